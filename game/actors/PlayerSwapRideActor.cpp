@@ -47,6 +47,13 @@ void SwapResetPivot(Ref<Character> c)
     pivot->set_localRotation(Z::Quaternion::get_identity());
 }
 
+// Puts the rider on its own track where the other one is, at once.
+void SwapPlaceAt(Ref<Character> rider, Ref<Character> at)
+{
+    if (rider != nullptr && at != nullptr)
+        rider->MoveAlongTrack(true, false, CharacterTypes::V3(), -1, 0.0f, at->GetTrackDistance(), 1.0f, 1.0f);
+}
+
 void SwapSetEmission(Ref<Z::ParticleSystem> ps, float e)
 {
     Z::ParticleSystem::EmissionModule emission = ps->get_emission();
@@ -113,6 +120,7 @@ void PlayerSwapRideActor::OnSeek()
     {
         m_hSavedPlayer = rt::Cast<Player>(current);
         session->SetPlayer(standIn, true);
+        SwapPlaceAt(standIn, current);
     }
     m_bReturnStarted = false;
     if (m_hSavedPlayer != nullptr)
@@ -225,7 +233,10 @@ void PlayerSwapRideActor::Update(float, float t)
         if (p == Ref<Character>(standIn))
             GiveBack(standIn);
         if (m_hSavedPlayer != nullptr)
+        {
             m_hSavedPlayer->SetControlFlags(true, false);
+            SwapPlaceAt(m_hSavedPlayer, standIn);
+        }
     }
     if (m_hParticles != nullptr)
         SwapSetEmission(m_hParticles, m_hEmissionCurve->Evaluate(static_cast<float>(FrameTime::ToFrames(t))));

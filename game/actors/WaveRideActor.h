@@ -20,6 +20,7 @@
 namespace Game
 {
 struct LevelProp;
+struct SceneNode;
 
 // A prop the runner spawned that floats on the wave surface; a nested one
 // sits one level deeper and is turned back against its parent's yaw.
@@ -153,6 +154,13 @@ struct WaveRideActor : LevelActor
     float m_fCameraLiftScale;
     float m_fCameraPushScale;
     void OnTracksUpdated(Ref<TrackedObject> cameraTrack, Ref<TrackedObject> playerTrack) override;
+
+    // A coloured copy of the named quad prefab under the parent at the local
+    // pose, its mesh its own (sunk half a unit with the flag) and every
+    // vertex coloured; kept out of saved scenes.
+    static constexpr const char kColouredMeshPrefab[] = "Quad";
+    Ref<SceneNode> CreateColouredMeshNode(Ref<ZeruzEngine::GameObject> parent, Ref<System::String> name, bool sink, ZeruzEngine::Vector3 position,
+                                          ZeruzEngine::Vector3 scale, ZeruzEngine::Color colour);
 
     // The fixed names the set-up searches the level's scene for.
     static constexpr const char kZoneTag[] = "WaveZone";

@@ -108,6 +108,31 @@ void WaveRideActor::CollectAnchoredObjects(Ref<Z::Transform> first, Ref<Z::Trans
         (*m_hFinishPoints)[i] = found->get_Item(i)->get_transform()->get_position();
 }
 
+Ref<SceneNode> WaveRideActor::CreateColouredMeshNode(Ref<Z::GameObject> parent, Ref<System::String> name, bool sink, Z::Vector3 position,
+                                                     Z::Vector3 scale, Z::Color colour)
+{
+    Ref<SceneUtil> util = LevelProp::SceneUtils();
+    Ref<SceneNode> node = util->InstantiateNamedPrefab(rt::NewString(kColouredMeshPrefab));
+    if (node == nullptr || node->m_hGameObject == nullptr)
+        return nullptr;
+    node->m_hGameObject->set_name(name);
+    node->m_hGameObject->set_hideFlags(Z::HideFlags::DontSaveInEditor);
+    Ref<Z::Transform> t = node->m_hTransform;
+    t->SetParent(parent != nullptr ? parent->get_transform() : nullptr, false);
+    t->set_localRotation(Z::Quaternion::get_identity());
+    t->set_localScale(scale);
+    t->set_localPosition(position);
+    if (Ref<Z::Mesh> mesh = util->MakeNodeMeshUnique(node); mesh != nullptr)
+    {
+        if (sink)
+            util->OffsetMesh(mesh, Z::Vector3(0.0f, -0.5f, 0.0f));
+        mesh->set_hideFlags(Z::HideFlags::DontSaveInEditor);
+    }
+    node->CacheVertexColors();
+    SceneUtil::SetNodeColor(node, colour);
+    return node;
+}
+
 void WaveRideActor::Init(Ref<LevelRunner> runner)
 {
     LevelActor::Init(runner);

@@ -9,6 +9,10 @@
 // float there too, the one under a turned raft turned back to face the
 // camera at its full width; and the mount, authored off screen, rides on
 // the riding player's body at the origin.
+// The mount ride bundle (DemoMountRide): the mount actors on a moving rider;
+// the swap ride bundle (DemoSwapRide): the swap actor's puppet and creature;
+// the deer ride bundle (DemoDeerRide): the deer on and off the rider; the
+// edge wrap bundle (DemoEdgeWrap): a rider wrapping across its corridor.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -17,10 +21,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
+#include "game/actors/DemoEdgeWrap.h"
 #include "game/actors/DemoWaveWater.h"
 
 namespace
@@ -255,5 +262,358 @@ TEST(PlayerBinary, WaveMountRidesOnThePlayersBody)
     {
         RideColumnSpan(png, RideSideColumn(x), RideIsGreen, top, bottom);
         EXPECT_EQ(top, -1) << "green at x = " << x;
+    }
+}
+
+namespace
+{
+bool RideIsBlue(const zeruz_test::Png& png, int x, int y)
+{
+    const uint8_t* p = png.At(x, y);
+    return p[2] > 200 && p[0] < 60 && p[1] < 60;
+}
+
+// The world centre and size of all the picture's pixels that match, seen
+// through the side camera; found false for none.
+struct RideBox
+{
+    bool found = false;
+    double x = 0.0, y = 0.0, width = 0.0, height = 0.0;
+};
+
+template <typename Match>
+RideBox RideFind(const zeruz_test::Png& png, Match match)
+{
+    int left = png.width, right = -1, top = png.height, bottom = -1;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            if (match(png, x, y))
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    RideBox box;
+    if (right < 0)
+        return box;
+    const double unitsPerPixel = 2.0 * kRideSideSize / kRideScreenH;
+    box.found = true;
+    box.x = (0.5 * (left + right + 1) - 0.5 * kRideScreenW) * unitsPerPixel;
+    box.y = RideSpanHeight(top, bottom);
+    box.width = (right - left + 1) * unitsPerPixel;
+    box.height = (bottom - top + 1) * unitsPerPixel;
+    return box;
+}
+
+// The bundle run by the player on its render thread for 14 frames: the
+// pictures of frames 1 and 12, each the player's full screen; `options`
+// more host options, and the run's log to `log` when given.
+void RideEarlyAndLate(const char* name, zeruz_test::TempDir& dir, zeruz_test::Png shots[2], const std::string& options = "",
+                      std::string* log = nullptr)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + name;
+    const std::string early = dir.File("early.png"), late = dir.File("late.png"), out = dir.File("out.txt");
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 14 --screenshot-at 1:" + zeruz_test::Quote(early) +
+                                " --screenshot-at 12:" + zeruz_test::Quote(late) + " " + options + " -- -force-gfx-mt >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    if (log != nullptr)
+        *log = zeruz_test::ReadFile(out);
+    int i = 0;
+    for (const std::string& file : {early, late})
+    {
+        shots[i] = zeruz_test::ReadPng(file);
+        ASSERT_TRUE(shots[i].read) << zeruz_test::ReadFile(out);
+        ASSERT_EQ(shots[i].width, kRideScreenW);
+        ASSERT_EQ(shots[i].height, kRideScreenH);
+        ++i;
+    }
+}
+}  // namespace
+
+// The mount ride bundle (DemoMountRide) by the real player, drawn on its
+// render thread: the rider's white body moves half a unit right every
+// frame from x = -4.  At frame 1, well before the fade actor's start frame
+// (8), its green mount rests at its parent's origin (its quad 1.5 above, at
+// (6, 6.5)), not where it was authored; at frame 12 it rides on the body,
+// its quad 1.5 above the body's centre.  The plain actor's blue mount,
+// whose start frame never comes, stands at its rest position (-6, -1.5) in
+// both.
+TEST(PlayerBinary, AMountRestsUntilItsStartFrameThenRidesTheMovingBody)
+{
+    zeruz_test::TempDir dir;
+    zeruz_test::Png shots[2];
+    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoMountRide", dir, shots));
+    const double pixel = 2.0 * kRideSideSize / kRideScreenH;
+    double earlyBodyX = 0.0;
+    for (int shot = 0; shot < 2; ++shot)
+    {
+        const zeruz_test::Png& png = shots[shot];
+        const char* file = shot == 0 ? "early" : "late";
+        const RideBox body = RideFind(png, RideIsWhite), mount = RideFind(png, RideIsGreen), plain = RideFind(png, RideIsBlue);
+        ASSERT_TRUE(body.found && mount.found && plain.found) << file;
+        for (const RideBox* b : {&body, &mount, &plain})
+        {
+            // Each a single upright one-unit quad.
+            EXPECT_NEAR(b->width, 1.0, 2.0 * pixel) << file;
+            EXPECT_NEAR(b->height, 1.0, 2.0 * pixel) << file;
+        }
+        EXPECT_NEAR(body.y, 0.0, 2.0 * pixel) << file;
+        EXPECT_NEAR(plain.x, -6.0, 2.0 * pixel) << file;
+        EXPECT_NEAR(plain.y, -1.5, 2.0 * pixel) << file;
+        if (shot == 0)
+        {
+            earlyBodyX = body.x;
+            EXPECT_LT(body.x, 0.0) << "the body starts at the left";
+            EXPECT_NEAR(mount.x, 6.0, 2.0 * pixel) << "at rest under its parent";
+            EXPECT_NEAR(mount.y, 6.5, 2.0 * pixel);
+        }
+        else
+        {
+            EXPECT_GT(body.x - earlyBodyX, 4.0) << "the body moved on";
+            EXPECT_NEAR(mount.x, body.x, 2.0 * pixel) << "on the body this frame";
+            EXPECT_NEAR(mount.y, body.y + 1.5, 2.0 * pixel);
+        }
+    }
+}
+
+namespace
+{
+// The creature's pixels: coloured along its red to blue ramp, never green.
+bool RideIsRamp(const zeruz_test::Png& png, int x, int y)
+{
+    const uint8_t* p = png.At(x, y);
+    return p[1] < 60 && (p[0] > 100 || p[2] > 100);
+}
+
+// The colour the picture shows at a world point through the side camera.
+const uint8_t* RideColourAt(const zeruz_test::Png& png, double x, double y)
+{
+    const double unitsPerPixel = 2.0 * kRideSideSize / kRideScreenH;
+    const int px = int(std::floor(x / unitsPerPixel + 0.5 * kRideScreenW));
+    const int py = int(std::floor((kRideSideCentreY + kRideSideSize - y) / unitsPerPixel));
+    return png.At(px, py);
+}
+}  // namespace
+
+// The swap ride bundle (DemoSwapRide) by the real player, drawn on its
+// render thread.  Its level time starts at frame 2916 and counts a frame
+// per update while the stand-in's root moves half a unit right from
+// x = -6, so the white puppet, on the body of player 0, tells the frame
+// drawn: (x + 6) / 0.5 frames past 2916.  It rides the stand-in, not the
+// rider left at x = -8.  Before frame 2922 no creature shows; from it the
+// creature stands on its anchor at (-4, 6), its colour the ramp's from red
+// at 2922 toward blue over 240 frames.
+TEST(PlayerBinary, TheSwappedInRidersPuppetFollowsItAndTheCreatureShowsOnItsAnchorAlongItsRamp)
+{
+    zeruz_test::TempDir dir;
+    zeruz_test::Png shots[2];
+    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoSwapRide", dir, shots));
+    const double pixel = 2.0 * kRideSideSize / kRideScreenH;
+    for (int shot = 0; shot < 2; ++shot)
+    {
+        const zeruz_test::Png& png = shots[shot];
+        const char* file = shot == 0 ? "early" : "late";
+        const RideBox puppet = RideFind(png, RideIsWhite), creature = RideFind(png, RideIsRamp);
+        ASSERT_TRUE(puppet.found) << file;
+        EXPECT_NEAR(puppet.width, 1.0, 2.0 * pixel) << file;
+        EXPECT_NEAR(puppet.y, 0.0, 2.0 * pixel) << file;
+        const double steps = (puppet.x + 6.0) / 0.5;
+        const int frame = 2916 + int(std::lround(steps));
+        EXPECT_NEAR(steps, std::round(steps), 4.0 * pixel) << file << ": the puppet on a frame's step";
+        EXPECT_GT(frame, 2916) << file << ": on the stand-in, not the rider";
+        if (shot == 0)
+        {
+            ASSERT_LT(frame, 2922) << "the early picture comes before the creature's frame";
+            EXPECT_FALSE(creature.found) << "hidden before frame 2922";
+            continue;
+        }
+        ASSERT_GE(frame, 2922) << "the late picture comes after the creature's frame";
+        ASSERT_TRUE(creature.found) << "shown from frame 2922";
+        EXPECT_NEAR(creature.x, -4.0, 2.0 * pixel) << "held on its anchor";
+        EXPECT_NEAR(creature.y, 6.0, 2.0 * pixel);
+        EXPECT_NEAR(creature.width, 1.0, 2.0 * pixel);
+        EXPECT_NEAR(creature.height, 1.0, 2.0 * pixel);
+        const double u = (frame - 2922) / 240.0;
+        const uint8_t* c = RideColourAt(png, creature.x, creature.y);
+        EXPECT_NEAR(c[0], 255.0 * (1.0 - u), 2.0) << "frame " << frame;
+        EXPECT_LE(c[1], 1) << "frame " << frame;
+        EXPECT_NEAR(c[2], 255.0 * u, 2.0) << "frame " << frame;
+    }
+}
+
+// The deer ride bundle (DemoDeerRide) by the real player, drawn on its
+// render thread.  Its level time starts at frame 3744 and counts a frame
+// per update while the rider's white body moves half a unit right from
+// x = -6, which tells the frame drawn.  Through frame 3750 the deer (its
+// green quad 1.5 above its origin) rides on the body; from 3751 it is left
+// where the body was at 3750 (x = -3) and moves on by the level's drive,
+// a quarter unit a frame.
+TEST(PlayerBinary, TheDeerRidesUnderTheBodyToItsLastFrameThenMovesOnByTheLevelsDrive)
+{
+    zeruz_test::TempDir dir;
+    zeruz_test::Png shots[2];
+    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoDeerRide", dir, shots));
+    const double pixel = 2.0 * kRideSideSize / kRideScreenH;
+    for (int shot = 0; shot < 2; ++shot)
+    {
+        const zeruz_test::Png& png = shots[shot];
+        const char* file = shot == 0 ? "early" : "late";
+        const RideBox body = RideFind(png, RideIsWhite), deer = RideFind(png, RideIsGreen);
+        ASSERT_TRUE(body.found && deer.found) << file;
+        EXPECT_NEAR(body.y, 0.0, 2.0 * pixel) << file;
+        EXPECT_NEAR(deer.y, 1.5, 2.0 * pixel) << file;
+        EXPECT_NEAR(deer.width, 1.0, 2.0 * pixel) << file;
+        const double steps = (body.x + 6.0) / 0.5;
+        const int k = int(std::lround(steps)), frame = 3744 + k;
+        EXPECT_NEAR(steps, double(k), 4.0 * pixel) << file << ": the body on a frame's step";
+        if (shot == 0)
+            ASSERT_LE(frame, 3750) << "the early picture comes inside the ride";
+        else
+            ASSERT_GT(frame, 3751) << "the late picture comes after the ride";
+        const double want = frame <= 3750 ? body.x : -3.0 + 0.25 * (frame - 3750);
+        EXPECT_NEAR(deer.x, want, 2.0 * pixel) << file << ": frame " << frame;
+    }
+}
+
+namespace
+{
+struct RideEdgeLevels
+{
+    double left, right;
+};
+
+// The edge sounds' levels after each frame of the edge wrap bundle, by the
+// actor's maths, from the frames' time steps: the rider's lateral offset
+// starts at 2 and steps half a unit right a frame in the corridor from -4
+// to 4; past the right limit it stands at -4 + 0.1, its left distance 0.1
+// while its right one keeps the negative value it left by.  Each edge's
+// proximity is 1 - clamp01(distance / 4) and its level moves toward it by
+// 30 dt of the way, all of it from a step of 1/30 s on.
+std::vector<RideEdgeLevels> RideEdgeWrapLevels(const std::vector<double>& steps)
+{
+    std::vector<RideEdgeLevels> levels;
+    double x = 2.0, left = 0.0, right = 0.0;
+    for (double dt : steps)
+    {
+        x += 0.5;
+        double toLeft = x + 4.0, toRight = 4.0 - x;
+        if (toRight < 0.0)
+            x = -3.9, toLeft = 0.1;
+        else if (toLeft < 0.0)
+            x = 3.9, toRight = 0.1;
+        const double t = std::min(1.0, 30.0 * dt);
+        left += (1.0 - std::clamp(toLeft / 4.0, 0.0, 1.0) - left) * t;
+        right += (1.0 - std::clamp(toRight / 4.0, 0.0, 1.0) - right) * t;
+        levels.push_back({left, right});
+    }
+    return levels;
+}
+
+// The capture's steady stretches: the two edge tones' levels (300 Hz left,
+// 600 Hz right, both at half scale) over windows of 160 samples, which hold
+// whole periods of both; neighbouring windows alike within a hundredth
+// join, and stretches shorter than three windows (a level changing inside
+// a window) are dropped.
+std::vector<RideEdgeLevels> RideEdgeWrapCapture(const std::vector<double>& samples)
+{
+    constexpr size_t window = 160;
+    std::vector<RideEdgeLevels> runs;
+    std::vector<size_t> lengths;
+    for (size_t first = 0; first + window <= samples.size(); first += window)
+    {
+        const RideEdgeLevels w{zeruz_test::ToneAmplitude(samples, first, window, 300.0, 48000.0) / 0.5,
+                               zeruz_test::ToneAmplitude(samples, first, window, 600.0, 48000.0) / 0.5};
+        if (!runs.empty() && std::fabs(runs.back().left - w.left) < 0.01 && std::fabs(runs.back().right - w.right) < 0.01)
+            ++lengths.back();
+        else
+            runs.push_back(w), lengths.push_back(1);
+    }
+    std::vector<RideEdgeLevels> steady;
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (lengths[i] >= 3)
+            steady.push_back(runs[i]);
+    return steady;
+}
+}  // namespace
+
+// The edge wrap bundle (DemoEdgeWrap) by the real player, drawn on its
+// render thread.  The rider's white body stands at its lateral offset,
+// which starts at 2 and steers half a unit right every frame in a corridor
+// from -4 to 4 that wraps along the whole track; the blue clock marker,
+// moving half a unit a frame from x = -8, tells the frame.  Standing on the
+// right limit at frame 4 it stays; at frame 5, past it, it reappears at
+// -4 + 0.1 and steers on from there.  The green companion rides on the
+// body in both pictures.  The game's audio, captured, plays the right edge's
+// tone louder frame by frame toward the limit, both at full on the wrap's
+// frame, then the left edge's fading as the rider steers away from it and
+// the right's rising again: each frame's levels in turn, as the actor's
+// maths gives them from the frames' time steps.
+TEST(PlayerBinary, ARiderLeavingTheWrappingCorridorOnTheRightReappearsAtItsLeftEdge)
+{
+    zeruz_test::TempDir dir;
+    zeruz_test::Png shots[2];
+    std::string log;
+    const std::string wav = dir.File("out.wav");
+    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoEdgeWrap", dir, shots, "--trace-time --audio-wav " + zeruz_test::Quote(wav), &log));
+    const std::vector<std::string> sounds = zeruz_test::ScriptLines(log, Game::kEdgeWrapLogPrefix);
+    ASSERT_EQ(sounds.size(), 1u) << log;
+    EXPECT_EQ(sounds[0].substr(0, 30), "edge sounds left=93600 right=9") << "both sounds found in the table";
+    std::vector<double> steps;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "frame="))
+    {
+        int frame = 0;
+        double time = 0.0, dt = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d time=%lf deltaTime=%lf", &frame, &time, &dt), 3) << line;
+        ASSERT_EQ(frame, int(steps.size()) + 1);
+        steps.push_back(dt);
+    }
+    const std::vector<RideEdgeLevels> want = RideEdgeWrapLevels(steps);
+    const std::vector<RideEdgeLevels> heard = RideEdgeWrapCapture(zeruz_test::WavLeftChannel(wav, dir.File("out.dat")));
+    ASSERT_GE(heard.size(), 12u) << "the capture holds the rise, the wrap and the fall";
+    // The first frames share the clock's first moment and mix no samples:
+    // the capture starts on one of the first three frames' levels.
+    size_t first = 0;
+    while (first < 3 && (std::fabs(want[first].left - heard[0].left) > 0.005 || std::fabs(want[first].right - heard[0].right) > 0.005))
+        ++first;
+    ASSERT_LT(first, 3u) << "heard first: " << heard[0].left << ", " << heard[0].right;
+    ASSERT_LE(first + heard.size(), want.size());
+    bool wrapHeard = false;
+    for (size_t i = 0; i < heard.size(); ++i)
+    {
+        const RideEdgeLevels& w = want[first + i];
+        EXPECT_NEAR(heard[i].left, w.left, 0.005) << "frame " << first + i + 1;
+        EXPECT_NEAR(heard[i].right, w.right, 0.005) << "frame " << first + i + 1;
+        wrapHeard = wrapHeard || (w.left > 0.9 && w.right > 0.9);
+        if (i > 0 && want[first + i - 1].left == 0.0)
+        {
+            EXPECT_TRUE(w.right > want[first + i - 1].right || w.left > 0.0) << "the right edge rises while the rider nears it";
+        }
+    }
+    EXPECT_TRUE(wrapHeard) << "both edges at full on the wrap's frame";
+    const double pixel = 2.0 * kRideSideSize / kRideScreenH;
+    for (int shot = 0; shot < 2; ++shot)
+    {
+        const zeruz_test::Png& png = shots[shot];
+        const char* file = shot == 0 ? "early" : "late";
+        const RideBox body = RideFind(png, RideIsWhite), companion = RideFind(png, RideIsGreen), clock = RideFind(png, RideIsBlue);
+        ASSERT_TRUE(body.found && companion.found && clock.found) << file;
+        const double steps = (clock.x + 8.0) / 0.5;
+        const int k = int(std::lround(steps));
+        EXPECT_NEAR(steps, double(k), 4.0 * pixel) << file << ": the clock on a frame's step";
+        if (shot == 0)
+            ASSERT_LT(k, 5) << "the early picture comes before the wrap";
+        else
+            ASSERT_GT(k, 5) << "the late picture comes after the wrap";
+        const double want = k <= 4 ? 2.0 + 0.5 * k : -3.9 + 0.5 * (k - 5);
+        EXPECT_NEAR(body.x, want, 2.0 * pixel) << file << ": frame " << k;
+        EXPECT_NEAR(body.y, 0.0, 2.0 * pixel) << file;
+        EXPECT_NEAR(body.width, 1.0, 2.0 * pixel) << file;
+        EXPECT_NEAR(companion.x, body.x, 2.0 * pixel) << file;
+        EXPECT_NEAR(companion.y, 1.5, 2.0 * pixel) << file;
+        EXPECT_NEAR(companion.width, 1.0, 2.0 * pixel) << file;
     }
 }

@@ -29,6 +29,7 @@
 #include "game/actors/WaveRideActor.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
@@ -49,6 +50,7 @@
 #include "game/services/Services.h"
 #include "tests/game/actors/ActorSessionFixture.h"
 #include "tests/game/actors/ActorTestControllers.h"
+#include "tests/game/levelobjects/StraightTrack.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
@@ -1011,6 +1013,34 @@ TEST_F(SwapRide, ThePuppetRidesTheBodyUntilTheReturnThenTheStandInLeavesItsRide)
     EXPECT_EQ(MountState(), ride);
     m_Actor->OnCharacterAnimation(6, idle, 0, 0.0f);
     EXPECT_EQ(MountState(), idle);
+}
+
+// Both riders on a straight track of their own: the stand-in starts where
+// the player was, and the player comes back where the stand-in got to.
+TEST_F(SwapRide, TheStandInStartsWhereThePlayerWasAndThePlayerComesBackWhereTheStandInGot)
+{
+    Ref<Character> saved = C(0);
+    // The session's record gives the stand-in its track when it starts.
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    Ref<PlayerCheckpointState> shown = rt::New<PlayerCheckpointState>();
+    shown->shown = true;
+    record->playerSlots->Add(m_StandIn->m_iIndex);
+    record->playerStates->set_Item(m_StandIn->m_iIndex, shown);
+    record->playerTracks->set_Item(m_StandIn->m_iIndex, gametest::StraightTrack(100.0f));
+    m_Session->m_hCheckpoint = record;
+    saved->m_hCheckpoint = record;
+    saved->m_hTrack = gametest::StraightTrack(100.0f);
+    saved->m_fTrackTime = 37.0f;
+    SeekTo(m_Actor, 100);
+    EXPECT_EQ(m_StandIn->GetTrackDistance(), 37.0f);
+    m_StandIn->m_fTrackTime = 61.0f;
+    ASSERT_TRUE(m_StandIn->IsActive()) << "the record shows it";
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(8220));
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(9019));
+    EXPECT_EQ(saved->GetTrackDistance(), 37.0f) << "still waiting before frame 9020";
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(9020));
+    EXPECT_EQ(m_Session->GetPlayerByIndex(0), saved);
+    EXPECT_EQ(saved->GetTrackDistance(), 61.0f);
 }
 
 // The return state's clip is 2 s long in the runner's table of player 0's
