@@ -757,7 +757,10 @@ struct BusySession : GameSessionState
     bool HasPendingWork() override { return m_Busy; }
     ZERUZ_CLASS(BusySession, GameSessionState, "Game.dll", "GameTests", "BusySession") {}
 };
-// Named here so that compilers which see the marker unused in this unit keep quiet.
+// The class marker is read only inside the runtime's requires-expression,
+// which clang does not count as a use of a member of a class in an unnamed
+// namespace; each test session names it once here so that
+// -Wunused-const-variable keeps quiet.
 static_assert(BusySession::rt_IsManagedClass);
 
 // The transitions on the built front end: its real cameras, camera node
@@ -2304,6 +2307,7 @@ struct SettingsSession : GameSessionState
     void OnDisplaySettingsApplied() override { ++m_DisplayApplied; }
     ZERUZ_CLASS(SettingsSession, GameSessionState, "Game.dll", "GameTests", "SettingsSession") {}
 };
+static_assert(SettingsSession::rt_IsManagedClass);
 
 class SettingsScreenTest : public FrontEndTransitionTest
 {
