@@ -4,6 +4,7 @@
 // saves; a second run in the same sandbox opens the page on the saved
 // choice.
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SavedRecord.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -55,21 +56,6 @@ int RunSettings(zeruz_test::TempDir& dir, const std::string& sandbox, const char
     return std::system(command.c_str());
 }
 
-// A value of the save record on disk (entries of key and value after the
-// record's header, keys counted from the record's base); -1 when absent.
-int32_t SettingsSavedValue(const std::string& record, int32_t index)
-{
-    for (size_t at = 12; at + 8 <= record.size(); at += 8)
-    {
-        int32_t key = 0, value = 0;
-        std::memcpy(&key, record.data() + at, 4);
-        std::memcpy(&value, record.data() + at + 4, 4);
-        if (key == Game::SaveData::kKeyBase + index)
-            return value;
-    }
-    return -1;
-}
-
 std::string SettingsRecord(const std::string& sandbox) { return zeruz_test::ReadFile(sandbox + "/Documents/save_%23local.dat"); }
 
 // The first run: up and A on the title menu open the settings (the wipe
@@ -93,18 +79,18 @@ TEST(PlayerBinary, TheSettingsPageFromTheTitleSavesTheRumbleChoiceItsClosingEntr
     EXPECT_EQ(firstLog.find("Exception"), std::string::npos) << firstLog;
     const std::string record = SettingsRecord(kept);
     ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes)) << firstLog;
-    EXPECT_EQ(SettingsSavedValue(record, 1), 1);
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, 1), 1);
     // Written by the apply with the page's other choices: the movement
     // scale as the build settled it, the skip and mute entries off.
-    EXPECT_EQ(SettingsSavedValue(record, 6), 2);
-    EXPECT_EQ(SettingsSavedValue(record, 11), 0);
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, 6), 2);
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, 11), 0);
 
     const int second = RunSettings(dir, kept, "frontend-settings-open.events", 720, {{700, reopenedShot}}, dir.File("second.txt"));
     ASSERT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == 0) << zeruz_test::ReadFile(dir.File("second.txt"));
     const int third = RunSettings(dir, fresh, "frontend-settings-open.events", 720, {{700, freshShot}}, dir.File("third.txt"));
     ASSERT_TRUE(WIFEXITED(third) && WEXITSTATUS(third) == 0) << zeruz_test::ReadFile(dir.File("third.txt"));
     // Opening and leaving the page saves nothing: the fresh save keeps 0.
-    EXPECT_EQ(SettingsSavedValue(SettingsRecord(fresh), 1), 0);
+    EXPECT_EQ(zeruz_test::SavedRecordValue(SettingsRecord(fresh), 1), 0);
 
     const zeruz_test::Png changed = zeruz_test::ReadPng(changedShot), reopened = zeruz_test::ReadPng(reopenedShot), plain = zeruz_test::ReadPng(freshShot);
     ASSERT_TRUE(changed.read && reopened.read && plain.read);

@@ -2,6 +2,8 @@
 // a save record in a folder of its own (never written), and plain child
 // objects with their scene nodes.
 #pragma once
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -57,5 +59,22 @@ inline rt::Ref<Game::SceneNode> NodeOf(rt::Ref<ZeruzEngine::GameObject> go)
     node->m_hGameObject = go;
     node->m_hTransform = go->get_transform();
     return node;
+}
+// Times each FRAME call alone (BEFORE runs untimed ahead of it) and reports
+// the mean frame as its share of the 16.67 ms budget ("budget_pct").
+template<class State, class Before, class Frame>
+void RunBudgetedFrames(State& state, Before before, Frame frame)
+{
+    double total = 0.0;
+    int64_t frames = 0;
+    for (auto _ : state)
+    {
+        before();
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++frames;
+    }
+    state.counters["budget_pct"] = frames > 0 ? total / static_cast<double>(frames) / (1000.0 / 60.0) * 100.0 : 0.0;
 }
 }  // namespace frontendbench

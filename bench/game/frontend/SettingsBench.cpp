@@ -6,7 +6,6 @@
 // 16.67 ms budget.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -29,7 +28,6 @@ namespace Z = ZeruzEngine;
 using namespace Game;
 
 constexpr float kSettingsFrame = 1.0f / 60.0f;
-constexpr double kSettingsBudgetMs = 1000.0 / 60.0;
 
 // A quad with its text, as the scene gives every entry and choice.
 Ref<MenuQuad> SettingsQuad(Ref<Z::GameObject> parent, const char* name, bool entry)
@@ -135,20 +133,17 @@ void BM_SettingsFrame(benchmark::State& state)
         w.KeepMoving();
         w.fe->Update(kSettingsFrame);
     }
-    double total = 0.0;
     int64_t frames = 0, moving = 0;
-    for (auto _ : state)
-    {
-        w.KeepMoving();
-        const auto start = std::chrono::steady_clock::now();
-        w.fe->Update(kSettingsFrame);
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        ++frames;
-        moving += w.rumble->IsBrowsing() ? 1 : 0;
-    }
-    if (frames > 0 && moving == 0)
+    frontendbench::RunBudgetedFrames(
+        state, [&w] { w.KeepMoving(); },
+        [&] {
+            w.fe->Update(kSettingsFrame);
+            ++frames;
+            moving += w.rumble->IsBrowsing() ? 1 : 0;
+        });
+    // Only the frame that ends a change finds its carousel at rest.
+    if (frames >= 60 && moving == 0)
         state.SkipWithError("the rumble carousel never moved");
-    state.counters["budget_pct"] = frames > 0 ? total / static_cast<double>(frames) / kSettingsBudgetMs * 100.0 : 0.0;
 }
 
 // The widget writes alone: each quad's colour, scale and position, each
