@@ -45,17 +45,8 @@ struct PauseWorld
     PauseWorld()
     {
         m_Folder = frontendbench::StartWorld("/tmp/pause-bench-XXXXXX");
-        Ref<Z::GameObject> root = rt::New<Z::GameObject>(rt::NewString("FrontEnd"));
-        fe = root->AddComponent<FrontEndController>();
-        Ref<Z::GameObject> cameraGo = frontendbench::Child(root, "MenuDisplayCamera");
-        fe->m_hCameraNode = frontendbench::NodeOf(cameraGo);
-        fe->m_hCamera = cameraGo->AddComponent<Z::Camera>();
-        fe->m_hCamera->set_orthographic(true);
-        fe->m_hPanels = rt::New<FrontEndController::KeyMap<MenuGroup>>();
-        Ref<MenuGroup> panel = rt::New<MenuGroup>();
-        Ref<Z::GameObject> panelGo = frontendbench::Child(root, "PausePanel");
-        panel->m_hNode = frontendbench::NodeOf(panelGo);
-        fe->m_hPanels->Add(1, panel);
+        fe = frontendbench::NewController();
+        Ref<Z::GameObject> panelGo = frontendbench::AddPanel(fe, 1, "PausePanel");
         Ref<Z::GameObject> column = frontendbench::Child(panelGo, "Column");
         fe->m_hPauseList = frontendbench::NodeOf(column);
         fe->m_hPauseButtonBacks = rt::New<List<Ref<MenuQuad>>>();

@@ -57,17 +57,8 @@ struct SettingsWorld
     SettingsWorld()
     {
         m_Folder = frontendbench::StartWorld("/tmp/settings-bench-XXXXXX");
-        Ref<Z::GameObject> root = rt::New<Z::GameObject>(rt::NewString("FrontEnd"));
-        fe = root->AddComponent<FrontEndController>();
-        Ref<Z::GameObject> cameraGo = frontendbench::Child(root, "MenuDisplayCamera");
-        fe->m_hCameraNode = frontendbench::NodeOf(cameraGo);
-        fe->m_hCamera = cameraGo->AddComponent<Z::Camera>();
-        fe->m_hCamera->set_orthographic(true);
-        fe->m_hPanels = rt::New<FrontEndController::KeyMap<MenuGroup>>();
-        Ref<MenuGroup> panel = rt::New<MenuGroup>();
-        Ref<Z::GameObject> panelGo = frontendbench::Child(root, "SettingsPanel");
-        panel->m_hNode = frontendbench::NodeOf(panelGo);
-        fe->m_hPanels->Add(5, panel);
+        fe = frontendbench::NewController();
+        Ref<Z::GameObject> panelGo = frontendbench::AddPanel(fe, 5, "SettingsPanel");
         Ref<Z::GameObject> column = frontendbench::Child(panelGo, "Frame");
         fe->m_hSettingsFrame = frontendbench::NodeOf(column);
         // Each entry's choices in display order.
