@@ -318,6 +318,11 @@ struct GameSessionState : System::Object
     // The settings screens' closing entries applied their list to the save.
     virtual void OnSettingsApplied() {}
     virtual void OnDisplaySettingsApplied() {}
+    // The third settings list closed: asked, and told when both queries
+    // hold; this session asks nothing.
+    virtual bool QueryExtraClose() { return false; }
+    virtual bool IsRunnerFlagSet() { return false; }
+    virtual void OnExtraSettingsClosed() {}
     virtual bool UseAlternateLoading() { return false; }
     // The menus' vibration reactions, by name or number, at a point of the
     // screen (a pad's motors have no position, so it is only passed on)

@@ -103,7 +103,8 @@ void FrontEndController::Ctor()
     SettingsTempo = 116;
     SettingsPage = SettingsPageTuning();
     SettingsClose = SettingsCloseTuning();
-    const float slotAlphas[5] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f}, slotScales[5] = {0.6f, 0.8f, 1.0f, 0.8f, 0.6f};
+    SettingsTooltip = SettingsTooltipTuning();
+    const float slotAlphas[5] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f}, slotScales[5] = {0.3f, 0.6f, 1.0f, 0.6f, 0.3f};
     for (int32_t i = 0; i < 5; ++i)
     {
         m_SettingsSlotAlphas[i] = slotAlphas[i];

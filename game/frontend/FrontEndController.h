@@ -847,7 +847,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     } PauseCloseOnSelect;
     struct SettingsBasicsTuning
     {
-        Ref<ZeruzEngine::AnimationCurve> GoToSubmenuTextAlpha, ButtonIdleScale;
+        Ref<ZeruzEngine::AnimationCurve> GoToSubmenuTextAlpha, ButtonIdleScale, ButtonIdleTranslate, SelectedButtonIdleTranslate, ButtonSelectionCamOrtho;
     } SettingsBasics;
     int32_t PauseTempo;
     // The label ramps (selected, not selected) and the closing backdrop's.
@@ -871,7 +871,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     {
         bool touch = false;
         float h = 0.0f, v = 0.0f;
-        bool confirm = false, pause = false, swipeUp = false, swipeDown = false;
+        bool confirm = false, pause = false, swipeUp = false, swipeDown = false, swipeLeft = false, swipeRight = false;
         std::function<bool(const ZeruzEngine::Rect&)> heldIn, releasedIn;
     };
     MenuReadings ReadMenuInput();
@@ -1103,8 +1103,10 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
         float ChangeOptionDuration = 0.5f;
         float ButtonVerticalOffset = 120.0f;
         float TouchButtonVerticalOffset = 120.0f;
-        float ButtonOptionHorizontalOffset = 60.0f;
-        float TouchButtonOptionHorizontalOffset = 60.0f;
+        // A choice's holder scales its place with its slot, so the gap is
+        // wide enough for a neighbour at 0.6 to clear the longest choice.
+        float ButtonOptionHorizontalOffset = 200.0f;
+        float TouchButtonOptionHorizontalOffset = 200.0f;
         Ref<ZeruzEngine::AnimationCurve> ButtonSelectionScale, GoToSubmenuBGAlpha;
     } SettingsPage;
     struct SettingsCloseTuning
@@ -1112,7 +1114,12 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
         float Duration = 0.5f;
         float SelectedFadePercent = 1.0f;
         float NotSelectedFadePercent = 1.0f;
+        Ref<ZeruzEngine::AnimationCurve> SelectedScale, NotSelectedScale;
     } SettingsClose;
+    struct SettingsTooltipTuning
+    {
+        float TooltipFadeTime = 0.5f;
+    } SettingsTooltip;
     Ref<CurveRGBA> m_hSettingsSelectedRamp, m_hSettingsNotSelectedRamp, m_hCloseOverlayRamp, m_hSubmenuOverlayRamp;
     // How often each closing entry's apply ran, for the once-only rule.
     int32_t m_SettingsApplies, m_DisplayApplies;
@@ -1135,6 +1142,14 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void AnimateSubmenuIn(int32_t screen, float t);
     void ApplySettingsList(Ref<System::Collections::Generic::List<int32_t>> keys);
     void ApplySettingsEntry(int32_t key);
+    // The third list (state 9): each step commits at once, back saves.
+    void OpenExtraSettingsPage();
+    void HideExtraEntry(int32_t key);
+    void StackExtraChoices();
+    void SetExtraEntryShown(bool shown, int32_t key);
+    void UpdateExtraSettingsPage(float deltaTime);
+    void StepExtraSettingsPage(float deltaTime, const MenuReadings& in, bool back);
+    void UpdateExtraSettingsClose(float deltaTime);
     // The name of the resolution `offset` places from the chosen one.
     Ref<System::String> ResolutionNameAt(int32_t offset);
 

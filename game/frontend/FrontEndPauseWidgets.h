@@ -3,6 +3,8 @@
 // while unauthored, widgets by key, and the backdrops' fade, tint and
 // shift.
 #pragma once
+#include <cmath>
+
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/scene/Curves.h"
@@ -10,6 +12,7 @@
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 
 namespace Game
@@ -51,6 +54,28 @@ inline Ref<MenuTextLabel> LabelOf(FrontEndController* fe, int32_t key)
     if (fe->m_hTextItems == nullptr || !fe->m_hTextItems->TryGetValue(key, &t) || !IsMenuObjectAlive(t.Get()))
         return nullptr;
     return t;
+}
+
+// The settings lists' entry of a key; a widget of one of the lists' tables
+// by key; null when absent or gone.
+inline Ref<OptionSelector> SettingsEntryOf(FrontEndController* fe, int32_t key)
+{
+    Ref<MenuQuad> sprite = SpriteOf(fe, key);
+    return sprite != nullptr ? sprite->GetEntry() : nullptr;
+}
+template<class V>
+Ref<V> SettingsLookup(const Ref<FrontEndController::KeyMap<V>>& map, int32_t key)
+{
+    Ref<V> w;
+    if (map == nullptr || !map->TryGetValue(key, &w) || !IsMenuObjectAlive(w.Get()))
+        return nullptr;
+    return w;
+}
+inline float SettingsFraction(float t) { return t - std::floor(t); }
+inline void SettingsSetActive(Z::Component* c, bool on)
+{
+    if (IsMenuObjectAlive(c))
+        c->get_gameObject()->SetActive(on);
 }
 
 inline Ref<MenuGroup> PanelOf(FrontEndController* fe, int32_t key)

@@ -40,27 +40,11 @@ constexpr float kSettingsChoiceAxis = 0.9f, kSettingsLatchRest = 0.1f;
 // Frames between the close's end and the leave when a list is applied.
 constexpr int32_t kSettingsApplyFrames = 6;
 
-Ref<OptionSelector> SettingsEntryOf(FrontEndController* fe, int32_t key)
-{
-    Ref<MenuQuad> sprite = SpriteOf(fe, key);
-    return sprite != nullptr ? sprite->GetEntry() : nullptr;
-}
-
-// A widget of one of the lists' tables by key; null when absent or gone.
-template<class V>
-Ref<V> SettingsLookup(const Ref<FrontEndController::KeyMap<V>>& map, int32_t key)
-{
-    Ref<V> w;
-    if (map == nullptr || !map->TryGetValue(key, &w) || !IsMenuObjectAlive(w.Get()))
-        return nullptr;
-    return w;
-}
 Ref<MenuQuad> SettingsChoiceSprite(FrontEndController* fe, int32_t choice) { return SettingsLookup(fe->m_hChoiceSprites, choice); }
 Ref<MenuTextLabel> SettingsChoiceText(FrontEndController* fe, int32_t choice) { return SettingsLookup(fe->m_hChoiceTexts, choice); }
 Ref<MenuQuad> SettingsMarkerOf(FrontEndController* fe, int32_t key) { return SettingsLookup(fe->m_hEntryMarkers, key); }
 Ref<MenuTextLabel> SettingsLabelOf(FrontEndController* fe, int32_t key) { return SettingsLookup(fe->m_hEntryLabels, key); }
 
-float SettingsFraction(float t) { return t - std::floor(t); }
 
 void SettingsInsertKey(IntList* keys, int32_t at, int32_t key)
 {
@@ -70,11 +54,6 @@ void SettingsInsertKey(IntList* keys, int32_t at, int32_t key)
     keys->set_Item(at, key);
 }
 
-void SettingsSetActive(Z::Component* c, bool on)
-{
-    if (IsMenuObjectAlive(c))
-        c->get_gameObject()->SetActive(on);
-}
 
 // A row's text and its choices' texts at alpha c: the committed choice
 // whole, its neighbours at the not-selected share, the rest hidden.
@@ -138,7 +117,7 @@ void FrontEndController::OpenSettingsPage(int32_t kind)
     Ref<GameSessionState> session = Session();
     const bool inLevel = session != nullptr && session->IsInLevel();
     if (Ref<MenuTextLabel> close = LabelOf(this, 19))
-        close->SetText(rt::NewString(kind == 5 && !inLevel ? "SettingsCloseToTitle" : "SettingsCloseToGame"));
+        close->SetText(rt::NewString(kind == 5 && !inLevel ? "CLOSE" : "RESUME"));
 
     // 3: the list and its column.
     Ref<IntList> keys = SettingsKeysOf(kind);

@@ -497,6 +497,9 @@ void FrontEndController::Update(float deltaTime)
     case 8:
         StepOptions(8, deltaTime);
         break;
+    case 9:
+        UpdateExtraSettingsPage(deltaTime);
+        break;
     default:
         break;
     }

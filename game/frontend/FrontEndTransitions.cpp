@@ -389,6 +389,8 @@ void FrontEndController::StartTransitionScreens(int32_t code)
         ShowScreen(m_Submenu, true);
         if (m_Submenu == 5)
             OpenSettingsPage(5);
+        else if (m_Submenu == 7)
+            OpenExtraSettingsPage();
         if (m_Submenu == 13 || m_Submenu == 18)
         {
             StopSound(kSndToWheel);

@@ -15,6 +15,7 @@
 // Copies of the generated description with one required object renamed
 // leave the front end unbuilt with the error line naming it.
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SavedRecord.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -61,19 +62,6 @@ bool Near(const uint8_t* px, int r, int g, int b)
     return std::abs(px[0] - r) <= 2 && std::abs(px[1] - g) <= 2 && std::abs(px[2] - b) <= 2;
 }
 
-int32_t SavedValue(const std::string& record, int32_t index)
-{
-    for (size_t at = 12; at + 8 <= record.size(); at += 8)
-    {
-        int32_t key = 0, value = 0;
-        std::memcpy(&key, record.data() + at, 4);
-        std::memcpy(&value, record.data() + at + 4, 4);
-        if (key == Game::SaveData::kKeyBase + index)
-            return value;
-    }
-    return -1;
-}
-
 TEST(PlayerBinary, TheFrontEndBuildsFromItsGeneratedSceneAndShowsTheSceneTextureOnTheScreenQuad)
 {
     zeruz_test::TempDir dir;
@@ -107,11 +95,11 @@ TEST(PlayerBinary, TheFrontEndBuildsFromItsGeneratedSceneAndShowsTheSceneTexture
     // of the 23 songs' thresholds from its page (3000, 2000, 1000).
     const std::string record = zeruz_test::ReadFile(dir.File("sandbox") + "/Documents/save_%23local.dat");
     ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes)) << log;
-    EXPECT_EQ(SavedValue(record, 17), 1);
-    EXPECT_EQ(SavedValue(record, 18), 1);
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, 17), 1);
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, 18), 1);
     for (int32_t s : {0, 22})
         for (int32_t k = 0; k < 3; ++k)
-            EXPECT_EQ(SavedValue(record, 21 + Game::SaveData::kSongStride * s + k), 3000 - 1000 * k) << "song " << s;
+            EXPECT_EQ(zeruz_test::SavedRecordValue(record, 21 + Game::SaveData::kSongStride * s + k), 3000 - 1000 * k) << "song " << s;
 
     // The opening music in 50 ms windows (whole periods of 660 Hz): on from
     // the build in the first frames for the clip's half second at its

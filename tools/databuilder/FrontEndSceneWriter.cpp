@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -264,26 +265,42 @@ public:
         case 7:
         {
             // The list's entries (a quad, its text and its selector) and
-            // its choices (a quad with its text).
-            nodes({"Frame", "Tooltip"});
+            // its choices (a quad with its text).  On the settings and
+            // display lists each entry and its choices stand in a row of
+            // the column ("Frame"), the entry's name on the left, the
+            // choices' carousel about the row's middle; their quads are a
+            // unit square, the texts show.
+            const int frame = Plain("Frame", panel);
+            Plain("Tooltip", panel);
+            const bool rows = i != 7;
             const int entries[3][2] = {{12, 19}, {20, 22}, {23, 30}}, choices[3][2] = {{0, 32}, {33, 40}, {41, 59}};
+            // On the settings and display lists each choice stands under a
+            // holder of its own, which the carousel scales by the choice's
+            // slot; the third list's choices share their entry's row, which
+            // the list stacks.
+            std::map<int, int> rowOf, holderOf;
+            for (int k = entries[i - 5][0]; k <= entries[i - 5][1]; ++k)
+                rowOf[k] = Plain("Row" + std::to_string(k), frame);
+            for (int k = choices[i - 5][0]; k <= choices[i - 5][1]; ++k)
+                holderOf[k] = rows ? Plain("Slot" + std::to_string(k), rowOf[SettingsEntryOfChoice(k)]) : rowOf[ExtraEntryOfChoice(k)];
             for (int k = entries[i - 5][0]; k <= entries[i - 5][1]; ++k)
             {
-                Node("Entry" + std::to_string(k), panel);
+                Node("Entry" + std::to_string(k), rows ? rowOf[k] : panel, rows ? "position -640 0 0\n" : "");
                 Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
-                Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
+                Component("MeshRenderer", std::string(rows ? "enabled 0\n" : "") + "material " + std::to_string(kMaterial) + "\n");
                 Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kWhite) + "\n");
-                Script(kMenuTextScript);
+                Script(kMenuTextScript, rows ? SettingsText(kSettingsEntryTexts[k - 12]) : "");
                 Script(kOptionSelectorScript);
                 End();
             }
             for (int k = choices[i - 5][0]; k <= choices[i - 5][1]; ++k)
             {
-                Node("Choice" + std::to_string(k), panel);
+                Node("Choice" + std::to_string(k), holderOf[k]);
                 Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
-                Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
+                Component("MeshRenderer", std::string(rows ? "enabled 0\n" : "") + "material " + std::to_string(kMaterial) + "\n");
                 Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kWhite) + "\n");
-                Script(kMenuTextScript);
+                // The third list's choices name the picture they stand for.
+                Script(kMenuTextScript, SettingsText(rows ? kSettingsChoiceTexts[k] : ("PICTURE " + std::to_string(k)).c_str()));
                 End();
             }
             break;
@@ -504,6 +521,32 @@ public:
                "MaskBSizeBegin.y 0.8888889\n" + f + "MaskBSizeEnd.x 0\n" + f + "MaskBSizeEnd.y 0\n";
     }
 
+    // The settings or display entry whose row a choice stands in.
+    static int SettingsEntryOfChoice(int choice)
+    {
+        const int firsts[] = {0, 6, 8, 9, 10, 12, 14, 32, 33, 38, 40};
+        int entry = 12;
+        for (int e = 0; e < 11; ++e)
+            if (choice >= firsts[e])
+                entry = 12 + e;
+        return entry;
+    }
+    // The third list's entry (23 to 30) whose row a choice (41 to 59)
+    // stands in.
+    static int ExtraEntryOfChoice(int choice)
+    {
+        const int firsts[] = {41, 45, 48, 50, 52, 54, 56, 58};
+        int entry = 23;
+        for (int e = 0; e < 8; ++e)
+            if (choice >= firsts[e])
+                entry = 23 + e;
+        return entry;
+    }
+    static std::string SettingsText(const char* text)
+    {
+        return std::string("field m_hSourceText ") + text + "\nfield m_hPresetFont " + kFontRef + "\nfield m_presetSize 36\nfield m_presetAnchor 4\n" +
+               "field m_hPresetMaterial " + std::to_string(kTextMaterial) + "\n";
+    }
     // Page 1 at 120 beats a minute, the next three faster by 30 each, over
     // again from page 5.
     static int PageTempo(int p) { return 120 + 30 * ((p - 1) % 4); }
@@ -517,6 +560,17 @@ public:
     // The opening's mark runs from x -600 to 600 units.
     static constexpr int kSplashMarkFrom = -600;
     static constexpr int kOpeningRamp = 400900, kRevealRamp = 400901;
+    static constexpr const char* kSettingsEntryTexts[11] = {"RUMBLE", "TOUCH MOVES", "GRIP", "DISPLAY", "SKIP INTROS", "MUTE",
+                                                             "LANGUAGE", "CLOSE", "RESOLUTION", "SCREEN", "APPLY"};
+    // Choices 0 to 40: rumble levels, the movement scales, the grip's and
+    // the display page's one choice, skip, mute, the languages (0 and 3 to
+    // 19), the closing entries' one, the five resolutions (named by the
+    // page), windowed and full screen.
+    static constexpr const char* kSettingsChoiceTexts[41] = {
+        "STRONG", "LIGHT", "OFF", "STRONG 2", "LIGHT 2", "OFF 2", "NEAR", "FAR", "CHANGE", "OPEN", "SHOW", "SKIP", "SOUND ON", "SOUND OFF",
+        "LANGUAGE 0", "LANGUAGE 3", "LANGUAGE 4", "LANGUAGE 5", "LANGUAGE 6", "LANGUAGE 7", "LANGUAGE 8", "LANGUAGE 9", "LANGUAGE 10",
+        "LANGUAGE 11", "LANGUAGE 12", "LANGUAGE 13", "LANGUAGE 14", "LANGUAGE 15", "LANGUAGE 16", "LANGUAGE 17", "LANGUAGE 18",
+        "LANGUAGE 19", "OK", "R1", "R2", "R3", "R4", "R5", "FULL SCREEN", "WINDOWED", "OK"};
 
 private:
     static constexpr int kShader = 300000, kWhite = 300001, kMesh = 300002, kMaterial = 300003, kBackdropMaterial = 300004, kScreenMaterial = 300005;

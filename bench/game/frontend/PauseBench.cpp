@@ -5,7 +5,6 @@
 // run; the frame is also reported as its share of the 16.67 ms budget.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -26,7 +25,6 @@ namespace Z = ZeruzEngine;
 using namespace Game;
 
 constexpr float kPauseFrame = 1.0f / 60.0f;
-constexpr double kPauseBudgetMs = 1000.0 / 60.0;
 
 Ref<MenuQuad> PauseQuad(Ref<Z::GameObject> parent)
 {
@@ -47,17 +45,8 @@ struct PauseWorld
     PauseWorld()
     {
         m_Folder = frontendbench::StartWorld("/tmp/pause-bench-XXXXXX");
-        Ref<Z::GameObject> root = rt::New<Z::GameObject>(rt::NewString("FrontEnd"));
-        fe = root->AddComponent<FrontEndController>();
-        Ref<Z::GameObject> cameraGo = frontendbench::Child(root, "MenuDisplayCamera");
-        fe->m_hCameraNode = frontendbench::NodeOf(cameraGo);
-        fe->m_hCamera = cameraGo->AddComponent<Z::Camera>();
-        fe->m_hCamera->set_orthographic(true);
-        fe->m_hPanels = rt::New<FrontEndController::KeyMap<MenuGroup>>();
-        Ref<MenuGroup> panel = rt::New<MenuGroup>();
-        Ref<Z::GameObject> panelGo = frontendbench::Child(root, "PausePanel");
-        panel->m_hNode = frontendbench::NodeOf(panelGo);
-        fe->m_hPanels->Add(1, panel);
+        fe = frontendbench::NewController();
+        Ref<Z::GameObject> panelGo = frontendbench::AddPanel(fe, 1, "PausePanel");
         Ref<Z::GameObject> column = frontendbench::Child(panelGo, "Column");
         fe->m_hPauseList = frontendbench::NodeOf(column);
         fe->m_hPauseButtonBacks = rt::New<List<Ref<MenuQuad>>>();
@@ -93,16 +82,7 @@ void BM_PauseMenuFrame(benchmark::State& state)
     PauseWorld& w = PauseWorld::Get();
     for (int32_t i = 0; i < 120; ++i)
         w.fe->Update(kPauseFrame);
-    double total = 0.0;
-    int64_t frames = 0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        w.fe->Update(kPauseFrame);
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        ++frames;
-    }
-    state.counters["budget_pct"] = frames > 0 ? total / static_cast<double>(frames) / kPauseBudgetMs * 100.0 : 0.0;
+    frontendbench::RunBudgetedFrames(state, [] {}, [&w] { w.fe->Update(kPauseFrame); });
 }
 
 // The widget writes alone: each button's colour, scale and offset, each

@@ -757,7 +757,10 @@ struct BusySession : GameSessionState
     bool HasPendingWork() override { return m_Busy; }
     ZERUZ_CLASS(BusySession, GameSessionState, "Game.dll", "GameTests", "BusySession") {}
 };
-// Named here so that compilers which see the marker unused in this unit keep quiet.
+// The class marker is read only inside the runtime's requires-expression,
+// which clang does not count as a use of a member of a class in an unnamed
+// namespace; each test session names it once here so that
+// -Wunused-const-variable keeps quiet.
 static_assert(BusySession::rt_IsManagedClass);
 
 // The transitions on the built front end: its real cameras, camera node
@@ -2323,6 +2326,7 @@ struct SettingsSession : GameSessionState
     void OnDisplaySettingsApplied() override { ++m_DisplayApplied; }
     ZERUZ_CLASS(SettingsSession, GameSessionState, "Game.dll", "GameTests", "SettingsSession") {}
 };
+static_assert(SettingsSession::rt_IsManagedClass);
 
 class SettingsScreenTest : public FrontEndTransitionTest
 {
@@ -2791,6 +2795,165 @@ TEST_F(SettingsScreenTest, BackDuringThePageSwitchEndsItAndClosesTheListSwitched
     EXPECT_GT(FramesUntilState(7, 3.0f), 0);
     EXPECT_EQ(fe->m_DisplayApplies, 0);
 }
+TEST_F(SettingsScreenTest, WithTouchControlsAndNoPadBackIsNotReadButAPadBesideThemIs)
+{
+    Enter();
+    Rest(0.6f);
+    FE::MenuReadings touch;
+    touch.touch = true;
+    fe->m_PadWithTouch = false;
+    Frame(touch, true);
+    Rest(0.6f);
+    EXPECT_FALSE(fe->m_Closing);
+    EXPECT_EQ(fe->m_State, 7);
+    fe->m_PadWithTouch = true;
+    Frame(touch, true);
+    EXPECT_TRUE(fe->m_Closing);
+    EXPECT_GT(FramesUntilState(1, 1.0f, touch), 0);
+}
+
+// ---- The third settings list (entries 23 to 30): each step commits at
+// once and back stores the save at its press.
+class ExtraSettingsTest : public SettingsScreenTest
+{
+protected:
+    void EnterExtra()
+    {
+        fe->m_Submenu = 7;
+        fe->OpenExtraSettingsPage();
+        fe->SetState(9);
+    }
+    void ExtraFrame(const FE::MenuReadings& in = FE::MenuReadings(), bool back = false)
+    {
+        fe->m_fStateTime += kDt;
+        fe->m_fSelectionTime += kDt;
+        fe->StepExtraSettingsPage(kDt, in, back);
+    }
+    void ExtraRest(float seconds)
+    {
+        for (float t = 0.0f; t < seconds - 1e-4f; t += kDt)
+            ExtraFrame();
+    }
+    void ExtraSelect(int32_t key)
+    {
+        for (int32_t guard = 0; fe->m_Selection != key && guard < 10; ++guard)
+        {
+            ExtraFrame(Axes(0.0f, -1.0f));
+            ExtraRest(0.25f);
+        }
+        ASSERT_EQ(fe->m_Selection, key);
+    }
+    bool ChoiceShown(int32_t c) { return fe->m_hChoiceSprites->get_Item(c)->get_gameObject()->get_activeSelf(); }
+};
+
+TEST_F(ExtraSettingsTest, TheGripEntryIsDroppedAndHoldingUpMovesAtMostEveryFifthOfASecond)
+{
+    EnterExtra();
+    EXPECT_EQ(fe->m_State, 9);
+    EXPECT_FALSE(IntListUtil::ContainsValue(fe->m_ExtraSettingsKeys, 25)) << "no grip is offered";
+    EXPECT_FALSE(ChoiceShown(48));
+    EXPECT_FALSE(ChoiceShown(49));
+    EXPECT_EQ(fe->m_ExtraSettingsKeys->get_Count(), 7);
+    EXPECT_EQ(fe->m_Selection, fe->m_ExtraSettingsKeys->get_Item(0));
+    ExtraRest(0.3f);
+    // Up at the first row: nothing.
+    ExtraFrame(Axes(0.0f, 1.0f));
+    EXPECT_EQ(fe->m_SelectedIndex, 0);
+    ExtraRest(0.3f);
+    ExtraSelect(fe->m_ExtraSettingsKeys->get_Item(5));
+    ExtraRest(0.3f);
+    // Held up for a second, then released and pushed at once: the moves
+    // never come closer than a fifth of a second.
+    std::vector<int32_t> moves;
+    for (int32_t frame = 1; frame <= 100; ++frame)
+    {
+        const int32_t before = fe->m_SelectedIndex;
+        ExtraFrame(Axes(0.0f, frame == 45 ? 0.0f : 1.0f));
+        if (fe->m_SelectedIndex != before)
+            moves.push_back(frame);
+    }
+    ASSERT_GE(moves.size(), 4u);
+    EXPECT_EQ(moves[0], 1);
+    for (size_t i = 1; i < moves.size(); ++i)
+    {
+        EXPECT_GE(moves[i] - moves[i - 1], 20) << i;
+        EXPECT_LE(moves[i] - moves[i - 1], 21) << i;
+    }
+    EXPECT_EQ(fe->m_SelectedIndex, 0);
+}
+
+TEST_F(ExtraSettingsTest, LeftCommitsTheNextChoiceAtOnceAndATwoChoiceEndLatchesWithoutMoving)
+{
+    EnterExtra();
+    ASSERT_EQ(fe->m_Selection, 23);
+    ExtraRest(0.3f);
+    // Left steps forward, committed in the same frame; holding steps no
+    // further.  Entry 23 has the four choices 41 to 44.
+    Ref<OptionSelector> e = Entry(23);
+    ASSERT_EQ(e->Count(), 4);
+    const int32_t start = e->CommittedValue(), next = e->ValueAfterCommitted(), before = e->ValueBeforeCommitted();
+    ExtraFrame(Axes(-1.0f, 0.0f));
+    EXPECT_EQ(e->CommittedValue(), next);
+    EXPECT_FALSE(e->IsBrowsing());
+    for (int32_t frame = 0; frame < 50; ++frame)
+        ExtraFrame(Axes(-1.0f, 0.0f));
+    EXPECT_EQ(e->CommittedValue(), next);
+    // Only the committed choice's picture shows.
+    for (int32_t c = 41; c <= 44; ++c)
+        EXPECT_EQ(ChoiceShown(c), c == next) << c;
+    // Back at rest, right steps backward, twice: past the start.
+    ExtraFrame(Axes(0.0f, 0.0f));
+    ExtraFrame(Axes(1.0f, 0.0f));
+    EXPECT_EQ(e->CommittedValue(), start);
+    ExtraFrame(Axes(0.0f, 0.0f));
+    ExtraFrame(Axes(1.0f, 0.0f));
+    EXPECT_EQ(e->CommittedValue(), before);
+    // A two-choice entry at its end stays and latches.
+    ExtraFrame(Axes(0.0f, 0.0f));
+    ExtraSelect(26);
+    Entry(26)->SelectValue(51);
+    ExtraRest(0.3f);
+    ExtraFrame(Axes(-1.0f, 0.0f));
+    EXPECT_EQ(Entry(26)->CommittedValue(), 51);
+    EXPECT_TRUE(fe->m_ChoiceLatch);
+}
+
+TEST_F(ExtraSettingsTest, BackStoresTheSaveAtItsPressThenTheCloseFadesTheChoicesAndLeavesToTheTitle)
+{
+    EnterExtra();
+    ExtraRest(0.3f);
+    save->SetValue(5, 42);
+    {
+        Ref<SaveData> before = rt::New<SaveData>(true);
+        before->Load();
+        EXPECT_NE(before->GetValue(5), 42) << "not on disk before back";
+    }
+    ExtraFrame(FE::MenuReadings(), true);
+    EXPECT_TRUE(fe->m_Closing);
+    EXPECT_EQ(fe->m_State, 9);
+    {
+        Ref<SaveData> after = rt::New<SaveData>(true);
+        after->Load();
+        EXPECT_EQ(after->GetValue(5), 42) << "stored at the press, before the close";
+    }
+    // Half-way the choice texts are half faded; the title comes back in the
+    // frame the close's half second passes.
+    ExtraRest(0.25f);
+    const float half = ChoiceText(41)->GetAlpha();
+    EXPECT_GT(half, 0.3f);
+    EXPECT_LT(half, 0.7f);
+    int32_t left = -1;
+    for (int32_t frame = 1; frame <= 40 && left < 0; ++frame)
+    {
+        ExtraFrame();
+        if (fe->m_State == 1)
+            left = frame;
+    }
+    EXPECT_GE(left, 25);
+    EXPECT_LE(left, 28);
+    EXPECT_LT(ChoiceText(41)->GetAlpha(), 0.05f);
+}
+
 // ---- The session's reactions and fade level, as the front end asks them.
 
 // A session that writes down each reaction (its name or "#number", the
