@@ -1,5 +1,6 @@
 #include "game/actors/DemoMountTint.h"
 
+#include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
@@ -8,6 +9,7 @@
 #include "game/scene/SceneUtil.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
 namespace Game
@@ -33,6 +35,17 @@ void DemoMountTint::Start()
     Ref<GameSessionState> session = Services::GetSession(false);
     session->m_hDefaultPlayer = rider;
     session->SetPlayerRaw(Ref<Character>(rider));
+    // The rider's model: a green square whose other material is the blue
+    // one of a sample far above the screen.
+    Ref<Z::GameObject> look = Z::GameObject::Find(rt::NewString("RiderModel"));
+    Ref<Z::GameObject> sample = Z::GameObject::Find(rt::NewString("FinishSample"));
+    if (look != nullptr && sample != nullptr)
+    {
+        Ref<CharacterModel> model = look->AddComponent<CharacterModel>();
+        model->m_hMainRenderer = look->GetComponent<Z::Renderer>();
+        model->m_hFinishMaterial = sample->GetComponent<Z::Renderer>()->get_sharedMaterial();
+        rider->SetModel(model);
+    }
     // The ramp: red, then blue.
     Ref<Z::Texture2D> ramp = rt::New<Z::Texture2D>(2, 1);
     ramp->SetPixel(0, 0, Z::Color(1.0f, 0.0f, 0.0f, 1.0f));
@@ -43,6 +56,7 @@ void DemoMountTint::Start()
     m_hMount->m_hTintedPart = part->get_transform();
     m_hMount->m_hRampTexture = ramp;
     m_hMount->m_iRampStartFrame = kRampStartFrame;
+    m_hMount->m_iModelSwapFrame = kModelSwapFrame;
     m_hMount->Init(m_hRunner);
 }
 
@@ -53,6 +67,7 @@ void DemoMountTint::Update()
     const float dt = Z::Time::get_deltaTime();
     m_fTime += dt;
     m_hMount->Tick(dt, m_fTime);
+    m_hMount->TickAfterPlayers(dt, m_fTime);
 }
 }  // namespace Game
 

@@ -1,6 +1,7 @@
 // The mount tint fixture's script: a solo board controller whose tinted
-// part runs a red to blue ramp from frame 30, the script stepping the
-// controller in the level's place.
+// part runs a red to blue ramp from frame 30 and whose rider's model takes
+// its other material at frame 30, the script stepping the controller in
+// the level's place.
 #pragma once
 #include "game/actors/MountControllers.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
@@ -10,6 +11,7 @@ namespace Game
 struct DemoMountTint : ZeruzEngine::MonoBehaviour
 {
     static constexpr int32_t kRampStartFrame = 30;
+    static constexpr int32_t kModelSwapFrame = 30;
 
     rt::Ref<MountControllerSolo> m_hMount;
     rt::Ref<LevelRunner> m_hRunner;
