@@ -319,6 +319,8 @@ void MountControllerSolo::Ctor()
     m_iBoardEndFrame = 8220;
     m_iCueFrame = 2620;
     m_iRampFrames = 60;
+    m_iModelSwapFrame = 3865;
+    m_iModelFadeFrames = 30;
     m_iFlashFrame = 4790;
     m_iFlashFrames = 30;
     m_fPumpInterval = kPumpIntervalMax;
@@ -370,7 +372,7 @@ void MountControllerSolo::OnLevelStart()
     // The saved character stays switched off, as the swap left it.
     if (m_hSavedPlayer != nullptr)
         m_hSavedPlayer->SetActive(false, true);
-    m_bFlashActive = false;
+    m_bModelSwapped = m_bFlashActive = false;
     m_hAnchorBlock = nullptr;
     if (MountAlive(m_hAnchorRenderer))
     {
@@ -416,6 +418,7 @@ void MountControllerSolo::FollowRiders(float dt, float levelTime)
         player->SetSoundSet(-1);
     if (Ref<Character> p0 = session->GetPlayer())
         m_hEffectBlock->SetColor(ShaderPropertyIds::Get(kMountTintEntry), p0->GetTint());
+    UpdateModelSwap(levelTime);
     UpdateFlash(levelTime);
     MountPlace(m_hAnchorEffect, m_hEffectAnchor);
     MountPlace(m_hBodyFollower, body);
@@ -445,9 +448,69 @@ void MountControllerSolo::UpdateFlash(float levelTime)
     }
 }
 
+void MountControllerSolo::UpdateModelSwap(float levelTime)
+{
+    const float at = FrameTime::ToSeconds(m_iModelSwapFrame);
+    if (levelTime < at)
+        return;
+    Ref<Character> p0 = GetSession()->GetPlayer();
+    Ref<CharacterModel> model = p0 != nullptr ? p0->GetModel() : nullptr;
+    if (!m_bModelSwapped)
+    {
+        m_bModelSwapped = true;
+        if (MountAlive(model) && MountAlive(model->m_hMainRenderer) && MountAlive(model->m_hFinishMaterial))
+            model->m_hMainRenderer->set_sharedMaterial(model->m_hFinishMaterial);
+    }
+    Ref<Player> player = rt::Cast<Player>(p0);
+    if (player == nullptr || player->m_hRendererEntries->get_Count() == 0)
+        return;
+    Ref<RendererPropertyBlock> block = player->m_hRendererEntries->get_Item(0)->m_hBlock;
+    const float length = static_cast<float>(m_iModelFadeFrames) / 60.0f;
+    if (block != nullptr)
+        block->SetFloat(ShaderPropertyIds::Get(kMountFadeEntry), length > 0.0f ? Z::Mathf::Clamp01((levelTime - at) / length) : 1.0f);
+}
+
+void MountControllerSolo::UpdateReplay(float levelTime)
+{
+    Ref<GameSessionState> session = GetSession();
+    const float at = FrameTime::ToSeconds(m_iReplayFrame);
+    if (!m_bReplayStarted && levelTime >= at)
+    {
+        m_bReplayStarted = true;
+        const int32_t hash = Z::Animator::StringToHash(rt::NewString(kClosingStateName));
+        const float length = m_hRunner != nullptr ? m_hRunner->GetClipLength(0, hash) : 0.0f;
+        Ref<Z::Animator> animator = MountModelAnimator(m_hSavedPlayer);
+        // A clip already past its end is not started.
+        if (length > 0.0f && MountAlive(animator) && (levelTime - at) / length <= 1.0f)
+        {
+            animator->Play(hash, 0, (levelTime - at) / length);
+            animator->Update(Z::Mathf::Epsilon);
+        }
+    }
+    if (!m_bReplayStarted || m_hSavedPlayer == nullptr || m_hSavedPlayer->IsActive())
+        return;
+    if (m_hRunner != nullptr)
+        m_hSavedPlayer->SetTint(m_hRunner->GetLevelColor(0));
+    Ref<Player> player = session->GetDefaultPlayer();
+    if (levelTime < FrameTime::ToSeconds(m_iHandBackFrame) || player == nullptr || !player->IsActive())
+        return;
+    if (session->GetPlayer().Get() == static_cast<Character*>(player.Get()))
+    {
+        MountResetPivot(Ref<Character>(player));
+        session->SetPlayer(m_hSavedPlayer, false);
+    }
+    m_hSavedPlayer->SetActive(true, true);
+    m_hSavedPlayer->MoveAlongTrack(true, false, CharacterTypes::V3(), -1, 0.0f, player->GetTrackDistance(), 1.0f, 1.0f);
+}
+
 void MountControllerSolo::SyncMountAnimator(float dt, float levelTime)
 {
+    // A switched-off rider shows no tint.
+    for (Ref<Character> c : {m_hSavedPlayer, Ref<Character>(GetSession()->GetDefaultPlayer())})
+        if (c != nullptr && !c->IsActive())
+            c->SetTint(Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
     MountControllerBase::SyncMountAnimator(dt, levelTime);
+    UpdateReplay(levelTime);
     // The ramp runs from its start frame over its frames, then holds its end.
     if (m_hTintMaterial == nullptr || m_hTintRamp == nullptr)
         return;
@@ -1491,6 +1554,8 @@ void Game::MountControllerSolo::rt_Describe(rt::ClassBuilder<MountControllerSolo
         .Field("m_iRampStartFrame", &A::m_iRampStartFrame)
         .Field("m_iRampFrames", &A::m_iRampFrames)
         .Field("m_hBodyEffect", &A::m_hBodyEffect)
+        .Field("m_iModelSwapFrame", &A::m_iModelSwapFrame)
+        .Field("m_iModelFadeFrames", &A::m_iModelFadeFrames)
         .Field("m_hAnchorEffect", &A::m_hAnchorEffect)
         .Field("m_iFlashFrame", &A::m_iFlashFrame)
         .Field("m_iFlashFrames", &A::m_iFlashFrames)
@@ -1502,6 +1567,7 @@ void Game::MountControllerSolo::rt_Describe(rt::ClassBuilder<MountControllerSolo
         .Field("m_hAnchorRenderer", &A::m_hAnchorRenderer, run)
         .Field("m_hAnchorMaterial", &A::m_hAnchorMaterial, run)
         .Field("m_hAnchorBlock", &A::m_hAnchorBlock, run)
+        .Field("m_bModelSwapped", &A::m_bModelSwapped, run)
         .Field("m_bFlashActive", &A::m_bFlashActive, run)
         .Field("m_bReplayStarted", &A::m_bReplayStarted, run)
         .Field("m_bCuePending", &A::m_bCuePending, run)

@@ -84,6 +84,7 @@ struct MountControllerSolo : MountControllerBase
     static constexpr const char kPumpSoundPrefix[] = "BoardPump";
     static constexpr const char kBoardStateName[] = "BoardSpin";
     static constexpr const char kEffectAnchorName[] = "EffectAnchor";
+    static constexpr const char kClosingStateName[] = "BoardClosing";
     static constexpr int32_t kCueScoreEvent = 14;
     static constexpr int32_t kPumpScoreEvent = 20;
     static constexpr float kPumpIntervalMin = 0.06f;
@@ -101,6 +102,8 @@ struct MountControllerSolo : MountControllerBase
     int32_t m_iRampStartFrame;
     int32_t m_iRampFrames;
     Ref<ZeruzEngine::Transform> m_hBodyEffect;
+    int32_t m_iModelSwapFrame;
+    int32_t m_iModelFadeFrames;
     Ref<ZeruzEngine::Transform> m_hAnchorEffect;
     int32_t m_iFlashFrame;
     int32_t m_iFlashFrames;
@@ -112,6 +115,7 @@ struct MountControllerSolo : MountControllerBase
     Ref<ZeruzEngine::Renderer> m_hAnchorRenderer;
     Ref<ZeruzEngine::Material> m_hAnchorMaterial;
     Ref<RendererPropertyBlock> m_hAnchorBlock;
+    bool m_bModelSwapped;
     bool m_bFlashActive;
     bool m_bReplayStarted;
     bool m_bCuePending;
@@ -136,6 +140,13 @@ struct MountControllerSolo : MountControllerBase
     void ApplyVisuals();
     // The anchor effect shows the flash material for its frames, fading.
     void UpdateFlash(float levelTime);
+    // Once at its frame player 0's model takes its other material, then
+    // its first entry's block fades in over the fade frames.
+    void UpdateModelSwap(float levelTime);
+    // Once at its frame the saved character's model plays its closing
+    // state from where the clip would be; from the hand-back frame player
+    // 0 is the saved character again, active at the default's distance.
+    void UpdateReplay(float levelTime);
     // One frame of pumping: the interval shortens while steering hard, and
     // each count past the interval posts its score and sound when the board
     // is on screen.

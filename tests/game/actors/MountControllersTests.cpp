@@ -33,6 +33,7 @@
 #include "game/services/Services.h"
 #include "platform/ikkit/IKKit.h"
 #include "game/actors/TrackRider.h"
+#include "game/levelobjects/ClipTimeline.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/PropReactions.h"
 #include "game/levelobjects/SpawnedEffect.h"
@@ -157,7 +158,7 @@ protected:
         }
         m_LeftFoot = MountObject("Left Foot")->get_transform();
         m_RightFoot = MountObject("Right Foot")->get_transform();
-        m_Controller = actortest::CompileTestController({{"Base", {"Ride", "Ollie", "Carve"}, 1.0f}});
+        m_Controller = actortest::CompileTestController({{"Base", {"Ride", "Ollie", "Carve", MountControllerSolo::kClosingStateName}, 1.0f}});
         m_Board = MountObject("Board");
         m_BoardAnimator = MountAnimatorOn(m_Board, m_Controller);
     }
@@ -526,6 +527,142 @@ TEST_F(MountControllers, TheSoloAnchorFlashesForItsFramesAndTheRampTintsTheShare
     SeekTo(a, 4000);
     EXPECT_EQ(anchor->get_sharedMaterial().Get(), own.Get());
     EXPECT_FALSE(a->m_bFlashActive);
+}
+
+// The closing clip is 2 s long in the runner's table of character 0's
+// model states; the saved character's model runs the board's controller.
+TEST_F(MountControllers, TheSoloReplayStartsOnceWhereItsClipWouldBeAndPlayerZeroIsHandedBackFromItsFrame)
+{
+    const int32_t closing = MountHash(MountControllerSolo::kClosingStateName), ride = MountHash("Ride");
+    m_Runner->m_hSlotStatesA = rt::NewArray<Ref<SlotStateTable>>(LevelRunner::kPlayerSlots);
+    m_Runner->m_hSlotStatesA->data()[0] = rt::New<SlotStateTable>();
+    m_Runner->m_hSlotStatesA->data()[0]->Add(closing, false, 2.0f);
+    Ref<Z::Animator> model = MountAnimatorOn(m_Level->GetModel()->get_gameObject(), m_Controller);
+    m_Level->GetModel()->SetAnimator(model);
+    auto state = [&model]() {
+        model->Update(0.0f);
+        return model->GetCurrentAnimatorStateInfo(0);
+    };
+    // Blocks to read the riders' tints from.
+    for (Ref<Character> c : {m_Level, Ref<Character>(m_Default)})
+    {
+        c->m_hModelBlocks->Add(rt::New<RendererPropertyBlock>());
+        c->SetTint(Z::Color(0.2f, 0.3f, 0.4f, 1.0f));
+    }
+    Ref<MountControllerSolo> a = Mount<MountControllerSolo>();
+    SeekTo(a, 100);
+    ASSERT_FALSE(m_Level->IsActive());
+    a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(8219));
+    EXPECT_FALSE(a->m_bReplayStarted);
+    EXPECT_EQ(state().get_shortNameHash(), ride);
+    EXPECT_EQ(m_Level->GetTint(), Z::Color(0.0f, 0.0f, 0.0f, 0.0f)) << "a switched-off rider loses its tint";
+    // First reached a second late: the clip starts halfway; the hidden
+    // character takes the level's colour.
+    a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(8280));
+    EXPECT_TRUE(a->m_bReplayStarted);
+    EXPECT_EQ(state().get_shortNameHash(), closing);
+    EXPECT_NEAR(state().get_normalizedTime(), 0.5f, 0.01f);
+    EXPECT_EQ(m_Level->GetTint(), m_Runner->GetLevelColor(0));
+    // Once a start.
+    model->Play(ride, 0, 0.0f);
+    a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(8281));
+    EXPECT_EQ(state().get_shortNameHash(), ride);
+
+    // The hand-back waits for its frame and for the default player to show.
+    m_Default->m_bActive = true;
+    a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(9019));
+    EXPECT_EQ(m_Session->GetPlayer().Get(), static_cast<Character*>(m_Default.Get()));
+    m_Default->m_bActive = false;
+    a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(9020));
+    EXPECT_EQ(m_Session->GetPlayer().Get(), static_cast<Character*>(m_Default.Get())) << "the default player is not showing";
+    EXPECT_FALSE(m_Level->IsActive());
+    m_Default->m_bActive = true;
+    m_Default->m_hPivotNode->m_hTransform->set_localPosition(Z::Vector3(0.0f, 0.5f, 0.0f));
+    m_Level->m_hPivotNode->m_hTransform->set_localPosition(Z::Vector3(0.0f, 0.5f, 0.0f));
+    a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(9020));
+    EXPECT_EQ(m_Session->GetPlayer().Get(), m_Level.Get());
+    EXPECT_TRUE(m_Level->IsActive()) << "the saved character shows again";
+    EXPECT_FALSE(m_Default->IsActive()) << "the replaced default player is switched off";
+    EXPECT_EQ(m_Default->m_hPivotNode->m_hTransform->get_localPosition(), Z::Vector3(0.0f, 0.0f, 0.0f)) << "its pivot reset";
+    EXPECT_EQ(m_Default->GetTint(), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+}
+
+// Past the clip's end, or without the state in the table, the replay is
+// not played but counts as started; a restart starts it again.
+TEST_F(MountControllers, ASoloReplayPastItsClipOrMissingFromTheTableIsNotPlayedAndARestartClearsIt)
+{
+    const int32_t closing = MountHash(MountControllerSolo::kClosingStateName), ride = MountHash("Ride");
+    Ref<Z::Animator> model = MountAnimatorOn(m_Level->GetModel()->get_gameObject(), m_Controller);
+    m_Level->GetModel()->SetAnimator(model);
+    auto current = [&model]() {
+        model->Update(0.0f);
+        return model->GetCurrentAnimatorStateInfo(0).get_shortNameHash();
+    };
+    Ref<MountControllerSolo> a = Mount<MountControllerSolo>();
+    SeekTo(a, 100);
+    a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(8230));
+    EXPECT_TRUE(a->m_bReplayStarted);
+    EXPECT_EQ(current(), ride) << "no table: no replay";
+
+    m_Runner->m_hSlotStatesA = rt::NewArray<Ref<SlotStateTable>>(LevelRunner::kPlayerSlots);
+    m_Runner->m_hSlotStatesA->data()[0] = rt::New<SlotStateTable>();
+    m_Runner->m_hSlotStatesA->data()[0]->Add(closing, false, 2.0f);
+    a->OnLevelReset(false);
+    SeekTo(a, 8220 + 121);
+    EXPECT_FALSE(a->m_bReplayStarted);
+    a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(8220 + 121));
+    EXPECT_TRUE(a->m_bReplayStarted);
+    EXPECT_EQ(current(), ride) << "more than one clip length after the replay frame";
+    a->OnLevelReset(false);
+    SeekTo(a, 8220 + 119);
+    a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(8220 + 119));
+    EXPECT_EQ(current(), closing) << "a restart inside the clip plays it";
+}
+
+// Player 0's model renderer takes the model's other material once at frame
+// 3865, and its first renderer entry's block fades in over 30 frames.
+TEST_F(MountControllers, TheSoloModelSwapsItsMaterialOnceAndFadesTheFirstEntryIn)
+{
+    auto material = [] {
+        return rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(glyphtest::NewNativeMaterial())));
+    };
+    Ref<CharacterModel> model = m_Default->GetModel();
+    Ref<Z::Material> own = material(), other = material();
+    model->m_hMainRenderer = model->get_gameObject()->AddComponent<Z::MeshRenderer>();
+    model->m_hMainRenderer->set_sharedMaterial(own);
+    model->m_hFinishMaterial = other;
+    Ref<PlayerRendererEntry> entry = rt::New<PlayerRendererEntry>();
+    entry->m_hRenderer = model->m_hMainRenderer;
+    entry->m_hMaterial = own;
+    entry->m_hBlock = rt::New<RendererPropertyBlock>(model->m_hMainRenderer);
+    m_Default->m_hRendererEntries->Add(entry);
+    Ref<MountControllerSolo> a = Mount<MountControllerSolo>();
+    ASSERT_EQ(m_Default->m_hRendererEntries->get_Item(0).Get(), entry.Get());
+    SeekTo(a, 100);
+    const float marker = -7.0f;
+    entry->m_hBlock->SetFloat(ShaderPropertyIds::Get(1), marker);
+    const struct
+    {
+        int32_t frame;
+        bool swapped;
+        float fade;
+    } frames[] = {{3864, false, marker}, {3865, true, 0.0f}, {3880, true, 0.5f}, {3895, true, 1.0f}, {4200, true, 1.0f}};
+    for (const auto& f : frames)
+    {
+        a->TickAfterPlayers(0.0f, FrameTime::ToSeconds(f.frame));
+        EXPECT_EQ(a->m_bModelSwapped, f.swapped) << f.frame;
+        EXPECT_EQ(model->m_hMainRenderer->get_sharedMaterial().Get(), (f.swapped ? other : own).Get()) << f.frame;
+        EXPECT_NEAR(entry->m_hBlock->m_hBlock->GetFloat(ShaderPropertyIds::Get(1)), f.fade, 1e-4f) << f.frame;
+    }
+    // Once a start: a material put back stays; a restart swaps again.
+    model->m_hMainRenderer->set_sharedMaterial(own);
+    a->TickAfterPlayers(0.0f, FrameTime::ToSeconds(4201));
+    EXPECT_EQ(model->m_hMainRenderer->get_sharedMaterial().Get(), own.Get());
+    a->OnLevelReset(false);
+    SeekTo(a, 4000);
+    EXPECT_FALSE(a->m_bModelSwapped);
+    a->TickAfterPlayers(0.0f, FrameTime::ToSeconds(4001));
+    EXPECT_EQ(model->m_hMainRenderer->get_sharedMaterial().Get(), other.Get());
 }
 
 TEST_F(MountControllers, OfTwoOverlappingSwingWindowsTheLaterWins)
