@@ -4,12 +4,16 @@
 #include "game/demo/DemoLog.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
+#include "game/flow/RunnerLists.h"
 #include "game/levelobjects/LevelTrack.h"
+#include "game/scoring/ShaderPropertyIds.h"
 #include "game/scene/Curves.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 
 namespace Game
 {
@@ -38,6 +42,10 @@ void DemoEdgeWrap::Start()
     m_hPlayer->m_fLateralOffset = m_hPlayer->m_fTargetLateralOffset = m_hPlayer->m_hRootNode->m_hTransform->get_position().x;
     m_hRunner = DemoRideRunner(get_gameObject(), 0);
     m_hRunner->m_hTrack = track;
+    // The runner's colour requests, which the wrap's flash joins.
+    m_hRunner->m_hColorFades = rt::New<PooledList<ColorFade>>(LevelRunner::kColorFadeCapacity, nullptr);
+    Ref<Z::GameObject> body = Z::GameObject::Find(rt::NewString("WrapRiderBody"));
+    m_hBodyMaterial = body->GetComponent<Z::Renderer>()->get_material();
     m_hActor = get_gameObject()->AddComponent<EdgeWrapActor>();
     EdgeWrapActor* a = m_hActor.Get();
     a->m_hVisual = companion->get_transform();
@@ -46,6 +54,12 @@ void DemoEdgeWrap::Start()
     zone->m_fStart = 0.0f;
     zone->m_fEnd = 100.0f;
     a->m_hWrapZones->Add(zone);
+    // The flash: yellow fading to white over the actor's flash time.
+    a->m_hFlashColors = rt::New<CurveRGBA>();
+    a->m_hFlashColors->m_hR = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+    a->m_hFlashColors->m_hG = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+    a->m_hFlashColors->m_hB = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    a->m_hFlashColors->m_hA = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
     // The game's audio from the bundle's resources, so that the actor
     // finds its edge sounds by name.
     Services::GetAudio()->Init();
@@ -68,6 +82,10 @@ void DemoEdgeWrap::Update()
     Ref<Z::Transform> root = p->m_hRootNode->m_hTransform;
     root->set_position(Z::Vector3(p->m_fLateralOffset, 0.0f, 0.0f));
     m_hActor.Get()->TickAfterPlayers(dt, t);
+    // In place of the runner's colour pass and the rider's shader: the
+    // flash ages by the frame and the body shows the first slot's colour.
+    RunnerLists::StepColorFades(m_hRunner->m_hColorFades.Get(), ShaderPropertyIds::Get(2), dt);
+    m_hBodyMaterial->set_color(m_hRunner->GetSlotTint(0));
     Services::GetObjectFactory()->UpdateSoundChannels(dt);
     // The test lines the capture up with the frames by this time.
     if (m_iFrame == 1)

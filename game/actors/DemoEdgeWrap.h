@@ -3,7 +3,8 @@
 // whole track.  The rider steers half a unit to the right every frame, its
 // root standing at its lateral offset; the companion rides on its body
 // from the first frame, and a clock marker moves half a unit a frame.
-// The game's audio plays the edge sounds at the levels the actor sets.
+// The game's audio plays the edge sounds at the levels the actor sets, and
+// the body shows the level's first colour slot, which the wrap flashes.
 #pragma once
 #include <cstdint>
 
@@ -24,6 +25,7 @@ struct DemoEdgeWrap : ZeruzEngine::MonoBehaviour
     rt::Ref<LevelRunner> m_hRunner;
     rt::Ref<Player> m_hPlayer;
     rt::Ref<ZeruzEngine::Transform> m_hClock;
+    rt::Ref<ZeruzEngine::Material> m_hBodyMaterial;
     int32_t m_iFrame;
 
     void Start();
@@ -34,6 +36,7 @@ struct DemoEdgeWrap : ZeruzEngine::MonoBehaviour
             .Field("m_hRunner", &DemoEdgeWrap::m_hRunner, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_hPlayer", &DemoEdgeWrap::m_hPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_hClock", &DemoEdgeWrap::m_hClock, rt::kFieldPrivate | rt::kFieldNotSerialized)
+            .Field("m_hBodyMaterial", &DemoEdgeWrap::m_hBodyMaterial, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_iFrame", &DemoEdgeWrap::m_iFrame, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Method<&DemoEdgeWrap::Start>("Start")
             .Method<&DemoEdgeWrap::Update>("Update");

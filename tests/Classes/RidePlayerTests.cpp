@@ -558,7 +558,9 @@ TEST(PlayerBinary, ARiderLeavingTheWrappingCorridorOnTheRightReappearsAtItsLeftE
     zeruz_test::Png shots[2];
     std::string log;
     const std::string wav = dir.File("out.wav");
-    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoEdgeWrap", dir, shots, "--trace-time --audio-wav " + zeruz_test::Quote(wav), &log));
+    const std::string mid = dir.File("mid.png");
+    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoEdgeWrap", dir, shots,
+                                             "--trace-time --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at 5:" + zeruz_test::Quote(mid), &log));
     const std::vector<std::string> sounds = zeruz_test::ScriptLines(log, Game::kEdgeWrapLogPrefix);
     ASSERT_EQ(sounds.size(), 1u) << log;
     EXPECT_EQ(sounds[0].substr(0, 30), "edge sounds left=93600 right=9") << "both sounds found in the table";
@@ -594,7 +596,31 @@ TEST(PlayerBinary, ARiderLeavingTheWrappingCorridorOnTheRightReappearsAtItsLeftE
         }
     }
     EXPECT_TRUE(wrapHeard) << "both edges at full on the wrap's frame";
+
+    // The wrap's flash, seen on the body, which shows the level's first
+    // colour slot: yellow at the wrap's frame toward white over 0.3 s, aged
+    // by each frame's step from the wrap's frame on; white outside it.
     const double pixel = 2.0 * kRideSideSize / kRideScreenH;
+    const zeruz_test::Png flash = zeruz_test::ReadPng(mid);
+    ASSERT_TRUE(flash.read);
+    const RideBox lit = RideFind(flash, [](const zeruz_test::Png& png, int x, int y) {
+        const uint8_t* p = png.At(x, y);
+        return p[0] > 200 && p[1] > 200;
+    });
+    const RideBox flashClock = RideFind(flash, RideIsBlue);
+    ASSERT_TRUE(lit.found && flashClock.found);
+    const int flashFrame = int(std::lround((flashClock.x + 8.0) / 0.5));
+    ASSERT_GE(flashFrame, 5) << "the middle picture comes after the wrap";
+    ASSERT_LE(size_t(flashFrame), steps.size());
+    double elapsed = 0.0;
+    for (int n = 5; n <= flashFrame; ++n)
+        elapsed += steps[size_t(n - 1)];
+    ASSERT_LT(elapsed, 0.3) << "the middle picture comes inside the flash";
+    EXPECT_NEAR(lit.x, -3.9 + 0.5 * (flashFrame - 5), 2.0 * pixel) << "frame " << flashFrame;
+    const uint8_t* c = RideColourAt(flash, lit.x, lit.y);
+    EXPECT_EQ(c[0], 255);
+    EXPECT_EQ(c[1], 255);
+    EXPECT_NEAR(c[2], 255.0 * elapsed / 0.3, 2.0) << "frame " << flashFrame;
     for (int shot = 0; shot < 2; ++shot)
     {
         const zeruz_test::Png& png = shots[shot];
@@ -612,6 +638,7 @@ TEST(PlayerBinary, ARiderLeavingTheWrappingCorridorOnTheRightReappearsAtItsLeftE
         EXPECT_NEAR(body.x, want, 2.0 * pixel) << file << ": frame " << k;
         EXPECT_NEAR(body.y, 0.0, 2.0 * pixel) << file;
         EXPECT_NEAR(body.width, 1.0, 2.0 * pixel) << file;
+        EXPECT_EQ(RideColourAt(png, body.x, body.y)[2], 255) << file << ": no flash";
         EXPECT_NEAR(companion.x, body.x, 2.0 * pixel) << file;
         EXPECT_NEAR(companion.y, 1.5, 2.0 * pixel) << file;
         EXPECT_NEAR(companion.width, 1.0, 2.0 * pixel) << file;
