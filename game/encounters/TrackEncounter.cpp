@@ -8,14 +8,17 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/SoundChannelManager.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/SceneUtil.h"
 #include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 
 namespace Game
 {
@@ -93,6 +96,7 @@ void TrackEncounterTunables::Ctor()
     touchSpan = 0.25f;
     finishSpan = 0.5f;
     referenceHeight = 0.0f;
+    hitSoundDistance = 30.0f;
 }
 
 void TrackEncounter::StaticInit()
@@ -138,6 +142,8 @@ void TrackEncounter::Ctor()
     lingerCountdown = -1.0f;
     sinceHit = FLT_MAX;
     preActiveProgress = 1.0f;
+    for (int32_t& id : sounds)
+        id = 0;
     playerDistance = playerLateral = 0.0f;
     frameOffset = Vector3(0, 0, 0);
     frameRotation = Quaternion::get_identity();
@@ -189,11 +195,25 @@ void TrackEncounter::Setup(Ref<TrackEncounterConfig> config, Ref<SceneNode> root
     faceTarget = config->faceTarget;
     useTargetZone = config->useTargetZone;
     targetOffset = config->targetOffset;
+    // Without the game's audio (no sound table loaded) the ids stay 0.
+    Ref<GameAudioManager> audio = Services::m_hAudio;
+    for (int32_t i = 0; i < kSoundCount; ++i)
+        sounds[i] = audio != nullptr ? audio->GetSoundId(rt::NewString(kSoundNames[variant ? 1 : 0][i])) : 0;
     maxHealth = health = tunables->maxHealth;
     Reset(true);
 }
 
 void TrackEncounter::SetCreatureActive(bool on) { creature->m_hGameObject->SetActive(on); }
+
+void TrackEncounter::PlayAtCreature(int32_t sound, float pitch, float maxDistance)
+{
+    Ref<ObjectFactory> factory = Services::m_hObjectFactory;
+    Ref<SoundChannelManager> channels = factory != nullptr ? factory->GetSoundChannels() : nullptr;
+    if (channels == nullptr || sounds[sound] == 0)
+        return;
+    channels->PlaySoundEx(sounds[sound], false, creature->m_hTransform, maxDistance > 0.0f, 0.0f, 1.0f, pitch, 0.0f, 0.0f, 0.0f, Vector3(0, 0, 0),
+                          maxDistance);
+}
 
 void TrackEncounter::ShowContact(bool on)
 {
@@ -292,6 +312,8 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
         propertyBlock->SetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry), sinceHit < kFlashTime ? 1.0f : 0.0f);
         if (t >= exitTime && exitTime > 0.001f)
         {
+            if (!exiting)
+                PlayAtCreature(kExitSound, 1.0f);
             exiting = true;
             if (exitElapsed >= exitDuration)
                 SetCreatureActive(false);
@@ -302,6 +324,7 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
             PlayState(kAppearState);
             if (animator != nullptr)
                 animator->Update(kEncounterEpsilon);
+            PlayAtCreature(kAppearSound, Z::Random::Range(0.8f, 1.2f));
         }
         if (t > e && !propShown)
             ShowContact(true);
@@ -312,11 +335,13 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
                 preActiveStarted = true;
                 preActiveElapsed = 0.0f;
                 CrossFadeState(kPreActiveState);
+                PlayAtCreature(kPreActiveSound, 1.0f);
             }
             if (!active && activeTime > 0.0001f && activeTime < t)
             {
                 active = true;
                 CrossFadeState(kActiveState);
+                PlayAtCreature(kActiveSound, Z::Random::Range(0.8f, 1.2f));
             }
         }
     }
@@ -421,6 +446,7 @@ void TrackEncounter::TakeDamage(int32_t amount)
     propertyBlock->SetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry), 1.0f);
     if (session != nullptr)
         session->RaiseScoreEventAt(kHitScoreEvent, 0, at.x, at.y, at.z);
+    PlayAtCreature(kHitSound, Z::Random::Range(0.95f, 1.05f), tunables->hitSoundDistance);
 }
 
 void TrackEncounter::Finish()
@@ -434,6 +460,7 @@ void TrackEncounter::Finish()
     propertyBlock->SetColor(ShaderPropertyIds::Get(kEncounterColourEntry), Z::Color(0, 0, 0, 0));
     if (!variant)
         PlayState(kFinishState);
+    PlayAtCreature(kFinishSound, 1.0f);
 }
 
 void TrackEncounter::Seek(float t)

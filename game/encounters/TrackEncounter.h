@@ -86,6 +86,8 @@ struct TrackEncounterTunables : System::Object
     float preActiveSpan;
     float touchSpan;
     float finishSpan;
+    // The farthest the hit sound carries.
+    float hitSoundDistance;
     void Ctor();
     ZERUZ_CLASS(TrackEncounterTunables, System::Object, "Game.dll", "Game", "TrackEncounterTunables");
 };
@@ -107,6 +109,12 @@ struct TrackEncounter : System::Object
     static constexpr const char* kStateNames[5] = {"Appear", "Finish", "PreActive", "Active", "Engaged"};
     enum : int32_t { kAppearState = 0, kFinishState, kPreActiveState, kActiveState, kEngagedState };
     static constexpr float kCrossFade = 0.2f;
+    // The sounds of the phases, looked up by name in the variant's list.
+    enum : int32_t { kExitSound = 0, kFinishSound, kAppearSound, kHitSound, kNearSound, kActiveSound, kPreActiveSound, kSoundCount };
+    static constexpr const char* kSoundNames[2][kSoundCount] = {
+        {"encounter exit", "encounter finish", "encounter appear", "encounter hit", "encounter near", "encounter active", "encounter pre-active"},
+        {"encounter b exit", "encounter b finish", "encounter b appear", "encounter b hit", "encounter b near", "encounter b active",
+         "encounter b pre-active"}};
 
     float exitTime, appearTime, activeTime, activeDuration;
     ZeruzEngine::Vector3 rotation, offset, drift;
@@ -147,6 +155,8 @@ struct TrackEncounter : System::Object
     bool variant;
     Ref<TrackEncounterTunables> tunables;
     Ref<ZeruzEngine::Animator> animator;
+    // Sound ids by phase; 0 where the game's sound table has no such name.
+    int32_t sounds[kSoundCount];
     // The frame's placement along the track: the track the player rides
     // (none keeps the anchor at its local offset under the root), the
     // player's distance on it and lateral offset, the track frame's offset
@@ -193,6 +203,9 @@ private:
     void PlayState(int32_t state);
     void CrossFadeState(int32_t state);
     void SetCreatureActive(bool on);
+    // The phase's sound at the creature, following it; a maximum distance
+    // of 0 leaves the sound's own.
+    void PlayAtCreature(int32_t sound, float pitch, float maxDistance = 0.0f);
     void ShowContact(bool on);
     // The anchor at an offset (x lateral, y height, z ahead) of the player
     // on the track, facing back along it and turned by the authored or the

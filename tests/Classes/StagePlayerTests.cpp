@@ -201,13 +201,47 @@ EncounterBlob FindEncounterMagenta(const zeruz_test::Png& png)
     return b;
 }
 
+// The longest run of 10 ms windows of a 48 kHz capture, from FROM to TO
+// seconds, in which a pitch between LOW and HIGH Hz (50 Hz steps) stays
+// above AMPLITUDE: its start and length.  The song's clicks fill single
+// windows, so they make no run of their own.
+struct EncounterTone
+{
+    double start = 0, length = 0;
+};
+
+EncounterTone FindEncounterTone(const std::vector<double>& left, double low, double high, double from, double to, double amplitude)
+{
+    const double rate = 48000.0;
+    const size_t n = 480;
+    EncounterTone tone;
+    for (double f = low; f <= high; f += 50.0)
+    {
+        size_t runStart = 0, run = 0;
+        for (size_t w = size_t(from * rate); w + n <= left.size() && w < size_t(to * rate); w += n)
+        {
+            if (zeruz_test::ToneAmplitude(left, w, n, f, rate) <= amplitude)
+            {
+                run = 0;
+                continue;
+            }
+            if (run++ == 0)
+                runStart = w;
+            if (double(run * n) / rate > tone.length)
+                tone.start = double(runStart) / rate, tone.length = double(run * n) / rate;
+        }
+    }
+    return tone;
+}
+
 TEST(PlayerBinary, ALevelsTrackEncounterRestsAheadOfTheRiderOnTheTrackAndLeavesOnItsTimes)
 {
     zeruz_test::TempDir dir;
     // Resting at 5.75 s and 6.09 s, where the rider's body leaves it whole.
     const std::vector<int> ticks = {122, 175, 185, 242};
     int status = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoEncounterLevel", 250, ticks, &status);
+    const std::string wav = dir.File("out.wav");
+    const std::string log = levelview::RunWithShots(dir, "DemoEncounterLevel", 250, ticks, &status, " --audio-wav " + zeruz_test::Quote(wav));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     for (int tick : ticks)
     {
@@ -230,5 +264,16 @@ TEST(PlayerBinary, ALevelsTrackEncounterRestsAheadOfTheRiderOnTheTrackAndLeavesO
         EXPECT_NEAR(blob.x, px, 6.0) << level;
         EXPECT_NEAR(blob.y, py, 6.0) << level;
     }
+    // Its appearance sounds as it rises at 4.5 s: the 1250 Hz blip of 0.3 s
+    // at a fifth of full scale and a pitch of 0.8 to 1.2, so 1000 to
+    // 1500 Hz for 0.25 to 0.375 s; the level clock is a frame behind the
+    // game's.  Heard at over a quarter of full level, far above the song's
+    // hiss at those pitches.
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("out.dat"));
+    ASSERT_GT(left.size(), size_t(48000 * 8)) << log;
+    const EncounterTone appear = FindEncounterTone(left, 1000.0, 1500.0, 3.0, 6.5, 0.05);
+    EXPECT_NEAR(appear.start, 4.5, 0.12);
+    EXPECT_GE(appear.length, 0.22);
+    EXPECT_LE(appear.length, 0.4);
 }
 }  // namespace

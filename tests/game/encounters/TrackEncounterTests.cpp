@@ -12,6 +12,7 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/scene/SceneUtil.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
@@ -136,6 +137,39 @@ TEST_F(TrackEncounterTest, AnEncounterWithTheExitSwitchNeverActivatesAndLeavesAt
     EXPECT_FALSE(e->active);
     // It left along its exit path: at its exit offset.
     EXPECT_NEAR(e->anchor->m_hTransform->get_localPosition().x, 8.0f, 1e-3f);
+}
+
+// Each phase takes its sound by its own name from the game's sound table;
+// a name the table lacks leaves that phase silent (id 0), as does a game
+// without audio.
+TEST_F(TrackEncounterTest, EachPhaseTakesItsSoundIdByNameFromTheSoundTable)
+{
+    Ref<GameAudioManager> previous = Services::m_hAudio;
+    Ref<GameAudioManager> audio = rt::New<GameAudioManager>();
+    const struct
+    {
+        const char* name;
+        int32_t phase, id;
+    } named[] = {{"encounter exit", TrackEncounter::kExitSound, 71},       {"encounter finish", TrackEncounter::kFinishSound, 72},
+                 {"encounter appear", TrackEncounter::kAppearSound, 73},   {"encounter hit", TrackEncounter::kHitSound, 74},
+                 {"encounter active", TrackEncounter::kActiveSound, 76},   {"encounter pre-active", TrackEncounter::kPreActiveSound, 77},
+                 // Only the other kind of creature has a near sound here.
+                 {"encounter b near", TrackEncounter::kNearSound, 0}};
+    for (const auto& n : named)
+        audio->m_hIdByName->Add(rt::NewString(n.name), n.id == 0 ? 99 : n.id);
+    Services::m_hAudio = audio;
+    Ref<TrackEncounter> e = Add(false);
+    Services::m_hAudio = nullptr;
+    Ref<TrackEncounter> silent = Add(false);
+    Services::m_hAudio = previous;
+    for (const auto& n : named)
+    {
+        EXPECT_EQ(e->sounds[n.phase], n.id) << n.name;
+        EXPECT_EQ(silent->sounds[n.phase], 0) << n.name;
+    }
+    // A silent encounter still runs through its phases.
+    Run(0, 300, false);
+    EXPECT_TRUE(silent->IsFinishedShown());
 }
 
 TEST_F(TrackEncounterTest, SnappingMovesAFrameToTheNearestBeatBoundary)
