@@ -14,6 +14,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/input/HintTracker.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -241,6 +242,21 @@ TEST_F(FrontEndStateTest, AResetWaitsForMotionToEndAndNeverHappensWhileALevelRun
         EXPECT_FALSE(fe->m_ResetRequested);
         EXPECT_EQ(fe->GetState(), 1);
     }
+}
+
+// Opening the sign wheel (state 10) starts the hint tracker's scroll run
+// afresh, so steps taken elsewhere do not count towards its hint.
+TEST_F(FrontEndStateTest, EnteringTheSignWheelClearsTheScrollRun)
+{
+    Ref<HintTracker> saved = Services::m_hHints;
+    Services::m_hHints = rt::New<HintTracker>();
+    for (int32_t i = 0; i < 7; ++i)
+        Services::m_hHints->AddScroll(-1);
+    fe->SetState(9);
+    EXPECT_EQ(Services::m_hHints->m_iMenuSum, -7);
+    fe->SetState(10);
+    EXPECT_EQ(Services::m_hHints->m_iMenuSum, 0);
+    Services::m_hHints = saved;
 }
 
 // A state outside 0..10 is recorded, shows nothing and runs no step.
