@@ -503,6 +503,9 @@ void FrontEndController::Update(float deltaTime)
     case 9:
         UpdateExtraSettingsPage(deltaTime);
         break;
+    case 10:
+        UpdateSignWheel(deltaTime);
+        break;
     default:
         break;
     }
