@@ -1,5 +1,7 @@
 #include "game/frontend/FrontEndController.h"
 
+#include <limits>
+
 #include "game/scene/Curves.h"
 #include "game/services/GlyphTextMesh.h"
 #include "game/services/TunableRecords.h"
@@ -20,6 +22,7 @@ void MaskWipeTuning::Ctor()
 void FrontEndController::Ctor()
 {
     m_iSelectedItem = -1;
+    m_fWheelStepTime = std::numeric_limits<float>::max();
     m_TransitionKind = 0;
     m_hMaskTransition = rt::New<MaskTransitionState>();
     OpeningFadeTime = 1.5f;

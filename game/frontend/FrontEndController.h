@@ -281,6 +281,11 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool m_FinalPageFinished;
     Ref<System::Collections::Generic::List<int32_t>> m_UnlockQueue;
     bool m_WheelSideB;
+    // The sign wheel: the sign at the top, the one it steps towards one sign
+    // a frame, the way of the last asked move, the time since the last step.
+    int32_t m_WheelSign, m_WheelTargetSign, m_WheelDirection;
+    float m_fWheelStepTime;
+    bool m_WheelDragging;
 
     // The option lists: entry and choice sprites and texts by key, the
     // entries' labels and markers, each list's entry keys in screen order.
@@ -883,6 +888,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void UpdatePauseMenu(float deltaTime) { StepPauseMenu(deltaTime, ReadMenuInput()); }
     void StepPauseMenu(float deltaTime, const MenuReadings& in);
     void SetPauseMusicVolume(float volume);
+    // State 10's step: stick and cancel read once a frame.
+    void UpdateSignWheel(float deltaTime);
+    void StepSignWheel(float deltaTime, const MenuReadings& in, bool cancel, float holdTime);
     // The panels over a running level: the display camera draws after the
     // level's cameras and keeps their picture; back in the menus it clears
     // beneath them again.

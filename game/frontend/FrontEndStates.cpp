@@ -7,6 +7,7 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/GameInput.h"
+#include "game/input/HintTracker.h"
 #include "game/scene/Curves.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
@@ -407,6 +408,8 @@ void FrontEndController::SetState(int32_t next)
         break;
     case 10:
         ShowScreen(save->GetValue(kSignWheelValue) > 0 ? 13 : 18, true);
+        if (Services::m_hHints != nullptr)
+            Services::m_hHints->ClearScrollTotal();
         break;
     default:
         break;
@@ -499,6 +502,9 @@ void FrontEndController::Update(float deltaTime)
         break;
     case 9:
         UpdateExtraSettingsPage(deltaTime);
+        break;
+    case 10:
+        UpdateSignWheel(deltaTime);
         break;
     default:
         break;

@@ -245,9 +245,9 @@ void HintTracker::On2DEvent()
         m_f2DTime = 0.0f;
 }
 
-void HintTracker::OnMenuStep(int32_t value)
+void HintTracker::AddScroll(int32_t step)
 {
-    AddSigned(&m_iMenuSum, value);
+    AddSigned(&m_iMenuSum, step);
     if (m_iMenuSum == -120)
         Show(18);
 }

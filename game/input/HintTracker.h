@@ -78,8 +78,9 @@ struct HintTracker : System::Object
     bool IsHint11Armed() { return m_bArmed11; }
     void On2DEvent();
     void OnTitleEvent() { ++m_iTitleCount; }
-    void ResetMenuSum() { m_iMenuSum = 0; }
-    void OnMenuStep(int32_t value);
+    // The signed run of menu steps: a long run one way offers the scroll hint.
+    void ClearScrollTotal() { m_iMenuSum = 0; }
+    void AddScroll(int32_t step);
     void OnMenuChoice(int32_t value, bool flag);
 
     // The score system's and the flow's names for the same notifications.

@@ -952,6 +952,50 @@ TEST(CarouselPageMusic, TheLockedLayerJoinsAtTheMusicTimeWithinItsClipAndFadesOu
     EXPECT_FALSE(rig.sound.channels->IsChannelPlaying(rig.fe->m_ChLockedLayer));
 }
 
+// The pause menu's sounds on real channels: its music (entry 1, the 3 s
+// clip, looping) and its opening sound (entry 16, the 0.5 s clip).  Going
+// from the pause menu to submenu 7 leaves the music playing and coming back
+// plays no opening sound; every other way out of the pause menu stops the
+// music, and entering it from anywhere but 7 plays the opening sound.
+TEST(PauseMenuSounds, TheMusicOutlivesOnlyTheSubmenuAndTheOpeningSoundMarksEveryOtherEntry)
+{
+    CarouselMusicRig rig;
+    Game::FrontEndController& fe = *rig.fe;
+    SoundChannelManager& ch = *rig.sound.channels;
+    const int32_t music = ch.AddChannelForSound(2), opening = ch.AddChannelForSound(1);
+    ASSERT_GE(music, 0);
+    ASSERT_GE(opening, 0);
+    (*fe.m_Sounds)[1] = music;
+    (*fe.m_Sounds)[16] = opening;
+
+    fe.m_State = 1;
+    fe.SetState(2);
+    EXPECT_EQ(fe.m_Selection, 9);
+    EXPECT_TRUE(ch.IsChannelPlaying(opening)) << "entered from the carousel";
+    ASSERT_TRUE(ch.PlayChannel(music, true, false));
+    ch.StopChannel(opening);
+
+    fe.SetState(7);
+    EXPECT_TRUE(ch.IsChannelPlaying(music)) << "the submenu keeps the pause music";
+    fe.SetState(2);
+    EXPECT_EQ(fe.m_Selection, 10);
+    EXPECT_FALSE(ch.IsChannelPlaying(opening)) << "back from the submenu silently";
+    EXPECT_TRUE(ch.IsChannelPlaying(music));
+
+    for (const int32_t next : {1, 3, 4, 6, 8, 9})
+    {
+        SCOPED_TRACE("to state " + std::to_string(next));
+        fe.SetState(0);
+        fe.SetState(2);
+        EXPECT_EQ(fe.m_Selection, 9);
+        EXPECT_TRUE(ch.IsChannelPlaying(opening));
+        ch.StopChannel(opening);
+        ASSERT_TRUE(ch.PlayChannel(music, true, false));
+        fe.SetState(next);
+        EXPECT_FALSE(ch.IsChannelPlaying(music));
+    }
+}
+
 // A state's sound action (29) on the object factory's channels: late
 // seconds into the clip at its settings' level, or at full level when it
 // follows a transform; fades and length from frames at 60 a second.

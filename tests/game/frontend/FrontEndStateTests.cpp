@@ -14,6 +14,8 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/input/HintTracker.h"
+#include "game/scene/SceneNode.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -241,6 +243,160 @@ TEST_F(FrontEndStateTest, AResetWaitsForMotionToEndAndNeverHappensWhileALevelRun
         EXPECT_FALSE(fe->m_ResetRequested);
         EXPECT_EQ(fe->GetState(), 1);
     }
+}
+
+// Opening the sign wheel (state 10) starts the hint tracker's scroll run
+// afresh, so steps taken elsewhere do not count towards its hint.
+TEST_F(FrontEndStateTest, EnteringTheSignWheelClearsTheScrollRun)
+{
+    Ref<HintTracker> saved = Services::m_hHints;
+    Services::m_hHints = rt::New<HintTracker>();
+    for (int32_t i = 0; i < 7; ++i)
+        Services::m_hHints->AddScroll(-1);
+    fe->SetState(9);
+    EXPECT_EQ(Services::m_hHints->m_iMenuSum, -7);
+    fe->SetState(10);
+    EXPECT_EQ(Services::m_hHints->m_iMenuSum, 0);
+    Services::m_hHints = saved;
+}
+
+// The sign wheel's stick and cancel, a frame at a time as the state's
+// update gives them: the repeat clock grows before the step.
+class SignWheelTest : public FrontEndStateTest
+{
+protected:
+    struct Hints : HintHost
+    {
+        std::vector<int32_t> queued;
+        bool IsHintPending(int32_t) override { return true; }
+        void QueueHint(int32_t hint) override { queued.push_back(hint); }
+    };
+    void SetUp() override
+    {
+        FrontEndStateTest::SetUp();
+        m_SavedHints = Services::m_hHints;
+        Services::m_hHints = rt::New<HintTracker>();
+        Services::m_hHints->SetHost(&hints);
+        nodeA = Child("SignsA");
+        fe->m_hWheelNodeA = rt::New<SceneNode>();
+        fe->m_hWheelNodeA->m_hGameObject = nodeA;
+        save->SetValue(17, 1);
+        fe->SetState(10);
+    }
+    void TearDown() override
+    {
+        Services::m_hHints = m_SavedHints;
+        FrontEndStateTest::TearDown();
+    }
+    void Frame(float h, float dt = 0.01f, bool cancel = false, float hold = 0.0f)
+    {
+        fe->m_fRepeatTime += dt;
+        FrontEndController::MenuReadings in;
+        in.h = h;
+        fe->StepSignWheel(dt, in, cancel, hold);
+    }
+    // Pushes the stick once and lets it rest past the step guard.
+    void Push(float h)
+    {
+        Frame(h);
+        for (int32_t i = 0; i < 15; ++i)
+            Frame(0.0f);
+    }
+
+    Hints hints;
+    Ref<HintTracker> m_SavedHints;
+    Ref<Z::GameObject> nodeA;
+};
+
+TEST_F(SignWheelTest, RightAtElevenGoesToZeroAndLeftAtZeroToEleven)
+{
+    fe->m_WheelSign = fe->m_WheelTargetSign = 11;
+    Push(1.0f);
+    EXPECT_EQ(fe->m_WheelSign, 0);
+    EXPECT_EQ(fe->m_WheelDirection, 1);
+    Push(-1.0f);
+    EXPECT_EQ(fe->m_WheelSign, 11);
+    Push(-1.0f);
+    EXPECT_EQ(fe->m_WheelSign, 10);
+    // A push short of the end of the stick's travel moves nothing.
+    Push(0.85f);
+    EXPECT_EQ(fe->m_WheelSign, 10);
+}
+
+// Held right: a step at once, then whenever the time since the last step
+// passes 0.8 s less the hold time, never closer than 0.1 s.
+TEST_F(SignWheelTest, AHeldStickStepsAfterAboutPointFourThenPointTwoThenEveryTenth)
+{
+    std::vector<float> steps;
+    int32_t sign = fe->m_WheelSign;
+    for (int32_t k = 0; k < 100; ++k)
+    {
+        const float t = 0.01f * static_cast<float>(k);
+        Frame(1.0f, 0.01f, false, t);
+        if (fe->m_WheelSign != sign)
+        {
+            steps.push_back(t);
+            sign = fe->m_WheelSign;
+        }
+    }
+    // At 100 frames a second the tenth-second guard is passed on the 11th
+    // frame after a step.
+    ASSERT_EQ(steps.size(), 6u);
+    EXPECT_NEAR(steps[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(steps[1] - steps[0], 0.4f, 0.015f);
+    EXPECT_NEAR(steps[2] - steps[1], 0.2f, 0.015f);
+    for (size_t i = 3; i < steps.size(); ++i)
+        EXPECT_NEAR(steps[i] - steps[i - 1], 0.11f, 0.005f) << i;
+    EXPECT_EQ(fe->m_WheelSign, 6);
+}
+
+// Cancel within 0.1 s of a step stays; later it leaves for the title with
+// the wheel aimed where it stands.
+TEST_F(SignWheelTest, CancelWithinATenthOfAStepStaysAndLaterLeaves)
+{
+    Frame(1.0f);
+    ASSERT_EQ(fe->m_WheelSign, 1);
+    for (int32_t i = 0; i < 8; ++i)
+        Frame(0.0f, 0.01f, true);
+    EXPECT_EQ(fe->GetState(), 10);
+    for (int32_t i = 0; i < 3; ++i)
+        Frame(0.0f, 0.01f, false);
+    Frame(0.0f, 0.01f, true);
+    EXPECT_EQ(fe->GetState(), 1);
+    EXPECT_EQ(fe->m_PreviousState, 10);
+    EXPECT_EQ(fe->m_WheelTargetSign, 1);
+}
+
+// The plain panel (no sign wheel yet in the save) reads the stick but turns
+// nothing; the second side turns only while its signs' node shows.
+TEST_F(SignWheelTest, NothingTurnsOnThePlainPanelNorOnTheSecondSideWhileItsSignsAreHidden)
+{
+    fe->m_WheelSideB = true;
+    nodeA->SetActive(false);
+    Push(-1.0f);
+    EXPECT_EQ(fe->m_WheelSign, 0);
+    EXPECT_EQ(fe->m_WheelTargetSign, 11);
+    nodeA->SetActive(true);
+    Frame(0.0f);
+    EXPECT_EQ(fe->m_WheelSign, 11);
+
+    fe->m_WheelSideB = false;
+    save->SetValue(17, 0);
+    Go({1, 10});
+    ASSERT_TRUE(fe->IsScreenShown(18));
+    Push(1.0f);
+    EXPECT_EQ(fe->m_WheelSign, 11);
+}
+
+// Every step counts towards the scroll hint: 120 left in a row offer it.
+TEST_F(SignWheelTest, OneHundredAndTwentyLeftStepsOfferTheScrollHint)
+{
+    for (int32_t i = 0; i < 119; ++i)
+        Push(-1.0f);
+    EXPECT_TRUE(hints.queued.empty());
+    EXPECT_EQ(fe->m_WheelSign, 1);
+    Push(-1.0f);
+    EXPECT_EQ(hints.queued, std::vector<int32_t>{18});
 }
 
 // A state outside 0..10 is recorded, shows nothing and runs no step.

@@ -143,6 +143,27 @@ TEST_F(HintFixture, SignedSumsRestartWhenTheSignTurns)
     EXPECT_EQ(host.queued, std::vector<int32_t>{20});
 }
 
+// The scroll hint wants 120 steps left in a row: a step right starts the
+// run again, a cleared total too, and steps past 120 ask no more.
+TEST_F(HintFixture, OneHundredAndTwentyLeftStepsInARowOfferTheScrollHintOnce)
+{
+    for (int32_t i = 0; i < 119; ++i)
+        hints->AddScroll(-1);
+    hints->AddScroll(1);
+    EXPECT_EQ(hints->m_iMenuSum, 1);
+    for (int32_t i = 0; i < 119; ++i)
+        hints->AddScroll(-1);
+    hints->ClearScrollTotal();
+    for (int32_t i = 0; i < 119; ++i)
+        hints->AddScroll(-1);
+    EXPECT_TRUE(host.queued.empty());
+    hints->AddScroll(-1);
+    EXPECT_EQ(host.queued, std::vector<int32_t>{18});
+    for (int32_t i = 0; i < 5; ++i)
+        hints->AddScroll(-1);
+    EXPECT_EQ(host.queued.size(), 1u);
+}
+
 TEST_F(HintFixture, WithTheHintSettingsOffNothingIsAskedOrArmed)
 {
     host.save->SetValue(17, 0);
