@@ -70,7 +70,7 @@ void WolfPackActor::UpdateTargets(float dt, float t)
     Ref<Character> c = session != nullptr ? session->GetPlayerByIndex(0) : nullptr;
     if (m_hCustomRampTexture != nullptr && m_hCustomColorCurve != nullptr && m_hCustomRampWindow->Contains(t))
         if (Ref<Player> player = rt::Cast<Player>(c))
-            player->SetTint(m_hCustomColorCurve->Evaluate(m_hCustomRampWindow->GetProgress(t)));
+            player->SetLaserTint(m_hCustomColorCurve->Evaluate(m_hCustomRampWindow->GetProgress(t)));
     for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
         CerberusEncounterActor::StepWolf(this, m_hWolves->get_Item(i), dt);
     if (c != nullptr)

@@ -381,7 +381,7 @@ struct Player : Character
     static inline rt::RuntimeClass* s_pObstacleMarker = nullptr;
 
     // The tint the player's laser renderers take.
-    void SetTint(ZeruzEngine::Color tint) { m_cLaserTint = tint; }
+    void SetLaserTint(ZeruzEngine::Color tint) { m_cLaserTint = tint; }
     // Ride modes.
     void SetRideModeCode(int32_t code) { m_eRideMode = code; }
     void SetSportCarMode(bool on);

@@ -308,7 +308,7 @@ TEST_F(CerberusTargets, TheWolfPackFindsItsLeaderAmongTheTaggedWolvesTintsTheLas
     for (const Case& c : cases)
     {
         const Z::Color untouched(0.25f, 0.75f, 0.5f, 1.0f);
-        player->SetTint(untouched);
+        player->SetLaserTint(untouched);
         player->SetRigLoopVolume(0.5f);
         a->TickAfterPlayers(FrameTime::kFrameLength, FrameTime::ToSeconds(c.frame));
         EXPECT_EQ(player->m_fRigLoopVolume, c.loop) << c.frame;
