@@ -4,6 +4,7 @@
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
 #include "game/services/Services.h"
 #include "platform/ikkit/IKKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
@@ -80,6 +81,25 @@ void CharacterStateActions::Fire(Ref<Z::Animator> animator, int32_t index, float
         if (hasModel && CharacterActionsAlive(m_hModel->m_hFx))
             m_hModel->m_hFx->End(e->m_fSecondValue > 0.5f, e->m_bFlag ? e->m_fValue : 0.0f);
         return;
+    case 13:
+    case 14:
+        if (hasModel)
+        {
+            if (e->m_iActionType == 13)
+                m_hModel->EnableIKWeight();
+            else
+                m_hModel->DisableIKWeight();
+        }
+        return;
+    case 31:
+    case 32:
+        if (hasModel)
+            m_hModel->SetFlagA(e->m_iActionType == 31);
+        return;
+    case 51:
+        if (hasModel)
+            m_hModel->SetLimbsFrozen(e->m_bFlag);
+        return;
     case 34:
         if (hasModel && CharacterActionsAlive(m_hModel->m_hAttachPoint))
             m_hModel->SetAttachParent(e->m_iIndexArgument != 0);
@@ -89,9 +109,98 @@ void CharacterStateActions::Fire(Ref<Z::Animator> animator, int32_t index, float
             m_hModel->SetAttachPointActive(e->m_bFlag);
         return;
     default:
+        if (character != nullptr && FireOnCharacter(character, index))
+            return;
         break;
     }
     AnimatorStateActions::Fire(target, index, late);
+}
+
+bool CharacterStateActions::FireOnCharacter(Ref<Character> character, int32_t i)
+{
+    StateActionEntry* e = m_hEntries->get_Item(i).Get();
+    Character* c = character.Get();
+    switch (e->m_iActionType)
+    {
+    case 5:
+        c->SetScaleC(e->m_fValue);
+        return true;
+    case 6:
+        c->SetPoseScale(e->m_fValue);
+        return true;
+    case 15:
+        c->SetFactorC(e->m_fValue);
+        return true;
+    case 16:
+        c->SetWheelSpinScale(e->m_fValue);
+        return true;
+    case 44:
+    case 45:
+        c->SetFactor(e->m_iActionType == 44, e->m_fValue);
+        return true;
+    case 17:
+        c->SetDetachModel(IsEntryOn(i));
+        return true;
+    case 37:
+        c->SetNoBlink(e->m_bFlag);
+        return true;
+    case 42:
+        c->SetIgnoreZones(e->m_bFlag);
+        return true;
+    case 43:
+        c->SetZonesDisabled(e->m_bFlag);
+        return true;
+    case 46:
+        c->SetFreezeSteerNode(e->m_bFlag);
+        return true;
+    case 26:
+        c->SetModelEuler(e->m_vVector);
+        return true;
+    case 28:
+        if (c->m_hLoopsD->get_Count() > 0)
+            c->PlayNextLoopD();
+        return true;
+    case 33:
+        c->StartSquash(e->m_bFlag, e->m_fValue);
+        return true;
+    case 36:
+        c->SetPartValue(true, e->m_fValue);
+        return true;
+    case 39:
+        c->SetFadeA(e->m_fValue);
+        return true;
+    case 40:
+        c->SetFadeB(e->m_fValue);
+        return true;
+    case 23:
+    {
+        if (!Services::HasSession())
+            return true;
+        // The block of the session's player in this model's slot, which
+        // need not be the character whose animator fired.
+        Ref<Character> slot = c->GetSession()->GetPlayerByIndex(c->m_iIndex);
+        if (slot != nullptr)
+            slot->SetPartValue(false, e->m_fValue);
+        return true;
+    }
+    case 7:
+    case 9:
+    {
+        if (!Services::HasSession())
+            return true;
+        Ref<GameSessionState> session = c->GetSession();
+        if (session->CuesEnabled() && session->m_hRunner != nullptr)
+        {
+            if (e->m_iActionType == 7)
+                session->m_hRunner->FireCue(e->m_iId, false);
+            else
+                session->m_hRunner->ResetCue(e->m_iId);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 }  // namespace Game
 

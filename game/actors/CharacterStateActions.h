@@ -9,6 +9,7 @@
 
 namespace Game
 {
+struct Character;
 struct CharacterModel;
 struct CharacterRig;
 
@@ -19,6 +20,13 @@ struct CharacterStateActions : AnimatorStateActions
 
     void Init(Ref<ZeruzEngine::Animator> animator) override;
     void Fire(Ref<ZeruzEngine::Animator> animator, int32_t index, float late) override;
+
+private:
+    // The actions that set one of the owning character's values; false for
+    // a type it does not take.
+    bool FireOnCharacter(Ref<Character> character, int32_t index);
+
+public:
     ZERUZ_CLASS(CharacterStateActions, AnimatorStateActions, "Game.dll", "Game", "CharacterStateActions");
 };
 }  // namespace Game

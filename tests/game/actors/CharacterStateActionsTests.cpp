@@ -12,6 +12,8 @@
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "platform/ikkit/IKKit.h"
+#include "game/scene/SceneNode.h"
+#include "game/scoring/ShaderPropertyIds.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
@@ -145,5 +147,97 @@ TEST_F(CharacterActions, ADisabledEntryOrATypeOfNeitherClassDoesNothing)
     Add(99);
     Enter();
     EXPECT_EQ(Effector(IKKit::kLeftHand)->positionWeight, 0.5f);
+}
+
+// The owning character's values the actions set, each from an entry of its
+// own whose value, flag and vector differ from the character's initial ones.
+TEST_F(CharacterActions, EachCharacterTypeSetsItsOwnValueOfTheOwner)
+{
+    struct Case
+    {
+        int32_t type;
+        float value;
+        bool flag;
+        float (*read)(Character*);
+        float want;
+    };
+    const Case cases[] = {
+        {5, 0.25f, false, [](Character* x) { return x->m_fScaleC; }, 0.25f},
+        {6, 1.75f, false, [](Character* x) { return x->m_fPoseScale; }, 1.0f},
+        {6, -0.5f, false, [](Character* x) { return x->m_fPoseScale; }, 0.0f},
+        {15, 0.125f, false, [](Character* x) { return x->m_fFactorC; }, 0.125f},
+        {16, 3.0f, false, [](Character* x) { return x->m_fWheelSpinScale; }, 3.0f},
+        {44, 0.5f, false, [](Character* x) { return x->GetFactor(true); }, 0.5f},
+        {45, 0.75f, false, [](Character* x) { return x->GetFactor(false); }, 0.75f},
+        {44, 0.5f, false, [](Character* x) { return x->GetFactor(false); }, 1.0f},
+        // Type 17 takes the entry's on test (value above 0.5), the others the flag.
+        {17, 0.75f, false, [](Character* x) { return float(x->m_bDetachModel); }, 1.0f},
+        {17, 0.25f, true, [](Character* x) { return float(x->m_bDetachModel); }, 0.0f},
+        {37, 0.0f, true, [](Character* x) { return float(x->m_bNoBlink); }, 1.0f},
+        {42, 0.0f, true, [](Character* x) { return float(x->m_bIgnoreZones); }, 1.0f},
+        {43, 0.0f, true, [](Character* x) { return float(x->m_bZonesDisabled); }, 1.0f},
+        {46, 0.0f, true, [](Character* x) { return float(x->m_bFreezeSteerNode); }, 1.0f},
+        {46, 0.0f, true, [](Character* x) { return float(x->m_bFreezeWheels); }, 0.0f},
+    };
+    for (const Case& k : cases)
+    {
+        Ref<Character> fresh = rt::New<Character>();
+        m_Model->m_hOwner = fresh;
+        m_Actions->m_hEntries->Clear();
+        Ref<StateActionEntry> e = Add(k.type);
+        e->m_fValue = k.value;
+        e->m_bFlag = k.flag;
+        Enter();
+        m_Actions->OnStateExit(m_Animator.Get(), Z::AnimatorStateInfo{}, 0);
+        EXPECT_EQ(k.read(fresh.Get()), k.want) << "type " << k.type << " value " << k.value;
+    }
+}
+
+TEST_F(CharacterActions, TheModelsSwitchesAndIKWeightAndTheCharactersNodeBlocksAndCurve)
+{
+    Ref<Character> c = rt::New<Character>();
+    m_Model->m_hOwner = c;
+    c->SetModel(m_Model);
+    c->m_hModelNode = rt::New<SceneNode>();
+    c->m_hModelNode->m_hGameObject = rt::New<Z::GameObject>(rt::NewString("ModelNode"));
+    c->m_hModelNode->m_hTransform = c->m_hModelNode->m_hGameObject->get_transform();
+    c->m_hRigPartBlock = rt::New<RendererPropertyBlock>();
+    m_Model->m_hPulseCurve = rt::New<Z::AnimationCurve>();
+    m_Model->m_hPulseCurve->AddKey(Z::Keyframe(0.0f, 0.0f));
+    m_Model->m_hPulseCurve->AddKey(Z::Keyframe(0.4f, 1.0f));
+    Ref<StateActionEntry> euler = Add(26);
+    euler->m_vVector = Z::Vector3(0.0f, 90.0f, 0.0f);
+    Add(13);
+    Add(31);
+    Ref<StateActionEntry> second = Add(51);
+    second->m_bFlag = true;
+    Ref<StateActionEntry> part = Add(36);
+    part->m_fValue = 0.6f;
+    Ref<StateActionEntry> squash = Add(33);
+    squash->m_bFlag = true;
+    squash->m_fValue = 2.0f;
+    Add(28);  // the character has no sources of its own: nothing plays
+    m_IK->GetSolver()->IKPositionWeight = 0.0f;
+    Enter();
+    EXPECT_NEAR(c->m_hModelNode->m_hTransform->get_localEulerAngles().y, 90.0f, 1e-3f);
+    EXPECT_EQ(m_IK->GetSolver()->IKPositionWeight, 1.0f);
+    EXPECT_TRUE(m_Model->GetFlagA());
+    EXPECT_TRUE(m_Model->m_bLimbsFrozen);
+    EXPECT_NEAR(c->m_hRigPartBlock->m_hBlock->GetFloat(ShaderPropertyIds::Get(13)), 0.6f, 1e-6f);
+    EXPECT_TRUE(c->m_bSquashActive);
+    EXPECT_TRUE(c->m_bSquashInverted);
+    EXPECT_EQ(c->m_fSquashAmount, 2.0f);
+    EXPECT_NEAR(c->m_fSquashDuration, 0.4f, 1e-6f) << "the curve's last key";
+    // The opposite entries undo them.
+    m_Actions->m_hEntries->Clear();
+    Add(14);
+    Add(32);
+    second = Add(51);
+    second->m_bFlag = false;
+    m_Actions->OnStateExit(m_Animator.Get(), Z::AnimatorStateInfo{}, 0);
+    Enter();
+    EXPECT_EQ(m_IK->GetSolver()->IKPositionWeight, 0.0f);
+    EXPECT_FALSE(m_Model->GetFlagA());
+    EXPECT_FALSE(m_Model->m_bLimbsFrozen);
 }
 }  // namespace characteractionstest
