@@ -7,6 +7,7 @@
 #include "game/character/Character.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
+#include "game/character/MeshMorph.h"
 #include "game/character/Player.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
@@ -605,92 +606,25 @@ void MountControllerSwing::Init(Ref<LevelRunner> runner)
 void MountControllerSwing::OnLevelStart()
 {
     MountControllerBase::OnLevelStart();
-    m_bMorphActive = false;
-    ShowMorphMesh(m_hMorphMeshes->get_Length() - 1);
-    if (m_hMorphBlock != nullptr)
-    {
-        m_hMorphBlock->SetColor(ShaderPropertyIds::Get(kMountTintEntry), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
-        m_hMorphBlock->Apply();
-    }
+    Morph().Stop();
 }
 
-void MountControllerSwing::ShowMorphMesh(int32_t k)
+MeshMorph MountControllerSwing::Morph()
 {
-    if (!MountAlive(m_hMorphFilter) || k < 0 || k >= m_hMorphMeshes->get_Length())
-        return;
-    Ref<Z::Mesh> mesh = (*m_hMorphMeshes)[k];
-    if (m_hMorphFilter->get_sharedMesh().Get() == mesh.Get())
-        return;
-    Ref<ObjectFactory> factory = Services::GetObjectFactory();
-    if (Ref<SceneUtil> util = factory != nullptr ? factory->GetSceneUtil() : nullptr)
-        util->ReplaceMesh(m_hMorphFilter->get_gameObject(), mesh, true);
-    m_hMorphFilter->set_sharedMesh(mesh);
+    return MeshMorph{m_hMorphFilter, m_hMorphMeshes, m_hMorphBlock, m_hMorphColours, m_bMorphActive, m_bMorphForward,
+                     m_fMorphTime, m_fMorphDuration, ShaderPropertyIds::Get(kMountTintEntry)};
 }
 
 void MountControllerSwing::StepMorph(float dt)
 {
-    if (m_hMorphBlock == nullptr)
-        return;
-    const Z::Color clear(0.0f, 0.0f, 0.0f, 0.0f);
-    if (!m_bMorphActive)
-    {
-        Ref<Character> partner = GetSession()->GetPlayerByIndex(m_iPartnerIndex);
-        m_hMorphBlock->SetColor(ShaderPropertyIds::Get(kMountTintEntry), partner != nullptr ? partner->GetTint() : clear);
-        m_hMorphBlock->Apply();
-        return;
-    }
-    m_fMorphTime += m_bMorphForward ? dt : -dt;
-    const float p = m_fMorphDuration > 0.0f ? Z::Mathf::Clamp01(m_fMorphTime / m_fMorphDuration) : 1.0f;
-    if (m_hMorphColours != nullptr)
-        m_hMorphBlock->SetColor(ShaderPropertyIds::Get(kMountTintEntry), m_hMorphColours->Evaluate(p));
-    m_hMorphBlock->Apply();
-    const int32_t n = m_hMorphMeshes->get_Length();
-    if (n > 0)
-        ShowMorphMesh(Z::Mathf::Clamp(static_cast<int32_t>(p * static_cast<float>(n)), 0, n - 1));
-    if (m_bMorphForward && m_fMorphTime > m_fMorphDuration)
-    {
-        m_bMorphActive = false;
-        ShowMorphMesh(n - 1);
-        m_hMorphBlock->SetColor(ShaderPropertyIds::Get(kMountTintEntry), clear);
-        m_hMorphBlock->Apply();
-    }
-    else if (!m_bMorphForward && m_fMorphTime <= 0.0f)
-    {
-        m_bMorphActive = false;
-        if (MountAlive(m_hMorphFilter))
-            m_hMorphFilter->get_gameObject()->SetActive(false);
-    }
+    Ref<Character> partner = m_hMorphBlock != nullptr && !m_bMorphActive ? GetSession()->GetPlayerByIndex(m_iPartnerIndex) : nullptr;
+    Morph().Step(dt, partner != nullptr ? partner->GetTint() : Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
 void MountControllerSwing::OnMountEvent(Ref<System::Object> sender, int32_t code, float time)
 {
     MountControllerBase::OnMountEvent(sender, code, time);
-    const int32_t last = m_hMorphMeshes->get_Length() - 1;
-    switch (code)
-    {
-    case 1010:
-        m_bMorphForward = m_bMorphActive = true;
-        m_fMorphTime = 0.0f;
-        ShowMorphMesh(0);
-        if (MountAlive(m_hMorphFilter))
-            m_hMorphFilter->get_gameObject()->SetActive(true);
-        break;
-    case 1011:
-        m_bMorphForward = false;
-        m_bMorphActive = true;
-        m_fMorphTime = m_fMorphDuration;
-        ShowMorphMesh(last);
-        break;
-    case 1012:
-        m_bMorphActive = false;
-        m_fMorphTime = 0.0f;
-        ShowMorphMesh(last);
-        if (MountAlive(m_hMorphFilter))
-            m_hMorphFilter->get_gameObject()->SetActive(true);
-        break;
-    default:
-        break;
-    }
+    Morph().OnCode(code);
 }
 
 void MountControllerSwing::SyncMountAnimator(float dt, float levelTime)

@@ -23,6 +23,7 @@ struct CameraReaction;
 struct PlayerReaction;
 struct TrackRider;
 struct CurveRGBA;
+struct MeshMorph;
 struct SpawnedEffect;
 
 // What the board members share: the board and the feet targets, the saved
@@ -188,7 +189,7 @@ struct MountControllerSwing : MountControllerBase
     // One frame of the partner part's morph through its meshes and ramp.
     void StepMorph(float dt);
     // Shows mesh k of the morph on the partner's part.
-    void ShowMorphMesh(int32_t k);
+    MeshMorph Morph();
     ZERUZ_CLASS(MountControllerSwing, MountControllerBase, "Game.dll", "Game", "MountControllerSwing");
 };
 

@@ -6,10 +6,16 @@
 #include "game/character/PlayerAnimDriver.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/SoundChannelManager.h"
+#include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
 namespace Game
 {
@@ -22,6 +28,8 @@ struct ModelDriverParameters
     int32_t toggle = PlayerAnimDriver::AnimatorHash(PlayerModelDriver::kToggleParameter);
     int32_t a = PlayerAnimDriver::AnimatorHash(PlayerModelDriver::kAnimParameterA);
     int32_t b = PlayerAnimDriver::AnimatorHash(PlayerModelDriver::kAnimParameterB);
+    int32_t stateA = PlayerAnimDriver::AnimatorHash(PlayerModelDriver::kSecondStateA);
+    int32_t stateB = PlayerAnimDriver::AnimatorHash(PlayerModelDriver::kSecondStateB);
 };
 const ModelDriverParameters& ModelDriverHashes()
 {
@@ -40,6 +48,51 @@ void PlayerModelDriver::Ctor()
     m_fBurstTimer = std::numeric_limits<float>::max();
     m_iLoopSoundA = m_iLoopSoundB = m_iStopSoundA = m_iStopSoundB = -1;
     m_fMorphDuration = 0.3f;
+}
+
+namespace
+{
+bool ModelDriverAlive(Z::Object* o)
+{
+    return o != nullptr && o->m_CachedPtr != nullptr;
+}
+
+Ref<SoundChannelManager> ModelDriverChannels()
+{
+    Ref<ObjectFactory> factory = Services::GetObjectFactory();
+    return factory != nullptr ? factory->GetSoundChannels() : nullptr;
+}
+
+int32_t ModelDriverSound(const char* name)
+{
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    return audio != nullptr ? audio->GetSoundId(rt::NewString(name)) : -1;
+}
+
+}  // namespace
+
+void PlayerModelDriver::Init(Ref<LevelRunner> runner)
+{
+    LevelActor::Init(runner);
+    m_iLoopSoundA = ModelDriverSound(kLoopSoundA);
+    m_iLoopSoundB = ModelDriverSound(kLoopSoundB);
+    m_iStopSoundA = ModelDriverSound(kStopSoundA);
+    m_iStopSoundB = ModelDriverSound(kStopSoundB);
+    Ref<CharacterModel> model = GetSession()->GetPlayerByIndex(kPartnerSlot)->GetModel();
+    Ref<Z::Renderer> renderer = ModelDriverAlive(model.Get()) ? model->m_hMainRenderer : nullptr;
+    if (ModelDriverAlive(renderer.Get()))
+    {
+        m_hMorphFilter = renderer->GetComponent<Z::MeshFilter>();
+        m_hMorphBlock = rt::New<RendererPropertyBlock>(renderer);
+    }
+    Ref<Z::Texture2D> ramp = Ref<Z::Texture2D>(dynamic_cast<Z::Texture2D*>(m_hMorphRamp.Get()));
+    m_hMorphColours = ModelDriverAlive(ramp.Get()) ? Services::GetObjectFactory()->GetRampCurve(ramp, 0, 0) : nullptr;
+}
+
+MeshMorph PlayerModelDriver::Morph()
+{
+    return MeshMorph{m_hMorphFilter, m_hMorphMeshes, m_hMorphBlock, m_hMorphColours, m_bMorphing, m_bMorphForward,
+                     m_fMorphStart, m_fMorphDuration, ShaderPropertyIds::Get(kMorphColourEntry)};
 }
 
 float PlayerModelDriver::FadeAt(int32_t frame)
@@ -96,6 +149,70 @@ void PlayerModelDriver::Reset(float levelTime)
             m_hPieces->get_Item(i)->set_localScale(Z::Vector3());
     m_iBurstsDone = 0;
     m_fBurstTimer = std::numeric_limits<float>::max();
+    if (Ref<SoundChannelManager> channels = ModelDriverChannels())
+        for (int32_t id : {m_iLoopSoundA, m_iLoopSoundB})
+        {
+            channels->PlaySound(id, true, nullptr, false, 0.0f, 0.0f);
+            channels->SetSoundVolume(id, nullptr, 0.0f);
+        }
+    Morph().Stop();
+}
+
+bool PlayerModelDriver::OnLevelEvent(int32_t id, Ref<System::Object> object)
+{
+    return OnEventId(id) || LevelActor::OnLevelEvent(id, object);
+}
+
+bool PlayerModelDriver::OnObjectEvent(Ref<System::Object> object, int32_t code)
+{
+    return OnEventCode(code) || LevelActor::OnObjectEvent(object, code);
+}
+
+bool PlayerModelDriver::OnEventId(int32_t id)
+{
+    if (id != kStopEventA && id != kStopEventB)
+        return false;
+    if (Ref<SoundChannelManager> channels = ModelDriverChannels())
+        channels->StopSound(id == kStopEventA ? m_iStopSoundA : m_iStopSoundB, nullptr);
+    return true;
+}
+
+bool PlayerModelDriver::OnEventCode(int32_t code)
+{
+    if (Morph().OnCode(code))
+        return true;
+    if (code != kSecondStateCodeA && code != kSecondStateCodeB)
+        return false;
+    Ref<Z::Animator> second = GetSession()->GetPlayerByIndex(0)->GetModel()->m_hSecondAnimator;
+    second->Play(code == kSecondStateCodeA ? ModelDriverHashes().stateA : ModelDriverHashes().stateB, 0, 0.0f);
+    return true;
+}
+
+void PlayerModelDriver::OnLevelReset(bool deactivating)
+{
+    LevelActor::OnLevelReset(deactivating);
+    Reparent();
+}
+
+void PlayerModelDriver::Reparent()
+{
+    Ref<Z::Transform> anchor = m_hRunner != nullptr ? m_hRunner->GetAnchorTransform(false) : nullptr;
+    if (m_hCarried != nullptr && anchor != nullptr)
+        m_hCarried->get_transform()->SetParent(anchor, false);
+}
+
+void PlayerModelDriver::TickLast(float, float levelTime)
+{
+    TickC(levelTime);
+}
+
+void PlayerModelDriver::TickC(float levelTime)
+{
+    if (FrameTime::ToFrames(levelTime) <= kPoseForcedAfterFrame)
+        return;
+    Ref<CharacterModel> model = GetSession()->GetPlayerByIndex(0)->GetModel();
+    Ref<System::String> name = rt::NewString(kCopiedParameter);
+    model->m_hSecondAnimator->SetFloat(name.Get(), model->GetAnimator()->GetFloat(name.Get()));
 }
 
 void PlayerModelDriver::PosePiece(int32_t i, float u)
@@ -174,7 +291,7 @@ void PlayerModelDriver::StartBurst(bool first)
     Services::GetReactions()->Trigger(kBurstReaction);
 }
 
-void PlayerModelDriver::TickB(float, float levelTime)
+void PlayerModelDriver::TickB(float dt, float levelTime)
 {
     const int32_t f = FrameTime::ToFrames(levelTime);
     Ref<GameSessionState> session = GetSession();
@@ -183,6 +300,7 @@ void PlayerModelDriver::TickB(float, float levelTime)
         partner->GetRig()->GetAnimator()->SetLayerWeight(1, Z::Mathf::Clamp01(FadeAt(f)));
     if (m_hSideAnimator != nullptr && m_hSideAnimator->get_gameObject()->get_activeInHierarchy())
         m_hSideAnimator->SetLayerWeight(1, m_hSideWeightCurve->Evaluate(float(f)));
+    Morph().Step(dt, partner->GetTint());
     if (f >= m_iAnimFrame && m_hAnimCurveA != nullptr)
     {
         Ref<Z::Animator> animator = session->GetPlayerByIndex(0)->GetModel()->GetAnimator();

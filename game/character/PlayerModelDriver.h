@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "game/actors/LevelActor.h"
+#include "game/character/MeshMorph.h"
 #include "game/scene/Curves.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/TransformState.h"
@@ -34,6 +35,18 @@ struct PlayerModelDriver : LevelActor
     static constexpr const char kToggleParameter[] = "Toggle";
     static constexpr const char kAnimParameterA[] = "BlendA";
     static constexpr const char kAnimParameterB[] = "BlendB";
+    static constexpr const char kCopiedParameter[] = "Speed";
+    static constexpr const char kSecondStateA[] = "CueA";
+    static constexpr const char kSecondStateB[] = "CueB";
+    static constexpr const char kLoopSoundA[] = "SetPieceLoopA";
+    static constexpr const char kLoopSoundB[] = "SetPieceLoopB";
+    static constexpr const char kStopSoundA[] = "SetPieceStopA";
+    static constexpr const char kStopSoundB[] = "SetPieceStopB";
+    static constexpr int32_t kStopEventA = 5625;
+    static constexpr int32_t kStopEventB = 5628;
+    static constexpr int32_t kSecondStateCodeA = 1020;
+    static constexpr int32_t kSecondStateCodeB = 1021;
+    static constexpr int32_t kMorphColourEntry = 5;
 
     Ref<System::Object> m_hSectionCheck;
     ZeruzEngine::Vector3 m_vGlobalsDir;
@@ -80,12 +93,24 @@ struct PlayerModelDriver : LevelActor
     Ref<RendererPropertyBlock> m_hMorphBlock;
 
     void Ctor();
+    void Init(Ref<LevelRunner> runner) override;
     void OnSeekCompleted() override;
+    void OnLevelReset(bool deactivating) override;
+    void TickLast(float dt, float levelTime) override;
+    bool OnLevelEvent(int32_t id, Ref<System::Object> object) override;
+    bool OnObjectEvent(Ref<System::Object> object, int32_t code) override;
     void Reset(float levelTime);
     void Tick(float dt, float levelTime) override;
     void TickLate(float dt, float levelTime) override;
     void TickA(float dt, float levelTime);
     void TickB(float dt, float levelTime);
+    void TickC(float levelTime);
+    // The event hooks by id and by code; false when the id or code is not
+    // one of the set piece's.
+    bool OnEventId(int32_t id);
+    bool OnEventCode(int32_t code);
+    // The carried object goes back under the level's first anchor.
+    void Reparent();
 
     // Rig loop volume at a frame, unclamped: 0 at frame 210, 1 at 230.
     static float FadeAt(int32_t frame);
@@ -96,5 +121,6 @@ private:
     void PosePiece(int32_t i, float u);
     void PosePieces(int32_t frame);
     void StartBurst(bool first);
+    MeshMorph Morph();
 };
 }  // namespace Game

@@ -15,6 +15,7 @@
 #include "game/character/CharacterParts.h"
 #include "game/character/PlayerAnimDriver.h"
 #include "game/character/PlayerModelDriver.h"
+#include "game/character/PlayerPathDriver.h"
 #include "game/character/Player.h"
 #include "game/character/TrackAnchoredObject.h"
 #include "game/flow/FrameTime.h"
@@ -23,6 +24,8 @@
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/Curves.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "game/scene/SceneUtil.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -368,6 +371,11 @@ protected:
     void SetUp() override
     {
         SetPieces::SetUp();
+        // A factory without its sound channels (this world has no audio)
+        // and with the scene helpers the morph replaces meshes through.
+        m_PreviousFactory = Services::m_hObjectFactory;
+        Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+        Services::m_hObjectFactory->SetSceneUtil(rt::New<SceneUtil>());
         m_Partner = rt::New<Character>();
         m_Partner->m_iIndex = 6;
         m_Session->SetExtraCharacter(6, m_Partner);
@@ -394,6 +402,8 @@ protected:
     void TearDown() override
     {
         m_Partner = nullptr;
+        Services::m_hObjectFactory = m_PreviousFactory;
+        m_PreviousFactory = nullptr;
         SetPieces::TearDown();
     }
     static float At(int32_t frame) { return FrameTime::ToSeconds(frame); }
@@ -404,6 +414,7 @@ protected:
         return d;
     }
     Ref<Character> m_Partner;
+    Ref<ObjectFactory> m_PreviousFactory;
 };
 
 TEST_F(Drivers, RigLoopsFadeInOverFrames210To230Only)
@@ -555,5 +566,204 @@ TEST_F(Drivers, AnimDriverShowsPosePartsEarlyAndQuietsThePartnerLate)
         EXPECT_EQ(m->m_hPosePartB->get_activeSelf(), c.parts) << c.frame;
         EXPECT_EQ(m_Partner->m_fRigLoopVolume, c.volume) << c.frame;
     }
+}
+
+// A straight line curve through (0, a) with slope k.
+Ref<Z::AnimationCurve> Line(float a, float k)
+{
+    Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
+    c->AddKey(Z::Keyframe(0.0f, a, k, k));
+    c->AddKey(Z::Keyframe(100.0f, a + 100.0f * k, k, k));
+    return c;
+}
+
+class PathDriver : public Drivers
+{
+protected:
+    void SetUp() override
+    {
+        Drivers::SetUp();
+        m_Partner->m_hRootNode = rt::New<SceneNode>();
+        m_Partner->m_hRootNode->m_hGameObject = Object("Root");
+        m_Partner->m_hRootNode->m_hTransform = m_Partner->m_hRootNode->m_hGameObject->get_transform();
+    }
+    Ref<PlayerPathDriver> Driver()
+    {
+        Ref<PlayerPathDriver> d = Object("Main")->AddComponent<PlayerPathDriver>();
+        d->m_iPoseEndFrame = 600;
+        return d;
+    }
+    Ref<Z::Transform> Root() { return m_Partner->m_hRootNode->m_hTransform; }
+};
+
+TEST_F(PathDriver, ThePartnerRidesThePoseAtTheSegmentsEndOnItsLateralCurve)
+{
+    // Lateral curve of slot 6: 2 + 0.1 t.
+    m_Runner->m_hSlotCurvesB->data()[6] = Line(2.0f, 0.1f);
+    Ref<PlayerPathDriver> d = Driver();
+    d->Init(m_Runner);
+    // The timeline reaches 0.1 of the track at 10 s: 10 units along +z.
+    EXPECT_NEAR(d->m_hPose->m_fStartTime, 0.0f, 1e-6f);
+    EXPECT_NEAR(d->m_hPose->m_fEndTime, 10.0f, 1e-4f);
+    EXPECT_NEAR(d->m_hPose->m_fLength, 10.0f, 1e-3f);
+    ExpectNear(d->m_hPose->m_vPosition, Z::Vector3(0.0f, 0.0f, 10.0f), "pose position");
+    struct Case
+    {
+        float t;
+        Z::Vector3 want;
+    };
+    const Z::Vector3 untouched(9.0f, 9.0f, 9.0f);
+    const Case cases[] = {{0.0f, Z::Vector3(2.0f, 0.0f, 10.0f)}, {5.0f, Z::Vector3(2.5f, 0.0f, 10.0f)},
+                          {10.0f, Z::Vector3(3.0f, 0.0f, 10.0f)}, {10.1f, untouched}};
+    for (const Case& c : cases)
+    {
+        Root()->set_localPosition(untouched);
+        d->Tick(FrameTime::kFrameLength, c.t);
+        ExpectNear(Root()->get_localPosition(), c.want, "tick");
+    }
+    // Half blended: half the segment's length behind the end.
+    d->PlacePlayer(d->m_hPose, 6, 0.0f, 0.5f);
+    ExpectNear(Root()->get_localPosition(), Z::Vector3(2.0f, 0.0f, 5.0f), "blend 0.5");
+    ExpectNear(Root()->get_forward(), Z::Vector3(0.0f, 0.0f, 1.0f), "faces along the track");
+}
+
+TEST_F(PathDriver, ThePartnersRigLoopsAreSilentInTheHideWindowOnly)
+{
+    Ref<PlayerPathDriver> d = Driver();
+    d->Init(m_Runner);
+    for (auto [frame, want] : {std::pair{2479, 1.0f}, std::pair{2480, 0.0f}, std::pair{2840, 0.0f}, std::pair{2841, 1.0f}})
+    {
+        m_Partner->SetRigLoopVolume(0.5f);
+        d->Reset(At(frame));
+        EXPECT_EQ(m_Partner->m_fRigLoopVolume, want) << "reset " << frame;
+        m_Partner->SetRigLoopVolume(0.5f);
+        d->Tick(FrameTime::kFrameLength, At(frame));
+        EXPECT_EQ(m_Partner->m_fRigLoopVolume, want) << "tick " << frame;
+    }
+}
+
+TEST_F(PathDriver, ChildrenPopInTurnFromBesideTheShownObjectToTheirPlaces)
+{
+    Ref<PlayerPathDriver> d = Driver();
+    Ref<Z::GameObject> shown = Object("Shown");
+    shown->get_transform()->set_localPosition(Z::Vector3(1.0f, 0.0f, 0.0f));
+    d->m_hShowAnimator = AnimatorOn(shown);
+    Ref<Z::Transform> parent = Object("Pops")->get_transform();
+    d->m_hPopParent = parent;
+    for (float x : {4.0f, 6.0f, 8.0f})
+    {
+        Ref<Z::Transform> child = Object("Pop")->get_transform();
+        child->SetParent(parent, false);
+        child->set_localPosition(Z::Vector3(x, 2.0f, 0.0f));
+    }
+    // Over the frames since each child's start: blend k / 10, height
+    // 1 - k / 10, scale k / 4 (clamped to 1).
+    d->m_hPopBlendCurve = Line(0.0f, 0.1f);
+    d->m_hPopHeightCurve = Line(1.0f, -0.1f);
+    d->m_hPopScaleCurve = Line(0.0f, 0.25f);
+    d->m_iPopStartFrame = 100;
+    d->m_iPopInterval = 5;
+    d->Init(m_Runner);
+    EXPECT_EQ(d->m_hPopChildren->get_Count(), 3);
+    EXPECT_NEAR(d->m_fPopCurveEnd, 100.0f, 1e-4f);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(parent->GetChild(i)->get_gameObject()->get_activeSelf()) << "recorded and hidden";
+    d->Reset(At(90));
+    d->Tick(FrameTime::kFrameLength, At(99));
+    EXPECT_FALSE(parent->GetChild(0)->get_gameObject()->get_activeSelf()) << "before the first pop";
+    d->Tick(FrameTime::kFrameLength, At(107));
+    // Child 0 is 7 frames in, child 1 2 frames, child 2 not yet started.
+    // From (1, 0.5, 0): Lerp to (4, 2, 0) by 0.7, height 0.3.
+    ExpectNear(parent->GetChild(0)->get_localPosition(), Z::Vector3(3.1f, 1.55f + 0.3f, 0.0f), "first");
+    ExpectNear(parent->GetChild(0)->get_localScale(), Z::Vector3(1.0f, 1.0f, 1.0f), "first scale clamped");
+    ExpectNear(parent->GetChild(1)->get_localPosition(), Z::Vector3(2.0f, 0.8f + 0.8f, 0.0f), "second");
+    ExpectNear(parent->GetChild(1)->get_localScale(), Z::Vector3(0.5f, 0.5f, 0.5f), "second scale");
+    EXPECT_TRUE(parent->GetChild(1)->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(parent->GetChild(2)->get_gameObject()->get_activeSelf());
+    // A reset hides them all again; the next tick pops every child due.
+    d->Reset(At(200));
+    EXPECT_FALSE(parent->GetChild(0)->get_gameObject()->get_activeSelf());
+    d->Tick(FrameTime::kFrameLength, At(200));
+    for (int32_t i = 0; i < 3; ++i)
+        ExpectNear(parent->GetChild(i)->get_localPosition(), Z::Vector3(1.0f + (i * 2.0f + 3.0f), 2.0f, 0.0f) + Z::Vector3(0.0f, -9.0f + i * 0.5f, 0.0f),
+                   "settled past the curves' ends");
+}
+
+TEST_F(PathDriver, TheShownObjectRunsItsWindowAndTheTaggedObjectsShowFromTheirFrame)
+{
+    Ref<PlayerPathDriver> d = Driver();
+    Ref<Z::GameObject> shown = Object("Shown");
+    d->m_hShowAnimator = AnimatorOn(shown);
+    Ref<Z::GameObject> anchor = Object("Anchor");
+    m_Runner->m_hAnchorA = anchor;
+    Ref<Z::GameObject> plain = Object("Plain");
+    plain->get_transform()->SetParent(anchor->get_transform(), false);
+    d->m_iShowFrame = 50;
+    d->m_iShowStartFrame = 100;
+    d->m_iShowEndFrame = 110;
+    d->Init(m_Runner);
+    EXPECT_EQ(d->m_hTagged->get_Count(), 0) << "untagged objects are not the set piece's";
+    // The authored tag is a scene's; here the list is filled as the scene's would be.
+    Ref<Z::GameObject> tagged = Object("Tagged");
+    d->m_hTagged->Add(tagged);
+    d->Reset(At(10));
+    EXPECT_FALSE(tagged->get_activeSelf());
+    EXPECT_TRUE(plain->get_activeSelf());
+    EXPECT_FALSE(shown->get_activeSelf()) << "the reset hides the shown object";
+    d->Tick(FrameTime::kFrameLength, At(49));
+    EXPECT_FALSE(tagged->get_activeSelf());
+    d->Tick(FrameTime::kFrameLength, At(50));
+    EXPECT_TRUE(tagged->get_activeSelf());
+    d->Tick(FrameTime::kFrameLength, At(99));
+    EXPECT_FALSE(shown->get_activeSelf());
+    d->Tick(FrameTime::kFrameLength, At(100));
+    EXPECT_TRUE(shown->get_activeSelf());
+    EXPECT_TRUE(d->m_bShowing);
+    d->Tick(FrameTime::kFrameLength, At(110));
+    EXPECT_FALSE(d->m_bShowing);
+    d->Reset(At(60));
+    EXPECT_TRUE(tagged->get_activeSelf()) << "a reset past the show frame keeps them shown";
+}
+
+TEST_F(Drivers, ThePartnersModelMorphsByItsCodesAndOtherEventsAreNotTheDrivers)
+{
+    Ref<Z::GameObject> part = Object("Part");
+    Ref<Z::MeshFilter> filter = part->AddComponent<Z::MeshFilter>();
+    m_Partner->GetModel()->m_hMainRenderer = part->AddComponent<Z::MeshRenderer>();
+    Ref<PlayerModelDriver> d = Object("Main")->AddComponent<PlayerModelDriver>();
+    d->m_hMorphMeshes = rt::NewArray<Ref<Z::Mesh>>(3);
+    for (int32_t i = 0; i < 3; ++i)
+        (*d->m_hMorphMeshes)[i] = rt::New<Z::Mesh>();
+    d->Init(m_Runner);
+    ASSERT_EQ(d->m_hMorphFilter.Get(), filter.Get());
+    d->Reset(At(0));
+    EXPECT_EQ(filter->get_sharedMesh().Get(), (*d->m_hMorphMeshes)[2].Get()) << "a reset shows the last mesh";
+    EXPECT_TRUE(d->OnObjectEvent(nullptr, 1010));
+    EXPECT_EQ(filter->get_sharedMesh().Get(), (*d->m_hMorphMeshes)[0].Get());
+    // 0.3 s over three meshes in steps of 0.08 s.
+    const int32_t forward[] = {0, 1, 2, 2};
+    for (int32_t want : forward)
+    {
+        d->TickB(0.08f, At(300));
+        EXPECT_EQ(filter->get_sharedMesh().Get(), (*d->m_hMorphMeshes)[want].Get()) << want;
+    }
+    EXPECT_FALSE(d->m_bMorphing);
+    EXPECT_TRUE(d->OnObjectEvent(nullptr, 1011));
+    for (int32_t step = 0; step < 4; ++step)
+        d->TickB(0.08f, At(300));
+    EXPECT_FALSE(part->get_activeSelf()) << "a backward morph ends hidden";
+    EXPECT_TRUE(d->OnObjectEvent(nullptr, 1012));
+    EXPECT_TRUE(part->get_activeSelf());
+    for (int32_t code : {1000, 1013, 1022})
+        EXPECT_FALSE(d->OnObjectEvent(nullptr, code)) << code;
+    for (auto [id, mine] : {std::pair{5625, true}, std::pair{5628, true}, std::pair{5626, false}, std::pair{1010, false}})
+        EXPECT_EQ(d->OnLevelEvent(id, nullptr), mine) << id;
+    // Back under the level's first anchor from the partner's body.
+    d->m_hCarried = Object("Carried");
+    m_Runner->m_hAnchorA = Object("Anchor");
+    d->Reset(At(0));
+    EXPECT_EQ(d->m_hCarried->get_transform()->get_parent().Get(), m_Partner->GetBodyTransform().Get());
+    d->OnLevelReset(false);
+    EXPECT_EQ(d->m_hCarried->get_transform()->get_parent().Get(), m_Runner->m_hAnchorA->get_transform().Get());
 }
 }  // namespace setpiecetest
