@@ -467,3 +467,84 @@ TEST(PlayerBinary, ASoloMountsTintedPartRunsItsRampOnACopyOfItsMaterialAndTheMod
         }
     }
 }
+
+namespace
+{
+// The red or green pixels' box in a part of the screen (x from `from` to
+// `to`, in pixels), as the centre and width in units; false when none.
+bool SetPieceBox(const zeruz_test::Png& png, int from, int to, bool green, float* cx, float* cy, float* width)
+{
+    int left = -1, right = -1, top = -1, bottom = -1;
+    for (int py = 0; py < png.height; ++py)
+        for (int px = from; px < to; ++px)
+        {
+            const uint8_t* c = png.At(px, py);
+            const bool hit = green ? (c[1] > 128 && c[0] < 64 && c[2] < 64) : (c[0] > 128 && c[1] < 64 && c[2] < 64);
+            if (!hit)
+                continue;
+            left = left < 0 ? px : std::min(left, px);
+            right = std::max(right, px);
+            top = top < 0 ? py : top;
+            bottom = py;
+        }
+    if (left < 0)
+        return false;
+    *cx = (0.5f * float(left + right + 1) - 667.0f) / 100.0f;
+    *cy = (375.0f - 0.5f * float(top + bottom + 1)) / 100.0f;
+    *width = float(right - left + 1) / 100.0f;
+    return true;
+}
+}  // namespace
+
+// DemoPathPops: the path set piece puts the partner's root at its pose, the
+// track's point at the end of its segment ((0, 0): half of the track from
+// x = -5 to 5), plus the pose's right (screen down, the track's up facing
+// the camera) times its lateral curve t - 1, so its green square is at
+// y = 1 - t.  The four red squares authored at y = -2.5 and x = -4.5, -3, 3,
+// 4.5 pop in at frames 30, 60, 90 and 120 from the shown blue square's
+// place lifted by 0.5, (0, 3), blending to their places over 30 frames with
+// a lift of 0.5 and growing to full size over 10.  Near tick 53 (about
+// 1.8 s, frame 108) the first two sit at their places lifted, the third is
+// on its way, at (3b, 3.5 - 5.5 b) for b = (60 t - 90) / 30, and the fourth
+// is not out yet.  The shot shows a frame a few ticks after the logged one,
+// so the time is read from the partner and the third square must agree.
+TEST(PlayerBinary, APathSetPiecePlacesThePartnerOnItsPoseAndPopsTheSquaresInTurn)
+{
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        zeruz_test::TempDir dir;
+        zeruz_test::Png png;
+        float time = 0.0f;
+        ASSERT_NO_FATAL_FAILURE(SetPieceTimedShotAt("DemoPathPops", setting, 53, dir, &png, &time));
+        float x = 0.0f, y = 0.0f, w = 0.0f;
+        ASSERT_TRUE(SetPieceBox(png, 0, png.width, true, &x, &y, &w)) << setting << " no partner";
+        EXPECT_NEAR(x, 0.0f, 0.02f) << setting;
+        EXPECT_NEAR(w, 1.0f, 0.02f) << setting;
+        const float partnerTime = 1.0f - y;
+        EXPECT_GE(partnerTime, time - 0.02f) << setting;
+        EXPECT_LE(partnerTime, time + 4.0f / 30.0f + 0.02f) << setting << " within a few ticks of the asked one";
+
+        // The settled two, each 1 unit wide at its place lifted by 0.5.
+        for (const float px : {-4.5f, -3.0f})
+        {
+            ASSERT_TRUE(SetPieceBox(png, SetPiecePixelX(px - 0.7f), SetPiecePixelX(px + 0.7f), false, &x, &y, &w)) << setting << px;
+            EXPECT_NEAR(x, px, 0.02f) << setting << px;
+            EXPECT_NEAR(y, -2.0f, 0.02f) << setting << px;
+            EXPECT_NEAR(w, 1.0f, 0.02f) << setting << px;
+        }
+        // The third on its way: its blend gives the same time as the partner.
+        ASSERT_TRUE(SetPieceBox(png, SetPiecePixelX(0.6f), png.width, false, &x, &y, &w)) << setting << " no third square";
+        const float b = x / 3.0f;
+        EXPECT_GT(b, 0.05f) << setting;
+        EXPECT_LT(b, 0.95f) << setting;
+        EXPECT_NEAR(y, 3.5f - 5.5f * b, 0.03f) << setting << " on the line from (0, 3.5) to (3, -2)";
+        EXPECT_NEAR(w, 1.0f, 0.02f) << setting << " grown to full size";
+        EXPECT_NEAR((90.0f + 30.0f * b) / 60.0f, partnerTime, 0.02f) << setting;
+        // The fourth not out: nothing at its place.
+        const uint8_t* fourth = png.At(SetPiecePixelX(4.5f), SetPiecePixelY(-2.0f));
+        EXPECT_LE(fourth[0] + fourth[1] + fourth[2], 8) << setting;
+        // The shown square at its place.
+        const uint8_t* shown = png.At(SetPiecePixelX(0.0f), SetPiecePixelY(2.5f));
+        EXPECT_TRUE(shown[2] > 200 && shown[0] < 30 && shown[1] < 30) << setting;
+    }
+}
