@@ -6,7 +6,9 @@
 #include "game/character/PlayerAnimDriver.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/RunRecords.h"
 #include "game/flow/SoundChannelManager.h"
+#include "game/levelobjects/LevelTrack.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
@@ -15,6 +17,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
 namespace Game
@@ -188,6 +191,45 @@ bool PlayerModelDriver::OnEventCode(int32_t code)
     return true;
 }
 
+void PlayerModelDriver::TickSections(Ref<Character> player, Ref<Character> partner)
+{
+    Ref<List<Ref<TrackSection>>> sections = m_hRunner != nullptr ? m_hRunner->m_hTrackSections : nullptr;
+    if (sections == nullptr || m_hSectionObjects == nullptr)
+        return;
+    Ref<LevelTrack> track = m_hRunner->GetMainTrack();
+    const float d = player->GetTrackDistance() * (track != nullptr ? track->GetTimeScale() : 1.0f);
+    for (int32_t i = 0; i < sections->get_Count(); ++i)
+    {
+        TrackSection* s = sections->get_Item(i).Get();
+        if (!(s->m_fStart - kSectionLead <= d && d <= s->m_fEnd))
+            continue;
+        // The first section in range decides, even without an object.
+        Ref<Z::Transform> object = i < m_hSectionObjects->get_Count() ? m_hSectionObjects->get_Item(i) : nullptr;
+        Ref<Z::Object> check(dynamic_cast<Z::Object*>(m_hSectionCheck.Get()));
+        const bool checkAlive = check != nullptr ? ModelDriverAlive(check.Get()) : m_hSectionCheck != nullptr;
+        if (!ModelDriverAlive(object.Get()) || !checkAlive)
+            return;
+        Ref<List<PartObject>> attachments = partner->GetModel()->m_hNamedChildren;
+        const Z::Vector3 at = attachments != nullptr && kAttachment < attachments->get_Count()
+                                  ? attachments->get_Item(kAttachment)->get_transform()->get_position()
+                                  : partner->GetModel()->get_transform()->get_position();
+        ApplyShaderGlobals(at, player->GetRootNode()->m_hTransform->get_position(), object->get_localPosition(), m_hRunner->GetSectionAngle(), 0.0f);
+        return;
+    }
+}
+
+void PlayerModelDriver::ApplyShaderGlobals(Z::Vector3 attachment, Z::Vector3 player, Z::Vector3 section, float angle, float value)
+{
+    auto set = [](int32_t k, Z::Vector3 v, float w) { Z::Shader::SetGlobalVector(rt::NewString(kGlobalNames[k]), Z::Vector4(v.x, v.y, v.z, w)); };
+    const Z::Vector3 a = attachment + m_vGlobalsOffset;
+    set(0, a, -value);
+    set(1, player, 0.0f);
+    set(2, section, 0.0f);
+    set(3, (Z::Quaternion::Euler(0.0f, 0.0f, angle) * m_vGlobalsDir).get_normalized(), value);
+    set(4, m_vGlobalsDir.get_normalized(), value);
+    Z::Shader::SetGlobalFloat(rt::NewString(kGlobalNames[5]), angle / 360.0f + 0.75f);
+}
+
 void PlayerModelDriver::OnLevelReset(bool deactivating)
 {
     LevelActor::OnLevelReset(deactivating);
@@ -300,6 +342,7 @@ void PlayerModelDriver::TickB(float dt, float levelTime)
         partner->GetRig()->GetAnimator()->SetLayerWeight(1, Z::Mathf::Clamp01(FadeAt(f)));
     if (m_hSideAnimator != nullptr && m_hSideAnimator->get_gameObject()->get_activeInHierarchy())
         m_hSideAnimator->SetLayerWeight(1, m_hSideWeightCurve->Evaluate(float(f)));
+    TickSections(session->GetPlayerByIndex(0), partner);
     Morph().Step(dt, partner->GetTint());
     if (f >= m_iAnimFrame && m_hAnimCurveA != nullptr)
     {

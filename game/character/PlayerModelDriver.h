@@ -47,6 +47,11 @@ struct PlayerModelDriver : LevelActor
     static constexpr int32_t kSecondStateCodeA = 1020;
     static constexpr int32_t kSecondStateCodeB = 1021;
     static constexpr int32_t kMorphColourEntry = 5;
+    // The shader globals the section step writes, in its order.
+    static constexpr const char* kGlobalNames[6] = {"_SetPieceAnchor", "_SetPiecePlayer", "_SetPieceSection",
+                                                    "_SetPieceTurnedDir", "_SetPieceDir", "_SetPieceTurn"};
+    static constexpr int32_t kAttachment = 3;
+    static constexpr float kSectionLead = 500.0f;
 
     Ref<System::Object> m_hSectionCheck;
     ZeruzEngine::Vector3 m_vGlobalsDir;
@@ -109,6 +114,10 @@ struct PlayerModelDriver : LevelActor
     // one of the set piece's.
     bool OnEventId(int32_t id);
     bool OnEventCode(int32_t code);
+    // The section's shader globals from the partner's attachment position,
+    // the player's position, the section object's local position, the
+    // section's turn in degrees and the level's value.
+    void ApplyShaderGlobals(ZeruzEngine::Vector3 attachment, ZeruzEngine::Vector3 player, ZeruzEngine::Vector3 section, float angle, float value);
     // The carried object goes back under the level's first anchor.
     void Reparent();
 
@@ -122,5 +131,6 @@ private:
     void PosePieces(int32_t frame);
     void StartBurst(bool first);
     MeshMorph Morph();
+    void TickSections(Ref<Character> player, Ref<Character> partner);
 };
 }  // namespace Game

@@ -3,6 +3,9 @@
 // tests set, under a runner whose player curve reaches distance 1 at 100 s.
 #include <gtest/gtest.h>
 
+#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
 #include <string>
 
 #include <cmath>
@@ -21,6 +24,7 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/RunRecords.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/Curves.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -765,5 +769,79 @@ TEST_F(Drivers, ThePartnersModelMorphsByItsCodesAndOtherEventsAreNotTheDrivers)
     EXPECT_EQ(d->m_hCarried->get_transform()->get_parent().Get(), m_Partner->GetBodyTransform().Get());
     d->OnLevelReset(false);
     EXPECT_EQ(d->m_hCarried->get_transform()->get_parent().Get(), m_Runner->m_hAnchorA->get_transform().Get());
+}
+
+TEST_F(Drivers, TheFirstSectionInRangeWritesTheShaderGlobalsFromItsObject)
+{
+    auto global = [](int32_t k) { return GetGlobalShaderProperties().GetVectorByName(FastPropertyName(PlayerModelDriver::kGlobalNames[k])); };
+    auto near = [](ShaderVector4f v, float x, float y, float z, float w, const char* what) {
+        EXPECT_NEAR(v.x, x, 1e-4f) << what;
+        EXPECT_NEAR(v.y, y, 1e-4f) << what;
+        EXPECT_NEAR(v.z, z, 1e-4f) << what;
+        EXPECT_NEAR(v.w, w, 1e-4f) << what;
+    };
+    Ref<PlayerModelDriver> d = ModelDriver();
+    d->m_vGlobalsDir = Z::Vector3(2.0f, 0.0f, 0.0f);
+    d->m_vGlobalsOffset = Z::Vector3(0.0f, 1.0f, 0.0f);
+    // Turned by 90 degrees about z the direction is +y; the float is a
+    // quarter turn past 0.75.
+    d->ApplyShaderGlobals(Z::Vector3(1.0f, 2.0f, 3.0f), Z::Vector3(4.0f, 5.0f, 6.0f), Z::Vector3(7.0f, 8.0f, 9.0f), 90.0f, 0.5f);
+    near(global(0), 1.0f, 3.0f, 3.0f, -0.5f, "attachment plus offset, minus the value");
+    near(global(1), 4.0f, 5.0f, 6.0f, 0.0f, "player");
+    near(global(2), 7.0f, 8.0f, 9.0f, 0.0f, "section");
+    near(global(3), 0.0f, 1.0f, 0.0f, 0.5f, "turned direction");
+    near(global(4), 1.0f, 0.0f, 0.0f, 0.5f, "direction");
+    const ShaderPropertySheet& sheet = GetGlobalShaderProperties();
+    EXPECT_NEAR(sheet.GetFloat(sheet.FindFloatValue(FastPropertyName(PlayerModelDriver::kGlobalNames[5]))), 1.0f, 1e-5f);
+
+    // Sections 100..200 and 300..400 of track distance (the player's track
+    // time times the track's scale of 100); each has its object, the
+    // second at local (0, 0, 5).  The partner's fourth attachment is at
+    // (0, 3, 0), the player's root at (1, 0, 0).
+    for (float start : {100.0f, 300.0f})
+    {
+        Ref<TrackSection> s = rt::New<TrackSection>();
+        s->m_fStart = start;
+        s->m_fEnd = start + 100.0f;
+        m_Runner->m_hTrackSections->Add(s);
+    }
+    d->m_hSectionObjects = rt::New<List<Ref<Z::Transform>>>();
+    d->m_hSectionObjects->Add(Object("SectionA")->get_transform());
+    d->m_hSectionObjects->Add(Object("SectionB")->get_transform());
+    d->m_hSectionObjects->get_Item(1)->set_localPosition(Z::Vector3(0.0f, 0.0f, 5.0f));
+    d->m_hSectionCheck = Object("Check");
+    Ref<CharacterModel> model = m_Partner->GetModel();
+    model->m_hNamedChildren = rt::New<List<PartObject>>();
+    for (int32_t i = 0; i < 4; ++i)
+        model->m_hNamedChildren->Add(Object("Attachment"));
+    model->m_hNamedChildren->get_Item(3)->get_transform()->set_position(Z::Vector3(0.0f, 3.0f, 0.0f));
+    m_Player->m_hRootNode = rt::New<SceneNode>();
+    m_Player->m_hRootNode->m_hGameObject = Object("PlayerRoot");
+    m_Player->m_hRootNode->m_hTransform = m_Player->m_hRootNode->m_hGameObject->get_transform();
+    m_Player->m_hRootNode->m_hTransform->set_position(Z::Vector3(1.0f, 0.0f, 0.0f));
+    struct Case
+    {
+        float distance;  // track distance, in units
+        bool writes;
+        float sectionZ;
+    };
+    // Each range reaches 500 before its start (the first from -400, the
+    // second from -200, overlapping), where the first still decides.
+    const Case cases[] = {{-450.0f, false, 0.0f}, {-300.0f, true, 0.0f}, {150.0f, true, 0.0f}, {250.0f, true, 5.0f}, {450.0f, false, 0.0f}};
+    for (const Case& c : cases)
+    {
+        Z::Shader::SetGlobalVector(rt::NewString(PlayerModelDriver::kGlobalNames[2]), Z::Vector4(-1.0f, -1.0f, -1.0f, -1.0f));
+        Z::Shader::SetGlobalVector(rt::NewString(PlayerModelDriver::kGlobalNames[0]), Z::Vector4(-1.0f, -1.0f, -1.0f, -1.0f));
+        m_Player->m_fTrackTime = c.distance / 100.0f;
+        d->TickB(FrameTime::kFrameLength, At(1000));
+        if (c.writes)
+        {
+            near(global(2), 0.0f, 0.0f, c.sectionZ, 0.0f, "section object");
+            near(global(0), 0.0f, 4.0f, 0.0f, 0.0f, "the partner's attachment lifted by the offset");
+            near(global(1), 1.0f, 0.0f, 0.0f, 0.0f, "the player's root");
+        }
+        else
+            near(global(2), -1.0f, -1.0f, -1.0f, -1.0f, "no section in range");
+    }
 }
 }  // namespace setpiecetest
