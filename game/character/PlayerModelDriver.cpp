@@ -8,6 +8,7 @@
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunRecords.h"
 #include "game/flow/SoundChannelManager.h"
+#include "game/levelobjects/LevelProp.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameAudioManager.h"
@@ -90,6 +91,12 @@ void PlayerModelDriver::Init(Ref<LevelRunner> runner)
     }
     Ref<Z::Texture2D> ramp = Ref<Z::Texture2D>(dynamic_cast<Z::Texture2D*>(m_hMorphRamp.Get()));
     m_hMorphColours = ModelDriverAlive(ramp.Get()) ? Services::GetObjectFactory()->GetRampCurve(ramp, 0, 0) : nullptr;
+    // The props placed under the spawn parent come back with the level's
+    // resets.
+    if (m_hSpawnParent != nullptr)
+        for (int32_t i = 0; i < m_hSpawnParent->get_childCount(); ++i)
+            if (Ref<LevelProp> entry = runner->FindEntryForObject(m_hSpawnParent->GetChild(i)))
+                entry->EnableRestart();
 }
 
 MeshMorph PlayerModelDriver::Morph()

@@ -25,6 +25,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunRecords.h"
+#include "game/levelobjects/BreakableProp.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/Curves.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -792,7 +793,9 @@ TEST_F(Drivers, TheFirstSectionInRangeWritesTheShaderGlobalsFromItsObject)
     near(global(3), 0.0f, 1.0f, 0.0f, 0.5f, "turned direction");
     near(global(4), 1.0f, 0.0f, 0.0f, 0.5f, "direction");
     const ShaderPropertySheet& sheet = GetGlobalShaderProperties();
-    EXPECT_NEAR(sheet.GetFloat(sheet.FindFloatValue(FastPropertyName(PlayerModelDriver::kGlobalNames[5]))), 1.0f, 1e-5f);
+    const int turn = sheet.FindPropertyOfKind(FastPropertyName(PlayerModelDriver::kGlobalNames[5]), kShaderPropFloat);
+    ASSERT_GE(turn, 0);
+    EXPECT_NEAR(sheet.GetFloat(turn), 1.0f, 1e-5f);
 
     // Sections 100..200 and 300..400 of track distance (the player's track
     // time times the track's scale of 100); each has its object, the
@@ -843,5 +846,31 @@ TEST_F(Drivers, TheFirstSectionInRangeWritesTheShaderGlobalsFromItsObject)
         else
             near(global(2), -1.0f, -1.0f, -1.0f, -1.0f, "no section in range");
     }
+}
+
+TEST_F(Drivers, TheBreakablesUnderTheSpawnParentRestartWithTheLevel)
+{
+    Ref<Z::Transform> parent = Object("Spawns")->get_transform();
+    std::vector<Ref<BreakableProp>> props;
+    // Two props under the parent and one elsewhere, all set up by the runner.
+    m_Runner->m_hProps = rt::New<List<Ref<LevelProp>>>();
+    for (bool under : {true, true, false})
+    {
+        Ref<BreakableProp> p = rt::New<BreakableProp>();
+        p->m_hPlaceholder = rt::New<SceneNode>();
+        p->m_hPlaceholder->m_hGameObject = Object("Prop");
+        p->m_hPlaceholder->m_hTransform = p->m_hPlaceholder->m_hGameObject->get_transform();
+        if (under)
+            p->m_hPlaceholder->m_hTransform->SetParent(parent, false);
+        m_Runner->m_hProps->Add(p);
+        props.push_back(p);
+    }
+    m_Runner->m_iBaseProps = 3;
+    Ref<PlayerModelDriver> d = Object("Main")->AddComponent<PlayerModelDriver>();
+    d->m_hSpawnParent = parent;
+    d->Init(m_Runner);
+    EXPECT_TRUE(props[0]->m_bRestartOnReset);
+    EXPECT_TRUE(props[1]->m_bRestartOnReset);
+    EXPECT_FALSE(props[2]->m_bRestartOnReset);
 }
 }  // namespace setpiecetest
