@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "game/camera/RenderFxSettings.h"
 #include "game/character/Character.h"
 #include "game/character/PlayerAnimDriver.h"
 #include "game/flow/FrameTime.h"
@@ -212,7 +213,9 @@ void PlayerPathDriver::PlacePlayer(Ref<TrackPose> pose, int32_t index, float tim
     Ref<rt::Array<Ref<Z::AnimationCurve>>> laterals = m_hRunner->m_hSlotCurvesB;
     Ref<Z::AnimationCurve> lateral = laterals != nullptr && index < laterals->get_Length() ? laterals->data()[index] : nullptr;
     const float x = lateral != nullptr ? lateral->Evaluate(time) : 0.0f;
-    root->set_localPosition(pose->m_vPosition + root->get_right() * x - root->get_forward() * ((1.0f - blend) * pose->m_fLength));
+    const float ahead = m_hRunner->m_hFxSettings != nullptr ? m_hRunner->m_hFxSettings->GetValue(uint32_t(index)) : 0.0f;
+    root->set_localPosition(pose->m_vPosition + root->get_right() * x + root->get_forward() * ahead -
+                            root->get_forward() * ((1.0f - blend) * pose->m_fLength));
 }
 }  // namespace Game
 

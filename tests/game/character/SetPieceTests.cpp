@@ -14,6 +14,7 @@
 
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "game/camera/RenderFxSettings.h"
 #include "game/character/CharacterFollower.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/PlayerAnimDriver.h"
@@ -630,6 +631,12 @@ TEST_F(PathDriver, ThePartnerRidesThePoseAtTheSegmentsEndOnItsLateralCurve)
     d->PlacePlayer(d->m_hPose, 6, 0.0f, 0.5f);
     ExpectNear(Root()->get_localPosition(), Z::Vector3(2.0f, 0.0f, 5.0f), "blend 0.5");
     ExpectNear(Root()->get_forward(), Z::Vector3(0.0f, 0.0f, 1.0f), "faces along the track");
+    // The level's settings move the slot's rider along by its own value.
+    m_Runner->m_hFxSettings = Object("Settings")->AddComponent<RenderFxSettings>();
+    m_Runner->m_hFxSettings->m_fTrackOffset6 = 1.5f;
+    m_Runner->m_hFxSettings->m_fTrackOffset5 = 7.0f;
+    d->PlacePlayer(d->m_hPose, 6, 0.0f, 1.0f);
+    ExpectNear(Root()->get_localPosition(), Z::Vector3(2.0f, 0.0f, 11.5f), "the slot's settings value ahead");
 }
 
 TEST_F(PathDriver, ThePartnersRigLoopsAreSilentInTheHideWindowOnly)
