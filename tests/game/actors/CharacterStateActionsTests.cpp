@@ -11,6 +11,10 @@
 #include "game/character/Character.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
+#include "game/flow/GameFlowController.h"
+#include "game/flow/LevelRunner.h"
+#include "game/services/LevelCue.h"
+#include "game/services/Services.h"
 #include "platform/ikkit/IKKit.h"
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ShaderPropertyIds.h"
@@ -22,6 +26,13 @@ namespace characteractionstest
 {
 using namespace Game;
 namespace Z = ZeruzEngine;
+
+struct CueSession : GameFlowController
+{
+    bool m_bCues;
+    bool CuesEnabled() override { return m_bCues; }
+    ZERUZ_CLASS(CueSession, GameFlowController, "Game.dll", "CharacterStateActionsTests", "CueSession") {}
+};
 
 class CharacterActions : public testing::Test
 {
@@ -239,5 +250,44 @@ TEST_F(CharacterActions, TheModelsSwitchesAndIKWeightAndTheCharactersNodeBlocksA
     EXPECT_EQ(m_IK->GetSolver()->IKPositionWeight, 0.0f);
     EXPECT_FALSE(m_Model->GetFlagA());
     EXPECT_FALSE(m_Model->m_bLimbsFrozen);
+}
+
+// Types 7 and 9 fire and reset the runner's cue of the entry's id, only
+// while the character's session enables cues.
+TEST_F(CharacterActions, ACueIsFiredOrResetOnlyWhileTheSessionEnablesCues)
+{
+    Ref<GameFlowController> previous = Services::m_hSession;
+    Ref<CueSession> session = rt::New<CueSession>();
+    Services::m_hSession = session;
+    Ref<LevelRunner> runner = rt::New<Z::GameObject>(rt::NewString("Runner"))->AddComponent<LevelRunner>();
+    session->m_hRunner = runner;
+    constexpr int32_t kCue = 77;
+    runner->m_hCues = rt::NewArray<Ref<LevelCue>>(1);
+    runner->m_hCues->data()[0] = rt::New<LevelCue>(runner, kCue, nullptr, 1.0f, false, 0.0f, 0.0f);
+    runner->m_hCueIndex->Add(kCue, 0);
+    m_Model->m_hOwner = rt::New<Character>();
+    auto run = [&](int32_t type, int32_t id) {
+        m_Actions->m_hEntries->Clear();
+        Add(type)->m_iId = id;
+        Enter();
+        m_Actions->OnStateExit(m_Animator.Get(), Z::AnimatorStateInfo{}, 0);
+    };
+    session->m_bCues = true;
+    run(7, kCue);
+    run(7, kCue);
+    run(7, kCue + 1);  // no such cue
+    EXPECT_EQ(runner->GetCueCount(kCue), 2);
+    run(9, kCue);
+    EXPECT_EQ(runner->GetCueCount(kCue), 0);
+    session->m_bCues = false;
+    run(7, kCue);
+    EXPECT_EQ(runner->GetCueCount(kCue), 0) << "cues off";
+    session->m_bCues = true;
+    run(7, kCue);
+    session->m_bCues = false;
+    run(9, kCue);
+    EXPECT_EQ(runner->GetCueCount(kCue), 1) << "no reset while cues are off";
+    session->m_hRunner = nullptr;
+    Services::m_hSession = previous;
 }
 }  // namespace characteractionstest
