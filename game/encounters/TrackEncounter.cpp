@@ -6,6 +6,7 @@
 
 #include "game/actors/ThrowTargetZone.h"
 #include "game/camera/GameCamera.h"
+#include "game/character/Character.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
@@ -103,6 +104,44 @@ Ref<TrackEncounterConfig> TrackEncounterConfig::FromEntry(Ref<TrackEncounterEntr
 }
 
 void TrackEncounterStage::Ctor() { rate = 1.0f; }
+
+void TrackEncounterEffects::Ctor()
+{
+    copies = rt::New<List<Ref<Z::GameObject>>>();
+    kinds = rt::New<List<int32_t>>();
+}
+
+void TrackEncounterEffects::Add(int32_t kind, Ref<Z::GameObject> copy)
+{
+    copy->SetActive(false);
+    copies->Add(copy);
+    kinds->Add(kind);
+}
+
+Ref<Z::GameObject> TrackEncounterEffects::Take(int32_t kind, Vector3 position, Quaternion rotation)
+{
+    for (int32_t i = 0; i < copies->get_Count(); ++i)
+    {
+        Ref<Z::GameObject> copy = copies->get_Item(i);
+        if (kinds->get_Item(i) != kind || !Z::Object::op_Implicit(copy.Get()) || copy->get_activeSelf())
+            continue;
+        copy->get_transform()->SetPositionAndRotation(position, rotation);
+        copy->SetActive(true);
+        // Its animators start their first state on the frame it shows.
+        Ref<rt::Array<Ref<Z::Animator>>> animators = copy->GetComponentsInChildren<Z::Animator>(false);
+        for (int32_t k = 0; k < animators->get_Length(); ++k)
+            animators->data()[k]->Update(kEncounterEpsilon);
+        return copy;
+    }
+    return nullptr;
+}
+
+void TrackEncounterEffects::Release(Ref<Z::GameObject>& copy)
+{
+    if (Z::Object::op_Implicit(copy.Get()))
+        copy->SetActive(false);
+    copy = nullptr;
+}
 
 void TrackEncounterTunables::Ctor()
 {
@@ -319,6 +358,8 @@ void TrackEncounter::Reset(bool setupOnly)
     sinceHit = FLT_MAX;
     if (hitZone != nullptr)
         hitZone->get_gameObject()->SetActive(true);
+    TrackEncounterEffects::Release(activeEffect);
+    TrackEncounterEffects::Release(finishEffect);
 }
 
 void TrackEncounter::ApplyPropertyBlock() { propertyBlock->Apply(); }
@@ -419,6 +460,9 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
                 active = true;
                 CrossFadeState(kActiveState);
                 PlayAtCreature(kActiveSound, Z::Random::Range(0.8f, 1.2f));
+                if (effects != nullptr && !touched)
+                    activeEffect = effects->Take(variant ? TrackEncounterEffects::kActiveB : TrackEncounterEffects::kActive,
+                                                 creature->m_hTransform->get_position(), creature->m_hTransform->get_rotation());
             }
         }
     }
@@ -442,6 +486,13 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
             const float t4 = Z::Mathf::Clamp01(finishElapsed / tunables->finishSpan);
             ApplyStage(kFinishStage, t4, finishScale);
             ApplyStageColour(kFinishStage, t4);
+        }
+        if (finishEffect != nullptr)
+        {
+            Ref<Z::Transform> at = finishEffect->get_transform();
+            at->set_position(at->get_position() + finishVelocity * (dt * Z::Mathf::Clamp(1.0f - 0.5f * finishElapsed, 0.7f, 1.0f)));
+            if (finishElapsed > kFinishEffectTime)
+                TrackEncounterEffects::Release(finishEffect);
         }
         EndColour();
         return;
@@ -604,7 +655,10 @@ void TrackEncounter::SetTouched(bool value)
         return;
     touched = value;
     if (value)
+    {
         hitElapsed = 0.0f;
+        TrackEncounterEffects::Release(activeEffect);
+    }
     else
         propertyBlock->SetColor(ShaderPropertyIds::Get(kEncounterColourEntry), Z::Color(0, 0, 0, 0));
 }
@@ -645,6 +699,15 @@ void TrackEncounter::Finish()
     propertyBlock->SetColor(ShaderPropertyIds::Get(kEncounterColourEntry), Z::Color(0, 0, 0, 0));
     if (!variant)
         PlayState(kFinishState);
+    TrackEncounterEffects::Release(activeEffect);
+    // The finish effect drifts on with the player.
+    finishVelocity = Vector3(0, 0, 0);
+    if (Ref<GameSessionState> session = runner != nullptr ? runner->GetSession() : nullptr; session != nullptr)
+        if (Ref<Character> player = session->GetPlayer(); player != nullptr && player->GetRootNode() != nullptr)
+            finishVelocity = player->GetRootNode()->m_hTransform->get_forward() * player->GetTrackSpeed();
+    if (effects != nullptr && finishEffect == nullptr)
+        finishEffect = effects->Take(variant ? TrackEncounterEffects::kFinishB : TrackEncounterEffects::kFinish, creature->m_hTransform->get_position(),
+                                     creature->m_hTransform->get_rotation());
     PlayAtCreature(kFinishSound, 1.0f);
 }
 
@@ -749,6 +812,11 @@ void Game::TrackEncounterConfig::rt_Describe(rt::ClassBuilder<TrackEncounterConf
         .Field("useTargetZone", &C::useTargetZone);
 }
 
+void Game::TrackEncounterEffects::rt_Describe(rt::ClassBuilder<TrackEncounterEffects>& b)
+{
+    b.Ctor<&TrackEncounterEffects::Ctor>().Field("copies", &TrackEncounterEffects::copies).Field("kinds", &TrackEncounterEffects::kinds);
+}
+
 void Game::TrackEncounterStage::rt_Describe(rt::ClassBuilder<TrackEncounterStage>& b)
 {
     using S = TrackEncounterStage;
@@ -813,6 +881,9 @@ void Game::TrackEncounter::rt_Describe(rt::ClassBuilder<TrackEncounter>& b)
         .Field("contact", &E::contact)
         .Field("hitZone", &E::hitZone)
         .Field("runner", &E::runner)
+        .Field("effects", &E::effects, rt::kFieldNotSerialized)
+        .Field("activeEffect", &E::activeEffect, rt::kFieldNotSerialized)
+        .Field("finishEffect", &E::finishEffect, rt::kFieldNotSerialized)
         .Field("stageRamps", &E::stageRamps, rt::kFieldNotSerialized)
         .Field("tunables", &E::tunables, rt::kFieldNotSerialized)
         .Field("animator", &E::animator, rt::kFieldNotSerialized)
@@ -825,6 +896,7 @@ void Game::TrackEncounter::rt_Describe(rt::ClassBuilder<TrackEncounter>& b)
 ZERUZ_REGISTER(Game::TrackEncounterValues)
 ZERUZ_REGISTER(Game::TrackEncounterEntry)
 ZERUZ_REGISTER(Game::TrackEncounterConfig)
+ZERUZ_REGISTER(Game::TrackEncounterEffects)
 ZERUZ_REGISTER(Game::TrackEncounterStage)
 ZERUZ_REGISTER(Game::TrackEncounterTunables)
 ZERUZ_REGISTER(Game::TrackEncounter)

@@ -121,6 +121,21 @@ struct TrackEncounterTunables : System::Object
     ZERUZ_CLASS(TrackEncounterTunables, System::Object, "Game.dll", "Game", "TrackEncounterTunables");
 };
 
+// The encounters' pooled effect copies, by kind: the active and finish
+// effects of either variant.  A copy is free while inactive.
+struct TrackEncounterEffects : System::Object
+{
+    enum : int32_t { kActive = 0, kFinish, kActiveB, kFinishB, kKinds };
+    Ref<List<Ref<ZeruzEngine::GameObject>>> copies;
+    Ref<List<int32_t>> kinds;
+    void Ctor();
+    void Add(int32_t kind, Ref<ZeruzEngine::GameObject> copy);
+    // A free copy of the kind shown at the place and turn, or null.
+    Ref<ZeruzEngine::GameObject> Take(int32_t kind, ZeruzEngine::Vector3 position, ZeruzEngine::Quaternion rotation);
+    static void Release(Ref<ZeruzEngine::GameObject>& copy);
+    ZERUZ_CLASS(TrackEncounterEffects, System::Object, "Game.dll", "Game", "TrackEncounterEffects");
+};
+
 struct TrackEncounter : System::Object
 {
     static constexpr const char kAnchorName[] = "EncounterAnchor";
@@ -142,6 +157,7 @@ struct TrackEncounter : System::Object
     // seconds its place and turn take to follow a new target.
     static constexpr int32_t kIndicatorEffect = 25;
     static constexpr float kIndicatorSmoothing = 0.3f;
+    static constexpr float kFinishEffectTime = 2.0f;
     enum : int32_t { kAppearStage = 0, kIdleStage, kExitStage, kActiveStage, kFinishStage, kPreActiveStage, kTouchStage, kStageCount };
     // The sounds of the phases, looked up by name in the variant's list.
     enum : int32_t { kExitSound = 0, kFinishSound, kAppearSound, kHitSound, kNearSound, kActiveSound, kPreActiveSound, kSoundCount };
@@ -198,6 +214,12 @@ struct TrackEncounter : System::Object
     float indicatorTargetRotation, indicatorRotation;
     float indicatorSmoothing;
     Effect2DHandle indicatorEffect;
+    // The set's effect pool, and the copies this encounter shows: the
+    // active effect while active and untouched, the finish effect for
+    // kFinishEffectTime after the finish, drifting with the player.
+    Ref<TrackEncounterEffects> effects;
+    Ref<ZeruzEngine::GameObject> activeEffect, finishEffect;
+    ZeruzEngine::Vector3 finishVelocity;
     // The stages' ramps as colour curves (null where a stage has none).
     Ref<rt::Array<Ref<CurveRGBA>>> stageRamps;
     Ref<TrackEncounterTunables> tunables;

@@ -478,6 +478,56 @@ TEST_F(TrackEncounterTest, TheIndicatorStandsAtTheEdgeTheCreatureLiesBeyondAndTu
     EXPECT_EQ(e->indicatorSmoothing, 0.0f);
 }
 
+// The active effect shows at the creature while it is active and
+// untouched; the finish effect shows where it finished and goes back to
+// the pool 2 s later; a seek gives both back.
+TEST_F(TrackEncounterTest, ActiveAndFinishEffectsComeFromThePoolAndGoBack)
+{
+    Ref<Z::GameObject> copies[TrackEncounterEffects::kKinds];
+    for (int32_t kind = 0; kind < TrackEncounterEffects::kKinds; ++kind)
+    {
+        copies[kind] = rt::New<Z::GameObject>(rt::NewString(TrackEncounterSet::kEffectNames[kind]));
+        m_Set->effects->Add(kind, copies[kind]);
+    }
+    Ref<TrackEncounter> e = Add(false);
+    Run(0, 180);
+    EXPECT_EQ(e->activeEffect.Get(), nullptr) << "not before it is active";
+    // It shows where the creature stands as it turns active, before that
+    // frame moves it on.
+    const Vector3 resting = e->creature->m_hTransform->get_position();
+    Run(181, 181);
+    ASSERT_EQ(e->activeEffect.Get(), copies[TrackEncounterEffects::kActive].Get());
+    EXPECT_TRUE(e->activeEffect->get_activeSelf());
+    EXPECT_EQ(e->activeEffect->get_transform()->get_position(), resting);
+    EXPECT_EQ(resting, Vector3(2, 1, 10));
+    // A touch takes it away; the release of the hold finishes the creature
+    // and shows the finish effect where the creature stands.
+    e->SetTouched(true);
+    EXPECT_FALSE(copies[TrackEncounterEffects::kActive]->get_activeSelf());
+    EXPECT_EQ(e->activeEffect.Get(), nullptr);
+    Run(182, 190);
+    const Vector3 at = e->creature->m_hTransform->get_position();
+    Run(191, 191, false);
+    ASSERT_TRUE(e->finished);
+    ASSERT_EQ(e->finishEffect.Get(), copies[TrackEncounterEffects::kFinish].Get());
+    EXPECT_TRUE(copies[TrackEncounterEffects::kFinish]->get_activeSelf());
+    EXPECT_EQ(copies[TrackEncounterEffects::kFinish]->get_transform()->get_position(), at) << "no player, so no drift";
+    // 2 s of finish, 120 frames: it goes back round frame 311.
+    Run(192, 305, false);
+    EXPECT_TRUE(copies[TrackEncounterEffects::kFinish]->get_activeSelf());
+    Run(306, 312, false);
+    EXPECT_FALSE(copies[TrackEncounterEffects::kFinish]->get_activeSelf());
+    // The variant's copies are never taken here; a seek back into the
+    // active time shows nothing until the next activation.
+    EXPECT_FALSE(copies[TrackEncounterEffects::kActiveB]->get_activeSelf());
+    Run(313, 313, false);
+    e->Seek(3.5f);
+    EXPECT_EQ(e->activeEffect.Get(), nullptr);
+    EXPECT_EQ(e->finishEffect.Get(), nullptr);
+    for (const Ref<Z::GameObject>& c : copies)
+        EXPECT_FALSE(c->get_activeSelf());
+}
+
 // The closing-in creature's near sound comes once, on the frame its
 // authored part shrinks below the near distance, unless it was engaged.
 TEST_F(TrackEncounterTest, TheNearSoundComesOnceWhenTheClosingInCreatureIsNear)
