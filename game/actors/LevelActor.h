@@ -81,7 +81,14 @@ struct LevelActor : LevelObject
     virtual void OnPropDetached(Ref<ZeruzEngine::GameObject> /*prop*/) {}
     // An object the runner registered while playing (pooled or made for
     // the run), and a pooled one it hands back; the answer is the level's.
-    virtual bool OnObjectSpawned(int32_t /*id*/, Ref<ZeruzEngine::GameObject> /*object*/, bool /*pooled*/) { return false; }
+    // The registration is what a level element's attached prop reports, so
+    // by default it reaches the actor as the attached prop, pooled ones as
+    // kept in the runner's attached list.
+    virtual bool OnObjectSpawned(int32_t id, Ref<ZeruzEngine::GameObject> object, bool pooled)
+    {
+        OnPropAttached(id, object, pooled);
+        return false;
+    }
     virtual void OnObjectReleased(Ref<ZeruzEngine::GameObject> /*object*/) {}
     // An id and object the session passes on, a level trigger that fired,
     // and an object's event; the answer is the level's.

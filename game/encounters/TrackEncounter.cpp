@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "game/actors/ThrowTargetZone.h"
+#include "game/camera/GameCamera.h"
+#include "game/character/Character.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
@@ -14,6 +16,7 @@
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
@@ -24,6 +27,7 @@ namespace Game
 {
 namespace Z = ZeruzEngine;
 using Z::Quaternion;
+using Z::Vector2;
 using Z::Vector3;
 
 namespace
@@ -36,6 +40,20 @@ constexpr int32_t kEncounterFlashEntry = 12;
 constexpr float kEncounterEpsilon = 1.401298e-45f;
 
 float EncounterCurve(Ref<Z::AnimationCurve> c, float t) { return c != nullptr ? c->Evaluate(t) : 0.0f; }
+// A stage's scale factor: 1 without a curve.
+float StageScale(TrackEncounterStage* s, float t) { return s != nullptr && s->scaleCurve != nullptr ? s->scaleCurve->Evaluate(t) : 1.0f; }
+// The part a stage adds to another's scale: none without a curve.
+float StageScaleAdd(TrackEncounterStage* s, float t) { return s != nullptr ? EncounterCurve(s->scaleCurve, t) : 0.0f; }
+Vector3 StagePosition(TrackEncounterStage* s, float t)
+{
+    return s != nullptr ? Vector3(EncounterCurve(s->positionCurveX, t), EncounterCurve(s->positionCurveY, t), EncounterCurve(s->positionCurveZ, t))
+                        : Vector3(0, 0, 0);
+}
+Vector3 StageEuler(TrackEncounterStage* s, float t)
+{
+    return s != nullptr ? Vector3(EncounterCurve(s->rotationCurveX, t), EncounterCurve(s->rotationCurveY, t), EncounterCurve(s->rotationCurveZ, t))
+                        : Vector3(0, 0, 0);
+}
 }  // namespace
 
 void TrackEncounterValues::Ctor()
@@ -85,8 +103,52 @@ Ref<TrackEncounterConfig> TrackEncounterConfig::FromEntry(Ref<TrackEncounterEntr
     return c;
 }
 
+void TrackEncounterStage::Ctor() { rate = 1.0f; }
+
+void TrackEncounterEffects::Ctor()
+{
+    copies = rt::New<List<Ref<Z::GameObject>>>();
+    kinds = rt::New<List<int32_t>>();
+}
+
+void TrackEncounterEffects::Add(int32_t kind, Ref<Z::GameObject> copy)
+{
+    copy->SetActive(false);
+    copies->Add(copy);
+    kinds->Add(kind);
+}
+
+Ref<Z::GameObject> TrackEncounterEffects::Take(int32_t kind, Vector3 position, Quaternion rotation)
+{
+    for (int32_t i = 0; i < copies->get_Count(); ++i)
+    {
+        Ref<Z::GameObject> copy = copies->get_Item(i);
+        if (kinds->get_Item(i) != kind || !Z::Object::op_Implicit(copy.Get()) || copy->get_activeSelf())
+            continue;
+        copy->get_transform()->SetPositionAndRotation(position, rotation);
+        copy->SetActive(true);
+        // Its animators start their first state on the frame it shows.
+        Ref<rt::Array<Ref<Z::Animator>>> animators = copy->GetComponentsInChildren<Z::Animator>(false);
+        for (int32_t k = 0; k < animators->get_Length(); ++k)
+            animators->data()[k]->Update(kEncounterEpsilon);
+        return copy;
+    }
+    return nullptr;
+}
+
+void TrackEncounterEffects::Release(Ref<Z::GameObject>& copy)
+{
+    if (Z::Object::op_Implicit(copy.Get()))
+        copy->SetActive(false);
+    copy = nullptr;
+}
+
 void TrackEncounterTunables::Ctor()
 {
+    indicatorMargin = 0.04f;
+    indicatorSize = 0.1f;
+    indicatorOffset = Z::Vector2(0.0f, 0.0f);
+    nearDistance = 1.5f;
     propShowFraction = 0.5f;
     noTouchWindow = 0.25f;
     engagedSlowdown = 0.5f;
@@ -147,6 +209,7 @@ void TrackEncounter::Ctor()
     playerDistance = playerLateral = 0.0f;
     frameOffset = Vector3(0, 0, 0);
     frameRotation = Quaternion::get_identity();
+    finishScale = Vector3(1, 1, 1);
 }
 
 void TrackEncounter::Setup(Ref<TrackEncounterConfig> config, Ref<SceneNode> root, Ref<LevelRunner> levelRunner)
@@ -200,6 +263,10 @@ void TrackEncounter::Setup(Ref<TrackEncounterConfig> config, Ref<SceneNode> root
     for (int32_t i = 0; i < kSoundCount; ++i)
         sounds[i] = audio != nullptr ? audio->GetSoundId(rt::NewString(kSoundNames[variant ? 1 : 0][i])) : 0;
     maxHealth = health = tunables->maxHealth;
+    stageRamps = rt::NewArray<Ref<CurveRGBA>>(kStageCount);
+    for (int32_t i = 0; i < kStageCount; ++i)
+        if (Ref<TrackEncounterStage> stage = GetStage(i); stage != nullptr && stage->colourRamp != nullptr)
+            (*stageRamps)[i] = Services::GetObjectFactory()->GetRampCurve(stage->colourRamp, 0, 0);
     Reset(true);
 }
 
@@ -226,6 +293,52 @@ bool TrackEncounter::IsVisible() { return creature->m_hGameObject->get_activeSel
 
 float TrackEncounter::GetFlash() { return propertyBlock->m_hBlock->GetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry)); }
 
+Z::Color TrackEncounter::GetColour() { return propertyBlock->m_hBlock->GetColor(ShaderPropertyIds::Get(kEncounterColourEntry)); }
+
+Ref<TrackEncounterStage> TrackEncounter::GetStage(int32_t stage)
+{
+    Ref<List<Ref<TrackEncounterStage>>> stages = tunables != nullptr ? tunables->stages : nullptr;
+    return stages != nullptr && stage < stages->get_Count() ? stages->get_Item(stage) : nullptr;
+}
+
+void TrackEncounter::ApplyStage(int32_t stage, float t, Vector3 baseScale)
+{
+    TrackEncounterStage* s = GetStage(stage).Get();
+    TransformState* rest = creature->m_hTransformState.Get();
+    Z::Transform* c = creature->m_hTransform.Get();
+    c->set_localPosition(rest->m_position + StagePosition(s, t));
+    c->set_localRotation(rest->m_rotation * Quaternion::Euler(StageEuler(s, t)));
+    c->set_localScale(baseScale * (StageScale(s, t) * (1.0f + StageScaleAdd(GetStage(kTouchStage).Get(), touchProgress))));
+}
+
+void TrackEncounter::ApplyIdleStage(float beat)
+{
+    TrackEncounterStage* idle = GetStage(kIdleStage).Get();
+    TrackEncounterStage* pre = GetStage(kPreActiveStage).Get();
+    TransformState* rest = creature->m_hTransformState.Get();
+    Z::Transform* c = creature->m_hTransform.Get();
+    const float b = 1.0f - beat;
+    c->set_localPosition(rest->m_position + StagePosition(idle, b) + StagePosition(pre, preActiveProgress));
+    c->set_localRotation(rest->m_rotation * Quaternion::Euler(StageEuler(idle, b) + StageEuler(pre, preActiveProgress)));
+    const float bump = 1.0f + StageScaleAdd(pre, preActiveProgress) + StageScaleAdd(GetStage(kTouchStage).Get(), touchProgress);
+    c->set_localScale(rest->m_scale * (StageScale(idle, b) * bump));
+    if (touched)
+        return;
+    if (preActiveProgress < 0.999f)
+        ApplyStageColour(kPreActiveStage, preActiveProgress);
+    else
+        ApplyStageColour(kIdleStage, b);
+}
+
+void TrackEncounter::ApplyStageColour(int32_t stage, float t)
+{
+    CurveRGBA* ramp = stageRamps != nullptr ? (*stageRamps)[stage].Get() : nullptr;
+    if (ramp == nullptr || !ramp->HasKeys())
+        return;
+    propertyBlock->SetColor(ShaderPropertyIds::Get(kEncounterColourEntry), ramp->Evaluate(t));
+    colourApplied = true;
+}
+
 void TrackEncounter::Reset(bool setupOnly)
 {
     SetCreatureActive(false);
@@ -236,7 +349,7 @@ void TrackEncounter::Reset(bool setupOnly)
         return;
     preActiveElapsed = GetPreActiveSpan();
     activeElapsed = engagedElapsed = exitElapsed = finishElapsed = hitElapsed = appearElapsed = 0.0f;
-    active = engaged = preActiveStarted = exiting = finished = finishedShown = touched = false;
+    active = engaged = preActiveStarted = exiting = finished = finishedShown = touched = nearReported = false;
     ShowContact(false);
     preActiveProgress = 1.0f;
     touchProgress = 0.0f;
@@ -245,6 +358,8 @@ void TrackEncounter::Reset(bool setupOnly)
     sinceHit = FLT_MAX;
     if (hitZone != nullptr)
         hitZone->get_gameObject()->SetActive(true);
+    TrackEncounterEffects::Release(activeEffect);
+    TrackEncounterEffects::Release(finishEffect);
 }
 
 void TrackEncounter::ApplyPropertyBlock() { propertyBlock->Apply(); }
@@ -306,6 +421,8 @@ void TrackEncounter::Place(Vector3 local, float appearProgress)
 void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool holdActive)
 {
     const float e = appearTime + appearDuration, age = t - e;
+    colourApplied = false;
+    const Vector3 restScale = creature->m_hTransformState->m_scale;
     if (!finished)
     {
         sinceHit += dt;
@@ -325,6 +442,7 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
             if (animator != nullptr)
                 animator->Update(kEncounterEpsilon);
             PlayAtCreature(kAppearSound, Z::Random::Range(0.8f, 1.2f));
+            ApplyStageColour(kAppearStage, 0.0f);
         }
         if (t > e && !propShown)
             ShowContact(true);
@@ -342,6 +460,9 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
                 active = true;
                 CrossFadeState(kActiveState);
                 PlayAtCreature(kActiveSound, Z::Random::Range(0.8f, 1.2f));
+                if (effects != nullptr && !touched)
+                    activeEffect = effects->Take(variant ? TrackEncounterEffects::kActiveB : TrackEncounterEffects::kActive,
+                                                 creature->m_hTransform->get_position(), creature->m_hTransform->get_rotation());
             }
         }
     }
@@ -360,6 +481,20 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
     if (finished)
     {
         finishElapsed += unscaled;
+        if (finishElapsed < tunables->finishSpan)
+        {
+            const float t4 = Z::Mathf::Clamp01(finishElapsed / tunables->finishSpan);
+            ApplyStage(kFinishStage, t4, finishScale);
+            ApplyStageColour(kFinishStage, t4);
+        }
+        if (finishEffect != nullptr)
+        {
+            Ref<Z::Transform> at = finishEffect->get_transform();
+            at->set_position(at->get_position() + finishVelocity * (dt * Z::Mathf::Clamp(1.0f - 0.5f * finishElapsed, 0.7f, 1.0f)));
+            if (finishElapsed > kFinishEffectTime)
+                TrackEncounterEffects::Release(finishEffect);
+        }
+        EndColour();
         return;
     }
     if (active)
@@ -374,8 +509,17 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
         // It closes in on the player: the authored part shrinks while the
         // lateral and height parts reach the player's own place.
         const float k = 1.0f - a;
+        ApplyStage(kActiveStage, k, restScale);
         const Vector3 authored = (offset + pulseOffset + drift * age) * k;
+        // Close enough to the player: its near sound, once a run.
+        if (!engaged && !nearReported && authored.get_magnitude() < tunables->nearDistance)
+        {
+            nearReported = true;
+            PlayAtCreature(kNearSound, 1.0f);
+        }
         Place(Vector3(-playerLateral * a, tunables->referenceHeight * a, 0.0f) + authored);
+        if (!touched)
+            ApplyStageColour(kActiveStage, 1.0f - pulse);
         if (a >= 1.0f && !engaged)
             Finish();
     }
@@ -383,14 +527,18 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
     {
         exitElapsed += dt;
         const float w = Z::Mathf::Clamp01(exitElapsed / exitDuration);
+        ApplyStage(kExitStage, w, restScale);
         UpdatePulseOffset(pulse);
         Place(pulseOffset + Vector3::Lerp(offset, exitOffset, w) + drift * age);
+        ApplyStageColour(kExitStage, w);
     }
     else if (IsVisible() && t >= appearTime && t < e)
     {
         appearElapsed += dt;
         const float a0 = (t - appearTime) / appearDuration;
+        ApplyStage(kAppearStage, a0, restScale);
         Place(Vector3::Lerp(startOffset, offset, a0) + drift * age, a0);
+        ApplyStageColour(kAppearStage, a0);
         if (a0 > tunables->propShowFraction)
             ShowContact(true);
         if (touched && !engaged)
@@ -400,11 +548,16 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
     {
         preActiveElapsed += dt;
         preActiveProgress = std::fmin(preActiveElapsed / GetPreActiveSpan(), 1.0f);
+        ApplyIdleStage(pulse);
         UpdatePulseOffset(pulse);
         Place(offset + pulseOffset + drift * age);
         if (touched && !engaged)
             Engage();
     }
+    if (touched && !finished && touchProgress > 0.0001f && touchProgress < 0.999f)
+        ApplyStageColour(kTouchStage, touchProgress);
+    if (propShown && !finished)
+        UpdateOffscreen(dt);
     if (lingerCountdown >= 0.0f && !finished)
     {
         lingerCountdown -= dt;
@@ -414,6 +567,86 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
             Finish();
         }
     }
+    EndColour();
+}
+
+void TrackEncounter::PlaceIndicator(float vx, float vy, float px, float py, Vector2 m, Vector2 c, float w, float h, Vector2* at, float* degrees)
+{
+    // The other coordinate stays within the view, so the indicator does.
+    const float x = Z::Mathf::Clamp(px, -0.5f * w, 0.5f * w), y = Z::Mathf::Clamp(py, -0.5f * h, 0.5f * h);
+    // How far a coordinate reaches into the band of size band at either
+    // end of a half-span: positive towards the high end, negative towards
+    // the low end, 0 outside both.
+    auto corner = [](float v, float half, float band) {
+        if (band <= 0.0f)
+            return 0.0f;
+        if (v > half - band)
+            return Z::Mathf::Clamp01((v - (half - band)) / band);
+        if (v < band - half)
+            return -Z::Mathf::Clamp01(((band - half) - v) / band);
+        return 0.0f;
+    };
+    if (vx <= 0.0f || vx >= 1.0f)
+    {
+        const bool left = vx <= 0.0f;
+        const float f = corner(y, 0.5f * h, c.y);
+        *at = Vector2(left ? -0.5f * w + m.x : 0.5f * w - m.x, y - m.y * f);
+        // Left points at 180, right at 0; a top corner turns it up (to 135
+        // or 45), a bottom one down.
+        *degrees = left ? 180.0f - 45.0f * f : 45.0f * f;
+        return;
+    }
+    const bool top = vy >= 1.0f;
+    const float f = corner(x, 0.5f * w, c.x);
+    *at = Vector2(x - m.x * f, top ? 0.5f * h - m.y : -0.5f * h + m.y);
+    *degrees = top ? 90.0f - 45.0f * f : -90.0f + 45.0f * f;
+}
+
+void TrackEncounter::UpdateIndicator(float dt, float vx, float vy, float px, float py)
+{
+    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    const float w = static_cast<float>(screen->GetViewWidth()), h = static_cast<float>(screen->GetViewHeight());
+    PlaceIndicator(vx, vy, px, py, Vector2(tunables->indicatorMargin * w, tunables->indicatorMargin * h),
+                   Vector2(tunables->indicatorSize * w, tunables->indicatorSize * h), w, h, &indicatorTarget, &indicatorTargetRotation);
+    if (indicatorEffect.IsValid())
+    {
+        indicatorSmoothing += dt;
+        const float k = Z::Mathf::Clamp01(indicatorSmoothing / kIndicatorSmoothing);
+        indicatorPosition = Vector2::Lerp(indicatorPosition, indicatorTarget, k);
+        indicatorRotation = Z::Mathf::Lerp(indicatorRotation, indicatorTargetRotation, k);
+        indicatorEffect.SetPosition(indicatorPosition.x, indicatorPosition.y);
+        indicatorEffect.SetRotation(indicatorRotation);
+        return;
+    }
+    indicatorPosition = indicatorTarget;
+    indicatorRotation = indicatorTargetRotation;
+    indicatorSmoothing = 0.0f;
+    Ref<GameSessionState> session = Services::HasSession() ? Services::GetSession(false) : nullptr;
+    if (session != nullptr)
+        indicatorEffect = session->SpawnEffect2DAt(kIndicatorEffect, nullptr, false, indicatorRotation, indicatorTarget.x, indicatorTarget.y, 0.0f,
+                                                   1.0f, 0.0f, 0.0f, 1.0f, 1.0f, Z::Vector2(1.0f, 1.0f), Z::Vector2(0.0f, 0.0f));
+}
+
+void TrackEncounter::UpdateOffscreen(float dt)
+{
+    Ref<GameCamera> rig = runner != nullptr ? runner->GetGameCamera() : nullptr;
+    Ref<Z::Camera> camera = rig != nullptr ? rig->GetCamera() : nullptr;
+    if (camera == nullptr)
+        return;
+    const Vector3 v = camera->WorldToViewportPoint(creature->m_hTransform->get_position());
+    // Only a creature ahead of the view is pointed at.
+    const Vector2 inset = tunables->indicatorOffset;
+    if (v.z <= 0.0f || (v.x > inset.x && v.x < 1.0f - inset.x && v.y > inset.y && v.y < 1.0f - inset.y))
+        return;
+    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    const float w = static_cast<float>(screen->GetViewWidth()), h = static_cast<float>(screen->GetViewHeight());
+    UpdateIndicator(dt, v.x, v.y, (v.x - 0.5f) * w, (v.y - 0.5f) * h);
+}
+
+void TrackEncounter::EndColour()
+{
+    if (!colourApplied)
+        propertyBlock->SetColor(ShaderPropertyIds::Get(kEncounterColourEntry), Z::Color(0, 0, 0, 0));
 }
 
 void TrackEncounter::SetTouched(bool value)
@@ -422,7 +655,10 @@ void TrackEncounter::SetTouched(bool value)
         return;
     touched = value;
     if (value)
+    {
         hitElapsed = 0.0f;
+        TrackEncounterEffects::Release(activeEffect);
+    }
     else
         propertyBlock->SetColor(ShaderPropertyIds::Get(kEncounterColourEntry), Z::Color(0, 0, 0, 0));
 }
@@ -451,6 +687,9 @@ void TrackEncounter::TakeDamage(int32_t amount)
 
 void TrackEncounter::Finish()
 {
+    // The finish stage scales what the exit or active stage left.
+    finishScale = exiting || active ? creature->m_hTransform->get_localScale() : creature->m_hTransformState->m_scale;
+    finishElapsed = 0.0f;
     finished = finishedShown = true;
     ShowContact(false);
     propShown = true;
@@ -460,6 +699,15 @@ void TrackEncounter::Finish()
     propertyBlock->SetColor(ShaderPropertyIds::Get(kEncounterColourEntry), Z::Color(0, 0, 0, 0));
     if (!variant)
         PlayState(kFinishState);
+    TrackEncounterEffects::Release(activeEffect);
+    // The finish effect drifts on with the player.
+    finishVelocity = Vector3(0, 0, 0);
+    if (Ref<GameSessionState> session = runner != nullptr ? runner->GetSession() : nullptr; session != nullptr)
+        if (Ref<Character> player = session->GetPlayer(); player != nullptr && player->GetRootNode() != nullptr)
+            finishVelocity = player->GetRootNode()->m_hTransform->get_forward() * player->GetTrackSpeed();
+    if (effects != nullptr && finishEffect == nullptr)
+        finishEffect = effects->Take(variant ? TrackEncounterEffects::kFinishB : TrackEncounterEffects::kFinish, creature->m_hTransform->get_position(),
+                                     creature->m_hTransform->get_rotation());
     PlayAtCreature(kFinishSound, 1.0f);
 }
 
@@ -479,6 +727,7 @@ void TrackEncounter::Seek(float t)
         if (activeElapsed > activeDuration)
         {
             finished = finishedShown = true;
+            finishElapsed = tunables->finishSpan;
             return;
         }
     }
@@ -489,6 +738,7 @@ void TrackEncounter::Seek(float t)
         if (exitElapsed > exitDuration)
         {
             finished = finishedShown = true;
+            finishElapsed = tunables->finishSpan;
             return;
         }
     }
@@ -562,6 +812,27 @@ void Game::TrackEncounterConfig::rt_Describe(rt::ClassBuilder<TrackEncounterConf
         .Field("useTargetZone", &C::useTargetZone);
 }
 
+void Game::TrackEncounterEffects::rt_Describe(rt::ClassBuilder<TrackEncounterEffects>& b)
+{
+    b.Ctor<&TrackEncounterEffects::Ctor>().Field("copies", &TrackEncounterEffects::copies).Field("kinds", &TrackEncounterEffects::kinds);
+}
+
+void Game::TrackEncounterStage::rt_Describe(rt::ClassBuilder<TrackEncounterStage>& b)
+{
+    using S = TrackEncounterStage;
+    b.Ctor<&S::Ctor>()
+        .Flags(rt::kClassSerializable)
+        .Field("rate", &S::rate)
+        .Field("scaleCurve", &S::scaleCurve)
+        .Field("rotationCurveX", &S::rotationCurveX)
+        .Field("rotationCurveY", &S::rotationCurveY)
+        .Field("rotationCurveZ", &S::rotationCurveZ)
+        .Field("positionCurveX", &S::positionCurveX)
+        .Field("positionCurveY", &S::positionCurveY)
+        .Field("positionCurveZ", &S::positionCurveZ)
+        .Field("colourRamp", &S::colourRamp);
+}
+
 void Game::TrackEncounterTunables::rt_Describe(rt::ClassBuilder<TrackEncounterTunables>& b)
 {
     using T = TrackEncounterTunables;
@@ -574,7 +845,12 @@ void Game::TrackEncounterTunables::rt_Describe(rt::ClassBuilder<TrackEncounterTu
         .Field("maxHealth", &T::maxHealth)
         .Field("preActiveSpan", &T::preActiveSpan)
         .Field("touchSpan", &T::touchSpan)
-        .Field("finishSpan", &T::finishSpan);
+        .Field("finishSpan", &T::finishSpan)
+        .Field("nearDistance", &T::nearDistance)
+        .Field("indicatorMargin", &T::indicatorMargin)
+        .Field("indicatorSize", &T::indicatorSize)
+        .Field("indicatorOffset", &T::indicatorOffset)
+        .Field("stages", &T::stages);
 }
 
 void Game::TrackEncounter::rt_Describe(rt::ClassBuilder<TrackEncounter>& b)
@@ -605,6 +881,10 @@ void Game::TrackEncounter::rt_Describe(rt::ClassBuilder<TrackEncounter>& b)
         .Field("contact", &E::contact)
         .Field("hitZone", &E::hitZone)
         .Field("runner", &E::runner)
+        .Field("effects", &E::effects, rt::kFieldNotSerialized)
+        .Field("activeEffect", &E::activeEffect, rt::kFieldNotSerialized)
+        .Field("finishEffect", &E::finishEffect, rt::kFieldNotSerialized)
+        .Field("stageRamps", &E::stageRamps, rt::kFieldNotSerialized)
         .Field("tunables", &E::tunables, rt::kFieldNotSerialized)
         .Field("animator", &E::animator, rt::kFieldNotSerialized)
         .Field("track", &E::track, rt::kFieldNotSerialized)
@@ -616,5 +896,7 @@ void Game::TrackEncounter::rt_Describe(rt::ClassBuilder<TrackEncounter>& b)
 ZERUZ_REGISTER(Game::TrackEncounterValues)
 ZERUZ_REGISTER(Game::TrackEncounterEntry)
 ZERUZ_REGISTER(Game::TrackEncounterConfig)
+ZERUZ_REGISTER(Game::TrackEncounterEffects)
+ZERUZ_REGISTER(Game::TrackEncounterStage)
 ZERUZ_REGISTER(Game::TrackEncounterTunables)
 ZERUZ_REGISTER(Game::TrackEncounter)

@@ -7,10 +7,13 @@
 #pragma once
 #include <cstdint>
 
+#include "game/scene/Curves.h"
 #include "game/scene/RendererPropertyBlock.h"
+#include "game/services/Effect2D.h"
 #include "game/scene/SceneNode.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
 namespace ZeruzEngine
 {
@@ -72,6 +75,22 @@ struct TrackEncounterConfig : System::Object
     ZERUZ_CLASS(TrackEncounterConfig, System::Object, "Game.dll", "Game", "TrackEncounterConfig");
 };
 
+// One of the seven animated stages of an encounter: appear, idle beat
+// loop, exit, active, finish, pre-active transition and touch bump.  The
+// curves run over the stage's progress: a scale factor, Euler degrees and
+// a position offset; the ramp colours the creature along it.
+struct TrackEncounterStage : System::Object
+{
+    // Cycles per beat of the beat-driven stages, seconds of the touch bump.
+    float rate;
+    Ref<ZeruzEngine::AnimationCurve> scaleCurve;
+    Ref<ZeruzEngine::AnimationCurve> rotationCurveX, rotationCurveY, rotationCurveZ;
+    Ref<ZeruzEngine::AnimationCurve> positionCurveX, positionCurveY, positionCurveZ;
+    Ref<ZeruzEngine::Texture2D> colourRamp;
+    void Ctor();
+    ZERUZ_CLASS(TrackEncounterStage, System::Object, "Game.dll", "Game", "TrackEncounterStage");
+};
+
 // The tuning values the encounters share.
 struct TrackEncounterTunables : System::Object
 {
@@ -88,8 +107,33 @@ struct TrackEncounterTunables : System::Object
     float finishSpan;
     // The farthest the hit sound carries.
     float hitSoundDistance;
+    // How close the closing-in creature comes before its near sound.
+    float nearDistance;
+    // The off-screen indicator's distance from the view's edge and the
+    // size of its corner bands, in view widths and heights; the margin
+    // inside the view within which the creature counts as off screen.
+    float indicatorMargin;
+    float indicatorSize;
+    ZeruzEngine::Vector2 indicatorOffset;
+    // The seven stages by index (missing ones leave the creature at rest).
+    Ref<List<Ref<TrackEncounterStage>>> stages;
     void Ctor();
     ZERUZ_CLASS(TrackEncounterTunables, System::Object, "Game.dll", "Game", "TrackEncounterTunables");
+};
+
+// The encounters' pooled effect copies, by kind: the active and finish
+// effects of either variant.  A copy is free while inactive.
+struct TrackEncounterEffects : System::Object
+{
+    enum : int32_t { kActive = 0, kFinish, kActiveB, kFinishB, kKinds };
+    Ref<List<Ref<ZeruzEngine::GameObject>>> copies;
+    Ref<List<int32_t>> kinds;
+    void Ctor();
+    void Add(int32_t kind, Ref<ZeruzEngine::GameObject> copy);
+    // A free copy of the kind shown at the place and turn, or null.
+    Ref<ZeruzEngine::GameObject> Take(int32_t kind, ZeruzEngine::Vector3 position, ZeruzEngine::Quaternion rotation);
+    static void Release(Ref<ZeruzEngine::GameObject>& copy);
+    ZERUZ_CLASS(TrackEncounterEffects, System::Object, "Game.dll", "Game", "TrackEncounterEffects");
 };
 
 struct TrackEncounter : System::Object
@@ -109,6 +153,12 @@ struct TrackEncounter : System::Object
     static constexpr const char* kStateNames[5] = {"Appear", "Finish", "PreActive", "Active", "Engaged"};
     enum : int32_t { kAppearState = 0, kFinishState, kPreActiveState, kActiveState, kEngagedState };
     static constexpr float kCrossFade = 0.2f;
+    // The screen effect that points at an encounter out of view, and the
+    // seconds its place and turn take to follow a new target.
+    static constexpr int32_t kIndicatorEffect = 25;
+    static constexpr float kIndicatorSmoothing = 0.3f;
+    static constexpr float kFinishEffectTime = 2.0f;
+    enum : int32_t { kAppearStage = 0, kIdleStage, kExitStage, kActiveStage, kFinishStage, kPreActiveStage, kTouchStage, kStageCount };
     // The sounds of the phases, looked up by name in the variant's list.
     enum : int32_t { kExitSound = 0, kFinishSound, kAppearSound, kHitSound, kNearSound, kActiveSound, kPreActiveSound, kSoundCount };
     static constexpr const char* kSoundNames[2][kSoundCount] = {
@@ -153,6 +203,25 @@ struct TrackEncounter : System::Object
     int32_t maxHealth, health;
     float sinceHit;
     bool variant;
+    // The active phase's near sound has played.
+    bool nearReported;
+    // A stage coloured the creature this frame.
+    bool colourApplied;
+    ZeruzEngine::Vector3 finishScale;
+    // The off-screen indicator: its target and shown place (view pixels
+    // from the centre) and rotation, and the time since it last moved.
+    ZeruzEngine::Vector2 indicatorTarget, indicatorPosition;
+    float indicatorTargetRotation, indicatorRotation;
+    float indicatorSmoothing;
+    Effect2DHandle indicatorEffect;
+    // The set's effect pool, and the copies this encounter shows: the
+    // active effect while active and untouched, the finish effect for
+    // kFinishEffectTime after the finish, drifting with the player.
+    Ref<TrackEncounterEffects> effects;
+    Ref<ZeruzEngine::GameObject> activeEffect, finishEffect;
+    ZeruzEngine::Vector3 finishVelocity;
+    // The stages' ramps as colour curves (null where a stage has none).
+    Ref<rt::Array<Ref<CurveRGBA>>> stageRamps;
     Ref<TrackEncounterTunables> tunables;
     Ref<ZeruzEngine::Animator> animator;
     // Sound ids by phase; 0 where the game's sound table has no such name.
@@ -197,6 +266,30 @@ struct TrackEncounter : System::Object
     void SetTunables(Ref<TrackEncounterTunables> t) { tunables = t; }
     float GetPreActiveSpan() { return tunables->preActiveSpan; }
     float GetFlash();
+    ZeruzEngine::Color GetColour();
+    Ref<TrackEncounterStage> GetStage(int32_t stage);
+    // The creature's pose of a stage at progress t over its rest pose: the
+    // position curves added to the rest position, the rest rotation turned
+    // by the rotation curves, the base scale times the scale curve and the
+    // touch bump; the idle loop adds the pre-active stage's curves to its
+    // own.  Then the stage's colour at t.
+    void ApplyStage(int32_t stage, float t, ZeruzEngine::Vector3 baseScale);
+    void ApplyIdleStage(float beat);
+    void ApplyStageColour(int32_t stage, float t);
+    // A frame without a stage's colour leaves the creature uncoloured.
+    void EndColour();
+    // Where the indicator of a creature out of view stands, in pixels of a
+    // w x h view from its centre, and its turn in degrees: at the edge the
+    // viewport point (vx, vy) lies beyond (left, right, top, bottom in this
+    // order), margin m in from it, at the view point (px, py) along it and
+    // turned towards the creature; within corner band c of a corner it
+    // moves away from the corner and turns towards it.
+    static void PlaceIndicator(float vx, float vy, float px, float py, ZeruzEngine::Vector2 m, ZeruzEngine::Vector2 c, float w, float h,
+                               ZeruzEngine::Vector2* at, float* degrees);
+    void UpdateIndicator(float dt, float vx, float vy, float px, float py);
+    // The indicator while the runner's camera sees the creature outside
+    // the view's inset.
+    void UpdateOffscreen(float dt);
     ZERUZ_CLASS(TrackEncounter, System::Object, "Game.dll", "Game", "TrackEncounter");
 
 private:

@@ -23,7 +23,7 @@ void TrackEncounterSet::Ctor()
 {
     encounters = rt::New<List<Ref<TrackEncounter>>>();
     preloadedNames = rt::New<List<Ref<System::String>>>();
-    pooled = rt::New<List<Ref<Z::GameObject>>>();
+    effects = rt::New<TrackEncounterEffects>();
 }
 
 void TrackEncounterSet::Add(Ref<LevelRunner> levelRunner, Ref<TrackEncounterEntry> entry, Ref<Z::GameObject> rootParent)
@@ -32,6 +32,7 @@ void TrackEncounterSet::Add(Ref<LevelRunner> levelRunner, Ref<TrackEncounterEntr
     if (root == nullptr)
         root = Services::GetObjectFactory()->GetSceneUtil()->CreateNode(Z::Api::Str(kRootName), rootParent);
     Ref<TrackEncounter> e = rt::New<TrackEncounter>();
+    e->effects = effects;
     e->Setup(TrackEncounterConfig::FromEntry(entry), root, runner);
     encounters->Add(e);
 }
@@ -76,8 +77,9 @@ void TrackEncounterSet::Preload()
 {
     if (encounters->get_Count() == 0)
         return;
-    for (const char* name : kEffectNames)
+    for (int32_t kind = 0; kind < TrackEncounterEffects::kKinds; ++kind)
     {
+        const char* name = kEffectNames[kind];
         bool known = false;
         for (int32_t i = 0; i < preloadedNames->get_Count() && !known; ++i)
             known = rt::ToUtf8(preloadedNames->get_Item(i).Get()) == name;
@@ -90,10 +92,9 @@ void TrackEncounterSet::Preload()
         for (int32_t k = 0; k < kPoolSize; ++k)
         {
             Ref<Z::GameObject> copy = rt::Cast<Z::GameObject>(Z::Object::Instantiate(prefab.Get()));
-            copy->SetActive(false);
             if (root != nullptr)
                 copy->get_transform()->SetParent(root->m_hTransform, false);
-            pooled->Add(copy);
+            effects->Add(kind, copy);
         }
     }
 }
@@ -131,7 +132,7 @@ void Game::TrackEncounterSet::rt_Describe(rt::ClassBuilder<TrackEncounterSet>& b
         .Field("root", &S::root)
         .Field("encounters", &S::encounters)
         .Field("preloadedNames", &S::preloadedNames)
-        .Field("pooled", &S::pooled)
+        .Field("effects", &S::effects)
         .Method<&S::Seek>("Seek")
         .Method<&S::Preload>("Preload")
         .Method<&S::DestroyRoot>("DestroyRoot")

@@ -20,9 +20,9 @@ struct TrackEncounterSet : System::Object
     Ref<SceneNode> root;
     Ref<List<Ref<TrackEncounter>>> encounters;
     // The effect prefabs loaded by Preload, by name, each with its pooled
-    // instances (inactive under the root).
+    // instances (inactive under the root), which the encounters take.
     Ref<List<Ref<System::String>>> preloadedNames;
-    Ref<List<Ref<ZeruzEngine::GameObject>>> pooled;
+    Ref<TrackEncounterEffects> effects;
 
     void Ctor();
     void Add(Ref<LevelRunner> levelRunner, Ref<TrackEncounterEntry> entry, Ref<ZeruzEngine::GameObject> rootParent);

@@ -232,6 +232,9 @@ void GameSessionState::BeginRun(Ref<LevelRunner> runner, int32_t startFrame, int
     ClearPendingRestart();
     runner->Resume();
     ForEachCharacter([&](Ref<Character> c) { c->BeginRun(m_hCheckpoint, fromMusicTime); });
+    // The level's actor adjusts the players once they are set up again,
+    // before the seek places them.
+    runner->ForwardPlayersReset();
     runner->SeekTo(m_hCheckpoint);
 }
 

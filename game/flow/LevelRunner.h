@@ -689,6 +689,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool GetReactionVariantFlag() { return m_bReactionVariant; }
     bool m_bReactionVariant;
     bool ForwardTimedObjectEvent(Ref<System::Object> object, int32_t value, float time);
+    // The session set its players up again for a run.
+    bool ForwardPlayersReset();
     // The same to the level script's own hooks, answering what it answers
     // (false when it is not alive).
     bool ForwardLevelEvent(int32_t id, Ref<System::Object> object);

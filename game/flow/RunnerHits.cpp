@@ -99,6 +99,14 @@ bool LevelRunner::ForwardValueEvent(int32_t kind, int32_t value, int32_t flag, f
     return true;
 }
 
+bool LevelRunner::ForwardPlayersReset()
+{
+    if (!ScriptAlive(m_hLevelComponent.Get()))
+        return false;
+    m_hLevelComponent->OnPlayersReset();
+    return true;
+}
+
 bool LevelRunner::ForwardTimedObjectEvent(Ref<System::Object> object, int32_t value, float time)
 {
     if (!ScriptAlive(m_hLevelComponent.Get()))

@@ -798,7 +798,9 @@ void SoundChannelManager::Update(float delta)
         }
         if (v->m_hFadeOut->m_bEnabled && v->m_fElapsed >= v->m_hFadeOut->m_fStart)
             ApplyVolume(s, v->m_fVolume * (1.0f - (v->m_fElapsed - v->m_hFadeOut->m_fStart) / v->m_hFadeOut->m_fDuration));
-        if (v->m_fElapsed >= v->m_fDuration)
+        // A one-shot ends on the output's clock, not the frame's: it is
+        // freed once its source stopped, so its tail is not cut.
+        if (v->m_fElapsed >= v->m_fDuration && !(!s->get_loop() && v->m_fElapsed < v->m_fDuration + kOneShotGrace && s->get_isPlaying()))
         {
             Rewind(s);
             ReleaseVoice(i);

@@ -73,6 +73,11 @@ struct SoundChannelManager : System::Object
     static constexpr float kMinTime = 0.016666668f;
     static constexpr float kMinPitch = 0.01f;
     static constexpr float kStallSeconds = 0.5f;
+    // How long a one-shot may outlast its length on the frame clock while
+    // its source still plays (the output starts it a mix block or more
+    // after the frame asked, so it ends that much later too); past it the
+    // voice is freed even from an output that stands still.
+    static constexpr float kOneShotGrace = 0.5f;
     static constexpr float kForever = 3.4028235e38f;
     static constexpr const char kRootName[] = "SoundChannels";
     static constexpr const char kVoicePrefix[] = "Voice";

@@ -150,20 +150,23 @@ inline double ToneAmplitude(const std::vector<double>& samples, size_t first, si
     return 2.0 * std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / double(n);
 }
 
-// The left channel of a WAV file as sox reads it into DAT lines (`file`
-// the text it writes); empty when sox cannot read the capture.
-inline std::vector<double> WavLeftChannel(const std::string& wav, const std::string& file)
+// One channel (0 left, 1 right) of a WAV file as sox reads it into DAT
+// lines (`file` the text it writes); empty when sox cannot read the capture.
+inline std::vector<double> WavChannel(const std::string& wav, const std::string& file, int channel)
 {
-    std::vector<double> left;
+    std::vector<double> samples;
     if (std::system(("sox " + Quote(wav) + " -t dat " + Quote(file)).c_str()) != 0)
-        return left;
+        return samples;
     std::istringstream lines(ReadFile(file));
     for (std::string line; std::getline(lines, line);)
     {
-        double t = 0, l = 0;
-        if (!line.empty() && line[0] != ';' && std::sscanf(line.c_str(), "%lf %lf", &t, &l) == 2)
-            left.push_back(l);
+        double t = 0, v[2] = {0, 0};
+        const int read = line.empty() || line[0] == ';' ? 0 : std::sscanf(line.c_str(), "%lf %lf %lf", &t, &v[0], &v[1]);
+        if (read >= 2 + channel)
+            samples.push_back(v[channel]);
     }
-    return left;
+    return samples;
 }
+inline std::vector<double> WavLeftChannel(const std::string& wav, const std::string& file) { return WavChannel(wav, file, 0); }
+inline std::vector<double> WavRightChannel(const std::string& wav, const std::string& file) { return WavChannel(wav, file, 1); }
 }  // namespace zeruz_test

@@ -275,5 +275,18 @@ TEST(PlayerBinary, ALevelsTrackEncounterRestsAheadOfTheRiderOnTheTrackAndLeavesO
     EXPECT_NEAR(appear.start, 4.5, 0.12);
     EXPECT_GE(appear.length, 0.22);
     EXPECT_LE(appear.length, 0.4);
+    // Its exit's 700 Hz blip of 0.3 s follows it from 7 s.  The listener
+    // rides with the game camera some 9 units from it, so the rolloff to
+    // 0 at 50 units and the pan leave well over a quarter of its level in
+    // either channel (a listener left at the level's start, 45 units
+    // behind by then, heard a twentieth).
+    const std::vector<double> right = zeruz_test::WavRightChannel(wav, dir.File("right.dat"));
+    for (const std::vector<double>* channel : {&left, &right})
+    {
+        const EncounterTone exit = FindEncounterTone(*channel, 700.0, 700.0, 6.5, 8.0, 0.05);
+        EXPECT_NEAR(exit.start, 7.0, 0.12);
+        EXPECT_GE(exit.length, 0.22);
+        EXPECT_LE(exit.length, 0.4);
+    }
 }
 }  // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "game/actors/ThrowTargetZone.h"
 #include "game/encounters/TrackEncounterSet.h"
 #include "game/flow/FrameTime.h"
@@ -14,6 +16,7 @@
 #include "game/scene/SceneUtil.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "tests/game/GameTestSupport.h"
@@ -29,6 +32,14 @@ struct EncounterSession : GameFlowController
 {
     std::vector<int32_t> m_Events;
     void RaiseScoreEventAt(int32_t kind, int32_t, float, float, float) override { m_Events.push_back(kind); }
+    // The screen effects asked for: index, rotation and place.
+    std::vector<std::vector<float>> m_Spawns;
+    Effect2DHandle SpawnEffect2DAt(int32_t index, const Z::Vector2*, bool, float rotation, float x, float y, float, float, float, float, float, float,
+                                   Z::Vector2, Z::Vector2) override
+    {
+        m_Spawns.push_back({static_cast<float>(index), rotation, x, y});
+        return Effect2DHandle();
+    }
     ZERUZ_CLASS(EncounterSession, GameFlowController, "Game.dll", "TrackEncounterTests", "EncounterSession") {}
 };
 
@@ -54,6 +65,7 @@ protected:
             m_Set->DestroyRoot();
         m_Set = nullptr;
         std::vector<int32_t>().swap(m_Session->m_Events);
+        std::vector<std::vector<float>>().swap(m_Session->m_Spawns);
         Services::m_hSession = m_PreviousSession;
         Services::m_hObjectFactory = m_PreviousFactory;
         m_PreviousSession = nullptr;
@@ -61,6 +73,9 @@ protected:
         m_PreviousFactory = nullptr;
         physicstest::ResetWorld();
         gametest::CollectManagedHeap();
+        for (::Object* o : m_Natives)
+            DestroySingleObject(o);
+        m_Natives.clear();
     }
     // An entry at frame 120 (2 s) with its own creature object, whose
     // contact child carries a box.
@@ -97,6 +112,7 @@ protected:
     Ref<GameFlowController> m_PreviousSession;
     Ref<EncounterSession> m_Session;
     Ref<TrackEncounterSet> m_Set;
+    std::vector<::Object*> m_Natives;
 };
 
 TEST_F(TrackEncounterTest, TheExitSwitchGivesAnExitTimeAndNoActiveTime)
@@ -324,5 +340,211 @@ TEST_F(TrackEncounterTest, OnTheTrackItStandsAheadOfThePlayerAndClosesInOnThem)
         m_Set->DestroyRoot();
         m_Set = rt::New<TrackEncounterSet>();
     }
+}
+// The stages' curves pose the creature phase by phase over its rest pose
+// and their ramps colour it; a frame with no ramp leaves it uncoloured.
+// Stages here: appear rises 1 and reddens over its progress; idle doubles
+// the scale; exit turns it up to 90 degrees about y; active scales it down
+// with the closing-in (k); the touch bump adds up to half the scale over
+// its progress; finish greens it over its span.
+TEST_F(TrackEncounterTest, TheStagesPoseAndColourTheCreaturePhaseByPhase)
+{
+    auto line = [](float a, float b) { return Z::AnimationCurve::Linear(0.0f, a, 1.0f, b); };
+    auto ramp = [&](bool red) {
+        // A wrapper with a native texture behind it, its colours cached as
+        // the factory's ramp of it.
+        ::Object* native = ::Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault);
+        m_Natives.push_back(native);
+        Ref<Z::Texture2D> texture = rt::New<Z::Texture2D>(2, 1);
+        SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(texture.Get()), native);
+        Ref<CurveRGBA> colours = rt::New<CurveRGBA>();
+        colours->m_hR = red ? line(0, 1) : line(0, 0);
+        colours->m_hG = red ? line(0, 0) : line(0, 1);
+        colours->m_hB = line(0, 0);
+        colours->m_hA = line(1, 1);
+        Services::m_hObjectFactory->SetRampCurve(texture, colours);
+        return texture;
+    };
+    Services::m_hObjectFactory->m_hRampCurves = rt::New<RampCurveCache>();
+    Ref<TrackEncounterTunables> tunables = rt::New<TrackEncounterTunables>();
+    tunables->stages = rt::New<List<Ref<TrackEncounterStage>>>();
+    for (int32_t i = 0; i < TrackEncounter::kStageCount; ++i)
+        tunables->stages->Add(rt::New<TrackEncounterStage>());
+    tunables->stages->get_Item(TrackEncounter::kAppearStage)->positionCurveY = line(0, 1);
+    tunables->stages->get_Item(TrackEncounter::kAppearStage)->colourRamp = ramp(true);
+    tunables->stages->get_Item(TrackEncounter::kIdleStage)->scaleCurve = line(2, 2);
+    tunables->stages->get_Item(TrackEncounter::kExitStage)->rotationCurveY = line(0, 90);
+    tunables->stages->get_Item(TrackEncounter::kActiveStage)->scaleCurve = line(0, 1);
+    tunables->stages->get_Item(TrackEncounter::kTouchStage)->scaleCurve = line(0, 0.5f);
+    tunables->stages->get_Item(TrackEncounter::kFinishStage)->colourRamp = ramp(false);
+    TrackEncounter::s_hTunables = tunables;
+    Ref<TrackEncounter> leaving = Add(true);
+    Ref<TrackEncounter> closing = Add(false);
+    Ref<TrackEncounter> touched = Add(false);
+    TrackEncounter::s_hTunables = nullptr;
+    Ref<Z::Transform> c = leaving->creature->m_hTransform;
+
+    // Appearing from frame 90 over 30 frames: at 104 the progress is 7/15.
+    Run(0, 104);
+    const float a0 = (104.0f / 60.0f - 1.5f) / 0.5f;
+    EXPECT_NEAR(c->get_localPosition().y, a0, 1e-4f);
+    EXPECT_NEAR(leaving->GetColour().r, a0, 1e-4f);
+    EXPECT_EQ(leaving->GetColour().a, 1.0f);
+    // Resting: twice the scale, back at its rest place, uncoloured.
+    Run(105, 150);
+    EXPECT_EQ(c->get_localScale(), Vector3(2, 2, 2));
+    EXPECT_NEAR(c->get_localPosition().y, 0.0f, 1e-6f);
+    EXPECT_EQ(leaving->GetColour(), Z::Color(0, 0, 0, 0));
+    // Leaving from frame 180: 21 of its 30 frames turn it 63 degrees, at
+    // its own scale.
+    Run(151, 200);
+    EXPECT_NEAR(c->get_localEulerAngles().y, 63.0f, 1e-2f);
+    EXPECT_NEAR((c->get_localScale() - Vector3(1, 1, 1)).get_magnitude(), 0.0f, 1e-6f);
+
+    // Active from frame 181: at 200, 20 of 80 frames leave k = 0.75.
+    EXPECT_NEAR(closing->creature->m_hTransform->get_localScale().x, 0.75f, 1e-4f);
+    // A touch engages; a frame of the quarter-second bump adds a fifteenth
+    // of its half.
+    touched->SetTouched(true);
+    Run(201, 201);
+    ASSERT_TRUE(touched->engaged);
+    ASSERT_NEAR(touched->touchProgress, 1.0f / 15.0f, 1e-4f);
+    EXPECT_NEAR(touched->creature->m_hTransform->get_localScale().x, (1.0f - 21.0f / 80.0f) * (1.0f + 0.5f / 15.0f), 1e-4f);
+    // Released: it finishes and greens over the finish span from the scale
+    // the active stage left, the bump of its last touch on it.
+    const float left = touched->creature->m_hTransform->get_localScale().x;
+    Run(202, 202, false);
+    ASSERT_TRUE(touched->finished);
+    Run(203, 203, false);
+    EXPECT_NEAR(touched->GetColour().g, (2.0f / 60.0f) / touched->GetTunables()->finishSpan, 1e-4f);
+    EXPECT_NEAR(touched->creature->m_hTransform->get_localScale().x, left * (1.0f + 0.5f * touched->touchProgress), 1e-4f);
+    EXPECT_GT(touched->touchProgress, 0.1f);
+    Run(204, 240, false);
+    EXPECT_EQ(touched->GetColour(), Z::Color(0, 0, 0, 0)) << "past the finish span";
+    EXPECT_FALSE(closing->finished) << "the hold only ends a touched one";
+}
+
+// The indicator of a creature out of view, on a 1000 x 500 view with a
+// margin of 40 x 20 and corner bands of 100 x 50: at the edge the
+// creature lies beyond, left and right before top and bottom, and within a
+// band moved away from the corner and turned towards it.
+TEST_F(TrackEncounterTest, TheIndicatorStandsAtTheEdgeTheCreatureLiesBeyondAndTurnsIntoCorners)
+{
+    const struct
+    {
+        float vx, vy, px, py;
+        float x, y, degrees;
+    } cases[] = {
+        {-0.2f, 0.5f, -700.0f, 0.0f, -460.0f, 0.0f, 180.0f},     // left
+        {1.3f, 0.7f, 800.0f, 100.0f, 460.0f, 100.0f, 0.0f},      // right
+        {0.4f, 1.2f, -100.0f, 300.0f, -100.0f, 230.0f, 90.0f},   // top
+        {0.7f, -0.1f, 200.0f, -300.0f, 200.0f, -230.0f, -90.0f}, // bottom
+        {-0.1f, 0.95f, -600.0f, 225.0f, -460.0f, 215.0f, 157.5f}, // left, halfway into the top band
+        {1.1f, -0.2f, 600.0f, -260.0f, 460.0f, -230.0f, -45.0f}, // right, past the bottom: the whole band
+        {0.98f, 1.1f, 480.0f, 280.0f, 448.0f, 230.0f, 54.0f},    // top, 0.8 into the right band
+        {0.05f, -0.1f, -450.0f, -280.0f, -430.0f, -230.0f, -112.5f}, // bottom, halfway into the left band
+        {-0.1f, 1.5f, -600.0f, 400.0f, -460.0f, 230.0f, 135.0f}, // beyond two edges: the left one, its top corner
+    };
+    for (const auto& c : cases)
+    {
+        Z::Vector2 at;
+        float degrees = 0.0f;
+        TrackEncounter::PlaceIndicator(c.vx, c.vy, c.px, c.py, Z::Vector2(40, 20), Z::Vector2(100, 50), 1000.0f, 500.0f, &at, &degrees);
+        EXPECT_NEAR(at.x, c.x, 1e-3f) << c.vx << " " << c.vy;
+        EXPECT_NEAR(at.y, c.y, 1e-3f) << c.vx << " " << c.vy;
+        EXPECT_NEAR(degrees, c.degrees, 1e-3f) << c.vx << " " << c.vy;
+    }
+    // Without an effect still shown, the update asks the session for the
+    // indicator effect at its target, turned: on a 1000 x 500 view the
+    // tunables' margin (a twenty-fifth) puts it 40 in from the right edge,
+    // and a band of a tenth (50 high) turns it a quarter of the way to the
+    // top corner 212.5 up.
+    Ref<TrackEncounter> e = Add(false);
+    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    const int32_t w = screen->GetViewWidth(), h = screen->GetViewHeight();
+    screen->SetViewWidth(1000);
+    screen->SetViewHeight(500);
+    ASSERT_EQ(e->GetTunables()->indicatorMargin, 0.04f);
+    ASSERT_EQ(e->GetTunables()->indicatorSize, 0.1f);
+    e->UpdateIndicator(kEncounterFrame, 1.5f, 0.9f, 2000.0f, 212.5f);
+    screen->SetViewWidth(w);
+    screen->SetViewHeight(h);
+    ASSERT_EQ(m_Session->m_Spawns.size(), 1u);
+    const std::vector<float>& spawn = m_Session->m_Spawns[0];
+    EXPECT_EQ(spawn[0], 25.0f);
+    EXPECT_NEAR(spawn[1], 11.25f, 1e-3f);
+    EXPECT_NEAR(spawn[2], 460.0f, 1e-3f);
+    EXPECT_NEAR(spawn[3], 212.5f - 20.0f * 0.25f, 1e-3f);
+    EXPECT_EQ(e->indicatorSmoothing, 0.0f);
+}
+
+// The active effect shows at the creature while it is active and
+// untouched; the finish effect shows where it finished and goes back to
+// the pool 2 s later; a seek gives both back.
+TEST_F(TrackEncounterTest, ActiveAndFinishEffectsComeFromThePoolAndGoBack)
+{
+    Ref<Z::GameObject> copies[TrackEncounterEffects::kKinds];
+    for (int32_t kind = 0; kind < TrackEncounterEffects::kKinds; ++kind)
+    {
+        copies[kind] = rt::New<Z::GameObject>(rt::NewString(TrackEncounterSet::kEffectNames[kind]));
+        m_Set->effects->Add(kind, copies[kind]);
+    }
+    Ref<TrackEncounter> e = Add(false);
+    Run(0, 180);
+    EXPECT_EQ(e->activeEffect.Get(), nullptr) << "not before it is active";
+    // It shows where the creature stands as it turns active, before that
+    // frame moves it on.
+    const Vector3 resting = e->creature->m_hTransform->get_position();
+    Run(181, 181);
+    ASSERT_EQ(e->activeEffect.Get(), copies[TrackEncounterEffects::kActive].Get());
+    EXPECT_TRUE(e->activeEffect->get_activeSelf());
+    EXPECT_EQ(e->activeEffect->get_transform()->get_position(), resting);
+    EXPECT_EQ(resting, Vector3(2, 1, 10));
+    // A touch takes it away; the release of the hold finishes the creature
+    // and shows the finish effect where the creature stands.
+    e->SetTouched(true);
+    EXPECT_FALSE(copies[TrackEncounterEffects::kActive]->get_activeSelf());
+    EXPECT_EQ(e->activeEffect.Get(), nullptr);
+    Run(182, 190);
+    const Vector3 at = e->creature->m_hTransform->get_position();
+    Run(191, 191, false);
+    ASSERT_TRUE(e->finished);
+    ASSERT_EQ(e->finishEffect.Get(), copies[TrackEncounterEffects::kFinish].Get());
+    EXPECT_TRUE(copies[TrackEncounterEffects::kFinish]->get_activeSelf());
+    EXPECT_EQ(copies[TrackEncounterEffects::kFinish]->get_transform()->get_position(), at) << "no player, so no drift";
+    // 2 s of finish, 120 frames: it goes back round frame 311.
+    Run(192, 305, false);
+    EXPECT_TRUE(copies[TrackEncounterEffects::kFinish]->get_activeSelf());
+    Run(306, 312, false);
+    EXPECT_FALSE(copies[TrackEncounterEffects::kFinish]->get_activeSelf());
+    // The variant's copies are never taken here; a seek back into the
+    // active time shows nothing until the next activation.
+    EXPECT_FALSE(copies[TrackEncounterEffects::kActiveB]->get_activeSelf());
+    Run(313, 313, false);
+    e->Seek(3.5f);
+    EXPECT_EQ(e->activeEffect.Get(), nullptr);
+    EXPECT_EQ(e->finishEffect.Get(), nullptr);
+    for (const Ref<Z::GameObject>& c : copies)
+        EXPECT_FALSE(c->get_activeSelf());
+}
+
+// The closing-in creature's near sound comes once, on the frame its
+// authored part shrinks below the near distance, unless it was engaged.
+TEST_F(TrackEncounterTest, TheNearSoundComesOnceWhenTheClosingInCreatureIsNear)
+{
+    Ref<TrackEncounter> e = Add(false);
+    Ref<TrackEncounter> engaged = Add(false);
+    // The offset (2, 1, 10) times k = 1 - (f - 180) / 80 falls below 1.5 at
+    // frame 249.
+    Run(0, 200);
+    engaged->SetTouched(true);
+    Run(201, 248);
+    EXPECT_FALSE(e->nearReported);
+    Run(249, 249);
+    EXPECT_TRUE(e->nearReported);
+    EXPECT_FALSE(engaged->nearReported);
+    // A seek back gives it its near sound again.
+    e->Seek(2.0f);
+    EXPECT_FALSE(e->nearReported);
 }
 }  // namespace encountertest

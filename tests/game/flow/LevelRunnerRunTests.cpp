@@ -69,6 +69,7 @@ struct HookActor : LevelActor
     void OnSeek() override { Note("OnSeek"); }
     void OnSeekCompleted() override { Note("OnSeekCompleted"); }
     void OnLevelReset(bool keep) override { Note(keep ? "OnLevelReset(keep)" : "OnLevelReset"); }
+    void OnPlayersReset() override { Note("OnPlayersReset"); }
     void OnZoneChanged(int32_t hash, bool inside) override { Note("Zone " + std::to_string(hash) + (inside ? " in" : " out")); }
     ZERUZ_CLASS(HookActor, LevelActor, "Game.dll", "RunTests", "HookActor") {}
 };
@@ -699,11 +700,15 @@ TEST_F(LevelRun, TheSessionsRunStartFillsTheRecordResumesAndSeeks)
     EXPECT_TRUE(r->IsLevelPlaying());
     EXPECT_FALSE(r->m_bResumed) << "the seek ends the resumed state";
     // The pausing stop's reset runs at the resume, before the character
-    // hears of the run and the seek places it.
-    ASSERT_GE(g_Calls.size(), 5u);
+    // hears of the run; only the main actor hears that the players were
+    // set up again, and then the seek places them.
+    ASSERT_GE(g_Calls.size(), 6u);
     EXPECT_EQ(g_Calls[0], "OnLevelReset First");
     EXPECT_EQ(g_Calls[3], "BeginRun 1");
-    EXPECT_EQ(g_Calls[4], "OnSeek First");
+    EXPECT_EQ(g_Calls[4], "OnPlayersReset Main");
+    EXPECT_EQ(g_Calls[5], "OnSeek First");
+    EXPECT_EQ(std::count(g_Calls.begin(), g_Calls.end(), "OnPlayersReset Main"), 1);
+    EXPECT_EQ(std::count(g_Calls.begin(), g_Calls.end(), "OnPlayersReset First"), 0);
 
     // A restart that may not start at the next checkpoint starts from the
     // last passed one's restart time.

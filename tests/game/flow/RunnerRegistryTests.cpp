@@ -79,6 +79,39 @@ TEST(RunnerRegistries, APooledObjectGoesBackOnceAndOneNeverAddedIsLeftAlone)
     EXPECT_EQ(pool->GetFreeCount(), free + 2);
 }
 
+// Hears only of attached props, as the set-piece actors do.
+struct PropLevel : LevelActor
+{
+    int32_t calls;
+    int32_t lastId;
+    Z::GameObject* lastProp;
+    bool lastListed;
+    void OnPropAttached(int32_t id, Ref<Z::GameObject> prop, bool listed) override
+    {
+        ++calls, lastId = id, lastProp = prop.Get(), lastListed = listed;
+    }
+    ZERUZ_CLASS(PropLevel, LevelActor, "Game.dll", "GameTests", "PropLevel") {}
+};
+
+TEST(RunnerRegistries, ARegisteredObjectReachesAnActorAsItsAttachedPropListedWhenPooled)
+{
+    Ref<LevelRunner> runner = rt::New<Z::GameObject>(rt::NewString("runner"))->AddComponent<LevelRunner>();
+    Ref<PropLevel> level = rt::New<Z::GameObject>(rt::NewString("level"))->AddComponent<PropLevel>();
+    runner->m_hLevelComponent = level;
+    Ref<Z::GameObject> made = rt::New<Z::GameObject>(rt::NewString("made"));
+    Ref<Z::GameObject> pooled = rt::New<Z::GameObject>(rt::NewString("pooled"));
+    struct Case { bool pooled; int32_t id; Ref<Z::GameObject> object; } cases[] = {{false, 1006, made}, {true, 1009, pooled}};
+    for (const Case& c : cases)
+    {
+        // The hook's owner answers nothing of its own.
+        EXPECT_FALSE(c.pooled ? runner->RegisterPooledObject(c.id, c.object) : runner->RegisterRuntimeObject(c.id, c.object));
+        EXPECT_EQ(level->lastId, c.id);
+        EXPECT_EQ(level->lastProp, c.object.Get());
+        EXPECT_EQ(level->lastListed, c.pooled);
+    }
+    EXPECT_EQ(level->calls, 2);
+}
+
 // Answers what the test says and keeps what it was told.
 struct AnsweringLevel : LevelActor
 {

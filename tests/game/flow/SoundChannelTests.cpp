@@ -339,6 +339,59 @@ TEST(SoundChannels, FadesAndPitch)
     EXPECT_EQ(v->m_fDuration, 1.5f);
 }
 
+TEST(SoundChannels, AOneShotIsHeardToItsLastSampleAndFreedOnceItsSourceStops)
+{
+    // Sound 1 is a 0.5 s tone.  The output starts it on the block after the
+    // play, so on the frame clock it ends a block before the output does;
+    // frames of varying length (one mix block each on the output, summing
+    // past the length before the output is through) must not cut the tail.
+    for (const float dt : {1024.0f / kRate, 1.0f / 30.0f})
+    {
+        SoundRig rig;
+        kittest::Capture capture;
+        capture.Attach(rig.manager->GetFMODSystem());
+        int frames = 0;
+        auto frame = [&] {
+            rig.manager->Update(dt, dt);
+            ASSERT_EQ(FMOD_OK, rig.manager->GetFMODSystem()->stepOutput(1));
+            rig.channels->Update(dt);
+            ++frames;
+        };
+        frame();
+        rig.channels->PlaySound(1, false, nullptr, false, 0.0f, 0.0f);
+        SoundVoice* v = rig.Voice(0);
+        int freedAt = -1;
+        for (int i = 0; i < 60 && freedAt < 0; ++i)
+        {
+            frame();
+            if (!v->m_bActive)
+                freedAt = frames;
+        }
+        // Freed within two frames of the output's end: the frame before
+        // the play, 1 block of onset and 24000 samples of tone (24.4 blocks)
+        // end in the 25th block.
+        ASSERT_GT(freedAt, 0) << dt;
+        EXPECT_GE(freedAt, 25) << dt;
+        EXPECT_LE(freedAt, 27) << dt;
+        size_t first = SIZE_MAX, last = 0;
+        for (size_t i = 0; i < capture.samples.size() / 2; ++i)
+            if (std::fabs(capture.samples[i * 2]) > 1e-4f)
+                first = std::min(first, i), last = i;
+        ASSERT_NE(first, SIZE_MAX);
+        // The tone's last non-zero sample is 23999 (sin of 440 Hz at sample
+        // 24000 would be the next).
+        EXPECT_EQ(last - 1024 + 1, size_t(kRate / 2)) << "heard to its end at frames of " << dt;
+    }
+    // An output that never advances still gives the voice back, a little
+    // after its length on the frame clock.
+    SoundRig rig;
+    rig.channels->PlaySound(1, false, nullptr, false, 0.0f, 0.0f);
+    rig.Frames(7, 0.125f);
+    EXPECT_EQ(rig.Active(), 1) << "its source still plays";
+    rig.Frames(1, 0.125f);
+    EXPECT_EQ(rig.Active(), 0);
+}
+
 TEST(SoundChannels, AFollowedSoundGetsItsDopplerOnTheSecondFollowUpdate)
 {
     SoundRig rig;
