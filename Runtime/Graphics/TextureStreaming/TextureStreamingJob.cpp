@@ -38,8 +38,7 @@ TextureStreamingResults::TextureStreamingResults()
 
 namespace
 {
-// The mip a camera asks of one reference: half the log2 of the texel area
-// on screen relative to the metric, plus the camera's bias.
+// Squared distance from the camera to the renderer's box (0 inside it).
 float Distance2(const StreamingCamera& c, const StreamingRenderer& r)
 {
     float d2 = 0.0f;
@@ -53,15 +52,20 @@ float Distance2(const StreamingCamera& c, const StreamingRenderer& r)
     return d2;
 }
 
-int CameraMip(const StreamingCamera& c, float d2, float area, float metric, int limitR, int limitT)
+// K of a camera: the squared distance in pixels to its image plane.
+float CameraK(const StreamingCamera& c)
+{
+    const float half = 0.5f * float(c.viewportHeight) / std::tan(c.fieldOfView * 3.14159265358979f / 360.0f);
+    return half * half;
+}
+
+// The mip a camera asks of one reference: half the log2 of the texel area
+// on screen relative to the metric, plus the camera's bias.
+int CameraMip(const StreamingCamera& c, float k, float d2, float area, float metric, int limitR, int limitT)
 {
     float t = 0.0f;
     if (double(d2) >= 1e-6)
-    {
-        const float half = 0.5f * float(c.viewportHeight) / std::tan(c.fieldOfView * 3.14159265358979f / 360.0f);
-        const float k = half * half;
         t = 0.5f * std::log2((d2 * area) / (k * metric)) + c.mipBias;
-    }
     int m = t >= 0.0f ? int(t) : int(t - 0.99999994f);
     m = std::min(m, limitR);
     m = std::max(m, limitT);
@@ -97,10 +101,13 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
     const int first = in.batchIndex * P;
     const int last = std::min(res.rendererCount, std::min(int(data.renderers.size()), (in.batchIndex + 1) * P));
     for (const StreamingCamera& c : in.cameras)
+    {
+        const float cameraK = CameraK(c);
         for (int ri = first; ri < last; ++ri)
         {
             const StreamingRenderer& r = data.renderers[size_t(ri)];
             const uint32_t n = r.ReferenceCount();
+            const float d2 = n != 0 ? Distance2(c, r) : 0.0f;
             for (uint32_t k = 0; k < n; ++k)
             {
                 const StreamingTextureRef& ref = data.references[size_t(r.firstReference) + k];
@@ -113,12 +120,12 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
                     batch[s] = {FLT_MAX, tex.requestedMip};
                     continue;
                 }
-                const float d2 = Distance2(c, r);
-                const int m = CameraMip(c, d2, tex.area, ref.metric, R, T);
+                const int m = CameraMip(c, cameraK, d2, tex.area, ref.metric, R, T);
                 batch[s].mip = std::min(batch[s].mip, uint8_t(m));
                 batch[s].distance = d2;
             }
         }
+    }
 
     // 3. Merge every batch.
     for (size_t s = 0; s < slots; ++s)
@@ -152,17 +159,23 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
     in.figures[kFigureDesired] = uint64_t(desired);
     in.figures[kFigureFull] = uint64_t(full);
 
-    // 5. Importance: higher priority first, then nearer first.
-    for (size_t i = 0; i < res.order.size(); ++i)
-        res.order[i] = int32_t(i);
+    // 5. Importance: higher priority first, then nearer first.  The keys are
+    // sorted with their slots beside them, which keeps the sort on one
+    // contiguous array.
+    const size_t ordered = res.order.size();
+    dynamic_array<uint64_t> keyed(kMemTextureStreaming);
+    keyed.resize_uninitialized(ordered);
     for (size_t i = 0; i < res.textures.size() && i < slots; ++i)
     {
         StreamingTextureResult& t = res.textures[i];
         const uint32_t high = uint32_t((127 - int(data.textures[i].priority)) & 0xFF) << 24;
         t.sortKey = high + uint32_t(std::min(t.distance, 16777215.0f));
     }
-    std::sort(res.order.begin(), res.order.end(),
-              [&res](int32_t a, int32_t b) { return res.textures[size_t(a)].sortKey < res.textures[size_t(b)].sortKey; });
+    for (size_t i = 0; i < ordered; ++i)
+        keyed[i] = (i < res.textures.size() ? uint64_t(res.textures[i].sortKey) << 32 : 0) | uint64_t(i);
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < ordered; ++i)
+        res.order[i] = int32_t(uint32_t(keyed[i]));
 
     // 6. Targets within the budget.
     int64_t total = desired;

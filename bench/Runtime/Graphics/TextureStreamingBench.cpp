@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "Runtime/Graphics/TextureStreaming/TextureStreamingManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "bench/support/BenchRateReporter.h"
 
 namespace
 {
@@ -201,21 +201,6 @@ void BM_PlainSlotLoop(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-class StreamingRatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-        {
-            auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end())
-                rates[r.benchmark_name()] = it->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
 } // namespace
 
 BENCHMARK(BM_BudgetJob)->Iterations(2000)->Unit(benchmark::kMicrosecond);
@@ -240,7 +225,7 @@ int main(int argc, char** argv)
     SetGfxDevice(&device);
     CreateJobQueue("Job", "Worker", 2);
     benchmark::Initialize(&argc, argv);
-    StreamingRatioReporter reporter;
+    BenchRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double job = reporter.rates["BM_BudgetJob/iterations:2000"], sort = reporter.rates["BM_SortKeys/iterations:2000"];
     const double update = reporter.rates["BM_ManagerUpdate/iterations:2000"], loop = reporter.rates["BM_PlainSlotLoop/iterations:2000"];
