@@ -235,6 +235,62 @@ TEST_F(StreamingTest, AZeroBudgetDrivesTexturesBackToTheMasterLimit)
     }
 }
 
+TEST_F(StreamingTest, LevelsFollowTheCameraAwayAndBackWithinTheBudget)
+{
+    // Two textures on a renderer at the origin and two on one 200 units on;
+    // the budget holds one pair whole and the other at the reduction limit.
+    // The uploads finish every frame.
+    Activate();
+    std::vector<Texture2D*> here = {Register(MakeStreamed(256)), Register(MakeStreamed(256))};
+    std::vector<Texture2D*> there = {Register(MakeStreamed(256)), Register(MakeStreamed(256))};
+    for (FakeRenderer* r : {AddRenderer(here, 0.0f), AddRenderer(there, 200.0f)})
+    {
+        r->extents[0] = r->extents[1] = r->extents[2] = 0.5f;
+        m_Manager->AddRendererIfInitialised(AsRenderer(r));
+    }
+    int32_t sizes[kStreamingSizeLevels];
+    TextureStreamingManager::ComputeMipSizes(256, 256, kTexFormatRGBA32, sizes);
+    m_Manager->SetMemoryBudget(float(2 * sizes[0] + 2 * sizes[2] + 1024) / (1024.0f * 1024.0f));
+    const uint64_t budget = m_Manager->GetMemoryBudget();
+    auto run = [&](float z, int frames) {
+        const StreamingCamera camera = MakeCamera(0, 0, z);
+        for (int f = 0; f < frames; ++f)
+        {
+            Frame(&camera);
+            GetTextureUploadService().Update();
+            const uint64_t current = m_Manager->GetFigure(kFigureCurrent);
+            if (current != ~uint64_t(0))
+                EXPECT_LE(current, budget) << "at " << z;
+        }
+    };
+    auto loaded = [&](const std::vector<Texture2D*>& textures) {
+        std::vector<int> v;
+        for (Texture2D* t : textures)
+            v.push_back(m_Manager->GetLoadedMip(t));
+        return v;
+    };
+    run(0.0f, 6);
+    EXPECT_EQ(loaded(here), (std::vector<int>{0, 0}));
+    EXPECT_EQ(loaded(there), (std::vector<int>{2, 2}));
+    // Moving away: the near pair's levels only rise, to the limit, while
+    // the far pair comes down.
+    std::vector<int> last = loaded(here);
+    for (float z : {50.0f, 100.0f, 150.0f, 200.0f})
+    {
+        run(z, 4);
+        const std::vector<int> now = loaded(here);
+        for (size_t i = 0; i < now.size(); ++i)
+            EXPECT_GE(now[i], last[i]) << "at " << z;
+        last = now;
+    }
+    EXPECT_EQ(last, (std::vector<int>{2, 2}));
+    EXPECT_EQ(loaded(there), (std::vector<int>{0, 0}));
+    // And back.
+    run(0.0f, 6);
+    EXPECT_EQ(loaded(here), (std::vector<int>{0, 0}));
+    EXPECT_EQ(loaded(there), (std::vector<int>{2, 2}));
+}
+
 TEST_F(StreamingTest, NoJobStartsWithoutTextureSlots)
 {
     AddRenderer({});
