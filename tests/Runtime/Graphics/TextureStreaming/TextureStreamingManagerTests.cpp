@@ -260,7 +260,9 @@ TEST_F(StreamingTest, LevelsFollowTheCameraAwayAndBackWithinTheBudget)
             GetTextureUploadService().Update();
             const uint64_t current = m_Manager->GetFigure(kFigureCurrent);
             if (current != ~uint64_t(0))
+            {
                 EXPECT_LE(current, budget) << "at " << z;
+            }
         }
     };
     auto loaded = [&](const std::vector<Texture2D*>& textures) {
