@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Texture2D.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -80,8 +81,41 @@ void Texture2D::ReleaseTextureData()
     m_TexData = nullptr;
 }
 
+namespace
+{
+const Texture2DStreamingHooks* s_StreamingHooks = nullptr;
+
+bool RemoveFromStreaming(Texture2D* texture)
+{
+    return s_StreamingHooks != nullptr && s_StreamingHooks->removeIfRegistered != nullptr && s_StreamingHooks->removeIfRegistered(texture);
+}
+
+void AddToStreaming(Texture2D* texture)
+{
+    if (s_StreamingHooks != nullptr && s_StreamingHooks->addIfInitialised != nullptr)
+        s_StreamingHooks->addIfInitialised(texture);
+}
+} // namespace
+
+void SetTexture2DStreamingHooks(const Texture2DStreamingHooks* hooks)
+{
+    s_StreamingHooks = hooks;
+}
+
+const Texture2DStreamingHooks* GetTexture2DStreamingHooks()
+{
+    return s_StreamingHooks;
+}
+
+void UpdateTextureStreaming()
+{
+    if (s_StreamingHooks != nullptr && s_StreamingHooks->update != nullptr)
+        s_StreamingHooks->update();
+}
+
 void Texture2D::Reset()
 {
+    RemoveFromStreaming(this);
     Texture::Reset();
     m_TextureSettings.Reset();
     m_StreamingMipmaps = false;
@@ -113,6 +147,7 @@ void Texture2D::DestroyDeviceTextures()
 
 void Texture2D::CleanupBeforeDestroy()
 {
+    RemoveFromStreaming(this);
     if (m_AsyncRequest != nullptr && !IsAsyncUploadComplete())
     {
         // The service deletes both device textures after the upload ran.
@@ -251,6 +286,8 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, uint32_
 
 void Texture2D::InitTextureInternal(int width, int height, TextureFormat format, int64_t imageSize, uint32_t flags, int imageCount, int mipCount)
 {
+    // A re-initialised texture registers again with its new layout.
+    RemoveFromStreaming(this);
     ReleaseTextureData();
     if ((flags & kTexInitKeepDevice) == 0)
         DestroyDeviceTextures();
@@ -272,6 +309,7 @@ void Texture2D::InitTextureInternal(int width, int height, TextureFormat format,
     m_TexelSizeX = m_GPUWidth > 0 ? 1.0f / float(m_GPUWidth) : 1.0f;
     m_TexelSizeY = m_GPUHeight > 0 ? 1.0f / float(m_GPUHeight) : 1.0f;
     m_SizeFlags = uint8_t((m_SizeFlags & ~1u) | (Texture2DIsPowerOfTwo(width) && Texture2DIsPowerOfTwo(height) ? 1u : 0u));
+    AddToStreaming(this);
 }
 
 void Texture2D::RebuildMipMap()
@@ -764,13 +802,25 @@ void Texture2D::AwakeFromLoad(int awakeMode)
 
 void Texture2D::AwakeFromLoadThreaded()
 {
-    // Mip streaming is inactive until its manager exists: the master limit
-    // decides.
-    int skip = GetMasterTextureLimit();
-    if (skip > m_MipCount - 1)
-        skip = m_MipCount - 1;
-    if (skip < 0)
-        skip = 0;
+    const Texture2DStreamingHooks* hooks = s_StreamingHooks;
+    int skip = 0;
+    if (m_StreamingMipmaps && hooks != nullptr && hooks->isStreamingActive != nullptr && hooks->isStreamingActive())
+    {
+        // A texture the manager knows nothing of yet starts at its smallest
+        // level and is grown by the manager's requests.
+        skip = hooks->getLoadedMip(this);
+        if (hooks->getDesiredMip(this) == -1 && hooks->getRequestedMip(this) == -1)
+            skip = m_MipCount - 1;
+        skip = std::min(skip, hooks->getMipReductionLimit());
+    }
+    else
+    {
+        skip = GetMasterTextureLimit();
+        if (skip > m_MipCount - 1)
+            skip = m_MipCount - 1;
+        if (skip < 0)
+            skip = 0;
+    }
     ScheduleAsyncUpload(skip, true);
 }
 
@@ -850,6 +900,7 @@ void Texture2D::FillUploadInstruction(TextureUploadInstruction& r, int mipsToSki
 
 bool Texture2D::AwaitAsyncUpload()
 {
+    AddToStreaming(this);
     if (m_StreamData.path.empty())
         return false;
     if ((m_GPUWidth != m_Width || m_GPUHeight != m_Height) && m_UsageMode != 6)
@@ -875,6 +926,17 @@ Texture2D* CreateTexture2DForScripting(int width, int height, GraphicsFormat for
     return texture;
 }
 
+namespace
+{
+void CleanupTexture2DClass()
+{
+    // The streaming manager goes with the class.
+    if (s_StreamingHooks != nullptr && s_StreamingHooks->destroy != nullptr)
+        s_StreamingHooks->destroy();
+    ResetBuiltinTextureGlobals();
+}
+} // namespace
+
 void RegisterTexture2DClass()
 {
     static uint32_t s_RegisteredIn = 0;
@@ -884,5 +946,5 @@ void RegisterTexture2DClass()
     // The built-in textures are made once graphics start and forgotten at
     // shutdown, with the classes' hooks.
     RegisterObjectClass(&Texture2D::s_TypeRecord, {"Texture2D", "", 28, TypeOf<Texture>(), false, false}, &ProduceObjectOfClass<Texture2D>,
-                        sizeof(Texture2D), "Core", nullptr, &InitializeBuiltinTextures, &ResetBuiltinTextureGlobals);
+                        sizeof(Texture2D), "Core", nullptr, &InitializeBuiltinTextures, &CleanupTexture2DClass);
 }

@@ -88,6 +88,18 @@ public:
     // keeps its layout without storage, so the written form carries no bytes.
     void SetStreamedData(const StreamingInfo& info);
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    // Mip streaming: the serialized switch and priority, and the slot the
+    // streaming manager keeps for the texture (-1 when unregistered).
+    bool GetStreamingMipmaps() const { return m_StreamingMipmaps; }
+    int32_t GetStreamingMipmapsPriority() const { return m_StreamingMipmapsPriority; }
+    void SetStreamingMipmaps(bool streaming, int32_t priority)
+    {
+        m_StreamingMipmaps = streaming;
+        m_StreamingMipmapsPriority = priority;
+    }
+    int32_t GetStreamingSlot() const { return m_StreamingSlot; }
+    void SetStreamingSlot(int32_t slot) { m_StreamingSlot = slot; }
+    int64_t GetCompleteImageSize() const { return m_CompleteImageSize; }
     uint32_t GetInitFlags() const { return m_InitFlags; }
     uint8_t GetSizeFlags() const { return m_SizeFlags; }
     TextureID GetUnscaledTextureIDValue() const { return m_UnscaledTexID; }
@@ -162,3 +174,23 @@ bool UploadTexture2DData(const UploadTexture2DParams& params);
 Texture2D* CreateTexture2DForScripting(int width, int height, GraphicsFormat format, uint32_t creationFlags, void* nativeTexture);
 
 void RegisterTexture2DClass();
+
+// The mip streaming manager's side of the texture's lifecycle, installed by
+// the manager while it exists; without it every texture loads limited by
+// the master texture limit alone.
+struct Texture2DStreamingHooks
+{
+    bool (*removeIfRegistered)(Texture2D* texture) = nullptr;
+    void (*addIfInitialised)(Texture2D* texture) = nullptr;
+    bool (*isStreamingActive)() = nullptr;
+    int (*getLoadedMip)(const Texture2D* texture) = nullptr;
+    int (*getDesiredMip)(const Texture2D* texture) = nullptr;
+    int (*getRequestedMip)(const Texture2D* texture) = nullptr;
+    int (*getMipReductionLimit)() = nullptr;
+    void (*update)() = nullptr;
+    void (*destroy)() = nullptr;
+};
+void SetTexture2DStreamingHooks(const Texture2DStreamingHooks* hooks);
+const Texture2DStreamingHooks* GetTexture2DStreamingHooks();
+// The player loop's once-a-frame streaming step.
+void UpdateTextureStreaming();

@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SplashScreen.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -415,7 +416,7 @@ const StepRecord kPlayerSteps[] = {
     {kPlayerLoop_EarlyUpdate_ClearLines, &StepEmpty},
     {kPlayerLoop_EarlyUpdate_PresentBeforeUpdate, &StepPresentBeforeUpdate},
     {kPlayerLoop_EarlyUpdate_ResetFrameStatsAfterPresent, &StepResetFrameStatsAfterPresent},
-    {kPlayerLoop_EarlyUpdate_UpdateTextureStreamingManager, &StepEmpty},
+    {kPlayerLoop_EarlyUpdate_UpdateTextureStreamingManager, &UpdateTextureStreaming},
     {kPlayerLoop_EarlyUpdate_UpdatePreloading, &StepUpdatePreloading},
     {kPlayerLoop_EarlyUpdate_RendererNotifyInvisible, &StepEmpty},
     {kPlayerLoop_EarlyUpdate_PlayerCleanupCachedData, &StepPlayerCleanupCachedData},

@@ -142,6 +142,9 @@ struct GraphicsCaps
     int maxTextureArraySlices = 1;
     // Whether arrays of cube maps can be sampled.
     bool hasCubeArrayTextures = false;
+    // Whether textures can load only some of their top mip levels and grow
+    // later (the texture streaming manager works only then).
+    bool hasMipStreaming = false;
     int maxMRTs = 8;
     int maxRandomWrites = 0;
     // The hardware tier shaders are chosen for (0 to 2); variants built for

@@ -98,6 +98,41 @@ float SecondTexelWeight(int i, int n, int texels) { return Clamp01((float(i) + 0
 // The gradient pattern's red of a 4 x 1 strip: x * 255 / 3, whole numbers.
 float StripRed(int texel) { return float(texel * 255 / 3); }
 
+// The level the streaming manager wants for the streamed quad of
+// pictures/streaming.txt with the camera `distance` units away: half the
+// log2 of distance squared times the texture's area over K times the texel
+// metric, K from the 750 pixel viewport and the camera's 60 degree field of
+// view, the metric the mesh's 1 times the quad's scale 2.56 x 2.56 x 1;
+// floored and kept within the reduction limit of 2.
+int StreamedLevel(float distance)
+{
+    const double k = std::pow(0.5 * 750.0 / std::tan(60.0 * 3.14159265358979 / 360.0), 2.0);
+    const double metric = 2.56 * 2.56;
+    const double t = 0.5 * std::log2(double(distance) * double(distance) * 256.0 * 256.0 / (k * metric));
+    return std::max(0, std::min(2, int(std::floor(t))));
+}
+
+// The streamed 256 x 256 quad, texel for pixel at columns 539..794 and rows
+// 247..502 (texel row 0 at the bottom): the top level is a one-texel black
+// and white checker, level 1 red and level 2 green.
+std::vector<Probe> StreamedLevelProbes(int level)
+{
+    std::vector<Probe> p;
+    const float flat[3][3] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}};
+    for (int x : {540, 541, 666, 667, 668, 793})
+        for (int y : {248, 374, 375, 501})
+        {
+            const int texelX = x - 539, texelY = 502 - y;
+            const float white = (texelX + texelY) % 2 == 0 ? 255.0f : 0.0f;
+            const std::string what = "level " + std::to_string(level) + " texel " + std::to_string(texelX) + "," + std::to_string(texelY);
+            if (level == 0)
+                p.push_back({what, x, y, white, white, white, 0.0f});
+            else
+                p.push_back({what, x, y, flat[level][0], flat[level][1], flat[level][2], 0.0f});
+        }
+    return p;
+}
+
 std::vector<Probe> TextureProbes()
 {
     std::vector<Probe> p;
@@ -1455,6 +1490,15 @@ const float kHudNoRank[3] = {90, 230, 255};
 
 const Picture kPictures[] = {
     {"PictureTextures", 5, TextureProbes},
+    // Mip streaming off: the texture loads whole.  On with room to spare it
+    // loads at the reduction limit and the manager grows it to the level its
+    // camera distance asks for over the next frames (4 units: the top level,
+    // drawing as the whole texture; 20 units: level 1); on with about a
+    // kilobyte of budget it keeps level 2.
+    {"PictureStreamingOff", 12, [] { return StreamedLevelProbes(0); }},
+    {"PictureStreamingNear", 12, [] { return StreamedLevelProbes(StreamedLevel(4.0f)); }, "PictureStreamingOff"},
+    {"PictureStreamingFar", 12, [] { return StreamedLevelProbes(StreamedLevel(20.0f)); }},
+    {"PictureStreamingTight", 12, [] { return StreamedLevelProbes(2); }},
     {"PictureTexturesSceneShader", 5, TextureProbes},
     {"PicturePanes", 5, PaneProbes},
     {"PictureParticles", 5, ParticleProbes},

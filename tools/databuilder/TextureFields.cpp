@@ -174,6 +174,13 @@ bool ApplyTextureField(TextureBuildState& s, const std::string& key, const std::
     }
     if ((key == "mips" || key == "readable") && n == 1 && (values[0] == "0" || values[0] == "1"))
         return (key == "mips" ? s.mips : s.readable) = values[0] == "1", true;
+    // "streamingmips 1 [priority]": the levels stream from the resource file.
+    if (key == "streamingmips" && (n == 1 || n == 2) && (values[0] == "0" || values[0] == "1"))
+    {
+        s.streamingMips = values[0] == "1";
+        s.streamingPriority = 0;
+        return n == 1 || TextureFieldInt(values[1], s.streamingPriority);
+    }
     if (key == "mipbias" && n == 1)
     {
         char* end = nullptr;
@@ -272,6 +279,7 @@ bool FinishBuilderTexture(Texture2D& texture, const TextureBuildState& s, const 
     texture.SetStoredColorSpace(s.colorSpace);
     texture.SetUsageMode(s.usage);
     texture.SetIsReadable(s.readable);
+    texture.SetStreamingMipmaps(s.streamingMips, s.streamingPriority);
     if (!s.image.empty() && !LoadBuilderImage(texture, s.image, error))
         return false;
     SharedTextureData* data = texture.GetTextureData();

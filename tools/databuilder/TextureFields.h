@@ -6,7 +6,7 @@
 // Fields of a Texture2D object:
 //   name TEXT | size W H | format N | mips 0/1 (no chain / full chain)
 //   readable 0/1 | filter N | aniso N | mipbias F | wrap U [V W]
-//   colorspace N | usage N
+//   colorspace N | usage N | streamingmips 0/1 [PRIORITY] (mip streaming, with "stream")
 //   pattern gradient | pattern checker N | pattern solid R G B A
 //   pattern soft (a round white spot in alpha, easing out to the edge)
 //   pattern vignette R G B A (the colour, its alpha A fading to 0 over the
@@ -70,6 +70,9 @@ struct TextureBuildState
     std::string name;
     int width = 4, height = 4, depth = 1, format = 4;
     bool mips = false, readable = true;
+    // Mip streaming of the texture's levels and its priority for it.
+    bool streamingMips = false;
+    int streamingPriority = 0;
     int filter = 1, aniso = 1, colorSpace = 0, usage = 0;
     float mipBias = 0.0f;
     int wrap[3] = {0, 0, 0};

@@ -136,6 +136,7 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, MTLDevice& device)
     caps.hasDepthTexture = true;
     caps.hasShadowMaps = true;
     caps.has3DTextures = true;
+    caps.hasMipStreaming = true;
     caps.hasCubeArrayTextures = false;
     caps.renderTextureSupport = 1;
 

@@ -535,6 +535,7 @@ void InitGlesCaps(const GlesFunctionTable& gl, GraphicsCaps& caps, GlDeviceLevel
     caps.npotSupportCopy = caps.npotSupport;
     caps.hasSRGB = L != 1 || (Ext(kGL_EXT_sRGB) && Ext(kGL_EXT_pvrtc_sRGB));
     caps.has3DAndArrayTextures = caps.has3DTextures && (flags & 0x400) != 0;
+    caps.hasMipStreaming = true;
     caps.hasCubeArrayTextures = caps.has3DAndArrayTextures && (Ext(kGL_OES_texture_cube_map_array) || Ext(kGL_EXT_texture_cube_map_array) ||
                                                                 Ext(kGL_ARB_texture_cube_map_array));
     caps.hasShadowSamplers = caps.hasShadowSamplers2 = caps.hasShadowSamplers3 = Ext(kGL_EXT_shadow_samplers);

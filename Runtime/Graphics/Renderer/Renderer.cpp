@@ -161,6 +161,16 @@ void Renderer::WriteSceneFlags()
     e.flagByte = GetDynamicOccludee() ? 1 : 0;
 }
 
+namespace
+{
+const RendererStreamingHooks* s_RendererStreamingHooks = nullptr;
+}
+
+void SetRendererStreamingHooks(const RendererStreamingHooks* hooks)
+{
+    s_RendererStreamingHooks = hooks;
+}
+
 void Renderer::AddToScene()
 {
     RendererScene& scene = GetRendererScene();
@@ -169,8 +179,10 @@ void Renderer::AddToScene()
         return;
     m_SceneGameObject = m_GameObject;
     WriteSceneFlags();
-    // No LOD group and no texture streaming yet: their fields stay 0.
+    // No LOD group yet: its field stays 0.
     m_LastTransformUpdateFrame = -1;
+    if (s_RendererStreamingHooks != nullptr && s_RendererStreamingHooks->added != nullptr)
+        s_RendererStreamingHooks->added(this);
     if (s_RendererParentHierarchyPending && GetTransformHierarchyChangeDispatch() != nullptr)
     {
         s_RendererParentHierarchyPending = false;
@@ -197,6 +209,8 @@ void Renderer::RemoveFromScene()
 {
     GameObject* go = m_GameObject != nullptr ? m_GameObject : m_SceneGameObject;
     m_SceneGameObject = nullptr;
+    if (m_TextureStreamingIndex >= 0 && s_RendererStreamingHooks != nullptr && s_RendererStreamingHooks->removed != nullptr)
+        s_RendererStreamingHooks->removed(this);
     GetRendererUpdateManager().RemoveRenderer(*this, go);
     const bool wasVisible = IsVisibleFlagSet() && m_SceneHandle >= 0;
     GetRendererScene().RemoveRenderer(m_SceneHandle);

@@ -123,6 +123,10 @@ public:
     void ReleasePropertySheets();
     void SetPerMaterialProperties(uint32_t index, const ShaderPropertySheet* block);
 
+    // The renderer's record in the texture streaming manager, -1 when none.
+    int32_t GetTextureStreamingIndex() const { return m_TextureStreamingIndex; }
+    void SetTextureStreamingIndex(int32_t index) { m_TextureStreamingIndex = index; }
+
     // Scene registration.
     bool IsInScene() const { return m_SceneHandle >= 0; }
     bool GetSceneRenderingAllowed() const { return m_SceneRenderingAllowed != 0; }
@@ -196,3 +200,12 @@ protected:
 };
 
 void RegisterRendererClasses();
+
+// The texture streaming manager's view of renderers entering and leaving
+// the renderer scene, installed while the manager exists.
+struct RendererStreamingHooks
+{
+    void (*added)(Renderer* renderer) = nullptr;
+    void (*removed)(Renderer* renderer) = nullptr;
+};
+void SetRendererStreamingHooks(const RendererStreamingHooks* hooks);

@@ -27,6 +27,7 @@
 #include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Graphics/TextureStreaming/TextureStreamingManager.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
@@ -117,6 +118,8 @@ void RegisterAllClasses()
     RegisterShaderRuntime();
     // 2D textures and meshes.
     RegisterTexture2DClass();
+    // Mip streaming's manager lives as long as the texture class.
+    RegisterTextureStreamingManager();
     // Materials bind their textures by the textures' instance ids.
     InstallMaterialTextureQuery();
     // Lights and the per-scene render settings, which own the light list

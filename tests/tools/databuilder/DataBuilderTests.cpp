@@ -1748,6 +1748,7 @@ mips 1
 readable 0
 pattern checker 2
 stream sharedassets1.assets.resS
+streamingmips 1 -7
 )";
     std::string error;
     ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
@@ -1769,6 +1770,9 @@ stream sharedassets1.assets.resS
     EXPECT_EQ(p[(4 + 0) * 4 + 1], 255) << "the gradient's bottom row";
     EXPECT_EQ(streamed->GetTextureData()->GetData(), nullptr) << "streamed pixels are not in the object";
     EXPECT_EQ(streamed->GetStreamData().path, "sharedassets1.assets.resS");
+    EXPECT_TRUE(streamed->GetStreamingMipmaps());
+    EXPECT_EQ(streamed->GetStreamingMipmapsPriority(), -7);
+    EXPECT_FALSE(inlined->GetStreamingMipmaps());
 
     streamed->AwakeFromLoadThreaded();
     streamed->AwakeFromLoad(0);

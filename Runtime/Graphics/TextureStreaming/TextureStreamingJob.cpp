@@ -1,0 +1,309 @@
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "Runtime/Graphics/TextureStreaming/TextureStreamingData.h"
+
+TextureStreamingData::TextureStreamingData()
+    : textures(kMemTextureStreaming), renderers(kMemTextureStreaming), references(kMemTextureStreaming), inUse(kMemTextureStreaming)
+{
+    std::fill(freeBlockHeads, freeBlockHeads + 32, -1);
+}
+
+TextureStreamingData::TextureStreamingData(const TextureStreamingData& o)
+    : textures(kMemTextureStreaming), renderers(kMemTextureStreaming), references(kMemTextureStreaming), inUse(kMemTextureStreaming)
+{
+    textures = o.textures;
+    renderers = o.renderers;
+    references = o.references;
+    inUse = o.inUse;
+    freeTextureHead = o.freeTextureHead;
+    liveTextures = o.liveTextures;
+    freeSlots = o.freeSlots;
+    std::copy(o.freeBlockHeads, o.freeBlockHeads + 32, freeBlockHeads);
+    usedReferences = o.usedReferences;
+    freeReferences = o.freeReferences;
+}
+
+void TextureStreamingData::Release()
+{
+    if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+TextureStreamingResults::TextureStreamingResults()
+    : order(kMemTextureStreaming), textures(kMemTextureStreaming), loadList(kMemTextureStreaming)
+{
+}
+
+namespace
+{
+// Squared distance from the camera to the renderer's box (0 inside it).
+float Distance2(const StreamingCamera& c, const StreamingRenderer& r)
+{
+    float d2 = 0.0f;
+    for (int k = 0; k < 3; ++k)
+    {
+        const float lo = r.centre[k] - r.extents[k], hi = r.centre[k] + r.extents[k];
+        const float p = c.position[k];
+        const float d = p < lo ? lo - p : (p > hi ? p - hi : 0.0f);
+        d2 += d * d;
+    }
+    return d2;
+}
+
+// K of a camera: the squared distance in pixels to its image plane.
+float CameraK(const StreamingCamera& c)
+{
+    const float half = 0.5f * float(c.viewportHeight) / std::tan(c.fieldOfView * 3.14159265358979f / 360.0f);
+    return half * half;
+}
+
+// The mip a camera asks of one reference: half the log2 of the texel area
+// on screen relative to the metric, plus the camera's bias.
+int CameraMip(const StreamingCamera& c, float k, float d2, float area, float metric, int limitR, int limitT)
+{
+    float t = 0.0f;
+    if (double(d2) >= 1e-6)
+        t = 0.5f * std::log2((d2 * area) / (k * metric)) + c.mipBias;
+    int m = t >= 0.0f ? int(t) : int(t - 0.99999994f);
+    m = std::min(m, limitR);
+    m = std::max(m, limitT);
+    return m;
+}
+
+uint8_t ResetMip(const StreamingTexture& s, int limitR, int limitT)
+{
+    int v = s.HoldsTexture() ? int(s.requestedMip) : 127;
+    if (v < 0 || v == kStreamingNoRequest)
+        v = 127;
+    v = std::min(v, limitR);
+    v = std::max(v, limitT);
+    return uint8_t(v);
+}
+} // namespace
+
+void RunTextureStreamingJob(TextureStreamingJobInput& in)
+{
+    const TextureStreamingData& data = *in.data;
+    TextureStreamingResults& res = *in.results;
+    const int R = in.mipReductionLimit, T = in.masterTextureLimit;
+    const size_t slots = data.textures.size();
+    const int64_t B = int64_t(in.budget), N = int64_t(in.nonStreamingMemory);
+
+    // 1. Reset this batch.
+    dynamic_array<StreamingBatchEntry>& batch = res.batches[size_t(in.batchIndex)];
+    for (size_t s = 0; s < slots && s < batch.size(); ++s)
+        batch[s] = {FLT_MAX, ResetMip(data.textures[s], R, T)};
+
+    // 2. Evaluate this batch's renderers against every camera.
+    const int P = res.renderersPerFrame;
+    const int first = in.batchIndex * P;
+    const int last = std::min(res.rendererCount, std::min(int(data.renderers.size()), (in.batchIndex + 1) * P));
+    for (const StreamingCamera& c : in.cameras)
+    {
+        const float cameraK = CameraK(c);
+        for (int ri = first; ri < last; ++ri)
+        {
+            const StreamingRenderer& r = data.renderers[size_t(ri)];
+            const uint32_t n = r.ReferenceCount();
+            const float d2 = n != 0 ? Distance2(c, r) : 0.0f;
+            for (uint32_t k = 0; k < n; ++k)
+            {
+                const StreamingTextureRef& ref = data.references[size_t(r.firstReference) + k];
+                const size_t s = size_t(ref.slot);
+                if (s >= slots || s >= batch.size() || data.inUse[s] == 0)
+                    continue;
+                const StreamingTexture& tex = data.textures[s];
+                if (tex.requestedMip != kStreamingNoRequest)
+                {
+                    batch[s] = {FLT_MAX, tex.requestedMip};
+                    continue;
+                }
+                const int m = CameraMip(c, cameraK, d2, tex.area, ref.metric, R, T);
+                batch[s].mip = std::min(batch[s].mip, uint8_t(m));
+                batch[s].distance = d2;
+            }
+        }
+    }
+
+    // 3. Merge every batch.
+    for (size_t s = 0; s < slots; ++s)
+    {
+        const uint8_t v = ResetMip(data.textures[s], R, T);
+        res.textures[s].desiredMip = res.textures[s].targetMip = v;
+        res.textures[s].distance = FLT_MAX;
+    }
+    for (const dynamic_array<StreamingBatchEntry>& b : res.batches)
+        for (size_t i = 0; i < std::min(b.size(), slots); ++i)
+        {
+            StreamingTextureResult& t = res.textures[i];
+            t.desiredMip = t.targetMip = std::min(t.desiredMip, b[i].mip);
+            t.distance = std::min(t.distance, b[i].distance);
+        }
+
+    // 4. Totals.
+    int64_t full = N, desired = N, current = N;
+    for (size_t s = 0; s < slots; ++s)
+    {
+        const StreamingTexture& tex = data.textures[s];
+        if (!tex.HoldsTexture())
+            continue;
+        full += tex.sizes[0];
+        desired += tex.SizeAt(res.textures[s].desiredMip);
+        current += tex.SizeAt(tex.LoadedMip());
+    }
+    in.figures[kFigureNonStreaming] = uint64_t(N);
+    in.figures[kFigureBudget] = uint64_t(B);
+    in.figures[kFigureCurrent] = uint64_t(current);
+    in.figures[kFigureDesired] = uint64_t(desired);
+    in.figures[kFigureFull] = uint64_t(full);
+
+    // 5. Importance: higher priority first, then nearer first.  The keys are
+    // sorted with their slots beside them, which keeps the sort on one
+    // contiguous array.
+    const size_t ordered = res.order.size();
+    dynamic_array<uint64_t> keyed(kMemTextureStreaming);
+    keyed.resize_uninitialized(ordered);
+    for (size_t i = 0; i < res.textures.size() && i < slots; ++i)
+    {
+        StreamingTextureResult& t = res.textures[i];
+        const uint32_t high = uint32_t((127 - int(data.textures[i].priority)) & 0xFF) << 24;
+        t.sortKey = high + uint32_t(std::min(t.distance, 16777215.0f));
+    }
+    for (size_t i = 0; i < ordered; ++i)
+        keyed[i] = (i < res.textures.size() ? uint64_t(res.textures[i].sortKey) << 32 : 0) | uint64_t(i);
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < ordered; ++i)
+        res.order[i] = int32_t(uint32_t(keyed[i]));
+
+    // 6. Targets within the budget.
+    int64_t total = desired;
+    if (in.discard == 0 && total <= B)
+    {
+        // Keep what is resident while the budget allows, most important first.
+        for (int32_t s : res.order)
+        {
+            const StreamingTexture& tex = data.textures[size_t(s)];
+            if (!tex.HoldsTexture() || (tex.loadingMip & 0x7Fu) == 0x7Fu)
+                continue;
+            const int L = tex.LoadingMip();
+            StreamingTextureResult& t = res.textures[size_t(s)];
+            if (int(t.targetMip) <= L)
+                continue;
+            const int64_t next = total - tex.SizeAt(t.targetMip) + tex.SizeAt(L);
+            if (next > B)
+                break;
+            t.targetMip = uint8_t(L);
+            total = next;
+        }
+    }
+    else
+    {
+        // Reduce the least important textures first, one level at a time,
+        // letting higher priorities in only once the lower ones are spent.
+        int Q = 256;
+        for (size_t s = 0; s < slots; ++s)
+            Q = std::min(Q, int(data.textures[s].priority));
+        while (total > B)
+        {
+            bool skipped = false;
+            int64_t running = total;
+            for (size_t j = res.order.size(); j-- > 0;)
+            {
+                const size_t s = size_t(res.order[j]);
+                const StreamingTexture& tex = data.textures[s];
+                StreamingTextureResult& t = res.textures[s];
+                const int m = t.targetMip;
+                if (m > 7 || !tex.HoldsTexture())
+                    continue;
+                if (int(tex.priority) > Q)
+                {
+                    skipped = true;
+                    continue;
+                }
+                if (m >= R)
+                    continue;
+                running = running - tex.SizeAt(m) + tex.SizeAt(m + 1);
+                t.targetMip = uint8_t(m + 1);
+                if (running <= B)
+                    break;
+            }
+            if (running != total || skipped)
+                ++Q;
+            else
+                break;
+            total = running;
+        }
+    }
+    in.figures[kFigureTarget] = uint64_t(total);
+
+    // 7. Load list: grow the most important while memory allows, shrink the
+    // least important to make room.
+    auto candidate = [&](int32_t s) {
+        return data.inUse[size_t(s)] != 0 && data.textures[size_t(s)].LoadingMip() == data.textures[size_t(s)].LoadedMip();
+    };
+    auto grows = [&](int j) {
+        const int32_t s = res.order[size_t(j)];
+        return candidate(s) && int(res.textures[size_t(s)].targetMip) < data.textures[size_t(s)].LoadedMip();
+    };
+    auto shrinks = [&](int j) {
+        const int32_t s = res.order[size_t(j)];
+        return candidate(s) && int(res.textures[size_t(s)].targetMip) > data.textures[size_t(s)].LoadedMip();
+    };
+    const int count = int(res.order.size());
+    auto nextGrow = [&](int from) {
+        for (int j = from; j < count; ++j)
+            if (grows(j))
+                return j;
+        return -1;
+    };
+    auto previousShrink = [&](int from) {
+        for (int j = from; j >= 0; --j)
+            if (shrinks(j))
+                return j;
+        return -1;
+    };
+    auto cost = [&](int j) {
+        const StreamingTexture& tex = data.textures[size_t(res.order[size_t(j)])];
+        return tex.SizeAt(res.textures[size_t(res.order[size_t(j)])].targetMip) - tex.SizeAt(tex.LoadedMip());
+    };
+    int grow = nextGrow(0);
+    int shrink = previousShrink(count - 1);
+    int64_t freeBytes = B - current;
+    for (size_t s = 0; s < slots; ++s)
+    {
+        const StreamingTexture& tex = data.textures[s];
+        if (tex.HoldsTexture() && tex.LoadingMip() != tex.LoadedMip())
+            freeBytes -= tex.SizeAt(tex.LoadingMip()) - tex.SizeAt(tex.LoadedMip());
+    }
+    int appended = 0;
+    const int rounds = int(std::min(slots, res.loadList.size()));
+    for (int k = 0; k < rounds; ++k)
+    {
+        if (grow >= 0 && (freeBytes >= cost(grow) || shrink < 0))
+        {
+            res.loadList[size_t(appended++)] = res.order[size_t(grow)];
+            freeBytes -= cost(grow);
+            grow = nextGrow(grow + 1);
+        }
+        else if (shrink >= 0)
+        {
+            res.loadList[size_t(appended++)] = res.order[size_t(shrink)];
+            freeBytes -= cost(shrink);
+            shrink = previousShrink(shrink - 1);
+        }
+        else
+            break;
+    }
+    res.loadListCount = appended;
+
+    // 8. The snapshot is no longer needed.
+    in.data->Release();
+    in.data = nullptr;
+}
+
+void TextureStreamingJobFunc(void* input)
+{
+    RunTextureStreamingJob(*static_cast<TextureStreamingJobInput*>(input));
+}
