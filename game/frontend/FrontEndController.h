@@ -756,8 +756,16 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool StepResults(float dt) { return UpdateResults(false, dt); }
     // The settings and display lists swap while a page switch runs.
     void StepOptions(int32_t state, float dt) { UpdateSettingsPage((state == 7) != m_SwitchRunning ? 5 : 6, dt); }
-    bool IsStoryLevelSelected() { return m_bLevelFlag && m_iSelectedItem > kLastPlainItem; }
-    bool IsSpecialSelection() { return false; }
+    // The flow stages and runs the results screen itself for the runs of
+    // the pages after the second set's first.
+    bool IsStoryLevelSelected() { return (m_bLevelFlag && m_iSelectedItem > kLastPlainItem) || IsSpecialReturn(); }
+    // The flow's leave out of a level asks for the results screen when a
+    // run through the carousel has reached its last song.
+    bool IsSpecialSelection() { return IsFinalSongReturn(); }
+    bool IsFinalSongReturn() { return m_CampaignMode && m_CurrentPage == kLastFirstSetPage; }
+    bool IsSpecialReturn() { return m_CampaignMode && m_ReturnPage > kLastFirstSetPage + 1; }
+    // The levels of the second set's pages are runs through the carousel.
+    bool IsCarouselLevelPage(int32_t page) { return page > kLastFirstSetPage && page < GetPageCount(); }
     bool IsSelectionMode1() { return false; }
     bool IsResultsStepActive() { return false; }
     // Its pause screen has opened; a game without menus has none.

@@ -421,6 +421,18 @@ void FrontEndController::StartTransitionScreens(int32_t code)
         m_fLevelStartTime = m_fLevelStartRunTime = 0.0f;
         m_LevelStarted = false;
         m_LevelStartInit = m_LevelStartPending = true;
+        // A page of the second set stands for a run through the carousel:
+        // it is remembered as the page to return to, and the run starts on
+        // page 1 (the special last page plays its own level). Any other
+        // level outside a run has no page to return to.
+        if (IsCarouselLevelPage(m_CurrentPage))
+        {
+            m_ReturnPage = m_CurrentPage;
+            if (m_CurrentPage != kSpecialPage)
+                m_TargetPage = m_CurrentPage = 1;
+        }
+        else if (!m_CampaignMode)
+            m_ReturnPage = -1;
         break;
     case 8:
         m_ReturnFrames = 0;

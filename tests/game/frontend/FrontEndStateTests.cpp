@@ -98,6 +98,27 @@ protected:
         for (int32_t s : states)
             fe->SetState(s);
     }
+    // The second set's pages 24 to 26, levels 124 to 126.
+    void AddSecondSet()
+    {
+        for (int32_t p = 24; p <= 26; ++p)
+        {
+            Ref<MenuSongSettings> song = Child("Song")->AddComponent<MenuSongSettings>();
+            song->m_clearScore = 500;
+            song->m_threshold0 = 3000, song->m_threshold1 = 2000, song->m_threshold2 = 1000;
+            song->m_levelNumber = 100 + p;
+            Ref<MenuPage> page = rt::New<MenuPage>();
+            page->m_hSettings = song;
+            fe->m_hPages->Add(page);
+        }
+        fe->RefreshSongProgress();
+    }
+    // A level start from the current page, handed to the level.
+    void StartFromPage()
+    {
+        fe->RunTransition(7);
+        Go({5, 0});
+    }
     void StartLevel()
     {
         Ref<LevelRunner> runner = Child("Runner")->AddComponent<LevelRunner>();
@@ -464,19 +485,18 @@ TEST_F(FrontEndStateTest, BackFromALevelTheCarouselRevealsTheNextPageOrArmsTheQu
     EXPECT_LE(endedAt, emptiedAt + 6);
 }
 
-// A level start (transition 7) from a page starts a campaign on that
-// page's level; the campaign's end on the way back restores the page it
-// started from and the first song's level.
+// A level start (transition 7) from a second-set page starts a campaign
+// on page 1's level; the campaign's end on the way back restores the page
+// it started from and the first song's level.
 TEST_F(FrontEndStateTest, ALevelStartBeginsACampaignAndItsReturnEndsIt)
 {
+    AddSecondSet();
     save->SetValue(13, 777);
-    fe->m_CurrentPage = fe->m_TargetPage = 5;
-    fe->m_ReturnPage = 5;
-    fe->RunTransition(7);
-    fe->SetState(5);
-    fe->SetState(0);
+    fe->m_CurrentPage = fe->m_TargetPage = 24;
+    StartFromPage();
     EXPECT_TRUE(fe->m_CampaignMode);
-    EXPECT_EQ(save->GetValue(12), 105);
+    EXPECT_EQ(fe->m_ReturnPage, 24);
+    EXPECT_EQ(save->GetValue(12), 101);
     EXPECT_EQ(save->GetValue(13), 0);
     EXPECT_FALSE(fe->IsTransitionRunning());
     EXPECT_TRUE(Shown().empty());
@@ -485,8 +505,8 @@ TEST_F(FrontEndStateTest, ALevelStartBeginsACampaignAndItsReturnEndsIt)
     fe->m_CurrentPage = fe->m_TargetPage = 9;
     Go({4, 1});
     EXPECT_FALSE(fe->m_CampaignMode);
-    EXPECT_EQ(fe->m_CurrentPage, 5);
-    EXPECT_EQ(fe->m_TargetPage, 5);
+    EXPECT_EQ(fe->m_CurrentPage, 24);
+    EXPECT_EQ(fe->m_TargetPage, 24);
     EXPECT_EQ(save->GetValue(12), 101);
     EXPECT_EQ(save->GetValue(13), 0);
     EXPECT_EQ(fe->m_TransitionKind, 8);
@@ -497,5 +517,105 @@ TEST_F(FrontEndStateTest, ALevelStartBeginsACampaignAndItsReturnEndsIt)
     Go({3, 1});
     EXPECT_FALSE(fe->m_CampaignMode);
     EXPECT_EQ(fe->m_TransitionKind, 9);
+}
+
+// Which level starts are runs through the carousel: the second set's
+// pages are remembered and the run starts on page 1 (the special last
+// page plays its own level); a first-set page outside a run has no page
+// to return to, and inside a run keeps the run's page.
+TEST_F(FrontEndStateTest, TheSecondSetsPagesStartRunsThroughTheCarouselFromPageOne)
+{
+    AddSecondSet();
+    struct Case
+    {
+        int32_t page;
+        bool campaign;
+        int32_t returnBefore, returnAfter, pageAfter;
+    };
+    const Case cases[] = {
+        {5, false, 7, -1, 5}, {23, false, -1, -1, 23}, {24, false, -1, 24, 1},
+        {25, false, -1, 25, 1}, {26, false, -1, 26, 26}, {6, true, 24, 24, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("page " + std::to_string(c.page));
+        fe->m_CampaignMode = c.campaign;
+        fe->m_ReturnPage = c.returnBefore;
+        fe->m_CurrentPage = fe->m_TargetPage = c.page;
+        fe->RunTransition(7);
+        EXPECT_EQ(fe->m_ReturnPage, c.returnAfter);
+        EXPECT_EQ(fe->m_CurrentPage, c.pageAfter);
+        EXPECT_EQ(fe->m_TargetPage, c.pageAfter);
+        fe->RunTransition(0);
+    }
+}
+
+// The whole run from page 24: each level's return moves the carousel on
+// to the next song and the flow's leave asks for the results only on the
+// last one (page 23); the results rank the run's total against page 24's
+// song, raise its best score, and their end brings the carousel back to
+// page 24 with the run's counters cleared.
+TEST_F(FrontEndStateTest, ARunFromTheSecondSetPlaysEverySongAndEndsInItsResults)
+{
+    AddSecondSet();
+    save->SetValue(16, 25);
+    fe->ResultsTunables.Show = fe->ResultsTunables.Idle = fe->ResultsTunables.Hide = 0.5f;
+    fe->m_CurrentPage = fe->m_TargetPage = 24;
+    std::vector<int32_t> played;
+    for (int32_t level = 0; level < 30 && fe->GetState() != 4; ++level)
+    {
+        StartFromPage();
+        ASSERT_TRUE(fe->m_CampaignMode);
+        played.push_back(fe->m_CurrentPage);
+        fe->RecordLevelResult(100, 1);
+        EXPECT_EQ(fe->IsSpecialSelection(), fe->m_CurrentPage == 23);
+        EXPECT_FALSE(fe->IsSpecialReturn());
+        fe->SetState(fe->IsSpecialSelection() ? 4 : 3);
+        if (fe->GetState() == 3)
+        {
+            fe->Update(0.1f);
+            ASSERT_EQ(fe->GetState(), 1);
+        }
+    }
+    std::vector<int32_t> pages;
+    for (int32_t p = 1; p <= 23; ++p)
+        pages.push_back(p);
+    EXPECT_EQ(played, pages);
+    ASSERT_EQ(fe->GetState(), 4);
+    // 23 levels of 100: between thresholds 1 (2000) and 0 (3000).
+    EXPECT_EQ(fe->m_ResultsRank, 1);
+    EXPECT_EQ(save->GetBestScore(23), 2300);
+    int32_t frames = 0;
+    while (fe->GetState() == 4 && frames < 100)
+    {
+        fe->Update(0.125f);
+        ++frames;
+    }
+    // Show, idle and hide of half a second each: done past 1.5 s.
+    EXPECT_EQ(frames, 13);
+    EXPECT_EQ(fe->GetState(), 1);
+    EXPECT_FALSE(fe->m_CampaignMode);
+    EXPECT_EQ(fe->m_CurrentPage, 24);
+    EXPECT_EQ(save->GetValue(13), 0);
+    EXPECT_EQ(save->GetValue(12), 101);
+    EXPECT_EQ(fe->m_TransitionKind, 8);
+}
+
+// The runs of the pages after the second set's first are the flow's: it
+// stages their results itself.
+TEST_F(FrontEndStateTest, TheRunsOfPagesTwentyFiveAndTwentySixAreTheFlowsToShow)
+{
+    AddSecondSet();
+    for (int32_t page : {24, 25, 26})
+    {
+        SCOPED_TRACE(page);
+        fe->m_CampaignMode = false;
+        fe->m_CurrentPage = fe->m_TargetPage = page;
+        StartFromPage();
+        EXPECT_TRUE(fe->m_CampaignMode);
+        EXPECT_EQ(fe->IsSpecialReturn(), page > 24);
+        EXPECT_EQ(fe->IsStoryLevelSelected(), page > 24);
+        fe->SetState(1);
+    }
 }
 }  // namespace
