@@ -5,6 +5,7 @@
 // its own whose level runs while it holds an enabled level runner.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -14,10 +15,13 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/frontend/MenuSettings.h"
 #include "game/input/HintTracker.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/SaveData.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/support/ManagedCollect.h"
@@ -328,6 +332,127 @@ protected:
     Ref<HintTracker> m_SavedHints;
     Ref<Z::GameObject> nodeA;
 };
+
+// The wheel itself: its node turned by the stick's steps and a finger's
+// drag, and its side turned over by confirm; 800 pixels of screen.
+class SignWheelTurnTest : public SignWheelTest
+{
+protected:
+    void SetUp() override
+    {
+        SignWheelTest::SetUp();
+        m_SavedMetrics = Services::m_hScreenMetrics;
+        Services::m_hScreenMetrics = rt::New<ScreenMetrics>();
+        Services::m_hScreenMetrics->m_iScreenWidth = 800;
+        fe->m_hWheelAnchor = rt::New<SceneNode>();
+        fe->m_hWheelAnchor->m_hGameObject = Child("WheelAnchor");
+        fe->m_hWheelAnchor->m_hTransform = fe->m_hWheelAnchor->m_hGameObject->get_transform();
+        fe->m_hWheelOption = rt::New<SceneNode>();
+        fe->m_hWheelOption->m_hGameObject = Child("WheelOption");
+        fe->m_hMenuSettings = Child("WheelSettings")->AddComponent<MenuSettings>();
+        fe->m_hMenuSettings->SideChangeTime = 0.5f;
+        fe->PrepareSignWheel();
+    }
+    void TearDown() override
+    {
+        Services::m_hScreenMetrics = m_SavedMetrics;
+        SignWheelTest::TearDown();
+    }
+    // The wheel node's turn in degrees, -180 to 180.
+    float Turn()
+    {
+        const float z = fe->m_hWheelAnchor->m_hTransform->get_localEulerAngles().z;
+        return z > 180.0f ? z - 360.0f : z;
+    }
+    void Touch(bool down, float dragX, bool confirm = false)
+    {
+        fe->m_fRepeatTime += 0.01f;
+        FrontEndController::MenuReadings in;
+        in.touch = true;
+        in.touchDown = down;
+        in.touchDragX = dragX;
+        in.confirm = confirm;
+        fe->StepSignWheel(0.01f, in, false, 0.0f);
+    }
+    Ref<ScreenMetrics> m_SavedMetrics;
+};
+
+// A stick step turns the node toward the sign's 30 degrees, 0.16 of the
+// way each frame at 100 a second; 16 frames leave 0.84^16 of it.
+TEST_F(SignWheelTurnTest, AStickStepTurnsTheWheelThirtyDegreesEasingIn)
+{
+    EXPECT_NEAR(Turn(), 0.0f, 1e-3f);
+    Push(1.0f);
+    ASSERT_EQ(fe->m_WheelSign, 1);
+    EXPECT_NEAR(Turn(), 30.0f * (1.0f - std::pow(0.84f, 16.0f)), 0.05f);
+    for (int32_t i = 0; i < 100; ++i)
+        Frame(0.0f);
+    EXPECT_NEAR(Turn(), 30.0f, 0.01f);
+    Push(-1.0f);
+    Push(-1.0f);
+    for (int32_t i = 0; i < 100; ++i)
+        Frame(0.0f);
+    EXPECT_EQ(fe->m_WheelSign, 11);
+    EXPECT_NEAR(Turn(), -30.0f, 0.01f);
+}
+
+// Half the screen width dragged left turns the wheel 90 degrees from the
+// sign it started on and aims three signs on; a little less than a quarter
+// sign's turn the other way aims back at the start; released, the wheel
+// settles on its sign.
+TEST_F(SignWheelTurnTest, AHalfScreenDragTurnsNinetyDegreesAndAimsThreeSignsOn)
+{
+    fe->m_WheelSign = fe->m_WheelTargetSign = 2;
+    fe->PrepareSignWheel();
+    for (int32_t i = 0; i < 60; ++i)
+        Touch(true, -400.0f);
+    EXPECT_TRUE(fe->m_WheelDragging);
+    EXPECT_EQ(fe->m_WheelDragStartSign, 2);
+    EXPECT_FLOAT_EQ(fe->m_fWheelDragAngle, 90.0f);
+    EXPECT_EQ(fe->m_WheelTargetSign, 5);
+    EXPECT_EQ(fe->m_WheelSign, 5);
+    EXPECT_NEAR(Turn(), 150.0f, 0.01f);
+    // 14 degrees back the other way: the nearest sign is the start.
+    Touch(true, 800.0f * 14.0f / 180.0f);
+    EXPECT_EQ(fe->m_WheelDirection, -1);
+    EXPECT_EQ(fe->m_WheelTargetSign, 2);
+    for (int32_t i = 0; i < 5; ++i)
+        Touch(false, 0.0f);
+    EXPECT_FALSE(fe->m_WheelDragging);
+    EXPECT_EQ(fe->m_WheelSign, 2);
+    for (int32_t i = 0; i < 200; ++i)
+        Touch(false, 0.0f);
+    EXPECT_NEAR(Turn(), 60.0f, 0.01f);
+}
+
+// Confirm turns the wheel over once the last change's flash (0.5 s) is
+// over: not again inside it, and never while the wheel's option is hidden.
+TEST_F(SignWheelTurnTest, ConfirmChangesTheSideOnlyAfterTheFlash)
+{
+    // Frames of 1/64 s, which add up exactly.
+    auto confirm = [&]() {
+        fe->m_fRepeatTime += 0.015625f;
+        FrontEndController::MenuReadings in;
+        in.confirm = true;
+        fe->StepSignWheel(0.015625f, in, false, 0.0f);
+    };
+    confirm();
+    EXPECT_TRUE(fe->m_WheelSideB);
+    EXPECT_FLOAT_EQ(fe->m_fWheelSideTime, 0.0f);
+    int32_t changedAt = -1;
+    for (int32_t f = 1; f <= 80 && changedAt < 0; ++f)
+    {
+        confirm();
+        if (!fe->m_WheelSideB)
+            changedAt = f;
+    }
+    // The side clock passes 0.5 s on the 33rd frame after the change.
+    EXPECT_EQ(changedAt, 33);
+    fe->m_hWheelOption->m_hGameObject->SetActive(false);
+    for (int32_t f = 0; f < 80; ++f)
+        confirm();
+    EXPECT_FALSE(fe->m_WheelSideB);
+}
 
 TEST_F(SignWheelTest, RightAtElevenGoesToZeroAndLeftAtZeroToEleven)
 {
