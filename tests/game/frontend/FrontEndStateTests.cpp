@@ -743,4 +743,34 @@ TEST_F(FrontEndStateTest, TheRunsOfPagesTwentyFiveAndTwentySixAreTheFlowsToShow)
         fe->SetState(1);
     }
 }
+
+// The results of a run from page 25 or above open the post-game once:
+// unlock 4 queued and value 19 set; a run from page 24 does not.
+TEST_F(FrontEndStateTest, TheResultsOfARunFromPageTwentyFiveOpenThePostGameOnce)
+{
+    AddSecondSet();
+    struct Case
+    {
+        int32_t page;
+        bool opens;
+    };
+    for (const Case& c : {Case{24, false}, Case{25, true}, Case{26, true}})
+    {
+        SCOPED_TRACE(c.page);
+        save->SetValue(19, 0);
+        fe->m_UnlockQueue->Clear();
+        fe->m_CampaignMode = true;
+        fe->m_ReturnPage = c.page;
+        Go({0, 4});
+        EXPECT_EQ(save->GetValue(19), c.opens ? 1 : 0);
+        EXPECT_EQ(fe->m_UnlockQueue->get_Count(), c.opens ? 1 : 0);
+        if (c.opens)
+        {
+            EXPECT_EQ(fe->m_UnlockQueue->get_Item(0), 4);
+            // Once open it stays: the next results queue nothing more.
+            Go({0, 4});
+            EXPECT_EQ(fe->m_UnlockQueue->get_Count(), 1);
+        }
+    }
+}
 }  // namespace
