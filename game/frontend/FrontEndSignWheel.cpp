@@ -120,8 +120,7 @@ void FrontEndController::ChangeWheelSide()
                 channels->SetChannelTime(to, channels->GetChannelTime(from));
         }
     }
-    StopSound(kSndWheelSide);
-    PlaySound(kSndWheelSide);
+    RestartSoundId(kSndWheelSide);
     if (Services::m_hHints != nullptr)
         Services::m_hHints->ClearScrollTotal();
 }
@@ -198,8 +197,7 @@ void FrontEndController::StepSignWheel(float dt, const MenuReadings& in, bool ca
     if ((cancel && !blocked) || m_SubmenuSkipped)
     {
         m_WheelTargetSign = m_WheelSign;
-        StopSound(kSndWheelBack);
-        PlaySound(kSndWheelBack);
+        RestartSoundId(kSndWheelBack);
         if (!(m_SubmenuSkipped && m_State != 10))
         {
             m_SubmenuSkipped = false;
@@ -245,8 +243,7 @@ void FrontEndController::StepSignWheel(float dt, const MenuReadings& in, bool ca
     {
         m_WheelSign = (m_WheelSign + m_WheelDirection + 120) % kSigns;
         m_fWheelStepTime = 0.0f;
-        StopSound(kSndWheelStep);
-        PlaySound(kSndWheelStep);
+        RestartSoundId(kSndWheelStep);
         if (Services::m_hHints != nullptr)
             Services::m_hHints->AddScroll(m_WheelDirection);
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +38,8 @@ std::string SettingsEvents(const char* name)
 // runs), the frames at the SHOTS' ticks kept as PNG; the player's exit
 // status.
 int RunSettings(zeruz_test::TempDir& dir, const std::string& sandbox, const char* events, int frames,
-                const std::vector<std::pair<int, std::string>>& shots, const std::string& out)
+                const std::vector<std::pair<int, std::string>>& shots, const std::string& out, const std::string& bundle = "DemoFrontEnd",
+                const std::string& extra = "")
 {
     const std::string device = dir.File("device.txt");
     if (std::FILE* f = std::fopen(device.c_str(), "w"))
@@ -49,11 +51,11 @@ int RunSettings(zeruz_test::TempDir& dir, const std::string& sandbox, const char
     // Each run has a state folder of its own: the host keeps the title
     // menu's place there, and only the save is to carry over.
     std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(out + ".state") + " " + zeruz_test::Quote(zeruz_test::PlayerPath()) +
-                                " --headless --bundle " + zeruz_test::Quote(SettingsBinDir() + "DemoFrontEnd") + " --device " + zeruz_test::Quote(device) +
+                                " --headless --bundle " + zeruz_test::Quote(SettingsBinDir() + bundle) + " --device " + zeruz_test::Quote(device) +
                                 " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(SettingsEvents(events));
     for (const auto& [tick, shot] : shots)
         command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(shot);
-    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    command += extra + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     return std::system(command.c_str());
 }
 
@@ -279,4 +281,40 @@ TEST(PlayerBinary, TheSignWheelTurnsOneSignAtATimeToThePadsStepsAndLeavesOnBack)
         EXPECT_GT(turned, 8.0) << "sign " << i;
         EXPECT_LT(turned, 26.0) << "sign " << i;
     }
+}
+
+// The wheel heard (bin/DemoFrontEndWheel, the same events, stepped capture
+// at 48 kHz): the first side's music (440 Hz) comes in with the wipe and
+// plays while the wheel shows, the second side's (660 Hz) stays silent on
+// the first side, each of the three steps (11.5, 12.5 and 13.5 s) sounds
+// its 1760 Hz tone and nothing sounds it between them, and once the way
+// back to the title is over (B at 14.5 s) the music is gone.
+TEST(PlayerBinary, TheSignWheelPlaysItsSidesMusicAndSoundsEachStep)
+{
+    zeruz_test::TempDir dir;
+    const std::string wav = dir.File("wheel.wav");
+    const int status =
+        RunSettings(dir, dir.File("sandbox"), "frontend-wheel.events", 1020, {}, dir.File("wheel.txt"), "DemoFrontEndWheel", " --audio-wav " + zeruz_test::Quote(wav));
+    const std::string log = zeruz_test::ReadFile(dir.File("wheel.txt"));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("wheel.dat"));
+    ASSERT_GT(left.size(), size_t(16.5 * 48000)) << log;
+    constexpr double kRate = 48000.0;
+    constexpr size_t kWindow = 2400;
+    auto tone = [&](double from, double f) { return zeruz_test::ToneAmplitude(left, size_t(from * kRate), kWindow, f, kRate); };
+    EXPECT_LT(tone(8.0, 440.0), 0.01) << "no wheel music on the title";
+    for (double t : {11.0, 12.2, 14.0})
+    {
+        EXPECT_GT(tone(t, 440.0), 0.05) << t;
+        EXPECT_LT(tone(t, 660.0), 0.01) << t;
+    }
+    for (double step : {11.5, 12.5, 13.5})
+    {
+        EXPECT_LT(tone(step - 0.3, 1760.0), 0.01) << step;
+        double loudest = 0.0;
+        for (double t = step; t < step + 0.15; t += 0.01)
+            loudest = std::max(loudest, tone(t, 1760.0));
+        EXPECT_GT(loudest, 0.1) << step;
+    }
+    EXPECT_LT(tone(16.5, 440.0), 0.01) << "the music is gone back on the title";
 }
