@@ -23,6 +23,8 @@ void FrontEndController::Ctor()
 {
     m_iSelectedItem = -1;
     m_fWheelStepTime = std::numeric_limits<float>::max();
+    m_WheelDragStartSign = 0;
+    m_fWheelDragAngle = m_fWheelSideTime = m_fWheelSideBlend = 0.0f;
     m_TransitionKind = 0;
     m_hMaskTransition = rt::New<MaskTransitionState>();
     OpeningFadeTime = 1.5f;

@@ -286,6 +286,11 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     int32_t m_WheelSign, m_WheelTargetSign, m_WheelDirection;
     float m_fWheelStepTime;
     bool m_WheelDragging;
+    // A finger drag turns the wheel from the sign it started on by its
+    // angle; the time since the last side change, the blend of the sides'
+    // music (0 the first, 1 the second).
+    int32_t m_WheelDragStartSign;
+    float m_fWheelDragAngle, m_fWheelSideTime, m_fWheelSideBlend;
 
     // The option lists: entry and choice sprites and texts by key, the
     // entries' labels and markers, each list's entry keys in screen order.
@@ -658,6 +663,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // A screen transition by code (1 to 9; 0 finishes the running one):
     // its duration, its mask wipe for codes 1 to 4 and its screens.
     void RunTransition(int32_t code);
+    void StepSubmenuSlideIn(float dt);
     bool IsTransitionRunning() { return m_TransitionKind != 0; }
     // The five wipes, the three level transitions' lengths.
     Ref<MaskWipeTuning> TitleScreenStart, TitleScreenToProlog, TitleScreenToSubmenu, ReturnToTitleScreen, TitleScreenFromSubmenu;
@@ -756,8 +762,16 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool StepResults(float dt) { return UpdateResults(false, dt); }
     // The settings and display lists swap while a page switch runs.
     void StepOptions(int32_t state, float dt) { UpdateSettingsPage((state == 7) != m_SwitchRunning ? 5 : 6, dt); }
-    bool IsStoryLevelSelected() { return m_bLevelFlag && m_iSelectedItem > kLastPlainItem; }
-    bool IsSpecialSelection() { return false; }
+    // The flow stages and runs the results screen itself for the runs of
+    // the pages after the second set's first.
+    bool IsStoryLevelSelected() { return (m_bLevelFlag && m_iSelectedItem > kLastPlainItem) || IsSpecialReturn(); }
+    // The flow's leave out of a level asks for the results screen when a
+    // run through the carousel has reached its last song.
+    bool IsSpecialSelection() { return IsFinalSongReturn(); }
+    bool IsFinalSongReturn() { return m_CampaignMode && m_CurrentPage == kLastFirstSetPage; }
+    bool IsSpecialReturn() { return m_CampaignMode && m_ReturnPage > kLastFirstSetPage + 1; }
+    // The levels of the second set's pages are runs through the carousel.
+    bool IsCarouselLevelPage(int32_t page) { return page > kLastFirstSetPage && page < GetPageCount(); }
     bool IsSelectionMode1() { return false; }
     bool IsResultsStepActive() { return false; }
     // Its pause screen has opened; a game without menus has none.
@@ -877,6 +891,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
         bool touch = false;
         float h = 0.0f, v = 0.0f;
         bool confirm = false, pause = false, swipeUp = false, swipeDown = false, swipeLeft = false, swipeRight = false;
+        // A finger down and its offset from where it came down, in pixels.
+        bool touchDown = false;
+        float touchDragX = 0.0f;
         std::function<bool(const ZeruzEngine::Rect&)> heldIn, releasedIn;
     };
     MenuReadings ReadMenuInput();
@@ -891,6 +908,13 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // State 10's step: stick and cancel read once a frame.
     void UpdateSignWheel(float deltaTime);
     void StepSignWheel(float deltaTime, const MenuReadings& in, bool cancel, float holdTime);
+    // The wheel as the wipe into it finds it: its side, at rest on its sign.
+    void PrepareSignWheel();
+    // The wheel's turn toward its sign, or with the finger while one drags.
+    void TurnSignWheel(float deltaTime, const MenuReadings& in);
+    void ChangeWheelSide();
+    void StepWheelMusic(float deltaTime);
+    float WheelSideChangeTime();
     // The panels over a running level: the display camera draws after the
     // level's cameras and keeps their picture; back in the menus it clears
     // beneath them again.

@@ -29,6 +29,8 @@ constexpr int32_t kResultsMusicEntry = 11, kResultsSkipEntry = 44, kResultsSound
 constexpr int32_t kResultsScreen = 2, kResultsRankText = 44, kResultsResultText = 45;
 // Save values: the campaign's score and items, the post-game flag.
 constexpr int32_t kResultsScoreValue = 13, kResultsItemsValue = 14, kResultsPostGameValue = 19;
+// The first page whose run opens the post-game, and its unlock's kind.
+constexpr int32_t kPostGamePage = 25, kPostGameUnlock = 4;
 constexpr int32_t kResultsItemsHint = 21;
 // The idle phase can no longer be cut this close to the hide.
 constexpr float kResultsCutMargin = 0.5f;
@@ -88,6 +90,16 @@ void FrontEndController::EnterResults()
             for (int32_t k = 0; k < 3 && m_ResultsRank < 0; ++k)
                 if (total >= save->GetRankThreshold(song, k))
                     m_ResultsRank = k, text = k;
+    }
+    // A run from page 25 or above that ends here without a level result
+    // still to count opens the post-game: the clear scores show and count
+    // from now on, and its unlock is shown on the way back.
+    Ref<GameSessionState> session = Session();
+    if (!(session != nullptr && session->HasPendingResult()) && m_CampaignMode && m_ReturnPage >= kPostGamePage && save->GetValue(kResultsPostGameValue) == 0)
+    {
+        m_UnlockQueue->Add(kPostGameUnlock);
+        save->SetValue(kResultsPostGameValue, 1);
+        RefreshSongProgress();
     }
     if (Ref<MenuTextLabel> rank = LabelOf(this, kResultsRankText); rank != nullptr && ResultsTunables.RankTexts[text] != nullptr)
         rank->SetText(ResultsTunables.RankTexts[text]);

@@ -10,6 +10,8 @@
 #include "game/frontend/MenuSongSettings.h"
 #include "game/menu/MenuDigitCounter.h"
 #include "game/menu/MenuQuad.h"
+#include "game/menu/MenuTextLabel.h"
+#include "game/menu/MenuGroup.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/GameUtil.h"
 #include "game/services/ObjectFactory.h"
@@ -391,6 +393,8 @@ void FrontEndController::StartTransitionScreens(int32_t code)
             OpenSettingsPage(5);
         else if (m_Submenu == 7)
             OpenExtraSettingsPage();
+        if (m_Submenu == 13)
+            PrepareSignWheel();
         if (m_Submenu == 13 || m_Submenu == 18)
         {
             StopSound(kSndToWheel);
@@ -421,6 +425,18 @@ void FrontEndController::StartTransitionScreens(int32_t code)
         m_fLevelStartTime = m_fLevelStartRunTime = 0.0f;
         m_LevelStarted = false;
         m_LevelStartInit = m_LevelStartPending = true;
+        // A page of the second set stands for a run through the carousel:
+        // it is remembered as the page to return to, and the run starts on
+        // page 1 (the special last page plays its own level). Any other
+        // level outside a run has no page to return to.
+        if (IsCarouselLevelPage(m_CurrentPage))
+        {
+            m_ReturnPage = m_CurrentPage;
+            if (m_CurrentPage != kSpecialPage)
+                m_TargetPage = m_CurrentPage = 1;
+        }
+        else if (!m_CampaignMode)
+            m_ReturnPage = -1;
         break;
     case 8:
         m_ReturnFrames = 0;
@@ -536,6 +552,47 @@ void FrontEndController::FinishTransitionScreens(int32_t code)
     }
 }
 
+// The submenu being opened runs its own step under the wipe, so its
+// music, beat and rows are live as it slides in; the state takes over at
+// the wipe's end.
+void FrontEndController::StepSubmenuSlideIn(float dt)
+{
+    using namespace MenuScreens;
+    const float d = TitleScreenToSubmenu->Duration;
+    const float x = d > 0.0f ? Z::Mathf::Clamp01(m_fTransitionTime / d) : 1.0f;
+    switch (m_Submenu)
+    {
+    case 5:
+        UpdateSettingsPage(5, dt);
+        AnimateSubmenuIn(5, x);
+        break;
+    case 7:
+        UpdateExtraSettingsPage(dt);
+        AnimateSubmenuIn(7, x);
+        break;
+    case 13:
+    case 18:
+    {
+        UpdateSignWheel(dt);
+        MenuGroup* panel = PanelOf(this, m_Submenu).Get();
+        if (panel == nullptr)
+            break;
+        const Z::Color overlay = Ramp(m_hSubmenuOverlayRamp, x, kClear);
+        SetBackdrops(panel, Curve(SettingsPage.GoToSubmenuBGAlpha, x, x), &overlay, nullptr);
+        const float a = Curve(SettingsBasics.GoToSubmenuTextAlpha, x, x);
+        for (int32_t i = 0; panel->m_hQuads != nullptr && i < panel->m_hQuads->get_Count(); ++i)
+            if (MenuQuad* q = panel->m_hQuads->get_Item(i).Get(); IsMenuObjectAlive(q))
+                q->SetAlphaA(a);
+        for (int32_t i = 0; panel->m_hLabels != nullptr && i < panel->m_hLabels->get_Count(); ++i)
+            if (MenuTextLabel* t = panel->m_hLabels->get_Item(i).Get(); IsMenuObjectAlive(t))
+                t->SetAlpha(a);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 void FrontEndController::RunTransition(int32_t code)
 {
     if (code == 0)
@@ -590,8 +647,14 @@ void FrontEndController::StepTransition(float dt)
         break;
     }
     case 3:
+        TickMaskWipe(m_fTransitionTime);
+        StepSubmenuSlideIn(dt);
+        break;
     case 4:
         TickMaskWipe(m_fTransitionTime);
+        // The wheel's screens fade their music out with their own step.
+        if (m_OpenSubmenu == 13 || m_OpenSubmenu == 18)
+            UpdateSignWheel(dt);
         break;
     case 7:
         if (m_LevelStartInit)

@@ -2,13 +2,15 @@
 // 1920 x 1080 units): opened from the title menu on a pad, the rumble
 // entry's choice changed and the page closed with its closing entry, which
 // saves; a second run in the same sandbox opens the page on the saved
-// choice.
+// choice.  The title menu's sign wheel, turned by the pad.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +38,8 @@ std::string SettingsEvents(const char* name)
 // runs), the frames at the SHOTS' ticks kept as PNG; the player's exit
 // status.
 int RunSettings(zeruz_test::TempDir& dir, const std::string& sandbox, const char* events, int frames,
-                const std::vector<std::pair<int, std::string>>& shots, const std::string& out)
+                const std::vector<std::pair<int, std::string>>& shots, const std::string& out, const std::string& bundle = "DemoFrontEnd",
+                const std::string& extra = "")
 {
     const std::string device = dir.File("device.txt");
     if (std::FILE* f = std::fopen(device.c_str(), "w"))
@@ -48,12 +51,43 @@ int RunSettings(zeruz_test::TempDir& dir, const std::string& sandbox, const char
     // Each run has a state folder of its own: the host keeps the title
     // menu's place there, and only the save is to carry over.
     std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(out + ".state") + " " + zeruz_test::Quote(zeruz_test::PlayerPath()) +
-                                " --headless --bundle " + zeruz_test::Quote(SettingsBinDir() + "DemoFrontEnd") + " --device " + zeruz_test::Quote(device) +
+                                " --headless --bundle " + zeruz_test::Quote(SettingsBinDir() + bundle) + " --device " + zeruz_test::Quote(device) +
                                 " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(SettingsEvents(events));
     for (const auto& [tick, shot] : shots)
         command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(shot);
-    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    command += extra + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     return std::system(command.c_str());
+}
+
+// The sign wheel's sign colours as the scene writes them, sign 0 to 11.
+constexpr int kWheelSignColours[12][3] = {{255, 40, 40},  {255, 160, 0}, {240, 240, 0}, {120, 255, 0}, {0, 200, 60},  {0, 230, 200},
+                                          {0, 140, 255}, {40, 40, 255}, {150, 0, 255}, {255, 0, 220}, {140, 70, 20}, {250, 250, 250}};
+// Where sign I stands in SHOT: its pixels' count, and their centre's angle
+// clockwise from the top in degrees (-180 to 180) and distance from the
+// wheel's centre, the screen's middle (240, 135).
+struct WheelSign
+{
+    int pixels = 0;
+    double angle = 0.0, radius = 0.0;
+};
+WheelSign FindWheelSign(const zeruz_test::Png& shot, int i)
+{
+    WheelSign s;
+    double sx = 0.0, sy = 0.0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+        {
+            const uint8_t* p = shot.At(x, y);
+            if (std::abs(p[0] - kWheelSignColours[i][0]) <= 6 && std::abs(p[1] - kWheelSignColours[i][1]) <= 6 && std::abs(p[2] - kWheelSignColours[i][2]) <= 6)
+                ++s.pixels, sx += x, sy += y;
+        }
+    if (s.pixels > 0)
+    {
+        const double dx = sx / s.pixels - 240.0, dy = 135.0 - sy / s.pixels;
+        s.angle = std::atan2(dx, dy) * 180.0 / 3.14159265358979323846;
+        s.radius = std::hypot(dx, dy);
+    }
+    return s;
 }
 
 std::string SettingsRecord(const std::string& sandbox) { return zeruz_test::ReadFile(sandbox + "/Documents/save_%23local.dat"); }
@@ -190,3 +224,97 @@ TEST(PlayerBinary, TheThirdSettingsPageFromTheTitleCommitsAPictureAtOnceAndBackR
     EXPECT_GT(back[2], back[0] + 40);
 }
 }  // namespace
+
+// The sign wheel (data/events/frontend-wheel.events): down twice and A on
+// the title menu open it (the wipe ends at about 10.5 s); its twelve signs,
+// 100 units square on a circle of 320 units (80 pixels), stand 30 degrees
+// apart clockwise from sign 0 at the top.  The pad's right at 11.5 s (frame
+// 690) steps to sign 1 and the wheel turns 30 degrees counter-clockwise,
+// easing in at 16 x dt of the rest a frame: three frames in it is about
+// 18 degrees on (0.733 of the turn left after one frame at 60 a second);
+// at rest sign 1 is at the top.  A second right at 12.5 s brings sign 2 up,
+// the left at 13.5 s sign 1 again, and B at 14.5 s leaves for the title.
+TEST(PlayerBinary, TheSignWheelTurnsOneSignAtATimeToThePadsStepsAndLeavesOnBack)
+{
+    zeruz_test::TempDir dir;
+    const int ticks[] = {680, 693, 740, 800, 860, 940};
+    std::vector<std::pair<int, std::string>> shots;
+    for (int t : ticks)
+        shots.push_back({t, dir.File("wheel" + std::to_string(t) + ".png")});
+    const int status = RunSettings(dir, dir.File("sandbox"), "frontend-wheel.events", 960, shots, dir.File("wheel.txt"));
+    const std::string log = zeruz_test::ReadFile(dir.File("wheel.txt"));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    // The sign on top at each resting shot (-1: the wheel is gone).
+    const struct
+    {
+        int tick, top;
+    } rests[] = {{680, 0}, {740, 1}, {800, 2}, {860, 1}, {940, -1}};
+    auto wrap = [](double a) { return a - 360.0 * std::floor((a + 180.0) / 360.0); };
+    for (const auto& r : rests)
+    {
+        SCOPED_TRACE(r.tick);
+        const zeruz_test::Png shot = zeruz_test::ReadPng(dir.File("wheel" + std::to_string(r.tick) + ".png"));
+        ASSERT_TRUE(shot.read) << log;
+        for (int i = 0; i < 12; ++i)
+        {
+            const WheelSign s = FindWheelSign(shot, i);
+            if (r.top < 0)
+            {
+                // (The title's white shares the last sign's colour.)
+                if (i < 11)
+                    EXPECT_LT(s.pixels, 20) << "sign " << i << " after leaving";
+                continue;
+            }
+            // A 25-pixel square, turned with the wheel.
+            EXPECT_GT(s.pixels, 450) << "sign " << i;
+            EXPECT_NEAR(s.radius, 80.0, 1.5) << "sign " << i;
+            EXPECT_NEAR(wrap(s.angle - 30.0 * (i - r.top)), 0.0, 1.5) << "sign " << i;
+        }
+    }
+    // Mid-turn: every sign part of the way from its place to the next.
+    const zeruz_test::Png mid = zeruz_test::ReadPng(dir.File("wheel693.png"));
+    ASSERT_TRUE(mid.read);
+    for (int i = 0; i < 12; ++i)
+    {
+        const double turned = -wrap(FindWheelSign(mid, i).angle - 30.0 * i);
+        EXPECT_GT(turned, 8.0) << "sign " << i;
+        EXPECT_LT(turned, 26.0) << "sign " << i;
+    }
+}
+
+// The wheel heard (bin/DemoFrontEndWheel, the same events, stepped capture
+// at 48 kHz): the first side's music (440 Hz) comes in with the wipe and
+// plays while the wheel shows, the second side's (660 Hz) stays silent on
+// the first side, each of the three steps (11.5, 12.5 and 13.5 s) sounds
+// its 1760 Hz tone and nothing sounds it between them, and once the way
+// back to the title is over (B at 14.5 s) the music is gone.
+TEST(PlayerBinary, TheSignWheelPlaysItsSidesMusicAndSoundsEachStep)
+{
+    zeruz_test::TempDir dir;
+    const std::string wav = dir.File("wheel.wav");
+    const int status =
+        RunSettings(dir, dir.File("sandbox"), "frontend-wheel.events", 1020, {}, dir.File("wheel.txt"), "DemoFrontEndWheel", " --audio-wav " + zeruz_test::Quote(wav));
+    const std::string log = zeruz_test::ReadFile(dir.File("wheel.txt"));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("wheel.dat"));
+    ASSERT_GT(left.size(), size_t(16.5 * 48000)) << log;
+    constexpr double kRate = 48000.0;
+    constexpr size_t kWindow = 2400;
+    auto tone = [&](double from, double f) { return zeruz_test::ToneAmplitude(left, size_t(from * kRate), kWindow, f, kRate); };
+    EXPECT_LT(tone(8.0, 440.0), 0.01) << "no wheel music on the title";
+    for (double t : {11.0, 12.2, 14.0})
+    {
+        EXPECT_GT(tone(t, 440.0), 0.05) << t;
+        EXPECT_LT(tone(t, 660.0), 0.01) << t;
+    }
+    for (double step : {11.5, 12.5, 13.5})
+    {
+        EXPECT_LT(tone(step - 0.3, 1760.0), 0.01) << step;
+        double loudest = 0.0;
+        for (double t = step; t < step + 0.15; t += 0.01)
+            loudest = std::max(loudest, tone(t, 1760.0));
+        EXPECT_GT(loudest, 0.1) << step;
+    }
+    EXPECT_LT(tone(16.5, 440.0), 0.01) << "the music is gone back on the title";
+}

@@ -13,12 +13,14 @@
 // With --pause-labels after OUT the pause column's five labels draw their
 // names in the menu's font; with --no-preview-page N song page N has no
 // preview clip.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/frontend/FrontEndController.h"
 
@@ -309,7 +311,9 @@ public:
         case 9: sprites(4); break;
         case 10: nodes({"Subtitle"}); sprites(1); break;
         case 13:
-            nodes({"Subtitle", "WheelAnchor", "WheelOption", "WheelA", "WheelB", "WheelTouch"});
+            Plain("Subtitle", panel);
+            m_WheelAnchors.push_back(Plain("WheelAnchor", panel));
+            nodes({"WheelOption", "WheelA", "WheelB", "WheelTouch"});
             Text("WheelHeader", panel);
             break;
         case 15:
@@ -477,6 +481,26 @@ public:
                                     std::to_string(kRevealRamp) + "\n");
         End();
         WriteOpeningSplash();
+        WriteWheelSigns();
+    }
+
+    // The sign wheel's twelve signs, 100 units square on a circle of 320
+    // about the wheel's centre, each its own colour: sign i stands at
+    // 30 i degrees clockwise from the top, so the wheel turned by 30 k
+    // degrees brings sign k to the top.
+    void WriteWheelSigns()
+    {
+        for (int i = 0; i < 12; ++i)
+            out << "object " << kSignTexture + i << " Texture2D\nname FrontEndSign" << i << "\nsize 4 4\nformat 4\nmips 0\npattern solid "
+                << kSignColours[i][0] << " " << kSignColours[i][1] << " " << kSignColours[i][2] << " 255\n";
+        for (int anchor : m_WheelAnchors)
+            for (int i = 0; i < 12; ++i)
+            {
+                const double a = 30.0 * i * 3.14159265358979323846 / 180.0;
+                char position[64];
+                std::snprintf(position, sizeof position, "position %.3f %.3f -5\n", 320.0 * std::sin(a), 320.0 * std::cos(a));
+                Picture("Sign" + std::to_string(i), anchor, kSignTexture + i, 100, 100, position);
+            }
     }
 
     // The opening's splash in front of the title page: a violet screen with
@@ -584,6 +608,11 @@ private:
     // The unlock dialog's meshes and colours.
     static constexpr int kUnlockFrameMesh = 401000, kUnlockBarMesh = 401001, kUnlockIconMesh = 401002;
     static constexpr int kUnlockFrameTexture = 401003, kUnlockBarTexture = 401004, kUnlockIconTexture = 401005;
+    // The wheel's signs' twelve colours, 402000 to 402011.
+    static constexpr int kSignTexture = 402000;
+    static constexpr int kSignColours[12][3] = {{255, 40, 40},  {255, 160, 0}, {240, 240, 0}, {120, 255, 0}, {0, 200, 60},  {0, 230, 200},
+                                                {0, 140, 255}, {40, 40, 255}, {150, 0, 255}, {255, 0, 220}, {140, 70, 20}, {250, 250, 250}};
+    std::vector<int> m_WheelAnchors;
     static constexpr const char* kPauseLabelTexts[5] = {"RESTART", "SKIP", "RESUME", "SETTINGS", "QUIT"};
     int Next() { return m_Id++; }
     int m_Id = 300100;

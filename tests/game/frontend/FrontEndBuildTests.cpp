@@ -2566,6 +2566,46 @@ TEST_F(SettingsScreenTest, WithThreeRowsTheEntryAnimationStartsThemATenthAndAHal
     }
 }
 
+// The wipe from the title into a submenu runs the submenu's own step
+// under it: a tenth of the way in, the settings list's first row is part
+// faded in and its last still out (rows start 0.6 / (n + 1) apart, each
+// whole after 1 / (0.6 (n + 1)) of the way without curves); the plain
+// panel's texts and sprites stand at the wipe's progress.
+TEST_F(SettingsScreenTest, TheWipeIntoASubmenuRunsItsStepSoItsScreenSlidesIn)
+{
+    // The plain panel carries a text of its own here.
+    Ref<Z::GameObject> text = rt::New<Z::GameObject>(rt::NewString("PlainText"));
+    Ref<MenuTextLabel> label = text->AddComponent<MenuTextLabel>();
+    label->SetAlpha(1.0f);
+    fe->m_hPanels->get_Item(18)->m_hLabels->Add(label);
+    for (int32_t submenu : {5, 18})
+    {
+        SCOPED_TRACE(submenu);
+        fe->m_State = 1;
+        fe->m_Submenu = submenu;
+        fe->RunTransition(3);
+        ASSERT_EQ(fe->m_TransitionKind, 3);
+        const float d = fe->m_fTransitionDuration;
+        ASSERT_GT(d, 0.0f);
+        fe->m_fTransitionTime = 0.1f * d;
+        fe->StepTransition(kDt);
+        EXPECT_EQ(fe->m_State, 1);
+        if (submenu == 5)
+        {
+            const int32_t n = fe->m_SettingsKeys->get_Count();
+            ASSERT_GE(n, 3);
+            EXPECT_NEAR(TextAlpha(fe->m_SettingsKeys->get_Item(0)), std::min(1.0f, 0.1f * float(n + 1) * 0.6f), 1e-4f);
+            EXPECT_FLOAT_EQ(TextAlpha(fe->m_SettingsKeys->get_Item(n - 1)), 0.0f);
+        }
+        else
+        {
+            EXPECT_NEAR(label->GetAlpha(), 0.1f, 1e-4f);
+        }
+        fe->RunTransition(0);
+    }
+    Z::Object::DestroyImmediate(text.Get());
+}
+
 TEST_F(SettingsScreenTest, ARunningCloseIsNotRestartedByAnotherBack)
 {
     Enter();
@@ -3018,18 +3058,23 @@ TEST_F(SessionReactionTest, TheLockedBeatTheLevelStartAndBothUnlockPhasesPlayThe
         fe->StepCarouselInput(0.01f, FE::CarouselReadings(), pair);
     EXPECT_EQ(reactions, (std::vector<std::string>{At("LockedPulseA", 12.5f), At("LockedPulseB", 12.5f), At("LockedPulseA", 12.5f)}));
 
+    // A second-set page (page 2's record once more as page 24, all open)
+    // starts a run through the carousel, which keeps it as its return page.
+    ASSERT_EQ(fe->GetPageCount(), 24);
+    fe->m_hPages->Add(fe->m_hPages->get_Item(2));
     struct Case
     {
-        int32_t returnPage;
+        int32_t page;
         const char* expected;
     };
-    for (const Case& c : std::vector<Case>{{-1, "#22"}, {3, "#26"}})
+    for (const Case& c : std::vector<Case>{{2, "#22"}, {24, "#26"}})
     {
-        SCOPED_TRACE(c.returnPage);
+        SCOPED_TRACE(c.page);
         reactions.clear();
         fe->RunTransition(0);
-        fe->m_CurrentPage = fe->m_TargetPage = 2;
-        fe->m_ReturnPage = c.returnPage;
+        save->SetValue(16, c.page == 24 ? 30 : 3);
+        fe->m_CurrentPage = fe->m_TargetPage = c.page;
+        fe->m_ReturnPage = -1;
         FE::CarouselReadings confirm;
         confirm.confirm = true;
         fe->StepCarouselInput(0.01f, confirm, 0);

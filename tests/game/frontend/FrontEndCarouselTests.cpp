@@ -569,7 +569,8 @@ TEST_F(CarouselMoveTest, SongPageInputMovesStartsOrGoesBackAndDoesNothingPastEit
              r.axis = -1.0f;
          }),
          4, 7, false, false, 0, 104},
-        {"after a level the start goes to value 12", 2, false, 5, with([](Readings& r) { r.altConfirm = true; }), 2, 7, false, false, 102, 0},
+        {"a first-set page outside a run keeps no return page: the start goes to value 15", 2, false, 5,
+         with([](Readings& r) { r.altConfirm = true; }), 2, 7, false, false, 0, 102},
         {"confirm on a locked page never starts it", 6, false, -1, with([](Readings& r) { r.confirm = true; }), 6, 0, false, false, 0, 0},
     };
     for (const Case& c : cases)

@@ -5,6 +5,7 @@
 // its own whose level runs while it holds an enabled level runner.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -14,10 +15,13 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/frontend/MenuSettings.h"
 #include "game/input/HintTracker.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/SaveData.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/support/ManagedCollect.h"
@@ -97,6 +101,27 @@ protected:
     {
         for (int32_t s : states)
             fe->SetState(s);
+    }
+    // The second set's pages 24 to 26, levels 124 to 126.
+    void AddSecondSet()
+    {
+        for (int32_t p = 24; p <= 26; ++p)
+        {
+            Ref<MenuSongSettings> song = Child("Song")->AddComponent<MenuSongSettings>();
+            song->m_clearScore = 500;
+            song->m_threshold0 = 3000, song->m_threshold1 = 2000, song->m_threshold2 = 1000;
+            song->m_levelNumber = 100 + p;
+            Ref<MenuPage> page = rt::New<MenuPage>();
+            page->m_hSettings = song;
+            fe->m_hPages->Add(page);
+        }
+        fe->RefreshSongProgress();
+    }
+    // A level start from the current page, handed to the level.
+    void StartFromPage()
+    {
+        fe->RunTransition(7);
+        Go({5, 0});
     }
     void StartLevel()
     {
@@ -308,6 +333,127 @@ protected:
     Ref<Z::GameObject> nodeA;
 };
 
+// The wheel itself: its node turned by the stick's steps and a finger's
+// drag, and its side turned over by confirm; 800 pixels of screen.
+class SignWheelTurnTest : public SignWheelTest
+{
+protected:
+    void SetUp() override
+    {
+        SignWheelTest::SetUp();
+        m_SavedMetrics = Services::m_hScreenMetrics;
+        Services::m_hScreenMetrics = rt::New<ScreenMetrics>();
+        Services::m_hScreenMetrics->m_iScreenWidth = 800;
+        fe->m_hWheelAnchor = rt::New<SceneNode>();
+        fe->m_hWheelAnchor->m_hGameObject = Child("WheelAnchor");
+        fe->m_hWheelAnchor->m_hTransform = fe->m_hWheelAnchor->m_hGameObject->get_transform();
+        fe->m_hWheelOption = rt::New<SceneNode>();
+        fe->m_hWheelOption->m_hGameObject = Child("WheelOption");
+        fe->m_hMenuSettings = Child("WheelSettings")->AddComponent<MenuSettings>();
+        fe->m_hMenuSettings->SideChangeTime = 0.5f;
+        fe->PrepareSignWheel();
+    }
+    void TearDown() override
+    {
+        Services::m_hScreenMetrics = m_SavedMetrics;
+        SignWheelTest::TearDown();
+    }
+    // The wheel node's turn in degrees, -180 to 180.
+    float Turn()
+    {
+        const float z = fe->m_hWheelAnchor->m_hTransform->get_localEulerAngles().z;
+        return z > 180.0f ? z - 360.0f : z;
+    }
+    void Touch(bool down, float dragX, bool confirm = false)
+    {
+        fe->m_fRepeatTime += 0.01f;
+        FrontEndController::MenuReadings in;
+        in.touch = true;
+        in.touchDown = down;
+        in.touchDragX = dragX;
+        in.confirm = confirm;
+        fe->StepSignWheel(0.01f, in, false, 0.0f);
+    }
+    Ref<ScreenMetrics> m_SavedMetrics;
+};
+
+// A stick step turns the node toward the sign's 30 degrees, 0.16 of the
+// way each frame at 100 a second; 16 frames leave 0.84^16 of it.
+TEST_F(SignWheelTurnTest, AStickStepTurnsTheWheelThirtyDegreesEasingIn)
+{
+    EXPECT_NEAR(Turn(), 0.0f, 1e-3f);
+    Push(1.0f);
+    ASSERT_EQ(fe->m_WheelSign, 1);
+    EXPECT_NEAR(Turn(), 30.0f * (1.0f - std::pow(0.84f, 16.0f)), 0.05f);
+    for (int32_t i = 0; i < 100; ++i)
+        Frame(0.0f);
+    EXPECT_NEAR(Turn(), 30.0f, 0.01f);
+    Push(-1.0f);
+    Push(-1.0f);
+    for (int32_t i = 0; i < 100; ++i)
+        Frame(0.0f);
+    EXPECT_EQ(fe->m_WheelSign, 11);
+    EXPECT_NEAR(Turn(), -30.0f, 0.01f);
+}
+
+// Half the screen width dragged left turns the wheel 90 degrees from the
+// sign it started on and aims three signs on; a little less than a quarter
+// sign's turn the other way aims back at the start; released, the wheel
+// settles on its sign.
+TEST_F(SignWheelTurnTest, AHalfScreenDragTurnsNinetyDegreesAndAimsThreeSignsOn)
+{
+    fe->m_WheelSign = fe->m_WheelTargetSign = 2;
+    fe->PrepareSignWheel();
+    for (int32_t i = 0; i < 60; ++i)
+        Touch(true, -400.0f);
+    EXPECT_TRUE(fe->m_WheelDragging);
+    EXPECT_EQ(fe->m_WheelDragStartSign, 2);
+    EXPECT_FLOAT_EQ(fe->m_fWheelDragAngle, 90.0f);
+    EXPECT_EQ(fe->m_WheelTargetSign, 5);
+    EXPECT_EQ(fe->m_WheelSign, 5);
+    EXPECT_NEAR(Turn(), 150.0f, 0.01f);
+    // 14 degrees back the other way: the nearest sign is the start.
+    Touch(true, 800.0f * 14.0f / 180.0f);
+    EXPECT_EQ(fe->m_WheelDirection, -1);
+    EXPECT_EQ(fe->m_WheelTargetSign, 2);
+    for (int32_t i = 0; i < 5; ++i)
+        Touch(false, 0.0f);
+    EXPECT_FALSE(fe->m_WheelDragging);
+    EXPECT_EQ(fe->m_WheelSign, 2);
+    for (int32_t i = 0; i < 200; ++i)
+        Touch(false, 0.0f);
+    EXPECT_NEAR(Turn(), 60.0f, 0.01f);
+}
+
+// Confirm turns the wheel over once the last change's flash (0.5 s) is
+// over: not again inside it, and never while the wheel's option is hidden.
+TEST_F(SignWheelTurnTest, ConfirmChangesTheSideOnlyAfterTheFlash)
+{
+    // Frames of 1/64 s, which add up exactly.
+    auto confirm = [&]() {
+        fe->m_fRepeatTime += 0.015625f;
+        FrontEndController::MenuReadings in;
+        in.confirm = true;
+        fe->StepSignWheel(0.015625f, in, false, 0.0f);
+    };
+    confirm();
+    EXPECT_TRUE(fe->m_WheelSideB);
+    EXPECT_FLOAT_EQ(fe->m_fWheelSideTime, 0.0f);
+    int32_t changedAt = -1;
+    for (int32_t f = 1; f <= 80 && changedAt < 0; ++f)
+    {
+        confirm();
+        if (!fe->m_WheelSideB)
+            changedAt = f;
+    }
+    // The side clock passes 0.5 s on the 33rd frame after the change.
+    EXPECT_EQ(changedAt, 33);
+    fe->m_hWheelOption->m_hGameObject->SetActive(false);
+    for (int32_t f = 0; f < 80; ++f)
+        confirm();
+    EXPECT_FALSE(fe->m_WheelSideB);
+}
+
 TEST_F(SignWheelTest, RightAtElevenGoesToZeroAndLeftAtZeroToEleven)
 {
     fe->m_WheelSign = fe->m_WheelTargetSign = 11;
@@ -464,19 +610,18 @@ TEST_F(FrontEndStateTest, BackFromALevelTheCarouselRevealsTheNextPageOrArmsTheQu
     EXPECT_LE(endedAt, emptiedAt + 6);
 }
 
-// A level start (transition 7) from a page starts a campaign on that
-// page's level; the campaign's end on the way back restores the page it
-// started from and the first song's level.
+// A level start (transition 7) from a second-set page starts a campaign
+// on page 1's level; the campaign's end on the way back restores the page
+// it started from and the first song's level.
 TEST_F(FrontEndStateTest, ALevelStartBeginsACampaignAndItsReturnEndsIt)
 {
+    AddSecondSet();
     save->SetValue(13, 777);
-    fe->m_CurrentPage = fe->m_TargetPage = 5;
-    fe->m_ReturnPage = 5;
-    fe->RunTransition(7);
-    fe->SetState(5);
-    fe->SetState(0);
+    fe->m_CurrentPage = fe->m_TargetPage = 24;
+    StartFromPage();
     EXPECT_TRUE(fe->m_CampaignMode);
-    EXPECT_EQ(save->GetValue(12), 105);
+    EXPECT_EQ(fe->m_ReturnPage, 24);
+    EXPECT_EQ(save->GetValue(12), 101);
     EXPECT_EQ(save->GetValue(13), 0);
     EXPECT_FALSE(fe->IsTransitionRunning());
     EXPECT_TRUE(Shown().empty());
@@ -485,8 +630,8 @@ TEST_F(FrontEndStateTest, ALevelStartBeginsACampaignAndItsReturnEndsIt)
     fe->m_CurrentPage = fe->m_TargetPage = 9;
     Go({4, 1});
     EXPECT_FALSE(fe->m_CampaignMode);
-    EXPECT_EQ(fe->m_CurrentPage, 5);
-    EXPECT_EQ(fe->m_TargetPage, 5);
+    EXPECT_EQ(fe->m_CurrentPage, 24);
+    EXPECT_EQ(fe->m_TargetPage, 24);
     EXPECT_EQ(save->GetValue(12), 101);
     EXPECT_EQ(save->GetValue(13), 0);
     EXPECT_EQ(fe->m_TransitionKind, 8);
@@ -497,5 +642,135 @@ TEST_F(FrontEndStateTest, ALevelStartBeginsACampaignAndItsReturnEndsIt)
     Go({3, 1});
     EXPECT_FALSE(fe->m_CampaignMode);
     EXPECT_EQ(fe->m_TransitionKind, 9);
+}
+
+// Which level starts are runs through the carousel: the second set's
+// pages are remembered and the run starts on page 1 (the special last
+// page plays its own level); a first-set page outside a run has no page
+// to return to, and inside a run keeps the run's page.
+TEST_F(FrontEndStateTest, TheSecondSetsPagesStartRunsThroughTheCarouselFromPageOne)
+{
+    AddSecondSet();
+    struct Case
+    {
+        int32_t page;
+        bool campaign;
+        int32_t returnBefore, returnAfter, pageAfter;
+    };
+    const Case cases[] = {
+        {5, false, 7, -1, 5}, {23, false, -1, -1, 23}, {24, false, -1, 24, 1},
+        {25, false, -1, 25, 1}, {26, false, -1, 26, 26}, {6, true, 24, 24, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("page " + std::to_string(c.page));
+        fe->m_CampaignMode = c.campaign;
+        fe->m_ReturnPage = c.returnBefore;
+        fe->m_CurrentPage = fe->m_TargetPage = c.page;
+        fe->RunTransition(7);
+        EXPECT_EQ(fe->m_ReturnPage, c.returnAfter);
+        EXPECT_EQ(fe->m_CurrentPage, c.pageAfter);
+        EXPECT_EQ(fe->m_TargetPage, c.pageAfter);
+        fe->RunTransition(0);
+    }
+}
+
+// The whole run from page 24: each level's return moves the carousel on
+// to the next song and the flow's leave asks for the results only on the
+// last one (page 23); the results rank the run's total against page 24's
+// song, raise its best score, and their end brings the carousel back to
+// page 24 with the run's counters cleared.
+TEST_F(FrontEndStateTest, ARunFromTheSecondSetPlaysEverySongAndEndsInItsResults)
+{
+    AddSecondSet();
+    save->SetValue(16, 25);
+    fe->ResultsTunables.Show = fe->ResultsTunables.Idle = fe->ResultsTunables.Hide = 0.5f;
+    fe->m_CurrentPage = fe->m_TargetPage = 24;
+    std::vector<int32_t> played;
+    for (int32_t level = 0; level < 30 && fe->GetState() != 4; ++level)
+    {
+        StartFromPage();
+        ASSERT_TRUE(fe->m_CampaignMode);
+        played.push_back(fe->m_CurrentPage);
+        fe->RecordLevelResult(100, 1);
+        EXPECT_EQ(fe->IsSpecialSelection(), fe->m_CurrentPage == 23);
+        EXPECT_FALSE(fe->IsSpecialReturn());
+        fe->SetState(fe->IsSpecialSelection() ? 4 : 3);
+        if (fe->GetState() == 3)
+        {
+            fe->Update(0.1f);
+            ASSERT_EQ(fe->GetState(), 1);
+        }
+    }
+    std::vector<int32_t> pages;
+    for (int32_t p = 1; p <= 23; ++p)
+        pages.push_back(p);
+    EXPECT_EQ(played, pages);
+    ASSERT_EQ(fe->GetState(), 4);
+    // 23 levels of 100: between thresholds 1 (2000) and 0 (3000).
+    EXPECT_EQ(fe->m_ResultsRank, 1);
+    EXPECT_EQ(save->GetBestScore(23), 2300);
+    int32_t frames = 0;
+    while (fe->GetState() == 4 && frames < 100)
+    {
+        fe->Update(0.125f);
+        ++frames;
+    }
+    // Show, idle and hide of half a second each: done past 1.5 s.
+    EXPECT_EQ(frames, 13);
+    EXPECT_EQ(fe->GetState(), 1);
+    EXPECT_FALSE(fe->m_CampaignMode);
+    EXPECT_EQ(fe->m_CurrentPage, 24);
+    EXPECT_EQ(save->GetValue(13), 0);
+    EXPECT_EQ(save->GetValue(12), 101);
+    EXPECT_EQ(fe->m_TransitionKind, 8);
+}
+
+// The runs of the pages after the second set's first are the flow's: it
+// stages their results itself.
+TEST_F(FrontEndStateTest, TheRunsOfPagesTwentyFiveAndTwentySixAreTheFlowsToShow)
+{
+    AddSecondSet();
+    for (int32_t page : {24, 25, 26})
+    {
+        SCOPED_TRACE(page);
+        fe->m_CampaignMode = false;
+        fe->m_CurrentPage = fe->m_TargetPage = page;
+        StartFromPage();
+        EXPECT_TRUE(fe->m_CampaignMode);
+        EXPECT_EQ(fe->IsSpecialReturn(), page > 24);
+        EXPECT_EQ(fe->IsStoryLevelSelected(), page > 24);
+        fe->SetState(1);
+    }
+}
+
+// The results of a run from page 25 or above open the post-game once:
+// unlock 4 queued and value 19 set; a run from page 24 does not.
+TEST_F(FrontEndStateTest, TheResultsOfARunFromPageTwentyFiveOpenThePostGameOnce)
+{
+    AddSecondSet();
+    struct Case
+    {
+        int32_t page;
+        bool opens;
+    };
+    for (const Case& c : {Case{24, false}, Case{25, true}, Case{26, true}})
+    {
+        SCOPED_TRACE(c.page);
+        save->SetValue(19, 0);
+        fe->m_UnlockQueue->Clear();
+        fe->m_CampaignMode = true;
+        fe->m_ReturnPage = c.page;
+        Go({0, 4});
+        EXPECT_EQ(save->GetValue(19), c.opens ? 1 : 0);
+        EXPECT_EQ(fe->m_UnlockQueue->get_Count(), c.opens ? 1 : 0);
+        if (c.opens)
+        {
+            EXPECT_EQ(fe->m_UnlockQueue->get_Item(0), 4);
+            // Once open it stays: the next results queue nothing more.
+            Go({0, 4});
+            EXPECT_EQ(fe->m_UnlockQueue->get_Count(), 1);
+        }
+    }
 }
 }  // namespace
