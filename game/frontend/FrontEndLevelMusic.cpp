@@ -279,6 +279,10 @@ void FrontEndController::UpdateStateBackdrop(Ref<LayeredMenuItem> backdrop, Ref<
         backdrop->get_gameObject()->SetActive(!finished);
     if (hasScreen)
         screen->SetActive(!finished);
+    // The backdrop is the menu's: while it shows, the display camera draws
+    // over the level being entered.
+    if (hasBackdrop)
+        DrawOverLevel(!finished);
     if (finished || !hasBackdrop)
         return;
     backdrop->Animate(false, dt, 1.0f, BackdropPulse(time));
