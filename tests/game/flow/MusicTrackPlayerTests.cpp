@@ -522,7 +522,10 @@ TEST(FrontEndLevelMusic, TheSpecialPageFollowsTheLevelSelectCurvesAndStartsUnder
     special->m_hMenuColours = rt::NewArray<ZE::Color>(2);
     (*special->m_hMenuColours)[0] = ZE::Color(0.4f, 0.5f, 0.6f, 1.0f);
     (*special->m_hMenuColours)[1] = ZE::Color(0.7f, 0.8f, 0.9f, 1.0f);
-    Game::Services::GetTunables()->m_hLevelSelectTunables = special;
+    // A tuning set of its own without prefabs, the record on it.
+    Ref<Game::GameTunables> previousTunables = Game::Services::m_hTunables;
+    Game::Services::m_hTunables = static_cast<Game::GameTunables*>(rt::NewObject(rt::ClassOf<Game::GameTunables>()));
+    Game::Services::m_hTunables->m_hLevelSelectTunables = special;
 
     fe->m_ReturnPage = Game::FrontEndController::kSpecialPage;
     fe->m_fPreviewVolume = 0.8f;
@@ -531,6 +534,13 @@ TEST(FrontEndLevelMusic, TheSpecialPageFollowsTheLevelSelectCurvesAndStartsUnder
     EXPECT_TRUE(source->get_clip() == track);
     EXPECT_TRUE(source->get_isPlaying());
     EXPECT_EQ(source->get_volume(), 0.0f) << "silent until the start brings it up";
+    // Half way through the level start the record's intro curves at 0.5.
+    fe->m_TransitionKind = 7;
+    fe->LevelStart.Duration = 1.0f;
+    fe->m_fTransitionTime = 0.5f;
+    fe->StepTransition(0.0f);
+    EXPECT_NEAR(source->get_pitch(), 1.0f, 1e-4f);
+    EXPECT_NEAR(source->get_volume(), 0.7f, 1e-4f);
     EXPECT_FLOAT_EQ(fe->m_fPreviewLength, 8.0f);
     EXPECT_FLOAT_EQ(fe->m_fPreviewVolume, 1.0f);
     EXPECT_TRUE(fe->m_hOutroClip == next);
@@ -575,7 +585,7 @@ TEST(FrontEndLevelMusic, TheSpecialPageFollowsTheLevelSelectCurvesAndStartsUnder
     EXPECT_NEAR(source->get_volume(), 0.6f, 1e-5f);
     EXPECT_FLOAT_EQ(source->get_pitch(), 1.0f);
     source->Stop();
-    Game::Services::GetTunables()->m_hLevelSelectTunables = nullptr;
+    Game::Services::m_hTunables = previousTunables;
 }
 
 ZERUZ_REGISTER(musictest::LaunchSession)

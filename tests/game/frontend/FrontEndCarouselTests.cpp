@@ -11,10 +11,12 @@
 #include "game/frontend/MenuBeatClock.h"
 #include "game/frontend/MenuSongSettings.h"
 #include "game/menu/LayeredMenuItem.h"
+#include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/PlatformProfile.h"
 #include "game/services/SaveData.h"
+#include "game/services/TunableRecords.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -808,12 +810,16 @@ TEST_F(CarouselMoveTest, TheFlowStagesASongPagesLevelByTheRecordsStartAndEndSets
         EXPECT_TRUE(def == nullptr) << c.what << ": the flow keeps its own definition";
         EXPECT_EQ(fade, c.fade) << c.what;
         EXPECT_EQ(seconds, c.seconds) << c.what;
-        EXPECT_EQ(texture == wipe, c.staged) << c.what;
-        EXPECT_EQ(a == backdrop, c.staged) << c.what;
-        EXPECT_EQ(b == curve, c.staged) << c.what;
-        EXPECT_TRUE(colours == nullptr) << c.what;
+        // Plain pointers: the engine's comparison reads a texture without
+        // its native side as none.
+        EXPECT_EQ(texture.Get() == wipe.Get(), c.staged) << c.what;
+        EXPECT_EQ(a.Get() == backdrop.Get(), c.staged) << c.what;
+        EXPECT_EQ(b.Get() == curve.Get(), c.staged) << c.what;
+        EXPECT_TRUE(colours.Get() == nullptr) << c.what;
         if (!c.staged)
-            EXPECT_TRUE(texture == nullptr && a == nullptr && b == nullptr) << c.what;
+        {
+            EXPECT_TRUE(texture.Get() == nullptr && a.Get() == nullptr && b.Get() == nullptr) << c.what;
+        }
     }
     // A destroyed backdrop is not handed on; the curve still is.
     fe->m_Built = true;
@@ -825,6 +831,6 @@ TEST_F(CarouselMoveTest, TheFlowStagesASongPagesLevelByTheRecordsStartAndEndSets
     Ref<System::Object> a, b;
     Ref<CurveRGBA> colours;
     fe->GetEnterTransition(&fade, &seconds, &texture, &a, &b, &colours);
-    EXPECT_TRUE(a == nullptr);
-    EXPECT_TRUE(b == curve);
+    EXPECT_TRUE(a.Get() == nullptr);
+    EXPECT_TRUE(b.Get() == curve.Get());
 }
