@@ -392,8 +392,10 @@ void GameFlowController::SetPaused(bool pause)
         Z::Time::set_timeScale(m_fSavedTimeScale);
     m_bPaused = false;
     channels->ResumeAll();
-    // The music comes back on the song time the level stands at.
-    if (m_hMusicPlayer != nullptr && m_hMusicPlayer->IsStarted())
+    // The music comes back on the song time a sectioned level stands at,
+    // unless its song has played out or the in-game pause menu still holds
+    // the level (the menu's own close brings it back).
+    if (m_hMusicPlayer != nullptr && !Z::Object::op_Equality(m_hRunner.Get(), nullptr) && IsLevelLoaded() && !IsMusicStarted() && !m_bInputLocked)
         m_hMusicPlayer->PlayFrom(m_fMusicTime);
 }
 

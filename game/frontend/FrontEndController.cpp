@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "game/frontend/MenuSongSettings.h"
+#include "game/menu/LayeredMenuItem.h"
 #include "game/scene/Curves.h"
 #include "game/services/GlyphTextMesh.h"
 #include "game/services/TunableRecords.h"
@@ -117,7 +119,7 @@ void FrontEndController::Ctor()
     }
 }
 
-Ref<TransitionDef> FrontEndController::GetEnterTransition(bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture,
+Ref<TransitionDef> FrontEndController::GetLevelTransition(bool start, bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture,
                                                           Ref<System::Object>* a, Ref<System::Object>* b, Ref<CurveRGBA>* colours)
 {
     *fade = false;
@@ -126,6 +128,17 @@ Ref<TransitionDef> FrontEndController::GetEnterTransition(bool* fade, float* sec
     *a = nullptr;
     *b = nullptr;
     *colours = nullptr;
+    // Only a song page's level is staged by its record; the title page and
+    // places past the pages give nothing.
+    if (!HasSongSelection())
+        return nullptr;
+    const MenuLevelStaging staging = m_hPages->get_Item(m_CurrentPage)->m_hSettings->GetStaging(start);
+    *fade = staging.m_bOverride;
+    *seconds = staging.m_bOverride ? staging.m_fSeconds : 0.0f;
+    *texture = staging.m_hTexture;
+    if (IsMenuObjectAlive(staging.m_hBackdrop.Get()))
+        *a = staging.m_hBackdrop;
+    *b = staging.m_hFadeCurve;
     return nullptr;
 }
 

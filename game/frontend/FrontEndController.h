@@ -39,6 +39,7 @@ namespace Game
 using rt::Ref;
 struct CurveRGBA;
 struct TransitionDef;
+struct LevelSelectTunables;
 struct GlyphTextMesh;
 
 struct GameSessionState;
@@ -609,6 +610,11 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     static float IntroVolume(float sinceStart, float length, float factor, bool fadeIn);
     static float OutroBlend(float levelTime, float endTime, float lead);
     static float BackdropPulse(float time);
+    // The special last page's music record while its level is the one
+    // played; null for every other page or without the record.
+    Ref<LevelSelectTunables> SpecialPageMusic();
+    static void FollowSpecialCurves(ZeruzEngine::AudioSource* source, Ref<ZeruzEngine::AnimationCurve> pitch, Ref<ZeruzEngine::AnimationCurve> volume,
+                                    float t);
     void RestartLevelIntro();
     void UpdateLevelMusic(bool firstPart, bool lastPart, float levelTime, float sinceStart, float endTime);
     // The flow's question each level frame: is there intro or outro music
@@ -779,13 +785,20 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool IsModalOverlayOpen() { return m_bOverlayShown && m_bOverlayModal; }
     bool IsItem26Selected() { return m_iSelectedItem == 26; }
     bool ConsumeRequest(int32_t kind, bool consume) { return TakePauseChoice(kind, consume); }
-    // Without a selected item there is no transition of its own.
-    Ref<TransitionDef> GetEnterTransition(bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture, Ref<System::Object>* a,
+    // The current song page's staging of its level's start or end: its
+    // record's fade, wipe texture, backdrop and the backdrop's fade curve;
+    // the flow keeps its own definition.
+    Ref<TransitionDef> GetLevelTransition(bool start, bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture, Ref<System::Object>* a,
                                           Ref<System::Object>* b, Ref<CurveRGBA>* colours);
+    Ref<TransitionDef> GetEnterTransition(bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture, Ref<System::Object>* a,
+                                          Ref<System::Object>* b, Ref<CurveRGBA>* colours)
+    {
+        return GetLevelTransition(true, fade, seconds, texture, a, b, colours);
+    }
     Ref<TransitionDef> GetLeaveTransition(bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture, Ref<System::Object>* a,
                                           Ref<System::Object>* b, Ref<CurveRGBA>* colours)
     {
-        return GetEnterTransition(fade, seconds, texture, a, b, colours);
+        return GetLevelTransition(false, fade, seconds, texture, a, b, colours);
     }
     void AnimateTransition(Ref<System::Object>, Ref<System::Object>, bool, float, float) {}
     ZeruzEngine::Color GetColourA() { return m_colourA; }

@@ -11,6 +11,7 @@
 #include "game/frontend/FrontEndController.h"
 #include "game/frontend/FrontEndPauseWidgets.h"
 #include "game/frontend/MenuSongSettings.h"
+#include "game/services/GameTunables.h"
 #include "game/services/GameUtil.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
@@ -42,6 +43,20 @@ float FrontEndController::IntroVolume(float sinceStart, float length, float fact
 float FrontEndController::OutroBlend(float levelTime, float endTime, float lead)
 {
     return Z::Mathf::Clamp01((levelTime - (endTime - lead)) / std::max(lead - 0.1f, kEps));
+}
+
+Ref<LevelSelectTunables> FrontEndController::SpecialPageMusic()
+{
+    if (m_ReturnPage != kSpecialPage || Services::m_hTunables == nullptr)
+        return nullptr;
+    return Services::GetTunables()->GetLevelSelectTunables();
+}
+
+void FrontEndController::FollowSpecialCurves(Z::AudioSource* source, Ref<Z::AnimationCurve> pitch, Ref<Z::AnimationCurve> volume, float t)
+{
+    // A curve the record leaves out keeps the normal pitch and full volume.
+    source->set_pitch(pitch != nullptr ? pitch->Evaluate(t) : 1.0f);
+    GameUtil::SetAudioVolume(source, Z::Mathf::Clamp01(volume != nullptr ? volume->Evaluate(t) : 1.0f));
 }
 
 float FrontEndController::BackdropPulse(float time)
@@ -82,10 +97,10 @@ void FrontEndController::UpdateLevelMusic(bool firstPart, bool lastPart, float l
             m_PreviewActive = false;
             m_PreviewFadeIn = false;
         }
+        else if (Ref<LevelSelectTunables> special = SpecialPageMusic(); special != nullptr)
+            FollowSpecialCurves(source.Get(), special->m_hIntroPitch, special->m_hIntroVolume, sinceStart / std::max(m_fPreviewLength, kEps));
         else
-        {
             GameUtil::SetAudioVolume(source, IntroVolume(sinceStart, m_fPreviewLength, m_fPreviewVolume, m_PreviewFadeIn));
-        }
     }
     if (lastPart && levelTime >= endTime - m_fOutroLead)
     {
@@ -97,8 +112,13 @@ void FrontEndController::UpdateLevelMusic(bool firstPart, bool lastPart, float l
                 source->set_clip(m_hOutroClip);
             if (!source->get_isPlaying())
                 source->Play();
-            m_fPreviewVolume = m_fOutroVolume;
-            GameUtil::SetAudioVolume(source, h * m_fPreviewVolume);
+            if (Ref<LevelSelectTunables> special = SpecialPageMusic(); special != nullptr)
+                FollowSpecialCurves(source.Get(), special->m_hOutroPitch, special->m_hOutroVolume, h);
+            else
+            {
+                m_fPreviewVolume = m_fOutroVolume;
+                GameUtil::SetAudioVolume(source, h * m_fPreviewVolume);
+            }
         }
         else if (source->get_clip() != nullptr)
         {
@@ -124,7 +144,27 @@ bool FrontEndController::HasSongSelection()
 
 void FrontEndController::PrepareLevelStartMusic()
 {
-    if (!HasSongSelection() || !IsMenuObjectAlive(m_hMusicSource.Get()))
+    if (!IsMenuObjectAlive(m_hMusicSource.Get()))
+        return;
+    if (Ref<LevelSelectTunables> special = SpecialPageMusic(); special != nullptr && !m_CampaignMode)
+    {
+        // The special last page starts under the random track, silent; the
+        // level start brings it up on the record's curves.
+        m_PreviewActive = true;
+        m_hPreviewClip = special->m_hRandomTrackClip;
+        m_fPreviewLength = special->m_fRandomTrackLength;
+        m_fPreviewVolume = 1.0f;
+        m_hOutroClip = special->m_hNextClip;
+        m_fOutroVolume = special->m_fNextVolume;
+        m_colourA = special->m_levelColor;
+        if (special->m_hMenuColours != nullptr && special->m_hMenuColours->get_Length() > 0)
+            m_colourB = (*special->m_hMenuColours)[0];
+        m_hMusicSource->set_clip(m_hPreviewClip);
+        m_hMusicSource->Play();
+        GameUtil::SetAudioVolume(m_hMusicSource, 0.0f);
+        return;
+    }
+    if (!HasSongSelection())
         return;
     MenuSongSettings* song = m_hPages->get_Item(m_CurrentPage)->m_hSettings.Get();
     Ref<Z::AudioSource> source = m_hMusicSource;
@@ -239,6 +279,10 @@ void FrontEndController::UpdateStateBackdrop(Ref<LayeredMenuItem> backdrop, Ref<
         backdrop->get_gameObject()->SetActive(!finished);
     if (hasScreen)
         screen->SetActive(!finished);
+    // The backdrop is the menu's: while it shows, the display camera draws
+    // over the level being entered.
+    if (hasBackdrop)
+        DrawOverLevel(!finished);
     if (finished || !hasBackdrop)
         return;
     backdrop->Animate(false, dt, 1.0f, BackdropPulse(time));

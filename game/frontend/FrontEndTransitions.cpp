@@ -17,6 +17,7 @@
 #include "game/services/ObjectFactory.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
+#include "game/services/GameTunables.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -660,11 +661,16 @@ void FrontEndController::StepTransition(float dt)
         if (m_LevelStartInit)
             PrepareLevelStartMusic();
         m_LevelStartInit = false;
-        // The page's preview comes up under the level start.
-        if (!m_LevelStarted && !m_CampaignMode && m_UseSecondColours && m_PreviewActive && IsMenuObjectAlive(m_hMusicSource.Get()))
+        // The page's preview comes up under the level start; the special
+        // last page's random track on its record's curves.
+        if (!m_LevelStarted && !m_CampaignMode && m_PreviewActive && IsMenuObjectAlive(m_hMusicSource.Get()))
         {
             const float d = LevelStart.Duration;
-            GameUtil::SetAudioVolume(m_hMusicSource, (d > 0.0f ? Z::Mathf::Clamp01(m_fTransitionTime / d) : 1.0f) * m_fPreviewVolume);
+            const float x = d > 0.0f ? Z::Mathf::Clamp01(m_fTransitionTime / d) : 1.0f;
+            if (Ref<LevelSelectTunables> special = SpecialPageMusic(); special != nullptr)
+                FollowSpecialCurves(m_hMusicSource.Get(), special->m_hIntroPitch, special->m_hIntroVolume, x);
+            else if (m_UseSecondColours)
+                GameUtil::SetAudioVolume(m_hMusicSource, x * m_fPreviewVolume);
         }
         // The level is handed over once the wipe has run and the session
         // has finished what it was doing.

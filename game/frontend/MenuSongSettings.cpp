@@ -1,6 +1,8 @@
 #include "game/frontend/MenuSongSettings.h"
 
+#include "game/menu/LayeredMenuItem.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
 
 void Game::MenuSongSettings::rt_Describe(rt::ClassBuilder<MenuSongSettings>& b)
@@ -20,7 +22,17 @@ void Game::MenuSongSettings::rt_Describe(rt::ClassBuilder<MenuSongSettings>& b)
         .Field("m_hCueClipA", &MenuSongSettings::m_hCueClipA)
         .Field("m_hCueClipB", &MenuSongSettings::m_hCueClipB)
         .Field("m_fPreviewLength", &MenuSongSettings::m_fPreviewLength)
-        .Field("m_fPreviewVolume", &MenuSongSettings::m_fPreviewVolume);
+        .Field("m_fPreviewVolume", &MenuSongSettings::m_fPreviewVolume)
+        .Field("m_bStartOverride", &MenuSongSettings::m_bStartOverride)
+        .Field("m_fStartSeconds", &MenuSongSettings::m_fStartSeconds)
+        .Field("m_hStartTexture", &MenuSongSettings::m_hStartTexture)
+        .Field("m_hStartBackdrop", &MenuSongSettings::m_hStartBackdrop)
+        .Field("m_hStartFadeCurve", &MenuSongSettings::m_hStartFadeCurve)
+        .Field("m_bEndOverride", &MenuSongSettings::m_bEndOverride)
+        .Field("m_fEndSeconds", &MenuSongSettings::m_fEndSeconds)
+        .Field("m_hEndTexture", &MenuSongSettings::m_hEndTexture)
+        .Field("m_hEndBackdrop", &MenuSongSettings::m_hEndBackdrop)
+        .Field("m_hEndFadeCurve", &MenuSongSettings::m_hEndFadeCurve);
 }
 
 ZERUZ_REGISTER(Game::MenuSongSettings)

@@ -10,12 +10,27 @@
 
 namespace ZeruzEngine
 {
+struct AnimationCurve;
 struct AudioClip;
 struct Texture;
 }  // namespace ZeruzEngine
 
 namespace Game
 {
+struct LayeredMenuItem;
+
+// How the flow stages the level's start or its end: the record's own fade
+// (its flag and seconds), a texture for the flow's wipe, and a backdrop the
+// flow pulses with the curve that fades it.
+struct MenuLevelStaging
+{
+    bool m_bOverride = false;
+    float m_fSeconds = 0.0f;
+    rt::Ref<ZeruzEngine::Texture> m_hTexture;
+    rt::Ref<LayeredMenuItem> m_hBackdrop;
+    rt::Ref<ZeruzEngine::AnimationCurve> m_hFadeCurve;
+};
+
 struct MenuSongSettings : ZeruzEngine::MonoBehaviour
 {
     rt::Ref<ZeruzEngine::AudioClip> m_hPreviewClip;
@@ -37,6 +52,23 @@ struct MenuSongSettings : ZeruzEngine::MonoBehaviour
     rt::Ref<ZeruzEngine::AudioClip> m_hCueClipA, m_hCueClipB;
     float m_fPreviewLength;
     float m_fPreviewVolume;
+    // The level's start and its end as the flow stages them.
+    bool m_bStartOverride;
+    float m_fStartSeconds;
+    rt::Ref<ZeruzEngine::Texture> m_hStartTexture;
+    rt::Ref<LayeredMenuItem> m_hStartBackdrop;
+    rt::Ref<ZeruzEngine::AnimationCurve> m_hStartFadeCurve;
+    bool m_bEndOverride;
+    float m_fEndSeconds;
+    rt::Ref<ZeruzEngine::Texture> m_hEndTexture;
+    rt::Ref<LayeredMenuItem> m_hEndBackdrop;
+    rt::Ref<ZeruzEngine::AnimationCurve> m_hEndFadeCurve;
+
+    MenuLevelStaging GetStaging(bool start)
+    {
+        return start ? MenuLevelStaging{m_bStartOverride, m_fStartSeconds, m_hStartTexture, m_hStartBackdrop, m_hStartFadeCurve}
+                     : MenuLevelStaging{m_bEndOverride, m_fEndSeconds, m_hEndTexture, m_hEndBackdrop, m_hEndFadeCurve};
+    }
 
     int32_t GetThreshold(int32_t k) { return k == 0 ? m_threshold0 : k == 1 ? m_threshold1 : m_threshold2; }
     ZERUZ_CLASS(MenuSongSettings, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "MenuSongSettings");

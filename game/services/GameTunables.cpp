@@ -5,6 +5,7 @@
 #include "game/flow/FrameTime.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
@@ -556,3 +557,20 @@ void Game::TunablePreset::rt_Describe(rt::ClassBuilder<TunablePreset>& b)
 }
 
 ZERUZ_REGISTER(Game::TunablePreset)
+
+void Game::LevelSelectTunables::rt_Describe(rt::ClassBuilder<LevelSelectTunables>& b)
+{
+    b.Flags(rt::kClassSerializable)
+        .Field("m_hIntroPitch", &LevelSelectTunables::m_hIntroPitch)
+        .Field("m_hIntroVolume", &LevelSelectTunables::m_hIntroVolume)
+        .Field("m_hOutroPitch", &LevelSelectTunables::m_hOutroPitch)
+        .Field("m_hOutroVolume", &LevelSelectTunables::m_hOutroVolume)
+        .Field("m_hRandomTrackClip", &LevelSelectTunables::m_hRandomTrackClip)
+        .Field("m_fRandomTrackLength", &LevelSelectTunables::m_fRandomTrackLength)
+        .Field("m_hNextClip", &LevelSelectTunables::m_hNextClip)
+        .Field("m_fNextVolume", &LevelSelectTunables::m_fNextVolume)
+        .Field("m_levelColor", &LevelSelectTunables::m_levelColor)
+        .Field("m_hMenuColours", &LevelSelectTunables::m_hMenuColours);
+}
+
+ZERUZ_REGISTER(Game::LevelSelectTunables)

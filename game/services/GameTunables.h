@@ -103,6 +103,29 @@ struct TunablePreset : System::Object
     ZERUZ_CLASS(TunablePreset, System::Object, "Game.dll", "Game", "TunablePreset");
 };
 
+}  // namespace Game
+namespace ZeruzEngine
+{
+struct AudioClip;
+}  // namespace ZeruzEngine
+namespace Game
+{
+// The special last page's music: the random-track clip its level starts
+// under and how long it runs on, the curves its intro and the outro into
+// the next level follow (pitch and volume), what the next level's outro
+// plays, and the two backgrounds.
+struct LevelSelectTunables : System::Object
+{
+    Ref<ZeruzEngine::AnimationCurve> m_hIntroPitch, m_hIntroVolume, m_hOutroPitch, m_hOutroVolume;
+    Ref<ZeruzEngine::AudioClip> m_hRandomTrackClip;
+    float m_fRandomTrackLength;
+    Ref<ZeruzEngine::AudioClip> m_hNextClip;
+    float m_fNextVolume;
+    ZeruzEngine::Color m_levelColor;
+    Ref<rt::Array<ZeruzEngine::Color>> m_hMenuColours;
+    ZERUZ_CLASS(LevelSelectTunables, System::Object, "Game.dll", "Game", "LevelSelectTunables");
+};
+
 struct GameTunables : System::Object
 {
     using Curve = Ref<ZeruzEngine::AnimationCurve>;
@@ -148,6 +171,9 @@ struct GameTunables : System::Object
     // The presets levels pick from (none until the game's data lists some).
     Ref<List<Ref<TunablePreset>>> m_hPresets;
     Ref<List<Ref<TunablePreset>>> GetPresets() { return m_hPresets; }
+    // None until the game's data has a special last page.
+    Ref<LevelSelectTunables> m_hLevelSelectTunables;
+    Ref<LevelSelectTunables> GetLevelSelectTunables() { return m_hLevelSelectTunables; }
     // The placed-object sequences' curves, from the hit records (null
     // without them).
     Curve GetEntryCurveXY() { return m_hHitTunables != nullptr ? m_hHitTunables->m_hEntryCurveXY : nullptr; }

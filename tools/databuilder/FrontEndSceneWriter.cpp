@@ -6,7 +6,8 @@
 // quad on the "Menu" layer, the title page with its eight layouts, the 23
 // song pages with their music and the twenty panels with their touch twins and the three
 // lists' entries and choices.  Script components take the script assets the
-// bundle's managers list (MonoScripts 860-864, the front end's own 1520);
+// bundle's managers list (MonoScripts 860-864, the front end's own 1520,
+// the backdrops' 2090);
 // local ids start at 300000.  The front end's component carries the
 // title start's wipe (its two masks and ramp drawn here), the title page
 // its logo and its menu's labels, each song page a plate and a caption.
@@ -31,6 +32,7 @@ using FE = Game::FrontEndController;
 // Script assets of the managers, by local id in globalgamemanagers.
 constexpr int kMenuQuadScript = 860, kMenuTextScript = 861, kSongSettingsScript = 862, kOptionSelectorScript = 863, kScreenAnchorScript = 864;
 constexpr int kFrontEndScript = 1520;
+constexpr int kBackdropScript = 2090;
 // The labels' font in the default resources (the second external file).
 constexpr const char kFontRef[] = "2:10102";
 constexpr const char kFontTextureRef[] = "2:10103";
@@ -200,7 +202,7 @@ public:
                                         std::to_string(p) + "\nfield m_tempo " + std::to_string(PageTempo(p)) + preview +
                                         "\nfield m_fPreviewLength " + std::to_string(kIntroSeconds) +
                                         "\nfield m_fPreviewVolume 0.8\nfield m_hCueClipA " + std::to_string(kCueA) + "\nfield m_hCueClipB " +
-                                        std::to_string(kCueB) + "\n");
+                                        std::to_string(kCueB) + "\n" + StartStagingFields());
         // The page's music passes its low-pass filter, open until the page
         // is locked.
         Component("AudioLowPassFilter", "enabled 0\ncutoff 100000\n");
@@ -241,6 +243,8 @@ public:
     void WritePanel(int i, const std::string& name)
     {
         const int panel = Plain(name, 0);
+        if (i == FE::kBackdropScreen)
+            m_BackdropPanel = panel;
         Variants(panel);
         auto sprites = [&](int count) {
             for (int n = 1; n <= count; ++n)
@@ -482,6 +486,7 @@ public:
         End();
         WriteOpeningSplash();
         WriteWheelSigns();
+        WriteStateBackdrop();
     }
 
     // The sign wheel's twelve signs, 100 units square on a circle of 320
@@ -501,6 +506,31 @@ public:
                 std::snprintf(position, sizeof position, "position %.3f %.3f -5\n", 320.0 * std::sin(a), 320.0 * std::cos(a));
                 Picture("Sign" + std::to_string(i), anchor, kSignTexture + i, 100, 100, position);
             }
+    }
+
+    // ---- The backdrop a level's start pulses (the state backdrop panel's
+    // one item): a band 1200 x 240 across the upper screen, its colour
+    // rising from navy to yellow over the first 0.3 of each pulse and
+    // holding there; the start fades it in over 0.2 s.  Its ids are fixed,
+    // so the song records written before it can name it.
+    void WriteStateBackdrop()
+    {
+        out << "object " << kBackdropShader << " Shader\npack data/shaders/MenuBackdrop.shader\n";
+        out << "object " << kStateBackdropMaterial << " Material\nname FrontEndStateBackdrop\nshader " << kBackdropShader << "\ntexture _MainTex "
+            << kWhite << "\n";
+        out << "object " << kStateBackdropObject << " GameObject\nname Backdrop\nactive 1\ncomponent " << kStateBackdropObject + 1 << "\ncomponent "
+            << kStateBackdropObject + 2 << "\ncomponent " << kStateBackdropObject + 3 << "\ncomponent " << kStateBackdropItem << "\n";
+        out << "object " << kStateBackdropObject + 1 << " Transform\nparent " << m_BackdropPanel << "\nposition 0 300 -10\nscale 1200 240 1\n";
+        out << "object " << kStateBackdropObject + 2 << " MeshFilter\nmesh " << kMesh << "\n";
+        out << "object " << kStateBackdropObject + 3 << " MeshRenderer\nmaterial " << kStateBackdropMaterial << "\n";
+        out << "object " << kStateBackdropItem << " MonoBehaviour\nscript 1:" << kBackdropScript << "\nenabled 1\n"
+            << "field m_restColorA.r 0.1\nfield m_restColorA.g 0.1\nfield m_restColorA.b 0.6\nfield m_restColorA.a 1\n"
+            << "field m_pulseColorA.r 1\nfield m_pulseColorA.g 0.9\nfield m_pulseColorA.b 0.2\nfield m_pulseColorA.a 1\n"
+            << "field m_hPulseCurveA " << kPulseRise << "\nfield m_hScaleCurve 0:1:0:0 1:1:0:0\n";
+    }
+    static std::string StartStagingFields()
+    {
+        return "field m_hStartBackdrop " + std::to_string(kStateBackdropItem) + "\nfield m_hStartFadeCurve " + kStartFade + "\n";
     }
 
     // The opening's splash in front of the title page: a violet screen with
@@ -584,6 +614,12 @@ public:
     // The opening's mark runs from x -600 to 600 units.
     static constexpr int kSplashMarkFrom = -600;
     static constexpr int kOpeningRamp = 400900, kRevealRamp = 400901;
+    // The state backdrop's look and its object with its components.
+    static constexpr int kBackdropShader = 401900, kStateBackdropMaterial = 401901, kStateBackdropObject = 401902, kStateBackdropItem = 401906;
+    // Its pulse's rise (0 to 1 by 0.3 of the pulse) and the start's fade
+    // (0 to 1 in 0.2 s).
+    static constexpr const char* kPulseRise = "0:0:0:3.3333333 0.3:1:3.3333333:0";
+    static constexpr const char* kStartFade = "0:0:0:5 0.2:1:5:0";
     static constexpr const char* kSettingsEntryTexts[11] = {"RUMBLE", "TOUCH MOVES", "GRIP", "DISPLAY", "SKIP INTROS", "MUTE",
                                                              "LANGUAGE", "CLOSE", "RESOLUTION", "SCREEN", "APPLY"};
     // Choices 0 to 40: rumble levels, the movement scales, the grip's and
@@ -601,6 +637,7 @@ private:
     static constexpr int kWipeShader = 400000;
     static constexpr int kLogo = 400200, kMaskA = 400201, kMaskB = 400202, kRamp = 400203, kPlate = 400204, kTextShader = 400205, kTextMaterial = 400206;
     int m_TitlePage = 0;
+    int m_BackdropPanel = 0;
     int m_Stage = 0;
     int m_SongPages[FE::kRequiredPages] = {};
     // The pause buttons' 600 x 90 quad.

@@ -1695,6 +1695,52 @@ TEST_F(TickTest, ThePauseActionIsRefusedInAWindowInThePauseAndRightAfterAPrompt)
     }
 }
 
+// The hard pause's resume brings a sectioned level's music back at the
+// song time it stands at, whether or not its launch had finished; not
+// while the in-game pause menu still holds the level, not once the song
+// has played out, and not for a level without sections.
+TEST_F(TickTest, TheResumeRestartsASectionedLevelsMusicOnlyWhenNothingElseHoldsIt)
+{
+    struct Case
+    {
+        bool sectioned, launched, menuOpen, playedOut, plays;
+        const char* what;
+    } cases[] = {
+        {true, true, false, false, true, "a launched song"},
+        {true, false, false, false, true, "a song whose launch had not finished"},
+        {true, true, true, false, false, "the pause menu is open"},
+        {true, true, false, true, false, "the song has played out"},
+        {false, true, false, false, false, "a level without sections"},
+    };
+    Ref<Z::AudioClip> song = Z::Resources::Load<Z::AudioClip>(Str("Sounds/LevelIntro"));
+    ASSERT_TRUE(song != nullptr);
+    const float end = song->get_length() - Game::MusicTrackPlayer::kEndMargin;
+    for (const Case& c : cases)
+    {
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        if (c.sectioned)
+        {
+            Ref<Game::LevelSectionEntry> section = rt::New<Game::LevelSectionEntry>();
+            section->m_iSceneIndex = 0, section->m_iEndFrame = 600;
+            flow->m_hSections->Add(section);
+            flow->m_iSectionIndex = 0;
+        }
+        Ref<Game::MusicTrackPlayer> player = rt::New<Z::GameObject>(Str("Music"))->AddComponent<Game::MusicTrackPlayer>();
+        flow->m_hMusicPlayer = player;
+        player->m_hMusicSource = player->get_gameObject()->AddComponent<Z::AudioSource>();
+        player->m_hMusicSource->set_clip(song);
+        player->m_bLaunchFinished = c.launched;
+        player->m_fStartDelay = 1000.0f;
+        flow->m_fMusicTime = c.playedOut ? end : 2.0f;
+        flow->m_bInputLocked = c.menuOpen;
+        flow->SetPaused(true);
+        flow->SetPaused(false);
+        // The player's restart at the song time ends any count-in.
+        EXPECT_EQ(player->m_fStartDelay, c.plays ? -1.0f : 1000.0f) << c.what;
+        flow->m_bInputLocked = false;
+    }
+}
+
 TEST_F(TickTest, AOneSecondTransitionEndsOnTheFirstFramePastOneSecond)
 {
     Ref<Game::TransitionTunables> t = Game::Services::GetTunables()->m_hTransitionTunables;

@@ -17,11 +17,13 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/MusicTrackPlayer.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/services/GameTunables.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "platform/audiokit/HostSettings.h"
 #include "tests/game/flow/FixedScreen.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "tests/platform/audiokit/KitTestUtil.h"
 #include "tests/support/TempDir.h"
@@ -486,6 +488,104 @@ TEST(FrontEndLevelMusic, TheIntroFadesOutTheOutroLeadsInAndAPauseMutesBoth)
     EXPECT_FALSE(source->get_isPlaying());
     EXPECT_TRUE(source->get_clip() == nullptr);
     source->Stop();
+}
+
+// The special last page's level starts under the level-select record's
+// random track, silent, with its own backgrounds; its intro and the outro
+// into the next level follow the record's pitch and volume curves (the
+// volume clamped to 0..1, the page's volume factor not applied); any other
+// page keeps its plain fades with the record present.
+TEST(FrontEndLevelMusic, TheSpecialPageFollowsTheLevelSelectCurvesAndStartsUnderItsRandomTrack)
+{
+    musictest::MusicPlayerRig rig;
+    Ref<Game::FrontEndController> fe = rig.go->AddComponent<Game::FrontEndController>();
+    fe->m_hSession = rig.session;
+    Ref<ZE::AudioSource> source = fe->m_hMusicSource = rig.go->AddComponent<ZE::AudioSource>();
+    Ref<ZE::AudioClip> track = rig.Clip("track", musictest::MusicPlayerRig::Constant(kMusicRate * 2, 0.25f), kMusicRate);
+    Ref<ZE::AudioClip> next = rig.Clip("next", musictest::MusicPlayerRig::Constant(kMusicRate * 2, 0.5f), kMusicRate);
+    const auto line = [](float from, float to) {
+        Ref<rt::Array<ZE::Keyframe>> keys = rt::NewArray<ZE::Keyframe>(2);
+        (*keys)[0] = ZE::Keyframe(0.0f, from, to - from, to - from);
+        (*keys)[1] = ZE::Keyframe(1.0f, to, to - from, to - from);
+        return rt::New<ZE::AnimationCurve>(keys);
+    };
+    Ref<Game::LevelSelectTunables> special = rt::New<Game::LevelSelectTunables>();
+    special->m_hIntroPitch = line(0.5f, 1.5f);
+    special->m_hIntroVolume = line(1.4f, 0.0f);
+    special->m_hOutroPitch = line(2.0f, 1.0f);
+    special->m_hOutroVolume = line(0.0f, 0.6f);
+    special->m_hRandomTrackClip = track;
+    special->m_fRandomTrackLength = 8.0f;
+    special->m_hNextClip = next;
+    special->m_fNextVolume = 0.9f;
+    special->m_levelColor = ZE::Color(0.1f, 0.2f, 0.3f, 1.0f);
+    special->m_hMenuColours = rt::NewArray<ZE::Color>(2);
+    (*special->m_hMenuColours)[0] = ZE::Color(0.4f, 0.5f, 0.6f, 1.0f);
+    (*special->m_hMenuColours)[1] = ZE::Color(0.7f, 0.8f, 0.9f, 1.0f);
+    // A tuning set of its own without prefabs, the record on it.
+    Ref<Game::GameTunables> previousTunables = Game::Services::m_hTunables;
+    Game::Services::m_hTunables = static_cast<Game::GameTunables*>(rt::NewObject(rt::ClassOf<Game::GameTunables>()));
+    Game::Services::m_hTunables->m_hLevelSelectTunables = special;
+
+    fe->m_ReturnPage = Game::FrontEndController::kSpecialPage;
+    fe->m_fPreviewVolume = 0.8f;
+    fe->PrepareLevelStartMusic();
+    EXPECT_TRUE(fe->m_PreviewActive);
+    EXPECT_TRUE(source->get_clip() == track);
+    EXPECT_TRUE(source->get_isPlaying());
+    EXPECT_EQ(source->get_volume(), 0.0f) << "silent until the start brings it up";
+    // Half way through the level start the record's intro curves at 0.5.
+    fe->m_TransitionKind = 7;
+    fe->LevelStart.Duration = 1.0f;
+    fe->m_fTransitionTime = 0.5f;
+    fe->StepTransition(0.0f);
+    EXPECT_NEAR(source->get_pitch(), 1.0f, 1e-4f);
+    EXPECT_NEAR(source->get_volume(), 0.7f, 1e-4f);
+    EXPECT_FLOAT_EQ(fe->m_fPreviewLength, 8.0f);
+    EXPECT_FLOAT_EQ(fe->m_fPreviewVolume, 1.0f);
+    EXPECT_TRUE(fe->m_hOutroClip == next);
+    EXPECT_FLOAT_EQ(fe->m_fOutroVolume, 0.9f);
+    EXPECT_FLOAT_EQ(fe->GetColourA().b, 0.3f) << "the level's background";
+    EXPECT_FLOAT_EQ(fe->GetColourB().b, 0.6f) << "the menu's: the first of the list";
+
+    struct Step
+    {
+        bool firstPart, lastPart;
+        float time, pitch, volume;
+        const char* what;
+    } steps[] = {
+        {true, false, 2.0f, 0.75f, 1.0f, "a quarter into the intro: the volume curve's 1.05 clamped"},
+        {true, false, 4.0f, 1.0f, 0.7f, "half way"},
+        {false, true, 98.9f, 1.5f, 0.3f, "half way into the outro's lead of 2.1 s"},
+        {false, true, 99.9f, 1.0f, 0.6f, "the outro's end"},
+    };
+    fe->m_fOutroLead = 2.1f;
+    for (const Step& k : steps)
+    {
+        fe->UpdateLevelMusic(k.firstPart, k.lastPart, k.time, k.time, 100.0f);
+        EXPECT_NEAR(source->get_pitch(), k.pitch, 1e-4f) << k.what;
+        EXPECT_NEAR(source->get_volume(), k.volume, 1e-4f) << k.what;
+    }
+    EXPECT_TRUE(source->get_clip() == next);
+    EXPECT_FLOAT_EQ(fe->m_fPreviewVolume, 1.0f) << "the outro's own factor is not taken";
+    rig.session->levelPaused = true;
+    fe->UpdateLevelMusic(false, true, 99.95f, 99.95f, 100.0f);
+    EXPECT_EQ(source->get_volume(), 0.0f) << "a pause mutes it as any other";
+    rig.session->levelPaused = false;
+
+    // Another page with the record present: the plain intro, pitch kept.
+    source->set_pitch(1.0f);
+    fe->m_ReturnPage = 3;
+    fe->m_hOutroClip = nullptr;
+    source->set_clip(track);
+    source->Play();
+    fe->m_PreviewActive = true, fe->m_PreviewFadeIn = false;
+    fe->m_fPreviewVolume = 0.8f;
+    fe->UpdateLevelMusic(true, false, 2.0f, 2.0f, 100.0f);
+    EXPECT_NEAR(source->get_volume(), 0.6f, 1e-5f);
+    EXPECT_FLOAT_EQ(source->get_pitch(), 1.0f);
+    source->Stop();
+    Game::Services::m_hTunables = previousTunables;
 }
 
 ZERUZ_REGISTER(musictest::LaunchSession)

@@ -10,13 +10,18 @@
 #include "game/frontend/FrontEndController.h"
 #include "game/frontend/MenuBeatClock.h"
 #include "game/frontend/MenuSongSettings.h"
+#include "game/menu/LayeredMenuItem.h"
+#include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/PlatformProfile.h"
 #include "game/services/SaveData.h"
+#include "game/services/TunableRecords.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/support/ManagedCollect.h"
 #include "tests/support/TempDir.h"
@@ -756,4 +761,77 @@ TEST_F(CarouselMoveTest, ALevelResetAndTheFlowsStateChangesEnableTheCompanion)
     fe->m_hCompanion->set_enabled(false);
     fe->EnableCompanion();
     EXPECT_TRUE(fe->m_hCompanion->get_enabled());
+}
+
+// The flow stages a song page's level by the page's record: its start set
+// when the level is entered, its end set when it is left (the record's own
+// fade only when its flag says so, the wipe's texture, the backdrop and
+// its fade curve); the title page, a page past the list, an unbuilt front
+// end and a backdrop no longer alive give nothing of it.
+TEST_F(CarouselMoveTest, TheFlowStagesASongPagesLevelByTheRecordsStartAndEndSets)
+{
+    fe->m_Built = true;
+    MenuSongSettings* song = fe->m_hPages->get_Item(2)->m_hSettings.Get();
+    Ref<LayeredMenuItem> backdrop = Child("Backdrop")->AddComponent<LayeredMenuItem>();
+    Ref<Z::AnimationCurve> curve = Z::AnimationCurve::Linear(0.0f, 0.0f, 0.2f, 1.0f);
+    Ref<Z::Texture2D> wipe = rt::New<Z::Texture2D>(2, 2);
+    song->m_hStartTexture = wipe;
+    song->m_hStartBackdrop = backdrop;
+    song->m_hStartFadeCurve = curve;
+    song->m_fStartSeconds = 3.0f;
+    song->m_bEndOverride = true;
+    song->m_fEndSeconds = 1.5f;
+    struct Case
+    {
+        int32_t page;
+        bool built, enter;
+        bool fade;
+        float seconds;
+        bool staged;
+        const char* what;
+    } cases[] = {
+        {2, true, true, false, 0.0f, true, "entering: the seconds only with the flag"},
+        {2, true, false, true, 1.5f, false, "leaving: the end set's own fade, no backdrop"},
+        {1, true, true, false, 0.0f, false, "a record with nothing staged"},
+        {0, true, true, false, 0.0f, false, "the title page"},
+        {kLastPage + 1, true, true, false, 0.0f, false, "past the list"},
+        {2, false, true, false, 0.0f, false, "an unbuilt front end"},
+    };
+    for (const Case& c : cases)
+    {
+        fe->m_Built = c.built;
+        fe->m_CurrentPage = c.page;
+        bool fade = !c.fade;
+        float seconds = -1.0f;
+        Ref<Z::Texture> texture = wipe;
+        Ref<System::Object> a = curve, b = backdrop;
+        Ref<CurveRGBA> colours = rt::New<CurveRGBA>();
+        Ref<TransitionDef> def = c.enter ? fe->GetEnterTransition(&fade, &seconds, &texture, &a, &b, &colours)
+                                         : fe->GetLeaveTransition(&fade, &seconds, &texture, &a, &b, &colours);
+        EXPECT_TRUE(def == nullptr) << c.what << ": the flow keeps its own definition";
+        EXPECT_EQ(fade, c.fade) << c.what;
+        EXPECT_EQ(seconds, c.seconds) << c.what;
+        // Plain pointers: the engine's comparison reads a texture without
+        // its native side as none.
+        EXPECT_EQ(texture.Get() == wipe.Get(), c.staged) << c.what;
+        EXPECT_EQ(a.Get() == backdrop.Get(), c.staged) << c.what;
+        EXPECT_EQ(b.Get() == curve.Get(), c.staged) << c.what;
+        EXPECT_TRUE(colours.Get() == nullptr) << c.what;
+        if (!c.staged)
+        {
+            EXPECT_TRUE(texture.Get() == nullptr && a.Get() == nullptr && b.Get() == nullptr) << c.what;
+        }
+    }
+    // A destroyed backdrop is not handed on; the curve still is.
+    fe->m_Built = true;
+    fe->m_CurrentPage = 2;
+    Z::Object::DestroyImmediate(backdrop->get_gameObject().Get());
+    bool fade = false;
+    float seconds = 0.0f;
+    Ref<Z::Texture> texture;
+    Ref<System::Object> a, b;
+    Ref<CurveRGBA> colours;
+    fe->GetEnterTransition(&fade, &seconds, &texture, &a, &b, &colours);
+    EXPECT_TRUE(a.Get() == nullptr);
+    EXPECT_TRUE(b.Get() == curve.Get());
 }
