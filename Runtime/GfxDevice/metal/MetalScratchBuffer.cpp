@@ -114,6 +114,7 @@ void MetalScratchBuffer::MakeChunkBuffer(MetalScratchChunk& chunk, uint32_t byte
     std::snprintf(label, sizeof(label), "ScratchBuffer%d_%i", m_Kind, m_LabelSerial);
     buffer->setLabel(label);
     chunk.size = static_cast<uint32_t>(buffer->length());
+    chunk.storageMode = buffer->storageMode();
     if (buffer->storageMode() != MTLStorageModePrivate)
         chunk.contents = static_cast<uint8_t*>(buffer->contents());
     chunk.buffer = std::move(buffer);
@@ -166,34 +167,34 @@ void MetalScratchBuffer::AcquireChunk(uint32_t bytes)
 
 uint8_t* MetalScratchBuffer::Allocate(uint32_t size, MetalScratchAllocation* out, uint32_t alignment)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    const uint32_t align = alignment == 0 ? 1 : alignment;
-    auto alignedStart = [&]() -> uint64_t {
-        const uint64_t used = m_Current != nullptr ? m_Current->bytesUsed : 0;
-        return (used + align - 1) / align * align;
-    };
-    uint64_t start = alignedStart();
+    const uint64_t align = alignment == 0 ? 1 : alignment;
     const int32_t frame = MetalCurrentFrameNumber();
-    if (m_Current == nullptr || m_Current->lastUsedFrame != frame || start + size > m_Current->size)
+    Mutex::AutoLock lock(m_Mutex);
+    MetalScratchChunk* chunk = m_Current;
+    uint64_t start = chunk != nullptr ? (chunk->bytesUsed + align - 1) / align * align : 0;
+    if (chunk == nullptr || chunk->lastUsedFrame != frame || start + size > chunk->size)
     {
         AcquireChunk(size);
-        start = alignedStart();
+        chunk = m_Current;
+        start = 0;
     }
-    if (m_Current == nullptr || !m_Current->buffer || start + size > m_Current->size)
+    if (chunk == nullptr || !chunk->buffer || start + size > chunk->size)
         return nullptr;
     if (out != nullptr)
     {
-        out->buffer = m_Current->buffer;
-        out->storageMode = m_Current->buffer->storageMode();
-        out->contents = m_Current->contents;
+        // Most allocations come from the chunk the caller already holds.
+        if (out->buffer.get() != chunk->buffer.get())
+            out->buffer = chunk->buffer;
+        out->storageMode = chunk->storageMode;
+        out->contents = chunk->contents;
         out->offset = static_cast<uint32_t>(start);
         out->size = size;
         out->frame = frame;
     }
-    m_Current->bytesUsed = static_cast<uint32_t>(start + size);
+    chunk->bytesUsed = static_cast<uint32_t>(start + size);
     // GPU-only storage answers its offset from a null base, computed as an
     // integer so no pointer is formed from null.
-    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(m_Current->contents) + start);
+    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(chunk->contents) + start);
 }
 
 bool MetalScratchBuffer::TrackHeapAllocation(const MetalScratchAllocation& allocation)

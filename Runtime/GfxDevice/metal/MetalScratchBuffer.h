@@ -38,6 +38,7 @@ struct MetalScratchChunk
     uint32_t bytesUsed = 0;
     uint32_t size = 0;
     uint8_t* contents = nullptr;
+    MTLStorageMode storageMode = MTLStorageModeShared;
 
     // The GPU has finished every frame that used it.
     bool IsFree() const { return lastUsedFrame < MetalLastCompletedFrameNumber(); }
