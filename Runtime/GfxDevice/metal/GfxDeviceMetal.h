@@ -43,6 +43,8 @@ struct MetalPlatformHooks
     // which the shell presents; null: queues the device makes itself.
     MTLCommandQueue* (*mainDisplayCommandQueue)() = nullptr;
     MTLCommandQueue* (*mainDisplayDrawableQueue)() = nullptr;
+    // The player setting "enableFrameTimingStats"; null: off.
+    bool (*frameTimingStatsEnabled)() = nullptr;
 };
 void SetMetalPlatformHooks(const MetalPlatformHooks& hooks);
 const MetalPlatformHooks& GetMetalPlatformHooks();

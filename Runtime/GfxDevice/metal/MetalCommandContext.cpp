@@ -3,7 +3,6 @@
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Interfaces/IVRDevice.h"
-#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
@@ -30,8 +29,8 @@ MTLCommandQueue* MainDisplayQueue(bool drawable)
 
 bool FrameTimingStatsEnabled()
 {
-    PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr && settings->enableFrameTimingStats;
+    const MetalPlatformHooks& hooks = GetMetalPlatformHooks();
+    return hooks.frameTimingStatsEnabled != nullptr && hooks.frameTimingStatsEnabled();
 }
 
 void Wait(MTLCommandBuffer* buffer, int mode)

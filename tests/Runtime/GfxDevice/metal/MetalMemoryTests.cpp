@@ -1,8 +1,6 @@
 // The Metal back end's per-frame memory on the stand-in: scratch chunks and
 // their recycling, constant-buffer versions, buffers with renaming and
 // compute data, and the command buffers and encoders that carry the work.
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
@@ -10,7 +8,6 @@
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "platform/metal/Metal.h"
@@ -32,6 +29,7 @@ std::vector<std::string> g_MemoryErrors;
 std::vector<std::string> g_MemoryConsole;
 MTLDevice* g_MemoryMTLDevice = nullptr;
 MTLCommandQueue* g_MemoryQueues[2] = {};
+bool g_MemoryFrameTimingStats = false;
 
 bool MemoryCaptureLog(const LogEntry& entry)
 {
@@ -72,6 +70,7 @@ protected:
         hooks.mainMetalDevice = [] { return g_MemoryMTLDevice; };
         hooks.mainDisplayCommandQueue = [] { return g_MemoryQueues[0]; };
         hooks.mainDisplayDrawableQueue = [] { return g_MemoryQueues[1]; };
+        hooks.frameTimingStatsEnabled = [] { return g_MemoryFrameTimingStats; };
         SetMetalPlatformHooks(hooks);
         GetGraphicsCaps() = GraphicsCaps();
         m_Device.reset(static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal()));
@@ -603,15 +602,11 @@ TEST_F(MetalMemoryTest, CommitModesWaitOnBothBuffersInOrder)
 
 TEST_F(MetalMemoryTest, GpuTimeIsAddedOnlyWithFrameTimingStats)
 {
-    PlayerSettings* settings =
-        static_cast<PlayerSettings*>(Object::Produce(TypeOf<PlayerSettings>(), TypeOf<PlayerSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
-    settings->Reset();
-    SetManagerPtrInContext(kPlayerSettings, settings);
     MakeDevice(true, true);
     for (bool on : {false, true})
     {
         SCOPED_TRACE(on);
-        settings->enableFrameTimingStats = on;
+        g_MemoryFrameTimingStats = on;
         const double before = m_Device->GetFrameGpuTime();
         Context().EnsureCommandBuffer();
         MTLRef<MTLTexture> target = MTLRef<MTLTexture>::Adopt(NewTarget());
@@ -624,8 +619,7 @@ TEST_F(MetalMemoryTest, GpuTimeIsAddedOnlyWithFrameTimingStats)
         else
             EXPECT_EQ(m_Device->GetFrameGpuTime(), before);
     }
-    SetManagerPtrInContext(kPlayerSettings, nullptr);
-    DestroySingleObject(settings);
+    g_MemoryFrameTimingStats = false;
 }
 
 class OwnQueueVRDevice : public IVRDevice
