@@ -310,7 +310,9 @@ TEST_F(MetalMemoryTest, ConstantBuffersLayOutAndCopyOnWriteAfterABind)
         EXPECT_EQ(std::memcmp(now, data.data(), c.length), 0);
         EXPECT_EQ(std::memcmp(now + c.length, old.data() + c.length, 192 - c.length), 0) << "a new version starts as a copy";
         if (c.written)
+        {
             EXPECT_EQ(std::memcmp(now - 192, old.data(), 192), 0) << "the bound version keeps its bytes";
+        }
     }
     EXPECT_GT(cb.GetSlot(0).versionOffset, boundVersion);
 }
