@@ -45,6 +45,9 @@ public:
     bool OwnsStorage() const { return m_OwnsStorage; }
     bool IsCounterBuffer() const { return m_CounterBuffer; }
     bool HasPendingGPUWrite() const { return m_PendingGPUWrite; }
+    // The write BeginWrite opened: (-1, -1) when none is open.
+    int64_t GetWriteOffset() const { return m_WriteOffset; }
+    int64_t GetWriteSize() const { return m_WriteSize; }
     const std::string& GetName() const { return m_Name; }
     // Bytes of data the buffer holds (its description's size, or 1 for 0).
     uint64_t GetDataSize() const { return m_DataSize; }

@@ -418,8 +418,11 @@ TEST_F(MetalMemoryTest, DynamicBuffersRenameAndStaticOnesWriteInPlace)
     const MetalScratchAllocation first = dynamic->GetAllocation();
     uint8_t* p = static_cast<uint8_t*>(m_Device->BeginBufferWrite(dynamic, 16, 8));
     ASSERT_NE(p, nullptr);
+    EXPECT_EQ(dynamic->GetWriteOffset(), 16);
+    EXPECT_EQ(dynamic->GetWriteSize(), 8);
     std::memset(p, 0xEE, 8);
     m_Device->EndBufferWrite(dynamic, 8);
+    EXPECT_EQ(dynamic->GetWriteOffset(), -1);
     const MetalScratchAllocation& second = dynamic->GetAllocation();
     EXPECT_FALSE(second.buffer.get() == first.buffer.get() && second.offset == first.offset);
     std::vector<uint8_t> expected = data;
