@@ -6,6 +6,7 @@
 #include "Classes/ZeruzAppController.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "platform/metal/Metal.h"
 
 namespace
@@ -13,6 +14,12 @@ namespace
 MTLDevice* MainMetalDeviceForBackend()
 {
     return GetMetalDevice();
+}
+
+bool FrameTimingStatsEnabledForBackend()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->enableFrameTimingStats;
 }
 }
 
@@ -38,6 +45,7 @@ void RegisterMetalBackend()
     hooks.patchClassProperties = &PatchMetalHeapDescriptorClass;
     hooks.osVersionNumber = &GetOSVersionNumber;
     hooks.graphicsMemoryMB = &GetGraphicsMemoryMB;
+    hooks.frameTimingStatsEnabled = &FrameTimingStatsEnabledForBackend;
     SetMetalPlatformHooks(hooks);
     RegisterGfxDeviceBackend(GfxDeviceBackend{"metal", &MetalRunsHere, &CreateGfxDeviceMetalForRenderer});
 }

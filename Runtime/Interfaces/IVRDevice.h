@@ -1,7 +1,7 @@
 // The stereo (head-mounted display) device the camera asks for per-eye
 // matrices, eye textures and viewports.  No device of this kind exists on
 // this platform: nothing installs one, so GetVRDevice answers null and every
-// caller takes its mono path.
+// caller takes its mono path.  SetVRDevice installs one (tests do).
 #pragma once
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -29,7 +29,13 @@ public:
     virtual void BeginEye(int eye, int singlePassMode) = 0;
     virtual void EndEye(int eye) = 0;
     virtual void NotifyStereoCameraStarted(bool stereoActive) = 0;
+    // Whether the device renders through a command queue of its own (the
+    // Metal back end then renders the back buffer on the display's drawable
+    // queue).
+    virtual bool RendersThroughOwnQueue() const { return false; }
 };
 
 // The stereo device, or null (always, here).
 IVRDevice* GetVRDevice();
+// Installs the stereo device (null: none); the caller keeps it alive.
+void SetVRDevice(IVRDevice* device);

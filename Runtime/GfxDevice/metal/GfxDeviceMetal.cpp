@@ -2,12 +2,15 @@
 
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "platform/metal/Metal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -40,13 +43,25 @@ State* MetalInternState(Cache& cache, const Description& description)
     });
 }
 
-// The processor-memory buffers the device hands out until it has Metal ones.
-class MetalInterimBuffer : public GfxBuffer
+constexpr uint32_t kMetalScratchChunkSize = 4u << 20;
+constexpr uint32_t kMetalTessellationHeapSize = 64u << 20;
+
+// Each render-thread command runs inside its own autorelease pool.
+bool MetalWorkerCommandScope(GfxDeviceWorker* worker, GfxDeviceWorker::CommandFunction function, ThreadedStreamBuffer* stream)
 {
-public:
-    explicit MetalInterimBuffer(const GfxBufferDesc& desc) : GfxBuffer(desc), bytes(static_cast<size_t>(desc.size)) {}
-    std::vector<uint8_t> bytes;
-};
+    return MetalRunInAutoreleasePool(worker, function, *stream);
+}
+
+// An offset and size a caller gives must lie inside the buffer's data.
+bool MetalRangeInside(const char* operation, uint64_t offset, uint64_t size, uint64_t dataSize)
+{
+    if (offset <= dataSize && size <= dataSize - offset)
+        return true;
+    ErrorStringMsg("%s: offset %llu and size %llu lie outside the buffer's %llu bytes", operation,
+                   static_cast<unsigned long long>(offset), static_cast<unsigned long long>(size),
+                   static_cast<unsigned long long>(dataSize));
+    return false;
+}
 }
 
 void SetMetalPlatformHooks(const MetalPlatformHooks& hooks)
@@ -107,7 +122,16 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label) : GfxDeviceMetalPlaceho
     m_AsyncDataPool.Init(kMetalDeviceLabel, "AsyncDataPool", 16, 256, 16);
 }
 
-GfxDeviceMetalBase::~GfxDeviceMetalBase() = default;
+GfxDeviceMetalBase::~GfxDeviceMetalBase()
+{
+    m_Context.Destroy();
+}
+
+void GfxDeviceMetalBase::InvalidateState()
+{
+    GfxDeviceMetalPlaceholders::InvalidateState();
+    m_Context.GetConstantBuffers().MarkRebind();
+}
 
 DeviceBlendState* GfxDeviceMetalBase::CreateBlendState(const GfxBlendState& state)
 {
@@ -166,6 +190,13 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label)
 {
     m_Declarations = std::make_unique<VertexDeclarationCacheMetal>();
     g_MetalDevice = this;
+    MetalResetFrameNumbers();
+    m_ConstantScratch = std::make_unique<MetalScratchBuffer>(0, kMetalScratchChunkSize, 16, 4);
+    m_TessellationScratch = std::make_unique<MetalScratchBuffer>(5, kMetalScratchChunkSize, 1, 4);
+    m_TessellationScratch->SetHeapSize(kMetalTessellationHeapSize);
+    m_Context.Init(m_ConstantScratch.get());
+    m_Context.GetConstantBuffers().FrameReset();
+    GfxDeviceWorker::SetScopedCommandRunner(kGfxRendererMetal, &MetalWorkerCommandScope);
     m_StateCaches = std::make_unique<StateObjectCaches>();
 
     // Created empty with the cap of four, then signalled once per frame:
@@ -197,6 +228,18 @@ GfxDeviceMetal::~GfxDeviceMetal()
 {
     GetEngineCallbackRegistry().graphicsDeviceEvent.Invoke(1);
     ReleaseSharedBuffers();
+    {
+        MTLAutoreleasePool pool;
+        if (m_Context.InRenderPass())
+            m_Context.EndRenderEncoder();
+        m_Context.Commit(MetalCommandContext::kCommitNoWait);
+        m_Context.Destroy();
+    }
+    m_ComputeBuffers.clear();
+    m_TessellationScratch.reset();
+    m_ConstantScratch.reset();
+    ReleaseDeferredScratchChunks(true);
+    GfxDeviceWorker::SetScopedCommandRunner(kGfxRendererMetal, nullptr);
     m_Declarations->Clear();
     m_StateCaches.reset();
     delete GetFrameTimingManager();
@@ -223,29 +266,63 @@ VertexDeclaration* GfxDeviceMetal::GetVertexDeclaration(const VertexChannelsInfo
 
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc)
 {
-    MetalInterimBuffer* buffer = new MetalInterimBuffer(desc);
-    RegisterBuffer(buffer);
-    return buffer;
+    return new BufferMetal(desc);
 }
 
-void GfxDeviceMetal::InitializeBuffer(GfxBuffer* buffer, const void* data, size_t size)
+void GfxDeviceMetal::CountUpload(uint32_t target, uint64_t bytes)
 {
-    UpdateBuffer(buffer, data, size);
+    if (target & kGfxBufferTargetVertex)
+    {
+        ++m_Uploads.vertexUploads;
+        m_Uploads.vertexBytes += bytes;
+    }
+    if (target & kGfxBufferTargetIndex)
+    {
+        ++m_Uploads.indexUploads;
+        m_Uploads.indexBytes += bytes;
+    }
+}
+
+void GfxDeviceMetal::InitializeBuffer(GfxBuffer* buffer, const void* data, size_t)
+{
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    if (b == nullptr)
+        return;
+    if (b->OwnsStorage() || data != nullptr)
+        b->Initialize(data, false);
+    if (data != nullptr)
+        CountUpload(b->GetDesc().target, b->GetDesc().size);
+    UnregisterBuffer(b);
+    RegisterBuffer(b);
 }
 
 void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, size_t size)
 {
-    MetalInterimBuffer* b = static_cast<MetalInterimBuffer*>(buffer);
-    if (b != nullptr && data != nullptr)
-        std::memcpy(b->bytes.data(), data, size < b->bytes.size() ? size : b->bytes.size());
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    if (b == nullptr)
+        return;
+    b->Update(data, size);
+    CountUpload(b->GetDesc().target, size);
 }
 
 void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
 {
-    MetalInterimBuffer* b = static_cast<MetalInterimBuffer*>(buffer);
-    if (b == nullptr || offset > b->bytes.size() || size > b->bytes.size() - offset)
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    if (b == nullptr)
         return nullptr;
-    return b->bytes.data() + offset;
+    const uint64_t storage = b->GetDataSize() + b->GetDataOffset();
+    if (!MetalRangeInside("BeginBufferWrite", offset, size == 0 ? 0 : size, storage))
+        return nullptr;
+    return b->BeginWrite(offset, size == 0 ? storage - offset : size);
+}
+
+void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    if (b == nullptr)
+        return;
+    b->EndWrite();
+    CountUpload(b->GetDesc().target, bytesWritten);
 }
 
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
@@ -253,7 +330,100 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     UnregisterBuffer(buffer);
-    delete static_cast<MetalInterimBuffer*>(buffer);
+    delete static_cast<BufferMetal*>(buffer);
+}
+
+void GfxDeviceMetal::SetBufferDebugName(GfxBuffer* buffer, const char* name)
+{
+    if (buffer != nullptr)
+        static_cast<BufferMetal*>(buffer)->SetName(name);
+}
+
+void GfxDeviceMetal::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
+{
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    if (b == nullptr || !MetalRangeInside("SetComputeBufferData", offset, size, b->GetDataSize()))
+        return;
+    b->WaitForGPUWriter(m_Context);
+    b->WaitForGPUCounterWriter(m_Context);
+    if (uint8_t* p = b->BeginWrite(offset + b->GetDataOffset(), size))
+        if (data != nullptr)
+            std::memcpy(p, data, size);
+    b->EndWrite();
+}
+
+void GfxDeviceMetal::GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset)
+{
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    if (b == nullptr || destination == nullptr)
+        return;
+    b->WaitForGPUWriter(m_Context);
+    const MetalScratchAllocation& a = b->GetAllocation();
+    const uint64_t data = a.size > b->GetDataOffset() ? a.size - b->GetDataOffset() : 0;
+    if (a.contents == nullptr || offset >= data)
+        return;
+    std::memcpy(destination, a.contents + a.offset + b->GetDataOffset() + offset, std::min<uint64_t>(size, data - offset));
+}
+
+void GfxDeviceMetal::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value)
+{
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    if (b == nullptr || !b->IsCounterBuffer())
+        return;
+    b->WaitForGPUCounterWriter(m_Context);
+    if (uint8_t* p = b->BeginWrite(0, 4))
+        std::memcpy(p, &value, sizeof(value));
+    b->EndWrite();
+}
+
+void GfxDeviceMetal::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset)
+{
+    BufferMetal* s = static_cast<BufferMetal*>(source);
+    BufferMetal* d = static_cast<BufferMetal*>(destination);
+    if (s == nullptr || d == nullptr || !s->GetAllocation().buffer || !d->GetAllocation().buffer ||
+        !MetalRangeInside("CopyComputeBufferCount", offset, 4, d->GetDataSize()))
+        return;
+    if (m_Context.InRenderPass())
+        m_Context.EndRenderEncoder();
+    MTLAutoreleasePool pool;
+    if (MTLBlitCommandEncoder* blit = m_Context.GetBlitEncoder())
+    {
+        blit->copyFromBuffer(s->GetAllocation().buffer.get(), s->GetAllocation().offset, d->GetAllocation().buffer.get(),
+                             d->GetAllocation().offset + d->GetDataOffset() + offset, 4);
+        blit->endEncoding();
+        d->RecordGPUWrite(m_Context.GetCommandBuffer());
+    }
+}
+
+void GfxDeviceMetal::CopyBuffer(GfxBuffer* source, GfxBuffer* destination)
+{
+    BufferMetal* s = static_cast<BufferMetal*>(source);
+    BufferMetal* d = static_cast<BufferMetal*>(destination);
+    if (s == nullptr || d == nullptr || !s->GetAllocation().buffer || !d->GetAllocation().buffer)
+        return;
+    if (m_Context.InRenderPass())
+        m_Context.EndRenderEncoder();
+    MTLAutoreleasePool pool;
+    if (MTLBlitCommandEncoder* blit = m_Context.GetBlitEncoder())
+    {
+        blit->copyFromBuffer(s->GetAllocation().buffer.get(), s->GetAllocation().offset, d->GetAllocation().buffer.get(),
+                             d->GetAllocation().offset, std::min(s->GetAllocation().size, d->GetAllocation().size));
+        blit->endEncoding();
+        d->RecordGPUWrite(m_Context.GetCommandBuffer());
+    }
+}
+
+void GfxDeviceMetal::UnmapComputeBuffer(ComputeBufferID id, BufferMetal* buffer)
+{
+    auto it = m_ComputeBuffers.find(id);
+    if (it != m_ComputeBuffers.end() && it->second == buffer)
+        m_ComputeBuffers.erase(it);
+}
+
+BufferMetal* GfxDeviceMetal::FindComputeBuffer(ComputeBufferID id) const
+{
+    auto it = m_ComputeBuffers.find(id);
+    return it != m_ComputeBuffers.end() ? it->second : nullptr;
 }
 
 // ---- creation ----

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <type_traits>
 
@@ -14,14 +15,17 @@
 #include "Runtime/GfxDevice/GfxDeviceOperations.h"
 #include "Runtime/GfxDevice/StereoState.h"
 #include "Runtime/GfxDevice/metal/GfxDoubleCache.h"
+#include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/BlockPool.h"
 
 class MetalFrameworkBundle;
 class MTLClass;
 struct MTLDevice;
+class MTLCommandQueue;
 struct GraphicsCaps;
 class VertexDeclarationCacheMetal;
+class BufferMetal;
 
 // What the device asks of the shell.
 struct MetalPlatformHooks
@@ -35,6 +39,12 @@ struct MetalPlatformHooks
     int (*osVersionNumber)() = nullptr;
     // Physical memory rounded up to a power of two, divided by four; null: 0.
     int (*graphicsMemoryMB)() = nullptr;
+    // The main display surface's command queue and its second queue, on
+    // which the shell presents; null: queues the device makes itself.
+    MTLCommandQueue* (*mainDisplayCommandQueue)() = nullptr;
+    MTLCommandQueue* (*mainDisplayDrawableQueue)() = nullptr;
+    // The player setting "enableFrameTimingStats"; null: off.
+    bool (*frameTimingStatsEnabled)() = nullptr;
 };
 void SetMetalPlatformHooks(const MetalPlatformHooks& hooks);
 const MetalPlatformHooks& GetMetalPlatformHooks();
@@ -151,11 +161,14 @@ public:
     void DrawStereo(const StereoDrawArguments& arguments, bool partialEye) override { DrawBuffersStereoEye(arguments, partialEye); }
 
     BlockPool& GetAsyncDataPool() { return m_AsyncDataPool; }
+    MetalCommandContext& GetCommandContext() { return m_Context; }
+    void InvalidateState() override;
     StateObjectCaches* GetStateCaches() const { return m_StateCaches.get(); }
     bool IsRasterStateDirty() const { return m_RasterDirty; }
     bool IsDepthStencilDirty() const { return m_DepthStencilDirty; }
 
 protected:
+    MetalCommandContext m_Context;
     std::unique_ptr<StateObjectCaches> m_StateCaches;
     bool m_RasterDirty = true;
     bool m_DepthStencilDirty = true;
@@ -178,19 +191,51 @@ public:
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     VertexDeclarationCacheMetal& GetVertexDeclarationCache() { return *m_Declarations; }
 
-    // Until the Metal buffers exist, buffers live in processor memory so a
-    // frame still runs.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
     void InitializeBuffer(GfxBuffer* buffer, const void* data, size_t size) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, size_t size) override;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferDebugName(GfxBuffer* buffer, const char* name) override;
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
+    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+
+    // The compute-buffer map: one entry per initialised compute buffer; an
+    // entry already holding the id stays.
+    void MapComputeBuffer(ComputeBufferID id, BufferMetal* buffer) { m_ComputeBuffers.emplace(id, buffer); }
+    void UnmapComputeBuffer(ComputeBufferID id, BufferMetal* buffer);
+    BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
+    size_t GetComputeBufferMapSize() const { return m_ComputeBuffers.size(); }
+
+    MetalScratchBuffer& GetConstantScratch() { return *m_ConstantScratch; }
+    MetalScratchBuffer& GetTessellationScratch() { return *m_TessellationScratch; }
+    // Uploads counted per target: vertex (bit 0) and index (bit 1).
+    struct UploadStats
+    {
+        uint64_t vertexUploads = 0, vertexBytes = 0, indexUploads = 0, indexBytes = 0;
+    };
+    const UploadStats& GetUploadStats() const { return m_Uploads; }
+    // GPU seconds of the frame being timed; written under the frame-timing
+    // manager's lock.
+    void AddGpuTime(double seconds) { m_FrameGpuTime += seconds; }
+    double GetFrameGpuTime() const { return m_FrameGpuTime; }
 
     RenderSurfaceMetal& GetBackBufferColor() { return s_BackBufferColor; }
     RenderSurfaceMetal& GetBackBufferDepth() { return s_BackBufferDepth; }
 
 private:
+    void CountUpload(uint32_t target, uint64_t bytes);
+
     std::unique_ptr<VertexDeclarationCacheMetal> m_Declarations;
+    std::unique_ptr<MetalScratchBuffer> m_ConstantScratch;
+    std::unique_ptr<MetalScratchBuffer> m_TessellationScratch;
+    std::map<uint32_t, BufferMetal*> m_ComputeBuffers;
+    UploadStats m_Uploads;
+    double m_FrameGpuTime = 0.0;
     static RenderSurfaceMetal s_BackBufferColor;
     static RenderSurfaceMetal s_BackBufferDepth;
 };

@@ -187,16 +187,30 @@ void* GfxDeviceWorker::ThreadMain(void* userData)
     return nullptr;
 }
 
+namespace
+{
+std::atomic<int> g_ScopedRunnerRenderer{-1};
+std::atomic<GfxDeviceWorker::ScopedCommandRunner> g_ScopedRunner{nullptr};
+}
+
+void GfxDeviceWorker::SetScopedCommandRunner(int renderer, ScopedCommandRunner runner)
+{
+    g_ScopedRunner.store(runner);
+    g_ScopedRunnerRenderer.store(runner != nullptr ? renderer : -1);
+}
+
 void GfxDeviceWorker::RunCommandStream(ThreadedStreamBuffer* stream)
 {
     ThreadedStreamBuffer* previous = m_CurrentStream;
     m_CurrentStream = stream;
-    // A platform with per-command autorelease scopes opens one around each
-    // RunCommand; this one has none, so every renderer runs them directly.
+    // The renderer's scope, when it registered one, wraps each command.
+    const ScopedCommandRunner runner =
+        m_RealDevice != nullptr && m_RealDevice->GetRenderer() == g_ScopedRunnerRenderer.load() ? g_ScopedRunner.load() : nullptr;
     int sincePublish = 0;
     for (;;)
     {
-        if (RunCommand(*stream))
+        const bool ends = runner != nullptr ? runner(this, &GfxDeviceWorker::RunCommand, stream) : RunCommand(*stream);
+        if (ends)
             break;
         if (++sincePublish == 64)
         {

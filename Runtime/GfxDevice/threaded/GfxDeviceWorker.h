@@ -66,6 +66,12 @@ public:
     GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
 
     virtual void RunCommandStream(ThreadedStreamBuffer* stream);
+    // A back end that wants a scope (an autorelease pool) around each
+    // command registers a runner for its renderer; the runner calls the
+    // given member function on the worker with the stream.
+    using CommandFunction = bool (GfxDeviceWorker::*)(ThreadedStreamBuffer&);
+    using ScopedCommandRunner = bool (*)(GfxDeviceWorker* worker, CommandFunction function, ThreadedStreamBuffer* stream);
+    static void SetScopedCommandRunner(int renderer, ScopedCommandRunner runner);
     virtual void ReportUnhandledCommand(int id);
     virtual int GetThreadAffinityMask() const { return -1; }
     virtual int GetThreadPriority() const { return 5; }
