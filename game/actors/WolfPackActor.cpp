@@ -6,6 +6,7 @@
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelProp.h"
 #include "game/scene/Curves.h"
+#include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
@@ -75,6 +76,13 @@ void WolfPackActor::UpdateTargets(float dt, float t)
         CerberusEncounterActor::StepWolf(this, m_hWolves->get_Item(i), dt);
     if (c != nullptr)
         c->SetRigLoopVolume(FrameTime::ToFrames(t) <= kLoopsSilentFrame ? 0.0f : 1.0f);
+}
+
+void WolfPackActor::ApplyBlocks()
+{
+    for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
+        if (Ref<RendererPropertyBlock> block = m_hWolves->get_Item(i)->m_hBlock)
+            block->Apply();
 }
 
 void WolfPackActor::OnHit(Ref<Z::Transform> zone, int32_t damage)

@@ -53,6 +53,8 @@ struct WolfPackActor : LevelActor
     void OnSeek() override { Restart(); }
     void OnSetup() override;
     void TickAfterPlayers(float dt, float levelTime) override { UpdateTargets(dt, levelTime); }
+    void TickLast(float, float) override { ApplyBlocks(); }
+    void ApplyBlocks();
     void OnTriggerVolume(Ref<ZeruzEngine::Transform> volume, int32_t value) override { OnHit(volume, value); }
 
     void Restart();
