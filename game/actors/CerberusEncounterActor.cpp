@@ -588,9 +588,9 @@ void CerberusEncounterActor::UpdateTargets(float dt, float t)
         const bool hadDebris = w->m_hDebris != nullptr;
         StepWolf(this, w, dt);
         if (w->m_bDead)
-            StepGameViewFade(w, hadDebris);
+            StepGameViewFade(this, w, hadDebris, m_cGameViewTint, m_hGameViewFade, m_fGameViewFadeEnd);
         else
-            StepWolfAttack(w, dt);
+            StepWolfAttack(this, w, dt, m_hWarningColours, m_fWarningDelay, m_fWarningDuration);
     }
     for (int32_t i = 0; i < m_hHeads->get_Count(); ++i)
     {
@@ -766,11 +766,12 @@ void CerberusEncounterActor::OnHit(Ref<Z::Transform> zone, int32_t damage)
         HitSideObject(zone);
 }
 
-void CerberusEncounterActor::StepGameViewFade(Ref<WolfTarget> w, bool hadDebris)
+void CerberusEncounterActor::StepGameViewFade(LevelObject* owner, Ref<WolfTarget> w, bool hadDebris, Z::Color tint,
+                                              Ref<Z::AnimationCurve> fade, float fadeEnd)
 {
     if (!hadDebris)
         return;
-    Ref<GameSessionState> session = GetSession();
+    Ref<GameSessionState> session = owner->GetSession();
     Ref<Z::Material> view = session != nullptr ? session->GetGameViewMaterial() : nullptr;
     if (view == nullptr || view->m_CachedPtr == nullptr)
         return;
@@ -780,41 +781,41 @@ void CerberusEncounterActor::StepGameViewFade(Ref<WolfTarget> w, bool hadDebris)
         view->SetFloat(ShaderPropertyIds::Get(kGameViewFadeEntry), 0.0f);
         return;
     }
-    if (w->m_fSinceDeath < m_fGameViewFadeEnd)
+    if (w->m_fSinceDeath < fadeEnd)
     {
-        view->SetColor(ShaderPropertyIds::Get(kGameViewColorEntry), m_cGameViewTint);
-        view->SetFloat(ShaderPropertyIds::Get(kGameViewFadeEntry), CerberusEvaluate(m_hGameViewFade, w->m_fSinceDeath));
+        view->SetColor(ShaderPropertyIds::Get(kGameViewColorEntry), tint);
+        view->SetFloat(ShaderPropertyIds::Get(kGameViewFadeEntry), CerberusEvaluate(fade, w->m_fSinceDeath));
     }
 }
 
-void CerberusEncounterActor::StepWolfAttack(Ref<WolfTarget> w, float dt)
+void CerberusEncounterActor::StepWolfAttack(LevelObject* owner, Ref<WolfTarget> w, float dt, Ref<CurveRGBA> colours, float delay, float duration)
 {
     if (w->m_hProjectile == nullptr)
         return;
     if (w->m_hNode == nullptr || !w->m_hNode->m_hGameObject->get_activeInHierarchy())
     {
         // A wolf the level hid takes its projectile with it.
-        DropDebris(this, &w->m_hProjectile);
+        DropDebris(owner, &w->m_hProjectile);
         return;
     }
     w->m_fSinceWarning += dt;
     Ref<Z::Transform> wolf = w->m_hNode->m_hTransform;
     w->m_hProjectile->m_hTransform->SetPositionAndRotation(wolf->get_position(), wolf->get_rotation());
-    if (m_hWarningColours != nullptr && w->m_fSinceWarning > m_fWarningDelay && w->m_hBlock != nullptr)
+    if (colours != nullptr && w->m_fSinceWarning > delay && w->m_hBlock != nullptr)
         w->m_hBlock->SetColor(ShaderPropertyIds::Get(kTintEntry),
-                              m_hWarningColours->Evaluate(Z::Mathf::Clamp01((w->m_fSinceWarning - m_fWarningDelay) / (m_fWarningDuration + Z::Mathf::Epsilon))));
+                              colours->Evaluate(Z::Mathf::Clamp01((w->m_fSinceWarning - delay) / (duration + Z::Mathf::Epsilon))));
     if (w->m_fSinceWarning > kProjectileLife)
     {
-        DropDebris(this, &w->m_hProjectile);
+        DropDebris(owner, &w->m_hProjectile);
         ClearTint(w->m_hBlock);
     }
 }
 
-void CerberusEncounterActor::LaunchAttack(Ref<Z::Animator> animator)
+void CerberusEncounterActor::LaunchAttack(Ref<List<Ref<WolfTarget>>> wolves, Ref<Z::Animator> animator, const char* state)
 {
-    for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
+    for (int32_t i = 0; i < wolves->get_Count() && animator != nullptr; ++i)
     {
-        Ref<WolfTarget> w = m_hWolves->get_Item(i);
+        Ref<WolfTarget> w = wolves->get_Item(i);
         if (w->m_hAnimator != animator || w->m_bDead || w->m_hProjectile != nullptr || w->m_hNode == nullptr)
             continue;
         w->m_fSinceWarning = 0.0f;
@@ -823,7 +824,7 @@ void CerberusEncounterActor::LaunchAttack(Ref<Z::Animator> animator)
         if (w->m_hProjectile == nullptr)
             continue;
         if (Ref<Z::Animator> a = w->m_hProjectile->m_hGameObject->GetComponentInChildren<Z::Animator>(true))
-            a->Play(rt::NewString(kProjectileLaunchState), 0, 0.0f);
+            a->Play(rt::NewString(state), 0, 0.0f);
     }
 }
 
@@ -853,7 +854,7 @@ void CerberusEncounterActor::OnAnimationEvent(Ref<System::Object> target, int32_
         }
         break;
     case kAttackCommand:
-        LaunchAttack(rt::Cast<Z::Animator>(component));
+        LaunchAttack(m_hWolves, rt::Cast<Z::Animator>(component), kProjectileLaunchState);
         break;
     default:
         break;

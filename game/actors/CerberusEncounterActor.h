@@ -286,6 +286,18 @@ struct CerberusEncounterActor : LevelActor
     static void StepDebris(LevelObject* owner, Ref<SceneNode>* debris, ZeruzEngine::Vector3 velocity, float age, float slowest, float dt);
     static void DropDebris(LevelObject* owner, Ref<SceneNode>* debris);
     static bool HitWolf(LevelObject* owner, Ref<WolfTarget> wolf, int32_t damage);
+    // The wolves' steps the wolf pack shares, over its owner's settings: a
+    // dead wolf's game-view fade while its debris flies, a live one's
+    // attack (its projectile on it, its colour along the warning curve
+    // after the delay, both gone after three seconds or when the wolf is
+    // hidden), and the attack the command starts on every live wolf of the
+    // animator without a projectile.
+    static void StepGameViewFade(LevelObject* owner, Ref<WolfTarget> wolf, bool hadDebris, ZeruzEngine::Color tint,
+                                 Ref<ZeruzEngine::AnimationCurve> fade, float fadeEnd);
+    static void StepWolfAttack(LevelObject* owner, Ref<WolfTarget> wolf, float dt, Ref<CurveRGBA> colours, float delay, float duration);
+    static void LaunchAttack(Ref<List<Ref<WolfTarget>>> wolves, Ref<ZeruzEngine::Animator> animator, const char* state);
+    // Level data: the wolf pack's second launch state.
+    static constexpr const char kProjectileSecondState[] = "LaunchB";
     static int32_t IndexOf(Ref<List<Ref<ZeruzEngine::Transform>>> list, Ref<ZeruzEngine::Transform> t);
     // A target's flash from its time since the last hit.
     static void Flash(Ref<RendererPropertyBlock> block, float sinceHit);
@@ -314,11 +326,6 @@ protected:
     void HitHead(Ref<HeadTarget> head, int32_t damage);
     void HitObstacle(Ref<ObstacleTarget> obstacle, int32_t damage);
     void HitSideObject(Ref<ZeruzEngine::Transform> zone);
-    // The encounter's own wolf steps: the kill's game-view fade, the
-    // attack's projectile and colour.
-    void StepWolfAttack(Ref<WolfTarget> wolf, float dt);
-    void StepGameViewFade(Ref<WolfTarget> wolf, bool hadDebris);
-    void LaunchAttack(Ref<ZeruzEngine::Animator> animator);
-    void DropProjectile(Ref<WolfTarget> wolf);
+
 };
 }  // namespace Game

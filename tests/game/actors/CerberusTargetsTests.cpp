@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -107,7 +108,7 @@ protected:
         m_Wolves = {Target("Wolf0", m_Runner->m_hAnchorA, kCerberusWolfTag, Z::Vector3(0.0f, 0.0f, 10.0f), 30),
                     Target("Wolf1", m_Runner->m_hAnchorA, kCerberusWolfTag, Z::Vector3(0.0f, 0.0f, -10.0f), 30),
                     Target("Wolf2", m_Runner->m_hAnchorB, kCerberusWolfTag, Z::Vector3(2.0f, 0.0f, 10.0f), 30)};
-        // Wolves 0 and 1 share one attack animator's commands; wolf 2 has its own.
+        // Each wolf has an animator of its own, which its attack commands name.
         for (size_t k = 0; k < m_Wolves.size(); ++k)
             m_WolfAnimators.push_back(m_Wolves[k]->get_parent()->get_gameObject()->AddComponent<Z::Animator>());
         m_Obstacles = {Target("Rock0", m_Runner->m_hAnchorB, kCerberusObstacleTag, Z::Vector3(-2.0f, 0.0f, 10.0f), 100),
@@ -670,6 +671,43 @@ TEST_F(CerberusTargets, TheWolfPackFindsItsLeaderAmongTheTaggedWolvesTintsTheLas
     a->OnSeek();
     EXPECT_FALSE(a->m_hWolves->get_Item(2)->m_bDead);
     EXPECT_EQ(a->m_hWolves->get_Item(2)->m_hDebris, nullptr);
+    PoolRegistry::ClearLevelPools();
+}
+
+TEST_F(CerberusTargets, ThePacksAttackCommandsLaunchTheProjectileWithEitherStateAndItsColourRuns)
+{
+    Ref<WolfPackActor> pack = CerberusObject("Pack", nullptr)->AddComponent<WolfPackActor>();
+    pack->m_hBodyProjectileTemplate = CerberusObject("PackProjectile", nullptr);
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(2);
+    colours->data()[0] = Z::Color(0.0f, 1.0f, 0.0f, 1.0f);
+    colours->data()[1] = Z::Color(0.0f, 1.0f, 0.0f, 1.0f);
+    pack->m_hAttackColorCurve = rt::New<CurveRGBA>();
+    pack->m_hAttackColorCurve->SetFromColors(colours, 1.0f);
+    pack->m_fWarningDelay = 0.25f;
+    pack->Init(m_Runner);
+    pack->OnSetup();
+    pack->OnSeek();
+    const int32_t tint = ShaderPropertyIds::Get(CerberusEncounterActor::kTintEntry);
+    // (command, the wolf whose animator it names, launched): 50 and 51
+    // attack, the boss's stomp and the others are not the pack's.
+    const std::vector<std::tuple<int32_t, int32_t, bool>> cases = {{CerberusEncounterActor::kStompCommand, 0, false}, {52, 0, false},
+                                                                    {CerberusEncounterActor::kAttackCommand, 0, true},
+                                                                    {WolfPackActor::kSecondAttackCommand, 1, true}};
+    for (const auto& [command, k, launched] : cases)
+    {
+        pack->OnScriptCommand(m_WolfAnimators[static_cast<size_t>(k)], command, 0.0f);
+        EXPECT_EQ(pack->m_hWolves->get_Item(k)->m_hProjectile != nullptr, launched) << command;
+    }
+    pack->TickAfterPlayers(0.5f, 0.0f);
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        Ref<WolfTarget> w = pack->m_hWolves->get_Item(k);
+        EXPECT_EQ(w->m_hBlock->m_hBlock->GetColor(tint), Z::Color(0.0f, 1.0f, 0.0f, 1.0f)) << k << " coloured past the delay";
+    }
+    EXPECT_EQ(pack->m_hWolves->get_Item(2)->m_hBlock->m_hBlock->GetColor(tint).a, 0.0f) << "no attack, no colour";
+    pack->TickAfterPlayers(2.6f, 0.0f);
+    EXPECT_EQ(pack->m_hWolves->get_Item(0)->m_hProjectile, nullptr) << "gone after three seconds";
+    EXPECT_EQ(pack->m_hWolves->get_Item(0)->m_hBlock->m_hBlock->GetColor(tint).a, 0.0f);
     PoolRegistry::ClearLevelPools();
 }
 
