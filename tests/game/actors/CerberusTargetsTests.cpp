@@ -23,6 +23,7 @@
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/levelobjects/LevelObject.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/scene/Curves.h"
@@ -129,7 +130,8 @@ protected:
     void TearDown() override
     {
         std::vector<CerberusSession::Placed>().swap(m_Session->m_Placed);
-        m_Session->m_Effects.clear();
+        // The session is a managed object: its vectors' memory goes here.
+        std::vector<std::pair<int32_t, Ref<Z::Transform>>>().swap(m_Session->m_Effects);
         gametest::RestoreScreen(m_FixedScreen);
         Services::m_hScreenMetrics = m_PreviousScreen;
         m_PreviousScreen = nullptr;
@@ -571,6 +573,17 @@ TEST_F(CerberusTargets, SeekedToAStoredTimeAndPlayedOnTheTargetsEndAsPlayedStrai
         return s;
     };
 
+    // Straight from the level's start (the runner's seek to 0, which also
+    // puts the camera where its path has it), and the seek to the stored
+    // time, run by the runner with the actor among its actors.
+    m_Runner->m_hActors->Add(m_Actor);
+    auto seek = [&](int32_t frame) {
+        Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+        record->time = FrameTime::ToSeconds(frame);
+        m_Runner->SeekTo(record);
+        ASSERT_EQ(m_Runner->m_fLevelTime, record->time);
+    };
+    seek(0);
     play(0, kEnd, later);
     const TargetState straight = take();
     ASSERT_EQ(straight.effects.size(), 2u) << "the wolf and the obstacle destroyed in view";
@@ -579,9 +592,7 @@ TEST_F(CerberusTargets, SeekedToAStoredTimeAndPlayedOnTheTargetsEndAsPlayedStrai
     play(kEnd, 270, earlier);
     m_Session->m_Placed.clear();
     m_Session->m_Effects.clear();
-    // The runner's seek: its tracked records to rest, then the actors'.
-    m_Runner->ResetTrackedObjects();
-    SeekTo(m_Actor, kStored);
+    seek(kStored);
     play(kStored, kEnd, later);
     const TargetState sought = take();
 
