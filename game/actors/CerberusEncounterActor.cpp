@@ -23,6 +23,8 @@
 #include "game/scoring/ShaderPropertyIds.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 
@@ -598,6 +600,20 @@ void CerberusEncounterActor::UpdateTargets(float dt, float t)
         if (h->m_hNode != nullptr && h->m_hNode->m_hGameObject->get_activeInHierarchy())
         {
             h->m_fSinceHit += dt;
+            // The head keeps the tint its renderer's own block was given.
+            if (h->m_hBlock != nullptr && h->m_hBlock->m_hEntries->get_Count() > 0)
+            {
+                Ref<Z::Renderer> renderer = h->m_hBlock->m_hEntries->get_Item(0).m_hRenderer;
+                if (renderer != nullptr && renderer->m_CachedPtr != nullptr)
+                {
+                    if (m_hScratchBlock == nullptr)
+                        m_hScratchBlock = rt::New<Z::MaterialPropertyBlock>();
+                    m_hScratchBlock->Clear();
+                    renderer->GetPropertyBlock(m_hScratchBlock);
+                    const int32_t tint = ShaderPropertyIds::Get(kTintEntry);
+                    h->m_hBlock->SetColor(tint, m_hScratchBlock->GetColor(tint));
+                }
+            }
             Flash(h->m_hBlock, h->m_fSinceHit);
         }
     }
@@ -1009,6 +1025,7 @@ void Game::CerberusEncounterActor::rt_Describe(rt::ClassBuilder<CerberusEncounte
         .Field("m_bFadeRendererBShown", &CerberusEncounterActor::m_bFadeRendererBShown, rt::kFieldNotSerialized)
         .Field("m_fGameViewFadeEnd", &CerberusEncounterActor::m_fGameViewFadeEnd, rt::kFieldNotSerialized)
         .Field("m_hWarningColours", &CerberusEncounterActor::m_hWarningColours, rt::kFieldNotSerialized)
+        .Field("m_hScratchBlock", &CerberusEncounterActor::m_hScratchBlock, rt::kFieldNotSerialized)
         .Field("m_hWolves", &CerberusEncounterActor::m_hWolves, rt::kFieldNotSerialized)
         .Field("m_hHeads", &CerberusEncounterActor::m_hHeads, rt::kFieldNotSerialized)
         .Field("m_hObstacles", &CerberusEncounterActor::m_hObstacles, rt::kFieldNotSerialized)

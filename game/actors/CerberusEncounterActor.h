@@ -20,6 +20,7 @@ namespace ZeruzEngine
 {
 struct Animator;
 struct Collider;
+struct MaterialPropertyBlock;
 struct Renderer;
 struct Texture2D;
 }  // namespace ZeruzEngine
@@ -227,6 +228,8 @@ struct CerberusEncounterActor : LevelActor
     bool m_bFadeRendererBShown;
     float m_fGameViewFadeEnd;
     Ref<CurveRGBA> m_hWarningColours;
+    // Made on first use: reads a head renderer's own block.
+    Ref<ZeruzEngine::MaterialPropertyBlock> m_hScratchBlock;
 
     Ref<List<Ref<WolfTarget>>> m_hWolves;
     Ref<List<Ref<HeadTarget>>> m_hHeads;

@@ -16,6 +16,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "game/actors/CerberusEncounterActor.h"
 #include "game/actors/ThrowTargetZone.h"
 #include "game/actors/WolfPackActor.h"
@@ -458,6 +460,39 @@ TEST_F(CerberusTargets, AKillsGameViewFadeFollowsItsCurveAndClearsWithTheDebris)
     EXPECT_EQ(view->GetFloat(fade), 7.0f) << "once";
     m_Session->m_hGameViewMaterial = nullptr;
     PoolRegistry::ClearLevelPools();
+}
+
+TEST_F(CerberusTargets, AHeadKeepsTheTintItsRenderersOwnBlockWasGivenAndFlashesOverIt)
+{
+    // An actor over a boss whose middle head draws.
+    Ref<Z::GameObject> boss = CerberusObject("DrawnBoss", nullptr);
+    for (const char* name : CerberusEncounterActor::kHeadNames)
+        CerberusObject(name, boss);
+    Ref<Z::Renderer> drawn = CerberusObject("Mesh", boss->get_transform()->Find(rt::NewString(CerberusEncounterActor::kHeadNames[1]))->get_gameObject())
+                                 ->AddComponent<Z::MeshRenderer>();
+    m_Actor = CerberusObject("HeadActor", nullptr)->AddComponent<CerberusEncounterActor>();
+    m_Actor->m_hBoss = boss->get_transform();
+    m_Actor->Init(m_Runner);
+    m_Actor->OnSeek();
+    const int32_t tint = ShaderPropertyIds::Get(CerberusEncounterActor::kTintEntry);
+    const int32_t flash = ShaderPropertyIds::Get(CerberusEncounterActor::kFlashEntry);
+    // Something else (the boss's animation) tints the renderer.
+    Ref<Z::MaterialPropertyBlock> own = rt::New<Z::MaterialPropertyBlock>();
+    own->SetColor(tint, Z::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    drawn->SetPropertyBlock(own);
+    Ref<HeadTarget> h = m_Actor->m_hHeads->get_Item(1);
+    m_Actor->OnTriggerVolume(h->m_hNode->m_hTransform, 1);
+    m_Actor->TickAfterPlayers(0.05f, 0.0f);
+    EXPECT_EQ(h->m_hBlock->m_hBlock->GetColor(tint), Z::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_EQ(h->m_hBlock->m_hBlock->GetFloat(flash), 1.0f);
+    // Applied, the renderer carries both; the next frame keeps the tint.
+    m_Actor->TickLast(0.05f, 0.0f);
+    Ref<Z::MaterialPropertyBlock> read = rt::New<Z::MaterialPropertyBlock>();
+    drawn->GetPropertyBlock(read);
+    EXPECT_EQ(read->GetFloat(flash), 1.0f);
+    m_Actor->TickAfterPlayers(0.1f, 0.0f);
+    EXPECT_EQ(h->m_hBlock->m_hBlock->GetColor(tint), Z::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_EQ(h->m_hBlock->m_hBlock->GetFloat(flash), 0.0f);
 }
 
 TEST_F(CerberusTargets, HeadsKeepTheirPropsByIdAndADeadHeadLetsThemGo)
