@@ -921,7 +921,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
 
     // The objects the runner tracks besides its characters: a record made
     // once per Transform keeps the local position the object had then, and
-    // after the snapshots each frame the object is placed there plus the
+    // after the snapshots each frame the object is placed there (or, when
+    // the triggers wear it, where its snapshot just put it) plus the
     // record's lateral and forward offsets along its own axes and its
     // additive offset.  A seek puts every record back to rest.
     Ref<List<Ref<TrackedObject>>> m_hTrackedObjects;

@@ -44,7 +44,11 @@ void LevelRunner::PlaceTrackedObjects()
             continue;
         const Z::Quaternion rotation = record->m_hTransform->get_localRotation();
         const Z::Vector3 offset = rotation * Z::Vector3(record->m_fLateralOffset, 0.0f, record->m_fForwardOffset);
-        record->m_hTransform->set_localPosition(record->m_vRestPosition + offset + record->m_vAdditiveOffset);
+        // An object the triggers wear was just put where its snapshot has
+        // it this frame: the offsets go on from there.
+        const bool worn = m_hSnapshotIndex != nullptr && m_hSnapshotIndex->ContainsKey(record->m_hTransform);
+        const Z::Vector3 base = worn ? record->m_hTransform->get_localPosition() : record->m_vRestPosition;
+        record->m_hTransform->set_localPosition(base + offset + record->m_vAdditiveOffset);
     }
 }
 

@@ -284,6 +284,20 @@ TEST_F(CerberusTargets, AnObstacleHitFiveTimesIsPushedTowardSpeedTenAndADestroye
     m_Actor->OnSeek();
     EXPECT_EQ(record->m_fForwardOffset, 0.0f);
     EXPECT_NEAR(rock0->get_localPosition().x, -2.0f, 1e-4f);
+
+    // An obstacle the triggers wear takes its offsets from where its
+    // snapshot put it this frame, not from its rest.
+    Ref<TrackedObject> other = m_Runner->GetTrackedObject(rock1);
+    other->m_fForwardOffset = 3.0f;
+    if (m_Runner->m_hSnapshotIndex == nullptr)
+        m_Runner->m_hSnapshotIndex = rt::New<Dictionary<Ref<Z::Transform>, int32_t>>();
+    m_Runner->m_hSnapshotIndex->set_Item(rock1, 0);
+    rock1->set_localPosition(Z::Vector3(5.0f, 1.0f, 40.0f));
+    m_Runner->PlaceTrackedObjects();
+    EXPECT_EQ(rock1->get_localPosition(), Z::Vector3(5.0f, 1.0f, 43.0f));
+    m_Runner->m_hSnapshotIndex->Remove(rock1);
+    m_Runner->PlaceTrackedObjects();
+    EXPECT_EQ(rock1->get_localPosition(), Z::Vector3(-2.0f, 0.0f, 23.0f)) << "unworn, from its rest";
 }
 
 TEST_F(CerberusTargets, AHitTargetFlashesForATenthOfASecondAndARestartShowsTheKilledAgain)
