@@ -3,6 +3,9 @@
 #include <string>
 
 #include "game/actors/ThrowTargetZone.h"
+#include "game/scene/Curves.h"
+#include "game/input/GameInput.h"
+#include "game/actors/TrackRider.h"
 #include "game/camera/GameCamera.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
@@ -20,6 +23,8 @@
 #include "game/scoring/ShaderPropertyIds.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 
@@ -49,7 +54,7 @@ Ref<ThrowTargetZone> CerberusZoneOf(Ref<Z::GameObject> go)
 void WolfTarget::Ctor()
 {
     m_iIndex = -1;
-    m_fSinceHit = m_fSinceDeath = FLT_MAX;
+    m_fSinceHit = m_fSinceDeath = m_fSinceWarning = FLT_MAX;
 }
 
 void HeadTarget::Ctor()
@@ -77,6 +82,8 @@ void CerberusEncounterActor::Ctor()
     m_iCarryBEnd = 8869;
     m_iHeadHitPoints = 120;
     m_bHeadsTakeHits = true;
+    m_cGameViewTint = Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    m_fWarningDuration = 1.0f;
     m_iSoundDipAFrame = 2600;
     m_iSoundDipBFrame = 7260;
     m_hRiderAnchors = rt::New<CerberusTransformList>();
@@ -134,6 +141,9 @@ void CerberusEncounterActor::GatherWolves(LevelObject* owner, Ref<List<Ref<WolfT
         // above all) must stay as it is, so none is taken without one.
         w->m_hCollider = nullptr;
         w->m_iMaxHitPoints = zone->m_iPoints;
+        w->m_hBlock = rt::New<RendererPropertyBlock>();
+        if (Ref<Z::Renderer> renderer = go->GetComponentInChildren<Z::Renderer>(true))
+            w->m_hBlock->AddRenderer(renderer);
         wolves->Add(w);
         index->Add(zone->get_transform());
     }
@@ -197,11 +207,29 @@ void CerberusEncounterActor::ResetWolf(LevelObject* owner, Ref<WolfTarget> w)
 {
     // Debris still flying from before goes back to its pool.
     DropDebris(owner, &w->m_hDebris);
+    DropDebris(owner, &w->m_hProjectile);
     w->m_iHitPoints = w->m_iMaxHitPoints;
-    w->m_fSinceHit = w->m_fSinceDeath = FLT_MAX;
+    w->m_fSinceHit = w->m_fSinceDeath = w->m_fSinceWarning = FLT_MAX;
+    // A wolf its kill hid shows again, at its full points.
+    if (w->m_bDead && w->m_hNode != nullptr)
+        w->m_hNode->m_hGameObject->SetActive(true);
     w->m_bDead = false;
     if (w->m_hCollider != nullptr)
         w->m_hCollider->set_enabled(false);
+    Flash(w->m_hBlock, FLT_MAX);
+    ClearTint(w->m_hBlock);
+}
+
+void CerberusEncounterActor::Flash(Ref<RendererPropertyBlock> block, float sinceHit)
+{
+    if (block != nullptr)
+        block->SetFloat(ShaderPropertyIds::Get(kFlashEntry), sinceHit < kFlashTime ? 1.0f : 0.0f);
+}
+
+void CerberusEncounterActor::ClearTint(Ref<RendererPropertyBlock> block)
+{
+    if (block != nullptr)
+        block->SetColor(ShaderPropertyIds::Get(kTintEntry), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
 void CerberusEncounterActor::StepWolf(LevelObject* owner, Ref<WolfTarget> w, float dt)
@@ -214,13 +242,25 @@ void CerberusEncounterActor::StepWolf(LevelObject* owner, Ref<WolfTarget> w, flo
         StepDebris(owner, &w->m_hDebris, w->m_vDebrisVelocity, w->m_fSinceDeath, 0.7f, dt);
     }
     else if (w->m_hNode != nullptr && w->m_hNode->m_hGameObject->get_activeInHierarchy())
+    {
         w->m_fSinceHit += dt;
+        Flash(w->m_hBlock, w->m_fSinceHit);
+    }
 }
+
+namespace
+{
+Z::Vector2 CerberusCurveWindow(int32_t frame, Ref<Z::AnimationCurve> curve);
+}  // namespace
 
 void CerberusEncounterActor::Init(Ref<LevelRunner> runner)
 {
     LevelActor::Init(runner);
     InitTimeline();
+    m_fGameViewFadeEnd = CerberusCurveWindow(0, m_hGameViewFade).y + 0.1f;
+    if (m_hWarningRamp != nullptr && m_hWarningColours == nullptr)
+        if (Ref<ObjectFactory> f = Services::GetObjectFactory())
+            m_hWarningColours = f->GetRampCurve(m_hWarningRamp, 0, 0);
     Ref<ObjectFactory> factory = Services::GetObjectFactory();
     Ref<SceneUtil> util = factory != nullptr ? factory->GetSceneUtil() : nullptr;
     if (util == nullptr)
@@ -235,6 +275,9 @@ void CerberusEncounterActor::Init(Ref<LevelRunner> runner)
         h->m_iIndex = k;
         h->m_hNode = util->WrapGameObject(go);
         h->m_iMaxHitPoints = m_bHeadsTakeHits ? m_iHeadHitPoints : 0;
+        h->m_hBlock = rt::New<RendererPropertyBlock>();
+        if (Ref<Z::Renderer> renderer = go->GetComponentInChildren<Z::Renderer>(true))
+            h->m_hBlock->AddRenderer(renderer);
         if (Ref<Z::BoxCollider> box = m_bHeadsTakeHits ? go->GetComponent<Z::BoxCollider>() : nullptr)
         {
             box->set_size(Z::Vector3(7.0f, 6.0f, 2.5f));
@@ -254,8 +297,15 @@ void CerberusEncounterActor::Init(Ref<LevelRunner> runner)
         Ref<ObstacleTarget> o = rt::New<ObstacleTarget>();
         o->m_hNode = util->WrapGameObject(go);
         o->m_iMaxHitPoints = zone->m_iPoints;
+        o->m_hBlock = rt::New<RendererPropertyBlock>();
+        Ref<List<Ref<Z::Renderer>>> renderers = rt::New<List<Ref<Z::Renderer>>>();
+        go->GetComponentsInChildren<Z::Renderer>(false, renderers.Get());
+        o->m_hBlock->AddRenderers(renderers);
         m_hObstacles->Add(o);
         m_hObstacleIndex->Add(zone->get_transform());
+        // The runner keeps the record a hit obstacle is pushed through.
+        if (runner != nullptr)
+            runner->TrackObject(go->get_transform());
     }
 }
 
@@ -448,6 +498,15 @@ void CerberusEncounterActor::UpdateTimeline(float, float t)
 
 void CerberusEncounterActor::ApplyBlocks()
 {
+    for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
+        if (Ref<RendererPropertyBlock> block = m_hWolves->get_Item(i)->m_hBlock)
+            block->Apply();
+    for (int32_t i = 0; i < m_hHeads->get_Count(); ++i)
+        if (Ref<RendererPropertyBlock> block = m_hHeads->get_Item(i)->m_hBlock)
+            block->Apply();
+    for (int32_t i = 0; i < m_hObstacles->get_Count(); ++i)
+        if (Ref<RendererPropertyBlock> block = m_hObstacles->get_Item(i)->m_hBlock)
+            block->Apply();
     m_hFadeBlockA->Apply();
     m_hFadeBlockB->Apply();
 }
@@ -480,10 +539,16 @@ void CerberusEncounterActor::RestartEncounter(int32_t frame)
         h->m_fSinceHit = FLT_MAX;
         h->m_hSpawned->Clear();
         h->m_hSpawnedListed->Clear();
+        Flash(h->m_hBlock, FLT_MAX);
+        ClearTint(h->m_hBlock);
     }
     for (int32_t i = 0; i < m_hObstacles->get_Count(); ++i)
     {
         Ref<ObstacleTarget> o = m_hObstacles->get_Item(i);
+        // One its destruction hid shows again.
+        if (o->m_bDestroyed && o->m_hNode != nullptr)
+            o->m_hNode->m_hGameObject->SetActive(true);
+        Flash(o->m_hBlock, FLT_MAX);
         o->m_iHits = 0;
         o->m_iHitPoints = o->m_iMaxHitPoints;
         o->m_fSpeed = 0.0f;
@@ -508,6 +573,10 @@ void CerberusEncounterActor::UpdateRides(float dt, float)
         if (o->m_bDestroyed || o->m_iHits <= 0 || o->m_hNode == nullptr || !o->m_hNode->m_hGameObject->get_activeInHierarchy())
             continue;
         o->m_fSpeed = Z::Mathf::Lerp(o->m_fSpeed, kObstacleSpeedPerHit * static_cast<float>(o->m_iHits), kObstacleSpeedRate * dt);
+        // The runner places it that much further along its way each frame,
+        // never past the push's reach.
+        if (Ref<TrackedObject> record = m_hRunner != nullptr ? m_hRunner->GetTrackedObject(o->m_hNode->m_hTransform) : nullptr)
+            record->m_fForwardOffset = Z::Mathf::Min(record->m_fForwardOffset + o->m_fSpeed, kObstaclePushReach);
     }
 }
 
@@ -516,12 +585,37 @@ void CerberusEncounterActor::UpdateTargets(float dt, float t)
     if (m_bOpponentsCarried)
         CarryOpponents(FrameTime::ToFrames(t));
     for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
-        StepWolf(this, m_hWolves->get_Item(i), dt);
+    {
+        Ref<WolfTarget> w = m_hWolves->get_Item(i);
+        const bool hadDebris = w->m_hDebris != nullptr;
+        StepWolf(this, w, dt);
+        if (w->m_bDead)
+            StepGameViewFade(this, w, hadDebris, m_cGameViewTint, m_hGameViewFade, m_fGameViewFadeEnd);
+        else
+            StepWolfAttack(this, w, dt, m_hWarningColours, m_fWarningDelay, m_fWarningDuration);
+    }
     for (int32_t i = 0; i < m_hHeads->get_Count(); ++i)
     {
         Ref<HeadTarget> h = m_hHeads->get_Item(i);
         if (h->m_hNode != nullptr && h->m_hNode->m_hGameObject->get_activeInHierarchy())
+        {
             h->m_fSinceHit += dt;
+            // The head keeps the tint its renderer's own block was given.
+            if (h->m_hBlock != nullptr && h->m_hBlock->m_hEntries->get_Count() > 0)
+            {
+                Ref<Z::Renderer> renderer = h->m_hBlock->m_hEntries->get_Item(0).m_hRenderer;
+                if (renderer != nullptr && renderer->m_CachedPtr != nullptr)
+                {
+                    if (m_hScratchBlock == nullptr)
+                        m_hScratchBlock = rt::New<Z::MaterialPropertyBlock>();
+                    m_hScratchBlock->Clear();
+                    renderer->GetPropertyBlock(m_hScratchBlock);
+                    const int32_t tint = ShaderPropertyIds::Get(kTintEntry);
+                    h->m_hBlock->SetColor(tint, m_hScratchBlock->GetColor(tint));
+                }
+            }
+            Flash(h->m_hBlock, h->m_fSinceHit);
+        }
     }
     for (int32_t i = 0; i < m_hObstacles->get_Count(); ++i)
     {
@@ -534,7 +628,10 @@ void CerberusEncounterActor::UpdateTargets(float dt, float t)
             StepDebris(this, &o->m_hDebris, o->m_vDebrisVelocity, o->m_fSinceDestroyed, 0.9f, dt);
         }
         else if (o->m_hNode != nullptr && o->m_hNode->m_hGameObject->get_activeInHierarchy())
+        {
             o->m_fSinceHit += dt;
+            Flash(o->m_hBlock, o->m_fSinceHit);
+        }
     }
 }
 
@@ -576,6 +673,9 @@ void CerberusEncounterActor::Killed(LevelObject* owner, Ref<SceneNode> node)
 {
     Z::Vector2 offset;
     const bool onScreen = ScreenOffset(owner, node->m_hTransform, &offset);
+    // The burst shows only where the player sees the kill.
+    if (Ref<GameSessionState> session = onScreen ? owner->GetSession() : nullptr)
+        session->PlayEffectByIndexAt(kKillEffect, node->m_hTransform, nullptr);
     ScoreAt(owner, kKillEvent, onScreen, offset);
     node->m_hGameObject->SetActive(false);
     if (Ref<GameSessionState> session = owner->GetSession())
@@ -601,6 +701,11 @@ bool CerberusEncounterActor::HitWolf(LevelObject* owner, Ref<WolfTarget> w, int3
     w->m_vDebrisVelocity = DebrisVelocity(owner);
     if (w->m_hCollider != nullptr)
         w->m_hCollider->set_enabled(false);
+    if (w->m_hProjectile != nullptr)
+    {
+        DropDebris(owner, &w->m_hProjectile);
+        ClearTint(w->m_hBlock);
+    }
     return true;
 }
 
@@ -677,6 +782,101 @@ void CerberusEncounterActor::OnHit(Ref<Z::Transform> zone, int32_t damage)
         HitSideObject(zone);
 }
 
+void CerberusEncounterActor::StepGameViewFade(LevelObject* owner, Ref<WolfTarget> w, bool hadDebris, Z::Color tint,
+                                              Ref<Z::AnimationCurve> fade, float fadeEnd)
+{
+    if (!hadDebris)
+        return;
+    Ref<GameSessionState> session = owner->GetSession();
+    Ref<Z::Material> view = session != nullptr ? session->GetGameViewMaterial() : nullptr;
+    if (view == nullptr || view->m_CachedPtr == nullptr)
+        return;
+    // The debris went back to its pool this frame: the view is clear again.
+    if (w->m_hDebris == nullptr)
+    {
+        view->SetFloat(ShaderPropertyIds::Get(kGameViewFadeEntry), 0.0f);
+        return;
+    }
+    if (w->m_fSinceDeath < fadeEnd)
+    {
+        view->SetColor(ShaderPropertyIds::Get(kGameViewColorEntry), tint);
+        view->SetFloat(ShaderPropertyIds::Get(kGameViewFadeEntry), CerberusEvaluate(fade, w->m_fSinceDeath));
+    }
+}
+
+void CerberusEncounterActor::StepWolfAttack(LevelObject* owner, Ref<WolfTarget> w, float dt, Ref<CurveRGBA> colours, float delay, float duration)
+{
+    if (w->m_hProjectile == nullptr)
+        return;
+    if (w->m_hNode == nullptr || !w->m_hNode->m_hGameObject->get_activeInHierarchy())
+    {
+        // A wolf the level hid takes its projectile with it.
+        DropDebris(owner, &w->m_hProjectile);
+        return;
+    }
+    w->m_fSinceWarning += dt;
+    Ref<Z::Transform> wolf = w->m_hNode->m_hTransform;
+    w->m_hProjectile->m_hTransform->SetPositionAndRotation(wolf->get_position(), wolf->get_rotation());
+    if (colours != nullptr && w->m_fSinceWarning > delay && w->m_hBlock != nullptr)
+        w->m_hBlock->SetColor(ShaderPropertyIds::Get(kTintEntry),
+                              colours->Evaluate(Z::Mathf::Clamp01((w->m_fSinceWarning - delay) / (duration + Z::Mathf::Epsilon))));
+    if (w->m_fSinceWarning > kProjectileLife)
+    {
+        DropDebris(owner, &w->m_hProjectile);
+        ClearTint(w->m_hBlock);
+    }
+}
+
+void CerberusEncounterActor::LaunchAttack(Ref<List<Ref<WolfTarget>>> wolves, Ref<Z::Animator> animator, const char* state)
+{
+    for (int32_t i = 0; i < wolves->get_Count() && animator != nullptr; ++i)
+    {
+        Ref<WolfTarget> w = wolves->get_Item(i);
+        if (w->m_hAnimator != animator || w->m_bDead || w->m_hProjectile != nullptr || w->m_hNode == nullptr)
+            continue;
+        w->m_fSinceWarning = 0.0f;
+        Ref<Z::Transform> at = w->m_hNode->m_hTransform;
+        w->m_hProjectile = SpawnDebris(kProjectileKey, at->get_position(), at->get_rotation().get_eulerAngles());
+        if (w->m_hProjectile == nullptr)
+            continue;
+        if (Ref<Z::Animator> a = w->m_hProjectile->m_hGameObject->GetComponentInChildren<Z::Animator>(true))
+            a->Play(rt::NewString(state), 0, 0.0f);
+    }
+}
+
+void CerberusEncounterActor::OnAnimationEvent(Ref<System::Object> target, int32_t value, float)
+{
+    Ref<Z::Component> component = rt::Cast<Z::Component>(target);
+    if (component == nullptr || component->m_CachedPtr == nullptr)
+        return;
+    Ref<GameSessionState> session = GetSession();
+    switch (value)
+    {
+    case kPlaceCommand:
+    {
+        Ref<Z::Transform> source = component->get_transform();
+        if (Ref<TrackRider> rider = component->get_gameObject()->GetComponent<TrackRider>())
+            rider->Place(false, source->get_position(), source->get_forward(), source->get_up());
+        source->SetParent(nullptr);
+        break;
+    }
+    case kStompCommand:
+        if (Ref<GameInput> input = Services::GetInput())
+            input->SetRumble(kStompRumble, kStompRumble);
+        if (session != nullptr)
+        {
+            session->AddCameraShake(false, kStompShake, kStompShakeTime);
+            session->PlayReaction(rt::NewString(kStompReaction), Z::Vector2(0.0f, 0.0f), 1.0f);
+        }
+        break;
+    case kAttackCommand:
+        LaunchAttack(m_hWolves, rt::Cast<Z::Animator>(component), kProjectileLaunchState);
+        break;
+    default:
+        break;
+    }
+}
+
 int32_t CerberusEncounterActor::HeadOfProp(int32_t propId)
 {
     switch (propId)
@@ -739,6 +939,9 @@ void Game::WolfTarget::rt_Describe(rt::ClassBuilder<WolfTarget>& b)
         .Field("m_hAnimator", &WolfTarget::m_hAnimator)
         .Field("m_hCollider", &WolfTarget::m_hCollider)
         .Field("m_hNode", &WolfTarget::m_hNode)
+        .Field("m_hBlock", &WolfTarget::m_hBlock)
+        .Field("m_fSinceWarning", &WolfTarget::m_fSinceWarning)
+        .Field("m_hProjectile", &WolfTarget::m_hProjectile)
         .Field("m_bDead", &WolfTarget::m_bDead)
         .Field("m_fSinceDeath", &WolfTarget::m_fSinceDeath)
         .Field("m_vDebrisVelocity", &WolfTarget::m_vDebrisVelocity)
@@ -753,6 +956,7 @@ void Game::HeadTarget::rt_Describe(rt::ClassBuilder<HeadTarget>& b)
         .Field("m_iHitPoints", &HeadTarget::m_iHitPoints)
         .Field("m_fSinceHit", &HeadTarget::m_fSinceHit)
         .Field("m_hNode", &HeadTarget::m_hNode)
+        .Field("m_hBlock", &HeadTarget::m_hBlock)
         .Field("m_hSpawned", &HeadTarget::m_hSpawned)
         .Field("m_hSpawnedListed", &HeadTarget::m_hSpawnedListed);
 }
@@ -766,6 +970,7 @@ void Game::ObstacleTarget::rt_Describe(rt::ClassBuilder<ObstacleTarget>& b)
         .Field("m_fSpeed", &ObstacleTarget::m_fSpeed)
         .Field("m_fSinceHit", &ObstacleTarget::m_fSinceHit)
         .Field("m_hNode", &ObstacleTarget::m_hNode)
+        .Field("m_hBlock", &ObstacleTarget::m_hBlock)
         .Field("m_bDestroyed", &ObstacleTarget::m_bDestroyed)
         .Field("m_fSinceDestroyed", &ObstacleTarget::m_fSinceDestroyed)
         .Field("m_vDebrisVelocity", &ObstacleTarget::m_vDebrisVelocity)
@@ -775,6 +980,11 @@ void Game::ObstacleTarget::rt_Describe(rt::ClassBuilder<ObstacleTarget>& b)
 void Game::CerberusEncounterActor::rt_Describe(rt::ClassBuilder<CerberusEncounterActor>& b)
 {
     b.Ctor<&CerberusEncounterActor::Ctor>()
+        .Field("m_cGameViewTint", &CerberusEncounterActor::m_cGameViewTint)
+        .Field("m_hGameViewFade", &CerberusEncounterActor::m_hGameViewFade)
+        .Field("m_fWarningDelay", &CerberusEncounterActor::m_fWarningDelay)
+        .Field("m_fWarningDuration", &CerberusEncounterActor::m_fWarningDuration)
+        .Field("m_hWarningRamp", &CerberusEncounterActor::m_hWarningRamp)
         .Field("m_iRideInStart", &CerberusEncounterActor::m_iRideInStart)
         .Field("m_iRideInEnd", &CerberusEncounterActor::m_iRideInEnd)
         .Field("m_iRideOutStart", &CerberusEncounterActor::m_iRideOutStart)
@@ -813,6 +1023,9 @@ void Game::CerberusEncounterActor::rt_Describe(rt::ClassBuilder<CerberusEncounte
         .Field("m_hFadeRendererB", &CerberusEncounterActor::m_hFadeRendererB, rt::kFieldNotSerialized)
         .Field("m_hFadeBlockB", &CerberusEncounterActor::m_hFadeBlockB, rt::kFieldNotSerialized)
         .Field("m_bFadeRendererBShown", &CerberusEncounterActor::m_bFadeRendererBShown, rt::kFieldNotSerialized)
+        .Field("m_fGameViewFadeEnd", &CerberusEncounterActor::m_fGameViewFadeEnd, rt::kFieldNotSerialized)
+        .Field("m_hWarningColours", &CerberusEncounterActor::m_hWarningColours, rt::kFieldNotSerialized)
+        .Field("m_hScratchBlock", &CerberusEncounterActor::m_hScratchBlock, rt::kFieldNotSerialized)
         .Field("m_hWolves", &CerberusEncounterActor::m_hWolves, rt::kFieldNotSerialized)
         .Field("m_hHeads", &CerberusEncounterActor::m_hHeads, rt::kFieldNotSerialized)
         .Field("m_hObstacles", &CerberusEncounterActor::m_hObstacles, rt::kFieldNotSerialized)

@@ -13,17 +13,21 @@
 
 #include "game/actors/LevelActor.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 
 namespace ZeruzEngine
 {
 struct Animator;
 struct Collider;
+struct MaterialPropertyBlock;
 struct Renderer;
+struct Texture2D;
 }  // namespace ZeruzEngine
 
 namespace Game
 {
+struct CurveRGBA;
 struct RendererPropertyBlock;
 struct SceneNode;
 
@@ -36,6 +40,11 @@ struct WolfTarget : System::Object
     Ref<ZeruzEngine::Animator> m_hAnimator;
     Ref<ZeruzEngine::Collider> m_hCollider;
     Ref<SceneNode> m_hNode;
+    Ref<RendererPropertyBlock> m_hBlock;
+    // The attack under way: seconds since it began and its body
+    // projectile, while it flies.
+    float m_fSinceWarning;
+    Ref<SceneNode> m_hProjectile;
     bool m_bDead;
     float m_fSinceDeath;
     ZeruzEngine::Vector3 m_vDebrisVelocity;
@@ -51,6 +60,7 @@ struct HeadTarget : System::Object
     int32_t m_iHitPoints;
     float m_fSinceHit;
     Ref<SceneNode> m_hNode;
+    Ref<RendererPropertyBlock> m_hBlock;
     // The props the runner attached for this head, and whether each is in
     // the runner's attached list.
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hSpawned;
@@ -67,6 +77,8 @@ struct ObstacleTarget : System::Object
     float m_fSpeed;
     float m_fSinceHit;
     Ref<SceneNode> m_hNode;
+    // Over every renderer of the obstacle that was active at set-up.
+    Ref<RendererPropertyBlock> m_hBlock;
     bool m_bDestroyed;
     float m_fSinceDestroyed;
     ZeruzEngine::Vector3 m_vDebrisVelocity;
@@ -115,11 +127,36 @@ struct CerberusEncounterActor : LevelActor
     static constexpr int32_t kHitEvent = 5;
     static constexpr int32_t kKillEvent = 6;
     static constexpr int32_t kSideEvent = 11;
+    // The session's screen effect of a kill on screen.
+    static constexpr int32_t kKillEffect = 13;
     static constexpr float kKillShake = 0.5f;
     static constexpr float kKillShakeTime = 0.5f;
     // A hit obstacle is pushed along the track at 2 per hit taken.
     static constexpr float kObstacleSpeedPerHit = 2.0f;
     static constexpr float kObstacleSpeedRate = 16.0f;
+    static constexpr float kObstaclePushReach = 12.8f;
+    // A target flashes this long after each hit; the flash and tint
+    // entries of the shader property table its blocks write.
+    static constexpr float kFlashTime = 0.1f;
+    static constexpr int32_t kFlashEntry = 12;
+    static constexpr int32_t kTintEntry = 2;
+    // The game view's colour and fade amount a kill writes.
+    static constexpr int32_t kGameViewColorEntry = 2;
+    static constexpr int32_t kGameViewFadeEntry = 1;
+    // Script commands: place on the track and let go, a wolf's sound, the
+    // boss's stomp, a wolf's attack.
+    static constexpr int32_t kPlaceCommand = 20;
+    static constexpr int32_t kWolfSoundCommand = 30;
+    static constexpr int32_t kStompCommand = 40;
+    static constexpr int32_t kAttackCommand = 50;
+    static constexpr float kStompShake = 0.2f;
+    static constexpr float kStompShakeTime = 0.1f;
+    static constexpr float kStompRumble = 0.1f;
+    // Level data: the reaction the stomp plays, the projectile's launch
+    // state; a projectile lives this long.
+    static constexpr const char kStompReaction[] = "CerberusStomp";
+    static constexpr const char kProjectileLaunchState[] = "Launch";
+    static constexpr float kProjectileLife = 3.0f;
 
     // Level data: the boss Animator's start state and the parameter its
     // curve drives, the names of the four anchors the opponents ride on.
@@ -139,6 +176,13 @@ struct CerberusEncounterActor : LevelActor
     static constexpr int32_t kFirstOpponent = 7;
     static constexpr int32_t kOpponents = 4;
 
+    // A kill's game-view colour and its fade over the time since the kill;
+    // a wolf's attack colour along the ramp, after its delay.
+    ZeruzEngine::Color m_cGameViewTint;
+    Ref<ZeruzEngine::AnimationCurve> m_hGameViewFade;
+    float m_fWarningDelay;
+    float m_fWarningDuration;
+    Ref<ZeruzEngine::Texture2D> m_hWarningRamp;
     int32_t m_iRideInStart;
     int32_t m_iRideInEnd;
     int32_t m_iRideOutStart;
@@ -182,6 +226,10 @@ struct CerberusEncounterActor : LevelActor
     Ref<RendererPropertyBlock> m_hFadeBlockB;
     // Fade B's renderer is still to be hidden at the end of carry window A.
     bool m_bFadeRendererBShown;
+    float m_fGameViewFadeEnd;
+    Ref<CurveRGBA> m_hWarningColours;
+    // Made on first use: reads a head renderer's own block.
+    Ref<ZeruzEngine::MaterialPropertyBlock> m_hScratchBlock;
 
     Ref<List<Ref<WolfTarget>>> m_hWolves;
     Ref<List<Ref<HeadTarget>>> m_hHeads;
@@ -207,6 +255,8 @@ struct CerberusEncounterActor : LevelActor
     void OnTriggerVolume(Ref<ZeruzEngine::Transform> volume, int32_t value) override { OnHit(volume, value); }
     void OnPropAttached(int32_t propId, Ref<ZeruzEngine::GameObject> prop, bool listed) override;
     void OnPropDetached(Ref<ZeruzEngine::GameObject> prop) override;
+    void OnScriptCommand(Ref<System::Object> target, int32_t value, float time) override { OnAnimationEvent(target, value, time); }
+    void OnAnimationEvent(Ref<System::Object> target, int32_t value, float time);
 
     void Restart();
     void RegisterPools();
@@ -239,7 +289,22 @@ struct CerberusEncounterActor : LevelActor
     static void StepDebris(LevelObject* owner, Ref<SceneNode>* debris, ZeruzEngine::Vector3 velocity, float age, float slowest, float dt);
     static void DropDebris(LevelObject* owner, Ref<SceneNode>* debris);
     static bool HitWolf(LevelObject* owner, Ref<WolfTarget> wolf, int32_t damage);
+    // The wolves' steps the wolf pack shares, over its owner's settings: a
+    // dead wolf's game-view fade while its debris flies, a live one's
+    // attack (its projectile on it, its colour along the warning curve
+    // after the delay, both gone after three seconds or when the wolf is
+    // hidden), and the attack the command starts on every live wolf of the
+    // animator without a projectile.
+    static void StepGameViewFade(LevelObject* owner, Ref<WolfTarget> wolf, bool hadDebris, ZeruzEngine::Color tint,
+                                 Ref<ZeruzEngine::AnimationCurve> fade, float fadeEnd);
+    static void StepWolfAttack(LevelObject* owner, Ref<WolfTarget> wolf, float dt, Ref<CurveRGBA> colours, float delay, float duration);
+    static void LaunchAttack(Ref<List<Ref<WolfTarget>>> wolves, Ref<ZeruzEngine::Animator> animator, const char* state);
+    // Level data: the wolf pack's second launch state.
+    static constexpr const char kProjectileSecondState[] = "LaunchB";
     static int32_t IndexOf(Ref<List<Ref<ZeruzEngine::Transform>>> list, Ref<ZeruzEngine::Transform> t);
+    // A target's flash from its time since the last hit.
+    static void Flash(Ref<RendererPropertyBlock> block, float sinceHit);
+    static void ClearTint(Ref<RendererPropertyBlock> block);
     // Score events at an object (placed on the HUD where it shows), at a
     // screen offset, or without a place.
     static void ScoreAtObject(LevelObject* owner, int32_t kind, Ref<ZeruzEngine::Transform> at);
@@ -264,5 +329,6 @@ protected:
     void HitHead(Ref<HeadTarget> head, int32_t damage);
     void HitObstacle(Ref<ObstacleTarget> obstacle, int32_t damage);
     void HitSideObject(Ref<ZeruzEngine::Transform> zone);
+
 };
 }  // namespace Game

@@ -33,9 +33,21 @@ struct TrackedObject : System::Object
     // offset channel marks it).
     ZeruzEngine::Vector3 m_vAdditiveOffset;
     int32_t m_iState;
+    // The sideways and forward distances the runner adds along the
+    // object's own axes when it places the object, from the local position
+    // it had when the runner began to track it.
+    float m_fLateralOffset;
+    float m_fForwardOffset;
+    Ref<ZeruzEngine::Transform> m_hTransform;
+    ZeruzEngine::Vector3 m_vRestPosition;
     ZERUZ_CLASS(TrackedObject, System::Object, "Game.dll", "Game", "TrackedObject")
     {
-        b.Field("m_vAdditiveOffset", &TrackedObject::m_vAdditiveOffset).Field("m_iState", &TrackedObject::m_iState);
+        b.Field("m_vAdditiveOffset", &TrackedObject::m_vAdditiveOffset)
+            .Field("m_iState", &TrackedObject::m_iState)
+            .Field("m_fLateralOffset", &TrackedObject::m_fLateralOffset)
+            .Field("m_fForwardOffset", &TrackedObject::m_fForwardOffset)
+            .Field("m_hTransform", &TrackedObject::m_hTransform)
+            .Field("m_vRestPosition", &TrackedObject::m_vRestPosition);
     }
 };
 struct ObjectTrack : System::Object

@@ -6,9 +6,11 @@
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelProp.h"
 #include "game/scene/Curves.h"
+#include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 
 namespace Game
 {
@@ -16,6 +18,8 @@ namespace Z = ZeruzEngine;
 
 void WolfPackActor::Ctor()
 {
+    m_cDestroyWolfColor = Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    m_fWarningDuration = 1.0f;
     m_iCustomRampBegin = 500;
     m_iCustomRampEnd = 560;
     m_iLeaderIndex = -1;
@@ -30,6 +34,11 @@ void WolfPackActor::Init(Ref<LevelRunner> runner)
     if (m_hCustomRampTexture != nullptr && m_hCustomColorCurve == nullptr)
         if (Ref<ObjectFactory> factory = Services::GetObjectFactory())
             m_hCustomColorCurve = factory->GetRampCurve(m_hCustomRampTexture, 0, 0);
+    if (m_hWarningRamp != nullptr && m_hAttackColorCurve == nullptr)
+        if (Ref<ObjectFactory> factory = Services::GetObjectFactory())
+            m_hAttackColorCurve = factory->GetRampCurve(m_hWarningRamp, 0, 0);
+    const int32_t keys = m_hDestroyWolfFade != nullptr ? m_hDestroyWolfFade->get_length() : 0;
+    m_fDestroyWolfFadeEnd = (keys > 0 ? m_hDestroyWolfFade->GetKey(keys - 1).get_time() : 0.0f) + 0.1f;
     m_hWolves->Clear();
     m_hWolfIndex->Clear();
     CerberusEncounterActor::GatherWolves(this, m_hWolves, m_hWolfIndex);
@@ -72,9 +81,36 @@ void WolfPackActor::UpdateTargets(float dt, float t)
         if (Ref<Player> player = rt::Cast<Player>(c))
             player->SetLaserTint(m_hCustomColorCurve->Evaluate(m_hCustomRampWindow->GetProgress(t)));
     for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
-        CerberusEncounterActor::StepWolf(this, m_hWolves->get_Item(i), dt);
+    {
+        Ref<WolfTarget> w = m_hWolves->get_Item(i);
+        const bool hadDebris = w->m_hDebris != nullptr;
+        CerberusEncounterActor::StepWolf(this, w, dt);
+        if (w->m_bDead)
+            CerberusEncounterActor::StepGameViewFade(this, w, hadDebris, m_cDestroyWolfColor, m_hDestroyWolfFade, m_fDestroyWolfFadeEnd);
+        else
+            CerberusEncounterActor::StepWolfAttack(this, w, dt, m_hAttackColorCurve, m_fWarningDelay, m_fWarningDuration);
+    }
     if (c != nullptr)
         c->SetRigLoopVolume(FrameTime::ToFrames(t) <= kLoopsSilentFrame ? 0.0f : 1.0f);
+}
+
+void WolfPackActor::OnAnimationEvent(Ref<System::Object> target, int32_t value, float)
+{
+    if (value != CerberusEncounterActor::kAttackCommand && value != kSecondAttackCommand)
+        return;
+    Ref<Z::Animator> animator = rt::Cast<Z::Animator>(target);
+    if (animator == nullptr || animator->m_CachedPtr == nullptr)
+        return;
+    CerberusEncounterActor::LaunchAttack(m_hWolves, animator,
+                                         value == kSecondAttackCommand ? CerberusEncounterActor::kProjectileSecondState
+                                                                       : CerberusEncounterActor::kProjectileLaunchState);
+}
+
+void WolfPackActor::ApplyBlocks()
+{
+    for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
+        if (Ref<RendererPropertyBlock> block = m_hWolves->get_Item(i)->m_hBlock)
+            block->Apply();
 }
 
 void WolfPackActor::OnHit(Ref<Z::Transform> zone, int32_t damage)
@@ -105,6 +141,12 @@ void Game::WolfPackActor::rt_Describe(rt::ClassBuilder<WolfPackActor>& b)
     b.Ctor<&WolfPackActor::Ctor>()
         .Field("m_hExplosionTemplate", &WolfPackActor::m_hExplosionTemplate)
         .Field("m_hBodyProjectileTemplate", &WolfPackActor::m_hBodyProjectileTemplate)
+        .Field("m_cDestroyWolfColor", &WolfPackActor::m_cDestroyWolfColor)
+        .Field("m_hDestroyWolfFade", &WolfPackActor::m_hDestroyWolfFade)
+        .Field("m_fWarningDelay", &WolfPackActor::m_fWarningDelay)
+        .Field("m_fWarningDuration", &WolfPackActor::m_fWarningDuration)
+        .Field("m_hWarningRamp", &WolfPackActor::m_hWarningRamp)
+        .Field("m_hAttackColorCurve", &WolfPackActor::m_hAttackColorCurve)
         .Field("m_iCustomRampBegin", &WolfPackActor::m_iCustomRampBegin)
         .Field("m_iCustomRampEnd", &WolfPackActor::m_iCustomRampEnd)
         .Field("m_hCustomRampTexture", &WolfPackActor::m_hCustomRampTexture)
@@ -115,6 +157,7 @@ void Game::WolfPackActor::rt_Describe(rt::ClassBuilder<WolfPackActor>& b)
         .Field("m_iLeaderIndex", &WolfPackActor::m_iLeaderIndex, rt::kFieldNotSerialized)
         .Field("m_bLeaderKilled", &WolfPackActor::m_bLeaderKilled, rt::kFieldNotSerialized)
         .Field("m_hLeaderEntry", &WolfPackActor::m_hLeaderEntry, rt::kFieldNotSerialized)
+        .Field("m_fDestroyWolfFadeEnd", &WolfPackActor::m_fDestroyWolfFadeEnd, rt::kFieldNotSerialized)
         .Field("m_hWolves", &WolfPackActor::m_hWolves, rt::kFieldNotSerialized)
         .Field("m_hWolfIndex", &WolfPackActor::m_hWolfIndex, rt::kFieldNotSerialized);
 }

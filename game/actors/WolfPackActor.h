@@ -34,6 +34,13 @@ struct WolfPackActor : LevelActor
 
     Ref<ZeruzEngine::GameObject> m_hExplosionTemplate;
     Ref<ZeruzEngine::GameObject> m_hBodyProjectileTemplate;
+    // A kill's game-view colour and fade; the wolves' attack colour.
+    ZeruzEngine::Color m_cDestroyWolfColor;
+    Ref<ZeruzEngine::AnimationCurve> m_hDestroyWolfFade;
+    float m_fWarningDelay;
+    float m_fWarningDuration;
+    Ref<ZeruzEngine::Texture2D> m_hWarningRamp;
+    Ref<CurveRGBA> m_hAttackColorCurve;
     int32_t m_iCustomRampBegin;
     int32_t m_iCustomRampEnd;
     Ref<ZeruzEngine::Texture2D> m_hCustomRampTexture;
@@ -45,6 +52,7 @@ struct WolfPackActor : LevelActor
     int32_t m_iLeaderIndex;
     bool m_bLeaderKilled;
     Ref<LevelProp> m_hLeaderEntry;
+    float m_fDestroyWolfFadeEnd;
     Ref<List<Ref<WolfTarget>>> m_hWolves;
     Ref<List<Ref<ZeruzEngine::Transform>>> m_hWolfIndex;
 
@@ -53,7 +61,14 @@ struct WolfPackActor : LevelActor
     void OnSeek() override { Restart(); }
     void OnSetup() override;
     void TickAfterPlayers(float dt, float levelTime) override { UpdateTargets(dt, levelTime); }
+    void TickLast(float, float) override { ApplyBlocks(); }
+    void ApplyBlocks();
     void OnTriggerVolume(Ref<ZeruzEngine::Transform> volume, int32_t value) override { OnHit(volume, value); }
+    // Script commands 50 and 51 start a wolf's attack with the
+    // projectile's first or second launch state.
+    static constexpr int32_t kSecondAttackCommand = 51;
+    void OnScriptCommand(Ref<System::Object> target, int32_t value, float time) override { OnAnimationEvent(target, value, time); }
+    void OnAnimationEvent(Ref<System::Object> target, int32_t value, float time);
 
     void Restart();
     void UpdateTargets(float dt, float levelTime);

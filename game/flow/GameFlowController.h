@@ -356,6 +356,10 @@ struct GameFlowController : GameSessionState
     // The level elements' screen cues start the screen effects at a point.
     void ShowScreenCueAt(int32_t index, Ref<System::Object> owner, float x, float y) override;
     void ShowScreenCue(int32_t index, Ref<System::Object> owner) override { StartScreenEffectAt(index, owner); }
+    void PlayEffectByIndexAt(int32_t index, Ref<ZeruzEngine::Transform> at, Ref<System::Object> callback) override
+    {
+        StartScreenEffectFollowing(index, at, callback);
+    }
     void ShowScreenCueNamed(Ref<System::String> name, float x, float y) override;
 
     // The run's per-run state back to its start values; the prompt ended

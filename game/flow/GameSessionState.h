@@ -363,6 +363,9 @@ struct GameSessionState : System::Object
     virtual bool IsHudBusy() { return false; }
     virtual void PlayScreenEffect(int32_t, int32_t, ZeruzEngine::Vector2) {}
     virtual void PlayScreenEffectAt(int32_t, ZeruzEngine::Vector2) {}
+    // An entry of the session's screen-effect table following a Transform,
+    // its callback told each frame; only the main session has a table.
+    virtual void PlayEffectByIndexAt(int32_t, Ref<ZeruzEngine::Transform>, Ref<System::Object>) {}
     virtual ZeruzEngine::Vector3 GetPlayerViewportOffset(ZeruzEngine::Vector3) { return ZeruzEngine::Vector3(0.0f, 0.0f, -1.0f); }
     virtual bool IsPlayerModelStowed() { return false; }
     // What a collected pickup tells the session: whether its popups sit at

@@ -341,6 +341,7 @@ void LevelRunner::Update()
     if (m_hHudRecords != nullptr)
         m_hHudRecords->Update(dt, t);
     ApplySnapshots();
+    PlaceTrackedObjects();
     // The player's frame movement, which the zones' probe rays follow.
     if (Ref<Player> player = rt::Cast<Player>(own->GetPlayer()); player != nullptr)
         player->RecordMotion(dt);

@@ -96,6 +96,7 @@ struct TriggerZoneRecord;
 struct KQPickupInstance;
 struct LevelProp;
 struct ObjectSnapshot;
+struct TrackedObject;
 
 // An object made or switched on only to be drawn once while the level
 // starts; the late step's countdown removes it.
@@ -919,6 +920,18 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // the player; every other snapshot is worn by its object.
     void RestoreSnapshots();
     // End of the run block.
+
+    // The objects the runner tracks besides its characters: a record made
+    // once per Transform keeps the local position the object had then, and
+    // after the snapshots each frame the object is placed there (or, when
+    // the triggers wear it, where its snapshot just put it) plus the
+    // record's lateral and forward offsets along its own axes and its
+    // additive offset.  A seek puts every record back to rest.
+    Ref<List<Ref<TrackedObject>>> m_hTrackedObjects;
+    Ref<TrackedObject> TrackObject(Ref<ZeruzEngine::Transform> transform);
+    Ref<TrackedObject> GetTrackedObject(Ref<ZeruzEngine::Transform> transform);
+    void PlaceTrackedObjects();
+    void ResetTrackedObjects();
 
     // The objects the timeline places on the track: the authored spares
     // (the prefab copied under anchor A when they run out), the records of

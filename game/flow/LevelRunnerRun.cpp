@@ -194,6 +194,7 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
         if (SpeedOverride* o = m_hSpeedOverrides->get_Item(i).Get(); o->fromSeek || o->startTime > T)
             m_hSpeedOverrides->RemoveAt(i);
 
+    ResetTrackedObjects();
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         m_hActors->get_Item(i)->OnSeek();
     for (int32_t i = 0; i < m_hElements->get_Length(); ++i)

@@ -156,6 +156,8 @@ void BM_BossSectionFrame(benchmark::State& state)
         w.actor->TickEarly(Game::FrameTime::kFrameLength, t);
         w.actor->OnTriggerVolume(w.zones[static_cast<size_t>(i) % targets], 1);
         w.actor->Tick(Game::FrameTime::kFrameLength, t);
+        // The runner places the pushed obstacles from its records of them.
+        w.runner->PlaceTrackedObjects();
         w.actor->TickAfterPlayers(Game::FrameTime::kFrameLength, t);
         w.actor->TickLast(Game::FrameTime::kFrameLength, t);
         ++i;

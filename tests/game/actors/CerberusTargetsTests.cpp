@@ -7,11 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "game/actors/CerberusEncounterActor.h"
 #include "game/actors/ThrowTargetZone.h"
 #include "game/actors/WolfPackActor.h"
@@ -19,6 +25,7 @@
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/levelobjects/LevelObject.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/scene/Curves.h"
@@ -30,6 +37,11 @@
 #include "tests/game/actors/ActorSessionFixture.h"
 #include "tests/game/actors/ScriptModuleJoin.h"
 #include "tests/game/flow/FixedScreen.h"
+
+namespace glyphtest
+{
+Object* NewNativeMaterial();
+}
 
 namespace cerberustargettest
 {
@@ -45,8 +57,11 @@ struct CerberusSession : GameFlowController
         float x, y;
     };
     std::vector<Placed> m_Placed;
+    // The screen effects played at an object: entry and where.
+    std::vector<std::pair<int32_t, Ref<Z::Transform>>> m_Effects;
     void RegisterLevelRunner(Ref<LevelRunner>) override {}
     void SendScoreEventAt(int32_t kind, int32_t, float x, float y, float) override { m_Placed.push_back({kind, x, y}); }
+    void PlayEffectByIndexAt(int32_t entry, Ref<Z::Transform> at, Ref<System::Object>) override { m_Effects.emplace_back(entry, at); }
     ZERUZ_CLASS(CerberusSession, GameFlowController, "Game.dll", "CerberusTargetTests", "CerberusSession") {}
 };
 
@@ -96,6 +111,9 @@ protected:
         m_Wolves = {Target("Wolf0", m_Runner->m_hAnchorA, kCerberusWolfTag, Z::Vector3(0.0f, 0.0f, 10.0f), 30),
                     Target("Wolf1", m_Runner->m_hAnchorA, kCerberusWolfTag, Z::Vector3(0.0f, 0.0f, -10.0f), 30),
                     Target("Wolf2", m_Runner->m_hAnchorB, kCerberusWolfTag, Z::Vector3(2.0f, 0.0f, 10.0f), 30)};
+        // Each wolf has an animator of its own, which its attack commands name.
+        for (size_t k = 0; k < m_Wolves.size(); ++k)
+            m_WolfAnimators.push_back(m_Wolves[k]->get_parent()->get_gameObject()->AddComponent<Z::Animator>());
         m_Obstacles = {Target("Rock0", m_Runner->m_hAnchorB, kCerberusObstacleTag, Z::Vector3(-2.0f, 0.0f, 10.0f), 100),
                        Target("Rock1", m_Runner->m_hAnchorB, kCerberusObstacleTag, Z::Vector3(-2.0f, 0.0f, 20.0f), 100)};
         Ref<Z::GameObject> boss = CerberusObject("Boss", nullptr);
@@ -114,11 +132,14 @@ protected:
     void TearDown() override
     {
         std::vector<CerberusSession::Placed>().swap(m_Session->m_Placed);
+        // The session is a managed object: its vectors' memory goes here.
+        std::vector<std::pair<int32_t, Ref<Z::Transform>>>().swap(m_Session->m_Effects);
         gametest::RestoreScreen(m_FixedScreen);
         Services::m_hScreenMetrics = m_PreviousScreen;
         m_PreviousScreen = nullptr;
         m_Actor = nullptr;
         m_Wolves.clear();
+        m_WolfAnimators.clear();
         m_Obstacles.clear();
         m_Heads.clear();
         ActorSessionFixture::TearDown();
@@ -151,6 +172,7 @@ protected:
     Ref<ScreenMetrics> m_PreviousScreen;
     Ref<CerberusEncounterActor> m_Actor;
     std::vector<Ref<Z::Transform>> m_Wolves, m_Obstacles, m_Heads;
+    std::vector<Ref<Z::Animator>> m_WolfAnimators;
 };
 
 TEST_F(CerberusTargets, TheTargetsAreGatheredFromBothAnchorsWithTheirZonesPoints)
@@ -178,6 +200,9 @@ TEST_F(CerberusTargets, AWolfKilledOnScreenScoresAtItsPlaceOneOffScreenWithoutAn
     EXPECT_FALSE(w0->m_hNode->m_hGameObject->get_activeSelf());
     EXPECT_EQ(PlacedKinds(), (std::vector<int32_t>{CerberusEncounterActor::kHitEvent, CerberusEncounterActor::kKillEvent}));
     EXPECT_EQ(m_Session->GetCameraShakeCount(), 1);
+    ASSERT_EQ(m_Session->m_Effects.size(), 1u) << "the hit plays no burst, the kill one";
+    EXPECT_EQ(m_Session->m_Effects[0].first, CerberusEncounterActor::kKillEffect);
+    EXPECT_EQ(m_Session->m_Effects[0].second, w0->m_hNode->m_hTransform) << "the burst follows the wolf";
     // Straight ahead: the screen offset of the view's centre.
     EXPECT_NEAR(m_Session->m_Placed[1].x, 0.0f, 1e-3f);
     EXPECT_NEAR(m_Session->m_Placed[1].y, 0.0f, 1e-3f);
@@ -187,6 +212,7 @@ TEST_F(CerberusTargets, AWolfKilledOnScreenScoresAtItsPlaceOneOffScreenWithoutAn
     m_Actor->OnTriggerVolume(m_Wolves[1], 30);
     EXPECT_TRUE(m_Actor->m_hWolves->get_Item(1)->m_bDead);
     EXPECT_TRUE(m_Session->m_Placed.empty()) << "off screen the kill has no place";
+    EXPECT_EQ(m_Session->m_Effects.size(), 1u) << "nor a burst";
     EXPECT_EQ(m_Session->GetCameraShakeCount(), 2);
 
     // The dead take no hits.
@@ -207,24 +233,280 @@ TEST_F(CerberusTargets, AnObstacleHitFiveTimesIsPushedTowardSpeedTenAndADestroye
     Ref<ObstacleTarget> o = m_Actor->m_hObstacles->get_Item(0);
     EXPECT_EQ(o->m_iHits, 5);
     EXPECT_EQ(o->m_iHitPoints, 50);
-    std::vector<float> speeds;
+    // The runner tracks each obstacle; the pushed one is placed along its
+    // own forward axis (turned 30 degrees to the right).
+    Ref<Z::Transform> rock0 = m_Obstacles[0]->get_parent();
+    Ref<Z::Transform> rock1 = m_Obstacles[1]->get_parent();
+    rock0->set_localRotation(Z::Quaternion::Euler(0.0f, 30.0f, 0.0f));
+    Ref<TrackedObject> record = m_Runner->GetTrackedObject(rock0);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(m_Runner->GetTrackedObject(rock1), nullptr);
+    EXPECT_EQ(m_Runner->GetTrackedObject(m_Obstacles[0]), nullptr) << "the zone's own Transform is not tracked";
+    std::vector<float> speeds, offsets;
     for (int32_t f = 0; f < 60; ++f)
     {
         m_Actor->Tick(1.0f / 60.0f, 0.0f);
+        m_Runner->PlaceTrackedObjects();
         speeds.push_back(o->m_fSpeed);
+        offsets.push_back(record->m_fForwardOffset);
     }
     EXPECT_NEAR(speeds[0], 10.0f * 16.0f / 60.0f, 1e-4f) << "a sixteenth-per-second step toward 2 per hit";
     EXPECT_GT(speeds[59], 9.99f);
     EXPECT_LE(speeds[59], 10.0f);
+    // Each frame's speed is added to the offset until it reaches 12.8.
+    float expected = 0.0f;
+    for (int32_t f = 0; f < 60; ++f)
+    {
+        expected = std::min(expected + speeds[f], 12.8f);
+        EXPECT_FLOAT_EQ(offsets[f], expected) << "frame " << f;
+    }
+    EXPECT_LT(offsets[1], 12.8f);
+    EXPECT_EQ(offsets[59], 12.8f);
+    EXPECT_NEAR(rock0->get_localPosition().x, -2.0f + 12.8f * 0.5f, 1e-4f);
+    EXPECT_NEAR(rock0->get_localPosition().z, 10.0f + 12.8f * std::sqrt(0.75f), 1e-4f);
     EXPECT_EQ(m_Actor->m_hObstacles->get_Item(1)->m_fSpeed, 0.0f) << "an obstacle never hit stays";
+    EXPECT_EQ(m_Runner->GetTrackedObject(rock1)->m_fForwardOffset, 0.0f);
+    EXPECT_NEAR(rock1->get_localPosition().z, 20.0f, 1e-5f);
 
     m_Actor->OnTriggerVolume(m_Obstacles[0], 60);
     EXPECT_TRUE(o->m_bDestroyed);
     EXPECT_FALSE(o->m_hNode->m_hGameObject->get_activeSelf());
+    ASSERT_EQ(m_Session->m_Effects.size(), 1u) << "destroyed in view: the burst";
+    EXPECT_EQ(m_Session->m_Effects[0].first, CerberusEncounterActor::kKillEffect);
+    EXPECT_EQ(m_Session->m_Effects[0].second, rock0);
     const size_t events = m_Session->m_Placed.size();
     m_Actor->OnTriggerVolume(m_Obstacles[0], 60);
     EXPECT_EQ(o->m_iHits, 6) << "a destroyed obstacle counts no hit";
     EXPECT_EQ(m_Session->m_Placed.size(), events);
+    EXPECT_EQ(m_Session->m_Effects.size(), 1u);
+    // A seek puts the runner's record back to rest, and the obstacle.
+    m_Runner->ResetTrackedObjects();
+    m_Actor->OnSeek();
+    EXPECT_EQ(record->m_fForwardOffset, 0.0f);
+    EXPECT_NEAR(rock0->get_localPosition().x, -2.0f, 1e-4f);
+
+    // An obstacle the triggers wear takes its offsets from where its
+    // snapshot put it this frame, not from its rest.
+    Ref<TrackedObject> other = m_Runner->GetTrackedObject(rock1);
+    other->m_fForwardOffset = 3.0f;
+    if (m_Runner->m_hSnapshotIndex == nullptr)
+        m_Runner->m_hSnapshotIndex = rt::New<Dictionary<Ref<Z::Transform>, int32_t>>();
+    m_Runner->m_hSnapshotIndex->set_Item(rock1, 0);
+    rock1->set_localPosition(Z::Vector3(5.0f, 1.0f, 40.0f));
+    m_Runner->PlaceTrackedObjects();
+    EXPECT_EQ(rock1->get_localPosition(), Z::Vector3(5.0f, 1.0f, 43.0f));
+    m_Runner->m_hSnapshotIndex->Remove(rock1);
+    m_Runner->PlaceTrackedObjects();
+    EXPECT_EQ(rock1->get_localPosition(), Z::Vector3(-2.0f, 0.0f, 23.0f)) << "unworn, from its rest";
+}
+
+TEST_F(CerberusTargets, AHitTargetFlashesForATenthOfASecondAndARestartShowsTheKilledAgain)
+{
+    const int32_t flash = ShaderPropertyIds::Get(CerberusEncounterActor::kFlashEntry);
+    Ref<WolfTarget> w = m_Actor->m_hWolves->get_Item(0);
+    Ref<HeadTarget> h = m_Actor->m_hHeads->get_Item(2);
+    Ref<ObstacleTarget> o = m_Actor->m_hObstacles->get_Item(1);
+    const std::vector<Ref<RendererPropertyBlock>> blocks = {w->m_hBlock, h->m_hBlock, o->m_hBlock};
+    for (const Ref<RendererPropertyBlock>& b : blocks)
+        ASSERT_NE(b, nullptr);
+    m_Actor->OnTriggerVolume(m_Wolves[0], 10);
+    m_Actor->OnTriggerVolume(m_Heads[2], 10);
+    m_Actor->OnTriggerVolume(m_Obstacles[1], 10);
+    // (step, flash after it): lit below a tenth of a second since the hit.
+    const std::vector<std::pair<float, float>> steps = {{0.05f, 1.0f}, {0.04f, 1.0f}, {0.02f, 0.0f}, {0.5f, 0.0f}};
+    for (const auto& [dt, lit] : steps)
+    {
+        m_Actor->TickAfterPlayers(dt, 0.0f);
+        for (size_t k = 0; k < blocks.size(); ++k)
+            EXPECT_EQ(blocks[k]->m_hBlock->GetFloat(flash), lit) << "target " << k << " after " << dt;
+    }
+    // A new hit lights it again; a restart puts it out.
+    m_Actor->OnTriggerVolume(m_Wolves[0], 10);
+    m_Actor->TickAfterPlayers(0.01f, 0.0f);
+    EXPECT_EQ(w->m_hBlock->m_hBlock->GetFloat(flash), 1.0f);
+    m_Actor->OnSeek();
+    EXPECT_EQ(w->m_hBlock->m_hBlock->GetFloat(flash), 0.0f);
+
+    // The killed and the destroyed are hidden until a restart shows them.
+    m_Actor->OnTriggerVolume(m_Wolves[1], 30);
+    m_Actor->OnTriggerVolume(m_Obstacles[1], 100);
+    EXPECT_FALSE(m_Actor->m_hWolves->get_Item(1)->m_hNode->m_hGameObject->get_activeSelf());
+    EXPECT_FALSE(o->m_hNode->m_hGameObject->get_activeSelf());
+    m_Wolves[2]->get_parent()->get_gameObject()->SetActive(false);
+    m_Actor->OnSeek();
+    EXPECT_TRUE(m_Actor->m_hWolves->get_Item(1)->m_hNode->m_hGameObject->get_activeSelf());
+    EXPECT_TRUE(o->m_hNode->m_hGameObject->get_activeSelf());
+    EXPECT_FALSE(m_Wolves[2]->get_parent()->get_gameObject()->get_activeSelf()) << "a wolf the level hid stays hidden";
+}
+
+TEST_F(CerberusTargets, AnAttackCommandLaunchesAProjectileThatFollowsItsWolfColoursItAndGoesAfterThreeSeconds)
+{
+    // The projectile's pool, a red to blue warning after half a second
+    // that takes one second.
+    m_Actor->m_hWarningPrefab = CerberusObject("Projectile", nullptr);
+    m_Actor->OnSetup();
+    m_Actor->OnSeek();
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(2);
+    colours->data()[0] = Z::Color(1.0f, 0.0f, 0.0f, 1.0f);
+    colours->data()[1] = Z::Color(0.0f, 0.0f, 1.0f, 1.0f);
+    m_Actor->m_hWarningColours = rt::New<CurveRGBA>();
+    m_Actor->m_hWarningColours->SetFromColors(colours, 1.0f);
+    m_Actor->m_fWarningDelay = 0.5f;
+    m_Actor->m_fWarningDuration = 1.0f;
+    const int32_t tint = ShaderPropertyIds::Get(CerberusEncounterActor::kTintEntry);
+    Ref<WolfTarget> w0 = m_Actor->m_hWolves->get_Item(0), w2 = m_Actor->m_hWolves->get_Item(2);
+
+    // Commands other than the attack, and an attack on another wolf's
+    // animator, launch nothing here.
+    m_Actor->OnScriptCommand(m_WolfAnimators[0], 49, 0.0f);
+    EXPECT_EQ(w0->m_hProjectile, nullptr);
+    m_Actor->OnScriptCommand(m_WolfAnimators[0], CerberusEncounterActor::kAttackCommand, 0.0f);
+    ASSERT_NE(w0->m_hProjectile, nullptr);
+    EXPECT_EQ(w2->m_hProjectile, nullptr);
+    EXPECT_EQ(w0->m_fSinceWarning, 0.0f);
+    Ref<SceneNode> projectile = w0->m_hProjectile;
+    m_Actor->OnScriptCommand(m_WolfAnimators[0], CerberusEncounterActor::kAttackCommand, 0.0f);
+    EXPECT_EQ(w0->m_hProjectile, projectile) << "one projectile an attack";
+
+    // It flies where the wolf is; the colour runs from the delay on.
+    Ref<Z::Transform> wolf = m_Wolves[0]->get_parent();
+    const float dt = 0.25f;
+    for (int32_t f = 1; f <= 12; ++f)
+    {
+        wolf->set_position(Z::Vector3(0.5f * static_cast<float>(f), 0.0f, 10.0f));
+        m_Actor->TickAfterPlayers(dt, 0.0f);
+        const float since = dt * static_cast<float>(f);
+        ASSERT_NE(w0->m_hProjectile, nullptr) << f;
+        EXPECT_EQ(projectile->m_hTransform->get_position(), wolf->get_position()) << f;
+        const Z::Color c = w0->m_hBlock->m_hBlock->GetColor(tint);
+        if (since > 0.5f)
+        {
+            const float p = std::min(1.0f, since - 0.5f);
+            EXPECT_NEAR(c.r, 1.0f - p, 1e-3f) << f;
+            EXPECT_NEAR(c.b, p, 1e-3f) << f;
+        }
+        else
+            EXPECT_EQ(c.a, 0.0f) << "no colour before the delay, " << f;
+    }
+    m_Actor->TickAfterPlayers(0.01f, 0.0f);
+    EXPECT_EQ(w0->m_hProjectile, nullptr) << "past three seconds it is gone";
+    EXPECT_EQ(w0->m_hBlock->m_hBlock->GetColor(tint).a, 0.0f) << "and the colour cleared";
+
+    // A kill takes the projectile and the colour; the dead launch none.
+    m_Actor->OnScriptCommand(m_WolfAnimators[2], CerberusEncounterActor::kAttackCommand, 0.0f);
+    ASSERT_NE(w2->m_hProjectile, nullptr);
+    m_Actor->TickAfterPlayers(1.0f, 0.0f);
+    EXPECT_GT(w2->m_hBlock->m_hBlock->GetColor(tint).a, 0.0f);
+    m_Actor->OnTriggerVolume(m_Wolves[2], 30);
+    EXPECT_EQ(w2->m_hProjectile, nullptr);
+    EXPECT_EQ(w2->m_hBlock->m_hBlock->GetColor(tint).a, 0.0f);
+    m_Actor->OnScriptCommand(m_WolfAnimators[2], CerberusEncounterActor::kAttackCommand, 0.0f);
+    EXPECT_EQ(w2->m_hProjectile, nullptr);
+
+    // The stomp shakes the camera a little; a hidden wolf drops its
+    // projectile; a restart forgets the attack.
+    const int32_t shakes = m_Session->GetCameraShakeCount();
+    m_Actor->OnScriptCommand(m_WolfAnimators[1], CerberusEncounterActor::kStompCommand, 0.0f);
+    EXPECT_EQ(m_Session->GetCameraShakeCount(), shakes + 1);
+    m_Actor->OnScriptCommand(m_WolfAnimators[1], CerberusEncounterActor::kAttackCommand, 0.0f);
+    Ref<WolfTarget> w1 = m_Actor->m_hWolves->get_Item(1);
+    ASSERT_NE(w1->m_hProjectile, nullptr);
+    m_Wolves[1]->get_parent()->get_gameObject()->SetActive(false);
+    m_Actor->TickAfterPlayers(dt, 0.0f);
+    EXPECT_EQ(w1->m_hProjectile, nullptr);
+    m_Wolves[1]->get_parent()->get_gameObject()->SetActive(true);
+    m_Actor->OnScriptCommand(m_WolfAnimators[1], CerberusEncounterActor::kAttackCommand, 0.0f);
+    ASSERT_NE(w1->m_hProjectile, nullptr);
+    m_Actor->OnSeek();
+    EXPECT_EQ(w1->m_hProjectile, nullptr);
+    EXPECT_EQ(w1->m_fSinceWarning, FLT_MAX);
+    PoolRegistry::ClearLevelPools();
+}
+
+TEST_F(CerberusTargets, APlaceCommandLetsItsObjectGoFromItsParent)
+{
+    Ref<Z::GameObject> carrier = CerberusObject("Carrier", nullptr);
+    carrier->get_transform()->set_position(Z::Vector3(0.0f, 3.0f, 0.0f));
+    Ref<Z::GameObject> part = CerberusObject("Part", carrier);
+    part->get_transform()->set_localPosition(Z::Vector3(1.0f, 0.0f, 0.0f));
+    Ref<Z::Animator> source = part->AddComponent<Z::Animator>();
+    m_Actor->OnScriptCommand(source, CerberusEncounterActor::kPlaceCommand, 0.0f);
+    EXPECT_EQ(part->get_transform()->get_parent(), nullptr);
+    EXPECT_EQ(part->get_transform()->get_position(), Z::Vector3(1.0f, 3.0f, 0.0f)) << "where it was";
+}
+
+TEST_F(CerberusTargets, AKillsGameViewFadeFollowsItsCurveAndClearsWithTheDebris)
+{
+    Ref<Player> player = rt::New<Player>();
+    AddCharacter(0, player);
+    // An actor whose kills fade from 1 to 0 over a second, in green.
+    m_Actor = CerberusObject("FadingActor", nullptr)->AddComponent<CerberusEncounterActor>();
+    m_Actor->m_hExplosionPrefab = CerberusObject("Debris", nullptr);
+    m_Actor->m_hGameViewFade = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f);
+    m_Actor->m_cGameViewTint = Z::Color(0.0f, 1.0f, 0.0f, 1.0f);
+    m_Actor->Init(m_Runner);
+    m_Actor->OnSetup();
+    EXPECT_NEAR(m_Actor->m_fGameViewFadeEnd, 1.1f, 1e-6f) << "its last key and a tenth";
+    m_Actor->OnSeek();
+    Ref<Z::Material> view = rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(glyphtest::NewNativeMaterial())));
+    m_Session->m_hGameViewMaterial = view;
+    const int32_t fade = ShaderPropertyIds::Get(CerberusEncounterActor::kGameViewFadeEntry);
+    const int32_t colour = ShaderPropertyIds::Get(CerberusEncounterActor::kGameViewColorEntry);
+    view->SetFloat(fade, 7.0f);
+    m_Actor->OnTriggerVolume(m_Wolves[2], 30);
+    const float dt = 0.125f;
+    float since = 0.0f;
+    for (int32_t f = 0; f < 16; ++f)
+    {
+        m_Actor->TickAfterPlayers(dt, 0.0f);
+        since += dt;
+        if (since < 1.1f)
+            EXPECT_NEAR(view->GetFloat(fade), std::max(0.0f, 1.0f - since), 1e-4f) << f;
+        else
+            EXPECT_NEAR(view->GetFloat(fade), 0.0f, 1e-4f) << "past the curve it stands, " << f;
+    }
+    EXPECT_EQ(view->GetColor(colour), Z::Color(0.0f, 1.0f, 0.0f, 1.0f));
+    view->SetFloat(fade, 7.0f);
+    m_Actor->TickAfterPlayers(dt, 0.0f);
+    EXPECT_EQ(view->GetFloat(fade), 0.0f) << "the debris gone, the view clears";
+    view->SetFloat(fade, 7.0f);
+    m_Actor->TickAfterPlayers(dt, 0.0f);
+    EXPECT_EQ(view->GetFloat(fade), 7.0f) << "once";
+    m_Session->m_hGameViewMaterial = nullptr;
+    PoolRegistry::ClearLevelPools();
+}
+
+TEST_F(CerberusTargets, AHeadKeepsTheTintItsRenderersOwnBlockWasGivenAndFlashesOverIt)
+{
+    // An actor over a boss whose middle head draws.
+    Ref<Z::GameObject> boss = CerberusObject("DrawnBoss", nullptr);
+    for (const char* name : CerberusEncounterActor::kHeadNames)
+        CerberusObject(name, boss);
+    Ref<Z::Renderer> drawn = CerberusObject("Mesh", boss->get_transform()->Find(rt::NewString(CerberusEncounterActor::kHeadNames[1]))->get_gameObject())
+                                 ->AddComponent<Z::MeshRenderer>();
+    m_Actor = CerberusObject("HeadActor", nullptr)->AddComponent<CerberusEncounterActor>();
+    m_Actor->m_hBoss = boss->get_transform();
+    m_Actor->Init(m_Runner);
+    m_Actor->OnSeek();
+    const int32_t tint = ShaderPropertyIds::Get(CerberusEncounterActor::kTintEntry);
+    const int32_t flash = ShaderPropertyIds::Get(CerberusEncounterActor::kFlashEntry);
+    // Something else (the boss's animation) tints the renderer.
+    Ref<Z::MaterialPropertyBlock> own = rt::New<Z::MaterialPropertyBlock>();
+    own->SetColor(tint, Z::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    drawn->SetPropertyBlock(own);
+    Ref<HeadTarget> h = m_Actor->m_hHeads->get_Item(1);
+    m_Actor->OnTriggerVolume(h->m_hNode->m_hTransform, 1);
+    m_Actor->TickAfterPlayers(0.05f, 0.0f);
+    EXPECT_EQ(h->m_hBlock->m_hBlock->GetColor(tint), Z::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_EQ(h->m_hBlock->m_hBlock->GetFloat(flash), 1.0f);
+    // Applied, the renderer carries both; the next frame keeps the tint.
+    m_Actor->TickLast(0.05f, 0.0f);
+    Ref<Z::MaterialPropertyBlock> read = rt::New<Z::MaterialPropertyBlock>();
+    drawn->GetPropertyBlock(read);
+    EXPECT_EQ(read->GetFloat(flash), 1.0f);
+    m_Actor->TickAfterPlayers(0.1f, 0.0f);
+    EXPECT_EQ(h->m_hBlock->m_hBlock->GetColor(tint), Z::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_EQ(h->m_hBlock->m_hBlock->GetFloat(flash), 0.0f);
 }
 
 TEST_F(CerberusTargets, HeadsKeepTheirPropsByIdAndADeadHeadLetsThemGo)
@@ -268,6 +550,113 @@ TEST_F(CerberusTargets, ASideObjectFoundByItsGrandparentsLongerNameScoresOncePer
     m_Actor->OnSeek();
     m_Actor->OnTriggerVolume(zone, 10);
     EXPECT_EQ(m_Session->m_Placed.size(), 3u);
+}
+
+// What a run leaves of the targets: their points, states, timers and
+// pushes, the obstacles' places, and the session's placed events and bursts.
+struct TargetState
+{
+    std::vector<float> values;
+    std::vector<Z::Vector3> places;
+    std::vector<CerberusSession::Placed> events;
+    std::vector<std::pair<int32_t, Ref<Z::Transform>>> effects;
+};
+
+TEST_F(CerberusTargets, SeekedToAStoredTimeAndPlayedOnTheTargetsEndAsPlayedStraight)
+{
+    Ref<Z::GameObject> side = CerberusObject("SideObject_02", nullptr);
+    side->get_transform()->set_position(Z::Vector3(1.0f, 0.0f, 12.0f));
+    Ref<Z::Transform> sideZone = CerberusObject("Zone", CerberusObject("Part", side))->get_transform();
+    struct Hit
+    {
+        int32_t frame;
+        Ref<Z::Transform> zone;
+        int32_t damage;
+    };
+    // From the stored frame on: a wolf hit then killed in view, one killed
+    // behind the camera, an obstacle pushed by three hits, another
+    // destroyed, a head hit and a side object.
+    constexpr int32_t kStored = 120, kEnd = 240;
+    const std::vector<Hit> later = {{130, m_Wolves[0], 20},  {131, m_Obstacles[0], 10}, {140, m_Obstacles[0], 10}, {150, m_Wolves[0], 20},
+                                    {151, m_Obstacles[0], 10}, {160, m_Wolves[1], 30},  {170, m_Obstacles[1], 100}, {180, m_Heads[1], 20},
+                                    {190, sideZone, 5}};
+    // Before the seek a run past the end: other targets hurt and pushed.
+    const std::vector<Hit> earlier = {{245, m_Wolves[2], 30},  {246, m_Obstacles[0], 10}, {250, m_Obstacles[1], 40}, {255, m_Heads[0], 50},
+                                      {256, m_Heads[1], 10}, {260, sideZone, 5},         {261, m_Wolves[0], 10}};
+    auto play = [&](int32_t from, int32_t to, const std::vector<Hit>& hits) {
+        for (int32_t f = from; f < to; ++f)
+        {
+            const float t = FrameTime::ToSeconds(f), dt = FrameTime::kFrameLength;
+            m_Runner->m_fLevelTime = t;
+            m_Actor->TickEarly(dt, t);
+            for (const Hit& h : hits)
+                if (h.frame == f)
+                    m_Actor->OnTriggerVolume(h.zone, h.damage);
+            m_Actor->Tick(dt, t);
+            m_Runner->PlaceTrackedObjects();
+            m_Actor->TickAfterPlayers(dt, t);
+            m_Actor->TickLast(dt, t);
+        }
+    };
+    auto take = [&]() {
+        TargetState s;
+        for (int32_t i = 0; i < m_Actor->m_hWolves->get_Count(); ++i)
+        {
+            Ref<WolfTarget> w = m_Actor->m_hWolves->get_Item(i);
+            s.values.insert(s.values.end(), {static_cast<float>(w->m_iHitPoints), w->m_bDead ? 1.0f : 0.0f, w->m_fSinceHit, w->m_fSinceDeath,
+                                             w->m_hNode->m_hGameObject->get_activeSelf() ? 1.0f : 0.0f});
+        }
+        for (int32_t i = 0; i < m_Actor->m_hObstacles->get_Count(); ++i)
+        {
+            Ref<ObstacleTarget> o = m_Actor->m_hObstacles->get_Item(i);
+            s.values.insert(s.values.end(), {static_cast<float>(o->m_iHits), static_cast<float>(o->m_iHitPoints), o->m_fSpeed,
+                                             o->m_bDestroyed ? 1.0f : 0.0f, o->m_fSinceHit,
+                                             m_Runner->GetTrackedObject(o->m_hNode->m_hTransform)->m_fForwardOffset});
+            s.places.push_back(o->m_hNode->m_hTransform->get_localPosition());
+        }
+        for (int32_t i = 0; i < m_Actor->m_hHeads->get_Count(); ++i)
+            s.values.insert(s.values.end(), {static_cast<float>(m_Actor->m_hHeads->get_Item(i)->m_iHitPoints), m_Actor->m_hHeads->get_Item(i)->m_fSinceHit});
+        s.values.push_back(static_cast<float>(m_Actor->m_hSideHits->get_Count()));
+        s.events = m_Session->m_Placed;
+        s.effects = m_Session->m_Effects;
+        return s;
+    };
+
+    // Straight from the level's start (the runner's seek to 0, which also
+    // puts the camera where its path has it), and the seek to the stored
+    // time, run by the runner with the actor among its actors.
+    m_Runner->m_hActors->Add(m_Actor);
+    auto seek = [&](int32_t frame) {
+        Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+        record->time = FrameTime::ToSeconds(frame);
+        m_Runner->SeekTo(record);
+        ASSERT_EQ(m_Runner->m_fLevelTime, record->time);
+    };
+    seek(0);
+    play(0, kEnd, later);
+    const TargetState straight = take();
+    ASSERT_EQ(straight.effects.size(), 2u) << "the wolf and the obstacle destroyed in view";
+    ASSERT_GT(straight.values[3 * 5 + 5], 0.0f) << "obstacle 0 pushed";
+
+    play(kEnd, 270, earlier);
+    m_Session->m_Placed.clear();
+    m_Session->m_Effects.clear();
+    seek(kStored);
+    play(kStored, kEnd, later);
+    const TargetState sought = take();
+
+    EXPECT_EQ(sought.values, straight.values);
+    ASSERT_EQ(sought.places.size(), straight.places.size());
+    for (size_t i = 0; i < straight.places.size(); ++i)
+        EXPECT_EQ(sought.places[i], straight.places[i]) << "obstacle " << i;
+    ASSERT_EQ(sought.events.size(), straight.events.size());
+    for (size_t i = 0; i < straight.events.size(); ++i)
+    {
+        EXPECT_EQ(sought.events[i].kind, straight.events[i].kind) << i;
+        EXPECT_EQ(sought.events[i].x, straight.events[i].x) << i;
+        EXPECT_EQ(sought.events[i].y, straight.events[i].y) << i;
+    }
+    EXPECT_EQ(sought.effects, straight.effects);
 }
 
 TEST_F(CerberusTargets, TheWolfPackFindsItsLeaderAmongTheTaggedWolvesTintsTheLaserInItsWindowAndOpensTheLoopsAt601)
@@ -342,6 +731,43 @@ TEST_F(CerberusTargets, TheWolfPackFindsItsLeaderAmongTheTaggedWolvesTintsTheLas
     a->OnSeek();
     EXPECT_FALSE(a->m_hWolves->get_Item(2)->m_bDead);
     EXPECT_EQ(a->m_hWolves->get_Item(2)->m_hDebris, nullptr);
+    PoolRegistry::ClearLevelPools();
+}
+
+TEST_F(CerberusTargets, ThePacksAttackCommandsLaunchTheProjectileWithEitherStateAndItsColourRuns)
+{
+    Ref<WolfPackActor> pack = CerberusObject("Pack", nullptr)->AddComponent<WolfPackActor>();
+    pack->m_hBodyProjectileTemplate = CerberusObject("PackProjectile", nullptr);
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(2);
+    colours->data()[0] = Z::Color(0.0f, 1.0f, 0.0f, 1.0f);
+    colours->data()[1] = Z::Color(0.0f, 1.0f, 0.0f, 1.0f);
+    pack->m_hAttackColorCurve = rt::New<CurveRGBA>();
+    pack->m_hAttackColorCurve->SetFromColors(colours, 1.0f);
+    pack->m_fWarningDelay = 0.25f;
+    pack->Init(m_Runner);
+    pack->OnSetup();
+    pack->OnSeek();
+    const int32_t tint = ShaderPropertyIds::Get(CerberusEncounterActor::kTintEntry);
+    // (command, the wolf whose animator it names, launched): 50 and 51
+    // attack, the boss's stomp and the others are not the pack's.
+    const std::vector<std::tuple<int32_t, int32_t, bool>> cases = {{CerberusEncounterActor::kStompCommand, 0, false}, {52, 0, false},
+                                                                    {CerberusEncounterActor::kAttackCommand, 0, true},
+                                                                    {WolfPackActor::kSecondAttackCommand, 1, true}};
+    for (const auto& [command, k, launched] : cases)
+    {
+        pack->OnScriptCommand(m_WolfAnimators[static_cast<size_t>(k)], command, 0.0f);
+        EXPECT_EQ(pack->m_hWolves->get_Item(k)->m_hProjectile != nullptr, launched) << command;
+    }
+    pack->TickAfterPlayers(0.5f, 0.0f);
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        Ref<WolfTarget> w = pack->m_hWolves->get_Item(k);
+        EXPECT_EQ(w->m_hBlock->m_hBlock->GetColor(tint), Z::Color(0.0f, 1.0f, 0.0f, 1.0f)) << k << " coloured past the delay";
+    }
+    EXPECT_EQ(pack->m_hWolves->get_Item(2)->m_hBlock->m_hBlock->GetColor(tint).a, 0.0f) << "no attack, no colour";
+    pack->TickAfterPlayers(2.6f, 0.0f);
+    EXPECT_EQ(pack->m_hWolves->get_Item(0)->m_hProjectile, nullptr) << "gone after three seconds";
+    EXPECT_EQ(pack->m_hWolves->get_Item(0)->m_hBlock->m_hBlock->GetColor(tint).a, 0.0f);
     PoolRegistry::ClearLevelPools();
 }
 

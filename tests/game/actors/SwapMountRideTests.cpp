@@ -265,6 +265,9 @@ protected:
     void SetUp() override
     {
         SwapMount::SetUp();
+        // The object factory the encounter's set-up reaches makes the sound
+        // channels, whose voices the audio module's classes wrap.
+        actortest::JoinScriptModule("ZeruzEngine.AudioModule.dll");
         Ref<Z::GameObject> side = SwapMountObject("SideObject_Boss");
         Ref<Z::GameObject> boss = SwapMountObject("Boss");
         boss->get_transform()->SetParent(side->get_transform(), false);

@@ -833,6 +833,25 @@ TEST_F(ScreenEffectTest, KindsFifteenToSeventeenForceTheOriginUnpinnedAndUnfollo
     EXPECT_FLOAT_EQ((*flow->m_hWaveSlots)[placed.m_iSlot]->screenPosition.y, 0.75f);
 }
 
+// A level actor's effect at an object, asked of the session as such, is
+// the table's entry following that object; past the table it is none.
+TEST_F(ScreenEffectTest, AnEffectByIndexAtATransformFollowsIt)
+{
+    Ref<GameFlowController> flow = Make(false);
+    Ref<Game::GameSessionState> session = flow;
+    Ref<Z::Transform> target = rt::New<Z::GameObject>(Str("Target"))->get_transform();
+    session->PlayEffectByIndexAt(0, target, nullptr);
+    int32_t following = 0;
+    for (int32_t i = 0; i < flow->m_hWaveSlots->get_Length(); ++i)
+        if ((*flow->m_hWaveSlots)[i]->target.Get() == target.Get())
+            ++following;
+    EXPECT_EQ(following, 1);
+    flow->ClearScreenEffects();
+    session->PlayEffectByIndexAt(1000, target, nullptr);
+    for (int32_t i = 0; i < flow->m_hWaveSlots->get_Length(); ++i)
+        EXPECT_NE((*flow->m_hWaveSlots)[i]->target.Get(), target.Get()) << i;
+}
+
 TEST_F(ScreenEffectTest, DurationIsTheLastKeysTimeFromTwoKeysOn)
 {
     Ref<GameFlowController> flow = Make(false);

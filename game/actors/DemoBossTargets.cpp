@@ -1,0 +1,76 @@
+#include "game/actors/DemoBossTargets.h"
+
+#include "game/actors/ThrowTargetZone.h"
+#include "game/flow/LevelRunner.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+namespace
+{
+// The Transform a target's zone reports: the zone's own, on its child.
+Ref<Z::Transform> DemoTargetZone(const char* target)
+{
+    Ref<Z::GameObject> go = Z::GameObject::Find(rt::NewString(target));
+    Ref<ThrowTargetZone> zone = go != nullptr ? go->GetComponentInChildren<ThrowTargetZone>(true) : nullptr;
+    return zone != nullptr ? zone->get_transform() : nullptr;
+}
+}  // namespace
+
+void DemoBossTargets::Start()
+{
+    // The runner only carries the level time, the anchors and its tracked
+    // records: its object stays inactive, so it sets up no level of its own.
+    Ref<Z::GameObject> runnerObject = rt::New<Z::GameObject>(rt::NewString("TargetsRunner"));
+    runnerObject->SetActive(false);
+    m_hRunner = runnerObject->AddComponent<LevelRunner>();
+    m_hRunner->m_hAnchorA = Z::GameObject::Find(rt::NewString(kAnchorAName));
+    m_hRunner->m_hAnchorB = Z::GameObject::Find(rt::NewString(kAnchorBName));
+    m_hActor = get_gameObject()->AddComponent<CerberusEncounterActor>();
+    // No carry window falls inside a run of the fixture.
+    m_hActor->m_iCarryAStart = m_hActor->m_iCarryAEnd = m_hActor->m_iCarryBStart = m_hActor->m_iCarryBEnd = 1 << 24;
+    m_hActor->Init(m_hRunner);
+    m_hRunner->m_fLevelTime = 0.0f;
+    m_hActor->OnSeek();
+    m_iFrame = 0;
+}
+
+void DemoBossTargets::Update()
+{
+    if (m_hActor == nullptr)
+        return;
+    const float t = Z::Time::get_time(), dt = Z::Time::get_deltaTime();
+    m_hRunner->m_fLevelTime = t;
+    m_hActor->TickEarly(dt, t);
+    if (++m_iFrame == m_iHitFrame)
+    {
+        Ref<Z::Transform> rock = DemoTargetZone(kHitObstacleName), wolf = DemoTargetZone(kWolfName);
+        for (int32_t i = 0; i < kObstacleHits && rock != nullptr; ++i)
+            m_hActor->OnTriggerVolume(rock, m_iObstacleDamage);
+        if (wolf != nullptr)
+            m_hActor->OnTriggerVolume(wolf, m_iWolfDamage);
+    }
+    m_hActor->Tick(dt, t);
+    m_hRunner->PlaceTrackedObjects();
+    m_hActor->TickAfterPlayers(dt, t);
+    m_hActor->TickLast(dt, t);
+}
+}  // namespace Game
+
+void Game::DemoBossTargets::rt_Describe(rt::ClassBuilder<DemoBossTargets>& b)
+{
+    using A = DemoBossTargets;
+    constexpr uint32_t run = rt::kFieldPrivate | rt::kFieldNotSerialized;
+    b.Field("m_iHitFrame", &A::m_iHitFrame)
+        .Field("m_iObstacleDamage", &A::m_iObstacleDamage)
+        .Field("m_iWolfDamage", &A::m_iWolfDamage)
+        .Field("m_hActor", &A::m_hActor, run)
+        .Field("m_hRunner", &A::m_hRunner, run)
+        .Field("m_iFrame", &A::m_iFrame, run)
+        .Method<&A::Start>("Start")
+        .Method<&A::Update>("Update");
+}
+
+ZERUZ_REGISTER(Game::DemoBossTargets)

@@ -1,0 +1,35 @@
+// The boss targets fixture's script: the boss encounter's actor over the
+// scene's two anchors (a wolf under the first, two obstacles under the
+// second) with no boss, stepped each frame at the scene's time as the level
+// runner steps its main actor, the runner placing the objects it tracks
+// after the actor's ride step.  At its hit frame the script reports the
+// hits the targets' throw zones would: five on the first obstacle and a
+// kill on the wolf.
+#pragma once
+#include <cstdint>
+
+#include "game/actors/CerberusEncounterActor.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+
+namespace Game
+{
+struct DemoBossTargets : ZeruzEngine::MonoBehaviour
+{
+    static constexpr const char kAnchorAName[] = "AnchorA";
+    static constexpr const char kAnchorBName[] = "AnchorB";
+    static constexpr const char kHitObstacleName[] = "Rock0";
+    static constexpr const char kWolfName[] = "Wolf0";
+    static constexpr int32_t kObstacleHits = 5;
+
+    int32_t m_iHitFrame;
+    int32_t m_iObstacleDamage;
+    int32_t m_iWolfDamage;
+    Ref<CerberusEncounterActor> m_hActor;
+    Ref<LevelRunner> m_hRunner;
+    int32_t m_iFrame;
+
+    void Start();
+    void Update();
+    ZERUZ_CLASS(DemoBossTargets, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoBossTargets");
+};
+}  // namespace Game
