@@ -29,6 +29,7 @@
 #include "Runtime/Camera/ForwardShadows.h"
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -46,6 +47,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
@@ -162,10 +164,13 @@ protected:
             m_Device->SetShadersThreadable(nullptr, nullptr);
             m_Device->ReleasePerFrameGeometry();
             m_Device->ReleaseSharedGeometryBuffers();
-            if (m_Quad.vertexBuffer != nullptr)
-                m_Device->DeleteBuffer(m_Quad.vertexBuffer);
-            if (m_Quad.indexBuffer != nullptr)
-                m_Device->DeleteBuffer(m_Quad.indexBuffer);
+            for (RenderNodeMesh* mesh : {&m_Quad, &m_LitQuad})
+            {
+                if (mesh->vertexBuffer != nullptr)
+                    m_Device->DeleteBuffer(mesh->vertexBuffer);
+                if (mesh->indexBuffer != nullptr)
+                    m_Device->DeleteBuffer(mesh->indexBuffer);
+            }
         }
         Shader::SetDefaultRuntimeShader(nullptr);
         for (size_t i = m_Owned.size(); i-- > 0;)
@@ -220,31 +225,44 @@ protected:
         return m;
     }
 
-    void MakeQuadMesh()
+    // A unit quad in the xy plane; lit, with normals along -z and its front
+    // that way.
+    void FillQuadMesh(RenderNodeMesh& mesh, std::vector<uint8_t>& bytes, std::vector<uint16_t>& indexBytes, bool normals)
     {
-        const float vertices[] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, -0.5f, 0.5f, 0};
-        const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
-        m_QuadVertices.assign(reinterpret_cast<const uint8_t*>(vertices), reinterpret_cast<const uint8_t*>(vertices) + sizeof(vertices));
-        m_QuadIndices.assign(indices, indices + 6);
-        m_Quad.channels.channels[0] = ChannelInfo{0, 0, 0, 3};
-        m_Quad.vertexStride = 12;
-        m_Quad.vertexCount = 4;
-        m_Quad.vertices = m_QuadVertices.data();
-        m_Quad.indices = m_QuadIndices.data();
+        const float plain[] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, -0.5f, 0.5f, 0};
+        const float lit[] = {-0.5f, -0.5f, 0, 0, 0, -1, 0.5f, -0.5f, 0, 0, 0, -1, 0.5f, 0.5f, 0, 0, 0, -1, -0.5f, 0.5f, 0, 0, 0, -1};
+        const float* vertices = normals ? lit : plain;
+        const size_t size = normals ? sizeof(lit) : sizeof(plain);
+        const uint16_t plainIndices[] = {0, 1, 2, 0, 2, 3}, litIndices[] = {0, 2, 1, 0, 3, 2};
+        const uint16_t* indices = normals ? litIndices : plainIndices;
+        bytes.assign(reinterpret_cast<const uint8_t*>(vertices), reinterpret_cast<const uint8_t*>(vertices) + size);
+        indexBytes.assign(indices, indices + 6);
+        mesh.channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+        if (normals)
+            mesh.channels.channels[1] = ChannelInfo{0, 12, 0, 3};
+        mesh.vertexStride = normals ? 24 : 12;
+        mesh.vertexCount = 4;
+        mesh.vertices = bytes.data();
+        mesh.indices = indexBytes.data();
         GfxBufferDesc desc;
-        desc.size = sizeof(vertices);
-        m_Quad.vertexBuffer = m_Device->CreateBuffer(desc);
-        m_Device->UpdateBuffer(m_Quad.vertexBuffer, vertices, sizeof(vertices));
-        desc.size = sizeof(indices);
+        desc.size = static_cast<uint32_t>(size);
+        mesh.vertexBuffer = m_Device->CreateBuffer(desc);
+        m_Device->UpdateBuffer(mesh.vertexBuffer, vertices, size);
+        desc.size = sizeof(plainIndices);
         desc.target = kGfxBufferTargetIndex;
-        m_Quad.indexBuffer = m_Device->CreateBuffer(desc);
-        m_Device->UpdateBuffer(m_Quad.indexBuffer, indices, sizeof(indices));
-        m_Quad.declaration = m_Device->GetVertexDeclaration(m_Quad.channels);
+        mesh.indexBuffer = m_Device->CreateBuffer(desc);
+        m_Device->UpdateBuffer(mesh.indexBuffer, indices, sizeof(plainIndices));
+        mesh.declaration = m_Device->GetVertexDeclaration(mesh.channels);
         MeshSubMeshRecord s;
         s.indexCount = 6;
         s.vertexCount = 4;
-        m_Quad.subMeshes.push_back(s);
-        m_Quad.subMeshes.push_back(s);
+        mesh.subMeshes.push_back(s);
+        mesh.subMeshes.push_back(s);
+    }
+    void MakeQuadMesh()
+    {
+        FillQuadMesh(m_Quad, m_QuadVertices, m_QuadIndices, false);
+        FillQuadMesh(m_LitQuad, m_LitQuadVertices, m_LitQuadIndices, true);
     }
 
     // A quad of the given size facing the camera, centred at p.
@@ -356,9 +374,9 @@ protected:
     Shader* m_ForwardPasses = nullptr;
     std::vector<Object*> m_Owned;
     std::string m_Folder;
-    RenderNodeMesh m_Quad;
-    std::vector<uint8_t> m_QuadVertices;
-    std::vector<uint16_t> m_QuadIndices;
+    RenderNodeMesh m_Quad, m_LitQuad;
+    std::vector<uint8_t> m_QuadVertices, m_LitQuadVertices;
+    std::vector<uint16_t> m_QuadIndices, m_LitQuadIndices;
     std::deque<std::vector<RenderNodeMaterial>> m_MaterialLists;
     SharedRenderSceneData* m_Data = nullptr;
     RenderLoop m_Loop;
@@ -849,6 +867,68 @@ TEST_F(RenderLoopOnGles, PerPixelLightsDrawTheAdditivePassOncePerLightInsideThei
         // The next case culls afresh.
         GetLightCullingHooks().releaseSharedData(*m_Data);
     }
+}
+
+// Lambert quads under a directional and a point light, drawn forward and
+// through the deferred path (path 3) by the same camera: the deferred frame
+// gives the forward frame's pixels.  An unlit quad without a deferred pass
+// and a transparent quad are drawn forward in both; a lit quad whose
+// material disables its deferred pass is not drawn into the G-buffer.
+TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    ASSERT_TRUE(GetGraphicsCaps().supportsDeferred);
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
+    ASSERT_TRUE(lambert != nullptr && deferredShading != nullptr);
+    SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+    MakeCamera();
+    auto litQuad = [&](const Vector3f& p, float size, Material* m) {
+        RenderNode& node = Queue().nodes[AddQuad(p, size, {m})];
+        node.mesh = &m_LitQuad;
+        node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+        node.transformType = 1;  // uniformly scaled: the light stage reaches it
+    };
+    litQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    Material* noDeferred = MakeMaterial(lambert, 0, 0, 1);
+    noDeferred->AcquireSharedMaterialData()->disabledPasses.push_back(GetShaderTagID("DEFERRED"));
+    litQuad(Vector3f(2, 2, -0.5f), 1, noDeferred);
+    AddQuad(Vector3f(-2, 2, -0.5f), 1, {MakeMaterial(m_Unlit, 0.9f, 0.1f, 0.2f)});
+    AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
+    std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
+                                        lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(1.5f, 0, -1.5f), 5.0f))};
+    for (VisibleLight& e : lights)
+        e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+    GiveRenderLoopTestLights(*m_Data, lights);
+    const Vector3f probes[] = {{0, 0, 0}, {1.5f, 0, 0}, {-1.5f, -1.5f, 0}, {2.5f, 1, 0}, {1.5f, -1.5f, 0}, {-2, 2, 0}, {2, 2, 0}, {4.5f, 4.5f, 0}};
+    std::vector<RGBA8> forward, deferred;
+    Render(1);
+    for (const Vector3f& p : probes)
+        forward.push_back(PixelAt(p));
+    m_Camera.camera->SetRenderingPath(3);
+    ASSERT_EQ(m_Camera.camera->CalculateRenderingPath(), 3);
+    Render(3);
+    for (const Vector3f& p : probes)
+        deferred.push_back(PixelAt(p));
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+
+    // The point light brightens the pixels near it: the frames are lit.
+    EXPECT_GT(forward[1].r, forward[2].r + 20);
+    EXPECT_GT(forward[2].r, 40);
+    for (size_t i = 0; i < forward.size(); ++i)
+    {
+        if (i == 6)
+            continue;
+        EXPECT_NEAR(deferred[i].r, forward[i].r, 2) << "probe " << i;
+        EXPECT_NEAR(deferred[i].g, forward[i].g, 2) << "probe " << i;
+        EXPECT_NEAR(deferred[i].b, forward[i].b, 2) << "probe " << i;
+    }
+    // Forward the blue quad covers the big one; deferred it is left out.
+    EXPECT_GT(forward[6].b, 40);
+    EXPECT_EQ(deferred[6].b, 0);
+    EXPECT_GT(deferred[6].r, 40);
+    ResetRenderLoopTestGraphicsSettings();
 }
 
 TEST_F(RenderLoopOnGles, VertexLitPathSetsUpTheObjectsLightsPerVertex)
