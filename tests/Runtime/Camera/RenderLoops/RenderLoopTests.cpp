@@ -874,6 +874,7 @@ TEST_F(RenderLoopOnGles, PerPixelLightsDrawTheAdditivePassOncePerLightInsideThei
 // gives the forward frame's pixels.  An unlit quad without a deferred pass
 // and a transparent quad are drawn forward in both; a lit quad whose
 // material disables its deferred pass is not drawn into the G-buffer.
+// Without the deferred shading shader, path 3 draws the forward frame.
 TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
 {
     InstallLightCullingStage();
@@ -911,7 +912,16 @@ TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
     Render(3);
     for (const Vector3f& p : probes)
         deferred.push_back(PixelAt(p));
+    // Without the deferred shading shader the camera draws forward.
+    ResetRenderLoopTestGraphicsSettings();
+    std::vector<RGBA8> fallback;
+    Render(3);
+    for (const Vector3f& p : probes)
+        fallback.push_back(PixelAt(p));
     GetLightCullingHooks().releaseSharedData(*m_Data);
+    for (size_t i = 0; i < forward.size(); ++i)
+        EXPECT_EQ((std::vector<int>{fallback[i].r, fallback[i].g, fallback[i].b}), (std::vector<int>{forward[i].r, forward[i].g, forward[i].b}))
+            << "probe " << i << " without the deferred shader";
 
     // The point light brightens the pixels near it: the frames are lit.
     EXPECT_GT(forward[1].r, forward[2].r + 20);
@@ -928,7 +938,84 @@ TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
     EXPECT_GT(forward[6].b, 40);
     EXPECT_EQ(deferred[6].b, 0);
     EXPECT_GT(deferred[6].r, 40);
-    ResetRenderLoopTestGraphicsSettings();
+}
+
+// The deferred path's rules: layer stencil bits, stencil references, the
+// split of the opaque list and how each light is drawn.
+TEST(DeferredRenderLoopRules, LayerStencilMapsReferencesSplitsAndLightDraws)
+{
+    // Five layers excluded and drawn: bits 3, 2, 1, 0, then none.
+    const DeferredLayerStencilMap map = BuildDeferredLayerStencilMap((1u << 1) | (1u << 3) | (1u << 4) | (1u << 8) | (1u << 9));
+    EXPECT_EQ(map.count, 5);
+    const std::vector<int> bits(map.bits, map.bits + 32);
+    std::vector<int> want(32, -1);
+    want[1] = 3, want[3] = 2, want[4] = 1, want[8] = 0;
+    EXPECT_EQ(bits, want);
+    EXPECT_EQ(BuildDeferredLayerStencilMap(0).count, 0);
+
+    int8_t table[32];
+    std::fill(table, table + 32, int8_t(-1));
+    table[0] = 3;
+    table[5] = 1;
+    EXPECT_EQ(LightMaskToStencilBits(0xFFFFFFFFu, table), 0u);
+    EXPECT_EQ(LightMaskToStencilBits(0xFFFFFFFEu, table), 0x8u);
+    EXPECT_EQ(LightMaskToStencilBits(0xFFFFFFDEu, table), 0xAu);
+
+    VisibleLight lights[3];
+    for (VisibleLight& l : lights)
+        l.cullingMask = 0;
+    EXPECT_EQ(CombinedLightLayerMask(lights, 3), 0u) << "lights of mask 0 exclude nothing";
+    lights[0].cullingMask = 0xF0u;
+    lights[2].cullingMask = 0x3Fu;
+    EXPECT_EQ(CombinedLightLayerMask(lights, 3), ~0x30u);
+
+    struct Ref { uint16_t lightmap; int probes, layerBit; uint32_t global, want; };
+    const Ref refs[] = {
+        {0xFFFF, 0, 2, 0, 196},    // geometry, not lightmapped, layer bit 2
+        {0xFFFE, 1, -1, 0, 192},   // 0xFFFE is no lightmap here too
+        {0xFFFE, 2, -1, 0, 128},   // probe-lit in mode 2
+        {3, 0, 0, 0, 129},         // lightmapped, layer bit 0
+        {0xFFFF, 0, -1, 0x20, 224}, // the device's global bits
+    };
+    for (const Ref& r : refs)
+        EXPECT_EQ(DeferredGBufferStencilRef(r.lightmap, r.probes, r.layerBit, r.global), r.want) << r.lightmap << " " << r.layerBit;
+
+    struct Split { int subShader; uint16_t lightmap; int probes; bool mixed; int shadowMask; DeferredSplit want; };
+    const Split splits[] = {
+        {-1, 0xFFFF, 0, false, 0, kDeferredSplitForward},
+        {0, 0xFFFF, 0, false, 0, kDeferredSplitGBuffer},
+        {0, 0xFFFE, 0, true, 0, kDeferredSplitGBuffer},         // not lightmapped for the mixed main light
+        {0, 0xFFFE, 0, false, 2, kDeferredSplitForwardSkipped}, // but an index for the shadow mask
+        {0, 0xFFFD, 0, true, 0, kDeferredSplitForwardSkipped},
+        {0, 0xFFFF, 2, true, 0, kDeferredSplitForwardSkipped},
+        {0, 0xFFFF, 0, false, 2, kDeferredSplitGBuffer},
+    };
+    for (const Split& c : splits)
+        EXPECT_EQ(ClassifyDeferredObject(c.subShader, c.lightmap, c.probes, c.mixed, c.shadowMask), c.want) << c.lightmap;
+
+    struct Draw { int type; uint16_t nearFar; int mixed; uint32_t layers; bool quad, prepass, front; uint32_t ref, read, write; };
+    const Draw draws[] = {
+        {kLightDirectional, 0, 0, 0, true, false, false, 128, 128, 255},
+        {kLightDirectional, 0x0101, 0, 0x8, true, false, false, 128, 136, 255},
+        {kLightPoint, 0x0101, 0, 0, true, false, false, 128, 128, 255},  // crosses near and far
+        {kLightPoint, 0x0001, 0, 0, false, false, true, 128, 128, 255},  // crosses the near plane only
+        {kLightSpot, 0x0100, 0, 0, false, false, false, 128, 128, 255},  // the far plane only
+        {kLightPoint, 0, 0, 0x4, false, true, false, 144, 148, 16},      // inside: the stencil pre-pass
+        {kLightPoint, 0, 1, 0, false, false, false, 192, 192, 255},      // mixed lighting: reference 192
+    };
+    for (const Draw& d : draws)
+    {
+        const DeferredLightDraw got = ClassifyDeferredLight(d.type, d.nearFar, d.mixed, d.layers);
+        EXPECT_EQ((std::vector<uint32_t>{got.quad, got.prepass, got.frontCulled, got.reference, got.readMask, got.writeMask}),
+                  (std::vector<uint32_t>{d.quad, d.prepass, d.front, d.ref, d.read, d.write}))
+            << "type " << d.type << " flags " << d.nearFar << " mixed " << d.mixed;
+    }
+    EXPECT_TRUE(DeferredLightUsesFineSphere(0.26f));
+    EXPECT_FALSE(DeferredLightUsesFineSphere(0.25f));
+    float offsets[4][4];
+    DeferredShadowOffsets(1024, 1024, offsets);
+    EXPECT_EQ((std::vector<float>{offsets[0][0], offsets[0][1], offsets[3][0], offsets[3][1]}),
+              (std::vector<float>{-0.00048828125f, -0.00048828125f, 0.00048828125f, 0.00048828125f}));
 }
 
 TEST_F(RenderLoopOnGles, VertexLitPathSetsUpTheObjectsLightsPerVertex)
