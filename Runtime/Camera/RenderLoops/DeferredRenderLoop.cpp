@@ -432,6 +432,16 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
     const DeferredKeywords& k = Keywords();
     material.SetFloat(FastPropertyName("_SrcBlend"), hdr ? 1.0f : 2.0f);
     material.SetFloat(FastPropertyName("_DstBlend"), hdr ? 1.0f : 0.0f);
+    // The camera's pixel rectangle, or the viewport when it has none.
+    int viewport[4];
+    if (context.pixelRect[2] > 0.0f && context.pixelRect[3] > 0.0f)
+        for (int i = 0; i < 4; ++i)
+            viewport[i] = static_cast<int>(context.pixelRect[i]);
+    else
+    {
+        const RectInt v = device.GetViewport();
+        viewport[0] = v.x, viewport[1] = v.y, viewport[2] = v.width, viewport[3] = v.height;
+    }
     for (const VisibleLight& light : data->visibleLights->lights)
     {
         if (light.lightData == nullptr || light.type > kLightPoint)
@@ -450,10 +460,13 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
             ClassifyDeferredLight(light.type, nearFar, 0, LightMaskToStencilBits(light.cullingMask, layers.bits));
         if (material.SetPass(0, passContext, 0) == -1)
             continue;
-        // Every light covers the screen: the stencil keeps it to the lit
-        // geometry of the layers it reaches.
+        // Each light is a quad over its screen rectangle: the stencil keeps
+        // it to the lit geometry of the layers it reaches.
         SetQuadStates(device, StencilEqual(draw.readMask & ~kDeferredStencilVolume, 0, 0), static_cast<int>(draw.reference & ~kDeferredStencilVolume));
+        if (light.type != kLightDirectional)
+            SetLightScissorRect(light.screenRects, false, 0, viewport, device);
         DrawDeferredQuad(device, rays);
+        device.DisableScissor();
     }
 }
 } // namespace

@@ -502,6 +502,25 @@ struct FrameBench
         main = MakeRenderLoopTestCamera(kWidth, kHeight);
         main.go->QueryComponent<Transform>()->SetPosition(Vector3f(0, 1, -10));
         main.camera->SetRenderingPath(path);
+        // The small lamps' screen rectangles: their bounds seen by the main
+        // camera, as the light stage finds them.
+        if (pointLights > 0)
+            for (VisibleLight& lamp : data->visibleLights->lights)
+            {
+                if (lamp.type != kLightPoint)
+                    continue;
+                float lo[2] = {1, 1}, hi[2] = {0, 0};
+                for (int c = 0; c < 8; ++c)
+                {
+                    const Vector3f corner(lamp.position.x + ((c & 1) ? lamp.range : -lamp.range), lamp.position.y + ((c & 2) ? lamp.range : -lamp.range),
+                                          lamp.position.z + ((c & 4) ? lamp.range : -lamp.range));
+                    const Vector3f p = main.camera->WorldToScreenPoint(corner);
+                    const float v[2] = {p.x / float(kWidth), p.y / float(kHeight)};
+                    for (int k = 0; k < 2; ++k)
+                        lo[k] = std::min(lo[k], std::max(v[k], 0.0f)), hi[k] = std::max(hi[k], std::min(v[k], 1.0f));
+                }
+                lamp.screenRects[0] = lamp.screenRects[1] = LightScreenRect{lo[0], lo[1], std::max(hi[0] - lo[0], 0.0f), std::max(hi[1] - lo[1], 0.0f)};
+            }
         main.camera->SetBackgroundColor(GfxColor(0.2f, 0.4f, 0.6f, 1));
         right = MakeRenderLoopTestCamera(16);
         right.go->QueryComponent<Transform>()->SetPosition(Vector3f(0, 1, -10));
