@@ -23,6 +23,41 @@ layout(std140, binding = 4) uniform ZeruzPerMaterial
     vec4 _LightDepthParams;
     float _LightBufferHDR;
 };
+#ifdef SHADOWS_SCREEN
+// The directional light's cascades collected on the screen, as the target.
+layout(binding = 4) uniform sampler2D _ShadowMapTexture;
+#endif
+#if defined(SHADOWS_CUBE) || defined(SHADOWS_DEPTH)
+layout(std140, binding = 5) uniform ZeruzShadows
+{
+    mat4 zeruz_WorldToShadow0;
+    vec4 _LightShadowData;
+    vec4 _LightPositionRange;
+    vec4 _LightProjectionParams;
+};
+#endif
+#ifdef SHADOWS_CUBE
+layout(binding = 4) uniform samplerCube _ShadowMapTexture;
+// Each direction's nearest caster distance over the range, as the forward
+// additive pass reads it.
+float LightShadow(vec3 world)
+{
+    vec3 v = world - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w;
+    float nearest = texture(_ShadowMapTexture, v).r;
+    return nearest < d * _LightProjectionParams.w ? _LightShadowData.x : 1.0;
+}
+#elif defined(SHADOWS_DEPTH)
+layout(binding = 4) uniform sampler2D _ShadowMapTexture;
+float LightShadow(vec3 world)
+{
+    vec4 c = zeruz_WorldToShadow0 * vec4(world, 1.0);
+    if (c.w <= 0.0)
+        return 1.0;
+    vec3 coord = c.xyz / c.w;
+    return coord.z - 0.0002 <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : _LightShadowData.x;
+}
+#endif
 // 1 / (1 + 25 x) of x = d^2 / range^2, fading linearly to 0 from x = 0.64
 // to the range: the forward additive pass's curve.
 float LightFalloff(float x)
@@ -58,6 +93,12 @@ void main()
 #else
     float atten = LightFalloff(dot(lightCoord.xyz, lightCoord.xyz));
 #endif
+#endif
+#ifdef SHADOWS_SCREEN
+    atten *= texture(_ShadowMapTexture, vs_TEXCOORD0).r;
+#endif
+#if defined(SHADOWS_CUBE) || defined(SHADOWS_DEPTH)
+    atten *= LightShadow(world);
 #endif
     vec3 light = albedo * _LightColor0.rgb * (max(dot(n, l), 0.0) * atten);
     SV_Target0 = _LightBufferHDR > 0.5 ? vec4(light, 0.0) : vec4(exp2(-light), 1.0);

@@ -3,7 +3,8 @@
 # to the far plane in camera space (as the screen-space shadow collection
 # draws); each pixel's position comes from the G-buffer depth along its ray,
 # its surface from the albedo and normal targets, and the light from the
-# same values and falloff the forward additive pass reads.  Without HDR the
+# same values and falloff the forward additive pass reads, shadowed by the
+# main light's screen-space mask or a local light's own map.  Without HDR the
 # light buffer holds 2^-light and each light multiplies it (blend DstColor,
 # Zero); with HDR the light is added.  Pass 1 decodes the light buffer into
 # the camera target.
@@ -22,6 +23,12 @@ SubShader
     Keywords DIRECTIONAL
     Keywords POINT
     Keywords SPOT
+    Keywords DIRECTIONAL SHADOWS_SCREEN
+    Keywords DIRECTIONAL SHADOWS_SCREEN SHADOWS_SOFT
+    Keywords POINT SHADOWS_CUBE
+    Keywords POINT SHADOWS_CUBE SHADOWS_SOFT
+    Keywords SPOT SHADOWS_DEPTH
+    Keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT
     Vertex Internal-ScreenSpaceShadows.vert
     Fragment Internal-DeferredShading.frag
   Pass

@@ -18,6 +18,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Camera/ShadowMapRendering.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -454,6 +455,9 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
         SetupForwardAddLight(device.GetBuiltinValues(), *light.lightData, passContext.keywords, ForwardLightTextures(), light.fade);
         if (light.type == kLightDirectional)
             passContext.keywords.Enable(k.lightTypes[1]);
+        // The light's map, or the main light's screen-space mask, drawn
+        // before the loop.
+        SetupForwardLightShadows(device, light.lightData, passContext.keywords);
         const uint16_t nearFar = static_cast<uint16_t>(light.intersectsNear | light.intersectsFar << 8);
         RenderSettingsWriteGlobalFloat("_LightAsQuad", 1.0f);
         const DeferredLightDraw draw =
