@@ -475,6 +475,14 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
 }
 } // namespace
 
+void CleanupDeferredShading()
+{
+    Material* material = s_DeferredMaterialID != 0 ? dynamic_cast<Material*>(Object::IDToPointer(s_DeferredMaterialID)) : nullptr;
+    if (material != nullptr)
+        DestroySingleObject(material);
+    s_DeferredMaterialID = 0;
+}
+
 bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
                                CullResults& results)
 {

@@ -73,3 +73,6 @@ void DeferredShadowOffsets(int width, int height, float out[4][4]);
 // The objects left for the forward loop are appended to leftOver.
 bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
                                CullResults& results);
+// Destroys the deferred shading material made from the graphics settings
+// (at shutdown it goes with the other objects).
+void CleanupDeferredShading();

@@ -893,7 +893,9 @@ TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
     };
     litQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
     Material* noDeferred = MakeMaterial(lambert, 0, 0, 1);
-    noDeferred->AcquireSharedMaterialData()->disabledPasses.push_back(GetShaderTagID("DEFERRED"));
+    SharedMaterialData* noDeferredData = noDeferred->AcquireSharedMaterialData();
+    noDeferredData->disabledPasses.push_back(GetShaderTagID("DEFERRED"));
+    noDeferredData->Release();
     litQuad(Vector3f(2, 2, -0.5f), 1, noDeferred);
     AddQuad(Vector3f(-2, 2, -0.5f), 1, {MakeMaterial(m_Unlit, 0.9f, 0.1f, 0.2f)});
     AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
@@ -914,6 +916,7 @@ TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
         deferred.push_back(PixelAt(p));
     // Without the deferred shading shader the camera draws forward.
     ResetRenderLoopTestGraphicsSettings();
+    CleanupDeferredShading();
     std::vector<RGBA8> fallback;
     Render(3);
     for (const Vector3f& p : probes)
