@@ -873,8 +873,10 @@ TEST_F(RenderLoopOnGles, PerPixelLightsDrawTheAdditivePassOncePerLightInsideThei
 // through the deferred path (path 3) by the same camera: the deferred frame
 // gives the forward frame's pixels.  An unlit quad without a deferred pass
 // and a transparent quad are drawn forward in both; a lit quad whose
-// material disables its deferred pass is not drawn into the G-buffer.
-// Without the deferred shading shader, path 3 draws the forward frame.
+// material disables its deferred pass is not drawn into the G-buffer; a
+// quad on a layer the point light skips is left to the directional light by
+// the stencil.  Without the deferred shading shader, path 3 draws the
+// forward frame.
 TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
 {
     InstallLightCullingStage();
@@ -897,14 +899,19 @@ TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
     noDeferredData->disabledPasses.push_back(GetShaderTagID("DEFERRED"));
     noDeferredData->Release();
     litQuad(Vector3f(2, 2, -0.5f), 1, noDeferred);
+    // A lit quad on layer 5, which the point light skips.
+    litQuad(Vector3f(0.5f, 1.5f, -0.3f), 0.8f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    Queue().nodes.back().layer = 5;
     AddQuad(Vector3f(-2, 2, -0.5f), 1, {MakeMaterial(m_Unlit, 0.9f, 0.1f, 0.2f)});
     AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
     std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
                                         lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(1.5f, 0, -1.5f), 5.0f))};
     for (VisibleLight& e : lights)
         e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+    lights[1].cullingMask = lights[1].lightData->m_CullingMask.m_Bits = ~(1u << 5);
     GiveRenderLoopTestLights(*m_Data, lights);
-    const Vector3f probes[] = {{0, 0, 0}, {1.5f, 0, 0}, {-1.5f, -1.5f, 0}, {2.5f, 1, 0}, {1.5f, -1.5f, 0}, {-2, 2, 0}, {2, 2, 0}, {4.5f, 4.5f, 0}};
+    const Vector3f probes[] = {{0, 0, 0}, {1.5f, 0, 0}, {-1.5f, -1.5f, 0}, {2.5f, 1, 0}, {1.5f, -1.5f, 0}, {-2, 2, 0}, {2, 2, 0}, {4.5f, 4.5f, 0},
+                               {0.5f, 1.5f, 0}, {0.5f, 0.8f, 0}};
     std::vector<RGBA8> forward, deferred;
     Render(1);
     for (const Vector3f& p : probes)
@@ -937,6 +944,10 @@ TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
         EXPECT_NEAR(deferred[i].g, forward[i].g, 2) << "probe " << i;
         EXPECT_NEAR(deferred[i].b, forward[i].b, 2) << "probe " << i;
     }
+    // The quad on layer 5 keeps the directional light alone, beside it the
+    // point light adds.
+    EXPECT_NEAR(deferred[8].r, 0.8f * 0.3f * 255.0f, 1.5f);
+    EXPECT_GT(deferred[9].r, deferred[8].r + 10);
     // Forward the blue quad covers the big one; deferred it is left out.
     EXPECT_GT(forward[6].b, 40);
     EXPECT_EQ(deferred[6].b, 0);
