@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLights.h"
@@ -491,7 +492,8 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
     Material* material = DeferredShadingMaterial();
     if (material == nullptr || camera == nullptr || context.nodes == nullptr)
         return false;
-    const bool hdr = camera->GetHDR();
+    // The camera's HDR as its stack runs it: where the tier allows it.
+    const bool hdr = camera->GetHDR() && GetCameraStackTierHDR();
     DeferredTargets targets;
     if (!AcquireDeferredTargets(*camera, hdr, targets))
         return false;
