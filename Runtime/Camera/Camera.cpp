@@ -1467,8 +1467,11 @@ int GetCameraTierRenderingPath()
 int Camera::CalculateRenderingPath() const
 {
     int path = m_RenderingPath < 0 ? GetCameraTierRenderingPath() : m_RenderingPath;
-    // Neither deferred path is supported by the devices here.
-    if (path == 2 || path == 3)
+    // Deferred shading where the device can hold its G-buffer; the light
+    // pre-pass path is not drawn here, and both fall back to forward.
+    if (path == 3 && !GetGraphicsCaps().supportsDeferred)
+        path = 1;
+    if (path == 2)
         path = 1;
     return path;
 }

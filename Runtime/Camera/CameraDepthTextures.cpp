@@ -60,24 +60,7 @@ RenderTexture* AcquireCameraPassTexture(Camera& camera, int colorFormat, const c
     camera.ComputeViewportPixels(pixels);
     if (pixels[2] <= 0 || pixels[3] <= 0)
         return nullptr;
-    RenderTextureDesc desc;
-    desc.width = pixels[2];
-    desc.height = pixels[3];
-    desc.colorFormat = colorFormat;
-    desc.depthBufferFormat = 2;
-    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
-    RenderTexture* texture = pool.GetTempBuffer(desc);
-    if (texture == nullptr)
-        return nullptr;
-    if (!texture->IsCreated() && !texture->Create())
-    {
-        pool.ReleaseTempBuffer(texture);
-        return nullptr;
-    }
-    texture->SetName(name);
-    texture->SetFilterMode(0);
-    texture->ApplySettings();
-    return texture;
+    return AcquirePointFilteredTemporary(pixels[2], pixels[3], colorFormat, 2, name);
 }
 
 // The pass's result under its global name and its "last" name.
@@ -187,6 +170,28 @@ void RenderCameraDepthAndNormals(Camera& camera, CullResults& results)
         RenderCameraDepthNormalsTexture(camera, data->nodes);
 }
 } // namespace
+
+RenderTexture* AcquirePointFilteredTemporary(int width, int height, int colorFormat, int depthFormat, const char* name)
+{
+    RenderTextureDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.colorFormat = colorFormat;
+    desc.depthBufferFormat = depthFormat;
+    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
+    RenderTexture* texture = pool.GetTempBuffer(desc);
+    if (texture == nullptr)
+        return nullptr;
+    if (!texture->IsCreated() && !texture->Create())
+    {
+        pool.ReleaseTempBuffer(texture);
+        return nullptr;
+    }
+    texture->SetName(name);
+    texture->SetFilterMode(0);
+    texture->ApplySettings();
+    return texture;
+}
 
 void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t)
 {

@@ -11,6 +11,9 @@ class Camera;
 struct CullResults;
 class RenderTexture;
 
+// A created, point-filtered, named temporary from the pool; null when it
+// cannot be made.
+RenderTexture* AcquirePointFilteredTemporary(int width, int height, int colorFormat, int depthFormat, const char* name);
 // Installs the camera hooks that draw and release the textures.
 void InstallCameraDepthTextures();
 void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t renderFlags);

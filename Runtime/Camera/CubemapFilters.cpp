@@ -64,12 +64,7 @@ struct CubeFilterDeviceScope
     RenderTexture* savedActive = RenderTexture::GetActive(0);
     explicit CubeFilterDeviceScope(GfxDevice& d) : device(d), matrices(d)
     {
-        Matrix4x4f ortho, identity;
-        identity.SetIdentity();
-        ortho.SetOrtho(0, 1, 0, 1, -1, 100);
-        device.SetProjectionMatrix(ortho);
-        device.SetViewMatrix(identity);
-        device.SetWorldMatrix(identity);
+        LoadFullScreenOrthoMatrices(device);
     }
     ~CubeFilterDeviceScope() { RenderTexture::SetActive(savedActive); }
 };

@@ -1,4 +1,6 @@
 #include "Runtime/Camera/LightCullingStage.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredTargets.h"
 
 #include <vector>
 
@@ -114,4 +116,5 @@ void InstallLightCullingStage()
     SetMainDirectionalLightFinder(&LightStageFindSun);
     InstallForwardLoopLights();
     InstallCameraDepthTextures();
+    SetRenderLoopDeferredPath(&DeferredShadingRenderLoop, &ReleaseDeferredTargets);
 }

@@ -134,12 +134,7 @@ RenderTexture* RenderScreenSpaceShadows(Camera& camera, const ScreenSpaceShadowL
     SetScreenSpaceShadowDepthParams(*material, deviceProjection.Get(2, 2), deviceProjection.Get(2, 3), camera.GetFar(), orthographic ? 1.0f : 0.0f);
     SetScreenSpaceShadowProjectionRows(*material, deviceProjection);
     DeviceMVPMatricesState matrices(device);
-    Matrix4x4f ortho, identity;
-    identity.SetIdentity();
-    ortho.SetOrtho(0, 1, 0, 1, -1, 100);
-    device.SetProjectionMatrix(ortho);
-    device.SetViewMatrix(identity);
-    device.SetWorldMatrix(identity);
+    LoadFullScreenOrthoMatrices(device);
 
     SetScreenSpaceShadowMap(*material, shadowMap != nullptr ? shadowMap->GetInstanceID() : 0);
     // The receivers' global binding too, which the material's own falls back

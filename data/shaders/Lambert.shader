@@ -6,7 +6,8 @@
 # additive light to nothing.  A lightmapped object
 # takes its indirect light from its lightmap instead of the ambient; a
 # probe-lit one reads the probes' blend through the same SH values.  The
-# shadow caster pass writes the depth shadow maps are drawn with.  The main
+# shadow caster pass writes the depth shadow maps are drawn with; the
+# deferred pass writes the surface into the G-buffer.  The main
 # light's shadows come from its map, or from the screen-space mask its
 # cascades were collected into; probe-lit objects keep their hard shadows
 # through the variants that name both.
@@ -100,6 +101,16 @@ SubShader
     Keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT FOG_EXP2
     Vertex Lambert.vert
     Fragment Lambert-Add.frag
+  Pass
+    Tag LIGHTMODE DEFERRED
+    State zTest 4
+    State zWrite 1
+    State culling 2
+    Keywords
+    Keywords LIGHTMAP_ON
+    Keywords LIGHTPROBE_SH
+    Vertex Lambert.vert
+    Fragment Lambert-Deferred.frag
   Pass
     Tag LIGHTMODE SHADOWCASTER
     State zTest 4

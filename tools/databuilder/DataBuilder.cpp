@@ -860,6 +860,10 @@ private:
                 return camera->SetNormalizedViewportRect(CameraRectField{f[0], f[1], f[2], f[3]}), true;
             if (key == "cullingmask" && values.size() == 1 && ParseInt(values[0], flags) && flags >= 0 && flags <= 0xFFFFFFFFll)
                 return camera->SetCullingMask(static_cast<uint32_t>(flags)), true;
+            // renderingpath PATH: -1 the tier's, 0 vertex lit, 1 forward, 2 light
+            // pre-pass, 3 deferred shading.
+            if (key == "renderingpath" && values.size() == 1 && ParseInt(values[0], flags) && flags >= -1 && flags <= 3)
+                return camera->SetRenderingPath(static_cast<int>(flags)), true;
             if (values.size() != 1 || !ParseFloats(values, f, 1))
                 return false;
             if (key == "depth")

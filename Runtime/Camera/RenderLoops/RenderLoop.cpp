@@ -40,6 +40,8 @@ int ShaderQueueOf(const Shader* shader)
 }
 
 static RenderLoopCameraStep g_RenderLoopOpaqueFilters = nullptr;
+static RenderLoopDeferredPath g_RenderLoopDeferredPath = nullptr;
+static void (*g_RenderLoopDeferredRelease)() = nullptr;
 
 void RenderLoopContext::Release()
 {
@@ -234,11 +236,21 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
 
     if (shadowCache != nullptr && GetLightCullingHooks().renderShadowMaps != nullptr)
         GetLightCullingHooks().renderShadowMaps(*context, results, shadowCache);
-    // The deferred paths are not built: every path draws forward.  The
-    // camera's event points (command buffers and render-event callbacks)
-    // frame each step.
+    // The camera's event points (command buffers and render-event
+    // callbacks) frame each step.  Path 3 draws the opaque objects it can
+    // deferred and the rest forward; every other path, or a deferred path
+    // that cannot run, draws them forward.
     RenderLoopCameraEvent(camera, 10, context->nodes);
-    DoForwardShaderRenderLoop(*context, context->opaque, results, true, false, true, 0);
+    bool deferred = false;
+    if (renderingPath == 3 && camera != nullptr && context->replacementShader == 0 && g_RenderLoopDeferredPath != nullptr)
+    {
+        std::vector<RenderObjectData> leftOver;
+        deferred = g_RenderLoopDeferredPath(*context, context->opaque, leftOver, results);
+        if (deferred)
+            DoForwardShaderRenderLoop(*context, leftOver, results, true, false, false, 0);
+    }
+    if (!deferred)
+        DoForwardShaderRenderLoop(*context, context->opaque, results, true, false, true, 0);
     RenderLoopCameraEvent(camera, 11, context->nodes);
     // The sky after the opaque objects; motion vectors, halos and image
     // effects of the tail come here once they exist.
@@ -265,6 +277,8 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
         device.SetProjectionMatrix(m.projection);
         device.SetViewMatrix(m.worldToCamera);
     }
+    if (deferred && g_RenderLoopDeferredRelease != nullptr)
+        g_RenderLoopDeferredRelease();
     if (GetLightCullingHooks().finishShadowMaps != nullptr)
         GetLightCullingHooks().finishShadowMaps();
 }
@@ -272,4 +286,10 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
 void SetRenderLoopOpaqueFilters(RenderLoopCameraStep step)
 {
     g_RenderLoopOpaqueFilters = step;
+}
+
+void SetRenderLoopDeferredPath(RenderLoopDeferredPath path, void (*release)())
+{
+    g_RenderLoopDeferredPath = path;
+    g_RenderLoopDeferredRelease = release;
 }

@@ -112,3 +112,10 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
 // camera events 12 and 13 (installed by the image filter code).
 typedef void (*RenderLoopCameraStep)(Camera& camera);
 void SetRenderLoopOpaqueFilters(RenderLoopCameraStep step);
+// The deferred shading path of rendering path 3 (installed by the lighting
+// library): draws the opaque list, appending what it leaves for the forward
+// loop, and answers false when it drew nothing; the release runs once the
+// camera's loop is done.
+typedef bool (*RenderLoopDeferredPath)(RenderLoopContext& context, std::vector<RenderObjectData>& opaque,
+                                       std::vector<RenderObjectData>& leftOver, CullResults& results);
+void SetRenderLoopDeferredPath(RenderLoopDeferredPath path, void (*release)());

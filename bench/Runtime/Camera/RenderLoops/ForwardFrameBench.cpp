@@ -8,6 +8,9 @@
 // constants again every frame.  Prints each as a share of 16.6 ms and the
 // ratio engine / raw.  The lit demo frame adds the Lambert floor and two
 // cubes under a directional and a point light (base and additive passes).
+// The many-lights frame lights them with 32 small point lights instead of
+// the lamp, drawn by the main camera forward and, in the same run, through
+// the deferred shading path (G-buffer, one pass per light, final pass).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,6 +38,7 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -290,6 +294,7 @@ struct FrameBench
     RenderLoopTestCamera main, right;
     std::vector<RawOp> raw;
     bool ready = false;
+    int path = 1;
 
     Shader* Pack(const char* name)
     {
@@ -399,10 +404,21 @@ struct FrameBench
         return s_Ready = true;
     }
 
-    bool SetUp(bool lit)
+    // pointLights: that many small point lights instead of the lamp; path:
+    // the main camera's rendering path.
+    bool SetUp(bool lit, int pointLights = 0, int renderingPath = 1)
     {
         if (!SetUpShared())
             return false;
+        path = renderingPath;
+        if (path == 3)
+        {
+            GetGraphicsCaps().UpdateDeferredSupport(device->GetRenderer(), 0);
+            Shader* deferredShading = Pack("Internal-DeferredShading.shader");
+            if (!GetGraphicsCaps().supportsDeferred || deferredShading == nullptr)
+                return false;
+            SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+        }
         Shader* unlit = Pack("Unlit-Color.shader");
         Shader* transparent = Pack("Unlit-Transparent.shader");
         Shader* lambert = lit ? Pack("Lambert.shader") : nullptr;
@@ -460,11 +476,20 @@ struct FrameBench
             data->visibleLights = ZERUZ_NEW(VisibleLights, kMemTempJobAlloc);
             VisibleLights& lights = *data->visibleLights;
             lights.lights.push_back(lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, 0))));
-            VisibleLight lamp = lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(3, 2, -1.5f), 5.0f, 1.5f));
-            lamp.screenRects[0] = lamp.screenRects[1] = LightScreenRect{0, 0, 1, 1};
-            lights.lights.push_back(lamp);
+            std::vector<VisibleLight> lamps;
+            if (pointLights == 0)
+                lamps.push_back(lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(3, 2, -1.5f), 5.0f, 1.5f)));
+            // A grid of lamps of range 1.5 just above the floor.
+            for (int i = 0; i < pointLights; ++i)
+                lamps.push_back(lightcull::EntryFor(
+                    lightcull::NewLightData(kLightPoint, Vector3f(-4.5f + 9.0f * float(i % 8) / 7.0f, 0.6f, -2.0f + 6.0f * float(i / 8) / 3.0f), 1.5f, 1.0f)));
+            for (VisibleLight& lamp : lamps)
+            {
+                lamp.screenRects[0] = lamp.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+                lights.lights.push_back(lamp);
+            }
             lights.directionalCount = 1;
-            lights.visiblePointCount = 1;
+            lights.visiblePointCount = lamps.size();
             lights.hasMainLight = 1;
             data->perObjectLights = ZERUZ_NEW(PerObjectLightLists, kMemTempJobAlloc);
             PerObjectLightsInput input;
@@ -476,6 +501,26 @@ struct FrameBench
 
         main = MakeRenderLoopTestCamera(kWidth, kHeight);
         main.go->QueryComponent<Transform>()->SetPosition(Vector3f(0, 1, -10));
+        main.camera->SetRenderingPath(path);
+        // The small lamps' screen rectangles: their bounds seen by the main
+        // camera, as the light stage finds them.
+        if (pointLights > 0)
+            for (VisibleLight& lamp : data->visibleLights->lights)
+            {
+                if (lamp.type != kLightPoint)
+                    continue;
+                float lo[2] = {1, 1}, hi[2] = {0, 0};
+                for (int c = 0; c < 8; ++c)
+                {
+                    const Vector3f corner(lamp.position.x + ((c & 1) ? lamp.range : -lamp.range), lamp.position.y + ((c & 2) ? lamp.range : -lamp.range),
+                                          lamp.position.z + ((c & 4) ? lamp.range : -lamp.range));
+                    const Vector3f p = main.camera->WorldToScreenPoint(corner);
+                    const float v[2] = {p.x / float(kWidth), p.y / float(kHeight)};
+                    for (int k = 0; k < 2; ++k)
+                        lo[k] = std::min(lo[k], std::max(v[k], 0.0f)), hi[k] = std::max(hi[k], std::min(v[k], 1.0f));
+                }
+                lamp.screenRects[0] = lamp.screenRects[1] = LightScreenRect{lo[0], lo[1], std::max(hi[0] - lo[0], 0.0f), std::max(hi[1] - lo[1], 0.0f)};
+            }
         main.camera->SetBackgroundColor(GfxColor(0.2f, 0.4f, 0.6f, 1));
         right = MakeRenderLoopTestCamera(16);
         right.go->QueryComponent<Transform>()->SetPosition(Vector3f(0, 1, -10));
@@ -518,7 +563,7 @@ struct FrameBench
     {
         CullResults results;
         results.culled = true;
-        results.renderingPath = 1;
+        results.renderingPath = c.camera->CalculateRenderingPath();
         data->AddRef();
         results.sharedData = data;
         c.camera->Render(results, Camera::kRenderFlagSetRenderTarget);
@@ -658,7 +703,20 @@ FrameBench& LitBench()
     return s_Bench;
 }
 
-double g_EngineMs = 0, g_RawMs = 0, g_LitEngineMs = 0, g_LitRawMs = 0;
+FrameBench& ManyLightsForwardBench()
+{
+    static FrameBench s_Bench;
+    return s_Bench;
+}
+
+FrameBench& ManyLightsDeferredBench()
+{
+    static FrameBench s_Bench;
+    return s_Bench;
+}
+
+double g_EngineMs = 0, g_RawMs = 0, g_LitEngineMs = 0, g_LitRawMs = 0, g_ManyForwardMs = 0, g_ManyDeferredMs = 0;
+constexpr int kManyLights = 32;
 
 void ReportShare(benchmark::State& state, double ms)
 {
@@ -705,6 +763,10 @@ void BM_LitDemoFrameThroughTheRenderLoop(benchmark::State& state) { EngineFrames
 BENCHMARK(BM_LitDemoFrameThroughTheRenderLoop)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 void BM_LitDemoFrameRawGles(benchmark::State& state) { RawFrames(state, LitBench(), g_LitRawMs); }
 BENCHMARK(BM_LitDemoFrameRawGles)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+void BM_ManyLightsFrameForward(benchmark::State& state) { EngineFrames(state, ManyLightsForwardBench(), g_ManyForwardMs); }
+BENCHMARK(BM_ManyLightsFrameForward)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+void BM_ManyLightsFrameDeferred(benchmark::State& state) { EngineFrames(state, ManyLightsDeferredBench(), g_ManyDeferredMs); }
+BENCHMARK(BM_ManyLightsFrameDeferred)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 } // namespace
 
 int main(int argc, char** argv)
@@ -712,6 +774,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     FrameBench& b = Bench();
     FrameBench& lit = LitBench();
+    if (!ManyLightsForwardBench().SetUp(true, kManyLights, 1) || !ManyLightsDeferredBench().SetUp(true, kManyLights, 3))
+        std::fprintf(stderr, "the many-lights set-up failed: its benchmarks are skipped\n");
     if (!b.SetUp(false) || !lit.SetUp(true))
         std::fprintf(stderr, "the GLES set-up failed: the benchmarks are skipped\n");
     else
@@ -729,6 +793,10 @@ int main(int argc, char** argv)
         std::printf("lit demo frame %dx%d: render loop %.3f ms (%.1f%% of 16.6 ms), raw GLES %.3f ms (%.1f%%), ratio %.3fx (target <= 1.25x)\n",
                     kWidth, kHeight, g_LitEngineMs, 100.0 * g_LitEngineMs / kFrameBudgetMs, g_LitRawMs, 100.0 * g_LitRawMs / kFrameBudgetMs,
                     g_LitEngineMs / g_LitRawMs);
+    if (g_ManyForwardMs > 0 && g_ManyDeferredMs > 0)
+        std::printf("%d point lights %dx%d: deferred %.3f ms (%.1f%% of 16.6 ms), forward %.3f ms (%.1f%%), ratio %.3fx (target <= 1x)\n",
+                    kManyLights, kWidth, kHeight, g_ManyDeferredMs, 100.0 * g_ManyDeferredMs / kFrameBudgetMs, g_ManyForwardMs,
+                    100.0 * g_ManyForwardMs / kFrameBudgetMs, g_ManyDeferredMs / g_ManyForwardMs);
     benchmark::Shutdown();
     return 0;
 }

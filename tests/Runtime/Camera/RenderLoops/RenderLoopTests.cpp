@@ -29,6 +29,7 @@
 #include "Runtime/Camera/ForwardShadows.h"
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -46,6 +47,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
@@ -162,10 +164,13 @@ protected:
             m_Device->SetShadersThreadable(nullptr, nullptr);
             m_Device->ReleasePerFrameGeometry();
             m_Device->ReleaseSharedGeometryBuffers();
-            if (m_Quad.vertexBuffer != nullptr)
-                m_Device->DeleteBuffer(m_Quad.vertexBuffer);
-            if (m_Quad.indexBuffer != nullptr)
-                m_Device->DeleteBuffer(m_Quad.indexBuffer);
+            for (RenderNodeMesh* mesh : {&m_Quad, &m_LitQuad})
+            {
+                if (mesh->vertexBuffer != nullptr)
+                    m_Device->DeleteBuffer(mesh->vertexBuffer);
+                if (mesh->indexBuffer != nullptr)
+                    m_Device->DeleteBuffer(mesh->indexBuffer);
+            }
         }
         Shader::SetDefaultRuntimeShader(nullptr);
         for (size_t i = m_Owned.size(); i-- > 0;)
@@ -220,31 +225,44 @@ protected:
         return m;
     }
 
-    void MakeQuadMesh()
+    // A unit quad in the xy plane; lit, with normals along -z and its front
+    // that way.
+    void FillQuadMesh(RenderNodeMesh& mesh, std::vector<uint8_t>& bytes, std::vector<uint16_t>& indexBytes, bool normals)
     {
-        const float vertices[] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, -0.5f, 0.5f, 0};
-        const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
-        m_QuadVertices.assign(reinterpret_cast<const uint8_t*>(vertices), reinterpret_cast<const uint8_t*>(vertices) + sizeof(vertices));
-        m_QuadIndices.assign(indices, indices + 6);
-        m_Quad.channels.channels[0] = ChannelInfo{0, 0, 0, 3};
-        m_Quad.vertexStride = 12;
-        m_Quad.vertexCount = 4;
-        m_Quad.vertices = m_QuadVertices.data();
-        m_Quad.indices = m_QuadIndices.data();
+        const float plain[] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, -0.5f, 0.5f, 0};
+        const float lit[] = {-0.5f, -0.5f, 0, 0, 0, -1, 0.5f, -0.5f, 0, 0, 0, -1, 0.5f, 0.5f, 0, 0, 0, -1, -0.5f, 0.5f, 0, 0, 0, -1};
+        const float* vertices = normals ? lit : plain;
+        const size_t size = normals ? sizeof(lit) : sizeof(plain);
+        const uint16_t plainIndices[] = {0, 1, 2, 0, 2, 3}, litIndices[] = {0, 2, 1, 0, 3, 2};
+        const uint16_t* indices = normals ? litIndices : plainIndices;
+        bytes.assign(reinterpret_cast<const uint8_t*>(vertices), reinterpret_cast<const uint8_t*>(vertices) + size);
+        indexBytes.assign(indices, indices + 6);
+        mesh.channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+        if (normals)
+            mesh.channels.channels[1] = ChannelInfo{0, 12, 0, 3};
+        mesh.vertexStride = normals ? 24 : 12;
+        mesh.vertexCount = 4;
+        mesh.vertices = bytes.data();
+        mesh.indices = indexBytes.data();
         GfxBufferDesc desc;
-        desc.size = sizeof(vertices);
-        m_Quad.vertexBuffer = m_Device->CreateBuffer(desc);
-        m_Device->UpdateBuffer(m_Quad.vertexBuffer, vertices, sizeof(vertices));
-        desc.size = sizeof(indices);
+        desc.size = static_cast<uint32_t>(size);
+        mesh.vertexBuffer = m_Device->CreateBuffer(desc);
+        m_Device->UpdateBuffer(mesh.vertexBuffer, vertices, size);
+        desc.size = sizeof(plainIndices);
         desc.target = kGfxBufferTargetIndex;
-        m_Quad.indexBuffer = m_Device->CreateBuffer(desc);
-        m_Device->UpdateBuffer(m_Quad.indexBuffer, indices, sizeof(indices));
-        m_Quad.declaration = m_Device->GetVertexDeclaration(m_Quad.channels);
+        mesh.indexBuffer = m_Device->CreateBuffer(desc);
+        m_Device->UpdateBuffer(mesh.indexBuffer, indices, sizeof(plainIndices));
+        mesh.declaration = m_Device->GetVertexDeclaration(mesh.channels);
         MeshSubMeshRecord s;
         s.indexCount = 6;
         s.vertexCount = 4;
-        m_Quad.subMeshes.push_back(s);
-        m_Quad.subMeshes.push_back(s);
+        mesh.subMeshes.push_back(s);
+        mesh.subMeshes.push_back(s);
+    }
+    void MakeQuadMesh()
+    {
+        FillQuadMesh(m_Quad, m_QuadVertices, m_QuadIndices, false);
+        FillQuadMesh(m_LitQuad, m_LitQuadVertices, m_LitQuadIndices, true);
     }
 
     // A quad of the given size facing the camera, centred at p.
@@ -356,9 +374,9 @@ protected:
     Shader* m_ForwardPasses = nullptr;
     std::vector<Object*> m_Owned;
     std::string m_Folder;
-    RenderNodeMesh m_Quad;
-    std::vector<uint8_t> m_QuadVertices;
-    std::vector<uint16_t> m_QuadIndices;
+    RenderNodeMesh m_Quad, m_LitQuad;
+    std::vector<uint8_t> m_QuadVertices, m_LitQuadVertices;
+    std::vector<uint16_t> m_QuadIndices, m_LitQuadIndices;
     std::deque<std::vector<RenderNodeMaterial>> m_MaterialLists;
     SharedRenderSceneData* m_Data = nullptr;
     RenderLoop m_Loop;
@@ -849,6 +867,169 @@ TEST_F(RenderLoopOnGles, PerPixelLightsDrawTheAdditivePassOncePerLightInsideThei
         // The next case culls afresh.
         GetLightCullingHooks().releaseSharedData(*m_Data);
     }
+}
+
+// Lambert quads under a directional and a point light, drawn forward and
+// through the deferred path (path 3) by the same camera: the deferred frame
+// gives the forward frame's pixels.  An unlit quad without a deferred pass
+// and a transparent quad are drawn forward in both; a lit quad whose
+// material disables its deferred pass is not drawn into the G-buffer; a
+// quad on a layer the point light skips is left to the directional light by
+// the stencil.  Without the deferred shading shader, path 3 draws the
+// forward frame.
+TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    ASSERT_TRUE(GetGraphicsCaps().supportsDeferred);
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
+    ASSERT_TRUE(lambert != nullptr && deferredShading != nullptr);
+    SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+    MakeCamera();
+    auto litQuad = [&](const Vector3f& p, float size, Material* m) {
+        RenderNode& node = Queue().nodes[AddQuad(p, size, {m})];
+        node.mesh = &m_LitQuad;
+        node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+        node.transformType = 1;  // uniformly scaled: the light stage reaches it
+    };
+    litQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    Material* noDeferred = MakeMaterial(lambert, 0, 0, 1);
+    SharedMaterialData* noDeferredData = noDeferred->AcquireSharedMaterialData();
+    noDeferredData->disabledPasses.push_back(GetShaderTagID("DEFERRED"));
+    noDeferredData->Release();
+    litQuad(Vector3f(2, 2, -0.5f), 1, noDeferred);
+    // A lit quad on layer 5, which the point light skips.
+    litQuad(Vector3f(0.5f, 1.5f, -0.3f), 0.8f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    Queue().nodes.back().layer = 5;
+    AddQuad(Vector3f(-2, 2, -0.5f), 1, {MakeMaterial(m_Unlit, 0.9f, 0.1f, 0.2f)});
+    AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
+    std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
+                                        lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(1.5f, 0, -1.5f), 5.0f))};
+    for (VisibleLight& e : lights)
+        e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+    lights[1].cullingMask = lights[1].lightData->m_CullingMask.m_Bits = ~(1u << 5);
+    GiveRenderLoopTestLights(*m_Data, lights);
+    const Vector3f probes[] = {{0, 0, 0}, {1.5f, 0, 0}, {-1.5f, -1.5f, 0}, {2.5f, 1, 0}, {1.5f, -1.5f, 0}, {-2, 2, 0}, {2, 2, 0}, {4.5f, 4.5f, 0},
+                               {0.5f, 1.5f, 0}, {0.5f, 0.8f, 0}};
+    std::vector<RGBA8> forward, deferred;
+    Render(1);
+    for (const Vector3f& p : probes)
+        forward.push_back(PixelAt(p));
+    m_Camera.camera->SetRenderingPath(3);
+    ASSERT_EQ(m_Camera.camera->CalculateRenderingPath(), 3);
+    Render(3);
+    for (const Vector3f& p : probes)
+        deferred.push_back(PixelAt(p));
+    // Without the deferred shading shader the camera draws forward.
+    ResetRenderLoopTestGraphicsSettings();
+    CleanupDeferredShading();
+    std::vector<RGBA8> fallback;
+    Render(3);
+    for (const Vector3f& p : probes)
+        fallback.push_back(PixelAt(p));
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    for (size_t i = 0; i < forward.size(); ++i)
+        EXPECT_EQ((std::vector<int>{fallback[i].r, fallback[i].g, fallback[i].b}), (std::vector<int>{forward[i].r, forward[i].g, forward[i].b}))
+            << "probe " << i << " without the deferred shader";
+
+    // The point light brightens the pixels near it: the frames are lit.
+    EXPECT_GT(forward[1].r, forward[2].r + 20);
+    EXPECT_GT(forward[2].r, 40);
+    for (size_t i = 0; i < forward.size(); ++i)
+    {
+        if (i == 6)
+            continue;
+        EXPECT_NEAR(deferred[i].r, forward[i].r, 2) << "probe " << i;
+        EXPECT_NEAR(deferred[i].g, forward[i].g, 2) << "probe " << i;
+        EXPECT_NEAR(deferred[i].b, forward[i].b, 2) << "probe " << i;
+    }
+    // The quad on layer 5 keeps the directional light alone, beside it the
+    // point light adds.
+    EXPECT_NEAR(deferred[8].r, 0.8f * 0.3f * 255.0f, 1.5f);
+    EXPECT_GT(deferred[9].r, deferred[8].r + 10);
+    // Forward the blue quad covers the big one; deferred it is left out.
+    EXPECT_GT(forward[6].b, 40);
+    EXPECT_EQ(deferred[6].b, 0);
+    EXPECT_GT(deferred[6].r, 40);
+}
+
+// The deferred path's rules: layer stencil bits, stencil references, the
+// split of the opaque list and how each light is drawn.
+TEST(DeferredRenderLoopRules, LayerStencilMapsReferencesSplitsAndLightDraws)
+{
+    // Five layers excluded and drawn: bits 3, 2, 1, 0, then none.
+    const DeferredLayerStencilMap map = BuildDeferredLayerStencilMap((1u << 1) | (1u << 3) | (1u << 4) | (1u << 8) | (1u << 9));
+    EXPECT_EQ(map.count, 5);
+    const std::vector<int> bits(map.bits, map.bits + 32);
+    std::vector<int> want(32, -1);
+    want[1] = 3, want[3] = 2, want[4] = 1, want[8] = 0;
+    EXPECT_EQ(bits, want);
+    EXPECT_EQ(BuildDeferredLayerStencilMap(0).count, 0);
+
+    int8_t table[32];
+    std::fill(table, table + 32, int8_t(-1));
+    table[0] = 3;
+    table[5] = 1;
+    EXPECT_EQ(LightMaskToStencilBits(0xFFFFFFFFu, table), 0u);
+    EXPECT_EQ(LightMaskToStencilBits(0xFFFFFFFEu, table), 0x8u);
+    EXPECT_EQ(LightMaskToStencilBits(0xFFFFFFDEu, table), 0xAu);
+
+    VisibleLight lights[3];
+    for (VisibleLight& l : lights)
+        l.cullingMask = 0;
+    EXPECT_EQ(CombinedLightLayerMask(lights, 3), 0u) << "lights of mask 0 exclude nothing";
+    lights[0].cullingMask = 0xF0u;
+    lights[2].cullingMask = 0x3Fu;
+    EXPECT_EQ(CombinedLightLayerMask(lights, 3), ~0x30u);
+
+    struct Ref { uint16_t lightmap; int probes, layerBit; uint32_t global, want; };
+    const Ref refs[] = {
+        {0xFFFF, 0, 2, 0, 196},    // geometry, not lightmapped, layer bit 2
+        {0xFFFE, 1, -1, 0, 192},   // 0xFFFE is no lightmap here too
+        {0xFFFE, 2, -1, 0, 128},   // probe-lit in mode 2
+        {3, 0, 0, 0, 129},         // lightmapped, layer bit 0
+        {0xFFFF, 0, -1, 0x20, 224}, // the device's global bits
+    };
+    for (const Ref& r : refs)
+        EXPECT_EQ(DeferredGBufferStencilRef(r.lightmap, r.probes, r.layerBit, r.global), r.want) << r.lightmap << " " << r.layerBit;
+
+    struct Split { int subShader; uint16_t lightmap; int probes; bool mixed; int shadowMask; DeferredSplit want; };
+    const Split splits[] = {
+        {-1, 0xFFFF, 0, false, 0, kDeferredSplitForward},
+        {0, 0xFFFF, 0, false, 0, kDeferredSplitGBuffer},
+        {0, 0xFFFE, 0, true, 0, kDeferredSplitGBuffer},         // not lightmapped for the mixed main light
+        {0, 0xFFFE, 0, false, 2, kDeferredSplitForwardSkipped}, // but an index for the shadow mask
+        {0, 0xFFFD, 0, true, 0, kDeferredSplitForwardSkipped},
+        {0, 0xFFFF, 2, true, 0, kDeferredSplitForwardSkipped},
+        {0, 0xFFFF, 0, false, 2, kDeferredSplitGBuffer},
+    };
+    for (const Split& c : splits)
+        EXPECT_EQ(ClassifyDeferredObject(c.subShader, c.lightmap, c.probes, c.mixed, c.shadowMask), c.want) << c.lightmap;
+
+    struct Draw { int type; uint16_t nearFar; int mixed; uint32_t layers; bool quad, prepass, front; uint32_t ref, read, write; };
+    const Draw draws[] = {
+        {kLightDirectional, 0, 0, 0, true, false, false, 128, 128, 255},
+        {kLightDirectional, 0x0101, 0, 0x8, true, false, false, 128, 136, 255},
+        {kLightPoint, 0x0101, 0, 0, true, false, false, 128, 128, 255},  // crosses near and far
+        {kLightPoint, 0x0001, 0, 0, false, false, true, 128, 128, 255},  // crosses the near plane only
+        {kLightSpot, 0x0100, 0, 0, false, false, false, 128, 128, 255},  // the far plane only
+        {kLightPoint, 0, 0, 0x4, false, true, false, 144, 148, 16},      // inside: the stencil pre-pass
+        {kLightPoint, 0, 1, 0, false, false, false, 192, 192, 255},      // mixed lighting: reference 192
+    };
+    for (const Draw& d : draws)
+    {
+        const DeferredLightDraw got = ClassifyDeferredLight(d.type, d.nearFar, d.mixed, d.layers);
+        EXPECT_EQ((std::vector<uint32_t>{got.quad, got.prepass, got.frontCulled, got.reference, got.readMask, got.writeMask}),
+                  (std::vector<uint32_t>{d.quad, d.prepass, d.front, d.ref, d.read, d.write}))
+            << "type " << d.type << " flags " << d.nearFar << " mixed " << d.mixed;
+    }
+    EXPECT_TRUE(DeferredLightUsesFineSphere(0.26f));
+    EXPECT_FALSE(DeferredLightUsesFineSphere(0.25f));
+    float offsets[4][4];
+    DeferredShadowOffsets(1024, 1024, offsets);
+    EXPECT_EQ((std::vector<float>{offsets[0][0], offsets[0][1], offsets[3][0], offsets[3][1]}),
+              (std::vector<float>{-0.00048828125f, -0.00048828125f, 0.00048828125f, 0.00048828125f}));
 }
 
 TEST_F(RenderLoopOnGles, VertexLitPathSetsUpTheObjectsLightsPerVertex)

@@ -1,0 +1,588 @@
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardLights.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/DeferredTargets.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
+#include "Runtime/Camera/RenderSettingsShaderState.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Camera/ShadowMapRendering.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ImmediateModeState.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Shaders/BuiltinShaderMaterial.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+namespace
+{
+constexpr MemLabelId kDeferredLoopLabel{2};
+constexpr int kDeferredShadingSetting = 0;
+constexpr int kDeferredLightMode = 10;
+constexpr int kDeferredPathSubShader = 4;
+
+int32_t s_DeferredMaterialID = 0;
+void ForgetDeferredMaterial(void*)
+{
+    s_DeferredMaterialID = 0;
+}
+
+Material* DeferredShadingMaterial()
+{
+    GraphicsSettings* settings = GetGraphicsSettings();
+    if (settings == nullptr)
+        return nullptr;
+    const BuiltinShaderSettings& setting = settings->GetBuiltinShaderSettings(kDeferredShadingSetting);
+    if (setting.m_Mode == 0)
+        return nullptr;
+    Material* material = s_DeferredMaterialID != 0 ? dynamic_cast<Material*>(Object::IDToPointer(s_DeferredMaterialID)) : nullptr;
+    SetupBuiltinShaderMaterial(setting, material, 2);
+    s_DeferredMaterialID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+GfxStencilState StencilEqual(uint32_t readMask, uint32_t writeMask, uint8_t op)
+{
+    GfxStencilState s;
+    s.enabled = true;
+    s.readMask = static_cast<uint8_t>(readMask);
+    s.writeMask = static_cast<uint8_t>(writeMask);
+    s.frontCompare = s.backCompare = 3;
+    s.frontPass = s.backPass = op;
+    s.frontFail = s.backFail = op;
+    s.frontDepthFail = s.backDepthFail = op;
+    return s;
+}
+
+const RenderNode& NodeOf(const RenderLoopContext& context, const RenderObjectData& o)
+{
+    return context.nodes->nodes[o.nodeIndex];
+}
+
+SharedMaterialData* MaterialOf(const RenderNode& node, const RenderObjectData& o)
+{
+    const uint32_t index = o.MaterialIndex();
+    return node.materials != nullptr && static_cast<int32_t>(index) < node.materialCount ? node.materials[index].sharedMaterial : nullptr;
+}
+
+int DeferredSubShaderOf(const RenderObjectData& o)
+{
+    if (o.subShaderIndex != -1)
+        return o.subShaderIndex;
+    const ParsedShader* parsed = o.shader != nullptr ? o.shader->GetParsedShader() : nullptr;
+    return parsed != nullptr ? parsed->pathSubShaders[kDeferredPathSubShader] : -1;
+}
+
+int ProbeUsageOf(const RenderNode& node)
+{
+    return static_cast<int>((node.flags >> 15) & 7u);
+}
+
+struct DeferredSortContext
+{
+    const RenderLoopContext* context = nullptr;
+    bool coarse = true;
+};
+
+// Static batches first in their order, then front to back in coarse
+// buckets, lightmaps and materials together.
+bool DeferredObjectLess(const DeferredSortContext& c, const RenderObjectData& a, const RenderObjectData& b)
+{
+    const RenderNode& na = NodeOf(*c.context, a);
+    const RenderNode& nb = NodeOf(*c.context, b);
+    if (a.sortingLayerValue != b.sortingLayerValue)
+        return a.sortingLayerValue < b.sortingLayerValue;
+    if (a.queue != b.queue)
+        return a.queue < b.queue;
+    const bool sa = na.staticBatchSubMeshCount != 0, sb = nb.staticBatchSubMeshCount != 0;
+    if (sa && sb)
+    {
+        if (a.sortKey != b.sortKey)
+            return a.sortKey < b.sortKey;
+        if (na.staticBatchId != nb.staticBatchId)
+            return na.staticBatchId < nb.staticBatchId;
+        return na.staticBatchFirstSubMesh < nb.staticBatchFirstSubMesh;
+    }
+    if (sa != sb)
+        return sa;
+    if (c.coarse)
+    {
+        uint32_t da, db;
+        std::memcpy(&da, &a.sortDistance, 4);
+        std::memcpy(&db, &b.sortDistance, 4);
+        if ((da >> 24) != (db >> 24))
+            return (da >> 24) < (db >> 24);
+    }
+    const uint32_t la = static_cast<uint32_t>(na.lightmapIndex) | static_cast<uint32_t>(na.lightmapIndexDynamic) << 16;
+    const uint32_t lb = static_cast<uint32_t>(nb.lightmapIndex) | static_cast<uint32_t>(nb.lightmapIndexDynamic) << 16;
+    if (la != lb)
+        return la < lb;
+    if (a.sortKey != b.sortKey)
+        return a.sortKey < b.sortKey;
+    if (a.instancingKey != b.instancingKey)
+        return a.instancingKey > b.instancingKey;
+    return a.sortDistance > b.sortDistance;
+}
+
+struct DeferredKeywords
+{
+    ShaderKeyword lodFade = CreateShaderKeyword("LOD_FADE_CROSSFADE");
+    ShaderKeyword instancing = CreateShaderKeyword("INSTANCING_ON");
+    ShaderKeyword procedural = CreateShaderKeyword("PROCEDURAL_INSTANCING_ON");
+    ShaderKeyword lightProbeSH = CreateShaderKeyword("LIGHTPROBE_SH");
+    ShaderKeyword lightTypes[5] = {CreateShaderKeyword("SPOT"), CreateShaderKeyword("DIRECTIONAL"), CreateShaderKeyword("POINT"),
+                                   CreateShaderKeyword("DIRECTIONAL_COOKIE"), CreateShaderKeyword("POINT_COOKIE")};
+    ShaderKeyword shadows[6] = {CreateShaderKeyword("SHADOWS_DEPTH"), CreateShaderKeyword("SHADOWS_SCREEN"), CreateShaderKeyword("SHADOWS_CUBE"),
+                                CreateShaderKeyword("SHADOWS_SOFT"), CreateShaderKeyword("SHADOWS_SPLIT_SPHERES"),
+                                CreateShaderKeyword("SHADOWS_SINGLE_CASCADE")};
+};
+const DeferredKeywords& Keywords()
+{
+    static const DeferredKeywords k;
+    return k;
+}
+
+struct DeferredSlots
+{
+    int worldTransformParams = -1, lightmapST = -1, dynamicLightmapST = -1;
+    int sh[7] = {-1, -1, -1, -1, -1, -1, -1};
+    DeferredSlots()
+    {
+        FindBuiltinVector("zeruz_WorldTransformParams", &worldTransformParams);
+        FindBuiltinVector("zeruz_LightmapST", &lightmapST);
+        FindBuiltinVector("zeruz_DynamicLightmapST", &dynamicLightmapST);
+        const char* names[7] = {"zeruz_SHAr", "zeruz_SHAg", "zeruz_SHAb", "zeruz_SHBr", "zeruz_SHBg", "zeruz_SHBb", "zeruz_SHC"};
+        for (int i = 0; i < 7; ++i)
+            FindBuiltinVector(names[i], &sh[i]);
+    }
+};
+const DeferredSlots& Slots()
+{
+    static const DeferredSlots s;
+    return s;
+}
+
+// The G-buffer pass over the objects the split left in it, as the
+// device's asynchronous command.
+struct DeferredGBufferLoop
+{
+    RenderLoopContext* context = nullptr;
+    std::vector<RenderObjectData> objects;
+    std::vector<uint8_t> skip;
+    DeferredLayerStencilMap layers;
+    bool dynamicBatching = true;
+};
+
+struct DeferredGBufferScratch : public GfxDeviceAsyncCommand
+{
+    ~DeferredGBufferScratch() override = default;
+    void OnComplete() override
+    {
+        if (context != nullptr)
+            context->Release();
+        context = nullptr;
+    }
+    PassApplyContext passContext;
+    RenderLoopContext* context = nullptr;
+    const DeviceStencilState* stencil = nullptr;
+    uint32_t first = 0, end = 0;
+};
+
+void RenderGBufferChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void* userData)
+{
+    const DeferredGBufferLoop& loop = *static_cast<const DeferredGBufferLoop*>(userData);
+    DeferredGBufferScratch& scratch = *static_cast<DeferredGBufferScratch*>(command);
+    const RenderNodeQueue& queue = *loop.context->nodes;
+    const DeferredKeywords& k = Keywords();
+    const DeferredSlots& slots = Slots();
+    const ForwardLightingHooks& lighting = GetForwardLightingHooks();
+    PassApplyContext& passContext = scratch.passContext;
+    BatchRenderer batch(queue, loop.dynamicBatching, 0, false);
+    std::vector<uint8_t> blocks;
+    const ShaderTagID deferredTag = PassTypeTagIDs[kDeferredLightMode];
+    const int globalBits = device->GetGlobalStencilBits();
+    for (uint32_t i = scratch.first; i < scratch.end; ++i)
+    {
+        if ((loop.skip[i] & 1u) != 0)
+            continue;
+        const RenderObjectData& o = loop.objects[i];
+        const RenderNode& node = queue.nodes[o.nodeIndex];
+        SharedMaterialData* material = MaterialOf(node, o);
+        const ParsedShader* parsed = o.shader != nullptr ? o.shader->GetParsedShader() : nullptr;
+        const int subShader = DeferredSubShaderOf(o);
+        if (material == nullptr || parsed == nullptr || subShader < 0 || static_cast<size_t>(subShader) >= parsed->subShaders.size())
+            continue;
+        // The object's ambient light: the same spherical harmonics its
+        // forward base pass would take.
+        float sh[7][4] = {};
+        int32_t probeMode = 0;
+        if (lighting.computeBlock != nullptr && lighting.blockSH != nullptr)
+        {
+            blocks.clear();
+            ForwardBlockRequest request;
+            request.nodeIndex = o.nodeIndex;
+            request.hasAddPass = false;
+            const int32_t offset = lighting.computeBlock(blocks, *loop.context, request);
+            if (offset >= 0)
+                probeMode = lighting.blockSH(blocks.data() + offset, sh);
+        }
+        const bool lightmapped = node.lightmapIndex < 0xFFFE && node.staticBatchSubMeshCount == 0;
+        const uint32_t reference =
+            DeferredGBufferStencilRef(node.lightmapIndex, ProbeUsageOf(node), loop.layers.bits[node.layer & 31], static_cast<uint32_t>(globalBits));
+        const ParsedSubShader& sub = *parsed->subShaders[static_cast<size_t>(subShader)];
+        for (size_t p = 0; p < sub.passes.size(); ++p)
+        {
+            ParsedPass* pass = sub.passes[p];
+            if (pass == nullptr || pass->lightMode != kDeferredLightMode)
+                continue;
+            if (std::find(material->disabledPasses.begin(), material->disabledPasses.end(), deferredTag) != material->disabledPasses.end())
+                continue;
+            // Each object sets up its own pass: its ambient and stencil
+            // reference are its own.
+            batch.Flush(0);
+            if (node.lodFade > 0.0f)
+                passContext.keywords.Enable(k.lodFade);
+            else
+                passContext.keywords.Disable(k.lodFade);
+            if (probeMode != 0)
+                passContext.keywords.Enable(k.lightProbeSH);
+            else
+                passContext.keywords.Disable(k.lightProbeSH);
+            const float identity[4] = {1, 1, 0, 0};
+            if (slots.lightmapST >= 0)
+                batch.WriteBuiltinVector(slots.lightmapST, lightmapped ? node.lightmapST : identity, kBatchBreakLightmap);
+            if (slots.dynamicLightmapST >= 0)
+                batch.WriteBuiltinVector(slots.dynamicLightmapST, lightmapped ? node.lightmapSTDynamic : identity, kBatchBreakLightmap);
+            for (int s = 0; s < 7; ++s)
+                if (slots.sh[s] >= 0)
+                    batch.WriteBuiltinVector(slots.sh[s], sh[s], kBatchBreakSH);
+            const float wtp[4] = {0, 0, 0, (node.transformType & 4) != 0 ? -1.0f : 1.0f};
+            if (slots.worldTransformParams >= 0)
+                batch.WriteBuiltinVector(slots.worldTransformParams, wtp, kBatchBreakNegativeScale);
+            if (lighting.setupObjectLightmaps != nullptr)
+                lighting.setupObjectLightmaps(*device, node, passContext.keywords);
+            if (batch.SetupPass(passContext, *material, o.shader, subShader, *pass, static_cast<int>(p), node.batchFlags, false, false, nullptr) < 0)
+                continue;
+            device->SetStencilState(scratch.stencil, static_cast<int>(reference));
+            batch.Add(o.nodeIndex, o.subMeshIndex);
+        }
+    }
+    batch.End();
+    passContext.keywords.Disable(k.instancing);
+    passContext.keywords.Disable(k.procedural);
+    device->SetFrontFaceFlip(false);
+}
+} // namespace
+
+ZERUZ_STATIC_INITIALIZER(s_DeferredMaterialRecord, nullptr, ForgetDeferredMaterial, 0, nullptr);
+
+DeferredLayerStencilMap BuildDeferredLayerStencilMap(uint32_t mask)
+{
+    DeferredLayerStencilMap map;
+    map.mask = mask;
+    for (int layer = 0; layer < 32; ++layer)
+    {
+        map.bits[layer] = -1;
+        if ((mask & (1u << layer)) == 0)
+            continue;
+        if (map.count < 4)
+            map.bits[layer] = static_cast<int8_t>(3 - map.count);
+        ++map.count;
+    }
+    return map;
+}
+
+uint32_t LightMaskToStencilBits(uint32_t cullingMask, const int8_t bits[32])
+{
+    if (cullingMask == 0xFFFFFFFFu)
+        return 0;
+    uint32_t out = 0;
+    for (int layer = 0; layer < 32; ++layer)
+        if ((cullingMask & (1u << layer)) == 0 && bits[layer] >= 0)
+            out |= 1u << bits[layer];
+    return out;
+}
+
+uint32_t CombinedLightLayerMask(const VisibleLight* lights, size_t count)
+{
+    uint32_t m = 0xFFFFFFFFu;
+    bool any = false;
+    for (size_t i = 0; i < count; ++i)
+        if (lights[i].cullingMask != 0)
+        {
+            m &= lights[i].cullingMask;
+            any = true;
+        }
+    return any ? ~m : 0u;
+}
+
+uint32_t DeferredGBufferStencilRef(uint16_t lightmapIndex, int probeUsage, int layerBit, uint32_t globalBits)
+{
+    uint32_t reference = kDeferredStencilGeometry;
+    if (lightmapIndex >= 0xFFFE && probeUsage < 2)
+        reference |= kDeferredStencilNotLightmapped;
+    if (layerBit >= 0 && layerBit < 4)
+        reference |= 1u << layerBit;
+    return reference | globalBits;
+}
+
+DeferredSplit ClassifyDeferredObject(int subShader, uint16_t lightmapIndex, int probeUsage, bool mainLightMixed, int shadowMaskMode)
+{
+    if (subShader == -1)
+        return kDeferredSplitForward;
+    if (mainLightMixed && (lightmapIndex <= 0xFFFD || probeUsage >= 2))
+        return kDeferredSplitForwardSkipped;
+    if (shadowMaskMode == 2 && lightmapIndex != 0xFFFF)
+        return kDeferredSplitForwardSkipped;
+    return kDeferredSplitGBuffer;
+}
+
+DeferredLightDraw ClassifyDeferredLight(int type, uint16_t nearFarFlags, int mixedLighting, uint32_t layerBits)
+{
+    DeferredLightDraw d;
+    const bool nearSet = (nearFarFlags & 0xFFu) != 0, farSet = (nearFarFlags >> 8) != 0;
+    const bool local = type == kLightSpot || type == kLightPoint;
+    d.quad = type == kLightDirectional || (nearSet && farSet);
+    d.prepass = local && !nearSet && !farSet && mixedLighting == 0;
+    d.frontCulled = !d.quad && local && nearSet && !farSet;
+    d.reference = mixedLighting == 1 ? kDeferredStencilGeometry | kDeferredStencilNotLightmapped : kDeferredStencilGeometry;
+    d.readMask = layerBits | d.reference;
+    d.writeMask = 255;
+    if (d.prepass)
+    {
+        d.reference |= kDeferredStencilVolume;
+        d.readMask |= kDeferredStencilVolume;
+        d.writeMask = kDeferredStencilVolume;
+    }
+    return d;
+}
+
+bool DeferredLightUsesFineSphere(float screenHeight)
+{
+    return screenHeight > 0.25f;
+}
+
+void DeferredShadowOffsets(int width, int height, float out[4][4])
+{
+    const float u = 0.5f / static_cast<float>(width), v = 0.5f / static_cast<float>(height);
+    const float signs[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (int i = 0; i < 4; ++i)
+    {
+        out[i][0] = signs[i][0] * u;
+        out[i][1] = signs[i][1] * v;
+        out[i][2] = out[i][3] = 0.0f;
+    }
+}
+
+namespace
+{
+// A quad over the unit square under the full-screen orthographic
+// projection; each corner carries its texture coordinate and its ray to the
+// far plane in camera space.
+void DrawDeferredQuad(GfxDevice& device, const float rays[4][3])
+{
+    static const float kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    device.ImmediateBegin(kImmediateQuads);
+    for (int i = 0; i < 4; ++i)
+    {
+        device.ImmediateTexCoord(0, kCorners[i][0], kCorners[i][1], 0.0f);
+        device.ImmediateTexCoord(1, rays[i][0], rays[i][1], rays[i][2]);
+        device.ImmediateVertex(kCorners[i][0], kCorners[i][1], 0.1f);
+    }
+    device.ImmediateEnd();
+}
+
+void SetQuadStates(GfxDevice& device, const GfxStencilState& stencil, int reference)
+{
+    GfxDepthState depth;
+    depth.depthWrite = false;
+    depth.depthFunc = 8;
+    device.SetDepthState(device.CreateDepthState(depth));
+    GfxRasterState raster;
+    raster.cullMode = 0;
+    device.SetRasterState(device.CreateRasterState(raster));
+    device.SetStencilState(device.CreateStencilState(stencil), reference);
+}
+
+void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoopContext& context, const DeferredLayerStencilMap& layers,
+                          bool hdr, const float rays[4][3])
+{
+    const SharedRenderSceneData* data = context.sharedData;
+    if (data == nullptr || data->visibleLights == nullptr)
+        return;
+    const DeferredKeywords& k = Keywords();
+    material.SetFloat(FastPropertyName("_SrcBlend"), hdr ? 1.0f : 2.0f);
+    material.SetFloat(FastPropertyName("_DstBlend"), hdr ? 1.0f : 0.0f);
+    // The camera's pixel rectangle, or the viewport when it has none.
+    int viewport[4];
+    if (context.pixelRect[2] > 0.0f && context.pixelRect[3] > 0.0f)
+        for (int i = 0; i < 4; ++i)
+            viewport[i] = static_cast<int>(context.pixelRect[i]);
+    else
+    {
+        const RectInt v = device.GetViewport();
+        viewport[0] = v.x, viewport[1] = v.y, viewport[2] = v.width, viewport[3] = v.height;
+    }
+    for (const VisibleLight& light : data->visibleLights->lights)
+    {
+        if (light.lightData == nullptr || light.type > kLightPoint)
+            continue;
+        PassApplyContext passContext = GetDefaultPassContext();
+        for (ShaderKeyword w : k.lightTypes)
+            passContext.keywords.Disable(w);
+        for (ShaderKeyword w : k.shadows)
+            passContext.keywords.Disable(w);
+        SetupForwardAddLight(device.GetBuiltinValues(), *light.lightData, passContext.keywords, ForwardLightTextures(), light.fade);
+        if (light.type == kLightDirectional)
+            passContext.keywords.Enable(k.lightTypes[1]);
+        // The light's map, or the main light's screen-space mask, drawn
+        // before the loop.
+        SetupForwardLightShadows(device, light.lightData, passContext.keywords);
+        const uint16_t nearFar = static_cast<uint16_t>(light.intersectsNear | light.intersectsFar << 8);
+        RenderSettingsWriteGlobalFloat("_LightAsQuad", 1.0f);
+        const DeferredLightDraw draw =
+            ClassifyDeferredLight(light.type, nearFar, 0, LightMaskToStencilBits(light.cullingMask, layers.bits));
+        if (material.SetPass(0, passContext, 0) == -1)
+            continue;
+        // Each light is a quad over its screen rectangle: the stencil keeps
+        // it to the lit geometry of the layers it reaches.
+        SetQuadStates(device, StencilEqual(draw.readMask & ~kDeferredStencilVolume, 0, 0), static_cast<int>(draw.reference & ~kDeferredStencilVolume));
+        if (light.type != kLightDirectional)
+            SetLightScissorRect(light.screenRects, false, 0, viewport, device);
+        DrawDeferredQuad(device, rays);
+        device.DisableScissor();
+    }
+}
+} // namespace
+
+void CleanupDeferredShading()
+{
+    Material* material = s_DeferredMaterialID != 0 ? dynamic_cast<Material*>(Object::IDToPointer(s_DeferredMaterialID)) : nullptr;
+    if (material != nullptr)
+        DestroySingleObject(material);
+    s_DeferredMaterialID = 0;
+}
+
+bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
+                               CullResults& results)
+{
+    (void)results;
+    Camera* camera = context.camera;
+    Material* material = DeferredShadingMaterial();
+    if (material == nullptr || camera == nullptr || context.nodes == nullptr)
+        return false;
+    // The camera's HDR as its stack runs it: where the tier allows it.
+    const bool hdr = camera->GetHDR() && GetCameraStackTierHDR();
+    DeferredTargets targets;
+    if (!AcquireDeferredTargets(*camera, hdr, targets))
+        return false;
+    GfxDevice& device = GetGfxDevice();
+
+    DeferredGBufferLoop loop;
+    loop.context = &context;
+    loop.objects = opaque;
+    DeferredSortContext sort{&context, context.opaqueSortMode != 0 ? context.opaqueSortMode == 1 : !GetForwardLoopSettings().hiddenSurfaceRemoval};
+    RenderLoopSort(loop.objects.data(), loop.objects.size(),
+                   RenderLoopContextLess<DeferredSortContext, RenderObjectData, &DeferredObjectLess>{&sort});
+
+    // The split: what the G-buffer cannot hold is drawn forward.
+    loop.skip.assign(loop.objects.size(), 0);
+    uint32_t drawnLayers = 0;
+    for (size_t i = 0; i < loop.objects.size(); ++i)
+    {
+        const RenderObjectData& o = loop.objects[i];
+        const RenderNode& node = NodeOf(context, o);
+        const DeferredSplit split = ClassifyDeferredObject(DeferredSubShaderOf(o), node.lightmapIndex, ProbeUsageOf(node), false, 0);
+        if (split != kDeferredSplitGBuffer)
+        {
+            leftOver.push_back(o);
+            loop.skip[i] = 1;
+            continue;
+        }
+        drawnLayers |= 1u << (node.layer & 31);
+    }
+    const VisibleLights* lights = context.sharedData != nullptr ? context.sharedData->visibleLights : nullptr;
+    const uint32_t excluded = lights != nullptr ? CombinedLightLayerMask(lights->lights.data(), lights->lights.size()) : 0u;
+    loop.layers = BuildDeferredLayerStencilMap(drawnLayers & excluded);
+
+    device.SetFrontFaceFlip(false);
+    BindDeferredGBuffer(*camera, targets);
+    device.SetViewMatrix(context.worldToCamera);
+    RenderSettingsWriteGlobalFloat("_LightBufferHDR", hdr ? 1.0f : 0.0f);
+    if (GetForwardLightingHooks().beforeRendering != nullptr)
+        GetForwardLightingHooks().beforeRendering();
+
+    GfxStencilState gbufferStencil;
+    gbufferStencil.enabled = true;
+    gbufferStencil.readMask = 255;
+    gbufferStencil.writeMask = 0xCF;
+    gbufferStencil.frontCompare = gbufferStencil.backCompare = 8;
+    gbufferStencil.frontPass = gbufferStencil.backPass = 2;
+    DeferredGBufferScratch* scratch = ZERUZ_NEW(DeferredGBufferScratch, kDeferredLoopLabel);
+    scratch->passContext = GetDefaultPassContext();
+    context.AddRef();
+    scratch->context = &context;
+    scratch->stencil = device.CreateStencilState(gbufferStencil);
+    scratch->first = 0;
+    scratch->end = static_cast<uint32_t>(loop.objects.size());
+    GfxDeviceAsyncCommand* command = scratch;
+    device.ExecuteAsync(MakeGfxJobFence(JobWaitHandle()), 1, &command, &RenderGBufferChunk, &loop);
+    ZERUZ_DELETE(scratch, kDeferredLoopLabel);
+
+    PublishDeferredTargets(targets);
+    // Distance along each pixel's ray from the depth the device stored.
+    const Matrix4x4f& deviceProjection = device.GetDeviceProjectionMatrix();
+    const bool orthographic = deviceProjection.Get(3, 3) == 1.0f && deviceProjection.Get(3, 2) == 0.0f;
+    material->SetVector(FastPropertyName("_LightDepthParams"),
+                        ShaderVector4f{deviceProjection.Get(2, 2), deviceProjection.Get(2, 3), camera->GetFar(), orthographic ? 1.0f : 0.0f});
+    float rays[4][3];
+    ComputeScreenSpaceShadowRays(camera->GetProjectionMatrix(), camera->GetFar(), rays);
+    {
+        DeviceMVPMatricesState matrices(device);
+        const bool wireframe = device.GetWireframe();
+        device.SetWireframe(false);
+        LoadFullScreenOrthoMatrices(device);
+        BindDeferredLightBuffer(targets);
+        RenderDeferredLights(device, *material, context, loop.layers, hdr, rays);
+        if (!hdr)
+        {
+            // The light buffer decoded into the camera target where there
+            // is geometry; the rest keeps the camera's clear.
+            BindDeferredCameraTarget(targets, true, *camera);
+            RenderSettingsWriteGlobalFloat("_StencilNonBackground", 128.0f);
+            if (material->SetPass(1, GetDefaultPassContext(), 0) != -1)
+            {
+                SetQuadStates(device, StencilEqual(kDeferredStencilGeometry, 0, 0), kDeferredStencilGeometry);
+                DrawDeferredQuad(device, rays);
+            }
+        }
+        device.SetWireframe(wireframe);
+    }
+    BindDeferredCameraTarget(targets, false, *camera);
+    GfxStencilState off;
+    device.SetStencilState(device.CreateStencilState(off), 0);
+    device.SetViewMatrix(context.worldToCamera);
+    device.SetFrontFaceFlip(false);
+    return true;
+}

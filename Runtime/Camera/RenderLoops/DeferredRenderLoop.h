@@ -1,0 +1,78 @@
+// The deferred shading path: the opaque objects that have a deferred
+// subshader draw their "DEFERRED" passes into the G-buffer (albedo,
+// specular, normals and the light buffer, depth and stencil shared with the
+// camera target); each visible light then adds its share into the light
+// buffer as a full-screen pass of the deferred shading material, restricted
+// by the stencil to lit geometry of the layers it affects; without HDR a
+// final pass decodes the light buffer into the camera target.  Objects the
+// G-buffer cannot hold are handed back to be drawn forward.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+
+struct CullResults;
+struct VisibleLight;
+
+// Stencil bits of the G-buffer and the light pass.
+enum DeferredStencilBits : uint32_t
+{
+    kDeferredStencilGeometry = 128,
+    kDeferredStencilNotLightmapped = 64,
+    kDeferredStencilVolume = 16,
+};
+
+// Layers drawn into the G-buffer and skipped by some light get their own
+// stencil bit: the first four such layers bits 3, 2, 1 and 0; later ones
+// none (-1), still counted.
+struct DeferredLayerStencilMap
+{
+    uint32_t mask = 0;
+    int8_t bits[32];
+    int32_t count = 0;
+};
+DeferredLayerStencilMap BuildDeferredLayerStencilMap(uint32_t mask);
+// The stencil bits of the layers a light with the culling mask skips.
+uint32_t LightMaskToStencilBits(uint32_t cullingMask, const int8_t bits[32]);
+// The layers at least one of the lights skips (lights of mask 0 aside).
+uint32_t CombinedLightLayerMask(const VisibleLight* lights, size_t count);
+// The G-buffer stencil reference of an object.
+uint32_t DeferredGBufferStencilRef(uint16_t lightmapIndex, int probeUsage, int layerBit, uint32_t globalBits);
+
+// Where an opaque object draws.
+enum DeferredSplit : int
+{
+    kDeferredSplitGBuffer = 0,
+    kDeferredSplitForward = 1,         // no deferred subshader
+    kDeferredSplitForwardSkipped = 2,  // drawn forward, skipped by the G-buffer
+};
+// mainLightMixed: the first visible light mixes baked lighting in mode 1;
+// shadowMaskMode 2: a shadow mask is needed without a fifth target.
+DeferredSplit ClassifyDeferredObject(int subShader, uint16_t lightmapIndex, int probeUsage, bool mainLightMixed, int shadowMaskMode);
+
+// How one light is drawn.
+struct DeferredLightDraw
+{
+    bool quad = false;         // full-screen quad rather than its volume
+    bool prepass = false;      // stencil pre-pass marks the volume's pixels
+    bool frontCulled = false;  // inside faces with depth greater
+    uint32_t reference = 0, readMask = 0, writeMask = 0;
+};
+// nearFlags: low byte, the volume crosses the near plane; high byte, the far.
+DeferredLightDraw ClassifyDeferredLight(int type, uint16_t nearFarFlags, int mixedLighting, uint32_t layerBits);
+// A point light drawn as a volume uses the finer sphere above a quarter of
+// the view's height.
+bool DeferredLightUsesFineSphere(float screenHeight);
+// (u, v) half-texel offsets of a shadow map.
+void DeferredShadowOffsets(int width, int height, float out[4][4]);
+
+// Draws the opaque list through the G-buffer, the lights and the final
+// pass; answers false, having drawn nothing, when the path cannot run (no
+// deferred shading material, no camera target): the caller draws forward.
+// The objects left for the forward loop are appended to leftOver.
+bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
+                               CullResults& results);
+// Destroys the deferred shading material made from the graphics settings
+// (at shutdown it goes with the other objects).
+void CleanupDeferredShading();
