@@ -205,27 +205,46 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
         int Q = 256;
         for (size_t s = 0; s < slots; ++s)
             Q = std::min(Q, int(data.textures[s].priority));
+        // The passes walk the textures least important first; a compact copy
+        // in that order keeps them on one sequential array instead of two
+        // scattered ones.
+        struct ReduceEntry
+        {
+            const int32_t* sizes;
+            int32_t slot;
+            int8_t priority;
+            uint8_t mip;
+        };
+        dynamic_array<ReduceEntry> reduce(kMemTextureStreaming);
+        reduce.reserve(res.order.size());
+        for (size_t j = res.order.size(); j-- > 0;)
+        {
+            const size_t s = size_t(res.order[j]);
+            const StreamingTexture& tex = data.textures[s];
+            const uint8_t m = res.textures[s].targetMip;
+            if (m > 7 || !tex.HoldsTexture())
+                continue;
+            reduce.push_back({tex.sizes, int32_t(s), tex.priority, m});
+        }
         while (total > B)
         {
             bool skipped = false;
             int64_t running = total;
-            for (size_t j = res.order.size(); j-- > 0;)
+            for (ReduceEntry& e : reduce)
             {
-                const size_t s = size_t(res.order[j]);
-                const StreamingTexture& tex = data.textures[s];
-                StreamingTextureResult& t = res.textures[s];
-                const int m = t.targetMip;
-                if (m > 7 || !tex.HoldsTexture())
+                const int m = e.mip;
+                if (m > 7)
                     continue;
-                if (int(tex.priority) > Q)
+                if (int(e.priority) > Q)
                 {
                     skipped = true;
                     continue;
                 }
                 if (m >= R)
                     continue;
-                running = running - tex.SizeAt(m) + tex.SizeAt(m + 1);
-                t.targetMip = uint8_t(m + 1);
+                // m is at most 7 here, so both levels lie in the size table.
+                running = running - e.sizes[m] + e.sizes[m + 1];
+                e.mip = uint8_t(m + 1);
                 if (running <= B)
                     break;
             }
@@ -235,6 +254,8 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
                 break;
             total = running;
         }
+        for (const ReduceEntry& e : reduce)
+            res.textures[size_t(e.slot)].targetMip = e.mip;
     }
     in.figures[kFigureTarget] = uint64_t(total);
 

@@ -71,7 +71,7 @@ void BM_BudgetJob(benchmark::State& state)
     StreamingCamera camera;
     camera.viewportHeight = 1080;
     in.cameras.push_back(camera);
-    in.budget = 64ull << 20;
+    in.budget = uint64_t(state.range(0)) << 20;
     in.mipReductionLimit = 2;
     in.results = &results;
     for (auto _ : state)
@@ -203,7 +203,9 @@ void BM_PlainSlotLoop(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BudgetJob)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+// 64 MB is far below the scene's textures, so the reduce passes run; 16 GB
+// holds them all, which leaves the rest of the job on its own.
+BENCHMARK(BM_BudgetJob)->Arg(64)->Arg(16384)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SortKeys)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ManagerUpdate)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainSlotLoop)->Iterations(2000)->Unit(benchmark::kMicrosecond);
@@ -227,10 +229,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double job = reporter.rates["BM_BudgetJob/iterations:2000"], sort = reporter.rates["BM_SortKeys/iterations:2000"];
+    const double job = reporter.rates["BM_BudgetJob/64/iterations:2000"], sort = reporter.rates["BM_SortKeys/iterations:2000"];
     const double update = reporter.rates["BM_ManagerUpdate/iterations:2000"], loop = reporter.rates["BM_PlainSlotLoop/iterations:2000"];
     if (job > 0 && sort > 0)
         std::printf("budget job / std::sort of the keys: time ratio %.3f (target at most 4)\n", sort / job);
+    const double fits = reporter.rates["BM_BudgetJob/16384/iterations:2000"];
+    if (fits > 0 && sort > 0)
+        std::printf("budget job with every texture in budget / std::sort of the keys: time ratio %.3f\n", sort / fits);
     if (update > 0 && loop > 0)
         std::printf("manager update / plain slot loop: time ratio %.3f (target at most 3)\n", loop / update);
     DestroyJobQueue();
