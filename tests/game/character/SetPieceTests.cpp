@@ -663,7 +663,7 @@ TEST_F(PathDriver, ThePartnerRidesThePoseAtTheSegmentsEndOnItsLateralCurve)
     {
         m_Runner->m_iPlayerMask = c.mask;
         m_Runner->m_hSnapshots->Clear();
-        m_Runner->m_hSnapshotIndex->Clear();
+        m_Runner->m_hSnapshotIndex->Remove(snapshot->target);
         if (c.registered)
         {
             m_Runner->m_hSnapshots->Add(rt::New<ObjectSnapshot>());
