@@ -197,6 +197,9 @@ struct GameCamera : System::Object
     // The overlay of a placed object's sequence: the background camera
     // draws its layers under the main camera, which then clears depth only.
     void SetOverlay(bool on) { SetBackgroundCameraEnabled(on); }
+    // The set pieces' name for the same switch: the background camera is
+    // the camera's extra behaviour.
+    void SetExtraBehaviour(bool on) { SetBackgroundCameraEnabled(on); }
     void BeginWholeLevelView(bool warmUp);
     // The level start: the whole-level view, warmed up on the alternate
     // session only.

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "game/camera/GameCamera.h"
 #include "game/camera/RenderFxSettings.h"
 #include "game/character/Character.h"
 #include "game/character/PlayerAnimDriver.h"
@@ -9,6 +10,7 @@
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/SceneNode.h"
+#include "game/services/LevelTrigger.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
@@ -134,7 +136,14 @@ void PlayerPathDriver::Reset(float levelTime)
         m_hShowAnimator->get_gameObject()->SetActive(false);
     }
     m_bShowing = false;
+    ShowExtraCamera(false);
     QuietPartner(levelTime);
+}
+
+void PlayerPathDriver::ShowExtraCamera(bool on)
+{
+    if (Ref<GameCamera> camera = m_hRunner != nullptr ? m_hRunner->GetGameCamera() : nullptr; camera != nullptr)
+        camera->SetExtraBehaviour(on);
 }
 
 void PlayerPathDriver::Tick(float, float levelTime)
@@ -196,6 +205,7 @@ void PlayerPathDriver::TickShow(int32_t frame)
         m_bShowing = true;
         m_hShowAnimator->get_gameObject()->SetActive(true);
         PlayAndSettle(m_hShowAnimator.Get(), PathDriverHashes().show);
+        ShowExtraCamera(true);
     }
     if (frame >= m_iShowEndFrame)
     {
@@ -214,8 +224,10 @@ void PlayerPathDriver::PlacePlayer(Ref<TrackPose> pose, int32_t index, float tim
     Ref<Z::AnimationCurve> lateral = laterals != nullptr && index < laterals->get_Length() ? laterals->data()[index] : nullptr;
     const float x = lateral != nullptr ? lateral->Evaluate(time) : 0.0f;
     const float ahead = m_hRunner->m_hFxSettings != nullptr ? m_hRunner->m_hFxSettings->GetValue(uint32_t(index)) : 0.0f;
-    root->set_localPosition(pose->m_vPosition + root->get_right() * x + root->get_forward() * ahead -
-                            root->get_forward() * ((1.0f - blend) * pose->m_fLength));
+    Z::Vector3 place = pose->m_vPosition + root->get_right() * x + root->get_forward() * ahead - root->get_forward() * ((1.0f - blend) * pose->m_fLength);
+    if (Ref<ObjectSnapshot> offset = m_hRunner->GetPlayerOffset(index); offset != nullptr)
+        place = place + root->get_right() * offset->secondaryOffset.x + root->get_forward() * offset->secondaryOffset.z;
+    root->set_localPosition(place);
 }
 }  // namespace Game
 

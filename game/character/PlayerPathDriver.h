@@ -87,6 +87,8 @@ struct PlayerPathDriver : LevelActor
 private:
     void TickPops(float levelTime, int32_t frame);
     void TickShow(int32_t frame);
+    // The level camera's extra behaviour, on while the shown object runs.
+    void ShowExtraCamera(bool on);
     void QuietPartner(float levelTime);
 };
 }  // namespace Game

@@ -573,6 +573,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // the camera places every frame before the session's shakes).
     Ref<GameCamera> GetGameCamera() { return m_hCamera; }
     Ref<ZeruzEngine::Transform> GetCameraPivot();
+    // A set piece's extra offsets for a player: the snapshot of the
+    // player's pivot transform while its slot is in the player mask, or
+    // null. Its secondary offset's first component is lateral, its third
+    // along the track.
+    Ref<ObjectSnapshot> GetPlayerOffset(int32_t index);
     // The timed lists stepped each running frame after the cues' second
     // pass: spawned effects, colour fades, mesh sequences and audio
     // ramps (made on first use).

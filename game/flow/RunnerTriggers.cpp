@@ -5,6 +5,7 @@
 #include "game/character/Character.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/scene/SceneNode.h"
 #include "game/services/LevelTrigger.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
@@ -131,5 +132,18 @@ void LevelRunner::SeekTriggers(float t)
     for (int32_t i = 0; i < m_hTriggers->get_Count(); ++i)
         m_hTriggers->get_Item(i)->Update(m_hSnapshots.Get(), m_hSnapshotIndex.Get(), true, t);
     LevelTrigger::ApplyDeferred();
+}
+Ref<ObjectSnapshot> LevelRunner::GetPlayerOffset(int32_t index)
+{
+    if (index < 0 || index >= kPlayerSlots || !HasSlot(index) || m_hSnapshotIndex == nullptr)
+        return nullptr;
+    Ref<GameSessionState> session = GetSession();
+    Ref<Character> player = session != nullptr ? session->GetPlayerByIndex(index) : nullptr;
+    if (player == nullptr || player->m_hPivotNode == nullptr || player->m_hPivotNode->m_hTransform == nullptr)
+        return nullptr;
+    int32_t slot = 0;
+    if (!m_hSnapshotIndex->TryGetValue(player->m_hPivotNode->m_hTransform, &slot))
+        return nullptr;
+    return m_hSnapshots->get_Item(slot);
 }
 }  // namespace Game

@@ -17,6 +17,9 @@ namespace ZA = ZeruzEngine::Audio;
 
 namespace
 {
+// The sound id of a free voice and of an unknown sound name.
+constexpr int32_t kNoSound = 0;
+
 Ref<System::String> PathOf(Ref<System::String> name)
 {
     return rt::NewString((std::string(SoundChannelManager::kPathPrefix) + rt::ToUtf8(name.Get())).c_str());
@@ -100,7 +103,10 @@ void SoundChannelManager::ApplyVolume(Z::AudioSource* s, float v)
 int32_t SoundChannelManager::DefineSound(int32_t id, Ref<ZA::AudioMixerGroup> group, Ref<System::String> name, bool deferLoad, float doppler,
                                          float reverbZoneMix)
 {
-    if (m_hDefinitions->ContainsKey(id))
+    // Id 0 is what a free voice holds and what the audio service answers for
+    // an unknown sound name, so it is taken: defining it would make every
+    // missing name play that sound.
+    if (id == kNoSound || m_hDefinitions->ContainsKey(id))
         return 2;
     Ref<System::String> path = PathOf(name);
     Ref<Z::AudioClip> clip;
@@ -125,7 +131,7 @@ int32_t SoundChannelManager::DefineSound(int32_t id, Ref<ZA::AudioMixerGroup> gr
 int32_t SoundChannelManager::DefineSoundAsync(int32_t id, Ref<ZA::AudioMixerGroup> group, Ref<System::String> name, float doppler,
                                               float reverbZoneMix)
 {
-    if (m_hDefinitions->ContainsKey(id))
+    if (id == kNoSound || m_hDefinitions->ContainsKey(id))
         return 2;
     Ref<SoundDefinition> d = rt::New<SoundDefinition>();
     d->m_iId = id;

@@ -14,6 +14,7 @@
 
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "game/camera/GameCamera.h"
 #include "game/camera/RenderFxSettings.h"
 #include "game/character/CharacterFollower.h"
 #include "game/character/CharacterParts.h"
@@ -31,9 +32,11 @@
 #include "game/scene/Curves.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "game/scene/SceneUtil.h"
+#include "game/services/LevelTrigger.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
@@ -637,6 +640,40 @@ TEST_F(PathDriver, ThePartnerRidesThePoseAtTheSegmentsEndOnItsLateralCurve)
     m_Runner->m_hFxSettings->m_fTrackOffset5 = 7.0f;
     d->PlacePlayer(d->m_hPose, 6, 0.0f, 1.0f);
     ExpectNear(Root()->get_localPosition(), Z::Vector3(2.0f, 0.0f, 11.5f), "the slot's settings value ahead");
+    // The runner's offsets for the slot: the snapshot of the partner's
+    // pivot, lateral first and along the track third, only while the slot
+    // is in the player mask.
+    m_Partner->m_hPivotNode = rt::New<SceneNode>();
+    m_Partner->m_hPivotNode->m_hGameObject = Object("Pivot");
+    m_Partner->m_hPivotNode->m_hTransform = m_Partner->m_hPivotNode->m_hGameObject->get_transform();
+    Ref<ObjectSnapshot> snapshot = rt::New<ObjectSnapshot>();
+    snapshot->target = m_Partner->m_hPivotNode->m_hTransform;
+    snapshot->secondaryOffset = Z::Vector3(0.5f, 9.0f, -2.0f);
+    struct OffsetCase
+    {
+        const char* what;
+        int32_t mask;
+        bool registered;
+        Z::Vector3 want;
+    };
+    const OffsetCase offsets[] = {{"slot and snapshot", 1 << 6, true, Z::Vector3(2.5f, 0.0f, 9.5f)},
+                                  {"slot out of the mask", 1 << 5, true, Z::Vector3(2.0f, 0.0f, 11.5f)},
+                                  {"pivot without a snapshot", 1 << 6, false, Z::Vector3(2.0f, 0.0f, 11.5f)}};
+    for (const OffsetCase& c : offsets)
+    {
+        m_Runner->m_iPlayerMask = c.mask;
+        m_Runner->m_hSnapshots->Clear();
+        m_Runner->m_hSnapshotIndex->Remove(snapshot->target);
+        if (c.registered)
+        {
+            m_Runner->m_hSnapshots->Add(rt::New<ObjectSnapshot>());
+            m_Runner->m_hSnapshotIndex->set_Item(snapshot->target, 1);
+            m_Runner->m_hSnapshots->Add(snapshot);
+        }
+        EXPECT_EQ(m_Runner->GetPlayerOffset(6).Get(), c.registered && c.mask == 1 << 6 ? snapshot.Get() : nullptr) << c.what;
+        d->PlacePlayer(d->m_hPose, 6, 0.0f, 1.0f);
+        ExpectNear(Root()->get_localPosition(), c.want, c.what);
+    }
 }
 
 TEST_F(PathDriver, ThePartnersRigLoopsAreSilentInTheHideWindowOnly)
@@ -713,6 +750,15 @@ TEST_F(PathDriver, TheShownObjectRunsItsWindowAndTheTaggedObjectsShowFromTheirFr
     d->m_iShowFrame = 50;
     d->m_iShowStartFrame = 100;
     d->m_iShowEndFrame = 110;
+    // The level camera's background camera is its extra behaviour.
+    Ref<GameCamera> camera = static_cast<GameCamera*>(rt::NewObject(rt::ClassOf<GameCamera>()));
+    camera->m_hCamera = Object("Camera")->AddComponent<Z::Camera>();
+    camera->m_hBackgroundCamera = Object("Background")->AddComponent<Z::Camera>();
+    m_Runner->m_hCamera = camera;
+    auto extraOn = [&](bool on, const char* what) {
+        EXPECT_EQ(camera->m_hBackgroundCamera->get_enabled(), on) << what;
+        EXPECT_EQ(camera->m_hCamera->get_clearFlags(), on ? GameCamera::kClearDepth : GameCamera::kClearSolidColor) << what;
+    };
     d->Init(m_Runner);
     EXPECT_EQ(d->m_hTagged->get_Count(), 0) << "untagged objects are not the set piece's";
     // The authored tag is a scene's; here the list is filled as the scene's would be.
@@ -722,19 +768,24 @@ TEST_F(PathDriver, TheShownObjectRunsItsWindowAndTheTaggedObjectsShowFromTheirFr
     EXPECT_FALSE(tagged->get_activeSelf());
     EXPECT_TRUE(plain->get_activeSelf());
     EXPECT_FALSE(shown->get_activeSelf()) << "the reset hides the shown object";
+    extraOn(false, "after the first reset");
     d->Tick(FrameTime::kFrameLength, At(49));
     EXPECT_FALSE(tagged->get_activeSelf());
     d->Tick(FrameTime::kFrameLength, At(50));
     EXPECT_TRUE(tagged->get_activeSelf());
     d->Tick(FrameTime::kFrameLength, At(99));
     EXPECT_FALSE(shown->get_activeSelf());
+    extraOn(false, "before the show window");
     d->Tick(FrameTime::kFrameLength, At(100));
     EXPECT_TRUE(shown->get_activeSelf());
     EXPECT_TRUE(d->m_bShowing);
+    extraOn(true, "entering the show window");
     d->Tick(FrameTime::kFrameLength, At(110));
     EXPECT_FALSE(d->m_bShowing);
+    extraOn(true, "the end of the window leaves it on");
     d->Reset(At(60));
     EXPECT_TRUE(tagged->get_activeSelf()) << "a reset past the show frame keeps them shown";
+    extraOn(false, "a reset switches it off");
 }
 
 TEST_F(Drivers, ThePartnersModelMorphsByItsCodesAndOtherEventsAreNotTheDrivers)

@@ -532,12 +532,15 @@ TEST(SoundChannels, DefinitionsOfMissingRepeatedAndDeferredSounds)
 {
     SoundRig rig;
     std::string message;
-    int32_t missing = -5, repeated = -5, deferred = -5;
+    int32_t missing = -5, repeated = -5, deferred = -5, zero = -5, zeroAsync = -5;
     EXPECT_EQ(apitest::Thrown(
                   [&] {
                       missing = rig.channels->DefineSound(8, nullptr, rt::NewString("nothing"), false, 1.0f, 1.0f);
                       repeated = rig.channels->DefineSound(2, nullptr, rt::NewString("nothing"), false, 1.0f, 1.0f);
                       deferred = rig.channels->DefineSound(9, nullptr, rt::NewString("later"), true, 1.0f, 1.0f);
+                      // Id 0, a free voice's and an unknown name's, is never defined.
+                      zero = rig.channels->DefineSound(0, nullptr, rt::NewString("spare"), true, 1.0f, 1.0f);
+                      zeroAsync = rig.channels->DefineSoundAsync(0, nullptr, rt::NewString("spare"), 1.0f, 1.0f);
                   },
                   &message),
               "")
@@ -545,6 +548,11 @@ TEST(SoundChannels, DefinitionsOfMissingRepeatedAndDeferredSounds)
     EXPECT_EQ(missing, 1);
     EXPECT_FALSE(rig.channels->m_hDefinitions->ContainsKey(8));
     EXPECT_EQ(repeated, 2);
+    EXPECT_EQ(zero, 2);
+    EXPECT_EQ(zeroAsync, 2);
+    EXPECT_FALSE(rig.channels->m_hDefinitions->ContainsKey(0));
+    rig.channels->PlaySound(0, false, nullptr, false, 0.0f, 0.0f);
+    EXPECT_EQ(rig.Active(), 0);
     EXPECT_EQ(deferred, 0);
     EXPECT_TRUE(rig.channels->IsLoading());
     EXPECT_EQ(rt::ToUtf8(rig.channels->m_hDefinitions->get_Item(9)->m_hPath.Get()), "Sounds/later");
