@@ -111,6 +111,80 @@ void MeshBuildRounded(MeshPrimitive& m, uint32_t rings, uint32_t sectors, float 
         }
 }
 
+// Light volumes: each closed shape encloses the unit sphere (a light of
+// range 1) or, for the pyramid, a spot's cone of cotangent 1 down to z = 1,
+// so that the lit region never leaks past the drawn faces. Vertex normals
+// point away from the origin; volumes carry no texture coordinates worth
+// mapping.
+void MeshAddVolumeTriangle(MeshPrimitive& m, const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& inside)
+{
+    const uint32_t base = static_cast<uint32_t>(m.positions.size());
+    const Vector3f ab = b - a, ac = c - a;
+    const Vector3f cross(ab.y * ac.z - ab.z * ac.y, ab.z * ac.x - ab.x * ac.z, ab.x * ac.y - ab.y * ac.x);
+    const Vector3f centre = (a + b + c) * (1.0f / 3.0f) - inside;
+    // The front winding of the other primitives: (b - a) x (c - a) points out.
+    const bool flip = cross.x * centre.x + cross.y * centre.y + cross.z * centre.z < 0.0f;
+    for (const Vector3f* p : {&a, flip ? &c : &b, flip ? &b : &c})
+    {
+        const float length = std::sqrt(p->x * p->x + p->y * p->y + p->z * p->z);
+        m.Add(*p, length > 0 ? *p * (1.0f / length) : Vector3f(0, 0, -1), 0, 0);
+    }
+    m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
+}
+
+// An icosahedron subdivided the given number of times, pushed out so that
+// the nearest face plane stands at distance 1 from the centre.
+void MeshBuildGeodesic(MeshPrimitive& m, int subdivisions)
+{
+    const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
+    std::vector<Vector3f> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
+        {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    std::vector<uint32_t> faces = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4, 11, 10, 2, 10, 7, 6, 7, 1, 8,
+        3, 9, 4, 3, 4, 2, 3, 2, 6, 3, 6, 8, 3, 8, 9, 4, 9, 5, 2, 4, 11, 6, 2, 10, 8, 6, 7, 9, 8, 1};
+    auto unit = [](const Vector3f& p) { return p * (1.0f / std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z)); };
+    for (Vector3f& p : v)
+        p = unit(p);
+    for (int s = 0; s < subdivisions; ++s)
+    {
+        std::vector<uint32_t> next;
+        for (size_t f = 0; f + 2 < faces.size(); f += 3)
+        {
+            const uint32_t a = faces[f], b = faces[f + 1], c = faces[f + 2];
+            const uint32_t ab = static_cast<uint32_t>(v.size());
+            v.push_back(unit((v[a] + v[b]) * 0.5f));
+            v.push_back(unit((v[b] + v[c]) * 0.5f));
+            v.push_back(unit((v[c] + v[a]) * 0.5f));
+            next.insert(next.end(), {a, ab, ab + 2, ab, b, ab + 1, ab + 2, ab + 1, c, ab, ab + 1, ab + 2});
+        }
+        faces.swap(next);
+    }
+    float nearest = 1.0f;
+    for (size_t f = 0; f + 2 < faces.size(); f += 3)
+    {
+        const Vector3f &a = v[faces[f]], &b = v[faces[f + 1]], &c = v[faces[f + 2]];
+        const Vector3f ab = b - a, ac = c - a;
+        Vector3f n(ab.y * ac.z - ab.z * ac.y, ab.z * ac.x - ab.x * ac.z, ab.x * ac.y - ab.y * ac.x);
+        n = unit(n);
+        nearest = std::min(nearest, std::fabs(n.x * a.x + n.y * a.y + n.z * a.z));
+    }
+    // A hair beyond 1 so rounding never puts a face plane inside the sphere.
+    const float scale = 1.0001f / nearest;
+    for (size_t f = 0; f + 2 < faces.size(); f += 3)
+        MeshAddVolumeTriangle(m, v[faces[f]] * scale, v[faces[f + 1]] * scale, v[faces[f + 2]] * scale, Vector3f(0, 0, 0));
+}
+
+// A spot's pyramid: apex at the origin, square base at z = 1 with corners
+// (+-1, +-1, 1); scaled by (range / cotangent, range / cotangent, range).
+void MeshBuildPyramid(MeshPrimitive& m)
+{
+    const Vector3f apex(0, 0, 0), inside(0, 0, 0.75f);
+    const Vector3f c[4] = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
+    for (int i = 0; i < 4; ++i)
+        MeshAddVolumeTriangle(m, apex, c[i], c[(i + 1) % 4], inside);
+    MeshAddVolumeTriangle(m, c[0], c[1], c[2], inside);
+    MeshAddVolumeTriangle(m, c[0], c[2], c[3], inside);
+}
+
 bool MeshApplyPrimitive(Mesh& mesh, const std::vector<std::string>& values, std::string& error)
 {
     MeshPrimitive m;
@@ -129,6 +203,12 @@ bool MeshApplyPrimitive(Mesh& mesh, const std::vector<std::string>& values, std:
         MeshBuildRounded(m, segments, segments * 2, 0.0f);
     else if (values[0] == "capsule")
         MeshBuildRounded(m, segments & ~1u, segments * 2, 1.0f);
+    else if (values[0] == "icosahedron")
+        MeshBuildGeodesic(m, 0);
+    else if (values[0] == "icosphere")
+        MeshBuildGeodesic(m, 2);
+    else if (values[0] == "pyramid")
+        MeshBuildPyramid(m);
     else
         return error = "no primitive named " + values[0], false;
     mesh.Clear(false);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -505,8 +506,12 @@ TEST_F(DataBuilderTest, PrimitivesWindEveryTriangleClockwiseFromOutside)
     {
         std::vector<std::string> primitive;
         bool flatFacingMinusZ;
+        Vector3f inside;  // a point within the closed shape
     };
-    const Case cases[] = {{{"quad"}, true}, {{"cube"}, false}, {{"sphere", "8"}, false}, {{"capsule", "8"}, false}};
+    const Vector3f origin(0, 0, 0);
+    const Case cases[] = {{{"quad"}, true, origin}, {{"cube"}, false, origin}, {{"sphere", "8"}, false, origin},
+        {{"capsule", "8"}, false, origin}, {{"icosahedron"}, false, origin}, {{"icosphere"}, false, origin},
+        {{"pyramid"}, false, Vector3f(0, 0, 0.75f)}};
     for (const Case& c : cases)
     {
         Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -529,7 +534,7 @@ TEST_F(DataBuilderTest, PrimitivesWindEveryTriangleClockwiseFromOutside)
                 continue;  // the collapsed triangles at the poles
             // Seen from outside, a clockwise triangle of this left-handed
             // space has (b - a) x (d - a) pointing out, towards the viewer.
-            const Vector3f outward = c.flatFacingMinusZ ? Vector3f(0, 0, -1) : (a + b + d) * (1.0f / 3.0f);
+            const Vector3f outward = c.flatFacingMinusZ ? Vector3f(0, 0, -1) : (a + b + d) * (1.0f / 3.0f) - c.inside;
             ++checked;
             if (Dot(cross, outward) <= 0.0f)
                 ++wrong;
@@ -538,6 +543,64 @@ TEST_F(DataBuilderTest, PrimitivesWindEveryTriangleClockwiseFromOutside)
         EXPECT_EQ(wrong, 0) << c.primitive[0] << ": " << wrong << " of " << checked << " triangles face inwards";
         DestroySingleObject(mesh);
     }
+}
+
+// The light volumes hold what they light: every face plane of the two
+// spheres stands at least 1 from the centre (a light of range 1) and not
+// far beyond, the fine one closer; the pyramid's five corners are the apex
+// and the base (+-1, +-1, 1) of a cotangent-1 spot of range 1.
+TEST_F(DataBuilderTest, LightVolumesEncloseTheLightsTheyDraw)
+{
+    struct Case
+    {
+        const char* primitive;
+        size_t triangles;
+        float farthestPlane;
+    };
+    const Case cases[] = {{"icosahedron", 20, 1.001f}, {"icosphere", 320, 1.005f}, {"pyramid", 6, 0}};
+    float coarseVertex = 0, fineVertex = 0;
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        std::string error;
+        ASSERT_TRUE(ApplyMeshField(*mesh, "primitive", {c.primitive}, error)) << error;
+        std::vector<Vector3f> positions(mesh->GetVertexCount());
+        mesh->GetVertices(positions.data());
+        dynamic_array<uint32_t> indices;
+        mesh->GetIndices(indices, 0);
+        ASSERT_EQ(indices.size(), c.triangles * 3) << c.primitive;
+        float farthestVertex = 0;
+        for (const Vector3f& p : positions)
+            farthestVertex = std::max(farthestVertex, std::sqrt(SqrMagnitude(p)));
+        if (c.farthestPlane > 0)
+        {
+            for (size_t t = 0; t + 2 < indices.size(); t += 3)
+            {
+                const Vector3f& a = positions[indices[t]];
+                const Vector3f ab = positions[indices[t + 1]] - a, ad = positions[indices[t + 2]] - a;
+                Vector3f n(ab.y * ad.z - ab.z * ad.y, ab.z * ad.x - ab.x * ad.z, ab.x * ad.y - ab.y * ad.x);
+                n = n * (1.0f / std::sqrt(SqrMagnitude(n)));
+                const float plane = Dot(n, a);
+                EXPECT_GE(plane, 1.0f) << c.primitive << " triangle " << t / 3;
+                EXPECT_LE(plane, c.farthestPlane) << c.primitive << " triangle " << t / 3;
+            }
+            (c.triangles == 20 ? coarseVertex : fineVertex) = farthestVertex;
+        }
+        else
+        {
+            for (const Vector3f& p : positions)
+            {
+                const bool apex = SqrMagnitude(p) == 0.0f;
+                const bool corner = std::fabs(p.x) == 1.0f && std::fabs(p.y) == 1.0f && p.z == 1.0f;
+                EXPECT_TRUE(apex || corner) << p.x << " " << p.y << " " << p.z;
+            }
+        }
+        DestroySingleObject(mesh);
+    }
+    // The icosahedron's corners stand 1.258 out (its in-radius is 0.795 of
+    // its circumradius); the subdivided sphere hugs the unit sphere closer.
+    EXPECT_NEAR(coarseVertex, 1.2584f, 0.001f);
+    EXPECT_LT(fineVertex, 1.02f);
 }
 
 // A ribbon along points of x = 0.1 (t - 10)^2, z = 5 t: each point's two
