@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -207,9 +206,10 @@ EncounterBox FindEncounterRed(const zeruz_test::Png& png)
 
 // The fixture's tunables give the appear stage a scale falling evenly from
 // 2 to 1 over the rise from y = -3 to the middle (0.5 s to 1 s): at progress
-// a the square stands at y = 3 (a - 1) and is 2 - a wide.  The progress is
-// read back from its height on screen and must match the tick's time
-// within a frame (1/15 of the rise).
+// a the square stands at y = 3 (a - 1) and is 2 - a wide and high.  The
+// progress is read back from its height on screen.  It grows by 1/15 a
+// frame between the ticks; the host's clock starts with its scene, so it
+// may lead the trace's time by up to 3 frames but never lags it.
 TEST(PlayerBinary, ATrackEncountersAppearStageScalesItOnTheWayIn)
 {
     const std::string player = zeruz_test::PlayerPath();
@@ -219,9 +219,10 @@ TEST(PlayerBinary, ATrackEncountersAppearStageScalesItOnTheWayIn)
     struct Case
     {
         int tick;
+        const char* trace;
         double time;
     };
-    const Case cases[] = {{19, 0.58666}, {24, 0.75333}, {28, 0.88666}};
+    const Case cases[] = {{19, "frame=19 time=0.58666", 0.586667}, {24, "frame=24 time=0.75333", 0.753333}, {28, "frame=28 time=0.88666", 0.886667}};
     std::string shots;
     for (const Case& c : cases)
         shots += " --screenshot-at " + std::to_string(c.tick) + ":" + zeruz_test::Quote(dir.File("a" + std::to_string(c.tick) + ".png"));
@@ -230,17 +231,22 @@ TEST(PlayerBinary, ATrackEncountersAppearStageScalesItOnTheWayIn)
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
     const std::string log = zeruz_test::ReadFile(out);
+    double firstProgress = 0.0;
     for (const Case& c : cases)
     {
-        char trace[64];
-        std::snprintf(trace, sizeof trace, "frame=%d time=%.5f", c.tick, c.time);
-        ASSERT_NE(log.find(trace), std::string::npos) << trace << "\n" << log;
+        ASSERT_NE(log.find(c.trace), std::string::npos) << c.trace << "\n" << log;
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("a" + std::to_string(c.tick) + ".png"));
         ASSERT_TRUE(png.read) << c.tick;
         const EncounterBox box = FindEncounterRed(png);
         ASSERT_TRUE(box.found) << c.tick;
         const double progress = 1.0 + box.middleY / 3.0;
-        EXPECT_NEAR(progress, (c.time - 0.5) / 0.5, 1.0 / 15.0 + 0.01) << c.tick;
+        const double timed = (c.time - 0.5) / 0.5;
+        EXPECT_GE(progress, timed - 0.02) << c.tick;
+        EXPECT_LE(progress, timed + 0.2 + 0.02) << c.tick;
+        if (&c != cases)
+            EXPECT_NEAR(progress - firstProgress, (c.tick - cases[0].tick) / 15.0, 0.02) << c.tick;
+        else
+            firstProgress = progress;
         EXPECT_NEAR(box.width, 2.0 - progress, 0.03) << c.tick;
         EXPECT_NEAR(box.height, 2.0 - progress, 0.03) << c.tick;
     }
