@@ -16,6 +16,9 @@ void DemoTrackEncounters::Start()
     v->m_offset = m_offset;
     v->m_exitOffset = m_exitOffset;
     v->m_hObject = m_hCreature;
+    // Set before the encounter is made: its setup reads the stages' ramps.
+    if (m_hTunables != nullptr)
+        TrackEncounter::s_hTunables = m_hTunables;
     m_hSet = rt::New<TrackEncounterSet>();
     m_hSet->Add(nullptr, entry, get_gameObject());
     m_fTime = 0.0f;
@@ -37,6 +40,8 @@ void DemoTrackEncounters::OnDestroy()
     if (m_hSet != nullptr)
         m_hSet->DestroyRoot();
     m_hSet = nullptr;
+    if (m_hTunables != nullptr && TrackEncounter::s_hTunables == m_hTunables)
+        TrackEncounter::s_hTunables = nullptr;
 }
 }  // namespace Game
 
@@ -50,6 +55,7 @@ void Game::DemoTrackEncounters::rt_Describe(rt::ClassBuilder<DemoTrackEncounters
         .Field("m_startOffset", &D::m_startOffset)
         .Field("m_offset", &D::m_offset)
         .Field("m_exitOffset", &D::m_exitOffset)
+        .Field("m_hTunables", &D::m_hTunables)
         .Field("m_hSet", &D::m_hSet, rt::kFieldNotSerialized)
         .Field("m_fTime", &D::m_fTime, rt::kFieldNotSerialized)
         .Method<&D::Start>("Start")

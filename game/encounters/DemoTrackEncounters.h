@@ -1,6 +1,8 @@
 // The track encounters' host in the player's fixture scene: on start it
 // makes a set with one entry whose creature is a scene object and seeks it
-// to the start; every frame it steps the set on the scene's time.
+// to the start; every frame it steps the set on the scene's time.  Its
+// tunables, when the scene gives them, are the encounters' shared ones
+// while it lives.
 #pragma once
 #include <cstdint>
 
@@ -17,6 +19,7 @@ struct DemoTrackEncounters : ZeruzEngine::MonoBehaviour
     ZeruzEngine::Vector3 m_startOffset;
     ZeruzEngine::Vector3 m_offset;
     ZeruzEngine::Vector3 m_exitOffset;
+    Ref<TrackEncounterTunables> m_hTunables;
     Ref<TrackEncounterSet> m_hSet;
     float m_fTime;
 

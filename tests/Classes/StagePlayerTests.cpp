@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -173,6 +174,82 @@ TEST(PlayerBinary, ATrackEncounterAppearsRestsAndLeavesOnItsTimes)
     EXPECT_EQ(EncounterRedColumns(leaving, -4.0f, 0.3f), 0);
     EXPECT_GT(EncounterRedColumns(leaving, 0.3f, 3.5f), 15) << "a unit wide";
     EXPECT_EQ(EncounterRedColumns(gone, -4.0f, 4.0f), 0) << "gone after its exit";
+}
+
+// The red square's box in view units: its width, height and the height of
+// its middle.
+struct EncounterBox
+{
+    bool found = false;
+    double width = 0, height = 0, middleY = 0;
+};
+
+EncounterBox FindEncounterRed(const zeruz_test::Png& png)
+{
+    int left = png.width, right = -1, top = png.height, bottom = -1;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+        {
+            const uint8_t* c = png.At(x, y);
+            if (c[0] > 250 && c[1] < 5 && c[2] < 5)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    EncounterBox b;
+    b.found = right >= 0;
+    if (b.found)
+    {
+        b.width = (right - left + 1) / 100.0, b.height = (bottom - top + 1) / 100.0;
+        b.middleY = (375.0 - 0.5 * (top + bottom + 1)) / 100.0;
+    }
+    return b;
+}
+
+// The fixture's tunables give the appear stage a scale falling evenly from
+// 2 to 1 over the rise from y = -3 to the middle (0.5 s to 1 s): at progress
+// a the square stands at y = 3 (a - 1) and is 2 - a wide and high.  The
+// progress is read back from its height on screen.  It grows by 1/15 a
+// frame between the ticks; the host's clock starts with its scene, so it
+// may lead the trace's time by up to 3 frames but never lags it.
+TEST(PlayerBinary, ATrackEncountersAppearStageScalesItOnTheWayIn)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoTrackEncounter";
+    zeruz_test::TempDir dir;
+    const std::string out = dir.File("out.txt");
+    struct Case
+    {
+        int tick;
+        const char* trace;
+        double time;
+    };
+    const Case cases[] = {{19, "frame=19 time=0.58666", 0.586667}, {24, "frame=24 time=0.75333", 0.753333}, {28, "frame=28 time=0.88666", 0.886667}};
+    std::string shots;
+    for (const Case& c : cases)
+        shots += " --screenshot-at " + std::to_string(c.tick) + ":" + zeruz_test::Quote(dir.File("a" + std::to_string(c.tick) + ".png"));
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                                zeruz_test::Quote(bundle) + " --frames 50 --trace-time" + shots + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    const std::string log = zeruz_test::ReadFile(out);
+    double firstProgress = 0.0;
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(log.find(c.trace), std::string::npos) << c.trace << "\n" << log;
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("a" + std::to_string(c.tick) + ".png"));
+        ASSERT_TRUE(png.read) << c.tick;
+        const EncounterBox box = FindEncounterRed(png);
+        ASSERT_TRUE(box.found) << c.tick;
+        const double progress = 1.0 + box.middleY / 3.0;
+        const double timed = (c.time - 0.5) / 0.5;
+        EXPECT_GE(progress, timed - 0.02) << c.tick;
+        EXPECT_LE(progress, timed + 0.2 + 0.02) << c.tick;
+        if (&c != cases)
+            EXPECT_NEAR(progress - firstProgress, (c.tick - cases[0].tick) / 15.0, 0.02) << c.tick;
+        else
+            firstProgress = progress;
+        EXPECT_NEAR(box.width, 2.0 - progress, 0.03) << c.tick;
+        EXPECT_NEAR(box.height, 2.0 - progress, 0.03) << c.tick;
+    }
 }
 // The encounter level (bin/DemoEncounterLevel: the song level with one
 // track encounter on its runner, an unlit magenta cube) run by the real
