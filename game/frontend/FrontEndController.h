@@ -945,6 +945,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     float PauseColumnTarget(int32_t selection, bool touch);
     // Restarts a sound by its entry in `m_Sounds` (a sound id, not a channel).
     void RestartSoundId(int32_t entry);
+    // Plays it without stopping a playing one first.
+    void PlaySoundId(int32_t entry);
     // The menus' stick rules: a move is allowed by the screen's cooldown
     // or by a release and a new push (0.04 s).
     bool MenuMoveAllowed(float cooldown);

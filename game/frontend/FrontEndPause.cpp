@@ -67,7 +67,14 @@ void FrontEndController::RestartSoundId(int32_t entry)
     if (channels == nullptr || id <= 0)
         return;
     channels->StopSound(id, nullptr);
-    channels->PlaySound(id, false, nullptr, false, 0.0f, 0.0f);
+    PlaySoundId(entry);
+}
+
+void FrontEndController::PlaySoundId(int32_t entry)
+{
+    const int32_t id = (*m_Sounds)[entry];
+    if (Ref<SoundChannelManager> channels = Channels(); channels != nullptr && id > 0)
+        channels->PlaySound(id, false, nullptr, false, 0.0f, 0.0f);
 }
 
 bool FrontEndController::MenuMoveAllowed(float cooldown)

@@ -46,6 +46,7 @@ namespace
 constexpr int32_t kCampaignLevel = 12, kCampaignScore = 13, kCampaignItems = 14, kStartLevel = 15, kUnlockProgress = 16;
 // Sound entries: the wheel's two channels, the title music, the locked
 // layer, the one-shots of the returns and of the submenus.
+// Entries 12 and up hold sound ids, not channels: the cues below play by id.
 constexpr int32_t kChWheelA = 3, kChWheelB = 4, kChLockedLayer = 8, kSndReturnToTitle = 28, kSndFromSubmenu = 30,
                   kSndToSubmenu = 31, kSndToWheel = 33, kSndReturnToMenu = 49, kSndReturnToMenuSpecial = 51;
 // Screens the transitions hide.
@@ -378,8 +379,7 @@ void FrontEndController::StartTransitionScreens(int32_t code)
     }
     case 2:
         StartWipeToTitle(*ReturnToTitleScreen);
-        StopSound(kSndReturnToTitle);
-        PlaySound(kSndReturnToTitle);
+        RestartSoundId(kSndReturnToTitle);
         // A title start cut short left its page part faded in; the way
         // back fades it out from there.
         if (m_TitleSkipped)
@@ -396,24 +396,12 @@ void FrontEndController::StartTransitionScreens(int32_t code)
             OpenExtraSettingsPage();
         if (m_Submenu == 13)
             PrepareSignWheel();
-        if (m_Submenu == 13 || m_Submenu == 18)
-        {
-            StopSound(kSndToWheel);
-            PlaySound(kSndToWheel);
-        }
-        else
-        {
-            StopSound(kSndToSubmenu);
-            PlaySound(kSndToSubmenu);
-        }
+        RestartSoundId(m_Submenu == 13 || m_Submenu == 18 ? kSndToWheel : kSndToSubmenu);
         break;
     case 4:
         StartWipeToTitle(*TitleScreenFromSubmenu);
         if (m_OpenSubmenu != 13 && m_OpenSubmenu != 18)
-        {
-            StopSound(kSndFromSubmenu);
-            PlaySound(kSndFromSubmenu);
-        }
+            RestartSoundId(kSndFromSubmenu);
         RefreshTitleMenu(4);
         break;
     case 5:
@@ -447,7 +435,7 @@ void FrontEndController::StartTransitionScreens(int32_t code)
         SetPageWidgetsShown(m_CurrentPage, false);
         ShowScreen(1, false);
         if (!m_CampaignMode && !m_UnlockQueuePending)
-            PlaySound(m_ShowUnlock ? kSndReturnToMenuSpecial : kSndReturnToMenu);
+            PlaySoundId(m_ShowUnlock ? kSndReturnToMenuSpecial : kSndReturnToMenu);
         break;
     case 9:
         m_fTransitionDuration = OpeningLogoTime + OpeningFadeTime;

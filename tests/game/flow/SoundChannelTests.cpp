@@ -1096,3 +1096,45 @@ TEST(SoundChannels, AStateSoundActionStartsLateAtItsLevelOrFullWhenFollowed)
     EXPECT_EQ(rig.Active(), 0);
     Game::Services::m_hObjectFactory = saved;
 }
+
+// The transitions' cues sit in the sound table's id entries: each is heard
+// as its own sound, whatever channels exist.
+TEST(FrontEndTransitionSounds, EachWipeCuePlaysItsSoundById)
+{
+    CarouselMusicRig rig;
+    Game::FrontEndController& fe = *rig.fe;
+    SoundChannelManager& ch = *rig.sound.channels;
+    struct Case
+    {
+        const char* what;
+        int32_t kind, submenu, entry;
+        bool special;
+    };
+    const Case cases[] = {{"back to the title", 2, 0, 28, false},      {"into a submenu", 3, 9, 31, false},
+                          {"into the wheel", 3, 13, 33, false},        {"into the wheel's twin", 3, 18, 33, false},
+                          {"out of a submenu", 4, 9, 30, false},       {"back to the pages", 8, 0, 49, false},
+                          {"back to the pages, unlock shown", 8, 0, 51, true}};
+    const int32_t entries[] = {28, 30, 31, 33, 49, 51};
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        rig.sound.Define(40 + i, "cue", 1.0f);
+        (*fe.m_Sounds)[entries[i]] = 40 + i;
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ch.StopAll();
+        fe.m_Submenu = fe.m_OpenSubmenu = c.submenu;
+        fe.m_ShowUnlock = c.special;
+        fe.m_CampaignMode = fe.m_UnlockQueuePending = false;
+        fe.RunTransition(c.kind);
+        for (int32_t e : entries)
+            EXPECT_EQ(ch.IsSoundPlaying((*fe.m_Sounds)[e], nullptr), e == c.entry) << "entry " << e;
+    }
+    // Leaving the wheel is silent here: the wheel plays its own way out.
+    ch.StopAll();
+    fe.m_OpenSubmenu = 13;
+    fe.RunTransition(4);
+    for (int32_t e : entries)
+        EXPECT_FALSE(ch.IsSoundPlaying((*fe.m_Sounds)[e], nullptr)) << "entry " << e;
+}
