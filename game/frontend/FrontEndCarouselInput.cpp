@@ -140,7 +140,7 @@ void FrontEndController::StepCarouselInput(float dt, const CarouselReadings& in,
                 if (Ref<SaveData> save = Services::GetSaveData(); save != nullptr)
                     save->SetValue(m_ReturnPage == -1 ? kStartPageValue : kCarouselCampaignValue, LevelNumberOf(m_CurrentPage));
                 ShowScreen(0, true);
-                PlaySound(kSndStartLevel);
+                PlaySoundId(kSndStartLevel);
                 PlaySessionReactionById(m_ReturnPage == -1 ? kLevelStartReaction : kReturnLevelStartReaction);
             }
         }
@@ -209,8 +209,7 @@ void FrontEndController::StepCarouselInput(float dt, const CarouselReadings& in,
         BeginPageMove();
         if (unlocking)
         {
-            StopSound(kSndUnlockMove);
-            PlaySound(kSndUnlockMove);
+            RestartSoundId(kSndUnlockMove);
         }
     }
 }

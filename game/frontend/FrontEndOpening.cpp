@@ -84,7 +84,7 @@ void FrontEndController::StartTitleIntro(bool atLogo, bool prolog)
         m_fMusicDelay = OpeningLeadTime;
         m_fOpeningTime = m_fTransitionTime = OpeningLogoTime - OpeningLeadTime;
         if (!m_AwaitSession)
-            PlaySound(kSndOpeningReady);
+            PlaySoundId(kSndOpeningReady);
     }
     else
     {
@@ -206,7 +206,7 @@ void FrontEndController::StepOpening(float dt)
             if (m_SessionIdleFrames > 4)
             {
                 m_AwaitSession = false;
-                PlaySound(kSndOpeningReady);
+                PlaySoundId(kSndOpeningReady);
             }
         }
         return;

@@ -1138,3 +1138,15 @@ TEST(FrontEndTransitionSounds, EachWipeCuePlaysItsSoundById)
     for (int32_t e : entries)
         EXPECT_FALSE(ch.IsSoundPlaying((*fe.m_Sounds)[e], nullptr)) << "entry " << e;
 }
+
+// The opening's ready cue is an id entry too: a start at the logo sounds it.
+TEST(FrontEndTransitionSounds, AStartAtTheLogoPlaysTheReadyCueById)
+{
+    CarouselMusicRig rig;
+    Game::FrontEndController& fe = *rig.fe;
+    rig.sound.Define(46, "ready", 1.0f);
+    (*fe.m_Sounds)[5] = 46;
+    fe.m_AwaitSession = false;
+    fe.StartTitleIntro(true, false);
+    EXPECT_TRUE(rig.sound.channels->IsSoundPlaying(46, nullptr));
+}
