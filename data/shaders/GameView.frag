@@ -10,6 +10,10 @@
 // the centre reads the image pushed outward along its direction by
 // strength x scale x max(0, 1 - |r - radius| x B.y).  Entries past the
 // last drawn wave are zero and shift nothing.
+//
+// Last, the whole view fades toward _TintColor by _Fade (0 leaves the
+// picture as it is, 1 shows only the colour), so a level can wash the
+// screen over for a moment, as a kill's flash does.
 layout(location = 0) in vec2 vs_TEXCOORD0;
 layout(location = 0) out vec4 SV_Target0;
 layout(std140, binding = 2) uniform ZeruzPerMaterial
@@ -22,6 +26,8 @@ layout(std140, binding = 2) uniform ZeruzPerMaterial
     vec4 _ScreenWaveParamsA[4];
     vec4 _ScreenWaveParamsB[4];
     float _ScreenWaveAspect;
+    float _Fade;
+    vec4 _TintColor;
 };
 layout(binding = 0) uniform sampler2D _MainTex;
 layout(binding = 1) uniform sampler2D _OverlayTex;
@@ -48,5 +54,6 @@ void main()
     vec4 o = texture(_OverlayTex, vs_TEXCOORD0);
     c = mix(c, o.rgb, o.a);
 #endif
+    c = mix(c, _TintColor.rgb, clamp(_Fade, 0.0, 1.0));
     SV_Target0 = vec4(c, 1.0);
 }

@@ -7,6 +7,8 @@ Property _OverlayTex "Overlay" Texture 2D black
 Property _DisplaceA "Displacement 1" Vector 0 0 0 0
 Property _DisplaceB "Displacement 2" Vector 0 0 0 0
 Property _DisplaceC "Displacement 3" Vector 0 0 0 0
+Property _Fade "Fade" Float 0
+Property _TintColor "Fade colour" Color 1 1 1 1
 SubShader
   Pass
     Tag LIGHTMODE ALWAYS

@@ -23,6 +23,8 @@ layout(std140, binding = 2) uniform ZeruzPerMaterial
     vec4 _ScreenWaveParamsA[4];
     vec4 _ScreenWaveParamsB[4];
     float _ScreenWaveAspect;
+    float _Fade;
+    vec4 _TintColor;
 };
 void main()
 {
