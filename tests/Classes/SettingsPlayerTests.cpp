@@ -263,7 +263,9 @@ TEST(PlayerBinary, TheSignWheelTurnsOneSignAtATimeToThePadsStepsAndLeavesOnBack)
             {
                 // (The title's white shares the last sign's colour.)
                 if (i < 11)
+                {
                     EXPECT_LT(s.pixels, 20) << "sign " << i << " after leaving";
+                }
                 continue;
             }
             // A 25-pixel square, turned with the wheel.
