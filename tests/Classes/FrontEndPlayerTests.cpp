@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -546,27 +547,32 @@ FrontEndRoadRun FrontEndRunRoad(zeruz_test::TempDir& dir, const char* bundle, co
 
 // The headless player is reproducible: loads land in the same frames and
 // random draws repeat, so a road played twice on fresh saves judges the
-// same presses on the same frames and ends with the same score: the demo
-// level's road through the front end (data/events/demo-level.events on
-// bin/DemoFrontEnd: title, first song set, page 1, its level) and the
-// title's tap into the level (title-tap.events on bin/DemoRoad).
+// same presses on the same frames and ends with the same score.  The two
+// runs go side by side: each is thousands of frames, long under the
+// sanitizers.
+void ExpectTheRoadPlaysTheSameTwice(const char* bundle, const char* events, int frames)
+{
+    zeruz_test::TempDir first, second;
+    std::future<FrontEndRoadRun> later = std::async(std::launch::async, [&] { return FrontEndRunRoad(second, bundle, events, frames); });
+    const FrontEndRoadRun a = FrontEndRunRoad(first, bundle, events, frames);
+    const FrontEndRoadRun b = later.get();
+    ASSERT_GT(a.score, 0) << events << "\n" << a.log;
+    ASSERT_FALSE(a.hits.empty()) << events << "\n" << a.log;
+    EXPECT_EQ(a.score, b.score) << events;
+    EXPECT_EQ(a.hits, b.hits) << events;
+    EXPECT_EQ(a.steps, b.steps) << events;
+}
+
+// The demo level's road through the front end (title, first song set,
+// page 1, its level).
 TEST(PlayerBinary, ARoadPlayedTwiceJudgesTheSamePressesOnTheSameFramesAndScoresTheSame)
 {
-    const struct
-    {
-        const char *bundle, *events;
-        int frames;
-    } roads[] = {{"DemoFrontEnd", "demo-level.events", 2100}, {"DemoRoad", "title-tap.events", 1400}};
-    for (const auto& road : roads)
-    {
-        zeruz_test::TempDir first, second;
-        const FrontEndRoadRun a = FrontEndRunRoad(first, road.bundle, road.events, road.frames);
-        const FrontEndRoadRun b = FrontEndRunRoad(second, road.bundle, road.events, road.frames);
-        ASSERT_GT(a.score, 0) << road.events << "\n" << a.log;
-        ASSERT_FALSE(a.hits.empty()) << road.events << "\n" << a.log;
-        EXPECT_EQ(a.score, b.score) << road.events;
-        EXPECT_EQ(a.hits, b.hits) << road.events;
-        EXPECT_EQ(a.steps, b.steps) << road.events;
-    }
+    ExpectTheRoadPlaysTheSameTwice("DemoFrontEnd", "demo-level.events", 2100);
+}
+
+// The title's tap into the level.
+TEST(PlayerBinary, TheTitleTapsRoadPlayedTwiceJudgesTheSamePressesAndScoresTheSame)
+{
+    ExpectTheRoadPlaysTheSameTwice("DemoRoad", "title-tap.events", 1400);
 }
 }  // namespace
