@@ -84,6 +84,9 @@ void FrontEndController::Ctor()
     InitCarouselMusicDefaults();
     m_fPreviewVolume = 1.0f;
     m_fOutroVolume = 1.0f;
+    m_fTimeScaleFactor = 1.0f;
+    m_RandomTrack = -1;
+    m_hRandomTrackHistory = rt::New<System::Collections::Generic::List<int32_t>>();
     m_colourA = ZeruzEngine::Color(0.0f, 0.0f, 0.0f, 1.0f);
     m_colourB = ZeruzEngine::Color(0.0f, 0.0f, 0.0f, 1.0f);
     m_hPages = rt::New<System::Collections::Generic::List<Ref<MenuPage>>>();

@@ -40,6 +40,7 @@ using rt::Ref;
 struct CurveRGBA;
 struct TransitionDef;
 struct LevelSelectTunables;
+struct MusicTrackPlayer;
 struct GlyphTextMesh;
 
 struct GameSessionState;
@@ -606,6 +607,22 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::AudioClip> m_hOutroClip;
     float m_fOutroLead;
     float m_fOutroVolume;
+    // The special last page: the levels its run has played, the factor
+    // the flow applies to the time scale, the last random track and the
+    // tracks played since every one was last heard.
+    int32_t m_CampaignLevelCount;
+    float m_fTimeScaleFactor;
+    int32_t m_RandomTrack;
+    Ref<System::Collections::Generic::List<int32_t>> m_hRandomTrackHistory;
+    // The level music player the hand-over made, until the launch takes it.
+    Ref<MusicTrackPlayer> m_hLevelMusicPlayer;
+    // A track index below count, neither the last one nor one played since
+    // the history was last cleared (-1 without tracks).
+    int32_t PickRandomTrack(int32_t count);
+    void HandOverSpecialPageMusic();
+    Ref<MusicTrackPlayer> TakeLevelMusicPlayer();
+    float GetTimeScaleFactor() { return m_fTimeScaleFactor; }
+    bool IsSpecialPageLevel() { return m_ReturnPage == kSpecialPage; }
     static constexpr float kBackdropPulsePeriod = 1.7910448f;
     static float IntroVolume(float sinceStart, float length, float factor, bool fadeIn);
     static float OutroBlend(float levelTime, float endTime, float lead);
@@ -783,7 +800,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // Its pause screen has opened; a game without menus has none.
     virtual bool HasPendingRequest() { return false; }
     bool IsModalOverlayOpen() { return m_bOverlayShown && m_bOverlayModal; }
-    bool IsItem26Selected() { return m_iSelectedItem == 26; }
+    // The flow's item 26 is the special last page whose level runs.
+    bool IsItem26Selected() { return m_iSelectedItem == 26 || IsSpecialPageLevel(); }
     bool ConsumeRequest(int32_t kind, bool consume) { return TakePauseChoice(kind, consume); }
     // The current song page's staging of its level's start or end: its
     // record's fade, wipe texture, backdrop and the backdrop's fade curve;
@@ -805,7 +823,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     ZeruzEngine::Color GetColourB() { return m_colourB; }
     void SetBackgroundColour(ZeruzEngine::Color c);
     float GetModalFadeTime() { return m_fModalFadeTime; }
-    float GetItem26TimeScale() { return 1.0f; }
+    float GetItem26TimeScale() { return m_fTimeScaleFactor; }
     void PlaySelectionCue() { PlayPageCueA(); }
     void PlayLeaveCue()
     {

@@ -6,6 +6,8 @@
 
 #include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
+#include "game/flow/MusicTrackPlayer.h"
+#include "game/input/HintTracker.h"
 #include "game/menu/LayeredMenuItem.h"
 #include "game/services/Services.h"
 #include "game/frontend/FrontEndController.h"
@@ -17,6 +19,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
@@ -146,18 +149,34 @@ void FrontEndController::PrepareLevelStartMusic()
 {
     if (!IsMenuObjectAlive(m_hMusicSource.Get()))
         return;
-    if (Ref<LevelSelectTunables> special = SpecialPageMusic(); special != nullptr && !m_CampaignMode)
+    if (Ref<LevelSelectTunables> special = SpecialPageMusic(); special != nullptr)
     {
-        // The special last page starts under the random track, silent; the
-        // level start brings it up on the record's curves.
         m_PreviewActive = true;
         m_hPreviewClip = special->m_hRandomTrackClip;
         m_fPreviewLength = special->m_fRandomTrackLength;
         m_fPreviewVolume = 1.0f;
         m_hOutroClip = special->m_hNextClip;
         m_fOutroVolume = special->m_fNextVolume;
+        const int32_t colours = special->m_hMenuColours != nullptr ? special->m_hMenuColours->get_Length() : 0;
+        if (m_CampaignMode)
+        {
+            // Each level of the run: faster every few levels, and the menu's
+            // colour of the last level becomes this level's, the next one in
+            // the list the menu's.  The outro already playing runs on.
+            ++m_CampaignLevelCount;
+            if (special->m_iSpeedUpInterval > 0 && m_CampaignLevelCount % special->m_iSpeedUpInterval == 0)
+                m_fTimeScaleFactor = std::min(m_fTimeScaleFactor + special->m_fSpeedUpStep, special->m_fMaxTimeScale);
+            m_colourA = m_colourB;
+            if (colours > 0)
+                m_colourB = (*special->m_hMenuColours)[m_CampaignLevelCount % colours];
+            return;
+        }
+        // A first level on the page starts under the random track, silent;
+        // the level start brings it up on the record's curves.
+        m_CampaignLevelCount = 0;
+        m_fTimeScaleFactor = 1.0f;
         m_colourA = special->m_levelColor;
-        if (special->m_hMenuColours != nullptr && special->m_hMenuColours->get_Length() > 0)
+        if (colours > 0)
             m_colourB = (*special->m_hMenuColours)[0];
         m_hMusicSource->set_clip(m_hPreviewClip);
         m_hMusicSource->Play();
@@ -218,6 +237,51 @@ void FrontEndController::PrepareLevelStartMusic()
     source->set_clip(m_hPreviewClip);
     source->Play();
     GameUtil::SetAudioVolume(source, 0.0f);
+}
+
+int32_t FrontEndController::PickRandomTrack(int32_t count)
+{
+    if (count <= 0)
+        return -1;
+    if (m_hRandomTrackHistory->get_Count() >= count)
+        m_hRandomTrackHistory->Clear();
+    const auto played = [this](int32_t t) {
+        for (int32_t i = 0; i < m_hRandomTrackHistory->get_Count(); ++i)
+            if (m_hRandomTrackHistory->get_Item(i) == t)
+                return true;
+        return false;
+    };
+    // A single track is always the last one played: it is played again.
+    int32_t track;
+    do
+        track = Z::Random::Range(0, count);
+    while (count > 1 && (track == m_RandomTrack || played(track)));
+    m_RandomTrack = track;
+    m_hRandomTrackHistory->Add(track);
+    return track;
+}
+
+void FrontEndController::HandOverSpecialPageMusic()
+{
+    Ref<LevelSelectTunables> special = SpecialPageMusic();
+    if (special == nullptr || special->m_hRandomTracks == nullptr)
+        return;
+    const int32_t track = PickRandomTrack(special->m_hRandomTracks->get_Length());
+    if (track < 0 || (*special->m_hRandomTracks)[track] == nullptr)
+        return;
+    // The level plays the drawn track; the launch takes this player.
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("MusicTrackPlayer"));
+    m_hLevelMusicPlayer = go->AddComponent<MusicTrackPlayer>();
+    m_hLevelMusicPlayer->m_hMusicClip = (*special->m_hRandomTracks)[track];
+    if (Ref<HintTracker> hints = Services::GetHints(); hints != nullptr)
+        hints->OnStateChanged(-1, false);
+}
+
+Ref<MusicTrackPlayer> FrontEndController::TakeLevelMusicPlayer()
+{
+    Ref<MusicTrackPlayer> player = m_hLevelMusicPlayer;
+    m_hLevelMusicPlayer = nullptr;
+    return player;
 }
 
 namespace

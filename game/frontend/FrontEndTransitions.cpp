@@ -670,6 +670,9 @@ void FrontEndController::StepTransition(float dt)
             if (m_CurrentPage > 0 && m_CurrentPage < GetPageCount())
                 if (MenuPage* page = m_hPages->get_Item(m_CurrentPage).Get())
                     SetNodeShown(page->m_hNode, false);
+            // The special last page's level plays a track drawn from its
+            // record's list.
+            HandOverSpecialPageMusic();
             if (Ref<SaveData> save = Services::GetSaveData(); save != nullptr)
                 save->SaveAndSync();
         }

@@ -117,9 +117,15 @@ bool TitleDriver::TappedThisFrame()
 
 void TitleDriver::Launch()
 {
-    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("MusicTrackPlayer"));
-    m_hPlayer = go->AddComponent<MusicTrackPlayer>();
-    m_hPlayer->m_hMusicClip = m_hSongClip;
+    // A level start that drew its own music (the special last page's
+    // track) hands its player over; any other plays the song.
+    m_hPlayer = m_hFrontEnd != nullptr ? m_hFrontEnd->TakeLevelMusicPlayer() : nullptr;
+    if (m_hPlayer == nullptr)
+    {
+        Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("MusicTrackPlayer"));
+        m_hPlayer = go->AddComponent<MusicTrackPlayer>();
+        m_hPlayer->m_hMusicClip = m_hSongClip;
+    }
     m_hPlayer->m_fLevelParamA = m_fMusicFadeIn;
     m_hPlayer->m_fLevelParamB = m_fMusicFadeOut;
     Ref<LevelSectionEntry> section = rt::New<LevelSectionEntry>();

@@ -570,7 +570,11 @@ void Game::LevelSelectTunables::rt_Describe(rt::ClassBuilder<LevelSelectTunables
         .Field("m_hNextClip", &LevelSelectTunables::m_hNextClip)
         .Field("m_fNextVolume", &LevelSelectTunables::m_fNextVolume)
         .Field("m_levelColor", &LevelSelectTunables::m_levelColor)
-        .Field("m_hMenuColours", &LevelSelectTunables::m_hMenuColours);
+        .Field("m_hMenuColours", &LevelSelectTunables::m_hMenuColours)
+        .Field("m_iSpeedUpInterval", &LevelSelectTunables::m_iSpeedUpInterval)
+        .Field("m_fSpeedUpStep", &LevelSelectTunables::m_fSpeedUpStep)
+        .Field("m_fMaxTimeScale", &LevelSelectTunables::m_fMaxTimeScale)
+        .Field("m_hRandomTracks", &LevelSelectTunables::m_hRandomTracks);
 }
 
 ZERUZ_REGISTER(Game::LevelSelectTunables)

@@ -123,6 +123,14 @@ struct LevelSelectTunables : System::Object
     float m_fNextVolume;
     ZeruzEngine::Color m_levelColor;
     Ref<rt::Array<ZeruzEngine::Color>> m_hMenuColours;
+    // A run through the page plays faster every m_iSpeedUpInterval levels,
+    // by m_fSpeedUpStep up to m_fMaxTimeScale; 0 levels never speeds up.
+    int32_t m_iSpeedUpInterval;
+    float m_fSpeedUpStep;
+    float m_fMaxTimeScale;
+    // The tracks the page's level music is drawn from, none twice before
+    // every one has played.
+    Ref<rt::Array<Ref<ZeruzEngine::AudioClip>>> m_hRandomTracks;
     ZERUZ_CLASS(LevelSelectTunables, System::Object, "Game.dll", "Game", "LevelSelectTunables");
 };
 

@@ -588,4 +588,168 @@ TEST(FrontEndLevelMusic, TheSpecialPageFollowsTheLevelSelectCurvesAndStartsUnder
     Game::Services::m_hTunables = previousTunables;
 }
 
+namespace musictest
+{
+// A level-select record on a tuning set of its own, put in place for one
+// test and taken away after it.
+struct SpecialPageRecord
+{
+    Ref<Game::GameTunables> previous = Game::Services::m_hTunables;
+    Ref<Game::LevelSelectTunables> record = rt::New<Game::LevelSelectTunables>();
+    SpecialPageRecord()
+    {
+        Game::Services::m_hTunables = static_cast<Game::GameTunables*>(rt::NewObject(rt::ClassOf<Game::GameTunables>()));
+        Game::Services::m_hTunables->m_hLevelSelectTunables = record;
+    }
+    ~SpecialPageRecord() { Game::Services::m_hTunables = previous; }
+};
+}  // namespace musictest
+
+// A run through the special last page counts its levels: every second
+// level it plays faster by the record's step up to its maximum, each level
+// takes the menu colour of the one before and the menu the next colour of
+// the list, and the outro already playing runs on.  A first level on the
+// page outside a run starts the count and the speed afresh.  The flow
+// reads the factor as its special item's time scale.
+TEST(FrontEndLevelMusic, TheSpecialPagesRunSpeedsUpEverySecondLevelAndTurnsItsMenuColours)
+{
+    musictest::MusicPlayerRig rig;
+    musictest::SpecialPageRecord tunables;
+    Ref<Game::FrontEndController> fe = rig.go->AddComponent<Game::FrontEndController>();
+    fe->m_hSession = rig.session;
+    Ref<ZE::AudioSource> source = fe->m_hMusicSource = rig.go->AddComponent<ZE::AudioSource>();
+    Ref<ZE::AudioClip> track = rig.Clip("track", musictest::MusicPlayerRig::Constant(kMusicRate * 2, 0.25f), kMusicRate);
+    Ref<ZE::AudioClip> outro = rig.Clip("outro", musictest::MusicPlayerRig::Constant(kMusicRate * 2, 0.5f), kMusicRate);
+    Ref<Game::LevelSelectTunables> special = tunables.record;
+    special->m_hRandomTrackClip = track;
+    special->m_fRandomTrackLength = 8.0f;
+    special->m_iSpeedUpInterval = 2;
+    special->m_fSpeedUpStep = 0.25f;
+    special->m_fMaxTimeScale = 1.4f;
+    special->m_levelColor = ZE::Color(0.9f, 0.0f, 0.0f, 1.0f);
+    special->m_hMenuColours = rt::NewArray<ZE::Color>(3);
+    for (int32_t i = 0; i < 3; ++i)
+        (*special->m_hMenuColours)[i] = ZE::Color(0.1f * static_cast<float>(i + 1), 0.0f, 0.0f, 1.0f);
+
+    fe->m_ReturnPage = Game::FrontEndController::kSpecialPage;
+    fe->m_CampaignLevelCount = 5, fe->m_fTimeScaleFactor = 1.3f;
+    fe->PrepareLevelStartMusic();
+    EXPECT_EQ(fe->m_CampaignLevelCount, 0);
+    EXPECT_FLOAT_EQ(fe->m_fTimeScaleFactor, 1.0f);
+    EXPECT_FLOAT_EQ(fe->GetColourA().r, 0.9f) << "the record's level colour";
+    EXPECT_FLOAT_EQ(fe->GetColourB().r, 0.1f) << "the list's first colour";
+    EXPECT_TRUE(source->get_clip() == track && source->get_isPlaying());
+    ASSERT_TRUE(fe->IsItem26Selected()) << "the flow's special item is the page's level";
+
+    // The run: the outro of the level before plays on the source.
+    fe->m_CampaignMode = true;
+    source->set_clip(outro);
+    source->Play();
+    struct Level
+    {
+        int32_t count;
+        float factor, levelRed, menuRed;
+    } levels[] = {
+        {1, 1.0f, 0.1f, 0.2f},
+        {2, 1.25f, 0.2f, 0.3f},
+        {3, 1.25f, 0.3f, 0.1f},
+        {4, 1.4f, 0.1f, 0.2f},  // 1.5 held at the maximum
+        {5, 1.4f, 0.2f, 0.3f},
+        {6, 1.4f, 0.3f, 0.1f},
+    };
+    for (const Level& l : levels)
+    {
+        fe->PrepareLevelStartMusic();
+        EXPECT_EQ(fe->m_CampaignLevelCount, l.count);
+        EXPECT_FLOAT_EQ(fe->m_fTimeScaleFactor, l.factor) << "level " << l.count;
+        EXPECT_FLOAT_EQ(fe->GetItem26TimeScale(), l.factor) << "level " << l.count;
+        EXPECT_NEAR(fe->GetColourA().r, l.levelRed, 1e-6f) << "level " << l.count;
+        EXPECT_NEAR(fe->GetColourB().r, l.menuRed, 1e-6f) << "level " << l.count;
+        EXPECT_TRUE(fe->m_PreviewActive);
+        EXPECT_FLOAT_EQ(fe->m_fPreviewLength, 8.0f);
+        EXPECT_TRUE(source->get_clip() == outro && source->get_isPlaying()) << "the run's music runs on";
+    }
+    // A record that never speeds up keeps the factor.
+    special->m_iSpeedUpInterval = 0;
+    fe->PrepareLevelStartMusic();
+    EXPECT_FLOAT_EQ(fe->m_fTimeScaleFactor, 1.4f);
+    // Another page's level is no special item: the flow applies nothing.
+    fe->m_ReturnPage = 3;
+    EXPECT_FALSE(fe->IsItem26Selected());
+    source->Stop();
+}
+
+// The special last page's hand-over to its level draws the level's track
+// from the record's list: never the one just played, and every track once
+// before any plays again.  The player it makes waits for the launch to
+// take it; a single track plays every time, and no list or another page
+// makes none.
+TEST(FrontEndLevelMusic, TheSpecialPagesHandOverPlaysEveryTrackOnceBeforeAnyAgain)
+{
+    musictest::MusicPlayerRig rig;
+    musictest::SpecialPageRecord tunables;
+    Ref<Game::FrontEndController> fe = rig.go->AddComponent<Game::FrontEndController>();
+    fe->m_hSession = rig.session;
+    rig.session->busy = false;
+    Ref<ZE::AudioSource> source = fe->m_hMusicSource = rig.go->AddComponent<ZE::AudioSource>();
+    constexpr int32_t kTracks = 3;
+    Ref<Game::LevelSelectTunables> special = tunables.record;
+    special->m_hRandomTracks = rt::NewArray<Ref<ZE::AudioClip>>(kTracks);
+    for (int32_t i = 0; i < kTracks; ++i)
+        (*special->m_hRandomTracks)[i] = rig.Clip("track" + std::to_string(i), musictest::MusicPlayerRig::Constant(kMusicRate / 4, 0.1f), kMusicRate);
+    special->m_hRandomTrackClip = (*special->m_hRandomTracks)[0];
+    fe->LevelStart.Duration = 0.1f;
+    fe->m_ReturnPage = Game::FrontEndController::kSpecialPage;
+
+    // One level start through its hand-over; the clip of the player it
+    // made (null for none) and that player destroyed.
+    const auto handOver = [&]() -> Ref<ZE::AudioClip> {
+        fe->m_TransitionKind = 7;
+        fe->m_LevelStarted = false;
+        fe->m_LevelStartInit = fe->m_LevelStartPending = true;
+        fe->m_fTransitionTime = 0.2f;
+        fe->StepTransition(0.0f);
+        EXPECT_TRUE(fe->m_LevelStarted);
+        Ref<MusicTrackPlayer> player = fe->TakeLevelMusicPlayer();
+        if (player == nullptr)
+            return nullptr;
+        EXPECT_TRUE(fe->TakeLevelMusicPlayer() == nullptr) << "the launch takes it once";
+        Ref<ZE::AudioClip> clip = player->m_hMusicClip;
+        ZE::Object::DestroyImmediate(player->get_gameObject().Get());
+        return clip;
+    };
+    const auto indexOf = [&](Ref<ZE::AudioClip> clip) {
+        for (int32_t i = 0; i < kTracks; ++i)
+            if ((*special->m_hRandomTracks)[i] == clip)
+                return i;
+        return -1;
+    };
+    int32_t last = -1;
+    for (int32_t round = 0; round < 6; ++round)
+    {
+        bool heard[kTracks] = {};
+        for (int32_t n = 0; n < kTracks; ++n)
+        {
+            const int32_t track = indexOf(handOver());
+            ASSERT_GE(track, 0) << "round " << round << " level " << n;
+            EXPECT_NE(track, last) << "round " << round << " level " << n;
+            EXPECT_FALSE(heard[track]) << "round " << round << ": track " << track << " again before the others";
+            heard[track] = true;
+            last = track;
+        }
+    }
+    // One track: it is the last one and plays again.
+    special->m_hRandomTracks = rt::NewArray<Ref<ZE::AudioClip>>(1);
+    (*special->m_hRandomTracks)[0] = rig.Clip("only", musictest::MusicPlayerRig::Constant(kMusicRate / 4, 0.1f), kMusicRate);
+    for (int32_t n = 0; n < 3; ++n)
+        EXPECT_TRUE(handOver() == (*special->m_hRandomTracks)[0]);
+    special->m_hRandomTracks = nullptr;
+    EXPECT_TRUE(handOver() == nullptr) << "no list, no player";
+    special->m_hRandomTracks = rt::NewArray<Ref<ZE::AudioClip>>(1);
+    (*special->m_hRandomTracks)[0] = rig.Clip("other", musictest::MusicPlayerRig::Constant(kMusicRate / 4, 0.1f), kMusicRate);
+    fe->m_ReturnPage = 3;
+    EXPECT_TRUE(handOver() == nullptr) << "another page's launch plays its song";
+    source->Stop();
+}
+
 ZERUZ_REGISTER(musictest::LaunchSession)
