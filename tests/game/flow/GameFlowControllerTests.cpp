@@ -1833,6 +1833,26 @@ TEST_F(TickTest, SlowMotionFallsByFifteenPerSecondPastItsEndAndSoundsBelow099)
     EXPECT_EQ(flow->sounds, 1);
 }
 
+// The special last page's level plays at the front end's time-scale
+// factor (its run speeds up); any other level at the flow's own scale.
+TEST_F(TickTest, TheSpecialPagesLevelPlaysAtTheFrontEndsTimeScaleFactor)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::FrontEndController> fe = FrontEnd();
+    flow->m_hFrontEnd = fe;
+    flow->TickFrame(0.0005f);
+    const float plain = Z::Time::get_timeScale();
+    ASSERT_GT(plain, 0.01f);
+    fe->m_fTimeScaleFactor = 1.25f;
+    fe->m_ReturnPage = 5;
+    flow->TickFrame(0.0005f);
+    EXPECT_FLOAT_EQ(Z::Time::get_timeScale(), plain) << "another page's level";
+    fe->m_ReturnPage = Game::FrontEndController::kSpecialPage;
+    flow->TickFrame(0.0005f);
+    EXPECT_FLOAT_EQ(Z::Time::get_timeScale(), plain * 1.25f);
+    Z::Time::set_timeScale(1.0f);
+}
+
 TEST_F(TickTest, AStartInTheFinalCrashIntroEndsThePromptFirst)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
