@@ -39,6 +39,7 @@
 #include "game/services/Services.h"
 #include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.TextRenderingModule/TextRenderingModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
@@ -1851,6 +1852,29 @@ TEST_F(TickTest, TheSpecialPagesLevelPlaysAtTheFrontEndsTimeScaleFactor)
     flow->TickFrame(0.0005f);
     EXPECT_FLOAT_EQ(Z::Time::get_timeScale(), plain * 1.25f);
     Z::Time::set_timeScale(1.0f);
+}
+
+// With no level the front end's engine frame hands the frame to the
+// session: the flow's frame and presentation steps run (the front end's
+// own step among them) once a frame; a level's runner drives them itself.
+TEST_F(TickTest, WithNoLevelTheFrontEndsEngineFrameRunsTheFlowsFrameStep)
+{
+    Ref<GameFlowController> flow = Make();
+    Ref<Game::FrontEndController> fe = FrontEnd();
+    flow->m_hFrontEnd = fe;
+    ASSERT_TRUE(Z::Application::get_isPlaying());
+    const float dt = Z::Time::get_deltaTime();
+    ASSERT_GT(dt, 0.0f);
+    for (int32_t frame = 1; frame <= 3; ++frame)
+    {
+        fe->EngineUpdate();
+        EXPECT_NEAR(fe->m_fStateTime, frame * dt, 1e-5f) << "frame " << frame;
+    }
+    Ref<Z::GameObject> level = rt::New<Z::GameObject>(Str("Level"));
+    flow->m_hRunner = level->AddComponent<Game::LevelRunner>();
+    fe->EngineUpdate();
+    EXPECT_NEAR(fe->m_fStateTime, 3.0f * dt, 1e-5f) << "a running level's runner drives the frame";
+    flow->m_hRunner = nullptr;
 }
 
 TEST_F(TickTest, AStartInTheFinalCrashIntroEndsThePromptFirst)
