@@ -17,6 +17,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/MusicTrackPlayer.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/frontend/TitleDriver.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
@@ -743,6 +744,32 @@ TEST(FrontEndLevelMusic, TheSpecialPagesHandOverPlaysEveryTrackOnceBeforeAnyAgai
     (*special->m_hRandomTracks)[0] = rig.Clip("only", musictest::MusicPlayerRig::Constant(kMusicRate / 4, 0.1f), kMusicRate);
     for (int32_t n = 0; n < 3; ++n)
         EXPECT_TRUE(handOver() == (*special->m_hRandomTracks)[0]);
+    // The title's launch plays the level on the player the hand-over made.
+    {
+        Ref<Game::TitleDriver> driver = rig.go->AddComponent<Game::TitleDriver>();
+        driver->m_hFrontEnd = fe;
+        fe->m_TransitionKind = 7;
+        fe->m_LevelStarted = false;
+        fe->m_LevelStartInit = fe->m_LevelStartPending = true;
+        fe->m_fTransitionTime = 0.2f;
+        fe->StepTransition(0.0f);
+        Ref<MusicTrackPlayer> made = fe->m_hLevelMusicPlayer;
+        ASSERT_TRUE(made != nullptr);
+        const int32_t begun = rig.session->begun;
+        driver->Update();
+        EXPECT_EQ(driver->m_iPhase, Game::TitleDriver::kLaunching);
+        EXPECT_TRUE(driver->m_hPlayer == made);
+        EXPECT_TRUE(fe->m_hLevelMusicPlayer == nullptr);
+        ASSERT_TRUE(made->m_hMusicSource != nullptr);
+        EXPECT_TRUE(made->m_hMusicSource->get_clip() == (*special->m_hRandomTracks)[0]) << "the drawn track is the level's music";
+        // Its first launch step hands the driver's one section to the session.
+        made->UpdateLaunch(true, true, 0.0f);
+        EXPECT_EQ(rig.session->begun, begun + 1);
+        EXPECT_EQ(rig.session->sectionsSeen, 1);
+        driver->m_hPlayer = nullptr;
+        ZE::Object::DestroyImmediate(made->get_gameObject().Get());
+        ZE::Object::DestroyImmediate(driver.Get());
+    }
     special->m_hRandomTracks = nullptr;
     EXPECT_TRUE(handOver() == nullptr) << "no list, no player";
     special->m_hRandomTracks = rt::NewArray<Ref<ZE::AudioClip>>(1);
