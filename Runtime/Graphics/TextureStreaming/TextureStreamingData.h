@@ -126,6 +126,11 @@ struct TextureStreamingResults
     dynamic_array<int32_t> order;
     dynamic_array<StreamingTextureResult> textures;
     dynamic_array<int32_t> loadList;
+    // The job's sort buffers, kept from one job to the next.
+    dynamic_array<uint64_t> sortValues;
+    dynamic_array<uint64_t> sortScratch;
+    dynamic_array<uint32_t> reduceByPriority;
+    dynamic_array<uint32_t> reduceActive;
     int32_t rendererCount = 0;
     int32_t renderersPerFrame = 512;
     int32_t batchCount = 1;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Graphics/TextureStreaming/TextureStreamingData.h"
 
@@ -32,7 +33,8 @@ void TextureStreamingData::Release()
 }
 
 TextureStreamingResults::TextureStreamingResults()
-    : order(kMemTextureStreaming), textures(kMemTextureStreaming), loadList(kMemTextureStreaming)
+    : order(kMemTextureStreaming), textures(kMemTextureStreaming), loadList(kMemTextureStreaming), sortValues(kMemTextureStreaming),
+      sortScratch(kMemTextureStreaming), reduceByPriority(kMemTextureStreaming), reduceActive(kMemTextureStreaming)
 {
 }
 
@@ -64,12 +66,70 @@ float CameraK(const StreamingCamera& c)
 int CameraMip(const StreamingCamera& c, float k, float d2, float area, float metric, int limitR, int limitT)
 {
     float t = 0.0f;
+    int m;
     if (double(d2) >= 1e-6)
-        t = 0.5f * std::log2((d2 * area) / (k * metric)) + c.mipBias;
-    int m = t >= 0.0f ? int(t) : int(t - 0.99999994f);
+    {
+        const float x = (d2 * area) / (k * metric);
+        uint32_t bits;
+        std::memcpy(&bits, &x, sizeof(bits));
+        const uint32_t exponent = (bits >> 23) & 0xFFu;
+        if (c.mipBias == 0.0f && (bits >> 31) == 0 && exponent != 0 && exponent != 0xFFu)
+        {
+            // Without a bias the level is floor(log2(x) / 2), and floor(log2(x))
+            // of a positive normal float is its exponent: no log2 call.
+            m = (int(exponent) - 127) >> 1;
+            return std::max(std::min(m, limitR), limitT);
+        }
+        t = 0.5f * std::log2(x) + c.mipBias;
+    }
+    m = t >= 0.0f ? int(t) : int(t - 0.99999994f);
     m = std::min(m, limitR);
     m = std::max(m, limitT);
     return m;
+}
+
+// Sorts the packed (key << 32 | slot) values by key, one key byte a pass from
+// the lowest.  Every pass is stable and the values start in slot order, so
+// equal keys keep their slots in order: the order of one sort of the whole
+// values, at a few sequential passes instead of a comparison sort.
+void SortByKey(dynamic_array<uint64_t>& values, dynamic_array<uint64_t>& scratch)
+{
+    const size_t n = values.size();
+    if (n < 2)
+        return;
+    scratch.resize_uninitialized(n);
+    uint32_t counts[4][256] = {};
+    const uint64_t* v = values.data();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const uint32_t key = uint32_t(v[i] >> 32);
+        ++counts[0][key & 0xFFu];
+        ++counts[1][(key >> 8) & 0xFFu];
+        ++counts[2][(key >> 16) & 0xFFu];
+        ++counts[3][key >> 24];
+    }
+    uint64_t* from = values.data();
+    uint64_t* to = scratch.data();
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        uint32_t* c = counts[pass];
+        const int shift = 32 + 8 * pass;
+        // A byte that is the same in every key moves nothing.
+        if (c[(from[0] >> shift) & 0xFFu] == n)
+            continue;
+        uint32_t sum = 0;
+        for (int b = 0; b < 256; ++b)
+        {
+            const uint32_t here = c[b];
+            c[b] = sum;
+            sum += here;
+        }
+        for (size_t i = 0; i < n; ++i)
+            to[c[(from[i] >> shift) & 0xFFu]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != values.data())
+        std::copy(from, from + n, values.data());
 }
 
 uint8_t ResetMip(const StreamingTexture& s, int limitR, int limitT)
@@ -163,7 +223,7 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
     // sorted with their slots beside them, which keeps the sort on one
     // contiguous array.
     const size_t ordered = res.order.size();
-    dynamic_array<uint64_t> keyed(kMemTextureStreaming);
+    dynamic_array<uint64_t>& keyed = res.sortValues;
     keyed.resize_uninitialized(ordered);
     for (size_t i = 0; i < res.textures.size() && i < slots; ++i)
     {
@@ -173,7 +233,7 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
     }
     for (size_t i = 0; i < ordered; ++i)
         keyed[i] = (i < res.textures.size() ? uint64_t(res.textures[i].sortKey) << 32 : 0) | uint64_t(i);
-    std::sort(keyed.begin(), keyed.end());
+    SortByKey(keyed, res.sortScratch);
     for (size_t i = 0; i < ordered; ++i)
         res.order[i] = int32_t(uint32_t(keyed[i]));
 
@@ -226,33 +286,72 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
                 continue;
             reduce.push_back({tex.sizes, int32_t(s), tex.priority, m});
         }
+        // A pass lowers, in that order, every texture whose priority Q has
+        // reached and whose level is below R.  Only those are walked: they
+        // join the walk as Q reaches their priority (kept in their order
+        // among the ones already in it) and leave it at R.
+        const size_t n = reduce.size();
+        dynamic_array<uint32_t>& byPriority = res.reduceByPriority;
+        dynamic_array<uint32_t>& active = res.reduceActive;
+        byPriority.resize_uninitialized(n);
+        active.resize_uninitialized(0);
+        {
+            uint32_t starts[257] = {};
+            for (const ReduceEntry& e : reduce)
+                ++starts[int(e.priority) + 129];
+            for (int p = 1; p < 257; ++p)
+                starts[p] += starts[p - 1];
+            for (size_t j = 0; j < n; ++j)
+                byPriority[starts[int(reduce[j].priority) + 128]++] = uint32_t(j);
+        }
+        const int lowest = std::min(R, 8);
+        size_t next = 0;
+        auto admit = [&]() {
+            const size_t before = active.size();
+            while (next < n && int(reduce[byPriority[next]].priority) <= Q)
+            {
+                const uint32_t j = byPriority[next++];
+                if (int(reduce[j].mip) < lowest)
+                    active.push_back(j);
+            }
+            if (before > 0 && before < active.size() && active[before - 1] > active[before])
+                std::inplace_merge(active.begin(), active.begin() + before, active.end());
+        };
+        admit();
         while (total > B)
         {
-            bool skipped = false;
             int64_t running = total;
-            for (ReduceEntry& e : reduce)
+            bool within = false;
+            size_t kept = 0;
+            for (size_t k = 0; k < active.size(); ++k)
             {
+                ReduceEntry& e = reduce[active[k]];
                 const int m = e.mip;
-                if (m > 7)
-                    continue;
-                if (int(e.priority) > Q)
-                {
-                    skipped = true;
-                    continue;
-                }
-                if (m >= R)
-                    continue;
-                // m is at most 7 here, so both levels lie in the size table.
+                // m is below R and at most 7, so both levels lie in the size
+                // table.
                 running = running - e.sizes[m] + e.sizes[m + 1];
                 e.mip = uint8_t(m + 1);
+                if (m + 1 < lowest)
+                    active[kept++] = active[k];
                 if (running <= B)
+                {
+                    within = true;
                     break;
+                }
             }
-            if (running != total || skipped)
+            if (within)
+            {
+                total = running;
+                break;
+            }
+            active.resize_uninitialized(kept);
+            // Textures still waiting for Q count as skipped.
+            if (running != total || next < n)
                 ++Q;
             else
                 break;
             total = running;
+            admit();
         }
         for (const ReduceEntry& e : reduce)
             res.textures[size_t(e.slot)].targetMip = e.mip;

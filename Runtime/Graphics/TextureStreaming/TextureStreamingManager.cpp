@@ -140,6 +140,7 @@ void TextureStreamingManager::AddTexture(Texture2D* t)
         rec.loadingMip = rec.loadedMip = uint8_t(initial & 0x7F);
         ComputeMipSizes(t->GetDataWidth(), t->GetDataHeight(), t->GetStoredTextureFormat(), rec.sizes);
         ++m_StreamingTextureCount;
+        m_InUseStale = true;
         t->SetStreamingSlot(slot);
         if (size_t(slot) >= m_StreamingTextures.size())
             m_StreamingTextures.push_back(t);
@@ -519,11 +520,16 @@ void TextureStreamingManager::SetRenderersPerFrame(int32_t count)
 void TextureStreamingManager::CopyResults()
 {
     const TextureStreamingResults& res = *m_Results;
-    m_LastTargets.resize_uninitialized(res.textures.size() * 2);
-    for (size_t i = 0; i < res.textures.size(); ++i)
+    const size_t n = res.textures.size();
+    m_LastTargets.resize_uninitialized(n * 2);
+    // Plain pointers: byte stores through the arrays would otherwise make
+    // the compiler read their pointers again at every slot.
+    const StreamingTextureResult* from = res.textures.data();
+    uint8_t* to = m_LastTargets.data();
+    for (size_t i = 0; i < n; ++i)
     {
-        m_LastTargets[i * 2] = res.textures[i].desiredMip;
-        m_LastTargets[i * 2 + 1] = res.textures[i].targetMip;
+        to[i * 2] = from[i].desiredMip;
+        to[i * 2 + 1] = from[i].targetMip;
     }
     m_LastLoadCount = res.loadListCount;
 }
@@ -668,9 +674,17 @@ void TextureStreamingManager::StartJob()
         m_Source.sceneCameras(in.cameras);
     // The in-use flags are the job's view of which slots hold textures; the
     // data is private here (the last job ended), so they can be refreshed.
+    // Only a texture added since the last refresh can make a flag differ
+    // from its slot: a removal clears the flag with the slot.
     MakeDataPrivate();
-    for (size_t s = 0; s < m_Data->textures.size(); ++s)
-        m_Data->inUse[s] = m_Data->textures[s].HoldsTexture() ? 1 : 0;
+    if (m_InUseStale)
+    {
+        const StreamingTexture* textures = m_Data->textures.data();
+        uint8_t* inUse = m_Data->inUse.data();
+        for (size_t s = 0, n = m_Data->textures.size(); s < n; ++s)
+            inUse[s] = textures[s].HoldsTexture() ? 1 : 0;
+        m_InUseStale = false;
+    }
     m_Data->Retain();
     in.data = m_Data;
     in.results = m_Results;
@@ -701,17 +715,19 @@ void TextureStreamingManager::Update()
         const int32_t last = std::min(int32_t(m_Renderers.size()), first + P);
         if (first < last)
             MakeDataPrivate();
+        Renderer* const* renderers = m_Renderers.data();
         for (int32_t i = first; i < last; ++i)
         {
-            Renderer* r = m_Renderers[size_t(i)];
-            UpdateRendererRecord(r, m_Data->renderers[size_t(i)], false);
-            if ((m_Data->renderers[size_t(i)].flags & uint32_t(kStreamingCollectBit)) != 0)
+            Renderer* r = renderers[i];
+            StreamingRenderer* rec = &m_Data->renderers[size_t(i)];
+            UpdateRendererRecord(r, *rec, false);
+            if ((rec->flags & uint32_t(kStreamingCollectBit)) != 0)
             {
                 CollectRendererTextures(r, i);
-                m_Data->renderers[size_t(i)].flags &= ~uint32_t(kStreamingCollectBit);
+                rec = &m_Data->renderers[size_t(i)];
+                rec->flags &= ~uint32_t(kStreamingCollectBit);
             }
-            StreamingRenderer& rec = m_Data->renderers[size_t(i)];
-            m_Source.getBounds(r, rec.centre, rec.extents);
+            m_Source.getBounds(r, rec->centre, rec->extents);
         }
         StartJob();
         ++m_BatchCounter;
