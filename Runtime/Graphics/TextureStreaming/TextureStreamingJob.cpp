@@ -34,7 +34,8 @@ void TextureStreamingData::Release()
 
 TextureStreamingResults::TextureStreamingResults()
     : order(kMemTextureStreaming), textures(kMemTextureStreaming), loadList(kMemTextureStreaming), sortValues(kMemTextureStreaming),
-      sortScratch(kMemTextureStreaming), reduceByPriority(kMemTextureStreaming), reduceActive(kMemTextureStreaming)
+      sortScratch(kMemTextureStreaming), reduceByPriority(kMemTextureStreaming), reduceActive(kMemTextureStreaming),
+      targetPairs(kMemTextureStreaming), loadMoves(kMemTextureStreaming)
 {
 }
 
@@ -88,44 +89,46 @@ int CameraMip(const StreamingCamera& c, float k, float d2, float area, float met
     return m;
 }
 
-// Sorts the packed (key << 32 | slot) values by key, one key byte a pass from
-// the lowest.  Every pass is stable and the values start in slot order, so
-// equal keys keep their slots in order: the order of one sort of the whole
-// values, at a few sequential passes instead of a comparison sort.
+// Sorts the packed (key << 32 | slot) values by key, eleven key bits a pass
+// from the lowest.  Every pass is stable and the values start in slot order,
+// so equal keys keep their slots in order: the order of one sort of the whole
+// values, in three sequential passes.
 void SortByKey(dynamic_array<uint64_t>& values, dynamic_array<uint64_t>& scratch)
 {
+    constexpr int kBits = 11, kBuckets = 1 << kBits, kPasses = 3;
+    constexpr uint32_t kMask = kBuckets - 1;
     const size_t n = values.size();
     if (n < 2)
         return;
     scratch.resize_uninitialized(n);
-    uint32_t counts[4][256] = {};
+    static thread_local uint32_t counts[kPasses][kBuckets];
+    std::memset(counts, 0, sizeof(counts));
     const uint64_t* v = values.data();
     for (size_t i = 0; i < n; ++i)
     {
         const uint32_t key = uint32_t(v[i] >> 32);
-        ++counts[0][key & 0xFFu];
-        ++counts[1][(key >> 8) & 0xFFu];
-        ++counts[2][(key >> 16) & 0xFFu];
-        ++counts[3][key >> 24];
+        ++counts[0][key & kMask];
+        ++counts[1][(key >> kBits) & kMask];
+        ++counts[2][key >> (2 * kBits)];
     }
     uint64_t* from = values.data();
     uint64_t* to = scratch.data();
-    for (int pass = 0; pass < 4; ++pass)
+    for (int p = 0; p < kPasses; ++p)
     {
-        uint32_t* c = counts[pass];
-        const int shift = 32 + 8 * pass;
-        // A byte that is the same in every key moves nothing.
-        if (c[(from[0] >> shift) & 0xFFu] == n)
+        const int shift = 32 + kBits * p;
+        uint32_t* c = counts[p];
+        // A digit that is the same in every key moves nothing.
+        if (c[(from[0] >> shift) & kMask] == n)
             continue;
         uint32_t sum = 0;
-        for (int b = 0; b < 256; ++b)
+        for (int d = 0; d < kBuckets; ++d)
         {
-            const uint32_t here = c[b];
-            c[b] = sum;
+            const uint32_t here = c[d];
+            c[d] = sum;
             sum += here;
         }
         for (size_t i = 0; i < n; ++i)
-            to[c[(from[i] >> shift) & 0xFFu]++] = from[i];
+            to[c[(from[i] >> shift) & kMask]++] = from[i];
         std::swap(from, to);
     }
     if (from != values.data())
@@ -187,30 +190,31 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
         }
     }
 
-    // 3. Merge every batch.
-    for (size_t s = 0; s < slots; ++s)
-    {
-        const uint8_t v = ResetMip(data.textures[s], R, T);
-        res.textures[s].desiredMip = res.textures[s].targetMip = v;
-        res.textures[s].distance = FLT_MAX;
-    }
-    for (const dynamic_array<StreamingBatchEntry>& b : res.batches)
-        for (size_t i = 0; i < std::min(b.size(), slots); ++i)
-        {
-            StreamingTextureResult& t = res.textures[i];
-            t.desiredMip = t.targetMip = std::min(t.desiredMip, b[i].mip);
-            t.distance = std::min(t.distance, b[i].distance);
-        }
-
-    // 4. Totals.
+    // 3. Merge every batch, 4. add up the totals and make the importance
+    // keys of step 5, in one pass over the slots.
     int64_t full = N, desired = N, current = N;
+    const StreamingTexture* const slotData = data.textures.data();
+    StreamingTextureResult* const slotResults = res.textures.data();
     for (size_t s = 0; s < slots; ++s)
     {
-        const StreamingTexture& tex = data.textures[s];
+        const StreamingTexture& tex = slotData[s];
+        uint8_t mip = ResetMip(tex, R, T);
+        float distance = FLT_MAX;
+        for (const dynamic_array<StreamingBatchEntry>& b : res.batches)
+            if (s < b.size())
+            {
+                mip = std::min(mip, b[s].mip);
+                distance = std::min(distance, b[s].distance);
+            }
+        StreamingTextureResult& t = slotResults[s];
+        t.desiredMip = t.targetMip = mip;
+        t.distance = distance;
+        // Higher priority first, then nearer first.
+        t.sortKey = (uint32_t((127 - int(tex.priority)) & 0xFF) << 24) + uint32_t(std::min(distance, 16777215.0f));
         if (!tex.HoldsTexture())
             continue;
         full += tex.sizes[0];
-        desired += tex.SizeAt(res.textures[s].desiredMip);
+        desired += tex.SizeAt(mip);
         current += tex.SizeAt(tex.LoadedMip());
     }
     in.figures[kFigureNonStreaming] = uint64_t(N);
@@ -219,18 +223,11 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
     in.figures[kFigureDesired] = uint64_t(desired);
     in.figures[kFigureFull] = uint64_t(full);
 
-    // 5. Importance: higher priority first, then nearer first.  The keys are
-    // sorted with their slots beside them, which keeps the sort on one
-    // contiguous array.
+    // 5. Importance, by the keys made above.  They are sorted with their
+    // slots beside them, which keeps the sort on one contiguous array.
     const size_t ordered = res.order.size();
     dynamic_array<uint64_t>& keyed = res.sortValues;
     keyed.resize_uninitialized(ordered);
-    for (size_t i = 0; i < res.textures.size() && i < slots; ++i)
-    {
-        StreamingTextureResult& t = res.textures[i];
-        const uint32_t high = uint32_t((127 - int(data.textures[i].priority)) & 0xFF) << 24;
-        t.sortKey = high + uint32_t(std::min(t.distance, 16777215.0f));
-    }
     for (size_t i = 0; i < ordered; ++i)
         keyed[i] = (i < res.textures.size() ? uint64_t(res.textures[i].sortKey) << 32 : 0) | uint64_t(i);
     SortByKey(keyed, res.sortScratch);
@@ -357,21 +354,39 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
             res.textures[size_t(e.slot)].targetMip = e.mip;
     }
     in.figures[kFigureTarget] = uint64_t(total);
+    // The (desired, target) pairs side by side, as the frame update copies
+    // them.
+    res.targetPairs.resize_uninitialized(res.textures.size() * 2);
+    {
+        const StreamingTextureResult* from = res.textures.data();
+        uint8_t* to = res.targetPairs.data();
+        for (size_t i = 0, n = res.textures.size(); i < n; ++i)
+        {
+            to[i * 2] = from[i].desiredMip;
+            to[i * 2 + 1] = from[i].targetMip;
+        }
+    }
+    res.targetPairsCurrent = true;
 
     // 7. Load list: grow the most important while memory allows, shrink the
     // least important to make room.
-    auto candidate = [&](int32_t s) {
-        return data.inUse[size_t(s)] != 0 && data.textures[size_t(s)].LoadingMip() == data.textures[size_t(s)].LoadedMip();
-    };
-    auto grows = [&](int j) {
-        const int32_t s = res.order[size_t(j)];
-        return candidate(s) && int(res.textures[size_t(s)].targetMip) < data.textures[size_t(s)].LoadedMip();
-    };
-    auto shrinks = [&](int j) {
-        const int32_t s = res.order[size_t(j)];
-        return candidate(s) && int(res.textures[size_t(s)].targetMip) > data.textures[size_t(s)].LoadedMip();
-    };
+    // Which way each texture in importance order would move, found in one
+    // pass: 1 grows, 2 shrinks; only one not loading already moves.
     const int count = int(res.order.size());
+    dynamic_array<uint8_t>& moves = res.loadMoves;
+    moves.resize_uninitialized(size_t(count));
+    for (int j = 0; j < count; ++j)
+    {
+        const size_t s = size_t(res.order[size_t(j)]);
+        const StreamingTexture& tex = data.textures[s];
+        const int loaded = tex.LoadedMip(), target = res.textures[s].targetMip;
+        uint8_t move = 0;
+        if (data.inUse[s] != 0 && tex.LoadingMip() == loaded)
+            move = target < loaded ? 1 : (target > loaded ? 2 : 0);
+        moves[size_t(j)] = move;
+    }
+    auto grows = [&](int j) { return moves[size_t(j)] == 1; };
+    auto shrinks = [&](int j) { return moves[size_t(j)] == 2; };
     auto nextGrow = [&](int from) {
         for (int j = from; j < count; ++j)
             if (grows(j))

@@ -489,6 +489,7 @@ void TextureStreamingManager::ResetTargets()
         return;
     WaitForJob();
     const int full = std::max(0, Texture::GetMasterTextureLimit());
+    m_Results->targetPairsCurrent = false;
     for (size_t s = 0; s < m_Data->textures.size() && s < m_Results->textures.size(); ++s)
         if (m_Data->textures[s].HoldsTexture())
             m_Results->textures[s].desiredMip = m_Results->textures[s].targetMip = uint8_t(full);
@@ -519,8 +520,17 @@ void TextureStreamingManager::SetRenderersPerFrame(int32_t count)
 
 void TextureStreamingManager::CopyResults()
 {
-    const TextureStreamingResults& res = *m_Results;
+    TextureStreamingResults& res = *m_Results;
     const size_t n = res.textures.size();
+    m_LastLoadCount = res.loadListCount;
+    if (res.targetPairsCurrent && res.targetPairs.size() == n * 2)
+    {
+        // The job's pairs are taken whole; it writes the next ones into the
+        // array given back.
+        m_LastTargets.swap(res.targetPairs);
+        res.targetPairsCurrent = false;
+        return;
+    }
     m_LastTargets.resize_uninitialized(n * 2);
     // Plain pointers: byte stores through the arrays would otherwise make
     // the compiler read their pointers again at every slot.
@@ -531,7 +541,6 @@ void TextureStreamingManager::CopyResults()
         to[i * 2] = from[i].desiredMip;
         to[i * 2 + 1] = from[i].targetMip;
     }
-    m_LastLoadCount = res.loadListCount;
 }
 
 void TextureStreamingManager::ResizeBatches(int32_t count)
@@ -641,6 +650,7 @@ void TextureStreamingManager::ResizeResultsForSlots(size_t slots)
         b.resize_initialized(slots, {FLT_MAX, res.mipReductionLimit});
     if (res.textures.size() != slots)
     {
+        res.targetPairsCurrent = false;
         res.textures.resize_initialized(slots, {FLT_MAX, res.mipReductionLimit, res.mipReductionLimit, 0});
         res.order.resize_initialized(slots, 0);
     }
