@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -247,14 +248,19 @@ bool TextureStreamingManager::RemoveRenderer(Renderer* r)
 
 void TextureStreamingManager::UpdateRendererRecord(Renderer* r, StreamingRenderer& rec, bool force)
 {
+    uint32_t flags = rec.flags;
     if (m_Source.isActive(r))
     {
-        if ((rec.flags & kStreamingActiveBit) == 0 || force)
-            rec.flags |= uint32_t(kStreamingCollectBit);
-        rec.flags |= kStreamingActiveBit;
+        if ((flags & kStreamingActiveBit) == 0 || force)
+            flags |= uint32_t(kStreamingCollectBit);
+        flags |= kStreamingActiveBit;
     }
     else
-        rec.flags &= ~kStreamingActiveBit;
+        flags &= ~kStreamingActiveBit;
+    // Records the last job read stay shared with its thread's cache until
+    // one really changes.
+    if (flags != rec.flags)
+        rec.flags = flags;
 }
 
 void TextureStreamingManager::OnMaterialTexturesChanged(int32_t ownerRendererID)
@@ -737,7 +743,13 @@ void TextureStreamingManager::Update()
                 rec = &m_Data->renderers[size_t(i)];
                 rec->flags &= ~uint32_t(kStreamingCollectBit);
             }
-            m_Source.getBounds(r, rec->centre, rec->extents);
+            float bounds[6];
+            m_Source.getBounds(r, bounds, bounds + 3);
+            if (std::memcmp(bounds, rec->centre, sizeof(rec->centre)) != 0 || std::memcmp(bounds + 3, rec->extents, sizeof(rec->extents)) != 0)
+            {
+                std::memcpy(rec->centre, bounds, sizeof(rec->centre));
+                std::memcpy(rec->extents, bounds + 3, sizeof(rec->extents));
+            }
         }
         StartJob();
         ++m_BatchCounter;
