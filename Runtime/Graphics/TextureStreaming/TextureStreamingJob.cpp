@@ -82,6 +82,12 @@ int CameraMip(const StreamingCamera& c, float k, float d2, float area, float met
             return std::max(std::min(m, limitR), limitT);
         }
         t = 0.5f * std::log2(x) + c.mipBias;
+        // A camera of no height (K = 0) puts the texture infinitely far, a
+        // texture of no area infinitely near; a level beyond every limit
+        // stands for either, which the limits bring back in range.
+        if (std::isnan(t))
+            return std::max(limitR, limitT);
+        t = std::clamp(t, -1024.0f, 1024.0f);
     }
     m = t >= 0.0f ? int(t) : int(t - 0.99999994f);
     m = std::min(m, limitR);

@@ -411,6 +411,16 @@ TEST(StreamingJob, TheCameraChoosesTheMipFromDistanceAndTexelDensity)
         EXPECT_EQ(run.Desired(0), c.expected) << c.z << " " << c.bias << " " << c.R << " " << c.T;
         EXPECT_EQ(run.Target(0), c.expected);
     }
+    // A camera of no height (K = 0) sees the texture at no size: the
+    // reduction limit, with or without a bias.
+    for (float bias : {0.0f, 1.0f})
+    {
+        JobRun run;
+        StreamingCamera camera = MakeCamera(0, 0, 0, 60.0f, 0);
+        camera.mipBias = bias;
+        run.Run({{1024, 0, 0x7F, 0x7F, 10.0f, 0.0f}}, camera, ~uint64_t(0) >> 2, 5, 0);
+        EXPECT_EQ(run.Desired(0), 5) << bias;
+    }
 }
 
 TEST(StreamingJob, ABudgetBelowTheSmallestSizesRaisesEveryTargetToTheLimitAndStops)
