@@ -126,6 +126,16 @@ struct TextureStreamingResults
     dynamic_array<int32_t> order;
     dynamic_array<StreamingTextureResult> textures;
     dynamic_array<int32_t> loadList;
+    // The job's sort buffers, kept from one job to the next.
+    dynamic_array<uint64_t> sortValues;
+    dynamic_array<uint64_t> sortScratch;
+    dynamic_array<uint32_t> reduceByPriority;
+    dynamic_array<uint32_t> reduceActive;
+    // Each texture result's desired and target mip, written by the job after
+    // its targets; current until the results are changed outside the job.
+    dynamic_array<uint8_t> targetPairs;
+    bool targetPairsCurrent = false;
+    dynamic_array<uint8_t> loadMoves;
     int32_t rendererCount = 0;
     int32_t renderersPerFrame = 512;
     int32_t batchCount = 1;

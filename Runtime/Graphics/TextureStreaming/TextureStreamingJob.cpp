@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Graphics/TextureStreaming/TextureStreamingData.h"
 
@@ -32,7 +33,9 @@ void TextureStreamingData::Release()
 }
 
 TextureStreamingResults::TextureStreamingResults()
-    : order(kMemTextureStreaming), textures(kMemTextureStreaming), loadList(kMemTextureStreaming)
+    : order(kMemTextureStreaming), textures(kMemTextureStreaming), loadList(kMemTextureStreaming), sortValues(kMemTextureStreaming),
+      sortScratch(kMemTextureStreaming), reduceByPriority(kMemTextureStreaming), reduceActive(kMemTextureStreaming),
+      targetPairs(kMemTextureStreaming), loadMoves(kMemTextureStreaming)
 {
 }
 
@@ -64,12 +67,78 @@ float CameraK(const StreamingCamera& c)
 int CameraMip(const StreamingCamera& c, float k, float d2, float area, float metric, int limitR, int limitT)
 {
     float t = 0.0f;
+    int m;
     if (double(d2) >= 1e-6)
-        t = 0.5f * std::log2((d2 * area) / (k * metric)) + c.mipBias;
-    int m = t >= 0.0f ? int(t) : int(t - 0.99999994f);
+    {
+        const float x = (d2 * area) / (k * metric);
+        uint32_t bits;
+        std::memcpy(&bits, &x, sizeof(bits));
+        const uint32_t exponent = (bits >> 23) & 0xFFu;
+        if (c.mipBias == 0.0f && (bits >> 31) == 0 && exponent != 0 && exponent != 0xFFu)
+        {
+            // Without a bias the level is floor(log2(x) / 2), and floor(log2(x))
+            // of a positive normal float is its exponent: no log2 call.
+            m = (int(exponent) - 127) >> 1;
+            return std::max(std::min(m, limitR), limitT);
+        }
+        t = 0.5f * std::log2(x) + c.mipBias;
+        // A camera of no height (K = 0) puts the texture infinitely far, a
+        // texture of no area infinitely near; a level beyond every limit
+        // stands for either, which the limits bring back in range.
+        if (std::isnan(t))
+            return std::max(limitR, limitT);
+        t = std::clamp(t, -1024.0f, 1024.0f);
+    }
+    m = t >= 0.0f ? int(t) : int(t - 0.99999994f);
     m = std::min(m, limitR);
     m = std::max(m, limitT);
     return m;
+}
+
+// Sorts the packed (key << 32 | slot) values by key, eleven key bits a pass
+// from the lowest.  Every pass is stable and the values start in slot order,
+// so equal keys keep their slots in order: the order of one sort of the whole
+// values, in three sequential passes.
+void SortByKey(dynamic_array<uint64_t>& values, dynamic_array<uint64_t>& scratch)
+{
+    constexpr int kBits = 11, kBuckets = 1 << kBits, kPasses = 3;
+    constexpr uint32_t kMask = kBuckets - 1;
+    const size_t n = values.size();
+    if (n < 2)
+        return;
+    scratch.resize_uninitialized(n);
+    static thread_local uint32_t counts[kPasses][kBuckets];
+    std::memset(counts, 0, sizeof(counts));
+    const uint64_t* v = values.data();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const uint32_t key = uint32_t(v[i] >> 32);
+        ++counts[0][key & kMask];
+        ++counts[1][(key >> kBits) & kMask];
+        ++counts[2][key >> (2 * kBits)];
+    }
+    uint64_t* from = values.data();
+    uint64_t* to = scratch.data();
+    for (int p = 0; p < kPasses; ++p)
+    {
+        const int shift = 32 + kBits * p;
+        uint32_t* c = counts[p];
+        // A digit that is the same in every key moves nothing.
+        if (c[(from[0] >> shift) & kMask] == n)
+            continue;
+        uint32_t sum = 0;
+        for (int d = 0; d < kBuckets; ++d)
+        {
+            const uint32_t here = c[d];
+            c[d] = sum;
+            sum += here;
+        }
+        for (size_t i = 0; i < n; ++i)
+            to[c[(from[i] >> shift) & kMask]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != values.data())
+        std::copy(from, from + n, values.data());
 }
 
 uint8_t ResetMip(const StreamingTexture& s, int limitR, int limitT)
@@ -127,30 +196,31 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
         }
     }
 
-    // 3. Merge every batch.
-    for (size_t s = 0; s < slots; ++s)
-    {
-        const uint8_t v = ResetMip(data.textures[s], R, T);
-        res.textures[s].desiredMip = res.textures[s].targetMip = v;
-        res.textures[s].distance = FLT_MAX;
-    }
-    for (const dynamic_array<StreamingBatchEntry>& b : res.batches)
-        for (size_t i = 0; i < std::min(b.size(), slots); ++i)
-        {
-            StreamingTextureResult& t = res.textures[i];
-            t.desiredMip = t.targetMip = std::min(t.desiredMip, b[i].mip);
-            t.distance = std::min(t.distance, b[i].distance);
-        }
-
-    // 4. Totals.
+    // 3. Merge every batch, 4. add up the totals and make the importance
+    // keys of step 5, in one pass over the slots.
     int64_t full = N, desired = N, current = N;
+    const StreamingTexture* const slotData = data.textures.data();
+    StreamingTextureResult* const slotResults = res.textures.data();
     for (size_t s = 0; s < slots; ++s)
     {
-        const StreamingTexture& tex = data.textures[s];
+        const StreamingTexture& tex = slotData[s];
+        uint8_t mip = ResetMip(tex, R, T);
+        float distance = FLT_MAX;
+        for (const dynamic_array<StreamingBatchEntry>& b : res.batches)
+            if (s < b.size())
+            {
+                mip = std::min(mip, b[s].mip);
+                distance = std::min(distance, b[s].distance);
+            }
+        StreamingTextureResult& t = slotResults[s];
+        t.desiredMip = t.targetMip = mip;
+        t.distance = distance;
+        // Higher priority first, then nearer first.
+        t.sortKey = (uint32_t((127 - int(tex.priority)) & 0xFF) << 24) + uint32_t(std::min(distance, 16777215.0f));
         if (!tex.HoldsTexture())
             continue;
         full += tex.sizes[0];
-        desired += tex.SizeAt(res.textures[s].desiredMip);
+        desired += tex.SizeAt(mip);
         current += tex.SizeAt(tex.LoadedMip());
     }
     in.figures[kFigureNonStreaming] = uint64_t(N);
@@ -159,21 +229,14 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
     in.figures[kFigureDesired] = uint64_t(desired);
     in.figures[kFigureFull] = uint64_t(full);
 
-    // 5. Importance: higher priority first, then nearer first.  The keys are
-    // sorted with their slots beside them, which keeps the sort on one
-    // contiguous array.
+    // 5. Importance, by the keys made above.  They are sorted with their
+    // slots beside them, which keeps the sort on one contiguous array.
     const size_t ordered = res.order.size();
-    dynamic_array<uint64_t> keyed(kMemTextureStreaming);
+    dynamic_array<uint64_t>& keyed = res.sortValues;
     keyed.resize_uninitialized(ordered);
-    for (size_t i = 0; i < res.textures.size() && i < slots; ++i)
-    {
-        StreamingTextureResult& t = res.textures[i];
-        const uint32_t high = uint32_t((127 - int(data.textures[i].priority)) & 0xFF) << 24;
-        t.sortKey = high + uint32_t(std::min(t.distance, 16777215.0f));
-    }
     for (size_t i = 0; i < ordered; ++i)
         keyed[i] = (i < res.textures.size() ? uint64_t(res.textures[i].sortKey) << 32 : 0) | uint64_t(i);
-    std::sort(keyed.begin(), keyed.end());
+    SortByKey(keyed, res.sortScratch);
     for (size_t i = 0; i < ordered; ++i)
         res.order[i] = int32_t(uint32_t(keyed[i]));
 
@@ -226,53 +289,110 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
                 continue;
             reduce.push_back({tex.sizes, int32_t(s), tex.priority, m});
         }
+        // A pass lowers, in that order, every texture whose priority Q has
+        // reached and whose level is below R.  Only those are walked: they
+        // join the walk as Q reaches their priority (kept in their order
+        // among the ones already in it) and leave it at R.
+        const size_t n = reduce.size();
+        dynamic_array<uint32_t>& byPriority = res.reduceByPriority;
+        dynamic_array<uint32_t>& active = res.reduceActive;
+        byPriority.resize_uninitialized(n);
+        active.resize_uninitialized(0);
+        {
+            uint32_t starts[257] = {};
+            for (const ReduceEntry& e : reduce)
+                ++starts[int(e.priority) + 129];
+            for (int p = 1; p < 257; ++p)
+                starts[p] += starts[p - 1];
+            for (size_t j = 0; j < n; ++j)
+                byPriority[starts[int(reduce[j].priority) + 128]++] = uint32_t(j);
+        }
+        const int lowest = std::min(R, 8);
+        size_t next = 0;
+        auto admit = [&]() {
+            const size_t before = active.size();
+            while (next < n && int(reduce[byPriority[next]].priority) <= Q)
+            {
+                const uint32_t j = byPriority[next++];
+                if (int(reduce[j].mip) < lowest)
+                    active.push_back(j);
+            }
+            if (before > 0 && before < active.size() && active[before - 1] > active[before])
+                std::inplace_merge(active.begin(), active.begin() + before, active.end());
+        };
+        admit();
         while (total > B)
         {
-            bool skipped = false;
             int64_t running = total;
-            for (ReduceEntry& e : reduce)
+            bool within = false;
+            size_t kept = 0;
+            for (size_t k = 0; k < active.size(); ++k)
             {
+                ReduceEntry& e = reduce[active[k]];
                 const int m = e.mip;
-                if (m > 7)
-                    continue;
-                if (int(e.priority) > Q)
-                {
-                    skipped = true;
-                    continue;
-                }
-                if (m >= R)
-                    continue;
-                // m is at most 7 here, so both levels lie in the size table.
+                // m is below R and at most 7, so both levels lie in the size
+                // table.
                 running = running - e.sizes[m] + e.sizes[m + 1];
                 e.mip = uint8_t(m + 1);
+                if (m + 1 < lowest)
+                    active[kept++] = active[k];
                 if (running <= B)
+                {
+                    within = true;
                     break;
+                }
             }
-            if (running != total || skipped)
+            if (within)
+            {
+                total = running;
+                break;
+            }
+            active.resize_uninitialized(kept);
+            // Textures still waiting for Q count as skipped.
+            if (running != total || next < n)
                 ++Q;
             else
                 break;
             total = running;
+            admit();
         }
         for (const ReduceEntry& e : reduce)
             res.textures[size_t(e.slot)].targetMip = e.mip;
     }
     in.figures[kFigureTarget] = uint64_t(total);
+    // The (desired, target) pairs side by side, as the frame update copies
+    // them.
+    res.targetPairs.resize_uninitialized(res.textures.size() * 2);
+    {
+        const StreamingTextureResult* from = res.textures.data();
+        uint8_t* to = res.targetPairs.data();
+        for (size_t i = 0, n = res.textures.size(); i < n; ++i)
+        {
+            to[i * 2] = from[i].desiredMip;
+            to[i * 2 + 1] = from[i].targetMip;
+        }
+    }
+    res.targetPairsCurrent = true;
 
     // 7. Load list: grow the most important while memory allows, shrink the
     // least important to make room.
-    auto candidate = [&](int32_t s) {
-        return data.inUse[size_t(s)] != 0 && data.textures[size_t(s)].LoadingMip() == data.textures[size_t(s)].LoadedMip();
-    };
-    auto grows = [&](int j) {
-        const int32_t s = res.order[size_t(j)];
-        return candidate(s) && int(res.textures[size_t(s)].targetMip) < data.textures[size_t(s)].LoadedMip();
-    };
-    auto shrinks = [&](int j) {
-        const int32_t s = res.order[size_t(j)];
-        return candidate(s) && int(res.textures[size_t(s)].targetMip) > data.textures[size_t(s)].LoadedMip();
-    };
+    // Which way each texture in importance order would move, found in one
+    // pass: 1 grows, 2 shrinks; only one not loading already moves.
     const int count = int(res.order.size());
+    dynamic_array<uint8_t>& moves = res.loadMoves;
+    moves.resize_uninitialized(size_t(count));
+    for (int j = 0; j < count; ++j)
+    {
+        const size_t s = size_t(res.order[size_t(j)]);
+        const StreamingTexture& tex = data.textures[s];
+        const int loaded = tex.LoadedMip(), target = res.textures[s].targetMip;
+        uint8_t move = 0;
+        if (data.inUse[s] != 0 && tex.LoadingMip() == loaded)
+            move = target < loaded ? 1 : (target > loaded ? 2 : 0);
+        moves[size_t(j)] = move;
+    }
+    auto grows = [&](int j) { return moves[size_t(j)] == 1; };
+    auto shrinks = [&](int j) { return moves[size_t(j)] == 2; };
     auto nextGrow = [&](int from) {
         for (int j = from; j < count; ++j)
             if (grows(j))

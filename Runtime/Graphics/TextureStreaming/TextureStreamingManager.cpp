@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -140,6 +141,7 @@ void TextureStreamingManager::AddTexture(Texture2D* t)
         rec.loadingMip = rec.loadedMip = uint8_t(initial & 0x7F);
         ComputeMipSizes(t->GetDataWidth(), t->GetDataHeight(), t->GetStoredTextureFormat(), rec.sizes);
         ++m_StreamingTextureCount;
+        m_InUseStale = true;
         t->SetStreamingSlot(slot);
         if (size_t(slot) >= m_StreamingTextures.size())
             m_StreamingTextures.push_back(t);
@@ -246,14 +248,19 @@ bool TextureStreamingManager::RemoveRenderer(Renderer* r)
 
 void TextureStreamingManager::UpdateRendererRecord(Renderer* r, StreamingRenderer& rec, bool force)
 {
+    uint32_t flags = rec.flags;
     if (m_Source.isActive(r))
     {
-        if ((rec.flags & kStreamingActiveBit) == 0 || force)
-            rec.flags |= uint32_t(kStreamingCollectBit);
-        rec.flags |= kStreamingActiveBit;
+        if ((flags & kStreamingActiveBit) == 0 || force)
+            flags |= uint32_t(kStreamingCollectBit);
+        flags |= kStreamingActiveBit;
     }
     else
-        rec.flags &= ~kStreamingActiveBit;
+        flags &= ~kStreamingActiveBit;
+    // Records the last job read stay shared with its thread's cache until
+    // one really changes.
+    if (flags != rec.flags)
+        rec.flags = flags;
 }
 
 void TextureStreamingManager::OnMaterialTexturesChanged(int32_t ownerRendererID)
@@ -488,6 +495,7 @@ void TextureStreamingManager::ResetTargets()
         return;
     WaitForJob();
     const int full = std::max(0, Texture::GetMasterTextureLimit());
+    m_Results->targetPairsCurrent = false;
     for (size_t s = 0; s < m_Data->textures.size() && s < m_Results->textures.size(); ++s)
         if (m_Data->textures[s].HoldsTexture())
             m_Results->textures[s].desiredMip = m_Results->textures[s].targetMip = uint8_t(full);
@@ -518,14 +526,27 @@ void TextureStreamingManager::SetRenderersPerFrame(int32_t count)
 
 void TextureStreamingManager::CopyResults()
 {
-    const TextureStreamingResults& res = *m_Results;
-    m_LastTargets.resize_uninitialized(res.textures.size() * 2);
-    for (size_t i = 0; i < res.textures.size(); ++i)
-    {
-        m_LastTargets[i * 2] = res.textures[i].desiredMip;
-        m_LastTargets[i * 2 + 1] = res.textures[i].targetMip;
-    }
+    TextureStreamingResults& res = *m_Results;
+    const size_t n = res.textures.size();
     m_LastLoadCount = res.loadListCount;
+    if (res.targetPairsCurrent && res.targetPairs.size() == n * 2)
+    {
+        // The job's pairs are taken whole; it writes the next ones into the
+        // array given back.
+        m_LastTargets.swap(res.targetPairs);
+        res.targetPairsCurrent = false;
+        return;
+    }
+    m_LastTargets.resize_uninitialized(n * 2);
+    // Plain pointers: byte stores through the arrays would otherwise make
+    // the compiler read their pointers again at every slot.
+    const StreamingTextureResult* from = res.textures.data();
+    uint8_t* to = m_LastTargets.data();
+    for (size_t i = 0; i < n; ++i)
+    {
+        to[i * 2] = from[i].desiredMip;
+        to[i * 2 + 1] = from[i].targetMip;
+    }
 }
 
 void TextureStreamingManager::ResizeBatches(int32_t count)
@@ -635,6 +656,7 @@ void TextureStreamingManager::ResizeResultsForSlots(size_t slots)
         b.resize_initialized(slots, {FLT_MAX, res.mipReductionLimit});
     if (res.textures.size() != slots)
     {
+        res.targetPairsCurrent = false;
         res.textures.resize_initialized(slots, {FLT_MAX, res.mipReductionLimit, res.mipReductionLimit, 0});
         res.order.resize_initialized(slots, 0);
     }
@@ -668,9 +690,17 @@ void TextureStreamingManager::StartJob()
         m_Source.sceneCameras(in.cameras);
     // The in-use flags are the job's view of which slots hold textures; the
     // data is private here (the last job ended), so they can be refreshed.
+    // Only a texture added since the last refresh can make a flag differ
+    // from its slot: a removal clears the flag with the slot.
     MakeDataPrivate();
-    for (size_t s = 0; s < m_Data->textures.size(); ++s)
-        m_Data->inUse[s] = m_Data->textures[s].HoldsTexture() ? 1 : 0;
+    if (m_InUseStale)
+    {
+        const StreamingTexture* textures = m_Data->textures.data();
+        uint8_t* inUse = m_Data->inUse.data();
+        for (size_t s = 0, n = m_Data->textures.size(); s < n; ++s)
+            inUse[s] = textures[s].HoldsTexture() ? 1 : 0;
+        m_InUseStale = false;
+    }
     m_Data->Retain();
     in.data = m_Data;
     in.results = m_Results;
@@ -701,17 +731,25 @@ void TextureStreamingManager::Update()
         const int32_t last = std::min(int32_t(m_Renderers.size()), first + P);
         if (first < last)
             MakeDataPrivate();
+        Renderer* const* renderers = m_Renderers.data();
         for (int32_t i = first; i < last; ++i)
         {
-            Renderer* r = m_Renderers[size_t(i)];
-            UpdateRendererRecord(r, m_Data->renderers[size_t(i)], false);
-            if ((m_Data->renderers[size_t(i)].flags & uint32_t(kStreamingCollectBit)) != 0)
+            Renderer* r = renderers[i];
+            StreamingRenderer* rec = &m_Data->renderers[size_t(i)];
+            UpdateRendererRecord(r, *rec, false);
+            if ((rec->flags & uint32_t(kStreamingCollectBit)) != 0)
             {
                 CollectRendererTextures(r, i);
-                m_Data->renderers[size_t(i)].flags &= ~uint32_t(kStreamingCollectBit);
+                rec = &m_Data->renderers[size_t(i)];
+                rec->flags &= ~uint32_t(kStreamingCollectBit);
             }
-            StreamingRenderer& rec = m_Data->renderers[size_t(i)];
-            m_Source.getBounds(r, rec.centre, rec.extents);
+            float bounds[6];
+            m_Source.getBounds(r, bounds, bounds + 3);
+            if (std::memcmp(bounds, rec->centre, sizeof(rec->centre)) != 0 || std::memcmp(bounds + 3, rec->extents, sizeof(rec->extents)) != 0)
+            {
+                std::memcpy(rec->centre, bounds, sizeof(rec->centre));
+                std::memcpy(rec->extents, bounds + 3, sizeof(rec->extents));
+            }
         }
         StartJob();
         ++m_BatchCounter;

@@ -141,6 +141,7 @@ private:
     bool m_UseAllCameras = true;
     bool m_DiscardUnusedMips = false;
     bool m_Initialised = false;
+    bool m_InUseStale = true;
 };
 
 // The process's manager (null before the texture classes register it and

@@ -4,8 +4,8 @@
 //   of 8 references each, against std::sort of 4,096 keys of the job's
 //   form (priority byte over a clamped distance);
 // - the manager's frame update for the same scene (the job itself waited
-//   for outside the timing), against a plain loop that reads and writes
-//   every slot's mip fields once.
+//   for outside the timing; its renderers stand still, as most do), against
+//   a plain loop that reads and writes every slot's mip fields once.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxSharedObjects.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
@@ -142,14 +143,20 @@ protected:
         DestroyFileSystem();
     }
 
-    void LoadScene(const std::string& path)
+    // Loads one file of the scene and awakens its objects; with `afterRead`
+    // each object also gets the call the persistent manager makes after
+    // reading it (where textures schedule their streamed uploads).  Files
+    // loaded one after another keep distinct path ids.
+    void LoadScene(const std::string& path, bool afterRead = false)
     {
         SerializedFile* level = new SerializedFile();
         ASSERT_EQ(level->InitializeRead(core::string(path.c_str())), kSerializedFileOK);
+        std::vector<Object*> loaded;
         for (const FileObjectEntry& e : level->GetObjects())
         {
             const RuntimeTypeRecord* type = level->GetTypes()[e.typeIndex].type;
             s_Loaded[e.pathID] = Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+            loaded.push_back(s_Loaded[e.pathID]);
         }
         static const PersistentReferenceHooks hooks{&ToFileID, &ToInstanceID};
         SetPersistentReferenceHooks(&hooks);
@@ -157,8 +164,11 @@ protected:
             ASSERT_TRUE(level->ReadObject(e.pathID, *s_Loaded[e.pathID], kReadWriteFromSerializedFile)) << e.pathID;
         SetPersistentReferenceHooks(nullptr);
         level->Release();
+        if (afterRead)
+            for (Object* object : loaded)
+                object->AfterReadFromFile();
         AwakeQueues queues;
-        for (auto& [id, object] : s_Loaded)
+        for (Object* object : loaded)
             queues.Add(object);
         queues.RepairLoadedLinks(false);
         queues.AwakeAllSorted(kDefaultAwakeFromLoad);

@@ -4,7 +4,10 @@
 // choice, budget fitting and importance order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <tuple>
 
 #include "Runtime/Graphics/QualitySettings.h"
 #include "tests/Runtime/Graphics/TextureStreaming/TextureStreamingTestSupport.h"
@@ -408,6 +411,16 @@ TEST(StreamingJob, TheCameraChoosesTheMipFromDistanceAndTexelDensity)
         EXPECT_EQ(run.Desired(0), c.expected) << c.z << " " << c.bias << " " << c.R << " " << c.T;
         EXPECT_EQ(run.Target(0), c.expected);
     }
+    // A camera of no height (K = 0) sees the texture at no size: the
+    // reduction limit, with or without a bias.
+    for (float bias : {0.0f, 1.0f})
+    {
+        JobRun run;
+        StreamingCamera camera = MakeCamera(0, 0, 0, 60.0f, 0);
+        camera.mipBias = bias;
+        run.Run({{1024, 0, 0x7F, 0x7F, 10.0f, 0.0f}}, camera, ~uint64_t(0) >> 2, 5, 0);
+        EXPECT_EQ(run.Desired(0), 5) << bias;
+    }
 }
 
 TEST(StreamingJob, ABudgetBelowTheSmallestSizesRaisesEveryTargetToTheLimitAndStops)
@@ -494,3 +507,25 @@ TEST(StreamingJob, TheLoadListShrinksFirstWhenMemoryIsShort)
     EXPECT_EQ(busy.results.loadListCount, 0);
 }
 } // namespace
+
+// Many textures share a priority and a distance: the order is by priority,
+// then distance, then slot, whatever order the keys came in.
+TEST(StreamingJob, TiedTexturesKeepTheirSlotOrderWithinTheImportanceOrder)
+{
+    std::mt19937 random(11);
+    std::vector<JobTexture> textures;
+    std::vector<std::tuple<int, float, int>> expected;
+    for (int i = 0; i < 300; ++i)
+    {
+        const int priority = int(random() % 3) - 1;
+        const float z = float(random() % 4) * 5.0f;
+        textures.push_back({64, priority, 0, 0, z, 0.0f});
+        expected.emplace_back(-priority, z, i);
+    }
+    std::sort(expected.begin(), expected.end());
+    JobRun run;
+    run.Run(textures, MakeCamera(0, 0, 0), ~uint64_t(0) >> 2, 2, 0);
+    ASSERT_EQ(run.results.order.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+        ASSERT_EQ(run.results.order[k], std::get<2>(expected[k])) << "at " << k;
+}
