@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/BuiltinResources/BuiltinResourceManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/CullResults.h"
@@ -34,6 +35,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -80,6 +82,7 @@ public:
         RegisterCoreModuleTypes();
         RegisterRenderLoopTestCameraTypes();
         RegisterShaderRuntime();
+        RegisterMeshClass();
         InitializeObjectModel();
         InitializeObjectModelGraphics();
     }
@@ -952,6 +955,174 @@ TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
     EXPECT_GT(forward[6].b, 40);
     EXPECT_EQ(deferred[6].b, 0);
     EXPECT_GT(deferred[6].r, 40);
+}
+
+namespace
+{
+// A closed convex mesh of the given corners and triangles, each wound so
+// that (b - a) x (c - a) points away from the inside point, as the built-in
+// volumes are.
+Mesh* NewConvexMesh(const char* name, const std::vector<Vector3f>& corners, const std::vector<uint32_t>& triangles,
+                    const Vector3f& inside = Vector3f(0, 0, 0))
+{
+    std::vector<Vector3f> positions;
+    std::vector<uint32_t> indices;
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+    {
+        Vector3f a = corners[triangles[t]], b = corners[triangles[t + 1]], c = corners[triangles[t + 2]];
+        const Vector3f ab = b - a, ac = c - a;
+        const Vector3f n(ab.y * ac.z - ab.z * ac.y, ab.z * ac.x - ab.x * ac.z, ab.x * ac.y - ab.y * ac.x);
+        const Vector3f m = (a + b + c) * (1.0f / 3.0f) - inside;
+        if (n.x * m.x + n.y * m.y + n.z * m.z < 0.0f)
+            std::swap(b, c);
+        for (const Vector3f& p : {a, b, c})
+        {
+            indices.push_back(static_cast<uint32_t>(positions.size()));
+            positions.push_back(p);
+        }
+    }
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->SetName(name);
+    mesh->SetVertices(positions.data(), positions.size());
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, kPrimitiveTriangles, 0);
+    return mesh;
+}
+
+// Serves its own meshes under the built-in volume names: a box of the
+// given half size about the light for both spheres (half size 1 holds the
+// unit sphere) and the spot's pyramid (apex at the light, base at z = 1).
+// The meshes go with it, so the next one's are looked up afresh.
+struct TestLightVolumes
+{
+    static int32_t s_IDs[3];
+    static int32_t Resolve(const char*, int64_t localID) { return localID >= 1 && localID <= 3 ? s_IDs[localID - 1] : 0; }
+    explicit TestLightVolumes(float h)
+    {
+        box = NewConvexMesh("box", {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}, {-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}},
+                            {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1, 3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2});
+        pyramid = NewConvexMesh("pyramid", {{0, 0, 0}, {1, 1, 1}, {-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}},
+                                {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 2, 3, 1, 3, 4}, Vector3f(0, 0, 0.75f));
+        s_IDs[0] = s_IDs[1] = box != nullptr ? box->GetInstanceID() : 0;
+        s_IDs[2] = pyramid != nullptr ? pyramid->GetInstanceID() : 0;
+        BuiltinResourceManager& b = GetBuiltinResourceManager();
+        b.Release();
+        SetBuiltinResourceInstanceIDResolver(&Resolve);
+        b.RegisterResource(1, "icosahedron.fbx", TypeOf<Mesh>(), 0);
+        b.RegisterResource(2, "icosphere.fbx", TypeOf<Mesh>(), 0);
+        b.RegisterResource(3, "pyramid.fbx", TypeOf<Mesh>(), 0);
+        b.SortEntries();
+        b.SetReady(true);
+    }
+    ~TestLightVolumes()
+    {
+        GetBuiltinResourceManager().Release();
+        SetBuiltinResourceInstanceIDResolver(nullptr);
+        for (Mesh* m : {box, pyramid})
+            if (m != nullptr)
+                DestroySingleObject(m);
+    }
+    Mesh* box = nullptr;
+    Mesh* pyramid = nullptr;
+};
+int32_t TestLightVolumes::s_IDs[3] = {};
+} // namespace
+
+// Local lights drawn as their volume meshes: with volumes that hold the
+// lights, through the stencil pre-pass, front-culled (the volume crossing
+// the near plane) or as a quad (crossing both planes), the deferred frame
+// is the forward one; with a volume smaller than its light the light stops
+// at the volume's faces, so the mesh really bounds the draw.
+TEST_F(RenderLoopOnGles, DeferredLightVolumesBoundEachLightsPixels)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
+    Shader* stencilWrite = Pack(Source("Internal-StencilWrite.shader"));
+    ASSERT_TRUE(lambert != nullptr && deferredShading != nullptr && stencilWrite != nullptr);
+    m_Mapper->AddShader(stencilWrite, "Hidden/Internal-StencilWrite");
+    SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+    MakeCamera();
+    RenderNode& node = Queue().nodes[AddQuad(Vector3f(0, 0, 0), 6, {MakeMaterial(lambert, 0.8f, 0.6f, 0.0f)})];
+    node.mesh = &m_LitQuad;
+    node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+    node.transformType = 1;
+
+    struct Case
+    {
+        const char* what;
+        int type;
+        uint16_t nearFar;  // low byte near, high byte far
+        bool smallVolume;
+    };
+    const Case cases[] = {
+        {"point light, stencil pre-pass", kLightPoint, 0, false},
+        {"point light crossing the near plane, front-culled", kLightPoint, 1, false},
+        {"point light crossing both planes, a quad", kLightPoint, 0x101, false},
+        {"spot light, stencil pre-pass", kLightSpot, 0, false},
+        {"spot light as quad", kLightSpot, 0x101, false},
+        {"point light in a volume of half its range", kLightPoint, 0, true},
+        {"the same front-culled", kLightPoint, 1, true},
+    };
+    // Light at (1, 0, -1.5), range 6: the probes lie within its reach; the
+    // half box (x from -2 to 4) leaves out the two on the left.
+    const Vector3f probes[] = {{1, 0, 0}, {2.5f, 0.5f, 0}, {0, -1, 0}, {-2.4f, 0, 0}, {-2.7f, 1, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestLightVolumes volumes(c.smallVolume ? 0.5f : 1.0f);
+        ASSERT_TRUE(volumes.box != nullptr && volumes.pyramid != nullptr);
+        SharedLightData* d = lightcull::NewLightData(c.type, Vector3f(1, 0, c.type == kLightSpot ? -3.0f : -1.5f), 6.0f, 3.0f);
+        if (c.type == kLightSpot)
+        {
+            d->m_SpotAngle = 90.0f;
+            d->m_SpotCotangent = 1.0f;
+            d->m_InverseCosHalfSpotAngle = 1.0f / std::cos(0.7853982f);
+        }
+        std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
+                                            lightcull::EntryFor(d)};
+        for (VisibleLight& e : lights)
+            e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+        lights[1].intersectsNear = static_cast<uint8_t>(c.nearFar & 0xFF);
+        lights[1].intersectsFar = static_cast<uint8_t>(c.nearFar >> 8);
+        GiveRenderLoopTestLights(*m_Data, lights);
+        std::vector<RGBA8> forward, deferred;
+        m_Camera.camera->SetRenderingPath(1);
+        Render(1);
+        for (const Vector3f& p : probes)
+            forward.push_back(PixelAt(p));
+        m_Camera.camera->SetRenderingPath(3);
+        Render(3);
+        for (const Vector3f& p : probes)
+            deferred.push_back(PixelAt(p));
+        GetLightCullingHooks().releaseSharedData(*m_Data);
+        // The local light reaches every probe in the forward frame.
+        const float directional = 0.8f * 0.3f * 255.0f;
+        for (size_t i = 0; i < forward.size(); ++i)
+            EXPECT_GT(forward[i].r, directional + 8) << "probe " << i;
+        for (size_t i = 0; i < forward.size(); ++i)
+        {
+            // Left of x = -2 the half box ends, and so does the spot's cone
+            // of 45 degrees 3 units ahead of it (the cone is its volume's
+            // bound: the test scene's spot has no cookie).
+            const bool cut = (c.smallVolume || (c.type == kLightSpot && c.nearFar == 0)) && probes[i].x < -2.0f;
+            if (cut)
+            {
+                EXPECT_NEAR(deferred[i].r, directional, 1.5f) << "probe " << i;
+                EXPECT_NEAR(deferred[i].g, 0.6f * 0.3f * 255.0f, 1.5f) << "probe " << i;
+                continue;
+            }
+            EXPECT_NEAR(deferred[i].r, forward[i].r, 2) << "probe " << i;
+            EXPECT_NEAR(deferred[i].g, forward[i].g, 2) << "probe " << i;
+            EXPECT_NEAR(deferred[i].b, forward[i].b, 2) << "probe " << i;
+        }
+    }
+    CleanupDeferredShading();
+    DestroySingleObject(Material::GetStencilWriteMaterial());
+    Material::ClearBuiltinMaterials();
 }
 
 // The deferred path's rules: layer stencil bits, stencil references, the
