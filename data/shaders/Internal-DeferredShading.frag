@@ -20,7 +20,6 @@ layout(std140, binding = 3) uniform ZeruzLighting
 layout(std140, binding = 4) uniform ZeruzPerMaterial
 {
     vec4 _LightDepthParams;
-    vec4 _LightClipToUV;
     vec4 _LightRay0;
     vec4 _LightRayU;
     vec4 _LightRayV;
@@ -74,7 +73,7 @@ void main()
 {
     // The pixel's place on the full-screen quad, and its ray to the far
     // plane across the quad's corners.
-    vec2 uv = vs_CLIP.xy / vs_CLIP.w * _LightClipToUV.xy + _LightClipToUV.zw;
+    vec2 uv = vs_CLIP.xy / vs_CLIP.w * 0.5 + 0.5;
     vec3 ray = _LightRay0.xyz + uv.x * _LightRayU.xyz + uv.y * _LightRayV.xyz;
     // Window depth back to clip depth, then to the distance ahead.
     float ndc = texture(_CameraDepthTexture, uv).r * 2.0 - 1.0;

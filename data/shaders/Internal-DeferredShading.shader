@@ -10,7 +10,10 @@
 # the camera target.
 Shader "Hidden/Internal-DeferredShading"
 Property _LightDepthParams "Depth terms" Vector 0 0 1 0
-Property _LightClipToUV "Clip to screen" Vector 0.5 0.5 0.5 0.5
+Property _LightCameraVP0 "Camera view-projection row 0" Vector 1 0 0 0
+Property _LightCameraVP1 "Camera view-projection row 1" Vector 0 1 0 0
+Property _LightCameraVP2 "Camera view-projection row 2" Vector 0 0 1 0
+Property _LightCameraVP3 "Camera view-projection row 3" Vector 0 0 0 1
 Property _LightRay0 "Corner ray" Vector 0 0 1 0
 Property _LightRayU "Ray across" Vector 0 0 0 0
 Property _LightRayV "Ray up" Vector 0 0 0 0

@@ -404,14 +404,15 @@ namespace
 // projection; each corner carries its texture coordinate and its ray to the
 // far plane in camera space.
 // Quads and volumes find their pixel's G-buffer coordinate and ray alike:
-// from the clip position through the full-screen projection's inverse,
-// and the ray across the corners (a plane's points are affine in the
-// screen).
-void SetDeferredScreenMapping(Material& material, const Matrix4x4f& orthoDevice, const float rays[4][3])
+// a volume's point through the camera's own view-projection (the device's
+// render-texture flip left out, as the quad's corners are), and the ray
+// across the quad's corners (a plane's points are affine in the screen).
+void SetDeferredScreenMapping(Material& material, const Matrix4x4f& cameraViewProjection, const float rays[4][3])
 {
-    const float sx = orthoDevice.Get(0, 0), sy = orthoDevice.Get(1, 1);
-    material.SetVector(FastPropertyName("_LightClipToUV"),
-                       ShaderVector4f{1.0f / sx, 1.0f / sy, -orthoDevice.Get(0, 3) / sx, -orthoDevice.Get(1, 3) / sy});
+    static const char* const kRows[4] = {"_LightCameraVP0", "_LightCameraVP1", "_LightCameraVP2", "_LightCameraVP3"};
+    for (int r = 0; r < 4; ++r)
+        material.SetVector(FastPropertyName(kRows[r]), ShaderVector4f{cameraViewProjection.Get(r, 0), cameraViewProjection.Get(r, 1),
+                                                                      cameraViewProjection.Get(r, 2), cameraViewProjection.Get(r, 3)});
     material.SetVector(FastPropertyName("_LightRay0"), ShaderVector4f{rays[0][0], rays[0][1], rays[0][2], 0.0f});
     material.SetVector(FastPropertyName("_LightRayU"),
                        ShaderVector4f{rays[1][0] - rays[0][0], rays[1][1] - rays[0][1], rays[1][2] - rays[0][2], 0.0f});
@@ -710,8 +711,10 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
         const bool wireframe = device.GetWireframe();
         device.SetWireframe(false);
         const Matrix4x4f cameraProjection = camera->GetProjectionMatrix();
+        Matrix4x4f cameraViewProjection = cameraProjection;
+        cameraViewProjection *= context.worldToCamera;
+        SetDeferredScreenMapping(*material, cameraViewProjection, rays);
         LoadFullScreenOrthoMatrices(device);
-        SetDeferredScreenMapping(*material, device.GetDeviceProjectionMatrix(), rays);
         BindDeferredLightBuffer(targets);
         RenderDeferredLights(device, *material, context, loop.layers, hdr, rays, cameraProjection);
         if (!hdr)

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
-#include "Runtime/BuiltinResources/BuiltinResourceManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/CullResults.h"
@@ -35,7 +34,6 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -82,7 +80,6 @@ public:
         RegisterCoreModuleTypes();
         RegisterRenderLoopTestCameraTypes();
         RegisterShaderRuntime();
-        RegisterMeshClass();
         InitializeObjectModel();
         InitializeObjectModelGraphics();
     }
@@ -957,78 +954,6 @@ TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
     EXPECT_GT(deferred[6].r, 40);
 }
 
-namespace
-{
-// A closed convex mesh of the given corners and triangles, each wound so
-// that (b - a) x (c - a) points away from the inside point, as the built-in
-// volumes are.
-Mesh* NewConvexMesh(const char* name, const std::vector<Vector3f>& corners, const std::vector<uint32_t>& triangles,
-                    const Vector3f& inside = Vector3f(0, 0, 0))
-{
-    std::vector<Vector3f> positions;
-    std::vector<uint32_t> indices;
-    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
-    {
-        Vector3f a = corners[triangles[t]], b = corners[triangles[t + 1]], c = corners[triangles[t + 2]];
-        const Vector3f ab = b - a, ac = c - a;
-        const Vector3f n(ab.y * ac.z - ab.z * ac.y, ab.z * ac.x - ab.x * ac.z, ab.x * ac.y - ab.y * ac.x);
-        const Vector3f m = (a + b + c) * (1.0f / 3.0f) - inside;
-        if (n.x * m.x + n.y * m.y + n.z * m.z < 0.0f)
-            std::swap(b, c);
-        for (const Vector3f& p : {a, b, c})
-        {
-            indices.push_back(static_cast<uint32_t>(positions.size()));
-            positions.push_back(p);
-        }
-    }
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (mesh == nullptr)
-        return nullptr;
-    mesh->SetName(name);
-    mesh->SetVertices(positions.data(), positions.size());
-    mesh->SetSubMeshCount(1);
-    mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, kPrimitiveTriangles, 0);
-    return mesh;
-}
-
-// Serves its own meshes under the built-in volume names: a box of the
-// given half size about the light for both spheres (half size 1 holds the
-// unit sphere) and the spot's pyramid (apex at the light, base at z = 1).
-// The meshes go with it, so the next one's are looked up afresh.
-struct TestLightVolumes
-{
-    static int32_t s_IDs[3];
-    static int32_t Resolve(const char*, int64_t localID) { return localID >= 1 && localID <= 3 ? s_IDs[localID - 1] : 0; }
-    explicit TestLightVolumes(float h)
-    {
-        box = NewConvexMesh("box", {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}, {-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}},
-                            {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1, 3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2});
-        pyramid = NewConvexMesh("pyramid", {{0, 0, 0}, {1, 1, 1}, {-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}},
-                                {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 2, 3, 1, 3, 4}, Vector3f(0, 0, 0.75f));
-        s_IDs[0] = s_IDs[1] = box != nullptr ? box->GetInstanceID() : 0;
-        s_IDs[2] = pyramid != nullptr ? pyramid->GetInstanceID() : 0;
-        BuiltinResourceManager& b = GetBuiltinResourceManager();
-        b.Release();
-        SetBuiltinResourceInstanceIDResolver(&Resolve);
-        b.RegisterResource(1, "icosahedron.fbx", TypeOf<Mesh>(), 0);
-        b.RegisterResource(2, "icosphere.fbx", TypeOf<Mesh>(), 0);
-        b.RegisterResource(3, "pyramid.fbx", TypeOf<Mesh>(), 0);
-        b.SortEntries();
-        b.SetReady(true);
-    }
-    ~TestLightVolumes()
-    {
-        GetBuiltinResourceManager().Release();
-        SetBuiltinResourceInstanceIDResolver(nullptr);
-        for (Mesh* m : {box, pyramid})
-            if (m != nullptr)
-                DestroySingleObject(m);
-    }
-    Mesh* box = nullptr;
-    Mesh* pyramid = nullptr;
-};
-int32_t TestLightVolumes::s_IDs[3] = {};
-} // namespace
 
 // Local lights drawn as their volume meshes: with volumes that hold the
 // lights, through the stencil pre-pass, front-culled (the volume crossing
@@ -1073,8 +998,8 @@ TEST_F(RenderLoopOnGles, DeferredLightVolumesBoundEachLightsPixels)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        TestLightVolumes volumes(c.smallVolume ? 0.5f : 1.0f);
-        ASSERT_TRUE(volumes.box != nullptr && volumes.pyramid != nullptr);
+        RenderLoopTestLightVolumes volumes(c.smallVolume ? 0.5f : 1.0f);
+        ASSERT_TRUE(volumes.Ready());
         SharedLightData* d = lightcull::NewLightData(c.type, Vector3f(1, 0, c.type == kLightSpot ? -3.0f : -1.5f), 6.0f, 3.0f);
         if (c.type == kLightSpot)
         {
