@@ -49,6 +49,7 @@
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
 #include "tests/Runtime/Camera/RenderLoops/DepthTextureTestReads.h"
@@ -1048,6 +1049,57 @@ TEST_F(RenderLoopOnGles, DeferredLightVolumesBoundEachLightsPixels)
     CleanupDeferredShading();
     DestroySingleObject(Material::GetStencilWriteMaterial());
     Material::ClearBuiltinMaterials();
+}
+
+// An HDR camera (its tier allowing HDR) adds its lights straight into the
+// camera target, which is the light buffer, and decodes nothing after: its
+// deferred frame is its forward one.
+TEST_F(RenderLoopOnGles, DeferredHdrCameraAddsItsLightsIntoTheCameraTarget)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
+    ASSERT_TRUE(lambert != nullptr && deferredShading != nullptr);
+    SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        GetGraphicsSettings()->GetTierSettings(tier).useHDR = true;
+    MakeCamera();
+    m_Camera.camera->SetHDR(true);
+    RenderNode& node = Queue().nodes[AddQuad(Vector3f(0, 0, 0), 6, {MakeMaterial(lambert, 0.6f, 0.5f, 0.2f)})];
+    node.mesh = &m_LitQuad;
+    node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+    node.transformType = 1;
+    AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
+    std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.4f)),
+                                        lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(-1, 0.5f, -1.5f), 5.0f))};
+    for (VisibleLight& e : lights)
+        e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+    GiveRenderLoopTestLights(*m_Data, lights);
+    const Vector3f probes[] = {{-1, 0.5f, 0}, {0, 0, 0}, {2, 1.5f, 0}, {-2.5f, -2, 0}, {1.5f, -1.5f, 0}};
+    std::vector<RGBA8> forward, deferred;
+    Render(1);
+    for (const Vector3f& p : probes)
+        forward.push_back(PixelAt(p));
+    m_Camera.camera->SetRenderingPath(3);
+    Render(3);
+    for (const Vector3f& p : probes)
+        deferred.push_back(PixelAt(p));
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupDeferredShading();
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        GetGraphicsSettings()->GetTierSettings(tier).useHDR = false;
+    ResetRenderLoopTestGraphicsSettings();
+    // The point light brightens the quad near it; away from it the
+    // directional light's 0.4 is left.
+    EXPECT_GT(forward[0].r, forward[3].r + 20);
+    EXPECT_NEAR(forward[3].r, 0.6f * 0.4f * 255.0f, 6.0f);
+    for (size_t i = 0; i < forward.size(); ++i)
+    {
+        EXPECT_NEAR(deferred[i].r, forward[i].r, 2) << "probe " << i;
+        EXPECT_NEAR(deferred[i].g, forward[i].g, 2) << "probe " << i;
+        EXPECT_NEAR(deferred[i].b, forward[i].b, 2) << "probe " << i;
+    }
 }
 
 // The deferred path's rules: layer stencil bits, stencil references, the
