@@ -1102,6 +1102,40 @@ TEST_F(RenderLoopOnGles, DeferredHdrCameraAddsItsLightsIntoTheCameraTarget)
     }
 }
 
+// With no opaque object at all the deferred path still runs its G-buffer
+// and lights over an empty list: nothing lands in the target but the
+// transparent quad drawn forward after it, as in the forward frame.
+TEST_F(RenderLoopOnGles, DeferredPathOverNoOpaqueObjectsDrawsOnlyTheForwardOnes)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
+    ASSERT_TRUE(deferredShading != nullptr);
+    SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+    MakeCamera();
+    AddQuad(Vector3f(1, 1, -1), 2, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
+    std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
+                                        lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(0, 0, -1.5f), 5.0f))};
+    for (VisibleLight& e : lights)
+        e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+    GiveRenderLoopTestLights(*m_Data, lights);
+    const Vector3f probes[] = {{1, 1, 0}, {-2, -2, 0}, {0, 0, 0}};
+    std::vector<RGBA8> forward, deferred;
+    Render(1);
+    for (const Vector3f& p : probes)
+        forward.push_back(PixelAt(p));
+    m_Camera.camera->SetRenderingPath(3);
+    Render(3);
+    for (const Vector3f& p : probes)
+        deferred.push_back(PixelAt(p));
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupDeferredShading();
+    EXPECT_GT(forward[0].b, forward[1].b + 40);
+    for (size_t i = 0; i < forward.size(); ++i)
+        EXPECT_EQ((std::vector<int>{deferred[i].r, deferred[i].g, deferred[i].b}), (std::vector<int>{forward[i].r, forward[i].g, forward[i].b}))
+            << "probe " << i;
+}
+
 // The deferred path's rules: layer stencil bits, stencil references, the
 // split of the opaque list and how each light is drawn.
 TEST(DeferredRenderLoopRules, LayerStencilMapsReferencesSplitsAndLightDraws)
