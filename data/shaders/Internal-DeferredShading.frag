@@ -1,6 +1,5 @@
 #version 450
-layout(location = 0) in vec2 vs_TEXCOORD0;
-layout(location = 1) in vec3 vs_RAY;
+layout(location = 0) in vec4 vs_CLIP;
 layout(location = 0) out vec4 SV_Target0;
 layout(binding = 0) uniform sampler2D _CameraDepthTexture;
 layout(binding = 1) uniform sampler2D _CameraGBufferTexture0;
@@ -21,6 +20,9 @@ layout(std140, binding = 3) uniform ZeruzLighting
 layout(std140, binding = 4) uniform ZeruzPerMaterial
 {
     vec4 _LightDepthParams;
+    vec4 _LightRay0;
+    vec4 _LightRayU;
+    vec4 _LightRayV;
     float _LightBufferHDR;
 };
 #ifdef SHADOWS_SCREEN
@@ -69,16 +71,20 @@ float LightFalloff(float x)
 }
 void main()
 {
+    // The pixel's place on the full-screen quad, and its ray to the far
+    // plane across the quad's corners.
+    vec2 uv = vs_CLIP.xy / vs_CLIP.w * 0.5 + 0.5;
+    vec3 ray = _LightRay0.xyz + uv.x * _LightRayU.xyz + uv.y * _LightRayV.xyz;
     // Window depth back to clip depth, then to the distance ahead.
-    float ndc = texture(_CameraDepthTexture, vs_TEXCOORD0).r * 2.0 - 1.0;
+    float ndc = texture(_CameraDepthTexture, uv).r * 2.0 - 1.0;
     vec3 view;
     if (_LightDepthParams.w > 0.5)
-        view = vec3(vs_RAY.xy, (_LightDepthParams.y - ndc) / _LightDepthParams.x);
+        view = vec3(ray.xy, (_LightDepthParams.y - ndc) / _LightDepthParams.x);
     else
-        view = vs_RAY * (_LightDepthParams.y / (ndc + _LightDepthParams.x) / _LightDepthParams.z);
+        view = ray * (_LightDepthParams.y / (ndc + _LightDepthParams.x) / _LightDepthParams.z);
     vec3 world = (zeruz_CameraToWorld * vec4(view, 1.0)).xyz;
-    vec3 albedo = texture(_CameraGBufferTexture0, vs_TEXCOORD0).rgb;
-    vec3 n = normalize(texture(_CameraGBufferTexture2, vs_TEXCOORD0).xyz * 2.0 - 1.0);
+    vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
+    vec3 n = normalize(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
 #ifdef DIRECTIONAL
     vec3 l = _WorldSpaceLightPos0.xyz;
     float atten = 1.0;
@@ -95,7 +101,7 @@ void main()
 #endif
 #endif
 #ifdef SHADOWS_SCREEN
-    atten *= texture(_ShadowMapTexture, vs_TEXCOORD0).r;
+    atten *= texture(_ShadowMapTexture, uv).r;
 #endif
 #if defined(SHADOWS_CUBE) || defined(SHADOWS_DEPTH)
     atten *= LightShadow(world);

@@ -1,8 +1,8 @@
-# Deferred shading.  Pass 0 adds one light to the light buffer: a quad over
-# the unit square whose corners carry their texture coordinate and their ray
-# to the far plane in camera space (as the screen-space shadow collection
-# draws); each pixel's position comes from the G-buffer depth along its ray,
-# its surface from the albedo and normal targets, and the light from the
+# Deferred shading.  Pass 0 adds one light to the light buffer, drawn as a
+# quad over the unit square or as the light's volume mesh; each pixel finds
+# its G-buffer coordinate from its clip position and its ray to the far
+# plane in camera space across the quad's corners; its position comes from
+# the G-buffer depth along its ray, its surface from the albedo and normal targets, and the light from the
 # same values and falloff the forward additive pass reads, shadowed by the
 # main light's screen-space mask or a local light's own map.  Without HDR the
 # light buffer holds 2^-light and each light multiplies it (blend DstColor,
@@ -10,6 +10,13 @@
 # the camera target.
 Shader "Hidden/Internal-DeferredShading"
 Property _LightDepthParams "Depth terms" Vector 0 0 1 0
+Property _LightCameraVP0 "Camera view-projection row 0" Vector 1 0 0 0
+Property _LightCameraVP1 "Camera view-projection row 1" Vector 0 1 0 0
+Property _LightCameraVP2 "Camera view-projection row 2" Vector 0 0 1 0
+Property _LightCameraVP3 "Camera view-projection row 3" Vector 0 0 0 1
+Property _LightRay0 "Corner ray" Vector 0 0 1 0
+Property _LightRayU "Ray across" Vector 0 0 0 0
+Property _LightRayV "Ray up" Vector 0 0 0 0
 Property _SrcBlend "Source blend" Float 1
 Property _DstBlend "Destination blend" Float 1
 SubShader
@@ -29,7 +36,7 @@ SubShader
     Keywords POINT SHADOWS_CUBE SHADOWS_SOFT
     Keywords SPOT SHADOWS_DEPTH
     Keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT
-    Vertex Internal-ScreenSpaceShadows.vert
+    Vertex Internal-DeferredLight.vert
     Fragment Internal-DeferredShading.frag
   Pass
     Tag LIGHTMODE ALWAYS

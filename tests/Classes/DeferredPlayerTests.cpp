@@ -9,16 +9,41 @@
 // left half, drawn deferred, shows it as it is: the deferred path draws no
 // fog.  The right half, drawn forward by the second camera,
 // mixes it into the fog colour (0.2, 0.4, 0.6) by f = (25 - depth) / 23.
+// Near the middle the warm lamp at (3, 2, -1.5) (colour (1, 0.6, 0.2),
+// intensity 1.5, range 5) reaches the deferred floor through its volume
+// and adds albedo * colour * 1.5 * N.L * a(d^2 / 25), with the additive
+// pass's falloff a(x) = 1 / (1 + 25 x), faded to 0 from x = 0.64 to 1.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
+
+namespace
+{
+// The lamp's share on the floor's top (y = 0) seen at pixel (x, y) of the
+// 1334 x 750 shot by the main camera at (0, 1, -10), 60 degrees high.
+float LampOnFloor(int px, int py)
+{
+    const float tanHalf = std::tan(30.0f * 3.14159265f / 180.0f), aspect = 1334.0f / 750.0f;
+    const float dx = ((px + 0.5f) / 1334.0f * 2.0f - 1.0f) * tanHalf * aspect, dy = (1.0f - (py + 0.5f) / 750.0f * 2.0f) * tanHalf;
+    const float t = -1.0f / dy;
+    const float p[3] = {dx * t, 0.0f, -10.0f + t};
+    const float v[3] = {3.0f - p[0], 2.0f - p[1], -1.5f - p[2]};
+    const float d2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    const float x = d2 / 25.0f;
+    float a = x >= 1.0f ? 0.0f : 1.0f / (1.0f + 25.0f * x);
+    if (x > 0.64f && x < 1.0f)
+        a *= 1.0f - (x - 0.64f) / 0.36f;
+    return 1.5f * (v[1] / std::sqrt(d2)) * a;
+}
+} // namespace
 
 TEST(PlayerBinary, DeferredDemoLightsAndShadowsItsFacesAsTheForwardDemoDoes)
 {
@@ -60,6 +85,22 @@ TEST(PlayerBinary, DeferredDemoLightsAndShadowsItsFacesAsTheForwardDemoDoes)
             }
             EXPECT_EQ(px[3], 255) << setting << ": " << face.name;
         }
+        // The lamp's volume covers the floor near the middle; far from it
+        // the floor has the sun alone.
+        const float lampColour[3] = {1.0f, 0.6f, 0.2f};
+        struct Lamp { int x, y; };
+        for (const Lamp& at : {Lamp{660, 440}, Lamp{640, 440}, Lamp{600, 445}, Lamp{450, 460}})
+        {
+            const float share = LampOnFloor(at.x, at.y);
+            const uint8_t* px = &png.rgba[(size_t(at.y) * png.width + at.x) * 4];
+            for (int c = 0; c < 3; ++c)
+            {
+                const float lit = 0.7f * (ambient[c] + sun[c] * 0.7660444f + lampColour[c] * share);
+                EXPECT_NEAR(px[c], 255.0f * lit, 2.0f) << setting << ": the lamp on the floor at " << at.x << "," << at.y << " channel " << c;
+            }
+        }
+        EXPECT_GT(LampOnFloor(660, 440), 0.04f);
+        EXPECT_EQ(LampOnFloor(450, 460), 0.0f);
         // The deferred half keeps the main camera's clear where nothing is.
         const uint8_t* corner = &png.rgba[0];
         EXPECT_EQ((std::vector<int>{corner[0], corner[1], corner[2]}), (std::vector<int>{51, 102, 153})) << setting;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BuiltinResources/BuiltinResourceManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
@@ -24,6 +25,8 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
+#include "Runtime/Graphics/CommandBuffer/ProceduralDraws.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -400,6 +403,23 @@ namespace
 // A quad over the unit square under the full-screen orthographic
 // projection; each corner carries its texture coordinate and its ray to the
 // far plane in camera space.
+// Quads and volumes find their pixel's G-buffer coordinate and ray alike:
+// a volume's point through the camera's own view-projection (the device's
+// render-texture flip left out, as the quad's corners are), and the ray
+// across the quad's corners (a plane's points are affine in the screen).
+void SetDeferredScreenMapping(Material& material, const Matrix4x4f& cameraViewProjection, const float rays[4][3])
+{
+    static const char* const kRows[4] = {"_LightCameraVP0", "_LightCameraVP1", "_LightCameraVP2", "_LightCameraVP3"};
+    for (int r = 0; r < 4; ++r)
+        material.SetVector(FastPropertyName(kRows[r]), ShaderVector4f{cameraViewProjection.Get(r, 0), cameraViewProjection.Get(r, 1),
+                                                                      cameraViewProjection.Get(r, 2), cameraViewProjection.Get(r, 3)});
+    material.SetVector(FastPropertyName("_LightRay0"), ShaderVector4f{rays[0][0], rays[0][1], rays[0][2], 0.0f});
+    material.SetVector(FastPropertyName("_LightRayU"),
+                       ShaderVector4f{rays[1][0] - rays[0][0], rays[1][1] - rays[0][1], rays[1][2] - rays[0][2], 0.0f});
+    material.SetVector(FastPropertyName("_LightRayV"),
+                       ShaderVector4f{rays[3][0] - rays[0][0], rays[3][1] - rays[0][1], rays[3][2] - rays[0][2], 0.0f});
+}
+
 void DrawDeferredQuad(GfxDevice& device, const float rays[4][3])
 {
     static const float kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -425,12 +445,87 @@ void SetQuadStates(GfxDevice& device, const GfxStencilState& stencil, int refere
     device.SetStencilState(device.CreateStencilState(stencil), reference);
 }
 
+// The volume meshes, by their built-in names, cached by instance ID.
+struct LightVolumeMesh
+{
+    const char* name;
+    int32_t id;
+};
+LightVolumeMesh s_VolumeMeshes[3] = {{"icosahedron.fbx", 0}, {"icosphere.fbx", 0}, {"pyramid.fbx", 0}};
+enum LightVolumeKind
+{
+    kVolumeIcosahedron = 0,
+    kVolumeIcosphere = 1,
+    kVolumePyramid = 2,
+};
+
+Mesh* LightVolume(int kind)
+{
+    LightVolumeMesh& v = s_VolumeMeshes[kind];
+    return v.id != 0 ? dynamic_cast<Mesh*>(InstanceIDToObject(v.id)) : nullptr;
+}
+
+// Colour writes off, both faces, depth tested without writes: each volume
+// face behind the geometry flips the volume bit, so the pixels whose
+// geometry lies inside the volume keep it set.
+int BeginLightStencilPrepass(GfxDevice& device, PassApplyContext& passContext, uint32_t layerBits, uint32_t referenceBits)
+{
+    Material* stencilWrite = Material::GetStencilWriteMaterial();
+    const int channels = stencilWrite != nullptr ? stencilWrite->SetPass(0, passContext, 0) : -1;
+    GfxBlendState blend;
+    for (GfxBlendTargetState& t : blend.rt)
+        t.writeMask = 0;
+    device.SetBlendState(device.CreateBlendState(blend));
+    GfxRasterState raster;
+    raster.cullMode = 0;
+    device.SetRasterState(device.CreateRasterState(raster));
+    GfxDepthState depth;
+    depth.depthWrite = false;
+    depth.depthFunc = 4;
+    device.SetDepthState(device.CreateDepthState(depth));
+    GfxStencilState stencil;
+    stencil.enabled = true;
+    stencil.readMask = 255;
+    stencil.writeMask = kDeferredStencilVolume;
+    stencil.frontCompare = stencil.backCompare = layerBits != 0 ? 6 : 8;
+    stencil.frontDepthFail = stencil.backDepthFail = 5;
+    device.SetStencilState(device.CreateStencilState(stencil), static_cast<int>(layerBits | referenceBits));
+    return channels;
+}
+
+void EndLightStencilPrepass(GfxDevice& device)
+{
+    GfxBlendState blend;
+    device.SetBlendState(device.CreateBlendState(blend));
+}
+
+// Where a local light's volume mesh lies: the sphere scaled by the range
+// about the light, the pyramid along the light's axes opened to the cone.
+Matrix4x4f LightVolumeMatrix(const SharedLightData& light)
+{
+    const float r = light.m_Range;
+    Matrix4x4f m;
+    if (light.m_Type == kLightSpot)
+    {
+        m = light.m_LocalToWorld;
+        const float s = light.m_SpotCotangent != 0.0f ? light.m_SpotCotangent : 1.0f;
+        m.Scale(Vector3f(r / s, r / s, r));
+    }
+    else
+    {
+        m.SetTranslate(Vector3f(light.m_LocalToWorld.Get(0, 3), light.m_LocalToWorld.Get(1, 3), light.m_LocalToWorld.Get(2, 3)));
+        m.Scale(Vector3f(r, r, r));
+    }
+    return m;
+}
+
 void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoopContext& context, const DeferredLayerStencilMap& layers,
-                          bool hdr, const float rays[4][3])
+                          bool hdr, const float rays[4][3], const Matrix4x4f& cameraProjection)
 {
     const SharedRenderSceneData* data = context.sharedData;
     if (data == nullptr || data->visibleLights == nullptr)
         return;
+    LoadLightVolumeMeshes();
     const DeferredKeywords& k = Keywords();
     material.SetFloat(FastPropertyName("_SrcBlend"), hdr ? 1.0f : 2.0f);
     material.SetFloat(FastPropertyName("_DstBlend"), hdr ? 1.0f : 0.0f);
@@ -460,21 +555,74 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
         // before the loop.
         SetupForwardLightShadows(device, light.lightData, passContext.keywords);
         const uint16_t nearFar = static_cast<uint16_t>(light.intersectsNear | light.intersectsFar << 8);
-        RenderSettingsWriteGlobalFloat("_LightAsQuad", 1.0f);
-        const DeferredLightDraw draw =
-            ClassifyDeferredLight(light.type, nearFar, 0, LightMaskToStencilBits(light.cullingMask, layers.bits));
-        if (material.SetPass(0, passContext, 0) == -1)
+        DeferredLightDraw draw = ClassifyDeferredLight(light.type, nearFar, 0, LightMaskToStencilBits(light.cullingMask, layers.bits));
+        Mesh* volume = nullptr;
+        if (!draw.quad)
+            volume = LightVolume(light.type == kLightSpot               ? kVolumePyramid
+                                 : DeferredLightUsesFineSphere(light.screenRects[0].height) ? kVolumeIcosphere
+                                                                                      : kVolumeIcosahedron);
+        if (volume == nullptr && !draw.quad)
+        {
+            // Without its mesh the light is a quad over its rectangle.
+            draw = ClassifyDeferredLight(kLightDirectional, nearFar, 0, LightMaskToStencilBits(light.cullingMask, layers.bits));
+        }
+        RenderSettingsWriteGlobalFloat("_LightAsQuad", draw.quad ? 1.0f : 0.0f);
+        if (draw.quad)
+        {
+            if (material.SetPass(0, passContext, 0) == -1)
+                continue;
+            // The stencil keeps the quad to the lit geometry of the layers
+            // the light reaches.
+            SetQuadStates(device, StencilEqual(draw.readMask, 0, 0), static_cast<int>(draw.reference));
+            if (light.type != kLightDirectional)
+                SetLightScissorRect(light.screenRects, false, 0, viewport, device);
+            DrawDeferredQuad(device, rays);
+            device.DisableScissor();
             continue;
-        // Each light is a quad over its screen rectangle: the stencil keeps
-        // it to the lit geometry of the layers it reaches.
-        SetQuadStates(device, StencilEqual(draw.readMask & ~kDeferredStencilVolume, 0, 0), static_cast<int>(draw.reference & ~kDeferredStencilVolume));
-        if (light.type != kLightDirectional)
-            SetLightScissorRect(light.screenRects, false, 0, viewport, device);
-        DrawDeferredQuad(device, rays);
-        device.DisableScissor();
+        }
+        device.SetProjectionMatrix(cameraProjection);
+        device.SetViewMatrix(context.worldToCamera);
+        const Matrix4x4f matrix = LightVolumeMatrix(*light.lightData);
+        if (draw.prepass)
+        {
+            const int channels = BeginLightStencilPrepass(device, passContext, draw.readMask & 15u,
+                                                          kDeferredStencilGeometry | kDeferredStencilNotLightmapped);
+            if (channels != -1)
+                DrawMeshWithMatrix(static_cast<uint32_t>(channels), *volume, matrix, -1);
+            EndLightStencilPrepass(device);
+        }
+        const int channels = material.SetPass(0, passContext, 0);
+        if (channels != -1)
+        {
+            GfxStencilState stencil = StencilEqual(draw.readMask, draw.writeMask, draw.prepass ? 1 : 0);
+            GfxDepthState depth;
+            depth.depthWrite = false;
+            depth.depthFunc = draw.frontCulled ? 5 : 4;
+            device.SetDepthState(device.CreateDepthState(depth));
+            GfxRasterState raster;
+            raster.cullMode = draw.frontCulled ? 1 : 2;
+            device.SetRasterState(device.CreateRasterState(raster));
+            device.SetStencilState(device.CreateStencilState(stencil), static_cast<int>(draw.reference));
+            DrawMeshWithMatrix(static_cast<uint32_t>(channels), *volume, matrix, -1);
+        }
+        LoadFullScreenOrthoMatrices(device);
     }
 }
 } // namespace
+
+void LoadLightVolumeMeshes()
+{
+    BuiltinResourceManager& builtins = GetBuiltinResourceManager();
+    for (LightVolumeMesh& v : s_VolumeMeshes)
+    {
+        if (v.id != 0 && InstanceIDToObject(v.id) != nullptr)
+            continue;
+        // Asked only when the table holds it: a player without the meshes
+        // draws its lights as quads without an error each frame.
+        Object* mesh = builtins.FindEntry(TypeOf<Mesh>(), v.name) != nullptr ? builtins.GetResource(TypeOf<Mesh>(), v.name) : nullptr;
+        v.id = mesh != nullptr ? mesh->GetInstanceID() : 0;
+    }
+}
 
 void CleanupDeferredShading()
 {
@@ -562,9 +710,13 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
         DeviceMVPMatricesState matrices(device);
         const bool wireframe = device.GetWireframe();
         device.SetWireframe(false);
+        const Matrix4x4f cameraProjection = camera->GetProjectionMatrix();
+        Matrix4x4f cameraViewProjection = cameraProjection;
+        cameraViewProjection *= context.worldToCamera;
+        SetDeferredScreenMapping(*material, cameraViewProjection, rays);
         LoadFullScreenOrthoMatrices(device);
         BindDeferredLightBuffer(targets);
-        RenderDeferredLights(device, *material, context, loop.layers, hdr, rays);
+        RenderDeferredLights(device, *material, context, loop.layers, hdr, rays, cameraProjection);
         if (!hdr)
         {
             // The light buffer decoded into the camera target where there

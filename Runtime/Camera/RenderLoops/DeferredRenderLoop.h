@@ -73,6 +73,10 @@ void DeferredShadowOffsets(int width, int height, float out[4][4]);
 // The objects left for the forward loop are appended to leftOver.
 bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
                                CullResults& results);
+// Finds the light volume meshes among the built-in resources ("icosahedron",
+// "icosphere" and "pyramid"); lights whose mesh is missing are drawn as
+// quads over their screen rectangles.
+void LoadLightVolumeMeshes();
 // Destroys the deferred shading material made from the graphics settings
 // (at shutdown it goes with the other objects).
 void CleanupDeferredShading();

@@ -418,6 +418,16 @@ struct FrameBench
             if (!GetGraphicsCaps().supportsDeferred || deferredShading == nullptr)
                 return false;
             SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+            // The lights' volumes and their stencil pre-pass, as the player
+            // has them; the meshes live as long as the process, as the
+            // bench's other objects do.
+            Shader* stencilWrite = Pack("Internal-StencilWrite.shader");
+            if (stencilWrite == nullptr)
+                return false;
+            mapper->AddShader(stencilWrite, "Hidden/Internal-StencilWrite");
+            static RenderLoopTestLightVolumes* s_Volumes = new RenderLoopTestLightVolumes(0.0f);
+            if (!s_Volumes->Ready())
+                return false;
         }
         Shader* unlit = Pack("Unlit-Color.shader");
         Shader* transparent = Pack("Unlit-Transparent.shader");

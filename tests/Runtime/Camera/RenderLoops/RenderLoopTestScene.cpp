@@ -1,12 +1,18 @@
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BuiltinResources/BuiltinResourceManager.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -20,6 +26,89 @@ void RegisterRenderLoopTestCameraTypes()
     RegisterRenderTextureClass();
     RegisterCameraClass();
     RegisterGraphicsSettingsClass();
+    RegisterMeshClass();
+}
+
+namespace
+{
+// A closed convex mesh of the corners and triangles, each wound so that
+// (b - a) x (c - a) points away from the inside point.
+Mesh* NewConvexMesh(const char* name, const std::vector<Vector3f>& corners, const std::vector<uint32_t>& triangles, const Vector3f& inside)
+{
+    std::vector<Vector3f> positions;
+    std::vector<uint32_t> indices;
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+    {
+        Vector3f a = corners[triangles[t]], b = corners[triangles[t + 1]], c = corners[triangles[t + 2]];
+        const Vector3f ab = b - a, ac = c - a;
+        const Vector3f n(ab.y * ac.z - ab.z * ac.y, ab.z * ac.x - ab.x * ac.z, ab.x * ac.y - ab.y * ac.x);
+        const Vector3f m = (a + b + c) * (1.0f / 3.0f) - inside;
+        if (n.x * m.x + n.y * m.y + n.z * m.z < 0.0f)
+            std::swap(b, c);
+        for (const Vector3f& p : {a, b, c})
+        {
+            indices.push_back(static_cast<uint32_t>(positions.size()));
+            positions.push_back(p);
+        }
+    }
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->SetName(name);
+    mesh->SetVertices(positions.data(), positions.size());
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, kPrimitiveTriangles, 0);
+    return mesh;
+}
+
+int32_t s_TestVolumeIDs[3] = {};
+int32_t ResolveTestVolume(const char*, int64_t localID)
+{
+    return localID >= 1 && localID <= 3 ? s_TestVolumeIDs[localID - 1] : 0;
+}
+} // namespace
+
+RenderLoopTestLightVolumes::RenderLoopTestLightVolumes(float h)
+{
+    if (h > 0.0f)
+        m_Sphere = NewConvexMesh("box", {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}, {-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}},
+                                 {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1, 3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2},
+                                 Vector3f(0, 0, 0));
+    else
+    {
+        // The golden-ratio corners; their faces stand at 0.7558 of the
+        // corner distance, scaled so they stand at 1.
+        const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
+        std::vector<Vector3f> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                                   {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+        const float scale = 1.0001f / (std::sqrt(1.0f + t * t) * 0.7557613f);
+        for (Vector3f& p : v)
+            p = p * scale;
+        m_Sphere = NewConvexMesh("icosahedron", v, {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4, 11, 10, 2, 10, 7, 6, 7, 1, 8,
+                                                    3, 9, 4, 3, 4, 2, 3, 2, 6, 3, 6, 8, 3, 8, 9, 4, 9, 5, 2, 4, 11, 6, 2, 10, 8, 6, 7, 9, 8, 1},
+                                 Vector3f(0, 0, 0));
+    }
+    m_Pyramid = NewConvexMesh("pyramid", {{0, 0, 0}, {1, 1, 1}, {-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}},
+                              {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 2, 3, 1, 3, 4}, Vector3f(0, 0, 0.75f));
+    s_TestVolumeIDs[0] = s_TestVolumeIDs[1] = m_Sphere != nullptr ? m_Sphere->GetInstanceID() : 0;
+    s_TestVolumeIDs[2] = m_Pyramid != nullptr ? m_Pyramid->GetInstanceID() : 0;
+    BuiltinResourceManager& b = GetBuiltinResourceManager();
+    b.Release();
+    SetBuiltinResourceInstanceIDResolver(&ResolveTestVolume);
+    b.RegisterResource(1, "icosahedron.fbx", TypeOf<Mesh>(), 0);
+    b.RegisterResource(2, "icosphere.fbx", TypeOf<Mesh>(), 0);
+    b.RegisterResource(3, "pyramid.fbx", TypeOf<Mesh>(), 0);
+    b.SortEntries();
+    b.SetReady(true);
+}
+
+RenderLoopTestLightVolumes::~RenderLoopTestLightVolumes()
+{
+    GetBuiltinResourceManager().Release();
+    SetBuiltinResourceInstanceIDResolver(nullptr);
+    for (Mesh* m : {m_Sphere, m_Pyramid})
+        if (m != nullptr)
+            DestroySingleObject(m);
 }
 
 void InstallRenderLoopTestTargets()

@@ -9,6 +9,7 @@
 class Camera;
 class GameObject;
 class GfxDeviceGLES;
+class Mesh;
 class RenderTexture;
 
 void RegisterRenderLoopTestCameraTypes();
@@ -41,3 +42,23 @@ void ReleaseRenderLoopTestTemporary(RenderTexture* texture);
 // for the built-in feature of the kind; the reset drops them.
 void SetRenderLoopTestBuiltinShader(int kind, int32_t shaderInstanceID, int mode);
 void ResetRenderLoopTestGraphicsSettings();
+
+// Meshes of its own served under the built-in light-volume names while it
+// lives: for both point-light spheres a box of the given half size about
+// the light (1 holds the unit sphere), or with 0 an icosahedron whose faces
+// stand at 1; for spots the pyramid of apex 0 and base (+-1, +-1, 1).  Each
+// face is wound as the built-in volumes are.  The next one's meshes are
+// looked up afresh.
+class RenderLoopTestLightVolumes
+{
+public:
+    explicit RenderLoopTestLightVolumes(float boxHalfSize);
+    ~RenderLoopTestLightVolumes();
+    RenderLoopTestLightVolumes(const RenderLoopTestLightVolumes&) = delete;
+    RenderLoopTestLightVolumes& operator=(const RenderLoopTestLightVolumes&) = delete;
+    bool Ready() const { return m_Sphere != nullptr && m_Pyramid != nullptr; }
+
+private:
+    Mesh* m_Sphere = nullptr;
+    Mesh* m_Pyramid = nullptr;
+};

@@ -49,6 +49,7 @@
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
 #include "tests/Runtime/Camera/RenderLoops/DepthTextureTestReads.h"
@@ -952,6 +953,187 @@ TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
     EXPECT_GT(forward[6].b, 40);
     EXPECT_EQ(deferred[6].b, 0);
     EXPECT_GT(deferred[6].r, 40);
+}
+
+
+// Local lights drawn as their volume meshes: with volumes that hold the
+// lights, through the stencil pre-pass, front-culled (the volume crossing
+// the near plane) or as a quad (crossing both planes), the deferred frame
+// is the forward one; with a volume smaller than its light the light stops
+// at the volume's faces, so the mesh really bounds the draw.
+TEST_F(RenderLoopOnGles, DeferredLightVolumesBoundEachLightsPixels)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
+    Shader* stencilWrite = Pack(Source("Internal-StencilWrite.shader"));
+    ASSERT_TRUE(lambert != nullptr && deferredShading != nullptr && stencilWrite != nullptr);
+    m_Mapper->AddShader(stencilWrite, "Hidden/Internal-StencilWrite");
+    SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+    MakeCamera();
+    RenderNode& node = Queue().nodes[AddQuad(Vector3f(0, 0, 0), 6, {MakeMaterial(lambert, 0.8f, 0.6f, 0.0f)})];
+    node.mesh = &m_LitQuad;
+    node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+    node.transformType = 1;
+
+    struct Case
+    {
+        const char* what;
+        int type;
+        uint16_t nearFar;  // low byte near, high byte far
+        bool smallVolume;
+    };
+    const Case cases[] = {
+        {"point light, stencil pre-pass", kLightPoint, 0, false},
+        {"point light crossing the near plane, front-culled", kLightPoint, 1, false},
+        {"point light crossing both planes, a quad", kLightPoint, 0x101, false},
+        {"spot light, stencil pre-pass", kLightSpot, 0, false},
+        {"spot light as quad", kLightSpot, 0x101, false},
+        {"point light in a volume of half its range", kLightPoint, 0, true},
+        {"the same front-culled", kLightPoint, 1, true},
+    };
+    // Light at (1, 0, -1.5), range 6: the probes lie within its reach; the
+    // half box (x from -2 to 4) leaves out the two on the left.
+    const Vector3f probes[] = {{1, 0, 0}, {2.5f, 0.5f, 0}, {0, -1, 0}, {-2.4f, 0, 0}, {-2.7f, 1, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RenderLoopTestLightVolumes volumes(c.smallVolume ? 0.5f : 1.0f);
+        ASSERT_TRUE(volumes.Ready());
+        SharedLightData* d = lightcull::NewLightData(c.type, Vector3f(1, 0, c.type == kLightSpot ? -3.0f : -1.5f), 6.0f, 3.0f);
+        if (c.type == kLightSpot)
+        {
+            d->m_SpotAngle = 90.0f;
+            d->m_SpotCotangent = 1.0f;
+            d->m_InverseCosHalfSpotAngle = 1.0f / std::cos(0.7853982f);
+        }
+        std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
+                                            lightcull::EntryFor(d)};
+        for (VisibleLight& e : lights)
+            e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+        lights[1].intersectsNear = static_cast<uint8_t>(c.nearFar & 0xFF);
+        lights[1].intersectsFar = static_cast<uint8_t>(c.nearFar >> 8);
+        GiveRenderLoopTestLights(*m_Data, lights);
+        std::vector<RGBA8> forward, deferred;
+        m_Camera.camera->SetRenderingPath(1);
+        Render(1);
+        for (const Vector3f& p : probes)
+            forward.push_back(PixelAt(p));
+        m_Camera.camera->SetRenderingPath(3);
+        Render(3);
+        for (const Vector3f& p : probes)
+            deferred.push_back(PixelAt(p));
+        GetLightCullingHooks().releaseSharedData(*m_Data);
+        // The local light reaches every probe in the forward frame.
+        const float directional = 0.8f * 0.3f * 255.0f;
+        for (size_t i = 0; i < forward.size(); ++i)
+            EXPECT_GT(forward[i].r, directional + 8) << "probe " << i;
+        for (size_t i = 0; i < forward.size(); ++i)
+        {
+            // Left of x = -2 the half box ends, and so does the spot's cone
+            // of 45 degrees 3 units ahead of it (the cone is its volume's
+            // bound: the test scene's spot has no cookie).
+            const bool cut = (c.smallVolume || (c.type == kLightSpot && c.nearFar == 0)) && probes[i].x < -2.0f;
+            if (cut)
+            {
+                EXPECT_NEAR(deferred[i].r, directional, 1.5f) << "probe " << i;
+                EXPECT_NEAR(deferred[i].g, 0.6f * 0.3f * 255.0f, 1.5f) << "probe " << i;
+                continue;
+            }
+            EXPECT_NEAR(deferred[i].r, forward[i].r, 2) << "probe " << i;
+            EXPECT_NEAR(deferred[i].g, forward[i].g, 2) << "probe " << i;
+            EXPECT_NEAR(deferred[i].b, forward[i].b, 2) << "probe " << i;
+        }
+    }
+    CleanupDeferredShading();
+    DestroySingleObject(Material::GetStencilWriteMaterial());
+    Material::ClearBuiltinMaterials();
+}
+
+// An HDR camera (its tier allowing HDR) adds its lights straight into the
+// camera target, which is the light buffer, and decodes nothing after: its
+// deferred frame is its forward one.
+TEST_F(RenderLoopOnGles, DeferredHdrCameraAddsItsLightsIntoTheCameraTarget)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
+    ASSERT_TRUE(lambert != nullptr && deferredShading != nullptr);
+    SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        GetGraphicsSettings()->GetTierSettings(tier).useHDR = true;
+    MakeCamera();
+    m_Camera.camera->SetHDR(true);
+    RenderNode& node = Queue().nodes[AddQuad(Vector3f(0, 0, 0), 6, {MakeMaterial(lambert, 0.6f, 0.5f, 0.2f)})];
+    node.mesh = &m_LitQuad;
+    node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+    node.transformType = 1;
+    AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
+    std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.4f)),
+                                        lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(-1, 0.5f, -1.5f), 5.0f))};
+    for (VisibleLight& e : lights)
+        e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+    GiveRenderLoopTestLights(*m_Data, lights);
+    const Vector3f probes[] = {{-1, 0.5f, 0}, {0, 0, 0}, {2, 1.5f, 0}, {-2.5f, -2, 0}, {1.5f, -1.5f, 0}};
+    std::vector<RGBA8> forward, deferred;
+    Render(1);
+    for (const Vector3f& p : probes)
+        forward.push_back(PixelAt(p));
+    m_Camera.camera->SetRenderingPath(3);
+    Render(3);
+    for (const Vector3f& p : probes)
+        deferred.push_back(PixelAt(p));
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupDeferredShading();
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        GetGraphicsSettings()->GetTierSettings(tier).useHDR = false;
+    ResetRenderLoopTestGraphicsSettings();
+    // The point light brightens the quad near it; away from it the
+    // directional light's 0.4 is left.
+    EXPECT_GT(forward[0].r, forward[3].r + 20);
+    EXPECT_NEAR(forward[3].r, 0.6f * 0.4f * 255.0f, 6.0f);
+    for (size_t i = 0; i < forward.size(); ++i)
+    {
+        EXPECT_NEAR(deferred[i].r, forward[i].r, 2) << "probe " << i;
+        EXPECT_NEAR(deferred[i].g, forward[i].g, 2) << "probe " << i;
+        EXPECT_NEAR(deferred[i].b, forward[i].b, 2) << "probe " << i;
+    }
+}
+
+// With no opaque object at all the deferred path still runs its G-buffer
+// and lights over an empty list: nothing lands in the target but the
+// transparent quad drawn forward after it, as in the forward frame.
+TEST_F(RenderLoopOnGles, DeferredPathOverNoOpaqueObjectsDrawsOnlyTheForwardOnes)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
+    ASSERT_TRUE(deferredShading != nullptr);
+    SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+    MakeCamera();
+    AddQuad(Vector3f(1, 1, -1), 2, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
+    std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
+                                        lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(0, 0, -1.5f), 5.0f))};
+    for (VisibleLight& e : lights)
+        e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+    GiveRenderLoopTestLights(*m_Data, lights);
+    const Vector3f probes[] = {{1, 1, 0}, {-2, -2, 0}, {0, 0, 0}};
+    std::vector<RGBA8> forward, deferred;
+    Render(1);
+    for (const Vector3f& p : probes)
+        forward.push_back(PixelAt(p));
+    m_Camera.camera->SetRenderingPath(3);
+    Render(3);
+    for (const Vector3f& p : probes)
+        deferred.push_back(PixelAt(p));
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupDeferredShading();
+    EXPECT_GT(forward[0].b, forward[1].b + 40);
+    for (size_t i = 0; i < forward.size(); ++i)
+        EXPECT_EQ((std::vector<int>{deferred[i].r, deferred[i].g, deferred[i].b}), (std::vector<int>{forward[i].r, forward[i].g, forward[i].b}))
+            << "probe " << i;
 }
 
 // The deferred path's rules: layer stencil bits, stencil references, the
