@@ -269,6 +269,22 @@ GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc)
     return new BufferMetal(desc);
 }
 
+GfxBuffer* GfxDeviceMetal::CreateScratchBuffer(const GfxBufferDesc& desc)
+{
+    auto memory = std::make_unique<MetalDynamicVBOScratchMemory>(*m_ConstantScratch);
+    GfxBufferDesc wrapped;
+    wrapped.size = 0;
+    wrapped.target = desc.target;
+    wrapped.usage = 1;
+    wrapped.stride = 0;
+    wrapped.id = 0;
+    BufferMetal* buffer = new BufferMetal(wrapped);
+    buffer->Initialize(nullptr, true);
+    buffer->PointAt(memory->GetCurrent());
+    buffer->AdoptScratchMemory(std::move(memory));
+    return buffer;
+}
+
 void GfxDeviceMetal::CountUpload(uint32_t target, uint64_t bytes)
 {
     if (target & kGfxBufferTargetVertex)

@@ -192,6 +192,11 @@ public:
     VertexDeclarationCacheMetal& GetVertexDeclarationCache() { return *m_Declarations; }
 
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    // A buffer without storage of its own, viewing the dynamic geometry's
+    // current chunk of the constant scratch buffer; only the target of the
+    // description is used, and the buffer owns the scratch memory that
+    // moves it to each new chunk.
+    GfxBuffer* CreateScratchBuffer(const GfxBufferDesc& desc) override;
     void InitializeBuffer(GfxBuffer* buffer, const void* data, size_t size) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, size_t size) override;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
