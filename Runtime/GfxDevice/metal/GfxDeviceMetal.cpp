@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -197,6 +198,8 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label)
     m_Context.Init(m_ConstantScratch.get());
     m_Context.GetConstantBuffers().FrameReset();
     GfxDeviceWorker::SetScopedCommandRunner(kGfxRendererMetal, &MetalWorkerCommandScope);
+    // The shader system makes Metal programs for types 23 and 24 through it.
+    InstallGpuProgramFactoryMetal();
     m_StateCaches = std::make_unique<StateObjectCaches>();
 
     // Created empty with the cap of four, then signalled once per frame:
