@@ -1,12 +1,17 @@
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/PrintConsoleLongText.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/InstancedDrawing.h"
+#include "Runtime/Shaders/PropertyValueLookup.h"
 
 namespace
 {
@@ -242,6 +247,157 @@ MTLFunction* GetMetalFunction(MTLLibrary* library, const char* name)
     if (function == nullptr)
         PrintConsole("Metal: Failed to get shader entry point '%s'\n", name);
     return function;
+}
+
+// ---- parameter values ----
+
+namespace
+{
+enum MetalParamType { kParamFloat = 0, kParamBool = 2, kParamHalf = 3, kParamShort = 4 };
+
+int64_t TruncateToInteger(float value)
+{
+    // Out of range and NaN values have no integer; they clamp (NaN to 0).
+    if (!(value == value))
+        return 0;
+    if (value >= 9.2e18f)
+        return INT64_MAX;
+    if (value <= -9.2e18f)
+        return INT64_MIN;
+    return static_cast<int64_t>(value);
+}
+
+uint32_t ScalarBytes(int dataType)
+{
+    switch (dataType)
+    {
+    case kParamBool: return 1;
+    case kParamHalf:
+    case kParamShort: return 2;
+    default: return 4;
+    }
+}
+
+void ConvertScalar(int dataType, float value, uint8_t* out)
+{
+    switch (dataType)
+    {
+    case kParamFloat: std::memcpy(out, &value, 4); break;
+    case kParamBool: *out = value != 0.0f ? 1 : 0; break;
+    case kParamHalf:
+    {
+        // Rounded to nearest, ties away from zero, NaN kept: the conversion
+        // instanced properties use.
+        const uint16_t h = FloatToInstancedHalf(value);
+        std::memcpy(out, &h, 2);
+        break;
+    }
+    case kParamShort:
+    {
+        const uint16_t v = static_cast<uint16_t>(TruncateToInteger(value));
+        std::memcpy(out, &v, 2);
+        break;
+    }
+    default:
+    {
+        const uint32_t v = static_cast<uint32_t>(TruncateToInteger(value));
+        std::memcpy(out, &v, 4);
+        break;
+    }
+    }
+}
+
+uint32_t StreamElementBytes(const ValueParam& p)
+{
+    if ((p.flags & 1) != 0)
+        return 64;
+    return p.columns == 1 ? 4 : 16;
+}
+}
+
+// One value parameter's elements (4 bytes per float, 16 per vector, 64 per
+// matrix in the stream) converted to its data type, as the program's buffer
+// holds them: each element's bytes go to `write` with their offset from the
+// parameter's.  A 3-component vector writes three scalars, since its fourth
+// slot may hold the next parameter.
+template<class Write>
+void MetalConvertValues(const ValueParam& param, int count, const uint8_t* elements, Write&& write)
+{
+    const bool matrix = (param.flags & 1) != 0;
+    // Scalars written per element, and the slots an element takes.
+    const uint32_t written = matrix ? 16 : param.columns == 1 ? 1 : param.columns == 2 ? 2 : param.columns == 3 ? 3 : 4;
+    const uint32_t slots = matrix ? 16 : param.columns == 1 ? 1 : param.columns == 2 ? 2 : 4;
+    const uint32_t scalar = ScalarBytes(param.dataType);
+    const uint32_t source = StreamElementBytes(param);
+    uint8_t converted[64];
+    for (int e = 0; e < count; ++e)
+    {
+        for (uint32_t i = 0; i < written; ++i)
+        {
+            float value = 0.0f;
+            std::memcpy(&value, elements + static_cast<size_t>(e) * source + 4 * i, 4);
+            ConvertScalar(param.dataType, value, converted + i * scalar);
+        }
+        write(static_cast<uint32_t>(e) * slots * scalar, converted, written * scalar);
+    }
+}
+
+const uint8_t* GpuProgramMetal::ApplyParameters(const GpuProgramParameterTable& parameters, const uint8_t* values,
+                                                MetalConstantBuffers& constants, GfxDevice* device) const
+{
+    if (values == nullptr)
+        return nullptr;
+    const uint8_t* p = values;
+    // One list of records up to its terminator; false when a record names
+    // no parameter of the list (its size is then unknown).
+    auto readList = [&](const dynamic_array<ValueParam>& list, int buffer) {
+        for (;;)
+        {
+            uint32_t header = 0;
+            std::memcpy(&header, p, 4);
+            p += 4;
+            const uint32_t index = header & 0xFFFFu;
+            if (index == 0xFFFFu)
+                return true;
+            if (index >= list.size())
+                return false;
+            const ValueParam& param = list[index];
+            const int count = static_cast<int>(header >> 16);
+            if (buffer >= 0)
+                MetalConvertValues(param, count, p, [&](uint32_t offset, const uint8_t* bytes, uint32_t length) {
+                    constants.Write(buffer, static_cast<uint32_t>(param.index) + offset, bytes, length);
+                });
+            p += static_cast<size_t>(count) * StreamElementBytes(param);
+        }
+    };
+    if (!readList(parameters.values, -1))
+        return nullptr;
+    for (const ConstantBufferParam& cb : parameters.constantBuffers)
+    {
+        const int buffer = constants.Find(MetalConstantBuffers::MakeKey(static_cast<uint32_t>(cb.nameId), static_cast<uint32_t>(cb.size)));
+        if (!readList(cb.values, buffer))
+            return nullptr;
+    }
+    if (device != nullptr)
+        p = ApplyTextureSection(p, *device, m_Kind);
+    else
+    {
+        uint32_t textures = 0;
+        std::memcpy(&textures, p, 4);
+        p += 4 + static_cast<size_t>(textures) * sizeof(SamplerTextureBinding);
+    }
+    // Buffer bindings wait for the device's buffer-binding table; the pairs
+    // are stepped over.
+    for (;;)
+    {
+        uint32_t index = 0;
+        std::memcpy(&index, p, 4);
+        p += 4;
+        if (index == kBuffersTerminator)
+            break;
+        p += 4;
+    }
+    return p;
 }
 
 // ---- programs ----

@@ -86,6 +86,11 @@ std::string MetalRemapDefines(uint64_t remap);
 // The named function (+1), or null with a message.
 MTLFunction* GetMetalFunction(MTLLibrary* library, const char* name);
 
+class GfxDevice;
+class GpuProgramParameterTable;
+class MetalConstantBuffers;
+struct ValueParam;
+
 class GpuProgramMetal : public GpuProgram
 {
 public:
@@ -112,6 +117,13 @@ public:
     void SetName(const char* name) { m_Name = name != nullptr ? name : ""; }
     const std::string& GetName() const { return m_Name; }
     const MetalFunctionCache& GetFunctionCache() const { return m_Functions; }
+
+    // Writes the packed values of the program's constant buffers into the
+    // device's constant buffers (values outside any buffer are stepped
+    // over), then hands the texture part to the device.  Answers the stream
+    // position after the buffer pairs, or null for a malformed stream.
+    const uint8_t* ApplyParameters(const GpuProgramParameterTable& parameters, const uint8_t* values, MetalConstantBuffers& constants,
+                                   GfxDevice* device) const;
 
     // Tessellation settings, read from the blob and settled when the
     // post-tessellation vertex function is first fetched.

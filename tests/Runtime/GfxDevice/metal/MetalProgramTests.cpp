@@ -4,7 +4,11 @@
 // function brings.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/MetalCommandContext.h"
+#include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "platform/metal/Metal.h"
 
@@ -12,7 +16,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,6 +279,110 @@ TEST_F(MetalProgramTest, APostTessellationVertexFunctionSettlesItsTessellationSe
         EXPECT_EQ(p->GetControlPointCount(), c.tessellated ? 3 : -1);
         EXPECT_EQ(p->GetPatchType(), c.tessellated ? uint64_t(MTLPatchTypeTriangle) : 0u);
     }
+}
+
+// The packed values of a constant buffer land converted at each parameter's
+// offset; values outside buffers are read past.
+TEST_F(MetalProgramTest, ParameterValuesAreConvertedToTheirTypesAtTheirOffsets)
+{
+    GpuProgramParameterTable table;
+    ConstantBufferParam cbParam;
+    cbParam.nameId = FastPropertyName("ProgramGlobals").index;
+    cbParam.size = 48;
+    table.constantBuffers.push_back(cbParam);
+    table.AddValueParam("_Loose", 0, 0, 0, 1, 4, -1, -1, 0, nullptr);
+    table.AddValueParam("_Direction", 0, 0, 0, 1, 3, 0, -1, 0, nullptr);
+    table.AddValueParam("_Scale", 12, 0, 0, 1, 1, 0, -1, 0, nullptr);  // std140 puts it in the vec3's last 4 bytes
+    table.AddValueParam("_On", 16, 0, 2, 1, 1, 0, -1, 0, nullptr);
+    table.AddValueParam("_Soft", 20, 0, 3, 1, 1, 0, -1, 0, nullptr);
+    table.AddValueParam("_Small", 24, 0, 4, 1, 1, 0, -1, 0, nullptr);
+    table.AddValueParam("_Count", 28, 0, 1, 1, 1, 0, -1, 0, nullptr);
+    table.AddValueParam("_Tint", 32, 0, 3, 1, 4, 0, -1, 0, nullptr);
+    table.Finish();
+
+    std::vector<uint8_t> stream;
+    auto word = [&](uint32_t w) {
+        const size_t at = stream.size();
+        stream.resize(at + 4);
+        std::memcpy(stream.data() + at, &w, 4);
+    };
+    auto floats = [&](std::initializer_list<float> values) {
+        for (float f : values)
+        {
+            uint32_t w;
+            std::memcpy(&w, &f, 4);
+            word(w);
+        }
+    };
+    auto record = [&](const dynamic_array<ValueParam>& list, const char* name) {
+        const int32_t id = FastPropertyName(name).index;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].nameId == id)
+                return word((1u << 16) | static_cast<uint32_t>(i));
+        FAIL() << name;
+    };
+    record(table.values, "_Loose");
+    floats({9, 9, 9, 9});
+    word(kValuesTerminator);
+    const dynamic_array<ValueParam>& in = table.constantBuffers[0].values;
+    // The float record comes first, so a four-scalar vec3 would overwrite it.
+    record(in, "_Scale");
+    floats({0.25f});
+    record(in, "_Direction");
+    floats({1, 2, 3, 4});
+    record(in, "_On");
+    floats({0.5f});
+    record(in, "_Soft");
+    floats({1.0f});
+    record(in, "_Small");
+    floats({-3.75f});
+    record(in, "_Count");
+    floats({70000.9f});
+    record(in, "_Tint");
+    floats({1.0f + 1.0f / 2048.0f, 0.5f, std::numeric_limits<float>::quiet_NaN(), 65520.0f});
+    word(kValuesTerminator);
+    word(0);                   // no textures
+    word(kBuffersTerminator);  // no buffers
+    word(0xABCDEF01);          // what follows is the caller's
+
+    MetalConstantBuffers& constants = m_Device->GetCommandContext().GetConstantBuffers();
+    constants.Reset();
+    constants.AddConstantBuffer(MetalConstantBuffers::MakeKey(static_cast<uint32_t>(cbParam.nameId), 48), 48, false, 1, 0);
+    std::vector<uint8_t> blob = Blob("vprog", kVertexSource);
+    std::unique_ptr<GpuProgram> program(CreateGpuProgramMetal(kGpuProgramTypeMetalVertex, blob.data(), blob.size()));
+    const uint8_t* end =
+        static_cast<GpuProgramMetal*>(program.get())->ApplyParameters(table, stream.data(), constants, m_Device.get());
+    ASSERT_EQ(end, stream.data() + stream.size() - 4);
+
+    const uint8_t* bytes = constants.GetCurrentBytes(0);
+    float direction[3], scale;
+    std::memcpy(direction, bytes, 12);
+    std::memcpy(&scale, bytes + 12, 4);
+    EXPECT_EQ(direction[0], 1.0f);
+    EXPECT_EQ(direction[2], 3.0f);
+    EXPECT_EQ(scale, 0.25f) << "a float after a vec3 keeps its value";
+    EXPECT_EQ(bytes[16], 1) << "a bool of 0.5 is true";
+    uint16_t soft, small;
+    std::memcpy(&soft, bytes + 20, 2);
+    std::memcpy(&small, bytes + 24, 2);
+    EXPECT_EQ(soft, 0x3C00);
+    EXPECT_EQ(static_cast<int16_t>(small), -3);
+    int32_t count;
+    std::memcpy(&count, bytes + 28, 4);
+    EXPECT_EQ(count, 70000);
+    uint16_t tint[4];
+    std::memcpy(tint, bytes + 32, 8);
+    EXPECT_EQ(tint[0], 0x3C01) << "halfway between two halves: away from zero";
+    EXPECT_EQ(tint[1], 0x3800);
+    EXPECT_EQ(tint[2] & 0x7C00, 0x7C00);
+    EXPECT_NE(tint[2] & 0x03FF, 0) << "a NaN stays a NaN";
+    EXPECT_EQ(tint[3], 0x7C00) << "halfway past the largest half: infinity";
+
+    // A record naming no parameter of its list stops the reading.
+    std::vector<uint8_t> broken(4);
+    const uint32_t bad = (1u << 16) | 77u;
+    std::memcpy(broken.data(), &bad, 4);
+    EXPECT_EQ(static_cast<GpuProgramMetal*>(program.get())->ApplyParameters(table, broken.data(), constants, m_Device.get()), nullptr);
 }
 
 TEST(MetalFunctionCache, HashProbingGrowthAndRehashFollowTheTableRules)
