@@ -115,6 +115,7 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label) : GfxDeviceMetalPlaceho
     ClearRandomWriteTargets();
     InvalidateState();
     ResetFrameStats();
+    m_AttachmentFormatList.reserve(16);
     SetRendererKind(kGfxRendererMetal, 4, 2);
     m_GlobalDepthBias = 0.0f;
     m_GlobalSlopeDepthBias = 0.0f;
@@ -126,6 +127,7 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label) : GfxDeviceMetalPlaceho
 GfxDeviceMetalBase::~GfxDeviceMetalBase()
 {
     m_Context.Destroy();
+    m_DepthStencilStates.Clear([](MTLDepthStencilState* state) { MTLRelease(state); });
 }
 
 void GfxDeviceMetalBase::InvalidateState()

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 #include <type_traits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -98,6 +99,24 @@ public:
     GFX_DEVICE_OPERATIONS(GFX_METAL_PLACEHOLDER)
 };
 
+// The attachment formats of a render pass, compared as raw bytes: Metal
+// pixel formats of colour attachments 0 to 7 (0 absent), depth and stencil,
+// the sample count and the colour count.
+struct MetalAttachmentFormats
+{
+    uint16_t colorFormats[8];
+    uint16_t depthFormat;
+    uint16_t stencilFormat;
+    uint8_t sampleCount;
+    uint8_t colorCount;
+};
+static_assert(sizeof(MetalAttachmentFormats) == 22, "eleven 16-bit words");
+// The registry's order: the 16-bit words compared from the last to the first.
+struct MetalAttachmentFormatsLess
+{
+    bool operator()(const MetalAttachmentFormats& a, const MetalAttachmentFormats& b) const;
+};
+
 class GfxDeviceMetalBase : public GfxDeviceMetalPlaceholders, public StereoBackEnd
 {
 public:
@@ -127,8 +146,25 @@ public:
         }
     };
 
+    using DepthStencilCache = GfxDoubleCache<DepthStencilKey, MTLDepthStencilState*, GfxGenericHash, MemCmpEqualTo,
+                                             GfxDoubleCacheConcurrencyPolicy::LocklessGet, DepthStencilKeyGenerator>;
+
     explicit GfxDeviceMetalBase(MemLabelId label);
     ~GfxDeviceMetalBase() override;
+
+    // The depth-stencil state of a key, made at its first lookup and kept,
+    // a null one too, for the device's life.
+    MTLDepthStencilState* GetDepthStencilState(const DepthStencilKey& key);
+    // A new state (+1) for a key; the depth comparisons are reversed, as the
+    // back end works with a reversed depth range.
+    static MTLDepthStencilState* CreateDepthStencilState(const DepthStencilKey& key);
+    // The registry of render-pass attachment formats: indices 0, 1, 2, ... in
+    // order of first appearance, never taken back.
+    uint16_t GetAttachmentFormatsIndex(const MetalAttachmentFormats& formats);
+    const MetalAttachmentFormats* GetAttachmentFormats(uint16_t index) const
+    {
+        return index < m_AttachmentFormatList.size() ? m_AttachmentFormatList[index] : nullptr;
+    }
 
     // The state caches live with the device level that creates them.
     DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
@@ -170,6 +206,9 @@ public:
 protected:
     MetalCommandContext m_Context;
     std::unique_ptr<StateObjectCaches> m_StateCaches;
+    DepthStencilCache m_DepthStencilStates;
+    std::map<MetalAttachmentFormats, uint16_t, MetalAttachmentFormatsLess> m_AttachmentFormats;
+    std::vector<const MetalAttachmentFormats*> m_AttachmentFormatList;
     bool m_RasterDirty = true;
     bool m_DepthStencilDirty = true;
     bool m_FrontFaceFlip = false;

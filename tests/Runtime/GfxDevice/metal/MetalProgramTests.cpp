@@ -441,3 +441,100 @@ TEST(MetalFunctionCache, HashProbingGrowthAndRehashFollowTheTableRules)
     EXPECT_EQ(function->retainCount(), base);
 }
 }
+
+namespace
+{
+using DepthStencilKey = GfxDeviceMetalBase::DepthStencilKey;
+
+TEST_F(MetalProgramTest, DepthStencilStatesReverseDepthAndBuildOnlyTheFacesInUse)
+{
+    GfxDepthState less;
+    less.depthFunc = 2;
+    less.depthWrite = true;
+    GfxDepthState off;
+    off.depthFunc = 0;
+    GfxStencilState stencil;
+    stencil.enabled = true;
+    stencil.readMask = 0x0F;
+    stencil.writeMask = 0xF0;
+    stencil.frontCompare = 0;
+    stencil.backCompare = 3;
+    stencil.backFail = 2;
+    stencil.backDepthFail = 6;
+    stencil.backPass = 7;
+    const DeviceDepthState* lessState = m_Device->CreateDepthState(less);
+    const DeviceDepthState* offState = m_Device->CreateDepthState(off);
+    const DeviceStencilState* stencilState = m_Device->CreateStencilState(stencil);
+
+    auto key = [](const DeviceDepthState* d, const DeviceStencilState* s, bool depth, bool hasStencil) {
+        DepthStencilKey k;
+        std::memset(&k, 0, sizeof k);
+        k.depthState = d;
+        k.stencilState = s;
+        k.hasDepth = depth ? 1 : 0;
+        k.hasStencil = hasStencil ? 1 : 0;
+        return k;
+    };
+    MTLDepthStencilState* a = m_Device->GetDepthStencilState(key(lessState, stencilState, true, true));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->depthCompareFunction, MTLCompareFunctionGreater) << "Less on a reversed depth range";
+    EXPECT_TRUE(a->depthWriteEnabled);
+    EXPECT_EQ(a->frontFaceStencil(), nullptr) << "front comparison 0: no front stencil";
+    ASSERT_NE(a->backFaceStencil(), nullptr);
+    EXPECT_EQ(a->backFaceStencil()->stencilCompareFunction, MTLCompareFunctionEqual);
+    EXPECT_EQ(a->backFaceStencil()->stencilFailureOperation, MTLStencilOperationReplace);
+    EXPECT_EQ(a->backFaceStencil()->depthFailureOperation, MTLStencilOperationIncrementWrap);
+    EXPECT_EQ(a->backFaceStencil()->depthStencilPassOperation, MTLStencilOperationDecrementWrap);
+    EXPECT_EQ(a->backFaceStencil()->readMask, 0x0Fu);
+    EXPECT_EQ(a->backFaceStencil()->writeMask, 0xF0u);
+    EXPECT_EQ(m_Device->GetDepthStencilState(key(lessState, stencilState, true, true)), a) << "a hit";
+
+    MTLDepthStencilState* noDepth = m_Device->GetDepthStencilState(key(lessState, stencilState, false, false));
+    ASSERT_NE(noDepth, nullptr);
+    EXPECT_NE(noDepth, a);
+    EXPECT_FALSE(noDepth->depthWriteEnabled) << "a pass without depth writes none";
+    EXPECT_EQ(noDepth->backFaceStencil(), nullptr) << "a pass without stencil uses none";
+    MTLDepthStencilState* always = m_Device->GetDepthStencilState(key(offState, nullptr, true, false));
+    ASSERT_NE(always, nullptr);
+    EXPECT_EQ(always->depthCompareFunction, MTLCompareFunctionAlways);
+
+    // The other ordering comparisons turn round too.
+    const std::pair<int, MTLCompareFunction> reversed[] = {
+        {1, MTLCompareFunctionNever}, {3, MTLCompareFunctionEqual}, {4, MTLCompareFunctionGreaterEqual}, {5, MTLCompareFunctionLess},
+        {6, MTLCompareFunctionNotEqual}, {7, MTLCompareFunctionLessEqual}, {8, MTLCompareFunctionAlways},
+    };
+    for (const auto& [engine, metal] : reversed)
+    {
+        GfxDepthState d;
+        d.depthFunc = static_cast<int8_t>(engine);
+        MTLRef<MTLDepthStencilState> s =
+            MTLRef<MTLDepthStencilState>::Adopt(GfxDeviceMetalBase::CreateDepthStencilState(key(m_Device->CreateDepthState(d), nullptr, true, false)));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->depthCompareFunction, metal) << engine;
+    }
+}
+
+TEST_F(MetalProgramTest, AttachmentFormatSetsGetIndicesInOrderOfFirstAppearance)
+{
+    MetalAttachmentFormats first;
+    std::memset(&first, 0, sizeof first);
+    first.colorFormats[0] = MTLPixelFormatBGRA8Unorm;
+    first.depthFormat = MTLPixelFormatDepth32Float;
+    first.sampleCount = 1;
+    first.colorCount = 1;
+    MetalAttachmentFormats samples = first;
+    samples.sampleCount = 4;
+    MetalAttachmentFormats second = first;
+    second.colorFormats[1] = MTLPixelFormatRGBA16Float;
+    second.colorCount = 2;
+
+    EXPECT_EQ(m_Device->GetAttachmentFormatsIndex(first), 0);
+    EXPECT_EQ(m_Device->GetAttachmentFormatsIndex(first), 0) << "the same formats, the same index";
+    EXPECT_EQ(m_Device->GetAttachmentFormatsIndex(samples), 1);
+    EXPECT_EQ(m_Device->GetAttachmentFormatsIndex(second), 2);
+    EXPECT_EQ(m_Device->GetAttachmentFormatsIndex(samples), 1);
+    ASSERT_NE(m_Device->GetAttachmentFormats(2), nullptr);
+    EXPECT_EQ(std::memcmp(m_Device->GetAttachmentFormats(2), &second, sizeof second), 0);
+    EXPECT_EQ(m_Device->GetAttachmentFormats(3), nullptr);
+}
+}
