@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -402,12 +403,25 @@ const uint8_t* GpuProgramMetal::ApplyParameters(const GpuProgramParameterTable& 
 
 // ---- programs ----
 
-GpuProgramMetal::GpuProgramMetal() = default;
+namespace
+{
+std::atomic<uint64_t> g_NextProgramSerial{1};
+}
+
+GpuProgramMetal::GpuProgramMetal() : m_Serial(g_NextProgramSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 GpuProgramMetal::~GpuProgramMetal()
 {
+    m_Pipelines.Clear([](MTLRenderPipelineState* state) { MTLRelease(state); });
     m_Functions.Clear();
     m_PatchKernel.reset();
+}
+
+MTLRenderPipelineState* GpuProgramMetal::GetPipelineState(const metal::PipeKey& key)
+{
+    if (key.vertexProgram == nullptr || key.fragmentProgram == nullptr)
+        return nullptr;
+    return m_Pipelines.Get(key, [](const metal::PipeKey& k) { return CreateRenderPipelineState(k); });
 }
 
 void GpuProgramMetal::TakeSource(int kind, const char* entryName, const char* source, size_t length)

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "Runtime/GfxDevice/metal/GfxDoubleCache.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "platform/metal/Metal.h"
 
@@ -87,6 +89,38 @@ std::string MetalRemapDefines(uint64_t remap);
 MTLFunction* GetMetalFunction(MTLLibrary* library, const char* name);
 
 class GfxDevice;
+class GpuProgramMetal;
+class VertexDeclarationMetal;
+struct DeviceBlendState;
+
+namespace metal
+{
+// The render pipeline key, hashed and compared as its bytes (zero-filled
+// before use).  Stream strides: 0xFF an unbound stream, 0 a constant one.
+// The fragment program's serial is part of the key: a program made later
+// at a destroyed one's address never meets the old one's pipelines.
+struct PipeKey
+{
+    const GpuProgramMetal* vertexProgram;
+    const GpuProgramMetal* fragmentProgram;
+    const VertexDeclarationMetal* vertexDeclaration;
+    const DeviceBlendState* blendState;
+    uint64_t subpassRemap;
+    uint64_t fragmentSerial;
+    uint16_t attachmentFormatsIndex;
+    uint16_t firstVertexBufferIndex;
+    uint8_t tessellated;
+    uint8_t streamStrides[4];
+    uint8_t padding[7];
+};
+static_assert(sizeof(PipeKey) == 64, "the pipeline key is 64 bytes");
+static_assert(std::has_unique_object_representations_v<PipeKey>, "every byte of the key is a member");
+}
+
+// A new render pipeline state (+1) for a key, or null (with a message when
+// Metal refused it).
+MTLRenderPipelineState* CreateRenderPipelineState(const metal::PipeKey& key);
+
 class GpuProgramParameterTable;
 class MetalConstantBuffers;
 struct ValueParam;
@@ -122,6 +156,19 @@ public:
     // device's constant buffers (values outside any buffer are stepped
     // over), then hands the texture part to the device.  Answers the stream
     // position after the buffer pairs, or null for a malformed stream.
+    // The render pipeline state of a key whose vertex program this is, made
+    // at the first lookup and kept (a null one too) for this program's life.
+    MTLRenderPipelineState* GetPipelineState(const metal::PipeKey& key);
+    // Never reused within the process, unlike the program's address.
+    uint64_t GetSerial() const { return m_Serial; }
+    void SetTessellationStrides(uint32_t controlPoint, uint32_t patch)
+    {
+        m_ControlPointStride = controlPoint;
+        m_PatchDataStride = patch;
+    }
+    uint32_t GetControlPointStride() const { return m_ControlPointStride; }
+    uint32_t GetPatchDataStride() const { return m_PatchDataStride; }
+
     const uint8_t* ApplyParameters(const GpuProgramParameterTable& parameters, const uint8_t* values, MetalConstantBuffers& constants,
                                    GfxDevice* device) const;
 
@@ -144,6 +191,10 @@ private:
     MetalFunctionCache m_Functions;
     MTLRef<MTLFunction> m_PatchKernel;
     int m_Kind = kKindFragment;
+    uint64_t m_Serial;
+    uint32_t m_ControlPointStride = 0;
+    uint32_t m_PatchDataStride = 0;
+    GfxDoubleCache<metal::PipeKey, MTLRenderPipelineState*> m_Pipelines;
 };
 
 // The shader system's factory for program types 23 and 24: a program from a

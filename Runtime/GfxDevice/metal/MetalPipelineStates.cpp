@@ -1,5 +1,12 @@
-// Depth-stencil states and the registry of render-pass attachment formats.
+// Render pipeline and depth-stencil states from their keys, and the registry
+// of render-pass attachment formats.
+#include <cstdio>
+
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/MetalFormatMapping.h"
+#include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
@@ -99,4 +106,208 @@ uint16_t GfxDeviceMetalBase::GetAttachmentFormatsIndex(const MetalAttachmentForm
     it = m_AttachmentFormats.emplace_hint(it, formats, index);
     m_AttachmentFormatList.push_back(&it->first);
     return index;
+}
+
+// ---- render pipeline states ----
+
+namespace
+{
+MTLBlendFactor BlendFactor(int factor)
+{
+    static const MTLBlendFactor kTable[11] = {
+        MTLBlendFactorZero,
+        MTLBlendFactorOne,
+        MTLBlendFactorDestinationColor,
+        MTLBlendFactorSourceColor,
+        MTLBlendFactorOneMinusDestinationColor,
+        MTLBlendFactorSourceAlpha,
+        MTLBlendFactorOneMinusSourceColor,
+        MTLBlendFactorDestinationAlpha,
+        MTLBlendFactorOneMinusDestinationAlpha,
+        MTLBlendFactorSourceAlphaSaturated,
+        MTLBlendFactorOneMinusSourceAlpha,
+    };
+    return factor >= 0 && factor < 11 ? kTable[factor] : MTLBlendFactorZero;
+}
+
+// Add, Subtract, ReverseSubtract, Min, Max; the logical and advanced
+// operations have no Metal form and add.
+MTLBlendOperation BlendOperation(int operation)
+{
+    return operation >= 0 && operation <= 4 ? static_cast<MTLBlendOperation>(operation) : MTLBlendOperationAdd;
+}
+
+bool IsDefaultBlend(const GfxBlendTargetState& t)
+{
+    return t.writeMask == 15 && t.srcBlend == 1 && t.dstBlend == 0 && t.srcBlendAlpha == 1 && t.dstBlendAlpha == 0 && t.blendOp == 0 &&
+           t.blendOpAlpha == 0;
+}
+
+void DescribeVertexInput(const metal::PipeKey& key, MTLFunction* vertexFunction, MTLVertexDescriptor& vertex)
+{
+    const GpuProgramMetal& program = *key.vertexProgram;
+    if (key.vertexDeclaration != nullptr && !key.tessellated)
+    {
+        const VertexChannelsInfo& channels = key.vertexDeclaration->GetChannels();
+        const uint32_t mask = static_cast<uint32_t>(program.channelMask);
+        bool used[kMaxVertexStreams] = {};
+        for (int c = 0; c < kVertexChannelCount && (1u << c) <= mask; ++c)
+        {
+            if ((mask & (1u << c)) == 0)
+                continue;
+            const int slot = program.channelSlots[c];
+            const ChannelInfo& channel = channels.channels[c];
+            if (slot < 0 || slot >= kMTLMaxBufferArguments || channel.stream >= kMaxVertexStreams)
+                continue;
+            MTLVertexAttributeDescriptor& a = vertex.attributes[slot];
+            a.format = VertexFormatToMetal(channel.format, channel.dimension);
+            a.offset = channel.offset;
+            a.bufferIndex = key.firstVertexBufferIndex + channel.stream;
+            used[channel.stream] = true;
+        }
+        for (int s = 0; s < kMaxVertexStreams; ++s)
+        {
+            if (!used[s] || key.streamStrides[s] == 0xFF || key.firstVertexBufferIndex + s >= kMTLMaxBufferArguments)
+                continue;
+            MTLVertexBufferLayoutDescriptor& layout = vertex.layouts[key.firstVertexBufferIndex + s];
+            const uint8_t stride = key.streamStrides[s];
+            layout.stride = stride != 0 ? stride : 16;
+            layout.stepFunction = stride != 0 ? MTLVertexStepFunctionPerVertex : MTLVertexStepFunctionConstant;
+            layout.stepRate = stride != 0 ? 1 : 0;
+        }
+        return;
+    }
+    if (key.tessellated)
+    {
+        // Control-point data in one buffer, patch data in the next, each
+        // packed at its natural alignment.
+        uint32_t strides[2] = {};
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const NSUInteger bufferIndex = key.firstVertexBufferIndex + pass;
+            if (bufferIndex >= static_cast<NSUInteger>(kMTLMaxBufferArguments))
+                continue;
+            uint32_t offset = 0, largest = 0;
+            for (const MTLVertexAttribute& attribute : vertexFunction->stageInputAttributes())
+            {
+                if ((pass == 0 ? attribute.patchControlPointData : attribute.patchData) == false ||
+                    attribute.attributeIndex >= static_cast<NSUInteger>(kMTLMaxBufferArguments))
+                    continue;
+                uint32_t format = 0;
+                const uint32_t size = static_cast<uint32_t>(DataTypeSizeAndFormat(attribute.attributeType, &format));
+                if (size == 0)
+                    continue;
+                offset = (offset + size - 1) / size * size;
+                MTLVertexAttributeDescriptor& a = vertex.attributes[attribute.attributeIndex];
+                a.format = format;
+                a.offset = offset;
+                a.bufferIndex = bufferIndex;
+                offset += size;
+                largest = size > largest ? size : largest;
+            }
+            const uint32_t stride = largest != 0 ? (offset + largest - 1) / largest * largest : 0;
+            if (stride != 0)
+            {
+                vertex.layouts[bufferIndex].stride = stride;
+                vertex.layouts[bufferIndex].stepFunction = pass == 0 ? MTLVertexStepFunctionPerPatchControlPoint : MTLVertexStepFunctionPerPatch;
+                vertex.layouts[bufferIndex].stepRate = 1;
+            }
+            strides[pass] = stride;
+        }
+        const_cast<GpuProgramMetal&>(program).SetTessellationStrides(strides[0], strides[1]);
+        return;
+    }
+    // No declaration: every input reads one constant element.
+    bool any = false;
+    for (const MTLVertexAttribute& attribute : vertexFunction->vertexAttributes())
+    {
+        if (attribute.attributeIndex >= static_cast<NSUInteger>(kMTLMaxBufferArguments))
+            continue;
+        vertex.attributes[attribute.attributeIndex].format = DataTypeToVertexFormat(attribute.attributeType);
+        any = true;
+    }
+    if (any)
+    {
+        vertex.layouts[0].stride = 16;
+        vertex.layouts[0].stepRate = 0;
+        vertex.layouts[0].stepFunction = MTLVertexStepFunctionConstant;
+    }
+}
+}
+
+MTLRenderPipelineState* CreateRenderPipelineState(const metal::PipeKey& key)
+{
+    if (key.vertexProgram == nullptr || key.fragmentProgram == nullptr)
+        return nullptr;
+    GfxDeviceMetal* device = GetMetalDeviceObject();
+    MTLDevice* mtl = GetMetalMTLDevice();
+    const MetalAttachmentFormats* formats = device != nullptr ? device->GetAttachmentFormats(key.attachmentFormatsIndex) : nullptr;
+    if (mtl == nullptr || formats == nullptr)
+        return nullptr;
+    GpuProgramMetal& vertexProgram = const_cast<GpuProgramMetal&>(*key.vertexProgram);
+    GpuProgramMetal& fragmentProgram = const_cast<GpuProgramMetal&>(*key.fragmentProgram);
+    MTLRef<MTLRenderPipelineDescriptor> d = MTLRef<MTLRenderPipelineDescriptor>::Adopt(new MTLRenderPipelineDescriptor());
+    d->depthAttachmentPixelFormat = static_cast<MTLPixelFormat>(formats->depthFormat);
+    d->stencilAttachmentPixelFormat = static_cast<MTLPixelFormat>(formats->stencilFormat);
+    d->sampleCount = formats->sampleCount;
+    const GfxBlendState* blend = key.blendState != nullptr ? &key.blendState->sourceState : nullptr;
+    d->alphaToCoverageEnabled = formats->sampleCount >= 2 && blend != nullptr && blend->alphaToMask != 0;
+    for (int i = 0; i < formats->colorCount && i < kMTLMaxColorAttachments; ++i)
+    {
+        MTLRenderPipelineColorAttachmentDescriptor& a = d->colorAttachments[i];
+        a.pixelFormat = static_cast<MTLPixelFormat>(formats->colorFormats[i]);
+        if (formats->colorFormats[i] == 0 || blend == nullptr)
+            continue;
+        const GfxBlendTargetState& t = blend->rt[blend->separateMRTBlend ? i : 0];
+        if (IsDefaultBlend(t))
+            continue;
+        if (!IsBlendableColorFormat(formats->colorFormats[i]))
+        {
+            PrintConsole("Metal: Blending not supported for format %d\n", static_cast<int>(formats->colorFormats[i]));
+            continue;
+        }
+        a.blendingEnabled = true;
+        a.rgbBlendOperation = BlendOperation(t.blendOp);
+        a.alphaBlendOperation = BlendOperation(t.blendOpAlpha);
+        a.sourceRGBBlendFactor = BlendFactor(t.srcBlend);
+        a.sourceAlphaBlendFactor = BlendFactor(t.srcBlendAlpha);
+        a.destinationRGBBlendFactor = BlendFactor(t.dstBlend);
+        a.destinationAlphaBlendFactor = BlendFactor(t.dstBlendAlpha);
+        a.writeMask = t.writeMask;
+    }
+    MTLFunction* vertexFunction = vertexProgram.GetFunction(kMetalNoRemap);
+    MTLFunction* fragmentFunction = fragmentProgram.GetFunction(key.subpassRemap);
+    d->vertexFunction = MTLRef<MTLFunction>(vertexFunction);
+    d->fragmentFunction = MTLRef<MTLFunction>(fragmentFunction);
+    if (!fragmentProgram.GetName().empty())
+        d->setLabel(fragmentProgram.GetName());
+    if (vertexFunction != nullptr)
+    {
+        MTLRef<MTLVertexDescriptor> vertex = MTLRef<MTLVertexDescriptor>::Adopt(new MTLVertexDescriptor());
+        DescribeVertexInput(key, vertexFunction, *vertex);
+        d->vertexDescriptor = vertex;
+    }
+    if (key.tessellated)
+    {
+        const MetalProgramBlobHeader& h = vertexProgram.GetHeader();
+        d->tessellationPartitionMode = static_cast<MTLTessellationPartitionMode>(h.partitionMode);
+        d->tessellationOutputWindingOrder = static_cast<MTLWinding>(h.windingOrder);
+        d->tessellationFactorStepFunction = static_cast<MTLTessellationFactorStepFunction>(vertexProgram.GetTessFactorStepFunction());
+        d->maxTessellationFactor = h.maxTessFactor < 16 ? h.maxTessFactor : 16;
+        d->tessellationFactorScaleEnabled = false;
+        d->tessellationFactorFormat = MTLTessellationFactorFormatHalf;
+        d->tessellationControlPointIndexType = MTLTessellationControlPointIndexTypeNone;
+    }
+    NSError* error = nullptr;
+    MTLRenderPipelineState* state = mtl->newRenderPipelineStateWithDescriptor(d.get(), &error);
+    if (error != nullptr)
+    {
+        char message[2048];
+        std::snprintf(message, sizeof message, "Metal: Error creating pipeline state (%s): %s\n%s", vertexProgram.GetName().c_str(),
+                      error->localizedDescription().c_str(), error->localizedFailureReason().c_str());
+        PrintConsole("%s", message);
+        MTLRelease(state);
+        return nullptr;
+    }
+    return state;
 }

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
+#include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -536,5 +538,199 @@ TEST_F(MetalProgramTest, AttachmentFormatSetsGetIndicesInOrderOfFirstAppearance)
     ASSERT_NE(m_Device->GetAttachmentFormats(2), nullptr);
     EXPECT_EQ(std::memcmp(m_Device->GetAttachmentFormats(2), &second, sizeof second), 0);
     EXPECT_EQ(m_Device->GetAttachmentFormats(3), nullptr);
+}
+}
+
+namespace
+{
+// Render pipelines from keys over programs built from blobs.
+class MetalPipelineTest : public MetalProgramTest
+{
+protected:
+    std::unique_ptr<GpuProgramMetal> Program(int type, const char* name, const std::string& source)
+    {
+        std::vector<uint8_t> blob = Blob(name, source);
+        std::unique_ptr<GpuProgramMetal> p(static_cast<GpuProgramMetal*>(CreateGpuProgramMetal(type, blob.data(), blob.size())));
+        p->channelMask = 1;  // the position channel
+        for (int& slot : p->channelSlots)
+            slot = -1;
+        p->channelSlots[0] = 0;
+        return p;
+    }
+    uint16_t Formats(MTLPixelFormat color, uint8_t samples)
+    {
+        MetalAttachmentFormats f;
+        std::memset(&f, 0, sizeof f);
+        f.colorFormats[0] = static_cast<uint16_t>(color);
+        f.sampleCount = samples;
+        f.colorCount = 1;
+        return m_Device->GetAttachmentFormatsIndex(f);
+    }
+    metal::PipeKey Key(GpuProgramMetal* vertex, GpuProgramMetal* fragment, uint16_t formats)
+    {
+        metal::PipeKey k;
+        std::memset(&k, 0, sizeof k);
+        k.vertexProgram = vertex;
+        k.fragmentProgram = fragment;
+        k.fragmentSerial = fragment != nullptr ? fragment->GetSerial() : 0;
+        k.subpassRemap = kMetalNoRemap;
+        k.attachmentFormatsIndex = formats;
+        k.firstVertexBufferIndex = 2;
+        std::memset(k.streamStrides, 0xFF, sizeof k.streamStrides);
+        return k;
+    }
+    const VertexDeclarationMetal* Declaration()
+    {
+        VertexChannelsInfo channels{};
+        channels.channels[0] = {0, 0, 0, 3};  // stream 0, offset 0, float, 3 components
+        return static_cast<const VertexDeclarationMetal*>(m_Device->GetVertexDeclaration(channels));
+    }
+};
+
+TEST_F(MetalPipelineTest, VertexLayoutsFollowTheBoundStreamsAndANullProgramMakesNothing)
+{
+    auto vertex = Program(kGpuProgramTypeMetalVertex, "vprog", kVertexSource);
+    auto fragment = Program(kGpuProgramTypeMetalFragment, "fshader", kFragmentSource);
+    metal::PipeKey key = Key(vertex.get(), nullptr, Formats(MTLPixelFormatRGBA8Unorm, 1));
+    EXPECT_EQ(vertex->GetPipelineState(key), nullptr);
+    EXPECT_EQ(CreateRenderPipelineState(key), nullptr);
+
+    key = Key(vertex.get(), fragment.get(), Formats(MTLPixelFormatRGBA8Unorm, 1));
+    key.vertexDeclaration = Declaration();
+    key.streamStrides[0] = 12;
+    MTLRenderPipelineState* strided = vertex->GetPipelineState(key);
+    ASSERT_NE(strided, nullptr);
+    EXPECT_EQ(vertex->GetPipelineState(key), strided) << "a hit";
+    const MTLVertexDescriptor& v = *strided->descriptor->vertexDescriptor;
+    EXPECT_EQ(v.attributes[0].bufferIndex, 2u);
+    EXPECT_NE(v.attributes[0].format, 0u);
+    EXPECT_EQ(v.layouts[2].stride, 12u);
+    EXPECT_EQ(v.layouts[2].stepFunction, MTLVertexStepFunctionPerVertex);
+
+    // Only an absent stream's stride byte differs: another entry and state.
+    metal::PipeKey other = key;
+    other.streamStrides[3] = 40;
+    MTLRenderPipelineState* second = vertex->GetPipelineState(other);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, strided);
+
+    metal::PipeKey constant = key;
+    constant.streamStrides[0] = 0;
+    MTLRenderPipelineState* c = vertex->GetPipelineState(constant);
+    ASSERT_NE(c, nullptr);
+    const MTLVertexBufferLayoutDescriptor& layout = c->descriptor->vertexDescriptor->layouts[2];
+    EXPECT_EQ(layout.stride, 16u);
+    EXPECT_EQ(layout.stepRate, 0u);
+    EXPECT_EQ(layout.stepFunction, MTLVertexStepFunctionConstant);
+}
+
+TEST_F(MetalPipelineTest, BlendingIsSetOnlyWhereTheRecordAndTheFormatAllowIt)
+{
+    auto vertex = Program(kGpuProgramTypeMetalVertex, "vprog", kVertexSource);
+    auto fragment = Program(kGpuProgramTypeMetalFragment, "fshader", kFragmentSource);
+    GfxBlendState plain;
+    GfxBlendState alpha;
+    alpha.rt[0].srcBlend = 5;
+    alpha.rt[0].dstBlend = 10;
+    alpha.rt[0].blendOp = 2;
+    alpha.rt[0].writeMask = 7;
+    alpha.alphaToMask = 1;
+    const DeviceBlendState* plainState = m_Device->CreateBlendState(plain);
+    const DeviceBlendState* alphaState = m_Device->CreateBlendState(alpha);
+    struct Case
+    {
+        const char* what;
+        const DeviceBlendState* blend;
+        MTLPixelFormat format;
+        uint8_t samples;
+        bool blending, alphaToCoverage;
+        const char* said;
+    } cases[] = {
+        {"default record on an integer format", plainState, MTLPixelFormatR32Uint, 1, false, false, ""},
+        {"blending on an integer format", alphaState, MTLPixelFormatR32Uint, 1, false, false, "Metal: Blending not supported for format 53\n"},
+        {"blending, one sample", alphaState, MTLPixelFormatRGBA8Unorm, 1, true, false, ""},
+        {"blending, four samples", alphaState, MTLPixelFormatRGBA8Unorm, 4, true, true, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_ProgramConsole.clear();
+        metal::PipeKey key = Key(vertex.get(), fragment.get(), Formats(c.format, c.samples));
+        key.blendState = c.blend;
+        MTLRenderPipelineState* state = vertex->GetPipelineState(key);
+        ASSERT_NE(state, nullptr) << g_ProgramConsole;
+        const MTLRenderPipelineDescriptor& d = *state->descriptor;
+        EXPECT_EQ(d.colorAttachments[0].blendingEnabled, c.blending);
+        EXPECT_EQ(d.alphaToCoverageEnabled, c.alphaToCoverage);
+        EXPECT_EQ(g_ProgramConsole, c.said);
+        if (c.blending)
+        {
+            EXPECT_EQ(d.colorAttachments[0].sourceRGBBlendFactor, MTLBlendFactorSourceAlpha);
+            EXPECT_EQ(d.colorAttachments[0].destinationRGBBlendFactor, MTLBlendFactorOneMinusSourceAlpha);
+            EXPECT_EQ(d.colorAttachments[0].rgbBlendOperation, MTLBlendOperationReverseSubtract);
+            EXPECT_EQ(d.colorAttachments[0].writeMask, 7u);
+        }
+        else
+        {
+            EXPECT_EQ(d.colorAttachments[0].writeMask, static_cast<NSUInteger>(MTLColorWriteMaskAll));
+        }
+    }
+}
+
+TEST_F(MetalPipelineTest, ARefusedStateIsSaidOnceAndAReplacedFragmentProgramGetsItsOwnPipelines)
+{
+    auto vertex = Program(kGpuProgramTypeMetalVertex, "vprog", kVertexSource);
+    vertex->SetName("Hidden/Test");
+    // A vertex function in the fragment stage: Metal refuses the state.
+    auto wrong = Program(kGpuProgramTypeMetalFragment, "vprog", kVertexSource);
+    const metal::PipeKey refused = Key(vertex.get(), wrong.get(), Formats(MTLPixelFormatRGBA8Unorm, 1));
+    EXPECT_EQ(vertex->GetPipelineState(refused), nullptr);
+    EXPECT_EQ(g_ProgramConsole, "Metal: Error creating pipeline state (Hidden/Test): Render pipeline state creation failed\n"
+                                "Function 'vprog' is not a fragment function");
+    g_ProgramConsole.clear();
+    EXPECT_EQ(vertex->GetPipelineState(refused), nullptr);
+    EXPECT_EQ(g_ProgramConsole, "") << "null is kept and not retried";
+
+    // A fragment program destroyed and another made at its address.
+    alignas(GpuProgramMetal) unsigned char storage[sizeof(GpuProgramMetal)];
+    std::vector<uint8_t> blob = Blob("fshader", kFragmentSource);
+    GpuProgramMetal* first = new (storage) GpuProgramMetal();
+    first->CreateFromShaderFormSource(kGpuProgramTypeMetalFragment, "fshader", kFragmentSource, std::strlen(kFragmentSource));
+    MTLRenderPipelineState* old = vertex->GetPipelineState(Key(vertex.get(), first, Formats(MTLPixelFormatRGBA8Unorm, 1)));
+    ASSERT_NE(old, nullptr);
+    first->~GpuProgramMetal();
+    const std::string other = "fragment half4 fshader() { return half4(0); }\n";
+    GpuProgramMetal* second = new (storage) GpuProgramMetal();
+    second->CreateFromShaderFormSource(kGpuProgramTypeMetalFragment, "fshader", other.data(), other.size());
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(storage));
+    MTLRenderPipelineState* fresh = vertex->GetPipelineState(Key(vertex.get(), second, Formats(MTLPixelFormatRGBA8Unorm, 1)));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, old) << "the old program's pipeline is not met again";
+    EXPECT_EQ(fresh->descriptor->fragmentFunction.get(), second->GetFunction(kMetalNoRemap));
+    second->~GpuProgramMetal();
+}
+
+TEST_F(MetalPipelineTest, ATessellatedKeyTakesTheProgramsSettingsWithTheFactorCappedAt16)
+{
+    GetGraphicsCaps().shaderCapsFlags = 0x20000;
+    const std::string source = "struct P { float4 p [[attribute(0)]]; };\n"
+                               "struct Q { float4 f [[attribute(1)]]; patch_control_point<P> cp; };\n"
+                               "[[patch(triangle, 3)]] vertex float4 vprog(Q in [[stage_in]]) { return 0; }\n";
+    auto vertex = Program(kGpuProgramTypeMetalVertex, "vprog", source);
+    auto fragment = Program(kGpuProgramTypeMetalFragment, "fshader", kFragmentSource);
+    ASSERT_EQ(vertex->GetHeader().maxTessFactor, 64u);
+    metal::PipeKey key = Key(vertex.get(), fragment.get(), Formats(MTLPixelFormatRGBA8Unorm, 1));
+    key.tessellated = 1;
+    MTLRenderPipelineState* state = vertex->GetPipelineState(key);
+    ASSERT_NE(state, nullptr) << g_ProgramConsole;
+    EXPECT_EQ(state->descriptor->maxTessellationFactor, 16u);
+    EXPECT_EQ(state->descriptor->tessellationFactorFormat, MTLTessellationFactorFormatHalf);
+    EXPECT_FALSE(state->descriptor->tessellationFactorScaleEnabled);
+    const MTLVertexDescriptor& v = *state->descriptor->vertexDescriptor;
+    EXPECT_EQ(v.layouts[2].stepFunction, MTLVertexStepFunctionPerPatchControlPoint);
+    EXPECT_EQ(v.layouts[2].stride, 16u);
+    EXPECT_EQ(v.layouts[3].stepFunction, MTLVertexStepFunctionPerPatch);
+    EXPECT_EQ(vertex->GetControlPointStride(), 16u);
+    EXPECT_EQ(vertex->GetPatchDataStride(), 16u);
 }
 }
