@@ -231,6 +231,9 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label)
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
+    for (auto& entry : m_ComputePipelines)
+        MTLRelease(entry.second);
+    m_ComputePipelines.clear();
     GetEngineCallbackRegistry().graphicsDeviceEvent.Invoke(1);
     ReleaseSharedBuffers();
     {

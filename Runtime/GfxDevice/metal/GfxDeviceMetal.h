@@ -117,6 +117,29 @@ struct MetalAttachmentFormatsLess
     bool operator()(const MetalAttachmentFormats& a, const MetalAttachmentFormats& b) const;
 };
 
+class GpuProgramMetal;
+class VertexDeclarationMetal;
+
+// The compute pipeline key, compared as its five 64-bit words (zero-filled
+// before use).  Index type 0 none, 4 32-bit indices, any other 16-bit; the
+// index buffer sits one below the first stage-input buffer.
+struct ComputePipeKey
+{
+    MTLFunction* function;
+    const GpuProgramMetal* stageInputProgram;
+    const VertexDeclarationMetal* vertexDeclaration;
+    uint32_t indexType;
+    uint16_t firstBufferIndex;
+    uint8_t streamStrides[4];
+    uint8_t padding[6];
+};
+static_assert(sizeof(ComputePipeKey) == 40, "five 64-bit words");
+static_assert(std::has_unique_object_representations_v<ComputePipeKey>, "every byte of the key is a member");
+struct ComputePipeKeyLess
+{
+    bool operator()(const ComputePipeKey& a, const ComputePipeKey& b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
+};
+
 class GfxDeviceMetalBase : public GfxDeviceMetalPlaceholders, public StereoBackEnd
 {
 public:
@@ -255,6 +278,12 @@ public:
     BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
     size_t GetComputeBufferMapSize() const { return m_ComputeBuffers.size(); }
 
+    // The compute pipeline state of a key, made at its first lookup and kept
+    // (a null one too) for the device's life; render thread only.
+    MTLComputePipelineState* GetComputePipelineState(const ComputePipeKey& key);
+    // The descriptor (+1) a key's state is made from.
+    static MTLComputePipelineDescriptor* DescribeComputePipeline(const ComputePipeKey& key);
+
     MetalScratchBuffer& GetConstantScratch() { return *m_ConstantScratch; }
     MetalScratchBuffer& GetTessellationScratch() { return *m_TessellationScratch; }
     // Uploads counted per target: vertex (bit 0) and index (bit 1).
@@ -278,6 +307,7 @@ private:
     std::unique_ptr<MetalScratchBuffer> m_ConstantScratch;
     std::unique_ptr<MetalScratchBuffer> m_TessellationScratch;
     std::map<uint32_t, BufferMetal*> m_ComputeBuffers;
+    std::map<ComputePipeKey, MTLComputePipelineState*, ComputePipeKeyLess> m_ComputePipelines;
     UploadStats m_Uploads;
     double m_FrameGpuTime = 0.0;
     static RenderSurfaceMetal s_BackBufferColor;

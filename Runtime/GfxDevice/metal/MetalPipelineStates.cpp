@@ -143,38 +143,54 @@ bool IsDefaultBlend(const GfxBlendTargetState& t)
            t.blendOpAlpha == 0;
 }
 
+// The attributes a program's input channels read from a declaration's
+// streams, at the program's slots and buffer firstBuffer plus the stream;
+// the streams read are marked used.
+template<class Attribute>
+void DescribeChannels(const GpuProgramMetal& program, const VertexChannelsInfo& channels, uint32_t firstBuffer, Attribute* attributes,
+                      bool (&used)[kMaxVertexStreams])
+{
+    const uint32_t mask = static_cast<uint32_t>(program.channelMask);
+    for (int c = 0; c < kVertexChannelCount && (1u << c) <= mask; ++c)
+    {
+        const int slot = program.channelSlots[c];
+        const ChannelInfo& channel = channels.channels[c];
+        if ((mask & (1u << c)) == 0 || slot < 0 || slot >= kMTLMaxBufferArguments || channel.stream >= kMaxVertexStreams)
+            continue;
+        Attribute& a = attributes[slot];
+        a.format = VertexFormatToMetal(channel.format, channel.dimension);
+        a.offset = channel.offset;
+        a.bufferIndex = firstBuffer + channel.stream;
+        used[channel.stream] = true;
+    }
+}
+
+// The layouts of the used, bound streams: stride 0 is one constant element
+// (read with stride 16 and step rate 0).
+template<class Layout, class Step>
+void DescribeStreams(const uint8_t (&strides)[4], uint32_t firstBuffer, const bool (&used)[kMaxVertexStreams], Layout* layouts, Step perElement,
+                     Step constant)
+{
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+    {
+        if (!used[s] || strides[s] == 0xFF || firstBuffer + s >= static_cast<uint32_t>(kMTLMaxBufferArguments))
+            continue;
+        Layout& layout = layouts[firstBuffer + s];
+        layout.stride = strides[s] != 0 ? strides[s] : 16;
+        layout.stepFunction = strides[s] != 0 ? perElement : constant;
+        layout.stepRate = strides[s] != 0 ? 1 : 0;
+    }
+}
+
 void DescribeVertexInput(const metal::PipeKey& key, MTLFunction* vertexFunction, MTLVertexDescriptor& vertex)
 {
     const GpuProgramMetal& program = *key.vertexProgram;
     if (key.vertexDeclaration != nullptr && !key.tessellated)
     {
-        const VertexChannelsInfo& channels = key.vertexDeclaration->GetChannels();
-        const uint32_t mask = static_cast<uint32_t>(program.channelMask);
         bool used[kMaxVertexStreams] = {};
-        for (int c = 0; c < kVertexChannelCount && (1u << c) <= mask; ++c)
-        {
-            if ((mask & (1u << c)) == 0)
-                continue;
-            const int slot = program.channelSlots[c];
-            const ChannelInfo& channel = channels.channels[c];
-            if (slot < 0 || slot >= kMTLMaxBufferArguments || channel.stream >= kMaxVertexStreams)
-                continue;
-            MTLVertexAttributeDescriptor& a = vertex.attributes[slot];
-            a.format = VertexFormatToMetal(channel.format, channel.dimension);
-            a.offset = channel.offset;
-            a.bufferIndex = key.firstVertexBufferIndex + channel.stream;
-            used[channel.stream] = true;
-        }
-        for (int s = 0; s < kMaxVertexStreams; ++s)
-        {
-            if (!used[s] || key.streamStrides[s] == 0xFF || key.firstVertexBufferIndex + s >= kMTLMaxBufferArguments)
-                continue;
-            MTLVertexBufferLayoutDescriptor& layout = vertex.layouts[key.firstVertexBufferIndex + s];
-            const uint8_t stride = key.streamStrides[s];
-            layout.stride = stride != 0 ? stride : 16;
-            layout.stepFunction = stride != 0 ? MTLVertexStepFunctionPerVertex : MTLVertexStepFunctionConstant;
-            layout.stepRate = stride != 0 ? 1 : 0;
-        }
+        DescribeChannels(program, key.vertexDeclaration->GetChannels(), key.firstVertexBufferIndex, vertex.attributes, used);
+        DescribeStreams(key.streamStrides, key.firstVertexBufferIndex, used, vertex.layouts, MTLVertexStepFunctionPerVertex,
+                        MTLVertexStepFunctionConstant);
         return;
     }
     if (key.tessellated)
@@ -309,5 +325,60 @@ MTLRenderPipelineState* CreateRenderPipelineState(const metal::PipeKey& key)
         MTLRelease(state);
         return nullptr;
     }
+    return state;
+}
+
+// ---- compute pipeline states ----
+
+MTLComputePipelineDescriptor* GfxDeviceMetal::DescribeComputePipeline(const ComputePipeKey& key)
+{
+    MTLComputePipelineDescriptor* d = new MTLComputePipelineDescriptor();
+    d->computeFunction = MTLRef<MTLFunction>(key.function);
+    if (GetGraphicsCaps().metal.hasFunctionLabel && key.function != nullptr && !key.function->label().empty())
+        d->setLabel(key.function->label());
+    if (key.stageInputProgram == nullptr || key.vertexDeclaration == nullptr)
+        return d;
+    MTLRef<MTLStageInputOutputDescriptor> input = MTLRef<MTLStageInputOutputDescriptor>::Adopt(new MTLStageInputOutputDescriptor());
+    bool used[kMaxVertexStreams] = {};
+    DescribeChannels(*key.stageInputProgram, key.vertexDeclaration->GetChannels(), key.firstBufferIndex, input->attributes, used);
+    DescribeStreams(key.streamStrides, key.firstBufferIndex, used, input->layouts,
+                    key.indexType != 0 ? MTLStepFunctionThreadPositionInGridXIndexed : MTLStepFunctionThreadPositionInGridX,
+                    MTLStepFunctionConstant);
+    if (key.indexType != 0)
+    {
+        input->indexType = key.indexType == 4 ? MTLIndexTypeUInt32 : MTLIndexTypeUInt16;
+        // The index buffer sits one below the first stream; a first stream
+        // at 0 leaves none below it.
+        input->indexBufferIndex = key.firstBufferIndex > 0 ? key.firstBufferIndex - 1u : 0u;
+    }
+    d->stageInputDescriptor = input;
+    return d;
+}
+
+MTLComputePipelineState* GfxDeviceMetal::GetComputePipelineState(const ComputePipeKey& key)
+{
+    auto found = m_ComputePipelines.find(key);
+    if (found != m_ComputePipelines.end())
+        return found->second;
+    MTLComputePipelineState* state = nullptr;
+    MTLDevice* device = GetMetalMTLDevice();
+    if (device != nullptr && key.function != nullptr)
+    {
+        MTLRef<MTLComputePipelineDescriptor> d = MTLRef<MTLComputePipelineDescriptor>::Adopt(DescribeComputePipeline(key));
+        NSError* error = nullptr;
+        // Before iOS 9 there is no descriptor form: the stage input goes unused.
+        state = GetGraphicsCaps().metal.os9 ? device->newComputePipelineStateWithDescriptor(d.get(), MTLPipelineOptionNone, nullptr, &error)
+                                            : device->newComputePipelineStateWithFunction(key.function, &error);
+        if (error != nullptr)
+        {
+            char message[2048];
+            std::snprintf(message, sizeof message, "Metal: Error creating compute pipeline state: %s\n%s\n",
+                          error->localizedDescription().c_str(), error->localizedFailureReason().c_str());
+            PrintConsole("%s", message);
+            MTLRelease(state);
+            state = nullptr;
+        }
+    }
+    m_ComputePipelines.emplace(key, state);
     return state;
 }

@@ -734,3 +734,66 @@ TEST_F(MetalPipelineTest, ATessellatedKeyTakesTheProgramsSettingsWithTheFactorCa
     EXPECT_EQ(vertex->GetPatchDataStride(), 16u);
 }
 }
+
+namespace
+{
+TEST_F(MetalPipelineTest, ComputePipelinesAreKeptPerKeyAndTheirStageInputFollowsTheIndexType)
+{
+    GetGraphicsCaps().metal.os9 = true;
+    const std::string source = "kernel void tessFactors(uint id [[thread_position_in_grid]]) { }\n";
+    MTLRef<MTLLibrary> library = MTLRef<MTLLibrary>::Adopt(CreateMetalLibrary(source.data(), source.size(), kMetalNoRemap));
+    MTLRef<MTLFunction> kernel = MTLRef<MTLFunction>::Adopt(GetMetalFunction(library.get(), "tessFactors"));
+    ASSERT_TRUE(kernel);
+    ComputePipeKey plain;
+    std::memset(&plain, 0, sizeof plain);
+    plain.function = kernel.get();
+    MTLComputePipelineState* state = m_Device->GetComputePipelineState(plain);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(m_Device->GetComputePipelineState(plain), state);
+    EXPECT_FALSE(state->hasStageInput);
+
+    auto vertex = Program(kGpuProgramTypeMetalVertex, "vprog", kVertexSource);
+    struct Case
+    {
+        uint32_t indexType;
+        MTLIndexType expected;
+        MTLStepFunction step;
+    } cases[] = {{2, MTLIndexTypeUInt16, MTLStepFunctionThreadPositionInGridXIndexed},
+                 {4, MTLIndexTypeUInt32, MTLStepFunctionThreadPositionInGridXIndexed},
+                 {0, MTLIndexTypeUInt16, MTLStepFunctionThreadPositionInGridX}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.indexType);
+        ComputePipeKey key = plain;
+        key.stageInputProgram = vertex.get();
+        key.vertexDeclaration = Declaration();
+        key.indexType = c.indexType;
+        key.firstBufferIndex = 5;
+        std::memset(key.streamStrides, 0xFF, sizeof key.streamStrides);
+        key.streamStrides[0] = 12;
+        MTLRef<MTLComputePipelineDescriptor> d = MTLRef<MTLComputePipelineDescriptor>::Adopt(GfxDeviceMetal::DescribeComputePipeline(key));
+        ASSERT_TRUE(d->stageInputDescriptor);
+        const MTLStageInputOutputDescriptor& input = *d->stageInputDescriptor;
+        EXPECT_EQ(input.attributes[0].bufferIndex, 5u);
+        EXPECT_EQ(input.layouts[5].stride, 12u);
+        EXPECT_EQ(input.layouts[5].stepFunction, c.step);
+        EXPECT_EQ(input.indexType, c.expected);
+        EXPECT_EQ(input.indexBufferIndex, c.indexType != 0 ? 4u : 0u);
+        MTLComputePipelineState* withInput = m_Device->GetComputePipelineState(key);
+        ASSERT_NE(withInput, nullptr);
+        EXPECT_NE(withInput, state);
+        EXPECT_TRUE(withInput->hasStageInput);
+    }
+
+    // A function that is no kernel: said once, null kept.
+    ComputePipeKey wrong;
+    std::memset(&wrong, 0, sizeof wrong);
+    wrong.function = vertex->GetFunction(kMetalNoRemap);
+    g_ProgramConsole.clear();
+    EXPECT_EQ(m_Device->GetComputePipelineState(wrong), nullptr);
+    EXPECT_EQ(g_ProgramConsole.rfind("Metal: Error creating compute pipeline state: ", 0), 0u) << g_ProgramConsole;
+    g_ProgramConsole.clear();
+    EXPECT_EQ(m_Device->GetComputePipelineState(wrong), nullptr);
+    EXPECT_EQ(g_ProgramConsole, "");
+}
+}
