@@ -9,8 +9,19 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+class GfxBuffer;
 class GfxDevice;
 class VertexDeclaration;
+
+// Where a back end with per-frame GPU memory takes the dynamic geometry's
+// chunks from: GetChunk points the buffer object at size bytes that stay
+// valid for the current frame.
+class DynamicVBOScratchMemory
+{
+public:
+    virtual ~DynamicVBOScratchMemory() = default;
+    virtual void GetChunk(GfxBuffer* buffer, uint32_t size) = 0;
+};
 
 // The chunk as the buffer tracks it (and as the command stream carries it):
 // the buffer handles, then strides, counts, render mode (-1 no chunk) and

@@ -74,6 +74,21 @@ void BufferMetal::Initialize(const void* data, bool wrap)
         device->MapComputeBuffer(desc.id, this);
 }
 
+void BufferMetal::PointAt(const MetalScratchAllocation& allocation)
+{
+    m_Allocation = allocation;
+    m_DataSize = allocation.size;
+}
+
+void MetalDynamicVBOScratchMemory::GetChunk(GfxBuffer* buffer, uint32_t size)
+{
+    m_RequestedSize = size;
+    m_Current = MetalScratchAllocation();
+    m_Scratch.Allocate(size, &m_Current, 64);
+    if (buffer != nullptr)
+        static_cast<BufferMetal*>(buffer)->PointAt(m_Current);
+}
+
 uint8_t* BufferMetal::BeginWrite(uint64_t offset, uint64_t size)
 {
     if (size == 0)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 
@@ -37,6 +38,14 @@ public:
     void WaitForGPUWriter(MetalCommandContext& context);
     void WaitForGPUCounterWriter(MetalCommandContext& context);
 
+    // A wrapping buffer (no storage of its own) points at someone else's
+    // allocation; its data size becomes that allocation's size.
+    void PointAt(const MetalScratchAllocation& allocation);
+    // The scratch memory a wrapping buffer takes its chunks from, when it
+    // was made with one.
+    DynamicVBOScratchMemory* GetScratchMemory() const { return m_ScratchMemory.get(); }
+    void AdoptScratchMemory(std::unique_ptr<DynamicVBOScratchMemory> memory) { m_ScratchMemory = std::move(memory); }
+
     const MetalScratchAllocation& GetAllocation() const { return m_Allocation; }
     MetalScratchAllocation& GetAllocation() { return m_Allocation; }
     MetalScratchBuffer* GetScratchBuffer() const { return m_Scratch.get(); }
@@ -61,6 +70,7 @@ private:
 
     MetalScratchAllocation m_Allocation;
     std::unique_ptr<MetalScratchBuffer> m_Scratch;
+    std::unique_ptr<DynamicVBOScratchMemory> m_ScratchMemory;
     int64_t m_WriteOffset = -1;
     int64_t m_WriteSize = -1;
     std::string m_Name;
@@ -72,4 +82,23 @@ private:
     MTLRef<MTLCommandBuffer> m_GPUCounterUser;
     bool m_PendingGPUWrite = false;
     bool m_CounterBuffer = false;
+};
+
+// The dynamic geometry's chunks, taken from the device's constant scratch
+// buffer with alignment 64.  It keeps its own reference to the last chunk's
+// Metal buffer until the next request, so the range outlives a wrapper that
+// drops its view early.
+class MetalDynamicVBOScratchMemory : public DynamicVBOScratchMemory
+{
+public:
+    explicit MetalDynamicVBOScratchMemory(MetalScratchBuffer& scratch) : m_Scratch(scratch) {}
+    void GetChunk(GfxBuffer* buffer, uint32_t size) override;
+
+    const MetalScratchAllocation& GetCurrent() const { return m_Current; }
+    uint32_t GetRequestedSize() const { return m_RequestedSize; }
+
+private:
+    MetalScratchBuffer& m_Scratch;
+    MetalScratchAllocation m_Current;
+    uint32_t m_RequestedSize = 0;
 };

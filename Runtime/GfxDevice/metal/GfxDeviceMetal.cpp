@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -114,6 +115,7 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label) : GfxDeviceMetalPlaceho
     ClearRandomWriteTargets();
     InvalidateState();
     ResetFrameStats();
+    m_AttachmentFormatList.reserve(16);
     SetRendererKind(kGfxRendererMetal, 4, 2);
     m_GlobalDepthBias = 0.0f;
     m_GlobalSlopeDepthBias = 0.0f;
@@ -125,6 +127,7 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label) : GfxDeviceMetalPlaceho
 GfxDeviceMetalBase::~GfxDeviceMetalBase()
 {
     m_Context.Destroy();
+    m_DepthStencilStates.Clear([](MTLDepthStencilState* state) { MTLRelease(state); });
 }
 
 void GfxDeviceMetalBase::InvalidateState()
@@ -197,6 +200,8 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label)
     m_Context.Init(m_ConstantScratch.get());
     m_Context.GetConstantBuffers().FrameReset();
     GfxDeviceWorker::SetScopedCommandRunner(kGfxRendererMetal, &MetalWorkerCommandScope);
+    // The shader system makes Metal programs for types 23 and 24 through it.
+    InstallGpuProgramFactoryMetal();
     m_StateCaches = std::make_unique<StateObjectCaches>();
 
     // Created empty with the cap of four, then signalled once per frame:
@@ -226,6 +231,9 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label)
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
+    for (auto& entry : m_ComputePipelines)
+        MTLRelease(entry.second);
+    m_ComputePipelines.clear();
     GetEngineCallbackRegistry().graphicsDeviceEvent.Invoke(1);
     ReleaseSharedBuffers();
     {
@@ -267,6 +275,22 @@ VertexDeclaration* GfxDeviceMetal::GetVertexDeclaration(const VertexChannelsInfo
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc)
 {
     return new BufferMetal(desc);
+}
+
+GfxBuffer* GfxDeviceMetal::CreateScratchBuffer(const GfxBufferDesc& desc)
+{
+    auto memory = std::make_unique<MetalDynamicVBOScratchMemory>(*m_ConstantScratch);
+    GfxBufferDesc wrapped;
+    wrapped.size = 0;
+    wrapped.target = desc.target;
+    wrapped.usage = 1;
+    wrapped.stride = 0;
+    wrapped.id = 0;
+    BufferMetal* buffer = new BufferMetal(wrapped);
+    buffer->Initialize(nullptr, true);
+    buffer->PointAt(memory->GetCurrent());
+    buffer->AdoptScratchMemory(std::move(memory));
+    return buffer;
 }
 
 void GfxDeviceMetal::CountUpload(uint32_t target, uint64_t bytes)

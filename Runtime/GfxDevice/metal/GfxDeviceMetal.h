@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 #include <type_traits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -98,6 +99,47 @@ public:
     GFX_DEVICE_OPERATIONS(GFX_METAL_PLACEHOLDER)
 };
 
+// The attachment formats of a render pass, compared as raw bytes: Metal
+// pixel formats of colour attachments 0 to 7 (0 absent), depth and stencil,
+// the sample count and the colour count.
+struct MetalAttachmentFormats
+{
+    uint16_t colorFormats[8];
+    uint16_t depthFormat;
+    uint16_t stencilFormat;
+    uint8_t sampleCount;
+    uint8_t colorCount;
+};
+static_assert(sizeof(MetalAttachmentFormats) == 22, "eleven 16-bit words");
+// The registry's order: the 16-bit words compared from the last to the first.
+struct MetalAttachmentFormatsLess
+{
+    bool operator()(const MetalAttachmentFormats& a, const MetalAttachmentFormats& b) const;
+};
+
+class GpuProgramMetal;
+class VertexDeclarationMetal;
+
+// The compute pipeline key, compared as its five 64-bit words (zero-filled
+// before use).  Index type 0 none, 4 32-bit indices, any other 16-bit; the
+// index buffer sits one below the first stage-input buffer.
+struct ComputePipeKey
+{
+    MTLFunction* function;
+    const GpuProgramMetal* stageInputProgram;
+    const VertexDeclarationMetal* vertexDeclaration;
+    uint32_t indexType;
+    uint16_t firstBufferIndex;
+    uint8_t streamStrides[4];
+    uint8_t padding[6];
+};
+static_assert(sizeof(ComputePipeKey) == 40, "five 64-bit words");
+static_assert(std::has_unique_object_representations_v<ComputePipeKey>, "every byte of the key is a member");
+struct ComputePipeKeyLess
+{
+    bool operator()(const ComputePipeKey& a, const ComputePipeKey& b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
+};
+
 class GfxDeviceMetalBase : public GfxDeviceMetalPlaceholders, public StereoBackEnd
 {
 public:
@@ -127,8 +169,25 @@ public:
         }
     };
 
+    using DepthStencilCache = GfxDoubleCache<DepthStencilKey, MTLDepthStencilState*, GfxGenericHash, MemCmpEqualTo,
+                                             GfxDoubleCacheConcurrencyPolicy::LocklessGet, DepthStencilKeyGenerator>;
+
     explicit GfxDeviceMetalBase(MemLabelId label);
     ~GfxDeviceMetalBase() override;
+
+    // The depth-stencil state of a key, made at its first lookup and kept,
+    // a null one too, for the device's life.
+    MTLDepthStencilState* GetDepthStencilState(const DepthStencilKey& key);
+    // A new state (+1) for a key; the depth comparisons are reversed, as the
+    // back end works with a reversed depth range.
+    static MTLDepthStencilState* CreateDepthStencilState(const DepthStencilKey& key);
+    // The registry of render-pass attachment formats: indices 0, 1, 2, ... in
+    // order of first appearance, never taken back.
+    uint16_t GetAttachmentFormatsIndex(const MetalAttachmentFormats& formats);
+    const MetalAttachmentFormats* GetAttachmentFormats(uint16_t index) const
+    {
+        return index < m_AttachmentFormatList.size() ? m_AttachmentFormatList[index] : nullptr;
+    }
 
     // The state caches live with the device level that creates them.
     DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
@@ -170,6 +229,9 @@ public:
 protected:
     MetalCommandContext m_Context;
     std::unique_ptr<StateObjectCaches> m_StateCaches;
+    DepthStencilCache m_DepthStencilStates;
+    std::map<MetalAttachmentFormats, uint16_t, MetalAttachmentFormatsLess> m_AttachmentFormats;
+    std::vector<const MetalAttachmentFormats*> m_AttachmentFormatList;
     bool m_RasterDirty = true;
     bool m_DepthStencilDirty = true;
     bool m_FrontFaceFlip = false;
@@ -192,6 +254,11 @@ public:
     VertexDeclarationCacheMetal& GetVertexDeclarationCache() { return *m_Declarations; }
 
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    // A buffer without storage of its own, viewing the dynamic geometry's
+    // current chunk of the constant scratch buffer; only the target of the
+    // description is used, and the buffer owns the scratch memory that
+    // moves it to each new chunk.
+    GfxBuffer* CreateScratchBuffer(const GfxBufferDesc& desc) override;
     void InitializeBuffer(GfxBuffer* buffer, const void* data, size_t size) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, size_t size) override;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
@@ -210,6 +277,12 @@ public:
     void UnmapComputeBuffer(ComputeBufferID id, BufferMetal* buffer);
     BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
     size_t GetComputeBufferMapSize() const { return m_ComputeBuffers.size(); }
+
+    // The compute pipeline state of a key, made at its first lookup and kept
+    // (a null one too) for the device's life; render thread only.
+    MTLComputePipelineState* GetComputePipelineState(const ComputePipeKey& key);
+    // The descriptor (+1) a key's state is made from.
+    static MTLComputePipelineDescriptor* DescribeComputePipeline(const ComputePipeKey& key);
 
     MetalScratchBuffer& GetConstantScratch() { return *m_ConstantScratch; }
     MetalScratchBuffer& GetTessellationScratch() { return *m_TessellationScratch; }
@@ -234,6 +307,7 @@ private:
     std::unique_ptr<MetalScratchBuffer> m_ConstantScratch;
     std::unique_ptr<MetalScratchBuffer> m_TessellationScratch;
     std::map<uint32_t, BufferMetal*> m_ComputeBuffers;
+    std::map<ComputePipeKey, MTLComputePipelineState*, ComputePipeKeyLess> m_ComputePipelines;
     UploadStats m_Uploads;
     double m_FrameGpuTime = 0.0;
     static RenderSurfaceMetal s_BackBufferColor;

@@ -40,24 +40,30 @@ void Wait(MTLCommandBuffer* buffer, int mode)
     else if (mode == MetalCommandContext::kCommitWaitScheduled)
         buffer->waitUntilScheduled();
 }
-
-// The store action a setup's action becomes when the pass ends (0 store,
-// 1 resolve, 2 store and resolve, 3 discard).
-MTLStoreAction GetMetalStoreAction(int setupAction, bool hasResolveTexture)
-{
-    switch (setupAction)
-    {
-    case 3: return MTLStoreActionDontCare;
-    case 1: return hasResolveTexture ? MTLStoreActionMultisampleResolve : MTLStoreActionStore;
-    case 2: return hasResolveTexture ? MTLStoreActionStoreAndMultisampleResolve : MTLStoreActionStore;
-    default: return MTLStoreActionStore;
-    }
-}
 }
 
 MTLCommandQueue* GetMetalCurrentCommandQueue()
 {
     return g_CurrentQueue.get();
+}
+
+MTLStoreAction GetMetalStoreAction(int action, uint32_t resolveRequest, MTLStorageMode storageMode, bool hasResolveTexture,
+                                   bool resolveFlag)
+{
+    const bool memoryless = GetGraphicsCaps().metal.memorylessStorage;
+    // Without memoryless storage, single-sample rendering went straight into
+    // the resolve target, whose contents must be kept.
+    if ((resolveRequest & kMetalResolveRequestSingleSample) != 0 && !memoryless)
+        action = 0;
+    if (hasResolveTexture)
+    {
+        if (storageMode == MTLStorageModeMemoryless || action == 3)
+            return MTLStoreActionMultisampleResolve;
+        if (resolveFlag || action == 0 || action == 2)
+            return memoryless ? MTLStoreActionStoreAndMultisampleResolve : MTLStoreActionMultisampleResolve;
+        return action == 1 ? MTLStoreActionMultisampleResolve : MTLStoreActionDontCare;
+    }
+    return action >= 0 && action <= 2 ? MTLStoreActionStore : MTLStoreActionDontCare;
 }
 
 void MetalGpuTimeHandler(MTLCommandBuffer* commandBuffer)
@@ -139,6 +145,8 @@ MTLRenderCommandEncoder* MetalCommandContext::BeginRenderEncoder(MTLRenderPassDe
     GfxDeviceMetal* device = GetMetalDeviceObject();
     m_RendersToBackBuffer = descriptor != nullptr && device != nullptr && descriptor->colorAttachments[0].texture &&
                             descriptor->colorAttachments[0].texture.get() == device->GetBackBufferColor().texture;
+    for (NSUInteger i = 0; i < kMTLMaxColorAttachments; ++i)
+        m_ResolveFlags[i] = descriptor != nullptr && descriptor->colorAttachments[i].resolveTexture;
     EnsureCommandBuffer();
     if (!m_CommandBuffer || descriptor == nullptr)
         return nullptr;
@@ -157,14 +165,20 @@ void MetalCommandContext::EndRenderEncoder()
         {
             const MTLRenderPassColorAttachmentDescriptor& attachment = m_PassDescriptor->colorAttachments[i];
             if (attachment.texture && attachment.storeAction == MTLStoreActionUnknown)
-                m_RenderEncoder->setColorStoreAction(GetMetalStoreAction(0, attachment.resolveTexture.get() != nullptr), i);
+                m_RenderEncoder->setColorStoreAction(GetMetalStoreAction(m_StoreSetup.colorStoreActions[i], m_StoreSetup.colorResolveRequests[i],
+                                                                         attachment.texture->storageMode(),
+                                                                         attachment.resolveTexture.get() != nullptr, m_ResolveFlags[i]),
+                                                     i);
         }
+        const bool depthDiscarded = m_StoreSetup.depthStoreAction == 3;
         const MTLRenderPassDepthAttachmentDescriptor& depth = m_PassDescriptor->depthAttachment;
         if (depth.texture && depth.storeAction == MTLStoreActionUnknown)
-            m_RenderEncoder->setDepthStoreAction(depth.resolveTexture ? MTLStoreActionMultisampleResolve : MTLStoreActionStore);
+            m_RenderEncoder->setDepthStoreAction(depth.resolveTexture ? MTLStoreActionMultisampleResolve
+                                                 : depthDiscarded     ? MTLStoreActionDontCare
+                                                                      : MTLStoreActionStore);
         const MTLRenderPassStencilAttachmentDescriptor& stencil = m_PassDescriptor->stencilAttachment;
         if (stencil.texture && stencil.storeAction == MTLStoreActionUnknown)
-            m_RenderEncoder->setStencilStoreAction(MTLStoreActionStore);
+            m_RenderEncoder->setStencilStoreAction(depthDiscarded ? MTLStoreActionDontCare : MTLStoreActionStore);
     }
     m_PassDescriptor.reset();
     if (m_RenderEncoder)

@@ -8,6 +8,22 @@
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
 #include "platform/metal/Metal.h"
 
+// What a pass ends with, as the render-target setup gives it: each colour
+// attachment's and the depth attachment's store action (0 store, 1 resolve,
+// 2 store and resolve, 3 discard) and each colour surface's resolve-request
+// word (bit 2: single-sample rendering requested).
+struct MetalPassStoreSetup
+{
+    uint8_t colorStoreActions[kMTLMaxColorAttachments] = {};
+    uint32_t colorResolveRequests[kMTLMaxColorAttachments] = {};
+    uint8_t depthStoreAction = 0;
+};
+constexpr uint32_t kMetalResolveRequestSingleSample = 1u << 2;
+
+// The Metal store action of a setup's action for an attachment.
+MTLStoreAction GetMetalStoreAction(int action, uint32_t resolveRequest, MTLStorageMode storageMode, bool hasResolveTexture,
+                                   bool resolveFlag);
+
 class MetalCommandContext
 {
 public:
@@ -28,6 +44,16 @@ public:
     void EndComputeEncoder();
     MTLBlitCommandEncoder* GetBlitEncoder();
     void SetEndOfPassHook(EndOfPassHook hook, void* argument);
+    // The store actions the open pass settles at its end when they were
+    // left unknown.
+    void SetPassStoreSetup(const MetalPassStoreSetup& setup) { m_StoreSetup = setup; }
+    const MetalPassStoreSetup& GetPassStoreSetup() const { return m_StoreSetup; }
+    void SetColorResolveFlag(int index, bool value)
+    {
+        if (index >= 0 && index < kMTLMaxColorAttachments)
+            m_ResolveFlags[index] = value;
+    }
+    bool GetColorResolveFlag(int index) const { return index >= 0 && index < kMTLMaxColorAttachments && m_ResolveFlags[index]; }
 
     MTLCommandBuffer* GetCommandBuffer() const { return m_CommandBuffer.get(); }
     MTLCommandBuffer* GetEarlyCommandBuffer() const { return m_EarlyCommandBuffer.get(); }
@@ -45,6 +71,8 @@ private:
     MTLRef<MTLRenderPassDescriptor> m_PassDescriptor;
     bool m_RendersToBackBuffer = false;
     bool m_InRenderPass = false;
+    bool m_ResolveFlags[kMTLMaxColorAttachments] = {};
+    MetalPassStoreSetup m_StoreSetup;
     MetalConstantBuffers m_ConstantBuffers;
     EndOfPassHook m_EndOfPassHook = nullptr;
     void* m_EndOfPassArgument = nullptr;

@@ -159,8 +159,12 @@ bool MetalConstantBuffers::Write(int index, uint32_t offset, const void* data, u
         if (length <= 64 && std::memcmp(destination, data, length) == 0)
             return false;
         const uint8_t* previous = slot.range.contents + slot.range.offset + slot.versionOffset;
-        MTLRef<MTLBuffer> keepAlive = slot.range.buffer;
         slot.versionOffset += slot.versionSize;
+        // A new range may replace the only reference to the old buffer: it
+        // is kept for the copy.  Most versions fit the range they follow.
+        MTLRef<MTLBuffer> keepAlive;
+        if (static_cast<uint64_t>(slot.versionOffset) + slot.versionSize > slot.range.size)
+            keepAlive = slot.range.buffer;
         EnsureRoom(slot);
         if (slot.range.contents == nullptr)
             return false;

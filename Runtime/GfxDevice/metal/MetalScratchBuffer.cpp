@@ -9,9 +9,6 @@
 
 namespace
 {
-std::atomic<int32_t> g_MetalFrameNumber{0};
-std::atomic<int32_t> g_MetalLastCompletedFrame{-1};
-
 // Chunks whose scratch buffer went away while the GPU still read them.
 Mutex g_DeferredChunksMutex;
 std::deque<MetalScratchChunk*> g_DeferredChunks;
@@ -28,30 +25,20 @@ uint32_t NextPowerOfTwo(uint32_t n)
 }
 }
 
-int32_t MetalCurrentFrameNumber()
-{
-    return g_MetalFrameNumber.load(std::memory_order_acquire);
-}
-
 int32_t MetalAdvanceFrameNumber()
 {
-    return g_MetalFrameNumber.fetch_add(1, std::memory_order_acq_rel) + 1;
-}
-
-int32_t MetalLastCompletedFrameNumber()
-{
-    return g_MetalLastCompletedFrame.load(std::memory_order_acquire);
+    return metal_frames::g_Current.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
 void MetalSetLastCompletedFrameNumber(int32_t frame)
 {
-    g_MetalLastCompletedFrame.store(frame, std::memory_order_release);
+    metal_frames::g_LastCompleted.store(frame, std::memory_order_release);
 }
 
 void MetalResetFrameNumbers()
 {
-    g_MetalFrameNumber.store(0);
-    g_MetalLastCompletedFrame.store(-1);
+    metal_frames::g_Current.store(0);
+    metal_frames::g_LastCompleted.store(-1);
 }
 
 MetalScratchBuffer::MetalScratchBuffer(int kind, uint32_t minimumChunkSize, uint32_t maximumChunks, uint32_t chunksKept)
@@ -120,9 +107,8 @@ void MetalScratchBuffer::MakeChunkBuffer(MetalScratchChunk& chunk, uint32_t byte
     chunk.buffer = std::move(buffer);
 }
 
-void MetalScratchBuffer::AcquireChunk(uint32_t bytes)
+void MetalScratchBuffer::AcquireChunk(uint32_t bytes, int32_t frame)
 {
-    const int32_t frame = MetalCurrentFrameNumber();
     if (m_Current != nullptr)
         m_Queue.push_back(m_Current);
     m_Current = nullptr;
@@ -165,36 +151,13 @@ void MetalScratchBuffer::AcquireChunk(uint32_t bytes)
     ++m_ChunksThisFrame;
 }
 
-uint8_t* MetalScratchBuffer::Allocate(uint32_t size, MetalScratchAllocation* out, uint32_t alignment)
+uint8_t* MetalScratchBuffer::AllocateFromNewChunk(uint32_t size, MetalScratchAllocation* out, int32_t frame)
 {
-    const uint64_t align = alignment == 0 ? 1 : alignment;
-    const int32_t frame = MetalCurrentFrameNumber();
-    Mutex::AutoLock lock(m_Mutex);
+    AcquireChunk(size, frame);
     MetalScratchChunk* chunk = m_Current;
-    uint64_t start = chunk != nullptr ? (chunk->bytesUsed + align - 1) / align * align : 0;
-    if (chunk == nullptr || chunk->lastUsedFrame != frame || start + size > chunk->size)
-    {
-        AcquireChunk(size);
-        chunk = m_Current;
-        start = 0;
-    }
-    if (chunk == nullptr || !chunk->buffer || start + size > chunk->size)
+    if (chunk == nullptr || !chunk->buffer || size > chunk->size)
         return nullptr;
-    if (out != nullptr)
-    {
-        // Most allocations come from the chunk the caller already holds.
-        if (out->buffer.get() != chunk->buffer.get())
-            out->buffer = chunk->buffer;
-        out->storageMode = chunk->storageMode;
-        out->contents = chunk->contents;
-        out->offset = static_cast<uint32_t>(start);
-        out->size = size;
-        out->frame = frame;
-    }
-    chunk->bytesUsed = static_cast<uint32_t>(start + size);
-    // GPU-only storage answers its offset from a null base, computed as an
-    // integer so no pointer is formed from null.
-    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(chunk->contents) + start);
+    return Take(*chunk, 0, size, out, frame);
 }
 
 bool MetalScratchBuffer::TrackHeapAllocation(const MetalScratchAllocation& allocation)

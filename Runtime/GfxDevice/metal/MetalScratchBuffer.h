@@ -11,10 +11,22 @@
 #include "platform/metal/Metal.h"
 
 // The frame number the device advances once per presented frame, and the
-// last completed one, which a frame's completed handler publishes.
-int32_t MetalCurrentFrameNumber();
+// last completed one, which a frame's completed handler publishes.  The
+// reads are inline: every scratch allocation and buffer write asks.
+namespace metal_frames
+{
+inline std::atomic<int32_t> g_Current{0};
+inline std::atomic<int32_t> g_LastCompleted{-1};
+}
+inline int32_t MetalCurrentFrameNumber()
+{
+    return metal_frames::g_Current.load(std::memory_order_acquire);
+}
 int32_t MetalAdvanceFrameNumber();
-int32_t MetalLastCompletedFrameNumber();
+inline int32_t MetalLastCompletedFrameNumber()
+{
+    return metal_frames::g_LastCompleted.load(std::memory_order_acquire);
+}
 void MetalSetLastCompletedFrameNumber(int32_t frame);
 // Back to frame 0 with nothing completed: the device does this when it is made.
 void MetalResetFrameNumbers();
@@ -53,8 +65,22 @@ public:
     MetalScratchBuffer& operator=(const MetalScratchBuffer&) = delete;
 
     // CPU address of the new range (null base plus offset for GPU-only
-    // storage); null when no chunk can hold it.
-    uint8_t* Allocate(uint32_t size, MetalScratchAllocation* out, uint32_t alignment);
+    // storage); null when no chunk can hold it.  Inline for the common case,
+    // a bump within this frame's chunk; a new chunk is taken out of line.
+    uint8_t* Allocate(uint32_t size, MetalScratchAllocation* out, uint32_t alignment)
+    {
+        const uint64_t align = alignment == 0 ? 1 : alignment;
+        const int32_t frame = MetalCurrentFrameNumber();
+        Mutex::AutoLock lock(m_Mutex);
+        MetalScratchChunk* chunk = m_Current;
+        if (chunk != nullptr && chunk->lastUsedFrame == frame)
+        {
+            const uint64_t start = AlignUp(chunk->bytesUsed, align);
+            if (start + size <= chunk->size)
+                return Take(*chunk, start, size, out, frame);
+        }
+        return AllocateFromNewChunk(size, out, frame);
+    }
     bool TrackHeapAllocation(const MetalScratchAllocation& allocation);
     void FrameUpdate();
     void Cleanup();
@@ -70,7 +96,35 @@ public:
     MTLHeap* GetHeap() const { return m_Heap.get(); }
 
 private:
-    void AcquireChunk(uint32_t bytes);
+    // Callers align to powers of two (1 or 64), which a mask does without a
+    // division.
+    static uint64_t AlignUp(uint64_t value, uint64_t alignment)
+    {
+        if ((alignment & (alignment - 1)) == 0)
+            return (value + alignment - 1) & ~(alignment - 1);
+        return (value + alignment - 1) / alignment * alignment;
+    }
+    uint8_t* Take(MetalScratchChunk& chunk, uint64_t start, uint32_t size, MetalScratchAllocation* out, int32_t frame)
+    {
+        if (out != nullptr)
+        {
+            // Most allocations come from the chunk the caller already holds.
+            if (out->buffer.get() != chunk.buffer.get())
+                out->buffer = chunk.buffer;
+            out->storageMode = chunk.storageMode;
+            out->contents = chunk.contents;
+            out->offset = static_cast<uint32_t>(start);
+            out->size = size;
+            out->frame = frame;
+        }
+        chunk.bytesUsed = static_cast<uint32_t>(start + size);
+        // GPU-only storage answers its offset from a null base, computed as
+        // an integer so no pointer is formed from null.
+        return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(chunk.contents) + start);
+    }
+    // Under the mutex: the current chunk is of another frame or full.
+    uint8_t* AllocateFromNewChunk(uint32_t size, MetalScratchAllocation* out, int32_t frame);
+    void AcquireChunk(uint32_t bytes, int32_t frame);
     void MakeChunkBuffer(MetalScratchChunk& chunk, uint32_t bytes);
     static void FreeChunk(MetalScratchChunk* chunk);
 

@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GlesFunctionTable.h"
 #include "Runtime/GfxDevice/opengles/PlatformServices.h"
-#include "Runtime/GfxDevice/opengles/PrintConsoleLongText.h"
+#include "Runtime/Logging/PrintConsoleLongText.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"

@@ -8,13 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/BaseClasses/ObjectModel.h"
+#include "bench/Runtime/GfxDevice/metal/MetalBenchDevice.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
-#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
-#include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Threads/Mutex.h"
 #include "platform/metal/Metal.h"
 
@@ -23,27 +21,6 @@ namespace
 constexpr uint32_t kBenchChunk = 4u << 20;
 // Work between frame turns, outside the timed region.
 constexpr int kBenchFrameLength = 4096;
-
-MTLDevice* g_BenchMTLDevice = nullptr;
-
-// One Metal device over a stand-in that does not execute.
-GfxDeviceMetal& BenchDevice()
-{
-    static GfxDeviceMetal* device = [] {
-        ExecuteStaticInitializers();
-        RegisterCoreModuleTypes();
-        RegisterPlayerSettingsClass();
-        InitializeObjectModel();
-        MTLStandInDeviceConfig config;
-        config.execute = false;
-        g_BenchMTLDevice = new MTLDevice(config);
-        MetalPlatformHooks hooks;
-        hooks.mainMetalDevice = [] { return g_BenchMTLDevice; };
-        SetMetalPlatformHooks(hooks);
-        return static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal());
-    }();
-    return *device;
-}
 
 // The GPU caught up: every chunk is free again.
 void BenchTurnFrame()
@@ -107,7 +84,7 @@ struct BenchPass
         {
             MTLTextureDescriptor* d = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 4, 4, false);
             d->usage = MTLTextureUsageRenderTarget;
-            target = MTLRef<MTLTexture>::Adopt(g_BenchMTLDevice->newTextureWithDescriptor(d));
+            target = MTLRef<MTLTexture>::Adopt(BenchMTLDevice()->newTextureWithDescriptor(d));
         }
         MTLRenderPassDescriptor* pass = MTLRenderPassDescriptor::renderPassDescriptor();
         pass->colorAttachments[0].texture = target;
@@ -118,7 +95,7 @@ struct BenchPass
     {
         context.EndRenderEncoder();
         context.Commit(MetalCommandContext::kCommitNoWait);
-        g_BenchMTLDevice->waitUntilIdle();
+        BenchMTLDevice()->waitUntilIdle();
     }
 };
 }
@@ -212,7 +189,7 @@ static void BM_MemcpyVersionAndBind(benchmark::State& state)
     MetalCommandContext& context = device.GetCommandContext();
     // The same 256-byte version (128 + 64 + 64) copied into a ring.
     constexpr uint32_t kVersion = 256;
-    MTLRef<MTLBuffer> ring = MTLRef<MTLBuffer>::Adopt(g_BenchMTLDevice->newBufferWithLength(kBenchChunk, MTLResourceOptionCPUCacheModeDefault));
+    MTLRef<MTLBuffer> ring = MTLRef<MTLBuffer>::Adopt(BenchMTLDevice()->newBufferWithLength(kBenchChunk, MTLResourceOptionCPUCacheModeDefault));
     uint8_t* bytes = static_cast<uint8_t*>(ring->contents());
     uint8_t version[kVersion] = {};
     uint32_t offset = 0;

@@ -2,6 +2,8 @@
 // their recycling, constant-buffer versions, buffers with renaming and
 // compute data, and the command buffers and encoders that carry the work.
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "platform/metal/Metal.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -672,6 +676,107 @@ TEST_F(MetalMemoryTest, AnXRDeviceOnTheBackBufferMovesWorkToTheDrawableQueue)
     m_Device->GetBackBufferColor().texture = nullptr;
 }
 
+TEST(MetalStoreActions, ASetupsActionBecomesTheStoreActionOfItsAttachment)
+{
+    constexpr MTLStorageMode kPrivate = MTLStorageModePrivate, kMemoryless = MTLStorageModeMemoryless;
+    constexpr uint32_t kSingle = kMetalResolveRequestSingleSample;
+    struct Case
+    {
+        bool memorylessDevice;
+        int action;
+        uint32_t request;
+        MTLStorageMode storage;
+        bool resolve, flag;
+        MTLStoreAction expected;
+    } cases[] = {
+        // Without a resolve texture only a discard drops the contents.
+        {false, 0, 0, kPrivate, false, false, MTLStoreActionStore},
+        {false, 1, 0, kPrivate, false, false, MTLStoreActionStore},
+        {false, 2, 0, kPrivate, false, false, MTLStoreActionStore},
+        {false, 3, 0, kPrivate, false, false, MTLStoreActionDontCare},
+        {false, 7, 0, kPrivate, false, false, MTLStoreActionDontCare},
+        // Single-sample rendering on a device without memoryless storage
+        // drew into the target itself: a discard is kept anyway.
+        {false, 3, kSingle, kPrivate, false, false, MTLStoreActionStore},
+        {true, 3, kSingle, kPrivate, false, false, MTLStoreActionDontCare},
+        // With a resolve texture.
+        {true, 0, 0, kMemoryless, true, false, MTLStoreActionMultisampleResolve},
+        {true, 3, 0, kPrivate, true, false, MTLStoreActionMultisampleResolve},
+        {true, 0, 0, kPrivate, true, false, MTLStoreActionStoreAndMultisampleResolve},
+        {false, 0, 0, kPrivate, true, false, MTLStoreActionMultisampleResolve},
+        {true, 2, 0, kPrivate, true, false, MTLStoreActionStoreAndMultisampleResolve},
+        {true, 1, 0, kPrivate, true, true, MTLStoreActionStoreAndMultisampleResolve},
+        {true, 1, 0, kPrivate, true, false, MTLStoreActionMultisampleResolve},
+        {true, 7, 0, kPrivate, true, false, MTLStoreActionDontCare},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "memoryless " << c.memorylessDevice << " action " << c.action << " request " << c.request
+                                        << " storage " << int(c.storage) << " resolve " << c.resolve << " flag " << c.flag);
+        GetGraphicsCaps().metal.memorylessStorage = c.memorylessDevice;
+        EXPECT_EQ(GetMetalStoreAction(c.action, c.request, c.storage, c.resolve, c.flag), c.expected);
+    }
+    GetGraphicsCaps() = GraphicsCaps();
+}
+
+// With deferred store actions a pass starts with every store action unknown
+// and settles them at its end from the setup, the attachment's resolve
+// texture and its resolve flag.
+TEST_F(MetalMemoryTest, DeferredStoreActionsAreSettledAtPassEnd)
+{
+    GetGraphicsCaps().metal.deferredStoreActions = true;
+    GetGraphicsCaps().metal.memorylessStorage = true;
+    auto texture = [](MTLPixelFormat format, NSUInteger samples) {
+        MTLTextureDescriptor* d = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(format, 4, 4, false);
+        d->usage = MTLTextureUsageRenderTarget;
+        d->storageMode = MTLStorageModePrivate;
+        d->sampleCount = samples;
+        if (samples > 1)
+            d->textureType = MTLTextureType2DMultisample;
+        return MTLRef<MTLTexture>::Adopt(g_MemoryMTLDevice->newTextureWithDescriptor(d));
+    };
+    MTLRef<MTLTexture> msaa = texture(MTLPixelFormatRGBA8Unorm, 4), resolved = texture(MTLPixelFormatRGBA8Unorm, 1),
+                       plain = texture(MTLPixelFormatRGBA8Unorm, 1), depth = texture(MTLPixelFormatDepth32Float_Stencil8, 1);
+    MTLRenderPassDescriptor* pass = MTLRenderPassDescriptor::renderPassDescriptor();
+    pass->colorAttachments[0].texture = msaa;
+    pass->colorAttachments[0].resolveTexture = resolved;
+    pass->colorAttachments[1].texture = plain;
+    pass->colorAttachments[2].texture = plain;
+    for (int i = 0; i < 3; ++i)
+        pass->colorAttachments[i].storeAction = MTLStoreActionUnknown;
+    pass->depthAttachment.texture = depth;
+    pass->depthAttachment.storeAction = MTLStoreActionUnknown;
+    pass->stencilAttachment.texture = depth;
+    pass->stencilAttachment.storeAction = MTLStoreActionUnknown;
+
+    MetalPassStoreSetup setup;
+    setup.colorStoreActions[0] = 1;  // resolve only, but the flag asks to keep it
+    setup.colorStoreActions[1] = 3;
+    setup.colorStoreActions[2] = 0;
+    setup.depthStoreAction = 3;
+    Context().SetPassStoreSetup(setup);
+    ASSERT_NE(Context().BeginRenderEncoder(pass), nullptr);
+    EXPECT_TRUE(Context().GetColorResolveFlag(0)) << "taken from the resolve texture at pass start";
+    EXPECT_FALSE(Context().GetColorResolveFlag(1));
+    MTLRef<MTLCommandBuffer> commandBuffer(Context().GetCommandBuffer());
+    Context().EndRenderEncoder();
+
+    std::vector<std::pair<std::string, std::vector<int64_t>>> settled;
+    for (const MTLTraceCommand& command : commandBuffer->trace())
+        if (command.op.find("StoreAction") != std::string::npos)
+            settled.emplace_back(command.op, command.args);
+    const std::vector<std::pair<std::string, std::vector<int64_t>>> expected = {
+        {"setColorStoreAction:atIndex:", {MTLStoreActionStoreAndMultisampleResolve, 0}},
+        {"setColorStoreAction:atIndex:", {MTLStoreActionDontCare, 1}},
+        {"setColorStoreAction:atIndex:", {MTLStoreActionStore, 2}},
+        {"setDepthStoreAction:", {MTLStoreActionDontCare}},
+        {"setStencilStoreAction:", {MTLStoreActionDontCare}},
+    };
+    EXPECT_EQ(settled, expected);
+    EXPECT_TRUE(g_MemoryMTLDevice->validationReports().empty());
+    Context().Commit(MetalCommandContext::kCommitNoWait);
+}
+
 TEST_F(MetalMemoryTest, EachScopedCommandDrainsItsOwnPool)
 {
     struct Worker
@@ -689,5 +794,143 @@ TEST_F(MetalMemoryTest, EachScopedCommandDrainsItsOwnPool)
         EXPECT_GE(MetalRunInAutoreleasePool(&worker, &Worker::Run, count), static_cast<size_t>(count));
         EXPECT_EQ(MTLAutoreleasePoolPendingCount(), outside);
     }
+}
+
+TEST_F(MetalMemoryTest, BufferRangeUpdatesLandInOneRenamedWriteOrNotAtAll)
+{
+    std::vector<uint8_t> data(64);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i);
+    const uint8_t a[4] = {0xA0, 0xA1, 0xA2, 0xA3};
+    const uint8_t b[8] = {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7};
+    struct Case
+    {
+        GfxBufferRange ranges[2];
+        bool writes;
+    };
+    const Case cases[] = {
+        {{{40, 8, b}, {8, 4, a}}, true},    // out of order: the covering range is [8, 48)
+        {{{8, 4, a}, {60, 8, b}}, false},  // the second range runs past the end
+    };
+    for (const Case& c : cases)
+    {
+        BufferMetal* buffer = static_cast<BufferMetal*>(m_Device->CreateBuffer(Desc(64, kGfxBufferTargetVertex, kGfxBufferUsageDynamic)));
+        m_Device->InitializeBuffer(buffer, data.data(), data.size());
+        const MetalScratchAllocation first = buffer->GetAllocation();
+        const uint64_t bytesBefore = m_Device->GetUploadStats().vertexBytes;
+        m_Device->UpdateBufferRanges(buffer, c.ranges, 2, 0, nullptr, 0);
+
+        std::vector<uint8_t> expected = data;
+        if (c.writes)
+            for (const GfxBufferRange& r : c.ranges)
+                std::memcpy(expected.data() + r.offset, r.source, r.size);
+        const MetalScratchAllocation& now = buffer->GetAllocation();
+        EXPECT_EQ(std::memcmp(now.contents + now.offset, expected.data(), 64), 0);
+        EXPECT_EQ(now.buffer.get() != first.buffer.get() || now.offset != first.offset, c.writes) << "one write, one renaming";
+        EXPECT_EQ(std::memcmp(first.contents + first.offset, data.data(), 64), 0);
+        EXPECT_EQ(m_Device->GetUploadStats().vertexBytes - bytesBefore, c.writes ? 40u : 0u);
+        EXPECT_EQ(buffer->GetWriteOffset(), -1) << "no write is left open";
+        m_Device->DeleteBuffer(buffer);
+    }
+}
+
+
+TEST_F(MetalMemoryTest, AScratchBufferViewsTheDynamicGeometryChunkOfTheConstantScratch)
+{
+    GfxBufferDesc desc = Desc(999, kGfxBufferTargetVertex | kGfxBufferTargetIndex, kGfxBufferUsageStatic, 5);
+    BufferMetal* view = static_cast<BufferMetal*>(m_Device->CreateScratchBuffer(desc));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->OwnsStorage());
+    EXPECT_FALSE(view->IsDynamic());
+    EXPECT_EQ(view->GetScratchBuffer(), nullptr);
+    EXPECT_EQ(view->GetDesc().target, desc.target);
+    EXPECT_EQ(view->GetDesc().size, 0u);
+    EXPECT_EQ(view->GetDataSize(), 0u) << "nothing is viewed before the first chunk";
+    auto* memory = static_cast<MetalDynamicVBOScratchMemory*>(view->GetScratchMemory());
+    ASSERT_NE(memory, nullptr);
+
+    MetalScratchBuffer& constants = m_Device->GetConstantScratch();
+    memory->GetChunk(view, 100);
+    const MetalScratchAllocation chunk = view->GetAllocation();
+    ASSERT_NE(chunk.buffer.get(), nullptr);
+    EXPECT_EQ(chunk.offset % 64, 0u);
+    EXPECT_EQ(view->GetDataSize(), 100u);
+    EXPECT_EQ(memory->GetRequestedSize(), 100u);
+    EXPECT_EQ(view->DataAddress(), chunk.contents + chunk.offset);
+    // The next constant allocation lies behind the chunk in the same Metal
+    // buffer: the chunk really came from the constant scratch buffer.
+    MetalScratchAllocation after;
+    uint8_t* next = constants.Allocate(16, &after, 64);
+    EXPECT_EQ(after.buffer.get(), chunk.buffer.get());
+    EXPECT_EQ(after.offset, (chunk.offset + 100 + 63) / 64 * 64);
+    ASSERT_NE(next, nullptr);
+    // The dynamic geometry writes its bytes in place: a view never renames.
+    uint8_t* p = static_cast<uint8_t*>(m_Device->BeginBufferWrite(view, 0, 0));
+    EXPECT_EQ(p, chunk.contents + chunk.offset);
+    std::memset(p, 0x5A, 100);
+    m_Device->EndBufferWrite(view, 100);
+    EXPECT_EQ(view->GetAllocation().buffer.get(), chunk.buffer.get());
+    EXPECT_EQ(view->GetAllocation().offset, chunk.offset);
+
+    memory->GetChunk(view, 32);
+    EXPECT_EQ(view->GetAllocation().offset, after.offset + 64);
+    EXPECT_EQ(view->GetDataSize(), 32u);
+    EXPECT_EQ(chunk.contents[chunk.offset + 99], 0x5A) << "an earlier chunk keeps its bytes for the GPU";
+
+    MetalAdvanceFrameNumber();
+    memory->GetChunk(view, 32);
+    EXPECT_NE(view->GetAllocation().buffer.get(), chunk.buffer.get()) << "each frame takes its chunks afresh";
+    EXPECT_EQ(view->GetAllocation().frame, MetalCurrentFrameNumber());
+    EXPECT_EQ(memory->GetCurrent().buffer.get(), view->GetAllocation().buffer.get());
+    m_Device->DeleteBuffer(view);
+}
+
+// The render thread's worker on the Metal device: every command gets a pool
+// of its own, so what one command autoreleases is gone before the next one
+// starts, even under an outer pool that would otherwise keep it all.
+TEST_F(MetalMemoryTest, TheWorkerRunsEveryMetalCommandInItsOwnPool)
+{
+    struct Probe
+    {
+        std::thread::id thread;
+        size_t atEntry = 99;
+        size_t afterAutorelease = 0;
+    };
+    static std::vector<Probe> probes;
+    probes.assign(3, Probe());
+    RenderThreadCallback probe = [](int index, void*) {
+        Probe& p = probes[static_cast<size_t>(index)];
+        p.thread = std::this_thread::get_id();
+        p.atEntry = MTLAutoreleasePoolPendingCount();
+        MTLRenderPassDescriptor::renderPassDescriptor();
+        MTLRenderPassDescriptor::renderPassDescriptor();
+        p.afterAutorelease = MTLAutoreleasePoolPendingCount();
+    };
+
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0, kMemThread);
+    GfxCommandWriter writer(stream);
+    for (int i = 0; i < 3; ++i)
+        writer.RunRenderThreadCallback(probe, i, nullptr);
+    writer.PopRecordingContext();  // ends the worker's loop
+    writer.Publish();
+
+    GfxDeviceWorker worker(&stream);
+    worker.SetRealDevice(m_Device.get(), false);
+    size_t leftInOuterPool = 99;
+    std::thread render([&] {
+        MTLAutoreleasePool outer;
+        ThreadedStreamBuffer reader(stream.GetReadDataPointer(), stream.GetWritePosition());
+        worker.RunCommandStream(&reader);
+        leftInOuterPool = MTLAutoreleasePoolPendingCount();
+    });
+    render.join();
+
+    for (const Probe& p : probes)
+    {
+        EXPECT_NE(p.thread, std::this_thread::get_id());
+        EXPECT_EQ(p.atEntry, 0u) << "nothing of an earlier command is pending";
+        EXPECT_EQ(p.afterAutorelease, 2u);
+    }
+    EXPECT_EQ(leftInOuterPool, 0u);
 }
 }

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/opengles/PrintConsoleLongText.h"
+#include "Runtime/Logging/PrintConsoleLongText.h"
 
 #include "Runtime/Logging/LogAssert.h"
 
