@@ -31,7 +31,11 @@ void DemoBossTargets::Start()
     m_hActor = get_gameObject()->AddComponent<CerberusEncounterActor>();
     // No carry window falls inside a run of the fixture.
     m_hActor->m_iCarryAStart = m_hActor->m_iCarryAEnd = m_hActor->m_iCarryBStart = m_hActor->m_iCarryBEnd = 1 << 24;
+    m_hActor->m_hExplosionPrefab = m_hExplosionPrefab;
+    m_hActor->m_hGameViewFade = m_hGameViewFade;
+    m_hActor->m_cGameViewTint = m_cGameViewTint;
     m_hActor->Init(m_hRunner);
+    m_hActor->OnSetup();
     m_hRunner->m_fLevelTime = 0.0f;
     m_hActor->OnSeek();
     m_iFrame = 0;
@@ -66,6 +70,9 @@ void Game::DemoBossTargets::rt_Describe(rt::ClassBuilder<DemoBossTargets>& b)
     b.Field("m_iHitFrame", &A::m_iHitFrame)
         .Field("m_iObstacleDamage", &A::m_iObstacleDamage)
         .Field("m_iWolfDamage", &A::m_iWolfDamage)
+        .Field("m_hExplosionPrefab", &A::m_hExplosionPrefab)
+        .Field("m_hGameViewFade", &A::m_hGameViewFade)
+        .Field("m_cGameViewTint", &A::m_cGameViewTint)
         .Field("m_hActor", &A::m_hActor, run)
         .Field("m_hRunner", &A::m_hRunner, run)
         .Field("m_iFrame", &A::m_iFrame, run)

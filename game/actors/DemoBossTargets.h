@@ -4,7 +4,9 @@
 // runner steps its main actor, the runner placing the objects it tracks
 // after the actor's ride step.  At its hit frame the script reports the
 // hits the targets' throw zones would: five on the first obstacle and a
-// kill on the wolf.
+// kill on the wolf.  The kill's debris comes from the fixture's prefab, and
+// the game view fades along the fixture's curve toward its tint while it
+// flies.
 #pragma once
 #include <cstdint>
 
@@ -24,6 +26,9 @@ struct DemoBossTargets : ZeruzEngine::MonoBehaviour
     int32_t m_iHitFrame;
     int32_t m_iObstacleDamage;
     int32_t m_iWolfDamage;
+    Ref<ZeruzEngine::GameObject> m_hExplosionPrefab;
+    Ref<ZeruzEngine::AnimationCurve> m_hGameViewFade;
+    ZeruzEngine::Color m_cGameViewTint;
     Ref<CerberusEncounterActor> m_hActor;
     Ref<LevelRunner> m_hRunner;
     int32_t m_iFrame;
