@@ -1,7 +1,11 @@
 #include "game/actors/DemoBossTargets.h"
 
 #include "game/actors/ThrowTargetZone.h"
+#include "game/demo/DemoLog.h"
 #include "game/flow/LevelRunner.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 
 namespace Game
@@ -34,6 +38,8 @@ void DemoBossTargets::Start()
     m_hActor->m_hExplosionPrefab = m_hExplosionPrefab;
     m_hActor->m_hGameViewFade = m_hGameViewFade;
     m_hActor->m_cGameViewTint = m_cGameViewTint;
+    if (m_bGameAudio)
+        Services::GetAudio()->Init();
     m_hActor->Init(m_hRunner);
     m_hActor->OnSetup();
     m_hRunner->m_fLevelTime = 0.0f;
@@ -55,11 +61,17 @@ void DemoBossTargets::Update()
             m_hActor->OnTriggerVolume(rock, m_iObstacleDamage);
         if (wolf != nullptr)
             m_hActor->OnTriggerVolume(wolf, m_iWolfDamage);
+        DemoLogF(kBossTargetsLogPrefix, "hits at time=%.9g", static_cast<double>(t));
     }
     m_hActor->Tick(dt, t);
     m_hRunner->PlaceTrackedObjects();
     m_hActor->TickAfterPlayers(dt, t);
     m_hActor->TickLast(dt, t);
+    if (m_bGameAudio)
+        Services::GetObjectFactory()->UpdateSoundChannels(dt);
+    if (m_iFrame == 1)
+        DemoLogF(kBossTargetsLogPrefix, "first frame at time=%.9g sounds hit=%d kill=%d debris=%d", static_cast<double>(t),
+                 m_hActor->m_iObstacleHitSound, m_hActor->m_hWolfSounds->m_iWolfKillSound, (*m_hActor->m_hWolfSounds->m_hWolfDebrisSounds)[0]);
 }
 }  // namespace Game
 
@@ -73,6 +85,7 @@ void Game::DemoBossTargets::rt_Describe(rt::ClassBuilder<DemoBossTargets>& b)
         .Field("m_hExplosionPrefab", &A::m_hExplosionPrefab)
         .Field("m_hGameViewFade", &A::m_hGameViewFade)
         .Field("m_cGameViewTint", &A::m_cGameViewTint)
+        .Field("m_bGameAudio", &A::m_bGameAudio)
         .Field("m_hActor", &A::m_hActor, run)
         .Field("m_hRunner", &A::m_hRunner, run)
         .Field("m_iFrame", &A::m_iFrame, run)

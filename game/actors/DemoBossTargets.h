@@ -6,7 +6,9 @@
 // hits the targets' throw zones would: five on the first obstacle and a
 // kill on the wolf.  The kill's debris comes from the fixture's prefab, and
 // the game view fades along the fixture's curve toward its tint while it
-// flies.
+// flies.  Over the game's audio (bin/DemoBossSounds) the targets find
+// their sounds by name and the script steps the sound channels each frame,
+// logging the hit frame's time.
 #pragma once
 #include <cstdint>
 
@@ -15,6 +17,8 @@
 
 namespace Game
 {
+inline constexpr const char kBossTargetsLogPrefix[] = "[DemoBossTargets] ";
+
 struct DemoBossTargets : ZeruzEngine::MonoBehaviour
 {
     static constexpr const char kAnchorAName[] = "AnchorA";
@@ -29,6 +33,7 @@ struct DemoBossTargets : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::GameObject> m_hExplosionPrefab;
     Ref<ZeruzEngine::AnimationCurve> m_hGameViewFade;
     ZeruzEngine::Color m_cGameViewTint;
+    bool m_bGameAudio;
     Ref<CerberusEncounterActor> m_hActor;
     Ref<LevelRunner> m_hRunner;
     int32_t m_iFrame;
