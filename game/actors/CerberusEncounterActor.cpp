@@ -236,10 +236,11 @@ void CerberusEncounterActor::GatherWolves(LevelObject* owner, Ref<List<Ref<WolfT
         w->m_hAnimator = go->GetComponentInChildren<Z::Animator>(true);
         if (w->m_hAnimator != nullptr)
             w->m_hAnimator->set_keepAnimatorControllerStateOnDisable(true);
-        // The attack collider is the one next to the level's marker
-        // component; any other collider under the wolf (its zone's box
-        // above all) must stay as it is, so none is taken without one.
-        w->m_hCollider = nullptr;
+        // The attack collider is the one on the level's named child; any
+        // other collider under the wolf (its zone's box above all) must
+        // stay as it is, so none is taken without one.
+        Ref<Z::GameObject> marked = SceneUtil::FindChildByName(go, rt::NewString(kWolfColliderName), true);
+        w->m_hCollider = marked != nullptr ? marked->GetComponent<Z::Collider>() : nullptr;
         w->m_iMaxHitPoints = zone->m_iPoints;
         w->m_hBlock = rt::New<RendererPropertyBlock>();
         if (Ref<Z::Renderer> renderer = go->GetComponentInChildren<Z::Renderer>(true))
@@ -332,7 +333,15 @@ void CerberusEncounterActor::ClearTint(Ref<RendererPropertyBlock> block)
         block->SetColor(ShaderPropertyIds::Get(kTintEntry), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
-void CerberusEncounterActor::StepWolf(LevelObject* owner, Ref<WolfTarget> w, float dt)
+Ref<List<int32_t>> CerberusEncounterActor::StateHashes(Ref<List<Ref<System::String>>> names)
+{
+    Ref<List<int32_t>> hashes = rt::New<List<int32_t>>();
+    for (int32_t i = 0; names != nullptr && i < names->get_Count(); ++i)
+        hashes->Add(Z::Animator::StringToHash(names->get_Item(i).Get()));
+    return hashes;
+}
+
+void CerberusEncounterActor::StepWolf(LevelObject* owner, Ref<WolfTarget> w, float dt, Ref<List<int32_t>> attackStates)
 {
     if (w->m_bDead)
     {
@@ -345,6 +354,14 @@ void CerberusEncounterActor::StepWolf(LevelObject* owner, Ref<WolfTarget> w, flo
     {
         w->m_fSinceHit += dt;
         Flash(w->m_hBlock, w->m_fSinceHit);
+        if (w->m_hCollider != nullptr)
+        {
+            const int32_t state = w->m_hAnimator != nullptr ? w->m_hAnimator->GetCurrentAnimatorStateInfo(0).get_shortNameHash() : 0;
+            bool attacking = false;
+            for (int32_t k = 0; w->m_hAnimator != nullptr && attackStates != nullptr && k < attackStates->get_Count(); ++k)
+                attacking = attacking || attackStates->get_Item(k) == state;
+            w->m_hCollider->set_enabled(attacking);
+        }
     }
 }
 
@@ -361,6 +378,7 @@ void CerberusEncounterActor::Init(Ref<LevelRunner> runner)
     if (m_hWarningRamp != nullptr && m_hWarningColours == nullptr)
         if (Ref<ObjectFactory> f = Services::GetObjectFactory())
             m_hWarningColours = f->GetRampCurve(m_hWarningRamp, 0, 0);
+    m_hAttackStateHashes = StateHashes(m_hAttackStateNames);
     m_hWolfSounds->LookUp();
     m_hBossEventSounds = LookUpSounds(kStompReaction, kEventSounds);
     for (int32_t k = 0; k < 3; ++k)
@@ -699,7 +717,7 @@ void CerberusEncounterActor::UpdateTargets(float dt, float t)
     {
         Ref<WolfTarget> w = m_hWolves->get_Item(i);
         const bool hadDebris = w->m_hDebris != nullptr;
-        StepWolf(this, w, dt);
+        StepWolf(this, w, dt, m_hAttackStateHashes);
         if (w->m_bDead)
             StepGameViewFade(this, w, hadDebris, m_cGameViewTint, m_hGameViewFade, m_fGameViewFadeEnd);
         else
@@ -1155,9 +1173,11 @@ void Game::CerberusEncounterActor::rt_Describe(rt::ClassBuilder<CerberusEncounte
         .Field("m_hExplosionPrefab", &CerberusEncounterActor::m_hExplosionPrefab)
         .Field("m_hWarningPrefab", &CerberusEncounterActor::m_hWarningPrefab)
         .Field("m_hObstacleDebrisPrefab", &CerberusEncounterActor::m_hObstacleDebrisPrefab)
+        .Field("m_hAttackStateNames", &CerberusEncounterActor::m_hAttackStateNames)
         .Field("m_iWolfSoundDistance", &CerberusEncounterActor::m_iWolfSoundDistance)
         .Field("m_iObstacleSoundDistance", &CerberusEncounterActor::m_iObstacleSoundDistance)
         .Field("m_hWolfSounds", &CerberusEncounterActor::m_hWolfSounds, rt::kFieldNotSerialized)
+        .Field("m_hAttackStateHashes", &CerberusEncounterActor::m_hAttackStateHashes, rt::kFieldNotSerialized)
         .Field("m_hBossEventSounds", &CerberusEncounterActor::m_hBossEventSounds, rt::kFieldNotSerialized)
         .Field("m_hHeadLoopSounds", &CerberusEncounterActor::m_hHeadLoopSounds, rt::kFieldNotSerialized)
         .Field("m_iObstacleHitSound", &CerberusEncounterActor::m_iObstacleHitSound, rt::kFieldNotSerialized)

@@ -190,6 +190,8 @@ struct CerberusEncounterActor : LevelActor
     static constexpr int32_t kObstacleLoops = 4;
     static constexpr int32_t kEventSounds = 4;
     static constexpr int32_t kDebrisSounds = 2;
+    // Level data: the child whose collider is a wolf's attack collider.
+    static constexpr const char kWolfColliderName[] = "AttackCollider";
 
     // Level data: the boss Animator's start state and the parameter its
     // curve drives, the names of the four anchors the opponents ride on.
@@ -240,11 +242,15 @@ struct CerberusEncounterActor : LevelActor
     Ref<ZeruzEngine::GameObject> m_hExplosionPrefab;
     Ref<ZeruzEngine::GameObject> m_hWarningPrefab;
     Ref<ZeruzEngine::GameObject> m_hObstacleDebrisPrefab;
+    // The Animator states (layer 0) in which a wolf's attack collider is
+    // on, and their hashes.
+    Ref<List<Ref<System::String>>> m_hAttackStateNames;
     // The hit and kill sounds' custom maximum distances.
     int32_t m_iWolfSoundDistance;
     int32_t m_iObstacleSoundDistance;
 
     Ref<WolfSounds> m_hWolfSounds;
+    Ref<List<int32_t>> m_hAttackStateHashes;
     Ref<rt::Array<int32_t>> m_hBossEventSounds;
     Ref<rt::Array<int32_t>> m_hHeadLoopSounds;
     int32_t m_iObstacleHitSound;
@@ -320,7 +326,9 @@ struct CerberusEncounterActor : LevelActor
     // it, which answers whether it killed the wolf.
     static void GatherWolves(LevelObject* owner, Ref<List<Ref<WolfTarget>>> wolves, Ref<List<Ref<ZeruzEngine::Transform>>> index);
     static void ResetWolf(LevelObject* owner, Ref<WolfTarget> wolf);
-    static void StepWolf(LevelObject* owner, Ref<WolfTarget> wolf, float dt);
+    // A live wolf's attack collider is on exactly in the states of `attackStates`.
+    static void StepWolf(LevelObject* owner, Ref<WolfTarget> wolf, float dt, Ref<List<int32_t>> attackStates);
+    static Ref<List<int32_t>> StateHashes(Ref<List<Ref<System::String>>> names);
     // A pool's prefab is registered once (a key already there keeps its
     // pool); the field is cleared either way.
     static void RegisterPool(const char* key, Ref<ZeruzEngine::GameObject>* prefab, int32_t count);

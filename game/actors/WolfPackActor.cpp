@@ -42,6 +42,7 @@ void WolfPackActor::Init(Ref<LevelRunner> runner)
     const int32_t keys = m_hDestroyWolfFade != nullptr ? m_hDestroyWolfFade->get_length() : 0;
     m_fDestroyWolfFadeEnd = (keys > 0 ? m_hDestroyWolfFade->GetKey(keys - 1).get_time() : 0.0f) + 0.1f;
     m_hWolfSounds->LookUp();
+    m_hObstacleStateHashes = CerberusEncounterActor::StateHashes(m_hObstacleStates);
     m_hWolves->Clear();
     m_hWolfIndex->Clear();
     CerberusEncounterActor::GatherWolves(this, m_hWolves, m_hWolfIndex);
@@ -87,7 +88,7 @@ void WolfPackActor::UpdateTargets(float dt, float t)
     {
         Ref<WolfTarget> w = m_hWolves->get_Item(i);
         const bool hadDebris = w->m_hDebris != nullptr;
-        CerberusEncounterActor::StepWolf(this, w, dt);
+        CerberusEncounterActor::StepWolf(this, w, dt, m_hObstacleStateHashes);
         if (w->m_bDead)
             CerberusEncounterActor::StepGameViewFade(this, w, hadDebris, m_cDestroyWolfColor, m_hDestroyWolfFade, m_fDestroyWolfFadeEnd);
         else
@@ -164,6 +165,7 @@ void Game::WolfPackActor::rt_Describe(rt::ClassBuilder<WolfPackActor>& b)
         .Field("m_hBananas", &WolfPackActor::m_hBananas)
         .Field("m_hLeaderWolf", &WolfPackActor::m_hLeaderWolf)
         .Field("m_iRollOffDistance", &WolfPackActor::m_iRollOffDistance)
+        .Field("m_hObstacleStates", &WolfPackActor::m_hObstacleStates)
         .Field("m_hCustomRampWindow", &WolfPackActor::m_hCustomRampWindow, rt::kFieldNotSerialized)
         .Field("m_iLeaderIndex", &WolfPackActor::m_iLeaderIndex, rt::kFieldNotSerialized)
         .Field("m_bLeaderKilled", &WolfPackActor::m_bLeaderKilled, rt::kFieldNotSerialized)
@@ -171,7 +173,8 @@ void Game::WolfPackActor::rt_Describe(rt::ClassBuilder<WolfPackActor>& b)
         .Field("m_fDestroyWolfFadeEnd", &WolfPackActor::m_fDestroyWolfFadeEnd, rt::kFieldNotSerialized)
         .Field("m_hWolves", &WolfPackActor::m_hWolves, rt::kFieldNotSerialized)
         .Field("m_hWolfIndex", &WolfPackActor::m_hWolfIndex, rt::kFieldNotSerialized)
-        .Field("m_hWolfSounds", &WolfPackActor::m_hWolfSounds, rt::kFieldNotSerialized);
+        .Field("m_hWolfSounds", &WolfPackActor::m_hWolfSounds, rt::kFieldNotSerialized)
+        .Field("m_hObstacleStateHashes", &WolfPackActor::m_hObstacleStateHashes, rt::kFieldNotSerialized);
 }
 
 ZERUZ_REGISTER(Game::WolfPackActor)

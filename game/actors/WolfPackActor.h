@@ -49,6 +49,8 @@ struct WolfPackActor : LevelActor
     Ref<ZeruzEngine::GameObject> m_hLeaderWolf;
     // The hit and kill sounds' custom maximum distance.
     int32_t m_iRollOffDistance;
+    // The Animator states in which a wolf's attack collider is on.
+    Ref<List<Ref<System::String>>> m_hObstacleStates;
 
     Ref<FrameWindow> m_hCustomRampWindow;
     int32_t m_iLeaderIndex;
@@ -58,6 +60,7 @@ struct WolfPackActor : LevelActor
     Ref<List<Ref<WolfTarget>>> m_hWolves;
     Ref<List<Ref<ZeruzEngine::Transform>>> m_hWolfIndex;
     Ref<WolfSounds> m_hWolfSounds;
+    Ref<List<int32_t>> m_hObstacleStateHashes;
 
     void Ctor();
     void Init(Ref<LevelRunner> runner) override;

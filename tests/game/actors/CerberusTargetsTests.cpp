@@ -38,6 +38,7 @@
 #include "game/services/ScreenMetrics.h"
 #include "tests/game/actors/ActorSessionFixture.h"
 #include "tests/game/actors/ActorSoundStage.h"
+#include "tests/game/actors/ActorTestControllers.h"
 #include "tests/game/actors/ScriptModuleJoin.h"
 #include "tests/game/flow/FixedScreen.h"
 
@@ -1060,6 +1061,56 @@ TEST_F(CerberusTimeline, TheSoundDipFollowsItsCurveAndLeavingItSetsTheLoopVolume
     Step(7300);
     EXPECT_EQ(Loop(), 0.25f) << "only the frame leaving sets it";
 }
+// A wolf with an attack collider on its named child, whose Animator runs
+// states of its own: the collider is on exactly in the attack states, off
+// on a kill and on a restart; the zone's own collider is left alone.
+TEST_F(CerberusTargets, AWolfsAttackColliderIsOnOnlyInItsAttackStates)
+{
+    // The colliders are the physics module's components.
+    actortest::JoinScriptModule("ZeruzEngine.PhysicsModule.dll");
+    AnimatorController* controller = actortest::CompileTestController({{"Base", {"Idle", "Bite", "Lunge", "Run"}, 1.0f}});
+    Ref<Z::Transform> zone = Target("Wolf3", m_Runner->m_hAnchorA, kCerberusWolfTag, Z::Vector3(1.0f, 0.0f, 10.0f), 30);
+    Ref<Z::GameObject> wolf = zone->get_parent()->get_gameObject();
+    Ref<Z::Animator> animator = actortest::ControlledTestAnimator(wolf, controller);
+    Ref<Z::BoxCollider> attack = CerberusObject(CerberusEncounterActor::kWolfColliderName, wolf)->AddComponent<Z::BoxCollider>();
+    Ref<Z::BoxCollider> zoneBox = zone->get_gameObject()->AddComponent<Z::BoxCollider>();
+    Ref<CerberusEncounterActor> actor = CerberusObject("ColliderActor", nullptr)->AddComponent<CerberusEncounterActor>();
+    actor->m_hAttackStateNames = rt::New<List<Ref<System::String>>>();
+    actor->m_hAttackStateNames->Add(rt::NewString("Bite"));
+    actor->m_hAttackStateNames->Add(rt::NewString("Lunge"));
+    actor->Init(m_Runner);
+    actor->OnSeek();
+    ASSERT_EQ(actor->m_hWolves->get_Count(), 4);
+    // Anchor A's wolves come first, this one after its two.
+    Ref<WolfTarget> w = actor->m_hWolves->get_Item(2);
+    ASSERT_EQ(w->m_hNode->m_hGameObject.Get(), wolf.Get());
+    EXPECT_EQ(w->m_hCollider.Get(), attack.Get()) << "the named child's collider, not the zone's";
+    EXPECT_EQ(actor->m_hWolves->get_Item(0)->m_hCollider, nullptr) << "a wolf without the child has none";
+    EXPECT_EQ(actor->m_hWolves->get_Item(3)->m_hCollider, nullptr);
+    EXPECT_FALSE(attack->get_enabled()) << "off from the restart";
+    for (const char* state : {"Bite", "Run", "Lunge", "Idle"})
+    {
+        animator->Play(Z::Animator::StringToHash(rt::NewString(state)), 0, 0.0f);
+        animator->Update(0.0f);
+        actor->TickAfterPlayers(0.1f, 0.0f);
+        EXPECT_EQ(attack->get_enabled(), std::string(state) == "Bite" || std::string(state) == "Lunge") << state;
+        EXPECT_TRUE(zoneBox->get_enabled()) << state;
+    }
+    animator->Play(Z::Animator::StringToHash(rt::NewString("Bite")), 0, 0.0f);
+    animator->Update(0.0f);
+    actor->TickAfterPlayers(0.1f, 0.0f);
+    ASSERT_TRUE(attack->get_enabled());
+    actor->OnTriggerVolume(zone, 30);
+    EXPECT_FALSE(attack->get_enabled()) << "a kill turns it off";
+    wolf->SetActive(true);
+    attack->set_enabled(true);
+    actor->OnSeek();
+    EXPECT_FALSE(attack->get_enabled()) << "and a restart";
+    Z::Object::DestroyImmediate(actor->get_gameObject().Get());
+    Z::Object::DestroyImmediate(wolf.Get());
+    DestroySingleObject(controller);
+}
+
 // The targets over the game's real sound channels, each of the level's
 // sound names defined on a tone of its own id.
 constexpr int32_t kWolfHitId = 901, kWolfKillId = 902, kWolfLoopId = 903, kWolfDebrisId = 904, kObstacleHitId = 906, kObstacleDestroyId = 907,
