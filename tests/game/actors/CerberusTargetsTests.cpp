@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
@@ -1108,6 +1109,8 @@ TEST_F(CerberusTargets, AWolfsAttackColliderIsOnOnlyInItsAttackStates)
     EXPECT_FALSE(attack->get_enabled()) << "and a restart";
     Z::Object::DestroyImmediate(actor->get_gameObject().Get());
     Z::Object::DestroyImmediate(wolf.Get());
+    // The animator's graph goes with the director's commands, before its controller.
+    GetDirectorManager().ProcessCommands();
     DestroySingleObject(controller);
 }
 
