@@ -1,6 +1,7 @@
 #include "game/actors/DemoBossTargets.h"
 
 #include "game/actors/ThrowTargetZone.h"
+#include "game/actors/WolfPackActor.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/LevelRunner.h"
 #include "game/services/GameAudioManager.h"
@@ -32,12 +33,24 @@ void DemoBossTargets::Start()
     m_hRunner = runnerObject->AddComponent<LevelRunner>();
     m_hRunner->m_hAnchorA = Z::GameObject::Find(rt::NewString(kAnchorAName));
     m_hRunner->m_hAnchorB = Z::GameObject::Find(rt::NewString(kAnchorBName));
-    m_hActor = get_gameObject()->AddComponent<CerberusEncounterActor>();
-    // No carry window falls inside a run of the fixture.
-    m_hActor->m_iCarryAStart = m_hActor->m_iCarryAEnd = m_hActor->m_iCarryBStart = m_hActor->m_iCarryBEnd = 1 << 24;
-    m_hActor->m_hExplosionPrefab = m_hExplosionPrefab;
-    m_hActor->m_hGameViewFade = m_hGameViewFade;
-    m_hActor->m_cGameViewTint = m_cGameViewTint;
+    if (m_bWolfPack)
+    {
+        Ref<WolfPackActor> pack = get_gameObject()->AddComponent<WolfPackActor>();
+        pack->m_hExplosionTemplate = m_hExplosionPrefab;
+        pack->m_hDestroyWolfFade = m_hGameViewFade;
+        pack->m_cDestroyWolfColor = m_cGameViewTint;
+        m_hActor = pack;
+    }
+    else
+    {
+        Ref<CerberusEncounterActor> boss = get_gameObject()->AddComponent<CerberusEncounterActor>();
+        // No carry window falls inside a run of the fixture.
+        boss->m_iCarryAStart = boss->m_iCarryAEnd = boss->m_iCarryBStart = boss->m_iCarryBEnd = 1 << 24;
+        boss->m_hExplosionPrefab = m_hExplosionPrefab;
+        boss->m_hGameViewFade = m_hGameViewFade;
+        boss->m_cGameViewTint = m_cGameViewTint;
+        m_hActor = boss;
+    }
     if (m_bGameAudio)
         Services::GetAudio()->Init();
     m_hActor->Init(m_hRunner);
@@ -69,9 +82,9 @@ void DemoBossTargets::Update()
     m_hActor->TickLast(dt, t);
     if (m_bGameAudio)
         Services::GetObjectFactory()->UpdateSoundChannels(dt);
-    if (m_iFrame == 1)
+    if (Ref<CerberusEncounterActor> boss = m_iFrame == 1 ? rt::Cast<CerberusEncounterActor>(m_hActor) : nullptr)
         DemoLogF(kBossTargetsLogPrefix, "first frame at time=%.9g sounds hit=%d kill=%d debris=%d", static_cast<double>(t),
-                 m_hActor->m_iObstacleHitSound, m_hActor->m_hWolfSounds->m_iWolfKillSound, (*m_hActor->m_hWolfSounds->m_hWolfDebrisSounds)[0]);
+                 boss->m_iObstacleHitSound, boss->m_hWolfSounds->m_iWolfKillSound, (*boss->m_hWolfSounds->m_hWolfDebrisSounds)[0]);
 }
 }  // namespace Game
 
@@ -86,6 +99,7 @@ void Game::DemoBossTargets::rt_Describe(rt::ClassBuilder<DemoBossTargets>& b)
         .Field("m_hGameViewFade", &A::m_hGameViewFade)
         .Field("m_cGameViewTint", &A::m_cGameViewTint)
         .Field("m_bGameAudio", &A::m_bGameAudio)
+        .Field("m_bWolfPack", &A::m_bWolfPack)
         .Field("m_hActor", &A::m_hActor, run)
         .Field("m_hRunner", &A::m_hRunner, run)
         .Field("m_iFrame", &A::m_iFrame, run)

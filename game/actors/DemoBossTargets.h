@@ -8,7 +8,9 @@
 // the game view fades along the fixture's curve toward its tint while it
 // flies.  Over the game's audio (bin/DemoBossSounds) the targets find
 // their sounds by name and the script steps the sound channels each frame,
-// logging the hit frame's time.
+// logging the hit frame's time.  With m_bWolfPack (bin/DemoWolfPack) the
+// wolf pack's actor runs the same scene in its place: it owns the wolf
+// only, and the obstacles are nothing to it.
 #pragma once
 #include <cstdint>
 
@@ -34,7 +36,8 @@ struct DemoBossTargets : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::AnimationCurve> m_hGameViewFade;
     ZeruzEngine::Color m_cGameViewTint;
     bool m_bGameAudio;
-    Ref<CerberusEncounterActor> m_hActor;
+    bool m_bWolfPack;
+    Ref<LevelActor> m_hActor;
     Ref<LevelRunner> m_hRunner;
     int32_t m_iFrame;
 
