@@ -13,6 +13,8 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/SoundChannelManager.h"
+#include "game/services/GameAudioManager.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
@@ -67,7 +69,99 @@ void HeadTarget::Ctor()
 
 void ObstacleTarget::Ctor()
 {
+    m_iLoopSound = -1;
     m_fSinceHit = m_fSinceDestroyed = FLT_MAX;
+}
+
+void WolfSounds::Ctor()
+{
+    m_iWolfHitSound = m_iWolfKillSound = m_iWolfLoopSound = -1;
+    m_hWolfEventSounds = CerberusEncounterActor::LookUpSounds(nullptr, CerberusEncounterActor::kEventSounds);
+    m_hWolfDebrisSounds = CerberusEncounterActor::LookUpSounds(nullptr, CerberusEncounterActor::kDebrisSounds);
+}
+
+void WolfSounds::LookUp()
+{
+    m_iWolfHitSound = CerberusEncounterActor::LookUpSound(kHitName);
+    m_iWolfKillSound = CerberusEncounterActor::LookUpSound(kKillName);
+    m_iWolfLoopSound = CerberusEncounterActor::LookUpSound(kLoopName);
+    m_hWolfEventSounds = CerberusEncounterActor::LookUpSounds(kEventBaseName, CerberusEncounterActor::kEventSounds);
+    m_hWolfDebrisSounds = CerberusEncounterActor::LookUpSounds(kDebrisBaseName, CerberusEncounterActor::kDebrisSounds);
+}
+
+int32_t CerberusEncounterActor::LookUpSound(const char* name)
+{
+    Ref<GameAudioManager> audio = Services::m_hAudio;
+    return audio != nullptr && name != nullptr ? audio->GetSoundId(rt::NewString(name)) : -1;
+}
+
+Ref<rt::Array<int32_t>> CerberusEncounterActor::LookUpSounds(const char* base, int32_t count)
+{
+    Ref<rt::Array<int32_t>> ids = rt::NewArray<int32_t>(count);
+    for (int32_t k = 0; k < count; ++k)
+        (*ids)[k] = base != nullptr ? LookUpSound((std::string(base) + std::to_string(k + 1)).c_str()) : -1;
+    return ids;
+}
+
+int32_t CerberusEncounterActor::AnyOf(Ref<rt::Array<int32_t>> ids)
+{
+    const int32_t count = ids != nullptr ? static_cast<int32_t>(ids->get_Length()) : 0;
+    return count > 0 ? (*ids)[Z::Random::Range(0, count)] : -1;
+}
+
+namespace
+{
+Ref<SoundChannelManager> CerberusChannels()
+{
+    Ref<ObjectFactory> factory = Services::m_hObjectFactory;
+    return factory != nullptr ? factory->GetSoundChannels() : nullptr;
+}
+}  // namespace
+
+void CerberusEncounterActor::PlayOnce(int32_t id, Ref<Z::Transform> follow, int32_t distance, float pitch)
+{
+    Ref<SoundChannelManager> channels = CerberusChannels();
+    if (channels == nullptr || id < 0)
+        return;
+    channels->PlaySoundEx(id, false, follow, distance > 0, 0.0f, 1.0f, pitch, 0.0f, 0.0f, 0.0f, Z::Vector3(0.0f, 0.0f, 0.0f), float(distance));
+}
+
+void CerberusEncounterActor::StopSound(int32_t id, Ref<Z::Transform> follow)
+{
+    if (Ref<SoundChannelManager> channels = id >= 0 ? CerberusChannels() : nullptr)
+        channels->StopSound(id, follow);
+}
+
+void CerberusEncounterActor::PlayWolfEvent(Ref<WolfSounds> sounds, Ref<Z::Transform> source)
+{
+    if (sounds != nullptr)
+        PlayOnce(AnyOf(sounds->m_hWolfEventSounds), source, 0, 1.0f);
+}
+
+void CerberusEncounterActor::StartObstacleLoop(Ref<ObstacleTarget> o)
+{
+    Ref<SoundChannelManager> channels = CerberusChannels();
+    if (o->m_iLoopSound != -1 || channels == nullptr || m_hObstacleLoopSounds == nullptr)
+        return;
+    // With all four playing it keeps none and looks again next frame.
+    for (int32_t k = 0; k < static_cast<int32_t>(m_hObstacleLoopSounds->get_Length()); ++k)
+    {
+        const int32_t id = (*m_hObstacleLoopSounds)[k];
+        if (id < 0 || channels->IsSoundPlaying(id, nullptr))
+            continue;
+        channels->PlaySound(id, true, o->m_hNode->m_hTransform, false, 0.0f, 0.0f);
+        o->m_iLoopSound = id;
+        return;
+    }
+}
+
+void CerberusEncounterActor::StopObstacleLoop(Ref<ObstacleTarget> o)
+{
+    Ref<SoundChannelManager> channels = CerberusChannels();
+    if (o->m_iLoopSound == -1 || channels == nullptr || !channels->IsSoundPlaying(o->m_iLoopSound, nullptr))
+        return;
+    channels->StopSound(o->m_iLoopSound, nullptr);
+    o->m_iLoopSound = -1;
 }
 
 void CerberusEncounterActor::Ctor()
@@ -86,6 +180,12 @@ void CerberusEncounterActor::Ctor()
     m_fWarningDuration = 1.0f;
     m_iSoundDipAFrame = 2600;
     m_iSoundDipBFrame = 7260;
+    m_iWolfSoundDistance = m_iObstacleSoundDistance = 150;
+    m_hWolfSounds = rt::New<WolfSounds>();
+    m_hBossEventSounds = LookUpSounds(nullptr, kEventSounds);
+    m_hHeadLoopSounds = LookUpSounds(nullptr, 3);
+    m_iObstacleHitSound = m_iObstacleDestroySound = -1;
+    m_hObstacleLoopSounds = LookUpSounds(nullptr, kObstacleLoops);
     m_hRiderAnchors = rt::New<CerberusTransformList>();
     m_hRideInPose = rt::New<TrackPose>();
     m_hRideOutPose = rt::New<TrackPose>();
@@ -136,10 +236,11 @@ void CerberusEncounterActor::GatherWolves(LevelObject* owner, Ref<List<Ref<WolfT
         w->m_hAnimator = go->GetComponentInChildren<Z::Animator>(true);
         if (w->m_hAnimator != nullptr)
             w->m_hAnimator->set_keepAnimatorControllerStateOnDisable(true);
-        // The attack collider is the one next to the level's marker
-        // component; any other collider under the wolf (its zone's box
-        // above all) must stay as it is, so none is taken without one.
-        w->m_hCollider = nullptr;
+        // The attack collider is the one on the level's named child; any
+        // other collider under the wolf (its zone's box above all) must
+        // stay as it is, so none is taken without one.
+        Ref<Z::GameObject> marked = SceneUtil::FindChildByName(go, rt::NewString(kWolfColliderName), true);
+        w->m_hCollider = marked != nullptr ? marked->GetComponent<Z::Collider>() : nullptr;
         w->m_iMaxHitPoints = zone->m_iPoints;
         w->m_hBlock = rt::New<RendererPropertyBlock>();
         if (Ref<Z::Renderer> renderer = go->GetComponentInChildren<Z::Renderer>(true))
@@ -232,7 +333,15 @@ void CerberusEncounterActor::ClearTint(Ref<RendererPropertyBlock> block)
         block->SetColor(ShaderPropertyIds::Get(kTintEntry), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
-void CerberusEncounterActor::StepWolf(LevelObject* owner, Ref<WolfTarget> w, float dt)
+Ref<List<int32_t>> CerberusEncounterActor::StateHashes(Ref<List<Ref<System::String>>> names)
+{
+    Ref<List<int32_t>> hashes = rt::New<List<int32_t>>();
+    for (int32_t i = 0; names != nullptr && i < names->get_Count(); ++i)
+        hashes->Add(Z::Animator::StringToHash(names->get_Item(i).Get()));
+    return hashes;
+}
+
+void CerberusEncounterActor::StepWolf(LevelObject* owner, Ref<WolfTarget> w, float dt, Ref<List<int32_t>> attackStates)
 {
     if (w->m_bDead)
     {
@@ -245,6 +354,14 @@ void CerberusEncounterActor::StepWolf(LevelObject* owner, Ref<WolfTarget> w, flo
     {
         w->m_fSinceHit += dt;
         Flash(w->m_hBlock, w->m_fSinceHit);
+        if (w->m_hCollider != nullptr)
+        {
+            const int32_t state = w->m_hAnimator != nullptr ? w->m_hAnimator->GetCurrentAnimatorStateInfo(0).get_shortNameHash() : 0;
+            bool attacking = false;
+            for (int32_t k = 0; w->m_hAnimator != nullptr && attackStates != nullptr && k < attackStates->get_Count(); ++k)
+                attacking = attacking || attackStates->get_Item(k) == state;
+            w->m_hCollider->set_enabled(attacking);
+        }
     }
 }
 
@@ -261,6 +378,14 @@ void CerberusEncounterActor::Init(Ref<LevelRunner> runner)
     if (m_hWarningRamp != nullptr && m_hWarningColours == nullptr)
         if (Ref<ObjectFactory> f = Services::GetObjectFactory())
             m_hWarningColours = f->GetRampCurve(m_hWarningRamp, 0, 0);
+    m_hAttackStateHashes = StateHashes(m_hAttackStateNames);
+    m_hWolfSounds->LookUp();
+    m_hBossEventSounds = LookUpSounds(kStompReaction, kEventSounds);
+    for (int32_t k = 0; k < 3; ++k)
+        (*m_hHeadLoopSounds)[k] = LookUpSound(kHeadLoopSoundNames[k]);
+    m_iObstacleHitSound = LookUpSound(kObstacleHitSoundName);
+    m_iObstacleDestroySound = LookUpSound(kObstacleDestroySoundName);
+    m_hObstacleLoopSounds = LookUpSounds(kObstacleLoopSoundName, kObstacleLoops);
     Ref<ObjectFactory> factory = Services::GetObjectFactory();
     Ref<SceneUtil> util = factory != nullptr ? factory->GetSceneUtil() : nullptr;
     if (util == nullptr)
@@ -549,6 +674,10 @@ void CerberusEncounterActor::RestartEncounter(int32_t frame)
         if (o->m_bDestroyed && o->m_hNode != nullptr)
             o->m_hNode->m_hGameObject->SetActive(true);
         Flash(o->m_hBlock, FLT_MAX);
+        // Its loop stops with it: a loop left playing would hold one of
+        // the four ids for good.
+        StopObstacleLoop(o);
+        o->m_iLoopSound = -1;
         o->m_iHits = 0;
         o->m_iHitPoints = o->m_iMaxHitPoints;
         o->m_fSpeed = 0.0f;
@@ -588,7 +717,7 @@ void CerberusEncounterActor::UpdateTargets(float dt, float t)
     {
         Ref<WolfTarget> w = m_hWolves->get_Item(i);
         const bool hadDebris = w->m_hDebris != nullptr;
-        StepWolf(this, w, dt);
+        StepWolf(this, w, dt, m_hAttackStateHashes);
         if (w->m_bDead)
             StepGameViewFade(this, w, hadDebris, m_cGameViewTint, m_hGameViewFade, m_fGameViewFadeEnd);
         else
@@ -631,7 +760,10 @@ void CerberusEncounterActor::UpdateTargets(float dt, float t)
         {
             o->m_fSinceHit += dt;
             Flash(o->m_hBlock, o->m_fSinceHit);
+            StartObstacleLoop(o);
         }
+        else
+            StopObstacleLoop(o);
     }
 }
 
@@ -682,7 +814,7 @@ void CerberusEncounterActor::Killed(LevelObject* owner, Ref<SceneNode> node)
         session->AddCameraShake(false, kKillShake, kKillShakeTime);
 }
 
-bool CerberusEncounterActor::HitWolf(LevelObject* owner, Ref<WolfTarget> w, int32_t damage)
+bool CerberusEncounterActor::HitWolf(LevelObject* owner, Ref<WolfTarget> w, int32_t damage, Ref<WolfSounds> sounds, int32_t distance)
 {
     if (w->m_bDead)
         return false;
@@ -691,6 +823,8 @@ bool CerberusEncounterActor::HitWolf(LevelObject* owner, Ref<WolfTarget> w, int3
     {
         w->m_fSinceHit = 0.0f;
         ScoreAtObject(owner, kHitEvent, w->m_hNode->m_hTransform);
+        if (sounds != nullptr)
+            PlayOnce(sounds->m_iWolfHitSound, w->m_hNode->m_hTransform, distance, Z::Random::Range(0.95f, 1.05f));
         return false;
     }
     Killed(owner, w->m_hNode);
@@ -705,6 +839,15 @@ bool CerberusEncounterActor::HitWolf(LevelObject* owner, Ref<WolfTarget> w, int3
     {
         DropDebris(owner, &w->m_hProjectile);
         ClearTint(w->m_hBlock);
+    }
+    if (sounds != nullptr)
+    {
+        StopSound(sounds->m_iWolfLoopSound, at);
+        // The kill's sounds fly with its debris; a level without debris
+        // plays them where the wolf was.
+        Ref<Z::Transform> from = w->m_hDebris != nullptr ? w->m_hDebris->m_hTransform : at;
+        PlayOnce(sounds->m_iWolfKillSound, from, distance, 1.0f);
+        PlayOnce(AnyOf(sounds->m_hWolfDebrisSounds), from, distance, 1.0f);
     }
     return true;
 }
@@ -731,6 +874,8 @@ void CerberusEncounterActor::HitHead(Ref<HeadTarget> h, int32_t damage)
     h->m_hSpawnedListed->Clear();
     for (int32_t i = 0; i < listed->get_Count() && m_hRunner != nullptr; ++i)
         m_hRunner->DetachProp(listed->get_Item(i));
+    if (h->m_iIndex >= 0 && h->m_iIndex < static_cast<int32_t>(m_hHeadLoopSounds->get_Length()))
+        StopSound((*m_hHeadLoopSounds)[h->m_iIndex], nullptr);
 }
 
 void CerberusEncounterActor::HitObstacle(Ref<ObstacleTarget> o, int32_t damage)
@@ -747,10 +892,15 @@ void CerberusEncounterActor::HitObstacle(Ref<ObstacleTarget> o, int32_t damage)
         o->m_hDebris = SpawnDebris(kObstacleExplosionKey, o->m_hNode->m_hTransform->get_position() - Z::Vector3(0.0f, 1.0f, 0.0f),
                                    Z::Vector3(0.0f, Z::Random::Range(0.0f, 360.0f), 0.0f));
         o->m_vDebrisVelocity = DebrisVelocity(this);
+        // A destroyed obstacle's loop ends with it.
+        StopObstacleLoop(o);
+        PlayOnce(m_iObstacleDestroySound, o->m_hDebris != nullptr ? o->m_hDebris->m_hTransform : o->m_hNode->m_hTransform,
+                 m_iObstacleSoundDistance, 1.0f);
         return;
     }
     o->m_fSinceHit = 0.0f;
     ScoreAtObject(this, kHitEvent, o->m_hNode->m_hTransform);
+    PlayOnce(m_iObstacleHitSound, o->m_hNode->m_hTransform, m_iObstacleSoundDistance, 1.0f);
 }
 
 void CerberusEncounterActor::HitSideObject(Ref<Z::Transform> zone)
@@ -773,7 +923,7 @@ void CerberusEncounterActor::OnHit(Ref<Z::Transform> zone, int32_t damage)
     if (zone == nullptr)
         return;
     if (const int32_t i = IndexOf(m_hWolfIndex, zone); i >= 0)
-        HitWolf(this, m_hWolves->get_Item(i), damage);
+        HitWolf(this, m_hWolves->get_Item(i), damage, m_hWolfSounds, m_iWolfSoundDistance);
     else if (const int32_t k = m_bHeadsTakeHits ? IndexOf(m_hHeadIndex, zone) : -1; k >= 0)
         HitHead(m_hHeads->get_Item(k), damage);
     else if (const int32_t j = IndexOf(m_hObstacleIndex, zone); j >= 0)
@@ -868,6 +1018,10 @@ void CerberusEncounterActor::OnAnimationEvent(Ref<System::Object> target, int32_
             session->AddCameraShake(false, kStompShake, kStompShakeTime);
             session->PlayReaction(rt::NewString(kStompReaction), Z::Vector2(0.0f, 0.0f), 1.0f);
         }
+        PlayOnce(AnyOf(m_hBossEventSounds), component->get_transform(), 0, 1.0f);
+        break;
+    case kWolfSoundCommand:
+        PlayWolfEvent(m_hWolfSounds, component->get_transform());
         break;
     case kAttackCommand:
         LaunchAttack(m_hWolves, rt::Cast<Z::Animator>(component), kProjectileLaunchState);
@@ -964,6 +1118,7 @@ void Game::HeadTarget::rt_Describe(rt::ClassBuilder<HeadTarget>& b)
 void Game::ObstacleTarget::rt_Describe(rt::ClassBuilder<ObstacleTarget>& b)
 {
     b.Ctor<&ObstacleTarget::Ctor>()
+        .Field("m_iLoopSound", &ObstacleTarget::m_iLoopSound)
         .Field("m_iHits", &ObstacleTarget::m_iHits)
         .Field("m_iMaxHitPoints", &ObstacleTarget::m_iMaxHitPoints)
         .Field("m_iHitPoints", &ObstacleTarget::m_iHitPoints)
@@ -975,6 +1130,16 @@ void Game::ObstacleTarget::rt_Describe(rt::ClassBuilder<ObstacleTarget>& b)
         .Field("m_fSinceDestroyed", &ObstacleTarget::m_fSinceDestroyed)
         .Field("m_vDebrisVelocity", &ObstacleTarget::m_vDebrisVelocity)
         .Field("m_hDebris", &ObstacleTarget::m_hDebris);
+}
+
+void Game::WolfSounds::rt_Describe(rt::ClassBuilder<WolfSounds>& b)
+{
+    b.Ctor<&WolfSounds::Ctor>()
+        .Field("m_iWolfHitSound", &WolfSounds::m_iWolfHitSound)
+        .Field("m_iWolfKillSound", &WolfSounds::m_iWolfKillSound)
+        .Field("m_iWolfLoopSound", &WolfSounds::m_iWolfLoopSound)
+        .Field("m_hWolfEventSounds", &WolfSounds::m_hWolfEventSounds)
+        .Field("m_hWolfDebrisSounds", &WolfSounds::m_hWolfDebrisSounds);
 }
 
 void Game::CerberusEncounterActor::rt_Describe(rt::ClassBuilder<CerberusEncounterActor>& b)
@@ -1008,6 +1173,16 @@ void Game::CerberusEncounterActor::rt_Describe(rt::ClassBuilder<CerberusEncounte
         .Field("m_hExplosionPrefab", &CerberusEncounterActor::m_hExplosionPrefab)
         .Field("m_hWarningPrefab", &CerberusEncounterActor::m_hWarningPrefab)
         .Field("m_hObstacleDebrisPrefab", &CerberusEncounterActor::m_hObstacleDebrisPrefab)
+        .Field("m_hAttackStateNames", &CerberusEncounterActor::m_hAttackStateNames)
+        .Field("m_iWolfSoundDistance", &CerberusEncounterActor::m_iWolfSoundDistance)
+        .Field("m_iObstacleSoundDistance", &CerberusEncounterActor::m_iObstacleSoundDistance)
+        .Field("m_hWolfSounds", &CerberusEncounterActor::m_hWolfSounds, rt::kFieldNotSerialized)
+        .Field("m_hAttackStateHashes", &CerberusEncounterActor::m_hAttackStateHashes, rt::kFieldNotSerialized)
+        .Field("m_hBossEventSounds", &CerberusEncounterActor::m_hBossEventSounds, rt::kFieldNotSerialized)
+        .Field("m_hHeadLoopSounds", &CerberusEncounterActor::m_hHeadLoopSounds, rt::kFieldNotSerialized)
+        .Field("m_iObstacleHitSound", &CerberusEncounterActor::m_iObstacleHitSound, rt::kFieldNotSerialized)
+        .Field("m_iObstacleDestroySound", &CerberusEncounterActor::m_iObstacleDestroySound, rt::kFieldNotSerialized)
+        .Field("m_hObstacleLoopSounds", &CerberusEncounterActor::m_hObstacleLoopSounds, rt::kFieldNotSerialized)
         .Field("m_bHeadsTakeHits", &CerberusEncounterActor::m_bHeadsTakeHits, rt::kFieldNotSerialized)
         .Field("m_hBossAnimator", &CerberusEncounterActor::m_hBossAnimator, rt::kFieldNotSerialized)
         .Field("m_bOpponentsCarried", &CerberusEncounterActor::m_bOpponentsCarried, rt::kFieldNotSerialized)
@@ -1038,5 +1213,6 @@ void Game::CerberusEncounterActor::rt_Describe(rt::ClassBuilder<CerberusEncounte
 ZERUZ_REGISTER(Game::WolfTarget)
 ZERUZ_REGISTER(Game::HeadTarget)
 ZERUZ_REGISTER(Game::ObstacleTarget)
+ZERUZ_REGISTER(Game::WolfSounds)
 ZERUZ_REGISTER(Game::CerberusEncounterActor)
 ZERUZ_REGISTER(Game::CerberusEncounterActor::TrackPose)

@@ -53,6 +53,28 @@ struct WolfTarget : System::Object
     ZERUZ_CLASS(WolfTarget, System::Object, "Game.dll", "Game", "WolfTarget");
 };
 
+// The sounds of the wolves, by id (-1 none), looked up by name through the
+// game's audio: a hit, a kill, the loop a kill stops, the four of the wolf
+// sound command and the two a kill's debris picks from.  Both actors that
+// own wolves keep one.
+struct WolfSounds : System::Object
+{
+    static constexpr const char kHitName[] = "CerberusWolfHit";
+    static constexpr const char kKillName[] = "CerberusWolfKill";
+    static constexpr const char kLoopName[] = "CerberusWolfLoop";
+    static constexpr const char kEventBaseName[] = "CerberusWolfEvent";
+    static constexpr const char kDebrisBaseName[] = "CerberusWolfDebris";
+
+    int32_t m_iWolfHitSound;
+    int32_t m_iWolfKillSound;
+    int32_t m_iWolfLoopSound;
+    Ref<rt::Array<int32_t>> m_hWolfEventSounds;
+    Ref<rt::Array<int32_t>> m_hWolfDebrisSounds;
+    void Ctor();
+    void LookUp();
+    ZERUZ_CLASS(WolfSounds, System::Object, "Game.dll", "Game", "WolfSounds");
+};
+
 struct HeadTarget : System::Object
 {
     int32_t m_iIndex;
@@ -71,6 +93,8 @@ struct HeadTarget : System::Object
 
 struct ObstacleTarget : System::Object
 {
+    // The loop sound it plays, -1 none.
+    int32_t m_iLoopSound;
     int32_t m_iHits;
     int32_t m_iMaxHitPoints;
     int32_t m_iHitPoints;
@@ -157,6 +181,17 @@ struct CerberusEncounterActor : LevelActor
     static constexpr const char kStompReaction[] = "CerberusStomp";
     static constexpr const char kProjectileLaunchState[] = "Launch";
     static constexpr float kProjectileLife = 3.0f;
+    // Level data: the sounds' names.  The boss's event sounds are the stomp
+    // reaction's name followed by 1 to 4, the obstacles' loops theirs.
+    static constexpr const char* kHeadLoopSoundNames[3] = {"CerberusHeadLoopA", "CerberusHeadLoopB", "CerberusHeadLoopC"};
+    static constexpr const char kObstacleHitSoundName[] = "CerberusObstacleHit";
+    static constexpr const char kObstacleDestroySoundName[] = "CerberusObstacleDestroy";
+    static constexpr const char kObstacleLoopSoundName[] = "CerberusObstacleLoop";
+    static constexpr int32_t kObstacleLoops = 4;
+    static constexpr int32_t kEventSounds = 4;
+    static constexpr int32_t kDebrisSounds = 2;
+    // Level data: the child whose collider is a wolf's attack collider.
+    static constexpr const char kWolfColliderName[] = "AttackCollider";
 
     // Level data: the boss Animator's start state and the parameter its
     // curve drives, the names of the four anchors the opponents ride on.
@@ -207,6 +242,20 @@ struct CerberusEncounterActor : LevelActor
     Ref<ZeruzEngine::GameObject> m_hExplosionPrefab;
     Ref<ZeruzEngine::GameObject> m_hWarningPrefab;
     Ref<ZeruzEngine::GameObject> m_hObstacleDebrisPrefab;
+    // The Animator states (layer 0) in which a wolf's attack collider is
+    // on, and their hashes.
+    Ref<List<Ref<System::String>>> m_hAttackStateNames;
+    // The hit and kill sounds' custom maximum distances.
+    int32_t m_iWolfSoundDistance;
+    int32_t m_iObstacleSoundDistance;
+
+    Ref<WolfSounds> m_hWolfSounds;
+    Ref<List<int32_t>> m_hAttackStateHashes;
+    Ref<rt::Array<int32_t>> m_hBossEventSounds;
+    Ref<rt::Array<int32_t>> m_hHeadLoopSounds;
+    int32_t m_iObstacleHitSound;
+    int32_t m_iObstacleDestroySound;
+    Ref<rt::Array<int32_t>> m_hObstacleLoopSounds;
 
     // The boss section ridden on mounts hits no heads and sizes none.
     bool m_bHeadsTakeHits;
@@ -277,7 +326,9 @@ struct CerberusEncounterActor : LevelActor
     // it, which answers whether it killed the wolf.
     static void GatherWolves(LevelObject* owner, Ref<List<Ref<WolfTarget>>> wolves, Ref<List<Ref<ZeruzEngine::Transform>>> index);
     static void ResetWolf(LevelObject* owner, Ref<WolfTarget> wolf);
-    static void StepWolf(LevelObject* owner, Ref<WolfTarget> wolf, float dt);
+    // A live wolf's attack collider is on exactly in the states of `attackStates`.
+    static void StepWolf(LevelObject* owner, Ref<WolfTarget> wolf, float dt, Ref<List<int32_t>> attackStates);
+    static Ref<List<int32_t>> StateHashes(Ref<List<Ref<System::String>>> names);
     // A pool's prefab is registered once (a key already there keeps its
     // pool); the field is cleared either way.
     static void RegisterPool(const char* key, Ref<ZeruzEngine::GameObject>* prefab, int32_t count);
@@ -288,7 +339,18 @@ struct CerberusEncounterActor : LevelActor
     // `slowest`; gone past its life.
     static void StepDebris(LevelObject* owner, Ref<SceneNode>* debris, ZeruzEngine::Vector3 velocity, float age, float slowest, float dt);
     static void DropDebris(LevelObject* owner, Ref<SceneNode>* debris);
-    static bool HitWolf(LevelObject* owner, Ref<WolfTarget> wolf, int32_t damage);
+    static bool HitWolf(LevelObject* owner, Ref<WolfTarget> wolf, int32_t damage, Ref<WolfSounds> sounds, int32_t distance);
+    // The game's sounds: an id by name (-1 without the game's audio), ids
+    // by a base name followed by 1, 2 and so on, one id of a set at random,
+    // and a sound played once following an object, at a custom maximum
+    // distance when one is given (above 0).
+    static int32_t LookUpSound(const char* name);
+    static Ref<rt::Array<int32_t>> LookUpSounds(const char* base, int32_t count);
+    static int32_t AnyOf(Ref<rt::Array<int32_t>> ids);
+    static void PlayOnce(int32_t id, Ref<ZeruzEngine::Transform> follow, int32_t distance, float pitch);
+    static void StopSound(int32_t id, Ref<ZeruzEngine::Transform> follow);
+    // The wolf sound command's sound, following the source.
+    static void PlayWolfEvent(Ref<WolfSounds> sounds, Ref<ZeruzEngine::Transform> source);
     // The wolves' steps the wolf pack shares, over its owner's settings: a
     // dead wolf's game-view fade while its debris flies, a live one's
     // attack (its projectile on it, its colour along the warning curve
@@ -328,6 +390,10 @@ protected:
     void SetPlayerLoopVolume(float volume);
     void HitHead(Ref<HeadTarget> head, int32_t damage);
     void HitObstacle(Ref<ObstacleTarget> obstacle, int32_t damage);
+    // An active obstacle without a loop takes the first loop id not
+    // playing; a hidden or destroyed one stops its own.
+    void StartObstacleLoop(Ref<ObstacleTarget> obstacle);
+    void StopObstacleLoop(Ref<ObstacleTarget> obstacle);
     void HitSideObject(Ref<ZeruzEngine::Transform> zone);
 
 };

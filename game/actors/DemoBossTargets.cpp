@@ -1,7 +1,12 @@
 #include "game/actors/DemoBossTargets.h"
 
 #include "game/actors/ThrowTargetZone.h"
+#include "game/actors/WolfPackActor.h"
+#include "game/demo/DemoLog.h"
 #include "game/flow/LevelRunner.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 
 namespace Game
@@ -28,10 +33,28 @@ void DemoBossTargets::Start()
     m_hRunner = runnerObject->AddComponent<LevelRunner>();
     m_hRunner->m_hAnchorA = Z::GameObject::Find(rt::NewString(kAnchorAName));
     m_hRunner->m_hAnchorB = Z::GameObject::Find(rt::NewString(kAnchorBName));
-    m_hActor = get_gameObject()->AddComponent<CerberusEncounterActor>();
-    // No carry window falls inside a run of the fixture.
-    m_hActor->m_iCarryAStart = m_hActor->m_iCarryAEnd = m_hActor->m_iCarryBStart = m_hActor->m_iCarryBEnd = 1 << 24;
+    if (m_bWolfPack)
+    {
+        Ref<WolfPackActor> pack = get_gameObject()->AddComponent<WolfPackActor>();
+        pack->m_hExplosionTemplate = m_hExplosionPrefab;
+        pack->m_hDestroyWolfFade = m_hGameViewFade;
+        pack->m_cDestroyWolfColor = m_cGameViewTint;
+        m_hActor = pack;
+    }
+    else
+    {
+        Ref<CerberusEncounterActor> boss = get_gameObject()->AddComponent<CerberusEncounterActor>();
+        // No carry window falls inside a run of the fixture.
+        boss->m_iCarryAStart = boss->m_iCarryAEnd = boss->m_iCarryBStart = boss->m_iCarryBEnd = 1 << 24;
+        boss->m_hExplosionPrefab = m_hExplosionPrefab;
+        boss->m_hGameViewFade = m_hGameViewFade;
+        boss->m_cGameViewTint = m_cGameViewTint;
+        m_hActor = boss;
+    }
+    if (m_bGameAudio)
+        Services::GetAudio()->Init();
     m_hActor->Init(m_hRunner);
+    m_hActor->OnSetup();
     m_hRunner->m_fLevelTime = 0.0f;
     m_hActor->OnSeek();
     m_iFrame = 0;
@@ -51,11 +74,17 @@ void DemoBossTargets::Update()
             m_hActor->OnTriggerVolume(rock, m_iObstacleDamage);
         if (wolf != nullptr)
             m_hActor->OnTriggerVolume(wolf, m_iWolfDamage);
+        DemoLogF(kBossTargetsLogPrefix, "hits at time=%.9g", static_cast<double>(t));
     }
     m_hActor->Tick(dt, t);
     m_hRunner->PlaceTrackedObjects();
     m_hActor->TickAfterPlayers(dt, t);
     m_hActor->TickLast(dt, t);
+    if (m_bGameAudio)
+        Services::GetObjectFactory()->UpdateSoundChannels(dt);
+    if (Ref<CerberusEncounterActor> boss = m_iFrame == 1 ? rt::Cast<CerberusEncounterActor>(m_hActor) : nullptr)
+        DemoLogF(kBossTargetsLogPrefix, "first frame at time=%.9g sounds hit=%d kill=%d debris=%d", static_cast<double>(t),
+                 boss->m_iObstacleHitSound, boss->m_hWolfSounds->m_iWolfKillSound, (*boss->m_hWolfSounds->m_hWolfDebrisSounds)[0]);
 }
 }  // namespace Game
 
@@ -66,6 +95,11 @@ void Game::DemoBossTargets::rt_Describe(rt::ClassBuilder<DemoBossTargets>& b)
     b.Field("m_iHitFrame", &A::m_iHitFrame)
         .Field("m_iObstacleDamage", &A::m_iObstacleDamage)
         .Field("m_iWolfDamage", &A::m_iWolfDamage)
+        .Field("m_hExplosionPrefab", &A::m_hExplosionPrefab)
+        .Field("m_hGameViewFade", &A::m_hGameViewFade)
+        .Field("m_cGameViewTint", &A::m_cGameViewTint)
+        .Field("m_bGameAudio", &A::m_bGameAudio)
+        .Field("m_bWolfPack", &A::m_bWolfPack)
         .Field("m_hActor", &A::m_hActor, run)
         .Field("m_hRunner", &A::m_hRunner, run)
         .Field("m_iFrame", &A::m_iFrame, run)

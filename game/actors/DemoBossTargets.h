@@ -4,7 +4,13 @@
 // runner steps its main actor, the runner placing the objects it tracks
 // after the actor's ride step.  At its hit frame the script reports the
 // hits the targets' throw zones would: five on the first obstacle and a
-// kill on the wolf.
+// kill on the wolf.  The kill's debris comes from the fixture's prefab, and
+// the game view fades along the fixture's curve toward its tint while it
+// flies.  Over the game's audio (bin/DemoBossSounds) the targets find
+// their sounds by name and the script steps the sound channels each frame,
+// logging the hit frame's time.  With m_bWolfPack (bin/DemoWolfPack) the
+// wolf pack's actor runs the same scene in its place: it owns the wolf
+// only, and the obstacles are nothing to it.
 #pragma once
 #include <cstdint>
 
@@ -13,6 +19,8 @@
 
 namespace Game
 {
+inline constexpr const char kBossTargetsLogPrefix[] = "[DemoBossTargets] ";
+
 struct DemoBossTargets : ZeruzEngine::MonoBehaviour
 {
     static constexpr const char kAnchorAName[] = "AnchorA";
@@ -24,7 +32,12 @@ struct DemoBossTargets : ZeruzEngine::MonoBehaviour
     int32_t m_iHitFrame;
     int32_t m_iObstacleDamage;
     int32_t m_iWolfDamage;
-    Ref<CerberusEncounterActor> m_hActor;
+    Ref<ZeruzEngine::GameObject> m_hExplosionPrefab;
+    Ref<ZeruzEngine::AnimationCurve> m_hGameViewFade;
+    ZeruzEngine::Color m_cGameViewTint;
+    bool m_bGameAudio;
+    bool m_bWolfPack;
+    Ref<LevelActor> m_hActor;
     Ref<LevelRunner> m_hRunner;
     int32_t m_iFrame;
 

@@ -23,6 +23,8 @@ void WolfPackActor::Ctor()
     m_iCustomRampBegin = 500;
     m_iCustomRampEnd = 560;
     m_iLeaderIndex = -1;
+    m_iRollOffDistance = 150;
+    m_hWolfSounds = rt::New<WolfSounds>();
     m_hWolves = rt::New<List<Ref<WolfTarget>>>();
     m_hWolfIndex = rt::New<List<Ref<Z::Transform>>>();
 }
@@ -39,6 +41,8 @@ void WolfPackActor::Init(Ref<LevelRunner> runner)
             m_hAttackColorCurve = factory->GetRampCurve(m_hWarningRamp, 0, 0);
     const int32_t keys = m_hDestroyWolfFade != nullptr ? m_hDestroyWolfFade->get_length() : 0;
     m_fDestroyWolfFadeEnd = (keys > 0 ? m_hDestroyWolfFade->GetKey(keys - 1).get_time() : 0.0f) + 0.1f;
+    m_hWolfSounds->LookUp();
+    m_hObstacleStateHashes = CerberusEncounterActor::StateHashes(m_hObstacleStates);
     m_hWolves->Clear();
     m_hWolfIndex->Clear();
     CerberusEncounterActor::GatherWolves(this, m_hWolves, m_hWolfIndex);
@@ -84,7 +88,7 @@ void WolfPackActor::UpdateTargets(float dt, float t)
     {
         Ref<WolfTarget> w = m_hWolves->get_Item(i);
         const bool hadDebris = w->m_hDebris != nullptr;
-        CerberusEncounterActor::StepWolf(this, w, dt);
+        CerberusEncounterActor::StepWolf(this, w, dt, m_hObstacleStateHashes);
         if (w->m_bDead)
             CerberusEncounterActor::StepGameViewFade(this, w, hadDebris, m_cDestroyWolfColor, m_hDestroyWolfFade, m_fDestroyWolfFadeEnd);
         else
@@ -96,6 +100,13 @@ void WolfPackActor::UpdateTargets(float dt, float t)
 
 void WolfPackActor::OnAnimationEvent(Ref<System::Object> target, int32_t value, float)
 {
+    if (value == CerberusEncounterActor::kWolfSoundCommand)
+    {
+        Ref<Z::Component> source = rt::Cast<Z::Component>(target);
+        if (source != nullptr && source->m_CachedPtr != nullptr)
+            CerberusEncounterActor::PlayWolfEvent(m_hWolfSounds, source->get_transform());
+        return;
+    }
     if (value != CerberusEncounterActor::kAttackCommand && value != kSecondAttackCommand)
         return;
     Ref<Z::Animator> animator = rt::Cast<Z::Animator>(target);
@@ -119,7 +130,7 @@ void WolfPackActor::OnHit(Ref<Z::Transform> zone, int32_t damage)
     if (i < 0)
         return;
     Ref<WolfTarget> w = m_hWolves->get_Item(i);
-    if (!CerberusEncounterActor::HitWolf(this, w, damage) || m_hLeaderEntry == nullptr || m_bLeaderKilled || i != m_iLeaderIndex)
+    if (!CerberusEncounterActor::HitWolf(this, w, damage, m_hWolfSounds, m_iRollOffDistance) || m_hLeaderEntry == nullptr || m_bLeaderKilled || i != m_iLeaderIndex)
         return;
     // The leader's kill brings the bananas out ahead of the player.
     m_bLeaderKilled = true;
@@ -153,13 +164,17 @@ void Game::WolfPackActor::rt_Describe(rt::ClassBuilder<WolfPackActor>& b)
         .Field("m_hCustomColorCurve", &WolfPackActor::m_hCustomColorCurve)
         .Field("m_hBananas", &WolfPackActor::m_hBananas)
         .Field("m_hLeaderWolf", &WolfPackActor::m_hLeaderWolf)
+        .Field("m_iRollOffDistance", &WolfPackActor::m_iRollOffDistance)
+        .Field("m_hObstacleStates", &WolfPackActor::m_hObstacleStates)
         .Field("m_hCustomRampWindow", &WolfPackActor::m_hCustomRampWindow, rt::kFieldNotSerialized)
         .Field("m_iLeaderIndex", &WolfPackActor::m_iLeaderIndex, rt::kFieldNotSerialized)
         .Field("m_bLeaderKilled", &WolfPackActor::m_bLeaderKilled, rt::kFieldNotSerialized)
         .Field("m_hLeaderEntry", &WolfPackActor::m_hLeaderEntry, rt::kFieldNotSerialized)
         .Field("m_fDestroyWolfFadeEnd", &WolfPackActor::m_fDestroyWolfFadeEnd, rt::kFieldNotSerialized)
         .Field("m_hWolves", &WolfPackActor::m_hWolves, rt::kFieldNotSerialized)
-        .Field("m_hWolfIndex", &WolfPackActor::m_hWolfIndex, rt::kFieldNotSerialized);
+        .Field("m_hWolfIndex", &WolfPackActor::m_hWolfIndex, rt::kFieldNotSerialized)
+        .Field("m_hWolfSounds", &WolfPackActor::m_hWolfSounds, rt::kFieldNotSerialized)
+        .Field("m_hObstacleStateHashes", &WolfPackActor::m_hObstacleStateHashes, rt::kFieldNotSerialized);
 }
 
 ZERUZ_REGISTER(Game::WolfPackActor)

@@ -47,6 +47,10 @@ struct WolfPackActor : LevelActor
     Ref<CurveRGBA> m_hCustomColorCurve;
     Ref<ZeruzEngine::GameObject> m_hBananas;
     Ref<ZeruzEngine::GameObject> m_hLeaderWolf;
+    // The hit and kill sounds' custom maximum distance.
+    int32_t m_iRollOffDistance;
+    // The Animator states in which a wolf's attack collider is on.
+    Ref<List<Ref<System::String>>> m_hObstacleStates;
 
     Ref<FrameWindow> m_hCustomRampWindow;
     int32_t m_iLeaderIndex;
@@ -55,6 +59,8 @@ struct WolfPackActor : LevelActor
     float m_fDestroyWolfFadeEnd;
     Ref<List<Ref<WolfTarget>>> m_hWolves;
     Ref<List<Ref<ZeruzEngine::Transform>>> m_hWolfIndex;
+    Ref<WolfSounds> m_hWolfSounds;
+    Ref<List<int32_t>> m_hObstacleStateHashes;
 
     void Ctor();
     void Init(Ref<LevelRunner> runner) override;
@@ -64,7 +70,7 @@ struct WolfPackActor : LevelActor
     void TickLast(float, float) override { ApplyBlocks(); }
     void ApplyBlocks();
     void OnTriggerVolume(Ref<ZeruzEngine::Transform> volume, int32_t value) override { OnHit(volume, value); }
-    // Script commands 50 and 51 start a wolf's attack with the
+    // Script command 30 plays a wolf's sound; 50 and 51 start a wolf's attack with the
     // projectile's first or second launch state.
     static constexpr int32_t kSecondAttackCommand = 51;
     void OnScriptCommand(Ref<System::Object> target, int32_t value, float time) override { OnAnimationEvent(target, value, time); }

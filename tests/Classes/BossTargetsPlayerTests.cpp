@@ -1,4 +1,5 @@
 // The boss encounter's targets in the real player, on bin/DemoBossTargets.
+#include "game/actors/DemoBossTargets.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -6,8 +7,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace
@@ -15,10 +18,10 @@ namespace
 // Orthographic, 100 pixels to the unit on 1334 x 750, centred on the origin.
 int BossTargetPixelX(float x) { return int(std::floor(667.0f + 100.0f * x)); }
 int BossTargetPixelY(float y) { return int(std::floor(375.0f - 100.0f * y)); }
-bool BossTargetColourAt(const zeruz_test::Png& png, float x, float y, int r, int g, int b)
+bool BossTargetColourAt(const zeruz_test::Png& png, float x, float y, int r, int g, int b, int tolerance = 40)
 {
     const uint8_t* c = png.At(BossTargetPixelX(x), BossTargetPixelY(y));
-    return std::abs(c[0] - r) < 40 && std::abs(c[1] - g) < 40 && std::abs(c[2] - b) < 40;
+    return std::abs(c[0] - r) < tolerance && std::abs(c[1] - g) < tolerance && std::abs(c[2] - b) < tolerance;
 }
 }  // namespace
 
@@ -61,5 +64,180 @@ TEST(PlayerBinary, AnObstacleHitFiveTimesIsPushedToTheReachOfItsPushAndAKilledWo
         // No further than the reach: black just past the pushed square.
         EXPECT_TRUE(BossTargetColourAt(shotAfter, pushed + 0.5f, -1.0f, 0, 0, 0)) << setting;
         EXPECT_TRUE(BossTargetColourAt(shotAfter, pushed - 0.5f, -1.0f, 0, 0, 0)) << setting;
+    }
+}
+
+// The wolf's kill fades the game view toward the fixture's blue from all of
+// it at the kill to none a second later (a straight curve), one display
+// tick being a thirtieth of a second of the fixture's time: every pixel of
+// the view is mix(scene, blue, f).  The kill's tick is read back from the
+// first faded shot's background (it falls on the driver's tenth update,
+// at most a few ticks after the display link's first); thirteen ticks
+// later the fade is 13/30 less, and from a second after the kill it is
+// none, the scene's own colours back.
+TEST(PlayerBinary, AWolfsKillFadesTheGameViewTowardItsTintAlongItsCurve)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoBossTargets";
+    constexpr int kFirst = 12, kSecond = 25, kClear = 40;
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        zeruz_test::TempDir dir;
+        const std::string first = dir.File("first.png"), second = dir.File("second.png"), clear = dir.File("clear.png"), out = dir.File("out.txt");
+        const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                    " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " + std::to_string(kClear + 1) +
+                                    " --screenshot-at " + std::to_string(kFirst) + ":" + zeruz_test::Quote(first) + " --screenshot-at " +
+                                    std::to_string(kSecond) + ":" + zeruz_test::Quote(second) + " --screenshot-at " + std::to_string(kClear) +
+                                    ":" + zeruz_test::Quote(clear) + " -- " + setting + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << setting << ": " << zeruz_test::ReadFile(out);
+        const zeruz_test::Png shotFirst = zeruz_test::ReadPng(first), shotSecond = zeruz_test::ReadPng(second), shotClear = zeruz_test::ReadPng(clear);
+        ASSERT_TRUE(shotFirst.read && shotSecond.read && shotClear.read) << setting;
+        const float fadeFirst = float(shotFirst.At(BossTargetPixelX(0.0f), BossTargetPixelY(0.0f))[2]) / 255.0f;
+        const float killTick = float(kFirst) - 30.0f * (1.0f - fadeFirst);
+        EXPECT_GE(killTick, 4.0f) << setting << " the fade began with the kill, not before";
+        EXPECT_LE(killTick, 10.0f) << setting;
+        const float pushed = -4.0f + 12.8f * 0.25f;
+        for (const int tick : {kFirst, kSecond})
+        {
+            const zeruz_test::Png& shot = tick == kFirst ? shotFirst : shotSecond;
+            const float f = 1.0f - (float(tick) - killTick) / 30.0f;
+            const int blue = int(std::lround(255.0f * f)), rest = 255 - blue;
+            SCOPED_TRACE(std::string(setting) + " tick " + std::to_string(tick) + " fade " + std::to_string(f));
+            EXPECT_TRUE(BossTargetColourAt(shot, 0.0f, 0.0f, 0, 0, blue, 8)) << "the black background tinted";
+            EXPECT_TRUE(BossTargetColourAt(shot, -4.0f, -3.0f, rest, rest, blue, 8)) << "the yellow obstacle";
+            EXPECT_TRUE(BossTargetColourAt(shot, pushed, -1.0f, rest, 0, blue, 8)) << "the pushed red obstacle";
+            EXPECT_TRUE(BossTargetColourAt(shot, 3.0f, 2.0f, 0, 0, blue, 8)) << "the killed wolf's place";
+        }
+        EXPECT_TRUE(BossTargetColourAt(shotClear, 0.0f, 0.0f, 0, 0, 0, 8)) << setting << " a second on, no fade";
+        EXPECT_TRUE(BossTargetColourAt(shotClear, -4.0f, -3.0f, 255, 255, 0, 8)) << setting;
+        EXPECT_TRUE(BossTargetColourAt(shotClear, pushed, -1.0f, 255, 0, 0, 8)) << setting;
+    }
+}
+
+// The same scene over the game's audio (bin/DemoBossSounds), captured: both
+// obstacles loop from the first frame (300 and 400 Hz, 0.1 each, the first
+// two loop ids), and the hit frame's five hits on the red obstacle play its
+// hit sound five times together (600 Hz, 5 x 0.05) for its quarter second,
+// while the wolf's kill plays the kill sound and a debris sound (800 and
+// 1000 Hz, 0.1 each) at its debris.  Each is heard on the side of the
+// screen its object stands on: the obstacles on the left at x = -4, the
+// wolf on the right at x = 3.  The capture starts on one of the first three
+// frames, so the hits begin the hit frame's time after it, less at most
+// the third frame's time, give or take a mix block.
+TEST(PlayerBinary, TheBossTargetsLoopAndPlayTheirHitAndKillSoundsOnTheirSideOfTheScreen)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoBossSounds";
+    zeruz_test::TempDir dir;
+    const std::string wav = dir.File("out.wav"), out = dir.File("out.txt");
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                                zeruz_test::Quote(bundle) + " --frames 40 --trace-time --audio-wav " + zeruz_test::Quote(wav) +
+                                " -- -force-gfx-mt >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kBossTargetsLogPrefix);
+    ASSERT_EQ(lines.size(), 2u) << log;
+    EXPECT_NE(lines[0].find("sounds hit=104522 kill=104523 debris=104524"), std::string::npos) << "the sounds found in the table: " << lines[0];
+    double hitTime = 0.0;
+    ASSERT_EQ(std::sscanf(lines[1].c_str(), "hits at time=%lf", &hitTime), 1) << lines[1];
+    std::vector<double> frameTimes;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "frame="))
+    {
+        int frame = 0;
+        double time = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d time=%lf", &frame, &time), 2) << line;
+        frameTimes.push_back(time);
+    }
+    ASSERT_GE(frameTimes.size(), 3u);
+
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("left.dat"));
+    const std::vector<double> right = zeruz_test::WavRightChannel(wav, dir.File("right.dat"));
+    ASSERT_EQ(left.size(), right.size());
+    // 10 ms windows, each a whole number of periods of every tone.
+    constexpr size_t kWindow = 480;
+    constexpr double kRate = 48000.0;
+    const double tones[5] = {300.0, 400.0, 600.0, 800.0, 1000.0};
+    struct Levels
+    {
+        double l[5], r[5];
+    };
+    std::vector<Levels> windows;
+    for (size_t first = 0; first + kWindow <= left.size(); first += kWindow)
+    {
+        Levels w{};
+        for (int k = 0; k < 5; ++k)
+        {
+            w.l[k] = zeruz_test::ToneAmplitude(left, first, kWindow, tones[k], kRate);
+            w.r[k] = zeruz_test::ToneAmplitude(right, first, kWindow, tones[k], kRate);
+        }
+        windows.push_back(w);
+    }
+    ASSERT_GE(windows.size(), 80u) << "the capture holds the loops, the hits and after";
+    size_t onset = 0;
+    while (onset < windows.size() && windows[onset].l[2] < 0.02)
+        ++onset;
+    ASSERT_LT(onset, windows.size()) << "the obstacle's hit is heard";
+    const double block = 1024.0 / kRate, heardAt = double(onset * kWindow) / kRate;
+    EXPECT_GE(heardAt + double(kWindow) / kRate, hitTime - frameTimes[2] - block);
+    EXPECT_LE(heardAt, hitTime - frameTimes[0] + block);
+    size_t end = onset;
+    while (end < windows.size() && windows[end].l[2] >= 0.02)
+        ++end;
+    // A quarter second: 25 windows, one more when it starts inside one.
+    EXPECT_GE(end - onset, 25u);
+    EXPECT_LE(end - onset, 26u);
+    for (size_t i = 0; i < windows.size(); ++i)
+    {
+        const Levels& w = windows[i];
+        SCOPED_TRACE("window at " + std::to_string(double(i * kWindow) / kRate) + " s");
+        const bool hits = i > onset && i + 1 < end;
+        const bool edge = i == onset || i + 1 == end || i == end;
+        EXPECT_NEAR(w.l[0], 0.1, 0.005) << "the first obstacle's loop throughout";
+        if (!edge)
+        {
+            EXPECT_NEAR(w.l[1], 0.1, 0.005) << "the second's";
+            EXPECT_NEAR(w.l[2], hits ? 0.25 : 0.0, 0.005) << "five hit sounds at once";
+            EXPECT_NEAR(w.r[3], hits ? 0.1 : 0.0, 0.005) << "the wolf's kill";
+            EXPECT_NEAR(w.r[4], hits ? 0.1 : 0.0, 0.005) << "a debris sound";
+            // (A window a tone starts or ends in spreads it over the others.)
+            EXPECT_LT(w.l[3] + w.l[4], 0.005) << "nothing of the wolf on the left";
+            EXPECT_LT(w.r[0] + w.r[1] + w.r[2], 0.005) << "nothing of the obstacles on the right";
+        }
+    }
+}
+
+// The same scene run by the wolf pack's actor (bin/DemoWolfPack), which owns
+// the wolf only: the kill hides it and fades the view along the same curve
+// toward the same blue, while the five hits on the red obstacle are nothing
+// to the pack, which leaves it at (-4, -1) unpushed.
+TEST(PlayerBinary, TheWolfPacksKillHidesItsWolfAndFadesTheViewButLeavesTheObstaclesAlone)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoWolfPack";
+    zeruz_test::TempDir dir;
+    const std::string faded = dir.File("faded.png"), clear = dir.File("clear.png"), out = dir.File("out.txt");
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                                zeruz_test::Quote(bundle) + " --frames 41 --screenshot-at 25:" + zeruz_test::Quote(faded) +
+                                " --screenshot-at 40:" + zeruz_test::Quote(clear) + " -- -force-gfx-mt >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    const zeruz_test::Png shotFaded = zeruz_test::ReadPng(faded), shotClear = zeruz_test::ReadPng(clear);
+    ASSERT_TRUE(shotFaded.read && shotClear.read);
+    // The fade's amount, read from the background, lies inside the curve's
+    // run from its start, and every pixel is mixed by it.
+    const int blue = shotFaded.At(BossTargetPixelX(0.0f), BossTargetPixelY(0.0f))[2];
+    EXPECT_GT(blue, 40) << "the view fades with the kill";
+    EXPECT_LT(blue, 215);
+    const float pushed = -4.0f + 12.8f * 0.25f;
+    for (const float d : {-0.3f, 0.0f, 0.3f})
+    {
+        EXPECT_TRUE(BossTargetColourAt(shotFaded, -4.0f + d, -1.0f + d, 255 - blue, 0, blue, 8)) << "the red obstacle where it stood";
+        EXPECT_TRUE(BossTargetColourAt(shotFaded, 3.0f + d, 2.0f + d, 0, 0, blue, 8)) << "the wolf hidden";
+        EXPECT_TRUE(BossTargetColourAt(shotClear, -4.0f + d, -1.0f + d, 255, 0, 0, 8)) << "never pushed";
+        EXPECT_TRUE(BossTargetColourAt(shotClear, pushed + d, -1.0f, 0, 0, 0, 8));
+        EXPECT_TRUE(BossTargetColourAt(shotClear, 3.0f + d, 2.0f + d, 0, 0, 0, 8)) << "the wolf stays hidden";
+        EXPECT_TRUE(BossTargetColourAt(shotClear, -4.0f + d, -3.0f + d, 255, 255, 0, 8)) << "the yellow obstacle";
     }
 }

@@ -39,6 +39,7 @@
 #include "platform/ikkit/IKKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "tests/game/actors/ActorSessionFixture.h"
+#include "tests/game/actors/ActorSoundStage.h"
 #include "tests/game/actors/ActorTestControllers.h"
 #include "tests/platform/audiokit/KitTestUtil.h"
 #include "tests/support/TempDir.h"
@@ -198,25 +199,7 @@ protected:
 
     Ref<Z::Animator> AnimatorOn(Ref<Z::GameObject> go) { return actortest::ControlledTestAnimator(go, m_Controller); }
     // A 440 Hz tone of the length, as a clip.
-    Ref<Z::AudioClip> Clip(const std::string& name, float seconds)
-    {
-        const int frames = static_cast<int>(seconds * kCarRate);
-        std::vector<float> tone(static_cast<size_t>(frames));
-        for (int i = 0; i < frames; ++i)
-            tone[static_cast<size_t>(i)] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * i / kCarRate));
-        const std::string file = name + ".wav";
-        m_Dir.Write(file, kittest::WavBytes(1, 1, kCarRate, 16, kittest::Pcm16(tone)));
-        AudioClip* clip = CarProduce<AudioClip>();
-        clip->Reset();
-        clip->m_Resource.m_Source = file.c_str();
-        clip->m_Resource.m_Size = zeruz_test::ReadFile(m_Dir.File(file)).size();
-        clip->m_Frequency = kCarRate;
-        clip->m_Channels = 1;
-        clip->m_BitsPerSample = 16;
-        clip->m_Length = seconds;
-        m_Clips.push_back(clip);
-        return rt::FromObject<Z::AudioClip>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(clip)));
-    }
+    Ref<Z::AudioClip> Clip(const std::string& name, float seconds) { return actortest::ToneClip(m_Dir, name, seconds, kCarRate, m_Clips); }
     void Define(int32_t id, const char* name)
     {
         Ref<SoundDefinition> d = rt::New<SoundDefinition>();

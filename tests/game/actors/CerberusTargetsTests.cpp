@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -15,6 +17,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
@@ -35,6 +38,8 @@
 #include "game/services/PrefabPool.h"
 #include "game/services/ScreenMetrics.h"
 #include "tests/game/actors/ActorSessionFixture.h"
+#include "tests/game/actors/ActorSoundStage.h"
+#include "tests/game/actors/ActorTestControllers.h"
 #include "tests/game/actors/ScriptModuleJoin.h"
 #include "tests/game/flow/FixedScreen.h"
 
@@ -1057,6 +1062,192 @@ TEST_F(CerberusTimeline, TheSoundDipFollowsItsCurveAndLeavingItSetsTheLoopVolume
     Step(7300);
     EXPECT_EQ(Loop(), 0.25f) << "only the frame leaving sets it";
 }
+// A wolf with an attack collider on its named child, whose Animator runs
+// states of its own: the collider is on exactly in the attack states, off
+// on a kill and on a restart; the zone's own collider is left alone.
+TEST_F(CerberusTargets, AWolfsAttackColliderIsOnOnlyInItsAttackStates)
+{
+    // The colliders are the physics module's components.
+    actortest::JoinScriptModule("ZeruzEngine.PhysicsModule.dll");
+    AnimatorController* controller = actortest::CompileTestController({{"Base", {"Idle", "Bite", "Lunge", "Run"}, 1.0f}});
+    Ref<Z::Transform> zone = Target("Wolf3", m_Runner->m_hAnchorA, kCerberusWolfTag, Z::Vector3(1.0f, 0.0f, 10.0f), 30);
+    Ref<Z::GameObject> wolf = zone->get_parent()->get_gameObject();
+    Ref<Z::Animator> animator = actortest::ControlledTestAnimator(wolf, controller);
+    Ref<Z::BoxCollider> attack = CerberusObject(CerberusEncounterActor::kWolfColliderName, wolf)->AddComponent<Z::BoxCollider>();
+    Ref<Z::BoxCollider> zoneBox = zone->get_gameObject()->AddComponent<Z::BoxCollider>();
+    Ref<CerberusEncounterActor> actor = CerberusObject("ColliderActor", nullptr)->AddComponent<CerberusEncounterActor>();
+    actor->m_hAttackStateNames = rt::New<List<Ref<System::String>>>();
+    actor->m_hAttackStateNames->Add(rt::NewString("Bite"));
+    actor->m_hAttackStateNames->Add(rt::NewString("Lunge"));
+    actor->Init(m_Runner);
+    actor->OnSeek();
+    ASSERT_EQ(actor->m_hWolves->get_Count(), 4);
+    // Anchor A's wolves come first, this one after its two.
+    Ref<WolfTarget> w = actor->m_hWolves->get_Item(2);
+    ASSERT_EQ(w->m_hNode->m_hGameObject.Get(), wolf.Get());
+    EXPECT_EQ(w->m_hCollider.Get(), attack.Get()) << "the named child's collider, not the zone's";
+    EXPECT_EQ(actor->m_hWolves->get_Item(0)->m_hCollider, nullptr) << "a wolf without the child has none";
+    EXPECT_EQ(actor->m_hWolves->get_Item(3)->m_hCollider, nullptr);
+    EXPECT_FALSE(attack->get_enabled()) << "off from the restart";
+    for (const char* state : {"Bite", "Run", "Lunge", "Idle"})
+    {
+        animator->Play(Z::Animator::StringToHash(rt::NewString(state)), 0, 0.0f);
+        animator->Update(0.0f);
+        actor->TickAfterPlayers(0.1f, 0.0f);
+        EXPECT_EQ(attack->get_enabled(), std::string(state) == "Bite" || std::string(state) == "Lunge") << state;
+        EXPECT_TRUE(zoneBox->get_enabled()) << state;
+    }
+    animator->Play(Z::Animator::StringToHash(rt::NewString("Bite")), 0, 0.0f);
+    animator->Update(0.0f);
+    actor->TickAfterPlayers(0.1f, 0.0f);
+    ASSERT_TRUE(attack->get_enabled());
+    actor->OnTriggerVolume(zone, 30);
+    EXPECT_FALSE(attack->get_enabled()) << "a kill turns it off";
+    wolf->SetActive(true);
+    attack->set_enabled(true);
+    actor->OnSeek();
+    EXPECT_FALSE(attack->get_enabled()) << "and a restart";
+    Z::Object::DestroyImmediate(actor->get_gameObject().Get());
+    Z::Object::DestroyImmediate(wolf.Get());
+    // The animator's graph goes with the director's commands, before its controller.
+    GetDirectorManager().ProcessCommands();
+    DestroySingleObject(controller);
+}
+
+// The targets over the game's real sound channels, each of the level's
+// sound names defined on a tone of its own id.
+constexpr int32_t kWolfHitId = 901, kWolfKillId = 902, kWolfLoopId = 903, kWolfDebrisId = 904, kObstacleHitId = 906, kObstacleDestroyId = 907,
+                  kObstacleLoopId = 911, kHeadLoopId = 921, kStompId = 931, kWolfEventId = 941;
+
+class CerberusSounds : public CerberusTargets
+{
+protected:
+    void SetUp() override
+    {
+        m_Stage = std::make_unique<actortest::ActorSoundStage>();
+        m_Stage->Define(kWolfHitId, WolfSounds::kHitName, 2.0f);
+        m_Stage->Define(kWolfKillId, WolfSounds::kKillName, 2.0f);
+        m_Stage->Define(kWolfLoopId, WolfSounds::kLoopName, 2.0f);
+        m_Stage->Define(kObstacleHitId, CerberusEncounterActor::kObstacleHitSoundName, 2.0f);
+        m_Stage->Define(kObstacleDestroyId, CerberusEncounterActor::kObstacleDestroySoundName, 2.0f);
+        for (int32_t k = 0; k < CerberusEncounterActor::kDebrisSounds; ++k)
+            m_Stage->Define(kWolfDebrisId + k, WolfSounds::kDebrisBaseName + std::to_string(k + 1), 2.0f);
+        for (int32_t k = 0; k < CerberusEncounterActor::kObstacleLoops; ++k)
+            m_Stage->Define(kObstacleLoopId + k, CerberusEncounterActor::kObstacleLoopSoundName + std::to_string(k + 1), 2.0f);
+        for (int32_t k = 0; k < 3; ++k)
+            m_Stage->Define(kHeadLoopId + k, CerberusEncounterActor::kHeadLoopSoundNames[k], 2.0f);
+        for (int32_t k = 0; k < CerberusEncounterActor::kEventSounds; ++k)
+        {
+            m_Stage->Define(kStompId + k, CerberusEncounterActor::kStompReaction + std::to_string(k + 1), 2.0f);
+            m_Stage->Define(kWolfEventId + k, WolfSounds::kEventBaseName + std::to_string(k + 1), 2.0f);
+        }
+        CerberusTargets::SetUp();
+    }
+    void TearDown() override
+    {
+        m_Stage->Channels()->StopAll();
+        CerberusTargets::TearDown();
+        m_Stage.reset();
+    }
+    bool Playing(int32_t id, Ref<Z::Transform> follow = nullptr) { return m_Stage->Channels()->IsSoundPlaying(id, follow); }
+    // Which of `count` ids from `first` plays following the object.
+    int32_t PlayingOf(int32_t first, int32_t count, Ref<Z::Transform> follow)
+    {
+        int32_t found = -1;
+        for (int32_t k = 0; k < count; ++k)
+            if (Playing(first + k, follow))
+                found = found == -1 ? first + k : -2;
+        return found;
+    }
+    Ref<ObstacleTarget> Obstacle(int32_t i) { return m_Actor->m_hObstacles->get_Item(i); }
+    std::unique_ptr<actortest::ActorSoundStage> m_Stage;
+};
+
+TEST_F(CerberusSounds, ObstaclesTakeTheFirstFreeLoopOfFourAndOneWithoutAFreeOneLooksAgainEachFrame)
+{
+    ASSERT_EQ(m_Actor->m_hObstacles->get_Count(), 2);
+    Ref<Z::Transform> rock0 = Obstacle(0)->m_hNode->m_hTransform, rock1 = Obstacle(1)->m_hNode->m_hTransform;
+    // Three of the four loops already play elsewhere.
+    for (int32_t k = 0; k < 3; ++k)
+        m_Stage->Channels()->PlaySound(kObstacleLoopId + k, true, nullptr, false, 0.0f, 0.0f);
+    m_Actor->TickAfterPlayers(0.1f, 0.0f);
+    EXPECT_EQ(Obstacle(0)->m_iLoopSound, kObstacleLoopId + 3);
+    EXPECT_TRUE(Playing(kObstacleLoopId + 3, rock0)) << "looping on the obstacle";
+    EXPECT_EQ(Obstacle(1)->m_iLoopSound, -1) << "no fifth loop";
+    m_Actor->TickAfterPlayers(0.1f, 0.0f);
+    EXPECT_EQ(Obstacle(1)->m_iLoopSound, -1);
+    m_Stage->Channels()->StopSound(kObstacleLoopId + 1, nullptr);
+    m_Actor->TickAfterPlayers(0.1f, 0.0f);
+    EXPECT_EQ(Obstacle(1)->m_iLoopSound, kObstacleLoopId + 1) << "the freed one, the next frame";
+    EXPECT_TRUE(Playing(kObstacleLoopId + 1, rock1));
+    // Hidden, the second stops its own loop; the first keeps its.
+    rock1->get_gameObject()->SetActive(false);
+    m_Actor->TickAfterPlayers(0.1f, 0.0f);
+    EXPECT_EQ(Obstacle(1)->m_iLoopSound, -1);
+    EXPECT_FALSE(Playing(kObstacleLoopId + 1));
+    EXPECT_TRUE(Playing(kObstacleLoopId + 3, rock0));
+    // A hit plays the hit sound on the obstacle; its destruction stops its
+    // loop and plays the destroy sound.
+    m_Actor->OnTriggerVolume(m_Obstacles[0], 10);
+    EXPECT_TRUE(Playing(kObstacleHitId, rock0));
+    EXPECT_FALSE(Playing(kObstacleDestroyId));
+    m_Actor->OnTriggerVolume(m_Obstacles[0], 90);
+    EXPECT_TRUE(Playing(kObstacleDestroyId));
+    EXPECT_FALSE(Playing(kObstacleLoopId + 3)) << "no loop outlives its obstacle";
+    // A restart stops what the obstacles still loop.
+    rock1->get_gameObject()->SetActive(true);
+    m_Actor->TickAfterPlayers(0.1f, 0.0f);
+    ASSERT_NE(Obstacle(1)->m_iLoopSound, -1);
+    const int32_t held = Obstacle(1)->m_iLoopSound;
+    m_Actor->OnSeek();
+    EXPECT_EQ(Obstacle(1)->m_iLoopSound, -1);
+    EXPECT_FALSE(Playing(held));
+}
+
+TEST_F(CerberusSounds, AWolfsHitAndKillAHeadsDeathAndTheCommandsPlayTheirSounds)
+{
+    Ref<Z::Transform> wolf = m_Wolves[0]->get_parent();
+    m_Stage->Channels()->PlaySound(kWolfLoopId, true, wolf, false, 0.0f, 0.0f);
+    m_Actor->OnTriggerVolume(m_Wolves[0], 10);
+    EXPECT_TRUE(Playing(kWolfHitId, wolf)) << "the hit on the wolf";
+    EXPECT_FALSE(Playing(kWolfKillId));
+    EXPECT_TRUE(Playing(kWolfLoopId, wolf));
+    m_Actor->OnTriggerVolume(m_Wolves[0], 20);
+    EXPECT_TRUE(Playing(kWolfKillId)) << "the kill";
+    EXPECT_GE(PlayingOf(kWolfDebrisId, CerberusEncounterActor::kDebrisSounds, nullptr), kWolfDebrisId) << "one debris sound";
+    EXPECT_FALSE(Playing(kWolfLoopId)) << "the wolf's loop stops";
+    // The second head's loop stops when it dies, not before.
+    for (int32_t k = 0; k < 3; ++k)
+        m_Stage->Channels()->PlaySound(kHeadLoopId + k, true, nullptr, false, 0.0f, 0.0f);
+    m_Actor->OnTriggerVolume(m_Heads[1], 30);
+    EXPECT_TRUE(Playing(kHeadLoopId + 1));
+    m_Actor->OnTriggerVolume(m_Heads[1], 30);
+    EXPECT_FALSE(Playing(kHeadLoopId + 1));
+    EXPECT_TRUE(Playing(kHeadLoopId) && Playing(kHeadLoopId + 2)) << "the others' loops go on";
+    // Commands 30 and 40: one of four sounds each, following the source.
+    Ref<Z::Transform> source = m_WolfAnimators[1]->get_transform();
+    m_Actor->OnScriptCommand(m_WolfAnimators[1], CerberusEncounterActor::kWolfSoundCommand, 0.0f);
+    EXPECT_GE(PlayingOf(kWolfEventId, CerberusEncounterActor::kEventSounds, source), kWolfEventId);
+    EXPECT_EQ(PlayingOf(kStompId, CerberusEncounterActor::kEventSounds, nullptr), -1);
+    m_Actor->OnScriptCommand(m_WolfAnimators[1], CerberusEncounterActor::kStompCommand, 0.0f);
+    EXPECT_GE(PlayingOf(kStompId, CerberusEncounterActor::kEventSounds, source), kStompId);
+}
+
+TEST_F(CerberusSounds, ThePacksWolvesPlayTheSameSoundsAndItsWolfSoundCommand)
+{
+    Ref<WolfPackActor> pack = CerberusObject("Pack", nullptr)->AddComponent<WolfPackActor>();
+    pack->Init(m_Runner);
+    pack->OnSeek();
+    Ref<Z::Transform> wolf = m_Wolves[2]->get_parent();
+    pack->OnTriggerVolume(m_Wolves[2], 10);
+    EXPECT_TRUE(Playing(kWolfHitId, wolf));
+    pack->OnTriggerVolume(m_Wolves[2], 20);
+    EXPECT_TRUE(Playing(kWolfKillId));
+    pack->OnScriptCommand(m_WolfAnimators[0], CerberusEncounterActor::kWolfSoundCommand, 0.0f);
+    EXPECT_GE(PlayingOf(kWolfEventId, CerberusEncounterActor::kEventSounds, m_WolfAnimators[0]->get_transform()), kWolfEventId);
+    Z::Object::DestroyImmediate(pack->get_gameObject().Get());
+}
+
 }  // namespace cerberustargettest
 
 ZERUZ_REGISTER(cerberustargettest::CerberusSession)
