@@ -893,11 +893,14 @@ bool FrontEndController::SetUpPanel(int32_t i, Ref<MenuGroup> group, bool touch)
             return false;
         m_WheelAnchorBase = m_hWheelAnchor->m_hTransform->get_localPosition();
         m_SubtitleBase = m_hSubtitleNode->m_hTransform->get_localPosition();
-        Register(m_hTextItems, 43, Named(group->m_hLabels.Get(), "WheelHeader"));
+        BuildSignWheel(group);
         if (touch)
         {
-            Ref<MenuQuad> buttonA = Named(group->m_hQuads.Get(), kPageSpriteNames[10]);
-            touchButton(Named(group->m_hLabels.Get(), kButtonTextNames[0]), buttonA, true);
+            m_hWheelButtonA = Named(group->m_hQuads.Get(), kPageSpriteNames[10]);
+            m_hWheelButtonB = Named(group->m_hQuads.Get(), kWheelButtonBName);
+            m_hWheelButtonC = Named(group->m_hQuads.Get(), kWheelButtonCName);
+            touchButton(Named(group->m_hLabels.Get(), kButtonTextNames[0]), m_hWheelButtonA, true);
+            touchButton(Named(group->m_hLabels.Get(), kWheelButtonTextB), m_hWheelButtonB, false);
         }
         else
             m_hWheelTouchNode->m_hGameObject->SetActive(false);

@@ -27,6 +27,11 @@ void FrontEndController::Ctor()
     m_fWheelStepTime = std::numeric_limits<float>::max();
     m_WheelDragStartSign = 0;
     m_fWheelDragAngle = m_fWheelSideTime = m_fWheelSideBlend = 0.0f;
+    m_hWheelEntries = rt::New<System::Collections::Generic::List<Ref<MenuPointer>>>();
+    m_fWheelSpin = 0.0f;
+    m_fWheelIdleScale = 1.0f;
+    m_fWheelIdleX = m_fWheelIdleY = 0.0f;
+    WheelTempo = 116;
     m_TransitionKind = 0;
     m_hMaskTransition = rt::New<MaskTransitionState>();
     OpeningFadeTime = 1.5f;
@@ -209,6 +214,7 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("m_FinalPageFinished", &FrontEndController::m_FinalPageFinished, rt::kFieldPrivate)
         .Field("m_UnlockQueue", &FrontEndController::m_UnlockQueue, rt::kFieldPrivate)
         .Field("m_WheelSideB", &FrontEndController::m_WheelSideB, rt::kFieldPrivate)
+        .Field("WheelTempo", &FrontEndController::WheelTempo)
         .Field("TitleScreenStart", &FrontEndController::TitleScreenStart)
         .Field("TitleScreenToProlog", &FrontEndController::TitleScreenToProlog)
         .Field("TitleScreenToSubmenu", &FrontEndController::TitleScreenToSubmenu)

@@ -116,6 +116,19 @@ struct MaskTransitionState : System::Object
 
 using KeyMapObjects = System::Collections::Generic::Dictionary<int32_t, Ref<ZeruzEngine::GameObject>>;
 
+// One sign of the wheel: whether it is unlocked, its weights as the top
+// sign, its text's and unlocked mark's fades, its plate's wobble clocks,
+// and its sign, header, unlocked mark, plate and name (or riddle).
+struct MenuPointer : System::Object
+{
+    bool Unlocked;
+    float SelectWeight, TextFade, UnlockedFade, SelectTime, DeselectTime;
+    Ref<MenuQuad> m_hSprite1, m_hSprite2, m_hSprite3, m_hSprite4;
+    Ref<MenuTextLabel> m_hText;
+    void Ctor();
+    ZERUZ_CLASS(MenuPointer, System::Object, "Game.dll", "Game", "MenuPointer");
+};
+
 struct FrontEndController : ZeruzEngine::MonoBehaviour
 {
     // Items above this index of the level list are story levels.
@@ -293,6 +306,19 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // music (0 the first, 1 the second).
     int32_t m_WheelDragStartSign;
     float m_fWheelDragAngle, m_fWheelSideTime, m_fWheelSideBlend;
+    // The wheel's look: its signs, the names shown for locked and unlocked
+    // signs (24 each), its centre and touch buttons, the spin factor that
+    // rises while it turns, and its music's tempo.
+    Ref<System::Collections::Generic::List<Ref<MenuPointer>>> m_hWheelEntries;
+    Ref<rt::Array<Ref<System::String>>> m_WheelNamesA, m_WheelNamesB;
+    Ref<MenuQuad> m_hWheelCentre, m_hWheelButtonA, m_hWheelButtonB, m_hWheelButtonC;
+    float m_fWheelSpin;
+    int32_t WheelTempo;
+    static constexpr int32_t kWheelSpriteNameCount = 49, kWheelTextNameCount = 13;
+    static const char* const kWheelSpriteNames[kWheelSpriteNameCount];
+    static const char* const kWheelTextNames[kWheelTextNameCount];
+    // The two further touch buttons' sprites and the second's text.
+    static constexpr const char kWheelButtonBName[] = "ButtonSide", kWheelButtonCName[] = "ButtonPlatform", kWheelButtonTextB[] = "ButtonSideText";
 
     // The option lists: entry and choice sprites and texts by key, the
     // entries' labels and markers, each list's entry keys in screen order.
@@ -942,10 +968,24 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The wheel as the wipe into it finds it: its side, at rest on its sign.
     void PrepareSignWheel();
     // The wheel's turn toward its sign, or with the finger while one drags.
-    void TurnSignWheel(float deltaTime, const MenuReadings& in);
+    // Returns how far it turned this frame, in degrees.
+    float TurnSignWheel(float deltaTime, const MenuReadings& in);
     void ChangeWheelSide();
-    void StepWheelMusic(float deltaTime);
+    // Returns where the shown side's music stands in its bar (0..1).
+    float StepWheelMusic(float deltaTime);
     float WheelSideChangeTime();
+    // The backdrop and sign node of the side shown.
+    void ShowWheelSide();
+    // Build's share of the wheel: its signs' records, names and widgets.
+    void BuildSignWheel(Ref<MenuGroup> group);
+    // Every sign's record as a side shows it afresh (side changes, entry).
+    void ResetWheelSigns();
+    // The look of a frame: the screen's colours and fades (alpha a during
+    // the way out), the wheel node, each sign and the camera.
+    void StyleWheelScreen(MenuGroup* screen, float dt, float phase4, float beatValue, float a);
+    void StyleWheel(MenuGroup* screen, float dt, float phase4, float turn, float a);
+    // The wheel's idle scale and offset of the frame, as the way out shapes them.
+    float m_fWheelIdleScale, m_fWheelIdleX, m_fWheelIdleY;
     // The panels over a running level: the display camera draws after the
     // level's cameras and keeps their picture; back in the menus it clears
     // beneath them again.

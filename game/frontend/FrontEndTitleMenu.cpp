@@ -19,7 +19,7 @@ namespace Z = ZeruzEngine;
 
 namespace
 {
-// Sound entries: an option move, the start of play.
+// Sound entries (sound ids, not channels): an option move, the start of play.
 constexpr int32_t kSndTitleOption = 29, kSndTitleStart = 41;
 constexpr int32_t kSignWheelValue = 17;
 constexpr int32_t kSlots = 5;
@@ -111,8 +111,7 @@ void FrontEndController::ChooseTitleOption()
     case 2:
         m_SecondSet = Wrap(m_TitleMenuCursor[1], count) == 2;
         m_CampaignMode = false;
-        StopSound(kSndTitleStart);
-        PlaySound(kSndTitleStart);
+        RestartSoundId(kSndTitleStart);
         RunTransition(1);
         break;
     case 3:
@@ -176,8 +175,7 @@ void FrontEndController::UpdateTitleMenu(float dt, float vertical, bool confirm)
             if (IsMenuObjectAlive(slot->m_hSpareText.Get()))
                 if (MenuTextLabel* from = slot->m_hOptionTexts->get_Item(Wrap(count + 2 * direction + c, count)).Get(); IsMenuObjectAlive(from))
                     slot->m_hSpareText->SetText(from->m_hSourceText);
-            StopSound(kSndTitleOption);
-            PlaySound(kSndTitleOption);
+            RestartSoundId(kSndTitleOption);
         }
     }
     float a = 1.0f;

@@ -575,6 +575,16 @@ void FrontEndController::StepSubmenuSlideIn(float dt)
         for (int32_t i = 0; panel->m_hLabels != nullptr && i < panel->m_hLabels->get_Count(); ++i)
             if (MenuTextLabel* t = panel->m_hLabels->get_Item(i).Get(); IsMenuObjectAlive(t))
                 t->SetAlpha(a);
+        // The wheel grows and rises into its place with the wipe.
+        if (m_Submenu == 13 && m_hWheelAnchor != nullptr && m_hWheelAnchor->m_hTransform != nullptr && m_hMenuSettings != nullptr)
+        {
+            const MenuSettingsWheelMove* in = m_hMenuSettings->TitlescreenToZodiac.Get();
+            const float k = Curve(in->WheelScaleUniform, x, 1.0f), dy = Curve(in->WheelOffsetY, x, 0.0f);
+            Z::Transform* wheel = m_hWheelAnchor->m_hTransform.Get();
+            const Z::Vector3 base = m_hWheelAnchor->m_localPosition, scale = m_hWheelAnchor->m_localScale;
+            wheel->set_localPosition(Z::Vector3(base.x, base.y + dy, base.z));
+            wheel->set_localScale(Z::Vector3(scale.x * k, scale.y * k, wheel->get_localScale().z));
+        }
         break;
     }
     default:

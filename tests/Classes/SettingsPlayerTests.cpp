@@ -59,35 +59,109 @@ int RunSettings(zeruz_test::TempDir& dir, const std::string& sandbox, const char
     return std::system(command.c_str());
 }
 
-// The sign wheel's sign colours as the scene writes them, sign 0 to 11.
-constexpr int kWheelSignColours[12][3] = {{255, 40, 40},  {255, 160, 0}, {240, 240, 0}, {120, 255, 0}, {0, 200, 60},  {0, 230, 200},
-                                          {0, 140, 255}, {40, 40, 255}, {150, 0, 255}, {255, 0, 220}, {140, 70, 20}, {250, 250, 250}};
-// Where sign I stands in SHOT: its pixels' count, and their centre's angle
-// clockwise from the top in degrees (-180 to 180) and distance from the
-// wheel's centre, the screen's middle (240, 135).
-struct WheelSign
+// The sign wheel's look as the scene and its tuning make it (the front
+// end's tuning description): on a black screen, the wheel's centre in the
+// screen's middle (240, 135), its signs 100 units (25 pixels) square on a
+// circle of 320 units (80 pixels), sign i at 30 i degrees clockwise from
+// the top with the wheel at rest on sign 0.  The top sign shows the menu
+// colour of its sign (i, or i + 12 on the second side), every other sign
+// the side's colour (first side 255, 140.25, 51; second 51, 140.25, 255),
+// both tinted a quarter (64 / 255) toward the side's sign ramp (255, 170,
+// 90; 90, 170, 255) and drawn at the alpha of its distance from the top:
+// 1 at 0 degrees, 0.3 at 90 and 0 at 180 with flat tangents.  The wheel
+// and its signs swell at three quarters of the music's bar (two seconds
+// at 120 beats a minute, from the wipe's first frame): the wheel to 1.1,
+// the signs on it to 1.3, and lie at rest from 0.9 to 0.6 of the bar.
+struct WheelRgb
 {
-    int pixels = 0;
-    double angle = 0.0, radius = 0.0;
+    double r, g, b;
 };
-WheelSign FindWheelSign(const zeruz_test::Png& shot, int i)
+constexpr WheelRgb kWheelSignMenuColours[24] = {
+    {112, 46, 209}, {0, 65, 230},  {242, 101, 34}, {186, 2, 198},  {236, 0, 140},  {219, 0, 6},     {255, 144, 0},  {255, 46, 95},
+    {0, 232, 203},  {255, 242, 0}, {73, 255, 84},  {0, 138, 255},  {0, 46, 255},   {0, 46, 230},    {17, 147, 136}, {186, 2, 198},
+    {234, 3, 170},  {219, 0, 6},   {41, 171, 231}, {226, 43, 107}, {0, 191, 167},  {148, 53, 255},  {43, 181, 52},  {0, 138, 255}};
+WheelRgb WheelTinted(WheelRgb c, bool secondSide)
 {
-    WheelSign s;
-    double sx = 0.0, sy = 0.0;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
-        {
-            const uint8_t* p = shot.At(x, y);
-            if (std::abs(p[0] - kWheelSignColours[i][0]) <= 6 && std::abs(p[1] - kWheelSignColours[i][1]) <= 6 && std::abs(p[2] - kWheelSignColours[i][2]) <= 6)
-                ++s.pixels, sx += x, sy += y;
-        }
-    if (s.pixels > 0)
+    const WheelRgb ramp = secondSide ? WheelRgb{90, 170, 255} : WheelRgb{255, 170, 90};
+    const double k = 64.0 / 255.0;
+    return {c.r + (ramp.r - c.r) * k, c.g + (ramp.g - c.g) * k, c.b + (ramp.b - c.b) * k};
+}
+double WheelSignAlpha(double degrees)
+{
+    auto ease = [](double s) { return 3.0 * s * s - 2.0 * s * s * s; };
+    return degrees <= 90.0 ? 1.0 - 0.7 * ease(degrees / 90.0) : 0.3 * (1.0 - ease((degrees - 90.0) / 90.0));
+}
+// The pixel at `degrees` clockwise from the top, `radius` pixels out.
+const uint8_t* WheelPixel(const zeruz_test::Png& shot, double degrees, double radius)
+{
+    const double a = degrees * 3.14159265358979323846 / 180.0;
+    return shot.At(int(std::lround(240.0 + radius * std::sin(a))), int(std::lround(135.0 - radius * std::cos(a))));
+}
+// Every sign's middle pixel with `top` at rest on the top, the wheel at
+// `radius` pixels.
+void ExpectWheelAtRest(const zeruz_test::Png& shot, int top, bool secondSide, double radius)
+{
+    const WheelRgb item = secondSide ? WheelRgb{51, 140.25, 255} : WheelRgb{255, 140.25, 51};
+    for (int j = 0; j < 12; ++j)
     {
-        const double dx = sx / s.pixels - 240.0, dy = 135.0 - sy / s.pixels;
-        s.angle = std::atan2(dx, dy) * 180.0 / 3.14159265358979323846;
-        s.radius = std::hypot(dx, dy);
+        SCOPED_TRACE("sign " + std::to_string((top + j) % 12));
+        const double degrees = 30.0 * std::min(j, 12 - j);
+        const WheelRgb c = j == 0 ? WheelTinted(kWheelSignMenuColours[top + (secondSide ? 12 : 0)], secondSide) : WheelTinted(item, secondSide);
+        const double alpha = WheelSignAlpha(degrees);
+        const uint8_t* p = WheelPixel(shot, 30.0 * j, radius);
+        EXPECT_NEAR(p[0], c.r * alpha, 5.0);
+        EXPECT_NEAR(p[1], c.g * alpha, 5.0);
+        EXPECT_NEAR(p[2], c.b * alpha, 5.0);
+    }
+}
+// The top sign's rows: how many pixels of its colour stand in the screen's
+// middle column above the centre, and where their middle is (the wheel's
+// radius in pixels).
+struct WheelTopSign
+{
+    int height = 0;
+    double radius = 0.0;
+};
+WheelTopSign FindTopSign(const zeruz_test::Png& shot, WheelRgb colour)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < 135; ++y)
+    {
+        const uint8_t* p = shot.At(240, y);
+        if (std::abs(p[0] - colour.r) <= 8 && std::abs(p[1] - colour.g) <= 8 && std::abs(p[2] - colour.b) <= 8)
+        {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    }
+    WheelTopSign s;
+    if (first >= 0)
+    {
+        s.height = last - first + 1;
+        s.radius = 135.0 - (first + last) / 2.0;
     }
     return s;
+}
+// The glyphs in a band of rows: lit pixels, and of them the warm (red over
+// blue) and the cool ones.
+struct WheelTextBand
+{
+    int lit = 0, warm = 0, cool = 0;
+};
+WheelTextBand TextBand(const zeruz_test::Png& shot, int fromY, int toY)
+{
+    WheelTextBand band;
+    for (int y = fromY; y <= toY; ++y)
+        for (int x = 120; x < 360; ++x)
+        {
+            const uint8_t* p = shot.At(x, y);
+            if (p[0] + p[1] + p[2] < 150)
+                continue;
+            ++band.lit;
+            band.warm += p[0] > p[2] + 60;
+            band.cool += p[2] > p[0] + 60;
+        }
+    return band;
 }
 
 std::string SettingsRecord(const std::string& sandbox) { return zeruz_test::ReadFile(sandbox + "/Documents/save_%23local.dat"); }
@@ -226,14 +300,15 @@ TEST(PlayerBinary, TheThirdSettingsPageFromTheTitleCommitsAPictureAtOnceAndBackR
 }  // namespace
 
 // The sign wheel (data/events/frontend-wheel.events): down twice and A on
-// the title menu open it (the wipe ends at about 10.5 s); its twelve signs,
-// 100 units square on a circle of 320 units (80 pixels), stand 30 degrees
-// apart clockwise from sign 0 at the top.  The pad's right at 11.5 s (frame
-// 690) steps to sign 1 and the wheel turns 30 degrees counter-clockwise,
-// easing in at 16 x dt of the rest a frame: three frames in it is about
-// 18 degrees on (0.733 of the turn left after one frame at 60 a second);
-// at rest sign 1 is at the top.  A second right at 12.5 s brings sign 2 up,
-// the left at 13.5 s sign 1 again, and B at 14.5 s leaves for the title.
+// the title menu open it (the wipe ends at about 10.5 s).  The pad's right
+// at 11.5 s (frame 690) steps to sign 1 and the wheel turns 30 degrees
+// counter-clockwise, easing in at 16 x dt of the rest a frame: three
+// frames in it is about 18 degrees on (0.733 of the turn left after one
+// frame at 60 a second), so no sign stands at the top and sign 1 stands
+// about 12 degrees right of it; at rest sign 1 is at the top.  A second
+// right at 12.5 s brings sign 2 up, the left at 13.5 s sign 1 again, and B
+// at 14.5 s leaves for the title.  The resting shots fall where the bar's
+// swell is over.
 TEST(PlayerBinary, TheSignWheelTurnsOneSignAtATimeToThePadsStepsAndLeavesOnBack)
 {
     zeruz_test::TempDir dir;
@@ -245,44 +320,111 @@ TEST(PlayerBinary, TheSignWheelTurnsOneSignAtATimeToThePadsStepsAndLeavesOnBack)
     const std::string log = zeruz_test::ReadFile(dir.File("wheel.txt"));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    // The sign on top at each resting shot (-1: the wheel is gone).
     const struct
     {
         int tick, top;
-    } rests[] = {{680, 0}, {740, 1}, {800, 2}, {860, 1}, {940, -1}};
-    auto wrap = [](double a) { return a - 360.0 * std::floor((a + 180.0) / 360.0); };
+    } rests[] = {{680, 0}, {740, 1}, {800, 2}, {860, 1}};
     for (const auto& r : rests)
     {
         SCOPED_TRACE(r.tick);
         const zeruz_test::Png shot = zeruz_test::ReadPng(dir.File("wheel" + std::to_string(r.tick) + ".png"));
         ASSERT_TRUE(shot.read) << log;
-        for (int i = 0; i < 12; ++i)
-        {
-            const WheelSign s = FindWheelSign(shot, i);
-            if (r.top < 0)
-            {
-                // (The title's white shares the last sign's colour.)
-                if (i < 11)
-                {
-                    EXPECT_LT(s.pixels, 20) << "sign " << i << " after leaving";
-                }
-                continue;
-            }
-            // A 25-pixel square, turned with the wheel.
-            EXPECT_GT(s.pixels, 450) << "sign " << i;
-            EXPECT_NEAR(s.radius, 80.0, 1.5) << "sign " << i;
-            EXPECT_NEAR(wrap(s.angle - 30.0 * (i - r.top)), 0.0, 1.5) << "sign " << i;
-        }
+        ExpectWheelAtRest(shot, r.top, false, 80.0);
     }
-    // Mid-turn: every sign part of the way from its place to the next.
     const zeruz_test::Png mid = zeruz_test::ReadPng(dir.File("wheel693.png"));
     ASSERT_TRUE(mid.read);
-    for (int i = 0; i < 12; ++i)
+    const uint8_t* top = WheelPixel(mid, 0.0, 80.0);
+    EXPECT_LT(top[0] + top[1] + top[2], 40);
+    const uint8_t* next = WheelPixel(mid, 12.0, 80.0);
+    EXPECT_GT(next[0] + next[1] + next[2], 200);
+    // Back on the title: no sign colour at the top.
+    const zeruz_test::Png title = zeruz_test::ReadPng(dir.File("wheel940.png"));
+    ASSERT_TRUE(title.read);
+    const WheelRgb lit = WheelTinted(kWheelSignMenuColours[1], false);
+    const uint8_t* gone = WheelPixel(title, 0.0, 80.0);
+    EXPECT_GT(std::abs(gone[0] - lit.r) + std::abs(gone[1] - lit.g) + std::abs(gone[2] - lit.b), 40);
+}
+
+// The wheel's look and sounds in one run (data/events/frontend-wheel-look
+// .events, the front end's own bundle, a stepped capture at 48 kHz): the
+// wipe in starts the first side's music at about frame 573, so at frame
+// 723 (a quarter of the second bar) the wheel rests, at 783 (three
+// quarters) it has swelled: its radius 88 pixels, the top sign 1.3 x 1.1
+// of 25 pixels high, its colours unchanged; at 843 at rest again.  The top
+// sign's riddle shows under the wheel and the side's title over it, both
+// in the side's warm colour.  A at 14.4 s turns the wheel over: at 963,
+// 1.6 s on and at rest, every sign has its second-side colour and the
+// texts are cool.  Heard: no wheel music on the title while the menu moves
+// to the wheel (9.2 s), the first side's 440 Hz while it shows and not the
+// second side's 660 Hz, the side change's 2640 Hz tone just after 14.4 s
+// and not before, then the second side's music alone, the back sound's
+// 1320 Hz just after B at 16.6 s, and the music gone once the way out's
+// first tenth is over.
+TEST(PlayerBinary, TheSignWheelPulsesOnItsBarLightsItsTopSignAndTurnsOverToItsSecondSideWithItsSounds)
+{
+    zeruz_test::TempDir dir;
+    const int ticks[] = {723, 783, 843, 963};
+    std::vector<std::pair<int, std::string>> shots;
+    for (int t : ticks)
+        shots.push_back({t, dir.File("look" + std::to_string(t) + ".png")});
+    const std::string wav = dir.File("look.wav");
+    const int status = RunSettings(dir, dir.File("sandbox"), "frontend-wheel-look.events", 1060, shots, dir.File("look.txt"), "DemoFrontEnd",
+                                   " --audio-wav " + zeruz_test::Quote(wav));
+    const std::string log = zeruz_test::ReadFile(dir.File("look.txt"));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    auto shot = [&](int tick) { return zeruz_test::ReadPng(dir.File("look" + std::to_string(tick) + ".png")); };
+    const WheelRgb topA = WheelTinted(kWheelSignMenuColours[0], false);
+    for (int tick : {723, 843})
     {
-        const double turned = -wrap(FindWheelSign(mid, i).angle - 30.0 * i);
-        EXPECT_GT(turned, 8.0) << "sign " << i;
-        EXPECT_LT(turned, 26.0) << "sign " << i;
+        SCOPED_TRACE(tick);
+        const zeruz_test::Png rest = shot(tick);
+        ASSERT_TRUE(rest.read) << log;
+        ExpectWheelAtRest(rest, 0, false, 80.0);
+        const WheelTopSign s = FindTopSign(rest, topA);
+        EXPECT_NEAR(s.height, 25, 1);
+        EXPECT_NEAR(s.radius, 80.0, 1.0);
+        const WheelTextBand name = TextBand(rest, 244, 262), header = TextBand(rest, 10, 30);
+        EXPECT_GT(name.warm, 40);
+        EXPECT_EQ(name.cool, 0);
+        EXPECT_GT(header.warm, 60);
+        EXPECT_EQ(header.cool, 0);
     }
+    const zeruz_test::Png swell = shot(783);
+    ASSERT_TRUE(swell.read);
+    const WheelTopSign big = FindTopSign(swell, topA);
+    EXPECT_NEAR(big.height, 25.0 * 1.3 * 1.1, 1.5);
+    EXPECT_NEAR(big.radius, 88.0, 1.5);
+    ExpectWheelAtRest(swell, 0, false, 88.0);
+    const zeruz_test::Png second = shot(963);
+    ASSERT_TRUE(second.read);
+    ExpectWheelAtRest(second, 0, true, 80.0);
+    const WheelTextBand name = TextBand(second, 244, 262), header = TextBand(second, 10, 30);
+    EXPECT_GT(name.cool, 40);
+    EXPECT_EQ(name.warm, 0);
+    EXPECT_GT(header.cool, 60);
+    EXPECT_EQ(header.warm, 0);
+
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("look.dat"));
+    ASSERT_GT(left.size(), size_t(17.3 * 48000)) << log;
+    auto tone = [&](double from, double f) { return zeruz_test::ToneAmplitude(left, size_t(from * 48000.0), 2400, f, 48000.0); };
+    EXPECT_LT(tone(9.2, 440.0), 0.01) << "no wheel music while the title menu moves";
+    for (double t : {11.0, 12.5, 14.0})
+    {
+        EXPECT_GT(tone(t, 440.0), 0.1) << t;
+        EXPECT_LT(tone(t, 660.0), 0.01) << t;
+    }
+    EXPECT_LT(tone(14.2, 2640.0), 0.01);
+    EXPECT_GT(tone(14.42, 2640.0), 0.2);
+    for (double t : {15.6, 16.3})
+    {
+        EXPECT_GT(tone(t, 660.0), 0.1) << t;
+        EXPECT_LT(tone(t, 440.0), 0.01) << t;
+    }
+    EXPECT_LT(tone(16.4, 1320.0), 0.01);
+    EXPECT_GT(tone(16.62, 1320.0), 0.2);
+    EXPECT_LT(tone(17.2, 440.0), 0.01);
+    EXPECT_LT(tone(17.2, 660.0), 0.01);
 }
 
 // The wheel heard (bin/DemoFrontEndWheel, the same events, stepped capture

@@ -317,8 +317,9 @@ public:
         case 13:
             Plain("Subtitle", panel);
             m_WheelAnchors.push_back(Plain("WheelAnchor", panel));
+            m_WheelPanels.push_back(panel);
             nodes({"WheelOption", "WheelA", "WheelB", "WheelTouch"});
-            Text("WheelHeader", panel);
+            Label(FE::kWheelTextNames[0], panel, "FIRST SIDE", 64, "position 0 460 -5\n");
             break;
         case 15:
         case 16: texts(1); break;
@@ -481,6 +482,8 @@ public:
         // Second colours on: a level starts under its page's preview, which
         // the level then fades out as its intro.
         Script(kFrontEndScript, WipeFields("TitleScreenToProlog") + WipeFields("TitleScreenStart") + "field m_UseSecondColours 1\n" +
+                                    // The wheel's music, two seconds, is one bar.
+                                    "field WheelTempo 120\n" +
                                     "field OpeningRampTexture " + std::to_string(kOpeningRamp) + "\nfield RevealRampTexture " +
                                     std::to_string(kRevealRamp) + "\n");
         End();
@@ -489,23 +492,34 @@ public:
         WriteStateBackdrop();
     }
 
-    // The sign wheel's twelve signs, 100 units square on a circle of 320
-    // about the wheel's centre, each its own colour: sign i stands at
-    // 30 i degrees clockwise from the top, so the wheel turned by 30 k
-    // degrees brings sign k to the top.
+    // The sign wheel: a round centre, and twelve white signs 100 units
+    // square on a circle of 320 about it that the front end colours, each
+    // with its header bar outside it, its unlocked mark and its plate
+    // inside; sign i stands at 30 i degrees clockwise from the top, so the
+    // wheel turned by 30 k degrees brings sign k to the top.  The signs'
+    // names stand under the wheel, in the panel, so they do not turn.
     void WriteWheelSigns()
     {
-        for (int i = 0; i < 12; ++i)
-            out << "object " << kSignTexture + i << " Texture2D\nname FrontEndSign" << i << "\nsize 4 4\nformat 4\nmips 0\npattern solid "
-                << kSignColours[i][0] << " " << kSignColours[i][1] << " " << kSignColours[i][2] << " 255\n";
-        for (int anchor : m_WheelAnchors)
+        out << "object " << kWheelCentreTexture << " Texture2D\nname FrontEndWheelCentre\nsize 64 64\nformat 4\nmips 0\nwrap 1\npattern soft\n";
+        for (size_t w = 0; w < m_WheelAnchors.size(); ++w)
+        {
+            const int anchor = m_WheelAnchors[w];
+            Picture(FE::kWheelSpriteNames[0], anchor, kWheelCentreTexture, 240, 240, "position 0 0 -2\n");
             for (int i = 0; i < 12; ++i)
             {
                 const double a = 30.0 * i * 3.14159265358979323846 / 180.0;
-                char position[64];
-                std::snprintf(position, sizeof position, "position %.3f %.3f -5\n", 320.0 * std::sin(a), 320.0 * std::cos(a));
-                Picture("Sign" + std::to_string(i), anchor, kSignTexture + i, 100, 100, position);
+                auto at = [&](double radius, int z) {
+                    char position[64];
+                    std::snprintf(position, sizeof position, "position %.3f %.3f %d\n", radius * std::sin(a), radius * std::cos(a), z);
+                    return std::string(position);
+                };
+                Picture(FE::kWheelSpriteNames[1 + i], anchor, kWhite, 100, 100, at(320.0, -5));
+                Picture(FE::kWheelSpriteNames[13 + i], anchor, kWhite, 80, 16, at(410.0, -5));
+                Picture(FE::kWheelSpriteNames[25 + i], anchor, kWhite, 24, 24, at(240.0, -6));
+                Picture(FE::kWheelSpriteNames[37 + i], anchor, kWhite, 40, 40, at(240.0, -5));
+                Label(FE::kWheelTextNames[1 + i], m_WheelPanels[w], "-", 48, "position 0 -470 -5\n");
             }
+        }
     }
 
     // ---- The backdrop a level's start pulses (the state backdrop panel's
@@ -645,11 +659,9 @@ private:
     // The unlock dialog's meshes and colours.
     static constexpr int kUnlockFrameMesh = 401000, kUnlockBarMesh = 401001, kUnlockIconMesh = 401002;
     static constexpr int kUnlockFrameTexture = 401003, kUnlockBarTexture = 401004, kUnlockIconTexture = 401005;
-    // The wheel's signs' twelve colours, 402000 to 402011.
-    static constexpr int kSignTexture = 402000;
-    static constexpr int kSignColours[12][3] = {{255, 40, 40},  {255, 160, 0}, {240, 240, 0}, {120, 255, 0}, {0, 200, 60},  {0, 230, 200},
-                                                {0, 140, 255}, {40, 40, 255}, {150, 0, 255}, {255, 0, 220}, {140, 70, 20}, {250, 250, 250}};
-    std::vector<int> m_WheelAnchors;
+    // The wheel centre's round spot.
+    static constexpr int kWheelCentreTexture = 403300;
+    std::vector<int> m_WheelAnchors, m_WheelPanels;
     static constexpr const char* kPauseLabelTexts[5] = {"RESTART", "SKIP", "RESUME", "SETTINGS", "QUIT"};
     int Next() { return m_Id++; }
     int m_Id = 300100;

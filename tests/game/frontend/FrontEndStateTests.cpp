@@ -21,6 +21,7 @@
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -452,6 +453,224 @@ TEST_F(SignWheelTurnTest, ConfirmChangesTheSideOnlyAfterTheFlash)
     for (int32_t f = 0; f < 80; ++f)
         confirm();
     EXPECT_FALSE(fe->m_WheelSideB);
+}
+
+// The wheel's look over real sign widgets: twelve signs with their plates
+// and names, the first side orange, the second blue, a white flash whose
+// fade runs over the 0.5 s change, a sign's alpha falling linearly to 0
+// half a turn from the top, and the way in and out's curves.
+class SignWheelLookTest : public SignWheelTurnTest
+{
+protected:
+    void SetUp() override
+    {
+        SignWheelTurnTest::SetUp();
+        Ref<MenuSettings> m = fe->m_hMenuSettings;
+        m->SideChangeColor = Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
+        m->SideChangeFade = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+        m->ASide->ItemColor = Z::Color(1.0f, 0.5f, 0.25f, 1.0f);
+        m->BSide->ItemColor = Z::Color(0.25f, 0.5f, 1.0f, 1.0f);
+        m->SideATitleKey = rt::NewString("FIRST");
+        m->SideBTitleKey = rt::NewString("SECOND");
+        m->ZodiacToTitlescreen->SignAlphaFade = Z::AnimationCurve::Linear(0.0f, 1.0f, 180.0f, 0.0f);
+        m->ZodiacToTitlescreen->WheelScaleUniform = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.6f);
+        m->ZodiacToTitlescreen->WheelOffsetY = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, -300.0f);
+        m->TitlescreenToZodiac->WheelScaleUniform = Z::AnimationCurve::Linear(0.0f, 0.6f, 1.0f, 1.0f);
+        m->TitlescreenToZodiac->WheelOffsetY = Z::AnimationCurve::Linear(0.0f, -300.0f, 1.0f, 0.0f);
+        fe->m_hWheelAnchor->m_localScale = Z::Vector3(1.0f, 1.0f, 1.0f);
+        fe->m_hWheelAnchor->m_localPosition = Z::Vector3(0.0f, 40.0f, 0.0f);
+        fe->m_hTextItems->Add(43, Child("Header")->AddComponent<MenuTextLabel>());
+        for (int32_t i = 0; i < 12; ++i)
+        {
+            Ref<MenuPointer> e = rt::New<MenuPointer>();
+            e->m_hSprite1 = Quad("Sign");
+            e->m_hSprite2 = Quad("Header");
+            e->m_hSprite4 = Quad("Plate");
+            e->m_hText = Child("Name")->AddComponent<MenuTextLabel>();
+            fe->m_hWheelEntries->Add(e);
+        }
+        // The wheel's screen holds every sign widget.
+        Ref<MenuGroup> screen = rt::New<MenuGroup>();
+        for (int32_t i = 0; i < 12; ++i)
+        {
+            MenuPointer* e = fe->m_hWheelEntries->get_Item(i).Get();
+            for (const Ref<MenuQuad>& q : {e->m_hSprite1, e->m_hSprite2, e->m_hSprite4})
+                screen->m_hQuads->Add(q);
+            screen->m_hLabels->Add(e->m_hText);
+        }
+        if (fe->m_hPanels == nullptr)
+            fe->m_hPanels = rt::New<FrontEndController::KeyMap<MenuGroup>>();
+        fe->m_hPanels->set_Item(13, screen);
+        fe->m_WheelNamesA = rt::NewArray<Ref<System::String>>(24);
+        fe->m_WheelNamesB = rt::NewArray<Ref<System::String>>(24);
+        for (int32_t j = 0; j < 24; ++j)
+        {
+            (*fe->m_WheelNamesA)[j] = rt::NewString(("RIDDLE" + std::to_string(j + 1)).c_str());
+            (*fe->m_WheelNamesB)[j] = rt::NewString(("SIGN" + std::to_string(j + 1)).c_str());
+        }
+        fe->PrepareSignWheel();
+    }
+    // A sign widget on its own node (no renderer: its colour and fades are
+    // kept on it).
+    Ref<MenuQuad> Quad(const char* name)
+    {
+        Ref<Z::GameObject> go = Child(name);
+        Ref<MenuQuad> q = go->AddComponent<MenuQuad>();
+        q->m_hNode = rt::New<SceneNode>();
+        q->m_hNode->m_hGameObject = go;
+        q->m_hNode->m_hTransform = go->get_transform();
+        q->m_hNode->m_localScale = Z::Vector3(1.0f, 1.0f, 1.0f);
+        q->m_hNode->m_hTransformState = rt::New<TransformState>();
+        q->m_hNode->m_hTransformState->CaptureFrom(go->get_transform());
+        return q;
+    }
+    MenuPointer* Sign(int32_t i) { return fe->m_hWheelEntries->get_Item(i).Get(); }
+    static void ExpectColour(Z::Color got, Z::Color want)
+    {
+        EXPECT_NEAR(got.r, want.r, 1e-4f);
+        EXPECT_NEAR(got.g, want.g, 1e-4f);
+        EXPECT_NEAR(got.b, want.b, 1e-4f);
+    }
+    void Rest(int32_t frames)
+    {
+        for (int32_t f = 0; f < frames; ++f)
+            Frame(0.0f);
+    }
+};
+
+// At rest the top sign shows its own colour at full alpha, the others the
+// side's colour with the alpha of their angle; a frame into a step the
+// next sign is lit by how near the top the wheel has brought it.
+TEST_F(SignWheelLookTest, ASignsColourAndAlphaFollowItsAngleFromTheTop)
+{
+    Rest(20);
+    const Z::Color orange(1.0f, 0.5f, 0.25f, 1.0f);
+    ExpectColour(Sign(0)->m_hSprite1->GetColor(), FrontEndController::GetMenuColour(0));
+    EXPECT_FLOAT_EQ(Sign(0)->m_hSprite1->GetAlphaB(), 1.0f);
+    for (int32_t i : {2, 3, 6, 9})
+    {
+        SCOPED_TRACE(i);
+        ExpectColour(Sign(i)->m_hSprite1->GetColor(), orange);
+        const float degrees = 30.0f * float(std::min(i, 12 - i));
+        EXPECT_NEAR(Sign(i)->m_hSprite1->GetAlphaB(), 1.0f - degrees / 180.0f, 1e-4f);
+        EXPECT_NEAR(Sign(i)->m_hSprite2->GetAlphaB(), 1.0f - degrees / 180.0f, 1e-4f);
+    }
+    Frame(1.0f);
+    const float z = fe->m_hWheelAnchor->m_hTransform->get_localEulerAngles().z;
+    ASSERT_GT(z, 1.0f);
+    ASSERT_LT(z, 29.0f);
+    const float near = 1.0f - (30.0f - z) / 30.0f;
+    ExpectColour(Sign(1)->m_hSprite1->GetColor(), Z::Color::Lerp(orange, FrontEndController::GetMenuColour(1), near));
+    EXPECT_NEAR(Sign(1)->m_hSprite1->GetAlphaB(), 1.0f - (30.0f - z) / 180.0f, 1e-4f);
+}
+
+// The new top sign's plate dips and swells back over 0.4 s, the old one's
+// swells and dips; the top sign's name fades in once the wheel rests more
+// than 0.12 s, its object shown only while the fade is above 0.01.
+TEST_F(SignWheelLookTest, AStepWobblesBothPlatesAndTheNameFadesInAtRest)
+{
+    Rest(20);
+    EXPECT_TRUE(Sign(0)->m_hText->get_gameObject()->get_activeSelf());
+    EXPECT_NEAR(Sign(0)->m_hText->GetAlpha(), 0.2f, 1e-4f);
+    EXPECT_FALSE(Sign(1)->m_hText->get_gameObject()->get_activeSelf());
+    Frame(1.0f);
+    for (int32_t f = 0; f < 9; ++f)
+        Frame(0.0f);
+    // A tenth of a second after the step: a quarter of the wobble.
+    EXPECT_NEAR(Sign(1)->m_hSprite4->GetLocalScale().x, 0.7f, 1e-3f);
+    EXPECT_NEAR(Sign(0)->m_hSprite4->GetLocalScale().x, 1.3f, 1e-3f);
+    EXPECT_NEAR(Sign(5)->m_hSprite4->GetLocalScale().x, 1.0f, 1e-4f);
+    EXPECT_FALSE(Sign(0)->m_hText->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(Sign(1)->m_hText->get_gameObject()->get_activeSelf());
+    Rest(30);
+    EXPECT_NEAR(Sign(1)->m_hSprite4->GetLocalScale().x, 1.0f, 1e-3f);
+    EXPECT_TRUE(Sign(1)->m_hText->get_gameObject()->get_activeSelf());
+    // 0.39 s since the step, 0.27 s of it past the 0.12 s guard.
+    EXPECT_NEAR(Sign(1)->m_hText->GetAlpha(), 0.27f, 0.011f);
+}
+
+// A side change reads the new side's unlock bits into every sign (bit i +
+// 12 on the second side: the name of the unlocked, the riddle of the
+// locked), puts the header on the side's title and starts every sign from
+// the flash's white, faded out; halfway through the change the top sign is
+// halfway from the white to its second-side colour, at half fade.
+TEST_F(SignWheelLookTest, ASideChangeReadsTheNewSidesUnlocksAndFadesInFromTheFlash)
+{
+    save->SetAchievement(15, true);
+    Rest(60);
+    fe->m_fRepeatTime += 0.01f;
+    FrontEndController::MenuReadings in;
+    in.confirm = true;
+    fe->StepSignWheel(0.01f, in, false, 0.0f);
+    ASSERT_TRUE(fe->m_WheelSideB);
+    EXPECT_EQ(rt::ToUtf8(fe->m_hTextItems->get_Item(43)->GetText().Get()), "SECOND");
+    EXPECT_TRUE(Sign(3)->Unlocked);
+    EXPECT_FLOAT_EQ(Sign(3)->UnlockedFade, 1.0f);
+    EXPECT_EQ(rt::ToUtf8(Sign(3)->m_hText->GetText().Get()), "SIGN16");
+    EXPECT_FALSE(Sign(4)->Unlocked);
+    EXPECT_EQ(rt::ToUtf8(Sign(4)->m_hText->GetText().Get()), "RIDDLE17");
+    ExpectColour(Sign(0)->m_hSprite1->GetColor(), Z::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(Sign(0)->m_hSprite1->m_fAlphaA, 0.0f);
+    // A quarter of a second on, fadeT is a half.
+    for (int32_t f = 0; f < 25; ++f)
+        Frame(0.0f);
+    ExpectColour(Sign(0)->m_hSprite1->GetColor(), Z::Color::Lerp(Z::Color(1.0f, 1.0f, 1.0f, 1.0f), FrontEndController::GetMenuColour(12), 0.5f));
+    EXPECT_NEAR(Sign(0)->m_hSprite1->m_fAlphaA, 0.5f, 1e-4f);
+    // Its unlocked sign's name: the second side's text entry 15.
+    EXPECT_FALSE(Sign(3)->m_hText->get_gameObject()->get_activeSelf());
+}
+
+// Leaving (code 4) an eighth of the way: the wheel is at 0.95 of its size
+// and 37.5 units lower, the names at half their alpha.  Coming in (code 3)
+// a quarter of the way: the wheel at 0.7 of its size, 225 units low, and
+// the signs not yet lit.
+TEST_F(SignWheelLookTest, TheWaysInAndOutScaleAndMoveTheWheelAndFadeItsNames)
+{
+    Rest(60);
+    const float before = Sign(0)->m_hText->GetAlpha();
+    ASSERT_GT(before, 0.3f);
+    fe->m_TransitionKind = 4;
+    fe->m_fTransitionDuration = 1.0f;
+    fe->m_fTransitionTime = 0.125f;
+    fe->StepSignWheel(0.01f, FrontEndController::MenuReadings(), false, 0.0f);
+    const Z::Vector3 scale = fe->m_hWheelAnchor->m_hTransform->get_localScale(), at = fe->m_hWheelAnchor->m_hTransform->get_localPosition();
+    EXPECT_NEAR(scale.x, 0.95f, 1e-4f);
+    EXPECT_NEAR(at.y, 40.0f - 37.5f, 1e-3f);
+    EXPECT_NEAR(Sign(0)->m_hText->GetAlpha(), (before + 0.01f) * 0.5f, 1e-3f);
+
+    fe->m_Submenu = 13;
+    fe->m_TransitionKind = 3;
+    fe->m_fTransitionTime = 0.25f;
+    fe->TitleScreenToSubmenu->Duration = 1.0f;
+    fe->StepSubmenuSlideIn(0.01f);
+    EXPECT_NEAR(fe->m_hWheelAnchor->m_hTransform->get_localScale().x, 0.7f, 1e-4f);
+    EXPECT_NEAR(fe->m_hWheelAnchor->m_hTransform->get_localPosition().y, 40.0f - 225.0f, 1e-3f);
+    ExpectColour(Sign(0)->m_hSprite1->GetColor(), Z::Color(1.0f, 0.5f, 0.25f, 1.0f));
+}
+
+// With touch controls, a tap on the second button turns the wheel over
+// and one on the first leaves; none counts within 0.1 s of a step.
+TEST_F(SignWheelLookTest, TheTouchButtonsTurnTheWheelOverAndLeave)
+{
+    fe->m_hWheelButtonA = Quad("ButtonBack");
+    fe->m_hWheelButtonB = Quad("ButtonSide");
+    fe->m_hWheelButtonA->SetBasePosition(-700.0f, -400.0f);
+    fe->m_hWheelButtonB->SetBasePosition(700.0f, -400.0f);
+    fe->m_hWheelButtonA->ResetTransform();
+    fe->m_hWheelButtonB->ResetTransform();
+    auto tap = [&](float x) {
+        fe->m_fRepeatTime += 0.01f;
+        FrontEndController::MenuReadings in;
+        in.touch = true;
+        in.releasedIn = [x](const Z::Rect& r) { return std::fabs(r.m_XMin + r.m_Width / 2.0f - x) < 1.0f; };
+        fe->StepSignWheel(0.01f, in, false, 0.0f);
+    };
+    Rest(60);
+    tap(700.0f);
+    EXPECT_TRUE(fe->m_WheelSideB);
+    EXPECT_EQ(fe->GetState(), 10);
+    tap(-700.0f);
+    EXPECT_EQ(fe->GetState(), 1);
 }
 
 TEST_F(SignWheelTest, RightAtElevenGoesToZeroAndLeftAtZeroToEleven)
