@@ -839,6 +839,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The finished level's score and collected-item bits, as the score
     // system's result gives them.
     void RecordLevelResult(int32_t score, int32_t itemBits);
+    // The number of items a result's collected-item bits hold (the low 8).
+    static int32_t CountItemBits(int32_t bits) { return __builtin_popcount(static_cast<uint32_t>(bits) & 0xFFu); }
     void RefreshPage(int32_t page);
 
     void BuildSettingsList(Ref<MenuGroup> group);
@@ -1026,7 +1028,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // How often the idle cut and the hint check ran, for the once-only rules.
     int32_t m_ResultsCuts, m_ResultsHintChecks;
     // The entry of state 4: total, rank and its text, the many-items flag.
-    void EnterResults();
+    // True when it counted the session's pending level result.
+    bool EnterResults();
     bool UpdateResults(bool loading, float deltaTime);
     bool StepResultsScreen(bool loading, float deltaTime, bool actionPressed);
 
