@@ -779,7 +779,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The levels of the second set's pages are runs through the carousel.
     bool IsCarouselLevelPage(int32_t page) { return page > kLastFirstSetPage && page < GetPageCount(); }
     bool IsSelectionMode1() { return false; }
-    bool IsResultsStepActive() { return false; }
+    // The flow holds a crash's state and the level's restart while the
+    // skip dialog waits for its choice and then for the choice's delay.
+    bool IsResultsStepActive() { return IsSkipDialogBusy(); }
     // Its pause screen has opened; a game without menus has none.
     virtual bool HasPendingRequest() { return false; }
     bool IsModalOverlayOpen() { return m_bOverlayShown && m_bOverlayModal; }

@@ -608,7 +608,7 @@ TEST_F(FlowTest, AStoryLevelsCrashCountsItsResultOnceAndFallsBackToThePlainDefin
     Ref<Game::TransitionTunables> tunables = Game::Services::m_hTunables->m_hTransitionTunables;
     Ref<Game::TransitionDef> story = rt::New<Game::TransitionDef>();
     story->m_iKind = 0, story->m_hName = Str(GameFlowController::kNamedTransitionKey), story->m_fDuration = 42.0f;
-    tunables->m_hNamed = rt::New<List<Ref<Game::TransitionDef>>>();
+    ASSERT_NE(tunables->m_hNamed, nullptr);
     tunables->m_hNamed->Add(story);
     fe->SetState(0);
     ASSERT_EQ(gametest::Thrown([&] { flow->SetState(1); }, &message), "") << message;
@@ -1936,6 +1936,8 @@ TEST_F(TickTest, ARequiredWindowLeftUnpressedCrashesThePlayer)
         SCOPED_TRACE(final ? "final" : "respawn");
         Ref<flowtest::TickFlow> flow = MakeRunning();
         flow->m_iIntroMode = -1;
+        // The judge judges only with a player.
+        flow->SetPlayerRaw(rt::New<Game::Character>());
         Ref<Game::ActionJudge> judge = flow->m_hActionJudge;
         ASSERT_NE(judge, nullptr);
         judge->OpenWindow(-1, true, final, 0, 0, 0.1f, 0.05f, 0.1f, 0.0f, 0.0f);
@@ -1948,6 +1950,7 @@ TEST_F(TickTest, ARequiredWindowLeftUnpressedCrashesThePlayer)
         }
         EXPECT_TRUE(flow->m_bLevelEnded) << "no crash in " << frames << " frames";
         EXPECT_EQ(flow->GetState(), final ? Game::kFlowLevelEndB : Game::kFlowLevelEndA);
+        flow->SetPlayerRaw(nullptr);
         Z::Time::set_timeScale(1.0f);
     }
 }
