@@ -27,6 +27,7 @@
 #include "game/services/Services.h"
 #include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
@@ -158,7 +159,7 @@ Ref<TransitionDef> GameFlowController::ChooseDefinition(int32_t state, Ref<Z::Te
             rt::RaiseNamed("System", "IndexOutOfRangeException", "no transition at that index");
         return (*defs)[k];
     };
-    auto named = [&](Ref<System::String> key) -> Ref<TransitionDef> {
+    auto find = [&](Ref<System::String> key) -> Ref<TransitionDef> {
         Ref<List<Ref<TransitionDef>>> list = tunables->m_hNamed;
         for (int32_t i = 0; list != nullptr && i < list->get_Count(); ++i)
         {
@@ -166,18 +167,32 @@ Ref<TransitionDef> GameFlowController::ChooseDefinition(int32_t state, Ref<Z::Te
             if (d != nullptr && d->m_iKind == 0 && rt::KeyEquals(d->m_hName, key))
                 return d;
         }
+        return nullptr;
+    };
+    auto named = [&](Ref<System::String> key) -> Ref<TransitionDef> {
+        if (Ref<TransitionDef> d = find(key); d != nullptr)
+            return d;
         rt::RaiseNamed("System", "ArgumentException", "no transition of that name");
+    };
+    // A story level's crash takes the named definition; tunables without
+    // it give the crash the definition of a plain level (with a warning)
+    // rather than raising in the middle of the level.
+    auto story = [&](int32_t plain) -> Ref<TransitionDef> {
+        if (Ref<TransitionDef> d = find(Str(kNamedTransitionKey)); d != nullptr)
+            return d;
+        Z::Debug::LogWarning(rt::NewString("GameFlow: no transition named Story, the crash takes the plain one"));
+        return indexed(plain);
     };
     Ref<LevelRunner> runner = m_hRunner;
     switch (state)
     {
     case 1:
         if (m_hFrontEnd->IsStoryLevelSelected())
-            return named(Str(kNamedTransitionKey));
+            return story(runner->m_bOptionB ? 11 : 2);
         return indexed(runner->m_bOptionB ? 11 : 2);
     case 2:
         if (m_hFrontEnd->IsStoryLevelSelected())
-            return named(Str(kNamedTransitionKey));
+            return story(runner->m_bOptionA ? 10 : 3);
         return indexed(runner->m_bOptionA ? 10 : 3);
     case 3:
         return indexed(runner->m_bOptionB ? 12 : (IsCrashFree() ? 6 : 4));

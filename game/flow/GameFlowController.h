@@ -304,6 +304,10 @@ struct GameFlowController : GameSessionState
     // The level has ended: its result is kept and a built front end
     // records it (best score, unlocks, items) before it returns to the menus.
     void TakeLevelResult();
+    // A crash has ended the level and its result is not taken yet: the
+    // campaign results count it, once.
+    bool HasPendingResult() override;
+    bool TakePendingResult(int32_t* score, int32_t* itemBits) override;
     virtual bool IsCrashFree();
     virtual bool IsStruggling();
     virtual void SetLetterboxAmount(float amount);
@@ -324,6 +328,7 @@ struct GameFlowController : GameSessionState
     bool IsPulseAlt() { return m_bPulseAlt; }
     // Ignored while a crash is pending.
     void ScheduleCrash(bool final, float delay);
+    void RequestFailure(float delay, bool final) override { ScheduleCrash(final, delay); }
     bool IsCrashPending() { return m_bCrashPending; }
     void SetEdgeBarsVisible(bool visible);
     void SetHudHidden(bool hidden) { m_bHudHidden = hidden; }

@@ -583,6 +583,19 @@ void GameFlowController::TakeLevelResult()
         m_hFrontEnd->RecordLevelResult(m_hLevelResult->m_score, m_hLevelResult->m_collectedMask & 0xFF);
 }
 
+bool GameFlowController::HasPendingResult() { return m_bLevelEnded && m_hLevelResult == nullptr && m_hScoreSystem != nullptr; }
+
+bool GameFlowController::TakePendingResult(int32_t* score, int32_t* itemBits)
+{
+    if (!HasPendingResult())
+        return false;
+    // Kept as the level's result, so the way back does not count it again.
+    m_hLevelResult = m_hScoreSystem->GetResult();
+    *score = m_hLevelResult->m_score;
+    *itemBits = m_hLevelResult->m_collectedMask & 0xFF;
+    return true;
+}
+
 void GameFlowController::EndLevel(bool toMenu, bool restart, int32_t frame)
 {
     DetachLevel();

@@ -213,6 +213,10 @@ struct GameSessionState : System::Object
     // section); the base only marks the session finished, the game flow
     // moves on.
     virtual void FinishLevel(bool completed, int32_t /*value*/) { m_bLevelFinished = true, m_bLevelCompleted = completed; }
+    // A required timed action ran out unpressed: the player fails after
+    // the delay (finally when the flag is set); the main session keeps
+    // the first request until its next reset.
+    virtual void RequestFailure(float, bool) {}
     Ref<Character> GetExtraPlayer(int32_t slot);
     Ref<Player> GetDefaultPlayer();
     void SetExtraCharacter(int32_t slot, Ref<Character> character);
@@ -335,6 +339,10 @@ struct GameSessionState : System::Object
     virtual void SetFadeLevel(float level) { m_fFadeLevel = level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level); }
     float GetFadeLevel() { return m_fFadeLevel; }
     virtual bool HasPendingResult() { return false; }
+    // The pending result's score and collected-item bits, handed over once:
+    // afterwards it is no longer pending.  False, with nothing written,
+    // when no result is pending.
+    virtual bool TakePendingResult(int32_t*, int32_t*) { return false; }
     virtual bool IsResultsHeld() { return false; }
     virtual bool IsExitHeld() { return false; }
     // --- skippable sequences: stop the level and bring the front end back

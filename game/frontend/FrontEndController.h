@@ -822,7 +822,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The levels of the second set's pages are runs through the carousel.
     bool IsCarouselLevelPage(int32_t page) { return page > kLastFirstSetPage && page < GetPageCount(); }
     bool IsSelectionMode1() { return false; }
-    bool IsResultsStepActive() { return false; }
+    // The flow holds a crash's state and the level's restart while the
+    // skip dialog waits for its choice and then for the choice's delay.
+    bool IsResultsStepActive() { return IsSkipDialogBusy(); }
     // Its pause screen has opened; a game without menus has none.
     virtual bool HasPendingRequest() { return false; }
     bool IsModalOverlayOpen() { return m_bOverlayShown && m_bOverlayModal; }
@@ -883,6 +885,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The finished level's score and collected-item bits, as the score
     // system's result gives them.
     void RecordLevelResult(int32_t score, int32_t itemBits);
+    // The number of items a result's collected-item bits hold (the low 8).
+    static int32_t CountItemBits(int32_t bits) { return __builtin_popcount(static_cast<uint32_t>(bits) & 0xFFu); }
     void RefreshPage(int32_t page);
 
     void BuildSettingsList(Ref<MenuGroup> group);
@@ -1084,7 +1088,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // How often the idle cut and the hint check ran, for the once-only rules.
     int32_t m_ResultsCuts, m_ResultsHintChecks;
     // The entry of state 4: total, rank and its text, the many-items flag.
-    void EnterResults();
+    // True when it counted the session's pending level result.
+    bool EnterResults();
     bool UpdateResults(bool loading, float deltaTime);
     bool StepResultsScreen(bool loading, float deltaTime, bool actionPressed);
 

@@ -359,10 +359,11 @@ void FrontEndController::EngineUpdate()
 {
     if (!Z::Application::get_isPlaying())
         return;
-    // With no level running the session's frame comes from here; a running
-    // level's runner drives it itself.
+    // With no level runner active the session's frame comes from here: no
+    // level, or a level whose runner a crash stopped until the flow starts
+    // it again; an active runner drives it itself.
     Ref<GameFlowController> flow = Services::HasSession() ? Services::m_hSession : nullptr;
-    if (flow == nullptr || flow->IsInLevel() || flow->m_hRunner != nullptr)
+    if (flow == nullptr || flow->IsLevelRunnerActive())
         return;
     const float dt = Z::Time::get_deltaTime();
     flow->TickFrame(dt);

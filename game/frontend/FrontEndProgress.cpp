@@ -49,7 +49,6 @@ void ShowTargets(SaveData* save, MenuPage* page, int32_t s)
             d->SetValue(save->GetRankThreshold(s, k), !save->IsThresholdReached(s, k));
 }
 
-int32_t Bits(int32_t v) { return __builtin_popcount(static_cast<uint32_t>(v) & 0xFF); }
 }  // namespace
 
 bool FrontEndController::IsPageLocked(int32_t page)
@@ -206,7 +205,7 @@ void FrontEndController::RecordLevelResult(int32_t score, int32_t itemBits)
     {
         const int32_t before = save->GetValue(kCampaignScore);
         save->SetValue(kCampaignScore, before + score);
-        save->SetValue(kCampaignItems, save->GetValue(kCampaignItems) + Bits(itemBits));
+        save->SetValue(kCampaignItems, save->GetValue(kCampaignItems) + CountItemBits(itemBits));
         if (!m_UnlockNext && m_ReturnPage != -1 && save->RaiseBestScore(m_ReturnPage - 1, before + score))
             RefreshPage(m_ReturnPage);
         save->SaveAndSync();

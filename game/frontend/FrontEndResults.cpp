@@ -66,11 +66,22 @@ Z::Color ResultsTextColour(MenuTextLabel* t, Z::Color beat)
 }
 }  // namespace
 
-void FrontEndController::EnterResults()
+bool FrontEndController::EnterResults()
 {
     Ref<SaveData> save = Services::GetSaveData();
-    const int32_t total = save->GetValue(kResultsScoreValue);
-    const int32_t items = save->GetValue(kResultsItemsValue);
+    int32_t total = save->GetValue(kResultsScoreValue);
+    int32_t items = save->GetValue(kResultsItemsValue);
+    // The level that just ended counts in the totals when its result is
+    // still pending (a run ended by a crash): taken once, so the way back
+    // does not count it again.
+    Ref<GameSessionState> session = Session();
+    const bool pending = session != nullptr && session->HasPendingResult();
+    if (int32_t score = 0, bits = 0; pending && session->TakePendingResult(&score, &bits))
+    {
+        total += score, items += CountItemBits(bits);
+        save->SetValue(kResultsScoreValue, total);
+        save->SetValue(kResultsItemsValue, items);
+    }
     // More than half of the first set's items collected.
     int32_t setItems = 0;
     for (int32_t page = 1; page <= kLastFirstSetPage && page < GetPageCount(); ++page)
@@ -94,8 +105,7 @@ void FrontEndController::EnterResults()
     // A run from page 25 or above that ends here without a level result
     // still to count opens the post-game: the clear scores show and count
     // from now on, and its unlock is shown on the way back.
-    Ref<GameSessionState> session = Session();
-    if (!(session != nullptr && session->HasPendingResult()) && m_CampaignMode && m_ReturnPage >= kPostGamePage && save->GetValue(kResultsPostGameValue) == 0)
+    if (!pending && m_CampaignMode && m_ReturnPage >= kPostGamePage && save->GetValue(kResultsPostGameValue) == 0)
     {
         m_UnlockQueue->Add(kPostGameUnlock);
         save->SetValue(kResultsPostGameValue, 1);
@@ -108,6 +118,7 @@ void FrontEndController::EnterResults()
     m_fResultsTime = 0.0f;
     m_ResultsHintPending = m_ResultsSoundPending = true;
     m_ResultsCuts = m_ResultsHintChecks = 0;
+    return pending;
 }
 
 bool FrontEndController::UpdateResults(bool loading, float deltaTime)

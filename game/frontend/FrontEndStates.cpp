@@ -342,9 +342,7 @@ void FrontEndController::SetState(int32_t next)
     case 4:
     {
         ShowScreen(2, true);
-        EnterResults();
-        Ref<GameSessionState> session = Session();
-        if (session != nullptr && session->HasPendingResult())
+        if (EnterResults())
             PlaySound(kResultSound);
         save->SaveAndSync();
         break;

@@ -198,6 +198,16 @@ void TitleDriver::Leave(bool completed)
     m_iPhase = kLeaving;
 }
 
+void TitleDriver::LogSkipDialog()
+{
+    if (m_hFrontEnd == nullptr)
+        return;
+    const bool shown = m_hFrontEnd->GetState() == 6;
+    if (shown && !m_bSkipShown)
+        DemoLogF(kTitleDriverLogPrefix, "skip dialog at frame %d", static_cast<int>(Z::Time::get_frameCount()));
+    m_bSkipShown = shown;
+}
+
 void TitleDriver::LogPauseMenu()
 {
     if (m_hFrontEnd == nullptr)
@@ -275,6 +285,7 @@ void TitleDriver::Update()
         break;
     case kPlaying:
         LogPauseMenu();
+        LogSkipDialog();
         // The flow's own end of the song (its leave, the page's cue, the
         // result taken) comes first when the song plays out with the level.
         if (session->IsLevelEndReached() && !session->IsSongEndPending())

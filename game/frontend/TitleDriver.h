@@ -71,6 +71,8 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     // choice its close carries out (0 none).
     bool m_bPauseShown;
     int32_t m_iPauseChoiceLogged;
+    // Whether the front end's skip dialog was shown when last told.
+    bool m_bSkipShown;
     // The song unlock previews the front end had scheduled when last told.
     int32_t m_iPreviewsLogged;
     // The front end's transition when last told (0 none).
@@ -95,6 +97,7 @@ private:
     void Leave(bool completed);
     void ShowMenuCameras(bool shown);
     void LogPauseMenu();
+    void LogSkipDialog();
     void LogSongUnlockPreview();
     void LogTransition();
 };

@@ -174,6 +174,12 @@ Vector2 ActionJudgeHost::PromptPointToViewport(Vector2 point)
 
 bool ActionJudgeHost::IsHudRotated() { return Services::HasSession() && Services::GetSession(false)->IsHudRotated(); }
 
+void ActionJudgeHost::RequestFailure(float delay, bool flag)
+{
+    if (Services::HasSession())
+        Services::GetSession(false)->RequestFailure(delay, flag);
+}
+
 void ActionJudgeHost::OnActionMissed(int32_t actionId)
 {
     Services::GetHints()->OnActionMissed();

@@ -77,7 +77,8 @@ struct ActionJudgeHost
     virtual void OnActionResult(int32_t grade, int32_t actionId, int32_t value);
     virtual bool IsMissForgiven() { return false; }
     virtual bool IsInTransition() { return false; }
-    virtual void RequestFailure(float, bool) {}
+    // Passed to the session, which fails the player after the delay.
+    virtual void RequestFailure(float delay, bool flag);
     virtual float GetHoldLevel() { return 0.0f; }
     virtual int32_t GetHeldPromptId() { return -1; }
     virtual bool IsSuspended() { return false; }

@@ -699,3 +699,67 @@ TEST(PlayerBinary, TheSongUnlockOfAPageWithoutAPreviewClipSchedulesNothing)
         loudest = std::max(loudest, std::fabs(left[i]));
     EXPECT_LT(loudest, 0.75) << "no preview click";
 }
+
+// The struggling road (bin/DemoFrontEndStruggle, data/events/frontend-
+// struggle.events): page 1's level asks for a required timed action 1.5 s
+// into the level, which nothing presses.  Each run fails as its late span
+// runs out (level time 2.0 s), the crash's transition plays (0.5 s on this
+// road) and the level restarts; the third failure at the same level time
+// makes the run a struggle: the flow's crash state offers the skip dialog
+// (front-end state 6) at once, and the dialog holds the crash state and
+// the restart while it waits for a choice.  So no fourth failure and no
+// restart follow, and the level stands frozen under the dialog, its
+// picture no longer covered by the crash's overlay: the shots a few
+// seconds apart are the same picture.
+TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTheRestart)
+{
+    zeruz_test::TempDir dir;
+    const std::string early = dir.File("early.png"), late = dir.File("late.png");
+    int raw = 0;
+    const std::string log = PauseRunPlayer(dir, "DemoFrontEndStruggle", "frontend-struggle.events", 1500, {{1320, early}, {1490, late}}, &raw);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    std::vector<double> crashLevelTimes;
+    std::vector<int> crashFrames, restartFrames, requiredFrames;
+    size_t from = 0;
+    for (size_t at; (at = log.find("[DemoLevel] ", from)) != std::string::npos; from = at + 1)
+    {
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        int state = -1, frame = -1;
+        double music = 0.0, level = 0.0;
+        if (std::sscanf(line.c_str(), "[DemoLevel] flow state %d frame %d music=%lf level=%lf", &state, &frame, &music, &level) == 4)
+        {
+            if (state == 1)
+                crashFrames.push_back(frame), crashLevelTimes.push_back(level);
+            else if (state == 3)
+                restartFrames.push_back(frame);
+        }
+        else if (std::sscanf(line.c_str(), "[DemoLevel] required action %*d frame %d", &frame) == 1)
+            requiredFrames.push_back(frame);
+    }
+    ASSERT_EQ(crashFrames.size(), 3u) << log;
+    EXPECT_EQ(requiredFrames.size(), 3u) << "the action opens once each run";
+    EXPECT_EQ(restartFrames.size(), 2u) << "only the first two failures restart the level";
+    for (size_t i = 0; i < crashLevelTimes.size(); ++i)
+    {
+        EXPECT_NEAR(crashLevelTimes[i], 2.0, 0.05) << "failure " << i + 1 << " as the late span runs out";
+    }
+    const int skip = PauseNumberAfter(log, "[TitleDriver] skip dialog at frame ");
+    ASSERT_GT(skip, crashFrames[2]) << log;
+    EXPECT_EQ(log.find("[TitleDriver] skip dialog at frame ", log.find("[TitleDriver] skip dialog at frame ") + 1), std::string::npos) << "offered once";
+    // The crash's transition offers it in its first step, the frame after
+    // the failure.
+    EXPECT_EQ(skip - crashFrames[2], 1) << log;
+    const zeruz_test::Png a = zeruz_test::ReadPng(early), b = zeruz_test::ReadPng(late);
+    ASSERT_TRUE(a.read && b.read) << log;
+    int lit = 0, differing = 0;
+    for (int y = 0; y < 270; ++y)
+        for (int x = 0; x < 480; ++x)
+        {
+            const uint8_t *p = a.At(x, y), *q = b.At(x, y);
+            lit += p[0] + p[1] + p[2] > 60 ? 1 : 0;
+            differing += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 6 ? 1 : 0;
+        }
+    EXPECT_GT(lit, 480 * 270 / 2) << "the level shows, not the crash's cover";
+    EXPECT_LT(differing, 480 * 270 / 100) << "the level stands still under the dialog";
+}

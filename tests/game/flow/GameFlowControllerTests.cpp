@@ -568,6 +568,57 @@ TEST_F(FlowTest, LeavingAndEnteringStates)
     EXPECT_EQ(session->GetFlowState(), 12);
 }
 
+// A story level's crash hands its result, still pending, to the campaign
+// results the front end enters: its score and items join values 13 and 14
+// once, and the way back finds it taken.  Tunables without the named
+// definition give the crash the plain level's one instead of raising.
+TEST_F(FlowTest, AStoryLevelsCrashCountsItsResultOnceAndFallsBackToThePlainDefinition)
+{
+    Ref<flowtest::PlacedPlayerSession> flow = Make<flowtest::PlacedPlayerSession>(false);
+    Ref<Game::FrontEndController> fe = FrontEnd();
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->AttachFrontEnd(fe); }, &message), "") << message;
+    Ref<Z::GameObject> level = rt::New<Z::GameObject>(Str("Level"));
+    flow->m_hRunner = level->AddComponent<Game::LevelRunner>();
+    fe->m_bLevelFlag = true;
+    fe->m_iSelectedItem = 25;
+    ASSERT_TRUE(fe->IsStoryLevelSelected());
+    Ref<Game::SaveData> save = Game::Services::GetSaveData();
+    save->SetValue(13, 1000), save->SetValue(14, 2);
+    flow->m_hScoreSystem->m_score = 700;
+    // Three items in the low eight bits; bit 8 is no item.
+    flow->m_hScoreSystem->m_collectedMask = 0x10B;
+    EXPECT_FALSE(flow->HasPendingResult()) << "the level runs on";
+    flow->m_bLevelEnded = true;
+    EXPECT_TRUE(flow->HasPendingResult());
+
+    ASSERT_EQ(gametest::Thrown([&] { flow->SetState(2); }, &message), "") << message;
+    EXPECT_EQ(flow->m_iState, 2);
+    EXPECT_FLOAT_EQ(flow->m_hTransition->m_fDuration, 13.0f) << "definition 3, as for a plain level";
+    EXPECT_EQ(fe->GetState(), 4);
+    EXPECT_EQ(save->GetValue(13), 1700);
+    EXPECT_EQ(save->GetValue(14), 5);
+    EXPECT_FALSE(flow->HasPendingResult());
+    int32_t score = 0, bits = 0;
+    EXPECT_FALSE(flow->TakePendingResult(&score, &bits));
+    ASSERT_NE(flow->GetLevelResult(), nullptr);
+    EXPECT_EQ(flow->GetLevelResult()->m_score, 700);
+
+    // With the named definition the crash takes it; the results entered
+    // again count nothing more.
+    Ref<Game::TransitionTunables> tunables = Game::Services::m_hTunables->m_hTransitionTunables;
+    Ref<Game::TransitionDef> story = rt::New<Game::TransitionDef>();
+    story->m_iKind = 0, story->m_hName = Str(GameFlowController::kNamedTransitionKey), story->m_fDuration = 42.0f;
+    ASSERT_NE(tunables->m_hNamed, nullptr);
+    tunables->m_hNamed->Add(story);
+    fe->SetState(0);
+    ASSERT_EQ(gametest::Thrown([&] { flow->SetState(1); }, &message), "") << message;
+    EXPECT_FLOAT_EQ(flow->m_hTransition->m_fDuration, 42.0f);
+    EXPECT_EQ(fe->GetState(), 4);
+    EXPECT_EQ(save->GetValue(13), 1700);
+    EXPECT_EQ(save->GetValue(14), 5);
+}
+
 TEST_F(FlowTest, AMissingDefinitionRaisesWithoutRecordingTheState)
 {
     Ref<GameFlowController> flow = Make(false);
@@ -1916,6 +1967,35 @@ TEST_F(TickTest, TheJudgesWindowsStepOncePerFrameOfASetUpFlow)
             EXPECT_NEAR(judge->m_hWindows->get_Item(0)->m_fTimeToMoment, 1.0f - c.stepped * static_cast<float>(frame), 1e-6f)
                 << "intro mode " << c.introMode << ", frame " << frame;
         }
+    }
+}
+
+// A required window left unpressed fails the player through the main
+// session: the crash it schedules ends the level, a respawn's crash or,
+// with the window's fail flag, the final one.
+TEST_F(TickTest, ARequiredWindowLeftUnpressedCrashesThePlayer)
+{
+    for (const bool final : {false, true})
+    {
+        SCOPED_TRACE(final ? "final" : "respawn");
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        flow->m_iIntroMode = -1;
+        // The judge judges only with a player.
+        flow->SetPlayerRaw(rt::New<Game::Character>());
+        Ref<Game::ActionJudge> judge = flow->m_hActionJudge;
+        ASSERT_NE(judge, nullptr);
+        judge->OpenWindow(-1, true, final, 0, 0, 0.1f, 0.05f, 0.1f, 0.0f, 0.0f);
+        int32_t frames = 0;
+        for (; frames < 60 && !flow->m_bLevelEnded; ++frames)
+        {
+            flow->TickFrame(0.02f);
+            flow->TickPresentation(0.02f);
+            flow->TickPlay(0.02f);
+        }
+        EXPECT_TRUE(flow->m_bLevelEnded) << "no crash in " << frames << " frames";
+        EXPECT_EQ(flow->GetState(), final ? Game::kFlowLevelEndB : Game::kFlowLevelEndA);
+        flow->SetPlayerRaw(nullptr);
+        Z::Time::set_timeScale(1.0f);
     }
 }
 
