@@ -32,6 +32,7 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/BuiltinShaderMaterial.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -340,6 +341,13 @@ uint32_t CombinedLightLayerMask(const VisibleLight* lights, size_t count)
     return any ? ~m : 0u;
 }
 
+int DeferredShadowMaskMode(bool shadowMaskLights, int maxRenderTargets)
+{
+    if (!shadowMaskLights)
+        return 0;
+    return maxRenderTargets < 5 ? 2 : 1;
+}
+
 uint32_t DeferredGBufferStencilRef(uint16_t lightmapIndex, int probeUsage, int layerBit, uint32_t globalBits)
 {
     uint32_t reference = kDeferredStencilGeometry;
@@ -642,8 +650,11 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
         return false;
     // The camera's HDR as its stack runs it: where the tier allows it.
     const bool hdr = camera->GetHDR() && GetCameraStackTierHDR();
+    const VisibleLights* lights = context.sharedData != nullptr ? context.sharedData->visibleLights : nullptr;
+    const bool shadowMaskLights = lights != nullptr && (lights->directionalMixedShadowmask != 0 || lights->localMixedShadowmask != 0);
+    const int shadowMaskMode = DeferredShadowMaskMode(shadowMaskLights, GetGraphicsCaps().maxMRTs);
     DeferredTargets targets;
-    if (!AcquireDeferredTargets(*camera, hdr, targets))
+    if (!AcquireDeferredTargets(*camera, hdr, shadowMaskMode == 1, targets))
         return false;
     GfxDevice& device = GetGfxDevice();
 
@@ -661,7 +672,7 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
     {
         const RenderObjectData& o = loop.objects[i];
         const RenderNode& node = NodeOf(context, o);
-        const DeferredSplit split = ClassifyDeferredObject(DeferredSubShaderOf(o), node.lightmapIndex, ProbeUsageOf(node), false, 0);
+        const DeferredSplit split = ClassifyDeferredObject(DeferredSubShaderOf(o), node.lightmapIndex, ProbeUsageOf(node), false, shadowMaskMode);
         if (split != kDeferredSplitGBuffer)
         {
             leftOver.push_back(o);
@@ -670,7 +681,6 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
         }
         drawnLayers |= 1u << (node.layer & 31);
     }
-    const VisibleLights* lights = context.sharedData != nullptr ? context.sharedData->visibleLights : nullptr;
     const uint32_t excluded = lights != nullptr ? CombinedLightLayerMask(lights->lights.data(), lights->lights.size()) : 0u;
     loop.layers = BuildDeferredLayerStencilMap(drawnLayers & excluded);
 

@@ -51,6 +51,10 @@ enum DeferredSplit : int
 // shadowMaskMode 2: a shadow mask is needed without a fifth target.
 DeferredSplit ClassifyDeferredObject(int subShader, uint16_t lightmapIndex, int probeUsage, bool mainLightMixed, int shadowMaskMode);
 
+// 0 without shadow-mask lights; else 1 (a fifth G-buffer target holds the
+// shadow mask) or 2 on a device that cannot draw into five targets at once.
+int DeferredShadowMaskMode(bool shadowMaskLights, int maxRenderTargets);
+
 // How one light is drawn.
 struct DeferredLightDraw
 {

@@ -15,8 +15,10 @@ constexpr int kRGB10A2GraphicsFormat = 75;
 // 3 depth.
 constexpr unsigned kBindCleared = 13u, kBindKeptDepth = 5u, kBindAll = 1u;
 
-// Held for the frame: given back when the camera's loop is done.
-RenderTexture* s_Held[5] = {};
+// Held for the frame: given back when the camera's loop is done; the G-buffer
+// targets, then the depth copy.
+constexpr int kDepthCopySlot = 5;
+RenderTexture* s_Held[6] = {};
 
 void BindGlobal(const char* name, RenderTexture* texture)
 {
@@ -24,15 +26,23 @@ void BindGlobal(const char* name, RenderTexture* texture)
         RenderSettingsWriteGlobalTexture(name, static_cast<int32_t>(texture->GetTextureID(false)), static_cast<int32_t>(texture->GetDimension()));
 }
 
-int Surfaces(const DeferredTargets& t, RenderSurfaceBase* out[4])
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = t.gbuffer[i]->GetColorSurface();
-    return 4;
-}
 } // namespace
 
-bool AcquireDeferredTargets(Camera& camera, bool hdr, DeferredTargets& out)
+int DeferredGBufferBindSteps(bool keepTarget, bool hdr, bool shadowMask, DeferredBindStep out[4])
+{
+    const uint32_t flags = keepTarget ? kBindKeptDepth : kBindCleared;
+    int n = 0;
+    if (hdr)
+        out[n++] = DeferredBindStep{1u << 3, flags, kDeferredClearCamera};
+    if (shadowMask)
+        out[n++] = DeferredBindStep{1u << 4, flags, kDeferredClearWhite};
+    out[n++] = DeferredBindStep{hdr ? 7u : 15u, flags, kDeferredClearZero};
+    if (hdr || shadowMask)
+        out[n++] = DeferredBindStep{shadowMask ? 31u : 15u, kBindAll, kDeferredClearNone};
+    return n;
+}
+
+bool AcquireDeferredTargets(Camera& camera, bool hdr, bool shadowMask, DeferredTargets& out)
 {
     out = DeferredTargets();
     RenderTexture* target = camera.GetCurrentTargetTexture();
@@ -46,13 +56,16 @@ bool AcquireDeferredTargets(Camera& camera, bool hdr, DeferredTargets& out)
     s_Held[1] = AcquirePointFilteredTemporary(width, height, kRTFormatARGB32, 0, "Deferred GBuffer");
     s_Held[2] = AcquirePointFilteredTemporary(width, height, precise, 0, "Deferred GBuffer");
     s_Held[3] = hdr ? nullptr : AcquirePointFilteredTemporary(width, height, precise, 0, "Deferred GBuffer");
+    s_Held[4] = shadowMask ? AcquirePointFilteredTemporary(width, height, kRTFormatARGB32, 0, "Deferred GBuffer") : nullptr;
     out.target = target;
     out.hdr = hdr;
+    out.count = shadowMask ? 5 : 4;
     for (int i = 0; i < 3; ++i)
         out.gbuffer[i] = s_Held[i];
     out.gbuffer[3] = hdr ? target : s_Held[3];
-    for (RenderTexture* t : out.gbuffer)
-        if (t == nullptr)
+    out.gbuffer[4] = s_Held[4];
+    for (int i = 0; i < out.count; ++i)
+        if (out.gbuffer[i] == nullptr)
         {
             ReleaseDeferredTargets();
             out = DeferredTargets();
@@ -65,19 +78,29 @@ void BindDeferredGBuffer(Camera& camera, const DeferredTargets& t)
 {
     GfxDevice& device = GetGfxDevice();
     const bool keep = camera.GetClearFlags() == Camera::kDontClear;
-    const unsigned flags = keep ? kBindKeptDepth : kBindCleared;
-    RenderSurfaceBase* colors[4];
-    Surfaces(t, colors);
     RenderSurfaceBase* depth = t.target->GetDepthSurface();
-    if (t.hdr)
+    DeferredBindStep steps[4];
+    const int count = DeferredGBufferBindSteps(keep, t.hdr, t.count == 5, steps);
+    for (int s = 0; s < count; ++s)
     {
-        RenderTexture::SetActive(t.target, 0, -1, 0, flags);
-        camera.Clear(false);
+        const DeferredBindStep& step = steps[s];
+        if (step.clear == kDeferredClearCamera)
+        {
+            RenderTexture::SetActive(t.target, 0, -1, 0, step.flags);
+            camera.Clear(false);
+            continue;
+        }
+        RenderSurfaceBase* colors[5];
+        int n = 0;
+        for (int i = 0; i < t.count; ++i)
+            if ((step.targets & (1u << i)) != 0)
+                colors[n++] = t.gbuffer[i]->GetColorSurface();
+        RenderTexture::SetActiveSurfaces(n, colors, depth, t.gbuffer[0], 0, -1, 0, step.flags);
+        if (step.clear == kDeferredClearWhite)
+            device.Clear(1u, GfxColor{1, 1, 1, 1}, 1.0f, 0);
+        else if (step.clear == kDeferredClearZero)
+            device.Clear(keep ? 1u : 7u, GfxColor{0, 0, 0, 0}, 1.0f, 0);
     }
-    RenderTexture::SetActiveSurfaces(t.hdr ? 3 : 4, colors, depth, t.gbuffer[0], 0, -1, 0, flags);
-    device.Clear(keep ? 1u : 7u, GfxColor{0, 0, 0, 0}, 1.0f, 0);
-    if (t.hdr)
-        RenderTexture::SetActiveSurfaces(4, colors, depth, t.gbuffer[0], 0, -1, 0, kBindAll);
 }
 
 void PublishDeferredTargets(DeferredTargets& t)
@@ -85,17 +108,18 @@ void PublishDeferredTargets(DeferredTargets& t)
     GfxDevice& device = GetGfxDevice();
     // The lights read depth from a copy: the G-buffer's own stays bound for
     // their stencil tests.
-    if (s_Held[4] == nullptr)
-        s_Held[4] = AcquirePointFilteredTemporary(t.target->GetWidth(), t.target->GetHeight(), kRTFormatDepth, 2, "Deferred Depth");
-    t.depthCopy = s_Held[4];
+    if (s_Held[kDepthCopySlot] == nullptr)
+        s_Held[kDepthCopySlot] = AcquirePointFilteredTemporary(t.target->GetWidth(), t.target->GetHeight(), kRTFormatDepth, 2, "Deferred Depth");
+    t.depthCopy = s_Held[kDepthCopySlot];
     if (t.depthCopy != nullptr)
     {
         device.ResolveDepthIntoTexture(t.target->GetDepthSurface(), t.depthCopy->GetDepthSurface());
         BindGlobal("_CameraDepthTexture", t.depthCopy);
         BindGlobal("_LastCameraDepthTexture", t.depthCopy);
     }
-    const char* names[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1", "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
-    for (int i = 0; i < 4; ++i)
+    const char* names[5] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1", "_CameraGBufferTexture2", "_CameraGBufferTexture3",
+                            "_CameraGBufferTexture4"};
+    for (int i = 0; i < t.count; ++i)
         BindGlobal(names[i], t.gbuffer[i]);
     BindGlobal("_CameraNormalsTexture", t.gbuffer[2]);
     BindGlobal("_LastCameraNormalsTexture", t.gbuffer[2]);

@@ -7,17 +7,41 @@
 class Camera;
 class RenderTexture;
 
+#include <cstdint>
+
 struct DeferredTargets
 {
     RenderTexture* target = nullptr;       // the camera's
-    RenderTexture* gbuffer[4] = {};        // the fourth is the target itself with HDR
+    RenderTexture* gbuffer[5] = {};        // the fourth is the target itself with HDR; the fifth the shadow mask
     RenderTexture* depthCopy = nullptr;
+    int count = 4;                         // 5 with the shadow mask
     bool hdr = false;
 };
 
-// Makes the G-buffer for the camera's current target; false (nothing
-// held) when there is no target with depth or a target cannot be made.
-bool AcquireDeferredTargets(Camera& camera, bool hdr, DeferredTargets& out);
+// One binding of the G-buffer clear: the targets (bit i, G-buffer target
+// i) bound together with the bind flags, then cleared.
+enum DeferredBindClear : uint8_t
+{
+    kDeferredClearNone = 0,
+    kDeferredClearCamera = 1,  // the camera's own clear
+    kDeferredClearZero = 2,    // (0, 0, 0, 0), depth and stencil with it
+    kDeferredClearWhite = 3,   // (1, 1, 1, 1), colour only
+};
+struct DeferredBindStep
+{
+    uint32_t targets = 0;
+    uint32_t flags = 0;
+    DeferredBindClear clear = kDeferredClearNone;
+};
+// The bindings that clear the G-buffer, in order: the HDR camera target the
+// camera's way, the shadow mask to white, the rest to zero, then all of
+// them together when some were left out.  Answers the step count (at most 4).
+int DeferredGBufferBindSteps(bool keepTarget, bool hdr, bool shadowMask, DeferredBindStep out[4]);
+
+// Makes the G-buffer for the camera's current target (with the fifth,
+// shadow-mask target when asked); false (nothing held) when there is no
+// target with depth or a target cannot be made.
+bool AcquireDeferredTargets(Camera& camera, bool hdr, bool shadowMask, DeferredTargets& out);
 // Binds the G-buffer and clears it (colour only when the camera keeps its
 // target), the HDR camera target cleared the camera's way first.
 void BindDeferredGBuffer(Camera& camera, const DeferredTargets& targets);

@@ -168,9 +168,14 @@ void BindRenderLoopTestTarget(RenderLoopTestCamera& c)
 
 void ReadRenderLoopTestPixel(GfxDeviceGLES& device, RenderLoopTestCamera& c, int x, int y, uint8_t out[4])
 {
+    ReadRenderLoopTestTexturePixel(device, *c.target, x, y, out);
+}
+
+void ReadRenderLoopTestTexturePixel(GfxDeviceGLES& device, RenderTexture& texture, int x, int y, uint8_t out[4])
+{
     GlesFunctionTable& gl = device.GetFunctionTable();
     device.FinishCommands();
-    BindGlFramebuffer(gl, 1, device.GetFramebufferCache()->GetColorFramebuffer(c.target->GetColorSurface()));
+    BindGlFramebuffer(gl, 1, device.GetFramebufferCache()->GetColorFramebuffer(texture.GetColorSurface()));
     gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
 }
 
@@ -206,6 +211,13 @@ void RenderLoopTestTextureBinding(RenderTexture* texture, int32_t& textureID, in
 {
     textureID = static_cast<int32_t>(texture->GetTextureID(false));
     dimension = static_cast<int32_t>(texture->GetDimension());
+}
+
+RenderTexture* RenderLoopTestRenderTextureOfID(int32_t textureID)
+{
+    TextureID id;
+    id.m_ID = static_cast<uint32_t>(textureID);
+    return dynamic_cast<RenderTexture*>(Texture::FindTextureByID(id));
 }
 
 void ReleaseRenderLoopTestTemporary(RenderTexture* texture)

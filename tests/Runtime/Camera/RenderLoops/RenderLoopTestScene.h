@@ -28,6 +28,8 @@ void DestroyRenderLoopTestCamera(RenderLoopTestCamera& c);
 // Makes the camera's target the device's current one.
 void BindRenderLoopTestTarget(RenderLoopTestCamera& c);
 void ReadRenderLoopTestPixel(GfxDeviceGLES& device, RenderLoopTestCamera& c, int x, int y, uint8_t out[4]);
+// The same of an 8-bit colour target of the test's choice.
+void ReadRenderLoopTestTexturePixel(GfxDeviceGLES& device, RenderTexture& texture, int x, int y, uint8_t out[4]);
 // One pixel of a float colour target.
 void ReadRenderLoopTestPixelFloat(GfxDeviceGLES& device, RenderTexture& texture, int x, int y, float out[4]);
 
@@ -37,6 +39,8 @@ RenderTexture* MakeRenderLoopTestShadowMap(int size, float depth);
 std::string RenderLoopTestTextureName(const RenderTexture* texture);
 // The device texture id and dimension a global binding of the texture uses.
 void RenderLoopTestTextureBinding(RenderTexture* texture, int32_t& textureID, int32_t& dimension);
+// The render texture behind a device texture id (null when it is none).
+RenderTexture* RenderLoopTestRenderTextureOfID(int32_t textureID);
 void ReleaseRenderLoopTestTemporary(RenderTexture* texture);
 // The graphics settings (made on first use) name the shader, with the mode,
 // for the built-in feature of the kind; the reset drops them.

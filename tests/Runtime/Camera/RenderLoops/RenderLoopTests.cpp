@@ -30,6 +30,7 @@
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredTargets.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -1102,6 +1103,71 @@ TEST_F(RenderLoopOnGles, DeferredHdrCameraAddsItsLightsIntoTheCameraTarget)
     }
 }
 
+// Shadow-mask lights give the G-buffer its fifth target, cleared to white
+// where no geometry draws; the frame still matches the forward one, with
+// and without HDR (the camera target then being the fourth target).
+TEST_F(RenderLoopOnGles, DeferredShadowMaskLightsClearAFifthTargetToWhite)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    ASSERT_GE(GetGraphicsCaps().maxMRTs, 5);
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
+    ASSERT_TRUE(lambert != nullptr && deferredShading != nullptr);
+    SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+    for (const bool hdr : {false, true})
+    {
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            GetGraphicsSettings()->GetTierSettings(tier).useHDR = hdr;
+        MakeCamera();
+        m_Camera.camera->SetHDR(hdr);
+        RenderNode& node = Queue().nodes[AddQuad(Vector3f(0, 0, 0), 6, {MakeMaterial(lambert, 0.6f, 0.5f, 0.2f)})];
+        node.mesh = &m_LitQuad;
+        node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+        node.transformType = 1;
+        std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.4f)),
+                                            lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(-1, 0.5f, -1.5f), 5.0f))};
+        for (VisibleLight& e : lights)
+            e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+        GiveRenderLoopTestLights(*m_Data, lights);
+        m_Data->visibleLights->directionalMixedShadowmask = 1;
+        const Vector3f probes[] = {{-1, 0.5f, 0}, {0, 0, 0}, {-2.5f, -2, 0}, {0, 4.5f, 0}};
+        std::vector<RGBA8> forward, deferred;
+        Render(1);
+        for (const Vector3f& p : probes)
+            forward.push_back(PixelAt(p));
+        m_Camera.camera->SetRenderingPath(3);
+        Render(3);
+        for (const Vector3f& p : probes)
+            deferred.push_back(PixelAt(p));
+        const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+        const int offset = globals.FindProperty(FastPropertyName("_CameraGBufferTexture4"));
+        RenderTexture* shadowMask = offset >= 0 ? RenderLoopTestRenderTextureOfID(globals.GetTextureBindingAtOffset(offset).textureId) : nullptr;
+        uint8_t background[4] = {0, 0, 0, 0};
+        const Vector3f s = m_Camera.camera->WorldToScreenPoint(probes[3]);
+        if (shadowMask != nullptr)
+            ReadRenderLoopTestTexturePixel(*m_Device, *shadowMask, static_cast<int>(s.x), static_cast<int>(s.y), background);
+        GetLightCullingHooks().releaseSharedData(*m_Data);
+        CleanupDeferredShading();
+        ASSERT_TRUE(shadowMask != nullptr) << "hdr " << hdr;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(background[c], 255) << "hdr " << hdr << " channel " << c;
+        for (size_t i = 0; i < forward.size(); ++i)
+        {
+            EXPECT_NEAR(deferred[i].r, forward[i].r, 2) << "hdr " << hdr << " probe " << i;
+            EXPECT_NEAR(deferred[i].g, forward[i].g, 2) << "hdr " << hdr << " probe " << i;
+            EXPECT_NEAR(deferred[i].b, forward[i].b, 2) << "hdr " << hdr << " probe " << i;
+        }
+        // The next camera over a scene of its own.
+        DestroyRenderLoopTestCamera(m_Camera);
+        m_Data->Release();
+        m_Data = ZERUZ_NEW(SharedRenderSceneData, kMemTempJobAlloc, kMemTempJobAlloc);
+    }
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        GetGraphicsSettings()->GetTierSettings(tier).useHDR = false;
+    ResetRenderLoopTestGraphicsSettings();
+}
+
 // With no opaque object at all the deferred path still runs its G-buffer
 // and lights over an empty list: nothing lands in the target but the
 // transparent quad drawn forward after it, as in the forward frame.
@@ -1212,6 +1278,47 @@ TEST(DeferredRenderLoopRules, LayerStencilMapsReferencesSplitsAndLightDraws)
     DeferredShadowOffsets(1024, 1024, offsets);
     EXPECT_EQ((std::vector<float>{offsets[0][0], offsets[0][1], offsets[3][0], offsets[3][1]}),
               (std::vector<float>{-0.00048828125f, -0.00048828125f, 0.00048828125f, 0.00048828125f}));
+}
+
+// How the G-buffer is bound and cleared: the HDR camera target its own way
+// and the shadow mask white before the rest is cleared to zero, then every
+// target bound together keeping the viewport (flags 1); a camera keeping its
+// target binds with flags 5 rather than 13.  Shadow-mask lights ask for the
+// fifth target only where five can be drawn at once.
+TEST(DeferredRenderLoopRules, GBufferBindingsAndShadowMaskModes)
+{
+    struct Step
+    {
+        uint32_t targets, flags;
+        int clear;
+    };
+    struct Case
+    {
+        bool keep, hdr, shadowMask;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {false, false, false, {{15, 13, kDeferredClearZero}}},
+        {true, false, false, {{15, 5, kDeferredClearZero}}},
+        {false, true, false, {{8, 13, kDeferredClearCamera}, {7, 13, kDeferredClearZero}, {15, 1, kDeferredClearNone}}},
+        {false, false, true, {{16, 13, kDeferredClearWhite}, {15, 13, kDeferredClearZero}, {31, 1, kDeferredClearNone}}},
+        {true, true, true,
+         {{8, 5, kDeferredClearCamera}, {16, 5, kDeferredClearWhite}, {7, 5, kDeferredClearZero}, {31, 1, kDeferredClearNone}}},
+    };
+    for (const Case& c : cases)
+    {
+        DeferredBindStep steps[4];
+        const int count = DeferredGBufferBindSteps(c.keep, c.hdr, c.shadowMask, steps);
+        std::vector<uint32_t> got, want;
+        for (int i = 0; i < count; ++i)
+            got.insert(got.end(), {steps[i].targets, steps[i].flags, static_cast<uint32_t>(steps[i].clear)});
+        for (const Step& s : c.steps)
+            want.insert(want.end(), {s.targets, s.flags, static_cast<uint32_t>(s.clear)});
+        EXPECT_EQ(got, want) << "keep " << c.keep << " hdr " << c.hdr << " shadow mask " << c.shadowMask;
+    }
+    EXPECT_EQ((std::vector<int>{DeferredShadowMaskMode(false, 8), DeferredShadowMaskMode(true, 8), DeferredShadowMaskMode(true, 5),
+                                DeferredShadowMaskMode(true, 4)}),
+              (std::vector<int>{0, 1, 1, 2}));
 }
 
 TEST_F(RenderLoopOnGles, VertexLitPathSetsUpTheObjectsLightsPerVertex)
