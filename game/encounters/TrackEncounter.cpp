@@ -578,7 +578,8 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
     }
     if (touched && !finished && touchProgress > 0.0001f && touchProgress < 0.999f)
         ApplyStageColour(kTouchStage, touchProgress);
-    if (propShown && !finished)
+    // A creature gone at the end of its exit is pointed at no more.
+    if (propShown && !finished && IsVisible())
         UpdateOffscreen(dt);
     if (lingerCountdown >= 0.0f && !finished)
     {
@@ -630,7 +631,10 @@ void TrackEncounter::UpdateIndicator(float dt, float vx, float vy, float px, flo
     const float w = static_cast<float>(screen->GetViewWidth()), h = static_cast<float>(screen->GetViewHeight());
     PlaceIndicator(vx, vy, px, py, Vector2(tunables->indicatorMargin * w, tunables->indicatorMargin * h),
                    Vector2(tunables->indicatorSize * w, tunables->indicatorSize * h), w, h, &indicatorTarget, &indicatorTargetRotation);
-    if (indicatorEffect.IsValid())
+    // A handle keeps its slot after the effect's life ends: one that ran
+    // out is made again, so the indicator stays while the creature is out
+    // of view.
+    if (indicatorEffect.IsAlive())
     {
         indicatorSmoothing += dt;
         const float k = Z::Mathf::Clamp01(indicatorSmoothing / kIndicatorSmoothing);

@@ -431,11 +431,19 @@ EncounterTraceFrame EncounterTraceAt(const std::vector<EncounterTraceFrame>& fra
     return best;
 }
 
-TEST(PlayerBinary, ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffectsAndNearSound)
+//
+// Its third encounter stands 20 to the track's right, out of view, from
+// 9.5 s and leaves at 11 s, gone at 11.5 s: while its contact shows (from
+// 9.75 s) the indicator, the session's 2D effect 25 (an orange 60 x 60
+// box for half a second, made again as each runs out), stands at the
+// view's right edge, its margin of 0.04 view widths in: centred 613.6
+// pixels right of the middle, unturned.  Once the creature has gone, the
+// last box runs out and none follows.
+TEST(PlayerBinary, ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffectsNearSoundAndIndicator)
 {
     zeruz_test::TempDir dir;
-    const int kAppearing = 238, kResting = 250, kActive = 275, kClosing = 287, kFinished = 311, kReleased = 371;
-    const std::vector<int> ticks = {kAppearing, kResting, kActive, kClosing, kFinished, kReleased};
+    const int kAppearing = 238, kResting = 250, kActive = 275, kClosing = 287, kFinished = 311, kAside = 330, kLeaving = 346, kReleased = 371;
+    const std::vector<int> ticks = {kAppearing, kResting, kActive, kClosing, kFinished, kAside, kLeaving, kReleased};
     int status = 0;
     const std::string wav = dir.File("out.wav");
     const std::string log = levelview::RunWithShots(dir, "DemoEncounterLevel", kReleased + 2, ticks, &status, " --audio-wav " + zeruz_test::Quote(wav));
@@ -519,6 +527,37 @@ TEST(PlayerBinary, ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffe
     }
     EXPECT_GT(FindEncounterColour(shots[kFinished], kRed).count, 200);
     EXPECT_EQ(FindEncounterColour(shots[kReleased], kRed).count, 0);
+    // The indicator: the orange box's pixels in the view's right tenth.
+    for (int tick : ticks)
+    {
+        const zeruz_test::Png& png = shots[tick];
+        long count = 0;
+        double x = 0, y = 0;
+        int left = png.width, right = -1, top = png.height, bottom = -1;
+        for (int row = 0; row < png.height; ++row)
+            for (int column = png.width * 9 / 10; column < png.width; ++column)
+            {
+                const uint8_t* p = png.At(column, row);
+                if (std::abs(p[0] - 255) > 6 || std::abs(p[1] - 128) > 6 || p[2] > 6)
+                    continue;
+                ++count, x += column, y += row;
+                left = std::min(left, column), right = std::max(right, column), top = std::min(top, row), bottom = std::max(bottom, row);
+            }
+        const double level = levelview::LevelTimeAtTick(tick);
+        if (level < 9.75 || level > 12.0)
+        {
+            EXPECT_EQ(count, 0) << "no indicator at " << level;
+            continue;
+        }
+        ASSERT_GT(count, 3000) << level;
+        EXPECT_NEAR(x / double(count), png.width * 0.5 + png.width * (0.5 - 0.04), 2.0) << level;
+        EXPECT_NEAR(right - left + 1, 60, 2) << level;
+        EXPECT_NEAR(bottom - top + 1, 60, 2) << level;
+        // Along the edge, clear of the corner bands (a tenth of the height).
+        EXPECT_GT(y / double(count), png.height * 0.1 + 30.0) << level;
+        EXPECT_LT(y / double(count), png.height * 0.9 - 30.0) << level;
+        EXPECT_EQ(FindEncounterMagenta(png).count, 0) << "its creature is out of view at " << level;
+    }
     // The near sound, heard once, and not before the creature closes in.
     const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("out.dat"));
     ASSERT_GT(left.size(), size_t(48000 * 11)) << log;
