@@ -22,6 +22,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
 namespace Game
 {
@@ -40,8 +41,12 @@ constexpr int32_t kEncounterFlashEntry = 12;
 constexpr float kEncounterEpsilon = 1.401298e-45f;
 
 float EncounterCurve(Ref<Z::AnimationCurve> c, float t) { return c != nullptr ? c->Evaluate(t) : 0.0f; }
-// A stage's scale factor: 1 without a curve.
-float StageScale(TrackEncounterStage* s, float t) { return s != nullptr && s->scaleCurve != nullptr ? s->scaleCurve->Evaluate(t) : 1.0f; }
+// A stage's scale factor: 1 without a curve.  Data leaves a stage's
+// unauthored curves keyless rather than missing: those count as none.
+float StageScale(TrackEncounterStage* s, float t)
+{
+    return s != nullptr && s->scaleCurve != nullptr && s->scaleCurve->get_length() > 0 ? s->scaleCurve->Evaluate(t) : 1.0f;
+}
 // The part a stage adds to another's scale: none without a curve.
 float StageScaleAdd(TrackEncounterStage* s, float t) { return s != nullptr ? EncounterCurve(s->scaleCurve, t) : 0.0f; }
 Vector3 StagePosition(TrackEncounterStage* s, float t)
@@ -161,6 +166,16 @@ void TrackEncounterTunables::Ctor()
     hitSoundDistance = 30.0f;
 }
 
+Ref<TrackEncounterTunables> TrackEncounterTunablesSource::Find(bool variant)
+{
+    if (TrackEncounter::s_hTunables != nullptr)
+        return TrackEncounter::s_hTunables;
+    Ref<Z::GameObject> prefab = Z::Resources::Load<Z::GameObject>(Z::Api::Str(kPrefabPath));
+    Ref<TrackEncounterTunablesSource> source = prefab != nullptr ? prefab->GetComponent<TrackEncounterTunablesSource>() : nullptr;
+    Ref<TrackEncounterTunables> found = source == nullptr ? nullptr : variant ? source->m_hVariantTunables : source->m_hTunables;
+    return found != nullptr ? found : rt::New<TrackEncounterTunables>();
+}
+
 void TrackEncounter::StaticInit()
 {
     if (s_hashed)
@@ -216,7 +231,7 @@ void TrackEncounter::Setup(Ref<TrackEncounterConfig> config, Ref<SceneNode> root
 {
     runner = levelRunner;
     variant = runner != nullptr && rt::ToUtf8(runner->get_gameObject()->get_name().Get()).find(kVariantMarker) != std::string::npos;
-    tunables = s_hTunables != nullptr ? s_hTunables : rt::New<TrackEncounterTunables>();
+    tunables = TrackEncounterTunablesSource::Find(variant);
     Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
     anchor = util->CreateNode(Z::Api::Str(kAnchorName), root->m_hGameObject);
     if (config->objectReference != nullptr)
@@ -289,6 +304,12 @@ void TrackEncounter::ShowContact(bool on)
         contact->SetActive(on);
 }
 
+void TrackEncounter::ShowRenderer(bool on)
+{
+    if (Z::Object::op_Implicit(creature->m_hRenderer.Get()))
+        creature->m_hRenderer->set_enabled(on);
+}
+
 bool TrackEncounter::IsVisible() { return creature->m_hGameObject->get_activeSelf(); }
 
 float TrackEncounter::GetFlash() { return propertyBlock->m_hBlock->GetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry)); }
@@ -342,6 +363,7 @@ void TrackEncounter::ApplyStageColour(int32_t stage, float t)
 void TrackEncounter::Reset(bool setupOnly)
 {
     SetCreatureActive(false);
+    ShowRenderer(true);
     pulseOffset = Vector3(0, 0, 0);
     creature->m_hTransformState->ApplyTo(creature->m_hTransform);
     propertyBlock->SetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry), 0.0f);
@@ -556,7 +578,8 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
     }
     if (touched && !finished && touchProgress > 0.0001f && touchProgress < 0.999f)
         ApplyStageColour(kTouchStage, touchProgress);
-    if (propShown && !finished)
+    // A creature gone at the end of its exit is pointed at no more.
+    if (propShown && !finished && IsVisible())
         UpdateOffscreen(dt);
     if (lingerCountdown >= 0.0f && !finished)
     {
@@ -608,7 +631,10 @@ void TrackEncounter::UpdateIndicator(float dt, float vx, float vy, float px, flo
     const float w = static_cast<float>(screen->GetViewWidth()), h = static_cast<float>(screen->GetViewHeight());
     PlaceIndicator(vx, vy, px, py, Vector2(tunables->indicatorMargin * w, tunables->indicatorMargin * h),
                    Vector2(tunables->indicatorSize * w, tunables->indicatorSize * h), w, h, &indicatorTarget, &indicatorTargetRotation);
-    if (indicatorEffect.IsValid())
+    // A handle keeps its slot after the effect's life ends: one that ran
+    // out is made again, so the indicator stays while the creature is out
+    // of view.
+    if (indicatorEffect.IsAlive())
     {
         indicatorSmoothing += dt;
         const float k = Z::Mathf::Clamp01(indicatorSmoothing / kIndicatorSmoothing);
@@ -693,6 +719,8 @@ void TrackEncounter::Finish()
     finished = finishedShown = true;
     ShowContact(false);
     propShown = true;
+    // What stays of it is the finish effect: the creature's body goes.
+    ShowRenderer(false);
     if (hitZone != nullptr)
         hitZone->get_gameObject()->SetActive(false);
     propertyBlock->SetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry), 0.0f);
@@ -843,9 +871,11 @@ void Game::TrackEncounterTunables::rt_Describe(rt::ClassBuilder<TrackEncounterTu
         .Field("engagedSlowdown", &T::engagedSlowdown)
         .Field("lingerTime", &T::lingerTime)
         .Field("maxHealth", &T::maxHealth)
+        .Field("referenceHeight", &T::referenceHeight)
         .Field("preActiveSpan", &T::preActiveSpan)
         .Field("touchSpan", &T::touchSpan)
         .Field("finishSpan", &T::finishSpan)
+        .Field("hitSoundDistance", &T::hitSoundDistance)
         .Field("nearDistance", &T::nearDistance)
         .Field("indicatorMargin", &T::indicatorMargin)
         .Field("indicatorSize", &T::indicatorSize)
@@ -900,3 +930,11 @@ ZERUZ_REGISTER(Game::TrackEncounterEffects)
 ZERUZ_REGISTER(Game::TrackEncounterStage)
 ZERUZ_REGISTER(Game::TrackEncounterTunables)
 ZERUZ_REGISTER(Game::TrackEncounter)
+
+void Game::TrackEncounterTunablesSource::rt_Describe(rt::ClassBuilder<TrackEncounterTunablesSource>& b)
+{
+    using S = TrackEncounterTunablesSource;
+    b.Field("m_hTunables", &S::m_hTunables).Field("m_hVariantTunables", &S::m_hVariantTunables);
+}
+
+ZERUZ_REGISTER(Game::TrackEncounterTunablesSource)

@@ -13,6 +13,7 @@
 #include "game/scene/SceneNode.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
 namespace ZeruzEngine
@@ -121,6 +122,19 @@ struct TrackEncounterTunables : System::Object
     ZERUZ_CLASS(TrackEncounterTunables, System::Object, "Game.dll", "Game", "TrackEncounterTunables");
 };
 
+// The tunables a game's data gives its encounters, on a prefab the
+// encounters find by its path: the first set for every level, the second
+// for a variant level.
+struct TrackEncounterTunablesSource : ZeruzEngine::MonoBehaviour
+{
+    static constexpr const char kPrefabPath[] = "Tunables/Runner/Encounters";
+    Ref<TrackEncounterTunables> m_hTunables;
+    Ref<TrackEncounterTunables> m_hVariantTunables;
+    // The set for a level of the kind: the host's own when one set it,
+    // else the game data's, else the defaults.
+    static Ref<TrackEncounterTunables> Find(bool variant);
+    ZERUZ_CLASS(TrackEncounterTunablesSource, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TrackEncounterTunablesSource");
+};
 // The encounters' pooled effect copies, by kind: the active and finish
 // effects of either variant.  A copy is free while inactive.
 struct TrackEncounterEffects : System::Object
@@ -300,6 +314,7 @@ private:
     // of 0 leaves the sound's own.
     void PlayAtCreature(int32_t sound, float pitch, float maxDistance = 0.0f);
     void ShowContact(bool on);
+    void ShowRenderer(bool on);
     // The anchor at an offset (x lateral, y height, z ahead) of the player
     // on the track, facing back along it and turned by the authored or the
     // facing rotation; appearProgress is the appearance's (-1 outside it).

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -262,7 +265,9 @@ struct EncounterBlob
     double x = 0, y = 0;
 };
 
-EncounterBlob FindEncounterMagenta(const zeruz_test::Png& png)
+// The pixels of an unlit colour whose channels are each full or none
+// (ON's bits 0, 1, 2 for red, green, blue) under the level's overlay.
+EncounterBlob FindEncounterColour(const zeruz_test::Png& png, int on)
 {
     EncounterBlob b;
     for (int y = 0; y < png.height; ++y)
@@ -270,13 +275,18 @@ EncounterBlob FindEncounterMagenta(const zeruz_test::Png& png)
         {
             const uint8_t* p = png.At(x, y);
             const double keeps = 255.0 * levelview::OverlayKeeps(x, y, png.width, png.height);
-            if (p[1] <= 3 && std::fabs(p[0] - keeps) <= 4.0 && std::fabs(p[2] - keeps) <= 4.0 && p[0] > 40)
+            bool match = keeps > 40.0;
+            for (int c = 0; c < 3 && match; ++c)
+                match = (on >> c & 1) != 0 ? std::fabs(p[c] - keeps) <= 4.0 : p[c] <= 3;
+            if (match)
                 ++b.count, b.x += x, b.y += y;
         }
     if (b.count > 0)
         b.x /= double(b.count), b.y /= double(b.count);
     return b;
 }
+constexpr int kRed = 1, kGreen = 2, kBlue = 4;
+EncounterBlob FindEncounterMagenta(const zeruz_test::Png& png) { return FindEncounterColour(png, kRed | kBlue); }
 
 // The longest run of 10 ms windows of a 48 kHz capture, from FROM to TO
 // seconds, in which a pitch between LOW and HIGH Hz (50 Hz steps) stays
@@ -365,5 +375,196 @@ TEST(PlayerBinary, ALevelsTrackEncounterRestsAheadOfTheRiderOnTheTrackAndLeavesO
         EXPECT_GE(exit.length, 0.22);
         EXPECT_LE(exit.length, 0.4);
     }
+}
+
+// The encounter level's second encounter, closing in, with the tunables
+// the level's data gives the encounters (Tunables/Runner/Encounters) and
+// its effects from the set's pool: it rises yellow (the appear stage's
+// ramp) to its place 2 curve units ahead, 3 to the track's right and 1 up
+// from 7.5 s to 8 s, rests there cyan (the material's colour: the idle
+// stage has no ramp), turns active at 9 s and closes in on the rider over
+// a second green (the active stage's ramp) under the blue active effect,
+// and finishes at 10 s: its body goes and the red finish effect stays for
+// 2 s.  Its near sound, 2600 Hz for 0.2 s, comes once as the closing
+// offset shrinks below 1.5 units: k |(-3, 1, 2)| < 1.5 at a = 1 - k
+// > 0.599, so 9.6 s.
+// The level probe's trace of a run: per frame its level time, the rider's
+// lateral offset and the game camera's offset (up, along) from it.
+struct EncounterTraceFrame
+{
+    double level = 0, lateral = 0, up = 2, along = -6;
+};
+
+std::vector<EncounterTraceFrame> ReadEncounterTrace(const std::string& log)
+{
+    std::vector<EncounterTraceFrame> frames;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+    {
+        EncounterTraceFrame f;
+        double distance = 0, x = 0;
+        if (const size_t at = line.find("] trace level="); at != std::string::npos)
+        {
+            const size_t rider = line.find(" rider=", at);
+            if (std::sscanf(line.c_str() + at, "] trace level=%lf", &f.level) == 1 && rider != std::string::npos &&
+                std::sscanf(line.c_str() + rider, " rider=%lf,%lf", &distance, &f.lateral) == 2)
+                frames.push_back(f);
+        }
+        else if (const size_t camera = line.find("] trace state "); camera != std::string::npos && !frames.empty())
+        {
+            const size_t c = line.find(" camera=", camera);
+            if (c != std::string::npos)
+                std::sscanf(line.c_str() + c, " camera=%lf,%lf,%lf", &x, &frames.back().up, &frames.back().along);
+        }
+    }
+    return frames;
+}
+
+// The traced frame nearest a level time.
+EncounterTraceFrame EncounterTraceAt(const std::vector<EncounterTraceFrame>& frames, double level)
+{
+    EncounterTraceFrame best;
+    best.level = -1e9;
+    for (const EncounterTraceFrame& f : frames)
+        if (std::fabs(f.level - level) < std::fabs(best.level - level))
+            best = f;
+    return best;
+}
+
+//
+// Its third encounter stands 20 to the track's right, out of view, from
+// 9.5 s and leaves at 11 s, gone at 11.5 s: while its contact shows (from
+// 9.75 s) the indicator, the session's 2D effect 25 (an orange 60 x 60
+// box for half a second, made again as each runs out), stands at the
+// view's right edge, its margin of 0.04 view widths in: centred 613.6
+// pixels right of the middle, unturned.  Once the creature has gone, the
+// last box runs out and none follows.
+TEST(PlayerBinary, ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffectsNearSoundAndIndicator)
+{
+    zeruz_test::TempDir dir;
+    const int kAppearing = 238, kResting = 250, kActive = 275, kClosing = 287, kFinished = 311, kAside = 330, kLeaving = 346, kReleased = 371;
+    const std::vector<int> ticks = {kAppearing, kResting, kActive, kClosing, kFinished, kAside, kLeaving, kReleased};
+    int status = 0;
+    const std::string wav = dir.File("out.wav");
+    const std::string log = levelview::RunWithShots(dir, "DemoEncounterLevel", kReleased + 2, ticks, &status, " --audio-wav " + zeruz_test::Quote(wav));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    std::map<int, zeruz_test::Png> shots;
+    for (int tick : ticks)
+    {
+        shots[tick] = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(shots[tick].read) << tick;
+    }
+    // The creature's centre at local (x lateral, y up, z ahead) of the
+    // rider on the track, as the game camera sees it: x runs to the
+    // track's left (the anchor faces back).
+    // The camera frames the rider's track point moved by the followed
+    // share of its lateral offset, from the traced offset above and behind.
+    // The rider weaves 1.5 to either side from 6 s on, and the camera's
+    // roll, orbit and raise from that offset are not modelled here: the
+    // creature is placed within 20 pixels across and 50 up or down (the
+    // resting case above holds the placement to 6 at no offset).
+    const std::vector<EncounterTraceFrame> trace = ReadEncounterTrace(log);
+    ASSERT_GT(trace.size(), size_t(kReleased - 10)) << log;
+    auto lateralAt = [&](int tick) { return EncounterTraceAt(trace, levelview::LevelTimeAtTick(tick)).lateral; };
+    auto expect = [&](int tick, double x, double y, double z, double* px, double* py) {
+        using namespace levelview;
+        const double level = LevelTimeAtTick(tick), rider = 20.0 * SlotDistance(level), s = rider + z;
+        const EncounterTraceFrame frame = EncounterTraceAt(trace, level);
+        const V3 f = TrackForward(rider), t = TrackCentre(rider) + TrackRight(f) * (frame.lateral * LateralFollow(level));
+        Camera camera;
+        camera.position = t + kUp * frame.up + f * frame.along;
+        camera.forward = Unit(t + f * 0.001 - camera.position);
+        camera.right = TrackRight(camera.forward);
+        camera.up = Cross(camera.forward, camera.right);
+        const V3 centre = TrackCentre(s) + TrackRight(TrackForward(s)) * -x + V3{0.0, y, 0.0};
+        return Project(camera, centre, shots[tick].width, shots[tick].height, px, py);
+    };
+    const int kYellow = kRed | kGreen, kCyan = kGreen | kBlue;
+    double px = 0, py = 0;
+    // Rising: a0 = (t - 7.5) / 0.5 of the way from 0 to 1 up.
+    {
+        const double a0 = (levelview::LevelTimeAtTick(kAppearing) - 7.5) / 0.5;
+        const EncounterBlob yellow = FindEncounterColour(shots[kAppearing], kYellow);
+        ASSERT_TRUE(expect(kAppearing, -3.0, a0, 2.0, &px, &py));
+        EXPECT_GT(yellow.count, 200);
+        EXPECT_NEAR(yellow.x, px, 20.0);
+        EXPECT_NEAR(yellow.y, py, 50.0);
+        EXPECT_EQ(FindEncounterColour(shots[kAppearing], kCyan).count, 0) << "the ramp covers it";
+    }
+    // Resting in its own colour.
+    {
+        const EncounterBlob cyan = FindEncounterColour(shots[kResting], kCyan);
+        ASSERT_TRUE(expect(kResting, -3.0, 1.0, 2.0, &px, &py));
+        EXPECT_GT(cyan.count, 200);
+        EXPECT_NEAR(cyan.x, px, 20.0);
+        EXPECT_NEAR(cyan.y, py, 50.0);
+        EXPECT_EQ(FindEncounterColour(shots[kResting], kGreen).count, 0);
+        EXPECT_EQ(FindEncounterColour(shots[kResting], kBlue).count, 0) << "no active effect yet";
+    }
+    // Active and closing in: its authored offset times k = 1 - a, a the
+    // seconds since 9 s, its lateral part reaching the rider's.  The active effect
+    // stands where it turned active, 1.5 above it: above the creature.
+    for (int tick : {kActive, kClosing})
+    {
+        const double k = 1.0 - (levelview::LevelTimeAtTick(tick) - 9.0);
+        const EncounterBlob green = FindEncounterColour(shots[tick], kGreen);
+        ASSERT_TRUE(expect(tick, -lateralAt(tick) * (1.0 - k) - 3.0 * k, k, 2.0 * k, &px, &py)) << tick;
+        EXPECT_GT(green.count, 200) << tick;
+        EXPECT_NEAR(green.x, px, 20.0) << tick;
+        EXPECT_NEAR(green.y, py, 50.0) << tick;
+        EXPECT_EQ(FindEncounterColour(shots[tick], kCyan).count, 0) << tick;
+        const EncounterBlob blue = FindEncounterColour(shots[tick], kBlue);
+        EXPECT_GT(blue.count, 100) << tick;
+        EXPECT_LT(blue.y, green.y - 30.0) << tick;
+        EXPECT_EQ(FindEncounterColour(shots[tick], kRed).count, 0) << tick;
+    }
+    // Finished: the body and the active effect gone, the finish effect
+    // shown until 2 s after the finish.
+    for (int tick : {kFinished, kReleased})
+    {
+        EXPECT_EQ(FindEncounterColour(shots[tick], kGreen).count + FindEncounterColour(shots[tick], kCyan).count, 0) << tick;
+        EXPECT_EQ(FindEncounterColour(shots[tick], kBlue).count, 0) << tick;
+    }
+    EXPECT_GT(FindEncounterColour(shots[kFinished], kRed).count, 200);
+    EXPECT_EQ(FindEncounterColour(shots[kReleased], kRed).count, 0);
+    // The indicator: the orange box's pixels in the view's right tenth.
+    for (int tick : ticks)
+    {
+        const zeruz_test::Png& png = shots[tick];
+        long count = 0;
+        double x = 0, y = 0;
+        int left = png.width, right = -1, top = png.height, bottom = -1;
+        for (int row = 0; row < png.height; ++row)
+            for (int column = png.width * 9 / 10; column < png.width; ++column)
+            {
+                const uint8_t* p = png.At(column, row);
+                if (std::abs(p[0] - 255) > 6 || std::abs(p[1] - 128) > 6 || p[2] > 6)
+                    continue;
+                ++count, x += column, y += row;
+                left = std::min(left, column), right = std::max(right, column), top = std::min(top, row), bottom = std::max(bottom, row);
+            }
+        const double level = levelview::LevelTimeAtTick(tick);
+        if (level < 9.75 || level > 12.0)
+        {
+            EXPECT_EQ(count, 0) << "no indicator at " << level;
+            continue;
+        }
+        ASSERT_GT(count, 3000) << level;
+        EXPECT_NEAR(x / double(count), png.width * 0.5 + png.width * (0.5 - 0.04), 2.0) << level;
+        EXPECT_NEAR(right - left + 1, 60, 2) << level;
+        EXPECT_NEAR(bottom - top + 1, 60, 2) << level;
+        // Along the edge, clear of the corner bands (a tenth of the height).
+        EXPECT_GT(y / double(count), png.height * 0.1 + 30.0) << level;
+        EXPECT_LT(y / double(count), png.height * 0.9 - 30.0) << level;
+        EXPECT_EQ(FindEncounterMagenta(png).count, 0) << "its creature is out of view at " << level;
+    }
+    // The near sound, heard once, and not before the creature closes in.
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("out.dat"));
+    ASSERT_GT(left.size(), size_t(48000 * 11)) << log;
+    const EncounterTone near = FindEncounterTone(left, 2600.0, 2600.0, 9.0, 11.0, 0.02);
+    EXPECT_NEAR(near.start, 9.6, 0.12);
+    EXPECT_GE(near.length, 0.15);
+    EXPECT_LE(near.length, 0.3);
+    EXPECT_LT(FindEncounterTone(left, 2600.0, 2600.0, 3.0, 9.4, 0.02).length, 0.05);
 }
 }  // namespace

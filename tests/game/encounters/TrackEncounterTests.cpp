@@ -424,6 +424,41 @@ TEST_F(TrackEncounterTest, TheStagesPoseAndColourTheCreaturePhaseByPhase)
     EXPECT_FALSE(closing->finished) << "the hold only ends a touched one";
 }
 
+// Stages read from data carry keyless curves where nothing was authored:
+// those leave the creature at its rest scale through every phase, as
+// missing ones do.  A finished creature's body is hidden; a seek shows it
+// again.
+TEST_F(TrackEncounterTest, KeylessStageCurvesLeaveTheRestScaleAndAFinishHidesTheBody)
+{
+    Ref<TrackEncounterTunables> tunables = rt::New<TrackEncounterTunables>();
+    tunables->stages = rt::New<List<Ref<TrackEncounterStage>>>();
+    for (int32_t i = 0; i < TrackEncounter::kStageCount; ++i)
+    {
+        Ref<TrackEncounterStage> stage = rt::New<TrackEncounterStage>();
+        stage->scaleCurve = rt::New<Z::AnimationCurve>();
+        tunables->stages->Add(stage);
+    }
+    TrackEncounter::s_hTunables = tunables;
+    Ref<TrackEncounter> leaving = Add(true);
+    Ref<TrackEncounterEntry> drawn = Entry(false);
+    drawn->m_hValues->m_hObject->AddComponent<Z::MeshRenderer>();
+    m_Set->Add(nullptr, drawn, nullptr);
+    Ref<TrackEncounter> closing = m_Set->Get(m_Set->GetCount() - 1);
+    TrackEncounter::s_hTunables = nullptr;
+    // Appearing at 104, resting at 150, leaving at 200 and active at 200.
+    for (int32_t frame : {104, 150, 200})
+    {
+        Run(frame == 104 ? 0 : frame - 45, frame);
+        EXPECT_EQ(leaving->creature->m_hTransform->get_localScale(), Vector3(1, 1, 1)) << frame;
+    }
+    EXPECT_NEAR(closing->creature->m_hTransform->get_localScale().x, 1.0f, 1e-6f);
+    ASSERT_TRUE(closing->creature->m_hRenderer->get_enabled());
+    closing->Finish();
+    EXPECT_FALSE(closing->creature->m_hRenderer->get_enabled());
+    m_Set->Seek(FrameTime::ToSeconds(150));
+    EXPECT_TRUE(closing->creature->m_hRenderer->get_enabled());
+}
+
 // The indicator of a creature out of view, on a 1000 x 500 view with a
 // margin of 40 x 20 and corner bands of 100 x 50: at the edge the
 // creature lies beyond, left and right before top and bottom, and within a
