@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Modules/ZeruzWebRequest/Platform/TransportiPhone.h"
 #include "Modules/ZeruzWebRequest/Public/DownloadHandler.h"
 #include "Modules/ZeruzWebRequest/Public/TransportVFS.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
@@ -73,8 +74,7 @@ ZeruzWebRequestTransport* ZeruzWebRequest::CreateTransport()
 {
     if (IsLocalUrl(m_Url))
         return ZERUZ_NEW(TransportVFS, kMemWebRequest);
-    // The network transport comes with the platform's URL connections.
-    return nullptr;
+    return ZERUZ_NEW(TransportiPhone, kMemWebRequest);
 }
 
 void ZeruzWebRequest::Release()
@@ -339,6 +339,18 @@ void ZeruzWebRequest::ConnectStep()
         return;
     }
     Record(HandleResponse());
+}
+
+void ZeruzWebRequest::OnTransportDone(ZeruzWebRequest* request, WebRequestError code)
+{
+    {
+        Mutex::AutoLock guard(request->m_StepLock);
+        if (IsWebRequestFailure(request->Record(code)))
+            request->SetLastStatusFromTransport();
+        else
+            request->Record(request->HandleResponse());
+    }
+    request->ScheduleRunSteps();
 }
 
 WebRequestError ZeruzWebRequest::HandleResponse()

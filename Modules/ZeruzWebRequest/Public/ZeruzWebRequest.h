@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <deque>
 
 #include "Modules/ZeruzWebRequest/Public/HeaderHelper.h"
 #include "Modules/ZeruzWebRequest/Public/ZeruzWebRequestTransport.h"
@@ -61,6 +62,9 @@ public:
     virtual float GetUploadProgress() const;
     virtual uint64_t GetUploadedBytes() const;
 
+    // An asynchronous transport's end of one connection, from any thread.
+    static void OnTransportDone(ZeruzWebRequest* request, WebRequestError code);
+
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
 
@@ -92,7 +96,9 @@ public:
 
 private:
     typedef void (ZeruzWebRequest::*Step)();
-    typedef std::vector<ResponseHelper, stl_allocator<ResponseHelper>> Responses;
+    // A deque: appending a record keeps the earlier ones where transports and
+    // pollers see them.
+    typedef std::deque<ResponseHelper, stl_allocator<ResponseHelper>> Responses;
 
     // Stores the code unless a failure is already recorded; answers the code
     // now held.

@@ -4,10 +4,11 @@
 
 #include "Modules/ZeruzWebRequest/Public/HeaderHelper.h"
 #include "Modules/ZeruzWebRequest/Public/ZeruzWebRequest.h"
+#include "tests/Modules/ZeruzWebRequest/WebRequestTestSupport.h"
 
 namespace
 {
-std::string S(const core::string* s) { return s ? std::string(s->c_str(), s->size()) : std::string("<none>"); }
+using namespace web_test;
 
 TEST(HeaderHelper, NamesDifferingInCaseJoinValuesWithAComma)
 {

@@ -9,10 +9,11 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/ShellPaths.h"
 #include "tests/support/TempDir.h"
+#include "tests/Modules/ZeruzWebRequest/WebRequestTestSupport.h"
 
 namespace
 {
-std::string S(const core::string& s) { return std::string(s.c_str(), s.size()); }
+using namespace web_test;
 
 TEST(TransportVFS, LocalUrlTable)
 {

@@ -14,30 +14,13 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "tests/Modules/ZeruzWebRequest/WebRequestTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace
 {
-std::mutex g_LogLock;
-std::vector<std::string> g_Logs;
-bool CaptureLog(const LogEntry& entry)
-{
-    std::lock_guard<std::mutex> guard(g_LogLock);
-    g_Logs.push_back(entry.message);
-    return false;
-}
-bool Logged(const std::string& text)
-{
-    std::lock_guard<std::mutex> guard(g_LogLock);
-    for (const std::string& line : g_Logs)
-    {
-        if (line.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
-}
+using namespace web_test;
 
-std::string S(const core::string& s) { return std::string(s.c_str(), s.size()); }
 
 // Waits (bounded) for the request's steps to reach a final state.
 bool WaitFinished(const ZeruzWebRequest& request)
@@ -141,10 +124,7 @@ class WebRequestTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        {
-            std::lock_guard<std::mutex> guard(g_LogLock);
-            g_Logs.clear();
-        }
+        ClearLogs();
         SetLogEntryCallback(CaptureLog);
         CreateBackgroundJobQueue();
         CreateFileSystem();
@@ -433,10 +413,7 @@ TEST_F(WebRequestTest, RedirectMethodsAndBodies)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.status);
-        {
-            std::lock_guard<std::mutex> guard(g_LogLock);
-            g_Logs.clear();
-        }
+        ClearLogs();
         Script script;
         script.hops = {{c.status, "moved"}, {200, ""}};
         ScriptedRequest* request = NewScripted(script);
