@@ -9,11 +9,15 @@
 #include "Modules/ZeruzWebRequest/Public/DownloadHandler.h"
 #include "Modules/ZeruzWebRequest/Public/TransportVFS.h"
 #include "Modules/ZeruzWebRequest/Public/ZeruzWebRequest.h"
+#include "Modules/ZeruzWebRequest/Public/ZeruzWebRequestModule.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/ShellPaths.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/StaticInitializer.h"
 #include "tests/Modules/ZeruzWebRequest/WebRequestTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -504,5 +508,41 @@ TEST(RedirectHelper, SetLimitTable)
     EXPECT_EQ(helper.OnResponse(), kWebErrorOK);
     EXPECT_EQ(helper.SetLimit(1), kWebErrorInvalidRedirectLimit);
     EXPECT_EQ(helper.OnResponse(), kWebErrorRedirectLimitExceeded);
+}
+}
+
+namespace
+{
+TEST(ZeruzWebRequestModule, StagesOpenAndCloseTheManager)
+{
+    GetZeruzWebRequestManager().Shutdown();
+    EXPECT_EQ(ZeruzWebRequest::Create(), nullptr);
+    PlayerLoopSlot(kPlayerLoop_EarlyUpdate_ZeruzWebRequestUpdate) = nullptr;
+
+    // The static-initialiser pass hands the module's stages to the runtime
+    // module list, whose initialisation stage runs them.
+    ExecuteStaticInitializers();
+    InitializeRuntimeModules();
+    EXPECT_TRUE(GetZeruzWebRequestManager().IsInitialized());
+    ASSERT_NE(PlayerLoopSlot(kPlayerLoop_EarlyUpdate_ZeruzWebRequestUpdate), nullptr);
+    ZeruzWebRequest* request = ZeruzWebRequest::Create();
+    ASSERT_NE(request, nullptr);
+    struct Item : ZeruzWebRequestManager::PendingItem
+    {
+        bool Update() override { return true; }
+    } item;
+    GetZeruzWebRequestManager().AddPendingItem(&item);
+    PlayerLoopSlot(kPlayerLoop_EarlyUpdate_ZeruzWebRequestUpdate)();
+    request->Release();
+
+    ZeruzWebRequestModule::Cleanup();
+    EXPECT_FALSE(GetZeruzWebRequestManager().IsInitialized());
+    EXPECT_NE(PlayerLoopSlot(kPlayerLoop_EarlyUpdate_ZeruzWebRequestUpdate), nullptr);
+    EXPECT_EQ(ZeruzWebRequest::Create(), nullptr);
+    // A second clean-up, and a start after the first, do nothing more.
+    ZeruzWebRequestModule::Cleanup();
+    ZeruzWebRequestModule::Initialize();
+    EXPECT_TRUE(GetZeruzWebRequestManager().IsInitialized());
+    ZeruzWebRequestModule::Cleanup();
 }
 }
