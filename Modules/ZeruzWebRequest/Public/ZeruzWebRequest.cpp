@@ -54,7 +54,7 @@ ZeruzWebRequest* ZeruzWebRequest::Create()
 ZeruzWebRequest::ZeruzWebRequest()
     : m_RefCount(1), m_Transport(nullptr), m_Responses(stl_allocator<ResponseHelper>(kMemWebRequest)), m_DownloadHandler(nullptr),
       m_UploadHandler(nullptr), m_Url(kMemWebRequest), m_Method(kWebMethodGET), m_CustomMethod(kMemWebRequest), m_Error(kWebErrorOK),
-      m_State(kWebRequestCreated), m_Steps(kMemWebRequest), m_TimeoutMs(0), m_StreamUpload(0), m_SecondFlag(1), m_ThirdFlag(0), m_Listed(false)
+      m_State(kWebRequestCreated), m_TransportResult(0), m_Steps(kMemWebRequest), m_TimeoutMs(0), m_StreamUpload(0), m_SecondFlag(1), m_ThirdFlag(0), m_Listed(false)
 {
     m_Listed = GetZeruzWebRequestManager().AddRequest(this);
 }
@@ -150,6 +150,7 @@ WebRequestError ZeruzWebRequest::Begin()
         m_State.store(FinalState(code), std::memory_order_release);
         return static_cast<WebRequestError>(code);
     }
+    Mutex::AutoLock guard(m_StepLock);
     m_Steps.push_back(&ZeruzWebRequest::FinishStep);
     m_Steps.push_back(&ZeruzWebRequest::ConnectStep);
     m_Steps.push_back(&ZeruzWebRequest::PrepareStep);
@@ -201,12 +202,11 @@ uint64_t ZeruzWebRequest::GetUploadedBytes() const
     return m_UploadHandler != nullptr ? m_UploadHandler->GetPosition() : 0;
 }
 
+// Callers hold the step lock: the job cannot run to its end (and drop the
+// last reference) before the fence is stored.
 void ZeruzWebRequest::ScheduleBackgroundJob(JobFunc function)
 {
-    const JobWaitHandle fence = GetBackgroundJobQueue()->ScheduleJob(function, this, JobWaitHandle(), 0);
-    // The caller's thread and the job's own may both schedule.
-    Mutex::AutoLock guard(m_FenceLock);
-    m_LastJob = fence;
+    m_LastJob = GetBackgroundJobQueue()->ScheduleJob(function, this, JobWaitHandle(), 0);
 }
 
 void ZeruzWebRequest::ScheduleRunSteps()
@@ -343,13 +343,21 @@ void ZeruzWebRequest::ConnectStep()
 
 void ZeruzWebRequest::OnTransportDone(ZeruzWebRequest* request, WebRequestError code)
 {
-    {
-        Mutex::AutoLock guard(request->m_StepLock);
-        if (IsWebRequestFailure(request->Record(code)))
-            request->SetLastStatusFromTransport();
-        else
-            request->Record(request->HandleResponse());
-    }
+    // The transport calls from inside the shell's connection lock, which a
+    // step starting a connection takes under the step lock: the step lock is
+    // taken on a worker instead, never here.
+    request->m_TransportResult.store(code, std::memory_order_release);
+    GetBackgroundJobQueue()->ScheduleJob(&ZeruzWebRequest::TransportDoneJob, request, JobWaitHandle(), 0);
+}
+
+void ZeruzWebRequest::TransportDoneJob(void* userData)
+{
+    ZeruzWebRequest* request = static_cast<ZeruzWebRequest*>(userData);
+    Mutex::AutoLock guard(request->m_StepLock);
+    if (IsWebRequestFailure(request->Record(request->m_TransportResult.load(std::memory_order_acquire))))
+        request->SetLastStatusFromTransport();
+    else
+        request->Record(request->HandleResponse());
     request->ScheduleRunSteps();
 }
 
@@ -378,9 +386,9 @@ void ZeruzWebRequest::ResolveRedirectUrlJob(void* userData)
 
 void ZeruzWebRequest::ResolveRedirectUrl()
 {
+    // The step run that scheduled this may still be unwinding.
+    Mutex::AutoLock guard(m_StepLock);
     {
-        // The step run that scheduled this may still be unwinding.
-        Mutex::AutoLock guard(m_StepLock);
         const core::string* location = m_Responses.back().GetHeaders().GetValue("Location");
         core::string resolved(kMemWebRequest);
         core::string error;
@@ -447,6 +455,7 @@ void ZeruzWebRequest::CompleteOnMainThreadJob(void* userData)
 {
     ZeruzWebRequest* request = static_cast<ZeruzWebRequest*>(userData);
     request->m_DownloadHandler->Complete();
+    Mutex::AutoLock guard(request->m_StepLock);
     request->ScheduleRunSteps();
 }
 

@@ -106,6 +106,7 @@ private:
     void ScheduleBackgroundJob(JobFunc function);
     void ScheduleRunSteps();
     static void RunStepsJob(void* userData);
+    static void TransportDoneJob(void* userData);
     void RunSteps();
     void PrepareStep();
     void ConnectStep();
@@ -133,10 +134,10 @@ private:
     core::string m_CustomMethod;
     std::atomic<int64_t> m_Error;
     std::atomic<int32_t> m_State;
+    std::atomic<int32_t> m_TransportResult;
     dynamic_array<Step> m_Steps;
     Mutex m_StepLock;
-    Mutex m_FenceLock;
-    JobWaitHandle m_LastJob;
+    JobWaitHandle m_LastJob;  // guarded by the step lock
     uint64_t m_TimeoutMs;
     uint8_t m_StreamUpload;
     uint8_t m_SecondFlag;
