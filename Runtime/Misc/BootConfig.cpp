@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Strings/StringUtility.h"
 
 // Entries and values live on the C heap: the store is filled before the
 // memory manager is initialised and emptied after it is gone.  Key and value
@@ -43,14 +44,7 @@ char AsciiLower(char c)
 
 bool AsciiEqualsIgnoreCase(const char* a, size_t aLength, const char* b, size_t bLength)
 {
-    if (aLength != bLength)
-        return false;
-    for (size_t i = 0; i < aLength; ++i)
-    {
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    }
-    return true;
+    return EqualsIgnoreAsciiCase(a, aLength, b, bLength);
 }
 
 // FNV-1a over the lower-cased key, matching the key comparison.

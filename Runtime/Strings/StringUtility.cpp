@@ -407,3 +407,15 @@ bool Less(const core::string& a, const core::string& b)
     return a.compare(b) < 0;
 }
 }
+
+bool EqualsIgnoreAsciiCase(const char* a, size_t aLength, const char* b, size_t bLength)
+{
+    if (aLength != bLength)
+        return false;
+    for (size_t i = 0; i < aLength; ++i)
+    {
+        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}

@@ -20,6 +20,8 @@ int StrICmp(const char* a, const char* b);
 // At most count bytes; a NUL in the first ends the comparison there.
 int StrNCmp(const char* a, const char* b, size_t count);
 int StrNICmp(const char* a, const char* b, size_t count);
+// Byte ranges equal up to ASCII letter case (lengths must match).
+bool EqualsIgnoreAsciiCase(const char* a, size_t aLength, const char* b, size_t bLength);
 bool BeginsWith(const char* s, const char* prefix);
 bool BeginsWithCaseInsensitive(const char* s, const char* prefix);
 bool EndsWith(const char* s, size_t length, const char* suffix, size_t suffixLength);

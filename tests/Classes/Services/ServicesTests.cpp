@@ -15,7 +15,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/app/Foundation.h"
 #include "platform/foundation/Foundation.h"
-#include "tests/Classes/Services/TestServers.h"
+#include "tests/support/TestServers.h"
 #include "tests/support/TempDir.h"
 
 namespace

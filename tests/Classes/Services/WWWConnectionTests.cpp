@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "Classes/Services/WWWConnection.h"
-#include "tests/Classes/Services/TestServers.h"
+#include "tests/support/TestServers.h"
 #include "tests/support/DeathTest.h"
 #include "tests/support/TempDir.h"
 

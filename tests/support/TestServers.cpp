@@ -1,4 +1,4 @@
-#include "tests/Classes/Services/TestServers.h"
+#include "tests/support/TestServers.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -40,6 +40,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(data)
 
     def read_body(self):
+        self.chunks = []
         if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
             data = b""
             while True:
@@ -48,6 +49,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.rfile.readline()
                     return data, "chunked"
                 data += self.rfile.read(size)
+                self.chunks.append(str(size))
                 self.rfile.readline()
         n = self.headers.get("Content-Length")
         return (self.rfile.read(int(n)) if n else b""), ("length " + n if n else "none")
@@ -60,6 +62,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(int(parts[1]), "status " + parts[1], [("X-Test", "a"), ("X-Test", "b")])
         elif parts[0] == "redirect":
             self.reply(int(parts[1]), "moved", [("Location", q.get("to", "/"))])
+        elif parts[0] == "chain":
+            left = int(parts[1])
+            if left > 0:
+                self.reply(302, "moved", [("Location", "/chain/%d" % (left - 1))])
+            else:
+                self.reply(200, "end of chain")
         elif parts[0] == "slow":
             time.sleep(float(q.get("delay", "3")))
             self.reply(200, "slow")
@@ -68,6 +76,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_response(200)
             self.send_header("X-Body-Framing", how)
             self.send_header("X-Method", self.command)
+            self.send_header("X-Chunks", ",".join(self.chunks))
+            self.send_header("X-Got-Version", self.headers.get("X-Zeruz-Version", "none"))
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             self.wfile.write(data)

@@ -1,0 +1,562 @@
+#include "Modules/ZeruzWebRequest/Public/ZeruzWebRequest.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "Modules/ZeruzWebRequest/Platform/TransportiPhone.h"
+#include "Modules/ZeruzWebRequest/Public/DownloadHandler.h"
+#include "Modules/ZeruzWebRequest/Public/TransportVFS.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Strings/StringUtility.h"
+
+static const char kVersionText[] = "2018.4.27f1";
+
+static std::atomic<WebRequestRedirectResolver> s_RedirectResolver{nullptr};
+
+void SetWebRequestRedirectResolver(WebRequestRedirectResolver resolver)
+{
+    s_RedirectResolver.store(resolver, std::memory_order_release);
+}
+
+WebRequestError RedirectHelper::SetLimit(int32_t limit)
+{
+    if (limit > 128 || limit < static_cast<int32_t>(m_Count))
+        return kWebErrorInvalidRedirectLimit;
+    m_Limit = static_cast<uint32_t>(limit);
+    return kWebErrorOK;
+}
+
+WebRequestError RedirectHelper::OnResponse()
+{
+    ++m_Count;
+    return m_Limit < m_Count ? kWebErrorRedirectLimitExceeded : kWebErrorOK;
+}
+
+WebRequestError ZeruzWebRequest::SetRequestHeader(HeaderHelper& headers, core::string_ref name, core::string_ref value, bool replace)
+{
+    const WebRequestError error = CheckRequestHeader(name, value);
+    if (error == kWebErrorOK)
+        headers.Set(name, value, replace);
+    return error;
+}
+
+ZeruzWebRequest* ZeruzWebRequest::Create()
+{
+    if (!GetZeruzWebRequestManager().IsInitialized())
+        return nullptr;
+    return ZERUZ_NEW(ZeruzWebRequest, kMemWebRequest);
+}
+
+ZeruzWebRequest::ZeruzWebRequest()
+    : m_RefCount(1), m_Transport(nullptr), m_Responses(stl_allocator<ResponseHelper>(kMemWebRequest)), m_DownloadHandler(nullptr),
+      m_UploadHandler(nullptr), m_Url(kMemWebRequest), m_Method(kWebMethodGET), m_CustomMethod(kMemWebRequest), m_Error(kWebErrorOK),
+      m_State(kWebRequestCreated), m_TransportResult(0), m_Steps(kMemWebRequest), m_TimeoutMs(0), m_StreamUpload(0), m_SecondFlag(1), m_ThirdFlag(0), m_Listed(false)
+{
+    m_Listed = GetZeruzWebRequestManager().AddRequest(this);
+}
+
+ZeruzWebRequest::~ZeruzWebRequest()
+{
+    if (m_Listed)
+        GetZeruzWebRequestManager().RemoveRequest(this);
+    if (m_UploadHandler != nullptr)
+        m_UploadHandler->Release();
+    if (m_DownloadHandler != nullptr)
+        m_DownloadHandler->Release();
+    ZERUZ_DELETE(GetTransport(), kMemWebRequest);
+}
+
+ZeruzWebRequestTransport* ZeruzWebRequest::CreateTransport()
+{
+    if (IsLocalUrl(m_Url))
+        return ZERUZ_NEW(TransportVFS, kMemWebRequest);
+    return ZERUZ_NEW(TransportiPhone, kMemWebRequest);
+}
+
+void ZeruzWebRequest::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    Abort();
+    ZERUZ_DELETE(this, kMemWebRequest);
+}
+
+void ZeruzWebRequest::SetMethod(uint32_t method)
+{
+    m_Method = method;
+    m_CustomMethod.clear();
+}
+
+void ZeruzWebRequest::SetCustomMethod(core::string_ref verb)
+{
+    m_Method = kWebMethodCustom;
+    m_CustomMethod.assign(verb.data(), verb.size());
+}
+
+template<class Handler>
+static WebRequestError SwapHandler(Handler*& slot, Handler* handler, WebRequestState state)
+{
+    if (state != kWebRequestCreated)
+        return kWebErrorNotCreated;
+    if (slot == handler)
+        return kWebErrorOK;
+    if (slot != nullptr)
+        slot->Release();
+    slot = handler;
+    if (handler != nullptr)
+        handler->AddRef();
+    return kWebErrorOK;
+}
+
+WebRequestError ZeruzWebRequest::SetUploadHandler(UploadHandler* handler)
+{
+    return SwapHandler(m_UploadHandler, handler, GetState());
+}
+
+WebRequestError ZeruzWebRequest::SetDownloadHandler(DownloadHandler* handler)
+{
+    return SwapHandler(m_DownloadHandler, handler, GetState());
+}
+
+int64_t ZeruzWebRequest::Record(int64_t code)
+{
+    int64_t current = m_Error.load(std::memory_order_acquire);
+    while (!IsWebRequestFailure(current))
+    {
+        if (m_Error.compare_exchange_weak(current, code, std::memory_order_acq_rel))
+            return code;
+    }
+    return current;
+}
+
+static WebRequestState FinalState(int64_t code)
+{
+    if (!IsWebRequestFailure(code))
+        return kWebRequestDone;
+    return code == kWebErrorHTTPError ? kWebRequestHttpFailed : kWebRequestFailed;
+}
+
+WebRequestError ZeruzWebRequest::Begin()
+{
+    if (GetState() != kWebRequestCreated)
+        return kWebErrorAlreadyStarted;
+    const int64_t code = m_Error.load(std::memory_order_acquire);
+    if (IsWebRequestFailure(code))
+    {
+        m_State.store(FinalState(code), std::memory_order_release);
+        return static_cast<WebRequestError>(code);
+    }
+    Mutex::AutoLock guard(m_StepLock);
+    m_Steps.push_back(&ZeruzWebRequest::FinishStep);
+    m_Steps.push_back(&ZeruzWebRequest::ConnectStep);
+    m_Steps.push_back(&ZeruzWebRequest::PrepareStep);
+    m_State.store(kWebRequestRunning, std::memory_order_release);
+    AddRef();
+    ScheduleRunSteps();
+    return kWebErrorOK;
+}
+
+void ZeruzWebRequest::Abort()
+{
+    int64_t before = m_Error.load(std::memory_order_acquire);
+    while (!IsWebRequestFailure(before) && !m_Error.compare_exchange_weak(before, kWebErrorAborted, std::memory_order_acq_rel))
+    {
+    }
+    const WebRequestState state = GetState();
+    if (state >= kWebRequestDone)
+        return;
+    if (state == kWebRequestRunning)
+    {
+        if (ZeruzWebRequestTransport* transport = GetTransport())
+            transport->Abort();
+    }
+    if (before != kWebErrorAborted && m_DownloadHandler != nullptr)
+        m_DownloadHandler->OnAbort();
+}
+
+float ZeruzWebRequest::GetDownloadProgress() const
+{
+    if (IsFinished())
+        return 1.0f;
+    return m_DownloadHandler != nullptr ? m_DownloadHandler->GetProgress() : 0.0f;
+}
+
+uint64_t ZeruzWebRequest::GetDownloadedBytes() const
+{
+    return m_DownloadHandler != nullptr ? m_DownloadHandler->GetReceivedBytes() : 0;
+}
+
+float ZeruzWebRequest::GetUploadProgress() const
+{
+    if (IsFinished())
+        return 1.0f;
+    return m_UploadHandler != nullptr ? m_UploadHandler->GetProgress() : 0.0f;
+}
+
+uint64_t ZeruzWebRequest::GetUploadedBytes() const
+{
+    return m_UploadHandler != nullptr ? m_UploadHandler->GetPosition() : 0;
+}
+
+// Callers hold the step lock: the job cannot run to its end (and drop the
+// last reference) before the fence is stored.
+void ZeruzWebRequest::ScheduleBackgroundJob(JobFunc function)
+{
+    m_LastJob = GetBackgroundJobQueue()->ScheduleJob(function, this, JobWaitHandle(), 0);
+}
+
+void ZeruzWebRequest::ScheduleRunSteps()
+{
+    ScheduleBackgroundJob(&ZeruzWebRequest::RunStepsJob);
+}
+
+void ZeruzWebRequest::RunStepsJob(void* userData)
+{
+    static_cast<ZeruzWebRequest*>(userData)->RunSteps();
+}
+
+void ZeruzWebRequest::RunSteps()
+{
+    m_StepLock.Lock();
+    while (!m_Steps.empty())
+    {
+        const Step step = m_Steps.back();
+        m_Steps.pop_back();
+        if (step == nullptr)
+        {
+            // Something else schedules the next run; the steps keep their
+            // reference meanwhile.
+            m_StepLock.Unlock();
+            return;
+        }
+        (this->*step)();
+    }
+    m_StepLock.Unlock();
+    Release();
+}
+
+void ZeruzWebRequest::PrepareStep()
+{
+    if (IsWebRequestFailure(m_Error.load(std::memory_order_acquire)))
+        return;
+    if (m_UploadHandler != nullptr)
+    {
+        m_UploadHandler->Rewind();
+        if (m_RequestHeaders.Find("Content-Type") == nullptr)
+        {
+            const core::string& type = m_UploadHandler->GetContentType();
+            m_RequestHeaders.Set("Content-Type", type.empty() ? core::string_ref("application/octet-stream") : core::string_ref(type), true);
+        }
+    }
+    m_RequestHeaders.Set("X-Zeruz-Version", kVersionText, true);
+    if (IsWebRequestFailure(m_Error.load(std::memory_order_acquire)))
+        return;
+    if (m_DownloadHandler != nullptr)
+    {
+        const WebRequestError started = m_DownloadHandler->OnStart();
+        if (IsWebRequestFailure(started))
+        {
+            Record(started);
+            return;
+        }
+    }
+    ZeruzWebRequestTransport* transport = GetTransport();
+    if (transport == nullptr)
+    {
+        transport = CreateTransport();
+        if (transport == nullptr)
+        {
+            Record(kWebErrorUnknown);
+            return;
+        }
+        m_Transport.store(transport, std::memory_order_release);
+    }
+    if (IsWebRequestFailure(m_Error.load(std::memory_order_acquire)))
+        transport->Abort();
+    Record(transport->GetError());
+}
+
+bool ZeruzWebRequest::ShouldConnect() const
+{
+    const int64_t code = m_Error.load(std::memory_order_acquire);
+    if (code != kWebErrorOK || GetTransport() == nullptr)
+        return false;
+    return m_Responses.empty() || !m_Responses.back().IsFinal();
+}
+
+WebRequestError ZeruzWebRequest::StartConnection()
+{
+    if (m_UploadHandler != nullptr)
+        m_UploadHandler->Rewind();
+    // After a redirect only 307 sends the body again.
+    const bool sendBody = m_Responses.empty() || !IsRedirectResponse(m_Responses.back()) || m_Responses.back().GetCode() == 307;
+    m_Responses.emplace_back();
+    TransportStartParams params;
+    params.url = core::string(m_Url, kMemString);
+    params.timeoutMs = m_TimeoutMs;
+    params.method = m_Method;
+    params.customMethod = m_CustomMethod;
+    params.streamUpload = m_StreamUpload;
+    params.secondFlag = m_SecondFlag;
+    params.thirdFlag = m_ThirdFlag;
+    params.requestHeaders = &m_RequestHeaders;
+    params.uploadHandler = sendBody ? m_UploadHandler : nullptr;
+    params.downloadHandler = m_DownloadHandler;
+    params.response = &m_Responses.back();
+    params.request = this;
+    return GetTransport()->Start(params);
+}
+
+void ZeruzWebRequest::SetLastStatusFromTransport()
+{
+    m_Responses.back().SetCode(static_cast<uint64_t>(GetTransport()->GetResponseCode()));
+}
+
+void ZeruzWebRequest::ConnectStep()
+{
+    if (!ShouldConnect())
+        return;
+    const WebRequestError started = StartConnection();
+    const int64_t stored = Record(started);
+    ZeruzWebRequestTransport* transport = GetTransport();
+    if (!transport->IsSynchronous())
+    {
+        if (IsWebRequestFailure(started))
+        {
+            SetLastStatusFromTransport();
+            return;
+        }
+        m_Steps.push_back(nullptr);
+        return;
+    }
+    if (IsWebRequestFailure(stored))
+    {
+        SetLastStatusFromTransport();
+        return;
+    }
+    Record(HandleResponse());
+}
+
+void ZeruzWebRequest::OnTransportDone(ZeruzWebRequest* request, WebRequestError code)
+{
+    // The transport calls from inside the shell's connection lock, which a
+    // step starting a connection takes under the step lock: the step lock is
+    // taken on a worker instead, never here.
+    request->m_TransportResult.store(code, std::memory_order_release);
+    GetBackgroundJobQueue()->ScheduleJob(&ZeruzWebRequest::TransportDoneJob, request, JobWaitHandle(), 0);
+}
+
+void ZeruzWebRequest::TransportDoneJob(void* userData)
+{
+    ZeruzWebRequest* request = static_cast<ZeruzWebRequest*>(userData);
+    Mutex::AutoLock guard(request->m_StepLock);
+    if (IsWebRequestFailure(request->Record(request->m_TransportResult.load(std::memory_order_acquire))))
+        request->SetLastStatusFromTransport();
+    else
+        request->Record(request->HandleResponse());
+    request->ScheduleRunSteps();
+}
+
+WebRequestError ZeruzWebRequest::HandleResponse()
+{
+    SetLastStatusFromTransport();
+    const ResponseHelper& last = m_Responses.back();
+    if (!IsRedirectResponse(last))
+        return GetTransport()->GetFinalError();
+    const WebRequestError limit = m_Redirect.OnResponse();
+    if (IsWebRequestFailure(limit))
+        return limit;
+    if (last.GetHeaders().Find("Location") == nullptr)
+        return kWebErrorNoRedirectLocation;
+    m_Steps.push_back(&ZeruzWebRequest::ConnectStep);
+    m_Steps.push_back(&ZeruzWebRequest::FollowRedirectStep);
+    m_Steps.push_back(nullptr);
+    ScheduleBackgroundJob(&ZeruzWebRequest::ResolveRedirectUrlJob);
+    return kWebErrorOK;
+}
+
+void ZeruzWebRequest::ResolveRedirectUrlJob(void* userData)
+{
+    static_cast<ZeruzWebRequest*>(userData)->ResolveRedirectUrl();
+}
+
+void ZeruzWebRequest::ResolveRedirectUrl()
+{
+    // The step run that scheduled this may still be unwinding.
+    Mutex::AutoLock guard(m_StepLock);
+    {
+        const core::string* location = m_Responses.back().GetHeaders().GetValue("Location");
+        core::string resolved(kMemWebRequest);
+        core::string error;
+        const WebRequestRedirectResolver resolver = s_RedirectResolver.load(std::memory_order_acquire);
+        if (resolver != nullptr && location != nullptr && resolver(m_Url, *location, resolved, error))
+        {
+            m_Url = resolved;
+        }
+        else
+        {
+            ErrorStringMsg("ZeruzWebRequest redirect failed: %s", resolver == nullptr ? "no redirect resolver" : error.c_str());
+            m_Url.clear();
+        }
+    }
+    ScheduleRunSteps();
+}
+
+void ZeruzWebRequest::FollowRedirectStep()
+{
+    const uint64_t status = m_Responses.back().GetCode();
+    if (status == 302 || status == 303)
+    {
+        m_Method = kWebMethodGET;
+        m_CustomMethod.clear();
+        if (m_DownloadHandler == nullptr)
+            WarningStringMsg("Redirect to %s expects a GET, but DownloadHandler is not set", m_Url.c_str());
+    }
+    Record(GetTransport()->GetFinalError());
+}
+
+void ZeruzWebRequest::FinishStep()
+{
+    if (ZeruzWebRequestTransport* transport = GetTransport())
+    {
+        if (!IsWebRequestFailure(m_Error.load(std::memory_order_acquire)))
+            transport->Stop();
+        transport->Cleanup();
+    }
+    if (m_DownloadHandler != nullptr)
+    {
+        while (m_DownloadHandler->IsBusy())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (IsWebRequestFailure(m_Error.load(std::memory_order_acquire)))
+        {
+            m_DownloadHandler->OnAbort();
+        }
+        else
+        {
+            m_DownloadHandler->OnBeforeComplete();
+            if (m_DownloadHandler->NeedsMainThreadCompletion())
+            {
+                m_Steps.push_back(&ZeruzWebRequest::CompleteStep);
+                m_Steps.push_back(nullptr);
+                GetBackgroundJobQueue()->ScheduleMainThreadJob(&ZeruzWebRequest::CompleteOnMainThreadJob, this);
+                return;
+            }
+            m_DownloadHandler->Complete();
+        }
+    }
+    CompleteStep();
+}
+
+void ZeruzWebRequest::CompleteOnMainThreadJob(void* userData)
+{
+    ZeruzWebRequest* request = static_cast<ZeruzWebRequest*>(userData);
+    request->m_DownloadHandler->Complete();
+    Mutex::AutoLock guard(request->m_StepLock);
+    request->ScheduleRunSteps();
+}
+
+void ZeruzWebRequest::CompleteStep()
+{
+    if (m_DownloadHandler != nullptr)
+        Record(m_DownloadHandler->GetError());
+    m_State.store(FinalState(m_Error.load(std::memory_order_acquire)), std::memory_order_release);
+}
+
+// The manager.
+
+static LazyStatic<ZeruzWebRequestManager> s_Manager(kMemWebRequest);
+
+ZeruzWebRequestManager& GetZeruzWebRequestManager()
+{
+    return *s_Manager;
+}
+
+ZeruzWebRequestManager::ZeruzWebRequestManager() : m_Pending(kMemWebRequest), m_Initialized(false), m_Requests(kMemWebRequest) {}
+
+ZeruzWebRequestManager::~ZeruzWebRequestManager() = default;
+
+void ZeruzWebRequestManager::Initialize()
+{
+    if (IsInitialized())
+        return;
+    OnAdded();
+    m_Initialized.store(true, std::memory_order_release);
+}
+
+void ZeruzWebRequestManager::Shutdown()
+{
+    if (!IsInitialized())
+        return;
+    {
+        Mutex::AutoLock guard(m_RequestsLock);
+        for (ZeruzWebRequest* request : m_Requests)
+        {
+            if (request->GetState() == kWebRequestRunning)
+                request->Abort();
+        }
+    }
+    OnRemoved();
+    m_Initialized.store(false, std::memory_order_release);
+}
+
+bool ZeruzWebRequestManager::AddRequest(ZeruzWebRequest* request)
+{
+    if (!IsInitialized())
+    {
+        ErrorString("Cannot create web request without initializing the system");
+        return false;
+    }
+    OnAdded();
+    Mutex::AutoLock guard(m_RequestsLock);
+    m_Requests.push_back(request);
+    return true;
+}
+
+void ZeruzWebRequestManager::RemoveRequest(ZeruzWebRequest* request)
+{
+    OnRemoved();
+    Mutex::AutoLock guard(m_RequestsLock);
+    for (size_t i = 0; i < m_Requests.size(); ++i)
+    {
+        if (m_Requests[i] == request)
+        {
+            m_Requests[i] = m_Requests.back();
+            m_Requests.pop_back();
+            return;
+        }
+    }
+}
+
+size_t ZeruzWebRequestManager::GetRequestCount()
+{
+    Mutex::AutoLock guard(m_RequestsLock);
+    return m_Requests.size();
+}
+
+void ZeruzWebRequestManager::AddPendingItem(PendingItem* item)
+{
+    Mutex::AutoLock guard(m_PendingLock);
+    m_Pending.push_back(item);
+}
+
+void ZeruzWebRequestManager::Update()
+{
+    Mutex::AutoLock guard(m_PendingLock);
+    size_t i = 0;
+    while (i < m_Pending.size())
+    {
+        if (m_Pending[i]->Update())
+        {
+            m_Pending[i] = m_Pending.back();
+            m_Pending.pop_back();
+        }
+        else
+        {
+            ++i;
+        }
+    }
+}

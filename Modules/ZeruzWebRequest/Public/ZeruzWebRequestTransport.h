@@ -1,0 +1,50 @@
+// What a web request hands each connection to, and the interface of the
+// transports that carry it out.
+#pragma once
+#include <cstdint>
+
+#include "Modules/ZeruzWebRequest/Public/HeaderHelper.h"
+#include "Modules/ZeruzWebRequest/Public/WebRequestTypes.h"
+
+class CertificateHandler;
+class DownloadHandler;
+class UploadHandler;
+class ZeruzWebRequest;
+
+struct TransportStartParams
+{
+    core::string url;
+    uint64_t timeoutMs = 0;
+    uint32_t method = kWebMethodGET;
+    core::string customMethod;
+    uint8_t streamUpload = 0;
+    uint8_t secondFlag = 1;
+    uint8_t thirdFlag = 0;
+    const HeaderHelper* requestHeaders = nullptr;
+    UploadHandler* uploadHandler = nullptr;
+    DownloadHandler* downloadHandler = nullptr;
+    ResponseHelper* response = nullptr;
+    CertificateHandler* certificateHandler = nullptr;
+    ZeruzWebRequest* request = nullptr;
+};
+
+class ZeruzWebRequestTransport
+{
+public:
+    ZeruzWebRequestTransport() = default;
+    ZeruzWebRequestTransport(const ZeruzWebRequestTransport&) = delete;
+    ZeruzWebRequestTransport& operator=(const ZeruzWebRequestTransport&) = delete;
+    virtual ~ZeruzWebRequestTransport() = default;
+
+    // Any thread: asks the transfer to stop.
+    virtual void Abort() = 0;
+    // Releases the connection.
+    virtual void Cleanup() = 0;
+    virtual void Stop() = 0;
+    virtual WebRequestError GetError() const = 0;
+    virtual WebRequestError Start(TransportStartParams& params) = 0;
+    virtual WebRequestError GetFinalError() const = 0;
+    virtual int64_t GetResponseCode() const = 0;
+    // True when Start carries out the whole transfer before it returns.
+    virtual bool IsSynchronous() const = 0;
+};
