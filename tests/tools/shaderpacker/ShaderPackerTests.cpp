@@ -367,24 +367,10 @@ TEST(ShaderPackerCompute, AKernelGetsItsTwinAndStorageBindingsAfterTheUniformBuf
 
 TEST(ShaderPackerMetalStage, AStageTakesTheEntryNameItIsGivenWithItsAttributesAndBuffer)
 {
-    const std::string vertexPath = PackerWriteStage("packer_named.vert",
-        "#version 450\n"
-        "layout(location = 0) in vec4 POSITION0;\n"
-        "layout(location = 3) in vec4 COLOR0;\n"
-        "layout(std140, binding = 0) uniform VGlobals { vec4 hlslcc_mtx4x4zeruz_ObjectToWorld[4]; vec4 hlslcc_mtx4x4zeruz_MatrixVP[4]; };\n"
-        "layout(location = 0) out vec4 vs_COLOR0;\n"
-        "void main() {\n"
-        "  vec4 w = hlslcc_mtx4x4zeruz_ObjectToWorld[0] * POSITION0.x + hlslcc_mtx4x4zeruz_ObjectToWorld[1] * POSITION0.y +\n"
-        "           hlslcc_mtx4x4zeruz_ObjectToWorld[2] * POSITION0.z + hlslcc_mtx4x4zeruz_ObjectToWorld[3];\n"
-        "  gl_Position = hlslcc_mtx4x4zeruz_MatrixVP[0] * w.x + hlslcc_mtx4x4zeruz_MatrixVP[1] * w.y +\n"
-        "                hlslcc_mtx4x4zeruz_MatrixVP[2] * w.z + hlslcc_mtx4x4zeruz_MatrixVP[3] * w.w;\n"
-        "  vs_COLOR0 = COLOR0;\n"
-        "}\n");
-    const std::string fragmentPath = PackerWriteStage("packer_named.frag",
-        "#version 450\n"
-        "layout(location = 0) in vec4 vs_COLOR0;\n"
-        "layout(location = 0) out vec4 SV_Target0;\n"
-        "void main() { SV_Target0 = vs_COLOR0; }\n");
+    // The device's clear stages: position at 0, colour at 3, the globals.
+    const std::string folder = std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/";
+    const std::string vertexPath = folder + "InternalClearMetal.vert";
+    const std::string fragmentPath = folder + "InternalClearMetal.frag";
     struct Case
     {
         PackerStage stage;
