@@ -226,7 +226,7 @@ void BindStorage(spvc_compiler compiler, spvc_resources resources, PackerStage s
 
 bool CrossCompile(spvc_backend backend, PackerStage stage, const std::vector<uint32_t>& spirv, unsigned glslVersion, bool fixClipSpace,
     bool stripInputLocations, PackedStage* reflectInto, std::string& source, std::string* entryName, std::string& error,
-    std::string* storageBindings = nullptr)
+    std::string* storageBindings = nullptr, const std::string& renameEntry = std::string())
 {
     Context ctx;
     if (spvc_context_create(&ctx.context) != SPVC_SUCCESS)
@@ -298,6 +298,13 @@ bool CrossCompile(spvc_backend backend, PackerStage stage, const std::vector<uin
         }
         BindStorage(compiler, resources, stage, storageBindings);
     }
+    // Built-in programs look their functions up by fixed names.
+    const std::string entry = renameEntry.empty() ? "main" : renameEntry;
+    if (!renameEntry.empty() && spvc_compiler_rename_entry_point(compiler, "main", entry.c_str(), ModelOf(stage)) != SPVC_SUCCESS)
+    {
+        error = spvc_context_get_last_error_string(ctx.context);
+        return false;
+    }
     const char* text = nullptr;
     if (spvc_compiler_compile(compiler, &text) != SPVC_SUCCESS)
     {
@@ -307,7 +314,7 @@ bool CrossCompile(spvc_backend backend, PackerStage stage, const std::vector<uin
     source = text;
     if (entryName != nullptr)
     {
-        const char* name = spvc_compiler_get_cleansed_entry_point_name(compiler, "main", ModelOf(stage));
+        const char* name = spvc_compiler_get_cleansed_entry_point_name(compiler, entry.c_str(), ModelOf(stage));
         *entryName = name != nullptr ? name : "main0";
     }
     return true;
@@ -472,10 +479,10 @@ bool CrossCompileGles(PackerStage stage, const std::vector<uint32_t>& spirv, Pac
     return CrossCompile(SPVC_BACKEND_GLSL, stage, spirv, 300, false, true, &out, out.source, nullptr, error);
 }
 
-bool CrossCompileMetal(PackerStage stage, const std::vector<uint32_t>& spirv, PackedStage& out, std::string& error)
+bool CrossCompileMetal(PackerStage stage, const std::vector<uint32_t>& spirv, PackedStage& out, std::string& error, const std::string& entryName)
 {
     std::string metal, twin, storage;
-    if (!CrossCompile(SPVC_BACKEND_MSL, stage, spirv, 0, false, false, &out, metal, &out.entryName, error, &storage))
+    if (!CrossCompile(SPVC_BACKEND_MSL, stage, spirv, 0, false, false, &out, metal, &out.entryName, error, &storage, entryName))
         return false;
     // The stand-in runs the twin: GLSL ES 3.10 of the same SPIR-V in the
     // depth range 0..1 with y flipped, and where each Metal buffer and
@@ -658,7 +665,7 @@ bool PackShaderFile(const std::string& descriptionPath, std::vector<uint8_t>& by
     return ok;
 }
 
-bool PackMetalStageFile(PackerStage stage, const std::string& path, std::string& source, std::string& error)
+bool PackMetalStageFile(PackerStage stage, const std::string& path, std::string& source, std::string& error, const std::string& entryName)
 {
     std::string text;
     if (!ReadFile(path, text))
@@ -668,7 +675,7 @@ bool PackMetalStageFile(PackerStage stage, const std::string& path, std::string&
     }
     std::vector<uint32_t> spirv;
     PackedStage packed;
-    if (!CompileGlslToSpirv(stage, text, {}, spirv, error) || !CrossCompileMetal(stage, spirv, packed, error))
+    if (!CompileGlslToSpirv(stage, text, {}, spirv, error) || !CrossCompileMetal(stage, spirv, packed, error, entryName))
     {
         error = path + ": " + error;
         return false;

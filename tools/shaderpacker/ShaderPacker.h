@@ -77,8 +77,10 @@ struct PackedStage
 
 // GLSL ES 3.00: vertex inputs without locations, named by their channel.
 bool CrossCompileGles(PackerStage stage, const std::vector<uint32_t>& spirv, PackedStage& out, std::string& error);
-// Metal, buffers numbered from 0, with the stand-in's comment block.
-bool CrossCompileMetal(PackerStage stage, const std::vector<uint32_t>& spirv, PackedStage& out, std::string& error);
+// Metal, buffers numbered from 0, with the stand-in's comment block; the
+// entry point keeps its cleansed default name unless entryName is given.
+bool CrossCompileMetal(PackerStage stage, const std::vector<uint32_t>& spirv, PackedStage& out, std::string& error,
+    const std::string& entryName = std::string());
 
 // The GLES program text of a variant: both stages in their blocks.
 std::string MakeGlesProgramText(const std::string& vertex, const std::string& fragment);
@@ -103,5 +105,7 @@ bool PackShader(const ShaderDescription& description, const std::string& folder,
 bool PackShaderFile(const std::string& descriptionPath, std::vector<uint8_t>& bytes, std::string& error);
 
 // One GLSL 450 stage file as the Metal source the packer stores (with its
-// GLSL ES twin), for fixtures that make Metal libraries directly.
-bool PackMetalStageFile(PackerStage stage, const std::string& path, std::string& source, std::string& error);
+// GLSL ES twin), for fixtures and built-in programs that make Metal
+// libraries directly; entryName, when given, names its function.
+bool PackMetalStageFile(PackerStage stage, const std::string& path, std::string& source, std::string& error,
+    const std::string& entryName = std::string());

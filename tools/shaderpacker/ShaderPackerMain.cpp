@@ -1,7 +1,8 @@
 // zeruz-shaderpacker <description> <output>: packs one shader description
 // and writes the stored shader's bytes.
-// zeruz-shaderpacker --metal-stage vertex|fragment|compute <glsl> <output>:
-// writes one stage's Metal source with its GLSL ES twin.
+// zeruz-shaderpacker --metal-stage vertex|fragment|compute <glsl> <output> [<entry>]:
+// writes one stage's Metal source with its GLSL ES twin, its function
+// named <entry> when given.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -13,7 +14,7 @@
 
 namespace
 {
-int WriteMetalStage(const std::string& stageName, const char* input, const char* output)
+int WriteMetalStage(const std::string& stageName, const char* input, const char* output, const char* entry)
 {
     PackerStage stage;
     if (stageName == "vertex")
@@ -28,7 +29,7 @@ int WriteMetalStage(const std::string& stageName, const char* input, const char*
         return 2;
     }
     std::string source, error;
-    if (!PackMetalStageFile(stage, input, source, error))
+    if (!PackMetalStageFile(stage, input, source, error, entry != nullptr ? entry : ""))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
@@ -46,8 +47,8 @@ int WriteMetalStage(const std::string& stageName, const char* input, const char*
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::string(argv[1]) == "--metal-stage")
-        return WriteMetalStage(argv[2], argv[3], argv[4]);
+    if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--metal-stage")
+        return WriteMetalStage(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
     if (argc != 3)
     {
         std::fprintf(stderr, "usage: %s <shader description> <output file>\n", argv[0]);

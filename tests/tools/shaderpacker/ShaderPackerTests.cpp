@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +17,9 @@
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESFunctions.h"
 #include "platform/metal/Metal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -359,4 +363,126 @@ TEST(ShaderPackerCompute, AKernelGetsItsTwinAndStorageBindingsAfterTheUniformBuf
     const std::string broken = PackerWriteStage("packer_broken.comp", "#version 450\nlayout(local_size_x = 8) in;\nvoid main() { nope; }\n");
     EXPECT_FALSE(PackMetalStageFile(PackerStage::kCompute, broken, source, error));
     EXPECT_NE(error.find("packer_broken.comp"), std::string::npos) << error;
+}
+
+TEST(ShaderPackerMetalStage, AStageTakesTheEntryNameItIsGivenWithItsAttributesAndBuffer)
+{
+    // The device's clear stages: position at 0, colour at 3, the globals.
+    const std::string folder = std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/";
+    const std::string vertexPath = folder + "InternalClearMetal.vert";
+    const std::string fragmentPath = folder + "InternalClearMetal.frag";
+    struct Case
+    {
+        PackerStage stage;
+        std::string path, entry, declaration;
+        MTLFunctionType type;
+    } const cases[] = {
+        {PackerStage::kVertex, vertexPath, "mtlClearVertexShader", "vertex mtlClearVertexShader_out mtlClearVertexShader(", MTLFunctionTypeVertex},
+        {PackerStage::kFragment, fragmentPath, "mtlClearFragmentShader", "fragment mtlClearFragmentShader_out mtlClearFragmentShader(",
+            MTLFunctionTypeFragment},
+        {PackerStage::kVertex, vertexPath, "vprog", "vertex vprog_out vprog(", MTLFunctionTypeVertex},
+        {PackerStage::kFragment, fragmentPath, "fshader", "fragment fshader_out fshader(", MTLFunctionTypeFragment},
+        // Without a name the stage keeps the default one.
+        {PackerStage::kVertex, vertexPath, "", "vertex main0_out main0(", MTLFunctionTypeVertex},
+    };
+    MTLAutoreleasePool pool;
+    MTLRef<MTLDevice> device = MTLRef<MTLDevice>::Adopt(new MTLDevice(MTLStandInDeviceConfig()));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.entry);
+        std::string source, error;
+        ASSERT_TRUE(PackMetalStageFile(c.stage, c.path, source, error, c.entry)) << error;
+        EXPECT_NE(source.find(c.declaration), std::string::npos) << source;
+        const std::string entry = c.entry.empty() ? "main0" : c.entry;
+        EXPECT_NE(source.find("/* GLSL ES twin of " + entry + "\n"), std::string::npos) << source;
+        if (c.stage == PackerStage::kVertex)
+        {
+            EXPECT_NE(source.find("POSITION0 [[attribute(0)]]"), std::string::npos) << source;
+            EXPECT_NE(source.find("COLOR0 [[attribute(3)]]"), std::string::npos) << source;
+            EXPECT_NE(source.find("struct VGlobals"), std::string::npos) << source;
+            EXPECT_NE(source.find("constant VGlobals& _"), std::string::npos) << source;
+            EXPECT_NE(source.find("[[buffer(0)]]"), std::string::npos) << source;
+            EXPECT_NE(source.find("buffer 0 binding 0 VGlobals\n"), std::string::npos) << source;
+        }
+        MTLRef<MTLLibrary> library = MTLRef<MTLLibrary>::Adopt(device->newLibraryWithSource(source, nullptr, nullptr));
+        ASSERT_TRUE(library);
+        MTLRef<MTLFunction> function = MTLRef<MTLFunction>::Adopt(library->newFunctionWithName(entry));
+        ASSERT_TRUE(function);
+        EXPECT_EQ(function->functionType(), c.type);
+        EXPECT_NE(function->standInTwin(), nullptr);
+        if (!c.entry.empty())
+        {
+            EXPECT_FALSE(MTLRef<MTLFunction>::Adopt(library->newFunctionWithName("main0")));
+        }
+    }
+}
+
+namespace
+{
+MTLDevice* g_PackedProgramDevice = nullptr;
+}
+
+// Every shader of data/shaders, packed, read on the Metal renderer and made
+// into Metal programs: each variant's function exists on the stand-in.
+TEST(ShaderPackerMetalPrograms, EveryDataShaderGivesMetalProgramsWhoseFunctionsExist)
+{
+    const std::string folder = std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/";
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str()))
+    {
+        while (const dirent* e = readdir(dir))
+        {
+            const std::string name = e->d_name;
+            if (name.size() > 7 && name.compare(name.size() - 7, 7, ".shader") == 0)
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 3u);
+
+    MTLAutoreleasePool pool;
+    MTLStandInDeviceConfig config;
+    config.execute = false;
+    g_PackedProgramDevice = new MTLDevice(config);
+    MetalPlatformHooks hooks;
+    hooks.mainMetalDevice = [] { return g_PackedProgramDevice; };
+    SetMetalPlatformHooks(hooks);
+    // The programs compile on the Metal device's own MTLDevice.
+    GetGraphicsCaps() = GraphicsCaps();
+    std::unique_ptr<GfxDevice> gfx(CreateGfxDeviceMetal());
+    ASSERT_NE(gfx, nullptr);
+    size_t programs = 0;
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(PackShaderFile(folder + name, bytes, error)) << error;
+        ShaderPtr shader = ReadOn(16, bytes);
+        const auto pieces = Pieces(*shader);
+        EXPECT_FALSE(pieces.empty());
+        for (const auto& piece : pieces)
+        {
+            ASSERT_NE(piece, nullptr);
+            const int type = piece->m_GpuProgramType;
+            ASSERT_TRUE(type == kPackerProgramTypeMetalVertex || type == kPackerProgramTypeMetalFragment) << type;
+            std::unique_ptr<GpuProgram> program(CreateGpuProgramMetal(type, piece->m_Code.data(), piece->m_Code.size()));
+            ASSERT_NE(program, nullptr);
+            GpuProgramMetal* metal = static_cast<GpuProgramMetal*>(program.get());
+            EXPECT_EQ(metal->GetKind(), type == kPackerProgramTypeMetalVertex ? GpuProgramMetal::kKindVertex : GpuProgramMetal::kKindFragment);
+            EXPECT_FALSE(metal->GetEntryName().empty());
+            MTLFunction* function = metal->GetFunction(kMetalNoRemap);
+            ASSERT_NE(function, nullptr) << metal->GetEntryName();
+            EXPECT_EQ(function->functionType(), type == kPackerProgramTypeMetalVertex ? MTLFunctionTypeVertex : MTLFunctionTypeFragment);
+            EXPECT_NE(function->standInTwin(), nullptr);
+            ++programs;
+        }
+    }
+    gfx.reset();
+    SetMetalPlatformHooks(MetalPlatformHooks());
+    GetGraphicsCaps() = GraphicsCaps();
+    MTLRelease(g_PackedProgramDevice);
+    g_PackedProgramDevice = nullptr;
+    EXPECT_GE(programs, 2 * names.size());
 }

@@ -1,9 +1,10 @@
 // Metal GPU programs on the stand-in: both blob layouts and their bounds,
 // the per-remap function cache, library compilation with its defines and
 // messages, and the tessellation settings a post-tessellation vertex
-// function brings.
+// function brings; and the device's own clear programs.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/MetalClearShaders.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
@@ -796,4 +797,89 @@ TEST_F(MetalPipelineTest, ComputePipelinesAreKeptPerKeyAndTheirStageInputFollows
     EXPECT_EQ(m_Device->GetComputePipelineState(wrong), nullptr);
     EXPECT_EQ(g_ProgramConsole, "");
 }
+}
+
+TEST_F(MetalProgramTest, ClearShadersAreTwoNamedProgramsWithTheirGlobalsAndVertexChannels)
+{
+    MetalClearShaders clear;
+    ASSERT_TRUE(clear.Create(*m_Device)) << g_ProgramConsole;
+    GpuProgramMetal* vertex = clear.GetVertexProgram();
+    GpuProgramMetal* fragment = clear.GetFragmentProgram();
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(fragment, nullptr);
+    EXPECT_EQ(g_ProgramConsole, "");
+    const struct
+    {
+        GpuProgramMetal* program;
+        int kind;
+        const char* entry;
+        MTLFunctionType type;
+    } programs[] = {{vertex, GpuProgramMetal::kKindVertex, "mtlClearVertexShader", MTLFunctionTypeVertex},
+        {fragment, GpuProgramMetal::kKindFragment, "mtlClearFragmentShader", MTLFunctionTypeFragment}};
+    for (const auto& p : programs)
+    {
+        EXPECT_EQ(p.program->GetName(), "Hidden/InternalClearMetal");
+        EXPECT_EQ(p.program->GetKind(), p.kind);
+        EXPECT_EQ(p.program->GetEntryName(), p.entry);
+        MTLFunction* function = p.program->GetFunction(kMetalNoRemap);
+        ASSERT_NE(function, nullptr) << p.entry;
+        EXPECT_EQ(function->functionType(), p.type);
+        EXPECT_NE(function->standInTwin(), nullptr) << p.entry;
+    }
+    // The packed text carries the stage inputs and the globals buffer the
+    // parameters below describe.
+    const std::string source = GetMetalClearShaderSource();
+    EXPECT_NE(source.find("POSITION0 [[attribute(0)]]"), std::string::npos) << source;
+    EXPECT_NE(source.find("COLOR0 [[attribute(3)]]"), std::string::npos) << source;
+    EXPECT_NE(source.find("constant VGlobals& "), std::string::npos) << source;
+    EXPECT_NE(source.find("[[buffer(0)]]"), std::string::npos) << source;
+
+    const GpuProgramParameterTable* globals = clear.GetVertexParameters();
+    ASSERT_NE(globals, nullptr);
+    ASSERT_EQ(globals->constantBuffers.size(), 1u);
+    const ConstantBufferParam& cb = globals->constantBuffers[0];
+    EXPECT_EQ(cb.nameId, FastPropertyName("VGlobals").index);
+    EXPECT_EQ(cb.size, 128);
+    EXPECT_EQ(cb.bindPoint, 0);
+    EXPECT_EQ(cb.kind, kConstantBufferCheckedBuiltin);
+    // The view-projection matrix is a value of the buffer at 64; the object
+    // matrix comes from the draw, so the table keeps it as a per-draw slot
+    // at offset 0 of the same buffer.
+    ASSERT_EQ(cb.values.size(), 1u);
+    const ValueParam& vp = cb.values[0];
+    EXPECT_EQ(vp.nameId, FastPropertyName("zeruz_MatrixVP").index);
+    EXPECT_EQ(vp.index, 64);
+    EXPECT_EQ(vp.rows, 4);
+    EXPECT_EQ(vp.columns, 4);
+    EXPECT_EQ(vp.dataType, 0);
+    EXPECT_EQ(vp.flags & 1, 1);
+    int slot = -1;
+    ASSERT_TRUE(FindPerDrawMatrixName("zeruz_ObjectToWorld", &slot));
+    ASSERT_TRUE(slot >= 0 && slot < 6) << slot;
+    const BuiltinMatrixSlot& world = globals->builtinMatrices[slot];
+    EXPECT_EQ(world.index, 0);
+    EXPECT_EQ(world.rows, 4);
+    EXPECT_EQ(world.columns, 4);
+    EXPECT_EQ(world.constantBufferKey, static_cast<uint32_t>(cb.nameId) | (uint64_t{128} << 32));
+    EXPECT_TRUE(globals->values.empty());
+    ASSERT_NE(clear.GetFragmentParameters(), nullptr);
+    EXPECT_TRUE(clear.GetFragmentParameters()->constantBuffers.empty());
+    EXPECT_TRUE(clear.GetFragmentParameters()->values.empty());
+
+    EXPECT_EQ(vertex->channelMask, 9);
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+        EXPECT_EQ(vertex->channelSlots[channel], channel == 0 ? 0 : channel == 3 ? 3 : -1) << channel;
+
+    // Made once: a second call keeps them; Destroy forgets them and a
+    // later call makes them anew.
+    EXPECT_TRUE(clear.Create(*m_Device));
+    EXPECT_EQ(clear.GetVertexProgram(), vertex);
+    EXPECT_EQ(clear.GetFragmentProgram(), fragment);
+    clear.Destroy();
+    EXPECT_EQ(clear.GetVertexProgram(), nullptr);
+    EXPECT_EQ(clear.GetFragmentProgram(), nullptr);
+    EXPECT_EQ(clear.GetVertexParameters(), nullptr);
+    EXPECT_EQ(clear.GetFragmentParameters(), nullptr);
+    EXPECT_TRUE(clear.Create(*m_Device));
+    EXPECT_NE(clear.GetVertexProgram(), nullptr);
 }
