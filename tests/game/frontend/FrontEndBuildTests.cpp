@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "tests/game/actors/ActorSoundStage.h"
 #include "tests/game/flow/NullDevice.h"
 #include "tests/game/scene/SceneFixture.h"
 #include "tests/scripting-api/ZeruzEngine.AnimationModule/AnimationApiSupport.h"
@@ -2992,6 +2994,180 @@ TEST_F(ExtraSettingsTest, BackStoresTheSaveAtItsPressThenTheCloseFadesTheChoices
     EXPECT_GE(left, 25);
     EXPECT_LE(left, 28);
     EXPECT_LT(ChoiceText(41)->GetAlpha(), 0.05f);
+}
+
+// ---- The settings screens' sounds on real channels: the stage's audio
+// manager and tone clips, under the fixture's own object factory (only its
+// channels are swapped, so the built scene keeps its scene helpers).
+class SettingsSoundTest : public ExtraSettingsTest
+{
+protected:
+    static constexpr int32_t kMusic = 901, kMove = 902, kBack = 903, kPage = 904, kChoice = 905;
+    void SetUp() override
+    {
+        ExtraSettingsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Ref<ObjectFactory> factory = Services::m_hObjectFactory;
+        m_Stage = std::make_unique<actortest::ActorSoundStage>();
+        m_Channels = m_Stage->Channels();
+        Services::m_hObjectFactory = factory;
+        m_SavedChannels = factory->m_hSoundChannels;
+        factory->m_hSoundChannels = m_Channels;
+        m_Stage->Define(kMusic, "SettingsMusic", 2.0f);
+        m_Stage->Define(kMove, "SettingsMove", 0.5f);
+        m_Stage->Define(kBack, "SettingsBack", 0.5f);
+        m_Stage->Define(kPage, "SettingsPage", 0.5f);
+        m_Stage->Define(kChoice, "SettingsChoice", 0.5f);
+        // No other entry reaches the stage's channels: channel entries
+        // (0-11 but 5) none, sound entries no id.
+        for (int32_t i = 0; i < fe->m_Sounds->get_Length(); ++i)
+            (*fe->m_Sounds)[i] = i <= 11 && i != 5 ? -1 : 0;
+        m_MusicChannel = (*fe->m_Sounds)[2] = m_Channels->AddChannelForSound(kMusic);
+        (*fe->m_Sounds)[15] = kMove;
+        (*fe->m_Sounds)[36] = kBack;
+        (*fe->m_Sounds)[37] = kPage;
+        (*fe->m_Sounds)[38] = kChoice;
+    }
+    void TearDown() override
+    {
+        if (m_Stage != nullptr)
+        {
+            m_Channels->StopAll();
+            Services::m_hObjectFactory->m_hSoundChannels = m_SavedChannels;
+            m_Stage.reset();
+        }
+        ExtraSettingsTest::TearDown();
+    }
+    bool Playing(int32_t id) { return m_Channels->IsSoundPlaying(id, nullptr); }
+    // The short sounds stopped, so the next frame's are its own.
+    void Hush()
+    {
+        for (int32_t id : {kMove, kBack, kPage, kChoice})
+            m_Channels->StopSound(id, nullptr);
+    }
+    bool AnyShortSound() { return Playing(kMove) || Playing(kBack) || Playing(kPage) || Playing(kChoice); }
+    float MusicVolume() { return m_Channels->GetChannelVolume(m_MusicChannel); }
+
+    std::unique_ptr<actortest::ActorSoundStage> m_Stage;
+    Ref<SoundChannelManager> m_Channels, m_SavedChannels;
+    int32_t m_MusicChannel = -1;
+};
+
+TEST_F(SettingsSoundTest, TheMusicPlaysOnThroughThePageSwitchAndFadesOutInATenthWhenThePageIsLeft)
+{
+    Enter();
+    Frame();
+    ASSERT_TRUE(m_Channels->IsChannelPlaying(m_MusicChannel));
+    EXPECT_FLOAT_EQ(MusicVolume(), 1.0f);
+    // Half way through its loop: a restart would put it back at 0.
+    ASSERT_TRUE(m_Channels->SetChannelTime(m_MusicChannel, 1.0f));
+    SelectDown(15);
+    Hush();
+    Frame(Confirm());
+    EXPECT_TRUE(Playing(kPage));
+    // Through the close, the switch and the display page at rest: playing
+    // at full volume all along, never restarted.
+    bool alwaysOn = true;
+    float lowest = 1.0f;
+    for (int32_t frame = 0; frame < 300; ++frame)
+    {
+        Frame();
+        alwaysOn = alwaysOn && m_Channels->IsChannelPlaying(m_MusicChannel);
+        lowest = std::min(lowest, MusicVolume());
+    }
+    EXPECT_EQ(fe->m_State, 8);
+    EXPECT_FALSE(fe->m_SwitchRunning);
+    EXPECT_TRUE(alwaysOn);
+    EXPECT_FLOAT_EQ(lowest, 1.0f);
+    EXPECT_GE(m_Channels->GetChannelTime(m_MusicChannel), 1.0f - 1e-3f);
+    // The display page's back returns to the settings page: a switch too.
+    Frame(FE::MenuReadings(), true);
+    ASSERT_GT(FramesUntilState(7, 3.0f), 0);
+    EXPECT_FLOAT_EQ(MusicVolume(), 1.0f);
+    Rest(0.6f);
+    // Back on the settings page leaves for the title: the music goes down
+    // over the close's first tenth of a second and stays silent.
+    Frame(FE::MenuReadings(), true);
+    ASSERT_TRUE(fe->m_Closing);
+    std::vector<float> volumes;
+    for (int32_t frame = 0; frame < 20; ++frame)
+    {
+        Frame();
+        volumes.push_back(MusicVolume());
+    }
+    // The close's clock starts at 0 in its first frame.
+    for (size_t k = 0; k < volumes.size(); ++k)
+        EXPECT_NEAR(volumes[k], std::max(0.0f, 1.0f - 0.1f * float(k)), 1e-4f) << k;
+}
+
+TEST_F(SettingsSoundTest, AStepThatCannotMovePlaysNoSoundWhileAMoveOrStepThatDoesPlaysItsOwn)
+{
+    Enter();
+    Rest(0.3f);
+    Hush();
+    // Up at the first row: no move, no sound; down then moves with its sound.
+    Frame(Axes(0.0f, 1.0f));
+    EXPECT_EQ(fe->m_SelectedIndex, 0);
+    EXPECT_FALSE(AnyShortSound());
+    Rest(0.3f);
+    Frame(Axes(0.0f, -1.0f));
+    EXPECT_EQ(fe->m_SelectedIndex, 1);
+    EXPECT_TRUE(Playing(kMove));
+    EXPECT_FALSE(Playing(kChoice));
+    // The two-choice entry at its end: right neither moves nor sounds, but
+    // latches; back at rest, left steps with the choice sound.
+    SelectDown(13);
+    Entry(13)->SelectValue(7);
+    Rest(0.6f);
+    Hush();
+    Frame(Axes(1.0f, 0.0f));
+    EXPECT_EQ(Entry(13)->CommittedValue(), 7);
+    EXPECT_TRUE(fe->m_ChoiceLatch);
+    EXPECT_FALSE(AnyShortSound());
+    Frame(Axes(0.0f, 0.0f));
+    Frame(Axes(-1.0f, 0.0f));
+    EXPECT_NE(Entry(13)->PendingValue(), 7);
+    EXPECT_TRUE(Playing(kChoice));
+    // The one-choice grip entry: the stick is silent, confirm activates it
+    // with the move sound.
+    Frame(Axes(0.0f, 0.0f));
+    SelectDown(14);
+    Hush();
+    Frame(Axes(1.0f, 0.0f));
+    EXPECT_FALSE(AnyShortSound());
+    Frame(Axes(0.0f, 0.0f));
+    Frame(Confirm());
+    EXPECT_TRUE(Playing(kMove));
+    // Down at the last row: no move, no sound.
+    Frame(Axes(0.0f, 0.0f));
+    SelectDown(19);
+    Hush();
+    const int32_t last = fe->m_SelectedIndex;
+    Frame(Axes(0.0f, -1.0f));
+    Rest(0.3f);
+    EXPECT_EQ(fe->m_SelectedIndex, last);
+    EXPECT_FALSE(AnyShortSound());
+}
+
+TEST_F(SettingsSoundTest, TheThirdListsTwoChoiceEntryAtItsEndPlaysTheChoiceSoundWithoutMoving)
+{
+    EnterExtra();
+    ExtraRest(0.3f);
+    ExtraSelect(26);
+    Entry(26)->SelectValue(51);
+    ExtraRest(0.3f);
+    Hush();
+    ExtraFrame(Axes(-1.0f, 0.0f));
+    EXPECT_EQ(Entry(26)->CommittedValue(), 51);
+    EXPECT_TRUE(fe->m_ChoiceLatch);
+    EXPECT_TRUE(Playing(kChoice));
+    EXPECT_FALSE(Playing(kMove));
+    // Held, it sounds no further: the latch holds until the stick rests.
+    Hush();
+    for (int32_t frame = 0; frame < 30; ++frame)
+        ExtraFrame(Axes(-1.0f, 0.0f));
+    EXPECT_FALSE(Playing(kChoice));
 }
 
 // ---- The session's reactions and fade level, as the front end asks them.
