@@ -984,6 +984,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void BuildSignWheel(Ref<MenuGroup> group);
     // Every sign's record as a side shows it afresh (side changes, entry).
     void ResetWheelSigns();
+    // The game flow's unlock of sign bit b (0 to 23): shown at once when the
+    // wheel shows the sign's side, its mark and name fading in.
+    void RevealWheelSign(int32_t bit);
     // The look of a frame: the screen's colours and fades (alpha a during
     // the way out), the wheel node, each sign and the camera.
     void StyleWheelScreen(MenuGroup* screen, float dt, float phase4, float beatValue, float a);

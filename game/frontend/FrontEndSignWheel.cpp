@@ -194,6 +194,39 @@ void FrontEndController::ResetWheelSigns()
     }
 }
 
+void FrontEndController::RevealWheelSign(int32_t bit)
+{
+    // A sign of the other side is read afresh when that side is shown.
+    if (m_hWheelEntries == nullptr || bit < 0 || bit >= 2 * kSigns || (bit >= kSigns) != m_WheelSideB)
+        return;
+    const int32_t i = bit % kSigns;
+    if (i >= m_hWheelEntries->get_Count())
+        return;
+    MenuPointer* e = m_hWheelEntries->get_Item(i).Get();
+    e->Unlocked = true;
+    e->TextFade = 0.0f;
+    e->UnlockedFade = 0.0f;
+    if (MenuQuad* mark = e->m_hSprite3.Get(); IsMenuObjectAlive(mark))
+    {
+        mark->get_gameObject()->SetActive(true);
+        mark->SetAlphaB(0.0f);
+    }
+    if (MenuTextLabel* text = e->m_hText.Get(); IsMenuObjectAlive(text))
+    {
+        text->SetAlpha(0.0f);
+        if (m_WheelNamesB != nullptr && bit < m_WheelNamesB->get_Length())
+            text->SetText((*m_WheelNamesB)[bit]);
+        const int32_t ramp = m_WheelSideB ? 3 : 1;
+        if (m_hMenuRamps != nullptr && ramp < m_hMenuRamps->get_Length())
+            text->SetWaveRamp((*m_hMenuRamps)[ramp]);
+    }
+    const bool top = i == m_WheelSign;
+    PlacePlate(e, top);
+    // Its plate wobbles once: the top sign's as a newly reached top's does.
+    e->SelectTime = top ? 0.0f : std::numeric_limits<float>::max();
+    e->DeselectTime = top ? std::numeric_limits<float>::max() : 0.0f;
+}
+
 float FrontEndController::WheelSideChangeTime() { return m_hMenuSettings != nullptr ? m_hMenuSettings->SideChangeTime : 0.0f; }
 
 void FrontEndController::PrepareSignWheel()

@@ -620,6 +620,42 @@ TEST_F(SignWheelLookTest, ASideChangeReadsTheNewSidesUnlocksAndFadesInFromTheFla
     EXPECT_FALSE(Sign(3)->m_hText->get_gameObject()->get_activeSelf());
 }
 
+// The flow's reveal of a sign: only on the side the wheel shows (bit 15 is
+// sign 3 of the second side), the sign unlocked at once with its mark and
+// name faded out to fade in again, its solved name, and its plate's wobble
+// begun as the top sign's (sign 0) or as another's.
+TEST_F(SignWheelLookTest, ARevealedSignUnlocksOnlyOnTheSideShownAndFadesInItsMarkAndName)
+{
+    for (int32_t i : {0, 3})
+        Sign(i)->m_hSprite3 = Quad("Mark");
+    Rest(5);
+    ASSERT_FALSE(fe->m_WheelSideB);
+    fe->RevealWheelSign(15);
+    EXPECT_FALSE(Sign(3)->Unlocked);
+    EXPECT_EQ(rt::ToUtf8(Sign(3)->m_hText->GetText().Get()), "RIDDLE4");
+    fe->RevealWheelSign(3);
+    EXPECT_TRUE(Sign(3)->Unlocked);
+    EXPECT_TRUE(Sign(3)->m_hSprite3->get_gameObject()->get_activeSelf());
+    EXPECT_FLOAT_EQ(Sign(3)->m_hSprite3->GetAlphaB(), 0.0f);
+    EXPECT_FLOAT_EQ(Sign(3)->UnlockedFade, 0.0f);
+    EXPECT_FLOAT_EQ(Sign(3)->TextFade, 0.0f);
+    EXPECT_FLOAT_EQ(Sign(3)->m_hText->GetAlpha(), 0.0f);
+    EXPECT_EQ(rt::ToUtf8(Sign(3)->m_hText->GetText().Get()), "SIGN4");
+    EXPECT_FLOAT_EQ(Sign(3)->DeselectTime, 0.0f);
+    EXPECT_EQ(Sign(3)->SelectTime, std::numeric_limits<float>::max());
+    fe->RevealWheelSign(0);
+    EXPECT_FLOAT_EQ(Sign(0)->SelectTime, 0.0f);
+    EXPECT_EQ(Sign(0)->DeselectTime, std::numeric_limits<float>::max());
+    // The mark fades in with the unlocked weight.
+    Rest(10);
+    EXPECT_GT(Sign(3)->UnlockedFade, 0.0f);
+    for (int32_t bad : {-1, 24})
+        fe->RevealWheelSign(bad);
+    fe->m_WheelSideB = true;
+    fe->RevealWheelSign(15);
+    EXPECT_EQ(rt::ToUtf8(Sign(3)->m_hText->GetText().Get()), "SIGN16");
+}
+
 // Leaving (code 4) an eighth of the way: the wheel is at 0.95 of its size
 // and 37.5 units lower, the names at half their alpha.  Coming in (code 3)
 // a quarter of the way: the wheel at 0.7 of its size, 225 units low, and
