@@ -1,6 +1,7 @@
 #include "Modules/ZeruzWebRequest/Platform/TransportiPhone.h"
 
 #include <string>
+#include <thread>
 
 #include "Classes/Services/WWWConnection.h"
 #include "Modules/ZeruzWebRequest/Public/DownloadHandler.h"
@@ -74,7 +75,7 @@ const char* MethodText(uint32_t method, const core::string& custom)
 
 TransportiPhone::TransportiPhone()
     : m_Request(nullptr), m_UploadHandler(nullptr), m_DownloadHandler(nullptr), m_Response(nullptr), m_CertificateHandler(nullptr), m_Connection(nullptr),
-      m_Aborted(0), m_CompleteDownloadOnFinish(false), m_ReportPending(0), m_Result(0), m_StartTime(0.0), m_Timeout(0.0)
+      m_ConnectionUsers(0), m_Aborted(0), m_CompleteDownloadOnFinish(false), m_ReportPending(0), m_Result(0), m_StartTime(0.0), m_Timeout(0.0)
 {
 }
 
@@ -85,14 +86,26 @@ TransportiPhone::~TransportiPhone()
 
 void TransportiPhone::Cleanup()
 {
-    if (ZeruzWWWConnectionDelegate* connection = m_Connection.exchange(nullptr, std::memory_order_acq_rel))
-        WWWDestroyRequest(connection);
+    ZeruzWWWConnectionDelegate* connection = m_Connection.exchange(nullptr);
+    if (connection == nullptr)
+        return;
+    // A cancel that read the connection before the exchange finishes first.
+    while (m_ConnectionUsers.load() != 0)
+        std::this_thread::yield();
+    WWWDestroyRequest(connection);
+}
+
+void TransportiPhone::CancelConnection()
+{
+    m_ConnectionUsers.fetch_add(1);
+    if (ZeruzWWWConnectionDelegate* connection = m_Connection.load())
+        WWWCancelRequest(connection);
+    m_ConnectionUsers.fetch_sub(1);
 }
 
 void TransportiPhone::Stop()
 {
-    if (ZeruzWWWConnectionDelegate* connection = m_Connection.load(std::memory_order_acquire))
-        WWWCancelRequest(connection);
+    CancelConnection();
 }
 
 WebRequestError TransportiPhone::GetFinalError() const
@@ -129,7 +142,7 @@ WebRequestError TransportiPhone::Start(TransportStartParams& params)
     Cleanup();
     m_ReportPending.store(1, std::memory_order_release);
     ZeruzWWWConnectionDelegate* connection = WWWCreateRequest(this, method, &headers, params.url.c_str());
-    m_Connection.store(connection, std::memory_order_release);
+    m_Connection.store(connection);
 
     std::string body;
     uint64_t bodyLength = 0;
@@ -270,8 +283,7 @@ void TransportiPhone::AbortWith(WebRequestError code)
     if (m_Aborted.exchange(1, std::memory_order_acq_rel) != 0)
         return;
     m_Result.store(code, std::memory_order_relaxed);
-    if (ZeruzWWWConnectionDelegate* connection = m_Connection.load(std::memory_order_acquire))
-        WWWCancelRequest(connection);
+    CancelConnection();
     ReportDone();
 }
 

@@ -45,6 +45,8 @@ private:
     // True (after aborting with 14) once the time-out has passed.
     bool TimedOut();
     bool IsAborted() const { return m_Aborted.load(std::memory_order_acquire) != 0; }
+    // Cancels the connection, if any, while Cleanup cannot destroy it.
+    void CancelConnection();
 
     ZeruzWebRequest* m_Request;
     UploadHandler* m_UploadHandler;
@@ -52,6 +54,9 @@ private:
     ResponseHelper* m_Response;
     CertificateHandler* m_CertificateHandler;
     std::atomic<ZeruzWWWConnectionDelegate*> m_Connection;
+    // Callers between reading m_Connection and their cancel: an abort from
+    // the main thread or a callback may meet the worker's clean-up.
+    std::atomic<int32_t> m_ConnectionUsers;
     std::atomic<int64_t> m_Aborted;
     bool m_CompleteDownloadOnFinish;
     std::atomic<int64_t> m_ReportPending;
