@@ -984,6 +984,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void BuildSignWheel(Ref<MenuGroup> group);
     // Every sign's record as a side shows it afresh (side changes, entry).
     void ResetWheelSigns();
+    // A sign's name hidden, to fade in: its solved name or riddle (bit b)
+    // in the side's ramp for it.
+    void HideSignName(MenuPointer* e, int32_t bit);
     // The game flow's unlock of sign bit b (0 to 23): shown at once when the
     // wheel shows the sign's side, its mark and name fading in.
     void RevealWheelSign(int32_t bit);

@@ -165,6 +165,21 @@ void FrontEndController::BuildSignWheel(Ref<MenuGroup> group)
         header->SetText(m_hMenuSettings->SideATitleKey);
 }
 
+void FrontEndController::HideSignName(MenuPointer* e, int32_t bit)
+{
+    MenuTextLabel* text = e->m_hText.Get();
+    if (!IsMenuObjectAlive(text))
+        return;
+    text->SetAlpha(0.0f);
+    Ref<rt::Array<Ref<System::String>>> names = e->Unlocked ? m_WheelNamesB : m_WheelNamesA;
+    if (names != nullptr && bit < names->get_Length())
+        text->SetText((*names)[bit]);
+    // The riddle and solved ramps of the first side, then the second's.
+    const int32_t ramp = (m_WheelSideB ? 2 : 0) + (e->Unlocked ? 1 : 0);
+    if (m_hMenuRamps != nullptr && ramp < m_hMenuRamps->get_Length())
+        text->SetWaveRamp((*m_hMenuRamps)[ramp]);
+}
+
 void FrontEndController::ResetWheelSigns()
 {
     if (m_hWheelEntries == nullptr)
@@ -179,17 +194,7 @@ void FrontEndController::ResetWheelSigns()
             e->m_hSprite3->get_gameObject()->SetActive(e->Unlocked);
         e->TextFade = 0.0f;
         e->UnlockedFade = e->Unlocked ? 1.0f : 0.0f;
-        if (MenuTextLabel* text = e->m_hText.Get(); IsMenuObjectAlive(text))
-        {
-            text->SetAlpha(0.0f);
-            Ref<rt::Array<Ref<System::String>>> names = e->Unlocked ? m_WheelNamesB : m_WheelNamesA;
-            if (names != nullptr && bit < names->get_Length())
-                text->SetText((*names)[bit]);
-            // The riddle and solved ramps of the first side, then the second's.
-            const int32_t ramp = (m_WheelSideB ? 2 : 0) + (e->Unlocked ? 1 : 0);
-            if (m_hMenuRamps != nullptr && ramp < m_hMenuRamps->get_Length())
-                text->SetWaveRamp((*m_hMenuRamps)[ramp]);
-        }
+        HideSignName(e, bit);
         PlacePlate(e, i == m_WheelSign);
     }
 }
@@ -211,15 +216,7 @@ void FrontEndController::RevealWheelSign(int32_t bit)
         mark->get_gameObject()->SetActive(true);
         mark->SetAlphaB(0.0f);
     }
-    if (MenuTextLabel* text = e->m_hText.Get(); IsMenuObjectAlive(text))
-    {
-        text->SetAlpha(0.0f);
-        if (m_WheelNamesB != nullptr && bit < m_WheelNamesB->get_Length())
-            text->SetText((*m_WheelNamesB)[bit]);
-        const int32_t ramp = m_WheelSideB ? 3 : 1;
-        if (m_hMenuRamps != nullptr && ramp < m_hMenuRamps->get_Length())
-            text->SetWaveRamp((*m_hMenuRamps)[ramp]);
-    }
+    HideSignName(e, bit);
     const bool top = i == m_WheelSign;
     PlacePlate(e, top);
     // Its plate wobbles once: the top sign's as a newly reached top's does.
