@@ -12,7 +12,8 @@
 // The mount ride bundle (DemoMountRide): the mount actors on a moving rider;
 // the swap ride bundle (DemoSwapRide): the swap actor's puppet and creature;
 // the deer ride bundle (DemoDeerRide): the deer on and off the rider; the
-// edge wrap bundle (DemoEdgeWrap): a rider wrapping across its corridor.
+// edge wrap bundle (DemoEdgeWrap): a rider wrapping across its corridor;
+// the duet ride bundle (DemoDuetRide): two riders' loops and a trail.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -27,6 +28,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "game/actors/DemoDuetRide.h"
 #include "game/actors/DemoEdgeWrap.h"
 #include "game/actors/DemoWaveWater.h"
 
@@ -642,5 +644,122 @@ TEST(PlayerBinary, ARiderLeavingTheWrappingCorridorOnTheRightReappearsAtItsLeftE
         EXPECT_NEAR(companion.x, body.x, 2.0 * pixel) << file;
         EXPECT_NEAR(companion.y, 1.5, 2.0 * pixel) << file;
         EXPECT_NEAR(companion.width, 1.0, 2.0 * pixel) << file;
+    }
+}
+
+namespace
+{
+bool RideIsOrange(const zeruz_test::Png& png, int x, int y)
+{
+    const uint8_t* p = png.At(x, y);
+    return p[0] > 200 && p[1] > 90 && p[1] < 170 && p[2] < 60;
+}
+}  // namespace
+
+// The duet ride bundle (DemoDuetRide) by the real player, drawn on its
+// render thread.  Its level time starts at frame 2594 and counts a frame
+// per update while both riders' roots move half a unit right from x = -6,
+// the player's white body at height 0 and the partner's blue one at 5: the
+// body tells the frame drawn, x = -6 + 0.5 (f - 2594).  The duet's window
+// ends at frame 2600: both riders' rig loops (300 Hz the player's, 600 Hz
+// the partner's, both tones at half scale) play at full through it and
+// fall silent together after it.  The player's trails, 1.5 and 2.5 below
+// its body, leave still particles 0.4 across along the path of each frame
+// that emits; its ride drops out over frames 2604 to 2607, which emit
+// nothing, so the trail has a gap from where the body was at 2603 to where
+// it was at 2607.
+TEST(PlayerBinary, TheDuetsRidersLoopsEndTogetherWithTheDuetAndTheTrailStopsOverTheDrop)
+{
+    using Game::DemoDuetRide;
+    zeruz_test::TempDir dir;
+    zeruz_test::Png shots[2];
+    std::string log;
+    const std::string wav = dir.File("out.wav");
+    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoDuetRide", dir, shots, "--audio-wav " + zeruz_test::Quote(wav), &log));
+    const double pixel = 2.0 * kRideSideSize / kRideScreenH;
+    auto bodyX = [](int frame) { return -6.0 + 0.5 * (frame - DemoDuetRide::kFirstFrame); };
+
+    // Each frame's ride mode, trail level and the two loops' source
+    // volumes, as the actor and the characters' steps left them.
+    const std::vector<std::string> frames = zeruz_test::ScriptLines(log, Game::kDuetRideLogPrefix);
+    ASSERT_GE(frames.size(), 14u) << log;
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        int frame = 0, ride = 0;
+        double trail = 0.0, loop = 0.0, partnerLoop = 0.0;
+        ASSERT_EQ(std::sscanf(frames[i].c_str(), "frame %d ride=%d trail=%lf loops=%lf %lf", &frame, &ride, &trail, &loop, &partnerLoop), 5) << frames[i];
+        ASSERT_EQ(frame, DemoDuetRide::kFirstFrame + int(i) + 1);
+        const bool dropped = frame >= DemoDuetRide::kDropStart && frame <= DemoDuetRide::kDropEnd;
+        const double c = frame <= 2600 ? 1.0 : 0.0;
+        EXPECT_EQ(ride, dropped ? -1 : 1) << "frame " << frame;
+        EXPECT_EQ(trail, dropped ? 0.0 : 1.0) << "frame " << frame;
+        EXPECT_EQ(loop, c) << "frame " << frame;
+        EXPECT_EQ(partnerLoop, c) << "frame " << frame;
+    }
+
+    // Heard: both tones at full, then both silent, switching together
+    // inside one window of 160 samples; never one without the other.
+    const std::vector<double> samples = zeruz_test::WavLeftChannel(wav, dir.File("out.dat"));
+    constexpr size_t window = 160;
+    size_t onWindows = 0, offWindows = 0, switching = 0;
+    for (size_t first = 0; first + window <= samples.size(); first += window)
+    {
+        const double player = zeruz_test::ToneAmplitude(samples, first, window, 300.0, 48000.0) / 0.5;
+        const double partner = zeruz_test::ToneAmplitude(samples, first, window, 600.0, 48000.0) / 0.5;
+        if (player > 0.99 && partner > 0.99)
+        {
+            EXPECT_EQ(offWindows + switching, 0u) << "the loops start again at sample " << first;
+            ++onWindows;
+        }
+        else if (player < 0.01 && partner < 0.01)
+        {
+            ++offWindows;
+        }
+        else
+        {
+            EXPECT_EQ(offWindows, 0u) << "a loop alone at sample " << first << ": " << player << ", " << partner;
+            ++switching;
+        }
+    }
+    EXPECT_LE(switching, 1u) << "the loops stop in the same window";
+    // At least three duet frames after the clock's first moments are
+    // heard (30 steps a second, 1600 samples a frame), and silence after.
+    EXPECT_GE(onWindows * window, 3u * 1600u) << "heard through the duet's frames";
+    EXPECT_GE(offWindows * window, 4u * 1600u) << "silent after the duet";
+
+    for (int shot = 0; shot < 2; ++shot)
+    {
+        const zeruz_test::Png& png = shots[shot];
+        const char* file = shot == 0 ? "early" : "late";
+        const RideBox body = RideFind(png, RideIsWhite), partner = RideFind(png, RideIsBlue);
+        ASSERT_TRUE(body.found && partner.found) << file;
+        const double steps = (body.x + 6.0) / 0.5;
+        const int k = int(std::lround(steps)), frame = DemoDuetRide::kFirstFrame + k;
+        EXPECT_NEAR(steps, double(k), 4.0 * pixel) << file << ": the body on a frame's step";
+        EXPECT_NEAR(body.y, 0.0, 2.0 * pixel) << file;
+        EXPECT_NEAR(body.width, 1.0, 2.0 * pixel) << file;
+        EXPECT_NEAR(partner.x, body.x, 2.0 * pixel) << file << ": the partner beside the player";
+        EXPECT_NEAR(partner.y, 5.0, 2.0 * pixel) << file;
+        EXPECT_NEAR(partner.width, 1.0, 2.0 * pixel) << file;
+        if (shot == 0)
+            ASSERT_LT(frame, DemoDuetRide::kDropStart) << "the early picture comes before the drop";
+        else
+            ASSERT_GT(frame, DemoDuetRide::kDropEnd) << "the late picture comes after the drop";
+        // Along both trails: particles where each emitting frame's path
+        // ran, none ahead of the body, none in the drop's gap.
+        for (double y : {-1.5, -2.5})
+        {
+            auto lit = [&](double x) { return RideIsOrange(png, RideSideColumn(float(x)), int(std::lround((kRideSideCentreY + kRideSideSize - y) / pixel))); };
+            for (int f = DemoDuetRide::kFirstFrame + 2; f <= frame; ++f)
+                if (f < DemoDuetRide::kDropStart || f > DemoDuetRide::kDropEnd)
+                {
+                    EXPECT_TRUE(lit(bodyX(f) - 0.25)) << file << ": frame " << f << "'s particles at " << y;
+                }
+            for (double x = bodyX(frame) + 0.25; x < 10.0; x += 0.25)
+                EXPECT_FALSE(lit(x)) << file << ": ahead of the body at " << x;
+            if (shot == 1)
+                for (double x = bodyX(DemoDuetRide::kDropStart - 1) + 0.25; x < bodyX(DemoDuetRide::kDropEnd) - 0.15; x += 0.1)
+                    EXPECT_FALSE(lit(x)) << file << ": in the drop's gap at " << x;
+        }
     }
 }

@@ -1,0 +1,88 @@
+#include "game/actors/DemoDuetRide.h"
+
+#include "game/actors/DemoRideFixture.h"
+#include "game/character/CharacterParts.h"
+#include "game/demo/DemoLog.h"
+#include "game/flow/GameSessionState.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+namespace
+{
+// The rider's rig loop (the tone on its root) at full loop level, as a
+// rider riding in ride mode 1 holds it; and, for the player, its rig's two
+// trails.
+void DemoDuetRigUp(Ref<Player> rider, const char* trailLeft, const char* trailRight)
+{
+    Ref<Z::GameObject> root = rider->m_hRootNode->m_hTransform->get_gameObject();
+    rider->m_hRigLoopA = root->GetComponent<Z::AudioSource>();
+    rider->m_fLoopD = 1.0f;
+    rider->SetRideModeCode(1);
+    if (trailLeft == nullptr)
+        return;
+    Ref<Z::GameObject> left = Z::GameObject::Find(rt::NewString(trailLeft));
+    Ref<Z::GameObject> right = Z::GameObject::Find(rt::NewString(trailRight));
+    if (left == nullptr || right == nullptr)
+        return;
+    Ref<CharacterRig> rig = root->AddComponent<CharacterRig>();
+    rig->m_hTrailLeft = left->GetComponent<Z::ParticleSystem>();
+    rig->m_hTrailRight = right->GetComponent<Z::ParticleSystem>();
+    rider->m_hRig = rig;
+}
+}  // namespace
+
+void DemoDuetRide::Start()
+{
+    m_iFrame = 0;
+    m_hPlayer = DemoRideWrapRider("DuetRider", "DuetRiderPivot", "DuetRiderBody");
+    m_hPartner = DemoRideWrapRider("DuetPartner", "DuetPartnerPivot", "DuetPartnerBody");
+    if (m_hPlayer == nullptr || m_hPartner == nullptr)
+        return;
+    DemoDuetRigUp(m_hPlayer, "DuetTrailLeft", "DuetTrailRight");
+    DemoDuetRigUp(m_hPartner, nullptr, nullptr);
+    if (m_hPlayer->m_hRig == nullptr || m_hPlayer->m_hRigLoopA == nullptr || m_hPartner->m_hRigLoopA == nullptr)
+        return;
+    Ref<GameSessionState> session = Services::GetSession(false);
+    session->SetPlayerRaw(m_hPlayer);
+    session->SetExtraCharacter(DuetRideActor::kPartner, m_hPartner);
+    m_hRunner = DemoRideRunner(get_gameObject(), kFirstFrame);
+    m_hActor = get_gameObject()->AddComponent<DuetRideActor>();
+    m_hActor.Get()->m_iDropStart = kDropStart;
+    m_hActor.Get()->m_iDropEnd = kDropEnd;
+    m_hActor.Get()->Init(m_hRunner);
+    m_hActor.Get()->Restart();
+}
+
+void DemoDuetRide::Update()
+{
+    if (m_hActor == nullptr)
+        return;
+    const float dt = Z::Time::get_deltaTime();
+    const int32_t frame = kFirstFrame + ++m_iFrame;
+    const float t = DemoRideStep(m_hRunner, m_hPlayer, frame);
+    // The partner rides beside the player, a frame's step at a time.
+    DemoRideStep(m_hRunner, m_hPartner, frame);
+    DemoRideTick(m_hActor, dt, t);
+    // The riders' own steps after the actor's: their loops at their rig
+    // loop levels, the player's trails at its trail level.
+    for (Ref<Player> rider : {m_hPlayer, m_hPartner})
+        rider->UpdateLoopAudio(dt, 0.0f, 0.0f, 0.0f);
+    m_hPlayer->UpdateTrails(dt);
+    DemoLogF(kDuetRideLogPrefix, "frame %d ride=%d trail=%.9g loops=%.9g %.9g", frame, m_hPlayer->m_eRideMode,
+             m_hPlayer->m_fFactorC, m_hPlayer->m_hRigLoopA->get_volume(),
+             m_hPartner->m_hRigLoopA->get_volume());
+}
+
+// The session outlives the scene: its partner slot is given back.
+void DemoDuetRide::OnDestroy()
+{
+    if (m_hPartner != nullptr)
+        Services::GetSession(false)->SetExtraCharacter(DuetRideActor::kPartner, nullptr);
+}
+}  // namespace Game
+
+ZERUZ_REGISTER(Game::DemoDuetRide)
