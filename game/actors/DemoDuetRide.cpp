@@ -32,6 +32,21 @@ void DemoDuetRigUp(Ref<Player> rider, const char* trailLeft, const char* trailRi
     rig->m_hTrailLeft = left->GetComponent<Z::ParticleSystem>();
     rig->m_hTrailRight = right->GetComponent<Z::ParticleSystem>();
     rider->m_hRig = rig;
+    // The model keeps the body as the object its effects follow.
+    Ref<Z::GameObject> body = rider->m_hBodyNode->m_hTransform->get_gameObject();
+    Ref<CharacterModel> model = body->AddComponent<CharacterModel>();
+    model->m_hEffectChild = body;
+    rider->m_hModel = model;
+}
+
+// The newest started screen effect's slot: the largest tag.
+Ref<ScreenWaveSlot> DemoDuetNewestWave(Ref<GameSessionState> session)
+{
+    Ref<ScreenWaveSlot> newest;
+    for (int32_t k = 0; k < session->m_hWaveSlots->get_Length(); ++k)
+        if (Ref<ScreenWaveSlot> slot = session->GetScreenWaveSlot(k); newest == nullptr || slot->tag > newest->tag)
+            newest = slot;
+    return newest;
 }
 }  // namespace
 
@@ -44,15 +59,31 @@ void DemoDuetRide::Start()
         return;
     DemoDuetRigUp(m_hPlayer, "DuetTrailLeft", "DuetTrailRight");
     DemoDuetRigUp(m_hPartner, nullptr, nullptr);
-    if (m_hPlayer->m_hRig == nullptr || m_hPlayer->m_hRigLoopA == nullptr || m_hPartner->m_hRigLoopA == nullptr)
+    // The partner's rig: its Animator's second layer is the duet's.
+    if (Ref<Z::GameObject> rigObject = Z::GameObject::Find(rt::NewString("DuetPartnerRig")))
+    {
+        Ref<CharacterRig> rig = rigObject->AddComponent<CharacterRig>();
+        rig->SetAnimator(rigObject->GetComponent<Z::Animator>());
+        m_hPartner->m_hRig = rig;
+    }
+    if (m_hPlayer->m_hRig == nullptr || m_hPartner->m_hRig == nullptr || m_hPlayer->m_hRigLoopA == nullptr || m_hPartner->m_hRigLoopA == nullptr)
         return;
     Ref<GameSessionState> session = Services::GetSession(false);
+    m_hOldLibrary = GameSessionState::GetWaveLibrary();
+    Ref<ScreenWaveLibrary> library = rt::New<ScreenWaveLibrary>();
+    Ref<ScreenWaveDefinition> beat = rt::New<ScreenWaveDefinition>();
+    beat->m_hName = rt::NewString(DuetRideActor::kBeatEffectName);
+    library->m_hDefinitions->Add(beat);
+    GameSessionState::SetWaveLibrary(library);
+    m_iLastTag = DemoDuetNewestWave(session)->tag;
+    m_iBeatEffects = 0;
     session->SetPlayerRaw(m_hPlayer);
     session->SetExtraCharacter(DuetRideActor::kPartner, m_hPartner);
     m_hRunner = DemoRideRunner(get_gameObject(), kFirstFrame);
     m_hActor = get_gameObject()->AddComponent<DuetRideActor>();
     m_hActor.Get()->m_iDropStart = kDropStart;
     m_hActor.Get()->m_iDropEnd = kDropEnd;
+    m_hRunner->m_iBeatIndex = kFirstFrame / kBeatFrames;
     m_hActor.Get()->Init(m_hRunner);
     m_hActor.Get()->Restart();
 }
@@ -66,22 +97,31 @@ void DemoDuetRide::Update()
     const float t = DemoRideStep(m_hRunner, m_hPlayer, frame);
     // The partner rides beside the player, a frame's step at a time.
     DemoRideStep(m_hRunner, m_hPartner, frame);
+    m_hRunner->m_iBeatIndex = frame / kBeatFrames;
     DemoRideTick(m_hActor, dt, t);
     // The riders' own steps after the actor's: their loops at their rig
     // loop levels, the player's trails at its trail level.
     for (Ref<Player> rider : {m_hPlayer, m_hPartner})
         rider->UpdateLoopAudio(dt, 0.0f, 0.0f, 0.0f);
     m_hPlayer->UpdateTrails(dt);
-    DemoLogF(kDuetRideLogPrefix, "frame %d ride=%d trail=%.9g loops=%.9g %.9g", frame, m_hPlayer->m_eRideMode,
-             m_hPlayer->m_fFactorC, m_hPlayer->m_hRigLoopA->get_volume(),
-             m_hPartner->m_hRigLoopA->get_volume());
+    // The beat effects started so far (a newer effect's tag each) and
+    // whether the newest follows the player's body.
+    Ref<ScreenWaveSlot> wave = DemoDuetNewestWave(Services::GetSession(false));
+    if (wave->tag != m_iLastTag)
+        m_iLastTag = wave->tag, ++m_iBeatEffects;
+    DemoLogF(kDuetRideLogPrefix, "frame %d ride=%d trail=%.9g loops=%.9g %.9g beats=%d on-body=%d", frame, m_hPlayer->m_eRideMode,
+             m_hPlayer->m_fFactorC, m_hPlayer->m_hRigLoopA->get_volume(), m_hPartner->m_hRigLoopA->get_volume(), m_iBeatEffects,
+             wave->target == m_hPlayer->m_hBodyNode->m_hTransform ? 1 : 0);
 }
 
-// The session outlives the scene: its partner slot is given back.
+// The session outlives the scene: its partner slot and wave library are
+// given back.
 void DemoDuetRide::OnDestroy()
 {
-    if (m_hPartner != nullptr)
-        Services::GetSession(false)->SetExtraCharacter(DuetRideActor::kPartner, nullptr);
+    if (m_hActor == nullptr)
+        return;
+    Services::GetSession(false)->SetExtraCharacter(DuetRideActor::kPartner, nullptr);
+    GameSessionState::SetWaveLibrary(m_hOldLibrary);
 }
 }  // namespace Game
 

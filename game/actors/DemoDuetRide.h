@@ -11,6 +11,7 @@
 
 #include "game/actors/DuetDeerRideActors.h"
 #include "game/character/Player.h"
+#include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 
@@ -25,12 +26,16 @@ struct DemoDuetRide : ZeruzEngine::MonoBehaviour
     // (2600) so both loops are already silent.
     static constexpr int32_t kDropStart = 2604;
     static constexpr int32_t kDropEnd = 2607;
+    static constexpr int32_t kBeatFrames = 6;
 
     rt::Ref<DuetRideActor> m_hActor;
     rt::Ref<LevelRunner> m_hRunner;
     rt::Ref<Player> m_hPlayer;
     rt::Ref<Player> m_hPartner;
+    rt::Ref<ScreenWaveLibrary> m_hOldLibrary;
     int32_t m_iFrame;
+    int32_t m_iLastTag;
+    int32_t m_iBeatEffects;
 
     void Start();
     void Update();
@@ -41,7 +46,10 @@ struct DemoDuetRide : ZeruzEngine::MonoBehaviour
             .Field("m_hRunner", &DemoDuetRide::m_hRunner, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_hPlayer", &DemoDuetRide::m_hPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_hPartner", &DemoDuetRide::m_hPartner, rt::kFieldPrivate | rt::kFieldNotSerialized)
+            .Field("m_hOldLibrary", &DemoDuetRide::m_hOldLibrary, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_iFrame", &DemoDuetRide::m_iFrame, rt::kFieldPrivate | rt::kFieldNotSerialized)
+            .Field("m_iLastTag", &DemoDuetRide::m_iLastTag, rt::kFieldPrivate | rt::kFieldNotSerialized)
+            .Field("m_iBeatEffects", &DemoDuetRide::m_iBeatEffects, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Method<&DemoDuetRide::Start>("Start")
             .Method<&DemoDuetRide::Update>("Update")
             .Method<&DemoDuetRide::OnDestroy>("OnDestroy");

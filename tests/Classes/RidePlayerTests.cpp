@@ -667,8 +667,10 @@ bool RideIsOrange(const zeruz_test::Png& png, int x, int y)
 // its body, leave still particles 0.4 across along the path of each frame
 // that emits; its ride drops out over frames 2604 to 2607, which emit
 // nothing, so the trail has a gap from where the body was at 2603 to where
-// it was at 2607.
-TEST(PlayerBinary, TheDuetsRidersLoopsEndTogetherWithTheDuetAndTheTrailStopsOverTheDrop)
+// it was at 2607.  The partner's rig raises its green mark by its duet
+// layer, whose weight the actor sets with the loops.  A beat every six frames starts the duet's beat effect
+// once per beat, following the player's body.
+TEST(PlayerBinary, TheDuetsLoopsEndTogetherItsBeatEffectPlaysOncePerBeatAndTheTrailStopsOverTheDrop)
 {
     using Game::DemoDuetRide;
     zeruz_test::TempDir dir;
@@ -685,9 +687,12 @@ TEST(PlayerBinary, TheDuetsRidersLoopsEndTogetherWithTheDuetAndTheTrailStopsOver
     ASSERT_GE(frames.size(), 14u) << log;
     for (size_t i = 0; i < frames.size(); ++i)
     {
-        int frame = 0, ride = 0;
+        int frame = 0, ride = 0, beats = 0, onBody = 0;
         double trail = 0.0, loop = 0.0, partnerLoop = 0.0;
-        ASSERT_EQ(std::sscanf(frames[i].c_str(), "frame %d ride=%d trail=%lf loops=%lf %lf", &frame, &ride, &trail, &loop, &partnerLoop), 5) << frames[i];
+        ASSERT_EQ(std::sscanf(frames[i].c_str(), "frame %d ride=%d trail=%lf loops=%lf %lf beats=%d on-body=%d", &frame, &ride, &trail, &loop,
+                              &partnerLoop, &beats, &onBody),
+                  7)
+            << frames[i];
         ASSERT_EQ(frame, DemoDuetRide::kFirstFrame + int(i) + 1);
         const bool dropped = frame >= DemoDuetRide::kDropStart && frame <= DemoDuetRide::kDropEnd;
         const double c = frame <= 2600 ? 1.0 : 0.0;
@@ -695,6 +700,11 @@ TEST(PlayerBinary, TheDuetsRidersLoopsEndTogetherWithTheDuetAndTheTrailStopsOver
         EXPECT_EQ(trail, dropped ? 0.0 : 1.0) << "frame " << frame;
         EXPECT_EQ(loop, c) << "frame " << frame;
         EXPECT_EQ(partnerLoop, c) << "frame " << frame;
+        // One beat effect on the first frame, then one for each beat
+        // begun since, each on the player's body.
+        const int beat = frame / DemoDuetRide::kBeatFrames, firstBeat = (DemoDuetRide::kFirstFrame + 1) / DemoDuetRide::kBeatFrames;
+        EXPECT_EQ(beats, beat - firstBeat + 1) << "frame " << frame;
+        EXPECT_EQ(onBody, 1) << "frame " << frame;
     }
 
     // Heard: both tones at full, then both silent, switching together
@@ -741,8 +751,15 @@ TEST(PlayerBinary, TheDuetsRidersLoopsEndTogetherWithTheDuetAndTheTrailStopsOver
         EXPECT_NEAR(partner.x, body.x, 2.0 * pixel) << file << ": the partner beside the player";
         EXPECT_NEAR(partner.y, 5.0, 2.0 * pixel) << file;
         EXPECT_NEAR(partner.width, 1.0, 2.0 * pixel) << file;
+        // The partner rig's mark: 1.5 right of its body, raised 1.5 by
+        // the duet layer while the duet lasts.
+        const RideBox mark = RideFind(png, RideIsGreen);
+        ASSERT_TRUE(mark.found) << file;
+        EXPECT_NEAR(mark.x, partner.x + 1.5, 2.0 * pixel) << file;
+        EXPECT_NEAR(mark.y, frame <= 2600 ? 6.5 : 5.0, 2.0 * pixel) << file << ": frame " << frame;
+        EXPECT_NEAR(mark.width, 1.0, 2.0 * pixel) << file;
         if (shot == 0)
-            ASSERT_LT(frame, DemoDuetRide::kDropStart) << "the early picture comes before the drop";
+            ASSERT_LE(frame, 2600) << "the early picture comes inside the duet, before the drop";
         else
             ASSERT_GT(frame, DemoDuetRide::kDropEnd) << "the late picture comes after the drop";
         // Along both trails: particles where each emitting frame's path
@@ -756,10 +773,16 @@ TEST(PlayerBinary, TheDuetsRidersLoopsEndTogetherWithTheDuetAndTheTrailStopsOver
                     EXPECT_TRUE(lit(bodyX(f) - 0.25)) << file << ": frame " << f << "'s particles at " << y;
                 }
             for (double x = bodyX(frame) + 0.25; x < 10.0; x += 0.25)
+            {
                 EXPECT_FALSE(lit(x)) << file << ": ahead of the body at " << x;
+            }
             if (shot == 1)
+            {
                 for (double x = bodyX(DemoDuetRide::kDropStart - 1) + 0.25; x < bodyX(DemoDuetRide::kDropEnd) - 0.15; x += 0.1)
+                {
                     EXPECT_FALSE(lit(x)) << file << ": in the drop's gap at " << x;
+                }
+            }
         }
     }
 }
