@@ -36,6 +36,7 @@ void DemoDuetRigUp(Ref<Player> rider, const char* trailLeft, const char* trailRi
     Ref<Z::GameObject> body = rider->m_hBodyNode->m_hTransform->get_gameObject();
     Ref<CharacterModel> model = body->AddComponent<CharacterModel>();
     model->m_hEffectChild = body;
+    model->SetAnimator(body->GetComponent<Z::Animator>());
     rider->m_hModel = model;
 }
 

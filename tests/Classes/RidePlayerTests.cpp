@@ -668,7 +668,9 @@ bool RideIsOrange(const zeruz_test::Png& png, int x, int y)
 // that emits; its ride drops out over frames 2604 to 2607, which emit
 // nothing, so the trail has a gap from where the body was at 2603 to where
 // it was at 2607.  The partner's rig raises its green mark by its duet
-// layer, whose weight the actor sets with the loops.  A beat every six frames starts the duet's beat effect
+// layer, whose weight the actor sets with the loops; the player's model
+// raises its red mark in the duet layer's inside state and lowers it in
+// its outside state, which the actor plays past the duet's end.  A beat every six frames starts the duet's beat effect
 // once per beat, following the player's body.
 TEST(PlayerBinary, TheDuetsLoopsEndTogetherItsBeatEffectPlaysOncePerBeatAndTheTrailStopsOverTheDrop)
 {
@@ -758,6 +760,14 @@ TEST(PlayerBinary, TheDuetsLoopsEndTogetherItsBeatEffectPlaysOncePerBeatAndTheTr
         EXPECT_NEAR(mark.x, partner.x + 1.5, 2.0 * pixel) << file;
         EXPECT_NEAR(mark.y, frame <= 2600 ? 6.5 : 5.0, 2.0 * pixel) << file << ": frame " << frame;
         EXPECT_NEAR(mark.width, 1.0, 2.0 * pixel) << file;
+        // The player's model's mark: 1.5 left of its body, raised 1.5 by
+        // the duet layer's inside state, lowered again by its outside state
+        // once the duet is over.
+        const RideBox state = RideFind(png, RideIsRed);
+        ASSERT_TRUE(state.found) << file;
+        EXPECT_NEAR(state.x, body.x - 1.5, 2.0 * pixel) << file;
+        EXPECT_NEAR(state.y, frame <= 2600 ? 1.5 : 0.0, 2.0 * pixel) << file << ": frame " << frame;
+        EXPECT_NEAR(state.width, 1.0, 2.0 * pixel) << file;
         if (shot == 0)
             ASSERT_LE(frame, 2600) << "the early picture comes inside the duet, before the drop";
         else
