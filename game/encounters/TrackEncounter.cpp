@@ -241,6 +241,15 @@ void TrackEncounter::Setup(Ref<TrackEncounterConfig> config, Ref<SceneNode> root
     propertyBlock = rt::New<RendererPropertyBlock>();
     if (creature->m_hRenderer != nullptr)
         propertyBlock->AddRenderer(creature->m_hRenderer);
+    // Below the creature, inactive ones too: a skin other than its own
+    // renderer is the one whose first blend shape the phases animate.
+    morphRenderer = nullptr;
+    Ref<rt::Array<Ref<Z::SkinnedMeshRenderer>>> skins = creature->m_hGameObject->GetComponentsInChildren<Z::SkinnedMeshRenderer>(true);
+    for (int32_t i = 0; i < skins->get_Length() && morphRenderer == nullptr; ++i)
+        if (static_cast<Z::Renderer*>((*skins)[i].Get()) != creature->m_hRenderer.Get())
+            morphRenderer = (*skins)[i];
+    Ref<Z::GameObject> marker = util->FindChildByName(creature->m_hGameObject, Z::Api::Str(kActiveMarkerName), true);
+    activeMarker = marker != nullptr ? marker->GetComponent<Z::Renderer>() : nullptr;
     contact = util->FindChildByName(creature->m_hGameObject, Z::Api::Str(kContactName), true);
     if (contact != nullptr)
     {
@@ -310,6 +319,24 @@ void TrackEncounter::ShowRenderer(bool on)
         creature->m_hRenderer->set_enabled(on);
 }
 
+void TrackEncounter::ShowMarker(bool on)
+{
+    if (Z::Object::op_Implicit(activeMarker.Get()))
+        activeMarker->set_enabled(on);
+}
+
+void TrackEncounter::SetMorph(float weight)
+{
+    if (Z::Object::op_Implicit(morphRenderer.Get()))
+        morphRenderer->SetBlendShapeWeight(0, weight);
+}
+
+void TrackEncounter::SetMarkerScale(float scale)
+{
+    if (Z::Object::op_Implicit(activeMarker.Get()))
+        activeMarker->get_transform()->set_localScale(Vector3(scale, scale, 1.0f));
+}
+
 bool TrackEncounter::IsVisible() { return creature->m_hGameObject->get_activeSelf(); }
 
 float TrackEncounter::GetFlash() { return propertyBlock->m_hBlock->GetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry)); }
@@ -364,6 +391,11 @@ void TrackEncounter::Reset(bool setupOnly)
 {
     SetCreatureActive(false);
     ShowRenderer(true);
+    ShowMarker(false);
+    if (variant)
+        SetMarkerScale(1.0f);
+    else
+        SetMorph(100.0f);
     pulseOffset = Vector3(0, 0, 0);
     creature->m_hTransformState->ApplyTo(creature->m_hTransform);
     propertyBlock->SetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry), 0.0f);
@@ -476,12 +508,17 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
                 preActiveElapsed = 0.0f;
                 CrossFadeState(kPreActiveState);
                 PlayAtCreature(kPreActiveSound, 1.0f);
+                if (variant)
+                    SetMarkerScale(0.0f);
+                else
+                    SetMorph(100.0f);
             }
             if (!active && activeTime > 0.0001f && activeTime < t)
             {
                 active = true;
                 CrossFadeState(kActiveState);
                 PlayAtCreature(kActiveSound, Z::Random::Range(0.8f, 1.2f));
+                ShowMarker(true);
                 if (effects != nullptr && !touched)
                     activeEffect = effects->Take(variant ? TrackEncounterEffects::kActiveB : TrackEncounterEffects::kActive,
                                                  creature->m_hTransform->get_position(), creature->m_hTransform->get_rotation());
@@ -578,6 +615,23 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
     }
     if (touched && !finished && touchProgress > 0.0001f && touchProgress < 0.999f)
         ApplyStageColour(kTouchStage, touchProgress);
+    // While active the variant's marker grows in a tenth of a second and
+    // spins; the other's skin loses its shape in a third.
+    if (active && !finished)
+    {
+        if (variant)
+        {
+            SetMarkerScale(std::fmin(1.0f, 10.0f * activeElapsed));
+            if (Z::Object::op_Implicit(activeMarker.Get()))
+            {
+                Ref<Z::Transform> m = activeMarker->get_transform();
+                const Vector3 euler = m->get_localEulerAngles();
+                m->set_localEulerAngles(Vector3(euler.x, euler.y, 2000.0f * activeElapsed));
+            }
+        }
+        else
+            SetMorph(std::fmax(0.0f, 100.0f - 300.0f * activeElapsed));
+    }
     // A creature gone at the end of its exit is pointed at no more.
     if (propShown && !finished && IsVisible())
         UpdateOffscreen(dt);
@@ -684,6 +738,7 @@ void TrackEncounter::SetTouched(bool value)
     {
         hitElapsed = 0.0f;
         TrackEncounterEffects::Release(activeEffect);
+        ShowMarker(false);
     }
     else
         propertyBlock->SetColor(ShaderPropertyIds::Get(kEncounterColourEntry), Z::Color(0, 0, 0, 0));
@@ -721,6 +776,7 @@ void TrackEncounter::Finish()
     propShown = true;
     // What stays of it is the finish effect: the creature's body goes.
     ShowRenderer(false);
+    ShowMarker(false);
     if (hitZone != nullptr)
         hitZone->get_gameObject()->SetActive(false);
     propertyBlock->SetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry), 0.0f);
@@ -908,6 +964,8 @@ void Game::TrackEncounter::rt_Describe(rt::ClassBuilder<TrackEncounter>& b)
         .Field("creature", &E::creature)
         .Field("anchor", &E::anchor)
         .Field("propertyBlock", &E::propertyBlock)
+        .Field("morphRenderer", &E::morphRenderer)
+        .Field("activeMarker", &E::activeMarker)
         .Field("contact", &E::contact)
         .Field("hitZone", &E::hitZone)
         .Field("runner", &E::runner)

@@ -14,6 +14,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
 namespace ZeruzEngine
@@ -195,6 +196,11 @@ struct TrackEncounter : System::Object
     Ref<SceneNode> creature;
     Ref<SceneNode> anchor;
     Ref<RendererPropertyBlock> propertyBlock;
+    // The creature's skin whose first blend shape the pre-active and active
+    // phases animate (from 100 down to 0), and the child shown while it is
+    // active (the variant grows and spins it).
+    Ref<ZeruzEngine::SkinnedMeshRenderer> morphRenderer;
+    Ref<ZeruzEngine::Renderer> activeMarker;
     Ref<ZeruzEngine::GameObject> contact;
     Ref<ThrowTargetZone> hitZone;
     Ref<LevelRunner> runner;
@@ -315,6 +321,9 @@ private:
     void PlayAtCreature(int32_t sound, float pitch, float maxDistance = 0.0f);
     void ShowContact(bool on);
     void ShowRenderer(bool on);
+    void ShowMarker(bool on);
+    void SetMorph(float weight);
+    void SetMarkerScale(float scale);
     // The anchor at an offset (x lateral, y height, z ahead) of the player
     // on the track, facing back along it and turned by the authored or the
     // facing rotation; appearProgress is the appearance's (-1 outside it).

@@ -263,27 +263,43 @@ struct EncounterBlob
 {
     long count = 0;
     double x = 0, y = 0;
+    int left = 0, right = -1, top = 0, bottom = -1;
 };
 
-// The pixels of an unlit colour whose channels are each full or none
-// (ON's bits 0, 1, 2 for red, green, blue) under the level's overlay.
-EncounterBlob FindEncounterColour(const zeruz_test::Png& png, int on)
+// The pixels of an unlit colour of channel levels (r, g, b), each 0 to 1,
+// under the level's overlay, within columns [x0, x1) and rows [y0, y1)
+// (the whole view by default).
+EncounterBlob FindEncounterShade(const zeruz_test::Png& png, double r, double g, double b, int x0 = 0, int x1 = -1, int y0 = 0, int y1 = -1)
 {
-    EncounterBlob b;
-    for (int y = 0; y < png.height; ++y)
-        for (int x = 0; x < png.width; ++x)
+    const double levels[3] = {r, g, b};
+    x1 = x1 < 0 ? png.width : std::min(x1, png.width);
+    y1 = y1 < 0 ? png.height : std::min(y1, png.height);
+    EncounterBlob blob;
+    blob.left = png.width, blob.top = png.height;
+    for (int y = std::max(y0, 0); y < y1; ++y)
+        for (int x = std::max(x0, 0); x < x1; ++x)
         {
             const uint8_t* p = png.At(x, y);
             const double keeps = 255.0 * levelview::OverlayKeeps(x, y, png.width, png.height);
             bool match = keeps > 40.0;
             for (int c = 0; c < 3 && match; ++c)
-                match = (on >> c & 1) != 0 ? std::fabs(p[c] - keeps) <= 4.0 : p[c] <= 3;
-            if (match)
-                ++b.count, b.x += x, b.y += y;
+                match = levels[c] > 0.0 ? std::fabs(p[c] - levels[c] * keeps) <= 4.0 : p[c] <= 3;
+            if (!match)
+                continue;
+            ++blob.count, blob.x += x, blob.y += y;
+            blob.left = std::min(blob.left, x), blob.right = std::max(blob.right, x);
+            blob.top = std::min(blob.top, y), blob.bottom = std::max(blob.bottom, y);
         }
-    if (b.count > 0)
-        b.x /= double(b.count), b.y /= double(b.count);
-    return b;
+    if (blob.count > 0)
+        blob.x /= double(blob.count), blob.y /= double(blob.count);
+    return blob;
+}
+
+// The pixels of an unlit colour whose channels are each full or none
+// (ON's bits 0, 1, 2 for red, green, blue) under the level's overlay.
+EncounterBlob FindEncounterColour(const zeruz_test::Png& png, int on)
+{
+    return FindEncounterShade(png, on & 1, on >> 1 & 1, on >> 2 & 1);
 }
 constexpr int kRed = 1, kGreen = 2, kBlue = 4;
 EncounterBlob FindEncounterMagenta(const zeruz_test::Png& png) { return FindEncounterColour(png, kRed | kBlue); }
@@ -527,6 +543,31 @@ TEST(PlayerBinary, ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffe
     }
     EXPECT_GT(FindEncounterColour(shots[kFinished], kRed).count, 200);
     EXPECT_EQ(FindEncounterColour(shots[kReleased], kRed).count, 0);
+    // Its marker, a purple cube in front of it, shows only while it is
+    // active; its skin, a white band standing on it, rises 0.3 plus 0.6 of
+    // its blend shape's weight: 100 until it turns active, then falling by
+    // 300 a second.  The band's height over the body's in the same shot
+    // gives it, whatever the creature's distance: at 9.5 s, the shape gone,
+    // it is 0.3, and the other shots stand to that one as their heights do,
+    // within a fifth: the body's top face, counted in its height, takes a
+    // share that changes as it nears the camera (a tenth either way).
+    auto purple = [&](int tick) { return FindEncounterShade(shots[tick], 0.5, 0.0, 1.0).count; };
+    for (int tick : {kAppearing, kResting, kFinished, kReleased})
+        EXPECT_EQ(purple(tick), 0) << tick;
+    for (int tick : {kActive, kClosing})
+        EXPECT_GT(purple(tick), 100) << tick;
+    auto bandOverBody = [&](int tick, int body) {
+        const EncounterBlob b = FindEncounterColour(shots[tick], body);
+        const int h = b.bottom - b.top + 1;
+        const EncounterBlob band = FindEncounterShade(shots[tick], 1.0, 1.0, 1.0, b.left - 10, b.right + 10, b.top - 2 * h, b.top + h / 4);
+        return band.count > 0 && h > 0 ? double(band.bottom - band.top + 1) / double(h) : 0.0;
+    };
+    auto bandHeight = [](double level) { return 0.3 + 0.6 * std::max(0.0, 100.0 - 300.0 * std::max(0.0, level - 9.0)) / 100.0; };
+    const double shapeless = bandOverBody(kClosing, kGreen);
+    ASSERT_GT(shapeless, 0.1);
+    EXPECT_NEAR(bandOverBody(kActive, kGreen) / shapeless, bandHeight(levelview::LevelTimeAtTick(kActive)) / 0.3, 0.5);
+    EXPECT_NEAR(bandOverBody(kAppearing, kYellow) / shapeless, 3.0, 0.5) << "full before it turns active";
+    EXPECT_GT(bandOverBody(kAppearing, kYellow), bandOverBody(kActive, kGreen)) << "falling once active";
     // The indicator: the orange box's pixels in the view's right tenth.
     for (int tick : ticks)
     {

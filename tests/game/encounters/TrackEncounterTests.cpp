@@ -4,9 +4,11 @@
 // session's scoring events, the touch window and the pulse.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "game/actors/ThrowTargetZone.h"
@@ -457,6 +459,83 @@ TEST_F(TrackEncounterTest, KeylessStageCurvesLeaveTheRestScaleAndAFinishHidesThe
     EXPECT_FALSE(closing->creature->m_hRenderer->get_enabled());
     m_Set->Seek(FrameTime::ToSeconds(150));
     EXPECT_TRUE(closing->creature->m_hRenderer->get_enabled());
+}
+
+// The creature's skin and marker: the skin's first shape is full at rest
+// and once pre-active and loses it at 300 a second once active; the marker
+// shows while active until a touch or the finish.  The variant's marker
+// instead is hidden small once pre-active, grows in a tenth of a second
+// and spins at 2000 degrees a second.
+TEST_F(TrackEncounterTest, TheSkinLosesItsShapeOnceActiveAndTheMarkerShowsWhileActive)
+{
+    auto creature = [&](Ref<Z::SkinnedMeshRenderer>* skin, Ref<Z::Renderer>* marker) {
+        Ref<TrackEncounterEntry> entry = Entry(false);
+        Ref<Z::GameObject> body = entry->m_hValues->m_hObject;
+        body->AddComponent<Z::MeshRenderer>();
+        Ref<Z::GameObject> skinObject = rt::New<Z::GameObject>(rt::NewString("Skin"));
+        skinObject->get_transform()->SetParent(body->get_transform(), false);
+        *skin = skinObject->AddComponent<Z::SkinnedMeshRenderer>();
+        // One shape channel on a native mesh, so weights stick.
+        Ref<Z::Mesh> mesh = rt::New<Z::Mesh>();
+        const int32_t id = GetInstanceIDFromScriptingWrapper(static_cast<System::Object*>(mesh.Get()));
+        BlendShapeData& shapes = static_cast<::Mesh*>(InstanceIDToObject(&id))->GetWritableBlendShapeData();
+        shapes.vertices.push_back(BlendShapeVertex());
+        shapes.shapes.push_back(MeshBlendShape());
+        shapes.shapes.back().vertexCount = 1;
+        MeshBlendShapeChannel channel;
+        channel.name = core::string("Shape");
+        channel.frameCount = 1;
+        shapes.channels.push_back(channel);
+        shapes.fullWeights.push_back(100.0f);
+        (*skin)->set_sharedMesh(mesh);
+        Ref<Z::GameObject> markerObject = rt::New<Z::GameObject>(rt::NewString(TrackEncounter::kActiveMarkerName));
+        markerObject->get_transform()->SetParent(body->get_transform(), false);
+        *marker = markerObject->AddComponent<Z::MeshRenderer>();
+        m_Set->Add(nullptr, entry, nullptr);
+        return m_Set->Get(m_Set->GetCount() - 1);
+    };
+    Ref<Z::SkinnedMeshRenderer> skin, variantSkin;
+    Ref<Z::Renderer> marker, variantMarker;
+    Ref<TrackEncounter> plain = creature(&skin, &marker);
+    Ref<TrackEncounter> variant = creature(&variantSkin, &variantMarker);
+    ASSERT_EQ(plain->morphRenderer.Get(), skin.Get()) << "the skin, not the creature's own renderer";
+    ASSERT_EQ(plain->activeMarker.Get(), marker.Get());
+    variant->variant = true;
+    m_Set->Seek(0.0f);
+    EXPECT_EQ(variantMarker->get_transform()->get_localScale(), Vector3(1, 1, 1));
+    skin->SetBlendShapeWeight(0, 0.0f);
+    m_Set->Seek(0.0f);
+    EXPECT_EQ(skin->GetBlendShapeWeight(0), 100.0f) << "a reset fills the shape";
+    variantSkin->SetBlendShapeWeight(0, 40.0f);
+
+    // Active from frame 181 (3 s), a frame's time on at once.
+    const float preActive = FrameTime::ToSeconds(180) - plain->GetPreActiveSpan();
+    Run(0, 178);
+    EXPECT_EQ(skin->GetBlendShapeWeight(0), 100.0f);
+    EXPECT_FALSE(marker->get_enabled());
+    EXPECT_FALSE(variantMarker->get_enabled());
+    ASSERT_TRUE(variant->preActiveStarted) << preActive;
+    EXPECT_EQ(variantMarker->get_transform()->get_localScale(), Vector3(0, 0, 1)) << "pre-active";
+    Run(179, 183);
+    ASSERT_TRUE(plain->active);
+    EXPECT_NEAR(skin->GetBlendShapeWeight(0), 100.0f - 300.0f * 3.0f / 60.0f, 1e-3f);
+    EXPECT_TRUE(marker->get_enabled());
+    EXPECT_TRUE(variantMarker->get_enabled());
+    EXPECT_NEAR(variantMarker->get_transform()->get_localScale().x, 0.5f, 1e-5f);
+    EXPECT_NEAR(variantMarker->get_transform()->get_localScale().y, 0.5f, 1e-5f);
+    EXPECT_NEAR(variantMarker->get_transform()->get_localEulerAngles().z, 2000.0f * 3.0f / 60.0f, 0.01f);
+    EXPECT_EQ(variantSkin->GetBlendShapeWeight(0), 40.0f) << "the variant leaves its skin alone";
+    Run(184, 210);
+    EXPECT_EQ(skin->GetBlendShapeWeight(0), 0.0f) << "none left after a third of a second";
+    EXPECT_EQ(variantMarker->get_transform()->get_localScale(), Vector3(1, 1, 1));
+    EXPECT_NEAR(variantMarker->get_transform()->get_localEulerAngles().z, std::fmod(2000.0f * 30.0f / 60.0f, 360.0f), 0.05f);
+    plain->SetTouched(true);
+    EXPECT_FALSE(marker->get_enabled()) << "a touch hides it";
+    variant->Finish();
+    EXPECT_FALSE(variantMarker->get_enabled()) << "so does the finish";
+    m_Set->Seek(FrameTime::ToSeconds(150));
+    EXPECT_EQ(skin->GetBlendShapeWeight(0), 100.0f);
+    EXPECT_FALSE(marker->get_enabled());
 }
 
 // The indicator of a creature out of view, on a 1000 x 500 view with a
