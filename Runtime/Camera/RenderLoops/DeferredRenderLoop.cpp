@@ -54,16 +54,7 @@ void ForgetDeferredMaterial(void*)
 
 Material* DeferredShadingMaterial()
 {
-    GraphicsSettings* settings = GetGraphicsSettings();
-    if (settings == nullptr)
-        return nullptr;
-    const BuiltinShaderSettings& setting = settings->GetBuiltinShaderSettings(kDeferredShadingSetting);
-    if (setting.m_Mode == 0)
-        return nullptr;
-    Material* material = s_DeferredMaterialID != 0 ? dynamic_cast<Material*>(Object::IDToPointer(s_DeferredMaterialID)) : nullptr;
-    SetupBuiltinShaderMaterial(setting, material, 2);
-    s_DeferredMaterialID = material != nullptr ? material->GetInstanceID() : 0;
-    return material;
+    return DeferredBuiltinMaterial(kDeferredShadingSetting, s_DeferredMaterialID);
 }
 
 GfxStencilState StencilEqual(uint32_t readMask, uint32_t writeMask, uint8_t op)
@@ -527,16 +518,24 @@ Matrix4x4f LightVolumeMatrix(const SharedLightData& light)
     return m;
 }
 
+} // namespace
+
 void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoopContext& context, const DeferredLayerStencilMap& layers,
-                          bool hdr, const float rays[4][3], const Matrix4x4f& cameraProjection)
+                          bool hdr, const DeferredLightMapping& mapping, const DeferredLightPassOptions& options)
 {
     const SharedRenderSceneData* data = context.sharedData;
     if (data == nullptr || data->visibleLights == nullptr)
         return;
     LoadLightVolumeMeshes();
     const DeferredKeywords& k = Keywords();
-    material.SetFloat(FastPropertyName("_SrcBlend"), hdr ? 1.0f : 2.0f);
-    material.SetFloat(FastPropertyName("_DstBlend"), hdr ? 1.0f : 0.0f);
+    const int lightPass = options.pass < 0 ? 0 : options.pass;
+    if (options.pass < 0)
+    {
+        material.SetFloat(FastPropertyName("_SrcBlend"), hdr ? 1.0f : 2.0f);
+        material.SetFloat(FastPropertyName("_DstBlend"), hdr ? 1.0f : 0.0f);
+    }
+    const float(&rays)[4][3] = mapping.rays;
+    bool first = true;
     // The camera's pixel rectangle, or the viewport when it has none.
     int viewport[4];
     if (context.pixelRect[2] > 0.0f && context.pixelRect[3] > 0.0f)
@@ -551,6 +550,9 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
     {
         if (light.lightData == nullptr || light.type > kLightPoint)
             continue;
+        if (first && options.beforeFirstLight != nullptr)
+            options.beforeFirstLight(options.userData);
+        first = false;
         PassApplyContext passContext = GetDefaultPassContext();
         for (ShaderKeyword w : k.lightTypes)
             passContext.keywords.Disable(w);
@@ -577,7 +579,7 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
         RenderSettingsWriteGlobalFloat("_LightAsQuad", draw.quad ? 1.0f : 0.0f);
         if (draw.quad)
         {
-            if (material.SetPass(0, passContext, 0) == -1)
+            if (material.SetPass(lightPass, passContext, 0) == -1)
                 continue;
             // The stencil keeps the quad to the lit geometry of the layers
             // the light reaches.
@@ -588,7 +590,7 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
             device.DisableScissor();
             continue;
         }
-        device.SetProjectionMatrix(cameraProjection);
+        device.SetProjectionMatrix(mapping.cameraProjection);
         device.SetViewMatrix(context.worldToCamera);
         const Matrix4x4f matrix = LightVolumeMatrix(*light.lightData);
         if (draw.prepass)
@@ -599,7 +601,7 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
                 DrawMeshWithMatrix(static_cast<uint32_t>(channels), *volume, matrix, -1);
             EndLightStencilPrepass(device);
         }
-        const int channels = material.SetPass(0, passContext, 0);
+        const int channels = material.SetPass(lightPass, passContext, 0);
         if (channels != -1)
         {
             GfxStencilState stencil = StencilEqual(draw.readMask, draw.writeMask, draw.prepass ? 1 : 0);
@@ -616,7 +618,28 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
         LoadFullScreenOrthoMatrices(device);
     }
 }
-} // namespace
+
+DeferredLightMapping SetupDeferredLightMapping(GfxDevice& device, Material& material, const Camera& camera, const RenderLoopContext& context)
+{
+    DeferredLightMapping mapping;
+    // Distance along each pixel's ray from the depth the device stored.
+    const Matrix4x4f& deviceProjection = device.GetDeviceProjectionMatrix();
+    const bool orthographic = deviceProjection.Get(3, 3) == 1.0f && deviceProjection.Get(3, 2) == 0.0f;
+    material.SetVector(FastPropertyName("_LightDepthParams"),
+                       ShaderVector4f{deviceProjection.Get(2, 2), deviceProjection.Get(2, 3), camera.GetFar(), orthographic ? 1.0f : 0.0f});
+    ComputeScreenSpaceShadowRays(camera.GetProjectionMatrix(), camera.GetFar(), mapping.rays);
+    mapping.cameraProjection = camera.GetProjectionMatrix();
+    Matrix4x4f cameraViewProjection = mapping.cameraProjection;
+    cameraViewProjection *= context.worldToCamera;
+    SetDeferredScreenMapping(material, cameraViewProjection, mapping.rays);
+    return mapping;
+}
+
+void SortDeferredObjects(const RenderLoopContext& context, std::vector<RenderObjectData>& objects)
+{
+    DeferredSortContext sort{&context, context.opaqueSortMode != 0 ? context.opaqueSortMode == 1 : !GetForwardLoopSettings().hiddenSurfaceRemoval};
+    RenderLoopSort(objects.data(), objects.size(), RenderLoopContextLess<DeferredSortContext, RenderObjectData, &DeferredObjectLess>{&sort});
+}
 
 void LoadLightVolumeMeshes()
 {
@@ -632,12 +655,31 @@ void LoadLightVolumeMeshes()
     }
 }
 
-void CleanupDeferredShading()
+Material* DeferredBuiltinMaterial(int setting, int32_t& cachedID)
 {
-    Material* material = s_DeferredMaterialID != 0 ? dynamic_cast<Material*>(Object::IDToPointer(s_DeferredMaterialID)) : nullptr;
+    GraphicsSettings* settings = GetGraphicsSettings();
+    if (settings == nullptr)
+        return nullptr;
+    const BuiltinShaderSettings& shader = settings->GetBuiltinShaderSettings(setting);
+    if (shader.m_Mode == 0)
+        return nullptr;
+    Material* material = cachedID != 0 ? dynamic_cast<Material*>(Object::IDToPointer(cachedID)) : nullptr;
+    SetupBuiltinShaderMaterial(shader, material, 2);
+    cachedID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+void DestroyDeferredBuiltinMaterial(int32_t& cachedID)
+{
+    Material* material = cachedID != 0 ? dynamic_cast<Material*>(Object::IDToPointer(cachedID)) : nullptr;
     if (material != nullptr)
         DestroySingleObject(material);
-    s_DeferredMaterialID = 0;
+    cachedID = 0;
+}
+
+void CleanupDeferredShading()
+{
+    DestroyDeferredBuiltinMaterial(s_DeferredMaterialID);
 }
 
 bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
@@ -661,9 +703,7 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
     DeferredGBufferLoop loop;
     loop.context = &context;
     loop.objects = opaque;
-    DeferredSortContext sort{&context, context.opaqueSortMode != 0 ? context.opaqueSortMode == 1 : !GetForwardLoopSettings().hiddenSurfaceRemoval};
-    RenderLoopSort(loop.objects.data(), loop.objects.size(),
-                   RenderLoopContextLess<DeferredSortContext, RenderObjectData, &DeferredObjectLess>{&sort});
+    SortDeferredObjects(context, loop.objects);
 
     // The split: what the G-buffer cannot hold is drawn forward.
     loop.skip.assign(loop.objects.size(), 0);
@@ -709,24 +749,14 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
     ZERUZ_DELETE(scratch, kDeferredLoopLabel);
 
     PublishDeferredTargets(targets);
-    // Distance along each pixel's ray from the depth the device stored.
-    const Matrix4x4f& deviceProjection = device.GetDeviceProjectionMatrix();
-    const bool orthographic = deviceProjection.Get(3, 3) == 1.0f && deviceProjection.Get(3, 2) == 0.0f;
-    material->SetVector(FastPropertyName("_LightDepthParams"),
-                        ShaderVector4f{deviceProjection.Get(2, 2), deviceProjection.Get(2, 3), camera->GetFar(), orthographic ? 1.0f : 0.0f});
-    float rays[4][3];
-    ComputeScreenSpaceShadowRays(camera->GetProjectionMatrix(), camera->GetFar(), rays);
+    const DeferredLightMapping mapping = SetupDeferredLightMapping(device, *material, *camera, context);
     {
         DeviceMVPMatricesState matrices(device);
         const bool wireframe = device.GetWireframe();
         device.SetWireframe(false);
-        const Matrix4x4f cameraProjection = camera->GetProjectionMatrix();
-        Matrix4x4f cameraViewProjection = cameraProjection;
-        cameraViewProjection *= context.worldToCamera;
-        SetDeferredScreenMapping(*material, cameraViewProjection, rays);
         LoadFullScreenOrthoMatrices(device);
         BindDeferredLightBuffer(targets);
-        RenderDeferredLights(device, *material, context, loop.layers, hdr, rays, cameraProjection);
+        RenderDeferredLights(device, *material, context, loop.layers, hdr, mapping, DeferredLightPassOptions());
         if (!hdr)
         {
             // The light buffer decoded into the camera target where there
@@ -736,7 +766,7 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
             if (material->SetPass(1, GetDefaultPassContext(), 0) != -1)
             {
                 SetQuadStates(device, StencilEqual(kDeferredStencilGeometry, 0, 0), kDeferredStencilGeometry);
-                DrawDeferredQuad(device, rays);
+                DrawDeferredQuad(device, mapping.rays);
             }
         }
         device.SetWireframe(wireframe);

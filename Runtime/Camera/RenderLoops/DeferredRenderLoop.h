@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Math/Matrix4x4.h"
 
+class Camera;
+class GfxDevice;
+class Material;
 struct CullResults;
 struct VisibleLight;
 
@@ -77,10 +81,41 @@ void DeferredShadowOffsets(int width, int height, float out[4][4]);
 // The objects left for the forward loop are appended to leftOver.
 bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
                                CullResults& results);
+// The opaque objects in the order both deferred paths draw them: static
+// batches first, then front to back in coarse buckets (unless the camera
+// asks otherwise), lightmaps and materials together.
+void SortDeferredObjects(const RenderLoopContext& context, std::vector<RenderObjectData>& objects);
+
+// How a light pass finds each pixel's surface: the material learns the
+// depth terms and the camera's view-projection; the rays to the far plane at
+// the quad's corners and the camera's projection for the volumes.
+struct DeferredLightMapping
+{
+    float rays[4][3] = {};
+    Matrix4x4f cameraProjection;
+};
+DeferredLightMapping SetupDeferredLightMapping(GfxDevice& device, Material& material, const Camera& camera, const RenderLoopContext& context);
+struct DeferredLightPassOptions
+{
+    int pass = -1;  // the material's pass; -1: pass 0 with the deferred shading blend of the camera's HDR
+    void (*beforeFirstLight)(void* userData) = nullptr;  // binds the light buffer once a light is drawn
+    void* userData = nullptr;
+};
+// Draws each visible light into the bound light buffer, under the full-screen
+// orthographic matrices: a quad or its volume (with the stencil pre-pass),
+// kept by the stencil to the lit geometry of the layers it reaches.
+void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoopContext& context, const DeferredLayerStencilMap& layers,
+                          bool hdr, const DeferredLightMapping& mapping, const DeferredLightPassOptions& options);
+
 // Finds the light volume meshes among the built-in resources ("icosahedron",
 // "icosphere" and "pyramid"); lights whose mesh is missing are drawn as
 // quads over their screen rectangles.
 void LoadLightVolumeMeshes();
+// The material of the graphics settings' built-in shader of that kind,
+// made once and cached by instance ID; null when the setting is off or its
+// shader is missing.
+Material* DeferredBuiltinMaterial(int setting, int32_t& cachedID);
+void DestroyDeferredBuiltinMaterial(int32_t& cachedID);
 // Destroys the deferred shading material made from the graphics settings
 // (at shutdown it goes with the other objects).
 void CleanupDeferredShading();

@@ -103,20 +103,25 @@ void BindDeferredGBuffer(Camera& camera, const DeferredTargets& t)
     }
 }
 
-void PublishDeferredTargets(DeferredTargets& t)
+RenderTexture* CopyDeferredDepth(RenderTexture& target)
 {
-    GfxDevice& device = GetGfxDevice();
-    // The lights read depth from a copy: the G-buffer's own stays bound for
+    // The lights read depth from a copy: the target's own stays bound for
     // their stencil tests.
     if (s_Held[kDepthCopySlot] == nullptr)
-        s_Held[kDepthCopySlot] = AcquirePointFilteredTemporary(t.target->GetWidth(), t.target->GetHeight(), kRTFormatDepth, 2, "Deferred Depth");
-    t.depthCopy = s_Held[kDepthCopySlot];
-    if (t.depthCopy != nullptr)
+        s_Held[kDepthCopySlot] = AcquirePointFilteredTemporary(target.GetWidth(), target.GetHeight(), kRTFormatDepth, 2, "Deferred Depth");
+    RenderTexture* copy = s_Held[kDepthCopySlot];
+    if (copy != nullptr)
     {
-        device.ResolveDepthIntoTexture(t.target->GetDepthSurface(), t.depthCopy->GetDepthSurface());
-        BindGlobal("_CameraDepthTexture", t.depthCopy);
-        BindGlobal("_LastCameraDepthTexture", t.depthCopy);
+        GetGfxDevice().ResolveDepthIntoTexture(target.GetDepthSurface(), copy->GetDepthSurface());
+        BindGlobal("_CameraDepthTexture", copy);
+        BindGlobal("_LastCameraDepthTexture", copy);
     }
+    return copy;
+}
+
+void PublishDeferredTargets(DeferredTargets& t)
+{
+    t.depthCopy = CopyDeferredDepth(*t.target);
     const char* names[5] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1", "_CameraGBufferTexture2", "_CameraGBufferTexture3",
                             "_CameraGBufferTexture4"};
     for (int i = 0; i < t.count; ++i)

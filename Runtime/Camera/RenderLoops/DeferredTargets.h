@@ -45,6 +45,9 @@ bool AcquireDeferredTargets(Camera& camera, bool hdr, bool shadowMask, DeferredT
 // Binds the G-buffer and clears it (colour only when the camera keeps its
 // target), the HDR camera target cleared the camera's way first.
 void BindDeferredGBuffer(Camera& camera, const DeferredTargets& targets);
+// Copies the target's depth for the lights (held for the frame) and names
+// it "_CameraDepthTexture"; null when the copy cannot be made.
+RenderTexture* CopyDeferredDepth(RenderTexture& target);
 // Copies the G-buffer depth for the lights and names the targets globally.
 void PublishDeferredTargets(DeferredTargets& targets);
 // The light buffer with the shared depth; the camera target with it.

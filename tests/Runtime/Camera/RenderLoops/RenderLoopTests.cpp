@@ -30,6 +30,7 @@
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredTargets.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
@@ -956,6 +957,106 @@ TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
     EXPECT_GT(deferred[6].r, 40);
 }
 
+
+// The light pre-pass (path 2) over the scene of the deferred shading test,
+// for an LDR and an HDR camera: the lights' light alone goes into the light
+// buffer (2^-light, or added with HDR), each object's final pass multiplies
+// its colour in and adds its ambient, so the frame is the forward one.  The
+// unlit quad has no pre-pass subshader and is drawn forward, the
+// transparent one after; the quad whose material disables its final pass
+// still writes its normal and depth in the base pass, so neither it nor the
+// big quad behind it shows there.
+TEST_F(RenderLoopOnGles, LightPrePassGivesTheForwardFramesPixels)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    ASSERT_TRUE(GetGraphicsCaps().supportsLegacyDeferred);
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    Shader* prePass = Pack(Source("Internal-PrePassLighting.shader"));
+    ASSERT_TRUE(lambert != nullptr && prePass != nullptr);
+    SetRenderLoopTestBuiltinShader(2, prePass->GetInstanceID(), 1);
+    for (const bool hdr : {false, true})
+    {
+        SCOPED_TRACE(hdr ? "HDR camera" : "LDR camera");
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            GetGraphicsSettings()->GetTierSettings(tier).useHDR = hdr;
+        MakeCamera();
+        m_Camera.camera->SetHDR(hdr);
+        auto litQuad = [&](const Vector3f& p, float size, Material* m) {
+            RenderNode& node = Queue().nodes[AddQuad(p, size, {m})];
+            node.mesh = &m_LitQuad;
+            node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+            node.transformType = 1;
+        };
+        litQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+        Material* noFinal = MakeMaterial(lambert, 0, 0, 1);
+        SharedMaterialData* noFinalData = noFinal->AcquireSharedMaterialData();
+        noFinalData->disabledPasses.push_back(GetShaderTagID("PREPASSFINAL"));
+        noFinalData->Release();
+        litQuad(Vector3f(2, 2, -0.5f), 1, noFinal);
+        litQuad(Vector3f(0.5f, 1.5f, -0.3f), 0.8f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+        Queue().nodes.back().layer = 5;
+        AddQuad(Vector3f(-2, 2, -0.5f), 1, {MakeMaterial(m_Unlit, 0.9f, 0.1f, 0.2f)});
+        AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
+        std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
+                                            lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(1.5f, 0, -1.5f), 5.0f))};
+        for (VisibleLight& e : lights)
+            e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+        lights[1].cullingMask = lights[1].lightData->m_CullingMask.m_Bits = ~(1u << 5);
+        GiveRenderLoopTestLights(*m_Data, lights);
+        const Vector3f probes[] = {{0, 0, 0}, {1.5f, 0, 0}, {-1.5f, -1.5f, 0}, {2.5f, 1, 0}, {1.5f, -1.5f, 0}, {-2, 2, 0}, {2, 2, 0}, {4.5f, 4.5f, 0},
+                                   {0.5f, 1.5f, 0}, {0.5f, 0.8f, 0}};
+        std::vector<RGBA8> forward, prepass;
+        m_Camera.camera->SetRenderingPath(1);
+        Render(1);
+        for (const Vector3f& p : probes)
+            forward.push_back(PixelAt(p));
+        m_Camera.camera->SetRenderingPath(2);
+        ASSERT_EQ(m_Camera.camera->CalculateRenderingPath(), 2);
+        Render(2);
+        for (const Vector3f& p : probes)
+            prepass.push_back(PixelAt(p));
+        // The normals target: the hidden quad's normal, zero where nothing is.
+        const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+        const int offset = globals.FindProperty(FastPropertyName("_CameraNormalsTexture"));
+        RenderTexture* normals = offset >= 0 ? RenderLoopTestRenderTextureOfID(globals.GetTextureBindingAtOffset(offset).textureId) : nullptr;
+        ASSERT_TRUE(normals != nullptr);
+        EXPECT_EQ(RenderLoopTestTextureName(normals), "Deferred NormalsSpec");
+        uint8_t hidden[4] = {}, nothing[4] = {1, 1, 1, 1};
+        const Vector3f h = m_Camera.camera->WorldToScreenPoint(probes[6]), n = m_Camera.camera->WorldToScreenPoint(probes[7]);
+        ReadRenderLoopTestTexturePixel(*m_Device, *normals, static_cast<int>(h.x), static_cast<int>(h.y), hidden);
+        ReadRenderLoopTestTexturePixel(*m_Device, *normals, static_cast<int>(n.x), static_cast<int>(n.y), nothing);
+        GetLightCullingHooks().releaseSharedData(*m_Data);
+        CleanupLegacyDeferredLighting();
+        EXPECT_EQ((std::vector<int>{hidden[0], hidden[1], hidden[2]}), (std::vector<int>{128, 128, 0}));
+        EXPECT_EQ((std::vector<int>{nothing[0], nothing[1], nothing[2], nothing[3]}), (std::vector<int>{0, 0, 0, 0}));
+
+        // Both frames are lit by both lights.
+        EXPECT_GT(forward[1].r, forward[2].r + 20);
+        EXPECT_GT(forward[2].r, 40);
+        for (size_t i = 0; i < forward.size(); ++i)
+        {
+            if (i == 6)
+                continue;
+            EXPECT_NEAR(prepass[i].r, forward[i].r, 2) << "probe " << i;
+            EXPECT_NEAR(prepass[i].g, forward[i].g, 2) << "probe " << i;
+            EXPECT_NEAR(prepass[i].b, forward[i].b, 2) << "probe " << i;
+        }
+        // The quad on layer 5 keeps the directional light alone.
+        EXPECT_NEAR(prepass[8].r, 0.8f * 0.3f * 255.0f, 1.5f);
+        EXPECT_GT(prepass[9].r, prepass[8].r + 10);
+        // Forward the blue quad covers the big one; here the camera's clear
+        // shows through where it stands in front.
+        EXPECT_GT(forward[6].b, 40);
+        EXPECT_EQ((std::vector<int>{prepass[6].r, prepass[6].g, prepass[6].b}), (std::vector<int>{prepass[7].r, prepass[7].g, prepass[7].b}));
+        DestroyRenderLoopTestCamera(m_Camera);
+        m_Data->Release();
+        m_Data = ZERUZ_NEW(SharedRenderSceneData, kMemTempJobAlloc, kMemTempJobAlloc);
+    }
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        GetGraphicsSettings()->GetTierSettings(tier).useHDR = false;
+    ResetRenderLoopTestGraphicsSettings();
+}
 
 // Local lights drawn as their volume meshes: with volumes that hold the
 // lights, through the stencil pre-pass, front-culled (the volume crossing
