@@ -158,25 +158,6 @@ const DeferredKeywords& Keywords()
     return k;
 }
 
-struct DeferredSlots
-{
-    int worldTransformParams = -1, lightmapST = -1, dynamicLightmapST = -1;
-    int sh[7] = {-1, -1, -1, -1, -1, -1, -1};
-    DeferredSlots()
-    {
-        FindBuiltinVector("zeruz_WorldTransformParams", &worldTransformParams);
-        FindBuiltinVector("zeruz_LightmapST", &lightmapST);
-        FindBuiltinVector("zeruz_DynamicLightmapST", &dynamicLightmapST);
-        const char* names[7] = {"zeruz_SHAr", "zeruz_SHAg", "zeruz_SHAb", "zeruz_SHBr", "zeruz_SHBg", "zeruz_SHBb", "zeruz_SHC"};
-        for (int i = 0; i < 7; ++i)
-            FindBuiltinVector(names[i], &sh[i]);
-    }
-};
-const DeferredSlots& Slots()
-{
-    static const DeferredSlots s;
-    return s;
-}
 
 // The G-buffer pass over the objects the split left in it, as the
 // device's asynchronous command.
@@ -210,7 +191,7 @@ void RenderGBufferChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void*
     DeferredGBufferScratch& scratch = *static_cast<DeferredGBufferScratch*>(command);
     const RenderNodeQueue& queue = *loop.context->nodes;
     const DeferredKeywords& k = Keywords();
-    const DeferredSlots& slots = Slots();
+    const DeferredObjectSlots& slots = GetDeferredObjectSlots();
     const ForwardLightingHooks& lighting = GetForwardLightingHooks();
     PassApplyContext& passContext = scratch.passContext;
     BatchRenderer batch(queue, loop.dynamicBatching, 0, false);
@@ -653,6 +634,22 @@ void LoadLightVolumeMeshes()
         Object* mesh = builtins.FindEntry(TypeOf<Mesh>(), v.name) != nullptr ? builtins.GetResource(TypeOf<Mesh>(), v.name) : nullptr;
         v.id = mesh != nullptr ? mesh->GetInstanceID() : 0;
     }
+}
+
+DeferredObjectSlots::DeferredObjectSlots()
+{
+    FindBuiltinVector("zeruz_WorldTransformParams", &worldTransformParams);
+    FindBuiltinVector("zeruz_LightmapST", &lightmapST);
+    FindBuiltinVector("zeruz_DynamicLightmapST", &dynamicLightmapST);
+    const char* names[7] = {"zeruz_SHAr", "zeruz_SHAg", "zeruz_SHAb", "zeruz_SHBr", "zeruz_SHBg", "zeruz_SHBb", "zeruz_SHC"};
+    for (int i = 0; i < 7; ++i)
+        FindBuiltinVector(names[i], &sh[i]);
+}
+
+const DeferredObjectSlots& GetDeferredObjectSlots()
+{
+    static const DeferredObjectSlots s;
+    return s;
 }
 
 Material* DeferredBuiltinMaterial(int setting, int32_t& cachedID)

@@ -111,6 +111,15 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
 // "icosphere" and "pyramid"); lights whose mesh is missing are drawn as
 // quads over their screen rectangles.
 void LoadLightVolumeMeshes();
+// The built-in vector slots the deferred paths' object passes write.
+struct DeferredObjectSlots
+{
+    int worldTransformParams = -1, lightmapST = -1, dynamicLightmapST = -1;
+    int sh[7] = {-1, -1, -1, -1, -1, -1, -1};
+    DeferredObjectSlots();
+};
+const DeferredObjectSlots& GetDeferredObjectSlots();
+
 // The material of the graphics settings' built-in shader of that kind,
 // made once and cached by instance ID; null when the setting is off or its
 // shader is missing.

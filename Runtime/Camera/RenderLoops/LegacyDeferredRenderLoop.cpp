@@ -51,21 +51,6 @@ struct LegacyKeywords
     ShaderKeyword lightProbeSH = CreateShaderKeyword("LIGHTPROBE_SH");
 };
 
-struct LegacySlots
-{
-    int worldTransformParams = -1, lightmapST = -1, dynamicLightmapST = -1;
-    int sh[7] = {-1, -1, -1, -1, -1, -1, -1};
-    LegacySlots()
-    {
-        FindBuiltinVector("zeruz_WorldTransformParams", &worldTransformParams);
-        FindBuiltinVector("zeruz_LightmapST", &lightmapST);
-        FindBuiltinVector("zeruz_DynamicLightmapST", &dynamicLightmapST);
-        const char* names[7] = {"zeruz_SHAr", "zeruz_SHAg", "zeruz_SHAb", "zeruz_SHBr", "zeruz_SHBg", "zeruz_SHBb", "zeruz_SHC"};
-        for (int i = 0; i < 7; ++i)
-            FindBuiltinVector(names[i], &sh[i]);
-    }
-};
-
 // One of the two object passes: the base pass writes normals with the
 // G-buffer's stencil marks; the final pass draws each object again with its
 // ambient (or lightmap) and the light buffer's light.
@@ -80,7 +65,7 @@ void DrawLegacyObjects(GfxDevice& device, const RenderLoopContext& context, cons
                        const std::vector<uint8_t>& drawn, const LegacyObjectPass& what)
 {
     static const LegacyKeywords k;
-    static const LegacySlots slots;
+    const DeferredObjectSlots& slots = GetDeferredObjectSlots();
     const RenderNodeQueue& queue = *context.nodes;
     const ForwardLightingHooks& lighting = GetForwardLightingHooks();
     const ShaderTagID tag = PassTypeTagIDs[what.lightMode];

@@ -127,6 +127,9 @@ struct RGBA8
     int r, g, b, a;
 };
 
+// The culled lights of the scene, with their per-object lists.
+void GiveRenderLoopTestLights(SharedRenderSceneData& data, const std::vector<VisibleLight>& entries);
+
 class RenderLoopOnGles : public testing::Test
 {
 protected:
@@ -291,6 +294,40 @@ protected:
         Queue().nodes.push_back(node);
         ++Queue().preparedCount;
         return static_cast<uint32_t>(Queue().nodes.size() - 1);
+    }
+
+    // The lit scene of the deferred paths' tests: a big Lambert quad, a small
+    // blue one in front whose material disables the pass named, a lit quad
+    // on layer 5 which the point light skips, an unlit quad and a
+    // transparent one; a directional light (0.3) and a point light at
+    // (1.5, 0, -1.5).  Answers the probe points: 6 is the blue quad, 7
+    // empty, 8 the layer-5 quad, 9 beside it.
+    std::vector<Vector3f> AddLitDeferredTestScene(Shader* lambert, const char* disabledPass)
+    {
+        auto litQuad = [&](const Vector3f& p, float size, Material* m) {
+            RenderNode& node = Queue().nodes[AddQuad(p, size, {m})];
+            node.mesh = &m_LitQuad;
+            node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+            node.transformType = 1;  // uniformly scaled: the light stage reaches it
+        };
+        litQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+        Material* disabled = MakeMaterial(lambert, 0, 0, 1);
+        SharedMaterialData* disabledData = disabled->AcquireSharedMaterialData();
+        disabledData->disabledPasses.push_back(GetShaderTagID(disabledPass));
+        disabledData->Release();
+        litQuad(Vector3f(2, 2, -0.5f), 1, disabled);
+        litQuad(Vector3f(0.5f, 1.5f, -0.3f), 0.8f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+        Queue().nodes.back().layer = 5;
+        AddQuad(Vector3f(-2, 2, -0.5f), 1, {MakeMaterial(m_Unlit, 0.9f, 0.1f, 0.2f)});
+        AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
+        std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
+                                            lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(1.5f, 0, -1.5f), 5.0f))};
+        for (VisibleLight& e : lights)
+            e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+        lights[1].cullingMask = lights[1].lightData->m_CullingMask.m_Bits = ~(1u << 5);
+        GiveRenderLoopTestLights(*m_Data, lights);
+        return {{0, 0, 0}, {1.5f, 0, 0}, {-1.5f, -1.5f, 0}, {2.5f, 1, 0}, {1.5f, -1.5f, 0}, {-2, 2, 0}, {2, 2, 0}, {4.5f, 4.5f, 0}, {0.5f, 1.5f, 0},
+                {0.5f, 0.8f, 0}};
     }
 
     // A 64 x 64 target seen by a camera at (0, 0, -10) looking along +z.
@@ -890,31 +927,7 @@ TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
     ASSERT_TRUE(lambert != nullptr && deferredShading != nullptr);
     SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
     MakeCamera();
-    auto litQuad = [&](const Vector3f& p, float size, Material* m) {
-        RenderNode& node = Queue().nodes[AddQuad(p, size, {m})];
-        node.mesh = &m_LitQuad;
-        node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
-        node.transformType = 1;  // uniformly scaled: the light stage reaches it
-    };
-    litQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
-    Material* noDeferred = MakeMaterial(lambert, 0, 0, 1);
-    SharedMaterialData* noDeferredData = noDeferred->AcquireSharedMaterialData();
-    noDeferredData->disabledPasses.push_back(GetShaderTagID("DEFERRED"));
-    noDeferredData->Release();
-    litQuad(Vector3f(2, 2, -0.5f), 1, noDeferred);
-    // A lit quad on layer 5, which the point light skips.
-    litQuad(Vector3f(0.5f, 1.5f, -0.3f), 0.8f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
-    Queue().nodes.back().layer = 5;
-    AddQuad(Vector3f(-2, 2, -0.5f), 1, {MakeMaterial(m_Unlit, 0.9f, 0.1f, 0.2f)});
-    AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
-    std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
-                                        lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(1.5f, 0, -1.5f), 5.0f))};
-    for (VisibleLight& e : lights)
-        e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
-    lights[1].cullingMask = lights[1].lightData->m_CullingMask.m_Bits = ~(1u << 5);
-    GiveRenderLoopTestLights(*m_Data, lights);
-    const Vector3f probes[] = {{0, 0, 0}, {1.5f, 0, 0}, {-1.5f, -1.5f, 0}, {2.5f, 1, 0}, {1.5f, -1.5f, 0}, {-2, 2, 0}, {2, 2, 0}, {4.5f, 4.5f, 0},
-                               {0.5f, 1.5f, 0}, {0.5f, 0.8f, 0}};
+    const std::vector<Vector3f> probes = AddLitDeferredTestScene(lambert, "DEFERRED");
     std::vector<RGBA8> forward, deferred;
     Render(1);
     for (const Vector3f& p : probes)
@@ -982,30 +995,7 @@ TEST_F(RenderLoopOnGles, LightPrePassGivesTheForwardFramesPixels)
             GetGraphicsSettings()->GetTierSettings(tier).useHDR = hdr;
         MakeCamera();
         m_Camera.camera->SetHDR(hdr);
-        auto litQuad = [&](const Vector3f& p, float size, Material* m) {
-            RenderNode& node = Queue().nodes[AddQuad(p, size, {m})];
-            node.mesh = &m_LitQuad;
-            node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
-            node.transformType = 1;
-        };
-        litQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
-        Material* noFinal = MakeMaterial(lambert, 0, 0, 1);
-        SharedMaterialData* noFinalData = noFinal->AcquireSharedMaterialData();
-        noFinalData->disabledPasses.push_back(GetShaderTagID("PREPASSFINAL"));
-        noFinalData->Release();
-        litQuad(Vector3f(2, 2, -0.5f), 1, noFinal);
-        litQuad(Vector3f(0.5f, 1.5f, -0.3f), 0.8f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
-        Queue().nodes.back().layer = 5;
-        AddQuad(Vector3f(-2, 2, -0.5f), 1, {MakeMaterial(m_Unlit, 0.9f, 0.1f, 0.2f)});
-        AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
-        std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
-                                            lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(1.5f, 0, -1.5f), 5.0f))};
-        for (VisibleLight& e : lights)
-            e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
-        lights[1].cullingMask = lights[1].lightData->m_CullingMask.m_Bits = ~(1u << 5);
-        GiveRenderLoopTestLights(*m_Data, lights);
-        const Vector3f probes[] = {{0, 0, 0}, {1.5f, 0, 0}, {-1.5f, -1.5f, 0}, {2.5f, 1, 0}, {1.5f, -1.5f, 0}, {-2, 2, 0}, {2, 2, 0}, {4.5f, 4.5f, 0},
-                                   {0.5f, 1.5f, 0}, {0.5f, 0.8f, 0}};
+        const std::vector<Vector3f> probes = AddLitDeferredTestScene(lambert, "PREPASSFINAL");
         std::vector<RGBA8> forward, prepass;
         m_Camera.camera->SetRenderingPath(1);
         Render(1);
@@ -1049,6 +1039,84 @@ TEST_F(RenderLoopOnGles, LightPrePassGivesTheForwardFramesPixels)
         // shows through where it stands in front.
         EXPECT_GT(forward[6].b, 40);
         EXPECT_EQ((std::vector<int>{prepass[6].r, prepass[6].g, prepass[6].b}), (std::vector<int>{prepass[7].r, prepass[7].g, prepass[7].b}));
+        DestroyRenderLoopTestCamera(m_Camera);
+        m_Data->Release();
+        m_Data = ZERUZ_NEW(SharedRenderSceneData, kMemTempJobAlloc, kMemTempJobAlloc);
+    }
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        GetGraphicsSettings()->GetTierSettings(tier).useHDR = false;
+    ResetRenderLoopTestGraphicsSettings();
+}
+
+// Without a light the final pass reads a 16 x 16 stand-in for the light
+// buffer, white without HDR and black with it: no light either way, the
+// frame is the forward one without lights.  (Without the pre-pass lighting
+// shader the built-in white texture stands in: the player case
+// PrePassDemoLightsShadowsAndFogsItsFacesAsTheForwardDemoDoes shows it.)
+TEST_F(RenderLoopOnGles, LightPrePassWithoutLightsReadsAUniformStandInLightBuffer)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    Shader* prePass = Pack(Source("Internal-PrePassLighting.shader"));
+    ASSERT_TRUE(lambert != nullptr && prePass != nullptr);
+    struct Case
+    {
+        const char* what;
+        bool hdr;
+        int texel;  // the stand-in's channels
+    };
+    const Case cases[] = {{"LDR", false, 255}, {"HDR", true, 0}};
+    SetRenderLoopTestBuiltinShader(2, prePass->GetInstanceID(), 1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            GetGraphicsSettings()->GetTierSettings(tier).useHDR = c.hdr;
+        MakeCamera();
+        m_Camera.camera->SetHDR(c.hdr);
+        RenderNode& node = Queue().nodes[AddQuad(Vector3f(0, 0, 0), 6, {MakeMaterial(lambert, 0.8f, 0.6f, 0.4f)})];
+        node.mesh = &m_LitQuad;
+        node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+        node.transformType = 1;
+        GiveRenderLoopTestLights(*m_Data, {});
+        std::vector<RGBA8> forward, prepass;
+        const Vector3f probes[] = {{0, 0, 0}, {-2, 1.5f, 0}};
+        m_Camera.camera->SetRenderingPath(1);
+        Render(1);
+        for (const Vector3f& p : probes)
+            forward.push_back(PixelAt(p));
+        m_Camera.camera->SetRenderingPath(2);
+        Render(2);
+        for (const Vector3f& p : probes)
+            prepass.push_back(PixelAt(p));
+        const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+        const int offset = globals.FindProperty(FastPropertyName("_LightBuffer"));
+        ASSERT_GE(offset, 0);
+        const int32_t id = globals.GetTextureBindingAtOffset(offset).textureId;
+        RenderTexture* buffer = RenderLoopTestRenderTextureOfID(id);
+        uint8_t texel[4] = {7, 7, 7, 7};
+        if (buffer != nullptr && !c.hdr)
+            ReadRenderLoopTestTexturePixel(*m_Device, *buffer, 3, 3, texel);
+        float texelFloat[4] = {7, 7, 7, 7};
+        if (buffer != nullptr && c.hdr)
+            ReadRenderLoopTestPixelFloat(*m_Device, *buffer, 3, 3, texelFloat);
+        GetLightCullingHooks().releaseSharedData(*m_Data);
+        CleanupLegacyDeferredLighting();
+        ASSERT_TRUE(buffer != nullptr);
+        EXPECT_EQ(RenderLoopTestTextureName(buffer), "Fake Light Buffer");
+        EXPECT_EQ(RenderLoopTestTextureWidth(buffer), 16);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c.hdr ? static_cast<int>(texelFloat[i] * 255.0f) : static_cast<int>(texel[i]), c.texel) << "channel " << i;
+        // No light reaches the quad (the fixture's ambient is black); a
+        // stand-in of the other encoding would light it fully.
+        EXPECT_EQ((std::vector<int>{prepass[0].r, prepass[0].g, prepass[0].b}), (std::vector<int>{0, 0, 0}));
+        for (size_t i = 0; i < forward.size(); ++i)
+        {
+            EXPECT_NEAR(prepass[i].r, forward[i].r, 2) << "probe " << i;
+            EXPECT_NEAR(prepass[i].g, forward[i].g, 2) << "probe " << i;
+            EXPECT_NEAR(prepass[i].b, forward[i].b, 2) << "probe " << i;
+        }
         DestroyRenderLoopTestCamera(m_Camera);
         m_Data->Release();
         m_Data = ZERUZ_NEW(SharedRenderSceneData, kMemTempJobAlloc, kMemTempJobAlloc);
