@@ -192,7 +192,6 @@ void RenderGBufferChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void*
     const RenderNodeQueue& queue = *loop.context->nodes;
     const DeferredKeywords& k = Keywords();
     const DeferredObjectSlots& slots = GetDeferredObjectSlots();
-    const ForwardLightingHooks& lighting = GetForwardLightingHooks();
     PassApplyContext& passContext = scratch.passContext;
     BatchRenderer batch(queue, loop.dynamicBatching, 0, false);
     std::vector<uint8_t> blocks;
@@ -209,21 +208,7 @@ void RenderGBufferChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void*
         const int subShader = DeferredSubShaderOf(o);
         if (material == nullptr || parsed == nullptr || subShader < 0 || static_cast<size_t>(subShader) >= parsed->subShaders.size())
             continue;
-        // The object's ambient light: the same spherical harmonics its
-        // forward base pass would take.
-        float sh[7][4] = {};
-        int32_t probeMode = 0;
-        if (lighting.computeBlock != nullptr && lighting.blockSH != nullptr)
-        {
-            blocks.clear();
-            ForwardBlockRequest request;
-            request.nodeIndex = o.nodeIndex;
-            request.hasAddPass = false;
-            const int32_t offset = lighting.computeBlock(blocks, *loop.context, request);
-            if (offset >= 0)
-                probeMode = lighting.blockSH(blocks.data() + offset, sh);
-        }
-        const bool lightmapped = node.lightmapIndex < 0xFFFE && node.staticBatchSubMeshCount == 0;
+        const DeferredObjectAmbient ambient = ComputeDeferredObjectAmbient(*loop.context, o.nodeIndex, blocks);
         const uint32_t reference =
             DeferredGBufferStencilRef(node.lightmapIndex, ProbeUsageOf(node), loop.layers.bits[node.layer & 31], static_cast<uint32_t>(globalBits));
         const ParsedSubShader& sub = *parsed->subShaders[static_cast<size_t>(subShader)];
@@ -241,23 +226,10 @@ void RenderGBufferChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void*
                 passContext.keywords.Enable(k.lodFade);
             else
                 passContext.keywords.Disable(k.lodFade);
-            if (probeMode != 0)
-                passContext.keywords.Enable(k.lightProbeSH);
-            else
-                passContext.keywords.Disable(k.lightProbeSH);
-            const float identity[4] = {1, 1, 0, 0};
-            if (slots.lightmapST >= 0)
-                batch.WriteBuiltinVector(slots.lightmapST, lightmapped ? node.lightmapST : identity, kBatchBreakLightmap);
-            if (slots.dynamicLightmapST >= 0)
-                batch.WriteBuiltinVector(slots.dynamicLightmapST, lightmapped ? node.lightmapSTDynamic : identity, kBatchBreakLightmap);
-            for (int s = 0; s < 7; ++s)
-                if (slots.sh[s] >= 0)
-                    batch.WriteBuiltinVector(slots.sh[s], sh[s], kBatchBreakSH);
             const float wtp[4] = {0, 0, 0, (node.transformType & 4) != 0 ? -1.0f : 1.0f};
             if (slots.worldTransformParams >= 0)
                 batch.WriteBuiltinVector(slots.worldTransformParams, wtp, kBatchBreakNegativeScale);
-            if (lighting.setupObjectLightmaps != nullptr)
-                lighting.setupObjectLightmaps(*device, node, passContext.keywords);
+            WriteDeferredObjectAmbient(*device, batch, node, ambient, passContext.keywords);
             if (batch.SetupPass(passContext, *material, o.shader, subShader, *pass, static_cast<int>(p), node.batchFlags, false, false, nullptr) < 0)
                 continue;
             device->SetStencilState(scratch.stencil, static_cast<int>(reference));
@@ -650,6 +622,44 @@ const DeferredObjectSlots& GetDeferredObjectSlots()
 {
     static const DeferredObjectSlots s;
     return s;
+}
+
+DeferredObjectAmbient ComputeDeferredObjectAmbient(const RenderLoopContext& context, uint32_t nodeIndex, std::vector<uint8_t>& blocks)
+{
+    DeferredObjectAmbient ambient;
+    const ForwardLightingHooks& lighting = GetForwardLightingHooks();
+    if (lighting.computeBlock == nullptr || lighting.blockSH == nullptr)
+        return ambient;
+    blocks.clear();
+    ForwardBlockRequest request;
+    request.nodeIndex = nodeIndex;
+    request.hasAddPass = false;
+    const int32_t offset = lighting.computeBlock(blocks, context, request);
+    if (offset >= 0)
+        ambient.probeMode = lighting.blockSH(blocks.data() + offset, ambient.sh);
+    return ambient;
+}
+
+void WriteDeferredObjectAmbient(GfxDevice& device, BatchRenderer& batch, const RenderNode& node, const DeferredObjectAmbient& ambient,
+                                ShaderKeywordSet& keywords)
+{
+    const DeferredKeywords& k = Keywords();
+    const DeferredObjectSlots& slots = GetDeferredObjectSlots();
+    if (ambient.probeMode != 0)
+        keywords.Enable(k.lightProbeSH);
+    else
+        keywords.Disable(k.lightProbeSH);
+    const bool lightmapped = node.lightmapIndex < 0xFFFE && node.staticBatchSubMeshCount == 0;
+    const float identity[4] = {1, 1, 0, 0};
+    if (slots.lightmapST >= 0)
+        batch.WriteBuiltinVector(slots.lightmapST, lightmapped ? node.lightmapST : identity, kBatchBreakLightmap);
+    if (slots.dynamicLightmapST >= 0)
+        batch.WriteBuiltinVector(slots.dynamicLightmapST, lightmapped ? node.lightmapSTDynamic : identity, kBatchBreakLightmap);
+    for (int s = 0; s < 7; ++s)
+        if (slots.sh[s] >= 0)
+            batch.WriteBuiltinVector(slots.sh[s], ambient.sh[s], kBatchBreakSH);
+    if (GetForwardLightingHooks().setupObjectLightmaps != nullptr)
+        GetForwardLightingHooks().setupObjectLightmaps(device, node, keywords);
 }
 
 Material* DeferredBuiltinMaterial(int setting, int32_t& cachedID)

@@ -13,8 +13,11 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+class BatchRenderer;
 class Camera;
 class GfxDevice;
+class ShaderKeywordSet;
+struct RenderNode;
 class Material;
 struct CullResults;
 struct VisibleLight;
@@ -119,6 +122,18 @@ struct DeferredObjectSlots
     DeferredObjectSlots();
 };
 const DeferredObjectSlots& GetDeferredObjectSlots();
+// An object's ambient light: the spherical harmonics its forward base pass
+// would take, and their probe mode.
+struct DeferredObjectAmbient
+{
+    float sh[7][4] = {};
+    int32_t probeMode = 0;
+};
+DeferredObjectAmbient ComputeDeferredObjectAmbient(const RenderLoopContext& context, uint32_t nodeIndex, std::vector<uint8_t>& blocks);
+// Writes it for the object's pass with its lightmap transforms (identity
+// without a lightmap) and lightmap textures.
+void WriteDeferredObjectAmbient(GfxDevice& device, BatchRenderer& batch, const RenderNode& node, const DeferredObjectAmbient& ambient,
+                                ShaderKeywordSet& keywords);
 
 // The material of the graphics settings' built-in shader of that kind,
 // made once and cached by instance ID; null when the setting is off or its

@@ -48,7 +48,6 @@ struct LegacyKeywords
     ShaderKeyword lodFade = CreateShaderKeyword("LOD_FADE_CROSSFADE");
     ShaderKeyword instancing = CreateShaderKeyword("INSTANCING_ON");
     ShaderKeyword procedural = CreateShaderKeyword("PROCEDURAL_INSTANCING_ON");
-    ShaderKeyword lightProbeSH = CreateShaderKeyword("LIGHTPROBE_SH");
 };
 
 // One of the two object passes: the base pass writes normals with the
@@ -67,7 +66,6 @@ void DrawLegacyObjects(GfxDevice& device, const RenderLoopContext& context, cons
     static const LegacyKeywords k;
     const DeferredObjectSlots& slots = GetDeferredObjectSlots();
     const RenderNodeQueue& queue = *context.nodes;
-    const ForwardLightingHooks& lighting = GetForwardLightingHooks();
     const ShaderTagID tag = PassTypeTagIDs[what.lightMode];
     const bool finalPass = what.lightMode == kPrePassFinalMode;
     const int globalBits = device.GetGlobalStencilBits();
@@ -88,24 +86,11 @@ void DrawLegacyObjects(GfxDevice& device, const RenderLoopContext& context, cons
             continue;
         if (std::find(material->disabledPasses.begin(), material->disabledPasses.end(), tag) != material->disabledPasses.end())
             continue;
-        // The final pass's ambient: the spherical harmonics the object's
-        // forward base pass would take.
-        float sh[7][4] = {};
-        int32_t probeMode = 0;
-        if (finalPass && lighting.computeBlock != nullptr && lighting.blockSH != nullptr)
-        {
-            blocks.clear();
-            ForwardBlockRequest request;
-            request.nodeIndex = o.nodeIndex;
-            request.hasAddPass = false;
-            const int32_t offset = lighting.computeBlock(blocks, context, request);
-            if (offset >= 0)
-                probeMode = lighting.blockSH(blocks.data() + offset, sh);
-        }
+        // The final pass's ambient, as the forward base pass takes it.
+        const DeferredObjectAmbient ambient = finalPass ? ComputeDeferredObjectAmbient(context, o.nodeIndex, blocks) : DeferredObjectAmbient();
         const int layerBit = what.layers != nullptr ? what.layers->bits[node.layer & 31] : -1;
         const uint32_t reference = DeferredGBufferStencilRef(node.lightmapIndex, static_cast<int>((node.flags >> 15) & 7u), layerBit,
                                                              static_cast<uint32_t>(globalBits));
-        const bool lightmapped = node.lightmapIndex < 0xFFFE && node.staticBatchSubMeshCount == 0;
         const ParsedSubShader& sub = *parsed->subShaders[static_cast<size_t>(subShader)];
         for (size_t p = 0; p < sub.passes.size(); ++p)
         {
@@ -123,22 +108,7 @@ void DrawLegacyObjects(GfxDevice& device, const RenderLoopContext& context, cons
             if (slots.worldTransformParams >= 0)
                 batch.WriteBuiltinVector(slots.worldTransformParams, wtp, kBatchBreakNegativeScale);
             if (finalPass)
-            {
-                if (probeMode != 0)
-                    passContext.keywords.Enable(k.lightProbeSH);
-                else
-                    passContext.keywords.Disable(k.lightProbeSH);
-                const float identity[4] = {1, 1, 0, 0};
-                if (slots.lightmapST >= 0)
-                    batch.WriteBuiltinVector(slots.lightmapST, lightmapped ? node.lightmapST : identity, kBatchBreakLightmap);
-                if (slots.dynamicLightmapST >= 0)
-                    batch.WriteBuiltinVector(slots.dynamicLightmapST, lightmapped ? node.lightmapSTDynamic : identity, kBatchBreakLightmap);
-                for (int s = 0; s < 7; ++s)
-                    if (slots.sh[s] >= 0)
-                        batch.WriteBuiltinVector(slots.sh[s], sh[s], kBatchBreakSH);
-                if (lighting.setupObjectLightmaps != nullptr)
-                    lighting.setupObjectLightmaps(device, node, passContext.keywords);
-            }
+                WriteDeferredObjectAmbient(device, batch, node, ambient, passContext.keywords);
             if (batch.SetupPass(passContext, *material, o.shader, subShader, *pass, static_cast<int>(p), node.batchFlags, false, false, nullptr) < 0)
                 continue;
             if (what.stencil != nullptr)
