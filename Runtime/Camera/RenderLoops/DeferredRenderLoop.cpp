@@ -45,6 +45,8 @@ constexpr MemLabelId kDeferredLoopLabel{2};
 constexpr int kDeferredShadingSetting = 0;
 constexpr int kDeferredLightMode = 10;
 constexpr int kDeferredPathSubShader = 4;
+constexpr int kDeferredAsyncJobs = 1;
+constexpr int kDeferredMinAsyncItems = 128;
 
 int32_t s_DeferredMaterialID = 0;
 void ForgetDeferredMaterial(void*)
@@ -283,6 +285,20 @@ uint32_t CombinedLightLayerMask(const VisibleLight* lights, size_t count)
             any = true;
         }
     return any ? ~m : 0u;
+}
+
+std::vector<DeferredChunk> DeferredGBufferChunks(uint32_t count, int jobs, int minItems)
+{
+    const uint32_t perChunk = std::max<uint32_t>(static_cast<uint32_t>(std::max(minItems, 1)), count / static_cast<uint32_t>(std::max(jobs, 1)) + 1);
+    std::vector<DeferredChunk> chunks;
+    uint32_t first = 0;
+    do
+    {
+        const uint32_t end = std::min(count, first + perChunk);
+        chunks.push_back(DeferredChunk{first, end});
+        first = end;
+    } while (first < count);
+    return chunks;
 }
 
 int DeferredShadowMaskMode(bool shadowMaskLights, int maxRenderTargets)
@@ -744,16 +760,28 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
     gbufferStencil.writeMask = 0xCF;
     gbufferStencil.frontCompare = gbufferStencil.backCompare = 8;
     gbufferStencil.frontPass = gbufferStencil.backPass = 2;
-    DeferredGBufferScratch* scratch = ZERUZ_NEW(DeferredGBufferScratch, kDeferredLoopLabel);
-    scratch->passContext = GetDefaultPassContext();
-    context.AddRef();
-    scratch->context = &context;
-    scratch->stencil = device.CreateStencilState(gbufferStencil);
-    scratch->first = 0;
-    scratch->end = static_cast<uint32_t>(loop.objects.size());
-    GfxDeviceAsyncCommand* command = scratch;
-    device.ExecuteAsync(MakeGfxJobFence(JobWaitHandle()), 1, &command, &RenderGBufferChunk, &loop);
-    ZERUZ_DELETE(scratch, kDeferredLoopLabel);
+    // The GLES and Metal devices record asynchronous commands on one thread.
+    const std::vector<DeferredChunk> chunks =
+        DeferredGBufferChunks(static_cast<uint32_t>(loop.objects.size()), kDeferredAsyncJobs, kDeferredMinAsyncItems);
+    const DeviceStencilState* stencil = device.CreateStencilState(gbufferStencil);
+    std::vector<GfxDeviceAsyncCommand*> commands;
+    for (const DeferredChunk& chunk : chunks)
+    {
+        DeferredGBufferScratch* scratch = ZERUZ_NEW(DeferredGBufferScratch, kDeferredLoopLabel);
+        scratch->passContext = GetDefaultPassContext();
+        context.AddRef();
+        scratch->context = &context;
+        scratch->stencil = stencil;
+        scratch->first = chunk.first;
+        scratch->end = chunk.end;
+        commands.push_back(scratch);
+    }
+    device.ExecuteAsync(MakeGfxJobFence(JobWaitHandle()), static_cast<int>(commands.size()), commands.data(), &RenderGBufferChunk, &loop);
+    for (GfxDeviceAsyncCommand* command : commands)
+    {
+        DeferredGBufferScratch* scratch = static_cast<DeferredGBufferScratch*>(command);
+        ZERUZ_DELETE(scratch, kDeferredLoopLabel);
+    }
 
     PublishDeferredTargets(targets);
     const DeferredLightMapping mapping = SetupDeferredLightMapping(device, *material, *camera, context);

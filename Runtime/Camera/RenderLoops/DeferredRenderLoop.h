@@ -58,6 +58,15 @@ enum DeferredSplit : int
 // shadowMaskMode 2: a shadow mask is needed without a fifth target.
 DeferredSplit ClassifyDeferredObject(int subShader, uint16_t lightmapIndex, int probeUsage, bool mainLightMixed, int shadowMaskMode);
 
+// The G-buffer pass's chunks: consecutive ranges of max(minItems,
+// count / jobs + 1) objects covering the list, at least one even when it is
+// empty.
+struct DeferredChunk
+{
+    uint32_t first = 0, end = 0;
+};
+std::vector<DeferredChunk> DeferredGBufferChunks(uint32_t count, int jobs, int minItems);
+
 // 0 without shadow-mask lights; else 1 (a fifth G-buffer target holds the
 // shadow mask) or 2 on a device that cannot draw into five targets at once.
 int DeferredShadowMaskMode(bool shadowMaskLights, int maxRenderTargets);

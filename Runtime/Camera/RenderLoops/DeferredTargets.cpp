@@ -28,7 +28,7 @@ void BindGlobal(const char* name, RenderTexture* texture)
 
 } // namespace
 
-int DeferredGBufferBindSteps(bool keepTarget, bool hdr, bool shadowMask, DeferredBindStep out[4])
+int DeferredGBufferBindSteps(bool keepTarget, bool hdr, bool shadowMask, bool oneAtATime, DeferredBindStep out[kDeferredMaxBindSteps])
 {
     const uint32_t flags = keepTarget ? kBindKeptDepth : kBindCleared;
     int n = 0;
@@ -36,7 +36,17 @@ int DeferredGBufferBindSteps(bool keepTarget, bool hdr, bool shadowMask, Deferre
         out[n++] = DeferredBindStep{1u << 3, flags, kDeferredClearCamera};
     if (shadowMask)
         out[n++] = DeferredBindStep{1u << 4, flags, kDeferredClearWhite};
-    out[n++] = DeferredBindStep{hdr ? 7u : 15u, flags, kDeferredClearZero};
+    const uint32_t zeroed = hdr ? 7u : 15u;
+    if (oneAtATime)
+    {
+        // Each target cleared alone, then the set bound together.
+        for (uint32_t i = 0; i < 4; ++i)
+            if ((zeroed & (1u << i)) != 0)
+                out[n++] = DeferredBindStep{1u << i, flags, kDeferredClearZero};
+        out[n++] = DeferredBindStep{zeroed, flags, kDeferredClearNone};
+    }
+    else
+        out[n++] = DeferredBindStep{zeroed, flags, kDeferredClearZero};
     if (hdr || shadowMask)
         out[n++] = DeferredBindStep{shadowMask ? 31u : 15u, kBindAll, kDeferredClearNone};
     return n;
@@ -79,8 +89,10 @@ void BindDeferredGBuffer(Camera& camera, const DeferredTargets& t)
     GfxDevice& device = GetGfxDevice();
     const bool keep = camera.GetClearFlags() == Camera::kDontClear;
     RenderSurfaceBase* depth = t.target->GetDepthSurface();
-    DeferredBindStep steps[4];
-    const int count = DeferredGBufferBindSteps(keep, t.hdr, t.count == 5, steps);
+    DeferredBindStep steps[kDeferredMaxBindSteps];
+    // A device drawing both eyes in turn (stereo mode 1) clears its targets
+    // one by one.
+    const int count = DeferredGBufferBindSteps(keep, t.hdr, t.count == 5, device.GetSinglePassStereo() == 1, steps);
     for (int s = 0; s < count; ++s)
     {
         const DeferredBindStep& step = steps[s];

@@ -34,9 +34,11 @@ struct DeferredBindStep
     DeferredBindClear clear = kDeferredClearNone;
 };
 // The bindings that clear the G-buffer, in order: the HDR camera target the
-// camera's way, the shadow mask to white, the rest to zero, then all of
-// them together when some were left out.  Answers the step count (at most 4).
-int DeferredGBufferBindSteps(bool keepTarget, bool hdr, bool shadowMask, DeferredBindStep out[4]);
+// camera's way, the shadow mask to white, the rest to zero (one at a time,
+// then bound together, when asked), then all of them together when some
+// were left out.  Answers the step count.
+constexpr int kDeferredMaxBindSteps = 8;
+int DeferredGBufferBindSteps(bool keepTarget, bool hdr, bool shadowMask, bool oneAtATime, DeferredBindStep out[kDeferredMaxBindSteps]);
 
 // Makes the G-buffer for the camera's current target (with the fifth,
 // shadow-mask target when asked); false (nothing held) when there is no

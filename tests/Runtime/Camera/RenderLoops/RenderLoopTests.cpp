@@ -1454,6 +1454,39 @@ TEST(DeferredRenderLoopRules, LayerStencilMapsReferencesSplitsAndLightDraws)
 // target bound together keeping the viewport (flags 1); a camera keeping its
 // target binds with flags 5 rather than 13.  Shadow-mask lights ask for the
 // fifth target only where five can be drawn at once.
+// The G-buffer pass's chunks: ranges of max(minimum, objects / jobs + 1)
+// in order, covering the list; an empty list still makes one (empty) chunk.
+TEST(DeferredRenderLoopRules, GBufferChunksCoverTheListInRangesOfAtLeastTheMinimum)
+{
+    struct Case
+    {
+        uint32_t count;
+        int jobs, minItems;
+        std::vector<uint32_t> ends;
+    };
+    const Case cases[] = {
+        {0, 1, 128, {0}},
+        {1, 1, 128, {1}},
+        {300, 1, 128, {300}},          // one job: one chunk of all
+        {300, 4, 128, {128, 256, 300}},  // 300 / 4 + 1 = 76, below the minimum
+        {1000, 4, 128, {251, 502, 753, 1000}},
+        {128, 2, 128, {128}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<DeferredChunk> chunks = DeferredGBufferChunks(c.count, c.jobs, c.minItems);
+        std::vector<uint32_t> ends;
+        uint32_t expectedFirst = 0;
+        for (const DeferredChunk& chunk : chunks)
+        {
+            EXPECT_EQ(chunk.first, expectedFirst) << c.count << " objects, " << c.jobs << " jobs";
+            expectedFirst = chunk.end;
+            ends.push_back(chunk.end);
+        }
+        EXPECT_EQ(ends, c.ends) << c.count << " objects, " << c.jobs << " jobs";
+    }
+}
+
 TEST(DeferredRenderLoopRules, GBufferBindingsAndShadowMaskModes)
 {
     struct Step
@@ -1463,27 +1496,34 @@ TEST(DeferredRenderLoopRules, GBufferBindingsAndShadowMaskModes)
     };
     struct Case
     {
-        bool keep, hdr, shadowMask;
+        bool keep, hdr, shadowMask, oneAtATime;
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {false, false, false, {{15, 13, kDeferredClearZero}}},
-        {true, false, false, {{15, 5, kDeferredClearZero}}},
-        {false, true, false, {{8, 13, kDeferredClearCamera}, {7, 13, kDeferredClearZero}, {15, 1, kDeferredClearNone}}},
-        {false, false, true, {{16, 13, kDeferredClearWhite}, {15, 13, kDeferredClearZero}, {31, 1, kDeferredClearNone}}},
-        {true, true, true,
+        {false, false, false, false, {{15, 13, kDeferredClearZero}}},
+        {true, false, false, false, {{15, 5, kDeferredClearZero}}},
+        {false, true, false, false, {{8, 13, kDeferredClearCamera}, {7, 13, kDeferredClearZero}, {15, 1, kDeferredClearNone}}},
+        {false, false, true, false, {{16, 13, kDeferredClearWhite}, {15, 13, kDeferredClearZero}, {31, 1, kDeferredClearNone}}},
+        {true, true, true, false,
          {{8, 5, kDeferredClearCamera}, {16, 5, kDeferredClearWhite}, {7, 5, kDeferredClearZero}, {31, 1, kDeferredClearNone}}},
+        // Stereo mode 1: each target cleared alone, then the set bound.
+        {false, false, false, true,
+         {{1, 13, kDeferredClearZero}, {2, 13, kDeferredClearZero}, {4, 13, kDeferredClearZero}, {8, 13, kDeferredClearZero},
+          {15, 13, kDeferredClearNone}}},
+        {false, true, true, true,
+         {{8, 13, kDeferredClearCamera}, {16, 13, kDeferredClearWhite}, {1, 13, kDeferredClearZero}, {2, 13, kDeferredClearZero},
+          {4, 13, kDeferredClearZero}, {7, 13, kDeferredClearNone}, {31, 1, kDeferredClearNone}}},
     };
     for (const Case& c : cases)
     {
-        DeferredBindStep steps[4];
-        const int count = DeferredGBufferBindSteps(c.keep, c.hdr, c.shadowMask, steps);
+        DeferredBindStep steps[kDeferredMaxBindSteps];
+        const int count = DeferredGBufferBindSteps(c.keep, c.hdr, c.shadowMask, c.oneAtATime, steps);
         std::vector<uint32_t> got, want;
         for (int i = 0; i < count; ++i)
             got.insert(got.end(), {steps[i].targets, steps[i].flags, static_cast<uint32_t>(steps[i].clear)});
         for (const Step& s : c.steps)
             want.insert(want.end(), {s.targets, s.flags, static_cast<uint32_t>(s.clear)});
-        EXPECT_EQ(got, want) << "keep " << c.keep << " hdr " << c.hdr << " shadow mask " << c.shadowMask;
+        EXPECT_EQ(got, want) << "keep " << c.keep << " hdr " << c.hdr << " shadow mask " << c.shadowMask << " one at a time " << c.oneAtATime;
     }
     EXPECT_EQ((std::vector<int>{DeferredShadowMaskMode(false, 8), DeferredShadowMaskMode(true, 8), DeferredShadowMaskMode(true, 5),
                                 DeferredShadowMaskMode(true, 4)}),
