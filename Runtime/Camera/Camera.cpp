@@ -1467,11 +1467,11 @@ int GetCameraTierRenderingPath()
 int Camera::CalculateRenderingPath() const
 {
     int path = m_RenderingPath < 0 ? GetCameraTierRenderingPath() : m_RenderingPath;
-    // Deferred shading where the device can hold its G-buffer; the light
-    // pre-pass path is not drawn here, and both fall back to forward.
+    // Deferred shading where the device can hold its G-buffer, the light
+    // pre-pass where it has the memory; else both fall back to forward.
     if (path == 3 && !GetGraphicsCaps().supportsDeferred)
         path = 1;
-    if (path == 2)
+    if (path == 2 && !GetGraphicsCaps().supportsLegacyDeferred)
         path = 1;
     return path;
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/LightCullingStage.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredTargets.h"
+#include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
 
 #include <vector>
 
@@ -116,5 +117,5 @@ void InstallLightCullingStage()
     SetMainDirectionalLightFinder(&LightStageFindSun);
     InstallForwardLoopLights();
     InstallCameraDepthTextures();
-    SetRenderLoopDeferredPath(&DeferredShadingRenderLoop, &ReleaseDeferredTargets);
+    SetRenderLoopDeferredPath(&RenderDeferredPathLoop, &ReleaseDeferredPathTargets);
 }

@@ -3,7 +3,9 @@ layout(location = 0) in vec4 vs_CLIP;
 layout(location = 0) out vec4 SV_Target0;
 layout(binding = 0) uniform sampler2D _CameraDepthTexture;
 layout(binding = 1) uniform sampler2D _CameraGBufferTexture0;
-layout(binding = 2) uniform sampler2D _CameraGBufferTexture2;
+// The surface normals: the G-buffer's third target, or the light pre-pass's
+// normals target.
+layout(binding = 2) uniform sampler2D _CameraNormalsTexture;
 #ifdef SPOT
 layout(binding = 3) uniform sampler2D _LightTexture0;
 #endif
@@ -24,6 +26,9 @@ layout(std140, binding = 4) uniform ZeruzPerMaterial
     vec4 _LightRayU;
     vec4 _LightRayV;
     float _LightBufferHDR;
+    // 1 for the light pre-pass: the buffer holds the light alone, the
+    // objects' final pass multiplies their own colour in.
+    float _LightPrePass;
 };
 #ifdef SHADOWS_SCREEN
 // The directional light's cascades collected on the screen, as the target.
@@ -83,8 +88,8 @@ void main()
     else
         view = ray * (_LightDepthParams.y / (ndc + _LightDepthParams.x) / _LightDepthParams.z);
     vec3 world = (zeruz_CameraToWorld * vec4(view, 1.0)).xyz;
-    vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
-    vec3 n = normalize(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
+    vec3 albedo = _LightPrePass > 0.5 ? vec3(1.0) : texture(_CameraGBufferTexture0, uv).rgb;
+    vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
 #ifdef DIRECTIONAL
     vec3 l = _WorldSpaceLightPos0.xyz;
     float atten = 1.0;

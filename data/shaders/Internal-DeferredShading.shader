@@ -19,6 +19,7 @@ Property _LightRayU "Ray across" Vector 0 0 0 0
 Property _LightRayV "Ray up" Vector 0 0 0 0
 Property _SrcBlend "Source blend" Float 1
 Property _DstBlend "Destination blend" Float 1
+Property _LightPrePass "Light alone" Float 0
 SubShader
   Pass
     Tag LIGHTMODE ALWAYS

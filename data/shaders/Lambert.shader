@@ -7,7 +7,9 @@
 # takes its indirect light from its lightmap instead of the ambient; a
 # probe-lit one reads the probes' blend through the same SH values.  The
 # shadow caster pass writes the depth shadow maps are drawn with; the
-# deferred pass writes the surface into the G-buffer.  The main
+# deferred pass writes the surface into the G-buffer; the light pre-pass's
+# base pass writes its normal and its final pass takes the light buffer's
+# light in place of the main light's.  The main
 # light's shadows come from its map, or from the screen-space mask its
 # cascades were collected into; probe-lit objects keep their hard shadows
 # through the variants that name both.
@@ -111,6 +113,33 @@ SubShader
     Keywords LIGHTPROBE_SH
     Vertex Lambert.vert
     Fragment Lambert-Deferred.frag
+  Pass
+    Tag LIGHTMODE PREPASSBASE
+    State zTest 4
+    State zWrite 1
+    State culling 2
+    Keywords
+    Vertex Lambert.vert
+    Fragment Lambert-PrePassBase.frag
+  Pass
+    Tag LIGHTMODE PREPASSFINAL
+    State zTest 4
+    State zWrite 0
+    State culling 2
+    Keywords
+    Keywords FOG_LINEAR
+    Keywords FOG_EXP
+    Keywords FOG_EXP2
+    Keywords LIGHTMAP_ON
+    Keywords LIGHTMAP_ON FOG_LINEAR
+    Keywords LIGHTMAP_ON FOG_EXP
+    Keywords LIGHTMAP_ON FOG_EXP2
+    Keywords LIGHTPROBE_SH
+    Keywords LIGHTPROBE_SH FOG_LINEAR
+    Keywords LIGHTPROBE_SH FOG_EXP
+    Keywords LIGHTPROBE_SH FOG_EXP2
+    Vertex Lambert.vert
+    Fragment Lambert-PrePassFinal.frag
   Pass
     Tag LIGHTMODE SHADOWCASTER
     State zTest 4

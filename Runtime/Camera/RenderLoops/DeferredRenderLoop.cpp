@@ -45,6 +45,8 @@ constexpr MemLabelId kDeferredLoopLabel{2};
 constexpr int kDeferredShadingSetting = 0;
 constexpr int kDeferredLightMode = 10;
 constexpr int kDeferredPathSubShader = 4;
+constexpr int kDeferredAsyncJobs = 1;
+constexpr int kDeferredMinAsyncItems = 128;
 
 int32_t s_DeferredMaterialID = 0;
 void ForgetDeferredMaterial(void*)
@@ -54,16 +56,7 @@ void ForgetDeferredMaterial(void*)
 
 Material* DeferredShadingMaterial()
 {
-    GraphicsSettings* settings = GetGraphicsSettings();
-    if (settings == nullptr)
-        return nullptr;
-    const BuiltinShaderSettings& setting = settings->GetBuiltinShaderSettings(kDeferredShadingSetting);
-    if (setting.m_Mode == 0)
-        return nullptr;
-    Material* material = s_DeferredMaterialID != 0 ? dynamic_cast<Material*>(Object::IDToPointer(s_DeferredMaterialID)) : nullptr;
-    SetupBuiltinShaderMaterial(setting, material, 2);
-    s_DeferredMaterialID = material != nullptr ? material->GetInstanceID() : 0;
-    return material;
+    return DeferredBuiltinMaterial(kDeferredShadingSetting, s_DeferredMaterialID);
 }
 
 GfxStencilState StencilEqual(uint32_t readMask, uint32_t writeMask, uint8_t op)
@@ -167,25 +160,6 @@ const DeferredKeywords& Keywords()
     return k;
 }
 
-struct DeferredSlots
-{
-    int worldTransformParams = -1, lightmapST = -1, dynamicLightmapST = -1;
-    int sh[7] = {-1, -1, -1, -1, -1, -1, -1};
-    DeferredSlots()
-    {
-        FindBuiltinVector("zeruz_WorldTransformParams", &worldTransformParams);
-        FindBuiltinVector("zeruz_LightmapST", &lightmapST);
-        FindBuiltinVector("zeruz_DynamicLightmapST", &dynamicLightmapST);
-        const char* names[7] = {"zeruz_SHAr", "zeruz_SHAg", "zeruz_SHAb", "zeruz_SHBr", "zeruz_SHBg", "zeruz_SHBb", "zeruz_SHC"};
-        for (int i = 0; i < 7; ++i)
-            FindBuiltinVector(names[i], &sh[i]);
-    }
-};
-const DeferredSlots& Slots()
-{
-    static const DeferredSlots s;
-    return s;
-}
 
 // The G-buffer pass over the objects the split left in it, as the
 // device's asynchronous command.
@@ -219,8 +193,7 @@ void RenderGBufferChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void*
     DeferredGBufferScratch& scratch = *static_cast<DeferredGBufferScratch*>(command);
     const RenderNodeQueue& queue = *loop.context->nodes;
     const DeferredKeywords& k = Keywords();
-    const DeferredSlots& slots = Slots();
-    const ForwardLightingHooks& lighting = GetForwardLightingHooks();
+    const DeferredObjectSlots& slots = GetDeferredObjectSlots();
     PassApplyContext& passContext = scratch.passContext;
     BatchRenderer batch(queue, loop.dynamicBatching, 0, false);
     std::vector<uint8_t> blocks;
@@ -237,21 +210,7 @@ void RenderGBufferChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void*
         const int subShader = DeferredSubShaderOf(o);
         if (material == nullptr || parsed == nullptr || subShader < 0 || static_cast<size_t>(subShader) >= parsed->subShaders.size())
             continue;
-        // The object's ambient light: the same spherical harmonics its
-        // forward base pass would take.
-        float sh[7][4] = {};
-        int32_t probeMode = 0;
-        if (lighting.computeBlock != nullptr && lighting.blockSH != nullptr)
-        {
-            blocks.clear();
-            ForwardBlockRequest request;
-            request.nodeIndex = o.nodeIndex;
-            request.hasAddPass = false;
-            const int32_t offset = lighting.computeBlock(blocks, *loop.context, request);
-            if (offset >= 0)
-                probeMode = lighting.blockSH(blocks.data() + offset, sh);
-        }
-        const bool lightmapped = node.lightmapIndex < 0xFFFE && node.staticBatchSubMeshCount == 0;
+        const DeferredObjectAmbient ambient = ComputeDeferredObjectAmbient(*loop.context, o.nodeIndex, blocks);
         const uint32_t reference =
             DeferredGBufferStencilRef(node.lightmapIndex, ProbeUsageOf(node), loop.layers.bits[node.layer & 31], static_cast<uint32_t>(globalBits));
         const ParsedSubShader& sub = *parsed->subShaders[static_cast<size_t>(subShader)];
@@ -269,23 +228,10 @@ void RenderGBufferChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void*
                 passContext.keywords.Enable(k.lodFade);
             else
                 passContext.keywords.Disable(k.lodFade);
-            if (probeMode != 0)
-                passContext.keywords.Enable(k.lightProbeSH);
-            else
-                passContext.keywords.Disable(k.lightProbeSH);
-            const float identity[4] = {1, 1, 0, 0};
-            if (slots.lightmapST >= 0)
-                batch.WriteBuiltinVector(slots.lightmapST, lightmapped ? node.lightmapST : identity, kBatchBreakLightmap);
-            if (slots.dynamicLightmapST >= 0)
-                batch.WriteBuiltinVector(slots.dynamicLightmapST, lightmapped ? node.lightmapSTDynamic : identity, kBatchBreakLightmap);
-            for (int s = 0; s < 7; ++s)
-                if (slots.sh[s] >= 0)
-                    batch.WriteBuiltinVector(slots.sh[s], sh[s], kBatchBreakSH);
             const float wtp[4] = {0, 0, 0, (node.transformType & 4) != 0 ? -1.0f : 1.0f};
             if (slots.worldTransformParams >= 0)
                 batch.WriteBuiltinVector(slots.worldTransformParams, wtp, kBatchBreakNegativeScale);
-            if (lighting.setupObjectLightmaps != nullptr)
-                lighting.setupObjectLightmaps(*device, node, passContext.keywords);
+            WriteDeferredObjectAmbient(*device, batch, node, ambient, passContext.keywords);
             if (batch.SetupPass(passContext, *material, o.shader, subShader, *pass, static_cast<int>(p), node.batchFlags, false, false, nullptr) < 0)
                 continue;
             device->SetStencilState(scratch.stencil, static_cast<int>(reference));
@@ -339,6 +285,20 @@ uint32_t CombinedLightLayerMask(const VisibleLight* lights, size_t count)
             any = true;
         }
     return any ? ~m : 0u;
+}
+
+std::vector<DeferredChunk> DeferredGBufferChunks(uint32_t count, int jobs, int minItems)
+{
+    const uint32_t perChunk = std::max<uint32_t>(static_cast<uint32_t>(std::max(minItems, 1)), count / static_cast<uint32_t>(std::max(jobs, 1)) + 1);
+    std::vector<DeferredChunk> chunks;
+    uint32_t first = 0;
+    do
+    {
+        const uint32_t end = std::min(count, first + perChunk);
+        chunks.push_back(DeferredChunk{first, end});
+        first = end;
+    } while (first < count);
+    return chunks;
 }
 
 int DeferredShadowMaskMode(bool shadowMaskLights, int maxRenderTargets)
@@ -527,16 +487,24 @@ Matrix4x4f LightVolumeMatrix(const SharedLightData& light)
     return m;
 }
 
+} // namespace
+
 void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoopContext& context, const DeferredLayerStencilMap& layers,
-                          bool hdr, const float rays[4][3], const Matrix4x4f& cameraProjection)
+                          bool hdr, const DeferredLightMapping& mapping, const DeferredLightPassOptions& options)
 {
     const SharedRenderSceneData* data = context.sharedData;
     if (data == nullptr || data->visibleLights == nullptr)
         return;
     LoadLightVolumeMeshes();
     const DeferredKeywords& k = Keywords();
-    material.SetFloat(FastPropertyName("_SrcBlend"), hdr ? 1.0f : 2.0f);
-    material.SetFloat(FastPropertyName("_DstBlend"), hdr ? 1.0f : 0.0f);
+    const int lightPass = options.pass < 0 ? 0 : options.pass;
+    if (options.pass < 0)
+    {
+        material.SetFloat(FastPropertyName("_SrcBlend"), hdr ? 1.0f : 2.0f);
+        material.SetFloat(FastPropertyName("_DstBlend"), hdr ? 1.0f : 0.0f);
+    }
+    const float(&rays)[4][3] = mapping.rays;
+    bool first = true;
     // The camera's pixel rectangle, or the viewport when it has none.
     int viewport[4];
     if (context.pixelRect[2] > 0.0f && context.pixelRect[3] > 0.0f)
@@ -551,6 +519,9 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
     {
         if (light.lightData == nullptr || light.type > kLightPoint)
             continue;
+        if (first && options.beforeFirstLight != nullptr)
+            options.beforeFirstLight(options.userData);
+        first = false;
         PassApplyContext passContext = GetDefaultPassContext();
         for (ShaderKeyword w : k.lightTypes)
             passContext.keywords.Disable(w);
@@ -577,7 +548,7 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
         RenderSettingsWriteGlobalFloat("_LightAsQuad", draw.quad ? 1.0f : 0.0f);
         if (draw.quad)
         {
-            if (material.SetPass(0, passContext, 0) == -1)
+            if (material.SetPass(lightPass, passContext, 0) == -1)
                 continue;
             // The stencil keeps the quad to the lit geometry of the layers
             // the light reaches.
@@ -588,7 +559,7 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
             device.DisableScissor();
             continue;
         }
-        device.SetProjectionMatrix(cameraProjection);
+        device.SetProjectionMatrix(mapping.cameraProjection);
         device.SetViewMatrix(context.worldToCamera);
         const Matrix4x4f matrix = LightVolumeMatrix(*light.lightData);
         if (draw.prepass)
@@ -599,7 +570,7 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
                 DrawMeshWithMatrix(static_cast<uint32_t>(channels), *volume, matrix, -1);
             EndLightStencilPrepass(device);
         }
-        const int channels = material.SetPass(0, passContext, 0);
+        const int channels = material.SetPass(lightPass, passContext, 0);
         if (channels != -1)
         {
             GfxStencilState stencil = StencilEqual(draw.readMask, draw.writeMask, draw.prepass ? 1 : 0);
@@ -616,7 +587,28 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
         LoadFullScreenOrthoMatrices(device);
     }
 }
-} // namespace
+
+DeferredLightMapping SetupDeferredLightMapping(GfxDevice& device, Material& material, const Camera& camera, const RenderLoopContext& context)
+{
+    DeferredLightMapping mapping;
+    // Distance along each pixel's ray from the depth the device stored.
+    const Matrix4x4f& deviceProjection = device.GetDeviceProjectionMatrix();
+    const bool orthographic = deviceProjection.Get(3, 3) == 1.0f && deviceProjection.Get(3, 2) == 0.0f;
+    material.SetVector(FastPropertyName("_LightDepthParams"),
+                       ShaderVector4f{deviceProjection.Get(2, 2), deviceProjection.Get(2, 3), camera.GetFar(), orthographic ? 1.0f : 0.0f});
+    ComputeScreenSpaceShadowRays(camera.GetProjectionMatrix(), camera.GetFar(), mapping.rays);
+    mapping.cameraProjection = camera.GetProjectionMatrix();
+    Matrix4x4f cameraViewProjection = mapping.cameraProjection;
+    cameraViewProjection *= context.worldToCamera;
+    SetDeferredScreenMapping(material, cameraViewProjection, mapping.rays);
+    return mapping;
+}
+
+void SortDeferredObjects(const RenderLoopContext& context, std::vector<RenderObjectData>& objects)
+{
+    DeferredSortContext sort{&context, context.opaqueSortMode != 0 ? context.opaqueSortMode == 1 : !GetForwardLoopSettings().hiddenSurfaceRemoval};
+    RenderLoopSort(objects.data(), objects.size(), RenderLoopContextLess<DeferredSortContext, RenderObjectData, &DeferredObjectLess>{&sort});
+}
 
 void LoadLightVolumeMeshes()
 {
@@ -632,12 +624,85 @@ void LoadLightVolumeMeshes()
     }
 }
 
-void CleanupDeferredShading()
+DeferredObjectSlots::DeferredObjectSlots()
 {
-    Material* material = s_DeferredMaterialID != 0 ? dynamic_cast<Material*>(Object::IDToPointer(s_DeferredMaterialID)) : nullptr;
+    FindBuiltinVector("zeruz_WorldTransformParams", &worldTransformParams);
+    FindBuiltinVector("zeruz_LightmapST", &lightmapST);
+    FindBuiltinVector("zeruz_DynamicLightmapST", &dynamicLightmapST);
+    const char* names[7] = {"zeruz_SHAr", "zeruz_SHAg", "zeruz_SHAb", "zeruz_SHBr", "zeruz_SHBg", "zeruz_SHBb", "zeruz_SHC"};
+    for (int i = 0; i < 7; ++i)
+        FindBuiltinVector(names[i], &sh[i]);
+}
+
+const DeferredObjectSlots& GetDeferredObjectSlots()
+{
+    static const DeferredObjectSlots s;
+    return s;
+}
+
+DeferredObjectAmbient ComputeDeferredObjectAmbient(const RenderLoopContext& context, uint32_t nodeIndex, std::vector<uint8_t>& blocks)
+{
+    DeferredObjectAmbient ambient;
+    const ForwardLightingHooks& lighting = GetForwardLightingHooks();
+    if (lighting.computeBlock == nullptr || lighting.blockSH == nullptr)
+        return ambient;
+    blocks.clear();
+    ForwardBlockRequest request;
+    request.nodeIndex = nodeIndex;
+    request.hasAddPass = false;
+    const int32_t offset = lighting.computeBlock(blocks, context, request);
+    if (offset >= 0)
+        ambient.probeMode = lighting.blockSH(blocks.data() + offset, ambient.sh);
+    return ambient;
+}
+
+void WriteDeferredObjectAmbient(GfxDevice& device, BatchRenderer& batch, const RenderNode& node, const DeferredObjectAmbient& ambient,
+                                ShaderKeywordSet& keywords)
+{
+    const DeferredKeywords& k = Keywords();
+    const DeferredObjectSlots& slots = GetDeferredObjectSlots();
+    if (ambient.probeMode != 0)
+        keywords.Enable(k.lightProbeSH);
+    else
+        keywords.Disable(k.lightProbeSH);
+    const bool lightmapped = node.lightmapIndex < 0xFFFE && node.staticBatchSubMeshCount == 0;
+    const float identity[4] = {1, 1, 0, 0};
+    if (slots.lightmapST >= 0)
+        batch.WriteBuiltinVector(slots.lightmapST, lightmapped ? node.lightmapST : identity, kBatchBreakLightmap);
+    if (slots.dynamicLightmapST >= 0)
+        batch.WriteBuiltinVector(slots.dynamicLightmapST, lightmapped ? node.lightmapSTDynamic : identity, kBatchBreakLightmap);
+    for (int s = 0; s < 7; ++s)
+        if (slots.sh[s] >= 0)
+            batch.WriteBuiltinVector(slots.sh[s], ambient.sh[s], kBatchBreakSH);
+    if (GetForwardLightingHooks().setupObjectLightmaps != nullptr)
+        GetForwardLightingHooks().setupObjectLightmaps(device, node, keywords);
+}
+
+Material* DeferredBuiltinMaterial(int setting, int32_t& cachedID)
+{
+    GraphicsSettings* settings = GetGraphicsSettings();
+    if (settings == nullptr)
+        return nullptr;
+    const BuiltinShaderSettings& shader = settings->GetBuiltinShaderSettings(setting);
+    if (shader.m_Mode == 0)
+        return nullptr;
+    Material* material = cachedID != 0 ? dynamic_cast<Material*>(Object::IDToPointer(cachedID)) : nullptr;
+    SetupBuiltinShaderMaterial(shader, material, 2);
+    cachedID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+void DestroyDeferredBuiltinMaterial(int32_t& cachedID)
+{
+    Material* material = cachedID != 0 ? dynamic_cast<Material*>(Object::IDToPointer(cachedID)) : nullptr;
     if (material != nullptr)
         DestroySingleObject(material);
-    s_DeferredMaterialID = 0;
+    cachedID = 0;
+}
+
+void CleanupDeferredShading()
+{
+    DestroyDeferredBuiltinMaterial(s_DeferredMaterialID);
 }
 
 bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
@@ -661,9 +726,7 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
     DeferredGBufferLoop loop;
     loop.context = &context;
     loop.objects = opaque;
-    DeferredSortContext sort{&context, context.opaqueSortMode != 0 ? context.opaqueSortMode == 1 : !GetForwardLoopSettings().hiddenSurfaceRemoval};
-    RenderLoopSort(loop.objects.data(), loop.objects.size(),
-                   RenderLoopContextLess<DeferredSortContext, RenderObjectData, &DeferredObjectLess>{&sort});
+    SortDeferredObjects(context, loop.objects);
 
     // The split: what the G-buffer cannot hold is drawn forward.
     loop.skip.assign(loop.objects.size(), 0);
@@ -697,36 +760,38 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
     gbufferStencil.writeMask = 0xCF;
     gbufferStencil.frontCompare = gbufferStencil.backCompare = 8;
     gbufferStencil.frontPass = gbufferStencil.backPass = 2;
-    DeferredGBufferScratch* scratch = ZERUZ_NEW(DeferredGBufferScratch, kDeferredLoopLabel);
-    scratch->passContext = GetDefaultPassContext();
-    context.AddRef();
-    scratch->context = &context;
-    scratch->stencil = device.CreateStencilState(gbufferStencil);
-    scratch->first = 0;
-    scratch->end = static_cast<uint32_t>(loop.objects.size());
-    GfxDeviceAsyncCommand* command = scratch;
-    device.ExecuteAsync(MakeGfxJobFence(JobWaitHandle()), 1, &command, &RenderGBufferChunk, &loop);
-    ZERUZ_DELETE(scratch, kDeferredLoopLabel);
+    // The GLES and Metal devices record asynchronous commands on one thread.
+    const std::vector<DeferredChunk> chunks =
+        DeferredGBufferChunks(static_cast<uint32_t>(loop.objects.size()), kDeferredAsyncJobs, kDeferredMinAsyncItems);
+    const DeviceStencilState* stencil = device.CreateStencilState(gbufferStencil);
+    std::vector<GfxDeviceAsyncCommand*> commands;
+    for (const DeferredChunk& chunk : chunks)
+    {
+        DeferredGBufferScratch* scratch = ZERUZ_NEW(DeferredGBufferScratch, kDeferredLoopLabel);
+        scratch->passContext = GetDefaultPassContext();
+        context.AddRef();
+        scratch->context = &context;
+        scratch->stencil = stencil;
+        scratch->first = chunk.first;
+        scratch->end = chunk.end;
+        commands.push_back(scratch);
+    }
+    device.ExecuteAsync(MakeGfxJobFence(JobWaitHandle()), static_cast<int>(commands.size()), commands.data(), &RenderGBufferChunk, &loop);
+    for (GfxDeviceAsyncCommand* command : commands)
+    {
+        DeferredGBufferScratch* scratch = static_cast<DeferredGBufferScratch*>(command);
+        ZERUZ_DELETE(scratch, kDeferredLoopLabel);
+    }
 
     PublishDeferredTargets(targets);
-    // Distance along each pixel's ray from the depth the device stored.
-    const Matrix4x4f& deviceProjection = device.GetDeviceProjectionMatrix();
-    const bool orthographic = deviceProjection.Get(3, 3) == 1.0f && deviceProjection.Get(3, 2) == 0.0f;
-    material->SetVector(FastPropertyName("_LightDepthParams"),
-                        ShaderVector4f{deviceProjection.Get(2, 2), deviceProjection.Get(2, 3), camera->GetFar(), orthographic ? 1.0f : 0.0f});
-    float rays[4][3];
-    ComputeScreenSpaceShadowRays(camera->GetProjectionMatrix(), camera->GetFar(), rays);
+    const DeferredLightMapping mapping = SetupDeferredLightMapping(device, *material, *camera, context);
     {
         DeviceMVPMatricesState matrices(device);
         const bool wireframe = device.GetWireframe();
         device.SetWireframe(false);
-        const Matrix4x4f cameraProjection = camera->GetProjectionMatrix();
-        Matrix4x4f cameraViewProjection = cameraProjection;
-        cameraViewProjection *= context.worldToCamera;
-        SetDeferredScreenMapping(*material, cameraViewProjection, rays);
         LoadFullScreenOrthoMatrices(device);
         BindDeferredLightBuffer(targets);
-        RenderDeferredLights(device, *material, context, loop.layers, hdr, rays, cameraProjection);
+        RenderDeferredLights(device, *material, context, loop.layers, hdr, mapping, DeferredLightPassOptions());
         if (!hdr)
         {
             // The light buffer decoded into the camera target where there
@@ -736,7 +801,7 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
             if (material->SetPass(1, GetDefaultPassContext(), 0) != -1)
             {
                 SetQuadStates(device, StencilEqual(kDeferredStencilGeometry, 0, 0), kDeferredStencilGeometry);
-                DrawDeferredQuad(device, rays);
+                DrawDeferredQuad(device, mapping.rays);
             }
         }
         device.SetWireframe(wireframe);

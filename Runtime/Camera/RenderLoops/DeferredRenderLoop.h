@@ -11,7 +11,14 @@
 #include <vector>
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Math/Matrix4x4.h"
 
+class BatchRenderer;
+class Camera;
+class GfxDevice;
+class ShaderKeywordSet;
+struct RenderNode;
+class Material;
 struct CullResults;
 struct VisibleLight;
 
@@ -51,6 +58,15 @@ enum DeferredSplit : int
 // shadowMaskMode 2: a shadow mask is needed without a fifth target.
 DeferredSplit ClassifyDeferredObject(int subShader, uint16_t lightmapIndex, int probeUsage, bool mainLightMixed, int shadowMaskMode);
 
+// The G-buffer pass's chunks: consecutive ranges of max(minItems,
+// count / jobs + 1) objects covering the list, at least one even when it is
+// empty.
+struct DeferredChunk
+{
+    uint32_t first = 0, end = 0;
+};
+std::vector<DeferredChunk> DeferredGBufferChunks(uint32_t count, int jobs, int minItems);
+
 // 0 without shadow-mask lights; else 1 (a fifth G-buffer target holds the
 // shadow mask) or 2 on a device that cannot draw into five targets at once.
 int DeferredShadowMaskMode(bool shadowMaskLights, int maxRenderTargets);
@@ -77,10 +93,62 @@ void DeferredShadowOffsets(int width, int height, float out[4][4]);
 // The objects left for the forward loop are appended to leftOver.
 bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
                                CullResults& results);
+// The opaque objects in the order both deferred paths draw them: static
+// batches first, then front to back in coarse buckets (unless the camera
+// asks otherwise), lightmaps and materials together.
+void SortDeferredObjects(const RenderLoopContext& context, std::vector<RenderObjectData>& objects);
+
+// How a light pass finds each pixel's surface: the material learns the
+// depth terms and the camera's view-projection; the rays to the far plane at
+// the quad's corners and the camera's projection for the volumes.
+struct DeferredLightMapping
+{
+    float rays[4][3] = {};
+    Matrix4x4f cameraProjection;
+};
+DeferredLightMapping SetupDeferredLightMapping(GfxDevice& device, Material& material, const Camera& camera, const RenderLoopContext& context);
+struct DeferredLightPassOptions
+{
+    int pass = -1;  // the material's pass; -1: pass 0 with the deferred shading blend of the camera's HDR
+    void (*beforeFirstLight)(void* userData) = nullptr;  // binds the light buffer once a light is drawn
+    void* userData = nullptr;
+};
+// Draws each visible light into the bound light buffer, under the full-screen
+// orthographic matrices: a quad or its volume (with the stencil pre-pass),
+// kept by the stencil to the lit geometry of the layers it reaches.
+void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoopContext& context, const DeferredLayerStencilMap& layers,
+                          bool hdr, const DeferredLightMapping& mapping, const DeferredLightPassOptions& options);
+
 // Finds the light volume meshes among the built-in resources ("icosahedron",
 // "icosphere" and "pyramid"); lights whose mesh is missing are drawn as
 // quads over their screen rectangles.
 void LoadLightVolumeMeshes();
+// The built-in vector slots the deferred paths' object passes write.
+struct DeferredObjectSlots
+{
+    int worldTransformParams = -1, lightmapST = -1, dynamicLightmapST = -1;
+    int sh[7] = {-1, -1, -1, -1, -1, -1, -1};
+    DeferredObjectSlots();
+};
+const DeferredObjectSlots& GetDeferredObjectSlots();
+// An object's ambient light: the spherical harmonics its forward base pass
+// would take, and their probe mode.
+struct DeferredObjectAmbient
+{
+    float sh[7][4] = {};
+    int32_t probeMode = 0;
+};
+DeferredObjectAmbient ComputeDeferredObjectAmbient(const RenderLoopContext& context, uint32_t nodeIndex, std::vector<uint8_t>& blocks);
+// Writes it for the object's pass with its lightmap transforms (identity
+// without a lightmap) and lightmap textures.
+void WriteDeferredObjectAmbient(GfxDevice& device, BatchRenderer& batch, const RenderNode& node, const DeferredObjectAmbient& ambient,
+                                ShaderKeywordSet& keywords);
+
+// The material of the graphics settings' built-in shader of that kind,
+// made once and cached by instance ID; null when the setting is off or its
+// shader is missing.
+Material* DeferredBuiltinMaterial(int setting, int32_t& cachedID);
+void DestroyDeferredBuiltinMaterial(int32_t& cachedID);
 // Destroys the deferred shading material made from the graphics settings
 // (at shutdown it goes with the other objects).
 void CleanupDeferredShading();

@@ -28,7 +28,7 @@ void BindGlobal(const char* name, RenderTexture* texture)
 
 } // namespace
 
-int DeferredGBufferBindSteps(bool keepTarget, bool hdr, bool shadowMask, DeferredBindStep out[4])
+int DeferredGBufferBindSteps(bool keepTarget, bool hdr, bool shadowMask, bool oneAtATime, DeferredBindStep out[kDeferredMaxBindSteps])
 {
     const uint32_t flags = keepTarget ? kBindKeptDepth : kBindCleared;
     int n = 0;
@@ -36,7 +36,17 @@ int DeferredGBufferBindSteps(bool keepTarget, bool hdr, bool shadowMask, Deferre
         out[n++] = DeferredBindStep{1u << 3, flags, kDeferredClearCamera};
     if (shadowMask)
         out[n++] = DeferredBindStep{1u << 4, flags, kDeferredClearWhite};
-    out[n++] = DeferredBindStep{hdr ? 7u : 15u, flags, kDeferredClearZero};
+    const uint32_t zeroed = hdr ? 7u : 15u;
+    if (oneAtATime)
+    {
+        // Each target cleared alone, then the set bound together.
+        for (uint32_t i = 0; i < 4; ++i)
+            if ((zeroed & (1u << i)) != 0)
+                out[n++] = DeferredBindStep{1u << i, flags, kDeferredClearZero};
+        out[n++] = DeferredBindStep{zeroed, flags, kDeferredClearNone};
+    }
+    else
+        out[n++] = DeferredBindStep{zeroed, flags, kDeferredClearZero};
     if (hdr || shadowMask)
         out[n++] = DeferredBindStep{shadowMask ? 31u : 15u, kBindAll, kDeferredClearNone};
     return n;
@@ -79,8 +89,10 @@ void BindDeferredGBuffer(Camera& camera, const DeferredTargets& t)
     GfxDevice& device = GetGfxDevice();
     const bool keep = camera.GetClearFlags() == Camera::kDontClear;
     RenderSurfaceBase* depth = t.target->GetDepthSurface();
-    DeferredBindStep steps[4];
-    const int count = DeferredGBufferBindSteps(keep, t.hdr, t.count == 5, steps);
+    DeferredBindStep steps[kDeferredMaxBindSteps];
+    // A device drawing both eyes in turn (stereo mode 1) clears its targets
+    // one by one.
+    const int count = DeferredGBufferBindSteps(keep, t.hdr, t.count == 5, device.GetSinglePassStereo() == 1, steps);
     for (int s = 0; s < count; ++s)
     {
         const DeferredBindStep& step = steps[s];
@@ -103,20 +115,25 @@ void BindDeferredGBuffer(Camera& camera, const DeferredTargets& t)
     }
 }
 
-void PublishDeferredTargets(DeferredTargets& t)
+RenderTexture* CopyDeferredDepth(RenderTexture& target)
 {
-    GfxDevice& device = GetGfxDevice();
-    // The lights read depth from a copy: the G-buffer's own stays bound for
+    // The lights read depth from a copy: the target's own stays bound for
     // their stencil tests.
     if (s_Held[kDepthCopySlot] == nullptr)
-        s_Held[kDepthCopySlot] = AcquirePointFilteredTemporary(t.target->GetWidth(), t.target->GetHeight(), kRTFormatDepth, 2, "Deferred Depth");
-    t.depthCopy = s_Held[kDepthCopySlot];
-    if (t.depthCopy != nullptr)
+        s_Held[kDepthCopySlot] = AcquirePointFilteredTemporary(target.GetWidth(), target.GetHeight(), kRTFormatDepth, 2, "Deferred Depth");
+    RenderTexture* copy = s_Held[kDepthCopySlot];
+    if (copy != nullptr)
     {
-        device.ResolveDepthIntoTexture(t.target->GetDepthSurface(), t.depthCopy->GetDepthSurface());
-        BindGlobal("_CameraDepthTexture", t.depthCopy);
-        BindGlobal("_LastCameraDepthTexture", t.depthCopy);
+        GetGfxDevice().ResolveDepthIntoTexture(target.GetDepthSurface(), copy->GetDepthSurface());
+        BindGlobal("_CameraDepthTexture", copy);
+        BindGlobal("_LastCameraDepthTexture", copy);
     }
+    return copy;
+}
+
+void PublishDeferredTargets(DeferredTargets& t)
+{
+    t.depthCopy = CopyDeferredDepth(*t.target);
     const char* names[5] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1", "_CameraGBufferTexture2", "_CameraGBufferTexture3",
                             "_CameraGBufferTexture4"};
     for (int i = 0; i < t.count; ++i)

@@ -34,9 +34,11 @@ struct DeferredBindStep
     DeferredBindClear clear = kDeferredClearNone;
 };
 // The bindings that clear the G-buffer, in order: the HDR camera target the
-// camera's way, the shadow mask to white, the rest to zero, then all of
-// them together when some were left out.  Answers the step count (at most 4).
-int DeferredGBufferBindSteps(bool keepTarget, bool hdr, bool shadowMask, DeferredBindStep out[4]);
+// camera's way, the shadow mask to white, the rest to zero (one at a time,
+// then bound together, when asked), then all of them together when some
+// were left out.  Answers the step count.
+constexpr int kDeferredMaxBindSteps = 8;
+int DeferredGBufferBindSteps(bool keepTarget, bool hdr, bool shadowMask, bool oneAtATime, DeferredBindStep out[kDeferredMaxBindSteps]);
 
 // Makes the G-buffer for the camera's current target (with the fifth,
 // shadow-mask target when asked); false (nothing held) when there is no
@@ -45,6 +47,9 @@ bool AcquireDeferredTargets(Camera& camera, bool hdr, bool shadowMask, DeferredT
 // Binds the G-buffer and clears it (colour only when the camera keeps its
 // target), the HDR camera target cleared the camera's way first.
 void BindDeferredGBuffer(Camera& camera, const DeferredTargets& targets);
+// Copies the target's depth for the lights (held for the frame) and names
+// it "_CameraDepthTexture"; null when the copy cannot be made.
+RenderTexture* CopyDeferredDepth(RenderTexture& target);
 // Copies the G-buffer depth for the lights and names the targets globally.
 void PublishDeferredTargets(DeferredTargets& targets);
 // The light buffer with the shared depth; the camera target with it.

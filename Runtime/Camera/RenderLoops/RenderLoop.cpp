@@ -237,12 +237,12 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
     if (shadowCache != nullptr && GetLightCullingHooks().renderShadowMaps != nullptr)
         GetLightCullingHooks().renderShadowMaps(*context, results, shadowCache);
     // The camera's event points (command buffers and render-event
-    // callbacks) frame each step.  Path 3 draws the opaque objects it can
-    // deferred and the rest forward; every other path, or a deferred path
-    // that cannot run, draws them forward.
+    // callbacks) frame each step.  Paths 2 and 3 draw the opaque objects
+    // they can deferred and the rest forward; every other path, or a
+    // deferred path that cannot run, draws them forward.
     RenderLoopCameraEvent(camera, 10, context->nodes);
     bool deferred = false;
-    if (renderingPath == 3 && camera != nullptr && context->replacementShader == 0 && g_RenderLoopDeferredPath != nullptr)
+    if ((renderingPath == 3 || renderingPath == 2) && camera != nullptr && context->replacementShader == 0 && g_RenderLoopDeferredPath != nullptr)
     {
         std::vector<RenderObjectData> leftOver;
         deferred = g_RenderLoopDeferredPath(*context, context->opaque, leftOver, results);

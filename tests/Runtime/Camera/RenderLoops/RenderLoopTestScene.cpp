@@ -207,6 +207,11 @@ std::string RenderLoopTestTextureName(const RenderTexture* texture)
     return texture != nullptr ? std::string(texture->GetName()) : std::string();
 }
 
+int RenderLoopTestTextureWidth(const RenderTexture* texture)
+{
+    return texture != nullptr ? texture->GetWidth() : 0;
+}
+
 void RenderLoopTestTextureBinding(RenderTexture* texture, int32_t& textureID, int32_t& dimension)
 {
     textureID = static_cast<int32_t>(texture->GetTextureID(false));

@@ -37,6 +37,7 @@ void ReadRenderLoopTestPixelFloat(GfxDeviceGLES& device, RenderTexture& texture,
 // depth, as a light's shadow map.
 RenderTexture* MakeRenderLoopTestShadowMap(int size, float depth);
 std::string RenderLoopTestTextureName(const RenderTexture* texture);
+int RenderLoopTestTextureWidth(const RenderTexture* texture);
 // The device texture id and dimension a global binding of the texture uses.
 void RenderLoopTestTextureBinding(RenderTexture* texture, int32_t& textureID, int32_t& dimension);
 // The render texture behind a device texture id (null when it is none).

@@ -30,6 +30,7 @@
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredTargets.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
@@ -125,6 +126,9 @@ struct RGBA8
 {
     int r, g, b, a;
 };
+
+// The culled lights of the scene, with their per-object lists.
+void GiveRenderLoopTestLights(SharedRenderSceneData& data, const std::vector<VisibleLight>& entries);
 
 class RenderLoopOnGles : public testing::Test
 {
@@ -290,6 +294,40 @@ protected:
         Queue().nodes.push_back(node);
         ++Queue().preparedCount;
         return static_cast<uint32_t>(Queue().nodes.size() - 1);
+    }
+
+    // The lit scene of the deferred paths' tests: a big Lambert quad, a small
+    // blue one in front whose material disables the pass named, a lit quad
+    // on layer 5 which the point light skips, an unlit quad and a
+    // transparent one; a directional light (0.3) and a point light at
+    // (1.5, 0, -1.5).  Answers the probe points: 6 is the blue quad, 7
+    // empty, 8 the layer-5 quad, 9 beside it.
+    std::vector<Vector3f> AddLitDeferredTestScene(Shader* lambert, const char* disabledPass)
+    {
+        auto litQuad = [&](const Vector3f& p, float size, Material* m) {
+            RenderNode& node = Queue().nodes[AddQuad(p, size, {m})];
+            node.mesh = &m_LitQuad;
+            node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+            node.transformType = 1;  // uniformly scaled: the light stage reaches it
+        };
+        litQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+        Material* disabled = MakeMaterial(lambert, 0, 0, 1);
+        SharedMaterialData* disabledData = disabled->AcquireSharedMaterialData();
+        disabledData->disabledPasses.push_back(GetShaderTagID(disabledPass));
+        disabledData->Release();
+        litQuad(Vector3f(2, 2, -0.5f), 1, disabled);
+        litQuad(Vector3f(0.5f, 1.5f, -0.3f), 0.8f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+        Queue().nodes.back().layer = 5;
+        AddQuad(Vector3f(-2, 2, -0.5f), 1, {MakeMaterial(m_Unlit, 0.9f, 0.1f, 0.2f)});
+        AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
+        std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
+                                            lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(1.5f, 0, -1.5f), 5.0f))};
+        for (VisibleLight& e : lights)
+            e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+        lights[1].cullingMask = lights[1].lightData->m_CullingMask.m_Bits = ~(1u << 5);
+        GiveRenderLoopTestLights(*m_Data, lights);
+        return {{0, 0, 0}, {1.5f, 0, 0}, {-1.5f, -1.5f, 0}, {2.5f, 1, 0}, {1.5f, -1.5f, 0}, {-2, 2, 0}, {2, 2, 0}, {4.5f, 4.5f, 0}, {0.5f, 1.5f, 0},
+                {0.5f, 0.8f, 0}};
     }
 
     // A 64 x 64 target seen by a camera at (0, 0, -10) looking along +z.
@@ -889,31 +927,7 @@ TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
     ASSERT_TRUE(lambert != nullptr && deferredShading != nullptr);
     SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
     MakeCamera();
-    auto litQuad = [&](const Vector3f& p, float size, Material* m) {
-        RenderNode& node = Queue().nodes[AddQuad(p, size, {m})];
-        node.mesh = &m_LitQuad;
-        node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
-        node.transformType = 1;  // uniformly scaled: the light stage reaches it
-    };
-    litQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
-    Material* noDeferred = MakeMaterial(lambert, 0, 0, 1);
-    SharedMaterialData* noDeferredData = noDeferred->AcquireSharedMaterialData();
-    noDeferredData->disabledPasses.push_back(GetShaderTagID("DEFERRED"));
-    noDeferredData->Release();
-    litQuad(Vector3f(2, 2, -0.5f), 1, noDeferred);
-    // A lit quad on layer 5, which the point light skips.
-    litQuad(Vector3f(0.5f, 1.5f, -0.3f), 0.8f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
-    Queue().nodes.back().layer = 5;
-    AddQuad(Vector3f(-2, 2, -0.5f), 1, {MakeMaterial(m_Unlit, 0.9f, 0.1f, 0.2f)});
-    AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
-    std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
-                                        lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(1.5f, 0, -1.5f), 5.0f))};
-    for (VisibleLight& e : lights)
-        e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
-    lights[1].cullingMask = lights[1].lightData->m_CullingMask.m_Bits = ~(1u << 5);
-    GiveRenderLoopTestLights(*m_Data, lights);
-    const Vector3f probes[] = {{0, 0, 0}, {1.5f, 0, 0}, {-1.5f, -1.5f, 0}, {2.5f, 1, 0}, {1.5f, -1.5f, 0}, {-2, 2, 0}, {2, 2, 0}, {4.5f, 4.5f, 0},
-                               {0.5f, 1.5f, 0}, {0.5f, 0.8f, 0}};
+    const std::vector<Vector3f> probes = AddLitDeferredTestScene(lambert, "DEFERRED");
     std::vector<RGBA8> forward, deferred;
     Render(1);
     for (const Vector3f& p : probes)
@@ -956,6 +970,161 @@ TEST_F(RenderLoopOnGles, DeferredShadingGivesTheForwardFramesPixels)
     EXPECT_GT(deferred[6].r, 40);
 }
 
+
+// The light pre-pass (path 2) over the scene of the deferred shading test,
+// for an LDR and an HDR camera: the lights' light alone goes into the light
+// buffer (2^-light, or added with HDR), each object's final pass multiplies
+// its colour in and adds its ambient, so the frame is the forward one.  The
+// unlit quad has no pre-pass subshader and is drawn forward, the
+// transparent one after; the quad whose material disables its final pass
+// still writes its normal and depth in the base pass, so neither it nor the
+// big quad behind it shows there.
+TEST_F(RenderLoopOnGles, LightPrePassGivesTheForwardFramesPixels)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    ASSERT_TRUE(GetGraphicsCaps().supportsLegacyDeferred);
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    Shader* prePass = Pack(Source("Internal-PrePassLighting.shader"));
+    ASSERT_TRUE(lambert != nullptr && prePass != nullptr);
+    SetRenderLoopTestBuiltinShader(2, prePass->GetInstanceID(), 1);
+    for (const bool hdr : {false, true})
+    {
+        SCOPED_TRACE(hdr ? "HDR camera" : "LDR camera");
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            GetGraphicsSettings()->GetTierSettings(tier).useHDR = hdr;
+        MakeCamera();
+        m_Camera.camera->SetHDR(hdr);
+        const std::vector<Vector3f> probes = AddLitDeferredTestScene(lambert, "PREPASSFINAL");
+        std::vector<RGBA8> forward, prepass;
+        m_Camera.camera->SetRenderingPath(1);
+        Render(1);
+        for (const Vector3f& p : probes)
+            forward.push_back(PixelAt(p));
+        m_Camera.camera->SetRenderingPath(2);
+        ASSERT_EQ(m_Camera.camera->CalculateRenderingPath(), 2);
+        Render(2);
+        for (const Vector3f& p : probes)
+            prepass.push_back(PixelAt(p));
+        // The normals target: the hidden quad's normal, zero where nothing is.
+        const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+        const int offset = globals.FindProperty(FastPropertyName("_CameraNormalsTexture"));
+        RenderTexture* normals = offset >= 0 ? RenderLoopTestRenderTextureOfID(globals.GetTextureBindingAtOffset(offset).textureId) : nullptr;
+        ASSERT_TRUE(normals != nullptr);
+        EXPECT_EQ(RenderLoopTestTextureName(normals), "Deferred NormalsSpec");
+        uint8_t hidden[4] = {}, nothing[4] = {1, 1, 1, 1};
+        const Vector3f h = m_Camera.camera->WorldToScreenPoint(probes[6]), n = m_Camera.camera->WorldToScreenPoint(probes[7]);
+        ReadRenderLoopTestTexturePixel(*m_Device, *normals, static_cast<int>(h.x), static_cast<int>(h.y), hidden);
+        ReadRenderLoopTestTexturePixel(*m_Device, *normals, static_cast<int>(n.x), static_cast<int>(n.y), nothing);
+        GetLightCullingHooks().releaseSharedData(*m_Data);
+        CleanupLegacyDeferredLighting();
+        EXPECT_EQ((std::vector<int>{hidden[0], hidden[1], hidden[2]}), (std::vector<int>{128, 128, 0}));
+        EXPECT_EQ((std::vector<int>{nothing[0], nothing[1], nothing[2], nothing[3]}), (std::vector<int>{0, 0, 0, 0}));
+
+        // Both frames are lit by both lights.
+        EXPECT_GT(forward[1].r, forward[2].r + 20);
+        EXPECT_GT(forward[2].r, 40);
+        for (size_t i = 0; i < forward.size(); ++i)
+        {
+            if (i == 6)
+                continue;
+            EXPECT_NEAR(prepass[i].r, forward[i].r, 2) << "probe " << i;
+            EXPECT_NEAR(prepass[i].g, forward[i].g, 2) << "probe " << i;
+            EXPECT_NEAR(prepass[i].b, forward[i].b, 2) << "probe " << i;
+        }
+        // The quad on layer 5 keeps the directional light alone.
+        EXPECT_NEAR(prepass[8].r, 0.8f * 0.3f * 255.0f, 1.5f);
+        EXPECT_GT(prepass[9].r, prepass[8].r + 10);
+        // Forward the blue quad covers the big one; here the camera's clear
+        // shows through where it stands in front.
+        EXPECT_GT(forward[6].b, 40);
+        EXPECT_EQ((std::vector<int>{prepass[6].r, prepass[6].g, prepass[6].b}), (std::vector<int>{prepass[7].r, prepass[7].g, prepass[7].b}));
+        DestroyRenderLoopTestCamera(m_Camera);
+        m_Data->Release();
+        m_Data = ZERUZ_NEW(SharedRenderSceneData, kMemTempJobAlloc, kMemTempJobAlloc);
+    }
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        GetGraphicsSettings()->GetTierSettings(tier).useHDR = false;
+    ResetRenderLoopTestGraphicsSettings();
+}
+
+// Without a light the final pass reads a 16 x 16 stand-in for the light
+// buffer, white without HDR and black with it: no light either way, the
+// frame is the forward one without lights.  (Without the pre-pass lighting
+// shader the built-in white texture stands in: the player case
+// PrePassDemoLightsShadowsAndFogsItsFacesAsTheForwardDemoDoes shows it.)
+TEST_F(RenderLoopOnGles, LightPrePassWithoutLightsReadsAUniformStandInLightBuffer)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    Shader* prePass = Pack(Source("Internal-PrePassLighting.shader"));
+    ASSERT_TRUE(lambert != nullptr && prePass != nullptr);
+    struct Case
+    {
+        const char* what;
+        bool hdr;
+        int texel;  // the stand-in's channels
+    };
+    const Case cases[] = {{"LDR", false, 255}, {"HDR", true, 0}};
+    SetRenderLoopTestBuiltinShader(2, prePass->GetInstanceID(), 1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            GetGraphicsSettings()->GetTierSettings(tier).useHDR = c.hdr;
+        MakeCamera();
+        m_Camera.camera->SetHDR(c.hdr);
+        RenderNode& node = Queue().nodes[AddQuad(Vector3f(0, 0, 0), 6, {MakeMaterial(lambert, 0.8f, 0.6f, 0.4f)})];
+        node.mesh = &m_LitQuad;
+        node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+        node.transformType = 1;
+        GiveRenderLoopTestLights(*m_Data, {});
+        std::vector<RGBA8> forward, prepass;
+        const Vector3f probes[] = {{0, 0, 0}, {-2, 1.5f, 0}};
+        m_Camera.camera->SetRenderingPath(1);
+        Render(1);
+        for (const Vector3f& p : probes)
+            forward.push_back(PixelAt(p));
+        m_Camera.camera->SetRenderingPath(2);
+        Render(2);
+        for (const Vector3f& p : probes)
+            prepass.push_back(PixelAt(p));
+        const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+        const int offset = globals.FindProperty(FastPropertyName("_LightBuffer"));
+        ASSERT_GE(offset, 0);
+        const int32_t id = globals.GetTextureBindingAtOffset(offset).textureId;
+        RenderTexture* buffer = RenderLoopTestRenderTextureOfID(id);
+        uint8_t texel[4] = {7, 7, 7, 7};
+        if (buffer != nullptr && !c.hdr)
+            ReadRenderLoopTestTexturePixel(*m_Device, *buffer, 3, 3, texel);
+        float texelFloat[4] = {7, 7, 7, 7};
+        if (buffer != nullptr && c.hdr)
+            ReadRenderLoopTestPixelFloat(*m_Device, *buffer, 3, 3, texelFloat);
+        GetLightCullingHooks().releaseSharedData(*m_Data);
+        CleanupLegacyDeferredLighting();
+        ASSERT_TRUE(buffer != nullptr);
+        EXPECT_EQ(RenderLoopTestTextureName(buffer), "Fake Light Buffer");
+        EXPECT_EQ(RenderLoopTestTextureWidth(buffer), 16);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c.hdr ? static_cast<int>(texelFloat[i] * 255.0f) : static_cast<int>(texel[i]), c.texel) << "channel " << i;
+        // No light reaches the quad (the fixture's ambient is black); a
+        // stand-in of the other encoding would light it fully.
+        EXPECT_EQ((std::vector<int>{prepass[0].r, prepass[0].g, prepass[0].b}), (std::vector<int>{0, 0, 0}));
+        for (size_t i = 0; i < forward.size(); ++i)
+        {
+            EXPECT_NEAR(prepass[i].r, forward[i].r, 2) << "probe " << i;
+            EXPECT_NEAR(prepass[i].g, forward[i].g, 2) << "probe " << i;
+            EXPECT_NEAR(prepass[i].b, forward[i].b, 2) << "probe " << i;
+        }
+        DestroyRenderLoopTestCamera(m_Camera);
+        m_Data->Release();
+        m_Data = ZERUZ_NEW(SharedRenderSceneData, kMemTempJobAlloc, kMemTempJobAlloc);
+    }
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        GetGraphicsSettings()->GetTierSettings(tier).useHDR = false;
+    ResetRenderLoopTestGraphicsSettings();
+}
 
 // Local lights drawn as their volume meshes: with volumes that hold the
 // lights, through the stencil pre-pass, front-culled (the volume crossing
@@ -1285,6 +1454,39 @@ TEST(DeferredRenderLoopRules, LayerStencilMapsReferencesSplitsAndLightDraws)
 // target bound together keeping the viewport (flags 1); a camera keeping its
 // target binds with flags 5 rather than 13.  Shadow-mask lights ask for the
 // fifth target only where five can be drawn at once.
+// The G-buffer pass's chunks: ranges of max(minimum, objects / jobs + 1)
+// in order, covering the list; an empty list still makes one (empty) chunk.
+TEST(DeferredRenderLoopRules, GBufferChunksCoverTheListInRangesOfAtLeastTheMinimum)
+{
+    struct Case
+    {
+        uint32_t count;
+        int jobs, minItems;
+        std::vector<uint32_t> ends;
+    };
+    const Case cases[] = {
+        {0, 1, 128, {0}},
+        {1, 1, 128, {1}},
+        {300, 1, 128, {300}},          // one job: one chunk of all
+        {300, 4, 128, {128, 256, 300}},  // 300 / 4 + 1 = 76, below the minimum
+        {1000, 4, 128, {251, 502, 753, 1000}},
+        {128, 2, 128, {128}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<DeferredChunk> chunks = DeferredGBufferChunks(c.count, c.jobs, c.minItems);
+        std::vector<uint32_t> ends;
+        uint32_t expectedFirst = 0;
+        for (const DeferredChunk& chunk : chunks)
+        {
+            EXPECT_EQ(chunk.first, expectedFirst) << c.count << " objects, " << c.jobs << " jobs";
+            expectedFirst = chunk.end;
+            ends.push_back(chunk.end);
+        }
+        EXPECT_EQ(ends, c.ends) << c.count << " objects, " << c.jobs << " jobs";
+    }
+}
+
 TEST(DeferredRenderLoopRules, GBufferBindingsAndShadowMaskModes)
 {
     struct Step
@@ -1294,27 +1496,34 @@ TEST(DeferredRenderLoopRules, GBufferBindingsAndShadowMaskModes)
     };
     struct Case
     {
-        bool keep, hdr, shadowMask;
+        bool keep, hdr, shadowMask, oneAtATime;
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {false, false, false, {{15, 13, kDeferredClearZero}}},
-        {true, false, false, {{15, 5, kDeferredClearZero}}},
-        {false, true, false, {{8, 13, kDeferredClearCamera}, {7, 13, kDeferredClearZero}, {15, 1, kDeferredClearNone}}},
-        {false, false, true, {{16, 13, kDeferredClearWhite}, {15, 13, kDeferredClearZero}, {31, 1, kDeferredClearNone}}},
-        {true, true, true,
+        {false, false, false, false, {{15, 13, kDeferredClearZero}}},
+        {true, false, false, false, {{15, 5, kDeferredClearZero}}},
+        {false, true, false, false, {{8, 13, kDeferredClearCamera}, {7, 13, kDeferredClearZero}, {15, 1, kDeferredClearNone}}},
+        {false, false, true, false, {{16, 13, kDeferredClearWhite}, {15, 13, kDeferredClearZero}, {31, 1, kDeferredClearNone}}},
+        {true, true, true, false,
          {{8, 5, kDeferredClearCamera}, {16, 5, kDeferredClearWhite}, {7, 5, kDeferredClearZero}, {31, 1, kDeferredClearNone}}},
+        // Stereo mode 1: each target cleared alone, then the set bound.
+        {false, false, false, true,
+         {{1, 13, kDeferredClearZero}, {2, 13, kDeferredClearZero}, {4, 13, kDeferredClearZero}, {8, 13, kDeferredClearZero},
+          {15, 13, kDeferredClearNone}}},
+        {false, true, true, true,
+         {{8, 13, kDeferredClearCamera}, {16, 13, kDeferredClearWhite}, {1, 13, kDeferredClearZero}, {2, 13, kDeferredClearZero},
+          {4, 13, kDeferredClearZero}, {7, 13, kDeferredClearNone}, {31, 1, kDeferredClearNone}}},
     };
     for (const Case& c : cases)
     {
-        DeferredBindStep steps[4];
-        const int count = DeferredGBufferBindSteps(c.keep, c.hdr, c.shadowMask, steps);
+        DeferredBindStep steps[kDeferredMaxBindSteps];
+        const int count = DeferredGBufferBindSteps(c.keep, c.hdr, c.shadowMask, c.oneAtATime, steps);
         std::vector<uint32_t> got, want;
         for (int i = 0; i < count; ++i)
             got.insert(got.end(), {steps[i].targets, steps[i].flags, static_cast<uint32_t>(steps[i].clear)});
         for (const Step& s : c.steps)
             want.insert(want.end(), {s.targets, s.flags, static_cast<uint32_t>(s.clear)});
-        EXPECT_EQ(got, want) << "keep " << c.keep << " hdr " << c.hdr << " shadow mask " << c.shadowMask;
+        EXPECT_EQ(got, want) << "keep " << c.keep << " hdr " << c.hdr << " shadow mask " << c.shadowMask << " one at a time " << c.oneAtATime;
     }
     EXPECT_EQ((std::vector<int>{DeferredShadowMaskMode(false, 8), DeferredShadowMaskMode(true, 8), DeferredShadowMaskMode(true, 5),
                                 DeferredShadowMaskMode(true, 4)}),

@@ -1,0 +1,245 @@
+#include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
+
+#include <algorithm>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredTargets.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
+#include "Runtime/Camera/RenderLoops/LegacyDeferredTargets.h"
+#include "Runtime/Camera/RenderSettingsShaderState.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+namespace
+{
+constexpr int kLegacyLightingSetting = 2;
+constexpr int kPrePassBaseMode = 6;
+constexpr int kPrePassFinalMode = 7;
+constexpr int kPrePassPathSubShader = 3;
+
+int32_t s_LegacyMaterialID = 0;
+void ForgetLegacyMaterial(void*)
+{
+    s_LegacyMaterialID = 0;
+}
+
+int PrePassSubShaderOf(const RenderObjectData& o)
+{
+    if (o.subShaderIndex != -1)
+        return o.subShaderIndex;
+    const ParsedShader* parsed = o.shader != nullptr ? o.shader->GetParsedShader() : nullptr;
+    return parsed != nullptr ? parsed->pathSubShaders[kPrePassPathSubShader] : -1;
+}
+
+struct LegacyKeywords
+{
+    ShaderKeyword lodFade = CreateShaderKeyword("LOD_FADE_CROSSFADE");
+    ShaderKeyword instancing = CreateShaderKeyword("INSTANCING_ON");
+    ShaderKeyword procedural = CreateShaderKeyword("PROCEDURAL_INSTANCING_ON");
+};
+
+// One of the two object passes: the base pass writes normals with the
+// G-buffer's stencil marks; the final pass draws each object again with its
+// ambient (or lightmap) and the light buffer's light.
+struct LegacyObjectPass
+{
+    int lightMode = kPrePassBaseMode;
+    const DeferredLayerStencilMap* layers = nullptr;  // the base pass's stencil
+    const DeviceStencilState* stencil = nullptr;
+};
+
+void DrawLegacyObjects(GfxDevice& device, const RenderLoopContext& context, const std::vector<RenderObjectData>& objects,
+                       const std::vector<uint8_t>& drawn, const LegacyObjectPass& what)
+{
+    static const LegacyKeywords k;
+    const DeferredObjectSlots& slots = GetDeferredObjectSlots();
+    const RenderNodeQueue& queue = *context.nodes;
+    const ShaderTagID tag = PassTypeTagIDs[what.lightMode];
+    const bool finalPass = what.lightMode == kPrePassFinalMode;
+    const int globalBits = device.GetGlobalStencilBits();
+    PassApplyContext passContext = GetDefaultPassContext();
+    BatchRenderer batch(queue, false, 0, false);
+    std::vector<uint8_t> blocks;
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        if (drawn[i] == 0)
+            continue;
+        const RenderObjectData& o = objects[i];
+        const RenderNode& node = queue.nodes[o.nodeIndex];
+        const uint32_t slot = o.MaterialIndex();
+        SharedMaterialData* material = node.materials != nullptr && static_cast<int32_t>(slot) < node.materialCount ? node.materials[slot].sharedMaterial : nullptr;
+        const ParsedShader* parsed = o.shader != nullptr ? o.shader->GetParsedShader() : nullptr;
+        const int subShader = PrePassSubShaderOf(o);
+        if (material == nullptr || parsed == nullptr || subShader < 0 || static_cast<size_t>(subShader) >= parsed->subShaders.size())
+            continue;
+        if (std::find(material->disabledPasses.begin(), material->disabledPasses.end(), tag) != material->disabledPasses.end())
+            continue;
+        // The final pass's ambient, as the forward base pass takes it.
+        const DeferredObjectAmbient ambient = finalPass ? ComputeDeferredObjectAmbient(context, o.nodeIndex, blocks) : DeferredObjectAmbient();
+        const int layerBit = what.layers != nullptr ? what.layers->bits[node.layer & 31] : -1;
+        const uint32_t reference = DeferredGBufferStencilRef(node.lightmapIndex, static_cast<int>((node.flags >> 15) & 7u), layerBit,
+                                                             static_cast<uint32_t>(globalBits));
+        const ParsedSubShader& sub = *parsed->subShaders[static_cast<size_t>(subShader)];
+        for (size_t p = 0; p < sub.passes.size(); ++p)
+        {
+            ParsedPass* pass = sub.passes[p];
+            if (pass == nullptr || pass->lightMode != what.lightMode)
+                continue;
+            // Each object sets up its own pass: its stencil reference and
+            // ambient are its own.
+            batch.Flush(1);
+            if (node.lodFade > 0.0f)
+                passContext.keywords.Enable(k.lodFade);
+            else
+                passContext.keywords.Disable(k.lodFade);
+            const float wtp[4] = {0, 0, 0, (node.transformType & 4) != 0 ? -1.0f : 1.0f};
+            if (slots.worldTransformParams >= 0)
+                batch.WriteBuiltinVector(slots.worldTransformParams, wtp, kBatchBreakNegativeScale);
+            if (finalPass)
+                WriteDeferredObjectAmbient(device, batch, node, ambient, passContext.keywords);
+            if (batch.SetupPass(passContext, *material, o.shader, subShader, *pass, static_cast<int>(p), node.batchFlags, false, false, nullptr) < 0)
+                continue;
+            if (what.stencil != nullptr)
+                device.SetStencilState(what.stencil, static_cast<int>(reference));
+            batch.Add(o.nodeIndex, o.subMeshIndex);
+        }
+    }
+    batch.End();
+    passContext.keywords.Disable(k.instancing);
+    passContext.keywords.Disable(k.procedural);
+}
+
+// The light buffer is made, bound and cleared by the first light drawn.
+struct LightBufferOnFirstLight
+{
+    RenderTexture* target = nullptr;
+    RenderTexture* buffer = nullptr;
+    bool hdr = false;
+    static void Bind(void* userData)
+    {
+        LightBufferOnFirstLight& self = *static_cast<LightBufferOnFirstLight*>(userData);
+        self.buffer = BindLegacyLightBuffer(*self.target, self.hdr);
+    }
+};
+} // namespace
+
+ZERUZ_STATIC_INITIALIZER(s_LegacyMaterialRecord, nullptr, ForgetLegacyMaterial, 0, nullptr);
+
+bool LegacyDeferredRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
+                              CullResults& results)
+{
+    (void)results;
+    Camera* camera = context.camera;
+    if (camera == nullptr || context.nodes == nullptr)
+        return false;
+    RenderTexture* target = LegacyCameraTarget(*camera);
+    if (target == nullptr)
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    device.SetFrontFaceFlip(false);
+    RenderTexture* normals = BindLegacyNormalsTarget(*camera, *target);
+    if (normals == nullptr)
+        return false;
+    // The camera's HDR as its stack runs it: where the tier allows it.
+    const bool hdr = camera->GetHDR() && GetCameraStackTierHDR();
+
+    std::vector<RenderObjectData> objects = opaque;
+    SortDeferredObjects(context, objects);
+    // What has no pre-pass subshader is drawn forward.
+    std::vector<uint8_t> drawn(objects.size(), 1);
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (PrePassSubShaderOf(objects[i]) == -1)
+        {
+            leftOver.push_back(objects[i]);
+            drawn[i] = 0;
+        }
+    const VisibleLights* lights = context.sharedData != nullptr ? context.sharedData->visibleLights : nullptr;
+    const DeferredLayerStencilMap layers =
+        BuildDeferredLayerStencilMap(lights != nullptr ? CombinedLightLayerMask(lights->lights.data(), lights->lights.size()) : 0u);
+
+    device.SetViewMatrix(context.worldToCamera);
+    RenderSettingsWriteGlobalFloat("_LightBufferHDR", hdr ? 1.0f : 0.0f);
+    if (GetForwardLightingHooks().beforeRendering != nullptr)
+        GetForwardLightingHooks().beforeRendering();
+    GfxStencilState baseStencil;
+    baseStencil.enabled = true;
+    baseStencil.readMask = 255;
+    baseStencil.writeMask = 0xCF;
+    baseStencil.frontCompare = baseStencil.backCompare = 8;
+    baseStencil.frontPass = baseStencil.backPass = 2;
+    LegacyObjectPass base;
+    base.layers = &layers;
+    base.stencil = device.CreateStencilState(baseStencil);
+    DrawLegacyObjects(device, context, objects, drawn, base);
+    device.SetFrontFaceFlip(false);
+
+    CopyDeferredDepth(*target);
+    PublishLegacyNormalsTarget(normals);
+    LightBufferOnFirstLight lightBuffer;
+    lightBuffer.target = target;
+    lightBuffer.hdr = hdr;
+    GfxStencilState off;
+    if (Material* material = DeferredBuiltinMaterial(kLegacyLightingSetting, s_LegacyMaterialID))
+    {
+        const DeferredLightMapping mapping = SetupDeferredLightMapping(device, *material, *camera, context);
+        DeviceMVPMatricesState matrices(device);
+        const bool wireframe = device.GetWireframe();
+        device.SetWireframe(false);
+        LoadFullScreenOrthoMatrices(device);
+        DeferredLightPassOptions options;
+        options.pass = hdr ? 1 : 0;
+        options.beforeFirstLight = &LightBufferOnFirstLight::Bind;
+        options.userData = &lightBuffer;
+        RenderDeferredLights(device, *material, context, layers, hdr, mapping, options);
+        device.SetStencilState(device.CreateStencilState(off), 0);
+        if (lightBuffer.buffer == nullptr)
+            lightBuffer.buffer = MakeFakeLegacyLightBuffer(hdr);
+        device.SetWireframe(wireframe);
+    }
+    PublishLegacyLightBuffer(lightBuffer.buffer, hdr);
+
+    // The camera target with its depth, cleared the camera's way but for
+    // the depth the base pass wrote.
+    DeferredTargets cameraTarget;
+    cameraTarget.target = target;
+    BindDeferredCameraTarget(cameraTarget, true, *camera);
+    device.SetViewMatrix(context.worldToCamera);
+    LegacyObjectPass finalPass;
+    finalPass.lightMode = kPrePassFinalMode;
+    DrawLegacyObjects(device, context, objects, drawn, finalPass);
+    device.SetStencilState(device.CreateStencilState(off), 0);
+    device.SetViewMatrix(context.worldToCamera);
+    device.SetFrontFaceFlip(false);
+    return true;
+}
+
+bool RenderDeferredPathLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
+                            CullResults& results)
+{
+    if (context.renderingPath == 2)
+        return LegacyDeferredRenderLoop(context, opaque, leftOver, results);
+    return DeferredShadingRenderLoop(context, opaque, leftOver, results);
+}
+
+void ReleaseDeferredPathTargets()
+{
+    ReleaseDeferredTargets();
+    ReleaseLegacyDeferredTargets();
+}
+
+void CleanupLegacyDeferredLighting()
+{
+    DestroyDeferredBuiltinMaterial(s_LegacyMaterialID);
+}
