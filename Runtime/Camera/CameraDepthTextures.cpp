@@ -7,6 +7,7 @@
 #include "Runtime/Camera/DepthPass.h"
 #include "Runtime/Camera/DepthTextureRules.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/Camera/ShadowKeywords.h"
@@ -49,6 +50,7 @@ void ReleaseCameraDepthNormalsTexture(Camera& camera)
 void CameraDepthTexturesAfterScene(Camera& camera)
 {
     ReleaseCameraDepthTextures(camera);
+    ReleaseCameraMotionVectorsTexture(camera);
 }
 
 // A temporary the size of the camera's pixel rectangle for one of its

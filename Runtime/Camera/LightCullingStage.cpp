@@ -1,5 +1,6 @@
 #include "Runtime/Camera/LightCullingStage.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredTargets.h"
 
 #include <vector>
@@ -117,4 +118,5 @@ void InstallLightCullingStage()
     InstallForwardLoopLights();
     InstallCameraDepthTextures();
     SetRenderLoopDeferredPath(&DeferredShadingRenderLoop, &ReleaseDeferredTargets);
+    InstallMotionVectorRenderLoop();
 }

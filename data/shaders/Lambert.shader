@@ -7,7 +7,8 @@
 # takes its indirect light from its lightmap instead of the ambient; a
 # probe-lit one reads the probes' blend through the same SH values.  The
 # shadow caster pass writes the depth shadow maps are drawn with; the
-# deferred pass writes the surface into the G-buffer.  The main
+# deferred pass writes the surface into the G-buffer; the motion-vector
+# pass the object's own motion.  The main
 # light's shadows come from its map, or from the screen-space mask its
 # cascades were collected into; probe-lit objects keep their hard shadows
 # through the variants that name both.
@@ -111,6 +112,13 @@ SubShader
     Keywords LIGHTPROBE_SH
     Vertex Lambert.vert
     Fragment Lambert-Deferred.frag
+  Pass
+    Tag LIGHTMODE MOTIONVECTORS
+    State zTest 4
+    State zWrite 0
+    State culling 2
+    Vertex Internal-MotionVectorsObject.vert
+    Fragment Internal-MotionVectorsObject.frag
   Pass
     Tag LIGHTMODE SHADOWCASTER
     State zTest 4
