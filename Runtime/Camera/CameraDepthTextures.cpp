@@ -12,6 +12,7 @@
 #include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -233,6 +234,27 @@ void Camera::ReleaseODSWorldTexture()
     m_ODSWorldTexture = nullptr;
     if (texture != nullptr)
         GetRenderBufferManager().GetTextures().ReleaseTempBuffer(texture);
+}
+
+RenderTexture* CombineDepthNormals(Camera& camera)
+{
+    Material* material = PrepareCombineDepthNormalsMaterial(camera);
+    if (material == nullptr)
+        return nullptr;
+    ReleaseCameraDepthNormalsTexture(camera);
+    int pixels[4] = {0, 0, 0, 0};
+    camera.ComputeViewportPixels(pixels);
+    RenderTexture* texture =
+        pixels[2] > 0 && pixels[3] > 0 ? AcquirePointFilteredTemporary(pixels[2], pixels[3], 0, 0, "Camera DepthNormals") : nullptr;
+    if (texture == nullptr)
+        return nullptr;
+    CameraDepthNormalsTable()[camera.GetInstanceID()] = texture;
+    RenderTexture::SetActive(texture);
+    // Where no geometry is, a normal facing the camera at the far plane.
+    GetGfxDevice().Clear(1, GfxColor{0.5f, 0.5f, 1, 1}, 1.0f, 0);
+    BlitMaterialForScripting(nullptr, texture, *material, -1, true);
+    BindCameraPassTexture(*texture, "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture");
+    return texture;
 }
 
 RenderTexture* GetCameraDepthNormalsTexture(const Camera& camera)

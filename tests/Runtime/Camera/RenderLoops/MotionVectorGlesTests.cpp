@@ -19,6 +19,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderSettingsShaderState.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
@@ -423,5 +425,37 @@ TEST_F(MotionVectorsOnGles, MotionVectorsNeedTheDepthBitTooAndTheObjectRuleTable
     EXPECT_TRUE(draws(1, frame, 0.0f, true, false)) << "keeps last-frame positions";
     EXPECT_TRUE(draws(1, frame, 0.0f, false, true)) << "static with its own pass";
     EXPECT_TRUE(draws(2, -1, 0.0f, false, false)) << "forces no motion";
+}
+
+// The depth-normals combine: without its shader none is made; with it the
+// target is the camera's size, named, published under both names, and
+// keeps the clear value (a normal facing the camera at the far plane)
+// where the camera's depth holds no geometry.
+TEST_F(MotionVectorsOnGles, CombinedDepthNormalsNeedTheirShaderAndKeepTheClearWhereNothingIs)
+{
+    Shader* combine = Pack(DataShaderPath("Internal-CombineDepthNormals.shader"));
+    ASSERT_NE(combine, nullptr);
+    BindRenderLoopTestTarget(m_Camera);
+    EXPECT_EQ(CombineDepthNormals(*m_Camera.camera), nullptr) << "no combine shader";
+    m_Mapper->AddShader(combine, "Hidden/Internal-CombineDepthNormals");
+    // A camera depth texture at the far plane everywhere.
+    RenderTexture* depth = MakeRenderLoopTestShadowMap(kSize, 1.0f);
+    ASSERT_NE(depth, nullptr);
+    int32_t id = 0, dimension = 0;
+    RenderLoopTestTextureBinding(depth, id, dimension);
+    RenderSettingsWriteGlobalTexture("_CameraDepthTexture", id, dimension);
+    BindRenderLoopTestTarget(m_Camera);
+    RenderTexture* texture = CombineDepthNormals(*m_Camera.camera);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture, GetCameraDepthNormalsTexture(*m_Camera.camera));
+    EXPECT_EQ(RenderLoopTestTextureName(texture), "Camera DepthNormals");
+    int32_t boundID = 0, boundDimension = 0;
+    RenderLoopTestTextureBinding(texture, boundID, boundDimension);
+    EXPECT_EQ(RenderLoopTestRenderTextureOfID(boundID), texture);
+    uint8_t p[4] = {};
+    ReadRenderLoopTestTexturePixel(*m_Device, *texture, 20, 40, p);
+    EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), (std::array<int, 4>{128, 128, 255, 255}));
+    ReleaseRenderLoopTestTemporary(depth);
+    ReleaseCameraDepthTextures(*m_Camera.camera);
 }
 } // namespace
