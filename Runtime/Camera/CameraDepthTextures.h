@@ -29,6 +29,8 @@ void ReleaseCameraDepthTextures(Camera& camera);
 RenderTexture* CombineDepthNormals(Camera& camera);
 // Its material with the camera's depth terms, or null without the shader.
 Material* PrepareCombineDepthNormalsMaterial(const Camera& camera);
+// Destroys that material (at shutdown it goes with the other objects).
+void CleanupCombineDepthNormals();
 // The global keyword stereo cube faces render with; while it is on, a
 // camera's render draws its world-position texture.
 void SetStereoCubemapKeyword(bool enabled);

@@ -47,3 +47,11 @@ Material* PrepareCombineDepthNormalsMaterial(const Camera& camera)
                         ShaderVector4f{projection.Get(2, 2), projection.Get(2, 3), camera.GetFar(), orthographic ? 1.0f : 0.0f});
     return material;
 }
+
+void CleanupCombineDepthNormals()
+{
+    Material* material = s_CombineMaterialID != 0 ? dynamic_cast<Material*>(Object::IDToPointer(s_CombineMaterialID)) : nullptr;
+    if (material != nullptr)
+        DestroySingleObject(material);
+    s_CombineMaterialID = 0;
+}

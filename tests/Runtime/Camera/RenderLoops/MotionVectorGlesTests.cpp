@@ -132,6 +132,7 @@ protected:
             m_Data->Release();
         SetRenderLoopMotionVectors(nullptr);
         CleanupMotionVectorRenderLoop();
+        CleanupCombineDepthNormals();
         ResetRenderLoopTestGraphicsSettings();
         if (m_Device != nullptr)
         {
