@@ -28,7 +28,10 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -458,5 +461,34 @@ TEST_F(MotionVectorsOnGles, CombinedDepthNormalsNeedTheirShaderAndKeepTheClearWh
     EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), (std::array<int, 4>{128, 128, 255, 255}));
     ReleaseRenderLoopTestTemporary(depth);
     ReleaseCameraDepthTextures(*m_Camera.camera);
+}
+
+// The object pass pulls its depth towards the camera by 0.001 when the
+// build batches dynamically (the vertices the depth was drawn with may have
+// been moved by batching), else not at all.
+TEST_F(MotionVectorsOnGles, DynamicBatchingGivesTheObjectPassItsDepthBias)
+{
+    AddQuad(m_Caster, Vector3f(0, 0, 5), 40, 1);
+    AddQuad(m_Lambert, Vector3f(1, 1, 0), 1, 2);
+    m_Camera.camera->SetDepthTextureMode(5);
+    BuildSettings* build = static_cast<BuildSettings*>(Object::Produce(TypeOf<BuildSettings>(), TypeOf<BuildSettings>(), 0, kMemBaseObject,
+                                                                      kCreateObjectDefault));
+    ASSERT_NE(build, nullptr);
+    build->Reset();
+    SetManagerPtrInContext(kBuildSettings, build);
+    auto bias = [] {
+        const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+        const int at = globals.FindPropertyOfKind(FastPropertyName("_MotionVectorDepthBias"), kShaderPropFloat);
+        return at >= 0 ? globals.GetFloat(at) : 1.0f;
+    };
+    for (const bool batching : {true, false})
+    {
+        build->enableDynamicBatching = batching;
+        Render();
+        EXPECT_TRUE(Capture().hadTexture);
+        EXPECT_EQ(bias(), batching ? -0.001f : 0.0f) << (batching ? "batching" : "no batching");
+    }
+    SetManagerPtrInContext(kBuildSettings, nullptr);
+    DestroySingleObject(build);
 }
 } // namespace
