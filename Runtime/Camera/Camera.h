@@ -208,6 +208,7 @@ public:
     void SetViewProjection(const Matrix4x4f& m) { m_ViewProjection = m; }
     const Matrix4x4f& GetPreviousViewProjection() const { return m_PreviousViewProjection; }
     void UpdatePreviousViewProjection() { m_PreviousViewProjection = m_ViewProjection; }
+    void SetPreviousViewProjection(const Matrix4x4f& m) { m_PreviousViewProjection = m; }
     void SetupRender(const CameraRenderMatrices& matrices, uint32_t renderFlags);
     void ApplyViewport();
     // Camera events 23 and 24, then the render manager's "OnRenderObject"

@@ -7,10 +7,12 @@
 #include "Runtime/Camera/DepthPass.h"
 #include "Runtime/Camera/DepthTextureRules.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -49,6 +51,7 @@ void ReleaseCameraDepthNormalsTexture(Camera& camera)
 void CameraDepthTexturesAfterScene(Camera& camera)
 {
     ReleaseCameraDepthTextures(camera);
+    ReleaseCameraMotionVectorsTexture(camera);
 }
 
 // A temporary the size of the camera's pixel rectangle for one of its
@@ -231,6 +234,27 @@ void Camera::ReleaseODSWorldTexture()
     m_ODSWorldTexture = nullptr;
     if (texture != nullptr)
         GetRenderBufferManager().GetTextures().ReleaseTempBuffer(texture);
+}
+
+RenderTexture* CombineDepthNormals(Camera& camera)
+{
+    Material* material = PrepareCombineDepthNormalsMaterial(camera);
+    if (material == nullptr)
+        return nullptr;
+    ReleaseCameraDepthNormalsTexture(camera);
+    int pixels[4] = {0, 0, 0, 0};
+    camera.ComputeViewportPixels(pixels);
+    RenderTexture* texture =
+        pixels[2] > 0 && pixels[3] > 0 ? AcquirePointFilteredTemporary(pixels[2], pixels[3], 0, 0, "Camera DepthNormals") : nullptr;
+    if (texture == nullptr)
+        return nullptr;
+    CameraDepthNormalsTable()[camera.GetInstanceID()] = texture;
+    RenderTexture::SetActive(texture);
+    // Where no geometry is, a normal facing the camera at the far plane.
+    GetGfxDevice().Clear(1, GfxColor{0.5f, 0.5f, 1, 1}, 1.0f, 0);
+    BlitMaterialForScripting(nullptr, texture, *material, -1, true);
+    BindCameraPassTexture(*texture, "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture");
+    return texture;
 }
 
 RenderTexture* GetCameraDepthNormalsTexture(const Camera& camera)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class Camera;
+class Material;
 struct CullResults;
 class RenderTexture;
 
@@ -21,6 +22,15 @@ void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t re
 RenderTexture* GetCameraDepthTexture(const Camera& camera);
 RenderTexture* GetCameraDepthNormalsTexture(const Camera& camera);
 void ReleaseCameraDepthTextures(Camera& camera);
+// The deferred path's depth-normals texture ("Camera DepthNormals"),
+// combined from its G-buffer normals and depth by
+// "Hidden/Internal-CombineDepthNormals" and published under both
+// depth-normals names; null without that shader (sought again next time).
+RenderTexture* CombineDepthNormals(Camera& camera);
+// Its material with the camera's depth terms, or null without the shader.
+Material* PrepareCombineDepthNormalsMaterial(const Camera& camera);
+// Destroys that material (at shutdown it goes with the other objects).
+void CleanupCombineDepthNormals();
 // The global keyword stereo cube faces render with; while it is on, a
 // camera's render draws its world-position texture.
 void SetStereoCubemapKeyword(bool enabled);

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/LightCullingStage.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredTargets.h"
 #include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
 
@@ -118,4 +119,5 @@ void InstallLightCullingStage()
     InstallForwardLoopLights();
     InstallCameraDepthTextures();
     SetRenderLoopDeferredPath(&RenderDeferredPathLoop, &ReleaseDeferredPathTargets);
+    InstallMotionVectorRenderLoop();
 }

@@ -9,7 +9,8 @@
 # shadow caster pass writes the depth shadow maps are drawn with; the
 # deferred pass writes the surface into the G-buffer; the light pre-pass's
 # base pass writes its normal and its final pass takes the light buffer's
-# light in place of the main light's.  The main
+# light in place of the main light's; the motion-vector pass writes the
+# object's own motion.  The main
 # light's shadows come from its map, or from the screen-space mask its
 # cascades were collected into; probe-lit objects keep their hard shadows
 # through the variants that name both.
@@ -140,6 +141,13 @@ SubShader
     Keywords LIGHTPROBE_SH FOG_EXP2
     Vertex Lambert.vert
     Fragment Lambert-PrePassFinal.frag
+  Pass
+    Tag LIGHTMODE MOTIONVECTORS
+    State zTest 4
+    State zWrite 0
+    State culling 2
+    Vertex Internal-MotionVectorsObject.vert
+    Fragment Internal-MotionVectorsObject.frag
   Pass
     Tag LIGHTMODE SHADOWCASTER
     State zTest 4

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/LightmapBindings.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
@@ -42,6 +43,7 @@ int ShaderQueueOf(const Shader* shader)
 static RenderLoopCameraStep g_RenderLoopOpaqueFilters = nullptr;
 static RenderLoopDeferredPath g_RenderLoopDeferredPath = nullptr;
 static void (*g_RenderLoopDeferredRelease)() = nullptr;
+static RenderLoopMotionVectors g_RenderLoopMotionVectors = nullptr;
 
 void RenderLoopContext::Release()
 {
@@ -82,6 +84,8 @@ RenderLoopContext* PrepareRenderLoopContext(RenderLoop& loop, Camera* camera, Sh
         context->nodes = &data->nodes;
     }
     context->loop = &loop;
+    // Renderers whose previous matrix was stored in this update moved.
+    context->rendererUpdateCounter = GetRendererUpdateManager().GetPassNumber();
     loop.context = context;
     return context;
 }
@@ -252,8 +256,10 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
     if (!deferred)
         DoForwardShaderRenderLoop(*context, context->opaque, results, true, false, true, 0);
     RenderLoopCameraEvent(camera, 11, context->nodes);
-    // The sky after the opaque objects; motion vectors, halos and image
-    // effects of the tail come here once they exist.
+    // The sky after the opaque objects; halos and image effects of the tail
+    // come here once they exist.
+    if (camera != nullptr && g_RenderLoopMotionVectors != nullptr && context->replacementShader == 0)
+        g_RenderLoopMotionVectors(*context);
     if (camera != nullptr)
     {
         RenderLoopCameraEvent(camera, 12, context->nodes);
@@ -292,4 +298,9 @@ void SetRenderLoopDeferredPath(RenderLoopDeferredPath path, void (*release)())
 {
     g_RenderLoopDeferredPath = path;
     g_RenderLoopDeferredRelease = release;
+}
+
+void SetRenderLoopMotionVectors(RenderLoopMotionVectors step)
+{
+    g_RenderLoopMotionVectors = step;
 }

@@ -119,3 +119,7 @@ void SetRenderLoopOpaqueFilters(RenderLoopCameraStep step);
 typedef bool (*RenderLoopDeferredPath)(RenderLoopContext& context, std::vector<RenderObjectData>& opaque,
                                        std::vector<RenderObjectData>& leftOver, CullResults& results);
 void SetRenderLoopDeferredPath(RenderLoopDeferredPath path, void (*release)());
+// The camera's motion vectors, drawn after the opaque geometry (installed by
+// the lighting library).
+typedef void (*RenderLoopMotionVectors)(RenderLoopContext& context);
+void SetRenderLoopMotionVectors(RenderLoopMotionVectors step);

@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -27,6 +28,7 @@ void RegisterRenderLoopTestCameraTypes()
     RegisterCameraClass();
     RegisterGraphicsSettingsClass();
     RegisterMeshClass();
+    RegisterBuildSettingsClass();
 }
 
 namespace
