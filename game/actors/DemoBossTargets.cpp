@@ -86,7 +86,8 @@ void DemoBossTargets::Update()
             m_hActor->OnTriggerVolume(rock, m_iObstacleDamage);
         if (wolf != nullptr)
             m_hActor->OnTriggerVolume(wolf, m_iWolfDamage);
-        DemoLogF(kBossTargetsLogPrefix, "hits at time=%.9g", static_cast<double>(t));
+        DemoLogF(kBossTargetsLogPrefix, "hits at time=%.9g pickups=%d", static_cast<double>(t),
+                 m_hRunner->m_hProps != nullptr ? m_hRunner->m_hProps->get_Count() : 0);
     }
     m_hActor->Tick(dt, t);
     m_hRunner->PlaceTrackedObjects();
