@@ -7,6 +7,7 @@
 #include "game/input/GameInput.h"
 #include "game/actors/TrackRider.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/RenderFxSettings.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
@@ -493,7 +494,8 @@ void CerberusEncounterActor::RideOpponents(float t)
         Ref<Z::AnimationCurve> lateral =
             m_hRunner != nullptr && m_hRunner->m_hSlotCurvesB != nullptr && j < m_hRunner->m_hSlotCurvesB->get_Length() ? m_hRunner->m_hSlotCurvesB->data()[j] : nullptr;
         const float x = lateral != nullptr ? lateral->Evaluate(t) : 0.0f;
-        Z::Vector3 p = pose->m_vPosition + m->get_right() * x - m->get_forward() * behind;
+        const float ahead = m_hRunner != nullptr && m_hRunner->m_hFxSettings != nullptr ? m_hRunner->m_hFxSettings->GetValue(static_cast<uint32_t>(j)) : 0.0f;
+        Z::Vector3 p = pose->m_vPosition + m->get_right() * x + m->get_forward() * (ahead - behind);
         // A character the runner tracks keeps its record's offsets on the ride.
         if (Ref<TrackedObject> record = m_hRunner != nullptr ? m_hRunner->GetPlayerTrackedObject(j) : nullptr)
             p = p + m->get_right() * record->m_fLateralOffset + m->get_forward() * record->m_fForwardOffset;

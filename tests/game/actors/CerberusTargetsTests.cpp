@@ -25,6 +25,7 @@
 #include "game/actors/ThrowTargetZone.h"
 #include "game/actors/WolfPackActor.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/RenderFxSettings.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
@@ -1163,6 +1164,10 @@ TEST_F(CerberusTimeline, InARideWindowTheOpponentsRunStraightToTheTracksPoseAtIt
         record->m_fForwardOffset = 4.0f;
     }
     m_Runner->m_iPlayerMask = 1 << 9;
+    // Character 10 rides its slot's forward distance further on.
+    Ref<RenderFxSettings> fx = CerberusObject("Fx", nullptr)->AddComponent<RenderFxSettings>();
+    fx->m_fTrackOffset10 = 3.0f;
+    m_Runner->m_hFxSettings = fx;
     SeekTo(m_Actor, 1700);
     struct Case
     {
@@ -1180,7 +1185,7 @@ TEST_F(CerberusTimeline, InARideWindowTheOpponentsRunStraightToTheTracksPoseAtIt
         EXPECT_NEAR(Z::Vector3::Dot(Opponent(2)->GetRootNode()->m_hTransform->get_forward(), Z::Vector3(1.0f, 0.0f, 0.0f)), 1.0f, 1e-4f);
         EXPECT_NEAR(RootAt(2).x, c.along - 96.0f, 1e-3f) << "character 9's record: " << c.frame;
         EXPECT_NEAR(RootAt(2).z, 98.5f, 1e-3f) << c.frame;
-        EXPECT_NEAR(RootAt(3).x, c.along - 100.0f, 1e-3f) << "character 10 is not tracked: " << c.frame;
+        EXPECT_NEAR(RootAt(3).x, c.along - 97.0f, 1e-3f) << "character 10 is not tracked, 3 on by its slot: " << c.frame;
         EXPECT_NEAR(RootAt(3).z, 100.0f, 1e-3f) << c.frame;
     }
     // Outside both windows nobody is moved.
