@@ -7,6 +7,7 @@
 #include "game/input/GameInput.h"
 #include "game/actors/TrackRider.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/RenderFxSettings.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
@@ -493,7 +494,12 @@ void CerberusEncounterActor::RideOpponents(float t)
         Ref<Z::AnimationCurve> lateral =
             m_hRunner != nullptr && m_hRunner->m_hSlotCurvesB != nullptr && j < m_hRunner->m_hSlotCurvesB->get_Length() ? m_hRunner->m_hSlotCurvesB->data()[j] : nullptr;
         const float x = lateral != nullptr ? lateral->Evaluate(t) : 0.0f;
-        m->set_localPosition(pose->m_vPosition + m->get_right() * x - m->get_forward() * behind);
+        const float ahead = m_hRunner != nullptr && m_hRunner->m_hFxSettings != nullptr ? m_hRunner->m_hFxSettings->GetValue(static_cast<uint32_t>(j)) : 0.0f;
+        Z::Vector3 p = pose->m_vPosition + m->get_right() * x + m->get_forward() * (ahead - behind);
+        // A character the runner tracks keeps its record's offsets on the ride.
+        if (Ref<TrackedObject> record = m_hRunner != nullptr ? m_hRunner->GetPlayerTrackedObject(j) : nullptr)
+            p = p + m->get_right() * record->m_fLateralOffset + m->get_forward() * record->m_fForwardOffset;
+        m->set_localPosition(p);
     }
 }
 
@@ -852,6 +858,19 @@ bool CerberusEncounterActor::HitWolf(LevelObject* owner, Ref<WolfTarget> w, int3
     return true;
 }
 
+void CerberusEncounterActor::SpawnKillPickups(LevelObject* owner, Ref<WolfTarget> w, float launchValue)
+{
+    Ref<GameSessionState> session = owner->GetSession();
+    Ref<Character> c = session != nullptr ? session->GetPlayerByIndex(0) : nullptr;
+    // Without a player there is no way to throw them along.
+    if (owner->m_hRunner == nullptr || c == nullptr || c->GetRootNode() == nullptr || w->m_hNode == nullptr)
+        return;
+    Ref<Z::Transform> root = c->GetRootNode()->m_hTransform;
+    const Z::Vector3 at = w->m_hNode->m_hTransform->get_position(), ahead = root->get_forward();
+    for (int32_t i = 0; i < kKillPickups; ++i)
+        owner->m_hRunner->SpawnPickup(&w->m_vDebrisVelocity, at + ahead * (kKillPickupSpacing * static_cast<float>(i)), root->get_rotation(), launchValue);
+}
+
 void CerberusEncounterActor::HitHead(Ref<HeadTarget> h, int32_t damage)
 {
     h->m_iHitPoints -= damage;
@@ -923,7 +942,10 @@ void CerberusEncounterActor::OnHit(Ref<Z::Transform> zone, int32_t damage)
     if (zone == nullptr)
         return;
     if (const int32_t i = IndexOf(m_hWolfIndex, zone); i >= 0)
-        HitWolf(this, m_hWolves->get_Item(i), damage, m_hWolfSounds, m_iWolfSoundDistance);
+    {
+        if (HitWolf(this, m_hWolves->get_Item(i), damage, m_hWolfSounds, m_iWolfSoundDistance))
+            SpawnKillPickups(this, m_hWolves->get_Item(i), kKillPickupLaunch);
+    }
     else if (const int32_t k = m_bHeadsTakeHits ? IndexOf(m_hHeadIndex, zone) : -1; k >= 0)
         HitHead(m_hHeads->get_Item(k), damage);
     else if (const int32_t j = IndexOf(m_hObstacleIndex, zone); j >= 0)

@@ -155,6 +155,11 @@ struct CerberusEncounterActor : LevelActor
     static constexpr int32_t kKillEffect = 13;
     static constexpr float kKillShake = 0.5f;
     static constexpr float kKillShakeTime = 0.5f;
+    // A kill throws three pickups, 8 apart along the player's way, each
+    // drifting with the debris for half a second.
+    static constexpr int32_t kKillPickups = 3;
+    static constexpr float kKillPickupSpacing = 8.0f;
+    static constexpr float kKillPickupLaunch = 0.5f;
     // A hit obstacle is pushed along the track at 2 per hit taken.
     static constexpr float kObstacleSpeedPerHit = 2.0f;
     static constexpr float kObstacleSpeedRate = 16.0f;
@@ -340,6 +345,9 @@ struct CerberusEncounterActor : LevelActor
     static void StepDebris(LevelObject* owner, Ref<SceneNode>* debris, ZeruzEngine::Vector3 velocity, float age, float slowest, float dt);
     static void DropDebris(LevelObject* owner, Ref<SceneNode>* debris);
     static bool HitWolf(LevelObject* owner, Ref<WolfTarget> wolf, int32_t damage, Ref<WolfSounds> sounds, int32_t distance);
+    // A killed wolf's pickups, from its place ahead along the player's
+    // way, turned as the player and launched with the wolf's debris.
+    static void SpawnKillPickups(LevelObject* owner, Ref<WolfTarget> wolf, float launchValue);
     // The game's sounds: an id by name (-1 without the game's audio), ids
     // by a base name followed by 1, 2 and so on, one id of a set at random,
     // and a sound played once following an object, at a custom maximum

@@ -3,7 +3,11 @@
 #include "game/actors/ThrowTargetZone.h"
 #include "game/actors/WolfPackActor.h"
 #include "game/demo/DemoLog.h"
+#include "game/character/Player.h"
+#include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/scene/SceneNode.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
@@ -53,6 +57,14 @@ void DemoBossTargets::Start()
     }
     if (m_bGameAudio)
         Services::GetAudio()->Init();
+    if (m_fPlayerSpeed > 0.0f)
+    {
+        Ref<Player> player = rt::New<Player>();
+        player->m_hRootNode = NodePool::WrapObject(rt::New<Z::GameObject>(rt::NewString("PlayerRoot")));
+        player->m_hRootNode->m_hTransform->set_rotation(Z::Quaternion::Euler(0.0f, -90.0f, 0.0f));
+        player->m_fSpeed = m_fPlayerSpeed;
+        Services::GetSession(false)->SetPlayerRaw(player);
+    }
     m_hActor->Init(m_hRunner);
     m_hActor->OnSetup();
     m_hRunner->m_fLevelTime = 0.0f;
@@ -74,12 +86,14 @@ void DemoBossTargets::Update()
             m_hActor->OnTriggerVolume(rock, m_iObstacleDamage);
         if (wolf != nullptr)
             m_hActor->OnTriggerVolume(wolf, m_iWolfDamage);
-        DemoLogF(kBossTargetsLogPrefix, "hits at time=%.9g", static_cast<double>(t));
+        DemoLogF(kBossTargetsLogPrefix, "hits at time=%.9g pickups=%d", static_cast<double>(t),
+                 m_hRunner->m_hProps != nullptr ? m_hRunner->m_hProps->get_Count() : 0);
     }
     m_hActor->Tick(dt, t);
     m_hRunner->PlaceTrackedObjects();
     m_hActor->TickAfterPlayers(dt, t);
     m_hActor->TickLast(dt, t);
+    m_hRunner->UpdateProps(dt, t);
     if (m_bGameAudio)
         Services::GetObjectFactory()->UpdateSoundChannels(dt);
     if (Ref<CerberusEncounterActor> boss = m_iFrame == 1 ? rt::Cast<CerberusEncounterActor>(m_hActor) : nullptr)
@@ -100,6 +114,7 @@ void Game::DemoBossTargets::rt_Describe(rt::ClassBuilder<DemoBossTargets>& b)
         .Field("m_cGameViewTint", &A::m_cGameViewTint)
         .Field("m_bGameAudio", &A::m_bGameAudio)
         .Field("m_bWolfPack", &A::m_bWolfPack)
+        .Field("m_fPlayerSpeed", &A::m_fPlayerSpeed)
         .Field("m_hActor", &A::m_hActor, run)
         .Field("m_hRunner", &A::m_hRunner, run)
         .Field("m_iFrame", &A::m_iFrame, run)

@@ -10,7 +10,10 @@
 // their sounds by name and the script steps the sound channels each frame,
 // logging the hit frame's time.  With m_bWolfPack (bin/DemoWolfPack) the
 // wolf pack's actor runs the same scene in its place: it owns the wolf
-// only, and the obstacles are nothing to it.
+// only, and the obstacles are nothing to it.  With a player speed
+// (bin/DemoBossPickups) a player faces -x at that speed, so the kill throws
+// its pickups along -x with the debris; the script steps the runner's
+// props after the actor, as the runner does.
 #pragma once
 #include <cstdint>
 
@@ -37,6 +40,7 @@ struct DemoBossTargets : ZeruzEngine::MonoBehaviour
     ZeruzEngine::Color m_cGameViewTint;
     bool m_bGameAudio;
     bool m_bWolfPack;
+    float m_fPlayerSpeed;
     Ref<LevelActor> m_hActor;
     Ref<LevelRunner> m_hRunner;
     int32_t m_iFrame;

@@ -130,8 +130,13 @@ void WolfPackActor::OnHit(Ref<Z::Transform> zone, int32_t damage)
     if (i < 0)
         return;
     Ref<WolfTarget> w = m_hWolves->get_Item(i);
-    if (!CerberusEncounterActor::HitWolf(this, w, damage, m_hWolfSounds, m_iRollOffDistance) || m_hLeaderEntry == nullptr || m_bLeaderKilled || i != m_iLeaderIndex)
+    if (!CerberusEncounterActor::HitWolf(this, w, damage, m_hWolfSounds, m_iRollOffDistance))
         return;
+    if (m_hLeaderEntry == nullptr || m_bLeaderKilled || i != m_iLeaderIndex)
+    {
+        CerberusEncounterActor::SpawnKillPickups(this, w, kLaunchValue);
+        return;
+    }
     // The leader's kill brings the bananas out ahead of the player.
     m_bLeaderKilled = true;
     Ref<GameSessionState> session = GetSession();
@@ -143,6 +148,7 @@ void WolfPackActor::OnHit(Ref<Z::Transform> zone, int32_t damage)
     const Z::Quaternion turn = root->get_rotation();
     bananas->set_localPosition(w->m_hNode->m_hTransform->get_position() + root->get_forward() * kBananasAhead + (turn * Z::Vector3::get_up()) * kBananasUp);
     bananas->set_localRotation(turn);
+    m_hLeaderEntry->Launch(w->m_vDebrisVelocity, kLaunchValue);
     bananas->get_gameObject()->SetActive(true);
 }
 }  // namespace Game

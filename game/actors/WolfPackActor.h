@@ -27,6 +27,8 @@ struct WolfPackActor : LevelActor
     // Where the bananas come out ahead of the player, and how high.
     static constexpr float kBananasAhead = 40.0f;
     static constexpr float kBananasUp = 1.2f;
+    // The pack's pickups and the bananas drift for a quarter second.
+    static constexpr float kLaunchValue = 0.25f;
 
     // The pack's larger pools, shared by key with the boss section's.
     static constexpr int32_t kExplosionPoolSize = 16;

@@ -706,6 +706,13 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // rotation and lifted 0.6 along its own up axis from the position;
     // stepped with the level's props (not a runtime prop).
     Ref<LevelProp> PlaceProp(ZeruzEngine::Vector3 position, ZeruzEngine::Quaternion rotation);
+    // A pooled pickup out of its parked container onto the scene's root,
+    // turned to the rotation and lifted 0.6 along its own up axis from the
+    // position, launched with the velocity and value when a velocity is
+    // given, and stepped with the level's props until its life is up;
+    // null in a level without the pickups' tunables.
+    Ref<LevelProp> SpawnPickup(const ZeruzEngine::Vector3* velocity, ZeruzEngine::Vector3 position, ZeruzEngine::Quaternion rotation,
+                               float launchValue);
     // Timed requests, each from its pooled list (durations floored at the
     // smallest float): a colour on a player slot, a tint on renderers, a
     // blend-shape weight curve, a mesh sequence and an audio group ramp.
@@ -935,6 +942,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<TrackedObject>>> m_hTrackedObjects;
     Ref<TrackedObject> TrackObject(Ref<ZeruzEngine::Transform> transform);
     Ref<TrackedObject> GetTrackedObject(Ref<ZeruzEngine::Transform> transform);
+    // The record of a character's pivot while its slot is in the player
+    // mask, else null.
+    Ref<TrackedObject> GetPlayerTrackedObject(int32_t index);
     void PlaceTrackedObjects();
     void ResetTrackedObjects();
 

@@ -14,6 +14,8 @@
 
 namespace Game
 {
+namespace Z = ZeruzEngine;
+
 void LevelRunner::CreatePropsFromInstances()
 {
     m_hProps = rt::New<List<Ref<LevelProp>>>();
@@ -55,6 +57,29 @@ void LevelRunner::CreatePropsFromInstances()
         m_hProps->get_Item(i)->CollectSuppressed();
     for (int32_t i = 0; i < m_hProps->get_Count(); ++i)
         m_hProps->get_Item(i)->Begin();
+}
+
+Ref<LevelProp> LevelRunner::SpawnPickup(const Z::Vector3* velocity, Z::Vector3 position, Z::Quaternion rotation, float launchValue)
+{
+    // A level without the pickups' tunables has no pickups to throw.
+    if (CoinProp::Tunables() == nullptr)
+        return nullptr;
+    PooledCoinProp::CreatePool();
+    Ref<PooledCoinProp> pickup = PooledCoinProp::Get(Ref<LevelRunner>(this));
+    // Out of the parked container, so it draws and its zone is tested; a
+    // reset puts it back where it was spawned.
+    Ref<Z::Transform> t = pickup->GetObjectTransform();
+    t->SetParent(nullptr, false);
+    t->set_localRotation(rotation);
+    t->set_localPosition(position + t->get_up() * 0.6f);
+    pickup->m_hPlaceholder->m_hTransformState->m_position = t->get_localPosition();
+    pickup->m_hPlaceholder->m_hTransformState->m_rotation = rotation;
+    if (velocity != nullptr)
+        pickup->Launch(*velocity, launchValue);
+    if (m_hProps == nullptr)
+        m_hProps = rt::New<List<Ref<LevelProp>>>();
+    m_hProps->Add(pickup);
+    return pickup;
 }
 
 Ref<MirrorSection> LevelRunner::FindMirrorSection(float distance)

@@ -1,7 +1,10 @@
 // The level runner's records of the objects it tracks besides its
 // characters, and their placement from those records.
 #include "game/actors/LevelActor.h"
+#include "game/character/Character.h"
+#include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/scene/SceneNode.h"
 
 namespace Game
 {
@@ -30,6 +33,17 @@ Ref<TrackedObject> LevelRunner::GetTrackedObject(Ref<Z::Transform> transform)
         if (Ref<TrackedObject> record = m_hTrackedObjects->get_Item(i); record->m_hTransform == transform)
             return record;
     return nullptr;
+}
+
+Ref<TrackedObject> LevelRunner::GetPlayerTrackedObject(int32_t index)
+{
+    if (index < 0 || index >= kPlayerSlots || !HasSlot(index))
+        return nullptr;
+    Ref<GameSessionState> session = GetSession();
+    Ref<Character> c = session != nullptr ? session->GetPlayerByIndex(index) : nullptr;
+    if (c == nullptr || c->m_hPivotNode == nullptr)
+        return nullptr;
+    return GetTrackedObject(c->m_hPivotNode->m_hTransform);
 }
 
 void LevelRunner::PlaceTrackedObjects()

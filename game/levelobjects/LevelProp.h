@@ -204,6 +204,9 @@ struct LevelProp : System::Object
     // divided by the placeholder's own vertical scale.
     void ApplyHeightOffset();
     void StartMove(ZeruzEngine::Vector3 velocity, float duration);
+    // A launch is the drift: the launch value is how many seconds the
+    // velocity takes to ease out.
+    void Launch(ZeruzEngine::Vector3 velocity, float value) { StartMove(velocity, value); }
     void SetTriggerEnabled(bool enabled);
     void Retire();
     void CollectSuppressed();

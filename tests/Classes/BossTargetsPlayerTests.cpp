@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -240,4 +241,164 @@ TEST(PlayerBinary, TheWolfPacksKillHidesItsWolfAndFadesTheViewButLeavesTheObstac
         EXPECT_TRUE(BossTargetColourAt(shotClear, 3.0f + d, 2.0f + d, 0, 0, 0, 8)) << "the wolf stays hidden";
         EXPECT_TRUE(BossTargetColourAt(shotClear, -4.0f + d, -3.0f + d, 255, 255, 0, 8)) << "the yellow obstacle";
     }
+}
+
+namespace
+{
+// Runs the player on the bundle beside it (the default graphics) up to the
+// last tick and reads the shots taken at the ticks; false when it failed,
+// its output in *log either way.
+bool RunBossShots(const char* bundleName, const std::vector<int>& ticks, std::vector<zeruz_test::Png>* shots, std::string* log)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + bundleName;
+    zeruz_test::TempDir dir;
+    const std::string out = dir.File("out.txt");
+    std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                          zeruz_test::Quote(bundle) + " --frames " + std::to_string(ticks.back() + 1);
+    for (const int tick : ticks)
+        command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(tick) + ".png"));
+    const int raw = std::system((command + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null").c_str());
+    *log = zeruz_test::ReadFile(out);
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0)
+        return false;
+    for (const int tick : ticks)
+    {
+        shots->push_back(zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png")));
+        if (!shots->back().read)
+            return false;
+    }
+    return true;
+}
+
+// bin/DemoBossPickups: the same scene at 25 pixels to the unit.
+int BossPickupPixelX(float x) { return int(std::floor(667.0f + 25.0f * x)); }
+int BossPickupPixelY(float y) { return int(std::floor(375.0f - 25.0f * y)); }
+bool IsPickupGold(const uint8_t* c) { return c[0] > 215 && c[1] > 113 && c[1] < 193 && c[2] < 66; }
+// The centres (in units along x) of the gold runs on the row at height y,
+// from right to left.
+std::vector<float> PickupCentres(const zeruz_test::Png& png, float y)
+{
+    std::vector<float> centres;
+    const int row = BossPickupPixelY(y);
+    for (int x = png.width - 1; x >= 0; --x)
+    {
+        if (!IsPickupGold(png.At(x, row)))
+            continue;
+        int left = x;
+        while (left > 0 && IsPickupGold(png.At(left - 1, row)))
+            --left;
+        centres.push_back((0.5f * float(left + x + 1) - 667.0f) / 25.0f);
+        x = left;
+    }
+    return centres;
+}
+// How far a pickup launched at 30 a second for half a second has drifted
+// after n frames of a thirtieth: each frame moves v dt (1 - T / 0.5) once
+// its age T has grown by dt, so n frames give n - n (n + 1) / 30, and from
+// the fifteenth on 7.
+float PickupDrift(int n)
+{
+    n = std::min(n, 15);
+    return float(n) - float(n * (n + 1)) / 30.0f;
+}
+}  // namespace
+
+// The wolf at (3, 2) is killed on the driver's tenth update with the player
+// facing -x at 30 a second: its three pickups are placed 8 apart along -x
+// from it, 0.6 above it (their up is the player's), at x = 3, -5 and -13,
+// and launched with the debris velocity (-30, 0, 0) for half a second.
+// Two shots three ticks apart mid-flight must both lie on the drift's
+// frame steps, the second three steps on; a second after the kill all
+// three rest 7 further along, at -4, -12 and -20, 1.6 wide each.
+TEST(PlayerBinary, AWolfsKillThrowsThreePickupsAlongThePlayersWayThatDriftWithItsDebris)
+{
+    std::vector<zeruz_test::Png> shots;
+    std::string log;
+    ASSERT_TRUE(RunBossShots("DemoBossPickups", {12, 15, 40}, &shots, &log)) << log;
+    const zeruz_test::Png &shotFirst = shots[0], &shotSecond = shots[1], &shotRest = shots[2];
+    constexpr float kRow = 2.6f, kTolerance = 0.08f;
+    const float spawned[3] = {3.0f, -5.0f, -13.0f};
+    // The drift steps the first shot lies on: the one its first pickup's
+    // place matches (steps differ by at least 0.4 before the end).
+    const std::vector<float> a = PickupCentres(shotFirst, kRow);
+    ASSERT_EQ(a.size(), 3u) << log;
+    int steps = -1;
+    for (int n = 1; n <= 12 && steps < 0; ++n)
+        if (std::fabs(a[0] - (spawned[0] - PickupDrift(n))) < kTolerance)
+            steps = n;
+    ASSERT_GE(steps, 1) << "the first pickup at " << a[0] << " lies on no drift step";
+    EXPECT_LE(steps, 11) << "it is still on its way at the first shot";
+    const std::vector<float> b = PickupCentres(shotSecond, kRow), c = PickupCentres(shotRest, kRow);
+    ASSERT_EQ(b.size(), 3u);
+    ASSERT_EQ(c.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE("pickup " + std::to_string(i) + " after " + std::to_string(steps) + " steps");
+        EXPECT_NEAR(a[size_t(i)], spawned[i] - PickupDrift(steps), kTolerance) << "all three launched alike";
+        EXPECT_NEAR(b[size_t(i)], spawned[i] - PickupDrift(steps + 3), kTolerance) << "three steps on";
+        EXPECT_NEAR(c[size_t(i)], spawned[i] - 7.0f, kTolerance) << "at rest";
+        // 1.6 across and up, centred 0.6 above the wolf.
+        for (const float d : {-0.6f, 0.0f, 0.6f})
+        {
+            EXPECT_TRUE(IsPickupGold(shotRest.At(BossPickupPixelX(spawned[i] - 7.0f + d), BossPickupPixelY(kRow + d)))) << d;
+        }
+        EXPECT_FALSE(IsPickupGold(shotRest.At(BossPickupPixelX(spawned[i] - 7.0f), BossPickupPixelY(kRow + 1.0f))));
+        EXPECT_FALSE(IsPickupGold(shotRest.At(BossPickupPixelX(spawned[i] - 7.0f), BossPickupPixelY(kRow - 1.0f))));
+    }
+    // The wolf is hidden: black where it stood.
+    const uint8_t* wolf = shotRest.At(BossPickupPixelX(3.0f), BossPickupPixelY(2.0f));
+    EXPECT_LT(int(wolf[0]) + wolf[1] + wolf[2], 30);
+}
+
+namespace
+{
+// bin/DemoBossMounted: 75 pixels to the unit, centred on the origin.
+bool BossMountedColourAt(const zeruz_test::Png& png, float x, float y, int r, int g, int b)
+{
+    const uint8_t* c = png.At(int(std::floor(667.0f + 75.0f * x)), int(std::floor(375.0f - 75.0f * y)));
+    return std::abs(c[0] - r) < 40 && std::abs(c[1] - g) < 40 && std::abs(c[2] - b) < 40;
+}
+}  // namespace
+
+// The mounted encounter restarted at frame 700: the stand-in (body at
+// (-2, 1)) rides, mount A is placed on its body at once (its bar across
+// (-3..-1, 0.8..1.2)), mount B rests at (3, -2) and the boss shows at
+// (3, 2.5).  From the restart the foot is held on mount A's left target,
+// 0.6 aside and below the mount's centre, (-1.4, 0.4) (0.85 from the hip,
+// inside the leg's reach of 1); the feet command 11 at 730 lets it go and it
+// hangs straight below the body at (-2, 0); from 740 mount B (nearer the
+// camera) rides on the body over mount A; at 760 command 10 holds the foot
+// on its target again and the boss's renderers go off.  One display tick
+// is one level frame, a few ticks either way.
+TEST(PlayerBinary, TheMountedStandInsFootIsHeldOnMountAUntilLetGoAndAgainOnItsCommandAndMountBTakesOverAtItsFrame)
+{
+    std::vector<zeruz_test::Png> shots;
+    std::string log;
+    ASSERT_TRUE(RunBossShots("DemoBossMounted", {15, 45, 80}, &shots, &log)) << log;
+    EXPECT_NE(log.find("restart at frame=700 ride mode=3"), std::string::npos) << log;
+    EXPECT_NE(log.find("frame=739 ride mode=3 feet=0 mountB=0"), std::string::npos) << "mode 3 on mount A";
+    EXPECT_NE(log.find("frame=740 ride mode=6 feet=0 mountB=1"), std::string::npos) << "mode 6 once mount B rides";
+    const zeruz_test::Png &a = shots[0], &b = shots[1], &c = shots[2];
+    // Held from the restart: the foot on its target, mount A on the body,
+    // mount B at rest.
+    EXPECT_TRUE(BossMountedColourAt(a, -1.4f, 0.4f, 255, 255, 255)) << "the foot on its target";
+    EXPECT_TRUE(BossMountedColourAt(a, -2.0f, 0.0f, 0, 0, 0));
+    for (const float x : {-2.8f, -2.0f, -1.2f})
+        EXPECT_TRUE(BossMountedColourAt(a, x, 1.0f, 0, 0, 255)) << "mount A on the body at " << x;
+    EXPECT_TRUE(BossMountedColourAt(a, 4.0f, -3.0f, 0, 0, 0)) << "mount A left its authored place";
+    EXPECT_TRUE(BossMountedColourAt(a, 3.0f, -2.0f, 0, 255, 0)) << "mount B at rest";
+    EXPECT_TRUE(BossMountedColourAt(a, 3.0f, 2.5f, 255, 0, 0)) << "the boss";
+    // Let go: the foot hangs; mount B on the body over A.
+    EXPECT_TRUE(BossMountedColourAt(b, -2.0f, 0.0f, 255, 255, 255)) << "the foot straight below the body";
+    EXPECT_TRUE(BossMountedColourAt(b, -1.4f, 0.4f, 0, 0, 0)) << "and off its target";
+    for (const float x : {-2.8f, -1.2f})
+        EXPECT_TRUE(BossMountedColourAt(b, x, 1.0f, 0, 255, 0)) << "mount B rides at " << x;
+    EXPECT_TRUE(BossMountedColourAt(b, 3.0f, -2.0f, 0, 0, 0)) << "mount B left its rest";
+    EXPECT_TRUE(BossMountedColourAt(b, 3.0f, 2.5f, 255, 0, 0));
+    // Held again; the boss hidden.
+    EXPECT_TRUE(BossMountedColourAt(c, -1.4f, 0.4f, 255, 255, 255)) << "the foot on its target again";
+    EXPECT_TRUE(BossMountedColourAt(c, -2.0f, 0.0f, 0, 0, 0));
+    EXPECT_TRUE(BossMountedColourAt(c, 3.0f, 2.5f, 0, 0, 0)) << "the boss hidden from its frame";
+    EXPECT_TRUE(BossMountedColourAt(c, -2.8f, 1.0f, 0, 255, 0));
 }

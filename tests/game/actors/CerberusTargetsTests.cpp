@@ -25,10 +25,12 @@
 #include "game/actors/ThrowTargetZone.h"
 #include "game/actors/WolfPackActor.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/RenderFxSettings.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/flow/CheckpointRecord.h"
+#include "game/levelobjects/CoinProp.h"
 #include "game/levelobjects/LevelObject.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/scene/Curves.h"
@@ -827,6 +829,143 @@ TEST_F(CerberusTargets, AKillsDebrisComesFromItsPoolFliesWithThePlayerSlowingAnd
     PoolRegistry::ClearLevelPools();
 }
 
+// The pooled pickups' shared tunables (no pose curves) for one test, and
+// the pool the world's reset empties dropped after it.
+struct PickupTunables
+{
+    Ref<Z::GameObject> object = CerberusObject("CoinTunables", nullptr);
+    PickupTunables()
+    {
+        Ref<CoinTunables> t = object->AddComponent<CoinTunables>();
+        t->anims = rt::New<List<Ref<CoinAnim>>>();
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            Ref<CoinAnim> a = rt::New<CoinAnim>();
+            a->m_fDuration = 1.0f;
+            t->anims->Add(a);
+        }
+        CoinProp::s_hTunables = t;
+    }
+    ~PickupTunables()
+    {
+        CoinProp::s_hTunables = nullptr;
+        CoinSharedState::s_hPlayer = nullptr;
+        ObjectPools::Pools()->Remove(Z::TypeObjectOf(rt::ClassOf<PooledCoinProp>()));
+        PooledCoinProp::s_hContainer = nullptr;
+        PooledCoinProp::s_hContainerTransform = nullptr;
+    }
+};
+
+// A kill's pickups: three, 8 apart ahead along the player's way from the
+// wolf, 0.6 above along their up axis, turned as the player, drifting with
+// the debris velocity as it eases out over the launch value (half a second
+// for the boss section, a quarter for the pack); the pack's leader brings
+// its bananas out 40 ahead instead, launched the same way.
+TEST_F(CerberusTargets, AKilledWolfThrowsThreePickupsAlongThePlayersWayThatDriftWithItsDebris)
+{
+    // Without the level's pickup tunables, and then without a player,
+    // a kill throws nothing.
+    m_Actor->OnTriggerVolume(m_Wolves[0], 30);
+    EXPECT_TRUE(m_Runner->m_hProps == nullptr || m_Runner->m_hProps->get_Count() == 0);
+    PickupTunables tunables;
+    m_Actor->OnSeek();
+    m_Actor->OnTriggerVolume(m_Wolves[0], 30);
+    EXPECT_TRUE(m_Runner->m_hProps == nullptr || m_Runner->m_hProps->get_Count() == 0);
+
+    // The player faces -x at speed 6.
+    Ref<Player> player = rt::New<Player>();
+    player->m_hRootNode = rt::New<SceneNode>();
+    player->m_hRootNode->m_hGameObject = CerberusObject("PlayerRoot", nullptr);
+    player->m_hRootNode->m_hTransform = player->m_hRootNode->m_hGameObject->get_transform();
+    const Z::Quaternion turn = Z::Quaternion::Euler(0.0f, -90.0f, 0.0f);
+    player->m_hRootNode->m_hTransform->set_rotation(turn);
+    player->m_fSpeed = 6.0f;
+    AddCharacter(0, player);
+    m_Actor->OnSeek();
+    m_Actor->OnTriggerVolume(m_Wolves[2], 20);
+    EXPECT_TRUE(m_Runner->m_hProps == nullptr || m_Runner->m_hProps->get_Count() == 0) << "a hit throws nothing";
+    m_Actor->OnTriggerVolume(m_Wolves[2], 20);
+    ASSERT_NE(m_Runner->m_hProps, nullptr);
+    ASSERT_EQ(m_Runner->m_hProps->get_Count(), 3);
+    // Each frame the drift moves by v dt (1 - T / d) after T grows by dt:
+    // with d = 0.5 and dt = 1/30, fifteen frames carry it 6 × 7/30.
+    const float dt = 1.0f / 30.0f;
+    auto drifted = [&](int32_t frames, float d) {
+        float x = 0.0f, age = 0.0f;
+        for (int32_t f = 0; f < frames; ++f)
+        {
+            age += dt;
+            x += 6.0f * dt * std::clamp(1.0f - age / d, 0.0f, 1.0f);
+        }
+        return x;
+    };
+    EXPECT_NEAR(drifted(20, 0.5f), 1.4f, 1e-4f);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Ref<LevelProp> p = m_Runner->m_hProps->get_Item(i);
+        EXPECT_EQ(p->GetKind(), 4) << i;
+        EXPECT_NEAR((p->GetPosition() - Z::Vector3(2.0f - 8.0f * static_cast<float>(i), 0.6f, 10.0f)).get_magnitude(), 0.0f, 1e-4f) << i;
+        EXPECT_NEAR(Z::Quaternion::Angle(p->GetTransform()->get_rotation(), turn), 0.0f, 0.01f) << i;
+        EXPECT_EQ(p->m_vMoveVelocity, Z::Vector3(-6.0f, 0.0f, 0.0f)) << "the wolf's debris velocity";
+        EXPECT_EQ(p->m_fMoveDuration, CerberusEncounterActor::kKillPickupLaunch);
+    }
+    for (int32_t f = 1; f <= 20; ++f)
+    {
+        m_Runner->UpdateProps(dt, 1.0f + dt * static_cast<float>(f));
+        if (f == 5 || f == 20)
+        {
+            for (int32_t i = 0; i < 3; ++i)
+            {
+                EXPECT_NEAR(m_Runner->m_hProps->get_Item(i)->GetPosition().x, 2.0f - 8.0f * static_cast<float>(i) - drifted(f, 0.5f), 1e-4f) << f;
+            }
+        }
+    }
+    EXPECT_FALSE(m_Runner->m_hProps->get_Item(0)->m_bRetired) << "nobody collected them";
+
+    // The pack: pickups launched for a quarter second from a common kill;
+    // the leader's kill brings the bananas out instead.
+    Ref<WolfPackActor> pack = CerberusObject("Pack", nullptr)->AddComponent<WolfPackActor>();
+    pack->m_hLeaderWolf = m_Wolves[2]->get_parent()->get_gameObject();
+    Ref<Z::GameObject> bananas = CerberusObject("Bananas", nullptr);
+    pack->m_hBananas = bananas;
+    // The bananas are the first of the level's own props.
+    Ref<LevelProp> entry = rt::New<LevelProp>();
+    entry->m_hPlaceholder = NodePool::WrapObject(bananas);
+    entry->m_hRunner = m_Runner;
+    Ref<List<Ref<LevelProp>>> props = rt::New<List<Ref<LevelProp>>>();
+    props->Add(entry);
+    for (int32_t i = 0; i < m_Runner->m_hProps->get_Count(); ++i)
+        props->Add(m_Runner->m_hProps->get_Item(i));
+    m_Runner->m_hProps = props;
+    m_Runner->m_iBaseProps = 1;
+    pack->Init(m_Runner);
+    ASSERT_EQ(pack->m_hLeaderEntry.Get(), entry.Get());
+    pack->OnSeek();
+    EXPECT_FALSE(bananas->get_activeSelf()) << "hidden at every restart";
+    const int32_t before = m_Runner->m_hProps->get_Count();
+    pack->OnTriggerVolume(m_Wolves[0], 30);
+    ASSERT_EQ(m_Runner->m_hProps->get_Count(), before + 3);
+    Ref<LevelProp> last = m_Runner->m_hProps->get_Item(before + 2);
+    EXPECT_NEAR((last->GetPosition() - Z::Vector3(-16.0f, 0.6f, 10.0f)).get_magnitude(), 0.0f, 1e-4f);
+    EXPECT_EQ(last->m_fMoveDuration, WolfPackActor::kLaunchValue);
+    pack->OnTriggerVolume(m_Wolves[2], 30);
+    EXPECT_EQ(m_Runner->m_hProps->get_Count(), before + 3) << "the leader throws no pickups";
+    EXPECT_TRUE(bananas->get_activeSelf());
+    // 40 ahead of the wolf along -x, 1.2 up along the player's up.
+    EXPECT_NEAR((bananas->get_transform()->get_position() - Z::Vector3(-38.0f, 1.2f, 10.0f)).get_magnitude(), 0.0f, 1e-4f);
+    EXPECT_TRUE(entry->m_bMoving);
+    EXPECT_EQ(entry->m_vMoveVelocity, Z::Vector3(-6.0f, 0.0f, 0.0f));
+    EXPECT_EQ(entry->m_fMoveDuration, WolfPackActor::kLaunchValue);
+    pack->OnSeek();
+    EXPECT_FALSE(bananas->get_activeSelf());
+    EXPECT_FALSE(entry->m_bMoving) << "its reset ends the launch";
+    for (int32_t i = m_Runner->m_hProps->get_Count() - 1; i >= 1; --i)
+    {
+        m_Runner->m_hProps->get_Item(i)->Release();
+        m_Runner->m_hProps->RemoveAt(i);
+    }
+}
+
 // The encounter's timeline over a boss with its four rider anchors, the
 // player and the four opponents (characters 7 to 10), two fade objects
 // and one sound-dip window: carried opponents, releases, fades and dips.
@@ -1015,6 +1154,20 @@ TEST_F(CerberusTimeline, InARideWindowTheOpponentsRunStraightToTheTracksPoseAtIt
     in->m_vUp = Z::Vector3(0.0f, 1.0f, 0.0f);
     in->m_fDistance = 30.0f;
     m_Runner->m_hSlotCurvesB->data()[8] = Z::AnimationCurve::Linear(0.0f, 2.0f, 1000.0f, 2.0f);
+    // Characters 9 and 10 have records of their pivots, but the runner
+    // tracks only 9: it rides 1.5 further right and 4 further on.
+    for (int32_t k = 2; k < 4; ++k)
+    {
+        Opponent(k)->m_hPivotNode = NodePool::WrapObject(CerberusObject("Pivot", nullptr));
+        Ref<TrackedObject> record = m_Runner->TrackObject(Opponent(k)->m_hPivotNode->m_hTransform);
+        record->m_fLateralOffset = 1.5f;
+        record->m_fForwardOffset = 4.0f;
+    }
+    m_Runner->m_iPlayerMask = 1 << 9;
+    // Character 10 rides its slot's forward distance further on.
+    Ref<RenderFxSettings> fx = CerberusObject("Fx", nullptr)->AddComponent<RenderFxSettings>();
+    fx->m_fTrackOffset10 = 3.0f;
+    m_Runner->m_hFxSettings = fx;
     SeekTo(m_Actor, 1700);
     struct Case
     {
@@ -1030,6 +1183,10 @@ TEST_F(CerberusTimeline, InARideWindowTheOpponentsRunStraightToTheTracksPoseAtIt
         EXPECT_NEAR(RootAt(1).x, c.along - 100.0f, 1e-3f) << c.frame;
         EXPECT_NEAR(RootAt(1).z, 98.0f, 1e-3f) << "character 8's own lateral offset: " << c.frame;
         EXPECT_NEAR(Z::Vector3::Dot(Opponent(2)->GetRootNode()->m_hTransform->get_forward(), Z::Vector3(1.0f, 0.0f, 0.0f)), 1.0f, 1e-4f);
+        EXPECT_NEAR(RootAt(2).x, c.along - 96.0f, 1e-3f) << "character 9's record: " << c.frame;
+        EXPECT_NEAR(RootAt(2).z, 98.5f, 1e-3f) << c.frame;
+        EXPECT_NEAR(RootAt(3).x, c.along - 97.0f, 1e-3f) << "character 10 is not tracked, 3 on by its slot: " << c.frame;
+        EXPECT_NEAR(RootAt(3).z, 100.0f, 1e-3f) << c.frame;
     }
     // Outside both windows nobody is moved.
     Opponent(0)->GetRootNode()->m_hTransform->set_position(Z::Vector3(5.0f, 5.0f, 5.0f));
