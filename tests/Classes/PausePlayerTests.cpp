@@ -709,8 +709,10 @@ TEST(PlayerBinary, TheSongUnlockOfAPageWithoutAPreviewClipSchedulesNothing)
 // (front-end state 6) at once, and the dialog holds the crash state and
 // the restart while it waits for a choice.  So no fourth failure and no
 // restart follow, and the level stands frozen under the dialog, its
-// picture no longer covered by the crash's overlay: the shots a few
-// seconds apart are the same picture.
+// picture no longer covered by the crash's overlay: beside the dialog the
+// shots a few seconds apart are the same picture.  The dialog (its first
+// showing) stands on its navy card: its lines from the front end's text
+// table come first, then its three options, option 5 highlighted.
 TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTheRestart)
 {
     zeruz_test::TempDir dir;
@@ -752,14 +754,79 @@ TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTh
     EXPECT_EQ(skip - crashFrames[2], 1) << log;
     const zeruz_test::Png a = zeruz_test::ReadPng(early), b = zeruz_test::ReadPng(late);
     ASSERT_TRUE(a.read && b.read) << log;
-    int lit = 0, differing = 0;
+    // The dialog's card, 1100 x 760 units about the centre, is pixels
+    // 102.5..377.5 x 40..230; beside it the level shows, held.
+    const auto outsideCard = [](int x, int y) { return x < 100 || x > 380 || y < 37 || y > 233; };
+    int lit = 0, differing = 0, outside = 0;
     for (int y = 0; y < 270; ++y)
         for (int x = 0; x < 480; ++x)
         {
+            if (!outsideCard(x, y))
+                continue;
             const uint8_t *p = a.At(x, y), *q = b.At(x, y);
+            ++outside;
             lit += p[0] + p[1] + p[2] > 60 ? 1 : 0;
             differing += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 6 ? 1 : 0;
         }
-    EXPECT_GT(lit, 480 * 270 / 2) << "the level shows, not the crash's cover";
-    EXPECT_LT(differing, 480 * 270 / 100) << "the level stands still under the dialog";
+    EXPECT_GT(lit, outside / 2) << "the level shows, not the crash's cover";
+    EXPECT_LT(differing, outside / 100) << "the level stands still under the dialog";
+    for (const zeruz_test::Png* shot : {&a, &b})
+    {
+        EXPECT_GT(PauseCountNear(*shot, 106, 44, 374, 56, 20, 30, 70, 8), 268 * 12 * 9 / 10) << "the navy card under the lines";
+        EXPECT_GT(PauseCountNear(*shot, 106, 140, 124, 226, 20, 30, 70, 8), 18 * 86 * 9 / 10) << "the navy card beside the options";
+    }
+    // Its lines from the front end's text table, white, 280 and 190 units
+    // up (rows 65 and 87.5); the box at rest for option 5 holds the options
+    // 10, -120 and -250 units up (rows 132.5, 165 and 197.5), each row
+    // sampled 17 pixels high over the card's middle.
+    const auto ink = [](const zeruz_test::Png& shot, int row) {
+        PauseInk counted;
+        for (int y = row - 8; y <= row + 8; ++y)
+            for (int x = 130; x <= 350; ++x)
+            {
+                const uint8_t* px = shot.At(x, y);
+                counted.selected += PauseIsSelectedInk(px) ? 1 : 0;
+                counted.plain += PauseIsPlainInk(px) ? 1 : 0;
+                counted.white += px[0] > 230 && px[1] > 230 && px[2] > 230 ? 1 : 0;
+            }
+        return counted;
+    };
+    // The first showing: 2.2 s in (frame 1320), line 2 is out (its reveal
+    // starts after SkipIntro.TextDelay, 1 s), line 3 waits for the prompt
+    // 2.5 s after that and the options for line 3: none of their ink yet.
+    EXPECT_GT(ink(a, 65).white, 40) << "line 2 revealed";
+    EXPECT_LT(ink(a, 87).white, 5) << "line 3 not yet";
+    for (int row : {132, 165, 197})
+    {
+        const PauseInk early3 = ink(a, row);
+        EXPECT_LT(early3.selected + early3.plain + early3.white, 5) << "no option before line 3, row " << row;
+    }
+    // 5 s in (frame 1490): both lines, and the options faded in with
+    // option 5 (the entry's selection) in the selected colour, 4 and 6 in
+    // the not-selected one.
+    EXPECT_GT(ink(b, 65).white, 40) << "line 2";
+    EXPECT_GT(ink(b, 87).white, 40) << "line 3";
+    for (const auto& [row, id] : {std::pair{132, 4}, std::pair{165, 5}, std::pair{197, 6}})
+    {
+        const PauseInk options = ink(b, row);
+        // The table's texts, at most 11 letters of 48 units, keep within
+        // 70 pixels of the centre; an unknown key would show itself and
+        // the language's name, running nearly across the card.
+        int wide = 0;
+        for (int y = row - 8; y <= row + 8; ++y)
+            for (int x = 130; x <= 350; ++x)
+                if (const uint8_t* px = b.At(x, y); (x < 170 || x > 310) && (PauseIsSelectedInk(px) || PauseIsPlainInk(px)))
+                    ++wide;
+        EXPECT_EQ(wide, 0) << "option " << id << "'s text is its key's";
+        if (id == 5)
+        {
+            EXPECT_GT(options.selected, 40) << "option 5 highlighted";
+            EXPECT_LT(options.plain, 10) << id;
+        }
+        else
+        {
+            EXPECT_GT(options.plain, 40) << "option " << id << " in the not-selected colour";
+            EXPECT_LT(options.selected, 10) << id;
+        }
+    }
 }

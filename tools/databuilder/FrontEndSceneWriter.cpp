@@ -265,7 +265,7 @@ public:
             WritePauseColumn(panel, name, name == FE::kPanelNames[1] ? 120 : 162);
             break;
         case 2: nodes({"ScoreDigits"}); texts(2); break;
-        case 4: nodes({"Card", "Frame"}); sprites(5); texts(2); break;
+        case 4: WriteSkipDialog(panel, name); break;
         case 5:
         case 6:
         case 7:
@@ -382,6 +382,52 @@ public:
         }
     }
 
+    // ---- The skip dialog: a navy card 1100 x 760 ("Card") behind its two
+    // lines (texts 1 and 2, 280 and 190 units up) and a bar under them
+    // (sprite 5); the box ("Frame", at the panel's centre, which the
+    // dialog moves) holds the three options 600 x 90 (sprites 1 to 3, 130
+    // units apart from 10 units up) and a second bar under them (sprite
+    // 4).  No quad but the card lies under another: the menu draws its
+    // quads in the scene's order.  The texts are the localisation's keys;
+    // the bars take the not-selected colour with the options' fade.
+    void WriteSkipDialog(int panel, const std::string& name)
+    {
+        Picture("Card", panel, kSkipCardTexture, 1100, 760, "position 0 0 20\n");
+        const int box = Plain("Frame", panel);
+        for (int n = 1; n <= 3; ++n)
+        {
+            const int sprite = Node("Sprite" + std::to_string(n), box, "position 0 " + std::to_string(SkipOptionY(n)) + " 0\n");
+            Component("MeshFilter", "mesh " + std::to_string(kPauseButtonMesh) + "\n");
+            Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
+            Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kWhite) + "\nfield m_size.x 600\nfield m_size.y 90\n");
+            End();
+            Label(name + " label " + std::to_string(n), sprite, kSkipOptionKeys[n - 1], 48);
+        }
+        struct Extra
+        {
+            int parent, width, height;
+            const char* position;
+        };
+        const Extra extras[2] = {{box, 900, 8, "position 0 -325 5\n"}, {panel, 900, 8, "position 0 130 5\n"}};
+        for (int n = 4; n <= 5; ++n)
+        {
+            const Extra& e = extras[n - 4];
+            Node("Sprite" + std::to_string(n), e.parent, std::string(e.position) + "scale " + std::to_string(e.width) + " " + std::to_string(e.height) + " 1\n");
+            Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+            Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
+            Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kWhite) + "\n");
+            End();
+        }
+        Label("Text1", panel, kSkipLineKeys[0], 56, "position 0 280 0\n");
+        Label("Text2", panel, kSkipLineKeys[1], 48, "position 0 190 0\n");
+    }
+    void WriteSkipLook()
+    {
+        out << "object " << kSkipCardTexture << " Texture2D\nname FrontEndSkipCard\nsize 4 4\nformat 4\nmips 0\npattern solid 20 30 70 255\n";
+    }
+    // Option n's (1 to 3) height in the box.
+    static int SkipOptionY(int n) { return 10 - 130 * (n - 1); }
+
     // ---- The unlock dialog: a navy frame 880 x 400 (sprite 1) with the
     // header in the menu's font, a gold bar (sprite 2) under it over the
     // description, and the four orange icons 160 units square (sprites 3
@@ -440,6 +486,7 @@ public:
     {
         WriteShared();
         WriteUnlockLook();
+        WriteSkipLook();
         WritePageMusic();
         WriteCameraAndScreen();
         const int stage = m_Stage = Plain(FE::kMenuStageName, 0);
@@ -663,6 +710,11 @@ private:
     static constexpr int kWheelCentreTexture = 403300;
     std::vector<int> m_WheelAnchors, m_WheelPanels;
     static constexpr const char* kPauseLabelTexts[5] = {"RESTART", "SKIP", "RESUME", "SETTINGS", "QUIT"};
+    // The skip dialog's card colour and its texts' keys (the front end's
+    // text table holds them): the two lines, the three options.
+    static constexpr int kSkipCardTexture = 403900;
+    static constexpr const char* kSkipLineKeys[2] = {"TXT_SKIP_LINE_A", "TXT_SKIP_LINE_B"};
+    static constexpr const char* kSkipOptionKeys[3] = {"TXT_SKIP_OPTION_SKIP", "TXT_SKIP_OPTION_CONTINUE", "TXT_SKIP_OPTION_ALWAYS"};
     int Next() { return m_Id++; }
     int m_Id = 300100;
     std::string m_TransformText, m_LastComponents;
