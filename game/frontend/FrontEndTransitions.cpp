@@ -676,10 +676,13 @@ void FrontEndController::StepTransition(float dt)
         {
             m_LevelStarted = true;
             // The level takes the screen: its page would otherwise show over
-            // it whenever the display camera draws over the level (pause).
-            if (m_CurrentPage > 0 && m_CurrentPage < GetPageCount())
-                if (MenuPage* page = m_hPages->get_Item(m_CurrentPage).Get())
-                    SetNodeShown(page->m_hNode, false);
+            // it whenever the display camera draws over the level (pause,
+            // results).  A run from the second set plays from page 1 while
+            // the page it was started from is still the one shown.
+            for (int32_t shown : {m_CurrentPage, m_ReturnPage})
+                if (shown > 0 && shown < GetPageCount())
+                    if (MenuPage* page = m_hPages->get_Item(shown).Get())
+                        SetNodeShown(page->m_hNode, false);
             // The special last page's level plays a track drawn from its
             // record's list.
             HandOverSpecialPageMusic();

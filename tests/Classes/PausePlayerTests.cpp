@@ -709,8 +709,10 @@ TEST(PlayerBinary, TheSongUnlockOfAPageWithoutAPreviewClipSchedulesNothing)
 // (front-end state 6) at once, and the dialog holds the crash state and
 // the restart while it waits for a choice.  So no fourth failure and no
 // restart follow, and the level stands frozen under the dialog, its
-// picture no longer covered by the crash's overlay: the shots a few
-// seconds apart are the same picture.
+// picture no longer covered by the crash's overlay: beside the dialog the
+// shots a few seconds apart are the same picture.  The dialog (its first
+// showing) stands on its navy card: its lines from the front end's text
+// table come first, then its three options, option 5 highlighted.
 TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTheRestart)
 {
     zeruz_test::TempDir dir;
@@ -752,14 +754,185 @@ TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTh
     EXPECT_EQ(skip - crashFrames[2], 1) << log;
     const zeruz_test::Png a = zeruz_test::ReadPng(early), b = zeruz_test::ReadPng(late);
     ASSERT_TRUE(a.read && b.read) << log;
-    int lit = 0, differing = 0;
+    // The dialog's card, 1100 x 760 units about the centre, is pixels
+    // 102.5..377.5 x 40..230; beside it the level shows, held.
+    const auto outsideCard = [](int x, int y) { return x < 100 || x > 380 || y < 37 || y > 233; };
+    int lit = 0, differing = 0, outside = 0;
     for (int y = 0; y < 270; ++y)
         for (int x = 0; x < 480; ++x)
         {
+            if (!outsideCard(x, y))
+                continue;
             const uint8_t *p = a.At(x, y), *q = b.At(x, y);
+            ++outside;
             lit += p[0] + p[1] + p[2] > 60 ? 1 : 0;
             differing += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 6 ? 1 : 0;
         }
-    EXPECT_GT(lit, 480 * 270 / 2) << "the level shows, not the crash's cover";
-    EXPECT_LT(differing, 480 * 270 / 100) << "the level stands still under the dialog";
+    EXPECT_GT(lit, outside / 2) << "the level shows, not the crash's cover";
+    EXPECT_LT(differing, outside / 100) << "the level stands still under the dialog";
+    for (const zeruz_test::Png* shot : {&a, &b})
+    {
+        EXPECT_GT(PauseCountNear(*shot, 106, 44, 374, 56, 20, 30, 70, 8), 268 * 12 * 9 / 10) << "the navy card under the lines";
+        EXPECT_GT(PauseCountNear(*shot, 106, 140, 124, 226, 20, 30, 70, 8), 18 * 86 * 9 / 10) << "the navy card beside the options";
+    }
+    // Its lines from the front end's text table, white, 280 and 190 units
+    // up (rows 65 and 87.5); the box at rest for option 5 holds the options
+    // 10, -120 and -250 units up (rows 132.5, 165 and 197.5), each row
+    // sampled 17 pixels high over the card's middle.
+    const auto ink = [](const zeruz_test::Png& shot, int row) {
+        PauseInk counted;
+        for (int y = row - 8; y <= row + 8; ++y)
+            for (int x = 130; x <= 350; ++x)
+            {
+                const uint8_t* px = shot.At(x, y);
+                counted.selected += PauseIsSelectedInk(px) ? 1 : 0;
+                counted.plain += PauseIsPlainInk(px) ? 1 : 0;
+                counted.white += px[0] > 230 && px[1] > 230 && px[2] > 230 ? 1 : 0;
+            }
+        return counted;
+    };
+    // The first showing: 2.2 s in (frame 1320), line 2 is out (its reveal
+    // starts after SkipIntro.TextDelay, 1 s), line 3 waits for the prompt
+    // 2.5 s after that and the options for line 3: none of their ink yet.
+    EXPECT_GT(ink(a, 65).white, 40) << "line 2 revealed";
+    EXPECT_LT(ink(a, 87).white, 5) << "line 3 not yet";
+    for (int row : {132, 165, 197})
+    {
+        const PauseInk early3 = ink(a, row);
+        EXPECT_LT(early3.selected + early3.plain + early3.white, 5) << "no option before line 3, row " << row;
+    }
+    // 5 s in (frame 1490): both lines, and the options faded in with
+    // option 5 (the entry's selection) in the selected colour, 4 and 6 in
+    // the not-selected one.
+    EXPECT_GT(ink(b, 65).white, 40) << "line 2";
+    EXPECT_GT(ink(b, 87).white, 40) << "line 3";
+    for (const auto& [row, id] : {std::pair{132, 4}, std::pair{165, 5}, std::pair{197, 6}})
+    {
+        const PauseInk options = ink(b, row);
+        // The table's texts, at most 11 letters of 48 units, keep within
+        // 70 pixels of the centre; an unknown key would show itself and
+        // the language's name, running nearly across the card.
+        int wide = 0;
+        for (int y = row - 8; y <= row + 8; ++y)
+            for (int x = 130; x <= 350; ++x)
+                if (const uint8_t* px = b.At(x, y); (x < 170 || x > 310) && (PauseIsSelectedInk(px) || PauseIsPlainInk(px)))
+                    ++wide;
+        EXPECT_EQ(wide, 0) << "option " << id << "'s text is its key's";
+        if (id == 5)
+        {
+            EXPECT_GT(options.selected, 40) << "option 5 highlighted";
+            EXPECT_LT(options.plain, 10) << id;
+        }
+        else
+        {
+            EXPECT_GT(options.plain, 40) << "option " << id << " in the not-selected colour";
+            EXPECT_LT(options.selected, 10) << id;
+        }
+    }
+}
+
+// The campaign results (bin/DemoFrontEndSecondSet, data/events/frontend-
+// second-set.events) on a save with the second set open (unlock progress
+// 24): the title menu's third option brings page 24, the cross right page
+// 25, whose run starts on page 1's level; A scores across the level's
+// timed actions, and the required action the level's actor asks for 18 s
+// in, unpressed, fails the run: a run of the special pages ends in its
+// results at its first failure.  The flow shows them: the pending level
+// result becomes the campaign's total and page 25's best score (song 24's,
+// value 188); the post-game stays closed (value 19), as a result was
+// still pending, and the campaign's running total (value 13) starts over
+// once the results are done.  The score panel, 4 units a pixel: its teal
+// backdrop (0.05 0.35 0.3) of 1400 x 800 units over pixels 65..415 x
+// 35..235, fading in over the show (1 s) and out over the hide (1 s) after
+// 4 s held; the title from the text table 300 units up (row 60); the
+// total's digits, 40 units apart, 40 units up (row 125).  Then the way
+// back (transition 8), Show + Idle + Hide = 6 s after the results began,
+// to page 25 with its new best score.
+TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsScore)
+{
+    zeruz_test::TempDir dir;
+    const std::string documents = dir.File("sandbox") + "/Documents";
+    ASSERT_EQ(std::system(("mkdir -p " + zeruz_test::Quote(documents)).c_str()), 0);
+    std::vector<std::pair<int32_t, int32_t>> values = {{2, 3}, {5, 1}, {6, 2}, {15, 23}, {16, 24}, {17, 1}, {18, 1}};
+    for (int32_t song = 0; song < 26; ++song)
+        for (const auto& v : {std::pair<int32_t, int32_t>{1, 3000}, {2, 2000}, {3, 1000}, {6, 500}})
+            values.push_back({20 + 7 * song + v.first, v.second});
+    PauseWriteSave(documents + "/save_%23local.dat", values);
+    const std::string show = dir.File("show.png"), idle = dir.File("idle.png"), hide = dir.File("hide.png"), back = dir.File("back.png");
+    int raw = 0;
+    const std::string log =
+        PauseRunPlayer(dir, "DemoFrontEndSecondSet", "frontend-second-set.events", 2560, {{2030, show}, {2200, idle}, {2340, hide}, {2540, back}}, &raw);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    int failure = -1, score = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] "))
+        if (int state = -1, frame = -1; std::sscanf(line.c_str(), "flow state %d frame %d", &state, &frame) == 2 && state == 1 && failure < 0)
+            failure = frame;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kScoreHudLogPrefix))
+        if (line.rfind("level result score=", 0) == 0)
+            score = PauseNumberAfter(line, "score=");
+    ASSERT_GT(failure, 0) << log;
+    ASSERT_GT(score, 0) << "the level's actions scored";
+    std::vector<int> kinds, frames;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTransitionLogPrefix))
+    {
+        kinds.push_back(std::atoi(line.c_str()));
+        frames.push_back(PauseNumberAfter(line, "frame "));
+    }
+    // The title's wipe, the page move to 25, the level's start; no other
+    // level starts before the results' way back.
+    ASSERT_GE(kinds.size(), 4u) << log;
+    EXPECT_EQ(std::vector<int>(kinds.begin(), kinds.begin() + 4), (std::vector<int>{1, 6, 7, 8})) << log;
+    const int end = frames[3];
+    // The results take 6 s after the crash's transition (0.5 s on this
+    // road) hands them the clock.
+    EXPECT_GE(end - failure, 360 + 20) << log;
+    EXPECT_LE(end - failure, 360 + 45) << log;
+    const int began = end - 360;
+
+    const std::string record = zeruz_test::ReadFile(documents + "/save_%23local.dat");
+    ASSERT_EQ(record.size(), 1964u);
+    EXPECT_EQ(PauseRecordWord(record, 16 + 8 * 13), 0) << "the campaign's running total starts over after its results";
+    EXPECT_EQ(PauseRecordWord(record, 16 + 8 * (20 + 7 * 24)), score) << "page 25's best score";
+    EXPECT_EQ(PauseRecordWord(record, 16 + 8 * 19), 0) << "no post-game with a result pending";
+
+    const zeruz_test::Png a = zeruz_test::ReadPng(show), b = zeruz_test::ReadPng(idle), c = zeruz_test::ReadPng(hide), d = zeruz_test::ReadPng(back);
+    ASSERT_TRUE(a.read && b.read && c.read && d.read) << log;
+    // Held: the backdrop's own colour over the panel outside its texts,
+    // black outside it.
+    EXPECT_EQ(PauseCountNear(b, 70, 150, 410, 230, 13, 89, 77, 3), 340 * 80) << "the teal backdrop";
+    EXPECT_EQ(PauseCountNear(b, 0, 0, 480, 30, 0, 0, 0, 3), 480 * 30) << "nothing above it";
+    // Nothing of page 25 over the results: its plate, its best-score row.
+    EXPECT_EQ(PauseCountNear(b, 100, 180, 110, 190, 40, 160, 80, 20), 0) << "no page plate";
+    // The title's white ink, and the digits': as many columns of 10 pixels
+    // as the total has digits.
+    const auto inkColumns = [](const zeruz_test::Png& png, int y0, int y1, int* first, int* last) {
+        *first = 480, *last = -1;
+        for (int x = 70; x < 410; ++x)
+            for (int y = y0; y < y1; ++y)
+                if (const uint8_t* p = png.At(x, y); p[0] > 200 && p[1] > 200 && p[2] > 200)
+                {
+                    *first = std::min(*first, x), *last = std::max(*last, x);
+                    break;
+                }
+    };
+    int first = 0, last = 0;
+    inkColumns(b, 50, 70, &first, &last);
+    EXPECT_GT(last - first, 100) << "the title";
+    inkColumns(b, 112, 140, &first, &last);
+    const int digits = static_cast<int>(std::to_string(score).size());
+    EXPECT_NEAR(last - first + 1, 10 * digits, 3) << "the total's " << digits << " digits";
+    EXPECT_EQ(PauseCountNear(b, 70, 150, 410, 230, 255, 255, 255, 60), 0) << "no digits elsewhere";
+    // The show's and the hide's fades: the backdrop at the phase's share.
+    const double u = (2030 - began) / 60.0, rest = 1.0 - ((2340 - began) / 60.0 - 5.0);
+    ASSERT_GT(u, 0.1);
+    ASSERT_LT(u, 0.9);
+    ASSERT_GT(rest, 0.1);
+    ASSERT_LT(rest, 0.9);
+    EXPECT_NEAR(a.At(240, 200)[1] / 89.0, u, 0.08) << "fading in";
+    EXPECT_NEAR(c.At(240, 200)[1] / 89.0, rest, 0.08) << "fading out";
+    // Back on page 25: its plate and caption, its best-score row.
+    EXPECT_EQ(PauseCountNear(d, 100, 180, 110, 190, 40, 160, 80, 2), 100) << "page 25's plate";
+    EXPECT_GT(PauseCountNear(d, 315, 66, 375, 84, 255, 255, 255, 40), 60) << "its best-score row";
+    EXPECT_EQ(PauseCountNear(d, 70, 150, 90, 230, 13, 89, 77, 3), 0) << "the results have gone";
 }

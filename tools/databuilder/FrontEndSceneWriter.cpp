@@ -4,7 +4,7 @@
 // (the controller's tables), so the scene and the code cannot drift apart:
 // the scene camera drawing the menu stage into the scene texture, the screen
 // quad on the "Menu" layer, the title page with its eight layouts, the 23
-// song pages with their music and the twenty panels with their touch twins and the three
+// (or 26) song pages with their music and the twenty panels with their touch twins and the three
 // lists' entries and choices.  Script components take the script assets the
 // bundle's managers list (MonoScripts 860-864, the front end's own 1520,
 // the backdrops' 2090);
@@ -12,7 +12,8 @@
 // title start's wipe (its two masks and ramp drawn here), the title page
 // its logo and its menu's labels, each song page a plate and a caption.
 // With --pause-labels after OUT the pause column's five labels draw their
-// names in the menu's font; with --no-preview-page N song page N has no
+// names in the menu's font; with --second-set the second set's pages 24 to
+// 26 follow the first set's; with --no-preview-page N song page N has no
 // preview clip.
 #include <cmath>
 #include <cstdio>
@@ -264,8 +265,8 @@ public:
         case 1:
             WritePauseColumn(panel, name, name == FE::kPanelNames[1] ? 120 : 162);
             break;
-        case 2: nodes({"ScoreDigits"}); texts(2); break;
-        case 4: nodes({"Card", "Frame"}); sprites(5); texts(2); break;
+        case 2: WriteScorePanel(panel); break;
+        case 4: WriteSkipDialog(panel, name); break;
         case 5:
         case 6:
         case 7:
@@ -337,7 +338,7 @@ public:
     // looping.
     void WritePageMusic()
     {
-        for (int p = 1; p <= FE::kRequiredPages; ++p)
+        for (int p = 1; p <= m_PageCount; ++p)
             out << "object " << kPageMusic + p << " AudioClip\nname PageMusic" << p << "\nclicktrack " << PageTempo(p) << " 8 24000\n";
         // The levels' cues as the flow enters and leaves them: short tones
         // a fifth apart.
@@ -381,6 +382,95 @@ public:
             Text(name + " label " + std::to_string(n), sprite);
         }
     }
+
+    // ---- The skip dialog: a navy card 1100 x 760 ("Card") behind its two
+    // lines (texts 1 and 2, 280 and 190 units up) and a bar under them
+    // (sprite 5); the box ("Frame", at the panel's centre, which the
+    // dialog moves) holds the three options 600 x 90 (sprites 1 to 3, 130
+    // units apart from 10 units up) and a second bar under them (sprite
+    // 4).  No quad but the card lies under another: the menu draws its
+    // quads in the scene's order.  The texts are the localisation's keys;
+    // the bars take the not-selected colour with the options' fade.
+    void WriteSkipDialog(int panel, const std::string& name)
+    {
+        Picture("Card", panel, kSkipCardTexture, 1100, 760, "position 0 0 20\n");
+        const int box = Plain("Frame", panel);
+        for (int n = 1; n <= 3; ++n)
+        {
+            const int sprite = Node("Sprite" + std::to_string(n), box, "position 0 " + std::to_string(SkipOptionY(n)) + " 0\n");
+            Component("MeshFilter", "mesh " + std::to_string(kPauseButtonMesh) + "\n");
+            Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
+            Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kWhite) + "\nfield m_size.x 600\nfield m_size.y 90\n");
+            End();
+            Label(name + " label " + std::to_string(n), sprite, kSkipOptionKeys[n - 1], 48);
+        }
+        struct Extra
+        {
+            int parent, width, height;
+            const char* position;
+        };
+        const Extra extras[2] = {{box, 900, 8, "position 0 -325 5\n"}, {panel, 900, 8, "position 0 130 5\n"}};
+        for (int n = 4; n <= 5; ++n)
+        {
+            const Extra& e = extras[n - 4];
+            Node("Sprite" + std::to_string(n), e.parent, std::string(e.position) + "scale " + std::to_string(e.width) + " " + std::to_string(e.height) + " 1\n");
+            Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+            Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
+            Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kWhite) + "\n");
+            End();
+        }
+        Label("Text1", panel, kSkipLineKeys[0], 56, "position 0 280 0\n");
+        Label("Text2", panel, kSkipLineKeys[1], 48, "position 0 190 0\n");
+    }
+    void WriteSkipLook()
+    {
+        out << "object " << kSkipCardTexture << " Texture2D\nname FrontEndSkipCard\nsize 4 4\nformat 4\nmips 0\npattern solid 20 30 70 255\n";
+    }
+    // ---- The score panel of the campaign results: its own backdrop A, a
+    // teal band 1400 x 800 about the centre, and the loading one B (navy),
+    // both in the backdrop shader and steady (their pulse colour their rest
+    // colour); the total's digits 40 units up, the result text (text 2,
+    // from the text table) 300 units up and the rank text (text 1, which
+    // the results' entry names) 150 units down.
+    void WriteScorePanel(int panel)
+    {
+        const struct
+        {
+            const char* name;
+            int material;
+            const char* colour;
+        } backdrops[2] = {{"BackdropA", kResultsBackdropA, "0.05 0.35 0.3"}, {"BackdropB", kResultsBackdropB, "0.1 0.1 0.3"}};
+        for (const auto& b : backdrops)
+        {
+            Node(b.name, panel, "position 0 0 30\nscale 1400 800 1\n");
+            Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+            Component("MeshRenderer", "material " + std::to_string(b.material) + "\n");
+            std::istringstream rgb(b.colour);
+            std::string r, g, bl;
+            rgb >> r >> g >> bl;
+            std::string fields;
+            for (const char* which : {"m_restColorA", "m_pulseColorA"})
+                fields += std::string("field ") + which + ".r " + r + "\nfield " + which + ".g " + g + "\nfield " + which + ".b " + bl + "\nfield " +
+                          which + ".a 1\n";
+            Script(kBackdropScript, fields + "field m_hPulseCurveA " + kPulseRise + "\nfield m_hScaleCurve 0:1:0:0 1:1:0:0\n");
+            End();
+        }
+        Plain("ScoreDigits", panel, "position 0 40 -5\n");
+        Node("Text1", panel, "position 0 -150 -5\n");
+        Script(kMenuTextScript, std::string("field m_hPresetFont ") + kFontRef + "\nfield m_presetSize 56\nfield m_presetAnchor 4\nfield m_hPresetMaterial " +
+                                    std::to_string(kTextMaterial) + "\n");
+        End();
+        Label("Text2", panel, "TXT_RESULTS_TITLE", 64, "position 0 300 -5\n");
+    }
+    void WriteScorePanelLook()
+    {
+        for (int material : {kResultsBackdropA, kResultsBackdropB})
+            out << "object " << material << " Material\nname FrontEndResultsBackdrop\nshader " << kBackdropShader << "\ntexture _MainTex " << kWhite
+                << "\n";
+    }
+
+    // Option n's (1 to 3) height in the box.
+    static int SkipOptionY(int n) { return 10 - 130 * (n - 1); }
 
     // ---- The unlock dialog: a navy frame 880 x 400 (sprite 1) with the
     // header in the menu's font, a gold bar (sprite 2) under it over the
@@ -435,11 +525,15 @@ public:
     bool m_PauseLabels = false;
     // The song page written without a preview clip (0 none).
     int m_NoPreviewPage = 0;
+    // The song pages: the first set's, or with the second set's three
+    // after them up to the special last page.
+    int m_PageCount = FE::kRequiredPages;
 
     void WriteScene()
     {
         WriteShared();
         WriteUnlockLook();
+        WriteSkipLook();
         WritePageMusic();
         WriteCameraAndScreen();
         const int stage = m_Stage = Plain(FE::kMenuStageName, 0);
@@ -452,7 +546,7 @@ public:
         End();
         const int root = Plain(FE::kMenuRootName, stage);
         WriteTitlePage(root);
-        for (int p = 1; p <= FE::kRequiredPages; ++p)
+        for (int p = 1; p <= m_PageCount; ++p)
             WriteSongPage(root, p);
         for (int i = 0; i < FE::kPanelCount; ++i)
         {
@@ -469,7 +563,7 @@ public:
     void WriteLooks()
     {
         Picture("TitleLogo", m_TitlePage, kLogo, 480, 480, "position 0 200 0\n");
-        for (int p = 1; p <= FE::kRequiredPages; ++p)
+        for (int p = 1; p <= m_PageCount; ++p)
         {
             Picture("SongPlate", m_SongPages[p - 1], kPlate, 640, 360, "position -480 -270 0\n");
             Label(FE::kCaptionName, m_SongPages[p - 1], "SONG " + std::to_string(p), 64, "position -480 -270 -1\n");
@@ -530,6 +624,7 @@ public:
     void WriteStateBackdrop()
     {
         out << "object " << kBackdropShader << " Shader\npack data/shaders/MenuBackdrop.shader\n";
+        WriteScorePanelLook();
         out << "object " << kStateBackdropMaterial << " Material\nname FrontEndStateBackdrop\nshader " << kBackdropShader << "\ntexture _MainTex "
             << kWhite << "\n";
         out << "object " << kStateBackdropObject << " GameObject\nname Backdrop\nactive 1\ncomponent " << kStateBackdropObject + 1 << "\ncomponent "
@@ -653,7 +748,7 @@ private:
     int m_TitlePage = 0;
     int m_BackdropPanel = 0;
     int m_Stage = 0;
-    int m_SongPages[FE::kRequiredPages] = {};
+    int m_SongPages[FE::kSpecialPage] = {};
     // The pause buttons' 600 x 90 quad.
     static constexpr int kPauseButtonMesh = 400700;
     // The unlock dialog's meshes and colours.
@@ -663,6 +758,13 @@ private:
     static constexpr int kWheelCentreTexture = 403300;
     std::vector<int> m_WheelAnchors, m_WheelPanels;
     static constexpr const char* kPauseLabelTexts[5] = {"RESTART", "SKIP", "RESUME", "SETTINGS", "QUIT"};
+    // The skip dialog's card colour and its texts' keys (the front end's
+    // text table holds them): the two lines, the three options.
+    static constexpr int kSkipCardTexture = 403900;
+    // The score panel's two backdrops' materials.
+    static constexpr int kResultsBackdropA = 403901, kResultsBackdropB = 403902;
+    static constexpr const char* kSkipLineKeys[2] = {"TXT_SKIP_LINE_A", "TXT_SKIP_LINE_B"};
+    static constexpr const char* kSkipOptionKeys[3] = {"TXT_SKIP_OPTION_SKIP", "TXT_SKIP_OPTION_CONTINUE", "TXT_SKIP_OPTION_ALWAYS"};
     int Next() { return m_Id++; }
     int m_Id = 300100;
     std::string m_TransformText, m_LastComponents;
@@ -671,13 +773,15 @@ private:
 
 int main(int argc, char** argv)
 {
-    bool pauseLabels = false, usage = argc < 3;
+    bool pauseLabels = false, secondSet = false, usage = argc < 3;
     int noPreviewPage = 0;
     for (int i = 3; i < argc && !usage; ++i)
     {
         const std::string option = argv[i];
         if (option == "--pause-labels")
             pauseLabels = true;
+        else if (option == "--second-set")
+            secondSet = true;
         else if (option == "--no-preview-page" && i + 1 < argc)
         {
             noPreviewPage = std::atoi(argv[++i]);
@@ -688,7 +792,7 @@ int main(int argc, char** argv)
     }
     if (usage)
     {
-        std::fprintf(stderr, "usage: %s TITLE OUT [--pause-labels] [--no-preview-page N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s TITLE OUT [--pause-labels] [--second-set] [--no-preview-page N]\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -700,6 +804,7 @@ int main(int argc, char** argv)
     SceneWriter scene;
     scene.m_PauseLabels = pauseLabels;
     scene.m_NoPreviewPage = noPreviewPage;
+    scene.m_PageCount = secondSet ? FE::kSpecialPage : FE::kRequiredPages;
     scene.WriteScene();
     // The objects join the first file, before the second one starts.
     std::ostringstream text;
