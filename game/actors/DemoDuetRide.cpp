@@ -1,11 +1,13 @@
 #include "game/actors/DemoDuetRide.h"
 
 #include "game/actors/DemoRideFixture.h"
+#include "game/camera/GameCamera.h"
 #include "game/character/CharacterParts.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/GameSessionState.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 
 namespace Game
 {
@@ -70,17 +72,19 @@ void DemoDuetRide::Start()
     if (m_hPlayer->m_hRig == nullptr || m_hPartner->m_hRig == nullptr || m_hPlayer->m_hRigLoopA == nullptr || m_hPartner->m_hRigLoopA == nullptr)
         return;
     Ref<GameSessionState> session = Services::GetSession(false);
-    m_hOldLibrary = GameSessionState::GetWaveLibrary();
-    Ref<ScreenWaveLibrary> library = rt::New<ScreenWaveLibrary>();
-    Ref<ScreenWaveDefinition> beat = rt::New<ScreenWaveDefinition>();
-    beat->m_hName = rt::NewString(DuetRideActor::kBeatEffectName);
-    library->m_hDefinitions->Add(beat);
-    GameSessionState::SetWaveLibrary(library);
     m_iLastTag = DemoDuetNewestWave(session)->tag;
     m_iBeatEffects = 0;
+    m_bBeatOnBody = false;
     session->SetPlayerRaw(m_hPlayer);
     session->SetExtraCharacter(DuetRideActor::kPartner, m_hPartner);
     m_hRunner = DemoRideRunner(get_gameObject(), kFirstFrame);
+    // The session's screen waves follow their targets through the runner's
+    // game camera: an inert one (the host has no camera object of the
+    // level's) that sees through the scene's camera.
+    Ref<GameCamera> camera = rt::New<GameCamera>(m_hRunner, get_gameObject());
+    camera->m_hCamera = get_gameObject()->GetComponent<Z::Camera>();
+    m_hRunner->m_hCamera = camera;
+    session->m_hRunner = m_hRunner;
     m_hActor = get_gameObject()->AddComponent<DuetRideActor>();
     m_hActor.Get()->m_iDropStart = kDropStart;
     m_hActor.Get()->m_iDropEnd = kDropEnd;
@@ -105,24 +109,37 @@ void DemoDuetRide::Update()
     for (Ref<Player> rider : {m_hPlayer, m_hPartner})
         rider->UpdateLoopAudio(dt, 0.0f, 0.0f, 0.0f);
     m_hPlayer->UpdateTrails(dt);
-    // The beat effects started so far (a newer effect's tag each) and
-    // whether the newest follows the player's body.
-    Ref<ScreenWaveSlot> wave = DemoDuetNewestWave(Services::GetSession(false));
-    if (wave->tag != m_iLastTag)
+    // The session's step, which the runner gives it after the characters':
+    // its screen waves age by the session's frame times, move with what they
+    // follow and go to the game view.
+    Ref<GameSessionState> session = Services::GetSession(false);
+    GameSessionState::SetDeltaTime(dt);
+    GameSessionState::SetUnscaledDeltaTime(Z::Time::get_unscaledDeltaTime());
+    session->Tick(dt);
+    // The beat effects started so far (each a tag above every earlier one;
+    // a slot whose wave has run out is reset to tag -1) and whether the
+    // newest followed the player's body when it started.
+    Ref<ScreenWaveSlot> wave = DemoDuetNewestWave(session);
+    if (wave->tag > m_iLastTag)
+    {
         m_iLastTag = wave->tag, ++m_iBeatEffects;
+        m_bBeatOnBody = wave->target == m_hPlayer->m_hBodyNode->m_hTransform;
+    }
     DemoLogF(kDuetRideLogPrefix, "frame %d ride=%d trail=%.9g loops=%.9g %.9g beats=%d on-body=%d", frame, m_hPlayer->m_eRideMode,
              m_hPlayer->m_fFactorC, m_hPlayer->m_hRigLoopA->get_volume(), m_hPartner->m_hRigLoopA->get_volume(), m_iBeatEffects,
-             wave->target == m_hPlayer->m_hBodyNode->m_hTransform ? 1 : 0);
+             m_bBeatOnBody ? 1 : 0);
 }
 
-// The session outlives the scene: its partner slot and wave library are
-// given back.
+// The session outlives the scene: its partner slot and runner are given
+// back.
 void DemoDuetRide::OnDestroy()
 {
     if (m_hActor == nullptr)
         return;
-    Services::GetSession(false)->SetExtraCharacter(DuetRideActor::kPartner, nullptr);
-    GameSessionState::SetWaveLibrary(m_hOldLibrary);
+    Ref<GameSessionState> session = Services::GetSession(false);
+    session->SetExtraCharacter(DuetRideActor::kPartner, nullptr);
+    if (session->m_hRunner.Get() == m_hRunner.Get())
+        session->m_hRunner = nullptr;
 }
 }  // namespace Game
 

@@ -5,7 +5,10 @@
 // frame.  Each rider's rig loop is a tone of its own that the character's
 // loop audio plays at its rig loop level, and the player's rig trails emit
 // by the character's trail step; the drop window, a few frames after the
-// duet, stops the trail.
+// duet, stops the trail.  The session's wave library comes from the scene
+// (its wave presets); the session is given the runner, whose game camera is
+// the scene's camera, so the beat effect's wave follows the body on screen
+// and the game view draws it.
 #pragma once
 #include <cstdint>
 
@@ -32,10 +35,10 @@ struct DemoDuetRide : ZeruzEngine::MonoBehaviour
     rt::Ref<LevelRunner> m_hRunner;
     rt::Ref<Player> m_hPlayer;
     rt::Ref<Player> m_hPartner;
-    rt::Ref<ScreenWaveLibrary> m_hOldLibrary;
     int32_t m_iFrame;
     int32_t m_iLastTag;
     int32_t m_iBeatEffects;
+    bool m_bBeatOnBody;
 
     void Start();
     void Update();
@@ -46,10 +49,10 @@ struct DemoDuetRide : ZeruzEngine::MonoBehaviour
             .Field("m_hRunner", &DemoDuetRide::m_hRunner, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_hPlayer", &DemoDuetRide::m_hPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_hPartner", &DemoDuetRide::m_hPartner, rt::kFieldPrivate | rt::kFieldNotSerialized)
-            .Field("m_hOldLibrary", &DemoDuetRide::m_hOldLibrary, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_iFrame", &DemoDuetRide::m_iFrame, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_iLastTag", &DemoDuetRide::m_iLastTag, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_iBeatEffects", &DemoDuetRide::m_iBeatEffects, rt::kFieldPrivate | rt::kFieldNotSerialized)
+            .Field("m_bBeatOnBody", &DemoDuetRide::m_bBeatOnBody, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Method<&DemoDuetRide::Start>("Start")
             .Method<&DemoDuetRide::Update>("Update")
             .Method<&DemoDuetRide::OnDestroy>("OnDestroy");

@@ -31,6 +31,7 @@
 #include "game/actors/DemoDuetRide.h"
 #include "game/actors/DemoEdgeWrap.h"
 #include "game/actors/DemoWaveWater.h"
+#include "game/demo/DemoWavePresets.h"
 
 namespace
 {
@@ -670,8 +671,12 @@ bool RideIsOrange(const zeruz_test::Png& png, int x, int y)
 // it was at 2607.  The partner's rig raises its green mark by its duet
 // layer, whose weight the actor sets with the loops; the player's model
 // raises its red mark in the duet layer's inside state and lowers it in
-// its outside state, which the actor plays past the duet's end.  A beat every six frames starts the duet's beat effect
-// once per beat, following the player's body.
+// its outside state, which the actor plays past the duet's end.  A beat
+// every six frames starts the duet's beat effect once per beat, following
+// the player's body: the bundle's "DuetBeat" wave, which the game view
+// draws as a ring about the body (radius 0.2 view widths growing by 0.1
+// over its 0.05 s, so drawn on its first two steps of 1/30 s; push 0.03
+// widths at the ring's middle, none 0.04 widths off it).
 TEST(PlayerBinary, TheDuetsLoopsEndTogetherItsBeatEffectPlaysOncePerBeatAndTheTrailStopsOverTheDrop)
 {
     using Game::DemoDuetRide;
@@ -679,7 +684,13 @@ TEST(PlayerBinary, TheDuetsLoopsEndTogetherItsBeatEffectPlaysOncePerBeatAndTheTr
     zeruz_test::Png shots[2];
     std::string log;
     const std::string wav = dir.File("out.wav");
-    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoDuetRide", dir, shots, "--audio-wav " + zeruz_test::Quote(wav), &log));
+    // Two more pictures, of the second beat's first two frames, which the
+    // beat's wave distorts.
+    const std::string waveShots[2] = {dir.File("wave0.png"), dir.File("wave1.png")};
+    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoDuetRide", dir, shots,
+                                             "--audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at 2:" + zeruz_test::Quote(waveShots[0]) +
+                                                 " --screenshot-at 3:" + zeruz_test::Quote(waveShots[1]),
+                                             &log));
     const double pixel = 2.0 * kRideSideSize / kRideScreenH;
     auto bodyX = [](int frame) { return -6.0 + 0.5 * (frame - DemoDuetRide::kFirstFrame); };
 
@@ -794,5 +805,108 @@ TEST(PlayerBinary, TheDuetsLoopsEndTogetherItsBeatEffectPlaysOncePerBeatAndTheTr
                 }
             }
         }
+    }
+
+    // The beat's wave as the game view reads it at frame f of a beat that
+    // began at frame b: centred on the body's place in the view (x across,
+    // y up scaled by the aspect), its radius grown by the steps since b.
+    const double aspect = double(kRideScreenH) / kRideScreenW, halfWidth = kRideSideSize / aspect;
+    struct BeatWave
+    {
+        double x, y, radius, push, halfRing;
+    };
+    auto beatWave = [&](int f, int b) {
+        const double elapsed = (f - b) / 30.0;
+        return BeatWave{0.5 + bodyX(f) / (2.0 * halfWidth), (0.5 - kRideSideCentreY / (2.0 * kRideSideSize)) * aspect,
+                        0.2 * (1.0 + 0.5 * elapsed / 0.05), 0.3 * 0.1, 0.04};
+    };
+    // The waves drawn, as the session sent them to the game view: one at a
+    // time, on a beat's first two frames only.  The first beat's effect
+    // starts at real time 0, which leaves its slot at priority 0, so the
+    // session never draws it: the second beat (2598) on must all be drawn.
+    std::vector<int> drawnFrames;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kWavePresetsLogPrefix))
+    {
+        int count = 0, entry = -1;
+        double level = 0.0, a[4] = {}, b[4] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "drawn frame=%d level=%lf entry=%d a=%lf,%lf,%lf,%lf b=%lf,%lf,%lf,%lf", &count, &level, &entry, &a[0], &a[1],
+                              &a[2], &a[3], &b[0], &b[1], &b[2], &b[3]),
+                  11)
+            << line;
+        const int f = int(std::lround(level * 60.0)), beatStart = f / DemoDuetRide::kBeatFrames * DemoDuetRide::kBeatFrames;
+        EXPECT_EQ(entry, 0) << "frame " << f << ": one wave at a time";
+        ASSERT_LE(f - beatStart, 1) << "frame " << f << ": drawn past the wave's 0.05 s";
+        const BeatWave w = beatWave(f, beatStart);
+        EXPECT_NEAR(a[0], w.x, 1e-5) << "frame " << f << ": on the body";
+        EXPECT_NEAR(a[1], w.y, 1e-5) << "frame " << f << ": on the body";
+        EXPECT_NEAR(a[2], w.radius, 1e-5) << "frame " << f;
+        EXPECT_NEAR(a[3], w.push, 1e-6) << "frame " << f;
+        EXPECT_NEAR(b[0], 1.0, 1e-6);
+        EXPECT_NEAR(b[1], 1.0 / w.halfRing, 1e-4);
+        drawnFrames.push_back(f);
+    }
+    for (int b = 2598; b <= DemoDuetRide::kFirstFrame + 14; b += DemoDuetRide::kBeatFrames)
+        for (int f : {b, b + 1})
+            if (f <= DemoDuetRide::kFirstFrame + 14)
+            {
+                EXPECT_NE(std::find(drawnFrames.begin(), drawnFrames.end(), f), drawnFrames.end()) << "the wave drawn at frame " << f;
+            }
+
+    // Seen: the ring pushes the partner's blue body, which it crosses.  A
+    // pixel inside the ring shows the undistorted scene at its point pushed
+    // outward from the centre; elsewhere it shows its own point.  Around the
+    // partner each pixel is blue exactly when that point falls in the
+    // partner's square (points within a pixel and a half of its edges are
+    // left out).  At radius 0.2 the ring runs under the square's middle, so
+    // pixels below the square show it (it stretches toward the body); at
+    // 0.267 through its top, whose pixels show the black beyond it.
+    for (int shot = 0; shot < 2; ++shot)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(waveShots[shot]);
+        const std::string file = "wave picture " + std::to_string(shot);
+        ASSERT_TRUE(png.read) << file;
+        ASSERT_EQ(png.width, kRideScreenW);
+        ASSERT_EQ(png.height, kRideScreenH);
+        const RideBox body = RideFind(png, RideIsWhite);
+        ASSERT_TRUE(body.found) << file;
+        const int frame = DemoDuetRide::kFirstFrame + int(std::lround((body.x + 6.0) / 0.5));
+        ASSERT_EQ(frame, 2598 + shot) << file << ": the second beat's first frames";
+        // The body sits at the ring's centre, which pushes nothing.
+        EXPECT_NEAR(body.width, 1.0, 2.0 * pixel) << file;
+        const BeatWave w = beatWave(frame, 2598);
+        const double px = bodyX(frame), py = 5.0;
+        long pushedIn = 0, grownOut = 0, wrong = 0, checked = 0;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+            {
+                const double u = (x + 0.5) / png.width, v = 1.0 - (y + 0.5) / png.height;
+                const double wx = (2.0 * u - 1.0) * halfWidth, wy = kRideSideCentreY + (2.0 * v - 1.0) * kRideSideSize;
+                if (std::fabs(wx - px) > 0.8 || std::fabs(wy - py) > 1.2)
+                    continue;
+                const double dx = u - w.x, dy = v * aspect - w.y, r = std::hypot(dx, dy);
+                const double ring = std::max(0.0, 1.0 - std::fabs(r - w.radius) / w.halfRing);
+                const double s = w.push * ring / std::max(r, 1e-5);
+                const double qx = (2.0 * (u + dx * s) - 1.0) * halfWidth, qy = kRideSideCentreY + (2.0 * (v + dy * s / aspect) - 1.0) * kRideSideSize;
+                const double edge = std::min(std::fabs(std::fabs(qx - px) - 0.5), std::fabs(std::fabs(qy - py) - 0.5));
+                if (edge < 1.5 * pixel)
+                    continue;
+                const bool inPushed = std::fabs(qx - px) < 0.5 && std::fabs(qy - py) < 0.5;
+                const bool inPlain = std::fabs(wx - px) < 0.5 && std::fabs(wy - py) < 0.5;
+                ++checked;
+                wrong += RideIsBlue(png, x, y) != inPushed ? 1 : 0;
+                grownOut += inPushed && !inPlain ? 1 : 0;
+                pushedIn += inPlain && !inPushed ? 1 : 0;
+            }
+        ASSERT_GT(checked, 10000) << file;
+        if (shot == 0)
+        {
+            EXPECT_GT(grownOut, 500) << file << ": pixels below the square that show it";
+        }
+        else
+        {
+            EXPECT_GT(pushedIn, 500) << file << ": the square's top pixels that show what lies beyond it";
+        }
+        EXPECT_LE(wrong, checked / 500) << file << ": pixels off the pushed picture, of " << checked << " (" << grownOut << " grown, " << pushedIn
+                                        << " pushed in)";
     }
 }
