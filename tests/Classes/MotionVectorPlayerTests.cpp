@@ -64,14 +64,12 @@ TEST(PlayerBinary, MotionVectorDemoShowsTheFallingBoxsStepAndNoneElsewhere)
         ASSERT_GE(topB, 0) << setting << ": no falling box in frame 20";
         const int step = topB - topA;
         EXPECT_GE(step, 5) << setting << ": the box falls between the frames";
-        // The motion is in the texture's own rows: the threaded device draws
-        // the camera's texture with the projection flipped (down the screen
-        // is up its rows), the direct one without, so only the size is the
-        // same on both.
+        // Down the screen is down the texture's rows on both device threads,
+        // so the vector's y is negative: below the middle grey.
         const float size = 255.0f * 16.0f * static_cast<float>(step) / 750.0f;
         const uint8_t* box = b.At(650, (topB + bottomB) / 2);
         // Each edge is found to the row: a row of the step is 5.4 levels.
-        EXPECT_NEAR(std::fabs(box[1] - 127.5f), size, 7.0f) << setting << ": the box's motion down, " << step << " rows";
+        EXPECT_NEAR(127.5f - box[1], size, 7.0f) << setting << ": the box's motion down, " << step << " rows";
         EXPECT_NEAR(box[0], 128, 2) << setting << ": the box does not move across";
         EXPECT_NEAR(box[2], 128, 1) << setting;
         struct Still { int x, y; const char* what; };

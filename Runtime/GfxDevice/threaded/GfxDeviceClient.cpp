@@ -161,6 +161,13 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* real)
 {
     m_Worker->SetRealDevice(real, m_OwnsWorker);
     m_RealDevice = real;
+    // A device that keeps its own projection upright (GLES renders into
+    // textures in their own origin) ignores the invert flag; the mirror must
+    // ignore it too, or matrices read on this thread come out flipped.
+    const bool wasInverted = real->GetInvertProjectionMatrix();
+    real->SetInvertProjectionMatrix(!wasInverted);
+    m_RealFollowsInvert = real->GetInvertProjectionMatrix() != wasInverted;
+    real->SetInvertProjectionMatrix(wasInverted);
     SetRendererKind(real->GetRenderer(), real->GetMaxBufferedFrames(), real->GetDefaultDepthResolveFormat());
     m_GraphicsJobsMode = real->GetGraphicsJobsMode();
     m_ClientBackBufferColor->real = real->GetBackBufferColorSurface();
@@ -298,6 +305,8 @@ void GfxDeviceClient::SetMaxBufferedFrames(int frames)
 
 void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
 {
+    if (!m_RealFollowsInvert)
+        enable = false;
     if (enable == m_InvertProjectionMatrix)
         return;
     GfxDevice::SetInvertProjectionMatrix(enable);

@@ -515,6 +515,7 @@ private:
     GfxDeviceWorker* m_Worker = nullptr;
     bool m_OwnsWorker = true;
     bool m_NoWorkerWait = false;
+    bool m_RealFollowsInvert = true;
     GfxRecordingContext m_Contexts[2];
     int m_RecordingDepth = 0;
     std::map<std::string, void*> m_StateCaches[4];

@@ -222,4 +222,33 @@ TEST(GlesThreadedDraws, RecordedBindingsTakeTheGlobalValuesOfThePlay)
         EXPECT_EQ(pixels[8 * 32 + 24], cyan) << "the draw after the list, mode " << mode;
     }
 }
+// The GLES device keeps its projection upright in a flippable texture, so
+// the client's mirror must give the main thread the same device projection
+// and flag as the device itself, in every threading mode.
+TEST(GlesThreadedDraws, TheMirrorsDeviceProjectionIsTheDevicesOwnUnderAnInvertRequest)
+{
+    ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+    Matrix4x4f projection;
+    projection.SetIdentity();
+    projection.m_Data[5] = 2.0f;
+    projection.m_Data[13] = 0.25f;
+    std::vector<float> expected;
+    for (int mode : {kGfxThreadingModeDirect, kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        GlesModeDevice modeDevice(mode);
+        ASSERT_TRUE(modeDevice.Ready()) << "mode " << mode;
+        GfxDevice& device = modeDevice.Device();
+        device.SetInvertProjectionMatrix(true);
+        device.SetProjectionMatrix(projection);
+        const Matrix4x4f& deviceProjection = device.GetDeviceProjectionMatrix();
+        const std::vector<float> got(deviceProjection.m_Data, deviceProjection.m_Data + 16);
+        EXPECT_FALSE(device.GetInvertProjectionMatrix()) << "mode " << mode;
+        EXPECT_EQ(device.GetProjectionFlipSign(), 1.0f) << "mode " << mode;
+        EXPECT_EQ(got[5], 2.0f) << "the y row stays upright, mode " << mode;
+        if (expected.empty())
+            expected = got;
+        else
+            EXPECT_EQ(got, expected) << "mode " << mode;
+    }
+}
 }  // namespace threadedglesdraw
