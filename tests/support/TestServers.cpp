@@ -242,9 +242,9 @@ bool MakeCertificates(const std::string& folder, Certificates& out, std::string&
     };
     struct Leaf { const char* kind; const char* san; const char* start; const char* end; };
     const Leaf leaves[] = {
-        {"good", "IP:127.0.0.1", "20200101000000Z", "20991231000000Z"},
-        {"expired", "IP:127.0.0.1", "20200101000000Z", "20200201000000Z"},
-        {"notyet", "IP:127.0.0.1", "20900101000000Z", "20991231000000Z"},
+        {"good", "IP:127.0.0.1,DNS:localhost", "20200101000000Z", "20991231000000Z"},
+        {"expired", "IP:127.0.0.1,DNS:localhost", "20200101000000Z", "20200201000000Z"},
+        {"notyet", "IP:127.0.0.1,DNS:localhost", "20900101000000Z", "20991231000000Z"},
         {"wronghost", "DNS:wrong.example", "20200101000000Z", "20991231000000Z"},
     };
     for (const Leaf& l : leaves)
@@ -256,7 +256,7 @@ bool MakeCertificates(const std::string& folder, Certificates& out, std::string&
                            l.start + " -enddate " + l.end + " -notext -in " + k + ".csr -out " + k + ".pem");
     }
     commands.push_back("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + f + "/selfsigned.key -out " + f +
-                       "/selfsigned.pem -days 30 -subj /CN=selfsigned -addext subjectAltName=IP:127.0.0.1");
+                       "/selfsigned.pem -days 30 -subj /CN=selfsigned -addext subjectAltName=IP:127.0.0.1,DNS:localhost");
     for (const char* kind : {"good", "expired", "notyet", "wronghost", "selfsigned"})
         commands.push_back("openssl x509 -in " + f + "/" + kind + ".pem -outform DER -out " + f + "/" + kind + ".der");
     for (const std::string& c : commands)

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Classes/Services/WWWConnection.h"
+#include "Modules/ZeruzWebRequest/Public/CertificateHandler/CertificateHandler.h"
 #include "Modules/ZeruzWebRequest/Public/DownloadHandler.h"
 #include "Modules/ZeruzWebRequest/Public/ZeruzWebRequest.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
@@ -140,6 +141,9 @@ WebRequestError TransportiPhone::Start(TransportStartParams& params)
     }
     m_CompleteDownloadOnFinish = m_DownloadHandler != nullptr && params.timeoutMs == UINT64_MAX;
     Cleanup();
+    // Each connection starts clean: a result left by the previous hop's
+    // connection must not end this one.
+    m_Result.store(kWebErrorOK, std::memory_order_relaxed);
     m_ReportPending.store(1, std::memory_order_release);
     ZeruzWWWConnectionDelegate* connection = WWWCreateRequest(this, method, &headers, params.url.c_str());
     m_Connection.store(connection);
@@ -271,11 +275,9 @@ void TransportiPhone::OnFinished()
     ReportDone();
 }
 
-bool TransportiPhone::ValidateCertificate(const uint8_t*, uint32_t)
+bool TransportiPhone::ValidateCertificate(const uint8_t* der, uint32_t length)
 {
-    // Certificate handlers come with the TLS layer; without one the server
-    // certificate is refused.
-    return false;
+    return ValidateServerCertificate(m_CertificateHandler, der, length);
 }
 
 void TransportiPhone::AbortWith(WebRequestError code)
