@@ -27,13 +27,13 @@ WebRequestError WebErrorFromPlatformCode(int64_t code)
         case -1015:
         case -1016: return static_cast<WebRequestError>(26);
         case -1102: return kWebErrorReadError;
-        case -1200: return static_cast<WebRequestError>(16);
+        case -1200: return kWebErrorSecureConnectionFailed;
         case -1201:
         case -1202:
         case -1203:
         case -1204:
         case -1205:
-        case -1206: return static_cast<WebRequestError>(23);
+        case -1206: return kWebErrorServerCertificateProblem;
         case -3003: return static_cast<WebRequestError>(11);
         case 300: return static_cast<WebRequestError>(20);
         case 303: return static_cast<WebRequestError>(32);
