@@ -11,6 +11,7 @@
 #include "Modules/ZeruzWebRequest/Public/ZeruzWebRequest.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "tests/Modules/ZeruzWebRequest/WebRequestTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServers.h"
@@ -238,7 +239,7 @@ TEST_F(WebRequestLoopback, ShutdownAbortsARunningRequest)
 
 TEST_F(WebRequestLoopback, AbortRacingTheFinishReportsOnce)
 {
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 1000; ++i)
     {
         DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create();
         ZeruzWebRequest* request = ZeruzWebRequest::Create();
@@ -254,6 +255,42 @@ TEST_F(WebRequestLoopback, AbortRacingTheFinishReportsOnce)
         request->Release();
         handler->Release();
     }
+}
+
+// A failure the transport saw on its previous connection (the hop that
+// redirected) must not end the next one.
+TEST_F(WebRequestLoopback, AFailureOfTheLastConnectionDoesNotEndTheNext)
+{
+    struct LateFailure : TransportiPhone
+    {
+        WebRequestError Start(TransportStartParams& params) override
+        {
+            if (starts++ == 1)
+            {
+                // The first connection's failure lands between the hops.
+                OnFailed(-1001);
+                EXPECT_EQ(GetError(), kWebErrorTimeout);
+            }
+            return TransportiPhone::Start(params);
+        }
+        int starts = 0;
+    };
+    struct Request : ZeruzWebRequest
+    {
+        ZeruzWebRequestTransport* CreateTransport() override { return ZERUZ_NEW(LateFailure, kMemWebRequest); }
+    };
+    DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create();
+    ZeruzWebRequest* request = ZERUZ_NEW(Request, kMemWebRequest);
+    request->SetUrl(core::string(Url("/chain/1").c_str()));
+    request->SetDownloadHandler(handler);
+    ASSERT_EQ(request->Begin(), kWebErrorOK);
+    for (int t = 0; t < 5000 && !request->IsFinished(); ++t)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(request->GetResponseCount(), 2u);
+    EXPECT_EQ(request->GetState(), kWebRequestDone);
+    EXPECT_EQ(request->GetError(), kWebErrorOK);
+    request->Release();
+    handler->Release();
 }
 
 TEST(TransportiPhone, PlatformErrorTable)
