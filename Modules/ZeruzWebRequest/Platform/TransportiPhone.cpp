@@ -20,7 +20,7 @@ WebRequestError WebErrorFromPlatformCode(int64_t code)
         case 305: return static_cast<WebRequestError>(5);
         case -1003: return static_cast<WebRequestError>(7);
         case -1004:
-        case -1005: return static_cast<WebRequestError>(8);
+        case -1005: return kWebErrorCannotConnect;
         case -1007: return kWebErrorRedirectLimitExceeded;
         case -1009: return static_cast<WebRequestError>(38);
         case -1010: return kWebErrorNoRedirectLocation;

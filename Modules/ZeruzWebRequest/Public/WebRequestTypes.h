@@ -8,6 +8,7 @@ enum WebRequestError : int32_t
     kWebErrorOK = 0,
     kWebErrorNoConnect = 1,  // not a failure, but no further connection is opened
     kWebErrorUnknown = 2,
+    kWebErrorCannotConnect = 8,  // refused, or the connection was lost
     kWebErrorHTTPError = 10,
     kWebErrorReadError = 12,
     kWebErrorTimeout = 14,

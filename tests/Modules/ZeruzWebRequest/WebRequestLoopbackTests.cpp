@@ -257,6 +257,40 @@ TEST_F(WebRequestLoopback, AbortRacingTheFinishReportsOnce)
     }
 }
 
+// Replies that break the protocol end the request with a failure, keep
+// what was received and never take the announced length on trust.
+TEST_F(WebRequestLoopback, HostileResponsesFailCleanly)
+{
+    struct Case { const char* kind; WebRequestState state; WebRequestError error; const char* body; };
+    const Case cases[] = {
+        {"hugeheader", kWebRequestFailed, kWebErrorUnknown, ""},
+        {"manyheaders", kWebRequestDone, kWebErrorOK, "ok"},
+        {"shortbody", kWebRequestFailed, kWebErrorCannotConnect, "0123456789"},
+        // A length past 64 bits is no length: the body runs to the close.
+        {"hugelength", kWebRequestDone, kWebErrorOK, "0123456789"},
+        {"negativelength", kWebRequestFailed, kWebErrorUnknown, ""},
+        {"truncatedchunks", kWebRequestFailed, kWebErrorCannotConnect, "0123456789partial"},
+        {"badchunk", kWebRequestFailed, kWebErrorCannotConnect, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create();
+        ZeruzWebRequest* request = Run(std::string("/hostile/") + c.kind, kWebMethodGET, nullptr, handler);
+        EXPECT_EQ(request->GetState(), c.state);
+        EXPECT_EQ(request->GetError(), c.error);
+        EXPECT_EQ(Body(handler), c.body);
+        // Nothing was reserved for a length that never came.
+        EXPECT_LE(handler->GetCapacity(), 1u << 20);
+        if (std::string(c.kind) == "manyheaders")
+        {
+            EXPECT_EQ(S(Last(request).GetHeaders().GetValue("X-H4999")), "4999");
+        }
+        request->Release();
+        handler->Release();
+    }
+}
+
 // A failure the transport saw on its previous connection (the hop that
 // redirected) must not end the next one.
 TEST_F(WebRequestLoopback, AFailureOfTheLastConnectionDoesNotEndTheNext)

@@ -133,7 +133,9 @@ TEST_F(WebRequestTls, CertificatesAreRefusedUnlessTheHandlerAccepts)
         EXPECT_EQ(plain->GetState(), c.trusted ? kWebRequestDone : kWebRequestFailed);
         EXPECT_EQ(plain->GetError(), c.trusted ? kWebErrorOK : kWebErrorServerCertificateProblem);
         if (c.trusted)
+        {
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(body->GetData()), 6), "<HTML>");
+        }
         plain->Release();
         body->Release();
 
@@ -148,9 +150,13 @@ TEST_F(WebRequestTls, CertificatesAreRefusedUnlessTheHandlerAccepts)
             EXPECT_EQ(handler->seen, der);
             EXPECT_EQ(request->GetState(), accepts ? kWebRequestDone : kWebRequestFailed);
             if (accepts)
+            {
                 EXPECT_EQ(request->GetResponse(request->GetResponseCount() - 1).GetCode(), 200u);
+            }
             else
-                EXPECT_TRUE(IsWebRequestFailure(request->GetError()));
+            {
+                EXPECT_EQ(request->GetError(), kWebErrorUnknown);  // the refused challenge
+            }
             // The request holds its own reference until it goes.
             EXPECT_EQ(handler->GetRefCount(), 2);
             request->Release();

@@ -194,9 +194,13 @@ TEST_F(TlsLayer, KeysAndPasswords)
         EXPECT_EQ(e.code, c.code);
         EXPECT_EQ(key != nullptr, c.code == 0);
         if (c.code != 0)
+        {
             EXPECT_NE(e.raw, 0);
+        }
         else
+        {
             EXPECT_EQ(TlsKeyGetRef(key, &e), reinterpret_cast<TlsRef>(key));
+        }
         TlsKeyFree(key);
     }
     const std::string text(TlsGetDefaultKeyPassword());
