@@ -537,6 +537,9 @@ private:
         curl_easy_setopt(e, CURLOPT_HEADERDATA, &s);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteCallback);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
+        // Large bodies arrive in fewer, larger deliveries (the library's
+        // default is 16 KiB).
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024L);
         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, &s);
