@@ -1,0 +1,93 @@
+// The managed web-request classes in the scripting host's test domain: the
+// redirect helper over the class library's URI, and the certificate
+// handler's release of its native handler.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Modules/ZeruzWebRequest/Public/CertificateHandler/CertificateHandler.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "platform/managed/ManagedRuntime.h"
+#include "scripting-api/ZeruzEngine.ZeruzWebRequestModule/WebRequestModule.h"
+#include "tests/Runtime/Mono/MonoTestSupport.h"
+
+namespace
+{
+using rt::Ref;
+using ZeruzEngineInternal::WebRequestUtils;
+
+
+std::string Redirect(const char* base, const char* location)
+{
+    return rt::ToUtf8(WebRequestUtils::RedirectTo(rt::NewString(base), rt::NewString(location)).Get());
+}
+
+TEST(WebRequestUtils, RedirectToTable)
+{
+    struct Case { const char* base; const char* location; const char* result; };
+    const Case cases[] = {
+        {"http://a.example/b/c/d?q", "/x/y", "http://a.example/x/y"},
+        {"https://a.example:8443/b/c", "/", "https://a.example:8443/"},
+        {"http://a.example/b/c", "https://other.example/p?x=1#f", "https://other.example/p?x=1#f"},
+        {"http://a.example/b/c/d", "e", "http://a.example/b/c/e"},
+        {"http://a.example/b/c/d", "../e", "http://a.example/b/e"},
+        {"http://a.example/b/c/d", "./e/../f?z", "http://a.example/b/c/f?z"},
+        {"http://a.example/b/c/d?q", "?r", "http://a.example/b/c/d?r"},
+        {"http://a.example/b/c/d", "//cdn.example/z", "http://cdn.example/z"},
+        {"http://a.example/b/c", "/../../x", "http://a.example/x"},
+        {"HTTP://a.example/b", "/c", "http://a.example/c"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.base) + " + " + c.location);
+        EXPECT_EQ(Redirect(c.base, c.location), c.result);
+    }
+}
+
+TEST(WebRequestUtils, BadInputsRaise)
+{
+    EXPECT_THROW(WebRequestUtils::RedirectTo(rt::NewString("http://a.example/"), Ref<System::String>()), System::NullReferenceException*);
+    // A relative location needs an absolute base.
+    EXPECT_THROW(Redirect("not a url", "x"), System::UriFormatException*);
+    EXPECT_THROW(Redirect("http://a.example/", "http://bad host/"), System::UriFormatException*);
+}
+
+struct Counted : CertificateHandler
+{
+    bool ValidateCertificate(TlsRef) override { return true; }
+};
+
+// A script's handler deciding for itself.
+struct AcceptingHandler : ZeruzEngine::Networking::CertificateHandler
+{
+    void Ctor() { CertificateHandler::Ctor(); }
+    bool ValidateCertificate(Ref<rt::Array<uint8_t>> data) override { return data.Get() != nullptr && data->get_Length() == 3; }
+    ZERUZ_CLASS(AcceptingHandler, ZeruzEngine::Networking::CertificateHandler, ZERUZ_WEB_REQUEST_MODULE, "ZeruzEngine.Tests", "AcceptingHandler")
+    {
+        b.Ctor<&AcceptingHandler::Ctor>();
+    }
+};
+
+TEST(ManagedCertificateHandler, DisposeTwiceReleasesOnceAndSubclassesDecide)
+{
+    RegisterAllInternalCalls();
+    Counted* native = ZERUZ_NEW(Counted, kMemWebRequest);
+    native->AddRef();
+    ZeruzEngine::Networking::CertificateHandler* managed = rt::New<ZeruzEngine::Networking::CertificateHandler>();
+    managed->m_Ptr = native;
+    managed->Dispose();
+    EXPECT_EQ(managed->m_Ptr, nullptr);
+    managed->Dispose();
+    EXPECT_EQ(native->GetRefCount(), 1);
+    // The base class rejects; a subclass decides.
+    Ref<rt::Array<uint8_t>> three = rt::NewArray<uint8_t>(3);
+    EXPECT_FALSE(managed->ValidateCertificateNative(three));
+    AcceptingHandler* accepting = rt::New<AcceptingHandler>();
+    EXPECT_TRUE(accepting->ValidateCertificateNative(three));
+    EXPECT_FALSE(accepting->ValidateCertificateNative(rt::NewArray<uint8_t>(2)));
+    native->Release();
+}
+}  // namespace
+
+ZERUZ_REGISTER(AcceptingHandler)
