@@ -3,6 +3,8 @@
 #pragma once
 #include <type_traits>
 
+#include "Runtime/Strings/String.h"
+
 #include "Runtime/Scripting/ScriptingClassTable.h"
 
 #define ZERUZ_ZERUZWEBREQUEST_SCRIPTING_CLASSES(X) \
@@ -30,3 +32,8 @@ ZeruzWebRequestScriptingClasses& GetZeruzWebRequestScriptingClasses();
 void BuildZeruzWebRequestScriptingClasses();
 void ReleaseZeruzWebRequestScriptingClasses();
 bool IsZeruzWebRequestScriptingClassesBuilt();
+
+// The managed redirect helper (WebRequestUtils.RedirectTo) from any thread:
+// the location as an absolute URL in result, or false with the exception's
+// message in error.
+bool ResolveRedirectWithScripts(const core::string& url, const core::string& location, core::string& result, core::string& error);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "Modules/ZeruzWebRequest/Public/CertificateHandler/CertificateHandler.h"
+#include "Modules/ZeruzWebRequest/ZeruzWebRequestScriptingClasses.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "platform/managed/ManagedRuntime.h"
@@ -51,6 +53,26 @@ TEST(WebRequestUtils, BadInputsRaise)
     // A relative location needs an absolute base.
     EXPECT_THROW(Redirect("not a url", "x"), System::UriFormatException*);
     EXPECT_THROW(Redirect("http://a.example/", "http://bad host/"), System::UriFormatException*);
+}
+
+// The engine's resolver calls the helper by name from a worker thread.
+TEST(WebRequestUtils, TheEngineResolvesThroughTheManagedHelperOffTheMainThread)
+{
+    struct Case { const char* location; bool ok; const char* result; };
+    const Case cases[] = {
+        {"/next", true, "http://a.example/next"},
+        {"sibling", true, "http://a.example/dir/sibling"},
+        {"http://bad host/", false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        core::string result, error;
+        bool ok = false;
+        std::thread([&] { ok = ResolveRedirectWithScripts(core::string("http://a.example/dir/page"), core::string(c.location), result, error); }).join();
+        EXPECT_EQ(ok, c.ok) << c.location;
+        EXPECT_EQ(std::string(result.c_str()), c.result);
+        EXPECT_EQ(error.empty(), c.ok) << error.c_str();
+    }
 }
 
 struct Counted : CertificateHandler
