@@ -13,6 +13,8 @@
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.ZeruzWebRequestModule/WebRequestModule.h"
 #include "tests/Runtime/Mono/MonoTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestServers.h"
 
 namespace
 {
@@ -110,6 +112,44 @@ TEST(ManagedCertificateHandler, DisposeTwiceReleasesOnceAndSubclassesDecide)
     EXPECT_FALSE(accepting->ValidateCertificateNative(rt::NewArray<uint8_t>(2)));
     native->Release();
 }
+// A script's handler that keeps what it was shown and answers as told.
+std::string g_Seen;
+bool g_Answer = false;
+struct RecordingHandler : ZeruzEngine::Networking::CertificateHandler
+{
+    void Ctor() { CertificateHandler::Ctor(); }
+    bool ValidateCertificate(Ref<rt::Array<uint8_t>> data) override
+    {
+        g_Seen = data.Get() != nullptr ? std::string(reinterpret_cast<const char*>(data->data()), data->get_Length()) : std::string("<null>");
+        return g_Answer;
+    }
+    ZERUZ_CLASS(RecordingHandler, ZeruzEngine::Networking::CertificateHandler, ZERUZ_WEB_REQUEST_MODULE, "ZeruzEngine.Tests", "RecordingHandler")
+    {
+        b.Ctor<&RecordingHandler::Ctor>();
+    }
+};
+
+TEST(ManagedCertificateHandler, TheNativeHandlerHandsTheLeafToTheScriptFromAnotherThread)
+{
+    zeruz_test::TempDir dir;
+    services_test::Certificates certs;
+    std::string error;
+    ASSERT_TRUE(services_test::MakeCertificates(dir.Path(), certs, error)) << error;
+    const std::string der = zeruz_test::ReadFile(certs.Der("good"));
+    RecordingHandler* managed = rt::New<RecordingHandler>();
+    ScriptingCertificateHandler* native = ZERUZ_NEW(ScriptingCertificateHandler, kMemWebRequest, static_cast<ScriptingObjectPtr>(managed));
+    for (bool answer : {true, false})
+    {
+        g_Answer = answer;
+        g_Seen.clear();
+        bool accepted = !answer;
+        std::thread([&] { accepted = ValidateServerCertificate(native, reinterpret_cast<const uint8_t*>(der.data()), static_cast<uint32_t>(der.size())); }).join();
+        EXPECT_EQ(accepted, answer);
+        EXPECT_EQ(g_Seen, der);
+    }
+    native->Release();
+}
 }  // namespace
 
 ZERUZ_REGISTER(AcceptingHandler)
+ZERUZ_REGISTER(RecordingHandler)
