@@ -196,18 +196,22 @@ std::string ZeruzWWWConnectionDelegate::extractUserPassFromUrl(const std::string
     return result;
 }
 
+// Each side publishes its flag before reading the other's, so a cancel
+// racing the start either keeps the connection from starting or cancels it;
+// testing first let a cancel land unseen between the start's test and its
+// flag, and the connection then ran on after its abort.
 void ZeruzWWWConnectionDelegate::startConnection()
 {
+    connectionStarted = true;
     if (!connectionCancelled && connection)
         connection->Start();
-    connectionStarted = true;
 }
 
 void ZeruzWWWConnectionDelegate::cancelConnection()
 {
+    connectionCancelled = true;
     if (connectionStarted && connection)
         connection->Cancel();
-    connectionCancelled = true;
 }
 
 void ZeruzWWWConnectionDelegate::cleanup()

@@ -2,6 +2,7 @@
 // static-initialiser pass runs.
 #include "Modules/ZeruzWebRequest/Public/ZeruzWebRequest.h"
 #include "Modules/ZeruzWebRequest/Public/ZeruzWebRequestModule.h"
+#include "Modules/ZeruzWebRequest/ZeruzWebRequestScriptingClasses.h"
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -31,6 +32,7 @@ void ZeruzWebRequestModule::Initialize()
         return;
     s_Initialized = true;
     GetZeruzWebRequestManager().Initialize();
+    SetWebRequestRedirectResolver(&ResolveRedirectWithScripts);
     PlayerLoopSlot(kPlayerLoop_EarlyUpdate_ZeruzWebRequestUpdate) = &UpdateWebRequests;
 }
 

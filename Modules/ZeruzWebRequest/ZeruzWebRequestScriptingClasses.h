@@ -3,6 +3,10 @@
 #pragma once
 #include <type_traits>
 
+#include "Modules/ZeruzWebRequest/Public/CertificateHandler/CertificateHandler.h"
+#include "Runtime/BaseClasses/ScriptingObjectLink.h"
+#include "Runtime/Strings/String.h"
+
 #include "Runtime/Scripting/ScriptingClassTable.h"
 
 #define ZERUZ_ZERUZWEBREQUEST_SCRIPTING_CLASSES(X) \
@@ -30,3 +34,23 @@ ZeruzWebRequestScriptingClasses& GetZeruzWebRequestScriptingClasses();
 void BuildZeruzWebRequestScriptingClasses();
 void ReleaseZeruzWebRequestScriptingClasses();
 bool IsZeruzWebRequestScriptingClassesBuilt();
+
+// The managed redirect helper (WebRequestUtils.RedirectTo) from any thread:
+// the location as an absolute URL in result, or false with the exception's
+// message in error.
+bool ResolveRedirectWithScripts(const core::string& url, const core::string& location, core::string& result, core::string& error);
+
+// The native side of a script's certificate handler: hands the leaf's DER
+// bytes to the managed handler's ValidateCertificateNative.  The managed
+// object holds this handler's reference, so this one holds the managed
+// object weakly; once it is gone every certificate is rejected.
+class ScriptingCertificateHandler : public CertificateHandler
+{
+public:
+    explicit ScriptingCertificateHandler(ScriptingObjectPtr managed);
+    ~ScriptingCertificateHandler() override;
+    bool ValidateCertificate(TlsRef certificates) override;
+
+private:
+    ScriptingGCHandle m_Managed;
+};

@@ -38,6 +38,10 @@ void RuntimeSetDebuggerAgentOptions(const char* options);
 RuntimeDomain* RuntimeInit(const char* rootDomainName);
 void RuntimeSetConfig(const char* configName);
 void RuntimeShutdown();
+// The engine's TLS layer record, handed over once by the TLS module; the
+// runtime's TLS provider reads it.  Null until installed.
+void RuntimeInstallTlsInterface(const void* tlsInterface);
+const void* RuntimeGetTlsInterface();
 bool RuntimeIsInitialized();
 const char* RuntimeGetDataDir();
 

@@ -723,6 +723,19 @@ void RuntimeSetConfigDir(const char* dir) { State().configDir = dir ? dir : ""; 
 void RuntimeSetDataDir(const char* dir) { State().dataDir = dir ? dir : ""; }
 const char* RuntimeGetDataDir() { return State().dataDir.c_str(); }
 void RuntimeSetDebuggerAgentOptions(const char*) {}
+
+namespace
+{
+std::atomic<const void*> s_TlsInterface{nullptr};
+}
+void RuntimeInstallTlsInterface(const void* tlsInterface)
+{
+    s_TlsInterface.store(tlsInterface, std::memory_order_release);
+}
+const void* RuntimeGetTlsInterface()
+{
+    return s_TlsInterface.load(std::memory_order_acquire);
+}
 void RuntimeSetConfig(const char*) {}
 
 RuntimeDomain* RuntimeInit(const char* rootDomainName)

@@ -230,15 +230,36 @@ std::string DER(X509* cert)
     return out;
 }
 
+X509_STORE* NewAnchorStore()
+{
+    std::string anchors;
+    {
+        std::lock_guard<std::mutex> guard(g_AnchorsLock);
+        anchors = g_AnchorsFile;
+    }
+    X509_STORE* store = X509_STORE_new();
+    if (store == nullptr)
+        return nullptr;
+    if (anchors.empty())
+        X509_STORE_set_default_paths(store);
+    else if (X509_STORE_load_locations(store, anchors.c_str(), nullptr) != 1)
+        ErrorStringMsg("Trust anchors could not be read from %s", anchors.c_str());
+    return store;
+}
+
+void SetVerifyHost(X509_VERIFY_PARAM* param, const std::string& host)
+{
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1)
+        X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
+}
+
 // The whole server-trust decision is made here rather than by curl, so the
 // delegate can see every evaluation; curl's own checks are switched off for
 // that and this callback must therefore always verify chain and host.
 int CertVerifyCallback(X509_STORE_CTX* x, void* arg)
 {
     URLConnection::State& s = *static_cast<URLConnection::State*>(arg);
-    X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(x);
-    if (X509_VERIFY_PARAM_set1_ip_asc(param, s.verifyHost.c_str()) != 1)
-        X509_VERIFY_PARAM_set1_host(param, s.verifyHost.c_str(), 0);
+    SetVerifyHost(X509_STORE_CTX_get0_param(x), s.verifyHost);
     int ok = X509_verify_cert(x);
     int err = ok == 1 ? X509_V_OK : X509_STORE_CTX_get_error(x);
 
@@ -282,18 +303,9 @@ int CertVerifyCallback(X509_STORE_CTX* x, void* arg)
 CURLcode SslContextCallback(CURL*, void* sslContext, void* arg)
 {
     SSL_CTX* ctx = static_cast<SSL_CTX*>(sslContext);
-    std::string anchors;
-    {
-        std::lock_guard<std::mutex> guard(g_AnchorsLock);
-        anchors = g_AnchorsFile;
-    }
-    X509_STORE* store = X509_STORE_new();
+    X509_STORE* store = NewAnchorStore();
     if (store == nullptr)
         return CURLE_OUT_OF_MEMORY;
-    if (anchors.empty())
-        X509_STORE_set_default_paths(store);
-    else if (X509_STORE_load_locations(store, anchors.c_str(), nullptr) != 1)
-        ErrorStringMsg("Trust anchors could not be read from %s", anchors.c_str());
     SSL_CTX_set_cert_store(ctx, store);
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_cert_verify_callback(ctx, CertVerifyCallback, arg);
@@ -525,6 +537,9 @@ private:
         curl_easy_setopt(e, CURLOPT_HEADERDATA, &s);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteCallback);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
+        // Large bodies arrive in fewer, larger deliveries (the library's
+        // default is 16 KiB).
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024L);
         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, &s);
@@ -741,5 +756,42 @@ void URLConnection::Cancel()
 const URLRequest& URLConnection::Request() const
 {
     return m_State->request;
+}
+
+TrustResult EvaluateServerTrust(const std::vector<std::string>& chainDER, const std::string& host, std::vector<std::string>& evaluated)
+{
+    evaluated.clear();
+    if (chainDER.empty())
+        return kTrustOtherError;
+    STACK_OF(X509)* certs = sk_X509_new_null();
+    bool readable = certs != nullptr;
+    for (size_t i = 0; readable && i < chainDER.size(); ++i)
+    {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(chainDER[i].data());
+        X509* c = d2i_X509(nullptr, &p, static_cast<long>(chainDER[i].size()));
+        if (c == nullptr || sk_X509_push(certs, c) == 0)
+        {
+            X509_free(c);
+            readable = false;
+        }
+    }
+    X509_STORE* store = readable ? NewAnchorStore() : nullptr;
+    X509_STORE_CTX* ctx = store != nullptr ? X509_STORE_CTX_new() : nullptr;
+    TrustResult result = kTrustOtherError;
+    if (ctx != nullptr && X509_STORE_CTX_init(ctx, store, sk_X509_value(certs, 0), certs) == 1)
+    {
+        if (!host.empty())
+            SetVerifyHost(X509_STORE_CTX_get0_param(ctx), host);
+        const int err = X509_verify_cert(ctx) == 1 ? X509_V_OK : X509_STORE_CTX_get_error(ctx);
+        result = TrustResultForVerifyError(err);
+        // A failed evaluation still leaves the chain it built so far.
+        if (STACK_OF(X509)* built = X509_STORE_CTX_get0_chain(ctx))
+            for (int i = 0; i < sk_X509_num(built); ++i)
+                evaluated.push_back(DER(sk_X509_value(built, i)));
+    }
+    X509_STORE_CTX_free(ctx);
+    X509_STORE_free(store);
+    sk_X509_pop_free(certs, X509_free);
+    return result;
 }
 }

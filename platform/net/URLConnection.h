@@ -172,6 +172,12 @@ private:
 // empty (the default) means the system's store.
 void SetTrustAnchorsFile(const std::string& path);
 
+// Evaluates a chain (leaf first, DER) against the same anchors as the
+// connections, with the basic X.509 policy and, when host is not empty, its
+// name.  The evaluated chain (leaf first, anchor last) comes back in
+// evaluated; kTrustOtherError when the chain cannot be read.
+TrustResult EvaluateServerTrust(const std::vector<std::string>& chainDER, const std::string& host, std::vector<std::string>& evaluated);
+
 // Absolute form of a reference against a base URL; empty when either does
 // not parse.
 std::string ResolveURL(const std::string& base, const std::string& reference);

@@ -81,6 +81,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             self.wfile.write(data)
+        elif parts[0] == "hostile":
+            self.hostile(parts[1])
         elif parts[0] == "auth":
             want = "Basic " + base64.b64encode(b"user:secret").decode()
             got = self.headers.get("Authorization")
@@ -90,6 +92,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.reply(401, "no" if got is None else "wrong", [("WWW-Authenticate", 'Basic realm="test"')])
         else:
             self.reply(404, "unknown")
+
+    # Replies that break the rules, written raw; the connection ends after.
+    def hostile(self, kind):
+        self.close_connection = True
+        out = self.wfile
+        if kind == "hugeheader":
+            out.write(b"HTTP/1.1 200 OK\r\nX-Huge: " + b"h" * (1 << 20) + b"\r\nContent-Length: 2\r\n\r\nok")
+        elif kind == "manyheaders":
+            out.write(b"HTTP/1.1 200 OK\r\n" + b"".join(b"X-H%d: %d\r\n" % (i, i) for i in range(5000)) + b"Content-Length: 2\r\n\r\nok")
+        elif kind == "shortbody":
+            out.write(b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789")
+        elif kind == "hugelength":
+            out.write(b"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n0123456789")
+        elif kind == "negativelength":
+            out.write(b"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n0123456789")
+        elif kind == "truncatedchunks":
+            out.write(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\na\r\n0123456789\r\nffff\r\npartial")
+        elif kind == "badchunk":
+            out.write(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n0123456789\r\n0\r\n\r\n")
+        out.flush()
 
     do_GET = route
     do_HEAD = route
@@ -242,9 +264,9 @@ bool MakeCertificates(const std::string& folder, Certificates& out, std::string&
     };
     struct Leaf { const char* kind; const char* san; const char* start; const char* end; };
     const Leaf leaves[] = {
-        {"good", "IP:127.0.0.1", "20200101000000Z", "20991231000000Z"},
-        {"expired", "IP:127.0.0.1", "20200101000000Z", "20200201000000Z"},
-        {"notyet", "IP:127.0.0.1", "20900101000000Z", "20991231000000Z"},
+        {"good", "IP:127.0.0.1,DNS:localhost", "20200101000000Z", "20991231000000Z"},
+        {"expired", "IP:127.0.0.1,DNS:localhost", "20200101000000Z", "20200201000000Z"},
+        {"notyet", "IP:127.0.0.1,DNS:localhost", "20900101000000Z", "20991231000000Z"},
         {"wronghost", "DNS:wrong.example", "20200101000000Z", "20991231000000Z"},
     };
     for (const Leaf& l : leaves)
@@ -256,7 +278,7 @@ bool MakeCertificates(const std::string& folder, Certificates& out, std::string&
                            l.start + " -enddate " + l.end + " -notext -in " + k + ".csr -out " + k + ".pem");
     }
     commands.push_back("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + f + "/selfsigned.key -out " + f +
-                       "/selfsigned.pem -days 30 -subj /CN=selfsigned -addext subjectAltName=IP:127.0.0.1");
+                       "/selfsigned.pem -days 30 -subj /CN=selfsigned -addext subjectAltName=IP:127.0.0.1,DNS:localhost");
     for (const char* kind : {"good", "expired", "notyet", "wronghost", "selfsigned"})
         commands.push_back("openssl x509 -in " + f + "/" + kind + ".pem -outform DER -out " + f + "/" + kind + ".der");
     for (const std::string& c : commands)

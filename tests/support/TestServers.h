@@ -39,7 +39,8 @@ struct Certificates
     std::string Key(const std::string& kind) const { return folder + "/" + kind + ".key"; }
     std::string Der(const std::string& kind) const { return folder + "/" + kind + ".der"; }
 };
-// Kinds: "good", "expired", "notyet", "wronghost", "selfsigned".  False with
+// Kinds: "good", "expired", "notyet", "wronghost", "selfsigned"; all but
+// "wronghost" name 127.0.0.1 and localhost.  False with
 // the failing command in error.
 bool MakeCertificates(const std::string& folder, Certificates& out, std::string& error);
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Classes/Services/WWWConnection.h"
+#include "Modules/ZeruzWebRequest/Public/CertificateHandler/CertificateHandler.h"
 #include "Modules/ZeruzWebRequest/Public/DownloadHandler.h"
 #include "Modules/ZeruzWebRequest/Public/ZeruzWebRequest.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
@@ -19,20 +20,20 @@ WebRequestError WebErrorFromPlatformCode(int64_t code)
         case 305: return static_cast<WebRequestError>(5);
         case -1003: return static_cast<WebRequestError>(7);
         case -1004:
-        case -1005: return static_cast<WebRequestError>(8);
+        case -1005: return kWebErrorCannotConnect;
         case -1007: return kWebErrorRedirectLimitExceeded;
         case -1009: return static_cast<WebRequestError>(38);
         case -1010: return kWebErrorNoRedirectLocation;
         case -1015:
         case -1016: return static_cast<WebRequestError>(26);
         case -1102: return kWebErrorReadError;
-        case -1200: return static_cast<WebRequestError>(16);
+        case -1200: return kWebErrorSecureConnectionFailed;
         case -1201:
         case -1202:
         case -1203:
         case -1204:
         case -1205:
-        case -1206: return static_cast<WebRequestError>(23);
+        case -1206: return kWebErrorServerCertificateProblem;
         case -3003: return static_cast<WebRequestError>(11);
         case 300: return static_cast<WebRequestError>(20);
         case 303: return static_cast<WebRequestError>(32);
@@ -140,6 +141,9 @@ WebRequestError TransportiPhone::Start(TransportStartParams& params)
     }
     m_CompleteDownloadOnFinish = m_DownloadHandler != nullptr && params.timeoutMs == UINT64_MAX;
     Cleanup();
+    // Each connection starts clean: a result left by the previous hop's
+    // connection must not end this one.
+    m_Result.store(kWebErrorOK, std::memory_order_relaxed);
     m_ReportPending.store(1, std::memory_order_release);
     ZeruzWWWConnectionDelegate* connection = WWWCreateRequest(this, method, &headers, params.url.c_str());
     m_Connection.store(connection);
@@ -271,11 +275,9 @@ void TransportiPhone::OnFinished()
     ReportDone();
 }
 
-bool TransportiPhone::ValidateCertificate(const uint8_t*, uint32_t)
+bool TransportiPhone::ValidateCertificate(const uint8_t* der, uint32_t length)
 {
-    // Certificate handlers come with the TLS layer; without one the server
-    // certificate is refused.
-    return false;
+    return ValidateServerCertificate(m_CertificateHandler, der, length);
 }
 
 void TransportiPhone::AbortWith(WebRequestError code)

@@ -8,11 +8,14 @@ enum WebRequestError : int32_t
     kWebErrorOK = 0,
     kWebErrorNoConnect = 1,  // not a failure, but no further connection is opened
     kWebErrorUnknown = 2,
+    kWebErrorCannotConnect = 8,  // refused, or the connection was lost
     kWebErrorHTTPError = 10,
     kWebErrorReadError = 12,
     kWebErrorTimeout = 14,
+    kWebErrorSecureConnectionFailed = 16,
     kWebErrorAborted = 17,
     kWebErrorRedirectLimitExceeded = 18,
+    kWebErrorServerCertificateProblem = 23,
     kWebErrorInvalidRedirectLimit = 29,
     kWebErrorNoRedirectLocation = 30,
     kWebErrorNotCreated = 31,

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Modules/ZeruzWebRequest/Platform/TransportiPhone.h"
+#include "Modules/ZeruzWebRequest/Public/CertificateHandler/CertificateHandler.h"
 #include "Modules/ZeruzWebRequest/Public/DownloadHandler.h"
 #include "Modules/ZeruzWebRequest/Public/TransportVFS.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
@@ -53,7 +54,7 @@ ZeruzWebRequest* ZeruzWebRequest::Create()
 
 ZeruzWebRequest::ZeruzWebRequest()
     : m_RefCount(1), m_Transport(nullptr), m_Responses(stl_allocator<ResponseHelper>(kMemWebRequest)), m_DownloadHandler(nullptr),
-      m_UploadHandler(nullptr), m_Url(kMemWebRequest), m_Method(kWebMethodGET), m_CustomMethod(kMemWebRequest), m_Error(kWebErrorOK),
+      m_UploadHandler(nullptr), m_CertificateHandler(nullptr), m_Url(kMemWebRequest), m_Method(kWebMethodGET), m_CustomMethod(kMemWebRequest), m_Error(kWebErrorOK),
       m_State(kWebRequestCreated), m_TransportResult(0), m_Steps(kMemWebRequest), m_TimeoutMs(0), m_StreamUpload(0), m_SecondFlag(1), m_ThirdFlag(0), m_Listed(false)
 {
     m_Listed = GetZeruzWebRequestManager().AddRequest(this);
@@ -67,6 +68,8 @@ ZeruzWebRequest::~ZeruzWebRequest()
         m_UploadHandler->Release();
     if (m_DownloadHandler != nullptr)
         m_DownloadHandler->Release();
+    if (m_CertificateHandler != nullptr)
+        m_CertificateHandler->Release();
     ZERUZ_DELETE(GetTransport(), kMemWebRequest);
 }
 
@@ -120,6 +123,11 @@ WebRequestError ZeruzWebRequest::SetUploadHandler(UploadHandler* handler)
 WebRequestError ZeruzWebRequest::SetDownloadHandler(DownloadHandler* handler)
 {
     return SwapHandler(m_DownloadHandler, handler, GetState());
+}
+
+WebRequestError ZeruzWebRequest::SetCertificateHandler(CertificateHandler* handler)
+{
+    return SwapHandler(m_CertificateHandler, handler, GetState());
 }
 
 int64_t ZeruzWebRequest::Record(int64_t code)
@@ -306,6 +314,7 @@ WebRequestError ZeruzWebRequest::StartConnection()
     params.requestHeaders = &m_RequestHeaders;
     params.uploadHandler = sendBody ? m_UploadHandler : nullptr;
     params.downloadHandler = m_DownloadHandler;
+    params.certificateHandler = m_CertificateHandler;
     params.response = &m_Responses.back();
     params.request = this;
     return GetTransport()->Start(params);

@@ -12,6 +12,7 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class CertificateHandler;
 class DownloadHandler;
 class UploadHandler;
 
@@ -83,6 +84,8 @@ public:
     const HeaderHelper& GetRequestHeaders() const { return m_RequestHeaders; }
     WebRequestError SetUploadHandler(UploadHandler* handler);
     WebRequestError SetDownloadHandler(DownloadHandler* handler);
+    WebRequestError SetCertificateHandler(CertificateHandler* handler);
+    CertificateHandler* GetCertificateHandler() const { return m_CertificateHandler; }
     DownloadHandler* GetDownloadHandler() const { return m_DownloadHandler; }
     UploadHandler* GetUploadHandler() const { return m_UploadHandler; }
     RedirectHelper& GetRedirectHelper() { return m_Redirect; }
@@ -129,6 +132,7 @@ private:
     Responses m_Responses;
     DownloadHandler* m_DownloadHandler;
     UploadHandler* m_UploadHandler;
+    CertificateHandler* m_CertificateHandler;
     core::string m_Url;
     uint32_t m_Method;
     core::string m_CustomMethod;

@@ -11,6 +11,7 @@
 #include "Modules/ZeruzWebRequest/Public/ZeruzWebRequest.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "tests/Modules/ZeruzWebRequest/WebRequestTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServers.h"
@@ -238,7 +239,7 @@ TEST_F(WebRequestLoopback, ShutdownAbortsARunningRequest)
 
 TEST_F(WebRequestLoopback, AbortRacingTheFinishReportsOnce)
 {
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 1000; ++i)
     {
         DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create();
         ZeruzWebRequest* request = ZeruzWebRequest::Create();
@@ -254,6 +255,76 @@ TEST_F(WebRequestLoopback, AbortRacingTheFinishReportsOnce)
         request->Release();
         handler->Release();
     }
+}
+
+// Replies that break the protocol end the request with a failure, keep
+// what was received and never take the announced length on trust.
+TEST_F(WebRequestLoopback, HostileResponsesFailCleanly)
+{
+    struct Case { const char* kind; WebRequestState state; WebRequestError error; const char* body; };
+    const Case cases[] = {
+        {"hugeheader", kWebRequestFailed, kWebErrorUnknown, ""},
+        {"manyheaders", kWebRequestDone, kWebErrorOK, "ok"},
+        {"shortbody", kWebRequestFailed, kWebErrorCannotConnect, "0123456789"},
+        // A length past 64 bits is no length: the body runs to the close.
+        {"hugelength", kWebRequestDone, kWebErrorOK, "0123456789"},
+        {"negativelength", kWebRequestFailed, kWebErrorUnknown, ""},
+        {"truncatedchunks", kWebRequestFailed, kWebErrorCannotConnect, "0123456789partial"},
+        {"badchunk", kWebRequestFailed, kWebErrorCannotConnect, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create();
+        ZeruzWebRequest* request = Run(std::string("/hostile/") + c.kind, kWebMethodGET, nullptr, handler);
+        EXPECT_EQ(request->GetState(), c.state);
+        EXPECT_EQ(request->GetError(), c.error);
+        EXPECT_EQ(Body(handler), c.body);
+        // Nothing was reserved for a length that never came.
+        EXPECT_LE(handler->GetCapacity(), 1u << 20);
+        if (std::string(c.kind) == "manyheaders")
+        {
+            EXPECT_EQ(S(Last(request).GetHeaders().GetValue("X-H4999")), "4999");
+        }
+        request->Release();
+        handler->Release();
+    }
+}
+
+// A failure the transport saw on its previous connection (the hop that
+// redirected) must not end the next one.
+TEST_F(WebRequestLoopback, AFailureOfTheLastConnectionDoesNotEndTheNext)
+{
+    struct LateFailure : TransportiPhone
+    {
+        WebRequestError Start(TransportStartParams& params) override
+        {
+            if (starts++ == 1)
+            {
+                // The first connection's failure lands between the hops.
+                OnFailed(-1001);
+                EXPECT_EQ(GetError(), kWebErrorTimeout);
+            }
+            return TransportiPhone::Start(params);
+        }
+        int starts = 0;
+    };
+    struct Request : ZeruzWebRequest
+    {
+        ZeruzWebRequestTransport* CreateTransport() override { return ZERUZ_NEW(LateFailure, kMemWebRequest); }
+    };
+    DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create();
+    ZeruzWebRequest* request = ZERUZ_NEW(Request, kMemWebRequest);
+    request->SetUrl(core::string(Url("/chain/1").c_str()));
+    request->SetDownloadHandler(handler);
+    ASSERT_EQ(request->Begin(), kWebErrorOK);
+    for (int t = 0; t < 5000 && !request->IsFinished(); ++t)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(request->GetResponseCount(), 2u);
+    EXPECT_EQ(request->GetState(), kWebRequestDone);
+    EXPECT_EQ(request->GetError(), kWebErrorOK);
+    request->Release();
+    handler->Release();
 }
 
 TEST(TransportiPhone, PlatformErrorTable)

@@ -10,6 +10,7 @@
 #include "Modules/ZeruzWebRequest/Public/TransportVFS.h"
 #include "Modules/ZeruzWebRequest/Public/ZeruzWebRequest.h"
 #include "Modules/ZeruzWebRequest/Public/ZeruzWebRequestModule.h"
+#include "Modules/tls/TlsInterface.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/ShellPaths.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "platform/managed/ManagedRuntime.h"
 #include "tests/Modules/ZeruzWebRequest/WebRequestTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -524,6 +526,8 @@ TEST(ZeruzWebRequestModule, StagesOpenAndCloseTheManager)
     ExecuteStaticInitializers();
     InitializeRuntimeModules();
     EXPECT_TRUE(GetZeruzWebRequestManager().IsInitialized());
+    // The TLS module, first in the list, handed its record to the runtime.
+    EXPECT_EQ(RuntimeGetTlsInterface(), &GetTlsInterface());
     ASSERT_NE(PlayerLoopSlot(kPlayerLoop_EarlyUpdate_ZeruzWebRequestUpdate), nullptr);
     ZeruzWebRequest* request = ZeruzWebRequest::Create();
     ASSERT_NE(request, nullptr);
