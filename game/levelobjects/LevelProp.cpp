@@ -16,6 +16,7 @@
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -86,6 +87,7 @@ void LevelProp::Ctor(int32_t kind, bool, Ref<Z::GameObject> placeholder, Ref<Z::
                      Ref<LevelRunner> runner, float scale, float yawDegrees)
 {
     Ctor();
+    InitAnims();
     Ref<SceneUtil> util = SceneUtils();
     Ref<LevelPropConfig> config = TakePlaceholder(kind, placeholder, instance, runner);
     if (config != nullptr)
@@ -125,7 +127,13 @@ void LevelProp::Ctor(int32_t kind, bool, Ref<Z::GameObject> placeholder, Ref<Z::
                                          Z::Vector3(scale, scale, scale), Z::Vector3(0.0f, yawDegrees, 0.0f));
             if (kind == 0)
                 m_hAnimator = go->GetComponent<Z::Animator>();
+            // A made instance's own pose record gives way to the kind's shared one.
+            if (!m_bInstanceSupplied && kind != 0)
+                if (Ref<PickupAnimTunables> own = go->GetComponent<PickupAnimTunables>(); own != nullptr)
+                    Z::Object::Destroy(own.Get());
         }
+        if (kind != 0)
+            m_hAnims = AnimsOf(kind);
         if (kind == 3 && config != nullptr)
             m_iScoreValue = config->m_iScoreValue;
     }
@@ -216,6 +224,52 @@ void LevelProp::StepDrift(float delta)
     t->set_position(t->get_position() + m_vMoveVelocity * (delta * left));
 }
 
+void LevelProp::InitAnims()
+{
+    Ref<PickupAnimTunables>* slots[3] = {&s_hAnimsKind1, &s_hAnimsKind3, &s_hAnimsKind5};
+    for (int32_t i = 0; i < 3; ++i)
+        if (*slots[i] == nullptr)
+            *slots[i] = rt::Cast<PickupAnimTunables>(SceneUtil::GetPrefabComponent(rt::NewString(kAnimPrefabs[i]), rt::NewString("PickupAnimTunables")));
+}
+
+Ref<PickupAnimTunables> LevelProp::AnimsOf(int32_t kind)
+{
+    return kind == 1 ? s_hAnimsKind1 : kind == 3 ? s_hAnimsKind3 : kind == 5 ? s_hAnimsKind5 : Ref<PickupAnimTunables>();
+}
+
+void LevelProp::PoseInstance(PickupAnim* e, float t, float o)
+{
+    SceneNode* node = m_hInstance.Get();
+    if (node == nullptr || e == nullptr)
+        return;
+    Ref<Z::Transform> tr = node->m_hTransform;
+    Z::Vector3 p = tr->get_localPosition();
+    p.y = o + Evaluate(e->Height, t, 0.0f);
+    p.z = Evaluate(e->Depth, t, 0.0f);
+    tr->set_localPosition(p);
+    tr->set_localScale(node->m_localScale * Evaluate(e->Scale, t, 1.0f));
+    tr->set_localRotation(Z::Quaternion::Euler(0.0f, Evaluate(e->Spin, t, 0.0f), 0.0f));
+    // A replaced look keeps its one mesh.
+    if (!m_bConverted)
+        PickupPose::ShowFrame(node, e, t);
+}
+
+void LevelProp::StepShown(PickupAnimTunables* anims, float delta, float levelTime, float o)
+{
+    StepDrift(delta);
+    PickupAnim* appear = anims->Entry(PickupAnimTunables::kAppear);
+    const float since = levelTime - m_fStartTime;
+    if (appear != nullptr && levelTime >= m_fStartTime && since < appear->m_fDuration)
+    {
+        PoseInstance(appear, since / appear->m_fDuration, o);
+        return;
+    }
+    // An idle entry without a length has no beat span to pulse over.
+    PickupAnim* idle = anims->Entry(PickupAnimTunables::kIdle);
+    if (idle != nullptr && idle->m_fDuration > 0.0f && m_hRenderer != nullptr && m_hRenderer->get_isVisible() && m_hRunner != nullptr)
+        PoseInstance(idle, m_hRunner->GetBeatPulse(1.0f / idle->m_fDuration), o);
+}
+
 void LevelProp::TakeTrigger(Ref<Z::GameObject> trigger)
 {
     if (trigger == nullptr)
@@ -302,16 +356,23 @@ Z::Vector3 LevelProp::GetPosition()
     return m_hPlaceholder->m_hTransform->get_position();
 }
 
+float LevelProp::HeightOffsetInPlaceholder()
+{
+    if (!m_bHasHeightOffset || m_hPlaceholder == nullptr)
+        return 0.0f;
+    // A flattened placeholder would throw the instance to infinity.
+    const float scale = m_hPlaceholder->m_hTransform->get_localScale().y;
+    return scale != 0.0f ? m_fHeightOffset / scale : 0.0f;
+}
+
 void LevelProp::ApplyHeightOffset()
 {
     if (!m_bHasHeightOffset || m_hInstance == nullptr || m_hPlaceholder == nullptr || m_hInstance->m_hTransform == nullptr)
         return;
-    // A flattened placeholder would throw the instance to infinity.
-    const float scale = m_hPlaceholder->m_hTransform->get_localScale().y;
-    if (scale == 0.0f)
+    if (m_hPlaceholder->m_hTransform->get_localScale().y == 0.0f)
         return;
     Z::Vector3 p = m_hInstance->m_localPosition;
-    p.y += m_fHeightOffset / scale;
+    p.y += HeightOffsetInPlaceholder();
     m_hInstance->m_hTransform->set_localPosition(p);
 }
 
@@ -586,6 +647,8 @@ bool LevelProp::Update(float delta, float levelTime)
             }
         }
     }
+    if (Ref<PickupAnimTunables> anims = rt::Cast<PickupAnimTunables>(m_hAnims); anims != nullptr && !m_bCollected && !m_bAttracting && !m_bExpired)
+        StepShown(anims.Get(), delta, levelTime, HeightOffsetInPlaceholder());
     if (m_bCollected && !m_bRespawn && !m_bRetired && (instant || m_bConverted || m_fCollectTime > 1.0f))
     {
         m_bRetired = true;
@@ -683,6 +746,9 @@ void Game::LevelProp::rt_Describe(rt::ClassBuilder<LevelProp>& b)
         .Field("m_iSoundId", &LevelProp::m_iSoundId, kState)
         .Field("m_iSoundId2", &LevelProp::m_iSoundId2, kState)
         .StaticField("s_hSceneUtil", &LevelProp::s_hSceneUtil, rt::kFieldPrivate)
+        .StaticField("s_hAnimsKind1", &LevelProp::s_hAnimsKind1, rt::kFieldPrivate)
+        .StaticField("s_hAnimsKind3", &LevelProp::s_hAnimsKind3, rt::kFieldPrivate)
+        .StaticField("s_hAnimsKind5", &LevelProp::s_hAnimsKind5, rt::kFieldPrivate)
         .Method<&LevelProp::OnTriggered>("OnTriggered")
         .Method<&LevelProp::Collect>("Collect")
         .Method<&LevelProp::Reset>("Reset");

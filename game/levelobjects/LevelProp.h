@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "game/levelobjects/PickupAnims.h"
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Events/Delegates.h"
@@ -155,6 +156,15 @@ struct LevelProp : System::Object
     // A curve's value at t, or the given value without a curve.
     static float Evaluate(const Ref<ZeruzEngine::AnimationCurve>& curve, float t, float otherwise);
     static Ref<ZeruzEngine::GameObject> LoadPickupPrefab(int32_t kind);
+    // The pose records of the pickup kinds 1, 3 and 5, shared by every prop
+    // of the kind and looked up once, when the first prop is built.
+    static constexpr const char* kAnimPrefabs[3] = {"Tunables/PickupAnimsKind1", "Tunables/PickupAnimsKind3", "Tunables/PickupAnimsKind5"};
+    static inline Ref<PickupAnimTunables> s_hAnimsKind1;
+    static inline Ref<PickupAnimTunables> s_hAnimsKind3;
+    static inline Ref<PickupAnimTunables> s_hAnimsKind5;
+    static void InitAnims();
+    // The kind's shared record (null for the kinds without one).
+    static Ref<PickupAnimTunables> AnimsOf(int32_t kind);
 
     // The player reactions of kind-1 pickups: ten tables of model states
     // (three in table 0, two in the others) and ten counters, shared by
@@ -203,6 +213,8 @@ struct LevelProp : System::Object
     // The height offset lifts the instance within its placeholder, so it is
     // divided by the placeholder's own vertical scale.
     void ApplyHeightOffset();
+    // The height offset in the placeholder's units, 0 when none is set.
+    float HeightOffsetInPlaceholder();
     void StartMove(ZeruzEngine::Vector3 velocity, float duration);
     // A launch is the drift: the launch value is how many seconds the
     // velocity takes to ease out.
@@ -241,5 +253,12 @@ protected:
     bool StepWindow(float levelTime);
     // The drift after a start of move, easing out over its duration.
     void StepDrift(float delta);
+    // The instance posed from a pose entry at t, lifted by the height
+    // offset o; then the entry's sprite frame.
+    void PoseInstance(PickupAnim* e, float t, float o);
+    // A shown, uncollected prop with a pose record: its drift, then the
+    // appear entry over its length from the start, else the idle entry on
+    // the beat while a camera sees it.
+    void StepShown(PickupAnimTunables* anims, float delta, float levelTime, float o);
 };
 }  // namespace Game

@@ -127,6 +127,7 @@ protected:
         Z::Object::DestroyImmediate(m_hTunablesObject.Get(), false);
         Z::Object::DestroyImmediate(m_hRunnerObject.Get(), false);
         CoinProp::s_hTunables = nullptr;
+        LevelProp::s_hAnimsKind1 = nullptr;
         CoinSharedState::s_hPlayer = nullptr;
         PlayerProximity::Clear();
         Services::m_hSession = m_hSaved;
@@ -1038,6 +1039,80 @@ TEST_F(CoinWorld, ABasePropExpiresOnUnscaledTimeRecollectsAndInRideModeTwoCollec
         EXPECT_EQ(pickup->IsRetired(), kind != 5) << "the collect ends in its first frame";
     }
     rider->m_eRideMode = 0;
+}
+
+TEST_F(CoinWorld, ALaunchedPickupDriftsByItsVelocityEasingOutOverItsTimeWhileItsAppearEntryPosesIt)
+{
+    // The kind's shared pose record: appear 0.2 s rising 0 to 2, growing 1
+    // to 3 and turning 0 to 90 degrees; then expire, idle and collect.
+    Ref<Z::GameObject> tunablesObject = rt::New<Z::GameObject>(rt::NewString("PickupAnims"));
+    m_Objects.push_back(tunablesObject);
+    Ref<PickupAnimTunables> anims = tunablesObject->AddComponent<PickupAnimTunables>();
+    anims->anims = rt::New<List<Ref<PickupAnim>>>();
+    for (float duration : {0.2f, 0.4f, 0.5f, 0.5f})
+    {
+        Ref<PickupAnim> e = rt::New<PickupAnim>();
+        e->m_fDuration = duration;
+        e->Height = Line(0.0f, 2.0f);
+        e->Scale = Line(1.0f, 3.0f);
+        e->Spin = Line(0.0f, 90.0f);
+        anims->anims->Add(e);
+    }
+    // Shown from 0.25 s (frame 30 less the lead-in), at (3, 0, 10).
+    auto pickup = [&]() {
+        Ref<Z::GameObject> placeholder = Placeholder(Z::Vector3(3, 0, 10));
+        Ref<LevelPropConfig> config = placeholder->AddComponent<LevelPropConfig>();
+        config->m_iStartFrame = 30;
+        config->m_iEndFrame = 1200;
+        Ref<Z::GameObject> look = rt::New<Z::GameObject>(rt::NewString("Look"));
+        look->get_transform()->SetParent(placeholder->get_transform(), false);
+        Ref<LevelProp> p = rt::New<LevelProp>(1, false, placeholder, look, Ref<Z::GameObject>(), m_hRunner, 1.0f, 0.0f);
+        p->Begin();
+        p->Launch(Z::Vector3(-6.0f, 0.0f, 3.0f), 0.25f);
+        return p;
+    };
+    const float dt = 1.0f / 60.0f;
+    // Frame k of the launch moves it by v dt (1 - k dt / 0.25): after the
+    // 15 frames of its time, by v / 60 (15 - 8) = 0.7 v / 6, then no more.
+    auto along = [dt](int32_t frames) {
+        float sum = 0.0f;
+        for (int32_t k = 1; k <= frames; ++k)
+            sum += dt * Z::Mathf::Clamp01(1.0f - static_cast<float>(k) * dt / 0.25f);
+        return sum;
+    };
+    LevelProp::s_hAnimsKind1 = anims;
+    Ref<LevelProp> prop = pickup();
+    ASSERT_EQ(rt::Cast<PickupAnimTunables>(prop->m_hAnims).Get(), anims.Get());
+    Ref<Z::Transform> look = prop->m_hInstance->m_hTransform;
+    for (int32_t n = 1; n <= 20; ++n)
+    {
+        SCOPED_TRACE(n);
+        Step(prop, dt, dt, 0.25f + static_cast<float>(n) * dt);
+        const Z::Vector3 at = prop->GetPosition();
+        EXPECT_NEAR(at.x, 3.0f - 6.0f * along(n), 1e-4f);
+        EXPECT_NEAR(at.z, 10.0f + 3.0f * along(n), 1e-4f);
+        EXPECT_EQ(at.y, 0.0f);
+        if (n == 6)
+        {
+            // 0.1 s into the 0.2 s appear: half way along its curves.
+            EXPECT_NEAR(look->get_localPosition().y, 1.0f, 1e-4f);
+            EXPECT_NEAR(look->get_localScale().x, 2.0f, 1e-4f);
+            EXPECT_NEAR(look->get_localRotation().get_eulerAngles().y, 45.0f, 1e-2f);
+        }
+    }
+    EXPECT_NEAR(prop->GetPosition().x, 3.0f - 0.7f, 1e-4f);
+    // A reset puts it back and ends the launch.
+    prop->Reset();
+    Step(prop, dt, dt, 0.5f);
+    EXPECT_EQ(prop->GetPosition().x, 3.0f);
+
+    // Without the kind's record nothing poses it and the launch holds still.
+    LevelProp::s_hAnimsKind1 = nullptr;
+    Ref<LevelProp> bare = pickup();
+    for (int32_t n = 1; n <= 5; ++n)
+        Step(bare, dt, dt, 0.25f + static_cast<float>(n) * dt);
+    EXPECT_TRUE(bare->IsVisible());
+    EXPECT_EQ(bare->GetPosition().x, 3.0f);
 }
 
 // Hears the player states the props' collects pass to the level.
