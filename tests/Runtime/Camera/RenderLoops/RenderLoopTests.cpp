@@ -1958,14 +1958,14 @@ void main()
     struct Case
     {
         const char* what;
-        bool hdr, cubeMesh, withDefault, overlap, onePass;
+        bool hdr, withDefault, overlap, onePass;
     };
     const Case cases[] = {
-        {"LDR", false, false, false, false, false},
-        {"HDR", true, false, false, false, false},
-        {"LDR, a default reflection", false, false, true, false, false},
-        {"HDR, a more important probe over it", true, false, false, true, false},
-        {"LDR, a reflections shader of one pass", false, false, false, false, true},
+        {"LDR", false, false, false, false},
+        {"HDR", true, false, false, false},
+        {"LDR, a default reflection", false, true, false, false},
+        {"HDR, a more important probe over it", true, false, true, false},
+        {"LDR, a reflections shader of one pass", false, false, false, true},
     };
     const Vector3f inside(-1.5f, 0.5f, 0), outside(1.5f, 0.5f, 0), overlapped(-0.5f, -1.5f, 0);
     for (const Case& c : cases)
@@ -1975,9 +1975,6 @@ void main()
         CleanupDeferredShading();
         for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
             GetGraphicsSettings()->GetTierSettings(tier).useHDR = c.hdr;
-        std::unique_ptr<RenderLoopTestLightVolumes> volumes;
-        if (c.cubeMesh)
-            volumes = std::make_unique<RenderLoopTestLightVolumes>(1.0f);
         // The left half of the quad, and with the overlap its lower right
         // quarter's more important neighbour.
         TestProbes() = {probe(Vector3f(-1.5f, 0, 0), Vector3f(3, 6, 2), orangeID, 1)};
