@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/DeferredReflectionProbeSource.h"
 #include "Runtime/Camera/RenderLoops/ForwardReflectionProbeHooks.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -184,10 +185,12 @@ void InstallReflectionProbeCullingStage()
     ForwardReflectionProbeHooks& forward = GetForwardReflectionProbeHooks();
     forward.choose = &FrameProbeForwardChoose;
     forward.write = &FrameProbeForwardWrite;
+    InstallDeferredReflectionProbeSource();
 }
 
 void UninstallReflectionProbeCullingStage()
 {
     GetReflectionProbeCullingHooks() = ReflectionProbeCullingHooks{};
     GetForwardReflectionProbeHooks() = ForwardReflectionProbeHooks{};
+    UninstallDeferredReflectionProbeSource();
 }

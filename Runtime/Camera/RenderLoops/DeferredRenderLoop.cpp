@@ -14,6 +14,7 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/DeferredTargets.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
@@ -388,6 +389,8 @@ void SetDeferredScreenMapping(Material& material, const Matrix4x4f& cameraViewPr
                        ShaderVector4f{rays[3][0] - rays[0][0], rays[3][1] - rays[0][1], rays[3][2] - rays[0][2], 0.0f});
 }
 
+} // namespace
+
 void DrawDeferredQuad(GfxDevice& device, const float rays[4][3])
 {
     static const float kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -401,6 +404,8 @@ void DrawDeferredQuad(GfxDevice& device, const float rays[4][3])
     device.ImmediateEnd();
 }
 
+namespace
+{
 void SetQuadStates(GfxDevice& device, const GfxStencilState& stencil, int reference)
 {
     GfxDepthState depth;
@@ -432,6 +437,8 @@ Mesh* LightVolume(int kind)
     LightVolumeMesh& v = s_VolumeMeshes[kind];
     return v.id != 0 ? dynamic_cast<Mesh*>(InstanceIDToObject(v.id)) : nullptr;
 }
+
+} // namespace
 
 // Colour writes off, both faces, depth tested without writes: each volume
 // face behind the geometry flips the volume bit, so the pixels whose
@@ -467,6 +474,8 @@ void EndLightStencilPrepass(GfxDevice& device)
     device.SetBlendState(device.CreateBlendState(blend));
 }
 
+namespace
+{
 // Where a local light's volume mesh lies: the sphere scaled by the range
 // about the light, the pyramid along the light's axes opened to the cone.
 Matrix4x4f LightVolumeMatrix(const SharedLightData& light)
@@ -703,6 +712,7 @@ void DestroyDeferredBuiltinMaterial(int32_t& cachedID)
 void CleanupDeferredShading()
 {
     DestroyDeferredBuiltinMaterial(s_DeferredMaterialID);
+    CleanupDeferredReflections();
 }
 
 bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
@@ -785,6 +795,15 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
 
     PublishDeferredTargets(targets);
     const DeferredLightMapping mapping = SetupDeferredLightMapping(device, *material, *camera, context);
+    // The probes' reflections go into the light buffer before the lights.
+    Material* reflectionsMaterial = DeferredReflectionsMaterial();
+    RenderTexture* reflections = nullptr;
+    if (reflectionsMaterial != nullptr)
+    {
+        SetupDeferredLightMapping(device, *reflectionsMaterial, *camera, context);
+        reflections = RenderDeferredReflections(device, *reflectionsMaterial, context, targets, mapping);
+        ApplyDeferredReflections(device, *reflectionsMaterial, targets, reflections, mapping);
+    }
     {
         DeviceMVPMatricesState matrices(device);
         const bool wireframe = device.GetWireframe();

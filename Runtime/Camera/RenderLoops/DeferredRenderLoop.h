@@ -119,6 +119,17 @@ struct DeferredLightPassOptions
 void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoopContext& context, const DeferredLayerStencilMap& layers,
                           bool hdr, const DeferredLightMapping& mapping, const DeferredLightPassOptions& options);
 
+// A quad over the unit square (under the full-screen orthographic
+// matrices) whose corners carry their texture coordinate and their ray to
+// the far plane.
+void DrawDeferredQuad(GfxDevice& device, const float rays[4][3]);
+// The stencil pre-pass of a volume: colour off, both faces, depth-failing
+// faces flip the volume bit of the pixels whose stencil holds the
+// reference; answers the stencil material's channels (-1 without it).
+struct PassApplyContext;
+int BeginLightStencilPrepass(GfxDevice& device, PassApplyContext& passContext, uint32_t layerBits, uint32_t referenceBits);
+void EndLightStencilPrepass(GfxDevice& device);
+
 // Finds the light volume meshes among the built-in resources ("icosahedron",
 // "icosphere" and "pyramid"); lights whose mesh is missing are drawn as
 // quads over their screen rectangles.

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraDepthTextures.h"
+#include "Runtime/Camera/RenderLoops/DeferredReflectionProbes.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -166,4 +167,5 @@ void ReleaseDeferredTargets()
             pool.ReleaseTempBuffer(t);
         t = nullptr;
     }
+    ReleaseDeferredReflectionsTarget();
 }

@@ -12,7 +12,10 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -63,19 +66,23 @@ Mesh* NewConvexMesh(const char* name, const std::vector<Vector3f>& corners, cons
     return mesh;
 }
 
-int32_t s_TestVolumeIDs[3] = {};
+int32_t s_TestVolumeIDs[4] = {};
 int32_t ResolveTestVolume(const char*, int64_t localID)
 {
-    return localID >= 1 && localID <= 3 ? s_TestVolumeIDs[localID - 1] : 0;
+    return localID >= 1 && localID <= 4 ? s_TestVolumeIDs[localID - 1] : 0;
+}
+
+Mesh* NewBox(const char* name, float h)
+{
+    return NewConvexMesh(name, {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}, {-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}},
+                         {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1, 3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2}, Vector3f(0, 0, 0));
 }
 } // namespace
 
 RenderLoopTestLightVolumes::RenderLoopTestLightVolumes(float h)
 {
     if (h > 0.0f)
-        m_Sphere = NewConvexMesh("box", {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}, {-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}},
-                                 {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1, 3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2},
-                                 Vector3f(0, 0, 0));
+        m_Sphere = NewBox("box", h);
     else
     {
         // The golden-ratio corners; their faces stand at 0.7558 of the
@@ -94,12 +101,15 @@ RenderLoopTestLightVolumes::RenderLoopTestLightVolumes(float h)
                               {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 2, 3, 1, 3, 4}, Vector3f(0, 0, 0.75f));
     s_TestVolumeIDs[0] = s_TestVolumeIDs[1] = m_Sphere != nullptr ? m_Sphere->GetInstanceID() : 0;
     s_TestVolumeIDs[2] = m_Pyramid != nullptr ? m_Pyramid->GetInstanceID() : 0;
+    m_Cube = NewBox("Cube", 0.5f);
+    s_TestVolumeIDs[3] = m_Cube != nullptr ? m_Cube->GetInstanceID() : 0;
     BuiltinResourceManager& b = GetBuiltinResourceManager();
     b.Release();
     SetBuiltinResourceInstanceIDResolver(&ResolveTestVolume);
     b.RegisterResource(1, "icosahedron.fbx", TypeOf<Mesh>(), 0);
     b.RegisterResource(2, "icosphere.fbx", TypeOf<Mesh>(), 0);
     b.RegisterResource(3, "pyramid.fbx", TypeOf<Mesh>(), 0);
+    b.RegisterResource(4, "Cube.fbx", TypeOf<Mesh>(), 0);
     b.SortEntries();
     b.SetReady(true);
 }
@@ -108,9 +118,17 @@ RenderLoopTestLightVolumes::~RenderLoopTestLightVolumes()
 {
     GetBuiltinResourceManager().Release();
     SetBuiltinResourceInstanceIDResolver(nullptr);
-    for (Mesh* m : {m_Sphere, m_Pyramid})
+    for (Mesh* m : {m_Sphere, m_Pyramid, m_Cube})
         if (m != nullptr)
             DestroySingleObject(m);
+}
+
+Object* MakeRenderLoopTestCube(uint8_t r, uint8_t g, uint8_t b, int32_t& textureID, int32_t& dimension)
+{
+    Cubemap* cube = CreateBuiltinCubemap("TestCube", ColorRGBA32{r, g, b, 255});
+    textureID = cube != nullptr ? static_cast<int32_t>(cube->GetTextureID(false)) : 0;
+    dimension = cube != nullptr ? static_cast<int32_t>(cube->GetDimension()) : 0;
+    return cube;
 }
 
 void InstallRenderLoopTestTargets()

@@ -10,6 +10,7 @@ class Camera;
 class GameObject;
 class GfxDeviceGLES;
 class Mesh;
+class Object;
 class RenderTexture;
 
 void RegisterRenderLoopTestCameraTypes();
@@ -48,12 +49,16 @@ void ReleaseRenderLoopTestTemporary(RenderTexture* texture);
 void SetRenderLoopTestBuiltinShader(int kind, int32_t shaderInstanceID, int mode);
 void ResetRenderLoopTestGraphicsSettings();
 
+// A 1 x 1 cube map of one colour on the device, with its device texture id
+// and dimension; the caller destroys it.
+Object* MakeRenderLoopTestCube(uint8_t r, uint8_t g, uint8_t b, int32_t& textureID, int32_t& dimension);
+
 // Meshes of its own served under the built-in light-volume names while it
 // lives: for both point-light spheres a box of the given half size about
 // the light (1 holds the unit sphere), or with 0 an icosahedron whose faces
 // stand at 1; for spots the pyramid of apex 0 and base (+-1, +-1, 1).  Each
-// face is wound as the built-in volumes are.  The next one's meshes are
-// looked up afresh.
+// face is wound as the built-in volumes are; the unit cube under its
+// built-in name besides.  The next one's meshes are looked up afresh.
 class RenderLoopTestLightVolumes
 {
 public:
@@ -66,4 +71,5 @@ public:
 private:
     Mesh* m_Sphere = nullptr;
     Mesh* m_Pyramid = nullptr;
+    Mesh* m_Cube = nullptr;
 };

@@ -29,6 +29,8 @@
 #include "Runtime/Camera/ForwardShadows.h"
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/DeferredReflectionProbes.h"
+#include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredTargets.h"
@@ -1801,5 +1803,222 @@ TEST_F(BatchRendererOnGles, LitAndUnlitShadersHaveAShadowCasterPassThatDraws)
         }
         EXPECT_EQ(DrawLog(), (std::vector<std::string>{"draw" + std::to_string(node)}));
     }
+}
+// The probes' volumes against the view's depth range (near 0.3, far 100,
+// looking along +z from the origin), and their draw order.
+TEST(DeferredReflectionTables, ProbeVolumesAndDrawOrder)
+{
+    struct Case
+    {
+        const char* what;
+        Vector3f centre, extents;
+        float blend;
+        bool spans, crossesNear, prepass;
+    };
+    const Case cases[] = {
+        {"between the planes", {0, 0, 10}, {1, 1, 1}, 0, false, false, true},
+        {"the blend distance reaches the near plane", {0, 0, 3}, {1, 1, 1}, 1, false, true, false},
+        {"about the camera", {0, 0, 0}, {1, 1, 1}, 0, false, true, false},
+        {"beyond the far plane's reach", {0, 0, 99}, {1, 1, 1}, 0, false, false, false},
+        {"holding both planes", {0, 0, 50}, {60, 60, 60}, 0, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        const DeferredReflectionDraw d = ClassifyDeferredReflectionProbe(c.centre, c.extents, c.blend, Vector3f(0, 0, 0), Vector3f(0, 0, 1), 0.3f, 100.0f);
+        EXPECT_EQ((std::vector<bool>{d.spans, d.crossesNear, d.prepass}), (std::vector<bool>{c.spans, c.crossesNear, c.prepass})) << c.what;
+    }
+    DeferredReflectionProbe small, large, important;
+    small.extents = Vector3f(1, 1, 1);
+    large.extents = Vector3f(2, 1, 1);
+    important.extents = Vector3f(0.5f, 0.5f, 0.5f);
+    important.importance = 2;
+    std::vector<const DeferredReflectionProbe*> order = {&important, &small, nullptr, &large};
+    std::sort(order.begin(), order.end(), &CompareProbeDrawOrder);
+    // Equal importance: the larger first, the missing probe (no extents) last.
+    EXPECT_EQ(order, (std::vector<const DeferredReflectionProbe*>{&large, &small, nullptr, &important}));
+    // Importance is a signed 16-bit number.
+    DeferredReflectionProbe negative;
+    negative.importance = -1;
+    EXPECT_TRUE(CompareProbeDrawOrder(&negative, &small));
+}
+
+namespace
+{
+std::vector<DeferredReflectionProbe>& TestProbes()
+{
+    static std::vector<DeferredReflectionProbe> probes;
+    return probes;
+}
+DeferredReflectionProbe& TestDefaultReflection()
+{
+    static DeferredReflectionProbe probe;
+    return probe;
+}
+void CollectTestProbes(std::vector<DeferredReflectionProbe>& out)
+{
+    out = TestProbes();
+}
+bool TestDefault(DeferredReflectionProbe& out)
+{
+    out = TestDefaultReflection();
+    return out.textureID != 0;
+}
+} // namespace
+
+// A quad whose deferred pass writes a known specular colour (smoothness 1,
+// no albedo, no ambient), unlit, through path 3 with the reflections shader:
+// where a probe's box holds the surface the frame shows specular x the
+// probe's cube, outside it nothing (no default reflection) or specular x
+// the default cube; overlapping probes show the more important one, for an
+// LDR and an HDR camera.  The probes are drawn as full-screen quads (no
+// cube mesh is served), the shader keeping each to its box.  A reflections
+// shader of one pass adds nothing.
+TEST_F(RenderLoopOnGles, DeferredReflectionsShowTheProbesCubesInsideTheirBoxes)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    ASSERT_TRUE(GetGraphicsCaps().supportsDeferred);
+    Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
+    Shader* reflectionsShader = Pack(Source("Internal-DeferredReflections.shader"));
+    for (const char* file : {"Lambert.vert"})
+    {
+        std::ifstream in(Source(file));
+        std::ofstream(m_Folder + "/" + file) << in.rdbuf();
+    }
+    std::ofstream(m_Folder + "/Specular-Deferred.frag") << R"(#version 450
+layout(location = 0) in vec3 vs_WORLDPOS;
+layout(location = 1) in vec3 vs_NORMAL0;
+layout(location = 0) out vec4 SV_Target0;
+layout(location = 1) out vec4 SV_Target1;
+layout(location = 2) out vec4 SV_Target2;
+layout(location = 3) out vec4 SV_Target3;
+layout(std140, binding = 2) uniform ZeruzPerMaterial
+{
+    vec4 _Color;
+    float _LightBufferHDR;
+};
+void main()
+{
+    SV_Target0 = vec4(0.0, 0.0, 0.0, 1.0);
+    SV_Target1 = vec4(_Color.rgb, 1.0);
+    SV_Target2 = vec4(normalize(vs_NORMAL0) * 0.5 + 0.5, 1.0);
+    SV_Target3 = _LightBufferHDR > 0.5 ? vec4(0.0) : vec4(1.0);
+}
+)";
+    const std::string specularPath = m_Folder + "/Specular.shader";
+    std::ofstream(specularPath) << "Shader \"Test/Specular\"\nProperty _Color \"Color\" Color 1 1 1 1\nSubShader\n  Tag RenderType Opaque\n  Pass\n"
+                                   "    Tag LIGHTMODE DEFERRED\n    State zTest 4\n    State zWrite 1\n    State culling 2\n"
+                                   "    Vertex Lambert.vert\n    Fragment Specular-Deferred.frag\nFallback \"\"\n";
+    Shader* specular = Pack(specularPath);
+    Shader* stencilWrite = Pack(Source("Internal-StencilWrite.shader"));
+    ASSERT_TRUE(deferredShading != nullptr && reflectionsShader != nullptr && specular != nullptr && stencilWrite != nullptr);
+    m_Mapper->AddShader(stencilWrite, "Hidden/Internal-StencilWrite");
+    // A one-pass copy of the reflections shader: computed, never added.
+    std::string onePassText;
+    {
+        std::ifstream in(Source("Internal-DeferredReflections.shader"));
+        std::string line;
+        int passes = 0;
+        while (std::getline(in, line))
+        {
+            if (line == "  Pass")
+                ++passes;
+            if (passes < 2 || line.rfind("Fallback", 0) == 0)
+                onePassText += line + "\n";
+        }
+        for (const char* file : {"Internal-DeferredLight.vert", "Internal-DeferredReflections.frag"})
+        {
+            std::ifstream src(Source(file));
+            std::ofstream(m_Folder + "/" + file) << src.rdbuf();
+        }
+    }
+    std::ofstream(m_Folder + "/OnePass.shader") << onePassText;
+    Shader* onePass = Pack(m_Folder + "/OnePass.shader");
+    ASSERT_NE(onePass, nullptr);
+    SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+
+    int32_t orangeID = 0, greenID = 0, blueID = 0, dimension = 0;
+    m_Owned.push_back(MakeRenderLoopTestCube(204, 153, 102, orangeID, dimension));
+    m_Owned.push_back(MakeRenderLoopTestCube(51, 255, 51, greenID, dimension));
+    m_Owned.push_back(MakeRenderLoopTestCube(0, 102, 255, blueID, dimension));
+    ASSERT_TRUE(orangeID != 0 && greenID != 0 && blueID != 0);
+    GetDeferredReflectionProbeHooks().collect = &CollectTestProbes;
+    GetDeferredReflectionProbeHooks().defaultReflection = &TestDefault;
+    auto probe = [&](const Vector3f& centre, const Vector3f& size, int32_t id, int16_t importance) {
+        DeferredReflectionProbe p;
+        p.centre = p.position = centre;
+        p.extents = size * 0.5f;
+        p.textureID = id;
+        p.dimension = dimension;
+        p.importance = importance;
+        return p;
+    };
+    const float spec[3] = {0.5f, 1.0f, 0.25f};
+    const float orange[3] = {0.8f, 0.6f, 0.4f}, green[3] = {0.2f, 1.0f, 0.2f}, blue[3] = {0.0f, 0.4f, 1.0f};
+    struct Case
+    {
+        const char* what;
+        bool hdr, withDefault, overlap, onePass;
+    };
+    const Case cases[] = {
+        {"LDR", false, false, false, false},
+        {"HDR", true, false, false, false},
+        {"LDR, a default reflection", false, true, false, false},
+        {"HDR, a more important probe over it", true, false, true, false},
+        {"LDR, a reflections shader of one pass", false, false, false, true},
+    };
+    const Vector3f inside(-1.5f, 0.5f, 0), outside(1.5f, 0.5f, 0), overlapped(-0.5f, -1.5f, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetRenderLoopTestBuiltinShader(1, (c.onePass ? onePass : reflectionsShader)->GetInstanceID(), 1);
+        CleanupDeferredShading();
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            GetGraphicsSettings()->GetTierSettings(tier).useHDR = c.hdr;
+        // The left half of the quad, and with the overlap its lower right
+        // quarter's more important neighbour.
+        TestProbes() = {probe(Vector3f(-1.5f, 0, 0), Vector3f(3, 6, 2), orangeID, 1)};
+        if (c.overlap)
+            TestProbes().push_back(probe(Vector3f(0, -1.5f, 0), Vector3f(3, 3, 2), blueID, 2));
+        TestDefaultReflection() = DeferredReflectionProbe();
+        if (c.withDefault)
+            TestDefaultReflection() = probe(Vector3f(0, 0, 0), Vector3f(0, 0, 0), greenID, 1);
+        DestroyRenderLoopTestCamera(m_Camera);
+        m_Data->Release();
+        m_Data = ZERUZ_NEW(SharedRenderSceneData, kMemTempJobAlloc, kMemTempJobAlloc);
+        MakeCamera();
+        m_Camera.camera->SetHDR(c.hdr);
+        m_Camera.camera->SetBackgroundColor(GfxColor{0, 0, 0, 1});
+        RenderNode& node = Queue().nodes[AddQuad(Vector3f(0, 0, 0), 6, {MakeMaterial(specular, spec[0], spec[1], spec[2])})];
+        node.mesh = &m_LitQuad;
+        node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+        GiveRenderLoopTestLights(*m_Data, {});
+        m_Camera.camera->SetRenderingPath(3);
+        Render(3);
+        GetLightCullingHooks().releaseSharedData(*m_Data);
+        auto expect = [&](const Vector3f& at, const float* cube, const char* where) {
+            const RGBA8 p = PixelAt(at);
+            const float k = c.onePass || cube == nullptr ? 0.0f : 1.0f;
+            const float* use = cube != nullptr ? cube : orange;
+            EXPECT_NEAR(p.r, k * spec[0] * use[0] * 255.0f, 2.0f) << where;
+            EXPECT_NEAR(p.g, k * spec[1] * use[1] * 255.0f, 2.0f) << where;
+            EXPECT_NEAR(p.b, k * spec[2] * use[2] * 255.0f, 2.0f) << where;
+        };
+        expect(inside, orange, "inside the probe's box");
+        expect(outside, c.withDefault ? green : nullptr, "outside the probe's box");
+        expect(overlapped, c.overlap ? blue : orange, "where the probes overlap");
+        expect(Vector3f(-0.3f, 2.5f, 0), orange, "just inside the box's edge");
+        expect(Vector3f(0.3f, 2.5f, 0), c.withDefault ? green : nullptr, "just outside the box's edge");
+        // The background keeps the camera's clear.
+        const RGBA8 background = PixelAt(Vector3f(4.5f, 4.5f, 0));
+        EXPECT_EQ((std::vector<int>{background.r, background.g, background.b}), (std::vector<int>{0, 0, 0}));
+    }
+    GetDeferredReflectionProbeHooks() = DeferredReflectionProbeHooks();
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        GetGraphicsSettings()->GetTierSettings(tier).useHDR = false;
+    ResetRenderLoopTestGraphicsSettings();
+    CleanupDeferredShading();
+    DestroySingleObject(Material::GetStencilWriteMaterial());
+    Material::ClearBuiltinMaterials();
 }
 } // namespace renderlooptest

@@ -1,0 +1,6 @@
+// Hands the deferred reflections the manager's probes and default
+// reflection.
+#pragma once
+
+void InstallDeferredReflectionProbeSource();
+void UninstallDeferredReflectionProbeSource();
