@@ -66,6 +66,7 @@ bool MetalClearShaders::Create(GfxDeviceMetalBase&)
             slot = -1;
         m_VertexProgram->channelSlots[kPositionChannel] = 0;
         m_VertexProgram->channelSlots[kColorChannel] = 3;
+        m_VertexProgram->SetFirstVertexBufferIndex(MetalFirstVertexBufferIndex(*m_VertexParameters));
     }
     return m_VertexProgram != nullptr;
 }

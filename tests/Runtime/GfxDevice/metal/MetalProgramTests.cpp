@@ -870,6 +870,7 @@ TEST_F(MetalProgramTest, ClearShadersAreTwoNamedProgramsWithTheirGlobalsAndVerte
     EXPECT_TRUE(clear.GetFragmentParameters()->values.empty());
 
     EXPECT_EQ(vertex->channelMask, 9);
+    EXPECT_EQ(vertex->GetFirstVertexBufferIndex(), 1) << "vertex streams follow VGlobals at buffer 0";
     for (int channel = 0; channel < kVertexChannelCount; ++channel)
         EXPECT_EQ(vertex->channelSlots[channel], channel == 0 ? 0 : channel == 3 ? 3 : -1) << channel;
 
