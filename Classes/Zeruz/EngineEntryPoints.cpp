@@ -26,6 +26,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -400,6 +401,11 @@ void EngineInitGraphics()
     }
     if (!InitializeGfxDevice())
         Fail("gfx device intialization failed");
+    // Shaders read from here on take the programs of the device's renderer.
+    SetRealGfxDeviceRendererQuery([] {
+        const GfxDevice* device = PeekRealGfxDevice();
+        return device != nullptr ? device->GetRenderer() : static_cast<int>(kGfxRendererNull);
+    });
     ScreenManagerIPhone& screen = GetScreenManagerIPhone();
     screen.GetLowerResBlitTexture();
     if (!PlayerInitEngineGraphics())

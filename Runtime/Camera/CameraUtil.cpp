@@ -122,16 +122,6 @@ DeviceMVPMatricesState::DeviceMVPMatricesState(GfxDevice& device)
 {
 }
 
-void LoadFullScreenOrthoMatrices(GfxDevice& device)
-{
-    Matrix4x4f ortho, identity;
-    identity.SetIdentity();
-    ortho.SetOrtho(0, 1, 0, 1, -1, 100);
-    device.SetProjectionMatrix(ortho);
-    device.SetViewMatrix(identity);
-    device.SetWorldMatrix(identity);
-}
-
 DeviceMVPMatricesState::~DeviceMVPMatricesState()
 {
     m_Device.SetProjectionMatrix(m_Projection);

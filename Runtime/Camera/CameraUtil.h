@@ -25,10 +25,6 @@ bool ProjectPoint(const Vector3f& point, const Matrix4x4f& cameraToWorld, const 
 bool UnprojectPoint(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& inverseViewProjection, const float viewport[4],
     Vector3f& out);
 
-// The full-screen orthographic projection over 0..1 in x and y (near -1,
-// far 100) with identity view and world matrices.
-void LoadFullScreenOrthoMatrices(GfxDevice& device);
-
 // Save the device's matrices and put them back, innermost first.
 class DeviceMVPMatricesState
 {

@@ -128,6 +128,16 @@ DynamicVBO& GfxDevice::GetDynamicVBO()
     return *m_DynamicVBO;
 }
 
+void LoadFullScreenOrthoMatrices(GfxDevice& device)
+{
+    Matrix4x4f ortho, identity;
+    identity.SetIdentity();
+    ortho.SetOrtho(0, 1, 0, 1, -1, 100);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(identity);
+    device.SetWorldMatrix(identity);
+}
+
 void GfxDevice::SetDynamicVBO(DynamicVBO* buffer)
 {
     delete m_DynamicVBO;

@@ -325,3 +325,7 @@ template<class... Args>
 class CallbackArrayBase;
 CallbackArrayBase<>& GetGfxResourcesRecreatedCallbacks();
 uint64_t GetCurrentGfxThreadID();
+// The full-screen orthographic projection over 0..1 in x and y (near -1,
+// far 100) with identity view and world matrices; a quad at z = -100 lies
+// at its far distance.
+void LoadFullScreenOrthoMatrices(GfxDevice& device);

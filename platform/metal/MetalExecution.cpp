@@ -128,7 +128,8 @@ bool ExecVertexFormatOf(NSUInteger f, ExecVertexFormat& out)
     }
 }
 
-// The GL copy of one texture's memory (its first slice).
+// The GL copy of one texture's memory (its first slice, or the one slice a
+// view samples).
 struct ExecMirror
 {
     std::weak_ptr<TextureStorage> owner;
@@ -227,6 +228,8 @@ struct GLExecutor::Impl
     std::map<int, GLuint> uniformBuffers, storageBuffers;
     GLuint indexBuffer = 0;
     std::unordered_map<TextureStorage*, ExecMirror> mirrors;
+    // Sampled only: the slices past the first that views show.
+    std::map<std::pair<TextureStorage*, NSUInteger>, ExecMirror> sliceMirrors;
     std::unordered_map<uint64_t, ExecProgram> programs;
     uint32_t enabledAttributes = 0;
     GLuint divisors[16] = {};
@@ -247,24 +250,31 @@ struct GLExecutor::Impl
         return name;
     }
 
-    void Sweep()
+    template<class Mirrors>
+    void SweepMirrors(Mirrors& table)
     {
-        for (auto it = mirrors.begin(); it != mirrors.end();)
+        for (auto it = table.begin(); it != table.end();)
         {
             if (it->second.owner.expired())
             {
                 gl->glDeleteTextures(1, &it->second.texture);
                 gl->glDeleteRenderbuffers(1, &it->second.renderbuffer);
-                it = mirrors.erase(it);
+                it = table.erase(it);
             }
             else
                 ++it;
         }
     }
+    void Sweep()
+    {
+        SweepMirrors(mirrors);
+        SweepMirrors(sliceMirrors);
+    }
 
     ExecMirror& MirrorOf(MTLTexture* t)
     {
-        ExecMirror& m = mirrors[t->storage()];
+        const NSUInteger slice = t->parentRelativeSlice();
+        ExecMirror& m = slice == 0 ? mirrors[t->storage()] : sliceMirrors[{t->storage(), slice}];
         if (m.owner.lock() != t->sharedStorage())
         {
             gl->glDeleteTextures(1, &m.texture);
@@ -277,11 +287,15 @@ struct GLExecutor::Impl
 
     // A single-sample 2D colour texture with every level, refreshed from
     // texture memory when that changed.  0 when GLES cannot hold it.
-    GLuint ColorTexture(MTLTexture* t, bool upload = true)
+    // A view of a later slice is only sampled: draws into it and images
+    // of it are not carried out.
+    GLuint ColorTexture(MTLTexture* t, bool upload = true, bool sampled = false)
     {
         TextureStorage* s = t->storage();
         ExecFormat f;
-        if (s == nullptr || s->samples != 1 || s->depth != 1 || t->parentRelativeSlice() != 0 || !ExecFormatOf(s->format, f))
+        const NSUInteger slice = t->parentRelativeSlice();
+        if (s == nullptr || s->samples != 1 || s->depth != 1 || slice >= s->slices || (slice != 0 && !sampled) ||
+            !ExecFormatOf(s->format, f))
             return 0;
         ExecMirror& m = MirrorOf(t);
         if (m.texture == 0)
@@ -297,7 +311,7 @@ struct GLExecutor::Impl
             gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             for (NSUInteger level = 0; level < s->levels; ++level)
             {
-                const std::vector<uint8_t>& bytes = s->Image(0, level);
+                const std::vector<uint8_t>& bytes = s->Image(slice, level);
                 const uint8_t* data = bytes.data();
                 if (f.swapRB)
                 {
@@ -649,7 +663,7 @@ struct GLExecutor::Impl
 
     void BindTexture(int unit, MTLTexture* t, MTLSamplerState* sampler)
     {
-        GLuint name = t != nullptr ? ColorTexture(t) : 0;
+        GLuint name = t != nullptr ? ColorTexture(t, true, true) : 0;
         gl->glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         gl->glBindTexture(GL_TEXTURE_2D, name);
         if (name == 0)
@@ -697,6 +711,8 @@ GLExecutor::~GLExecutor()
         gl->glDeleteTextures(1, &m.second.texture);
         gl->glDeleteRenderbuffers(1, &m.second.renderbuffer);
     }
+    for (auto& m : i.sliceMirrors)
+        gl->glDeleteTextures(1, &m.second.texture);
     for (auto& p : i.programs)
         gl->glDeleteProgram(p.second.program);
     gl->glDeleteBuffers(kMTLMaxBufferArguments, i.vertexBuffers);

@@ -64,6 +64,11 @@ TEST(MetalPlayer, WithTheStandInTheMetalDeviceIsMadeAndWithoutItOpenGLES3Runs)
         EXPECT_EQ(metal.err.find("the null device draws nothing"), std::string::npos) << metal.err;
         EXPECT_EQ(metal.out.find("Creating OpenGL ES"), std::string::npos) << "no GLES device besides it";
         EXPECT_EQ(metal.out.find("Metal command buffer splitting enabled"), std::string::npos);
+        // Shaders read after the device exists take its renderer's programs,
+        // so the built-in ones are supported on it.
+        const std::string log = metal.out + metal.err;
+        EXPECT_EQ(log.find("is not supported on this GPU"), std::string::npos) << log;
+        EXPECT_EQ(log.find("shader needs to have at least 1 passes"), std::string::npos) << log;
 
         const MetalPlayerRun gles = RunMetalPlayer(dir, {"--headless", "--frames", "3", "--", mode});
         EXPECT_EQ(gles.status, 0) << gles.out << gles.err;

@@ -183,12 +183,7 @@ void VideoPlayer::UpdateRenderTextureTarget()
     GfxDevice& device = GetGfxDevice();
     {
         DeviceMVPMatricesState saved(device);
-        Matrix4x4f ortho, identity;
-        ortho.SetOrtho(0, 1, 0, 1, -1, 100);
-        identity.SetIdentity();
-        device.SetProjectionMatrix(ortho);
-        device.SetViewMatrix(identity);
-        device.SetWorldMatrix(identity);
+        LoadFullScreenOrthoMatrices(device);
         const float r = static_cast<float>(frame->GetWidth()) / static_cast<float>(std::max(1, frame->GetHeight()));
         for (int face = 0; face < 6; ++face)
         {

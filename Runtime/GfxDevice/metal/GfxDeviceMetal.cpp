@@ -126,6 +126,7 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label) : GfxDeviceMetalPlaceho
 
 GfxDeviceMetalBase::~GfxDeviceMetalBase()
 {
+    m_ClearShaders.Destroy();
     m_Context.Destroy();
     m_DepthStencilStates.Clear([](MTLDepthStencilState* state) { MTLRelease(state); });
 }
@@ -134,6 +135,45 @@ void GfxDeviceMetalBase::InvalidateState()
 {
     GfxDeviceMetalPlaceholders::InvalidateState();
     m_Context.GetConstantBuffers().MarkRebind();
+}
+
+void GfxDeviceMetalBase::SetRasterState(const DeviceRasterState* state)
+{
+    m_RasterDirty |= state != m_RasterState;
+    m_RasterState = state;
+}
+
+void GfxDeviceMetalBase::SetDepthState(const DeviceDepthState* state)
+{
+    m_DepthStencilDirty |= state != m_DepthState;
+    m_DepthState = state;
+}
+
+void GfxDeviceMetalBase::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    m_DepthStencilDirty |= state != m_StencilState || stencilRef != m_StencilRef;
+    m_StencilState = state;
+    m_StencilRef = stencilRef;
+}
+
+void GfxDeviceMetalBase::SetWireframe(bool wire)
+{
+    m_RasterDirty |= wire != m_Wireframe;
+    m_Wireframe = wire;
+}
+
+void GfxDeviceMetalBase::SetShadersThreadable(GpuProgram* const* programs, const GfxShaderStageParameters* parameters)
+{
+    for (int stage = 1; stage < kGfxShaderStageCount; ++stage)
+        m_Context.SetStage(stage, programs != nullptr ? programs[stage] : nullptr, parameters != nullptr ? parameters->owners[stage] : nullptr);
+}
+
+void GfxDeviceMetalBase::Clear(uint32_t clearFlags, const GfxColor& color, float, uint32_t)
+{
+    // Inside an open pass the clear is drawn; a clear that starts a pass
+    // becomes that pass's load actions.
+    if (m_Context.GetRenderEncoder() != nullptr && m_ClearShaders.Create(*this))
+        m_ClearShaders.ClearWithQuad(*this, clearFlags, color);
 }
 
 DeviceBlendState* GfxDeviceMetalBase::CreateBlendState(const GfxBlendState& state)
@@ -454,6 +494,11 @@ BufferMetal* GfxDeviceMetal::FindComputeBuffer(ComputeBufferID id) const
 
 GfxDevice* CreateGfxDeviceMetal()
 {
+    return PrepareGfxDeviceMetal() ? new GfxDeviceMetal(kMetalDeviceLabel) : nullptr;
+}
+
+bool PrepareGfxDeviceMetal()
+{
     const MetalPlatformHooks& hooks = GetMetalPlatformHooks();
     MetalFrameworkBundle* bundle = hooks.frameworkBundle != nullptr ? hooks.frameworkBundle() : nullptr;
     for (size_t i = 0; i < kMetalDescriptorClassCount; ++i)
@@ -462,7 +507,7 @@ GfxDevice* CreateGfxDeviceMetal()
         hooks.initMainDisplayRendering();
     MTLDevice* device = hooks.mainMetalDevice != nullptr ? hooks.mainMetalDevice() : nullptr;
     if (device == nullptr)
-        return nullptr;
+        return false;
     device->retain();
     if (g_MetalMTLDevice != nullptr)
         g_MetalMTLDevice->release();
@@ -470,7 +515,7 @@ GfxDevice* CreateGfxDeviceMetal()
     if (hooks.patchClassProperties != nullptr)
         hooks.patchClassProperties();
     InitMetalGraphicsCaps(GetGraphicsCaps(), *device);
-    return new GfxDeviceMetal(kMetalDeviceLabel);
+    return true;
 }
 
 bool MetalRunsHere(int renderer)

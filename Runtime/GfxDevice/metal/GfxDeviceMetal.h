@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDeviceOperations.h"
 #include "Runtime/GfxDevice/StereoState.h"
 #include "Runtime/GfxDevice/metal/GfxDoubleCache.h"
+#include "Runtime/GfxDevice/metal/MetalClearShaders.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/BlockPool.h"
@@ -195,6 +196,24 @@ public:
     DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
     DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
 
+    // Render state is remembered; the next draw reads it.
+    void SetBlendState(const DeviceBlendState* state) override { m_BlendState = state; }
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetWireframe(bool wire) override;
+    bool GetWireframe() override { return m_Wireframe; }
+    const DeviceBlendState* GetBlendState() const { return m_BlendState; }
+    const DeviceRasterState* GetRasterState() const { return m_RasterState; }
+    const DeviceDepthState* GetDepthState() const { return m_DepthState; }
+    const DeviceStencilState* GetStencilState() const { return m_StencilState; }
+    int GetStencilRef() const { return m_StencilRef; }
+    // Each stage's program and parameter set stay until the next call.
+    void SetShadersThreadable(GpuProgram* const* programs, const GfxShaderStageParameters* parameters) override;
+    // A clear: drawn as a quad into the pass being encoded.
+    void Clear(uint32_t clearFlags, const GfxColor& color, float depth, uint32_t stencil) override;
+    MetalClearShaders& GetClearShaders() { return m_ClearShaders; }
+
     // Reached only from graphics jobs at this level: they refuse.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
     void InitializeBuffer(GfxBuffer* buffer, const void* data, size_t size) override;
@@ -232,6 +251,12 @@ protected:
     DepthStencilCache m_DepthStencilStates;
     std::map<MetalAttachmentFormats, uint16_t, MetalAttachmentFormatsLess> m_AttachmentFormats;
     std::vector<const MetalAttachmentFormats*> m_AttachmentFormatList;
+    MetalClearShaders m_ClearShaders;
+    const DeviceBlendState* m_BlendState = nullptr;
+    const DeviceRasterState* m_RasterState = nullptr;
+    const DeviceDepthState* m_DepthState = nullptr;
+    const DeviceStencilState* m_StencilState = nullptr;
+    int m_StencilRef = -1;
     bool m_RasterDirty = true;
     bool m_DepthStencilDirty = true;
     bool m_FrontFaceFlip = false;
@@ -316,6 +341,10 @@ private:
 
 // The device for renderer 16, or null when the shell has no MTLDevice.
 GfxDevice* CreateGfxDeviceMetal();
+// Its steps before the device object is made: the descriptor classes, the
+// shell's display, the MTLDevice and the capabilities; false without an
+// MTLDevice.
+bool PrepareGfxDeviceMetal();
 GfxDevice* CreateGfxDeviceMetalForRenderer(int renderer);
 bool MetalRunsHere(int renderer);
 // The process-wide Metal device, null outside its life.

@@ -493,10 +493,21 @@ GpuProgram* CreateGpuProgramMetal(int programType, const void* blob, size_t size
 
 namespace
 {
-GpuProgram* MetalProgramFactory(int programType, const void* code, size_t codeSize, GpuProgramCreationParams&)
+GpuProgram* MetalProgramFactory(int programType, const void* code, size_t codeSize, GpuProgramCreationParams& params)
 {
-    return CreateGpuProgramMetal(programType, code, codeSize);
+    GpuProgram* program = CreateGpuProgramMetal(programType, code, codeSize);
+    static_cast<GpuProgramMetal*>(program)->SetFirstVertexBufferIndex(MetalFirstVertexBufferIndex(params.parameters));
+    return program;
 }
+}
+
+uint16_t MetalFirstVertexBufferIndex(const GpuProgramParameterTable& parameters)
+{
+    int next = 0;
+    for (const ConstantBufferParam& buffer : parameters.constantBuffers)
+        if (buffer.bindPoint >= next)
+            next = buffer.bindPoint + 1;
+    return static_cast<uint16_t>(next < kMTLMaxBufferArguments ? next : kMTLMaxBufferArguments);
 }
 
 void InstallGpuProgramFactoryMetal()

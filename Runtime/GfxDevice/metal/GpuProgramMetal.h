@@ -168,6 +168,10 @@ public:
     }
     uint32_t GetControlPointStride() const { return m_ControlPointStride; }
     uint32_t GetPatchDataStride() const { return m_PatchDataStride; }
+    // The buffer argument vertex stream 0 is bound at: the packer numbers
+    // a stage's buffer arguments from 0, so the streams follow the last.
+    uint16_t GetFirstVertexBufferIndex() const { return m_FirstVertexBufferIndex; }
+    void SetFirstVertexBufferIndex(uint16_t index) { m_FirstVertexBufferIndex = index; }
 
     const uint8_t* ApplyParameters(const GpuProgramParameterTable& parameters, const uint8_t* values, MetalConstantBuffers& constants,
                                    GfxDevice* device) const;
@@ -194,8 +198,13 @@ private:
     uint64_t m_Serial;
     uint32_t m_ControlPointStride = 0;
     uint32_t m_PatchDataStride = 0;
+    uint16_t m_FirstVertexBufferIndex = 0;
     GfxDoubleCache<metal::PipeKey, MTLRenderPipelineState*> m_Pipelines;
 };
+
+// One past the highest constant-buffer bind point of a program's
+// parameters; 0 without constant buffers.
+uint16_t MetalFirstVertexBufferIndex(const GpuProgramParameterTable& parameters);
 
 // The shader system's factory for program types 23 and 24: a program from a
 // valid blob, else an empty one (no source, no function).

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "Runtime/GfxDevice/GfxSharedObjects.h"
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
 #include "platform/metal/Metal.h"
 
@@ -62,6 +63,20 @@ public:
     bool InRenderPass() const { return m_InRenderPass; }
     bool RendersToBackBuffer() const { return m_RendersToBackBuffer; }
     MetalConstantBuffers& GetConstantBuffers() { return m_ConstantBuffers; }
+    // The program and parameter set of each shader stage (0 is none).
+    void SetStage(int stage, GpuProgram* program, const void* parameters)
+    {
+        if (stage > 0 && stage < kGfxShaderStageCount)
+        {
+            m_StagePrograms[stage] = program;
+            m_StageParameters[stage] = parameters;
+        }
+    }
+    GpuProgram* GetStageProgram(int stage) const { return stage > 0 && stage < kGfxShaderStageCount ? m_StagePrograms[stage] : nullptr; }
+    const void* GetStageParameters(int stage) const
+    {
+        return stage > 0 && stage < kGfxShaderStageCount ? m_StageParameters[stage] : nullptr;
+    }
 
 private:
     MTLRef<MTLCommandBuffer> m_CommandBuffer;
@@ -74,6 +89,8 @@ private:
     bool m_ResolveFlags[kMTLMaxColorAttachments] = {};
     MetalPassStoreSetup m_StoreSetup;
     MetalConstantBuffers m_ConstantBuffers;
+    GpuProgram* m_StagePrograms[kGfxShaderStageCount] = {};
+    const void* m_StageParameters[kGfxShaderStageCount] = {};
     EndOfPassHook m_EndOfPassHook = nullptr;
     void* m_EndOfPassArgument = nullptr;
 };

@@ -19,6 +19,8 @@
 #include "platform/metal/Metal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgramCreation.h"
+#include "Runtime/Shaders/GpuPrograms/ParsedProgram.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -420,11 +422,8 @@ TEST(ShaderPackerMetalStage, AStageTakesTheEntryNameItIsGivenWithItsAttributesAn
 namespace
 {
 MTLDevice* g_PackedProgramDevice = nullptr;
-}
 
-// Every shader of data/shaders, packed, read on the Metal renderer and made
-// into Metal programs: each variant's function exists on the stand-in.
-TEST(ShaderPackerMetalPrograms, EveryDataShaderGivesMetalProgramsWhoseFunctionsExist)
+std::vector<std::string> DataShaderNames()
 {
     const std::string folder = std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/";
     std::vector<std::string> names;
@@ -439,6 +438,28 @@ TEST(ShaderPackerMetalPrograms, EveryDataShaderGivesMetalProgramsWhoseFunctionsE
         closedir(dir);
     }
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The numbers after each "[[NAME(" in a text.
+std::vector<int> MetalIndices(const std::string& text, const std::string& name)
+{
+    std::vector<int> out;
+    const std::string marker = "[[" + name + "(";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+        out.push_back(std::atoi(text.c_str() + at + marker.size()));
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+} // namespace
+
+// Every shader of data/shaders, packed, read on the Metal renderer and made
+// into Metal programs: each variant's function exists on the stand-in.
+TEST(ShaderPackerMetalPrograms, EveryDataShaderGivesMetalProgramsWhoseFunctionsExist)
+{
+    const std::string folder = std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/";
+    const std::vector<std::string> names = DataShaderNames();
     ASSERT_GE(names.size(), 3u);
 
     MTLAutoreleasePool pool;
@@ -485,4 +506,66 @@ TEST(ShaderPackerMetalPrograms, EveryDataShaderGivesMetalProgramsWhoseFunctionsE
     MTLRelease(g_PackedProgramDevice);
     g_PackedProgramDevice = nullptr;
     EXPECT_GE(programs, 2 * names.size());
+}
+
+// Made the shader system's way (the variant, then its program on the Metal
+// device), every packed vertex program reads its inputs at the attribute
+// indices of its text and binds vertex stream 0 past its last buffer.
+TEST(ShaderPackerMetalPrograms, VertexProgramsTakeTheirAttributeIndicesAndStreamsPastTheirBuffers)
+{
+    const std::string folder = std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/";
+    const std::vector<std::string> names = DataShaderNames();
+    ASSERT_GE(names.size(), 3u);
+    MTLAutoreleasePool pool;
+    MTLStandInDeviceConfig config;
+    config.execute = false;
+    g_PackedProgramDevice = new MTLDevice(config);
+    MetalPlatformHooks hooks;
+    hooks.mainMetalDevice = [] { return g_PackedProgramDevice; };
+    SetMetalPlatformHooks(hooks);
+    GetGraphicsCaps() = GraphicsCaps();
+    std::unique_ptr<GfxDevice> gfx(CreateGfxDeviceMetal());
+    ASSERT_NE(gfx, nullptr);
+    InstallGpuProgramFactoryMetal();
+    SetRealGfxDevice(gfx.get());
+    size_t checked = 0, withBuffers = 0;
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(PackShaderFile(folder + name, bytes, error)) << error;
+        ShaderPtr shader = ReadOn(16, bytes);
+        for (const auto& piece : Pieces(*shader))
+        {
+            if (piece->m_GpuProgramType != kPackerProgramTypeMetalVertex)
+                continue;
+            ParsedSubProgram* variant = CreateSubProgram(*piece, nullptr, shader.get());
+            ASSERT_NE(variant, nullptr);
+            variant->EnsureGpuProgram();
+            const GpuProgramMetal* program = static_cast<const GpuProgramMetal*>(variant->GetGpuProgram());
+            ASSERT_NE(program, nullptr);
+            const std::string& text = program->GetSource();
+            std::vector<int> slots;
+            for (int channel = 0; channel < kVertexChannelCount; ++channel)
+                if (program->channelSlots[channel] >= 0)
+                    slots.push_back(program->channelSlots[channel]);
+            std::sort(slots.begin(), slots.end());
+            EXPECT_EQ(slots, MetalIndices(text, "attribute")) << text;
+            const std::vector<int> buffers = MetalIndices(text, "buffer");
+            EXPECT_EQ(program->GetFirstVertexBufferIndex(), buffers.empty() ? 0 : buffers.back() + 1) << text;
+            withBuffers += buffers.empty() ? 0 : 1;
+            ++checked;
+            DestroyParsedSubProgram(variant);
+        }
+    }
+    SetRealGfxDevice(nullptr);
+    gfx.reset();
+    SetGpuProgramFactoryMetal(nullptr);
+    SetMetalPlatformHooks(MetalPlatformHooks());
+    GetGraphicsCaps() = GraphicsCaps();
+    MTLRelease(g_PackedProgramDevice);
+    g_PackedProgramDevice = nullptr;
+    EXPECT_GE(checked, names.size());
+    EXPECT_GT(withBuffers, 0u);
 }

@@ -2,6 +2,7 @@
 // the per-remap function cache, library compilation with its defines and
 // messages, and the tessellation settings a post-tessellation vertex
 // function brings; and the device's own clear programs.
+#include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalClearShaders.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cmath>
@@ -867,6 +870,7 @@ TEST_F(MetalProgramTest, ClearShadersAreTwoNamedProgramsWithTheirGlobalsAndVerte
     EXPECT_TRUE(clear.GetFragmentParameters()->values.empty());
 
     EXPECT_EQ(vertex->channelMask, 9);
+    EXPECT_EQ(vertex->GetFirstVertexBufferIndex(), 1) << "vertex streams follow VGlobals at buffer 0";
     for (int channel = 0; channel < kVertexChannelCount; ++channel)
         EXPECT_EQ(vertex->channelSlots[channel], channel == 0 ? 0 : channel == 3 ? 3 : -1) << channel;
 
@@ -882,4 +886,204 @@ TEST_F(MetalProgramTest, ClearShadersAreTwoNamedProgramsWithTheirGlobalsAndVerte
     EXPECT_EQ(clear.GetFragmentParameters(), nullptr);
     EXPECT_TRUE(clear.Create(*m_Device));
     EXPECT_NE(clear.GetVertexProgram(), nullptr);
+}
+
+namespace
+{
+// What the device held when the quad clear drew, and the quad itself.
+struct QuadClearSnapshot
+{
+    int begins = 0, ends = 0, primitive = -1;
+    float color[4] = {};
+    std::vector<std::array<float, 3>> vertices;
+    GfxBlendState blend;
+    GfxDepthState depth;
+    GfxStencilState stencil;
+    GfxRasterState raster;
+    int stencilRef = -2;
+    bool wireframe = true;
+    GpuProgram* programs[kGfxShaderStageCount] = {};
+    const void* parameters[kGfxShaderStageCount] = {};
+    Matrix4x4f world, view, projection;
+};
+
+class QuadClearDevice : public GfxDeviceMetal
+{
+public:
+    void ImmediateBegin(int primitive) override
+    {
+        ++snapshot.begins;
+        snapshot.primitive = primitive;
+    }
+    void ImmediateColor(float r, float g, float b, float a) override
+    {
+        const float c[4] = {r, g, b, a};
+        std::copy(c, c + 4, snapshot.color);
+    }
+    void ImmediateVertex(float x, float y, float z) override { snapshot.vertices.push_back({x, y, z}); }
+    void ImmediateEnd() override
+    {
+        ++snapshot.ends;
+        snapshot.blend = GetBlendState()->sourceState;
+        snapshot.depth = GetDepthState()->sourceState;
+        snapshot.stencil = GetStencilState()->sourceState;
+        snapshot.raster = GetRasterState()->sourceState;
+        snapshot.stencilRef = GetStencilRef();
+        snapshot.wireframe = GetWireframe();
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        {
+            snapshot.programs[stage] = GetCommandContext().GetStageProgram(stage);
+            snapshot.parameters[stage] = GetCommandContext().GetStageParameters(stage);
+        }
+        snapshot.world = GetWorldMatrix();
+        snapshot.view = GetViewMatrix();
+        snapshot.projection = GetProjectionMatrix();
+    }
+    QuadClearSnapshot snapshot;
+};
+
+bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(a.GetPtr(), b.GetPtr(), sizeof(float) * 16) == 0;
+}
+} // namespace
+
+// The quad clear sets its programs and states through the device's own
+// operations and gives every one of them back; the device's Clear draws it
+// only inside an open pass.
+TEST_F(MetalProgramTest, AQuadClearDrawsAtTheFarDistanceWithItsOwnStatesAndRestoresTheDevices)
+{
+    m_Device.reset();
+    ASSERT_TRUE(PrepareGfxDeviceMetal());
+    QuadClearDevice* device = new QuadClearDevice();
+    m_Device.reset(device);
+    g_ProgramConsole.clear();
+    MetalClearShaders& clear = device->GetClearShaders();
+
+    GfxBlendState blend;
+    blend.rt[0].srcBlend = 5;
+    blend.alphaToMask = 1;
+    GfxDepthState depth;
+    depth.depthFunc = 2;
+    GfxStencilState stencil;
+    stencil.enabled = true;
+    stencil.frontCompare = 3;
+    GfxRasterState raster;
+    raster.cullMode = 1;
+    raster.depthBias = 4;
+    const DeviceBlendState* userBlend = device->CreateBlendState(blend);
+    const DeviceDepthState* userDepth = device->CreateDepthState(depth);
+    const DeviceStencilState* userStencil = device->CreateStencilState(stencil);
+    const DeviceRasterState* userRaster = device->CreateRasterState(raster);
+    Matrix4x4f world, view, projection;
+    world.SetIdentity();
+    world.Get(0, 3) = 3;
+    view.SetIdentity();
+    view.Get(1, 3) = -2;
+    projection.SetOrtho(-5, 5, -4, 4, 0.5f, 20);
+    GpuProgram* userPrograms[kGfxShaderStageCount] = {};
+    GfxShaderStageParameters userParameters;
+    int owners[kGfxShaderStageCount] = {};
+    for (int stage = 1; stage < kGfxShaderStageCount; ++stage)
+    {
+        userPrograms[stage] = reinterpret_cast<GpuProgram*>(0x1000 * stage);
+        userParameters.owners[stage] = &owners[stage];
+    }
+
+    const struct
+    {
+        uint32_t flags;
+        uint8_t writeMask;
+        bool depthWrite, stencilTest;
+    } cases[] = {{1, 15, false, false}, {2, 0, true, false}, {4, 0, false, true}, {7, 15, true, true}};
+    for (const auto& c : cases)
+    {
+        device->SetBlendState(userBlend);
+        device->SetDepthState(userDepth);
+        device->SetStencilState(userStencil, 7);
+        device->SetRasterState(userRaster);
+        device->SetWireframe(true);
+        device->SetProjectionMatrix(projection);
+        device->SetViewMatrix(view);
+        device->SetWorldMatrix(world);
+        const Matrix4x4f deviceProjection = device->GetProjectionMatrix();
+        device->SetShadersThreadable(userPrograms, &userParameters);
+        device->snapshot = QuadClearSnapshot();
+
+        // No pass open: nothing is drawn (that clear is the pass's load actions).
+        device->Clear(c.flags, GfxColor(0.25f, 0.5f, 0.75f, 1.0f), 0.3f, 9);
+        EXPECT_EQ(device->snapshot.begins, 0) << c.flags;
+        MTLTextureDescriptor* d = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 4, 4, false);
+        d->usage = MTLTextureUsageRenderTarget;
+        MTLTexture* target = g_ProgramMTLDevice->newTextureWithDescriptor(d);
+        MTLRenderPassDescriptor* pass = MTLRenderPassDescriptor::renderPassDescriptor();
+        pass->colorAttachments[0].texture = MTLRef<MTLTexture>(target);
+        ASSERT_NE(device->GetCommandContext().BeginRenderEncoder(pass), nullptr);
+        device->Clear(c.flags, GfxColor(0.25f, 0.5f, 0.75f, 1.0f), 0.3f, 9);
+        device->GetCommandContext().EndRenderEncoder();
+        MTLRelease(target);
+        ASSERT_NE(clear.GetVertexProgram(), nullptr) << g_ProgramConsole;
+
+        const QuadClearSnapshot& s = device->snapshot;
+        EXPECT_EQ(s.begins, 1) << c.flags;
+        EXPECT_EQ(s.ends, 1) << c.flags;
+        EXPECT_EQ(s.primitive, kImmediateQuads);
+        EXPECT_EQ((std::vector<float>(s.color, s.color + 4)), (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+        EXPECT_EQ(s.vertices, (std::vector<std::array<float, 3>>{{0, 0, -100}, {0, 1, -100}, {1, 1, -100}, {1, 0, -100}}));
+        for (int t = 0; t < 8; ++t)
+        {
+            const GfxBlendTargetState& rt = s.blend.rt[t];
+            EXPECT_EQ(rt.writeMask, c.writeMask) << c.flags << " target " << t;
+            EXPECT_EQ((std::vector<int>{rt.srcBlend, rt.dstBlend, rt.srcBlendAlpha, rt.dstBlendAlpha, rt.blendOp, rt.blendOpAlpha}),
+                      (std::vector<int>{1, 0, 1, 0, 0, 0}));
+        }
+        EXPECT_EQ(s.blend.separateMRTBlend, 0);
+        EXPECT_EQ(s.blend.alphaToMask, 0);
+        EXPECT_EQ(s.depth.depthFunc, 8);
+        EXPECT_EQ(s.depth.depthWrite, c.depthWrite) << c.flags;
+        EXPECT_EQ(s.stencil.enabled, c.stencilTest) << c.flags;
+        EXPECT_EQ((std::vector<int>{s.stencil.readMask, s.stencil.writeMask, s.stencil.frontCompare, s.stencil.backCompare,
+                                    s.stencil.frontFail, s.stencil.frontDepthFail, s.stencil.backFail, s.stencil.backDepthFail}),
+                  (std::vector<int>{0xFF, 0xFF, 8, 8, 0, 0, 0, 0}));
+        EXPECT_EQ(s.stencil.frontPass, c.stencilTest ? 1 : 0) << c.flags;
+        EXPECT_EQ(s.stencil.backPass, c.stencilTest ? 1 : 0) << c.flags;
+        EXPECT_EQ(s.stencilRef, 0);
+        EXPECT_EQ(s.raster.cullMode, 0);
+        EXPECT_EQ(s.raster.depthBias, 0);
+        EXPECT_EQ(s.raster.slopeScaledDepthBias, 0.0f);
+        EXPECT_EQ(s.raster.depthClip, 1);
+        EXPECT_FALSE(s.wireframe);
+        EXPECT_EQ(s.programs[1], clear.GetVertexProgram());
+        EXPECT_EQ(s.programs[2], clear.GetFragmentProgram());
+        EXPECT_EQ(s.parameters[1], clear.GetVertexParameters());
+        EXPECT_EQ(s.parameters[2], clear.GetFragmentParameters());
+        for (int stage = 3; stage < kGfxShaderStageCount; ++stage)
+            EXPECT_TRUE(s.programs[stage] == nullptr && s.parameters[stage] == nullptr) << stage;
+        // The quad at z = -100 lies at the far distance of the 0..1 ortho.
+        Matrix4x4f ortho, identity;
+        ortho.SetOrtho(0, 1, 0, 1, -1, 100);
+        identity.SetIdentity();
+        device->SetProjectionMatrix(ortho);
+        EXPECT_TRUE(SameMatrix(s.projection, device->GetProjectionMatrix()));
+        EXPECT_TRUE(SameMatrix(s.world, identity));
+        EXPECT_TRUE(SameMatrix(s.view, identity));
+        device->SetProjectionMatrix(projection);
+
+        // Everything given back.
+        EXPECT_EQ(device->GetBlendState(), userBlend);
+        EXPECT_EQ(device->GetDepthState(), userDepth);
+        EXPECT_EQ(device->GetStencilState(), userStencil);
+        EXPECT_EQ(device->GetStencilRef(), 7);
+        EXPECT_EQ(device->GetRasterState(), userRaster);
+        EXPECT_TRUE(device->GetWireframe());
+        for (int stage = 1; stage < kGfxShaderStageCount; ++stage)
+        {
+            EXPECT_EQ(device->GetCommandContext().GetStageProgram(stage), userPrograms[stage]) << stage;
+            EXPECT_EQ(device->GetCommandContext().GetStageParameters(stage), userParameters.owners[stage]) << stage;
+        }
+        EXPECT_TRUE(SameMatrix(device->GetWorldMatrix(), world));
+        EXPECT_TRUE(SameMatrix(device->GetViewMatrix(), view));
+        EXPECT_TRUE(SameMatrix(device->GetProjectionMatrix(), deviceProjection));
+    }
+    EXPECT_EQ(g_ProgramConsole, "");
 }
