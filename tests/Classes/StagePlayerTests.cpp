@@ -543,8 +543,9 @@ TEST(PlayerBinary, ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffe
     }
     EXPECT_GT(FindEncounterColour(shots[kFinished], kRed).count, 200);
     EXPECT_EQ(FindEncounterColour(shots[kReleased], kRed).count, 0);
-    // Its marker, a purple cube in front of it, shows only while it is
-    // active; its skin, a white band standing on it, rises 0.3 plus 0.6 of
+    // Its marker, a purple cube in front of it on the unlit colour shader
+    // (which has a caster pass), shows only while it is active, its renderer
+    // disabled by the encounter before and after; its skin, a white band standing on it, rises 0.3 plus 0.6 of
     // its blend shape's weight: 100 until it turns active, then falling by
     // 300 a second.  The band's height over the body's in the same shot
     // gives it, whatever the creature's distance: at 9.5 s, the shape gone,

@@ -27,6 +27,10 @@ float ReadRenderLoopTestDepth(GfxDeviceGLES& device, const RenderLoopTestCamera&
         return -1.0f;
     GlesFunctionTable& gl = device.GetFunctionTable();
     device.FinishCommands();
+    // An error left pending before the read is not the read's.
+    while (gl.glGetError() != GL_NO_ERROR)
+    {
+    }
     BindGlFramebuffer(gl, 1, device.GetFramebufferCache()->GetSurfaceFramebuffer(t->GetDepthSurface()));
     uint32_t value = 0;
     gl.glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &value);

@@ -7,6 +7,7 @@
 #include "tests/Runtime/Graphics/CommandBuffer/CommandBufferGlesFixture.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Camera/RenderLoops/DepthTextureTestReads.h"
 
 #include <functional>
 #include <iterator>
@@ -520,6 +522,57 @@ TEST_F(CameraStackOnGles, BuiltinTemporariesComeFromThePoolOnceAndGoBack)
     EXPECT_EQ(state.GetBuiltinTemporary(3), nullptr);
     EXPECT_EQ(CountFreeCommandTestTemporaries(made), freeBefore + 1);
 }
+// Renderers on a shader with a shadow-caster pass (Unlit/Color), one of
+// them disabled between frames of a camera whose depth texture draws them
+// with that pass: in the frames after, the disabled one leaves no pixel in
+// the camera target and no depth in the depth texture, while the other
+// keeps both; enabled again, it is back the next frame.
+TEST_F(CameraPathOnGles, ARendererOnAShaderWithACasterPassDisabledBetweenFramesLeavesNoPixelNorDepth)
+{
+    const Rgb background{0.1f, 0.1f, 0.1f}, red{1, 0, 0}, green{0, 1, 0};
+    m_Camera = MakeRenderLoopTestCamera(kSize);
+    m_Camera.camera->SetBackgroundColor(GfxColor(background.r, background.g, background.b, 1));
+    m_Camera.camera->SetDepthTextureMode(1);
+    // The depth texture stays after each frame for the test to read.
+    Camera::SetDepthTexturesHook(&RenderCameraDepthTextures);
+    struct HookReset
+    {
+        ~HookReset() { Camera::SetDepthTexturesHook(nullptr); }
+    } hookReset;
+    const Vector3f hiddenAt(-1.5f, 0, 0), keptAt(1.5f, 0, 0);
+    GameObject* quads[2] = {AddQuad(hiddenAt, 2.0f, MakeMaterial(m_Unlit, red.r, red.g, red.b)),
+                            AddQuad(keptAt, 2.0f, MakeMaterial(m_Unlit, green.r, green.g, green.b))};
+    // Half a turn about y: the quads' fronts face the camera, which the
+    // caster pass, culling backs, needs.
+    for (GameObject* q : quads)
+        q->QueryComponent<Transform>()->SetRotation(Quaternionf(0, 1, 0, 0));
+    MeshRenderer* hidden = quads[0]->QueryComponent<MeshRenderer>();
+    const auto depthAt = [&](const Vector3f& world) {
+        const Vector3f p = m_Camera.camera->WorldToScreenPoint(world);
+        return ReadRenderLoopTestDepth(*m_Device, m_Camera, static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
+    };
+    const auto frame = [&](bool shown, const char* what) {
+        GetRendererUpdateManager().UpdateAll();
+        GetRenderManager().RenderOffscreenCameras();
+        const Rgb want = shown ? red : background;
+        ExpectNear(CameraPixel(hiddenAt), want.r, want.g, want.b, what);
+        ExpectNear(CameraPixel(keptAt), green.r, green.g, green.b, what);
+        ASSERT_NE(RenderLoopTestDepthTextureID(m_Camera), 0) << what;
+        const float kept = depthAt(keptAt);
+        EXPECT_GE(kept, 0.0f) << what;
+        EXPECT_LT(kept, 0.99f) << what << ": the other quad's depth";
+        EXPECT_NEAR(depthAt(hiddenAt), shown ? kept : 1.0f, shown ? 2.0f / 255.0f : 1e-4f) << what << (shown ? ": at the other's distance" : ": the clear depth");
+        ReleaseCameraDepthTextures(*m_Camera.camera);
+    };
+    frame(true, "enabled");
+    hidden->SetEnabled(false);
+    EXPECT_FALSE(hidden->IsInScene());
+    for (int i = 0; i < 3; ++i)
+        frame(false, "disabled");
+    hidden->SetEnabled(true);
+    frame(true, "enabled again");
+}
+
 }  // namespace
 }  // namespace cmdgles
 
