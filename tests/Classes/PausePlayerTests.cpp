@@ -900,7 +900,7 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     ASSERT_TRUE(a.read && b.read && c.read && d.read) << log;
     // Held: the backdrop's own colour over the panel outside its texts,
     // black outside it.
-    EXPECT_EQ(PauseCountNear(b, 70, 150, 410, 230, 13, 89, 77, 3), 340 * 80) << "the teal backdrop";
+    EXPECT_EQ(PauseCountNear(b, 70, 190, 410, 230, 13, 89, 77, 3), 340 * 40) << "the teal backdrop";
     EXPECT_EQ(PauseCountNear(b, 0, 0, 480, 30, 0, 0, 0, 3), 480 * 30) << "nothing above it";
     // Nothing of page 25 over the results: its plate, its best-score row.
     EXPECT_EQ(PauseCountNear(b, 100, 180, 110, 190, 40, 160, 80, 20), 0) << "no page plate";
@@ -922,7 +922,16 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     inkColumns(b, 112, 140, &first, &last);
     const int digits = static_cast<int>(std::to_string(score).size());
     EXPECT_NEAR(last - first + 1, 10 * digits, 3) << "the total's " << digits << " digits";
-    EXPECT_EQ(PauseCountNear(b, 70, 150, 410, 230, 255, 255, 255, 60), 0) << "no digits elsewhere";
+    EXPECT_EQ(PauseCountNear(b, 70, 190, 410, 230, 255, 255, 255, 60), 0) << "no digits elsewhere";
+    // The rank text 150 units down (row 172.5), 56 units (14 pixels) to
+    // the em in the menu font (advances of 2048 to the em): the total
+    // against the page's thresholds 3000, 2000, 1000 earns rank 2,
+    // "BRONZE" (8534 wide); ranks 1 and none would be "SILVER" (7285) and
+    // "NO RANK" (9331).
+    const int rankText = score >= 3000 ? 5804 : score >= 2000 ? 7285 : score >= 1000 ? 8534 : 9331;
+    inkColumns(b, 162, 184, &first, &last);
+    EXPECT_NEAR(last - first + 1, rankText * 14.0 / 2048.0, 3.0) << "the rank text for " << score;
+    EXPECT_NEAR((first + last) / 2.0, 240.0, 3.0) << "the rank text centred";
     // The show's and the hide's fades: the backdrop at the phase's share.
     const double u = (2030 - began) / 60.0, rest = 1.0 - ((2340 - began) / 60.0 - 5.0);
     ASSERT_GT(u, 0.1);
@@ -931,6 +940,19 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     ASSERT_LT(rest, 0.9);
     EXPECT_NEAR(a.At(240, 200)[1] / 89.0, u, 0.08) << "fading in";
     EXPECT_NEAR(c.At(240, 200)[1] / 89.0, rest, 0.08) << "fading out";
+    // The digits take the results' fade: white at the phase's share over
+    // the backdrop at the same share, so their brightest red is
+    // 255 a + 13 a (1 - a); held, full white.
+    const auto brightest = [](const zeruz_test::Png& png) {
+        int most = 0;
+        for (int y = 112; y < 140; ++y)
+            for (int x = 200; x < 280; ++x)
+                most = std::max<int>(most, png.At(x, y)[0]);
+        return most;
+    };
+    EXPECT_NEAR(brightest(a), 255.0 * u + 13.0 * u * (1.0 - u), 20.0) << "the digits fading in";
+    EXPECT_NEAR(brightest(c), 255.0 * rest + 13.0 * rest * (1.0 - rest), 20.0) << "the digits fading out";
+    EXPECT_GT(brightest(b), 245) << "the digits held";
     // Back on page 25: its plate and caption, its best-score row.
     EXPECT_EQ(PauseCountNear(d, 100, 180, 110, 190, 40, 160, 80, 2), 100) << "page 25's plate";
     EXPECT_GT(PauseCountNear(d, 315, 66, 375, 84, 255, 255, 255, 40), 60) << "its best-score row";
