@@ -69,6 +69,8 @@ Z::Color ResultsTextColour(MenuTextLabel* t, Z::Color beat)
 
 bool FrontEndController::EnterResults()
 {
+    // The game may have made its tunables only after the front end built.
+    LoadResultsTuning();
     Ref<SaveData> save = Services::GetSaveData();
     int32_t total = save->GetValue(kResultsScoreValue);
     int32_t items = save->GetValue(kResultsItemsValue);
@@ -124,7 +126,9 @@ bool FrontEndController::EnterResults()
 
 void FrontEndController::LoadResultsTuning()
 {
-    Ref<GameTunables> tunables = Services::GetTunables();
+    // Read only once the game made its tunables: the front end alone
+    // builds none.
+    Ref<GameTunables> tunables = Services::m_hTunables;
     Ref<Game::ResultsTunables> t = tunables != nullptr ? tunables->GetResultsTunables() : nullptr;
     if (t == nullptr)
         return;

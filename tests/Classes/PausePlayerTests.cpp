@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
@@ -940,19 +941,32 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     ASSERT_LT(rest, 0.9);
     EXPECT_NEAR(a.At(240, 200)[1] / 89.0, u, 0.08) << "fading in";
     EXPECT_NEAR(c.At(240, 200)[1] / 89.0, rest, 0.08) << "fading out";
-    // The digits take the results' fade: white at the phase's share over
-    // the backdrop at the same share, so their brightest red is
-    // 255 a + 13 a (1 - a); held, full white.
-    const auto brightest = [](const zeruz_test::Png& png) {
-        int most = 0;
+    // The digits take the results' fade a: white at that share over the
+    // backdrop at the same share, 255 a + 13 a (1 - a) in red where one
+    // digit's ink lies, and where two neighbours' ink overlaps (the quads
+    // are 64 units wide, 40 apart) the share of two layers, 1 - (1 - a)^2,
+    // nothing brighter; held, full white.
+    const auto over = [](double a, double share) { return 255.0 * a + 13.0 * share * (1.0 - a); };
+    const auto digitInk = [](const zeruz_test::Png& png, double single, double most, int* near, int* above) {
+        *near = *above = 0;
         for (int y = 112; y < 140; ++y)
             for (int x = 200; x < 280; ++x)
-                most = std::max<int>(most, png.At(x, y)[0]);
-        return most;
+            {
+                const int r = png.At(x, y)[0];
+                *near += std::abs(r - single) <= 20.0 ? 1 : 0;
+                *above += r > most + 20.0 ? 1 : 0;
+            }
     };
-    EXPECT_NEAR(brightest(a), 255.0 * u + 13.0 * u * (1.0 - u), 20.0) << "the digits fading in";
-    EXPECT_NEAR(brightest(c), 255.0 * rest + 13.0 * rest * (1.0 - rest), 20.0) << "the digits fading out";
-    EXPECT_GT(brightest(b), 245) << "the digits held";
+    for (const auto& [shot, share, what] : {std::tuple{&a, u, "fading in"}, {&c, rest, "fading out"}})
+    {
+        int nearSingle = 0, brighter = 0;
+        digitInk(*shot, over(share, share), over(1.0 - (1.0 - share) * (1.0 - share), share), &nearSingle, &brighter);
+        EXPECT_GT(nearSingle, 30) << "the digits " << what << " at " << share;
+        EXPECT_EQ(brighter, 0) << "the digits " << what << " at " << share;
+    }
+    int held = 0, heldAbove = 0;
+    digitInk(b, 255.0, 255.0, &held, &heldAbove);
+    EXPECT_GT(held, 60) << "the digits held";
     // Back on page 25: its plate and caption, its best-score row.
     EXPECT_EQ(PauseCountNear(d, 100, 180, 110, 190, 40, 160, 80, 2), 100) << "page 25's plate";
     EXPECT_GT(PauseCountNear(d, 315, 66, 375, 84, 255, 255, 255, 40), 60) << "its best-score row";

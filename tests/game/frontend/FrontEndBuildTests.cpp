@@ -2051,10 +2051,13 @@ TEST_F(ResultsScreenTest, EnteringTheResultsRanksTheTotalAndRaisesTheBestScore)
 // picks by rank; without a record the screen keeps its own.
 TEST_F(ResultsScreenTest, TheTunablesResultsRecordGivesTheTimingsCurvesAndRankTexts)
 {
-    Ref<GameTunables> tunables = Services::GetTunables();
-    ASSERT_NE(tunables.Get(), nullptr);
-    Ref<Game::ResultsTunables> saved = tunables->m_hResultsTunables;
-    tunables->m_hResultsTunables = nullptr;
+    // A bare tunables object (not built from resources) holds the record.
+    Ref<GameTunables> previous = Services::m_hTunables;
+    Services::m_hTunables = nullptr;
+    fe->LoadResultsTuning();
+    EXPECT_EQ(fe->ResultsTunables.Show, 1.0f) << "no tunables: the screen's own timings";
+    Ref<GameTunables> tunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+    Services::m_hTunables = tunables;
     fe->LoadResultsTuning();
     EXPECT_EQ(fe->ResultsTunables.Show, 1.0f) << "no record: the screen's own timings";
 
@@ -2070,7 +2073,7 @@ TEST_F(ResultsScreenTest, TheTunablesResultsRecordGivesTheTimingsCurvesAndRankTe
     record->RankTextNone = rt::NewString(keys[4]);
     tunables->m_hResultsTunables = record;
     fe->LoadResultsTuning();
-    tunables->m_hResultsTunables = saved;
+    Services::m_hTunables = previous;
     const auto& r = fe->ResultsTunables;
     EXPECT_EQ(r.Total(), 2.75f);
     EXPECT_EQ(r.TextRevealTime, 0.75f);
