@@ -539,7 +539,7 @@ TEST(PlayerBinary, ThePauseColumnsEndsStopTheSelectionWithoutASound)
 // unlock progress 22 (value 16) opens the carousel on page 23 (value 15),
 // whose level the road's presses play through.  Its result queues the
 // unlock of kind 1, which raises the progress to 23; the way back holds
-// on page 23 (its best-score row now the level's score) while the queued
+// on page 23, faded with its rows, while the queued
 // unlock's dialog (its frame, bar, icon and header) plays, and the queue filled by the final page
 // ends in the title's opening, whose splash stands in front of the
 // stage until the logo, no page.
@@ -563,9 +563,10 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
     // Page 23 at the start: its plate, no best score yet.
     EXPECT_EQ(PauseCountNear(first, 100, 180, 110, 190, 40, 160, 80, 2), 100) << "page 23's plate";
     EXPECT_EQ(PauseCountNear(first, 315, 66, 375, 84, 255, 255, 255, 40), 0);
-    // Held on page 23 while the presentation plays: its new best score,
-    // no title yet.
-    EXPECT_GT(PauseCountNear(hold, 315, 66, 375, 84, 255, 255, 255, 40), 60) << "page 23's best-score row";
+    // Held while the presentation plays: page 23 has faded with its plate
+    // and its score rows (which follow the menu's alpha), no title yet.
+    EXPECT_EQ(PauseCountNear(hold, 100, 180, 110, 190, 40, 160, 80, 2), 0) << "page 23's plate has faded";
+    EXPECT_EQ(PauseCountNear(hold, 315, 66, 375, 84, 255, 255, 255, 40), 0) << "no best-score row without its page";
     EXPECT_EQ(PauseCountNear(hold, 400, 10, 470, 60, 230, 153, 26, 3), 0);
     // The album's dialog in its idle phase (level complete near frame
     // 1942, the dialog's clock passes 0 about 75 frames later; shown 1 s,
