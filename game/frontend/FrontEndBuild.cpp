@@ -182,6 +182,8 @@ void FrontEndController::Build()
     // 4: the sign wheel's and the song unlock's tuning, their ramps baked.
     if (!LoadTuningPrefabs())
         return;
+    // The results screen's timings, curves and rank texts.
+    LoadResultsTuning();
     m_MenuLayer = Z::LayerMask::NameToLayer(Str(kMenuLayerName));
     if (m_MenuLayer < 0)
         return ReportMissing("menu layer", Str(kMenuLayerName));

@@ -1084,6 +1084,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
         Ref<System::String> RankTexts[5];
         float Total() const { return Show + Idle + Hide; }
     } ResultsTunables;
+    // Takes the game tunables' results record when there is one.
+    void LoadResultsTuning();
     int32_t ResultsTempo;
     float m_fResultsTime;
     int32_t m_ResultsRank;

@@ -12,6 +12,7 @@
 #include "game/input/HintTracker.h"
 #include "game/menu/MenuDigitCounter.h"
 #include "game/scene/SceneNode.h"
+#include "game/services/GameTunables.h"
 #include "game/services/SaveData.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -68,6 +69,8 @@ Z::Color ResultsTextColour(MenuTextLabel* t, Z::Color beat)
 
 bool FrontEndController::EnterResults()
 {
+    // The game may have made its tunables only after the front end built.
+    LoadResultsTuning();
     Ref<SaveData> save = Services::GetSaveData();
     int32_t total = save->GetValue(kResultsScoreValue);
     int32_t items = save->GetValue(kResultsItemsValue);
@@ -119,6 +122,28 @@ bool FrontEndController::EnterResults()
     m_ResultsHintPending = m_ResultsSoundPending = true;
     m_ResultsCuts = m_ResultsHintChecks = 0;
     return pending;
+}
+
+void FrontEndController::LoadResultsTuning()
+{
+    // Read only once the game made its tunables: the front end alone
+    // builds none.
+    Ref<GameTunables> tunables = Services::m_hTunables;
+    Ref<Game::ResultsTunables> t = tunables != nullptr ? tunables->GetResultsTunables() : nullptr;
+    if (t == nullptr)
+        return;
+    ResultsTuning& r = ResultsTunables;
+    r.TransitionBGAlphaNorm = t->TransitionBGAlphaNorm;
+    r.TextRevealTime = t->TextRevealTime;
+    r.Show = t->Show;
+    r.ShowBGAlpha = t->ShowBGAlpha, r.ShowTextAlpha = t->ShowTextAlpha, r.ShowScoreAlpha = t->ShowScoreAlpha;
+    r.ShowCamOrtho = t->ShowCamOrtho, r.ShowMusicVolume = t->ShowMusicVolume;
+    r.Idle = t->Idle;
+    r.Hide = t->Hide;
+    r.HideBGAlpha = t->HideBGAlpha, r.HideTextAlpha = t->HideTextAlpha, r.HideScoreAlpha = t->HideScoreAlpha;
+    r.HideCamOrtho = t->HideCamOrtho, r.HideMusicVolume = t->HideMusicVolume;
+    r.RankTexts[0] = t->RankText0, r.RankTexts[1] = t->RankText1, r.RankTexts[2] = t->RankText2;
+    r.RankTexts[3] = t->RankTextPostGame, r.RankTexts[4] = t->RankTextNone;
 }
 
 bool FrontEndController::UpdateResults(bool loading, float deltaTime)

@@ -32,7 +32,9 @@ struct MenuDigitCounter : System::Object
     static constexpr int32_t kDigits = 7;
     static constexpr int32_t kColorEntry = 20;
     static constexpr int32_t kAlphaEntry = 11;
-    static constexpr const char kPrefabName[] = "hud/scoredigit";
+    // The front end's own digit quad, in the menu shader: the level HUD's
+    // digit prefab has no menu colour or alpha to fade with.
+    static constexpr const char kPrefabName[] = "frontend/scoredigit";
     static constexpr const char kHolderName[] = "Digits";
 
     int32_t m_value;

@@ -247,6 +247,9 @@ void GameTunables::Ctor()
     m_hStreamingTunables = RecordOn<StreamingTunables>(s->m_hStreamingPrefab);
     m_hMenuScoreTunables = RecordOn<MenuScoreTunables>(s->m_hMenuScorePrefab);
     m_hMenuTunables = RecordOn<MenuTunables>(s->m_hMenuPrefab);
+    // The results screen's record sits beside the menu's; without one the
+    // screen keeps its own timings.
+    m_hResultsTunables = PresentRecord<ResultsTunables>(s->m_hMenuPrefab);
     m_hFlowTimingTunables = RecordOn<FlowTimingTunables>(s->m_hFlowTimingPrefab);
     m_hTransitionTunables = RecordOn<TransitionTunables>(s->m_hTransitionPrefab);
     m_hTitleTunables = RecordOn<TitleTunables>(s->m_hTitlePrefab);
@@ -528,6 +531,7 @@ ZERUZ_REGISTER(Game::HudAnimTunables)
 ZERUZ_REGISTER(Game::RampSetTunables)
 ZERUZ_REGISTER(Game::TouchTunables)
 ZERUZ_REGISTER(Game::BannerTunables)
+ZERUZ_REGISTER(Game::ResultsTunables)
 ZERUZ_REGISTER(Game::SessionStartTunables)
 ZERUZ_REGISTER(Game::ElementTunables)
 ZERUZ_REGISTER(Game::HoldTunables)

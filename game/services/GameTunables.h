@@ -91,7 +91,8 @@ struct PrefabSettings : System::Object
     X(PropTunablesY, PropTunablesY) X(PropTunablesZ, PropTunablesZ) X(ScoreHudTunables, ScoreHudTunables)                        \
     X(LocalizationSource, LocalizationSource) X(StreamingTunables, StreamingTunables) X(MenuScoreTunables, MenuScoreTunables)    \
     X(MenuTunables, MenuTunables) X(FlowTimingTunables, FlowTimingTunables) X(TransitionTunables, TransitionTunables)            \
-    X(TitleTunables, TitleTunables) X(BannerTunables, BannerTunables)
+    X(TitleTunables, TitleTunables) X(BannerTunables, BannerTunables)          \
+    X(ResultsTunables, ResultsTunables)
 
 // A tuning preset a level may pick by its 1-based place in the list or,
 // of kind 0, by name; the level reads its time limit.

@@ -574,6 +574,19 @@ ZERUZ_TUNABLE_RECORD(ScoreHudTunables, ZeruzEngine::MonoBehaviour, ZERUZ_SCORE_H
 ZERUZ_TUNABLE_EMPTY_RECORD(StreamingTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(MenuScoreTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(MenuTunables)
+// The campaign results screen, beside the menu's record: the loading
+// backdrop's fade over the flow's transition, when the rank text reveals,
+// the show, idle and hide phases with their curves over each phase's
+// progress, and the rank text keys (ranks 0 to 2, the post-game text, no
+// rank reached).  Absent curves leave the screen's own fades.
+#define ZERUZ_RESULTS_TUNABLES(X)                                                                                    \
+    X(Curve, TransitionBGAlphaNorm, nullptr) X(Float, TextRevealTime, 0.5f) X(Float, Show, 1.0f)                     \
+    X(Curve, ShowBGAlpha, nullptr) X(Curve, ShowTextAlpha, nullptr) X(Curve, ShowScoreAlpha, nullptr)                \
+    X(Curve, ShowCamOrtho, nullptr) X(Curve, ShowMusicVolume, nullptr) X(Float, Idle, 4.0f) X(Float, Hide, 1.0f)     \
+    X(Curve, HideBGAlpha, nullptr) X(Curve, HideTextAlpha, nullptr) X(Curve, HideScoreAlpha, nullptr)                \
+    X(Curve, HideCamOrtho, nullptr) X(Curve, HideMusicVolume, nullptr) X(Str, RankText0, nullptr)                    \
+    X(Str, RankText1, nullptr) X(Str, RankText2, nullptr) X(Str, RankTextPostGame, nullptr) X(Str, RankTextNone, nullptr)
+ZERUZ_TUNABLE_RECORD(ResultsTunables, ZeruzEngine::MonoBehaviour, ZERUZ_RESULTS_TUNABLES)
 ZERUZ_TUNABLE_EMPTY_RECORD(FlowTimingTunables)
 // One screen transition of the flow: positions in pixels of a 1920 x 1080
 // screen, the other pairs plain values.

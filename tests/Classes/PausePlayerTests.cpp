@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
@@ -538,7 +539,7 @@ TEST(PlayerBinary, ThePauseColumnsEndsStopTheSelectionWithoutASound)
 // unlock progress 22 (value 16) opens the carousel on page 23 (value 15),
 // whose level the road's presses play through.  Its result queues the
 // unlock of kind 1, which raises the progress to 23; the way back holds
-// on page 23 (its best-score row now the level's score) while the queued
+// on page 23, faded with its rows, while the queued
 // unlock's dialog (its frame, bar, icon and header) plays, and the queue filled by the final page
 // ends in the title's opening, whose splash stands in front of the
 // stage until the logo, no page.
@@ -562,9 +563,10 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
     // Page 23 at the start: its plate, no best score yet.
     EXPECT_EQ(PauseCountNear(first, 100, 180, 110, 190, 40, 160, 80, 2), 100) << "page 23's plate";
     EXPECT_EQ(PauseCountNear(first, 315, 66, 375, 84, 255, 255, 255, 40), 0);
-    // Held on page 23 while the presentation plays: its new best score,
-    // no title yet.
-    EXPECT_GT(PauseCountNear(hold, 315, 66, 375, 84, 255, 255, 255, 40), 60) << "page 23's best-score row";
+    // Held while the presentation plays: page 23 has faded with its plate
+    // and its score rows (which follow the menu's alpha), no title yet.
+    EXPECT_EQ(PauseCountNear(hold, 100, 180, 110, 190, 40, 160, 80, 2), 0) << "page 23's plate has faded";
+    EXPECT_EQ(PauseCountNear(hold, 315, 66, 375, 84, 255, 255, 255, 40), 0) << "no best-score row without its page";
     EXPECT_EQ(PauseCountNear(hold, 400, 10, 470, 60, 230, 153, 26, 3), 0);
     // The album's dialog in its idle phase (level complete near frame
     // 1942, the dialog's clock passes 0 about 75 frames later; shown 1 s,
@@ -900,7 +902,7 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     ASSERT_TRUE(a.read && b.read && c.read && d.read) << log;
     // Held: the backdrop's own colour over the panel outside its texts,
     // black outside it.
-    EXPECT_EQ(PauseCountNear(b, 70, 150, 410, 230, 13, 89, 77, 3), 340 * 80) << "the teal backdrop";
+    EXPECT_EQ(PauseCountNear(b, 70, 190, 410, 230, 13, 89, 77, 3), 340 * 40) << "the teal backdrop";
     EXPECT_EQ(PauseCountNear(b, 0, 0, 480, 30, 0, 0, 0, 3), 480 * 30) << "nothing above it";
     // Nothing of page 25 over the results: its plate, its best-score row.
     EXPECT_EQ(PauseCountNear(b, 100, 180, 110, 190, 40, 160, 80, 20), 0) << "no page plate";
@@ -922,7 +924,16 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     inkColumns(b, 112, 140, &first, &last);
     const int digits = static_cast<int>(std::to_string(score).size());
     EXPECT_NEAR(last - first + 1, 10 * digits, 3) << "the total's " << digits << " digits";
-    EXPECT_EQ(PauseCountNear(b, 70, 150, 410, 230, 255, 255, 255, 60), 0) << "no digits elsewhere";
+    EXPECT_EQ(PauseCountNear(b, 70, 190, 410, 230, 255, 255, 255, 60), 0) << "no digits elsewhere";
+    // The rank text 150 units down (row 172.5), 56 units (14 pixels) to
+    // the em in the menu font (advances of 2048 to the em): the total
+    // against the page's thresholds 3000, 2000, 1000 earns rank 2,
+    // "BRONZE" (8534 wide); ranks 1 and none would be "SILVER" (7285) and
+    // "NO RANK" (9331).
+    const int rankText = score >= 3000 ? 5804 : score >= 2000 ? 7285 : score >= 1000 ? 8534 : 9331;
+    inkColumns(b, 162, 184, &first, &last);
+    EXPECT_NEAR(last - first + 1, rankText * 14.0 / 2048.0, 3.0) << "the rank text for " << score;
+    EXPECT_NEAR((first + last) / 2.0, 240.0, 3.0) << "the rank text centred";
     // The show's and the hide's fades: the backdrop at the phase's share.
     const double u = (2030 - began) / 60.0, rest = 1.0 - ((2340 - began) / 60.0 - 5.0);
     ASSERT_GT(u, 0.1);
@@ -931,6 +942,32 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     ASSERT_LT(rest, 0.9);
     EXPECT_NEAR(a.At(240, 200)[1] / 89.0, u, 0.08) << "fading in";
     EXPECT_NEAR(c.At(240, 200)[1] / 89.0, rest, 0.08) << "fading out";
+    // The digits take the results' fade a: white at that share over the
+    // backdrop at the same share, 255 a + 13 a (1 - a) in red where one
+    // digit's ink lies, and where two neighbours' ink overlaps (the quads
+    // are 64 units wide, 40 apart) the share of two layers, 1 - (1 - a)^2,
+    // nothing brighter; held, full white.
+    const auto over = [](double a, double share) { return 255.0 * a + 13.0 * share * (1.0 - a); };
+    const auto digitInk = [](const zeruz_test::Png& png, double single, double most, int* near, int* above) {
+        *near = *above = 0;
+        for (int y = 112; y < 140; ++y)
+            for (int x = 200; x < 280; ++x)
+            {
+                const int r = png.At(x, y)[0];
+                *near += std::abs(r - single) <= 20.0 ? 1 : 0;
+                *above += r > most + 20.0 ? 1 : 0;
+            }
+    };
+    for (const auto& [shot, share, what] : {std::tuple{&a, u, "fading in"}, {&c, rest, "fading out"}})
+    {
+        int nearSingle = 0, brighter = 0;
+        digitInk(*shot, over(share, share), over(1.0 - (1.0 - share) * (1.0 - share), share), &nearSingle, &brighter);
+        EXPECT_GT(nearSingle, 30) << "the digits " << what << " at " << share;
+        EXPECT_EQ(brighter, 0) << "the digits " << what << " at " << share;
+    }
+    int held = 0, heldAbove = 0;
+    digitInk(b, 255.0, 255.0, &held, &heldAbove);
+    EXPECT_GT(held, 60) << "the digits held";
     // Back on page 25: its plate and caption, its best-score row.
     EXPECT_EQ(PauseCountNear(d, 100, 180, 110, 190, 40, 160, 80, 2), 100) << "page 25's plate";
     EXPECT_GT(PauseCountNear(d, 315, 66, 375, 84, 255, 255, 255, 40), 60) << "its best-score row";

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/actors/IntListUtil.h"
@@ -24,6 +25,7 @@
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/GameTunables.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
@@ -104,6 +106,7 @@ object 13 ResourceManager
 resource prefabs/quad 1:40
 resource prefabs/frontend/pagedivider 1:40
 resource prefabs/hud/scoredigit 1:40
+resource prefabs/frontend/scoredigit 1:40
 )" FRONTEND_TUNING_RESOURCES R"(
 object 2000 MonoScript
 name MenuSettings
@@ -2041,6 +2044,58 @@ TEST_F(ResultsScreenTest, EnteringTheResultsRanksTheTotalAndRaisesTheBestScore)
         EXPECT_GE(save->GetBestScore(2), c.total);
     }
     EXPECT_EQ(save->GetBestScore(2), 3500);
+}
+
+// The game tunables' results record gives the screen its timings, its
+// curves and the rank texts (keys of the text table) entering the results
+// picks by rank; without a record the screen keeps its own.
+TEST_F(ResultsScreenTest, TheTunablesResultsRecordGivesTheTimingsCurvesAndRankTexts)
+{
+    // A bare tunables object (not built from resources) holds the record.
+    Ref<GameTunables> previous = Services::m_hTunables;
+    Services::m_hTunables = nullptr;
+    fe->LoadResultsTuning();
+    EXPECT_EQ(fe->ResultsTunables.Show, 1.0f) << "no tunables: the screen's own timings";
+    Ref<GameTunables> tunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+    Services::m_hTunables = tunables;
+    fe->LoadResultsTuning();
+    EXPECT_EQ(fe->ResultsTunables.Show, 1.0f) << "no record: the screen's own timings";
+
+    Ref<Z::GameObject> holder = rt::New<Z::GameObject>(rt::NewString("Results record"));
+    Ref<Game::ResultsTunables> record = holder->AddComponent<Game::ResultsTunables>();
+    EXPECT_EQ(record->Idle, 4.0f) << "a new record's default";
+    record->Show = 0.5f, record->Idle = 2.0f, record->Hide = 0.25f, record->TextRevealTime = 0.75f;
+    record->ShowScoreAlpha = rt::New<Z::AnimationCurve>();
+    record->HideTextAlpha = rt::New<Z::AnimationCurve>();
+    const char* keys[5] = {"RANK_A", "RANK_B", "RANK_C", "RANK_POST", "RANK_NONE"};
+    record->RankText0 = rt::NewString(keys[0]), record->RankText1 = rt::NewString(keys[1]);
+    record->RankText2 = rt::NewString(keys[2]), record->RankTextPostGame = rt::NewString(keys[3]);
+    record->RankTextNone = rt::NewString(keys[4]);
+    tunables->m_hResultsTunables = record;
+    fe->LoadResultsTuning();
+    Services::m_hTunables = previous;
+    const auto& r = fe->ResultsTunables;
+    EXPECT_EQ(r.Total(), 2.75f);
+    EXPECT_EQ(r.TextRevealTime, 0.75f);
+    EXPECT_EQ(r.ShowScoreAlpha.Get(), record->ShowScoreAlpha.Get());
+    EXPECT_EQ(r.HideTextAlpha.Get(), record->HideTextAlpha.Get());
+    EXPECT_EQ(r.ShowBGAlpha.Get(), nullptr);
+
+    for (int32_t k = 0; k < 3; ++k)
+        save->SetRankThreshold(2, k, 3000 - 1000 * k);
+    save->SetClearScore(2, 500);
+    Ref<MenuTextLabel> rank;
+    ASSERT_TRUE(fe->m_hTextItems->TryGetValue(44, &rank));
+    for (const auto& [total, postGame, text] : {std::tuple{3500, 0, 0}, {2500, 0, 1}, {1500, 0, 2}, {200, 0, 4}, {600, 1, 3}})
+    {
+        SCOPED_TRACE(total);
+        save->SetValue(19, postGame);
+        save->SetValue(13, total);
+        fe->m_ReturnPage = 3;
+        fe->SetState(4);
+        ASSERT_NE(rank->GetText().Get(), nullptr);
+        EXPECT_NE(rt::ToUtf8(rank->GetText().Get()).find(keys[text]), std::string::npos) << rt::ToUtf8(rank->GetText().Get());
+    }
 }
 
 // The unlock presentations, stepped as the return transition steps them:
