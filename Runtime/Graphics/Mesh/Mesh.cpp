@@ -385,6 +385,9 @@ const void* Mesh::GetBoneWeights(int bonesPerVertex)
         return nullptr;
 
     const uint32_t count = vd.GetVertexCount();
+    // No vertices, no records: the conversion below would work on no memory.
+    if (count == 0)
+        return nullptr;
     const ChannelInfo& w = vd.GetChannel(kVertexChannelBlendWeight);
     const ChannelInfo& b = vd.GetChannel(kVertexChannelBlendIndices);
     const BoneWeights4* source = nullptr;
