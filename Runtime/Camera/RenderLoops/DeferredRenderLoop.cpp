@@ -194,7 +194,6 @@ void RenderGBufferChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void*
     DeferredGBufferScratch& scratch = *static_cast<DeferredGBufferScratch*>(command);
     const RenderNodeQueue& queue = *loop.context->nodes;
     const DeferredKeywords& k = Keywords();
-    const DeferredObjectSlots& slots = GetDeferredObjectSlots();
     PassApplyContext& passContext = scratch.passContext;
     BatchRenderer batch(queue, loop.dynamicBatching, 0, false);
     std::vector<uint8_t> blocks;
@@ -225,13 +224,7 @@ void RenderGBufferChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void*
             // Each object sets up its own pass: its ambient and stencil
             // reference are its own.
             batch.Flush(0);
-            if (node.lodFade > 0.0f)
-                passContext.keywords.Enable(k.lodFade);
-            else
-                passContext.keywords.Disable(k.lodFade);
-            const float wtp[4] = {0, 0, 0, (node.transformType & 4) != 0 ? -1.0f : 1.0f};
-            if (slots.worldTransformParams >= 0)
-                batch.WriteBuiltinVector(slots.worldTransformParams, wtp, kBatchBreakNegativeScale);
+            WriteDeferredObjectTransform(batch, node, passContext.keywords);
             WriteDeferredObjectAmbient(*device, batch, node, ambient, passContext.keywords);
             if (batch.SetupPass(passContext, *material, o.shader, subShader, *pass, static_cast<int>(p), node.batchFlags, false, false, nullptr) < 0)
                 continue;
@@ -663,6 +656,18 @@ DeferredObjectAmbient ComputeDeferredObjectAmbient(const RenderLoopContext& cont
     if (offset >= 0)
         ambient.probeMode = lighting.blockSH(blocks.data() + offset, ambient.sh);
     return ambient;
+}
+
+void WriteDeferredObjectTransform(BatchRenderer& batch, const RenderNode& node, ShaderKeywordSet& keywords)
+{
+    if (node.lodFade > 0.0f)
+        keywords.Enable(Keywords().lodFade);
+    else
+        keywords.Disable(Keywords().lodFade);
+    const DeferredObjectSlots& slots = GetDeferredObjectSlots();
+    const float wtp[4] = {0, 0, 0, (node.transformType & 4) != 0 ? -1.0f : 1.0f};
+    if (slots.worldTransformParams >= 0)
+        batch.WriteBuiltinVector(slots.worldTransformParams, wtp, kBatchBreakNegativeScale);
 }
 
 void WriteDeferredObjectAmbient(GfxDevice& device, BatchRenderer& batch, const RenderNode& node, const DeferredObjectAmbient& ambient,

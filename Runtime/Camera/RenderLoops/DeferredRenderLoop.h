@@ -154,6 +154,9 @@ DeferredObjectAmbient ComputeDeferredObjectAmbient(const RenderLoopContext& cont
 // without a lightmap) and lightmap textures.
 void WriteDeferredObjectAmbient(GfxDevice& device, BatchRenderer& batch, const RenderNode& node, const DeferredObjectAmbient& ambient,
                                 ShaderKeywordSet& keywords);
+// An object pass's own set-up: its LOD-fade keyword and the sign of its
+// transform's handedness.
+void WriteDeferredObjectTransform(BatchRenderer& batch, const RenderNode& node, ShaderKeywordSet& keywords);
 
 // The material of the graphics settings' built-in shader of that kind,
 // made once and cached by instance ID; null when the setting is off or its

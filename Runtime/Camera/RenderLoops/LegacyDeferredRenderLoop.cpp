@@ -45,7 +45,6 @@ int PrePassSubShaderOf(const RenderObjectData& o)
 
 struct LegacyKeywords
 {
-    ShaderKeyword lodFade = CreateShaderKeyword("LOD_FADE_CROSSFADE");
     ShaderKeyword instancing = CreateShaderKeyword("INSTANCING_ON");
     ShaderKeyword procedural = CreateShaderKeyword("PROCEDURAL_INSTANCING_ON");
 };
@@ -64,7 +63,6 @@ void DrawLegacyObjects(GfxDevice& device, const RenderLoopContext& context, cons
                        const std::vector<uint8_t>& drawn, const LegacyObjectPass& what)
 {
     static const LegacyKeywords k;
-    const DeferredObjectSlots& slots = GetDeferredObjectSlots();
     const RenderNodeQueue& queue = *context.nodes;
     const ShaderTagID tag = PassTypeTagIDs[what.lightMode];
     const bool finalPass = what.lightMode == kPrePassFinalMode;
@@ -100,13 +98,7 @@ void DrawLegacyObjects(GfxDevice& device, const RenderLoopContext& context, cons
             // Each object sets up its own pass: its stencil reference and
             // ambient are its own.
             batch.Flush(1);
-            if (node.lodFade > 0.0f)
-                passContext.keywords.Enable(k.lodFade);
-            else
-                passContext.keywords.Disable(k.lodFade);
-            const float wtp[4] = {0, 0, 0, (node.transformType & 4) != 0 ? -1.0f : 1.0f};
-            if (slots.worldTransformParams >= 0)
-                batch.WriteBuiltinVector(slots.worldTransformParams, wtp, kBatchBreakNegativeScale);
+            WriteDeferredObjectTransform(batch, node, passContext.keywords);
             if (finalPass)
                 WriteDeferredObjectAmbient(device, batch, node, ambient, passContext.keywords);
             if (batch.SetupPass(passContext, *material, o.shader, subShader, *pass, static_cast<int>(p), node.batchFlags, false, false, nullptr) < 0)
