@@ -157,6 +157,17 @@ function(zeruz_test name)
   endif()
 endfunction()
 
+# For a threaded test that draws through Mesa: under ThreadSanitizer
+# llvmpipe's own worker threads synchronise where the sanitizer cannot see,
+# and Mesa's libraries are not built for it, so its rasteriser runs without
+# threads and what Mesa alone reports is suppressed by library.
+function(zeruz_test_draws_through_mesa name)
+  if(ZERUZ_SANITIZE STREQUAL "thread" AND TEST ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT
+      "LP_NUM_THREADS=0;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/support/tsan-mesa.supp")
+  endif()
+endfunction()
+
 # Batches the target's sources when batched builds are on
 # (ZERUZ_BATCHED_BUILD).  CMake calls this a unity build; a source that must
 # compile on its own is marked with SKIP_UNITY_BUILD_INCLUSION.

@@ -121,7 +121,9 @@ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}
 cmake --build "$tsan" --parallel "$jobs" --target zeruz_threaded_tests
 if (cd "$tsan" && ctest -N -L threads | grep -q 'Total Tests: [1-9]'); then
     stage "tests (ThreadSanitizer)"
-    (cd "$tsan" && ctest --output-on-failure --parallel "$jobs" --timeout 600 -L threads)
+    # Tests that draw run Mesa's rasteriser without threads of its own: its
+    # workers synchronise where the sanitizer cannot see.
+    (cd "$tsan" && LP_NUM_THREADS=0 ctest --output-on-failure --parallel "$jobs" --timeout 600 -L threads)
 else
     echo "== no threaded tests yet"
 fi
