@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/JobBatcher.h"
@@ -25,6 +26,56 @@ uint32_t RoundUpGeometryOffset(uint32_t value, uint32_t step)
 bool IsEmptyGeometryFence(GeometryJobFence fence)
 {
     return fence == kGeometryJobFenceNone || fence == kGeometryJobFenceReleased;
+}
+
+// Records of writes a job fills in memory of its own, put into the buffer at
+// completion (on devices that keep one write of a buffer open at a time).
+constexpr int32_t kGeometryRecordStagedWrites = 2;
+
+struct StagedBufferWrite
+{
+    GfxBuffer* buffer;
+    uint64_t offset;
+    uint64_t size;
+    uint64_t padding;  // the bytes after it start 16-byte aligned
+    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+};
+static_assert(sizeof(StagedBufferWrite) == 32, "staged bytes stay 16-byte aligned");
+
+// The memory a job writes a buffer's range through: the buffer's own
+// mapping, or a staged copy whose record goes to SLOT.  Null when the range
+// does not fit the buffer or the mapping fails.
+void* BeginJobBufferWrite(GfxDevice& device, GfxBuffer* buffer, uint64_t offset, uint64_t size, void** slot)
+{
+    if (!device.WritesOneBufferRangeAtATime())
+    {
+        void* mapped = device.BeginBufferWrite(buffer, size_t(offset), size_t(size));
+        if (mapped != nullptr)
+            *slot = buffer;
+        return mapped;
+    }
+    if (offset > buffer->GetSize() || size > buffer->GetSize() - offset)
+        return nullptr;
+    auto* write = static_cast<StagedBufferWrite*>(ZERUZ_MALLOC(kMemTempJobAlloc, sizeof(StagedBufferWrite) + size));
+    write->buffer = buffer;
+    write->offset = offset;
+    write->size = size;
+    write->padding = 0;
+    *slot = write;
+    return write->Bytes();
+}
+
+void CommitStagedBufferWrite(GfxDevice& device, void* slot)
+{
+    if (slot == nullptr)
+        return;
+    auto* write = static_cast<StagedBufferWrite*>(slot);
+    if (void* mapped = device.BeginBufferWrite(write->buffer, size_t(write->offset), size_t(write->size)))
+    {
+        std::memcpy(mapped, write->Bytes(), size_t(write->size));
+        device.EndBufferWrite(write->buffer, size_t(write->size));
+    }
+    ZERUZ_FREE(kMemTempJobAlloc, write);
 }
 }
 
@@ -143,28 +194,22 @@ void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, JobFunc function,
         const GeometryJobTask& task = tasks[i];
         GeometryJobData* out = task.output;
         GeometryJobRecord record;
-        record.kind = 0;
+        record.kind = device.WritesOneBufferRangeAtATime() ? kGeometryRecordStagedWrites : 0;
         out->vertexData = nullptr;
         out->indexData = nullptr;
         out->vertexBytes = task.vertexBytes;
         out->indexBytes = task.indexBytes;
         if (task.vertexBuffer != nullptr)
         {
-            out->vertexData = device.BeginBufferWrite(task.vertexBuffer, task.vertexOffset, task.vertexBytes);
+            out->vertexData = BeginJobBufferWrite(device, task.vertexBuffer, task.vertexOffset, task.vertexBytes, &record.buffer1);
             if (out->vertexData != nullptr)
-            {
-                record.buffer1 = task.vertexBuffer;
                 record.size1 = int32_t(task.vertexBytes);
-            }
         }
         if (task.indexBuffer != nullptr)
         {
-            out->indexData = device.BeginBufferWrite(task.indexBuffer, task.indexOffset, task.indexBytes);
+            out->indexData = BeginJobBufferWrite(device, task.indexBuffer, task.indexOffset, task.indexBytes, &record.buffer2);
             if (out->indexData != nullptr)
-            {
-                record.buffer2 = task.indexBuffer;
                 record.size2 = int32_t(task.indexBytes);
-            }
         }
         record.active = 1;
         batcher.ScheduleJob(record.job, function, out);
@@ -230,20 +275,12 @@ void GeometryJobTasks::ScheduleDynamicVBOGeometryJobs(GfxDevice& device, Geometr
 
     uint8_t* vertexBase = static_cast<uint8_t*>(vertexChunk.mapped);
     uint8_t* indexBase = static_cast<uint8_t*>(indexChunk.mapped);
-    GfxBuffer* mappedVertexBuffer = nullptr;
-    GfxBuffer* mappedIndexBuffer = nullptr;
+    void* vertexWrite = nullptr;
+    void* indexWrite = nullptr;
     if (vertexBase == nullptr && vertexChunk.buffer != nullptr && vertexTotal != 0)
-    {
-        vertexBase = static_cast<uint8_t*>(device.BeginBufferWrite(vertexChunk.buffer, vertexChunk.offset, vertexTotal));
-        if (vertexBase != nullptr)
-            mappedVertexBuffer = vertexChunk.buffer;
-    }
+        vertexBase = static_cast<uint8_t*>(BeginJobBufferWrite(device, vertexChunk.buffer, vertexChunk.offset, vertexTotal, &vertexWrite));
     if (indexBase == nullptr && indexChunk.buffer != nullptr && indexTotal != 0)
-    {
-        indexBase = static_cast<uint8_t*>(device.BeginBufferWrite(indexChunk.buffer, indexChunk.offset, indexTotal));
-        if (indexBase != nullptr)
-            mappedIndexBuffer = indexChunk.buffer;
-    }
+        indexBase = static_cast<uint8_t*>(BeginJobBufferWrite(device, indexChunk.buffer, indexChunk.offset, indexTotal, &indexWrite));
     for (int i = 0; i < count; ++i)
     {
         jobs[i].vertexData = vertexBase != nullptr && jobs[i].vertexCount > 0 ? vertexBase + offsets[i] : nullptr;
@@ -252,9 +289,9 @@ void GeometryJobTasks::ScheduleDynamicVBOGeometryJobs(GfxDevice& device, Geometr
 
     EnsureSlots(&fence, sizeof(fence), 1);
     GeometryJobRecord record;
-    record.kind = 0;
-    record.buffer1 = mappedVertexBuffer;
-    record.buffer2 = mappedIndexBuffer;
+    record.kind = device.WritesOneBufferRangeAtATime() ? kGeometryRecordStagedWrites : 0;
+    record.buffer1 = vertexWrite;
+    record.buffer2 = indexWrite;
     record.size1 = int32_t(vertexTotal);
     record.size2 = int32_t(indexTotal);
     record.active = 1;
@@ -275,6 +312,11 @@ void GeometryJobTasks::CompleteRecord(GfxDevice& device, GeometryJobRecord& reco
             device.EndBufferWrite(static_cast<GfxBuffer*>(record.buffer1), size_t(record.size1));
         if (record.buffer2 != nullptr)
             device.EndBufferWrite(static_cast<GfxBuffer*>(record.buffer2), size_t(record.size2));
+    }
+    else if (record.kind == kGeometryRecordStagedWrites)
+    {
+        CommitStagedBufferWrite(device, record.buffer1);
+        CommitStagedBufferWrite(device, record.buffer2);
     }
     else
     {

@@ -77,7 +77,7 @@ typedef void (*GeometryJobSetupFunc)(void* userData, const JobWaitHandle& fence)
 
 struct GeometryJobRecord
 {
-    int32_t kind = 0;  // 0 vertex/index buffers, 1 compute buffer
+    int32_t kind = 0;  // 0 vertex/index buffers, 1 compute buffer, 2 staged vertex/index writes
     JobWaitHandle job;
     uint8_t active = 0;
     void* buffer1 = nullptr;

@@ -178,6 +178,10 @@ public:
     // Per-frame shared geometry buffers, freed at the end of each frame.
     typedef void (*PerFrameGeometryRelease)(GfxDevice& device);
     static void SetPerFrameGeometryRelease(PerFrameGeometryRelease release);
+    // Whether a buffer can have one write open at a time only (GL maps one
+    // range of a buffer and draws from no mapped buffer): geometry jobs then
+    // fill memory of their own and write it at completion.
+    bool WritesOneBufferRangeAtATime() const { return m_OneBufferWriteAtATime; }
 
 protected:
     void SetRendererKind(int renderer, int maxBufferedFrames, int defaultDepthResolveFormat);
@@ -208,6 +212,7 @@ protected:
     int m_SinglePassStereo = 0;
     int m_StereoActiveEyes = 3;
     bool m_InsideFrame = false;
+    bool m_OneBufferWriteAtATime = false;
 
     FrameStats m_FrameStats;
     FrameStats m_SavedFrameStats;

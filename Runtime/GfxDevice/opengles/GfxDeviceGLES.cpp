@@ -271,6 +271,7 @@ void RegisterGlslProgramFactory();
 GfxDeviceGLES::GfxDeviceGLES(MemLabelId label) : GlesDeviceLink(*this, m_Table)
 {
     m_MemLabel = label;
+    m_OneBufferWriteAtATime = true;
     m_State.gl = &m_Table;
     SetFrameTimingManager(new FrameTimingManager());
     // The null base made CPU-side default streams; this device's are GL

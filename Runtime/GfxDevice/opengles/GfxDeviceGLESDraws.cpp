@@ -136,7 +136,15 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t s
         uint32_t access = 0;
         if (mode == 1)
         {
-            data = b->EnsureDataBuffer(b->data, offset + size, b->kind);
+            // A frame's writes land side by side (its shared geometry): the
+            // frame's first write takes storage no pending draw reads, and
+            // writes past what the frame wrote keep it, so the frame's
+            // earlier ranges stay for their draws.
+            const uint64_t frame = b->manager.currentFrame;
+            const bool appends = b->data != nullptr && b->writeFrame == frame && offset >= b->frameWriteEnd && b->data->size >= total;
+            data = appends ? b->data : b->EnsureDataBuffer(b->data, total, b->kind);
+            b->writeFrame = frame;
+            b->frameWriteEnd = offset + size;
             access = 0x36;
         }
         else if (mode == 4)

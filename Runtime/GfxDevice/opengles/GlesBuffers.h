@@ -136,6 +136,10 @@ public:
     size_t writeOffset = 0;
     bool writing = false;
     bool mapped = false;
+    // The frame of the last write of a dynamic buffer and where the frame's
+    // writes so far end.
+    uint64_t writeFrame = ~uint64_t(0);
+    uint64_t frameWriteEnd = 0;
 };
 
 class GlesConstantBufferSet

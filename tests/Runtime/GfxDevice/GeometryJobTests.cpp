@@ -417,3 +417,99 @@ TEST_F(GeometryJobsTest, ComputeBufferJobsHandTheirStagingToTheBuffer)
     EXPECT_TRUE(device.ended.empty());
     device.DeleteBuffer(buffer);
 }
+
+namespace
+{
+// A device that keeps one write of a buffer open at a time, as GL does: it
+// fails the test when a second write begins before the first has ended.
+class OneWriteDevice : public GeometryTestDevice
+{
+public:
+    OneWriteDevice() { m_OneBufferWriteAtATime = true; }
+    int open = 0;
+    int begun = 0;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+    {
+        EXPECT_EQ(open, 0) << "a second write began while one was open";
+        ++open;
+        ++begun;
+        return GeometryTestDevice::BeginBufferWrite(buffer, offset, size);
+    }
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytes) override
+    {
+        --open;
+        GeometryTestDevice::EndBufferWrite(buffer, bytes);
+    }
+};
+}
+
+TEST_F(GeometryJobsTest, OnADeviceWithOneWriteAtATimeJobsFillTheirOwnMemoryAndEachRangeIsWrittenAtCompletion)
+{
+    OneWriteDevice one;
+    GfxBuffer* buffer = one.MakeBuffer(256);
+    const uint8_t* bytes = GfxDeviceNull::GetBufferData(buffer)->data();
+
+    // Two groups on two chunks of one buffer, both scheduled before either
+    // completes (two draws of the frame's shared geometry).
+    DynamicVBOGeometryJobData first[1], second[2];
+    first[0].vertexCount = 4;
+    first[0].vertexStride = 8;
+    for (DynamicVBOGeometryJobData& j : second)
+    {
+        j.vertexCount = 2;
+        j.vertexStride = 16;
+    }
+    FillJobs fillFirst, fillSecond;
+    fillFirst.jobs = first;
+    fillSecond.jobs = second;
+    GfxGeometryChunk chunkA, chunkB;
+    chunkA.buffer = chunkB.buffer = buffer;
+    chunkA.offset = 0;
+    chunkB.offset = 64;
+    uint32_t fenceA = GetGeometryJobTasks().CreateFence(true);
+    uint32_t fenceB = GetGeometryJobTasks().CreateFence(true);
+    one.ScheduleDynamicVBOGeometryJobs(fenceA, &FillJobVertices, &CountCompletion, nullptr, &fillFirst, first, 1, chunkA, GfxGeometryChunk());
+    one.ScheduleDynamicVBOGeometryJobs(fenceB, &FillJobVertices, &CountCompletion, nullptr, &fillSecond, second, 2, chunkB, GfxGeometryChunk());
+    EXPECT_EQ(one.begun, 0) << "nothing of the buffer is written before completion";
+    for (const uint8_t* p : {static_cast<const uint8_t*>(first[0].vertexData), static_cast<const uint8_t*>(second[0].vertexData)})
+    {
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p < bytes || p >= bytes + 256) << "the jobs write memory of their own";
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    }
+
+    one.ReleaseGeometryJobFence(&fenceB);
+    one.ReleaseGeometryJobFence(&fenceA);
+    EXPECT_EQ(one.begun, 2);
+    EXPECT_EQ(one.open, 0);
+    ASSERT_EQ(one.ended.size(), 2u);
+    EXPECT_EQ(one.ended[0].second, 64u) << "the second group: two jobs of 32 bytes";
+    EXPECT_EQ(one.ended[1].second, 32u);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(bytes[i], 1) << i;
+    for (int i = 32; i < 64; ++i)
+        ASSERT_EQ(bytes[i], 0) << i;
+    for (int i = 64; i < 128; ++i)
+        ASSERT_EQ(bytes[i], i < 96 ? 1 : 2) << i;
+
+    // Plain geometry jobs too, and a range past the buffer gets no memory.
+    SimpleJob jobs[3];
+    GeometryJobTask tasks[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        jobs[i].value = uint8_t(20 + i);
+        tasks[i].fence = GetGeometryJobTasks().CreateFence(true);
+        tasks[i].output = &jobs[i].output;
+        tasks[i].vertexBuffer = buffer;
+        tasks[i].vertexOffset = uint32_t(128 + i * 32);
+        tasks[i].vertexBytes = i == 2 ? 100 : 32;
+    }
+    one.ScheduleGeometryJobs(&FillSimpleJob, tasks, 3);
+    EXPECT_EQ(jobs[2].output.vertexData, nullptr);
+    one.ReleasePerFrameGeometry();
+    EXPECT_EQ(one.begun, 4);
+    EXPECT_EQ(bytes[128], 20);
+    EXPECT_EQ(bytes[191], 21);
+    EXPECT_EQ(bytes[192], 0);
+    one.DeleteBuffer(buffer);
+}

@@ -879,6 +879,44 @@ TEST_F(GlslDevice, BufferWritesMapTheRangeTheModeAllows)
     EXPECT_TRUE(static_cast<BufferGLES*>(staged)->staging.empty()) << "a static buffer drops its staging copy";
 }
 
+TEST_F(GlslDevice, AFramesSideBySideWritesOfADynamicBufferAllStayForTheirDraws)
+{
+    ASSERT_TRUE(Caps().gles.hasMapBufferRange);
+    std::vector<uint8_t> zeros(256, 0);
+    GfxBuffer* dynamic = Buffer(1, 1, zeros.data(), 256);
+    auto* b = static_cast<BufferGLES*>(dynamic);
+    auto write = [&](size_t offset, uint8_t value) {
+        void* p = m_Device->BeginBufferWrite(dynamic, offset, 64);
+        ASSERT_NE(p, nullptr);
+        std::memset(p, value, 64);
+        m_Device->EndBufferWrite(dynamic, 64);
+    };
+    // Storage a pending draw of the last frame reads, then two chunks of this
+    // frame side by side, the first drawn before the second is written.
+    ASSERT_NO_FATAL_FAILURE(write(0, 0x99));
+    b->data->MarkUsedByGpu();
+    b->manager.EndFrame();
+    DataBufferGLES* lastFrames = b->data;
+    ASSERT_NO_FATAL_FAILURE(write(0, 0x11));
+    EXPECT_NE(b->data, lastFrames) << "the frame's first write takes storage no pending draw reads";
+    DataBufferGLES* frames = b->data;
+    b->data->MarkUsedByGpu();
+    ASSERT_NO_FATAL_FAILURE(write(64, 0x22));
+    EXPECT_EQ(b->data, frames) << "a write past the frame's writes keeps the storage";
+    const auto* read = static_cast<const uint8_t*>(b->data->Map(0, 128, GL_MAP_READ_BIT));
+    ASSERT_NE(read, nullptr);
+    const std::vector<uint8_t> got(read, read + 128);
+    b->data->Unmap();
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ(got[size_t(i)], i < 64 ? 0x11 : 0x22) << i;
+    EXPECT_EQ(Gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Writing the first chunk's range again in the frame replaces the storage:
+    // its draw may still read the old bytes.
+    ASSERT_NO_FATAL_FAILURE(write(0, 0x33));
+    EXPECT_NE(b->data, frames);
+}
+
 // ---- draws and statistics ----
 
 class GlslDraws : public GlslDevice
