@@ -27,6 +27,9 @@ GfxGeometryChunk SharedGeometryBuffers::Reserve(int kind, uint32_t count, uint32
         desc.target = kind == 1 ? kGfxBufferTargetVertex : kGfxBufferTargetIndex;
         desc.usage = kGfxBufferUsageDynamic;
         piece.buffer = m_Device.CreateBuffer(desc);
+        // Devices give a buffer its storage at initialisation.
+        if (piece.buffer != nullptr)
+            m_Device.InitializeBuffer(piece.buffer, nullptr, size_t(capacity));
         piece.capacity = piece.buffer != nullptr ? capacity : 0;
         piece.used = 0;
         start = 0;

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -493,6 +494,29 @@ TEST_F(MetalMemoryTest, ComputeBuffersKeepTheirCounterAheadOfTheData)
     EXPECT_EQ(m_Device->FindComputeBuffer(7), nullptr);
     EXPECT_EQ(m_Device->GetComputeBufferMapSize(), 1u);
     m_Device->DeleteBuffer(counted);
+}
+
+TEST_F(MetalMemoryTest, ChunksOfTheFramesSharedGeometryAreWrittenAndKeepEachOthersBytes)
+{
+    SharedGeometryBuffers& shared = m_Device->GetSharedGeometryBuffers();
+    const GfxGeometryChunk first = shared.Reserve(1, 4, 12);
+    const GfxGeometryChunk second = shared.Reserve(1, 2, 16);
+    ASSERT_NE(first.buffer, nullptr);
+    ASSERT_EQ(second.buffer, first.buffer);
+    for (const GfxGeometryChunk* c : {&first, &second})
+    {
+        void* p = m_Device->BeginBufferWrite(c->buffer, size_t(c->offset), size_t(c->size));
+        ASSERT_NE(p, nullptr) << "at " << c->offset;
+        std::memset(p, c == &first ? 0x11 : 0x22, size_t(c->size));
+        m_Device->EndBufferWrite(c->buffer, size_t(c->size));
+    }
+    const MetalScratchAllocation& now = static_cast<BufferMetal*>(first.buffer)->GetAllocation();
+    const uint8_t* bytes = now.contents + now.offset;
+    EXPECT_EQ(bytes[0], 0x11);
+    EXPECT_EQ(bytes[47], 0x11);
+    EXPECT_EQ(bytes[second.offset], 0x22);
+    EXPECT_EQ(bytes[second.offset + 31], 0x22);
+    m_Device->ReleaseSharedGeometryBuffers();
 }
 
 TEST_F(MetalMemoryTest, ADynamicBufferNamedEarlyIsLabelledAtItsFirstWrite)
