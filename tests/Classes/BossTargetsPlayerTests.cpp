@@ -293,15 +293,17 @@ std::vector<float> PickupCentres(const zeruz_test::Png& png, float y)
     }
     return centres;
 }
-// How far a pickup launched at 30 a second for half a second has drifted
-// after n frames of a thirtieth: each frame moves v dt (1 - T / 0.5) once
-// its age T has grown by dt, so n frames give n - n (n + 1) / 30, and from
-// the fifteenth on 7.
-float PickupDrift(int n)
+// How far a prop launched at 30 a second for k thirtieths has drifted
+// after n frames of a thirtieth: each frame moves v dt (1 - T / (k dt))
+// once its age T has grown by dt, so n frames give n - n (n + 1) / 2k, and
+// from frame k on the drift stands (a half second: 7 units, a quarter
+// second: 3.2667).
+float LaunchDrift(int n, float k)
 {
-    n = std::min(n, 15);
-    return float(n) - float(n * (n + 1)) / 30.0f;
+    n = std::min(n, int(k));
+    return float(n) - float(n * (n + 1)) / (2.0f * k);
 }
+float PickupDrift(int n) { return LaunchDrift(n, 15.0f); }
 }  // namespace
 
 // The wolf at (3, 2) is killed on the driver's tenth update with the player
@@ -349,6 +351,72 @@ TEST(PlayerBinary, AWolfsKillThrowsThreePickupsAlongThePlayersWayThatDriftWithIt
     // The wolf is hidden: black where it stood.
     const uint8_t* wolf = shotRest.At(BossPickupPixelX(3.0f), BossPickupPixelY(2.0f));
     EXPECT_LT(int(wolf[0]) + wolf[1] + wolf[2], 30);
+}
+
+namespace
+{
+// bin/DemoPackBananas: 50 pixels to the unit around (-38, 3).
+float PackBananasUnitX(float px) { return -38.0f + (px - 667.0f) / 50.0f; }
+float PackBananasUnitY(float py) { return 3.0f + (375.0f - py) / 50.0f; }
+bool IsBananaYellow(const uint8_t* c) { return c[0] > 215 && c[1] > 190 && c[2] < 66; }
+// The yellow square's bounds in pixels, or false without one.
+bool BananaBounds(const zeruz_test::Png& png, int* left, int* right, int* top, int* bottom)
+{
+    *left = png.width, *right = -1, *top = png.height, *bottom = -1;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            if (IsBananaYellow(png.At(x, y)))
+                *left = std::min(*left, x), *right = std::max(*right, x), *top = std::min(*top, y), *bottom = std::max(*bottom, y);
+    return *right >= 0;
+}
+// The bananas' quarter second of launch.
+float BananaDrift(int n) { return LaunchDrift(n, 7.5f); }
+}  // namespace
+
+// The pack's leader, the wolf at (3, 2), is killed on the driver's tenth
+// update with the player facing -x at 30 a second: the bananas, hidden
+// until then, come out 40 ahead of it along -x and 1.2 up, at (-37, 3.2),
+// launched with the debris velocity (-30, 0, 0) for the pack's quarter
+// second.  The kind's pose record's appear entry lifts the square 0.5 and
+// scales its 1.6 side by 1 + T / 2 at level time T.  Each shot's drift
+// step is found from the first: mid-flight on the drift's frame steps,
+// three ticks later three steps on, at rest 3.2667 along; each shot's
+// centre 0.5 above the bananas' place and its side the appear's at the
+// level time of its step (the kill's logged time plus a thirtieth a step
+// after the first).
+TEST(PlayerBinary, ThePackLeadersKillLaunchesThePosedBananasWhichDriftWithItsDebris)
+{
+    std::vector<zeruz_test::Png> shots;
+    std::string log;
+    ASSERT_TRUE(RunBossShots("DemoPackBananas", {5, 12, 15, 40}, &shots, &log)) << log;
+    const size_t at = log.find("hits at time=");
+    ASSERT_NE(at, std::string::npos) << log;
+    const float killTime = std::strtof(log.c_str() + at + 13, nullptr);
+    int l = 0, r = 0, t = 0, b = 0;
+    EXPECT_FALSE(BananaBounds(shots[0], &l, &r, &t, &b)) << "hidden before the kill";
+    constexpr float kPlaced = -37.0f, kTolerance = 0.05f;
+    int steps = -1;
+    const int ticks[3] = {12, 15, 40};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE("tick " + std::to_string(ticks[i]));
+        ASSERT_TRUE(BananaBounds(shots[size_t(i) + 1], &l, &r, &t, &b));
+        const float x = PackBananasUnitX(0.5f * float(l + r + 1)), y = PackBananasUnitY(0.5f * float(t + b + 1));
+        if (i == 0)
+        {
+            for (int n = 1; n <= 6 && steps < 0; ++n)
+                if (std::fabs(x - (kPlaced - BananaDrift(n))) < kTolerance)
+                    steps = n;
+            ASSERT_GE(steps, 1) << "the bananas at " << x << " lie on no drift step";
+        }
+        const int n = steps + ticks[i] - ticks[0];
+        EXPECT_NEAR(x, kPlaced - BananaDrift(n), kTolerance);
+        EXPECT_NEAR(y, 3.2f + 0.5f, kTolerance) << "lifted by the appear's height";
+        const float side = 1.6f * (1.0f + (killTime + float(n - 1) / 30.0f) / 2.0f);
+        EXPECT_NEAR(float(r - l + 1) / 50.0f, side, kTolerance) << "wide as the appear's scale";
+        EXPECT_NEAR(float(b - t + 1) / 50.0f, side, kTolerance) << "and as high";
+    }
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 }
 
 namespace
