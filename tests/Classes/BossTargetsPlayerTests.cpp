@@ -1,5 +1,6 @@
 // The boss encounter's targets in the real player, on bin/DemoBossTargets.
 #include "game/actors/DemoBossTargets.h"
+#include "game/actors/DemoSkipSequence.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -470,3 +471,70 @@ TEST(PlayerBinary, TheMountedStandInsFootIsHeldOnMountAUntilLetGoAndAgainOnItsCo
     EXPECT_TRUE(BossMountedColourAt(c, 3.0f, 2.5f, 0, 0, 0)) << "the boss hidden from its frame";
     EXPECT_TRUE(BossMountedColourAt(c, -2.8f, 1.0f, 0, 255, 0));
 }
+
+namespace
+{
+// bin/DemoSkipSequence: 100 pixels a unit, centred on the origin; teal
+// behind a magenta 4 x 2 quad.
+bool SkipSequenceColourAt(const zeruz_test::Png& png, float x, float y, int r, int g, int b)
+{
+    const uint8_t* c = png.At(int(std::floor(667.0f + 100.0f * x)), int(std::floor(375.0f - 100.0f * y)));
+    return std::abs(c[0] - r) < 12 && std::abs(c[1] - g) < 12 && std::abs(c[2] - b) < 12;
+}
+// The section times at which the log's run asked for the title.
+std::vector<std::pair<int, float>> SkipRequests(const std::string& log)
+{
+    std::vector<std::pair<int, float>> requests;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kSkipSequenceLogPrefix))
+    {
+        int run = 0;
+        float at = 0.0f, fade = 0.0f, g0 = -1.0f, g1 = -1.0f, g8 = -1.0f, g9 = -1.0f;
+        if (std::sscanf(line.c_str(), "run=%d title requested at section time=%f fade=%f groups=%f,%f,%f,%f", &run, &at, &fade, &g0, &g1, &g8, &g9) == 7)
+        {
+            requests.emplace_back(run, at);
+            EXPECT_NEAR(fade, 0.5f + 1.0f / 30.0f, 1e-4f) << "the cut's half-way start and one frame: " << line;
+            EXPECT_EQ(g0, 0.0f) << line;
+            EXPECT_EQ(g1, 0.0f) << line;
+            EXPECT_EQ(g8, 0.0f) << line;
+            EXPECT_EQ(g9, 0.0f) << line;
+        }
+    }
+    return requests;
+}
+}  // namespace
+
+// The skippable sequence's first run in the process (no first launch):
+// the teal screen and magenta quad show until the section has run two
+// seconds; the first frame past them starts the cut half-way through the
+// fade, so the next frame is black over the whole screen and asks for the
+// title, with the audio groups at 0.  The driver leaves the section a
+// second later and runs it again: the cover is gone, and past two seconds
+// of the second run nothing happens without the action button.
+TEST(PlayerBinary, TheSequencesFirstRunIsCutToBlackPastTwoSecondsAndALaterRunWaitsForTheButton)
+{
+    std::vector<zeruz_test::Png> shots;
+    std::string log;
+    ASSERT_TRUE(RunBossShots("DemoSkipSequence", {40, 72, 180}, &shots, &log)) << log;
+    EXPECT_NE(log.find("run=1 starts at time=0 cover=1"), std::string::npos) << log;
+    const std::vector<std::pair<int, float>> requests = SkipRequests(log);
+    ASSERT_EQ(requests.size(), 1u) << "once, in the first run only: " << log;
+    EXPECT_EQ(requests[0].first, 1);
+    // Two frames past two seconds at the most: the cut's frame, then the
+    // request's.
+    EXPECT_GT(requests[0].second, 2.0f + 1.0f / 30.0f - 1e-4f) << log;
+    EXPECT_LE(requests[0].second, 2.0f + 2.0f / 30.0f + 1e-4f) << log;
+    EXPECT_NE(log.find("run=2 starts at time="), std::string::npos) << log;
+    const zeruz_test::Png &before = shots[0], &cut = shots[1], &later = shots[2];
+    for (const zeruz_test::Png* png : {&before, &later})
+    {
+        EXPECT_TRUE(SkipSequenceColourAt(*png, 0.0f, 0.0f, 255, 0, 255)) << "the quad";
+        EXPECT_TRUE(SkipSequenceColourAt(*png, -5.0f, 3.0f, 0, 128, 128)) << "the background";
+    }
+    for (const float x : {-6.6f, -1.9f, 0.0f, 1.9f, 6.6f})
+        for (const float y : {-3.7f, 0.0f, 3.7f})
+        {
+            EXPECT_TRUE(SkipSequenceColourAt(cut, x, y, 0, 0, 0)) << "black at (" << x << ", " << y << ")";
+        }
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+}
+
