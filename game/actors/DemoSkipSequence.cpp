@@ -4,11 +4,13 @@
 #include "game/demo/DemoLog.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
+#include "game/input/GameInput.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/PrefabPool.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 
 namespace Game
 {
@@ -26,6 +28,8 @@ void DemoSkipSequence::Start()
     Ref<Player> standIn = rt::New<Player>();
     standIn->m_hRootNode = NodePool::WrapObject(rt::New<Z::GameObject>(rt::NewString("StandInRoot")));
     Services::GetSession(false)->m_hDefaultPlayer = standIn;
+    // The input service over the fixture's kit manager, for the button.
+    Services::GetInput()->Setup(true);
     m_hActor = get_gameObject()->AddComponent<SkippableSequenceActor>();
     m_hActor->Init(m_hRunner);
     m_hActor->OnSeek();
@@ -52,8 +56,14 @@ void DemoSkipSequence::Update()
         DemoLogF(kSkipSequenceLogPrefix, "run=%d starts at time=%.9g", ++m_iRun, static_cast<double>(t));
     }
     flow->m_fSectionTime = t - m_fSectionStart;
-    const bool asked = m_hActor->m_bSkipDone;
+    const bool asked = m_hActor->m_bSkipDone, fading = m_hActor->m_bFading;
     m_hActor->Tick(dt, t);
+    if (!fading && m_hActor->m_bFading)
+        DemoLogF(kSkipSequenceLogPrefix, "run=%d fade starts at section time=%.9g fade=%.9g", m_iRun, static_cast<double>(flow->m_fSectionTime),
+                 static_cast<double>(m_hActor->m_fFadeTime));
+    else if (m_hActor->m_bFading && !asked)
+        DemoLogF(kSkipSequenceLogPrefix, "run=%d fading at time=%.9g d=%.9g", m_iRun, static_cast<double>(t),
+                 static_cast<double>(Z::Mathf::Min(2.0f * m_hActor->m_fFadeTime, 1.0f)));
     m_hActor->TickLast(dt, t);
     if (!asked && m_hActor->m_bSkipDone)
     {

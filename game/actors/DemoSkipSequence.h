@@ -5,9 +5,10 @@
 // the game flow keeps it.  The process runs the section for the first
 // time, so two seconds in it is cut to black and the title is asked for;
 // the script then leaves the section (the level flow's reset for leaving)
-// and runs it again, where nothing happens without the action button.
-// Every request for the title is logged with the section time, the fade
-// and the audio groups' factors.
+// and runs it again, where nothing happens without the action button (the
+// input service set up over the fixture's kit manager).  The fade's start
+// and each fading frame's level are logged, and every request for the
+// title with the section time, the fade and the audio groups' factors.
 #pragma once
 #include <cstdint>
 
