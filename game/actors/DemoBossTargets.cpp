@@ -6,6 +6,7 @@
 #include "game/character/Player.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/LevelProp.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/PrefabPool.h"
 #include "game/services/GameAudioManager.h"
@@ -43,6 +44,16 @@ void DemoBossTargets::Start()
         pack->m_hExplosionTemplate = m_hExplosionPrefab;
         pack->m_hDestroyWolfFade = m_hGameViewFade;
         pack->m_cDestroyWolfColor = m_cGameViewTint;
+        if (m_hBananas != nullptr)
+        {
+            // The level's own props: the bananas alone, built as the runner
+            // builds its placed pickups.
+            m_hRunner->m_hProps = rt::New<List<Ref<LevelProp>>>();
+            m_hRunner->m_hProps->Add(rt::New<LevelProp>(1, false, m_hBananas, Ref<Z::GameObject>(), Ref<Z::GameObject>(), m_hRunner, 1.0f, 0.0f));
+            m_hRunner->m_iBaseProps = 1;
+            pack->m_hBananas = m_hBananas;
+            pack->m_hLeaderWolf = Z::GameObject::Find(rt::NewString(kWolfName));
+        }
         m_hActor = pack;
     }
     else
@@ -115,6 +126,7 @@ void Game::DemoBossTargets::rt_Describe(rt::ClassBuilder<DemoBossTargets>& b)
         .Field("m_bGameAudio", &A::m_bGameAudio)
         .Field("m_bWolfPack", &A::m_bWolfPack)
         .Field("m_fPlayerSpeed", &A::m_fPlayerSpeed)
+        .Field("m_hBananas", &A::m_hBananas)
         .Field("m_hActor", &A::m_hActor, run)
         .Field("m_hRunner", &A::m_hRunner, run)
         .Field("m_iFrame", &A::m_iFrame, run)

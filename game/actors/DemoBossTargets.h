@@ -13,7 +13,10 @@
 // only, and the obstacles are nothing to it.  With a player speed
 // (bin/DemoBossPickups) a player faces -x at that speed, so the kill throws
 // its pickups along -x with the debris; the script steps the runner's
-// props after the actor, as the runner does.
+// props after the actor, as the runner does.  With the pack and bananas
+// (bin/DemoPackBananas) the bananas are the runner's one level prop, a
+// kind-1 pickup, and the wolf is the pack's leader, so its kill brings them
+// out ahead of the player, launched with its debris.
 #pragma once
 #include <cstdint>
 
@@ -41,6 +44,7 @@ struct DemoBossTargets : ZeruzEngine::MonoBehaviour
     bool m_bGameAudio;
     bool m_bWolfPack;
     float m_fPlayerSpeed;
+    Ref<ZeruzEngine::GameObject> m_hBananas;
     Ref<LevelActor> m_hActor;
     Ref<LevelRunner> m_hRunner;
     int32_t m_iFrame;

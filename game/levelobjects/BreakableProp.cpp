@@ -210,7 +210,8 @@ void BreakableProp::TakeHit(int32_t damage)
 void BreakableProp::ThrowCoins()
 {
     Ref<CoinBurstTunables> b = s_hBurst;
-    if (b == nullptr)
+    // The fan's coins are the runner's to place and step.
+    if (b == nullptr || m_hRunner == nullptr)
         return;
     Ref<GameSessionState> session = Services::GetSession(false);
     Ref<Character> player = session != nullptr ? session->GetPlayer() : Ref<Character>();
@@ -225,20 +226,14 @@ void BreakableProp::ThrowCoins()
     const int32_t n = m_bHeld ? b->m_iLockedCoinCount : b->m_iCoinCount;
     const float span = m_bHeld ? b->m_fLockedTotalAngleSpan : b->m_fTotalAngleSpan;
     const float step = m_bHeld ? b->m_fLockedCoinSpawnDelayBetween : b->m_fCoinSpawnDelayBetween;
-    PooledCoinProp::CreatePool();
     for (int32_t i = 0; i < n; ++i)
     {
-        Ref<PooledCoinProp> coin = PooledCoinProp::Get(m_hRunner);
-        // Out of the parked container, so it draws and moves.
-        Ref<Z::Transform> t = coin->GetObjectTransform();
-        t->SetParent(nullptr, false);
-        t->set_position(p);
-        t->set_rotation(q);
-        coin->m_hPlaceholder->m_hTransformState->m_position = p;
-        coin->StartMove(velocity, kNever);
+        // Placed as every thrown pickup is, 0.6 along its own up above the
+        // crate, drifting with the player for as long as it lives.
+        Ref<CoinProp> coin = rt::Cast<CoinProp>(m_hRunner->SpawnPickup(&velocity, p, q, kNever));
+        if (coin == nullptr)
+            return;
         LaunchBurstCoin(coin, b, BurstAngle(i, n, span), BurstDelay(i, n, step));
-        if (m_hRunner != nullptr && m_hRunner->m_hProps != nullptr)
-            m_hRunner->m_hProps->Add(coin);
     }
 }
 

@@ -226,6 +226,11 @@ void LevelProp::StepDrift(float delta)
 
 void LevelProp::InitAnims()
 {
+    // Looked up once: a level without a kind's record would otherwise pay
+    // a failed load for it on every prop it builds.
+    if (s_bAnimsLookedUp)
+        return;
+    s_bAnimsLookedUp = true;
     Ref<PickupAnimTunables>* slots[3] = {&s_hAnimsKind1, &s_hAnimsKind3, &s_hAnimsKind5};
     for (int32_t i = 0; i < 3; ++i)
         if (*slots[i] == nullptr)
@@ -749,6 +754,7 @@ void Game::LevelProp::rt_Describe(rt::ClassBuilder<LevelProp>& b)
         .StaticField("s_hAnimsKind1", &LevelProp::s_hAnimsKind1, rt::kFieldPrivate)
         .StaticField("s_hAnimsKind3", &LevelProp::s_hAnimsKind3, rt::kFieldPrivate)
         .StaticField("s_hAnimsKind5", &LevelProp::s_hAnimsKind5, rt::kFieldPrivate)
+        .StaticField("s_bAnimsLookedUp", &LevelProp::s_bAnimsLookedUp, rt::kFieldPrivate)
         .Method<&LevelProp::OnTriggered>("OnTriggered")
         .Method<&LevelProp::Collect>("Collect")
         .Method<&LevelProp::Reset>("Reset");

@@ -159,6 +159,7 @@ struct LevelProp : System::Object
     // The pose records of the pickup kinds 1, 3 and 5, shared by every prop
     // of the kind and looked up once, when the first prop is built.
     static constexpr const char* kAnimPrefabs[3] = {"Tunables/PickupAnimsKind1", "Tunables/PickupAnimsKind3", "Tunables/PickupAnimsKind5"};
+    static inline bool s_bAnimsLookedUp;
     static inline Ref<PickupAnimTunables> s_hAnimsKind1;
     static inline Ref<PickupAnimTunables> s_hAnimsKind3;
     static inline Ref<PickupAnimTunables> s_hAnimsKind5;

@@ -1,5 +1,6 @@
 // The boss encounter's targets in the real player, on bin/DemoBossTargets.
 #include "game/actors/DemoBossTargets.h"
+#include "game/actors/DemoSkipSequence.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -248,7 +251,8 @@ namespace
 // Runs the player on the bundle beside it (the default graphics) up to the
 // last tick and reads the shots taken at the ticks; false when it failed,
 // its output in *log either way.
-bool RunBossShots(const char* bundleName, const std::vector<int>& ticks, std::vector<zeruz_test::Png>* shots, std::string* log)
+bool RunBossShots(const char* bundleName, const std::vector<int>& ticks, std::vector<zeruz_test::Png>* shots, std::string* log,
+                  const std::string& events = "")
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + bundleName;
@@ -256,6 +260,11 @@ bool RunBossShots(const char* bundleName, const std::vector<int>& ticks, std::ve
     const std::string out = dir.File("out.txt");
     std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
                           zeruz_test::Quote(bundle) + " --frames " + std::to_string(ticks.back() + 1);
+    if (!events.empty())
+    {
+        std::ofstream(dir.File("run.events")) << events;
+        command += " --events " + zeruz_test::Quote(dir.File("run.events"));
+    }
     for (const int tick : ticks)
         command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(tick) + ".png"));
     const int raw = std::system((command + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null").c_str());
@@ -293,15 +302,17 @@ std::vector<float> PickupCentres(const zeruz_test::Png& png, float y)
     }
     return centres;
 }
-// How far a pickup launched at 30 a second for half a second has drifted
-// after n frames of a thirtieth: each frame moves v dt (1 - T / 0.5) once
-// its age T has grown by dt, so n frames give n - n (n + 1) / 30, and from
-// the fifteenth on 7.
-float PickupDrift(int n)
+// How far a prop launched at 30 a second for k thirtieths has drifted
+// after n frames of a thirtieth: each frame moves v dt (1 - T / (k dt))
+// once its age T has grown by dt, so n frames give n - n (n + 1) / 2k, and
+// from frame k on the drift stands (a half second: 7 units, a quarter
+// second: 3.2667).
+float LaunchDrift(int n, float k)
 {
-    n = std::min(n, 15);
-    return float(n) - float(n * (n + 1)) / 30.0f;
+    n = std::min(n, int(k));
+    return float(n) - float(n * (n + 1)) / (2.0f * k);
 }
+float PickupDrift(int n) { return LaunchDrift(n, 15.0f); }
 }  // namespace
 
 // The wolf at (3, 2) is killed on the driver's tenth update with the player
@@ -349,6 +360,72 @@ TEST(PlayerBinary, AWolfsKillThrowsThreePickupsAlongThePlayersWayThatDriftWithIt
     // The wolf is hidden: black where it stood.
     const uint8_t* wolf = shotRest.At(BossPickupPixelX(3.0f), BossPickupPixelY(2.0f));
     EXPECT_LT(int(wolf[0]) + wolf[1] + wolf[2], 30);
+}
+
+namespace
+{
+// bin/DemoPackBananas: 50 pixels to the unit around (-38, 3).
+float PackBananasUnitX(float px) { return -38.0f + (px - 667.0f) / 50.0f; }
+float PackBananasUnitY(float py) { return 3.0f + (375.0f - py) / 50.0f; }
+bool IsBananaYellow(const uint8_t* c) { return c[0] > 215 && c[1] > 190 && c[2] < 66; }
+// The yellow square's bounds in pixels, or false without one.
+bool BananaBounds(const zeruz_test::Png& png, int* left, int* right, int* top, int* bottom)
+{
+    *left = png.width, *right = -1, *top = png.height, *bottom = -1;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            if (IsBananaYellow(png.At(x, y)))
+                *left = std::min(*left, x), *right = std::max(*right, x), *top = std::min(*top, y), *bottom = std::max(*bottom, y);
+    return *right >= 0;
+}
+// The bananas' quarter second of launch.
+float BananaDrift(int n) { return LaunchDrift(n, 7.5f); }
+}  // namespace
+
+// The pack's leader, the wolf at (3, 2), is killed on the driver's tenth
+// update with the player facing -x at 30 a second: the bananas, hidden
+// until then, come out 40 ahead of it along -x and 1.2 up, at (-37, 3.2),
+// launched with the debris velocity (-30, 0, 0) for the pack's quarter
+// second.  The kind's pose record's appear entry lifts the square 0.5 and
+// scales its 1.6 side by 1 + T / 2 at level time T.  Each shot's drift
+// step is found from the first: mid-flight on the drift's frame steps,
+// three ticks later three steps on, at rest 3.2667 along; each shot's
+// centre 0.5 above the bananas' place and its side the appear's at the
+// level time of its step (the kill's logged time plus a thirtieth a step
+// after the first).
+TEST(PlayerBinary, ThePackLeadersKillLaunchesThePosedBananasWhichDriftWithItsDebris)
+{
+    std::vector<zeruz_test::Png> shots;
+    std::string log;
+    ASSERT_TRUE(RunBossShots("DemoPackBananas", {5, 12, 15, 40}, &shots, &log)) << log;
+    const size_t at = log.find("hits at time=");
+    ASSERT_NE(at, std::string::npos) << log;
+    const float killTime = std::strtof(log.c_str() + at + 13, nullptr);
+    int l = 0, r = 0, t = 0, b = 0;
+    EXPECT_FALSE(BananaBounds(shots[0], &l, &r, &t, &b)) << "hidden before the kill";
+    constexpr float kPlaced = -37.0f, kTolerance = 0.05f;
+    int steps = -1;
+    const int ticks[3] = {12, 15, 40};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE("tick " + std::to_string(ticks[i]));
+        ASSERT_TRUE(BananaBounds(shots[size_t(i) + 1], &l, &r, &t, &b));
+        const float x = PackBananasUnitX(0.5f * float(l + r + 1)), y = PackBananasUnitY(0.5f * float(t + b + 1));
+        if (i == 0)
+        {
+            for (int n = 1; n <= 6 && steps < 0; ++n)
+                if (std::fabs(x - (kPlaced - BananaDrift(n))) < kTolerance)
+                    steps = n;
+            ASSERT_GE(steps, 1) << "the bananas at " << x << " lie on no drift step";
+        }
+        const int n = steps + ticks[i] - ticks[0];
+        EXPECT_NEAR(x, kPlaced - BananaDrift(n), kTolerance);
+        EXPECT_NEAR(y, 3.2f + 0.5f, kTolerance) << "lifted by the appear's height";
+        const float side = 1.6f * (1.0f + (killTime + float(n - 1) / 30.0f) / 2.0f);
+        EXPECT_NEAR(float(r - l + 1) / 50.0f, side, kTolerance) << "wide as the appear's scale";
+        EXPECT_NEAR(float(b - t + 1) / 50.0f, side, kTolerance) << "and as high";
+    }
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 }
 
 namespace
@@ -401,4 +478,123 @@ TEST(PlayerBinary, TheMountedStandInsFootIsHeldOnMountAUntilLetGoAndAgainOnItsCo
     EXPECT_TRUE(BossMountedColourAt(c, -2.0f, 0.0f, 0, 0, 0));
     EXPECT_TRUE(BossMountedColourAt(c, 3.0f, 2.5f, 0, 0, 0)) << "the boss hidden from its frame";
     EXPECT_TRUE(BossMountedColourAt(c, -2.8f, 1.0f, 0, 255, 0));
+}
+
+namespace
+{
+// bin/DemoSkipSequence: 100 pixels a unit, centred on the origin; teal
+// behind a magenta 4 x 2 quad.
+bool SkipSequenceColourAt(const zeruz_test::Png& png, float x, float y, int r, int g, int b)
+{
+    const uint8_t* c = png.At(int(std::floor(667.0f + 100.0f * x)), int(std::floor(375.0f - 100.0f * y)));
+    return std::abs(c[0] - r) < 12 && std::abs(c[1] - g) < 12 && std::abs(c[2] - b) < 12;
+}
+// The runs and section times at which the log's runs asked for the title,
+// each with the fade past its half second by at most a frame and the audio
+// groups at 0.
+std::vector<std::pair<int, float>> SkipRequests(const std::string& log)
+{
+    std::vector<std::pair<int, float>> requests;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kSkipSequenceLogPrefix))
+    {
+        int run = 0;
+        float at = 0.0f, fade = 0.0f, g0 = -1.0f, g1 = -1.0f, g8 = -1.0f, g9 = -1.0f;
+        if (std::sscanf(line.c_str(), "run=%d title requested at section time=%f fade=%f groups=%f,%f,%f,%f", &run, &at, &fade, &g0, &g1, &g8, &g9) == 7)
+        {
+            requests.emplace_back(run, at);
+            EXPECT_GT(fade, 0.5f) << line;
+            EXPECT_LE(fade, 0.5f + 1.0f / 30.0f + 1e-4f) << "the first frame past half a second: " << line;
+            EXPECT_EQ(g0, 0.0f) << line;
+            EXPECT_EQ(g1, 0.0f) << line;
+            EXPECT_EQ(g8, 0.0f) << line;
+            EXPECT_EQ(g9, 0.0f) << line;
+        }
+    }
+    return requests;
+}
+// A line's float after the key, or -1.
+float SkipLogValue(const std::string& line, const char* key)
+{
+    const size_t at = line.find(key);
+    return at == std::string::npos ? -1.0f : std::strtof(line.c_str() + at + std::strlen(key), nullptr);
+}
+}  // namespace
+
+// The skippable sequence's first run in the process (no first launch):
+// the teal screen and magenta quad show until the section has run two
+// seconds; the first frame past them starts the cut half-way through the
+// fade, so the next frame is black over the whole screen and asks for the
+// title, with the audio groups at 0.  The driver leaves the section a
+// second later and runs it again: the cover is gone, and past two seconds
+// of the second run nothing happens until the action button (space, at
+// 5.5 s); then the fade darkens the screen by twice its time, the title is
+// asked for on the first frame past half a second, and the screen is
+// black until the section is left again.
+TEST(PlayerBinary, TheSequencesFirstRunIsCutToBlackPastTwoSecondsAndALaterRunFadesOnTheButton)
+{
+    std::vector<zeruz_test::Png> shots;
+    std::string log;
+    ASSERT_TRUE(RunBossShots("DemoSkipSequence", {40, 72, 160, 172, 195, 240}, &shots, &log, "5.5 key-down 32\n5.55 key-up 32\n")) << log;
+    EXPECT_NE(log.find("run=1 starts at time=0 cover=1"), std::string::npos) << log;
+    const std::vector<std::pair<int, float>> requests = SkipRequests(log);
+    ASSERT_EQ(requests.size(), 2u) << "once a run, the third never reaching its button: " << log;
+    EXPECT_EQ(requests[0].first, 1);
+    EXPECT_EQ(requests[1].first, 2);
+    // The cut: two frames past two seconds at the most, the cut's frame
+    // (its fade set at half a second) and the request's.
+    EXPECT_GT(requests[0].second, 2.0f + 1.0f / 30.0f - 1e-4f) << log;
+    EXPECT_LE(requests[0].second, 2.0f + 2.0f / 30.0f + 1e-4f) << log;
+    // The fades' starts: the cut's at half a second past two seconds, the
+    // second run's from 0 at its press, well past its two seconds.
+    std::vector<float> starts, levels;
+    float run2Start = -1.0f, pressedAt = -1.0f;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kSkipSequenceLogPrefix))
+    {
+        if (line.rfind("run=2 starts at time=", 0) == 0)
+            run2Start = SkipLogValue(line, "time=");
+        if (line.find("fade starts") != std::string::npos)
+        {
+            starts.push_back(SkipLogValue(line, "fade="));
+            if (line.rfind("run=2 ", 0) == 0)
+                pressedAt = SkipLogValue(line, "section time=");
+        }
+        if (line.rfind("run=2 fading", 0) == 0)
+            levels.push_back(SkipLogValue(line, "d="));
+    }
+    ASSERT_EQ(starts.size(), 2u) << log;
+    EXPECT_EQ(starts[0], 0.5f);
+    EXPECT_EQ(starts[1], 0.0f);
+    ASSERT_GT(run2Start, 0.0f) << log;
+    EXPECT_NEAR(run2Start + pressedAt, 5.5f, 0.1f) << "at the press";
+    EXPECT_NEAR(requests[1].second - pressedAt, 0.5f, 1.5f / 30.0f);
+    ASSERT_GE(levels.size(), 14u) << log;
+    for (size_t i = 1; i < levels.size(); ++i)
+    {
+        EXPECT_NEAR(levels[i] - levels[i - 1], std::min(2.0f / 30.0f, 1.0f - levels[i - 1]), 1e-4f) << i;
+    }
+    const zeruz_test::Png &before = shots[0], &cut = shots[1], &waiting = shots[2], &fading = shots[3], &faded = shots[4], &left = shots[5];
+    for (const zeruz_test::Png* png : {&before, &waiting, &left})
+    {
+        EXPECT_TRUE(SkipSequenceColourAt(*png, 0.0f, 0.0f, 255, 0, 255)) << "the quad";
+        EXPECT_TRUE(SkipSequenceColourAt(*png, -5.0f, 3.0f, 0, 128, 128)) << "the background";
+    }
+    for (const zeruz_test::Png* png : {&cut, &faded})
+        for (const float x : {-6.6f, -1.9f, 0.0f, 1.9f, 6.6f})
+            for (const float y : {-3.7f, 0.0f, 3.7f})
+            {
+                EXPECT_TRUE(SkipSequenceColourAt(*png, x, y, 0, 0, 0)) << "black at (" << x << ", " << y << ")";
+            }
+    // Mid-fade: black blended over the frame by one of the logged levels,
+    // the quad and the background darkened alike.
+    const uint8_t* quad = fading.At(667, 375);
+    const float d = 1.0f - float(quad[0]) / 255.0f;
+    EXPECT_GT(d, 0.1f);
+    EXPECT_LT(d, 0.9f);
+    float nearest = 1.0f;
+    for (const float level : levels)
+        nearest = std::min(nearest, std::fabs(level - d));
+    EXPECT_LT(nearest, 0.01f) << "darkened by " << d;
+    EXPECT_TRUE(SkipSequenceColourAt(fading, 0.0f, 0.0f, int(std::lround(255.0f * (1.0f - d))), 0, int(std::lround(255.0f * (1.0f - d)))));
+    EXPECT_TRUE(SkipSequenceColourAt(fading, -5.0f, 3.0f, 0, int(std::lround(128.0f * (1.0f - d))), int(std::lround(128.0f * (1.0f - d)))));
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 }

@@ -495,17 +495,22 @@ TEST_F(BreakableWorld, ADamageZoneOf60BreaksItAtTheThirdHitAndThrowsTheFan)
         EXPECT_TRUE(coin->IsAttracting());
         EXPECT_FLOAT_EQ(coin->m_fAttractDuration, 0.6f);
         EXPECT_FALSE(coin->m_hTriggerCollider->get_enabled());
-        EXPECT_EQ(coin->m_vBurstStart, Z::Vector3(0, 0, 10));
+        // 0.6 above the crate along the coin's up, the rider's.
+        EXPECT_NEAR((coin->m_vBurstStart - Z::Vector3(0, 0.6f, 10)).get_magnitude(), 0.0f, 1e-5f);
     }
 }
 
 TEST_F(BreakableWorld, APointerCollectBreaksAtOnceAndAPickupInsideFliesInsteadOfCoins)
 {
     Rider();
-    // Held by the pointer: the locked fan, no break score event.
+    // Held by the pointer: the locked fan, no break score event.  The
+    // rider leans a quarter turn to its left, so the coins' up, turned as
+    // the rider, runs along -x.
     Ref<BreakableProp> held = Breakable(Placeholder(Z::Vector3(2, 0, 10)));
     held->Begin();
     Step(held, 0.016f, 0.016f, 0.1f);
+    const Z::Quaternion lean = Z::Quaternion::Euler(0.0f, 0.0f, 90.0f);
+    m_hSession->GetPlayer()->GetRootNode()->m_hTransform->set_rotation(lean);
     held->SetHeld(true);
     held->Collect();
     EXPECT_TRUE(held->IsCollected());
@@ -513,6 +518,9 @@ TEST_F(BreakableWorld, APointerCollectBreaksAtOnceAndAPickupInsideFliesInsteadOf
     EXPECT_EQ(CoinCount(), 4);
     Ref<PooledCoinProp> first = rt::Cast<PooledCoinProp>(m_hRunner->m_hProps->get_Item(1));
     EXPECT_NEAR(first->m_fBurstAngle, -30.0f, 1e-5f);
+    EXPECT_NEAR((first->m_vBurstStart - Z::Vector3(1.4f, 0, 10)).get_magnitude(), 0.0f, 1e-5f);
+    EXPECT_NEAR(Z::Quaternion::Angle(first->GetTransform()->get_rotation(), lean), 0.0f, 0.01f);
+    m_hSession->GetPlayer()->GetRootNode()->m_hTransform->set_rotation(Z::Quaternion::get_identity());
 
     // A kind-3 pickup placed under the breakable's placeholder.
     Ref<Z::GameObject> placeholder = Placeholder(Z::Vector3(-2, 0, 10));
