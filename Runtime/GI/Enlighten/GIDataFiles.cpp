@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileSystemHandler.h"
@@ -178,15 +181,77 @@ core::string GetGIDataRelativePath(const Hash128& hash, const char* extension)
     return core::string(text.c_str(), 2) + "/" + text + "." + extension;
 }
 
+namespace
+{
+std::mutex s_RootMutex;
+std::string s_Root;
+
+bool InsideRoot(const core::string& absolute)
+{
+    std::string root;
+    {
+        std::lock_guard<std::mutex> lock(s_RootMutex);
+        root = s_Root;
+    }
+    if (root.empty())
+        return true;
+    core::string normal;
+    if (!NormalizeGIPath(absolute, normal))
+        return false;
+    const std::string path(normal.c_str(), normal.size());
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+}
+}  // namespace
+
+bool NormalizeGIPath(const core::string& path, core::string& out)
+{
+    const std::string in(path.c_str(), path.size());
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= in.size())
+    {
+        size_t end = in.find('/', start);
+        if (end == std::string::npos)
+            end = in.size();
+        const std::string part = in.substr(start, end - start);
+        if (part == "..")
+        {
+            if (parts.empty())
+                return false;
+            parts.pop_back();
+        }
+        else if (!part.empty() && part != ".")
+        {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result = !in.empty() && in[0] == '/' ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i)
+        result += (i ? "/" : "") + parts[i];
+    out = core::string(result.c_str(), result.size());
+    return true;
+}
+
+void SetGIDataRoot(const core::string& root)
+{
+    core::string normal;
+    std::lock_guard<std::mutex> lock(s_RootMutex);
+    s_Root = root.size() && NormalizeGIPath(root, normal) ? std::string(normal.c_str(), normal.size()) : std::string();
+}
+
 bool OpenGIDataFile(FileAccessor& accessor, const core::string& folder, const core::string& relative)
 {
     core::string absolute = JoinPath(folder, relative);
     FileSystem* fs = GetFileSystem();
     if (fs && !fs->IsAbsolutePath(folder.c_str()))
         absolute = fs->ToAbsolutePath(absolute.c_str());
-    FileEntryData entry(absolute);
-    if (accessor.Open(entry, kFileOpenRead))
-        return true;
+    if (InsideRoot(absolute))
+    {
+        FileEntryData entry(absolute);
+        if (accessor.Open(entry, kFileOpenRead))
+            return true;
+    }
     DebugStringToFileFormat(__FILE__, __LINE__, kError, "Failed opening GI file at relative path: '%s'. Absolute path: '%s'.\n", relative.c_str(), absolute.c_str());
     return false;
 }

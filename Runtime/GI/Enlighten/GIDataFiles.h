@@ -88,7 +88,15 @@ private:
 
 // "ab/abcdef....ext": the first two hex digits, "/", all 32, ".", extension.
 core::string GetGIDataRelativePath(const Hash128& hash, const char* extension);
+// Fails with the open error, without touching the file system, when the path
+// leaves the GI data root.
 bool OpenGIDataFile(FileAccessor& accessor, const core::string& folder, const core::string& relative);
+// The folder every GI file must lie in (the bundle's "Data" folder); empty:
+// no restriction.  Set before scenes load.
+void SetGIDataRoot(const core::string& root);
+// The path with "." and ".." resolved lexically; false when ".." climbs
+// above its start.
+bool NormalizeGIPath(const core::string& path, core::string& out);
 
 bool ReadInputWorkspaceFile(Enlighten::InputWorkspace*& out, const core::string& folder, const Hash128& hash);
 bool ReadVisibilityDataFile(void*& out, const core::string& folder, const Hash128& hash);

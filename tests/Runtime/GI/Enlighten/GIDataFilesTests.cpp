@@ -281,3 +281,27 @@ TEST_F(GIDataFiles, ReadsWithinAPageFillTheCacheAndReadsAcrossItGoStraightToTheF
     EXPECT_EQ(stream.Read(out, 1, 4), 4u);
     EXPECT_FALSE(stream.IsOk());
 }
+
+TEST_F(GIDataFiles, AFolderLeadingOutOfTheDataRootGetsTheOpenError)
+{
+    const std::string data = m_Dir.Path() + "/Data";
+    const gibuilder::System inside = FixtureSystem(4);
+    ASSERT_TRUE(gibuilder::WriteSystemFiles(data + "/GI/level", inside));
+    SetGIDataRoot(core::string(data.c_str()));
+    RadiosityData ok;
+    EXPECT_TRUE(ReadSystemDataFiles(core::string((data + "/GI/level").c_str()), inside.radiosityHash, ok));
+    ReleaseRadiosityData(ok);
+    // The fixture's own files lie beside "Data", reached through "..".
+    const core::string outside((data + "/GI/../..").c_str());
+    LogRecorder log;
+    Enlighten::InputWorkspace* ws = nullptr;
+    EXPECT_FALSE(ReadInputWorkspaceFile(ws, outside, m_System.radiosityHash));
+    EXPECT_EQ(ws, nullptr);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Messages()[0].rfind("Failed opening GI file at relative path: '" + Relative("iws.neo") + "'.", 0), 0u);
+    SetGIDataRoot(core::string());
+    EXPECT_TRUE(ReadInputWorkspaceFile(ws, outside, m_System.radiosityHash));
+    RadiosityData holder;
+    holder.inputWorkspace = ws;
+    ReleaseRadiosityData(holder);
+}
