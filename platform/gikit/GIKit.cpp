@@ -459,7 +459,7 @@ struct WeightListView
 
 // Checks a weight list against its block: the row count, ascending offsets
 // and every point index below `points`.
-bool ParseWeightList(const DataBlock& block, int32_t rows, int32_t points, size_t entrySize, WeightListView& out)
+bool ParseWeightList(const DataBlock& block, int32_t rows, int32_t points, size_t entrySize, WeightListView& out, bool checkPoints = true)
 {
     const uint8_t* data = static_cast<const uint8_t*>(block.m_DataStart);
     const uint64_t length = block.m_Length > 0 ? uint64_t(block.m_Length) : 0;
@@ -479,7 +479,7 @@ bool ParseWeightList(const DataBlock& block, int32_t rows, int32_t points, size_
     const uint64_t count = uint64_t(offsets[rows]);
     if (entriesStart + count * entrySize != length)
         return false;
-    for (uint64_t i = 0; i < count; ++i)
+    for (uint64_t i = 0; i < count && checkPoints; ++i)
     {
         int32_t point;
         memcpy(&point, data + entriesStart + i * entrySize, 4);
@@ -1046,8 +1046,9 @@ void MultithreadCpuUpdateManager::RunUpdatePass()
         s.system = system;
         s.points = static_cast<const InputPoint*>(system->m_InputWorkspace->m_Blocks[0].m_DataStart);
         const RadSystemCore& core = *space->m_Core;
-        if (!ParseWeightList(core.m_Blocks[0], core.GetOutputWidth() * core.GetOutputHeight(), system->m_PointCount, sizeof(WeightEntry), s.texelWeights)
-            || !ParseWeightList(core.m_Blocks[2], system->m_PointCount, system->m_PointCount, sizeof(WeightEntry), s.formFactors))
+        // The point indices were checked when the solution space was made.
+        if (!ParseWeightList(core.m_Blocks[0], core.GetOutputWidth() * core.GetOutputHeight(), system->m_PointCount, sizeof(WeightEntry), s.texelWeights, false)
+            || !ParseWeightList(core.m_Blocks[2], system->m_PointCount, system->m_PointCount, sizeof(WeightEntry), s.formFactors, false))
             continue;
         for (const auto& env : m_Worker.m_Environments)
             if (env.guid == system->m_Environment)

@@ -294,11 +294,13 @@ void EnlightenRuntimeManager::SynchronizeWithStore(bool releaseData)
 
 void EnlightenRuntimeManager::SyncSystems(SortedKeyArray<GIKey>& wanted, const EnlightenSceneMapping& mapping, bool releaseData)
 {
+    // Made first: a new update manager adds what the store holds, which the
+    // difference below must already see.
+    HLRTManager* manager = GetUpdateManager();
     std::vector<GIKey> add;
     std::vector<SystemEntry> remove;
     if (Difference(m_SystemsByHash, wanted, add, remove) == 0)
         return;
-    HLRTManager* manager = GetUpdateManager();
     for (const SystemEntry& e : remove)
         RemoveSystem(e);
     for (const GIKey& k : add)
@@ -314,11 +316,13 @@ void EnlightenRuntimeManager::SyncSystems(SortedKeyArray<GIKey>& wanted, const E
 
 void EnlightenRuntimeManager::SyncProbeSets(SortedKeyArray<GIKey>& wanted, bool releaseData)
 {
+    // Made first: a new update manager adds what the store holds, which the
+    // difference below must already see.
+    HLRTManager* manager = GetUpdateManager();
     std::vector<GIKey> add;
     std::vector<ProbeSetEntry> remove;
     if (Difference(m_ProbeSetsByHash, wanted, add, remove) == 0)
         return;
-    HLRTManager* manager = GetUpdateManager();
     for (const ProbeSetEntry& e : remove)
         RemoveProbeSet(e);
     for (const GIKey& k : add)

@@ -2,8 +2,9 @@
 
 GIDataStore::~GIDataStore()
 {
-    m_Lock.Lock();
-    m_Lock.Unlock();
+    // Records still held (pending ones of scenes never integrated among
+    // them) are freed rather than leaked.
+    ReleaseAll();
 }
 
 void GIDataStore::AddPendingSystemData(int32_t sceneHandle, const RadiosityData& data)

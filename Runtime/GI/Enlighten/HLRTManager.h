@@ -54,6 +54,10 @@ struct HLRTWorkerRecord
     std::atomic<Enlighten::TaskProcessor*> task { nullptr };
     PlatformSemaphore start;
     PlatformSemaphore done;
+    // Signalled once the launcher's Thread::Run has returned: the thread
+    // changes its own priority only after the creator is done with the
+    // Thread record.
+    PlatformSemaphore launched;
 };
 
 class HLRTThreadGroup : public Enlighten::IThreadGroup
