@@ -592,7 +592,6 @@ private:
     std::condition_variable m_QueueEvent;
     std::deque<std::unique_ptr<Command>> m_Queue;
     bool m_QuitRequested = false;  // under m_QueueMutex
-    int32_t m_PendingPasses = 0;   // under m_QueueMutex
     std::atomic<int32_t> m_RequestedPasses { 0 };
     std::atomic<int32_t> m_CompletedPasses { 0 };
     std::atomic<int64_t> m_CommandCount { 0 };

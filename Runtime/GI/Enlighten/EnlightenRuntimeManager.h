@@ -120,6 +120,7 @@ public:
     const std::vector<float>& GetRealtimeProbeSH() const { return m_RealtimeProbeSH; }
     AtlasedSystem* FindSystem(const Geo::GeoGuid& guid) const;
     int32_t GetOutputVersion() const { return m_OutputVersion; }
+    int32_t GetAlbedoVersion() const { return m_AlbedoVersion; }
 
 private:
     struct SystemEntry

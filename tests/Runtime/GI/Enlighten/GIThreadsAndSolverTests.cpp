@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -306,6 +307,9 @@ TEST(GIUpdateCommands, QueueingWhileTheCommandThreadIsStoppedRunsAtOnce)
 
 TEST(GISolver, OnePassGivesFormFactorTimesEmissionAndConvergenceTheTwoBounceSeries)
 {
+    // Each format's converged atlas at one worker, which four must repeat
+    // byte for byte.
+    std::map<int, std::vector<uint8_t>> oneWorker;
     for (int workers : { 1, 4 })
         for (int format : { 22, 4 })
         {
@@ -343,6 +347,16 @@ TEST(GISolver, OnePassGivesFormFactorTimesEmissionAndConvergenceTheTwoBounceSeri
                 float atlas[3];
                 scene.AtlasTexel(6, 2, atlas);
                 EXPECT_NEAR(atlas[c], expected, expected / (format == 22 ? 200.0f : 60.0f));
+            }
+            AtlasTextureRecord* record = scene.manager->FindAtlasRecord(scene.mapping.m_SystemAtlases[0].atlasHash);
+            const std::vector<uint8_t>& pixels = scene.textures.Find(record->textureIDs[0])->pixels;
+            if (workers == 1)
+            {
+                oneWorker[format] = pixels;
+            }
+            else
+            {
+                EXPECT_EQ(pixels, oneWorker[format]);
             }
         }
 }
