@@ -2,9 +2,9 @@
 
 namespace
 {
-IRealtimeGIManager* s_RealtimeGIManager = nullptr;
+IEnlighten* s_Enlighten = nullptr;
 }
 
-IRealtimeGIManager* GetRealtimeGIManager() { return s_RealtimeGIManager; }
+IEnlighten* GetIEnlighten() { return s_Enlighten; }
 
-void SetRealtimeGIManager(IRealtimeGIManager* manager) { s_RealtimeGIManager = manager; }
+void SetIEnlighten(IEnlighten* manager) { s_Enlighten = manager; }

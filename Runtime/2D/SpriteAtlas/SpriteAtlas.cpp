@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/2D/Common/SpriteTransfer.h"
-#include "Runtime/2D/SpriteAtlas/SpookyHashV2.h"
+#include "Runtime/Utilities/SpookyHashV2.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 
 namespace

@@ -221,13 +221,13 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& bound, fl
     sheet->ComputeHash();
 
     if (component == 2 && name == g_RendererEmissionColorName && renderer->GetLightmapIndexDynamic() <= kRendererLastRealtimeLightmap)
-        if (IRealtimeGIManager* gi = GetRealtimeGIManager())
+        if (IEnlighten* gi = GetIEnlighten())
         {
             const int index = sheet->FindPropertyOfKind(name, kShaderPropVector);
             if (index >= 0)
             {
                 const ShaderVector4f e = sheet->GetVector(index);
-                gi->UpdateDynamicEmission(*renderer, ColorRGBAf(e.x, e.y, e.z, e.w));
+                gi->UpdateRendererEmissiveColor(*renderer, ColorRGBAf(e.x, e.y, e.z, e.w));
             }
         }
 }

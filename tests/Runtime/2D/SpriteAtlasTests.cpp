@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/2D/SpriteAtlas/SpookyHashV2.h"
+#include "Runtime/Utilities/SpookyHashV2.h"
 
 using namespace spritetest;
 

@@ -29,10 +29,10 @@ public:
 };
 
 // Records the emission updates a realtime GI module would receive.
-class RendererBindingTestGI final : public IRealtimeGIManager
+class RendererBindingTestGI final : public IEnlighten
 {
 public:
-    bool UpdateDynamicEmission(Renderer& renderer, const ColorRGBAf& color) override
+    bool UpdateRendererEmissiveColor(Renderer& renderer, const ColorRGBAf& color) override
     {
         updates.push_back({&renderer, color});
         return true;
@@ -65,7 +65,7 @@ protected:
     }
     void TearDown() override
     {
-        SetRealtimeGIManager(nullptr);
+        SetIEnlighten(nullptr);
         for (Object* o : m_Loose)
             DestroySingleObject(o);
         DestroyObject(m_Root);
@@ -278,7 +278,7 @@ TEST_F(RendererAnimationBindingTest, AMaterialNotReadYetIsReadForItsValuesInstea
 TEST_F(RendererAnimationBindingTest, EmissionBlueReachesTheRealtimeGIManager)
 {
     RendererBindingTestGI gi;
-    SetRealtimeGIManager(&gi);
+    SetIEnlighten(&gi);
     BoundCurve channel[3];
     const char* names[] = {"material._EmissionColor.r", "material._EmissionColor.g", "material._EmissionColor.b"};
     for (int i = 0; i < 3; ++i)

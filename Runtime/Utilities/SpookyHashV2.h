@@ -1,4 +1,5 @@
-// The 128-bit non-cryptographic hash of the atlas render-data map, version 2
+// The 128-bit non-cryptographic hash (of the sprite atlas render-data map,
+// the realtime GI key tables), version 2
 // of the public-domain algorithm: a 4-word short form below 192 bytes,
 // a 12-word block form above.
 #pragma once

@@ -1,4 +1,4 @@
-#include "Runtime/2D/SpriteAtlas/SpookyHashV2.h"
+#include "Runtime/Utilities/SpookyHashV2.h"
 
 #include <cstring>
 

@@ -1,0 +1,772 @@
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/File/PathNameUtility.h"
+#include "Runtime/GI/Enlighten/ZeruzGPUTexture.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/EngineGUID.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Threads/ProcessorCount.h"
+
+namespace
+{
+std::atomic<int32_t> s_OutputFormat { kGITextureFormatRGB9e5 };
+EnlightenRuntimeManager* s_Manager = nullptr;
+
+core::string HexOf(const Hash128& h) { return Hash128ToString(h.bytes); }
+
+GIKey KeyOfGuid(const Geo::GeoGuid& g) { return ToKey(g); }
+
+SortedKeyArray<GIKey> KeySet(const std::vector<Hash128>& hashes)
+{
+    SortedKeyArray<GIKey> set;
+    for (const Hash128& h : hashes)
+        set.Append(ToKey(h));
+    set.Sort();
+    return set;
+}
+
+// The merge of a present table and a wanted set.
+template<class Entry>
+size_t Difference(SortedKeyArray<Entry>& present, SortedKeyArray<GIKey>& wanted, std::vector<GIKey>& add, std::vector<Entry>& remove)
+{
+    add.clear();
+    remove.clear();
+    if (present.GetKeyHash() == wanted.GetKeyHash())
+        return 0;
+    const std::vector<Entry>& p = present.Entries();
+    const std::vector<GIKey>& w = wanted.Entries();
+    size_t i = 0, j = 0;
+    while (i < p.size() || j < w.size())
+    {
+        if (j == w.size() || (i < p.size() && p[i].key < w[j]))
+            remove.push_back(p[i++]);
+        else if (i == p.size() || w[j] < p[i].key)
+            add.push_back(w[j++]);
+        else
+        {
+            ++i;
+            ++j;
+        }
+    }
+    return add.size() + remove.size();
+}
+
+// The engine's allocator for the kit: every block under the GI label.
+class GIAnsiAllocator final : public Geo::AnsiAllocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment, const char*) override
+    {
+        return MallocWithLabel(size == 0 ? 1 : size, std::max<size_t>(alignment, 16), kMemGI, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    }
+    void Free(void* pointer, const char*) override { FreeWithLabel(pointer, kMemGI); }
+};
+GIAnsiAllocator* s_Allocator = nullptr;
+
+float EngineLightAttenuation(float d2)
+{
+    if (d2 >= 1.0f)
+        return 0.0f;
+    float a = 1.0f / (1.0f + 25.0f * d2);
+    if (d2 > 0.64f)
+        a *= (1.0f - d2) / 0.36f;
+    return a;
+}
+}  // namespace
+
+int32_t GetRealtimeGIWorkerCount(uint32_t processors, int usage)
+{
+    const double fraction = std::min(std::max(usage / 100.0, 0.0), 1.0);
+    int64_t n = int64_t(double(processors) * fraction);
+    n = std::min<int64_t>(n, processors);
+    return int32_t(std::max<int64_t>(n, 1));
+}
+
+int32_t GetRealtimeGIOutputFormat() { return s_OutputFormat.load(std::memory_order_acquire); }
+bool IsRealtimeGIOutputRGB9e5() { return GetRealtimeGIOutputFormat() == kGITextureFormatRGB9e5; }
+
+void ChooseRealtimeGIOutputFormat()
+{
+    const bool shared = GetGraphicsCaps().IsFormatSupported(kGIGraphicsFormatRGB9e5, 0);
+    s_OutputFormat.store(shared ? kGITextureFormatRGB9e5 : kGITextureFormatRGBA32, std::memory_order_release);
+}
+
+void ResetRealtimeGIOutputFormat() { s_OutputFormat.store(kGITextureFormatRGB9e5, std::memory_order_release); }
+
+EnlightenRuntimeManager::EnlightenRuntimeManager(uint32_t processorCount, const GIEngineHooks& hooks)
+    : m_ProcessorCount(processorCount), m_Hooks(hooks)
+{
+}
+
+EnlightenRuntimeManager::~EnlightenRuntimeManager()
+{
+    m_DataStore.ReleaseUnusedSystems(*this);
+    m_DataStore.ReleaseUnusedProbeSets(*this);
+    ClearSystemsAndProbeSets(true);
+    // The removed systems are destroyed on the command thread and touch
+    // their atlas records then: wait before freeing the records.
+    if (m_UpdateManager)
+        m_UpdateManager->FlushAndWait();
+    m_AlbedoRenderQueue.clear();
+    m_AlbedoApplyQueue.clear();
+    for (auto& entry : m_AtlasRecords)
+        ReleaseAtlasRecordTextures(*entry.second);
+    m_AtlasRecords.clear();
+    m_EnvironmentHash = GIKey();
+    m_DataStore.WaitUntilIdle();
+    if (m_UpdateManager)
+    {
+        m_UpdateManager->FlushAndWait();
+        m_UpdateManager->StopWorkerThread();
+        m_UpdateManager->Release();
+        m_UpdateManager = nullptr;
+    }
+    // Data read for scenes that were never integrated would otherwise leak.
+    m_DataStore.ReleaseAll();
+}
+
+int32_t EnlightenRuntimeManager::ChosenIrradianceFormat() const { return GetRealtimeGIOutputFormat(); }
+
+bool EnlightenRuntimeManager::UpdateRendererEmissiveColor(Renderer& renderer, const ColorRGBAf&)
+{
+    // The emission reaches the solver with the system's next albedo render.
+    return UpdateRendererAlbedo(renderer.GetInstanceID());
+}
+
+bool EnlightenRuntimeManager::UpdateRendererAlbedo(int32_t rendererInstanceID)
+{
+    const Hash128 system = m_Mapping.GetInputSystemHashOfRenderer(rendererInstanceID);
+    if (system.IsZero() || !m_SystemsByGuid.count(ToKey(system)))
+        return false;
+    m_AlbedoRenderQueue.insert(ToKey(system));
+    return true;
+}
+
+void EnlightenRuntimeManager::UpdateAllSystemsAlbedo()
+{
+    for (auto& entry : m_SystemsByGuid)
+        m_AlbedoRenderQueue.insert(entry.first);
+}
+
+void EnlightenRuntimeManager::InvalidateEnvironment()
+{
+    m_EnvironmentHash = { ~0ull, ~0ull };
+}
+
+int32_t EnlightenRuntimeManager::GetQueuedAlbedoSystemCount() const { return int32_t(m_AlbedoRenderQueue.size()); }
+
+void EnlightenRuntimeManager::GetSceneGIDataFolder(int32_t sceneHandle, core::string& folder)
+{
+    const core::string path = m_Hooks.scenePath ? m_Hooks.scenePath(sceneHandle) : core::string();
+    folder = JoinPath(JoinPath(ParentPath(path), "GI"), PathWithoutExtension(LastPathComponent(path)));
+}
+
+bool EnlightenRuntimeManager::LoadSceneGIData(int32_t sceneHandle, const core::string& folder, const EnlightenSceneMapping& mapping)
+{
+    std::vector<Hash128> systems;
+    mapping.CollectRadiositySystemHashes(systems);
+    SortedKeyArray<GIKey> wanted = KeySet(systems);
+    for (const GIKey& key : wanted.Entries())
+    {
+        RadiosityData data;
+        if (ReadSystemDataFiles(folder, ToHash(key), data))
+            m_DataStore.AddPendingSystemData(sceneHandle, data);
+        else
+            ReleaseRadiosityData(data);
+    }
+    SortedKeyArray<GIKey> probeSets = KeySet(mapping.m_Probesets);
+    for (const GIKey& key : probeSets.Entries())
+    {
+        ProbeSetData data;
+        data.hash = ToHash(key);
+        const bool core = ReadProbeSetCoreFile(data.probeSetCore, folder, data.hash);
+        const bool positions = ReadProbeSetPositionsFile(data.positions, folder, data.hash);
+        if (core && positions)
+            m_DataStore.AddPendingProbeSetData(sceneHandle, data);
+        else
+            ReleaseProbeSetData(data);
+    }
+    m_SceneLoadPending.store(false, std::memory_order_release);
+    return true;
+}
+
+void EnlightenRuntimeManager::OnSceneLoaded(int32_t sceneHandle)
+{
+    const EnlightenSceneMapping* mapping = m_Hooks.currentMapping ? m_Hooks.currentMapping() : nullptr;
+    static const EnlightenSceneMapping s_Empty;
+    SynchronizeSystems(sceneHandle, core::string(), mapping ? *mapping : s_Empty);
+}
+
+HLRTManager* EnlightenRuntimeManager::GetUpdateManager()
+{
+    if (!m_UpdateManager)
+        RecreateUpdateManager();
+    return m_UpdateManager;
+}
+
+bool EnlightenRuntimeManager::NeedsRecreate()
+{
+    const int usage = m_Hooks.realtimeGICPUUsage ? m_Hooks.realtimeGICPUUsage() : 0;
+    return GetRealtimeGIWorkerCount(m_ProcessorCount, usage) != m_WorkerCount || ChosenIrradianceFormat() != m_CreatedOutputFormat
+        || CurrentLightmapsMode() != m_CreatedLightmapsMode;
+}
+
+void EnlightenRuntimeManager::RecreateUpdateManager()
+{
+    if (m_UpdateManager)
+    {
+        ClearSystemsAndProbeSets(false);
+        m_UpdateManager->FlushAndWait();
+        m_UpdateManager->StopWorkerThread();
+        m_UpdateManager->Release();
+        m_UpdateManager = nullptr;
+    }
+    m_EnvironmentHash = GIKey();
+
+    Enlighten::UpdateManagerProperties properties;
+    const int32_t format = ChosenIrradianceFormat();
+    properties.m_IrradianceOutputFormat = format == kGITextureFormatRGB9e5 ? 5 : 6;
+    properties.m_CubemapOutputFormat = 0;
+    properties.m_OutputFormatByteOrder = 1;
+    const int mode = CurrentLightmapsMode();
+    properties.m_SolveType = mode == 0 ? 0 : mode == 1 ? 1 : 8;
+    properties.m_Reserved = 4;
+    properties.m_WorkerThreadAffinity = -1;
+    m_CreatedOutputFormat = format;
+    m_CreatedLightmapsMode = mode;
+
+    const int usage = m_Hooks.realtimeGICPUUsage ? m_Hooks.realtimeGICPUUsage() : 0;
+    m_WorkerCount = GetRealtimeGIWorkerCount(m_ProcessorCount, usage);
+    properties.m_ThreadGroup = HLRTThreadGroup::Create(m_WorkerCount);
+    m_UpdateManager = HLRTManager::Create(properties);
+
+    m_WorkerProperties.m_Mode = 2;
+    m_WorkerProperties.m_Flags &= uint8_t(~0x40);
+    m_UpdateManager->SetWorkerProperties(m_WorkerProperties);
+
+    CollectProbeOutputIndices();
+    SynchronizeWithStore(false);
+}
+
+void EnlightenRuntimeManager::CollectProbeOutputIndices()
+{
+    m_ProbeOutputIndices.clear();
+    m_HasLightProbes = m_Hooks.lightProbeSets && m_Hooks.lightProbeSets(m_ProbeOutputIndices, m_LightProbeCount);
+    if (!m_HasLightProbes)
+    {
+        m_ProbeOutputIndices.clear();
+        m_LightProbeCount = 0;
+    }
+    std::sort(m_ProbeOutputIndices.begin(), m_ProbeOutputIndices.end(), [](const auto& a, const auto& b) { return ToKey(a.first) < ToKey(b.first); });
+}
+
+void EnlightenRuntimeManager::ResizeProbeOutput(int32_t probeCount)
+{
+    if (m_UpdateManager)
+        m_UpdateManager->FlushAndWait();
+    m_RealtimeProbeSH.assign(size_t(std::max(probeCount, 0)) * 27, 0.0f);
+}
+
+void EnlightenRuntimeManager::ClearSystemsAndProbeSets(bool releaseData)
+{
+    SortedKeyArray<GIKey> none;
+    if (!m_SystemsByHash.Empty())
+        SyncSystems(none, m_Mapping, releaseData);
+    if (!m_ProbeSetsByHash.Empty())
+        SyncProbeSets(none, releaseData);
+}
+
+void EnlightenRuntimeManager::SynchronizeWithStore(bool releaseData)
+{
+    if (!m_UpdateManager)
+    {
+        RecreateUpdateManager();  // ends with this same synchronisation
+        return;
+    }
+    SyncSystems(m_DataStore.GetLoadedSystems(), m_Mapping, releaseData);
+    SyncProbeSets(m_DataStore.GetLoadedProbeSets(), releaseData);
+}
+
+void EnlightenRuntimeManager::SyncSystems(SortedKeyArray<GIKey>& wanted, const EnlightenSceneMapping& mapping, bool releaseData)
+{
+    // Made first: a new update manager adds what the store holds, which the
+    // difference below must already see.
+    HLRTManager* manager = GetUpdateManager();
+    std::vector<GIKey> add;
+    std::vector<SystemEntry> remove;
+    if (Difference(m_SystemsByHash, wanted, add, remove) == 0)
+        return;
+    for (const SystemEntry& e : remove)
+        RemoveSystem(e);
+    for (const GIKey& k : add)
+        AddSystem(ToHash(k), mapping);
+    manager->SetAllUpdateCounters(-1);
+    for (const SystemEntry& e : remove)
+    {
+        manager->FlushAndWait();
+        if (releaseData)
+            m_DataStore.ReleaseSystem(ToHash(e.key));
+    }
+}
+
+void EnlightenRuntimeManager::SyncProbeSets(SortedKeyArray<GIKey>& wanted, bool releaseData)
+{
+    // Made first: a new update manager adds what the store holds, which the
+    // difference below must already see.
+    HLRTManager* manager = GetUpdateManager();
+    std::vector<GIKey> add;
+    std::vector<ProbeSetEntry> remove;
+    if (Difference(m_ProbeSetsByHash, wanted, add, remove) == 0)
+        return;
+    for (const ProbeSetEntry& e : remove)
+        RemoveProbeSet(e);
+    for (const GIKey& k : add)
+        AddProbeSet(ToHash(k));
+    manager->SetAllUpdateCounters(-1);
+    for (const ProbeSetEntry& e : remove)
+    {
+        manager->FlushAndWait();
+        if (releaseData)
+            m_DataStore.ReleaseProbeSet(ToHash(e.key));
+    }
+}
+
+void EnlightenRuntimeManager::SynchronizeSystems(int32_t sceneHandle, const core::string&, const EnlightenSceneMapping& mapping)
+{
+    if (m_UpdateManager)
+        m_UpdateManager->FlushAndWait();
+    if (&mapping != &m_Mapping)
+        m_Mapping = mapping;
+    std::vector<Hash128> systems;
+    m_Mapping.CollectRadiositySystemHashes(systems);
+    SortedKeyArray<GIKey> wantedSystems = KeySet(systems);
+    SortedKeyArray<GIKey> wantedProbeSets = KeySet(m_Mapping.m_Probesets);
+
+    m_DataStore.CommitPendingSceneData(sceneHandle);
+
+    CollectProbeOutputIndices();
+    if (m_HasLightProbes)
+    {
+        SortedKeyArray<GIKey> known;
+        for (const auto& p : m_ProbeOutputIndices)
+            known.Append(ToKey(p.first));
+        std::vector<GIKey> add;
+        std::vector<ProbeSetEntry> remove;
+        Difference(m_ProbeSetsByHash, known, add, remove);
+        if (!remove.empty())
+        {
+            SortedKeyArray<GIKey> none;
+            if (m_UpdateManager)
+                SyncProbeSets(none, false);
+            ResizeProbeOutput(m_LightProbeCount);
+        }
+        else if (!add.empty())
+        {
+            if (m_RealtimeProbeSH.empty() || m_ProbeSetsByHash.Empty())
+                ResizeProbeOutput(m_LightProbeCount);
+        }
+        else if (known.Empty())
+        {
+            ResizeProbeOutput(m_LightProbeCount);
+        }
+    }
+
+    GetUpdateManager();
+    SyncSystems(wantedSystems, m_Mapping, true);
+    SyncProbeSets(wantedProbeSets, true);
+    m_DataStore.ReleaseUnwantedSystems(wantedSystems);
+    m_DataStore.ReleaseUnwantedProbeSets(wantedProbeSets);
+    SynchronizeWithStore(true);
+    if (m_HasLightProbes && m_Hooks.setRealtimeProbeSH)
+        m_Hooks.setRealtimeProbeSH(m_RealtimeProbeSH);
+    PublishAtlasTextures();
+}
+
+bool EnlightenRuntimeManager::AddSystem(const Hash128& hash, const EnlightenSceneMapping& mapping)
+{
+    const core::string name = HexOf(hash);
+    RadiosityData* data = m_DataStore.FindRadiosityData(hash);
+    if (!data || !data->systemCore)
+    {
+        DebugStringToFileFormat(__FILE__, __LINE__, kError, "Error adding Enlighten system data: %s. RadiosityData is missing.", name.c_str());
+        return false;
+    }
+    const Geo::GeoGuid guid = data->systemCore->m_SystemId;
+    HLRTManager* manager = GetUpdateManager();
+    auto* system = static_cast<AtlasedSystem*>(manager->AllocateSystem(data->inputWorkspace, data->visibilityData, 1));
+    if (!system)
+    {
+        DebugStringToFileFormat(__FILE__, __LINE__, kError, "Error adding Enlighten system %s: Failed to allocate system.", name.c_str());
+        return false;
+    }
+    if (!manager->AddSystem(system))
+    {
+        system->Release();
+        manager->RemoveSystem(guid);
+        DebugStringToFileFormat(__FILE__, __LINE__, kError, "Error adding Enlighten system %s: Failed to add system to manager.", name.c_str());
+        return false;
+    }
+    const int32_t irradianceFormat = ChosenIrradianceFormat();
+    bool texturesOk = true;
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        int32_t rowPitch = 0;
+        uint8_t* pixels = GetAtlasPixels(guid, system, slot, mapping, rowPitch);
+        if (!pixels)
+        {
+            texturesOk = false;
+            continue;
+        }
+        const int32_t code = slot == 0 && irradianceFormat == kGITextureFormatRGB9e5 ? Enlighten::kTextureFormatRGB9E5 : Enlighten::kTextureFormatRGBA8;
+        system->m_Textures[slot] = ZeruzGPUTexture::Create(ZeruzGPUTextureUpdater::Create(code, rowPitch, pixels));
+        texturesOk = texturesOk && system->m_Textures[slot] != nullptr;
+    }
+    // A system that cannot be bound leaves the solver again, so the next
+    // synchronisation retries it from scratch.
+    if (!texturesOk)
+    {
+        DebugStringToFileFormat(__FILE__, __LINE__, kError, "Error adding Enlighten system %s: Failed to get the system texture pointer.", name.c_str());
+        manager->RemoveSystem(guid);
+        return false;
+    }
+    Enlighten::SystemSolutionSpace* space = manager->AllocateSystemSolutionSpace(data->systemCore, system->m_Textures[0], system->m_Textures[1], irradianceFormat == kGITextureFormatRGB9e5 ? 5 : 6);
+    if (!space || space->m_Core->GetPointCount() != system->m_PointCount)
+    {
+        delete space;
+        DebugStringToFileFormat(__FILE__, __LINE__, kError, "Error adding Enlighten system %s: Failed to allocate system solution space.", name.c_str());
+        manager->RemoveSystem(guid);
+        return false;
+    }
+    manager->SetSystemSolutionSpace(system, space);
+    manager->EnqueueCommand(Enlighten::SetParameterCommand<Enlighten::BaseSystem, Geo::GeoGuid>(guid, &Enlighten::BaseSystem::SetEnvironment, m_EnvironmentGuid));
+    m_SystemsByHash.Append({ ToKey(hash), guid });
+    m_SystemsByGuid[KeyOfGuid(guid)] = system;
+    m_HashByGuid[KeyOfGuid(guid)] = ToKey(hash);
+    m_AlbedoRenderQueue.insert(KeyOfGuid(guid));
+    return true;
+}
+
+uint8_t* EnlightenRuntimeManager::GetAtlasPixels(const Geo::GeoGuid& guid, AtlasedSystem* system, int slot, const EnlightenSceneMapping& mapping, int32_t& rowPitch)
+{
+    const Hash128 inputHash = ToHash(KeyOfGuid(guid));
+    const EnlightenSystemInformation* info = mapping.GetSystem(inputHash);
+    const EnlightenSystemAtlasInformation* atlas = info ? mapping.GetSystemAtlas(info) : nullptr;
+    IGITextureHost* host = m_Hooks.textures;
+    if (!atlas || !host)
+        return nullptr;
+    auto& slotRecord = m_AtlasRecords[ToKey(atlas->atlasHash)];
+    if (!slotRecord)
+    {
+        slotRecord = std::make_unique<AtlasTextureRecord>();
+        slotRecord->userCount.store(1, std::memory_order_release);
+    }
+    else
+    {
+        slotRecord->userCount.fetch_add(1, std::memory_order_acq_rel);
+    }
+    AtlasTextureRecord& record = *slotRecord;
+    system->m_AtlasRecord = &record;
+
+    const int size = atlas->atlasSize;
+    const int index = slot == 1 ? 1 : 0;
+    const int format = slot == 1 ? kGITextureFormatRGBA32 : ChosenIrradianceFormat();
+    if (!host->Exists(record.textureIDs[index]))
+    {
+        record.textureIDs[index] = size > 0 ? host->CreateTexture(index == 0 ? 3 : 4, size, format) : 0;
+        record.uploadPending[index].store(1, std::memory_order_release);
+        record.outputValid[index].store(0, std::memory_order_release);
+    }
+    RadiosityData* data = m_DataStore.FindRadiosityData(info->radiositySystemHash);
+    if (slot == 1)
+    {
+        if (!host->Exists(record.textureIDs[2]))
+            record.textureIDs[2] = size > 0 ? host->CreateTexture(4, size, kGITextureFormatRGBA32) : 0;
+        uint8_t* colour = host->GetWritablePixels(record.textureIDs[2]);
+        const Geo::GeoRGBXTexture* rgbx = data ? data->rgbxTexture : nullptr;
+        if (colour && rgbx && rgbx->GetTexels())
+        {
+            // Clipped to the atlas: the image size comes from a file.
+            const int w = std::min(rgbx->GetWidth(), size - info->atlasOffsetX);
+            const int h = std::min(rgbx->GetHeight(), size - info->atlasOffsetY);
+            for (int y = 0; y < h && info->atlasOffsetX >= 0 && info->atlasOffsetY >= 0; ++y)
+                memcpy(colour + (size_t(info->atlasOffsetY + y) * size + size_t(info->atlasOffsetX)) * 4, rgbx->GetTexels() + size_t(y) * rgbx->GetWidth(), size_t(std::max(w, 0)) * 4);
+        }
+        record.uploadPending[2].store(1, std::memory_order_release);
+        record.outputValid[2].store(1, std::memory_order_release);
+    }
+    uint8_t* pixels = host->GetWritablePixels(record.textureIDs[index]);
+    // The solver writes the core's output rectangle at the offset: it must
+    // lie inside the atlas.
+    const Enlighten::RadSystemCore* core = data ? data->systemCore : nullptr;
+    if (!pixels || !core || info->atlasOffsetX < 0 || info->atlasOffsetY < 0 || int64_t(info->atlasOffsetX) + core->GetOutputWidth() > size
+        || int64_t(info->atlasOffsetY) + core->GetOutputHeight() > size)
+        return nullptr;
+    rowPitch = size * 4;
+    return pixels + size_t(info->atlasOffsetY) * size_t(rowPitch) + size_t(info->atlasOffsetX) * 4;
+}
+
+void EnlightenRuntimeManager::RemoveSystem(const SystemEntry& entry)
+{
+    const GIKey guidKey = KeyOfGuid(entry.guid);
+    auto it = m_SystemsByGuid.find(guidKey);
+    if (it != m_SystemsByGuid.end() && m_UpdateManager)
+    {
+        m_UpdateManager->ReleaseSystemSolutionSpaces(it->second);
+        m_UpdateManager->RemoveSystem(entry.guid);
+    }
+    m_HashByGuid.erase(guidKey);
+    if (it != m_SystemsByGuid.end())
+        m_SystemsByGuid.erase(it);
+    m_SystemsByHash.Erase(entry.key);
+    m_AlbedoApplyQueue.erase(guidKey);
+}
+
+bool EnlightenRuntimeManager::AddProbeSet(const Hash128& hash)
+{
+    const core::string name = HexOf(hash);
+    ProbeSetData* data = m_DataStore.FindProbeSetData(hash);
+    if (!data || !data->probeSetCore)
+    {
+        DebugStringToFileFormat(__FILE__, __LINE__, kError, "Error adding Enlighten probeset %s: Data not available.", name.c_str());
+        return false;
+    }
+    const Geo::GeoGuid guid = data->probeSetCore->m_ProbeSetId;
+    auto it = std::lower_bound(m_ProbeOutputIndices.begin(), m_ProbeOutputIndices.end(), ToKey(hash), [](const auto& e, const GIKey& k) { return ToKey(e.first) < k; });
+    const int32_t first = it != m_ProbeOutputIndices.end() && ToKey(it->first) == ToKey(hash) ? it->second : -1;
+    if (first < 0)
+        return false;
+    HLRTManager* manager = GetUpdateManager();
+    const int32_t count = data->probeSetCore->GetProbeCount();
+    // The probes' records must lie inside the SH output.
+    Enlighten::BaseProbeSet* probeSet = nullptr;
+    if (count >= 0 && (size_t(first) + size_t(count)) * 27 <= m_RealtimeProbeSH.size())
+        probeSet = manager->AllocateProbeSet(data->probeSetCore, 0, data->positions, 9, m_RealtimeProbeSH.data() + size_t(first) * 27, size_t(count) * 108);
+    if (!probeSet)
+    {
+        DebugStringToFileFormat(__FILE__, __LINE__, kError, "Error adding Enlighten probe set: Failed to allocate probe set %s.", name.c_str());
+        return false;
+    }
+    if (!manager->AddProbeSet(probeSet))
+    {
+        manager->ReleaseProbeSet(probeSet);
+        DebugStringToFileFormat(__FILE__, __LINE__, kError, "Error adding Enlighten probe set: Failed to add probe set %s to update manager.", name.c_str());
+        return false;
+    }
+    manager->EnqueueCommand(Enlighten::SetParameterCommand<Enlighten::BaseProbeSet, Geo::GeoGuid>(guid, &Enlighten::BaseProbeSet::SetEnvironment, m_EnvironmentGuid));
+    m_ProbeSetsByGuid.emplace(KeyOfGuid(guid), ProbeSetRecord { probeSet, 0 });
+    m_HashByGuid[KeyOfGuid(guid)] = ToKey(hash);
+    m_ProbeSetsByHash.Append({ ToKey(hash), guid });
+    return true;
+}
+
+void EnlightenRuntimeManager::RemoveProbeSet(const ProbeSetEntry& entry)
+{
+    if (m_UpdateManager)
+        m_UpdateManager->RemoveProbeSet(entry.guid);
+    m_HashByGuid.erase(KeyOfGuid(entry.guid));
+    m_ProbeSetsByGuid.erase(KeyOfGuid(entry.guid));
+    m_ProbeSetsByHash.Erase(entry.key);
+}
+
+void EnlightenRuntimeManager::PublishAtlasTextures()
+{
+    std::vector<RealtimeLightmapTextures> table;
+    for (const EnlightenSystemAtlasInformation& atlas : m_Mapping.m_SystemAtlases)
+    {
+        RealtimeLightmapTextures entry;
+        if (atlas.firstSystemId >= 0 && size_t(atlas.firstSystemId) < m_Mapping.m_Systems.size())
+        {
+            const EnlightenSystemInformation& system = m_Mapping.m_Systems[size_t(atlas.firstSystemId)];
+            for (int slot = 0; slot < 3; ++slot)
+                entry.textureIDs[slot] = GetSystemOutputTexture(system.radiositySystemHash, slot);
+            if (entry.textureIDs[0] == 0)
+                DebugStringToFileFormat(__FILE__, __LINE__, kScriptingWarning, "GI output for inputsystem: %s (%s) is missing.", HexOf(system.inputSystemHash).c_str(),
+                    HexOf(system.radiositySystemHash).c_str());
+        }
+        table.push_back(entry);
+    }
+    if (m_Hooks.publishRealtimeLightmaps)
+        m_Hooks.publishRealtimeLightmaps(table);
+}
+
+void EnlightenRuntimeManager::ReleaseAtlasRecordTextures(AtlasTextureRecord& record)
+{
+    if (record.userCount.load(std::memory_order_acquire) >= 1)
+    {
+        ErrorString("Attempting to release atlas texture that is in use. Cannot release texture.");
+        return;
+    }
+    for (int32_t& id : record.textureIDs)
+    {
+        if (m_Hooks.textures && m_Hooks.textures->Exists(id))
+            m_Hooks.textures->Destroy(id);
+        id = 0;
+    }
+}
+
+void EnlightenRuntimeManager::ReleaseAtlasTextures(const Hash128& atlasHash)
+{
+    if (AtlasTextureRecord* record = FindAtlasRecord(atlasHash))
+        ReleaseAtlasRecordTextures(*record);
+}
+
+void EnlightenRuntimeManager::ReleaseUnusedAtlasRecords()
+{
+    for (auto it = m_AtlasRecords.begin(); it != m_AtlasRecords.end();)
+    {
+        if (it->second->userCount.load(std::memory_order_acquire) == 0)
+        {
+            ReleaseAtlasRecordTextures(*it->second);
+            it = m_AtlasRecords.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+bool EnlightenRuntimeManager::UploadPendingOutputs()
+{
+    bool uploaded = false;
+    for (auto& entry : m_AtlasRecords)
+    {
+        AtlasTextureRecord& record = *entry.second;
+        for (int slot = 0; slot < 3; ++slot)
+        {
+            if (record.uploadPending[slot].exchange(0, std::memory_order_acq_rel) == 0)
+                continue;
+            if (m_Hooks.textures && m_Hooks.textures->Exists(record.textureIDs[slot]))
+            {
+                m_Hooks.textures->Upload(record.textureIDs[slot]);
+                uploaded = true;
+            }
+        }
+    }
+    if (uploaded)
+        ++m_OutputVersion;
+    return uploaded;
+}
+
+bool EnlightenRuntimeManager::AreAllSystemsReady()
+{
+    for (auto& entry : m_SystemsByGuid)
+    {
+        AtlasedSystem* system = entry.second;
+        if (!system)
+            continue;
+        if (system->m_InputLightingBuffer && !Enlighten::IsInputLightingBufferValid(system->m_InputLightingBuffer))
+            return false;
+        AtlasTextureRecord* record = system->m_AtlasRecord;
+        if (!record)
+            continue;
+        for (int slot = 0; slot < 3; ++slot)
+        {
+            if (!m_Hooks.textures || !m_Hooks.textures->Exists(record->textureIDs[slot]))
+                continue;
+            if (slot == 1 && m_CreatedLightmapsMode == 0)
+                continue;
+            if (record->uploadPending[slot].load(std::memory_order_acquire) != 0 || record->outputValid[slot].load(std::memory_order_acquire) != 1)
+                return false;
+        }
+    }
+    return true;
+}
+
+const float* EnlightenRuntimeManager::GetLightFalloffTable()
+{
+    if (m_LightFalloffTable.empty())
+    {
+        static const float x[13] = { 0.681385f, 0.534522f, 0.443203f, 0.377964f, 0.327327f, 0.285714f, 0.25f, 0.218218f, 0.188982f, 0.161165f, 0.133631f, 0.104828f, 0.071429f };
+        const float* defaults = Enlighten::GetDefaultFalloffTable();
+        m_LightFalloffTable.assign(defaults, defaults + 16);
+        m_LightFalloffTable[0] = m_LightFalloffTable[1] = 0.0f;
+        for (int i = 2; i <= 14; ++i)
+            m_LightFalloffTable[size_t(i)] = EngineLightAttenuation(x[i - 2] * x[i - 2]);
+    }
+    return m_LightFalloffTable.data();
+}
+
+Hash128 EnlightenRuntimeManager::GetSystemHash(const Geo::GeoGuid& systemGuid) const
+{
+    auto it = m_HashByGuid.find(KeyOfGuid(systemGuid));
+    return it != m_HashByGuid.end() ? ToHash(it->second) : Hash128();
+}
+
+bool EnlightenRuntimeManager::IsSystemInSolver(const Hash128& hash)
+{
+    const SystemEntry* e = m_SystemsByHash.Find(ToKey(hash));
+    return e && m_UpdateManager && m_UpdateManager->HoldsSystem(e->guid);
+}
+
+bool EnlightenRuntimeManager::IsProbeSetInSolver(const Hash128& hash)
+{
+    const ProbeSetEntry* e = m_ProbeSetsByHash.Find(ToKey(hash));
+    return e && m_UpdateManager && m_UpdateManager->HoldsProbeSet(e->guid);
+}
+
+bool EnlightenRuntimeManager::FindInputWorkspace(const Hash128& hash, const Enlighten::InputWorkspace*& out)
+{
+    const RadiosityData* data = m_DataStore.FindRadiosityData(hash);
+    out = data ? data->inputWorkspace : nullptr;
+    return out != nullptr;
+}
+
+int32_t EnlightenRuntimeManager::GetSystemOutputTexture(const Hash128& hash, int slot)
+{
+    const SystemEntry* e = m_SystemsByHash.Find(ToKey(hash));
+    if (!e || slot < 0 || slot > 2)
+        return 0;
+    auto it = m_SystemsByGuid.find(KeyOfGuid(e->guid));
+    if (it == m_SystemsByGuid.end() || !it->second->m_AtlasRecord)
+        return 0;
+    const int32_t id = it->second->m_AtlasRecord->textureIDs[slot];
+    return m_Hooks.textures && m_Hooks.textures->Exists(id) ? id : 0;
+}
+
+AtlasTextureRecord* EnlightenRuntimeManager::FindAtlasRecord(const Hash128& atlasHash)
+{
+    auto it = m_AtlasRecords.find(ToKey(atlasHash));
+    return it != m_AtlasRecords.end() ? it->second.get() : nullptr;
+}
+
+AtlasedSystem* EnlightenRuntimeManager::FindSystem(const Geo::GeoGuid& guid) const
+{
+    auto it = m_SystemsByGuid.find(KeyOfGuid(guid));
+    return it != m_SystemsByGuid.end() ? it->second : nullptr;
+}
+
+EnlightenRuntimeManager* GetEnlightenRuntimeManager() { return s_Manager; }
+
+void InitializeRealtimeGIModule(const GIEngineHooks& hooks)
+{
+    if (s_Manager)
+        return;
+    s_Allocator = new GIAnsiAllocator();
+    Geo::SetMemoryAllocator(s_Allocator);
+    Geo::SetErrorReport(&ReportGIKitError);
+    s_Manager = new EnlightenRuntimeManager(uint32_t(UsableProcessorCount()), hooks);
+    SetIEnlighten(s_Manager);
+    CallbackArray& callbacks = GetGraphicsCapsReadyCallbacks();
+    if (!callbacks.IsRegistered(&ChooseRealtimeGIOutputFormat))
+        callbacks.Register(&ChooseRealtimeGIOutputFormat);
+}
+
+void CleanupRealtimeGIModule()
+{
+    if (!s_Manager)
+        return;
+    SetIEnlighten(nullptr);
+    delete s_Manager;
+    s_Manager = nullptr;
+    Geo::SetMemoryAllocator(nullptr);
+    Geo::SetErrorReport(nullptr);
+    delete s_Allocator;
+    s_Allocator = nullptr;
+    GetGraphicsCapsReadyCallbacks().Unregister(&ChooseRealtimeGIOutputFormat);
+}

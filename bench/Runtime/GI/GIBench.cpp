@@ -1,0 +1,249 @@
+// (a) Reading a system's six GI data files through the engine's readers
+// against a plain read of the same bytes; (b) one solver pass over a
+// 128 x 128-texel system of 16,384 points at 1 and 4 workers against a plain
+// single-threaded loop over the same sparse arrays.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/GI/Enlighten/GIDataFiles.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/Enlighten/ZeruzGPUTexture.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "tools/gibuilder/GIBuilder.h"
+
+namespace
+{
+bool QuietConsole(int, const char*, va_list) { return true; }
+
+struct FileFixture
+{
+    std::string folder;
+    gibuilder::System system;
+    std::vector<std::string> paths;
+    FileFixture()
+    {
+        CreateFileSystem();
+        SetConsolePrintCallback(QuietConsole);
+        folder = (std::filesystem::temp_directory_path() / "zeruz-gi-bench").string();
+        const float e[3] = { 2, 1, 0.5f }, r[3] = { 0.5f, 0.5f, 0.5f };
+        system = gibuilder::TwoFacingQuads(1.0f, e, r, r);
+        system.quads[0].pointsPerSide = system.quads[1].pointsPerSide = 16;
+        system.quads[0].texelsPerSide = system.quads[1].texelsPerSide = 64;
+        system.quads[1].chartX = 64;
+        system.outputWidth = 128;
+        system.outputHeight = 64;
+        for (int i = 0; i < 16; ++i)
+            system.radiosityHash.bytes[i] = uint8_t(0x30 + i);
+        gibuilder::WriteSystemFiles(folder, system);
+        for (const char* ext : { "iws.neo", "vis", "rsc.neo", "rgb", "ecm", "caw" })
+            paths.push_back(gibuilder::FilePath(folder, system.radiosityHash, ext));
+    }
+    ~FileFixture() { std::filesystem::remove_all(folder); }
+};
+FileFixture& Files()
+{
+    static FileFixture f;
+    return f;
+}
+
+void BM_ReadSystemFilesThroughGeoStream(benchmark::State& state)
+{
+    FileFixture& f = Files();
+    const core::string folder(f.folder.c_str());
+    for (auto _ : state)
+    {
+        RadiosityData data;
+        if (!ReadSystemDataFiles(folder, f.system.radiosityHash, data))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(data.systemCore);
+        ReleaseRadiosityData(data);
+    }
+}
+BENCHMARK(BM_ReadSystemFilesThroughGeoStream);
+
+void BM_ReadSystemFilesPlain(benchmark::State& state)
+{
+    FileFixture& f = Files();
+    std::vector<char> buffer;
+    for (auto _ : state)
+    {
+        for (const std::string& path : f.paths)
+        {
+            FILE* file = std::fopen(path.c_str(), "rb");
+            std::fseek(file, 0, SEEK_END);
+            buffer.resize(size_t(std::ftell(file)));
+            std::fseek(file, 0, SEEK_SET);
+            benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), file));
+            std::fclose(file);
+        }
+    }
+}
+BENCHMARK(BM_ReadSystemFilesPlain);
+
+// The 128 x 128 system: one point per texel, eight form factors a point to
+// random others, one weight a texel.
+constexpr int kSide = 128;
+constexpr int kPoints = kSide * kSide;
+constexpr int kFormFactors = 8;
+
+template<class E>
+std::vector<uint8_t> WeightBlock(const std::vector<std::vector<E>>& rows)
+{
+    std::vector<uint8_t> out(4 + (rows.size() + 1) * 4);
+    int32_t n = int32_t(rows.size()), offset = 0;
+    memcpy(out.data(), &n, 4);
+    memcpy(out.data() + 4, &offset, 4);
+    for (size_t r = 0; r < rows.size(); ++r)
+    {
+        offset += int32_t(rows[r].size());
+        memcpy(out.data() + 8 + r * 4, &offset, 4);
+    }
+    for (const auto& row : rows)
+        for (const E& e : row)
+        {
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(&e);
+            out.insert(out.end(), p, p + sizeof(E));
+        }
+    return out;
+}
+
+Enlighten::DataBlock Block(const std::vector<uint8_t>& bytes)
+{
+    Enlighten::DataBlock b;
+    b.m_DataStart = Geo::GeoAlloc(bytes.size(), 16, "bench block");
+    memcpy(b.m_DataStart, bytes.data(), bytes.size());
+    b.m_Length = int32_t(bytes.size());
+    return b;
+}
+
+struct SolverFixture
+{
+    Enlighten::InputWorkspace workspace;
+    Enlighten::RadSystemCore core;
+    std::vector<Enlighten::InputPoint> points;
+    std::vector<std::vector<Enlighten::WeightEntry>> texels, formFactors;
+    std::vector<float> albedo, emission;
+    Enlighten::AlbedoBuffer albedoBuffer, emissiveBuffer;
+    std::vector<uint32_t> atlas;
+    SolverFixture()
+    {
+        std::mt19937 rng(7);
+        points.resize(kPoints);
+        texels.resize(kPoints);
+        formFactors.resize(kPoints);
+        for (int i = 0; i < kPoints; ++i)
+        {
+            Enlighten::InputPoint& p = points[size_t(i)];
+            p = { { float(i % kSide), float(i / kSide), 0 }, { 0, 0, 1 }, i % kSide, i / kSide };
+            texels[size_t(i)] = { { i, 1.0f } };
+            for (int k = 0; k < kFormFactors; ++k)
+                formFactors[size_t(i)].push_back({ int32_t(rng() % kPoints), 0.1f });
+            albedo.insert(albedo.end(), { 0.5f, 0.5f, 0.5f });
+            const float e = i % 97 == 0 ? 4.0f : 0.0f;
+            emission.insert(emission.end(), { e, e, e });
+        }
+        std::vector<uint8_t> pointBytes(points.size() * sizeof(Enlighten::InputPoint));
+        memcpy(pointBytes.data(), points.data(), pointBytes.size());
+        workspace.m_SystemId = { 1, 1 };
+        workspace.m_Blocks[0] = Block(pointBytes);
+        core.m_SystemId = workspace.m_SystemId;
+        memset(core.m_Header, 0, sizeof(core.m_Header));
+        const int32_t header[3] = { kSide, kSide, kPoints };
+        memcpy(core.m_Header, header, sizeof(header));
+        core.m_Blocks[0] = Block(WeightBlock(texels));
+        core.m_Blocks[2] = Block(WeightBlock(formFactors));
+        albedoBuffer = { kPoints, albedo.data() };
+        emissiveBuffer = { kPoints, emission.data() };
+        atlas.assign(size_t(kPoints), 0);
+    }
+    ~SolverFixture()
+    {
+        for (auto* b : { &workspace.m_Blocks[0], &core.m_Blocks[0], &core.m_Blocks[2] })
+            Enlighten::FreeDataBlock(*b);
+    }
+};
+SolverFixture& Solver()
+{
+    static SolverFixture f;
+    return f;
+}
+
+void BM_SolverPass(benchmark::State& state)
+{
+    SolverFixture& f = Solver();
+    Enlighten::UpdateManagerProperties properties;
+    properties.m_ThreadGroup = HLRTThreadGroup::Create(int32_t(state.range(0)));
+    HLRTManager* manager = HLRTManager::Create(properties);
+    Enlighten::BaseSystem* system = manager->AllocateSystem(&f.workspace, nullptr, 1);
+    manager->AddSystem(system);
+    ZeruzGPUTexture* irradiance = ZeruzGPUTexture::Create(ZeruzGPUTextureUpdater::Create(Enlighten::kTextureFormatRGB9E5, kSide * 4, f.atlas.data()));
+    manager->SetSystemSolutionSpace(system, manager->AllocateSystemSolutionSpace(&f.core, irradiance, nullptr, 5));
+    Enlighten::SystemAlbedoData albedo;
+    albedo.albedo = &f.albedoBuffer;
+    albedo.emissive = &f.emissiveBuffer;
+    manager->EnqueueCommand(Enlighten::SetParameterCommand<Enlighten::BaseSystem, Enlighten::SystemAlbedoData>(system->m_Guid, &Enlighten::BaseSystem::SetAlbedoData, albedo));
+    manager->UpdateRequest();
+    manager->FlushAndWait();
+    for (auto _ : state)
+    {
+        manager->UpdateRequest();
+        manager->FlushAndWait();
+    }
+    manager->Release();
+    irradiance->Release();
+}
+BENCHMARK(BM_SolverPass)->Arg(1)->Arg(4)->UseRealTime();
+
+void BM_PlainSolverLoop(benchmark::State& state)
+{
+    SolverFixture& f = Solver();
+    const auto* pointOffsets = reinterpret_cast<const int32_t*>(static_cast<uint8_t*>(f.core.m_Blocks[2].m_DataStart) + 4);
+    const auto* pointEntries = reinterpret_cast<const Enlighten::WeightEntry*>(pointOffsets + kPoints + 1);
+    const auto* texelOffsets = reinterpret_cast<const int32_t*>(static_cast<uint8_t*>(f.core.m_Blocks[0].m_DataStart) + 4);
+    const auto* texelEntries = reinterpret_cast<const Enlighten::WeightEntry*>(texelOffsets + kPoints + 1);
+    std::vector<float> b(size_t(kPoints) * 3), e(size_t(kPoints) * 3, 0.0f), t(size_t(kPoints) * 3);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kPoints; ++i)
+        {
+            float sum = 0;
+            for (int k = pointOffsets[i]; k < pointOffsets[i + 1]; ++k)
+                sum += pointEntries[k].weight;
+            const float open = std::max(0.0f, 1.0f - sum);
+            for (int c = 0; c < 3; ++c)
+                b[size_t(i) * 3 + c] = f.emission[size_t(i) * 3 + c] + f.albedo[size_t(i) * 3 + c] * (0.0f * open + e[size_t(i) * 3 + c]);
+        }
+        for (int i = 0; i < kPoints; ++i)
+        {
+            float s[3] = {};
+            for (int k = pointOffsets[i]; k < pointOffsets[i + 1]; ++k)
+                for (int c = 0; c < 3; ++c)
+                    s[c] += pointEntries[k].weight * b[size_t(pointEntries[k].point) * 3 + c];
+            memcpy(&e[size_t(i) * 3], s, sizeof(s));
+        }
+        for (int i = 0; i < kPoints; ++i)
+        {
+            float s[3] = {};
+            for (int k = texelOffsets[i]; k < texelOffsets[i + 1]; ++k)
+                for (int c = 0; c < 3; ++c)
+                    s[c] += texelEntries[k].weight * e[size_t(texelEntries[k].point) * 3 + c];
+            memcpy(&t[size_t(i) * 3], s, sizeof(s));
+        }
+        for (int i = 0; i < kPoints; ++i)
+            f.atlas[size_t(i)] = Enlighten::EncodeRGB9E5(&t[size_t(i) * 3]);
+        benchmark::DoNotOptimize(f.atlas.data());
+    }
+}
+BENCHMARK(BM_PlainSolverLoop)->UseRealTime();
+}  // namespace
+
+BENCHMARK_MAIN();
