@@ -15,6 +15,7 @@
 #include "game/input/GameInput.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
+#include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/SaveData.h"
@@ -289,6 +290,14 @@ void FrontEndController::Build()
     // has one; without it they keep the plain quads.
     if (Ref<MenuDigitSettings> digits = MenuDigitCounter::GetSettings(); digits->m_hTexture == nullptr)
         digits->m_hTexture = Z::Resources::Load<Z::Texture2D>(Str(kDigitAtlasResource));
+    // The score panel's total is centred on the HUD's digit quad.
+    if (Z::Object::op_Equality(ScoreSystem::GetHudPrefab().Get(), nullptr))
+        return ReportMissing("score digit prefab", Str(ScoreSystem::kHudPrefab));
+    if (Ref<MenuDigitSettings> total = ScoreDigitDisplay::GetSettings(); total->m_hTexture == nullptr)
+    {
+        total->m_hTexture = Z::Resources::Load<Z::Texture2D>(Str(kScoreDigitAtlasResource));
+        total->m_fSpacing = kScoreDigitSpacing;
+    }
     if (!BuildPages(menuRoot))
         return;
     for (int32_t p = 1; p < kRequiredPages; ++p)
@@ -816,8 +825,8 @@ bool FrontEndController::SetUpPanel(int32_t i, Ref<MenuGroup> group, bool touch)
     case 2:
         if (Ref<SceneNode> digits = node("ScoreDigits"); digits != nullptr)
         {
-            m_hScoreDisplay = rt::New<MenuDigitCounter>(digits->m_hGameObject, Str(kDigitName), 0, 0.0f, 0.0f);
-            m_hScoreDisplay->SetValue(1234567, false);
+            m_hScoreDisplay = rt::New<ScoreDigitDisplay>(digits->m_hGameObject);
+            m_hScoreDisplay->SetValue(1234567);
         }
         Register(m_hTextItems, 44, text(1));
         Register(m_hTextItems, 45, text(2));

@@ -12,6 +12,7 @@
 #include "game/frontend/MenuSettings.h"
 #include "game/menu/MenuGroup.h"
 #include "game/menu/MenuTextLabel.h"
+#include "game/scoring/LevelSelectScoreDisplay.h"
 #include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
@@ -350,6 +351,11 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     static constexpr const char kDividerName[] = "PageDivider";
     // The score rows' digit atlas by resource name: ten columns, two rows.
     static constexpr const char kDigitAtlasResource[] = "frontend/digits";
+    // The campaign total's number atlas: ten columns, four colour rows,
+    // the HUD digit quad's own.  Its digits are 64 x 96 quads 60 apart, the
+    // atlas face's digit advance, so neighbours' strokes never meet.
+    static constexpr const char kScoreDigitAtlasResource[] = "hud/scoredigits";
+    static constexpr float kScoreDigitSpacing = 60.0f;
     static constexpr const char kMenuLayerName[] = "Menu";
     static constexpr const char kTransitionProperty[] = "_Transition";
     // Pages: the title page, the two variant children, the score, item
@@ -433,7 +439,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     Ref<SceneNode> m_hPauseList;
     Ref<System::Collections::Generic::List<Ref<MenuQuad>>> m_hPauseButtonBacks;
     Ref<MenuQuad> m_hPauseMarker;
-    Ref<MenuDigitCounter> m_hScoreDisplay;
+    Ref<ScoreDigitDisplay> m_hScoreDisplay;
     Ref<SceneNode> m_hSkipCard, m_hSkipBox;
     Ref<System::Collections::Generic::List<Ref<MenuQuad>>> m_hSkipExtras;
     Ref<SceneNode> m_hSettingsFrame, m_hDisplayFrame, m_hExtraFrame;

@@ -117,7 +117,7 @@ bool FrontEndController::EnterResults()
     if (Ref<MenuTextLabel> rank = LabelOf(this, kResultsRankText); rank != nullptr && ResultsTunables.RankTexts[text] != nullptr)
         rank->SetText(ResultsTunables.RankTexts[text]);
     if (m_hScoreDisplay != nullptr)
-        m_hScoreDisplay->SetValue(total, false);
+        m_hScoreDisplay->SetValue(total);
     m_fResultsTime = 0.0f;
     m_ResultsHintPending = m_ResultsSoundPending = true;
     m_ResultsCuts = m_ResultsHintChecks = 0;

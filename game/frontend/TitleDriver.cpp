@@ -203,8 +203,15 @@ void TitleDriver::LogSkipDialog()
     if (m_hFrontEnd == nullptr)
         return;
     const bool shown = m_hFrontEnd->GetState() == 6;
+    const int frame = static_cast<int>(Z::Time::get_frameCount());
     if (shown && !m_bSkipShown)
-        DemoLogF(kTitleDriverLogPrefix, "skip dialog at frame %d", static_cast<int>(Z::Time::get_frameCount()));
+        DemoLogF(kTitleDriverLogPrefix, "skip dialog at frame %d", frame);
+    else if (!shown && m_bSkipShown)
+        DemoLogF(kTitleDriverLogPrefix, "skip dialog closed at frame %d", frame);
+    const int32_t choice = shown ? m_hFrontEnd->m_SkipChoice : 0;
+    if (choice != 0 && m_iSkipChoiceLogged == 0)
+        DemoLogF(kTitleDriverLogPrefix, "skip dialog choice %d at frame %d", static_cast<int>(choice), frame);
+    m_iSkipChoiceLogged = choice;
     m_bSkipShown = shown;
 }
 

@@ -71,8 +71,10 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     // choice its close carries out (0 none).
     bool m_bPauseShown;
     int32_t m_iPauseChoiceLogged;
-    // Whether the front end's skip dialog was shown when last told.
+    // Whether the front end's skip dialog was shown when last told, and
+    // the choice told (0 none).
     bool m_bSkipShown;
+    int32_t m_iSkipChoiceLogged;
     // The song unlock previews the front end had scheduled when last told.
     int32_t m_iPreviewsLogged;
     // The front end's transition when last told (0 none).

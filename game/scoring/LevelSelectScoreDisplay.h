@@ -44,6 +44,7 @@ struct LevelSelectScoreDisplay : System::Object
     void SetRow(int32_t row);
     void SetColor(float r, float g, float b, float a);
     void SetAlpha(float a);
+    float GetAlpha() { return m_fAlpha; }
     void SetScale(float s);
     void SetOffset(float dx, float dy);
     ZeruzEngine::Vector3 GetLeadingDigitPosition(float dx, float dy);

@@ -73,19 +73,22 @@ struct PauseInk
 {
     int selected = 0, plain = 0, white = 0;
 };
-PauseInk PauseInkInButton(const zeruz_test::Png& shot, int row)
+// Either ink, and white above WHITE, in columns X0..X1 and rows ROW -
+// HALF..ROW + HALF.
+PauseInk PauseInkInRows(const zeruz_test::Png& shot, int x0, int x1, int row, int half, int white)
 {
     PauseInk ink;
-    for (int y = row - 10; y <= row + 10; ++y)
-        for (int x = 167; x <= 313; ++x)
+    for (int y = row - half; y <= row + half; ++y)
+        for (int x = x0; x <= x1; ++x)
         {
             const uint8_t* px = shot.At(x, y);
             ink.selected += PauseIsSelectedInk(px) ? 1 : 0;
             ink.plain += PauseIsPlainInk(px) ? 1 : 0;
-            ink.white += px[0] > 245 && px[1] > 245 && px[2] > 245 ? 1 : 0;
+            ink.white += px[0] > white && px[1] > white && px[2] > white ? 1 : 0;
         }
     return ink;
 }
+PauseInk PauseInkInButton(const zeruz_test::Png& shot, int row) { return PauseInkInRows(shot, 167, 313, row, 10, 245); }
 // The int32 of the save record at byte AT.
 int32_t PauseRecordWord(const std::string& bytes, size_t at)
 {
@@ -106,6 +109,52 @@ bool PauseIsRankInk(const uint8_t* p)
     const double k = p[2] / 255.0;
     return k > 0.5 && std::abs(p[0] - 90.0 * k) <= 4 && std::abs(p[1] - 230.0 * k) <= 4;
 }
+// The struggling road's log: the frames and level times of its failures
+// (flow state 1), its restarts (flow state 3), the frames its required
+// action opened, and the skip dialog's showings and closes.
+struct PauseStruggle
+{
+    std::vector<double> crashLevelTimes;
+    std::vector<int> crashFrames, restartFrames, requiredFrames, skipFrames, closeFrames, choices, choiceFrames;
+};
+PauseStruggle PauseReadStruggle(const std::string& log)
+{
+    PauseStruggle run;
+    size_t from = 0;
+    for (size_t at; (at = log.find("[DemoLevel] ", from)) != std::string::npos; from = at + 1)
+    {
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        int state = -1, frame = -1;
+        double music = 0.0, level = 0.0;
+        if (std::sscanf(line.c_str(), "[DemoLevel] flow state %d frame %d music=%lf level=%lf", &state, &frame, &music, &level) == 4)
+        {
+            if (state == 1)
+                run.crashFrames.push_back(frame), run.crashLevelTimes.push_back(level);
+            else if (state == 3)
+                run.restartFrames.push_back(frame);
+        }
+        else if (std::sscanf(line.c_str(), "[DemoLevel] required action %*d frame %d", &frame) == 1)
+            run.requiredFrames.push_back(frame);
+    }
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+    {
+        int frame = -1, choice = -1;
+        if (std::sscanf(line.c_str(), "skip dialog choice %d at frame %d", &choice, &frame) == 2)
+            run.choices.push_back(choice), run.choiceFrames.push_back(frame);
+        else if (std::sscanf(line.c_str(), "skip dialog closed at frame %d", &frame) == 1)
+            run.closeFrames.push_back(frame);
+        else if (std::sscanf(line.c_str(), "skip dialog at frame %d", &frame) == 1)
+            run.skipFrames.push_back(frame);
+    }
+    return run;
+}
+
+// The skip dialog's ink on a row: its lines from the front end's text
+// table, white, 280 and 190 units up (rows 65 and 87.5); the box at rest
+// for option 5 holds the options 10, -120 and -250 units up (rows 132.5,
+// 165 and 197.5).  Each row is sampled 17 pixels high over the card's
+// middle.
+PauseInk PauseSkipInk(const zeruz_test::Png& shot, int row) { return PauseInkInRows(shot, 130, 350, row, 8, 230); }
 // Pixels of the box [x0, x1) x [y0, y1) within TOL of (r, g, b).
 int PauseCountNear(const zeruz_test::Png& png, int x0, int y0, int x1, int y1, int r, int g, int b, int tol)
 {
@@ -723,24 +772,9 @@ TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTh
     const std::string log = PauseRunPlayer(dir, "DemoFrontEndStruggle", "frontend-struggle.events", 1500, {{1320, early}, {1490, late}}, &raw);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    std::vector<double> crashLevelTimes;
-    std::vector<int> crashFrames, restartFrames, requiredFrames;
-    size_t from = 0;
-    for (size_t at; (at = log.find("[DemoLevel] ", from)) != std::string::npos; from = at + 1)
-    {
-        const std::string line = log.substr(at, log.find('\n', at) - at);
-        int state = -1, frame = -1;
-        double music = 0.0, level = 0.0;
-        if (std::sscanf(line.c_str(), "[DemoLevel] flow state %d frame %d music=%lf level=%lf", &state, &frame, &music, &level) == 4)
-        {
-            if (state == 1)
-                crashFrames.push_back(frame), crashLevelTimes.push_back(level);
-            else if (state == 3)
-                restartFrames.push_back(frame);
-        }
-        else if (std::sscanf(line.c_str(), "[DemoLevel] required action %*d frame %d", &frame) == 1)
-            requiredFrames.push_back(frame);
-    }
+    const PauseStruggle run = PauseReadStruggle(log);
+    const std::vector<double>& crashLevelTimes = run.crashLevelTimes;
+    const std::vector<int>&crashFrames = run.crashFrames, &restartFrames = run.restartFrames, &requiredFrames = run.requiredFrames;
     ASSERT_EQ(crashFrames.size(), 3u) << log;
     EXPECT_EQ(requiredFrames.size(), 3u) << "the action opens once each run";
     EXPECT_EQ(restartFrames.size(), 2u) << "only the first two failures restart the level";
@@ -777,22 +811,7 @@ TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTh
         EXPECT_GT(PauseCountNear(*shot, 106, 44, 374, 56, 20, 30, 70, 8), 268 * 12 * 9 / 10) << "the navy card under the lines";
         EXPECT_GT(PauseCountNear(*shot, 106, 140, 124, 226, 20, 30, 70, 8), 18 * 86 * 9 / 10) << "the navy card beside the options";
     }
-    // Its lines from the front end's text table, white, 280 and 190 units
-    // up (rows 65 and 87.5); the box at rest for option 5 holds the options
-    // 10, -120 and -250 units up (rows 132.5, 165 and 197.5), each row
-    // sampled 17 pixels high over the card's middle.
-    const auto ink = [](const zeruz_test::Png& shot, int row) {
-        PauseInk counted;
-        for (int y = row - 8; y <= row + 8; ++y)
-            for (int x = 130; x <= 350; ++x)
-            {
-                const uint8_t* px = shot.At(x, y);
-                counted.selected += PauseIsSelectedInk(px) ? 1 : 0;
-                counted.plain += PauseIsPlainInk(px) ? 1 : 0;
-                counted.white += px[0] > 230 && px[1] > 230 && px[2] > 230 ? 1 : 0;
-            }
-        return counted;
-    };
+    const auto ink = PauseSkipInk;
     // The first showing: 2.2 s in (frame 1320), line 2 is out (its reveal
     // starts after SkipIntro.TextDelay, 1 s), line 3 waits for the prompt
     // 2.5 s after that and the options for line 3: none of their ink yet.
@@ -833,6 +852,81 @@ TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTh
     }
 }
 
+// The struggling road kept at (data/events/frontend-struggle-again.events):
+// the skip dialog opens after the third failure as above, and once its
+// options are in (25.6 s, frame 1536) A chooses the selected option 5:
+// the dialog closes in the first frame past SkipOutro.Duration (1 s),
+// the level restarts and fails at the same time again, and the struggle
+// offers the dialog a second time the frame after.  The first showing
+// stored that it was seen (value 10), so the second opens quickly: its
+// option plates (600 x 90 units, 150 x 22.5 pixels about rows 132.5, 165
+// and 197.5, lighter than the card) stand from its first frame, which the
+// first showing never shows; line 2 follows after a quarter of a second
+// and line 3 at once after it; by 1.7 s the options are in, option 5
+// highlighted.
+TEST(PlayerBinary, KeptTryingTheSkipDialogIsOfferedAgainAndItsSecondShowingStandsOnItsPlatesAtOnce)
+{
+    zeruz_test::TempDir dir;
+    const std::string first = dir.File("first.png"), opened = dir.File("opened.png"), lined = dir.File("lined.png"), in = dir.File("in.png");
+    int raw = 0;
+    const std::string log =
+        PauseRunPlayer(dir, "DemoFrontEndStruggle", "frontend-struggle-again.events", 1830, {{1190, first}, {1730, opened}, {1760, lined}, {1825, in}}, &raw);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const PauseStruggle run = PauseReadStruggle(log);
+    ASSERT_EQ(run.crashFrames.size(), 4u) << log;
+    for (size_t i = 0; i < run.crashLevelTimes.size(); ++i)
+    {
+        EXPECT_NEAR(run.crashLevelTimes[i], 2.0, 0.05) << "failure " << i + 1;
+    }
+    ASSERT_EQ(run.skipFrames.size(), 2u) << log;
+    EXPECT_EQ(run.skipFrames[0], run.crashFrames[2] + 1) << log;
+    EXPECT_EQ(run.skipFrames[1], run.crashFrames[3] + 1) << "offered again at the fourth failure";
+    ASSERT_EQ(run.closeFrames.size(), 1u) << log;
+    ASSERT_EQ(run.choices.size(), 1u) << log;
+    EXPECT_EQ(run.choices[0], 5) << "A chose the selected option";
+    EXPECT_GE(run.choiceFrames[0], 1536) << "chosen by the press";
+    EXPECT_LE(run.choiceFrames[0], 1542) << "chosen by the press";
+    // The close's clock starts over the frame after the choice and passes
+    // 1 s after 60 or 61 more frames (sixtieths summed in floats).
+    EXPECT_NEAR(run.closeFrames[0] - run.choiceFrames[0], 1 + 60.5, 1.0) << "the close ends in its first frame past its second";
+    ASSERT_EQ(run.restartFrames.size(), 3u) << log;
+    EXPECT_GE(run.restartFrames[2], run.closeFrames[0]) << "the restart waits for the close";
+    EXPECT_LT(run.restartFrames[2], run.crashFrames[3]);
+
+    const zeruz_test::Png a = zeruz_test::ReadPng(first), b = zeruz_test::ReadPng(opened), c = zeruz_test::ReadPng(lined), d = zeruz_test::ReadPng(in);
+    ASSERT_TRUE(a.read && b.read && c.read && d.read) << log;
+    // The plates' colour (50, 70, 130) at each option's two ends, 4 pixel
+    // columns inside either end and 13 rows about its middle, where no
+    // label reaches (the labels keep within 70 pixels of the centre).
+    const auto plate = [](const zeruz_test::Png& shot, int row) {
+        return PauseCountNear(shot, 166, row - 6, 170, row + 7, 50, 70, 130, 8) + PauseCountNear(shot, 311, row - 6, 315, row + 7, 50, 70, 130, 8);
+    };
+    for (int row : {132, 165, 197})
+    {
+        EXPECT_EQ(plate(a, row), 0) << "the first showing draws no plate, row " << row;
+        for (const zeruz_test::Png* shot : {&b, &c, &d})
+        {
+            EXPECT_GT(plate(*shot, row), 8 * 13 * 9 / 10) << "the second showing's plate, row " << row;
+        }
+        const PauseInk labels = PauseSkipInk(b, row);
+        EXPECT_LT(labels.selected + labels.plain + labels.white, 5) << "no label yet, row " << row;
+    }
+    // 0.1 s in no line; 0.6 s in line 2 alone; 1.7 s in both lines and the
+    // options, option 5 in the selected colour.
+    EXPECT_LT(PauseSkipInk(b, 65).white, 5) << "line 2 not yet";
+    EXPECT_GT(PauseSkipInk(c, 65).white, 40) << "line 2 a quarter of a second on";
+    EXPECT_LT(PauseSkipInk(c, 87).white, 5) << "line 3 after line 2";
+    EXPECT_GT(PauseSkipInk(d, 65).white, 40) << "line 2";
+    EXPECT_GT(PauseSkipInk(d, 87).white, 40) << "line 3";
+    for (const auto& [row, id] : {std::pair{132, 4}, std::pair{165, 5}, std::pair{197, 6}})
+    {
+        const PauseInk options = PauseSkipInk(d, row);
+        EXPECT_GT(id == 5 ? options.selected : options.plain, 40) << "option " << id << "'s label";
+        EXPECT_LT(id == 5 ? options.plain : options.selected, 10) << "option " << id << "'s label";
+    }
+}
+
 // The campaign results (bin/DemoFrontEndSecondSet, data/events/frontend-
 // second-set.events) on a save with the second set open (unlock progress
 // 24): the title menu's third option brings page 24, the cross right page
@@ -847,7 +941,7 @@ TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTh
 // backdrop (0.05 0.35 0.3) of 1400 x 800 units over pixels 65..415 x
 // 35..235, fading in over the show (1 s) and out over the hide (1 s) after
 // 4 s held; the title from the text table 300 units up (row 60); the
-// total's digits, 40 units apart, 40 units up (row 125).  Then the way
+// total's digits, 60 units apart, centred 40 units up (row 125).  Then the way
 // back (transition 8), Show + Idle + Hide = 6 s after the results began,
 // to page 25 with its new best score.
 TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsScore)
@@ -906,8 +1000,7 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     EXPECT_EQ(PauseCountNear(b, 0, 0, 480, 30, 0, 0, 0, 3), 480 * 30) << "nothing above it";
     // Nothing of page 25 over the results: its plate, its best-score row.
     EXPECT_EQ(PauseCountNear(b, 100, 180, 110, 190, 40, 160, 80, 20), 0) << "no page plate";
-    // The title's white ink, and the digits': as many columns of 10 pixels
-    // as the total has digits.
+    // The title's white ink.
     const auto inkColumns = [](const zeruz_test::Png& png, int y0, int y1, int* first, int* last) {
         *first = 480, *last = -1;
         for (int x = 70; x < 410; ++x)
@@ -921,9 +1014,29 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     int first = 0, last = 0;
     inkColumns(b, 50, 70, &first, &last);
     EXPECT_GT(last - first, 100) << "the title";
-    inkColumns(b, 112, 140, &first, &last);
+    // The total centred on the panel: its digits 60 units (15 pixels)
+    // apart, each digit's ink centred on its quad and narrower than the
+    // spacing, so the ink falls into one run of columns a digit, the runs'
+    // middles at 240 + 15 (k - (n - 1) / 2).
     const int digits = static_cast<int>(std::to_string(score).size());
-    EXPECT_NEAR(last - first + 1, 10 * digits, 3) << "the total's " << digits << " digits";
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 150; x < 330; ++x)
+    {
+        bool inked = false;
+        for (int y = 105; y < 145 && !inked; ++y)
+            if (const uint8_t* p = b.At(x, y); p[0] > 200 && p[1] > 200 && p[2] > 200)
+                inked = true;
+        if (inked && !runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else if (inked)
+            runs.push_back({x, x});
+    }
+    ASSERT_EQ(runs.size(), static_cast<size_t>(digits)) << "one run of ink for each of the total's digits, none touching";
+    for (int k = 0; k < digits; ++k)
+    {
+        EXPECT_NEAR((runs[k].first + runs[k].second + 1) / 2.0, 240.0 + 15.0 * (k - (digits - 1) / 2.0), 1.0) << "digit " << k;
+        EXPECT_LT(runs[k].second - runs[k].first + 1, 15) << "digit " << k;
+    }
     EXPECT_EQ(PauseCountNear(b, 70, 190, 410, 230, 255, 255, 255, 60), 0) << "no digits elsewhere";
     // The rank text 150 units down (row 172.5), 56 units (14 pixels) to
     // the em in the menu font (advances of 2048 to the em): the total
@@ -943,30 +1056,29 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     EXPECT_NEAR(a.At(240, 200)[1] / 89.0, u, 0.08) << "fading in";
     EXPECT_NEAR(c.At(240, 200)[1] / 89.0, rest, 0.08) << "fading out";
     // The digits take the results' fade a: white at that share over the
-    // backdrop at the same share, 255 a + 13 a (1 - a) in red where one
-    // digit's ink lies, and where two neighbours' ink overlaps (the quads
-    // are 64 units wide, 40 apart) the share of two layers, 1 - (1 - a)^2,
-    // nothing brighter; held, full white.
+    // backdrop at the same share, 255 a + 13 a (1 - a) in red where their
+    // ink lies, nothing brighter, as no two digits' ink overlaps; held,
+    // full white.
     const auto over = [](double a, double share) { return 255.0 * a + 13.0 * share * (1.0 - a); };
-    const auto digitInk = [](const zeruz_test::Png& png, double single, double most, int* near, int* above) {
+    const auto digitInk = [](const zeruz_test::Png& png, double single, int* near, int* above) {
         *near = *above = 0;
         for (int y = 112; y < 140; ++y)
             for (int x = 200; x < 280; ++x)
             {
                 const int r = png.At(x, y)[0];
                 *near += std::abs(r - single) <= 20.0 ? 1 : 0;
-                *above += r > most + 20.0 ? 1 : 0;
+                *above += r > single + 20.0 ? 1 : 0;
             }
     };
     for (const auto& [shot, share, what] : {std::tuple{&a, u, "fading in"}, {&c, rest, "fading out"}})
     {
         int nearSingle = 0, brighter = 0;
-        digitInk(*shot, over(share, share), over(1.0 - (1.0 - share) * (1.0 - share), share), &nearSingle, &brighter);
+        digitInk(*shot, over(share, share), &nearSingle, &brighter);
         EXPECT_GT(nearSingle, 30) << "the digits " << what << " at " << share;
         EXPECT_EQ(brighter, 0) << "the digits " << what << " at " << share;
     }
     int held = 0, heldAbove = 0;
-    digitInk(b, 255.0, 255.0, &held, &heldAbove);
+    digitInk(b, 255.0, &held, &heldAbove);
     EXPECT_GT(held, 60) << "the digits held";
     // Back on page 25: its plate and caption, its best-score row.
     EXPECT_EQ(PauseCountNear(d, 100, 180, 110, 190, 40, 160, 80, 2), 100) << "page 25's plate";

@@ -386,9 +386,9 @@ public:
     // ---- The skip dialog: a navy card 1100 x 760 ("Card") behind its two
     // lines (texts 1 and 2, 280 and 190 units up) and a bar under them
     // (sprite 5); the box ("Frame", at the panel's centre, which the
-    // dialog moves) holds the three options 600 x 90 (sprites 1 to 3, 130
-    // units apart from 10 units up) and a second bar under them (sprite
-    // 4).  No quad but the card lies under another: the menu draws its
+    // dialog moves) holds the three options' plates 600 x 90 (sprites 1
+    // to 3, 130 units apart from 10 units up) and a second bar under them
+    // (sprite 4).  No quad but the card lies under another: the menu draws its
     // quads in the scene's order.  The texts are the localisation's keys;
     // the bars take the not-selected colour with the options' fade.
     void WriteSkipDialog(int panel, const std::string& name)
@@ -400,7 +400,7 @@ public:
             const int sprite = Node("Sprite" + std::to_string(n), box, "position 0 " + std::to_string(SkipOptionY(n)) + " 0\n");
             Component("MeshFilter", "mesh " + std::to_string(kPauseButtonMesh) + "\n");
             Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
-            Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kWhite) + "\nfield m_size.x 600\nfield m_size.y 90\n");
+            Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kSkipOptionTexture) + "\nfield m_size.x 600\nfield m_size.y 90\n");
             End();
             Label(name + " label " + std::to_string(n), sprite, kSkipOptionKeys[n - 1], 48);
         }
@@ -425,6 +425,7 @@ public:
     void WriteSkipLook()
     {
         out << "object " << kSkipCardTexture << " Texture2D\nname FrontEndSkipCard\nsize 4 4\nformat 4\nmips 0\npattern solid 20 30 70 255\n";
+        out << "object " << kSkipOptionTexture << " Texture2D\nname FrontEndSkipOption\nsize 4 4\nformat 4\nmips 0\npattern solid 50 70 130 255\n";
     }
     // ---- The score panel of the campaign results: its own backdrop A, a
     // teal band 1400 x 800 about the centre, and the loading one B (navy),
@@ -761,6 +762,9 @@ private:
     // The skip dialog's card colour and its texts' keys (the front end's
     // text table holds them): the two lines, the three options.
     static constexpr int kSkipCardTexture = 403900;
+    // The options' plates, a lighter blue than the card, so both label
+    // colours read on them once a later showing draws them.
+    static constexpr int kSkipOptionTexture = 404700;
     // The score panel's two backdrops' materials.
     static constexpr int kResultsBackdropA = 403901, kResultsBackdropB = 403902;
     static constexpr const char* kSkipLineKeys[2] = {"TXT_SKIP_LINE_A", "TXT_SKIP_LINE_B"};
