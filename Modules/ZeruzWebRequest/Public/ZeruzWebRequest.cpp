@@ -11,8 +11,10 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/AsyncOperation/AsyncOperation.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Strings/StringUtility.h"
+#include "platform/managed/ManagedRuntime.h"
 
 static const char kVersionText[] = "2018.4.27f1";
 
@@ -55,7 +57,8 @@ ZeruzWebRequest* ZeruzWebRequest::Create()
 ZeruzWebRequest::ZeruzWebRequest()
     : m_RefCount(1), m_Transport(nullptr), m_Responses(stl_allocator<ResponseHelper>(kMemWebRequest)), m_DownloadHandler(nullptr),
       m_UploadHandler(nullptr), m_CertificateHandler(nullptr), m_Url(kMemWebRequest), m_Method(kWebMethodGET), m_CustomMethod(kMemWebRequest), m_Error(kWebErrorOK),
-      m_State(kWebRequestCreated), m_TransportResult(0), m_Steps(kMemWebRequest), m_TimeoutMs(0), m_StreamUpload(0), m_SecondFlag(1), m_ThirdFlag(0), m_Listed(false)
+      m_State(kWebRequestCreated), m_TransportResult(0), m_Steps(kMemWebRequest), m_TimeoutMs(0), m_StreamUpload(0), m_SecondFlag(1), m_ThirdFlag(0), m_Listed(false),
+      m_ScriptingDomain(nullptr), m_Completion(nullptr)
 {
     m_Listed = GetZeruzWebRequestManager().AddRequest(this);
 }
@@ -70,6 +73,9 @@ ZeruzWebRequest::~ZeruzWebRequest()
         m_DownloadHandler->Release();
     if (m_CertificateHandler != nullptr)
         m_CertificateHandler->Release();
+    // Only a request that never began still holds it.
+    if (m_Completion != nullptr)
+        m_Completion->Release();
     ZERUZ_DELETE(GetTransport(), kMemWebRequest);
 }
 
@@ -130,6 +136,11 @@ WebRequestError ZeruzWebRequest::SetCertificateHandler(CertificateHandler* handl
     return SwapHandler(m_CertificateHandler, handler, GetState());
 }
 
+WebRequestError ZeruzWebRequest::SetCompletionObject(AsyncOperation* operation)
+{
+    return SwapHandler(m_Completion, operation, GetState());
+}
+
 int64_t ZeruzWebRequest::Record(int64_t code)
 {
     int64_t current = m_Error.load(std::memory_order_acquire);
@@ -155,9 +166,15 @@ WebRequestError ZeruzWebRequest::Begin()
     const int64_t code = m_Error.load(std::memory_order_acquire);
     if (IsWebRequestFailure(code))
     {
+        if (m_Completion != nullptr)
+        {
+            m_Completion->Release();
+            m_Completion = nullptr;
+        }
         m_State.store(FinalState(code), std::memory_order_release);
         return static_cast<WebRequestError>(code);
     }
+    m_ScriptingDomain = RuntimeGetDomain();
     Mutex::AutoLock guard(m_StepLock);
     m_Steps.push_back(&ZeruzWebRequest::FinishStep);
     m_Steps.push_back(&ZeruzWebRequest::ConnectStep);
@@ -384,11 +401,27 @@ WebRequestError ZeruzWebRequest::HandleResponse()
     m_Steps.push_back(&ZeruzWebRequest::ConnectStep);
     m_Steps.push_back(&ZeruzWebRequest::FollowRedirectStep);
     m_Steps.push_back(nullptr);
-    ScheduleBackgroundJob(&ZeruzWebRequest::ResolveRedirectUrlJob);
+    if (m_ScriptingDomain != nullptr)
+        ScheduleBackgroundJob(&ZeruzWebRequest::ResolveRedirectUrlJob);
+    else
+        GetBackgroundJobQueue()->ScheduleMainThreadJob(&ZeruzWebRequest::ResolveRedirectUrlMainThreadJob, this);
     return kWebErrorOK;
 }
 
 void ZeruzWebRequest::ResolveRedirectUrlJob(void* userData)
+{
+    // The worker belongs to the captured domain while the managed helper
+    // runs; a worker attached before stays attached.
+    ZeruzWebRequest* request = static_cast<ZeruzWebRequest*>(userData);
+    const bool attach = RuntimeGetCurrentThread() == nullptr;
+    if (attach)
+        RuntimeAttachThread(request->m_ScriptingDomain);
+    request->ResolveRedirectUrl();
+    if (attach)
+        RuntimeDetachThread();
+}
+
+void ZeruzWebRequest::ResolveRedirectUrlMainThreadJob(void* userData)
 {
     static_cast<ZeruzWebRequest*>(userData)->ResolveRedirectUrl();
 }
@@ -473,6 +506,19 @@ void ZeruzWebRequest::CompleteStep()
     if (m_DownloadHandler != nullptr)
         Record(m_DownloadHandler->GetError());
     m_State.store(FinalState(m_Error.load(std::memory_order_acquire)), std::memory_order_release);
+    if (m_Completion != nullptr)
+    {
+        GetBackgroundJobQueue()->ScheduleMainThreadJob(&ZeruzWebRequest::NotifyCompletionJob, m_Completion);
+        m_Completion = nullptr;
+    }
+}
+
+void ZeruzWebRequest::NotifyCompletionJob(void* userData)
+{
+    // The job owns the request's reference: the request may be gone by now.
+    AsyncOperation* operation = static_cast<AsyncOperation*>(userData);
+    operation->InvokeCoroutine();
+    operation->Release();
 }
 
 // The manager.

@@ -12,9 +12,11 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class AsyncOperation;
 class CertificateHandler;
 class DownloadHandler;
 class UploadHandler;
+namespace rt { struct RuntimeDomain; }
 
 // How many redirects a request follows.
 class RedirectHelper
@@ -86,6 +88,10 @@ public:
     WebRequestError SetDownloadHandler(DownloadHandler* handler);
     WebRequestError SetCertificateHandler(CertificateHandler* handler);
     CertificateHandler* GetCertificateHandler() const { return m_CertificateHandler; }
+    // Notified once on the main thread when the request finishes, then
+    // released; a request that fails in Begin releases it unnotified.
+    WebRequestError SetCompletionObject(AsyncOperation* operation);
+    AsyncOperation* GetCompletionObject() const { return m_Completion; }
     DownloadHandler* GetDownloadHandler() const { return m_DownloadHandler; }
     UploadHandler* GetUploadHandler() const { return m_UploadHandler; }
     RedirectHelper& GetRedirectHelper() { return m_Redirect; }
@@ -122,7 +128,9 @@ private:
     WebRequestError HandleResponse();
     void SetLastStatusFromTransport();
     static void ResolveRedirectUrlJob(void* userData);
+    static void ResolveRedirectUrlMainThreadJob(void* userData);
     void ResolveRedirectUrl();
+    static void NotifyCompletionJob(void* userData);
     ZeruzWebRequestTransport* GetTransport() const { return m_Transport.load(std::memory_order_acquire); }
 
     std::atomic<int32_t> m_RefCount;
@@ -141,6 +149,10 @@ private:
     std::atomic<int32_t> m_TransportResult;
     dynamic_array<Step> m_Steps;
     Mutex m_StepLock;
+    // Captured by Begin; null without scripting, and redirects then resolve
+    // on the main thread.
+    rt::RuntimeDomain* m_ScriptingDomain;
+    AsyncOperation* m_Completion;
     JobWaitHandle m_LastJob;  // guarded by the step lock
     uint64_t m_TimeoutMs;
     uint8_t m_StreamUpload;
