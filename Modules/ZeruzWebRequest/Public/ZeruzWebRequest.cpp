@@ -57,8 +57,8 @@ ZeruzWebRequest* ZeruzWebRequest::Create()
 ZeruzWebRequest::ZeruzWebRequest()
     : m_RefCount(1), m_Transport(nullptr), m_Responses(stl_allocator<ResponseHelper>(kMemWebRequest)), m_DownloadHandler(nullptr),
       m_UploadHandler(nullptr), m_CertificateHandler(nullptr), m_Url(kMemWebRequest), m_Method(kWebMethodGET), m_CustomMethod(kMemWebRequest), m_Error(kWebErrorOK),
-      m_State(kWebRequestCreated), m_TransportResult(0), m_Steps(kMemWebRequest), m_TimeoutMs(0), m_StreamUpload(0), m_SecondFlag(1), m_ThirdFlag(0), m_Listed(false),
-      m_ScriptingDomain(nullptr), m_Completion(nullptr)
+      m_State(kWebRequestCreated), m_TransportResult(0), m_Steps(kMemWebRequest), m_ScriptingDomain(nullptr), m_Completion(nullptr), m_TimeoutMs(0),
+      m_StreamUpload(0), m_SecondFlag(1), m_ThirdFlag(0), m_Listed(false)
 {
     m_Listed = GetZeruzWebRequestManager().AddRequest(this);
 }
@@ -505,12 +505,13 @@ void ZeruzWebRequest::CompleteStep()
 {
     if (m_DownloadHandler != nullptr)
         Record(m_DownloadHandler->GetError());
+    // Cleared before the final state is published: a poller that sees the
+    // request finished sees it without its completion object.
+    AsyncOperation* completion = m_Completion;
+    m_Completion = nullptr;
     m_State.store(FinalState(m_Error.load(std::memory_order_acquire)), std::memory_order_release);
-    if (m_Completion != nullptr)
-    {
-        GetBackgroundJobQueue()->ScheduleMainThreadJob(&ZeruzWebRequest::NotifyCompletionJob, m_Completion);
-        m_Completion = nullptr;
-    }
+    if (completion != nullptr)
+        GetBackgroundJobQueue()->ScheduleMainThreadJob(&ZeruzWebRequest::NotifyCompletionJob, completion);
 }
 
 void ZeruzWebRequest::NotifyCompletionJob(void* userData)

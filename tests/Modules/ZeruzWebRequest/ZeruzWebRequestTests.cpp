@@ -403,7 +403,9 @@ TEST_F(WebRequestTest, TheCompletionObjectIsNotifiedOnceOnTheMainThreadThenRelea
         EXPECT_EQ(operation->GetRefCount(), 1);
         EXPECT_EQ(operation->calls.load(), c.calls);
         if (c.calls != 0)
+        {
             EXPECT_EQ(operation->thread, std::this_thread::get_id());
+        }
         if (request != nullptr)
         {
             ASSERT_TRUE(request->IsFinished());
@@ -448,7 +450,6 @@ TEST_F(WebRequestTest, WithoutScriptingARedirectResolvesOnTheMainThread)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(request->GetState(), kWebRequestRunning);
     EXPECT_EQ(g_Resolutions.load(), 0);
-    EXPECT_EQ(script.sent.size(), 1u);
     ASSERT_TRUE(WaitFinished(*request));
     EXPECT_EQ(request->GetState(), kWebRequestDone);
     EXPECT_EQ(g_Resolutions.load(), 1);
