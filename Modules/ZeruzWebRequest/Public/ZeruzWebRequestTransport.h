@@ -6,10 +6,22 @@
 #include "Modules/ZeruzWebRequest/Public/HeaderHelper.h"
 #include "Modules/ZeruzWebRequest/Public/WebRequestTypes.h"
 
+class AsyncOperation;
 class CertificateHandler;
 class DownloadHandler;
 class UploadHandler;
-class ZeruzWebRequest;
+class ZeruzWebRequestTransport;
+struct AtomicRefCounter;
+class RedirectHelper;
+
+// The request's state and steps, over the parts it is made of; only the one
+// instantiation below exists (ZeruzWebRequest.h).
+template<class Transport, class RefCounter, class Redirects, class Response, class Download, class Upload, class Certificates, class Headers,
+    class Completion>
+class ZeruzWebRequestProto;
+typedef ZeruzWebRequestProto<ZeruzWebRequestTransport, AtomicRefCounter, RedirectHelper, ResponseHelper, DownloadHandler, UploadHandler,
+    CertificateHandler, HeaderHelper, AsyncOperation>
+    ZeruzWebRequestCore;
 
 struct TransportStartParams
 {
@@ -25,7 +37,7 @@ struct TransportStartParams
     DownloadHandler* downloadHandler = nullptr;
     ResponseHelper* response = nullptr;
     CertificateHandler* certificateHandler = nullptr;
-    ZeruzWebRequest* request = nullptr;
+    ZeruzWebRequestCore* request = nullptr;
 };
 
 class ZeruzWebRequestTransport
