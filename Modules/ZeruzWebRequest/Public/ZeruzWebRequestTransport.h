@@ -40,13 +40,16 @@ struct TransportStartParams
     ZeruzWebRequestCore* request = nullptr;
 };
 
-class ZeruzWebRequestTransport
+// The operations every transport offers, over the parts a connection is
+// handed.
+template<class Headers, class Download, class Upload, class Certificates, class Response>
+class TransportProto
 {
 public:
-    ZeruzWebRequestTransport() = default;
-    ZeruzWebRequestTransport(const ZeruzWebRequestTransport&) = delete;
-    ZeruzWebRequestTransport& operator=(const ZeruzWebRequestTransport&) = delete;
-    virtual ~ZeruzWebRequestTransport() = default;
+    TransportProto() = default;
+    TransportProto(const TransportProto&) = delete;
+    TransportProto& operator=(const TransportProto&) = delete;
+    virtual ~TransportProto() = default;
 
     // Any thread: asks the transfer to stop.
     virtual void Abort() = 0;
@@ -59,4 +62,8 @@ public:
     virtual int64_t GetResponseCode() const = 0;
     // True when Start carries out the whole transfer before it returns.
     virtual bool IsSynchronous() const = 0;
+};
+
+class ZeruzWebRequestTransport : public TransportProto<HeaderHelper, DownloadHandler, UploadHandler, CertificateHandler, ResponseHelper>
+{
 };
