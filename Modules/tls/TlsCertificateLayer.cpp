@@ -54,6 +54,7 @@ struct TlsContext
     bool handshakeDone;
     bool closed;
     bool server;
+    bool clientCertificateAsked;  // the certificate step asks once, even when its write is retried
     int* ciphersuites;
 };
 
@@ -716,25 +717,17 @@ uint32_t TlsVerifyWithSystemTrust(TlsRef chain, const char* host, size_t hostLen
 }
 
 // ---- contexts ------------------------------------------------------------------
-TlsContext* TlsContextCreateServer(TlsProtocolRange range, TlsCallbacks callbacks, TlsRef chain, TlsRef key, TlsErrorState* error)
+// Copies chain and key into the context's own and registers them with its
+// configuration, so the caller may free its own.
+static void SetOwnCertificate(TlsContext* c, TlsRef chain, TlsRef key, TlsErrorState* error)
 {
-    if (!Usable(error))
-        return nullptr;
-    if (!Valid(chain) || !Valid(key))
-    {
-        TlsErrorStateRaise(error, kTlsErrorInvalidArgument);
-        return nullptr;
-    }
-    TlsContext* c = NewContext(range, callbacks, MBEDTLS_SSL_IS_SERVER, error);
-    if (c == nullptr)
-        return nullptr;
     for (const mbedtls_x509_crt* n = Crt(chain); n != nullptr && n->raw.p != nullptr; n = n->next)
     {
         const int r = mbedtls_x509_crt_parse_der(&c->ownChain, n->raw.p, n->raw.len);
         if (r != 0)
             TlsErrorStateRaiseRaw(error, kTlsErrorInternal, r);
     }
-    // The key is copied through its DER form, so the caller may free its own.
+    // The key is copied through its DER form.
     unsigned char der[5679];
     int r = mbedtls_pk_write_key_der(&reinterpret_cast<TlsKey*>(key)->pk, der, sizeof(der));
     if (r > 0)
@@ -748,6 +741,21 @@ TlsContext* TlsContextCreateServer(TlsProtocolRange range, TlsCallbacks callback
     mbedtls_platform_zeroize(der, sizeof(der));
     if (r != 0)
         TlsErrorStateRaiseRaw(error, kTlsErrorInternal, r);
+}
+
+TlsContext* TlsContextCreateServer(TlsProtocolRange range, TlsCallbacks callbacks, TlsRef chain, TlsRef key, TlsErrorState* error)
+{
+    if (!Usable(error))
+        return nullptr;
+    if (!Valid(chain) || !Valid(key))
+    {
+        TlsErrorStateRaise(error, kTlsErrorInvalidArgument);
+        return nullptr;
+    }
+    TlsContext* c = NewContext(range, callbacks, MBEDTLS_SSL_IS_SERVER, error);
+    if (c == nullptr)
+        return nullptr;
+    SetOwnCertificate(c, chain, key, error);
     if (!Usable(error) || !FinishContext(c, error))
     {
         TlsContextFree(c);
@@ -931,8 +939,9 @@ uint32_t TlsContextProcessHandshake(TlsContext* context, TlsErrorState* error)
             break;
         }
         if (!context->server && context->ssl.state == MBEDTLS_SSL_CLIENT_CERTIFICATE && context->ssl.client_auth != 0 &&
-            context->certificateCallback != nullptr)
+            context->certificateCallback != nullptr && !context->clientCertificateAsked)
         {
+            context->clientCertificateAsked = true;
             TlsErrorState state = TlsErrorStateCreate();
             TlsRef chain = kTlsInvalidRef;
             TlsRef key = kTlsInvalidRef;
@@ -943,9 +952,10 @@ uint32_t TlsContextProcessHandshake(TlsContext* context, TlsErrorState* error)
                 TlsErrorStateRaise(error, kTlsErrorInternal);
             else if (Valid(chain))
             {
-                const int r = mbedtls_ssl_set_hs_own_cert(&context->ssl, Crt(chain), &reinterpret_cast<TlsKey*>(key)->pk);
-                if (r != 0)
-                    TlsErrorStateRaiseRaw(error, kTlsErrorInternal, r);
+                // The library's per-handshake certificate is read only by a
+                // server, so a client's answer goes into its own pair (the
+                // context's configuration is its own).
+                SetOwnCertificate(context, chain, key, error);
             }
             if (!Usable(error))
                 return kTlsVerifyFatal;

@@ -222,7 +222,7 @@ bool ServerProcess::StartPython(const std::string& folder, const std::string& ce
     return true;
 }
 
-bool ServerProcess::StartOpenSSL(const std::string& cert, const std::string& key)
+bool ServerProcess::StartOpenSSL(const std::string& cert, const std::string& key, const std::vector<std::string>& extra)
 {
     for (int attempt = 0; attempt < 5; ++attempt)
     {
@@ -235,8 +235,11 @@ bool ServerProcess::StartOpenSSL(const std::string& cert, const std::string& key
             ::dup2(null, 1);
             ::dup2(null, 2);
             std::string accept = "127.0.0.1:" + std::to_string(port);
-            ::execlp("openssl", "openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key",
-                key.c_str(), static_cast<char*>(nullptr));
+            std::vector<const char*> argv = {"openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key", key.c_str()};
+            for (const std::string& argument : extra)
+                argv.push_back(argument.c_str());
+            argv.push_back(nullptr);
+            ::execvp("openssl", const_cast<char* const*>(argv.data()));
             ::_exit(127);
         }
         m_Pid = pid;

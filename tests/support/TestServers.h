@@ -3,6 +3,7 @@
 // by openssl at test time.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace services_test
 {
@@ -21,8 +22,9 @@ public:
     // The Python handler; with cert and key it speaks TLS.  Writes its script
     // into the folder.
     bool StartPython(const std::string& folder, const std::string& cert = "", const std::string& key = "");
-    // openssl s_server -www on a free port with the given certificate.
-    bool StartOpenSSL(const std::string& cert, const std::string& key);
+    // openssl s_server -www on a free port with the given certificate;
+    // extra arguments follow the fixed ones.
+    bool StartOpenSSL(const std::string& cert, const std::string& key, const std::vector<std::string>& extra = {});
 
 private:
     int m_Pid = -1;

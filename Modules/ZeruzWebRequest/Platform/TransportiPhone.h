@@ -48,7 +48,7 @@ private:
     // Cancels the connection, if any, while Cleanup cannot destroy it.
     void CancelConnection();
 
-    ZeruzWebRequest* m_Request;
+    ZeruzWebRequestCore* m_Request;
     UploadHandler* m_UploadHandler;
     DownloadHandler* m_DownloadHandler;
     ResponseHelper* m_Response;

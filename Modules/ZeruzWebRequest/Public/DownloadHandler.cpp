@@ -1,6 +1,9 @@
 #include "Modules/ZeruzWebRequest/Public/DownloadHandler.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -10,6 +13,23 @@
 // A response may announce any length: the buffer reserves up front only
 // below this, and grows with the bytes that really arrive above it.
 static const uint64_t kMaxContentLengthReservation = 128ull * 1024 * 1024;
+
+// A large body is written once, front to back, into fresh memory: asking for
+// 2 MiB pages over the buffer takes one fault per 2 MiB instead of one per
+// 4 KiB, which on loopback costs about as much as the transfer itself.
+static void AdviseLargePages(void* data, size_t bytes)
+{
+#if defined(MADV_HUGEPAGE)
+    const uintptr_t kLargePage = 2u << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
 
 uint64_t ParseContentLength(core::string_ref text)
 {
@@ -135,7 +155,10 @@ size_t DownloadHandlerBuffer::ReceiveData(const void* data, size_t length)
 void DownloadHandlerBuffer::OnContentLength(uint64_t length)
 {
     if (length > m_Data.capacity() && length <= kMaxContentLengthReservation)
+    {
         m_Data.reserve(static_cast<size_t>(length), true);
+        AdviseLargePages(m_Data.data() + m_Data.size(), m_Data.capacity() - m_Data.size());
+    }
 }
 
 float DownloadHandlerBuffer::GetProgress() const

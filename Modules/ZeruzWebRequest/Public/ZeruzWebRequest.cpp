@@ -11,10 +11,17 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/AsyncOperation/AsyncOperation.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Strings/StringUtility.h"
+#include "platform/managed/ManagedRuntime.h"
 
 static const char kVersionText[] = "2018.4.27f1";
+
+#define ZERUZ_WEB_REQUEST_PROTO \
+    template<class Transport, class RefCounter, class Redirects, class Response, class Download, class Upload, class Certificates, class Headers, \
+        class Completion>
+#define ZERUZ_WEB_REQUEST_SELF ZeruzWebRequestProto<Transport, RefCounter, Redirects, Response, Download, Upload, Certificates, Headers, Completion>
 
 static std::atomic<WebRequestRedirectResolver> s_RedirectResolver{nullptr};
 
@@ -37,7 +44,8 @@ WebRequestError RedirectHelper::OnResponse()
     return m_Limit < m_Count ? kWebErrorRedirectLimitExceeded : kWebErrorOK;
 }
 
-WebRequestError ZeruzWebRequest::SetRequestHeader(HeaderHelper& headers, core::string_ref name, core::string_ref value, bool replace)
+ZERUZ_WEB_REQUEST_PROTO
+WebRequestError ZERUZ_WEB_REQUEST_SELF::SetRequestHeader(Headers& headers, core::string_ref name, core::string_ref value, bool replace)
 {
     const WebRequestError error = CheckRequestHeader(name, value);
     if (error == kWebErrorOK)
@@ -52,15 +60,18 @@ ZeruzWebRequest* ZeruzWebRequest::Create()
     return ZERUZ_NEW(ZeruzWebRequest, kMemWebRequest);
 }
 
-ZeruzWebRequest::ZeruzWebRequest()
-    : m_RefCount(1), m_Transport(nullptr), m_Responses(stl_allocator<ResponseHelper>(kMemWebRequest)), m_DownloadHandler(nullptr),
+ZERUZ_WEB_REQUEST_PROTO
+ZERUZ_WEB_REQUEST_SELF::ZeruzWebRequestProto()
+    : m_Transport(nullptr), m_Responses(stl_allocator<Response>(kMemWebRequest)), m_DownloadHandler(nullptr),
       m_UploadHandler(nullptr), m_CertificateHandler(nullptr), m_Url(kMemWebRequest), m_Method(kWebMethodGET), m_CustomMethod(kMemWebRequest), m_Error(kWebErrorOK),
-      m_State(kWebRequestCreated), m_TransportResult(0), m_Steps(kMemWebRequest), m_TimeoutMs(0), m_StreamUpload(0), m_SecondFlag(1), m_ThirdFlag(0), m_Listed(false)
+      m_State(kWebRequestCreated), m_TransportResult(0), m_Steps(kMemWebRequest), m_ScriptingDomain(nullptr), m_Completion(nullptr), m_TimeoutMs(0),
+      m_StreamUpload(0), m_SecondFlag(1), m_ThirdFlag(0), m_Listed(false)
 {
     m_Listed = GetZeruzWebRequestManager().AddRequest(this);
 }
 
-ZeruzWebRequest::~ZeruzWebRequest()
+ZERUZ_WEB_REQUEST_PROTO
+ZERUZ_WEB_REQUEST_SELF::~ZeruzWebRequestProto()
 {
     if (m_Listed)
         GetZeruzWebRequestManager().RemoveRequest(this);
@@ -70,31 +81,37 @@ ZeruzWebRequest::~ZeruzWebRequest()
         m_DownloadHandler->Release();
     if (m_CertificateHandler != nullptr)
         m_CertificateHandler->Release();
+    // Only a request that never began still holds it.
+    if (m_Completion != nullptr)
+        m_Completion->Release();
     ZERUZ_DELETE(GetTransport(), kMemWebRequest);
 }
 
 ZeruzWebRequestTransport* ZeruzWebRequest::CreateTransport()
 {
-    if (IsLocalUrl(m_Url))
+    if (IsLocalUrl(GetUrl()))
         return ZERUZ_NEW(TransportVFS, kMemWebRequest);
-    return ZERUZ_NEW(TransportiPhone, kMemWebRequest);
+    return ZERUZ_NEW(DefaultTransport, kMemWebRequest);
 }
 
-void ZeruzWebRequest::Release()
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::Release()
 {
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    if (!m_RefCount.Release())
         return;
     Abort();
     ZERUZ_DELETE(this, kMemWebRequest);
 }
 
-void ZeruzWebRequest::SetMethod(uint32_t method)
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::SetMethod(uint32_t method)
 {
     m_Method = method;
     m_CustomMethod.clear();
 }
 
-void ZeruzWebRequest::SetCustomMethod(core::string_ref verb)
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::SetCustomMethod(core::string_ref verb)
 {
     m_Method = kWebMethodCustom;
     m_CustomMethod.assign(verb.data(), verb.size());
@@ -115,22 +132,32 @@ static WebRequestError SwapHandler(Handler*& slot, Handler* handler, WebRequestS
     return kWebErrorOK;
 }
 
-WebRequestError ZeruzWebRequest::SetUploadHandler(UploadHandler* handler)
+ZERUZ_WEB_REQUEST_PROTO
+WebRequestError ZERUZ_WEB_REQUEST_SELF::SetUploadHandler(Upload* handler)
 {
     return SwapHandler(m_UploadHandler, handler, GetState());
 }
 
-WebRequestError ZeruzWebRequest::SetDownloadHandler(DownloadHandler* handler)
+ZERUZ_WEB_REQUEST_PROTO
+WebRequestError ZERUZ_WEB_REQUEST_SELF::SetDownloadHandler(Download* handler)
 {
     return SwapHandler(m_DownloadHandler, handler, GetState());
 }
 
-WebRequestError ZeruzWebRequest::SetCertificateHandler(CertificateHandler* handler)
+ZERUZ_WEB_REQUEST_PROTO
+WebRequestError ZERUZ_WEB_REQUEST_SELF::SetCertificateHandler(Certificates* handler)
 {
     return SwapHandler(m_CertificateHandler, handler, GetState());
 }
 
-int64_t ZeruzWebRequest::Record(int64_t code)
+ZERUZ_WEB_REQUEST_PROTO
+WebRequestError ZERUZ_WEB_REQUEST_SELF::SetCompletionObject(Completion* operation)
+{
+    return SwapHandler(m_Completion, operation, GetState());
+}
+
+ZERUZ_WEB_REQUEST_PROTO
+int64_t ZERUZ_WEB_REQUEST_SELF::Record(int64_t code)
 {
     int64_t current = m_Error.load(std::memory_order_acquire);
     while (!IsWebRequestFailure(current))
@@ -148,27 +175,35 @@ static WebRequestState FinalState(int64_t code)
     return code == kWebErrorHTTPError ? kWebRequestHttpFailed : kWebRequestFailed;
 }
 
-WebRequestError ZeruzWebRequest::Begin()
+ZERUZ_WEB_REQUEST_PROTO
+WebRequestError ZERUZ_WEB_REQUEST_SELF::Begin()
 {
     if (GetState() != kWebRequestCreated)
         return kWebErrorAlreadyStarted;
     const int64_t code = m_Error.load(std::memory_order_acquire);
     if (IsWebRequestFailure(code))
     {
+        if (m_Completion != nullptr)
+        {
+            m_Completion->Release();
+            m_Completion = nullptr;
+        }
         m_State.store(FinalState(code), std::memory_order_release);
         return static_cast<WebRequestError>(code);
     }
+    m_ScriptingDomain = RuntimeGetDomain();
     Mutex::AutoLock guard(m_StepLock);
-    m_Steps.push_back(&ZeruzWebRequest::FinishStep);
-    m_Steps.push_back(&ZeruzWebRequest::ConnectStep);
-    m_Steps.push_back(&ZeruzWebRequest::PrepareStep);
+    m_Steps.push_back(&ZeruzWebRequestProto::FinishStep);
+    m_Steps.push_back(&ZeruzWebRequestProto::ConnectStep);
+    m_Steps.push_back(&ZeruzWebRequestProto::PrepareStep);
     m_State.store(kWebRequestRunning, std::memory_order_release);
     AddRef();
     ScheduleRunSteps();
     return kWebErrorOK;
 }
 
-void ZeruzWebRequest::Abort()
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::Abort()
 {
     int64_t before = m_Error.load(std::memory_order_acquire);
     while (!IsWebRequestFailure(before) && !m_Error.compare_exchange_weak(before, kWebErrorAborted, std::memory_order_acq_rel))
@@ -179,55 +214,63 @@ void ZeruzWebRequest::Abort()
         return;
     if (state == kWebRequestRunning)
     {
-        if (ZeruzWebRequestTransport* transport = GetTransport())
+        if (Transport* transport = GetTransport())
             transport->Abort();
     }
     if (before != kWebErrorAborted && m_DownloadHandler != nullptr)
         m_DownloadHandler->OnAbort();
 }
 
-float ZeruzWebRequest::GetDownloadProgress() const
+ZERUZ_WEB_REQUEST_PROTO
+float ZERUZ_WEB_REQUEST_SELF::GetDownloadProgress() const
 {
     if (IsFinished())
         return 1.0f;
     return m_DownloadHandler != nullptr ? m_DownloadHandler->GetProgress() : 0.0f;
 }
 
-uint64_t ZeruzWebRequest::GetDownloadedBytes() const
+ZERUZ_WEB_REQUEST_PROTO
+uint64_t ZERUZ_WEB_REQUEST_SELF::GetDownloadedBytes() const
 {
     return m_DownloadHandler != nullptr ? m_DownloadHandler->GetReceivedBytes() : 0;
 }
 
-float ZeruzWebRequest::GetUploadProgress() const
+ZERUZ_WEB_REQUEST_PROTO
+float ZERUZ_WEB_REQUEST_SELF::GetUploadProgress() const
 {
     if (IsFinished())
         return 1.0f;
     return m_UploadHandler != nullptr ? m_UploadHandler->GetProgress() : 0.0f;
 }
 
-uint64_t ZeruzWebRequest::GetUploadedBytes() const
+ZERUZ_WEB_REQUEST_PROTO
+uint64_t ZERUZ_WEB_REQUEST_SELF::GetUploadedBytes() const
 {
     return m_UploadHandler != nullptr ? m_UploadHandler->GetPosition() : 0;
 }
 
 // Callers hold the step lock: the job cannot run to its end (and drop the
 // last reference) before the fence is stored.
-void ZeruzWebRequest::ScheduleBackgroundJob(JobFunc function)
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::ScheduleBackgroundJob(JobFunc function)
 {
     m_LastJob = GetBackgroundJobQueue()->ScheduleJob(function, this, JobWaitHandle(), 0);
 }
 
-void ZeruzWebRequest::ScheduleRunSteps()
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::ScheduleRunSteps()
 {
-    ScheduleBackgroundJob(&ZeruzWebRequest::RunStepsJob);
+    ScheduleBackgroundJob(&ZeruzWebRequestProto::RunStepsJob);
 }
 
-void ZeruzWebRequest::RunStepsJob(void* userData)
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::RunStepsJob(void* userData)
 {
-    static_cast<ZeruzWebRequest*>(userData)->RunSteps();
+    static_cast<ZeruzWebRequestProto*>(userData)->RunSteps();
 }
 
-void ZeruzWebRequest::RunSteps()
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::RunSteps()
 {
     m_StepLock.Lock();
     while (!m_Steps.empty())
@@ -247,7 +290,8 @@ void ZeruzWebRequest::RunSteps()
     Release();
 }
 
-void ZeruzWebRequest::PrepareStep()
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::PrepareStep()
 {
     if (IsWebRequestFailure(m_Error.load(std::memory_order_acquire)))
         return;
@@ -272,7 +316,7 @@ void ZeruzWebRequest::PrepareStep()
             return;
         }
     }
-    ZeruzWebRequestTransport* transport = GetTransport();
+    Transport* transport = GetTransport();
     if (transport == nullptr)
     {
         transport = CreateTransport();
@@ -288,7 +332,8 @@ void ZeruzWebRequest::PrepareStep()
     Record(transport->GetError());
 }
 
-bool ZeruzWebRequest::ShouldConnect() const
+ZERUZ_WEB_REQUEST_PROTO
+bool ZERUZ_WEB_REQUEST_SELF::ShouldConnect() const
 {
     const int64_t code = m_Error.load(std::memory_order_acquire);
     if (code != kWebErrorOK || GetTransport() == nullptr)
@@ -296,7 +341,8 @@ bool ZeruzWebRequest::ShouldConnect() const
     return m_Responses.empty() || !m_Responses.back().IsFinal();
 }
 
-WebRequestError ZeruzWebRequest::StartConnection()
+ZERUZ_WEB_REQUEST_PROTO
+WebRequestError ZERUZ_WEB_REQUEST_SELF::StartConnection()
 {
     if (m_UploadHandler != nullptr)
         m_UploadHandler->Rewind();
@@ -320,18 +366,20 @@ WebRequestError ZeruzWebRequest::StartConnection()
     return GetTransport()->Start(params);
 }
 
-void ZeruzWebRequest::SetLastStatusFromTransport()
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::SetLastStatusFromTransport()
 {
     m_Responses.back().SetCode(static_cast<uint64_t>(GetTransport()->GetResponseCode()));
 }
 
-void ZeruzWebRequest::ConnectStep()
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::ConnectStep()
 {
     if (!ShouldConnect())
         return;
     const WebRequestError started = StartConnection();
     const int64_t stored = Record(started);
-    ZeruzWebRequestTransport* transport = GetTransport();
+    Transport* transport = GetTransport();
     if (!transport->IsSynchronous())
     {
         if (IsWebRequestFailure(started))
@@ -350,18 +398,20 @@ void ZeruzWebRequest::ConnectStep()
     Record(HandleResponse());
 }
 
-void ZeruzWebRequest::OnTransportDone(ZeruzWebRequest* request, WebRequestError code)
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::OnTransportDone(ZeruzWebRequestProto* request, WebRequestError code)
 {
     // The transport calls from inside the shell's connection lock, which a
     // step starting a connection takes under the step lock: the step lock is
     // taken on a worker instead, never here.
     request->m_TransportResult.store(code, std::memory_order_release);
-    GetBackgroundJobQueue()->ScheduleJob(&ZeruzWebRequest::TransportDoneJob, request, JobWaitHandle(), 0);
+    GetBackgroundJobQueue()->ScheduleJob(&ZeruzWebRequestProto::TransportDoneJob, request, JobWaitHandle(), 0);
 }
 
-void ZeruzWebRequest::TransportDoneJob(void* userData)
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::TransportDoneJob(void* userData)
 {
-    ZeruzWebRequest* request = static_cast<ZeruzWebRequest*>(userData);
+    ZeruzWebRequestProto* request = static_cast<ZeruzWebRequestProto*>(userData);
     Mutex::AutoLock guard(request->m_StepLock);
     if (IsWebRequestFailure(request->Record(request->m_TransportResult.load(std::memory_order_acquire))))
         request->SetLastStatusFromTransport();
@@ -370,7 +420,8 @@ void ZeruzWebRequest::TransportDoneJob(void* userData)
     request->ScheduleRunSteps();
 }
 
-WebRequestError ZeruzWebRequest::HandleResponse()
+ZERUZ_WEB_REQUEST_PROTO
+WebRequestError ZERUZ_WEB_REQUEST_SELF::HandleResponse()
 {
     SetLastStatusFromTransport();
     const ResponseHelper& last = m_Responses.back();
@@ -381,19 +432,38 @@ WebRequestError ZeruzWebRequest::HandleResponse()
         return limit;
     if (last.GetHeaders().Find("Location") == nullptr)
         return kWebErrorNoRedirectLocation;
-    m_Steps.push_back(&ZeruzWebRequest::ConnectStep);
-    m_Steps.push_back(&ZeruzWebRequest::FollowRedirectStep);
+    m_Steps.push_back(&ZeruzWebRequestProto::ConnectStep);
+    m_Steps.push_back(&ZeruzWebRequestProto::FollowRedirectStep);
     m_Steps.push_back(nullptr);
-    ScheduleBackgroundJob(&ZeruzWebRequest::ResolveRedirectUrlJob);
+    if (m_ScriptingDomain != nullptr)
+        ScheduleBackgroundJob(&ZeruzWebRequestProto::ResolveRedirectUrlJob);
+    else
+        GetBackgroundJobQueue()->ScheduleMainThreadJob(&ZeruzWebRequestProto::ResolveRedirectUrlMainThreadJob, this);
     return kWebErrorOK;
 }
 
-void ZeruzWebRequest::ResolveRedirectUrlJob(void* userData)
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::ResolveRedirectUrlJob(void* userData)
 {
-    static_cast<ZeruzWebRequest*>(userData)->ResolveRedirectUrl();
+    // The worker belongs to the captured domain while the managed helper
+    // runs; a worker attached before stays attached.
+    ZeruzWebRequestProto* request = static_cast<ZeruzWebRequestProto*>(userData);
+    const bool attach = RuntimeGetCurrentThread() == nullptr;
+    if (attach)
+        RuntimeAttachThread(request->m_ScriptingDomain);
+    request->ResolveRedirectUrl();
+    if (attach)
+        RuntimeDetachThread();
 }
 
-void ZeruzWebRequest::ResolveRedirectUrl()
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::ResolveRedirectUrlMainThreadJob(void* userData)
+{
+    static_cast<ZeruzWebRequestProto*>(userData)->ResolveRedirectUrl();
+}
+
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::ResolveRedirectUrl()
 {
     // The step run that scheduled this may still be unwinding.
     Mutex::AutoLock guard(m_StepLock);
@@ -415,7 +485,8 @@ void ZeruzWebRequest::ResolveRedirectUrl()
     ScheduleRunSteps();
 }
 
-void ZeruzWebRequest::FollowRedirectStep()
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::FollowRedirectStep()
 {
     const uint64_t status = m_Responses.back().GetCode();
     if (status == 302 || status == 303)
@@ -428,9 +499,10 @@ void ZeruzWebRequest::FollowRedirectStep()
     Record(GetTransport()->GetFinalError());
 }
 
-void ZeruzWebRequest::FinishStep()
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::FinishStep()
 {
-    if (ZeruzWebRequestTransport* transport = GetTransport())
+    if (Transport* transport = GetTransport())
     {
         if (!IsWebRequestFailure(m_Error.load(std::memory_order_acquire)))
             transport->Stop();
@@ -449,9 +521,9 @@ void ZeruzWebRequest::FinishStep()
             m_DownloadHandler->OnBeforeComplete();
             if (m_DownloadHandler->NeedsMainThreadCompletion())
             {
-                m_Steps.push_back(&ZeruzWebRequest::CompleteStep);
+                m_Steps.push_back(&ZeruzWebRequestProto::CompleteStep);
                 m_Steps.push_back(nullptr);
-                GetBackgroundJobQueue()->ScheduleMainThreadJob(&ZeruzWebRequest::CompleteOnMainThreadJob, this);
+                GetBackgroundJobQueue()->ScheduleMainThreadJob(&ZeruzWebRequestProto::CompleteOnMainThreadJob, this);
                 return;
             }
             m_DownloadHandler->Complete();
@@ -460,20 +532,40 @@ void ZeruzWebRequest::FinishStep()
     CompleteStep();
 }
 
-void ZeruzWebRequest::CompleteOnMainThreadJob(void* userData)
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::CompleteOnMainThreadJob(void* userData)
 {
-    ZeruzWebRequest* request = static_cast<ZeruzWebRequest*>(userData);
+    ZeruzWebRequestProto* request = static_cast<ZeruzWebRequestProto*>(userData);
     request->m_DownloadHandler->Complete();
     Mutex::AutoLock guard(request->m_StepLock);
     request->ScheduleRunSteps();
 }
 
-void ZeruzWebRequest::CompleteStep()
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::CompleteStep()
 {
     if (m_DownloadHandler != nullptr)
         Record(m_DownloadHandler->GetError());
+    // Cleared before the final state is published: a poller that sees the
+    // request finished sees it without its completion object.
+    Completion* completion = m_Completion;
+    m_Completion = nullptr;
     m_State.store(FinalState(m_Error.load(std::memory_order_acquire)), std::memory_order_release);
+    if (completion != nullptr)
+        GetBackgroundJobQueue()->ScheduleMainThreadJob(&ZeruzWebRequestProto::NotifyCompletionJob, completion);
 }
+
+ZERUZ_WEB_REQUEST_PROTO
+void ZERUZ_WEB_REQUEST_SELF::NotifyCompletionJob(void* userData)
+{
+    // The job owns the request's reference: the request may be gone by now.
+    Completion* operation = static_cast<Completion*>(userData);
+    operation->InvokeCoroutine();
+    operation->Release();
+}
+
+template class ZeruzWebRequestProto<ZeruzWebRequestTransport, AtomicRefCounter, RedirectHelper, ResponseHelper, DownloadHandler, UploadHandler,
+    CertificateHandler, HeaderHelper, AsyncOperation>;
 
 // The manager.
 
@@ -502,7 +594,7 @@ void ZeruzWebRequestManager::Shutdown()
         return;
     {
         Mutex::AutoLock guard(m_RequestsLock);
-        for (ZeruzWebRequest* request : m_Requests)
+        for (ZeruzWebRequestCore* request : m_Requests)
         {
             if (request->GetState() == kWebRequestRunning)
                 request->Abort();
@@ -512,7 +604,7 @@ void ZeruzWebRequestManager::Shutdown()
     m_Initialized.store(false, std::memory_order_release);
 }
 
-bool ZeruzWebRequestManager::AddRequest(ZeruzWebRequest* request)
+bool ZeruzWebRequestManager::AddRequest(ZeruzWebRequestCore* request)
 {
     if (!IsInitialized())
     {
@@ -525,7 +617,7 @@ bool ZeruzWebRequestManager::AddRequest(ZeruzWebRequest* request)
     return true;
 }
 
-void ZeruzWebRequestManager::RemoveRequest(ZeruzWebRequest* request)
+void ZeruzWebRequestManager::RemoveRequest(ZeruzWebRequestCore* request)
 {
     OnRemoved();
     Mutex::AutoLock guard(m_RequestsLock);

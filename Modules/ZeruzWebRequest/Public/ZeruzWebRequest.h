@@ -12,9 +12,16 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-class CertificateHandler;
-class DownloadHandler;
-class UploadHandler;
+namespace rt { struct RuntimeDomain; }
+
+// The request's reference count: 1 for its creator at construction.
+struct AtomicRefCounter
+{
+    std::atomic<int32_t> count{1};
+    void Retain() { count.fetch_add(1, std::memory_order_relaxed); }
+    // True for the release that took the count to 0.
+    bool Release() { return count.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+};
 
 // How many redirects a request follows.
 class RedirectHelper
@@ -40,22 +47,22 @@ private:
 typedef bool (*WebRequestRedirectResolver)(const core::string& url, const core::string& location, core::string& result, core::string& error);
 void SetWebRequestRedirectResolver(WebRequestRedirectResolver resolver);
 
-class ZeruzWebRequest
+template<class Transport, class RefCounter, class Redirects, class Response, class Download, class Upload, class Certificates, class Headers,
+    class Completion>
+class ZeruzWebRequestProto
 {
 public:
-    // Null when the manager is not initialised.
-    static ZeruzWebRequest* Create();
-
     // Checks the header (32, 33 or 34 on refusal, leaving the list as it
-    // was) and stores it with HeaderHelper::Set.
-    static WebRequestError SetRequestHeader(HeaderHelper& headers, core::string_ref name, core::string_ref value, bool replace);
+    // was) and stores it with its Set.
+    static WebRequestError SetRequestHeader(Headers& headers, core::string_ref name, core::string_ref value, bool replace);
 
-    ZeruzWebRequest();
-    ZeruzWebRequest(const ZeruzWebRequest&) = delete;
-    ZeruzWebRequest& operator=(const ZeruzWebRequest&) = delete;
+    ZeruzWebRequestProto();
+    ZeruzWebRequestProto(const ZeruzWebRequestProto&) = delete;
+    ZeruzWebRequestProto& operator=(const ZeruzWebRequestProto&) = delete;
 
-    virtual ZeruzWebRequestTransport* CreateTransport();
-    virtual ~ZeruzWebRequest();
+    // A new transport for the current URL.
+    virtual Transport* CreateTransport() = 0;
+    virtual ~ZeruzWebRequestProto();
     virtual WebRequestError Begin();
     virtual void Abort();
     virtual float GetDownloadProgress() const;
@@ -64,9 +71,9 @@ public:
     virtual uint64_t GetUploadedBytes() const;
 
     // An asynchronous transport's end of one connection, from any thread.
-    static void OnTransportDone(ZeruzWebRequest* request, WebRequestError code);
+    static void OnTransportDone(ZeruzWebRequestProto* request, WebRequestError code);
 
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void AddRef() { m_RefCount.Retain(); }
     void Release();
 
     // Field setters: only while the state is Created (callers test it).
@@ -81,27 +88,31 @@ public:
     {
         return SetRequestHeader(m_RequestHeaders, name, value, replace);
     }
-    const HeaderHelper& GetRequestHeaders() const { return m_RequestHeaders; }
-    WebRequestError SetUploadHandler(UploadHandler* handler);
-    WebRequestError SetDownloadHandler(DownloadHandler* handler);
-    WebRequestError SetCertificateHandler(CertificateHandler* handler);
-    CertificateHandler* GetCertificateHandler() const { return m_CertificateHandler; }
-    DownloadHandler* GetDownloadHandler() const { return m_DownloadHandler; }
-    UploadHandler* GetUploadHandler() const { return m_UploadHandler; }
-    RedirectHelper& GetRedirectHelper() { return m_Redirect; }
+    const Headers& GetRequestHeaders() const { return m_RequestHeaders; }
+    WebRequestError SetUploadHandler(Upload* handler);
+    WebRequestError SetDownloadHandler(Download* handler);
+    WebRequestError SetCertificateHandler(Certificates* handler);
+    Certificates* GetCertificateHandler() const { return m_CertificateHandler; }
+    // Notified once on the main thread when the request finishes, then
+    // released; a request that fails in Begin releases it unnotified.
+    WebRequestError SetCompletionObject(Completion* operation);
+    Completion* GetCompletionObject() const { return m_Completion; }
+    Download* GetDownloadHandler() const { return m_DownloadHandler; }
+    Upload* GetUploadHandler() const { return m_UploadHandler; }
+    Redirects& GetRedirectHelper() { return m_Redirect; }
 
     WebRequestState GetState() const { return static_cast<WebRequestState>(m_State.load(std::memory_order_acquire)); }
     bool IsFinished() const { return GetState() >= kWebRequestDone; }
     WebRequestError GetError() const { return static_cast<WebRequestError>(m_Error.load(std::memory_order_acquire)); }
     // One record per connection; the last one is the final response.
     size_t GetResponseCount() const { return m_Responses.size(); }
-    const ResponseHelper& GetResponse(size_t index) const { return m_Responses[index]; }
+    const Response& GetResponse(size_t index) const { return m_Responses[index]; }
 
 private:
-    typedef void (ZeruzWebRequest::*Step)();
+    typedef void (ZeruzWebRequestProto::*Step)();
     // A deque: appending a record keeps the earlier ones where transports and
     // pollers see them.
-    typedef std::deque<ResponseHelper, stl_allocator<ResponseHelper>> Responses;
+    typedef std::deque<Response, stl_allocator<Response>> Responses;
 
     // Stores the code unless a failure is already recorded; answers the code
     // now held.
@@ -122,17 +133,19 @@ private:
     WebRequestError HandleResponse();
     void SetLastStatusFromTransport();
     static void ResolveRedirectUrlJob(void* userData);
+    static void ResolveRedirectUrlMainThreadJob(void* userData);
     void ResolveRedirectUrl();
-    ZeruzWebRequestTransport* GetTransport() const { return m_Transport.load(std::memory_order_acquire); }
+    static void NotifyCompletionJob(void* userData);
+    Transport* GetTransport() const { return m_Transport.load(std::memory_order_acquire); }
 
-    std::atomic<int32_t> m_RefCount;
-    std::atomic<ZeruzWebRequestTransport*> m_Transport;
-    RedirectHelper m_Redirect;
-    HeaderHelper m_RequestHeaders;
+    RefCounter m_RefCount;
+    std::atomic<Transport*> m_Transport;
+    Redirects m_Redirect;
+    Headers m_RequestHeaders;
     Responses m_Responses;
-    DownloadHandler* m_DownloadHandler;
-    UploadHandler* m_UploadHandler;
-    CertificateHandler* m_CertificateHandler;
+    Download* m_DownloadHandler;
+    Upload* m_UploadHandler;
+    Certificates* m_CertificateHandler;
     core::string m_Url;
     uint32_t m_Method;
     core::string m_CustomMethod;
@@ -141,12 +154,44 @@ private:
     std::atomic<int32_t> m_TransportResult;
     dynamic_array<Step> m_Steps;
     Mutex m_StepLock;
+    // Captured by Begin; null without scripting, and redirects then resolve
+    // on the main thread.
+    rt::RuntimeDomain* m_ScriptingDomain;
+    Completion* m_Completion;
     JobWaitHandle m_LastJob;  // guarded by the step lock
     uint64_t m_TimeoutMs;
     uint8_t m_StreamUpload;
     uint8_t m_SecondFlag;
     uint8_t m_ThirdFlag;
     bool m_Listed;
+};
+
+extern template class ZeruzWebRequestProto<ZeruzWebRequestTransport, AtomicRefCounter, RedirectHelper, ResponseHelper, DownloadHandler,
+    UploadHandler, CertificateHandler, HeaderHelper, AsyncOperation>;
+
+// Fixes the transport a network URL gets.
+template<class NetworkTransport>
+class ZeruzWebRequestDefaultBase : public ZeruzWebRequestCore
+{
+public:
+    typedef NetworkTransport DefaultTransport;
+};
+
+// The platform's request; it adds nothing of its own.
+class TransportiPhone;
+class ZeruzWebRequestiPhone : public ZeruzWebRequestDefaultBase<TransportiPhone>
+{
+};
+
+// The request the engine makes: local URLs read through the file transport,
+// the others through the shell's connections.
+class ZeruzWebRequest : public ZeruzWebRequestiPhone
+{
+public:
+    // Null when the manager is not initialised.
+    static ZeruzWebRequest* Create();
+
+    ZeruzWebRequestTransport* CreateTransport() override;
 };
 
 // The owner of the list of live requests.
@@ -163,8 +208,8 @@ public:
     void Shutdown();
     bool IsInitialized() const { return m_Initialized.load(std::memory_order_acquire); }
     // False (after logging) when the manager is not initialised.
-    bool AddRequest(ZeruzWebRequest* request);
-    void RemoveRequest(ZeruzWebRequest* request);
+    bool AddRequest(ZeruzWebRequestCore* request);
+    void RemoveRequest(ZeruzWebRequestCore* request);
     size_t GetRequestCount();
 
     // One frame's update of the pending items (none are produced yet).
@@ -181,7 +226,7 @@ private:
     dynamic_array<PendingItem*> m_Pending;
     Mutex m_PendingLock;
     std::atomic<bool> m_Initialized;
-    dynamic_array<ZeruzWebRequest*> m_Requests;
+    dynamic_array<ZeruzWebRequestCore*> m_Requests;
     Mutex m_RequestsLock;
 };
 

@@ -6,10 +6,22 @@
 #include "Modules/ZeruzWebRequest/Public/HeaderHelper.h"
 #include "Modules/ZeruzWebRequest/Public/WebRequestTypes.h"
 
+class AsyncOperation;
 class CertificateHandler;
 class DownloadHandler;
 class UploadHandler;
-class ZeruzWebRequest;
+class ZeruzWebRequestTransport;
+struct AtomicRefCounter;
+class RedirectHelper;
+
+// The request's state and steps, over the parts it is made of; only the one
+// instantiation below exists (ZeruzWebRequest.h).
+template<class Transport, class RefCounter, class Redirects, class Response, class Download, class Upload, class Certificates, class Headers,
+    class Completion>
+class ZeruzWebRequestProto;
+typedef ZeruzWebRequestProto<ZeruzWebRequestTransport, AtomicRefCounter, RedirectHelper, ResponseHelper, DownloadHandler, UploadHandler,
+    CertificateHandler, HeaderHelper, AsyncOperation>
+    ZeruzWebRequestCore;
 
 struct TransportStartParams
 {
@@ -25,16 +37,19 @@ struct TransportStartParams
     DownloadHandler* downloadHandler = nullptr;
     ResponseHelper* response = nullptr;
     CertificateHandler* certificateHandler = nullptr;
-    ZeruzWebRequest* request = nullptr;
+    ZeruzWebRequestCore* request = nullptr;
 };
 
-class ZeruzWebRequestTransport
+// The operations every transport offers, over the parts a connection is
+// handed.
+template<class Headers, class Download, class Upload, class Certificates, class Response>
+class TransportProto
 {
 public:
-    ZeruzWebRequestTransport() = default;
-    ZeruzWebRequestTransport(const ZeruzWebRequestTransport&) = delete;
-    ZeruzWebRequestTransport& operator=(const ZeruzWebRequestTransport&) = delete;
-    virtual ~ZeruzWebRequestTransport() = default;
+    TransportProto() = default;
+    TransportProto(const TransportProto&) = delete;
+    TransportProto& operator=(const TransportProto&) = delete;
+    virtual ~TransportProto() = default;
 
     // Any thread: asks the transfer to stop.
     virtual void Abort() = 0;
@@ -47,4 +62,8 @@ public:
     virtual int64_t GetResponseCode() const = 0;
     // True when Start carries out the whole transfer before it returns.
     virtual bool IsSynchronous() const = 0;
+};
+
+class ZeruzWebRequestTransport : public TransportProto<HeaderHelper, DownloadHandler, UploadHandler, CertificateHandler, ResponseHelper>
+{
 };

@@ -83,8 +83,7 @@ protected:
         request->SetUploadHandler(upload);
         request->SetDownloadHandler(download);
         EXPECT_EQ(request->Begin(), kWebErrorOK);
-        for (int i = 0; i < 15000 && !request->IsFinished(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        PumpUntilFinished(*request, 15000);
         EXPECT_TRUE(request->IsFinished());
         return request;
     }
@@ -226,8 +225,7 @@ TEST_F(WebRequestLoopback, ShutdownAbortsARunningRequest)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto start = std::chrono::steady_clock::now();
     GetZeruzWebRequestManager().Shutdown();
-    for (int i = 0; i < 5000 && !request->IsFinished(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PumpUntilFinished(*request, 5000);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_EQ(request->GetState(), kWebRequestFailed);
     EXPECT_EQ(request->GetError(), kWebErrorAborted);
@@ -248,8 +246,7 @@ TEST_F(WebRequestLoopback, AbortRacingTheFinishReportsOnce)
         ASSERT_EQ(request->Begin(), kWebErrorOK);
         std::this_thread::sleep_for(std::chrono::microseconds(200 * (i % 10)));
         request->Abort();
-        for (int t = 0; t < 5000 && !request->IsFinished(); ++t)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        PumpUntilFinished(*request, 5000);
         ASSERT_TRUE(request->IsFinished());
         EXPECT_TRUE(request->GetError() == kWebErrorOK || request->GetError() == kWebErrorAborted);
         request->Release();
@@ -318,8 +315,7 @@ TEST_F(WebRequestLoopback, AFailureOfTheLastConnectionDoesNotEndTheNext)
     request->SetUrl(core::string(Url("/chain/1").c_str()));
     request->SetDownloadHandler(handler);
     ASSERT_EQ(request->Begin(), kWebErrorOK);
-    for (int t = 0; t < 5000 && !request->IsFinished(); ++t)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PumpUntilFinished(*request, 5000);
     EXPECT_EQ(request->GetResponseCount(), 2u);
     EXPECT_EQ(request->GetState(), kWebRequestDone);
     EXPECT_EQ(request->GetError(), kWebErrorOK);

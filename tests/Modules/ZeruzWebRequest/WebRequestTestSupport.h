@@ -1,10 +1,14 @@
 // Shared by the web request tests: text of engine strings and capture of
 // log entries.
 #pragma once
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Modules/ZeruzWebRequest/Public/ZeruzWebRequest.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Strings/String.h"
 
@@ -43,5 +47,19 @@ inline bool Logged(const std::string& text)
             return true;
     }
     return false;
+}
+
+// Polls the request to its end (at most maxMs), running the main thread's
+// jobs meanwhile as the player's frame does: without scripting a redirect
+// resolves there, and completion objects are notified there.
+inline bool PumpUntilFinished(const ZeruzWebRequest& request, int maxMs)
+{
+    for (int i = 0; i < maxMs && !request.IsFinished(); ++i)
+    {
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+    return request.IsFinished();
 }
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "platform/net/URLConnection.h"
+#include "tests/Modules/ZeruzWebRequest/WebRequestTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServers.h"
 
@@ -96,8 +97,7 @@ protected:
         request->SetCertificateHandler(handler);
         request->SetDownloadHandler(download);
         EXPECT_EQ(request->Begin(), kWebErrorOK);
-        for (int i = 0; i < 15000 && !request->IsFinished(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        web_test::PumpUntilFinished(*request, 15000);
         EXPECT_TRUE(request->IsFinished());
         return request;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/AsyncOperation/AsyncOperation.h"
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -31,9 +33,7 @@ using namespace web_test;
 // Waits (bounded) for the request's steps to reach a final state.
 bool WaitFinished(const ZeruzWebRequest& request)
 {
-    for (int i = 0; i < 5000 && !request.IsFinished(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return request.IsFinished();
+    return PumpUntilFinished(request, 5000);
 }
 
 // A transport that answers each connection from a script and records what it
@@ -341,6 +341,122 @@ TEST_F(WebRequestTest, AbortBeforeBeginFailsBegin)
     EXPECT_TRUE(script.sent.empty());
     request->Release();
     handler->Release();
+}
+
+// A completion object counting its notifications and where they ran.
+class CountingOperation : public AsyncOperation
+{
+public:
+    CountingOperation() : AsyncOperation(kMemWebRequest) {}
+    void InvokeCoroutine() override
+    {
+        ++calls;
+        thread = std::this_thread::get_id();
+    }
+    std::atomic<int> calls{0};
+    std::thread::id thread;
+};
+
+TEST_F(WebRequestTest, TheCompletionObjectIsNotifiedOnceOnTheMainThreadThenReleased)
+{
+    struct Case
+    {
+        const char* name;
+        int status;
+        bool abortFirst;
+        bool releaseAtOnce;
+        int calls;
+    };
+    const Case cases[] = {
+        {"done", 200, false, false, 1},
+        {"http failure", 404, false, false, 1},
+        {"released right after Begin", 200, false, true, 1},
+        {"aborted before Begin", 200, true, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Script script;
+        script.hops.push_back({c.status, ""});
+        CountingOperation* operation = ZERUZ_NEW(CountingOperation, kMemWebRequest);
+        ScriptedRequest* request = NewScripted(script);
+        EXPECT_EQ(request->SetCompletionObject(operation), kWebErrorOK);
+        EXPECT_EQ(operation->GetRefCount(), 2);
+        if (c.abortFirst)
+            request->Abort();
+        const WebRequestError begun = request->Begin();
+        EXPECT_EQ(begun, c.abortFirst ? kWebErrorAborted : kWebErrorOK);
+        EXPECT_EQ(request->SetCompletionObject(nullptr), kWebErrorNotCreated);
+        if (c.releaseAtOnce)
+        {
+            request->Release();
+            request = nullptr;
+        }
+        // Only the main thread's jobs notify: a worker never does.
+        for (int i = 0; i < 5000 && operation->GetRefCount() != 1; ++i)
+        {
+            if (i % 50 == 0)
+                GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        EXPECT_EQ(operation->GetRefCount(), 1);
+        EXPECT_EQ(operation->calls.load(), c.calls);
+        if (c.calls != 0)
+        {
+            EXPECT_EQ(operation->thread, std::this_thread::get_id());
+        }
+        if (request != nullptr)
+        {
+            ASSERT_TRUE(request->IsFinished());
+            EXPECT_EQ(request->GetState(), c.abortFirst ? kWebRequestFailed : (c.status == 404 ? kWebRequestHttpFailed : kWebRequestDone));
+            EXPECT_EQ(request->GetCompletionObject(), nullptr);
+            request->Release();
+        }
+        operation->Release();
+    }
+
+    // A request released before it began lets its completion object go.
+    Script script;
+    CountingOperation* operation = ZERUZ_NEW(CountingOperation, kMemWebRequest);
+    ScriptedRequest* request = NewScripted(script);
+    request->SetCompletionObject(operation);
+    request->Release();
+    EXPECT_EQ(operation->GetRefCount(), 1);
+    EXPECT_EQ(operation->calls.load(), 0);
+    operation->Release();
+}
+
+std::atomic<int> g_Resolutions{0};
+std::thread::id g_ResolvedOn;
+bool RecordingResolver(const core::string& url, const core::string& location, core::string& result, core::string& error)
+{
+    g_ResolvedOn = std::this_thread::get_id();
+    ++g_Resolutions;
+    return AppendResolver(url, location, result, error);
+}
+
+TEST_F(WebRequestTest, WithoutScriptingARedirectResolvesOnTheMainThread)
+{
+    ASSERT_EQ(RuntimeGetDomain(), nullptr);
+    SetWebRequestRedirectResolver(RecordingResolver);
+    g_Resolutions = 0;
+    Script script;
+    script.hops.push_back({302, "next"});
+    script.hops.push_back({200, ""});
+    ScriptedRequest* request = NewScripted(script);
+    ASSERT_EQ(request->Begin(), kWebErrorOK);
+    // Nobody runs the main thread's jobs yet: the request waits there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(request->GetState(), kWebRequestRunning);
+    EXPECT_EQ(g_Resolutions.load(), 0);
+    ASSERT_TRUE(WaitFinished(*request));
+    EXPECT_EQ(request->GetState(), kWebRequestDone);
+    EXPECT_EQ(g_Resolutions.load(), 1);
+    EXPECT_EQ(g_ResolvedOn, std::this_thread::get_id());
+    ASSERT_EQ(script.sent.size(), 2u);
+    EXPECT_EQ(script.sent[1].url, "http://127.0.0.1/start/next");
+    request->Release();
 }
 
 TEST_F(WebRequestTest, ShutdownAbortsRunningAndLeavesCreated)

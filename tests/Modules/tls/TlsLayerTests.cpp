@@ -414,44 +414,62 @@ TEST_F(TlsLayer, ClientVerifyCallbackOverridesTheSystemTrust)
     ::close(fd);
 }
 
-TEST_F(TlsLayer, ServerContextTalksToAnOpenSslClient)
+// openssl s_client against a listener of the test's: its input is one line,
+// its output kept in a file; Finish waits for it and answers the output.
+class OpenSslClient
 {
-    TlsCertList* chain = List(s_Certs->Pem("good"));
-    const std::string keyPem = Text(s_Certs->Key("good"));
-    TlsErrorState e = TlsErrorStateCreate();
-    TlsKey* key = TlsKeyParsePem(keyPem.data(), keyPem.size(), nullptr, 0, &e);
-    ASSERT_NE(key, nullptr);
-
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    socklen_t len = sizeof(addr);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    const int port = ntohs(addr.sin_port);
-
-    const std::string input = s_Dir->Write("client-input.txt", "ping from the client\n");
-    const std::string output = s_Dir->File("client-output.txt");
-    const pid_t pid = ::fork();
-    if (pid == 0)
+public:
+    bool Start(const zeruz_test::TempDir& dir, const std::string& arguments)
     {
-        const std::string command = "openssl s_client -quiet -connect 127.0.0.1:" + std::to_string(port) + " -CAfile '" + s_Certs->caFile +
-                                    "' < '" + input + "' > '" + output + "' 2>/dev/null";
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+        m_Listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(m_Listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(m_Listener, 1) != 0)
+            return false;
+        socklen_t len = sizeof(addr);
+        ::getsockname(m_Listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        const std::string input = dir.Write("client-input.txt", "ping from the client\n");
+        m_Output = dir.File("client-output.txt");
+        m_Pid = ::fork();
+        if (m_Pid == 0)
+        {
+            const std::string command = "openssl s_client -quiet -connect 127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + " " + arguments +
+                                        " < '" + input + "' > '" + m_Output + "' 2>/dev/null";
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        fd = ::accept(m_Listener, nullptr, nullptr);
+        return fd >= 0;
     }
-    int fd = ::accept(listener, nullptr, nullptr);
-    ASSERT_GE(fd, 0);
-    TlsContext* server = TlsContextCreateServer(MakeTlsProtocolRange(2, 2), TlsCallbacks{SocketRead, SocketWrite, &fd}, Ref(chain),
-        TlsKeyGetRef(key, &e), &e);
-    ASSERT_NE(server, nullptr);
-    // The context keeps its own copies of chain and key.
-    TlsKeyFree(key);
-    TlsCertListFree(chain);
-    Handshake(server, e);
-    EXPECT_EQ(e.code, 0u);
+    std::string Finish()
+    {
+        if (fd >= 0)
+            ::shutdown(fd, SHUT_RDWR);
+        int status = 0;
+        if (m_Pid > 0)
+            ::waitpid(m_Pid, &status, 0);
+        if (fd >= 0)
+            ::close(fd);
+        if (m_Listener >= 0)
+            ::close(m_Listener);
+        fd = m_Listener = -1;
+        m_Pid = -1;
+        return zeruz_test::ReadFile(m_Output);
+    }
+    ~OpenSslClient() { Finish(); }
+
+    int fd = -1;
+
+private:
+    int m_Listener = -1;
+    pid_t m_Pid = -1;
+    std::string m_Output;
+};
+
+// Reads the client's line and answers it; false when either way failed.
+bool PingPong(TlsContext* server, TlsErrorState& e)
+{
     uint8_t buffer[256];
     std::string got;
     while (got.find('\n') == std::string::npos && e.code == 0)
@@ -459,21 +477,257 @@ TEST_F(TlsLayer, ServerContextTalksToAnOpenSslClient)
         const size_t n = TlsContextRead(server, buffer, sizeof(buffer), &e);
         got.append(reinterpret_cast<const char*>(buffer), n);
     }
-    EXPECT_EQ(got, "ping from the client\n");
     const char reply[] = "pong from the server\n";
-    EXPECT_EQ(TlsContextWrite(server, reinterpret_cast<const uint8_t*>(reply), sizeof(reply) - 1, &e), sizeof(reply) - 1);
+    return got == "ping from the client\n" &&
+           TlsContextWrite(server, reinterpret_cast<const uint8_t*>(reply), sizeof(reply) - 1, &e) == sizeof(reply) - 1;
+}
+
+TEST_F(TlsLayer, ServerContextTalksToAnOpenSslClient)
+{
+    TlsCertList* chain = List(s_Certs->Pem("good"));
+    const std::string keyPem = Text(s_Certs->Key("good"));
+    TlsErrorState e = TlsErrorStateCreate();
+    TlsKey* key = TlsKeyParsePem(keyPem.data(), keyPem.size(), nullptr, 0, &e);
+    ASSERT_NE(key, nullptr);
+    OpenSslClient client;
+    ASSERT_TRUE(client.Start(*s_Dir, "-CAfile '" + s_Certs->caFile + "'"));
+    TlsContext* server = TlsContextCreateServer(MakeTlsProtocolRange(2, 2), TlsCallbacks{SocketRead, SocketWrite, &client.fd}, Ref(chain),
+        TlsKeyGetRef(key, &e), &e);
+    ASSERT_NE(server, nullptr);
+    // The context keeps its own copies of chain and key.
+    TlsKeyFree(key);
+    TlsCertListFree(chain);
+    Handshake(server, e);
+    EXPECT_EQ(e.code, 0u);
+    EXPECT_TRUE(PingPong(server, e));
     TlsContextNotifyClose(server, &e);
     EXPECT_EQ(e.code, 0u);
     // Closed: reads and writes are refused.
-    EXPECT_EQ(TlsContextWrite(server, reinterpret_cast<const uint8_t*>(reply), 1, &e), 0u);
+    uint8_t byte = 0;
+    EXPECT_EQ(TlsContextWrite(server, &byte, 1, &e), 0u);
     EXPECT_EQ(e.code, kTlsErrorStreamClosed);
-    ::shutdown(fd, SHUT_RDWR);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_EQ(Text(output), "pong from the server\n");
+    EXPECT_EQ(client.Finish(), "pong from the server\n");
     TlsContextFree(server);
-    ::close(fd);
-    ::close(listener);
+}
+
+// What a context's callback was shown.
+struct Seen
+{
+    int calls = 0;
+    uint32_t flags = 0;
+    size_t derLength = 0;
+    std::string host;
+    TlsRef chain = kTlsInvalidRef;
+    TlsRef key = kTlsInvalidRef;
+};
+
+// A certificate callback answering with the pair the test put in Seen.
+void AnswerCertificate(void* u, TlsContext*, const char* host, size_t length, uintptr_t, uintptr_t, TlsRef* chain, TlsRef* key, TlsErrorState*)
+{
+    Seen& s = *static_cast<Seen*>(u);
+    ++s.calls;
+    s.host.assign(host, length);
+    *chain = s.chain;
+    *key = s.key;
+}
+
+TEST_F(TlsLayer, ServerRequiringClientAuthReportsTheClientsCertificate)
+{
+    TlsCertList* chain = List(s_Certs->Pem("good"));
+    TlsCertList* ca = List(s_Certs->caFile);
+    const std::string keyPem = Text(s_Certs->Key("good"));
+    TlsErrorState e = TlsErrorStateCreate();
+    TlsKey* key = TlsKeyParsePem(keyPem.data(), keyPem.size(), nullptr, 0, &e);
+    ASSERT_NE(key, nullptr);
+
+    // A client context cannot ask for a client certificate.
+    int unused = -1;
+    TlsContext* notServer = TlsContextCreateClient(MakeTlsProtocolRange(2, 2), TlsCallbacks{SocketRead, SocketWrite, &unused}, "localhost", 9, &e);
+    TlsContextRequireClientAuth(notServer, Ref(ca), &e);
+    EXPECT_EQ(e.code, kTlsErrorInvalidArgument);
+    TlsContextFree(notServer);
+
+    struct Case { const char* certificate; int calls; uint32_t flags; uint32_t verify; };
+    const Case cases[] = {
+        {"good", 1, 0, 0},
+        // Optional verification: the handshake goes on and reports why.
+        {"selfsigned", 1, kTlsVerifyNotTrusted, kTlsVerifyNotTrusted},
+        {"expired", 1, kTlsVerifyExpired, kTlsVerifyExpired},
+        // Nothing presented: nothing verified, the initial result stays.
+        {nullptr, 0, 0, 0x80000000u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.certificate != nullptr ? c.certificate : "none");
+        std::string arguments = "-CAfile '" + s_Certs->caFile + "'";
+        if (c.certificate != nullptr)
+            arguments += " -cert '" + s_Certs->Pem(c.certificate) + "' -key '" + s_Certs->Key(c.certificate) + "'";
+        OpenSslClient client;
+        ASSERT_TRUE(client.Start(*s_Dir, arguments));
+        e = TlsErrorStateCreate();
+        TlsContext* server = TlsContextCreateServer(MakeTlsProtocolRange(2, 2), TlsCallbacks{SocketRead, SocketWrite, &client.fd},
+            Ref(chain), TlsKeyGetRef(key, &e), &e);
+        ASSERT_NE(server, nullptr);
+        TlsContextRequireClientAuth(server, Ref(ca), &e);
+        Seen seen;
+        // The callback sees the library's verdict against the client CA list.
+        TlsContextSetVerifyCallback(server, [](void* u, TlsRef certificate, uint32_t flags, TlsErrorState* error) -> uint32_t {
+            Seen& s = *static_cast<Seen*>(u);
+            ++s.calls;
+            s.flags = flags;
+            s.derLength = TlsX509ExportDer(certificate, nullptr, 0, error);
+            return flags;
+        }, &seen, &e);
+        EXPECT_EQ(e.code, 0u);
+        EXPECT_EQ(Handshake(server, e), c.verify);
+        EXPECT_EQ(e.code, 0u);
+        EXPECT_EQ(seen.calls, c.calls);
+        EXPECT_EQ(seen.flags, c.flags);
+        if (c.certificate != nullptr)
+        {
+            EXPECT_EQ(seen.derLength, Text(s_Certs->Der(c.certificate)).size());
+        }
+        EXPECT_TRUE(PingPong(server, e));
+        TlsContextNotifyClose(server, &e);
+        EXPECT_EQ(client.Finish(), "pong from the server\n");
+        TlsContextFree(server);
+    }
+    TlsKeyFree(key);
+    TlsCertListFree(ca);
+    TlsCertListFree(chain);
+}
+
+TEST_F(TlsLayer, TheServerNameCallbackChoosesTheServersCertificate)
+{
+    // The context starts with the self-signed certificate, which the client
+    // refuses; only the callback's choice lets the handshake through.
+    TlsCertList* selfsigned = List(s_Certs->Pem("selfsigned"));
+    TlsCertList* good = List(s_Certs->Pem("good"));
+    TlsErrorState e = TlsErrorStateCreate();
+    const std::string selfKeyPem = Text(s_Certs->Key("selfsigned"));
+    const std::string goodKeyPem = Text(s_Certs->Key("good"));
+    TlsKey* selfKey = TlsKeyParsePem(selfKeyPem.data(), selfKeyPem.size(), nullptr, 0, &e);
+    TlsKey* goodKey = TlsKeyParsePem(goodKeyPem.data(), goodKeyPem.size(), nullptr, 0, &e);
+    ASSERT_EQ(e.code, 0u);
+
+    struct Case { const char* name; const char* arguments; bool answer; int calls; bool succeeds; };
+    const Case cases[] = {
+        {"named, answered", "-servername localhost", true, 1, true},
+        {"named, no answer", "-servername localhost", false, 1, false},
+        {"not named", "-noservername", true, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OpenSslClient client;
+        ASSERT_TRUE(client.Start(*s_Dir, std::string(c.arguments) + " -verify_return_error -verify_hostname localhost -CAfile '" + s_Certs->caFile + "'"));
+        e = TlsErrorStateCreate();
+        TlsContext* server = TlsContextCreateServer(MakeTlsProtocolRange(2, 2), TlsCallbacks{SocketRead, SocketWrite, &client.fd},
+            Ref(selfsigned), TlsKeyGetRef(selfKey, &e), &e);
+        ASSERT_NE(server, nullptr);
+        Seen seen;
+        seen.chain = c.answer ? Ref(good) : kTlsInvalidRef;
+        seen.key = c.answer ? TlsKeyGetRef(goodKey, &e) : kTlsInvalidRef;
+        TlsContextSetCertificateCallback(server, AnswerCertificate, &seen, &e);
+        Handshake(server, e);
+        EXPECT_EQ(seen.calls, c.calls);
+        if (c.calls != 0)
+        {
+            EXPECT_EQ(seen.host, "localhost");
+        }
+        if (c.succeeds)
+        {
+            EXPECT_EQ(e.code, 0u);
+            EXPECT_TRUE(PingPong(server, e));
+            TlsContextNotifyClose(server, &e);
+            EXPECT_EQ(client.Finish(), "pong from the server\n");
+        }
+        else
+        {
+            EXPECT_EQ(e.code, kTlsErrorInternal);
+            EXPECT_EQ(client.Finish(), "");
+        }
+        TlsContextFree(server);
+    }
+    TlsKeyFree(goodKey);
+    TlsKeyFree(selfKey);
+    TlsCertListFree(good);
+    TlsCertListFree(selfsigned);
+}
+
+TEST_F(TlsLayer, ClientCertificateStepAnswersAServerThatAsksForOne)
+{
+    TlsCertList* good = List(s_Certs->Pem("good"));
+    TlsErrorState e = TlsErrorStateCreate();
+    const std::string keyPem = Text(s_Certs->Key("good"));
+    TlsKey* key = TlsKeyParsePem(keyPem.data(), keyPem.size(), nullptr, 0, &e);
+    ASSERT_NE(key, nullptr);
+
+    struct Case { const char* name; bool serverAsks; bool giveChain; bool giveKey; int calls; bool succeeds; };
+    const Case cases[] = {
+        {"both given", true, true, true, 1, true},
+        // Nothing sent: this server insists on a certificate.
+        {"neither given", true, false, false, 1, false},
+        // A chain without its key is refused before anything is sent.
+        {"chain alone", true, true, false, 1, false},
+        {"server does not ask", false, true, true, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ServerProcess server;
+        std::vector<std::string> extra;
+        if (c.serverAsks)
+            extra = {"-Verify", "1", "-CAfile", s_Certs->caFile};
+        ASSERT_TRUE(server.StartOpenSSL(s_Certs->Pem("good"), s_Certs->Key("good"), extra));
+        int fd = Connect(server.Port());
+        ASSERT_GE(fd, 0);
+        e = TlsErrorStateCreate();
+        TlsContext* client = TlsContextCreateClient(MakeTlsProtocolRange(2, 2), TlsCallbacks{SocketRead, SocketWrite, &fd}, "localhost", 9, &e);
+        ASSERT_NE(client, nullptr);
+        Seen seen;
+        seen.chain = c.giveChain ? Ref(good) : kTlsInvalidRef;
+        seen.key = c.giveKey ? TlsKeyGetRef(key, &e) : kTlsInvalidRef;
+        TlsContextSetCertificateCallback(client, AnswerCertificate, &seen, &e);
+        const uint32_t verify = Handshake(client, e);
+        EXPECT_EQ(seen.calls, c.calls);
+        if (c.calls != 0)
+        {
+            EXPECT_EQ(seen.host, "localhost");
+        }
+        if (c.succeeds)
+        {
+            EXPECT_EQ(verify, 0u);
+            EXPECT_EQ(e.code, 0u) << e.raw;
+            const char request[] = "GET / HTTP/1.0\r\n\r\n";
+            EXPECT_EQ(TlsContextWrite(client, reinterpret_cast<const uint8_t*>(request), sizeof(request) - 1, &e), sizeof(request) - 1);
+            std::string reply;
+            uint8_t buffer[4096];
+            for (int i = 0; i < 1000 && e.code == 0; ++i)
+            {
+                const size_t n = TlsContextRead(client, buffer, sizeof(buffer), &e);
+                reply.append(reinterpret_cast<const char*>(buffer), n);
+            }
+            // The server's page tells whether it was shown a certificate.
+            EXPECT_EQ(reply.find("no client certificate available") == std::string::npos, c.serverAsks) << reply.substr(0, 200);
+        }
+        else
+        {
+            EXPECT_EQ(e.code, kTlsErrorInternal);
+            if (!c.giveKey && c.giveChain)
+            {
+                EXPECT_EQ(e.raw, 0);
+            }
+            else
+            {
+                EXPECT_NE(e.raw, 0);
+            }
+        }
+        TlsContextFree(client);
+        ::close(fd);
+    }
+    TlsKeyFree(key);
+    TlsCertListFree(good);
 }
 
 TEST(TlsContext, CreationArgumentsAreChecked)

@@ -3,11 +3,15 @@
 // handler's release of its native handler.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Modules/ZeruzWebRequest/Public/CertificateHandler/CertificateHandler.h"
+#include "Modules/ZeruzWebRequest/Public/ZeruzWebRequest.h"
 #include "Modules/ZeruzWebRequest/ZeruzWebRequestScriptingClasses.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "platform/managed/ManagedRuntime.h"
@@ -75,6 +79,66 @@ TEST(WebRequestUtils, TheEngineResolvesThroughTheManagedHelperOffTheMainThread)
         EXPECT_EQ(std::string(result.c_str()), c.result);
         EXPECT_EQ(error.empty(), c.ok) << error.c_str();
     }
+}
+
+// A transport answering its first connection with a redirect to "/next" and
+// the others with 200, keeping the URLs it was sent to.
+class RedirectOnceTransport : public ZeruzWebRequestTransport
+{
+public:
+    explicit RedirectOnceTransport(std::vector<std::string>& urls) : m_Urls(urls) {}
+    void Abort() override {}
+    void Cleanup() override {}
+    void Stop() override {}
+    WebRequestError GetError() const override { return kWebErrorOK; }
+    WebRequestError Start(TransportStartParams& params) override
+    {
+        m_Urls.push_back(params.url.c_str());
+        m_Code = m_Urls.size() == 1 ? 302 : 200;
+        if (m_Code == 302)
+            params.response->GetHeaders().Set("Location", "/next", true);
+        return kWebErrorOK;
+    }
+    WebRequestError GetFinalError() const override { return kWebErrorOK; }
+    int64_t GetResponseCode() const override { return m_Code; }
+    bool IsSynchronous() const override { return true; }
+
+private:
+    std::vector<std::string>& m_Urls;
+    int64_t m_Code = 0;
+};
+
+class RedirectOnceRequest : public ZeruzWebRequest
+{
+public:
+    explicit RedirectOnceRequest(std::vector<std::string>& urls) : m_Urls(urls) {}
+    ZeruzWebRequestTransport* CreateTransport() override { return ZERUZ_NEW(RedirectOnceTransport, kMemWebRequest, m_Urls); }
+
+private:
+    std::vector<std::string>& m_Urls;
+};
+
+// With scripting running, Begin captures the domain and a redirect resolves
+// through the managed helper on a worker: nothing here runs the main
+// thread's jobs, yet the request follows it.
+TEST(WebRequestUtils, ARequestBegunWithScriptingResolvesItsRedirectOnAWorker)
+{
+    ASSERT_NE(RuntimeGetDomain(), nullptr);
+    CreateBackgroundJobQueue();
+    GetZeruzWebRequestManager().Initialize();
+    SetWebRequestRedirectResolver(ResolveRedirectWithScripts);
+    std::vector<std::string> urls;
+    RedirectOnceRequest* request = ZERUZ_NEW(RedirectOnceRequest, kMemWebRequest, urls);
+    request->SetUrl("http://a.example/dir/page");
+    ASSERT_EQ(request->Begin(), kWebErrorOK);
+    for (int i = 0; i < 5000 && !request->IsFinished(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(request->GetState(), kWebRequestDone);
+    EXPECT_EQ(urls, (std::vector<std::string>{"http://a.example/dir/page", "http://a.example/next"}));
+    request->Release();
+    SetWebRequestRedirectResolver(nullptr);
+    GetZeruzWebRequestManager().Shutdown();
+    BackgroundJobQueue::Destroy();
 }
 
 struct Counted : CertificateHandler
