@@ -79,7 +79,7 @@ Mesh* NewBox(const char* name, float h)
 }
 } // namespace
 
-RenderLoopTestLightVolumes::RenderLoopTestLightVolumes(float h)
+RenderLoopTestLightVolumes::RenderLoopTestLightVolumes(float h, float cubeHalfSize)
 {
     if (h > 0.0f)
         m_Sphere = NewBox("box", h);
@@ -101,7 +101,7 @@ RenderLoopTestLightVolumes::RenderLoopTestLightVolumes(float h)
                               {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 2, 3, 1, 3, 4}, Vector3f(0, 0, 0.75f));
     s_TestVolumeIDs[0] = s_TestVolumeIDs[1] = m_Sphere != nullptr ? m_Sphere->GetInstanceID() : 0;
     s_TestVolumeIDs[2] = m_Pyramid != nullptr ? m_Pyramid->GetInstanceID() : 0;
-    m_Cube = NewBox("Cube", 0.5f);
+    m_Cube = NewBox("Cube", cubeHalfSize);
     s_TestVolumeIDs[3] = m_Cube != nullptr ? m_Cube->GetInstanceID() : 0;
     BuiltinResourceManager& b = GetBuiltinResourceManager();
     b.Release();

@@ -62,7 +62,8 @@ Object* MakeRenderLoopTestCube(uint8_t r, uint8_t g, uint8_t b, int32_t& texture
 class RenderLoopTestLightVolumes
 {
 public:
-    explicit RenderLoopTestLightVolumes(float boxHalfSize);
+    // The cube ("Cube.fbx") has half size cubeHalfSize.
+    explicit RenderLoopTestLightVolumes(float boxHalfSize, float cubeHalfSize = 0.5f);
     ~RenderLoopTestLightVolumes();
     RenderLoopTestLightVolumes(const RenderLoopTestLightVolumes&) = delete;
     RenderLoopTestLightVolumes& operator=(const RenderLoopTestLightVolumes&) = delete;

@@ -1955,29 +1955,39 @@ void main()
     };
     const float spec[3] = {0.5f, 1.0f, 0.25f};
     const float orange[3] = {0.8f, 0.6f, 0.4f}, green[3] = {0.2f, 1.0f, 0.2f}, blue[3] = {0.0f, 0.4f, 1.0f};
+    // The probes draw their cube volumes: behind the stencil pre-pass, or
+    // inside out when the box holds the camera's near plane.
     struct Case
     {
         const char* what;
-        bool hdr, withDefault, overlap, onePass;
+        bool hdr, withDefault, overlap, onePass, holdsCamera, halfCube;
     };
     const Case cases[] = {
-        {"LDR", false, false, false, false},
-        {"HDR", true, false, false, false},
-        {"LDR, a default reflection", false, true, false, false},
-        {"HDR, a more important probe over it", true, false, true, false},
-        {"LDR, a reflections shader of one pass", false, false, false, true},
+        {"LDR", false, false, false, false, false, false},
+        {"HDR", true, false, false, false, false, false},
+        {"LDR, a default reflection", false, true, false, false, false, false},
+        {"HDR, a more important probe over it", true, false, true, false, false, false},
+        {"LDR, a reflections shader of one pass", false, false, false, true, false, false},
+        {"LDR, the box holding the camera, front-culled", false, false, false, false, true, false},
+        {"LDR, a volume of half the box cuts it at its faces", false, false, false, false, false, true},
+        {"the same front-culled", false, false, false, false, true, true},
     };
     const Vector3f inside(-1.5f, 0.5f, 0), outside(1.5f, 0.5f, 0), overlapped(-0.5f, -1.5f, 0);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        RenderLoopTestLightVolumes volumes(1.0f, c.halfCube ? 0.25f : 0.5f);
+        ASSERT_TRUE(volumes.Ready());
         SetRenderLoopTestBuiltinShader(1, (c.onePass ? onePass : reflectionsShader)->GetInstanceID(), 1);
         CleanupDeferredShading();
         for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
             GetGraphicsSettings()->GetTierSettings(tier).useHDR = c.hdr;
         // The left half of the quad, and with the overlap its lower right
         // quarter's more important neighbour.
-        TestProbes() = {probe(Vector3f(-1.5f, 0, 0), Vector3f(3, 6, 2), orangeID, 1)};
+        // Holding the camera (z = -10), the box reaches z = 9 behind the
+        // quad, and its half volume z = 2.
+        TestProbes() = {c.holdsCamera ? probe(Vector3f(-1.5f, 0, -5), Vector3f(3, 6, 28), orangeID, 1)
+                                      : probe(Vector3f(-1.5f, 0, 0), Vector3f(3, 6, 2), orangeID, 1)};
         if (c.overlap)
             TestProbes().push_back(probe(Vector3f(0, -1.5f, 0), Vector3f(3, 3, 2), blueID, 2));
         TestDefaultReflection() = DeferredReflectionProbe();
@@ -2006,8 +2016,10 @@ void main()
         };
         expect(inside, orange, "inside the probe's box");
         expect(outside, c.withDefault ? green : nullptr, "outside the probe's box");
-        expect(overlapped, c.overlap ? blue : orange, "where the probes overlap");
-        expect(Vector3f(-0.3f, 2.5f, 0), orange, "just inside the box's edge");
+        // The half volume (x from -2.25 to -0.75, y from -1.5 to 1.5) leaves
+        // out the box's pixels beyond it.
+        expect(overlapped, c.overlap ? blue : c.halfCube ? nullptr : orange, "where the probes overlap");
+        expect(Vector3f(-0.3f, 2.5f, 0), c.halfCube ? nullptr : orange, "just inside the box's edge");
         expect(Vector3f(0.3f, 2.5f, 0), c.withDefault ? green : nullptr, "just outside the box's edge");
         // The background keeps the camera's clear.
         const RGBA8 background = PixelAt(Vector3f(4.5f, 4.5f, 0));
