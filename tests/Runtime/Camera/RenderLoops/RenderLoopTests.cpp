@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -2032,5 +2033,137 @@ void main()
     CleanupDeferredShading();
     DestroySingleObject(Material::GetStencilWriteMaterial());
     Material::ClearBuiltinMaterials();
+}
+
+// A deferred camera asking for depth-normals (mode 2) gets them combined
+// from the G-buffer's normals and the depth copy, encoded as the forward
+// replacement pass encodes them: a quad facing the camera 10 ahead (far
+// 40) holds the facing normal (128, 128) and distance 0.25, a quad turned
+// 30 degrees about y its turned view normal, and both agree with the
+// forward pass's texture of the same scene; where nothing is drawn the
+// clear value stays.  Without the mode bit no combine runs.
+// What the camera's depth-normals texture held after its opaque objects
+// (the texture is released when the camera has drawn).
+struct DepthNormalsCapture
+{
+    Camera* camera = nullptr;
+    GfxDeviceGLES* device = nullptr;
+    std::vector<std::pair<int, int>> wanted;
+    std::vector<std::array<int, 4>> got;
+    std::string name;
+};
+DepthNormalsCapture& DepthNormalsSeen()
+{
+    static DepthNormalsCapture c;
+    return c;
+}
+void CaptureDepthNormals(int, void*)
+{
+    DepthNormalsCapture& c = DepthNormalsSeen();
+    RenderTexture* texture = c.camera != nullptr ? GetCameraDepthNormalsTexture(*c.camera) : nullptr;
+    c.got.clear();
+    c.name = texture != nullptr ? RenderLoopTestTextureName(texture) : "";
+    if (texture == nullptr || c.device == nullptr)
+        return;
+    for (const auto& p : c.wanted)
+    {
+        uint8_t v[4] = {};
+        ReadRenderLoopTestTexturePixel(*c.device, *texture, p.first, p.second, v);
+        c.got.push_back({v[0], v[1], v[2], v[3]});
+    }
+}
+
+TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheGBufferAsTheForwardPassEncodesThem)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
+    Shader* depthNormals = Pack(Source("Internal-DepthNormalsTexture.shader"));
+    Shader* combine = Pack(Source("Internal-CombineDepthNormals.shader"));
+    ASSERT_TRUE(lambert != nullptr && deferredShading != nullptr && depthNormals != nullptr && combine != nullptr);
+    SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+    SetRenderLoopTestBuiltinShader(4, depthNormals->GetInstanceID(), 1);
+    m_Mapper->AddShader(combine, "Hidden/Internal-CombineDepthNormals");
+    MakeCamera();
+    m_Camera.camera->SetFar(40.0f);
+    auto litQuad = [&](const Vector3f& p, float size, float turn) {
+        RenderNode& node = Queue().nodes[AddQuad(p, size, {MakeMaterial(lambert, 0.8f, 0.6f, 0.2f)})];
+        Matrix4x4f rotation, scale;
+        rotation.SetIdentity();
+        rotation.Get(0, 0) = rotation.Get(2, 2) = std::cos(turn);
+        rotation.Get(0, 2) = std::sin(turn);
+        rotation.Get(2, 0) = -std::sin(turn);
+        scale.SetScale(Vector3f(size, size, size));
+        node.worldMatrix.SetTranslate(p);
+        node.worldMatrix *= rotation;
+        node.worldMatrix *= scale;
+        node.mesh = &m_LitQuad;
+        node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+        node.transformType = 1;
+    };
+    const float turn = 0.5235988f;
+    litQuad(Vector3f(0, 0, 0), 6, 0.0f);
+    litQuad(Vector3f(-1.5f, 1.5f, -1), 2, turn);
+    GiveRenderLoopTestLights(*m_Data, {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.5f))});
+    const Vector3f facing(1.5f, -1.5f, 0), turned(-1.5f, 1.5f, -1), empty(4.5f, 4.5f, 0);
+    m_Camera.camera->SetDepthTextureMode(2);
+    DepthNormalsCapture& seen = DepthNormalsSeen();
+    seen = DepthNormalsCapture();
+    seen.camera = m_Camera.camera;
+    seen.device = m_Device;
+    for (const Vector3f& at : {facing, turned, empty})
+    {
+        const Vector3f s = m_Camera.camera->WorldToScreenPoint(at);
+        seen.wanted.emplace_back(static_cast<int>(s.x), static_cast<int>(s.y));
+    }
+    // The forward pass's texture of the same scene.
+    RenderDepthTextures();
+    CaptureDepthNormals(0, nullptr);
+    ASSERT_EQ(seen.got.size(), 3u);
+    const std::vector<std::array<int, 4>> forward = seen.got;
+    ReleaseCameraDepthTextures(*m_Camera.camera);
+
+    InstallCameraCommandBufferHooks();
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create();
+    buffer->AddIssuePluginEvent(&CaptureDepthNormals, 0);
+    AddCameraCommandBuffer(m_Camera.camera->GetInstanceID(), 12, buffer);
+    buffer->Release();
+    m_Camera.camera->SetRenderingPath(3);
+    Render(3);
+    EXPECT_EQ(seen.name, "Camera DepthNormals");
+    ASSERT_EQ(seen.got.size(), 3u);
+    const std::vector<std::array<int, 4>> deferred = seen.got;
+    const auto distance = [](const std::array<int, 4>& p) { return p[2] / 255.0f + p[3] / (255.0f * 255.0f); };
+    // The turned quad's view normal (the view looks down -z): (-sin, 0, cos).
+    const float encodedX = (-std::sin(turn) / (std::cos(turn) + 1.0f) / 1.7777f * 0.5f + 0.5f) * 255.0f;
+    const char* names[3] = {"facing quad", "turned quad", "nothing drawn"};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR(deferred[i][c], forward[i][c], 2) << "normal channel " << c;
+        EXPECT_NEAR(distance(deferred[i]), distance(forward[i]), 0.5f / 255.0f);
+    }
+    EXPECT_NEAR(deferred[0][0], 127.5f, 1.0f);
+    EXPECT_NEAR(deferred[0][1], 127.5f, 1.0f);
+    EXPECT_NEAR(distance(deferred[0]), 0.25f, 0.5f / 255.0f);
+    EXPECT_NEAR(deferred[1][0], encodedX, 2.0f);
+    EXPECT_NEAR(deferred[1][1], 127.5f, 2.0f);
+    EXPECT_EQ(deferred[2], (std::array<int, 4>{128, 128, 255, 255}));
+
+    // Without the depth-normals bit the deferred loop makes none.
+    m_Camera.camera->SetDepthTextureMode(0);
+    Render(3);
+    EXPECT_EQ(seen.name, "");
+    EXPECT_TRUE(seen.got.empty());
+    ReleaseCameraCommandBuffers(m_Camera.camera->GetInstanceID());
+    Camera::SetCommandBufferHooks(nullptr, nullptr);
+    seen = DepthNormalsCapture();
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    ReleaseCameraDepthTextures(*m_Camera.camera);
+    ResetRenderLoopTestGraphicsSettings();
+    CleanupDeferredShading();
+    CleanupCombineDepthNormals();
 }
 } // namespace renderlooptest
