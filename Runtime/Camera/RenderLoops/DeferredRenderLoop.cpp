@@ -532,6 +532,8 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
         for (ShaderKeyword w : k.shadows)
             passContext.keywords.Disable(w);
         SetupForwardAddLight(device.GetBuiltinValues(), *light.lightData, passContext.keywords, ForwardLightTextures(), light.fade);
+        // Its own cookie, not whichever one a forward pass bound last.
+        BindDeferredLightCookie(*light.lightData);
         if (light.type == kLightDirectional)
             passContext.keywords.Enable(k.lightTypes[1]);
         // The light's map, or the main light's screen-space mask, drawn

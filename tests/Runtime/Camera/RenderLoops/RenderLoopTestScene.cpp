@@ -8,6 +8,8 @@
 #include "Runtime/BuiltinResources/BuiltinResourceManager.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
@@ -129,6 +131,30 @@ Object* MakeRenderLoopTestCube(uint8_t r, uint8_t g, uint8_t b, int32_t& texture
     textureID = cube != nullptr ? static_cast<int32_t>(cube->GetTextureID(false)) : 0;
     dimension = cube != nullptr ? static_cast<int32_t>(cube->GetDimension()) : 0;
     return cube;
+}
+
+namespace
+{
+uint8_t s_CookieAlpha = 255;
+void FillCookieTexel(Texture2D*, uint8_t* pixel, int, int, int, int)
+{
+    pixel[0] = pixel[1] = pixel[2] = 255;
+    pixel[3] = s_CookieAlpha;
+}
+} // namespace
+
+Object* MakeRenderLoopTestCookie(uint8_t alpha, SharedLightData& light, VisibleLight& entry)
+{
+    s_CookieAlpha = alpha;
+    Texture2D* cookie = CreateBuiltinTexture2D(nullptr, 4, 4, kTexFormatRGBA32, &FillCookieTexel, 0, false);
+    if (cookie == nullptr)
+        return nullptr;
+    light.m_Cookie.m_InstanceID = cookie->GetInstanceID();
+    light.m_HasCookie = true;
+    light.UpdateCookieSnapshot();
+    entry.hasCookie = 1;
+    entry.cookie = light.m_CookieSnapshot;
+    return cookie;
 }
 
 void InstallRenderLoopTestTargets()

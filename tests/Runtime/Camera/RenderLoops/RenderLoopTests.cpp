@@ -299,6 +299,41 @@ protected:
         return static_cast<uint32_t>(Queue().nodes.size() - 1);
     }
 
+    // A quad with normals of the given material, which the light stage
+    // reaches (uniformly scaled).
+    uint32_t AddLitQuad(const Vector3f& p, float size, Material* material)
+    {
+        const uint32_t index = AddQuad(p, size, {material});
+        RenderNode& node = Queue().nodes[index];
+        node.mesh = &m_LitQuad;
+        node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+        node.transformType = 1;
+        return index;
+    }
+    // The camera's frame on a rendering path, read at the probes.
+    std::vector<RGBA8> RenderPathPixels(int path, const Vector3f* probes, size_t count)
+    {
+        m_Camera.camera->SetRenderingPath(path);
+        Render(path);
+        std::vector<RGBA8> pixels;
+        for (size_t i = 0; i < count; ++i)
+            pixels.push_back(PixelAt(probes[i]));
+        return pixels;
+    }
+    // The light stage, deferred support and the deferred shading shader of
+    // the deferred tests; answers the Lambert shader they draw (null when a
+    // shader does not pack).
+    Shader* PrepareLambertDeferred()
+    {
+        InstallLightCullingStage();
+        GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+        Shader* lambert = Pack(Source("Lambert.shader"));
+        Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
+        if (lambert == nullptr || deferredShading == nullptr)
+            return nullptr;
+        SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+        return lambert;
+    }
     // The lit scene of the deferred paths' tests: a big Lambert quad, a small
     // blue one in front whose material disables the pass named, a lit quad
     // on layer 5 which the point light skips, an unlit quad and a
@@ -307,19 +342,13 @@ protected:
     // empty, 8 the layer-5 quad, 9 beside it.
     std::vector<Vector3f> AddLitDeferredTestScene(Shader* lambert, const char* disabledPass)
     {
-        auto litQuad = [&](const Vector3f& p, float size, Material* m) {
-            RenderNode& node = Queue().nodes[AddQuad(p, size, {m})];
-            node.mesh = &m_LitQuad;
-            node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
-            node.transformType = 1;  // uniformly scaled: the light stage reaches it
-        };
-        litQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+        AddLitQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
         Material* disabled = MakeMaterial(lambert, 0, 0, 1);
         SharedMaterialData* disabledData = disabled->AcquireSharedMaterialData();
         disabledData->disabledPasses.push_back(GetShaderTagID(disabledPass));
         disabledData->Release();
-        litQuad(Vector3f(2, 2, -0.5f), 1, disabled);
-        litQuad(Vector3f(0.5f, 1.5f, -0.3f), 0.8f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+        AddLitQuad(Vector3f(2, 2, -0.5f), 1, disabled);
+        AddLitQuad(Vector3f(0.5f, 1.5f, -0.3f), 0.8f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
         Queue().nodes.back().layer = 5;
         AddQuad(Vector3f(-2, 2, -0.5f), 1, {MakeMaterial(m_Unlit, 0.9f, 0.1f, 0.2f)});
         AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
@@ -1083,16 +1112,9 @@ TEST_F(RenderLoopOnGles, LightPrePassWithoutLightsReadsAUniformStandInLightBuffe
         node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
         node.transformType = 1;
         GiveRenderLoopTestLights(*m_Data, {});
-        std::vector<RGBA8> forward, prepass;
         const Vector3f probes[] = {{0, 0, 0}, {-2, 1.5f, 0}};
-        m_Camera.camera->SetRenderingPath(1);
-        Render(1);
-        for (const Vector3f& p : probes)
-            forward.push_back(PixelAt(p));
-        m_Camera.camera->SetRenderingPath(2);
-        Render(2);
-        for (const Vector3f& p : probes)
-            prepass.push_back(PixelAt(p));
+        const std::vector<RGBA8> forward = RenderPathPixels(1, probes, std::size(probes));
+        const std::vector<RGBA8> prepass = RenderPathPixels(2, probes, std::size(probes));
         const ShaderPropertySheet& globals = GetGlobalShaderProperties();
         const int offset = globals.FindProperty(FastPropertyName("_LightBuffer"));
         ASSERT_GE(offset, 0);
@@ -1145,10 +1167,7 @@ TEST_F(RenderLoopOnGles, DeferredLightVolumesBoundEachLightsPixels)
     m_Mapper->AddShader(stencilWrite, "Hidden/Internal-StencilWrite");
     SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
     MakeCamera();
-    RenderNode& node = Queue().nodes[AddQuad(Vector3f(0, 0, 0), 6, {MakeMaterial(lambert, 0.8f, 0.6f, 0.0f)})];
-    node.mesh = &m_LitQuad;
-    node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
-    node.transformType = 1;
+    AddLitQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
 
     struct Case
     {
@@ -1229,20 +1248,13 @@ TEST_F(RenderLoopOnGles, DeferredLightVolumesBoundEachLightsPixels)
 // deferred frame is its forward one.
 TEST_F(RenderLoopOnGles, DeferredHdrCameraAddsItsLightsIntoTheCameraTarget)
 {
-    InstallLightCullingStage();
-    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
-    Shader* lambert = Pack(Source("Lambert.shader"));
-    Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
-    ASSERT_TRUE(lambert != nullptr && deferredShading != nullptr);
-    SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+    Shader* lambert = PrepareLambertDeferred();
+    ASSERT_NE(lambert, nullptr);
     for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
         GetGraphicsSettings()->GetTierSettings(tier).useHDR = true;
     MakeCamera();
     m_Camera.camera->SetHDR(true);
-    RenderNode& node = Queue().nodes[AddQuad(Vector3f(0, 0, 0), 6, {MakeMaterial(lambert, 0.6f, 0.5f, 0.2f)})];
-    node.mesh = &m_LitQuad;
-    node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
-    node.transformType = 1;
+    AddLitQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.6f, 0.5f, 0.2f));
     AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
     std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.4f)),
                                         lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(-1, 0.5f, -1.5f), 5.0f))};
@@ -2165,5 +2177,65 @@ TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheGBufferAsTheForwa
     ResetRenderLoopTestGraphicsSettings();
     CleanupDeferredShading();
     CleanupCombineDepthNormals();
+}
+
+// Each spot light of a deferred frame lights through its own cookie, not
+// whichever one a forward pass bound last: two spots over the lit quad, each
+// through a clear or an opaque cookie, give the forward frame's pixels in
+// every pairing; through two opaque ones only the directional light is
+// left, and each spot adds its own light (the clear-opaque and opaque-clear
+// frames sum to the clear-clear one over the directional light).
+TEST_F(RenderLoopOnGles, DeferredSpotLightsLightThroughTheirOwnCookies)
+{
+    Shader* lambert = PrepareLambertDeferred();
+    ASSERT_NE(lambert, nullptr);
+    MakeCamera();
+    AddLitQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.2f));
+    const Vector3f probes[] = {{-1.5f, 0, 0}, {-1.5f, 0.8f, 0}, {1.5f, 0, 0}, {1.5f, -0.8f, 0}};
+    // Cookie alphas of the left and the right spot.
+    const uint8_t pairs[4][2] = {{255, 255}, {255, 0}, {0, 255}, {0, 0}};
+    std::vector<RGBA8> frames[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        SCOPED_TRACE(c);
+        std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f))};
+        for (const float x : {-1.5f, 1.5f})
+        {
+            SharedLightData* d = lightcull::NewLightData(kLightSpot, Vector3f(x, 0, -3), 6.0f, 2.0f);
+            d->m_SpotAngle = 60.0f;
+            d->m_SpotCotangent = 1.7320508f;
+            d->m_InverseCosHalfSpotAngle = 1.0f / std::cos(0.5235988f);
+            lights.push_back(lightcull::EntryFor(d));
+        }
+        for (VisibleLight& e : lights)
+            e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+        for (int s = 0; s < 2; ++s)
+        {
+            Object* cookie = MakeRenderLoopTestCookie(pairs[c][s], *lights[1 + s].lightData, lights[1 + s]);
+            ASSERT_NE(cookie, nullptr);
+            m_Owned.push_back(cookie);
+        }
+        GiveRenderLoopTestLights(*m_Data, lights);
+        const std::vector<RGBA8> forward = RenderPathPixels(1, probes, std::size(probes));
+        frames[c] = RenderPathPixels(3, probes, std::size(probes));
+        GetLightCullingHooks().releaseSharedData(*m_Data);
+        for (size_t i = 0; i < forward.size(); ++i)
+        {
+            EXPECT_NEAR(frames[c][i].r, forward[i].r, 2) << "probe " << i;
+            EXPECT_NEAR(frames[c][i].g, forward[i].g, 2) << "probe " << i;
+            EXPECT_NEAR(frames[c][i].b, forward[i].b, 2) << "probe " << i;
+        }
+    }
+    const float directional = 0.8f * 0.3f * 255.0f;
+    for (size_t i = 0; i < std::size(probes); ++i)
+    {
+        EXPECT_NEAR(frames[3][i].r, directional, 1.5f) << "probe " << i << " through two opaque cookies";
+        EXPECT_GT(frames[0][i].r, directional + 30) << "probe " << i << " through two clear cookies";
+        EXPECT_NEAR(frames[1][i].r + frames[2][i].r - frames[3][i].r, frames[0][i].r, 3) << "probe " << i << ": each spot adds its own light";
+    }
+    // The near spot gives each probe more than the far one.
+    EXPECT_GT(frames[1][0].r, frames[2][0].r + 20);
+    EXPECT_GT(frames[2][2].r, frames[1][2].r + 20);
+    CleanupDeferredShading();
 }
 } // namespace renderlooptest
