@@ -2048,7 +2048,8 @@ void main()
 }
 
 // A deferred camera asking for depth-normals (mode 2) gets them combined
-// from the G-buffer's normals and the depth copy, encoded as the forward
+// from the G-buffer's normals (or, on the light pre-pass, its normals
+// target) and the depth copy, encoded as the forward
 // replacement pass encodes them: a quad facing the camera 10 ahead (far
 // 40) holds the facing normal (128, 128) and distance 0.25, a quad turned
 // 30 degrees about y its turned view normal, and both agree with the
@@ -2085,7 +2086,7 @@ void CaptureDepthNormals(int, void*)
     }
 }
 
-TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheGBufferAsTheForwardPassEncodesThem)
+TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheirBuffersAsTheForwardPassEncodesThem)
 {
     InstallLightCullingStage();
     GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
@@ -2093,7 +2094,9 @@ TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheGBufferAsTheForwa
     Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
     Shader* depthNormals = Pack(Source("Internal-DepthNormalsTexture.shader"));
     Shader* combine = Pack(Source("Internal-CombineDepthNormals.shader"));
-    ASSERT_TRUE(lambert != nullptr && deferredShading != nullptr && depthNormals != nullptr && combine != nullptr);
+    Shader* prePass = Pack(Source("Internal-PrePassLighting.shader"));
+    ASSERT_TRUE(lambert != nullptr && deferredShading != nullptr && depthNormals != nullptr && combine != nullptr && prePass != nullptr);
+    SetRenderLoopTestBuiltinShader(2, prePass->GetInstanceID(), 1);
     SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
     SetRenderLoopTestBuiltinShader(4, depthNormals->GetInstanceID(), 1);
     m_Mapper->AddShader(combine, "Hidden/Internal-CombineDepthNormals");
@@ -2141,31 +2144,38 @@ TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheGBufferAsTheForwa
     buffer->AddIssuePluginEvent(&CaptureDepthNormals, 0);
     AddCameraCommandBuffer(m_Camera.camera->GetInstanceID(), 12, buffer);
     buffer->Release();
-    m_Camera.camera->SetRenderingPath(3);
-    Render(3);
-    EXPECT_EQ(seen.name, "Camera DepthNormals");
-    ASSERT_EQ(seen.got.size(), 3u);
-    const std::vector<std::array<int, 4>> deferred = seen.got;
-    const auto distance = [](const std::array<int, 4>& p) { return p[2] / 255.0f + p[3] / (255.0f * 255.0f); };
-    // The turned quad's view normal (the view looks down -z): (-sin, 0, cos).
-    const float encodedX = (-std::sin(turn) / (std::cos(turn) + 1.0f) / 1.7777f * 0.5f + 0.5f) * 255.0f;
-    const char* names[3] = {"facing quad", "turned quad", "nothing drawn"};
-    for (int i = 0; i < 3; ++i)
+    // Deferred shading, then the light pre-pass.
+    for (const int path : {3, 2})
     {
-        SCOPED_TRACE(names[i]);
-        for (int c = 0; c < 2; ++c)
-            EXPECT_NEAR(deferred[i][c], forward[i][c], 2) << "normal channel " << c;
-        EXPECT_NEAR(distance(deferred[i]), distance(forward[i]), 0.5f / 255.0f);
+        SCOPED_TRACE(path == 3 ? "deferred shading" : "light pre-pass");
+        seen.got.clear();
+        m_Camera.camera->SetRenderingPath(path);
+        Render(path);
+        EXPECT_EQ(seen.name, "Camera DepthNormals");
+        ASSERT_EQ(seen.got.size(), 3u);
+        const std::vector<std::array<int, 4>> deferred = seen.got;
+        const auto distance = [](const std::array<int, 4>& p) { return p[2] / 255.0f + p[3] / (255.0f * 255.0f); };
+        // The turned quad's view normal (the view looks down -z): (-sin, 0, cos).
+        const float encodedX = (-std::sin(turn) / (std::cos(turn) + 1.0f) / 1.7777f * 0.5f + 0.5f) * 255.0f;
+        const char* names[3] = {"facing quad", "turned quad", "nothing drawn"};
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(names[i]);
+            for (int c = 0; c < 2; ++c)
+                EXPECT_NEAR(deferred[i][c], forward[i][c], 2) << "normal channel " << c;
+            EXPECT_NEAR(distance(deferred[i]), distance(forward[i]), 0.5f / 255.0f);
+        }
+        EXPECT_NEAR(deferred[0][0], 127.5f, 1.0f);
+        EXPECT_NEAR(deferred[0][1], 127.5f, 1.0f);
+        EXPECT_NEAR(distance(deferred[0]), 0.25f, 0.5f / 255.0f);
+        EXPECT_NEAR(deferred[1][0], encodedX, 2.0f);
+        EXPECT_NEAR(deferred[1][1], 127.5f, 2.0f);
+        EXPECT_EQ(deferred[2], (std::array<int, 4>{128, 128, 255, 255}));
     }
-    EXPECT_NEAR(deferred[0][0], 127.5f, 1.0f);
-    EXPECT_NEAR(deferred[0][1], 127.5f, 1.0f);
-    EXPECT_NEAR(distance(deferred[0]), 0.25f, 0.5f / 255.0f);
-    EXPECT_NEAR(deferred[1][0], encodedX, 2.0f);
-    EXPECT_NEAR(deferred[1][1], 127.5f, 2.0f);
-    EXPECT_EQ(deferred[2], (std::array<int, 4>{128, 128, 255, 255}));
 
     // Without the depth-normals bit the deferred loop makes none.
     m_Camera.camera->SetDepthTextureMode(0);
+    m_Camera.camera->SetRenderingPath(3);
     Render(3);
     EXPECT_EQ(seen.name, "");
     EXPECT_TRUE(seen.got.empty());
@@ -2176,6 +2186,7 @@ TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheGBufferAsTheForwa
     ReleaseCameraDepthTextures(*m_Camera.camera);
     ResetRenderLoopTestGraphicsSettings();
     CleanupDeferredShading();
+    CleanupLegacyDeferredLighting();
     CleanupCombineDepthNormals();
 }
 
