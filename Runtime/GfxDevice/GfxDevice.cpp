@@ -81,6 +81,8 @@ GfxDeviceState::GfxDeviceState()
 
 GfxDevice::GfxDevice(MemLabelId label) : m_MemLabel(label)
 {
+    static std::atomic<uint32_t> s_NextSerial{1};
+    m_InstanceSerial = s_NextSerial.fetch_add(1);
     for (Matrix4x4f* m : {&m_WorldMatrix, &m_ViewMatrix, &m_InverseViewMatrix, &m_ProjectionMatrix, &m_DeviceProjectionMatrix,
                           &m_ViewProjectionMatrix, &m_WorldViewMatrix})
         m->SetIdentity();

@@ -105,6 +105,10 @@ public:
 
     // ---- vertex input ----
     VertexDeclaration* FindVertexDeclaration(const VertexChannelsInfo& channels, int cacheIndex);
+    // Unique to this device in the process, never 0: caches of the device's
+    // objects kept outside it tell a later device from it, even one made at
+    // the same address.
+    uint32_t GetInstanceSerial() const { return m_InstanceSerial; }
     GfxBuffer* GetQuadIndexBuffer(int quadCount);
     void DrawBuffersWithIndexBuffer(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                     const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl);
@@ -237,6 +241,7 @@ protected:
     int m_DefaultVertexBufferElements[2] = {};
 
     VertexDeclarationFrontCache m_FrontCaches[4];
+    uint32_t m_InstanceSerial = 0;
     std::vector<GfxDeviceFunction> m_EndOfFrameCallbacks;
     std::vector<TextureID> m_OwnedTextureIDs;
     FastPropertyName m_FramebufferInputNames[kMaxSubPassInputs];

@@ -1,7 +1,7 @@
 #version 450
 layout(location = 0) out vec4 SV_Target0;
 layout(binding = 0) uniform sampler2D _CameraDepthTexture;
-layout(binding = 1) uniform sampler2D _CameraGBufferTexture2;
+layout(binding = 1) uniform sampler2D _CameraNormalsTexture;
 layout(std140, binding = 3) uniform ZeruzCombineCamera
 {
     mat4 zeruz_WorldToCamera;
@@ -19,7 +19,7 @@ void main()
                                                  : _CombineDepthParams.y / (ndc + _CombineDepthParams.x);
     // The camera's frame looks down +z; the view the depth-normals shader
     // encodes looks down -z.
-    vec3 world = texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0;
+    vec3 world = texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0;
     vec3 n = (zeruz_WorldToCamera * vec4(world, 0.0)).xyz;
     n = normalize(vec3(n.xy, -n.z));
     vec2 normal = n.xy / max(n.z + 1.0, 1e-4) / 1.7777 * 0.5 + 0.5;

@@ -2095,7 +2095,11 @@ TEST(PlayerBinary, ScreenSpaceShadowsGiveTheDepthMapPathsPixelsForEveryCascadeCo
 // ray meets.  Without the probe (ProbeRoomNoProbe) the mirror shows the
 // default reflection: the black cube, the room having no sky; with a baked
 // probe (ProbeRoomBaked) it shows the data builder's cube map, orange on
-// every face.
+// every face.  Drawn deferred (ProbeRoomDeferred) the mirror writes its tint
+// as specular into the G-buffer and the reflections pass finds the same
+// walls in the probe's cube, inside its box; without the reflections shader
+// (ProbeRoomDeferredNoReflections) the deferred mirror is black, which shows
+// the mirror is not drawn forward there.
 namespace
 {
 struct ProbeRoomWall
@@ -2127,7 +2131,7 @@ const ProbeRoomWall& ProbeRoomWallMet(const float p[3], const float d[3])
 TEST(PlayerBinary, ProbeRoomMirrorShowsTheWallTheReflectedRayMeets)
 {
     const std::string bin = PlayerPath().substr(0, PlayerPath().rfind('/') + 1);
-    for (const char* room : {"ProbeRoom", "ProbeRoomNoProbe", "ProbeRoomBaked"})
+    for (const char* room : {"ProbeRoom", "ProbeRoomNoProbe", "ProbeRoomBaked", "ProbeRoomDeferred", "ProbeRoomDeferredNoReflections"})
     {
         for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
         {
@@ -2137,7 +2141,7 @@ TEST(PlayerBinary, ProbeRoomMirrorShowsTheWallTheReflectedRayMeets)
             EXPECT_EQ(run.status, 0) << run.out << run.err;
             const Png png = ReadPng(out);
             ASSERT_TRUE(png.read) << room;
-            const bool withProbe = std::string(room) == "ProbeRoom";
+            const bool withProbe = std::string(room) == "ProbeRoom" || std::string(room) == "ProbeRoomDeferred";
             const bool baked = std::string(room) == "ProbeRoomBaked";
             const uint8_t bakedColour[3] = {250, 120, 10};
             const float tanHalf = std::tan(3.14159265f / 6.0f);

@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BuiltinResources/BuiltinResourceManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
+#include "Runtime/Camera/DepthTextureRules.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
@@ -530,6 +532,8 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
         for (ShaderKeyword w : k.shadows)
             passContext.keywords.Disable(w);
         SetupForwardAddLight(device.GetBuiltinValues(), *light.lightData, passContext.keywords, ForwardLightTextures(), light.fade);
+        // Its own cookie, not whichever one a forward pass bound last.
+        BindDeferredLightCookie(*light.lightData);
         if (light.type == kLightDirectional)
             passContext.keywords.Enable(k.lightTypes[1]);
         // The light's map, or the main light's screen-space mask, drawn
@@ -830,6 +834,10 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
         }
         device.SetWireframe(wireframe);
     }
+    // The depth-normals texture asked for comes from the G-buffer's normals
+    // and the depth copy while both are still the frame's.
+    if ((camera->GetDepthTextureMode() & kCameraDepthNormalsTexture) != 0)
+        CombineDepthNormals(*camera);
     BindDeferredCameraTarget(targets, false, *camera);
     GfxStencilState off;
     device.SetStencilState(device.CreateStencilState(off), 0);

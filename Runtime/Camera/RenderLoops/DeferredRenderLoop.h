@@ -21,6 +21,7 @@ struct RenderNode;
 class Material;
 struct CullResults;
 struct VisibleLight;
+struct SharedLightData;
 
 // Stencil bits of the G-buffer and the light pass.
 enum DeferredStencilBits : uint32_t

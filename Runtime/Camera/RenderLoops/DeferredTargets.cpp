@@ -2,7 +2,9 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraDepthTextures.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLoops/DeferredReflectionProbes.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -168,4 +170,24 @@ void ReleaseDeferredTargets()
         t = nullptr;
     }
     ReleaseDeferredReflectionsTarget();
+}
+
+int32_t BindDeferredLightCookie(const SharedLightData& light)
+{
+    static int32_t s_DefaultCookieID = 0;
+    Texture* cookie = light.ResolveCookie();
+    if (cookie == nullptr)
+    {
+        cookie = s_DefaultCookieID != 0 ? dynamic_cast<Texture*>(Object::IDToPointer(s_DefaultCookieID)) : nullptr;
+        if (cookie == nullptr)
+        {
+            const RenderSettings* settings = GetRenderSettings();
+            cookie = settings != nullptr ? settings->GetSpotCookie() : nullptr;
+            s_DefaultCookieID = cookie != nullptr ? cookie->GetInstanceID() : 0;
+        }
+    }
+    if (cookie == nullptr)
+        return 0;
+    RenderSettingsWriteGlobalTexture("_LightTexture0", static_cast<int32_t>(cookie->GetTextureID(false)), cookie->GetDimension());
+    return cookie->GetInstanceID();
 }

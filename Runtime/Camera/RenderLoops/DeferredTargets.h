@@ -6,6 +6,7 @@
 
 class Camera;
 class RenderTexture;
+struct SharedLightData;
 
 #include <cstdint>
 
@@ -57,3 +58,7 @@ void BindDeferredLightBuffer(const DeferredTargets& targets);
 void BindDeferredCameraTarget(const DeferredTargets& targets, bool clearColor, Camera& camera);
 // Gives the frame's targets back to the pool.
 void ReleaseDeferredTargets();
+// Binds a light's cookie, else the render settings' spot cookie (found once
+// and kept while it lives), as "_LightTexture0"; answers its instance ID,
+// 0 when there is neither (the binding is then left as it was).
+int32_t BindDeferredLightCookie(const SharedLightData& light);

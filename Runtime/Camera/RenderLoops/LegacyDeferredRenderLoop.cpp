@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
+#include "Runtime/Camera/DepthTextureRules.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
@@ -212,6 +214,11 @@ bool LegacyDeferredRenderLoop(RenderLoopContext& context, std::vector<RenderObje
     finalPass.lightMode = kPrePassFinalMode;
     DrawLegacyObjects(device, context, objects, drawn, finalPass);
     device.SetStencilState(device.CreateStencilState(off), 0);
+    if ((camera->GetDepthTextureMode() & kCameraDepthNormalsTexture) != 0)
+    {
+        CombineDepthNormals(*camera);
+        BindDeferredCameraTarget(cameraTarget, false, *camera);
+    }
     device.SetViewMatrix(context.worldToCamera);
     device.SetFrontFaceFlip(false);
     return true;

@@ -151,6 +151,13 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(GfxDevice& device, uin
 {
     if (second != nullptr)
         return CreateVertexDeclaration(device, requested, second);
+    // The declarations live in their device's cache: a later device makes
+    // its own instead of being handed the stopped one's.
+    if (m_DeclarationsDevice != device.GetInstanceSerial())
+    {
+        ClearCachedDeclarations();
+        m_DeclarationsDevice = device.GetInstanceSerial();
+    }
     const int slot = CacheSlotForChannels(requested);
     if (m_Declarations[slot] == nullptr)
         m_Declarations[slot] = CreateVertexDeclaration(device, ChannelsForCacheSlot(slot));

@@ -52,6 +52,7 @@ public:
 private:
     VertexChannelsInfo m_Channels;
     VertexDeclaration* m_Declarations[kCacheSlotCount] = {};
+    uint32_t m_DeclarationsDevice = 0;  // the serial of the device that made them
     uint32_t m_AvailableChannels = 0;
     uint8_t m_StreamCount = 0;
 };

@@ -8,6 +8,8 @@
 #include "Runtime/BuiltinResources/BuiltinResourceManager.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
@@ -79,7 +81,7 @@ Mesh* NewBox(const char* name, float h)
 }
 } // namespace
 
-RenderLoopTestLightVolumes::RenderLoopTestLightVolumes(float h)
+RenderLoopTestLightVolumes::RenderLoopTestLightVolumes(float h, float cubeHalfSize)
 {
     if (h > 0.0f)
         m_Sphere = NewBox("box", h);
@@ -101,7 +103,7 @@ RenderLoopTestLightVolumes::RenderLoopTestLightVolumes(float h)
                               {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 2, 3, 1, 3, 4}, Vector3f(0, 0, 0.75f));
     s_TestVolumeIDs[0] = s_TestVolumeIDs[1] = m_Sphere != nullptr ? m_Sphere->GetInstanceID() : 0;
     s_TestVolumeIDs[2] = m_Pyramid != nullptr ? m_Pyramid->GetInstanceID() : 0;
-    m_Cube = NewBox("Cube", 0.5f);
+    m_Cube = NewBox("Cube", cubeHalfSize);
     s_TestVolumeIDs[3] = m_Cube != nullptr ? m_Cube->GetInstanceID() : 0;
     BuiltinResourceManager& b = GetBuiltinResourceManager();
     b.Release();
@@ -129,6 +131,30 @@ Object* MakeRenderLoopTestCube(uint8_t r, uint8_t g, uint8_t b, int32_t& texture
     textureID = cube != nullptr ? static_cast<int32_t>(cube->GetTextureID(false)) : 0;
     dimension = cube != nullptr ? static_cast<int32_t>(cube->GetDimension()) : 0;
     return cube;
+}
+
+namespace
+{
+uint8_t s_CookieAlpha = 255;
+void FillCookieTexel(Texture2D*, uint8_t* pixel, int, int, int, int)
+{
+    pixel[0] = pixel[1] = pixel[2] = 255;
+    pixel[3] = s_CookieAlpha;
+}
+} // namespace
+
+Object* MakeRenderLoopTestCookie(uint8_t alpha, SharedLightData& light, VisibleLight& entry)
+{
+    s_CookieAlpha = alpha;
+    Texture2D* cookie = CreateBuiltinTexture2D(nullptr, 4, 4, kTexFormatRGBA32, &FillCookieTexel, 0, false);
+    if (cookie == nullptr)
+        return nullptr;
+    light.m_Cookie.m_InstanceID = cookie->GetInstanceID();
+    light.m_HasCookie = true;
+    light.UpdateCookieSnapshot();
+    entry.hasCookie = 1;
+    entry.cookie = light.m_CookieSnapshot;
+    return cookie;
 }
 
 void InstallRenderLoopTestTargets()

@@ -12,6 +12,8 @@ class GfxDeviceGLES;
 class Mesh;
 class Object;
 class RenderTexture;
+struct SharedLightData;
+struct VisibleLight;
 
 void RegisterRenderLoopTestCameraTypes();
 void InstallRenderLoopTestTargets();
@@ -52,6 +54,9 @@ void ResetRenderLoopTestGraphicsSettings();
 // A 1 x 1 cube map of one colour on the device, with its device texture id
 // and dimension; the caller destroys it.
 Object* MakeRenderLoopTestCube(uint8_t r, uint8_t g, uint8_t b, int32_t& textureID, int32_t& dimension);
+// A 4 x 4 spot cookie of one alpha, given to the light (its reference, its
+// culled entry's snapshot): the caller owns the texture.
+Object* MakeRenderLoopTestCookie(uint8_t alpha, SharedLightData& light, VisibleLight& entry);
 
 // Meshes of its own served under the built-in light-volume names while it
 // lives: for both point-light spheres a box of the given half size about
@@ -62,7 +67,8 @@ Object* MakeRenderLoopTestCube(uint8_t r, uint8_t g, uint8_t b, int32_t& texture
 class RenderLoopTestLightVolumes
 {
 public:
-    explicit RenderLoopTestLightVolumes(float boxHalfSize);
+    // The cube ("Cube.fbx") has half size cubeHalfSize.
+    explicit RenderLoopTestLightVolumes(float boxHalfSize, float cubeHalfSize = 0.5f);
     ~RenderLoopTestLightVolumes();
     RenderLoopTestLightVolumes(const RenderLoopTestLightVolumes&) = delete;
     RenderLoopTestLightVolumes& operator=(const RenderLoopTestLightVolumes&) = delete;

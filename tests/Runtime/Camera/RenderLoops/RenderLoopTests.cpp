@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -298,6 +299,41 @@ protected:
         return static_cast<uint32_t>(Queue().nodes.size() - 1);
     }
 
+    // A quad with normals of the given material, which the light stage
+    // reaches (uniformly scaled).
+    uint32_t AddLitQuad(const Vector3f& p, float size, Material* material)
+    {
+        const uint32_t index = AddQuad(p, size, {material});
+        RenderNode& node = Queue().nodes[index];
+        node.mesh = &m_LitQuad;
+        node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+        node.transformType = 1;
+        return index;
+    }
+    // The camera's frame on a rendering path, read at the probes.
+    std::vector<RGBA8> RenderPathPixels(int path, const Vector3f* probes, size_t count)
+    {
+        m_Camera.camera->SetRenderingPath(path);
+        Render(path);
+        std::vector<RGBA8> pixels;
+        for (size_t i = 0; i < count; ++i)
+            pixels.push_back(PixelAt(probes[i]));
+        return pixels;
+    }
+    // The light stage, deferred support and the deferred shading shader of
+    // the deferred tests; answers the Lambert shader they draw (null when a
+    // shader does not pack).
+    Shader* PrepareLambertDeferred()
+    {
+        InstallLightCullingStage();
+        GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+        Shader* lambert = Pack(Source("Lambert.shader"));
+        Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
+        if (lambert == nullptr || deferredShading == nullptr)
+            return nullptr;
+        SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+        return lambert;
+    }
     // The lit scene of the deferred paths' tests: a big Lambert quad, a small
     // blue one in front whose material disables the pass named, a lit quad
     // on layer 5 which the point light skips, an unlit quad and a
@@ -306,19 +342,13 @@ protected:
     // empty, 8 the layer-5 quad, 9 beside it.
     std::vector<Vector3f> AddLitDeferredTestScene(Shader* lambert, const char* disabledPass)
     {
-        auto litQuad = [&](const Vector3f& p, float size, Material* m) {
-            RenderNode& node = Queue().nodes[AddQuad(p, size, {m})];
-            node.mesh = &m_LitQuad;
-            node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
-            node.transformType = 1;  // uniformly scaled: the light stage reaches it
-        };
-        litQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+        AddLitQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
         Material* disabled = MakeMaterial(lambert, 0, 0, 1);
         SharedMaterialData* disabledData = disabled->AcquireSharedMaterialData();
         disabledData->disabledPasses.push_back(GetShaderTagID(disabledPass));
         disabledData->Release();
-        litQuad(Vector3f(2, 2, -0.5f), 1, disabled);
-        litQuad(Vector3f(0.5f, 1.5f, -0.3f), 0.8f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+        AddLitQuad(Vector3f(2, 2, -0.5f), 1, disabled);
+        AddLitQuad(Vector3f(0.5f, 1.5f, -0.3f), 0.8f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
         Queue().nodes.back().layer = 5;
         AddQuad(Vector3f(-2, 2, -0.5f), 1, {MakeMaterial(m_Unlit, 0.9f, 0.1f, 0.2f)});
         AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
@@ -1082,16 +1112,9 @@ TEST_F(RenderLoopOnGles, LightPrePassWithoutLightsReadsAUniformStandInLightBuffe
         node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
         node.transformType = 1;
         GiveRenderLoopTestLights(*m_Data, {});
-        std::vector<RGBA8> forward, prepass;
         const Vector3f probes[] = {{0, 0, 0}, {-2, 1.5f, 0}};
-        m_Camera.camera->SetRenderingPath(1);
-        Render(1);
-        for (const Vector3f& p : probes)
-            forward.push_back(PixelAt(p));
-        m_Camera.camera->SetRenderingPath(2);
-        Render(2);
-        for (const Vector3f& p : probes)
-            prepass.push_back(PixelAt(p));
+        const std::vector<RGBA8> forward = RenderPathPixels(1, probes, std::size(probes));
+        const std::vector<RGBA8> prepass = RenderPathPixels(2, probes, std::size(probes));
         const ShaderPropertySheet& globals = GetGlobalShaderProperties();
         const int offset = globals.FindProperty(FastPropertyName("_LightBuffer"));
         ASSERT_GE(offset, 0);
@@ -1144,10 +1167,7 @@ TEST_F(RenderLoopOnGles, DeferredLightVolumesBoundEachLightsPixels)
     m_Mapper->AddShader(stencilWrite, "Hidden/Internal-StencilWrite");
     SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
     MakeCamera();
-    RenderNode& node = Queue().nodes[AddQuad(Vector3f(0, 0, 0), 6, {MakeMaterial(lambert, 0.8f, 0.6f, 0.0f)})];
-    node.mesh = &m_LitQuad;
-    node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
-    node.transformType = 1;
+    AddLitQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
 
     struct Case
     {
@@ -1228,20 +1248,13 @@ TEST_F(RenderLoopOnGles, DeferredLightVolumesBoundEachLightsPixels)
 // deferred frame is its forward one.
 TEST_F(RenderLoopOnGles, DeferredHdrCameraAddsItsLightsIntoTheCameraTarget)
 {
-    InstallLightCullingStage();
-    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
-    Shader* lambert = Pack(Source("Lambert.shader"));
-    Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
-    ASSERT_TRUE(lambert != nullptr && deferredShading != nullptr);
-    SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+    Shader* lambert = PrepareLambertDeferred();
+    ASSERT_NE(lambert, nullptr);
     for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
         GetGraphicsSettings()->GetTierSettings(tier).useHDR = true;
     MakeCamera();
     m_Camera.camera->SetHDR(true);
-    RenderNode& node = Queue().nodes[AddQuad(Vector3f(0, 0, 0), 6, {MakeMaterial(lambert, 0.6f, 0.5f, 0.2f)})];
-    node.mesh = &m_LitQuad;
-    node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
-    node.transformType = 1;
+    AddLitQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.6f, 0.5f, 0.2f));
     AddQuad(Vector3f(1.5f, -1.5f, -1), 1.5f, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
     std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.4f)),
                                         lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(-1, 0.5f, -1.5f), 5.0f))};
@@ -1955,29 +1968,39 @@ void main()
     };
     const float spec[3] = {0.5f, 1.0f, 0.25f};
     const float orange[3] = {0.8f, 0.6f, 0.4f}, green[3] = {0.2f, 1.0f, 0.2f}, blue[3] = {0.0f, 0.4f, 1.0f};
+    // The probes draw their cube volumes: behind the stencil pre-pass, or
+    // inside out when the box holds the camera's near plane.
     struct Case
     {
         const char* what;
-        bool hdr, withDefault, overlap, onePass;
+        bool hdr, withDefault, overlap, onePass, holdsCamera, halfCube;
     };
     const Case cases[] = {
-        {"LDR", false, false, false, false},
-        {"HDR", true, false, false, false},
-        {"LDR, a default reflection", false, true, false, false},
-        {"HDR, a more important probe over it", true, false, true, false},
-        {"LDR, a reflections shader of one pass", false, false, false, true},
+        {"LDR", false, false, false, false, false, false},
+        {"HDR", true, false, false, false, false, false},
+        {"LDR, a default reflection", false, true, false, false, false, false},
+        {"HDR, a more important probe over it", true, false, true, false, false, false},
+        {"LDR, a reflections shader of one pass", false, false, false, true, false, false},
+        {"LDR, the box holding the camera, front-culled", false, false, false, false, true, false},
+        {"LDR, a volume of half the box cuts it at its faces", false, false, false, false, false, true},
+        {"the same front-culled", false, false, false, false, true, true},
     };
     const Vector3f inside(-1.5f, 0.5f, 0), outside(1.5f, 0.5f, 0), overlapped(-0.5f, -1.5f, 0);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        RenderLoopTestLightVolumes volumes(1.0f, c.halfCube ? 0.25f : 0.5f);
+        ASSERT_TRUE(volumes.Ready());
         SetRenderLoopTestBuiltinShader(1, (c.onePass ? onePass : reflectionsShader)->GetInstanceID(), 1);
         CleanupDeferredShading();
         for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
             GetGraphicsSettings()->GetTierSettings(tier).useHDR = c.hdr;
         // The left half of the quad, and with the overlap its lower right
         // quarter's more important neighbour.
-        TestProbes() = {probe(Vector3f(-1.5f, 0, 0), Vector3f(3, 6, 2), orangeID, 1)};
+        // Holding the camera (z = -10), the box reaches z = 9 behind the
+        // quad, and its half volume z = 2.
+        TestProbes() = {c.holdsCamera ? probe(Vector3f(-1.5f, 0, -5), Vector3f(3, 6, 28), orangeID, 1)
+                                      : probe(Vector3f(-1.5f, 0, 0), Vector3f(3, 6, 2), orangeID, 1)};
         if (c.overlap)
             TestProbes().push_back(probe(Vector3f(0, -1.5f, 0), Vector3f(3, 3, 2), blueID, 2));
         TestDefaultReflection() = DeferredReflectionProbe();
@@ -2006,8 +2029,10 @@ void main()
         };
         expect(inside, orange, "inside the probe's box");
         expect(outside, c.withDefault ? green : nullptr, "outside the probe's box");
-        expect(overlapped, c.overlap ? blue : orange, "where the probes overlap");
-        expect(Vector3f(-0.3f, 2.5f, 0), orange, "just inside the box's edge");
+        // The half volume (x from -2.25 to -0.75, y from -1.5 to 1.5) leaves
+        // out the box's pixels beyond it.
+        expect(overlapped, c.overlap ? blue : c.halfCube ? nullptr : orange, "where the probes overlap");
+        expect(Vector3f(-0.3f, 2.5f, 0), c.halfCube ? nullptr : orange, "just inside the box's edge");
         expect(Vector3f(0.3f, 2.5f, 0), c.withDefault ? green : nullptr, "just outside the box's edge");
         // The background keeps the camera's clear.
         const RGBA8 background = PixelAt(Vector3f(4.5f, 4.5f, 0));
@@ -2020,5 +2045,208 @@ void main()
     CleanupDeferredShading();
     DestroySingleObject(Material::GetStencilWriteMaterial());
     Material::ClearBuiltinMaterials();
+}
+
+// A deferred camera asking for depth-normals (mode 2) gets them combined
+// from the G-buffer's normals (or, on the light pre-pass, its normals
+// target) and the depth copy, encoded as the forward
+// replacement pass encodes them: a quad facing the camera 10 ahead (far
+// 40) holds the facing normal (128, 128) and distance 0.25, a quad turned
+// 30 degrees about y its turned view normal, and both agree with the
+// forward pass's texture of the same scene; where nothing is drawn the
+// clear value stays.  Without the mode bit no combine runs.
+// What the camera's depth-normals texture held after its opaque objects
+// (the texture is released when the camera has drawn).
+struct DepthNormalsCapture
+{
+    Camera* camera = nullptr;
+    GfxDeviceGLES* device = nullptr;
+    std::vector<std::pair<int, int>> wanted;
+    std::vector<std::array<int, 4>> got;
+    std::string name;
+};
+DepthNormalsCapture& DepthNormalsSeen()
+{
+    static DepthNormalsCapture c;
+    return c;
+}
+void CaptureDepthNormals(int, void*)
+{
+    DepthNormalsCapture& c = DepthNormalsSeen();
+    RenderTexture* texture = c.camera != nullptr ? GetCameraDepthNormalsTexture(*c.camera) : nullptr;
+    c.got.clear();
+    c.name = texture != nullptr ? RenderLoopTestTextureName(texture) : "";
+    if (texture == nullptr || c.device == nullptr)
+        return;
+    for (const auto& p : c.wanted)
+    {
+        uint8_t v[4] = {};
+        ReadRenderLoopTestTexturePixel(*c.device, *texture, p.first, p.second, v);
+        c.got.push_back({v[0], v[1], v[2], v[3]});
+    }
+}
+
+TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheirBuffersAsTheForwardPassEncodesThem)
+{
+    InstallLightCullingStage();
+    GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
+    Shader* depthNormals = Pack(Source("Internal-DepthNormalsTexture.shader"));
+    Shader* combine = Pack(Source("Internal-CombineDepthNormals.shader"));
+    Shader* prePass = Pack(Source("Internal-PrePassLighting.shader"));
+    ASSERT_TRUE(lambert != nullptr && deferredShading != nullptr && depthNormals != nullptr && combine != nullptr && prePass != nullptr);
+    SetRenderLoopTestBuiltinShader(2, prePass->GetInstanceID(), 1);
+    SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
+    SetRenderLoopTestBuiltinShader(4, depthNormals->GetInstanceID(), 1);
+    m_Mapper->AddShader(combine, "Hidden/Internal-CombineDepthNormals");
+    MakeCamera();
+    m_Camera.camera->SetFar(40.0f);
+    auto litQuad = [&](const Vector3f& p, float size, float turn) {
+        RenderNode& node = Queue().nodes[AddQuad(p, size, {MakeMaterial(lambert, 0.8f, 0.6f, 0.2f)})];
+        Matrix4x4f rotation, scale;
+        rotation.SetIdentity();
+        rotation.Get(0, 0) = rotation.Get(2, 2) = std::cos(turn);
+        rotation.Get(0, 2) = std::sin(turn);
+        rotation.Get(2, 0) = -std::sin(turn);
+        scale.SetScale(Vector3f(size, size, size));
+        node.worldMatrix.SetTranslate(p);
+        node.worldMatrix *= rotation;
+        node.worldMatrix *= scale;
+        node.mesh = &m_LitQuad;
+        node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+        node.transformType = 1;
+    };
+    const float turn = 0.5235988f;
+    litQuad(Vector3f(0, 0, 0), 6, 0.0f);
+    litQuad(Vector3f(-1.5f, 1.5f, -1), 2, turn);
+    GiveRenderLoopTestLights(*m_Data, {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.5f))});
+    const Vector3f facing(1.5f, -1.5f, 0), turned(-1.5f, 1.5f, -1), empty(4.5f, 4.5f, 0);
+    m_Camera.camera->SetDepthTextureMode(2);
+    DepthNormalsCapture& seen = DepthNormalsSeen();
+    seen = DepthNormalsCapture();
+    seen.camera = m_Camera.camera;
+    seen.device = m_Device;
+    for (const Vector3f& at : {facing, turned, empty})
+    {
+        const Vector3f s = m_Camera.camera->WorldToScreenPoint(at);
+        seen.wanted.emplace_back(static_cast<int>(s.x), static_cast<int>(s.y));
+    }
+    // The forward pass's texture of the same scene.
+    RenderDepthTextures();
+    CaptureDepthNormals(0, nullptr);
+    ASSERT_EQ(seen.got.size(), 3u);
+    const std::vector<std::array<int, 4>> forward = seen.got;
+    ReleaseCameraDepthTextures(*m_Camera.camera);
+
+    InstallCameraCommandBufferHooks();
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create();
+    buffer->AddIssuePluginEvent(&CaptureDepthNormals, 0);
+    AddCameraCommandBuffer(m_Camera.camera->GetInstanceID(), 12, buffer);
+    buffer->Release();
+    // Deferred shading, then the light pre-pass.
+    for (const int path : {3, 2})
+    {
+        SCOPED_TRACE(path == 3 ? "deferred shading" : "light pre-pass");
+        seen.got.clear();
+        m_Camera.camera->SetRenderingPath(path);
+        Render(path);
+        EXPECT_EQ(seen.name, "Camera DepthNormals");
+        ASSERT_EQ(seen.got.size(), 3u);
+        const std::vector<std::array<int, 4>> deferred = seen.got;
+        const auto distance = [](const std::array<int, 4>& p) { return p[2] / 255.0f + p[3] / (255.0f * 255.0f); };
+        // The turned quad's view normal (the view looks down -z): (-sin, 0, cos).
+        const float encodedX = (-std::sin(turn) / (std::cos(turn) + 1.0f) / 1.7777f * 0.5f + 0.5f) * 255.0f;
+        const char* names[3] = {"facing quad", "turned quad", "nothing drawn"};
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(names[i]);
+            for (int c = 0; c < 2; ++c)
+                EXPECT_NEAR(deferred[i][c], forward[i][c], 2) << "normal channel " << c;
+            EXPECT_NEAR(distance(deferred[i]), distance(forward[i]), 0.5f / 255.0f);
+        }
+        EXPECT_NEAR(deferred[0][0], 127.5f, 1.0f);
+        EXPECT_NEAR(deferred[0][1], 127.5f, 1.0f);
+        EXPECT_NEAR(distance(deferred[0]), 0.25f, 0.5f / 255.0f);
+        EXPECT_NEAR(deferred[1][0], encodedX, 2.0f);
+        EXPECT_NEAR(deferred[1][1], 127.5f, 2.0f);
+        EXPECT_EQ(deferred[2], (std::array<int, 4>{128, 128, 255, 255}));
+    }
+
+    // Without the depth-normals bit the deferred loop makes none.
+    m_Camera.camera->SetDepthTextureMode(0);
+    m_Camera.camera->SetRenderingPath(3);
+    Render(3);
+    EXPECT_EQ(seen.name, "");
+    EXPECT_TRUE(seen.got.empty());
+    ReleaseCameraCommandBuffers(m_Camera.camera->GetInstanceID());
+    Camera::SetCommandBufferHooks(nullptr, nullptr);
+    seen = DepthNormalsCapture();
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    ReleaseCameraDepthTextures(*m_Camera.camera);
+    ResetRenderLoopTestGraphicsSettings();
+    CleanupDeferredShading();
+    CleanupLegacyDeferredLighting();
+    CleanupCombineDepthNormals();
+}
+
+// Each spot light of a deferred frame lights through its own cookie, not
+// whichever one a forward pass bound last: two spots over the lit quad, each
+// through a clear or an opaque cookie, give the forward frame's pixels in
+// every pairing; through two opaque ones only the directional light is
+// left, and each spot adds its own light (the clear-opaque and opaque-clear
+// frames sum to the clear-clear one over the directional light).
+TEST_F(RenderLoopOnGles, DeferredSpotLightsLightThroughTheirOwnCookies)
+{
+    Shader* lambert = PrepareLambertDeferred();
+    ASSERT_NE(lambert, nullptr);
+    MakeCamera();
+    AddLitQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.2f));
+    const Vector3f probes[] = {{-1.5f, 0, 0}, {-1.5f, 0.8f, 0}, {1.5f, 0, 0}, {1.5f, -0.8f, 0}};
+    // Cookie alphas of the left and the right spot.
+    const uint8_t pairs[4][2] = {{255, 255}, {255, 0}, {0, 255}, {0, 0}};
+    std::vector<RGBA8> frames[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        SCOPED_TRACE(c);
+        std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f))};
+        for (const float x : {-1.5f, 1.5f})
+        {
+            SharedLightData* d = lightcull::NewLightData(kLightSpot, Vector3f(x, 0, -3), 6.0f, 2.0f);
+            d->m_SpotAngle = 60.0f;
+            d->m_SpotCotangent = 1.7320508f;
+            d->m_InverseCosHalfSpotAngle = 1.0f / std::cos(0.5235988f);
+            lights.push_back(lightcull::EntryFor(d));
+        }
+        for (VisibleLight& e : lights)
+            e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+        for (int s = 0; s < 2; ++s)
+        {
+            Object* cookie = MakeRenderLoopTestCookie(pairs[c][s], *lights[1 + s].lightData, lights[1 + s]);
+            ASSERT_NE(cookie, nullptr);
+            m_Owned.push_back(cookie);
+        }
+        GiveRenderLoopTestLights(*m_Data, lights);
+        const std::vector<RGBA8> forward = RenderPathPixels(1, probes, std::size(probes));
+        frames[c] = RenderPathPixels(3, probes, std::size(probes));
+        GetLightCullingHooks().releaseSharedData(*m_Data);
+        for (size_t i = 0; i < forward.size(); ++i)
+        {
+            EXPECT_NEAR(frames[c][i].r, forward[i].r, 2) << "probe " << i;
+            EXPECT_NEAR(frames[c][i].g, forward[i].g, 2) << "probe " << i;
+            EXPECT_NEAR(frames[c][i].b, forward[i].b, 2) << "probe " << i;
+        }
+    }
+    const float directional = 0.8f * 0.3f * 255.0f;
+    for (size_t i = 0; i < std::size(probes); ++i)
+    {
+        EXPECT_NEAR(frames[3][i].r, directional, 1.5f) << "probe " << i << " through two opaque cookies";
+        EXPECT_GT(frames[0][i].r, directional + 30) << "probe " << i << " through two clear cookies";
+        EXPECT_NEAR(frames[1][i].r + frames[2][i].r - frames[3][i].r, frames[0][i].r, 3) << "probe " << i << ": each spot adds its own light";
+    }
+    // The near spot gives each probe more than the far one.
+    EXPECT_GT(frames[1][0].r, frames[2][0].r + 20);
+    EXPECT_GT(frames[2][2].r, frames[1][2].r + 20);
+    CleanupDeferredShading();
 }
 } // namespace renderlooptest

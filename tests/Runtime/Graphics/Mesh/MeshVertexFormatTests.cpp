@@ -59,6 +59,24 @@ TEST(MeshVertexFormat, MissingNormalComesFromTheDefaultStreamAndUVsAlias)
     EXPECT_EQ(device.GetVertexDeclaration(out), decl);
 }
 
+// A format outliving its device (a device stopped and another made) is
+// served by the new device's declaration, never the stopped one's.
+TEST(MeshVertexFormat, ALaterDeviceMakesItsOwnDeclarations)
+{
+    MeshVertexFormat format(PackedChannels(kPos | kUV0));
+    {
+        GfxDeviceNull first;
+        ASSERT_NE(format.GetVertexDeclaration(first, kPos), nullptr);
+        EXPECT_EQ(first.GetCreatedDeclarationCount(), 1u);
+    }
+    GfxDeviceNull second;
+    VertexDeclaration* decl = format.GetVertexDeclaration(second, kPos);
+    EXPECT_EQ(second.GetCreatedDeclarationCount(), 1u);
+    EXPECT_EQ(second.GetVertexDeclaration(format.BuildDeclarationChannels(format.ChannelsForCacheSlot(format.CacheSlotForChannels(kPos)))), decl);
+    EXPECT_EQ(format.GetVertexDeclaration(second, kPos), decl);
+    EXPECT_EQ(second.GetCreatedDeclarationCount(), 1u);
+}
+
 TEST(MeshVertexFormat, LaterTexCoordAliasesWithoutDefaultStream)
 {
     GfxDeviceNull device;
