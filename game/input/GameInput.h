@@ -355,6 +355,9 @@ struct GameInput : System::Object
     ZeruzEngine::Vector2 GetLookScale() { return GetAimRangeA(); }
     ZeruzEngine::Vector2 GetOrbitScale() { return GetAimRangeB(); }
     bool IsHoldPromptActive(bool) { return m_fAimCharge > 0.0f; }
+    // The hold a held level prop keeps: the aim window open and engaged at
+    // its full charge.
+    bool IsHolding(bool early) { return IsAimHit(early); }
     bool IsHoldProgressAt(float fraction) { return IsAimChargeAtLeast(fraction); }
     bool IsSecondPromptActive() { return IsRingRunning(); }
     bool IsSecondPromptComplete() { return IsRingComplete(); }

@@ -12,9 +12,11 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "game/actors/ThrowTargetZone.h"
+#include "game/encounters/ContactProp.h"
 #include "game/encounters/TrackEncounterSet.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
+#include "game/input/GameInput.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
@@ -273,6 +275,68 @@ TEST_F(TrackEncounterTest, ATouchInTheLastNoTouchWindowDoesNotEngage)
     // Releasing the hold while touched finishes it.
     Run(251, 251, false);
     EXPECT_TRUE(late->finished);
+}
+
+TEST_F(TrackEncounterTest, TheContactPropsPickTouchesItUntilTheHoldEndsAndAStrikeOnItStartsTheLinger)
+{
+    Ref<TrackEncounter> e = Add(false);
+    Ref<GameInput> previousInput = Services::m_hInput;
+    Ref<GameInput> input = rt::New<GameInput>();
+    Services::m_hInput = input;
+    Run(0, 60);
+    ASSERT_TRUE(e->contactProp != nullptr);
+    ContactProp* prop = e->contactProp.Get();
+    EXPECT_EQ(prop->GetTransform().Get(), e->contact->get_transform().Get());
+    EXPECT_FALSE(prop->IsTargetable()) << "hidden before the creature has come in";
+    prop->SetHighlight(true);
+    EXPECT_FALSE(e->touched);
+    Run(61, 200);
+    ASSERT_TRUE(e->active);
+    ASSERT_TRUE(prop->IsTargetable());
+    // The runner's pick is the touch; the aim point slipping off is not a
+    // release.
+    prop->SetHighlight(false);
+    EXPECT_FALSE(e->touched);
+    prop->SetHighlight(true);
+    EXPECT_TRUE(e->touched);
+    prop->SetHighlight(false);
+    EXPECT_TRUE(e->touched);
+    // Held while the aim window stays engaged at its full charge.
+    input->m_fAimTimeLeft = 1.0f, input->m_fAimBlend = 1.0f, input->m_fAimFadeC = 2.0f, input->m_fAimCharge = 1.0f;
+    GameSessionState::SetUnscaledDeltaTime(kEncounterFrame);
+    for (int32_t i = 0; i < 3; ++i)
+        prop->Update(kEncounterFrame, 3.4f);
+    EXPECT_TRUE(e->touched);
+    EXPECT_NEAR(prop->GetHoldTime(), 3.0f * kEncounterFrame, 1e-6f);
+    Run(201, 205);
+    EXPECT_TRUE(e->engaged) << "a touch with time left engages";
+    // The window closing ends the hold and with it the contact.
+    input->m_fAimTimeLeft = 0.0f;
+    prop->Update(kEncounterFrame, 3.5f);
+    EXPECT_FALSE(e->touched);
+    // A strike on the contact collects it once and starts the linger.
+    prop->Collect();
+    EXPECT_EQ(e->lingerCountdown, e->GetTunables()->lingerTime);
+    EXPECT_FALSE(prop->IsTargetable());
+    e->lingerCountdown = -1.0f;
+    prop->Collect();
+    EXPECT_EQ(e->lingerCountdown, -1.0f) << "collected once";
+    // A seek resets it with the encounter, quietly.
+    prop->SetHighlight(true);
+    e->Seek(3.5f);
+    EXPECT_FALSE(e->touched);
+    EXPECT_FALSE(prop->m_bHeld);
+    EXPECT_EQ(prop->m_fResetDuration, e->GetPreActiveSpan());
+    EXPECT_TRUE(prop->IsTargetable());
+    prop->Collect();
+    const float linger = e->GetTunables()->lingerTime;
+    const int32_t from = FrameTime::ToFrames(3.5f) + 1;
+    const int32_t frames = static_cast<int32_t>(std::ceil(linger / kEncounterFrame));
+    Run(from, from + frames - 2);
+    EXPECT_FALSE(e->finished);
+    Run(from + frames - 1, from + frames + 1);
+    EXPECT_TRUE(e->finished) << "the linger ran out";
+    Services::m_hInput = previousInput;
 }
 
 TEST_F(TrackEncounterTest, ASeekRebuildsThePhaseFromTheLevelTime)
