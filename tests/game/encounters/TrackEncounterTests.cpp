@@ -10,12 +10,19 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "game/actors/ThrowTargetZone.h"
 #include "game/encounters/ContactProp.h"
 #include "game/encounters/TrackEncounterSet.h"
 #include "game/flow/FrameTime.h"
+#include "game/camera/GameCamera.h"
 #include "game/flow/GameFlowController.h"
+#include "game/flow/LevelRunner.h"
+#include "game/input/ActionJudge.h"
+#include "game/services/GameTunables.h"
+#include "game/services/HitTunables.h"
 #include "game/input/GameInput.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/GameAudioManager.h"
@@ -24,6 +31,7 @@
 #include "game/services/Services.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/actors/ScreenSize.h"
 #include "tests/game/levelobjects/StraightTrack.h"
 
 namespace encountertest
@@ -337,6 +345,76 @@ TEST_F(TrackEncounterTest, TheContactPropsPickTouchesItUntilTheHoldEndsAndAStrik
     Run(from + frames - 1, from + frames + 1);
     EXPECT_TRUE(e->finished) << "the linger ran out";
     Services::m_hInput = previousInput;
+}
+
+// Through the running level: the contact registers with the runner, the
+// aim finds it where the game camera sees it, which touches the creature,
+// and the strike on the found target starts the linger.
+TEST_F(TrackEncounterTest, TheAimFindsTheContactThroughTheRunnersCameraAndItsStrikeStartsTheLinger)
+{
+    Ref<Z::GameObject> timeline = rt::New<Z::GameObject>(rt::NewString("Timeline"));
+    Ref<Z::GameObject> cameraObject = rt::New<Z::GameObject>(rt::NewString(GameCamera::kCameraObjectName));
+    cameraObject->get_transform()->SetParent(timeline->get_transform(), false);
+    Ref<Z::Camera> camera = cameraObject->AddComponent<Z::Camera>();
+    Ref<LevelRunner> runner = rt::New<Z::GameObject>(rt::NewString("Runner"))->AddComponent<LevelRunner>();
+    runner->m_hCamera = rt::New<GameCamera>(runner, timeline);
+    ASSERT_EQ(runner->GetGameCamera()->GetCamera().Get(), camera.Get());
+    Ref<Z::GameObject> radii = rt::New<Z::GameObject>(rt::NewString("Radii"));
+    Ref<TargetingTunables> targeting = radii->AddComponent<TargetingTunables>();
+    targeting->m_fAcceptRadius = targeting->m_fLockedAcceptRadius = 200.0f;
+    targeting->m_fFarRadius = targeting->m_fLockedFarRadius = 100.0f;
+    // Tunables holding only the radii (no game prefab to load here).
+    Ref<GameTunables> previousTunables = Services::m_hTunables;
+    Services::m_hTunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+    Services::m_hTunables->m_hTargetingTunables = targeting;
+    Ref<GameInput> previousInput = Services::m_hInput;
+    Services::m_hInput = rt::New<GameInput>();
+    m_Session->m_hRunner = runner;
+    // A 1024 x 512 screen, the view it gives and the camera's pixels.
+    const int previousWidth = GetScreenManagerIPhone().GetWidth(), previousHeight = GetScreenManagerIPhone().GetHeight();
+    gametest::SetScreenSize(1024, 512);
+    Ref<ScreenMetrics> previousMetrics = Services::m_hScreenMetrics;
+    Services::m_hScreenMetrics = rt::New<ScreenMetrics>();
+
+    m_Set->Add(runner, Entry(false), nullptr);
+    Ref<TrackEncounter> e = m_Set->Get(0);
+    ASSERT_EQ(runner->GetRuntimePropCount(), 1) << "the contact registered with the runner";
+    ActionJudgeHost host;
+    AimTargetQuery q;
+    Run(0, 60);
+    EXPECT_FALSE(host.FindAimTarget(&q)) << "nothing to find before it has come in";
+    EXPECT_EQ(q.targetId, -1);
+    Run(61, 200);
+    ASSERT_TRUE(e->active);
+    // The camera looks away: the creature is off screen.
+    const Vector3 at = e->contact->get_transform()->get_position();
+    cameraObject->get_transform()->LookAt(at * -1.0f, Vector3(0, 1, 0));
+    EXPECT_FALSE(host.FindAimTarget(&q));
+    EXPECT_FALSE(e->touched);
+    // Seen at the view's centre, where the aim point rests.
+    cameraObject->get_transform()->LookAt(at, Vector3(0, 1, 0));
+    ASSERT_TRUE(host.FindAimTarget(&q));
+    EXPECT_EQ(q.targetId, 0);
+    EXPECT_NEAR(q.value, 0.0f, 0.5f) << "pixels from the aim point";
+    EXPECT_NEAR(q.point.x, 0.0f, 1e-3f);
+    EXPECT_FALSE(q.lockOnly) << "within the far radius";
+    EXPECT_TRUE(e->touched);
+    // The strike on it: its place on screen, and the linger.
+    Z::Vector2 point(5.0f, 5.0f);
+    bool bonus = true;
+    ASSERT_TRUE(host.StrikeAimTarget(q.targetId, &point, &bonus));
+    EXPECT_NEAR(point.x, 0.0f, 0.5f);
+    EXPECT_NEAR(point.y, 0.0f, 0.5f);
+    EXPECT_FALSE(bonus);
+    EXPECT_EQ(e->lingerCountdown, e->GetTunables()->lingerTime);
+    EXPECT_FALSE(host.FindAimTarget(&q)) << "a struck contact is no target";
+    EXPECT_FALSE(host.StrikeAimTarget(1, &point, &bonus)) << "no such target";
+
+    m_Session->m_hRunner = nullptr;
+    Services::m_hInput = previousInput;
+    Services::m_hTunables = previousTunables;
+    Services::m_hScreenMetrics = previousMetrics;
+    gametest::SetScreenSize(previousWidth, previousHeight);
 }
 
 TEST_F(TrackEncounterTest, ASeekRebuildsThePhaseFromTheLevelTime)
