@@ -1,10 +1,8 @@
 #include "game/encounters/ContactProp.h"
 
 #include "game/flow/GameSessionState.h"
-#include "game/input/GameInput.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
-#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
@@ -48,20 +46,10 @@ bool ContactProp::IsTargetable()
     return node != nullptr && node->m_hGameObject != nullptr && node->m_hGameObject->get_activeInHierarchy() && !m_bCollected;
 }
 
-void ContactProp::SetHeld(bool held)
-{
-    if (held == m_bHeld)
-        return;
-    m_bHeld = held;
-    m_fHoldTime = 0.0f;
-    if (HeldChanged != nullptr)
-        HeldChanged->Invoke(held);
-}
-
 void ContactProp::SetHighlight(bool on)
 {
-    // Only a pick holds it; the hold ends with the input's hold, not when
-    // the aim point slips off.
+    // Only a pick holds it, and once: the aim point slipping off is no
+    // release.
     if (on && IsTargetable())
         SetHeld(true);
 }
@@ -76,13 +64,10 @@ void ContactProp::Collect()
 
 bool ContactProp::Update(float, float)
 {
-    if (!m_bHeld)
-        return true;
-    if (IsTargetable())
+    // The hold's time while it stays pickable; its release is the
+    // encounter's to see.
+    if (m_bHeld && IsTargetable())
         m_fHoldTime += GameSessionState::GetUnscaledDeltaTime();
-    Ref<GameInput> input = Services::m_hInput;
-    if (input == nullptr || !input->IsHolding(false))
-        SetHeld(false);
     return true;
 }
 }  // namespace Game

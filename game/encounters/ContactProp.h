@@ -1,7 +1,8 @@
 // The contact shape of a track encounter: a level prop on the creature's
 // contact child that the runner's pointer targeting picks on screen.  Being
-// the accepted target under the aim point is its hold; the contact handler
-// hears the hold start and end, the second handler a strike on it.
+// the accepted target under the aim point is its hold, which the contact
+// handler hears (the encounter itself watches the hold's end); the second
+// handler hears a strike on it.
 #pragma once
 #include "game/levelobjects/LevelProp.h"
 
@@ -19,8 +20,6 @@ struct ContactProp : LevelProp
     virtual void ResetContact(float duration, float beat);
     void Reset() override;
     bool IsTargetable() override;
-    // Unlike the base, a release is told too: the contact ends with it.
-    void SetHeld(bool held) override;
     void SetHighlight(bool on) override;
     void Collect() override;
     bool Update(float delta, float levelTime) override;

@@ -758,6 +758,7 @@ void ActionJudge::Update(float dt)
 void ActionJudge::UpdateStrike()
 {
     ActionJudgeHost* host = Host();
+
     AimTargetQuery q;
     const bool found = host->CanMarkTargets() && host->FindAimTarget(&q);
     const float k = host->GetUiPointScale();

@@ -309,19 +309,24 @@ TEST_F(TrackEncounterTest, TheContactPropsPickTouchesItUntilTheHoldEndsAndAStrik
     EXPECT_TRUE(e->touched);
     prop->SetHighlight(false);
     EXPECT_TRUE(e->touched);
-    // Held while the aim window stays engaged at its full charge.
-    input->m_fAimTimeLeft = 1.0f, input->m_fAimBlend = 1.0f, input->m_fAimFadeC = 2.0f, input->m_fAimCharge = 1.0f;
+    // Held while the aim window is open, its hold time counting; the
+    // window's close is the hold's end, which the encounter sees.
+    input->m_fAimTimeLeft = 1.0f, input->m_fAimCharge = 1.0f;
     GameSessionState::SetUnscaledDeltaTime(kEncounterFrame);
     for (int32_t i = 0; i < 3; ++i)
         prop->Update(kEncounterFrame, 3.4f);
-    EXPECT_TRUE(e->touched);
     EXPECT_NEAR(prop->GetHoldTime(), 3.0f * kEncounterFrame, 1e-6f);
-    Run(201, 205);
+    Run(201, 205, input->IsHoldPromptActive(true));
     EXPECT_TRUE(e->engaged) << "a touch with time left engages";
-    // The window closing ends the hold and with it the contact.
-    input->m_fAimTimeLeft = 0.0f;
+    input->m_fAimTimeLeft = -kEncounterFrame;
+    EXPECT_FALSE(input->IsHoldPromptActive(true)) << "a closed window's charge holds nothing";
     prop->Update(kEncounterFrame, 3.5f);
-    EXPECT_FALSE(e->touched);
+    EXPECT_TRUE(e->touched);
+    EXPECT_FALSE(e->finished);
+    Run(206, 206, input->IsHoldPromptActive(true));
+    EXPECT_TRUE(e->finished) << "the hold ended while touched";
+    EXPECT_FALSE(prop->IsTargetable()) << "hidden with the creature's finish";
+    e->Seek(3.4f);
     // A strike on the contact collects it once and starts the linger.
     prop->Collect();
     EXPECT_EQ(e->lingerCountdown, e->GetTunables()->lingerTime);
