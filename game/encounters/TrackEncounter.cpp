@@ -1,5 +1,7 @@
 #include "game/encounters/TrackEncounter.h"
 
+#include "game/encounters/ContactProp.h"
+
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -259,6 +261,10 @@ void TrackEncounter::Setup(Ref<TrackEncounterConfig> config, Ref<SceneNode> root
             hitZone = contact->AddComponent<ThrowTargetZone>();
         hitZone->m_bRearm = true;
         hitZone->AddHitHandler(ThrowTargetZoneHandler::Bind<&TrackEncounter::TakeDamage>(this));
+        contactProp = rt::New<ContactProp>(contact, runner, LevelProp::CollectedHandler::Bind<&TrackEncounter::StartLinger>(this),
+                                           LevelProp::HeldHandler::Bind<&TrackEncounter::SetTouched>(this));
+        if (runner != nullptr)
+            runner->AddRuntimeProp(contactProp);
     }
     // The first animator below the creature keeps its state while hidden.
     animator = creature->m_hGameObject->GetComponentInChildren<Z::Animator>(true);
@@ -404,6 +410,11 @@ void TrackEncounter::Reset(bool setupOnly)
     preActiveElapsed = GetPreActiveSpan();
     activeElapsed = engagedElapsed = exitElapsed = finishElapsed = hitElapsed = appearElapsed = 0.0f;
     active = engaged = preActiveStarted = exiting = finished = finishedShown = touched = nearReported = false;
+    if (contactProp != nullptr)
+    {
+        const int32_t bpm = runner != nullptr ? runner->GetBpm() : 0;
+        contactProp->ResetContact(GetPreActiveSpan(), bpm > 0 ? 60.0f / static_cast<float>(bpm) : 0.0f);
+    }
     ShowContact(false);
     preActiveProgress = 1.0f;
     touchProgress = 0.0f;
@@ -967,6 +978,7 @@ void Game::TrackEncounter::rt_Describe(rt::ClassBuilder<TrackEncounter>& b)
         .Field("morphRenderer", &E::morphRenderer)
         .Field("activeMarker", &E::activeMarker)
         .Field("contact", &E::contact)
+        .Field("contactProp", &E::contactProp, rt::kFieldNotSerialized)
         .Field("hitZone", &E::hitZone)
         .Field("runner", &E::runner)
         .Field("effects", &E::effects, rt::kFieldNotSerialized)

@@ -24,6 +24,7 @@ struct Animator;
 
 namespace Game
 {
+struct ContactProp;
 struct LevelRunner;
 struct LevelTrack;
 struct ThrowTargetZone;
@@ -202,6 +203,10 @@ struct TrackEncounter : System::Object
     Ref<ZeruzEngine::SkinnedMeshRenderer> morphRenderer;
     Ref<ZeruzEngine::Renderer> activeMarker;
     Ref<ZeruzEngine::GameObject> contact;
+    // The contact child as a level prop the runner's pointer targeting
+    // picks: its hold touches the creature, a strike on it starts the
+    // linger.
+    Ref<ContactProp> contactProp;
     Ref<ThrowTargetZone> hitZone;
     Ref<LevelRunner> runner;
     float activeElapsed;

@@ -678,6 +678,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool PickTarget(ZeruzEngine::Vector2 aim, int32_t* index, float* distance, ZeruzEngine::Vector2* viewportOffset, bool* far, bool* flagA, bool* flagB);
     bool PickNearestTarget(ZeruzEngine::Vector2 aim, ZeruzEngine::Vector2* screenOffset, Ref<ZeruzEngine::Transform>* transform, bool* kind2);
     bool AimAtTarget(int32_t index, ZeruzEngine::Vector2* screenOffset, Ref<ZeruzEngine::Transform>* transform, bool* kind2);
+    int32_t GetRuntimePropCount() { return m_hRuntimeProps != nullptr ? m_hRuntimeProps->get_Count() : 0; }
     Ref<ZeruzEngine::Transform> GetRuntimePropTransform(int32_t index);
     bool CollectProp(Ref<ZeruzEngine::GameObject> object);
     void ScheduleDelayedTrigger(Ref<LevelProp> prop, float delay);

@@ -5,10 +5,12 @@
 #include <limits>
 #include <string>
 
+#include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
@@ -102,6 +104,41 @@ void ActionJudgeHost::OnActionResult(int32_t grade, int32_t actionId, int32_t va
 float ActionJudgeHost::GetUnscaledDeltaTime() { return GameSessionState::GetUnscaledDeltaTime(); }
 
 bool ActionJudgeHost::CanMarkTargets() { return Services::m_hInput != nullptr && Services::m_hInput->CanMarkTargets(); }
+
+namespace
+{
+// The main session's running level, when it can project its props.
+LevelRunner* AimRunner()
+{
+    GameSessionState* session = Services::m_hSession.Get();
+    LevelRunner* runner = session != nullptr ? session->m_hRunner.Get() : nullptr;
+    if (runner == nullptr || runner->GetGameCamera() == nullptr || runner->GetGameCamera()->GetCamera() == nullptr)
+        return nullptr;
+    return runner;
+}
+}  // namespace
+
+bool ActionJudgeHost::FindAimTarget(AimTargetQuery* q)
+{
+    LevelRunner* runner = AimRunner();
+    if (runner == nullptr || Services::m_hInput == nullptr)
+        return false;
+    const ZeruzEngine::Vector3 aim = Services::m_hInput->GetReticleRootPosition();
+    AimTargetQuery found;
+    if (!runner->PickTarget(Vector2(aim.x, aim.y), &found.targetId, &found.value, &found.point, &found.lockOnly, &found.alternate, &found.fast))
+        return false;
+    *q = found;
+    return true;
+}
+
+bool ActionJudgeHost::StrikeAimTarget(int32_t id, Vector2* point, bool* bonus)
+{
+    LevelRunner* runner = AimRunner();
+    if (runner == nullptr || id < 0 || id >= runner->GetRuntimePropCount())
+        return false;
+    Ref<ZeruzEngine::Transform> struck;
+    return runner->AimAtTarget(id, point, &struck, bonus);
+}
 
 void ActionJudgeHost::ReportTarget(bool found, const AimTargetQuery& q)
 {
@@ -721,6 +758,7 @@ void ActionJudge::Update(float dt)
 void ActionJudge::UpdateStrike()
 {
     ActionJudgeHost* host = Host();
+
     AimTargetQuery q;
     const bool found = host->CanMarkTargets() && host->FindAimTarget(&q);
     const float k = host->GetUiPointScale();

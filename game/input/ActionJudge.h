@@ -92,7 +92,9 @@ struct ActionJudgeHost
     // The aim strike: the input service's marked targets and the level's
     // targets.
     virtual bool CanMarkTargets();
-    virtual bool FindAimTarget(AimTargetQuery*) { return false; }
+    // The running level's target under the aim point; false without a
+    // running level or its game camera.
+    virtual bool FindAimTarget(AimTargetQuery* q);
     virtual float GetUiPointScale() { return 1.0f; }
     virtual void ReportTarget(bool found, const AimTargetQuery& q);
     virtual int32_t GetFirstTargetId();
@@ -104,7 +106,7 @@ struct ActionJudgeHost
     virtual bool HasAimLockTime();
     virtual float GetFirstMarkerProgress();
     // False when the level no longer has the target.
-    virtual bool StrikeAimTarget(int32_t, ZeruzEngine::Vector2*, bool*) { return false; }
+    virtual bool StrikeAimTarget(int32_t id, ZeruzEngine::Vector2* point, bool* bonus);
     virtual void SpawnNamedEffect2D(ZeruzEngine::Vector2, float) {}
     virtual void SpawnStrikeEffect2D(int32_t, ZeruzEngine::Vector2, float) {}
     virtual void LaunchChainStrike() {}

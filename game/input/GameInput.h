@@ -354,7 +354,9 @@ struct GameInput : System::Object
     float GetLookDeflectionY() { return GetLookBendY(); }
     ZeruzEngine::Vector2 GetLookScale() { return GetAimRangeA(); }
     ZeruzEngine::Vector2 GetOrbitScale() { return GetAimRangeB(); }
-    bool IsHoldPromptActive(bool) { return m_fAimCharge > 0.0f; }
+    // The charge holds only while its window is open: a closed window's
+    // charge stays until the next one engages.
+    bool IsHoldPromptActive(bool) { return m_fAimTimeLeft > 0.0f && m_fAimCharge > 0.0f; }
     bool IsHoldProgressAt(float fraction) { return IsAimChargeAtLeast(fraction); }
     bool IsSecondPromptActive() { return IsRingRunning(); }
     bool IsSecondPromptComplete() { return IsRingComplete(); }

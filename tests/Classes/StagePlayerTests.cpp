@@ -609,4 +609,55 @@ TEST(PlayerBinary, ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffe
     EXPECT_LE(near.length, 0.3);
     EXPECT_LT(FindEncounterTone(left, 2600.0, 2600.0, 3.0, 9.4, 0.02).length, 0.05);
 }
+// The same level touched (bin/DemoEncounterTouch): an aim window opens at
+// 9.2 s, its charge fills a quarter second later, and from then the game
+// flow's strike step asks the runner for the target under the aim point:
+// its radii accept anywhere on the view, so it holds the closing-in
+// creature's contact, which touches the creature.  Touched, it loses its
+// marker and its active effect, shows its own cyan (no stage colours
+// while touched) and engages, slowing to a stop where it is, so it is
+// still there past 10 s, where untouched it finished, until the window's
+// close at 10.2 s ends the hold and finishes it.
+TEST(PlayerBinary, ATouchedEncounterLosesItsMarkerAndEffectWaitsEngagedAndFinishesWhenTheHoldEnds)
+{
+    zeruz_test::TempDir dir;
+    const int kBefore = 281, kTouched = 290, kPastItsTime = 305, kReleased = 311;
+    const std::vector<int> ticks = {kBefore, kTouched, kPastItsTime, kReleased};
+    int status = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoEncounterTouch", kReleased + 2, ticks, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    std::map<int, zeruz_test::Png> shots;
+    for (int tick : ticks)
+    {
+        shots[tick] = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(shots[tick].read) << tick;
+    }
+    // The ticks' level times against the window: charged from 9.45 s.
+    EXPECT_LT(levelview::LevelTimeAtTick(kBefore), 9.2 + 0.25);
+    EXPECT_GT(levelview::LevelTimeAtTick(kTouched), 9.2 + 0.25 + 1.0 / 30.0);
+    EXPECT_GT(levelview::LevelTimeAtTick(kPastItsTime), 10.0);
+    EXPECT_LT(levelview::LevelTimeAtTick(kPastItsTime), 10.2);
+    EXPECT_GT(levelview::LevelTimeAtTick(kReleased), 10.2 + 1.0 / 30.0);
+    const int kCyan = kGreen | kBlue;
+    auto purple = [&](int tick) { return FindEncounterShade(shots[tick], 0.5, 0.0, 1.0).count; };
+    // Active and not yet touched: green from its active stage, its marker
+    // and the active effect above it.
+    EXPECT_GT(FindEncounterColour(shots[kBefore], kGreen).count, 200);
+    EXPECT_GT(purple(kBefore), 100);
+    EXPECT_GT(FindEncounterColour(shots[kBefore], kBlue).count, 100);
+    // Touched: its own cyan, neither marker nor effect.
+    for (int tick : {kTouched, kPastItsTime})
+    {
+        EXPECT_GT(FindEncounterColour(shots[tick], kCyan).count, 200) << tick;
+        EXPECT_EQ(FindEncounterColour(shots[tick], kGreen).count, 0) << tick;
+        EXPECT_EQ(purple(tick), 0) << tick;
+        EXPECT_EQ(FindEncounterColour(shots[tick], kBlue).count, 0) << tick;
+    }
+    // Engaged it has stopped closing in: it stands where the touch found it.
+    const EncounterBlob touched = FindEncounterColour(shots[kTouched], kCyan), waiting = FindEncounterColour(shots[kPastItsTime], kCyan);
+    EXPECT_NEAR(waiting.count, touched.count, touched.count * 0.5);
+    // The hold's end finished it.
+    EXPECT_EQ(FindEncounterColour(shots[kReleased], kCyan).count, 0);
+    EXPECT_EQ(purple(kReleased), 0);
+}
 }  // namespace

@@ -10,11 +10,20 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "game/actors/ThrowTargetZone.h"
+#include "game/encounters/ContactProp.h"
 #include "game/encounters/TrackEncounterSet.h"
 #include "game/flow/FrameTime.h"
+#include "game/camera/GameCamera.h"
 #include "game/flow/GameFlowController.h"
+#include "game/flow/LevelRunner.h"
+#include "game/input/ActionJudge.h"
+#include "game/services/GameTunables.h"
+#include "game/services/HitTunables.h"
+#include "game/input/GameInput.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
@@ -22,6 +31,7 @@
 #include "game/services/Services.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/actors/ScreenSize.h"
 #include "tests/game/levelobjects/StraightTrack.h"
 
 namespace encountertest
@@ -273,6 +283,143 @@ TEST_F(TrackEncounterTest, ATouchInTheLastNoTouchWindowDoesNotEngage)
     // Releasing the hold while touched finishes it.
     Run(251, 251, false);
     EXPECT_TRUE(late->finished);
+}
+
+TEST_F(TrackEncounterTest, TheContactPropsPickTouchesItUntilTheHoldEndsAndAStrikeOnItStartsTheLinger)
+{
+    Ref<TrackEncounter> e = Add(false);
+    Ref<GameInput> previousInput = Services::m_hInput;
+    Ref<GameInput> input = rt::New<GameInput>();
+    Services::m_hInput = input;
+    Run(0, 60);
+    ASSERT_TRUE(e->contactProp != nullptr);
+    ContactProp* prop = e->contactProp.Get();
+    EXPECT_EQ(prop->GetTransform().Get(), e->contact->get_transform().Get());
+    EXPECT_FALSE(prop->IsTargetable()) << "hidden before the creature has come in";
+    prop->SetHighlight(true);
+    EXPECT_FALSE(e->touched);
+    Run(61, 200);
+    ASSERT_TRUE(e->active);
+    ASSERT_TRUE(prop->IsTargetable());
+    // The runner's pick is the touch; the aim point slipping off is not a
+    // release.
+    prop->SetHighlight(false);
+    EXPECT_FALSE(e->touched);
+    prop->SetHighlight(true);
+    EXPECT_TRUE(e->touched);
+    prop->SetHighlight(false);
+    EXPECT_TRUE(e->touched);
+    // Held while the aim window is open, its hold time counting; the
+    // window's close is the hold's end, which the encounter sees.
+    input->m_fAimTimeLeft = 1.0f, input->m_fAimCharge = 1.0f;
+    GameSessionState::SetUnscaledDeltaTime(kEncounterFrame);
+    for (int32_t i = 0; i < 3; ++i)
+        prop->Update(kEncounterFrame, 3.4f);
+    EXPECT_NEAR(prop->GetHoldTime(), 3.0f * kEncounterFrame, 1e-6f);
+    Run(201, 205, input->IsHoldPromptActive(true));
+    EXPECT_TRUE(e->engaged) << "a touch with time left engages";
+    input->m_fAimTimeLeft = -kEncounterFrame;
+    EXPECT_FALSE(input->IsHoldPromptActive(true)) << "a closed window's charge holds nothing";
+    prop->Update(kEncounterFrame, 3.5f);
+    EXPECT_TRUE(e->touched);
+    EXPECT_FALSE(e->finished);
+    Run(206, 206, input->IsHoldPromptActive(true));
+    EXPECT_TRUE(e->finished) << "the hold ended while touched";
+    EXPECT_FALSE(prop->IsTargetable()) << "hidden with the creature's finish";
+    e->Seek(3.4f);
+    // A strike on the contact collects it once and starts the linger.
+    prop->Collect();
+    EXPECT_EQ(e->lingerCountdown, e->GetTunables()->lingerTime);
+    EXPECT_FALSE(prop->IsTargetable());
+    e->lingerCountdown = -1.0f;
+    prop->Collect();
+    EXPECT_EQ(e->lingerCountdown, -1.0f) << "collected once";
+    // A seek resets it with the encounter, quietly.
+    prop->SetHighlight(true);
+    e->Seek(3.5f);
+    EXPECT_FALSE(e->touched);
+    EXPECT_FALSE(prop->m_bHeld);
+    EXPECT_EQ(prop->m_fResetDuration, e->GetPreActiveSpan());
+    EXPECT_TRUE(prop->IsTargetable());
+    prop->Collect();
+    const float linger = e->GetTunables()->lingerTime;
+    const int32_t from = FrameTime::ToFrames(3.5f) + 1;
+    const int32_t frames = static_cast<int32_t>(std::ceil(linger / kEncounterFrame));
+    Run(from, from + frames - 2);
+    EXPECT_FALSE(e->finished);
+    Run(from + frames - 1, from + frames + 1);
+    EXPECT_TRUE(e->finished) << "the linger ran out";
+    Services::m_hInput = previousInput;
+}
+
+// Through the running level: the contact registers with the runner, the
+// aim finds it where the game camera sees it, which touches the creature,
+// and the strike on the found target starts the linger.
+TEST_F(TrackEncounterTest, TheAimFindsTheContactThroughTheRunnersCameraAndItsStrikeStartsTheLinger)
+{
+    Ref<Z::GameObject> timeline = rt::New<Z::GameObject>(rt::NewString("Timeline"));
+    Ref<Z::GameObject> cameraObject = rt::New<Z::GameObject>(rt::NewString(GameCamera::kCameraObjectName));
+    cameraObject->get_transform()->SetParent(timeline->get_transform(), false);
+    Ref<Z::Camera> camera = cameraObject->AddComponent<Z::Camera>();
+    Ref<LevelRunner> runner = rt::New<Z::GameObject>(rt::NewString("Runner"))->AddComponent<LevelRunner>();
+    runner->m_hCamera = rt::New<GameCamera>(runner, timeline);
+    ASSERT_EQ(runner->GetGameCamera()->GetCamera().Get(), camera.Get());
+    Ref<Z::GameObject> radii = rt::New<Z::GameObject>(rt::NewString("Radii"));
+    Ref<TargetingTunables> targeting = radii->AddComponent<TargetingTunables>();
+    targeting->m_fAcceptRadius = targeting->m_fLockedAcceptRadius = 200.0f;
+    targeting->m_fFarRadius = targeting->m_fLockedFarRadius = 100.0f;
+    // Tunables holding only the radii (no game prefab to load here).
+    Ref<GameTunables> previousTunables = Services::m_hTunables;
+    Services::m_hTunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+    Services::m_hTunables->m_hTargetingTunables = targeting;
+    Ref<GameInput> previousInput = Services::m_hInput;
+    Services::m_hInput = rt::New<GameInput>();
+    m_Session->m_hRunner = runner;
+    // A 1024 x 512 screen, the view it gives and the camera's pixels.
+    const int previousWidth = GetScreenManagerIPhone().GetWidth(), previousHeight = GetScreenManagerIPhone().GetHeight();
+    gametest::SetScreenSize(1024, 512);
+    Ref<ScreenMetrics> previousMetrics = Services::m_hScreenMetrics;
+    Services::m_hScreenMetrics = rt::New<ScreenMetrics>();
+
+    m_Set->Add(runner, Entry(false), nullptr);
+    Ref<TrackEncounter> e = m_Set->Get(0);
+    ASSERT_EQ(runner->GetRuntimePropCount(), 1) << "the contact registered with the runner";
+    ActionJudgeHost host;
+    AimTargetQuery q;
+    Run(0, 60);
+    EXPECT_FALSE(host.FindAimTarget(&q)) << "nothing to find before it has come in";
+    EXPECT_EQ(q.targetId, -1);
+    Run(61, 200);
+    ASSERT_TRUE(e->active);
+    // The camera looks away: the creature is off screen.
+    const Vector3 at = e->contact->get_transform()->get_position();
+    cameraObject->get_transform()->LookAt(at * -1.0f, Vector3(0, 1, 0));
+    EXPECT_FALSE(host.FindAimTarget(&q));
+    EXPECT_FALSE(e->touched);
+    // Seen at the view's centre, where the aim point rests.
+    cameraObject->get_transform()->LookAt(at, Vector3(0, 1, 0));
+    ASSERT_TRUE(host.FindAimTarget(&q));
+    EXPECT_EQ(q.targetId, 0);
+    EXPECT_NEAR(q.value, 0.0f, 0.5f) << "pixels from the aim point";
+    EXPECT_NEAR(q.point.x, 0.0f, 1e-3f);
+    EXPECT_FALSE(q.lockOnly) << "within the far radius";
+    EXPECT_TRUE(e->touched);
+    // The strike on it: its place on screen, and the linger.
+    Z::Vector2 point(5.0f, 5.0f);
+    bool bonus = true;
+    ASSERT_TRUE(host.StrikeAimTarget(q.targetId, &point, &bonus));
+    EXPECT_NEAR(point.x, 0.0f, 0.5f);
+    EXPECT_NEAR(point.y, 0.0f, 0.5f);
+    EXPECT_FALSE(bonus);
+    EXPECT_EQ(e->lingerCountdown, e->GetTunables()->lingerTime);
+    EXPECT_FALSE(host.FindAimTarget(&q)) << "a struck contact is no target";
+    EXPECT_FALSE(host.StrikeAimTarget(1, &point, &bonus)) << "no such target";
+
+    m_Session->m_hRunner = nullptr;
+    Services::m_hInput = previousInput;
+    Services::m_hTunables = previousTunables;
+    Services::m_hScreenMetrics = previousMetrics;
+    gametest::SetScreenSize(previousWidth, previousHeight);
 }
 
 TEST_F(TrackEncounterTest, ASeekRebuildsThePhaseFromTheLevelTime)
