@@ -25,8 +25,11 @@ class MetalFrameworkBundle;
 class MTLClass;
 struct MTLDevice;
 class MTLCommandQueue;
+class MTLTexture;
 struct GraphicsCaps;
 class VertexDeclarationCacheMetal;
+class TextureBindingsMetal;
+struct MetalSurfaceCaps;
 class BufferMetal;
 
 // What the device asks of the shell.
@@ -52,15 +55,19 @@ void SetMetalPlatformHooks(const MetalPlatformHooks& hooks);
 const MetalPlatformHooks& GetMetalPlatformHooks();
 
 // The Metal form of a render surface; its operations come with the textures.
+// Textures are strong references.  pixelFormat is remembered only for
+// dynamically scaled surfaces; resolveRequest bit 2 asks for single-sample
+// textures; a colour surface's second texture is its resolved texture, a
+// depth surface's its stencil texture.
 struct RenderSurfaceMetal : RenderSurfaceBase
 {
-    void* texture = nullptr;  // strong
+    MTLTexture* texture = nullptr;
     uint32_t pixelFormat = 0;
     uint32_t resolveRequest = 0;
-    void* resolvedOrStencilTexture = nullptr;
+    MTLTexture* resolvedOrStencilTexture = nullptr;
     int depthFormat = 0;
-    void* depthResolveTexture = nullptr;
-    void* stencilResolveTexture = nullptr;
+    MTLTexture* depthResolveTexture = nullptr;
+    MTLTexture* stencilResolveTexture = nullptr;
 };
 
 // Fills the capability record from the device's answers.
@@ -322,13 +329,41 @@ public:
     void AddGpuTime(double seconds) { m_FrameGpuTime += seconds; }
     double GetFrameGpuTime() const { return m_FrameGpuTime; }
 
+    // The texture store (TexturesMetal): formats arrive as graphics formats.
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount,
+                         uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y, int width, int height,
+                                int format) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize, int size, int format, int mipCount,
+                           uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format, int mipCount,
+                         uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth, int format,
+                              int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, int dim) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void SetTextureParams(TextureID texture, const TextureSamplerParams& params) override;
+    void SetTexture(int shaderType, int unit, int samplerUnit, TextureID texture, int dim, float bias) override;
+    void SetTextures(int shaderType, int count, const ShaderTextureBinding* textures) override;
+    bool CreateColorSurfaceStorage(RenderSurfaceBase* surface, int format) override;
+    bool CreateDepthSurfaceStorage(RenderSurfaceBase* surface, int depthFormat) override;
+    void RecreateRenderSurfaceStorage(RenderSurfaceBase* surface, float widthScale, float heightScale) override;
+    void DestroyRenderSurfaceStorage(RenderSurfaceBase* surface) override;
+    void GenerateRenderSurfaceMips(RenderSurfaceBase* surface, uint32_t request) override;
+    TextureBindingsMetal& GetTextureBindings() { return *m_TextureBindings; }
+    MetalSurfaceCaps GetSurfaceCaps() const;
+
     RenderSurfaceMetal& GetBackBufferColor() { return s_BackBufferColor; }
     RenderSurfaceMetal& GetBackBufferDepth() { return s_BackBufferDepth; }
 
 private:
     void CountUpload(uint32_t target, uint64_t bytes);
+    void InitTextureStore();
 
     std::unique_ptr<VertexDeclarationCacheMetal> m_Declarations;
+    std::unique_ptr<TextureBindingsMetal> m_TextureBindings;
     std::unique_ptr<MetalScratchBuffer> m_ConstantScratch;
     std::unique_ptr<MetalScratchBuffer> m_TessellationScratch;
     std::map<uint32_t, BufferMetal*> m_ComputeBuffers;

@@ -1,0 +1,460 @@
+// The Metal device's texture store, render-surface storage and texture
+// bindings on the stand-in: levels and formats of uploads, the bytes read
+// back with the stand-in's own read, handed-out objects refreshed after a
+// pass, the surfaces' textures, and samplers and binding calls in the trace.
+#include "Runtime/GfxDevice/ResourceIdMap.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalCommandContext.h"
+#include "Runtime/GfxDevice/metal/MetalFormatMapping.h"
+#include "Runtime/GfxDevice/metal/TextureBindingsMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "platform/metal/Metal.h"
+#include "tests/Runtime/Utilities/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+MTLDevice* g_TexMTLDevice = nullptr;
+std::string g_TexConsole;
+
+int TexCaptureConsole(int, const char* format, va_list args)
+{
+    char line[1024];
+    std::vsnprintf(line, sizeof line, format, args);
+    g_TexConsole += line;
+    return 0;
+}
+
+int Graphics(TextureFormat format, bool sRGB = false)
+{
+    // As a project in linear colour space gives them.
+    return static_cast<int>(GetGraphicsFormatForColorSpace(format, sRGB ? kTexColorSpaceSRGB : kTexColorSpaceLinear, 1));
+}
+
+class MetalTextureTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_TexConsole.clear();
+        SetPrintConsoleCallback(&TexCaptureConsole);
+        MTLStandInDeviceConfig config;
+        config.execute = true;
+        g_TexMTLDevice = new MTLDevice(config);
+        MetalPlatformHooks hooks;
+        hooks.mainMetalDevice = [] { return g_TexMTLDevice; };
+        SetMetalPlatformHooks(hooks);
+        GetGraphicsCaps() = GraphicsCaps();
+        m_Device.reset(static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal()));
+        ASSERT_NE(m_Device, nullptr);
+        g_TexConsole.clear();
+    }
+    void TearDown() override
+    {
+        for (uint32_t id : m_Ids)
+            DeleteTextureMetal(TextureID{id});
+        for (RenderSurfaceMetal* s : m_Surfaces)
+        {
+            m_Device->DestroyRenderSurfaceStorage(s);
+            m_Device->DeallocRenderSurface(s);
+        }
+        if (m_Device)
+            g_TexMTLDevice->waitUntilIdle();
+        m_Device.reset();
+        DestroyMetalTextureStatics();
+        MTLRelease(g_TexMTLDevice);
+        g_TexMTLDevice = nullptr;
+        SetPrintConsoleCallback(nullptr);
+        SetMetalPlatformHooks(MetalPlatformHooks());
+        GetGraphicsCaps() = GraphicsCaps();
+    }
+
+    TextureID Id(uint32_t id)
+    {
+        m_Ids.push_back(id);
+        return TextureID{id};
+    }
+    RenderSurfaceMetal* Surface(bool color, TextureID id, int w, int h, int samples, int dim, uint32_t flags = 0)
+    {
+        auto* s = static_cast<RenderSurfaceMetal*>(m_Device->AllocRenderSurface(color));
+        s->textureID = id;
+        s->width = s->scaledWidth = static_cast<uint16_t>(w);
+        s->height = s->scaledHeight = static_cast<uint16_t>(h);
+        s->depth = 1;
+        s->samples = static_cast<uint8_t>(samples);
+        s->dim = dim;
+        s->flags = flags;
+        m_Surfaces.push_back(s);
+        return s;
+    }
+    // Opens a render encoder on a small target of its own.
+    MTLRenderCommandEncoder* OpenPass()
+    {
+        MTLRef<MTLTextureDescriptor> d = MTLRef<MTLTextureDescriptor>::Adopt(new MTLTextureDescriptor());
+        d->width = d->height = 8;
+        d->usage = static_cast<MTLTextureUsage>(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget);
+        m_Target = MTLRef<MTLTexture>::Adopt(g_TexMTLDevice->newTextureWithDescriptor(d.get()));
+        MTLRef<MTLRenderPassDescriptor> pass = MTLRef<MTLRenderPassDescriptor>::Adopt(new MTLRenderPassDescriptor());
+        pass->colorAttachments[0].texture = m_Target;
+        pass->colorAttachments[0].loadAction = MTLLoadActionClear;
+        pass->colorAttachments[0].storeAction = MTLStoreActionStore;
+        return m_Device->GetCommandContext().BeginRenderEncoder(pass.get());
+    }
+
+    std::unique_ptr<GfxDeviceMetal> m_Device;
+    std::vector<uint32_t> m_Ids;
+    std::vector<RenderSurfaceMetal*> m_Surfaces;
+    MTLRef<MTLTexture> m_Target;
+    MTLAutoreleasePool m_Pool;
+};
+
+std::vector<uint8_t> Pattern(size_t bytes, uint8_t seed)
+{
+    std::vector<uint8_t> v(bytes);
+    for (size_t i = 0; i < bytes; ++i)
+        v[i] = static_cast<uint8_t>(seed + i * 7);
+    return v;
+}
+} // namespace
+
+TEST_F(MetalTextureTest, UploadsGetTheLevelsTheirFormatsAllowAndVolumesStayLinear)
+{
+    // No width or height: nothing at all.
+    m_Device->UploadTexture2D(Id(20), 2, nullptr, 0, 0, 16, Graphics(kTexFormatRGBA32), 1, 0);
+    m_Device->UploadTexture2D(Id(21), 2, nullptr, 0, 16, 0, Graphics(kTexFormatRGBA32), 1, 0);
+    EXPECT_EQ(GetTextureEntryMetal(TextureID{20}), nullptr);
+    EXPECT_EQ(GetTextureEntryMetal(TextureID{21}), nullptr);
+
+    struct Case
+    {
+        const char* what;
+        TextureFormat format;
+        bool cube;
+        NSUInteger levels;
+        MTLPixelFormat pixelFormat;
+    };
+    const Case cases[] = {
+        {"4-bit PVRTC stops at 8 x 8", kTexFormatPVRTC_RGB4, false, 6, MTLPixelFormatPVRTC_RGB_4BPP},
+        {"a 4-bit PVRTC cube stops at 16 x 16", kTexFormatPVRTC_RGB4, true, 5, MTLPixelFormatPVRTC_RGB_4BPP},
+        {"RGBA bytes keep the whole chain", kTexFormatRGBA32, false, 9, MTLPixelFormatRGBA8Unorm},
+    };
+    uint32_t id = 30;
+    for (const Case& c : cases)
+    {
+        const TextureID t = Id(id++);
+        if (c.cube)
+            m_Device->UploadTextureCube(t, nullptr, 0, 0, 256, Graphics(c.format), 9, 0);
+        else
+            m_Device->UploadTexture2D(t, 2, nullptr, 0, 256, 256, Graphics(c.format), 9, 0);
+        MTLTexture* texture = GetTextureMetal(t);
+        ASSERT_NE(texture, nullptr) << c.what;
+        EXPECT_EQ(texture->mipmapLevelCount(), c.levels) << c.what;
+        EXPECT_EQ(texture->pixelFormat(), c.pixelFormat) << c.what;
+        EXPECT_EQ(texture->textureType(), c.cube ? MTLTextureTypeCube : MTLTextureType2D) << c.what;
+        // Compressed textures cannot be render targets: asked for, none is made.
+        EXPECT_EQ((texture->usage() & MTLTextureUsageRenderTarget) != 0, c.format == kTexFormatRGBA32) << c.what;
+    }
+    EXPECT_EQ(MetalUploadMipCount(kTexFormatPVRTC_RGB4, 2, 256, 256, 1, 3), 1) << "no more asked for than the block skips";
+
+    // An sRGB 2D texture takes the sRGB format, a volume one the linear.
+    m_Device->UploadTexture2D(Id(40), 2, nullptr, 0, 4, 4, Graphics(kTexFormatRGBA32, true), 1, 0);
+    m_Device->UploadTexture3D(Id(41), nullptr, 0, 4, 4, 4, Graphics(kTexFormatRGBA32, true), 1, 0);
+    ASSERT_NE(GetTextureMetal(TextureID{40}), nullptr);
+    ASSERT_NE(GetTextureMetal(TextureID{41}), nullptr);
+    EXPECT_EQ(GetTextureMetal(TextureID{40})->pixelFormat(), MTLPixelFormatRGBA8Unorm_sRGB);
+    EXPECT_EQ(GetTextureMetal(TextureID{41})->pixelFormat(), MTLPixelFormatRGBA8Unorm);
+    EXPECT_EQ(GetTextureMetal(TextureID{41})->textureType(), MTLTextureType3D);
+    EXPECT_EQ(GetTextureMetal(TextureID{41})->depth(), 4u);
+}
+
+TEST_F(MetalTextureTest, UploadedBytesReadBackExactlyAndRgbGainsOpaqueAlpha)
+{
+    const int w = 5, h = 3;
+    const std::vector<uint8_t> rgba = Pattern(w * h * 4, 11);
+    m_Device->UploadTexture2D(Id(50), 2, rgba.data(), rgba.size(), w, h, Graphics(kTexFormatRGBA32), 1, 0);
+    ASSERT_NE(GetTextureMetal(TextureID{50}), nullptr);
+    EXPECT_EQ(GetTextureMetal(TextureID{50})->standInReadLevel(0, 0), rgba);
+
+    const std::vector<uint8_t> rgb = Pattern(w * h * 3, 90);
+    m_Device->UploadTexture2D(Id(51), 2, rgb.data(), rgb.size(), w, h, Graphics(kTexFormatRGB24), 1, 0);
+    MTLTexture* texture = GetTextureMetal(TextureID{51});
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->pixelFormat(), MTLPixelFormatRGBA8Unorm);
+    std::vector<uint8_t> expected;
+    for (int p = 0; p < w * h; ++p)
+        expected.insert(expected.end(), {rgb[p * 3], rgb[p * 3 + 1], rgb[p * 3 + 2], 255});
+    EXPECT_EQ(texture->standInReadLevel(0, 0), expected);
+
+    // Levels follow each other in the source; a second level reads back too.
+    const std::vector<uint8_t> chain = Pattern(4 * 4 * 4 + 2 * 2 * 4 + 4, 3);
+    m_Device->UploadTexture2D(Id(52), 2, chain.data(), chain.size(), 4, 4, Graphics(kTexFormatRGBA32), 3, 0);
+    ASSERT_NE(GetTextureMetal(TextureID{52}), nullptr);
+    EXPECT_EQ(GetTextureMetal(TextureID{52})->standInReadLevel(1, 0), std::vector<uint8_t>(chain.begin() + 64, chain.begin() + 80));
+    EXPECT_EQ(GetTextureMetal(TextureID{52})->standInReadLevel(2, 0), std::vector<uint8_t>(chain.begin() + 80, chain.end()));
+
+    // A rectangle into level 0; an id without entry changes nothing.
+    const uint8_t red[8] = {255, 0, 0, 255, 255, 0, 0, 255};
+    m_Device->UploadTextureSubData2D(TextureID{50}, red, sizeof red, 0, 3, 1, 2, 1, Graphics(kTexFormatRGBA32));
+    std::vector<uint8_t> patched = rgba;
+    std::copy(red, red + 8, patched.begin() + (1 * w + 3) * 4);
+    EXPECT_EQ(GetTextureMetal(TextureID{50})->standInReadLevel(0, 0), patched);
+    m_Device->UploadTextureSubData2D(TextureID{59}, red, sizeof red, 0, 0, 0, 2, 1, Graphics(kTexFormatRGBA32));
+    EXPECT_EQ(GetTextureEntryMetal(TextureID{59}), nullptr);
+}
+
+TEST_F(MetalTextureTest, AHandedOutTextureIsRefreshedAfterThePassUntilItsShapeChanges)
+{
+    const TextureID t = Id(60);
+    const std::vector<uint8_t> first = Pattern(8 * 8 * 4, 1);
+    const std::vector<uint8_t> second = Pattern(8 * 8 * 4, 77);
+    m_Device->UploadTexture2D(t, 2, first.data(), first.size(), 8, 8, Graphics(kTexFormatRGBA32), 1, 0);
+    MTLTexture* handed = static_cast<MTLTexture*>(m_Device->GetNativeTexturePointer(t));
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(handed, GetTextureMetal(t));
+
+    // Same shape: the same object comes back, refreshed once a render
+    // encoder has ended.
+    m_Device->UploadTexture2D(t, 2, second.data(), second.size(), 8, 8, Graphics(kTexFormatRGBA32), 1, 0);
+    EXPECT_NE(GetTextureMetal(t), handed) << "each upload makes a new texture";
+    EXPECT_EQ(m_Device->GetNativeTexturePointer(t), handed);
+    EXPECT_EQ(handed->standInReadLevel(0, 0), first);
+    ASSERT_NE(OpenPass(), nullptr);
+    m_Device->GetCommandContext().EndRenderEncoder();
+    EXPECT_TRUE(m_Device->GetTextureBindings().GetPendingRefreshes().empty());
+    m_Device->GetCommandContext().Commit(MetalCommandContext::kCommitWaitCompleted);
+    EXPECT_EQ(handed->standInReadLevel(0, 0), second);
+    EXPECT_TRUE(g_TexConsole.empty()) << g_TexConsole;
+
+    // Another size: said, and the next pointer is the new texture.
+    m_Device->UploadTexture2D(t, 2, nullptr, 0, 16, 8, Graphics(kTexFormatRGBA32), 1, 0);
+    EXPECT_EQ(g_TexConsole, "You are reformatting texture, after you got pointer to it (through GetNativeTexturePtr).\n"
+                            "The texture will be updated by creating new Native Texture, and texture returned to you before will "
+                            "never be updated.\n");
+    void* next = m_Device->GetNativeTexturePointer(t);
+    EXPECT_NE(next, handed);
+    EXPECT_EQ(next, GetTextureMetal(t));
+    EXPECT_EQ(GetMetalNativeTextureCacheSize(), 1u);
+
+    // Deleting drops the entry and the handed-out object from the cache.
+    m_Device->DeleteTexture(t);
+    EXPECT_EQ(GetTextureEntryMetal(t), nullptr);
+    EXPECT_EQ(m_Device->GetNativeTexturePointer(t), nullptr);
+    EXPECT_EQ(GetMetalNativeTextureCacheSize(), 0u);
+}
+
+TEST_F(MetalTextureTest, UnknownAndOutOfRangeIdsGiveNullAndRegisteredOnesTheirTexture)
+{
+    LogCapture capture;
+    EXPECT_EQ(m_Device->GetNativeTexturePointer(TextureID{12345}), nullptr);
+    EXPECT_TRUE(LogCapture::Entries().empty());
+    EXPECT_EQ(m_Device->GetNativeTexturePointer(TextureID{0x100000}), nullptr);
+    ASSERT_EQ(LogCapture::Entries().size(), 1u);
+    EXPECT_EQ(LogCapture::Entries()[0].message, "Resource ID out of range in GetResource: 1048576 (max is 1048575)");
+
+    // A native texture: registered, replaced (dropping the resolved one),
+    // its sampler key set, then unregistered.
+    MTLRef<MTLTextureDescriptor> d = MTLRef<MTLTextureDescriptor>::Adopt(new MTLTextureDescriptor());
+    MTLRef<MTLTexture> a = MTLRef<MTLTexture>::Adopt(g_TexMTLDevice->newTextureWithDescriptor(d.get()));
+    MTLRef<MTLTexture> b = MTLRef<MTLTexture>::Adopt(g_TexMTLDevice->newTextureWithDescriptor(d.get()));
+    const TextureID t = Id(70);
+    m_Device->RegisterNativeTexture(t, a.get(), 2);
+    SetResolvedTextureMetal(t, b.get());
+    ASSERT_NE(GetTextureEntryMetal(t), nullptr);
+    EXPECT_EQ(GetTextureEntryMetal(t)->resolvedTexture, b.get());
+    m_Device->RegisterNativeTexture(t, b.get(), 2);
+    EXPECT_EQ(GetTextureMetal(t), b.get());
+    EXPECT_EQ(GetTextureEntryMetal(t)->resolvedTexture, nullptr);
+    TextureSamplerParams params;
+    params.filter = 2;
+    params.wrapU = 0;
+    params.wrapV = 1;
+    params.wrapW = 2;
+    params.anisotropy = 8;
+    params.hasMipMap = 1;
+    m_Device->SetTextureParams(t, params);
+    const uint8_t key[6] = {2, 0, 1, 2, 8, 1};
+    EXPECT_EQ(std::memcmp(GetTextureEntryMetal(t)->samplerKey, key, 6), 0);
+    m_Device->UnregisterNativeTexture(t);
+    EXPECT_EQ(GetTextureEntryMetal(t), nullptr);
+    EXPECT_EQ(b->retainCount(), 1u) << "the store let go of it";
+}
+
+TEST_F(MetalTextureTest, SurfacesOwnTheirResolveAndStencilTexturesAndKeepTheirSize)
+{
+    // A 4x colour surface: multisampled main texture, resolved texture under
+    // the same id, labelled after the main one.
+    RenderSurfaceMetal* color = Surface(true, Id(80), 32, 16, 4, 2);
+    ASSERT_TRUE(m_Device->CreateColorSurfaceStorage(color, 0));
+    ASSERT_NE(color->texture, nullptr);
+    EXPECT_EQ(color->texture->textureType(), MTLTextureType2DMultisample);
+    EXPECT_EQ(color->texture->sampleCount(), 4u);
+    ASSERT_NE(color->resolvedOrStencilTexture, nullptr);
+    EXPECT_EQ(color->resolvedOrStencilTexture->sampleCount(), 1u);
+    EXPECT_EQ(GetTextureMetal(TextureID{80}), color->texture);
+    EXPECT_EQ(GetTextureEntryMetal(TextureID{80})->resolvedTexture, color->resolvedOrStencilTexture);
+    color->texture->setLabel("LABEL");
+    ASSERT_TRUE(m_Device->CreateColorSurfaceStorage(color, 0));
+    EXPECT_EQ(color->resolvedOrStencilTexture->label(), "LABEL resolved");
+    EXPECT_EQ(GetSurfacePixelFormat(color), color->texture->pixelFormat());
+
+    // Depth with stencil: a float depth texture and a separate 8-bit
+    // stencil; without stencil none.
+    RenderSurfaceMetal* depthStencil = Surface(false, TextureID{}, 32, 16, 1, 2);
+    ASSERT_TRUE(m_Device->CreateDepthSurfaceStorage(depthStencil, 2));
+    ASSERT_NE(depthStencil->texture, nullptr);
+    EXPECT_EQ(depthStencil->texture->pixelFormat(), MTLPixelFormatDepth32Float);
+    ASSERT_NE(depthStencil->resolvedOrStencilTexture, nullptr);
+    EXPECT_EQ(depthStencil->resolvedOrStencilTexture->pixelFormat(), MTLPixelFormatStencil8);
+    EXPECT_EQ(GetSurfaceStencilPixelFormat(depthStencil), static_cast<uint32_t>(MTLPixelFormatStencil8));
+    RenderSurfaceMetal* depthOnly = Surface(false, TextureID{}, 32, 16, 1, 2);
+    ASSERT_TRUE(m_Device->CreateDepthSurfaceStorage(depthOnly, 1));
+    EXPECT_EQ(depthOnly->texture->pixelFormat(), MTLPixelFormatDepth32Float);
+    EXPECT_EQ(depthOnly->resolvedOrStencilTexture, nullptr);
+    EXPECT_EQ(GetSurfaceStencilPixelFormat(depthOnly), 0u);
+
+    // A volume render texture's depth is two-dimensional, its colour not.
+    RenderSurfaceMetal* volume = Surface(true, TextureID{}, 8, 8, 1, 3);
+    volume->depth = 4;
+    RenderSurfaceMetal* volumeDepth = Surface(false, TextureID{}, 8, 8, 1, 3);
+    volumeDepth->depth = 4;
+    ASSERT_TRUE(m_Device->CreateColorSurfaceStorage(volume, 0));
+    ASSERT_TRUE(m_Device->CreateDepthSurfaceStorage(volumeDepth, 1));
+    EXPECT_EQ(volume->texture->textureType(), MTLTextureType3D);
+    EXPECT_EQ(volume->texture->depth(), 4u);
+    EXPECT_EQ(volumeDepth->texture->textureType(), MTLTextureType2D);
+
+    // Scales giving the stored size make nothing; others make the storage
+    // anew at the scaled size.
+    ASSERT_TRUE(m_Device->GetSurfaceCaps().dynamicResolution);
+    RenderSurfaceMetal* scaled = Surface(true, Id(81), 100, 50, 1, 2, kMetalSurfaceDynamicScale);
+    ASSERT_TRUE(m_Device->CreateColorSurfaceStorage(scaled, 0));
+    // Held, so that a new texture cannot take its address.
+    MTLRef<MTLTexture> before(scaled->texture);
+    m_Device->RecreateRenderSurfaceStorage(scaled, 1.0f, 1.0f);
+    EXPECT_EQ(scaled->texture, before.get());
+    EXPECT_EQ(before->retainCount(), 3u) << "the surface's, the store's and ours: nothing replaced it";
+    m_Device->RecreateRenderSurfaceStorage(scaled, 0.5f, 0.31f);
+    ASSERT_NE(scaled->texture, nullptr);
+    EXPECT_NE(scaled->texture, before.get());
+    EXPECT_EQ(scaled->texture->width(), 50u);
+    EXPECT_EQ(scaled->texture->height(), 16u) << "ceil(50 x 0.31)";
+    EXPECT_EQ(scaled->texture->pixelFormat(), RenderTextureFormatToMetal(0, false)) << "the remembered format";
+    EXPECT_EQ(GetTextureMetal(TextureID{81}), scaled->texture);
+
+    // Destroying the storage deletes the id.
+    m_Device->DestroyRenderSurfaceStorage(color);
+    EXPECT_EQ(color->texture, nullptr);
+    EXPECT_EQ(GetTextureEntryMetal(TextureID{80}), nullptr);
+}
+
+TEST_F(MetalTextureTest, SamplerStatesAreSharedPerKeyAndNamedAfterIt)
+{
+    TextureBindingsMetal& bindings = m_Device->GetTextureBindings();
+    const uint8_t trilinear[6] = {2, 0, 1, 2, 0, 0};
+    MTLSamplerState* s = bindings.GetSamplerState(trilinear);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->label(), "Sampler_flt2_wrap012");
+    EXPECT_EQ(s->minFilter, MTLSamplerMinMagFilterLinear);
+    EXPECT_EQ(s->mipFilter, MTLSamplerMipFilterLinear);
+    EXPECT_EQ(s->sAddressMode, MTLSamplerAddressModeRepeat);
+    EXPECT_EQ(s->tAddressMode, MTLSamplerAddressModeClampToEdge);
+    EXPECT_EQ(s->rAddressMode, MTLSamplerAddressModeMirrorRepeat);
+    EXPECT_EQ(s->maxAnisotropy, 1u) << "anisotropy 0 leaves the default";
+    EXPECT_EQ(bindings.GetSamplerState(trilinear), s);
+    EXPECT_EQ(bindings.GetSamplerCacheSize(), 1u);
+
+    const uint8_t anisotropic[6] = {1, 3, 3, 3, 32, 0};
+    MTLSamplerState* a = bindings.GetSamplerState(anisotropic);
+    EXPECT_EQ(a->maxAnisotropy, 16u);
+    EXPECT_EQ(a->sAddressMode, MTLSamplerAddressModeMirrorRepeat) << "mirror once samples as mirror";
+    EXPECT_EQ(a->mipFilter, MTLSamplerMipFilterNearest);
+    const uint8_t flagged[6] = {2, 0, 1, 2, 0, 1};
+    EXPECT_NE(bindings.GetSamplerState(flagged), s) << "the flag byte keys its own entry";
+
+    // Two textures with equal sampling share one state.
+    TextureSamplerParams params;
+    params.filter = 1;
+    params.wrapU = params.wrapV = params.wrapW = 1;
+    params.anisotropy = 4;
+    for (uint32_t id : {90u, 91u})
+    {
+        m_Device->UploadTexture2D(Id(id), 2, nullptr, 0, 4, 4, Graphics(kTexFormatRGBA32), 1, 0);
+        m_Device->SetTextureParams(TextureID{id}, params);
+    }
+    EXPECT_EQ(bindings.BindTexture(2, 0, 0, -1, TextureID{90}), 1);
+    EXPECT_EQ(bindings.BindTexture(2, 1, 1, -1, TextureID{91}), 1);
+    EXPECT_EQ(bindings.GetBoundSampler(2, 0), bindings.GetBoundSampler(2, 1));
+    EXPECT_EQ(bindings.GetSamplerCacheSize(), 4u);
+}
+
+TEST_F(MetalTextureTest, BindingsSkipIdZeroFallBackToTheDefaultAndIssueOneRangeCall)
+{
+    TextureBindingsMetal& bindings = m_Device->GetTextureBindings();
+    m_Device->UploadTexture2D(Id(100), 2, nullptr, 0, 4, 4, Graphics(kTexFormatRGBA32), 1, 0);
+    m_Device->UploadTexture2D(Id(101), 2, nullptr, 0, 4, 4, Graphics(kTexFormatRGBA32), 1, 0);
+    ASSERT_EQ(bindings.BindTexture(2, 3, 3, -1, TextureID{100}), 1);
+    EXPECT_EQ(bindings.BindTexture(2, 3, 3, -1, TextureID{}), 0);
+    EXPECT_EQ(bindings.GetBoundTexture(2, 3), GetTextureMetal(TextureID{100})) << "id 0 leaves the slot";
+
+    // Unknown ids, also past the range, bind the transparent default.
+    {
+        LogCapture capture;
+        EXPECT_EQ(bindings.BindTexture(2, 4, 4, -1, TextureID{4242}), 1);
+        EXPECT_EQ(bindings.BindTexture(2, 6, 6, -1, TextureID{0x100000}), 1);
+        EXPECT_EQ(LogCapture::Entries().size(), 1u);
+    }
+    MTLTexture* fallback = bindings.GetDefaultTexture();
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(bindings.GetBoundTexture(2, 4), fallback);
+    EXPECT_EQ(bindings.GetBoundTexture(2, 6), fallback);
+    EXPECT_EQ(fallback->width(), 4u);
+    EXPECT_EQ(fallback->standInReadLevel(0, 0), std::vector<uint8_t>(64, 0));
+    EXPECT_EQ(bindings.GetBoundSampler(2, 4)->label(), "Sampler_flt0_wrap111");
+
+    // With an encoder open, setting fragment slots 2 and 5 issues one range
+    // call over 2 to 5 and no single calls.
+    MTLRenderCommandEncoder* encoder = OpenPass();
+    ASSERT_NE(encoder, nullptr);
+    bindings.ApplyBindings(2, 2, encoder, false);  // what was bound before
+    MTLRef<MTLCommandBuffer> buffer(m_Device->GetCommandContext().GetCommandBuffer());
+    size_t mark = buffer->trace().size();
+    ShaderTextureBinding records[2];
+    records[0].textureUnit = records[0].samplerFlags = 2;
+    records[0].texture = TextureID{100};
+    records[1].textureUnit = records[1].samplerFlags = 5;
+    records[1].texture = TextureID{101};
+    m_Device->SetTextures(2, 2, records);
+    std::vector<MTLTraceCommand> trace = buffer->trace();
+    ASSERT_EQ(trace.size(), mark + 2);
+    EXPECT_EQ(trace[mark].op, "setFragmentTextures:withRange:");
+    EXPECT_EQ(trace[mark].args, (std::vector<int64_t>{2, 4}));
+    EXPECT_EQ(trace[mark + 1].op, "setFragmentSamplerStates:withRange:");
+    EXPECT_EQ(trace[mark + 1].args, (std::vector<int64_t>{2, 4}));
+    // One slot alone: the single calls.
+    mark = trace.size();
+    m_Device->SetTexture(2, 5, 5, TextureID{100}, 2, 0.0f);
+    trace = buffer->trace();
+    ASSERT_EQ(trace.size(), mark + 1) << "the sampler key did not change";
+    EXPECT_EQ(trace[mark].op, "setFragmentTexture:atIndex:");
+    EXPECT_EQ(trace[mark].args, (std::vector<int64_t>{1, 5}));
+    mark = trace.size();
+    // Nothing changed since: nothing issued.
+    bindings.ApplyBindings(2, 2, encoder, false);
+    EXPECT_EQ(buffer->trace().size(), mark);
+    m_Device->GetCommandContext().EndRenderEncoder();
+    m_Device->GetCommandContext().Commit(MetalCommandContext::kCommitWaitCompleted);
+    bindings.ClearStages(0, 2);
+    EXPECT_EQ(bindings.GetBoundTexture(2, 3), nullptr);
+    EXPECT_TRUE(bindings.GetChangedTextures(2).Empty());
+}
