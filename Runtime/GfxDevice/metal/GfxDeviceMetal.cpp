@@ -265,6 +265,9 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label)
     s_BackBufferDepth.colorSurface = 0;
     m_BackBufferColor = &s_BackBufferColor;
     m_BackBufferDepth = &s_BackBufferDepth;
+    m_Targets.colorCount = 1;
+    m_Targets.color[0] = &s_BackBufferColor;
+    m_Targets.depth = &s_BackBufferDepth;
 
     CreateDefaultVertexBuffers();
     SetFrameTimingManager(new FrameTimingManager());

@@ -353,6 +353,36 @@ public:
     void DestroyRenderSurfaceStorage(RenderSurfaceBase* surface) override;
     void GenerateRenderSurfaceMips(RenderSurfaceBase* surface, uint32_t request) override;
     TextureBindingsMetal& GetTextureBindings() { return *m_TextureBindings; }
+
+    // Render passes (MetalRenderPasses.cpp): targets are adopted when set;
+    // the pass starts at the first need of an encoder.
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    void Clear(uint32_t clearFlags, const GfxColor& color, float depth, uint32_t stencil) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override { return m_ScissorEnabled; }
+    RectInt GetScissorRect() override { return m_Scissor; }
+    void SetStereoViewport(const RectInt& rect) override;
+    void EnableStereoScissor(const RectInt& first, const RectInt& second) override;
+    void SetStereoScissorRect(const RectInt& rect) override;
+    void DiscardContents(RenderSurfaceBase* surface) override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() override { return m_Targets.depth; }
+    int GetActiveRenderTargetCount() override { return m_Targets.colorCount; }
+    void RegisterAliasedSurfaceTexture(RenderSurfaceBase* surface, TextureID sourceTexture) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    // Clear flags: bit 0 colour, bit 1 depth, bit 2 stencil.
+    void MetalStartRenderPass(uint32_t clearFlags, const GfxColor& color, uint32_t stencil, float depth);
+    void MetalEnsureRenderPass();
+    void MetalEndPendingBlits(bool keep);
+    const RenderTargetSetup& GetRenderTargetSetup() const { return m_Targets; }
+    uint16_t GetPassAttachmentFormatsIndex() const { return m_PassFormatsIndex; }
+    // The pass's attachment formats interned; the index is kept for the draws.
+    uint16_t UpdateRenderPassAttachmentFormats(const RenderTargetSetup& setup);
     MetalSurfaceCaps GetSurfaceCaps() const;
 
     RenderSurfaceMetal& GetBackBufferColor() { return s_BackBufferColor; }
@@ -361,9 +391,22 @@ public:
 private:
     void CountUpload(uint32_t target, uint64_t bytes);
     void InitTextureStore();
+    void MetalSetRenderTargetsImpl(const RenderTargetSetup& setup, const GfxColor* clearColors, const float* depthStencilClear);
+    void MetalResetViewportToTarget();
+    void MetalResetScissorToTarget();
+    void MetalApplyViewport();
+    void MetalApplyScissor();
+    void MetalMarkSurfaceDiscarded(const RenderSurfaceBase* surface);
 
     std::unique_ptr<VertexDeclarationCacheMetal> m_Declarations;
     std::unique_ptr<TextureBindingsMetal> m_TextureBindings;
+    RenderTargetSetup m_Targets;
+    GfxColor m_PendingColors[kMaxColorRenderTargets];
+    float m_PendingDepth = 0.0f;
+    uint32_t m_PendingStencil = 0;
+    RectInt m_Viewport, m_Scissor;
+    bool m_ScissorEnabled = false;
+    uint16_t m_PassFormatsIndex = 0;
     std::unique_ptr<MetalScratchBuffer> m_ConstantScratch;
     std::unique_ptr<MetalScratchBuffer> m_TessellationScratch;
     std::map<uint32_t, BufferMetal*> m_ComputeBuffers;
