@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -457,4 +458,232 @@ TEST_F(MetalTextureTest, BindingsSkipIdZeroFallBackToTheDefaultAndIssueOneRangeC
     bindings.ClearStages(0, 2);
     EXPECT_EQ(bindings.GetBoundTexture(2, 3), nullptr);
     EXPECT_TRUE(bindings.GetChangedTextures(2).Empty());
+}
+
+// ---- render passes ----
+
+namespace
+{
+class MetalRenderPassTest : public MetalTextureTest
+{
+protected:
+    RenderSurfaceMetal* Color(int w, int h, int samples = 1, int dim = 2, int depth = 1, uint32_t flags = 0)
+    {
+        auto* s = static_cast<RenderSurfaceMetal*>(m_Device->CreateRenderColorSurface(TextureID{}, w, h, samples, depth, dim, 0, flags));
+        m_Surfaces.push_back(s);
+        return s;
+    }
+    RenderSurfaceMetal* Depth(int w, int h, int format = 2, int samples = 1)
+    {
+        auto* s = static_cast<RenderSurfaceMetal*>(m_Device->CreateRenderDepthSurface(TextureID{}, w, h, samples, 1, 2, format, 0));
+        m_Surfaces.push_back(s);
+        return s;
+    }
+    static RenderTargetSetup Targets(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        return setup;
+    }
+    MTLCommandBuffer* Buffer() { return m_Device->GetCommandContext().GetCommandBuffer(); }
+    std::vector<MTLTraceCommand> Ops(const std::string& op)
+    {
+        std::vector<MTLTraceCommand> found;
+        if (Buffer() != nullptr)
+            for (const MTLTraceCommand& c : Buffer()->trace())
+                if (c.op == op)
+                    found.push_back(c);
+        return found;
+    }
+    void Finish()
+    {
+        m_Device->MetalEndPendingBlits(true);
+        m_Device->GetCommandContext().Commit(MetalCommandContext::kCommitWaitCompleted);
+    }
+    // Pixel `index` of a level as red, green, blue, alpha (render textures
+    // of the default format are stored blue first).
+    static std::array<int, 4> Pixel(MTLTexture* texture, NSUInteger level, NSUInteger slice, size_t index)
+    {
+        const std::vector<uint8_t> bytes = texture->standInReadLevel(level, slice);
+        const uint8_t* p = bytes.data() + index * 4;
+        const bool bgra = texture->pixelFormat() == MTLPixelFormatBGRA8Unorm || texture->pixelFormat() == MTLPixelFormatBGRA8Unorm_sRGB;
+        return {bgra ? p[2] : p[0], p[1], bgra ? p[0] : p[2], p[3]};
+    }
+};
+
+void ExpectNear(const std::array<int, 4>& got, const std::array<int, 4>& want, const char* what)
+{
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(got[c], want[c], 1) << what << " channel " << c;
+}
+} // namespace
+
+TEST_F(MetalRenderPassTest, AClearWithNoPassOpenBecomesTheLoadActionsOfColourAndReversedDepth)
+{
+    RenderSurfaceMetal* color = Color(8, 8);
+    RenderSurfaceMetal* depth = Depth(8, 8);
+    ASSERT_NE(color->texture, nullptr);
+    ASSERT_NE(depth->texture, nullptr);
+    m_Device->SetRenderTargets(Targets(color, depth));
+    EXPECT_EQ(m_Device->GetCommandContext().GetRenderEncoder(), nullptr) << "no pass until one is needed";
+    m_Device->Clear(7, GfxColor(0.25f, 0.5f, 0.75f, 1.0f), 0.3f, 5);
+    ASSERT_NE(m_Device->GetCommandContext().GetRenderEncoder(), nullptr);
+    const std::vector<MTLTraceCommand> begins = Ops("renderCommandEncoderWithDescriptor:");
+    ASSERT_EQ(begins.size(), 1u);
+    EXPECT_EQ(begins[0].args[1], MTLLoadActionClear);
+    EXPECT_TRUE(Ops("drawPrimitives:vertexStart:vertexCount:instanceCount:baseInstance:").empty()) << "nothing drawn";
+    Finish();
+
+    ExpectNear(Pixel(color->texture, 0, 0, 0), {64, 128, 191, 255}, "first pixel");
+    ExpectNear(Pixel(color->texture, 0, 0, 63), {64, 128, 191, 255}, "last pixel");
+    const std::vector<uint8_t> depths = depth->texture->standInReadLevel(0, 0);
+    ASSERT_EQ(depths.size(), 8u * 8u * 4u);
+    float d = 0.0f;
+    std::memcpy(&d, depths.data() + 4 * 27, 4);
+    EXPECT_NEAR(d, 0.7f, 1e-6f) << "the back end's reversed depth: 1 - 0.3";
+    ASSERT_NE(depth->resolvedOrStencilTexture, nullptr);
+    EXPECT_EQ(depth->resolvedOrStencilTexture->standInReadLevel(0, 0)[10], 5) << "the stencil clear";
+}
+
+TEST_F(MetalRenderPassTest, TheSameTargetsKeepThePassAndMergeActionsButADiscardSurvives)
+{
+    RenderSurfaceMetal* color = Color(8, 8);
+    RenderSurfaceMetal* depth = Depth(8, 8);
+    m_Device->SetRenderTargets(Targets(color, depth));
+    m_Device->MetalEnsureRenderPass();
+    MTLRenderCommandEncoder* encoder = m_Device->GetCommandContext().GetRenderEncoder();
+    ASSERT_NE(encoder, nullptr);
+    m_Device->DiscardContents(color);
+    EXPECT_EQ(color->loadAction, kLoadActionDontCare);
+    RenderTargetSetup again = Targets(color, depth);
+    again.colorLoadAction[0] = kLoadActionClear;
+    again.colorStoreAction[0] = kStoreActionStore;
+    again.depthStoreAction = kStoreActionStore;
+    again.flags = 0;
+    m_Device->SetRenderTargets(again);
+    EXPECT_EQ(m_Device->GetCommandContext().GetRenderEncoder(), encoder) << "the pass stays open";
+    const RenderTargetSetup& now = m_Device->GetRenderTargetSetup();
+    EXPECT_EQ(now.colorLoadAction[0], kLoadActionClear);
+    EXPECT_EQ(now.colorStoreAction[0], kStoreActionDontCare) << "the discard survives";
+    EXPECT_EQ(now.depthStoreAction, kStoreActionStore);
+    EXPECT_EQ(now.flags, 0u);
+
+    // Other targets end the pass and reset the viewport to them.
+    RenderSurfaceMetal* other = Color(16, 4);
+    m_Device->SetRenderTargets(Targets(other, nullptr));
+    EXPECT_EQ(m_Device->GetCommandContext().GetRenderEncoder(), nullptr);
+    EXPECT_EQ(m_Device->GetViewport(), (RectInt{0, 0, 16, 4}));
+    EXPECT_EQ(m_Device->GetActiveRenderColorSurface(0), other);
+    EXPECT_EQ(m_Device->GetActiveRenderDepthSurface(), nullptr);
+    Finish();
+}
+
+TEST_F(MetalRenderPassTest, FacesSlicesAndLevelsAreClampedToTheTarget)
+{
+    struct Case
+    {
+        const char* what;
+        int dim;
+        int face, mip;
+        NSUInteger readLevel, readSlice;
+    };
+    const Case cases[] = {
+        {"cube face 7 renders to slice 5", 4, 7, 0, 0, 5},
+        {"cube face -1 renders to slice 0", 4, -1, 0, 0, 0},
+        {"a mip above the last renders to the last", 2, -1, 9, 3, 0},
+    };
+    for (const Case& c : cases)
+    {
+        RenderSurfaceMetal* target = Color(8, 8, 1, c.dim, 1, c.dim == 2 ? static_cast<uint32_t>(kSurfaceCreateMipmap) : 0u);
+        ASSERT_NE(target->texture, nullptr) << c.what;
+        RenderTargetSetup setup = Targets(target, nullptr);
+        setup.cubemapFace = c.face;
+        setup.mipLevel = c.mip;
+        m_Device->SetRenderTargets(setup);
+        m_Device->Clear(1, GfxColor(1, 0, 0, 1), 1.0f, 0);
+        Finish();
+        ExpectNear(Pixel(target->texture, c.readLevel, c.readSlice, 0), {255, 0, 0, 255}, c.what);
+        // Elsewhere untouched: the next face, or level 0.
+        if (c.dim == 4)
+            ExpectNear(Pixel(target->texture, 0, (c.readSlice + 1) % 6, 0), {0, 0, 0, 0}, c.what);
+        else
+            ExpectNear(Pixel(target->texture, 0, 0, 0), {0, 0, 0, 0}, c.what);
+    }
+}
+
+TEST_F(MetalRenderPassTest, DeferredStoreActionsStartUnknownAndAMultisampledTargetResolvesAsItsStorageAllows)
+{
+    for (bool memoryless : {true, false})
+    {
+        GetGraphicsCaps().metal.memorylessStorage = memoryless;
+        ASSERT_TRUE(GetGraphicsCaps().metal.deferredStoreActions);
+        RenderSurfaceMetal* target = Color(8, 8, 4);
+        ASSERT_NE(target->resolvedOrStencilTexture, nullptr);
+        RenderSurfaceMetal* depth = Depth(8, 8, 1, 4);
+        m_Device->SetRenderTargets(Targets(target, depth));
+        m_Device->Clear(3, GfxColor(0, 1, 0, 1), 1.0f, 0);
+        const std::vector<MTLTraceCommand> begins = Ops("renderCommandEncoderWithDescriptor:");
+        ASSERT_EQ(begins.size(), 1u);
+        EXPECT_EQ(begins[0].args[2], MTLStoreActionUnknown) << memoryless;
+        m_Device->MetalEndPendingBlits(true);
+        const std::vector<MTLTraceCommand> stores = Ops("setColorStoreAction:atIndex:");
+        ASSERT_EQ(stores.size(), 1u) << memoryless;
+        EXPECT_EQ(stores[0].args[0], static_cast<int64_t>(memoryless ? MTLStoreActionStoreAndMultisampleResolve : MTLStoreActionMultisampleResolve));
+        EXPECT_EQ(Ops("setDepthStoreAction:").size(), 1u) << "the depth attachment settled too";
+        m_Device->GetCommandContext().Commit(MetalCommandContext::kCommitWaitCompleted);
+        ExpectNear(Pixel(target->resolvedOrStencilTexture, 0, 0, 20), {0, 255, 0, 255}, "resolved");
+    }
+}
+
+TEST_F(MetalRenderPassTest, ViewportAndScissorAreFlippedOnTheBackBufferAndDisablingEncodesTheFullTarget)
+{
+    MTLRef<MTLTextureDescriptor> d = MTLRef<MTLTextureDescriptor>::Adopt(new MTLTextureDescriptor());
+    d->width = 100;
+    d->height = 200;
+    d->usage = static_cast<MTLTextureUsage>(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget);
+    MTLRef<MTLTexture> drawable = MTLRef<MTLTexture>::Adopt(g_TexMTLDevice->newTextureWithDescriptor(d.get()));
+    RenderSurfaceMetal& back = m_Device->GetBackBufferColor();
+    back.texture = drawable.get();
+    back.width = back.scaledWidth = 100;
+    back.height = back.scaledHeight = 200;
+    m_Device->SetRenderTargets(Targets(&back, nullptr));
+    m_Device->MetalEnsureRenderPass();
+    ASSERT_NE(m_Device->GetCommandContext().GetRenderEncoder(), nullptr);
+    m_Device->SetViewport(RectInt{0, 10, 100, 50});
+    std::vector<MTLTraceCommand> viewports = Ops("setViewport:");
+    ASSERT_FALSE(viewports.empty());
+    EXPECT_EQ(viewports.back().args, (std::vector<int64_t>{0, 140, 100, 50}));
+    EXPECT_EQ(m_Device->GetViewport(), (RectInt{0, 140, 100, 50}));
+
+    m_Device->SetScissorRect(RectInt{5, 0, 20, 30});
+    EXPECT_TRUE(m_Device->IsScissorEnabled());
+    std::vector<MTLTraceCommand> scissors = Ops("setScissorRect:");
+    ASSERT_EQ(scissors.size(), 1u);
+    EXPECT_EQ(scissors[0].args, (std::vector<int64_t>{5, 170, 20, 30}));
+    m_Device->DisableScissor();
+    scissors = Ops("setScissorRect:");
+    ASSERT_EQ(scissors.size(), 2u) << "the full target is encoded before scissor goes off";
+    EXPECT_EQ(scissors[1].args, (std::vector<int64_t>{0, 0, 100, 200}));
+    EXPECT_FALSE(m_Device->IsScissorEnabled());
+    m_Device->SetScissorRect(RectInt{0, 0, 1, 1});
+    m_Device->DisableScissor();
+    m_Device->MetalEndPendingBlits(false);
+    m_Device->GetCommandContext().Commit(MetalCommandContext::kCommitWaitCompleted);
+    back.texture = nullptr;
+}
+
+TEST_F(MetalRenderPassTest, AResolvedMultisampledSurfaceShowsItsPixelsInTheDestination)
+{
+    RenderSurfaceMetal* source = Color(8, 8, 4);
+    RenderSurfaceMetal* destination = Color(8, 8);
+    ASSERT_NE(source->resolvedOrStencilTexture, nullptr);
+    m_Device->SetRenderTargets(Targets(source, nullptr));
+    m_Device->Clear(1, GfxColor(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    m_Device->ResolveColorSurface(source, destination);
+    EXPECT_EQ(m_Device->GetCommandContext().GetRenderEncoder(), nullptr) << "the copy ends the pass";
+    m_Device->GetCommandContext().Commit(MetalCommandContext::kCommitWaitCompleted);
+    ExpectNear(Pixel(destination->texture, 0, 0, 0), {0, 0, 255, 255}, "first");
+    ExpectNear(Pixel(destination->texture, 0, 0, 63), {0, 0, 255, 255}, "last");
 }
