@@ -120,10 +120,12 @@ private:
     // records, so a placeholder has room for the largest of them.
     struct PlaceholderSurface : RenderSurfaceBase
     {
+        explicit PlaceholderSurface(bool color) { colorSurface = color ? 1 : 0; }
         alignas(16) unsigned char deviceRoom[128] = {};
     };
-    PlaceholderSurface m_Colour;
-    PlaceholderSurface m_Depth;
+    PlaceholderSurface m_Colour{true};
+    // A depth record: the device refuses a colour surface as depth target.
+    PlaceholderSurface m_Depth{false};
     unsigned m_Presents = 0;
     // The window and view made for another screen.
     std::unique_ptr<UIWindow> m_OwnWindow;

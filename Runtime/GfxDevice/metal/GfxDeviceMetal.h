@@ -220,6 +220,12 @@ public:
     // A clear: drawn as a quad into the pass being encoded.
     void Clear(uint32_t clearFlags, const GfxColor& color, float depth, uint32_t stencil) override;
     MetalClearShaders& GetClearShaders() { return m_ClearShaders; }
+    // Whether a stage has a program set (the tessellation stages 4 and 5
+    // are not reported yet).
+    bool IsShaderActive(int shaderType) override
+    {
+        return shaderType != 4 && shaderType != 5 && m_Context.GetStageProgram(shaderType) != nullptr;
+    }
 
     // Reached only from graphics jobs at this level: they refuse.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;

@@ -33,6 +33,7 @@ MTLBlitCommandEncoder* BlitEncoderOf(void* device)
 void RefreshAfterPass(void* device)
 {
     GfxDeviceMetal* d = static_cast<GfxDeviceMetal*>(device);
+    MTLAutoreleasePool pool;
     RefreshNativeTextures(d->GetTextureBindings().GetPendingRefreshes(), &BlitEncoderOf, d);
 }
 

@@ -242,6 +242,9 @@ void GfxDeviceMetal::MetalStartRenderPass(uint32_t clearFlags, const GfxColor& c
         anyAttachment = anyAttachment || a.texture;
     if (!anyAttachment)
         return;
+    // The context keeps the encoder; the framework's autoreleased reference
+    // goes with this pool, also where no command loop provides one.
+    MTLAutoreleasePool pool;
     m_Context.EnsureCommandBuffer();
     m_Context.EndComputeEncoder();
     m_Context.SetPassStoreSetup(storeSetup);
@@ -282,6 +285,7 @@ void GfxDeviceMetal::MetalEndPendingBlits(bool keep)
     {
         RenderSurfaceMetal* s = AsMetal(m_Targets.color[i]);
         constexpr uint32_t kGenerateMips = kMetalSurfaceMipLevels | (1u << 7);
+        MTLAutoreleasePool pool;
         if (s != nullptr && s->texture != nullptr && (s->flags & kGenerateMips) == kGenerateMips)
             if (MTLBlitCommandEncoder* blit = m_Context.GetBlitEncoder())
             {
@@ -446,6 +450,7 @@ void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfac
         m_Context.EndRenderEncoder();
     if (from == nullptr || dst->texture == nullptr)
         return;
+    MTLAutoreleasePool pool;
     if (MTLBlitCommandEncoder* blit = m_Context.GetBlitEncoder())
     {
         blit->copyFromTexture(from, 0, 0, MTLOriginMake(0, 0, 0), MTLSizeMake(src->width, src->height, 1), dst->texture, 0, 0,
@@ -462,6 +467,7 @@ void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBa
         m_Context.EndRenderEncoder();
     if (depth == nullptr || depth->texture == nullptr || dst == nullptr || dst->texture == nullptr)
         return;
+    MTLAutoreleasePool pool;
     if (MTLBlitCommandEncoder* blit = m_Context.GetBlitEncoder())
     {
         blit->copyFromTexture(depth->texture, 0, 0, MTLOriginMake(0, 0, 0), MTLSizeMake(depth->width, depth->height, 1), dst->texture, 0, 0,
