@@ -14,6 +14,7 @@ TextureBindingsMetal::~TextureBindingsMetal()
     for (auto& entry : m_Samplers)
         MTLRelease(entry.second);
     m_Samplers.clear();
+    m_LastSampler = nullptr;
 }
 
 void TextureBindingsMetal::ClearStages(int first, int last)
@@ -109,19 +110,15 @@ int TextureBindingsMetal::BindTexture(int stage, int textureSlot, int samplerSlo
     return 1;
 }
 
-uint64_t TextureBindingsMetal::SortKey(const uint8_t key[6])
+MTLSamplerState* TextureBindingsMetal::FindOrMakeSamplerState(uint64_t sortKey, const uint8_t key[6])
 {
-    uint16_t halves[3];
-    std::memcpy(halves, key, sizeof halves);
-    return (uint64_t(halves[2]) << 32) | (uint64_t(halves[0]) << 16) | halves[1];
-}
-
-MTLSamplerState* TextureBindingsMetal::GetSamplerState(const uint8_t key[6])
-{
-    const uint64_t sortKey = SortKey(key);
     auto it = m_Samplers.find(sortKey);
     if (it != m_Samplers.end())
+    {
+        m_LastSamplerKey = sortKey;
+        m_LastSampler = it->second;
         return it->second;
+    }
     if (m_Device == nullptr)
         return nullptr;
     static const MTLSamplerAddressMode kWraps[4] = {MTLSamplerAddressModeRepeat, MTLSamplerAddressModeClampToEdge,
@@ -140,6 +137,8 @@ MTLSamplerState* TextureBindingsMetal::GetSamplerState(const uint8_t key[6])
     d->setLabel(label);
     MTLSamplerState* state = m_Device->newSamplerStateWithDescriptor(d.get());
     m_Samplers.emplace(sortKey, state);
+    m_LastSamplerKey = sortKey;
+    m_LastSampler = state;
     return state;
 }
 

@@ -4,6 +4,7 @@
 // the textures waiting to refresh their handed-out objects.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -54,7 +55,14 @@ public:
     // 0 when the id is 0 (nothing bound); 1 otherwise.  Slots of -1 are not
     // bound; a mip level of -1 binds the whole texture.
     int BindTexture(int stage, int textureSlot, int samplerSlot, int mipLevel, TextureID id);
-    MTLSamplerState* GetSamplerState(const uint8_t key[6]);
+    MTLSamplerState* GetSamplerState(const uint8_t key[6])
+    {
+        // Binds mostly ask for the state they asked for last.
+        const uint64_t sortKey = SortKey(key);
+        if (m_LastSampler != nullptr && sortKey == m_LastSamplerKey)
+            return m_LastSampler;
+        return FindOrMakeSamplerState(sortKey, key);
+    }
     // Kind 0 a compute encoder, 1 and 2 the vertex and fragment stages of a
     // render encoder; `full` issues every slot set since the last clear.
     void ApplyBindings(int stage, int kind, MTLCommandEncoderBase* encoder, bool full);
@@ -80,7 +88,13 @@ private:
     {
         bool operator()(const uint64_t& a, const uint64_t& b) const { return a < b; }
     };
-    static uint64_t SortKey(const uint8_t key[6]);
+    static uint64_t SortKey(const uint8_t key[6])
+    {
+        uint16_t halves[3];
+        std::memcpy(halves, key, sizeof halves);
+        return (uint64_t(halves[2]) << 32) | (uint64_t(halves[0]) << 16) | halves[1];
+    }
+    MTLSamplerState* FindOrMakeSamplerState(uint64_t sortKey, const uint8_t key[6]);
     const TextureEntryMetal& DefaultEntry();
 
     MTLDevice* m_Device = nullptr;
@@ -88,6 +102,8 @@ private:
     bool m_SingleSamplerCalls = false;
     Stage m_Stages[kStageCount];
     std::map<uint64_t, MTLSamplerState*, KeyLess> m_Samplers;
+    uint64_t m_LastSamplerKey = 0;
+    MTLSamplerState* m_LastSampler = nullptr;
     TextureEntryMetal m_DefaultEntry = {};
     MetalPendingRefreshList m_Pending;
 };
