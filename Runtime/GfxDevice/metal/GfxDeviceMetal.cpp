@@ -299,6 +299,12 @@ GfxDeviceMetal::~GfxDeviceMetal()
     m_TextureBindings.reset();
     delete GetFrameTimingManager();
     SetFrameTimingManager(nullptr);
+    for (RenderSurfaceMetal* surface : {&s_BackBufferColor, &s_BackBufferDepth})
+        for (MTLTexture** t : {&surface->texture, &surface->resolvedOrStencilTexture, &surface->depthResolveTexture, &surface->stencilResolveTexture})
+        {
+            MTLRelease(*t);
+            *t = nullptr;
+        }
     if (m_BackBufferColor == &s_BackBufferColor)
         m_BackBufferColor = nullptr;
     if (m_BackBufferDepth == &s_BackBufferDepth)

@@ -257,6 +257,7 @@ public:
     StateObjectCaches* GetStateCaches() const { return m_StateCaches.get(); }
     bool IsRasterStateDirty() const { return m_RasterDirty; }
     bool IsDepthStencilDirty() const { return m_DepthStencilDirty; }
+    uint64_t GetSubpassRemap() const { return m_SubpassRemap; }
 
 protected:
     MetalCommandContext m_Context;
@@ -275,7 +276,9 @@ protected:
     bool m_FrontFaceFlip = false;
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
-    uint64_t m_SubpassRemap = ~uint64_t(0);
+    // Outside engine render passes: no remap (kMetalNoRemap).
+    uint64_t m_SubpassRemap = 0x0123456701234567ull;
+    int m_DepthAttachmentIndex = -1;
     int m_HighestRandomWrite = -1;
     TextureID m_RandomWriteTextures[8] = {};
     uint32_t m_RandomWriteBuffers[8] = {};
@@ -358,6 +361,8 @@ public:
     void RecreateRenderSurfaceStorage(RenderSurfaceBase* surface, float widthScale, float heightScale) override;
     void DestroyRenderSurfaceStorage(RenderSurfaceBase* surface) override;
     void GenerateRenderSurfaceMips(RenderSurfaceBase* surface, uint32_t request) override;
+    void CopyRenderSurfaceDescription(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
     TextureBindingsMetal& GetTextureBindings() { return *m_TextureBindings; }
 
     // Render passes (MetalRenderPasses.cpp): targets are adopted when set;
@@ -381,6 +386,11 @@ public:
     int GetActiveRenderTargetCount() override { return m_Targets.colorCount; }
     void RegisterAliasedSurfaceTexture(RenderSurfaceBase* surface, TextureID sourceTexture) override;
     void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    // Engine render passes: one setup for the whole pass, sub-passes as the
+    // pipelines' attachment remap.
+    void BeginRenderPass(const RenderPassSetup& setup) override;
+    void NextSubPass() override;
+    void EndRenderPass() override;
     // Clear flags: bit 0 colour, bit 1 depth, bit 2 stencil.
     void MetalStartRenderPass(uint32_t clearFlags, const GfxColor& color, uint32_t stencil, float depth);
     void MetalEnsureRenderPass();

@@ -184,6 +184,56 @@ void GfxDeviceMetal::DestroyRenderSurfaceStorage(RenderSurfaceBase* surface)
 
 void GfxDeviceMetal::GenerateRenderSurfaceMips(RenderSurfaceBase* surface, uint32_t request)
 {
-    if (surface != nullptr)
-        static_cast<RenderSurfaceMetal*>(surface)->resolveRequest = request;
+    RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
+    if (s == nullptr)
+        return;
+    // Without memoryless storage a bound target cannot switch to
+    // single-sample rendering.
+    if ((request & kMetalResolveRequestSingleSample) != 0 && !GetGraphicsCaps().metal.memorylessStorage && s->texture != nullptr)
+    {
+        bool bound = GetActiveRenderDepthSurface() != nullptr && static_cast<RenderSurfaceMetal*>(GetActiveRenderDepthSurface())->texture == s->texture;
+        for (int i = 0; i < GetActiveRenderTargetCount(); ++i)
+            bound = bound || (GetActiveRenderColorSurface(i) != nullptr &&
+                              static_cast<RenderSurfaceMetal*>(GetActiveRenderColorSurface(i))->texture == s->texture);
+        if (bound)
+            request &= ~kMetalResolveRequestSingleSample;
+    }
+    s->resolveRequest = request;
+}
+
+void GfxDeviceMetal::CopyRenderSurfaceDescription(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    RenderSurfaceMetal* d = static_cast<RenderSurfaceMetal*>(destination);
+    const RenderSurfaceMetal* s = static_cast<const RenderSurfaceMetal*>(source);
+    const bool same = d->textureID == s->textureID && d->width == s->width && d->height == s->height;
+    const uint32_t request = same ? d->resolveRequest : s->resolveRequest;
+    const int depthFormat = same ? d->depthFormat : s->depthFormat;
+    // Each surface holds its own references to the textures.
+    MTLTexture* const from[4] = {s->texture, s->resolvedOrStencilTexture, s->depthResolveTexture, s->stencilResolveTexture};
+    MTLTexture** const to[4] = {&d->texture, &d->resolvedOrStencilTexture, &d->depthResolveTexture, &d->stencilResolveTexture};
+    const int count = s->colorSurface != 0 ? 2 : 4;
+    for (int i = 0; i < count; ++i)
+    {
+        MTLTexture* old = *to[i];
+        *to[i] = MTLRetain(from[i]);
+        MTLRelease(old);
+    }
+    static_cast<RenderSurfaceBase&>(*d) = static_cast<const RenderSurfaceBase&>(*s);
+    d->pixelFormat = s->pixelFormat;
+    d->resolveRequest = request;
+    if (d->colorSurface == 0)
+        d->depthFormat = depthFormat;
+}
+
+void GfxDeviceMetal::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface))
+        for (MTLTexture** t : {&s->texture, &s->resolvedOrStencilTexture, &s->depthResolveTexture, &s->stencilResolveTexture})
+        {
+            MTLRelease(*t);
+            *t = nullptr;
+        }
+    GfxDeviceMetalBase::DeallocRenderSurface(surface);
 }

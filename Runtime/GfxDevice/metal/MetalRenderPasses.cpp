@@ -501,3 +501,82 @@ uint16_t GfxDeviceMetal::UpdateRenderPassAttachmentFormats(const RenderTargetSet
     formats.stencilFormat = static_cast<uint16_t>(GetSurfaceStencilPixelFormat(setup.depth));
     return GetAttachmentFormatsIndex(formats);
 }
+
+// ---- engine render passes ----
+
+namespace
+{
+int SignExtend(uint32_t value, int bits)
+{
+    const uint32_t sign = 1u << (bits - 1);
+    value &= (1u << bits) - 1;
+    return static_cast<int>((value ^ sign) - sign);
+}
+} // namespace
+
+void GfxDeviceMetal::BeginRenderPass(const RenderPassSetup& pass)
+{
+    RenderTargetSetup setup;
+    GfxColor clearColors[kMaxColorRenderTargets];
+    float depthStencil[2] = {0.0f, 0.0f};
+    m_DepthAttachmentIndex = pass.depthAttachment;
+    int colors = 0;
+    for (int a = 0; a < pass.attachmentCount && a < kMaxRenderPassAttachments; ++a)
+    {
+        const RenderPassAttachment& attachment = pass.attachments[a];
+        if (a == pass.depthAttachment)
+        {
+            setup.depth = attachment.surface;
+            setup.depthLoadAction = attachment.loadAction;
+            setup.depthStoreAction = attachment.storeAction;
+            depthStencil[0] = attachment.clearDepth;
+            depthStencil[1] = static_cast<float>(attachment.clearStencil);
+            continue;
+        }
+        if (colors >= kMaxColorRenderTargets)
+            continue;
+        setup.color[colors] = attachment.surface;
+        setup.colorLoadAction[colors] = attachment.loadAction;
+        setup.colorStoreAction[colors] = attachment.storeAction;
+        clearColors[colors] = attachment.clearColor;
+        ++colors;
+    }
+    setup.colorCount = colors;
+    if (pass.attachmentCount > 0)
+    {
+        const uint32_t location = pass.attachments[0].location;
+        setup.cubemapFace = SignExtend(location >> 28, 4);
+        setup.mipLevel = SignExtend(location >> 20, 8);
+        setup.depthSlice = SignExtend(location, 20);
+    }
+    MetalSetRenderTargetsImpl(setup, clearColors, depthStencil);
+    NextSubPass();
+}
+
+void GfxDeviceMetal::NextSubPass()
+{
+    const int index = GetCurrentSubPassIndex();
+    const RenderPassSetup& pass = GetCurrentRenderPass();
+    if (index < 0 || index >= pass.subPassCount)
+        return;
+    const RenderSubPass& sub = pass.subPasses[index];
+    const int depth = m_DepthAttachmentIndex;
+    // Attachment indices as the pipelines see them: the depth attachment is
+    // not a colour one, so those after it move down one.
+    auto colorIndex = [depth](int a) { return depth >= 0 && a > depth ? a - 1 : a; };
+    uint32_t inputs = 0, outputs = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        const int in = i < sub.inputCount ? (sub.inputs[i] == depth ? 7 : colorIndex(sub.inputs[i])) : i;
+        const int out = i < sub.colorCount ? colorIndex(sub.colors[i]) : i;
+        inputs |= static_cast<uint32_t>(in & 0xF) << (4 * i);
+        outputs |= static_cast<uint32_t>(out & 0xF) << (4 * i);
+    }
+    m_SubpassRemap = (static_cast<uint64_t>(outputs) << 32) | inputs;
+}
+
+void GfxDeviceMetal::EndRenderPass()
+{
+    m_SubpassRemap = 0x0123456701234567ull;
+    m_DepthAttachmentIndex = -1;
+}

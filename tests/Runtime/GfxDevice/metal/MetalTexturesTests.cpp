@@ -645,7 +645,7 @@ TEST_F(MetalRenderPassTest, ViewportAndScissorAreFlippedOnTheBackBufferAndDisabl
     d->usage = static_cast<MTLTextureUsage>(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget);
     MTLRef<MTLTexture> drawable = MTLRef<MTLTexture>::Adopt(g_TexMTLDevice->newTextureWithDescriptor(d.get()));
     RenderSurfaceMetal& back = m_Device->GetBackBufferColor();
-    back.texture = drawable.get();
+    back.texture = MTLRetain(drawable.get());  // the device releases it
     back.width = back.scaledWidth = 100;
     back.height = back.scaledHeight = 200;
     m_Device->SetRenderTargets(Targets(&back, nullptr));
@@ -671,7 +671,6 @@ TEST_F(MetalRenderPassTest, ViewportAndScissorAreFlippedOnTheBackBufferAndDisabl
     m_Device->DisableScissor();
     m_Device->MetalEndPendingBlits(false);
     m_Device->GetCommandContext().Commit(MetalCommandContext::kCommitWaitCompleted);
-    back.texture = nullptr;
 }
 
 TEST_F(MetalRenderPassTest, AResolvedMultisampledSurfaceShowsItsPixelsInTheDestination)
@@ -686,4 +685,80 @@ TEST_F(MetalRenderPassTest, AResolvedMultisampledSurfaceShowsItsPixelsInTheDesti
     m_Device->GetCommandContext().Commit(MetalCommandContext::kCommitWaitCompleted);
     ExpectNear(Pixel(destination->texture, 0, 0, 0), {0, 0, 255, 255}, "first");
     ExpectNear(Pixel(destination->texture, 0, 0, 63), {0, 0, 255, 255}, "last");
+}
+
+TEST_F(MetalRenderPassTest, AnEngineRenderPassSetsItsTargetsOnceAndEachSubPassItsRemap)
+{
+    RenderSurfaceMetal* albedo = Color(8, 8);
+    RenderSurfaceMetal* depth = Depth(8, 8);
+    RenderSurfaceMetal* light = Color(8, 8);
+    RenderPassSetup pass;
+    pass.attachmentCount = 3;
+    pass.attachments[0].surface = albedo;
+    pass.attachments[0].loadAction = kLoadActionClear;
+    pass.attachments[0].clearColor = GfxColor(1, 0, 0, 1);
+    pass.attachments[1].surface = depth;
+    pass.attachments[1].loadAction = kLoadActionClear;
+    pass.attachments[1].clearDepth = 0.25f;
+    pass.attachments[2].surface = light;
+    pass.attachments[2].loadAction = kLoadActionClear;
+    pass.attachments[2].clearColor = GfxColor(0, 0, 1, 1);
+    pass.depthAttachment = 1;
+    pass.subPassCount = 2;
+    pass.subPasses[0].colorCount = 1;
+    pass.subPasses[0].colors[0] = 0;
+    pass.subPasses[1].inputCount = 3;
+    pass.subPasses[1].inputs[0] = 0;
+    pass.subPasses[1].inputs[1] = 1;
+    pass.subPasses[1].inputs[2] = 2;
+    pass.subPasses[1].colorCount = 1;
+    pass.subPasses[1].colors[0] = 2;
+    EXPECT_EQ(m_Device->GetSubpassRemap(), 0x0123456701234567ull) << "no remap outside engine passes";
+
+    m_Device->ValidateAndBeginRenderPass(pass);
+    const RenderTargetSetup& setup = m_Device->GetRenderTargetSetup();
+    EXPECT_EQ(setup.colorCount, 2);
+    EXPECT_EQ(setup.color[0], albedo);
+    EXPECT_EQ(setup.color[1], light);
+    EXPECT_EQ(setup.depth, depth);
+    // Sub-pass 0 writes attachment 0; entries past the lists hold their own
+    // index, field i in bits 4i.
+    EXPECT_EQ(m_Device->GetSubpassRemap(), 0x7654321076543210ull);
+    m_Device->ValidateAndNextSubPass();
+    // Inputs 0, depth (7), 2 moved down past the depth to 1; output 2 as 1.
+    EXPECT_EQ(m_Device->GetSubpassRemap(), 0x7654321176543170ull);
+    m_Device->MetalEnsureRenderPass();
+    m_Device->ValidateAndEndRenderPass();
+    EXPECT_EQ(m_Device->GetSubpassRemap(), 0x0123456701234567ull);
+    Finish();
+    // The pending clear values of the pass became its load actions.
+    ExpectNear(Pixel(albedo->texture, 0, 0, 5), {255, 0, 0, 255}, "albedo");
+    ExpectNear(Pixel(light->texture, 0, 0, 5), {0, 0, 255, 255}, "light");
+    float d = 0.0f;
+    std::memcpy(&d, depth->texture->standInReadLevel(0, 0).data(), 4);
+    EXPECT_NEAR(d, 0.75f, 1e-6f);
+}
+
+TEST_F(MetalRenderPassTest, ACopiedDescriptionHoldsItsOwnTexturesAndKeepsItsRequestForTheSameTexture)
+{
+    RenderSurfaceMetal* source = Color(8, 8, 4);
+    ASSERT_NE(source->resolvedOrStencilTexture, nullptr);
+    auto* copy = static_cast<RenderSurfaceMetal*>(m_Device->AllocRenderSurface(true));
+    m_Surfaces.push_back(copy);
+    copy->resolveRequest = 4;
+    copy->width = copy->height = 8;
+    m_Device->CopyRenderSurfaceDescription(copy, source);
+    EXPECT_EQ(copy->texture, source->texture);
+    EXPECT_EQ(copy->resolvedOrStencilTexture, source->resolvedOrStencilTexture);
+    EXPECT_EQ(copy->resolveRequest, 4u) << "same id and size: its own request";
+    EXPECT_EQ(source->texture->retainCount(), 2u) << "the source's and the copy's";
+    RenderSurfaceMetal* other = Color(4, 4);
+    m_Device->CopyRenderSurfaceDescription(copy, other);
+    EXPECT_EQ(copy->resolveRequest, 0u) << "another size: the source's request";
+    EXPECT_EQ(source->texture->retainCount(), 1u);
+
+    // An alias registers its texture under its own id.
+    RenderSurfaceBase* alias = m_Device->AliasRenderSurface(Id(120), source);
+    m_Surfaces.push_back(static_cast<RenderSurfaceMetal*>(alias));
+    EXPECT_EQ(GetTextureMetal(TextureID{120}), source->texture);
 }
