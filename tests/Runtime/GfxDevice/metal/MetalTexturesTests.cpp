@@ -534,6 +534,15 @@ TEST_F(MetalRenderPassTest, AClearWithNoPassOpenBecomesTheLoadActionsOfColourAnd
     ASSERT_EQ(begins.size(), 1u);
     EXPECT_EQ(begins[0].args[1], MTLLoadActionClear);
     EXPECT_TRUE(Ops("drawPrimitives:vertexStart:vertexCount:instanceCount:baseInstance:").empty()) << "nothing drawn";
+    // The pass's attachment formats, registered for its pipelines.
+    const MetalAttachmentFormats* formats = m_Device->GetAttachmentFormats(m_Device->GetPassAttachmentFormatsIndex());
+    ASSERT_NE(formats, nullptr);
+    EXPECT_EQ(formats->colorCount, 1);
+    EXPECT_EQ(formats->colorFormats[0], color->texture->pixelFormat());
+    EXPECT_EQ(formats->colorFormats[1], 0);
+    EXPECT_EQ(formats->depthFormat, MTLPixelFormatDepth32Float);
+    EXPECT_EQ(formats->stencilFormat, MTLPixelFormatStencil8);
+    EXPECT_EQ(formats->sampleCount, 1);
     Finish();
 
     ExpectNear(Pixel(color->texture, 0, 0, 0), {64, 128, 191, 255}, "first pixel");
