@@ -26,6 +26,7 @@ class MTLClass;
 struct MTLDevice;
 class MTLCommandQueue;
 class MTLTexture;
+class CAMetalLayer;
 struct GraphicsCaps;
 class VertexDeclarationCacheMetal;
 class TextureBindingsMetal;
@@ -50,6 +51,8 @@ struct MetalPlatformHooks
     MTLCommandQueue* (*mainDisplayDrawableQueue)() = nullptr;
     // The player setting "enableFrameTimingStats"; null: off.
     bool (*frameTimingStatsEnabled)() = nullptr;
+    // The texture of the layer's next drawable, or null when none is free.
+    MTLTexture* (*nextDrawableTexture)(CAMetalLayer* layer) = nullptr;
 };
 void SetMetalPlatformHooks(const MetalPlatformHooks& hooks);
 const MetalPlatformHooks& GetMetalPlatformHooks();
@@ -68,6 +71,9 @@ struct RenderSurfaceMetal : RenderSurfaceBase
     int depthFormat = 0;
     MTLTexture* depthResolveTexture = nullptr;
     MTLTexture* stencilResolveTexture = nullptr;
+    // A colour surface waiting for its drawable: taken from this layer when
+    // its pass starts.
+    CAMetalLayer* pendingLayer = nullptr;
 };
 
 // Fills the capability record from the device's answers.

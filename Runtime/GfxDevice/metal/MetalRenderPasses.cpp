@@ -156,6 +156,19 @@ void GfxDeviceMetal::MetalStartRenderPass(uint32_t clearFlags, const GfxColor& c
                             : (s->flags & kMetalSurfaceNoDepthResolve) != 0 ? nullptr
                                                                              : s->resolvedOrStencilTexture;
         MTLTexture* target = s->texture;
+        if (s->pendingLayer != nullptr && GetMetalPlatformHooks().nextDrawableTexture != nullptr)
+        {
+            // The drawable stands in for the texture the frame ends in.
+            if (MTLTexture* drawable = GetMetalPlatformHooks().nextDrawableTexture(s->pendingLayer))
+            {
+                MTLTexture*& slot = s->resolvedOrStencilTexture != nullptr ? s->resolvedOrStencilTexture : s->texture;
+                MTLTexture* old = slot;
+                slot = MTLRetain(drawable);
+                MTLRelease(old);
+                (resolveTarget != nullptr ? resolveTarget : target) = drawable;
+                s->pendingLayer = nullptr;
+            }
+        }
         if (resolveTarget != nullptr && SingleSampleRequested(*s))
         {
             // Rendered straight into the single-sample texture.

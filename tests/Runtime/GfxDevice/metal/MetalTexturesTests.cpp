@@ -771,3 +771,48 @@ TEST_F(MetalRenderPassTest, ACopiedDescriptionHoldsItsOwnTexturesAndKeepsItsRequ
     m_Surfaces.push_back(static_cast<RenderSurfaceMetal*>(alias));
     EXPECT_EQ(GetTextureMetal(TextureID{120}), source->texture);
 }
+
+namespace
+{
+CAMetalLayer* g_DrawableLayer = nullptr;
+bool g_DrawableFree = true;
+MTLTexture* NextDrawableTexture(CAMetalLayer* layer)
+{
+    EXPECT_EQ(layer, g_DrawableLayer);
+    CAMetalDrawable* drawable = g_DrawableFree ? layer->nextDrawable() : nullptr;
+    return drawable != nullptr ? drawable->texture() : nullptr;
+}
+} // namespace
+
+TEST_F(MetalRenderPassTest, ASurfaceWaitingForItsDrawableRendersIntoTheLayersNextOne)
+{
+    CAMetalLayer* layer = new CAMetalLayer();
+    layer->setDevice(g_TexMTLDevice);
+    layer->setDrawableSize(8, 8);
+    g_DrawableLayer = layer;
+    MetalPlatformHooks hooks = GetMetalPlatformHooks();
+    hooks.nextDrawableTexture = &NextDrawableTexture;
+    SetMetalPlatformHooks(hooks);
+
+    RenderSurfaceMetal* surface = Color(8, 8);
+    MTLTexture* own = surface->texture;
+    surface->pendingLayer = layer;
+    // No drawable free: the surface keeps its texture and waits on.
+    g_DrawableFree = false;
+    m_Device->SetRenderTargets(Targets(surface, nullptr));
+    m_Device->Clear(1, GfxColor(0, 1, 0, 1), 1.0f, 0);
+    EXPECT_EQ(surface->texture, own);
+    EXPECT_EQ(surface->pendingLayer, layer);
+    Finish();
+
+    g_DrawableFree = true;
+    m_Device->SetRenderTargets(Targets(surface, nullptr));
+    m_Device->Clear(1, GfxColor(1, 0, 1, 1), 1.0f, 0);
+    Finish();
+    EXPECT_EQ(surface->pendingLayer, nullptr);
+    ASSERT_NE(surface->texture, own);
+    ExpectNear(Pixel(surface->texture, 0, 0, 9), {255, 0, 255, 255}, "the drawable");
+    m_Device->DestroyRenderSurfaceStorage(surface);
+    layer->release();
+    g_DrawableLayer = nullptr;
+}
