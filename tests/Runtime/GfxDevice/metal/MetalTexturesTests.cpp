@@ -816,3 +816,30 @@ TEST_F(MetalRenderPassTest, ASurfaceWaitingForItsDrawableRendersIntoTheLayersNex
     layer->release();
     g_DrawableLayer = nullptr;
 }
+
+TEST_F(MetalRenderPassTest, DepthIsCopiedIntoATextureAndABoundTargetKeepsItsSamplesWithoutMemorylessStorage)
+{
+    RenderSurfaceMetal* color = Color(8, 8);
+    RenderSurfaceMetal* depth = Depth(8, 8, 1);
+    RenderSurfaceMetal* copy = Depth(8, 8, 1);
+    m_Device->SetRenderTargets(Targets(color, depth));
+    m_Device->Clear(2, GfxColor(), 0.4f, 0);
+    m_Device->ResolveDepthIntoTexture(nullptr, copy);
+    EXPECT_EQ(m_Device->GetCommandContext().GetRenderEncoder(), nullptr) << "the copy ends the pass";
+    m_Device->GetCommandContext().Commit(MetalCommandContext::kCommitWaitCompleted);
+    float d = 0.0f;
+    std::memcpy(&d, copy->texture->standInReadLevel(0, 0).data() + 4 * 63, 4);
+    EXPECT_NEAR(d, 0.6f, 1e-6f);
+
+    // Single-sample rendering cannot be asked of a bound target without
+    // memoryless storage; of an unbound one it can, and with it always.
+    RenderSurfaceMetal* other = Color(8, 8, 4);
+    for (bool memoryless : {false, true})
+    {
+        GetGraphicsCaps().metal.memorylessStorage = memoryless;
+        m_Device->GenerateRenderSurfaceMips(color, 5);
+        m_Device->GenerateRenderSurfaceMips(other, 5);
+        EXPECT_EQ(color->resolveRequest, memoryless ? 5u : 1u) << memoryless;
+        EXPECT_EQ(other->resolveRequest, 5u) << memoryless;
+    }
+}
