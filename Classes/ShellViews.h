@@ -8,6 +8,7 @@
 #include "platform/ui/UIKit.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -120,10 +121,19 @@ private:
     // records, so a placeholder has room for the largest of them.
     struct PlaceholderSurface : RenderSurfaceBase
     {
-        alignas(16) unsigned char deviceRoom[128] = {};
+        // Everything past the shared record reads as the device's own fields,
+        // padding included: all zero.
+        explicit PlaceholderSurface(bool color)
+        {
+            colorSurface = color ? 1 : 0;
+            std::memset(reinterpret_cast<unsigned char*>(this) + sizeof(RenderSurfaceBase), 0,
+                        sizeof(PlaceholderSurface) - sizeof(RenderSurfaceBase));
+        }
+        alignas(16) unsigned char deviceRoom[128];
     };
-    PlaceholderSurface m_Colour;
-    PlaceholderSurface m_Depth;
+    PlaceholderSurface m_Colour{true};
+    // A depth record: the device refuses a colour surface as depth target.
+    PlaceholderSurface m_Depth{false};
     unsigned m_Presents = 0;
     // The window and view made for another screen.
     std::unique_ptr<UIWindow> m_OwnWindow;

@@ -271,11 +271,22 @@ struct TextureSamplerParams
     int32_t shadowSamplingMode = 2;  // 0 compare depths, 1 raw depth, 2 none
 };
 
+// One texture a shader stage samples, as SetTextures takes it (16 bytes):
+// the texture unit, the sampler (its slot, -1 none), whether the
+// sampler is multisampled, and the texture.
+struct ShaderTextureBinding
+{
+    int32_t textureUnit = -1;
+    int32_t samplerFlags = -1;
+    int32_t multisampled = 0;
+    TextureID texture;
+};
+static_assert(sizeof(ShaderTextureBinding) == 16, "a texture binding is 16 bytes");
+
 // Opaque records owned by other parts of the engine.
 class GpuProgram;
 class GpuProgramParameters;
 class ShaderPropertySheet;
-struct ShaderTextureBinding;
 class ImageReference;
 class SharedMeshData;
 class SharedTextureData;

@@ -69,6 +69,13 @@ TEST(MetalPlayer, WithTheStandInTheMetalDeviceIsMadeAndWithoutItOpenGLES3Runs)
         const std::string log = metal.out + metal.err;
         EXPECT_EQ(log.find("is not supported on this GPU"), std::string::npos) << log;
         EXPECT_EQ(log.find("shader needs to have at least 1 passes"), std::string::npos) << log;
+        // Render textures of any size get their storage, the back buffer's
+        // depth record is a depth surface, and passes keep their encoders
+        // without a command loop's pool.
+        EXPECT_EQ(log.find("non-power-of-two sizes not supported"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Cannot set a color surface as a depth render target"), std::string::npos) << log;
+        EXPECT_EQ(log.find("with no autorelease pool in place"), std::string::npos) << log;
+        EXPECT_EQ(log.find("GL.End requires material.SetPass before!"), std::string::npos) << log;
 
         const MetalPlayerRun gles = RunMetalPlayer(dir, {"--headless", "--frames", "3", "--", mode});
         EXPECT_EQ(gles.status, 0) << gles.out << gles.err;

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/TextureBindingsMetal.h"
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -232,6 +233,7 @@ RenderSurfaceMetal GfxDeviceMetal::s_BackBufferDepth;
 GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label)
 {
     m_Declarations = std::make_unique<VertexDeclarationCacheMetal>();
+    InitTextureStore();
     g_MetalDevice = this;
     MetalResetFrameNumbers();
     m_ConstantScratch = std::make_unique<MetalScratchBuffer>(0, kMetalScratchChunkSize, 16, 4);
@@ -263,6 +265,9 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label)
     s_BackBufferDepth.colorSurface = 0;
     m_BackBufferColor = &s_BackBufferColor;
     m_BackBufferDepth = &s_BackBufferDepth;
+    m_Targets.colorCount = 1;
+    m_Targets.color[0] = &s_BackBufferColor;
+    m_Targets.depth = &s_BackBufferDepth;
 
     CreateDefaultVertexBuffers();
     SetFrameTimingManager(new FrameTimingManager());
@@ -290,8 +295,16 @@ GfxDeviceMetal::~GfxDeviceMetal()
     GfxDeviceWorker::SetScopedCommandRunner(kGfxRendererMetal, nullptr);
     m_Declarations->Clear();
     m_StateCaches.reset();
+    m_Context.SetEndOfPassHook(nullptr, nullptr);
+    m_TextureBindings.reset();
     delete GetFrameTimingManager();
     SetFrameTimingManager(nullptr);
+    for (RenderSurfaceMetal* surface : {&s_BackBufferColor, &s_BackBufferDepth})
+        for (MTLTexture** t : {&surface->texture, &surface->resolvedOrStencilTexture, &surface->depthResolveTexture, &surface->stencilResolveTexture})
+        {
+            MTLRelease(*t);
+            *t = nullptr;
+        }
     if (m_BackBufferColor == &s_BackBufferColor)
         m_BackBufferColor = nullptr;
     if (m_BackBufferDepth == &s_BackBufferDepth)

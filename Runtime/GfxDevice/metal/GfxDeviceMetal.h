@@ -25,8 +25,12 @@ class MetalFrameworkBundle;
 class MTLClass;
 struct MTLDevice;
 class MTLCommandQueue;
+class MTLTexture;
+class CAMetalLayer;
 struct GraphicsCaps;
 class VertexDeclarationCacheMetal;
+class TextureBindingsMetal;
+struct MetalSurfaceCaps;
 class BufferMetal;
 
 // What the device asks of the shell.
@@ -47,20 +51,29 @@ struct MetalPlatformHooks
     MTLCommandQueue* (*mainDisplayDrawableQueue)() = nullptr;
     // The player setting "enableFrameTimingStats"; null: off.
     bool (*frameTimingStatsEnabled)() = nullptr;
+    // The texture of the layer's next drawable, or null when none is free.
+    MTLTexture* (*nextDrawableTexture)(CAMetalLayer* layer) = nullptr;
 };
 void SetMetalPlatformHooks(const MetalPlatformHooks& hooks);
 const MetalPlatformHooks& GetMetalPlatformHooks();
 
 // The Metal form of a render surface; its operations come with the textures.
+// Textures are strong references.  pixelFormat is remembered only for
+// dynamically scaled surfaces; resolveRequest bit 2 asks for single-sample
+// textures; a colour surface's second texture is its resolved texture, a
+// depth surface's its stencil texture.
 struct RenderSurfaceMetal : RenderSurfaceBase
 {
-    void* texture = nullptr;  // strong
+    MTLTexture* texture = nullptr;
     uint32_t pixelFormat = 0;
     uint32_t resolveRequest = 0;
-    void* resolvedOrStencilTexture = nullptr;
+    MTLTexture* resolvedOrStencilTexture = nullptr;
     int depthFormat = 0;
-    void* depthResolveTexture = nullptr;
-    void* stencilResolveTexture = nullptr;
+    MTLTexture* depthResolveTexture = nullptr;
+    MTLTexture* stencilResolveTexture = nullptr;
+    // A colour surface waiting for its drawable: taken from this layer when
+    // its pass starts.
+    CAMetalLayer* pendingLayer = nullptr;
 };
 
 // Fills the capability record from the device's answers.
@@ -213,6 +226,12 @@ public:
     // A clear: drawn as a quad into the pass being encoded.
     void Clear(uint32_t clearFlags, const GfxColor& color, float depth, uint32_t stencil) override;
     MetalClearShaders& GetClearShaders() { return m_ClearShaders; }
+    // Whether a stage has a program set (the tessellation stages 4 and 5
+    // are not reported yet).
+    bool IsShaderActive(int shaderType) override
+    {
+        return shaderType != 4 && shaderType != 5 && m_Context.GetStageProgram(shaderType) != nullptr;
+    }
 
     // Reached only from graphics jobs at this level: they refuse.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
@@ -244,6 +263,7 @@ public:
     StateObjectCaches* GetStateCaches() const { return m_StateCaches.get(); }
     bool IsRasterStateDirty() const { return m_RasterDirty; }
     bool IsDepthStencilDirty() const { return m_DepthStencilDirty; }
+    uint64_t GetSubpassRemap() const { return m_SubpassRemap; }
 
 protected:
     MetalCommandContext m_Context;
@@ -262,7 +282,9 @@ protected:
     bool m_FrontFaceFlip = false;
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
-    uint64_t m_SubpassRemap = ~uint64_t(0);
+    // Outside engine render passes: no remap (kMetalNoRemap).
+    uint64_t m_SubpassRemap = 0x0123456701234567ull;
+    int m_DepthAttachmentIndex = -1;
     int m_HighestRandomWrite = -1;
     TextureID m_RandomWriteTextures[8] = {};
     uint32_t m_RandomWriteBuffers[8] = {};
@@ -322,13 +344,91 @@ public:
     void AddGpuTime(double seconds) { m_FrameGpuTime += seconds; }
     double GetFrameGpuTime() const { return m_FrameGpuTime; }
 
+    // The texture store (TexturesMetal): formats arrive as graphics formats.
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount,
+                         uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y, int width, int height,
+                                int format) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize, int size, int format, int mipCount,
+                           uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format, int mipCount,
+                         uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth, int format,
+                              int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, int dim) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void SetTextureParams(TextureID texture, const TextureSamplerParams& params) override;
+    void SetTexture(int shaderType, int unit, int samplerUnit, TextureID texture, int dim, float bias) override;
+    void SetTextures(int shaderType, int count, const ShaderTextureBinding* textures) override;
+    bool CreateColorSurfaceStorage(RenderSurfaceBase* surface, int format) override;
+    bool CreateDepthSurfaceStorage(RenderSurfaceBase* surface, int depthFormat) override;
+    void RecreateRenderSurfaceStorage(RenderSurfaceBase* surface, float widthScale, float heightScale) override;
+    void DestroyRenderSurfaceStorage(RenderSurfaceBase* surface) override;
+    void GenerateRenderSurfaceMips(RenderSurfaceBase* surface, uint32_t request) override;
+    void CopyRenderSurfaceDescription(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    TextureBindingsMetal& GetTextureBindings() { return *m_TextureBindings; }
+
+    // Render passes (MetalRenderPasses.cpp): targets are adopted when set;
+    // the pass starts at the first need of an encoder.
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    void Clear(uint32_t clearFlags, const GfxColor& color, float depth, uint32_t stencil) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override { return m_ScissorEnabled; }
+    RectInt GetScissorRect() override { return m_Scissor; }
+    void SetStereoViewport(const RectInt& rect) override;
+    void EnableStereoScissor(const RectInt& first, const RectInt& second) override;
+    void SetStereoScissorRect(const RectInt& rect) override;
+    void DiscardContents(RenderSurfaceBase* surface) override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() override { return m_Targets.depth; }
+    int GetActiveRenderTargetCount() override { return m_Targets.colorCount; }
+    void RegisterAliasedSurfaceTexture(RenderSurfaceBase* surface, TextureID sourceTexture) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    // Engine render passes: one setup for the whole pass, sub-passes as the
+    // pipelines' attachment remap.
+    void BeginRenderPass(const RenderPassSetup& setup) override;
+    void NextSubPass() override;
+    void EndRenderPass() override;
+    // Clear flags: bit 0 colour, bit 1 depth, bit 2 stencil.
+    void MetalStartRenderPass(uint32_t clearFlags, const GfxColor& color, uint32_t stencil, float depth);
+    void MetalEnsureRenderPass();
+    void MetalEndPendingBlits(bool keep);
+    const RenderTargetSetup& GetRenderTargetSetup() const { return m_Targets; }
+    uint16_t GetPassAttachmentFormatsIndex() const { return m_PassFormatsIndex; }
+    // The pass's attachment formats interned; the index is kept for the draws.
+    uint16_t UpdateRenderPassAttachmentFormats(const RenderTargetSetup& setup);
+    MetalSurfaceCaps GetSurfaceCaps() const;
+
     RenderSurfaceMetal& GetBackBufferColor() { return s_BackBufferColor; }
     RenderSurfaceMetal& GetBackBufferDepth() { return s_BackBufferDepth; }
 
 private:
     void CountUpload(uint32_t target, uint64_t bytes);
+    void InitTextureStore();
+    void MetalSetRenderTargetsImpl(const RenderTargetSetup& setup, const GfxColor* clearColors, const float* depthStencilClear);
+    void MetalResetViewportToTarget();
+    void MetalResetScissorToTarget();
+    void MetalApplyViewport();
+    void MetalApplyScissor();
+    void MetalMarkSurfaceDiscarded(const RenderSurfaceBase* surface);
 
     std::unique_ptr<VertexDeclarationCacheMetal> m_Declarations;
+    std::unique_ptr<TextureBindingsMetal> m_TextureBindings;
+    RenderTargetSetup m_Targets;
+    GfxColor m_PendingColors[kMaxColorRenderTargets];
+    float m_PendingDepth = 0.0f;
+    uint32_t m_PendingStencil = 0;
+    RectInt m_Viewport, m_Scissor;
+    bool m_ScissorEnabled = false;
+    uint16_t m_PassFormatsIndex = 0;
     std::unique_ptr<MetalScratchBuffer> m_ConstantScratch;
     std::unique_ptr<MetalScratchBuffer> m_TessellationScratch;
     std::map<uint32_t, BufferMetal*> m_ComputeBuffers;

@@ -190,6 +190,36 @@ public:
         }
     }
 
+    // The value of a key without making one: Value() when absent.  The
+    // lock-free form reads without a lock.
+    Value Find(const Key& key) const
+    {
+        if constexpr (Policy == GfxDoubleCacheConcurrencyPolicy::LockedGet)
+        {
+            ReadWriteLock::AutoReadLock read(m_Lock);
+            return FindIn(*m_Table.load(std::memory_order_acquire), key);
+        }
+        else
+            return FindIn(*m_Table.load(std::memory_order_acquire), key);
+    }
+
+    // Erases a key in place (its slot takes the deleted key); its value goes
+    // to release.  An absent key changes nothing.
+    template<class Release>
+    void Erase(const Key& key, Release&& release)
+    {
+        if constexpr (Policy == GfxDoubleCacheConcurrencyPolicy::LockedGet)
+        {
+            ReadWriteLock::AutoWriteLock write(m_Lock);
+            EraseLocked(key, release);
+        }
+        else
+        {
+            Mutex::AutoLock lock(m_Lock);
+            EraseLocked(key, release);
+        }
+    }
+
     // The current table's sizes (tests, reports).
     size_t GetBucketCount() const { return m_Table.load(std::memory_order_acquire)->bucket_count(); }
     size_t GetEntryCount() const { return m_Table.load(std::memory_order_acquire)->size(); }
@@ -261,6 +291,24 @@ private:
         return slot;
     }
 
+    static Value FindIn(const Table& table, const Key& key)
+    {
+        auto it = table.find(key);
+        return it != table.end() ? it->second : Value();
+    }
+
+    template<class Release>
+    void EraseLocked(const Key& key, Release& release)
+    {
+        Table* table = m_Table.load(std::memory_order_acquire);
+        auto it = table->find(key);
+        if (it == table->end())
+            return;
+        Value value = it->second;
+        table->erase(it);
+        release(value);
+    }
+
     template<class Release>
     void ClearLocked(Release& release)
     {
@@ -277,5 +325,5 @@ private:
     }
 
     std::atomic<Table*> m_Table{nullptr};
-    Lock m_Lock;
+    mutable Lock m_Lock;
 };

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/metal/MetalFinalBlit.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 
 #include <cstdio>
 #include <cstring>
@@ -170,4 +171,14 @@ MetalFinalBlit& GetMetalDisplayFinalBlit()
 {
     static MetalFinalBlit blit;
     return blit;
+}
+
+void MetalFinalBlit::DrawTextureId(GfxDeviceMetalBase& device, TextureID id, bool fit)
+{
+    const TextureEntryMetal* entry = GetTextureEntryMetal(id);
+    if (entry == nullptr)
+        return;
+    MTLTexture* source = entry->resolvedTexture != nullptr ? entry->resolvedTexture : entry->texture;
+    if (source != nullptr)
+        Draw(device, source, 0, 0, 0, 0, fit);
 }

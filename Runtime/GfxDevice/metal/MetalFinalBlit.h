@@ -27,6 +27,9 @@ public:
     // pass of its own; a source that is no plain 2D texture is drawn from a
     // view where the device makes views, and not at all otherwise.
     void Draw(GfxDeviceMetalBase& device, MTLTexture* source, int sourceSlice, int sourceLevel, int targetSlice, int targetLevel, bool fit);
+    // The texture registered under an id (its resolved one when it has
+    // one), slice and level 0; an unknown id draws nothing.
+    void DrawTextureId(GfxDeviceMetalBase& device, TextureID id, bool fit);
 
     MTLRenderPipelineState* GetPipelineState() const { return m_Pipeline.get(); }
     MTLTexture* GetTarget() const { return m_Target.get(); }

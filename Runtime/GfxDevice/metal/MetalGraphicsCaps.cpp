@@ -70,6 +70,10 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, MTLDevice& device)
     caps.maxCubeMapSize = maxSize;
     caps.maxRenderTextureSize = maxSize;
     caps.maxTextureArraySlices = 2048;
+    // Every Metal device samples and renders any size, with mip levels; the
+    // record's default would refuse every non-power-of-two render texture.
+    caps.npotSupport = 2;
+    caps.npotSupportCopy = 2;
     caps.maxMRTs = family2v1 ? 8 : 4;
     caps.maxRandomWrites = 8;
     caps.maxAnisoLevel = 16;

@@ -4,9 +4,11 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/GfxDevice/metal/MetalFinalBlit.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "platform/metal/Metal.h"
+#include "tests/Runtime/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -248,4 +250,40 @@ TEST_F(MetalFinalBlitTest, ThePipelineIsBuiltOncePerTargetPixelFormat)
     EXPECT_NE(blit.GetPipelineState(), nullptr);
     EXPECT_EQ(blit.GetTarget(), other.get());
     EXPECT_EQ(g_BlitConsole, "");
+}
+
+TEST_F(MetalFinalBlitTest, ATextureIdDrawsItsResolvedTextureWhenItHasOneAndAnUnknownIdNothing)
+{
+    MetalFinalBlit blit;
+    MTLRef<MTLTexture> target = Target(16, 16);
+    MTLRef<MTLTexture> own = Texture(MTLTextureType2D, MTLPixelFormatRGBA8Unorm, 16, 16, {{kRed, kRed}});
+    MTLRef<MTLTexture> resolved = Texture(MTLTextureType2D, MTLPixelFormatRGBA8Unorm, 16, 16, {{kBlue, kBlue}});
+    ASSERT_TRUE(target && own && resolved);
+    const TextureID id{31};
+    MetalCommandContext& context = m_Device->GetCommandContext();
+    const auto draw = [&](TextureID which) {
+        EXPECT_TRUE(blit.PrepareForTarget(target.get()));
+        context.EnsureCommandBuffer();
+        blit.DrawTextureId(*m_Device, which, false);
+        context.Commit(MetalCommandContext::kCommitWaitCompleted);
+    };
+    RegisterTextureMetal(id, own.get());
+    draw(id);
+    EXPECT_EQ(At(target.get(), 8, 8), kRed);
+    SetResolvedTextureMetal(id, resolved.get());
+    draw(id);
+    EXPECT_EQ(At(target.get(), 8, 8), kBlue) << "the resolved texture";
+
+    // Unknown and out-of-range ids draw nothing; the latter says so.
+    RegisterTextureMetal(id, own.get());
+    draw(id);
+    ASSERT_EQ(At(target.get(), 8, 8), kRed);
+    g_BlitConsole.clear();
+    LogCapture capture;
+    draw(TextureID{4321});
+    draw(TextureID{0x100000});
+    EXPECT_EQ(At(target.get(), 8, 8), kRed);
+    ASSERT_EQ(LogCapture::Entries().size(), 1u);
+    EXPECT_EQ(LogCapture::Entries()[0].message, "Resource ID out of range in GetResource: 1048576 (max is 1048575)");
+    DeleteTextureMetal(id);
 }
