@@ -249,7 +249,7 @@ void EventSystem::Update()
     for (int32_t i = 0; i < m_InputModules->get_Count(); ++i)
     {
         Ref<InputModuleBase> m = m_InputModules->get_Item(i);
-        if (m->IsModuleSupported() && m->ShouldActivateModule())
+        if (!m.IsNull() && m->IsModuleSupported() && m->ShouldActivateModule())
         {
             if (!ZeruzEngine::Object::op_Equality(m_CurrentInputModule.Get(), m.Get()))
             {
@@ -264,7 +264,7 @@ void EventSystem::Update()
         for (int32_t i = 0; i < m_InputModules->get_Count(); ++i)
         {
             Ref<InputModuleBase> m = m_InputModules->get_Item(i);
-            if (m->IsModuleSupported())
+            if (!m.IsNull() && m->IsModuleSupported())
             {
                 ChangeEventModule(m);
                 changed = true;
