@@ -26,6 +26,8 @@
 namespace
 {
 using namespace ZeruzUI;
+using ::GameObject;
+using ::Transform;
 
 struct BenchDownReceiver : UIComponentBase, virtual IPointerDownReceiver
 {

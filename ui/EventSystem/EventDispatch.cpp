@@ -12,7 +12,7 @@ namespace DispatchDetail
 {
 namespace
 {
-std::string ClassNameOf(System::Object* o)
+std::string ClassObjectName(System::Object* o)
 {
     rt::RuntimeClass* k = o->rt_class;
     return k->ns.empty() ? k->name : k->ns + "." + k->name;
@@ -27,13 +27,13 @@ void RaiseWrongRecord(BaseEventInfo* eventInfo, rt::RuntimeClass* expected)
 {
     if (eventInfo == nullptr)
         rt::RaiseNullReference();
-    const std::string text = "The event record is a " + ClassNameOf(eventInfo) + " where the receiver takes a " + FullName(expected);
+    const std::string text = "The event record is a " + ClassObjectName(eventInfo) + " where the receiver takes a " + FullName(expected);
     rt::RaiseNamed("System", "ArgumentException", text.c_str());
 }
 
 void LogNotAReceiver(Component* component, const char* interfaceName)
 {
-    const std::string text = std::string("A ") + ClassNameOf(component) + " was listed as a receiver but is not an " + interfaceName;
+    const std::string text = std::string("A ") + ClassObjectName(component) + " was listed as a receiver but is not an " + interfaceName;
     Ref<System::Exception> inner = rt::New<System::InvalidCastException>();
     inner->_message = rt::NewString("Specified cast is not valid.");
     Ref<System::Exception> e = rt::New<System::Exception>(Ref<System::String>(rt::NewString(text.c_str())));
@@ -86,6 +86,14 @@ void EventDispatch::GetEventChain(GameObject* root, TransformList* chain)
 
 // --- records ---------------------------------------------------------------
 
+std::string ObjectName(const Ref<GameObject>& go)
+{
+    if (go.IsNull())
+        return "Null";
+    Ref<System::String> name = go->get_name();
+    return name.Get() != nullptr ? rt::ToUtf8(name.Get()) : "";
+}
+
 void BaseEventInfo::rt_Describe(rt::ClassBuilder<BaseEventInfo>& b)
 {
     b.Field("m_EventSystem", &BaseEventInfo::m_EventSystem, rt::kFieldPrivate);
@@ -118,13 +126,6 @@ bool RaycastResult::isValid() const
 
 namespace
 {
-std::string NameOf(const Ref<GameObject>& go)
-{
-    if (go.IsNull())
-        return "Null";
-    Ref<System::String> name = go->get_name();
-    return name.Get() != nullptr ? rt::ToUtf8(name.Get()) : "";
-}
 std::string Text(Vector2 v)
 {
     char b[64];
@@ -144,8 +145,8 @@ Ref<System::String> RaycastResult::ToString() const
     if (!isValid())
         return rt::NewString("");
     std::string s;
-    s += "object: " + NameOf(m_GameObject) + "\n";
-    s += "module: " + NameOf(module->get_gameObject()) + "\n";
+    s += "object: " + ObjectName(m_GameObject) + "\n";
+    s += "module: " + ObjectName(module->get_gameObject()) + "\n";
     s += "distance: " + std::to_string(distance) + "\n";
     s += "index: " + std::to_string(index) + "\n";
     s += "depth: " + std::to_string(depth) + "\n";
@@ -193,10 +194,10 @@ Ref<System::String> PointerEventInfo::ToString()
     s += "position: " + Text(position) + "\n";
     s += "delta: " + Text(delta) + "\n";
     s += std::string("click eligible: ") + (clickEligible ? "True" : "False") + "\n";
-    s += "entered: " + NameOf(pointerEnter) + "\n";
-    s += "pressed: " + NameOf(m_PointerPress) + "\n";
-    s += "previously pressed: " + NameOf(previousPress) + "\n";
-    s += "dragged: " + NameOf(pointerDrag) + "\n";
+    s += "entered: " + ObjectName(pointerEnter) + "\n";
+    s += "pressed: " + ObjectName(m_PointerPress) + "\n";
+    s += "previously pressed: " + ObjectName(previousPress) + "\n";
+    s += "dragged: " + ObjectName(pointerDrag) + "\n";
     s += std::string("drag threshold applies: ") + (applyDragThreshold ? "True" : "False") + "\n";
     s += "-- current raycast --\n";
     s += rt::ToUtf8(currentRaycast.ToString().Get()) + "\n";

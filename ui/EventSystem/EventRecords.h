@@ -4,6 +4,8 @@
 //
 // Thread rule: main thread.
 #pragma once
+#include <string>
+
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
@@ -18,6 +20,9 @@ using ZeruzEngine::Vector2;
 using ZeruzEngine::Vector3;
 
 #define ZERUZ_UI_EVENTS_NS "ZeruzEngine.EventSystems"
+
+// An object's name for the package's texts; "Null" for none.
+std::string ObjectName(const Ref<GameObject>& go);
 
 enum class NavigationDirection : int32_t
 {

@@ -23,10 +23,6 @@ bool Same(const Ref<GameObject>& a, const Ref<GameObject>& b)
 {
     return ZeruzEngine::Object::op_Equality(a.Get(), b.Get());
 }
-std::string NameOf(const Ref<GameObject>& go)
-{
-    return go.IsNull() ? std::string("Null") : rt::ToUtf8(go->get_name().Get());
-}
 }  // namespace
 
 // --- event system ----------------------------------------------------------------
@@ -108,7 +104,7 @@ void EventSystem::SetSelectedObject(Ref<GameObject> selected, Ref<BaseEventInfo>
 {
     if (m_IsSelecting)
     {
-        const std::string text = "A selection change is already running; refused to select " + NameOf(selected) + " from inside it.";
+        const std::string text = "A selection change is already running; refused to select " + ObjectName(selected) + " from inside it.";
         ZeruzEngine::Debug::LogError(Ref<System::Object>(rt::NewString(text.c_str())));
         return;
     }
@@ -278,7 +274,7 @@ void EventSystem::Update()
 
 Ref<System::String> EventSystem::ToString()
 {
-    std::string s = "Selected: " + NameOf(m_CurrentSelected) + "\n\n\n";
+    std::string s = "Selected: " + ObjectName(m_CurrentSelected) + "\n\n\n";
     s += !m_CurrentInputModule.IsNull() ? rt::ToUtf8(m_CurrentInputModule->ToString().Get()) : std::string("No module");
     return rt::NewString(s.c_str());
 }

@@ -30,7 +30,7 @@ Ref<System::String> RaycasterBase::ToString()
 {
     Ref<GameObject> go = get_gameObject();
     Ref<Camera> camera = get_eventCamera();
-    std::string s = "object: " + (go.IsNull() ? std::string("Null") : rt::ToUtf8(go->get_name().Get())) + "\n";
+    std::string s = "object: " + ObjectName(go) + "\n";
     s += "eventCamera: " + (camera.IsNull() ? std::string("Null") : rt::ToUtf8(camera->get_name().Get())) + "\n";
     s += "sortOrderPriority: " + std::to_string(get_sortOrderPriority()) + "\n";
     s += "renderOrderPriority: " + std::to_string(get_renderOrderPriority());
