@@ -523,6 +523,7 @@ TEST_F(Systems, OnlyTheCurrentSystemProcessesUntilAnotherIsMadeCurrent)
     ClearEvents();
     Frame();
     EXPECT_EQ(Joined(), "First.Process --");
+    EXPECT_EQ(EventSystem::get_current().Get(), first.Get());
     EventSystem::set_current(second);
     ClearEvents();
     Frames(2);

@@ -1,5 +1,6 @@
 #include "ui/EventSystem/InputModules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -179,20 +180,10 @@ void EventSystem::RaycastAll(Ref<PointerEventInfo> eventInfo, Ref<RaycastResultL
             continue;
         r->Raycast(eventInfo, results);
     }
-    // A stable insertion sort: hit lists are short and this allocates nothing.
+    // In place on the list's items: the order is total (indices differ),
+    // and the sort allocates nothing from the collector.
     RaycastResult* items = results->_items->data();
-    const int32_t n = results->get_Count();
-    for (int32_t i = 1; i < n; ++i)
-    {
-        RaycastResult v = items[i];
-        int32_t j = i - 1;
-        while (j >= 0 && RaycastComparer(v, items[j]) < 0)
-        {
-            items[j + 1] = items[j];
-            --j;
-        }
-        items[j + 1] = v;
-    }
+    std::sort(items, items + results->get_Count(), [](const RaycastResult& a, const RaycastResult& b) { return RaycastComparer(a, b) < 0; });
 }
 
 bool EventSystem::IsPointerOverObject(int32_t pointerId)
