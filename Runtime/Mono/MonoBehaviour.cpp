@@ -861,7 +861,8 @@ void GetRequiredComponentsOfScript(ScriptingClassPtr klass, dynamic_array<Script
 namespace
 {
 // The former keys a script class's fields declare (FormerlySerializedAs),
-// as renames of its top-level fields, built once per class.
+// as renames of its top-level fields (whose frame the reader names after
+// the script class), built once per class.
 const SerializedFieldRenameTable* FormerNamesOf(ScriptingClassPtr klass)
 {
     static std::map<ScriptingClassPtr, SerializedFieldRenameTable*>* s_Tables = new std::map<ScriptingClassPtr, SerializedFieldRenameTable*>();
@@ -875,7 +876,7 @@ const SerializedFieldRenameTable* FormerNamesOf(ScriptingClassPtr klass)
             {
                 if (table == nullptr)
                     table = new SerializedFieldRenameTable();
-                table->Add("MonoBehaviour", former.c_str(), f->name.c_str());
+                table->Add(klass->name.c_str(), former.c_str(), f->name.c_str());
             }
     (*s_Tables)[klass] = table;
     return table;
