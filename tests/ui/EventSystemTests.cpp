@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "tests/support/CollectorBytes.h"
 #include "tests/ui/UITestScripts.h"
 
@@ -591,6 +594,61 @@ TEST_F(Systems, HitsOfOneRaycasterOrderByDepthThenDistanceThenAppendOrder)
     for (int32_t i = 0; i < hits->get_Count(); ++i)
         order += (i ? " " : "") + rt::ToUtf8(hits->get_Item(i).m_GameObject->get_name().Get());
     EXPECT_EQ(order, "Deep Near TieA Far");
+}
+}  // namespace
+}  // namespace uitest
+
+namespace uitest
+{
+namespace
+{
+// The comparison's rules past the camera depth, one pair of hits per rule:
+// each pair differs in that rule and in every later one the other way.
+TEST(RaycastOrder, PrioritiesThenSortingLayerValueThenSortingOrderDecide)
+{
+    behaviourtest::ResetWorld();
+    // Sorting layers in the tag manager's order; "Back" is the default one.
+    TagManager* tags = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    std::vector<SortingLayerEntry> layers(2);
+    layers[0].name = "Back";
+    layers[0].uniqueID = 0;
+    layers[1].name = "Front";
+    layers[1].uniqueID = 77;
+    tags->ApplyStoredSettings(nullptr, std::vector<core::string>(), layers);
+    SetManagerPtrInContext(kTagManager, tags);
+
+    Ref<PriorityRaycaster> low = Managed<PriorityRaycaster>(AddScript(*MakeGameObject("Low"), rt::ClassOf<PriorityRaycaster>()));
+    Ref<PriorityRaycaster> high = Managed<PriorityRaycaster>(AddScript(*MakeGameObject("High"), rt::ClassOf<PriorityRaycaster>()));
+    RaycastResult a, b;
+    a.module = low;
+    b.module = high;
+    a.distance = 1.0f;  // a is nearer, deeper, higher in order: b must win only by the rule tested
+    b.distance = 9.0f;
+    a.depth = 5;
+    a.sortingOrder = 5;
+    a.index = 0.0f;
+    b.index = 1.0f;
+
+    low->m_SortOrder = 1;
+    high->m_SortOrder = 2;
+    EXPECT_GT(EventSystem::RaycastComparer(a, b), 0) << "the greater sort order priority first";
+    high->m_SortOrder = 1;
+    low->m_RenderOrder = 1;
+    high->m_RenderOrder = 3;
+    EXPECT_GT(EventSystem::RaycastComparer(a, b), 0) << "then the greater render order priority";
+    high->m_RenderOrder = 1;
+    EXPECT_LT(EventSystem::RaycastComparer(a, b), 0) << "equal priorities fall through to the hits";
+
+    b.sortingLayer = 77;
+    EXPECT_EQ(ZeruzEngine::SortingLayer::GetLayerValueFromID(77), 1);
+    EXPECT_GT(EventSystem::RaycastComparer(a, b), 0) << "the greater sorting layer value first";
+    b.sortingLayer = 0;
+    b.sortingOrder = 6;
+    EXPECT_GT(EventSystem::RaycastComparer(a, b), 0) << "then the greater sorting order";
+
+    SetManagerPtrInContext(kTagManager, nullptr);
+    DestroySingleObject(tags);
+    behaviourtest::ResetWorld();
 }
 }  // namespace
 }  // namespace uitest

@@ -71,6 +71,7 @@ ZERUZ_REGISTER(uitest::DownReceiver)
 ZERUZ_REGISTER(uitest::ThrowingReceiver)
 ZERUZ_REGISTER(uitest::ScriptedInput)
 ZERUZ_REGISTER(uitest::RectRaycaster)
+ZERUZ_REGISTER(uitest::PriorityRaycaster)
 
 namespace uitest
 {

@@ -183,3 +183,16 @@ struct ReselectingReceiver : UIComponentBase, virtual ISelectReceiver
     ZERUZ_CLASS(ReselectingReceiver, UIComponentBase, "Game.dll", "UITest", "ReselectingReceiver") { b.Implements<ISelectReceiver>(); }
 };
 }  // namespace uitest
+
+namespace uitest
+{
+// A rectangle raycaster whose priorities the test sets.
+struct PriorityRaycaster : RectRaycaster
+{
+    int32_t m_SortOrder;
+    int32_t m_RenderOrder;
+    int32_t get_sortOrderPriority() override { return m_SortOrder; }
+    int32_t get_renderOrderPriority() override { return m_RenderOrder; }
+    ZERUZ_CLASS(PriorityRaycaster, RectRaycaster, "Game.dll", "UITest", "PriorityRaycaster") {}
+};
+}  // namespace uitest
