@@ -63,7 +63,7 @@ std::vector<GameObject*> g_Chain;
 
 RaycastResult CannedHit(int i)
 {
-    RaycastResult r;
+    RaycastResult r{};
     r.m_GameObject = s_HitObject;
     r.distance = static_cast<float>((i * 37) % 11);
     r.depth = (i * 13) % 5;

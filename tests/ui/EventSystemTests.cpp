@@ -619,7 +619,7 @@ TEST(RaycastOrder, PrioritiesThenSortingLayerValueThenSortingOrderDecide)
 
     Ref<PriorityRaycaster> low = Managed<PriorityRaycaster>(AddScript(*MakeGameObject("Low"), rt::ClassOf<PriorityRaycaster>()));
     Ref<PriorityRaycaster> high = Managed<PriorityRaycaster>(AddScript(*MakeGameObject("High"), rt::ClassOf<PriorityRaycaster>()));
-    RaycastResult a, b;
+    RaycastResult a{}, b{};
     a.module = low;
     b.module = high;
     a.distance = 1.0f;  // a is nearer, deeper, higher in order: b must win only by the rule tested

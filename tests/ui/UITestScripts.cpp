@@ -37,7 +37,7 @@ void RectRaycaster::Raycast(Ref<PointerEventInfo> e, Ref<RaycastResultList> resu
     {
         if (e->position.x < h.x0 || e->position.x >= h.x1 || e->position.y < h.y0 || e->position.y >= h.y1)
             continue;
-        RaycastResult r;
+        RaycastResult r{};
         r.m_GameObject = Wrap<ZeruzEngine::GameObject>(h.target);
         r.module = this;
         r.distance = h.distance;

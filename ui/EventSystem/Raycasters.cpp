@@ -208,7 +208,7 @@ void PhysicsRaycaster::Raycast(Ref<PointerEventInfo> eventInfo, Ref<RaycastResul
     {
         const RaycastHit& hit = m_Hits->data()[i];
         Ref<ZeruzEngine::Collider> collider = hit.get_collider();
-        RaycastResult r;
+        RaycastResult r{};
         r.m_GameObject = collider.IsNull() ? nullptr : collider->get_gameObject();
         r.module = this;
         r.distance = hit.get_distance();
@@ -255,7 +255,7 @@ void Physics2DRaycaster::Raycast(Ref<PointerEventInfo> eventInfo, Ref<RaycastRes
         Ref<ZeruzEngine::Collider2D> collider = hit.get_collider();
         Ref<GameObject> go = collider.IsNull() ? nullptr : collider->get_gameObject();
         Ref<ZeruzEngine::Renderer> renderer = go.IsNull() ? nullptr : go->GetComponent<ZeruzEngine::Renderer>();
-        RaycastResult r;
+        RaycastResult r{};
         r.m_GameObject = go;
         r.module = this;
         const Vector3 point(hit.m_Point.x, hit.m_Point.y, 0.0f);
