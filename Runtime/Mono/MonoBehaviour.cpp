@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
 #include <cstring>
+#include <map>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedTypes.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "platform/managed/Metadata.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Strings/Format.h"
 
@@ -856,6 +858,31 @@ void GetRequiredComponentsOfScript(ScriptingClassPtr klass, dynamic_array<Script
 
 // --- stored form ---------------------------------------------------------------------------
 
+namespace
+{
+// The former keys a script class's fields declare (FormerlySerializedAs),
+// as renames of its top-level fields (whose frame the reader names after
+// the script class), built once per class.
+const SerializedFieldRenameTable* FormerNamesOf(ScriptingClassPtr klass)
+{
+    static std::map<ScriptingClassPtr, SerializedFieldRenameTable*>* s_Tables = new std::map<ScriptingClassPtr, SerializedFieldRenameTable*>();
+    auto it = s_Tables->find(klass);
+    if (it != s_Tables->end())
+        return it->second;
+    SerializedFieldRenameTable* table = nullptr;
+    for (rt::RuntimeClass* k = klass; k != nullptr; k = k->parent)
+        for (rt::RuntimeField* f : k->fields)
+            for (const std::string& former : f->formerNames)
+            {
+                if (table == nullptr)
+                    table = new SerializedFieldRenameTable();
+                table->Add(klass->name.c_str(), former.c_str(), f->name.c_str());
+            }
+    (*s_Tables)[klass] = table;
+    return table;
+}
+}  // namespace
+
 template<class TransferFunction>
 void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
@@ -863,7 +890,19 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     m_Script.Transfer(transfer, this, true);
     transfer.Transfer(m_Name, "m_Name", 0x80001);
     transfer.Align();
-    m_Script.Transfer(transfer, this, false);
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
+    {
+        // Stored data older than the script's fields is read under their
+        // former keys; the reader's own renames come back afterwards.
+        const SerializedFieldRenameTable* own = transfer.GetRenameTable();
+        const SerializedFieldRenameTable* former = GetScriptClass() != nullptr ? FormerNamesOf(GetScriptClass()) : nullptr;
+        if (former != nullptr && own == nullptr)
+            transfer.SetRenameTable(former);
+        m_Script.Transfer(transfer, this, false);
+        transfer.SetRenameTable(own);
+    }
+    else
+        m_Script.Transfer(transfer, this, false);
 }
 ZERUZ_IMPLEMENT_TRANSFER(MonoBehaviour)
 

@@ -58,6 +58,7 @@ public:
     // described by the stored tree's root.
     void Init(const TypeTreeIterator& root, CacheReaderBase& cache, size_t position, size_t size);
     void SetRenameTable(const SerializedFieldRenameTable* table) { m_RenameTable = table; }
+    const SerializedFieldRenameTable* GetRenameTable() const { return m_RenameTable; }
     CachedReader& GetCachedReader() { return m_Cache; }
     MemLabelId GetMemoryLabel() const { return m_Label; }
 

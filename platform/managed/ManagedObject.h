@@ -531,6 +531,8 @@ struct ClassBuilder : ClassBuilderBase
         typedef FnTraits<decltype(F)> Tr;
         AddMethod(name, &Invoker<F>::Invoke, Tr::kInstance, TypeOf<typename Tr::Result>(), Tr::Params(),
                   flags | (Tr::kInstance ? 0u : kMethodStatic));
+        if constexpr (!Tr::kInstance)
+            lastMethod->native = reinterpret_cast<const void*>(F);
         return *this;
     }
     template<auto F>
@@ -556,6 +558,13 @@ struct ClassBuilder : ClassBuilderBase
     ClassBuilder& Attribute()
     {
         AddAttribute(ClassOf<A>());
+        return *this;
+    }
+    // A former key of the last field (its FormerlySerializedAs name).
+    ClassBuilder& FormerName(const char* oldName)
+    {
+        if (lastField)
+            lastField->formerNames.push_back(oldName);
         return *this;
     }
     template<class A>

@@ -101,6 +101,9 @@ struct RuntimeField
     uint32_t offset = 0;  // from the object start (boxed form for structs)
     const RuntimeType* type = nullptr;
     std::vector<RuntimeClass*> attributes;
+    // Keys the field was stored under before (oldest last), read when its
+    // own key is missing from stored data.
+    std::vector<std::string> formerNames;
     void* staticAddress = nullptr;  // static fields only
 };
 
@@ -116,6 +119,9 @@ struct RuntimeMethod
     const RuntimeType* returnType = nullptr;
     std::vector<const RuntimeType*> params;
     InvokerFn invoke = nullptr;
+    // A static method's own function, for callers that bind a typed
+    // function object to a method found by name; null otherwise.
+    const void* native = nullptr;
     bool generic = false;
     bool inflated = false;
     std::vector<RuntimeClass*> attributes;

@@ -224,6 +224,21 @@ struct Physics : System::Object
     static int32_t RaycastNonAlloc(Ray ray, rt::Ref<rt::Array<RaycastHit>> results, float maxDistance = kInfinity,
         int32_t layerMask = DefaultRaycastLayers, QueryTriggerInteraction qti = QueryTriggerInteraction::UseGlobal);
 
+    // The three ray queries in the exact shapes that callers binding by
+    // name and argument types ask for (ray, [hits,] distance, mask).
+    static bool RaycastForQueries(Ray ray, RaycastHit* hitInfo, float maxDistance, int32_t layerMask)
+    {
+        return Raycast(ray, hitInfo, maxDistance, layerMask);
+    }
+    static rt::Ref<rt::Array<RaycastHit>> RaycastAllForQueries(Ray ray, float maxDistance, int32_t layerMask)
+    {
+        return RaycastAll(ray, maxDistance, layerMask);
+    }
+    static int32_t RaycastNonAllocForQueries(Ray ray, rt::Ref<rt::Array<RaycastHit>> results, float maxDistance, int32_t layerMask)
+    {
+        return RaycastNonAlloc(ray, results, maxDistance, layerMask);
+    }
+
     static bool CapsuleCast(Vector3 point1, Vector3 point2, float radius, Vector3 direction, RaycastHit* hitInfo, float maxDistance,
         int32_t layerMask, QueryTriggerInteraction qti = QueryTriggerInteraction::UseGlobal);
     static bool Internal_CapsuleCast(PhysicsScene physicsScene, Vector3 point1, Vector3 point2, float radius, Vector3 direction,
@@ -246,7 +261,10 @@ struct Physics : System::Object
             .Method<&Physics::get_autoSyncTransforms>("get_autoSyncTransforms")
             .Method<&Physics::set_autoSyncTransforms>("set_autoSyncTransforms")
             .Method<&Physics::SyncTransforms>("SyncTransforms")
-            .Method<&Physics::Simulate>("Simulate");
+            .Method<&Physics::Simulate>("Simulate")
+            .Method<&Physics::RaycastForQueries>("Raycast")
+            .Method<&Physics::RaycastAllForQueries>("RaycastAll")
+            .Method<&Physics::RaycastNonAllocForQueries>("RaycastNonAlloc");
     }
 };
 

@@ -196,6 +196,14 @@ int32_t LayerMask_NameToLayer(ScriptingStringPtr layerName)
     return tags->StringToLayer(text.ToCoreString());
 }
 
+// The position of the sorting layer with that unique id among the tag
+// manager's sorting layers relative to the default layer; 0 without one.
+int32_t SortingLayer_GetLayerValueFromID(int32_t id)
+{
+    TagManager* tags = GetTagManagerPtr();
+    return tags != nullptr ? tags->GetSortingLayerValueFromUniqueID(static_cast<uint32_t>(id)) : 0;
+}
+
 void GameObject_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t /*options*/)
 {
     GameObject& go = *BindingSelfOrRaise<GameObject>(self);
@@ -304,6 +312,7 @@ ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.GameObject::get_tag", GameObject_get_t
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.GameObject::CompareTag", GameObject_CompareTag)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.GameObject::SendMessage", GameObject_SendMessage)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.LayerMask::NameToLayer", LayerMask_NameToLayer)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.SortingLayer::GetLayerValueFromID", SortingLayer_GetLayerValueFromID)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.GameObject::Internal_CreateGameObject", GameObject_Internal_CreateGameObject)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.GameObject::Find", GameObject_Find)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Component::get_transform", Component_get_transform)

@@ -171,6 +171,22 @@ ZERUZ_REGISTER(scenescript::Waypoint)
 ZERUZ_REGISTER(scenescript::Settings)
 ZERUZ_REGISTER(scenescript::Loadout)
 ZERUZ_REGISTER(scenescript::LoadoutLite)
+
+namespace scenescript
+{
+// The loadout's count stored under a former key: its field today is
+// "tally", declared as formerly serialized as "count".
+struct LoadoutRenamed : ZeruzEngine::MonoBehaviour
+{
+    int32_t tally;
+    float speed;
+    ZERUZ_CLASS(LoadoutRenamed, ZeruzEngine::MonoBehaviour, "Game.dll", "SceneTest", "LoadoutRenamed")
+    {
+        b.Field("tally", &LoadoutRenamed::tally).FormerName("count").Field("speed", &LoadoutRenamed::speed);
+    }
+};
+}  // namespace scenescript
+ZERUZ_REGISTER(scenescript::LoadoutRenamed)
 ZERUZ_REGISTER(scenescript::Switches)
 ZERUZ_REGISTER(scenescript::Panel)
 
@@ -518,6 +534,21 @@ TEST_F(ScriptSceneTest, AScriptWhoseClassIsGoneLoadsWithTheMissingTypeAndWarns)
     behaviour->GetScriptReference().SetScript(behaviour, m_Script, nullptr);
     EXPECT_EQ(log.Count("The referenced script on this Behaviour (Game Object 'Hero') is missing!"), 1u);
     EXPECT_EQ(log.Entries().size(), 1u) << "nothing is rebuilt";
+}
+
+TEST_F(ScriptSceneTest, AFieldStoredUnderItsFormerKeyReadsIntoItsNewName)
+{
+    Build(ScriptFile("Loadout") + SceneFile(true));
+    Build(ScriptFile("LoadoutRenamed"));
+    Load();
+    ASSERT_NE(m_LoadedScript, nullptr);
+    ASSERT_EQ(m_LoadedScript->GetClass(), rt::ClassOf<LoadoutRenamed>());
+    MonoBehaviour* behaviour = ScriptOf(FindGameObject("Hero"));
+    ASSERT_NE(behaviour, nullptr);
+    auto* renamed = rt::FromObject<LoadoutRenamed>(static_cast<System::Object*>(behaviour->GetInstance()));
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(renamed->tally, 7) << "read from the stored \"count\"";
+    EXPECT_EQ(renamed->speed, 2.5f) << "the unrenamed field beside it";
 }
 
 TEST_F(ScriptSceneTest, AFieldTableThatNoLongerMatchesIsCaughtByTheByteCount)
