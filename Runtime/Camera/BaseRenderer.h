@@ -37,6 +37,7 @@ enum BaseRendererFlagBits : uint32_t
     kRendererCastShadowsShift = 6,
     kRendererCastShadowsMask = 3u << 6,
     kRendererReceiveShadowsBit = 1u << 8,
+    kRendererLastPositionsBit = 1u << 9,  // keeps last frame's vertex positions
     kRendererMotionVectorsShift = 10,
     kRendererMotionVectorsMask = 3u << 10,
     kRendererVisibleBit = 1u << 12,

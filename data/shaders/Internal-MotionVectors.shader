@@ -1,7 +1,8 @@
 # Motion vectors: each pixel's motion in texture units, this frame's
 # position minus last frame's, each as clip (x, y) / w * 0.5.  Pass 0 draws
 # an object: its vertices through this frame's view-projection and world
-# matrix against last frame's (_PreviousVP, _PreviousM); "_ForceNoMotion"
+# matrix against last frame's (_PreviousVP, _PreviousM, and with
+# "_HasLastPositionData" the vertex's last position in TEXCOORD4); "_ForceNoMotion"
 # writes none.  Passes 1 and 2 give the camera's own motion over the whole
 # view: over a quad on the unit square, each pixel's clip position from its
 # window depth in the camera depth texture goes back into the world through

@@ -1,5 +1,7 @@
 #version 450
 layout(location = 0) in vec4 in_POSITION0;
+// Last frame's position of a deformed vertex, when the renderer keeps them.
+layout(location = 1) in vec4 in_TEXCOORD4;
 layout(location = 0) out vec4 vs_CURRENT;
 layout(location = 1) out vec4 vs_PREVIOUS;
 layout(std140, binding = 0) uniform ZeruzPerDraw
@@ -17,6 +19,7 @@ layout(std140, binding = 2) uniform ZeruzMotionVectors
     mat4 _PreviousVP;
     mat4 _PreviousM;
     float _MotionVectorDepthBias;
+    float _HasLastPositionData;
 };
 void main()
 {
@@ -26,5 +29,6 @@ void main()
     // vertices the depth was drawn with.
     gl_Position.z += _MotionVectorDepthBias * gl_Position.w;
     vs_CURRENT = _NonJitteredVP * world;
-    vs_PREVIOUS = _PreviousVP * (_PreviousM * vec4(in_POSITION0.xyz, 1.0));
+    vec3 last = _HasLastPositionData > 0.5 ? in_TEXCOORD4.xyz : in_POSITION0.xyz;
+    vs_PREVIOUS = _PreviousVP * (_PreviousM * vec4(last, 1.0));
 }

@@ -416,6 +416,10 @@ std::vector<Probe> LightmapProbes()
     return p;
 }
 
+// The skinned picture's pixel of a world point, 100 pixels to the unit.
+int SkinnedPixelX(float x) { return int(std::floor(x * 100 + 667)); }
+int SkinnedPixelY(float y) { return int(std::floor(375 - y * 100)); }
+
 // The skinned strip at tick 60 (2 s): its tip bone, moved 1 unit a second
 // for the clip's 1.5 s and held after, is 1.5 right of its bind pose; the
 // strip's points follow their bones, so at a fraction f of the height the
@@ -424,15 +428,33 @@ std::vector<Probe> LightmapProbes()
 std::vector<Probe> SkinnedProbes()
 {
     const float time = 60.0f / 30.0f, shift = std::min(time, 1.5f), rootX = -1, rootY = -1.5f;
-    const auto pixelX = [](float x) { return int(std::floor(x * 100 + 667)); };
-    const auto pixelY = [](float y) { return int(std::floor(375 - y * 100)); };
     std::vector<Probe> p;
     for (float f : {0.1f, 0.5f, 0.9f})
     {
         const float centre = rootX + f * shift, y = rootY + 2 * f;
-        p.push_back({"strip at height " + std::to_string(f), pixelX(centre), pixelY(y), 255, 127.5f, 0, 1.0f});
+        p.push_back({"strip at height " + std::to_string(f), SkinnedPixelX(centre), SkinnedPixelY(y), 255, 127.5f, 0, 1.0f});
         for (float side : {-0.65f, 0.65f})
-            p.push_back({"beside the strip at height " + std::to_string(f), pixelX(centre + side), pixelY(y), 25.5f, 25.5f, 25.5f, 1.0f});
+            p.push_back({"beside the strip at height " + std::to_string(f), SkinnedPixelX(centre + side), SkinnedPixelY(y), 25.5f, 25.5f, 25.5f, 1.0f});
+    }
+    return p;
+}
+
+// The skinned strip's motion vectors one second in, shown as the motion
+// demo shows them: red and green 0.5 + 16 x the motion in texture units.
+// Between ticks 29 and 30 the tip moves 1/30 right, so a point at height
+// fraction f moves f/30 units: f x 100/30 pixels of the 1334 across.  It
+// moves neither up nor down, and beside the strip nothing moves.
+std::vector<Probe> SkinnedMotionProbes()
+{
+    const float shift = 1.0f, rootX = -1, rootY = -1.5f;
+    std::vector<Probe> p;
+    for (float f : {0.1f, 0.5f, 0.9f})
+    {
+        const float centre = rootX + f * shift, y = rootY + 2 * f;
+        const float red = 255.0f * (0.5f + 16.0f * (f * 100.0f / 30.0f) / 1334.0f);
+        p.push_back({"strip's motion at height " + std::to_string(f), SkinnedPixelX(centre), SkinnedPixelY(y), red, 127.5f, 127.5f, 1.0f});
+        for (float side : {-0.65f, 0.65f})
+            p.push_back({"no motion beside the strip at height " + std::to_string(f), SkinnedPixelX(centre + side), SkinnedPixelY(y), 127.5f, 127.5f, 127.5f, 1.0f});
     }
     return p;
 }
@@ -1532,6 +1554,7 @@ const Picture kPictures[] = {
     {"PictureLightmap", 5, LightmapProbes},
     {"PictureSkinned", 60, SkinnedProbes},
     {"PictureParticleSkinnedShape", 60, SkinnedShapeProbes},
+    {"PictureSkinnedMotion", 30, SkinnedMotionProbes},
     {"PictureHalo", 5, HaloProbes},
     {"PictureSky", 5, SkyProbes},
     {"PictureShadows", 5, ShadowProbes},

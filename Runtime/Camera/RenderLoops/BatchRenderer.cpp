@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
@@ -217,8 +218,11 @@ void BatchRenderer::DrawBatch(const RenderNodeDrawEntry* records, int count)
     if (count == 1 && !m_Instancing)
     {
         SetupObjectMatrix(m_Device, node);
-        if (node.draw != nullptr)
-            node.draw(m_Queue, records[0].nodeIndex, channelMask, static_cast<int>(records[0].subMesh));
+        // A node keeping last frame's vertices binds them for the motion pass.
+        const RenderNodeDrawFunction draw =
+            m_MotionVectors && (node.flags & kRendererLastPositionsBit) != 0 && node.secondDraw != nullptr ? node.secondDraw : node.draw;
+        if (draw != nullptr)
+            draw(m_Queue, records[0].nodeIndex, channelMask, static_cast<int>(records[0].subMesh));
         return;
     }
     if (node.drawBatch != nullptr)

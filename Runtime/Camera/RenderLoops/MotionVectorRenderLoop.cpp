@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
@@ -38,7 +39,6 @@ constexpr int kMotionVectorLightMode = 12;
 constexpr int kMotionVectorGraphicsFormat = 46;  // two 16-bit float channels
 constexpr uint32_t kRenderUsage = 3;
 constexpr uint32_t kMinItemsPerChunk = 128;
-constexpr uint32_t kLastPositionsFlag = 1u << 9;
 constexpr uint32_t kMotionModeMask = 3u << 10;
 constexpr float kMovedEpsilon = 1e-5f;
 
@@ -218,7 +218,7 @@ void RenderMotionChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void* 
         if (worldTransformSlot >= 0)
             batch.WriteBuiltinVector(worldTransformSlot, wtp, kBatchBreakNegativeScale);
         const int mode = static_cast<int>((node.flags & kMotionModeMask) >> 10);
-        globals.SetFloat(n.hasLastPositionData, 0, (node.flags & kLastPositionsFlag) != 0 ? 1.0f : 0.0f);
+        globals.SetFloat(n.hasLastPositionData, 0, (node.flags & kRendererLastPositionsBit) != 0 ? 1.0f : 0.0f);
         globals.SetFloat(n.forceNoMotion, 0, mode == 2 ? 1.0f : 0.0f);
         globals.SetFloat(n.depthBias, 0, bias);
         if (stereo)
@@ -358,7 +358,7 @@ bool MotionVectorObjectDraws(const RenderNode& node, int32_t currentFrame, bool 
     if (node.prevMatrixFrame == currentFrame)
         for (int i = 0; i < 16 && !moved; ++i)
             moved = std::fabs(node.worldMatrix.m_Data[i] - node.prevWorldMatrix.m_Data[i]) > kMovedEpsilon;
-    if ((node.flags & kLastPositionsFlag) == 0 && !moved)
+    if ((node.flags & kRendererLastPositionsBit) == 0 && !moved)
         return ownPass || mode == 2;
     return true;
 }

@@ -21,6 +21,14 @@ const ChannelInfo* MeshExtraStreamChannels()
     return channels;
 }
 StaticVertexFormat s_MeshExtraStreamFormat(MeshExtraStreamChannels());
+// Nothing may have resolved the static formats yet: without a format the
+// extra stream would draw from the default stream's zeros instead.
+MeshVertexFormat* MeshExtraStreamFormat()
+{
+    if (MeshVertexFormat* format = s_MeshExtraStreamFormat.GetVertexFormat())
+        return format;
+    return GetMeshVertexFormatManager().GetVertexFormat(MeshExtraStreamChannels());
+}
 
 constexpr uint32_t kMeshSkinnedChannels = (1u << kVertexChannelPosition) | (1u << kVertexChannelNormal) |
     (1u << kVertexChannelTangent) | (1u << kVertexChannelBlendWeight) | (1u << kVertexChannelBlendIndices);
@@ -173,7 +181,7 @@ bool MeshFillDrawBuffers(MeshDrawBuffers& out, const SharedMeshData& shared, con
             out.streamCount = s + 1;
             mask |= 1u << kVertexChannelTexCoord4;
             available |= 1u << kVertexChannelTexCoord4;
-            secondFormat = s_MeshExtraStreamFormat.GetVertexFormat();
+            secondFormat = MeshExtraStreamFormat();
         }
     }
     if ((flags & kMeshDrawKeepStreams) == 0)

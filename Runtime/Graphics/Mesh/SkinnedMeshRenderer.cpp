@@ -989,7 +989,10 @@ int SkinnedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNod
     node.kind = kRendererSkinnedMesh;
     node.geometryKey = mesh->GetMeshID();
     node.rendererFlags = kRenderNodeNeverBatch;
-    node.flags = (node.flags & ~(1u << 9)) | (m_SkinnedMotionVectors ? (1u << 9) : 0u);
+    // Last frame's vertices exist from the second skinned frame on; until
+    // then the motion pass treats the object as one without them.
+    const bool lastPositions = m_SkinnedMotionVectors && m_PreviousSkinnedVertexBuffer != nullptr;
+    node.flags = (node.flags & ~kRendererLastPositionsBit) | (lastPositions ? kRendererLastPositionsBit : 0u);
     return index;
 }
 

@@ -27,6 +27,9 @@
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -490,5 +493,92 @@ TEST_F(MotionVectorsOnGles, DynamicBatchingGivesTheObjectPassItsDepthBias)
     }
     SetManagerPtrInContext(kBuildSettings, nullptr);
     DestroySingleObject(build);
+}
+// A quad skinned to one bone that moves while its renderer stays put: the
+// renderer's world matrix never changes, so only last frame's skinned
+// vertices show the motion.  The first frame has none yet and the third,
+// with the bone at rest, must show the step no longer.
+TEST_F(MotionVectorsOnGles, ASkinnedQuadWritesItsBonesStepFromLastFramesVertices)
+{
+    AddQuad(m_Caster, Vector3f(0, 0, 5), 40, 1);
+    Renderer::CreateIdentityTransform();
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    const Vector3f corners[] = {{-0.75f, -0.75f, 0}, {0.75f, -0.75f, 0}, {0.75f, 0.75f, 0}, {-0.75f, 0.75f, 0}};
+    const Vector3f normals[] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    const BoneWeights4 weights[4] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}}};
+    const uint32_t triangles[] = {0, 2, 1, 0, 3, 2};
+    mesh->SetVertices(corners, 4);
+    mesh->SetNormals(normals, 4);
+    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, 0);
+    mesh->SetBoneWeights(weights, 4);
+    Matrix4x4f bindPose;
+    bindPose.SetIdentity();
+    mesh->SetBindPoses(&bindPose, 1);
+    mesh->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    m_Owned.insert(m_Owned.begin(), mesh);
+    GameObject* bone = CreateGameObjectWithHideFlags("Bone", true, 0, {"Transform"});
+    GameObject* skin = CreateGameObjectWithHideFlags("Skin", true, 0, {"Transform", "SkinnedMeshRenderer"});
+    SkinnedMeshRenderer* renderer = skin->QueryComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    renderer->SetBones({bone->QueryComponent<Transform>()->GetInstanceID()});
+    renderer->SetMesh(mesh);
+    renderer->SetStoredBounds(AABB{Vector3f(0, 0, 0), Vector3f(8, 8, 1)});
+    renderer->SetUpdateWhenOffscreen(true);
+
+    // The skinned node takes the place after the background each frame.
+    const uint32_t index = AddQuad(m_Caster, Vector3f(0, 0, 0), 1, 1);
+    RenderNodeMaterial* material = m_Data->nodes.nodes[index].materials;
+    // A frame with the bone moved to *bonePosition, or left where it is.
+    auto frame = [&](const Vector3f* bonePosition) {
+        RenderNode& old = m_Data->nodes.nodes[index];
+        if (old.cleanup != nullptr)
+            old.cleanup(m_Data->nodes, index);
+        if (bonePosition != nullptr)
+            bone->QueryComponent<Transform>()->SetPosition(*bonePosition);
+        GetRendererUpdateManager().UpdateAll();
+        SkinnedMeshRenderer::SkinRenderers(1, &renderer, 1);
+        RenderNodeContext context;
+        context.nodeIndex = index;
+        ASSERT_EQ(renderer->AddAsRenderNode(m_Data->nodes, context), static_cast<int>(index));
+        RenderNode& node = m_Data->nodes.nodes[index];
+        node.materials = material;
+        node.materialCount = 1;
+        Render();
+    };
+    m_Camera.camera->SetDepthTextureMode(5);
+    const Vector3f from(-1.0f, 0.5f, 0), to(0.5f, 0.25f, 0);
+    int x = 0, y = 0;
+    PixelOf(to, x, y);
+    WantPixels({{x, y}});
+    const float none[2] = {0, 0};
+    // The first frame has no last vertices (and the camera no last
+    // matrices): the second, with the bone where it was, shows no motion.
+    ASSERT_NO_FATAL_FAILURE(frame(&from));
+    EXPECT_EQ(renderer->GetPreviousSkinnedVertexBuffer(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(frame(&from));
+    ExpectMotionAt(0, none, "the bone where it was");
+    ASSERT_NO_FATAL_FAILURE(frame(&to));
+    ASSERT_NE(renderer->GetPreviousSkinnedVertexBuffer(), nullptr);
+    EXPECT_NE(m_Data->nodes.nodes[index].flags & (1u << 9), 0u) << "the node keeps last-frame positions";
+    const Matrix4x4f vp = ViewProjection();
+    float moved[2];
+    ExpectedMotion(vp, from, vp, to, moved);
+    EXPECT_GT(std::fabs(moved[0]), 4.0f / kSize);
+    ExpectMotionAt(0, moved, "the bone's step");
+    // At rest, untouched: last frame's vertices are this frame's.
+    for (const char* what : {"the bone at rest", "the bone still at rest"})
+    {
+        ASSERT_NO_FATAL_FAILURE(frame(nullptr));
+        ExpectMotionAt(0, none, what);
+    }
+
+    RenderNode& last = m_Data->nodes.nodes[index];
+    if (last.cleanup != nullptr)
+        last.cleanup(m_Data->nodes, index);
+    last.cleanup = nullptr;
+    DestroyObject(skin);
+    DestroyObject(bone);
+    Renderer::DestroyIdentityTransform();
 }
 } // namespace

@@ -37,6 +37,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredTargets.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -85,6 +86,7 @@ public:
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
         RegisterRenderLoopTestCameraTypes();
+        RegisterRendererClasses();
         RegisterShaderRuntime();
         InitializeObjectModel();
         InitializeObjectModelGraphics();

@@ -144,7 +144,17 @@ TEST_F(SkinnedRendererTest, RenderNodeNeedsBonesOrAnAnimatorAndValidBoneIndices)
     EXPECT_NE(queue.nodes[0].draw, nullptr);
     EXPECT_NE(queue.nodes[0].secondDraw, nullptr);
     EXPECT_EQ(queue.nodes[0].drawBatch, nullptr);
-    EXPECT_NE(queue.nodes[0].flags & (1u << 9), 0u);
+    EXPECT_EQ(queue.nodes[0].flags & (1u << 9), 0u) << "no last frame's vertices yet";
+    queue.Cleanup(false);
+    // The next frame's update keeps this frame's vertices as last frame's.
+    good->SwapSkinnedBuffers();
+    ASSERT_EQ(Node(*good, queue), 0);
+    EXPECT_NE(good->GetPreviousSkinnedVertexBuffer(), nullptr);
+    EXPECT_NE(queue.nodes[0].flags & (1u << 9), 0u) << "last frame's vertices kept";
+    queue.Cleanup(false);
+    good->SetSkinnedMotionVectors(false);
+    ASSERT_EQ(Node(*good, queue), 0);
+    EXPECT_EQ(queue.nodes[0].flags & (1u << 9), 0u) << "skinned motion vectors off";
     queue.Cleanup(false);
 }
 
