@@ -35,7 +35,7 @@ public:
         ExecuteStaticCleanups();
     }
 };
-testing::Environment* const g_ObjectModel = testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
+[[maybe_unused]] testing::Environment* const g_ObjectModel = testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
 
 // A sandbox of the test's own with a project whose cloud id is "proj-1".
 class CloudIdentityTest : public ::testing::Test
