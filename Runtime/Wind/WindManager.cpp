@@ -13,7 +13,8 @@ bool ZoneDirection(const WindZoneRecord& zone, const AABB& bounds, Vector3f& dir
 {
     if (zone.mode == kWindZoneDirectional)
     {
-        direction = Normalize(zone.localToWorld.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f)));
+        // The forward axis (0, 0, 1) turned into the world: the third column.
+        direction = Normalize(zone.localToWorld.GetAxisZ());
         falloff = 1.0f;
         return true;
     }
