@@ -11,22 +11,6 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "platform/foundation/Foundation.h"
 
-bool CrashReportThread::AddFrame(const CrashReportFrame& frame)
-{
-    if (frames.size() >= kMaxFrames)
-        return false;
-    frames.push_back(frame);
-    return true;
-}
-
-bool CrashReport::AddThread(const CrashReportThread& thread)
-{
-    if (threads.size() >= kMaxThreads)
-        return false;
-    threads.push_back(thread);
-    return true;
-}
-
 core::string GetCrashReportsDirectory()
 {
     core::string caches = ShellCachesPath();
@@ -119,10 +103,7 @@ CrashReport* LoadPendingCrashReport()
     }
     if (reader.hasManagedException)
     {
-        report->managed = true;
-        report->type = reader.exceptionType.c_str();
-        report->message = reader.exceptionMessage.c_str();
-        report->stack_trace = reader.exceptionStackTrace.c_str();
+        report->SetManagedException(reader.exceptionType.c_str(), reader.exceptionMessage.c_str(), reader.exceptionStackTrace.c_str());
     }
     for (const crash::ReportLogMessage& m : reader.logMessages)
     {

@@ -215,3 +215,31 @@ bool JoinPathInsideRoot(const core::string& root, const core::string& relative, 
     out = joined;
     return true;
 }
+
+namespace
+{
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}
+
+bool PathStartsWith(core::string_ref path, core::string_ref prefix)
+{
+    size_t pathLength = path.size();
+    size_t prefixLength = prefix.size();
+    if (pathLength > 0 && path[pathLength - 1] == '/')
+        --pathLength;
+    if (prefixLength > 0 && prefix[prefixLength - 1] == '/')
+        --prefixLength;
+    if (pathLength < prefixLength)
+        return false;
+    if (prefixLength == 0)
+        return true;
+    for (size_t i = 0; i < prefixLength; ++i)
+    {
+        if (path[i] == '/')
+            continue;
+        if (LowerAscii(path[i]) != LowerAscii(prefix[i]))
+            return false;
+    }
+    // The prefix names a whole folder: "abc" holds "abc/d" but not "abcd".
+    return pathLength == prefixLength || path[prefixLength] == '/' || prefix[prefixLength - 1] == '/';
+}

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "Runtime/Strings/String.h"
+#include "Runtime/Strings/StringRef.h"
 
 // Longest path an entry keeps (the entry's buffer holds it and a NUL).
 inline constexpr size_t kMaxPathLength = 1039;
@@ -37,3 +38,10 @@ inline bool IsPathSeparator(char c) { return c == '/'; }
 // kMaxPathLength are refused with a logged error.  Answers false on refusal
 // and leaves out empty.
 bool JoinPathInsideRoot(const core::string& root, const core::string& relative, core::string& out);
+
+// Whether path lies at or below prefix, as the in-memory file system asks:
+// one trailing "/" is ignored on both; letters compare ASCII
+// case-insensitively and a "/" in the path matches any character of the
+// prefix; the path must end, or go on with "/", where the prefix ends.  An
+// empty prefix holds every path.
+bool PathStartsWith(core::string_ref path, core::string_ref prefix);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -22,11 +23,18 @@ struct WindZoneRecord
     int32_t mode = kWindZoneDirectional;
     float radius = 20.0f;
     float windMain = 1.0f;
+    float windTurbulence = 1.0f;
     float windPulseMagnitude = 0.5f;
     float windPulseFrequency = 0.01f;
 
     bool IsInEffect() const { return inEffect; }
     uint32_t GetLayerMask() const { return 1u << (static_cast<uint32_t>(layer) & 31u); }
+};
+
+// Wind on one bounds: the direction times strength, and turbulence in w.
+struct WindForce
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
 };
 
 class WindManager
@@ -39,6 +47,13 @@ public:
     void AddZone(WindZoneRecord* zone);
     // Nothing when the zone is not listed.
     void RemoveZone(WindZoneRecord* zone);
+
+    // The sum of every zone's pulsing force on the bounds at time t
+    // (seconds).  A spherical zone adds nothing where it does not reach.
+    WindForce ComputeWindForce(const AABB& bounds, float t) const;
+    // The sum, over the zones of the mode that reach the bounds, of their
+    // direction toward it times their main strength.
+    Vector3f ComputeWindDirection(const AABB& bounds, int32_t mode) const;
 
 private:
     ZoneList m_Zones{kMemDefault};

@@ -20,7 +20,7 @@ namespace services_test
 namespace
 {
 const char* const kHandler = R"PY(
-import base64, http.server, socketserver, ssl, sys, time, urllib.parse
+import base64, http.server, json, os, socketserver, ssl, sys, time, urllib.parse
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -81,6 +81,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             self.wfile.write(data)
+        elif parts[0] == "api" and url.path.endswith("/reports"):
+            # Crash reports: each one recorded beside this script, one JSON line.
+            data, how = self.read_body()
+            entry = {"method": self.command, "path": url.path, "content_type": self.headers.get("Content-Type", ""),
+                     "body": data.decode("utf-8", "replace")}
+            with open(os.path.join(os.path.dirname(os.path.abspath(sys.argv[0])), "reports.log"), "a") as log:
+                log.write(json.dumps(entry) + "\n")
+            self.reply(201, "")
         elif parts[0] == "hostile":
             self.hostile(parts[1])
         elif parts[0] == "auth":

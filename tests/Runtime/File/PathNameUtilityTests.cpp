@@ -150,3 +150,27 @@ TEST_F(PathFromContent, StaysInsideItsRootOrIsRefusedWithALogLine)
     EXPECT_TRUE(JoinPathInsideRoot(core::string("/r"), core::string(longName.c_str(), longName.size()), out));
     EXPECT_EQ(kMaxPathLength, out.size());
 }
+
+TEST(PathStartsWithTest, TrailingSlashesCaseAndSlashPositions)
+{
+    struct Case { const char* path; const char* prefix; bool expected; };
+    const Case cases[] = {
+        {"data/level0", "data", true},
+        {"data/level0", "data/", true},
+        {"data/", "data", true},
+        {"data", "data/", true},
+        {"DATA/Level0", "data", true},   // ASCII case does not matter
+        {"database", "data", false},     // a folder holds only what is below it
+        {"database", "data/", false},
+        {"dat", "data", false},          // shorter than the prefix
+        {"anything", "", true},
+        {"", "", true},
+        {"", "/", true},
+        {"a/b/c", "axb", true},          // a "/" in the path matches any character
+        {"axb/c", "a/b", false},         // but not the other way round
+        {"a/b", "a/b/c", false},
+        {"\xC3\x84/x", "\xC3\xA4", false},  // only ASCII letters fold
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PathStartsWith(c.path, c.prefix), c.expected) << "'" << c.path << "' '" << c.prefix << "'";
+}
