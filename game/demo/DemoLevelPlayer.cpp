@@ -9,13 +9,17 @@
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/demo/DemoLog.h"
+#include "game/encounters/TrackEncounter.h"
+#include "game/encounters/TrackEncounterSet.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
+#include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
 #include "game/levelobjects/LevelTrack.h"
+#include "game/scoring/ScoreSystem.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
@@ -263,6 +267,41 @@ void DemoLevelPlayer::RunFlowInput(float now)
                  DemoLogNumber(now), static_cast<int>(m_hRider->m_iPoseState), (pose >> 2) & 1, (pose >> 3) & 1, DemoLogNumber(GameInput::GetPulseLevel()),
                  DemoLogNumber(GameInput::GetPoseHoldTime()));
     }
+    LogEncounters(frame, now);
+}
+
+void DemoLevelPlayer::LogEncounters(int32_t frame, float now)
+{
+    Ref<TrackEncounterSet> set = runner != nullptr ? runner->m_hTrackEncounters : nullptr;
+    if (set == nullptr || set->encounters == nullptr)
+        return;
+    if (m_aLoggedEncounters == nullptr || m_aLoggedEncounters->get_Length() != set->GetCount())
+    {
+        m_aLoggedEncounters = rt::NewArray<int32_t>(set->GetCount());
+        for (int32_t i = 0; i < m_aLoggedEncounters->get_Length(); ++i)
+            (*m_aLoggedEncounters)[i] = -1;
+    }
+    // Each encounter's health, flash and end as they change (what its
+    // zone's hits did to it), with the score the hits' events added to.
+    Ref<GameFlowController> session = Services::m_hSession;
+    Ref<ScoreSystem> score = session != nullptr ? session->m_hScoreSystem : nullptr;
+    if (const int32_t total = score != nullptr ? score->GetScore() : -1; total != m_iLoggedScore)
+    {
+        m_iLoggedScore = total;
+        DemoLogF(kLevelPlayerLogPrefix, "score frame=%d level-time=%.9g score=%d", static_cast<int>(frame), DemoLogNumber(now), static_cast<int>(total));
+    }
+    for (int32_t i = 0; i < set->GetCount(); ++i)
+    {
+        Ref<TrackEncounter> e = set->Get(i);
+        const int32_t flash = e->GetFlash() > 0.0f ? 1 : 0;
+        const int32_t state = (e->health << 2) | (flash << 1) | (e->finished ? 1 : 0);
+        if (state == (*m_aLoggedEncounters)[i])
+            continue;
+        (*m_aLoggedEncounters)[i] = state;
+        DemoLogF(kLevelPlayerLogPrefix, "encounter %d frame=%d level-time=%.9g health=%d flash=%d finished=%d score=%d", static_cast<int>(i),
+                 static_cast<int>(frame), DemoLogNumber(now), static_cast<int>(e->health), static_cast<int>(flash), e->finished ? 1 : 0,
+                 static_cast<int>(score != nullptr ? score->GetScore() : -1));
+    }
 }
 
 void DemoLevelPlayer::LogCamera(const char* what, int32_t frame, Ref<ZeruzEngine::Camera> camera)
@@ -340,6 +379,8 @@ void Game::DemoLevelPlayer::rt_Describe(rt::ClassBuilder<DemoLevelPlayer>& b)
         .Field("m_iLoggedCharge", &DemoLevelPlayer::m_iLoggedCharge, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLoggedGuns", &DemoLevelPlayer::m_iLoggedGuns, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLoggedPose", &DemoLevelPlayer::m_iLoggedPose, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_aLoggedEncounters", &DemoLevelPlayer::m_aLoggedEncounters, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iLoggedScore", &DemoLevelPlayer::m_iLoggedScore, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelPlayer::Update>("Update");
 }
 

@@ -54,10 +54,13 @@ struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
     int32_t m_iLoggedCharge;
     int32_t m_iLoggedGuns;
     int32_t m_iLoggedPose;
+    // The encounters' health, flash and end last logged, one per encounter.
+    rt::Ref<rt::Array<int32_t>> m_aLoggedEncounters;
+    int32_t m_iLoggedScore;
     void Ctor()
     {
         m_fWeaveStart = 6.0f, m_fWeaveOffset = 1.5f, m_fWeaveShift = 1.5f, m_fRigEffectEnd = m_fRigEffectReset = -1.0f, m_iLastSecond = -1;
-        m_iLoggedCharge = m_iLoggedGuns = m_iLoggedPose = -1;
+        m_iLoggedCharge = m_iLoggedGuns = m_iLoggedPose = m_iLoggedScore = -1;
     }
     void Update();
     // Keeps the rider's hands on the handlebar and logs where they are.
@@ -68,6 +71,7 @@ struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
     // The flow's input step and pose start, and the guns, hits and pose
     // they lead to, logged as they change.
     void RunFlowInput(float now);
+    void LogEncounters(int32_t frame, float now);
     // The camera a frame's screenshot is drawn through, for a run's log.
     void LogCamera(const char* what, int32_t frame, rt::Ref<ZeruzEngine::Camera> camera);
     ZERUZ_CLASS(DemoLevelPlayer, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelPlayer");

@@ -260,6 +260,9 @@ void TrackEncounter::Setup(Ref<TrackEncounterConfig> config, Ref<SceneNode> root
         if (hitZone == nullptr)
             hitZone = contact->AddComponent<ThrowTargetZone>();
         hitZone->m_bRearm = true;
+        // Initialised now, so its box and pick-up sphere reach the runner's
+        // zone scan (nothing else arms a zone added at run time).
+        hitZone->Init();
         hitZone->AddHitHandler(ThrowTargetZoneHandler::Bind<&TrackEncounter::TakeDamage>(this));
         contactProp = rt::New<ContactProp>(contact, runner, LevelProp::CollectedHandler::Bind<&TrackEncounter::StartLinger>(this),
                                            LevelProp::HeldHandler::Bind<&TrackEncounter::SetTouched>(this));

@@ -1,6 +1,7 @@
 // The stage fixture (bin/DemoStage) run by the real player: the director
 // shows its camera's texture on a band of 2.35:1 between two black bars,
 // and the picture in the band is camera zone A's view of the set.
+#include "game/demo/DemoLevelPlayer.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -659,5 +661,128 @@ TEST(PlayerBinary, ATouchedEncounterLosesItsMarkerAndEffectWaitsEngagedAndFinish
     // The hold's end finished it.
     EXPECT_EQ(FindEncounterColour(shots[kReleased], kCyan).count, 0);
     EXPECT_EQ(purple(kReleased), 0);
+}
+
+// The same level shot (bin/DemoEncounterHits): a ring prompt opens the
+// guns' shoot window at 8.5 s, a pad's X held from 8.4 s fires, and the
+// closing-in creature, resting pre-active, carries a hit box about its
+// contact that the shots are inside from their first frame.  Each shot
+// hits a frame after it flies, for the falloff's 100 scaled by 1 - age /
+// life (life 0.3 s): 88.  Its health, 176, is two shots: the first leaves
+// 88 (damage below health: score event 5, its 100 points, and the 0.1 s
+// flash, which draws the creature white), the second equals what is left
+// (event 6, the laser chain's first 20 points) and finishes it: its body
+// goes.
+TEST(PlayerBinary, ShotsOnAnEncounterFlashItAndScoreAndTheBlowEqualToItsHealthFinishesIt)
+{
+    zeruz_test::TempDir dir;
+    const std::string events = dir.File("pad.txt");
+    FILE* f = std::fopen(events.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n8.4 controller-button 0 x 1\n10.0 controller-button 0 x 0\n", f);
+    std::fclose(f);
+    std::vector<int> ticks;
+    for (int tick = 256; tick <= 268; ++tick)
+        ticks.push_back(tick);
+    int status = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoEncounterHits", ticks.back() + 2, ticks, &status, " --events " + zeruz_test::Quote(events));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    struct State
+    {
+        int frame, health, flash, finished, score;
+        double level;
+    };
+    std::vector<State> states;
+    std::vector<std::pair<int, int>> scores;  // (frame, total)
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix))
+    {
+        State s{};
+        int frame = 0, total = 0;
+        double level = 0;
+        if (std::sscanf(line.c_str(), "encounter 1 frame=%d level-time=%lf health=%d flash=%d finished=%d score=%d", &s.frame, &s.level, &s.health, &s.flash,
+                        &s.finished, &s.score) == 6)
+            states.push_back(s);
+        else if (std::sscanf(line.c_str(), "score frame=%d level-time=%lf score=%d", &frame, &level, &total) == 3)
+            scores.emplace_back(frame, total);
+    }
+    auto scoreBefore = [&](int frame) {
+        int total = -1;
+        for (const auto& s : scores)
+            if (s.first < frame)
+                total = s.second;
+        return total;
+    };
+    const int damage = int(100.0 * (1.0 - (1.0 / 30.0) / 0.3));
+    ASSERT_EQ(damage, 88);
+    // Full health, then the hit, the flash's end and the finishing blow.
+    ASSERT_EQ(states.size(), 4u) << log;
+    EXPECT_EQ(states[0].health, 2 * damage);
+    const State hit = states[1], unlit = states[2], blow = states[3];
+    EXPECT_EQ(hit.health, damage);
+    EXPECT_EQ(hit.flash, 1);
+    EXPECT_EQ(hit.finished, 0);
+    EXPECT_GE(hit.level, 8.5);
+    EXPECT_EQ(hit.score - scoreBefore(hit.frame), 100) << "score event 5's points";
+    EXPECT_EQ(unlit.health, damage);
+    EXPECT_EQ(unlit.flash, 0);
+    EXPECT_EQ(unlit.finished, 0);
+    EXPECT_GE(unlit.level - hit.level, 0.1 - 1.0 / 30.0 - 1e-4) << "the flash's 0.1 s";
+    EXPECT_LE(unlit.level - hit.level, 0.1 + 1e-4);
+    EXPECT_EQ(blow.health, 0);
+    EXPECT_EQ(blow.finished, 1);
+    EXPECT_EQ(blow.score - scoreBefore(blow.frame), 20) << "score event 6's points";
+    EXPECT_LT(blow.level, 9.0) << "before it would close in";
+
+    // In the shots: the creature's cube in its own cyan, then white while
+    // the flash lasts, cyan again, and gone after the blow.  Its cube's box
+    // as first seen bounds the search (the skin's white band stands above
+    // it, the HUD's white digits elsewhere).  Its body goes with the blow;
+    // what stays is the finish effect above it and the skin's band.
+    std::map<int, zeruz_test::Png> shots;
+    for (int tick : ticks)
+    {
+        shots[tick] = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(shots[tick].read) << tick;
+    }
+    const int kCyan = kGreen | kBlue, kWhite = kRed | kGreen | kBlue;
+    const EncounterBlob first = FindEncounterColour(shots[ticks.front()], kCyan);
+    ASSERT_GT(first.count, 1000);
+    const int margin = 20;
+    auto inBox = [&](int tick, int colour) {
+        return FindEncounterShade(shots[tick], colour & 1, colour >> 1 & 1, colour >> 2 & 1, first.left - margin, first.right + margin, first.top,
+                                  first.bottom + margin)
+            .count;
+    };
+    int whiteFrom = -1, whiteTo = -1, goneFrom = -1;
+    for (int tick : ticks)
+    {
+        const long cyan = inBox(tick, kCyan), white = inBox(tick, kWhite);
+        if (white > first.count / 2)
+        {
+            EXPECT_EQ(cyan, 0) << tick;
+            EXPECT_EQ(goneFrom, -1) << "white after it went, at " << tick;
+            whiteFrom = whiteFrom < 0 ? tick : whiteFrom;
+            whiteTo = tick;
+        }
+        else if (cyan > first.count / 2)
+        {
+            EXPECT_EQ(goneFrom, -1) << "cyan after it went, at " << tick;
+        }
+        else
+        {
+            EXPECT_EQ(cyan, 0) << tick;
+            // The skin's band shrinks with the finish, sinking into the
+            // cube's place: no cube of white is left.
+            EXPECT_LT(white, first.count / 4) << tick;
+            goneFrom = goneFrom < 0 ? tick : goneFrom;
+        }
+    }
+    ASSERT_GT(whiteFrom, ticks.front()) << "cyan before the hit";
+    ASSERT_GT(goneFrom, whiteTo + 1) << "cyan between the flash and the blow";
+    // White for the frames the log had the flash on, gone as many frames
+    // after the flash began as the blow came after the hit.
+    EXPECT_EQ(whiteTo - whiteFrom + 1, unlit.frame - hit.frame);
+    EXPECT_EQ(goneFrom - whiteFrom, blow.frame - hit.frame);
 }
 }  // namespace
