@@ -613,13 +613,13 @@ struct SeekRun
     int stored = -1, sought = -1, soughtFrom = -1;
     std::vector<std::string> hits[2];
     std::map<int, std::vector<std::string>> frames[2];
+    std::vector<zeruz_test::Png> shots;
 };
 
-SeekRun RunBossSeek(const char* bundle, int ticks, const std::string& events)
+SeekRun RunBossSeek(const char* bundle, const std::vector<int>& ticks, const std::string& events)
 {
     SeekRun run;
-    std::vector<zeruz_test::Png> shots;
-    run.ran = RunBossShots(bundle, {ticks}, &shots, &run.log, events);
+    run.ran = RunBossShots(bundle, ticks, &run.shots, &run.log, events);
     int pass = 0;
     for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kBossTargetsLogPrefix))
     {
@@ -657,8 +657,10 @@ std::string SeekLine(const std::vector<std::string>& lines, const std::string& t
 // did: each target's hit points, state, timers, push and forward offset,
 // its node's place and its debris', and the score counted from the store
 // (a fresh default score system each time, so the hits' events add 100
-// each and the kill's 20, the first of a laser chain).  The five fixtures
-// run at most three at a time.
+// each and the kill's 20, the first of a laser chain).  On screen (the
+// targets' own scene), two ticks past the seek the wolf stands again and
+// the red obstacle is back at (-4, -1); at the end both are as the play
+// straight left them.  The five fixtures run at most three at a time.
 TEST(PlayerBinary, EachBossFixtureSeekedBackToItsStoredTimeReplaysTheTargetsHitsAndScoreOfThePlayStraight)
 {
     struct Fixture
@@ -670,14 +672,15 @@ TEST(PlayerBinary, EachBossFixtureSeekedBackToItsStoredTimeReplaysTheTargetsHits
     const std::vector<Fixture> fixtures = {{"DemoBossTargets", true, 520}, {"DemoBossSounds", true, 520}, {"DemoBossPickups", true, 520},
                                            {"DemoWolfPack", false, 20},   {"DemoPackBananas", false, 20}};
     const std::string events = "0.1 key-down 99\n0.2 key-up 99\n1.5 key-down 114\n1.6 key-up 114\n";
-    // About 46 frames to the seek and as many again.
-    constexpr int kTicks = 100;
+    // About 46 frames to the seek and as many again; the seek's tick is
+    // about 45, the hits played again about five ticks on.
+    const std::vector<int> ticks = {47, 99};
     std::vector<SeekRun> runs(fixtures.size());
     for (size_t first = 0; first < fixtures.size(); first += 3)
     {
         std::vector<std::future<SeekRun>> batch;
         for (size_t i = first; i < std::min(first + 3, fixtures.size()); ++i)
-            batch.push_back(std::async(std::launch::async, [&, i] { return RunBossSeek(fixtures[i].bundle, kTicks, events); }));
+            batch.push_back(std::async(std::launch::async, [&, i] { return RunBossSeek(fixtures[i].bundle, ticks, events); }));
         for (size_t k = 0; k < batch.size(); ++k)
             runs[first + k] = batch[k].get();
     }
@@ -725,5 +728,16 @@ TEST(PlayerBinary, EachBossFixtureSeekedBackToItsStoredTimeReplaysTheTargetsHits
             ++compared;
         }
         EXPECT_EQ(compared, run.soughtFrom - run.stored);
+    }
+    const SeekRun& scene = runs[0];
+    ASSERT_EQ(scene.shots.size(), 2u);
+    for (const float d : {-0.3f, 0.0f, 0.3f})
+    {
+        EXPECT_TRUE(BossTargetColourAt(scene.shots[0], 3.0f + d, 2.0f + d, 0, 255, 0)) << "the wolf stands again";
+        EXPECT_TRUE(BossTargetColourAt(scene.shots[0], -4.0f + d, -1.0f + d, 255, 0, 0)) << "the obstacle back at its place";
+        EXPECT_TRUE(BossTargetColourAt(scene.shots[0], -0.8f + d, -1.0f, 0, 0, 0));
+        EXPECT_TRUE(BossTargetColourAt(scene.shots[1], 3.0f + d, 2.0f + d, 0, 0, 0)) << "killed again";
+        EXPECT_TRUE(BossTargetColourAt(scene.shots[1], -0.8f + d, -1.0f + d, 255, 0, 0)) << "pushed again";
+        EXPECT_TRUE(BossTargetColourAt(scene.shots[1], -4.0f + d, -3.0f + d, 255, 255, 0)) << "the yellow obstacle";
     }
 }
