@@ -1,4 +1,5 @@
 // The boss encounter's targets in the real player, on bin/DemoBossTargets.
+#include "game/actors/DemoBossMounted.h"
 #include "game/actors/DemoBossTargets.h"
 #include "game/actors/DemoSkipSequence.h"
 #include "tests/Classes/PlayerTestSupport.h"
@@ -739,5 +740,46 @@ TEST(PlayerBinary, EachBossFixtureSeekedBackToItsStoredTimeReplaysTheTargetsHits
         EXPECT_TRUE(BossTargetColourAt(scene.shots[1], 3.0f + d, 2.0f + d, 0, 0, 0)) << "killed again";
         EXPECT_TRUE(BossTargetColourAt(scene.shots[1], -0.8f + d, -1.0f + d, 255, 0, 0)) << "pushed again";
         EXPECT_TRUE(BossTargetColourAt(scene.shots[1], -4.0f + d, -3.0f + d, 255, 255, 0)) << "the yellow obstacle";
+    }
+}
+
+// The mounted encounter stored at 0.1 s (level frame about 703) and sought
+// back to it at 2.6 s (about 778), past the feet let go at 730, mount B's
+// take-over at 740 and the feet held and the boss hidden at 760: each frame
+// played again rides as it did straight: its ride mode, feet command,
+// mount B's riding and place and the boss's renderers alike.
+TEST(PlayerBinary, TheMountedEncounterSeekedBackToItsStoredFrameRidesAgainAsItRodeStraight)
+{
+    std::vector<zeruz_test::Png> shots;
+    std::string log;
+    ASSERT_TRUE(RunBossShots("DemoBossMounted", {160}, &shots, &log, "0.1 key-down 99\n0.2 key-up 99\n2.6 key-down 114\n2.7 key-up 114\n"))
+        << log;
+    int stored = -1, sought = -1, from = -1, pass = 0;
+    std::map<int, std::string> frames[2];
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kBossMountedLogPrefix))
+    {
+        int frame = -1;
+        if (std::sscanf(line.c_str(), "stored frame=%d", &stored) == 1)
+            continue;
+        if (std::sscanf(line.c_str(), "sought frame=%d from frame=%d", &sought, &from) == 2)
+        {
+            EXPECT_NE(line.find(" ride mode=3"), std::string::npos) << "the seek restarts on mount A: " << line;
+            pass = 1;
+        }
+        else if (std::sscanf(line.c_str(), "frame=%d ride mode=", &frame) == 1)
+            frames[pass].emplace(frame, line);
+    }
+    ASSERT_GT(stored, 700) << log;
+    ASSERT_EQ(sought, stored) << log;
+    ASSERT_LT(stored, 730);
+    ASSERT_GT(from, 760);
+    EXPECT_NE(frames[0].at(739).find("ride mode=3 feet=0 mountB=0"), std::string::npos) << frames[0].at(739);
+    EXPECT_NE(frames[0].at(740).find("ride mode=6 feet=0 mountB=1"), std::string::npos) << frames[0].at(740);
+    EXPECT_NE(frames[0].at(760).find(" boss renderers on=0"), std::string::npos) << frames[0].at(760);
+    EXPECT_EQ(frames[0].at(stored + 1).find(" boss renderers on=0"), std::string::npos) << frames[0].at(stored + 1);
+    for (int frame = stored + 1; frame <= from; ++frame)
+    {
+        ASSERT_EQ(frames[1].count(frame), 1u) << "frame " << frame << " not played again";
+        EXPECT_EQ(frames[1].at(frame), frames[0].at(frame));
     }
 }
