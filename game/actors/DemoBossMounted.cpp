@@ -1,12 +1,15 @@
 #include "game/actors/DemoBossMounted.h"
 
+#include "game/actors/DemoBossTargets.h"
 #include "game/actors/DemoRideFixture.h"
 #include "game/character/CharacterParts.h"
 #include "game/demo/DemoLog.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/services/Services.h"
 #include "platform/ikkit/IKKit.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Input.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 
 namespace Game
@@ -25,6 +28,7 @@ Ref<Z::Transform> DemoMountedFind(const char* name)
 void DemoBossMounted::Start()
 {
     m_iFrame = 0;
+    m_iStoredFrame = -1;
     Ref<Player> rider = DemoRideWrapRider("MountedRider", "MountedRiderPivot", "MountedRiderBody");
     Ref<Player> standIn = DemoRideWrapRider("StandIn", "StandInPivot", "StandInBody");
     Ref<Z::Transform> modelAt = DemoMountedFind("StandInModel");
@@ -58,6 +62,7 @@ void DemoBossMounted::Start()
     a->m_iMountSwitchFrame = m_iMountSwitchFrame;
     a->m_iBossHideFrame = m_iBossHideFrame;
     a->Init(m_hRunner);
+    m_hRunner->m_hActors->Add(m_hActor);
     a->OnSeek();
     DemoLogF(kBossMountedLogPrefix, "restart at frame=%d ride mode=%d", kFirstFrame, standIn->m_eRideMode);
 }
@@ -66,6 +71,20 @@ void DemoBossMounted::Update()
 {
     if (m_hActor == nullptr)
         return;
+    if (Z::Input::GetKeyDown(static_cast<Z::KeyCode>(DemoBossTargets::kStoreKey)))
+    {
+        m_iStoredFrame = m_iFrame;
+        DemoLogF(kBossMountedLogPrefix, "stored frame=%d", kFirstFrame + m_iFrame);
+    }
+    else if (m_iStoredFrame >= 0 && Z::Input::GetKeyDown(static_cast<Z::KeyCode>(DemoBossTargets::kSeekKey)))
+    {
+        Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+        record->time = FrameTime::ToSeconds(kFirstFrame + m_iStoredFrame);
+        m_hRunner->SeekTo(record);
+        DemoLogF(kBossMountedLogPrefix, "sought frame=%d from frame=%d ride mode=%d", kFirstFrame + m_iStoredFrame, kFirstFrame + m_iFrame,
+                 Services::GetSession(false)->m_hDefaultPlayer->m_eRideMode);
+        m_iFrame = m_iStoredFrame;
+    }
     const int32_t frame = kFirstFrame + ++m_iFrame;
     const float dt = Z::Time::get_deltaTime(), t = FrameTime::ToSeconds(frame);
     m_hRunner->m_fLevelTime = t;
@@ -81,8 +100,17 @@ void DemoBossMounted::Update()
     m_hActor->TickLate(dt, t);
     m_hActor->TickLast(dt, t);
     Ref<Player> standIn = Services::GetSession(false)->m_hDefaultPlayer;
-    DemoLogF(kBossMountedLogPrefix, "frame=%d ride mode=%d feet=%d mountB=%d", frame, standIn->m_eRideMode, m_hActor->m_bFootIK ? 1 : 0,
-             m_hActor->m_bMountBActive ? 1 : 0);
+    // The boss's renderers shown, of its count.
+    auto BossRenderersOn = [this] {
+        int32_t on = 0;
+        for (int32_t i = 0; i < m_hActor->m_hBossRenderers->get_Count(); ++i)
+            on += m_hActor->m_hBossRenderers->get_Item(i)->get_enabled() ? 1 : 0;
+        return static_cast<int>(on);
+    };
+    const Z::Vector3 mountB = m_hActor->m_hMountB->get_transform()->get_position();
+    DemoLogF(kBossMountedLogPrefix, "frame=%d ride mode=%d feet=%d mountB=%d mountB at=%.9g,%.9g,%.9g boss renderers on=%d", frame,
+             standIn->m_eRideMode, m_hActor->m_bFootIK ? 1 : 0, m_hActor->m_bMountBActive ? 1 : 0, static_cast<double>(mountB.x), static_cast<double>(mountB.y),
+             static_cast<double>(mountB.z), BossRenderersOn());
 }
 }  // namespace Game
 
@@ -99,6 +127,7 @@ void Game::DemoBossMounted::rt_Describe(rt::ClassBuilder<DemoBossMounted>& b)
         .Field("m_hRunner", &A::m_hRunner, run)
         .Field("m_hLeg", &A::m_hLeg, run)
         .Field("m_iFrame", &A::m_iFrame, run)
+        .Field("m_iStoredFrame", &A::m_iStoredFrame, run)
         .Method<&A::Start>("Start")
         .Method<&A::Update>("Update");
 }

@@ -7,6 +7,9 @@
 // from the mount, 10 holds them again).  The stand-in stands still; before the solve
 // each frame the leg is posed straight again (its bones unturned), as the
 // rider's animation would, so the kit's solve is all that moves the foot.
+// As the boss targets fixture does, a press of its store key stores the
+// last frame played and one of its seek key seeks the runner back to it
+// (the actor among the runner's actors) to play the frames again.
 #pragma once
 #include <cstdint>
 
@@ -32,6 +35,8 @@ struct DemoBossMounted : ZeruzEngine::MonoBehaviour
     Ref<LevelRunner> m_hRunner;
     Ref<rt::Array<Ref<ZeruzEngine::Transform>>> m_hLeg;
     int32_t m_iFrame;
+    // The frame stored (-1 none), counted from the first frame.
+    int32_t m_iStoredFrame;
 
     void Start();
     void Update();

@@ -4,15 +4,22 @@
 #include "game/actors/WolfPackActor.h"
 #include "game/demo/DemoLog.h"
 #include "game/character/Player.h"
+#include "game/flow/CheckpointRecord.h"
+#include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelProp.h"
 #include "game/scene/SceneNode.h"
+#include "game/scoring/ScoreSystem.h"
 #include "game/services/PrefabPool.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Input.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+
+#include <cstdio>
+#include <string>
 
 namespace Game
 {
@@ -26,6 +33,30 @@ Ref<Z::Transform> DemoTargetZone(const char* target)
     Ref<Z::GameObject> go = Z::GameObject::Find(rt::NewString(target));
     Ref<ThrowTargetZone> zone = go != nullptr ? go->GetComponentInChildren<ThrowTargetZone>(true) : nullptr;
     return zone != nullptr ? zone->get_transform() : nullptr;
+}
+
+void AppendState(std::string* line, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendState(std::string* line, const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    *line += text;
+}
+
+// A node's activity and local position, or "-" without one.
+void AppendNode(std::string* line, const Ref<SceneNode>& node)
+{
+    if (node == nullptr)
+    {
+        *line += " -";
+        return;
+    }
+    const Z::Vector3 p = node->m_hTransform->get_localPosition();
+    AppendState(line, " %d:%.9g,%.9g,%.9g", node->m_hGameObject->get_activeSelf() ? 1 : 0, static_cast<double>(p.x), static_cast<double>(p.y),
+                static_cast<double>(p.z));
 }
 }  // namespace
 
@@ -78,16 +109,101 @@ void DemoBossTargets::Start()
     }
     m_hActor->Init(m_hRunner);
     m_hActor->OnSetup();
+    m_hRunner->m_hActors->Add(m_hActor);
     m_hRunner->m_fLevelTime = 0.0f;
     m_hActor->OnSeek();
     m_iFrame = 0;
+    m_hFrameTimes = rt::New<List<float>>();
+    m_hFrameTimes->Add(0.0f);
+    m_iStoredFrame = -1;
+    m_fTimeShift = 0.0f;
+}
+
+void DemoBossTargets::FreshScore()
+{
+    // The fixture's session has no score system of its own (it shows no
+    // HUD): one with the default tunables, no HUD and no sounds counts the
+    // score events from the frame stored, and again from the seek, so the
+    // two counts start alike.
+    Ref<GameFlowController> flow = rt::Cast<GameFlowController>(Services::GetSession(false));
+    if (flow == nullptr || (flow->m_hScoreSystem != nullptr && flow->m_hScoreSystem != m_hScore))
+        return;
+    m_hScore = rt::New<ScoreSystem>();
+    m_hScore->m_hTunables = rt::New<ScoreTunables>();
+    m_hScore->m_hSounds = rt::New<SoundSet>();
+    flow->m_hScoreSystem = m_hScore;
+}
+
+void DemoBossTargets::Seek()
+{
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    record->time = m_hFrameTimes->get_Item(m_iStoredFrame);
+    FreshScore();
+    m_hRunner->SeekTo(record);
+    // Past the stored frames the clock runs on from the stored time.
+    m_fTimeShift = Z::Time::get_time() - m_hFrameTimes->get_Item(m_iStoredFrame + 1);
+    DemoLogF(kBossTargetsLogPrefix, "sought frame=%d time=%.9g from frame=%d", static_cast<int>(m_iStoredFrame), static_cast<double>(record->time),
+             static_cast<int>(m_iFrame));
+    m_iFrame = m_iStoredFrame;
+}
+
+void DemoBossTargets::LogStates()
+{
+    // A line a target, each led by the frame and its time.
+    char lead[64];
+    std::snprintf(lead, sizeof lead, "state frame=%d time=%.9g", static_cast<int>(m_iFrame), static_cast<double>(m_hRunner->m_fLevelTime));
+    Ref<List<Ref<WolfTarget>>> wolves;
+    if (Ref<CerberusEncounterActor> boss = rt::Cast<CerberusEncounterActor>(m_hActor))
+    {
+        wolves = boss->m_hWolves;
+        for (int32_t i = 0; i < boss->m_hObstacles->get_Count(); ++i)
+        {
+            Ref<ObstacleTarget> o = boss->m_hObstacles->get_Item(i);
+            Ref<TrackedObject> tracked = m_hRunner->GetTrackedObject(o->m_hNode->m_hTransform);
+            std::string line;
+            AppendState(&line, "%s obstacle%d hits=%d hp=%d speed=%.9g destroyed=%d since=%.9g offset=%.9g", lead, static_cast<int>(i),
+                        static_cast<int>(o->m_iHits), static_cast<int>(o->m_iHitPoints), static_cast<double>(o->m_fSpeed), o->m_bDestroyed ? 1 : 0,
+                        static_cast<double>(o->m_fSinceHit), tracked != nullptr ? static_cast<double>(tracked->m_fForwardOffset) : -1.0);
+            AppendNode(&line, o->m_hNode);
+            AppendNode(&line, o->m_hDebris);
+            DemoLogF(kBossTargetsLogPrefix, "%s", line.c_str());
+        }
+    }
+    else if (Ref<WolfPackActor> pack = rt::Cast<WolfPackActor>(m_hActor))
+        wolves = pack->m_hWolves;
+    for (int32_t i = 0; wolves != nullptr && i < wolves->get_Count(); ++i)
+    {
+        Ref<WolfTarget> w = wolves->get_Item(i);
+        std::string line;
+        AppendState(&line, "%s wolf%d hp=%d dead=%d since=%.9g death=%.9g", lead, static_cast<int>(i), static_cast<int>(w->m_iHitPoints),
+                    w->m_bDead ? 1 : 0, static_cast<double>(w->m_fSinceHit), static_cast<double>(w->m_fSinceDeath));
+        AppendNode(&line, w->m_hNode);
+        AppendNode(&line, w->m_hDebris);
+        DemoLogF(kBossTargetsLogPrefix, "%s", line.c_str());
+    }
+    if (m_hScore != nullptr)
+        DemoLogF(kBossTargetsLogPrefix, "%s score=%d laser=%d hit=%d", lead, static_cast<int>(m_hScore->GetScore()),
+                 static_cast<int>(m_hScore->GetChain(ScoreSystem::kLaserChain)), static_cast<int>(m_hScore->GetChain(ScoreSystem::kHitChain)));
 }
 
 void DemoBossTargets::Update()
 {
     if (m_hActor == nullptr)
         return;
-    const float t = Z::Time::get_time(), dt = Z::Time::get_deltaTime();
+    if (Z::Input::GetKeyDown(static_cast<Z::KeyCode>(kStoreKey)))
+    {
+        m_iStoredFrame = m_iFrame;
+        FreshScore();
+        DemoLogF(kBossTargetsLogPrefix, "stored frame=%d time=%.9g", static_cast<int>(m_iFrame), static_cast<double>(m_hFrameTimes->get_Item(m_iFrame)));
+    }
+    else if (m_iStoredFrame >= 0 && Z::Input::GetKeyDown(static_cast<Z::KeyCode>(kSeekKey)))
+        Seek();
+    // A frame played again keeps the time it was first played at.
+    const float dt = Z::Time::get_deltaTime();
+    const int32_t times = m_hFrameTimes->get_Count();
+    const float t = m_iFrame + 1 < times ? m_hFrameTimes->get_Item(m_iFrame + 1) : Z::Time::get_time() - m_fTimeShift;
+    if (m_iFrame + 1 == times)
+        m_hFrameTimes->Add(t);
     m_hRunner->m_fLevelTime = t;
     m_hActor->TickEarly(dt, t);
     if (++m_iFrame == m_iHitFrame)
@@ -107,6 +223,8 @@ void DemoBossTargets::Update()
     m_hRunner->UpdateProps(dt, t);
     if (m_bGameAudio)
         Services::GetObjectFactory()->UpdateSoundChannels(dt);
+    if (m_iStoredFrame >= 0)
+        LogStates();
     if (Ref<CerberusEncounterActor> boss = m_iFrame == 1 ? rt::Cast<CerberusEncounterActor>(m_hActor) : nullptr)
         DemoLogF(kBossTargetsLogPrefix, "first frame at time=%.9g sounds hit=%d kill=%d debris=%d", static_cast<double>(t),
                  boss->m_iObstacleHitSound, boss->m_hWolfSounds->m_iWolfKillSound, (*boss->m_hWolfSounds->m_hWolfDebrisSounds)[0]);
@@ -130,8 +248,14 @@ void Game::DemoBossTargets::rt_Describe(rt::ClassBuilder<DemoBossTargets>& b)
         .Field("m_hActor", &A::m_hActor, run)
         .Field("m_hRunner", &A::m_hRunner, run)
         .Field("m_iFrame", &A::m_iFrame, run)
+        .Field("m_hFrameTimes", &A::m_hFrameTimes, run)
+        .Field("m_iStoredFrame", &A::m_iStoredFrame, run)
+        .Field("m_fTimeShift", &A::m_fTimeShift, run)
+        .Field("m_hScore", &A::m_hScore, run)
         .Method<&A::Start>("Start")
-        .Method<&A::Update>("Update");
+        .Method<&A::Update>("Update")
+        .Method<&A::Seek>("Seek")
+        .Method<&A::LogStates>("LogStates");
 }
 
 ZERUZ_REGISTER(Game::DemoBossTargets)

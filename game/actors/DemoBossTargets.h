@@ -16,7 +16,12 @@
 // props after the actor, as the runner does.  With the pack and bananas
 // (bin/DemoPackBananas) the bananas are the runner's one level prop, a
 // kind-1 pickup, and the wolf is the pack's leader, so its kill brings them
-// out ahead of the player, launched with its debris.
+// out ahead of the player, launched with its debris.  A press of
+// kStoreKey stores the last frame played as the checkpoint; one of kSeekKey
+// seeks the runner back to it, the actor among its actors, and plays on
+// over the stored frames' times.  From the store on, each frame's target
+// states are logged, so a frame played again after the seek can be set
+// against the same frame played straight.
 #pragma once
 #include <cstdint>
 
@@ -25,6 +30,8 @@
 
 namespace Game
 {
+struct ScoreSystem;
+
 inline constexpr const char kBossTargetsLogPrefix[] = "[DemoBossTargets] ";
 
 struct DemoBossTargets : ZeruzEngine::MonoBehaviour
@@ -34,6 +41,9 @@ struct DemoBossTargets : ZeruzEngine::MonoBehaviour
     static constexpr const char kHitObstacleName[] = "Rock0";
     static constexpr const char kWolfName[] = "Wolf0";
     static constexpr int32_t kObstacleHits = 5;
+    // 'c' and 'r'.
+    static constexpr int32_t kStoreKey = 99;
+    static constexpr int32_t kSeekKey = 114;
 
     int32_t m_iHitFrame;
     int32_t m_iObstacleDamage;
@@ -48,9 +58,18 @@ struct DemoBossTargets : ZeruzEngine::MonoBehaviour
     Ref<LevelActor> m_hActor;
     Ref<LevelRunner> m_hRunner;
     int32_t m_iFrame;
+    // Each frame's level time, by frame (0 the start), and the frame stored
+    // (-1 none); after a seek, the clock's lead over the level time.
+    Ref<List<float>> m_hFrameTimes;
+    int32_t m_iStoredFrame;
+    float m_fTimeShift;
+    Ref<ScoreSystem> m_hScore;
 
     void Start();
     void Update();
+    void FreshScore();
+    void Seek();
+    void LogStates();
     ZERUZ_CLASS(DemoBossTargets, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoBossTargets");
 };
 }  // namespace Game

@@ -1,4 +1,5 @@
 // The boss encounter's targets in the real player, on bin/DemoBossTargets.
+#include "game/actors/DemoBossMounted.h"
 #include "game/actors/DemoBossTargets.h"
 #include "game/actors/DemoSkipSequence.h"
 #include "tests/Classes/PlayerTestSupport.h"
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <map>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -597,4 +600,186 @@ TEST(PlayerBinary, TheSequencesFirstRunIsCutToBlackPastTwoSecondsAndALaterRunFad
     EXPECT_TRUE(SkipSequenceColourAt(fading, 0.0f, 0.0f, int(std::lround(255.0f * (1.0f - d))), 0, int(std::lround(255.0f * (1.0f - d)))));
     EXPECT_TRUE(SkipSequenceColourAt(fading, -5.0f, 3.0f, 0, int(std::lround(128.0f * (1.0f - d))), int(std::lround(128.0f * (1.0f - d)))));
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+}
+
+namespace
+{
+// A boss targets run's log split at its seek: each frame's lines (one a
+// target, one for the score), the frames played straight and those played
+// again after the seek back to the stored frame.
+struct SeekRun
+{
+    bool ran = false;
+    std::string log;
+    int stored = -1, sought = -1, soughtFrom = -1;
+    std::vector<std::string> hits[2];
+    std::map<int, std::vector<std::string>> frames[2];
+    std::vector<zeruz_test::Png> shots;
+};
+
+SeekRun RunBossSeek(const char* bundle, const std::vector<int>& ticks, const std::string& events)
+{
+    SeekRun run;
+    run.ran = RunBossShots(bundle, ticks, &run.shots, &run.log, events);
+    int pass = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kBossTargetsLogPrefix))
+    {
+        if (std::sscanf(line.c_str(), "stored frame=%d", &run.stored) == 1)
+            continue;
+        if (std::sscanf(line.c_str(), "sought frame=%d time=%*s from frame=%d", &run.sought, &run.soughtFrom) == 2)
+        {
+            pass = 1;
+            continue;
+        }
+        int frame = -1;
+        if (line.rfind("hits at ", 0) == 0)
+            run.hits[pass].push_back(line);
+        else if (std::sscanf(line.c_str(), "state frame=%d", &frame) == 1)
+            run.frames[pass][frame].push_back(line);
+    }
+    return run;
+}
+
+// A frame's line for the target named (or "score="), empty without one.
+std::string SeekLine(const std::vector<std::string>& lines, const std::string& target)
+{
+    for (const std::string& line : lines)
+        if (line.find(" " + target) != std::string::npos)
+            return line;
+    return "";
+}
+}  // namespace
+
+// Each boss targets fixture stores its checkpoint at 0.1 s (key c), plays on
+// through the hits at its frame 10 (five on the obstacle, the wolf's kill)
+// and at 1.5 s (key r) seeks the runner back to the stored time, the actor
+// among the runner's actors, then plays the stored frames again at their
+// times.  Every frame played again logs what the same frame played straight
+// did: each target's hit points, state, timers, push and forward offset,
+// its node's place and its debris', and the score counted from the store
+// (a fresh default score system each time, so the hits' events add 100
+// each and the kill's 20, the first of a laser chain).  On screen (the
+// targets' own scene), two ticks past the seek the wolf stands again and
+// the red obstacle is back at (-4, -1); at the end both are as the play
+// straight left them.  The five fixtures run at most three at a time.
+TEST(PlayerBinary, EachBossFixtureSeekedBackToItsStoredTimeReplaysTheTargetsHitsAndScoreOfThePlayStraight)
+{
+    struct Fixture
+    {
+        const char* bundle;
+        bool obstacles;
+        int score;
+    };
+    const std::vector<Fixture> fixtures = {{"DemoBossTargets", true, 520}, {"DemoBossSounds", true, 520}, {"DemoBossPickups", true, 520},
+                                           {"DemoWolfPack", false, 20},   {"DemoPackBananas", false, 20}};
+    const std::string events = "0.1 key-down 99\n0.2 key-up 99\n1.5 key-down 114\n1.6 key-up 114\n";
+    // About 46 frames to the seek and as many again; the seek's tick is
+    // about 45, the hits played again about five ticks on.
+    const std::vector<int> ticks = {47, 99};
+    std::vector<SeekRun> runs(fixtures.size());
+    for (size_t first = 0; first < fixtures.size(); first += 3)
+    {
+        std::vector<std::future<SeekRun>> batch;
+        for (size_t i = first; i < std::min(first + 3, fixtures.size()); ++i)
+            batch.push_back(std::async(std::launch::async, [&, i] { return RunBossSeek(fixtures[i].bundle, ticks, events); }));
+        for (size_t k = 0; k < batch.size(); ++k)
+            runs[first + k] = batch[k].get();
+    }
+    for (size_t i = 0; i < fixtures.size(); ++i)
+    {
+        const Fixture& f = fixtures[i];
+        const SeekRun& run = runs[i];
+        ASSERT_TRUE(run.ran) << f.bundle << "\n" << run.log;
+        ASSERT_GE(run.stored, 1) << f.bundle << "\n" << run.log;
+        ASSERT_EQ(run.sought, run.stored) << f.bundle << "\n" << run.log;
+        // The stored frame lies before the hits, the seek well after them.
+        ASSERT_LT(run.stored, 9) << f.bundle;
+        ASSERT_GT(run.soughtFrom, 30) << f.bundle;
+        ASSERT_EQ(run.hits[0].size(), 1u) << f.bundle << "\n" << run.log;
+        ASSERT_EQ(run.hits[1].size(), 1u) << f.bundle << "\n" << run.log;
+        // The same time; the pickups a kill threw before the seek stay in the
+        // runner's props (a seek drops no props), so their count is left.
+        EXPECT_EQ(run.hits[1][0].substr(0, run.hits[1][0].find(" pickups=")), run.hits[0][0].substr(0, run.hits[0][0].find(" pickups=")))
+            << f.bundle;
+
+        // The straight play: the stored frame's next untouched, the seek's
+        // frame with the obstacle pushed and the wolf killed.
+        const std::vector<std::string>& before = run.frames[0].at(run.stored + 1);
+        const std::vector<std::string>& after = run.frames[0].at(run.soughtFrom);
+        ASSERT_EQ(before.size(), f.obstacles ? 4u : 2u) << f.bundle;
+        EXPECT_NE(SeekLine(before, "wolf0 hp=30 dead=0 "), "") << f.bundle << "\n" << before[0];
+        EXPECT_NE(SeekLine(after, "wolf0 hp=0 dead=1 "), "") << f.bundle;
+        EXPECT_NE(SeekLine(before, "score=0 laser=0 hit=0"), "") << f.bundle;
+        EXPECT_NE(SeekLine(after, "score=" + std::to_string(f.score) + " laser=1 hit=0"), "") << f.bundle;
+        if (f.obstacles)
+        {
+            EXPECT_NE(SeekLine(before, "obstacle0 hits=0 hp=100 "), "") << f.bundle;
+            EXPECT_NE(SeekLine(after, "obstacle0 hits=5 hp=50 "), "") << f.bundle;
+            EXPECT_NE(SeekLine(after, "offset=12.8000002"), "") << f.bundle;
+            EXPECT_NE(SeekLine(after, "obstacle1 hits=0 hp=100 speed=0 "), "") << f.bundle;
+        }
+
+        // Played again: every frame from the stored one to the seek's, line
+        // for line.
+        int compared = 0;
+        for (int frame = run.stored + 1; frame <= run.soughtFrom; ++frame)
+        {
+            ASSERT_EQ(run.frames[1].count(frame), 1u) << f.bundle << " frame " << frame << " not played again";
+            EXPECT_EQ(run.frames[1].at(frame), run.frames[0].at(frame)) << f.bundle << " frame " << frame;
+            ++compared;
+        }
+        EXPECT_EQ(compared, run.soughtFrom - run.stored);
+    }
+    const SeekRun& scene = runs[0];
+    ASSERT_EQ(scene.shots.size(), 2u);
+    for (const float d : {-0.3f, 0.0f, 0.3f})
+    {
+        EXPECT_TRUE(BossTargetColourAt(scene.shots[0], 3.0f + d, 2.0f + d, 0, 255, 0)) << "the wolf stands again";
+        EXPECT_TRUE(BossTargetColourAt(scene.shots[0], -4.0f + d, -1.0f + d, 255, 0, 0)) << "the obstacle back at its place";
+        EXPECT_TRUE(BossTargetColourAt(scene.shots[0], -0.8f + d, -1.0f, 0, 0, 0));
+        EXPECT_TRUE(BossTargetColourAt(scene.shots[1], 3.0f + d, 2.0f + d, 0, 0, 0)) << "killed again";
+        EXPECT_TRUE(BossTargetColourAt(scene.shots[1], -0.8f + d, -1.0f + d, 255, 0, 0)) << "pushed again";
+        EXPECT_TRUE(BossTargetColourAt(scene.shots[1], -4.0f + d, -3.0f + d, 255, 255, 0)) << "the yellow obstacle";
+    }
+}
+
+// The mounted encounter stored at 0.1 s (level frame about 703) and sought
+// back to it at 2.6 s (about 778), past the feet let go at 730, mount B's
+// take-over at 740 and the feet held and the boss hidden at 760: each frame
+// played again rides as it did straight: its ride mode, feet command,
+// mount B's riding and place and the boss's renderers alike.
+TEST(PlayerBinary, TheMountedEncounterSeekedBackToItsStoredFrameRidesAgainAsItRodeStraight)
+{
+    std::vector<zeruz_test::Png> shots;
+    std::string log;
+    ASSERT_TRUE(RunBossShots("DemoBossMounted", {160}, &shots, &log, "0.1 key-down 99\n0.2 key-up 99\n2.6 key-down 114\n2.7 key-up 114\n"))
+        << log;
+    int stored = -1, sought = -1, from = -1, pass = 0;
+    std::map<int, std::string> frames[2];
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kBossMountedLogPrefix))
+    {
+        int frame = -1;
+        if (std::sscanf(line.c_str(), "stored frame=%d", &stored) == 1)
+            continue;
+        if (std::sscanf(line.c_str(), "sought frame=%d from frame=%d", &sought, &from) == 2)
+        {
+            EXPECT_NE(line.find(" ride mode=3"), std::string::npos) << "the seek restarts on mount A: " << line;
+            pass = 1;
+        }
+        else if (std::sscanf(line.c_str(), "frame=%d ride mode=", &frame) == 1)
+            frames[pass].emplace(frame, line);
+    }
+    ASSERT_GT(stored, 700) << log;
+    ASSERT_EQ(sought, stored) << log;
+    ASSERT_LT(stored, 730);
+    ASSERT_GT(from, 760);
+    EXPECT_NE(frames[0].at(739).find("ride mode=3 feet=0 mountB=0"), std::string::npos) << frames[0].at(739);
+    EXPECT_NE(frames[0].at(740).find("ride mode=6 feet=0 mountB=1"), std::string::npos) << frames[0].at(740);
+    EXPECT_NE(frames[0].at(760).find(" boss renderers on=0"), std::string::npos) << frames[0].at(760);
+    EXPECT_EQ(frames[0].at(stored + 1).find(" boss renderers on=0"), std::string::npos) << frames[0].at(stored + 1);
+    for (int frame = stored + 1; frame <= from; ++frame)
+    {
+        ASSERT_EQ(frames[1].count(frame), 1u) << "frame " << frame << " not played again";
+        EXPECT_EQ(frames[1].at(frame), frames[0].at(frame));
+    }
 }
