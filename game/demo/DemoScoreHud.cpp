@@ -97,8 +97,11 @@ void DemoScoreHud::RaiseLevelEvents()
             // At the screen's centre, where the popup shows the points.
             m_hScore->OnEventAt(kJudgedAction, m_iCueGrade, 0.0f, 0.0f, 0.0f);
         }
-    // The level ends with its timeline: 60 frames a second.
-    if (!running || r->GetLevelTime(false) >= float(r->m_iTimelineFrames) / 60.0f)
+    // The level ends when its playing timeline reaches its length, as the
+    // flow tells a level's end.  A timeline stopped before that (a failure)
+    // is no end and shows no result; a stopped runner's time is its resume
+    // time, so only a playing one's counts.
+    if (r->IsLevelPlaying() && r->GetLevelTime(false) >= r->m_fTimelineLength)
     {
         m_bEnded = true;
         m_hScore->OnEvent(kLevelResult, -1);

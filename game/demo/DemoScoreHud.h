@@ -8,7 +8,7 @@
 // events: a checkpoint when play starts (the flow raises its own at the
 // section's start), a perfectly judged action on each of the level's beat
 // cues (there is no action judge yet), the level result when the timeline
-// ends.  Without a runner it plays a scripted list of events instead, for
+// plays to its end (a failure's stop is no end).  Without a runner it plays a scripted list of events instead, for
 // HUD pictures.
 #pragma once
 #include "game/scoring/ScoreSystem.h"

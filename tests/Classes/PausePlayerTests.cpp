@@ -964,9 +964,14 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] "))
         if (int state = -1, frame = -1; std::sscanf(line.c_str(), "flow state %d frame %d", &state, &frame) == 2 && state == 1 && failure < 0)
             failure = frame;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kScoreHudLogPrefix))
-        if (line.rfind("level result score=", 0) == 0)
+    // The run's score is the HUD's last total before the failure; a failed
+    // run is no level end, so the HUD logs no level result.
+    const size_t failed = log.find("[DemoLevel] flow state 1 ");
+    ASSERT_NE(failed, std::string::npos) << log;
+    for (const std::string& line : zeruz_test::ScriptLines(log.substr(0, failed), Game::kScoreHudLogPrefix))
+        if (line.rfind("score=", 0) == 0)
             score = PauseNumberAfter(line, "score=");
+    EXPECT_EQ(log.find(std::string(Game::kScoreHudLogPrefix) + "level result"), std::string::npos) << log;
     ASSERT_GT(failure, 0) << log;
     ASSERT_GT(score, 0) << "the level's actions scored";
     std::vector<int> kinds, frames;
@@ -1080,6 +1085,18 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     int held = 0, heldAbove = 0;
     digitInk(b, 255.0, &held, &heldAbove);
     EXPECT_GT(held, 60) << "the digits held";
+    // The level's HUD shows no result text over the results, in the show,
+    // held or in the hide: nothing in the no-rank ramp's cyan (90 230 255 at
+    // any share) where it would stand, under the counter in the upper left.
+    for (const auto& [shot, what] : {std::pair{&a, "show"}, {&b, "idle"}, {&c, "hide"}})
+    {
+        int cyan = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (const uint8_t* p = shot->At(x, y); p[2] >= 16 && p[1] * 10 >= p[2] * 7 && p[0] * 2 <= p[2])
+                    ++cyan;
+        EXPECT_EQ(cyan, 0) << "no result text in the results' " << what;
+    }
     // Back on page 25: its plate and caption, its best-score row.
     EXPECT_EQ(PauseCountNear(d, 100, 180, 110, 190, 40, 160, 80, 2), 100) << "page 25's plate";
     EXPECT_GT(PauseCountNear(d, 315, 66, 375, 84, 255, 255, 255, 40), 60) << "its best-score row";
