@@ -6,6 +6,7 @@
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Interfaces/IRealtimeGI.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/AwakeQueues.h"
@@ -51,6 +52,8 @@ void OnSceneLoadedLighting(int sceneHandle, AwakeFromLoadQueue& queue, int mode)
         (*s_SceneLightmapSettings)[sceneHandle] = loaded->GetInstanceID();
     if (LightmapSettings* active = GetLightmapSettingsPtr())
         MergeLoadedSceneLighting(sceneHandle, mode, *active, loaded, renderers);
+    if (IEnlighten* gi = GetIEnlighten())
+        gi->OnSceneLoaded(sceneHandle);
 }
 
 void OnSceneUnloadedLighting(int sceneHandle)
@@ -67,6 +70,8 @@ void OnSceneUnloadedLighting(int sceneHandle)
         if (!object->IsPersistent())
             renderers.push_back(static_cast<Renderer*>(object));
     CutUnloadedSceneLighting(sceneHandle, *active, renderers);
+    if (IEnlighten* gi = GetIEnlighten())
+        gi->SynchronizeSystems(sceneHandle, core::string(), active->GetEnlightenSceneMapping());
 }
 
 void OnActiveSceneChangedLighting(int previousHandle, int newHandle)

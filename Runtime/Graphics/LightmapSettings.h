@@ -120,6 +120,10 @@ public:
 
     EnlightenSceneMapping& GetEnlightenSceneMapping() { return m_EnlightenSceneMapping; }
     const EnlightenSceneMapping& GetEnlightenSceneMapping() const { return m_EnlightenSceneMapping; }
+    // Realtime lightmaps are on ("m_EnableRealtimeLightmaps"); the stand-in
+    // solver is always supported.
+    bool IsRealtimeGIEnabled() const { return m_SharedData != nullptr && m_SharedData->m_GISettings.flag1; }
+    void SetRealtimeLightmapsEnabled(bool enabled) { MakeSharedDataUnique().m_GISettings.flag1 = enabled; }
 
     // 0 "Non-Directional", 1 "Directional".
     int GetLightmapsMode() const { return m_SharedData != nullptr ? m_SharedData->m_Field1 : 1; }

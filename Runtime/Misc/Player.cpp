@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/GI/Enlighten/RealtimeGIModule.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/AsyncGPUReadbackManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -465,6 +466,9 @@ bool InitializeEngine()
     InstallParticleSystemModuleHost();
     InitializeRuntimeModules();
     RegisterPlayerFrameSteps();
+    // Realtime GI's per-frame step; the module itself starts with the
+    // static initialisers.
+    PlayerLoopSlot(kPlayerLoop_PostLateUpdate_EnlightenRuntimeUpdate) = &RealtimeGIPlayerLoopStep;
     InstallPlayerTextRendering();
     SetSceneLoadModuleHooks(&g_SceneLoadHooks);
     g_EngineInitialized = true;
@@ -496,6 +500,7 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     if (GetFileSystem() == nullptr)
         CreateFileSystem();
     GetFileSystem()->SetCurrentDirectory(dataFolder);
+    SetRealtimeGIDataFolder(dataFolder);
     // The built-in resource files are registered with the persistent
     // manager here once it exists.
     if (!InitializeEngine())

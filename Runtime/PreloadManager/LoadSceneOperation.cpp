@@ -13,6 +13,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Interfaces/IRealtimeGI.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
@@ -46,6 +48,34 @@ const std::vector<const RuntimeTypeRecord*>& AssetClassesOutsideAwakeQueue()
     });
     return types;
 }
+
+// The scene's own lightmap settings among the objects just read.
+LightmapSettings* LoadedLightmapSettings(AwakeFromLoadQueue& queue)
+{
+    for (int q = 0; q < kAwakeQueueCount; ++q)
+        for (const AwakeQueues::Item& item : queue.Queue(q))
+            if (item.object != nullptr && item.object->Is<LightmapSettings>())
+                return static_cast<LightmapSettings*>(item.object);
+    return nullptr;
+}
+
+// Realtime GI reads the scene's GI data here, on the loading thread, so the
+// main thread only commits it when the scene is integrated.
+void ReadSceneGIData(int sceneHandle, AwakeFromLoadQueue& queue)
+{
+    IEnlighten* gi = GetIEnlighten();
+    LightmapSettings* settings = gi != nullptr ? LoadedLightmapSettings(queue) : nullptr;
+    if (settings == nullptr)
+        return;
+    core::string folder;
+    gi->GetSceneGIDataFolder(sceneHandle, folder);
+    gi->LoadSceneGIData(sceneHandle, folder, settings->GetEnlightenSceneMapping());
+    if (settings->IsRealtimeGIEnabled())
+    {
+        gi->UpdateAllSystemsAlbedo();
+        gi->InvalidateEnvironment();
+    }
+}
 } // namespace
 
 void AddSceneLoadTimingCallback(SceneLoadTimingCallback callback)
@@ -78,6 +108,8 @@ LoadSceneOperation::~LoadSceneOperation()
 void LoadSceneOperation::Perform()
 {
     PersistentManager& pm = GetPersistentManager();
+    if (IEnlighten* gi = GetIEnlighten())
+        gi->BeginSceneLoad();
 
     // The preload list: the shared-assets file's preload data.
     std::vector<int32_t> preload;
@@ -149,6 +181,7 @@ void LoadSceneOperation::Perform()
     pm.ExtractPendingObjects(awake.data(), static_cast<int>(awake.size()), m_AwakeQueue, kPersistentStreamLock);
     QueuePendingObjects(kPersistentStreamLock);
     pm.Unlock(kPersistentStreamLock);
+    ReadSceneGIData(m_Scene->handle, m_AwakeQueue);
 
     if (!pm.IsPathRetained(m_LevelPath))
         pm.UnloadStream(m_LevelPath, true);

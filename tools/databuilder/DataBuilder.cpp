@@ -1626,6 +1626,7 @@ bool BuildDataIntoFolder(const std::string& description, const std::string& outp
     g_StartedTextureResources.clear();
     g_GameTables.clear();
     BeginAudioResources(outputFolder);
+    SetGIFixtureOutputFolder(outputFolder);
     std::istringstream in(description);
     std::string line;
     int number = 0;

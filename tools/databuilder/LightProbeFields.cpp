@@ -1,6 +1,7 @@
 #include "tools/databuilder/LightProbeFields.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "tools/databuilder/LightProbeLattice.h"
+#include "tools/gibuilder/GIBuilder.h"
 
 namespace
 {
@@ -103,10 +105,58 @@ bool ApplyProbesField(LightProbes& probes, const std::string& key, const std::ve
     return false;
 }
 
-bool ApplySettingsField(LightmapSettings& settings, const std::string& key, const std::vector<std::string>& values)
+std::string g_GIOutputFolder;
+
+// A hash of the scene's realtime GI whose first four bytes hold the given
+// id (little-endian), the rest zero.
+Hash128 GIFixtureHash(uint32_t id)
 {
+    Hash128 hash;
+    for (int i = 0; i < 4; ++i)
+        hash.bytes[i] = uint8_t(id >> (8 * i));
+    return hash;
+}
+
+// The two facing quads (the first emits) as the scene's one realtime GI
+// system on one 16 x 16 atlas: its files go below the output folder at
+// FOLDER, its mapping into the settings.
+bool ApplyGIFixture(LightmapSettings& settings, const std::string& folder, std::string& error)
+{
+    if (folder.empty() || folder[0] == '/' || folder.find("..") != std::string::npos)
+        return error = "the GI folder must be a plain relative path", false;
+    const float emission[3] = {2.0f, 1.0f, 0.5f};
+    const float albedo1[3] = {0.5f, 0.5f, 0.5f};
+    const float albedo2[3] = {0.8f, 0.4f, 0.8f};
+    gibuilder::System system = gibuilder::TwoFacingQuads(1.0f, emission, albedo1, albedo2);
+    system.radiosityHash = GIFixtureHash(405500);
+    const Hash128 input = GIFixtureHash(405501);
+    memcpy(&system.guid.A, input.bytes, 8);
+    memcpy(&system.guid.B, input.bytes + 8, 8);
+    const std::string out = g_GIOutputFolder.empty() ? folder : g_GIOutputFolder + "/" + folder;
+    if (!gibuilder::WriteSystemFiles(out, system))
+        return error = "cannot write the GI files to " + out, false;
+    EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+    EnlightenSystemInformation info;
+    info.atlasIndex = int32_t(mapping.m_SystemAtlases.size());
+    info.inputSystemHash = input;
+    info.radiositySystemHash = system.radiosityHash;
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 16;
+    atlas.atlasHash = GIFixtureHash(405502);
+    atlas.firstSystemId = int32_t(mapping.m_Systems.size());
+    mapping.m_Systems.push_back(info);
+    mapping.m_SystemAtlases.push_back(atlas);
+    return true;
+}
+
+bool ApplySettingsField(LightmapSettings& settings, const std::string& key, const std::vector<std::string>& values, std::string& error)
+{
+    if (key == "gifixture" && values.size() == 1)
+        return ApplyGIFixture(settings, values[0], error);
     if (values.size() != 1 || (values[0] != "0" && values[0] != "1"))
         return false;
+    if (key == "realtimelightmaps")
+        return settings.SetRealtimeLightmapsEnabled(values[0] == "1"), true;
     if (key == "lightmapsmode")
         return settings.SetLightmapsMode(values[0] == "1" ? 1 : 0), true;
     if (key == "shadowmask")
@@ -125,7 +175,7 @@ bool ApplyLightProbeField(Object& object, const std::string& key, const std::vec
     if (LightProbes* probes = dynamic_cast<LightProbes*>(&object))
         return ApplyProbesField(*probes, key, values, error);
     if (LightmapSettings* settings = dynamic_cast<LightmapSettings*>(&object))
-        return ApplySettingsField(*settings, key, values);
+        return ApplySettingsField(*settings, key, values, error);
     return false;
 }
 
@@ -145,5 +195,7 @@ bool SetLightmapSettingsReference(Object& settings, const std::string& key, Obje
     }
     return false;
 }
+
+void SetGIFixtureOutputFolder(const std::string& folder) { g_GIOutputFolder = folder; }
 
 void RegisterLightProbeClasses() { RegisterLightProbesClass(); }

@@ -653,6 +653,31 @@ bool EnlightenRuntimeManager::UploadPendingOutputs()
     return uploaded;
 }
 
+void EnlightenRuntimeManager::Update()
+{
+    if (!m_UpdateManager)
+        return;
+    if (NeedsRecreate())
+        RecreateUpdateManager();
+    if (IsSceneLoadPending())
+        return;
+    if (m_UpdateSynchronously)
+    {
+        // One pass with every counter at 1 leaves every counter at 0.
+        m_UpdateManager->SetAllUpdateCounters(1);
+        m_UpdateManager->UpdateRequest();
+        m_UpdateManager->FlushAndWait();
+    }
+    else if (m_UpdateManager->IsUpdateComplete())
+    {
+        // A frame asks for the next pass only once the last one finished, so
+        // a pass slower than a frame does not pile up requests.
+        m_UpdateManager->UpdateRequest();
+    }
+    UploadPendingOutputs();
+    ReleaseUnusedAtlasRecords();
+}
+
 bool EnlightenRuntimeManager::AreAllSystemsReady()
 {
     for (auto& entry : m_SystemsByGuid)

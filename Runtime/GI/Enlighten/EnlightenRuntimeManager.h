@@ -108,6 +108,12 @@ public:
     bool UploadPendingOutputs();
     // Frees atlas records no system uses any more.
     void ReleaseUnusedAtlasRecords();
+    // The per-frame step once realtime GI is on: recreates the update
+    // manager when its settings changed, asks the solver for a pass, uploads
+    // the atlas textures it wrote and frees the unused ones.  Nothing while a
+    // scene's GI data is still being read.
+    void Update();
+    bool IsSceneLoadPending() const { return m_SceneLoadPending.load(std::memory_order_acquire); }
 
     // Inspection.
     GIDataStore& GetDataStore() { return m_DataStore; }

@@ -1,0 +1,203 @@
+#include "Runtime/GI/Enlighten/RealtimeGIModule.h"
+
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIDataFiles.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
+#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+namespace
+{
+// Hide and don't save: the atlas textures are the module's, never a scene's.
+const uint32_t kGITextureHideFlags = 61;
+
+Texture2D* FindTexture(int32_t instanceID)
+{
+    Object* object = instanceID != 0 ? InstanceIDToObject(instanceID) : nullptr;
+    return object != nullptr && object->Is<Texture2D>() ? static_cast<Texture2D*>(object) : nullptr;
+}
+
+class Texture2DGIHost final : public IGITextureHost
+{
+public:
+    int32_t CreateTexture(int, int size, int format) override
+    {
+        Texture2D* texture = static_cast<Texture2D*>(ProduceObjectOfClass<Texture2D>(kMemBaseObject, ObjectCreationMode(0)));
+        Object::AllocateAndAssignInstanceID(texture);
+        texture->Reset();
+        texture->SetHideFlags(kGITextureHideFlags);
+        // One level: the solver writes the top image and uploads it as it is.
+        if (!texture->InitTexture(size, size, TextureFormat(format), 0, 1, 1))
+        {
+            DestroySingleObject(texture);
+            return 0;
+        }
+        // The irradiance is linear light.
+        texture->SetColorSpace(0);
+        return texture->GetInstanceID();
+    }
+    bool Exists(int32_t instanceID) override { return FindTexture(instanceID) != nullptr; }
+    uint8_t* GetWritablePixels(int32_t instanceID) override
+    {
+        Texture2D* texture = FindTexture(instanceID);
+        ImageReference image;
+        if (texture == nullptr || !texture->GetWritableImageReference(image, 0, 0))
+            return nullptr;
+        return image.GetImageData();
+    }
+    void Destroy(int32_t instanceID) override
+    {
+        if (Texture2D* texture = FindTexture(instanceID))
+            DestroySingleObject(texture);
+    }
+    void Upload(int32_t instanceID) override
+    {
+        if (Texture2D* texture = FindTexture(instanceID))
+            texture->UpdateImageDataDontTouchMipmap();
+    }
+};
+
+Texture2DGIHost s_TextureHost;
+// What the light probes read: they keep a pointer to it.
+std::vector<SphericalHarmonicsL2> s_RealtimeProbeSH;
+
+LightProbes* CurrentLightProbes()
+{
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    Object* probes = settings != nullptr ? settings->GetLightProbes() : nullptr;
+    return probes != nullptr && probes->Is<LightProbes>() ? static_cast<LightProbes*>(probes) : nullptr;
+}
+
+bool CollectLightProbeSets(std::vector<std::pair<Hash128, int32_t>>& sets, int32_t& probeCount)
+{
+    LightProbes* probes = CurrentLightProbes();
+    if (probes == nullptr)
+        return false;
+    for (const ProbeSetIndex& set : probes->m_Data.m_ProbeSets)
+        sets.emplace_back(set.m_Hash, set.m_Offset);
+    probeCount = probes->m_Data.GetProbeCount();
+    return true;
+}
+
+void HandOverRealtimeProbeSH(const std::vector<float>& coefficients)
+{
+    LightProbes* probes = CurrentLightProbes();
+    if (probes == nullptr)
+        return;
+    const size_t count = coefficients.size() / 27;
+    s_RealtimeProbeSH.assign(count, SphericalHarmonicsL2());
+    for (size_t i = 0; i < count; ++i)
+        std::copy(coefficients.begin() + std::ptrdiff_t(i * 27), coefficients.begin() + std::ptrdiff_t(i * 27 + 27), s_RealtimeProbeSH[i].sh);
+    probes->SetRealtimeCoefficients(&s_RealtimeProbeSH);
+}
+
+// The lightmap settings' realtime table: graphics texture IDs per atlas, the
+// black texture standing in for a missing one.
+void PublishRealtimeLightmaps(const std::vector<RealtimeLightmapTextures>& atlases)
+{
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (settings == nullptr)
+        return;
+    const Texture2D* black = GetBlackTexture();
+    const int32_t fallback = black != nullptr ? int32_t(black->GetTextureIDValue().m_ID) : 0;
+    std::vector<SharedLightmapIndexEntry> table(atlases.size());
+    for (size_t i = 0; i < atlases.size(); ++i)
+        for (int slot = 0; slot < 3; ++slot)
+        {
+            const Texture2D* texture = FindTexture(atlases[i].textureIDs[slot]);
+            table[i].values[slot] = texture != nullptr ? int32_t(texture->GetTextureIDValue().m_ID) : fallback;
+        }
+    settings->SetSharedLightmapIndices(table.data(), table.size());
+}
+
+const EnlightenSceneMapping* CurrentSceneMapping()
+{
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
+}
+
+core::string ScenePath(int32_t sceneHandle)
+{
+    RuntimeScene* scene = GetSceneManager().GetSceneByHandle(sceneHandle);
+    if (scene == nullptr)
+        return core::string();
+    if (BuildSettings* build = GetBuildSettingsPtr(); build != nullptr && scene->buildIndex >= 0 && size_t(scene->buildIndex) < build->scenes.size())
+        return build->scenes[size_t(scene->buildIndex)];
+    return core::string(scene->path.c_str(), scene->path.size());
+}
+
+int RealtimeGICPUUsage()
+{
+    GraphicsSettings* settings = GetGraphicsSettings();
+    return settings != nullptr ? settings->GetTierSettings(GetGraphicsCaps().activeGraphicsTier).realtimeGICPUUsage : 0;
+}
+
+int LightmapsMode()
+{
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? settings->GetLightmapsMode() : 1;
+}
+
+void StartRealtimeGIModule(void*)
+{
+    GIEngineHooks hooks;
+    hooks.textures = &s_TextureHost;
+    hooks.lightmapsMode = &LightmapsMode;
+    hooks.realtimeGICPUUsage = &RealtimeGICPUUsage;
+    hooks.activeColorSpace = [] {
+        PlayerSettings* player = GetPlayerSettingsPtr();
+        return player != nullptr ? player->GetColorSpace() : 0;
+    };
+    hooks.lightProbeSets = &CollectLightProbeSets;
+    hooks.setRealtimeProbeSH = &HandOverRealtimeProbeSH;
+    hooks.publishRealtimeLightmaps = &PublishRealtimeLightmaps;
+    hooks.currentMapping = &CurrentSceneMapping;
+    hooks.scenePath = &ScenePath;
+    InitializeRealtimeGIModule(hooks);
+}
+
+void StopRealtimeGIModule(void*)
+{
+    // The light probes must not keep reading the array the module frees.
+    if (LightProbes* probes = CurrentLightProbes(); probes != nullptr && probes->GetRealtimeCoefficients() == &s_RealtimeProbeSH)
+        probes->SetRealtimeCoefficients(nullptr);
+    CleanupRealtimeGIModule();
+    std::vector<SphericalHarmonicsL2>().swap(s_RealtimeProbeSH);
+}
+
+ZERUZ_STATIC_INITIALIZER(s_RealtimeGIModule, &StartRealtimeGIModule, &StopRealtimeGIModule, 0, nullptr);
+}  // namespace
+
+void SetRealtimeGIDataFolder(const char* dataFolder)
+{
+    FileSystem* fs = GetFileSystem();
+    const core::string folder = dataFolder != nullptr ? core::string(dataFolder) : core::string();
+    SetGIDataRoot(fs != nullptr && folder.size() != 0 ? fs->ToAbsolutePath(folder.c_str()) : folder);
+}
+
+IGITextureHost& GetTexture2DGIHost()
+{
+    return s_TextureHost;
+}
+
+void RealtimeGIPlayerLoopStep()
+{
+    EnlightenRuntimeManager* manager = GetEnlightenRuntimeManager();
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (manager == nullptr || settings == nullptr || !settings->IsRealtimeGIEnabled() || IsHeadlessRun())
+        return;
+    manager->Update();
+}

@@ -1,0 +1,84 @@
+// The realtime GI bundles run by the real player.  DemoRealtimeGI carries
+// its first scene's GI folder where the scene's path puts it: the scene load
+// reads the system's six files on the loading thread, the scene's
+// integration adds the system to the solver with its atlas texture, and the
+// per-frame step starts the worker threads.  DemoRealtimeGIMisplaced is the
+// same scene whose files lie under another scene's name: each read, the
+// system's addition and the atlas publication then report what is missing.
+#include "tests/Classes/PlayerTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <sys/wait.h>
+
+namespace
+{
+struct GIRun
+{
+    bool exited = false;
+    std::string log;
+};
+
+GIRun RunGIBundle(const char* name)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + name;
+    zeruz_test::TempDir dir;
+    const std::string out = dir.File("out.txt");
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                                zeruz_test::Quote(bundle) + " --frames 20 >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    GIRun run;
+    run.exited = WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+    run.log = zeruz_test::ReadFile(out);
+    return run;
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// The fixture's hashes: the generator ids 405500 (radiosity system) and
+// 405501 (input system) in their first four bytes.
+const char* const kRadiosityHash = "fc2f0600000000000000000000000000";
+const char* const kInputSystemHash = "fd2f0600000000000000000000000000";
+
+TEST(PlayerBinary, RealtimeGIReadsTheScenesGIFolderAndStartsTheSolver)
+{
+    std::future<GIRun> placedRun = std::async(std::launch::async, [] { return RunGIBundle("DemoRealtimeGI"); });
+    std::future<GIRun> misplacedRun = std::async(std::launch::async, [] { return RunGIBundle("DemoRealtimeGIMisplaced"); });
+    const GIRun placed = placedRun.get(), misplaced = misplacedRun.get();
+
+    // Found where the scene's path puts them: nothing reported missing, the
+    // system joined the solver and its atlas texture was published; the first
+    // solver pass launched the one worker the tier's CPU usage (0) gives.
+    ASSERT_TRUE(placed.exited) << placed.log;
+    EXPECT_EQ(CountOf(placed.log, "Failed opening GI file"), 0u) << placed.log;
+    EXPECT_EQ(CountOf(placed.log, "RadiosityData is missing"), 0u) << placed.log;
+    EXPECT_EQ(CountOf(placed.log, "is missing."), 0u) << placed.log;
+    EXPECT_EQ(CountOf(placed.log, "Setting up 1 worker threads for Enlighten.\n"), 1u) << placed.log;
+    EXPECT_EQ(CountOf(placed.log, "Thread -> id: "), 1u) << placed.log;
+
+    // Under another name: the six reads fail below the scene's own GI folder,
+    // the system is left out and its atlas has no output.
+    ASSERT_TRUE(misplaced.exited) << misplaced.log;
+    for (const char* kind : {"iws.neo", "vis", "rsc.neo", "rgb", "ecm", "caw"})
+    {
+        const std::string relative = std::string("'fc/") + kRadiosityHash + "." + kind + "'";
+        EXPECT_EQ(CountOf(misplaced.log, "Failed opening GI file at relative path: " + relative + ". Absolute path: '"), 1u) << kind << misplaced.log;
+        EXPECT_EQ(CountOf(misplaced.log, "/DemoRealtimeGIMisplaced/Data/Assets/Scenes/GI/Title/fc/" + std::string(kRadiosityHash) + "." + kind + "'."), 1u)
+            << kind << misplaced.log;
+    }
+    EXPECT_EQ(CountOf(misplaced.log, std::string("Error adding Enlighten system data: ") + kRadiosityHash + ". RadiosityData is missing."), 1u) << misplaced.log;
+    EXPECT_EQ(CountOf(misplaced.log, std::string("GI output for inputsystem: ") + kInputSystemHash + " (" + kRadiosityHash + ") is missing."), 1u)
+        << misplaced.log;
+}
+}  // namespace
