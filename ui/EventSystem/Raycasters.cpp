@@ -74,7 +74,7 @@ Fn Bind(rt::RuntimeClass* klass, const char* name)
         for (size_t i = 0; i < wanted.size() && same; ++i)
             same = RuntimeTypeEqual(m->params[i], wanted[i]);
         if (same)
-            return reinterpret_cast<Fn>(m->native);
+            return reinterpret_cast<Fn>(const_cast<void*>(m->native));
     }
     return nullptr;
 }
