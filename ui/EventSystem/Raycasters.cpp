@@ -173,6 +173,30 @@ void SortHits(Hit* hits, int32_t count, Compare compare)
         hits[j + 1] = v;
     }
 }
+
+// The hits of one cast: through the cache's all-hits query, or into the
+// raycaster's own buffer, made again when its size changed.  -1 when the
+// query the size asks for is not bound.
+template<class Hit, class AllFn, class BufferFn>
+int32_t CastIntoHits(AllFn all, BufferFn intoBuffer, Ref<rt::Array<Hit>>& hits, int32_t maxHits, int32_t& lastMaxHits, const Ray& ray,
+                     float distance, int32_t mask)
+{
+    if (maxHits == 0)
+    {
+        if (all == nullptr)
+            return -1;
+        hits = all(ray, distance, mask);
+        return hits.Get() != nullptr ? hits->get_Length() : 0;
+    }
+    if (intoBuffer == nullptr)
+        return -1;
+    if (lastMaxHits != maxHits)
+    {
+        hits = rt::NewArray<Hit>(maxHits);
+        lastMaxHits = maxHits;
+    }
+    return intoBuffer(ray, hits, distance, mask);
+}
 }  // namespace
 
 void PhysicsRaycaster::Raycast(Ref<PointerEventInfo> eventInfo, Ref<RaycastResultList> results)
@@ -183,25 +207,10 @@ void PhysicsRaycaster::Raycast(Ref<PointerEventInfo> eventInfo, Ref<RaycastResul
     if (!ComputeRay(eventInfo.Get(), &ray, &displayIndex, &distance))
         return;
     Ref<PhysicsQueryCache> cache = PhysicsQueryCache::get_Shared();
-    int32_t count = 0;
-    if (m_MaxRayIntersections == 0)
-    {
-        if (cache->m_RaycastAll3D == nullptr)
-            return;
-        m_Hits = cache->m_RaycastAll3D(ray, distance, get_finalEventMask());
-        count = m_Hits.Get() != nullptr ? m_Hits->get_Length() : 0;
-    }
-    else
-    {
-        if (cache->m_RaycastIntoBuffer3D == nullptr)
-            return;
-        if (m_LastMaxRayIntersections != m_MaxRayIntersections)
-        {
-            m_Hits = rt::NewArray<RaycastHit>(m_MaxRayIntersections);
-            m_LastMaxRayIntersections = m_MaxRayIntersections;
-        }
-        count = cache->m_RaycastIntoBuffer3D(ray, m_Hits, distance, get_finalEventMask());
-    }
+    const int32_t count = CastIntoHits(cache->m_RaycastAll3D, cache->m_RaycastIntoBuffer3D, m_Hits, m_MaxRayIntersections,
+                                       m_LastMaxRayIntersections, ray, distance, get_finalEventMask());
+    if (count < 0)
+        return;
     if (count > 1)
         SortHits(m_Hits->data(), count, &PhysicsRaycaster::CompareHitDistance);
     for (int32_t i = 0; i < count; ++i)
@@ -229,25 +238,10 @@ void Physics2DRaycaster::Raycast(Ref<PointerEventInfo> eventInfo, Ref<RaycastRes
     if (!ComputeRay(eventInfo.Get(), &ray, &displayIndex, &distance))
         return;
     Ref<PhysicsQueryCache> cache = PhysicsQueryCache::get_Shared();
-    int32_t count = 0;
-    if (m_MaxRayIntersections == 0)
-    {
-        if (cache->m_RayIntersectAll2D == nullptr)
-            return;
-        m_Hits2D = cache->m_RayIntersectAll2D(ray, distance, get_finalEventMask());
-        count = m_Hits2D.Get() != nullptr ? m_Hits2D->get_Length() : 0;
-    }
-    else
-    {
-        if (cache->m_RayIntersectIntoBuffer2D == nullptr)
-            return;
-        if (m_LastMaxRayIntersections != m_MaxRayIntersections)
-        {
-            m_Hits2D = rt::NewArray<RaycastHit2D>(m_MaxRayIntersections);
-            m_LastMaxRayIntersections = m_MaxRayIntersections;
-        }
-        count = cache->m_RayIntersectIntoBuffer2D(ray, m_Hits2D, distance, get_finalEventMask());
-    }
+    const int32_t count = CastIntoHits(cache->m_RayIntersectAll2D, cache->m_RayIntersectIntoBuffer2D, m_Hits2D, m_MaxRayIntersections,
+                                       m_LastMaxRayIntersections, ray, distance, get_finalEventMask());
+    if (count < 0)
+        return;
     Ref<Camera> camera = get_eventCamera();
     for (int32_t i = 0; i < count; ++i)
     {
