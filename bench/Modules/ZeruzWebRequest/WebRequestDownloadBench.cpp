@@ -4,6 +4,8 @@
 // sides meet the same sender.  Prints the ratio.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchTimeReporter.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <thread>
 
@@ -149,23 +150,12 @@ void BM_CurlToolDownload64MB(benchmark::State& state)
 }
 BENCHMARK(BM_CurlToolDownload64MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> perIteration;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.perIteration["BM_WebRequestDownload64MB/iterations:3/real_time"];
     const double peer = reporter.perIteration["BM_CurlToolDownload64MB/iterations:3/real_time"];

@@ -5,6 +5,8 @@
 // the ratio.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchTimeReporter.h"
+
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
 #include <mbedtls/pk.h>
@@ -16,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -249,17 +250,6 @@ void BM_MbedTlsStream64MB(benchmark::State& state)
 }
 BENCHMARK(BM_MbedTlsStream64MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> perIteration;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 }  // namespace
 
 int main(int argc, char** argv)
@@ -270,7 +260,7 @@ int main(int argc, char** argv)
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.perIteration["BM_TlsLayerStream64MB/iterations:3/real_time"];
     const double peer = reporter.perIteration["BM_MbedTlsStream64MB/iterations:3/real_time"];
