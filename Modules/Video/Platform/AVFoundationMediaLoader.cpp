@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -87,9 +89,19 @@ int g_ItemContext, g_PlayerContext;
 struct AVFoundationMediaLoader::Queue
 {
     std::mutex lock;
+    std::condition_variable loaded;
     std::vector<std::function<void()>> blocks;
     std::atomic<bool> terminated{false};
+    // An asset load is running on the loader thread (guarded by the lock).
+    bool loadPending = false;
 };
+
+namespace
+{
+std::atomic<bool> g_WaitsForLoads{false};
+}
+
+void AVFoundationMediaLoader::SetWaitsForLoads(bool waits) { g_WaitsForLoads.store(waits, std::memory_order_relaxed); }
 
 AVFoundationMediaLoader::AVFoundationMediaLoader(PlayerPriv* owner, bool hasSplitAlpha)
     : m_HasSplitAlpha(hasSplitAlpha), m_UpdateQueue(std::make_shared<Queue>()), m_PlayerPriv(owner)
@@ -208,13 +220,19 @@ bool AVFoundationMediaLoader::Open(const std::string& url)
         keys.push_back("duration");
     std::shared_ptr<Queue> queue = m_UpdateQueue;
     std::weak_ptr<AVURLAsset> weak = m_Asset;
+    {
+        std::lock_guard<std::mutex> lock(queue->lock);
+        queue->loadPending = true;
+    }
     m_Asset->loadValuesAsynchronouslyForKeys(keys, [this, queue, weak, keys] {
         std::lock_guard<std::mutex> lock(queue->lock);
+        queue->loadPending = false;
         if (!queue->terminated)
             queue->blocks.push_back([this, weak, keys] {
                 if (std::shared_ptr<AVURLAsset> asset = weak.lock())
                     Prepare(asset, keys);
             });
+        queue->loaded.notify_all();
     });
     return true;
 }
@@ -399,14 +417,25 @@ void AVFoundationMediaLoader::UpdateQueueAdd(std::function<void()> block)
 
 void AVFoundationMediaLoader::UpdateQueueFlush()
 {
-    std::vector<std::function<void()>> blocks;
+    // A waiting host takes a running load's result in this frame, and what
+    // that result queues, so a clip starts in the same frame however long
+    // the loader thread took (bounded, so a stuck load cannot hang it).
+    const bool wait = g_WaitsForLoads.load(std::memory_order_relaxed);
+    for (int round = 0; round < (wait ? 8 : 1); ++round)
     {
-        std::lock_guard<std::mutex> lock(m_UpdateQueue->lock);
-        blocks.swap(m_UpdateQueue->blocks);
+        std::vector<std::function<void()>> blocks;
+        {
+            std::unique_lock<std::mutex> lock(m_UpdateQueue->lock);
+            if (wait)
+                m_UpdateQueue->loaded.wait_for(lock, std::chrono::seconds(10), [this] { return !m_UpdateQueue->loadPending; });
+            blocks.swap(m_UpdateQueue->blocks);
+        }
+        if (blocks.empty())
+            break;
+        for (std::function<void()>& block : blocks)
+            if (!IsTerminated() && !m_UpdateQueue->terminated)
+                block();
     }
-    for (std::function<void()>& block : blocks)
-        if (!IsTerminated() && !m_UpdateQueue->terminated)
-            block();
 }
 
 void AVFoundationMediaLoader::ReportError(const char* format, ...)

@@ -83,6 +83,9 @@ public:
     // Any thread.
     void UpdateQueueAdd(std::function<void()> block);
     void UpdateQueueFlush();
+    // Main thread, before playbacks are made: each flush first waits for a
+    // running asset load (what a host replaying runs exactly needs).
+    static void SetWaitsForLoads(bool waits);
     void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // A retained BGRA buffer for the source time, or null when the output
