@@ -54,13 +54,14 @@ std::string PercentEscape(const std::string& text)
     return out;
 }
 
-// The clip's bytes as the platform reads them: positioned reads of the file
-// provider, one at a time.
+// The clip's bytes as the platform reads them: the loader's data requests
+// over the file provider, read straight into the platform's buffer.
 class ProviderByteSource : public video::ByteSource
 {
 public:
-    ProviderByteSource(std::shared_ptr<VideoDataFileProvider> provider, std::shared_ptr<std::mutex> lock, std::string name)
-        : m_Provider(std::move(provider)), m_Lock(std::move(lock)), m_Name(std::move(name))
+    ProviderByteSource(std::shared_ptr<VideoDataFileProvider> provider, std::shared_ptr<std::mutex> lock, std::shared_ptr<std::atomic<uint64_t>> chunk,
+                       std::string name)
+        : m_Provider(std::move(provider)), m_Lock(std::move(lock)), m_Chunk(std::move(chunk)), m_Name(std::move(name))
     {
     }
     int64_t Size() const override
@@ -72,14 +73,15 @@ public:
     {
         if (offset < 0 || size < 0)
             return -1;
-        std::lock_guard<std::mutex> guard(*m_Lock);
-        return static_cast<int64_t>(m_Provider->ReadAt(static_cast<uint64_t>(offset), static_cast<uint64_t>(size), dst));
+        return static_cast<int64_t>(AVFoundationMediaLoader::ServeDataRequest(*m_Provider, *m_Lock, m_Chunk->load(std::memory_order_relaxed),
+            static_cast<uint64_t>(offset), static_cast<uint64_t>(size), dst));
     }
     std::string Name() const override { return m_Name; }
 
 private:
     std::shared_ptr<VideoDataFileProvider> m_Provider;
     std::shared_ptr<std::mutex> m_Lock;
+    std::shared_ptr<std::atomic<uint64_t>> m_Chunk;
     std::string m_Name;
 };
 
@@ -149,6 +151,29 @@ CMTime AVFoundationMediaLoader::DivideTime(CMTime t, int32_t m)
     return kCMTimeInvalid;
 }
 
+uint64_t AVFoundationMediaLoader::ServeDataRequest(VideoDataProvider& provider, std::mutex& lock, uint64_t chunkSize, uint64_t offset, uint64_t length,
+    void* destination)
+{
+    const uint64_t chunk = chunkSize != 0 ? chunkSize : 4194304;
+    const uint64_t limit = chunkSize != 0 ? 8 * chunkSize : 8388608;
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    uint64_t served = 0;
+    while (served < length && served < limit)
+    {
+        const uint64_t n = std::min(chunk, length - served);
+        uint64_t got;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            got = provider.ReadAt(offset + served, n, out + served);
+        }
+        served += got;
+        // The end of the range: the caller asks again past what it got.
+        if (got < n)
+            break;
+    }
+    return served;
+}
+
 bool AVFoundationMediaLoader::IsNetworkURL(const std::string& url)
 {
     const size_t colon = url.find("://");
@@ -202,7 +227,7 @@ bool AVFoundationMediaLoader::Open(const std::string& url)
     if (m_Asset != nullptr)
         return false;
     if (m_DataProvider != nullptr)
-        m_Asset = AVURLAsset::AssetWithByteSource(std::make_shared<ProviderByteSource>(m_DataProvider, m_DataProviderLock, url), url);
+        m_Asset = AVURLAsset::AssetWithByteSource(std::make_shared<ProviderByteSource>(m_DataProvider, m_DataProviderLock, m_SharedChunkSize, url), url);
     else
         m_Asset = AVURLAsset::URLAssetWithURL(url);
     if (m_Asset == nullptr)
@@ -210,6 +235,7 @@ bool AVFoundationMediaLoader::Open(const std::string& url)
     m_URL = url;
     m_PlayerReady = m_PlayerItemReady = m_AssetTracksReady = false;
     m_ReadChunkSize = 0;
+    m_SharedChunkSize->store(0, std::memory_order_relaxed);
     m_TrackWidth = m_TrackHeight = 0;
     m_Duration = 0;
     m_FrameRate = 0;
@@ -322,6 +348,7 @@ void AVFoundationMediaLoader::observeValueForKeyPath(const std::string& keyPath,
                 const std::shared_ptr<video::ByteSource> source = m_Asset->source();
                 const double bytes = source != nullptr ? static_cast<double>(source->Size()) : 0.0;
                 m_ReadChunkSize = ChunkSizeFor(m_Duration > 0 ? bytes / m_Duration : 0.0, m_FrameRate);
+                m_SharedChunkSize->store(m_ReadChunkSize, std::memory_order_relaxed);
                 m_AssetTracksReady = true;
                 m_CompositionRateMultiplier = 1;
             }

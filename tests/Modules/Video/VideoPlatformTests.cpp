@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +182,37 @@ bool FlushUntil(AVFoundationMediaLoader& loader, Done done)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+TEST(VideoMediaLoader, DataRequestsServeChunksUpToEightAndStopAtTheRangesEnd)
+{
+    zeruz_test::TempDir dir;
+    std::string bytes(3 * 1048576 + 100, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 13 + i / 4096);
+    const std::string path = WriteBytes(dir, "bytes.bin", bytes);
+    VideoDataFileProvider provider;
+    ASSERT_TRUE(provider.Init(path.c_str(), 50, 0));
+    std::mutex lock;
+    std::vector<uint8_t> out(bytes.size());
+    struct Case
+    {
+        uint64_t chunk, offset, length, served;
+    };
+    const Case cases[] = {
+        {131072, 0, 10 * 131072, 8 * 131072},          // longer than eight chunks: finished after eight
+        {131072, 1000, 3 * 131072 + 7, 3 * 131072 + 7}, // shorter: all of it
+        {0, 0, 3 * 1048576, 3 * 1048576},               // before the tracks are read: 4 MiB chunks, 8 MiB a call
+        {524288, 3 * 1048576 - 10, 1000, 60},           // the range's end
+        {131072, 3 * 1048576 + 50, 10, 0},              // past it
+    };
+    for (const Case& c : cases)
+    {
+        std::fill(out.begin(), out.end(), 0);
+        const uint64_t served = AVFoundationMediaLoader::ServeDataRequest(provider, lock, c.chunk, c.offset, c.length, out.data());
+        EXPECT_EQ(served, c.served) << c.chunk << " " << c.offset << " " << c.length;
+        EXPECT_EQ(std::memcmp(out.data(), bytes.data() + 50 + c.offset, static_cast<size_t>(served)), 0) << c.offset;
+    }
 }
 
 TEST(VideoMediaLoader, PlaysAByteRangeOfAFileAndHandsOutTheFrameForEachTime)
