@@ -117,6 +117,7 @@ TEST(PlayerBinary, VideoBundleShowsTheClipFrameForTheTimeReached)
             EXPECT_NEAR(reached - index, lag, 1) << setting << " tick " << ticks[i];
         }
         const zeruz_test::Png& midPng = mids[2];
+        EXPECT_EQ(end.log.find("[DemoVideoErrorLog]"), std::string::npos) << setting << ": " << end.log;
 
         // The bands beside the letterboxed clip show the camera's clear
         // colour (0.2, 0.4, 0.6); the clip's lower quarter its grey 128.
@@ -135,22 +136,55 @@ TEST(PlayerBinary, VideoBundleShowsTheClipFrameForTheTimeReached)
         EXPECT_EQ(CodedIndex(end.png, why), static_cast<int>(kClipSeconds * kClipFps) - 1) << setting << why;
     }
 }
-// The clip's bytes overwritten with garbage in a copy of the bundle: the
-// player gives up on it (status 2) and the camera's clear colour shows
-// where the clip would be; the run ends on time.
-TEST(PlayerBinary, VideoBundleWithAGarbageClipShowsTheBackground)
+// The clip made unreadable in a copy of the bundle: overwritten with
+// garbage from the box header before "ftyp" over the rest of its header and
+// frames, the resource file cut a third into the clip, or cut where it
+// starts (an empty clip).  The player gives up on it (status 2): the
+// bundle's script logs the error event's text, the camera's clear colour
+// shows where the clip would be, and the run ends on time.
+TEST(PlayerBinary, VideoBundleWithAGarbageTruncatedOrEmptyClipReportsItAndShowsTheBackground)
 {
-    zeruz_test::TempDir dir;
-    const std::string copy = dir.File("DemoVideo");
-    // From the box header before "ftyp" over the rest of the movie's header
-    // and frames.
-    ASSERT_TRUE(zeruz_test::CopyBundleWithGarbledClip(VideoBundlePath(), copy, 20004));
-    const Shot shot = RunVideoBundle(dir, 20, "-force-gfx-mt", copy);
-    ASSERT_TRUE(shot.png.read) << shot.log;
-    const uint8_t* p = shot.png.At(kScreenW / 4, static_cast<int>(kVideoTop + 0.1 * kVideoH));
-    EXPECT_NEAR(p[0], 51, 1);
-    EXPECT_NEAR(p[1], 102, 1);
-    EXPECT_NEAR(p[2], 153, 1);
+    const std::string expected = "[DemoVideoErrorLog] VideoPlayer cannot play clip : Assets/Movies/Intro.mp4";
+    for (const char* kind : {"garbage", "truncated", "empty"})
+    {
+        // A clip with bytes gets a playback whose status turns 2; an empty
+        // one gets none, which the player reports without a status text.
+        const std::string text = std::string(kind) == "empty" ? "\n" : "\n\nCannot read file.";
+        zeruz_test::TempDir dir;
+        const std::string copy = dir.File("DemoVideo");
+        if (std::string(kind) == "garbage")
+            ASSERT_TRUE(zeruz_test::CopyBundleWithGarbledClip(VideoBundlePath(), copy, 20004));
+        else
+        {
+            ASSERT_EQ(std::system(("cp -r " + zeruz_test::Quote(VideoBundlePath()) + " " + zeruz_test::Quote(copy)).c_str()), 0);
+            const std::string resource = copy + "/Data/level0.resource";
+            std::string bytes = zeruz_test::ReadFile(resource);
+            const size_t ftyp = bytes.find("ftyp");
+            ASSERT_NE(ftyp, std::string::npos);
+            const size_t start = ftyp - 4;
+            // The clip's length: its top-level boxes, each led by its
+            // big-endian 32-bit size.
+            size_t end = start;
+            while (end + 8 <= bytes.size())
+            {
+                const std::string type = bytes.substr(end + 4, 4);
+                if (type != "ftyp" && type != "moov" && type != "mdat" && type != "free")
+                    break;
+                const auto* b = reinterpret_cast<const uint8_t*>(bytes.data() + end);
+                end += (size_t(b[0]) << 24) | (size_t(b[1]) << 16) | (size_t(b[2]) << 8) | b[3];
+            }
+            ASSERT_GT(end, start + 1000);
+            bytes.resize(std::string(kind) == "empty" ? start : start + (end - start) / 3);
+            std::ofstream(resource, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        const Shot shot = RunVideoBundle(dir, 20, "-force-gfx-mt", copy);
+        ASSERT_TRUE(shot.png.read) << kind << ": " << shot.log;
+        EXPECT_NE(shot.log.find(expected + text), std::string::npos) << kind << ": " << shot.log;
+        const uint8_t* p = shot.png.At(kScreenW / 4, static_cast<int>(kVideoTop + 0.1 * kVideoH));
+        EXPECT_NEAR(p[0], 51, 1) << kind;
+        EXPECT_NEAR(p[1], 102, 1) << kind;
+        EXPECT_NEAR(p[2], 153, 1) << kind;
+    }
 }
 
 // The clip's 440 Hz tone (ffmpeg's sine: amplitude 1/8, 48 kHz mono, 2 s)

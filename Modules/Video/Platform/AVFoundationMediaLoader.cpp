@@ -601,6 +601,8 @@ void AVFoundationMediaLoader::PlayerReachedEnd()
 
 void AVFoundationMediaLoader::PlayerItemFailedToPlayToEndTime(const std::string& error)
 {
+    // Nothing more will come: the player must not wait on its last frame.
+    m_Status = 2;
     ReportError("Player failed to play to end \"%s\"\n%s", m_URL.c_str(), error.c_str());
 }
 
