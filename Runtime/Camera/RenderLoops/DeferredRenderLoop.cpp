@@ -575,6 +575,15 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
             if (channels != -1)
                 DrawMeshWithMatrix(static_cast<uint32_t>(channels), *volume, matrix, -1);
             EndLightStencilPrepass(device);
+            // Without the stencil shader no pixel gets the volume bit: the
+            // volume is drawn as one crossing no plane, its faces in front.
+            if (channels == -1)
+            {
+                draw.prepass = false;
+                draw.reference &= ~kDeferredStencilVolume;
+                draw.readMask &= ~kDeferredStencilVolume;
+                draw.writeMask = 255;
+            }
         }
         const int channels = material.SetPass(lightPass, passContext, 0);
         if (channels != -1)

@@ -45,6 +45,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
@@ -1148,9 +1149,53 @@ TEST_F(RenderLoopOnGles, LightPrePassWithoutLightsReadsAUniformStandInLightBuffe
         m_Data->Release();
         m_Data = ZERUZ_NEW(SharedRenderSceneData, kMemTempJobAlloc, kMemTempJobAlloc);
     }
+    // Without the lighting shader and before the built-in textures exist
+    // (this fixture makes none), an LDR frame after the HDR one must not read
+    // the HDR frame's black buffer, which in the LDR encoding is full light.
+    ASSERT_EQ(GetWhiteTexture(), nullptr);
+    SetRenderLoopTestBuiltinShader(2, 0, 1);
     for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
         GetGraphicsSettings()->GetTierSettings(tier).useHDR = false;
+    MakeCamera();
+    RenderNode& node = Queue().nodes[AddQuad(Vector3f(0, 0, 0), 6, {MakeMaterial(lambert, 0.8f, 0.6f, 0.4f)})];
+    node.mesh = &m_LitQuad;
+    node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+    node.transformType = 1;
+    GiveRenderLoopTestLights(*m_Data, {});
+    const Vector3f centre(0, 0, 0);
+    const std::vector<RGBA8> unlit = RenderPathPixels(2, &centre, 1);
+    const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+    RenderTexture* standIn = RenderLoopTestRenderTextureOfID(globals.GetTextureBindingAtOffset(globals.FindProperty(FastPropertyName("_LightBuffer"))).textureId);
+    uint8_t texel[4] = {7, 7, 7, 7};
+    if (standIn != nullptr)
+        ReadRenderLoopTestTexturePixel(*m_Device, *standIn, 3, 3, texel);
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupLegacyDeferredLighting();
+    ASSERT_TRUE(standIn != nullptr);
+    EXPECT_EQ((std::vector<int>{texel[0], texel[1], texel[2]}), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ((std::vector<int>{unlit[0].r, unlit[0].g, unlit[0].b}), (std::vector<int>{0, 0, 0}));
+    DestroyRenderLoopTestCamera(m_Camera);
     ResetRenderLoopTestGraphicsSettings();
+}
+
+// The volume tests' lights over the whole screen: a directional light of
+// 0.3 and a local light of range 6 at (1, 0, -1.5), or a spot 3 units before
+// the quad with the given opening.
+static std::vector<VisibleLight> VolumeTestLights(int type, float spotAngle)
+{
+    SharedLightData* d = lightcull::NewLightData(type, Vector3f(1, 0, type == kLightSpot ? -3.0f : -1.5f), 6.0f, 3.0f);
+    if (type == kLightSpot)
+    {
+        const float half = spotAngle * 0.5f * 3.14159265f / 180.0f;
+        d->m_SpotAngle = spotAngle;
+        d->m_SpotCotangent = 1.0f / std::tan(half);
+        d->m_InverseCosHalfSpotAngle = 1.0f / std::cos(half);
+    }
+    std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
+                                        lightcull::EntryFor(d)};
+    for (VisibleLight& e : lights)
+        e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+    return lights;
 }
 
 // Local lights drawn as their volume meshes: with volumes that hold the
@@ -1195,17 +1240,7 @@ TEST_F(RenderLoopOnGles, DeferredLightVolumesBoundEachLightsPixels)
         SCOPED_TRACE(c.what);
         RenderLoopTestLightVolumes volumes(c.smallVolume ? 0.5f : 1.0f);
         ASSERT_TRUE(volumes.Ready());
-        SharedLightData* d = lightcull::NewLightData(c.type, Vector3f(1, 0, c.type == kLightSpot ? -3.0f : -1.5f), 6.0f, 3.0f);
-        if (c.type == kLightSpot)
-        {
-            d->m_SpotAngle = 90.0f;
-            d->m_SpotCotangent = 1.0f;
-            d->m_InverseCosHalfSpotAngle = 1.0f / std::cos(0.7853982f);
-        }
-        std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
-                                            lightcull::EntryFor(d)};
-        for (VisibleLight& e : lights)
-            e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+        std::vector<VisibleLight> lights = VolumeTestLights(c.type, 90.0f);
         lights[1].intersectsNear = static_cast<uint8_t>(c.nearFar & 0xFF);
         lights[1].intersectsFar = static_cast<uint8_t>(c.nearFar >> 8);
         GiveRenderLoopTestLights(*m_Data, lights);
@@ -1242,6 +1277,43 @@ TEST_F(RenderLoopOnGles, DeferredLightVolumesBoundEachLightsPixels)
     }
     CleanupDeferredShading();
     DestroySingleObject(Material::GetStencilWriteMaterial());
+    Material::ClearBuiltinMaterials();
+}
+
+// Without the stencil-write shader (and no error shader to stand in) the
+// pre-pass marks nothing: a light needing it is drawn as its volume's front
+// faces instead, so its pixels are lit as in the forward frame.
+TEST_F(RenderLoopOnGles, DeferredLightsNeedingThePrePassLightWithoutTheStencilShader)
+{
+    Shader* lambert = PrepareLambertDeferred();
+    ASSERT_NE(lambert, nullptr);
+    Material::ClearBuiltinMaterials();
+    Material* stencilWrite = Material::GetStencilWriteMaterial();
+    ASSERT_TRUE(stencilWrite == nullptr || stencilWrite->GetShader() == nullptr) << "the fixture maps no stencil shader";
+    MakeCamera();
+    AddLitQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    const Vector3f probes[] = {{1, 0, 0}, {2.5f, 0.5f, 0}, {0, -1, 0}, {-2.4f, 0, 0}};
+    for (const int type : {kLightPoint, kLightSpot})
+    {
+        SCOPED_TRACE(type == kLightPoint ? "point light" : "spot light");
+        RenderLoopTestLightVolumes volumes(1.0f);
+        ASSERT_TRUE(volumes.Ready());
+        std::vector<VisibleLight> lights = VolumeTestLights(type, 120.0f);
+        GiveRenderLoopTestLights(*m_Data, lights);
+        const std::vector<RGBA8> forward = RenderPathPixels(1, probes, std::size(probes));
+        const std::vector<RGBA8> deferred = RenderPathPixels(3, probes, std::size(probes));
+        GetLightCullingHooks().releaseSharedData(*m_Data);
+        const float directional = 0.8f * 0.3f * 255.0f;
+        for (size_t i = 0; i < forward.size(); ++i)
+        {
+            EXPECT_GT(forward[i].r, directional + 8) << "probe " << i;
+            EXPECT_NEAR(deferred[i].r, forward[i].r, 2) << "probe " << i;
+            EXPECT_NEAR(deferred[i].g, forward[i].g, 2) << "probe " << i;
+        }
+    }
+    CleanupDeferredShading();
+    if (stencilWrite != nullptr)
+        DestroySingleObject(stencilWrite);
     Material::ClearBuiltinMaterials();
 }
 
