@@ -2138,6 +2138,8 @@ struct DepthNormalsCapture
     std::vector<std::pair<int, int>> wanted;
     std::vector<std::array<int, 4>> got;
     std::string name;
+    std::vector<float> depths;  // of the texture bound as "_CameraDepthTexture"
+    Matrix4x4f viewProjection;  // the device's as the buffer ran
 };
 DepthNormalsCapture& DepthNormalsSeen()
 {
@@ -2149,9 +2151,16 @@ void CaptureDepthNormals(int, void*)
     DepthNormalsCapture& c = DepthNormalsSeen();
     RenderTexture* texture = c.camera != nullptr ? GetCameraDepthNormalsTexture(*c.camera) : nullptr;
     c.got.clear();
+    c.depths.clear();
     c.name = texture != nullptr ? RenderLoopTestTextureName(texture) : "";
     if (texture == nullptr || c.device == nullptr)
         return;
+    const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+    const int depthOffset = globals.FindProperty(FastPropertyName("_CameraDepthTexture"));
+    RenderTexture* depth = depthOffset >= 0 ? RenderLoopTestRenderTextureOfID(globals.GetTextureBindingAtOffset(depthOffset).textureId) : nullptr;
+    for (const auto& p : c.wanted)
+        c.depths.push_back(depth != nullptr ? ReadRenderLoopTestTextureDepth(*c.device, *depth, p.first, p.second) : -1.0f);
+    c.viewProjection = c.device->GetViewProjectionMatrix();
     for (const auto& p : c.wanted)
     {
         uint8_t v[4] = {};
@@ -2194,14 +2203,17 @@ TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheirBuffersAsTheFor
     const float turn = 0.5235988f;
     litQuad(Vector3f(0, 0, 0), 6, 0.0f);
     litQuad(Vector3f(-1.5f, 1.5f, -1), 2, turn);
+    // An unlit quad has no deferred pass: both paths draw it forward, and
+    // add it to their depth textures afterwards.
+    AddLitQuad(Vector3f(1.5f, 1.5f, -2), 1, MakeMaterial(m_Unlit, 0.9f, 0.1f, 0.2f));
     GiveRenderLoopTestLights(*m_Data, {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.5f))});
-    const Vector3f facing(1.5f, -1.5f, 0), turned(-1.5f, 1.5f, -1), empty(4.5f, 4.5f, 0);
-    m_Camera.camera->SetDepthTextureMode(2);
+    const Vector3f facing(1.5f, -1.5f, 0), turned(-1.5f, 1.5f, -1), empty(4.5f, 4.5f, 0), forwardOnly(1.5f, 1.5f, -2);
+    m_Camera.camera->SetDepthTextureMode(3);
     DepthNormalsCapture& seen = DepthNormalsSeen();
     seen = DepthNormalsCapture();
     seen.camera = m_Camera.camera;
     seen.device = m_Device;
-    for (const Vector3f& at : {facing, turned, empty})
+    for (const Vector3f& at : {facing, turned, empty, forwardOnly})
     {
         const Vector3f s = m_Camera.camera->WorldToScreenPoint(at);
         seen.wanted.emplace_back(static_cast<int>(s.x), static_cast<int>(s.y));
@@ -2209,7 +2221,7 @@ TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheirBuffersAsTheFor
     // The forward pass's texture of the same scene.
     RenderDepthTextures();
     CaptureDepthNormals(0, nullptr);
-    ASSERT_EQ(seen.got.size(), 3u);
+    ASSERT_EQ(seen.got.size(), 4u);
     const std::vector<std::array<int, 4>> forward = seen.got;
     ReleaseCameraDepthTextures(*m_Camera.camera);
 
@@ -2226,13 +2238,13 @@ TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheirBuffersAsTheFor
         m_Camera.camera->SetRenderingPath(path);
         Render(path);
         EXPECT_EQ(seen.name, "Camera DepthNormals");
-        ASSERT_EQ(seen.got.size(), 3u);
+        ASSERT_EQ(seen.got.size(), 4u);
         const std::vector<std::array<int, 4>> deferred = seen.got;
         const auto distance = [](const std::array<int, 4>& p) { return p[2] / 255.0f + p[3] / (255.0f * 255.0f); };
         // The turned quad's view normal (the view looks down -z): (-sin, 0, cos).
         const float encodedX = (-std::sin(turn) / (std::cos(turn) + 1.0f) / 1.7777f * 0.5f + 0.5f) * 255.0f;
-        const char* names[3] = {"facing quad", "turned quad", "nothing drawn"};
-        for (int i = 0; i < 3; ++i)
+        const char* names[4] = {"facing quad", "turned quad", "nothing drawn", "forward-only quad"};
+        for (int i = 0; i < 4; ++i)
         {
             SCOPED_TRACE(names[i]);
             for (int c = 0; c < 2; ++c)
@@ -2245,6 +2257,21 @@ TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheirBuffersAsTheFor
         EXPECT_NEAR(deferred[1][0], encodedX, 2.0f);
         EXPECT_NEAR(deferred[1][1], 127.5f, 2.0f);
         EXPECT_EQ(deferred[2], (std::array<int, 4>{128, 128, 255, 255}));
+        // The forward-only quad faces the camera 8 units away of 40.
+        EXPECT_NEAR(deferred[3][0], 127.5f, 1.0f);
+        EXPECT_NEAR(distance(deferred[3]), 0.2f, 0.5f / 255.0f);
+        // The depth texture holds it too, at its window depth 8 units ahead.
+        ASSERT_EQ(seen.depths.size(), 4u);
+        const auto windowDepth = [&](const Vector3f& p) {
+            const Matrix4x4f& m = seen.viewProjection;
+            const float clipZ = m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z + m.Get(2, 3);
+            const float clipW = m.Get(3, 0) * p.x + m.Get(3, 1) * p.y + m.Get(3, 2) * p.z + m.Get(3, 3);
+            return clipZ / clipW * 0.5f + 0.5f;
+        };
+        EXPECT_LT(windowDepth(forwardOnly), windowDepth(facing) - 1e-3f);
+        EXPECT_NEAR(seen.depths[3], windowDepth(forwardOnly), 2e-4f);
+        EXPECT_NEAR(seen.depths[0], windowDepth(facing), 2e-4f);
+        EXPECT_NEAR(seen.depths[2], 1.0f, 1e-4f);
     }
 
     // Without the depth-normals bit the deferred loop makes none.
