@@ -378,6 +378,13 @@ void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, size_t si
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
     if (b == nullptr)
         return;
+    // A buffer updated before it was initialised takes its storage, with
+    // these bytes, now.
+    if (b->OwnsStorage() && b->GetScratchBuffer() == nullptr && data != nullptr)
+    {
+        InitializeBuffer(b, data, size);
+        return;
+    }
     b->Update(data, size);
     CountUpload(b->GetDesc().target, size);
 }
