@@ -483,7 +483,8 @@ protected:
     MetalStandInGfxDevice m_Metal;
 
     // The Metal device's read of one pixel, rows counted from the bottom
-    // as GL counts them (Metal stores the top row first).
+    // as GL counts them: render textures are drawn under the inverted
+    // projection, so their first row in memory is the bottom one, as GL's.
     static bool ReadMetalPixel(GfxDevice& device, RenderSurfaceBase* surface, int x, int y, uint8_t out[4])
     {
         if (device.GetRenderer() != MetalStandInGfxDevice::kRenderer || s_Metal == nullptr)
@@ -492,7 +493,7 @@ protected:
         const std::vector<uint8_t> image = s_Metal->ReadSurface(surface, w, h);
         if (x < 0 || y < 0 || x >= w || y >= h)
             return true;
-        std::memcpy(out, image.data() + (static_cast<size_t>(h - 1 - y) * w + x) * 4, 4);
+        std::memcpy(out, image.data() + (static_cast<size_t>(y) * w + x) * 4, 4);
         return true;
     }
     static inline MetalStandInGfxDevice* s_Metal = nullptr;
