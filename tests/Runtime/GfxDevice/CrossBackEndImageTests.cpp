@@ -251,7 +251,7 @@ const std::vector<Scene>& Scenes()
              Shader* s = b.PackOwn("Packed.shader");
              ASSERT_NE(s, nullptr);
              b.Apply(s);
-             b.Triangles(Triangle(-1, -1, 3, -1, -1, 3, 0, 1, 1, 1));
+             b.Triangles(Triangle(-0.8f, -0.8f, 0.8f, -0.8f, 0, 0.8f, 0, 1, 1, 1));
          }},
     };
     return scenes;
