@@ -215,6 +215,20 @@ TEST_F(MetalDrawTest, DrawsSetThePipelineOnceMoveOffsetsAloneAndInvalidationReen
     EXPECT_EQ(Count("setRenderPipelineState:"), 1u) << "two draws of the same state";
     EXPECT_EQ(Count(kDrawIndexed), 2u);
 
+    // A new world matrix moves the constants to a new version: only their
+    // offset is set again.
+    Fresh();
+    Matrix4x4f world;
+    world.SetIdentity();
+    Draw();
+    const size_t offsetsBefore = Count("setVertexBufferOffset:atIndex:");
+    world.Get(0, 3) = 0.5f;
+    m_Device->SetWorldMatrix(world);
+    Draw();
+    const std::vector<MTLTraceCommand> constantMoves = Ops("setVertexBufferOffset:atIndex:");
+    ASSERT_EQ(constantMoves.size(), offsetsBefore + 1);
+    EXPECT_EQ(constantMoves.back().args.back(), 0) << "the constants' argument";
+
     // Only stream 0's offset moves: the offset-only setter.
     ASSERT_TRUE(GetGraphicsCaps().metal.hasSetVertexBufferOffset);
     Fresh();
