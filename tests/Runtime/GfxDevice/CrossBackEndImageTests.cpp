@@ -77,6 +77,18 @@ public:
             for (GfxBuffer* b : m_Buffers)
                 m_Device->DeleteBuffer(b);
             m_Buffers.clear();
+            if (m_Metal)
+            {
+                // The target goes: the pass on it ends and the back buffer
+                // becomes the target again.
+                m_MetalDevice.Finish();
+                GfxDeviceMetal& metal = *m_MetalDevice.Device();
+                RenderTargetSetup back;
+                back.color[0] = &metal.GetBackBufferColor();
+                back.colorCount = 1;
+                back.depth = &metal.GetBackBufferDepth();
+                metal.SetRenderTargets(back);
+            }
             m_Device->DestroyRenderSurface(&m_Target);
         }
         Shader::SetDefaultRuntimeShader(nullptr);

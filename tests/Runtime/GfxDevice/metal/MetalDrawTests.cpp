@@ -433,3 +433,55 @@ TEST_F(MetalDrawTest, QuadClearsInsideAPassTouchOnlyTheirPlanes)
     EXPECT_EQ(state->backFaceStencil()->depthStencilPassOperation, MTLStencilOperationZero);
     EXPECT_EQ(state->frontFaceStencil()->stencilCompareFunction, MTLCompareFunctionAlways);
 }
+
+// A batch record of three descriptors, each with its colour as per-draw
+// constants: one draw each, the constants bound at a 64-byte stride of one
+// slice holding the three colours.
+TEST_F(MetalDrawTest, ABatchRecordBindsEachDrawsConstantsAtA64ByteStride)
+{
+    auto* record = new MetalBatchRecord();
+    const float colours[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    record->perDrawConstants.resize(sizeof colours);
+    std::memcpy(record->perDrawConstants.data(), colours, sizeof colours);
+    record->perDrawConstantSize = 16;
+    record->perDrawDeclaredSize = 16;
+    // The vertex stage, buffer argument 3.
+    record->perDrawMask = (1u << 25) | (3u << 4);
+    MetalBatchStreamSet set;
+    set.indexBuffer = m_Indices;
+    set.streamCount = 1;
+    set.streams[0] = VertexStreamSource{m_Vertices, 16};
+    set.declaration = m_Declaration;
+    record->streamSets.push_back(set);
+    for (int i = 0; i < 3; ++i)
+    {
+        MetalBatchDescriptor d;
+        d.flags = i == 0 ? 2 : 0;
+        d.drawCount = 1;
+        record->descriptors.push_back(d);
+        DrawBuffersRange r;
+        r.indexCount = 6;
+        r.vertexCount = 4;
+        r.instanceCount = 1;
+        record->draws.push_back(r);
+    }
+    Fresh();
+    m_Device->DrawBufferBatchRecord(record);
+    EXPECT_EQ(Count(kDrawIndexed), 3u);
+    // The first bind (in a ranged call with the draw's other buffers) gives
+    // the slice; the next two move only its offset, by 64 each.
+    std::vector<int64_t> offsets;
+    MTLBuffer* slice = nullptr;
+    for (const MTLTraceCommand& c : Ops("setVertexBufferOffset:atIndex:"))
+        if (c.args.back() == 3)
+            offsets.push_back(c.args[0]);
+    ASSERT_EQ(offsets.size(), 2u);
+    EXPECT_EQ(offsets[1], offsets[0] + 64);
+    const int64_t first = offsets[0] - 64;
+    ASSERT_GE(first, 0);
+    slice = m_Device->GetBufferBindings(1).buffers[3].get();
+    ASSERT_NE(slice, nullptr);
+    const uint8_t* bytes = static_cast<const uint8_t*>(slice->contents()) + first;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::memcmp(bytes + 64 * i, colours[i], 16), 0) << "draw " << i;
+}
