@@ -12,7 +12,7 @@
 #include <vector>
 
 class GfxDeviceMetal;
-class BuiltinValueStore;
+struct BuiltinValueStore;
 struct RenderSurfaceBase;
 class Shader;
 struct MTLDevice;
