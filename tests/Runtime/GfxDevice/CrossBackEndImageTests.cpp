@@ -77,6 +77,9 @@ public:
             for (GfxBuffer* b : m_Buffers)
                 m_Device->DeleteBuffer(b);
             m_Buffers.clear();
+            for (TextureID t : m_Textures)
+                m_Device->DeleteTexture(t);
+            m_Textures.clear();
             if (m_Metal)
             {
                 // The target goes: the pass on it ends and the back buffer
@@ -112,6 +115,13 @@ public:
         return shader;
     }
     Shader* PackOwn(const char* name) { return Pack(m_Folder + "/" + name); }
+    // A texture id the device's textures are uploaded under; deleted with
+    // the back end.
+    TextureID NewTexture()
+    {
+        m_Textures.push_back(AllocateTextureID());
+        return m_Textures.back();
+    }
 
     // Applies the shader's first pass with the material.
     void Apply(Shader* shader)
@@ -167,6 +177,7 @@ private:
     ScriptMapper* m_Mapper = nullptr;
     std::vector<Object*> m_Owned;
     std::vector<GfxBuffer*> m_Buffers;
+    std::vector<TextureID> m_Textures;
     TextureID m_TargetID;
     RenderSurfaceBase* m_Target = nullptr;
     VertexDeclaration* m_Decl = nullptr;
@@ -255,6 +266,26 @@ const std::vector<Scene>& Scenes()
              // Three instances of one triangle add up.
              b.Triangles(Triangle(-0.7f, -0.7f, 0.7f, -0.7f, 0, 0.7f, 0, 0.2f, 0.1f, 0.05f), 3);
          }},
+        {"textured quad with a bilinear sampler",
+         [](Backend& b) {
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             // A 2 x 2 texture magnified over a smaller quad, clamped.
+             const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+             const TextureID texture = b.NewTexture();
+             b.Device().UploadTexture2D(texture, 2, texels, sizeof texels, 2, 2, 8, 1, 0);
+             TextureSamplerParams sampler;
+             sampler.filter = 1;
+             sampler.wrapU = sampler.wrapV = sampler.wrapW = 1;
+             b.Device().SetTextureParams(texture, sampler);
+             b.material.SetTextureIds(FastPropertyName("_MainTex"), static_cast<int32_t>(texture.m_ID), 2, 1);
+             Shader* s = b.PackOwn("Textured.shader");
+             ASSERT_NE(s, nullptr);
+             b.Apply(s);
+             std::vector<float> quad = Triangle(-0.75f, -0.75f, 0.75f, -0.75f, 0.75f, 0.75f, 0, 1, 1, 1);
+             const std::vector<float> second = Triangle(-0.75f, -0.75f, 0.75f, 0.75f, -0.75f, 0.75f, 0, 1, 1, 1);
+             quad.insert(quad.end(), second.begin(), second.end());
+             b.Triangles(quad);
+         }},
         {"constant buffer with a float after a vec3",
          [](Backend& b) {
              b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
@@ -280,6 +311,19 @@ void WriteOwnShaders(const std::string& folder)
     std::ofstream(folder + "/Packed.frag") << "#version 450\nlayout(std140, binding = 0) uniform ZeruzPerMaterial\n{\n    vec3 _Tint;\n"
                                               "    float _Alpha;\n};\nlayout(location = 0) out vec4 SV_Target0;\n"
                                               "void main() { SV_Target0 = vec4(_Tint, _Alpha); }\n";
+}
+
+void WriteTexturedShader(const std::string& folder)
+{
+    std::ofstream(folder + "/Textured.shader") << "Shader \"Test/Textured\"\nProperty _MainTex \"Tex\" Texture 2D white\nSubShader\n"
+                                                  "  Pass\n    State zTest 8\n    Vertex Textured.vert\n    Fragment Textured.frag\n"
+                                                  "Fallback \"\"\n";
+    std::ofstream(folder + "/Textured.vert") << "#version 450\nlayout(location = 0) in vec4 in_POSITION0;\n"
+                                                "layout(location = 0) out vec2 vs_TEXCOORD0;\n"
+                                                "void main() { vs_TEXCOORD0 = in_POSITION0.xy / 1.5 + 0.5; gl_Position = vec4(in_POSITION0.xyz, 1.0); }\n";
+    std::ofstream(folder + "/Textured.frag") << "#version 450\nlayout(binding = 0) uniform sampler2D _MainTex;\n"
+                                                "layout(location = 0) in vec2 vs_TEXCOORD0;\nlayout(location = 0) out vec4 SV_Target0;\n"
+                                                "void main() { SV_Target0 = texture(_MainTex, vs_TEXCOORD0); }\n";
 }
 
 void SaveImage(const std::string& path, const std::vector<uint8_t>& image)
@@ -311,6 +355,7 @@ protected:
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_Folder = folder;
         WriteOwnShaders(m_Folder);
+        WriteTexturedShader(m_Folder);
     }
     void TearDown() override
     {
