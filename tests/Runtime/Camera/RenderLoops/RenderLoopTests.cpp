@@ -63,6 +63,8 @@
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
+#include "tests/Runtime/GfxDevice/metal/MetalStandInGfxDevice.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -142,8 +144,19 @@ protected:
     void SetUp() override
     {
         // The sort and the dynamic batches run on job workers.
-        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.jobWorkers = 2}));
-        m_Device = m_Gles.Device();
+        if (m_OnMetal)
+        {
+            ASSERT_NO_FATAL_FAILURE(m_Metal.Create(2));
+            s_Metal = &m_Metal;
+            m_Gfx = m_Metal.Device();
+            SetRenderLoopTestPixelReader(&ReadMetalPixel);
+        }
+        else
+        {
+            ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.jobWorkers = 2}));
+            m_Device = m_Gles.Device();
+            m_Gfx = m_Device;
+        }
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);
         m_Mapper = InstallTestScriptMapper();
@@ -171,17 +184,17 @@ protected:
         // Tests that lit their objects leave the loop unlit for the next.
         GetLightCullingHooks() = LightCullingHooks();
         GetForwardLightingHooks() = ForwardLightingHooks();
-        if (m_Device != nullptr)
+        if (m_Gfx != nullptr)
         {
-            m_Device->SetShadersThreadable(nullptr, nullptr);
-            m_Device->ReleasePerFrameGeometry();
-            m_Device->ReleaseSharedGeometryBuffers();
+            static_cast<GfxThreadableDevice*>(m_Gfx)->SetShadersThreadable(nullptr, nullptr);
+            m_Gfx->ReleasePerFrameGeometry();
+            m_Gfx->ReleaseSharedGeometryBuffers();
             for (RenderNodeMesh* mesh : {&m_Quad, &m_LitQuad})
             {
                 if (mesh->vertexBuffer != nullptr)
-                    m_Device->DeleteBuffer(mesh->vertexBuffer);
+                    m_Gfx->DeleteBuffer(mesh->vertexBuffer);
                 if (mesh->indexBuffer != nullptr)
-                    m_Device->DeleteBuffer(mesh->indexBuffer);
+                    m_Gfx->DeleteBuffer(mesh->indexBuffer);
             }
         }
         Shader::SetDefaultRuntimeShader(nullptr);
@@ -191,7 +204,11 @@ protected:
         RemoveTestScriptMapper(m_Mapper);
         ResetRenderLoopTestTargets();
         m_Gles.Destroy();
+        m_Metal.Destroy();
+        s_Metal = nullptr;
+        SetRenderLoopTestPixelReader(nullptr);
         m_Device = nullptr;
+        m_Gfx = nullptr;
         GetForwardLoopSettings() = ForwardLoopSettings();
         if (!m_Folder.empty())
             std::system(("rm -rf '" + m_Folder + "'").c_str());
@@ -201,7 +218,7 @@ protected:
 
     Shader* Pack(const std::string& path)
     {
-        Shader* shader = PackGlesTestShader(path);
+        Shader* shader = m_OnMetal ? PackMetalTestShader(path) : PackGlesTestShader(path);
         if (shader != nullptr)
             m_Owned.push_back(shader);
         return shader;
@@ -258,13 +275,13 @@ protected:
         mesh.indices = indexBytes.data();
         GfxBufferDesc desc;
         desc.size = static_cast<uint32_t>(size);
-        mesh.vertexBuffer = m_Device->CreateBuffer(desc);
-        m_Device->UpdateBuffer(mesh.vertexBuffer, vertices, size);
+        mesh.vertexBuffer = m_Gfx->CreateBuffer(desc);
+        m_Gfx->UpdateBuffer(mesh.vertexBuffer, vertices, size);
         desc.size = sizeof(plainIndices);
         desc.target = kGfxBufferTargetIndex;
-        mesh.indexBuffer = m_Device->CreateBuffer(desc);
-        m_Device->UpdateBuffer(mesh.indexBuffer, indices, sizeof(plainIndices));
-        mesh.declaration = m_Device->GetVertexDeclaration(mesh.channels);
+        mesh.indexBuffer = m_Gfx->CreateBuffer(desc);
+        m_Gfx->UpdateBuffer(mesh.indexBuffer, indices, sizeof(plainIndices));
+        mesh.declaration = m_Gfx->GetVertexDeclaration(mesh.channels);
         MeshSubMeshRecord s;
         s.indexCount = 6;
         s.vertexCount = 4;
@@ -329,7 +346,7 @@ protected:
     Shader* PrepareLambertDeferred()
     {
         InstallLightCullingStage();
-        GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+        GetGraphicsCaps().UpdateDeferredSupport(m_Gfx->GetRenderer(), 0);
         Shader* lambert = Pack(Source("Lambert.shader"));
         Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
         if (lambert == nullptr || deferredShading == nullptr)
@@ -364,6 +381,9 @@ protected:
         return {{0, 0, 0}, {1.5f, 0, 0}, {-1.5f, -1.5f, 0}, {2.5f, 1, 0}, {1.5f, -1.5f, 0}, {-2, 2, 0}, {2, 2, 0}, {4.5f, 4.5f, 0}, {0.5f, 1.5f, 0},
                 {0.5f, 0.8f, 0}};
     }
+
+    void ExpectUnlitAndTransparentQuads();
+    void ExpectLambertForwardFrame();
 
     // A 64 x 64 target seen by a camera at (0, 0, -10) looking along +z.
     void MakeCamera() { m_Camera = MakeRenderLoopTestCamera(kSize); }
@@ -407,7 +427,7 @@ protected:
     {
         const Vector3f s = m_Camera.camera->WorldToScreenPoint(world);
         uint8_t p[4] = {};
-        ReadRenderLoopTestPixel(*m_Device, m_Camera, static_cast<int>(std::floor(s.x)), static_cast<int>(std::floor(s.y)), p);
+        ReadRenderLoopTestPixel(*m_Gfx, m_Camera, static_cast<int>(std::floor(s.x)), static_cast<int>(std::floor(s.y)), p);
         return RGBA8{p[0], p[1], p[2], p[3]};
     }
     static void ExpectColour(const RGBA8& got, float r, float g, float b, const char* what)
@@ -442,6 +462,10 @@ protected:
 
     static constexpr int kSize = 64;
     GfxDeviceGLES* m_Device = nullptr;
+    // The device the scene draws on: the GLES one, or the Metal one when
+    // m_OnMetal is set before SetUp.
+    GfxDevice* m_Gfx = nullptr;
+    bool m_OnMetal = false;
     ScriptMapper* m_Mapper = nullptr;
     Shader* m_Error = nullptr;
     Shader* m_Unlit = nullptr;
@@ -457,9 +481,28 @@ protected:
     RenderLoop m_Loop;
     RenderLoopTestCamera m_Camera;
     MesaGfxDevice m_Gles;
+    MetalStandInGfxDevice m_Metal;
+
+    // The Metal device's read of one pixel, rows counted from the bottom
+    // as GL counts them: render textures are drawn under the inverted
+    // projection, so their first row in memory is the bottom one, as GL's.
+    static bool ReadMetalPixel(GfxDevice& device, RenderSurfaceBase* surface, int x, int y, uint8_t out[4])
+    {
+        if (device.GetRenderer() != MetalStandInGfxDevice::kRenderer || s_Metal == nullptr)
+            return false;
+        int w = 0, h = 0;
+        const std::vector<uint8_t> image = s_Metal->ReadSurface(surface, w, h);
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return true;
+        std::memcpy(out, image.data() + (static_cast<size_t>(y) * w + x) * 4, 4);
+        return true;
+    }
+    static inline MetalStandInGfxDevice* s_Metal = nullptr;
 };
 
-TEST_F(RenderLoopOnGles, MeshesShowTheirMaterialColoursAndTheTransparentQuadBlendsOverTheOneBehind)
+// Two opaque quads of the unlit shader and a transparent one half over the
+// right one: the probes of both devices' tests.
+void RenderLoopOnGles::ExpectUnlitAndTransparentQuads()
 {
     MakeCamera();
     const Vector3f left(-2, 0, 0), right(2, 0, 0), front(2, 0, -1);
@@ -476,6 +519,61 @@ TEST_F(RenderLoopOnGles, MeshesShowTheirMaterialColoursAndTheTransparentQuadBlen
     EXPECT_NEAR(blend.b, a * 255.0f, 1.0f);
     EXPECT_NEAR(blend.r, 0, 1.0f);
     ExpectColour(PixelAt(Vector3f(0, 2.9f, 0)), 0, 0, 0, "the clear between the quads");
+}
+
+TEST_F(RenderLoopOnGles, MeshesShowTheirMaterialColoursAndTheTransparentQuadBlendsOverTheOneBehind)
+{
+    ExpectUnlitAndTransparentQuads();
+}
+
+// The forward frame of the deferred tests' lit scene: Lambert quads under a
+// directional light of 0.3 and a point light, an unlit and a transparent
+// quad.
+void RenderLoopOnGles::ExpectLambertForwardFrame()
+{
+    InstallLightCullingStage();
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    ASSERT_NE(lambert, nullptr);
+    MakeCamera();
+    const std::vector<Vector3f> probes = AddLitDeferredTestScene(lambert, "DEFERRED");
+    Render(1);
+    std::vector<RGBA8> forward;
+    for (const Vector3f& p : probes)
+        forward.push_back(PixelAt(p));
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    // The point light brightens the pixels near it.
+    EXPECT_GT(forward[1].r, forward[2].r + 20);
+    EXPECT_GT(forward[2].r, 40);
+    // The quad on layer 5 has the directional light alone: 0.8 x 0.3.
+    EXPECT_NEAR(forward[8].r, 0.8f * 0.3f * 255.0f, 1.5f);
+    EXPECT_GT(forward[9].r, forward[8].r + 10);
+    // The blue quad covers the big one; the unlit quad keeps its colour.
+    EXPECT_GT(forward[6].b, 40);
+    ExpectColour(forward[5], 0.9f, 0.1f, 0.2f, "unlit quad");
+    ExpectColour(forward[7], 0, 0, 0, "the clear beside the scene");
+}
+
+TEST_F(RenderLoopOnGles, LambertQuadsUnderTheDirectionalAndThePointLightDrawForward)
+{
+    ExpectLambertForwardFrame();
+}
+
+// The same scenes drawn by the forward loop on the Metal device over the
+// executing stand-in give the probes the GLES tests expect.
+class RenderLoopOnMetal : public RenderLoopOnGles
+{
+protected:
+    RenderLoopOnMetal() { m_OnMetal = true; }
+};
+
+TEST_F(RenderLoopOnMetal, UnlitAndTransparentQuadsGiveTheGlesProbePixels)
+{
+    ExpectUnlitAndTransparentQuads();
+}
+
+TEST_F(RenderLoopOnMetal, LambertQuadsGiveTheGlesProbePixels)
+{
+    ExpectLambertForwardFrame();
 }
 
 std::vector<int>& DepthTextureEventTrace()
