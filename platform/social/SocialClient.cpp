@@ -112,6 +112,11 @@ ScriptMessageArgument List(std::vector<ScriptMessageArgument> elements)
 }
 }  // namespace
 
+std::string CloudRootFromEnvironment() { return RootFromEnvironment(); }
+void MakeCloudFolders(const std::string& path) { MakeFolders(path); }
+bool ReadWholeFile(const std::string& path, std::string* text) { return ReadWhole(path, text); }
+bool WriteWholeFile(const std::string& path, const std::string& text) { return WriteWhole(path, text); }
+
 bool IsSupportedPlatform(int32_t runtimePlatform)
 {
     // Mac player and editor, iPhone, Apple TV.

@@ -30,6 +30,14 @@ bool IsSupportedPlatform(int32_t runtimePlatform);
 // a file.
 std::string EscapeName(const std::string& name);
 
+// The folder helpers every face of the client shares: the cloud folder the
+// environment names, whole-file reads, and writes that replace a file in
+// one step (a reader sees the old file or the new one).
+std::string CloudRootFromEnvironment();
+void MakeCloudFolders(const std::string& path);
+bool ReadWholeFile(const std::string& path, std::string* text);
+bool WriteWholeFile(const std::string& path, const std::string& text);
+
 class Client
 {
 public:
