@@ -229,6 +229,20 @@ void RunPendingCompletions()
         task();
 }
 
+bool RunPendingCompletion(size_t index)
+{
+    std::function<void()> task;
+    {
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        if (index >= s_Pending.size())
+            return false;
+        task = std::move(s_Pending[index]);
+        s_Pending.erase(s_Pending.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    task();
+    return true;
+}
+
 size_t PendingCompletionCount()
 {
     std::lock_guard<std::mutex> lock(s_Mutex);

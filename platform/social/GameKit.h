@@ -61,6 +61,9 @@ bool ClassExists(const char* name);
 // Main thread: runs the completions queued before this call.
 void RunPendingCompletions();
 size_t PendingCompletionCount();
+// Runs only the pending completion at that place (tests: arrivals out of
+// order); false when there is none.
+bool RunPendingCompletion(size_t index);
 
 // Operation names that "fail NAME" can name; the failed completion carries
 // an error whose description is "NAME failed".
