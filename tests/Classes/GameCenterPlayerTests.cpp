@@ -98,9 +98,10 @@ TEST(PlayerBinary, SocialProbeShowsThePlayersPhotoAndItsReportedAchievementOutli
         ASSERT_TRUE(png.read);
         ASSERT_EQ(png.width, 1334);
         ASSERT_EQ(png.height, 750);
-        // Twelve pixels a photo texel: the middles of the quadrants (two
-        // texels from every edge, where bilinear filtering reads one colour).
-        for (const auto& d : {std::pair{6, 6}, std::pair{42, 42}, std::pair{24, 24}, std::pair{6, 42}, std::pair{42, 6}})
+        // Twelve pixels a photo texel, four texels a quadrant: bilinear
+        // filtering reads one colour between the centres of a quadrant's
+        // first and last texels, pixel centres 6.5 to 41.5 from its corner.
+        for (const auto& d : {std::pair{7, 7}, std::pair{41, 41}, std::pair{24, 24}, std::pair{7, 41}, std::pair{41, 7}})
         {
             ExpectRgb(png, 16 + d.first, 16 + d.second, 255, 0, 0, "photo top left");
             ExpectRgb(png, 64 + d.first, 16 + d.second, 0, 255, 0, "photo top right");
