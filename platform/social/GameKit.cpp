@@ -63,22 +63,8 @@ bool Setting(const char* key)
     return it != settings.end() && !it->second.empty() && it->second.back() == "1";
 }
 
-struct AccountState
-{
-    bool signedIn = false;
-    std::string playerId, alias;
-};
-AccountState ReadAccount()
-{
-    AccountState a;
-    const std::vector<std::string> lines = FileLines("account.txt");
-    a.signedIn = !lines.empty() && lines[0] == "1";
-    if (a.signedIn && lines.size() > 1)
-        a.playerId = lines[1];
-    if (a.signedIn && lines.size() > 2)
-        a.alias = lines[2];
-    return a;
-}
+typedef social::AccountFile AccountState;
+AccountState ReadAccount() { return social::ReadAccountFile(Root()); }
 
 // Completions never run inside the call that starts them.
 void Later(std::function<void()> task)

@@ -38,6 +38,15 @@ void MakeCloudFolders(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::string* text);
 bool WriteWholeFile(const std::string& path, const std::string& text);
 
+// The account file of a cloud folder: signed in, the player id and alias
+// (both empty when signed out).
+struct AccountFile
+{
+    bool signedIn = false;
+    std::string playerId, alias;
+};
+AccountFile ReadAccountFile(const std::string& root);
+
 class Client
 {
 public:

@@ -148,10 +148,12 @@ namespace
 {
 void Diagnostic(const std::string& text) { Debug::Log(rt::NewString(text.c_str())); }
 
+// The engine hands callbacks back untyped; an object of another type is no
+// callback.
 template<class D>
 D* As(Ref<System::Object> callback)
 {
-    return static_cast<D*>(static_cast<System::MulticastDelegate*>(callback.Get()));
+    return dynamic_cast<D*>(callback.Get());
 }
 
 template<class T>
@@ -308,7 +310,8 @@ bool Authenticated() { return ZERUZ_GC_CALL(BoolFn, "GetAuthenticated", "")() !=
 Ref<String> UserName() { return static_cast<String*>(ZERUZ_GC_CALL(ObjectFn, "Internal_UserName", "")()); }
 Ref<String> UserID() { return static_cast<String*>(ZERUZ_GC_CALL(ObjectFn, "Internal_UserID", "")()); }
 bool Underage() { return ZERUZ_GC_CALL(BoolFn, "GetIsUnderage", "")() != 0; }
-Ref<Texture2D> UserImage() { return static_cast<Texture2D*>(static_cast<System::Object*>(ZERUZ_GC_CALL(ObjectFn, "GetUserImage", "")())); }
+// A wrapper of another class than Texture2D answers null.
+Ref<Texture2D> UserImage() { return dynamic_cast<Texture2D*>(static_cast<System::Object*>(ZERUZ_GC_CALL(ObjectFn, "GetUserImage", "")())); }
 
 Ref<AuthenticateCallback> WrapBool(Ref<BoolCallback> callback)
 {
@@ -317,6 +320,18 @@ Ref<AuthenticateCallback> WrapBool(Ref<BoolCallback> callback)
     return AuthenticateCallback::Bind<&BoolCallbackHolder::Call>(holder);
 }
 }  // namespace
+
+// Before sign-in an operation answers at once through its callback (when
+// there is one) and does nothing else.
+template<class D, class V>
+bool Refused(GameCenterPlatform* self, Ref<D> callback, V answer)
+{
+    if (GameCenterPlatform::CheckAuthenticated(self))
+        return false;
+    if (callback.Get() != nullptr)
+        callback->Invoke(answer);
+    return true;
+}
 
 bool GameCenterPlatform::CheckAuthenticated(GameCenterPlatform* self)
 {
@@ -345,81 +360,53 @@ void GameCenterPlatform::Authenticate(Ref<LocalUser>, Ref<AuthenticateCallback> 
 
 void GameCenterPlatform::LoadFriends(Ref<LocalUser>, Ref<BoolCallback> callback)
 {
-    if (!CheckAuthenticated(this))
-    {
-        if (callback.Get() != nullptr)
-            callback->Invoke(false);
+    if (Refused(this, callback, false))
         return;
-    }
     ZERUZ_GC_CALL(CallbackFn, "LoadFriends", "System.Object")(callback.Get());
 }
 
 void GameCenterPlatform::LoadAchievementDescriptions(Ref<DescriptionsCallback> callback)
 {
-    if (!CheckAuthenticated(this))
-    {
-        if (callback.Get() != nullptr)
-            callback->Invoke(Empty<AchievementDescription>());
+    if (Refused(this, callback, Empty<AchievementDescription>()))
         return;
-    }
     ZERUZ_GC_CALL(CallbackFn, "InternalLoadAchievementDescriptions", "System.Object")(callback.Get());
 }
 
 void GameCenterPlatform::ReportProgress(Ref<String> id, double progress, Ref<BoolCallback> callback)
 {
-    if (!CheckAuthenticated(this))
-    {
-        if (callback.Get() != nullptr)
-            callback->Invoke(false);
+    if (Refused(this, callback, false))
         return;
-    }
     typedef void ReportFn(void*, double, void*);
     ZERUZ_GC_CALL(ReportFn, "InternalReportProgress", "System.String,System.Double,System.Object")(id.Get(), progress, callback.Get());
 }
 
 void GameCenterPlatform::LoadAchievements(Ref<AchievementsCallback> callback)
 {
-    if (!CheckAuthenticated(this))
-    {
-        if (callback.Get() != nullptr)
-            callback->Invoke(Empty<Achievement>());
+    if (Refused(this, callback, Empty<Achievement>()))
         return;
-    }
     ZERUZ_GC_CALL(CallbackFn, "InternalLoadAchievements", "System.Object")(callback.Get());
 }
 
 void GameCenterPlatform::ReportScore(int64_t score, Ref<String> board, Ref<BoolCallback> callback)
 {
-    if (!CheckAuthenticated(this))
-    {
-        if (callback.Get() != nullptr)
-            callback->Invoke(false);
+    if (Refused(this, callback, false))
         return;
-    }
     typedef void ReportFn(int64_t, void*, void*);
     ZERUZ_GC_CALL(ReportFn, "InternalReportScore", "System.Int64,System.String,System.Object")(score, board.Get(), callback.Get());
 }
 
 void GameCenterPlatform::LoadScores(Ref<String> category, Ref<ScoresCallback> callback)
 {
-    if (!CheckAuthenticated(this))
-    {
-        if (callback.Get() != nullptr)
-            callback->Invoke(Empty<Score>());
+    if (Refused(this, callback, Empty<Score>()))
         return;
-    }
     typedef void LoadFn(void*, void*);
     ZERUZ_GC_CALL(LoadFn, "InternalLoadScores", "System.String,System.Object")(category.Get(), callback.Get());
 }
 
 void GameCenterPlatform::LoadScores(Ref<Leaderboard> board, Ref<BoolCallback> callback)
 {
-    if (!CheckAuthenticated(this))
-    {
-        if (callback.Get() != nullptr)
-            callback->Invoke(false);
+    if (Refused(this, callback, false))
         return;
-    }
     GcLeaderboard* gc = rt::New<GcLeaderboard>(board);
     const int32_t n = m_GcBoards.Get() != nullptr ? m_GcBoards->get_Length() : 0;
     Ref<Array<Ref<GcLeaderboard>>> grown = rt::NewArray<Ref<GcLeaderboard>>(n + 1);
@@ -458,12 +445,8 @@ void GameCenterPlatform::ShowLeaderboardUI()
 
 void GameCenterPlatform::LoadUsers(Ref<Array<Ref<String>>> userIds, Ref<ProfilesCallback> callback)
 {
-    if (!CheckAuthenticated(this))
-    {
-        if (callback.Get() != nullptr)
-            callback->Invoke(Empty<UserProfile>());
+    if (Refused(this, callback, Empty<UserProfile>()))
         return;
-    }
     typedef void LoadFn(void*, void*);
     ZERUZ_GC_CALL(LoadFn, "Internal_LoadUsers", "System.String[],System.Object")(userIds.Get(), callback.Get());
 }
@@ -508,14 +491,14 @@ void GameCenterPlatform::ClearAchievementDescriptions(int32_t size)
 
 void GameCenterPlatform::SetAchievementDescription(GcAchievementDescriptionData data, int32_t index) { (*s_adCache)[index] = data.ToAchievementDescription(); }
 
-void GameCenterPlatform::SetAchievementDescriptionImage(Ref<Texture2D> texture, int32_t index)
+void GameCenterPlatform::SetAchievementDescriptionImage(Ref<System::Object> texture, int32_t index)
 {
     if (s_adCache.Get() == nullptr || index < 0 || index >= s_adCache->get_Length())
     {
         Diagnostic("Achievement description image for an index outside the descriptions: " + std::to_string(index));
         return;
     }
-    (*s_adCache)[index]->SetImage(texture);
+    (*s_adCache)[index]->SetImage(dynamic_cast<Texture2D*>(texture.Get()));
 }
 
 void GameCenterPlatform::TriggerAchievementDescriptionCallback(Ref<System::Object> callback)
@@ -524,29 +507,30 @@ void GameCenterPlatform::TriggerAchievementDescriptionCallback(Ref<System::Objec
         return;
     if (s_adCache->get_Length() == 0)
         Diagnostic("No achievement descriptions returned");
-    As<DescriptionsCallback>(callback)->Invoke(s_adCache);
+    if (DescriptionsCallback* d = As<DescriptionsCallback>(callback))
+        d->Invoke(s_adCache);
 }
 
 void GameCenterPlatform::ClearFriends(int32_t size) { s_friends = ResizeProfileArray(s_friends, size); }
 void GameCenterPlatform::SetFriends(GcUserProfileData data, int32_t index) { StoreInArray(data, s_friends, index); }
-void GameCenterPlatform::SetFriendImage(Ref<Texture2D> texture, int32_t index) { SafeSetUserImage(s_friends, texture, index); }
+void GameCenterPlatform::SetFriendImage(Ref<System::Object> texture, int32_t index) { SafeSetUserImage(s_friends, texture, index); }
 
 void GameCenterPlatform::TriggerFriendsCallbackWrapper(Ref<System::Object> callback, int32_t result)
 {
     if (s_friends.Get() != nullptr)
         m_LocalUser->SetFriends(s_friends);
-    if (callback.Get() != nullptr)
-        As<BoolCallback>(callback)->Invoke(result == 1);
+    if (BoolCallback* d = As<BoolCallback>(callback))
+        d->Invoke(result == 1);
 }
 
 void GameCenterPlatform::ClearUsers(int32_t size) { s_users = ResizeProfileArray(s_users, size); }
 void GameCenterPlatform::SetUser(GcUserProfileData data, int32_t index) { StoreInArray(data, s_users, index); }
-void GameCenterPlatform::SetUserImage(Ref<Texture2D> texture, int32_t index) { SafeSetUserImage(s_users, texture, index); }
+void GameCenterPlatform::SetUserImage(Ref<System::Object> texture, int32_t index) { SafeSetUserImage(s_users, texture, index); }
 
 void GameCenterPlatform::TriggerUsersCallbackWrapper(Ref<System::Object> callback)
 {
-    if (callback.Get() != nullptr)
-        As<ProfilesCallback>(callback)->Invoke(s_users);
+    if (ProfilesCallback* d = As<ProfilesCallback>(callback))
+        d->Invoke(s_users);
 }
 
 void GameCenterPlatform::AchievementCallbackWrapper(Ref<System::Object> callback, Ref<Array<GcAchievementData>> result)
@@ -558,13 +542,14 @@ void GameCenterPlatform::AchievementCallbackWrapper(Ref<System::Object> callback
     Ref<Array<Ref<Achievement>>> list = rt::NewArray<Ref<Achievement>>(result->get_Length());
     for (int32_t i = 0; i < result->get_Length(); ++i)
         (*list)[i] = (*result)[i].ToAchievement();
-    As<AchievementsCallback>(callback)->Invoke(list);
+    if (AchievementsCallback* d = As<AchievementsCallback>(callback))
+        d->Invoke(list);
 }
 
 void GameCenterPlatform::ProgressCallbackWrapper(Ref<System::Object> callback, bool success)
 {
-    if (callback.Get() != nullptr)
-        As<BoolCallback>(callback)->Invoke(success);
+    if (BoolCallback* d = As<BoolCallback>(callback))
+        d->Invoke(success);
 }
 
 void GameCenterPlatform::ScoreCallbackWrapper(Ref<System::Object> callback, bool success) { ProgressCallbackWrapper(callback, success); }
@@ -576,7 +561,8 @@ void GameCenterPlatform::ScoreLoaderCallbackWrapper(Ref<System::Object> callback
     Ref<Array<Ref<Score>>> list = rt::NewArray<Ref<Score>>(result->get_Length());
     for (int32_t i = 0; i < result->get_Length(); ++i)
         (*list)[i] = (*result)[i].ToScore();
-    As<ScoresCallback>(callback)->Invoke(list);
+    if (ScoresCallback* d = As<ScoresCallback>(callback))
+        d->Invoke(list);
 }
 
 void GameCenterPlatform::LeaderboardCallbackWrapper(Ref<System::Object> callback, bool success) { ProgressCallbackWrapper(callback, success); }
@@ -598,7 +584,7 @@ void GameCenterPlatform::PopulateLocalUser()
     m_LocalUser->SetImage(UserImage());
 }
 
-void GameCenterPlatform::SafeSetUserImage(Ref<Array<Ref<UserProfile>>> array, Ref<Texture2D> texture, int32_t index)
+void GameCenterPlatform::SafeSetUserImage(Ref<Array<Ref<UserProfile>>> array, Ref<System::Object> texture, int32_t index)
 {
     if (array.Get() == nullptr || index < 0 || index >= array->get_Length())
     {
@@ -606,7 +592,7 @@ void GameCenterPlatform::SafeSetUserImage(Ref<Array<Ref<UserProfile>>> array, Re
         Diagnostic("The image is dropped");
         return;
     }
-    (*array)[index]->SetImage(texture);
+    (*array)[index]->SetImage(dynamic_cast<Texture2D*>(texture.Get()));
 }
 }  // namespace ZeruzEngine::SocialPlatforms::GameCenter
 
