@@ -49,7 +49,7 @@ void WritePhoto(const std::string& path)
         {
             uint8_t* p = &pixels[(y * 8 + x) * 4];
             const bool top = y < 4, left = x < 4;
-            p[0] = (top && left) || !top && !left ? 255 : 0;
+            p[0] = (top && left) || (!top && !left) ? 255 : 0;
             p[1] = (top && !left) || (!top && !left) ? 255 : 0;
             p[2] = !top ? 255 : 0;
             p[3] = 255;
