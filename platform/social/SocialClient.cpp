@@ -112,6 +112,26 @@ ScriptMessageArgument List(std::vector<ScriptMessageArgument> elements)
 }
 }  // namespace
 
+std::string CloudRootFromEnvironment() { return RootFromEnvironment(); }
+void MakeCloudFolders(const std::string& path) { MakeFolders(path); }
+bool ReadWholeFile(const std::string& path, std::string* text) { return ReadWhole(path, text); }
+bool WriteWholeFile(const std::string& path, const std::string& text) { return WriteWhole(path, text); }
+
+AccountFile ReadAccountFile(const std::string& root)
+{
+    AccountFile a;
+    std::string text;
+    if (!ReadWhole(root + "/account.txt", &text))
+        return a;
+    const std::vector<std::string> lines = Lines(text);
+    a.signedIn = !lines.empty() && lines[0] == "1";
+    if (a.signedIn && lines.size() > 1)
+        a.playerId = lines[1];
+    if (a.signedIn && lines.size() > 2)
+        a.alias = lines[2];
+    return a;
+}
+
 bool IsSupportedPlatform(int32_t runtimePlatform)
 {
     // Mac player and editor, iPhone, Apple TV.
@@ -159,16 +179,11 @@ void Client::Reset()
 
 Client::Account Client::ReadAccount() const
 {
+    const AccountFile file = ReadAccountFile(m_Root);
     Account a;
-    std::string text;
-    if (!ReadWhole(m_Root + "/account.txt", &text))
-        return a;
-    const std::vector<std::string> lines = Lines(text);
-    a.signedIn = !lines.empty() && lines[0] == "1";
-    if (a.signedIn && lines.size() > 1)
-        a.playerId = lines[1];
-    if (a.signedIn && lines.size() > 2)
-        a.alias = lines[2];
+    a.signedIn = file.signedIn;
+    a.playerId = file.playerId;
+    a.alias = file.alias;
     return a;
 }
 

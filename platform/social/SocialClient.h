@@ -30,6 +30,23 @@ bool IsSupportedPlatform(int32_t runtimePlatform);
 // a file.
 std::string EscapeName(const std::string& name);
 
+// The folder helpers every face of the client shares: the cloud folder the
+// environment names, whole-file reads, and writes that replace a file in
+// one step (a reader sees the old file or the new one).
+std::string CloudRootFromEnvironment();
+void MakeCloudFolders(const std::string& path);
+bool ReadWholeFile(const std::string& path, std::string* text);
+bool WriteWholeFile(const std::string& path, const std::string& text);
+
+// The account file of a cloud folder: signed in, the player id and alias
+// (both empty when signed out).
+struct AccountFile
+{
+    bool signedIn = false;
+    std::string playerId, alias;
+};
+AccountFile ReadAccountFile(const std::string& root);
+
 class Client
 {
 public:

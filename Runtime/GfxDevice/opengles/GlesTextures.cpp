@@ -413,12 +413,29 @@ void ApplyGlFormatSwizzle(GlesFunctionTable& gl, uint32_t name, uint32_t target,
         wanted[i] = static_cast<int>(desc.components[i]);
         same = same && wanted[i] == native[i];
     }
-    // Orders that are not their own inverse (alpha first) read ambiguously
-    // as a swizzle; those keep the GL order.
+    // The descriptor names the channel each memory position holds, a swizzle
+    // names the position each channel reads: the same for orders that are
+    // their own inverse (BGRA), the inverse for the others (alpha first).
     if (desc.colorComponents > 0)
+    {
+        bool permutation = true;
+        for (int i = 0; i < 4; ++i)
+            permutation = permutation && wanted[i] < 4;
+        bool selfInverse = true;
         for (int i = 0; i < 4; ++i)
             if (wanted[i] < 4 && wanted[wanted[i]] != i)
-                same = true;
+                selfInverse = false;
+        if (!selfInverse && permutation)
+        {
+            int inverse[4];
+            for (int i = 0; i < 4; ++i)
+                inverse[wanted[i]] = i;
+            for (int i = 0; i < 4; ++i)
+                wanted[i] = inverse[i];
+        }
+        else if (!selfInverse)
+            same = true;
+    }
     if (same)
         return;
     const SavedBinding saved = BindTemporarily(gl, name, target);
