@@ -1,6 +1,8 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/File/PathNameUtility.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Misc/EngineGUID.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Threads/ProcessorCount.h"
+#include "Runtime/Utilities/SpookyHashV2.h"
 
 namespace
 {
@@ -653,6 +656,189 @@ bool EnlightenRuntimeManager::UploadPendingOutputs()
     return uploaded;
 }
 
+namespace
+{
+double MonotonicMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+Geo::GeoGuid GuidOfKey(const GIKey& key) { return { key.first, key.second }; }
+
+float GIGammaToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    return c == 1.0f ? 1.0f : std::pow(c, 2.2f);
+}
+}  // namespace
+
+bool EnlightenRuntimeManager::RenderSystemAlbedo(const Geo::GeoGuid& systemGuid)
+{
+    auto hash = m_HashByGuid.find(KeyOfGuid(systemGuid));
+    RadiosityData* data = hash != m_HashByGuid.end() ? m_DataStore.FindRadiosityData(ToHash(hash->second)) : nullptr;
+    if (!data || !data->inputWorkspace || !data->materialData)
+        return false;
+    // The system's surfaces as its material data describes them, one value
+    // per sample point; the buffers are made on first use.
+    if (!data->albedoBuffer)
+        data->albedoBuffer = Enlighten::CreateAlbedoBuffer(data->inputWorkspace, data->materialData);
+    if (!data->emissiveBuffer)
+        data->emissiveBuffer = Enlighten::CreateEmissiveBuffer(data->inputWorkspace, data->materialData);
+    return data->albedoBuffer && data->emissiveBuffer;
+}
+
+bool EnlightenRuntimeManager::ApplyAlbedo(const Geo::GeoGuid& systemGuid)
+{
+    auto hash = m_HashByGuid.find(KeyOfGuid(systemGuid));
+    const Hash128 systemHash = hash != m_HashByGuid.end() ? ToHash(hash->second) : Hash128();
+    RadiosityData* data = m_DataStore.FindRadiosityData(systemHash);
+    if (!data)
+    {
+        DebugStringToFileFormat(__FILE__, __LINE__, kError, "Failed to apply albedo. SystemCoreData %s not found.", HexOf(systemHash).c_str());
+        return false;
+    }
+    if (!data->albedoBuffer || !data->emissiveBuffer || !data->materialData || systemGuid == m_FailingHandOver)
+    {
+        DebugStringToFileFormat(__FILE__, __LINE__, kError, "ApplyAlbedo: missing buffer... albedo:%p emissive:%p materialWS:%p materialData:%p.",
+            static_cast<void*>(data->albedoBuffer), static_cast<void*>(data->emissiveBuffer), data->dynamicMaterialWorkspace, static_cast<void*>(data->materialData));
+        return false;
+    }
+    Enlighten::SystemAlbedoData albedo;
+    albedo.albedo = data->albedoBuffer;
+    albedo.emissive = data->emissiveBuffer;
+    m_UpdateManager->EnqueueCommand(
+        Enlighten::SetParameterCommand<Enlighten::BaseSystem, Enlighten::SystemAlbedoData>(systemGuid, &Enlighten::BaseSystem::SetAlbedoData, albedo));
+    return true;
+}
+
+bool EnlightenRuntimeManager::RunAlbedoRenderQueue()
+{
+    const double start = MonotonicMs();
+    for (;;)
+    {
+        if (m_AlbedoRenderQueue.empty())
+            return true;
+        const GIKey key = *m_AlbedoRenderQueue.begin();
+        if (m_SystemsByGuid.count(key) && RenderSystemAlbedo(GuidOfKey(key)))
+            m_AlbedoApplyQueue.insert(key);
+        m_AlbedoRenderQueue.erase(m_AlbedoRenderQueue.begin());
+        if (MonotonicMs() - start >= double(m_AlbedoTimeBudgetMs))
+            return false;
+    }
+}
+
+void EnlightenRuntimeManager::RunAlbedoApplyQueue()
+{
+    if (m_AlbedoApplyQueue.empty())
+        return;
+    const double start = MonotonicMs();
+    for (;;)
+    {
+        if (m_AlbedoApplyQueue.empty())
+            break;
+        if (ApplyAlbedo(GuidOfKey(*m_AlbedoApplyQueue.begin())))
+            m_AlbedoApplyQueue.erase(m_AlbedoApplyQueue.begin());
+        else
+            ErrorString("Failed to issue albedo update.");
+        if (MonotonicMs() - start >= double(m_AlbedoTimeBudgetMs))
+            break;
+    }
+    // The solver keeps updating every system once new albedo arrived.
+    if (m_AlbedoApplyQueue.empty())
+        m_UpdateManager->SetAllUpdateCounters(-1);
+    ++m_AlbedoVersion;
+}
+
+bool EnlightenRuntimeManager::ComputeEnvironment(const GIAmbientSource& source, std::vector<float>& values) const
+{
+    const size_t faceTexels = size_t(m_EnvironmentResolution) * size_t(m_EnvironmentResolution);
+    values.assign(faceTexels * 6 * 4, 0.0f);
+    // Gradient: the equator round the sides, the sky above and the ground
+    // below, each linearised; anything else one flat linearised sky colour.
+    // The skybox capture is not made here: a skybox scene reads its sky
+    // colour flat.
+    for (int face = 0; face < 6; ++face)
+    {
+        const float* colour = source.mode == 1 ? (face == 2 ? source.sky : face == 3 ? source.ground : source.equator) : source.sky;
+        float texel[4];
+        for (int c = 0; c < 3; ++c)
+        {
+            float v = colour[c];
+            // The gradient's colours pass through 8-bit face images.
+            if (source.mode == 1)
+                v = std::round(std::clamp(v, 0.0f, 1.0f) * 255.0f) / 255.0f;
+            texel[c] = GIGammaToLinear(v);
+        }
+        texel[3] = source.mode == 1 ? 1.0f : colour[3];
+        for (size_t t = 0; t < faceTexels; ++t)
+            memcpy(&values[(size_t(face) * faceTexels + t) * 4], texel, sizeof(texel));
+    }
+    return true;
+}
+
+GIKey EnlightenRuntimeManager::ComputeEnvironmentKey() const
+{
+    GIAmbientSource source;
+    if (!m_Hooks.ambientSource || !m_Hooks.ambientSource(source) || (m_Hooks.environmentIsRealtime && !m_Hooks.environmentIsRealtime()))
+        return GIKey();
+    // The mode and what that mode reads.
+    float words[14] = { float(source.mode) };
+    size_t count = 1;
+    if (source.mode == 1)
+    {
+        for (const float* colour : { source.sky, source.equator, source.ground })
+            for (int c = 0; c < 4; ++c)
+                words[count++] = colour[c];
+    }
+    else
+    {
+        for (int c = 0; c < 4; ++c)
+            words[count++] = source.sky[c];
+        words[count++] = source.intensity;
+    }
+    uint64_t a = 1, b = 2;
+    SpookyHash128(words, count * sizeof(float), &a, &b);
+    GIKey key { a, b };
+    // 0, 0 means "no environment".
+    if (key == GIKey())
+        key.first = 1;
+    return key;
+}
+
+void EnlightenRuntimeManager::UpdateEnvironment()
+{
+    const GIKey key = ComputeEnvironmentKey();
+    if (key == m_EnvironmentHash)
+        return;
+    GIAmbientSource source;
+    if (key != GIKey() && m_Hooks.ambientSource && m_Hooks.ambientSource(source) && ComputeEnvironment(source, m_EnvironmentValues))
+        m_UpdateManager->UpdateEnvironment(m_EnvironmentGuid, m_EnvironmentResolution, m_EnvironmentValues.data());
+    else
+        m_UpdateManager->RemoveEnvironment(m_EnvironmentGuid);
+    m_UpdateManager->SetAllUpdateCounters(-1);
+    m_EnvironmentHash = key;
+}
+
+bool EnlightenRuntimeManager::SetEnvironmentValues(const std::vector<float>& values)
+{
+    if (values.empty())
+    {
+        m_EnvironmentHash = GIKey();
+        return true;
+    }
+    if (values.size() != size_t(m_EnvironmentResolution) * size_t(m_EnvironmentResolution) * 24)
+        return false;
+    m_EnvironmentValues = values;
+    HLRTManager* manager = GetUpdateManager();
+    manager->UpdateEnvironment(m_EnvironmentGuid, m_EnvironmentResolution, m_EnvironmentValues.data());
+    manager->SetAllUpdateCounters(-1);
+    m_EnvironmentHash = ComputeEnvironmentKey();
+    return true;
+}
+
 void EnlightenRuntimeManager::Update()
 {
     if (!m_UpdateManager)
@@ -661,6 +847,33 @@ void EnlightenRuntimeManager::Update()
         RecreateUpdateManager();
     if (IsSceneLoadPending())
         return;
+    // Nothing to solve: a scene whose lightmap settings leave realtime
+    // lightmaps on without any GI data starts no worker and runs no pass.
+    if (m_SystemsByGuid.empty() && m_ProbeSetsByGuid.empty())
+    {
+        UploadPendingOutputs();
+        ReleaseUnusedAtlasRecords();
+        return;
+    }
+    // A pass still running takes this frame's input with the next one.
+    if (!m_UpdateSynchronously && !m_UpdateManager->IsUpdateComplete())
+    {
+        UploadPendingOutputs();
+        ReleaseUnusedAtlasRecords();
+        return;
+    }
+    const int32_t length = int32_t(m_AlbedoRenderQueue.size());
+    const int32_t previous = m_PreviousRenderQueueLength;
+    m_PreviousRenderQueueLength = length;
+    if (!RunAlbedoRenderQueue())
+    {
+        ++m_AlbedoStallCounter;
+        if (length < previous || m_AlbedoStallCounter < 5)
+            return;
+        m_AlbedoStallCounter = 0;
+    }
+    UpdateEnvironment();
+    RunAlbedoApplyQueue();
     if (m_UpdateSynchronously)
     {
         // One pass with every counter at 1 leaves every counter at 0.
@@ -668,7 +881,7 @@ void EnlightenRuntimeManager::Update()
         m_UpdateManager->UpdateRequest();
         m_UpdateManager->FlushAndWait();
     }
-    else if (m_UpdateManager->IsUpdateComplete())
+    else
     {
         // A frame asks for the next pass only once the last one finished, so
         // a pass slower than a frame does not pile up requests.

@@ -45,6 +45,17 @@ struct RealtimeLightmapTextures
     int32_t textureIDs[3] = {};  // 0 for a missing texture
 };
 
+// The render settings' ambient source, as the environment input reads it.
+struct GIAmbientSource
+{
+    int mode = 3;  // 0 skybox, 1 gradient, other values flat
+    float sky[4] = {};
+    float equator[4] = {};
+    float ground[4] = {};
+    float intensity = 1.0f;
+    bool hasSkybox = false;
+};
+
 struct GIEngineHooks
 {
     IGITextureHost* textures = nullptr;
@@ -61,6 +72,10 @@ struct GIEngineHooks
     std::function<const EnlightenSceneMapping*()> currentMapping;
     // A scene's path: its build settings path, or its own.
     std::function<core::string(int32_t)> scenePath;
+    // The ambient source; false without render settings.
+    std::function<bool(GIAmbientSource&)> ambientSource;
+    // Whether the environment lighting is realtime (null: it is).
+    std::function<bool()> environmentIsRealtime;
 };
 
 class EnlightenRuntimeManager final : public IEnlighten, private GIDataStore::SolverQuery
@@ -113,6 +128,20 @@ public:
     // the atlas textures it wrote and frees the unused ones.  Nothing while a
     // scene's GI data is still being read.
     void Update();
+    // Full albedo and emission input of one system; true on success.
+    bool RenderSystemAlbedo(const Geo::GeoGuid& systemGuid);
+    // Hands a system's albedo and emissive buffers to the solver.
+    bool ApplyAlbedo(const Geo::GeoGuid& systemGuid);
+    // The environment step: recaptures when the environment hash changed.
+    void UpdateEnvironment();
+    // Caller-supplied environment values (6 n^2 texels of 4 floats); false
+    // for another length.
+    bool SetEnvironmentValues(const std::vector<float>& values);
+    void SetAlbedoTimeBudgetMs(int32_t ms) { m_AlbedoTimeBudgetMs = ms; }
+    const std::vector<float>& GetEnvironmentValues() const { return m_EnvironmentValues; }
+    size_t GetAlbedoApplyQueueSize() const { return m_AlbedoApplyQueue.size(); }
+    // Test hook: the next hand-overs of this system fail.
+    void SetFailingAlbedoHandOver(const Geo::GeoGuid& guid) { m_FailingHandOver = guid; }
     bool IsSceneLoadPending() const { return m_SceneLoadPending.load(std::memory_order_acquire); }
 
     // Inspection.
@@ -159,7 +188,18 @@ private:
     int32_t ChosenIrradianceFormat() const;
     int CurrentLightmapsMode() const { return m_Hooks.lightmapsMode ? m_Hooks.lightmapsMode() : 1; }
 
+    // Runs the render queue under the budget; true when it finished.
+    bool RunAlbedoRenderQueue();
+    void RunAlbedoApplyQueue();
+    bool ComputeEnvironment(const GIAmbientSource& source, std::vector<float>& values) const;
+    GIKey ComputeEnvironmentKey() const;
+
     bool m_UpdateSynchronously = false;
+    int32_t m_AlbedoTimeBudgetMs = 8;
+    int32_t m_AlbedoStallCounter = 0;
+    int32_t m_PreviousRenderQueueLength = 0;
+    std::vector<float> m_EnvironmentValues;
+    Geo::GeoGuid m_FailingHandOver;
     std::set<GIKey> m_AlbedoRenderQueue;
     std::set<GIKey> m_AlbedoApplyQueue;
     int32_t m_AlbedoVersion = 0;

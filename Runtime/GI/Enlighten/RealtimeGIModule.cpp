@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
@@ -121,6 +122,7 @@ void PublishRealtimeLightmaps(const std::vector<RealtimeLightmapTextures>& atlas
             table[i].values[slot] = texture != nullptr ? int32_t(texture->GetTextureIDValue().m_ID) : fallback;
         }
     settings->SetSharedLightmapIndices(table.data(), table.size());
+    settings->SetRealtimeLightmapsFloatingPoint(IsRealtimeGIOutputRGB9e5());
 }
 
 const EnlightenSceneMapping* CurrentSceneMapping()
@@ -151,6 +153,25 @@ int LightmapsMode()
     return settings != nullptr ? settings->GetLightmapsMode() : 1;
 }
 
+bool ReadAmbientSource(GIAmbientSource& source)
+{
+    RenderSettings* settings = GetRenderSettings();
+    if (settings == nullptr)
+        return false;
+    source.mode = settings->m_AmbientMode;
+    const ColorRGBAf* colours[3] = { &settings->m_AmbientSkyColor, &settings->m_AmbientEquatorColor, &settings->m_AmbientGroundColor };
+    float* out[3] = { source.sky, source.equator, source.ground };
+    for (int i = 0; i < 3; ++i)
+    {
+        out[i][0] = colours[i]->r;
+        out[i][1] = colours[i]->g;
+        out[i][2] = colours[i]->b;
+        out[i][3] = colours[i]->a;
+    }
+    source.intensity = settings->m_AmbientIntensity;
+    return true;
+}
+
 void StartRealtimeGIModule(void*)
 {
     GIEngineHooks hooks;
@@ -166,6 +187,7 @@ void StartRealtimeGIModule(void*)
     hooks.publishRealtimeLightmaps = &PublishRealtimeLightmaps;
     hooks.currentMapping = &CurrentSceneMapping;
     hooks.scenePath = &ScenePath;
+    hooks.ambientSource = &ReadAmbientSource;
     InitializeRealtimeGIModule(hooks);
 }
 
