@@ -644,11 +644,10 @@ bool EnlightenRuntimeManager::UploadPendingOutputs()
         {
             if (record.uploadPending[slot].exchange(0, std::memory_order_acq_rel) == 0)
                 continue;
+            // A cleared byte counts even when its texture is gone.
+            uploaded = true;
             if (m_Hooks.textures && m_Hooks.textures->Exists(record.textureIDs[slot]))
-            {
                 m_Hooks.textures->Upload(record.textureIDs[slot]);
-                uploaded = true;
-            }
         }
     }
     if (uploaded)
@@ -700,7 +699,7 @@ bool EnlightenRuntimeManager::ApplyAlbedo(const Geo::GeoGuid& systemGuid)
         DebugStringToFileFormat(__FILE__, __LINE__, kError, "Failed to apply albedo. SystemCoreData %s not found.", HexOf(systemHash).c_str());
         return false;
     }
-    if (!data->albedoBuffer || !data->emissiveBuffer || !data->materialData || systemGuid == m_FailingHandOver)
+    if (!data->albedoBuffer || !data->emissiveBuffer || !data->materialData)
     {
         DebugStringToFileFormat(__FILE__, __LINE__, kError, "ApplyAlbedo: missing buffer... albedo:%p emissive:%p materialWS:%p materialData:%p.",
             static_cast<void*>(data->albedoBuffer), static_cast<void*>(data->emissiveBuffer), data->dynamicMaterialWorkspace, static_cast<void*>(data->materialData));

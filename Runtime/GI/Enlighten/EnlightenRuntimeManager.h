@@ -119,7 +119,7 @@ public:
     void ReleaseAtlasTextures(const Hash128& atlasHash);
 
     // Uploads every atlas texture whose output was written since the last
-    // call; true when one was uploaded.
+    // call; true when a pending byte was cleared (its texture may be gone).
     bool UploadPendingOutputs();
     // Frees atlas records no system uses any more.
     void ReleaseUnusedAtlasRecords();
@@ -140,8 +140,6 @@ public:
     void SetAlbedoTimeBudgetMs(int32_t ms) { m_AlbedoTimeBudgetMs = ms; }
     const std::vector<float>& GetEnvironmentValues() const { return m_EnvironmentValues; }
     size_t GetAlbedoApplyQueueSize() const { return m_AlbedoApplyQueue.size(); }
-    // Test hook: the next hand-overs of this system fail.
-    void SetFailingAlbedoHandOver(const Geo::GeoGuid& guid) { m_FailingHandOver = guid; }
     bool IsSceneLoadPending() const { return m_SceneLoadPending.load(std::memory_order_acquire); }
 
     // Inspection.
@@ -199,7 +197,6 @@ private:
     int32_t m_AlbedoStallCounter = 0;
     int32_t m_PreviousRenderQueueLength = 0;
     std::vector<float> m_EnvironmentValues;
-    Geo::GeoGuid m_FailingHandOver;
     std::set<GIKey> m_AlbedoRenderQueue;
     std::set<GIKey> m_AlbedoApplyQueue;
     int32_t m_AlbedoVersion = 0;
