@@ -83,6 +83,16 @@ TEST(PlayerBinary, RealtimeGIReadsTheScenesGIFolderAndStartsTheSolver)
         << misplaced.log;
 }
 
+// DemoBaked's lightmap settings leave realtime lightmaps on (the default)
+// but its scene has no realtime GI system: no worker starts, no pass runs.
+TEST(PlayerBinary, RealtimeGIDoesNoWorkForASceneWithoutGIData)
+{
+    const GIRun run = RunGIBundle("DemoBaked");
+    ASSERT_TRUE(run.exited) << run.log;
+    EXPECT_EQ(CountOf(run.log, "Setting up "), 0u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "Thread -> id: "), 0u) << run.log;
+}
+
 // The two facing unit quads one apart, one sample point each: the form
 // factor between them is F = 1/pi.  The emitter (emission e, albedo r1)
 // lights the receiver (albedo r2); at convergence the receiver's irradiance

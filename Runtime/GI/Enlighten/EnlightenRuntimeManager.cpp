@@ -230,6 +230,8 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
         m_UpdateManager = nullptr;
     }
     m_EnvironmentHash = GIKey();
+    // The new solver knows no light: the next update sends every one.
+    m_Lights.Clear();
 
     Enlighten::UpdateManagerProperties properties;
     const int32_t format = ChosenIrradianceFormat();
@@ -838,6 +840,98 @@ bool EnlightenRuntimeManager::SetEnvironmentValues(const std::vector<float>& val
     return true;
 }
 
+void EnlightenRuntimeManager::SendLight(const GILightRecord& record)
+{
+    const Geo::GeoGuid guid = GuidOfKey(record.key);
+    switch (record.type)
+    {
+        case kGILightSpot:
+        {
+            Enlighten::Spotlight light {};
+            memcpy(light.colour, record.colour, sizeof(light.colour));
+            light.intensity = 1.0f;
+            memcpy(light.position, record.position, sizeof(light.position));
+            light.range = record.range;
+            memcpy(light.direction, record.direction, sizeof(light.direction));
+            light.cosOuter = std::cos(record.spotAngle * 0.5f);
+            m_UpdateManager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::Spotlight>(light, guid, Enlighten::kLightSpot, 0));
+            break;
+        }
+        case kGILightDirectional:
+        {
+            Enlighten::DirectionalLight light {};
+            memcpy(light.colour, record.colour, sizeof(light.colour));
+            light.intensity = 1.0f;
+            memcpy(light.direction, record.direction, sizeof(light.direction));
+            m_UpdateManager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::DirectionalLight>(light, guid, Enlighten::kLightDirectional, 1));
+            break;
+        }
+        case kGILightPoint:
+        {
+            Enlighten::PointLight light {};
+            memcpy(light.colour, record.colour, sizeof(light.colour));
+            light.intensity = 1.0f;
+            memcpy(light.position, record.position, sizeof(light.position));
+            light.range = record.range;
+            m_UpdateManager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::PointLight>(light, guid, Enlighten::kLightPoint, 0));
+            break;
+        }
+        default:
+            // Area lights never bounce in realtime.
+            return;
+    }
+    ++m_LightsSent;
+}
+
+void EnlightenRuntimeManager::UpdateLights()
+{
+    std::vector<GILightInput> inputs;
+    if (m_Hooks.lights)
+        m_Hooks.lights(inputs);
+    SortedKeyArray<GILightRecord> wanted;
+    for (const GILightInput& light : inputs)
+    {
+        // Realtime lights with some intensity; area lights bake.
+        const bool area = light.type == kGILightRectangle || light.type == kGILightDisc;
+        if (light.intensity > 0.0f && !area && light.bakeType == 4)
+            wanted.Append(MakeLightRecord(light));
+    }
+    wanted.Sort();
+    if (wanted.GetKeyHash() == m_Lights.GetKeyHash() && wanted.Size() == m_Lights.Size())
+        return;
+    std::vector<GILightRecord> add;
+    std::vector<GIKey> remove;
+    const std::vector<GILightRecord>& present = m_Lights.Entries();
+    const std::vector<GILightRecord>& next = wanted.Entries();
+    size_t i = 0, j = 0;
+    while (i < present.size() || j < next.size())
+    {
+        if (j == next.size() || (i < present.size() && present[i].key < next[j].key))
+            remove.push_back(present[i++].key);
+        else if (i == present.size() || next[j].key < present[i].key)
+            add.push_back(next[j++]);
+        else
+        {
+            ++i;
+            ++j;
+        }
+    }
+    for (const GIKey& key : remove)
+    {
+        m_UpdateManager->RemoveLight(GuidOfKey(key));
+        m_Lights.Erase(key);
+        ++m_LightsRemoved;
+    }
+    for (const GILightRecord& record : add)
+    {
+        m_Lights.Append(record);
+        SendLight(record);
+    }
+    m_Lights.Sort();
+    if (!add.empty() || !remove.empty())
+        m_UpdateManager->SetAllUpdateCounters(-1);
+}
+
 void EnlightenRuntimeManager::Update()
 {
     if (!m_UpdateManager)
@@ -872,6 +966,7 @@ void EnlightenRuntimeManager::Update()
         m_AlbedoStallCounter = 0;
     }
     UpdateEnvironment();
+    UpdateLights();
     RunAlbedoApplyQueue();
     if (m_UpdateSynchronously)
     {

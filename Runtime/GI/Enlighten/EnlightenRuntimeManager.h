@@ -13,6 +13,7 @@
 
 #include "Runtime/Camera/EnlightenSceneMapping.h"
 #include "Runtime/GI/Enlighten/GIDataStore.h"
+#include "Runtime/GI/Enlighten/GIInputHashes.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/SortedKeyArray.h"
 #include "Runtime/Interfaces/IRealtimeGI.h"
@@ -76,6 +77,8 @@ struct GIEngineHooks
     std::function<bool(GIAmbientSource&)> ambientSource;
     // Whether the environment lighting is realtime (null: it is).
     std::function<bool()> environmentIsRealtime;
+    // The engine's lights in the light manager's order (enabled and active).
+    std::function<void(std::vector<GILightInput>&)> lights;
 };
 
 class EnlightenRuntimeManager final : public IEnlighten, private GIDataStore::SolverQuery
@@ -137,6 +140,14 @@ public:
     // Caller-supplied environment values (6 n^2 texels of 4 floats); false
     // for another length.
     bool SetEnvironmentValues(const std::vector<float>& values);
+    // The light step: the eligible lights keyed by their GUIDs against the
+    // solver's set; changed ones are removed and sent again.
+    void UpdateLights();
+    // The records the solver was last given.
+    const std::vector<GILightRecord>& GetLights() { return m_Lights.Entries(); }
+    // Light commands sent and removals asked for so far.
+    int32_t GetLightsSent() const { return m_LightsSent; }
+    int32_t GetLightsRemoved() const { return m_LightsRemoved; }
     void SetAlbedoTimeBudgetMs(int32_t ms) { m_AlbedoTimeBudgetMs = ms; }
     const std::vector<float>& GetEnvironmentValues() const { return m_EnvironmentValues; }
     size_t GetAlbedoApplyQueueSize() const { return m_AlbedoApplyQueue.size(); }
@@ -197,6 +208,10 @@ private:
     int32_t m_AlbedoStallCounter = 0;
     int32_t m_PreviousRenderQueueLength = 0;
     std::vector<float> m_EnvironmentValues;
+    SortedKeyArray<GILightRecord> m_Lights;
+    int32_t m_LightsSent = 0;
+    int32_t m_LightsRemoved = 0;
+    void SendLight(const GILightRecord& record);
     std::set<GIKey> m_AlbedoRenderQueue;
     std::set<GIKey> m_AlbedoApplyQueue;
     int32_t m_AlbedoVersion = 0;

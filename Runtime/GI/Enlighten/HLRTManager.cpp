@@ -89,7 +89,7 @@ namespace
 {
 // About 50 microseconds of polling: longer than the gap between two phases
 // of a pass, far shorter than the gap between two passes.
-constexpr int kSpinPolls = 4000;
+constexpr int kSpinPolls = 200;
 
 inline void CpuRelax()
 {

@@ -1,8 +1,10 @@
 #include "Runtime/GI/Enlighten/RealtimeGIModule.h"
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/File/FileSystem.h"
@@ -172,6 +174,46 @@ bool ReadAmbientSource(GIAmbientSource& source)
     return true;
 }
 
+void CollectLights(std::vector<GILightInput>& out)
+{
+    LightManager* manager = GetLightManager();
+    if (manager == nullptr)
+        return;
+    GraphicsSettings* graphics = GetGraphicsSettings();
+    for (Light* light : manager->GetLights())
+    {
+        if (light == nullptr)
+            continue;
+        light->EnsureUpToDate();
+        const SharedLightData& data = light->GetLightData();
+        GILightInput in;
+        in.instanceID = light->GetInstanceID();
+        in.type = data.m_Type;
+        memcpy(in.localToWorld, data.m_LocalToWorld.m_Data, sizeof(in.localToWorld));
+        const ColorRGBAf colours[2] = { data.m_Color, data.m_FinalColor };
+        float* outColours[2] = { in.colour, in.renderColour };
+        for (int i = 0; i < 2; ++i)
+        {
+            outColours[i][0] = colours[i].r;
+            outColours[i][1] = colours[i].g;
+            outColours[i][2] = colours[i].b;
+            outColours[i][3] = colours[i].a;
+        }
+        in.intensity = data.m_Intensity;
+        in.range = data.m_Range;
+        in.areaRange = data.m_AreaRange;
+        in.spotAngle = data.m_SpotAngle;
+        in.bounceIntensity = data.m_BounceIntensity;
+        in.shadowType = data.m_Shadows.m_Type;
+        in.colorTemperature = data.m_ColorTemperature;
+        in.bakeType = data.GetBakeType();
+        in.mixedLightingMode = data.m_BakingOutput.lightmapBakeMode.mixedLightingMode;
+        in.linearIntensity = graphics != nullptr && graphics->GetLightsUseLinearIntensity();
+        in.useColorTemperature = graphics != nullptr && graphics->GetLightsUseColorTemperature();
+        out.push_back(in);
+    }
+}
+
 void StartRealtimeGIModule(void*)
 {
     GIEngineHooks hooks;
@@ -188,6 +230,7 @@ void StartRealtimeGIModule(void*)
     hooks.currentMapping = &CurrentSceneMapping;
     hooks.scenePath = &ScenePath;
     hooks.ambientSource = &ReadAmbientSource;
+    hooks.lights = &CollectLights;
     InitializeRealtimeGIModule(hooks);
 }
 

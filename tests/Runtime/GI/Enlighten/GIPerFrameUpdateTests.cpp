@@ -257,3 +257,126 @@ TEST(GIPerFrameUpdate, ABrightEnvironmentLightsBothQuadsThroughTheirOpenSolidAng
         EXPECT_NEAR(texel[c], F * ba, F * ba / 128.0f) << c;
     }
 }
+
+namespace
+{
+// A light at a position, turned about y (its forward axis is +z unturned).
+GILightInput LightAt(int32_t type, float x, float y, float z, float yawDegrees = 0.0f)
+{
+    GILightInput light;
+    light.instanceID = 7;
+    light.type = type;
+    const float a = yawDegrees / 180.0f * 3.14159265f;
+    const float m[16] = { std::cos(a), 0, -std::sin(a), 0, 0, 1, 0, 0, std::sin(a), 0, std::cos(a), 0, x, y, z, 1 };
+    memcpy(light.localToWorld, m, sizeof(m));
+    return light;
+}
+}  // namespace
+
+TEST(GIPerFrameUpdate, LightsAreKeyedByWhatBouncesAndReSentUnderANewKeyWhenThatChanges)
+{
+    UpdateScene scene(1);
+    std::vector<GILightInput> lights;
+    scene.hooks.lights = [&](std::vector<GILightInput>& out) { out = lights; };
+    scene.manager.reset();
+    scene.manager = std::make_unique<EnlightenRuntimeManager>(1u, scene.hooks);
+    scene.manager->LoadSceneGIData(1, core::string(scene.dir.Path().c_str()), scene.mapping);
+    scene.manager->SynchronizeSystems(1, core::string(), scene.mapping);
+    scene.manager->SetUpdateSynchronously(true);
+    EnlightenRuntimeManager& m = *scene.manager;
+
+    struct Step
+    {
+        const char* what;
+        GILightInput light;
+        bool rekeyed;
+    };
+    const Step steps[] = {
+        { "a point light", LightAt(kGILightPoint, 0, 0, 0.5f), true },
+        { "the point light moved", LightAt(kGILightPoint, 0, 0.2f, 0.5f), true },
+        { "the point light unchanged", LightAt(kGILightPoint, 0, 0.2f, 0.5f), false },
+        { "a spot light in its place", LightAt(kGILightSpot, 0, 0.2f, 0.5f), true },
+        { "the spot light moved", LightAt(kGILightSpot, 0, 0, 0.5f), true },
+        { "a directional light", LightAt(kGILightDirectional, 0, 0, 0), true },
+        { "the directional light moved", LightAt(kGILightDirectional, 3, 4, 5), false },
+        { "the directional light turned", LightAt(kGILightDirectional, 3, 4, 5, 30.0f), true },
+    };
+    GIKey last;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        lights = { step.light };
+        const int32_t sent = m.GetLightsSent(), removed = m.GetLightsRemoved();
+        m.Update();
+        ASSERT_EQ(m.GetLights().size(), 1u);
+        EXPECT_EQ(m.GetLights()[0].key != last, step.rekeyed);
+        // Re-keyed: removed and added in the same update.
+        EXPECT_EQ(m.GetLightsSent() - sent, step.rekeyed ? 1 : 0);
+        EXPECT_EQ(m.GetLightsRemoved() - removed, step.rekeyed && last != GIKey() ? 1 : 0);
+        last = m.GetLights()[0].key;
+    }
+
+    // Bounce intensity 0: still in the solver, with zero colour.
+    GILightInput dark = LightAt(kGILightPoint, 0, 0, 0.5f);
+    dark.bounceIntensity = 0.0f;
+    lights = { dark };
+    m.Update();
+    ASSERT_EQ(m.GetLights().size(), 1u);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(m.GetLights()[0].colour[c], 0.0f);
+
+    // Area lights are never sent; baked and zero-intensity lights neither.
+    GILightInput area = LightAt(kGILightRectangle, 0, 0, 0.5f), disc = LightAt(kGILightDisc, 0, 0, 0.5f);
+    GILightInput baked = LightAt(kGILightPoint, 1, 0, 0.5f), off = LightAt(kGILightPoint, 2, 0, 0.5f);
+    baked.bakeType = 2;
+    off.intensity = 0.0f;
+    lights = { area, disc, baked, off };
+    const int32_t sent = m.GetLightsSent();
+    m.Update();
+    EXPECT_TRUE(m.GetLights().empty());
+    EXPECT_EQ(m.GetLightsSent(), sent);
+}
+
+TEST(GIPerFrameUpdate, ADirectionalLightOnTheReceiverBouncesOntoTheEmitter)
+{
+    // A white directional light travelling along +z lights the receiver
+    // (facing -z) head on and misses the emitter (facing +z); the
+    // receiver's radiosity reaches the emitter through F.
+    UpdateScene scene(1);
+    std::vector<GILightInput> lights = { LightAt(kGILightDirectional, 0, 0, 0) };
+    scene.hooks.lights = [&](std::vector<GILightInput>& out) { out = lights; };
+    scene.manager.reset();
+    scene.manager = std::make_unique<EnlightenRuntimeManager>(1u, scene.hooks);
+    scene.manager->LoadSceneGIData(1, core::string(scene.dir.Path().c_str()), scene.mapping);
+    scene.manager->SynchronizeSystems(1, core::string(), scene.mapping);
+    scene.manager->SetUpdateSynchronously(true);
+    for (int frame = 0; frame < 40; ++frame)
+        scene.manager->Update();
+    AtlasTextureRecord* record = scene.manager->FindAtlasRecord(scene.mapping.m_SystemAtlases[0].atlasHash);
+    float emitter[3], receiver[3];
+    Enlighten::DecodeRGB9E5(scene.textures.Texel(record->textureIDs[0], 1, 1), emitter);
+    scene.ReceiverTexel(0, receiver);
+    const float F = 1.0f / 3.14159265f;
+    for (int c = 0; c < 3; ++c)
+    {
+        // The receiver's direct light is 1 (n . l = 1): Bb = r2 (1 + Eb),
+        // Ba = e + r1 Ea, Ea = F Bb, Eb = F Ba.
+        const float eb = (F * kE[c] + F * F * kR1[c] * kR2[c]) / (1.0f - F * F * kR1[c] * kR2[c]);
+        const float ea = F * kR2[c] * (1.0f + eb);
+        EXPECT_NEAR(receiver[c], eb, eb / 128.0f) << c;
+        EXPECT_NEAR(emitter[c], ea, ea / 128.0f) << c;
+    }
+}
+
+TEST(GIInputHashes, QuantisationRoundsToThousandthsAndDirectionalLightsIgnoreTheirPosition)
+{
+    const float a[3] = { -0.0004f, 0, 0 }, b[3] = { 0.0004f, 0, 0 }, zero[3] = { 0, 0, 0 }, c[3] = { 0.0006f, 0, 0 }, one[3] = { 0.001f, 0, 0 };
+    EXPECT_EQ(HashQuantizedVector3(a), HashQuantizedVector3(zero));
+    EXPECT_EQ(HashQuantizedVector3(b), HashQuantizedVector3(zero));
+    EXPECT_EQ(HashQuantizedVector3(c), HashQuantizedVector3(one));
+    EXPECT_NE(HashQuantizedVector3(c), HashQuantizedVector3(zero));
+    float m1[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.0004f, 0, 0, 1 }, m2[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+    EXPECT_EQ(HashQuantizedMatrix(m1), HashQuantizedMatrix(m2));
+    m1[12] = 0.0006f;
+    EXPECT_NE(HashQuantizedMatrix(m1), HashQuantizedMatrix(m2));
+}
