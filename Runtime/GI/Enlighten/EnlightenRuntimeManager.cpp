@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/File/PathNameUtility.h"
 #include "Runtime/GI/Enlighten/ZeruzGPUTexture.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/EngineGUID.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ProcessorCount.h"
 #include "Runtime/Utilities/SpookyHashV2.h"
 
@@ -666,14 +668,6 @@ double MonotonicMs()
 
 Geo::GeoGuid GuidOfKey(const GIKey& key) { return { key.first, key.second }; }
 
-float GIGammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    return c == 1.0f ? 1.0f : std::pow(c, 2.2f);
-}
 }  // namespace
 
 bool EnlightenRuntimeManager::RenderSystemAlbedo(const Geo::GeoGuid& systemGuid)
@@ -771,7 +765,7 @@ bool EnlightenRuntimeManager::ComputeEnvironment(const GIAmbientSource& source, 
             // The gradient's colours pass through 8-bit face images.
             if (source.mode == 1)
                 v = std::round(std::clamp(v, 0.0f, 1.0f) * 255.0f) / 255.0f;
-            texel[c] = GIGammaToLinear(v);
+            texel[c] = GammaToLinearSpace(v);
         }
         texel[3] = source.mode == 1 ? 1.0f : colour[3];
         for (size_t t = 0; t < faceTexels; ++t)
@@ -840,45 +834,50 @@ bool EnlightenRuntimeManager::SetEnvironmentValues(const std::vector<float>& val
     return true;
 }
 
+namespace
+{
+// The kit light of a record: its colour at intensity 1, and what its kind
+// reads of the position, direction and range.
+template<class KitLight>
+KitLight KitLightOf(const GILightRecord& record)
+{
+    KitLight light {};
+    memcpy(light.colour, record.colour, sizeof(light.colour));
+    light.intensity = 1.0f;
+    if constexpr (std::is_base_of_v<Enlighten::PointLight, KitLight>)
+    {
+        memcpy(light.position, record.position, sizeof(light.position));
+        light.range = record.range;
+    }
+    if constexpr (!std::is_same_v<Enlighten::PointLight, KitLight>)
+        memcpy(light.direction, record.direction, sizeof(light.direction));
+    return light;
+}
+}  // namespace
+
 void EnlightenRuntimeManager::SendLight(const GILightRecord& record)
 {
     const Geo::GeoGuid guid = GuidOfKey(record.key);
-    switch (record.type)
+    if (record.type == kGILightSpot)
     {
-        case kGILightSpot:
-        {
-            Enlighten::Spotlight light {};
-            memcpy(light.colour, record.colour, sizeof(light.colour));
-            light.intensity = 1.0f;
-            memcpy(light.position, record.position, sizeof(light.position));
-            light.range = record.range;
-            memcpy(light.direction, record.direction, sizeof(light.direction));
-            light.cosOuter = std::cos(record.spotAngle * 0.5f);
-            m_UpdateManager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::Spotlight>(light, guid, Enlighten::kLightSpot, 0));
-            break;
-        }
-        case kGILightDirectional:
-        {
-            Enlighten::DirectionalLight light {};
-            memcpy(light.colour, record.colour, sizeof(light.colour));
-            light.intensity = 1.0f;
-            memcpy(light.direction, record.direction, sizeof(light.direction));
-            m_UpdateManager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::DirectionalLight>(light, guid, Enlighten::kLightDirectional, 1));
-            break;
-        }
-        case kGILightPoint:
-        {
-            Enlighten::PointLight light {};
-            memcpy(light.colour, record.colour, sizeof(light.colour));
-            light.intensity = 1.0f;
-            memcpy(light.position, record.position, sizeof(light.position));
-            light.range = record.range;
-            m_UpdateManager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::PointLight>(light, guid, Enlighten::kLightPoint, 0));
-            break;
-        }
-        default:
-            // Area lights never bounce in realtime.
-            return;
+        Enlighten::Spotlight light = KitLightOf<Enlighten::Spotlight>(record);
+        light.cosOuter = std::cos(record.spotAngle * 0.5f);
+        m_UpdateManager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::Spotlight>(light, guid, Enlighten::kLightSpot, 0));
+    }
+    else if (record.type == kGILightDirectional)
+    {
+        m_UpdateManager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::DirectionalLight>(
+            KitLightOf<Enlighten::DirectionalLight>(record), guid, Enlighten::kLightDirectional, 1));
+    }
+    else if (record.type == kGILightPoint)
+    {
+        m_UpdateManager->EnqueueCommand(
+            Enlighten::UpdateLightCommandGeneric<Enlighten::PointLight>(KitLightOf<Enlighten::PointLight>(record), guid, Enlighten::kLightPoint, 0));
+    }
+    else
+    {
+        // Area lights never bounce in realtime.
+        return;
     }
     ++m_LightsSent;
 }

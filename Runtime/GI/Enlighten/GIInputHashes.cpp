@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/SpookyHashV2.h"
 
 namespace
@@ -35,15 +36,6 @@ struct RunningHash
     }
     void AddBytes(const void* bytes, size_t length) { SpookyHash128(bytes, length, &a, &b); }
 };
-
-float GammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    return c == 1.0f ? 1.0f : std::pow(c, 2.2f);
-}
 
 bool IsAreaLight(int32_t type) { return type == kGILightRectangle || type == kGILightDisc; }
 float RecordRange(const GILightInput& light) { return IsAreaLight(light.type) ? light.areaRange : light.range; }
@@ -127,7 +119,7 @@ GILightRecord MakeLightRecord(const GILightInput& light)
     else
     {
         for (int c = 0; c < 3; ++c)
-            r.colour[c] = GammaToLinear(light.intensity * light.colour[c] * light.bounceIntensity);
+            r.colour[c] = GammaToLinearSpace(light.intensity * light.colour[c] * light.bounceIntensity);
         r.colour[3] = light.intensity * light.colour[3] * light.bounceIntensity;
     }
     r.range = RecordRange(light);

@@ -27,6 +27,7 @@ struct UpdateScene
             out = ambient;
             return true;
         };
+        hooks.lights = [this](std::vector<GILightInput>& out) { out = lights; };
         for (int i = 0; i < systems; ++i)
         {
             gibuilder::System s = FixtureSystem(uint8_t(1 + i));
@@ -58,6 +59,7 @@ struct UpdateScene
     MemoryTextureHost textures;
     GIEngineHooks hooks;
     GIAmbientSource ambient;
+    std::vector<GILightInput> lights;
     std::vector<gibuilder::System> list;
     EnlightenSceneMapping mapping;
     std::unique_ptr<EnlightenRuntimeManager> manager;
@@ -276,12 +278,7 @@ GILightInput LightAt(int32_t type, float x, float y, float z, float yawDegrees =
 TEST(GIPerFrameUpdate, LightsAreKeyedByWhatBouncesAndReSentUnderANewKeyWhenThatChanges)
 {
     UpdateScene scene(1);
-    std::vector<GILightInput> lights;
-    scene.hooks.lights = [&](std::vector<GILightInput>& out) { out = lights; };
-    scene.manager.reset();
-    scene.manager = std::make_unique<EnlightenRuntimeManager>(1u, scene.hooks);
-    scene.manager->LoadSceneGIData(1, core::string(scene.dir.Path().c_str()), scene.mapping);
-    scene.manager->SynchronizeSystems(1, core::string(), scene.mapping);
+    std::vector<GILightInput>& lights = scene.lights;
     scene.manager->SetUpdateSynchronously(true);
     EnlightenRuntimeManager& m = *scene.manager;
 
@@ -343,12 +340,7 @@ TEST(GIPerFrameUpdate, ADirectionalLightOnTheReceiverBouncesOntoTheEmitter)
     // (facing -z) head on and misses the emitter (facing +z); the
     // receiver's radiosity reaches the emitter through F.
     UpdateScene scene(1);
-    std::vector<GILightInput> lights = { LightAt(kGILightDirectional, 0, 0, 0) };
-    scene.hooks.lights = [&](std::vector<GILightInput>& out) { out = lights; };
-    scene.manager.reset();
-    scene.manager = std::make_unique<EnlightenRuntimeManager>(1u, scene.hooks);
-    scene.manager->LoadSceneGIData(1, core::string(scene.dir.Path().c_str()), scene.mapping);
-    scene.manager->SynchronizeSystems(1, core::string(), scene.mapping);
+    scene.lights = { LightAt(kGILightDirectional, 0, 0, 0) };
     scene.manager->SetUpdateSynchronously(true);
     for (int frame = 0; frame < 40; ++frame)
         scene.manager->Update();
