@@ -8,6 +8,7 @@
 
 #include "Runtime/File/PathNameUtility.h"
 #include "Runtime/GI/Enlighten/ZeruzGPUTexture.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -131,16 +132,91 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_UpdateManager->Release();
         m_UpdateManager = nullptr;
     }
+    while (!m_RetiredEmissive.empty())
+        ReleaseRetiredEmissive(m_RetiredEmissive.begin()->first, false);
     // Data read for scenes that were never integrated would otherwise leak.
     m_DataStore.ReleaseAll();
 }
 
 int32_t EnlightenRuntimeManager::ChosenIrradianceFormat() const { return GetRealtimeGIOutputFormat(); }
 
-bool EnlightenRuntimeManager::UpdateRendererEmissiveColor(Renderer& renderer, const ColorRGBAf&)
+bool EnlightenRuntimeManager::UpdateRendererEmissiveColor(Renderer& renderer, const ColorRGBAf& color)
 {
-    // The emission reaches the solver with the system's next albedo render.
-    return UpdateRendererAlbedo(renderer.GetInstanceID());
+    return UpdateRendererEmission(renderer.GetInstanceID(), color);
+}
+
+bool EnlightenRuntimeManager::UpdateRendererEmission(int32_t rendererInstanceID, const ColorRGBAf& colour)
+{
+    const EnlightenRendererInformation* renderer = m_Mapping.GetRendererInformation(rendererInstanceID);
+    if (!renderer || renderer->systemId < 0 || size_t(renderer->systemId) >= m_Mapping.m_Systems.size())
+        return false;
+    const EnlightenSystemInformation& system = m_Mapping.m_Systems[size_t(renderer->systemId)];
+    if (!FastAlbedoUpdates(*renderer, m_DataStore.FindRadiosityData(system.radiositySystemHash), colour))
+        return false;
+    m_AlbedoApplyQueue.insert(ToKey(system.inputSystemHash));
+    return true;
+}
+
+namespace
+{
+// Frees an emissive buffer on the solver's command thread: queued after the
+// hand-over of its successor, it runs once no pass reads it any more.
+class ReleaseEmissiveCommand : public Enlighten::Command
+{
+public:
+    explicit ReleaseEmissiveCommand(Enlighten::EmissiveBuffer* buffer) : m_Buffer(buffer) {}
+    void Execute(Enlighten::UpdateManagerWorker*) override { Enlighten::ReleaseAlbedoBuffer(m_Buffer); }
+
+private:
+    Enlighten::EmissiveBuffer* m_Buffer;
+};
+}  // namespace
+
+bool EnlightenRuntimeManager::FastAlbedoUpdates(const EnlightenRendererInformation& renderer, RadiosityData* data, const ColorRGBAf& colour)
+{
+    if (!data || !data->inputWorkspace || !data->materialData || !data->systemCore)
+        return false;
+    const float linear[3] = { GammaToLinearSpace(colour.r), GammaToLinearSpace(colour.g), GammaToLinearSpace(colour.b) };
+    // The solver may be reading the current buffer: the change goes into a
+    // copy, which the next hand-over gives it.
+    Enlighten::EmissiveBuffer* next = Enlighten::CreateEmissiveBuffer(data->inputWorkspace, data->materialData);
+    if (!next)
+        return false;
+    Enlighten::EmissiveBuffer* current = data->emissiveBuffer;
+    if (current && current->pointCount == next->pointCount)
+        memcpy(next->values, current->values, size_t(next->pointCount) * 12);
+    // The renderer's points: those whose chart texel lies in the renderer's
+    // rectangle of the system's output.
+    const float* st = renderer.dynamicLightmapSTInSystem;
+    const float w = float(data->systemCore->GetOutputWidth()), h = float(data->systemCore->GetOutputHeight());
+    const float x0 = st[2] * w, x1 = (st[2] + st[0]) * w, y0 = st[3] * h, y1 = (st[3] + st[1]) * h;
+    const auto* points = static_cast<const Enlighten::InputPoint*>(data->inputWorkspace->m_Blocks[0].m_DataStart);
+    const int32_t count = std::min(next->pointCount, Enlighten::GetNumberOfPointsInInputWorkspace(data->inputWorkspace));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float x = float(points[i].texelX) + 0.5f, y = float(points[i].texelY) + 0.5f;
+        if (x >= x0 && x < x1 && y >= y0 && y < y1)
+            memcpy(next->values + size_t(i) * 3, linear, sizeof(linear));
+    }
+    if (current)
+        m_RetiredEmissive[ToKey(data->systemCore->m_SystemId)].push_back(current);
+    data->emissiveBuffer = next;
+    return true;
+}
+
+void EnlightenRuntimeManager::ReleaseRetiredEmissive(const GIKey& systemGuid, bool throughSolver)
+{
+    auto it = m_RetiredEmissive.find(systemGuid);
+    if (it == m_RetiredEmissive.end())
+        return;
+    for (Enlighten::EmissiveBuffer* buffer : it->second)
+    {
+        if (throughSolver && m_UpdateManager)
+            m_UpdateManager->EnqueueCommand(ReleaseEmissiveCommand(buffer));
+        else
+            Enlighten::ReleaseAlbedoBuffer(buffer);
+    }
+    m_RetiredEmissive.erase(it);
 }
 
 bool EnlightenRuntimeManager::UpdateRendererAlbedo(int32_t rendererInstanceID)
@@ -526,6 +602,8 @@ void EnlightenRuntimeManager::RemoveSystem(const SystemEntry& entry)
         m_UpdateManager->ReleaseSystemSolutionSpaces(it->second);
         m_UpdateManager->RemoveSystem(entry.guid);
     }
+    // Queued after the removal: no pass reads them after it.
+    ReleaseRetiredEmissive(guidKey, true);
     m_HashByGuid.erase(guidKey);
     if (it != m_SystemsByGuid.end())
         m_SystemsByGuid.erase(it);
@@ -706,6 +784,7 @@ bool EnlightenRuntimeManager::ApplyAlbedo(const Geo::GeoGuid& systemGuid)
     albedo.emissive = data->emissiveBuffer;
     m_UpdateManager->EnqueueCommand(
         Enlighten::SetParameterCommand<Enlighten::BaseSystem, Enlighten::SystemAlbedoData>(systemGuid, &Enlighten::BaseSystem::SetAlbedoData, albedo));
+    ReleaseRetiredEmissive(KeyOfGuid(systemGuid), true);
     return true;
 }
 

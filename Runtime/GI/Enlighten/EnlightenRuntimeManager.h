@@ -135,6 +135,10 @@ public:
     bool RenderSystemAlbedo(const Geo::GeoGuid& systemGuid);
     // Hands a system's albedo and emissive buffers to the solver.
     bool ApplyAlbedo(const Geo::GeoGuid& systemGuid);
+    // The fast emissive update of one renderer (by instance ID): its
+    // points take the colour (linearised) and its system is queued for the
+    // hand-over; false when the renderer has no system or data.
+    bool UpdateRendererEmission(int32_t rendererInstanceID, const ColorRGBAf& colour);
     // The environment step: recaptures when the environment hash changed.
     void UpdateEnvironment();
     // Caller-supplied environment values (6 n^2 texels of 4 floats); false
@@ -212,6 +216,12 @@ private:
     int32_t m_LightsSent = 0;
     int32_t m_LightsRemoved = 0;
     void SendLight(const GILightRecord& record);
+    bool FastAlbedoUpdates(const EnlightenRendererInformation& renderer, RadiosityData* data, const ColorRGBAf& colour);
+    // Emissive buffers replaced while the solver may still read them, per
+    // system GUID: freed by a solver command after the hand-over of their
+    // successor, or when the manager goes.
+    std::map<GIKey, std::vector<Enlighten::EmissiveBuffer*>> m_RetiredEmissive;
+    void ReleaseRetiredEmissive(const GIKey& systemGuid, bool throughSolver);
     std::set<GIKey> m_AlbedoRenderQueue;
     std::set<GIKey> m_AlbedoApplyQueue;
     int32_t m_AlbedoVersion = 0;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Runtime/Math/Color.h"
 #include "tests/Runtime/GI/Enlighten/GITestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -371,4 +372,65 @@ TEST(GIInputHashes, QuantisationRoundsToThousandthsAndDirectionalLightsIgnoreThe
     EXPECT_EQ(HashQuantizedMatrix(m1), HashQuantizedMatrix(m2));
     m1[12] = 0.0006f;
     EXPECT_NE(HashQuantizedMatrix(m1), HashQuantizedMatrix(m2));
+}
+
+TEST(GIPerFrameUpdate, ARenderersEmissiveColourReachesTheReceiverWithinTheNextFrames)
+{
+    UpdateScene scene(0);
+    // The emitter's renderer covers the left half of the system's output
+    // (its chart), the receiver's the right half.
+    gibuilder::System system = FixtureSystem(1);
+    ASSERT_TRUE(gibuilder::WriteSystemFiles(scene.dir.Path(), system));
+    AddToMapping(scene.mapping, system, 0, 0, 0);
+    AddAtlas(scene.mapping, 1, 16, 0);
+    EnlightenRendererInformation emitter, receiver;
+    emitter.renderer = 4242;
+    receiver.renderer = 4343;
+    const float left[4] = { 0.5f, 1, 0, 0 }, right[4] = { 0.5f, 1, 0.5f, 0 };
+    memcpy(emitter.dynamicLightmapSTInSystem, left, sizeof(left));
+    memcpy(receiver.dynamicLightmapSTInSystem, right, sizeof(right));
+    scene.mapping.m_Renderers = { emitter, receiver };
+    scene.mapping.RebuildRendererLookup();
+    scene.list = { system };
+    scene.manager->LoadSceneGIData(1, core::string(scene.dir.Path().c_str()), scene.mapping);
+    scene.manager->SynchronizeSystems(1, core::string(), scene.mapping);
+    scene.manager->SetUpdateSynchronously(true);
+    for (int frame = 0; frame < 40; ++frame)
+        scene.manager->Update();
+    const float F = 1.0f / 3.14159265f;
+    float texel[3];
+    scene.ReceiverTexel(0, texel);
+    EXPECT_NEAR(texel[0], F * kE[0] / (1.0f - F * F * kR1[0] * kR2[0]), 0.01f);
+
+    // A renderer the mapping does not list has no system.
+    EXPECT_FALSE(scene.manager->UpdateRendererEmission(99, ColorRGBAf(1, 1, 1, 1)));
+    // Grey 0.5 in gamma is 0.214 linear on every channel.
+    ASSERT_TRUE(scene.manager->UpdateRendererEmission(4242, ColorRGBAf(0.5f, 0.5f, 0.5f, 1)));
+    EXPECT_EQ(scene.manager->GetAlbedoApplyQueueSize(), 1u);
+    for (int frame = 0; frame < 40; ++frame)
+        scene.manager->Update();
+    scene.ReceiverTexel(0, texel);
+    const float e = 0.21404114f;
+    for (int c = 0; c < 3; ++c)
+    {
+        const float expected = F * e / (1.0f - F * F * kR1[c] * kR2[c]);
+        EXPECT_NEAR(texel[c], expected, expected / 128.0f) << c;
+    }
+    // The receiver's own renderer turning emissive changes its points only:
+    // its texel (what it gathers) stays, the emitter's rises.
+    ASSERT_TRUE(scene.manager->UpdateRendererEmission(4343, ColorRGBAf(1, 1, 1, 1)));
+    for (int frame = 0; frame < 40; ++frame)
+        scene.manager->Update();
+    float after[3];
+    scene.ReceiverTexel(0, after);
+    AtlasTextureRecord* record = scene.manager->FindAtlasRecord(scene.mapping.m_SystemAtlases[0].atlasHash);
+    float emitterTexel[3];
+    Enlighten::DecodeRGB9E5(scene.textures.Texel(record->textureIDs[0], 1, 1), emitterTexel);
+    for (int c = 0; c < 3; ++c)
+    {
+        // Now both emit: Ea = F (1 + r2 Eb), Eb = F (e + r1 Ea).
+        const float eb = (F * e + F * F * kR1[c]) / (1.0f - F * F * kR1[c] * kR2[c]);
+        EXPECT_NEAR(after[c], eb, eb / 128.0f) << c;
+        EXPECT_NEAR(emitterTexel[c], F * (1.0f + kR2[c] * eb), F / 64.0f) << c;
+    }
 }
