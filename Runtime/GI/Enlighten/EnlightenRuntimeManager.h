@@ -143,6 +143,7 @@ public:
     void UpdateEnvironment();
     // Caller-supplied environment values (6 n^2 texels of 4 floats); false
     // for another length.
+    using IEnlighten::SetEnvironmentValues;
     bool SetEnvironmentValues(const std::vector<float>& values);
     // The light step: the eligible lights keyed by their GUIDs against the
     // solver's set; changed ones are removed and sent again.
