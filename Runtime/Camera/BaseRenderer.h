@@ -171,6 +171,11 @@ public:
         for (int i = 0; i < 4; ++i)
             m_LightmapST[i] = st[i];
     }
+    void SetLightmapSTDynamic(const float st[4])
+    {
+        for (int i = 0; i < 4; ++i)
+            m_LightmapSTDynamic[i] = st[i];
+    }
     uint32_t GetRenderingLayerMask() const { return m_RenderingLayerMask; }
     int32_t GetRendererPriority() const { return m_RendererPriority; }
 

@@ -201,7 +201,7 @@ void ForwardLoopBeforeRendering()
     if (lightmaps != nullptr)
     {
         lightmaps->GetLightmapDecodeValues(staticDecode);
-        lightmaps->GetRealtimeLightmapDecodeValues(realtimeDecode, false);
+        lightmaps->GetRealtimeLightmapDecodeValues(realtimeDecode, lightmaps->AreRealtimeLightmapsFloatingPoint());
     }
     SetLightmapDecodeValues(staticDecode, realtimeDecode);
 }

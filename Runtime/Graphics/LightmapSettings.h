@@ -133,6 +133,10 @@ public:
     void GetLightmapDecodeValues(float out[4]) const;
     // "zeruz_DynamicLightmap_HDR".
     void GetRealtimeLightmapDecodeValues(float out[4], bool floatingPointOutput) const;
+    // Whether the published realtime lightmaps hold floating-point texels
+    // (shared exponent) rather than RGBM: set by realtime GI, never saved.
+    bool AreRealtimeLightmapsFloatingPoint() const { return m_RealtimeLightmapsFloatingPoint; }
+    void SetRealtimeLightmapsFloatingPoint(bool value) { m_RealtimeLightmapsFloatingPoint = value; }
     // A single-scene load: everything belongs to that scene.
     void ResetSceneRanges(int sceneHandle);
     // The lightmaps, probes and realtime mapping of other; the mode, GI
@@ -156,6 +160,7 @@ private:
     std::vector<LightmapData> m_Lightmaps;
     std::vector<SceneLightmapRange> m_SceneRanges;
     EnlightenSceneMapping m_EnlightenSceneMapping;
+    bool m_RealtimeLightmapsFloatingPoint = false;
     int32_t m_ModeWord = 1;
     bool m_UseShadowmask = false;
 };

@@ -112,23 +112,11 @@ void SpookyShort(const uint8_t* p, size_t length, uint64_t* hash1, uint64_t* has
     *hash2 = b;
 }
 
-inline void SpookyMix(const uint64_t* data, uint64_t* s)
-{
-    // Each line: absorb one word, then mix it through three neighbours.
-    static constexpr int kRot[12] = {11, 32, 43, 31, 17, 28, 39, 57, 55, 54, 22, 46};
-    for (size_t i = 0; i < kSpookyVars; ++i)
-    {
-        s[i] += data[i];
-        s[(i + 2) % 12] ^= s[(i + 10) % 12];
-        s[(i + 11) % 12] ^= s[i];
-        s[i] = SpookyRot(s[i], kRot[i]);
-        s[(i + 11) % 12] += s[(i + 1) % 12];
-    }
-}
-
 inline void SpookyEndPartial(uint64_t* h)
 {
     static constexpr int kRot[12] = {44, 15, 34, 21, 38, 33, 10, 13, 38, 53, 42, 54};
+    // Unrolled, every index is a constant.
+#pragma GCC unroll 12
     for (size_t i = 0; i < kSpookyVars; ++i)
     {
         h[(i + 11) % 12] += h[(i + 1) % 12];
@@ -155,11 +143,28 @@ void SpookyHash128(const void* message, size_t length, uint64_t* hash1, uint64_t
     }
     uint64_t block[kSpookyVars];
     const size_t whole = length / kSpookyBlock * kSpookyBlock;
+    // The state in twelve locals across the blocks: the compiler keeps
+    // them in registers, which it does not for the array.
+    uint64_t s0 = h[0], s1 = h[1], s2 = h[2], s3 = h[3], s4 = h[4], s5 = h[5];
+    uint64_t s6 = h[6], s7 = h[7], s8 = h[8], s9 = h[9], s10 = h[10], s11 = h[11];
     for (size_t off = 0; off < whole; off += kSpookyBlock)
     {
-        std::memcpy(block, p + off, kSpookyBlock);
-        SpookyMix(block, h);
+        const uint8_t* d = p + off;
+        s0 += SpookyLoad64(d + 0);   s2 ^= s10;  s11 ^= s0;  s0 = SpookyRot(s0, 11);   s11 += s1;
+        s1 += SpookyLoad64(d + 8);   s3 ^= s11;  s0 ^= s1;   s1 = SpookyRot(s1, 32);   s0 += s2;
+        s2 += SpookyLoad64(d + 16);  s4 ^= s0;   s1 ^= s2;   s2 = SpookyRot(s2, 43);   s1 += s3;
+        s3 += SpookyLoad64(d + 24);  s5 ^= s1;   s2 ^= s3;   s3 = SpookyRot(s3, 31);   s2 += s4;
+        s4 += SpookyLoad64(d + 32);  s6 ^= s2;   s3 ^= s4;   s4 = SpookyRot(s4, 17);   s3 += s5;
+        s5 += SpookyLoad64(d + 40);  s7 ^= s3;   s4 ^= s5;   s5 = SpookyRot(s5, 28);   s4 += s6;
+        s6 += SpookyLoad64(d + 48);  s8 ^= s4;   s5 ^= s6;   s6 = SpookyRot(s6, 39);   s5 += s7;
+        s7 += SpookyLoad64(d + 56);  s9 ^= s5;   s6 ^= s7;   s7 = SpookyRot(s7, 57);   s6 += s8;
+        s8 += SpookyLoad64(d + 64);  s10 ^= s6;  s7 ^= s8;   s8 = SpookyRot(s8, 55);   s7 += s9;
+        s9 += SpookyLoad64(d + 72);  s11 ^= s7;  s8 ^= s9;   s9 = SpookyRot(s9, 54);   s8 += s10;
+        s10 += SpookyLoad64(d + 80); s0 ^= s8;   s9 ^= s10;  s10 = SpookyRot(s10, 22); s9 += s11;
+        s11 += SpookyLoad64(d + 88); s1 ^= s9;   s10 ^= s11; s11 = SpookyRot(s11, 46); s10 += s0;
     }
+    h[0] = s0, h[1] = s1, h[2] = s2, h[3] = s3, h[4] = s4, h[5] = s5;
+    h[6] = s6, h[7] = s7, h[8] = s8, h[9] = s9, h[10] = s10, h[11] = s11;
     // The last partial block, zero-filled, its length in its last byte.
     const size_t remainder = length - whole;
     uint8_t last[kSpookyBlock] = {};

@@ -18,6 +18,20 @@ vec3 DecodeLightmap(vec4 texel)
     return zeruz_Lightmap_HDR.x * alpha * texel.rgb;
 }
 #endif
+#ifdef DYNAMICLIGHTMAP_ON
+layout(location = 4) in vec2 vs_LIGHTMAPUV;
+layout(binding = 0) uniform sampler2D zeruz_DynamicLightmap;
+layout(std140, binding = 6) uniform ZeruzLightmapDecode
+{
+    vec4 zeruz_DynamicLightmap_HDR;
+};
+// The solver's irradiance: x scales it (the RGBM range, 1 for floating-point
+// texels) times the alpha, and y is the exponent to the colour space.
+vec3 DecodeRealtimeLightmap(vec4 texel)
+{
+    return pow(zeruz_DynamicLightmap_HDR.x * texel.a * texel.rgb, vec3(zeruz_DynamicLightmap_HDR.y));
+}
+#endif
 layout(std140, binding = 2) uniform ZeruzPerMaterial
 {
     vec4 _Color;
@@ -116,8 +130,10 @@ void main()
 #ifdef SHADOWS_SCREEN
     ndotl *= texture(_ShadowMapTexture, vs_SCREENPOS.xy / vs_SCREENPOS.w * 0.5 + 0.5).r;
 #endif
-#ifdef LIGHTMAP_ON
+#if defined(LIGHTMAP_ON)
     vec3 light = _LightColor0.rgb * ndotl + DecodeLightmap(texture(zeruz_Lightmap, vs_LIGHTMAPUV)) + vs_VERTEXLIGHT;
+#elif defined(DYNAMICLIGHTMAP_ON)
+    vec3 light = _LightColor0.rgb * ndotl + DecodeRealtimeLightmap(texture(zeruz_DynamicLightmap, vs_LIGHTMAPUV)) + vs_VERTEXLIGHT;
 #else
     vec3 light = _LightColor0.rgb * ndotl + AmbientFromSH(n) + vs_VERTEXLIGHT;
 #endif

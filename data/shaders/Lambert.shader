@@ -4,7 +4,8 @@
 # with the light attenuation curve.  Fog (linear, exponential or
 # exponential squared) fades the base colour to the fog colour and the
 # additive light to nothing.  A lightmapped object
-# takes its indirect light from its lightmap instead of the ambient; a
+# takes its indirect light from its lightmap instead of the ambient, a
+# realtime-lightmapped one from its realtime GI atlas; a
 # probe-lit one reads the probes' blend through the same SH values.  The
 # shadow caster pass writes the depth shadow maps are drawn with; the
 # deferred pass writes the surface into the G-buffer; the light pre-pass's
@@ -32,6 +33,7 @@ SubShader
     Keywords VERTEXLIGHT_ON FOG_EXP
     Keywords VERTEXLIGHT_ON FOG_EXP2
     Keywords LIGHTMAP_ON
+    Keywords DYNAMICLIGHTMAP_ON
     Keywords LIGHTPROBE_SH
     Keywords SHADOWS_DEPTH
     Keywords SHADOWS_DEPTH FOG_LINEAR

@@ -9,6 +9,16 @@ layout(std140, binding = 5) uniform ZeruzLightmapTransform
     vec4 zeruz_LightmapST;
 };
 #endif
+#ifdef DYNAMICLIGHTMAP_ON
+// The realtime GI atlas's coordinates are the mesh's third UV set.
+layout(location = 2) in vec2 in_TEXCOORD2;
+layout(location = 4) out vec2 vs_LIGHTMAPUV;
+layout(std140, binding = 5) uniform ZeruzLightmapTransform
+{
+    vec4 zeruz_LightmapST;
+    vec4 zeruz_DynamicLightmapST;
+};
+#endif
 layout(location = 0) out vec3 vs_WORLDPOS;
 layout(location = 1) out vec3 vs_NORMAL0;
 layout(location = 2) out vec3 vs_VERTEXLIGHT;
@@ -62,6 +72,9 @@ void main()
 #endif
 #ifdef LIGHTMAP_ON
     vs_LIGHTMAPUV = in_TEXCOORD1 * zeruz_LightmapST.xy + zeruz_LightmapST.zw;
+#endif
+#ifdef DYNAMICLIGHTMAP_ON
+    vs_LIGHTMAPUV = in_TEXCOORD2 * zeruz_DynamicLightmapST.xy + zeruz_DynamicLightmapST.zw;
 #endif
     gl_Position = zeruz_MatrixVP * world;
 #ifdef SHADOWS_SCREEN

@@ -642,6 +642,23 @@ void RunItem(PassContext& pass, const PassItem& item)
     else
     {
         SystemSolutionSpace& space = *system.m_SolutionSpace;
+        // The direction is only gathered for a system that outputs it.
+        if (!space.m_Textures[1])
+        {
+            for (int32_t t = item.begin; t < item.end; ++t)
+            {
+                float sum[3] = {};
+                for (int32_t e = s.texelWeights.offsets[t]; e < s.texelWeights.offsets[t + 1]; ++e)
+                {
+                    const WeightEntry& entry = s.texelWeights.Entry<WeightEntry>(e);
+                    const float* g = gathered + size_t(entry.point) * 3;
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += entry.weight * g[c];
+                }
+                memcpy(&space.m_Irradiance[size_t(t) * 3], sum, sizeof(sum));
+            }
+            return;
+        }
         for (int32_t t = item.begin; t < item.end; ++t)
         {
             float sum[3] = {}, dir[3] = {};

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -80,5 +81,56 @@ TEST(PlayerBinary, RealtimeGIReadsTheScenesGIFolderAndStartsTheSolver)
     EXPECT_EQ(CountOf(misplaced.log, std::string("Error adding Enlighten system data: ") + kRadiosityHash + ". RadiosityData is missing."), 1u) << misplaced.log;
     EXPECT_EQ(CountOf(misplaced.log, std::string("GI output for inputsystem: ") + kInputSystemHash + " (" + kRadiosityHash + ") is missing."), 1u)
         << misplaced.log;
+}
+
+// DemoBaked's lightmap settings leave realtime lightmaps on (the default)
+// but its scene has no realtime GI system: no worker starts, no pass runs.
+TEST(PlayerBinary, RealtimeGIDoesNoWorkForASceneWithoutGIData)
+{
+    const GIRun run = RunGIBundle("DemoBaked");
+    ASSERT_TRUE(run.exited) << run.log;
+    EXPECT_EQ(CountOf(run.log, "Setting up "), 0u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "Thread -> id: "), 0u) << run.log;
+}
+
+// The two facing unit quads one apart, one sample point each: the form
+// factor between them is F = 1/pi.  The emitter (emission e, albedo r1)
+// lights the receiver (albedo r2); at convergence the receiver's irradiance
+// is F e / (1 - F^2 r1 r2) and the emitter's F r2 times that.  The Lambert
+// shader draws albedo times irradiance; the project draws in gamma space,
+// so both (the material colours are the albedos' gamma values) reach the
+// picture raised to 1/2.2.
+TEST(PlayerBinary, RealtimeGILightsTheFacingQuadsWithTheSolversBounce)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoRealtimeGI";
+    zeruz_test::TempDir dir;
+    const std::string shot = dir.File("gi.png"), out = dir.File("out.txt");
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                                zeruz_test::Quote(bundle) + " --frames 30 --screenshot " + zeruz_test::Quote(shot) + " >" + zeruz_test::Quote(out) +
+                                " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::Png png = zeruz_test::ReadPng(shot);
+    ASSERT_TRUE(png.read) << log;
+
+    const double pi = 3.14159265358979323846, F = 1.0 / pi;
+    const double e[3] = {2.0, 1.0, 0.5}, r1[3] = {0.5, 0.5, 0.5}, r2[3] = {0.8, 0.4, 0.8};
+    // The camera stands at x = 1.5 in the gap, looking along -x with a 90
+    // degree field of view: the emitter (z = 0) fills a band left of the
+    // centre, the receiver (z = 1) one right of it, the middle is the gap.
+    const int y = png.height / 2, receiverX = png.width / 2 + png.width / 10, emitterX = png.width / 2 - png.width / 10;
+    const uint8_t* receiver = png.At(receiverX, y);
+    const uint8_t* emitter = png.At(emitterX, y);
+    const uint8_t* gap = png.At(png.width / 2, y);
+    for (int c = 0; c < 3; ++c)
+    {
+        const double eb = F * e[c] / (1.0 - F * F * r1[c] * r2[c]);
+        const double ea = F * r2[c] * eb;
+        EXPECT_NEAR(receiver[c], 255.0 * std::pow(r2[c] * eb, 1.0 / 2.2), 1.5) << "receiver channel " << c;
+        EXPECT_NEAR(emitter[c], 255.0 * std::pow(r1[c] * ea, 1.0 / 2.2), 1.5) << "emitter channel " << c;
+        EXPECT_EQ(gap[c], 0) << "gap channel " << c;
+    }
 }
 }  // namespace

@@ -1171,13 +1171,17 @@ private:
     // MeshRenderer (and what a ParticleSystemRenderer shares with it):
     // material REFERENCE (one slot each, in order), enabled 0/1,
     // castshadows 0-3, receiveshadows 0/1, sortinglayer N, sortingorder N,
-    // lightmapindex N, lightmapst SX SY OX OY, lightprobeusage 0-4.
+    // lightmapindex N, lightmapst SX SY OX OY, realtimelightmapindex N,
+    // realtimelightmapst SX SY OX OY, lightprobeusage 0-4.
     bool ApplyMeshRendererField(PendingFile& file, Renderer& renderer, const std::string& key, const std::vector<std::string>& values)
     {
         // The baked lightmap's scale and offset: lightmapst SX SY OX OY.
         float st[4];
         if (key == "lightmapst")
             return ParseFloats(values, st, 4) && (renderer.SetLightmapST(st), true);
+        // The realtime GI atlas's: realtimelightmapst SX SY OX OY.
+        if (key == "realtimelightmapst")
+            return ParseFloats(values, st, 4) && (renderer.SetLightmapSTDynamic(st), true);
         if (values.size() != 1)
             return false;
         long long n = 0;
@@ -1211,6 +1215,9 @@ private:
         // The baked lightmap, 65535 for none.
         if (key == "lightmapindex" && n >= 0 && n <= UINT16_MAX)
             return renderer.SetLightmapIndex(static_cast<uint16_t>(n)), true;
+        // The realtime GI atlas, 65535 for none.
+        if (key == "realtimelightmapindex" && n >= 0 && n <= UINT16_MAX)
+            return renderer.SetLightmapIndexDynamic(static_cast<uint16_t>(n)), true;
         return false;
     }
 

@@ -576,7 +576,9 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
         }
         // Per-draw built-in values: lightmap scale and offset, then the
         // (empty) light probe SH of the light block.
-        const bool nodeLightmap = node.lightmapIndex < 0xFFFE && node.staticBatchSubMeshCount == 0;
+        // A realtime-lightmapped node needs its own realtime scale and
+        // offset even without a baked lightmap.
+        const bool nodeLightmap = (node.lightmapIndex < 0xFFFE || node.lightmapIndexDynamic < 0xFFFE) && node.staticBatchSubMeshCount == 0;
         if (nodeLightmap || !lightmapWritten)
         {
             const float identity[4] = {1, 1, 0, 0};

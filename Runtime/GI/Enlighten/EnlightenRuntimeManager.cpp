@@ -1,16 +1,22 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/File/PathNameUtility.h"
 #include "Runtime/GI/Enlighten/ZeruzGPUTexture.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/EngineGUID.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ProcessorCount.h"
+#include "Runtime/Utilities/SpookyHashV2.h"
 
 namespace
 {
@@ -126,16 +132,91 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_UpdateManager->Release();
         m_UpdateManager = nullptr;
     }
+    while (!m_RetiredEmissive.empty())
+        ReleaseRetiredEmissive(m_RetiredEmissive.begin()->first, false);
     // Data read for scenes that were never integrated would otherwise leak.
     m_DataStore.ReleaseAll();
 }
 
 int32_t EnlightenRuntimeManager::ChosenIrradianceFormat() const { return GetRealtimeGIOutputFormat(); }
 
-bool EnlightenRuntimeManager::UpdateRendererEmissiveColor(Renderer& renderer, const ColorRGBAf&)
+bool EnlightenRuntimeManager::UpdateRendererEmissiveColor(Renderer& renderer, const ColorRGBAf& color)
 {
-    // The emission reaches the solver with the system's next albedo render.
-    return UpdateRendererAlbedo(renderer.GetInstanceID());
+    return UpdateRendererEmission(renderer.GetInstanceID(), color);
+}
+
+bool EnlightenRuntimeManager::UpdateRendererEmission(int32_t rendererInstanceID, const ColorRGBAf& colour)
+{
+    const EnlightenRendererInformation* renderer = m_Mapping.GetRendererInformation(rendererInstanceID);
+    if (!renderer || renderer->systemId < 0 || size_t(renderer->systemId) >= m_Mapping.m_Systems.size())
+        return false;
+    const EnlightenSystemInformation& system = m_Mapping.m_Systems[size_t(renderer->systemId)];
+    if (!FastAlbedoUpdates(*renderer, m_DataStore.FindRadiosityData(system.radiositySystemHash), colour))
+        return false;
+    m_AlbedoApplyQueue.insert(ToKey(system.inputSystemHash));
+    return true;
+}
+
+namespace
+{
+// Frees an emissive buffer on the solver's command thread: queued after the
+// hand-over of its successor, it runs once no pass reads it any more.
+class ReleaseEmissiveCommand : public Enlighten::Command
+{
+public:
+    explicit ReleaseEmissiveCommand(Enlighten::EmissiveBuffer* buffer) : m_Buffer(buffer) {}
+    void Execute(Enlighten::UpdateManagerWorker*) override { Enlighten::ReleaseAlbedoBuffer(m_Buffer); }
+
+private:
+    Enlighten::EmissiveBuffer* m_Buffer;
+};
+}  // namespace
+
+bool EnlightenRuntimeManager::FastAlbedoUpdates(const EnlightenRendererInformation& renderer, RadiosityData* data, const ColorRGBAf& colour)
+{
+    if (!data || !data->inputWorkspace || !data->materialData || !data->systemCore)
+        return false;
+    const float linear[3] = { GammaToLinearSpace(colour.r), GammaToLinearSpace(colour.g), GammaToLinearSpace(colour.b) };
+    // The solver may be reading the current buffer: the change goes into a
+    // copy, which the next hand-over gives it.
+    Enlighten::EmissiveBuffer* next = Enlighten::CreateEmissiveBuffer(data->inputWorkspace, data->materialData);
+    if (!next)
+        return false;
+    Enlighten::EmissiveBuffer* current = data->emissiveBuffer;
+    if (current && current->pointCount == next->pointCount)
+        memcpy(next->values, current->values, size_t(next->pointCount) * 12);
+    // The renderer's points: those whose chart texel lies in the renderer's
+    // rectangle of the system's output.
+    const float* st = renderer.dynamicLightmapSTInSystem;
+    const float w = float(data->systemCore->GetOutputWidth()), h = float(data->systemCore->GetOutputHeight());
+    const float x0 = st[2] * w, x1 = (st[2] + st[0]) * w, y0 = st[3] * h, y1 = (st[3] + st[1]) * h;
+    const auto* points = static_cast<const Enlighten::InputPoint*>(data->inputWorkspace->m_Blocks[0].m_DataStart);
+    const int32_t count = std::min(next->pointCount, Enlighten::GetNumberOfPointsInInputWorkspace(data->inputWorkspace));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float x = float(points[i].texelX) + 0.5f, y = float(points[i].texelY) + 0.5f;
+        if (x >= x0 && x < x1 && y >= y0 && y < y1)
+            memcpy(next->values + size_t(i) * 3, linear, sizeof(linear));
+    }
+    if (current)
+        m_RetiredEmissive[ToKey(data->systemCore->m_SystemId)].push_back(current);
+    data->emissiveBuffer = next;
+    return true;
+}
+
+void EnlightenRuntimeManager::ReleaseRetiredEmissive(const GIKey& systemGuid, bool throughSolver)
+{
+    auto it = m_RetiredEmissive.find(systemGuid);
+    if (it == m_RetiredEmissive.end())
+        return;
+    for (Enlighten::EmissiveBuffer* buffer : it->second)
+    {
+        if (throughSolver && m_UpdateManager)
+            m_UpdateManager->EnqueueCommand(ReleaseEmissiveCommand(buffer));
+        else
+            Enlighten::ReleaseAlbedoBuffer(buffer);
+    }
+    m_RetiredEmissive.erase(it);
 }
 
 bool EnlightenRuntimeManager::UpdateRendererAlbedo(int32_t rendererInstanceID)
@@ -227,6 +308,8 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
         m_UpdateManager = nullptr;
     }
     m_EnvironmentHash = GIKey();
+    // The new solver knows no light: the next update sends every one.
+    m_Lights.Clear();
 
     Enlighten::UpdateManagerProperties properties;
     const int32_t format = ChosenIrradianceFormat();
@@ -519,6 +602,8 @@ void EnlightenRuntimeManager::RemoveSystem(const SystemEntry& entry)
         m_UpdateManager->ReleaseSystemSolutionSpaces(it->second);
         m_UpdateManager->RemoveSystem(entry.guid);
     }
+    // Queued after the removal: no pass reads them after it.
+    ReleaseRetiredEmissive(guidKey, true);
     m_HashByGuid.erase(guidKey);
     if (it != m_SystemsByGuid.end())
         m_SystemsByGuid.erase(it);
@@ -641,16 +726,288 @@ bool EnlightenRuntimeManager::UploadPendingOutputs()
         {
             if (record.uploadPending[slot].exchange(0, std::memory_order_acq_rel) == 0)
                 continue;
+            // A cleared byte counts even when its texture is gone.
+            uploaded = true;
             if (m_Hooks.textures && m_Hooks.textures->Exists(record.textureIDs[slot]))
-            {
                 m_Hooks.textures->Upload(record.textureIDs[slot]);
-                uploaded = true;
-            }
         }
     }
     if (uploaded)
         ++m_OutputVersion;
     return uploaded;
+}
+
+namespace
+{
+double MonotonicMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+Geo::GeoGuid GuidOfKey(const GIKey& key) { return { key.first, key.second }; }
+
+}  // namespace
+
+bool EnlightenRuntimeManager::RenderSystemAlbedo(const Geo::GeoGuid& systemGuid)
+{
+    auto hash = m_HashByGuid.find(KeyOfGuid(systemGuid));
+    RadiosityData* data = hash != m_HashByGuid.end() ? m_DataStore.FindRadiosityData(ToHash(hash->second)) : nullptr;
+    if (!data || !data->inputWorkspace || !data->materialData)
+        return false;
+    // The system's surfaces as its material data describes them, one value
+    // per sample point; the buffers are made on first use.
+    if (!data->albedoBuffer)
+        data->albedoBuffer = Enlighten::CreateAlbedoBuffer(data->inputWorkspace, data->materialData);
+    if (!data->emissiveBuffer)
+        data->emissiveBuffer = Enlighten::CreateEmissiveBuffer(data->inputWorkspace, data->materialData);
+    return data->albedoBuffer && data->emissiveBuffer;
+}
+
+bool EnlightenRuntimeManager::ApplyAlbedo(const Geo::GeoGuid& systemGuid)
+{
+    auto hash = m_HashByGuid.find(KeyOfGuid(systemGuid));
+    const Hash128 systemHash = hash != m_HashByGuid.end() ? ToHash(hash->second) : Hash128();
+    RadiosityData* data = m_DataStore.FindRadiosityData(systemHash);
+    if (!data)
+    {
+        DebugStringToFileFormat(__FILE__, __LINE__, kError, "Failed to apply albedo. SystemCoreData %s not found.", HexOf(systemHash).c_str());
+        return false;
+    }
+    if (!data->albedoBuffer || !data->emissiveBuffer || !data->materialData)
+    {
+        DebugStringToFileFormat(__FILE__, __LINE__, kError, "ApplyAlbedo: missing buffer... albedo:%p emissive:%p materialWS:%p materialData:%p.",
+            static_cast<void*>(data->albedoBuffer), static_cast<void*>(data->emissiveBuffer), data->dynamicMaterialWorkspace, static_cast<void*>(data->materialData));
+        return false;
+    }
+    Enlighten::SystemAlbedoData albedo;
+    albedo.albedo = data->albedoBuffer;
+    albedo.emissive = data->emissiveBuffer;
+    m_UpdateManager->EnqueueCommand(
+        Enlighten::SetParameterCommand<Enlighten::BaseSystem, Enlighten::SystemAlbedoData>(systemGuid, &Enlighten::BaseSystem::SetAlbedoData, albedo));
+    ReleaseRetiredEmissive(KeyOfGuid(systemGuid), true);
+    return true;
+}
+
+bool EnlightenRuntimeManager::RunAlbedoRenderQueue()
+{
+    const double start = MonotonicMs();
+    for (;;)
+    {
+        if (m_AlbedoRenderQueue.empty())
+            return true;
+        const GIKey key = *m_AlbedoRenderQueue.begin();
+        if (m_SystemsByGuid.count(key) && RenderSystemAlbedo(GuidOfKey(key)))
+            m_AlbedoApplyQueue.insert(key);
+        m_AlbedoRenderQueue.erase(m_AlbedoRenderQueue.begin());
+        if (MonotonicMs() - start >= double(m_AlbedoTimeBudgetMs))
+            return false;
+    }
+}
+
+void EnlightenRuntimeManager::RunAlbedoApplyQueue()
+{
+    if (m_AlbedoApplyQueue.empty())
+        return;
+    const double start = MonotonicMs();
+    for (;;)
+    {
+        if (m_AlbedoApplyQueue.empty())
+            break;
+        if (ApplyAlbedo(GuidOfKey(*m_AlbedoApplyQueue.begin())))
+            m_AlbedoApplyQueue.erase(m_AlbedoApplyQueue.begin());
+        else
+            ErrorString("Failed to issue albedo update.");
+        if (MonotonicMs() - start >= double(m_AlbedoTimeBudgetMs))
+            break;
+    }
+    // The solver keeps updating every system once new albedo arrived.
+    if (m_AlbedoApplyQueue.empty())
+        m_UpdateManager->SetAllUpdateCounters(-1);
+    ++m_AlbedoVersion;
+}
+
+bool EnlightenRuntimeManager::ComputeEnvironment(const GIAmbientSource& source, std::vector<float>& values) const
+{
+    const size_t faceTexels = size_t(m_EnvironmentResolution) * size_t(m_EnvironmentResolution);
+    values.assign(faceTexels * 6 * 4, 0.0f);
+    // Gradient: the equator round the sides, the sky above and the ground
+    // below, each linearised; anything else one flat linearised sky colour.
+    // The skybox capture is not made here: a skybox scene reads its sky
+    // colour flat.
+    for (int face = 0; face < 6; ++face)
+    {
+        const float* colour = source.mode == 1 ? (face == 2 ? source.sky : face == 3 ? source.ground : source.equator) : source.sky;
+        float texel[4];
+        for (int c = 0; c < 3; ++c)
+        {
+            float v = colour[c];
+            // The gradient's colours pass through 8-bit face images.
+            if (source.mode == 1)
+                v = std::round(std::clamp(v, 0.0f, 1.0f) * 255.0f) / 255.0f;
+            texel[c] = GammaToLinearSpace(v);
+        }
+        texel[3] = source.mode == 1 ? 1.0f : colour[3];
+        for (size_t t = 0; t < faceTexels; ++t)
+            memcpy(&values[(size_t(face) * faceTexels + t) * 4], texel, sizeof(texel));
+    }
+    return true;
+}
+
+GIKey EnlightenRuntimeManager::ComputeEnvironmentKey() const
+{
+    GIAmbientSource source;
+    if (!m_Hooks.ambientSource || !m_Hooks.ambientSource(source) || (m_Hooks.environmentIsRealtime && !m_Hooks.environmentIsRealtime()))
+        return GIKey();
+    // The mode and what that mode reads.
+    float words[14] = { float(source.mode) };
+    size_t count = 1;
+    if (source.mode == 1)
+    {
+        for (const float* colour : { source.sky, source.equator, source.ground })
+            for (int c = 0; c < 4; ++c)
+                words[count++] = colour[c];
+    }
+    else
+    {
+        for (int c = 0; c < 4; ++c)
+            words[count++] = source.sky[c];
+        words[count++] = source.intensity;
+    }
+    uint64_t a = 1, b = 2;
+    SpookyHash128(words, count * sizeof(float), &a, &b);
+    GIKey key { a, b };
+    // 0, 0 means "no environment".
+    if (key == GIKey())
+        key.first = 1;
+    return key;
+}
+
+void EnlightenRuntimeManager::UpdateEnvironment()
+{
+    const GIKey key = ComputeEnvironmentKey();
+    if (key == m_EnvironmentHash)
+        return;
+    GIAmbientSource source;
+    if (key != GIKey() && m_Hooks.ambientSource && m_Hooks.ambientSource(source) && ComputeEnvironment(source, m_EnvironmentValues))
+        m_UpdateManager->UpdateEnvironment(m_EnvironmentGuid, m_EnvironmentResolution, m_EnvironmentValues.data());
+    else
+        m_UpdateManager->RemoveEnvironment(m_EnvironmentGuid);
+    m_UpdateManager->SetAllUpdateCounters(-1);
+    m_EnvironmentHash = key;
+}
+
+bool EnlightenRuntimeManager::SetEnvironmentValues(const std::vector<float>& values)
+{
+    if (values.empty())
+    {
+        m_EnvironmentHash = GIKey();
+        return true;
+    }
+    if (values.size() != size_t(m_EnvironmentResolution) * size_t(m_EnvironmentResolution) * 24)
+        return false;
+    m_EnvironmentValues = values;
+    HLRTManager* manager = GetUpdateManager();
+    manager->UpdateEnvironment(m_EnvironmentGuid, m_EnvironmentResolution, m_EnvironmentValues.data());
+    manager->SetAllUpdateCounters(-1);
+    m_EnvironmentHash = ComputeEnvironmentKey();
+    return true;
+}
+
+namespace
+{
+// The kit light of a record: its colour at intensity 1, and what its kind
+// reads of the position, direction and range.
+template<class KitLight>
+KitLight KitLightOf(const GILightRecord& record)
+{
+    KitLight light {};
+    memcpy(light.colour, record.colour, sizeof(light.colour));
+    light.intensity = 1.0f;
+    if constexpr (std::is_base_of_v<Enlighten::PointLight, KitLight>)
+    {
+        memcpy(light.position, record.position, sizeof(light.position));
+        light.range = record.range;
+    }
+    if constexpr (!std::is_same_v<Enlighten::PointLight, KitLight>)
+        memcpy(light.direction, record.direction, sizeof(light.direction));
+    return light;
+}
+}  // namespace
+
+void EnlightenRuntimeManager::SendLight(const GILightRecord& record)
+{
+    const Geo::GeoGuid guid = GuidOfKey(record.key);
+    if (record.type == kGILightSpot)
+    {
+        Enlighten::Spotlight light = KitLightOf<Enlighten::Spotlight>(record);
+        light.cosOuter = std::cos(record.spotAngle * 0.5f);
+        m_UpdateManager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::Spotlight>(light, guid, Enlighten::kLightSpot, 0));
+    }
+    else if (record.type == kGILightDirectional)
+    {
+        m_UpdateManager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::DirectionalLight>(
+            KitLightOf<Enlighten::DirectionalLight>(record), guid, Enlighten::kLightDirectional, 1));
+    }
+    else if (record.type == kGILightPoint)
+    {
+        m_UpdateManager->EnqueueCommand(
+            Enlighten::UpdateLightCommandGeneric<Enlighten::PointLight>(KitLightOf<Enlighten::PointLight>(record), guid, Enlighten::kLightPoint, 0));
+    }
+    else
+    {
+        // Area lights never bounce in realtime.
+        return;
+    }
+    ++m_LightsSent;
+}
+
+void EnlightenRuntimeManager::UpdateLights()
+{
+    std::vector<GILightInput> inputs;
+    if (m_Hooks.lights)
+        m_Hooks.lights(inputs);
+    SortedKeyArray<GILightRecord> wanted;
+    for (const GILightInput& light : inputs)
+    {
+        // Realtime lights with some intensity; area lights bake.
+        const bool area = light.type == kGILightRectangle || light.type == kGILightDisc;
+        if (light.intensity > 0.0f && !area && light.bakeType == 4)
+            wanted.Append(MakeLightRecord(light));
+    }
+    wanted.Sort();
+    if (wanted.GetKeyHash() == m_Lights.GetKeyHash() && wanted.Size() == m_Lights.Size())
+        return;
+    std::vector<GILightRecord> add;
+    std::vector<GIKey> remove;
+    const std::vector<GILightRecord>& present = m_Lights.Entries();
+    const std::vector<GILightRecord>& next = wanted.Entries();
+    size_t i = 0, j = 0;
+    while (i < present.size() || j < next.size())
+    {
+        if (j == next.size() || (i < present.size() && present[i].key < next[j].key))
+            remove.push_back(present[i++].key);
+        else if (i == present.size() || next[j].key < present[i].key)
+            add.push_back(next[j++]);
+        else
+        {
+            ++i;
+            ++j;
+        }
+    }
+    for (const GIKey& key : remove)
+    {
+        m_UpdateManager->RemoveLight(GuidOfKey(key));
+        m_Lights.Erase(key);
+        ++m_LightsRemoved;
+    }
+    for (const GILightRecord& record : add)
+    {
+        m_Lights.Append(record);
+        SendLight(record);
+    }
+    m_Lights.Sort();
+    if (!add.empty() || !remove.empty())
+        m_UpdateManager->SetAllUpdateCounters(-1);
 }
 
 void EnlightenRuntimeManager::Update()
@@ -661,6 +1018,34 @@ void EnlightenRuntimeManager::Update()
         RecreateUpdateManager();
     if (IsSceneLoadPending())
         return;
+    // Nothing to solve: a scene whose lightmap settings leave realtime
+    // lightmaps on without any GI data starts no worker and runs no pass.
+    if (m_SystemsByGuid.empty() && m_ProbeSetsByGuid.empty())
+    {
+        UploadPendingOutputs();
+        ReleaseUnusedAtlasRecords();
+        return;
+    }
+    // A pass still running takes this frame's input with the next one.
+    if (!m_UpdateSynchronously && !m_UpdateManager->IsUpdateComplete())
+    {
+        UploadPendingOutputs();
+        ReleaseUnusedAtlasRecords();
+        return;
+    }
+    const int32_t length = int32_t(m_AlbedoRenderQueue.size());
+    const int32_t previous = m_PreviousRenderQueueLength;
+    m_PreviousRenderQueueLength = length;
+    if (!RunAlbedoRenderQueue())
+    {
+        ++m_AlbedoStallCounter;
+        if (length < previous || m_AlbedoStallCounter < 5)
+            return;
+        m_AlbedoStallCounter = 0;
+    }
+    UpdateEnvironment();
+    UpdateLights();
+    RunAlbedoApplyQueue();
     if (m_UpdateSynchronously)
     {
         // One pass with every counter at 1 leaves every counter at 0.
@@ -668,7 +1053,7 @@ void EnlightenRuntimeManager::Update()
         m_UpdateManager->UpdateRequest();
         m_UpdateManager->FlushAndWait();
     }
-    else if (m_UpdateManager->IsUpdateComplete())
+    else
     {
         // A frame asks for the next pass only once the last one finished, so
         // a pass slower than a frame does not pile up requests.

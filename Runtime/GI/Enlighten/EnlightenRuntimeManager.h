@@ -13,6 +13,7 @@
 
 #include "Runtime/Camera/EnlightenSceneMapping.h"
 #include "Runtime/GI/Enlighten/GIDataStore.h"
+#include "Runtime/GI/Enlighten/GIInputHashes.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/SortedKeyArray.h"
 #include "Runtime/Interfaces/IRealtimeGI.h"
@@ -45,6 +46,17 @@ struct RealtimeLightmapTextures
     int32_t textureIDs[3] = {};  // 0 for a missing texture
 };
 
+// The render settings' ambient source, as the environment input reads it.
+struct GIAmbientSource
+{
+    int mode = 3;  // 0 skybox, 1 gradient, other values flat
+    float sky[4] = {};
+    float equator[4] = {};
+    float ground[4] = {};
+    float intensity = 1.0f;
+    bool hasSkybox = false;
+};
+
 struct GIEngineHooks
 {
     IGITextureHost* textures = nullptr;
@@ -61,6 +73,12 @@ struct GIEngineHooks
     std::function<const EnlightenSceneMapping*()> currentMapping;
     // A scene's path: its build settings path, or its own.
     std::function<core::string(int32_t)> scenePath;
+    // The ambient source; false without render settings.
+    std::function<bool(GIAmbientSource&)> ambientSource;
+    // Whether the environment lighting is realtime (null: it is).
+    std::function<bool()> environmentIsRealtime;
+    // The engine's lights in the light manager's order (enabled and active).
+    std::function<void(std::vector<GILightInput>&)> lights;
 };
 
 class EnlightenRuntimeManager final : public IEnlighten, private GIDataStore::SolverQuery
@@ -104,7 +122,7 @@ public:
     void ReleaseAtlasTextures(const Hash128& atlasHash);
 
     // Uploads every atlas texture whose output was written since the last
-    // call; true when one was uploaded.
+    // call; true when a pending byte was cleared (its texture may be gone).
     bool UploadPendingOutputs();
     // Frees atlas records no system uses any more.
     void ReleaseUnusedAtlasRecords();
@@ -113,6 +131,31 @@ public:
     // the atlas textures it wrote and frees the unused ones.  Nothing while a
     // scene's GI data is still being read.
     void Update();
+    // Full albedo and emission input of one system; true on success.
+    bool RenderSystemAlbedo(const Geo::GeoGuid& systemGuid);
+    // Hands a system's albedo and emissive buffers to the solver.
+    bool ApplyAlbedo(const Geo::GeoGuid& systemGuid);
+    // The fast emissive update of one renderer (by instance ID): its
+    // points take the colour (linearised) and its system is queued for the
+    // hand-over; false when the renderer has no system or data.
+    bool UpdateRendererEmission(int32_t rendererInstanceID, const ColorRGBAf& colour);
+    // The environment step: recaptures when the environment hash changed.
+    void UpdateEnvironment();
+    // Caller-supplied environment values (6 n^2 texels of 4 floats); false
+    // for another length.
+    using IEnlighten::SetEnvironmentValues;
+    bool SetEnvironmentValues(const std::vector<float>& values);
+    // The light step: the eligible lights keyed by their GUIDs against the
+    // solver's set; changed ones are removed and sent again.
+    void UpdateLights();
+    // The records the solver was last given.
+    const std::vector<GILightRecord>& GetLights() { return m_Lights.Entries(); }
+    // Light commands sent and removals asked for so far.
+    int32_t GetLightsSent() const { return m_LightsSent; }
+    int32_t GetLightsRemoved() const { return m_LightsRemoved; }
+    void SetAlbedoTimeBudgetMs(int32_t ms) { m_AlbedoTimeBudgetMs = ms; }
+    const std::vector<float>& GetEnvironmentValues() const { return m_EnvironmentValues; }
+    size_t GetAlbedoApplyQueueSize() const { return m_AlbedoApplyQueue.size(); }
     bool IsSceneLoadPending() const { return m_SceneLoadPending.load(std::memory_order_acquire); }
 
     // Inspection.
@@ -159,7 +202,27 @@ private:
     int32_t ChosenIrradianceFormat() const;
     int CurrentLightmapsMode() const { return m_Hooks.lightmapsMode ? m_Hooks.lightmapsMode() : 1; }
 
+    // Runs the render queue under the budget; true when it finished.
+    bool RunAlbedoRenderQueue();
+    void RunAlbedoApplyQueue();
+    bool ComputeEnvironment(const GIAmbientSource& source, std::vector<float>& values) const;
+    GIKey ComputeEnvironmentKey() const;
+
     bool m_UpdateSynchronously = false;
+    int32_t m_AlbedoTimeBudgetMs = 8;
+    int32_t m_AlbedoStallCounter = 0;
+    int32_t m_PreviousRenderQueueLength = 0;
+    std::vector<float> m_EnvironmentValues;
+    SortedKeyArray<GILightRecord> m_Lights;
+    int32_t m_LightsSent = 0;
+    int32_t m_LightsRemoved = 0;
+    void SendLight(const GILightRecord& record);
+    bool FastAlbedoUpdates(const EnlightenRendererInformation& renderer, RadiosityData* data, const ColorRGBAf& colour);
+    // Emissive buffers replaced while the solver may still read them, per
+    // system GUID: freed by a solver command after the hand-over of their
+    // successor, or when the manager goes.
+    std::map<GIKey, std::vector<Enlighten::EmissiveBuffer*>> m_RetiredEmissive;
+    void ReleaseRetiredEmissive(const GIKey& systemGuid, bool throughSolver);
     std::set<GIKey> m_AlbedoRenderQueue;
     std::set<GIKey> m_AlbedoApplyQueue;
     int32_t m_AlbedoVersion = 0;

@@ -85,6 +85,35 @@ HLRTThreadGroup::~HLRTThreadGroup()
     ShutdownWorkers();
 }
 
+namespace
+{
+// About 50 microseconds of polling: longer than the gap between two phases
+// of a pass, far shorter than the gap between two passes.
+constexpr int kSpinPolls = 200;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Spins until done() holds or the polls run out; true when it holds.
+template<class Done>
+bool SpinFor(Done done)
+{
+    for (int i = 0; i < kSpinPolls; ++i)
+    {
+        if (done())
+            return true;
+        CpuRelax();
+    }
+    return done();
+}
+}  // namespace
+
 void HLRTThreadGroup::LaunchWorkers()
 {
     ShutdownWorkers();
@@ -105,7 +134,6 @@ void HLRTThreadGroup::LaunchWorkers()
         HLRTWorkerRecord* worker = m_Workers[size_t(i)];
         worker->task.store(nullptr, std::memory_order_relaxed);
         worker->thread = m_Threads[size_t(i)];
-        worker->start.Reset();
         worker->thread->SetName("EnlightenWorker");
         worker->thread->Run(&WorkerThreadMain, worker, 0, -1);
         worker->launched.Signal();
@@ -119,17 +147,23 @@ void* HLRTThreadGroup::WorkerThreadMain(void* userData)
     worker->launched.WaitForSignal();
     self->SetPriority(kThreadPriorityLow);
     PrintConsole("  Thread -> id: %llx -> priority: %d \n", (unsigned long long)Thread::GetCurrentThreadID(), self->GetPriority());
-    while (!self->IsQuitRequested())
+    for (;;)
     {
-        worker->start.WaitForSignal();
-        if (self->IsQuitRequested())
+        Enlighten::TaskProcessor* task = nullptr;
+        auto posted = [&] { return (task = worker->task.load(std::memory_order_acquire)) != nullptr || self->IsQuitRequested(); };
+        while (!SpinFor(posted))
+        {
+            // Say we park, then look once more: a poster that stored its task
+            // before seeing the flag is caught here, one after it signals.
+            worker->parked.store(true, std::memory_order_seq_cst);
+            if (!posted())
+                worker->start.WaitForSignal();
+            worker->parked.store(false, std::memory_order_relaxed);
+        }
+        if (self->IsQuitRequested() && task == nullptr)
             break;
-        if (Enlighten::TaskProcessor* task = worker->task.load(std::memory_order_acquire))
-            RunTaskProcessor(*task);
+        RunTaskProcessor(*task);
         worker->task.store(nullptr, std::memory_order_relaxed);
-        // The start semaphore is reset before done is signalled, so a stale
-        // signal can never release the next phase early.
-        worker->start.Reset();
         worker->done.Signal();
     }
     return nullptr;
@@ -138,15 +172,21 @@ void* HLRTThreadGroup::WorkerThreadMain(void* userData)
 void HLRTThreadGroup::RunTaskProcessors(Enlighten::TaskProcessor* processors, const char*)
 {
     const int32_t count = int32_t(m_Workers.size());
+    // The phase ends when every worker's done signal came; the caller
+    // polls briefly before it blocks, as the workers do.
     for (int32_t i = 0; i < count; ++i)
     {
         HLRTWorkerRecord* worker = m_Workers[size_t(i)];
-        worker->task.store(processors + i, std::memory_order_release);
-        worker->done.Reset();
-        worker->start.Signal();
+        worker->task.store(processors + i, std::memory_order_seq_cst);
+        if (worker->parked.load(std::memory_order_seq_cst))
+            worker->start.Signal();
     }
     for (int32_t i = 0; i < count; ++i)
-        m_Workers[size_t(i)]->done.WaitForSignal();
+    {
+        HLRTWorkerRecord* worker = m_Workers[size_t(i)];
+        if (!SpinFor([&] { return worker->done.TryWaitForSignal(); }))
+            worker->done.WaitForSignal();
+    }
 }
 
 void HLRTThreadGroup::ShutdownWorkers()
@@ -157,6 +197,7 @@ void HLRTThreadGroup::ShutdownWorkers()
         if (!thread)
             continue;
         thread->SignalQuit();
+        // A parked worker wakes, a spinning one sees the quit request.
         m_Workers[i]->start.Signal();
         thread->WaitForExit(true);
     }

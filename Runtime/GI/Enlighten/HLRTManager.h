@@ -48,10 +48,16 @@ protected:
     Enlighten::CpuSystem* CreateSystem() override;
 };
 
+// A worker is handed a phase by its task pointer.  The four phases of a
+// pass follow each other within microseconds, so a worker spins briefly for
+// the next before it parks on its start semaphore; the semaphore is only
+// signalled for a worker that said it parks, and every wake-up re-checks
+// the task, so a stale signal never runs anything.
 struct HLRTWorkerRecord
 {
     Thread* thread = nullptr;
     std::atomic<Enlighten::TaskProcessor*> task { nullptr };
+    std::atomic<bool> parked { false };
     PlatformSemaphore start;
     PlatformSemaphore done;
     // Signalled once the launcher's Thread::Run has returned: the thread

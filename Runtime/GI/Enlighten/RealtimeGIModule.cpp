@@ -1,9 +1,12 @@
 #include "Runtime/GI/Enlighten/RealtimeGIModule.h"
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
@@ -121,6 +124,7 @@ void PublishRealtimeLightmaps(const std::vector<RealtimeLightmapTextures>& atlas
             table[i].values[slot] = texture != nullptr ? int32_t(texture->GetTextureIDValue().m_ID) : fallback;
         }
     settings->SetSharedLightmapIndices(table.data(), table.size());
+    settings->SetRealtimeLightmapsFloatingPoint(IsRealtimeGIOutputRGB9e5());
 }
 
 const EnlightenSceneMapping* CurrentSceneMapping()
@@ -151,6 +155,65 @@ int LightmapsMode()
     return settings != nullptr ? settings->GetLightmapsMode() : 1;
 }
 
+bool ReadAmbientSource(GIAmbientSource& source)
+{
+    RenderSettings* settings = GetRenderSettings();
+    if (settings == nullptr)
+        return false;
+    source.mode = settings->m_AmbientMode;
+    const ColorRGBAf* colours[3] = { &settings->m_AmbientSkyColor, &settings->m_AmbientEquatorColor, &settings->m_AmbientGroundColor };
+    float* out[3] = { source.sky, source.equator, source.ground };
+    for (int i = 0; i < 3; ++i)
+    {
+        out[i][0] = colours[i]->r;
+        out[i][1] = colours[i]->g;
+        out[i][2] = colours[i]->b;
+        out[i][3] = colours[i]->a;
+    }
+    source.intensity = settings->m_AmbientIntensity;
+    return true;
+}
+
+void CollectLights(std::vector<GILightInput>& out)
+{
+    LightManager* manager = GetLightManager();
+    if (manager == nullptr)
+        return;
+    GraphicsSettings* graphics = GetGraphicsSettings();
+    for (Light* light : manager->GetLights())
+    {
+        if (light == nullptr)
+            continue;
+        light->EnsureUpToDate();
+        const SharedLightData& data = light->GetLightData();
+        GILightInput in;
+        in.instanceID = light->GetInstanceID();
+        in.type = data.m_Type;
+        memcpy(in.localToWorld, data.m_LocalToWorld.m_Data, sizeof(in.localToWorld));
+        const ColorRGBAf colours[2] = { data.m_Color, data.m_FinalColor };
+        float* outColours[2] = { in.colour, in.renderColour };
+        for (int i = 0; i < 2; ++i)
+        {
+            outColours[i][0] = colours[i].r;
+            outColours[i][1] = colours[i].g;
+            outColours[i][2] = colours[i].b;
+            outColours[i][3] = colours[i].a;
+        }
+        in.intensity = data.m_Intensity;
+        in.range = data.m_Range;
+        in.areaRange = data.m_AreaRange;
+        in.spotAngle = data.m_SpotAngle;
+        in.bounceIntensity = data.m_BounceIntensity;
+        in.shadowType = data.m_Shadows.m_Type;
+        in.colorTemperature = data.m_ColorTemperature;
+        in.bakeType = data.GetBakeType();
+        in.mixedLightingMode = data.m_BakingOutput.lightmapBakeMode.mixedLightingMode;
+        in.linearIntensity = graphics != nullptr && graphics->GetLightsUseLinearIntensity();
+        in.useColorTemperature = graphics != nullptr && graphics->GetLightsUseColorTemperature();
+        out.push_back(in);
+    }
+}
+
 void StartRealtimeGIModule(void*)
 {
     GIEngineHooks hooks;
@@ -166,6 +229,8 @@ void StartRealtimeGIModule(void*)
     hooks.publishRealtimeLightmaps = &PublishRealtimeLightmaps;
     hooks.currentMapping = &CurrentSceneMapping;
     hooks.scenePath = &ScenePath;
+    hooks.ambientSource = &ReadAmbientSource;
+    hooks.lights = &CollectLights;
     InitializeRealtimeGIModule(hooks);
 }
 

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,10 +15,12 @@
 #include <vector>
 
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/ZeruzGPUTexture.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/SpookyHashV2.h"
 #include "tools/gibuilder/GIBuilder.h"
 
 namespace
@@ -43,6 +46,7 @@ struct FileFixture
         system.outputHeight = 64;
         for (int i = 0; i < 16; ++i)
             system.radiosityHash.bytes[i] = uint8_t(0x30 + i);
+        system.guid = { 0x1111, 0x2222 };
         gibuilder::WriteSystemFiles(folder, system);
         for (const char* ext : { "iws.neo", "vis", "rsc.neo", "rgb", "ecm", "caw" })
             paths.push_back(gibuilder::FilePath(folder, system.radiosityHash, ext));
@@ -244,6 +248,122 @@ void BM_PlainSolverLoop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainSolverLoop)->UseRealTime();
+// Textures in plain memory for the manager.
+class BenchTextureHost final : public IGITextureHost
+{
+public:
+    int32_t CreateTexture(int, int size, int) override
+    {
+        m_Pixels.emplace_back(size_t(size) * size_t(size) * 4, 0);
+        return int32_t(m_Pixels.size());
+    }
+    bool Exists(int32_t id) override { return id > 0 && size_t(id) <= m_Pixels.size(); }
+    uint8_t* GetWritablePixels(int32_t id) override { return Exists(id) ? m_Pixels[size_t(id) - 1].data() : nullptr; }
+    void Destroy(int32_t) override {}
+    void Upload(int32_t) override {}
+
+private:
+    std::vector<std::vector<uint8_t>> m_Pixels;
+};
+
+// The main thread's share of a frame with realtime GI on and nothing
+// changed: the albedo queues empty, the environment and light hashes equal
+// to the solver's, a pass request and the upload of what the solver wrote.
+void BM_RealtimeGIUpdateUnchangedScene(benchmark::State& state)
+{
+    FileFixture& f = Files();
+    BenchTextureHost textures;
+    GIEngineHooks hooks;
+    hooks.textures = &textures;
+    hooks.lightmapsMode = [] { return 0; };
+    hooks.realtimeGICPUUsage = [] { return 0; };
+    hooks.ambientSource = [](GIAmbientSource& out) {
+        out.mode = 3;
+        out.sky[0] = out.sky[1] = out.sky[2] = 0.2f;
+        return true;
+    };
+    // Four realtime lights that never change.
+    hooks.lights = [](std::vector<GILightInput>& out) {
+        out.resize(4);
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            out[i].type = int32_t(i % 3);
+            out[i].localToWorld[12] = float(i);
+        }
+    };
+    EnlightenSceneMapping mapping;
+    EnlightenSystemInformation info;
+    memcpy(info.inputSystemHash.bytes, &f.system.guid.A, 8);
+    memcpy(info.inputSystemHash.bytes + 8, &f.system.guid.B, 8);
+    info.radiositySystemHash = f.system.radiosityHash;
+    mapping.m_Systems.push_back(info);
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 128;
+    atlas.atlasHash.bytes[0] = 9;
+    mapping.m_SystemAtlases.push_back(atlas);
+    EnlightenRuntimeManager manager(1u, hooks);
+    manager.LoadSceneGIData(1, core::string(f.folder.c_str()), mapping);
+    manager.SynchronizeSystems(1, core::string(), mapping);
+    if (manager.GetSystemCount() != 1)
+        state.SkipWithError("the system did not load");
+    // The first frames render and hand over the albedo and send the lights.
+    for (int i = 0; i < 3; ++i)
+    {
+        manager.Update();
+        manager.GetUpdateManager()->FlushAndWait();
+    }
+    // Each frame starts with the last pass finished, as when the solver
+    // keeps up: only the frame's own call is timed.
+    for (auto _ : state)
+    {
+        manager.GetUpdateManager()->FlushAndWait();
+        const auto start = std::chrono::steady_clock::now();
+        manager.Update();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    manager.GetUpdateManager()->FlushAndWait();
+}
+BENCHMARK(BM_RealtimeGIUpdateUnchangedScene)->UseManualTime();
+
+std::vector<uint8_t>& HashBytes()
+{
+    static std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> b(64 * 1024);
+        std::mt19937 rng(3);
+        for (uint8_t& v : b)
+            v = uint8_t(rng());
+        return b;
+    }();
+    return bytes;
+}
+
+void BM_SpookyHash64KB(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = HashBytes();
+    for (auto _ : state)
+    {
+        uint64_t a = 0, b = 0;
+        SpookyHash128(bytes.data(), bytes.size(), &a, &b);
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_SpookyHash64KB);
+
+void BM_Memcpy64KB(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = HashBytes();
+    std::vector<uint8_t> out(bytes.size());
+    for (auto _ : state)
+    {
+        memcpy(out.data(), bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_Memcpy64KB);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,0 +1,436 @@
+// The per-frame update over fixture folders and textures in plain memory:
+// the albedo queues under their budget and stall rule, the hand-over, the
+// synchronous mode, the environment input and the output upload.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Math/Color.h"
+#include "tests/Runtime/GI/Enlighten/GITestSupport.h"
+#include "tests/support/TempDir.h"
+
+using namespace gitest;
+
+namespace
+{
+// Two (or more) fixture systems on one atlas, loaded and synchronised; the
+// frames are EnlightenRuntimeManager::Update calls.
+struct UpdateScene
+{
+    explicit UpdateScene(int systems = 2)
+    {
+        Geo::SetErrorReport(&ReportGIKitError);
+        ResetRealtimeGIOutputFormat();
+        hooks.textures = &textures;
+        hooks.lightmapsMode = [] { return 0; };
+        hooks.realtimeGICPUUsage = [] { return 0; };
+        hooks.ambientSource = [this](GIAmbientSource& out) {
+            out = ambient;
+            return true;
+        };
+        hooks.lights = [this](std::vector<GILightInput>& out) { out = lights; };
+        for (int i = 0; i < systems; ++i)
+        {
+            gibuilder::System s = FixtureSystem(uint8_t(1 + i));
+            EXPECT_TRUE(gibuilder::WriteSystemFiles(dir.Path(), s));
+            AddToMapping(mapping, s, 0, 8 * (i % 2), 4 * (i / 2));
+            list.push_back(s);
+        }
+        if (systems > 0)
+            AddAtlas(mapping, 1, 16, 0);
+        manager = std::make_unique<EnlightenRuntimeManager>(1u, hooks);
+        manager->LoadSceneGIData(1, core::string(dir.Path().c_str()), mapping);
+        manager->SynchronizeSystems(1, core::string(), mapping);
+    }
+    ~UpdateScene()
+    {
+        manager.reset();
+        Geo::SetErrorReport(nullptr);
+    }
+    RadiosityData* Data(size_t i) { return manager->GetDataStore().FindRadiosityData(list[i].radiosityHash); }
+    // The receiver's texel of system i, decoded from the atlas.
+    void ReceiverTexel(size_t i, float out[3])
+    {
+        AtlasTextureRecord* record = manager->FindAtlasRecord(mapping.m_SystemAtlases[0].atlasHash);
+        const EnlightenSystemInformation& info = mapping.m_Systems[i];
+        Enlighten::DecodeRGB9E5(textures.Texel(record->textureIDs[0], info.atlasOffsetX + 5, info.atlasOffsetY + 1), out);
+    }
+
+    zeruz_test::TempDir dir;
+    MemoryTextureHost textures;
+    GIEngineHooks hooks;
+    GIAmbientSource ambient;
+    std::vector<GILightInput> lights;
+    std::vector<gibuilder::System> list;
+    EnlightenSceneMapping mapping;
+    std::unique_ptr<EnlightenRuntimeManager> manager;
+};
+
+// The fixture's albedos and emission (FixtureSystem's defaults).
+const float kE[3] = { 2.0f, 1.0f, 0.5f }, kR1[3] = { 0.5f, 0.5f, 0.5f }, kR2[3] = { 0.8f, 0.4f, 0.8f };
+}  // namespace
+
+TEST(GIPerFrameUpdate, FramesRenderAndHandOverTheAlbedoThenTheSolverConvergesToTheTwoBounceSeries)
+{
+    UpdateScene scene(1);
+    ASSERT_EQ(scene.manager->GetSystemCount(), 1u);
+    EXPECT_EQ(scene.manager->GetQueuedAlbedoSystemCount(), 1);
+    // Synchronous frames: each returns with its pass done and uploaded.
+    scene.manager->SetUpdateSynchronously(true);
+    scene.manager->Update();
+    EXPECT_EQ(scene.manager->GetQueuedAlbedoSystemCount(), 0);
+    EXPECT_EQ(scene.manager->GetAlbedoApplyQueueSize(), 0u);
+    EXPECT_EQ(scene.manager->GetAlbedoVersion(), 1);
+    // Step 8: every system's counter is 0 when the frame returns.
+    EXPECT_EQ(scene.manager->FindSystem(scene.list[0].guid)->GetUpdateCounter(), 0);
+    const float F = 1.0f / 3.14159265f;
+    float texel[3];
+    scene.ReceiverTexel(0, texel);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(texel[c], F * kE[c], F * kE[0] / 256.0f) << c;
+    for (int frame = 0; frame < 40; ++frame)
+        scene.manager->Update();
+    scene.ReceiverTexel(0, texel);
+    for (int c = 0; c < 3; ++c)
+    {
+        const float expected = F * kE[c] / (1.0f - F * F * kR1[c] * kR2[c]);
+        EXPECT_NEAR(texel[c], expected, expected / 128.0f) << c;
+    }
+    EXPECT_GT(scene.manager->GetOutputVersion(), 40);
+    EXPECT_TRUE(scene.manager->AreAllSystemsReady());
+}
+
+TEST(GIPerFrameUpdate, WithoutSystemsOrProbeSetsNoWorkerStartsAndNoPassRuns)
+{
+    UpdateScene scene(0);
+    ASSERT_EQ(scene.manager->GetSystemCount(), 0u);
+    for (int frame = 0; frame < 5; ++frame)
+        scene.manager->Update();
+    HLRTManager* solver = scene.manager->GetUpdateManager();
+    EXPECT_FALSE(solver->IsCommandThreadRunning());
+    EXPECT_EQ(solver->GetCompletedPasses(), 0);
+}
+
+TEST(GIPerFrameUpdate, AShrinkingRenderQueueHoldsTheRestBackUntilItIsEmpty)
+{
+    UpdateScene scene(3);
+    ASSERT_EQ(scene.manager->GetSystemCount(), 3u);
+    // A budget of 0 ms: every run renders one system and is unfinished.
+    scene.manager->SetAlbedoTimeBudgetMs(0);
+    scene.manager->SetUpdateSynchronously(true);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        scene.manager->Update();
+        EXPECT_EQ(scene.manager->GetQueuedAlbedoSystemCount(), 2 - frame);
+        EXPECT_EQ(scene.manager->GetAlbedoApplyQueueSize(), size_t(frame + 1));
+        EXPECT_EQ(scene.manager->GetAlbedoVersion(), 0);
+        EXPECT_EQ(scene.manager->GetUpdateManager()->GetCompletedPasses(), 0);
+    }
+    // Empty: the run finishes and the rest of the update goes on.
+    scene.manager->Update();
+    EXPECT_GE(scene.manager->GetAlbedoVersion(), 1);
+    EXPECT_EQ(scene.manager->GetUpdateManager()->GetCompletedPasses(), 1);
+
+}
+
+TEST(GIPerFrameUpdate, ARenderQueueThatStopsShrinkingLetsTheRestRunEveryFifthUnfinishedFrame)
+{
+    UpdateScene scene(2);
+    scene.manager->SetAlbedoTimeBudgetMs(0);
+    scene.manager->SetUpdateSynchronously(true);
+    // Refilled before every frame, the queue keeps its length: frames 5
+    // and 10 go on, the others return early.
+    std::vector<int> ran;
+    for (int frame = 1; frame <= 10; ++frame)
+    {
+        scene.manager->UpdateAllSystemsAlbedo();
+        const int32_t before = scene.manager->GetUpdateManager()->GetCompletedPasses();
+        scene.manager->Update();
+        if (scene.manager->GetUpdateManager()->GetCompletedPasses() != before)
+            ran.push_back(frame);
+    }
+    EXPECT_EQ(ran, (std::vector<int> { 5, 10 }));
+}
+
+TEST(GIPerFrameUpdate, AFailingHandOverLogsEachAttemptWithinTheFrameAndBlocksTheSystemsBehindIt)
+{
+    UpdateScene scene(2);
+    scene.manager->SetAlbedoTimeBudgetMs(0);
+    scene.manager->SetUpdateSynchronously(true);
+    // Two unfinished frames move both systems to the hand-over queue.
+    scene.manager->Update();
+    scene.manager->Update();
+    ASSERT_EQ(scene.manager->GetAlbedoApplyQueueSize(), 2u);
+    // The first system in the queue (the lower GUID) loses its albedo
+    // buffer: its hand-over fails until the budget is spent.
+    const size_t first = scene.list[0].guid < scene.list[1].guid ? 0 : 1;
+    RadiosityData* data = scene.Data(first);
+    ASSERT_NE(data, nullptr);
+    Enlighten::ReleaseAlbedoBuffer(data->albedoBuffer);
+    data->albedoBuffer = nullptr;
+    scene.manager->SetAlbedoTimeBudgetMs(3);
+    LogRecorder log;
+    scene.manager->Update();
+    size_t failures = 0, missing = 0;
+    for (const std::string& m : log.Messages())
+    {
+        failures += m == "Failed to issue albedo update.";
+        missing += m.rfind("ApplyAlbedo: missing buffer... albedo:", 0) == 0;
+    }
+    EXPECT_GT(failures, 1u);
+    EXPECT_EQ(missing, failures);
+    EXPECT_EQ(scene.manager->GetAlbedoApplyQueueSize(), 2u);
+}
+
+TEST(GIPerFrameUpdate, APendingByteWhoseTextureIsGoneIsClearedAndCounted)
+{
+    UpdateScene scene(1);
+    AtlasTextureRecord* record = scene.manager->FindAtlasRecord(scene.mapping.m_SystemAtlases[0].atlasHash);
+    ASSERT_NE(record, nullptr);
+    scene.manager->UploadPendingOutputs();
+    const int32_t version = scene.manager->GetOutputVersion();
+    scene.textures.Destroy(record->textureIDs[0]);
+    record->uploadPending[0].store(1);
+    EXPECT_TRUE(scene.manager->UploadPendingOutputs());
+    EXPECT_EQ(record->uploadPending[0].load(), 0);
+    EXPECT_EQ(scene.manager->GetOutputVersion(), version + 1);
+}
+
+TEST(GIPerFrameUpdate, EnvironmentFromTheAmbientSource)
+{
+    UpdateScene scene(1);
+    scene.manager->SetUpdateSynchronously(true);
+    struct Case
+    {
+        int mode;
+        float sky[4];
+        float intensity;
+        int face;  // the face whose texels are checked
+        float expected[4];
+    };
+    const Case cases[] = {
+        // Flat: every texel the linearised sky colour.
+        { 3, { 1.0f, 0.5f, 0.0f, 1.0f }, 1.0f, 0, { 1.0f, 0.2140f, 0.0f, 1.0f } },
+        { 3, { 1.0f, 0.5f, 0.0f, 1.0f }, 1.0f, 5, { 1.0f, 0.2140f, 0.0f, 1.0f } },
+        // A white gradient sky: +Y white whatever the intensity.
+        { 1, { 1.0f, 1.0f, 1.0f, 1.0f }, 0.25f, 2, { 1.0f, 1.0f, 1.0f, 1.0f } },
+        { 1, { 1.0f, 1.0f, 1.0f, 1.0f }, 3.0f, 2, { 1.0f, 1.0f, 1.0f, 1.0f } },
+    };
+    const int n = scene.manager->GetEnvironmentResolution();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " face " << c.face << " intensity " << c.intensity);
+        scene.ambient = GIAmbientSource();
+        scene.ambient.mode = c.mode;
+        memcpy(scene.ambient.sky, c.sky, sizeof(c.sky));
+        scene.ambient.intensity = c.intensity;
+        scene.manager->Update();
+        const std::vector<float>& values = scene.manager->GetEnvironmentValues();
+        ASSERT_EQ(values.size(), size_t(n) * n * 24);
+        for (int t = 0; t < n * n; ++t)
+            for (int k = 0; k < 4; ++k)
+                ASSERT_NEAR(values[(size_t(c.face) * n * n + t) * 4 + k], c.expected[k], 5e-4) << t << " " << k;
+    }
+    // A caller's values must hold six n x n faces of four floats.
+    EXPECT_FALSE(scene.manager->SetEnvironmentValues(std::vector<float>(size_t(n) * n * 24 - 1, 0.5f)));
+    EXPECT_TRUE(scene.manager->SetEnvironmentValues(std::vector<float>(size_t(n) * n * 24, 0.5f)));
+    EXPECT_EQ(scene.manager->GetEnvironmentValues()[0], 0.5f);
+}
+
+TEST(GIPerFrameUpdate, ABrightEnvironmentLightsBothQuadsThroughTheirOpenSolidAngle)
+{
+    // Without the emitter's emission the receiver's only light is the
+    // environment: each point sees 1 - F of it, then the bounce.
+    UpdateScene scene(1);
+    scene.ambient.mode = 3;
+    const float sky[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    memcpy(scene.ambient.sky, sky, sizeof(sky));
+    scene.manager->SetUpdateSynchronously(true);
+    for (int frame = 0; frame < 40; ++frame)
+        scene.manager->Update();
+    float texel[3];
+    scene.ReceiverTexel(0, texel);
+    const float F = 1.0f / 3.14159265f;
+    for (int c = 0; c < 3; ++c)
+    {
+        // Radiosities: Ba = e + r1 (L (1 - F) + F Bb), Bb = r2 (L (1 - F) + F Ba).
+        const float L = 1.0f, open = L * (1.0f - F);
+        const float bb = (kR2[c] * open + kR2[c] * F * (kE[c] + kR1[c] * open)) / (1.0f - F * F * kR1[c] * kR2[c]);
+        const float ba = kE[c] + kR1[c] * (open + F * bb);
+        EXPECT_NEAR(texel[c], F * ba, F * ba / 128.0f) << c;
+    }
+}
+
+namespace
+{
+// A light at a position, turned about y (its forward axis is +z unturned).
+GILightInput LightAt(int32_t type, float x, float y, float z, float yawDegrees = 0.0f)
+{
+    GILightInput light;
+    light.instanceID = 7;
+    light.type = type;
+    const float a = yawDegrees / 180.0f * 3.14159265f;
+    const float m[16] = { std::cos(a), 0, -std::sin(a), 0, 0, 1, 0, 0, std::sin(a), 0, std::cos(a), 0, x, y, z, 1 };
+    memcpy(light.localToWorld, m, sizeof(m));
+    return light;
+}
+}  // namespace
+
+TEST(GIPerFrameUpdate, LightsAreKeyedByWhatBouncesAndReSentUnderANewKeyWhenThatChanges)
+{
+    UpdateScene scene(1);
+    std::vector<GILightInput>& lights = scene.lights;
+    scene.manager->SetUpdateSynchronously(true);
+    EnlightenRuntimeManager& m = *scene.manager;
+
+    struct Step
+    {
+        const char* what;
+        GILightInput light;
+        bool rekeyed;
+    };
+    const Step steps[] = {
+        { "a point light", LightAt(kGILightPoint, 0, 0, 0.5f), true },
+        { "the point light moved", LightAt(kGILightPoint, 0, 0.2f, 0.5f), true },
+        { "the point light unchanged", LightAt(kGILightPoint, 0, 0.2f, 0.5f), false },
+        { "a spot light in its place", LightAt(kGILightSpot, 0, 0.2f, 0.5f), true },
+        { "the spot light moved", LightAt(kGILightSpot, 0, 0, 0.5f), true },
+        { "a directional light", LightAt(kGILightDirectional, 0, 0, 0), true },
+        { "the directional light moved", LightAt(kGILightDirectional, 3, 4, 5), false },
+        { "the directional light turned", LightAt(kGILightDirectional, 3, 4, 5, 30.0f), true },
+    };
+    GIKey last;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        lights = { step.light };
+        const int32_t sent = m.GetLightsSent(), removed = m.GetLightsRemoved();
+        m.Update();
+        ASSERT_EQ(m.GetLights().size(), 1u);
+        EXPECT_EQ(m.GetLights()[0].key != last, step.rekeyed);
+        // Re-keyed: removed and added in the same update.
+        EXPECT_EQ(m.GetLightsSent() - sent, step.rekeyed ? 1 : 0);
+        EXPECT_EQ(m.GetLightsRemoved() - removed, step.rekeyed && last != GIKey() ? 1 : 0);
+        last = m.GetLights()[0].key;
+    }
+
+    // Bounce intensity 0: still in the solver, with zero colour.
+    GILightInput dark = LightAt(kGILightPoint, 0, 0, 0.5f);
+    dark.bounceIntensity = 0.0f;
+    lights = { dark };
+    m.Update();
+    ASSERT_EQ(m.GetLights().size(), 1u);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(m.GetLights()[0].colour[c], 0.0f);
+
+    // Area lights are never sent; baked and zero-intensity lights neither.
+    GILightInput area = LightAt(kGILightRectangle, 0, 0, 0.5f), disc = LightAt(kGILightDisc, 0, 0, 0.5f);
+    GILightInput baked = LightAt(kGILightPoint, 1, 0, 0.5f), off = LightAt(kGILightPoint, 2, 0, 0.5f);
+    baked.bakeType = 2;
+    off.intensity = 0.0f;
+    lights = { area, disc, baked, off };
+    const int32_t sent = m.GetLightsSent();
+    m.Update();
+    EXPECT_TRUE(m.GetLights().empty());
+    EXPECT_EQ(m.GetLightsSent(), sent);
+}
+
+TEST(GIPerFrameUpdate, ADirectionalLightOnTheReceiverBouncesOntoTheEmitter)
+{
+    // A white directional light travelling along +z lights the receiver
+    // (facing -z) head on and misses the emitter (facing +z); the
+    // receiver's radiosity reaches the emitter through F.
+    UpdateScene scene(1);
+    scene.lights = { LightAt(kGILightDirectional, 0, 0, 0) };
+    scene.manager->SetUpdateSynchronously(true);
+    for (int frame = 0; frame < 40; ++frame)
+        scene.manager->Update();
+    AtlasTextureRecord* record = scene.manager->FindAtlasRecord(scene.mapping.m_SystemAtlases[0].atlasHash);
+    float emitter[3], receiver[3];
+    Enlighten::DecodeRGB9E5(scene.textures.Texel(record->textureIDs[0], 1, 1), emitter);
+    scene.ReceiverTexel(0, receiver);
+    const float F = 1.0f / 3.14159265f;
+    for (int c = 0; c < 3; ++c)
+    {
+        // The receiver's direct light is 1 (n . l = 1): Bb = r2 (1 + Eb),
+        // Ba = e + r1 Ea, Ea = F Bb, Eb = F Ba.
+        const float eb = (F * kE[c] + F * F * kR1[c] * kR2[c]) / (1.0f - F * F * kR1[c] * kR2[c]);
+        const float ea = F * kR2[c] * (1.0f + eb);
+        EXPECT_NEAR(receiver[c], eb, eb / 128.0f) << c;
+        EXPECT_NEAR(emitter[c], ea, ea / 128.0f) << c;
+    }
+}
+
+TEST(GIInputHashes, QuantisationRoundsToThousandthsAndDirectionalLightsIgnoreTheirPosition)
+{
+    const float a[3] = { -0.0004f, 0, 0 }, b[3] = { 0.0004f, 0, 0 }, zero[3] = { 0, 0, 0 }, c[3] = { 0.0006f, 0, 0 }, one[3] = { 0.001f, 0, 0 };
+    EXPECT_EQ(HashQuantizedVector3(a), HashQuantizedVector3(zero));
+    EXPECT_EQ(HashQuantizedVector3(b), HashQuantizedVector3(zero));
+    EXPECT_EQ(HashQuantizedVector3(c), HashQuantizedVector3(one));
+    EXPECT_NE(HashQuantizedVector3(c), HashQuantizedVector3(zero));
+    float m1[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.0004f, 0, 0, 1 }, m2[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+    EXPECT_EQ(HashQuantizedMatrix(m1), HashQuantizedMatrix(m2));
+    m1[12] = 0.0006f;
+    EXPECT_NE(HashQuantizedMatrix(m1), HashQuantizedMatrix(m2));
+}
+
+TEST(GIPerFrameUpdate, ARenderersEmissiveColourReachesTheReceiverWithinTheNextFrames)
+{
+    UpdateScene scene(0);
+    // The emitter's renderer covers the left half of the system's output
+    // (its chart), the receiver's the right half.
+    gibuilder::System system = FixtureSystem(1);
+    ASSERT_TRUE(gibuilder::WriteSystemFiles(scene.dir.Path(), system));
+    AddToMapping(scene.mapping, system, 0, 0, 0);
+    AddAtlas(scene.mapping, 1, 16, 0);
+    EnlightenRendererInformation emitter, receiver;
+    emitter.renderer = 4242;
+    receiver.renderer = 4343;
+    const float left[4] = { 0.5f, 1, 0, 0 }, right[4] = { 0.5f, 1, 0.5f, 0 };
+    memcpy(emitter.dynamicLightmapSTInSystem, left, sizeof(left));
+    memcpy(receiver.dynamicLightmapSTInSystem, right, sizeof(right));
+    scene.mapping.m_Renderers = { emitter, receiver };
+    scene.mapping.RebuildRendererLookup();
+    scene.list = { system };
+    scene.manager->LoadSceneGIData(1, core::string(scene.dir.Path().c_str()), scene.mapping);
+    scene.manager->SynchronizeSystems(1, core::string(), scene.mapping);
+    scene.manager->SetUpdateSynchronously(true);
+    for (int frame = 0; frame < 40; ++frame)
+        scene.manager->Update();
+    const float F = 1.0f / 3.14159265f;
+    float texel[3];
+    scene.ReceiverTexel(0, texel);
+    EXPECT_NEAR(texel[0], F * kE[0] / (1.0f - F * F * kR1[0] * kR2[0]), 0.01f);
+
+    // A renderer the mapping does not list has no system.
+    EXPECT_FALSE(scene.manager->UpdateRendererEmission(99, ColorRGBAf(1, 1, 1, 1)));
+    // Grey 0.5 in gamma is 0.214 linear on every channel.
+    ASSERT_TRUE(scene.manager->UpdateRendererEmission(4242, ColorRGBAf(0.5f, 0.5f, 0.5f, 1)));
+    EXPECT_EQ(scene.manager->GetAlbedoApplyQueueSize(), 1u);
+    for (int frame = 0; frame < 40; ++frame)
+        scene.manager->Update();
+    scene.ReceiverTexel(0, texel);
+    const float e = 0.21404114f;
+    for (int c = 0; c < 3; ++c)
+    {
+        const float expected = F * e / (1.0f - F * F * kR1[c] * kR2[c]);
+        EXPECT_NEAR(texel[c], expected, expected / 128.0f) << c;
+    }
+    // The receiver's own renderer turning emissive changes its points only:
+    // its texel (what it gathers) stays, the emitter's rises.
+    ASSERT_TRUE(scene.manager->UpdateRendererEmission(4343, ColorRGBAf(1, 1, 1, 1)));
+    for (int frame = 0; frame < 40; ++frame)
+        scene.manager->Update();
+    float after[3];
+    scene.ReceiverTexel(0, after);
+    AtlasTextureRecord* record = scene.manager->FindAtlasRecord(scene.mapping.m_SystemAtlases[0].atlasHash);
+    float emitterTexel[3];
+    Enlighten::DecodeRGB9E5(scene.textures.Texel(record->textureIDs[0], 1, 1), emitterTexel);
+    for (int c = 0; c < 3; ++c)
+    {
+        // Now both emit: Ea = F (1 + r2 Eb), Eb = F (e + r1 Ea).
+        const float eb = (F * e + F * F * kR1[c]) / (1.0f - F * F * kR1[c] * kR2[c]);
+        EXPECT_NEAR(after[c], eb, eb / 128.0f) << c;
+        EXPECT_NEAR(emitterTexel[c], F * (1.0f + kR2[c] * eb), F / 64.0f) << c;
+    }
+}
