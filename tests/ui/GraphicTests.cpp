@@ -17,6 +17,10 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/ui/GraphicTestScripts.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Display.h"
+
+// A 200 x 200 screen while on (GraphicTestScreen.cpp).
+void UIGraphicsInstallTestScreen(bool on);
 
 namespace uitest
 {
@@ -43,6 +47,7 @@ protected:
         Probes().clear();
         ClipperActions().clear();
         UI::SetCanvasDisplaySizeQuery([](int, int& w, int& h) { w = h = kScreen; });
+        UIGraphicsInstallTestScreen(true);
     }
     void TearDown() override
     {
@@ -51,6 +56,7 @@ protected:
         Frame();
         Probes().clear();
         UI::SetCanvasDisplaySizeQuery(nullptr);
+        UIGraphicsInstallTestScreen(false);
     }
     GameObject* Make(const char* name, GameObject* parent, const std::vector<const char*>& components)
     {
@@ -58,7 +64,11 @@ protected:
         all.insert(all.end(), components.begin(), components.end());
         GameObject* go = CreateGameObjectWithHideFlags(name, true, 0, all);
         if (parent != nullptr)
+        {
             go->QueryComponent<::Transform>()->SetParent(parent->QueryComponent<::Transform>());
+            // Placed by its parent, not where it was made.
+            RectOf(go)->set_anchoredPosition(ZE::Vector2(0, 0));
+        }
         return go;
     }
     static Ref<ZE::RectTransform> RectOf(GameObject* go) { return Wrap<ZE::RectTransform>(go->QueryComponent<::Transform>()); }
@@ -66,6 +76,8 @@ protected:
     GameObject* MakeCanvas(const char* name = "Canvas")
     {
         GameObject* go = Make(name, nullptr, {"Canvas"});
+        go->QueryComponent<UI::Canvas>()->SetRenderMode(0);
+        UI::Canvas::UpdateCanvasRectTransform(go->QueryComponent<UI::Canvas>(), true);
         Frame();
         return go;
     }
@@ -677,10 +689,16 @@ TEST_F(UIMasks, DeepMasksLogAndMaterialsWithoutStencilPropertiesWarn)
     EXPECT_EQ(masks[8]->get_graphic()->get_renderMaterial().Get(), m_Base.Get()) << "it keeps its material (and logs again)";
 
     // A material whose shader lacks the properties is used as it is.
-    Ref<ZE::Material> plain = rt::New<ZE::Material>(Ref<ZE::Shader>(nullptr));
+    std::string error;
+    ::Shader* other = ReadPackedGlesShader(DataShaderPath("Internal-ErrorShader.shader"), error);
+    ASSERT_NE(other, nullptr) << error;
+    ::Material* native = ::Material::CreateMaterial(other, 0);
+    Ref<ZE::Material> plain = Wrap<ZE::Material>(native);
     LogCapture warned;
     EXPECT_EQ(StencilMaterialCache::Add(plain, 1, 2, 8, 15).Get(), plain.Get());
     EXPECT_EQ(warned.Entries().size(), 1u);
+    DestroySingleObject(native);
+    DestroySingleObject(other);
 }
 
 TEST_F(UIMasks, EqualAddsShareOneMaterialThatOutlivesOneRemove)
@@ -725,11 +743,12 @@ TEST_F(UIGraphics, NestedRectMasksClipToTheIntersectionAndFollowTheOuterMask)
     Frame();
     EXPECT_EQ(plain->m_Culls, culls + 1) << "a target that is not a masked graphic is culled every pass";
 
-    RectOf(outer)->set_anchoredPosition(ZE::Vector2(-20, 0));
+    // The outer mask narrows to -30..30 (the inner one keeps its place).
+    RectOf(outer)->set_sizeDelta(ZE::Vector2(60, 100));
     Frame();
-    EXPECT_EQ(plain->m_LastRect.get_width(), 20.0f) << "the outer mask's move reaches the inner mask next pass";
-    // Touching: the outer now ends where the inner begins.
-    RectOf(outer)->set_anchoredPosition(ZE::Vector2(-40, 0));
+    EXPECT_EQ(plain->m_LastRect.get_width(), 20.0f) << "the outer mask's change reaches the inner mask next pass";
+    // Touching: the outer now ends (at 10) where the inner begins.
+    RectOf(outer)->set_sizeDelta(ZE::Vector2(20, 100));
     Frame();
     EXPECT_FALSE(plain->m_LastValid);
 
