@@ -302,9 +302,10 @@ TEST_F(UIGraphics, FillMeshTakes64999VerticesAndRefuses65000LeavingTheMeshEmpty)
     Ref<VertexHelper> h = rt::New<VertexHelper>();
     Ref<Mesh> mesh = rt::New<Mesh>();
     for (int i = 0; i < 64999; ++i)
-        h->AddVertex(ZE::Vector3(static_cast<float>(i % 100), static_cast<float>(i / 100), 0), Color32(), ZE::Vector2(0, 0));
+        h->AddVertex(ZE::Vector3(static_cast<float>(i % 100), static_cast<float>(i / 100), 0), Color32(255, 0, 0, 255), ZE::Vector2(0, 0));
     h->FillMesh(mesh);
     EXPECT_EQ(mesh->get_vertexCount(), 64999);
+    EXPECT_EQ(mesh->get_colors32()->data()[64998].r, 255);
     h->AddVertex(ZE::Vector3(0, 0, 0), Color32(), ZE::Vector2(0, 0));
     bool raised = false;
     try

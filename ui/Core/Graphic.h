@@ -7,6 +7,7 @@
 //
 // Thread rule: main thread.
 #pragma once
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 #include "scripting-api/ZeruzEngine.UIModule/UIModule.h"
@@ -152,9 +153,9 @@ struct Graphic : UIComponentBase, ICanvasRebuildElement
     ZERUZ_CLASS(Graphic, UIComponentBase, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "Graphic")
     {
         b.Implements<ICanvasRebuildElement>()
-            .Field("m_Material", &Graphic::m_Material, rt::kFieldFamily)
-            .Field("m_Color", &Graphic::m_Color, rt::kFieldPrivate)
-            .Field("m_RaycastTarget", &Graphic::m_RaycastTarget, rt::kFieldPrivate)
+            .Field("m_Material", &Graphic::m_Material, rt::kFieldFamily).Attribute<ZeruzEngine::SerializeField>()
+            .Field("m_Color", &Graphic::m_Color, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
+            .Field("m_RaycastTarget", &Graphic::m_RaycastTarget, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
             .Field("m_RectTransform", &Graphic::m_RectTransform, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_CanvasRenderer", &Graphic::m_CanvasRenderer, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_Canvas", &Graphic::m_Canvas, rt::kFieldPrivate | rt::kFieldNotSerialized)

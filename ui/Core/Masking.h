@@ -6,6 +6,7 @@
 //
 // Thread rule: main thread.
 #pragma once
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Events/ZeruzEvent.h"
 #include "ui/Core/Graphic.h"
 
@@ -78,7 +79,7 @@ struct MaskedGraphic : Graphic, IRenderMaterialModifier, IClipTarget, IStencilMa
             .Field("m_ShouldRecalculateStencil", &MaskedGraphic::m_ShouldRecalculateStencil, rt::kFieldFamily | rt::kFieldNotSerialized)
             .Field("m_MaskMaterial", &MaskedGraphic::m_MaskMaterial, rt::kFieldFamily | rt::kFieldNotSerialized)
             .Field("m_ParentMask", &MaskedGraphic::m_ParentMask, rt::kFieldPrivate | rt::kFieldNotSerialized)
-            .Field("m_Maskable", &MaskedGraphic::m_Maskable, rt::kFieldPrivate)
+            .Field("m_Maskable", &MaskedGraphic::m_Maskable, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
             .Field("m_OnCullStateChanged", &MaskedGraphic::m_CullStateChanged, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_StencilValue", &MaskedGraphic::m_StencilValue, rt::kFieldFamily | rt::kFieldNotSerialized)
             .Field("m_Corners", &MaskedGraphic::m_Corners, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -111,7 +112,7 @@ struct Mask : UIComponentBase, virtual IRaycastLocationFilter, virtual IRenderMa
         b.Implements<IRaycastLocationFilter>()
             .Implements<IRenderMaterialModifier>()
             .Field("m_RectTransform", &Mask::m_RectTransform, rt::kFieldPrivate | rt::kFieldNotSerialized)
-            .Field("m_ShowMaskGraphic", &Mask::m_ShowMaskGraphic, rt::kFieldPrivate)
+            .Field("m_ShowMaskGraphic", &Mask::m_ShowMaskGraphic, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
             .Field("m_Graphic", &Mask::m_Graphic, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_MaskMaterial", &Mask::m_MaskMaterial, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_UnmaskMaterial", &Mask::m_UnmaskMaterial, rt::kFieldPrivate | rt::kFieldNotSerialized)

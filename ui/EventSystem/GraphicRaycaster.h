@@ -4,6 +4,7 @@
 //
 // Thread rule: main thread (the static sort list makes it non-reentrant).
 #pragma once
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 #include "ui/Core/Graphic.h"
 #include "ui/EventSystem/Raycasters.h"
 
@@ -52,9 +53,9 @@ struct GraphicRaycaster : RaycasterBase
 
     ZERUZ_CLASS(GraphicRaycaster, RaycasterBase, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "GraphicRaycaster")
     {
-        b.Field("m_IgnoreReversedGraphics", &GraphicRaycaster::m_IgnoreReversedGraphics, rt::kFieldPrivate)
-            .Field("m_BlockingObjects", &GraphicRaycaster::m_BlockingObjects, rt::kFieldPrivate)
-            .Field("m_BlockingMask", &GraphicRaycaster::m_BlockingMask, rt::kFieldFamily)
+        b.Field("m_IgnoreReversedGraphics", &GraphicRaycaster::m_IgnoreReversedGraphics, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
+            .Field("m_BlockingObjects", &GraphicRaycaster::m_BlockingObjects, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
+            .Field("m_BlockingMask", &GraphicRaycaster::m_BlockingMask, rt::kFieldFamily).Attribute<ZeruzEngine::SerializeField>()
             .Field("m_Canvas", &GraphicRaycaster::m_Canvas, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_RaycastResults", &GraphicRaycaster::m_HitGraphics, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Ctor<&GraphicRaycaster::Ctor>();
