@@ -354,7 +354,12 @@ void StencilMaterialCache::Remove(Ref<Material> customMat)
 
 // --- hierarchy walks ---------------------------------------------------------------------
 
-void MaskHierarchy::NotifyStencilChanged(Component* mask)
+namespace
+{
+// Every component of interface I on the mask's descendants (inactive ones
+// left out), except those on the mask's own object, gets the call.
+template<class I, void (I::*Call)()>
+void NotifyBelow(Component* mask)
 {
     Ref<ComponentScratch> list = SharedListPool<Ref<Component>>::Get();
     mask->GetComponentsInChildren<Component>(list.Get());
@@ -364,27 +369,16 @@ void MaskHierarchy::NotifyStencilChanged(Component* mask)
         Component* c = list->get_Item(i).Get();
         if (c == nullptr || c->ScriptingEqualsNull() || SameObject(c->get_gameObject().Get(), own.Get()))
             continue;
-        if (auto* maskable = dynamic_cast<IStencilMaskable*>(c))
-            maskable->RecalculateStencil();
+        if (auto* target = dynamic_cast<I*>(c))
+            (target->*Call)();
     }
     SharedListPool<Ref<Component>>::Release(list);
 }
+}  // namespace
 
-void MaskHierarchy::NotifyRectMaskChanged(Component* mask)
-{
-    Ref<ComponentScratch> list = SharedListPool<Ref<Component>>::Get();
-    mask->GetComponentsInChildren<Component>(list.Get());
-    Ref<GameObject> own = mask->get_gameObject();
-    for (int32_t i = 0; i < list->get_Count(); ++i)
-    {
-        Component* c = list->get_Item(i).Get();
-        if (c == nullptr || c->ScriptingEqualsNull() || SameObject(c->get_gameObject().Get(), own.Get()))
-            continue;
-        if (auto* target = dynamic_cast<IClipTarget*>(c))
-            target->RefreshClipParent();
-    }
-    SharedListPool<Ref<Component>>::Release(list);
-}
+void MaskHierarchy::NotifyStencilChanged(Component* mask) { NotifyBelow<IStencilMaskable, &IStencilMaskable::RecalculateStencil>(mask); }
+
+void MaskHierarchy::NotifyRectMaskChanged(Component* mask) { NotifyBelow<IClipTarget, &IClipTarget::RefreshClipParent>(mask); }
 
 Ref<Transform> MaskHierarchy::FindSortRootCanvas(Ref<Transform> start)
 {
