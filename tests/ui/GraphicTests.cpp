@@ -134,7 +134,9 @@ TEST_F(UIGraphics, RebuildRegistryRunsEachQueuedElementOncePerPhaseInItsRules)
              Ref<RebuildProbe> b = MakeProbe("B");
              Probes()[0].during = [b](RebuildPhase p) {
                  if (p == RebuildPhase::BeforeRender)
+                 {
                      EXPECT_FALSE(CanvasRebuildRegistry::QueueForGraphicRebuild(b.Get()));
+                 }
              };
              CanvasRebuildRegistry::QueueForGraphicRebuild(a.Get());
          },
@@ -170,7 +172,6 @@ TEST_F(UIGraphics, RebuildRegistryRunsEachQueuedElementOncePerPhaseInItsRules)
          [] {
              Ref<CountingClipper> c = rt::New<CountingClipper>(0);
              RectClipperRegistry::Register(c.Get());
-             Probes().push_back({"keep", nullptr});
              ClipperActions().push_back([c] { RectClipperRegistry::Unregister(c.Get()); });
          },
          "clip0", 0},

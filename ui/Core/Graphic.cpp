@@ -206,7 +206,12 @@ void Graphic::ApplyMaterial()
 void Graphic::RebuildGeometry()
 {
     Ref<RectTransform> rect = get_rectTransform();
-    const bool drawable = !rect.IsNull() && rect->get_rect().get_width() >= 0.0f && rect->get_rect().get_height() >= 0.0f;
+    bool drawable = false;
+    if (!rect.IsNull())
+    {
+        const Rect r = rect->get_rect();
+        drawable = r.get_width() >= 0.0f && r.get_height() >= 0.0f;
+    }
     VertexHelper* helper = SharedVertexHelper();
     Ref<Mesh> mesh = get_SharedWorkMesh();
     if (m_UsesLegacyMeshBuild)
@@ -260,8 +265,9 @@ namespace
 {
 bool SnapsToPixels(Canvas* canvas)
 {
-    return canvas != nullptr && !canvas->ScriptingEqualsNull() && canvas->get_renderMode() != ZeruzEngine::RenderMode::World &&
-           canvas->get_scaleFactor() != 0.0f && canvas->get_pixelPerfect();
+    // Pixel-perfect first: it is the condition that fails most often.
+    return canvas != nullptr && !canvas->ScriptingEqualsNull() && canvas->get_pixelPerfect() &&
+           canvas->get_renderMode() != ZeruzEngine::RenderMode::World && canvas->get_scaleFactor() != 0.0f;
 }
 }  // namespace
 

@@ -57,8 +57,10 @@ Ref<Material> MaskedGraphic::ModifyMaterial(Ref<Material> baseMaterial)
         m_StencilValue = m_Maskable ? MaskHierarchy::CountStencilDepth(Component::get_transform(), root) : 0;
         m_ShouldRecalculateStencil = false;
     }
+    if (m_StencilValue <= 0)
+        return baseMaterial;
     Ref<Mask> mask = GetComponent<Mask>();
-    if (m_StencilValue <= 0 || (!mask.IsNull() && mask->IsActive()))
+    if (!mask.IsNull() && mask->IsActive())
         return baseMaterial;
     const int32_t bits = (1 << m_StencilValue) - 1;
     Ref<Material> material = StencilMaterialCache::Add(baseMaterial, bits, 0, 3, 15, bits, 0);
