@@ -160,7 +160,7 @@ Ref<Material> Graphic::get_renderMaterial()
     Ref<Material> material = get_material();
     Ref<ComponentScratch> components = ComponentsOf(get_gameObject().Get());
     for (int32_t i = 0; i < components->get_Count(); ++i)
-        if (auto* modifier = dynamic_cast<IRenderMaterialModifier*>(components->get_Item(i).Get()))
+        if (auto* modifier = ComponentAs<IRenderMaterialModifier>(components->get_Item(i).Get()))
             material = modifier->ModifyMaterial(material);
     SharedListPool<Ref<Component>>::Release(components);
     return material;
@@ -228,7 +228,7 @@ void Graphic::RebuildGeometry()
 
     Ref<ComponentScratch> components = ComponentsOf(get_gameObject().Get());
     for (int32_t i = 0; i < components->get_Count(); ++i)
-        if (auto* modifier = dynamic_cast<IMeshModifier*>(components->get_Item(i).Get()))
+        if (auto* modifier = ComponentAs<IMeshModifier>(components->get_Item(i).Get()))
         {
             if (m_UsesLegacyMeshBuild)
                 modifier->ModifyMesh(mesh);
@@ -301,12 +301,12 @@ bool Graphic::Raycast(Vector2 screenPoint, Ref<Camera> eventCamera)
         for (int32_t i = 0; i < components->get_Count(); ++i)
         {
             Component* component = components->get_Item(i).Get();
-            if (auto* canvas = dynamic_cast<Canvas*>(component); canvas != nullptr && canvas->get_overrideSorting())
+            if (auto* canvas = ComponentAs<Canvas>(component); canvas != nullptr && canvas->get_overrideSorting())
                 continueUpwards = false;
-            auto* filter = dynamic_cast<IRaycastLocationFilter*>(component);
+            auto* filter = ComponentAs<IRaycastLocationFilter>(component);
             if (filter == nullptr)
                 continue;
-            if (auto* group = dynamic_cast<ZeruzEngine::CanvasGroup*>(component))
+            if (auto* group = ComponentAs<ZeruzEngine::CanvasGroup>(component))
             {
                 if (ignoreParentGroups)
                     continue;

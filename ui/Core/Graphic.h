@@ -7,6 +7,8 @@
 //
 // Thread rule: main thread.
 #pragma once
+#include <unordered_map>
+
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
@@ -195,4 +197,22 @@ struct CanvasGraphicRegistry : System::Object
 // Whether a component takes part: behaviours must be active and enabled,
 // other components always count.
 bool ComponentCounts(Component* component);
+
+// The component as interface I, or null.  A class's answer never changes,
+// so a class known not to implement I costs one lookup instead of a failing
+// cross cast through the whole class hierarchy.
+template<class I>
+I* ComponentAs(Component* component)
+{
+    static std::unordered_map<const rt::RuntimeClass*, bool> s_Implements;
+    if (component == nullptr)
+        return nullptr;
+    const auto known = s_Implements.find(component->rt_class);
+    if (known != s_Implements.end() && !known->second)
+        return nullptr;
+    I* as = dynamic_cast<I*>(component);
+    if (known == s_Implements.end())
+        s_Implements.emplace(component->rt_class, as != nullptr);
+    return as;
+}
 }  // namespace ZeruzUI

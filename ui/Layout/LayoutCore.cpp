@@ -20,7 +20,7 @@ Ref<ComponentScratch> Taking(RectTransform* rect)
     for (int32_t i = list->get_Count() - 1; i >= 0; --i)
     {
         Component* c = list->get_Item(i).Get();
-        if (dynamic_cast<I*>(c) == nullptr || !ComponentCounts(c))
+        if (ComponentAs<I>(c) == nullptr || !ComponentCounts(c))
             list->RemoveAt(i);
     }
     return list;
@@ -35,7 +35,7 @@ bool HasAny(RectTransform* rect, bool activeOnly)
     for (int32_t i = 0; i < list->get_Count() && !found; ++i)
     {
         Component* c = list->get_Item(i).Get();
-        if (dynamic_cast<I*>(c) == nullptr)
+        if (ComponentAs<I>(c) == nullptr)
             continue;
         if (!activeOnly)
             found = true;
@@ -144,7 +144,7 @@ float LayoutQueries::GetLayoutProperty(Ref<RectTransform> rect, LayoutProperty p
     for (int32_t i = 0; i < list->get_Count(); ++i)
     {
         Component* c = list->get_Item(i).Get();
-        auto* element = dynamic_cast<ILayoutSizeSource*>(c);
+        auto* element = ComponentAs<ILayoutSizeSource>(c);
         if (element == nullptr || !ComponentCounts(c))
             continue;
         const int32_t priority = element->get_layoutPriority();
