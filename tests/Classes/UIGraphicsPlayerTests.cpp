@@ -32,28 +32,10 @@ const Box kMaskA = Centred(-150, 0, 100, 100), kChildA = Centred(-150, 0, 200, 2
 const Box kOuterB = Centred(0, 0, 100, 100), kInnerB = Centred(50, 50, 100, 100);
 const Box kRectC = Centred(160, 0, 100, 60), kChildC = Centred(160, 0, 160, 160);
 
-struct GraphicsRun
+zeruz_test::TapRun RunGraphics(float x, float y)
 {
-    std::vector<std::string> lines;
-    zeruz_test::Png shot;
-};
-
-GraphicsRun RunGraphics(float x, float y)
-{
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoUIGraphics";
-    zeruz_test::TempDir dir;
-    dir.Write("device.txt", "model = iPhone10,3\nscreen = 480x270\nscale = 1\n");
-    const std::string script = dir.File("tap.events"), out = dir.File("out.txt"), shot = dir.File("shot.png");
-    std::ofstream(script) << "0.3 touch-began 1 " << x << " " << y << "\n0.35 touch-ended 1 " << x << " " << y << "\n";
-    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
-                                zeruz_test::Quote(bundle) + " --device " + zeruz_test::Quote(dir.File("device.txt")) + " --frames 40 --events " +
-                                zeruz_test::Quote(script) + " --screenshot " + zeruz_test::Quote(shot) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    GraphicsRun run;
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
-    run.lines = zeruz_test::ScriptLines(zeruz_test::ReadFile(out), Game::kUIGraphicsLogPrefix);
-    run.shot = zeruz_test::ReadPng(shot);
+    zeruz_test::TapRun run = zeruz_test::RunBundleWithTap("DemoUIGraphics", x, y, Game::kUIGraphicsLogPrefix);
+    EXPECT_TRUE(run.exited) << run.log;
     return run;
 }
 
@@ -83,9 +65,9 @@ TEST(PlayerBinary, UIGraphicsShowOnlyInsideTheirMasksAndATouchReachesThePressedG
     const float cx = (kChildC.x0 + kChildC.x1) / 2, cy = (kChildC.y0 + kChildC.y1) / 2;
     // Inside the yellow graphic but above the rect mask's top edge.
     const float outsideY = kRectC.y1 + 20;
-    std::future<GraphicsRun> beside = std::async(std::launch::async, RunGraphics, cx, outsideY);
-    const GraphicsRun on = RunGraphics(cx, cy);
-    const GraphicsRun off = beside.get();
+    std::future<zeruz_test::TapRun> beside = std::async(std::launch::async, RunGraphics, cx, outsideY);
+    const zeruz_test::TapRun on = RunGraphics(cx, cy);
+    const zeruz_test::TapRun off = beside.get();
 
     char at[64];
     std::snprintf(at, sizeof at, "%.1f %.1f", static_cast<double>(cx), static_cast<double>(cy));
