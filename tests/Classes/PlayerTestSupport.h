@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -169,4 +170,34 @@ inline std::vector<double> WavChannel(const std::string& wav, const std::string&
 }
 inline std::vector<double> WavLeftChannel(const std::string& wav, const std::string& file) { return WavChannel(wav, file, 0); }
 inline std::vector<double> WavRightChannel(const std::string& wav, const std::string& file) { return WavChannel(wav, file, 1); }
+
+// One run of a bundle beside the player for 40 frames on a 480 x 270 screen
+// with a tap (touch down at 0.3 s, up at 0.35 s) at (x, y): the log lines
+// that start with logPrefix and the last frame.
+struct TapRun
+{
+    std::vector<std::string> lines;
+    Png shot;
+    bool exited = false;
+    std::string log;
+};
+inline TapRun RunBundleWithTap(const std::string& bundleName, float x, float y, const std::string& logPrefix)
+{
+    const std::string player = PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + bundleName;
+    TempDir dir;
+    dir.Write("device.txt", "model = iPhone10,3\nscreen = 480x270\nscale = 1\n");
+    const std::string script = dir.File("tap.events"), out = dir.File("out.txt"), shot = dir.File("shot.png");
+    std::ofstream(script) << "0.3 touch-began 1 " << x << " " << y << "\n0.35 touch-ended 1 " << x << " " << y << "\n";
+    const std::string command = "XDG_STATE_HOME=" + Quote(dir.File("state")) + " " + Quote(player) + " --headless --bundle " + Quote(bundle) +
+                                " --device " + Quote(dir.File("device.txt")) + " --frames 40 --events " + Quote(script) + " --screenshot " +
+                                Quote(shot) + " >" + Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    TapRun run;
+    run.exited = WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+    run.log = ReadFile(out);
+    run.lines = ScriptLines(run.log, logPrefix);
+    run.shot = ReadPng(shot);
+    return run;
+}
 }  // namespace zeruz_test

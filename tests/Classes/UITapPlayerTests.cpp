@@ -26,28 +26,10 @@ namespace
 // spans 0.5 / (4.5 tan 30) of the half height on each side of the centre.
 const float kHalfBoxPixels = 135.0f * 0.5f / (4.5f * std::tan(30.0f * 3.14159265f / 180.0f));
 
-struct TapRun
+zeruz_test::TapRun RunTap(float x, float y)
 {
-    std::vector<std::string> lines;
-    zeruz_test::Png shot;
-};
-
-TapRun RunTap(float x, float y)
-{
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoUITap";
-    zeruz_test::TempDir dir;
-    dir.Write("device.txt", "model = iPhone10,3\nscreen = 480x270\nscale = 1\n");
-    const std::string script = dir.File("tap.events"), out = dir.File("out.txt"), shot = dir.File("shot.png");
-    std::ofstream(script) << "0.3 touch-began 1 " << x << " " << y << "\n0.35 touch-ended 1 " << x << " " << y << "\n";
-    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
-                                zeruz_test::Quote(bundle) + " --device " + zeruz_test::Quote(dir.File("device.txt")) + " --frames 40 --events " +
-                                zeruz_test::Quote(script) + " --screenshot " + zeruz_test::Quote(shot) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    TapRun run;
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
-    run.lines = zeruz_test::ScriptLines(zeruz_test::ReadFile(out), Game::kUITapLogPrefix);
-    run.shot = zeruz_test::ReadPng(shot);
+    zeruz_test::TapRun run = zeruz_test::RunBundleWithTap("DemoUITap", x, y, Game::kUITapLogPrefix);
+    EXPECT_TRUE(run.exited) << run.log;
     return run;
 }
 
@@ -63,15 +45,15 @@ TEST(PlayerBinary, ATapOnTheBoxRunsItsTriggersClickEntryOnceAndATapBesideItNone)
 {
     // Inside by 6 pixels, and outside by 6 pixels, on the same row.
     const float inside = 240.0f + kHalfBoxPixels - 6.0f, outside = 240.0f + kHalfBoxPixels + 6.0f;
-    std::future<TapRun> beside = std::async(std::launch::async, RunTap, outside, 135.0f);
-    const TapRun on = RunTap(inside, 135.0f);
-    const TapRun off = beside.get();
+    std::future<zeruz_test::TapRun> beside = std::async(std::launch::async, RunTap, outside, 135.0f);
+    const zeruz_test::TapRun on = RunTap(inside, 135.0f);
+    const zeruz_test::TapRun off = beside.get();
 
     char at[64];
     std::snprintf(at, sizeof at, "%.1f 135.0", static_cast<double>(inside));
     EXPECT_EQ(Containing(on.lines, std::string("click on Box at ") + at + " frame "), 1u) << testing::PrintToString(on.lines);
     EXPECT_EQ(Containing(off.lines, "click on"), 0u) << testing::PrintToString(off.lines);
-    for (const TapRun* run : {&on, &off})
+    for (const zeruz_test::TapRun* run : {&on, &off})
         EXPECT_NE(std::find(run->lines.begin(), run->lines.end(), "listening"), run->lines.end());
 
     // The box is drawn where the ray met it: orange inside, background beside.

@@ -74,6 +74,7 @@
 #include "Runtime/Strings/Common/Version.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/databuilder/GUIStyleFields.h"
 #include "tools/databuilder/ScriptFields.h"
@@ -596,6 +597,19 @@ private:
         if (Transform* t = dynamic_cast<Transform*>(o))
         {
             float f[4];
+            // RectTransform: sizedelta W H, anchoredposition X Y, pivot X Y,
+            // anchors MINX MINY MAXX MAXY.
+            if (UI::RectTransform* r = dynamic_cast<UI::RectTransform*>(t))
+            {
+                if (key == "sizedelta" && ParseFloats(values, f, 2))
+                    return r->SetSizeDelta(Vector2f(f[0], f[1])), true;
+                if (key == "anchoredposition" && ParseFloats(values, f, 2))
+                    return r->SetAnchoredPosition(Vector2f(f[0], f[1])), true;
+                if (key == "pivot" && ParseFloats(values, f, 2))
+                    return r->SetPivot(Vector2f(f[0], f[1])), true;
+                if (key == "anchors" && ParseFloats(values, f, 4))
+                    return r->SetAnchorMin(Vector2f(f[0], f[1])), r->SetAnchorMax(Vector2f(f[2], f[3])), true;
+            }
             if (key == "position" && ParseFloats(values, f, 3))
                 return t->SetLocalPosition(Vector3f(f[0], f[1], f[2])), true;
             if (key == "scale" && ParseFloats(values, f, 3))

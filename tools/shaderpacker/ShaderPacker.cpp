@@ -54,14 +54,16 @@ bool ToFloat(const std::string& text, float& value)
 }
 
 const char* const kStateKeys[] = {"srcBlend", "destBlend", "srcBlendAlpha", "destBlendAlpha", "blendOp", "blendOpAlpha", "colMask", "zClip",
-    "zTest", "zWrite", "culling", "offsetFactor", "offsetUnits", "alphaToMask", "stencilReadMask", "stencilWriteMask", "stencilRef"};
+    "zTest", "zWrite", "culling", "offsetFactor", "offsetUnits", "alphaToMask", "stencilReadMask", "stencilWriteMask", "stencilRef",
+    "stencilComp", "stencilPass", "stencilFail", "stencilZFail"};
 
 SerializedShaderFloatValue* StateValue(SerializedShaderState& state, const std::string& key)
 {
     SerializedShaderRTBlendState& b = state.rtBlend[0];
     SerializedShaderFloatValue* values[] = {&b.srcBlend, &b.destBlend, &b.srcBlendAlpha, &b.destBlendAlpha, &b.blendOp, &b.blendOpAlpha,
         &b.colMask, &state.zClip, &state.zTest, &state.zWrite, &state.culling, &state.offsetFactor, &state.offsetUnits, &state.alphaToMask,
-        &state.stencilReadMask, &state.stencilWriteMask, &state.stencilRef};
+        &state.stencilReadMask, &state.stencilWriteMask, &state.stencilRef, &state.stencilOp.comp, &state.stencilOp.pass,
+        &state.stencilOp.fail, &state.stencilOp.zFail};
     for (size_t i = 0; i < sizeof(kStateKeys) / sizeof(kStateKeys[0]); ++i)
         if (key == kStateKeys[i])
             return values[i];
