@@ -218,8 +218,9 @@ void ZeruzAppController::callbackGfxInited()
     }
 }
 
-void ZeruzAppController::callbackPresent()
+void ZeruzAppController::callbackPresent(const ZeruzFrameStats* stats)
 {
+    m_LastPresentStats = stats != nullptr ? *stats : ZeruzFrameStats();
     if (m_SkipPresent || m_AppInactive)
         return;
     if (DisplayManager* dm = DisplayManager::Instance())
@@ -264,10 +265,10 @@ void NotifyGfxInited()
         c->callbackGfxInited();
 }
 
-void NotifyPresent()
+void NotifyPresent(const ZeruzFrameStats* stats)
 {
     if (ZeruzAppController* c = GetAppController())
-        c->callbackPresent();
+        c->callbackPresent(stats);
 }
 
 void NotifyFramerateChange(int fps)

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/MetalFrameTiming.h"
 #include "Runtime/GfxDevice/metal/TextureBindingsMetal.h"
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -270,7 +271,7 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label)
     m_Targets.depth = &s_BackBufferDepth;
 
     CreateDefaultVertexBuffers();
-    SetFrameTimingManager(new FrameTimingManager());
+    SetFrameTimingManager(new FrameTimingManagerMetal());
     GetEngineCallbackRegistry().graphicsDeviceEvent.Invoke(0);
 }
 

@@ -94,6 +94,8 @@ void GfxDeviceMetal::SetRenderTargets(const RenderTargetSetup& setup)
     if (!SameTargets(setup, m_Targets))
     {
         MetalSetRenderTargetsImpl(setup, nullptr, nullptr);
+        // Each change of targets may start a new command buffer.
+        CommitFrame();
         return;
     }
     // The same targets: the open pass stays; a discard made meanwhile
@@ -563,6 +565,7 @@ void GfxDeviceMetal::BeginRenderPass(const RenderPassSetup& pass)
         setup.depthSlice = SignExtend(location, 20);
     }
     MetalSetRenderTargetsImpl(setup, clearColors, depthStencil);
+    CommitFrame();
     NextSubPass();
 }
 
