@@ -1,4 +1,5 @@
 #include "Classes/GLESRenderingSurface.h"
+#include "Classes/MetalRenderingSurface.h"
 #include "Classes/ShellAssert.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
@@ -196,7 +197,7 @@ void ZeruzAppController::callbackGfxInited()
 {
     if (m_RenderingAPI == apiMetal)
     {
-        // Metal surface set-up comes with the Metal surface work.
+        InitRenderingMTL();
     }
     else
     {

@@ -484,6 +484,8 @@ private:
     std::map<ComputePipeKey, MTLComputePipelineState*, ComputePipeKeyLess> m_ComputePipelines;
     UploadStats m_Uploads;
     bool m_InsideFrame = false;
+    // A drawable was taken this frame: its present needs a command buffer.
+    bool m_FrameTookDrawable = false;
     static RenderSurfaceMetal s_BackBufferColor;
     static RenderSurfaceMetal s_BackBufferDepth;
 };

@@ -129,6 +129,10 @@ void GfxDeviceMetal::SetNativeRenderTargetHint(void* hint)
 void GfxDeviceMetal::PresentFrame()
 {
     MetalEndPendingBlits(false);
+    // The frame's work may have been flushed already; the drawable it took
+    // is presented on a command buffer after that work.
+    if (m_FrameTookDrawable)
+        m_Context.EnsureCommandBuffer();
     if (FrameTimingManagerMetal* timing = GetFrameTimingMetal())
     {
         Mutex::AutoLock lock(timing->GetMutex());
@@ -174,6 +178,7 @@ void GfxDeviceMetal::MetalFlushPerFrameScratch()
 void GfxDeviceMetal::MetalBeginNextFrame(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     MetalAdvanceFrameNumber();
+    m_FrameTookDrawable = false;
     m_Context.EnsureCommandBuffer();
     if (color != nullptr || depth != nullptr)
         SetBackBufferColorDepthSurface(color, depth);

@@ -169,6 +169,7 @@ void GfxDeviceMetal::MetalStartRenderPass(uint32_t clearFlags, const GfxColor& c
                 MTLRelease(old);
                 (resolveTarget != nullptr ? resolveTarget : target) = drawable;
                 s->pendingLayer = nullptr;
+                m_FrameTookDrawable = true;
             }
         }
         if (resolveTarget != nullptr && SingleSampleRequested(*s))
