@@ -109,6 +109,8 @@ ZeruzDisplaySurfaceMTL* SurfaceOfLayer(CAMetalLayer* layer)
 MTLTexture* NextDrawableTextureForDevice(CAMetalLayer* layer)
 {
     ZeruzDisplaySurfaceMTL* s = SurfaceOfLayer(layer);
+    // The surface keeps its own reference to the drawable.
+    MTLAutoreleasePool pool;
     MTLTexture* texture = GetNextDrawableTexture(s);
     if (texture != nullptr)
         AcquireSurfaceDrawable(s, texture);

@@ -128,6 +128,8 @@ void GfxDeviceMetal::SetNativeRenderTargetHint(void* hint)
 
 void GfxDeviceMetal::PresentFrame()
 {
+    // Direct rendering runs this outside any command loop's pool.
+    MTLAutoreleasePool pool;
     MetalEndPendingBlits(false);
     // The frame's work may have been flushed already; the drawable it took
     // is presented on a command buffer after that work.
@@ -202,6 +204,7 @@ void GfxDeviceMetal::MetalBeginNextFrame(RenderSurfaceBase* color, RenderSurface
 
 void GfxDeviceMetal::SubmitCommandBuffer()
 {
+    MTLAutoreleasePool pool;
     MetalEndPendingBlits(false);
     MetalSubmitFrameCommandBuffer();
     MetalFlushPerFrameScratch();
@@ -215,12 +218,14 @@ void GfxDeviceMetal::FlushCommands()
 
 void GfxDeviceMetal::FinishCommands()
 {
+    MTLAutoreleasePool pool;
     FlushCommands();
     m_Context.EnsureCommandBuffer();
 }
 
 void GfxDeviceMetal::MetalEndPassAndCommit(int mode)
 {
+    MTLAutoreleasePool pool;
     MetalEndPendingBlits(true);
     m_Context.Commit(mode);
 }

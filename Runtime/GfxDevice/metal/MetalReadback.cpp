@@ -56,6 +56,20 @@ int SurfaceWidth(const RenderSurfaceBase* s)
     return s->scaledWidth != 0 ? s->scaledWidth : s->width;
 }
 
+// Rendering after a read keeps what the targets hold.
+void KeepTargetContents(RenderTargetSetup& targets)
+{
+    for (int i = 0; i < targets.colorCount && i < kMaxColorRenderTargets; ++i)
+    {
+        if (targets.color[i] != nullptr)
+            targets.color[i]->loadAction = kLoadActionLoad;
+        targets.colorLoadAction[i] = kLoadActionLoad;
+    }
+    if (targets.depth != nullptr)
+        targets.depth->loadAction = kLoadActionLoad;
+    targets.depthLoadAction = kLoadActionLoad;
+}
+
 NSUInteger LayersOf(const MTLTexture* t, uint32_t dimension)
 {
     if (dimension == 2)
@@ -222,15 +236,7 @@ void GfxDeviceMetal::UpdateAsyncReadbackData(GfxAsyncReadbackData* data)
 bool GfxDeviceMetal::ReadSurfaceToImage(RenderSurfaceMetal* surface, int x, int y, int width, int height, std::vector<uint8_t>& buffer,
                                         ImageReference& image)
 {
-    for (int i = 0; i < m_Targets.colorCount && i < kMaxColorRenderTargets; ++i)
-    {
-        if (m_Targets.color[i] != nullptr)
-            m_Targets.color[i]->loadAction = kLoadActionLoad;
-        m_Targets.colorLoadAction[i] = kLoadActionLoad;
-    }
-    if (m_Targets.depth != nullptr)
-        m_Targets.depth->loadAction = kLoadActionLoad;
-    m_Targets.depthLoadAction = kLoadActionLoad;
+    KeepTargetContents(m_Targets);
     if (m_Context.GetRenderEncoder() != nullptr)
         m_Context.EndRenderEncoder();
     m_Context.Commit(MetalCommandContext::kCommitWaitCompleted);
@@ -359,15 +365,7 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfa
         OnGrabFromMemorylessDepth(settings != nullptr ? settings->framebufferDepthMemorylessMode : 0);
         return;
     }
-    for (int i = 0; i < m_Targets.colorCount && i < kMaxColorRenderTargets; ++i)
-    {
-        if (m_Targets.color[i] != nullptr)
-            m_Targets.color[i]->loadAction = kLoadActionLoad;
-        m_Targets.colorLoadAction[i] = kLoadActionLoad;
-    }
-    if (m_Targets.depth != nullptr)
-        m_Targets.depth->loadAction = kLoadActionLoad;
-    m_Targets.depthLoadAction = kLoadActionLoad;
+    KeepTargetContents(m_Targets);
     MTLTexture* target = destination->texture;
     const int sourceHeight = static_cast<int>(source->height());
     if (x < 0 || y < 0 || uint64_t(x) + width > source->width() || y + height > sourceHeight || NSUInteger(width) > target->width() ||

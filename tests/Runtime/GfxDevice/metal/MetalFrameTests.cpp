@@ -156,6 +156,19 @@ protected:
     std::vector<RenderSurfaceMetal*> m_Surfaces;
     MTLAutoreleasePool m_Pool;
 };
+// A 2 x 2 request of slices 1 and 2 of a 2D array into 8-bit RGBA.
+AsyncReadbackRequestDesc SlicesOneAndTwo(TextureID id, std::vector<uint8_t>& destination)
+{
+    AsyncReadbackRequestDesc region;
+    region.srcID = id.m_ID;
+    region.dst = destination.data();
+    region.graphicsFormat = static_cast<uint32_t>(GetGraphicsFormatForColorSpace(kTexFormatRGBA32, kTexColorSpaceLinear, 0));
+    region.dimension = 4;
+    region.z = 1;
+    region.width = region.height = 2;
+    region.depth = 2;
+    return region;
+}
 } // namespace
 
 // ---- submission ----
@@ -399,14 +412,7 @@ TEST_F(MetalFrameTest, ATwoSliceArrayRequestCopiesAndConvertsBothAndUnknownTextu
     ASSERT_EQ(GetTextureMetal(id), array);
 
     std::vector<uint8_t> destination(2 * 2 * 4 * 2, 0);
-    AsyncReadbackRequestDesc region;
-    region.srcID = id.m_ID;
-    region.dst = destination.data();
-    region.graphicsFormat = static_cast<uint32_t>(GetGraphicsFormatForColorSpace(kTexFormatRGBA32, kTexColorSpaceLinear, 0));
-    region.dimension = 4;
-    region.z = 1;
-    region.width = region.height = 2;
-    region.depth = 2;
+    AsyncReadbackRequestDesc region = SlicesOneAndTwo(id, destination);
     GfxAsyncReadbackRequestDesc request;
     request.region = &region;
     GfxAsyncReadbackData* data = m_Device->CreateAsyncReadbackData();
@@ -450,14 +456,7 @@ TEST_F(MetalFrameTest, TheArrayRequestEncodesOneCopyPerSlice)
     m_Ids.push_back(id.m_ID);
     m_Device->RegisterNativeTexture(id, array, 5);
     std::vector<uint8_t> destination(32);
-    AsyncReadbackRequestDesc region;
-    region.srcID = id.m_ID;
-    region.dst = destination.data();
-    region.graphicsFormat = static_cast<uint32_t>(GetGraphicsFormatForColorSpace(kTexFormatRGBA32, kTexColorSpaceLinear, 0));
-    region.dimension = 4;
-    region.z = 1;
-    region.width = region.height = 2;
-    region.depth = 2;
+    AsyncReadbackRequestDesc region = SlicesOneAndTwo(id, destination);
     GfxAsyncReadbackRequestDesc request;
     request.region = &region;
     GfxAsyncReadbackData* data = m_Device->CreateAsyncReadbackData();
