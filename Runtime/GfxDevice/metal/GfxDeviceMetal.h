@@ -432,6 +432,7 @@ public:
     void CommitFrame() override;
     void SetNativeRenderTargetHint(void* hint) override;
     int SetActiveDisplay(int) override { return 0; }
+    bool IsInsideFrame() const { return m_InsideFrame; }
     void MetalSubmitFrameCommandBuffer();
     void MetalFlushPerFrameScratch();
     void MetalBeginNextFrame(RenderSurfaceBase* color, RenderSurfaceBase* depth);
