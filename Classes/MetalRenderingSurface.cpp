@@ -15,24 +15,24 @@
 
 namespace
 {
-const char* const kSurfaceSource = "MetalRenderingSurface";
-bool g_MultisamplingAvailable = false;
-MTLClass* g_TextureDescriptorClass = nullptr;
+const char* const MtlkSurfaceSource = "MetalRenderingSurface";
+bool Mtlg_MultisamplingAvailable = false;
+MTLClass* Mtlg_TextureDescriptorClass = nullptr;
 
 template<class T>
-void ReleaseField(T*& object)
+void MtlReleaseField(T*& object)
 {
     MTLRelease(object);
     object = nullptr;
 }
 
 // The sample count the device can make: 4 for a count it cannot.
-NSUInteger SupportedSamples(MTLDevice* device, int32_t samples)
+NSUInteger MtlSupportedSamples(MTLDevice* device, int32_t samples)
 {
     return device != nullptr && device->supportsTextureSampleCount(NSUInteger(samples)) ? NSUInteger(samples) : 4;
 }
 
-MTLTexture* NewTexture(MTLDevice* device, MTLTextureType type, MTLPixelFormat format, uint32_t width, uint32_t height, NSUInteger samples,
+MTLTexture* MtlNewTexture(MTLDevice* device, MTLTextureType type, MTLPixelFormat format, uint32_t width, uint32_t height, NSUInteger samples,
                        MTLStorageMode storage = MTLStorageModePrivate)
 {
     if (device == nullptr || width == 0 || height == 0)
@@ -51,24 +51,24 @@ MTLTexture* NewTexture(MTLDevice* device, MTLTextureType type, MTLPixelFormat fo
     return device->newTextureWithDescriptor(d.get());
 }
 
-RenderSurfaceSize SystemSize(const ZeruzDisplaySurfaceMTL* s)
+RenderSurfaceSize MtlSystemSize(const ZeruzDisplaySurfaceMTL* s)
 {
     return RenderSurfaceSize{s->systemWidth, s->systemHeight, 1, 1, 1};
 }
 
-RenderSurfaceSize EngineSize(const ZeruzDisplaySurfaceMTL* s)
+RenderSurfaceSize MtlEngineSize(const ZeruzDisplaySurfaceMTL* s)
 {
     return RenderSurfaceSize{s->targetWidth, s->targetHeight, 1, s->sampleCount > 1 ? s->sampleCount : 1, 1};
 }
 
-void SetSurfaceTexture(MTLTexture*& slot, MTLTexture* texture)
+void MtlSetSurfaceTexture(MTLTexture*& slot, MTLTexture* texture)
 {
     MTLTexture* old = slot;
     slot = MTLRetain(texture);
     MTLRelease(old);
 }
 
-RenderSurfaceMetal* NewSurface(RenderSurfaceBase* reuse, bool colour, const RenderSurfaceSize& size)
+RenderSurfaceMetal* MtlNewSurface(RenderSurfaceBase* reuse, bool colour, const RenderSurfaceSize& size)
 {
     RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(reuse);
     if (s == nullptr)
@@ -86,15 +86,15 @@ RenderSurfaceMetal* NewSurface(RenderSurfaceBase* reuse, bool colour, const Rend
 }
 
 // The engine colour surface in the two layouts the frame start re-points.
-void PointEngineColorAtSystem(ZeruzDisplaySurfaceMTL* s)
+void MtlPointEngineColorAtSystem(ZeruzDisplaySurfaceMTL* s)
 {
     if (s->targetAAColorTexture != nullptr)
-        s->engineColorBuffer = CreateExternalColorSurfaceMTL(s->engineColorBuffer, s->targetAAColorTexture, s->systemColorTexture, EngineSize(s), s);
+        s->engineColorBuffer = CreateExternalColorSurfaceMTL(s->engineColorBuffer, s->targetAAColorTexture, s->systemColorTexture, MtlEngineSize(s), s);
     else
-        s->engineColorBuffer = CreateExternalColorSurfaceMTL(s->engineColorBuffer, s->systemColorTexture, nullptr, EngineSize(s), s);
+        s->engineColorBuffer = CreateExternalColorSurfaceMTL(s->engineColorBuffer, s->systemColorTexture, nullptr, MtlEngineSize(s), s);
 }
 
-ZeruzDisplaySurfaceMTL* SurfaceOfLayer(CAMetalLayer* layer)
+ZeruzDisplaySurfaceMTL* MtlSurfaceOfLayer(CAMetalLayer* layer)
 {
     ZeruzDisplaySurfaceMTL* found = nullptr;
     if (DisplayManager* dm = DisplayManager::Instance())
@@ -106,9 +106,9 @@ ZeruzDisplaySurfaceMTL* SurfaceOfLayer(CAMetalLayer* layer)
     return found;
 }
 
-MTLTexture* NextDrawableTextureForDevice(CAMetalLayer* layer)
+MTLTexture* MtlNextDrawableTextureForDevice(CAMetalLayer* layer)
 {
-    ZeruzDisplaySurfaceMTL* s = SurfaceOfLayer(layer);
+    ZeruzDisplaySurfaceMTL* s = MtlSurfaceOfLayer(layer);
     // The surface keeps its own reference to the drawable.
     MTLAutoreleasePool pool;
     MTLTexture* texture = GetNextDrawableTexture(s);
@@ -117,7 +117,7 @@ MTLTexture* NextDrawableTextureForDevice(CAMetalLayer* layer)
     return texture;
 }
 
-ZeruzDisplaySurfaceMTL* MainSurface()
+ZeruzDisplaySurfaceMTL* MtlMainSurface()
 {
     DisplayManager* dm = DisplayManager::Instance();
     DisplayConnection* main = dm != nullptr ? dm->mainDisplay() : nullptr;
@@ -125,38 +125,38 @@ ZeruzDisplaySurfaceMTL* MainSurface()
     return s != nullptr && s->api == apiMetal ? static_cast<ZeruzDisplaySurfaceMTL*>(s) : nullptr;
 }
 
-MTLCommandQueue* MainCommandQueue()
+MTLCommandQueue* MtlMainCommandQueue()
 {
-    ZeruzDisplaySurfaceMTL* s = MainSurface();
+    ZeruzDisplaySurfaceMTL* s = MtlMainSurface();
     return s != nullptr ? s->commandQueue : nullptr;
 }
 
-MTLCommandQueue* MainDrawableQueue()
+MTLCommandQueue* MtlMainDrawableQueue()
 {
-    ZeruzDisplaySurfaceMTL* s = MainSurface();
+    ZeruzDisplaySurfaceMTL* s = MtlMainSurface();
     return s != nullptr ? s->drawableCommandQueue : nullptr;
 }
 
-void StartFrameRenderingForDevice()
+void MtlStartFrameRenderingForDevice()
 {
     if (DisplayManager* dm = DisplayManager::Instance())
         dm->startFrameRendering();
 }
 
-void EndFrameRenderingForDevice()
+void MtlEndFrameRenderingForDevice()
 {
     if (DisplayManager* dm = DisplayManager::Instance())
         dm->endFrameRendering();
 }
 
-double RefreshRateOfDisplay(int display)
+double MtlRefreshRateOfDisplay(int display)
 {
     if (display != 0)
         return 0.0;
     return app::MainScreen().maximumFramesPerSecond;
 }
 
-uint8_t HalfToByte(uint16_t h)
+uint8_t MtlHalfToByte(uint16_t h)
 {
     const uint32_t sign = h >> 15, exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
     float v;
@@ -180,28 +180,28 @@ ZeruzDisplaySurfaceMTL::~ZeruzDisplaySurfaceMTL()
     ReleaseEngineSurfacesMTL(this);
     ReleaseDepthBuffersMTL(this);
     ReleaseTargetBuffersMTL(this);
-    ReleaseField(drawableProxy[0]);
-    ReleaseField(drawableProxy[1]);
-    ReleaseField(drawable);
-    ReleaseField(presentCommandBuffer);
-    ReleaseField(presentedOn);
-    ReleaseField(drawableCommandQueue);
-    ReleaseField(commandQueue);
-    ReleaseField(device);
-    ReleaseField(layer);
+    MtlReleaseField(drawableProxy[0]);
+    MtlReleaseField(drawableProxy[1]);
+    MtlReleaseField(drawable);
+    MtlReleaseField(presentCommandBuffer);
+    MtlReleaseField(presentedOn);
+    MtlReleaseField(drawableCommandQueue);
+    MtlReleaseField(commandQueue);
+    MtlReleaseField(device);
+    MtlReleaseField(layer);
     systemColorTexture = nullptr;
 }
 
 void InitRenderingMTL()
 {
-    g_MultisamplingAvailable = true;
+    Mtlg_MultisamplingAvailable = true;
     MetalFrameworkBundle* bundle = GetMetalBundle();
-    g_TextureDescriptorClass = bundle != nullptr ? bundle->classNamed("MTLTextureDescriptor") : nullptr;
+    Mtlg_TextureDescriptorClass = bundle != nullptr ? bundle->classNamed("MTLTextureDescriptor") : nullptr;
 }
 
 bool MetalMultisamplingAvailable()
 {
-    return g_MultisamplingAvailable;
+    return Mtlg_MultisamplingAvailable;
 }
 
 uint32_t ChooseLayerPixelFormatMTL(int32_t srgb, int32_t wideColor, bool wideColorSupported)
@@ -232,8 +232,8 @@ void BuildSystemBuffersMTL(ZeruzDisplaySurfaceMTL* s)
     layer->lock();
     for (MTLTexture*& proxy : s->drawableProxy)
     {
-        ReleaseField(proxy);
-        proxy = NewTexture(s->device, MTLTextureType2D, static_cast<MTLPixelFormat>(format), s->systemWidth, s->systemHeight, 1);
+        MtlReleaseField(proxy);
+        proxy = MtlNewTexture(s->device, MTLTextureType2D, static_cast<MTLPixelFormat>(format), s->systemWidth, s->systemHeight, 1);
         if (proxy != nullptr)
         {
             proxy->setLabel("DrawableProxy");
@@ -256,13 +256,13 @@ void BuildTargetBuffersMTL(ZeruzDisplaySurfaceMTL* s)
     {
         // No video texture cache exists here: the target is a texture of
         // its own either way.
-        s->targetColorTexture = NewTexture(s->device, MTLTextureType2D, format, w, h, 1);
+        s->targetColorTexture = MtlNewTexture(s->device, MTLTextureType2D, format, w, h, 1);
         if (s->targetColorTexture != nullptr)
             s->targetColorTexture->setLabel("targetColorRT");
     }
     if (s->sampleCount > 1)
     {
-        s->targetAAColorTexture = NewTexture(s->device, MTLTextureType2DMultisample, format, w, h, SupportedSamples(s->device, s->sampleCount));
+        s->targetAAColorTexture = MtlNewTexture(s->device, MTLTextureType2DMultisample, format, w, h, MtlSupportedSamples(s->device, s->sampleCount));
         if (s->targetAAColorTexture != nullptr)
             s->targetAAColorTexture->setLabel("targetAAColorRT");
     }
@@ -270,8 +270,8 @@ void BuildTargetBuffersMTL(ZeruzDisplaySurfaceMTL* s)
 
 void ReleaseTargetBuffersMTL(ZeruzDisplaySurfaceMTL* s)
 {
-    ReleaseField(s->targetColorTexture);
-    ReleaseField(s->targetAAColorTexture);
+    MtlReleaseField(s->targetColorTexture);
+    MtlReleaseField(s->targetAAColorTexture);
     s->cvTextureCache = nullptr;
     s->cvTextureCacheTexture = nullptr;
     s->cvPixelBuffer = nullptr;
@@ -284,16 +284,16 @@ void BuildDepthBuffersMTL(ZeruzDisplaySurfaceMTL* s)
         return;
     const bool msaa = s->sampleCount > 1;
     const MTLTextureType type = msaa ? MTLTextureType2DMultisample : MTLTextureType2D;
-    const NSUInteger samples = msaa ? SupportedSamples(s->device, s->sampleCount) : 1;
-    s->depthTexture = NewTexture(s->device, type, MTLPixelFormatDepth32Float, s->targetWidth, s->targetHeight, samples,
+    const NSUInteger samples = msaa ? MtlSupportedSamples(s->device, s->sampleCount) : 1;
+    s->depthTexture = MtlNewTexture(s->device, type, MTLPixelFormatDepth32Float, s->targetWidth, s->targetHeight, samples,
                                  s->memorylessDepth != 0 ? MTLStorageModeMemoryless : MTLStorageModePrivate);
-    s->stencilTexture = NewTexture(s->device, type, MTLPixelFormatStencil8, s->targetWidth, s->targetHeight, samples);
+    s->stencilTexture = MtlNewTexture(s->device, type, MTLPixelFormatStencil8, s->targetWidth, s->targetHeight, samples);
 }
 
 void ReleaseDepthBuffersMTL(ZeruzDisplaySurfaceMTL* s)
 {
-    ReleaseField(s->depthTexture);
-    ReleaseField(s->stencilTexture);
+    MtlReleaseField(s->depthTexture);
+    MtlReleaseField(s->stencilTexture);
 }
 
 void BuildEngineSurfacesMTL(ZeruzDisplaySurfaceMTL* s)
@@ -302,18 +302,18 @@ void BuildEngineSurfacesMTL(ZeruzDisplaySurfaceMTL* s)
     if (s->targetColorTexture != nullptr)
     {
         if (s->targetAAColorTexture != nullptr)
-            s->engineColorBuffer = CreateExternalColorSurfaceMTL(s->engineColorBuffer, s->targetAAColorTexture, s->targetColorTexture, EngineSize(s), nullptr);
+            s->engineColorBuffer = CreateExternalColorSurfaceMTL(s->engineColorBuffer, s->targetAAColorTexture, s->targetColorTexture, MtlEngineSize(s), nullptr);
         else
-            s->engineColorBuffer = CreateExternalColorSurfaceMTL(s->engineColorBuffer, s->targetColorTexture, nullptr, EngineSize(s), nullptr);
+            s->engineColorBuffer = CreateExternalColorSurfaceMTL(s->engineColorBuffer, s->targetColorTexture, nullptr, MtlEngineSize(s), nullptr);
     }
     else
-        PointEngineColorAtSystem(s);
+        MtlPointEngineColorAtSystem(s);
     if (s->depthTexture != nullptr)
-        s->engineDepthBuffer = CreateExternalDepthSurfaceMTL(s->engineDepthBuffer, s->depthTexture, s->stencilTexture, EngineSize(s));
+        s->engineDepthBuffer = CreateExternalDepthSurfaceMTL(s->engineDepthBuffer, s->depthTexture, s->stencilTexture, MtlEngineSize(s));
     else
-        s->engineDepthBuffer = CreateDummySurfaceMTL(s->engineDepthBuffer, false, EngineSize(s));
-    s->systemColorBuffer = CreateExternalColorSurfaceMTL(s->systemColorBuffer, s->systemColorTexture, nullptr, SystemSize(s), s);
-    s->systemDepthBuffer = CreateDummySurfaceMTL(s->systemDepthBuffer, false, SystemSize(s));
+        s->engineDepthBuffer = CreateDummySurfaceMTL(s->engineDepthBuffer, false, MtlEngineSize(s));
+    s->systemColorBuffer = CreateExternalColorSurfaceMTL(s->systemColorBuffer, s->systemColorTexture, nullptr, MtlSystemSize(s), s);
+    s->systemDepthBuffer = CreateDummySurfaceMTL(s->systemDepthBuffer, false, MtlSystemSize(s));
 }
 
 void ReleaseEngineSurfacesMTL(ZeruzDisplaySurfaceMTL* s)
@@ -327,11 +327,11 @@ void ReleaseEngineSurfacesMTL(ZeruzDisplaySurfaceMTL* s)
 
 void StartFrameRenderingMTL(ZeruzDisplaySurfaceMTL* s)
 {
-    ReleaseField(s->drawable);
+    MtlReleaseField(s->drawable);
     s->systemColorTexture = s->drawableProxy[0];
-    s->systemColorBuffer = CreateExternalColorSurfaceMTL(s->systemColorBuffer, s->systemColorTexture, nullptr, SystemSize(s), s);
+    s->systemColorBuffer = CreateExternalColorSurfaceMTL(s->systemColorBuffer, s->systemColorTexture, nullptr, MtlSystemSize(s), s);
     if (s->targetColorTexture == nullptr)
-        PointEngineColorAtSystem(s);
+        MtlPointEngineColorAtSystem(s);
 }
 
 MTLTexture* GetNextDrawableTexture(ZeruzDisplaySurfaceMTL* s)
@@ -359,7 +359,7 @@ void AcquireSurfaceDrawable(ZeruzDisplaySurfaceMTL* s, MTLTexture* texture)
         if (m == nullptr || m->pendingLayer == nullptr)
             continue;
         MTLTexture*& slot = m->resolvedOrStencilTexture != nullptr ? m->resolvedOrStencilTexture : m->texture;
-        SetSurfaceTexture(slot, texture);
+        MtlSetSurfaceTexture(slot, texture);
         m->pendingLayer = nullptr;
     }
 }
@@ -396,7 +396,7 @@ void PresentMTL(ZeruzDisplaySurfaceMTL* s)
     buffer->presentDrawable(s->drawable);
     if (s->viewLayer != nullptr && LayerShowsInWindowSink(*s->viewLayer))
     {
-        ReleaseField(s->presentedOn);
+        MtlReleaseField(s->presentedOn);
         s->presentedOn = MTLRetain(buffer);
     }
 }
@@ -405,7 +405,7 @@ void PrepareDisplayPresentMTL(ZeruzDisplaySurfaceMTL* s)
 {
     if (s->drawable == nullptr || s->drawableCommandQueue == nullptr)
         return;
-    ReleaseField(s->presentCommandBuffer);
+    MtlReleaseField(s->presentCommandBuffer);
     s->presentCommandBuffer = MTLRetain(s->drawableCommandQueue->commandBuffer());
     s->presentCommandBuffer->presentDrawable(s->drawable);
 }
@@ -414,31 +414,31 @@ void EndFrameRenderingMTL(ZeruzDisplaySurfaceMTL* s)
 {
     if (s->presentCommandBuffer != nullptr)
     {
-        ZERUZ_SHELL_ASSERT(ZeruzCurrentMTLCommandBuffer() == nullptr, "EndFrameRenderingMTL", kSurfaceSource,
+        ZERUZ_SHELL_ASSERT(ZeruzCurrentMTLCommandBuffer() == nullptr, "EndFrameRenderingMTL", MtlkSurfaceSource,
                            "ZeruzCurrentMTLCommandBuffer() == nil");
         s->presentCommandBuffer->enqueue();
         s->presentCommandBuffer->commit();
-        ReleaseField(s->presentCommandBuffer);
+        MtlReleaseField(s->presentCommandBuffer);
     }
     if (s->presentedOn != nullptr)
     {
         // A window shows the frame once its present has completed.
         s->presentedOn->waitUntilCompleted();
-        ReleaseField(s->presentedOn);
+        MtlReleaseField(s->presentedOn);
         EAGLFrame frame;
         if (s->viewLayer != nullptr && s->layer != nullptr && CopyPresentedFrameMTL(*s->layer, frame))
             ShowFrameInWindow(*s->viewLayer, frame);
     }
     s->systemColorTexture = nullptr;
-    ReleaseField(s->drawable);
+    MtlReleaseField(s->drawable);
 }
 
 RenderSurfaceBase* CreateExternalColorSurfaceMTL(RenderSurfaceBase* reuse, MTLTexture* texture, MTLTexture* resolveTexture,
                                                  const RenderSurfaceSize& size, ZeruzDisplaySurfaceMTL* attached)
 {
-    RenderSurfaceMetal* s = NewSurface(reuse, true, size);
-    SetSurfaceTexture(s->texture, texture);
-    SetSurfaceTexture(s->resolvedOrStencilTexture, resolveTexture);
+    RenderSurfaceMetal* s = MtlNewSurface(reuse, true, size);
+    MtlSetSurfaceTexture(s->texture, texture);
+    MtlSetSurfaceTexture(s->resolvedOrStencilTexture, resolveTexture);
     s->samples = static_cast<uint8_t>(texture != nullptr && texture->sampleCount() > 1 ? texture->sampleCount() : 1);
     s->pixelFormat = texture != nullptr ? static_cast<uint32_t>(texture->pixelFormat()) : 0;
     // Pointing at a proxy, the surface waits for its display's drawable.
@@ -453,9 +453,9 @@ RenderSurfaceBase* CreateExternalColorSurfaceMTL(RenderSurfaceBase* reuse, MTLTe
 
 RenderSurfaceBase* CreateExternalDepthSurfaceMTL(RenderSurfaceBase* reuse, MTLTexture* depth, MTLTexture* stencil, const RenderSurfaceSize& size)
 {
-    RenderSurfaceMetal* s = NewSurface(reuse, false, size);
-    SetSurfaceTexture(s->texture, depth);
-    SetSurfaceTexture(s->resolvedOrStencilTexture, stencil);
+    RenderSurfaceMetal* s = MtlNewSurface(reuse, false, size);
+    MtlSetSurfaceTexture(s->texture, depth);
+    MtlSetSurfaceTexture(s->resolvedOrStencilTexture, stencil);
     s->samples = static_cast<uint8_t>(depth != nullptr && depth->sampleCount() > 1 ? depth->sampleCount() : 1);
     s->depthFormat = stencil != nullptr ? 2 : 1;
     if (depth != nullptr && depth->storageMode() == MTLStorageModeMemoryless)
@@ -465,9 +465,9 @@ RenderSurfaceBase* CreateExternalDepthSurfaceMTL(RenderSurfaceBase* reuse, MTLTe
 
 RenderSurfaceBase* CreateDummySurfaceMTL(RenderSurfaceBase* reuse, bool colour, const RenderSurfaceSize& size)
 {
-    RenderSurfaceMetal* s = NewSurface(reuse, colour, size);
-    SetSurfaceTexture(s->texture, nullptr);
-    SetSurfaceTexture(s->resolvedOrStencilTexture, nullptr);
+    RenderSurfaceMetal* s = MtlNewSurface(reuse, colour, size);
+    MtlSetSurfaceTexture(s->texture, nullptr);
+    MtlSetSurfaceTexture(s->resolvedOrStencilTexture, nullptr);
     s->flags = kSurfaceFlagNoStorage;
     return s;
 }
@@ -478,7 +478,7 @@ void DestroyRenderSurfaceMTL(RenderSurfaceBase* surface)
     if (s == nullptr)
         return;
     for (MTLTexture** t : {&s->texture, &s->resolvedOrStencilTexture, &s->depthResolveTexture, &s->stencilResolveTexture})
-        ReleaseField(*t);
+        MtlReleaseField(*t);
     delete s;
 }
 
@@ -519,7 +519,7 @@ bool CopyPresentedFrameMTL(const CAMetalLayer& layer, EAGLFrame& frame)
             {
                 uint16_t h;
                 std::memcpy(&h, p + i * 2, 2);
-                frame.pixels[i] = HalfToByte(h);
+                frame.pixels[i] = MtlHalfToByte(h);
             }
             return true;
         default:
@@ -531,14 +531,14 @@ bool CopyPresentedFrameMTL(const CAMetalLayer& layer, EAGLFrame& frame)
 void InstallMetalSurfaceHooks()
 {
     MetalPlatformHooks hooks = GetMetalPlatformHooks();
-    hooks.mainDisplayCommandQueue = &MainCommandQueue;
-    hooks.mainDisplayDrawableQueue = &MainDrawableQueue;
-    hooks.nextDrawableTexture = &NextDrawableTextureForDevice;
-    hooks.endFrameRendering = &EndFrameRenderingForDevice;
-    hooks.startFrameRendering = &StartFrameRenderingForDevice;
+    hooks.mainDisplayCommandQueue = &MtlMainCommandQueue;
+    hooks.mainDisplayDrawableQueue = &MtlMainDrawableQueue;
+    hooks.nextDrawableTexture = &MtlNextDrawableTextureForDevice;
+    hooks.endFrameRendering = &MtlEndFrameRenderingForDevice;
+    hooks.startFrameRendering = &MtlStartFrameRenderingForDevice;
     hooks.mainDisplayColorSurface = &GetMainDisplayColorSurface;
     hooks.mainDisplayDepthSurface = &GetMainDisplayDepthSurface;
     hooks.setMainDisplayAsRenderTarget = &SetMainDisplayAsRenderTarget;
-    hooks.displayRefreshRate = &RefreshRateOfDisplay;
+    hooks.displayRefreshRate = &MtlRefreshRateOfDisplay;
     SetMetalPlatformHooks(hooks);
 }

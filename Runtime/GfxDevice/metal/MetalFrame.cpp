@@ -12,14 +12,14 @@
 
 namespace
 {
-bool FrameTimingStatsOn()
+bool PresentFrameTimingStatsOn()
 {
     const MetalPlatformHooks& hooks = GetMetalPlatformHooks();
     return hooks.frameTimingStatsEnabled != nullptr && hooks.frameTimingStatsEnabled();
 }
 
 // The completed handler of a frame's last command buffer.
-struct FrameCompletion
+struct PresentFrameCompletion
 {
     int32_t frame;
     void operator()(MTLCommandBuffer*) const
@@ -90,7 +90,7 @@ double GfxDeviceMetal::GetFrameGpuTime() const
 void GfxDeviceMetal::BeginFrame()
 {
     m_InsideFrame = true;
-    if (!FrameTimingStatsOn())
+    if (!PresentFrameTimingStatsOn())
         return;
     if (FrameTimingManagerMetal* timing = GetFrameTimingMetal())
     {
@@ -102,7 +102,7 @@ void GfxDeviceMetal::BeginFrame()
 void GfxDeviceMetal::EndFrame()
 {
     m_InsideFrame = false;
-    if (!FrameTimingStatsOn())
+    if (!PresentFrameTimingStatsOn())
         return;
     if (FrameTimingManagerMetal* timing = GetFrameTimingMetal())
     {
@@ -162,7 +162,7 @@ void GfxDeviceMetal::MetalSubmitFrameCommandBuffer()
     if (slots != nullptr)
         slots->WaitForSignal();
     if (MTLCommandBuffer* buffer = m_Context.GetCommandBuffer())
-        buffer->addCompletedHandler(FrameCompletion{MetalCurrentFrameNumber()});
+        buffer->addCompletedHandler(PresentFrameCompletion{MetalCurrentFrameNumber()});
     else if (slots != nullptr)
         slots->Signal(1);
     MetalFlushPerFrameScratch();

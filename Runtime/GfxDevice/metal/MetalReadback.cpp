@@ -25,19 +25,19 @@ static_assert(sizeof(AsyncReadbackDataMetal) <= 16, "a record fits the pool's 16
 
 namespace
 {
-constexpr uint32_t kMaxResourceId = 0xFFFFF;
-constexpr uint32_t kSurfaceMemoryless = 1u << 13;
-const char* const kWriteOnlyBackBuffer =
+constexpr uint32_t ReadbackkMaxResourceId = 0xFFFFF;
+constexpr uint32_t ReadbackkSurfaceMemoryless = 1u << 13;
+const char* const ReadbackkWriteOnlyBackBuffer =
     "Metal: Cannot read pixels from write-only backbuffer. Uncheck 'Metal Write-Only Backbuffer' in PlayerSettings.";
-const char* const kOutOfBounds = "Reading pixels out of bounds of the current active render texture";
+const char* const ReadbackkOutOfBounds = "Reading pixels out of bounds of the current active render texture";
 
-RenderSurfaceMetal* AsMetal(RenderSurfaceBase* surface)
+RenderSurfaceMetal* ReadbackAsMetal(RenderSurfaceBase* surface)
 {
     return static_cast<RenderSurfaceMetal*>(surface);
 }
 
 // The texture a read takes: the resolved one of a multisampled surface.
-MTLTexture* ReadTexture(const RenderSurfaceMetal* s)
+MTLTexture* ReadbackReadTexture(const RenderSurfaceMetal* s)
 {
     if (s == nullptr)
         return nullptr;
@@ -46,18 +46,18 @@ MTLTexture* ReadTexture(const RenderSurfaceMetal* s)
     return s->texture;
 }
 
-int SurfaceHeight(const RenderSurfaceBase* s)
+int ReadbackSurfaceHeight(const RenderSurfaceBase* s)
 {
     return s->scaledHeight != 0 ? s->scaledHeight : s->height;
 }
 
-int SurfaceWidth(const RenderSurfaceBase* s)
+int ReadbackSurfaceWidth(const RenderSurfaceBase* s)
 {
     return s->scaledWidth != 0 ? s->scaledWidth : s->width;
 }
 
 // Rendering after a read keeps what the targets hold.
-void KeepTargetContents(RenderTargetSetup& targets)
+void ReadbackKeepTargetContents(RenderTargetSetup& targets)
 {
     for (int i = 0; i < targets.colorCount && i < kMaxColorRenderTargets; ++i)
     {
@@ -70,7 +70,7 @@ void KeepTargetContents(RenderTargetSetup& targets)
     targets.depthLoadAction = kLoadActionLoad;
 }
 
-NSUInteger LayersOf(const MTLTexture* t, uint32_t dimension)
+NSUInteger ReadbackLayersOf(const MTLTexture* t, uint32_t dimension)
 {
     if (dimension == 2)
         return t->depth() * t->arrayLength();
@@ -172,16 +172,16 @@ void GfxDeviceMetal::RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxA
         return;
     }
 
-    if (desc.srcID > kMaxResourceId)
+    if (desc.srcID > ReadbackkMaxResourceId)
     {
-        ErrorStringMsg("Resource ID out of range in %s: %u (max is %u)", "GetResource", desc.srcID, kMaxResourceId);
+        ErrorStringMsg("Resource ID out of range in %s: %u (max is %u)", "GetResource", desc.srcID, ReadbackkMaxResourceId);
         return;
     }
     MTLTexture* texture = GetTextureMetal(TextureID{desc.srcID});
     if (texture == nullptr)
         return;
     if (!ValidateReadbackRegion(desc, static_cast<uint32_t>(texture->width()), static_cast<uint32_t>(texture->height()),
-                                static_cast<uint32_t>(LayersOf(texture, desc.dimension)), static_cast<uint32_t>(texture->mipmapLevelCount())))
+                                static_cast<uint32_t>(ReadbackLayersOf(texture, desc.dimension)), static_cast<uint32_t>(texture->mipmapLevelCount())))
         return;
     const MTLPixelFormat pixelFormat = texture->pixelFormat();
     const size_t rowBytes = static_cast<size_t>(MetalBytesPerPixel(pixelFormat)) * desc.width;
@@ -236,24 +236,24 @@ void GfxDeviceMetal::UpdateAsyncReadbackData(GfxAsyncReadbackData* data)
 bool GfxDeviceMetal::ReadSurfaceToImage(RenderSurfaceMetal* surface, int x, int y, int width, int height, std::vector<uint8_t>& buffer,
                                         ImageReference& image)
 {
-    KeepTargetContents(m_Targets);
+    ReadbackKeepTargetContents(m_Targets);
     if (m_Context.GetRenderEncoder() != nullptr)
         m_Context.EndRenderEncoder();
     m_Context.Commit(MetalCommandContext::kCommitWaitCompleted);
 
-    MTLTexture* texture = ReadTexture(surface);
+    MTLTexture* texture = ReadbackReadTexture(surface);
     if (texture == nullptr || width <= 0 || height <= 0)
         return false;
     // The engine counts rows from the bottom, Metal from the top.
     if (!GetInvertProjectionMatrix())
-        y = SurfaceHeight(surface) - y - height;
+        y = ReadbackSurfaceHeight(surface) - y - height;
     const int format = MetalToReadbackTextureFormat(texture->pixelFormat());
     const int bytesPerPixel = format != 0 ? GetBytesFromTextureFormat(static_cast<TextureFormat>(format)) : 0;
     if (bytesPerPixel == 0 || x < 0 || y < 0 || uint64_t(x) + width > texture->width() || uint64_t(y) + height > texture->height())
         return false;
     if (texture->isFramebufferOnly())
     {
-        ErrorString(kWriteOnlyBackBuffer);
+        ErrorString(ReadbackkWriteOnlyBackBuffer);
         return false;
     }
     const size_t rowBytes = size_t(width) * bytesPerPixel;
@@ -287,10 +287,10 @@ bool GfxDeviceMetal::ReadbackImage(int x, int y, int width, int height, uint8_t*
         hooks.setMainDisplayAsRenderTarget();
     // The back buffer is read only inside itself: a rectangle that leaves it
     // would read outside the texture.
-    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > SurfaceWidth(&s_BackBufferColor) ||
-        y + height > SurfaceHeight(&s_BackBufferColor))
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > ReadbackSurfaceWidth(&s_BackBufferColor) ||
+        y + height > ReadbackSurfaceHeight(&s_BackBufferColor))
     {
-        ErrorString(kOutOfBounds);
+        ErrorString(ReadbackkOutOfBounds);
         return false;
     }
     ImageReference image(width, height, width * 4, kTexFormatRGBA32, destination);
@@ -301,15 +301,15 @@ bool GfxDeviceMetal::ReadbackImage(int x, int y, int width, int height, uint8_t*
 
 bool GfxDeviceMetal::ReadbackRenderTarget(ImageReference& destination, int x, int y, int width, int height, int destX, int destY)
 {
-    RenderSurfaceMetal* active = AsMetal(m_Targets.color[0]);
+    RenderSurfaceMetal* active = ReadbackAsMetal(m_Targets.color[0]);
     if (active == nullptr)
         return false;
-    if (x < 0 || y < 0 || y + height > SurfaceHeight(active) || x + width > SurfaceWidth(active))
+    if (x < 0 || y < 0 || y + height > ReadbackSurfaceHeight(active) || x + width > ReadbackSurfaceWidth(active))
     {
-        ErrorString(kOutOfBounds);
+        ErrorString(ReadbackkOutOfBounds);
         return false;
     }
-    if ((active->flags & kSurfaceMemoryless) != 0)
+    if ((active->flags & ReadbackkSurfaceMemoryless) != 0)
         return false;
     // The rectangle must lie inside the destination image too.
     if (destX < 0 || destY < 0 || width <= 0 || height <= 0 || destX + width > destination.GetWidth() ||
@@ -331,13 +331,13 @@ bool GfxDeviceMetal::ReadbackImage(ImageReference& image, int left, int bottom, 
 
 bool GfxDeviceMetal::ReadbackRenderTarget(RenderSurfaceBase* surface, ImageReference& image)
 {
-    RenderSurfaceMetal* s = AsMetal(surface);
-    if (s == nullptr || image.GetWidth() > SurfaceWidth(s) || image.GetHeight() > SurfaceHeight(s))
+    RenderSurfaceMetal* s = ReadbackAsMetal(surface);
+    if (s == nullptr || image.GetWidth() > ReadbackSurfaceWidth(s) || image.GetHeight() > ReadbackSurfaceHeight(s))
     {
-        ErrorString(kOutOfBounds);
+        ErrorString(ReadbackkOutOfBounds);
         return false;
     }
-    if ((s->flags & kSurfaceMemoryless) != 0)
+    if ((s->flags & ReadbackkSurfaceMemoryless) != 0)
         return false;
     const bool read = ReadSurfaceIntoImage(image, s, 0, 0, image.GetWidth(), image.GetHeight());
     m_Context.EnsureCommandBuffer();
@@ -346,26 +346,26 @@ bool GfxDeviceMetal::ReadbackRenderTarget(RenderSurfaceBase* surface, ImageRefer
 
 void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int width, int height)
 {
-    RenderSurfaceMetal* destination = AsMetal(color);
+    RenderSurfaceMetal* destination = ReadbackAsMetal(color);
     MetalEnsureRenderPass();
     if (m_Context.GetRenderEncoder() == nullptr || destination == nullptr || destination->texture == nullptr || width <= 0 || height <= 0)
         return;
-    RenderSurfaceMetal* active = AsMetal(m_Targets.color[0]);
-    MTLTexture* source = ReadTexture(active);
+    RenderSurfaceMetal* active = ReadbackAsMetal(m_Targets.color[0]);
+    MTLTexture* source = ReadbackReadTexture(active);
     if (source == nullptr)
         return;
     if (source->isFramebufferOnly())
     {
-        ErrorString(kWriteOnlyBackBuffer);
+        ErrorString(ReadbackkWriteOnlyBackBuffer);
         return;
     }
-    if (m_Targets.depth != nullptr && (m_Targets.depth->flags & kSurfaceMemoryless) != 0)
+    if (m_Targets.depth != nullptr && (m_Targets.depth->flags & ReadbackkSurfaceMemoryless) != 0)
     {
         const PlayerSettings* settings = GetPlayerSettingsPtr();
         OnGrabFromMemorylessDepth(settings != nullptr ? settings->framebufferDepthMemorylessMode : 0);
         return;
     }
-    KeepTargetContents(m_Targets);
+    ReadbackKeepTargetContents(m_Targets);
     MTLTexture* target = destination->texture;
     const int sourceHeight = static_cast<int>(source->height());
     if (x < 0 || y < 0 || uint64_t(x) + width > source->width() || y + height > sourceHeight || NSUInteger(width) > target->width() ||
