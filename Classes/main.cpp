@@ -15,6 +15,7 @@
 #include "platform/metal/Metal.h"
 #include "Runtime/Math/RandomState.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Modules/Video/Platform/AVFoundationMediaLoader.h"
 
 #include <algorithm>
 #include <climits>
@@ -136,6 +137,8 @@ int main(int argc, char** argv)
         std::copy(fixed, fixed + 4, state);
         // Loads land in the same frames too, however busy the machine is.
         PreloadManager::SetCompletesEachFrame(true);
+        // And clips start in the same frames: their asset loads are waited for.
+        AVFoundationMediaLoader::SetWaitsForLoads(true);
     }
     std::unique_ptr<app::Host> hostObject = entry.create(options);
     app::SetApplicationHost(hostObject.get());

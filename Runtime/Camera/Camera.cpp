@@ -1473,6 +1473,16 @@ int Camera::CalculateRenderingPath() const
         path = 1;
     if (path == 2 && !GetGraphicsCaps().supportsLegacyDeferred)
         path = 1;
+    // The light passes rebuild positions from perspective depth along view
+    // rays: an orthographic or oblique-clipped projection cannot be undone so.
+    if (path == 2 || path == 3)
+    {
+        if (m_Orthographic)
+            return 1;
+        const Matrix4x4f projection = GetProjectionMatrix();
+        if (projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f)
+            return 1;
+    }
     return path;
 }
 

@@ -7,6 +7,9 @@
 #include "Runtime/Camera/DepthPass.h"
 #include "Runtime/Camera/DepthTextureRules.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/Camera/ScreenSpaceShadows.h"
@@ -255,6 +258,78 @@ RenderTexture* CombineDepthNormals(Camera& camera)
     BlitMaterialForScripting(nullptr, texture, *material, -1, true);
     BindCameraPassTexture(*texture, "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture");
     return texture;
+}
+
+void RenderForwardObjectsDepth(RenderLoopContext& context, RenderTexture& target, const std::vector<RenderObjectData>& objects,
+                               bool allObjects)
+{
+    if (objects.empty() || context.nodes == nullptr)
+        return;
+    std::vector<RenderObjectData> receivers;
+    if (!allObjects)
+    {
+        for (const RenderObjectData& o : objects)
+            if (o.nodeIndex < context.nodes->nodes.size() && (context.nodes->nodes[o.nodeIndex].flags & kRendererReceiveShadowsBit) != 0 &&
+                o.subShaderIndex >= 0)
+                receivers.push_back(o);
+        if (receivers.empty())
+            return;
+    }
+    RenderTexture::SetActive(&target);
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(context.worldToCamera);
+    device.SetGlobalDepthBias(1.0f, 0.0f);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    RenderDepthPassForList(*context.nodes, allObjects ? objects : receivers, quality != nullptr ? quality->GetCurrent().shadowProjection : 1,
+                           false);
+    device.SetGlobalDepthBias(0.0f, 0.0f);
+    device.SetFrontFaceFlip(false);
+}
+
+void RenderToCameraDepthTextures(RenderLoopContext& context, RenderTexture* depthTarget, const std::vector<RenderObjectData>& objects,
+                                 bool leftOvers)
+{
+    Camera* camera = context.camera;
+    if (camera == nullptr || depthTarget == nullptr || objects.empty() || context.nodes == nullptr)
+        return;
+    RenderTexture* cameraTarget = camera->GetCurrentTargetTexture();
+    GfxDevice& device = GetGfxDevice();
+    const auto restore = [&] {
+        RenderSurfaceBase* color = cameraTarget != nullptr ? cameraTarget->GetColorSurface() : nullptr;
+        if (cameraTarget != nullptr)
+            RenderTexture::SetActiveSurfaces(1, &color, cameraTarget->GetDepthSurface(), cameraTarget, 0, -1, 0, 0u);
+        else
+            RenderTexture::SetBackBufferActive();
+        device.SetViewMatrix(context.worldToCamera);
+        device.SetFrontFaceFlip(false);
+    };
+    const uint32_t mode = static_cast<uint32_t>(camera->GetDepthTextureMode());
+    if (!leftOvers && GetGraphicsCaps().hasDepthTexture && (mode & kCameraDepthTexture) != 0)
+    {
+        // The deferred depth copy is a texture of its own: bound alone.
+        RenderTexture::SetActive(depthTarget);
+        device.SetViewMatrix(context.worldToCamera);
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        const BuildSettings* build = GetBuildSettingsPtr();
+        RenderDepthPassForList(*context.nodes, objects, quality != nullptr ? quality->GetCurrent().shadowProjection : 1,
+                               build == nullptr || build->enableDynamicBatching);
+        restore();
+    }
+    RenderTexture* depthNormals = GetCameraDepthNormalsTexture(*camera);
+    const GraphicsSettings* graphics = GetGraphicsSettings();
+    if (depthNormals == nullptr || (mode & kCameraDepthNormalsTexture) == 0 || graphics == nullptr || cameraTarget == nullptr)
+        return;
+    const BuiltinShaderSettings& setting = const_cast<GraphicsSettings*>(graphics)->GetBuiltinShaderSettings(4);
+    const int32_t shaderID = setting.m_Shader.m_InstanceID;
+    if (setting.m_Mode == 0 || shaderID == 0 || Object::IDToPointer(shaderID) == nullptr)
+        return;
+    // Against the camera target's depth, which the objects have just
+    // written, so what hides them in the frame hides them here too.
+    RenderSurfaceBase* color = depthNormals->GetColorSurface();
+    RenderTexture::SetActiveSurfaces(1, &color, cameraTarget->GetDepthSurface(), depthNormals, 0, -1, 0, 0u);
+    device.SetViewMatrix(context.worldToCamera);
+    RenderReplacementPassForList(*context.nodes, objects, shaderID, "RenderType");
+    restore();
 }
 
 RenderTexture* GetCameraDepthNormalsTexture(const Camera& camera)

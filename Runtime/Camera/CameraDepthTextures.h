@@ -6,8 +6,11 @@
 // has drawn.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 class Camera;
+struct RenderLoopContext;
+struct RenderObjectData;
 class Material;
 struct CullResults;
 class RenderTexture;
@@ -27,6 +30,20 @@ void ReleaseCameraDepthTextures(Camera& camera);
 // "Hidden/Internal-CombineDepthNormals" and published under both
 // depth-normals names; null without that shader (sought again next time).
 RenderTexture* CombineDepthNormals(Camera& camera);
+// The deferred paths' forward-drawn objects in their depth copy `target`
+// (depth tested against it, pushed back by a depth bias of 1): with
+// allObjects every one with a shadow caster, else only the shadow receivers
+// that have a forward subshader.
+void RenderForwardObjectsDepth(RenderLoopContext& context, RenderTexture& target, const std::vector<RenderObjectData>& objects,
+                               bool allObjects);
+// After a deferred path's objects of the list were drawn forward: their
+// depth into the depth copy `depthTarget` (not for left-overs, and only when
+// the camera asks for a depth texture), and, when the camera asks for the
+// depth-normals texture and the settings' depth-normals shader loads, their
+// normals and depths into the frame's "Camera DepthNormals" against the camera
+// target's depth. The camera target is bound again after each.
+void RenderToCameraDepthTextures(RenderLoopContext& context, RenderTexture* depthTarget, const std::vector<RenderObjectData>& objects,
+                                 bool leftOvers);
 // Its material with the camera's depth terms, or null without the shader.
 Material* PrepareCombineDepthNormalsMaterial(const Camera& camera);
 // Destroys that material (at shutdown it goes with the other objects).

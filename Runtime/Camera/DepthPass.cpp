@@ -8,6 +8,7 @@
 #include "Runtime/Camera/DepthTextureRules.h"
 #include "Runtime/Camera/LightmapBindings.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -119,41 +120,40 @@ void DrawDepthPassChunk(RenderNodeQueue& nodes, const std::vector<DepthPassItem>
 }
 } // namespace
 
-void RenderDepthPassForNodes(RenderNodeQueue& nodes, const Matrix4x4f& worldToCamera, int shadowProjection, bool dynamicBatching)
+namespace
 {
-    std::vector<DepthPassItem> items;
-    const uint32_t count = static_cast<uint32_t>(std::max(nodes.GetPreparedCount(), 0));
-    items.reserve(count);
-    for (uint32_t n = 0; n < count && n < nodes.nodes.size(); ++n)
-    {
-        const RenderNode& node = nodes.nodes[n];
-        const uint32_t castMode = (node.flags >> 6) & 3u;
-        if (node.materials == nullptr)
-            continue;
-        const Vector3f& c = node.worldAABB.center;
-        const float depth = worldToCamera.Get(2, 0) * c.x + worldToCamera.Get(2, 1) * c.y + worldToCamera.Get(2, 2) * c.z + worldToCamera.Get(2, 3);
-        for (int j = 0; j < node.materialCount; ++j)
-        {
-            const SharedMaterialData* material = node.materials[j].sharedMaterial;
-            Shader* shader = material != nullptr ? material->shader : nullptr;
-            const ParsedShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
-            if (parsed == nullptr)
-                continue;
-            const int sub = static_cast<int>(shader->GetActiveSubShaderIndex());
-            const bool inRange = sub >= 0 && static_cast<size_t>(sub) < parsed->subShaders.size();
-            const int custom = node.materials[j].customRenderQueue;
-            const int queue = custom >= 0 ? custom : parsed->queue;
-            if (!IsDepthPassItem(castMode, queue, inRange ? sub : -1, inRange && parsed->subShaders[static_cast<size_t>(sub)]->shadowCasterPass >= 0))
-                continue;
-            DepthPassItem item;
-            item.key = DepthPassSortKey(node, *material, sub, depth);
-            item.node = n;
-            item.subShader = sub;
-            item.shader = shader;
-            item.slot = j;
-            items.push_back(item);
-        }
-    }
+float ViewDepthOf(const RenderNode& node, const Matrix4x4f& worldToCamera)
+{
+    const Vector3f& c = node.worldAABB.center;
+    return worldToCamera.Get(2, 0) * c.x + worldToCamera.Get(2, 1) * c.y + worldToCamera.Get(2, 2) * c.z + worldToCamera.Get(2, 3);
+}
+
+// One material slot offered to the depth pass: an item when the slot is
+// opaque, its shader's active subshader exists and has a shadow caster.
+void OfferDepthPassSlot(std::vector<DepthPassItem>& items, const RenderNode& node, uint32_t n, int j, float depth, uint32_t castMode)
+{
+    const SharedMaterialData* material = node.materials[j].sharedMaterial;
+    Shader* shader = material != nullptr ? material->shader : nullptr;
+    const ParsedShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
+    if (parsed == nullptr)
+        return;
+    const int sub = static_cast<int>(shader->GetActiveSubShaderIndex());
+    const bool inRange = sub >= 0 && static_cast<size_t>(sub) < parsed->subShaders.size();
+    const int custom = node.materials[j].customRenderQueue;
+    const int queue = custom >= 0 ? custom : parsed->queue;
+    if (!IsDepthPassItem(castMode, queue, inRange ? sub : -1, inRange && parsed->subShaders[static_cast<size_t>(sub)]->shadowCasterPass >= 0))
+        return;
+    DepthPassItem item;
+    item.key = DepthPassSortKey(node, *material, sub, depth);
+    item.node = n;
+    item.subShader = sub;
+    item.shader = shader;
+    item.slot = j;
+    items.push_back(item);
+}
+
+void DrawDepthPassItems(RenderNodeQueue& nodes, std::vector<DepthPassItem>& items, int shadowProjection, bool dynamicBatching)
+{
     if (items.empty())
         return;
     std::sort(items.begin(), items.end(), [](const DepthPassItem& a, const DepthPassItem& b) {
@@ -170,43 +170,32 @@ void RenderDepthPassForNodes(RenderNodeQueue& nodes, const Matrix4x4f& worldToCa
     }
 }
 
-void RenderReplacementPassForNodes(RenderNodeQueue& nodes, int32_t replacementShaderID, const char* tagName, const Matrix4x4f& worldToCamera)
+struct ReplacementItem
 {
-    Shader* replacement = replacementShaderID != 0 ? dynamic_cast<Shader*>(Object::IDToPointer(replacementShaderID)) : nullptr;
-    const ParsedShader* replacementParsed = replacement != nullptr ? replacement->GetParsedShader() : nullptr;
-    if (replacementParsed == nullptr)
+    uint64_t key;
+    uint32_t globalKey;
+    uint32_t node;
+    int32_t subShader;
+    int32_t slot;
+};
+
+void OfferReplacementSlot(std::vector<ReplacementItem>& items, const ParsedShader& replacement, ShaderTagID tag, const RenderNode& node,
+                          uint32_t n, int j, float depth)
+{
+    const SharedMaterialData* material = node.materials[j].sharedMaterial;
+    const Shader* shader = material != nullptr ? material->shader : nullptr;
+    const ParsedShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
+    if (parsed == nullptr)
         return;
-    const ShaderTagID tag = GetShaderTagID(tagName);
-    struct ReplacementItem
-    {
-        uint64_t key;
-        uint32_t globalKey;
-        uint32_t node;
-        int32_t subShader;
-        int32_t slot;
-    };
-    std::vector<ReplacementItem> items;
-    const uint32_t count = static_cast<uint32_t>(std::max(nodes.GetPreparedCount(), 0));
-    for (uint32_t n = 0; n < count && n < nodes.nodes.size(); ++n)
-    {
-        const RenderNode& node = nodes.nodes[n];
-        if (node.materials == nullptr)
-            continue;
-        const Vector3f& c = node.worldAABB.center;
-        const float depth = worldToCamera.Get(2, 0) * c.x + worldToCamera.Get(2, 1) * c.y + worldToCamera.Get(2, 2) * c.z + worldToCamera.Get(2, 3);
-        for (int j = 0; j < node.materialCount; ++j)
-        {
-            const SharedMaterialData* material = node.materials[j].sharedMaterial;
-            const Shader* shader = material != nullptr ? material->shader : nullptr;
-            const ParsedShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
-            if (parsed == nullptr)
-                continue;
-            const int sub = GetReplacementSubShaderIndex(*parsed, replacementParsed, tag, nullptr);
-            if (sub < 0 || static_cast<size_t>(sub) >= replacementParsed->subShaders.size())
-                continue;
-            items.push_back({DepthPassSortKey(node, *material, sub, depth), node.sortKey, n, sub, j});
-        }
-    }
+    const int sub = GetReplacementSubShaderIndex(*parsed, &replacement, tag, nullptr);
+    if (sub < 0 || static_cast<size_t>(sub) >= replacement.subShaders.size())
+        return;
+    items.push_back({DepthPassSortKey(node, *material, sub, depth), node.sortKey, n, sub, j});
+}
+
+void DrawReplacementItems(RenderNodeQueue& nodes, std::vector<ReplacementItem>& items, Shader* replacement)
+{
+    const ParsedShader* replacementParsed = replacement->GetParsedShader();
     std::stable_sort(items.begin(), items.end(), [](const ReplacementItem& a, const ReplacementItem& b) {
         return a.globalKey != b.globalKey ? a.globalKey < b.globalKey : a.key < b.key;
     });
@@ -236,6 +225,85 @@ void RenderReplacementPassForNodes(RenderNodeQueue& nodes, int32_t replacementSh
     }
     batch.End();
     device.SetFrontFaceFlip(false);
+}
+
+Shader* ReplacementShaderOf(int32_t replacementShaderID)
+{
+    Shader* replacement = replacementShaderID != 0 ? dynamic_cast<Shader*>(Object::IDToPointer(replacementShaderID)) : nullptr;
+    return replacement != nullptr && replacement->GetParsedShader() != nullptr ? replacement : nullptr;
+}
+} // namespace
+
+void RenderDepthPassForNodes(RenderNodeQueue& nodes, const Matrix4x4f& worldToCamera, int shadowProjection, bool dynamicBatching)
+{
+    std::vector<DepthPassItem> items;
+    const uint32_t count = static_cast<uint32_t>(std::max(nodes.GetPreparedCount(), 0));
+    items.reserve(count);
+    for (uint32_t n = 0; n < count && n < nodes.nodes.size(); ++n)
+    {
+        const RenderNode& node = nodes.nodes[n];
+        if (node.materials == nullptr)
+            continue;
+        const float depth = ViewDepthOf(node, worldToCamera);
+        for (int j = 0; j < node.materialCount; ++j)
+            OfferDepthPassSlot(items, node, n, j, depth, (node.flags >> 6) & 3u);
+    }
+    DrawDepthPassItems(nodes, items, shadowProjection, dynamicBatching);
+}
+
+void RenderDepthPassForList(RenderNodeQueue& nodes, const std::vector<RenderObjectData>& objects, int shadowProjection, bool dynamicBatching)
+{
+    std::vector<DepthPassItem> items;
+    items.reserve(objects.size());
+    for (const RenderObjectData& o : objects)
+    {
+        if (o.nodeIndex >= nodes.nodes.size())
+            continue;
+        const RenderNode& node = nodes.nodes[o.nodeIndex];
+        if (node.materials != nullptr && static_cast<int>(o.MaterialIndex()) < node.materialCount)
+            OfferDepthPassSlot(items, node, o.nodeIndex, static_cast<int>(o.MaterialIndex()), o.sortDistance, 0);
+    }
+    DrawDepthPassItems(nodes, items, shadowProjection, dynamicBatching);
+}
+
+void RenderReplacementPassForNodes(RenderNodeQueue& nodes, int32_t replacementShaderID, const char* tagName, const Matrix4x4f& worldToCamera)
+{
+    Shader* replacement = ReplacementShaderOf(replacementShaderID);
+    if (replacement == nullptr)
+        return;
+    const ShaderTagID tag = GetShaderTagID(tagName);
+    std::vector<ReplacementItem> items;
+    const uint32_t count = static_cast<uint32_t>(std::max(nodes.GetPreparedCount(), 0));
+    for (uint32_t n = 0; n < count && n < nodes.nodes.size(); ++n)
+    {
+        const RenderNode& node = nodes.nodes[n];
+        if (node.materials == nullptr)
+            continue;
+        const float depth = ViewDepthOf(node, worldToCamera);
+        for (int j = 0; j < node.materialCount; ++j)
+            OfferReplacementSlot(items, *replacement->GetParsedShader(), tag, node, n, j, depth);
+    }
+    DrawReplacementItems(nodes, items, replacement);
+}
+
+void RenderReplacementPassForList(RenderNodeQueue& nodes, const std::vector<RenderObjectData>& objects, int32_t replacementShaderID,
+                                  const char* tagName)
+{
+    Shader* replacement = ReplacementShaderOf(replacementShaderID);
+    if (replacement == nullptr)
+        return;
+    const ShaderTagID tag = GetShaderTagID(tagName);
+    std::vector<ReplacementItem> items;
+    for (const RenderObjectData& o : objects)
+    {
+        if (o.nodeIndex >= nodes.nodes.size())
+            continue;
+        const RenderNode& node = nodes.nodes[o.nodeIndex];
+        if (node.materials != nullptr && static_cast<int>(o.MaterialIndex()) < node.materialCount)
+            OfferReplacementSlot(items, *replacement->GetParsedShader(), tag, node, o.nodeIndex, static_cast<int>(o.MaterialIndex()),
+                                 o.sortDistance);
+    }
+    DrawReplacementItems(nodes, items, replacement);
 }
 
 void SetCameraSoftParticlesKeyword(bool on)

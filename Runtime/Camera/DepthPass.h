@@ -4,10 +4,12 @@
 // chunks of at least 256 items.  Main thread.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Math/Matrix4x4.h"
 
 struct RenderNodeQueue;
+struct RenderObjectData;
 
 // Draws the prepared nodes of the queue under the view already set on the
 // device (worldToCamera gives the items' depths).
@@ -15,6 +17,11 @@ void RenderDepthPassForNodes(RenderNodeQueue& nodes, const Matrix4x4f& worldToCa
 // Draws every material slot of the prepared nodes whose render type (the
 // value of the tag in its shader) a subshader of the replacement shader
 // carries, with every pass of that subshader, object by object.
+// The same over a render object list's entries, their sort distances as
+// depths (no shadows-only skip: the list holds what is drawn).
+void RenderDepthPassForList(RenderNodeQueue& nodes, const std::vector<RenderObjectData>& objects, int shadowProjection, bool dynamicBatching);
+void RenderReplacementPassForList(RenderNodeQueue& nodes, const std::vector<RenderObjectData>& objects, int32_t replacementShaderID,
+                                  const char* tagName);
 void RenderReplacementPassForNodes(RenderNodeQueue& nodes, int32_t replacementShaderID, const char* tagName, const Matrix4x4f& worldToCamera);
 // "SOFTPARTICLES_ON" on the default pass context.
 void SetCameraSoftParticlesKeyword(bool on);

@@ -118,6 +118,6 @@ void InstallLightCullingStage()
     SetMainDirectionalLightFinder(&LightStageFindSun);
     InstallForwardLoopLights();
     InstallCameraDepthTextures();
-    SetRenderLoopDeferredPath(&RenderDeferredPathLoop, &ReleaseDeferredPathTargets);
+    SetRenderLoopDeferredPath(&RenderDeferredPathLoop, &ReleaseDeferredPathTargets, &RenderDeferredPathDepthTextures);
     InstallMotionVectorRenderLoop();
 }

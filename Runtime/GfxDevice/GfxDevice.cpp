@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/GfxDevice/ResourceIdMap.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Semaphore.h"
@@ -906,6 +907,7 @@ void DestroyGfxDevice()
         device->SyncGeometryJobs();
         device->ReleaseSharedGeometryBuffers();
         delete device;
+        ClearStaticVertexFormats();
     }
     // The graphics globals that outlive devices.
     GraphicsCaps& caps = GetGraphicsCaps();

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -130,6 +131,9 @@ bool InitializeGfxDevice()
         // render thread when threaded, which has handed the device over by
         // now); finishing them fires the capabilities-ready callbacks once.
         GetGraphicsCaps().UpdateDeferredSupport(device->GetRenderer());
+        // Engine-drawn layouts (extra vertex streams, blits, sky, GUI) get
+        // their format records now that a device can declare them.
+        ResolveStaticVertexFormats();
     }
     g_API = api;
     if (g_Hooks.notifyGfxInited != nullptr)

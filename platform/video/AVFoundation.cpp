@@ -927,9 +927,21 @@ bool AVPlayerItemVideoOutput::hasNewPixelBufferForItemTime(CMTime time)
     if (!ensureOpen())
         return false;
     CMSampleBufferRef s = m_File->VideoFrameAt(CMTimeGetSeconds(time));
+    if (s == nullptr)
+        postBreakOff();
     const bool fresh = s != nullptr && CMTimeCompare(s->presentationTime(), m_LastTime) != 0;
     CFRelease(s);
     return fresh;
+}
+
+void AVPlayerItemVideoOutput::postBreakOff()
+{
+    if (!m_File->Failed() || m_Failed)
+        return;
+    // The movie broke off while playing: told once, with the item.
+    m_Failed = true;
+    if (std::shared_ptr<AVPlayerItem> item = m_Item.lock())
+        app::PostNotification(AVPlayerItemFailedToPlayToEndTimeNotification, item.get(), {{"error", m_File->Error()}});
 }
 
 CVPixelBufferRef AVPlayerItemVideoOutput::copyPixelBufferForItemTime(CMTime time, CMTime* displayTime)
@@ -941,13 +953,7 @@ CVPixelBufferRef AVPlayerItemVideoOutput::copyPixelBufferForItemTime(CMTime time
     CMSampleBufferRef s = m_File->VideoFrameAt(CMTimeGetSeconds(time));
     if (s == nullptr)
     {
-        if (m_File->Failed() && !m_Failed)
-        {
-            // The movie broke off while playing: told once, with the item.
-            m_Failed = true;
-            if (std::shared_ptr<AVPlayerItem> item = m_Item.lock())
-                app::PostNotification(AVPlayerItemFailedToPlayToEndTimeNotification, item.get(), {{"error", m_File->Error()}});
-        }
+        postBreakOff();
         return nullptr;
     }
     CVPixelBufferRef image = static_cast<CVPixelBufferRef>(const_cast<void*>(CFRetain(s->imageBuffer())));

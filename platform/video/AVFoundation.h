@@ -302,7 +302,8 @@ class AVPlayerItemVideoOutput
 {
 public:
     static std::shared_ptr<AVPlayerItemVideoOutput> make() { return std::shared_ptr<AVPlayerItemVideoOutput>(new AVPlayerItemVideoOutput()); }
-    // Whether the frame for `time` differs from the one handed out last.
+    // Whether the frame for `time` differs from the one handed out last
+    // (a movie found broken off here is told as below).
     bool hasNewPixelBufferForItemTime(CMTime time);
     // The frame shown at `time` (the caller releases it), with its start in
     // `displayTime`; null past the end, without a video track or on failure.
@@ -316,6 +317,7 @@ private:
     friend class AVPlayerItem;
     AVPlayerItemVideoOutput() = default;
     bool ensureOpen();
+    void postBreakOff();
     std::weak_ptr<AVPlayerItem> m_Item;
     std::unique_ptr<video::MediaFile> m_File;
     bool m_Failed = false;

@@ -512,6 +512,16 @@ bool MediaFile::DecodeOne()
             r = av_read_frame(m_Format, m_Packet);
             if (r == AVERROR_EOF)
             {
+                // The container's index places frames past the bytes there
+                // are: the file was cut, not played to its end.
+                const AVStream* stream = m_Format->streams[m_VideoStream];
+                const int entries = avformat_index_get_entries_count(stream);
+                const AVIndexEntry* last = entries > 0 ? avformat_index_get_entry(const_cast<AVStream*>(stream), entries - 1) : nullptr;
+                if (last != nullptr && last->pos + last->size > m_Source->Size())
+                {
+                    Fail("the movie's data is cut short or damaged");
+                    return false;
+                }
                 avcodec_send_packet(m_Codec, nullptr);
                 m_DecoderDrained = true;
                 break;

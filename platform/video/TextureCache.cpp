@@ -4,6 +4,9 @@
 #include "platform/gl/GLESFunctions.h"
 #include "platform/metal/Metal.h"
 
+#include <cstring>
+#include <memory>
+
 namespace
 {
 constexpr unsigned kGL_BGRA_EXT = 0x80E1;
@@ -119,16 +122,18 @@ CVReturn CVOpenGLESTextureCacheCreateTextureFromImage(CVOpenGLESTextureCacheRef 
     {
         // GL ES takes BGRA only through an extension whose internal-format
         // rules differ between drivers: hand it RGBA bytes instead.
-        std::vector<uint8_t> rgba(image->dataSize());
+        // Whole pixels a word at a time (the compiler vectorises it), into
+        // storage that is written before it is read.
+        const size_t pixels = image->dataSize() / 4;
+        std::unique_ptr<uint32_t[]> rgba(new uint32_t[pixels]);
         const uint8_t* src = image->baseAddress();
-        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        for (size_t i = 0; i < pixels; ++i)
         {
-            rgba[i] = src[i + 2];
-            rgba[i + 1] = src[i + 1];
-            rgba[i + 2] = src[i];
-            rgba[i + 3] = src[i + 3];
+            uint32_t v;
+            std::memcpy(&v, src + 4 * i, 4);
+            rgba[i] = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
         }
-        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.get());
     }
     else
     {

@@ -39,25 +39,26 @@ std::string VideoBundlePath()
     return player.substr(0, player.rfind('/') + 1) + "DemoVideo";
 }
 
-// The last frame of a run of `frames` ticks; with `midTick` above 0 also
-// the frame presented at that tick of the same run, in `mid`.
-Shot RunVideoBundle(const zeruz_test::TempDir& dir, int frames, const char* setting, const std::string& bundle = VideoBundlePath(), int midTick = 0,
-                    zeruz_test::Png* mid = nullptr)
+// The last frame of a run of `frames` ticks; also the frames presented at
+// each of `midTicks` of the same run, in `mids`.
+Shot RunVideoBundle(const zeruz_test::TempDir& dir, int frames, const char* setting, const std::string& bundle = VideoBundlePath(),
+                    const std::vector<int>& midTicks = {}, std::vector<zeruz_test::Png>* mids = nullptr)
 {
     const std::string player = zeruz_test::PlayerPath();
-    const std::string shot = dir.File("video.png"), midShot = dir.File("video-mid.png"), out = dir.File("out.txt");
+    const std::string shot = dir.File("video.png"), out = dir.File("out.txt");
     std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
                           zeruz_test::Quote(bundle) + " --frames " + std::to_string(frames) + " --screenshot " + zeruz_test::Quote(shot);
-    if (midTick > 0)
-        command += " --screenshot-at " + zeruz_test::Quote(std::to_string(midTick) + ":" + midShot);
+    for (int tick : midTicks)
+        command += " --screenshot-at " + zeruz_test::Quote(std::to_string(tick) + ":" + dir.File("video-" + std::to_string(tick) + ".png"));
     command += std::string(" -- ") + setting + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     Shot s;
     s.log = zeruz_test::ReadFile(out);
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << setting << ": " << s.log;
     s.png = zeruz_test::ReadPng(shot);
-    if (mid != nullptr)
-        *mid = zeruz_test::ReadPng(midShot);
+    if (mids != nullptr)
+        for (int tick : midTicks)
+            mids->push_back(zeruz_test::ReadPng(dir.File("video-" + std::to_string(tick) + ".png")));
     return s;
 }
 
@@ -87,25 +88,36 @@ TEST(PlayerBinary, VideoBundleShowsTheClipFrameForTheTimeReached)
 {
     for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
     {
-        // At 45 frames the game has run 1.5 s; the clip started once its
-        // asset was loaded and its output configured, a few frames in, so it
-        // shows frame 45 or a few before it, never a later one.  One run
-        // shows both times: tick 45 on the way, and 90 at its end.
-        constexpr int kFrames = 45;
+        // The clip starts once its asset is loaded and its output
+        // configured, a fixed few frames in: the headless host waits for
+        // the asset's load, so however busy the machine, every tick shows
+        // the frame of the time reached since that start.  One run shows
+        // ticks 10, 30 and 45 on the way and 90 at its end.
+        const std::vector<int> ticks = {10, 30, 45};
         zeruz_test::TempDir dir;
-        zeruz_test::Png midPng;
-        const Shot end = RunVideoBundle(dir, 2 * kFrames, setting, VideoBundlePath(), kFrames, &midPng);
-        ASSERT_TRUE(midPng.read) << setting << ": " << end.log;
-        ASSERT_EQ(midPng.width, kScreenW);
-        ASSERT_EQ(midPng.height, kScreenH);
-        std::string why;
-        const int reached = static_cast<int>(std::floor(kFrames / kEngineFps * kClipFps));
-        const int index = CodedIndex(midPng, why);
-        EXPECT_LT(index, reached) << setting << why;
-        // The asset loads on a thread of its own in real time while the
-        // headless frames follow the virtual clock: a loaded machine may add
-        // a few frames before the start (three on a quiet one).
-        EXPECT_GE(index, reached - 15) << setting << why;
+        std::vector<zeruz_test::Png> mids;
+        const Shot end = RunVideoBundle(dir, 90, setting, VideoBundlePath(), ticks, &mids);
+        ASSERT_EQ(mids.size(), ticks.size());
+        int lag = -1;
+        for (size_t i = 0; i < ticks.size(); ++i)
+        {
+            ASSERT_TRUE(mids[i].read) << setting << ": " << end.log;
+            ASSERT_EQ(mids[i].width, kScreenW);
+            ASSERT_EQ(mids[i].height, kScreenH);
+            std::string why;
+            const int reached = static_cast<int>(std::floor(ticks[i] / kEngineFps * kClipFps));
+            const int index = CodedIndex(mids[i], why);
+            ASSERT_GE(index, 0) << setting << " tick " << ticks[i] << why;
+            // Load, item and output each take a frame's turn; the start's
+            // lag is the same at every tick (one frame of slack at most).
+            if (lag < 0)
+                lag = reached - index;
+            EXPECT_GE(reached - index, 1) << setting << " tick " << ticks[i];
+            EXPECT_LE(reached - index, 3) << setting << " tick " << ticks[i];
+            EXPECT_NEAR(reached - index, lag, 1) << setting << " tick " << ticks[i];
+        }
+        const zeruz_test::Png& midPng = mids[2];
+        EXPECT_EQ(end.log.find("[DemoVideoErrorLog]"), std::string::npos) << setting << ": " << end.log;
 
         // The bands beside the letterboxed clip show the camera's clear
         // colour (0.2, 0.4, 0.6); the clip's lower quarter its grey 128.
@@ -120,25 +132,59 @@ TEST(PlayerBinary, VideoBundleShowsTheClipFrameForTheTimeReached)
         // At 90 frames (3 s) the clip is past its end; without looping the
         // time stays below the duration, so its last frame stays on.
         ASSERT_TRUE(end.png.read) << setting << ": " << end.log;
+        std::string why;
         EXPECT_EQ(CodedIndex(end.png, why), static_cast<int>(kClipSeconds * kClipFps) - 1) << setting << why;
     }
 }
-// The clip's bytes overwritten with garbage in a copy of the bundle: the
-// player gives up on it (status 2) and the camera's clear colour shows
-// where the clip would be; the run ends on time.
-TEST(PlayerBinary, VideoBundleWithAGarbageClipShowsTheBackground)
+// The clip made unreadable in a copy of the bundle: overwritten with
+// garbage from the box header before "ftyp" over the rest of its header and
+// frames, the resource file cut a third into the clip, or cut where it
+// starts (an empty clip).  The player gives up on it (status 2): the
+// bundle's script logs the error event's text, the camera's clear colour
+// shows where the clip would be, and the run ends on time.
+TEST(PlayerBinary, VideoBundleWithAGarbageTruncatedOrEmptyClipReportsItAndShowsTheBackground)
 {
-    zeruz_test::TempDir dir;
-    const std::string copy = dir.File("DemoVideo");
-    // From the box header before "ftyp" over the rest of the movie's header
-    // and frames.
-    ASSERT_TRUE(zeruz_test::CopyBundleWithGarbledClip(VideoBundlePath(), copy, 20004));
-    const Shot shot = RunVideoBundle(dir, 20, "-force-gfx-mt", copy);
-    ASSERT_TRUE(shot.png.read) << shot.log;
-    const uint8_t* p = shot.png.At(kScreenW / 4, static_cast<int>(kVideoTop + 0.1 * kVideoH));
-    EXPECT_NEAR(p[0], 51, 1);
-    EXPECT_NEAR(p[1], 102, 1);
-    EXPECT_NEAR(p[2], 153, 1);
+    const std::string expected = "[DemoVideoErrorLog] VideoPlayer cannot play clip : Assets/Movies/Intro.mp4";
+    for (const char* kind : {"garbage", "truncated", "empty"})
+    {
+        // A clip with bytes gets a playback whose status turns 2; an empty
+        // one gets none, which the player reports without a status text.
+        const std::string text = std::string(kind) == "empty" ? "\n" : "\n\nCannot read file.";
+        zeruz_test::TempDir dir;
+        const std::string copy = dir.File("DemoVideo");
+        if (std::string(kind) == "garbage")
+            ASSERT_TRUE(zeruz_test::CopyBundleWithGarbledClip(VideoBundlePath(), copy, 20004));
+        else
+        {
+            ASSERT_EQ(std::system(("cp -r " + zeruz_test::Quote(VideoBundlePath()) + " " + zeruz_test::Quote(copy)).c_str()), 0);
+            const std::string resource = copy + "/Data/level0.resource";
+            std::string bytes = zeruz_test::ReadFile(resource);
+            const size_t ftyp = bytes.find("ftyp");
+            ASSERT_NE(ftyp, std::string::npos);
+            const size_t start = ftyp - 4;
+            // The clip's length: its top-level boxes, each led by its
+            // big-endian 32-bit size.
+            size_t end = start;
+            while (end + 8 <= bytes.size())
+            {
+                const std::string type = bytes.substr(end + 4, 4);
+                if (type != "ftyp" && type != "moov" && type != "mdat" && type != "free")
+                    break;
+                const auto* b = reinterpret_cast<const uint8_t*>(bytes.data() + end);
+                end += (size_t(b[0]) << 24) | (size_t(b[1]) << 16) | (size_t(b[2]) << 8) | b[3];
+            }
+            ASSERT_GT(end, start + 1000);
+            bytes.resize(std::string(kind) == "empty" ? start : start + (end - start) / 3);
+            std::ofstream(resource, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        const Shot shot = RunVideoBundle(dir, 20, "-force-gfx-mt", copy);
+        ASSERT_TRUE(shot.png.read) << kind << ": " << shot.log;
+        EXPECT_NE(shot.log.find(expected + text), std::string::npos) << kind << ": " << shot.log;
+        const uint8_t* p = shot.png.At(kScreenW / 4, static_cast<int>(kVideoTop + 0.1 * kVideoH));
+        EXPECT_NEAR(p[0], 51, 1) << kind;
+        EXPECT_NEAR(p[1], 102, 1) << kind;
+        EXPECT_NEAR(p[2], 153, 1) << kind;
+    }
 }
 
 // The clip's 440 Hz tone (ffmpeg's sine: amplitude 1/8, 48 kHz mono, 2 s)

@@ -89,6 +89,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(os.path.join(os.path.dirname(os.path.abspath(sys.argv[0])), "reports.log"), "a") as log:
                 log.write(json.dumps(entry) + "\n")
             self.reply(201, "")
+        elif parts[0] == "file":
+            # A file beside this script, whole (the query is ignored).
+            try:
+                with open(os.path.join(os.path.dirname(os.path.abspath(sys.argv[0])), os.path.basename(parts[1])), "rb") as f:
+                    data = f.read()
+            except OSError:
+                self.reply(404, "no such file")
+                return
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            if self.command != "HEAD":
+                self.wfile.write(data)
         elif parts[0] == "hostile":
             self.hostile(parts[1])
         elif parts[0] == "auth":

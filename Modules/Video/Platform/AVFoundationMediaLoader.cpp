@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -52,13 +54,14 @@ std::string PercentEscape(const std::string& text)
     return out;
 }
 
-// The clip's bytes as the platform reads them: positioned reads of the file
-// provider, one at a time.
+// The clip's bytes as the platform reads them: the loader's data requests
+// over the file provider, read straight into the platform's buffer.
 class ProviderByteSource : public video::ByteSource
 {
 public:
-    ProviderByteSource(std::shared_ptr<VideoDataFileProvider> provider, std::shared_ptr<std::mutex> lock, std::string name)
-        : m_Provider(std::move(provider)), m_Lock(std::move(lock)), m_Name(std::move(name))
+    ProviderByteSource(std::shared_ptr<VideoDataFileProvider> provider, std::shared_ptr<std::mutex> lock, std::shared_ptr<std::atomic<uint64_t>> chunk,
+                       std::string name)
+        : m_Provider(std::move(provider)), m_Lock(std::move(lock)), m_Chunk(std::move(chunk)), m_Name(std::move(name))
     {
     }
     int64_t Size() const override
@@ -70,14 +73,15 @@ public:
     {
         if (offset < 0 || size < 0)
             return -1;
-        std::lock_guard<std::mutex> guard(*m_Lock);
-        return static_cast<int64_t>(m_Provider->ReadAt(static_cast<uint64_t>(offset), static_cast<uint64_t>(size), dst));
+        return static_cast<int64_t>(AVFoundationMediaLoader::ServeDataRequest(*m_Provider, *m_Lock, m_Chunk->load(std::memory_order_relaxed),
+            static_cast<uint64_t>(offset), static_cast<uint64_t>(size), dst));
     }
     std::string Name() const override { return m_Name; }
 
 private:
     std::shared_ptr<VideoDataFileProvider> m_Provider;
     std::shared_ptr<std::mutex> m_Lock;
+    std::shared_ptr<std::atomic<uint64_t>> m_Chunk;
     std::string m_Name;
 };
 
@@ -87,9 +91,19 @@ int g_ItemContext, g_PlayerContext;
 struct AVFoundationMediaLoader::Queue
 {
     std::mutex lock;
+    std::condition_variable loaded;
     std::vector<std::function<void()>> blocks;
     std::atomic<bool> terminated{false};
+    // An asset load is running on the loader thread (guarded by the lock).
+    bool loadPending = false;
 };
+
+namespace
+{
+std::atomic<bool> g_WaitsForLoads{false};
+}
+
+void AVFoundationMediaLoader::SetWaitsForLoads(bool waits) { g_WaitsForLoads.store(waits, std::memory_order_relaxed); }
 
 AVFoundationMediaLoader::AVFoundationMediaLoader(PlayerPriv* owner, bool hasSplitAlpha)
     : m_HasSplitAlpha(hasSplitAlpha), m_UpdateQueue(std::make_shared<Queue>()), m_PlayerPriv(owner)
@@ -135,6 +149,29 @@ CMTime AVFoundationMediaLoader::DivideTime(CMTime t, int32_t m)
         return CMTimeMakeWithSeconds(CMTimeGetSeconds(t) / m, t.timescale);
     }
     return kCMTimeInvalid;
+}
+
+uint64_t AVFoundationMediaLoader::ServeDataRequest(VideoDataProvider& provider, std::mutex& lock, uint64_t chunkSize, uint64_t offset, uint64_t length,
+    void* destination)
+{
+    const uint64_t chunk = chunkSize != 0 ? chunkSize : 4194304;
+    const uint64_t limit = chunkSize != 0 ? 8 * chunkSize : 8388608;
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    uint64_t served = 0;
+    while (served < length && served < limit)
+    {
+        const uint64_t n = std::min(chunk, length - served);
+        uint64_t got;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            got = provider.ReadAt(offset + served, n, out + served);
+        }
+        served += got;
+        // The end of the range: the caller asks again past what it got.
+        if (got < n)
+            break;
+    }
+    return served;
 }
 
 bool AVFoundationMediaLoader::IsNetworkURL(const std::string& url)
@@ -190,7 +227,7 @@ bool AVFoundationMediaLoader::Open(const std::string& url)
     if (m_Asset != nullptr)
         return false;
     if (m_DataProvider != nullptr)
-        m_Asset = AVURLAsset::AssetWithByteSource(std::make_shared<ProviderByteSource>(m_DataProvider, m_DataProviderLock, url), url);
+        m_Asset = AVURLAsset::AssetWithByteSource(std::make_shared<ProviderByteSource>(m_DataProvider, m_DataProviderLock, m_SharedChunkSize, url), url);
     else
         m_Asset = AVURLAsset::URLAssetWithURL(url);
     if (m_Asset == nullptr)
@@ -198,6 +235,7 @@ bool AVFoundationMediaLoader::Open(const std::string& url)
     m_URL = url;
     m_PlayerReady = m_PlayerItemReady = m_AssetTracksReady = false;
     m_ReadChunkSize = 0;
+    m_SharedChunkSize->store(0, std::memory_order_relaxed);
     m_TrackWidth = m_TrackHeight = 0;
     m_Duration = 0;
     m_FrameRate = 0;
@@ -208,13 +246,19 @@ bool AVFoundationMediaLoader::Open(const std::string& url)
         keys.push_back("duration");
     std::shared_ptr<Queue> queue = m_UpdateQueue;
     std::weak_ptr<AVURLAsset> weak = m_Asset;
+    {
+        std::lock_guard<std::mutex> lock(queue->lock);
+        queue->loadPending = true;
+    }
     m_Asset->loadValuesAsynchronouslyForKeys(keys, [this, queue, weak, keys] {
         std::lock_guard<std::mutex> lock(queue->lock);
+        queue->loadPending = false;
         if (!queue->terminated)
             queue->blocks.push_back([this, weak, keys] {
                 if (std::shared_ptr<AVURLAsset> asset = weak.lock())
                     Prepare(asset, keys);
             });
+        queue->loaded.notify_all();
     });
     return true;
 }
@@ -304,6 +348,7 @@ void AVFoundationMediaLoader::observeValueForKeyPath(const std::string& keyPath,
                 const std::shared_ptr<video::ByteSource> source = m_Asset->source();
                 const double bytes = source != nullptr ? static_cast<double>(source->Size()) : 0.0;
                 m_ReadChunkSize = ChunkSizeFor(m_Duration > 0 ? bytes / m_Duration : 0.0, m_FrameRate);
+                m_SharedChunkSize->store(m_ReadChunkSize, std::memory_order_relaxed);
                 m_AssetTracksReady = true;
                 m_CompositionRateMultiplier = 1;
             }
@@ -399,14 +444,25 @@ void AVFoundationMediaLoader::UpdateQueueAdd(std::function<void()> block)
 
 void AVFoundationMediaLoader::UpdateQueueFlush()
 {
-    std::vector<std::function<void()>> blocks;
+    // A waiting host takes a running load's result in this frame, and what
+    // that result queues, so a clip starts in the same frame however long
+    // the loader thread took (bounded, so a stuck load cannot hang it).
+    const bool wait = g_WaitsForLoads.load(std::memory_order_relaxed);
+    for (int round = 0; round < (wait ? 8 : 1); ++round)
     {
-        std::lock_guard<std::mutex> lock(m_UpdateQueue->lock);
-        blocks.swap(m_UpdateQueue->blocks);
+        std::vector<std::function<void()>> blocks;
+        {
+            std::unique_lock<std::mutex> lock(m_UpdateQueue->lock);
+            if (wait)
+                m_UpdateQueue->loaded.wait_for(lock, std::chrono::seconds(10), [this] { return !m_UpdateQueue->loadPending; });
+            blocks.swap(m_UpdateQueue->blocks);
+        }
+        if (blocks.empty())
+            break;
+        for (std::function<void()>& block : blocks)
+            if (!IsTerminated() && !m_UpdateQueue->terminated)
+                block();
     }
-    for (std::function<void()>& block : blocks)
-        if (!IsTerminated() && !m_UpdateQueue->terminated)
-            block();
 }
 
 void AVFoundationMediaLoader::ReportError(const char* format, ...)
@@ -545,6 +601,8 @@ void AVFoundationMediaLoader::PlayerReachedEnd()
 
 void AVFoundationMediaLoader::PlayerItemFailedToPlayToEndTime(const std::string& error)
 {
+    // Nothing more will come: the player must not wait on its last frame.
+    m_Status = 2;
     ReportError("Player failed to play to end \"%s\"\n%s", m_URL.c_str(), error.c_str());
 }
 

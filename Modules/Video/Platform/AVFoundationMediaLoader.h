@@ -5,6 +5,7 @@
 // threads comes back to the main thread through the update queue, flushed
 // once per frame.  Main thread only, except where noted.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/video/AVFoundation.h"
 
 class VideoDataFileProvider;
+class VideoDataProvider;
 struct PlayerPriv;
 
 class AVFoundationMediaLoader : public KVObserver
@@ -83,6 +85,9 @@ public:
     // Any thread.
     void UpdateQueueAdd(std::function<void()> block);
     void UpdateQueueFlush();
+    // Main thread, before playbacks are made: each flush first waits for a
+    // running asset load (what a host replaying runs exactly needs).
+    static void SetWaitsForLoads(bool waits);
     void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // A retained BGRA buffer for the source time, or null when the output
@@ -99,6 +104,12 @@ public:
     static void RateSplit(float rate, int32_t current, int32_t& multiplier, float& playerRate);
     static CMTime DivideTime(CMTime t, int32_t m);
     static bool IsNetworkURL(const std::string& url);
+    // One data request of the platform for `length` bytes at `offset` of the
+    // provider, read into `destination` a chunk at a time under the lock (4
+    // MiB while the chunk size is 0): answers the bytes served, at most
+    // eight chunks (the platform asks again for the rest), fewer at the end.
+    static uint64_t ServeDataRequest(VideoDataProvider& provider, std::mutex& lock, uint64_t chunkSize, uint64_t offset, uint64_t length,
+        void* destination);
 
 private:
     struct Queue;
@@ -125,6 +136,8 @@ private:
     bool m_PlayerItemReady = false;
     bool m_AssetTracksReady = false;
     uint64_t m_ReadChunkSize = 0;
+    // The chunk size as the platform's reads see it (on its threads).
+    std::shared_ptr<std::atomic<uint64_t>> m_SharedChunkSize = std::make_shared<std::atomic<uint64_t>>(0);
     int32_t m_FailedLoadTracksAttempts = 0;
     int32_t m_PlayState = 2;
     double m_TrackWidth = 0, m_TrackHeight = 0;

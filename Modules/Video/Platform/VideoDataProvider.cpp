@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
+#include <thread>
+
+#include "Modules/ZeruzWebRequest/Public/DownloadHandler.h"
+#include "Modules/ZeruzWebRequest/Public/ZeruzWebRequest.h"
 
 #include "Runtime/File/EngineFile.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileSystemHandler.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -146,4 +152,56 @@ bool VideoDataMemProvider::Seek(uint64_t position)
 {
     m_Position = std::min<uint64_t>(position, m_Data.size());
     return true;
+}
+
+bool VideoDataWebProvider::Init(const char* url, uint64_t offset, uint64_t size)
+{
+    m_Data.clear();
+    m_Position = 0;
+    if (url == nullptr)
+        return false;
+    ZeruzWebRequest* request = ZeruzWebRequest::Create();
+    if (request == nullptr)
+    {
+        ErrorString("Cannot download video: no web request can be made");
+        return false;
+    }
+    DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create();
+    request->SetDownloadHandler(handler);
+    if (request->GetState() == kWebRequestCreated)
+    {
+        request->SetUrl(core::string(url));
+        request->SetTimeout(m_TimeoutMs);
+    }
+    bool aborted = false;
+    if (request->Begin() == kWebErrorOK)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_TimeoutMs);
+        while (!request->IsFinished())
+        {
+            if (!aborted && (handler->GetReceivedBytes() > m_BodyCap || std::chrono::steady_clock::now() >= deadline))
+            {
+                // The transport ends the request once aborted; keep waiting
+                // for that so nothing writes into the handler after it goes.
+                aborted = true;
+                request->Abort();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // A body may have come in whole between two checks.
+    aborted = aborted || handler->GetReceivedBytes() > m_BodyCap;
+    if (!aborted && request->GetState() == kWebRequestDone)
+    {
+        const uint64_t length = handler->GetDataLength();
+        uint64_t start = 0, kept = 0;
+        SelectRange(length, offset, size, start, kept);
+        if (kept > 0)
+            m_Data.assign(handler->GetData() + start, handler->GetData() + start + kept);
+    }
+    else if (aborted)
+        ErrorStringMsg("Video download of %s stopped: %s", url, handler->GetReceivedBytes() > m_BodyCap ? "body too large" : "timed out");
+    handler->Release();
+    request->Release();
+    return !m_Data.empty();
 }

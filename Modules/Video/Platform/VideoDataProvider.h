@@ -1,5 +1,6 @@
 // Byte sources under video container readers: a byte range of a local file
-// read in place, or a copy of such a range in memory.  `UrlToLocalPath`
+// read in place, a copy of such a range in memory, or a range of a whole
+// download.  `UrlToLocalPath`
 // turns the address a player was given into what a provider opens.
 // A provider is used by one thread at a time.
 #pragma once
@@ -59,4 +60,25 @@ public:
 protected:
     std::vector<uint8_t> m_Data;
     uint64_t m_Position = 0;
+};
+
+// Downloads the whole body of a URL (blocking the calling thread), then keeps
+// the selected range of it in memory.  The wait ends at the request's
+// time-out, and a body growing past the cap is aborted, so a stalled or
+// endless source cannot hold the reader's thread or exhaust memory.
+class VideoDataWebProvider : public VideoDataMemProvider
+{
+public:
+    static constexpr uint64_t kDefaultTimeoutMs = 60000;
+    static constexpr uint64_t kDefaultBodyCap = uint64_t(1) << 30;
+
+    bool Init(const char* url, uint64_t offset, uint64_t size) override;
+    void SetTimeoutMs(uint64_t milliseconds) { m_TimeoutMs = milliseconds == 0 ? kDefaultTimeoutMs : milliseconds; }
+    uint64_t GetTimeoutMs() const { return m_TimeoutMs; }
+    void SetBodyCap(uint64_t bytes) { m_BodyCap = bytes; }
+    uint64_t GetBodyCap() const { return m_BodyCap; }
+
+private:
+    uint64_t m_TimeoutMs = kDefaultTimeoutMs;
+    uint64_t m_BodyCap = kDefaultBodyCap;
 };

@@ -1,6 +1,10 @@
 #include "Modules/Video/Platform/VideoTextureCache.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESFunctions.h"
@@ -11,12 +15,49 @@ constexpr unsigned kGLTexture2D = 0x0DE1;
 constexpr int kGLRGBA = 0x1908;
 constexpr unsigned kGLBGRA = 0x80E1;
 constexpr unsigned kGLUnsignedByte = 0x1401;
+constexpr unsigned long kMetalBGRA8Unorm = 80;
+
+// Both caches: flush the CoreVideo cache, then make the frame's texture; the
+// buffer is released when no texture can be made.
+template<class Cache, class Texture, class Flush, class Make>
+Texture* MakeFrameTexture(Cache* cache, CVPixelBufferRef buffer, Flush flush, Make make)
+{
+    Texture* texture = nullptr;
+    if (cache != nullptr)
+    {
+        flush(cache, 0);
+        if (make(&texture) != kCVReturnSuccess)
+            texture = nullptr;
+    }
+    if (texture == nullptr)
+        CFRelease(buffer);
+    return texture;
+}
+
+template<class Cache, class Flush>
+void ReleaseCoreVideoCache(Cache* cache, Flush flush)
+{
+    if (cache == nullptr)
+        return;
+    flush(cache, 0);
+    CFRelease(cache);
+}
 }  // namespace
 
 size_t TextureCache::InFlightCount() const
 {
     std::lock_guard<std::mutex> lock(m_InFlightLock);
     return m_InFlight.size();
+}
+
+bool TextureCache::CountOutstanding(CacheFunction function, int32_t& outstanding)
+{
+    outstanding = m_Pending.fetch_add(1) + 1;
+    if (IsGfxDeviceCreated())
+        return true;
+    m_Pending.fetch_sub(1);
+    function(this);
+    return false;
 }
 
 void TextureCache::AddInFlight(void* nativeTexture, CVPixelBufferRef buffer, CFObject* texture)
@@ -80,29 +121,18 @@ TextureCacheGLES::TextureCacheGLES()
 TextureCacheGLES::~TextureCacheGLES()
 {
     ReleaseAll();
-    if (m_Cache != nullptr)
-    {
-        CVOpenGLESTextureCacheFlush(m_Cache, 0);
-        CFRelease(m_Cache);
-    }
+    ReleaseCoreVideoCache(m_Cache, &CVOpenGLESTextureCacheFlush);
 }
 
 void* TextureCacheGLES::CreateTexture(CVPixelBufferRef buffer, uint32_t width, uint32_t height)
 {
-    if (m_Cache == nullptr)
-    {
-        CFRelease(buffer);
+    CVOpenGLESTextureRef texture = MakeFrameTexture<CVOpenGLESTextureCache, CVOpenGLESTexture>(m_Cache, buffer, &CVOpenGLESTextureCacheFlush,
+        [&](CVOpenGLESTextureRef* out) {
+            return CVOpenGLESTextureCacheCreateTextureFromImage(m_Cache, buffer, kGLTexture2D, kGLRGBA, static_cast<int>(width), static_cast<int>(height),
+                kGLBGRA, kGLUnsignedByte, 0, out);
+        });
+    if (texture == nullptr)
         return nullptr;
-    }
-    CVOpenGLESTextureCacheFlush(m_Cache, 0);
-    CVOpenGLESTextureRef texture = nullptr;
-    if (CVOpenGLESTextureCacheCreateTextureFromImage(m_Cache, buffer, kGLTexture2D, kGLRGBA, static_cast<int>(width), static_cast<int>(height), kGLBGRA,
-            kGLUnsignedByte, 0, &texture) != kCVReturnSuccess
-        || texture == nullptr)
-    {
-        CFRelease(buffer);
-        return nullptr;
-    }
     // The render thread samples the texture from its own context: the upload
     // must be complete before the blit is queued.
     const std::shared_ptr<EAGLContext> previous = GetCurrentEAGLContext();
@@ -133,13 +163,9 @@ void TextureCacheGLES::RunScheduled(int, void* data)
 
 void TextureCacheGLES::ScheduleAfterGPUCompletion(CacheFunction function)
 {
-    const int32_t n = m_Pending.fetch_add(1) + 1;
-    if (!IsGfxDeviceCreated())
-    {
-        m_Pending.fetch_sub(1);
-        function(this);
+    int32_t n = 0;
+    if (!CountOutstanding(function, n))
         return;
-    }
     GfxDevice& device = GetGfxDevice();
     if (n > 64)
         device.FinishCommands();
@@ -150,8 +176,138 @@ void TextureCacheGLES::ScheduleAfterGPUCompletion(CacheFunction function)
     device.RunRenderThreadCallback(&TextureCacheGLES::RunScheduled, 0, new Scheduled{function, this});
 }
 
+struct TextureCacheMetal::Scheduled
+{
+    enum Kind { kAddHandler, kSubmitAndWait, kEnsure } kind;
+    TextureCacheMetal* cache;
+    uint64_t item;
+};
+
+TextureCacheMetal::TextureCacheMetal()
+{
+    MTLDevice* device = GetMetalMTLDevice();
+    if (device == nullptr || CVMetalTextureCacheCreate(device, &m_Cache) != kCVReturnSuccess)
+        m_Cache = nullptr;
+}
+
+TextureCacheMetal::~TextureCacheMetal()
+{
+    ReleaseAll();
+    ReleaseCoreVideoCache(m_Cache, &CVMetalTextureCacheFlush);
+}
+
+void* TextureCacheMetal::CreateTexture(CVPixelBufferRef buffer, uint32_t width, uint32_t height)
+{
+    CVMetalTextureRef texture = MakeFrameTexture<CVMetalTextureCache, CVMetalTexture>(m_Cache, buffer, &CVMetalTextureCacheFlush,
+        [&](CVMetalTextureRef* out) { return CVMetalTextureCacheCreateTextureFromImage(m_Cache, buffer, kMetalBGRA8Unorm, width, height, 0, out); });
+    if (texture == nullptr)
+        return nullptr;
+    void* native = CVMetalTextureGetTexture(texture);
+    AddInFlight(native, buffer, texture);
+    return native;
+}
+
+void TextureCacheMetal::ReleaseLatestTexture(void*)
+{
+    ForgetNewestNative();
+    ScheduleAfterGPUCompletion(&TextureCache::ReleaseOldestEntry);
+}
+
+size_t TextureCacheMetal::QueuedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_QueueLock);
+    return m_Queue.size();
+}
+
+void TextureCacheMetal::RunScheduled(int, void* data)
+{
+    Scheduled* s = static_cast<Scheduled*>(data);
+    if (s->kind == Scheduled::kAddHandler)
+        s->cache->AddCompletedHandler(s->item);
+    else if (s->kind == Scheduled::kSubmitAndWait)
+        s->cache->SubmitAndWait();
+    else
+        s->cache->EnsureCommandBuffer();
+    delete s;
+}
+
+void TextureCacheMetal::ScheduleAfterGPUCompletion(CacheFunction function)
+{
+    int32_t n = 0;
+    if (!CountOutstanding(function, n))
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (n > 64)
+    {
+        device.RunRenderThreadCallback(&TextureCacheMetal::RunScheduled, 0, new Scheduled{Scheduled::kSubmitAndWait, this, 0});
+        device.FinishCommands();
+    }
+    else if (n > 32)
+    {
+        device.FlushCommands();
+        device.RunRenderThreadCallback(&TextureCacheMetal::RunScheduled, 0, new Scheduled{Scheduled::kEnsure, this, 0});
+    }
+    uint64_t id;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueLock);
+        id = ++m_NextItem;
+        m_Queue.push_back(Item{function, id, false});
+    }
+    device.RunRenderThreadCallback(&TextureCacheMetal::RunScheduled, 0, new Scheduled{Scheduled::kAddHandler, this, id});
+}
+
+void TextureCacheMetal::OnCompleted(uint64_t item)
+{
+    std::vector<CacheFunction> run;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueLock);
+        auto it = std::find_if(m_Queue.begin(), m_Queue.end(), [item](const Item& i) { return i.id == item; });
+        if (it == m_Queue.end())
+            return;
+        it->done = true;
+        while (!m_Queue.empty() && m_Queue.front().done)
+        {
+            run.push_back(m_Queue.front().function);
+            m_Queue.pop_front();
+        }
+    }
+    // A function may delete the cache: nothing of it is touched after the last.
+    for (CacheFunction f : run)
+    {
+        OnScheduledRun();
+        f(this);
+    }
+}
+
+void TextureCacheMetal::AddCompletedHandler(uint64_t item)
+{
+    GfxDeviceMetal* device = GetMetalDeviceObject();
+    if (device == nullptr)
+        return OnCompleted(item);
+    MetalCommandContext& context = device->GetCommandContext();
+    context.EnsureCommandBuffer();
+    MTLCommandBuffer* buffer = context.GetCommandBuffer();
+    if (buffer == nullptr)
+        return OnCompleted(item);
+    buffer->addCompletedHandler([this, item](MTLCommandBuffer*) { OnCompleted(item); });
+}
+
+void TextureCacheMetal::SubmitAndWait()
+{
+    if (GfxDeviceMetal* device = GetMetalDeviceObject())
+        device->GetCommandContext().Commit(MetalCommandContext::kCommitWaitCompleted);
+}
+
+void TextureCacheMetal::EnsureCommandBuffer()
+{
+    if (GfxDeviceMetal* device = GetMetalDeviceObject())
+        device->GetCommandContext().EnsureCommandBuffer();
+}
+
 TextureCache* CreateTextureCache(int renderer)
 {
+    if (renderer == 16)
+        return new TextureCacheMetal();
     if (renderer == 8 || renderer == 11 || renderer == 17)
         return new TextureCacheGLES();
     return nullptr;

@@ -1,5 +1,5 @@
 // Turns the platform player's BGRA pixel buffers into GPU textures through
-// the GL ES texture cache, keeping every texture handed out until the render
+// the GL ES or Metal texture cache, keeping every texture handed out until the render
 // thread has issued the work that samples it: releases are queued to the
 // render thread in the order the textures were made.
 //
@@ -9,6 +9,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,9 @@ protected:
         CVPixelBufferRef buffer = nullptr;
         CFObject* texture = nullptr;
     };
+    // One more outstanding release, their count in `outstanding`; without a
+    // device there is no GPU work to wait for: runs it at once, false.
+    bool CountOutstanding(CacheFunction function, int32_t& outstanding);
     void AddInFlight(void* nativeTexture, CVPixelBufferRef buffer, CFObject* texture);
     void ForgetNewestNative();
     void ReleaseOldest();
@@ -74,8 +78,51 @@ private:
     CVOpenGLESTextureCacheRef m_Cache = nullptr;
 };
 
-// Renderer 8, 11 and 17 (the GL ES family) get a GL ES cache; anything else
-// none (the Metal cache is not built here).
+// The Metal cache: each release waits for the command buffer that was
+// current when it was scheduled.  Command buffers may complete out of
+// order, so releases queue in order and a completed item runs only once
+// every item before it has: a handler whose item is not the front marks it
+// done, and the front's handler runs it and every done item behind it.
+class TextureCacheMetal : public TextureCache
+{
+public:
+    TextureCacheMetal();
+    ~TextureCacheMetal() override;
+    void* CreateTexture(CVPixelBufferRef buffer, uint32_t width, uint32_t height) override;
+    void ReleaseLatestTexture(void* nativeTexture) override;
+    void ScheduleAfterGPUCompletion(CacheFunction function) override;
+    bool IsMetal() const override { return true; }
+    bool HasCache() const { return m_Cache != nullptr; }
+    // A release item's command buffer completed (any thread).
+    void OnCompleted(uint64_t item);
+    size_t QueuedCount() const;
+
+protected:
+    // Render thread: have `handler` run when the device's current command
+    // buffer completes; submit the device's work and wait for it; make sure
+    // a command buffer is open.
+    virtual void AddCompletedHandler(uint64_t item);
+    virtual void SubmitAndWait();
+    virtual void EnsureCommandBuffer();
+
+private:
+    struct Item
+    {
+        CacheFunction function;
+        uint64_t id;
+        bool done;
+    };
+    struct Scheduled;
+    static void RunScheduled(int eventID, void* data);
+
+    CVMetalTextureCacheRef m_Cache = nullptr;
+    mutable std::mutex m_QueueLock;
+    std::deque<Item> m_Queue;
+    uint64_t m_NextItem = 0;
+};
+
+// Renderer 16 (Metal) gets a Metal cache, 8, 11 and 17 (the GL ES family) a
+// GL ES cache; anything else none.
 TextureCache* CreateTextureCache(int renderer);
 // Deletes the cache once every release queued before has run.
 void DeleteTextureCacheAfterGPU(TextureCache* cache);

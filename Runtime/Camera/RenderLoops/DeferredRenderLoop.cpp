@@ -575,6 +575,15 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
             if (channels != -1)
                 DrawMeshWithMatrix(static_cast<uint32_t>(channels), *volume, matrix, -1);
             EndLightStencilPrepass(device);
+            // Without the stencil shader no pixel gets the volume bit: the
+            // volume is drawn as one crossing no plane, its faces in front.
+            if (channels == -1)
+            {
+                draw.prepass = false;
+                draw.reference &= ~kDeferredStencilVolume;
+                draw.readMask &= ~kDeferredStencilVolume;
+                draw.writeMask = 255;
+            }
         }
         const int channels = material.SetPass(lightPass, passContext, 0);
         if (channels != -1)
@@ -724,6 +733,19 @@ void CleanupDeferredShading()
     CleanupDeferredReflections();
 }
 
+void DrawForwardObjectsIntoDepthCopy(RenderLoopContext& context, RenderTexture* depthCopy, const std::vector<RenderObjectData>& forward,
+                                     const VisibleLights* lights)
+{
+    Camera* camera = context.camera;
+    if (depthCopy == nullptr || forward.empty() || camera == nullptr || !GetGraphicsCaps().hasDepthTexture)
+        return;
+    // The camera's depth texture holds every opaque object; the main
+    // light's screen-space shadows need at least the forward receivers.
+    const bool depthTexture = (camera->GetDepthTextureMode() & kCameraDepthTexture) != 0;
+    if (depthTexture || (lights != nullptr && lights->directionalShadows != 0))
+        RenderForwardObjectsDepth(context, *depthCopy, forward, depthTexture);
+}
+
 bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
                                CullResults& results)
 {
@@ -803,6 +825,7 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
     }
 
     PublishDeferredTargets(targets);
+    DrawForwardObjectsIntoDepthCopy(context, targets.depthCopy, leftOver, lights);
     const DeferredLightMapping mapping = SetupDeferredLightMapping(device, *material, *camera, context);
     // The probes' reflections go into the light buffer before the lights.
     Material* reflectionsMaterial = DeferredReflectionsMaterial();

@@ -22,6 +22,8 @@ class Material;
 struct CullResults;
 struct VisibleLight;
 struct SharedLightData;
+struct VisibleLights;
+class RenderTexture;
 
 // Stencil bits of the G-buffer and the light pass.
 enum DeferredStencilBits : uint32_t
@@ -97,6 +99,10 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
 // The opaque objects in the order both deferred paths draw them: static
 // batches first, then front to back in coarse buckets (unless the camera
 // asks otherwise), lightmaps and materials together.
+// The objects a deferred path draws forward, put into its depth copy when
+// the camera's depth texture or the main light's shadows read it.
+void DrawForwardObjectsIntoDepthCopy(RenderLoopContext& context, RenderTexture* depthCopy, const std::vector<RenderObjectData>& forward,
+                                     const VisibleLights* lights);
 void SortDeferredObjects(const RenderLoopContext& context, std::vector<RenderObjectData>& objects);
 
 // How a light pass finds each pixel's surface: the material learns the

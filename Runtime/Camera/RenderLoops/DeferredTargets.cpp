@@ -128,10 +128,18 @@ RenderTexture* CopyDeferredDepth(RenderTexture& target)
     if (copy != nullptr)
     {
         GetGfxDevice().ResolveDepthIntoTexture(target.GetDepthSurface(), copy->GetDepthSurface());
+        // The copy holds depth now: a later bind (the forward objects' depth
+        // pass) must load it, not take the new surface's "don't care".
+        copy->GetDepthSurface()->loadAction = kLoadActionLoad;
         BindGlobal("_CameraDepthTexture", copy);
         BindGlobal("_LastCameraDepthTexture", copy);
     }
     return copy;
+}
+
+RenderTexture* GetDeferredDepthCopy()
+{
+    return s_Held[kDepthCopySlot];
 }
 
 void PublishDeferredTargets(DeferredTargets& t)

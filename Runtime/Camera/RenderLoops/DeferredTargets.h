@@ -51,6 +51,8 @@ void BindDeferredGBuffer(Camera& camera, const DeferredTargets& targets);
 // Copies the target's depth for the lights (held for the frame) and names
 // it "_CameraDepthTexture"; null when the copy cannot be made.
 RenderTexture* CopyDeferredDepth(RenderTexture& target);
+// The frame's depth copy until the targets are released, or null.
+RenderTexture* GetDeferredDepthCopy();
 // Copies the G-buffer depth for the lights and names the targets globally.
 void PublishDeferredTargets(DeferredTargets& targets);
 // The light buffer with the shared depth; the camera target with it.

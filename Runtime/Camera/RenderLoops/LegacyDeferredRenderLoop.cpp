@@ -179,7 +179,7 @@ bool LegacyDeferredRenderLoop(RenderLoopContext& context, std::vector<RenderObje
     DrawLegacyObjects(device, context, objects, drawn, base);
     device.SetFrontFaceFlip(false);
 
-    CopyDeferredDepth(*target);
+    DrawForwardObjectsIntoDepthCopy(context, CopyDeferredDepth(*target), leftOver, lights);
     PublishLegacyNormalsTarget(normals);
     LightBufferOnFirstLight lightBuffer;
     lightBuffer.target = target;
@@ -230,6 +230,11 @@ bool RenderDeferredPathLoop(RenderLoopContext& context, std::vector<RenderObject
     if (context.renderingPath == 2)
         return LegacyDeferredRenderLoop(context, opaque, leftOver, results);
     return DeferredShadingRenderLoop(context, opaque, leftOver, results);
+}
+
+void RenderDeferredPathDepthTextures(RenderLoopContext& context, const std::vector<RenderObjectData>& objects, bool leftOvers)
+{
+    RenderToCameraDepthTextures(context, GetDeferredDepthCopy(), objects, leftOvers);
 }
 
 void ReleaseDeferredPathTargets()

@@ -25,5 +25,8 @@ bool LegacyDeferredRenderLoop(RenderLoopContext& context, std::vector<RenderObje
 bool RenderDeferredPathLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
                             CullResults& results);
 void ReleaseDeferredPathTargets();
+// The objects the loop drew forward (left-overs, then transparent ones)
+// added to the frame's depth textures.
+void RenderDeferredPathDepthTextures(RenderLoopContext& context, const std::vector<RenderObjectData>& objects, bool leftOvers);
 // Destroys the pre-pass lighting material made from the graphics settings.
 void CleanupLegacyDeferredLighting();

@@ -89,6 +89,11 @@ void PublishLegacyLightBuffer(RenderTexture* lightBuffer, bool hdr)
     Texture* texture = lightBuffer;
     if (texture == nullptr)
         texture = hdr ? static_cast<Texture*>(GetBlackTexture()) : static_cast<Texture*>(GetWhiteTexture());
+    // Before the built-in textures exist the stand-in buffer holds the same
+    // "no light" value; binding nothing would leave an earlier frame's
+    // (released) light buffer for the final pass to read.
+    if (texture == nullptr)
+        texture = MakeFakeLegacyLightBuffer(hdr);
     BindGlobal("_LightBuffer", texture);
 }
 

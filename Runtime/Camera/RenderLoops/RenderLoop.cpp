@@ -42,6 +42,7 @@ int ShaderQueueOf(const Shader* shader)
 
 static RenderLoopCameraStep g_RenderLoopOpaqueFilters = nullptr;
 static RenderLoopDeferredPath g_RenderLoopDeferredPath = nullptr;
+static RenderLoopDeferredDepthTextures g_RenderLoopDeferredDepthTextures = nullptr;
 static void (*g_RenderLoopDeferredRelease)() = nullptr;
 static RenderLoopMotionVectors g_RenderLoopMotionVectors = nullptr;
 
@@ -251,7 +252,11 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
         std::vector<RenderObjectData> leftOver;
         deferred = g_RenderLoopDeferredPath(*context, context->opaque, leftOver, results);
         if (deferred)
+        {
             DoForwardShaderRenderLoop(*context, leftOver, results, true, false, false, 0);
+            if (!leftOver.empty() && g_RenderLoopDeferredDepthTextures != nullptr)
+                g_RenderLoopDeferredDepthTextures(*context, leftOver, true);
+        }
     }
     if (!deferred)
         DoForwardShaderRenderLoop(*context, context->opaque, results, true, false, true, 0);
@@ -277,6 +282,8 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
     }
     RenderLoopCameraEvent(camera, 16, context->nodes);
     DoForwardShaderRenderLoop(*context, context->transparent, results, false, false, false, 0);
+    if (deferred && g_RenderLoopDeferredDepthTextures != nullptr)
+        g_RenderLoopDeferredDepthTextures(*context, context->transparent, false);
     RenderLoopCameraEvent(camera, 17, context->nodes);
     if (camera != nullptr)
     {
@@ -294,8 +301,9 @@ void SetRenderLoopOpaqueFilters(RenderLoopCameraStep step)
     g_RenderLoopOpaqueFilters = step;
 }
 
-void SetRenderLoopDeferredPath(RenderLoopDeferredPath path, void (*release)())
+void SetRenderLoopDeferredPath(RenderLoopDeferredPath path, void (*release)(), RenderLoopDeferredDepthTextures depthTextures)
 {
+    g_RenderLoopDeferredDepthTextures = depthTextures;
     g_RenderLoopDeferredPath = path;
     g_RenderLoopDeferredRelease = release;
 }

@@ -118,7 +118,10 @@ void SetRenderLoopOpaqueFilters(RenderLoopCameraStep step);
 // camera's loop is done.
 typedef bool (*RenderLoopDeferredPath)(RenderLoopContext& context, std::vector<RenderObjectData>& opaque,
                                        std::vector<RenderObjectData>& leftOver, CullResults& results);
-void SetRenderLoopDeferredPath(RenderLoopDeferredPath path, void (*release)());
+// The third adds what the loop then draws forward (the left-overs, later
+// the transparent list) to the frame's depth textures.
+typedef void (*RenderLoopDeferredDepthTextures)(RenderLoopContext& context, const std::vector<RenderObjectData>& objects, bool leftOvers);
+void SetRenderLoopDeferredPath(RenderLoopDeferredPath path, void (*release)(), RenderLoopDeferredDepthTextures depthTextures = nullptr);
 // The camera's motion vectors, drawn after the opaque geometry (installed by
 // the lighting library).
 typedef void (*RenderLoopMotionVectors)(RenderLoopContext& context);

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/GfxBufferDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalFrameTiming.h"
@@ -271,6 +272,8 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label)
     m_Targets.depth = &s_BackBufferDepth;
 
     CreateDefaultVertexBuffers();
+    // Immediate-mode geometry and quad clears draw from device buffers.
+    SetDynamicVBO(new GfxBufferDynamicVBO(*this));
     SetFrameTimingManager(new FrameTimingManagerMetal());
     GetEngineCallbackRegistry().graphicsDeviceEvent.Invoke(0);
 }
@@ -281,6 +284,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
         MTLRelease(entry.second);
     m_ComputePipelines.clear();
     GetEngineCallbackRegistry().graphicsDeviceEvent.Invoke(1);
+    if (GfxBufferDynamicVBO* vbo = dynamic_cast<GfxBufferDynamicVBO*>(&GetDynamicVBO()))
+        vbo->ReleaseBuffers();
     ReleaseSharedBuffers();
     {
         MTLAutoreleasePool pool;
@@ -379,6 +384,13 @@ void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, size_t si
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
     if (b == nullptr)
         return;
+    // A buffer updated before it was initialised takes its storage, with
+    // these bytes, now.
+    if (b->OwnsStorage() && b->GetScratchBuffer() == nullptr && data != nullptr)
+    {
+        InitializeBuffer(b, data, size);
+        return;
+    }
     b->Update(data, size);
     CountUpload(b->GetDesc().target, size);
 }

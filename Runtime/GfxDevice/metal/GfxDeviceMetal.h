@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/metal/GfxDoubleCache.h"
 #include "Runtime/GfxDevice/metal/MetalClearShaders.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
+#include "Runtime/GfxDevice/metal/MetalDraws.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/BlockPool.h"
 
@@ -460,6 +461,59 @@ public:
     // the destination.
     bool ReadSurfaceIntoImage(ImageReference& destination, RenderSurfaceMetal* surface, int x, int y, int width, int height);
 
+    // Shader state (MetalShaderState.cpp): programs, values, constant
+    // buffers, render-state dirty rules, matrices and the per-draw step.
+    void SetShadersThreadable(GpuProgram* const* programs, const GfxShaderStageParameters* parameters) override;
+    void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
+    void UpdateConstantBuffer(ConstantBufferHandle key, const void* data, int size) override;
+    void BindConstantBuffers(const ConstantBufferHandle* oldKeys, const ConstantBufferHandle* newKeys, int count, int instanceCount) override;
+    void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int cullMode) override;
+    void SetFrontFaceFlip(bool flip) override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void UpdateViewProjectionMatrix() override;
+    bool IsShaderActive(int shaderType) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void ReleaseNativeGpuProgram(GpuProgram* program) override;
+    void InvalidateState() override;
+    void BeforeDrawCall() override;
+    void AfterDrawCall() override;
+    void SetStereoConstants(int eye, bool afterDraw) override;
+    void MetalUpdateRandomWriteTarget(uint32_t bufferID, int index, int stage, bool recordUse);
+    const MetalBuiltinMatrixBindings& GetBuiltinMatrixBindings() const { return m_MatrixBindings; }
+    bool IsFrontFaceFlipped() const { return m_FrontFaceFlip; }
+
+    // Draws (MetalDraws.cpp).
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl) override;
+    void DrawBuffersStereoEye(const StereoDrawArguments& arguments, bool partialEye) override;
+    // The draw issued once, per eye or for both eyes as the stereo mode
+    // asks, then the after-draw step.
+    void MetalDrawPerEye(void (*draw)(void* context, int instanceShift), void* context, const StereoDrawArguments& arguments);
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount, int topology,
+                             GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* decl) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(int topology, GfxBuffer* args, uint32_t offset) override;
+    void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;
+    void DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, GfxBuffer* args, uint32_t offset) override;
+    // Draws with per-draw constants; the record is freed.
+    void DrawBufferBatchRecord(MetalBatchRecord* record);
+    bool MetalPrepareDraw(VertexDeclaration* decl, const VertexStreamSource* streams, int streamCount, bool callBeforeDraw,
+                          MetalPreparedDraw& prepared);
+    void MetalSetBuffer(int stage, int index, MTLBuffer* buffer, NSUInteger offset, bool flushNow);
+    void MetalFlushBufferBindings(int firstStage, int lastStage);
+    void MetalSetDrawInstanceParams(int instanceBase, int instanceCount);
+    void MetalDrawPrimitives(const MetalPreparedDraw& prepared, GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams,
+                             int streamCount, const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl, int instanceShift);
+    void MetalDrawIndirectArgs(MTLRenderCommandEncoder* encoder, int topology, GfxBuffer* indexBuffer, int indexFormat, GfxBuffer* args,
+                               uint32_t offset);
+    const MetalBufferBindingCache& GetBufferBindings(int stage) const { return m_BufferBindings[stage]; }
+
 private:
     void CountUpload(uint32_t target, uint64_t bytes);
     void InitTextureStore();
@@ -487,6 +541,18 @@ private:
     bool m_InsideFrame = false;
     // A drawable was taken this frame: its present needs a command buffer.
     bool m_FrameTookDrawable = false;
+    MetalBufferBindingCache m_BufferBindings[3];
+    MetalBuiltinMatrixBindings m_MatrixBindings;
+    MetalConstantBufferBinding m_ConstantBinder{*this};
+    MTLRenderPipelineState* m_LastPipeline = nullptr;
+    // The stencil reference last encoded; -1 after invalidation.
+    int64_t m_EncodedStencilRef = -1;
+    // Built-in matrices to write at the next draw whatever changed.
+    bool m_MatricesDirty = true;
+    // The draw the stereo record issues once or per eye.
+    void (*m_PendingEyeDraw)(void* context, int instanceShift) = nullptr;
+    void* m_PendingEyeDrawContext = nullptr;
+    dynamic_array<uint8_t> m_ValueScratch;
     static RenderSurfaceMetal s_BackBufferColor;
     static RenderSurfaceMetal s_BackBufferDepth;
 };

@@ -157,8 +157,12 @@ void GfxDeviceMetal::SetTextures(int shaderType, int count, const ShaderTextureB
 bool GfxDeviceMetal::CreateColorSurfaceStorage(RenderSurfaceBase* surface, int format)
 {
     MTLDevice* device = GetMetalMTLDevice();
+    // Surfaces arrive with graphics formats; the storage is made from the
+    // render-texture format of one (none: the default 8-bit colour).
+    const int renderTextureFormat = format > 0 ? static_cast<int>(GetRenderTextureFormatFromGraphicsFormat(static_cast<GraphicsFormat>(format))) : 0;
     return device != nullptr && surface != nullptr &&
-           CreateColorSurfaceStorageMetal(*device, GetSurfaceCaps(), *static_cast<RenderSurfaceMetal*>(surface), format);
+           CreateColorSurfaceStorageMetal(*device, GetSurfaceCaps(), *static_cast<RenderSurfaceMetal*>(surface),
+                                          renderTextureFormat >= 0 ? renderTextureFormat : 0);
 }
 
 bool GfxDeviceMetal::CreateDepthSurfaceStorage(RenderSurfaceBase* surface, int depthFormat)

@@ -387,8 +387,9 @@ const uint8_t* GpuProgramMetal::ApplyParameters(const GpuProgramParameterTable& 
         std::memcpy(&textures, p, 4);
         p += 4 + static_cast<size_t>(textures) * sizeof(SamplerTextureBinding);
     }
-    // Buffer bindings wait for the device's buffer-binding table; the pairs
-    // are stepped over.
+    // Buffer properties bind the compute buffer they name at the program's
+    // bind point for them.
+    GfxDeviceMetal* metal = device != nullptr && device == GetMetalDeviceObject() ? GetMetalDeviceObject() : nullptr;
     for (;;)
     {
         uint32_t index = 0;
@@ -396,7 +397,11 @@ const uint8_t* GpuProgramMetal::ApplyParameters(const GpuProgramParameterTable& 
         p += 4;
         if (index == kBuffersTerminator)
             break;
+        uint32_t handle = 0;
+        std::memcpy(&handle, p, 4);
         p += 4;
+        if (metal != nullptr && index < parameters.buffers.size() && parameters.buffers[index].index >= 0)
+            metal->MetalUpdateRandomWriteTarget(handle, parameters.buffers[index].index, m_Kind, false);
     }
     return p;
 }

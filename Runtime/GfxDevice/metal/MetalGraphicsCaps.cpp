@@ -85,6 +85,9 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, MTLDevice& device)
     caps.defaultColorFormat = wideDefault ? 84 : 8;
     caps.defaultBackBufferFormat = wideDefault ? 83 : 4;
     caps.defaultHDRFormat = 48;
+    // The back end clears depth to 1 - d and turns its comparisons round:
+    // device projections map near to 1.
+    caps.usesReverseZ = true;
 
     uint32_t sampleBits = 0;
     if (device.supportsTextureSampleCount(2))

@@ -4,6 +4,12 @@
 // cross-compiled from the same source, sampling the same plane textures
 // into a framebuffer of the same size; both wait for the device in every
 // iteration.  Ends with the time ratio of the medians (target at most 1.2).
+//
+// In the same run, a 1920 x 1080 H.264 clip made by ffmpeg plays through the
+// platform path (the platform player's output, the GL ES texture cache and
+// the "Flip_RGBA_To_RGBA" pass into a render texture of the clip's size, one
+// new frame a tick of a manual clock) beside the stand-in's own decode and
+// BGRA conversion of the same frames; ratio target at most 1.3.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,8 +20,12 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
+#include "Modules/Video/Platform/AVFoundationVideoPlayback.h"
 #include "Modules/Video/Public/VideoDecode.h"
+#include "platform/app/Clock.h"
+#include "platform/video/MediaFile.h"
 #include "bench/support/BenchMedianReporter.h"
 #include "bench/support/RawGlesQuad.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -114,6 +124,79 @@ void BM_RawGlesDecodeQuad(benchmark::State& state)
     g_Device->InvalidateState();
 }
 
+// The 1080p clip: 61 frames at 30 fps, so both sides decode the 60 after
+// the first, once each, in every repetition.
+constexpr int kClipWidth = 1920, kClipHeight = 1080, kClipFrames = 61;
+constexpr double kClipFps = 30.0;
+std::string g_ClipPath;
+app::ManualClock g_Clock;
+RenderTexture* g_ClipTarget = nullptr;
+
+bool MakeClip(std::string& path)
+{
+    path = "/tmp/zeruz-video-bench-1080p-" + std::to_string(::getpid()) + ".mp4";
+    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -frames:v " +
+                                std::to_string(kClipFrames) + " -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 30 '" + path + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+void BM_PlatformPlayback1080p(benchmark::State& state)
+{
+    std::unique_ptr<VideoPlayback> playback(AVFoundationPlaybackFactory::Create(g_ClipPath, 0, 0, false, nullptr, nullptr, nullptr, nullptr));
+    for (int i = 0; i < 10000 && !playback->IsReady() && playback->GetStatus() == 0; ++i)
+    {
+        playback->Update();
+        usleep(1000);
+    }
+    if (!playback->IsReady())
+    {
+        state.SkipWithError("the clip did not become ready");
+        return;
+    }
+    playback->Play();
+    int64_t index = -1, fetched = 0;
+    playback->Update();
+    playback->FetchFrame(g_ClipTarget, index);
+    GlesFunctionTable& gl = g_Device->GetFunctionTable();
+    for (auto _ : state)
+    {
+        g_Clock.Advance(1.0 / kClipFps);
+        playback->Update();
+        fetched += playback->FetchFrame(g_ClipTarget, index) ? 1 : 0;
+        g_Device->FinishCommands();
+        gl.glFinish();
+        g_Device->ReleasePerFrameGeometry();
+    }
+    if (fetched != int64_t(state.iterations()))
+        state.SkipWithError("a tick brought no new frame");
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    playback.reset();
+    g_Device->FinishCommands();
+    g_Device->InvalidateState();
+}
+
+void BM_StandInDecodeBGRA1080p(benchmark::State& state)
+{
+    std::string error;
+    std::unique_ptr<video::MediaFile> file = video::MediaFile::Open(video::OpenFileSource(g_ClipPath, &error), &error);
+    if (file == nullptr)
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    CFRelease(file->NextVideoFrame());
+    int64_t decoded = 0;
+    for (auto _ : state)
+    {
+        CMSampleBufferRef frame = file->NextVideoFrame();
+        decoded += frame != nullptr ? 1 : 0;
+        CFRelease(frame);
+    }
+    if (decoded != int64_t(state.iterations()))
+        state.SkipWithError("the clip ended early");
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
 bool LoadDecodeShader(ScriptMapper*& mapper, Shader*& shader, std::string& error)
 {
     const std::string folder = std::string(ZERUZ_BENCH_SOURCE_DIR) + "/data/shaders";
@@ -144,6 +227,8 @@ bool LoadDecodeShader(ScriptMapper*& mapper, Shader*& shader, std::string& error
 
 BENCHMARK(BM_BlitVideoDecodePlanes3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGlesDecodeQuad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlatformPlayback1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kClipFrames - 1);
+BENCHMARK(BM_StandInDecodeBGRA1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kClipFrames - 1);
 
 int main(int argc, char** argv)
 {
@@ -167,6 +252,7 @@ int main(int argc, char** argv)
     }
     GlesPlatformHooks hooks;
     hooks.eaglContext = &BenchContext;
+    hooks.mainDisplayContext = &BenchContext;
     SetGlesPlatformHooks(hooks);
     GfxDeviceShellHooks shell;
     shell.selectedRenderingAPI = &BenchAPI;
@@ -195,6 +281,17 @@ int main(int argc, char** argv)
     g_Target->SetHeight(kHeight);
     g_Target->SetDepthBufferFormat(0);
     g_Target->Create();
+    g_ClipTarget = RenderTexture::CreateFromCode(kMemBaseObject);
+    g_ClipTarget->SetWidth(kClipWidth);
+    g_ClipTarget->SetHeight(kClipHeight);
+    g_ClipTarget->SetDepthBufferFormat(0);
+    g_ClipTarget->Create();
+    if (!MakeClip(g_ClipPath))
+    {
+        std::fprintf(stderr, "ffmpeg could not make the 1080p clip\n");
+        return 1;
+    }
+    app::SetClock(&g_Clock);
     std::vector<char*> args(argv, argv + argc);
     char repetitions[] = "--benchmark_repetitions=6";
     char interleaving[] = "--benchmark_enable_random_interleaving=true";
@@ -207,10 +304,17 @@ int main(int argc, char** argv)
     const double blit = reporter.rates["BM_BlitVideoDecodePlanes3"], peer = reporter.rates["BM_RawGlesDecodeQuad"];
     if (blit > 0 && peer > 0)
         std::printf("1280 x 720 BlitVideoDecodePlanes3 / raw GLES draw of the same pass: time ratio %.3f (target at most 1.2)\n", peer / blit);
+    const double platform = reporter.rates["BM_PlatformPlayback1080p"], standIn = reporter.rates["BM_StandInDecodeBGRA1080p"];
+    if (platform > 0 && standIn > 0)
+        std::printf("1920 x 1080 H.264 through the platform path into the texture / the stand-in's decode and BGRA conversion: time ratio %.3f "
+                    "(target at most 1.3)\n", standIn / platform);
     benchmark::Shutdown();
     RenderTexture::SetActive(nullptr);
     ReleaseVideoDecodeResources();
     DestroySingleObject(g_Target);
+    DestroySingleObject(g_ClipTarget);
+    app::SetClock(nullptr);
+    std::remove(g_ClipPath.c_str());
     for (Texture2D* t : g_Planes)
         DestroySingleObject(t);
     SetManagerPtrInContext(kScriptMapper, nullptr);

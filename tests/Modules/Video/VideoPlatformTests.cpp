@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +182,37 @@ bool FlushUntil(AVFoundationMediaLoader& loader, Done done)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+TEST(VideoMediaLoader, DataRequestsServeChunksUpToEightAndStopAtTheRangesEnd)
+{
+    zeruz_test::TempDir dir;
+    std::string bytes(3 * 1048576 + 100, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 13 + i / 4096);
+    const std::string path = WriteBytes(dir, "bytes.bin", bytes);
+    VideoDataFileProvider provider;
+    ASSERT_TRUE(provider.Init(path.c_str(), 50, 0));
+    std::mutex lock;
+    std::vector<uint8_t> out(bytes.size());
+    struct Case
+    {
+        uint64_t chunk, offset, length, served;
+    };
+    const Case cases[] = {
+        {131072, 0, 10 * 131072, 8 * 131072},          // longer than eight chunks: finished after eight
+        {131072, 1000, 3 * 131072 + 7, 3 * 131072 + 7}, // shorter: all of it
+        {0, 0, 3 * 1048576, 3 * 1048576},               // before the tracks are read: 4 MiB chunks, 8 MiB a call
+        {524288, 3 * 1048576 - 10, 1000, 60},           // the range's end
+        {131072, 3 * 1048576 + 50, 10, 0},              // past it
+    };
+    for (const Case& c : cases)
+    {
+        std::fill(out.begin(), out.end(), 0);
+        const uint64_t served = AVFoundationMediaLoader::ServeDataRequest(provider, lock, c.chunk, c.offset, c.length, out.data());
+        EXPECT_EQ(served, c.served) << c.chunk << " " << c.offset << " " << c.length;
+        EXPECT_EQ(std::memcmp(out.data(), bytes.data() + 50 + c.offset, static_cast<size_t>(served)), 0) << c.offset;
+    }
 }
 
 TEST(VideoMediaLoader, PlaysAByteRangeOfAFileAndHandsOutTheFrameForEachTime)
@@ -414,6 +446,91 @@ TEST(VideoTextureCache, ReleasesAfterTheRenderThreadInOrderWithFlushAndFinishThr
     DeleteTextureCacheAfterGPU(cache);
     EXPECT_EQ(device.queued.size(), 64u + 3u + 1u);
     device.RunQueued();
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
+}
+
+// A Metal cache without a Metal device: textures stand in for the uploads,
+// and the completed handlers it adds are recorded for the test to run in
+// the order command buffers complete.
+class RecordedMetalCache : public TextureCacheMetal
+{
+public:
+    void* CreateTexture(CVPixelBufferRef buffer, uint32_t, uint32_t) override
+    {
+        AddInFlight(reinterpret_cast<void*>(++m_Next), buffer, nullptr);
+        return reinterpret_cast<void*>(m_Next);
+    }
+    std::vector<uint64_t> handlers;
+    int submits = 0, ensures = 0;
+
+protected:
+    void AddCompletedHandler(uint64_t item) override { handlers.push_back(item); }
+    void SubmitAndWait() override { ++submits; }
+    void EnsureCommandBuffer() override { ++ensures; }
+
+private:
+    uintptr_t m_Next = 0;
+};
+
+TEST(VideoTextureCache, MetalHandlersCompletingOutOfOrderReleaseEntriesInOrder)
+{
+    RecordingDevice device;
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
+    TextureCache* gles = CreateTextureCache(17);
+    EXPECT_FALSE(gles->IsMetal());
+    delete gles;
+    RecordedMetalCache* cache = new RecordedMetalCache();
+    for (int i = 0; i < 3; ++i)
+        cache->ReleaseLatestTexture(cache->CreateTexture(CVPixelBuffer::Create(2, 2, kCVPixelFormatType_32BGRA), 2, 2));
+    device.RunQueued();
+    ASSERT_EQ(cache->handlers.size(), 3u);
+    EXPECT_EQ(cache->InFlightCount(), 3u);
+    // The third command buffer completes first: its item is only marked.
+    cache->OnCompleted(cache->handlers[2]);
+    EXPECT_EQ(cache->InFlightCount(), 3u);
+    EXPECT_EQ(cache->PendingCount(), 3);
+    // The first releases entry one; the second entries two and three.
+    cache->OnCompleted(cache->handlers[0]);
+    EXPECT_EQ(cache->InFlightCount(), 2u);
+    EXPECT_EQ(cache->PendingCount(), 2);
+    cache->OnCompleted(cache->handlers[1]);
+    EXPECT_EQ(cache->InFlightCount(), 0u);
+    EXPECT_EQ(cache->PendingCount(), 0);
+    EXPECT_EQ(cache->QueuedCount(), 0u);
+    // A handler for an item already run changes nothing.
+    cache->OnCompleted(cache->handlers[1]);
+    EXPECT_EQ(cache->PendingCount(), 0);
+
+    // From the 33rd outstanding release the device submits its work and a
+    // command buffer is opened again; past 64 the render thread submits and
+    // waits and the main thread waits for it.
+    cache->handlers.clear();
+    for (int n = 1; n <= 65; ++n)
+    {
+        cache->ReleaseLatestTexture(cache->CreateTexture(CVPixelBuffer::Create(2, 2, kCVPixelFormatType_32BGRA), 2, 2));
+        EXPECT_EQ(device.flushes, std::min(std::max(n - 32, 0), 32)) << n;
+        EXPECT_EQ(device.finishes, n > 64 ? 1 : 0) << n;
+    }
+    device.RunQueued();
+    EXPECT_EQ(cache->ensures, 32);
+    EXPECT_EQ(cache->submits, 1);
+    ASSERT_EQ(cache->handlers.size(), 65u);
+    // Letting go of the cache queues its deletion behind every release: the
+    // releases' handlers completing last to first run them all, then the
+    // deletion, whose own handler completes last.
+    DeleteTextureCacheAfterGPU(cache);
+    device.RunQueued();
+    ASSERT_EQ(cache->handlers.size(), 66u);
+    const std::vector<uint64_t> handlers = cache->handlers;
+    for (size_t i = 65; i-- > 1;)
+        cache->OnCompleted(handlers[i]);
+    EXPECT_EQ(cache->InFlightCount(), 65u);
+    cache->OnCompleted(handlers[0]);
+    EXPECT_EQ(cache->InFlightCount(), 0u);
+    EXPECT_EQ(cache->QueuedCount(), 1u);
+    cache->OnCompleted(handlers[65]);  // deletes the cache
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
 }

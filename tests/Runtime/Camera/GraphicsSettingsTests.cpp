@@ -140,3 +140,48 @@ TEST(GraphicsSettings, CamerasReadTheTierOfTheDevicesShaderTier)
     SetManagerPtrInContext(kGraphicsSettings, saved);
 }
 } // namespace
+
+// Deferred paths rebuild positions from perspective depth: orthographic and
+// oblique-clipped cameras take forward even where the device has both paths.
+TEST(GraphicsSettings, OrthographicAndObliqueCamerasLeaveTheDeferredPathsForForward)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedDeferred = caps.supportsDeferred, savedLegacy = caps.supportsLegacyDeferred;
+    caps.supportsDeferred = caps.supportsLegacyDeferred = true;
+    Camera* camera = static_cast<Camera*>(ProduceObjectOfClass<Camera>(kMemBaseObject, kCreateObjectDefault));
+    camera->Reset();
+    const struct
+    {
+        int path;
+        bool orthographic;
+        int obliqueRow2Column; // -1: the camera's own perspective matrix
+        int expected;
+    } cases[] = {{3, false, -1, 3}, {2, false, -1, 2}, {3, true, -1, 1}, {2, true, -1, 1},
+                 {3, false, 0, 1}, {2, false, 1, 1}, {1, true, -1, 1}, {0, true, 0, 0}};
+    for (const auto& k : cases)
+    {
+        camera->ResetProjectionMatrix();
+        camera->SetOrthographic(k.orthographic);
+        camera->SetRenderingPath(k.path);
+        if (k.obliqueRow2Column >= 0)
+        {
+            Matrix4x4f projection = camera->GetProjectionMatrix();
+            projection.Get(2, k.obliqueRow2Column) = 0.25f;
+            camera->SetProjectionMatrix(projection);
+        }
+        EXPECT_EQ(camera->CalculateRenderingPath(), k.expected)
+            << k.path << (k.orthographic ? " ortho " : " perspective ") << k.obliqueRow2Column;
+    }
+    // An off-centre (lens-shifted) perspective keeps the path: only the clip row counts.
+    camera->ResetProjectionMatrix();
+    camera->SetOrthographic(false);
+    camera->SetRenderingPath(3);
+    Matrix4x4f shifted = camera->GetProjectionMatrix();
+    shifted.Get(0, 2) = 0.3f;
+    shifted.Get(1, 2) = -0.2f;
+    camera->SetProjectionMatrix(shifted);
+    EXPECT_EQ(camera->CalculateRenderingPath(), 3);
+    DestroySingleObject(camera);
+    caps.supportsDeferred = savedDeferred;
+    caps.supportsLegacyDeferred = savedLegacy;
+}

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/ShaderGlobals.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -20,6 +21,8 @@
 
 namespace
 {
+// Position and first texture coordinate, as the blit quad declares it.
+StaticVertexFormat s_SetupTestFormat(17u);
 Matrix4x4f Translation(float x, float y, float z)
 {
     Matrix4x4f m;
@@ -579,6 +582,10 @@ TEST(GfxDeviceGlobals, DeviceTableThreadOwnerTimingAndReload)
     ASSERT_TRUE(InitializeGfxDevice());
     EXPECT_TRUE(InitializeGfxDevice()) << "a second call finds the device";
     EXPECT_EQ(capsReady, 1);
+    // The engine's fixed layouts get their records with the device, lose them with it.
+    ASSERT_NE(s_SetupTestFormat.GetVertexFormat(), nullptr);
+    for (StaticVertexFormat* f = GetFirstStaticVertexFormat(); f != nullptr; f = f->GetNext())
+        EXPECT_NE(f->GetVertexFormat(), nullptr) << "mask " << f->GetChannelMask();
     GetGraphicsCapsReadyCallbacks().Unregister(countCapsReady);
     EXPECT_STREQ(GetGfxDeviceBackendName(), "null");
     EXPECT_EQ(PeekRealGfxDevice(), PeekGfxDevice()) << "direct mode: the main-thread device is the real one";
@@ -586,6 +593,7 @@ TEST(GfxDeviceGlobals, DeviceTableThreadOwnerTimingAndReload)
     EXPECT_EQ(&GetBuiltinValueStore(), &GetGfxDevice().GetBuiltinValues());
     DestroyGfxDevice();
     EXPECT_EQ(PeekRealGfxDevice(), nullptr);
+    EXPECT_EQ(s_SetupTestFormat.GetVertexFormat(), nullptr);
     SetGfxDeviceShellHooks(GfxDeviceShellHooks());
 
     SetRealGfxDeviceThread(GetCurrentGfxThreadID());

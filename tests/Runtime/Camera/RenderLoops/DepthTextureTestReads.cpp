@@ -23,7 +23,13 @@ void ReadRenderLoopTestDepthTexture(const RenderLoopTestCamera& c, std::string& 
 float ReadRenderLoopTestDepth(GfxDeviceGLES& device, const RenderLoopTestCamera& c, int x, int y)
 {
     RenderTexture* t = c.camera != nullptr ? GetCameraDepthTexture(*c.camera) : nullptr;
-    if (t == nullptr || t->GetDepthSurface() == nullptr)
+    return t != nullptr ? ReadRenderLoopTestTextureDepth(device, *t, x, y) : -1.0f;
+}
+
+float ReadRenderLoopTestTextureDepth(GfxDeviceGLES& device, RenderTexture& texture, int x, int y)
+{
+    RenderTexture* t = &texture;
+    if (t->GetDepthSurface() == nullptr)
         return -1.0f;
     GlesFunctionTable& gl = device.GetFunctionTable();
     device.FinishCommands();

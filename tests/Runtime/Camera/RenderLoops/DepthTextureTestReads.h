@@ -12,3 +12,6 @@
 int32_t RenderLoopTestDepthTextureID(const RenderLoopTestCamera& c);
 void ReadRenderLoopTestDepthTexture(const RenderLoopTestCamera& c, std::string& name, int& width, int& height);
 float ReadRenderLoopTestDepth(GfxDeviceGLES& device, const RenderLoopTestCamera& c, int x, int y);
+// The same of any texture with a depth surface.
+class RenderTexture;
+float ReadRenderLoopTestTextureDepth(GfxDeviceGLES& device, RenderTexture& texture, int x, int y);

@@ -188,16 +188,29 @@ void BindRenderLoopTestTarget(RenderLoopTestCamera& c)
     RenderTexture::SetActive(c.target);
 }
 
-void ReadRenderLoopTestPixel(GfxDeviceGLES& device, RenderLoopTestCamera& c, int x, int y, uint8_t out[4])
+namespace
+{
+RenderLoopTestPixelReader g_PixelReader = nullptr;
+}
+
+void SetRenderLoopTestPixelReader(RenderLoopTestPixelReader reader)
+{
+    g_PixelReader = reader;
+}
+
+void ReadRenderLoopTestPixel(GfxDevice& device, RenderLoopTestCamera& c, int x, int y, uint8_t out[4])
 {
     ReadRenderLoopTestTexturePixel(device, *c.target, x, y, out);
 }
 
-void ReadRenderLoopTestTexturePixel(GfxDeviceGLES& device, RenderTexture& texture, int x, int y, uint8_t out[4])
+void ReadRenderLoopTestTexturePixel(GfxDevice& device, RenderTexture& texture, int x, int y, uint8_t out[4])
 {
-    GlesFunctionTable& gl = device.GetFunctionTable();
-    device.FinishCommands();
-    BindGlFramebuffer(gl, 1, device.GetFramebufferCache()->GetColorFramebuffer(texture.GetColorSurface()));
+    if (g_PixelReader != nullptr && g_PixelReader(device, texture.GetColorSurface(), x, y, out))
+        return;
+    GfxDeviceGLES& gles = static_cast<GfxDeviceGLES&>(device);
+    GlesFunctionTable& gl = gles.GetFunctionTable();
+    gles.FinishCommands();
+    BindGlFramebuffer(gl, 1, gles.GetFramebufferCache()->GetColorFramebuffer(texture.GetColorSurface()));
     gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
 }
 

@@ -8,10 +8,12 @@
 
 class Camera;
 class GameObject;
+class GfxDevice;
 class GfxDeviceGLES;
 class Mesh;
 class Object;
 class RenderTexture;
+struct RenderSurfaceBase;
 struct SharedLightData;
 struct VisibleLight;
 
@@ -30,9 +32,15 @@ RenderLoopTestCamera MakeRenderLoopTestCamera(int width, int height);
 void DestroyRenderLoopTestCamera(RenderLoopTestCamera& c);
 // Makes the camera's target the device's current one.
 void BindRenderLoopTestTarget(RenderLoopTestCamera& c);
-void ReadRenderLoopTestPixel(GfxDeviceGLES& device, RenderLoopTestCamera& c, int x, int y, uint8_t out[4]);
+// One pixel of the camera's target, rows counted from the bottom, on the
+// GLES device or on a device whose reader is set.
+void ReadRenderLoopTestPixel(GfxDevice& device, RenderLoopTestCamera& c, int x, int y, uint8_t out[4]);
 // The same of an 8-bit colour target of the test's choice.
-void ReadRenderLoopTestTexturePixel(GfxDeviceGLES& device, RenderTexture& texture, int x, int y, uint8_t out[4]);
+void ReadRenderLoopTestTexturePixel(GfxDevice& device, RenderTexture& texture, int x, int y, uint8_t out[4]);
+// A read for devices other than the GLES one: false when it does not read
+// this device.  Null: only the GLES device is read.
+using RenderLoopTestPixelReader = bool (*)(GfxDevice& device, RenderSurfaceBase* colorSurface, int x, int y, uint8_t out[4]);
+void SetRenderLoopTestPixelReader(RenderLoopTestPixelReader reader);
 // One pixel of a float colour target.
 void ReadRenderLoopTestPixelFloat(GfxDeviceGLES& device, RenderTexture& texture, int x, int y, float out[4]);
 

@@ -45,6 +45,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
@@ -62,6 +63,8 @@
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
+#include "tests/Runtime/GfxDevice/metal/MetalStandInGfxDevice.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -141,8 +144,19 @@ protected:
     void SetUp() override
     {
         // The sort and the dynamic batches run on job workers.
-        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.jobWorkers = 2}));
-        m_Device = m_Gles.Device();
+        if (m_OnMetal)
+        {
+            ASSERT_NO_FATAL_FAILURE(m_Metal.Create(2));
+            s_Metal = &m_Metal;
+            m_Gfx = m_Metal.Device();
+            SetRenderLoopTestPixelReader(&ReadMetalPixel);
+        }
+        else
+        {
+            ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.jobWorkers = 2}));
+            m_Device = m_Gles.Device();
+            m_Gfx = m_Device;
+        }
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);
         m_Mapper = InstallTestScriptMapper();
@@ -170,17 +184,17 @@ protected:
         // Tests that lit their objects leave the loop unlit for the next.
         GetLightCullingHooks() = LightCullingHooks();
         GetForwardLightingHooks() = ForwardLightingHooks();
-        if (m_Device != nullptr)
+        if (m_Gfx != nullptr)
         {
-            m_Device->SetShadersThreadable(nullptr, nullptr);
-            m_Device->ReleasePerFrameGeometry();
-            m_Device->ReleaseSharedGeometryBuffers();
+            static_cast<GfxThreadableDevice*>(m_Gfx)->SetShadersThreadable(nullptr, nullptr);
+            m_Gfx->ReleasePerFrameGeometry();
+            m_Gfx->ReleaseSharedGeometryBuffers();
             for (RenderNodeMesh* mesh : {&m_Quad, &m_LitQuad})
             {
                 if (mesh->vertexBuffer != nullptr)
-                    m_Device->DeleteBuffer(mesh->vertexBuffer);
+                    m_Gfx->DeleteBuffer(mesh->vertexBuffer);
                 if (mesh->indexBuffer != nullptr)
-                    m_Device->DeleteBuffer(mesh->indexBuffer);
+                    m_Gfx->DeleteBuffer(mesh->indexBuffer);
             }
         }
         Shader::SetDefaultRuntimeShader(nullptr);
@@ -190,7 +204,11 @@ protected:
         RemoveTestScriptMapper(m_Mapper);
         ResetRenderLoopTestTargets();
         m_Gles.Destroy();
+        m_Metal.Destroy();
+        s_Metal = nullptr;
+        SetRenderLoopTestPixelReader(nullptr);
         m_Device = nullptr;
+        m_Gfx = nullptr;
         GetForwardLoopSettings() = ForwardLoopSettings();
         if (!m_Folder.empty())
             std::system(("rm -rf '" + m_Folder + "'").c_str());
@@ -200,7 +218,7 @@ protected:
 
     Shader* Pack(const std::string& path)
     {
-        Shader* shader = PackGlesTestShader(path);
+        Shader* shader = m_OnMetal ? PackMetalTestShader(path) : PackGlesTestShader(path);
         if (shader != nullptr)
             m_Owned.push_back(shader);
         return shader;
@@ -257,13 +275,13 @@ protected:
         mesh.indices = indexBytes.data();
         GfxBufferDesc desc;
         desc.size = static_cast<uint32_t>(size);
-        mesh.vertexBuffer = m_Device->CreateBuffer(desc);
-        m_Device->UpdateBuffer(mesh.vertexBuffer, vertices, size);
+        mesh.vertexBuffer = m_Gfx->CreateBuffer(desc);
+        m_Gfx->UpdateBuffer(mesh.vertexBuffer, vertices, size);
         desc.size = sizeof(plainIndices);
         desc.target = kGfxBufferTargetIndex;
-        mesh.indexBuffer = m_Device->CreateBuffer(desc);
-        m_Device->UpdateBuffer(mesh.indexBuffer, indices, sizeof(plainIndices));
-        mesh.declaration = m_Device->GetVertexDeclaration(mesh.channels);
+        mesh.indexBuffer = m_Gfx->CreateBuffer(desc);
+        m_Gfx->UpdateBuffer(mesh.indexBuffer, indices, sizeof(plainIndices));
+        mesh.declaration = m_Gfx->GetVertexDeclaration(mesh.channels);
         MeshSubMeshRecord s;
         s.indexCount = 6;
         s.vertexCount = 4;
@@ -328,7 +346,7 @@ protected:
     Shader* PrepareLambertDeferred()
     {
         InstallLightCullingStage();
-        GetGraphicsCaps().UpdateDeferredSupport(m_Device->GetRenderer(), 0);
+        GetGraphicsCaps().UpdateDeferredSupport(m_Gfx->GetRenderer(), 0);
         Shader* lambert = Pack(Source("Lambert.shader"));
         Shader* deferredShading = Pack(Source("Internal-DeferredShading.shader"));
         if (lambert == nullptr || deferredShading == nullptr)
@@ -363,6 +381,9 @@ protected:
         return {{0, 0, 0}, {1.5f, 0, 0}, {-1.5f, -1.5f, 0}, {2.5f, 1, 0}, {1.5f, -1.5f, 0}, {-2, 2, 0}, {2, 2, 0}, {4.5f, 4.5f, 0}, {0.5f, 1.5f, 0},
                 {0.5f, 0.8f, 0}};
     }
+
+    void ExpectUnlitAndTransparentQuads();
+    void ExpectLambertForwardFrame();
 
     // A 64 x 64 target seen by a camera at (0, 0, -10) looking along +z.
     void MakeCamera() { m_Camera = MakeRenderLoopTestCamera(kSize); }
@@ -406,7 +427,7 @@ protected:
     {
         const Vector3f s = m_Camera.camera->WorldToScreenPoint(world);
         uint8_t p[4] = {};
-        ReadRenderLoopTestPixel(*m_Device, m_Camera, static_cast<int>(std::floor(s.x)), static_cast<int>(std::floor(s.y)), p);
+        ReadRenderLoopTestPixel(*m_Gfx, m_Camera, static_cast<int>(std::floor(s.x)), static_cast<int>(std::floor(s.y)), p);
         return RGBA8{p[0], p[1], p[2], p[3]};
     }
     static void ExpectColour(const RGBA8& got, float r, float g, float b, const char* what)
@@ -441,6 +462,10 @@ protected:
 
     static constexpr int kSize = 64;
     GfxDeviceGLES* m_Device = nullptr;
+    // The device the scene draws on: the GLES one, or the Metal one when
+    // m_OnMetal is set before SetUp.
+    GfxDevice* m_Gfx = nullptr;
+    bool m_OnMetal = false;
     ScriptMapper* m_Mapper = nullptr;
     Shader* m_Error = nullptr;
     Shader* m_Unlit = nullptr;
@@ -456,9 +481,28 @@ protected:
     RenderLoop m_Loop;
     RenderLoopTestCamera m_Camera;
     MesaGfxDevice m_Gles;
+    MetalStandInGfxDevice m_Metal;
+
+    // The Metal device's read of one pixel, rows counted from the bottom
+    // as GL counts them: render textures are drawn under the inverted
+    // projection, so their first row in memory is the bottom one, as GL's.
+    static bool ReadMetalPixel(GfxDevice& device, RenderSurfaceBase* surface, int x, int y, uint8_t out[4])
+    {
+        if (device.GetRenderer() != MetalStandInGfxDevice::kRenderer || s_Metal == nullptr)
+            return false;
+        int w = 0, h = 0;
+        const std::vector<uint8_t> image = s_Metal->ReadSurface(surface, w, h);
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return true;
+        std::memcpy(out, image.data() + (static_cast<size_t>(y) * w + x) * 4, 4);
+        return true;
+    }
+    static inline MetalStandInGfxDevice* s_Metal = nullptr;
 };
 
-TEST_F(RenderLoopOnGles, MeshesShowTheirMaterialColoursAndTheTransparentQuadBlendsOverTheOneBehind)
+// Two opaque quads of the unlit shader and a transparent one half over the
+// right one: the probes of both devices' tests.
+void RenderLoopOnGles::ExpectUnlitAndTransparentQuads()
 {
     MakeCamera();
     const Vector3f left(-2, 0, 0), right(2, 0, 0), front(2, 0, -1);
@@ -475,6 +519,61 @@ TEST_F(RenderLoopOnGles, MeshesShowTheirMaterialColoursAndTheTransparentQuadBlen
     EXPECT_NEAR(blend.b, a * 255.0f, 1.0f);
     EXPECT_NEAR(blend.r, 0, 1.0f);
     ExpectColour(PixelAt(Vector3f(0, 2.9f, 0)), 0, 0, 0, "the clear between the quads");
+}
+
+TEST_F(RenderLoopOnGles, MeshesShowTheirMaterialColoursAndTheTransparentQuadBlendsOverTheOneBehind)
+{
+    ExpectUnlitAndTransparentQuads();
+}
+
+// The forward frame of the deferred tests' lit scene: Lambert quads under a
+// directional light of 0.3 and a point light, an unlit and a transparent
+// quad.
+void RenderLoopOnGles::ExpectLambertForwardFrame()
+{
+    InstallLightCullingStage();
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    ASSERT_NE(lambert, nullptr);
+    MakeCamera();
+    const std::vector<Vector3f> probes = AddLitDeferredTestScene(lambert, "DEFERRED");
+    Render(1);
+    std::vector<RGBA8> forward;
+    for (const Vector3f& p : probes)
+        forward.push_back(PixelAt(p));
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    // The point light brightens the pixels near it.
+    EXPECT_GT(forward[1].r, forward[2].r + 20);
+    EXPECT_GT(forward[2].r, 40);
+    // The quad on layer 5 has the directional light alone: 0.8 x 0.3.
+    EXPECT_NEAR(forward[8].r, 0.8f * 0.3f * 255.0f, 1.5f);
+    EXPECT_GT(forward[9].r, forward[8].r + 10);
+    // The blue quad covers the big one; the unlit quad keeps its colour.
+    EXPECT_GT(forward[6].b, 40);
+    ExpectColour(forward[5], 0.9f, 0.1f, 0.2f, "unlit quad");
+    ExpectColour(forward[7], 0, 0, 0, "the clear beside the scene");
+}
+
+TEST_F(RenderLoopOnGles, LambertQuadsUnderTheDirectionalAndThePointLightDrawForward)
+{
+    ExpectLambertForwardFrame();
+}
+
+// The same scenes drawn by the forward loop on the Metal device over the
+// executing stand-in give the probes the GLES tests expect.
+class RenderLoopOnMetal : public RenderLoopOnGles
+{
+protected:
+    RenderLoopOnMetal() { m_OnMetal = true; }
+};
+
+TEST_F(RenderLoopOnMetal, UnlitAndTransparentQuadsGiveTheGlesProbePixels)
+{
+    ExpectUnlitAndTransparentQuads();
+}
+
+TEST_F(RenderLoopOnMetal, LambertQuadsGiveTheGlesProbePixels)
+{
+    ExpectLambertForwardFrame();
 }
 
 std::vector<int>& DepthTextureEventTrace()
@@ -1148,9 +1247,53 @@ TEST_F(RenderLoopOnGles, LightPrePassWithoutLightsReadsAUniformStandInLightBuffe
         m_Data->Release();
         m_Data = ZERUZ_NEW(SharedRenderSceneData, kMemTempJobAlloc, kMemTempJobAlloc);
     }
+    // Without the lighting shader and before the built-in textures exist
+    // (this fixture makes none), an LDR frame after the HDR one must not read
+    // the HDR frame's black buffer, which in the LDR encoding is full light.
+    ASSERT_EQ(GetWhiteTexture(), nullptr);
+    SetRenderLoopTestBuiltinShader(2, 0, 1);
     for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
         GetGraphicsSettings()->GetTierSettings(tier).useHDR = false;
+    MakeCamera();
+    RenderNode& node = Queue().nodes[AddQuad(Vector3f(0, 0, 0), 6, {MakeMaterial(lambert, 0.8f, 0.6f, 0.4f)})];
+    node.mesh = &m_LitQuad;
+    node.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0)};
+    node.transformType = 1;
+    GiveRenderLoopTestLights(*m_Data, {});
+    const Vector3f centre(0, 0, 0);
+    const std::vector<RGBA8> unlit = RenderPathPixels(2, &centre, 1);
+    const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+    RenderTexture* standIn = RenderLoopTestRenderTextureOfID(globals.GetTextureBindingAtOffset(globals.FindProperty(FastPropertyName("_LightBuffer"))).textureId);
+    uint8_t texel[4] = {7, 7, 7, 7};
+    if (standIn != nullptr)
+        ReadRenderLoopTestTexturePixel(*m_Device, *standIn, 3, 3, texel);
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupLegacyDeferredLighting();
+    ASSERT_TRUE(standIn != nullptr);
+    EXPECT_EQ((std::vector<int>{texel[0], texel[1], texel[2]}), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ((std::vector<int>{unlit[0].r, unlit[0].g, unlit[0].b}), (std::vector<int>{0, 0, 0}));
+    DestroyRenderLoopTestCamera(m_Camera);
     ResetRenderLoopTestGraphicsSettings();
+}
+
+// The volume tests' lights over the whole screen: a directional light of
+// 0.3 and a local light of range 6 at (1, 0, -1.5), or a spot 3 units before
+// the quad with the given opening.
+static std::vector<VisibleLight> VolumeTestLights(int type, float spotAngle)
+{
+    SharedLightData* d = lightcull::NewLightData(type, Vector3f(1, 0, type == kLightSpot ? -3.0f : -1.5f), 6.0f, 3.0f);
+    if (type == kLightSpot)
+    {
+        const float half = spotAngle * 0.5f * 3.14159265f / 180.0f;
+        d->m_SpotAngle = spotAngle;
+        d->m_SpotCotangent = 1.0f / std::tan(half);
+        d->m_InverseCosHalfSpotAngle = 1.0f / std::cos(half);
+    }
+    std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
+                                        lightcull::EntryFor(d)};
+    for (VisibleLight& e : lights)
+        e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+    return lights;
 }
 
 // Local lights drawn as their volume meshes: with volumes that hold the
@@ -1195,17 +1338,7 @@ TEST_F(RenderLoopOnGles, DeferredLightVolumesBoundEachLightsPixels)
         SCOPED_TRACE(c.what);
         RenderLoopTestLightVolumes volumes(c.smallVolume ? 0.5f : 1.0f);
         ASSERT_TRUE(volumes.Ready());
-        SharedLightData* d = lightcull::NewLightData(c.type, Vector3f(1, 0, c.type == kLightSpot ? -3.0f : -1.5f), 6.0f, 3.0f);
-        if (c.type == kLightSpot)
-        {
-            d->m_SpotAngle = 90.0f;
-            d->m_SpotCotangent = 1.0f;
-            d->m_InverseCosHalfSpotAngle = 1.0f / std::cos(0.7853982f);
-        }
-        std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
-                                            lightcull::EntryFor(d)};
-        for (VisibleLight& e : lights)
-            e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+        std::vector<VisibleLight> lights = VolumeTestLights(c.type, 90.0f);
         lights[1].intersectsNear = static_cast<uint8_t>(c.nearFar & 0xFF);
         lights[1].intersectsFar = static_cast<uint8_t>(c.nearFar >> 8);
         GiveRenderLoopTestLights(*m_Data, lights);
@@ -1242,6 +1375,43 @@ TEST_F(RenderLoopOnGles, DeferredLightVolumesBoundEachLightsPixels)
     }
     CleanupDeferredShading();
     DestroySingleObject(Material::GetStencilWriteMaterial());
+    Material::ClearBuiltinMaterials();
+}
+
+// Without the stencil-write shader (and no error shader to stand in) the
+// pre-pass marks nothing: a light needing it is drawn as its volume's front
+// faces instead, so its pixels are lit as in the forward frame.
+TEST_F(RenderLoopOnGles, DeferredLightsNeedingThePrePassLightWithoutTheStencilShader)
+{
+    Shader* lambert = PrepareLambertDeferred();
+    ASSERT_NE(lambert, nullptr);
+    Material::ClearBuiltinMaterials();
+    Material* stencilWrite = Material::GetStencilWriteMaterial();
+    ASSERT_TRUE(stencilWrite == nullptr || stencilWrite->GetShader() == nullptr) << "the fixture maps no stencil shader";
+    MakeCamera();
+    AddLitQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    const Vector3f probes[] = {{1, 0, 0}, {2.5f, 0.5f, 0}, {0, -1, 0}, {-2.4f, 0, 0}};
+    for (const int type : {kLightPoint, kLightSpot})
+    {
+        SCOPED_TRACE(type == kLightPoint ? "point light" : "spot light");
+        RenderLoopTestLightVolumes volumes(1.0f);
+        ASSERT_TRUE(volumes.Ready());
+        std::vector<VisibleLight> lights = VolumeTestLights(type, 120.0f);
+        GiveRenderLoopTestLights(*m_Data, lights);
+        const std::vector<RGBA8> forward = RenderPathPixels(1, probes, std::size(probes));
+        const std::vector<RGBA8> deferred = RenderPathPixels(3, probes, std::size(probes));
+        GetLightCullingHooks().releaseSharedData(*m_Data);
+        const float directional = 0.8f * 0.3f * 255.0f;
+        for (size_t i = 0; i < forward.size(); ++i)
+        {
+            EXPECT_GT(forward[i].r, directional + 8) << "probe " << i;
+            EXPECT_NEAR(deferred[i].r, forward[i].r, 2) << "probe " << i;
+            EXPECT_NEAR(deferred[i].g, forward[i].g, 2) << "probe " << i;
+        }
+    }
+    CleanupDeferredShading();
+    if (stencilWrite != nullptr)
+        DestroySingleObject(stencilWrite);
     Material::ClearBuiltinMaterials();
 }
 
@@ -2066,6 +2236,8 @@ struct DepthNormalsCapture
     std::vector<std::pair<int, int>> wanted;
     std::vector<std::array<int, 4>> got;
     std::string name;
+    std::vector<float> depths;  // of the texture bound as "_CameraDepthTexture"
+    Matrix4x4f viewProjection;  // the device's as the buffer ran
 };
 DepthNormalsCapture& DepthNormalsSeen()
 {
@@ -2077,9 +2249,16 @@ void CaptureDepthNormals(int, void*)
     DepthNormalsCapture& c = DepthNormalsSeen();
     RenderTexture* texture = c.camera != nullptr ? GetCameraDepthNormalsTexture(*c.camera) : nullptr;
     c.got.clear();
+    c.depths.clear();
     c.name = texture != nullptr ? RenderLoopTestTextureName(texture) : "";
     if (texture == nullptr || c.device == nullptr)
         return;
+    const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+    const int depthOffset = globals.FindProperty(FastPropertyName("_CameraDepthTexture"));
+    RenderTexture* depth = depthOffset >= 0 ? RenderLoopTestRenderTextureOfID(globals.GetTextureBindingAtOffset(depthOffset).textureId) : nullptr;
+    for (const auto& p : c.wanted)
+        c.depths.push_back(depth != nullptr ? ReadRenderLoopTestTextureDepth(*c.device, *depth, p.first, p.second) : -1.0f);
+    c.viewProjection = c.device->GetViewProjectionMatrix();
     for (const auto& p : c.wanted)
     {
         uint8_t v[4] = {};
@@ -2122,14 +2301,17 @@ TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheirBuffersAsTheFor
     const float turn = 0.5235988f;
     litQuad(Vector3f(0, 0, 0), 6, 0.0f);
     litQuad(Vector3f(-1.5f, 1.5f, -1), 2, turn);
+    // An unlit quad has no deferred pass: both paths draw it forward, and
+    // add it to their depth textures afterwards.
+    AddLitQuad(Vector3f(1.5f, 1.5f, -2), 1, MakeMaterial(m_Unlit, 0.9f, 0.1f, 0.2f));
     GiveRenderLoopTestLights(*m_Data, {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.5f))});
-    const Vector3f facing(1.5f, -1.5f, 0), turned(-1.5f, 1.5f, -1), empty(4.5f, 4.5f, 0);
-    m_Camera.camera->SetDepthTextureMode(2);
+    const Vector3f facing(1.5f, -1.5f, 0), turned(-1.5f, 1.5f, -1), empty(4.5f, 4.5f, 0), forwardOnly(1.5f, 1.5f, -2);
+    m_Camera.camera->SetDepthTextureMode(3);
     DepthNormalsCapture& seen = DepthNormalsSeen();
     seen = DepthNormalsCapture();
     seen.camera = m_Camera.camera;
     seen.device = m_Device;
-    for (const Vector3f& at : {facing, turned, empty})
+    for (const Vector3f& at : {facing, turned, empty, forwardOnly})
     {
         const Vector3f s = m_Camera.camera->WorldToScreenPoint(at);
         seen.wanted.emplace_back(static_cast<int>(s.x), static_cast<int>(s.y));
@@ -2137,7 +2319,7 @@ TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheirBuffersAsTheFor
     // The forward pass's texture of the same scene.
     RenderDepthTextures();
     CaptureDepthNormals(0, nullptr);
-    ASSERT_EQ(seen.got.size(), 3u);
+    ASSERT_EQ(seen.got.size(), 4u);
     const std::vector<std::array<int, 4>> forward = seen.got;
     ReleaseCameraDepthTextures(*m_Camera.camera);
 
@@ -2154,13 +2336,13 @@ TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheirBuffersAsTheFor
         m_Camera.camera->SetRenderingPath(path);
         Render(path);
         EXPECT_EQ(seen.name, "Camera DepthNormals");
-        ASSERT_EQ(seen.got.size(), 3u);
+        ASSERT_EQ(seen.got.size(), 4u);
         const std::vector<std::array<int, 4>> deferred = seen.got;
         const auto distance = [](const std::array<int, 4>& p) { return p[2] / 255.0f + p[3] / (255.0f * 255.0f); };
         // The turned quad's view normal (the view looks down -z): (-sin, 0, cos).
         const float encodedX = (-std::sin(turn) / (std::cos(turn) + 1.0f) / 1.7777f * 0.5f + 0.5f) * 255.0f;
-        const char* names[3] = {"facing quad", "turned quad", "nothing drawn"};
-        for (int i = 0; i < 3; ++i)
+        const char* names[4] = {"facing quad", "turned quad", "nothing drawn", "forward-only quad"};
+        for (int i = 0; i < 4; ++i)
         {
             SCOPED_TRACE(names[i]);
             for (int c = 0; c < 2; ++c)
@@ -2173,6 +2355,21 @@ TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheirBuffersAsTheFor
         EXPECT_NEAR(deferred[1][0], encodedX, 2.0f);
         EXPECT_NEAR(deferred[1][1], 127.5f, 2.0f);
         EXPECT_EQ(deferred[2], (std::array<int, 4>{128, 128, 255, 255}));
+        // The forward-only quad faces the camera 8 units away of 40.
+        EXPECT_NEAR(deferred[3][0], 127.5f, 1.0f);
+        EXPECT_NEAR(distance(deferred[3]), 0.2f, 0.5f / 255.0f);
+        // The depth texture holds it too, at its window depth 8 units ahead.
+        ASSERT_EQ(seen.depths.size(), 4u);
+        const auto windowDepth = [&](const Vector3f& p) {
+            const Matrix4x4f& m = seen.viewProjection;
+            const float clipZ = m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z + m.Get(2, 3);
+            const float clipW = m.Get(3, 0) * p.x + m.Get(3, 1) * p.y + m.Get(3, 2) * p.z + m.Get(3, 3);
+            return clipZ / clipW * 0.5f + 0.5f;
+        };
+        EXPECT_LT(windowDepth(forwardOnly), windowDepth(facing) - 1e-3f);
+        EXPECT_NEAR(seen.depths[3], windowDepth(forwardOnly), 2e-4f);
+        EXPECT_NEAR(seen.depths[0], windowDepth(facing), 2e-4f);
+        EXPECT_NEAR(seen.depths[2], 1.0f, 1e-4f);
     }
 
     // Without the depth-normals bit the deferred loop makes none.

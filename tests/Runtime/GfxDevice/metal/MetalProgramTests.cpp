@@ -983,7 +983,8 @@ TEST_F(MetalProgramTest, AQuadClearDrawsAtTheFarDistanceWithItsOwnStatesAndResto
     projection.SetOrtho(-5, 5, -4, 4, 0.5f, 20);
     GpuProgram* userPrograms[kGfxShaderStageCount] = {};
     GfxShaderStageParameters userParameters;
-    int owners[kGfxShaderStageCount] = {};
+    // Empty parameter sets: the device reads their buffers and matrices.
+    GpuProgramParameterTable owners[kGfxShaderStageCount];
     for (int stage = 1; stage < kGfxShaderStageCount; ++stage)
     {
         userPrograms[stage] = reinterpret_cast<GpuProgram*>(0x1000 * stage);

@@ -15,12 +15,27 @@
 #include <cstdlib>
 #include <vector>
 
+namespace
+{
+int g_ReadRenderer = MesaGfxDevice::kRenderer;
+int ReadRenderer()
+{
+    return g_ReadRenderer;
+}
+}
+
 Shader* ReadPackedGlesShader(const std::string& path, std::string& error)
+{
+    return ReadPackedShaderForRenderer(path, MesaGfxDevice::kRenderer, error);
+}
+
+Shader* ReadPackedShaderForRenderer(const std::string& path, int renderer, std::string& error)
 {
     std::vector<uint8_t> bytes;
     if (!PackShaderFile(path, bytes, error) || bytes.empty())
         return nullptr;
-    SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
+    g_ReadRenderer = renderer;
+    SetRealGfxDeviceRendererQuery(&ReadRenderer);
     Shader* shader = programtest::NewShader();
     ReadObjectFromVector(*shader, bytes);
     SetRealGfxDeviceRendererQuery(nullptr);

@@ -11,7 +11,9 @@ class Shader;
 // The description at `path` packed and read back, awake; nullptr with the
 // packer's reason in `error` when it does not pack.  The caller owns it.
 Shader* ReadPackedGlesShader(const std::string& path, std::string& error);
-// The same, with a test failure naming the file when it does not pack.
+// The same, read for the given renderer type (11 GLES 3, 16 Metal).
+Shader* ReadPackedShaderForRenderer(const std::string& path, int renderer, std::string& error);
+// The GLES one, with a test failure naming the file when it does not pack.
 Shader* PackGlesTestShader(const std::string& path);
 
 // The path of a description under data/shaders of the source tree.

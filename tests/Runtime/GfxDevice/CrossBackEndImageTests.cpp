@@ -1,0 +1,426 @@
+// One table of small scenes, each written once against the device interface
+// through the passes of packed shaders, drawn on the GLES device over Mesa
+// and on the Metal device over its executing stand-in, both read back top
+// row first and compared pixel by pixel.  Both images are saved on failure.
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "tests/Runtime/GfxDevice/metal/MetalStandInGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
+#include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace crossbackendtest
+{
+using namespace runtimetest;
+
+constexpr int kSize = 32;
+
+// One back end's device with what the scenes draw with.
+class Backend
+{
+public:
+    explicit Backend(bool metal) : m_Metal(metal) {}
+    ~Backend() { Destroy(); }
+
+    void Create(const std::string& folder)
+    {
+        m_Folder = folder;
+        if (m_Metal)
+        {
+            ASSERT_NO_FATAL_FAILURE(m_MetalDevice.Create());
+            m_Device = m_MetalDevice.Device();
+        }
+        else
+        {
+            ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+            m_Device = m_Gles.Device();
+        }
+        SetGlobalMaximumShaderLOD(2147483647);
+        m_Mapper = InstallTestScriptMapper();
+        Shader* error = Pack(Source("Internal-ErrorShader.shader"));
+        ASSERT_NE(error, nullptr);
+        Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
+        m_TargetID = AllocateTextureID();
+        m_Target = m_Device->CreateRenderColorSurface(m_TargetID, kSize, kSize, 1, 1, 2, 8, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = m_Target;
+        setup.colorCount = 1;
+        setup.depthSlice = -1;
+        m_Device->SetRenderTargets(setup);
+        m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        m_Device->SetViewMatrix(identity);
+        m_Device->SetProjectionMatrix(identity);
+        m_Device->SetWorldMatrix(identity);
+        VertexChannelsInfo layout = {};
+        layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+        layout.channels[3] = ChannelInfo{0, 12, 0, 4};
+        m_Decl = m_Device->GetVertexDeclaration(layout);
+    }
+    void Destroy()
+    {
+        if (m_Device != nullptr)
+        {
+            static_cast<GfxThreadableDevice*>(m_Device)->SetShadersThreadable(nullptr, nullptr);
+            for (GfxBuffer* b : m_Buffers)
+                m_Device->DeleteBuffer(b);
+            m_Buffers.clear();
+            for (TextureID t : m_Textures)
+                m_Device->DeleteTexture(t);
+            m_Textures.clear();
+            if (m_Metal)
+            {
+                // The target goes: the pass on it ends and the back buffer
+                // becomes the target again.
+                m_MetalDevice.Finish();
+                GfxDeviceMetal& metal = *m_MetalDevice.Device();
+                RenderTargetSetup back;
+                back.color[0] = &metal.GetBackBufferColor();
+                back.colorCount = 1;
+                back.depth = &metal.GetBackBufferDepth();
+                metal.SetRenderTargets(back);
+            }
+            m_Device->DestroyRenderSurface(&m_Target);
+        }
+        Shader::SetDefaultRuntimeShader(nullptr);
+        for (size_t i = m_Owned.size(); i-- > 0;)
+            DestroySingleObject(m_Owned[i]);
+        m_Owned.clear();
+        if (m_Mapper != nullptr)
+            RemoveTestScriptMapper(m_Mapper);
+        m_Mapper = nullptr;
+        m_Gles.Destroy();
+        m_MetalDevice.Destroy();
+        m_Device = nullptr;
+    }
+
+    static std::string Source(const char* name) { return std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name; }
+    Shader* Pack(const std::string& path)
+    {
+        Shader* shader = m_Metal ? PackMetalTestShader(path) : PackGlesTestShader(path);
+        if (shader != nullptr)
+            m_Owned.push_back(shader);
+        return shader;
+    }
+    Shader* PackOwn(const char* name) { return Pack(m_Folder + "/" + name); }
+    // A texture id the device's textures are uploaded under; deleted with
+    // the back end.
+    TextureID NewTexture()
+    {
+        m_Textures.push_back(AllocateTextureID());
+        return m_Textures.back();
+    }
+
+    // Applies the shader's first pass with the material.
+    void Apply(Shader* shader)
+    {
+        ParsedShader* runtime = shader->GetShaderFormShader();
+        ASSERT_TRUE(runtime != nullptr && !runtime->subShaders.empty());
+        PassApplyContext context;
+        context.globalProperties = &m_Global;
+        const uint32_t key = ComputeStateKey(runtime->referencedProperties, &material, &m_Global);
+        runtime->PrepareStateKey(key, &material, &m_Global);
+        runtime->subShaders[0]->passes[0]->ApplyPass(key, &material, context, shader, 0, nullptr, nullptr, nullptr);
+    }
+    // Triangles of (x, y, z, r, g, b, a) vertices, one instance each.
+    void Triangles(const std::vector<float>& vertices, uint32_t instances = 1)
+    {
+        GfxBufferDesc desc;
+        desc.size = static_cast<uint32_t>(vertices.size() * sizeof(float));
+        GfxBuffer* b = m_Device->CreateBuffer(desc);
+        m_Device->InitializeBuffer(b, vertices.data(), desc.size);
+        m_Buffers.push_back(b);
+        VertexStreamSource stream{b, 28};
+        DrawBuffersRange range = {};
+        range.vertexCount = static_cast<uint32_t>(vertices.size() / 7);
+        range.instanceCount = instances;
+        m_Device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, m_Decl);
+    }
+    // RGBA8, top row first.
+    std::vector<uint8_t> Read()
+    {
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4);
+        if (m_Metal)
+        {
+            int w = 0, h = 0;
+            image = m_MetalDevice.ReadSurface(m_Target, w, h);
+            return image;
+        }
+        m_Gles.Device()->FinishCommands();
+        const std::vector<uint8_t> bottomUp = m_Gles.ReadTexture(m_TargetID, kSize, kSize);
+        for (int y = 0; y < kSize; ++y)
+            std::memcpy(image.data() + size_t(y) * kSize * 4, bottomUp.data() + size_t(kSize - 1 - y) * kSize * 4, kSize * 4);
+        return image;
+    }
+
+    GfxDevice& Device() { return *m_Device; }
+    ShaderPropertySheet material{kMemShader};
+
+private:
+    bool m_Metal;
+    std::string m_Folder;
+    MesaGfxDevice m_Gles;
+    MetalStandInGfxDevice m_MetalDevice;
+    GfxDevice* m_Device = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+    std::vector<Object*> m_Owned;
+    std::vector<GfxBuffer*> m_Buffers;
+    std::vector<TextureID> m_Textures;
+    TextureID m_TargetID;
+    RenderSurfaceBase* m_Target = nullptr;
+    VertexDeclaration* m_Decl = nullptr;
+    ShaderPropertySheet m_Global{kMemShader};
+};
+
+void SetColor(Backend& b, float r, float g, float bl, float a)
+{
+    b.material.SetVector(FastPropertyName("_Color"), ShaderVector4f{r, g, bl, a}, 0);
+}
+void SetBlend(Backend& b, float src, float dst)
+{
+    b.material.SetFloat(FastPropertyName("_SrcBlend"), 0, src);
+    b.material.SetFloat(FastPropertyName("_DstBlend"), 0, dst);
+}
+std::vector<float> Triangle(float x0, float y0, float x1, float y1, float x2, float y2, float z, float r, float g, float b, float a = 1)
+{
+    return {x0, y0, z, r, g, b, a, x1, y1, z, r, g, b, a, x2, y2, z, r, g, b, a};
+}
+
+struct Scene
+{
+    const char* name;
+    std::function<void(Backend&)> draw;
+};
+
+Shader* Colored(Backend& b)
+{
+    Shader* s = b.Pack(Backend::Source("Internal-Colored.shader"));
+    EXPECT_NE(s, nullptr);
+    return s;
+}
+
+const std::vector<Scene>& Scenes()
+{
+    static const std::vector<Scene> scenes = {
+        {"clear", [](Backend& b) { b.Device().Clear(7, GfxColor(0.2f, 0.4f, 0.6f, 1.0f), 1.0f, 0); }},
+        {"unlit triangle",
+         [](Backend& b) {
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             SetColor(b, 1, 1, 1, 1);
+             SetBlend(b, 1, 0);
+             b.Apply(Colored(b));
+             b.Triangles(Triangle(-0.8f, -0.7f, 0.6f, -0.5f, -0.1f, 0.9f, 0, 0.9f, 0.3f, 0.1f));
+         }},
+        {"alpha blend",
+         [](Backend& b) {
+             b.Device().Clear(7, GfxColor(0, 0, 1, 1), 1.0f, 0);
+             SetColor(b, 1, 1, 1, 1);
+             SetBlend(b, 5, 10);
+             b.material.SetFloat(FastPropertyName("_ZTest"), 0, 8);
+             b.Apply(Colored(b));
+             b.Triangles(Triangle(-1, -1, 3, -1, -1, 3, 0, 1, 0, 0, 0.5f));
+             b.Triangles(Triangle(-0.6f, -0.6f, 0.7f, -0.2f, 0, 0.8f, 0, 0, 1, 0, 0.25f));
+         }},
+        {"scissor",
+         [](Backend& b) {
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             SetColor(b, 1, 1, 1, 1);
+             SetBlend(b, 1, 0);
+             b.material.SetFloat(FastPropertyName("_ZTest"), 0, 8);
+             b.Apply(Colored(b));
+             b.Device().SetScissorRect(RectInt{4, 8, 12, 16});
+             b.Triangles(Triangle(-1, -1, 3, -1, -1, 3, 0, 1, 1, 0));
+             b.Device().DisableScissor();
+         }},
+        {"quad clear inside an open pass",
+         [](Backend& b) {
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             SetColor(b, 1, 1, 1, 1);
+             SetBlend(b, 1, 0);
+             b.material.SetFloat(FastPropertyName("_ZTest"), 0, 8);
+             b.Apply(Colored(b));
+             b.Triangles(Triangle(-0.8f, -0.8f, 0.8f, -0.8f, 0, 0.8f, 0, 1, 0, 0));
+             b.Device().Clear(1, GfxColor(0.1f, 0.7f, 0.3f, 1.0f), 1.0f, 0);
+             b.Apply(Colored(b));
+             b.Triangles(Triangle(-0.3f, -0.3f, 0.3f, -0.3f, 0, 0.3f, 0, 0, 0, 1));
+         }},
+        {"instanced triangles",
+         [](Backend& b) {
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             SetColor(b, 0.5f, 1, 1, 1);
+             SetBlend(b, 1, 1);
+             b.material.SetFloat(FastPropertyName("_ZTest"), 0, 8);
+             b.Apply(Colored(b));
+             // Three instances of one triangle add up.
+             b.Triangles(Triangle(-0.7f, -0.7f, 0.7f, -0.7f, 0, 0.7f, 0, 0.2f, 0.1f, 0.05f), 3);
+         }},
+        {"textured quad with a bilinear sampler",
+         [](Backend& b) {
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             // A 2 x 2 texture magnified over a smaller quad, clamped.
+             const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+             const TextureID texture = b.NewTexture();
+             b.Device().UploadTexture2D(texture, 2, texels, sizeof texels, 2, 2, 8, 1, 0);
+             TextureSamplerParams sampler;
+             sampler.filter = 1;
+             sampler.wrapU = sampler.wrapV = sampler.wrapW = 1;
+             b.Device().SetTextureParams(texture, sampler);
+             b.material.SetTextureIds(FastPropertyName("_MainTex"), static_cast<int32_t>(texture.m_ID), 2, 1);
+             Shader* s = b.PackOwn("Textured.shader");
+             ASSERT_NE(s, nullptr);
+             b.Apply(s);
+             std::vector<float> quad = Triangle(-0.75f, -0.75f, 0.75f, -0.75f, 0.75f, 0.75f, 0, 1, 1, 1);
+             const std::vector<float> second = Triangle(-0.75f, -0.75f, 0.75f, 0.75f, -0.75f, 0.75f, 0, 1, 1, 1);
+             quad.insert(quad.end(), second.begin(), second.end());
+             b.Triangles(quad);
+         }},
+        {"constant buffer with a float after a vec3",
+         [](Backend& b) {
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             b.material.SetVector(FastPropertyName("_Tint"), ShaderVector4f{0.25f, 0.5f, 0.75f, 0}, 0);
+             b.material.SetFloat(FastPropertyName("_Alpha"), 0, 0.6f);
+             Shader* s = b.PackOwn("Packed.shader");
+             ASSERT_NE(s, nullptr);
+             b.Apply(s);
+             b.Triangles(Triangle(-0.8f, -0.8f, 0.8f, -0.8f, 0, 0.8f, 0, 1, 1, 1));
+         }},
+    };
+    return scenes;
+}
+
+void WriteOwnShaders(const std::string& folder)
+{
+    std::ofstream(folder + "/Packed.shader") << "Shader \"Test/Packed\"\nProperty _Tint \"Tint\" Vector 0 0 0 0\n"
+                                                "Property _Alpha \"Alpha\" Float 1\nSubShader\n  Pass\n    State zTest 8\n"
+                                                "    Vertex Packed.vert\n    Fragment Packed.frag\nFallback \"\"\n";
+    std::ofstream(folder + "/Packed.vert") << "#version 450\nlayout(location = 0) in vec4 in_POSITION0;\n"
+                                              "void main() { gl_Position = vec4(in_POSITION0.xyz, 1.0); }\n";
+    // The float shares the vec3's 16 bytes: written after it, not over it.
+    std::ofstream(folder + "/Packed.frag") << "#version 450\nlayout(std140, binding = 0) uniform ZeruzPerMaterial\n{\n    vec3 _Tint;\n"
+                                              "    float _Alpha;\n};\nlayout(location = 0) out vec4 SV_Target0;\n"
+                                              "void main() { SV_Target0 = vec4(_Tint, _Alpha); }\n";
+}
+
+void WriteTexturedShader(const std::string& folder)
+{
+    std::ofstream(folder + "/Textured.shader") << "Shader \"Test/Textured\"\nProperty _MainTex \"Tex\" Texture 2D white\nSubShader\n"
+                                                  "  Pass\n    State zTest 8\n    Vertex Textured.vert\n    Fragment Textured.frag\n"
+                                                  "Fallback \"\"\n";
+    std::ofstream(folder + "/Textured.vert") << "#version 450\nlayout(location = 0) in vec4 in_POSITION0;\n"
+                                                "layout(location = 0) out vec2 vs_TEXCOORD0;\n"
+                                                "void main() { vs_TEXCOORD0 = in_POSITION0.xy / 1.5 + 0.5; gl_Position = vec4(in_POSITION0.xyz, 1.0); }\n";
+    std::ofstream(folder + "/Textured.frag") << "#version 450\nlayout(binding = 0) uniform sampler2D _MainTex;\n"
+                                                "layout(location = 0) in vec2 vs_TEXCOORD0;\nlayout(location = 0) out vec4 SV_Target0;\n"
+                                                "void main() { SV_Target0 = texture(_MainTex, vs_TEXCOORD0); }\n";
+}
+
+void SaveImage(const std::string& path, const std::vector<uint8_t>& image)
+{
+    std::ofstream out(path);
+    out << "P3 " << kSize << " " << kSize << " 255\n";
+    for (size_t i = 0; i + 3 < image.size(); i += 4)
+        out << int(image[i]) << " " << int(image[i + 1]) << " " << int(image[i + 2]) << "\n";
+}
+
+std::vector<uint8_t> DrawOn(bool metal, const Scene& scene, const std::string& folder)
+{
+    Backend backend(metal);
+    backend.Create(folder);
+    if (testing::Test::HasFatalFailure())
+        return {};
+    scene.draw(backend);
+    std::vector<uint8_t> image = backend.Read();
+    backend.Destroy();
+    return image;
+}
+
+class CrossBackEndImage : public testing::TestWithParam<size_t>
+{
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/zeruz-crossbackend-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_Folder = folder;
+        WriteOwnShaders(m_Folder);
+        WriteTexturedShader(m_Folder);
+    }
+    void TearDown() override
+    {
+        if (!m_Folder.empty() && !HasFailure())
+            std::system(("rm -rf '" + m_Folder + "'").c_str());
+    }
+    std::string m_Folder;
+};
+
+TEST_P(CrossBackEndImage, BothBackEndsDrawTheScenesPixels)
+{
+    const Scene& scene = Scenes()[GetParam()];
+    SCOPED_TRACE(scene.name);
+    const std::vector<uint8_t> gles = DrawOn(false, scene, m_Folder);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<uint8_t> metal = DrawOn(true, scene, m_Folder);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(gles.size(), size_t(kSize) * kSize * 4);
+    ASSERT_EQ(metal.size(), gles.size());
+
+    // A pixel differs by more than one level in some channel; a differing
+    // pixel lies on an edge when a neighbour's GLES colour is not its own.
+    auto at = [&](const std::vector<uint8_t>& image, int x, int y) { return image.data() + (size_t(y) * kSize + x) * 4; };
+    int differing = 0, offEdge = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+        {
+            bool differs = false;
+            for (int c = 0; c < 4; ++c)
+                differs |= std::abs(int(at(gles, x, y)[c]) - int(at(metal, x, y)[c])) > 1;
+            if (!differs)
+                continue;
+            ++differing;
+            bool edge = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < kSize && ny < kSize && std::memcmp(at(gles, nx, ny), at(gles, x, y), 4) != 0)
+                        edge = true;
+                }
+            offEdge += edge ? 0 : 1;
+        }
+    // Every scene but the clear draws something over its background.
+    bool drew = false;
+    for (size_t i = 4; i < gles.size(); i += 4)
+        drew |= std::memcmp(gles.data() + i, gles.data(), 4) != 0;
+    EXPECT_EQ(drew, std::string(scene.name) != "clear");
+    EXPECT_LE(differing, kSize * kSize * 5 / 1000) << "at most 0.5 % of the pixels differ";
+    EXPECT_EQ(offEdge, 0) << "pixels that differ lie on primitive edges";
+    if (HasFailure())
+    {
+        const std::string base = m_Folder + "/" + std::to_string(GetParam());
+        SaveImage(base + "-gles.ppm", gles);
+        SaveImage(base + "-metal.ppm", metal);
+        ADD_FAILURE() << "images saved as " << base << "-gles.ppm and -metal.ppm";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, CrossBackEndImage, testing::Range(size_t(0), Scenes().size()),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             std::string name = Scenes()[info.param].name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+} // namespace crossbackendtest
