@@ -1,4 +1,5 @@
 #include "Classes/GLESRenderingSurface.h"
+#include "Classes/MetalRenderingSurface.h"
 #include "Classes/ShellAssert.h"
 #include "Classes/ShellViews.h"
 #include "Classes/ZeruzAppController.h"
@@ -122,8 +123,16 @@ void DisplayConnection::initRendering()
     }
     else if (api == apiMetal)
     {
-        // The Metal form comes with the Metal surface.
-        _surface = new ZeruzDisplaySurfaceBase();
+        auto* metal = new ZeruzDisplaySurfaceMTL();
+        metal->layer = new CAMetalLayer();
+        metal->viewLayer = &m_Layer;
+        metal->device = MTLRetain(GetMetalDevice());
+        if (metal->device != nullptr)
+        {
+            metal->commandQueue = metal->device->newCommandQueue();
+            metal->drawableCommandQueue = metal->device->newCommandQueue();
+        }
+        _surface = metal;
     }
     else
         return;
@@ -146,7 +155,8 @@ void DisplayConnection::recreateSurface(const RenderingSurfaceParams& r)
     const uint32_t measuredHeight = height > 0 ? static_cast<uint32_t>(height) : 0;
 
     auto* gles = s->api == apiMetal ? nullptr : static_cast<ZeruzDisplaySurfaceGLES*>(s);
-    const bool msaaAvailable = gles != nullptr && SupportsMultisample;
+    auto* metal = s->api == apiMetal ? static_cast<ZeruzDisplaySurfaceMTL*>(s) : nullptr;
+    const bool msaaAvailable = gles != nullptr ? SupportsMultisample : MetalMultisamplingAvailable();
     const bool systemChanged = measuredWidth != s->systemWidth || measuredHeight != s->systemHeight;
     const bool msaaChanged = msaaAvailable && s->sampleCount != r.sampleCount;
     const bool targetSizeChanged = (r.renderWidth > 0 && static_cast<uint32_t>(r.renderWidth) != s->targetWidth) ||
@@ -190,6 +200,20 @@ void DisplayConnection::recreateSurface(const RenderingSurfaceParams& r)
         else if (systemRebuilt || targetRebuilt)
             BuildEngineSurfacesGLES(gles);
     }
+    if (metal != nullptr)
+    {
+        const bool framebufferOnlyChanged = r.framebufferOnly != metal->framebufferOnly;
+        metal->framebufferOnly = r.framebufferOnly;
+        const bool systemRebuilt = systemChanged || framebufferOnlyChanged || metal->drawableProxy[0] == nullptr;
+        if (systemRebuilt)
+            BuildSystemBuffersMTL(metal);
+        const bool targetRebuilt = systemChanged || targetSizeChanged || msaaChanged || cacheChanged || metal->engineColorBuffer == nullptr;
+        if (targetRebuilt)
+            BuildTargetBuffersMTL(metal);
+        if (memorylessChanged || depthModeChanged || msaaChanged || systemChanged || targetSizeChanged || metal->engineDepthBuffer == nullptr)
+            BuildDepthBuffersMTL(metal);
+        BuildEngineSurfacesMTL(metal);
+    }
     InvalidateDisplayInfo(m_Screen);
 }
 
@@ -201,6 +225,18 @@ void DisplayConnection::present()
         auto* gles = static_cast<ZeruzDisplaySurfaceGLES*>(_surface);
         PreparePresentGLES(gles);
         PresentGLES(gles);
+    }
+    else if (_surface != nullptr)
+    {
+        auto* metal = static_cast<ZeruzDisplaySurfaceMTL*>(_surface);
+        DisplayManager* dm = DisplayManager::Instance();
+        if (dm != nullptr && dm->mainDisplay() == this)
+        {
+            ResolveFrameMTL(metal);
+            PresentMTL(metal);
+        }
+        else
+            PrepareDisplayPresentMTL(metal);
     }
     if (_needRecreateSurface && _surface != nullptr)
     {
@@ -357,6 +393,33 @@ void DisplayManager::present()
     enumerateDisplaysWithBlock([](DisplayConnection* c) { c->present(); });
 }
 
+void DisplayManager::startFrameRendering()
+{
+    enumerateDisplaysWithBlock([](DisplayConnection* c) {
+        if (c->surface()->api == apiMetal)
+            StartFrameRenderingMTL(static_cast<ZeruzDisplaySurfaceMTL*>(c->surface()));
+    });
+}
+
+void DisplayManager::endFrameRendering()
+{
+    enumerateDisplaysWithBlock([](DisplayConnection* c) {
+        if (c->surface()->api == apiMetal)
+            EndFrameRenderingMTL(static_cast<ZeruzDisplaySurfaceMTL*>(c->surface()));
+    });
+}
+
+bool DisplayConnection::presentedFrame(EAGLFrame& frame) const
+{
+    if (_surface != nullptr && _surface->api == apiMetal)
+    {
+        const CAMetalLayer* layer = static_cast<const ZeruzDisplaySurfaceMTL*>(_surface)->layer;
+        return layer != nullptr && CopyPresentedFrameMTL(*layer, frame);
+    }
+    frame = m_Layer.PresentedFrame();
+    return frame.width > 0 && frame.height > 0;
+}
+
 void DisplayManager::screenDidConnect(const app::ScreenInfo* screen)
 {
     registerScreen(screen);
@@ -475,8 +538,10 @@ bool CopyMainDisplayPresentedFrame(EAGLFrame& frame)
     PresentOwedFrame();
     // A threaded device presents on its own thread.
     GfxDeviceFinishCommands();
-    frame = g_DisplayManager->mainDisplay()->layer().PresentedFrame();
-    return frame.width > 0 && frame.height > 0;
+    // A Metal frame is shown once its command buffer has completed.
+    if (MTLDevice* device = ZeruzSelectedRenderingAPI() == apiMetal ? GetMetalDevice() : nullptr)
+        device->waitUntilIdle();
+    return g_DisplayManager->mainDisplay()->presentedFrame(frame);
 }
 
 void CleanupDisplays()
@@ -485,7 +550,11 @@ void CleanupDisplays()
     {
         void (*handler)(const EAGLFrame&) = g_CleanupFrameHandler;
         g_CleanupFrameHandler = nullptr;
-        handler(g_DisplayManager->mainDisplay()->layer().PresentedFrame());
+        EAGLFrame frame;
+        if (MTLDevice* device = ZeruzSelectedRenderingAPI() == apiMetal ? GetMetalDevice() : nullptr)
+            device->waitUntilIdle();
+        g_DisplayManager->mainDisplay()->presentedFrame(frame);
+        handler(frame);
     }
     delete g_DisplayManager;
     g_DisplayManager = nullptr;

@@ -669,9 +669,9 @@ std::shared_ptr<EAGLContext> MainDisplayContextForDevice()
     return main != nullptr ? main->context : nullptr;
 }
 
-void PresentForDevice(const ZeruzFrameStats&)
+void PresentForDevice(const ZeruzFrameStats& stats)
 {
-    NotifyPresent();
+    NotifyPresent(&stats);
     // Presenting binds the shell's own framebuffers behind the device.
     if (GfxDeviceGLES* device = PeekGlesDevice())
         device->InvalidateState();

@@ -2,6 +2,7 @@
 // at creation, and its place in the device table.
 #include "Classes/MetalBackendRegistration.h"
 
+#include "Classes/MetalRenderingSurface.h"
 #include "Classes/Services/DeviceInfo.h"
 #include "Classes/ZeruzAppController.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -47,5 +48,6 @@ void RegisterMetalBackend()
     hooks.graphicsMemoryMB = &GetGraphicsMemoryMB;
     hooks.frameTimingStatsEnabled = &FrameTimingStatsEnabledForBackend;
     SetMetalPlatformHooks(hooks);
+    InstallMetalSurfaceHooks();
     RegisterGfxDeviceBackend(GfxDeviceBackend{"metal", &MetalRunsHere, &CreateGfxDeviceMetalForRenderer});
 }

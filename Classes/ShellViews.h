@@ -97,6 +97,9 @@ public:
     RenderSurfaceBase& depthSurface();
     // The view's layer: the view's size in points and its scale.
     CAEAGLLayer& layer() { return m_Layer; }
+    // The last presented frame, of the EAGL or the Metal layer; false when
+    // none was presented.
+    bool presentedFrame(EAGLFrame& frame) const;
     double screenWidth() const { return _screenSize[0]; }
     double screenHeight() const { return _screenSize[1]; }
     bool needRecreateSurface() const { return _needRecreateSurface; }
@@ -158,8 +161,9 @@ public:
     void updateDisplayListCacheInZeruz();
     void enumerateDisplaysWithBlock(const std::function<void(DisplayConnection*)>& block) const;
     void enumerateNonMainDisplaysWithBlock(const std::function<void(DisplayConnection*)>& block) const;
-    void startFrameRendering() {}
-    void endFrameRendering() {}
+    // Every display's frame start and end (the Metal surfaces' drawables).
+    void startFrameRendering();
+    void endFrameRendering();
     void present();
     void screenDidConnect(const app::ScreenInfo* screen);
     void screenDidDisconnect(const app::ScreenInfo* screen);

@@ -1,4 +1,5 @@
 #include "Classes/GLESRenderingSurface.h"
+#include "Classes/MetalRenderingSurface.h"
 #include "Classes/ShellAssert.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
@@ -196,7 +197,7 @@ void ZeruzAppController::callbackGfxInited()
 {
     if (m_RenderingAPI == apiMetal)
     {
-        // Metal surface set-up comes with the Metal surface work.
+        InitRenderingMTL();
     }
     else
     {
@@ -218,8 +219,9 @@ void ZeruzAppController::callbackGfxInited()
     }
 }
 
-void ZeruzAppController::callbackPresent()
+void ZeruzAppController::callbackPresent(const ZeruzFrameStats* stats)
 {
+    m_LastPresentStats = stats != nullptr ? *stats : ZeruzFrameStats();
     if (m_SkipPresent || m_AppInactive)
         return;
     if (DisplayManager* dm = DisplayManager::Instance())
@@ -264,10 +266,10 @@ void NotifyGfxInited()
         c->callbackGfxInited();
 }
 
-void NotifyPresent()
+void NotifyPresent(const ZeruzFrameStats* stats)
 {
     if (ZeruzAppController* c = GetAppController())
-        c->callbackPresent();
+        c->callbackPresent(stats);
 }
 
 void NotifyFramerateChange(int fps)

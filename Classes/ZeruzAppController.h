@@ -6,6 +6,7 @@
 #include "Classes/ShellViews.h"
 #include "platform/app/Application.h"
 #include "platform/app/DisplayLink.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include <atomic>
 #include <functional>
@@ -97,7 +98,11 @@ public:
     void repaint();
     void processTouchEvents();
     void callbackGfxInited();
-    void callbackPresent();
+    // The device's statistics of the frame being presented.
+    void callbackPresent(const ZeruzFrameStats* stats);
+    // The record the last present handed over (a copy), for the shell's
+    // own checks.
+    const ZeruzFrameStats& lastPresentStats() const { return m_LastPresentStats; }
     void callbackFramerateChange(int fps);
 
     // Events handed on to outside listeners as notifications.
@@ -177,6 +182,7 @@ private:
     std::atomic<bool> m_AppInactive{false};
     bool m_WasPausedAtResign = false;
     std::atomic<bool> m_SkipPresent{false};
+    ZeruzFrameStats m_LastPresentStats;
     bool m_ProcessTouchEvents = false;
     unsigned m_StatusBarOrientationMask = 0;
     int m_StatusBarInterfaceOrientation = 0;
@@ -226,7 +232,7 @@ int ZeruzSelectedRenderingAPI();
 MetalFrameworkBundle* GetMetalBundle();
 MTLDevice* GetMetalDevice();
 void NotifyGfxInited();
-void NotifyPresent();
+void NotifyPresent(const ZeruzFrameStats* stats);
 void NotifyFramerateChange(int fps);
 void InitMainDisplayRendering();
 const char* GetAppBundlePath();

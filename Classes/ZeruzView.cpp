@@ -1,3 +1,4 @@
+#include "Classes/MetalRenderingSurface.h"
 #include "Classes/GLESRenderingSurface.h"
 #include "Classes/Input/TouchTracking.h"
 #include "Classes/ShellViews.h"
@@ -99,7 +100,7 @@ void ZeruzView::recreateRenderingSurfaceIfNeeded()
         return;
     }
     const RenderingSurfaceParams p = CurrentSurfaceParams();
-    const bool msaaAvailable = s->api != apiMetal && SupportsMultisample;
+    const bool msaaAvailable = s->api != apiMetal ? SupportsMultisample : MetalMultisamplingAvailable();
     const bool same = !_shouldRecreateView && s->targetWidth == static_cast<uint32_t>(p.renderWidth) &&
                       s->targetHeight == static_cast<uint32_t>(p.renderHeight) && s->disableDepthAndStencil == p.disableDepthAndStencil &&
                       (!msaaAvailable || s->sampleCount == p.sampleCount) && s->srgb == p.srgb && s->wideColor == p.wideColor &&

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
@@ -20,7 +21,7 @@ const char* g_BackendName = "";
 RenderSurfaceBase* g_Colour = nullptr;
 RenderSurfaceBase* g_Depth = nullptr;
 unsigned long long g_Presents = 0;
-ZeruzFrameStats g_FrameStats;
+ZeruzFrameTimeRecord g_FrameStats;
 
 // The null device stands in for the renderers whose back end is missing or
 // cannot run here (the Metal device, shell contexts without GL).
@@ -81,9 +82,30 @@ void NoteGfxDeviceBackend(const char* name)
     g_BackendName = name;
 }
 
-const ZeruzFrameStats* GetFrameTimingStats()
+const ZeruzFrameTimeRecord* GetFrameTimingStats()
 {
     return &g_FrameStats;
+}
+
+ZeruzFrameStats MakeZeruzFrameStats(const FrameStats& f)
+{
+    ZeruzFrameStats stats;
+    const ZeruzFrameTimeRecord& record = g_FrameStats;
+    for (int i = 0; i < 7; ++i)
+        stats.frameTime[i] = record.values[i];
+    stats.frameTimeCount = record.count;
+    // Draw calls and batches, the state changes, the settings and the
+    // memory, then the first per-kind draw counters.
+    stats.deviceCounters[0] = f.draws.wide[0];
+    stats.deviceCounters[1] = f.draws.wide[1];
+    stats.stateChangeCount = f.stateChanges.count;
+    stats.stateChangeWide = f.stateChanges.wide[0];
+    for (int i = 0; i < 3; ++i)
+        stats.settings[i] = f.settings.values[i];
+    stats.memory = f.memory;
+    for (int i = 0; i < 8; ++i)
+        stats.drawCounters[i] = f.draws.counters[i];
+    return stats;
 }
 
 bool InitializeGfxDevice()
@@ -165,7 +187,7 @@ void GfxDeviceFinishCommands()
 
 void GfxDeviceRestartFrameTiming()
 {
-    g_FrameStats = ZeruzFrameStats();
+    g_FrameStats = ZeruzFrameTimeRecord();
 }
 
 void GfxDevicePresentFrame()

@@ -335,6 +335,10 @@ struct GfxAsyncReadbackData
 {
     GfxAsyncReadbackData();
     virtual ~GfxAsyncReadbackData() = default;
+    // The copy's thread stores the status last, after the destination:
+    // readers that see 0 see the data too.
+    int LoadStatus() const { return __atomic_load_n(&status, __ATOMIC_ACQUIRE); }
+    void StoreStatus(int value) { __atomic_store_n(&status, value, __ATOMIC_RELEASE); }
     int status;
     // Set while the owner needs the copy finished by this update call.
     bool waitRequested = false;

@@ -236,7 +236,7 @@ int32_t AsyncGPUReadbackBuffer::RequestBuffer(const ReadbackComputeBuffer* compu
     request.rect.height = 1;
     request.region = &m_Desc;
     GetGfxDevice().RequestAsyncReadback(m_Data, request);
-    return m_Data->status;
+    return m_Data->LoadStatus();
 }
 
 int32_t AsyncGPUReadbackBuffer::RequestTexture(const ReadbackTextureSource* texture, uint32_t mipIndex, uint32_t x, uint32_t width,
@@ -288,7 +288,7 @@ int32_t AsyncGPUReadbackBuffer::RequestTexture(const ReadbackTextureSource* text
     request.rect.height = int(height);
     request.region = &m_Desc;
     GetGfxDevice().RequestAsyncReadback(m_Data, request);
-    return m_Data->status;
+    return m_Data->LoadStatus();
 }
 
 int32_t AsyncGPUReadbackBuffer::RequestTexture(const Texture* texture, uint32_t mipIndex, uint32_t x, uint32_t width, uint32_t y,
@@ -308,12 +308,12 @@ int32_t AsyncGPUReadbackBuffer::Update(bool wait)
     m_Data->waitRequested = wait;
     GetGfxDevice().UpdateAsyncReadbackData(m_Data);
     m_Data->waitRequested = false;
-    return m_Data->status;
+    return m_Data->LoadStatus();
 }
 
 int32_t AsyncGPUReadbackBuffer::GetStatus() const
 {
-    return m_Data == nullptr ? int32_t(kStatusNoData) : int32_t(m_Data->status);
+    return m_Data == nullptr ? int32_t(kStatusNoData) : int32_t(m_Data->LoadStatus());
 }
 
 void AsyncGPUReadbackBuffer::Dispose()
@@ -322,7 +322,7 @@ void AsyncGPUReadbackBuffer::Dispose()
     {
         GfxDevice& device = GetGfxDevice();
         // The device may still be writing into the destination.
-        if (m_Data->status == kStatusInFlight)
+        if (m_Data->LoadStatus() == kStatusInFlight)
         {
             m_Data->waitRequested = true;
             device.UpdateAsyncReadbackData(m_Data);

@@ -167,6 +167,8 @@ struct LayerShared
     std::recursive_mutex layerLock;
     std::mutex mutex;
     CAMetalPresentedFrame frame;
+    // Signalled each time a drawable's present has completed.
+    std::condition_variable presented;
 };
 
 // ---- library source scanning

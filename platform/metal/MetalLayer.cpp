@@ -4,6 +4,8 @@
 #include "platform/metal/MetalInternal.h"
 #include "Runtime/Logging/LogAssert.h"
 
+#include <chrono>
+
 CAMetalDrawable::CAMetalDrawable(CAMetalLayer* layer, MTLTexture* texture)
     : MTLObject("CAMetalDrawable"), m_Layer(layer), m_Shared(layer->m_Shared), m_Texture(MTLRef<MTLTexture>::Adopt(texture))
 {
@@ -24,6 +26,7 @@ void CAMetalDrawable::Presented()
         f.pixels = std::move(pixels);
     }
     m_PresentPending.store(false, std::memory_order_release);
+    m_Shared->presented.notify_all();
 }
 
 CAMetalLayer::CAMetalLayer() : MTLObject("CAMetalLayer"), m_Shared(std::make_shared<metal_standin::LayerShared>())
@@ -110,17 +113,30 @@ CAMetalDrawable* CAMetalLayer::nextDrawable()
         return nullptr;
     if (m_Pool.empty())
         RebuildPool();
-    for (MTLRef<CAMetalDrawable>& d : m_Pool)
+    // As the system's layer does, waits up to a second for a drawable whose
+    // present has completed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;)
     {
-        // Free: only the pool holds it and no present is outstanding.
-        if (d->retainCount() == 1 && !d->m_PresentPending.load(std::memory_order_acquire))
+        for (MTLRef<CAMetalDrawable>& d : m_Pool)
         {
-            d->retain();
-            d->autorelease();
-            return d.get();
+            // Free: only the pool holds it and no present is outstanding.
+            if (d->retainCount() == 1 && !d->m_PresentPending.load(std::memory_order_acquire))
+            {
+                d->retain();
+                d->autorelease();
+                return d.get();
+            }
         }
+        bool pending = false;
+        for (MTLRef<CAMetalDrawable>& d : m_Pool)
+            pending = pending || d->m_PresentPending.load(std::memory_order_acquire);
+        // Held drawables with no present coming do not come back by waiting.
+        if (!pending || m_Pool.empty() || std::chrono::steady_clock::now() >= deadline)
+            return nullptr;
+        std::unique_lock<std::mutex> lock(m_Shared->mutex);
+        m_Shared->presented.wait_for(lock, std::chrono::milliseconds(2));
     }
-    return nullptr;
 }
 
 CAMetalPresentedFrame CAMetalLayer::presentedFrame() const

@@ -7,6 +7,8 @@
 #include "Classes/MetalBackendRegistration.h"
 #include "Classes/ZeruzAppController.h"
 #include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
 #include "platform/metal/Metal.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -109,6 +111,54 @@ TEST(MetalShell, PatchingTheHeapDescriptorClassAddsOnlyTheMissingSetter)
     EXPECT_EQ(heap->m_Selectors, expected) << "a second patch adds nothing";
     heap->m_Properties = properties;
     heap->m_Selectors = selectors;
+    SetMetalStandInEnabled(false);
+    GetBuildSettings().m_GraphicsAPIs.clear();
+}
+
+// With --metal the player presents real frames: the screenshot is the Metal
+// drawable the last frame presented.  The title scene's cameras clear to
+// their colours on both back ends; the draws come with the Metal draw work,
+// so only a corner no geometry covers is compared here.
+TEST(MetalPlayer, TheScreenshotOfAMetalRunIsThePresentedDrawable)
+{
+    zeruz_test::TempDir dir;
+    const std::string metalPng = dir.File("metal.png"), glesPng = dir.File("gles.png");
+    const MetalPlayerRun metal = RunMetalPlayer(dir, {"--headless", "--metal", "--frames", "5", "--screenshot", metalPng});
+    ASSERT_EQ(metal.status, 0) << metal.out << metal.err;
+    EXPECT_EQ(metal.err.find("no frame was presented"), std::string::npos) << metal.err;
+    const MetalPlayerRun gles = RunMetalPlayer(dir, {"--headless", "--frames", "5", "--screenshot", glesPng});
+    ASSERT_EQ(gles.status, 0) << gles.out << gles.err;
+    const zeruz_test::Png m = zeruz_test::ReadPng(metalPng), g = zeruz_test::ReadPng(glesPng);
+    ASSERT_GT(m.width, 0);
+    ASSERT_EQ(m.width, g.width);
+    ASSERT_EQ(m.height, g.height);
+    // The bottom right corner: the right camera's clear, below the floor.
+    const size_t at = (size_t(m.height - 10) * m.width + size_t(m.width - 10)) * 4;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(m.rgba[at + c], g.rgba[at + c], 1) << "channel " << c;
+    EXPECT_GT(g.rgba[at], 150) << "the clear is red";
+}
+
+// Each Metal present hands the device's statistics to the controller.
+TEST(MetalShell, APresentHandsTheDevicesStatisticsToTheController)
+{
+    GetBuildSettings().m_GraphicsAPIs = {16};
+    SetMetalStandInEnabled(true);
+    auto controller = std::make_unique<ZeruzAppController>();
+    controller->init(WithdrawnHooksOf<ZeruzAppController>());
+    controller->selectRenderingAPI();
+    ASSERT_NE(GetMetalDevice(), nullptr);
+    {
+        std::unique_ptr<GfxDevice> device(CreateGfxDeviceMetal());
+        ASSERT_NE(device, nullptr);
+        MTLAutoreleasePool pool;
+        device->GetFrameStats().draws.wide[0] = 11;
+        device->GetFrameStats().stateChanges.count = 4;
+        device->PresentFrame();
+        EXPECT_EQ(controller->lastPresentStats().deviceCounters[0], 11u);
+        EXPECT_EQ(controller->lastPresentStats().stateChangeCount, 4u);
+        GetMetalDevice()->waitUntilIdle();
+    }
     SetMetalStandInEnabled(false);
     GetBuildSettings().m_GraphicsAPIs.clear();
 }

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxBufferDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/MetalFrameTiming.h"
 #include "Runtime/GfxDevice/metal/TextureBindingsMetal.h"
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -273,7 +274,7 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label)
     CreateDefaultVertexBuffers();
     // Immediate-mode geometry and quad clears draw from device buffers.
     SetDynamicVBO(new GfxBufferDynamicVBO(*this));
-    SetFrameTimingManager(new FrameTimingManager());
+    SetFrameTimingManager(new FrameTimingManagerMetal());
     GetEngineCallbackRegistry().graphicsDeviceEvent.Invoke(0);
 }
 

@@ -54,6 +54,17 @@ struct MetalPlatformHooks
     bool (*frameTimingStatsEnabled)() = nullptr;
     // The texture of the layer's next drawable, or null when none is free.
     MTLTexture* (*nextDrawableTexture)(CAMetalLayer* layer) = nullptr;
+    // The shell's frame rendering on every display, around each present.
+    void (*endFrameRendering)() = nullptr;
+    void (*startFrameRendering)() = nullptr;
+    // The main display's engine colour and depth surfaces; null: the
+    // device's own back-buffer records stay.
+    RenderSurfaceBase* (*mainDisplayColorSurface)() = nullptr;
+    RenderSurfaceBase* (*mainDisplayDepthSurface)() = nullptr;
+    void (*setMainDisplayAsRenderTarget)() = nullptr;
+    // A display's refresh rate in hertz; 0 or less when there is no such
+    // display.
+    double (*displayRefreshRate)(int display) = nullptr;
 };
 void SetMetalPlatformHooks(const MetalPlatformHooks& hooks);
 const MetalPlatformHooks& GetMetalPlatformHooks();
@@ -342,8 +353,8 @@ public:
     const UploadStats& GetUploadStats() const { return m_Uploads; }
     // GPU seconds of the frame being timed; written under the frame-timing
     // manager's lock.
-    void AddGpuTime(double seconds) { m_FrameGpuTime += seconds; }
-    double GetFrameGpuTime() const { return m_FrameGpuTime; }
+    void AddGpuTime(double seconds);
+    double GetFrameGpuTime() const;
 
     // The texture store (TexturesMetal): formats arrive as graphics formats.
     void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount,
@@ -410,6 +421,45 @@ public:
 
     RenderSurfaceMetal& GetBackBufferColor() { return s_BackBufferColor; }
     RenderSurfaceMetal& GetBackBufferDepth() { return s_BackBufferDepth; }
+
+    // Frames (MetalFrame.cpp): marks, present, submission and splitting.
+    void BeginFrame() override;
+    void EndFrame() override;
+    bool IsPresentDeferred() override { return true; }
+    void PresentFrame() override;
+    void SubmitCommandBuffer() override;
+    void FlushCommands() override;
+    void FinishCommands() override;
+    void CommitFrame() override;
+    void SetNativeRenderTargetHint(void* hint) override;
+    int SetActiveDisplay(int) override { return 0; }
+    bool IsInsideFrame() const { return m_InsideFrame; }
+    void MetalSubmitFrameCommandBuffer();
+    void MetalFlushPerFrameScratch();
+    void MetalBeginNextFrame(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    void MetalEndPassAndCommit(int mode);
+    class FrameTimingManagerMetal* GetFrameTimingMetal() const;
+
+    // Read-backs (MetalReadback.cpp).
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncReadbackRequestDesc& request) override;
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
+    bool ReadbackRenderTarget(RenderSurfaceBase* surface, ImageReference& image) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) override;
+    // The back buffer's rectangle into 8-bit RGBA rows of width x 4 bytes.
+    bool ReadbackImage(int x, int y, int width, int height, uint8_t* destination);
+    // The active colour target's rectangle into the image at (destX, destY).
+    bool ReadbackRenderTarget(ImageReference& destination, int x, int y, int width, int height, int destX, int destY);
+    // A rectangle of a surface, waiting for the GPU, rows from the top, in
+    // the read-back format, into a buffer of its own; false when nothing
+    // was read.
+    bool ReadSurfaceToImage(RenderSurfaceMetal* surface, int x, int y, int width, int height, std::vector<uint8_t>& buffer,
+                            ImageReference& image);
+    // The same turned over into rows from the bottom and converted into
+    // the destination.
+    bool ReadSurfaceIntoImage(ImageReference& destination, RenderSurfaceMetal* surface, int x, int y, int width, int height);
 
     // Shader state (MetalShaderState.cpp): programs, values, constant
     // buffers, render-state dirty rules, matrices and the per-draw step.
@@ -488,7 +538,9 @@ private:
     std::map<uint32_t, BufferMetal*> m_ComputeBuffers;
     std::map<ComputePipeKey, MTLComputePipelineState*, ComputePipeKeyLess> m_ComputePipelines;
     UploadStats m_Uploads;
-    double m_FrameGpuTime = 0.0;
+    bool m_InsideFrame = false;
+    // A drawable was taken this frame: its present needs a command buffer.
+    bool m_FrameTookDrawable = false;
     MetalBufferBindingCache m_BufferBindings[3];
     MetalBuiltinMatrixBindings m_MatrixBindings;
     MetalConstantBufferBinding m_ConstantBinder{*this};

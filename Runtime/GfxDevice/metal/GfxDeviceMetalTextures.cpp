@@ -227,6 +227,8 @@ void GfxDeviceMetal::CopyRenderSurfaceDescription(RenderSurfaceBase* destination
     static_cast<RenderSurfaceBase&>(*d) = static_cast<const RenderSurfaceBase&>(*s);
     d->pixelFormat = s->pixelFormat;
     d->resolveRequest = request;
+    // A copy of a display's surface still waits for the same drawable.
+    d->pendingLayer = s->pendingLayer;
     if (d->colorSurface == 0)
         d->depthFormat = depthFormat;
 }

@@ -187,6 +187,12 @@ void MetalCommandContext::EndRenderEncoder()
     m_InRenderPass = false;
     if (m_EndOfPassHook != nullptr)
         m_EndOfPassHook(m_EndOfPassArgument);
+    if (m_SplitCommitPending)
+    {
+        m_SplitCommitPending = false;
+        Commit(kCommitNoWait);
+        EnsureCommandBuffer();
+    }
 }
 
 MTLComputeCommandEncoder* MetalCommandContext::GetComputeEncoder()

@@ -45,6 +45,10 @@ public:
     void EndComputeEncoder();
     MTLBlitCommandEncoder* GetBlitEncoder();
     void SetEndOfPassHook(EndOfPassHook hook, void* argument);
+    // A split commit asked for inside a pass: the pass's end commits and
+    // opens the next command buffer.
+    void SetSplitCommitPending(bool pending) { m_SplitCommitPending = pending; }
+    bool IsSplitCommitPending() const { return m_SplitCommitPending; }
     // The store actions the open pass settles at its end when they were
     // left unknown.
     void SetPassStoreSetup(const MetalPassStoreSetup& setup) { m_StoreSetup = setup; }
@@ -86,6 +90,7 @@ private:
     MTLRef<MTLRenderPassDescriptor> m_PassDescriptor;
     bool m_RendersToBackBuffer = false;
     bool m_InRenderPass = false;
+    bool m_SplitCommitPending = false;
     bool m_ResolveFlags[kMTLMaxColorAttachments] = {};
     MetalPassStoreSetup m_StoreSetup;
     MetalConstantBuffers m_ConstantBuffers;

@@ -94,6 +94,8 @@ void GfxDeviceMetal::SetRenderTargets(const RenderTargetSetup& setup)
     if (!SameTargets(setup, m_Targets))
     {
         MetalSetRenderTargetsImpl(setup, nullptr, nullptr);
+        // Each change of targets may start a new command buffer.
+        CommitFrame();
         return;
     }
     // The same targets: the open pass stays; a discard made meanwhile
@@ -167,6 +169,7 @@ void GfxDeviceMetal::MetalStartRenderPass(uint32_t clearFlags, const GfxColor& c
                 MTLRelease(old);
                 (resolveTarget != nullptr ? resolveTarget : target) = drawable;
                 s->pendingLayer = nullptr;
+                m_FrameTookDrawable = true;
             }
         }
         if (resolveTarget != nullptr && SingleSampleRequested(*s))
@@ -563,6 +566,7 @@ void GfxDeviceMetal::BeginRenderPass(const RenderPassSetup& pass)
         setup.depthSlice = SignExtend(location, 20);
     }
     MetalSetRenderTargetsImpl(setup, clearColors, depthStencil);
+    CommitFrame();
     NextSubPass();
 }
 

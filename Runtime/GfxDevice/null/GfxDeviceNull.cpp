@@ -300,7 +300,10 @@ void GfxDeviceNull::PresentFrame()
     GfxDeviceNullGenerated::PresentFrame();
     NoteGfxDevicePresent();
     if (GetGfxDeviceShellHooks().notifyPresent != nullptr)
-        GetGfxDeviceShellHooks().notifyPresent();
+    {
+        const ZeruzFrameStats stats = MakeZeruzFrameStats(GetFrameStats());
+        GetGfxDeviceShellHooks().notifyPresent(&stats);
+    }
 }
 bool GfxDeviceNull::IsValidState()
 {

@@ -182,26 +182,12 @@ void GlesPlatformClearCurrent()
 
 void GlesPlatformPresentFrame(GfxDevice* device)
 {
-    ZeruzFrameStats stats;
-    if (device != nullptr)
-    {
-        // Draw calls, batches, primitives and vertices, then the state
-        // changes and the further counters.
-        const FrameStats& f = device->GetFrameStats();
-        stats.values[0] = f.draws.wide[0];
-        stats.values[1] = f.draws.wide[1];
-        stats.values[2] = f.draws.wide[2];
-        stats.values[3] = f.draws.last;
-        stats.values[4] = f.stateChanges.wide[0];
-        stats.values[5] = f.stateChanges.wide[1];
-        stats.values[6] = f.further[0];
-        stats.count = f.stateChanges.count;
-    }
+    const ZeruzFrameStats stats = device != nullptr ? MakeZeruzFrameStats(device->GetFrameStats()) : ZeruzFrameStats();
     NoteGfxDevicePresent();
     if (g_GlesHooks.present)
         g_GlesHooks.present(stats);
     else if (GetGfxDeviceShellHooks().notifyPresent != nullptr)
-        GetGfxDeviceShellHooks().notifyPresent();
+        GetGfxDeviceShellHooks().notifyPresent(&stats);
 }
 
 // ---- creation ----

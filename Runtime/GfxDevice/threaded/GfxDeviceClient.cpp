@@ -1699,7 +1699,7 @@ void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const Gfx
     {
         m_RealDevice->RequestAsyncReadback(proxy->real, request);
         if (proxy->real != nullptr)
-            proxy->status = proxy->real->status;
+            proxy->status = proxy->real->LoadStatus();
         return;
     }
     ++proxy->latestRequest;
@@ -1721,7 +1721,7 @@ int GfxDeviceClient::UpdateAsyncReadback(GfxAsyncReadbackData* data, bool wait)
     {
         m_RealDevice->UpdateAsyncReadbackData(proxy->real);
         if (proxy->real != nullptr)
-            proxy->status = proxy->real->status;
+            proxy->status = proxy->real->LoadStatus();
         return proxy->status;
     }
     auto takeReported = [proxy]() {

@@ -626,7 +626,7 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             int requestNumber = static_cast<int>(GfxStreamReadValue<uint32_t>(stream));
             device.RequestAsyncReadback(proxy->real, request);
             if (proxy->real != nullptr)
-                proxy->finishedStatus.store(proxy->real->status, std::memory_order_relaxed);
+                proxy->finishedStatus.store(proxy->real->LoadStatus(), std::memory_order_relaxed);
             proxy->finishedRequest.store(requestNumber, std::memory_order_release);
             break;
         }
@@ -637,7 +637,7 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             int requestNumber = static_cast<int>(GfxStreamReadValue<uint32_t>(stream));
             device.UpdateAsyncReadbackData(proxy->real);
             if (proxy->real != nullptr)
-                proxy->finishedStatus.store(proxy->real->status, std::memory_order_relaxed);
+                proxy->finishedStatus.store(proxy->real->LoadStatus(), std::memory_order_relaxed);
             proxy->finishedRequest.store(requestNumber, std::memory_order_release);
             if (wait)
                 m_CompletionSemaphore.Signal();
