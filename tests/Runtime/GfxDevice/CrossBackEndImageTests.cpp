@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalDraws.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "tests/Runtime/GfxDevice/metal/MetalStandInGfxDevice.h"
@@ -160,17 +161,23 @@ public:
     // Triangles of (x, y, z, r, g, b, a) vertices, one instance each.
     void Triangles(const std::vector<float>& vertices, uint32_t instances = 1)
     {
-        GfxBufferDesc desc;
-        desc.size = static_cast<uint32_t>(vertices.size() * sizeof(float));
-        GfxBuffer* b = m_Device->CreateBuffer(desc);
-        m_Device->InitializeBuffer(b, vertices.data(), desc.size);
-        m_Buffers.push_back(b);
-        VertexStreamSource stream{b, 28};
+        VertexStreamSource stream{VertexBuffer(vertices), 28};
         DrawBuffersRange range = {};
         range.vertexCount = static_cast<uint32_t>(vertices.size() / 7);
         range.instanceCount = instances;
         m_Device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, m_Decl);
     }
+    // A buffer of (x, y, z, r, g, b, a) vertices, deleted with the back end.
+    GfxBuffer* VertexBuffer(const std::vector<float>& vertices)
+    {
+        GfxBufferDesc desc;
+        desc.size = static_cast<uint32_t>(vertices.size() * sizeof(float));
+        GfxBuffer* b = m_Device->CreateBuffer(desc);
+        m_Device->InitializeBuffer(b, vertices.data(), desc.size);
+        m_Buffers.push_back(b);
+        return b;
+    }
+    VertexDeclaration* Declaration() const { return m_Decl; }
     // RGBA8, top row first.
     std::vector<uint8_t> Read()
     {
@@ -585,6 +592,72 @@ TEST_P(CrossBackEndImage, BothBackEndsDrawTheScenesPixels)
         SaveImage(base + "-metal.ppm", metal);
         ADD_FAILURE() << "images saved as " << base << "-gles.ppm and -metal.ppm";
     }
+}
+
+// The Metal device's batch record: three descriptors over one stream set,
+// each drawing a band with the colour its per-draw constants hold, read by a
+// packed shader from the fragment stage's buffer 0.
+TEST(CrossBackEndBatchRecord, ThreeDescriptorsDrawTheColoursOfTheirPerDrawConstants)
+{
+    char folder[] = "/tmp/zeruz-crossbackend-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::ofstream(std::string(folder) + "/PerDraw.shader") << "Shader \"Test/PerDraw\"\nSubShader\n  Pass\n    State zTest 8\n"
+                                                              "    Vertex Packed.vert\n    Fragment PerDraw.frag\nFallback \"\"\n";
+    WriteOwnShaders(folder);
+    std::ofstream(std::string(folder) + "/PerDraw.frag") << "#version 450\nlayout(std140, binding = 0) uniform ZeruzBatchPerDraw\n"
+                                                            "{\n    vec4 _DrawColor;\n};\nlayout(location = 0) out vec4 SV_Target0;\n"
+                                                            "void main() { SV_Target0 = _DrawColor; }\n";
+    std::vector<uint8_t> image;
+    {
+        Backend b(true);
+        ASSERT_NO_FATAL_FAILURE(b.Create(folder, 0));
+        b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+        Shader* s = b.PackOwn("PerDraw.shader");
+        ASSERT_NE(s, nullptr);
+        b.Apply(s);
+        // Bands x in [-1, -1/3), [-1/3, 1/3), [1/3, 1], y in [-0.5, 0.5].
+        std::vector<float> vertices;
+        for (int i = 0; i < 3; ++i)
+        {
+            const std::vector<float> band = Quad(-1 + 2.0f * i / 3, -0.5f, -1 + 2.0f * (i + 1) / 3, 0.5f, 0, 1, 1, 1);
+            vertices.insert(vertices.end(), band.begin(), band.end());
+        }
+        auto* record = new MetalBatchRecord();
+        const float colours[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+        record->perDrawConstants.assign(reinterpret_cast<const uint8_t*>(colours), reinterpret_cast<const uint8_t*>(colours) + sizeof colours);
+        record->perDrawConstantSize = record->perDrawDeclaredSize = 16;
+        record->perDrawMask = (1u << 26) | (0u << 8);
+        MetalBatchStreamSet set;
+        set.streamCount = 1;
+        set.streams[0] = VertexStreamSource{b.VertexBuffer(vertices), 28};
+        set.declaration = b.Declaration();
+        record->streamSets.push_back(set);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            MetalBatchDescriptor d;
+            d.flags = i == 0 ? 2 : 0;
+            d.drawCount = 1;
+            record->descriptors.push_back(d);
+            DrawBuffersRange r;
+            r.firstVertex = 6 * i;
+            r.vertexCount = 6;
+            r.instanceCount = 1;
+            record->draws.push_back(r);
+        }
+        static_cast<GfxDeviceMetal&>(b.Device()).DrawBufferBatchRecord(record);
+        image = b.Read();
+        b.Destroy();
+    }
+    ASSERT_EQ(image.size(), size_t(kSize) * kSize * 4);
+    const Probe probes[] = {{5, 16, {255, 0, 0, 255}}, {16, 16, {0, 255, 0, 255}}, {26, 16, {0, 0, 255, 255}}, {16, 2, {0, 0, 0, 255}}};
+    for (const Probe& p : probes)
+        EXPECT_EQ(std::vector<uint8_t>(image.begin() + (p.y * kSize + p.x) * 4, image.begin() + (p.y * kSize + p.x) * 4 + 4),
+                  std::vector<uint8_t>(p.rgba, p.rgba + 4))
+            << "pixel " << p.x << "," << p.y;
+    if (!HasFailure())
+        std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+    else
+        SaveImage(std::string(folder) + "/batch-metal.ppm", image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, CrossBackEndImage, testing::Range(size_t(0), Scenes().size()),
