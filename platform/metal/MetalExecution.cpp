@@ -343,7 +343,9 @@ struct GLExecutor::Impl
     }
 
     // A colour attachment that clears skips the upload: GL clears it.
-    bool Attach(const MTLRenderPassAttachmentDescriptor& a, GLenum point, bool color, ExecAttachment& out)
+    // `internalOverride` replaces a depth or stencil copy's own format;
+    // `point` GL_NONE describes the attachment without attaching it.
+    bool Attach(const MTLRenderPassAttachmentDescriptor& a, GLenum point, bool color, ExecAttachment& out, GLenum internalOverride = GL_NONE)
     {
         MTLTexture* t = a.texture.get();
         out = ExecAttachment();
@@ -377,9 +379,12 @@ struct GLExecutor::Impl
         {
             ExecFormat f;
             GLenum internal = color ? (ExecFormatOf(s->format, f) ? f.internal : GL_NONE) : ExecDepthFormatOf(s->format);
+            if (internalOverride != GL_NONE)
+                internal = internalOverride;
             if (internal == GL_NONE || out.level != 0)
                 return false;
-            gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, Renderbuffer(t, internal));
+            if (point != GL_NONE)
+                gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, Renderbuffer(t, internal));
         }
         out.mirror = &MirrorOf(t);
         return true;
@@ -755,6 +760,16 @@ void GLExecutor::RunPass(RenderReplay& replay)
     {
         ok = i.Attach(pass.depthAttachment, GL_DEPTH_STENCIL_ATTACHMENT, false, i.depth) && ok;
         i.stencil = i.depth;
+    }
+    else if (depthTexture != nullptr && stencilTexture != nullptr)
+    {
+        // GLES draws into no separate depth and stencil images: the pair
+        // shares one combined copy, held by the depth texture's mirror.
+        // Each plane keeps its own load, clear and refresh.
+        const bool sameShape = depthTexture->storage() != nullptr && stencilTexture->storage() != nullptr &&
+                               depthTexture->storage()->samples == stencilTexture->storage()->samples;
+        ok = sameShape && i.Attach(pass.depthAttachment, GL_DEPTH_STENCIL_ATTACHMENT, false, i.depth, GL_DEPTH32F_STENCIL8) && ok;
+        ok = sameShape && i.Attach(pass.stencilAttachment, GL_NONE, false, i.stencil, GL_STENCIL_INDEX8) && ok;
     }
     else
     {

@@ -167,9 +167,13 @@ bool GfxDeviceMetal::CreateColorSurfaceStorage(RenderSurfaceBase* surface, int f
 
 bool GfxDeviceMetal::CreateDepthSurfaceStorage(RenderSurfaceBase* surface, int depthFormat)
 {
+    // The engine passes a graphics format; the storage takes the depth
+    // kind: 2 with a stencil plane, 1 depth only, 0 none.
+    const GraphicsFormat format = static_cast<GraphicsFormat>(depthFormat);
+    const int kind = IsStencilFormat(format) ? 2 : IsDepthFormat(format) ? 1 : 0;
     MTLDevice* device = GetMetalMTLDevice();
     return device != nullptr && surface != nullptr &&
-           CreateDepthSurfaceStorageMetal(*device, GetSurfaceCaps(), *static_cast<RenderSurfaceMetal*>(surface), depthFormat);
+           CreateDepthSurfaceStorageMetal(*device, GetSurfaceCaps(), *static_cast<RenderSurfaceMetal*>(surface), kind);
 }
 
 void GfxDeviceMetal::RecreateRenderSurfaceStorage(RenderSurfaceBase* surface, float widthScale, float heightScale)

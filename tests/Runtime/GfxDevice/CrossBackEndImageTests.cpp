@@ -5,7 +5,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalDraws.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "tests/Runtime/GfxDevice/metal/MetalStandInGfxDevice.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
@@ -33,7 +35,8 @@ public:
     explicit Backend(bool metal) : m_Metal(metal) {}
     ~Backend() { Destroy(); }
 
-    void Create(const std::string& folder)
+    // `depthFormat`: the graphics format of the target's depth, 0 none.
+    void Create(const std::string& folder, int depthFormat)
     {
         m_Folder = folder;
         if (m_Metal)
@@ -53,22 +56,39 @@ public:
         Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
         m_TargetID = AllocateTextureID();
         m_Target = m_Device->CreateRenderColorSurface(m_TargetID, kSize, kSize, 1, 1, 2, 8, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = m_Target;
-        setup.colorCount = 1;
-        setup.depthSlice = -1;
-        m_Device->SetRenderTargets(setup);
-        m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+        if (depthFormat != 0)
+            m_Depth = m_Device->CreateRenderDepthSurface(TextureID{}, kSize, kSize, 1, 1, 2, depthFormat, 0);
+        BindTarget();
         Matrix4x4f identity;
         identity.SetIdentity();
-        m_Device->SetViewMatrix(identity);
+        // The projection first: setting the view makes the view-projection.
         m_Device->SetProjectionMatrix(identity);
+        m_Device->SetViewMatrix(identity);
         m_Device->SetWorldMatrix(identity);
         VertexChannelsInfo layout = {};
         layout.channels[0] = ChannelInfo{0, 0, 0, 3};
         layout.channels[3] = ChannelInfo{0, 12, 0, 4};
         m_Decl = m_Device->GetVertexDeclaration(layout);
     }
+    // Draws go to the scene's target again.
+    void BindTarget() { Bind(m_Target, m_Depth); }
+    void Bind(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        setup.depthSlice = -1;
+        m_Device->SetRenderTargets(setup);
+        m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+    }
+    // A colour surface of the scene's size, destroyed with the back end.
+    RenderSurfaceBase* NewColorSurface(TextureID texture, int samples)
+    {
+        m_Surfaces.push_back(m_Device->CreateRenderColorSurface(texture, kSize, kSize, samples, 1, 2, 8, 0));
+        return m_Surfaces.back();
+    }
+
     void Destroy()
     {
         if (m_Device != nullptr)
@@ -93,6 +113,10 @@ public:
                 metal.SetRenderTargets(back);
             }
             m_Device->DestroyRenderSurface(&m_Target);
+            m_Device->DestroyRenderSurface(&m_Depth);
+            for (RenderSurfaceBase*& surface : m_Surfaces)
+                m_Device->DestroyRenderSurface(&surface);
+            m_Surfaces.clear();
         }
         Shader::SetDefaultRuntimeShader(nullptr);
         for (size_t i = m_Owned.size(); i-- > 0;)
@@ -137,17 +161,23 @@ public:
     // Triangles of (x, y, z, r, g, b, a) vertices, one instance each.
     void Triangles(const std::vector<float>& vertices, uint32_t instances = 1)
     {
-        GfxBufferDesc desc;
-        desc.size = static_cast<uint32_t>(vertices.size() * sizeof(float));
-        GfxBuffer* b = m_Device->CreateBuffer(desc);
-        m_Device->InitializeBuffer(b, vertices.data(), desc.size);
-        m_Buffers.push_back(b);
-        VertexStreamSource stream{b, 28};
+        VertexStreamSource stream{VertexBuffer(vertices), 28};
         DrawBuffersRange range = {};
         range.vertexCount = static_cast<uint32_t>(vertices.size() / 7);
         range.instanceCount = instances;
         m_Device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, m_Decl);
     }
+    // A buffer of (x, y, z, r, g, b, a) vertices, deleted with the back end.
+    GfxBuffer* VertexBuffer(const std::vector<float>& vertices)
+    {
+        GfxBufferDesc desc;
+        desc.size = static_cast<uint32_t>(vertices.size() * sizeof(float));
+        GfxBuffer* b = m_Device->CreateBuffer(desc);
+        m_Device->InitializeBuffer(b, vertices.data(), desc.size);
+        m_Buffers.push_back(b);
+        return b;
+    }
+    VertexDeclaration* Declaration() const { return m_Decl; }
     // RGBA8, top row first.
     std::vector<uint8_t> Read()
     {
@@ -180,6 +210,8 @@ private:
     std::vector<TextureID> m_Textures;
     TextureID m_TargetID;
     RenderSurfaceBase* m_Target = nullptr;
+    RenderSurfaceBase* m_Depth = nullptr;
+    std::vector<RenderSurfaceBase*> m_Surfaces;
     VertexDeclaration* m_Decl = nullptr;
     ShaderPropertySheet m_Global{kMemShader};
 };
@@ -198,10 +230,20 @@ std::vector<float> Triangle(float x0, float y0, float x1, float y1, float x2, fl
     return {x0, y0, z, r, g, b, a, x1, y1, z, r, g, b, a, x2, y2, z, r, g, b, a};
 }
 
+// A scene's pixel a back end's image must hold, top row first.
+struct Probe
+{
+    int x, y;
+    uint8_t rgba[4];
+};
+
 struct Scene
 {
     const char* name;
     std::function<void(Backend&)> draw;
+    // Graphics format of the target's depth surface, 0 none.
+    int depthFormat = 0;
+    std::vector<Probe> probes = {};
 };
 
 Shader* Colored(Backend& b)
@@ -209,6 +251,26 @@ Shader* Colored(Backend& b)
     Shader* s = b.Pack(Backend::Source("Internal-Colored.shader"));
     EXPECT_NE(s, nullptr);
     return s;
+}
+
+// Stencil tested with `compare` against `ref` on both faces, `pass` on pass.
+void SetStencil(Backend& b, uint8_t compare, uint8_t pass, int ref)
+{
+    GfxStencilState stencil;
+    stencil.enabled = true;
+    stencil.frontCompare = stencil.backCompare = compare;
+    stencil.frontPass = stencil.backPass = pass;
+    b.Device().SetStencilState(b.Device().CreateStencilState(stencil), ref);
+}
+constexpr uint8_t kCompareEqual = 3, kCompareAlways = 8, kStencilKeep = 0, kStencilReplace = 2;
+const std::vector<float> kFullScreen = Triangle(-1, -1, 3, -1, -1, 3, 0, 1, 1, 1);
+
+std::vector<float> Quad(float x0, float y0, float x1, float y1, float z, float r, float g, float b)
+{
+    std::vector<float> quad = Triangle(x0, y0, x1, y0, x1, y1, z, r, g, b);
+    const std::vector<float> second = Triangle(x0, y0, x1, y1, x0, y1, z, r, g, b);
+    quad.insert(quad.end(), second.begin(), second.end());
+    return quad;
 }
 
 const std::vector<Scene>& Scenes()
@@ -296,6 +358,101 @@ const std::vector<Scene>& Scenes()
              b.Apply(s);
              b.Triangles(Triangle(-0.8f, -0.8f, 0.8f, -0.8f, 0, 0.8f, 0, 1, 1, 1));
          }},
+        {"depth tested overlap",
+         [](Backend& b) {
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             SetColor(b, 1, 1, 1, 1);
+             SetBlend(b, 1, 0);
+             b.material.SetFloat(FastPropertyName("_ZTest"), 0, 4);
+             b.material.SetFloat(FastPropertyName("_ZWrite"), 0, 1);
+             b.Apply(Colored(b));
+             // The near left quad first, then a far one over its right
+             // half that it hides there, then a nearer one over both.
+             std::vector<float> quads = Quad(-0.75f, -0.75f, 0.25f, 0.25f, -0.5f, 1, 0, 0);
+             const std::vector<float> far = Quad(-0.25f, -0.25f, 0.75f, 0.75f, 0.5f, 0, 1, 0);
+             const std::vector<float> nearer = Quad(0, -0.5f, 0.5f, 0, -0.75f, 0, 0, 1);
+             quads.insert(quads.end(), far.begin(), far.end());
+             quads.insert(quads.end(), nearer.begin(), nearer.end());
+             b.Triangles(quads);
+         },
+         kFormatD24_UNorm_S8_UInt,
+         // Pixel (x, y) covers clip x = (x + 0.5) / 16 - 1, y = 1 - (y + 0.5) / 16.
+         {{6, 22, {255, 0, 0, 255}}, {14, 16, {255, 0, 0, 255}}, {22, 6, {0, 255, 0, 255}}, {17, 17, {0, 0, 255, 255}},
+          {28, 28, {0, 0, 0, 255}}}},
+        {"stencil mask",
+         [](Backend& b) {
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             SetColor(b, 1, 1, 1, 1);
+             SetBlend(b, 1, 1);
+             b.material.SetFloat(FastPropertyName("_ZTest"), 0, 8);
+             b.material.SetFloat(FastPropertyName("_ZWrite"), 0, 0);
+             Shader* s = Colored(b);
+             // The triangle marks 1 where it draws dark red; a full-screen
+             // green passes only there.
+             b.Apply(s);
+             SetStencil(b, kCompareAlways, kStencilReplace, 1);
+             b.Triangles(Triangle(-0.8f, -0.7f, 0.6f, -0.5f, -0.1f, 0.9f, 0, 0.25f, 0, 0));
+             b.Apply(s);
+             SetStencil(b, kCompareEqual, kStencilKeep, 1);
+             b.Triangles(Triangle(-1, -1, 3, -1, -1, 3, 0, 0, 1, 0));
+         },
+         kFormatD24_UNorm_S8_UInt,
+         {{15, 16, {64, 255, 0, 255}}, {2, 2, {0, 0, 0, 255}}, {30, 30, {0, 0, 0, 255}}}},
+        {"stencil quad clear inside an open pass writes 0",
+         [](Backend& b) {
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             SetColor(b, 1, 1, 1, 1);
+             SetBlend(b, 1, 1);
+             b.material.SetFloat(FastPropertyName("_ZTest"), 0, 8);
+             b.material.SetFloat(FastPropertyName("_ZWrite"), 0, 0);
+             Shader* s = Colored(b);
+             // The whole target marked 5, then the centre quad marked 1;
+             // a stencil clear after those draws must leave 0 everywhere.
+             b.Apply(s);
+             SetStencil(b, kCompareAlways, kStencilReplace, 5);
+             b.Triangles(Triangle(-1, -1, 3, -1, -1, 3, 0, 0, 0, 0.25f));
+             b.Apply(s);
+             SetStencil(b, kCompareAlways, kStencilReplace, 1);
+             b.Triangles(Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, 0.25f, 0, 0));
+             b.Device().Clear(4, GfxColor(1, 1, 1, 1), 1.0f, 0);
+             b.Apply(s);
+             SetStencil(b, kCompareEqual, kStencilKeep, 0);
+             b.Triangles(Triangle(-1, -1, 3, -1, -1, 3, 0, 0, 1, 0));
+         },
+         kFormatD24_UNorm_S8_UInt,
+         {{16, 16, {64, 255, 64, 255}}, {2, 2, {0, 255, 64, 255}}}},
+        {"4x render texture resolved and blitted",
+         [](Backend& b) {
+             RenderSurfaceBase* multisampled = b.NewColorSurface(TextureID{}, 4);
+             const TextureID resolvedID = b.NewTexture();
+             RenderSurfaceBase* resolved = b.NewColorSurface(resolvedID, 1);
+             ASSERT_TRUE(multisampled != nullptr && resolved != nullptr);
+             // Drawn the way a camera draws into a render texture: upside
+             // down where the device's texture rows start at the top.
+             b.Bind(multisampled, nullptr);
+             b.Device().SetInvertProjectionMatrix(!GetGraphicsCaps().usesOpenGLTextureCoords);
+             b.Device().Clear(7, GfxColor(0, 0, 0.5f, 1), 1.0f, 0);
+             SetColor(b, 1, 1, 1, 1);
+             SetBlend(b, 1, 0);
+             b.material.SetFloat(FastPropertyName("_ZTest"), 0, 8);
+             b.Apply(Colored(b));
+             b.Triangles(Triangle(-0.8f, -0.7f, 0.6f, -0.5f, -0.1f, 0.9f, 0, 1, 1, 0));
+             b.Device().ResolveColorSurface(multisampled, resolved);
+             b.Device().SetInvertProjectionMatrix(false);
+             b.BindTarget();
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             TextureSamplerParams sampler;
+             sampler.filter = 0;
+             sampler.wrapU = sampler.wrapV = sampler.wrapW = 1;
+             b.Device().SetTextureParams(resolvedID, sampler);
+             b.material.SetTextureIds(FastPropertyName("_MainTex"), static_cast<int32_t>(resolvedID.m_ID), 2, 1);
+             Shader* s = b.PackOwn("Blit.shader");
+             ASSERT_NE(s, nullptr);
+             b.Apply(s);
+             b.Triangles(kFullScreen);
+         },
+         0,
+         {{15, 16, {255, 255, 0, 255}}, {2, 2, {0, 0, 128, 255}}}},
     };
     return scenes;
 }
@@ -326,6 +483,20 @@ void WriteTexturedShader(const std::string& folder)
                                                 "void main() { SV_Target0 = texture(_MainTex, vs_TEXCOORD0); }\n";
 }
 
+// Copies the texture texel for pixel over the target.
+void WriteBlitShader(const std::string& folder)
+{
+    std::ofstream(folder + "/Blit.shader") << "Shader \"Test/Blit\"\nProperty _MainTex \"Tex\" Texture 2D white\nSubShader\n"
+                                              "  Pass\n    State zTest 8\n    State zWrite 0\n    Vertex Blit.vert\n    Fragment Blit.frag\n"
+                                              "Fallback \"\"\n";
+    std::ofstream(folder + "/Blit.vert") << "#version 450\nlayout(location = 0) in vec4 in_POSITION0;\n"
+                                            "layout(location = 0) out vec2 vs_TEXCOORD0;\n"
+                                            "void main() { vs_TEXCOORD0 = in_POSITION0.xy * 0.5 + 0.5; gl_Position = vec4(in_POSITION0.xyz, 1.0); }\n";
+    std::ofstream(folder + "/Blit.frag") << "#version 450\nlayout(binding = 0) uniform sampler2D _MainTex;\n"
+                                            "layout(location = 0) in vec2 vs_TEXCOORD0;\nlayout(location = 0) out vec4 SV_Target0;\n"
+                                            "void main() { SV_Target0 = texture(_MainTex, vs_TEXCOORD0); }\n";
+}
+
 void SaveImage(const std::string& path, const std::vector<uint8_t>& image)
 {
     std::ofstream out(path);
@@ -337,7 +508,7 @@ void SaveImage(const std::string& path, const std::vector<uint8_t>& image)
 std::vector<uint8_t> DrawOn(bool metal, const Scene& scene, const std::string& folder)
 {
     Backend backend(metal);
-    backend.Create(folder);
+    backend.Create(folder, scene.depthFormat);
     if (testing::Test::HasFatalFailure())
         return {};
     scene.draw(backend);
@@ -356,6 +527,7 @@ protected:
         m_Folder = folder;
         WriteOwnShaders(m_Folder);
         WriteTexturedShader(m_Folder);
+        WriteBlitShader(m_Folder);
     }
     void TearDown() override
     {
@@ -404,6 +576,13 @@ TEST_P(CrossBackEndImage, BothBackEndsDrawTheScenesPixels)
     for (size_t i = 4; i < gles.size(); i += 4)
         drew |= std::memcmp(gles.data() + i, gles.data(), 4) != 0;
     EXPECT_EQ(drew, std::string(scene.name) != "clear");
+    for (const Probe& p : scene.probes)
+        for (const auto* image : {&gles, &metal})
+        {
+            const uint8_t* got = at(*image, p.x, p.y);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(got[c], p.rgba[c], 1) << (image == &gles ? "GLES" : "Metal") << " pixel " << p.x << "," << p.y << " channel " << c;
+        }
     EXPECT_LE(differing, kSize * kSize * 5 / 1000) << "at most 0.5 % of the pixels differ";
     EXPECT_EQ(offEdge, 0) << "pixels that differ lie on primitive edges";
     if (HasFailure())
@@ -413,6 +592,72 @@ TEST_P(CrossBackEndImage, BothBackEndsDrawTheScenesPixels)
         SaveImage(base + "-metal.ppm", metal);
         ADD_FAILURE() << "images saved as " << base << "-gles.ppm and -metal.ppm";
     }
+}
+
+// The Metal device's batch record: three descriptors over one stream set,
+// each drawing a band with the colour its per-draw constants hold, read by a
+// packed shader from the fragment stage's buffer 0.
+TEST(CrossBackEndBatchRecord, ThreeDescriptorsDrawTheColoursOfTheirPerDrawConstants)
+{
+    char folder[] = "/tmp/zeruz-crossbackend-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::ofstream(std::string(folder) + "/PerDraw.shader") << "Shader \"Test/PerDraw\"\nSubShader\n  Pass\n    State zTest 8\n"
+                                                              "    Vertex Packed.vert\n    Fragment PerDraw.frag\nFallback \"\"\n";
+    WriteOwnShaders(folder);
+    std::ofstream(std::string(folder) + "/PerDraw.frag") << "#version 450\nlayout(std140, binding = 0) uniform ZeruzBatchPerDraw\n"
+                                                            "{\n    vec4 _DrawColor;\n};\nlayout(location = 0) out vec4 SV_Target0;\n"
+                                                            "void main() { SV_Target0 = _DrawColor; }\n";
+    std::vector<uint8_t> image;
+    {
+        Backend b(true);
+        ASSERT_NO_FATAL_FAILURE(b.Create(folder, 0));
+        b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+        Shader* s = b.PackOwn("PerDraw.shader");
+        ASSERT_NE(s, nullptr);
+        b.Apply(s);
+        // Bands x in [-1, -1/3), [-1/3, 1/3), [1/3, 1], y in [-0.5, 0.5].
+        std::vector<float> vertices;
+        for (int i = 0; i < 3; ++i)
+        {
+            const std::vector<float> band = Quad(-1 + 2.0f * i / 3, -0.5f, -1 + 2.0f * (i + 1) / 3, 0.5f, 0, 1, 1, 1);
+            vertices.insert(vertices.end(), band.begin(), band.end());
+        }
+        auto* record = new MetalBatchRecord();
+        const float colours[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+        record->perDrawConstants.assign(reinterpret_cast<const uint8_t*>(colours), reinterpret_cast<const uint8_t*>(colours) + sizeof colours);
+        record->perDrawConstantSize = record->perDrawDeclaredSize = 16;
+        record->perDrawMask = (1u << 26) | (0u << 8);
+        MetalBatchStreamSet set;
+        set.streamCount = 1;
+        set.streams[0] = VertexStreamSource{b.VertexBuffer(vertices), 28};
+        set.declaration = b.Declaration();
+        record->streamSets.push_back(set);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            MetalBatchDescriptor d;
+            d.flags = i == 0 ? 2 : 0;
+            d.drawCount = 1;
+            record->descriptors.push_back(d);
+            DrawBuffersRange r;
+            r.firstVertex = 6 * i;
+            r.vertexCount = 6;
+            r.instanceCount = 1;
+            record->draws.push_back(r);
+        }
+        static_cast<GfxDeviceMetal&>(b.Device()).DrawBufferBatchRecord(record);
+        image = b.Read();
+        b.Destroy();
+    }
+    ASSERT_EQ(image.size(), size_t(kSize) * kSize * 4);
+    const Probe probes[] = {{5, 16, {255, 0, 0, 255}}, {16, 16, {0, 255, 0, 255}}, {26, 16, {0, 0, 255, 255}}, {16, 2, {0, 0, 0, 255}}};
+    for (const Probe& p : probes)
+        EXPECT_EQ(std::vector<uint8_t>(image.begin() + (p.y * kSize + p.x) * 4, image.begin() + (p.y * kSize + p.x) * 4 + 4),
+                  std::vector<uint8_t>(p.rgba, p.rgba + 4))
+            << "pixel " << p.x << "," << p.y;
+    if (!HasFailure())
+        std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+    else
+        SaveImage(std::string(folder) + "/batch-metal.ppm", image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, CrossBackEndImage, testing::Range(size_t(0), Scenes().size()),

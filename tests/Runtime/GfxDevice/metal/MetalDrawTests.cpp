@@ -2,6 +2,7 @@
 // each draw encodes (the command buffer's trace), the constant buffers the
 // matrices land in, the statistics, the stereo modes, indirect arguments
 // read on the CPU and the clears drawn inside a pass, read back.
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
@@ -35,9 +36,8 @@ protected:
         m_Device = m_Metal.Device();
         ASSERT_TRUE(m_Device->GetClearShaders().Create(*m_Device));
         m_Color = m_Device->CreateRenderColorSurface(TextureID{}, 8, 8, 1, 1, 2, 0, 0);
-        // Depth only: the stand-in's GLES cannot draw into separate depth
-        // and stencil textures.
-        m_Depth = m_Device->CreateRenderDepthSurface(TextureID{}, 8, 8, 1, 1, 2, 1, 0);
+        // Depth only.
+        m_Depth = m_Device->CreateRenderDepthSurface(TextureID{}, 8, 8, 1, 1, 2, kFormatD32_SFloat, 0);
         RenderTargetSetup setup;
         setup.color[0] = m_Color;
         setup.colorCount = 1;

@@ -312,14 +312,14 @@ TEST_F(MetalTextureTest, SurfacesOwnTheirResolveAndStencilTexturesAndKeepTheirSi
     // Depth with stencil: a float depth texture and a separate 8-bit
     // stencil; without stencil none.
     RenderSurfaceMetal* depthStencil = Surface(false, TextureID{}, 32, 16, 1, 2);
-    ASSERT_TRUE(m_Device->CreateDepthSurfaceStorage(depthStencil, 2));
+    ASSERT_TRUE(m_Device->CreateDepthSurfaceStorage(depthStencil, kFormatD24_UNorm_S8_UInt));
     ASSERT_NE(depthStencil->texture, nullptr);
     EXPECT_EQ(depthStencil->texture->pixelFormat(), MTLPixelFormatDepth32Float);
     ASSERT_NE(depthStencil->resolvedOrStencilTexture, nullptr);
     EXPECT_EQ(depthStencil->resolvedOrStencilTexture->pixelFormat(), MTLPixelFormatStencil8);
     EXPECT_EQ(GetSurfaceStencilPixelFormat(depthStencil), static_cast<uint32_t>(MTLPixelFormatStencil8));
     RenderSurfaceMetal* depthOnly = Surface(false, TextureID{}, 32, 16, 1, 2);
-    ASSERT_TRUE(m_Device->CreateDepthSurfaceStorage(depthOnly, 1));
+    ASSERT_TRUE(m_Device->CreateDepthSurfaceStorage(depthOnly, kFormatD32_SFloat));
     EXPECT_EQ(depthOnly->texture->pixelFormat(), MTLPixelFormatDepth32Float);
     EXPECT_EQ(depthOnly->resolvedOrStencilTexture, nullptr);
     EXPECT_EQ(GetSurfaceStencilPixelFormat(depthOnly), 0u);
@@ -330,7 +330,7 @@ TEST_F(MetalTextureTest, SurfacesOwnTheirResolveAndStencilTexturesAndKeepTheirSi
     RenderSurfaceMetal* volumeDepth = Surface(false, TextureID{}, 8, 8, 1, 3);
     volumeDepth->depth = 4;
     ASSERT_TRUE(m_Device->CreateColorSurfaceStorage(volume, 0));
-    ASSERT_TRUE(m_Device->CreateDepthSurfaceStorage(volumeDepth, 1));
+    ASSERT_TRUE(m_Device->CreateDepthSurfaceStorage(volumeDepth, kFormatD32_SFloat));
     EXPECT_EQ(volume->texture->textureType(), MTLTextureType3D);
     EXPECT_EQ(volume->texture->depth(), 4u);
     EXPECT_EQ(volumeDepth->texture->textureType(), MTLTextureType2D);
@@ -473,7 +473,7 @@ protected:
         m_Surfaces.push_back(s);
         return s;
     }
-    RenderSurfaceMetal* Depth(int w, int h, int format = 2, int samples = 1)
+    RenderSurfaceMetal* Depth(int w, int h, int format = kFormatD24_UNorm_S8_UInt, int samples = 1)
     {
         auto* s = static_cast<RenderSurfaceMetal*>(m_Device->CreateRenderDepthSurface(TextureID{}, w, h, samples, 1, 2, format, 0));
         m_Surfaces.push_back(s);
@@ -630,7 +630,7 @@ TEST_F(MetalRenderPassTest, DeferredStoreActionsStartUnknownAndAMultisampledTarg
         ASSERT_TRUE(GetGraphicsCaps().metal.deferredStoreActions);
         RenderSurfaceMetal* target = Color(8, 8, 4);
         ASSERT_NE(target->resolvedOrStencilTexture, nullptr);
-        RenderSurfaceMetal* depth = Depth(8, 8, 1, 4);
+        RenderSurfaceMetal* depth = Depth(8, 8, kFormatD32_SFloat, 4);
         m_Device->SetRenderTargets(Targets(target, depth));
         m_Device->Clear(3, GfxColor(0, 1, 0, 1), 1.0f, 0);
         const std::vector<MTLTraceCommand> begins = Ops("renderCommandEncoderWithDescriptor:");
@@ -820,8 +820,8 @@ TEST_F(MetalRenderPassTest, ASurfaceWaitingForItsDrawableRendersIntoTheLayersNex
 TEST_F(MetalRenderPassTest, DepthIsCopiedIntoATextureAndABoundTargetKeepsItsSamplesWithoutMemorylessStorage)
 {
     RenderSurfaceMetal* color = Color(8, 8);
-    RenderSurfaceMetal* depth = Depth(8, 8, 1);
-    RenderSurfaceMetal* copy = Depth(8, 8, 1);
+    RenderSurfaceMetal* depth = Depth(8, 8, kFormatD32_SFloat);
+    RenderSurfaceMetal* copy = Depth(8, 8, kFormatD32_SFloat);
     m_Device->SetRenderTargets(Targets(color, depth));
     m_Device->Clear(2, GfxColor(), 0.4f, 0);
     m_Device->ResolveDepthIntoTexture(nullptr, copy);
