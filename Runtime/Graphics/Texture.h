@@ -5,6 +5,7 @@
 //
 // Thread rule: main thread, except OnAsyncUploadComplete (upload side).
 #pragma once
+#include "Runtime/Graphics/TextureDimension.h"
 #include <atomic>
 #include <cstdint>
 
@@ -18,16 +19,6 @@ class SharedTextureData;
 class ImageReference;
 struct TextureUploadInstruction;
 
-enum TextureDimension : int32_t
-{
-    kTexDimNone = 0,
-    kTexDimAny = 1,
-    kTexDim2D = 2,
-    kTexDim3D = 3,
-    kTexDimCUBE = 4,
-    kTexDim2DArray = 5,
-    kTexDimCubeArray = 6,
-};
 
 struct GLTextureSettings
 {

@@ -8,6 +8,7 @@
 // A sheet is filled by one thread and then only read; only the reference
 // count is atomic.
 #pragma once
+#include "Runtime/Graphics/TextureDimension.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -56,17 +57,6 @@ inline constexpr size_t kShaderPropMaxValueBytes = size_t(1) << 20;
 
 inline constexpr size_t kShaderPropElementBytes[kShaderPropKindCount] = {4, 16, 64, 36, 4};
 
-// Texture dimensions as bindings and properties carry them.
-enum TextureDimension : int32_t
-{
-    kTexDimNone = 0,
-    kTexDimAny = 1,
-    kTexDim2D = 2,
-    kTexDim3D = 3,
-    kTexDimCube = 4,
-    kTexDim2DArray = 5,
-    kTexDimCubeArray = 6,
-};
 const char* TextureDimensionName(int dimension);
 
 // The value of a Texture property.  Companion indices count from the start
