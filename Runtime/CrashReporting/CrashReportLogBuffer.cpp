@@ -12,8 +12,8 @@ void CrashReportLogBuffer::Add(const char* message, uint64_t timestamp, int32_t 
         return;
     CrashReportLogEntry& slot = m_Slots[m_Next];
     slot.message = message;
-    slot.ts = static_cast<int64_t>(timestamp);
-    slot.frame = frame;
+    slot.ts = timestamp;
+    slot.frame = static_cast<uint32_t>(frame);
     slot.type = type;
     if (++m_Next == m_Slots.size())
     {
