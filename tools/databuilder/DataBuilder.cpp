@@ -1469,6 +1469,7 @@ void InitializeDataBuilder()
     RegisterCoreModuleTypes();
     RegisterTransformClasses();
     RegisterRuntimeInitializeOnLoadManagerClass();
+    RegisterZeruzConnectSettingsClass();
     RegisterProjectSettingsClasses();
     RegisterQualitySettingsClass();
     RegisterLightmapSettingsClass();

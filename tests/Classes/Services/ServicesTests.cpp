@@ -504,4 +504,21 @@ TEST_F(CrashReportTest, FramesOutsideImagesAndLongThreads)
     EXPECT_FALSE(report->managed);
     DestroyCrashReport(report);
 }
+
+TEST_F(CrashReportTest, NegativeThreadNumbersAndStampsReadAsZeroNotHugeNumbers)
+{
+    std::ofstream(m_Pending, std::ios::binary) << "zeruz-crash-report\t1\nsignal\tSIGSEGV\tSEGV_MAPERR\t0x10\n"
+                                                  "thread\t-3\t1\nframe\t0x10\nlog\t-5\t-7\t3\tearly\nend\n";
+    CrashReport* report = LoadPendingCrashReport();
+    ASSERT_NE(report, nullptr) << g_Console;
+    ASSERT_EQ(report->threads.size(), 1u);
+    EXPECT_EQ(report->threads[0].number, 0u);
+    ASSERT_EQ(report->log.size(), 1u);
+    EXPECT_EQ(report->log[0].ts, 0u);
+    EXPECT_EQ(report->log[0].frame, 0u);
+    const std::string json = report->ToJson().c_str();
+    EXPECT_NE(json.find("\"number\":0,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"ts\":0,\"frame\":0,"), std::string::npos) << json;
+    DestroyCrashReport(report);
+}
 }
