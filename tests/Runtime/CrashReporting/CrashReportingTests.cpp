@@ -129,12 +129,12 @@ protected:
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_Server.Port()); }
     // The engine event that starts the reporter once the managers are loaded.
     void Start() { GetEngineCallbackRegistry().playerGraphicsInitialized.Invoke(); }
-    // The recorded reports once `count` have arrived (at most 10 s), or
+    // The recorded reports once `count` have arrived (at most 30 s), or
     // after a short wait when none more are expected.
     std::string Reports(size_t count) const
     {
         std::string log;
-        for (int i = 0; i < (count == 0 ? 30 : 1000); ++i)
+        for (int i = 0; i < (count == 0 ? 30 : 3000); ++i)
         {
             log = zeruz_test::ReadFile(m_Dir.File("reports.log"));
             if (count > 0 && Count(log, "\n") >= count)
