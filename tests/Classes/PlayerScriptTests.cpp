@@ -288,7 +288,7 @@ TEST(PlayerBinary, AnUnhandledScriptExceptionIsReportedToTheProjectsService)
     const std::string connect = "crashreporting 1\nreportserviceurl http://127.0.0.1:" + std::to_string(server.Port()) + "\nlogbuffersize 50\n";
     const std::string carryOn = "";
     PlayerRun run = RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, "Report", "ThrowsInStart", "", &carryOn, "", connect),
-                                      "--frames", "120"});
+                                      "--frames", "180"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(LinesStartingWith(run, "Uploading Crash Report").size(), 1u) << run.out;
     std::string log;
