@@ -74,7 +74,9 @@ CrashReport* LoadPendingCrashReport()
     for (const crash::ReportThread& t : reader.threads)
     {
         CrashReportThread thread;
-        thread.number = t.number;
+        // The stored numbers and stamps are signed; a negative one (a
+        // corrupt report) would read as a huge unsigned value, so it is 0.
+        thread.number = t.number > 0 ? static_cast<uint32_t>(t.number) : 0u;
         thread.crashed = t.crashed;
         for (uint64_t ip : t.frames)
         {
@@ -109,8 +111,8 @@ CrashReport* LoadPendingCrashReport()
     {
         CrashReportLogEntry entry;
         entry.message = m.message.c_str();
-        entry.ts = m.timeStamp;
-        entry.frame = m.frameCount;
+        entry.ts = m.timeStamp > 0 ? static_cast<uint64_t>(m.timeStamp) : 0u;
+        entry.frame = m.frameCount > 0 ? static_cast<uint32_t>(m.frameCount) : 0u;
         entry.type = m.type;
         report->log.push_back(entry);
     }

@@ -94,8 +94,7 @@ struct ThreadOut
     CrashReportThread* thread;
     void Transfer(JsonTransferWriter& w)
     {
-        uint32_t number = static_cast<uint32_t>(thread->number);
-        w.Transfer(number, "number");
+        w.Transfer(thread->number, "number");
         w.Transfer(thread->name, "name");
         w.Transfer(thread->crashed, "crashed");
         TransferAs<FrameOut>(w, thread->frames, "frames");
@@ -132,11 +131,9 @@ struct LogOut
     CrashReportLogEntry* entry;
     void Transfer(JsonTransferWriter& w)
     {
-        uint64_t ts = static_cast<uint64_t>(entry->ts);
-        uint32_t frame = static_cast<uint32_t>(entry->frame);
         w.Transfer(entry->message, "message");
-        w.Transfer(ts, "ts");
-        w.Transfer(frame, "frame");
+        w.Transfer(entry->ts, "ts");
+        w.Transfer(entry->frame, "frame");
         w.Transfer(entry->type, "type");
     }
 };

@@ -23,7 +23,7 @@ struct CrashReportFrame
 struct CrashReportThread
 {
     static constexpr size_t kMaxFrames = 2048;
-    int32_t number = 0;
+    uint32_t number = 0;
     core::string name{kMemCrashReporter};
     bool crashed = false;
     std::vector<CrashReportFrame> frames;
@@ -42,8 +42,8 @@ struct CrashReportSignal
 struct CrashReportLogEntry
 {
     core::string message{kMemCrashReporter};
-    int64_t ts = 0;
-    int32_t frame = 0;
+    uint64_t ts = 0;  // milliseconds since 1970
+    uint32_t frame = 0;
     int32_t type = 0;
 };
 

@@ -12,8 +12,8 @@ void CrashReportLogBuffer::Add(const char* message, uint64_t timestamp, int32_t 
         return;
     CrashReportLogEntry& slot = m_Slots[m_Next];
     slot.message = message;
-    slot.ts = static_cast<int64_t>(timestamp);
-    slot.frame = frame;
+    slot.ts = timestamp;
+    slot.frame = static_cast<uint32_t>(frame);
     slot.type = type;
     if (++m_Next == m_Slots.size())
     {
@@ -48,15 +48,11 @@ void CrashReportLogBuffer::Resize(uint32_t n)
     std::vector<CrashReportLogEntry> slots(m);
     std::copy(ordered.end() - static_cast<std::ptrdiff_t>(kept), ordered.end(), slots.begin());
     m_Slots.swap(slots);
+    m_SlotCount.store(static_cast<uint32_t>(m), std::memory_order_relaxed);
     m_Next = kept == m ? 0 : static_cast<uint32_t>(kept);
     m_Wrapped = m > 0 && kept == m;
 }
 
-uint32_t CrashReportLogBuffer::GetSlotCount()
-{
-    Mutex::AutoLock lock(m_Lock);
-    return static_cast<uint32_t>(m_Slots.size());
-}
 
 bool SetCrashReportLogBufferSize(CrashReportLogBuffer& buffer, uint32_t size, core::string& error)
 {

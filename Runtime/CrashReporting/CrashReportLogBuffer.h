@@ -1,6 +1,7 @@
 // The ring of recent ordinary log messages that every exception report
 // carries.  Safe from any thread.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -23,7 +24,8 @@ public:
     // n slots (at most kMaxSlots) keeping the newest messages that fit,
     // oldest first, the next message going after them.
     void Resize(uint32_t n);
-    uint32_t GetSlotCount();
+    // Read without the lock: the log path asks before every message.
+    uint32_t GetSlotCount() const { return m_SlotCount.load(std::memory_order_relaxed); }
 
 private:
     std::vector<CrashReportLogEntry> GetOrderedLocked() const;
@@ -32,6 +34,7 @@ private:
     uint32_t m_Next = 0;
     std::vector<CrashReportLogEntry> m_Slots;
     Mutex m_Lock;
+    std::atomic<uint32_t> m_SlotCount{kDefaultSlots};
 };
 
 // Resizes the buffer unless the size is above kMaxSlots; then the buffer is

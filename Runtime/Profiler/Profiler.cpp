@@ -80,9 +80,22 @@ bool Profiler::RemoveCategoryCreatedCallback(ProfilerCategoryCallback callback, 
 {
     return RemoveHook({kHookCategoryCreated, nullptr, AsAny(callback), userData});
 }
-bool Profiler::AddMarkerCreatedCallback(ProfilerMarkerCreatedCallback callback, void* userData)
+bool Profiler::AddMarkerCreatedCallback(ProfilerMarkerCreatedCallback callback, void* userData, bool replayExisting)
 {
-    return AddHook({kHookMarkerCreated, nullptr, AsAny(callback), userData});
+    // Held across the replay, so no marker is created between the two.
+    Mutex::AutoLock lock(m_Mutex);
+    if (!AddHook({kHookMarkerCreated, nullptr, AsAny(callback), userData}))
+        return false;
+    if (replayExisting)
+        ForEachMarker(callback, userData);
+    return true;
+}
+
+void Profiler::ForEachMarker(ProfilerMarkerCreatedCallback callback, void* userData) const
+{
+    Mutex::AutoLock lock(m_Mutex);
+    for (const ProfilerMarkerDesc* marker : m_Markers)
+        callback(marker, userData);
 }
 bool Profiler::RemoveMarkerCreatedCallback(ProfilerMarkerCreatedCallback callback, void* userData)
 {

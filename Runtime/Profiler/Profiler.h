@@ -62,7 +62,11 @@ public:
     // Each answers false when the pair is already (Add) or not (Remove) there.
     bool AddCategoryCreatedCallback(ProfilerCategoryCallback callback, void* userData);
     bool RemoveCategoryCreatedCallback(ProfilerCategoryCallback callback, void* userData);
-    bool AddMarkerCreatedCallback(ProfilerMarkerCreatedCallback callback, void* userData);
+    // A new observer is called at once for every marker that exists, unless
+    // replayExisting is false; adding a pair twice adds and calls nothing.
+    bool AddMarkerCreatedCallback(ProfilerMarkerCreatedCallback callback, void* userData, bool replayExisting = true);
+    // Calls the function once for every marker that exists.
+    void ForEachMarker(ProfilerMarkerCreatedCallback callback, void* userData) const;
     bool RemoveMarkerCreatedCallback(ProfilerMarkerCreatedCallback callback, void* userData);
     bool AddMarkerEventCallback(const ProfilerMarkerDesc* marker, ProfilerMarkerEventCallback callback, void* userData);
     bool RemoveMarkerEventCallback(const ProfilerMarkerDesc* marker, ProfilerMarkerEventCallback callback, void* userData);

@@ -388,8 +388,11 @@ void LogScriptingException(ScriptingExceptionPtr exception, int contextInstanceI
     ScriptingExceptionInfo info;
     ExtractStringFromException(exception, info);
     std::string message = prefix ? std::string(prefix) + info.message.c_str() : std::string(info.message.c_str());
+    // Reports key an exception by its class.
+    const std::string className = ExceptionClassName(exception);
     LogEntry entry;
     entry.message = message.c_str();
+    entry.exceptionClassName = className.c_str();
     entry.strippedStacktrace = info.processedStackTrace.c_str();
     entry.stacktrace = info.rawStackTrace.c_str();
     entry.errorNum = info.errorNum;

@@ -85,7 +85,10 @@ typedef CallbackArray2<GameObject*, int> GameObjectSceneCallbackArray; // object
     X(textSettingsChanged, CallbackArray)                                                        \
     X(animatorControllersReleased, CallbackArray)                                                \
     X(animationClipsChanged, CallbackArray)                                                      \
-    X(buildSettingsLoaded, CallbackArray)
+    X(buildSettingsLoaded, CallbackArray)                                                        \
+    /* application events for cloud services; raised by no component yet */                     \
+    X(applicationEvent, CallbackArray1<int>)                       /* event code */              \
+    X(logHookReattachUnlessPlaying, CallbackArray)
 
 struct EngineCallbackRegistry
 {
@@ -104,7 +107,7 @@ struct EngineCallbackRegistry
 #define ZERUZ_COUNT_ENGINE_EVENT(name, type) +1
 enum { kEngineCallbackEventCount = 0 ZERUZ_ENGINE_CALLBACK_EVENTS(ZERUZ_COUNT_ENGINE_EVENT) + 2 * kRendererVisibilityListCount };
 #undef ZERUZ_COUNT_ENGINE_EVENT
-static_assert(kEngineCallbackEventCount == 85, "the registry holds 85 event lists");
+static_assert(kEngineCallbackEventCount == 87, "the registry holds 87 event lists");
 
 // The registry: constant-initialised, so usable from static-initialisation
 // time on, and never destroyed.

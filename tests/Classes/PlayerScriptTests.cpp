@@ -3,6 +3,7 @@
 // builder built with the same scripts.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestServers.h"
 #include "Runtime/Shaders/InstancingLayout.h"
 
 #include <gtest/gtest.h>
@@ -63,11 +64,16 @@ std::string BesidePlayer(const std::string& name)
 // A bundle whose one scene holds a game object with the given test script
 // component (and its field lines), built by the project's data builder;
 // `graphicsApi` names the build's rendering API when not empty.
+// `connectLines`, when not empty, are the fields of the connect settings,
+// and the project's cloud id is "proj-7".
 std::string MakeScriptBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& scriptClass,
-                             const std::string& fieldLines, const std::string* bootConfig = nullptr, const std::string& graphicsApi = "")
+                             const std::string& fieldLines, const std::string* bootConfig = nullptr, const std::string& graphicsApi = "",
+                             const std::string& connectLines = "")
 {
+    const std::string connect = connectLines.empty() ? "" : "object 18 ZeruzConnectSettings\n" + connectLines;
     const std::string managers = "file globalgamemanagers\nversion 17\n"
-                                 "object 1 PlayerSettings\ncompany Zeruz Tests\nproduct Script Probe\nsplash 0\n"
+                                 "object 1 PlayerSettings\ncompany Zeruz Tests\nproduct Script Probe\nsplash 0\n" +
+                                 std::string(connectLines.empty() ? "" : "cloudprojectid proj-7\n") + connect +
                                  "object 2 InputManager\nobject 3 TagManager\n"
                                  "object 6 MonoManager\nassembly ZeruzEngine.dll 2\nassembly ZeruzEngine.CoreModule.dll 2\n"
                                  "assembly Game.dll 1\nscript 101\n"
@@ -268,6 +274,53 @@ TEST(PlayerBinary, UncaughtScriptExceptionReachesTheUnhandledExceptionHandler)
     EXPECT_TRUE(LinesStartingWith(logged, kRuntimeStopText).empty()) << logged.out;
     EXPECT_FALSE(LinesStartingWith(logged, "-> applicationWillTerminate()").empty()) << logged.out;
 }
+// With the project's reports on, the script's unhandled exception reaches the
+// report service (a loopback server) as one JSON document, with the
+// player's earlier log lines in it.
+TEST(PlayerBinary, AnUnhandledScriptExceptionIsReportedToTheProjectsService)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    dir.Write("server/.keep", "");
+    dir.Write("quiet/.keep", "");
+    services_test::ServerProcess server;
+    ASSERT_TRUE(server.StartPython(dir.File("server")));
+    const std::string connect = "crashreporting 1\nreportserviceurl http://127.0.0.1:" + std::to_string(server.Port()) + "\nlogbuffersize 50\n";
+    const std::string carryOn = "";
+    PlayerRun run = RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, "Report", "ThrowsInStart", "", &carryOn, "", connect),
+                                      "--frames", "180"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(LinesStartingWith(run, "Uploading Crash Report").size(), 1u) << run.out;
+    std::string log;
+    for (int i = 0; i < 500 && log.find('\n') == std::string::npos; ++i)
+    {
+        log = zeruz_test::ReadFile(dir.File("server/reports.log"));
+        usleep(10000);
+    }
+    ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log << run.out;
+    EXPECT_NE(log.find(R"("method": "POST", "path": "/api/v2/projects/proj-7/reports", "content_type": "application/json")"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"(\"counter\":1,\"managed_exception\":{\"type\":\"System.InvalidOperationException\",)"
+                       R"(\"message\":\"System.InvalidOperationException: thrown by the test script\")"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"(\"platform\":\"iPhonePlayer\",\"platformid\":8,\"appid\":\"proj-7\")"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"(\"sdk_ver\":\"2018.4.27f1\")"), std::string::npos) << log;
+    // The device fields come from the running player: its GLES device on
+    // Mesa and its screen.
+    EXPECT_NE(log.find(R"(\"gpu_api\":8,)"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"(\"gpu_vendor\":\"Mesa)"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"(\"screen_size\":\"1334 x 750\")"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"(\"log_messages\":[)"), std::string::npos) << log;
+
+    // The same bundle with reports off sends nothing.
+    services_test::ServerProcess quiet;
+    ASSERT_TRUE(quiet.StartPython(dir.File("quiet")));
+    const std::string off = "crashreporting 0\nreportserviceurl http://127.0.0.1:" + std::to_string(quiet.Port()) + "\n";
+    PlayerRun silent = RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, "Quiet", "ThrowsInStart", "", &carryOn, "", off),
+                                         "--frames", "60"});
+    EXPECT_EQ(silent.status, 0) << silent.out;
+    EXPECT_TRUE(LinesStartingWith(silent, "Uploading Crash Report").empty()) << silent.out;
+    EXPECT_EQ(zeruz_test::ReadFile(dir.File("quiet/reports.log")), "");
+}
+
 // The right arrow held from the start: the default "Horizontal" axis rises by
 // dt x 3 a frame at 60 frames a second and holds at exactly 1.
 TEST(PlayerBinary, EventScriptKeysDriveTheDefaultHorizontalAxis)

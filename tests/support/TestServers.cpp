@@ -141,6 +141,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
+    # Bursts of a hundred requests (the crash reporter's cap) queue, not drop.
+    request_queue_size = 128
     def handle_error(self, request, client_address):
         pass
 

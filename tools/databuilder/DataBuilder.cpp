@@ -66,6 +66,7 @@
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
+#include "Runtime/Misc/ProjectSettings/ZeruzConnectSettings.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "tools/databuilder/ParticleSystemFields.h"
@@ -739,6 +740,21 @@ private:
                 return p->m_ActiveColorSpace = static_cast<int>(n), true;
             if (key == "splash" && values.size() == 1)
                 return p->m_Splash.m_ShowZeruzSplashScreen = values[0] == "1", true;
+            if (key == "cloudprojectid" && values.size() == 1)
+                return p->cloudProjectId = values[0].c_str(), true;
+            return false;
+        }
+        // Crash reports: crashreporting 0/1, reportserviceurl URL,
+        // logbuffersize N.
+        if (ZeruzConnectSettings* connect = dynamic_cast<ZeruzConnectSettings*>(o))
+        {
+            CrashReportingSettings& crash = connect->m_CrashReportingSettings;
+            if (key == "crashreporting" && values.size() == 1)
+                return crash.m_Enabled = values[0] == "1", true;
+            if (key == "reportserviceurl" && values.size() == 1)
+                return crash.m_ServiceBaseUrl = values[0].c_str(), true;
+            if (key == "logbuffersize" && values.size() == 1 && ParseInt(values[0], n) && n >= 0 && n <= UINT32_MAX)
+                return crash.m_LogBufferSize = static_cast<uint32_t>(n), true;
             return false;
         }
         if (Mesh* mesh = dynamic_cast<Mesh*>(o))
@@ -1474,6 +1490,7 @@ void InitializeDataBuilder()
     RegisterCoreModuleTypes();
     RegisterTransformClasses();
     RegisterRuntimeInitializeOnLoadManagerClass();
+    RegisterZeruzConnectSettingsClass();
     RegisterProjectSettingsClasses();
     RegisterQualitySettingsClass();
     RegisterLightmapSettingsClass();

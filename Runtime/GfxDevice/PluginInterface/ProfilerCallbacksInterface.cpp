@@ -165,7 +165,10 @@ int ProfilerCallbacksInterface::AddMarkerCreatedListener(ProfilerMarkerCreatedCa
     m_MarkerCreatedLock.WriteUnlock();
     if (full)
         return -1;
-    profiler->AddMarkerCreatedCallback(&MarkerCreatedTrampoline, this);
+    // The trampoline tells every listener; the markers that already exist go
+    // to the new listener alone, or the older ones would hear of them twice.
+    profiler->AddMarkerCreatedCallback(&MarkerCreatedTrampoline, this, false);
+    profiler->ForEachMarker(callback, userData);
     return 0;
 }
 

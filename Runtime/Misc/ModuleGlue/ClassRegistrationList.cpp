@@ -31,6 +31,7 @@
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/Misc/ProjectSettings/ZeruzConnectSettings.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -108,6 +109,7 @@ void RegisterAllClasses()
     RegisterPlayerSettingsClass();
     RegisterResourceManagerClass();
     RegisterRuntimeInitializeOnLoadManagerClass();
+    RegisterZeruzConnectSettingsClass();
     // With its base, the scripting manager.
     RegisterMonoManagerClass();
     RegisterMonoScriptClass();

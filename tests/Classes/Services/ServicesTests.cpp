@@ -454,8 +454,8 @@ TEST_F(CrashReportTest, AReallyCrashedChildLeavesAReportTheNextStartLoads)
     EXPECT_STREQ(report->stack_trace.c_str(), "at Game.Player.Update ()");
     ASSERT_EQ(report->log.size(), 1u);
     EXPECT_STREQ(report->log[0].message.c_str(), "last words\twith tab");
-    EXPECT_EQ(report->log[0].ts, 1234);
-    EXPECT_EQ(report->log[0].frame, 77);
+    EXPECT_EQ(report->log[0].ts, 1234u);
+    EXPECT_EQ(report->log[0].frame, 77u);
     ASSERT_EQ(report->metadata.size(), 1u);
     EXPECT_STREQ(report->metadata[0].second.c_str(), "2-1");
     DestroyCrashReport(report);
@@ -490,7 +490,7 @@ TEST_F(CrashReportTest, FramesOutsideImagesAndLongThreads)
     ASSERT_EQ(report->threads.size(), 2u);
     const auto& frames = report->threads[0].frames;
     ASSERT_EQ(frames.size(), 3u);
-    EXPECT_EQ(report->threads[0].number, 7);
+    EXPECT_EQ(report->threads[0].number, 7u);
     EXPECT_TRUE(frames[0].is_user_image);
     EXPECT_EQ(frames[0].relative_pc, 0x10u);
     EXPECT_STREQ(frames[0].image_uuid.c_str(), "abcd");
@@ -502,6 +502,23 @@ TEST_F(CrashReportTest, FramesOutsideImagesAndLongThreads)
     EXPECT_EQ(frames[2].absolute_pc, 0x10u);
     EXPECT_EQ(report->threads[1].frames.size(), CrashReportThread::kMaxFrames);
     EXPECT_FALSE(report->managed);
+    DestroyCrashReport(report);
+}
+
+TEST_F(CrashReportTest, NegativeThreadNumbersAndStampsReadAsZeroNotHugeNumbers)
+{
+    std::ofstream(m_Pending, std::ios::binary) << "zeruz-crash-report\t1\nsignal\tSIGSEGV\tSEGV_MAPERR\t0x10\n"
+                                                  "thread\t-3\t1\nframe\t0x10\nlog\t-5\t-7\t3\tearly\nend\n";
+    CrashReport* report = LoadPendingCrashReport();
+    ASSERT_NE(report, nullptr) << g_Console;
+    ASSERT_EQ(report->threads.size(), 1u);
+    EXPECT_EQ(report->threads[0].number, 0u);
+    ASSERT_EQ(report->log.size(), 1u);
+    EXPECT_EQ(report->log[0].ts, 0u);
+    EXPECT_EQ(report->log[0].frame, 0u);
+    const std::string json = report->ToJson().c_str();
+    EXPECT_NE(json.find("\"number\":0,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"ts\":0,\"frame\":0,"), std::string::npos) << json;
     DestroyCrashReport(report);
 }
 }

@@ -31,8 +31,8 @@ TEST(CrashReportLogBufferTest, StartsWithTenSlotsAndWrapsOldestFirst)
     AddNumbered(buffer, 1, 12);
     EXPECT_EQ(Messages(buffer), (Texts{"m3", "m4", "m5", "m6", "m7", "m8", "m9", "m10", "m11", "m12"}));
     const CrashReportLogEntry last = buffer.GetOrdered().back();
-    EXPECT_EQ(last.ts, 1012);
-    EXPECT_EQ(last.frame, 12);
+    EXPECT_EQ(last.ts, 1012u);
+    EXPECT_EQ(last.frame, 12u);
     EXPECT_EQ(last.type, 3);
 }
 

@@ -188,6 +188,40 @@ TEST_F(PluginProfilerTest, MarkerCreatedListHoldsFourAndRemovalAlwaysSucceeds)
     EXPECT_EQ(m_Profiler.GetRegisteredCallbackCount(), 0);
 }
 
+// Each (listener, marker) pair seen, in order.
+std::vector<std::pair<int*, const ProfilerMarkerDesc*>> g_MarkersSeen;
+void RecordMarkerSeen(const ProfilerMarkerDesc* desc, void* userData)
+{
+    g_MarkersSeen.push_back({static_cast<int*>(userData), desc});
+}
+
+TEST_F(PluginProfilerTest, ANewObserverHearsOfEveryExistingMarkerOnceAndOlderOnesNotAgain)
+{
+    g_MarkersSeen.clear();
+    const ProfilerMarkerDesc* frame = m_Profiler.CreateMarker("FrameTime", 22, 8, 0);
+    const ProfilerMarkerDesc* gpu = m_Profiler.CreateMarker("CollectGPUSamples", 17, 8, 0);
+    int direct = 0;
+    EXPECT_TRUE(m_Profiler.AddMarkerCreatedCallback(&RecordMarkerSeen, &direct));
+    EXPECT_FALSE(m_Profiler.AddMarkerCreatedCallback(&RecordMarkerSeen, &direct)) << "a pair is added once";
+    using Seen = std::vector<std::pair<int*, const ProfilerMarkerDesc*>>;
+    EXPECT_EQ(g_MarkersSeen, (Seen{{&direct, frame}, {&direct, gpu}}));
+    EXPECT_TRUE(m_Profiler.RemoveMarkerCreatedCallback(&RecordMarkerSeen, &direct));
+
+    // Through the plug-in table: the second listener's replay reaches it alone.
+    g_MarkersSeen.clear();
+    const PluginProfilerCallbacks& table = ProfilerTable();
+    int first = 0, second = 0;
+    ASSERT_EQ(table.AddMarkerCreatedListener(&RecordMarkerSeen, &first), 0);
+    ASSERT_EQ(table.AddMarkerCreatedListener(&RecordMarkerSeen, &second), 0);
+    EXPECT_EQ(g_MarkersSeen, (Seen{{&first, frame}, {&first, gpu}, {&second, frame}, {&second, gpu}}));
+    g_MarkersSeen.clear();
+    const ProfilerMarkerDesc* stats = m_Profiler.CreateMarker("Profiler.CollectGlobalStats", 17, 8, 0);
+    EXPECT_EQ(g_MarkersSeen, (Seen{{&first, stats}, {&second, stats}}));
+    EXPECT_EQ(table.RemoveMarkerCreatedListener(&RecordMarkerSeen, &first), 0);
+    EXPECT_EQ(table.RemoveMarkerCreatedListener(&RecordMarkerSeen, &second), 0);
+    EXPECT_EQ(m_Profiler.GetRegisteredCallbackCount(), 0);
+}
+
 TEST_F(PluginProfilerTest, MarkerEventRecordsAreFreedOnlyAfterTheNextProfilerFrame)
 {
     const PluginProfilerCallbacks& table = ProfilerTable();

@@ -60,6 +60,7 @@ const ListedClass kClasses[] = {
     {"PlayerSettings", 129, false},
     {"ResourceManager", 147, false},
     {"RuntimeInitializeOnLoadManager", 300, false},
+    {"ZeruzConnectSettings", 310, false},
     {"MonoManager", 116, false},
     {"MonoScript", 115, false},
     {"LevelGameManager", 3, true},
