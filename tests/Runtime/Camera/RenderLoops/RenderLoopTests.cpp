@@ -28,6 +28,7 @@
 #include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/Camera/ScreenSpaceShadowMaterial.h"
 #include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/ForwardShadows.h"
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
@@ -1522,6 +1523,52 @@ TEST_F(RenderLoopOnGles, DeferredShadingDrawsItsForwardLeftOversWithoutFog)
     CleanupDeferredShading();
     SetManagerPtrInContext(kRenderSettings, nullptr);
     DestroySingleObject(settings);
+}
+
+// A first light that mixes baked lighting in kind 1 (a mixed light baking
+// its direct light) sends what uses light probes to the forward loop: a
+// small quad of probe usage 2 whose material disables its deferred pass is
+// left out of the G-buffer under a realtime light but drawn forward under
+// the mixed one, with the forward frame's pixels.  The mixed light tests
+// reference 192 and still lights the big quad, which is not lightmapped,
+// as forward.
+TEST_F(RenderLoopOnGles, AMixedMainLightSendsProbeLitObjectsToTheForwardLoop)
+{
+    Shader* lambert = PrepareLambertDeferred();
+    ASSERT_NE(lambert, nullptr);
+    MakeCamera();
+    AddLitQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    Material* disabled = MakeMaterial(lambert, 0, 0, 1);
+    SharedMaterialData* disabledData = disabled->AcquireSharedMaterialData();
+    disabledData->disabledPasses.push_back(GetShaderTagID("DEFERRED"));
+    disabledData->Release();
+    const uint32_t small = AddLitQuad(Vector3f(2, 2, -0.5f), 1, disabled);
+    Queue().nodes[small].flags |= 2u << 15;
+    SharedLightData* sun = lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f);
+    std::vector<VisibleLight> lights = {lightcull::EntryFor(sun)};
+    lights[0].screenRects[0] = lights[0].screenRects[1] = LightScreenRect{0, 0, 1, 1};
+    GiveRenderLoopTestLights(*m_Data, lights);
+    const Vector3f probes[] = {{2, 2, 0}, {-1.5f, -1.5f, 0}};
+    for (const bool mixed : {false, true})
+    {
+        SCOPED_TRACE(mixed ? "mixed main light" : "realtime main light");
+        sun->m_BakingOutput.isBaked = mixed;
+        sun->m_BakingOutput.lightmapBakeMode.lightmapBakeType = 1;
+        sun->m_BakingOutput.lightmapBakeMode.mixedLightingMode = 1;
+        ASSERT_EQ(GetLightmapMixingKind(*sun), mixed ? 1 : 0);
+        const std::vector<RGBA8> forward = RenderPathPixels(1, probes, 2);
+        const std::vector<RGBA8> deferred = RenderPathPixels(3, probes, 2);
+        EXPECT_GT(forward[0].b, 40);
+        if (mixed)
+            EXPECT_NEAR(deferred[0].b, forward[0].b, 2) << "the small quad drawn forward";
+        else
+            EXPECT_EQ(deferred[0].b, 0) << "the small quad left out of the G-buffer";
+        EXPECT_GT(forward[1].r, 40);
+        EXPECT_NEAR(deferred[1].r, forward[1].r, 2) << "the big quad lit by the light";
+        EXPECT_NEAR(deferred[1].g, forward[1].g, 2) << "the big quad lit by the light";
+    }
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupDeferredShading();
 }
 
 // The deferred path's rules: layer stencil bits, stencil references, the
