@@ -79,7 +79,7 @@ void RenderForwardLeftovers(int renderingPath, RenderLoopContext& context, CullR
     if (leftOver.empty())
         return;
     RenderLoopFogOffScope fogOff(renderingPath == 3);
-    DoForwardShaderRenderLoop(context, leftOver, results, true, false, false, 0);
+    DoForwardShaderRenderLoop(context, leftOver, results, true, true, false, 128);
     if (g_RenderLoopDeferredDepthTextures != nullptr)
         g_RenderLoopDeferredDepthTextures(context, leftOver, true);
 }

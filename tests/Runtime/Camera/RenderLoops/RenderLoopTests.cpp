@@ -40,6 +40,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -1468,8 +1469,9 @@ TEST_F(RenderLoopOnGles, DeferredPathOverNoOpaqueObjectsDrawsOnlyTheForwardOnes)
 // Forward and through the light pre-pass both are fogged by
 // e^-(0.05 z)^2 of their own colour; deferred shading draws the opaque one
 // it leaves to the forward loop unfogged and turns the fog back on for the
-// transparent one, with the fog's keyword and values as they were.
-TEST_F(RenderLoopOnGles, DeferredShadingDrawsItsForwardLeftOversWithoutFog)
+// transparent one, with the fog's keyword and values as they were.  Path 2
+// leaves the fog alone.
+TEST_F(RenderLoopOnGles, DeferredShadingDrawsItsForwardLeftOversWithoutFogOrDynamicBatches)
 {
     Shader* lambert = PrepareLambertDeferred();
     Shader* fog = Pack(Source("PictureFog.shader"));
@@ -1492,6 +1494,18 @@ TEST_F(RenderLoopOnGles, DeferredShadingDrawsItsForwardLeftOversWithoutFog)
     std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f))};
     lights[0].screenRects[0] = lights[0].screenRects[1] = LightScreenRect{0, 0, 1, 1};
     GiveRenderLoopTestLights(*m_Data, lights);
+    // Two unlit quads of one material, left over too: the forward loop
+    // batches them dynamically, the left-overs' draw runs them unbatched.
+    Material* unlit = MakeMaterial(m_Unlit, 0, 0, 1);
+    const uint32_t first = AddQuad(Vector3f(2, -2, 0), 0.5f, {unlit});
+    const uint32_t second = AddQuad(Vector3f(2.5f, -2, 0), 0.5f, {unlit});
+    const std::string unbatched = "run " + std::to_string(first) + " " + std::to_string(second);
+    BuildSettings* build = static_cast<BuildSettings*>(Object::Produce(TypeOf<BuildSettings>(), TypeOf<BuildSettings>(), 0, kMemBaseObject,
+                                                                      kCreateObjectDefault));
+    ASSERT_NE(build, nullptr);
+    build->Reset();
+    build->enableDynamicBatching = true;
+    SetManagerPtrInContext(kBuildSettings, build);
     const Vector3f probes[] = {{-1.5f, 1.5f, 0}, {1.5f, 1.5f, -2}, {-2, -2, 0}};
     const ColorRGBAf fogColour(0.2f, 0.4f, 0.6f, 1.0f);
     const auto fogged = [&](ColorRGBAf c, float depth) {
@@ -1509,7 +1523,9 @@ TEST_F(RenderLoopOnGles, DeferredShadingDrawsItsForwardLeftOversWithoutFog)
     for (const Case& c : {Case{1, redFogged}, Case{3, ColorRGBAf(1, 0, 0, 1)}, Case{2, redFogged}})
     {
         SCOPED_TRACE("path " + std::to_string(c.path));
+        DrawLog().clear();
         const std::vector<RGBA8> pixels = RenderPathPixels(c.path, probes, 3);
+        EXPECT_EQ(std::count(DrawLog().begin(), DrawLog().end(), unbatched), c.path == 1 ? 0 : 1) << testing::PrintToString(DrawLog());
         ASSERT_EQ(m_Camera.camera->CalculateRenderingPath(), c.path);
         ExpectColour(pixels[0], c.red.r, c.red.g, c.red.b, "opaque fog-shader quad");
         ExpectColour(pixels[1], greenFogged.r, greenFogged.g, greenFogged.b, "transparent fog-shader quad");
@@ -1521,8 +1537,11 @@ TEST_F(RenderLoopOnGles, DeferredShadingDrawsItsForwardLeftOversWithoutFog)
     }
     GetLightCullingHooks().releaseSharedData(*m_Data);
     CleanupDeferredShading();
+    CleanupLegacyDeferredLighting();
     SetManagerPtrInContext(kRenderSettings, nullptr);
     DestroySingleObject(settings);
+    SetManagerPtrInContext(kBuildSettings, nullptr);
+    DestroySingleObject(build);
 }
 
 // A first light that mixes baked lighting in kind 1 (a mixed light baking
