@@ -97,6 +97,16 @@ void LightStageReleaseSharedData(SharedRenderSceneData& data)
     }
 }
 
+bool LightStageSwitchFog(bool fog)
+{
+    RenderSettings* settings = GetRenderSettings();
+    if (settings == nullptr)
+        return false;
+    const bool previous = settings->m_Fog;
+    settings->SetUseFog(fog);
+    return previous;
+}
+
 Light* LightStageFindSun(uint64_t sceneFilter)
 {
     return FindBrightestDirectionalLight(true, sceneFilter);
@@ -119,5 +129,6 @@ void InstallLightCullingStage()
     InstallForwardLoopLights();
     InstallCameraDepthTextures();
     SetRenderLoopDeferredPath(&RenderDeferredPathLoop, &ReleaseDeferredPathTargets, &RenderDeferredPathDepthTextures);
+    SetRenderLoopFogSwitch(&LightStageSwitchFog);
     InstallMotionVectorRenderLoop();
 }

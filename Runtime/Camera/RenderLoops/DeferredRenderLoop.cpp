@@ -99,6 +99,13 @@ int ProbeUsageOf(const RenderNode& node)
     return static_cast<int>((node.flags >> 15) & 7u);
 }
 
+// 1 for a mixed light whose baked part already lights the lightmapped
+// objects (they must not get its realtime light again).
+int MixedLightingOf(const VisibleLight& light)
+{
+    return light.lightData != nullptr ? GetLightmapMixingKind(*light.lightData) : 0;
+}
+
 struct DeferredSortContext
 {
     const RenderLoopContext* context = nullptr;
@@ -540,7 +547,8 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
         // before the loop.
         SetupForwardLightShadows(device, light.lightData, passContext.keywords);
         const uint16_t nearFar = static_cast<uint16_t>(light.intersectsNear | light.intersectsFar << 8);
-        DeferredLightDraw draw = ClassifyDeferredLight(light.type, nearFar, 0, LightMaskToStencilBits(light.cullingMask, layers.bits));
+        const int mixedLighting = MixedLightingOf(light);
+        DeferredLightDraw draw = ClassifyDeferredLight(light.type, nearFar, mixedLighting, LightMaskToStencilBits(light.cullingMask, layers.bits));
         Mesh* volume = nullptr;
         if (!draw.quad)
             volume = LightVolume(light.type == kLightSpot               ? kVolumePyramid
@@ -549,7 +557,7 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
         if (volume == nullptr && !draw.quad)
         {
             // Without its mesh the light is a quad over its rectangle.
-            draw = ClassifyDeferredLight(kLightDirectional, nearFar, 0, LightMaskToStencilBits(light.cullingMask, layers.bits));
+            draw = ClassifyDeferredLight(kLightDirectional, nearFar, mixedLighting, LightMaskToStencilBits(light.cullingMask, layers.bits));
         }
         RenderSettingsWriteGlobalFloat("_LightAsQuad", draw.quad ? 1.0f : 0.0f);
         if (draw.quad)
@@ -769,14 +777,16 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
     loop.objects = opaque;
     SortDeferredObjects(context, loop.objects);
 
-    // The split: what the G-buffer cannot hold is drawn forward.
+    // The split: what the G-buffer cannot hold is drawn forward; with a
+    // first light of mixing kind 1 so is everything baked lighting reaches.
+    const bool mainLightMixed = lights != nullptr && !lights->lights.empty() && MixedLightingOf(lights->lights[0]) == 1;
     loop.skip.assign(loop.objects.size(), 0);
     uint32_t drawnLayers = 0;
     for (size_t i = 0; i < loop.objects.size(); ++i)
     {
         const RenderObjectData& o = loop.objects[i];
         const RenderNode& node = NodeOf(context, o);
-        const DeferredSplit split = ClassifyDeferredObject(DeferredSubShaderOf(o), node.lightmapIndex, ProbeUsageOf(node), false, shadowMaskMode);
+        const DeferredSplit split = ClassifyDeferredObject(DeferredSubShaderOf(o), node.lightmapIndex, ProbeUsageOf(node), mainLightMixed, shadowMaskMode);
         if (split != kDeferredSplitGBuffer)
         {
             leftOver.push_back(o);

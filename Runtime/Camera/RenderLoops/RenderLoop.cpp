@@ -45,6 +45,45 @@ static RenderLoopDeferredPath g_RenderLoopDeferredPath = nullptr;
 static RenderLoopDeferredDepthTextures g_RenderLoopDeferredDepthTextures = nullptr;
 static void (*g_RenderLoopDeferredRelease)() = nullptr;
 static RenderLoopMotionVectors g_RenderLoopMotionVectors = nullptr;
+static RenderLoopFogSwitch g_RenderLoopFogSwitch = nullptr;
+
+namespace
+{
+// Deferred shading leaves fog to the forward objects of the frame's end:
+// the opaque ones it hands back are drawn unfogged, as its own are, and the
+// switch comes back however the draw leaves.
+struct RenderLoopFogOffScope
+{
+    bool active = false;
+    bool saved = false;
+    explicit RenderLoopFogOffScope(bool turnOff)
+    {
+        if (!turnOff || g_RenderLoopFogSwitch == nullptr)
+            return;
+        active = true;
+        saved = g_RenderLoopFogSwitch(false);
+    }
+    ~RenderLoopFogOffScope()
+    {
+        if (active)
+            g_RenderLoopFogSwitch(saved);
+    }
+    RenderLoopFogOffScope(const RenderLoopFogOffScope&) = delete;
+    RenderLoopFogOffScope& operator=(const RenderLoopFogOffScope&) = delete;
+};
+
+// The opaque objects a deferred path left: drawn forward, then added to the
+// depth-normals texture; path 3 draws them without fog.
+void RenderForwardLeftovers(int renderingPath, RenderLoopContext& context, CullResults& results, std::vector<RenderObjectData>& leftOver)
+{
+    if (leftOver.empty())
+        return;
+    RenderLoopFogOffScope fogOff(renderingPath == 3);
+    DoForwardShaderRenderLoop(context, leftOver, results, true, true, false, 128);
+    if (g_RenderLoopDeferredDepthTextures != nullptr)
+        g_RenderLoopDeferredDepthTextures(context, leftOver, true);
+}
+}
 
 void RenderLoopContext::Release()
 {
@@ -252,11 +291,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
         std::vector<RenderObjectData> leftOver;
         deferred = g_RenderLoopDeferredPath(*context, context->opaque, leftOver, results);
         if (deferred)
-        {
-            DoForwardShaderRenderLoop(*context, leftOver, results, true, false, false, 0);
-            if (!leftOver.empty() && g_RenderLoopDeferredDepthTextures != nullptr)
-                g_RenderLoopDeferredDepthTextures(*context, leftOver, true);
-        }
+            RenderForwardLeftovers(renderingPath, *context, results, leftOver);
     }
     if (!deferred)
         DoForwardShaderRenderLoop(*context, context->opaque, results, true, false, true, 0);
@@ -306,6 +341,11 @@ void SetRenderLoopDeferredPath(RenderLoopDeferredPath path, void (*release)(), R
     g_RenderLoopDeferredDepthTextures = depthTextures;
     g_RenderLoopDeferredPath = path;
     g_RenderLoopDeferredRelease = release;
+}
+
+void SetRenderLoopFogSwitch(RenderLoopFogSwitch fogSwitch)
+{
+    g_RenderLoopFogSwitch = fogSwitch;
 }
 
 void SetRenderLoopMotionVectors(RenderLoopMotionVectors step)

@@ -122,6 +122,11 @@ typedef bool (*RenderLoopDeferredPath)(RenderLoopContext& context, std::vector<R
 // the transparent list) to the frame's depth textures.
 typedef void (*RenderLoopDeferredDepthTextures)(RenderLoopContext& context, const std::vector<RenderObjectData>& objects, bool leftOvers);
 void SetRenderLoopDeferredPath(RenderLoopDeferredPath path, void (*release)(), RenderLoopDeferredDepthTextures depthTextures = nullptr);
+// The render settings' fog switch (installed by the lighting library):
+// stores the switch, recomputes the fog's shader values and keywords and
+// answers the switch it replaced (false without render settings).
+typedef bool (*RenderLoopFogSwitch)(bool fog);
+void SetRenderLoopFogSwitch(RenderLoopFogSwitch fogSwitch);
 // The camera's motion vectors, drawn after the opaque geometry (installed by
 // the lighting library).
 typedef void (*RenderLoopMotionVectors)(RenderLoopContext& context);

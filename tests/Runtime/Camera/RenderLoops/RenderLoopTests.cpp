@@ -24,9 +24,11 @@
 #include "Runtime/Camera/LightCullingStage.h"
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/Camera/ScreenSpaceShadowMaterial.h"
 #include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/ForwardShadows.h"
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
@@ -38,6 +40,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -1556,6 +1559,133 @@ TEST_F(RenderLoopOnGles, DeferredPathOverNoOpaqueObjectsDrawsOnlyTheForwardOnes)
     for (size_t i = 0; i < forward.size(); ++i)
         EXPECT_EQ((std::vector<int>{deferred[i].r, deferred[i].g, deferred[i].b}), (std::vector<int>{forward[i].r, forward[i].g, forward[i].b}))
             << "probe " << i;
+}
+
+// Squared-exponential fog (density 0.05, colour (0.2, 0.4, 0.6)) over two
+// quads of the fog picture's shader, which has no deferred pass: an opaque
+// red one 10 units away and a green one 8 away in the transparent queue.
+// Forward and through the light pre-pass both are fogged by
+// e^-(0.05 z)^2 of their own colour; deferred shading draws the opaque one
+// it leaves to the forward loop unfogged and turns the fog back on for the
+// transparent one, with the fog's keyword and values as they were.  Path 2
+// leaves the fog alone.
+TEST_F(RenderLoopOnGles, DeferredShadingDrawsItsForwardLeftOversWithoutFogOrDynamicBatches)
+{
+    Shader* lambert = PrepareLambertDeferred();
+    Shader* fog = Pack(Source("PictureFog.shader"));
+    Shader* prePass = Pack(Source("Internal-PrePassLighting.shader"));
+    ASSERT_TRUE(lambert != nullptr && fog != nullptr && prePass != nullptr);
+    SetRenderLoopTestBuiltinShader(2, prePass->GetInstanceID(), 1);
+    RenderSettings* settings = static_cast<RenderSettings*>(ProduceObjectOfClass<RenderSettings>(kMemBaseObject, kCreateObjectDefault));
+    settings->Reset();
+    SetManagerPtrInContext(kRenderSettings, settings);
+    settings->m_Fog = true;
+    settings->m_FogMode = 3;
+    settings->m_FogDensity = 0.05f;
+    settings->m_FogColor = ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f);
+    settings->ApplyFog();
+    MakeCamera();
+    // A deferred object beside them, lit by a directional light.
+    AddLitQuad(Vector3f(-2, -2, 0), 1.5f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    AddQuad(Vector3f(-1.5f, 1.5f, 0), 2, {MakeMaterial(fog, 1, 0, 0)});
+    AddQuad(Vector3f(1.5f, 1.5f, -2), 2, {MakeMaterial(fog, 0, 1, 0, 1, 3000)});
+    std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f))};
+    lights[0].screenRects[0] = lights[0].screenRects[1] = LightScreenRect{0, 0, 1, 1};
+    GiveRenderLoopTestLights(*m_Data, lights);
+    // Two unlit quads of one material, left over too: the forward loop
+    // batches them dynamically, the left-overs' draw runs them unbatched.
+    Material* unlit = MakeMaterial(m_Unlit, 0, 0, 1);
+    const uint32_t first = AddQuad(Vector3f(2, -2, 0), 0.5f, {unlit});
+    const uint32_t second = AddQuad(Vector3f(2.5f, -2, 0), 0.5f, {unlit});
+    const std::string unbatched = "run " + std::to_string(first) + " " + std::to_string(second);
+    BuildSettings* build = static_cast<BuildSettings*>(Object::Produce(TypeOf<BuildSettings>(), TypeOf<BuildSettings>(), 0, kMemBaseObject,
+                                                                      kCreateObjectDefault));
+    ASSERT_NE(build, nullptr);
+    build->Reset();
+    build->enableDynamicBatching = true;
+    SetManagerPtrInContext(kBuildSettings, build);
+    const Vector3f probes[] = {{-1.5f, 1.5f, 0}, {1.5f, 1.5f, -2}, {-2, -2, 0}};
+    const ColorRGBAf fogColour(0.2f, 0.4f, 0.6f, 1.0f);
+    const auto fogged = [&](ColorRGBAf c, float depth) {
+        const float f = std::exp(-(0.05f * depth) * (0.05f * depth));
+        return ColorRGBAf(fogColour.r + (c.r - fogColour.r) * f, fogColour.g + (c.g - fogColour.g) * f, fogColour.b + (c.b - fogColour.b) * f, 1);
+    };
+    const ColorRGBAf redFogged = fogged(ColorRGBAf(1, 0, 0, 1), 10), greenFogged = fogged(ColorRGBAf(0, 1, 0, 1), 8);
+    const ShaderVector4f density = m_Device->GetBuiltinValues().GetVector(FastPropertyName("zeruz_FogDensity").BuiltinIndex());
+    ASSERT_FLOAT_EQ(density.x, 0.05f);
+    struct Case
+    {
+        int path;
+        ColorRGBAf red;
+    };
+    for (const Case& c : {Case{1, redFogged}, Case{3, ColorRGBAf(1, 0, 0, 1)}, Case{2, redFogged}})
+    {
+        SCOPED_TRACE("path " + std::to_string(c.path));
+        DrawLog().clear();
+        const std::vector<RGBA8> pixels = RenderPathPixels(c.path, probes, 3);
+        EXPECT_EQ(std::count(DrawLog().begin(), DrawLog().end(), unbatched), c.path == 1 ? 0 : 1) << testing::PrintToString(DrawLog());
+        ASSERT_EQ(m_Camera.camera->CalculateRenderingPath(), c.path);
+        ExpectColour(pixels[0], c.red.r, c.red.g, c.red.b, "opaque fog-shader quad");
+        ExpectColour(pixels[1], greenFogged.r, greenFogged.g, greenFogged.b, "transparent fog-shader quad");
+        EXPECT_GT(pixels[2].r, 40) << "the lit quad";
+        EXPECT_TRUE(IsGlobalShaderKeywordEnabled("FOG_EXP2"));
+        EXPECT_FALSE(IsGlobalShaderKeywordEnabled("FOG_EXP"));
+        EXPECT_TRUE(settings->m_Fog);
+        EXPECT_FLOAT_EQ(m_Device->GetBuiltinValues().GetVector(FastPropertyName("zeruz_FogDensity").BuiltinIndex()).x, 0.05f);
+    }
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupDeferredShading();
+    CleanupLegacyDeferredLighting();
+    SetManagerPtrInContext(kRenderSettings, nullptr);
+    DestroySingleObject(settings);
+    SetManagerPtrInContext(kBuildSettings, nullptr);
+    DestroySingleObject(build);
+}
+
+// A first light that mixes baked lighting in kind 1 (a mixed light baking
+// its direct light) sends what uses light probes to the forward loop: a
+// small quad of probe usage 2 whose material disables its deferred pass is
+// left out of the G-buffer under a realtime light but drawn forward under
+// the mixed one, with the forward frame's pixels.  The mixed light tests
+// reference 192 and still lights the big quad, which is not lightmapped,
+// as forward.
+TEST_F(RenderLoopOnGles, AMixedMainLightSendsProbeLitObjectsToTheForwardLoop)
+{
+    Shader* lambert = PrepareLambertDeferred();
+    ASSERT_NE(lambert, nullptr);
+    MakeCamera();
+    AddLitQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    Material* disabled = MakeMaterial(lambert, 0, 0, 1);
+    SharedMaterialData* disabledData = disabled->AcquireSharedMaterialData();
+    disabledData->disabledPasses.push_back(GetShaderTagID("DEFERRED"));
+    disabledData->Release();
+    const uint32_t small = AddLitQuad(Vector3f(2, 2, -0.5f), 1, disabled);
+    Queue().nodes[small].flags |= 2u << 15;
+    SharedLightData* sun = lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f);
+    std::vector<VisibleLight> lights = {lightcull::EntryFor(sun)};
+    lights[0].screenRects[0] = lights[0].screenRects[1] = LightScreenRect{0, 0, 1, 1};
+    GiveRenderLoopTestLights(*m_Data, lights);
+    const Vector3f probes[] = {{2, 2, 0}, {-1.5f, -1.5f, 0}};
+    for (const bool mixed : {false, true})
+    {
+        SCOPED_TRACE(mixed ? "mixed main light" : "realtime main light");
+        sun->m_BakingOutput.isBaked = mixed;
+        sun->m_BakingOutput.lightmapBakeMode.lightmapBakeType = 1;
+        sun->m_BakingOutput.lightmapBakeMode.mixedLightingMode = 1;
+        ASSERT_EQ(GetLightmapMixingKind(*sun), mixed ? 1 : 0);
+        const std::vector<RGBA8> forward = RenderPathPixels(1, probes, 2);
+        const std::vector<RGBA8> deferred = RenderPathPixels(3, probes, 2);
+        EXPECT_GT(forward[0].b, 40);
+        if (mixed)
+            EXPECT_NEAR(deferred[0].b, forward[0].b, 2) << "the small quad drawn forward";
+        else
+            EXPECT_EQ(deferred[0].b, 0) << "the small quad left out of the G-buffer";
+        EXPECT_GT(forward[1].r, 40);
+        EXPECT_NEAR(deferred[1].r, forward[1].r, 2) << "the big quad lit by the light";
+        EXPECT_NEAR(deferred[1].g, forward[1].g, 2) << "the big quad lit by the light";
+    }
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupDeferredShading();
 }
 
 // The deferred path's rules: layer stencil bits, stencil references, the
