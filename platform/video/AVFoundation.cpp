@@ -1,4 +1,5 @@
 #include "platform/video/AVFoundation.h"
+#include "platform/video/HttpSource.h"
 
 #include "platform/app/Clock.h"
 #include "platform/app/Foundation.h"
@@ -139,8 +140,10 @@ struct AVURLAsset::State
         std::string why;
         if (src == nullptr && isFile)
             src = video::OpenFileSource(path, &why);
+        else if (src == nullptr && video::IsHttpURL(url))
+            src = video::OpenHttpSource(url, &why);
         else if (src == nullptr)
-            why = "network protocols are not available here: " + url;
+            why = "no protocol for " + url;
         video::MediaInfo facts;
         bool canPlay = false;
         if (src != nullptr)
@@ -990,9 +993,27 @@ double AVPlayerItemVideoOutput::speed() const
     return item != nullptr ? item->speed() : 1.0;
 }
 
+bool AVPlayerItemVideoOutput::arrived(double seconds)
+{
+    const int64_t available = m_File->Source()->Available();
+    if (available >= m_File->Source()->Size() || available >= m_File->VideoBytesNeededAt(seconds))
+    {
+        m_Stalled = false;
+        return true;
+    }
+    // Playing past what has arrived: the platform tells of the stall once.
+    std::shared_ptr<AVPlayerItem> item = m_Item.lock();
+    if (!m_Stalled && item != nullptr && item->m_Player != nullptr && item->m_Player->rate() > 0)
+    {
+        m_Stalled = true;
+        app::PostNotification(AVPlayerItemPlaybackStalledNotification, item.get());
+    }
+    return false;
+}
+
 bool AVPlayerItemVideoOutput::hasNewPixelBufferForItemTime(CMTime time)
 {
-    if (!ensureOpen())
+    if (!ensureOpen() || !arrived(CMTimeGetSeconds(time) * speed()))
         return false;
     CMSampleBufferRef s = m_File->VideoFrameAt(CMTimeGetSeconds(time) * speed());
     if (s == nullptr)
@@ -1016,7 +1037,7 @@ CVPixelBufferRef AVPlayerItemVideoOutput::copyPixelBufferForItemTime(CMTime time
 {
     if (displayTime != nullptr)
         *displayTime = kCMTimeInvalid;
-    if (!ensureOpen())
+    if (!ensureOpen() || !arrived(CMTimeGetSeconds(time) * speed()))
         return nullptr;
     CMSampleBufferRef s = m_File->VideoFrameAt(CMTimeGetSeconds(time) * speed());
     if (s == nullptr)

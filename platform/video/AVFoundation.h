@@ -72,6 +72,7 @@ private:
 // (platform/app/Foundation.h) with the item or session as the object.
 extern const char* const AVPlayerItemDidPlayToEndTimeNotification;
 extern const char* const AVPlayerItemFailedToPlayToEndTimeNotification;
+// Posted when an item playing over a download reaches bytes not yet there.
 extern const char* const AVPlayerItemPlaybackStalledNotification;
 extern const char* const AVAudioSessionRouteChangeNotification;
 
@@ -111,8 +112,9 @@ class AVURLAsset : public std::enable_shared_from_this<AVURLAsset>
 {
 public:
     // An asset for a URL: "file://" URLs (and plain absolute paths) name
-    // files; other schemes make an asset whose loading fails, since no
-    // network protocol is available.  Null for an empty URL.
+    // files; "http" and "https" are downloaded while they play (an item's
+    // output has no new frame for a time whose bytes have not arrived);
+    // other schemes make an asset whose loading fails.  Null for an empty URL.
     static std::shared_ptr<AVURLAsset> URLAssetWithURL(const std::string& url);
     // An asset over the engine's own byte source (a part of a file, an
     // archive entry); `url` names it in messages and is not a file URL.
@@ -258,6 +260,7 @@ protected:
     KVChange currentValue(const std::string& keyPath) const override;
 
 private:
+    friend class AVPlayerItemVideoOutput;
     friend class AVPlayer;
     AVPlayerItem() = default;
     // Opens the movie and becomes ready or failed (told to observers).
@@ -369,6 +372,9 @@ private:
     void postBreakOff();
     // Source seconds per item second of its item.
     double speed() const;
+    // Whether the bytes for the source time have arrived (a download).
+    bool arrived(double seconds);
+    bool m_Stalled = false;
     std::weak_ptr<AVPlayerItem> m_Item;
     std::unique_ptr<video::MediaFile> m_File;
     bool m_Failed = false;
