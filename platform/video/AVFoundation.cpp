@@ -1,4 +1,5 @@
 #include "platform/video/AVFoundation.h"
+#include "platform/video/HttpSource.h"
 
 #include "platform/app/Clock.h"
 #include "platform/app/Foundation.h"
@@ -12,6 +13,9 @@
 
 const char* const AVPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
 const char* const AVPlayerItemFailedToPlayToEndTimeNotification = "AVPlayerItemFailedToPlayToEndTimeNotification";
+const char* const AVAudioTimePitchAlgorithmTimeDomain = "AVAudioTimePitchAlgorithmTimeDomain";
+const char* const AVAudioTimePitchAlgorithmVarispeed = "AVAudioTimePitchAlgorithmVarispeed";
+const char* const AVPlayerItemPlaybackStalledNotification = "AVPlayerItemPlaybackStalledNotification";
 const char* const AVAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
 const char* const AVLayerVideoGravityResize = "AVLayerVideoGravityResize";
 const char* const AVLayerVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
@@ -136,8 +140,10 @@ struct AVURLAsset::State
         std::string why;
         if (src == nullptr && isFile)
             src = video::OpenFileSource(path, &why);
+        else if (src == nullptr && video::IsHttpURL(url))
+            src = video::OpenHttpSource(url, &why);
         else if (src == nullptr)
-            why = "network protocols are not available here: " + url;
+            why = "no protocol for " + url;
         video::MediaInfo facts;
         bool canPlay = false;
         if (src != nullptr)
@@ -333,6 +339,42 @@ std::shared_ptr<video::ByteSource> AVURLAsset::source() const
     return m_State->loaded ? m_State->source : nullptr;
 }
 
+// ---- Compositions -------------------------------------------------------
+
+bool AVMutableComposition::insertTimeRangeOfAsset(CMTime start, CMTime duration, const std::shared_ptr<AVURLAsset>& asset, CMTime at)
+{
+    if (m_Asset != nullptr || asset == nullptr || asset->source() == nullptr || CMTimeGetSeconds(start) != 0 || CMTimeGetSeconds(at) != 0)
+        return false;
+    const double d = CMTimeGetSeconds(duration);
+    if (!std::isfinite(d) || d <= 0)
+        return false;
+    m_Asset = asset;
+    m_SourceDuration = d;
+    m_Duration.store(d);
+    return true;
+}
+
+bool AVMutableComposition::scaleTimeRange(CMTime start, CMTime duration, CMTime toDuration)
+{
+    const double d = CMTimeGetSeconds(duration), to = CMTimeGetSeconds(toDuration);
+    // Only the whole range, to a length it can play in.
+    if (m_Asset == nullptr || CMTimeGetSeconds(start) != 0 || std::fabs(d - m_Duration.load()) > 1e-6 || !std::isfinite(to) || to <= 0)
+        return false;
+    m_Duration.store(to);
+    return true;
+}
+
+CMTime AVMutableComposition::duration() const
+{
+    return m_Asset != nullptr ? CMTimeMakeWithSeconds(m_Duration.load(), kPlayerTimescale) : kCMTimeInvalid;
+}
+
+double AVMutableComposition::speed() const
+{
+    const double d = m_Duration.load();
+    return m_Asset != nullptr && d > 0 ? m_SourceDuration / d : 1.0;
+}
+
 // ---- Player items -------------------------------------------------------
 
 std::shared_ptr<AVPlayerItem> AVPlayerItem::playerItemWithAsset(std::shared_ptr<AVURLAsset> asset)
@@ -344,11 +386,20 @@ std::shared_ptr<AVPlayerItem> AVPlayerItem::playerItemWithAsset(std::shared_ptr<
     return item;
 }
 
+std::shared_ptr<AVPlayerItem> AVPlayerItem::playerItemWithComposition(std::shared_ptr<AVMutableComposition> composition)
+{
+    if (composition == nullptr || composition->asset() == nullptr)
+        return nullptr;
+    std::shared_ptr<AVPlayerItem> item = playerItemWithAsset(composition->asset());
+    item->m_Composition = std::move(composition);
+    return item;
+}
+
 CMTime AVPlayerItem::duration() const
 {
     if (m_Status != AVPlayerItemStatusReadyToPlay)
         return kCMTimeInvalid;
-    return CMTimeMakeWithSeconds(m_Duration, kPlayerTimescale);
+    return CMTimeMakeWithSeconds(itemSeconds(), kPlayerTimescale);
 }
 
 KVChange AVPlayerItem::currentValue(const std::string& keyPath) const
@@ -392,12 +443,13 @@ void AVPlayerItem::prepare()
 
 bool AVPlayerItem::stepByCount(int count)
 {
-    if (m_Status != AVPlayerItemStatusReadyToPlay || m_Player == nullptr || m_FrameDuration <= 0)
+    const double frame = frameDuration();
+    if (m_Status != AVPlayerItemStatusReadyToPlay || m_Player == nullptr || !(frame > 0))
         return false;
     AVPlayer* player = m_Player;
     player->pause();
-    const double index = std::floor(player->currentSeconds() / m_FrameDuration + 1e-6) + count;
-    player->seekToTime(CMTimeMakeWithSeconds(std::max(0.0, index) * m_FrameDuration, kPlayerTimescale));
+    const double index = std::floor(player->currentSeconds() / frame + 1e-6) + count;
+    player->seekToTime(CMTimeMakeWithSeconds(std::max(0.0, index) * frame, kPlayerTimescale));
     return true;
 }
 
@@ -489,7 +541,7 @@ KVChange AVPlayer::currentValue(const std::string& keyPath) const
 
 double AVPlayer::itemDuration() const
 {
-    return m_Item != nullptr && m_Item->status() == AVPlayerItemStatusReadyToPlay ? m_Item->m_Duration : 0;
+    return m_Item != nullptr && m_Item->status() == AVPlayerItemStatusReadyToPlay ? m_Item->itemSeconds() : 0;
 }
 
 double AVPlayer::currentSeconds() const
@@ -540,8 +592,12 @@ void AVPlayer::seekToTime(CMTime time)
     const double d = itemDuration();
     if (d > 0)
         s = std::min(s, d);
+    // A seek to where the player is (what a rate change does) is no jump
+    // in what it plays.
+    const bool jump = std::fabs(s - currentSeconds()) > 1e-9;
     rebase(s);
-    audioDiscontinuity(s);
+    if (jump)
+        audioDiscontinuity(s);
     cancelEnd();
     scheduleEnd();
 }
@@ -590,6 +646,13 @@ void AVPlayer::reachedEnd(uint64_t generation)
     std::shared_ptr<AVPlayerItem> item = m_Item;
     m_EndTask = 0;
     const double d = itemDuration();
+    // The composition under the item was lengthened since the end was
+    // planned: the end is later.
+    if (m_BaseSeconds + (app::GetClock().Now() - m_BaseClock) * m_Rate < d - 1e-6)
+    {
+        scheduleEnd();
+        return;
+    }
     const double endClock = m_BaseClock + std::max(0.0, d - m_BaseSeconds) / m_Rate;
     if (m_Looping)
     {
@@ -872,8 +935,9 @@ void AVPlayer::renderAudio(double seconds) const
         t->volume = volume;
     }
     a.mix = mix;
+    // The tracks play in source time: the item's time times its speed.
     const double lead = m_Rate > 0 && !app::GetClock().IsManual() ? kAudioLead * m_Rate : 0.0;
-    const double until = seconds + lead;
+    const double until = (seconds + lead) * m_Item->speed();
     const bool behind = std::any_of(a.tracks.begin(), a.tracks.end(), [&](const auto& t) {
         return t->enabled && t->file != nullptr && (t->discontinuity || (!t->ended && t->position < until));
     });
@@ -887,8 +951,9 @@ void AVPlayer::renderAudio(double seconds) const
     a.done.wait_for(lock, std::chrono::seconds(5), [&a] { return a.completed == a.requested; });
 }
 
-void AVPlayer::audioDiscontinuity(double seconds)
+void AVPlayer::audioDiscontinuity(double itemSeconds)
 {
+    const double seconds = itemSeconds * (m_Item != nullptr ? m_Item->speed() : 1.0);
     m_AudioStart = seconds;
     if (m_Audio == nullptr)
         return;
@@ -922,11 +987,35 @@ bool AVPlayerItemVideoOutput::ensureOpen()
     return !m_Failed;
 }
 
+double AVPlayerItemVideoOutput::speed() const
+{
+    std::shared_ptr<AVPlayerItem> item = m_Item.lock();
+    return item != nullptr ? item->speed() : 1.0;
+}
+
+bool AVPlayerItemVideoOutput::arrived(double seconds)
+{
+    const int64_t available = m_File->Source()->Available();
+    if (available >= m_File->Source()->Size() || available >= m_File->VideoBytesNeededAt(seconds))
+    {
+        m_Stalled = false;
+        return true;
+    }
+    // Playing past what has arrived: the platform tells of the stall once.
+    std::shared_ptr<AVPlayerItem> item = m_Item.lock();
+    if (!m_Stalled && item != nullptr && item->m_Player != nullptr && item->m_Player->rate() > 0)
+    {
+        m_Stalled = true;
+        app::PostNotification(AVPlayerItemPlaybackStalledNotification, item.get());
+    }
+    return false;
+}
+
 bool AVPlayerItemVideoOutput::hasNewPixelBufferForItemTime(CMTime time)
 {
-    if (!ensureOpen())
+    if (!ensureOpen() || !arrived(CMTimeGetSeconds(time) * speed()))
         return false;
-    CMSampleBufferRef s = m_File->VideoFrameAt(CMTimeGetSeconds(time));
+    CMSampleBufferRef s = m_File->VideoFrameAt(CMTimeGetSeconds(time) * speed());
     if (s == nullptr)
         postBreakOff();
     const bool fresh = s != nullptr && CMTimeCompare(s->presentationTime(), m_LastTime) != 0;
@@ -948,9 +1037,9 @@ CVPixelBufferRef AVPlayerItemVideoOutput::copyPixelBufferForItemTime(CMTime time
 {
     if (displayTime != nullptr)
         *displayTime = kCMTimeInvalid;
-    if (!ensureOpen())
+    if (!ensureOpen() || !arrived(CMTimeGetSeconds(time) * speed()))
         return nullptr;
-    CMSampleBufferRef s = m_File->VideoFrameAt(CMTimeGetSeconds(time));
+    CMSampleBufferRef s = m_File->VideoFrameAt(CMTimeGetSeconds(time) * speed());
     if (s == nullptr)
     {
         postBreakOff();
@@ -959,7 +1048,7 @@ CVPixelBufferRef AVPlayerItemVideoOutput::copyPixelBufferForItemTime(CMTime time
     CVPixelBufferRef image = static_cast<CVPixelBufferRef>(const_cast<void*>(CFRetain(s->imageBuffer())));
     m_LastTime = s->presentationTime();
     if (displayTime != nullptr)
-        *displayTime = m_LastTime;
+        *displayTime = CMTimeMakeWithSeconds(CMTimeGetSeconds(m_LastTime) / speed(), kPlayerTimescale);
     CFRelease(s);
     return image;
 }

@@ -14,6 +14,7 @@
 #include "platform/video/MediaFile.h"
 #include "platform/video/MediaToolbox.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,7 +72,13 @@ private:
 // (platform/app/Foundation.h) with the item or session as the object.
 extern const char* const AVPlayerItemDidPlayToEndTimeNotification;
 extern const char* const AVPlayerItemFailedToPlayToEndTimeNotification;
+// Posted when an item playing over a download reaches bytes not yet there.
+extern const char* const AVPlayerItemPlaybackStalledNotification;
 extern const char* const AVAudioSessionRouteChangeNotification;
+
+// How an item plays audio at rates other than 1.
+extern const char* const AVAudioTimePitchAlgorithmTimeDomain;
+extern const char* const AVAudioTimePitchAlgorithmVarispeed;
 
 // How a player layer fits the video into its bounds.
 extern const char* const AVLayerVideoGravityResize;
@@ -105,8 +112,9 @@ class AVURLAsset : public std::enable_shared_from_this<AVURLAsset>
 {
 public:
     // An asset for a URL: "file://" URLs (and plain absolute paths) name
-    // files; other schemes make an asset whose loading fails, since no
-    // network protocol is available.  Null for an empty URL.
+    // files; "http" and "https" are downloaded while they play (an item's
+    // output has no new frame for a time whose bytes have not arrived);
+    // other schemes make an asset whose loading fails.  Null for an empty URL.
     static std::shared_ptr<AVURLAsset> URLAssetWithURL(const std::string& url);
     // An asset over the engine's own byte source (a part of a file, an
     // archive entry); `url` names it in messages and is not a file URL.
@@ -138,6 +146,34 @@ private:
     bool m_IsFile = false;
     std::string m_Path;
     std::thread m_Loader;
+};
+
+// A time-scaled copy of an asset: the whole range of the asset inserted at
+// zero, whose length can then be scaled, so an item over it plays the
+// source that many times faster (or slower) at the player's own rate.  Its
+// audio is the source's samples for the source time reached (no pitch
+// correction here).
+class AVMutableComposition
+{
+public:
+    static std::shared_ptr<AVMutableComposition> composition() { return std::shared_ptr<AVMutableComposition>(new AVMutableComposition()); }
+    // Only one insertion of a loaded asset's range at time zero is offered;
+    // false (nothing inserted) otherwise.
+    bool insertTimeRangeOfAsset(CMTime start, CMTime duration, const std::shared_ptr<AVURLAsset>& asset, CMTime at);
+    // Scales the range [start, start + duration) of the composition to
+    // `toDuration`; only the whole range is offered (false otherwise).
+    bool scaleTimeRange(CMTime start, CMTime duration, CMTime toDuration);
+    const std::shared_ptr<AVURLAsset>& asset() const { return m_Asset; }
+    // The composition's length, invalid while empty.
+    CMTime duration() const;
+    // Source seconds per composition second (1 while empty).
+    double speed() const;
+
+private:
+    AVMutableComposition() = default;
+    std::shared_ptr<AVURLAsset> m_Asset;
+    double m_SourceDuration = 0;  // the inserted range
+    std::atomic<double> m_Duration{0};
 };
 
 // Input parameters of one track: its volume from a time on, and the tap
@@ -190,6 +226,9 @@ class AVPlayerItem : public KVObservable, public std::enable_shared_from_this<AV
 {
 public:
     static std::shared_ptr<AVPlayerItem> playerItemWithAsset(std::shared_ptr<AVURLAsset> asset);
+    // An item over a composition: its times are the composition's, its
+    // frames and audio the composition's asset's at the scaled times.
+    static std::shared_ptr<AVPlayerItem> playerItemWithComposition(std::shared_ptr<AVMutableComposition> composition);
 
     const std::shared_ptr<AVURLAsset>& asset() const { return m_Asset; }
     AVPlayerItemStatus status() const { return m_Status; }
@@ -197,7 +236,15 @@ public:
     const std::string& error() const { return m_Error; }
     // Invalid until the item is ready.
     CMTime duration() const;
-    double frameDuration() const { return m_FrameDuration; }
+    // One source frame in item seconds.
+    double frameDuration() const { return m_FrameDuration / speed(); }
+    // Source seconds per item second.
+    double speed() const { return m_Composition != nullptr ? m_Composition->speed() : 1.0; }
+    const std::shared_ptr<AVMutableComposition>& composition() const { return m_Composition; }
+    // Kept for the platform's sake; the stand-in has one way of playing
+    // audio at other speeds.
+    void setAudioTimePitchAlgorithm(const std::string& algorithm) { m_AudioTimePitchAlgorithm = algorithm; }
+    const std::string& audioTimePitchAlgorithm() const { return m_AudioTimePitchAlgorithm; }
     void setAudioMix(std::shared_ptr<AVAudioMix> mix) { m_AudioMix = std::move(mix); }
     const std::shared_ptr<AVAudioMix>& audioMix() const { return m_AudioMix; }
     // Whether the item plays a track of its asset (all do at first).
@@ -213,12 +260,17 @@ protected:
     KVChange currentValue(const std::string& keyPath) const override;
 
 private:
+    friend class AVPlayerItemVideoOutput;
     friend class AVPlayer;
     AVPlayerItem() = default;
     // Opens the movie and becomes ready or failed (told to observers).
     void prepare();
 
+    double itemSeconds() const { return m_Duration / speed(); }
+
     std::shared_ptr<AVURLAsset> m_Asset;
+    std::shared_ptr<AVMutableComposition> m_Composition;
+    std::string m_AudioTimePitchAlgorithm;
     AVPlayerItemStatus m_Status = AVPlayerItemStatusUnknown;
     std::string m_Error;
     double m_Duration = 0;
@@ -292,7 +344,7 @@ private:
     uint64_t m_Generation = 0;
     struct Audio;
     void renderAudio(double seconds) const;
-    void audioDiscontinuity(double seconds);
+    void audioDiscontinuity(double itemSeconds);
     mutable std::unique_ptr<Audio> m_Audio;
     double m_AudioStart = 0;  // where the item's audio starts when first rendered
 };
@@ -318,6 +370,11 @@ private:
     AVPlayerItemVideoOutput() = default;
     bool ensureOpen();
     void postBreakOff();
+    // Source seconds per item second of its item.
+    double speed() const;
+    // Whether the bytes for the source time have arrived (a download).
+    bool arrived(double seconds);
+    bool m_Stalled = false;
     std::weak_ptr<AVPlayerItem> m_Item;
     std::unique_ptr<video::MediaFile> m_File;
     bool m_Failed = false;

@@ -685,6 +685,30 @@ bool MediaFile::SeekVideo(double seconds)
     return true;
 }
 
+int64_t MediaFile::VideoBytesNeededAt(double seconds)
+{
+    const int64_t size = m_IO != nullptr ? m_IO->source->Size() : 0;
+    if (m_Format == nullptr || m_VideoStream < 0)
+        return size;
+    AVStream* st = m_Format->streams[m_VideoStream];
+    const int count = avformat_index_get_entries_count(st);
+    if (count <= 0 || !std::isfinite(seconds))
+        return size;
+    const int64_t ts = av_rescale_q(static_cast<int64_t>(std::max(0.0, seconds) * AV_TIME_BASE), AV_TIME_BASE_Q, st->time_base);
+    const AVIndexEntry* at = avformat_index_get_entry_from_timestamp(st, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+    if (at == nullptr)
+        return size;
+    const int index = static_cast<int>(at - avformat_index_get_entry(st, 0));
+    // Entries are in decoding order; a few more cover the reordering.
+    int64_t end = 0;
+    for (int i = 0; i < count && i <= index + 4; ++i)
+    {
+        const AVIndexEntry* e = avformat_index_get_entry(st, i);
+        end = std::max(end, e->pos + e->size);
+    }
+    return index + 4 >= count - 1 ? size : std::min(end, size);
+}
+
 CMSampleBufferRef MediaFile::VideoFrameAt(double seconds)
 {
     if (!std::isfinite(seconds) || seconds < 0)

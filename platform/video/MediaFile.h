@@ -34,6 +34,9 @@ public:
     virtual std::string Name() const = 0;
     // Whether the bytes are a whole file on disk (not a part of one).
     virtual bool IsWholeFile() const { return false; }
+    // How many bytes from the start can be read now without waiting (a
+    // download still arriving has fewer than its size).
+    virtual int64_t Available() const { return Size(); }
 };
 
 // A whole file, or `length` bytes from `offset` of one.  Null with the
@@ -103,6 +106,11 @@ public:
     // the last frame handed out or seeking when the time lies behind it or
     // far ahead.  Null past the end or on failure.
     CMSampleBufferRef VideoFrameAt(double seconds);
+    // The bytes from the start that showing the frame at `seconds` reads:
+    // to the end of the packet a few frames past it (the decoder's
+    // reordering delay), by the container's index; the whole size when the
+    // index does not tell.
+    int64_t VideoBytesNeededAt(double seconds);
     // Audio of one track (0-based among the audio tracks), decoded and
     // resampled to float planes at the track's own rate and channel count.
     // A MediaFile reads either video or audio, not both.

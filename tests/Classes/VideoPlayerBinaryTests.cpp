@@ -136,6 +136,44 @@ TEST(PlayerBinary, VideoBundleShowsTheClipFrameForTheTimeReached)
         EXPECT_EQ(CodedIndex(end.png, why), static_cast<int>(kClipSeconds * kClipFps) - 1) << setting << why;
     }
 }
+// DemoVideoFast plays the same clip at speed 3 (composition multiplier 4,
+// player rate 0.75): each engine tick moves the clip three frames on, from
+// the same start as at speed 1, so the whole clip takes 20 ticks.  The tick
+// after 1.9 s reaches the end itself, so the frame of 1.9 s (57) is the last
+// one shown and stays on.
+TEST(PlayerBinary, VideoBundleAtThreeTimesTheSpeedMovesThreeClipFramesATick)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoVideoFast";
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        const std::vector<int> ticks = {6, 10, 14, 18};
+        zeruz_test::TempDir dir;
+        std::vector<zeruz_test::Png> mids;
+        const Shot end = RunVideoBundle(dir, 30, setting, bundle, ticks, &mids);
+        ASSERT_EQ(mids.size(), ticks.size());
+        int lag = -1;
+        for (size_t i = 0; i < ticks.size(); ++i)
+        {
+            ASSERT_TRUE(mids[i].read) << setting << ": " << end.log;
+            std::string why;
+            const int index = CodedIndex(mids[i], why);
+            ASSERT_GE(index, 0) << setting << " tick " << ticks[i] << why;
+            EXPECT_EQ(index % 3, 0) << setting << " tick " << ticks[i] << ": " << index;
+            if (lag < 0)
+                lag = ticks[i] - index / 3;
+            // The start is the speed-1 bundle's: a few ticks in.
+            EXPECT_GE(lag, 1) << setting;
+            EXPECT_LE(lag, 3) << setting;
+            EXPECT_EQ(index, 3 * (ticks[i] - lag)) << setting << " tick " << ticks[i];
+        }
+        EXPECT_EQ(end.log.find("[DemoVideoErrorLog]"), std::string::npos) << setting << ": " << end.log;
+        ASSERT_TRUE(end.png.read) << setting << ": " << end.log;
+        std::string why;
+        EXPECT_EQ(CodedIndex(end.png, why), static_cast<int>(kClipSeconds * kClipFps) - 3) << setting << why;
+    }
+}
+
 // The clip made unreadable in a copy of the bundle: overwritten with
 // garbage from the box header before "ftyp" over the rest of its header and
 // frames, the resource file cut a third into the clip, or cut where it

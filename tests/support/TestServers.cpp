@@ -90,7 +90,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 log.write(json.dumps(entry) + "\n")
             self.reply(201, "")
         elif parts[0] == "file":
-            # A file beside this script, whole (the query is ignored).
+            # A file beside this script, whole; with "after" and "pause" its
+            # first bytes go at once and the rest that many seconds later.
             try:
                 with open(os.path.join(os.path.dirname(os.path.abspath(sys.argv[0])), os.path.basename(parts[1])), "rb") as f:
                     data = f.read()
@@ -101,7 +102,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             if self.command != "HEAD":
-                self.wfile.write(data)
+                after = min(int(q.get("after", len(data))), len(data))
+                self.wfile.write(data[:after])
+                self.wfile.flush()
+                time.sleep(float(q.get("pause", "0")))
+                self.wfile.write(data[after:])
         elif parts[0] == "hostile":
             self.hostile(parts[1])
         elif parts[0] == "auth":

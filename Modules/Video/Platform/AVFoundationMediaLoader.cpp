@@ -284,11 +284,24 @@ void AVFoundationMediaLoader::Prepare(const std::shared_ptr<AVURLAsset>& asset, 
     }
     m_FailedLoadTracksAttempts = 0;
     if (!asset->isPlayable())
+    {
         WarningString("Video unsupported by hardware: may not play smoothly or play at all.");
-    // The time-scaled composition is not available: the item plays the asset
-    // itself at multiplier 1.
-    m_CompositionRateMultiplier = 1;
-    m_PlayerItem = AVPlayerItem::playerItemWithAsset(asset);
+        m_Composition.reset();
+        m_CompositionRateMultiplier = 1;
+        m_PlayerItem = AVPlayerItem::playerItemWithAsset(asset);
+    }
+    else
+    {
+        // Rates past the player's own range play a time-scaled copy of the
+        // asset; its length is set again once the tracks are read.
+        m_Composition = AVMutableComposition::composition();
+        const CMTime duration = asset->duration();
+        m_Composition->insertTimeRangeOfAsset(kCMTimeZero, duration, asset, kCMTimeZero);
+        m_Composition->scaleTimeRange(kCMTimeZero, m_Composition->duration(), DivideTime(duration, 2));
+        m_PlayerItem = AVPlayerItem::playerItemWithComposition(m_Composition);
+        if (m_PlayerItem != nullptr)
+            m_PlayerItem->setAudioTimePitchAlgorithm(AVAudioTimePitchAlgorithmTimeDomain);
+    }
     if (m_PlayerItem == nullptr)
     {
         ReportError("Player failed to create playback item for [%s]", m_URL.c_str());
@@ -307,6 +320,11 @@ void AVFoundationMediaLoader::Prepare(const std::shared_ptr<AVURLAsset>& asset, 
             auto e = info.find("error");
             const std::string why = e != info.end() ? e->second : std::string();
             UpdateQueueAdd([this, why] { PlayerItemFailedToPlayToEndTime(why); });
+        }));
+    m_NotificationTokens.push_back(app::AddNotificationObserver(AVPlayerItemPlaybackStalledNotification,
+        [this, item](const std::string&, const void* object, const app::NotificationUserInfo&) {
+            if (object == item)
+                UpdateQueueAdd([this] { HandleStallNotification(); });
         }));
     m_NotificationTokens.push_back(app::AddNotificationObserver(AVAudioSessionRouteChangeNotification,
         [this](const std::string&, const void*, const app::NotificationUserInfo&) { UpdateQueueAdd([this] { HandleAudioHardwareRouteChanged(); }); }));
@@ -351,6 +369,10 @@ void AVFoundationMediaLoader::observeValueForKeyPath(const std::string& keyPath,
                 m_SharedChunkSize->store(m_ReadChunkSize, std::memory_order_relaxed);
                 m_AssetTracksReady = true;
                 m_CompositionRateMultiplier = 1;
+                if (m_Composition != nullptr)
+                    m_Composition->scaleTimeRange(kCMTimeZero, m_Composition->duration(), DivideTime(m_Asset->duration(), 1));
+                m_PlayerItem->setAudioTimePitchAlgorithm(AVAudioTimePitchAlgorithmVarispeed);
+                m_PlayerItem->setAudioTimePitchAlgorithm(AVAudioTimePitchAlgorithmTimeDomain);
             }
         }
     }
@@ -405,6 +427,7 @@ void AVFoundationMediaLoader::Close()
     ReleaseAudioTaps();
     m_Asset.reset();
     m_PlayerItem.reset();
+    m_Composition.reset();
     m_CompositionRateMultiplier = 0;
     m_PendingSeekTime = kCMTimeInvalid;
     m_ChangingCompositionRateMultiplier = false;
@@ -550,8 +573,37 @@ void AVFoundationMediaLoader::SetEffectivePlayerRate(float rate)
 {
     if (m_Player == nullptr)
         return;
-    // Without a composition the player takes the rate itself.
-    m_Player->setRate(rate);
+    if (m_Composition == nullptr || m_PlayerItem == nullptr)
+    {
+        m_Player->setRate(rate);
+        return;
+    }
+    const int32_t c = m_CompositionRateMultiplier > 0 ? m_CompositionRateMultiplier : 1;
+    int32_t a = c;
+    float b = rate / static_cast<float>(c);
+    if (!m_ChangingCompositionRateMultiplier)
+        RateSplit(rate, c, a, b);
+    if (a == c && m_Player->rate() == b)
+        return;
+    m_Player->pause();
+    if ((m_PendingSeekTime.flags & kCMTimeFlags_Valid) == 0)
+    {
+        CMTime now = m_PlayerItem->currentTime();
+        now.value *= c;
+        m_PendingSeekTime = now;
+    }
+    if (a != c)
+    {
+        m_CompositionRateMultiplier = a;
+        m_ChangingCompositionRateMultiplier = true;
+        m_Composition->scaleTimeRange(kCMTimeZero, m_Composition->duration(), DivideTime(m_Asset->duration(), a));
+        m_PlayerItem->setAudioTimePitchAlgorithm(AVAudioTimePitchAlgorithmVarispeed);
+        m_PlayerItem->setAudioTimePitchAlgorithm(AVAudioTimePitchAlgorithmTimeDomain);
+    }
+    const CMTime tolerance = CMTimeMakeWithSeconds(std::fabs(rate) * 0.5 / a, GetTimeScale());
+    SeekTo(m_PendingSeekTime, false, nullptr, nullptr, rate > 0 ? kCMTimeZero : tolerance, rate < 0 ? kCMTimeZero : tolerance);
+    m_Player->play();
+    m_Player->setRate(b);
 }
 
 void AVFoundationMediaLoader::SetLoop(bool loop)
@@ -604,6 +656,13 @@ void AVFoundationMediaLoader::PlayerItemFailedToPlayToEndTime(const std::string&
     // Nothing more will come: the player must not wait on its last frame.
     m_Status = 2;
     ReportError("Player failed to play to end \"%s\"\n%s", m_URL.c_str(), error.c_str());
+}
+
+void AVFoundationMediaLoader::HandleStallNotification()
+{
+    const CMTime now = GetCurrentTime();
+    WarningStringMsg("Video playback stalled at %.2fs. Forcing resume.\n\nUnable to maintain real-time playback of clip.", CMTimeGetSeconds(now));
+    SeekTo(now);
 }
 
 void AVFoundationMediaLoader::HandleAudioHardwareRouteChanged()

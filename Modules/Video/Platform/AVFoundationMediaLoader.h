@@ -61,6 +61,8 @@ public:
     int32_t GetStatus() const { return m_Status; }
     void SetStatus(int32_t status) { m_Status = status; }
     int32_t GetCompositionRateMultiplier() const { return m_CompositionRateMultiplier; }
+    // The platform's item (its notifications name it), null before the asset loaded.
+    const AVPlayerItem* GetPlayerItem() const { return m_PlayerItem.get(); }
     uint64_t GetReadChunkSize() const { return m_ReadChunkSize; }
     int32_t GetFailedLoadTracksAttempts() const { return m_FailedLoadTracksAttempts; }
 
@@ -118,11 +120,13 @@ private:
     void ConfigureOutput();
     void PlayerReachedEnd();
     void PlayerItemFailedToPlayToEndTime(const std::string& error);
+    void HandleStallNotification();
     void HandleAudioHardwareRouteChanged();
     void Unsubscribe();
 
     std::shared_ptr<AVURLAsset> m_Asset;
     std::shared_ptr<AVPlayerItem> m_PlayerItem;
+    std::shared_ptr<AVMutableComposition> m_Composition;
     int32_t m_CompositionRateMultiplier = 0;
     CMTime m_PendingSeekTime = kCMTimeInvalid;
     bool m_ChangingCompositionRateMultiplier = false;

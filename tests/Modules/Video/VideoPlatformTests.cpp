@@ -25,6 +25,8 @@
 #include "Modules/Video/Platform/VideoPlaybackMgr.h"
 #include "Modules/Video/Public/VideoPlaybackFactory.h"
 #include "Runtime/File/FileSystem.h"
+#include "platform/app/Clock.h"
+#include "platform/app/Foundation.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "tests/platform/video/VideoClips.h"
 #include "tests/support/TempDir.h"
@@ -252,6 +254,83 @@ TEST(VideoMediaLoader, PlaysAByteRangeOfAFileAndHandsOutTheFrameForEachTime)
     }
     // The same frame again is nothing new.
     EXPECT_EQ(loader.copyPixelBufferForItemTime(CMTimeMakeWithSeconds(1.95, 1000)), nullptr);
+}
+
+// Rates past the player's own range play a time-scaled composition: the
+// clip's frames advance at the requested rate on the manual clock, whatever
+// part the multiplier and the player's rate take.  A stall notification of
+// the item logs its time and resumes there.
+TEST(VideoMediaLoader, RatesAdvanceTheClipsFramesThroughTheCompositionAndAStallResumes)
+{
+    zeruz_test::TempDir dir;
+    const std::string path = video_test::MakeClip(dir, "clip.mp4", video_test::ClipOptions());  // 20 frames at 10 fps
+    app::ManualClock clock{100.0};
+    app::SetClock(&clock);
+    {
+        AVFoundationMediaLoader loader(StandInOwner(), false);
+        ErrorSink sink;
+        loader.SetErrorCallback(&ErrorSink::OnError, &sink);
+        ASSERT_TRUE(loader.OpenWithFile(path, 0, ReadAll(path).size()));
+        ASSERT_TRUE(FlushUntil(loader, [&] { return loader.IsReady(); }));
+        ASSERT_NE(loader.GetPlayerItem(), nullptr);
+        ASSERT_NE(loader.GetPlayerItem()->composition(), nullptr);
+        EXPECT_EQ(loader.GetCompositionRateMultiplier(), 1);
+        EXPECT_NEAR(CMTimeGetSeconds(loader.GetPlayerItem()->duration()), 2.0, 1e-4) << "scaled back to the clip's length";
+        auto frameNow = [&] {
+            const CMTime t = loader.GetCurrentTime();
+            CVPixelBufferRef buffer = loader.copyPixelBufferForItemTime(t);
+            const int index = buffer != nullptr ? video_test::FrameIndexOf(buffer) : -1;
+            CFRelease(buffer);
+            return index;
+        };
+        auto step = [&](double seconds) {
+            clock.Advance(seconds);
+            loader.UpdateQueueFlush();
+        };
+        loader.Play();
+        loader.UpdateQueueFlush();
+        EXPECT_EQ(frameNow(), 0);
+
+        struct Case
+        {
+            float rate;
+            int multiplier;
+            float playerRate;
+            double advance;  // wall seconds
+            double seconds;  // the clip time reached
+        };
+        const Case cases[] = {
+            {3.0f, 4, 0.75f, 0.25, 0.75},  // 3 frames a tenth of a second
+            {3.0f, 4, 0.75f, 0.1, 1.05},
+            {0.4f, 1, 0.4f, 0.5, 1.25},    // back down: the composition at its length again
+            {1.0f, 1, 1.0f, 0.2, 1.45},
+            {8.5f, 8, 8.5f / 8, 0.04, 1.79},
+        };
+        for (const Case& c : cases)
+        {
+            loader.SetPlaybackRate(c.rate);
+            EXPECT_EQ(loader.GetCompositionRateMultiplier(), c.multiplier) << c.rate;
+            loader.UpdateQueueFlush();  // the seek after a re-scale completes
+            step(c.advance);
+            EXPECT_FLOAT_EQ(loader.GetPlaybackRate(), c.rate);
+            EXPECT_NEAR(CMTimeGetSeconds(loader.GetCurrentTime()), c.seconds, 1e-3) << c.rate;
+            EXPECT_NEAR(CMTimeGetSeconds(loader.GetPlayerItem()->duration()), 2.0 / c.multiplier, 1e-4) << c.rate;
+            EXPECT_EQ(frameNow(), static_cast<int>(c.seconds * 10 + 1e-6)) << c.rate;
+        }
+
+        LogCapture log;
+        app::PostNotification(AVPlayerItemPlaybackStalledNotification, loader.GetPlayerItem());
+        loader.UpdateQueueFlush();
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0], "Video playback stalled at 1.79s. Forcing resume.\n\nUnable to maintain real-time playback of clip.");
+        step(0.01);
+        EXPECT_NEAR(CMTimeGetSeconds(loader.GetCurrentTime()), 1.875, 1e-3) << "resumed where it stalled";
+        // Without looping the time stays within the clip at the fast rate.
+        step(1.0);
+        EXPECT_LE(CMTimeGetSeconds(loader.GetCurrentTime()), 2.0 + 1e-6);
+        EXPECT_TRUE(sink.messages.empty()) << sink.messages[0];
+    }
+    app::SetClock(nullptr);
 }
 
 TEST(VideoMediaLoader, UnreadableSourcesEndInStatusTwoWithTheLoadFailure)

@@ -1,16 +1,23 @@
 // The web data provider over the engine's web request against a loopback
 // server: ranges of a whole download, the failures it answers false to, its
-// time-out and its body cap, and no request at all without the manager.
+// time-out and its body cap, and no request at all without the manager; and
+// the platform loader playing an http clip that the server throttles.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "Modules/Video/Platform/AVFoundationMediaLoader.h"
 #include "Modules/Video/Platform/VideoDataProvider.h"
 #include "Modules/ZeruzWebRequest/Public/ZeruzWebRequest.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "platform/app/Clock.h"
+#include "tests/platform/video/VideoClips.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServers.h"
 
@@ -141,3 +148,96 @@ TEST_F(VideoWebProvider, WithoutTheRequestManagerNoRequestIsMadeAndInitAnswersFa
     EXPECT_TRUE(Logged("no web request can be made"));
 }
 }  // namespace
+
+namespace
+{
+struct StreamErrors
+{
+    std::vector<std::string> messages;
+    static void OnError(void* target, const std::string& message) { static_cast<StreamErrors*>(target)->messages.push_back(message); }
+};
+PlayerPriv* StreamOwner()
+{
+    static int token;
+    return reinterpret_cast<PlayerPriv*>(&token);
+}
+}  // namespace
+
+// An http clip (20 frames at 10 fps, its index first) whose server sends
+// the first half, waits 3 s, then the rest, played on the manual clock:
+// the frames of the first half show; past them the output has nothing new,
+// the item's stall notification logs the time and resumes there, and 5 s
+// without a frame report the streaming difficulty once.  Once the rest
+// arrives the last frame shows, and the next 5 s without a new one report
+// it again.
+TEST_F(VideoWebProvider, AThrottledHttpClipReportsItsStallAndStreamingDifficultyOnceUntilTheNextFrame)
+{
+    video_test::ClipOptions options;
+    options.faststart = true;
+    // Every frame a key frame of some size, so half the file is half the frames.
+    options.keyInterval = 1;
+    options.width = 320, options.height = 240;
+    const std::string path = video_test::MakeClip(*s_Dir, "stream.mp4", options);
+    std::ifstream in(path, std::ios::binary);
+    const std::string clip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(clip.size(), 2000u);
+    app::ManualClock clock{10.0};
+    app::SetClock(&clock);
+    {
+        const std::string url = Url("/file/stream.mp4?after=" + std::to_string(clip.size() / 2) + "&pause=3");
+        AVFoundationMediaLoader loader(StreamOwner(), false);
+        StreamErrors errors;
+        loader.SetErrorCallback(&StreamErrors::OnError, &errors);
+        ASSERT_TRUE(loader.OpenWithURL(url));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!loader.IsReady() && loader.GetStatus() == 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            loader.UpdateQueueFlush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(loader.IsReady()) << (errors.messages.empty() ? "" : errors.messages[0]);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - (deadline - std::chrono::seconds(10))).count(), 2.0)
+            << "ready from the first half";
+        EXPECT_EQ(loader.GetReadChunkSize(), 131072u);
+        auto frameAt = [&](double seconds) {
+            CVPixelBufferRef buffer = loader.copyPixelBufferForItemTime(CMTimeMakeWithSeconds(seconds, 1000));
+            const int index = buffer != nullptr ? video_test::FrameIndexOf(buffer) : -1;
+            CFRelease(buffer);
+            return index;
+        };
+        loader.Play();
+        loader.UpdateQueueFlush();
+        EXPECT_EQ(frameAt(0.05), 0);
+        EXPECT_EQ(frameAt(0.25), 2);
+        clock.Advance(1.9);
+        m_Log.clear();
+        EXPECT_EQ(frameAt(1.95), -1) << "the second half has not arrived";
+        loader.UpdateQueueFlush();
+        ASSERT_EQ(m_Log.size(), 1u);
+        EXPECT_EQ(m_Log[0], "Video playback stalled at 1.90s. Forcing resume.\n\nUnable to maintain real-time playback of clip.");
+        loader.UpdateQueueFlush();  // the resuming seek completes
+        EXPECT_TRUE(errors.messages.empty());
+        clock.Advance(4.0);
+        EXPECT_EQ(frameAt(1.95), -1);
+        EXPECT_TRUE(errors.messages.empty()) << "under 5 s without a frame";
+        clock.Advance(1.5);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(frameAt(1.95), -1);
+        ASSERT_EQ(errors.messages.size(), 1u);
+        EXPECT_EQ(errors.messages[0], "Player having difficulty streaming video \"" + url + "\"");
+
+        int last = -1;
+        while (last < 0 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5))
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            last = frameAt(1.95);
+        }
+        EXPECT_EQ(last, 19) << "the rest arrived";
+        EXPECT_EQ(errors.messages.size(), 1u);
+        clock.Advance(5.5);
+        EXPECT_EQ(frameAt(1.95), -1);
+        EXPECT_EQ(errors.messages.size(), 2u) << "a delivered frame re-arms the report";
+        loader.Stop();
+    }
+    app::SetClock(nullptr);
+}
