@@ -93,6 +93,31 @@ TEST(PlayerBinary, RealtimeGIDoesNoWorkForASceneWithoutGIData)
     EXPECT_EQ(CountOf(run.log, "Thread -> id: "), 0u) << run.log;
 }
 
+// DemoRealtimeGI with realtime lightmaps off: the scene load still reads
+// the GI folder and queues its system, but the per-frame step does nothing,
+// so no worker starts and the quads, lit only by the bounce, stay black.
+TEST(PlayerBinary, RealtimeGIDisabledRunsNothingEvenWithItsSystemQueued)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoRealtimeGIDisabled";
+    zeruz_test::TempDir dir;
+    const std::string shot = dir.File("off.png"), out = dir.File("out.txt");
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                                zeruz_test::Quote(bundle) + " --frames 30 --screenshot " + zeruz_test::Quote(shot) + " >" + zeruz_test::Quote(out) +
+                                " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(CountOf(log, "Setting up "), 0u) << log;
+    EXPECT_EQ(CountOf(log, "Thread -> id: "), 0u) << log;
+    const zeruz_test::Png png = zeruz_test::ReadPng(shot);
+    ASSERT_TRUE(png.read) << log;
+    const int y = png.height / 2;
+    for (int x : {png.width / 2 - png.width / 10, png.width / 2 + png.width / 10})
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(png.At(x, y)[c], 0) << "x " << x << " channel " << c;
+}
+
 // The two facing unit quads one apart, one sample point each: the form
 // factor between them is F = 1/pi.  The emitter (emission e, albedo r1)
 // lights the receiver (albedo r2); at convergence the receiver's irradiance

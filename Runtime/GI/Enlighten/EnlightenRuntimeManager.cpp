@@ -858,24 +858,10 @@ GIKey EnlightenRuntimeManager::ComputeEnvironmentKey() const
     GIAmbientSource source;
     if (!m_Hooks.ambientSource || !m_Hooks.ambientSource(source) || (m_Hooks.environmentIsRealtime && !m_Hooks.environmentIsRealtime()))
         return GIKey();
-    // The mode and what that mode reads.
-    float words[14] = { float(source.mode) };
-    size_t count = 1;
-    if (source.mode == 1)
-    {
-        for (const float* colour : { source.sky, source.equator, source.ground })
-            for (int c = 0; c < 4; ++c)
-                words[count++] = colour[c];
-    }
-    else
-    {
-        for (int c = 0; c < 4; ++c)
-            words[count++] = source.sky[c];
-        words[count++] = source.intensity;
-    }
-    uint64_t a = 1, b = 2;
-    SpookyHash128(words, count * sizeof(float), &a, &b);
-    GIKey key { a, b };
+    // The skybox's own hash is not read: the sky is not captured, mode 0
+    // reads its sky colour as flat ambient does.
+    const Hash128 hash = ComputeEnvironmentHash(source, nullptr);
+    GIKey key = ToKey(hash);
     // 0, 0 means "no environment".
     if (key == GIKey())
         key.first = 1;

@@ -46,17 +46,6 @@ struct RealtimeLightmapTextures
     int32_t textureIDs[3] = {};  // 0 for a missing texture
 };
 
-// The render settings' ambient source, as the environment input reads it.
-struct GIAmbientSource
-{
-    int mode = 3;  // 0 skybox, 1 gradient, other values flat
-    float sky[4] = {};
-    float equator[4] = {};
-    float ground[4] = {};
-    float intensity = 1.0f;
-    bool hasSkybox = false;
-};
-
 struct GIEngineHooks
 {
     IGITextureHost* textures = nullptr;

@@ -1,8 +1,12 @@
 #include "Runtime/GI/Enlighten/GIInputHashes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/SpookyHashV2.h"
 
@@ -130,4 +134,133 @@ GILightRecord MakeLightRecord(const GILightInput& light)
         r.innerSpotAngle = 2.0f * std::atan(std::tan(radians * 0.5f) * 0.71875f);
     }
     return r;
+}
+
+namespace
+{
+Hash128 HashOf(const RunningHash& h)
+{
+    Hash128 out;
+    memcpy(out.bytes, &h.a, 8);
+    memcpy(out.bytes + 8, &h.b, 8);
+    return out;
+}
+
+RunningHash Continuing(const Hash128& h)
+{
+    RunningHash r;
+    memcpy(&r.a, h.bytes, 8);
+    memcpy(&r.b, h.bytes + 8, 8);
+    return r;
+}
+
+void AddName(RunningHash& h, int32_t nameID)
+{
+    FastPropertyName name;
+    name.index = nameID;
+    const char* text = name.GetName();
+    h.AddBytes(text, strlen(text));
+}
+
+void AddLinearised(RunningHash& h, const float colour[4])
+{
+    // Whatever the project's colour space.
+    const float linear[4] = { GammaToLinearSpace(colour[0]), GammaToLinearSpace(colour[1]), GammaToLinearSpace(colour[2]), colour[3] };
+    h.Add(linear);
+}
+
+// Ordered by the first word, then the second, both unsigned.
+bool WordsLess(const Hash128& x, const Hash128& y)
+{
+    uint64_t xa, xb, ya, yb;
+    memcpy(&xa, x.bytes, 8), memcpy(&xb, x.bytes + 8, 8);
+    memcpy(&ya, y.bytes, 8), memcpy(&yb, y.bytes + 8, 8);
+    return xa != ya ? xa < ya : xb < yb;
+}
+}  // namespace
+
+Hash128 AppendHashes(const Hash128& seed, const Hash128& a, const Hash128& b)
+{
+    RunningHash h = Continuing(seed);
+    h.AddBytes(a.bytes, 16);
+    h.AddBytes(b.bytes, 16);
+    return HashOf(h);
+}
+
+Hash128 ComputeMaterialHash(const Material* material, const GIMaterialHashContext& context)
+{
+    if (material == nullptr)
+        return Hash128();
+    const ZeruzPropertySheet& saved = material->GetSavedProperties();
+    std::vector<Hash128> entries;
+    entries.reserve(saved.m_TexEnvs.size() + saved.m_Floats.size() + saved.m_Colors.size());
+    for (const auto& [name, env] : saved.m_TexEnvs)
+    {
+        RunningHash h;
+        AddName(h, name);
+        const float scale[2] = { env.m_Scale.x, env.m_Scale.y }, offset[2] = { env.m_Offset.x, env.m_Offset.y };
+        h.Add(scale);
+        h.Add(offset);
+        int32_t sampling[4];
+        if (context.textureSampling && context.textureSampling(env.m_Texture, sampling, context.user))
+            for (int32_t setting : sampling)
+                h.Add(setting);
+        entries.push_back(HashOf(h));
+    }
+    for (const auto& [name, value] : saved.m_Floats)
+    {
+        RunningHash h;
+        AddName(h, name);
+        h.Add(value);
+        entries.push_back(HashOf(h));
+    }
+    for (const auto& [name, value] : saved.m_Colors)
+    {
+        RunningHash h;
+        AddName(h, name);
+        const float rgba[4] = { value.r, value.g, value.b, value.a };
+        h.Add(rgba);
+        entries.push_back(HashOf(h));
+    }
+    std::sort(entries.begin(), entries.end(), WordsLess);
+    static const uint8_t kNoEntries = 0;
+    RunningHash h;
+    h.AddBytes(entries.empty() ? static_cast<const void*>(&kNoEntries) : entries.data(), entries.size() * sizeof(Hash128));
+    h.Add(material->GetLightmapFlags());
+    const core::string& keywords = material->GetShaderKeywords();
+    h.AddBytes(keywords.c_str(), keywords.size());
+    h.Add(context.activeColorSpace);
+    h.Add(context.albedoBoost);
+    return HashOf(h);
+}
+
+Hash128 ComputeSkyboxHash(const Material* skybox, const float sunDirection[3], const GIMaterialHashContext& context)
+{
+    return AppendHashes(ComputeMaterialHash(skybox, context), Hash128(), HashQuantizedVector3(sunDirection));
+}
+
+Hash128 ComputeSkyboxEnvironmentHash(const Hash128& skyboxHash, float ambientIntensity)
+{
+    RunningHash h = Continuing(skyboxHash);
+    h.Add(ambientIntensity);
+    return HashOf(h);
+}
+
+Hash128 ComputeEnvironmentHash(const GIAmbientSource& source, const Hash128* skyboxEnvironmentHash)
+{
+    RunningHash h;
+    if (source.mode == 0 && skyboxEnvironmentHash != nullptr)
+        h = Continuing(*skyboxEnvironmentHash);
+    else if (source.mode == 1)
+    {
+        AddLinearised(h, source.sky);
+        AddLinearised(h, source.equator);
+        AddLinearised(h, source.ground);
+    }
+    else if (source.sky[0] != 0.0f || source.sky[1] != 0.0f || source.sky[2] != 0.0f)
+        AddLinearised(h, source.sky);
+    const int32_t mode = source.mode, constant = 0xc02d526;
+    h.Add(mode);
+    h.Add(constant);
+    return HashOf(h);
 }

@@ -59,3 +59,45 @@ struct GILightRecord
 
 GIKey ComputeLightGuid(const GILightInput& light);
 GILightRecord MakeLightRecord(const GILightInput& light);
+
+// S continued with A's 16 bytes, then with B's.
+Hash128 AppendHashes(const Hash128& seed, const Hash128& a, const Hash128& b);
+
+// What a material hash reads beyond the material: the texture sampling
+// settings of a texture reference ({wrap U, wrap V, wrap W, filter}; false
+// when the reference names no texture), the active colour space and the
+// scene's albedo boost.
+struct GIMaterialHashContext
+{
+    bool (*textureSampling)(int32_t textureReference, int32_t out[4], void* user) = nullptr;
+    void* user = nullptr;
+    int32_t activeColorSpace = 0;
+    float albedoBoost = 1.0f;
+};
+
+// One entry per saved property (sorted, so the order they were added in
+// does not count), then the lightmap flags, keywords, colour space and
+// boost; a texture counts by its sampling settings, not its contents.
+// Null: (0, 0).
+Hash128 ComputeMaterialHash(const class Material* material, const GIMaterialHashContext& context);
+// The skybox material's hash with the sun's direction (forward (0, 0, -1)
+// without a sun).
+Hash128 ComputeSkyboxHash(const class Material* skybox, const float sunDirection[3], const GIMaterialHashContext& context);
+Hash128 ComputeSkyboxEnvironmentHash(const Hash128& skyboxHash, float ambientIntensity);
+
+// The render settings' ambient source, as the environment input reads it.
+struct GIAmbientSource
+{
+    int mode = 3;  // 0 skybox, 1 gradient, other values flat
+    float sky[4] = {};
+    float equator[4] = {};
+    float ground[4] = {};
+    float intensity = 1.0f;
+    bool hasSkybox = false;
+};
+
+// The environment's hash from the ambient source: the skybox environment
+// hash in mode 0 with a skybox (skyboxEnvironmentHash), the three linearised
+// gradient colours in mode 1, else the linearised sky colour unless it is
+// black; then the mode and a constant.
+Hash128 ComputeEnvironmentHash(const GIAmbientSource& source, const Hash128* skyboxEnvironmentHash);

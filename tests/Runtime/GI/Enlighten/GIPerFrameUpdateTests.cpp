@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Utilities/SpookyHashV2.h"
 #include "tests/Runtime/GI/Enlighten/GITestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -433,4 +438,125 @@ TEST(GIPerFrameUpdate, ARenderersEmissiveColourReachesTheReceiverWithinTheNextFr
         EXPECT_NEAR(after[c], eb, eb / 128.0f) << c;
         EXPECT_NEAR(emitterTexel[c], F * (1.0f + kR2[c] * eb), F / 64.0f) << c;
     }
+}
+
+namespace
+{
+// Texture references 1 and 2 name textures of the same contents but other
+// filters; 3 names none.
+bool FixtureSampling(int32_t reference, int32_t out[4], void*)
+{
+    if (reference != 1 && reference != 2)
+        return false;
+    out[0] = 0, out[1] = 1, out[2] = 0, out[3] = reference == 1 ? 1 : 2;
+    return true;
+}
+// The saved properties as a material asset holds them.
+void SaveColour(Material& m, const char* name, const ColorRGBAf& c) { m.GetSavedProperties().m_Colors[FastPropertyName(name).index] = c; }
+void SaveFloat(Material& m, const char* name, float v) { m.GetSavedProperties().m_Floats[FastPropertyName(name).index] = v; }
+void SaveTexture(Material& m, const char* name, int32_t reference) { m.GetSavedProperties().m_TexEnvs[FastPropertyName(name).index].m_Texture = reference; }
+}  // namespace
+
+TEST(GIInputHashes, MaterialsHashTheirPropertiesWhateverTheirOrderAndTexturesByTheirSampling)
+{
+    GIMaterialHashContext context;
+    context.textureSampling = &FixtureSampling;
+    // a's properties are saved colour, float, texture; b's the other way round.
+    Material a(kMemDefault), b(kMemDefault);
+    SaveColour(a, "_Color", ColorRGBAf(0.5f, 0.25f, 1, 1));
+    SaveFloat(a, "_Glossiness", 0.5f);
+    SaveTexture(a, "_MainTex", 1);
+    SaveTexture(b, "_MainTex", 1);
+    SaveFloat(b, "_Glossiness", 0.5f);
+    SaveColour(b, "_Color", ColorRGBAf(0.5f, 0.25f, 1, 1));
+    const Hash128 base = ComputeMaterialHash(&a, context);
+    EXPECT_EQ(base, ComputeMaterialHash(&b, context));
+    EXPECT_FALSE(base.IsZero());
+    EXPECT_TRUE(ComputeMaterialHash(nullptr, context).IsZero());
+
+    // What each change does to the hash: a texture of the same sampling
+    // settings (other contents) keeps it; another filter, value, flag,
+    // colour space or boost changes it.
+    struct Case
+    {
+        const char* what;
+        std::function<void(Material&, GIMaterialHashContext&)> change;
+        bool changes;
+    };
+    const Case cases[] = {
+        { "same texture settings", [](Material&, GIMaterialHashContext& c) { c.textureSampling = [](int32_t r, int32_t o[4], void*) { return FixtureSampling(r, o, nullptr); }; }, false },
+        { "other filter", [](Material& m, GIMaterialHashContext&) { SaveTexture(m, "_MainTex", 2); }, true },
+        { "no texture", [](Material& m, GIMaterialHashContext&) { SaveTexture(m, "_MainTex", 3); }, true },
+        { "float", [](Material& m, GIMaterialHashContext&) { SaveFloat(m, "_Glossiness", 0.51f); }, true },
+        { "lightmap flags", [](Material& m, GIMaterialHashContext&) { m.SetLightmapFlags(1); }, true },
+        { "colour space", [](Material&, GIMaterialHashContext& c) { c.activeColorSpace = 1; }, true },
+        { "albedo boost", [](Material&, GIMaterialHashContext& c) { c.albedoBoost = 2.0f; }, true },
+    };
+    for (const Case& test : cases)
+    {
+        Material m(kMemDefault);
+        SaveColour(m, "_Color", ColorRGBAf(0.5f, 0.25f, 1, 1));
+        SaveFloat(m, "_Glossiness", 0.5f);
+        SaveTexture(m, "_MainTex", 1);
+        GIMaterialHashContext c = context;
+        test.change(m, c);
+        EXPECT_EQ(ComputeMaterialHash(&m, c) != base, test.changes) << test.what;
+    }
+}
+
+TEST(GIInputHashes, TheEnvironmentHashesWhatItsModeReadsThenTheModeAndTheConstant)
+{
+    auto fresh = [](std::initializer_list<std::pair<const void*, size_t>> parts) {
+        uint64_t a = 0, b = 0;
+        for (const auto& [bytes, length] : parts)
+            SpookyHash128(bytes, length, &a, &b);
+        Hash128 h;
+        memcpy(h.bytes, &a, 8), memcpy(h.bytes + 8, &b, 8);
+        return h;
+    };
+    const int32_t constant = 201512230;
+    // Flat with a black sky: the mode and the constant only.
+    GIAmbientSource flat;
+    flat.mode = 3;
+    const int32_t three = 3, one = 1, zero = 0;
+    EXPECT_EQ(ComputeEnvironmentHash(flat, nullptr), fresh({ { &three, 4 }, { &constant, 4 } }));
+    // A sky colour is linearised first: 0.5 → ((0.5 + 0.055) / 1.055)^2.4, 0.04 → 0.04 / 12.92, 2 → 2^2.2.
+    flat.sky[0] = 0.5f, flat.sky[1] = 0.04f, flat.sky[2] = 2.0f, flat.sky[3] = 0.25f;
+    const float linear[4] = { std::pow((0.5f + 0.055f) / 1.055f, 2.4f), 0.04f / 12.92f, std::pow(2.0f, 2.2f), 0.25f };
+    const Hash128 flatHash = fresh({ { linear, 16 }, { &three, 4 }, { &constant, 4 } });
+    EXPECT_EQ(ComputeEnvironmentHash(flat, nullptr), flatHash);
+    // Mode 0 without a skybox hashes the sky like flat ambient, then mode 0.
+    GIAmbientSource sky = flat;
+    sky.mode = 0;
+    EXPECT_EQ(ComputeEnvironmentHash(sky, nullptr), fresh({ { linear, 16 }, { &zero, 4 }, { &constant, 4 } }));
+    // With one: continued from the skybox environment hash.
+    const float direction[3] = { 0, 0, -1 };
+    const Hash128 skybox = ComputeSkyboxEnvironmentHash(ComputeSkyboxHash(nullptr, direction, GIMaterialHashContext()), 1.0f);
+    const Hash128 zeroHash;
+    const Hash128 quantised = HashQuantizedVector3(direction);
+    const float intensity = 1.0f;
+    EXPECT_EQ(skybox, fresh({ { zeroHash.bytes, 16 }, { quantised.bytes, 16 }, { &intensity, 4 } }));
+    uint64_t sa, sb;
+    memcpy(&sa, skybox.bytes, 8), memcpy(&sb, skybox.bytes + 8, 8);
+    SpookyHash128(&zero, 4, &sa, &sb);
+    SpookyHash128(&constant, 4, &sa, &sb);
+    Hash128 expected;
+    memcpy(expected.bytes, &sa, 8), memcpy(expected.bytes + 8, &sb, 8);
+    EXPECT_EQ(ComputeEnvironmentHash(sky, &skybox), expected);
+    // Gradient: the three colours, each a step of its own.
+    GIAmbientSource gradient = flat;
+    gradient.mode = 1;
+    gradient.equator[3] = gradient.ground[3] = 1.0f;
+    const float black[4] = { 0, 0, 0, 1 };
+    EXPECT_EQ(ComputeEnvironmentHash(gradient, nullptr), fresh({ { linear, 16 }, { black, 16 }, { black, 16 }, { &one, 4 }, { &constant, 4 } }));
+    // AppendHashes: the 16 bytes of each in turn, continuing from the seed.
+    EXPECT_EQ(AppendHashes(flatHash, zeroHash, quantised), ([&] {
+        uint64_t a, b;
+        memcpy(&a, flatHash.bytes, 8), memcpy(&b, flatHash.bytes + 8, 8);
+        SpookyHash128(zeroHash.bytes, 16, &a, &b);
+        SpookyHash128(quantised.bytes, 16, &a, &b);
+        Hash128 h;
+        memcpy(h.bytes, &a, 8), memcpy(h.bytes + 8, &b, 8);
+        return h;
+    })());
 }
