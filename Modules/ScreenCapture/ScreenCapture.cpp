@@ -178,7 +178,23 @@ bool EncodeScreenshotPng(Image& image, std::vector<uint8_t>& bytes)
         return WritePngImage(image.GetImageData(), image.GetWidth(), image.GetHeight(), image.GetRowBytes(), 3, bytes);
     // The alpha channel is dropped.
     Image rgb(image.GetWidth(), image.GetHeight(), kTexFormatRGB24, kMemScreenCapture);
-    rgb.BlitImage(image);
+    if (image.GetFormat() == kTexFormatRGBA32)
+    {
+        // What the read-back gives: a plain copy, cheaper than the general blit.
+        for (int y = 0; y < image.GetHeight(); ++y)
+        {
+            const uint8_t* from = image.GetRowPtr(y);
+            uint8_t* to = rgb.GetRowPtr(y);
+            for (int x = 0; x < image.GetWidth(); ++x, from += 4, to += 3)
+            {
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+            }
+        }
+    }
+    else
+        rgb.BlitImage(image);
     return WritePngImage(rgb.GetImageData(), rgb.GetWidth(), rgb.GetHeight(), rgb.GetRowBytes(), 3, bytes);
 }
 
