@@ -4,6 +4,7 @@
 #include "Modules/ScreenCapture/Public/ScreenCapture.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "bench/support/BenchTimeReporter.h"
+#include "bench/support/LibpngDirect.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -58,25 +59,11 @@ void BM_LibpngRgbRowsDirect(benchmark::State& state)
     for (auto _ : state)
     {
         std::vector<uint8_t> out;
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        if (setjmp(png_jmpbuf(png)) != 0)
+        if (!LibpngLevel1EncodeDirect(rgb.data(), kWidth, kHeight, kWidth * 3, PNG_COLOR_TYPE_RGB, out))
         {
-            png_destroy_write_struct(&png, &info);
             state.SkipWithError("libpng failed");
             break;
         }
-        png_set_write_fn(png, &out, [](png_structp p, png_bytep bytes, size_t n) {
-            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-            v->insert(v->end(), bytes, bytes + n);
-        }, nullptr);
-        png_set_compression_level(png, 1);
-        png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int row = kHeight - 1; row >= 0; --row)
-            png_write_row(png, rgb.data() + size_t(row) * kWidth * 3);
-        png_write_end(png, info);
-        png_destroy_write_struct(&png, &info);
         benchmark::DoNotOptimize(out.data());
     }
 }
