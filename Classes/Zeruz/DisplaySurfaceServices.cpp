@@ -4,6 +4,7 @@
 #include "Classes/Services/DeviceInfo.h"
 #include "Classes/ZeruzAppController.h"
 #include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/Graphics/CaptureScreenshot.h"
 #include "Runtime/GfxDevice/ResourceIdMap.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -85,10 +86,15 @@ void DetachDisplayFromCameras(RenderSurfaceBase* colour, RenderSurfaceBase* dept
 
 bool IsScreenshotRequested()
 {
-    return false;
+    const ICaptureScreenshot* capture = GetScreenshotImplementation();
+    return capture != nullptr && capture->IsPending();
 }
 
-void CaptureRequestedScreenshot() {}
+void CaptureRequestedScreenshot()
+{
+    if (ICaptureScreenshot* capture = GetScreenshotImplementation())
+        capture->Capture();
+}
 
 void SetBackbufferSurfaceSize(BackbufferTexture& record, int api, void* nativeTexture, int width, int height)
 {

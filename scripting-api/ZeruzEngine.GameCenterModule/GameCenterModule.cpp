@@ -491,14 +491,14 @@ void GameCenterPlatform::ClearAchievementDescriptions(int32_t size)
 
 void GameCenterPlatform::SetAchievementDescription(GcAchievementDescriptionData data, int32_t index) { (*s_adCache)[index] = data.ToAchievementDescription(); }
 
-void GameCenterPlatform::SetAchievementDescriptionImage(Ref<System::Object> texture, int32_t index)
+void GameCenterPlatform::SetAchievementDescriptionImage(Ref<Texture2D> texture, int32_t index)
 {
     if (s_adCache.Get() == nullptr || index < 0 || index >= s_adCache->get_Length())
     {
         Diagnostic("Achievement description image for an index outside the descriptions: " + std::to_string(index));
         return;
     }
-    (*s_adCache)[index]->SetImage(dynamic_cast<Texture2D*>(texture.Get()));
+    (*s_adCache)[index]->SetImage(texture);
 }
 
 void GameCenterPlatform::TriggerAchievementDescriptionCallback(Ref<System::Object> callback)
@@ -513,7 +513,7 @@ void GameCenterPlatform::TriggerAchievementDescriptionCallback(Ref<System::Objec
 
 void GameCenterPlatform::ClearFriends(int32_t size) { s_friends = ResizeProfileArray(s_friends, size); }
 void GameCenterPlatform::SetFriends(GcUserProfileData data, int32_t index) { StoreInArray(data, s_friends, index); }
-void GameCenterPlatform::SetFriendImage(Ref<System::Object> texture, int32_t index) { SafeSetUserImage(s_friends, texture, index); }
+void GameCenterPlatform::SetFriendImage(Ref<Texture2D> texture, int32_t index) { SafeSetUserImage(s_friends, texture, index); }
 
 void GameCenterPlatform::TriggerFriendsCallbackWrapper(Ref<System::Object> callback, int32_t result)
 {
@@ -525,7 +525,7 @@ void GameCenterPlatform::TriggerFriendsCallbackWrapper(Ref<System::Object> callb
 
 void GameCenterPlatform::ClearUsers(int32_t size) { s_users = ResizeProfileArray(s_users, size); }
 void GameCenterPlatform::SetUser(GcUserProfileData data, int32_t index) { StoreInArray(data, s_users, index); }
-void GameCenterPlatform::SetUserImage(Ref<System::Object> texture, int32_t index) { SafeSetUserImage(s_users, texture, index); }
+void GameCenterPlatform::SetUserImage(Ref<Texture2D> texture, int32_t index) { SafeSetUserImage(s_users, texture, index); }
 
 void GameCenterPlatform::TriggerUsersCallbackWrapper(Ref<System::Object> callback)
 {
@@ -584,7 +584,7 @@ void GameCenterPlatform::PopulateLocalUser()
     m_LocalUser->SetImage(UserImage());
 }
 
-void GameCenterPlatform::SafeSetUserImage(Ref<Array<Ref<UserProfile>>> array, Ref<System::Object> texture, int32_t index)
+void GameCenterPlatform::SafeSetUserImage(Ref<Array<Ref<UserProfile>>> array, Ref<Texture2D> texture, int32_t index)
 {
     if (array.Get() == nullptr || index < 0 || index >= array->get_Length())
     {
@@ -592,7 +592,7 @@ void GameCenterPlatform::SafeSetUserImage(Ref<Array<Ref<UserProfile>>> array, Re
         Diagnostic("The image is dropped");
         return;
     }
-    (*array)[index]->SetImage(dynamic_cast<Texture2D*>(texture.Get()));
+    (*array)[index]->SetImage(texture);
 }
 }  // namespace ZeruzEngine::SocialPlatforms::GameCenter
 

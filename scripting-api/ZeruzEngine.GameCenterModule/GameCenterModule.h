@@ -397,20 +397,19 @@ struct GameCenterPlatform : System::Object
     static void ShowDefaultAchievementCompletionBanner(bool value);
     static void ShowLeaderboardUI(Ref<String> leaderboardID, int32_t timeScope);
 
-    // Called by the engine by name.  Textures arrive untyped and are taken
-    // as Texture2D when they are one (else as no image).
+    // Called by the engine by name.
     static void AuthenticateCallbackWrapper(int32_t result, Ref<String> error);
     static void ClearAchievementDescriptions(int32_t size);
     static void SetAchievementDescription(GcAchievementDescriptionData data, int32_t index);
-    static void SetAchievementDescriptionImage(Ref<System::Object> texture, int32_t index);
+    static void SetAchievementDescriptionImage(Ref<Texture2D> texture, int32_t index);
     static void TriggerAchievementDescriptionCallback(Ref<System::Object> callback);
     static void ClearFriends(int32_t size);
     static void SetFriends(GcUserProfileData data, int32_t index);
-    static void SetFriendImage(Ref<System::Object> texture, int32_t index);
+    static void SetFriendImage(Ref<Texture2D> texture, int32_t index);
     static void TriggerFriendsCallbackWrapper(Ref<System::Object> callback, int32_t result);
     static void ClearUsers(int32_t size);
     static void SetUser(GcUserProfileData data, int32_t index);
-    static void SetUserImage(Ref<System::Object> texture, int32_t index);
+    static void SetUserImage(Ref<Texture2D> texture, int32_t index);
     static void TriggerUsersCallbackWrapper(Ref<System::Object> callback);
     static void AchievementCallbackWrapper(Ref<System::Object> callback, Ref<Array<GcAchievementData>> result);
     static void ProgressCallbackWrapper(Ref<System::Object> callback, bool success);
@@ -419,7 +418,7 @@ struct GameCenterPlatform : System::Object
     static void LeaderboardCallbackWrapper(Ref<System::Object> callback, bool success);
     static void TriggerResetAchievementCallback(bool result);
     static void PopulateLocalUser();
-    static void SafeSetUserImage(Ref<Array<Ref<UserProfile>>> array, Ref<System::Object> texture, int32_t index);
+    static void SafeSetUserImage(Ref<Array<Ref<UserProfile>>> array, Ref<Texture2D> texture, int32_t index);
 
     static bool CheckAuthenticated(GameCenterPlatform* self);
 

@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 
 #include "Modules/ImageConversion/ImageConversion.h"
+#include "bench/support/LibpngDirect.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/SharedTextureData.h"
@@ -166,26 +167,11 @@ void BM_LibpngLevel1Encode(benchmark::State& state)
     {
         std::vector<uint8_t> out;
         out.reserve(4096);
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        if (setjmp(png_jmpbuf(png)) != 0)
+        if (!LibpngLevel1EncodeDirect(b.rgba.data(), kBenchSize, kBenchSize, kBenchSize * 4, PNG_COLOR_TYPE_RGB_ALPHA, out))
         {
-            png_destroy_write_struct(&png, &info);
             state.SkipWithError("libpng failed");
             break;
         }
-        png_set_write_fn(png, &out, [](png_structp p, png_bytep bytes, size_t n) {
-            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-            v->insert(v->end(), bytes, bytes + n);
-        }, nullptr);
-        png_set_compression_level(png, 1);
-        png_set_IHDR(png, info, kBenchSize, kBenchSize, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int row = kBenchSize - 1; row >= 0; --row)
-            png_write_row(png, b.rgba.data() + size_t(row) * kBenchSize * 4);
-        png_write_end(png, info);
-        png_destroy_write_struct(&png, &info);
         benchmark::DoNotOptimize(out.data());
     }
 }

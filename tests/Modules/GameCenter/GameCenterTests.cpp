@@ -86,6 +86,10 @@ namespace
 {
 using namespace GcTests;
 
+// Registered with the environment's classes: the photos' wrappers are then
+// of the managed Texture2D class.
+[[maybe_unused]] const bool s_TexturesRegistered = monotest::AddClassRegistration(&RegisterTexture2DClass);
+
 Ref<BoolCallback> BoolCb() { return BoolCallback::Bind<&Recorder::OnBool>(); }
 
 
@@ -95,10 +99,6 @@ protected:
     void SetUp() override
     {
         RegisterAllInternalCalls();
-        // Textures can be made here; their wrappers are of the engine's
-        // base class in this environment, which the platform takes as no
-        // image.
-        RegisterTexture2DClass();
         ::setenv("ZERUZ_CLOUD_ROOT", m_Dir.File("cloud").c_str(), 1);
         std::system(("mkdir -p '" + m_Dir.File("cloud") + "'").c_str());
         Settings("");
@@ -346,7 +346,15 @@ TEST_F(GameCenterTest, PlayersAndFriendsLoad)
     ASSERT_EQ(friends->get_Length(), 3);
     for (int32_t i = 0; i < 3; ++i)
     {
+        SCOPED_TRACE(i);
         EXPECT_EQ(rt::ToUtf8((*friends)[i]->get_id().Get()), "P" + std::to_string(i));
+        // P1's 8 x 4 photo at index 1; the others without one get the placeholder.
+        Ref<ZeruzEngine::Texture2D> image = (*friends)[i]->get_image();
+        ASSERT_TRUE(image);
+        Texture2D* texture = static_cast<Texture2D*>(GetCachedPtrFromScriptingWrapper(image.GetObject()));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetDataWidth(), i == 1 ? 8 : 76);
+        EXPECT_EQ(texture->GetDataHeight(), i == 1 ? 4 : 76);
     }
 
     // Users: friends by the friends' ids through the newer interface; the

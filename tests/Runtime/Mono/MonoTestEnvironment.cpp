@@ -61,6 +61,11 @@ void DestroyGameObject(GameObject* gameObject)
 
 namespace
 {
+std::vector<void (*)()>& ExtraRegistrations()
+{
+    static std::vector<void (*)()> list;
+    return list;
+}
 std::vector<LoggedEntry>* g_Captured = nullptr;
 std::vector<LoggedEntry> g_DomainStart;
 MonoManager* g_Manager = nullptr;
@@ -126,6 +131,8 @@ public:
         RegisterObjectClass(&TestHostBehaviour::s_TypeRecord, {"TestHostBehaviour", "", 900102, TypeOf<Behaviour>(), false, false},
                             &ProduceObjectOfClass<TestHostBehaviour>, sizeof(TestHostBehaviour), "Test", nullptr, nullptr, nullptr,
                             s_HostAttribute, 1);
+        for (void (*registration)() : ExtraRegistrations())
+            registration();
         InitializeObjectModel();
         InitializeObjectModelGraphics();
         s_Hierarchy.transformType = TypeOf<TestTransform>();
@@ -200,5 +207,11 @@ const std::vector<LoggedEntry>& DomainStartEntries()
 MonoManager& Manager()
 {
     return *g_Manager;
+}
+
+bool AddClassRegistration(void (*registration)())
+{
+    ExtraRegistrations().push_back(registration);
+    return true;
 }
 }  // namespace monotest

@@ -115,4 +115,10 @@ GameObject* MakeGameObject(const char* name, TestTransform** transform = nullptr
 void DestroyGameObject(GameObject* gameObject);
 
 MonoManager& Manager();
+
+// Engine classes a test program needs beside the environment's own: the
+// environment registers them before the object model starts, so that
+// their objects' wrappers get their own managed class.  Call from a
+// namespace-scope initialiser.
+bool AddClassRegistration(void (*registration)());
 }  // namespace monotest
