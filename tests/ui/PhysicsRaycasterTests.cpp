@@ -268,11 +268,10 @@ TEST_F(PhysicsRaycasters, A3DColliderInFrontOfTheCanvasBlocksTheGraphicsBehindIt
     ASSERT_EQ(hits->get_Length(), 1);
     const float hitDistance = hits->data()[0].get_distance();
     EXPECT_NEAR(hitDistance, 4.0f, 1e-4f);
-    for (int32_t i = 0; i < 3; ++i)
-    {
-        if (rt::ToUtf8(unblocked->get_Item(i).m_GameObject->get_name().Get()) == "AtFace")
-            EXPECT_EQ(unblocked->get_Item(i).distance, hitDistance);
-    }
+    int32_t atFace = 0;
+    while (atFace < 2 && rt::ToUtf8(unblocked->get_Item(atFace).m_GameObject->get_name().Get()) != "AtFace")
+        ++atFace;
+    EXPECT_EQ(unblocked->get_Item(atFace).distance, hitDistance) << Names(unblocked);
 
     EXPECT_EQ(Names(cast(BlockingObjects::Only3D)), "Front") << "at and behind the face are blocked";
     EXPECT_EQ(Names(cast(BlockingObjects::Both)), "Front");
