@@ -116,6 +116,20 @@ TEST(ObjectStackPool, ARepeatedReleaseIsReportedAndNoItemGoesToTwoTakers)
     EXPECT_EQ(first.Get(), a.Get());
     EXPECT_NE(second.Get(), a.Get());
     EXPECT_EQ(pool->CreatedCount, 2);
+
+    // Released again under another item: still refused.
+    pool->Release(first);
+    pool->Release(second);
+    pool->Release(first);
+    EXPECT_EQ(log.CountContaining("released to its pool twice"), 2u);
+    EXPECT_EQ(pool->get_countInactive(), 2);
+    Item x = pool->Get();
+    Item y = pool->Get();
+    Item z = pool->Get();
+    EXPECT_EQ(x.Get(), second.Get());
+    EXPECT_EQ(y.Get(), first.Get());
+    EXPECT_NE(z.Get(), first.Get());
+    EXPECT_EQ(pool->CreatedCount, 3);
 }
 
 TEST(SharedListPool, AReleasedListComesBackEmpty)

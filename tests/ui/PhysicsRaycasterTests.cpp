@@ -2,7 +2,8 @@
 // drawing into render textures: hits nearest first from the bound queries,
 // the limited buffer and its reallocation, the cast distance of a sideways
 // camera, the main-camera fallback, the registry, and the camera-depth rule
-// of the event system's order.
+// of the event system's order; and the graphic raycaster's blocking by
+// colliders in front of a world-space canvas.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,12 +17,27 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
+#include "ui/Core/Masking.h"
 #include "ui/EventSystem/EventSystem.h"
+#include "ui/EventSystem/GraphicRaycaster.h"
 
 namespace uiphysicstest
 {
+// The base quad, drawn through the vertex helper.
+struct BlockedQuad : ZeruzUI::MaskedGraphic
+{
+    void Ctor()
+    {
+        MaskedGraphic::Ctor();
+        set_usesLegacyMeshBuild(false);
+    }
+    ZERUZ_CLASS(BlockedQuad, ZeruzUI::MaskedGraphic, "Game.dll", "UIPhysicsTest", "BlockedQuad") { b.Ctor<&BlockedQuad::Ctor>(); }
+};
+
 namespace
 {
 using namespace ZeruzUI;
@@ -35,6 +51,12 @@ template<class T>
 T* Managed(::MonoBehaviour* behaviour)
 {
     return rt::FromObject<T>(static_cast<System::Object*>(behaviour->GetInstance()));
+}
+
+template<class T>
+T* Wrap(Object* object)
+{
+    return rt::FromObject<T>(static_cast<System::Object*>(BindingObjectResult(object)));
 }
 
 class PhysicsRaycasters : public testing::Test
@@ -196,5 +218,71 @@ TEST_F(PhysicsRaycasters, TheRegistryKeepsOneEntryAndTheDeeperCameraComesFirst)
     EXPECT_GT(EventSystem::RaycastComparer(a, b), 0) << "depth 1 before depth 0 whatever else differs";
     EXPECT_LT(EventSystem::RaycastComparer(b, a), 0);
 }
+
+// A world-space canvas seen by the eye, with 2 x 2 quads at three depths
+// about a box whose near face is at z = -0.5.
+TEST_F(PhysicsRaycasters, A3DColliderInFrontOfTheCanvasBlocksTheGraphicsBehindItAndAt2DNothingBlocks)
+{
+    ::GameObject* eye = Eye("Eye");
+    ::Camera* camera = eye->QueryComponent<::Camera>();
+    // The ray then starts at z = -4.5 and meets the box's face at 4.
+    camera->SetNear(0.5f);
+    ::GameObject* canvasGo = CreateGameObjectWithHideFlags("Canvas", true, 0, {"RectTransform", "Canvas"});
+    UI::Canvas* canvas = canvasGo->QueryComponent<UI::Canvas>();
+    canvas->SetRenderMode(UI::kRenderModeWorld);
+    canvas->m_Camera.m_InstanceID = camera->GetInstanceID();
+    Ref<GraphicRaycaster> raycaster = Managed<GraphicRaycaster>(AddScript(*canvasGo, rt::ClassOf<GraphicRaycaster>()));
+    struct Quad
+    {
+        const char* name;
+        float z;
+    };
+    for (const Quad& q : {Quad{"Front", -1.0f}, Quad{"AtFace", -0.5f}, Quad{"Behind", 1.0f}})
+    {
+        ::GameObject* go = CreateGameObjectWithHideFlags(q.name, true, 0, {"RectTransform", "CanvasRenderer"});
+        go->QueryComponent<::Transform>()->SetParent(canvasGo->QueryComponent<::Transform>());
+        Ref<Z::RectTransform> rect = Wrap<Z::RectTransform>(go->QueryComponent<::Transform>());
+        rect->set_sizeDelta(Z::Vector2(2, 2));
+        rect->set_localPosition(Z::Vector3(0, 0, q.z));
+        AddScript(*go, rt::ClassOf<BlockedQuad>());
+    }
+    Box("Box", 0.0f);
+    Frame();
+    Z::Canvas::ForceUpdateCanvases();
+    UI::GetCanvasManager().UpdateCanvases();
+    Ref<PointerEventInfo> e = rt::New<PointerEventInfo>(Ref<EventSystem>(nullptr));
+    e->position = Vector2(100, 50);
+    auto cast = [&](BlockingObjects blocking) {
+        raycaster->set_blockingObjects(blocking);
+        Ref<RaycastResultList> results = rt::New<RaycastResultList>();
+        raycaster->Raycast(e, results);
+        return results;
+    };
+
+    Ref<RaycastResultList> unblocked = cast(BlockingObjects::None);
+    ASSERT_EQ(unblocked->get_Count(), 3) << Names(unblocked);
+    // The box's hit, as the blocking cast sees it, lies exactly on the
+    // quad at its face.
+    Z::Ray ray = Wrap<Z::Camera>(camera)->ScreenPointToRay(Z::Vector3(100, 50, 0));
+    Ref<rt::Array<Z::RaycastHit>> hits = PhysicsQueryCache::get_Shared()->m_RaycastAll3D(ray, 100.0f, -1);
+    ASSERT_EQ(hits->get_Length(), 1);
+    const float hitDistance = hits->data()[0].get_distance();
+    EXPECT_NEAR(hitDistance, 4.0f, 1e-4f);
+    int32_t atFace = 0;
+    while (atFace < 2 && rt::ToUtf8(unblocked->get_Item(atFace).m_GameObject->get_name().Get()) != "AtFace")
+        ++atFace;
+    EXPECT_EQ(unblocked->get_Item(atFace).distance, hitDistance) << Names(unblocked);
+
+    EXPECT_EQ(Names(cast(BlockingObjects::Only3D)), "Front") << "at and behind the face are blocked";
+    EXPECT_EQ(Names(cast(BlockingObjects::Both)), "Front");
+    EXPECT_EQ(cast(BlockingObjects::Only2D)->get_Count(), 3) << "no 2D physics: nothing blocks";
+    Ref<RaycastResultList> front = cast(BlockingObjects::Only3D);
+    EXPECT_NEAR(front->get_Item(0).distance, 3.5f, 1e-4f);
+
+    raycaster->m_BlockingMask = 0;
+    EXPECT_EQ(cast(BlockingObjects::Only3D)->get_Count(), 3) << "a mask without the box's layer blocks nothing";
+}
 }  // namespace
 }  // namespace uiphysicstest
+
+ZERUZ_REGISTER(uiphysicstest::BlockedQuad)

@@ -153,7 +153,7 @@ using PoolAction = void (*)(T item);
 
 // Text of the repeated-release error.
 inline constexpr const char kRepeatedReleaseError[] =
-    "An item was released to its pool twice in a row; the second release is ignored.";
+    "An item was released to its pool twice; the second release is ignored.";
 
 template<class T>
 struct ObjectStackPool : System::Object
@@ -189,15 +189,19 @@ struct ObjectStackPool : System::Object
             m_OnGet(item);
         return item;
     }
-    // A repeated release is reported and refused: pushing it again would
-    // hand one item to two takers.
+    // A repeated release is reported and refused wherever the item sits in
+    // the stack, not only on top: pushing it again would hand one item to
+    // two takers.
     void Release(Ref<T> item)
     {
         const int32_t n = m_Free->get_Count();
-        if (n > 0 && m_Free->get_Item(n - 1).GetObject() == item.GetObject())
+        for (int32_t i = n - 1; i >= 0; --i)
         {
-            ZeruzEngine::Debug::LogError(Ref<System::Object>(rt::NewString(kRepeatedReleaseError)));
-            return;
+            if (m_Free->get_Item(i).GetObject() == item.GetObject())
+            {
+                ZeruzEngine::Debug::LogError(Ref<System::Object>(rt::NewString(kRepeatedReleaseError)));
+                return;
+            }
         }
         if (m_OnRelease != nullptr)
             m_OnRelease(item);

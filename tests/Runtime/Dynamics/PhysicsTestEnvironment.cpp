@@ -63,9 +63,10 @@ public:
         CreateManagedAttributeManager();
         g_Manager = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
         // The UI package's assembly is found only where it is linked.
-        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.PhysicsModule.dll", "ZeruzEngine.UI.dll", "Game.dll"})
+        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.PhysicsModule.dll", "ZeruzEngine.TextRenderingModule.dll",
+                                     "ZeruzEngine.UIModule.dll", "ZeruzEngine.UI.dll", "Game.dll"})
             g_Manager->m_AssemblyNames.push_back(core::string(assembly, kMemString));
-        g_Manager->m_AssemblyTypes = {2, 2, 2, 1, 1};
+        g_Manager->m_AssemblyTypes = {2, 2, 2, 2, 2, 1, 1};
         std::vector<LoggedEntry> start;
         g_Captured = &start;
         g_Manager->AwakeFromLoad(0);
