@@ -1,6 +1,6 @@
-# The grab-pass fixture: a quad whose left half is red and right half blue,
-# a grab of it, then the quad again showing the grab mirrored left to right
-# with green 0.5 added. Positions are the target's 0..1 rectangle.
+# The grab-pass fixture: a mesh red where its object x is below 0 and blue
+# elsewhere, a grab of it, then the mesh again showing the grab mirrored
+# left to right on the screen, with green 0.5.
 Shader "Hidden/GrabMirror"
 SubShader
   Pass

@@ -91,14 +91,20 @@ protected:
         m_Gles.Destroy();
         m_Device = nullptr;
     }
-    // The quad over the middle half of the target, positions in 0..1.
+    // The quad over the middle half of the target: identity matrices, so
+    // its corners at +-0.5 are clip positions.
     void DrawQuad()
     {
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        m_Device->SetWorldMatrix(identity);
+        m_Device->SetViewMatrix(identity);
+        m_Device->SetProjectionMatrix(identity);
         m_Device->ImmediateBegin(2);
-        m_Device->ImmediateVertex(0.25f, 0.25f, 0.0f);
-        m_Device->ImmediateVertex(0.75f, 0.25f, 0.0f);
-        m_Device->ImmediateVertex(0.75f, 0.75f, 0.0f);
-        m_Device->ImmediateVertex(0.25f, 0.75f, 0.0f);
+        m_Device->ImmediateVertex(-0.5f, -0.5f, 0.0f);
+        m_Device->ImmediateVertex(0.5f, -0.5f, 0.0f);
+        m_Device->ImmediateVertex(0.5f, 0.5f, 0.0f);
+        m_Device->ImmediateVertex(-0.5f, 0.5f, 0.0f);
         m_Device->ImmediateEnd();
     }
     std::vector<int> At(int x, int y)
