@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/GrabPasses.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
