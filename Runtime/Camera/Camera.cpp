@@ -30,6 +30,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Interfaces/IVRDevice.h"
@@ -1057,6 +1058,8 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
             return;
     }
     ReleaseRenderLoopContext(*m_RenderLoop);
+    // Named grabs are shared within one camera only.
+    ReleaseGrabTextures();
     // The second eye of a stereo render reuses the first eye's maps.
     if (!IsStereoActive())
         ClearShadowMapCache(*m_ShadowMapCache);

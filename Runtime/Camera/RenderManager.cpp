@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/ObjectUnregisterCount.h"
 #include "Runtime/Camera/Camera.h"
@@ -78,6 +79,7 @@ void InitializeRenderManager()
     if (!g_RenderManagerInstance)
         g_RenderManagerInstance = std::make_unique<RenderManager>();
     SetRendererCurrentCameraQuery(&RenderManagerHasCurrentCamera);
+    InstallGrabPasses();
 }
 
 void CleanupRenderManager()

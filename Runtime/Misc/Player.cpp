@@ -7,6 +7,7 @@
 #include "Runtime/BuiltinResources/BuiltinResourceTable.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Shaders/MaterialLifecycle.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -603,6 +604,7 @@ void CleanupEngineGraphics()
     // Every material rebuilds its sheet with the next device.
     InvalidateAllMaterialProperties();
     Shader::ReleaseDefaultShaders();
+    ForgetGrabTextures();
     g_GraphicsInitialized = false;
 }
 

@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/ParsedShader.h"
 
+#include "Runtime/Shaders/GrabPassBinding.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -157,15 +159,19 @@ bool ParsedPass::IsSupported() const
 }
 
 int ParsedPass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* material, const PassApplyContext& context,
-    const Shader* shader, int, const void*, ParsedSubProgram* output[kPassProgramSlots], const RenderStateOverride* override)
+    const Shader* shader, int, const void* preparedGrabs, ParsedSubProgram* output[kPassProgramSlots],
+    const RenderStateOverride* override)
 {
     if (GfxDevice* device = PeekGfxDevice())
         device->GetFrameStats().stateChanges.count += 1;
     if (type == kParsedPassNormal)
         return state.Apply(stateKey, material, context, shader, output, override);
-    // A grab pass binds its texture once grabs exist; it draws nothing.
+    // A grab pass copies the target and binds the copy; it draws nothing.
     if (output != nullptr)
         std::fill(output, output + kPassProgramSlots, nullptr);
+    if (type == kParsedPassGrab)
+        if (GrabPassHandler handler = GetGrabPassHandler())
+            handler(grabTextureName, context, preparedGrabs);
     return -1;
 }
 

@@ -400,6 +400,14 @@ bool ParseShaderDescription(const std::string& text, ShaderDescription& out, std
             sub->passes.emplace_back();
             pass = &sub->passes.back();
         }
+        else if (key == "GrabPass" && t.size() <= 2 && sub != nullptr)
+        {
+            sub->passes.emplace_back();
+            pass = &sub->passes.back();
+            pass->grab = true;
+            if (t.size() == 2)
+                pass->grabTextureName = t[1];
+        }
         else if (key == "LOD" && t.size() == 2 && sub != nullptr && pass == nullptr)
             sub->lod = std::atoi(t[1].c_str());
         else if (key == "Tag" && t.size() == 3 && sub != nullptr)
@@ -432,6 +440,12 @@ bool ParseShaderDescription(const std::string& text, ShaderDescription& out, std
     for (PackerSubShader& s : out.subShaders)
         for (PackerPass& p : s.passes)
         {
+            if (p.grab)
+            {
+                if (!p.vertexFile.empty() || !p.fragmentFile.empty() || !p.keywordSets.empty() || !p.state.empty())
+                    return fail("a GrabPass has no programs, keywords or states");
+                continue;
+            }
             if (p.vertexFile.empty() || p.fragmentFile.empty())
                 return fail("a pass needs a Vertex and a Fragment file");
             if (p.keywordSets.empty())
@@ -553,6 +567,16 @@ bool PackShader(const ShaderDescription& d, const std::string& folder, Shader& s
         {
             SerializedPass pass;
             pass.m_Name = dp.name.c_str();
+            if (dp.grab)
+            {
+                // Stored type 2: no programs, only the name it grabs into.
+                pass.m_Type = 2;
+                pass.m_TextureName = dp.grabTextureName.c_str();
+                for (const auto& tag : dp.tags)
+                    pass.m_Tags.tags[GetShaderTagID(tag.first.c_str())] = GetShaderTagID(tag.second.c_str());
+                sub.m_Passes.push_back(pass);
+                continue;
+            }
             pass.m_State.m_Name = dp.name.c_str();
             // Normal passes keep their tags with their state, as the name.
             for (const auto& tag : dp.tags)

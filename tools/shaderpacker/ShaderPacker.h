@@ -11,6 +11,7 @@
 //       for Texture)
 //   SubShader / LOD <n> / Tag <name> <value>
 //   Pass / Name <name> / Tag <name> <value>
+//   GrabPass [<texture name>]           (a pass copying the target; no name: "_GrabTexture")
 //   State <key> <number>|[<property>]   (keys of the render state)
 //   Keywords [<keyword>...]             (one variant per line; none: one plain variant)
 //   Vertex <file> / Fragment <file>     (relative to the description)
@@ -37,6 +38,8 @@ struct PackerPass
     std::vector<std::vector<std::string>> keywordSets;
     std::string vertexFile;
     std::string fragmentFile;
+    bool grab = false;             // a grab pass: no programs
+    std::string grabTextureName;   // empty: the default grab name
 };
 
 struct PackerSubShader

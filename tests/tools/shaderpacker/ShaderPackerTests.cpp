@@ -569,3 +569,30 @@ TEST(ShaderPackerMetalPrograms, VertexProgramsTakeTheirAttributeIndicesAndStream
     EXPECT_GE(checked, names.size());
     EXPECT_GT(withBuffers, 0u);
 }
+
+// The grab-pass statement: a pass of stored type 2 carrying only its
+// texture name (none: the default grab), between ordinary passes.
+TEST(ShaderPackerGrabPass, AGrabPassIsStoredAsTypeTwoWithItsTextureName)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/GrabMirror.shader", bytes, error)) << error;
+    ShaderPtr shader = ReadOn(11, bytes);
+    const std::vector<SerializedPass>& passes = shader->GetParsedForm()->m_SubShaders.at(0).m_Passes;
+    ASSERT_EQ(passes.size(), 3u);
+    EXPECT_EQ(passes[0].m_Type, 0);
+    EXPECT_EQ(passes[1].m_Type, 2);
+    EXPECT_TRUE(passes[1].m_TextureName.empty());
+    EXPECT_EQ(passes[1].m_ProgramMask, 0u);
+    EXPECT_EQ(passes[2].m_Type, 0);
+
+    const char* named = "Shader \"T\"\nSubShader\n  GrabPass _Behind\n    Tag LIGHTMODE ALWAYS\n";
+    ShaderDescription d;
+    ASSERT_TRUE(ParseShaderDescription(named, d, error)) << error;
+    ASSERT_EQ(d.subShaders.at(0).passes.size(), 1u);
+    EXPECT_TRUE(d.subShaders[0].passes[0].grab);
+    EXPECT_EQ(d.subShaders[0].passes[0].grabTextureName, "_Behind");
+    EXPECT_FALSE(ParseShaderDescription("Shader \"T\"\nSubShader\n  GrabPass\n    Vertex a.vert\n", d, error))
+        << "a grab pass runs no programs";
+    EXPECT_FALSE(ParseShaderDescription("Shader \"T\"\nSubShader\n  GrabPass a b\n", d, error));
+}
