@@ -139,6 +139,39 @@ TEST(MetalPlayer, TheScreenshotOfAMetalRunIsThePresentedDrawable)
     EXPECT_GT(g.rgba[at], 150) << "the clear is red";
 }
 
+// The render thread records a pass's values for the Metal programs as the
+// main thread hands them over: both runs present the same frame, and the
+// right camera's floor is drawn over its clear (with no values recorded every
+// constant buffer stayed empty and only the clear showed).
+TEST(MetalPlayer, TheRenderThreadDrawsTheFrameTheMainThreadDraws)
+{
+    zeruz_test::TempDir dir;
+    const std::string threadedPng = dir.File("mt.png"), directPng = dir.File("direct.png");
+    const MetalPlayerRun threaded =
+        RunMetalPlayer(dir, {"--headless", "--metal", "--frames", "5", "--screenshot", threadedPng, "--", "-force-gfx-mt"});
+    ASSERT_EQ(threaded.status, 0) << threaded.out << threaded.err;
+    const MetalPlayerRun direct =
+        RunMetalPlayer(dir, {"--headless", "--metal", "--frames", "5", "--screenshot", directPng, "--", "-force-gfx-direct"});
+    ASSERT_EQ(direct.status, 0) << direct.out << direct.err;
+    const zeruz_test::Png t = zeruz_test::ReadPng(threadedPng), d = zeruz_test::ReadPng(directPng);
+    ASSERT_GT(t.width, 0);
+    ASSERT_EQ(t.width, d.width);
+    ASSERT_EQ(t.height, d.height);
+    size_t differing = 0;
+    for (size_t i = 0; i < t.rgba.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(t.rgba[i + c]) - int(d.rgba[i + c])) > 1)
+            {
+                ++differing;
+                break;
+            }
+    EXPECT_LE(differing, t.rgba.size() / 4 / 200) << "pixels differing by more than one level";
+    // Three quarters across, three quarters down: the floor's front face in
+    // the right camera's half, where the clear is red.
+    const size_t floor = (size_t(t.height * 3 / 4) * t.width + size_t(t.width * 3 / 4)) * 4;
+    EXPECT_LT(t.rgba[floor], 150) << "the floor covers the red clear";
+}
+
 // Each Metal present hands the device's statistics to the controller.
 TEST(MetalShell, APresentHandsTheDevicesStatisticsToTheController)
 {

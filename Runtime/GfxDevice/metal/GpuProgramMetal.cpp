@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/PrintConsoleLongText.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
@@ -502,7 +503,24 @@ GpuProgram* MetalProgramFactory(int programType, const void* code, size_t codeSi
 {
     GpuProgram* program = CreateGpuProgramMetal(programType, code, codeSize);
     static_cast<GpuProgramMetal*>(program)->SetFirstVertexBufferIndex(MetalFirstVertexBufferIndex(params.parameters));
+    static_cast<GpuProgramMetal*>(program)->SetParameters(params.parameters);
     return program;
+}
+
+// Without a layout the threaded client sends a stage no values, so every
+// constant buffer would stay empty; other back ends' programs keep theirs.
+GfxProgramParameterPacking g_OtherProgramPacking;
+
+const void* MetalProgramLayout(const GpuProgram* program)
+{
+    if (const auto* metal = dynamic_cast<const GpuProgramMetal*>(program))
+        return &metal->GetParameters();
+    return g_OtherProgramPacking.layoutOf != nullptr ? g_OtherProgramPacking.layoutOf(program) : nullptr;
+}
+void MetalPackProgramValues(const void* layout, const ShaderPropertySheet* material, const ShaderPropertySheet* global,
+                            dynamic_array<uint8_t>& buffer, ParameterPatchList* patches)
+{
+    static_cast<const GpuProgramParameterTable*>(layout)->PackValues(material, global, buffer, 0, patches, nullptr);
 }
 }
 
@@ -518,4 +536,11 @@ uint16_t MetalFirstVertexBufferIndex(const GpuProgramParameterTable& parameters)
 void InstallGpuProgramFactoryMetal()
 {
     SetGpuProgramFactoryMetal(&MetalProgramFactory);
+    const GfxProgramParameterPacking installed = GetGfxProgramParameterPacking();
+    if (installed.layoutOf != &MetalProgramLayout)
+        g_OtherProgramPacking = installed;
+    GfxProgramParameterPacking packing;
+    packing.layoutOf = &MetalProgramLayout;
+    packing.pack = &MetalPackProgramValues;
+    SetGfxProgramParameterPacking(packing);
 }

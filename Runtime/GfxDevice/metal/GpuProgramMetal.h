@@ -11,6 +11,7 @@
 
 #include "Runtime/GfxDevice/metal/GfxDoubleCache.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
 #include "platform/metal/Metal.h"
 
 // Sixteen 4-bit fields: the low word's field i is input attachment i's remap,
@@ -172,6 +173,10 @@ public:
     // a stage's buffer arguments from 0, so the streams follow the last.
     uint16_t GetFirstVertexBufferIndex() const { return m_FirstVertexBufferIndex; }
     void SetFirstVertexBufferIndex(uint16_t index) { m_FirstVertexBufferIndex = index; }
+    // The parameter table the program was made with: the recording client
+    // packs a stage's values by it when rendering is threaded.
+    const GpuProgramParameterTable& GetParameters() const { return m_Parameters; }
+    void SetParameters(const GpuProgramParameterTable& parameters) { m_Parameters = parameters; }
 
     const uint8_t* ApplyParameters(const GpuProgramParameterTable& parameters, const uint8_t* values, MetalConstantBuffers& constants,
                                    GfxDevice* device) const;
@@ -199,6 +204,7 @@ private:
     uint32_t m_ControlPointStride = 0;
     uint32_t m_PatchDataStride = 0;
     uint16_t m_FirstVertexBufferIndex = 0;
+    GpuProgramParameterTable m_Parameters;
     GfxDoubleCache<metal::PipeKey, MTLRenderPipelineState*> m_Pipelines;
 };
 

@@ -83,6 +83,13 @@ void SetGfxProgramParameterPacking(const GfxProgramParameterPacking& packing)
     g_ProgramValuePacker.store(packing.pack, std::memory_order_release);
     g_ProgramLayoutOf.store(packing.layoutOf, std::memory_order_release);
 }
+GfxProgramParameterPacking GetGfxProgramParameterPacking()
+{
+    GfxProgramParameterPacking packing;
+    packing.layoutOf = g_ProgramLayoutOf.load(std::memory_order_acquire);
+    packing.pack = g_ProgramValuePacker.load(std::memory_order_acquire);
+    return packing;
+}
 void SetGfxDisplayHandlesPresentWait(bool handles)
 {
     g_DisplayHandlesPresentWait = handles;

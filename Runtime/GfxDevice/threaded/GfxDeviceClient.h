@@ -110,6 +110,7 @@ struct GfxProgramParameterPacking
                  dynamic_array<uint8_t>& buffer, ParameterPatchList* patches) = nullptr;
 };
 void SetGfxProgramParameterPacking(const GfxProgramParameterPacking& packing);
+GfxProgramParameterPacking GetGfxProgramParameterPacking();
 
 // Whether a head-mounted display performs the present wait itself.
 void SetGfxDisplayHandlesPresentWait(bool handles);
