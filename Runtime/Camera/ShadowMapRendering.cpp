@@ -488,6 +488,16 @@ void SetupForwardLightShadows(GfxDevice& device, const SharedLightData* light, S
     WriteShadowReceiverValues(device, *light, *map, keywords);
 }
 
+void SetupDeferredLightFade(GfxDevice& device, const SharedLightData& light, int mixedLighting)
+{
+    // The same fade inputs the receiver values of the light's map use.
+    ShadowReceiverValues values;
+    values.shadowStrength = light.m_Shadows.m_Strength;
+    values.shadowDistance = g_ShadowDrawDistance;
+    values.fadeDistance = g_ShadowDrawDistance;
+    WriteDeferredLightFade(values, mixedLighting, device.GetBuiltinValues());
+}
+
 void ResetForwardShadowCache()
 {
     g_ShadowDrawCache = nullptr;

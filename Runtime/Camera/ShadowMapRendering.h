@@ -32,5 +32,8 @@ void RenderShadowMapsForReceivers(RenderLoopContext& context, CullResults& resul
 // The receiver values, map and keywords of a lit pass for the light, or the
 // shadow keywords cleared when the light has no map in the current cache.
 void SetupForwardLightShadows(GfxDevice& device, const SharedLightData* light, ShaderKeywordSet& keywords);
+// The deferred fade values of the light (WriteDeferredLightFade) at the
+// shadow distance of the current cache's maps.
+void SetupDeferredLightFade(GfxDevice& device, const SharedLightData& light, int mixedLighting);
 // Forgets the cache the receiver set-up reads (the camera clears it).
 void ResetForwardShadowCache();

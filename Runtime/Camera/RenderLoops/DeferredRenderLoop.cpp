@@ -550,6 +550,7 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
         SetupForwardLightShadows(device, light.lightData, passContext.keywords);
         const uint16_t nearFar = static_cast<uint16_t>(light.intersectsNear | light.intersectsFar << 8);
         const int mixedLighting = MixedLightingOf(light);
+        SetupDeferredLightFade(device, *light.lightData, mixedLighting);
         DeferredLightDraw draw = ClassifyDeferredLight(light.type, nearFar, mixedLighting, LightMaskToStencilBits(light.cullingMask, layers.bits));
         Mesh* volume = nullptr;
         if (!draw.quad)
