@@ -69,3 +69,13 @@ bool SetupShadowReceiverParams(const ShadowReceiverValues& v, const Matrix4x4f& 
     ForwardShadowVector(builtins, "_ShadowOffsets3", w, h, 0, 0);
     return true;
 }
+
+void WriteDeferredLightFade(const ShadowReceiverValues& v, int mixedLighting, BuiltinValueStore& builtins)
+{
+    float fade[4];
+    ComputeLightShadowData(v.cameraFar, 1.0f, v.shadowDistance, v.fadeDistance, fade);
+    const bool mixed = mixedLighting != 0;
+    builtins.changed = 1;
+    ForwardShadowVector(builtins, "zeruz_LightmapFade", fade[0], fade[1], mixed ? fade[2] : 0.0f, mixed ? fade[3] : 0.0f);
+    ForwardShadowVector(builtins, "_LightShadowData", 1.0f - v.shadowStrength, fade[1], mixed ? 0.0f : fade[2], mixed ? 0.0f : fade[3]);
+}

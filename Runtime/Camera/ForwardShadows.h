@@ -49,3 +49,9 @@ struct ShadowReceiverValues
 // offsets.  Nothing is written without a shadow map (size 0); answers
 // whether it wrote.
 bool SetupShadowReceiverParams(const ShadowReceiverValues& values, const Matrix4x4f& worldToShadow, BuiltinValueStore& builtins);
+// A deferred light's fade values: the camera's fade (the shadow data of
+// strength 1) goes to the lightmap fade in full for a light mixing baked
+// lighting, which then stops fading its realtime shadow; any other light
+// fades its realtime shadow and leaves the lightmap unfaded.  The fade uses
+// values.shadowDistance, fadeDistance and cameraFar.
+void WriteDeferredLightFade(const ShadowReceiverValues& values, int mixedLighting, BuiltinValueStore& builtins);

@@ -122,7 +122,12 @@ void InstallLightCullingStage()
     hooks.releaseSharedData = &LightStageReleaseSharedData;
     hooks.setupShadowCullData = &SetupShadowCullDataForResults;
     hooks.renderShadowMaps = [](RenderLoopContext& context, CullResults& results, void* cache) {
-        RenderShadowMaps(context, results, *static_cast<ShadowMapCache*>(cache));
+        ShadowMapCache& shadows = *static_cast<ShadowMapCache*>(cache);
+        // The deferred paths fit the maps to their own receivers.
+        if ((context.renderingPath == 2 || context.renderingPath == 3) && context.camera != nullptr && context.replacementShader == 0)
+            PrepareDeferredShadowedLights(context, results, shadows);
+        else
+            RenderShadowMaps(context, results, shadows);
     };
     hooks.finishShadowMaps = &ResetForwardShadowCache;
     SetMainDirectionalLightFinder(&LightStageFindSun);

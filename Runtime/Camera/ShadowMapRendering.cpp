@@ -1,6 +1,7 @@
 #include "Runtime/Camera/ShadowMapRendering.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -209,6 +210,37 @@ void GatherShadowReceivers(const RenderNodeQueue* queue, std::vector<AABB>& boxe
     }
 }
 
+} // namespace
+
+void GatherShadowReceiversInRange(const RenderLoopContext& context, const std::vector<RenderObjectData>& objects, float shadowDistance,
+                                  std::vector<AABB>& boxes, MinMaxAABB& bounds)
+{
+    if (context.nodes == nullptr)
+        return;
+    const RenderNodeQueue& queue = *context.nodes;
+    // The camera's view direction in world space, from its depth row.
+    const Matrix4x4f& m = context.worldToCamera;
+    const float dx = std::fabs(m.Get(2, 0)), dy = std::fabs(m.Get(2, 1)), dz = std::fabs(m.Get(2, 2));
+    uint32_t previous = UINT32_MAX;
+    for (const RenderObjectData& o : objects)
+    {
+        // A node's sub-meshes follow each other in the list: one box each.
+        if (o.nodeIndex == previous || o.nodeIndex >= queue.nodes.size())
+            continue;
+        previous = o.nodeIndex;
+        const RenderNode& node = queue.nodes[o.nodeIndex];
+        if ((node.flags & kShadowDrawReceiveBit) == 0)
+            continue;
+        const Vector3f& e = node.worldAABB.extent;
+        if (o.cameraDepth - (e.x * dx + e.y * dy + e.z * dz) > shadowDistance)
+            continue;
+        boxes.push_back(node.worldAABB);
+        bounds.Encapsulate(MinMaxAABB(node.worldAABB));
+    }
+}
+
+namespace
+{
 // The caster nodes of one light, prepared from its culled lists.
 // Per-view geometry is built once for the pass, from its first split's view.
 bool PrepareShadowCasterNodes(const ShadowCasterCullingLight& light, const CullResults& results, const ShadowMapJobHeader& h, RenderNodeQueue& queue)
@@ -381,6 +413,15 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
 
 void RenderShadowMaps(RenderLoopContext& context, CullResults& results, ShadowMapCache& cache)
 {
+    std::vector<AABB> receivers;
+    MinMaxAABB receiverBounds;
+    GatherShadowReceivers(context.nodes, receivers, receiverBounds);
+    RenderShadowMapsForReceivers(context, results, cache, receivers, receiverBounds);
+}
+
+void RenderShadowMapsForReceivers(RenderLoopContext& context, CullResults& results, ShadowMapCache& cache, const std::vector<AABB>& receivers,
+                                  const MinMaxAABB& receiverBounds)
+{
     g_ShadowDrawCache = &cache;
     if (results.shadowCasters == nullptr || results.shadowCullData == nullptr || results.visibleLights == nullptr)
         return;
@@ -390,9 +431,6 @@ void RenderShadowMaps(RenderLoopContext& context, CullResults& results, ShadowMa
     g_ShadowDrawDistance = settings.shadowDistance;
     if (settings.shadows == 0)
         return;
-    std::vector<AABB> receivers;
-    MinMaxAABB receiverBounds;
-    GatherShadowReceivers(context.nodes, receivers, receiverBounds);
     GfxDevice& device = GetGfxDevice();
     const RectInt viewport = device.GetViewport();
     RenderTexture* target = GetActiveShadowTarget();
@@ -448,6 +486,16 @@ void SetupForwardLightShadows(GfxDevice& device, const SharedLightData* light, S
     SetLightShadowKeywords(keywords, light->m_Type, light->m_Shadows.m_Type, g_ShadowDrawProjection, map->screenSpace,
                            g_ShadowDrawQualityShadows == 2);
     WriteShadowReceiverValues(device, *light, *map, keywords);
+}
+
+void SetupDeferredLightFade(GfxDevice& device, const SharedLightData& light, int mixedLighting)
+{
+    // The same fade inputs the receiver values of the light's map use.
+    ShadowReceiverValues values;
+    values.shadowStrength = light.m_Shadows.m_Strength;
+    values.shadowDistance = g_ShadowDrawDistance;
+    values.fadeDistance = g_ShadowDrawDistance;
+    WriteDeferredLightFade(values, mixedLighting, device.GetBuiltinValues());
 }
 
 void ResetForwardShadowCache()

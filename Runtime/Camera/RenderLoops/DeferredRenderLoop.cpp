@@ -23,7 +23,9 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/Camera/ShadowMapRendering.h"
+#include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -548,6 +550,7 @@ void RenderDeferredLights(GfxDevice& device, Material& material, const RenderLoo
         SetupForwardLightShadows(device, light.lightData, passContext.keywords);
         const uint16_t nearFar = static_cast<uint16_t>(light.intersectsNear | light.intersectsFar << 8);
         const int mixedLighting = MixedLightingOf(light);
+        SetupDeferredLightFade(device, *light.lightData, mixedLighting);
         DeferredLightDraw draw = ClassifyDeferredLight(light.type, nearFar, mixedLighting, LightMaskToStencilBits(light.cullingMask, layers.bits));
         Mesh* volume = nullptr;
         if (!draw.quad)
@@ -752,6 +755,29 @@ void DrawForwardObjectsIntoDepthCopy(RenderLoopContext& context, RenderTexture* 
     const bool depthTexture = (camera->GetDepthTextureMode() & kCameraDepthTexture) != 0;
     if (depthTexture || (lights != nullptr && lights->directionalShadows != 0))
         RenderForwardObjectsDepth(context, *depthCopy, forward, depthTexture);
+}
+
+MinMaxAABB DeferredShadowReceiverBounds(const RenderLoopContext& context, const std::vector<RenderObjectData>& opaque, float shadowDistance,
+                                        std::vector<AABB>& boxes)
+{
+    MinMaxAABB bounds;
+    GatherShadowReceiversInRange(context, opaque, shadowDistance, boxes, bounds);
+    if (!bounds.IsEmpty())
+    {
+        const Vector3f grow(0.01f, 0.01f, 0.01f);
+        bounds = MinMaxAABB(bounds.min - grow, bounds.max + grow);
+    }
+    return bounds;
+}
+
+void PrepareDeferredShadowedLights(RenderLoopContext& context, CullResults& results, ShadowMapCache& cache)
+{
+    // Transparent objects and those past the shadow distance receive no
+    // deferred shadows, so they do not widen the maps.
+    const float distance = results.shadowCullData != nullptr ? results.shadowCullData->shadowDistance : GatherShadowMapSettings().shadowDistance;
+    std::vector<AABB> boxes;
+    const MinMaxAABB bounds = DeferredShadowReceiverBounds(context, context.opaque, distance, boxes);
+    RenderShadowMapsForReceivers(context, results, cache, boxes, bounds);
 }
 
 bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 class BatchRenderer;
@@ -20,6 +21,7 @@ class ShaderKeywordSet;
 struct RenderNode;
 class Material;
 struct CullResults;
+struct ShadowMapCache;
 struct VisibleLight;
 struct SharedLightData;
 struct VisibleLights;
@@ -89,6 +91,15 @@ DeferredLightDraw ClassifyDeferredLight(int type, uint16_t nearFarFlags, int mix
 bool DeferredLightUsesFineSphere(float screenHeight);
 // (u, v) half-texel offsets of a shadow map.
 void DeferredShadowOffsets(int width, int height, float out[4][4]);
+
+// The receiver bounds both deferred paths fit shadow maps to: the union of
+// the opaque list's shadow receivers within the shadow distance, grown by
+// 0.01 on every side unless it stays empty.
+MinMaxAABB DeferredShadowReceiverBounds(const RenderLoopContext& context, const std::vector<RenderObjectData>& opaque, float shadowDistance,
+                                        std::vector<AABB>& boxes);
+// Renders the shadowed lights' maps of a deferred frame into the cache,
+// fitted to the deferred receiver bounds.
+void PrepareDeferredShadowedLights(RenderLoopContext& context, CullResults& results, ShadowMapCache& cache);
 
 // Draws the opaque list through the G-buffer, the lights and the final
 // pass; answers false, having drawn nothing, when the path cannot run (no

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Camera/BillboardCameraParams.h"
 #include "Runtime/Camera/ScreenSpaceShadows.h"
@@ -326,5 +327,42 @@ TEST(ForwardShadows, ReceiverValuesOfAPointLight)
     EXPECT_FLOAT_EQ(store.GetVector(offsets).y, 0.5f / 256.0f);
     EXPECT_NEAR(store.GetVector(data).x, 0.2f, 1e-6f);
     EXPECT_EQ(store.GetMatrix(w2s).Get(0, 0), 2.0f);
+}
+
+// A deferred light's fade: a light mixing baked lighting hands the camera's
+// fade to the lightmap and keeps its realtime shadow unfaded; any other
+// light fades its realtime shadow.  Camera far 1000, shadow and fade
+// distance 40: fade (0, 25, 1 / 8, -(40 - 8) / 8).
+TEST(ForwardShadows, DeferredLightFadeFollowsTheLightsMixedLighting)
+{
+    PropertyNamesScope names;
+    struct Case
+    {
+        int mixed;
+        ShaderVector4f lightmapFade, shadowData;
+    };
+    const Case cases[] = {
+        {0, {0, 25, 0, 0}, {0.25f, 25, 0.125f, -4}},
+        {1, {0, 25, 0.125f, -4}, {0.25f, 25, 0, 0}},
+        {2, {0, 25, 0.125f, -4}, {0.25f, 25, 0, 0}},
+    };
+    int fade = -1, data = -1;
+    ASSERT_TRUE(FindBuiltinVectorName("zeruz_LightmapFade", &fade));
+    ASSERT_TRUE(FindBuiltinVectorName("_LightShadowData", &data));
+    for (const Case& c : cases)
+    {
+        BuiltinValueStore store;
+        ShadowReceiverValues v;
+        v.shadowStrength = 0.75f;
+        v.cameraFar = 1000.0f;
+        v.shadowDistance = v.fadeDistance = 40.0f;
+        WriteDeferredLightFade(v, c.mixed, store);
+        EXPECT_EQ(store.changed, 1);
+        const ShaderVector4f f = store.GetVector(fade), d = store.GetVector(data);
+        EXPECT_EQ((std::vector<float>{f.x, f.y, f.z, f.w}), (std::vector<float>{c.lightmapFade.x, c.lightmapFade.y, c.lightmapFade.z, c.lightmapFade.w}))
+            << "mixed " << c.mixed;
+        EXPECT_EQ((std::vector<float>{d.x, d.y, d.z, d.w}), (std::vector<float>{c.shadowData.x, c.shadowData.y, c.shadowData.z, c.shadowData.w}))
+            << "mixed " << c.mixed;
+    }
 }
 } // namespace

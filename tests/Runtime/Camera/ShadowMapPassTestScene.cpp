@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/ShadowCasterCulling.h"
 #include "Runtime/Camera/ShadowMapCache.h"
@@ -125,5 +126,95 @@ std::vector<int> RenderLight(Scene& s, int lightType, const float position[3], c
     ReleaseLightCommandBuffers(id);
     l->Release();
     return ShadowPassTrace();
+}
+
+void SetShadowProjection(Scene& s, int projection)
+{
+    s.quality->m_QualitySettings[0].shadowProjection = projection;
+}
+
+namespace
+{
+// The floor and the extra boxes as receiver nodes, the opaque ones in the
+// context's opaque list at their depth from the camera.
+void BuildReceivers(Scene& s, const std::vector<ExtraReceiver>& extra, RenderLoopContext& context, bool withFloor = true)
+{
+    s.receivers.nodes.resize_initialized(1 + extra.size());
+    for (size_t i = 0; i < extra.size(); ++i)
+    {
+        RenderNode& node = s.receivers.nodes[1 + i];
+        node = s.receivers.nodes[0];
+        const ExtraReceiver& e = extra[i];
+        node.worldAABB = AABB{Vector3f(e.center[0], e.center[1], e.center[2]), Vector3f(e.extent[0], e.extent[1], e.extent[2])};
+    }
+    s.receivers.preparedCount = static_cast<uint32_t>(s.receivers.nodes.size());
+    context.nodes = &s.receivers;
+    context.worldToCamera = s.camera.worldToCamera;
+    for (uint32_t n = 0; n < s.receivers.nodes.size(); ++n)
+    {
+        if (n > 0 ? !extra[n - 1].opaque : !withFloor)
+            continue;
+        RenderObjectData o;
+        o.nodeIndex = n;
+        const Vector3f& c = s.receivers.nodes[n].worldAABB.center;
+        const Matrix4x4f& m = context.worldToCamera;
+        o.cameraDepth = -(m.Get(2, 0) * c.x + m.Get(2, 1) * c.y + m.Get(2, 2) * c.z + m.Get(2, 3));
+        context.opaque.push_back(o);
+    }
+}
+} // namespace
+
+void DeferredReceiverBounds(Scene& s, const std::vector<ExtraReceiver>& extra, bool withFloor, float out[6])
+{
+    RenderLoopContext context;
+    BuildReceivers(s, extra, context, withFloor);
+    std::vector<AABB> boxes;
+    const MinMaxAABB b = DeferredShadowReceiverBounds(context, context.opaque, s.cullData.shadowDistance, boxes);
+    const float values[6] = {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z};
+    for (int i = 0; i < 6; ++i)
+        out[i] = values[i];
+    s.receivers.nodes.resize_initialized(1);
+    s.receivers.preparedCount = 1;
+}
+
+bool FitDirectionalMap(Scene& s, const std::vector<ExtraReceiver>& extra, bool deferred, const float forward[3], float out[16])
+{
+    SharedLightData* l = ZERUZ_NEW(SharedLightData, kMemTempJobAlloc, kMemTempJobAlloc);
+    l->m_Type = 1;
+    l->m_Shadows.m_Type = 1;
+    l->m_OwnerInstanceID = 9500;
+    const Vector3f f = Normalize(Vector3f(forward[0], forward[1], forward[2]));
+    const Vector3f side = Normalize(Cross(Vector3f(0, 1, 0), f));
+    l->m_LocalToWorld.SetPositionAndAxes(Vector3f(0, 10, 0), side, Cross(f, side), f);
+    InvertMatrix4x4Full(l->m_LocalToWorld, l->m_WorldToLocal);
+    CullResults results;
+    results.shadowCullData = &s.cullData;
+    VisibleLights visible;
+    results.visibleLights = &visible;
+    ShadowCasterCullingState casters;
+    casters.lights.resize(1);
+    casters.lights[0].light = l;
+    results.shadowCasters = &casters;
+    RenderLoopContext context;
+    BuildReceivers(s, extra, context);
+    ShadowMapCache cache;
+    if (deferred)
+        PrepareDeferredShadowedLights(context, results, cache);
+    else
+        RenderShadowMaps(context, results, cache);
+    const CachedShadowMap* map = FindCachedShadowMap(cache, 9500);
+    if (map != nullptr)
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                out[r * 4 + c] = map->worldToShadow[0].Get(r, c);
+    ResetForwardShadowCache();
+    ClearShadowMapCache(cache);
+    results.shadowCasters = nullptr;
+    results.visibleLights = nullptr;
+    results.shadowCullData = nullptr;
+    l->Release();
+    s.receivers.nodes.resize_initialized(1);
+    s.receivers.preparedCount = 1;
+    return map != nullptr;
 }
 } // namespace shadowpasstest

@@ -18,4 +18,21 @@ void Attach(Scene& scene, int32_t light, int event, uint32_t mask, int id);
 // Draws a light's map as a camera render would; answers the ids the
 // buffers reported in order, and whether the light got a map.
 std::vector<int> RenderLight(Scene& scene, int lightType, const float position[3], const float forward[3], int32_t id, bool* gotMap);
+
+// A shadow-receiving box besides the floor, opaque or transparent.
+struct ExtraReceiver
+{
+    float center[3];
+    float extent[3];
+    bool opaque;
+};
+void SetShadowProjection(Scene& scene, int projection);
+// A directional light's first world-to-shadow matrix (16 floats, row
+// major) as the forward pass fits it to every receiver, or (deferred) as the
+// deferred paths fit it to their opaque receivers within the shadow
+// distance; the floor receives too.  Answers false without a map.
+bool FitDirectionalMap(Scene& scene, const std::vector<ExtraReceiver>& extra, bool deferred, const float forward[3], float out[16]);
+// The deferred receiver bounds of the extra receivers and (withFloor) the
+// floor: min then max.
+void DeferredReceiverBounds(Scene& scene, const std::vector<ExtraReceiver>& extra, bool withFloor, float out[6]);
 } // namespace shadowpasstest

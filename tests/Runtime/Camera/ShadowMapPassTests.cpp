@@ -3,6 +3,7 @@
 // light's map and its splits, each only for the shadow passes it names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "tests/Runtime/Camera/ShadowMapPassTestScene.h"
@@ -78,3 +79,66 @@ TEST_F(ShadowMapPassEvents, DirectionalLightRunsOneSplitEventPerCascade)
     EXPECT_EQ(Render(kPassDirectional, origin, slant, 9103), (std::vector<int>{100, 40, 41, 101}));
 }
 } // namespace
+
+// The close-fit directional map of the deferred paths covers only their
+// opaque receivers within the shadow distance: a transparent box above the
+// floor and one past the distance no longer widen it, so the floor keeps
+// the texels the forward pass gives it alone.
+class ShadowMapReceiverFit : public ShadowMapPassEvents
+{
+protected:
+    // Shadow-map texture units between two floor points 20 apart along the
+    // view, the direction the tilted light's map grows in.
+    static float FloorSpan(const float m[16])
+    {
+        auto uv = [&](float x, float y, float z, float out[2]) {
+            for (int r = 0; r < 2; ++r)
+                out[r] = (m[r * 4] * x + m[r * 4 + 1] * y + m[r * 4 + 2] * z + m[r * 4 + 3]) /
+                         (m[12] * x + m[13] * y + m[14] * z + m[15]);
+        };
+        float a[2], b[2];
+        uv(0, 0, 0, a);
+        uv(0, 0, 20, b);
+        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]));
+    }
+};
+
+TEST_F(ShadowMapReceiverFit, DeferredMapsFitTheOpaqueReceiversInShadowRange)
+{
+    SetShadowProjection(*m_Scene, 0);
+    const float down[3] = {0.0f, -1.0f, 1.0f};
+    const std::vector<ExtraReceiver> none;
+    // Above the floor, inside the shadow distance (40), transparent.
+    const ExtraReceiver transparent{{0, 14, 20}, {3, 3, 3}, false};
+    // Opaque but 90 from the camera, 85 at its nearest.
+    const ExtraReceiver far{{0, 14, 80}, {5, 5, 5}, true};
+    float floorOnly[16], forwardAll[16], deferred[16], forwardFar[16], deferredFar[16];
+    ASSERT_TRUE(FitDirectionalMap(*m_Scene, none, false, down, floorOnly));
+    ASSERT_TRUE(FitDirectionalMap(*m_Scene, {transparent}, false, down, forwardAll));
+    ASSERT_TRUE(FitDirectionalMap(*m_Scene, {transparent}, true, down, deferred));
+    ASSERT_TRUE(FitDirectionalMap(*m_Scene, {far}, false, down, forwardFar));
+    ASSERT_TRUE(FitDirectionalMap(*m_Scene, {far}, true, down, deferredFar));
+    const float alone = FloorSpan(floorOnly);
+    // Every receiver widens the forward map: the floor gets fewer texels.
+    EXPECT_LT(FloorSpan(forwardAll), alone * 0.9f);
+    EXPECT_LT(FloorSpan(forwardFar), alone * 0.9f);
+    // The deferred map is the floor's own, bar the 0.01 growth.
+    EXPECT_NEAR(FloorSpan(deferred), alone, alone * 0.01f);
+    EXPECT_NEAR(FloorSpan(deferredFar), alone, alone * 0.01f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(deferred[i], deferredFar[i], 1e-5f) << i;
+}
+
+TEST_F(ShadowMapReceiverFit, DeferredReceiverBoundsGrowByAHundredthUnlessEmpty)
+{
+    float b[6];
+    DeferredReceiverBounds(*m_Scene, {ExtraReceiver{{0, 14, 20}, {3, 3, 3}, false}, ExtraReceiver{{0, 14, 80}, {5, 5, 5}, true}}, true, b);
+    // The floor alone: centre (0, -0.5, 10), extents (20, 0.5, 20).
+    const float expected[6] = {-20.01f, -1.01f, -10.01f, 20.01f, 0.01f, 30.01f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(b[i], expected[i], 1e-4f) << i;
+    // Only receivers past the distance: the bounds stay empty, not grown.
+    float e[6];
+    DeferredReceiverBounds(*m_Scene, {ExtraReceiver{{0, 14, 80}, {5, 5, 5}, true}}, false, e);
+    EXPECT_TRUE(std::isinf(e[0]) && e[0] > 0 && std::isinf(e[3]) && e[3] < 0);
+}
