@@ -175,12 +175,14 @@ TEST(VideoDecode, PassesFoundByNameAndEmptyEntries)
     // The device hook keeps entries 7 and 8 empty.
     GetEngineCallbackRegistry().playerGraphicsInitialized.Invoke();
     EXPECT_EQ(GetVideoDecodePass(0).material, material);
+    // Counted against what other modules linked in have registered.
+    const auto before = GetEngineCallbackRegistry().playerGraphicsInitialized.GetNumRegistered();
     RegisterVideoDecodeDeviceHook();
     RegisterVideoDecodeDeviceHook();
-    EXPECT_EQ(GetEngineCallbackRegistry().playerGraphicsInitialized.GetNumRegistered(), 1u);
+    EXPECT_EQ(GetEngineCallbackRegistry().playerGraphicsInitialized.GetNumRegistered(), before + 1);
     UnregisterVideoDecodeDeviceHook();
     UnregisterVideoDecodeDeviceHook();
-    EXPECT_EQ(GetEngineCallbackRegistry().playerGraphicsInitialized.GetNumRegistered(), 0u);
+    EXPECT_EQ(GetEngineCallbackRegistry().playerGraphicsInitialized.GetNumRegistered(), before);
 
     // The blits set their material's parameters and draw through the pass
     // (on the null device the texture bindings are not kept to read back).
