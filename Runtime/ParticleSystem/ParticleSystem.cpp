@@ -2259,6 +2259,7 @@ void ParticleSystem::Emit(int count)
     if (count <= 0)
         return;
     SyncJobs();
+    ParticleSystemManager::DrainRenderJobHandles(true);
     m_Playback.invalidateProcedural = true;
     // A stopped system plays in the stopping state: its particles live out
     // their lifetimes and the system then ends.
@@ -2301,6 +2302,7 @@ void ParticleSystem::Emit(const ParticleEmitParams& params, int count)
     if (count <= 0)
         return;
     SyncJobs();
+    ParticleSystemManager::DrainRenderJobHandles(true);
     m_Playback.invalidateProcedural = true;
     EnsurePlayingForEmit();
     PrepareUpdate();
@@ -2571,6 +2573,8 @@ void ParticleSystem::Simulate(float time, bool restart, bool fixedStep)
     if (!std::isfinite(time))
         return;
     SyncJobs();
+    // Render jobs of the last frame may still read the store it grows.
+    ParticleSystemManager::DrainRenderJobHandles(true);
     if (!restart)
     {
         m_Playback.playState = 1;
