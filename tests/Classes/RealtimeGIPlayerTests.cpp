@@ -98,19 +98,12 @@ TEST(PlayerBinary, RealtimeGIDoesNoWorkForASceneWithoutGIData)
 // so no worker starts and the quads, lit only by the bounce, stay black.
 TEST(PlayerBinary, RealtimeGIDisabledRunsNothingEvenWithItsSystemQueued)
 {
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoRealtimeGIDisabled";
-    zeruz_test::TempDir dir;
-    const std::string shot = dir.File("off.png"), out = dir.File("out.txt");
-    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
-                                zeruz_test::Quote(bundle) + " --frames 30 --screenshot " + zeruz_test::Quote(shot) + " >" + zeruz_test::Quote(out) +
-                                " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::TapRun run = zeruz_test::RunBundleForScreenshot("DemoRealtimeGIDisabled", 30, "");
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.exited) << log;
     EXPECT_EQ(CountOf(log, "Setting up "), 0u) << log;
     EXPECT_EQ(CountOf(log, "Thread -> id: "), 0u) << log;
-    const zeruz_test::Png png = zeruz_test::ReadPng(shot);
+    const zeruz_test::Png& png = run.shot;
     ASSERT_TRUE(png.read) << log;
     const int y = png.height / 2;
     for (int x : {png.width / 2 - png.width / 10, png.width / 2 + png.width / 10})
@@ -127,17 +120,10 @@ TEST(PlayerBinary, RealtimeGIDisabledRunsNothingEvenWithItsSystemQueued)
 // picture raised to 1/2.2.
 TEST(PlayerBinary, RealtimeGILightsTheFacingQuadsWithTheSolversBounce)
 {
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoRealtimeGI";
-    zeruz_test::TempDir dir;
-    const std::string shot = dir.File("gi.png"), out = dir.File("out.txt");
-    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
-                                zeruz_test::Quote(bundle) + " --frames 30 --screenshot " + zeruz_test::Quote(shot) + " >" + zeruz_test::Quote(out) +
-                                " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
-    const zeruz_test::Png png = zeruz_test::ReadPng(shot);
+    const zeruz_test::TapRun run = zeruz_test::RunBundleForScreenshot("DemoRealtimeGI", 30, "");
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.exited) << log;
+    const zeruz_test::Png& png = run.shot;
     ASSERT_TRUE(png.read) << log;
 
     const double pi = 3.14159265358979323846, F = 1.0 / pi;
