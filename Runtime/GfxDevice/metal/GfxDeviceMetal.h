@@ -381,6 +381,23 @@ public:
     void GenerateRenderSurfaceMips(RenderSurfaceBase* surface, uint32_t request) override;
     void CopyRenderSurfaceDescription(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
     void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    // Mips and copies (MetalCopyTexture.cpp), labels, native handles and
+    // plug-in texture updates (MetalLabels.cpp).
+    void GenerateTextureMips(TextureID texture) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                            int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, const RectInt& region, TextureID destination,
+                           int destinationElement, int destinationMip, int x, int y) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceDebugName(RenderSurfaceBase* surface, const char* name) override;
+    void SetGpuProgramDebugName(GpuProgram* program, const char* name) override;
+    void* GetNativeDeviceHandle() override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    void IssuePluginCustomTextureUpdate(TextureUpdateCallback callback, const GfxTextureUpdateRecord& record) override;
+    // A colour surface still waiting for its drawable takes it now (into
+    // its resolved texture when it has one); false when none was taken.
+    bool MetalTakePendingDrawable(RenderSurfaceMetal& surface);
     TextureBindingsMetal& GetTextureBindings() { return *m_TextureBindings; }
 
     // Render passes (MetalRenderPasses.cpp): targets are adopted when set;

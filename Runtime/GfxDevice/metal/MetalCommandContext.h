@@ -63,6 +63,8 @@ public:
     MTLCommandBuffer* GetCommandBuffer() const { return m_CommandBuffer.get(); }
     MTLCommandBuffer* GetEarlyCommandBuffer() const { return m_EarlyCommandBuffer.get(); }
     MTLRenderCommandEncoder* GetRenderEncoder() const { return m_RenderEncoder.get(); }
+    // The descriptor of the open render pass, null between passes.
+    MTLRenderPassDescriptor* GetPassDescriptor() const { return m_PassDescriptor.get(); }
     MTLComputeCommandEncoder* GetOpenComputeEncoder() const { return m_ComputeEncoder.get(); }
     bool InRenderPass() const { return m_InRenderPass; }
     bool RendersToBackBuffer() const { return m_RendersToBackBuffer; }

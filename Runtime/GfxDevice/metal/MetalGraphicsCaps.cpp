@@ -74,6 +74,9 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, MTLDevice& device)
     // record's default would refuse every non-power-of-two render texture.
     caps.npotSupport = 2;
     caps.npotSupportCopy = 2;
+    // Blit encoders copy between any two textures, the copy shader
+    // converts between formats.
+    caps.copyTextureSupport = 31;
     caps.maxMRTs = family2v1 ? 8 : 4;
     caps.maxRandomWrites = 8;
     caps.maxAnisoLevel = 16;
