@@ -146,6 +146,8 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, MTLDevice& device)
     caps.hasDepthTexture = true;
     caps.hasShadowMaps = true;
     caps.has3DTextures = true;
+    // Uploads and copies take 2D arrays as well (up to the slice limit).
+    caps.has3DAndArrayTextures = true;
     caps.hasMipStreaming = true;
     caps.hasCubeArrayTextures = false;
     caps.renderTextureSupport = 1;

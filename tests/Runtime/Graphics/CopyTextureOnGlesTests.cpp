@@ -1,6 +1,7 @@
-// Texture copies on the GLES device over Mesa's software rasteriser: the
-// device copies are read back through a framebuffer and compared with the
-// expected texels and with the readable CPU copies made alongside.
+// Texture copies on the GLES device over Mesa's software rasteriser and on
+// the Metal device over its stand-in: the device copies are read back (a
+// framebuffer read on GLES, the texture's own bytes on Metal) and compared
+// with the expected texels and with the readable CPU copies made alongside.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -19,6 +21,8 @@
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureUploadService.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "platform/metal/Metal.h"
+#include "tests/Runtime/GfxDevice/metal/MetalStandInGfxDevice.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 
 namespace
@@ -44,13 +48,22 @@ public:
 };
 const testing::Environment* const s_CopyGlesEnvironment = testing::AddGlobalTestEnvironment(new CopyGlesEnvironment);
 
-class CopyTextureOnGles : public testing::Test
+enum class CopyDevice
+{
+    kGles,
+    kMetal,
+};
+
+// Every case runs on both devices.
+class CopyTextureOnDevice : public testing::TestWithParam<CopyDevice>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
-        m_Device = m_Gles.Device();
+        if (GetParam() == CopyDevice::kGles)
+            ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+        else
+            ASSERT_NO_FATAL_FAILURE(m_Metal.Create());
         ASSERT_NE(GetGraphicsCaps().copyTextureSupport, 0);
     }
     void TearDown() override
@@ -59,7 +72,7 @@ protected:
         for (Object* o : m_Objects)
             DestroySingleObject(o);
         m_Gles.Destroy();
-        m_Device = nullptr;
+        m_Metal.Destroy();
     }
     // A readable RGBA32 texture whose texel i is (i, 2i + seed, seed, 255).
     Texture2D* Make2D(int size, uint8_t seed)
@@ -80,9 +93,24 @@ protected:
     // The texels of one layer (or the 2D texture) at level 0 as the device holds them.
     std::vector<uint8_t> ReadDevice(const Texture* t, int size, int layer = -1, bool cubeFace = false)
     {
-        MesaGfxDevice::TextureImage image;
-        (cubeFace ? image.cubeFace : image.layer) = layer;
-        return m_Gles.ReadTexture(t->GetTextureIDValue(), size, size, image);
+        if (GetParam() == CopyDevice::kGles)
+        {
+            MesaGfxDevice::TextureImage image;
+            (cubeFace ? image.cubeFace : image.layer) = layer;
+            return m_Gles.ReadTexture(t->GetTextureIDValue(), size, size, image);
+        }
+        // Metal keeps rows in upload order as the GLES read gives them; a
+        // volume's layer is a depth slice of its one level.
+        m_Metal.Finish();
+        MTLTexture* texture = GetTextureMetal(t->GetTextureIDValue());
+        if (texture == nullptr)
+            return {};
+        const bool volume = texture->textureType() == MTLTextureType3D;
+        std::vector<uint8_t> level = texture->standInReadLevel(0, volume || layer < 0 ? 0 : NSUInteger(layer));
+        if (!volume)
+            return level;
+        const size_t slice = size_t(size) * size * 4, at = slice * size_t(layer < 0 ? 0 : layer);
+        return at + slice <= level.size() ? std::vector<uint8_t>(level.begin() + at, level.begin() + at + slice) : std::vector<uint8_t>();
     }
     static std::vector<uint8_t> Readable(Texture* t, int element, int size)
     {
@@ -99,13 +127,16 @@ protected:
         m_Objects.push_back(t);
         return t;
     }
-    GfxDeviceGLES* m_Device = nullptr;
     MesaGfxDevice m_Gles;
+    MetalStandInGfxDevice m_Metal;
     std::vector<Object*> m_Objects;
 };
 } // namespace
 
-TEST_F(CopyTextureOnGles, RegionCopyLandsOnTheDeviceAsOnTheCpu)
+INSTANTIATE_TEST_SUITE_P(Devices, CopyTextureOnDevice, testing::Values(CopyDevice::kGles, CopyDevice::kMetal),
+                         [](const testing::TestParamInfo<CopyDevice>& info) { return info.param == CopyDevice::kGles ? "Gles" : "Metal"; });
+
+TEST_P(CopyTextureOnDevice, RegionCopyLandsOnTheDeviceAsOnTheCpu)
 {
     Texture2D* src = Make2D(8, 10);
     Texture2D* dst = Make2D(8, 99);
@@ -128,7 +159,7 @@ TEST_F(CopyTextureOnGles, RegionCopyLandsOnTheDeviceAsOnTheCpu)
     EXPECT_EQ(cpu, device);
 }
 
-TEST_F(CopyTextureOnGles, ElementOfAnArrayCopiesIntoA2DTexture)
+TEST_P(CopyTextureOnDevice, ElementOfAnArrayCopiesIntoA2DTexture)
 {
     ASSERT_TRUE(GetGraphicsCaps().has3DAndArrayTextures);
     Texture2DArray* array = MakeLayered<Texture2DArray>();
@@ -155,7 +186,7 @@ TEST_F(CopyTextureOnGles, ElementOfAnArrayCopiesIntoA2DTexture)
     EXPECT_EQ(Readable(dst, 0, 4), Readable(other, 0, 4));
 }
 
-TEST_F(CopyTextureOnGles, CubeFaceCopiesIntoA2DTextureAndARegionIntoAnotherFace)
+TEST_P(CopyTextureOnDevice, CubeFaceCopiesIntoA2DTextureAndARegionIntoAnotherFace)
 {
     Cubemap* cube = Cubemap::CreateFromCode(0x20, kMemBaseObject);
     m_Objects.push_back(cube);
@@ -186,7 +217,7 @@ TEST_F(CopyTextureOnGles, CubeFaceCopiesIntoA2DTextureAndARegionIntoAnotherFace)
     EXPECT_EQ(face1[0], 30);
 }
 
-TEST_F(CopyTextureOnGles, VolumeRegionCopiesBetweenSlices)
+TEST_P(CopyTextureOnDevice, VolumeRegionCopiesBetweenSlices)
 {
     ASSERT_TRUE(GetGraphicsCaps().has3DTextures);
     Texture3D* src = MakeLayered<Texture3D>();
