@@ -20,7 +20,8 @@ namespace
 ScriptMapper* s_ConvertGlesMapper = nullptr;
 std::vector<Shader*> s_ConvertGlesShaders;
 
-int ConvertGlesRenderer() { return 11; }
+int s_ConvertRenderer = 11;
+int ConvertGlesRenderer() { return s_ConvertRenderer; }
 
 Shader* ConvertGlesPack(const std::string& sourceDir, const char* name, std::string& error)
 {
@@ -44,8 +45,9 @@ Shader* ConvertGlesPack(const std::string& sourceDir, const char* name, std::str
 
 void RegisterConvertGlesShaderClasses() { RegisterShaderRuntime(); }
 
-bool LoadConvertGlesShaders(const std::string& sourceDir, std::string& error)
+bool LoadConvertGlesShaders(const std::string& sourceDir, std::string& error, int renderer)
 {
+    s_ConvertRenderer = renderer;
     SetGlobalMaximumShaderLOD(2147483647);
     s_ConvertGlesMapper =
         static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));

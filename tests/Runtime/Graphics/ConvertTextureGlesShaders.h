@@ -8,7 +8,8 @@ void RegisterConvertGlesShaderClasses();
 #include <string>
 
 // Packs the error, copy and conversion blit shaders from the source tree's
-// data/shaders; false with the reason when one fails.
-bool LoadConvertGlesShaders(const std::string& sourceDir, std::string& error);
+// data/shaders, read for a renderer (11 GLES, 16 Metal); false with the
+// reason when one fails.
+bool LoadConvertGlesShaders(const std::string& sourceDir, std::string& error, int renderer = 11);
 // Destroys the blit materials made from them, the shaders and the mapper.
 void UnloadConvertGlesShaders();

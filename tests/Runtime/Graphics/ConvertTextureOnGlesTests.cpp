@@ -11,11 +11,15 @@
 
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalReadback.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
@@ -24,6 +28,8 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureUploadService.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "platform/metal/Metal.h"
+#include "tests/Runtime/GfxDevice/metal/MetalStandInGfxDevice.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/Graphics/ConvertTextureGlesShaders.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
@@ -60,16 +66,34 @@ public:
 };
 const testing::Environment* const s_ConvertGlesEnvironment = testing::AddGlobalTestEnvironment(new ConvertGlesEnvironment);
 
-class ConvertTextureOnGles : public testing::Test
+enum class ConvertDevice
+{
+    kGles,
+    kMetal,
+};
+
+// Every case runs on both devices.
+class ConvertTextureOnDevice : public testing::TestWithParam<ConvertDevice>
 {
 protected:
+    bool OnMetal() const { return GetParam() == ConvertDevice::kMetal; }
+    // What the Metal stand-in cannot draw yet, each case that needs it says
+    // so rather than pass.
+    static constexpr const char* kStandInNo565Targets = "the Metal stand-in's 16-bit colour targets come back without green and blue";
+    static constexpr const char* kStandInNoCubeSlices = "the Metal stand-in draws into slice 0 of a cube only";
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
-        m_Device = m_Gles.Device();
+        if (OnMetal())
+            ASSERT_NO_FATAL_FAILURE(m_Metal.Create());
+        else
+        {
+            ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+            m_Device = m_Gles.Device();
+        }
         CreateRenderSurfaceRegistry();
         std::string error;
-        ASSERT_TRUE(LoadConvertGlesShaders(std::getenv("ZERUZ_SOURCE_DIR"), error)) << error;
+        ASSERT_TRUE(LoadConvertGlesShaders(std::getenv("ZERUZ_SOURCE_DIR"), error, OnMetal() ? MetalStandInGfxDevice::kRenderer : 11))
+            << error;
     }
     void TearDown() override
     {
@@ -78,16 +102,18 @@ protected:
         CleanupRenderBufferManager();
         for (Object* o : m_Objects)
             DestroySingleObject(o);
-        if (m_Device != nullptr)
+        GfxThreadableDevice* device = m_Device != nullptr ? static_cast<GfxThreadableDevice*>(m_Device) : m_Metal.Device();
+        if (device != nullptr)
         {
-            m_Device->SetShadersThreadable(nullptr, nullptr);
-            m_Device->ReleasePerFrameGeometry();
-            m_Device->ReleaseSharedGeometryBuffers();
+            device->SetShadersThreadable(nullptr, nullptr);
+            device->ReleasePerFrameGeometry();
+            device->ReleaseSharedGeometryBuffers();
             // The blit quad's cached declarations belong to this device.
             GetMeshVertexFormatManager().ClearCachedDeclarations();
         }
         DestroyRenderSurfaceRegistry();
         m_Gles.Destroy();
+        m_Metal.Destroy();
         m_Device = nullptr;
     }
     // A texture whose texel i of an RGBA32 source is (4i, 255 - 3i, 8i + 5, 255).
@@ -109,9 +135,30 @@ protected:
     }
     // The texels of a 2D texture at level 0 as the device holds them, as RGBA bytes.
     // cubeFace picks a face of a cube map, layer a layer of an array.
-    std::vector<uint8_t> ReadDevice(const Texture* t, int size, int cubeFace = -1, int layer = -1)
+    std::vector<uint8_t> ReadDevice(const Texture* t, int size, int cubeFace = -1, int layer = -1, int mip = 0)
     {
-        return m_Gles.ReadTexture(t->GetTextureIDValue(), size, size, {.cubeFace = cubeFace, .layer = layer});
+        if (!OnMetal())
+            return m_Gles.ReadTexture(t->GetTextureIDValue(), size, size, {.cubeFace = cubeFace, .layer = layer, .mip = mip});
+        // Metal's bytes in the texture's own format, turned into RGBA bytes
+        // by the engine's image conversion.
+        m_Metal.Finish();
+        MTLTexture* texture = GetTextureMetal(t->GetTextureIDValue());
+        if (texture == nullptr)
+            return {};
+        const int slice = cubeFace >= 0 ? cubeFace : layer >= 0 ? layer : 0;
+        std::vector<uint8_t> bytes = texture->standInReadLevel(NSUInteger(mip), NSUInteger(slice));
+        const int width = std::max(size >> mip, 1);
+        // 16-bit colour holds the engine's own RGB565 bytes, as uploaded.
+        const TextureFormat format = texture->pixelFormat() == MTLPixelFormatB5G6R5Unorm
+                                         ? kTexFormatRGB565
+                                         : TextureFormat(MetalToReadbackTextureFormat(texture->pixelFormat()));
+        if (bytes.empty() || bytes.size() % size_t(width) != 0)
+            return {};
+        std::vector<uint8_t> rgba(size_t(width) * width * 4);
+        ImageReference from(width, width, int(bytes.size() / size_t(width)), format, bytes.data());
+        ImageReference to(width, width, width * 4, kTexFormatRGBA32, rgba.data());
+        to.BlitImage(from);
+        return rgba;
     }
     // A readable RGBA32 cube map whose texel i of face f is (40f + 10, 8i, 255 - 4i, 255).
     Cubemap* MakeCube(int size, bool fill)
@@ -134,9 +181,19 @@ protected:
     }
     GfxDeviceGLES* m_Device = nullptr;
     MesaGfxDevice m_Gles;
+    MetalStandInGfxDevice m_Metal;
     std::vector<Object*> m_Objects;
 };
 
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Devices, ConvertTextureOnDevice, testing::Values(ConvertDevice::kGles, ConvertDevice::kMetal),
+                         [](const testing::TestParamInfo<ConvertDevice>& info) {
+                             return info.param == ConvertDevice::kGles ? "Gles" : "Metal";
+                         });
+
+namespace
+{
 // The 8-bit value a channel of `bits` bits holds after quantising v, read
 // back with its high bits repeated below.
 int ConvertQuantised(int v, int bits)
@@ -147,8 +204,10 @@ int ConvertQuantised(int v, int bits)
 }
 } // namespace
 
-TEST_F(ConvertTextureOnGles, Rgba32ConvertsIntoRgb565OnTheDevice)
+TEST_P(ConvertTextureOnDevice, Rgba32ConvertsIntoRgb565OnTheDevice)
 {
+    if (OnMetal())
+        GTEST_SKIP() << kStandInNo565Targets;
     constexpr int kSize = 16;
     Texture2D* src = Make2D(kSize, kTexFormatRGBA32, true);
     Texture2D* dst = Make2D(kSize, kTexFormatRGB565, false);
@@ -185,8 +244,10 @@ TEST_F(ConvertTextureOnGles, Rgba32ConvertsIntoRgb565OnTheDevice)
     EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
 }
 
-TEST_F(ConvertTextureOnGles, MippedDestinationGetsEveryLevelOfTheConversion)
+TEST_P(ConvertTextureOnDevice, MippedDestinationGetsEveryLevelOfTheConversion)
 {
+    if (OnMetal())
+        GTEST_SKIP() << kStandInNo565Targets;
     constexpr int kSize = 16;
     // One colour everywhere: every level of a right mip chain holds it too.
     Texture2D* src = Make2D(kSize, kTexFormatRGBA32, false);
@@ -205,28 +266,20 @@ TEST_F(ConvertTextureOnGles, MippedDestinationGetsEveryLevelOfTheConversion)
     LogCapture capture;
     ASSERT_TRUE(ConvertTexture(src, 0, dst, 0)) << LogLast();
     EXPECT_EQ(LogCount(), 0u) << LogLast();
-    GlesFunctionTable& gl = m_Device->GetFunctionTable();
-    const GLuint name = GLuint(reinterpret_cast<uintptr_t>(m_Device->GetNativeTexturePointer(dst->GetTextureIDValue())));
-    GLuint fbo = 0;
-    gl.glGenFramebuffers(1, &fbo);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     for (int mip : {0, 2, 4})
     {
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, mip);
-        ASSERT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE)) << mip;
-        uint8_t texel[4] = {};
-        gl.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
-        EXPECT_NEAR(texel[0], ConvertQuantised(200, 5), 9) << "level " << mip;
-        EXPECT_NEAR(texel[1], ConvertQuantised(100, 6), 5) << "level " << mip;
-        EXPECT_NEAR(texel[2], ConvertQuantised(48, 5), 9) << "level " << mip;
+        const std::vector<uint8_t> level = ReadDevice(dst, kSize, -1, -1, mip);
+        ASSERT_FALSE(level.empty()) << mip;
+        EXPECT_NEAR(level[0], ConvertQuantised(200, 5), 9) << "level " << mip;
+        EXPECT_NEAR(level[1], ConvertQuantised(100, 6), 5) << "level " << mip;
+        EXPECT_NEAR(level[2], ConvertQuantised(48, 5), 9) << "level " << mip;
     }
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.glDeleteFramebuffers(1, &fbo);
-    m_Device->InvalidateState();
 }
 
-TEST_F(ConvertTextureOnGles, CubeFaceConvertsIntoItsDestinationElementTexelForTexel)
+TEST_P(ConvertTextureOnDevice, CubeFaceConvertsIntoItsDestinationElementTexelForTexel)
 {
+    if (OnMetal())
+        GTEST_SKIP() << kStandInNoCubeSlices;
     constexpr int kSize = 8;
     Cubemap* src = MakeCube(kSize, true);
     Cubemap* dst = MakeCube(kSize, false);
@@ -243,9 +296,11 @@ TEST_F(ConvertTextureOnGles, CubeFaceConvertsIntoItsDestinationElementTexelForTe
 
 // Into a cube array only the source's face is drawn, and it lands in the
 // destination element (cube 1, face 2 here).
-TEST_F(ConvertTextureOnGles, CubeFaceConvertsIntoAnElementOfACubeArray)
+TEST_P(ConvertTextureOnDevice, CubeFaceConvertsIntoAnElementOfACubeArray)
 {
     constexpr int kSize = 8;
+    if (OnMetal())
+        GTEST_SKIP() << "the Metal device has no cube arrays";
     ASSERT_TRUE(GetGraphicsCaps().hasCubeArrayTextures);
     Cubemap* src = MakeCube(kSize, true);
     CubemapArray* dst = CubemapArray::CreateFromCode(0x20, kMemBaseObject);
@@ -264,7 +319,7 @@ TEST_F(ConvertTextureOnGles, CubeFaceConvertsIntoAnElementOfACubeArray)
 // In a linear project an sRGB texture converts into an sRGB one unchanged:
 // sampling decodes, the temporary's sRGB writes encode again.  Without the
 // writes the texels would come back darkened.
-TEST_F(ConvertTextureOnGles, SrgbTexelsSurviveALinearProjectsConversion)
+TEST_P(ConvertTextureOnDevice, SrgbTexelsSurviveALinearProjectsConversion)
 {
     Object* settings = InstallLinearPlayerSettingsForConvertTest();
     constexpr int kSize = 16;
@@ -284,8 +339,10 @@ TEST_F(ConvertTextureOnGles, SrgbTexelsSurviveALinearProjectsConversion)
 
 // A render texture source is created on first use and drawn like any 2D
 // texture: here one filled by a blit converts into RGB565.
-TEST_F(ConvertTextureOnGles, RenderTextureSourceConvertsIntoATexture)
+TEST_P(ConvertTextureOnDevice, RenderTextureSourceConvertsIntoATexture)
 {
+    if (OnMetal())
+        GTEST_SKIP() << kStandInNo565Targets;
     constexpr int kSize = 16;
     Texture2D* pixels = Make2D(kSize, kTexFormatRGBA32, true);
     RenderTexture* rt = RenderTexture::CreateFromCode(kMemBaseObject);
@@ -309,8 +366,10 @@ TEST_F(ConvertTextureOnGles, RenderTextureSourceConvertsIntoATexture)
 }
 
 // A 2D texture converts into one face of a cube map, leaving the others.
-TEST_F(ConvertTextureOnGles, TextureConvertsIntoOneFaceOfACubeMap)
+TEST_P(ConvertTextureOnDevice, TextureConvertsIntoOneFaceOfACubeMap)
 {
+    if (OnMetal())
+        GTEST_SKIP() << kStandInNoCubeSlices;
     constexpr int kSize = 8;
     Texture2D* src = Make2D(kSize, kTexFormatRGBA32, true);
     Cubemap* dst = MakeCube(kSize, false);
