@@ -190,10 +190,10 @@ protected:
     MTLAutoreleasePool m_Pool;
 };
 
-constexpr Texel kRed{255, 0, 0, 255};
-constexpr Texel kBlue{0, 0, 255, 255};
-constexpr Texel kGreen{0, 255, 0, 255};
-constexpr Texel kOrange{250, 120, 10, 255};
+constexpr Texel kCopyRed{255, 0, 0, 255};
+constexpr Texel kCopyBlue{0, 0, 255, 255};
+constexpr Texel kCopyGreen{0, 255, 0, 255};
+constexpr Texel kCopyOrange{250, 120, 10, 255};
 } // namespace
 
 // ---- the copy pair ----
@@ -258,7 +258,7 @@ TEST_F(MetalCopyTextureTest, ThePairTakesAViewOnlyWhenAskedOrTheDestinationCanno
 
 TEST_F(MetalCopyTextureTest, AnIdPastTheTableIsReportedAndNothingIsCopied)
 {
-    MTLRef<MTLTexture> dst = Solid(MTLPixelFormatRGBA8Unorm, 4, {kGreen});
+    MTLRef<MTLTexture> dst = Solid(MTLPixelFormatRGBA8Unorm, 4, {kCopyGreen});
     const TextureID to = Register(40, dst.get());
     MetalCopyTexturePair pair;
     {
@@ -284,12 +284,12 @@ TEST_F(MetalCopyTextureTest, AnIdPastTheTableIsReportedAndNothingIsCopied)
     const std::vector<MTLTraceCommand> trace = Finish();
     EXPECT_TRUE(FindAll(trace, "copyFromTexture:").empty());
     EXPECT_TRUE(FindAll(trace, "drawIndexedPrimitives:").empty());
-    EXPECT_EQ(At(dst.get(), 3, 3), kGreen);
+    EXPECT_EQ(At(dst.get(), 3, 3), kCopyGreen);
 }
 
 TEST_F(MetalCopyTextureTest, RgbaIntoABgraTargetIsDrawnByCopyTextureAndBlittedThroughAViewByARegionCopy)
 {
-    MTLRef<MTLTexture> src = Solid(MTLPixelFormatRGBA8Unorm, 8, {kOrange, kBlue});
+    MTLRef<MTLTexture> src = Solid(MTLPixelFormatRGBA8Unorm, 8, {kCopyOrange, kCopyBlue});
     MTLRef<MTLTexture> dst = Solid(MTLPixelFormatBGRA8Unorm, 8, {Texel{0, 0, 0, 255}});
     const TextureID from = Register(41, src.get()), to = Register(42, dst.get());
 
@@ -315,8 +315,8 @@ TEST_F(MetalCopyTextureTest, RgbaIntoABgraTargetIsDrawnByCopyTextureAndBlittedTh
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0]->args, (std::vector<int64_t>{0, 0, 0, 0, 0, 2, 2, 1, 0, 0, 4, 6, 0}));
     EXPECT_TRUE(FindAll(trace, "drawIndexedPrimitives:").empty());
-    EXPECT_EQ(At(fresh.get(), 4, 6), kOrange);
-    EXPECT_EQ(At(fresh.get(), 5, 7), kBlue);
+    EXPECT_EQ(At(fresh.get(), 4, 6), kCopyOrange);
+    EXPECT_EQ(At(fresh.get(), 5, 7), kCopyBlue);
     EXPECT_EQ(At(fresh.get(), 3, 6), (Texel{0, 0, 0, 255}));
     EXPECT_EQ(At(fresh.get(), 4, 5), (Texel{0, 0, 0, 255}));
 }
@@ -377,7 +377,7 @@ TEST_F(MetalCopyTextureTest, AnElementCopyFromASmallAstcLevelCopiesOneBlock)
 TEST_F(MetalCopyTextureTest, ElementCopiesBetweenArrayLayersAndVolumeSlices)
 {
     MTLRef<MTLTexture> array = NewTexture(MTLTextureType2DArray, MTLPixelFormatRGBA8Unorm, 4, 4, 1, 3);
-    MTLRef<MTLTexture> flat = Solid(MTLPixelFormatRGBA8Unorm, 4, {kGreen});
+    MTLRef<MTLTexture> flat = Solid(MTLPixelFormatRGBA8Unorm, 4, {kCopyGreen});
     Fill(array.get(), 5);
     const TextureID from = Register(48, array.get()), to = Register(49, flat.get());
     m_Device->CopyTextureElement(from, 2, 0, to, 0, 0);
@@ -417,7 +417,7 @@ TEST_F(MetalCopyTextureTest, GeneratedMipsOfACheckerAverageItsColours)
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
         {
-            const Texel& t = (x + y) % 2 == 0 ? kRed : kBlue;
+            const Texel& t = (x + y) % 2 == 0 ? kCopyRed : kCopyBlue;
             checker.insert(checker.end(), t.begin(), t.end());
         }
     surface->texture->replaceRegion(MTLRegionMake2D(0, 0, 4, 4), 0, checker.data(), 16);
@@ -446,7 +446,7 @@ TEST_F(MetalCopyTextureTest, GeneratedMipsOfACheckerAverageItsColours)
         }
 
     // A texture without levels has nothing to fill.
-    MTLRef<MTLTexture> single = Solid(MTLPixelFormatRGBA8Unorm, 4, {kRed});
+    MTLRef<MTLTexture> single = Solid(MTLPixelFormatRGBA8Unorm, 4, {kCopyRed});
     m_Device->GenerateTextureMips(Register(53, single.get()));
     m_Device->GenerateTextureMips(TextureID{999});
     EXPECT_TRUE(FindAll(Finish(), "generateMipmapsForTexture:").empty());
@@ -572,7 +572,7 @@ GfxTextureUpdateRecord UpdateRecord(bool second, uint64_t id)
 
 TEST_F(MetalCopyTextureTest, APluginUpdateReplacesLevelZeroOnlyWhenTheCallbackHandsOverPixels)
 {
-    MTLRef<MTLTexture> texture = Solid(MTLPixelFormatRGBA8Unorm, 4, {kGreen});
+    MTLRef<MTLTexture> texture = Solid(MTLPixelFormatRGBA8Unorm, 4, {kCopyGreen});
     const TextureID id = Register(56, texture.get());
     std::vector<uint8_t> pixels(4 * 4 * 4);
     for (size_t i = 0; i < pixels.size(); ++i)
@@ -588,7 +588,7 @@ TEST_F(MetalCopyTextureTest, APluginUpdateReplacesLevelZeroOnlyWhenTheCallbackHa
     EXPECT_EQ(g_PluginCalls[0].width, 4u);
     EXPECT_EQ(g_PluginCalls[0].height, 4u);
     EXPECT_EQ(g_PluginCalls[0].bytesPerPixel, 4u);
-    EXPECT_EQ(At(texture.get(), 2, 2), kGreen) << "no data, no upload";
+    EXPECT_EQ(At(texture.get(), 2, 2), kCopyGreen) << "no data, no upload";
 
     g_PluginCalls.clear();
     g_PluginPixels = pixels.data();
