@@ -63,7 +63,8 @@ MTLRenderPassDescriptor* PluginCurrentRenderPassDescriptor()
 RenderSurfaceBase* PluginRenderSurfaceFromRenderBuffer(void* renderBuffer)
 {
     RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(renderBuffer);
-    if (surface == nullptr || &GetGfxDevice() == &GetRealGfxDevice())
+    GfxDevice* main = PeekGfxDevice();
+    if (surface == nullptr || main == nullptr || main == PeekRealGfxDevice())
         return surface;
     return static_cast<ClientRenderSurface*>(surface)->real;
 }
