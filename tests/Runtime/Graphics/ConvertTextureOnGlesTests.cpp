@@ -79,7 +79,7 @@ protected:
     bool OnMetal() const { return GetParam() == ConvertDevice::kMetal; }
     // What the Metal stand-in cannot draw yet, each case that needs it says
     // so rather than pass.
-    static constexpr const char* kStandInNo565Targets = "the Metal stand-in's 16-bit colour targets come back without green and blue";
+    static constexpr const char* kStandInNo565Targets = "the Metal stand-in draws into no 16-bit colour format";
     static constexpr const char* kStandInNoCubeSlices = "the Metal stand-in draws into slice 0 of a cube only";
     void SetUp() override
     {

@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/metal/MetalCopyTexture.h"
 #include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -643,6 +645,21 @@ TEST_F(MetalCopyTextureTest, ThePluginInterfaceAnswersUnderBothIdentifiers)
     RenderSurfaceMetal* depth = Surface(false, 0, 8, 8, 1);
     ASSERT_TRUE(m_Device->CreateDepthSurfaceStorage(depth, kFormatD24_UNorm_S8_UInt));
     EXPECT_EQ(api.RenderSurfaceFromRenderBuffer(color), color);
+    EXPECT_EQ(api.RenderSurfaceFromRenderBuffer(nullptr), nullptr);
+    {
+        // With the render thread the engine's handles are the client's
+        // wrappers (a different main-thread device here stands for it).
+        std::unique_ptr<GfxDevice> client(CreateNullGfxDevice());
+        ClientRenderSurface wrapper;
+        wrapper.real = color;
+        SetRealGfxDevice(m_Device.get());
+        SetGfxDevice(client.get());
+        EXPECT_EQ(api.RenderSurfaceFromRenderBuffer(&wrapper), color);
+        SetGfxDevice(m_Device.get());
+        EXPECT_EQ(api.RenderSurfaceFromRenderBuffer(color), color) << "the real device's own record";
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+    }
     EXPECT_EQ(api.TextureFromRenderSurface(color), color->texture);
     EXPECT_EQ(api.AAResolvedTextureFromRenderSurface(color), color->resolvedOrStencilTexture);
     EXPECT_EQ(api.AAResolvedTextureFromRenderSurface(depth), nullptr);
