@@ -475,6 +475,7 @@ MTLLibrary* MTLDevice::newLibraryWithSource(const std::string& source, MTLCompil
         return nullptr;
     }
     metal_standin::AttachTwins(source, scan.entries);
+    m_LibrariesMade.fetch_add(1, std::memory_order_relaxed);
     bool fastMath = options == nullptr || options->fastMathEnabled();
     return new MTLLibrary(this, source, fastMath, std::move(scan.entries));
 }
