@@ -133,14 +133,9 @@ DynamicVBO& GfxDevice::GetDynamicVBO()
 
 void LoadFullScreenOrthoMatrices(GfxDevice& device)
 {
-    LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
-}
-
-void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane)
-{
     Matrix4x4f ortho, identity;
     identity.SetIdentity();
-    ortho.SetOrtho(0, 1, 0, 1, nearPlane, farPlane);
+    ortho.SetOrtho(0, 1, 0, 1, -1, 100);
     device.SetProjectionMatrix(ortho);
     device.SetViewMatrix(identity);
     device.SetWorldMatrix(identity);

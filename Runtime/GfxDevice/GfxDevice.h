@@ -339,5 +339,3 @@ uint64_t GetCurrentGfxThreadID();
 // far 100) with identity view and world matrices; a quad at z = -100 lies
 // at its far distance.
 void LoadFullScreenOrthoMatrices(GfxDevice& device);
-// The same with the given near and far clip distances.
-void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane);

@@ -1471,9 +1471,6 @@ public:
     // Blocks until every committed buffer has completed and its handlers ran.
     void waitUntilIdle();
 
-    // Libraries made from source so far (each one a compile).
-    uint64_t librariesMade() const { return m_LibrariesMade.load(std::memory_order_relaxed); }
-
     std::vector<MTLValidationReport> validationReports() const;
     void clearValidationReports();
     void reportValidation(MTLValidation kind, const std::string& message);
@@ -1484,7 +1481,6 @@ private:
     ~MTLDevice() override;
     MTLStandInDeviceConfig m_Config;
     std::shared_ptr<metal_standin::DeviceCore> m_Core;
-    std::atomic<uint64_t> m_LibrariesMade{0};
 };
 
 // ---------------------------------------------------------------------------

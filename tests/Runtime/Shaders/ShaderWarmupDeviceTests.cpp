@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/GpuPrograms/ShaderWarmup.h"
 #include "platform/gl/GLESCallRecorder.h"
-#include "platform/metal/Metal.h"
+#include "platform/metal/MetalStandInCounters.h"
 #include "tests/Runtime/GfxDevice/metal/MetalStandInGfxDevice.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
@@ -237,11 +237,11 @@ TEST_F(WarmupDeviceTest, OnMetalALaterDrawOfAWarmedVariantMakesNoLibrary)
     ASSERT_NO_FATAL_FAILURE(Begin(*m_MetalDevice.Device(), true));
     MTLDevice* mtl = m_MetalDevice.MTL();
 
-    const uint64_t before = mtl->librariesMade();
+    const uint64_t before = MTLStandInLibrariesMade(mtl);
     OutputCapture output;
     WarmupAllShaders();
     EXPECT_EQ(output.console.substr(0, 40), "Shader warmup: 2 shaders 3 combinations ");
-    const uint64_t warmed = mtl->librariesMade();
+    const uint64_t warmed = MTLStandInLibrariesMade(mtl);
     // A vertex and a fragment library for each of the three variants.
     EXPECT_EQ(warmed - before, 6u);
     EXPECT_TRUE(AllBlue(Read())) << "the warm-up triangle covers no pixel";
@@ -250,7 +250,7 @@ TEST_F(WarmupDeviceTest, OnMetalALaterDrawOfAWarmedVariantMakesNoLibrary)
     ASSERT_NO_FATAL_FAILURE(DrawColored(FogLinear()));
     ASSERT_NO_FATAL_FAILURE(DrawColored(ShaderKeywordSet()));
     const std::vector<uint8_t> image = Read();
-    EXPECT_EQ(mtl->librariesMade(), warmed) << "every drawn variant had its libraries";
+    EXPECT_EQ(MTLStandInLibrariesMade(mtl), warmed) << "every drawn variant had its libraries";
     EXPECT_EQ(At(image, 8, 10), (std::vector<int>{255, 0, 0})) << "the later draws drew";
     EXPECT_EQ(At(image, 1, 1), (std::vector<int>{0, 0, 255}));
 
@@ -260,6 +260,6 @@ TEST_F(WarmupDeviceTest, OnMetalALaterDrawOfAWarmedVariantMakesNoLibrary)
     m_Colored = late;
     ASSERT_NO_FATAL_FAILURE(DrawColored(ShaderKeywordSet()));
     Read();
-    EXPECT_GT(mtl->librariesMade(), warmed);
+    EXPECT_GT(MTLStandInLibrariesMade(mtl), warmed);
 }
 }  // namespace warmupdevicetest
