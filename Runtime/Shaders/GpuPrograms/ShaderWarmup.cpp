@@ -157,9 +157,7 @@ void WarmupAllShaders()
     for (Object* object : objects)
     {
         Shader* shader = static_cast<Shader*>(object);
-        // A shader whose build was put off has no runtime form yet.
-        if (shader->GetParsedShader() == nullptr && shader->IsWaitingToBeBuilt())
-            shader->BuildNow();
+        // A shader still between its loading steps has no runtime form yet.
         const ParsedShader* parsed = shader->GetParsedShader();
         if (parsed == nullptr)
             continue;

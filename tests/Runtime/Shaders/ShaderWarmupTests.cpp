@@ -17,6 +17,7 @@
 #include "Runtime/Shaders/GpuPrograms/ShaderWarmup.h"
 #include "Runtime/Shaders/InstancingLayout.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
 
 namespace warmuptest
@@ -448,5 +449,34 @@ TEST_F(WarmupTest, TheGraphicsSettingsWarmTheirPreloadedCollectionsThatExist)
     EXPECT_TRUE(empty->IsWarmedUp()) << "marked even with nothing to draw";
     EXPECT_EQ(Count("DrawBuffers"), 1) << "the second listing of the collection does nothing";
     EXPECT_EQ(Count("BeginFrame"), 1) << "an empty collection begins no frame";
+}
+TEST_F(WarmupTest, AfterGraphicsStartTheSettingsCollectionsWarmJustBeforeTheFirstScene)
+{
+    ParsedProgram* vertex = Program(1, Sets(1));
+    ParsedProgram* fragment = Program(2, Sets(1));
+    ParsedPass* pass = Pass(vertex, fragment, 0);
+    Shader* shader = Make({{pass}});
+    pass->Release();
+    Drop(vertex);
+    Drop(fragment);
+    ShaderVariantCollection* collection = Collection();
+    collection->AddVariant(shader->GetInstanceID(), {Keywords({40}), 0});
+    GraphicsSettings settings(kMemBaseObject);
+    GraphicsVariantCollectionRef ref;
+    ref.m_InstanceID = collection->GetInstanceID();
+    settings.m_PreloadedShaders = {ref};
+    SetManagerPtrInContext(kGraphicsSettings, &settings);
+
+    EngineCallbackRegistry& events = GetEngineCallbackRegistry();
+    events.graphicsInitialized.Invoke();
+    EXPECT_FALSE(collection->IsWarmedUp()) << "graphics start-up only schedules the warm-up";
+    // A second start-up schedules it no second time.
+    events.graphicsInitialized.Invoke();
+    device.ClearCallLog();
+    events.beforeFirstScene.Invoke();
+    EXPECT_TRUE(collection->IsWarmedUp());
+    EXPECT_EQ(Count("DrawBuffers"), 1);
+    EXPECT_EQ(Count("BeginFrame"), 1);
+    SetManagerPtrInContext(kGraphicsSettings, nullptr);
 }
 }  // namespace warmuptest
