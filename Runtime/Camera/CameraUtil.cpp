@@ -117,6 +117,16 @@ bool UnprojectPoint(const Vector3f& screen, const Matrix4x4f& cameraToWorld, con
     return true;
 }
 
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane)
+{
+    Matrix4x4f ortho, identity;
+    identity.SetIdentity();
+    ortho.SetOrtho(0, 1, 0, 1, nearPlane, farPlane);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(identity);
+    device.SetWorldMatrix(identity);
+}
+
 DeviceMVPMatricesState::DeviceMVPMatricesState(GfxDevice& device)
     : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()), m_Projection(device.GetProjectionMatrix())
 {

@@ -25,6 +25,10 @@ bool ProjectPoint(const Vector3f& point, const Matrix4x4f& cameraToWorld, const 
 bool UnprojectPoint(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& inverseViewProjection, const float viewport[4],
     Vector3f& out);
 
+// The orthographic projection over 0..1 in x and y with the near and far
+// clip distances, with identity view and world matrices.
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane);
+
 // Save the device's matrices and put them back, innermost first.
 class DeviceMVPMatricesState
 {

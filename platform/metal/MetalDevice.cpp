@@ -1,6 +1,7 @@
 // The stand-in device: its GPU-order and completion threads, queues,
 // command buffers and the objects it creates.
 #include "platform/metal/MetalInternal.h"
+#include "platform/metal/MetalStandInCounters.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
@@ -475,6 +476,7 @@ MTLLibrary* MTLDevice::newLibraryWithSource(const std::string& source, MTLCompil
         return nullptr;
     }
     metal_standin::AttachTwins(source, scan.entries);
+    m_Core->librariesMade.fetch_add(1, std::memory_order_relaxed);
     bool fastMath = options == nullptr || options->fastMathEnabled();
     return new MTLLibrary(this, source, fastMath, std::move(scan.entries));
 }
@@ -861,4 +863,9 @@ void MTLCommandBuffer::presentDrawable(CAMetalDrawable* drawable)
     Record(MTLTraceEncoder::kCommandBuffer, -1, "presentDrawable:", {});
     drawable->m_PresentPending.store(true, std::memory_order_release);
     m_Work->presents.push_back(MTLRef<CAMetalDrawable>(drawable));
+}
+
+uint64_t MTLStandInLibrariesMade(const MTLDevice* device)
+{
+    return device != nullptr ? device->core()->librariesMade.load(std::memory_order_relaxed) : 0;
 }

@@ -147,6 +147,8 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore>
 
     // Set before the first commit; read-only afterwards.
     bool execute = true;
+    // Libraries made from source (each one a compile).
+    std::atomic<uint64_t> librariesMade{0};
     // The GPU-order thread's GLES replay; made at its first use, on that
     // thread, and ended with it.  Null when no context could be made.
     GLExecutor* Executor();

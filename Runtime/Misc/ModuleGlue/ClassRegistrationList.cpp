@@ -39,6 +39,7 @@
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/UI/Canvas.h"
 
@@ -118,6 +119,8 @@ void RegisterAllClasses()
     RegisterAudioClasses();
     // Shader and the shader name registry, with the shaders' runtime side.
     RegisterShaderRuntime();
+    // Variant collections, warmed before the first scene.
+    RegisterShaderVariantCollectionClass();
     // 2D textures and meshes.
     RegisterTexture2DClass();
     // Mip streaming's manager lives as long as the texture class.

@@ -1,11 +1,8 @@
 // The shader asset's internal calls: finding a shader by name through the
 // shader name registry, and whether a shader runs on this device.
-#include <chrono>
-#include <vector>
-
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/GpuPrograms/ShaderWarmup.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -31,26 +28,9 @@ int32_t Shader_get_isSupported(ScriptingObjectPtr self)
     });
 }
 
-// Builds every loaded shader still waiting to be built, so that no program
-// is first made in the middle of a frame; a combination is one pass.
 void Shader_WarmupAllShaders()
 {
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<Object*> shaders;
-    Object::FindObjectsOfType(TypeOf<Shader>(), shaders);
-    int combinations = 0;
-    for (Object* o : shaders)
-    {
-        Shader* shader = static_cast<Shader*>(o);
-        if (shader->IsWaitingToBeBuilt())
-            shader->BuildNow();
-        if (const ParsedShader* parsed = shader->GetParsedShader())
-            for (const ParsedSubShader* sub : parsed->subShaders)
-                if (sub != nullptr)
-                    combinations += static_cast<int>(sub->passes.size());
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    PrintConsole("Shader warmup: %i shaders %i combinations %.3fs\n", static_cast<int>(shaders.size()), combinations, seconds);
+    WarmupAllShaders();
 }
 }  // namespace
 

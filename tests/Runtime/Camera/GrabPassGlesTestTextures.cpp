@@ -31,4 +31,19 @@ void Destroy(RenderTexture* t)
     RenderTexture::SetActive(nullptr);
     DestroySingleObject(t);
 }
+RenderTexture* TakeTemporary(int width, int height, bool memoryless)
+{
+    RenderTextureDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.depthBufferFormat = 0;
+    desc.memoryless = memoryless ? 1u : 0u;
+    RenderTexture* t = GetRenderBufferManager().GetTextures().GetTempBuffer(desc);
+    if (t != nullptr)
+        t->Create();
+    return t;
+}
+void GiveBack(RenderTexture* t) { GetRenderBufferManager().GetTextures().ReleaseTempBuffer(t); }
+void MakeActive(RenderTexture* t) { RenderTexture::SetActive(t); }
+void GrabPixels(RenderTexture* t, int x, int y, int width, int height) { t->GrabPixels(x, y, width, height); }
 } // namespace grabtest

@@ -26,6 +26,12 @@ namespace crossbackendtest
 {
 using namespace runtimetest;
 
+// CrossBackEndGrabCamera.cpp: a current camera for grab passes.
+void StartGrabCamera(int size);
+void StopGrabCamera();
+void RegisterGrabCameraTypes();
+[[maybe_unused]] const bool s_GrabCameraTypes = (AddRuntimeTestClassRegistration(&RegisterGrabCameraTypes), true);
+
 constexpr int kSize = 32;
 
 // One back end's device with what the scenes draw with.
@@ -94,6 +100,7 @@ public:
         if (m_Device != nullptr)
         {
             static_cast<GfxThreadableDevice*>(m_Device)->SetShadersThreadable(nullptr, nullptr);
+            StopGrabCamera();
             for (GfxBuffer* b : m_Buffers)
                 m_Device->DeleteBuffer(b);
             m_Buffers.clear();
@@ -147,16 +154,17 @@ public:
         return m_Textures.back();
     }
 
-    // Applies the shader's first pass with the material.
-    void Apply(Shader* shader)
+    // Applies the shader's first pass (or the one of the index) with the
+    // material; a grab pass binds its grab in the back end's global sheet.
+    void Apply(Shader* shader, size_t pass = 0)
     {
         ParsedShader* runtime = shader->GetShaderFormShader();
-        ASSERT_TRUE(runtime != nullptr && !runtime->subShaders.empty());
+        ASSERT_TRUE(runtime != nullptr && !runtime->subShaders.empty() && pass < runtime->subShaders[0]->passes.size());
         PassApplyContext context;
         context.globalProperties = &m_Global;
         const uint32_t key = ComputeStateKey(runtime->referencedProperties, &material, &m_Global);
         runtime->PrepareStateKey(key, &material, &m_Global);
-        runtime->subShaders[0]->passes[0]->ApplyPass(key, &material, context, shader, 0, nullptr, nullptr, nullptr);
+        runtime->subShaders[0]->passes[pass]->ApplyPass(key, &material, context, shader, 0, nullptr, nullptr, nullptr);
     }
     // Triangles of (x, y, z, r, g, b, a) vertices, one instance each.
     void Triangles(const std::vector<float>& vertices, uint32_t instances = 1)
@@ -453,6 +461,27 @@ const std::vector<Scene>& Scenes()
          },
          0,
          {{15, 16, {255, 255, 0, 255}}, {2, 2, {0, 0, 128, 255}}}},
+        {"quad grabbed and drawn mirrored over itself",
+         [](Backend& b) {
+             StartGrabCamera(kSize);
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             Shader* s = b.Pack(Backend::Source("GrabMirror.shader"));
+             ASSERT_NE(s, nullptr);
+             // Pass 0 paints the quad red left of its centre and blue right
+             // of it, pass 1 grabs the target, pass 2 shows the grab at the
+             // mirrored screen point with green 0.5.
+             const std::vector<float> quad = Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, 1, 1, 1);
+             b.Apply(s, 0);
+             b.Triangles(quad);
+             b.Apply(s, 1);
+             b.Apply(s, 2);
+             b.Triangles(quad);
+         },
+         0,
+         // The quad covers pixels 8..23: pixel 10 shows the grab at 0.67
+         // (blue), pixel 21 at 0.33 (red).
+         {{10, 16, {0, 128, 255, 255}}, {21, 16, {255, 128, 0, 255}}, {10, 9, {0, 128, 255, 255}}, {21, 22, {255, 128, 0, 255}},
+          {2, 16, {0, 0, 0, 255}}, {29, 16, {0, 0, 0, 255}}}},
     };
     return scenes;
 }

@@ -70,6 +70,18 @@ private:
 
 using namespace programtest;
 
+// Classes a test binary registers beside the shader runtime's, before the
+// object model starts.
+inline std::vector<void (*)()>& RuntimeTestClassRegistrations()
+{
+    static std::vector<void (*)()> registrations;
+    return registrations;
+}
+inline void AddRuntimeTestClassRegistration(void (*registration)())
+{
+    RuntimeTestClassRegistrations().push_back(registration);
+}
+
 class RuntimeEnvironment : public testing::Environment
 {
 public:
@@ -78,6 +90,8 @@ public:
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
         RegisterShaderRuntime();
+        for (void (*registration)() : RuntimeTestClassRegistrations())
+            registration();
         InitializeObjectModel();
     }
     void TearDown() override

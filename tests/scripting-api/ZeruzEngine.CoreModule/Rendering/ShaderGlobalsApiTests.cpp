@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/BindingFrame.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -528,20 +529,19 @@ int GlobalsCaptureConsole(int, const char* format, va_list args)
     return 1;
 }
 
-TEST_F(ShaderGlobalsApi, WarmupPrintsTheShadersAndPassesItCounted)
+// The environment's device is the no-graphics one: the warm-up has no
+// geometry to draw, so it draws nothing and prints no summary (the counts
+// are checked over devices that draw, in the warm-up's own tests).
+TEST_F(ShaderGlobalsApi, WarmupOnTheNoGraphicsDeviceDrawsAndPrintsNothing)
 {
+    ASSERT_EQ(GetGfxDevice().GetRenderer(), 4);
     ::Shader* shader = MakeGlobalsApiShader(3);
     g_GlobalsConsole.clear();
     SetPrintConsoleCallback(&GlobalsCaptureConsole);
     Z::Shader::WarmupAllShaders();
     SetPrintConsoleCallback(nullptr);
-    int shaders = 0, combinations = 0;
-    float seconds = -1.0f;
-    ASSERT_EQ(std::sscanf(g_GlobalsConsole.c_str(), "Shader warmup: %d shaders %d combinations %fs", &shaders, &combinations, &seconds), 3)
-        << g_GlobalsConsole;
-    EXPECT_GE(shaders, 1);
-    EXPECT_GE(combinations, 3) << "the three passes of the loaded shader count";
-    EXPECT_GE(seconds, 0.0f);
+    EXPECT_EQ(g_GlobalsConsole, "");
+    EXPECT_FALSE(GetGfxDevice().IsInsideFrame()) << "the frame it began is ended";
     DestroySingleObject(shader);
 }
 }  // namespace

@@ -1,0 +1,191 @@
+#include "Runtime/Shaders/GpuPrograms/ShaderWarmup.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/TimeSinceStartup.h"
+#include "Runtime/Shaders/InstancedDrawing.h"
+#include "Runtime/Shaders/InstancingLayout.h"
+#include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+// Every channel, so that whatever a vertex program reads has a source.
+constexpr uint32_t kWarmupChannels = 63;
+constexpr uint32_t kWarmupStride = 60;
+constexpr uint32_t kWarmupVertices = 3;
+constexpr ShaderKeyword kInstancingOnKeyword = 25;
+constexpr uint32_t kInstanceStep = 32;
+constexpr int kWarmupTriangles = 0;
+
+StaticVertexFormat s_WarmupVertexFormat(kWarmupChannels);
+
+MeshVertexFormat* WarmupVertexFormat()
+{
+    if (MeshVertexFormat* format = s_WarmupVertexFormat.GetVertexFormat())
+        return format;
+    // Before the device resolved the static formats: the same layout.
+    VertexChannelsInfo channels;
+    BuildChannelsForMask(channels.channels, kDefaultChannelFormats, kWarmupChannels, 0);
+    return GetMeshVertexFormatManager().GetVertexFormat(channels);
+}
+
+void DrawWarmupChunk(GfxDevice& device, DynamicVBO& buffer, int channelMask)
+{
+    buffer.DrawChunk(WarmupVertexFormat()->GetVertexDeclaration(device, static_cast<uint32_t>(channelMask)));
+}
+
+// Of the vertex and fragment programs, the one with fewer variants drives
+// the loop, so the draws number the smaller variant count.
+const ParsedProgram* DrivingProgram(const ParsedPass& pass)
+{
+    const ParsedProgram* vertex = pass.state.GetProgram(1);
+    const ParsedProgram* fragment = pass.state.GetProgram(2);
+    if (vertex != nullptr && fragment != nullptr && fragment->GetVariantCount() < vertex->GetVariantCount())
+        return fragment;
+    return vertex != nullptr ? vertex : fragment;
+}
+}  // namespace
+
+DynamicVBO* PrepareWarmupGeometry(GfxDevice& device)
+{
+    if (device.GetRenderer() == 4)
+        return nullptr;
+    DynamicVBO& buffer = device.GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    if (!buffer.GetChunk(kWarmupStride, kWarmupVertices, 2, 0, kWarmupTriangles, &vertices, &indices) || vertices == nullptr)
+        return nullptr;
+    std::memset(vertices, 0, size_t(kWarmupStride) * kWarmupVertices);
+    buffer.ReleaseChunk(kWarmupVertices, 0);
+    return &buffer;
+}
+
+int WarmupShaderPass(const Shader& shader, ParsedPass& pass, PassApplyContext& context, DynamicVBO& buffer)
+{
+    const ParsedShader* parsed = shader.GetParsedShader();
+    ParsedSubProgram* chosen[kPassProgramSlots] = {};
+    const int channels = pass.ApplyPass(0, parsed != nullptr ? parsed->defaults : nullptr, context, &shader, 0, nullptr, chosen, nullptr);
+    if (channels == -1)
+        return 0;
+    GfxDevice& device = GetGfxDevice();
+    if (context.keywords.IsEnabled(kInstancingOnKeyword) && pass.hasInstancingVariant)
+    {
+        const GpuProgramParameterTable* tables[kPassProgramSlots] = {};
+        for (int i = 0; i < kPassProgramSlots; ++i)
+            tables[i] = chosen[i] != nullptr ? &chosen[i]->parameters : nullptr;
+        InstancingLayout layout;
+        layout.Build(tables);
+        if (FillInstancingDefaults(device, layout))
+        {
+            // Every buffer size the device will bind gets made now: one
+            // draw per 32-instance step up to the layout's maximum.
+            const uint32_t flags = GetInstancingCaps().flags;
+            if ((flags & kInstancingRuntimeSized) != 0 && (flags & kInstancingRoundTo32) != 0)
+            {
+                const uint64_t limit = uint64_t(layout.maxInstanceCount) + kInstanceStep;
+                for (uint64_t n = kInstanceStep; n < limit; n += kInstanceStep)
+                {
+                    device.BindConstantBuffers(nullptr, nullptr, 0, static_cast<int>(std::min<uint64_t>(layout.maxInstanceCount, n)));
+                    DrawWarmupChunk(device, buffer, channels);
+                }
+            }
+            else
+            {
+                device.BindConstantBuffers(nullptr, nullptr, 0, static_cast<int>(kInstanceStep));
+                DrawWarmupChunk(device, buffer, channels);
+            }
+        }
+        device.BindConstantBuffers(nullptr, nullptr, 0, 0);
+        return 1;
+    }
+    DrawWarmupChunk(device, buffer, channels);
+    return 1;
+}
+
+WarmupScope::WarmupScope(GfxDevice& device) : m_Device(device)
+{
+    if (!m_Device.IsInsideFrame())
+    {
+        m_Device.BeginFrame();
+        m_BegunHere = true;
+        if (!m_Device.IsValidState())
+        {
+            m_Valid = false;
+            return;
+        }
+    }
+    m_Geometry = PrepareWarmupGeometry(m_Device);
+    if (m_Geometry == nullptr)
+        return;
+    m_Matrices.emplace(m_Device);
+    LoadFullScreenOrthoMatrix(m_Device, -1.0f, 100.0f);
+}
+
+WarmupScope::~WarmupScope()
+{
+    m_Matrices.reset();
+    if (m_BegunHere)
+        m_Device.EndFrame();
+}
+
+void WarmupAllShaders()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const double start = GetTimeSinceStartup();
+    WarmupScope scope(device);
+    if (!scope.IsValid() || scope.Geometry() == nullptr)
+        return;
+    DynamicVBO& buffer = *scope.Geometry();
+
+    std::vector<Object*> objects;
+    Object::FindObjectsOfType(TypeOf<Shader>(), objects);
+    // Subshaders and shaders share passes and programs: each is warmed once.
+    std::set<const ParsedPass*> warmedPasses;
+    std::set<const ParsedProgram*> warmedPrograms;
+    int shaders = 0, combinations = 0;
+    for (Object* object : objects)
+    {
+        Shader* shader = static_cast<Shader*>(object);
+        // A shader still between its loading steps has no runtime form yet.
+        const ParsedShader* parsed = shader->GetParsedShader();
+        if (parsed == nullptr)
+            continue;
+        ++shaders;
+        PassApplyContext context = GetDefaultPassContext();
+        for (const ParsedSubShader* sub : parsed->subShaders)
+        {
+            if (sub == nullptr)
+                continue;
+            for (ParsedPass* pass : sub->passes)
+            {
+                if (pass == nullptr || pass->type != kParsedPassNormal || !warmedPasses.insert(pass).second)
+                    continue;
+                const ParsedProgram* driving = DrivingProgram(*pass);
+                if (driving == nullptr)
+                {
+                    combinations += 1;
+                    continue;
+                }
+                if (!warmedPrograms.insert(driving).second)
+                    continue;
+                for (size_t i = 0; i < driving->GetVariantCount(); ++i)
+                {
+                    context.keywords = driving->GetVariant(i)->keywords;
+                    combinations += WarmupShaderPass(*shader, *pass, context, buffer);
+                }
+            }
+        }
+    }
+    PrintConsole("Shader warmup: %i shaders %i combinations %.3fs\n", shaders, combinations, GetTimeSinceStartup() - start);
+}
