@@ -547,6 +547,20 @@ bool IsLinearColorSpaceActive()
     return GetActiveColorSpace() == 1;
 }
 
+void RenderDisplay(int display)
+{
+    GfxDevice& device = GetGfxDevice();
+    GetRenderManager().RenderCameras(display);
+    if (g_FrameHooks.displayBegin != nullptr)
+        g_FrameHooks.displayBegin(display);
+    // Display overlay: sRGB writes off around it.
+    const bool srgb = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
+    if (g_FrameHooks.displayOverlay != nullptr)
+        g_FrameHooks.displayOverlay(display, nullptr);
+    device.SetSRGBWrite(srgb);
+}
+
 void PlayerRenderFrame(bool presentNow)
 {
     if (!HasDevice())
@@ -578,15 +592,9 @@ void PlayerRenderFrame(bool presentNow)
         if (g_ShellHooks.isDisplayActive != nullptr && !g_ShellHooks.isDisplayActive(i))
             continue;
         device.SetActiveDisplay(i);
-        GetRenderManager().RenderCameras(i);
-        if (g_FrameHooks.displayBegin != nullptr)
-            g_FrameHooks.displayBegin(i);
-        // Display overlay: sRGB writes off around it.
-        const bool srgb = device.GetSRGBWrite();
-        device.SetSRGBWrite(false);
-        if (g_FrameHooks.displayOverlay != nullptr)
-            g_FrameHooks.displayOverlay(i, nullptr);
-        device.SetSRGBWrite(srgb);
+        RenderDisplay(i);
+        if (g_FrameHooks.displayRendered != nullptr)
+            g_FrameHooks.displayRendered(i);
     }
     // Once every camera of the frame has culled: renderers nobody saw hear
     // so, and the frame's transient renderers go.
