@@ -511,6 +511,10 @@ void PlayerPresentFrame()
     if (HasDevice())
     {
         GfxDevice& device = GetGfxDevice();
+        // The frame's geometry jobs complete and its shared geometry pieces
+        // are handed out again from the start (else every job whose fence no
+        // draw released, and every outgrown buffer, lived until shutdown).
+        device.ReleasePerFrameGeometry();
         device.PresentFrame();
     }
     g_PresentOwed = false;
