@@ -3,19 +3,27 @@
 #include "Modules/ScreenCapture/Public/ScreenCapture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Modules/ImageConversion/ImageEncoders.h"
+#include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/File/PathNameUtility.h"
 #include "Runtime/File/ShellPaths.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
+#include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -34,6 +42,9 @@ struct Request
 std::mutex s_PendingMutex;
 Request s_Queued;
 Request s_Pending;
+// Taken by the main thread after display 0 renders: super sizes render the
+// display again there, and the Metal present path has no capture of its own.
+Request s_MainThread;
 
 void ArmQueuedScreenshot(int, void*)
 {
@@ -90,16 +101,124 @@ void InitializeScreenCaptureModule()
         return;
     s_Implementation = ZERUZ_NEW(CaptureScreenshotImplementation, kMemScreenCapture);
     SetScreenshotImplementation(s_Implementation);
+    GetPlayerFrameHooks().displayRendered = &CaptureScreenshotAfterDisplay;
 }
 
 void CleanupScreenCaptureModule()
 {
     if (s_Implementation == nullptr)
         return;
+    if (GetPlayerFrameHooks().displayRendered == &CaptureScreenshotAfterDisplay)
+        GetPlayerFrameHooks().displayRendered = nullptr;
     SetScreenshotImplementation(nullptr);
     ZERUZ_DELETE(s_Implementation, kMemScreenCapture);
     s_Implementation = nullptr;
     s_Writer.WaitForExit(true);
+}
+
+// Hands a taken request's picture to the writer thread.
+void WriteCapture(Request request, Image* image)
+{
+    if (image == nullptr)
+    {
+        ErrorString("Failed to capture screen shot");
+        return;
+    }
+    WriterJob* job = new WriterJob{core::string(request.path.get()), std::unique_ptr<Image>(image)};
+    s_Writer.WaitForExit(true);
+    s_Writer.Run(&ScreenshotWriter, job);
+}
+
+bool TakesOnMainThread(int superSize)
+{
+    return superSize >= 2 || (IsGfxDeviceCreated() && GetGfxDevice().GetRenderer() == kGfxRendererMetal);
+}
+
+// What a super-size capture changes and puts back.
+struct SavedCamera
+{
+    int32_t id;
+    CameraRectField viewport;
+    Matrix4x4f projection;
+    bool implicitProjection;
+    bool physical;
+};
+
+void RestoreProjection(Camera& camera, const SavedCamera& saved)
+{
+    if (saved.physical)
+        camera.SetUsePhysicalProperties(true);
+    else
+        camera.ResetProjectionMatrix();
+    if (!saved.implicitProjection)
+        camera.SetProjectionMatrix(saved.projection);
+}
+
+Camera* FindCamera(int32_t id) { return dynamic_cast<Camera*>(InstanceIDToObject(id)); }
+
+Image* CaptureSuperSized(GfxDevice& device, const RectInt& rect, int n)
+{
+    std::unique_ptr<Image> result(new Image(rect.width * n, rect.height * n, kTexFormatRGBA32, kMemScreenCapture));
+    Image sub(rect.width, rect.height, kTexFormatRGBA32, kMemScreenCapture);
+
+    std::vector<SavedCamera> cameras;
+    std::vector<Camera*> listed;
+    GetRenderManager().GetAllCameras(listed);
+    for (Camera* camera : listed)
+        if (camera != nullptr)
+            cameras.push_back({camera->GetInstanceID(), camera->GetNormalizedViewportRect(), camera->GetProjectionMatrix(),
+                               camera->GetProjectionMatrixMode() != 0, camera->GetProjectionMatrixMode() == 2});
+
+    // Finer mips for the finer picture: a bias lower by log2(n) and one more.
+    std::vector<std::pair<int32_t, float>> biases;
+    std::vector<Object*> textures;
+    Object::FindObjectsOfType(TypeOf<Texture>(), textures);
+    const float extraBias = -1.0f - std::log2(static_cast<float>(n));
+    for (Object* object : textures)
+    {
+        Texture* texture = static_cast<Texture*>(object);
+        biases.emplace_back(texture->GetInstanceID(), texture->GetSettings().m_MipBias);
+        if (texture->GetMipmapCount() > 1 && texture->GetDimension() == kTexDim2D)
+            texture->GetSettings().m_MipBias += extraBias;
+        texture->ApplySettings();
+    }
+    int anisoMin = 0, anisoMax = 0;
+    Texture::GetAnisoLimits(anisoMin, anisoMax);
+    Texture::SetAnisoLimits(16, 16);
+
+    bool read = true;
+    for (int r = 0; r < n && read; ++r)
+        for (int c = 0; c < n && read; ++c)
+        {
+            for (const SavedCamera& saved : cameras)
+                if (Camera* camera = FindCamera(saved.id))
+                {
+                    RestoreProjection(*camera, saved);
+                    float pixels[4];
+                    camera->GetScreenViewportRect(pixels);
+                    camera->SetProjectionMatrix(SubPixelProjection(camera->GetProjectionMatrix(), camera->GetOrthographic(), c, r, n, pixels[2], pixels[3]));
+                }
+            RenderDisplay(0);
+            read = device.ReadbackImage(sub, rect.x, rect.y, rect.width, rect.height, 0, 0);
+            if (read)
+                InterleaveSubRender(*result, sub, n, c, r);
+        }
+
+    Texture::SetAnisoLimits(anisoMin, anisoMax);
+    for (const auto& [id, bias] : biases)
+        if (Texture* texture = dynamic_cast<Texture*>(InstanceIDToObject(id)))
+        {
+            texture->GetSettings().m_MipBias = bias;
+            texture->ApplySettings();
+        }
+    for (const SavedCamera& saved : cameras)
+        if (Camera* camera = FindCamera(saved.id))
+        {
+            camera->SetNormalizedViewportRect(saved.viewport);
+            RestoreProjection(*camera, saved);
+        }
+    // A partly read picture is not written.
+    return read ? result.release() : nullptr;
 }
 
 void RegisterScreenCaptureModule(void*) { SetRuntimeModuleStages(kModuleScreenCapture, &InitializeScreenCaptureModule, &CleanupScreenCaptureModule); }
@@ -117,12 +236,21 @@ void QueueScreenshot(const core::string& filename, int superSize, int stereoMode
     }
     std::unique_ptr<char[]> copy(new char[path.size() + 1]);
     std::copy(path.c_str(), path.c_str() + path.size() + 1, copy.get());
+    Request request;
+    request.path = std::move(copy);
+    request.superSize = std::clamp(superSize, 0, 16);
+    request.stereoMode = stereoMode;
+    const bool mainThread = TakesOnMainThread(request.superSize);
     {
+        // One request at a time: the newest replaces any other not yet taken.
         std::lock_guard<std::mutex> lock(s_PendingMutex);
-        s_Queued.path = std::move(copy);
-        s_Queued.superSize = std::clamp(superSize, 0, 16);
-        s_Queued.stereoMode = stereoMode;
+        s_Queued = Request();
+        s_Pending = Request();
+        s_MainThread = Request();
+        (mainThread ? s_MainThread : s_Queued) = std::move(request);
     }
+    if (mainThread)
+        return;
     if (IsGfxDeviceCreated())
         GetGfxDevice().RunRenderThreadCallbackWithData(&ArmQueuedScreenshot, nullptr);
     else
@@ -148,28 +276,68 @@ void CaptureScreenshotNow()
     if (request.path == nullptr)
         return;
     Image* image = CaptureScreenToImage(request.superSize, request.stereoMode);
-    if (image == nullptr)
-    {
-        ErrorString("Failed to capture screen shot");
-        return;
-    }
-    WriterJob* job = new WriterJob{core::string(request.path.get()), std::unique_ptr<Image>(image)};
-    s_Writer.WaitForExit(true);
-    s_Writer.Run(&ScreenshotWriter, job);
+    WriteCapture(std::move(request), image);
 }
 
-Image* CaptureScreenToImage(int superSize, int stereoMode)
+void CaptureScreenshotAfterDisplay(int display)
+{
+    if (display != 0 || !ShouldRenderFrame() || !IsGfxDeviceCreated())
+        return;
+    Request request;
+    {
+        std::lock_guard<std::mutex> lock(s_PendingMutex);
+        request = std::move(s_MainThread);
+    }
+    if (request.path == nullptr)
+        return;
+    Image* image = CaptureScreenToImage(GetGfxDevice(), request.superSize, request.stereoMode);
+    WriteCapture(std::move(request), image);
+}
+
+Image* CaptureScreenToImage(int superSize, int stereoMode) { return CaptureScreenToImage(GetRealGfxDevice(), superSize, stereoMode); }
+
+Image* CaptureScreenToImage(GfxDevice& device, int superSize, int stereoMode)
 {
     (void)stereoMode;  // no stereo device here
-    (void)superSize;   // sub-pixel renders are not made yet: every size reads the screen once
     ScreenManager& screen = GetScreenManager();
     const RectInt rect = RoundRectToPixels(0.0f, 0.0f, static_cast<float>(screen.GetWidth()), static_cast<float>(screen.GetHeight()));
     if (rect.width <= 0 || rect.height <= 0)
         return nullptr;
+    if (superSize >= 2)
+        return CaptureSuperSized(device, rect, superSize);
     std::unique_ptr<Image> image(new Image(rect.width, rect.height, kTexFormatRGBA32, kMemScreenCapture));
-    if (!GetRealGfxDevice().ReadbackImage(*image, rect.x, rect.y, rect.width, rect.height, 0, 0))
+    if (!device.ReadbackImage(*image, rect.x, rect.y, rect.width, rect.height, 0, 0))
         return nullptr;
     return image.release();
+}
+
+Matrix4x4f SubPixelProjection(const Matrix4x4f& projection, bool orthographic, int column, int row, int n, float width, float height)
+{
+    const float dx = (static_cast<float>(column) / static_cast<float>(n) - 0.5f) / (width * 0.5f);
+    const float dy = (static_cast<float>(row) / static_cast<float>(n) - 0.5f) / (height * 0.5f);
+    Matrix4x4f shifted = projection;
+    if (orthographic)
+    {
+        shifted[12] -= dx;
+        shifted[13] -= dy;
+    }
+    else
+    {
+        shifted[8] += dx;
+        shifted[9] += dy;
+    }
+    return shifted;
+}
+
+void InterleaveSubRender(Image& result, const Image& subRender, int n, int column, int row)
+{
+    for (int y = 0; y < subRender.GetHeight(); ++y)
+    {
+        const uint8_t* from = subRender.GetRowPtr(y);
+        uint8_t* to = result.GetRowPtr(y * n + row) + column * 4;
+        for (int x = 0; x < subRender.GetWidth(); ++x, from += 4, to += 4 * n)
+            std::memcpy(to, from, 4);
+    }
 }
 
 bool EncodeScreenshotPng(Image& image, std::vector<uint8_t>& bytes)

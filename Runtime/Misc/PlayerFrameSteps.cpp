@@ -511,6 +511,10 @@ void PlayerPresentFrame()
     if (HasDevice())
     {
         GfxDevice& device = GetGfxDevice();
+        // The frame's geometry jobs complete and its shared geometry pieces
+        // are handed out again from the start (else every job whose fence no
+        // draw released, and every outgrown buffer, lived until shutdown).
+        device.ReleasePerFrameGeometry();
         device.PresentFrame();
     }
     g_PresentOwed = false;
@@ -547,6 +551,20 @@ bool IsLinearColorSpaceActive()
     return GetActiveColorSpace() == 1;
 }
 
+void RenderDisplay(int display)
+{
+    GfxDevice& device = GetGfxDevice();
+    GetRenderManager().RenderCameras(display);
+    if (g_FrameHooks.displayBegin != nullptr)
+        g_FrameHooks.displayBegin(display);
+    // Display overlay: sRGB writes off around it.
+    const bool srgb = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
+    if (g_FrameHooks.displayOverlay != nullptr)
+        g_FrameHooks.displayOverlay(display, nullptr);
+    device.SetSRGBWrite(srgb);
+}
+
 void PlayerRenderFrame(bool presentNow)
 {
     if (!HasDevice())
@@ -578,15 +596,9 @@ void PlayerRenderFrame(bool presentNow)
         if (g_ShellHooks.isDisplayActive != nullptr && !g_ShellHooks.isDisplayActive(i))
             continue;
         device.SetActiveDisplay(i);
-        GetRenderManager().RenderCameras(i);
-        if (g_FrameHooks.displayBegin != nullptr)
-            g_FrameHooks.displayBegin(i);
-        // Display overlay: sRGB writes off around it.
-        const bool srgb = device.GetSRGBWrite();
-        device.SetSRGBWrite(false);
-        if (g_FrameHooks.displayOverlay != nullptr)
-            g_FrameHooks.displayOverlay(i, nullptr);
-        device.SetSRGBWrite(srgb);
+        RenderDisplay(i);
+        if (g_FrameHooks.displayRendered != nullptr)
+            g_FrameHooks.displayRendered(i);
     }
     // Once every camera of the frame has culled: renderers nobody saw hear
     // so, and the frame's transient renderers go.

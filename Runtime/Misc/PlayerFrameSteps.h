@@ -34,6 +34,9 @@ void RegisterPlayerFrameSteps();
 bool IsLinearColorSpaceActive();
 
 void PlayerRenderFrame(bool presentNow);
+// One display's cameras and overlays, as the frame renders them (screen
+// captures render extra passes of a display through it).
+void RenderDisplay(int display);
 void PresentFrameWithCallbacks();
 void PresentAfterDrawIfNeeded(int presentQuery);
 // A deferred present (the render thread's) shows a frame only at the start
@@ -61,6 +64,9 @@ struct PlayerFrameHooks
     void (*canvasEmit)() = nullptr;
     void (*displayBegin)(int display) = nullptr;
     const void* (*displayOverlay)(int display, const void* viewData) = nullptr;
+    // After a display's cameras and overlays, before the frame's commands
+    // are flushed (main-thread screen captures read the display here).
+    void (*displayRendered)(int display) = nullptr;
     // The third may replace the frame data passed to the later ones.
     void (*frameStarted1)(const void* frameData) = nullptr;
     void (*frameStarted2)(const void* frameData) = nullptr;

@@ -21,6 +21,11 @@ void DemoScreenCaptureProbe::Update()
         ZeruzEngine::ScreenCapture::CaptureScreenshot(rt::NewString("shot.png"));
         ZeruzEngine::Debug::Log(rt::NewString(("Capture probe: requested at update " + std::to_string(updates)).c_str()));
     }
+    else if (updates == 6)
+    {
+        ZeruzEngine::ScreenCapture::CaptureScreenshot(rt::NewString("super.png"), 2);
+        ZeruzEngine::Debug::Log(rt::NewString("Capture probe: super size 2 at update 6"));
+    }
 }
 
 void DemoScreenCaptureProbe::OnPostRender()

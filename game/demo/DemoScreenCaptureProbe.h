@@ -2,7 +2,7 @@
 // drawn it stamps a 32 x 32 square at (16, 16) whose red is 16 times the
 // number of updates so far (a frame's own mark), and at its fourth update
 // asks for two screenshots, "first.png" then "shot.png", of which only the
-// second is kept.
+// second is kept; at its sixth, "super.png" at twice the screen's size.
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"

@@ -5,10 +5,13 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LightProbeProxyVolume.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
@@ -312,4 +315,37 @@ TEST(PlayerFrame, GUIClearEventsEmptiesTheGUIEventQueue)
     EXPECT_EQ(queue.GetEventCount(), 0);
     InputEvent out;
     EXPECT_FALSE(queue.GetNextEvent(out));
+}
+
+void FillNothing(void*, unsigned) {}
+
+// A present ends the frame's geometry: the shared pieces are handed out from
+// their start again and a job whose fence no draw released is completed.
+TEST(PlayerFrame, PresentingReleasesTheFramesGeometry)
+{
+    DestroyGfxDevice();
+    StartNullDevice();
+    const bool ownQueue = !JobQueueExists();
+    if (ownQueue)
+        CreateJobQueue("Job", "Worker", 2);
+    GfxDevice& device = GetGfxDevice();
+    SharedGeometryBuffers& shared = device.GetSharedGeometryBuffers();
+    const GfxGeometryChunk first = shared.Reserve(1, 100, 16);
+    ASSERT_NE(first.buffer, nullptr);
+    EXPECT_EQ(first.offset, 0u);
+    EXPECT_EQ(shared.Reserve(1, 100, 16).offset, 1600u);
+
+    DynamicVBOGeometryJobData job;
+    job.vertexCount = 4;
+    job.vertexStride = 16;
+    const uint32_t fence = GetGeometryJobTasks().CreateFence(true);
+    device.ScheduleDynamicVBOGeometryJobs(fence, &FillNothing, nullptr, nullptr, nullptr, &job, 1, first, GfxGeometryChunk());
+    EXPECT_TRUE(GetGeometryJobTasks().IsActive(fence));
+
+    PlayerPresentFrame();
+    EXPECT_FALSE(GetGeometryJobTasks().IsActive(fence));
+    EXPECT_EQ(shared.Reserve(1, 100, 16).offset, 0u);
+    DestroyGfxDevice();
+    if (ownQueue)
+        DestroyJobQueue();
 }
