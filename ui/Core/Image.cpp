@@ -31,7 +31,7 @@ float ImageRepeat(float t, float length)
 }
 float BorderAt(const Vector4& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : (i == 2 ? v.z : v.w)); }
 void SetComponent(Vector4& v, int i, float value) { (i == 0 ? v.x : (i == 1 ? v.y : (i == 2 ? v.z : v.w))) = value; }
-float& AxisOf(Vector2& v, int axis) { return axis == 0 ? v.x : v.y; }
+float& ImageAxisOf(Vector2& v, int axis) { return axis == 0 ? v.x : v.y; }
 Vector4 Scaled(Vector4 v, float s) { return Vector4(v.x * s, v.y * s, v.z * s, v.w * s); }
 
 void AddQuad(VertexHelper* vh, Vector2 posMin, Vector2 posMax, Color32 color, Vector2 uvMin, Vector2 uvMax)
@@ -810,8 +810,8 @@ Vector2 Image::MapCoordinate(Vector2 local, Rect rect)
     Vector2 spriteSize = spriteRect.get_size();
     for (int i = 0; i < 2; ++i)
     {
-        float& p = AxisOf(local, i);
-        const float rs = AxisOf(rectSize, i), ss = AxisOf(spriteSize, i);
+        float& p = ImageAxisOf(local, i);
+        const float rs = ImageAxisOf(rectSize, i), ss = ImageAxisOf(spriteSize, i);
         if (p <= BorderAt(adjusted, i))
             continue;
         if (rs - p <= BorderAt(adjusted, i + 2))

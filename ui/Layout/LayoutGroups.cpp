@@ -10,7 +10,7 @@ namespace ZeruzUI
 namespace
 {
 float LayoutClamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-float AxisOf(Vector2 v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+float LayoutAxisOf(Vector2 v, int32_t axis) { return axis == 0 ? v.x : v.y; }
 RectTransform::Axis AsAxis(int32_t axis) { return axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical; }
 }  // namespace
 
@@ -99,7 +99,7 @@ float LayoutGroup::GetAlignmentOnAxis(int32_t axis)
 float LayoutGroup::GetStartOffset(int32_t axis, float requiredSpaceWithoutPadding)
 {
     const float required = requiredSpaceWithoutPadding + PaddingSum(axis);
-    const float available = AxisOf(get_rectTransform()->get_rect().get_size(), axis);
+    const float available = LayoutAxisOf(get_rectTransform()->get_rect().get_size(), axis);
     return PaddingStart(axis) + (available - required) * GetAlignmentOnAxis(axis);
 }
 
@@ -107,7 +107,7 @@ void LayoutGroup::SetChildAlongAxis(Ref<RectTransform> rect, int32_t axis, float
 {
     if (rect.IsNull())
         return;
-    SetChildAlongAxis(rect, axis, pos, AxisOf(rect->get_sizeDelta(), axis));
+    SetChildAlongAxis(rect, axis, pos, LayoutAxisOf(rect->get_sizeDelta(), axis));
 }
 
 void LayoutGroup::SetChildAlongAxis(Ref<RectTransform> rect, int32_t axis, float pos, float size)
@@ -222,7 +222,7 @@ void AxisLayoutGroup::GetChildSizes(Ref<RectTransform> child, int32_t axis, bool
     }
     else
     {
-        *min = *preferred = AxisOf(child->get_sizeDelta(), axis);
+        *min = *preferred = LayoutAxisOf(child->get_sizeDelta(), axis);
         *flexible = 0;
     }
     if (forceExpand)
@@ -265,7 +265,7 @@ void AxisLayoutGroup::CalcAlongAxis(int32_t axis, bool vertical)
 
 void AxisLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool vertical)
 {
-    const float size = AxisOf(get_rectTransform()->get_rect().get_size(), axis);
+    const float size = LayoutAxisOf(get_rectTransform()->get_rect().get_size(), axis);
     const bool controlSize = axis == 0 ? m_ChildControlWidth : m_ChildControlHeight;
     const bool forceExpand = axis == 0 ? m_ChildForceExpandWidth : m_ChildForceExpandHeight;
     const float alignment = GetAlignmentOnAxis(axis);
@@ -285,7 +285,7 @@ void AxisLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool vertical)
             if (controlSize)
                 SetChildAlongAxis(child, axis, start, required);
             else
-                SetChildAlongAxis(child, axis, start + (required - AxisOf(child->get_sizeDelta(), axis)) * alignment);
+                SetChildAlongAxis(child, axis, start + (required - LayoutAxisOf(child->get_sizeDelta(), axis)) * alignment);
         }
         return;
     }
@@ -304,7 +304,7 @@ void AxisLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool vertical)
         if (controlSize)
             SetChildAlongAxis(child, axis, pos, childSize);
         else
-            SetChildAlongAxis(child, axis, pos + (childSize - AxisOf(child->get_sizeDelta(), axis)) * alignment);
+            SetChildAlongAxis(child, axis, pos + (childSize - LayoutAxisOf(child->get_sizeDelta(), axis)) * alignment);
         pos += childSize + m_Spacing;
     }
 }
@@ -626,7 +626,7 @@ Vector2 AspectRatioFitter::ParentSize()
 float AspectRatioFitter::SizeDeltaFor(float size, int32_t axis)
 {
     Ref<RectTransform> rect = get_rectTransform();
-    return size - AxisOf(ParentSize(), axis) * (AxisOf(rect->get_anchorMax(), axis) - AxisOf(rect->get_anchorMin(), axis));
+    return size - LayoutAxisOf(ParentSize(), axis) * (LayoutAxisOf(rect->get_anchorMax(), axis) - LayoutAxisOf(rect->get_anchorMin(), axis));
 }
 
 void AspectRatioFitter::UpdateRect()
