@@ -35,9 +35,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "ui/Core/Masking.h"
 #include "ui/EventSystem/GraphicRaycaster.h"
-
-void RegisterRenderTextureClass();
-void RegisterGraphicsSettingsClass();
+#include "bench/ui/UIBenchWorld.h"
 
 namespace
 {
@@ -65,66 +63,15 @@ Ref<GraphicRaycaster> s_Raycaster;
 Ref<PointerEventInfo> s_Record;
 Ref<RaycastResultList> s_Results;
 
-::MonoBehaviour* AddScript(GameObject& go, ScriptingClassPtr klass)
-{
-    auto* behaviour = static_cast<::MonoBehaviour*>(Object::Produce(nullptr, TypeOf<::MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
-    behaviour->Reset();
-    behaviour->SetScriptClass(klass);
-    const int32_t id = behaviour->GetInstanceID();
-    go.AppendComponent(behaviour);
-    return static_cast<::MonoBehaviour*>(Object::IDToPointer(id));
-}
-
-template<class T>
-T* Managed(::MonoBehaviour* behaviour)
-{
-    return rt::FromObject<T>(static_cast<System::Object*>(behaviour->GetInstance()));
-}
-
-template<class T>
-T* Wrap(Object* native)
-{
-    return rt::FromObject<T>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(native)));
-}
+using uibench::AddScript;
+using uibench::Managed;
+using uibench::Wrap;
 
 struct World
 {
     World()
     {
-        ExecuteStaticInitializers();
-        RegisterCoreModuleTypes();
-        RegisterTransformClasses();
-        RegisterMeshClass();
-        RegisterShaderRuntime();
-        RegisterRenderTextureClass();
-        RegisterCameraClass();
-        RegisterGraphicsSettingsClass();
-        UI::RegisterUIClasses();
-        RegisterMonoManagerClass();
-        RegisterMonoScriptClass();
-        RegisterMonoBehaviourClass();
-        InitializeObjectModel();
-        InitializeObjectModelGraphics();
-        for (uint32_t& mask : GetGraphicsCaps().vertexFormatComponents)
-            mask = 0xF;
-        SetGfxDevice(new GfxDeviceNull());
-        UI::SetCanvasDisplaySizeQuery([](int, int& w, int& h) {
-            w = 480;
-            h = 250;
-        });
-        // What the managed screen reads.
-        GetScreenManagerIPhone().UpdateScreenSizeAndOrientation(480, 250, 1);
-        CreateFileSystem();
-        const char* const args[] = {""};
-        InitializeScriptingRuntime(".", ".", 1, args);
-        CreateManagedAttributeManager();
-        auto* mono = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.TextRenderingModule.dll", "ZeruzEngine.UIModule.dll",
-                                     "ZeruzEngine.UI.dll", "Game.dll"})
-            mono->m_AssemblyNames.push_back(core::string(assembly, kMemString));
-        mono->m_AssemblyTypes = {2, 2, 2, 2, 1, 1};
-        mono->AwakeFromLoad(0);
-
+        uibench::StartWorld();
         GameObject* canvas = CreateGameObjectWithHideFlags("Canvas", true, 0, {"RectTransform", "Canvas"});
         UI::Canvas* c = canvas->QueryComponent<UI::Canvas>();
         c->SetRenderMode(0);

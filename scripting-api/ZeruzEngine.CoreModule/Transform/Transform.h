@@ -215,4 +215,16 @@ RectTransformReapplyDrivenProperties* RectTransformReapplyDrivenProperties::Bind
         rt::ClassOf<RectTransformReapplyDrivenProperties>(), {rt::TypeOf<rt::Ref<RectTransform>>()}, target.GetObject(),
         Delegates::MethodOf<F>()));
 }
+// Which rect transform properties a layout component drives: only editing
+// tools read it, so the player keeps nothing.
+struct DrivenRectTransformTracker
+{
+    uint8_t m_Unused;
+    void Add(rt::Ref<Object>, rt::Ref<RectTransform>, int32_t) {}
+    void Clear() {}
+    ZERUZ_STRUCT(DrivenRectTransformTracker, ZERUZ_CORE_MODULE, "ZeruzEngine", "DrivenRectTransformTracker", false)
+    {
+        b.Method<&DrivenRectTransformTracker::Add>("Add").Method<&DrivenRectTransformTracker::Clear>("Clear");
+    }
+};
 }  // namespace ZeruzEngine

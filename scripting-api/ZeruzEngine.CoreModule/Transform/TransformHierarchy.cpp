@@ -151,3 +151,4 @@ void RectTransform::SendReapplyDrivenProperties(rt::Ref<RectTransform> driven)
 
 ZERUZ_REGISTER(ZeruzEngine::RectTransform)
 ZERUZ_REGISTER(ZeruzEngine::RectTransformReapplyDrivenProperties)
+ZERUZ_REGISTER(ZeruzEngine::DrivenRectTransformTracker)

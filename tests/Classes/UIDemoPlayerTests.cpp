@@ -1,0 +1,152 @@
+// The UI demo bundle (DemoUI) run by the real player on its 1334 x 750
+// screen: images of the UI package (a tinted simple image, a sliced frame,
+// a radial fill, a raw image of a checker), texts in the built-in font
+// (wrapped and centred, best fit, outlined) and a vertical layout group,
+// built by the rebuild cycle and drawn through the canvas renderers on the
+// render thread.
+#include "tests/Classes/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+// Canvas units are screen pixels (the canvas's scale is 1 on this screen),
+// origin at the screen's centre, y up; PNG rows run down.  The rectangles
+// of the scene's rect transforms, in screen pixels with y up:
+constexpr float kWidth = 1334, kHeight = 750;
+struct Box
+{
+    float x0, y0, x1, y1;
+    float X(float f) const { return x0 + (x1 - x0) * f; }
+    float Y(float f) const { return y0 + (y1 - y0) * f; }
+};
+Box Centred(float cx, float cy, float w, float h) { return {kWidth / 2 + cx - w / 2, kHeight / 2 + cy - h / 2, kWidth / 2 + cx + w / 2, kHeight / 2 + cy + h / 2}; }
+const Box kTinted = Centred(-170, 60, 100, 80), kFrame = Centred(-50, 60, 100, 80), kRadial = Centred(70, 60, 100, 80), kChecker = Centred(180, 60, 80, 80);
+const Box kWrapped = Centred(-170, -80, 120, 80), kBestFit = Centred(-20, -80, 140, 40), kOutlined = Centred(140, -80, 160, 60);
+// The column (80 x 200) stacks three 60-high children 10 apart from its top.
+const Box kColumn = Centred(300, 20, 80, 200);
+Box ColumnChild(int i) { return {kColumn.x0, kColumn.y1 - 70.0f * i - 60, kColumn.x1, kColumn.y1 - 70.0f * i}; }
+// The built-in font's "I" starts 191/2048 of an em right of the pen and its
+// stem is 194/2048 wide: at size 36 from 3.4 to 6.8 pixels.
+constexpr float kStemFrom = 191.0f / 2048 * 36, kStemTo = 385.0f / 2048 * 36;
+
+struct Rgb
+{
+    int r, g, b;
+};
+constexpr Rgb kBackground{51, 51, 64}, kTint{230, 77, 51}, kBorder{40, 80, 200}, kCentre{240, 220, 120}, kGreen{51, 204, 77}, kWhite{255, 255, 255},
+    kBlack{0, 0, 0};
+
+// The box (screen pixels, y up) around the pixels inside `area` whose
+// channels all pass `test`; empty (x0 > x1) when there are none.
+template<class Test>
+Box Around(const zeruz_test::Png& png, const Box& area, Test test)
+{
+    Box b{1e9f, 1e9f, -1e9f, -1e9f};
+    for (int y = static_cast<int>(area.y0); y < static_cast<int>(area.y1); ++y)
+        for (int x = static_cast<int>(area.x0); x < static_cast<int>(area.x1); ++x)
+        {
+            const uint8_t* p = png.At(x, static_cast<int>(kHeight) - 1 - y);
+            if (test(p))
+            {
+                b.x0 = std::min(b.x0, float(x));
+                b.x1 = std::max(b.x1, float(x + 1));
+                b.y0 = std::min(b.y0, float(y));
+                b.y1 = std::max(b.y1, float(y + 1));
+            }
+        }
+    return b;
+}
+
+void Expect(const zeruz_test::Png& png, float x, float y, Rgb want, const std::string& where)
+{
+    const uint8_t* p = png.At(static_cast<int>(x), static_cast<int>(kHeight - y));
+    SCOPED_TRACE(where + " at " + std::to_string(x) + ", " + std::to_string(y));
+    EXPECT_NEAR(p[0], want.r, 6);
+    EXPECT_NEAR(p[1], want.g, 6);
+    EXPECT_NEAR(p[2], want.b, 6);
+}
+
+TEST(PlayerBinary, UIDemoDrawsImagesTextsAndALayoutColumnWhereTheirRectTransformsPutThem)
+{
+    const zeruz_test::TapRun run = zeruz_test::RunBundleForScreenshot("DemoUI", 10, "");
+    ASSERT_TRUE(run.exited) << run.log;
+    const zeruz_test::Png& png = run.shot;
+    ASSERT_TRUE(png.read);
+    ASSERT_EQ(png.width, static_cast<int>(kWidth));
+    ASSERT_EQ(png.height, static_cast<int>(kHeight));
+
+    Expect(png, kTinted.X(0.5f), kTinted.Y(0.5f), kTint, "the tinted image");
+    Expect(png, kTinted.x0 + 2, kTinted.y1 - 2, kTint, "the tinted image's upper left");
+    Expect(png, kTinted.x0 - 3, kTinted.Y(0.5f), kBackground, "left of the tinted image");
+
+    // 8-unit borders of the frame at every corner, its centre colour inside.
+    Expect(png, kFrame.x0 + 3, kFrame.y0 + 3, kBorder, "the frame's lower-left border");
+    Expect(png, kFrame.x1 - 3, kFrame.y1 - 3, kBorder, "the frame's upper-right border");
+    Expect(png, kFrame.x0 + 3, kFrame.y1 - 3, kBorder, "the frame's upper-left border");
+    Expect(png, kFrame.x1 - 6, kFrame.Y(0.5f), kBorder, "the frame's right border");
+    Expect(png, kFrame.x0 + 11, kFrame.y0 + 11, kCentre, "just inside the frame's border");
+    Expect(png, kFrame.X(0.5f), kFrame.Y(0.5f), kCentre, "the frame's centre");
+
+    // A quarter filled clockwise from the lower left: that quarter only.
+    Expect(png, kRadial.X(0.25f), kRadial.Y(0.25f), kGreen, "the filled quarter");
+    Expect(png, kRadial.x0 + 2, kRadial.y0 + 2, kGreen, "the filled quarter's corner");
+    Expect(png, kRadial.X(0.75f), kRadial.Y(0.25f), kBackground, "the lower-right quarter");
+    Expect(png, kRadial.X(0.25f), kRadial.Y(0.75f), kBackground, "the upper-left quarter");
+    Expect(png, kRadial.X(0.75f), kRadial.Y(0.75f), kBackground, "the upper-right quarter");
+
+    // 4 x 4 cells of 20 units, the lower-left one white.
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            Expect(png, kChecker.x0 + 20 * i + 10, kChecker.y0 + 20 * j + 10, (i + j) % 2 == 0 ? kWhite : kBlack,
+                   "checker cell " + std::to_string(i) + ", " + std::to_string(j));
+
+    // The column's children where the vertical group put them, the gaps
+    // between them background.
+    const Rgb column[3] = {{230, 26, 26}, {26, 204, 51}, {26, 77, 230}};
+    for (int i = 0; i < 3; ++i)
+    {
+        const Box c = ColumnChild(i);
+        Expect(png, c.X(0.5f), c.Y(0.5f), column[i], "column child " + std::to_string(i));
+        Expect(png, c.x0 + 2, c.y1 - 2, column[i], "column child " + std::to_string(i) + "'s upper left");
+        Expect(png, c.x1 - 2, c.y0 + 2, column[i], "column child " + std::to_string(i) + "'s lower right");
+        if (i > 0)
+            Expect(png, c.X(0.5f), c.y1 + 5, kBackground, "the gap above column child " + std::to_string(i));
+    }
+    Expect(png, kColumn.X(0.5f), kColumn.y0 - 3, kBackground, "below the column");
+
+    // The outlined text starts with an "I" at the left of its box, in the
+    // middle: white inside the stem, the outline's red left of it.
+    const float middle = kOutlined.Y(0.5f);
+    Expect(png, kOutlined.x0 + (kStemFrom + kStemTo) / 2, middle, kWhite, "the outlined text's first stem");
+    {
+        // Four copies of the glyph's soft edge over each other: red, its
+        // strength short of the outline colour's.
+        const uint8_t* p = png.At(static_cast<int>(kOutlined.x0 + kStemFrom - 2), static_cast<int>(kHeight - middle));
+        EXPECT_GT(p[0], 150) << "the outline left of the stem";
+        EXPECT_LT(p[1], 60);
+        EXPECT_LT(p[2], 70);
+    }
+    Expect(png, kOutlined.x0 - 3, middle, kBackground, "left of the outlined text");
+
+    // White text wrapped into two lines centred in its box.
+    const Box wrapped = Around(png, kWrapped, [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; });
+    ASSERT_LT(wrapped.x0, wrapped.x1) << "no text drawn";
+    EXPECT_NEAR((wrapped.x0 + wrapped.x1) / 2, kWrapped.X(0.5f), 3) << "centred across";
+    EXPECT_NEAR((wrapped.y0 + wrapped.y1) / 2, kWrapped.Y(0.5f), 4) << "centred up and down";
+    EXPECT_GT(wrapped.y1 - wrapped.y0, 30) << "two lines of size 20";
+    EXPECT_GT(wrapped.x0, kWrapped.x0);
+    EXPECT_LT(wrapped.x1, kWrapped.x1);
+
+    // The best-fit text grows from size 14 to fill its 40-high box.
+    const Box fit = Around(png, Box{kBestFit.x0, kBestFit.y0 - 10, kBestFit.x1 + 20, kBestFit.y1 + 10},
+                           [](const uint8_t* p) { return p[0] > 200 && p[1] > 180 && p[2] < 120; });
+    ASSERT_LT(fit.x0, fit.x1) << "no text drawn";
+    EXPECT_GT(fit.y1 - fit.y0, 25) << "taller than size 14 draws";
+    EXPECT_LE(fit.y1 - fit.y0, 40);
+    EXPECT_NEAR(fit.x0, kBestFit.x0 + kStemFrom * 40 / 36, 3) << "its first stem at the box's left";
+}
+}  // namespace
