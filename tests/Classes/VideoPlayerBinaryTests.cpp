@@ -64,10 +64,13 @@ Shot RunVideoBundle(const zeruz_test::TempDir& dir, int frames, const char* sett
 }
 
 // The index the blocks code, -1 when a block is neither black nor white.
+// Read a fifth of the way down the picture: above the scene's cubes, and
+// below the right camera's strip, which the Metal device draws at the top
+// of the screen.
 int CodedIndex(const zeruz_test::Png& png, std::string& why)
 {
     int index = 0;
-    const int y = static_cast<int>(kVideoTop + 0.1 * kVideoH);
+    const int y = static_cast<int>(kVideoTop + 0.2 * kVideoH);
     for (int k = 0; k < 8; ++k)
     {
         const int x = static_cast<int>((k + 0.5) * kScreenW / 8.0);
@@ -354,4 +357,20 @@ TEST(PlayerBinary, VideoBundleWithAUrlSourcePlaysTheClipFromALoopbackServer)
     }
 }
 
+// With --metal the clip's frames go through the Metal texture cache and the
+// decode pass on the Metal device: each tick shows the frame of the time
+// reached, as on GL ES.  DemoVideoMetal is DemoVideo with its right camera
+// clearing depth only (the Metal device's colour clear covers the drawable).
+TEST(PlayerBinary, VideoBundleOnMetalShowsTheClipFrameForTheTimeReached)
+{
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        const std::vector<int> ticks = {10, 30, 45};
+        zeruz_test::TempDir dir;
+        std::vector<zeruz_test::Png> mids;
+        const Shot end = RunVideoBundle(dir, 90, setting, VideoBundlePath() + "Metal", ticks, &mids, " --metal");
+        EXPECT_NE(end.log.find("Metal was chosen"), std::string::npos) << end.log;
+        ExpectTheFrameForTheTimeReached(setting, ticks, mids, end);
+    }
+}
 }  // namespace
