@@ -171,6 +171,19 @@ public:
             m_GL.glResolveMultisampleFramebufferAPPLE = reinterpret_cast<ZeruzPFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLE>(
                 eglGetProcAddress("glResolveMultisampleFramebufferAPPLE"));
         }
+        // The APPLE fence names ride on the core ES 3.0 fences; the context
+        // advertises them so callers ask as they would on the device.
+        const GLubyte* version = m_GL.glGetString(GL_VERSION);
+        const char* text = version != nullptr ? reinterpret_cast<const char*>(version) : "";
+        const char* number = std::strstr(text, "OpenGL ES ");
+        if (number != nullptr && std::atoi(number + 10) >= 3 && m_GL.glFenceSync != nullptr)
+        {
+            m_GL.glFenceSyncAPPLE = m_GL.glFenceSync;
+            m_GL.glClientWaitSyncAPPLE = m_GL.glClientWaitSync;
+            m_GL.glDeleteSyncAPPLE = m_GL.glDeleteSync;
+            if (!HasExtension("GL_APPLE_sync"))
+                m_Extensions += m_Extensions.empty() ? "GL_APPLE_sync" : " GL_APPLE_sync";
+        }
     }
 
     bool HasExtension(const char* name) const override { return ExtensionListContains(m_Extensions.c_str(), name); }

@@ -19,6 +19,9 @@ enum FunctionIndex
     k_glDiscardFramebufferEXT,
     k_glRenderbufferStorageMultisampleAPPLE,
     k_glResolveMultisampleFramebufferAPPLE,
+    k_glFenceSyncAPPLE,
+    k_glClientWaitSyncAPPLE,
+    k_glDeleteSyncAPPLE,
     kFunctionCount
 };
 
@@ -29,6 +32,9 @@ const char* const kNames[kFunctionCount] = {
     "glDiscardFramebufferEXT",
     "glRenderbufferStorageMultisampleAPPLE",
     "glResolveMultisampleFramebufferAPPLE",
+    "glFenceSyncAPPLE",
+    "glClientWaitSyncAPPLE",
+    "glDeleteSyncAPPLE",
 };
 
 using AnyFunction = void (*)();
@@ -176,6 +182,9 @@ const GLESFunctions* RecordingGLESFunctions(const GLESFunctions* real)
         Wrap<k_glDiscardFramebufferEXT>(t.glDiscardFramebufferEXT);
         Wrap<k_glRenderbufferStorageMultisampleAPPLE>(t.glRenderbufferStorageMultisampleAPPLE);
         Wrap<k_glResolveMultisampleFramebufferAPPLE>(t.glResolveMultisampleFramebufferAPPLE);
+        Wrap<k_glFenceSyncAPPLE>(t.glFenceSyncAPPLE);
+        Wrap<k_glClientWaitSyncAPPLE>(t.glClientWaitSyncAPPLE);
+        Wrap<k_glDeleteSyncAPPLE>(t.glDeleteSyncAPPLE);
     }
     return table.get();
 }

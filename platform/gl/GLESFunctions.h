@@ -12,6 +12,10 @@ typedef void(GL_APIENTRYP ZeruzPFNGLDISCARDFRAMEBUFFEREXT)(GLenum target, GLsize
 typedef void(GL_APIENTRYP ZeruzPFNGLRENDERBUFFERSTORAGEMULTISAMPLEAPPLE)(GLenum target, GLsizei samples, GLenum format,
                                                                           GLsizei width, GLsizei height);
 typedef void(GL_APIENTRYP ZeruzPFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLE)(void);
+// The APPLE sync names, which ES 3.0 made core as glFenceSync and friends.
+typedef GLsync(GL_APIENTRYP ZeruzPFNGLFENCESYNCAPPLE)(GLenum condition, GLbitfield flags);
+typedef GLenum(GL_APIENTRYP ZeruzPFNGLCLIENTWAITSYNCAPPLE)(GLsync sync, GLbitfield flags, GLuint64 timeout);
+typedef void(GL_APIENTRYP ZeruzPFNGLDELETESYNCAPPLE)(GLsync sync);
 
 // name, return type, parameter list
 #define ZERUZ_GLES_CORE_FUNCTIONS(X)                                                                              \
@@ -60,6 +64,9 @@ typedef void(GL_APIENTRYP ZeruzPFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLE)(void);
     X(glDisable, void, (GLenum cap))                                                                             \
     X(glFlush, void, (void))                                                                                     \
     X(glFinish, void, (void))                                                                                    \
+    X(glFenceSync, GLsync, (GLenum condition, GLbitfield flags))                                                 \
+    X(glClientWaitSync, GLenum, (GLsync sync, GLbitfield flags, GLuint64 timeout))                              \
+    X(glDeleteSync, void, (GLsync sync))                                                                         \
     ZERUZ_GLES_REPLAY_FUNCTIONS(X)
 
 // What the Metal stand-in's replay adds: programs, buffers, vertex arrays,
@@ -137,6 +144,11 @@ struct GLESFunctions
     ZeruzPFNGLDISCARDFRAMEBUFFEREXT glDiscardFramebufferEXT = nullptr;
     ZeruzPFNGLRENDERBUFFERSTORAGEMULTISAMPLEAPPLE glRenderbufferStorageMultisampleAPPLE = nullptr;
     ZeruzPFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLE glResolveMultisampleFramebufferAPPLE = nullptr;
+    // GL_APPLE_sync: offered by every context whose GL is ES 3.0 or later,
+    // over the core fences (the platform's ES 2 contexts have it too).
+    ZeruzPFNGLFENCESYNCAPPLE glFenceSyncAPPLE = nullptr;
+    ZeruzPFNGLCLIENTWAITSYNCAPPLE glClientWaitSyncAPPLE = nullptr;
+    ZeruzPFNGLDELETESYNCAPPLE glDeleteSyncAPPLE = nullptr;
 };
 
 // The entry points of "libGLESv2.so.2", loaded on first use; null when the

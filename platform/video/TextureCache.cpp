@@ -4,6 +4,7 @@
 #include "platform/gl/GLESFunctions.h"
 #include "platform/metal/Metal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -36,7 +37,11 @@ private:
 };
 }
 
-CVOpenGLESTextureCache::~CVOpenGLESTextureCache() { deleteNames(); }
+// A playback's frames are all one size: a few spare names cover the frames
+// in flight between two flushes.
+constexpr size_t kSpareTextures = 4;
+
+CVOpenGLESTextureCache::~CVOpenGLESTextureCache() { deleteNames(true); }
 
 size_t CVOpenGLESTextureCache::pendingDeletes() const
 {
@@ -44,12 +49,36 @@ size_t CVOpenGLESTextureCache::pendingDeletes() const
     return m_Released.size();
 }
 
-void CVOpenGLESTextureCache::deleteNames()
+size_t CVOpenGLESTextureCache::spareTextures() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Spares.size();
+}
+
+unsigned CVOpenGLESTextureCache::takeSpare(int width, int height, Kind kind)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (size_t i = m_Spares.size(); i-- > 0;)
+        if (m_Spares[i].width == width && m_Spares[i].height == height && m_Spares[i].kind == kind)
+        {
+            const unsigned name = m_Spares[i].name;
+            m_Spares.erase(m_Spares.begin() + static_cast<std::ptrdiff_t>(i));
+            return name;
+        }
+    return 0;
+}
+
+void CVOpenGLESTextureCache::deleteNames(bool all)
 {
     std::vector<unsigned> names;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        names.swap(m_Released);
+        m_Spares.insert(m_Spares.end(), m_Released.begin(), m_Released.end());
+        m_Released.clear();
+        const size_t keep = all ? 0 : std::min(m_Spares.size(), kSpareTextures);
+        for (size_t i = 0; i + keep < m_Spares.size(); ++i)
+            names.push_back(m_Spares[i].name);
+        m_Spares.erase(m_Spares.begin(), m_Spares.end() - static_cast<std::ptrdiff_t>(keep));
     }
     if (names.empty())
         return;
@@ -59,8 +88,8 @@ void CVOpenGLESTextureCache::deleteNames()
         gl->glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
 }
 
-CVOpenGLESTexture::CVOpenGLESTexture(CVOpenGLESTextureCache* cache, unsigned target, unsigned name)
-    : m_Cache(cache), m_Target(target), m_Name(name)
+CVOpenGLESTexture::CVOpenGLESTexture(CVOpenGLESTextureCache* cache, unsigned target, const CVOpenGLESTextureCache::Name& name)
+    : m_Cache(cache), m_Target(target), m_Name(name.name), m_Storage(name)
 {
     CFRetain(m_Cache);
 }
@@ -69,7 +98,7 @@ CVOpenGLESTexture::~CVOpenGLESTexture()
 {
     {
         std::lock_guard<std::mutex> lock(m_Cache->m_Mutex);
-        m_Cache->m_Released.push_back(m_Name);
+        m_Cache->m_Released.push_back(m_Storage);
     }
     CFRelease(m_Cache);
 }
@@ -114,47 +143,72 @@ CVReturn CVOpenGLESTextureCacheCreateTextureFromImage(CVOpenGLESTextureCacheRef 
     GLint previousTexture = 0, previousAlignment = 4;
     gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
     gl->glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
-    GLuint name = 0;
-    gl->glGenTextures(1, &name);
-    gl->glBindTexture(GL_TEXTURE_2D, name);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, bgra ? 4 : 2);
-    if (bgra)
+    // BGRA goes in as it is where the context takes it (no swap, no copy
+    // beside GL's own); elsewhere as RGBA bytes.
+    if (bgra && cache->m_NativeBGRA < 0)
+        cache->m_NativeBGRA = cache->context()->HasExtension("GL_EXT_texture_format_BGRA8888") ? 1 : 0;
+    CVOpenGLESTextureCache::Name storage{0, width, height,
+                                          !bgra ? CVOpenGLESTextureCache::kHalf
+                                                : (cache->m_NativeBGRA == 1 ? CVOpenGLESTextureCache::kNativeBGRA : CVOpenGLESTextureCache::kSwappedRGBA)};
+    GLenum error = GL_NO_ERROR;
+    for (;;)
     {
-        // GL ES takes BGRA only through an extension whose internal-format
-        // rules differ between drivers: hand it RGBA bytes instead.
-        // Whole pixels a word at a time (the compiler vectorises it), into
-        // storage that is written before it is read.
-        const size_t pixels = image->dataSize() / 4;
-        std::unique_ptr<uint32_t[]> rgba(new uint32_t[pixels]);
-        const uint8_t* src = image->baseAddress();
-        for (size_t i = 0; i < pixels; ++i)
+        storage.name = cache->takeSpare(width, height, storage.kind);
+        const bool reused = storage.name != 0;
+        if (!reused)
+            gl->glGenTextures(1, &storage.name);
+        gl->glBindTexture(GL_TEXTURE_2D, storage.name);
+        // A spare's storage is the frame's size and format: only its pixels change.
+        auto upload = [&](GLint internal, GLenum format, GLenum type, const void* pixels) {
+            if (reused)
+                gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, type, pixels);
+            else
+                gl->glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, type, pixels);
+        };
+        if (storage.kind == CVOpenGLESTextureCache::kNativeBGRA)
+            upload(static_cast<GLint>(kGL_BGRA_EXT), kGL_BGRA_EXT, GL_UNSIGNED_BYTE, image->baseAddress());
+        else if (storage.kind == CVOpenGLESTextureCache::kSwappedRGBA)
         {
-            uint32_t v;
-            std::memcpy(&v, src + 4 * i, 4);
-            rgba[i] = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+            // Whole pixels a word at a time (the compiler vectorises it),
+            // into storage that is written before it is read.
+            const size_t pixels = image->dataSize() / 4;
+            std::unique_ptr<uint32_t[]> rgba(new uint32_t[pixels]);
+            const uint8_t* src = image->baseAddress();
+            for (size_t i = 0; i < pixels; ++i)
+            {
+                uint32_t v;
+                std::memcpy(&v, src + 4 * i, 4);
+                rgba[i] = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+            }
+            upload(GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, rgba.get());
         }
-        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.get());
+        else
+            upload(GL_R16F, GL_RED, GL_HALF_FLOAT, image->baseAddress());
+        error = gl->glGetError();
+        if (error == GL_NO_ERROR || storage.kind != CVOpenGLESTextureCache::kNativeBGRA)
+            break;
+        // The extension's internal-format rules differ between drivers: one
+        // that refuses BGRA storage gets RGBA bytes from now on.
+        gl->glDeleteTextures(1, &storage.name);
+        cache->m_NativeBGRA = 0;
+        storage.kind = CVOpenGLESTextureCache::kSwappedRGBA;
     }
-    else
-    {
-        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_R16F, width, height, 0, GL_RED, GL_HALF_FLOAT, image->baseAddress());
-    }
-    const GLenum error = gl->glGetError();
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
     gl->glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
     if (error != GL_NO_ERROR)
     {
-        gl->glDeleteTextures(1, &name);
+        gl->glDeleteTextures(1, &storage.name);
         return kCVReturnError;
     }
-    *out = new CVOpenGLESTexture(cache, target, name);
+    *out = new CVOpenGLESTexture(cache, target, storage);
     return kCVReturnSuccess;
 }
 
 void CVOpenGLESTextureCacheFlush(CVOpenGLESTextureCacheRef cache, uint64_t)
 {
     if (cache != nullptr)
-        cache->deleteNames();
+        cache->deleteNames(false);
 }
 
 CVMetalTextureCache::CVMetalTextureCache(MTLDevice* device) : m_Device(MTLRetain(device)) {}

@@ -1,8 +1,9 @@
 // Texture caches that turn pixel buffers into GPU textures: one over an
 // OpenGL ES context, one over a Metal device.  Here the pixels are uploaded
 // into a texture the cache owns (no zero-copy binding exists); a texture's
-// GL name is given back to GL when the cache is flushed after the texture
-// was released, as with the platform's caches.
+// GL name is given back when the cache is flushed after the texture was
+// released, as with the platform's caches, and the few latest are kept to
+// take the next frames of their size without new storage.
 //
 // Thread rule: a GL cache is used on the thread where its context is (or
 // can be made) current; the calls switch to the cache's context and back.
@@ -14,6 +15,7 @@
 #include <vector>
 
 class EAGLContext;
+class CVOpenGLESTexture;
 struct MTLDevice;
 class MTLTexture;
 
@@ -23,18 +25,46 @@ public:
     const std::shared_ptr<EAGLContext>& context() const { return m_Context; }
     // GL names of released textures not yet given back (for tests).
     size_t pendingDeletes() const;
+    // Names given back and kept for textures of the same size and format
+    // (for tests).
+    size_t spareTextures() const;
 
 private:
     friend CVReturn CVOpenGLESTextureCacheCreate(const std::shared_ptr<EAGLContext>& context, CVOpenGLESTextureCache** out);
     friend void CVOpenGLESTextureCacheFlush(CVOpenGLESTextureCache* cache, uint64_t options);
+    friend CVReturn CVOpenGLESTextureCacheCreateTextureFromImage(CVOpenGLESTextureCache*, CVImageBufferRef, unsigned, int, int, int,
+                                                                unsigned, unsigned, size_t, CVOpenGLESTexture**);
     friend class CVOpenGLESTexture;
     explicit CVOpenGLESTextureCache(std::shared_ptr<EAGLContext> context) : m_Context(std::move(context)) {}
     ~CVOpenGLESTextureCache() override;
-    void deleteNames();
+    void deleteNames(bool all);
+
+public:
+    // How a texture's storage was made: BGRA bytes as they are (the context
+    // takes them), swapped to RGBA, or half floats.
+    enum Kind
+    {
+        kNativeBGRA,
+        kSwappedRGBA,
+        kHalf
+    };
+    struct Name
+    {
+        unsigned name;
+        int width, height;
+        Kind kind;
+    };
+
+private:
+    // A spare name for the size and kind, 0 when none.
+    unsigned takeSpare(int width, int height, Kind kind);
 
     std::shared_ptr<EAGLContext> m_Context;
     mutable std::mutex m_Mutex;
-    std::vector<unsigned> m_Released;
+    std::vector<Name> m_Released;
+    std::vector<Name> m_Spares;
+    // Whether BGRA uploads go in as they are: unknown (-1) until the first.
+    int m_NativeBGRA = -1;
 };
 typedef CVOpenGLESTextureCache* CVOpenGLESTextureCacheRef;
 
@@ -47,10 +77,11 @@ public:
 private:
     friend CVReturn CVOpenGLESTextureCacheCreateTextureFromImage(CVOpenGLESTextureCache*, CVImageBufferRef, unsigned, int, int, int,
                                                                 unsigned, unsigned, size_t, CVOpenGLESTexture**);
-    CVOpenGLESTexture(CVOpenGLESTextureCache* cache, unsigned target, unsigned name);
+    CVOpenGLESTexture(CVOpenGLESTextureCache* cache, unsigned target, const CVOpenGLESTextureCache::Name& name);
     ~CVOpenGLESTexture() override;
     CVOpenGLESTextureCache* m_Cache;
     unsigned m_Target, m_Name;
+    CVOpenGLESTextureCache::Name m_Storage;
 };
 typedef CVOpenGLESTexture* CVOpenGLESTextureRef;
 

@@ -6,6 +6,7 @@
 // the platform player, the GL ES texture cache and the decode pass.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestServers.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,11 @@ std::string VideoBundlePath()
 // The last frame of a run of `frames` ticks; also the frames presented at
 // each of `midTicks` of the same run, in `mids`.
 Shot RunVideoBundle(const zeruz_test::TempDir& dir, int frames, const char* setting, const std::string& bundle = VideoBundlePath(),
-                    const std::vector<int>& midTicks = {}, std::vector<zeruz_test::Png>* mids = nullptr)
+                    const std::vector<int>& midTicks = {}, std::vector<zeruz_test::Png>* mids = nullptr, const std::string& hostOptions = "")
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string shot = dir.File("video.png"), out = dir.File("out.txt");
-    std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+    std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + hostOptions + " --headless --bundle " +
                           zeruz_test::Quote(bundle) + " --frames " + std::to_string(frames) + " --screenshot " + zeruz_test::Quote(shot);
     for (int tick : midTicks)
         command += " --screenshot-at " + zeruz_test::Quote(std::to_string(tick) + ":" + dir.File("video-" + std::to_string(tick) + ".png"));
@@ -63,10 +64,13 @@ Shot RunVideoBundle(const zeruz_test::TempDir& dir, int frames, const char* sett
 }
 
 // The index the blocks code, -1 when a block is neither black nor white.
+// Read a fifth of the way down the picture: above the scene's cubes, and
+// below the right camera's strip, which the Metal device draws at the top
+// of the screen.
 int CodedIndex(const zeruz_test::Png& png, std::string& why)
 {
     int index = 0;
-    const int y = static_cast<int>(kVideoTop + 0.1 * kVideoH);
+    const int y = static_cast<int>(kVideoTop + 0.2 * kVideoH);
     for (int k = 0; k < 8; ++k)
     {
         const int x = static_cast<int>((k + 0.5) * kScreenW / 8.0);
@@ -84,6 +88,58 @@ int CodedIndex(const zeruz_test::Png& png, std::string& why)
     return index;
 }
 
+// The frames of a speed-1 run at ticks 10, 30 and 45 and its end at 90:
+// each tick shows the frame of the time reached since the clip's start
+// (load, item and output each take a frame's turn, so one to three frames
+// in, the same at every tick within a frame).  At 90 frames (3 s) the clip
+// is past its end; without looping the time stays below the duration, so
+// its last frame stays on.
+void ExpectTheFrameForTheTimeReached(const char* what, const std::vector<int>& ticks, const std::vector<zeruz_test::Png>& mids, const Shot& end)
+{
+    ASSERT_EQ(mids.size(), ticks.size()) << what;
+    int lag = -1;
+    for (size_t i = 0; i < ticks.size(); ++i)
+    {
+        ASSERT_TRUE(mids[i].read) << what << ": " << end.log;
+        ASSERT_EQ(mids[i].width, kScreenW);
+        ASSERT_EQ(mids[i].height, kScreenH);
+        std::string why;
+        const int reached = static_cast<int>(std::floor(ticks[i] / kEngineFps * kClipFps));
+        const int index = CodedIndex(mids[i], why);
+        ASSERT_GE(index, 0) << what << " tick " << ticks[i] << why;
+        if (lag < 0)
+            lag = reached - index;
+        EXPECT_GE(reached - index, 1) << what << " tick " << ticks[i];
+        EXPECT_LE(reached - index, 3) << what << " tick " << ticks[i];
+        EXPECT_NEAR(reached - index, lag, 1) << what << " tick " << ticks[i];
+    }
+    EXPECT_EQ(end.log.find("[DemoVideoErrorLog]"), std::string::npos) << what << ": " << end.log;
+    ASSERT_TRUE(end.png.read) << what << ": " << end.log;
+    std::string why;
+    EXPECT_EQ(CodedIndex(end.png, why), static_cast<int>(kClipSeconds * kClipFps) - 1) << what << why;
+}
+
+// Where the clip lies in a bundle's resource file: its top-level boxes from
+// the "ftyp" box on, each led by its big-endian 32-bit size.  False when
+// there is no "ftyp" box.
+bool ClipRange(const std::string& bytes, size_t& start, size_t& end)
+{
+    const size_t ftyp = bytes.find("ftyp");
+    if (ftyp == std::string::npos || ftyp < 4)
+        return false;
+    start = end = ftyp - 4;
+    while (end + 8 <= bytes.size())
+    {
+        const std::string type = bytes.substr(end + 4, 4);
+        if (type != "ftyp" && type != "moov" && type != "mdat" && type != "free")
+            break;
+        const auto* b = reinterpret_cast<const uint8_t*>(bytes.data() + end);
+        end += (size_t(b[0]) << 24) | (size_t(b[1]) << 16) | (size_t(b[2]) << 8) | b[3];
+    }
+    end = std::min(end, bytes.size());
+    return true;
+}
+
 TEST(PlayerBinary, VideoBundleShowsTheClipFrameForTheTimeReached)
 {
     for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
@@ -97,27 +153,9 @@ TEST(PlayerBinary, VideoBundleShowsTheClipFrameForTheTimeReached)
         zeruz_test::TempDir dir;
         std::vector<zeruz_test::Png> mids;
         const Shot end = RunVideoBundle(dir, 90, setting, VideoBundlePath(), ticks, &mids);
+        ExpectTheFrameForTheTimeReached(setting, ticks, mids, end);
         ASSERT_EQ(mids.size(), ticks.size());
-        int lag = -1;
-        for (size_t i = 0; i < ticks.size(); ++i)
-        {
-            ASSERT_TRUE(mids[i].read) << setting << ": " << end.log;
-            ASSERT_EQ(mids[i].width, kScreenW);
-            ASSERT_EQ(mids[i].height, kScreenH);
-            std::string why;
-            const int reached = static_cast<int>(std::floor(ticks[i] / kEngineFps * kClipFps));
-            const int index = CodedIndex(mids[i], why);
-            ASSERT_GE(index, 0) << setting << " tick " << ticks[i] << why;
-            // Load, item and output each take a frame's turn; the start's
-            // lag is the same at every tick (one frame of slack at most).
-            if (lag < 0)
-                lag = reached - index;
-            EXPECT_GE(reached - index, 1) << setting << " tick " << ticks[i];
-            EXPECT_LE(reached - index, 3) << setting << " tick " << ticks[i];
-            EXPECT_NEAR(reached - index, lag, 1) << setting << " tick " << ticks[i];
-        }
         const zeruz_test::Png& midPng = mids[2];
-        EXPECT_EQ(end.log.find("[DemoVideoErrorLog]"), std::string::npos) << setting << ": " << end.log;
 
         // The bands beside the letterboxed clip show the camera's clear
         // colour (0.2, 0.4, 0.6); the clip's lower quarter its grey 128.
@@ -128,12 +166,6 @@ TEST(PlayerBinary, VideoBundleShowsTheClipFrameForTheTimeReached)
         const uint8_t* grey = midPng.At(100, static_cast<int>(kVideoTop + 0.95 * kVideoH));
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(grey[c], 128, 3) << setting << " channel " << c;
-
-        // At 90 frames (3 s) the clip is past its end; without looping the
-        // time stays below the duration, so its last frame stays on.
-        ASSERT_TRUE(end.png.read) << setting << ": " << end.log;
-        std::string why;
-        EXPECT_EQ(CodedIndex(end.png, why), static_cast<int>(kClipSeconds * kClipFps) - 1) << setting << why;
     }
 }
 // DemoVideoFast plays the same clip at speed 3 (composition multiplier 4,
@@ -197,20 +229,8 @@ TEST(PlayerBinary, VideoBundleWithAGarbageTruncatedOrEmptyClipReportsItAndShowsT
             ASSERT_EQ(std::system(("cp -r " + zeruz_test::Quote(VideoBundlePath()) + " " + zeruz_test::Quote(copy)).c_str()), 0);
             const std::string resource = copy + "/Data/level0.resource";
             std::string bytes = zeruz_test::ReadFile(resource);
-            const size_t ftyp = bytes.find("ftyp");
-            ASSERT_NE(ftyp, std::string::npos);
-            const size_t start = ftyp - 4;
-            // The clip's length: its top-level boxes, each led by its
-            // big-endian 32-bit size.
-            size_t end = start;
-            while (end + 8 <= bytes.size())
-            {
-                const std::string type = bytes.substr(end + 4, 4);
-                if (type != "ftyp" && type != "moov" && type != "mdat" && type != "free")
-                    break;
-                const auto* b = reinterpret_cast<const uint8_t*>(bytes.data() + end);
-                end += (size_t(b[0]) << 24) | (size_t(b[1]) << 16) | (size_t(b[2]) << 8) | b[3];
-            }
+            size_t start = 0, end = 0;
+            ASSERT_TRUE(ClipRange(bytes, start, end));
             ASSERT_GT(end, start + 1000);
             bytes.resize(std::string(kind) == "empty" ? start : start + (end - start) / 3);
             std::ofstream(resource, std::ios::binary | std::ios::trunc) << bytes;
@@ -293,5 +313,64 @@ TEST(PlayerBinary, VideoBundleAudioWavHoldsTheClipToneForTheClipTime)
     const size_t at = text.find("Rough   frequency:");
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_NEAR(std::atof(text.c_str() + at + 18), kTone, 5) << text;
+}
+// DemoVideoUrl plays the same clip from http://127.0.0.1:PORT/file/Intro.mp4
+// on a loopback server this test starts (the bundle holds 55555, which the
+// test overwrites with the server's port, five digits as well).  Its clip
+// is marked split alpha, which the URL source ignores: the whole 2:1
+// picture with its eight blocks shows, as from the file.
+TEST(PlayerBinary, VideoBundleWithAUrlSourcePlaysTheClipFromALoopbackServer)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string source = player.substr(0, player.rfind('/') + 1) + "DemoVideoUrl";
+    zeruz_test::TempDir dir;
+    ASSERT_EQ(std::system(("mkdir -p " + zeruz_test::Quote(dir.File("www"))).c_str()), 0);
+    const std::string resource = zeruz_test::ReadFile(source + "/Data/level0.resource");
+    size_t start = 0, end = 0;
+    ASSERT_TRUE(ClipRange(resource, start, end));
+    ASSERT_GT(end, start + 1000);
+    std::ofstream(dir.File("www/Intro.mp4"), std::ios::binary) << resource.substr(start, end - start);
+    services_test::ServerProcess server;
+    ASSERT_TRUE(server.StartPython(dir.File("www")));
+    const std::string port = std::to_string(server.Port());
+    ASSERT_EQ(port.size(), 5u);
+
+    const std::string bundle = dir.File("DemoVideoUrl");
+    ASSERT_EQ(std::system(("cp -r " + zeruz_test::Quote(source) + " " + zeruz_test::Quote(bundle)).c_str()), 0);
+    const std::string level = bundle + "/Data/level0";
+    std::string bytes = zeruz_test::ReadFile(level);
+    const std::string placeholder = "http://127.0.0.1:55555/file/Intro.mp4";
+    const size_t at = bytes.find(placeholder);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(placeholder, at + 1), std::string::npos);
+    bytes.replace(at + 17, 5, port);
+    std::ofstream(level, std::ios::binary | std::ios::trunc) << bytes;
+
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        const std::vector<int> ticks = {10, 30, 45};
+        zeruz_test::TempDir run;
+        std::vector<zeruz_test::Png> mids;
+        const Shot end = RunVideoBundle(run, 90, setting, bundle, ticks, &mids);
+        ExpectTheFrameForTheTimeReached(setting, ticks, mids, end);
+        EXPECT_EQ(end.log.find("having difficulty"), std::string::npos) << setting << ": " << end.log;
+    }
+}
+
+// With --metal the clip's frames go through the Metal texture cache and the
+// decode pass on the Metal device: each tick shows the frame of the time
+// reached, as on GL ES.  DemoVideoMetal is DemoVideo with its right camera
+// clearing depth only (the Metal device's colour clear covers the drawable).
+TEST(PlayerBinary, VideoBundleOnMetalShowsTheClipFrameForTheTimeReached)
+{
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        const std::vector<int> ticks = {10, 30, 45};
+        zeruz_test::TempDir dir;
+        std::vector<zeruz_test::Png> mids;
+        const Shot end = RunVideoBundle(dir, 90, setting, VideoBundlePath() + "Metal", ticks, &mids, " --metal");
+        EXPECT_NE(end.log.find("Metal was chosen"), std::string::npos) << end.log;
+        ExpectTheFrameForTheTimeReached(setting, ticks, mids, end);
+    }
 }
 }  // namespace

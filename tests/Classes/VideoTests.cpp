@@ -187,12 +187,12 @@ void SamplingScenario(const std::string& bundle)
     void* firstTexture = sampling.cvTextureCacheTexture;
     CHECK(reinterpret_cast<CFObject*>(firstTexture)->retainCount() == 1);
 
-    // The second frame releases the first texture and flushes it back to GL
-    // before its own is made.
+    // The second frame releases the first texture and flushes it back
+    // before its own is made, which takes the first's GL name.
     CVPixelBufferRef b = static_cast<CVPixelBufferRef>(CreatePixelBufferBGRA(64, 48));
     const VideoTextureHandle second = CMVideoSampling_SampleBuffer(&sampling, b, &w, &h);
-    CHECK(second != 0 && sampling.cvTextureCacheTexture != firstTexture);
-    CHECK(cache->pendingDeletes() == 0);
+    CHECK(second == first && sampling.cvTextureCacheTexture != nullptr);
+    CHECK(cache->pendingDeletes() == 0 && cache->spareTextures() == 0);
     CHECK(sampling.cvImageBuffer == b && b->retainCount() == 2 && a->retainCount() == 1);
 
     // Another format: the message, no texture, the buffer kept.

@@ -46,6 +46,11 @@ struct SizeClass
     // pooled count is the sum of the sizes, read under each lock: one shared
     // counter would add two atomic operations to every acquire and release.
     std::vector<Entry> entries;
+    // The newest buffer given back, taken and given without the lock (one
+    // atomic operation each way: a buffer that goes and comes back, the
+    // common case, never touches the list).  It was given back since the
+    // last trim, which moves it to the list's back before ageing the list.
+    std::atomic<void*> hot{nullptr};
 };
 
 // The trim timer's thread state; the thread owns a reference, so a timer
@@ -73,7 +78,7 @@ struct Pool
         for (SizeClass& c : classes)
         {
             std::lock_guard<SpinLock> guard(c.lock);
-            n += static_cast<int32_t>(c.entries.size());
+            n += static_cast<int32_t>(c.entries.size()) + (c.hot.load() != nullptr ? 1 : 0);
         }
         return n;
     }
@@ -92,8 +97,11 @@ struct Pool
             t->wake.notify_all();
         }
         for (SizeClass& c : classes)
+        {
             for (Entry& e : c.entries)
                 std::free(e.buffer);
+            std::free(c.hot.load());
+        }
     }
 };
 
@@ -158,6 +166,8 @@ void* AcquireReadBuffer(uint32_t size)
     const int k = ClassOf(size);
     {
         SizeClass& c = pool.classes[k];
+        if (void* buffer = c.hot.exchange(nullptr))
+            return buffer;
         std::lock_guard<SpinLock> guard(c.lock);
         if (!c.entries.empty())
         {
@@ -175,10 +185,12 @@ void ReleaseReadBuffer(void* buffer, uint32_t size)
         return;
     Pool& pool = GetPool();
     const int k = ClassOf(size);
+    SizeClass& c = pool.classes[k];
+    // The buffer it displaces was also given back since the last trim.
+    if (void* older = c.hot.exchange(buffer))
     {
-        SizeClass& c = pool.classes[k];
         std::lock_guard<SpinLock> guard(c.lock);
-        c.entries.push_back(Entry{buffer, 0});
+        c.entries.push_back(Entry{older, 0});
     }
     if (!pool.timerRunning.load())
         UpdateTimer(pool);
@@ -192,6 +204,8 @@ void TrimReadBufferPool()
         std::vector<void*> freed;
         {
             std::lock_guard<SpinLock> guard(c.lock);
+            if (void* hot = c.hot.exchange(nullptr))
+                c.entries.push_back(Entry{hot, 0});
             // With many idle buffers the oldest go early; a lone one lasts
             // ten trims.
             int32_t j = 10 - static_cast<int32_t>(c.entries.size());

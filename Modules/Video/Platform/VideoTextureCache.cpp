@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "platform/app/RunLoop.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESFunctions.h"
 
@@ -101,14 +102,38 @@ void TextureCache::ReleaseAll()
     }
 }
 
-struct TextureCacheGLES::Scheduled
+// The GL ES cache's release items, oldest first.  An item's fence is made
+// on the render thread after the commands queued before it; only the
+// front item's fence is tested, so items run in the order they were queued.
+struct TextureCacheGLES::FenceQueue
 {
-    CacheFunction function;
-    TextureCache* cache;
+    enum Test
+    {
+        kPoll,
+        kDeviceGone,
+        kWait
+    };
+    struct Item
+    {
+        CacheFunction function;
+        uint64_t id;
+        GLsync fence;  // null until the render thread made it, or without fences
+    };
+    std::mutex lock;
+    TextureCacheGLES* cache = nullptr;  // null once the cache is gone
+    std::deque<Item> items;
+    uint64_t next = 0;
 };
 
-TextureCacheGLES::TextureCacheGLES()
+struct TextureCacheGLES::Scheduled
 {
+    std::shared_ptr<FenceQueue> queue;
+    uint64_t item;
+};
+
+TextureCacheGLES::TextureCacheGLES() : m_Fences(std::make_shared<FenceQueue>())
+{
+    m_Fences->cache = this;
     const GlesPlatformHooks& hooks = GetGlesPlatformHooks();
     std::shared_ptr<EAGLContext> main = hooks.mainDisplayContext != nullptr ? hooks.mainDisplayContext() : nullptr;
     if (main == nullptr)
@@ -120,6 +145,10 @@ TextureCacheGLES::TextureCacheGLES()
 
 TextureCacheGLES::~TextureCacheGLES()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_Fences->lock);
+        m_Fences->cache = nullptr;
+    }
     ReleaseAll();
     ReleaseCoreVideoCache(m_Cache, &CVOpenGLESTextureCacheFlush);
 }
@@ -153,12 +182,19 @@ void TextureCacheGLES::ReleaseLatestTexture(void*)
     ScheduleAfterGPUCompletion(&TextureCache::ReleaseOldestEntry);
 }
 
-void TextureCacheGLES::RunScheduled(int, void* data)
+size_t TextureCacheGLES::QueuedCount() const
 {
-    Scheduled* s = static_cast<Scheduled*>(data);
-    s->cache->OnScheduledRun();
-    s->function(s->cache);
-    delete s;
+    std::lock_guard<std::mutex> lock(m_Fences->lock);
+    return m_Fences->items.size();
+}
+
+bool TextureCacheGLES::PollLater(std::function<void()> poll)
+{
+    app::RunLoop* loop = app::GetMainRunLoop();
+    if (loop == nullptr)
+        return false;
+    loop->PostDelayed(std::move(poll), 0.01);
+    return true;
 }
 
 void TextureCacheGLES::ScheduleAfterGPUCompletion(CacheFunction function)
@@ -171,9 +207,116 @@ void TextureCacheGLES::ScheduleAfterGPUCompletion(CacheFunction function)
         device.FinishCommands();
     else if (n > 32)
         device.FlushCommands();
-    // The render thread runs callbacks in the order they were queued, after
-    // the commands queued before them were handed to GL.
-    device.RunRenderThreadCallback(&TextureCacheGLES::RunScheduled, 0, new Scheduled{function, this});
+    uint64_t id;
+    {
+        std::lock_guard<std::mutex> lock(m_Fences->lock);
+        id = ++m_Fences->next;
+        m_Fences->items.push_back(FenceQueue::Item{function, id, nullptr});
+    }
+    device.RunRenderThreadCallback(&TextureCacheGLES::InsertFence, 0, new Scheduled{m_Fences, id});
+}
+
+namespace
+{
+const GLESFunctions* RenderThreadGL()
+{
+    const std::shared_ptr<EAGLContext> context = GetCurrentEAGLContext();
+    return context != nullptr ? context->GL() : nullptr;
+}
+}  // namespace
+
+void TextureCacheGLES::InsertFence(int, void* data)
+{
+    std::unique_ptr<Scheduled> s(static_cast<Scheduled*>(data));
+    const GLESFunctions* gl = RenderThreadGL();
+    {
+        std::lock_guard<std::mutex> lock(s->queue->lock);
+        for (FenceQueue::Item& item : s->queue->items)
+            if (item.id == s->item)
+            {
+                // A context without fences has handed the work before the
+                // item to GL, the most it can tell.
+                if (gl != nullptr && gl->glFenceSyncAPPLE != nullptr)
+                    item.fence = gl->glFenceSyncAPPLE(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            }
+    }
+    StartPolling(s->queue, s->item);
+}
+
+void TextureCacheGLES::StartPolling(const std::shared_ptr<FenceQueue>& queue, uint64_t item)
+{
+    TextureCacheGLES* cache;
+    {
+        std::lock_guard<std::mutex> lock(queue->lock);
+        cache = queue->cache;
+    }
+    auto poll = [queue, item] {
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().RunRenderThreadCallback(&TextureCacheGLES::TestFence, FenceQueue::kPoll, new Scheduled{queue, item});
+        else
+            TestFence(FenceQueue::kDeviceGone, new Scheduled{queue, item});
+    };
+    // Without a main run loop (tools, benchmarks) the render thread waits
+    // for the fence here instead.
+    if (cache == nullptr || !cache->PollLater(poll))
+        TestFence(FenceQueue::kWait, new Scheduled{queue, item});
+}
+
+// eventID kPoll: a poll's test, without waiting; kDeviceGone: so is the work
+// to wait for; kWait: no run loop to poll from, so the render thread waits
+// for the fences up to the item's.
+void TextureCacheGLES::TestFence(int eventID, void* data)
+{
+    std::unique_ptr<Scheduled> s(static_cast<Scheduled*>(data));
+    FenceQueue& queue = *s->queue;
+    const GLESFunctions* gl = eventID == FenceQueue::kDeviceGone ? nullptr : RenderThreadGL();
+    const bool sync = gl != nullptr && gl->glClientWaitSyncAPPLE != nullptr && gl->glDeleteSyncAPPLE != nullptr;
+    for (;;)
+    {
+        std::unique_lock<std::mutex> lock(queue.lock);
+        auto mine = std::find_if(queue.items.begin(), queue.items.end(), [&](const FenceQueue::Item& i) { return i.id == s->item; });
+        if (mine == queue.items.end())
+            return;
+        if (queue.cache == nullptr)
+        {
+            // The cache released its entries when it went: only the fence is left.
+            if (mine->fence != nullptr && sync)
+                gl->glDeleteSyncAPPLE(mine->fence);
+            queue.items.erase(mine);
+            return;
+        }
+        if (mine != queue.items.begin() && eventID == FenceQueue::kPoll)
+        {
+            lock.unlock();
+            StartPolling(s->queue, s->item);
+            return;
+        }
+        FenceQueue::Item& front = queue.items.front();
+        if (front.fence != nullptr && sync)
+        {
+            const GLenum result = eventID == FenceQueue::kWait ? gl->glClientWaitSyncAPPLE(front.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull)
+                                                   : gl->glClientWaitSyncAPPLE(front.fence, 0, 0);
+            if (result == GL_TIMEOUT_EXPIRED)
+            {
+                if (eventID == FenceQueue::kWait)
+                    continue;
+                lock.unlock();
+                StartPolling(s->queue, s->item);
+                return;
+            }
+            gl->glDeleteSyncAPPLE(front.fence);
+        }
+        const CacheFunction function = front.function;
+        const bool last = front.id == s->item;
+        queue.items.pop_front();
+        TextureCacheGLES* cache = queue.cache;
+        lock.unlock();
+        cache->OnScheduledRun();
+        // The function may delete the cache; the queue outlives it.
+        function(cache);
+        if (last)
+            return;
+    }
 }
 
 struct TextureCacheMetal::Scheduled

@@ -1,7 +1,8 @@
 // Turns the platform player's BGRA pixel buffers into GPU textures through
-// the GL ES or Metal texture cache, keeping every texture handed out until the render
-// thread has issued the work that samples it: releases are queued to the
-// render thread in the order the textures were made.
+// the GL ES or Metal texture cache, keeping every texture handed out until
+// the GPU has finished the work that samples it.  The GL ES cache puts a
+// fence on the render thread after each frame's use and polls it every
+// 10 ms from the main run loop; the Metal cache waits for command buffers.
 //
 // The cache uploads on the main thread in a context of the main display's
 // share group (the main display's own context is current on the render
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -69,13 +71,25 @@ public:
     void ScheduleAfterGPUCompletion(CacheFunction function) override;
     bool IsMetal() const override { return false; }
     bool HasCache() const { return m_Cache != nullptr; }
+    // Release items queued and not yet run (their fences pending).
+    size_t QueuedCount() const;
+
+protected:
+    // Has `poll` run on the main thread 10 ms from now; false without a
+    // main run loop.
+    virtual bool PollLater(std::function<void()> poll);
 
 private:
+    struct FenceQueue;
     struct Scheduled;
-    static void RunScheduled(int eventID, void* data);
+    static void InsertFence(int eventID, void* data);
+    static void TestFence(int eventID, void* data);
+    static void StartPolling(const std::shared_ptr<FenceQueue>& queue, uint64_t item);
 
     std::shared_ptr<EAGLContext> m_Context;
     CVOpenGLESTextureCacheRef m_Cache = nullptr;
+    // Shared with the polls in flight, which find the cache gone in it.
+    std::shared_ptr<FenceQueue> m_Fences;
 };
 
 // The Metal cache: each release waits for the command buffer that was

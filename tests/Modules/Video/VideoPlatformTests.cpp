@@ -27,6 +27,10 @@
 #include "Runtime/File/FileSystem.h"
 #include "platform/app/Clock.h"
 #include "platform/app/Foundation.h"
+#include "platform/app/RunLoop.h"
+#include "platform/gl/EAGLContext.h"
+#include "platform/gl/GLESCallRecorder.h"
+#include "platform/gl/GLESFunctions.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "tests/platform/video/VideoClips.h"
 #include "tests/support/TempDir.h"
@@ -463,7 +467,13 @@ class RecordingDevice : public GfxDeviceNull
 public:
     void FlushCommands() override { ++flushes; }
     void FinishCommands() override { ++finishes; }
-    void RunRenderThreadCallback(RenderThreadCallback callback, int eventID, void* data) override { queued.push_back({callback, eventID, data}); }
+    void RunRenderThreadCallback(RenderThreadCallback callback, int eventID, void* data) override
+    {
+        if (immediate)
+            callback(eventID, data);
+        else
+            queued.push_back({callback, eventID, data});
+    }
     void RunQueued()
     {
         for (size_t i = 0; i < queued.size(); ++i)
@@ -477,6 +487,8 @@ public:
         void* data;
     };
     int flushes = 0, finishes = 0;
+    // Runs callbacks as they come, as a device without a render thread does.
+    bool immediate = false;
     std::vector<Call> queued;
 };
 
@@ -527,6 +539,104 @@ TEST(VideoTextureCache, ReleasesAfterTheRenderThreadInOrderWithFlushAndFinishThr
     device.RunQueued();
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
+}
+
+size_t CountCalls(const std::vector<std::string>& calls, const std::string& call)
+{
+    return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
+}
+
+// An in-flight cache that notes how many entries were left when it went.
+class NotingCache : public InFlightCache
+{
+public:
+    explicit NotingCache(size_t* leftAtDeletion) : m_Left(leftAtDeletion) {}
+    ~NotingCache() override { *m_Left = InFlightCount(); }
+
+private:
+    size_t* m_Left;
+};
+
+// The GL ES cache on llvmpipe: each release waits for a fence put on the
+// render thread's context after the frame's use, tested without waiting by
+// polls the main run loop runs 10 ms later, oldest item first.
+TEST(VideoTextureCache, GlesReleasesWaitForTheirFencesPolledFromTheMainRunLoop)
+{
+    const std::shared_ptr<EAGLContext> context = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(context, nullptr) << "EGL with Mesa's surfaceless platform is needed";
+    ASSERT_TRUE(SetCurrentEAGLContext(context));
+    EXPECT_TRUE(context->HasExtension("GL_APPLE_sync"));
+    const GLESFunctions* gl = context->GL();
+    ASSERT_NE(gl->glFenceSyncAPPLE, nullptr);
+    app::ManualClock clock(100.0);
+    app::RunLoop loop(clock);
+    app::SetMainRunLoop(&loop);
+    RecordingDevice device;
+    device.immediate = true;
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
+
+    size_t left = 999;
+    NotingCache* cache = new NotingCache(&left);
+    StartGLESCallRecording();
+    for (int n = 1; n <= 65; ++n)
+    {
+        void* native = cache->CreateTexture(CVPixelBuffer::Create(2, 2, kCVPixelFormatType_32BGRA), 2, 2);
+        cache->ReleaseLatestTexture(native);
+        EXPECT_EQ(device.flushes, std::min(std::max(n - 32, 0), 32)) << n;
+        EXPECT_EQ(device.finishes, n > 64 ? 1 : 0) << n;
+    }
+    std::vector<std::string> calls = StopGLESCallRecording();
+    EXPECT_EQ(CountCalls(calls, "glFenceSyncAPPLE(37143, 0)"), 65u);
+    // Fenced work is not yet known to be done: nothing goes before a poll.
+    EXPECT_EQ(cache->InFlightCount(), 65u);
+    EXPECT_EQ(cache->QueuedCount(), 65u);
+    EXPECT_EQ(cache->PendingCount(), 65);
+    EXPECT_EQ(loop.PendingTaskCount(), 65u);
+    EXPECT_DOUBLE_EQ(loop.NextDeadline(), 100.01);
+
+    // Once the GPU has passed the fences, the polls of the next turn release
+    // every entry, each after its own fence tested and deleted.
+    gl->glFinish();
+    StartGLESCallRecording();
+    ASSERT_TRUE(loop.RunOnce(true));
+    calls = StopGLESCallRecording();
+    EXPECT_DOUBLE_EQ(clock.Now(), 100.01);
+    EXPECT_EQ(CountCalls(calls, "glClientWaitSyncAPPLE(p, 0, 0)"), 65u);
+    EXPECT_EQ(CountCalls(calls, "glDeleteSyncAPPLE(p)"), 65u);
+    EXPECT_EQ(cache->InFlightCount(), 0u);
+    EXPECT_EQ(cache->QueuedCount(), 0u);
+    EXPECT_EQ(cache->PendingCount(), 0);
+    EXPECT_EQ(loop.PendingTaskCount(), 0u);
+
+    // Letting go of the cache with frames still on the GPU: their entries
+    // are released first, the cache deleted by the last poll.
+    for (int i = 0; i < 3; ++i)
+        cache->ReleaseLatestTexture(cache->CreateTexture(CVPixelBuffer::Create(2, 2, kCVPixelFormatType_32BGRA), 2, 2));
+    DeleteTextureCacheAfterGPU(cache);
+    EXPECT_EQ(cache->QueuedCount(), 4u);
+    gl->glFinish();
+    for (int turn = 0; turn < 100 && left == 999; ++turn)
+        loop.RunOnce(true);
+    EXPECT_EQ(left, 0u);
+
+    // A cache deleted outright with fences pending: its polls find it gone
+    // and only delete their fences.
+    NotingCache* dropped = new NotingCache(&left);
+    for (int i = 0; i < 2; ++i)
+        dropped->ReleaseLatestTexture(dropped->CreateTexture(CVPixelBuffer::Create(2, 2, kCVPixelFormatType_32BGRA), 2, 2));
+    delete dropped;
+    StartGLESCallRecording();
+    loop.RunOnce(true);
+    calls = StopGLESCallRecording();
+    EXPECT_EQ(CountCalls(calls, "glDeleteSyncAPPLE(p)"), 2u);
+    EXPECT_EQ(CountCalls(calls, "glClientWaitSyncAPPLE(p, 0, 0)"), 0u);
+    EXPECT_EQ(loop.PendingTaskCount(), 0u);
+
+    app::SetMainRunLoop(nullptr);
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
+    SetCurrentEAGLContext(nullptr);
 }
 
 // A Metal cache without a Metal device: textures stand in for the uploads,

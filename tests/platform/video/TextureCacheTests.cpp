@@ -86,6 +86,62 @@ TEST_F(GLTextureCacheTest, BGRABufferBecomesATextureWithItsPixels)
     CFRelease(image);
 }
 
+// A flushed name is kept for the next frame of its size, which only
+// rewrites its pixels; other sizes get their own; at most four are kept.
+TEST_F(GLTextureCacheTest, ReleasedNamesTakeTheNextFramesOfTheirSize)
+{
+    auto make = [&](CVPixelBufferRef image, int w, int h) {
+        CVOpenGLESTextureRef tex = nullptr;
+        EXPECT_EQ(CVOpenGLESTextureCacheCreateTextureFromImage(m_Cache, image, GL_TEXTURE_2D, GL_RGBA, w, h, 0x80E1, GL_UNSIGNED_BYTE, 0, &tex),
+                  kCVReturnSuccess);
+        return tex;
+    };
+    CVPixelBufferRef first = Pattern(6, 4);
+    CVOpenGLESTextureRef a = make(first, 6, 4);
+    const unsigned name = CVOpenGLESTextureGetName(a);
+    CFRelease(a);
+    CVOpenGLESTextureCacheFlush(m_Cache, 0);
+    EXPECT_EQ(m_Cache->pendingDeletes(), 0u);
+    EXPECT_EQ(m_Cache->spareTextures(), 1u);
+
+    // The next frame: other pixels in the same name.
+    CVPixelBufferRef second = Pattern(6, 4);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 6; ++x)
+            second->baseAddress()[y * second->bytesPerRow() + x * 4 + 2] = static_cast<uint8_t>(x + 10 * y);
+    CVOpenGLESTextureRef b = make(second, 6, 4);
+    EXPECT_EQ(CVOpenGLESTextureGetName(b), name);
+    EXPECT_EQ(m_Cache->spareTextures(), 0u);
+    const std::vector<uint8_t> px = ReadBack(CVOpenGLESTextureGetName(b), 6, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+        {
+            const uint8_t* p = &px[static_cast<size_t>((y * 6 + x) * 4)];
+            EXPECT_EQ(p[0], x + 10 * y);
+            EXPECT_EQ(p[1], y * 20);
+            EXPECT_EQ(p[2], x * 10);
+        }
+
+    // Another size does not take it; six released names leave four spares.
+    CFRelease(b);
+    CVOpenGLESTextureCacheFlush(m_Cache, 0);
+    CVPixelBufferRef other = Pattern(4, 4);
+    CVOpenGLESTextureRef c = make(other, 4, 4);
+    EXPECT_NE(CVOpenGLESTextureGetName(c), name);
+    EXPECT_EQ(m_Cache->spareTextures(), 1u);
+    CFRelease(c);
+    std::vector<CVOpenGLESTextureRef> many;
+    for (int i = 0; i < 6; ++i)
+        many.push_back(make(other, 4, 4));
+    for (CVOpenGLESTextureRef t : many)
+        CFRelease(t);
+    CVOpenGLESTextureCacheFlush(m_Cache, 0);
+    EXPECT_EQ(m_Cache->spareTextures(), 4u);
+    CFRelease(first);
+    CFRelease(second);
+    CFRelease(other);
+}
+
 TEST_F(GLTextureCacheTest, HalfFloatBuffersAndRefusedRequests)
 {
     CVPixelBufferRef depth = nullptr;
