@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -123,14 +124,27 @@ TEST(VideoMediaMemoryOutput, ThePoolHoldsAtMostSixteenFramesInThePlanesLayout)
     EXPECT_FALSE(rgba.IsBuffered());
 }
 
-TEST(VideoMediaMemoryOutput, DecodeJobsFillFramesInOrderAndTheLookupTakesTheLatestDue)
+// A 30-frame clip at 10 fps with its planar output, decoded full.
+class ThirtyFrames : public testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(media.OpenPath(MakeIndexClip(dir, "clip.webm", 30).c_str(), 0, 0, 'r', nullptr));
+        owned = std::make_unique<VideoMediaMemoryOutput>(&media, true, 16);
+        Decode(*owned, media, false, generation);
+        playback.frameRate = 10.0f, playback.frameCount = 30, playback.duration = 3.0f, playback.playing = true;
+    }
     zeruz_test::TempDir dir;
     VP8VideoMedia media;
-    ASSERT_TRUE(media.OpenPath(MakeIndexClip(dir, "clip.webm", 30).c_str(), 0, 0, 'r', nullptr));
-    VideoMediaMemoryOutput output(&media, true, 16);
+    std::unique_ptr<VideoMediaMemoryOutput> owned;
     std::atomic<int32_t> generation{0};
-    Decode(output, media, false, generation);
+    CatchUpPlayback playback;
+};
+
+TEST_F(ThirtyFrames, DecodeJobsFillFramesInOrderAndTheLookupTakesTheLatestDue)
+{
+    VideoMediaMemoryOutput& output = *owned;
     EXPECT_EQ(output.GetReadyFrameCount(), 16u);
     EXPECT_TRUE(output.IsBuffered());
     EXPECT_EQ(output.GetFreeFrameCount(), 0);
@@ -141,8 +155,6 @@ TEST(VideoMediaMemoryOutput, DecodeJobsFillFramesInOrderAndTheLookupTakesTheLate
         EXPECT_EQ(IndexOf(f->image), i);
         ++i;
     }
-    CatchUpPlayback playback;
-    playback.frameRate = 10.0f, playback.frameCount = 30, playback.duration = 3.0f, playback.playing = true;
     VideoMediaOutputFrame* found = nullptr;
     ASSERT_TRUE(output.FindFrame(0.35, &playback, found));
     VideoClipImage* frame = static_cast<VideoClipImage*>(found);
@@ -187,16 +199,9 @@ TEST(VideoMediaMemoryOutput, DecodeJobsFillFramesInOrderAndTheLookupTakesTheLate
     EXPECT_FALSE(output.FindFrame(0.9, &playback, found));
 }
 
-TEST(VideoMediaMemoryOutput, ALaggingLookupSeeksAheadAndEachFailureWidensTheWindowUpToFiftyFrames)
+TEST_F(ThirtyFrames, ALaggingLookupSeeksAheadAndEachFailureWidensTheWindowUpToFiftyFrames)
 {
-    zeruz_test::TempDir dir;
-    VP8VideoMedia media;
-    ASSERT_TRUE(media.OpenPath(MakeIndexClip(dir, "clip.webm", 30).c_str(), 0, 0, 'r', nullptr));
-    VideoMediaMemoryOutput output(&media, true, 16);
-    std::atomic<int32_t> generation{0};
-    Decode(output, media, false, generation);
-    CatchUpPlayback playback;
-    playback.frameRate = 10.0f, playback.frameCount = 30, playback.duration = 3.0f, playback.playing = true;
+    VideoMediaMemoryOutput& output = *owned;
     VideoMediaOutputFrame* found = nullptr;
     ASSERT_TRUE(output.FindFrame(1.5, &playback, found));
     output.ReleaseUpTo(static_cast<VideoClipImage*>(found), false);
