@@ -14,6 +14,7 @@
 
 #include "Modules/Video/Public/VideoYUVConversion.h"
 #include "Modules/Video/WebM/VP8VideoMedia.h"
+#include "Modules/Video/WebM/VideoMediaFactory.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -626,5 +627,33 @@ TEST(VP8VideoMedia, AByteRangeOfALargerFileOpensAsItsOwnClip)
     EXPECT_EQ(media.GetFrameCount(), ~uint64_t(0));
     EXPECT_TRUE(media.IsNetworkSource("HTTPS://x/y.webm"));
     EXPECT_FALSE(media.IsNetworkSource("file:///x.webm"));
+}
+}
+
+namespace
+{
+TEST(VideoMediaFactory, OnlyWebMHasAMediaAndItOpensForReadingAlone)
+{
+    zeruz_test::TempDir dir;
+    WebMOptions o;
+    o.frames = 3;
+    const std::string clip = MakeWebM(dir, "clip.webm", o);
+    for (int kind : {0, 1, 3, 5, 6})
+    {
+        EXPECT_EQ(CreateVideoMedia(kind), nullptr) << kind;
+        EXPECT_EQ(CreatePlatformVideoMedia(kind), nullptr) << kind;
+        EXPECT_EQ(OpenVideoMediaForRead(clip, nullptr, kind), nullptr) << kind;
+    }
+    VideoClipMedia* made = CreatePlatformVideoMedia(4);
+    ASSERT_NE(dynamic_cast<VP8VideoMedia*>(made), nullptr);
+    DestroyPlatformVideoMedia(made);
+    VideoClipMedia* media = OpenVideoMediaForRead(clip, nullptr, 4);
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(media->GetFrameCount(), 3u);
+    DestroyVideoMedia(media);
+    EXPECT_EQ(OpenVideoMediaForWrite(dir.File("out.webm"), 4), nullptr);
+    LogCapture log;
+    EXPECT_EQ(OpenVideoMediaForRead(dir.File("none.webm"), nullptr, 4), nullptr);
+    DestroyVideoMedia(nullptr);
 }
 }
