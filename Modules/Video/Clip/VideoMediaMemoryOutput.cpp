@@ -2,7 +2,12 @@
 
 #include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Video/Public/MediaAttributes.h"
+#include "Modules/Video/Public/VideoDecode.h"
 #include "Modules/Video/Public/VideoPlayback.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Jobs/JobBatcher.h"
 
 #include <algorithm>
@@ -14,6 +19,38 @@ namespace
 {
 std::atomic<VideoMediaMemoryOutput::DecodeGate> g_DecodeGate{nullptr};
 std::atomic<void*> g_DecodeGateData{nullptr};
+constexpr uint32_t kHiddenNotSaved = 61;
+
+Texture2D* MakePlaneTexture(const char* name, int width, int height, TextureFormat format)
+{
+    Texture2D* texture = Texture2D::CreateFromCode(kInstantiateOrCreateFromCodeAwakeFromLoad, kMemVideo);
+    texture->SetHideFlags(kHiddenNotSaved);
+    texture->SetName(name);
+    texture->InitTexture(std::max(1, width), std::max(1, height), format, 0, 1, 1);
+    // The planes come from the frames: no CPU copy in the texture.
+    texture->ReleaseTextureData();
+    texture->SetFilterMode(0);
+    return texture;
+}
+
+Texture2D* TextureOf(int32_t id)
+{
+    return id != 0 ? dynamic_cast<Texture2D*>(InstanceIDToObject(id)) : nullptr;
+}
+
+// Runs on the render thread once the device has taken the upload's pixels.
+void FinishUploadOnRenderThread(int, void* data)
+{
+    VideoClipImage* frame = static_cast<VideoClipImage*>(data);
+    frame->ready = false;
+    frame->inUse = false;
+}
+
+// Frames the device may still read are deleted after what it has queued.
+void DeleteFramesOnRenderThread(int, void* data)
+{
+    delete static_cast<std::vector<std::unique_ptr<VideoClipImage>>*>(data);
+}
 
 double FrameDuration(VideoClipMedia* media)
 {
@@ -95,9 +132,83 @@ VideoMediaMemoryOutput::VideoMediaMemoryOutput(VideoClipMedia* media, bool plana
 
 VideoMediaMemoryOutput::~VideoMediaMemoryOutput()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_Queue.lock);
-    m_Queue.frames.clear();
-    m_Queue.uploading.clear();
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_Queue.lock);
+        m_Queue.frames.clear();
+        m_Queue.uploading.clear();
+    }
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().RunRenderThreadCallbackWithData(&DeleteFramesOnRenderThread, new std::vector<std::unique_ptr<VideoClipImage>>(std::move(m_Pool)));
+    for (int32_t id : {m_YTexture, m_UTexture, m_VTexture})
+        if (Texture2D* t = TextureOf(id))
+            DestroySingleObject(t);
+}
+
+void VideoMediaMemoryOutput::CreateTextures()
+{
+    if (!m_Planar)
+        return;
+    const int w = static_cast<int>(m_Width), h = static_cast<int>(m_Height), s = m_SplitAlpha ? 1 : 0;
+    const int chromaWidth = m_SplitAlpha ? w : w / 2;
+    m_YTexture = MakePlaneTexture("VideoMediaMemoryOutput_YTex", w << s, h, kTexFormatAlpha8)->GetInstanceID();
+    m_UTexture = MakePlaneTexture("VideoMediaMemoryOutput_UTex", chromaWidth, h / 2, m_SeparateChroma ? kTexFormatAlpha8 : kTexFormatRG16)->GetInstanceID();
+    if (m_SeparateChroma)
+        m_VTexture = MakePlaneTexture("VideoMediaMemoryOutput_VTex", chromaWidth, h / 2, kTexFormatAlpha8)->GetInstanceID();
+    if (!IsVideoDecodeAvailable())
+        m_Status = 8;
+}
+
+int VideoMediaMemoryOutput::GetConversionPass() const
+{
+    const int kind = m_Media->GetAttributes()->GetMediaKind();
+    if (m_SeparateChroma)
+        return !m_SplitAlpha ? 0 : (kind == 1 ? 2 : 1);
+    return !m_SplitAlpha ? 11 : (kind == 0 ? 1 : 12);
+}
+
+bool VideoMediaMemoryOutput::PresentFrame(RenderTexture* target, VideoMediaOutputFrame* out, VideoPlayback* playback, bool, int64_t& frameIndex)
+{
+    VideoClipImage* frame = static_cast<VideoClipImage*>(out);
+    if (frame == nullptr)
+        return false;
+    bool uploaded = false;
+    if (m_Planar)
+    {
+        Texture2D* y = TextureOf(m_YTexture);
+        Texture2D* u = TextureOf(m_UTexture);
+        Texture2D* v = m_SeparateChroma ? TextureOf(m_VTexture) : nullptr;
+        if (y != nullptr && u != nullptr && frame->image.GetImageData() != nullptr && frame->uPlane != nullptr)
+        {
+            y->UploadExternalPixels(frame->image, 0);
+            u->UploadExternalPixels(*frame->uPlane, 0);
+            if (v != nullptr && frame->vPlane != nullptr)
+                v->UploadExternalPixels(*frame->vPlane, 0);
+            if (v != nullptr)
+                BlitVideoDecodePlanes3(GetConversionPass(), y, u, v, target);
+            else
+                BlitVideoDecodePlanes(GetConversionPass(), y, u, target);
+            frameIndex = static_cast<int64_t>(frame->frameIndex);
+            uploaded = true;
+        }
+    }
+    else if (frame->image.GetImageData() != nullptr && target != nullptr)
+    {
+        // RGBA frames reach the target through a plane texture of their own.
+        Texture2D* rgba = TextureOf(m_YTexture);
+        if (rgba == nullptr)
+        {
+            rgba = MakePlaneTexture("VideoMediaMemoryOutput_YTex", static_cast<int>(m_Width), static_cast<int>(m_Height), kTexFormatRGBA32);
+            m_YTexture = rgba->GetInstanceID();
+        }
+        rgba->UploadExternalPixels(frame->image, 0);
+        const float scale[2] = {1.0f, 1.0f}, offset[2] = {0.0f, 0.0f};
+        BlitVideoDecodePass(3, rgba, target, scale, offset);
+        frameIndex = static_cast<int64_t>(frame->frameIndex);
+        uploaded = true;
+    }
+    if (playback->IsPlaying())
+        ReleaseUpTo(frame, uploaded);
+    return true;
 }
 
 bool VideoMediaMemoryOutput::IsBuffered()
@@ -237,7 +348,11 @@ void VideoMediaMemoryOutput::ReleaseUpTo(VideoClipImage* frame, bool uploaded)
         m_Queue.frames.pop_front();
         const bool last = f == frame;
         if (last && uploaded)
+        {
             m_Queue.uploading.push_back(f);
+            if (IsGfxDeviceCreated())
+                GetGfxDevice().RunRenderThreadCallbackWithData(&FinishUploadOnRenderThread, f);
+        }
         else
         {
             f->ready = f->inUse = false;
@@ -287,7 +402,7 @@ void VideoMediaMemoryOutput::OnLoopDisabled()
         }
     }
     // Freed frames must not sit between ready ones: move them behind.
-    std::stable_partition(m_Queue.frames.begin(), m_Queue.frames.end(), [](const VideoClipImage* f) { return f->inUse; });
+    std::stable_partition(m_Queue.frames.begin(), m_Queue.frames.end(), [](const VideoClipImage* f) { return f->inUse.load(); });
     if (!freed)
         m_Queue.loopOffset.store(0.0f);
 }

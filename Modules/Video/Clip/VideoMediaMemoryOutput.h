@@ -17,6 +17,8 @@
 
 class AudioSampleProvider;
 class JobBatcher;
+class RenderTexture;
+class Texture2D;
 class VideoPlayback;
 
 class VideoMediaOutputFrame
@@ -34,8 +36,9 @@ public:
     uint64_t frameIndex = 0;
     double time = 0.0;
     double loopOffset = 0.0;
-    bool ready = false;
-    bool inUse = false;
+    // Atomic: the render thread frees an uploaded frame.
+    std::atomic<bool> ready{false};
+    std::atomic<bool> inUse{false};
 };
 
 // What a playback offers the output for its catch-up seeks; the clip
@@ -73,6 +76,7 @@ public:
     virtual int GetPixelFormat() = 0;
     virtual bool LoopsInternally() const = 0;
     virtual bool FindFrame(double time, VideoPlayback* playback, VideoMediaOutputFrame*& frame) = 0;
+    virtual bool PresentFrame(RenderTexture* target, VideoMediaOutputFrame* frame, VideoPlayback* playback, bool rewindBusy, int64_t& frameIndex) = 0;
     virtual bool GetFirstReadyFrameTime(double& time) = 0;
     virtual void AddLoopOffset(double seconds) = 0;
     virtual void Step(double now, double next, VideoPlayback* playback) = 0;
@@ -102,6 +106,8 @@ public:
     int GetPixelFormat() override;
     bool LoopsInternally() const override { return true; }
     bool FindFrame(double time, VideoPlayback* playback, VideoMediaOutputFrame*& frame) override;
+    bool PresentFrame(RenderTexture* target, VideoMediaOutputFrame* frame, VideoPlayback* playback, bool rewindBusy, int64_t& frameIndex) override;
+    void CreateTextures() override;
     bool GetFirstReadyFrameTime(double& time) override;
     void AddLoopOffset(double seconds) override { m_Queue.AddLoopOffset(static_cast<float>(seconds)); }
     void Step(double now, double next, VideoPlayback* playback) override;
@@ -124,6 +130,11 @@ public:
     bool HasSplitAlpha() const { return m_SplitAlpha; }
     double GetCatchUpFactor() const { return m_CatchUpFactor; }
     VideoFrameQueue& GetQueue() { return m_Queue; }
+    int32_t GetYTexture() const { return m_YTexture; }
+    int32_t GetUTexture() const { return m_UTexture; }
+    int32_t GetVTexture() const { return m_VTexture; }
+    // The decode pass of the frames' layout.
+    int GetConversionPass() const;
 
     // Decode jobs wait on this before decoding, when set (tests hold them).
     typedef void (*DecodeGate)(void* userData);
@@ -142,6 +153,7 @@ private:
     bool m_SplitAlpha = false;
     bool m_SeparateChroma = true;
     uint32_t m_Width = 0, m_Height = 0;
+    int32_t m_YTexture = 0, m_UTexture = 0, m_VTexture = 0;
     std::vector<float> m_AudioScratch;
     double m_CatchUpFactor = 1.0;
     std::vector<std::unique_ptr<VideoClipImage>> m_Pool;
