@@ -371,7 +371,6 @@ void VideoMediaMemoryOutput::FinishUpload(VideoClipImage* frame)
 
 void VideoMediaMemoryOutput::Step(double now, double next, VideoPlayback* playback)
 {
-    (void)playback;
     VideoClipImage* frame = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(m_Queue.lock);
@@ -379,6 +378,10 @@ void VideoMediaMemoryOutput::Step(double now, double next, VideoPlayback* playba
     }
     if (frame != nullptr && next > frame->time + frame->loopOffset)
         ReleaseUpTo(frame, false);
+    // The step's sound is skipped, not played late.
+    for (const VideoAudioTrackOutput& track : playback->GetAudioTrackOutputs())
+        if (track.provider != nullptr)
+            track.provider->AddFramesToSkip(static_cast<int32_t>((next - now) * track.provider->GetSampleRate()));
 }
 
 void VideoMediaMemoryOutput::OnLoopDisabled()

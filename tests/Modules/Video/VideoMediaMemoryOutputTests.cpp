@@ -298,3 +298,20 @@ TEST(VideoMediaMemoryOutput, LoopedFramesCarryTheDurationAndTurningLoopingOffKee
     EXPECT_EQ(output.GetReadyFrameCount(), 5u);
 }
 }
+
+namespace
+{
+TEST_F(ThirtyFrames, AStepDropsTheFramesBeforeTheNextTime)
+{
+    VideoMediaMemoryOutput& output = *owned;
+    // At 0.35 s the due frame is 3 (0.3 s); stepping to 0.45 s passes it.
+    output.Step(0.35, 0.45, &playback);
+    double first = 0.0;
+    ASSERT_TRUE(output.GetFirstReadyFrameTime(first));
+    EXPECT_NEAR(first, 0.4, 1e-9);
+    EXPECT_EQ(output.GetReadyFrameCount(), 12u);
+    // A step that stays before the due frame's time keeps it.
+    output.Step(0.45, 0.4, &playback);
+    EXPECT_EQ(output.GetReadyFrameCount(), 12u);
+}
+}
