@@ -123,6 +123,24 @@ public:
 };
 }
 
+int MemoryMkvReader::Read(long long position, long length, unsigned char* buffer)
+{
+    if (position < 0 || length < 0 || static_cast<unsigned long long>(position) > m_Size || static_cast<unsigned long long>(length) > m_Size - static_cast<size_t>(position))
+        return -1;
+    if (length > 0)
+        std::memcpy(buffer, m_Data + position, static_cast<size_t>(length));
+    return 0;
+}
+
+int MemoryMkvReader::Length(long long* total, long long* available)
+{
+    if (total != nullptr)
+        *total = static_cast<long long>(m_Size);
+    if (available != nullptr)
+        *available = static_cast<long long>(m_Size);
+    return 0;
+}
+
 long long EBMLHeader::Parse(IMkvReader* reader, long long& position)
 {
     const long long length = SourceLength(reader);

@@ -23,6 +23,19 @@ protected:
     virtual ~IMkvReader() = default;
 };
 
+// A reader over bytes the caller keeps alive.
+class MemoryMkvReader : public IMkvReader
+{
+public:
+    MemoryMkvReader(const unsigned char* data, size_t size) : m_Data(data), m_Size(size) {}
+    int Read(long long position, long length, unsigned char* buffer) override;
+    int Length(long long* total, long long* available) override;
+
+private:
+    const unsigned char* m_Data;
+    size_t m_Size;
+};
+
 // Largest frame size the demuxer hands out (pixels a side).
 constexpr uint64_t kMaxFrameDimension = 8192;
 

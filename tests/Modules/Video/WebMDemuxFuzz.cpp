@@ -20,31 +20,9 @@ public:
     FuzzBytes(const uint8_t* data, size_t size) { m_Data.assign(data, data + size); }
 };
 
-class FuzzReader : public mkvparser::IMkvReader
-{
-public:
-    FuzzReader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
-    int Read(long long position, long length, unsigned char* buffer) override
-    {
-        if (position < 0 || length < 0 || static_cast<unsigned long long>(position) > m_Size || static_cast<unsigned long long>(length) > m_Size - position)
-            return -1;
-        std::memcpy(buffer, m_Data + position, static_cast<size_t>(length));
-        return 0;
-    }
-    int Length(long long* total, long long* available) override
-    {
-        *total = *available = static_cast<long long>(m_Size);
-        return 0;
-    }
-
-private:
-    const uint8_t* m_Data;
-    size_t m_Size;
-};
-
 bool Demux(const uint8_t* data, size_t size)
 {
-    FuzzReader reader(data, size);
+    mkvparser::MemoryMkvReader reader(data, size);
     long long position = 0;
     mkvparser::EBMLHeader header;
     if (header.Parse(&reader, position) < 0)
