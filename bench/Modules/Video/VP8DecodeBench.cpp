@@ -13,25 +13,23 @@
 #include <vpx/vpx_decoder.h>
 
 #include "Modules/Video/WebM/VP8VideoMedia.h"
+#include "bench/Modules/Video/VP8BenchClip.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Graphics/Image.h"
 #include "bench/support/BenchRateReporter.h"
 
 namespace
 {
-constexpr int kWidth = 1280, kHeight = 720, kFrames = 60;
+using vp8bench::kFrames;
+using vp8bench::kHeight;
+using vp8bench::kWidth;
 std::string g_Clip;
 std::vector<std::vector<unsigned char>> g_Frames;
 
 bool MakeClip()
 {
-    char folder[] = "/tmp/vp8benchXXXXXX";
-    if (mkdtemp(folder) == nullptr)
-        return false;
-    g_Clip = std::string(folder) + "/clip.webm";
-    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i 'testsrc2=s=1280x720:r=30:d=2' -frames:v 60 -c:v libvpx -b:v 4M -g 30 "
-                            "-auto-alt-ref 0 '" + g_Clip + "'";
-    if (std::system(cmd.c_str()) != 0)
+    g_Clip = vp8bench::MakeClip();
+    if (g_Clip.empty())
         return false;
     // The compressed frames, through the same demuxer, for the peer.
     VP8VideoMedia media;
@@ -59,30 +57,7 @@ bool MakeClip()
 
 void BM_DecodeNextFrameYUV(benchmark::State& state)
 {
-    VP8VideoMedia media;
-    if (!media.OpenPath(g_Clip.c_str(), 0, 0, 'r', nullptr))
-    {
-        state.SkipWithError("cannot open the clip");
-        return;
-    }
-    Image y(kWidth, kHeight, kTexFormatAlpha8), u(kWidth / 2, kHeight / 2, kTexFormatAlpha8), v(kWidth / 2, kHeight / 2, kTexFormatAlpha8);
-    int decoded = 0;
-    for (auto _ : state)
-    {
-        if (decoded == kFrames)
-        {
-            media.Rewind();
-            decoded = 0;
-        }
-        if (!media.DecodeNextFrameYUV(&y, &u, &v, nullptr))
-        {
-            state.SkipWithError("decode failed");
-            return;
-        }
-        ++decoded;
-        benchmark::DoNotOptimize(y.GetImageData());
-    }
-    state.SetItemsProcessed(state.iterations());
+    vp8bench::DecodeLooping(state, g_Clip);
 }
 
 void BM_LibvpxDecodeLoop(benchmark::State& state)
@@ -133,7 +108,7 @@ int main(int argc, char** argv)
     const double ours = rate("BM_DecodeNextFrameYUV/min_time:2.000"), peer = rate("BM_LibvpxDecodeLoop/min_time:2.000");
     if (ours > 0 && peer > 0)
         std::printf("DecodeNextFrameYUV / libvpx decode loop: time ratio %.3f (target at most 1.1)\n", peer / ours);
-    std::system(("rm -rf \"$(dirname '" + g_Clip + "')\"").c_str());
+    vp8bench::RemoveClip(g_Clip);
     DestroyFileSystem();
     benchmark::Shutdown();
     return 0;
