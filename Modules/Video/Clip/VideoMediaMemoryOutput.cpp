@@ -191,7 +191,7 @@ bool VideoMediaMemoryOutput::PresentFrame(RenderTexture* target, VideoMediaOutpu
             uploaded = true;
         }
     }
-    else if (frame->image.GetImageData() != nullptr && target != nullptr)
+    else if (frame->image.GetImageData() != nullptr)
     {
         // RGBA frames reach the target through a plane texture of their own.
         Texture2D* rgba = TextureOf(m_YTexture);

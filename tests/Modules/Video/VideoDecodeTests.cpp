@@ -304,6 +304,26 @@ TEST(VideoDecode, TheMemoryOutputUploadsItsPlanesAndReleasesShownFramesAfterTheD
     ASSERT_TRUE(output.FindFrame(0.4, &playback, frame));
     EXPECT_TRUE(output.GetQueue().uploading.empty());
     EXPECT_EQ(output.GetFreeFrameCount(), 4);
+
+    // RGBA frames go through a texture of their own and the copy pass.
+    ASSERT_TRUE(media.Rewind());
+    VideoMediaMemoryOutput rgba(&media, false, 4);
+    rgba.CreateTextures();
+    EXPECT_EQ(rgba.GetYTexture(), 0);
+    JobWaitHandle rgbaJobs;
+    rgba.ScheduleDecode(rgbaJobs, {}, &media, false, &generation, batch, JobWaitHandle(), 1.0f);
+    batch.Kick();
+    WaitForJobAndClear(rgbaJobs);
+    ASSERT_EQ(rgba.GetReadyFrameCount(), 4u);
+    ASSERT_TRUE(rgba.FindFrame(0.25, &playback, frame));
+    index = -1;
+    ASSERT_TRUE(rgba.PresentFrame(nullptr, frame, &playback, false, index));
+    EXPECT_EQ(index, 2);
+    Texture2D* texture = dynamic_cast<Texture2D*>(InstanceIDToObject(rgba.GetYTexture()));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDataWidth(), 66);
+    EXPECT_EQ(texture->GetStoredTextureFormat(), kTexFormatRGBA32);
+    EXPECT_EQ(rgba.GetReadyFrameCount(), 1u);
     DestroyJobSystem();
     media.CloseFile();
     DestroyFileSystem();
