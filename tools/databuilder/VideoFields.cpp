@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Modules/Video/WebM/MkvParser.h"
 #include "platform/video/MediaFile.h"
 #include "tools/databuilder/AudioAssets.h"
 
@@ -198,6 +200,52 @@ bool ApplyVideoClipField(VideoClip& c, const std::string& key, const std::vector
     return false;
 }
 
+namespace
+{
+// WebM clips play on the engine's own media: their description comes from
+// the demuxer's view of the tracks.
+bool DescribeWebMClip(VideoClip& c, const std::string& data, const std::string& moviePath, std::string& error)
+{
+    mkvparser::MemoryMkvReader reader(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    long long position = 0;
+    mkvparser::EBMLHeader header;
+    mkvparser::Segment* raw = nullptr;
+    if (header.Parse(&reader, position) < 0 || mkvparser::Segment::CreateInstance(&reader, position, raw) != 0)
+        return error = moviePath + ": not a WebM file", false;
+    std::unique_ptr<mkvparser::Segment> segment(raw);
+    if (segment->Load() < 0)
+        return error = moviePath + ": the WebM segment cannot be read", false;
+    const mkvparser::Track* video = nullptr;
+    c.m_AudioChannelCount.clear();
+    c.m_AudioSampleRate.clear();
+    c.m_AudioLanguage.clear();
+    for (unsigned long i = 0; i < segment->GetTracks()->GetTracksCount(); ++i)
+    {
+        const mkvparser::Track* t = segment->GetTracks()->GetTrackByIndex(i);
+        if (t->GetType() == mkvparser::Track::kVideo && video == nullptr)
+            video = t;
+        else if (t->GetType() == mkvparser::Track::kAudio)
+        {
+            c.m_AudioChannelCount.push_back(static_cast<uint16_t>(t->GetChannels()));
+            c.m_AudioSampleRate.push_back(static_cast<uint32_t>(t->GetSamplingRate()));
+            c.m_AudioLanguage.push_back(core::string(t->GetLanguage()));
+        }
+    }
+    if (video == nullptr || std::strncmp(video->GetCodecId(), "V_VP8", 5) != 0)
+        return error = moviePath + ": no VP8 video track", false;
+    c.m_Format = 4;
+    c.Width = static_cast<uint32_t>(video->GetWidth());
+    c.Height = static_cast<uint32_t>(video->GetHeight());
+    double rate = video->GetFrameRate();
+    if (rate == 0.0 && video->GetDefaultDuration() >= 1)
+        rate = 1e9 / static_cast<double>(video->GetDefaultDuration());
+    c.m_FrameRate = rate;
+    const long long duration = segment->GetDuration();
+    c.m_FrameCount = duration > 0 && rate > 0.0 ? static_cast<uint64_t>(std::floor(rate * (static_cast<double>(duration) + std::floor(5e8 / rate)) / 1e9)) : 0;
+    return true;
+}
+}
+
 bool PackVideoClip(VideoClip& c, const std::string& resourceFile, const std::string& moviePath, std::string& error)
 {
     std::ifstream in(moviePath, std::ios::binary);
@@ -206,6 +254,20 @@ bool PackVideoClip(VideoClip& c, const std::string& resourceFile, const std::str
     if (!in)
         return error = "cannot read " + moviePath, false;
     const std::string data = bytes.str();
+    if (data.compare(0, 4, "\x1A\x45\xDF\xA3") == 0)
+    {
+        if (!DescribeWebMClip(c, data, moviePath, error))
+            return false;
+        uint64_t offset = 0;
+        if (!AppendResourceBytes(resourceFile, data, offset, error))
+            return false;
+        c.m_ExternalResources.m_Source = resourceFile.c_str();
+        c.m_ExternalResources.m_Offset = offset;
+        c.m_ExternalResources.m_Size = data.size();
+        if (c.m_OriginalPath.empty())
+            c.m_OriginalPath = moviePath.c_str();
+        return true;
+    }
     std::string why;
     std::unique_ptr<video::MediaFile> movie = video::MediaFile::Open(video::MakeMemorySource(std::vector<uint8_t>(data.begin(), data.end()), moviePath), &why);
     if (movie == nullptr)

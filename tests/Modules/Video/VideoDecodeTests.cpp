@@ -10,7 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "Modules/Video/Clip/VideoMediaMemoryOutput.h"
 #include "Modules/Video/Public/VideoDecode.h"
+#include "Modules/Video/WebM/VP8VideoMedia.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Jobs/JobBatcher.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/video/TestVideoPlayback.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -227,4 +236,95 @@ TEST(VideoDecode, StereoLayouts)
                   (std::vector<float>{c.s0, c.t0, c.s1, c.t1, c.offX, c.offY, 0, 0}))
             << c.layout;
     }
+}
+
+// The memory output's plane textures and its presentation through the
+// decode passes, over a VP8 clip made by ffmpeg.
+TEST(VideoDecode, TheMemoryOutputUploadsItsPlanesAndReleasesShownFramesAfterTheDevice)
+{
+    zeruz_test::TempDir dir;
+    const std::string clip = dir.File("clip.webm");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i 'testsrc2=s=66x50:r=10:d=1' -c:v libvpx -auto-alt-ref 0 '" + clip + "'").c_str()), 0);
+    CreateFileSystem();
+    VP8VideoMedia media;
+    ASSERT_TRUE(media.OpenPath(clip.c_str(), 0, 0, 'r', nullptr));
+    {
+        // Without the decode shader the output cannot convert: status 8.
+        VideoMediaMemoryOutput output(&media, true, 16);
+        output.CreateTextures();
+        EXPECT_EQ(output.GetStatus(), 8);
+    }
+    DecodeShaderRig rig;
+    VideoMediaMemoryOutput output(&media, true, 16);
+    output.CreateTextures();
+    EXPECT_EQ(output.GetStatus(), 0);
+    const struct
+    {
+        int32_t id;
+        const char* name;
+        int width, height;
+    } textures[] = {{output.GetYTexture(), "VideoMediaMemoryOutput_YTex", 66, 50},
+        {output.GetUTexture(), "VideoMediaMemoryOutput_UTex", 33, 25},
+        {output.GetVTexture(), "VideoMediaMemoryOutput_VTex", 33, 25}};
+    for (const auto& t : textures)
+    {
+        Texture2D* texture = dynamic_cast<Texture2D*>(InstanceIDToObject(t.id));
+        ASSERT_NE(texture, nullptr) << t.name;
+        EXPECT_STREQ(texture->GetName(), t.name);
+        EXPECT_EQ(texture->GetDataWidth(), t.width) << t.name;
+        EXPECT_EQ(texture->GetDataHeight(), t.height) << t.name;
+        EXPECT_EQ(texture->GetStoredTextureFormat(), kTexFormatAlpha8) << t.name;
+    }
+    EXPECT_EQ(output.GetConversionPass(), 0);
+
+    CreateJobSystem();
+    std::atomic<int32_t> generation{0};
+    JobBatcher batch(0, -1);
+    JobWaitHandle handle;
+    output.ScheduleDecode(handle, {}, &media, false, &generation, batch, JobWaitHandle(), 1.0f);
+    batch.Kick();
+    WaitForJobAndClear(handle);
+    ASSERT_EQ(output.GetReadyFrameCount(), 10u);
+    TestVideoPlayback playback;
+    playback.frameRate = 10.0f, playback.frameCount = 10, playback.duration = 1.0f;
+    VideoMediaOutputFrame* frame = nullptr;
+    int64_t index = -1;
+    EXPECT_FALSE(output.PresentFrame(nullptr, nullptr, &playback, false, index));
+    // Paused: the frame is shown and kept.
+    ASSERT_TRUE(output.FindFrame(0.3, &playback, frame));
+    ASSERT_TRUE(output.PresentFrame(nullptr, frame, &playback, false, index));
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(output.GetReadyFrameCount(), 10u);
+    // Playing: frames up to the shown one are released; the shown one once
+    // the device took its upload (the null device runs that at once).
+    playback.playing = true;
+    ASSERT_TRUE(output.PresentFrame(nullptr, frame, &playback, false, index));
+    EXPECT_EQ(output.GetReadyFrameCount(), 6u);
+    EXPECT_EQ(output.GetQueue().uploading.size(), 1u);
+    ASSERT_TRUE(output.FindFrame(0.4, &playback, frame));
+    EXPECT_TRUE(output.GetQueue().uploading.empty());
+    EXPECT_EQ(output.GetFreeFrameCount(), 4);
+
+    // RGBA frames go through a texture of their own and the copy pass.
+    ASSERT_TRUE(media.Rewind());
+    VideoMediaMemoryOutput rgba(&media, false, 4);
+    rgba.CreateTextures();
+    EXPECT_EQ(rgba.GetYTexture(), 0);
+    JobWaitHandle rgbaJobs;
+    rgba.ScheduleDecode(rgbaJobs, {}, &media, false, &generation, batch, JobWaitHandle(), 1.0f);
+    batch.Kick();
+    WaitForJobAndClear(rgbaJobs);
+    ASSERT_EQ(rgba.GetReadyFrameCount(), 4u);
+    ASSERT_TRUE(rgba.FindFrame(0.25, &playback, frame));
+    index = -1;
+    ASSERT_TRUE(rgba.PresentFrame(nullptr, frame, &playback, false, index));
+    EXPECT_EQ(index, 2);
+    Texture2D* texture = dynamic_cast<Texture2D*>(InstanceIDToObject(rgba.GetYTexture()));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDataWidth(), 66);
+    EXPECT_EQ(texture->GetStoredTextureFormat(), kTexFormatRGBA32);
+    EXPECT_EQ(rgba.GetReadyFrameCount(), 1u);
+    DestroyJobSystem();
+    media.CloseFile();
+    DestroyFileSystem();
 }

@@ -2,6 +2,9 @@
 // the engine's own transfers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "Modules/Video/Public/VideoClip.h"
 #include "Modules/Video/Public/VideoPlayer.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -114,5 +117,44 @@ property _BaseMap
     DestroySingleObject(player);
     DestroySingleObject(clip);
     level->Release();
+}
+
+// A WebM clip is packed into the resource file as a format 4 clip described
+// from its tracks; a WebM file without VP8 video is refused.
+TEST_F(VideoFieldsTest, PackedWebMClipsAreFormatFourOverTheirResourceRange)
+{
+    const std::string movie = m_Dir.File("clip.webm");
+    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i 'testsrc2=s=96x64:r=30:d=0.5' -f lavfi -i "
+                            "'sine=sample_rate=22050:duration=0.5' -c:v libvpx -auto-alt-ref 0 -c:a libvorbis '" + movie + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription("file level\nobject 1 VideoClip\nname Clip\npack " + movie + "\n", m_Dir.Path(), error)) << error;
+    SerializedFile* level = new SerializedFile();
+    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level").c_str())), kSerializedFileOK);
+    VideoClip* clip = Produce<VideoClip>();
+    ASSERT_TRUE(level->ReadObject(1, *clip, kReadWriteFromSerializedFile));
+    EXPECT_EQ(clip->m_Format, 4);
+    EXPECT_EQ(clip->Width, 96u);
+    EXPECT_EQ(clip->Height, 64u);
+    EXPECT_NEAR(clip->m_FrameRate, 30.0, 1e-3);
+    EXPECT_EQ(clip->m_FrameCount, 15u);
+    ASSERT_EQ(clip->GetAudioTrackCount(), 1);
+    EXPECT_EQ(clip->m_AudioChannelCount[0], 1);
+    EXPECT_EQ(clip->m_AudioSampleRate[0], 22050u);
+    EXPECT_STREQ(clip->m_ExternalResources.m_Source.c_str(), "level.resource");
+    const std::string bytes = zeruz_test::ReadFile(movie);
+    const std::string resource = zeruz_test::ReadFile(m_Dir.File("level.resource"));
+    ASSERT_EQ(clip->m_ExternalResources.m_Size, bytes.size());
+    ASSERT_LE(clip->m_ExternalResources.m_Offset + bytes.size(), resource.size());
+    EXPECT_EQ(resource.substr(clip->m_ExternalResources.m_Offset, bytes.size()), bytes);
+    DestroySingleObject(clip);
+    level->Release();
+
+    std::string vp9 = bytes;
+    vp9.replace(vp9.find("V_VP8"), 5, "V_VP9");
+    const std::string other = m_Dir.Write("other.webm", vp9);
+    error.clear();
+    EXPECT_FALSE(BuildDataFromDescription("file second\nobject 1 VideoClip\npack " + other + "\n", m_Dir.Path(), error));
+    EXPECT_EQ(error, "second: line 2: " + other + ": no VP8 video track");
 }
 }  // namespace
