@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Camera/EnlightenSceneMapping.h"
+#include "Runtime/GI/Enlighten/GIAlbedoRendering.h"
 #include "Runtime/GI/Enlighten/GIDataStore.h"
 #include "Runtime/GI/Enlighten/GIInputHashes.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
@@ -68,6 +69,12 @@ struct GIEngineHooks
     std::function<bool()> environmentIsRealtime;
     // The engine's lights in the light manager's order (enabled and active).
     std::function<void(std::vector<GILightInput>&)> lights;
+    // Render a system's renderers' albedo (emission) with their meta passes
+    // (RenderAlbedo, RenderEmissive).  Null in a host without a renderer:
+    // the systems then keep the albedo and emission of their material data.
+    using AlbedoRenderer = std::function<bool(int, int, const std::vector<AlbedoRenderEntry>&, void*, int, int, uint32_t, bool, const int32_t*)>;
+    AlbedoRenderer renderAlbedo;
+    AlbedoRenderer renderEmissive;
 };
 
 class EnlightenRuntimeManager final : public IEnlighten, private GIDataStore::SolverQuery

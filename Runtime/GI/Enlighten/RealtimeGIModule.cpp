@@ -9,6 +9,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIAlbedoRendering.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Image.h"
@@ -231,6 +232,8 @@ void StartRealtimeGIModule(void*)
     hooks.scenePath = &ScenePath;
     hooks.ambientSource = &ReadAmbientSource;
     hooks.lights = &CollectLights;
+    hooks.renderAlbedo = &RenderAlbedo;
+    hooks.renderEmissive = &RenderEmissive;
     InitializeRealtimeGIModule(hooks);
 }
 

@@ -166,13 +166,13 @@ TEST(GIPerFrameUpdate, AFailingHandOverLogsEachAttemptWithinTheFrameAndBlocksThe
     scene.manager->Update();
     scene.manager->Update();
     ASSERT_EQ(scene.manager->GetAlbedoApplyQueueSize(), 2u);
-    // The first system in the queue (the lower GUID) loses its albedo
-    // buffer: its hand-over fails until the budget is spent.
+    // The first system in the queue (the lower GUID) loses its material
+    // data: its hand-over fails until the budget is spent.
     const size_t first = scene.list[0].guid < scene.list[1].guid ? 0 : 1;
     RadiosityData* data = scene.Data(first);
     ASSERT_NE(data, nullptr);
-    Enlighten::ReleaseAlbedoBuffer(data->albedoBuffer);
-    data->albedoBuffer = nullptr;
+    Enlighten::ClusterAlbedoWorkspaceMaterialData* material = data->materialData;
+    data->materialData = nullptr;
     scene.manager->SetAlbedoTimeBudgetMs(3);
     LogRecorder log;
     scene.manager->Update();
@@ -185,6 +185,7 @@ TEST(GIPerFrameUpdate, AFailingHandOverLogsEachAttemptWithinTheFrameAndBlocksThe
     EXPECT_GT(failures, 1u);
     EXPECT_EQ(missing, failures);
     EXPECT_EQ(scene.manager->GetAlbedoApplyQueueSize(), 2u);
+    data->materialData = material;
 }
 
 TEST(GIPerFrameUpdate, APendingByteWhoseTextureIsGoneIsClearedAndCounted)
