@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <future>
@@ -95,7 +96,8 @@ TEST(PlayerBinary, RealtimeGIDoesNoWorkForASceneWithoutGIData)
 
 // DemoRealtimeGI with realtime lightmaps off: the scene load still reads
 // the GI folder and queues its system, but the per-frame step does nothing,
-// so no worker starts and the quads, lit only by the bounce, stay black.
+// so no worker starts and the receiver, lit only by the bounce, stays
+// black; the emitter shows only its own emission colour (gamma).
 TEST(PlayerBinary, RealtimeGIDisabledRunsNothingEvenWithItsSystemQueued)
 {
     const zeruz_test::TapRun run = zeruz_test::RunBundleForScreenshot("DemoRealtimeGIDisabled", 30, "");
@@ -106,18 +108,26 @@ TEST(PlayerBinary, RealtimeGIDisabledRunsNothingEvenWithItsSystemQueued)
     const zeruz_test::Png& png = run.shot;
     ASSERT_TRUE(png.read) << log;
     const int y = png.height / 2;
-    for (int x : {png.width / 2 - png.width / 10, png.width / 2 + png.width / 10})
-        for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(png.At(x, y)[c], 0) << "x " << x << " channel " << c;
+    const uint8_t* receiver = png.At(png.width / 2 + png.width / 10, y);
+    const uint8_t* emitter = png.At(png.width / 2 - png.width / 10, y);
+    const double emissionGamma[3] = {1.3703509, 1.0, 0.7353570};
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_EQ(receiver[c], 0) << "receiver channel " << c;
+        EXPECT_NEAR(emitter[c], std::min(255.0, 255.0 * emissionGamma[c]), 1.0) << "emitter channel " << c;
+    }
 }
 
 // The two facing unit quads one apart, one sample point each: the form
 // factor between them is F = 1/pi.  The emitter (emission e, albedo r1)
 // lights the receiver (albedo r2); at convergence the receiver's irradiance
-// is F e / (1 - F^2 r1 r2) and the emitter's F r2 times that.  The Lambert
-// shader draws albedo times irradiance; the project draws in gamma space,
-// so both (the material colours are the albedos' gamma values) reach the
-// picture raised to 1/2.2.
+// is F e / (1 - F^2 r1 r2) and the emitter's F r2 times that.  The GI files
+// carry no albedo or emission: the solver has them from the quads' meta
+// passes, the albedo read back as 8-bit gamma values (the material colours
+// rounded to 1/255, then raised to 2.2).  The Lambert shaders draw albedo
+// times irradiance; the project draws in gamma space, so both reach the
+// picture raised to 1/2.2, and the emitter's shader adds its emission
+// colour (gamma) on top.
 TEST(PlayerBinary, RealtimeGILightsTheFacingQuadsWithTheSolversBounce)
 {
     const zeruz_test::TapRun run = zeruz_test::RunBundleForScreenshot("DemoRealtimeGI", 30, "");
@@ -128,6 +138,8 @@ TEST(PlayerBinary, RealtimeGILightsTheFacingQuadsWithTheSolversBounce)
 
     const double pi = 3.14159265358979323846, F = 1.0 / pi;
     const double e[3] = {2.0, 1.0, 0.5}, r1[3] = {0.5, 0.5, 0.5}, r2[3] = {0.8, 0.4, 0.8};
+    const double emissionGamma[3] = {1.3703509, 1.0, 0.7353570};
+    auto rendered = [](double albedo) { return std::pow(std::round(255.0 * std::pow(albedo, 1.0 / 2.2)) / 255.0, 2.2); };
     // The camera stands at x = 1.5 in the gap, looking along -x with a 90
     // degree field of view: the emitter (z = 0) fills a band left of the
     // centre, the receiver (z = 1) one right of it, the middle is the gap.
@@ -137,11 +149,35 @@ TEST(PlayerBinary, RealtimeGILightsTheFacingQuadsWithTheSolversBounce)
     const uint8_t* gap = png.At(png.width / 2, y);
     for (int c = 0; c < 3; ++c)
     {
-        const double eb = F * e[c] / (1.0 - F * F * r1[c] * r2[c]);
-        const double ea = F * r2[c] * eb;
+        const double s1 = rendered(r1[c]), s2 = rendered(r2[c]);
+        const double eb = F * e[c] / (1.0 - F * F * s1 * s2);
+        const double ea = F * s2 * eb;
         EXPECT_NEAR(receiver[c], 255.0 * std::pow(r2[c] * eb, 1.0 / 2.2), 1.5) << "receiver channel " << c;
-        EXPECT_NEAR(emitter[c], 255.0 * std::pow(r1[c] * ea, 1.0 / 2.2), 1.5) << "emitter channel " << c;
+        EXPECT_NEAR(emitter[c], std::min(255.0, 255.0 * (std::pow(r1[c] * ea, 1.0 / 2.2) + emissionGamma[c])), 1.5) << "emitter channel " << c;
         EXPECT_EQ(gap[c], 0) << "gap channel " << c;
+    }
+}
+
+// The same scene whose emitter's lightmap flags (5) mark its emission as
+// not taking part in GI: the emission pass leaves it out, so with no light
+// and a black sky nothing bounces.  The receiver stays black; the emitter
+// shows only its own emission colour (gamma).
+TEST(PlayerBinary, RealtimeGILeavesOutEmissionNotMarkedRealtime)
+{
+    const zeruz_test::TapRun run = zeruz_test::RunBundleForScreenshot("DemoRealtimeGIUnlitEmission", 30, "");
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.exited) << log;
+    EXPECT_EQ(CountOf(log, "Setting up 1 worker threads for Enlighten.\n"), 1u) << log;
+    const zeruz_test::Png& png = run.shot;
+    ASSERT_TRUE(png.read) << log;
+    const int y = png.height / 2;
+    const uint8_t* receiver = png.At(png.width / 2 + png.width / 10, y);
+    const uint8_t* emitter = png.At(png.width / 2 - png.width / 10, y);
+    const double emissionGamma[3] = {1.3703509, 1.0, 0.7353570};
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_EQ(receiver[c], 0) << "receiver channel " << c;
+        EXPECT_NEAR(emitter[c], std::min(255.0, 255.0 * emissionGamma[c]), 1.0) << "emitter channel " << c;
     }
 }
 }  // namespace

@@ -106,6 +106,7 @@ bool ApplyProbesField(LightProbes& probes, const std::string& key, const std::ve
 }
 
 std::string g_GIOutputFolder;
+gibuilder::System g_GIFixtureSystem;
 
 // A hash of the scene's realtime GI whose first four bytes hold the given
 // id (little-endian), the rest zero.
@@ -117,17 +118,17 @@ Hash128 GIFixtureHash(uint32_t id)
     return hash;
 }
 
-// The two facing quads (the first emits) as the scene's one realtime GI
-// system on one 16 x 16 atlas: its files go below the output folder at
-// FOLDER, its mapping into the settings.
+// The two facing quads as the scene's one realtime GI system on one 16 x 16
+// atlas: its files go below the output folder at FOLDER, its mapping into
+// the settings ("girenderer" lines then name the quads' renderers).
 bool ApplyGIFixture(LightmapSettings& settings, const std::string& folder, std::string& error)
 {
     if (folder.empty() || folder[0] == '/' || folder.find("..") != std::string::npos)
         return error = "the GI folder must be a plain relative path", false;
-    const float emission[3] = {2.0f, 1.0f, 0.5f};
-    const float albedo1[3] = {0.5f, 0.5f, 0.5f};
-    const float albedo2[3] = {0.8f, 0.4f, 0.8f};
-    gibuilder::System system = gibuilder::TwoFacingQuads(1.0f, emission, albedo1, albedo2);
+    // The scene's surfaces give the solver their albedo and emission through
+    // their materials' meta passes: the GI files carry none.
+    const float none[3] = {0.0f, 0.0f, 0.0f};
+    gibuilder::System system = gibuilder::TwoFacingQuads(1.0f, none, none, none);
     system.radiosityHash = GIFixtureHash(405500);
     const Hash128 input = GIFixtureHash(405501);
     memcpy(&system.guid.A, input.bytes, 8);
@@ -135,8 +136,10 @@ bool ApplyGIFixture(LightmapSettings& settings, const std::string& folder, std::
     const std::string out = g_GIOutputFolder.empty() ? folder : g_GIOutputFolder + "/" + folder;
     if (!gibuilder::WriteSystemFiles(out, system))
         return error = "cannot write the GI files to " + out, false;
+    g_GIFixtureSystem = system;
     EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
     EnlightenSystemInformation info;
+    info.rendererIndex = uint32_t(mapping.m_Renderers.size());
     info.atlasIndex = int32_t(mapping.m_SystemAtlases.size());
     info.inputSystemHash = input;
     info.radiositySystemHash = system.radiosityHash;
@@ -146,6 +149,32 @@ bool ApplyGIFixture(LightmapSettings& settings, const std::string& folder, std::
     atlas.firstSystemId = int32_t(mapping.m_Systems.size());
     mapping.m_Systems.push_back(info);
     mapping.m_SystemAtlases.push_back(atlas);
+    return true;
+}
+
+// The next quad of the last fixture system drawn by a renderer: the meta
+// pass draws it over the quad's whole chart of the system's output.
+bool AddGIFixtureRenderer(LightmapSettings& settings, Object& renderer)
+{
+    EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+    if (mapping.m_Systems.empty())
+        return false;
+    EnlightenSystemInformation& system = mapping.m_Systems.back();
+    const size_t quad = system.rendererSize;
+    if (quad >= g_GIFixtureSystem.quads.size() || system.rendererIndex + system.rendererSize != mapping.m_Renderers.size())
+        return false;
+    const gibuilder::Quad& q = g_GIFixtureSystem.quads[quad];
+    const float w = float(g_GIFixtureSystem.outputWidth), h = float(g_GIFixtureSystem.outputHeight);
+    EnlightenRendererInformation record;
+    record.renderer = renderer.GetInstanceID();
+    record.systemId = int32_t(mapping.m_Systems.size() - 1);
+    record.dynamicLightmapSTInSystem[0] = float(q.texelsPerSide) / w;
+    record.dynamicLightmapSTInSystem[1] = float(q.texelsPerSide) / h;
+    record.dynamicLightmapSTInSystem[2] = float(q.chartX) / w;
+    record.dynamicLightmapSTInSystem[3] = float(q.chartY) / h;
+    mapping.m_Renderers.push_back(record);
+    ++system.rendererSize;
+    mapping.RebuildRendererLookup();
     return true;
 }
 
@@ -186,6 +215,8 @@ bool SetLightmapSettingsReference(Object& settings, const std::string& key, Obje
         return false;
     if (key == "lightprobes")
         return dynamic_cast<LightProbes*>(&target) != nullptr && (s->SetLightProbes(&target), true);
+    if (key == "girenderer")
+        return AddGIFixtureRenderer(*s, target);
     if (key == "lightmap" && dynamic_cast<Texture2D*>(&target) != nullptr)
     {
         LightmapData lightmap;

@@ -166,6 +166,11 @@ bool HasUsableDevice()
 }
 }  // namespace
 
+bool MetaPassDrawsEmission(uint32_t flags, uint32_t lightmapFlags)
+{
+    return ((flags & kMetaRealtimeEmission) != 0 && (lightmapFlags & 5u) == 1u) || ((flags & kMetaBakedEmission) != 0 && (lightmapFlags & 6u) == 2u);
+}
+
 int FindMetaPass(const Material& material)
 {
     const Shader* shader = material.GetShader();
@@ -185,14 +190,24 @@ int FindMetaPass(const Material& material)
 void RenderMetaPass(uint32_t flags, const std::vector<AlbedoRenderEntry>& entries, int mode)
 {
     GfxDevice& device = GetGfxDevice();
-    Material* defaultMaterial = Material::GetDefaultMaterialForRenderer();
-    int defaultPass = defaultMaterial != nullptr ? FindMetaPass(*defaultMaterial) : -1;
-    if (defaultPass == -1)
-    {
-        defaultMaterial = Material::GetDefaultMaterial();
+    // The material of surfaces whose own has no meta pass, found when the
+    // first such surface needs it.
+    bool haveDefault = false;
+    Material* defaultMaterial = nullptr;
+    int defaultPass = -1, defaultSubShader = 0;
+    auto findDefault = [&] {
+        if (haveDefault)
+            return;
+        haveDefault = true;
+        defaultMaterial = Material::GetDefaultMaterialForRenderer();
         defaultPass = defaultMaterial != nullptr ? FindMetaPass(*defaultMaterial) : -1;
-    }
-    const int defaultSubShader = defaultMaterial != nullptr ? ActiveSubShader(*defaultMaterial) : 0;
+        if (defaultPass == -1)
+        {
+            defaultMaterial = Material::GetDefaultMaterial();
+            defaultPass = defaultMaterial != nullptr ? FindMetaPass(*defaultMaterial) : -1;
+        }
+        defaultSubShader = defaultMaterial != nullptr ? ActiveSubShader(*defaultMaterial) : 0;
+    };
 
     const MetaNames& names = Names();
     if ((flags & kMetaFirstVertexControl) != 0)
@@ -239,6 +254,7 @@ void RenderMetaPass(uint32_t flags, const std::vector<AlbedoRenderEntry>& entrie
             int subShader = material != nullptr ? ActiveSubShader(*material) : 0;
             if (pass == -1)
             {
+                findDefault();
                 material = defaultMaterial;
                 pass = defaultPass;
                 subShader = defaultSubShader;
@@ -249,14 +265,8 @@ void RenderMetaPass(uint32_t flags, const std::vector<AlbedoRenderEntry>& entrie
                     slot.material != nullptr ? slot.material->GetName() : "N/A", NameOfObject(entry.instanceID));
                 continue;
             }
-            if (mode == 1)
-            {
-                const uint32_t lightmapFlags = material->GetLightmapFlags();
-                const bool realtime = (flags & kMetaRealtimeEmission) != 0 && (lightmapFlags & 5u) == 1u;
-                const bool baked = (flags & kMetaBakedEmission) != 0 && (lightmapFlags & 6u) == 2u;
-                if (!realtime && !baked)
-                    continue;
-            }
+            if (mode == 1 && !MetaPassDrawsEmission(flags, material->GetLightmapFlags()))
+                continue;
             const int channels = material->SetPass(pass, GetDefaultPassContext(), subShader);
             if (channels == -1)
             {

@@ -37,6 +37,10 @@ bool RenderEmissive(int width, int height, const std::vector<AlbedoRenderEntry>&
 // Draws every entry's renderer with its materials' meta passes into the
 // active target (mode 0 albedo, 1 emission).
 void RenderMetaPass(uint32_t flags, const std::vector<AlbedoRenderEntry>& entries, int mode);
+// Whether an emission pass draws a material of these lightmap flags: for
+// realtime emission bit 1 set and bit 4 clear, for baked bit 2 set and bit 4
+// clear.
+bool MetaPassDrawsEmission(uint32_t flags, uint32_t lightmapFlags);
 // The last pass of the material's active subshader whose light mode is
 // "META", or -1.
 int FindMetaPass(const Material& material);

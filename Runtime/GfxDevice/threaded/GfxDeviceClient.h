@@ -427,6 +427,7 @@ public:
     void RegisterAliasedSurfaceTexture(RenderSurfaceBase* surface, TextureID sourceTexture) override;
     void GenerateRenderSurfaceMips(RenderSurfaceBase* surface, uint32_t request) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) override;
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
     bool ReadbackRenderTarget(RenderSurfaceBase* surface, ImageReference& image) override;
     void SetRenderSurfaceDebugName(RenderSurfaceBase* surface, const char* name) override;
     uint64_t CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount) override;
