@@ -118,19 +118,23 @@ Hash128 GIFixtureHash(uint32_t id)
     return hash;
 }
 
-// The two facing quads as the scene's one realtime GI system on one 16 x 16
-// atlas: its files go below the output folder at FOLDER, its mapping into
+// The two facing quads (or the floor beside a wall) as the scene's one
+// realtime GI system on one 16 x 16 atlas: its files go below the output folder at FOLDER, its mapping into
 // the settings ("girenderer" lines then name the quads' renderers).
-bool ApplyGIFixture(LightmapSettings& settings, const std::string& folder, std::string& error)
+bool ApplyGIFixture(LightmapSettings& settings, const std::string& folder, const std::string& kind, std::string& error)
 {
     if (folder.empty() || folder[0] == '/' || folder.find("..") != std::string::npos)
         return error = "the GI folder must be a plain relative path", false;
+    if (kind != "facingquads" && kind != "floorwall")
+        return error = "unknown GI fixture " + kind, false;
     // The scene's surfaces give the solver their albedo and emission through
     // their materials' meta passes: the GI files carry none.
     const float none[3] = {0.0f, 0.0f, 0.0f};
-    gibuilder::System system = gibuilder::TwoFacingQuads(1.0f, none, none, none);
-    system.radiosityHash = GIFixtureHash(405500);
-    const Hash128 input = GIFixtureHash(405501);
+    const bool floorWall = kind == "floorwall";
+    gibuilder::System system = floorWall ? gibuilder::FloorBesideWall(none, none, none) : gibuilder::TwoFacingQuads(1.0f, none, none, none);
+    const uint32_t firstId = floorWall ? 406600 : 405500;
+    system.radiosityHash = GIFixtureHash(firstId);
+    const Hash128 input = GIFixtureHash(firstId + 1);
     memcpy(&system.guid.A, input.bytes, 8);
     memcpy(&system.guid.B, input.bytes + 8, 8);
     const std::string out = g_GIOutputFolder.empty() ? folder : g_GIOutputFolder + "/" + folder;
@@ -145,7 +149,7 @@ bool ApplyGIFixture(LightmapSettings& settings, const std::string& folder, std::
     info.radiositySystemHash = system.radiosityHash;
     EnlightenSystemAtlasInformation atlas;
     atlas.atlasSize = 16;
-    atlas.atlasHash = GIFixtureHash(405502);
+    atlas.atlasHash = GIFixtureHash(firstId + 2);
     atlas.firstSystemId = int32_t(mapping.m_Systems.size());
     mapping.m_Systems.push_back(info);
     mapping.m_SystemAtlases.push_back(atlas);
@@ -180,8 +184,9 @@ bool AddGIFixtureRenderer(LightmapSettings& settings, Object& renderer)
 
 bool ApplySettingsField(LightmapSettings& settings, const std::string& key, const std::vector<std::string>& values, std::string& error)
 {
-    if (key == "gifixture" && values.size() == 1)
-        return ApplyGIFixture(settings, values[0], error);
+    // The folder, then the scene: "facingquads" (the default) or "floorwall".
+    if (key == "gifixture" && (values.size() == 1 || values.size() == 2))
+        return ApplyGIFixture(settings, values[0], values.size() == 2 ? values[1] : "facingquads", error);
     if (values.size() != 1 || (values[0] != "0" && values[0] != "1"))
         return false;
     if (key == "realtimelightmaps")
