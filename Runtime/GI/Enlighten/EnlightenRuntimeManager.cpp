@@ -989,6 +989,30 @@ void EnlightenRuntimeManager::SendLight(const GILightRecord& record)
     ++m_LightsSent;
 }
 
+void EnlightenRuntimeManager::SetVisibleLights(const std::vector<Light*>& lights)
+{
+    std::vector<GILightInput> inputs;
+    for (const Light* light : lights)
+    {
+        GILightInput in;
+        if (light != nullptr && m_Hooks.describeLight && m_Hooks.describeLight(light, in))
+            inputs.push_back(in);
+    }
+    SetVisibleLightInputs(inputs);
+}
+
+void EnlightenRuntimeManager::SetVisibleLightInputs(const std::vector<GILightInput>& lights)
+{
+    m_VisibleLights.Clear();
+    for (const GILightInput& light : lights)
+    {
+        if (light.bounceIntensity != 0.0f)
+            m_VisibleLights.Append(MakeLightRecord(light));
+    }
+    // A light reported twice keeps one record.
+    m_VisibleLights.Sort();
+}
+
 void EnlightenRuntimeManager::UpdateLights()
 {
     std::vector<GILightInput> inputs;
@@ -1002,6 +1026,9 @@ void EnlightenRuntimeManager::UpdateLights()
         if (light.intensity > 0.0f && !area && light.bakeType == 4)
             wanted.Append(MakeLightRecord(light));
     }
+    // Culling's lights too; a key present twice keeps one record.
+    for (const GILightRecord& record : m_VisibleLights.Entries())
+        wanted.Append(record);
     wanted.Sort();
     if (wanted.GetKeyHash() == m_Lights.GetKeyHash() && wanted.Size() == m_Lights.Size())
         return;

@@ -75,6 +75,8 @@ struct GIEngineHooks
     using AlbedoRenderer = std::function<bool(int, int, const std::vector<AlbedoRenderEntry>&, void*, int, int, uint32_t, bool, const int32_t*)>;
     AlbedoRenderer renderAlbedo;
     AlbedoRenderer renderEmissive;
+    // One engine light as the light input reads it; false when it is none.
+    std::function<bool(const Light*, GILightInput&)> describeLight;
 };
 
 class EnlightenRuntimeManager final : public IEnlighten, private GIDataStore::SolverQuery
@@ -98,6 +100,11 @@ public:
     void SetUpdateSynchronously(bool value) override { m_UpdateSynchronously = value; }
     int32_t GetEnvironmentResolution() const override { return m_EnvironmentResolution; }
     int32_t GetQueuedAlbedoSystemCount() const override;
+    void SetVisibleLights(const std::vector<Light*>& lights) override;
+    // The lights culling saw this frame: those that bounce join the next
+    // light input even when they are not realtime.
+    void SetVisibleLightInputs(const std::vector<GILightInput>& lights);
+    size_t GetVisibleLightCount() const { return m_VisibleLights.Size(); }
 
     // Interfaces the rest of the engine uses.
     const float* GetLightFalloffTable();
@@ -210,6 +217,7 @@ private:
     int32_t m_PreviousRenderQueueLength = 0;
     std::vector<float> m_EnvironmentValues;
     SortedKeyArray<GILightRecord> m_Lights;
+    SortedKeyArray<GILightRecord> m_VisibleLights;
     int32_t m_LightsSent = 0;
     int32_t m_LightsRemoved = 0;
     void SendLight(const GILightRecord& record);
