@@ -1,5 +1,7 @@
 #include "Runtime/Camera/LightCulling.h"
 
+#include "Runtime/Interfaces/IRealtimeGI.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,6 +9,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Interfaces/IRealtimeGI.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -567,9 +570,23 @@ bool CullExtraLight(const LightCullingView& view, SharedLightData& d, VisibleLig
 void CullLights(const LightCullingView& view, VisibleLights& out)
 {
     GatheredLights gathered;
-    if (LightManager* manager = GetLightManager())
+    LightManager* manager = GetLightManager();
+    if (manager != nullptr)
         GatherLights(manager->GetLights(), view, gathered);
     CullLightData(view, gathered, out);
+    // Realtime GI bounces the lights this view sees.
+    IEnlighten* gi = GetIEnlighten();
+    if (gi == nullptr || manager == nullptr)
+        return;
+    std::vector<Light*> visible;
+    for (Light* light : manager->GetLights())
+        for (const VisibleLight& v : out.lights)
+            if (light != nullptr && v.lightData == &light->GetLightData())
+            {
+                visible.push_back(light);
+                break;
+            }
+    gi->SetVisibleLights(visible);
 }
 
 Light* FindBrightestDirectionalLight(bool activeOnly, uint64_t sceneMask)

@@ -110,6 +110,13 @@ bool ApplyMaterialDescriptionLine(Object& object, const std::string& key, const 
         material.SetEnableInstancingVariants(values[0] == "1");
         return true;
     }
+    // How its emission takes part in GI: bit 1 realtime, bit 2 baked, bit 4
+    // none.
+    if (key == "lightmapflags" && ParseMaterialFloats(values, 0, f, 1) && f[0] >= 0 && f[0] <= 255 && f[0] == static_cast<float>(static_cast<int>(f[0])))
+    {
+        material.SetLightmapFlags(static_cast<uint32_t>(f[0]));
+        return true;
+    }
     failure = "unknown material line " + key;
     return false;
 }

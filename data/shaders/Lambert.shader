@@ -11,7 +11,7 @@
 # deferred pass writes the surface into the G-buffer; the light pre-pass's
 # base pass writes its normal and its final pass takes the light buffer's
 # light in place of the main light's; the motion-vector pass writes the
-# object's own motion.  The main
+# object's own motion; the meta pass gives realtime GI its albedo.  The main
 # light's shadows come from its map, or from the screen-space mask its
 # cascades were collected into; probe-lit objects keep their hard shadows
 # through the variants that name both.
@@ -160,4 +160,12 @@ SubShader
     Keywords SHADOWS_CUBE
     Vertex ShadowCaster.vert
     Fragment ShadowCaster.frag
+  Pass
+    Tag LIGHTMODE META
+    State zTest 8
+    State zWrite 0
+    State culling 0
+    Keywords
+    Vertex Meta.vert
+    Fragment MetaLambert.frag
 Fallback ""

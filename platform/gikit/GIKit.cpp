@@ -1,5 +1,7 @@
 #include "platform/gikit/GIKit.h"
 
+#include "Runtime/Graphics/HalfFloat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -392,6 +394,153 @@ void ReleaseAlbedoBuffer(AlbedoBuffer* buffer)
         return;
     Geo::GeoFree(buffer->values, "AlbedoBuffer values");
     Geo::GeoFree(buffer, "AlbedoBuffer");
+}
+
+namespace
+{
+constexpr int kStagedFloats = 8;  // u, v, albedo rgb, emission rgb
+
+int32_t MaterialPointCount(const ClusterAlbedoWorkspaceMaterialData* material)
+{
+    return material ? material->m_BlockA.m_Length / 12 : 0;
+}
+
+float* StagedPoint(DynamicMaterialWorkspace* workspace, int32_t point)
+{
+    return reinterpret_cast<float*>(workspace + 1) + size_t(point) * kStagedFloats;
+}
+
+bool TextureUsable(const InputTextureSamplePointers& texture, int32_t texelBytes)
+{
+    return texture.data && texture.width > 0 && texture.height > 0 && texture.rowBytes >= texture.width * texelBytes;
+}
+
+// The texel under (u, v).
+template<class Read>
+void SampleTexture(const InputTextureSamplePointers& texture, int32_t texelBytes, float u, float v, float out[3], Read read)
+{
+    const int x = std::clamp(int(std::floor(u * float(texture.width))), 0, texture.width - 1);
+    const int y = std::clamp(int(std::floor(v * float(texture.height))), 0, texture.height - 1);
+    read(static_cast<const uint8_t*>(texture.data) + size_t(y) * size_t(texture.rowBytes) + size_t(x) * size_t(texelBytes), out);
+}
+}  // namespace
+
+size_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* material)
+{
+    return sizeof(DynamicMaterialWorkspace) + size_t(MaterialPointCount(material)) * kStagedFloats * sizeof(float);
+}
+
+DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(
+    const ClusterAlbedoWorkspaceMaterialData* material, const InputWorkspace* workspace, const RadSystemCore* core, void* memory)
+{
+    const int32_t points = MaterialPointCount(material);
+    if (!memory || !workspace || !core || GetNumberOfPointsInInputWorkspace(workspace) != points || core->GetOutputWidth() <= 0 ||
+        core->GetOutputHeight() <= 0)
+        return nullptr;
+    auto* staged = static_cast<DynamicMaterialWorkspace*>(memory);
+    memset(staged, 0, CalcDynamicMaterialWorkspaceSize(material));
+    staged->pointCount = points;
+    const auto* input = static_cast<const InputPoint*>(workspace->m_Blocks[0].m_DataStart);
+    const auto* albedo = static_cast<const float*>(material->m_BlockA.m_DataStart);
+    const auto* emission = material->m_BlockB.m_Length == points * 12 ? static_cast<const float*>(material->m_BlockB.m_DataStart) : nullptr;
+    for (int32_t i = 0; i < points; ++i)
+    {
+        float* p = StagedPoint(staged, i);
+        p[0] = (float(input[i].texelX) + 0.5f) / float(core->GetOutputWidth());
+        p[1] = (float(input[i].texelY) + 0.5f) / float(core->GetOutputHeight());
+        memcpy(p + 2, albedo + size_t(i) * 3, 12);
+        if (emission)
+            memcpy(p + 5, emission + size_t(i) * 3, 12);
+    }
+    return staged;
+}
+
+bool GetTextureSize(const RadSystemCore* core, int shift, int32_t& width, int32_t& height)
+{
+    if (!core || shift < 0 || shift > 30)
+        return false;
+    width = core->GetOutputWidth() >> shift;
+    height = core->GetOutputHeight() >> shift;
+    return width > 0 && height > 0;
+}
+
+bool InitialiseAlbedoBufferFromTexture(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* material,
+    const InputTextureSamplePointers& texture)
+{
+    if (!workspace || workspace->pointCount != MaterialPointCount(material) || !TextureUsable(texture, 4))
+        return false;
+    for (int32_t i = 0; i < workspace->pointCount; ++i)
+    {
+        float* p = StagedPoint(workspace, i);
+        SampleTexture(texture, 4, p[0], p[1], p + 2, [](const uint8_t* texel, float rgb[3]) {
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = std::pow(float(texel[c]) / 255.0f, 2.2f);
+        });
+    }
+    return true;
+}
+
+bool InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* material,
+    const InputTextureSamplePointers& texture)
+{
+    if (!workspace || workspace->pointCount != MaterialPointCount(material) || !TextureUsable(texture, 8))
+        return false;
+    for (int32_t i = 0; i < workspace->pointCount; ++i)
+    {
+        float* p = StagedPoint(workspace, i);
+        SampleTexture(texture, 8, p[0], p[1], p + 5, [](const uint8_t* texel, float rgb[3]) {
+            for (int c = 0; c < 3; ++c)
+            {
+                uint16_t h;
+                memcpy(&h, texel + c * 2, 2);
+                rgb[c] = std::max(0.0f, HalfToFloat(h));
+            }
+        });
+    }
+    return true;
+}
+
+namespace
+{
+bool CopyStaged(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* material, AlbedoBuffer* buffer, int offset)
+{
+    if (!workspace || !buffer || workspace->pointCount != MaterialPointCount(material) || buffer->pointCount != workspace->pointCount)
+        return false;
+    const auto* staged = reinterpret_cast<const float*>(workspace + 1);
+    for (int32_t i = 0; i < workspace->pointCount; ++i)
+        memcpy(buffer->values + size_t(i) * 3, staged + size_t(i) * kStagedFloats + offset, 12);
+    return true;
+}
+}  // namespace
+
+bool UpdateAlbedoBuffer(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* material, AlbedoBuffer* buffer)
+{
+    return CopyStaged(workspace, material, buffer, 2);
+}
+
+bool UpdateEmissiveBuffer(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* material, EmissiveBuffer* buffer)
+{
+    return CopyStaged(workspace, material, buffer, 5);
+}
+
+bool SetEmissiveColourInRect(DynamicMaterialWorkspace* workspace, float x0, float y0, float x1, float y1, const float linear[3])
+{
+    if (!workspace)
+        return false;
+    for (int32_t i = 0; i < workspace->pointCount; ++i)
+    {
+        float* p = StagedPoint(workspace, i);
+        if (p[0] >= x0 && p[0] < x1 && p[1] >= y0 && p[1] < y1)
+            memcpy(p + 5, linear, 12);
+    }
+    return true;
+}
+
+const float* GetDynamicMaterialPoint(const DynamicMaterialWorkspace* workspace, int32_t point)
+{
+    if (!workspace || point < 0 || point >= workspace->pointCount)
+        return nullptr;
+    return reinterpret_cast<const float*>(workspace + 1) + size_t(point) * kStagedFloats;
 }
 
 // Shared-exponent packing: 9-bit mantissas, 5-bit exponent of bias 15.

@@ -217,6 +217,49 @@ AlbedoBuffer* CreateAlbedoBuffer(const InputWorkspace* workspace, const ClusterA
 EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* material);
 void ReleaseAlbedoBuffer(AlbedoBuffer* buffer);
 
+// The system's albedo and emission as the engine renders them, staged per
+// point until the next hand-over copies them into fresh buffers (the solver
+// keeps reading the buffers it was given).  One flat block: the header, then
+// per point its place in the albedo image (u, v in 0-1), albedo and
+// emission (float[3] each).  Made from the material data's values and
+// the input workspace's points at the centres of their output texels.
+struct DynamicMaterialWorkspace
+{
+    int32_t pointCount;
+    int32_t reserved[3];
+};
+size_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* material);
+DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(
+    const ClusterAlbedoWorkspaceMaterialData* material, const InputWorkspace* workspace, const RadSystemCore* core, void* memory);
+// The system's output size with each dimension shifted right by shift;
+// false without a core.
+bool GetTextureSize(const RadSystemCore* core, int shift, int32_t& width, int32_t& height);
+
+// A CPU image the engine rendered: width x height texels, rowBytes apart.
+struct InputTextureSamplePointers
+{
+    const void* data = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rowBytes = 0;
+};
+// Albedo: 8-bit RGBA texels in the gamma colour space (decoded with the 2.2
+// curve); emission: half-float RGBA texels, linear.  Each point reads the
+// texel under its place (a neighbourhood would reach into the next chart).
+// False when the image is empty or too small for its row bytes.
+bool InitialiseAlbedoBufferFromTexture(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* material,
+    const InputTextureSamplePointers& texture);
+bool InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* material,
+    const InputTextureSamplePointers& texture);
+// The staged values into a buffer of the same point count.
+bool UpdateAlbedoBuffer(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* material, AlbedoBuffer* buffer);
+bool UpdateEmissiveBuffer(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* material, EmissiveBuffer* buffer);
+// Sets the staged emission of the points whose place lies in the rectangle
+// (x0, y0)-(x1, y1) of the system's output (0-1 coordinates).
+bool SetEmissiveColourInRect(DynamicMaterialWorkspace* workspace, float x0, float y0, float x1, float y1, const float linear[3]);
+// A staged point's place, albedo and emission (debugging and tests).
+const float* GetDynamicMaterialPoint(const DynamicMaterialWorkspace* workspace, int32_t point);
+
 struct SystemAlbedoData
 {
     const AlbedoBuffer* albedo = nullptr;

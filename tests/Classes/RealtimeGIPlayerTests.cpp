@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <future>
@@ -95,7 +96,8 @@ TEST(PlayerBinary, RealtimeGIDoesNoWorkForASceneWithoutGIData)
 
 // DemoRealtimeGI with realtime lightmaps off: the scene load still reads
 // the GI folder and queues its system, but the per-frame step does nothing,
-// so no worker starts and the quads, lit only by the bounce, stay black.
+// so no worker starts and the receiver, lit only by the bounce, stays
+// black; the emitter shows only its own emission colour (gamma).
 TEST(PlayerBinary, RealtimeGIDisabledRunsNothingEvenWithItsSystemQueued)
 {
     const zeruz_test::TapRun run = zeruz_test::RunBundleForScreenshot("DemoRealtimeGIDisabled", 30, "");
@@ -106,18 +108,26 @@ TEST(PlayerBinary, RealtimeGIDisabledRunsNothingEvenWithItsSystemQueued)
     const zeruz_test::Png& png = run.shot;
     ASSERT_TRUE(png.read) << log;
     const int y = png.height / 2;
-    for (int x : {png.width / 2 - png.width / 10, png.width / 2 + png.width / 10})
-        for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(png.At(x, y)[c], 0) << "x " << x << " channel " << c;
+    const uint8_t* receiver = png.At(png.width / 2 + png.width / 10, y);
+    const uint8_t* emitter = png.At(png.width / 2 - png.width / 10, y);
+    const double emissionGamma[3] = {1.3703509, 1.0, 0.7353570};
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_EQ(receiver[c], 0) << "receiver channel " << c;
+        EXPECT_NEAR(emitter[c], std::min(255.0, 255.0 * emissionGamma[c]), 1.0) << "emitter channel " << c;
+    }
 }
 
 // The two facing unit quads one apart, one sample point each: the form
 // factor between them is F = 1/pi.  The emitter (emission e, albedo r1)
 // lights the receiver (albedo r2); at convergence the receiver's irradiance
-// is F e / (1 - F^2 r1 r2) and the emitter's F r2 times that.  The Lambert
-// shader draws albedo times irradiance; the project draws in gamma space,
-// so both (the material colours are the albedos' gamma values) reach the
-// picture raised to 1/2.2.
+// is F e / (1 - F^2 r1 r2) and the emitter's F r2 times that.  The GI files
+// carry no albedo or emission: the solver has them from the quads' meta
+// passes, the albedo read back as 8-bit gamma values (the material colours
+// rounded to 1/255, then raised to 2.2).  The Lambert shaders draw albedo
+// times irradiance; the project draws in gamma space, so both reach the
+// picture raised to 1/2.2, and the emitter's shader adds its emission
+// colour (gamma) on top.
 TEST(PlayerBinary, RealtimeGILightsTheFacingQuadsWithTheSolversBounce)
 {
     const zeruz_test::TapRun run = zeruz_test::RunBundleForScreenshot("DemoRealtimeGI", 30, "");
@@ -128,6 +138,8 @@ TEST(PlayerBinary, RealtimeGILightsTheFacingQuadsWithTheSolversBounce)
 
     const double pi = 3.14159265358979323846, F = 1.0 / pi;
     const double e[3] = {2.0, 1.0, 0.5}, r1[3] = {0.5, 0.5, 0.5}, r2[3] = {0.8, 0.4, 0.8};
+    const double emissionGamma[3] = {1.3703509, 1.0, 0.7353570};
+    auto rendered = [](double albedo) { return std::pow(std::round(255.0 * std::pow(albedo, 1.0 / 2.2)) / 255.0, 2.2); };
     // The camera stands at x = 1.5 in the gap, looking along -x with a 90
     // degree field of view: the emitter (z = 0) fills a band left of the
     // centre, the receiver (z = 1) one right of it, the middle is the gap.
@@ -137,11 +149,104 @@ TEST(PlayerBinary, RealtimeGILightsTheFacingQuadsWithTheSolversBounce)
     const uint8_t* gap = png.At(png.width / 2, y);
     for (int c = 0; c < 3; ++c)
     {
-        const double eb = F * e[c] / (1.0 - F * F * r1[c] * r2[c]);
-        const double ea = F * r2[c] * eb;
+        const double s1 = rendered(r1[c]), s2 = rendered(r2[c]);
+        const double eb = F * e[c] / (1.0 - F * F * s1 * s2);
+        const double ea = F * s2 * eb;
         EXPECT_NEAR(receiver[c], 255.0 * std::pow(r2[c] * eb, 1.0 / 2.2), 1.5) << "receiver channel " << c;
-        EXPECT_NEAR(emitter[c], 255.0 * std::pow(r1[c] * ea, 1.0 / 2.2), 1.5) << "emitter channel " << c;
+        EXPECT_NEAR(emitter[c], std::min(255.0, 255.0 * (std::pow(r1[c] * ea, 1.0 / 2.2) + emissionGamma[c])), 1.5) << "emitter channel " << c;
         EXPECT_EQ(gap[c], 0) << "gap channel " << c;
+    }
+}
+
+// The same scene whose emitter's lightmap flags (5) mark its emission as
+// not taking part in GI: the emission pass leaves it out, so with no light
+// and a black sky nothing bounces.  The receiver stays black; the emitter
+// shows only its own emission colour (gamma).
+TEST(PlayerBinary, RealtimeGILeavesOutEmissionNotMarkedRealtime)
+{
+    const zeruz_test::TapRun run = zeruz_test::RunBundleForScreenshot("DemoRealtimeGIUnlitEmission", 30, "");
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.exited) << log;
+    EXPECT_EQ(CountOf(log, "Setting up 1 worker threads for Enlighten.\n"), 1u) << log;
+    const zeruz_test::Png& png = run.shot;
+    ASSERT_TRUE(png.read) << log;
+    const int y = png.height / 2;
+    const uint8_t* receiver = png.At(png.width / 2 + png.width / 10, y);
+    const uint8_t* emitter = png.At(png.width / 2 - png.width / 10, y);
+    const double emissionGamma[3] = {1.3703509, 1.0, 0.7353570};
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_EQ(receiver[c], 0) << "receiver channel " << c;
+        EXPECT_NEAR(emitter[c], std::min(255.0, 255.0 * emissionGamma[c]), 1.0) << "emitter channel " << c;
+    }
+}
+
+// The floor beside the red emissive wall, seen from above.  The GI folder
+// writer's sample points: the floor's 4 x 4 at the centres of its cells
+// (area 1/8 each), the wall's one at its centre (area 1); its form factors
+// cos_i cos_j A_j / (pi r^2).  The stand-in solver: each point's input
+// B = emission + albedo * gathered (the light takes no part, the sky is
+// black), and every point gathers E = sum F B; a floor texel holds its
+// point's E.  The albedos are the meta passes' 8-bit gamma read-backs: the
+// white floor capped at 0.97, the wall's 0.5^(1/2.2).  The Lambert shader
+// draws the floor's white times the light's 0.2 plus E^(1/2.2).
+TEST(PlayerBinary, RealtimeGIBouncesTheRedWallOntoTheFloorBesideIt)
+{
+    const zeruz_test::TapRun run = zeruz_test::RunBundleForScreenshot("DemoRealtimeGIFloorWall", 40, "");
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.exited) << log;
+    const zeruz_test::Png& png = run.shot;
+    ASSERT_TRUE(png.read) << log;
+
+    const double pi = 3.14159265358979323846;
+    auto rendered = [](double gamma) { return std::pow(std::round(255.0 * gamma) / 255.0, 2.2); };
+    const double floorAlbedo = rendered(0.97), wallAlbedo = rendered(0.7297400), wallEmission = 1.0;
+    // Red only: the wall has no green or blue.
+    double toWall[16], fromWall[16];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+        {
+            const double x = (j + 0.5) / 2.0, z = -0.5 + (i + 0.5) / 4.0;
+            const double r2 = x * x + 0.25 + z * z, r = std::sqrt(r2);
+            const double cosFloor = 0.5 / r, cosWall = x / r;
+            fromWall[j * 4 + i] = cosFloor * cosWall * 1.0 / (pi * r2);
+            toWall[j * 4 + i] = cosFloor * cosWall * 0.125 / (pi * r2);
+        }
+    double wallSum = 0;
+    for (double f : toWall)
+        wallSum += f;
+    ASSERT_LT(wallSum, 1.0);
+    double floorE[16] = {}, wallE = 0;
+    for (int pass = 0; pass < 40; ++pass)
+    {
+        const double wallB = wallEmission + wallAlbedo * wallE;
+        double gathered = 0;
+        for (int k = 0; k < 16; ++k)
+            gathered += toWall[k] * floorAlbedo * floorE[k];
+        for (int k = 0; k < 16; ++k)
+            floorE[k] = fromWall[k] * wallB;
+        wallE = gathered;
+    }
+    // The orthographic camera: half height 0.75 about (x, z) = (1, 0), +x to
+    // the right.  The point rows j = 0 (beside the wall) and 3 (the far
+    // end); at z = 0 the atlas read lies between the points i = 1 and 2,
+    // which the wall lights alike.
+    auto pixelOf = [&](double x) { return png.At(int(png.width / 2.0 + (x - 1.0) / 0.75 * (png.height / 2.0)), png.height / 2); };
+    const uint8_t* nearPixel = pixelOf(0.15);
+    const uint8_t* farPixel = pixelOf(1.85);
+    const double nearE = floorE[0 * 4 + 1], farE = floorE[3 * 4 + 1];
+    EXPECT_NEAR(floorE[0 * 4 + 1], floorE[0 * 4 + 2], 1e-9);
+    const double nearRed = 255.0 * std::min(1.0, 0.2 + std::pow(nearE, 1.0 / 2.2)), farRed = 255.0 * (0.2 + std::pow(farE, 1.0 / 2.2));
+    EXPECT_NEAR(nearPixel[0], nearRed, 1.5);
+    EXPECT_NEAR(farPixel[0], farRed, 1.5);
+    // The texel's irradiance as the picture gives it back, within 2 %.
+    EXPECT_NEAR(std::pow(nearPixel[0] / 255.0 - 0.2, 2.2), nearE, 0.02 * nearE);
+    EXPECT_NEAR(double(nearPixel[0]) - double(farPixel[0]), nearRed - farRed, 2.0);
+    EXPECT_GT(nearPixel[0], farPixel[0] + 50);
+    for (int c = 1; c < 3; ++c)
+    {
+        EXPECT_NEAR(nearPixel[c], 255.0 * 0.2, 1.0) << "channel " << c;
+        EXPECT_NEAR(farPixel[c], 255.0 * 0.2, 1.0) << "channel " << c;
     }
 }
 }  // namespace

@@ -920,9 +920,10 @@ private:
         if (IsLightingObject(*o))
             return ApplyLightingField(*o, key, values);
         // The lightmap settings' probes (class 258) and lightmaps (2D textures, 28).
-        if ((key == "lightprobes" || key == "lightmap") && values.size() == 1 && dynamic_cast<LightmapSettings*>(o) != nullptr)
+        // The realtime GI mapping's renderers (mesh renderers, 23).
+        if ((key == "lightprobes" || key == "lightmap" || key == "girenderer") && values.size() == 1 && dynamic_cast<LightmapSettings*>(o) != nullptr)
         {
-            Object* target = Find(file, values[0], FindTypeByPersistentTypeID(key == "lightprobes" ? 258 : 28));
+            Object* target = Find(file, values[0], FindTypeByPersistentTypeID(key == "lightprobes" ? 258 : key == "lightmap" ? 28 : 23));
             return target != nullptr && SetLightmapSettingsReference(*o, key, *target);
         }
         if (IsLightProbeFieldsObject(*o))

@@ -106,6 +106,7 @@ bool ApplyProbesField(LightProbes& probes, const std::string& key, const std::ve
 }
 
 std::string g_GIOutputFolder;
+gibuilder::System g_GIFixtureSystem;
 
 // A hash of the scene's realtime GI whose first four bytes hold the given
 // id (little-endian), the rest zero.
@@ -117,42 +118,75 @@ Hash128 GIFixtureHash(uint32_t id)
     return hash;
 }
 
-// The two facing quads (the first emits) as the scene's one realtime GI
-// system on one 16 x 16 atlas: its files go below the output folder at
-// FOLDER, its mapping into the settings.
-bool ApplyGIFixture(LightmapSettings& settings, const std::string& folder, std::string& error)
+// The two facing quads (or the floor beside a wall) as the scene's one
+// realtime GI system on one 16 x 16 atlas: its files go below the output folder at FOLDER, its mapping into
+// the settings ("girenderer" lines then name the quads' renderers).
+bool ApplyGIFixture(LightmapSettings& settings, const std::string& folder, const std::string& kind, std::string& error)
 {
     if (folder.empty() || folder[0] == '/' || folder.find("..") != std::string::npos)
         return error = "the GI folder must be a plain relative path", false;
-    const float emission[3] = {2.0f, 1.0f, 0.5f};
-    const float albedo1[3] = {0.5f, 0.5f, 0.5f};
-    const float albedo2[3] = {0.8f, 0.4f, 0.8f};
-    gibuilder::System system = gibuilder::TwoFacingQuads(1.0f, emission, albedo1, albedo2);
-    system.radiosityHash = GIFixtureHash(405500);
-    const Hash128 input = GIFixtureHash(405501);
+    if (kind != "facingquads" && kind != "floorwall")
+        return error = "unknown GI fixture " + kind, false;
+    // The scene's surfaces give the solver their albedo and emission through
+    // their materials' meta passes: the GI files carry none.
+    const float none[3] = {0.0f, 0.0f, 0.0f};
+    const bool floorWall = kind == "floorwall";
+    gibuilder::System system = floorWall ? gibuilder::FloorBesideWall(none, none, none) : gibuilder::TwoFacingQuads(1.0f, none, none, none);
+    const uint32_t firstId = floorWall ? 406600 : 405500;
+    system.radiosityHash = GIFixtureHash(firstId);
+    const Hash128 input = GIFixtureHash(firstId + 1);
     memcpy(&system.guid.A, input.bytes, 8);
     memcpy(&system.guid.B, input.bytes + 8, 8);
     const std::string out = g_GIOutputFolder.empty() ? folder : g_GIOutputFolder + "/" + folder;
     if (!gibuilder::WriteSystemFiles(out, system))
         return error = "cannot write the GI files to " + out, false;
+    g_GIFixtureSystem = system;
     EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
     EnlightenSystemInformation info;
+    info.rendererIndex = uint32_t(mapping.m_Renderers.size());
     info.atlasIndex = int32_t(mapping.m_SystemAtlases.size());
     info.inputSystemHash = input;
     info.radiositySystemHash = system.radiosityHash;
     EnlightenSystemAtlasInformation atlas;
     atlas.atlasSize = 16;
-    atlas.atlasHash = GIFixtureHash(405502);
+    atlas.atlasHash = GIFixtureHash(firstId + 2);
     atlas.firstSystemId = int32_t(mapping.m_Systems.size());
     mapping.m_Systems.push_back(info);
     mapping.m_SystemAtlases.push_back(atlas);
     return true;
 }
 
+// The next quad of the last fixture system drawn by a renderer: the meta
+// pass draws it over the quad's whole chart of the system's output.
+bool AddGIFixtureRenderer(LightmapSettings& settings, Object& renderer)
+{
+    EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+    if (mapping.m_Systems.empty())
+        return false;
+    EnlightenSystemInformation& system = mapping.m_Systems.back();
+    const size_t quad = system.rendererSize;
+    if (quad >= g_GIFixtureSystem.quads.size() || system.rendererIndex + system.rendererSize != mapping.m_Renderers.size())
+        return false;
+    const gibuilder::Quad& q = g_GIFixtureSystem.quads[quad];
+    const float w = float(g_GIFixtureSystem.outputWidth), h = float(g_GIFixtureSystem.outputHeight);
+    EnlightenRendererInformation record;
+    record.renderer = renderer.GetInstanceID();
+    record.systemId = int32_t(mapping.m_Systems.size() - 1);
+    record.dynamicLightmapSTInSystem[0] = float(q.texelsPerSide) / w;
+    record.dynamicLightmapSTInSystem[1] = float(q.texelsPerSide) / h;
+    record.dynamicLightmapSTInSystem[2] = float(q.chartX) / w;
+    record.dynamicLightmapSTInSystem[3] = float(q.chartY) / h;
+    mapping.m_Renderers.push_back(record);
+    ++system.rendererSize;
+    mapping.RebuildRendererLookup();
+    return true;
+}
+
 bool ApplySettingsField(LightmapSettings& settings, const std::string& key, const std::vector<std::string>& values, std::string& error)
 {
-    if (key == "gifixture" && values.size() == 1)
-        return ApplyGIFixture(settings, values[0], error);
+    // The folder, then the scene: "facingquads" (the default) or "floorwall".
+    if (key == "gifixture" && (values.size() == 1 || values.size() == 2))
+        return ApplyGIFixture(settings, values[0], values.size() == 2 ? values[1] : "facingquads", error);
     if (values.size() != 1 || (values[0] != "0" && values[0] != "1"))
         return false;
     if (key == "realtimelightmaps")
@@ -186,6 +220,8 @@ bool SetLightmapSettingsReference(Object& settings, const std::string& key, Obje
         return false;
     if (key == "lightprobes")
         return dynamic_cast<LightProbes*>(&target) != nullptr && (s->SetLightProbes(&target), true);
+    if (key == "girenderer")
+        return AddGIFixtureRenderer(*s, target);
     if (key == "lightmap" && dynamic_cast<Texture2D*>(&target) != nullptr)
     {
         LightmapData lightmap;

@@ -67,6 +67,8 @@ bool ApplyLightField(Light& light, const std::string& key, const std::vector<std
         return d.m_Shadows.m_Bias = f[0], true;
     if (key == "spotangle")
         return d.m_SpotAngle = f[0], true;
+    if (key == "bounceintensity")
+        return d.m_BounceIntensity = f[0], true;
     return false;
 }
 

@@ -367,4 +367,28 @@ System TwoFacingQuads(float distance, const float emission[3], const float albed
     s.quads = { a, b };
     return s;
 }
+
+System FloorBesideWall(const float floorAlbedo[3], const float wallAlbedo[3], const float wallEmission[3])
+{
+    System s;
+    s.outputWidth = 16;
+    s.outputHeight = 8;
+    Quad floor;
+    floor.origin[2] = -0.5f;
+    floor.edgeU[0] = 0, floor.edgeU[1] = 0, floor.edgeU[2] = 1;
+    floor.edgeV[0] = 2, floor.edgeV[1] = 0, floor.edgeV[2] = 0;
+    floor.pointsPerSide = 4;
+    floor.texelsPerSide = 8;
+    memcpy(floor.albedo, floorAlbedo, sizeof(floor.albedo));
+    Quad wall;
+    wall.origin[2] = -0.5f;
+    wall.edgeU[0] = 0, wall.edgeU[1] = 1, wall.edgeU[2] = 0;
+    wall.edgeV[0] = 0, wall.edgeV[1] = 0, wall.edgeV[2] = 1;
+    wall.texelsPerSide = 8;
+    wall.chartX = 8;
+    memcpy(wall.albedo, wallAlbedo, sizeof(wall.albedo));
+    memcpy(wall.emission, wallEmission, sizeof(wall.emission));
+    s.quads = { floor, wall };
+    return s;
+}
 }  // namespace gibuilder

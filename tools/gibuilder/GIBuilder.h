@@ -78,4 +78,9 @@ bool WriteProbeSetFiles(const std::string& folder, const ProbeSet& probeSet, con
 // Two facing unit quads a distance apart, one point each: the first emits,
 // both reflect.  One system of output 8 x 4 texels (the quads side by side).
 System TwoFacingQuads(float distance, const float emission[3], const float albedo1[3], const float albedo2[3]);
+// A 2 x 1 floor (y = 0, facing +y, x from 0 to 2, z from -0.5 to 0.5; 4 x 4
+// points, its U edge along z and its V edge along x) beside a 1 x 1 wall
+// (x = 0, facing +x, one point, U along y and V along z).  Output 16 x 8:
+// the floor's 8 x 8-texel chart first, the wall's beside it.
+System FloorBesideWall(const float floorAlbedo[3], const float wallAlbedo[3], const float wallEmission[3]);
 }  // namespace gibuilder

@@ -174,34 +174,16 @@ private:
 
 bool EnlightenRuntimeManager::FastAlbedoUpdates(const EnlightenRendererInformation& renderer, RadiosityData* data, const ColorRGBAf& colour)
 {
-    if (!data || !data->inputWorkspace || !data->materialData || !data->systemCore)
+    if (!data || !data->materialData)
+        return false;
+    Enlighten::DynamicMaterialWorkspace* workspace = GetDynamicMaterialWorkspace(*data);
+    if (!workspace || !GetEmissiveTextureData(*data) || !GetEmissiveBuffer(*data))
         return false;
     const float linear[3] = { GammaToLinearSpace(colour.r), GammaToLinearSpace(colour.g), GammaToLinearSpace(colour.b) };
-    // The solver may be reading the current buffer: the change goes into a
-    // copy, which the next hand-over gives it.
-    Enlighten::EmissiveBuffer* next = Enlighten::CreateEmissiveBuffer(data->inputWorkspace, data->materialData);
-    if (!next)
-        return false;
-    Enlighten::EmissiveBuffer* current = data->emissiveBuffer;
-    if (current && current->pointCount == next->pointCount)
-        memcpy(next->values, current->values, size_t(next->pointCount) * 12);
-    // The renderer's points: those whose chart texel lies in the renderer's
-    // rectangle of the system's output.
+    // The renderer's points: those inside its rectangle of the system's
+    // output; the next hand-over gives the solver the change.
     const float* st = renderer.dynamicLightmapSTInSystem;
-    const float w = float(data->systemCore->GetOutputWidth()), h = float(data->systemCore->GetOutputHeight());
-    const float x0 = st[2] * w, x1 = (st[2] + st[0]) * w, y0 = st[3] * h, y1 = (st[3] + st[1]) * h;
-    const auto* points = static_cast<const Enlighten::InputPoint*>(data->inputWorkspace->m_Blocks[0].m_DataStart);
-    const int32_t count = std::min(next->pointCount, Enlighten::GetNumberOfPointsInInputWorkspace(data->inputWorkspace));
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const float x = float(points[i].texelX) + 0.5f, y = float(points[i].texelY) + 0.5f;
-        if (x >= x0 && x < x1 && y >= y0 && y < y1)
-            memcpy(next->values + size_t(i) * 3, linear, sizeof(linear));
-    }
-    if (current)
-        m_RetiredEmissive[ToKey(data->systemCore->m_SystemId)].push_back(current);
-    data->emissiveBuffer = next;
-    return true;
+    return Enlighten::SetEmissiveColourInRect(workspace, st[2], st[3], st[2] + st[0], st[3] + st[1], linear);
 }
 
 void EnlightenRuntimeManager::ReleaseRetiredEmissive(const GIKey& systemGuid, bool throughSolver)
@@ -751,16 +733,57 @@ Geo::GeoGuid GuidOfKey(const GIKey& key) { return { key.first, key.second }; }
 bool EnlightenRuntimeManager::RenderSystemAlbedo(const Geo::GeoGuid& systemGuid)
 {
     auto hash = m_HashByGuid.find(KeyOfGuid(systemGuid));
-    RadiosityData* data = hash != m_HashByGuid.end() ? m_DataStore.FindRadiosityData(ToHash(hash->second)) : nullptr;
-    if (!data || !data->inputWorkspace || !data->materialData)
+    RadiosityData* data = m_DataStore.FindRadiosityData(hash != m_HashByGuid.end() ? ToHash(hash->second) : Hash128());
+    if (!data || !data->materialData)
         return false;
-    // The system's surfaces as its material data describes them, one value
-    // per sample point; the buffers are made on first use.
-    if (!data->albedoBuffer)
-        data->albedoBuffer = Enlighten::CreateAlbedoBuffer(data->inputWorkspace, data->materialData);
-    if (!data->emissiveBuffer)
-        data->emissiveBuffer = Enlighten::CreateEmissiveBuffer(data->inputWorkspace, data->materialData);
-    return data->albedoBuffer && data->emissiveBuffer;
+    void* albedoTexels = GetAlbedoTextureData(*data);
+    void* emissiveTexels = GetEmissiveTextureData(*data);
+    Enlighten::DynamicMaterialWorkspace* workspace = GetDynamicMaterialWorkspace(*data);
+    int32_t w = 0, h = 0;
+    if (!albedoTexels || !emissiveTexels || !GetAlbedoBuffer(*data) || !GetEmissiveBuffer(*data) || !workspace || !GetAlbedoTextureSize(*data, w, h))
+        return false;
+    // Without a renderer the staged values stay those of the material data.
+    if (!m_Hooks.renderAlbedo || !m_Hooks.renderEmissive)
+        return true;
+
+    std::vector<AlbedoRenderEntry> entries;
+    const int systemIndex = m_Mapping.FindSystemIndex(ToHash(KeyOfGuid(systemGuid)));
+    if (systemIndex >= 0)
+    {
+        const EnlightenSystemInformation& system = m_Mapping.m_Systems[size_t(systemIndex)];
+        const size_t first = std::min(size_t(system.rendererIndex), m_Mapping.m_Renderers.size());
+        const size_t last = std::min(first + system.rendererSize, m_Mapping.m_Renderers.size());
+        for (size_t i = first; i < last; ++i)
+        {
+            const EnlightenRendererInformation& record = m_Mapping.m_Renderers[i];
+            AlbedoRenderEntry entry;
+            entry.instanceID = record.renderer;
+            // Renderers here carry no transform of their own into the system.
+            EnlightenSceneMapping::GetRendererRealtimeLightmapST(nullptr, record, entry.lightmapST);
+            entries.push_back(entry);
+        }
+    }
+    const int32_t* chartMap = data->chartIndexMap && data->chartIndexMap->width == 2 * w && data->chartIndexMap->height == 2 * h
+                                  ? reinterpret_cast<const int32_t*>(data->chartIndexMap->data)
+                                  : nullptr;
+    const size_t texels = size_t(w) * size_t(h);
+    {
+        std::vector<uint8_t> buffer(texels * 4);
+        if (!m_Hooks.renderAlbedo(2 * w, 2 * h, entries, buffer.data(), 1, 1, kMetaAlbedo, true, chartMap))
+            return false;
+        memcpy(albedoTexels, buffer.data(), texels * 4);
+    }
+    {
+        std::vector<uint8_t> buffer(texels * 8);
+        if (!m_Hooks.renderEmissive(2 * w, 2 * h, entries, buffer.data(), 1, 1, kMetaRealtimeEmission, true, chartMap))
+            return false;
+        memcpy(emissiveTexels, buffer.data(), texels * 8);
+    }
+    Enlighten::InputTextureSamplePointers albedo{ albedoTexels, w, h, 4 * w };
+    if (!Enlighten::InitialiseAlbedoBufferFromTexture(workspace, data->materialData, albedo))
+        return false;
+    Enlighten::InputTextureSamplePointers emission{ emissiveTexels, w, h, 8 * w };
+    return Enlighten::InitialiseEmissiveBufferFromTexture(workspace, data->materialData, emission);
 }
 
 bool EnlightenRuntimeManager::ApplyAlbedo(const Geo::GeoGuid& systemGuid)
@@ -773,17 +796,36 @@ bool EnlightenRuntimeManager::ApplyAlbedo(const Geo::GeoGuid& systemGuid)
         DebugStringToFileFormat(__FILE__, __LINE__, kError, "Failed to apply albedo. SystemCoreData %s not found.", HexOf(systemHash).c_str());
         return false;
     }
-    if (!data->albedoBuffer || !data->emissiveBuffer || !data->materialData)
+    Enlighten::AlbedoBuffer* current = GetAlbedoBuffer(*data);
+    Enlighten::EmissiveBuffer* currentEmissive = GetEmissiveBuffer(*data);
+    Enlighten::DynamicMaterialWorkspace* workspace = GetDynamicMaterialWorkspace(*data);
+    if (!current || !currentEmissive || !workspace || !data->materialData)
     {
         DebugStringToFileFormat(__FILE__, __LINE__, kError, "ApplyAlbedo: missing buffer... albedo:%p emissive:%p materialWS:%p materialData:%p.",
-            static_cast<void*>(data->albedoBuffer), static_cast<void*>(data->emissiveBuffer), data->dynamicMaterialWorkspace, static_cast<void*>(data->materialData));
+            static_cast<void*>(current), static_cast<void*>(currentEmissive), static_cast<void*>(workspace), static_cast<void*>(data->materialData));
         return false;
     }
-    Enlighten::SystemAlbedoData albedo;
-    albedo.albedo = data->albedoBuffer;
-    albedo.emissive = data->emissiveBuffer;
+    // The solver may be reading the buffers it holds: the staged values go
+    // into new ones, and the old ones are freed behind the hand-over.
+    Enlighten::AlbedoBuffer* albedo = Enlighten::CreateAlbedoBuffer(data->inputWorkspace, data->materialData);
+    Enlighten::EmissiveBuffer* emissive = Enlighten::CreateEmissiveBuffer(data->inputWorkspace, data->materialData);
+    if (!albedo || !emissive || !Enlighten::UpdateAlbedoBuffer(workspace, data->materialData, albedo) ||
+        !Enlighten::UpdateEmissiveBuffer(workspace, data->materialData, emissive))
+    {
+        Enlighten::ReleaseAlbedoBuffer(albedo);
+        Enlighten::ReleaseAlbedoBuffer(emissive);
+        return false;
+    }
+    std::vector<Enlighten::EmissiveBuffer*>& retired = m_RetiredEmissive[KeyOfGuid(systemGuid)];
+    retired.push_back(current);
+    retired.push_back(currentEmissive);
+    data->albedoBuffer = albedo;
+    data->emissiveBuffer = emissive;
+    Enlighten::SystemAlbedoData handOver;
+    handOver.albedo = albedo;
+    handOver.emissive = emissive;
     m_UpdateManager->EnqueueCommand(
-        Enlighten::SetParameterCommand<Enlighten::BaseSystem, Enlighten::SystemAlbedoData>(systemGuid, &Enlighten::BaseSystem::SetAlbedoData, albedo));
+        Enlighten::SetParameterCommand<Enlighten::BaseSystem, Enlighten::SystemAlbedoData>(systemGuid, &Enlighten::BaseSystem::SetAlbedoData, handOver));
     ReleaseRetiredEmissive(KeyOfGuid(systemGuid), true);
     return true;
 }
@@ -947,6 +989,30 @@ void EnlightenRuntimeManager::SendLight(const GILightRecord& record)
     ++m_LightsSent;
 }
 
+void EnlightenRuntimeManager::SetVisibleLights(const std::vector<Light*>& lights)
+{
+    std::vector<GILightInput> inputs;
+    for (const Light* light : lights)
+    {
+        GILightInput in;
+        if (light != nullptr && m_Hooks.describeLight && m_Hooks.describeLight(light, in))
+            inputs.push_back(in);
+    }
+    SetVisibleLightInputs(inputs);
+}
+
+void EnlightenRuntimeManager::SetVisibleLightInputs(const std::vector<GILightInput>& lights)
+{
+    m_VisibleLights.Clear();
+    for (const GILightInput& light : lights)
+    {
+        if (light.bounceIntensity != 0.0f)
+            m_VisibleLights.Append(MakeLightRecord(light));
+    }
+    // A light reported twice keeps one record.
+    m_VisibleLights.Sort();
+}
+
 void EnlightenRuntimeManager::UpdateLights()
 {
     std::vector<GILightInput> inputs;
@@ -960,6 +1026,9 @@ void EnlightenRuntimeManager::UpdateLights()
         if (light.intensity > 0.0f && !area && light.bakeType == 4)
             wanted.Append(MakeLightRecord(light));
     }
+    // Culling's lights too; a key present twice keeps one record.
+    for (const GILightRecord& record : m_VisibleLights.Entries())
+        wanted.Append(record);
     wanted.Sort();
     if (wanted.GetKeyHash() == m_Lights.GetKeyHash() && wanted.Size() == m_Lights.Size())
         return;

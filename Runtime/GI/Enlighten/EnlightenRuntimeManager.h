@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Camera/EnlightenSceneMapping.h"
+#include "Runtime/GI/Enlighten/GIAlbedoRendering.h"
 #include "Runtime/GI/Enlighten/GIDataStore.h"
 #include "Runtime/GI/Enlighten/GIInputHashes.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
@@ -68,6 +69,14 @@ struct GIEngineHooks
     std::function<bool()> environmentIsRealtime;
     // The engine's lights in the light manager's order (enabled and active).
     std::function<void(std::vector<GILightInput>&)> lights;
+    // Render a system's renderers' albedo (emission) with their meta passes
+    // (RenderAlbedo, RenderEmissive).  Null in a host without a renderer:
+    // the systems then keep the albedo and emission of their material data.
+    using AlbedoRenderer = std::function<bool(int, int, const std::vector<AlbedoRenderEntry>&, void*, int, int, uint32_t, bool, const int32_t*)>;
+    AlbedoRenderer renderAlbedo;
+    AlbedoRenderer renderEmissive;
+    // One engine light as the light input reads it; false when it is none.
+    std::function<bool(const Light*, GILightInput&)> describeLight;
 };
 
 class EnlightenRuntimeManager final : public IEnlighten, private GIDataStore::SolverQuery
@@ -91,6 +100,11 @@ public:
     void SetUpdateSynchronously(bool value) override { m_UpdateSynchronously = value; }
     int32_t GetEnvironmentResolution() const override { return m_EnvironmentResolution; }
     int32_t GetQueuedAlbedoSystemCount() const override;
+    void SetVisibleLights(const std::vector<Light*>& lights) override;
+    // The lights culling saw this frame: those that bounce join the next
+    // light input even when they are not realtime.
+    void SetVisibleLightInputs(const std::vector<GILightInput>& lights);
+    size_t GetVisibleLightCount() const { return m_VisibleLights.Size(); }
 
     // Interfaces the rest of the engine uses.
     const float* GetLightFalloffTable();
@@ -203,6 +217,7 @@ private:
     int32_t m_PreviousRenderQueueLength = 0;
     std::vector<float> m_EnvironmentValues;
     SortedKeyArray<GILightRecord> m_Lights;
+    SortedKeyArray<GILightRecord> m_VisibleLights;
     int32_t m_LightsSent = 0;
     int32_t m_LightsRemoved = 0;
     void SendLight(const GILightRecord& record);

@@ -427,6 +427,66 @@ void ReleaseRadiosityData(RadiosityData& data)
     data.emissiveTextureData = nullptr;
 }
 
+bool GetAlbedoTextureSize(const RadiosityData& data, int32_t& width, int32_t& height)
+{
+    return Enlighten::GetTextureSize(data.systemCore, 1, width, height);
+}
+
+bool CreateRadiosityBuffers(RadiosityData& data)
+{
+    if (!data.systemCore || !data.materialData || !data.inputWorkspace)
+        return false;
+    if (!data.dynamicMaterialWorkspace)
+    {
+        void* memory = Geo::GeoAlloc(Enlighten::CalcDynamicMaterialWorkspaceSize(data.materialData), 16, "dynamicMaterialWorkspaceSize 16");
+        if (memory && !Enlighten::CreateDynamicMaterialWorkspace(data.materialData, data.inputWorkspace, data.systemCore, memory))
+        {
+            Geo::GeoFree(memory, "dynamicMaterialWorkspace");
+            memory = nullptr;
+        }
+        data.dynamicMaterialWorkspace = memory;
+    }
+    if (!data.albedoBuffer)
+        data.albedoBuffer = Enlighten::CreateAlbedoBuffer(data.inputWorkspace, data.materialData);
+    if (!data.emissiveBuffer)
+        data.emissiveBuffer = Enlighten::CreateEmissiveBuffer(data.inputWorkspace, data.materialData);
+    int32_t width = 0, height = 0;
+    Geo::GeoFree(data.albedoTextureData, "albedoTextureData");
+    Geo::GeoFree(data.emissiveTextureData, "emissiveTextureData");
+    data.albedoTextureData = data.emissiveTextureData = nullptr;
+    if (GetAlbedoTextureSize(data, width, height))
+    {
+        const size_t texels = size_t(width) * size_t(height);
+        data.albedoTextureData = Geo::GeoAlloc(texels * 4, 16, "width * height * sizeA 16");
+        data.emissiveTextureData = Geo::GeoAlloc(texels * 8, 16, "width * height * sizeE 16");
+        if (data.albedoTextureData)
+            memset(data.albedoTextureData, 0, texels * 4);
+        if (data.emissiveTextureData)
+            memset(data.emissiveTextureData, 0, texels * 8);
+    }
+    return data.dynamicMaterialWorkspace && data.albedoBuffer && data.emissiveBuffer && data.albedoTextureData && data.emissiveTextureData;
+}
+
+namespace
+{
+template<class T>
+T* OnDemand(RadiosityData& data, T* RadiosityData::*field)
+{
+    if (!(data.*field))
+        CreateRadiosityBuffers(data);
+    return data.*field;
+}
+}  // namespace
+
+void* GetAlbedoTextureData(RadiosityData& data) { return OnDemand(data, &RadiosityData::albedoTextureData); }
+void* GetEmissiveTextureData(RadiosityData& data) { return OnDemand(data, &RadiosityData::emissiveTextureData); }
+Enlighten::AlbedoBuffer* GetAlbedoBuffer(RadiosityData& data) { return OnDemand(data, &RadiosityData::albedoBuffer); }
+Enlighten::EmissiveBuffer* GetEmissiveBuffer(RadiosityData& data) { return OnDemand(data, &RadiosityData::emissiveBuffer); }
+Enlighten::DynamicMaterialWorkspace* GetDynamicMaterialWorkspace(RadiosityData& data)
+{
+    return static_cast<Enlighten::DynamicMaterialWorkspace*>(OnDemand(data, &RadiosityData::dynamicMaterialWorkspace));
+}
+
 void ReleaseProbeSetData(ProbeSetData& data)
 {
     if (data.probeSetCore)

@@ -110,6 +110,18 @@ bool ReadProbeSetPositionsFile(ProbeSetPositions*& out, const core::string& fold
 // Every reader runs; true only when all six succeeded.
 bool ReadSystemDataFiles(const core::string& folder, const Hash128& hash, RadiosityData& data);
 void ReleaseRadiosityData(RadiosityData& data);
+
+// The record's buffers for rendered albedo and emission, made on first use
+// by any getter (all five at once); null when the record lacks its system
+// core, material data or input workspace.
+bool CreateRadiosityBuffers(RadiosityData& data);
+void* GetAlbedoTextureData(RadiosityData& data);    // width x height x 4 bytes
+void* GetEmissiveTextureData(RadiosityData& data);  // width x height x 8 bytes (half floats)
+Enlighten::AlbedoBuffer* GetAlbedoBuffer(RadiosityData& data);
+Enlighten::EmissiveBuffer* GetEmissiveBuffer(RadiosityData& data);
+Enlighten::DynamicMaterialWorkspace* GetDynamicMaterialWorkspace(RadiosityData& data);
+// The albedo image's size: the system's output halved in each dimension.
+bool GetAlbedoTextureSize(const RadiosityData& data, int32_t& width, int32_t& height);
 void ReleaseProbeSetData(ProbeSetData& data);
 
 // The engine's parts of the two engine-read kinds, over any stream.

@@ -9,11 +9,14 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIAlbedoRendering.h"
+#include "Runtime/GI/Enlighten/GITextureKinds.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
@@ -174,43 +177,50 @@ bool ReadAmbientSource(GIAmbientSource& source)
     return true;
 }
 
+bool DescribeLight(const Light* source, GILightInput& in)
+{
+    if (source == nullptr)
+        return false;
+    Light* light = const_cast<Light*>(source);
+    light->EnsureUpToDate();
+    GraphicsSettings* graphics = GetGraphicsSettings();
+    const SharedLightData& data = light->GetLightData();
+    in.instanceID = light->GetInstanceID();
+    in.type = data.m_Type;
+    memcpy(in.localToWorld, data.m_LocalToWorld.m_Data, sizeof(in.localToWorld));
+    const ColorRGBAf colours[2] = { data.m_Color, data.m_FinalColor };
+    float* outColours[2] = { in.colour, in.renderColour };
+    for (int i = 0; i < 2; ++i)
+    {
+        outColours[i][0] = colours[i].r;
+        outColours[i][1] = colours[i].g;
+        outColours[i][2] = colours[i].b;
+        outColours[i][3] = colours[i].a;
+    }
+    in.intensity = data.m_Intensity;
+    in.range = data.m_Range;
+    in.areaRange = data.m_AreaRange;
+    in.spotAngle = data.m_SpotAngle;
+    in.bounceIntensity = data.m_BounceIntensity;
+    in.shadowType = data.m_Shadows.m_Type;
+    in.colorTemperature = data.m_ColorTemperature;
+    in.bakeType = data.GetBakeType();
+    in.mixedLightingMode = data.m_BakingOutput.lightmapBakeMode.mixedLightingMode;
+    in.linearIntensity = graphics != nullptr && graphics->GetLightsUseLinearIntensity();
+    in.useColorTemperature = graphics != nullptr && graphics->GetLightsUseColorTemperature();
+    return true;
+}
+
 void CollectLights(std::vector<GILightInput>& out)
 {
     LightManager* manager = GetLightManager();
     if (manager == nullptr)
         return;
-    GraphicsSettings* graphics = GetGraphicsSettings();
     for (Light* light : manager->GetLights())
     {
-        if (light == nullptr)
-            continue;
-        light->EnsureUpToDate();
-        const SharedLightData& data = light->GetLightData();
         GILightInput in;
-        in.instanceID = light->GetInstanceID();
-        in.type = data.m_Type;
-        memcpy(in.localToWorld, data.m_LocalToWorld.m_Data, sizeof(in.localToWorld));
-        const ColorRGBAf colours[2] = { data.m_Color, data.m_FinalColor };
-        float* outColours[2] = { in.colour, in.renderColour };
-        for (int i = 0; i < 2; ++i)
-        {
-            outColours[i][0] = colours[i].r;
-            outColours[i][1] = colours[i].g;
-            outColours[i][2] = colours[i].b;
-            outColours[i][3] = colours[i].a;
-        }
-        in.intensity = data.m_Intensity;
-        in.range = data.m_Range;
-        in.areaRange = data.m_AreaRange;
-        in.spotAngle = data.m_SpotAngle;
-        in.bounceIntensity = data.m_BounceIntensity;
-        in.shadowType = data.m_Shadows.m_Type;
-        in.colorTemperature = data.m_ColorTemperature;
-        in.bakeType = data.GetBakeType();
-        in.mixedLightingMode = data.m_BakingOutput.lightmapBakeMode.mixedLightingMode;
-        in.linearIntensity = graphics != nullptr && graphics->GetLightsUseLinearIntensity();
-        in.useColorTemperature = graphics != nullptr && graphics->GetLightsUseColorTemperature();
-        out.push_back(in);
+        if (DescribeLight(light, in))
+            out.push_back(in);
     }
 }
 
@@ -231,6 +241,9 @@ void StartRealtimeGIModule(void*)
     hooks.scenePath = &ScenePath;
     hooks.ambientSource = &ReadAmbientSource;
     hooks.lights = &CollectLights;
+    hooks.renderAlbedo = &RenderAlbedo;
+    hooks.renderEmissive = &RenderEmissive;
+    hooks.describeLight = &DescribeLight;
     InitializeRealtimeGIModule(hooks);
 }
 
@@ -245,6 +258,34 @@ void StopRealtimeGIModule(void*)
 
 ZERUZ_STATIC_INITIALIZER(s_RealtimeGIModule, &StartRealtimeGIModule, &StopRealtimeGIModule, 0, nullptr);
 }  // namespace
+
+Texture2D* BuildSystemTexture(int width, int height, int kind, const MemLabelId* label)
+{
+    GITextureKindInfo info;
+    if (!GetGITextureKindInfo(kind, GetGraphicsCaps().IsFormatSupported(kGIGraphicsFormatRGB9e5, 0), info))
+        ErrorString("Explicitly handle all the GI texture types in BuildSystemTexture.");
+    Texture2D* texture = Texture2D::CreateFromCode(0, label != nullptr ? *label : kMemBaseObject);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetHideFlags(kGITextureHideFlags);
+    if (!texture->InitTexture(width, height, TextureFormat(info.format), info.creationFlags | (label != nullptr ? 0x10u : 0u), 1, 1))
+    {
+        DestroySingleObject(texture);
+        return nullptr;
+    }
+    texture->SetName(GetGITextureName(width, height, info).c_str());
+    texture->SetColorSpace(info.colorSpace);
+    texture->SetWrapMode(1);
+    if (info.pointFilter)
+        texture->SetFilterMode(0);
+    texture->UnshareTextureData();
+    ImageReference image;
+    if (texture->GetWritableImageReference(image, 0, 0))
+        for (int y = 0; y < image.GetHeight(); ++y)
+            memset(image.GetImageData() + size_t(y) * size_t(image.GetRowBytes()), 0, size_t(image.GetRowBytes()));
+    texture->UpdateImageDataDontTouchMipmap();
+    return texture;
+}
 
 void SetRealtimeGIDataFolder(const char* dataFolder)
 {

@@ -5,6 +5,8 @@
 #pragma once
 
 class IGITextureHost;
+class Texture2D;
+struct MemLabelId;
 
 // The bundle's data folder: GI files are read only below it.  Also keeps
 // the module's unit in every program that calls it.
@@ -17,3 +19,8 @@ IGITextureHost& GetTexture2DGIHost();
 // so engine start-up puts it in its slot.  Does nothing once the module is
 // cleaned up.
 void RealtimeGIPlayerLoopStep();
+
+// A new per-system GI texture of a kind (name, format, colour space,
+// filtering; clamped, zeroed and uploaded); pixels under the label when one
+// is given.  Null when the texture cannot be made.
+Texture2D* BuildSystemTexture(int width, int height, int kind, const MemLabelId* label);

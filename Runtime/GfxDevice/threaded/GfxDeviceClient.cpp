@@ -1035,6 +1035,8 @@ GFX_CLIENT_SURFACE_FORWARD(GrabIntoRenderTexture, 10113, (RenderSurfaceBase* col
 #undef GFX_CLIENT_SURFACE_FORWARD
 
 
+// The render thread reads the active target into the image and the client
+// waits for it, as for a surface's read-back.
 bool GfxDeviceClient::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)
 {
     if (!m_Serializing)

@@ -3,6 +3,7 @@
 // synchronous mode, the environment input and the output upload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/SpookyHashV2.h"
+#include "Runtime/GI/Enlighten/GITextureKinds.h"
 #include "tests/Runtime/GI/Enlighten/GITestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -166,13 +168,13 @@ TEST(GIPerFrameUpdate, AFailingHandOverLogsEachAttemptWithinTheFrameAndBlocksThe
     scene.manager->Update();
     scene.manager->Update();
     ASSERT_EQ(scene.manager->GetAlbedoApplyQueueSize(), 2u);
-    // The first system in the queue (the lower GUID) loses its albedo
-    // buffer: its hand-over fails until the budget is spent.
+    // The first system in the queue (the lower GUID) loses its material
+    // data: its hand-over fails until the budget is spent.
     const size_t first = scene.list[0].guid < scene.list[1].guid ? 0 : 1;
     RadiosityData* data = scene.Data(first);
     ASSERT_NE(data, nullptr);
-    Enlighten::ReleaseAlbedoBuffer(data->albedoBuffer);
-    data->albedoBuffer = nullptr;
+    Enlighten::ClusterAlbedoWorkspaceMaterialData* material = data->materialData;
+    data->materialData = nullptr;
     scene.manager->SetAlbedoTimeBudgetMs(3);
     LogRecorder log;
     scene.manager->Update();
@@ -185,6 +187,7 @@ TEST(GIPerFrameUpdate, AFailingHandOverLogsEachAttemptWithinTheFrameAndBlocksThe
     EXPECT_GT(failures, 1u);
     EXPECT_EQ(missing, failures);
     EXPECT_EQ(scene.manager->GetAlbedoApplyQueueSize(), 2u);
+    data->materialData = material;
 }
 
 TEST(GIPerFrameUpdate, APendingByteWhoseTextureIsGoneIsClearedAndCounted)
@@ -338,6 +341,37 @@ TEST(GIPerFrameUpdate, LightsAreKeyedByWhatBouncesAndReSentUnderANewKeyWhenThatC
     m.Update();
     EXPECT_TRUE(m.GetLights().empty());
     EXPECT_EQ(m.GetLightsSent(), sent);
+}
+
+TEST(GIPerFrameUpdate, LightsCullingSawJoinTheLightInputWhenTheyBounce)
+{
+    UpdateScene scene(1);
+    scene.manager->SetUpdateSynchronously(true);
+    EnlightenRuntimeManager& m = *scene.manager;
+    // A baked light is no realtime light, but culling saw it: it is sent.
+    GILightInput baked = LightAt(kGILightPoint, 1, 0, 0.5f);
+    baked.bakeType = 2;
+    GILightInput realtime = LightAt(kGILightSpot, 0, 0, 0.5f);
+    scene.lights = { realtime };
+    m.SetVisibleLightInputs({ baked, realtime, baked });
+    EXPECT_EQ(m.GetVisibleLightCount(), 2u);
+    m.Update();
+    ASSERT_EQ(m.GetLights().size(), 2u);
+    EXPECT_EQ(m.GetLightsSent(), 2);
+    std::vector<GIKey> keys = { ComputeLightGuid(baked), ComputeLightGuid(realtime) };
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(m.GetLights()[0].key, keys[0]);
+    EXPECT_EQ(m.GetLights()[1].key, keys[1]);
+    // The next report without it takes the baked light out again; a seen
+    // light that does not bounce is not kept at all.
+    GILightInput dark = baked;
+    dark.bounceIntensity = 0.0f;
+    m.SetVisibleLightInputs({ dark });
+    EXPECT_EQ(m.GetVisibleLightCount(), 0u);
+    m.Update();
+    ASSERT_EQ(m.GetLights().size(), 1u);
+    EXPECT_EQ(m.GetLights()[0].key, ComputeLightGuid(realtime));
+    EXPECT_EQ(m.GetLightsRemoved(), 1);
 }
 
 TEST(GIPerFrameUpdate, ADirectionalLightOnTheReceiverBouncesOntoTheEmitter)
@@ -559,4 +593,78 @@ TEST(GIInputHashes, TheEnvironmentHashesWhatItsModeReadsThenTheModeAndTheConstan
         memcpy(h.bytes, &a, 8), memcpy(h.bytes + 8, &b, 8);
         return h;
     })());
+}
+
+TEST(GITextureKinds, EachKindHasItsNameFormatAndFilteringAndUnhandledKindsArePlainRGBA32)
+{
+    GITextureKindInfo info;
+    ASSERT_TRUE(GetGITextureKindInfo(kGITextureIrradiance, false, info));
+    EXPECT_EQ(GetGITextureName(64, 32, info), "Zeruz GI (64x32) Irradiance RGBM");
+    EXPECT_EQ(info.format, 4);
+    EXPECT_EQ(info.lightmapFormat, 9);
+    EXPECT_FALSE(info.pointFilter);
+    ASSERT_TRUE(GetGITextureKindInfo(kGITextureIrradiance, true, info));
+    EXPECT_EQ(GetGITextureName(64, 32, info), "Zeruz GI (64x32) Irradiance RGB9e5");
+    EXPECT_EQ(info.format, 22);
+    EXPECT_EQ(info.lightmapFormat, 0);
+    ASSERT_TRUE(GetGITextureKindInfo(kGITextureEmissive, true, info));
+    EXPECT_EQ(info.format, 17);
+    EXPECT_EQ(info.colorSpace, 0);
+    EXPECT_TRUE(info.pointFilter);
+    ASSERT_TRUE(GetGITextureKindInfo(kGITextureBaked, true, info));
+    EXPECT_EQ(info.creationFlags, 0x20u);
+    EXPECT_EQ(info.lightmapFormat, 2);
+    for (int kind : { 8, 15, -1 })
+    {
+        EXPECT_FALSE(GetGITextureKindInfo(kind, true, info)) << kind;
+        EXPECT_EQ(GetGITextureName(64, 32, info), "Zeruz GI (64x32)") << kind;
+        EXPECT_EQ(info.format, 4) << kind;
+        EXPECT_FALSE(info.pointFilter) << kind;
+    }
+    for (int kind = 0; kind <= 14; ++kind)
+        EXPECT_EQ(IsStaticUVGITextureKind(kind), kind == 5 || kind == 6 || kind >= 8) << kind;
+}
+
+TEST(GITextureKinds, SystemTextureSizesFollowTheSystemsDataAndTheFittedViewKeepsTheAspect)
+{
+    int32_t w = 0, h = 0;
+    struct Points
+    {
+        int32_t n, width, height;
+    };
+    for (const Points& p : { Points{ 10, 3, 4 }, Points{ 9, 3, 4 }, Points{ 1, 1, 2 } })
+    {
+        ASSERT_TRUE(GetInputWorkspaceTextureSize(p.n, w, h)) << p.n;
+        EXPECT_EQ(w, p.width) << p.n;
+        EXPECT_EQ(h, p.height) << p.n;
+    }
+    EXPECT_FALSE(GetInputWorkspaceTextureSize(0, w, h));
+
+    int fw = 0, fh = 0;
+    FitSystemTextureView(256, 128, 1024, 768, 1.0f, fw, fh);
+    EXPECT_EQ(fw, 1014);
+    EXPECT_EQ(fh, 507);
+    FitSystemTextureView(256, 128, 1024, 768, 0.0f, fw, fh);
+    EXPECT_EQ(fw, 256);
+    EXPECT_EQ(fh, 128);
+
+    // The fixture system: output 8 x 4, two sample points.
+    UpdateScene scene(1);
+    const Geo::GeoGuid guid = scene.list[0].guid;
+    ASSERT_TRUE(GetSystemTextureSize(*scene.manager, guid, kGITextureIrradiance, w, h));
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 4);
+    ASSERT_TRUE(GetSystemTextureSize(*scene.manager, guid, kGITextureCharting, w, h));
+    EXPECT_EQ(w, 8);
+    // The albedo image exists once the system's albedo was rendered.
+    scene.manager->SetUpdateSynchronously(true);
+    scene.manager->Update();
+    ASSERT_TRUE(GetSystemTextureSize(*scene.manager, guid, kGITextureAlbedo, w, h));
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
+    ASSERT_TRUE(GetSystemTextureSize(*scene.manager, guid, kGITextureInputWorkspace, w, h));
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(h, 3);
+    EXPECT_FALSE(GetSystemTextureSize(*scene.manager, guid, kGITextureBaked, w, h));
+    EXPECT_FALSE(GetSystemTextureSize(*scene.manager, Geo::GeoGuid{ 7, 7 }, kGITextureIrradiance, w, h));
 }

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "tests/Runtime/GfxDevice/opengles/GlesModeDevice.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -197,6 +198,41 @@ TEST(GlesThreadedDraws, ValuesMatricesAndInstanceCountReachTheDeviceInEveryMode)
             EXPECT_EQ(other[static_cast<size_t>(p.y * 32 + p.x)], p.colour) << p.what << ", mode " << mode;
     }
 }
+// The active target read into an image on the main thread: the recording
+// client hands the read to its render thread and waits for the bytes, as
+// the device does them directly.
+TEST(GlesThreadedDraws, AnImageReadBackOfTheActiveTargetReturnsItsPixelsInEveryMode)
+{
+    ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+    if (!ArePropertyNamesInitialized())
+        InitPropertyNames();
+    for (int mode : {kGfxThreadingModeDirect, kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        GlesModeDevice modeDevice(mode);
+        ASSERT_TRUE(modeDevice.Ready()) << "mode " << mode;
+        GfxDevice& device = modeDevice.Device();
+        RenderSurfaceBase* target = device.CreateRenderColorSurface(AllocateTextureID(), 4, 4, 1, 1, 2, 8, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = target;
+        setup.colorCount = 1;
+        setup.depthSlice = -1;
+        device.SetRenderTargets(setup);
+        device.SetViewport(RectInt{0, 0, 4, 4});
+        device.Clear(1, GfxColor(1, 0.5f, 0, 1), 1, 0);
+        std::vector<uint8_t> bytes(4 * 4 * 4, 0xEE);
+        ImageReference image(4, 4, 16, kTexFormatRGBA32, bytes.data());
+        EXPECT_TRUE(device.ReadbackImage(image, 0, 0, 4, 4, 0, 0)) << "mode " << mode;
+        for (size_t i = 0; i < bytes.size(); i += 4)
+        {
+            EXPECT_EQ(bytes[i], 255) << "mode " << mode;
+            EXPECT_NEAR(bytes[i + 1], 128, 1) << "mode " << mode;
+            EXPECT_EQ(bytes[i + 2], 0) << "mode " << mode;
+            EXPECT_EQ(bytes[i + 3], 255) << "mode " << mode;
+        }
+        device.DestroyRenderSurface(&target);
+    }
+}
+
 // Values the list took from the global sheet are patched from the sheet of
 // each play (the end of recording plays it once with the recorded sheet);
 // the material's stay as recorded.

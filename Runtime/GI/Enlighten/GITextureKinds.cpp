@@ -1,0 +1,99 @@
+#include "Runtime/GI/Enlighten/GITextureKinds.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIDataFiles.h"
+#include "Runtime/Strings/Format.h"
+
+bool GetGITextureKindInfo(int kind, bool sharedExponentSampling, GITextureKindInfo& out)
+{
+    out = GITextureKindInfo();
+    auto set = [&out](const char* suffix, int format, int lightmapFormat, int colorSpace, uint32_t flags, bool point) {
+        out.suffix = suffix;
+        out.format = format;
+        out.lightmapFormat = lightmapFormat;
+        out.colorSpace = colorSpace;
+        out.creationFlags = flags;
+        out.pointFilter = point;
+        return true;
+    };
+    switch (kind)
+    {
+        case kGITextureCharting: return set(" Charting", 4, 0, 1, 0, true);
+        case kGITextureAlbedo: return set(" Albedo", 4, 0, 1, 0, true);
+        case kGITextureEmissive: return set(" Emissive fp16", 17, 0, 0, 0, true);
+        case kGITextureIrradiance:
+            return sharedExponentSampling ? set(" Irradiance RGB9e5", 22, 0, 0, 0, false) : set(" Irradiance RGBM", 4, 9, 0, 0, false);
+        case kGITextureDirectionality: return set(" Realtime Directionality", 4, 0, 0, 0, false);
+        case kGITextureBaked: return set(" Baked", 4, 2, 1, 0x20, false);
+        case kGITextureBakedDirectionality: return set(" Baked Dir", 4, 0, 1, 0x20, false);
+        case kGITextureInputWorkspace: return set(" Input Workspace", 4, 0, 1, 0, true);
+        case kGITextureBakedAlbedo: return set(" Baked Albedo", 5, 0, 1, 0, true);
+        case kGITextureBakedEmissive: return set(" Baked Emissive fp16", 17, 0, 0, 0, true);
+        case kGITextureBakedCharting: return set(" Baked Charting", 4, 0, 1, 0, true);
+        case kGITextureBakedTexelValidity: return set(" Baked Texel Validity", 4, 0, 1, 0, true);
+        case kGITextureBakedUVOverlap: return set(" Baked UV Overlap", 4, 0, 1, 0, true);
+        case kGITextureBakedLightmapCulling: return set(" Baked Lightmap Culling", 4, 0, 1, 0, true);
+        default: return false;
+    }
+}
+
+core::string GetGITextureName(int width, int height, const GITextureKindInfo& info)
+{
+    return Format("Zeruz GI (%dx%d)%s", width, height, info.suffix);
+}
+
+bool IsStaticUVGITextureKind(int kind)
+{
+    return kind == 5 || kind == 6 || (kind >= 8 && kind <= 14);
+}
+
+bool GetInputWorkspaceTextureSize(int32_t pointCount, int32_t& width, int32_t& height)
+{
+    if (pointCount <= 0)
+        return false;
+    width = std::max(1, int32_t(std::sqrt(double(pointCount))));
+    height = int32_t(float(pointCount) / float(width) + 1.0f);
+    return true;
+}
+
+bool GetSystemTextureSize(EnlightenRuntimeManager& manager, const Geo::GeoGuid& system, int kind, int32_t& width, int32_t& height)
+{
+    if (kind == kGITextureInputWorkspace)
+    {
+        const Enlighten::InputWorkspace* workspace = nullptr;
+        const Hash128 hash = manager.GetSystemHash(system);
+        if (hash.IsZero() || !manager.FindInputWorkspace(hash, workspace) || workspace == nullptr)
+            return false;
+        return GetInputWorkspaceTextureSize(Enlighten::GetNumberOfPointsInInputWorkspace(workspace), width, height);
+    }
+    if (kind != kGITextureCharting && kind != kGITextureAlbedo && kind != kGITextureEmissive && kind != kGITextureIrradiance &&
+        kind != kGITextureDirectionality)
+        return false;
+    const Hash128 hash = manager.GetSystemHash(system);
+    RadiosityData* data = hash.IsZero() ? nullptr : manager.GetDataStore().FindRadiosityData(hash);
+    if (data == nullptr || data->systemCore == nullptr)
+        return false;
+    if (kind == kGITextureAlbedo || kind == kGITextureEmissive)
+    {
+        if ((kind == kGITextureAlbedo ? data->albedoTextureData : data->emissiveTextureData) == nullptr)
+            return false;
+        return Enlighten::GetTextureSize(data->systemCore, 1, width, height);
+    }
+    return Enlighten::GetTextureSize(data->systemCore, 0, width, height);
+}
+
+void FitSystemTextureView(int textureWidth, int textureHeight, int screenWidth, int screenHeight, float fraction, int& width, int& height)
+{
+    width = textureWidth;
+    height = textureHeight;
+    if (fraction <= 0.0f || textureWidth <= 0)
+        return;
+    const float aspect = float(textureHeight) / float(textureWidth);
+    const int fittedWidth = int((float(screenWidth) - 10.0f + 0.5f) * fraction);
+    const int fittedHeight = int((float(screenHeight) - 10.0f + 0.5f) * fraction);
+    height = std::min(int(aspect * float(fittedWidth)), fittedHeight);
+    width = int(float(height) / aspect);
+}

@@ -1,0 +1,56 @@
+// The kinds of per-system GI textures: the output atlases the shaders
+// sample and the diagnostic images of a system's albedo, emission, charts
+// or input points, with the format, colour space and filtering of each, and
+// the sizes the debug views give them.
+#pragma once
+#include <cstdint>
+
+#include "Runtime/Strings/String.h"
+#include "platform/gikit/GIKit.h"
+
+class EnlightenRuntimeManager;
+
+enum GITextureKind
+{
+    kGITextureCharting = 0,
+    kGITextureAlbedo = 1,
+    kGITextureEmissive = 2,
+    kGITextureIrradiance = 3,
+    kGITextureDirectionality = 4,
+    kGITextureBaked = 5,
+    kGITextureBakedDirectionality = 6,
+    kGITextureInputWorkspace = 7,
+    kGITextureBakedAlbedo = 9,
+    kGITextureBakedEmissive = 10,
+    kGITextureBakedCharting = 11,
+    kGITextureBakedTexelValidity = 12,
+    kGITextureBakedUVOverlap = 13,
+    kGITextureBakedLightmapCulling = 14,
+};
+
+struct GITextureKindInfo
+{
+    const char* suffix = "";
+    int format = 4;  // RGBA32
+    int lightmapFormat = 0;
+    int colorSpace = 1;
+    uint32_t creationFlags = 0;
+    bool pointFilter = false;
+};
+
+// The kind's texture; false for a kind this table does not hold (the
+// plain RGBA32 description stays in out).  Irradiance is shared-exponent
+// float when the device samples that format, else RGBM.
+bool GetGITextureKindInfo(int kind, bool sharedExponentSampling, GITextureKindInfo& out);
+// "Zeruz GI (WxH)" and the kind's suffix.
+core::string GetGITextureName(int width, int height, const GITextureKindInfo& info);
+// The baked kinds, laid out in a renderer's static lightmap UVs.
+bool IsStaticUVGITextureKind(int kind);
+// An input-point image of n points: about square, every point a texel.
+bool GetInputWorkspaceTextureSize(int32_t pointCount, int32_t& width, int32_t& height);
+// The size of a diagnostic texture of a system; false when the kind has
+// none or the system lacks the data.
+bool GetSystemTextureSize(EnlightenRuntimeManager& manager, const Geo::GeoGuid& system, int kind, int32_t& width, int32_t& height);
+// A texture view fitted to the screen (fraction of it, 5-pixel margins)
+// keeping the texture's aspect; a fraction of 0 keeps the texture's size.
+void FitSystemTextureView(int textureWidth, int textureHeight, int screenWidth, int screenHeight, float fraction, int& width, int& height);
