@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
-#include <set>
-#include <string>
 
 #include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -16,6 +13,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Strings/Format.h"
+#include "Runtime/Utilities/LogMessageOnce.h"
 
 RuntimeTypeRecord ComputeShader::s_TypeRecord;
 
@@ -37,18 +35,9 @@ void TransferComputeName(TransferFunction& transfer, FastPropertyName& name, con
 bool IsGlesRenderer(int renderer) { return renderer == 8 || renderer == 11 || renderer == 17; }
 
 // Messages logged once per text (and shader, where it names one).
-bool FirstTimeLogged(const std::string& key)
-{
-    static std::mutex s_Mutex;
-    static std::set<std::string> s_Logged;
-    std::lock_guard<std::mutex> lock(s_Mutex);
-    return s_Logged.insert(key).second;
-}
-
 void LogOnce(const core::string& message, int instanceID)
 {
-    if (FirstTimeLogged(std::string(message.c_str()) + '\x1f' + std::to_string(instanceID)))
-        DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kError, instanceID);
+    LogMessageOnce(message.c_str(), kError, instanceID);
 }
 
 const char* NameText(FastPropertyName name)

@@ -12,7 +12,14 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ComputeBuffer.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferShading.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -33,10 +40,16 @@ public:
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
         RegisterComputeShaderClass();
+        // Command buffers execute with the render texture and camera classes.
+        RegisterRenderTextureClass();
+        RegisterGraphicsSettingsClass();
+        RegisterCameraClass();
         InitializeObjectModel();
+        InitializeObjectModelGraphics();
     }
     void TearDown() override
     {
+        CleanupRenderManager();
         ShutdownObjectModel();
         ExecuteStaticCleanups();
     }
@@ -196,6 +209,33 @@ TEST_F(MetalComputeTest, APackedKernelFillsAComputeBufferWithTheSquaresOfItsIndi
     EXPECT_EQ(values[0], 1000u);
     EXPECT_EQ(values[127], 127u * 127u + 1000u);
     EXPECT_EQ(values[128], 128u * 128u) << "two groups of 64 reach element 127 only";
+}
+
+TEST_F(MetalComputeTest, ACommandBufferDispatchFillsTheBufferAsTheDirectDispatchDoes)
+{
+    ComputeShaderPtr shader = MakeSquares();
+    ComputeBuffer buffer(256, 4, 0), counted(4, 4, kComputeBufferCounter), target(4, 4, 0);
+    std::vector<uint32_t> values(256, 0xDEADBEEFu);
+    buffer.SetData(values.data(), values.size() * 4, 0);
+    counted.SetCounterValue(41);
+    const uint32_t bias = 0;
+    RenderingCommandBuffer* commands = RenderingCommandBuffer::Create();
+    commands->AddSetComputeBufferParam(shader->GetInstanceID(), 0, FastPropertyName("Result").index, buffer.GetBufferHandle());
+    commands->AddSetComputeParamData(shader->GetInstanceID(), FastPropertyName("bias").index, &bias, sizeof bias);
+    commands->AddDispatchCompute(shader->GetInstanceID(), 0, 4, 1, 1);
+    commands->AddCopyCounterValue(&counted, &target, 4);
+    RenderNodeQueue queue;
+    commands->ExecuteCommandBuffer(CommandDefaultContext(), queue);
+    commands->Release();
+    queue.Cleanup(false);
+    buffer.GetData(values.data(), values.size() * 4, 0);
+    for (uint32_t i = 0; i < 256; ++i)
+        ASSERT_EQ(values[i], i * i) << i;
+    // The explicit bias of 0 stays whatever the global sheet says later.
+    EXPECT_FALSE(shader->HasValueFeed(FastPropertyName("bias")));
+    uint32_t copied[4] = {};
+    target.GetData(copied, sizeof copied, 0);
+    EXPECT_EQ(copied[1], 41u);
 }
 
 TEST_F(MetalComputeTest, AThreadgroupAboveThePipelinesLimitIsReportedAndStillMakesAProgram)
