@@ -238,6 +238,56 @@ TEST_F(MetalComputeTest, ACommandBufferDispatchFillsTheBufferAsTheDirectDispatch
     EXPECT_EQ(copied[1], 41u);
 }
 
+TEST_F(MetalComputeTest, AKernelWritesARandomWriteTextureThatReadsBackAsWritten)
+{
+    const std::string path = testing::TempDir() + "metal_image.comp";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("#version 450\n"
+               "layout(local_size_x = 4, local_size_y = 4) in;\n"
+               "layout(binding = 0, rgba8) uniform writeonly image2D Output;\n"
+               "void main() { ivec2 p = ivec2(gl_GlobalInvocationID.xy); imageStore(Output, p, vec4(vec2(p * 16) / 255.0, 0.5, 1.0)); }\n",
+               f);
+    std::fclose(f);
+    std::string source, error;
+    ASSERT_TRUE(PackMetalStageFile(PackerStage::kCompute, path, source, error, "computeMain")) << error;
+    ComputeShader* s = static_cast<ComputeShader*>(
+        Object::Produce(TypeOf<ComputeShader>(), TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ComputeShaderPtr shader(s);
+    s->SetName("Image");
+    ComputeShaderVariant v;
+    v.targetRenderer = MetalStandInGfxDevice::kRenderer;
+    ComputeShaderKernel k;
+    k.name = FastPropertyName("CSMain");
+    ComputeShaderResource output;
+    output.name = FastPropertyName("Output");
+    output.bindPoint = 0;
+    output.texDimension = 2;
+    k.outBuffers.push_back(output);
+    k.code = Blob(source, 4, 4, 1);
+    v.kernels.push_back(k);
+    s->GetVariants().push_back(v);
+    s->AwakeFromLoad(0);
+
+    // A 16 x 16 colour surface made for random writes (surface flag 1 << 4).
+    RenderSurfaceBase* image = m_Device->CreateRenderColorSurface(TextureID{9100}, 16, 16, 1, 1, 2, 0, 1u << 4);
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(s->SetTextureParam(0, FastPropertyName("Output"), TextureID{9100}, 2, 0, false, false));
+    ASSERT_TRUE(s->Dispatch(0, 4, 4, 1));
+    m_Metal.Finish();
+    int width = 0, height = 0;
+    const std::vector<uint8_t> pixels = m_Metal.ReadSurface(image, width, height);
+    ASSERT_EQ(width, 16);
+    ASSERT_EQ(pixels.size(), 16u * 16u * 4u);
+    for (int y : {0, 5, 15})
+        for (int x : {0, 9, 15})
+        {
+            const uint8_t* p = pixels.data() + (y * 16 + x) * 4;
+            EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{x * 16, y * 16, 128, 255})) << x << ", " << y;
+        }
+    m_Device->DestroyRenderSurface(&image);
+}
+
 TEST_F(MetalComputeTest, AThreadgroupAboveThePipelinesLimitIsReportedAndStillMakesAProgram)
 {
     m_Metal.Destroy();
