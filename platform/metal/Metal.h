@@ -1338,6 +1338,7 @@ public:
     void setFragmentSamplerState(MTLSamplerState* sampler, NSUInteger index);
     void setFragmentSamplerStates(MTLSamplerState* const* samplers, NSRange range);
     void setTessellationFactorBuffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger instanceStride);
+    void setTessellationFactorScale(float scale);
 
     void drawPrimitives(MTLPrimitiveType type, NSUInteger vertexStart, NSUInteger vertexCount, NSUInteger instanceCount = 1,
                         NSUInteger baseInstance = 0);

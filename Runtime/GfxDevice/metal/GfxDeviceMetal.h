@@ -508,6 +508,15 @@ public:
     TextureID GetRandomWriteTexture(int index) const { return m_RandomWriteTextures[index]; }
     uint32_t GetRandomWriteBuffer(int index) const { return m_RandomWriteBuffers[index]; }
 
+    // Tessellated draws (MetalTessellation.cpp): the vertex program's patch
+    // kernel over the draw's vertices on a compute encoder, then the patches.
+    void DrawTessellatedBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
+                                const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl) override;
+    void MetalDrawTessellated(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
+                              const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl, int instanceShift);
+    void MetalDrawTessellatedPatches(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
+                                     const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl, int instanceShift);
+
     // Draws (MetalDraws.cpp).
     void DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl) override;
