@@ -28,6 +28,8 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "platform/metal/Metal.h"
 #include "tests/Runtime/GfxDevice/metal/MetalStandInGfxDevice.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "tools/shaderpacker/ComputeShaderPacker.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
 namespace
@@ -286,6 +288,83 @@ TEST_F(MetalComputeTest, AKernelWritesARandomWriteTextureThatReadsBackAsWritten)
             EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{x * 16, y * 16, 128, 255})) << x << ", " << y;
         }
     m_Device->DestroyRenderSurface(&image);
+}
+
+TEST_F(MetalComputeTest, APackedComputeAssetReadBackRunsEachOfItsKernels)
+{
+    const std::string path = testing::TempDir() + "metal_two_kernels.compute";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("#version 450\n"
+               "#pragma kernel Squares\n"
+               "#pragma kernel Fill\n"
+               "layout(local_size_x = 32) in;\n"
+               "layout(std140, binding = 0) uniform Params { uint bias; uint fill; };\n"
+               "layout(std430, binding = 1) buffer Result { uint values[]; };\n"
+               "void main()\n"
+               "{\n"
+               "    uint i = gl_GlobalInvocationID.x;\n"
+               "#ifdef Squares\n"
+               "    values[i] = i * i + bias;\n"
+               "#else\n"
+               "    values[i] = fill;\n"
+               "#endif\n"
+               "}\n",
+               f);
+    std::fclose(f);
+    ComputeShaderPtr packed(static_cast<ComputeShader*>(
+        Object::Produce(TypeOf<ComputeShader>(), TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    std::string error;
+    ASSERT_TRUE(PackComputeShaderFile(path, *packed, error)) << error;
+    packed->SetName("Packed");
+    ASSERT_EQ(packed->GetVariants().size(), 3u);
+    for (int v = 0; v < 2; ++v)
+    {
+        const ComputeShaderVariant& gles = packed->GetVariants()[static_cast<size_t>(v)];
+        EXPECT_EQ(gles.targetRenderer, 11);
+        EXPECT_EQ(gles.targetLevel, 3 + v);
+        EXPECT_FALSE(gles.resourcesResolved);
+        ASSERT_EQ(gles.kernels.size(), 2u);
+        const std::string text(gles.kernels[0].code.begin(), gles.kernels[0].code.end());
+        EXPECT_EQ(text.rfind("#version 310 es", 0), 0u) << text;
+    }
+    const ComputeShaderVariant& metal = packed->GetVariants()[2];
+    EXPECT_EQ(metal.targetRenderer, 16);
+    EXPECT_TRUE(metal.resourcesResolved);
+    ASSERT_EQ(metal.kernels.size(), 2u);
+    EXPECT_EQ(metal.kernels[1].name, FastPropertyName("Fill"));
+    EXPECT_EQ(metal.kernels[0].threadGroupSize[0], 32u);
+    ASSERT_EQ(metal.constantBuffers.size(), 1u);
+    EXPECT_EQ(metal.constantBuffers[0].params.size(), 2u);
+    ASSERT_EQ(metal.kernels[0].outBuffers.size(), 1u);
+    EXPECT_EQ(metal.kernels[0].outBuffers[0].name, FastPropertyName("Result"));
+
+    // Stored and read back, then awake on the Metal device.
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*packed, bytes);
+    ComputeShaderPtr shader(static_cast<ComputeShader*>(
+        Object::Produce(TypeOf<ComputeShader>(), TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    ReadObjectFromVector(*shader, bytes);
+    shader->AwakeFromLoad(0);
+    ASSERT_EQ(shader->GetKernelCount(), 2);
+    ComputeBuffer buffer(64, 4, 0);
+    const int squares = shader->FindKernel(FastPropertyName("Squares"));
+    const int fill = shader->FindKernel(FastPropertyName("Fill"));
+    ASSERT_EQ(squares, 0);
+    ASSERT_EQ(fill, 1);
+    for (int k : {squares, fill})
+        shader->SetBufferParam(k, FastPropertyName("Result"), buffer.GetBufferHandle(), false);
+    const uint32_t seven = 7;
+    shader->SetValueParam(FastPropertyName("fill"), 4, &seven, false);
+    ASSERT_TRUE(shader->Dispatch(fill, 2, 1, 1));
+    std::vector<uint32_t> values(64, 0);
+    buffer.GetData(values.data(), values.size() * 4, 0);
+    EXPECT_EQ(values[0], 7u);
+    EXPECT_EQ(values[63], 7u);
+    ASSERT_TRUE(shader->Dispatch(squares, 1, 1, 1));
+    buffer.GetData(values.data(), values.size() * 4, 0);
+    EXPECT_EQ(values[31], 31u * 31u);
+    EXPECT_EQ(values[32], 7u) << "one group of 32";
 }
 
 TEST_F(MetalComputeTest, AThreadgroupAboveThePipelinesLimitIsReportedAndStillMakesAProgram)
