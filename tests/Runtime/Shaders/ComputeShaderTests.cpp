@@ -300,6 +300,47 @@ TEST_F(ComputeShaderTest, AStoredGroupCountOfFourKeepsThreeValuesAndReadsOnAfter
     EXPECT_EQ(again, bytes);
 }
 
+TEST_F(ComputeShaderTest, StoredCountsPastTheBytesLeftReadAsNothing)
+{
+    ComputeShaderPtr shader = MakeComputeShader("");
+    ComputeShaderVariant v;
+    v.targetRenderer = 16;
+    ComputeShaderKernel k;
+    k.name = FastPropertyName("K");
+    k.code = {1, 2, 3, 4};
+    v.kernels.push_back(k);
+    shader->GetVariants().push_back(v);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*shader, bytes);
+    ASSERT_EQ(Word(bytes, 48), 4u);
+    struct Case
+    {
+        size_t at;
+        uint32_t count;
+    };
+    // The code's length, the kernel count and the variant count, each far
+    // past the end.
+    const Case cases[] = {{48, 0x7FFFFFF0u}, {48, 61}, {16, 0x10000000u}, {4, 0xFFFFFFFFu}};
+    LogCapture quiet;
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bad(bytes);
+        std::memcpy(bad.data() + c.at, &c.count, 4);
+        ComputeShaderPtr read = MakeComputeShader();
+        ReadObjectFromVector(*read, bad);
+        size_t code = 0, kernels = 0;
+        for (const ComputeShaderVariant& rv : read->GetVariants())
+        {
+            kernels += rv.kernels.size();
+            for (const ComputeShaderKernel& rk : rv.kernels)
+                code += rk.code.size();
+        }
+        EXPECT_LE(read->GetVariants().size(), 1u) << c.at;
+        EXPECT_LE(kernels, 1u) << c.at;
+        EXPECT_EQ(code, 0u) << c.at << ": a length past the bytes left reads nothing";
+    }
+}
+
 TEST_F(ComputeShaderTest, ReadResourcesKeepTheirDeviceWordsUnsetAndRoundTripByteExact)
 {
     ComputeShaderPtr shader = MakeComputeShader();
