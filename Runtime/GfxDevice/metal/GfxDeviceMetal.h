@@ -578,6 +578,8 @@ private:
     // last set on a compute encoder.
     struct ComputeProgramMetal* m_CurrentCompute = nullptr;
     MTLComputePipelineState* m_LastComputePipeline = nullptr;
+    // The compute stage of the texture bindings holds textures.
+    bool m_ComputeTexturesBound = false;
     // The stencil reference last encoded; -1 after invalidation.
     int64_t m_EncodedStencilRef = -1;
     // Built-in matrices to write at the next draw whatever changed.

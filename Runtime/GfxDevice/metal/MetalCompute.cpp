@@ -144,22 +144,44 @@ void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, ConstantBufferHandl
     if (count <= 0 || block == nullptr)
         return;
     MetalConstantBuffers& constants = m_Context.GetConstantBuffers();
-    int registered = 0;
+    // Registered as the last dispatch left them (nothing drawn since): the
+    // records stay and only their bytes are written.
+    size_t wanted = 0;
+    bool registeredAlready = true;
     for (int i = 0; i < count; ++i)
     {
         if (static_cast<int32_t>(bindPoints[i]) < 0)
             continue;
-        if (registered++ == 0)
-            constants.Reset();
-        constants.AddConstantBuffer(MetalConstantBuffers::MakeKey(static_cast<uint32_t>(i), sizes[i]), sizes[i], false, 0,
-                                    static_cast<int32_t>(bindPoints[i]));
+        ++wanted;
+        const int found = constants.Find(MetalConstantBuffers::MakeKey(static_cast<uint32_t>(i), sizes[i]));
+        if (found < 0)
+        {
+            registeredAlready = false;
+            continue;
+        }
+        const MetalConstantBuffers::Record& record = constants.GetRecord(found);
+        for (int stage = 0; stage < MetalConstantBuffers::kStageCount; ++stage)
+            registeredAlready = registeredAlready && record.argumentIndex[stage] == (stage == 0 ? static_cast<int32_t>(bindPoints[i]) : -1);
     }
-    if (registered == 0)
+    if (wanted == 0)
         return;
-    for (int i = 0, record = 0; i < count; ++i)
+    if (!registeredAlready || constants.GetRecordCount() != wanted)
+    {
+        constants.Reset();
+        for (int i = 0; i < count; ++i)
+            if (static_cast<int32_t>(bindPoints[i]) >= 0)
+                constants.AddConstantBuffer(MetalConstantBuffers::MakeKey(static_cast<uint32_t>(i), sizes[i]), sizes[i], false, 0,
+                                            static_cast<int32_t>(bindPoints[i]));
+    }
+    else
+    {
+        // Each dispatch has an encoder of its own: unchanged buffers are
+        // bound on it again.
+        constants.MarkRebind();
+    }
+    for (int i = 0; i < count; ++i)
         if (static_cast<int32_t>(bindPoints[i]) >= 0)
-            constants.Write(constants.Find(MetalConstantBuffers::MakeKey(static_cast<uint32_t>(i), sizes[i])), 0, block + offsets[i], sizes[i]),
-                ++record;
+            constants.Write(constants.Find(MetalConstantBuffers::MakeKey(static_cast<uint32_t>(i), sizes[i])), 0, block + offsets[i], sizes[i]);
     constants.BindAll(m_ConstantBinder);
 }
 
@@ -183,17 +205,28 @@ void GfxDeviceMetal::UpdateComputeResources(const GfxComputeResources* r)
 {
     if (r == nullptr || !MetalApplyComputeProgram())
         return;
-    TextureBindingsMetal& textures = GetTextureBindings();
-    textures.ClearStages(0, 0);
-    for (uint32_t i = 0; i < r->textureCount; ++i)
-        if (r->textures[1][i] != 0)
-            textures.BindTexture(0, static_cast<int>(r->textures[0][i]), static_cast<int>(r->textures[2][i]), -1, TextureID{r->textures[1][i]});
-    for (uint32_t i = 0; i < r->targetCount; ++i)
-        if ((r->targets[0][i] & kMetalTargetTextureBit) != 0 && r->targets[1][i] != 0)
-            textures.BindTexture(0, static_cast<int>(r->targets[0][i] & ~kMetalTargetTextureBit), -1, static_cast<int>(r->targets[2][i]),
-                                 TextureID{r->targets[1][i]});
-    if (MTLComputeCommandEncoder* encoder = m_Context.GetComputeEncoder())
-        textures.ApplyBindings(0, 0, encoder, true);
+    bool anyTexture = false;
+    for (uint32_t i = 0; i < r->textureCount && !anyTexture; ++i)
+        anyTexture = r->textures[1][i] != 0;
+    for (uint32_t i = 0; i < r->targetCount && !anyTexture; ++i)
+        anyTexture = (r->targets[0][i] & kMetalTargetTextureBit) != 0 && r->targets[1][i] != 0;
+    // A compute stage that held no texture and gets none is left as it is.
+    if (anyTexture || m_ComputeTexturesBound)
+    {
+        TextureBindingsMetal& textures = GetTextureBindings();
+        textures.ClearStages(0, 0);
+        for (uint32_t i = 0; i < r->textureCount; ++i)
+            if (r->textures[1][i] != 0)
+                textures.BindTexture(0, static_cast<int>(r->textures[0][i]), static_cast<int>(r->textures[2][i]), -1,
+                                     TextureID{r->textures[1][i]});
+        for (uint32_t i = 0; i < r->targetCount; ++i)
+            if ((r->targets[0][i] & kMetalTargetTextureBit) != 0 && r->targets[1][i] != 0)
+                textures.BindTexture(0, static_cast<int>(r->targets[0][i] & ~kMetalTargetTextureBit), -1, static_cast<int>(r->targets[2][i]),
+                                     TextureID{r->targets[1][i]});
+        if (MTLComputeCommandEncoder* encoder = m_Context.GetComputeEncoder())
+            textures.ApplyBindings(0, 0, encoder, true);
+        m_ComputeTexturesBound = anyTexture;
+    }
     for (uint32_t i = 0; i < r->bufferCount; ++i)
         MetalBindComputeBuffer(r->buffers[1][i], static_cast<int>(r->buffers[0][i]), false);
     for (uint32_t i = 0; i < r->targetCount; ++i)

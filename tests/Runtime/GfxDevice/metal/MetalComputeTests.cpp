@@ -211,6 +211,28 @@ TEST_F(MetalComputeTest, APackedKernelFillsAComputeBufferWithTheSquaresOfItsIndi
     EXPECT_EQ(values[0], 1000u);
     EXPECT_EQ(values[127], 127u * 127u + 1000u);
     EXPECT_EQ(values[128], 128u * 128u) << "two groups of 64 reach element 127 only";
+    // The same value again: the buffer is clean, but the new encoder still
+    // gets it.
+    std::vector<uint32_t> zero(256, 0);
+    buffer.SetData(zero.data(), zero.size() * 4, 0);
+    // Twice in one command buffer: each dispatch's encoder binds the
+    // constant buffer, the second with its bytes unchanged.
+    m_Metal.Finish();
+    ASSERT_TRUE(shader->Dispatch(kernel, 1, 1, 1, &sheet));
+    ASSERT_TRUE(shader->Dispatch(kernel, 1, 1, 1, &sheet));
+    const int params = MetalIndexOf(m_Source, "Params");
+    int binds = 0;
+    if (MTLCommandBuffer* b = m_Device->GetCommandContext().GetCommandBuffer())
+        for (const MTLTraceCommand& c : b->trace())
+        {
+            if (c.op == "setBuffer:offset:atIndex:" && c.args.size() == 3 && c.args[2] == params)
+                ++binds;
+            if (c.op == "setBuffers:offsets:withRange:" && c.args.size() == 2 && c.args[0] <= params && params < c.args[0] + c.args[1])
+                ++binds;
+        }
+    EXPECT_EQ(binds, 2);
+    buffer.GetData(values.data(), values.size() * 4, 0);
+    EXPECT_EQ(values[5], 25u + 1000u);
 }
 
 TEST_F(MetalComputeTest, ACommandBufferDispatchFillsTheBufferAsTheDirectDispatchDoes)
