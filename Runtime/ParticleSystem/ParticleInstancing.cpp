@@ -8,18 +8,6 @@
 #include "Runtime/ParticleSystem/ParticleMeshWriter.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
-ComputeBuffer::ComputeBuffer(uint32_t count, uint32_t stride, bool deviceBacked) : m_Count(count), m_Stride(stride)
-{
-    if (deviceBacked)
-        m_Buffer = GetGfxDevice().CreateComputeBufferID();
-}
-
-ComputeBuffer::~ComputeBuffer()
-{
-    if (m_Buffer != 0)
-        GetGfxDevice().FreeComputeBufferID(m_Buffer);
-}
-
 bool EnsureParticleInstanceBuffer(std::unique_ptr<ComputeBuffer>& buffer, uint32_t particleCount, uint32_t stride, bool deviceBacked,
                                   void (*waitForDevice)())
 {
@@ -29,7 +17,7 @@ bool EnsureParticleInstanceBuffer(std::unique_ptr<ComputeBuffer>& buffer, uint32
         waitForDevice();
     buffer.reset();
     const uint64_t rounded = (uint64_t(particleCount) + kParticleInstanceBufferGranule - 1) / kParticleInstanceBufferGranule * kParticleInstanceBufferGranule;
-    buffer.reset(new ComputeBuffer(uint32_t(rounded), stride, deviceBacked));
+    buffer.reset(new ComputeBuffer(ComputeBuffer::IdOnly{}, uint32_t(rounded), stride, deviceBacked));
     return true;
 }
 

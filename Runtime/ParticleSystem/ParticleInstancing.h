@@ -9,31 +9,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class ParticleSystemParticles;
 struct MeshParticleMatrix;
 struct ColorRGBA32;
-
-// Elements and stride of a buffer for compute and instanced reads; backed
-// by a device buffer id only on a device with compute support (none here
-// yet: the object then carries the sizes alone).
-class ComputeBuffer
-{
-public:
-    ComputeBuffer(uint32_t count, uint32_t stride, bool deviceBacked);
-    ~ComputeBuffer();
-    ComputeBuffer(const ComputeBuffer&) = delete;
-    ComputeBuffer& operator=(const ComputeBuffer&) = delete;
-    uint32_t GetCount() const { return m_Count; }
-    uint32_t GetStride() const { return m_Stride; }
-    ComputeBufferID GetBufferHandle() const { return m_Buffer; }
-
-private:
-    uint32_t m_Count;
-    uint32_t m_Stride;
-    ComputeBufferID m_Buffer = 0;
-};
 
 // Instance buffers grow in steps of 32 elements.
 constexpr uint32_t kParticleInstanceBufferGranule = 32;

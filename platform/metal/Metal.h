@@ -1140,7 +1140,7 @@ class MTLComputePipelineState : public MTLObject
 {
 public:
     MTLDevice* device() const { return m_Device; }
-    NSUInteger maxTotalThreadsPerThreadgroup() const { return 512; }
+    NSUInteger maxTotalThreadsPerThreadgroup() const { return m_MaxThreads; }
     NSUInteger threadExecutionWidth() const { return 32; }
     MTLFunction* function() const { return m_Function.get(); }
     bool hasStageInput = false;
@@ -1151,6 +1151,7 @@ private:
     explicit MTLComputePipelineState(MTLDevice* device) : MTLObject("MTLComputePipelineState"), m_Device(device) {}
     MTLDevice* m_Device;
     MTLRef<MTLFunction> m_Function;
+    NSUInteger m_MaxThreads = 512;
 };
 
 class MTLFence : public MTLObject
@@ -1337,6 +1338,7 @@ public:
     void setFragmentSamplerState(MTLSamplerState* sampler, NSUInteger index);
     void setFragmentSamplerStates(MTLSamplerState* const* samplers, NSRange range);
     void setTessellationFactorBuffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger instanceStride);
+    void setTessellationFactorScale(float scale);
 
     void drawPrimitives(MTLPrimitiveType type, NSUInteger vertexStart, NSUInteger vertexCount, NSUInteger instanceCount = 1,
                         NSUInteger baseInstance = 0);
@@ -1430,6 +1432,8 @@ struct MTLStandInDeviceConfig
     // Whether committed work is carried out on the device's own GLES
     // context (off: recorded and validated only, for measuring callers).
     bool execute = true;
+    // Every compute pipeline's maxTotalThreadsPerThreadgroup.
+    NSUInteger maxTotalThreadsPerThreadgroup = 512;
 };
 
 struct MTLDevice : public MTLObject

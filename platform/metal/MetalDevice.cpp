@@ -601,6 +601,7 @@ MTLComputePipelineState* MTLDevice::newComputePipelineStateWithFunction(MTLFunct
     }
     MTLComputePipelineState* s = new MTLComputePipelineState(this);
     s->m_Function = MTLRef<MTLFunction>(function);
+    s->m_MaxThreads = m_Config.maxTotalThreadsPerThreadgroup;
     if (m_Core->execute && !function->standInTwin())
         LogStringMsg("Metal stand-in: kernel \"%s\" has no GLSL ES twin; its dispatches are validated and traced, not executed",
                      function->name().c_str());

@@ -678,6 +678,14 @@ void MTLRenderCommandEncoder::setTessellationFactorBuffer(MTLBuffer* buffer, NSU
     m_HasTessFactors = buffer != nullptr;
 }
 
+void MTLRenderCommandEncoder::setTessellationFactorScale(float scale)
+{
+    if (!Begin("setTessellationFactorScale:"))
+        return;
+    // Traced in thousandths, as the trace holds integers.
+    Record("setTessellationFactorScale:", {static_cast<int64_t>(scale * 1000.0f)});
+}
+
 bool MTLRenderCommandEncoder::CheckDraw(const char* op)
 {
     if (!Begin(op))

@@ -79,6 +79,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tools/databuilder/GUIStyleFields.h"
 #include "tools/databuilder/ScriptFields.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/MaterialLifecycle.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "tools/databuilder/TextureFields.h"
@@ -93,6 +94,7 @@
 #include "Runtime/Graphics/Texture3D.h"
 #include "tools/databuilder/SpriteFields.h"
 #include "tools/databuilder/TrackWriter.h"
+#include "tools/shaderpacker/ComputeShaderPacker.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 #include "tools/serialize/SerializedFileWriter.h"
 
@@ -1067,6 +1069,16 @@ private:
                 return PackBuilderShader(*shader, values[0], error);
             return false;
         }
+        if (ComputeShader* compute = dynamic_cast<ComputeShader*>(o))
+        {
+            // pack <GLSL 450 source with "#pragma kernel" lines> [name]
+            if (key == "pack" && (values.size() == 1 || values.size() == 2))
+            {
+                compute->SetName(values.size() == 2 ? values[1].c_str() : values[0].substr(values[0].find_last_of('/') + 1).c_str());
+                return PackComputeShaderFile(values[0], *compute, error);
+            }
+            return false;
+        }
         if (RenderTexture* renderTexture = dynamic_cast<RenderTexture*>(o))
             return ApplyRenderTextureField(*renderTexture, key, values);
         if (dynamic_cast<Texture2D*>(o) != nullptr || dynamic_cast<LayeredTexture*>(o) != nullptr)
@@ -1508,6 +1520,7 @@ void InitializeDataBuilder()
     RegisterUIBuilderClasses();
     RegisterReflectionProbeFieldClasses();
     RegisterShaderClass();
+    RegisterComputeShaderClass();
     RegisterScriptMapperClass();
     RegisterMaterialClass();
     RegisterTexture2DClass();

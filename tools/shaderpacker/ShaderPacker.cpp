@@ -495,6 +495,11 @@ bool CrossCompileGles(PackerStage stage, const std::vector<uint32_t>& spirv, Pac
     return CrossCompile(SPVC_BACKEND_GLSL, stage, spirv, 300, false, true, &out, out.source, nullptr, error);
 }
 
+bool CrossCompileGlesCompute(const std::vector<uint32_t>& spirv, PackedStage& out, std::string& error)
+{
+    return CrossCompile(SPVC_BACKEND_GLSL, PackerStage::kCompute, spirv, 310, false, false, &out, out.source, nullptr, error);
+}
+
 bool CrossCompileMetal(PackerStage stage, const std::vector<uint32_t>& spirv, PackedStage& out, std::string& error, const std::string& entryName)
 {
     std::string metal, twin, storage;

@@ -80,6 +80,8 @@ struct PackedStage
 
 // GLSL ES 3.00: vertex inputs without locations, named by their channel.
 bool CrossCompileGles(PackerStage stage, const std::vector<uint32_t>& spirv, PackedStage& out, std::string& error);
+// GLSL ES 3.10 of a compute stage, bindings kept.
+bool CrossCompileGlesCompute(const std::vector<uint32_t>& spirv, PackedStage& out, std::string& error);
 // Metal, buffers numbered from 0, with the stand-in's comment block; the
 // entry point keeps its cleansed default name unless entryName is given.
 bool CrossCompileMetal(PackerStage stage, const std::vector<uint32_t>& spirv, PackedStage& out, std::string& error,

@@ -505,6 +505,35 @@ public:
     const MetalBuiltinMatrixBindings& GetBuiltinMatrixBindings() const { return m_MatrixBindings; }
     bool IsFrontFaceFlipped() const { return m_FrontFaceFlip; }
 
+    // Compute (MetalCompute.cpp): programs from Metal source with their
+    // threadgroup size, dispatches, and the random-write targets draws bind.
+    ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t codeSize, const char* name) override;
+    void DestroyComputeProgram(ComputeProgram** program) override;
+    void UpdateComputeConstantBuffers(int count, ConstantBufferHandle* handles, uint32_t dirtyMask, size_t totalSize, const uint8_t* block,
+                                      const uint32_t* offsets, const uint32_t* sizes, const uint32_t* bindPoints) override;
+    void UpdateComputeResources(const GfxComputeResources* resources) override;
+    void SetComputeProgramCommandBuffer(ComputeProgram* program, void* commandBuffer) override;
+    void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override;
+    void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() override { return m_HighestRandomWrite != -1; }
+    bool MetalApplyComputeProgram();
+    void MetalBindComputeBuffer(uint32_t bufferID, int index, bool written);
+    int GetHighestRandomWrite() const { return m_HighestRandomWrite; }
+    TextureID GetRandomWriteTexture(int index) const { return m_RandomWriteTextures[index]; }
+    uint32_t GetRandomWriteBuffer(int index) const { return m_RandomWriteBuffers[index]; }
+
+    // Tessellated draws (MetalTessellation.cpp): the vertex program's patch
+    // kernel over the draw's vertices on a compute encoder, then the patches.
+    void DrawTessellatedBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
+                                const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl) override;
+    void MetalDrawTessellated(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
+                              const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl, int instanceShift);
+    void MetalDrawTessellatedPatches(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
+                                     const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl, int instanceShift);
+
     // Draws (MetalDraws.cpp).
     void DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl) override;
@@ -562,6 +591,12 @@ private:
     MetalBuiltinMatrixBindings m_MatrixBindings;
     MetalConstantBufferBinding m_ConstantBinder{*this};
     MTLRenderPipelineState* m_LastPipeline = nullptr;
+    // The compute program of the dispatch being encoded and the pipeline
+    // last set on a compute encoder.
+    struct ComputeProgramMetal* m_CurrentCompute = nullptr;
+    MTLComputePipelineState* m_LastComputePipeline = nullptr;
+    // The compute stage of the texture bindings holds textures.
+    bool m_ComputeTexturesBound = false;
     // The stencil reference last encoded; -1 after invalidation.
     int64_t m_EncodedStencilRef = -1;
     // Built-in matrices to write at the next draw whatever changed.

@@ -186,6 +186,10 @@ public:
     uint64_t GetTessFactorStepFunction() const { return m_TessFactorStepFunction; }
     uint64_t GetPatchType() const { return m_PatchType; }
     int64_t GetControlPointCount() const { return m_ControlPointCount; }
+    // The debug display of a tessellated program: 0 normal, 1 wireframe,
+    // 2 shaded with a wireframe overlay.
+    uint32_t GetTessellationDisplayMode() const { return m_TessDisplayMode; }
+    void SetTessellationDisplayMode(uint32_t mode) { m_TessDisplayMode = mode; }
 
 private:
     void TakeSource(int kind, const char* entryName, const char* source, size_t length);
@@ -204,6 +208,7 @@ private:
     uint32_t m_ControlPointStride = 0;
     uint32_t m_PatchDataStride = 0;
     uint16_t m_FirstVertexBufferIndex = 0;
+    uint32_t m_TessDisplayMode = 0;
     GpuProgramParameterTable m_Parameters;
     GfxDoubleCache<metal::PipeKey, MTLRenderPipelineState*> m_Pipelines;
 };

@@ -259,7 +259,7 @@ void GfxDeviceMetal::MetalDrawPrimitives(const MetalPreparedDraw& prepared, GfxB
     if (prepared.key.tessellated)
     {
         // Tessellated programs draw through their own path.
-        DrawTessellatedBuffers(indexBuffer, indexFormat, streams, streamCount, draws, drawCount, decl);
+        MetalDrawTessellated(indexBuffer, indexFormat, streams, streamCount, draws, drawCount, decl, instanceShift);
         return;
     }
     MTLRenderCommandEncoder* encoder = m_Context.GetRenderEncoder();

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferShading.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 
@@ -706,12 +708,67 @@ void CommandStreamExecutor::Perform(int kind, const uint8_t* record, size_t payl
             break;
         }
         case kRenderCommandDispatchCompute:
-        case kRenderCommandSetComputeParamData:
-        case kRenderCommandSetComputeTextureParam:
-        case kRenderCommandSetComputeBufferParam:
-        case kRenderCommandCopyCounterValue:
-            // No compute programs run on this system's devices.
+        {
+            const auto& r = *reinterpret_cast<const rcmd::DispatchCompute*>(record);
+            if (ComputeShader* shader = dynamic_cast<ComputeShader*>(m_State.GetTextureObject(r.computeShader)))
+            {
+                if (r.argsBuffer != 0)
+                    shader->DispatchIndirect(r.kernel, r.argsBuffer, static_cast<uint32_t>(r.argsOffset));
+                else
+                    shader->Dispatch(r.kernel, r.groups[0], r.groups[1], r.groups[2]);
+            }
             break;
+        }
+        case kRenderCommandSetComputeParamData:
+        {
+            const auto& r = *reinterpret_cast<const rcmd::SetComputeParamData*>(record);
+            if (ComputeShader* shader = dynamic_cast<ComputeShader*>(m_State.GetTextureObject(r.computeShader)))
+            {
+                FastPropertyName name;
+                name.index = r.nameID;
+                shader->SetValueParam(name, r.byteCount, reinterpret_cast<const uint8_t*>(&r) + RenderCommandRecordSize<rcmd::SetComputeParamData>(),
+                                      false);
+            }
+            break;
+        }
+        case kRenderCommandSetComputeTextureParam:
+        {
+            const auto& r = *reinterpret_cast<const rcmd::SetComputeTextureParam*>(record);
+            ComputeShader* shader = dynamic_cast<ComputeShader*>(m_State.GetTextureObject(r.computeShader));
+            RenderTargetIdentifier id;
+            id.listIndex = r.textureID;
+            id.builtinType = r.builtinType;
+            id.nameID = r.textureNameID;
+            Texture* texture = nullptr;
+            if (shader == nullptr || !ResolveTarget(id, false, "SetComputeTextureParam", texture) || texture == nullptr)
+                break;
+            RenderTexture* target = dynamic_cast<RenderTexture*>(texture);
+            if (target != nullptr && !target->IsCreated())
+                target->Create();
+            FastPropertyName name;
+            name.index = r.nameID;
+            shader->SetTextureParam(r.kernel, name, TextureID{texture->GetTextureID(true)}, static_cast<int>(texture->GetDimension()), r.mipLevel, false,
+                                    target != nullptr && !target->IsRandomWriteEnabled());
+            break;
+        }
+        case kRenderCommandSetComputeBufferParam:
+        {
+            const auto& r = *reinterpret_cast<const rcmd::SetComputeBufferParam*>(record);
+            if (ComputeShader* shader = dynamic_cast<ComputeShader*>(m_State.GetTextureObject(r.computeShader)))
+            {
+                FastPropertyName name;
+                name.index = r.nameID;
+                shader->SetBufferParam(r.kernel, name, r.buffer, false);
+            }
+            break;
+        }
+        case kRenderCommandCopyCounterValue:
+        {
+            const auto& r = *reinterpret_cast<const rcmd::CopyCounterValue*>(record);
+            ComputeBuffer::CopyCount(static_cast<const ComputeBuffer*>(r.source), static_cast<const ComputeBuffer*>(r.destination),
+                                     static_cast<uint32_t>(r.destinationOffset));
+            break;
+        }
         case kRenderCommandSetRenderTarget: DoSetRenderTarget(*reinterpret_cast<const rcmd::SetRenderTarget*>(record)); break;
         case kRenderCommandSetRenderTargetMulti: DoSetRenderTargetMulti(*reinterpret_cast<const rcmd::SetRenderTargetMulti*>(record)); break;
         case kRenderCommandSetRandomWriteTargetTexture:
@@ -1106,7 +1163,10 @@ void SetCommandComputeBufferResolver(CommandComputeBufferResolver resolver)
 
 GfxBuffer* ResolveCommandComputeBuffer(uint32_t computeBufferID)
 {
-    return computeBufferID != 0 && s_ComputeBufferResolver != nullptr ? s_ComputeBufferResolver(computeBufferID) : nullptr;
+    // Without a resolver of their own, ids name live compute buffers.
+    if (computeBufferID == 0)
+        return nullptr;
+    return s_ComputeBufferResolver != nullptr ? s_ComputeBufferResolver(computeBufferID) : ComputeBuffer::FindDeviceBuffer(computeBufferID);
 }
 
 bool IsExecutingCommandBuffer()

@@ -300,6 +300,61 @@ void RenderingCommandBuffer::AddDrawProceduralIndirect(const Matrix4x4f& matrix,
     Append(kRenderCommandDrawProceduralIndirect, r);
 }
 
+void RenderingCommandBuffer::AddDispatchCompute(int32_t computeShaderID, int kernel, int x, int y, int z, uint32_t argsBuffer, int argsOffset)
+{
+    rcmd::DispatchCompute r{};
+    r.computeShader = AddTextureObject(computeShaderID);
+    r.kernel = kernel;
+    r.groups[0] = x;
+    r.groups[1] = y;
+    r.groups[2] = z;
+    r.argsBuffer = argsBuffer;
+    r.argsOffset = argsOffset;
+    Append(kRenderCommandDispatchCompute, r);
+}
+
+void RenderingCommandBuffer::AddSetComputeParamData(int32_t computeShaderID, int32_t nameID, const void* data, int byteCount)
+{
+    rcmd::SetComputeParamData r{};
+    r.computeShader = AddTextureObject(computeShaderID);
+    r.nameID = nameID;
+    r.byteCount = byteCount > 0 && data != nullptr ? byteCount : 0;
+    Append(kRenderCommandSetComputeParamData, r, data, static_cast<size_t>(r.byteCount));
+}
+
+void RenderingCommandBuffer::AddSetComputeTextureParam(int32_t computeShaderID, int kernel, int32_t nameID, int32_t builtinType,
+                                                       int32_t textureNameID, int32_t textureID, int mipLevel)
+{
+    rcmd::SetComputeTextureParam r{};
+    r.computeShader = AddTextureObject(computeShaderID);
+    r.kernel = kernel;
+    r.nameID = nameID;
+    r.textureID = AddTextureObject(textureID);
+    r.builtinType = builtinType;
+    r.textureNameID = textureNameID;
+    r.mipLevel = mipLevel;
+    Append(kRenderCommandSetComputeTextureParam, r);
+}
+
+void RenderingCommandBuffer::AddSetComputeBufferParam(int32_t computeShaderID, int kernel, int32_t nameID, uint32_t buffer)
+{
+    rcmd::SetComputeBufferParam r{};
+    r.computeShader = AddTextureObject(computeShaderID);
+    r.kernel = kernel;
+    r.nameID = nameID;
+    r.buffer = buffer;
+    Append(kRenderCommandSetComputeBufferParam, r);
+}
+
+void RenderingCommandBuffer::AddCopyCounterValue(void* source, void* destination, int32_t destinationOffset)
+{
+    rcmd::CopyCounterValue r{};
+    r.source = source;
+    r.destination = destination;
+    r.destinationOffset = destinationOffset;
+    Append(kRenderCommandCopyCounterValue, r);
+}
+
 void RenderingCommandBuffer::AddSetRenderTarget(int32_t builtinType, int32_t nameID, int32_t textureID, int mip, int face, int slice)
 {
     rcmd::SetRenderTarget r{};

@@ -131,6 +131,15 @@ public:
                            const ShaderPropertySheet* properties);
     void AddDrawProceduralIndirect(const Matrix4x4f& matrix, int32_t materialID, int pass, int topology, uint32_t argsBuffer, int argsOffset,
                                    const ShaderPropertySheet* properties);
+    // Compute work: the shader is the instance id of a compute shader;
+    // buffers are compute-buffer ids; argsBuffer 0 dispatches x, y, z.
+    void AddDispatchCompute(int32_t computeShaderID, int kernel, int x, int y, int z, uint32_t argsBuffer = 0, int argsOffset = 0);
+    void AddSetComputeParamData(int32_t computeShaderID, int32_t nameID, const void* data, int byteCount);
+    void AddSetComputeTextureParam(int32_t computeShaderID, int kernel, int32_t nameID, int32_t builtinType, int32_t textureNameID,
+                                   int32_t textureID, int mipLevel = 0);
+    void AddSetComputeBufferParam(int32_t computeShaderID, int kernel, int32_t nameID, uint32_t buffer);
+    // The buffers are ComputeBuffer objects that outlive the execution.
+    void AddCopyCounterValue(void* source, void* destination, int32_t destinationOffset);
     void AddSetRenderTarget(int32_t builtinType, int32_t nameID, int32_t textureID, int mip = 0, int face = -1, int slice = 0);
     void AddBlit(int32_t srcType, int32_t srcName, int32_t srcTexture, int32_t dstType, int32_t dstName, int32_t dstTexture,
                  int32_t materialID, int pass, float scaleX = 1.0f, float scaleY = 1.0f, float offsetX = 0.0f, float offsetY = 0.0f);

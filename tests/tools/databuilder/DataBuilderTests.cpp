@@ -7,6 +7,7 @@
 #include <set>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -55,6 +56,7 @@
 #include "platform/managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "tools/databuilder/DataBuilder.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -2861,4 +2863,43 @@ rig generic Base:-1:0,0,0 Arm:0:0,1,0 Hook:1:0.5,0,0
     EXPECT_STREQ(crane->GetTOS()[g.m_AvatarSkeleton->m_ID[2]].c_str(), "Arm/Hook");
     DestroySingleObject(biped);
     DestroySingleObject(crane);
+}
+
+TEST_F(DataBuilderTest, PacksComputeShadersWithTheirGlesAndMetalVariants)
+{
+    const std::string source = m_Dir.File("Fill.compute");
+    FILE* f = std::fopen(source.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("#version 450\n#pragma kernel FillMain\nlayout(local_size_x = 16) in;\n"
+               "layout(std430, binding = 0) buffer Result { uint values[]; };\n"
+               "void main() { values[gl_GlobalInvocationID.x] = 5u; }\n",
+               f);
+    std::fclose(f);
+    const std::string description = "file sharedassets0.assets\nobject 126000 ComputeShader\npack " + source + " Fill\n";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description.c_str(), m_Dir.Path(), error)) << error;
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("sharedassets0.assets").c_str())), kSerializedFileOK);
+    ComputeShader* shader =
+        static_cast<ComputeShader*>(Object::Produce(TypeOf<ComputeShader>(), TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(file->ReadObject(126000, *shader, kReadWriteFromSerializedFile));
+    file->Release();
+    EXPECT_STREQ(shader->GetName(), "Fill");
+    ASSERT_EQ(shader->GetVariants().size(), 3u);
+    EXPECT_EQ(shader->GetVariants()[0].targetRenderer, 11);
+    const ComputeShaderVariant& metal = shader->GetVariants()[2];
+    EXPECT_EQ(metal.targetRenderer, 16);
+    ASSERT_EQ(metal.kernels.size(), 1u);
+    EXPECT_EQ(metal.kernels[0].name, FastPropertyName("FillMain"));
+    EXPECT_EQ(metal.kernels[0].threadGroupSize[0], 16u);
+    // The Metal blob ends in the threadgroup size.
+    const std::vector<uint8_t>& code = metal.kernels[0].code;
+    ASSERT_GT(code.size(), 12u);
+    uint32_t x = 0;
+    std::memcpy(&x, code.data() + code.size() - 12, 4);
+    EXPECT_EQ(x, 16u);
+    EXPECT_NE(std::string(code.begin(), code.end()).find("kernel void computeMain("), std::string::npos);
+    DestroySingleObject(shader);
+
+    EXPECT_FALSE(BuildDataFromDescription("file a.assets\nobject 126001 ComputeShader\npack /nonexistent.compute\n", m_Dir.Path(), error));
 }

@@ -13,12 +13,18 @@ inline MTLDevice*& BenchMTLDevice()
     return device;
 }
 
+// Classes a benchmark registers beside the device's, before the object
+// model starts; set before the first BenchDevice().
+inline void (*g_BenchRegisterClasses)() = nullptr;
+
 inline GfxDeviceMetal& BenchDevice()
 {
     static GfxDeviceMetal* device = [] {
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
         RegisterPlayerSettingsClass();
+        if (g_BenchRegisterClasses != nullptr)
+            g_BenchRegisterClasses();
         InitializeObjectModel();
         MTLStandInDeviceConfig config;
         config.execute = false;

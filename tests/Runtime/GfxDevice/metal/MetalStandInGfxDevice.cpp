@@ -29,6 +29,7 @@ void MetalStandInGfxDevice::Create(int jobWorkers)
     m_SavedCaps = GetGraphicsCaps();
     MTLStandInDeviceConfig config;
     config.execute = true;
+    config.maxTotalThreadsPerThreadgroup = maxThreadsPerThreadgroup;
     m_MTLDevice = new MTLDevice(config);
     g_StandInDevice = m_MTLDevice;
     MetalPlatformHooks hooks;

@@ -35,6 +35,8 @@ public:
     void Destroy();
 
     GfxDeviceMetal* Device() const { return m_Device; }
+    // The compute pipelines' threadgroup limit of the next Create.
+    uint64_t maxThreadsPerThreadgroup = 512;
     MTLDevice* MTL() const { return m_MTLDevice; }
 
     // Ends the open pass, commits and waits for the GPU, so that reads see
