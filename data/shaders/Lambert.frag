@@ -77,7 +77,12 @@ layout(std140, binding = 1) uniform ZeruzPerCamera
 // depth, compared here, so devices without compare samplers read it alike.
 float ShadowTap(vec3 coord)
 {
+#ifdef ZERUZ_REVERSED_Z
+    // Reversed depth: the nearer caster holds the larger value.
+    return coord.z >= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
+#else
     return coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
+#endif
 }
 float MainLightShadow(vec3 world, float depth)
 {
@@ -91,7 +96,11 @@ float MainLightShadow(vec3 world, float depth)
     else if (inside.w > 0.0 && inside.x + inside.y + inside.z == 0.0)
         c = zeruz_WorldToShadow3 * vec4(world, 1.0);
     vec3 coord = c.xyz / c.w;
+#ifdef ZERUZ_REVERSED_Z
+    if (coord.z <= 0.0)
+#else
     if (coord.z >= 1.0)
+#endif
         return 1.0;
 #ifdef SHADOWS_SOFT
     float s = 0.25 * (ShadowTap(coord + _ShadowOffsets0.xyz) + ShadowTap(coord + _ShadowOffsets1.xyz) + ShadowTap(coord + _ShadowOffsets2.xyz) +

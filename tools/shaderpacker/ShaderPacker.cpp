@@ -607,9 +607,23 @@ bool PackShader(const ShaderDescription& d, const std::string& folder, Shader& s
                     error = d.name + ": " + error;
                     return false;
                 }
+                // The Metal device keeps depth reversed (near is 1) in a
+                // window depth range that is its clip depth's, 0 to 1: its
+                // programs read and compare depth accordingly.
+                std::vector<std::string> metalKeywords = keywords;
+                for (const char* convention : {"ZERUZ_REVERSED_Z", "ZERUZ_DEPTH_ZERO_TO_ONE"})
+                    metalKeywords.push_back(convention);
+                std::vector<uint32_t> metalVs, metalFs;
+                if (!CompileGlslToSpirv(PackerStage::kVertex, vertexSource, metalKeywords, metalVs, error) ||
+                    !CompileGlslToSpirv(PackerStage::kFragment, fragmentSource, metalKeywords, metalFs, error))
+                {
+                    error = d.name + ": " + error;
+                    return false;
+                }
                 PackedStage glesV, glesF, metalV, metalF;
                 if (!CrossCompileGles(PackerStage::kVertex, vs, glesV, error) || !CrossCompileGles(PackerStage::kFragment, fs, glesF, error) ||
-                    !CrossCompileMetal(PackerStage::kVertex, vs, metalV, error) || !CrossCompileMetal(PackerStage::kFragment, fs, metalF, error))
+                    !CrossCompileMetal(PackerStage::kVertex, metalVs, metalV, error) ||
+                    !CrossCompileMetal(PackerStage::kFragment, metalFs, metalF, error))
                 {
                     error = d.name + ": " + error;
                     return false;
