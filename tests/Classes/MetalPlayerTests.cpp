@@ -44,6 +44,21 @@ MetalPlayerRun RunMetalPlayer(const zeruz_test::TempDir& dir, const std::vector<
     return run;
 }
 
+// Pixels of two same-sized shots whose colour differs by more than one
+// level in a channel.
+size_t MetalPlayerPixelsApart(const zeruz_test::Png& a, const zeruz_test::Png& b)
+{
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 1)
+            {
+                ++differing;
+                break;
+            }
+    return differing;
+}
+
 size_t MetalPlayerCount(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -157,14 +172,7 @@ TEST(MetalPlayer, TheRenderThreadDrawsTheFrameTheMainThreadDraws)
     ASSERT_GT(t.width, 0);
     ASSERT_EQ(t.width, d.width);
     ASSERT_EQ(t.height, d.height);
-    size_t differing = 0;
-    for (size_t i = 0; i < t.rgba.size(); i += 4)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(int(t.rgba[i + c]) - int(d.rgba[i + c])) > 1)
-            {
-                ++differing;
-                break;
-            }
+    const size_t differing = MetalPlayerPixelsApart(t, d);
     EXPECT_LE(differing, t.rgba.size() / 4 / 200) << "pixels differing by more than one level";
     // Three quarters across, three quarters down: the floor's front face in
     // the right camera's half, where the clear is red.
@@ -193,14 +201,7 @@ TEST(MetalPlayer, TheDemoOnMetalAgreesWithTheDemoOnGLES)
         ASSERT_GT(m.width, 0);
         ASSERT_EQ(m.width, g.width);
         ASSERT_EQ(m.height, g.height);
-        size_t differing = 0;
-        for (size_t i = 0; i < m.rgba.size(); i += 4)
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(int(m.rgba[i + c]) - int(g.rgba[i + c])) > 1)
-                {
-                    ++differing;
-                    break;
-                }
+        const size_t differing = MetalPlayerPixelsApart(m, g);
         EXPECT_LE(differing, m.rgba.size() / 4 / 200) << differing << " pixels differ by more than one level";
         // The left camera's half keeps its blue clear beside the right
         // camera's red, and the floor's front face is lit grey, not the
