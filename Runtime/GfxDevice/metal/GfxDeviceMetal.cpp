@@ -171,12 +171,12 @@ void GfxDeviceMetalBase::SetShadersThreadable(GpuProgram* const* programs, const
         m_Context.SetStage(stage, programs != nullptr ? programs[stage] : nullptr, parameters != nullptr ? parameters->owners[stage] : nullptr);
 }
 
-void GfxDeviceMetalBase::Clear(uint32_t clearFlags, const GfxColor& color, float depth, uint32_t stencil)
+void GfxDeviceMetalBase::Clear(uint32_t clearFlags, const GfxColor& color, float, uint32_t)
 {
     // Inside an open pass the clear is drawn; a clear that starts a pass
     // becomes that pass's load actions.
     if (m_Context.GetRenderEncoder() != nullptr && m_ClearShaders.Create(*this))
-        m_ClearShaders.ClearWithQuad(*this, clearFlags, color, depth, stencil);
+        m_ClearShaders.ClearWithQuad(*this, clearFlags, color);
 }
 
 DeviceBlendState* GfxDeviceMetalBase::CreateBlendState(const GfxBlendState& state)

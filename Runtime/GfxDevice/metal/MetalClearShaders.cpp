@@ -1,6 +1,5 @@
 #include "Runtime/GfxDevice/metal/MetalClearShaders.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
@@ -84,7 +83,7 @@ void MetalClearShaders::Destroy()
     m_FragmentParameters = nullptr;
 }
 
-void MetalClearShaders::ClearWithQuad(GfxDeviceMetalBase& device, uint32_t flags, const GfxColor& color, float clearDepth, uint32_t clearStencil)
+void MetalClearShaders::ClearWithQuad(GfxDeviceMetalBase& device, uint32_t flags, const GfxColor& color)
 {
     if (m_VertexProgram == nullptr || m_VertexParameters == nullptr || m_FragmentParameters == nullptr)
         return;
@@ -137,15 +136,14 @@ void MetalClearShaders::ClearWithQuad(GfxDeviceMetalBase& device, uint32_t flags
     if ((flags & 4) != 0)
     {
         stencilState.enabled = true;
-        // The clear value goes in as the reference.
-        stencilState.frontPass = 2;
-        stencilState.backPass = 2;
+        stencilState.frontPass = 1;
+        stencilState.backPass = 1;
     }
     GfxRasterState rasterState;
     rasterState.cullMode = 0;
     device.SetBlendState(device.CreateBlendState(blendState));
     device.SetDepthState(device.CreateDepthState(depthState));
-    device.SetStencilState(device.CreateStencilState(stencilState), static_cast<int>(clearStencil & 0xFF));
+    device.SetStencilState(device.CreateStencilState(stencilState), 0);
     device.SetRasterState(device.CreateRasterState(rasterState));
 
     const bool wireframe = device.GetWireframe();
@@ -153,21 +151,14 @@ void MetalClearShaders::ClearWithQuad(GfxDeviceMetalBase& device, uint32_t flags
     const Matrix4x4f world = device.GetWorldMatrix();
     const Matrix4x4f view = device.GetViewMatrix();
     const Matrix4x4f projection = device.GetProjectionMatrix();
-    // Clip space as it is: the quad's z is the clear depth in the engine's
-    // -1..1, which the device projection maps to its own depth range.
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.SetProjectionMatrix(identity);
-    device.SetViewMatrix(identity);
-    device.SetWorldMatrix(identity);
-    const float z = std::clamp(clearDepth, 0.0f, 1.0f) * 2.0f - 1.0f;
+    LoadFullScreenOrthoMatrices(device);
 
     device.ImmediateBegin(kImmediateQuads);
     device.ImmediateColor(color.r, color.g, color.b, color.a);
-    device.ImmediateVertex(-1, -1, z);
-    device.ImmediateVertex(-1, 1, z);
-    device.ImmediateVertex(1, 1, z);
-    device.ImmediateVertex(1, -1, z);
+    device.ImmediateVertex(0, 0, -100);
+    device.ImmediateVertex(0, 1, -100);
+    device.ImmediateVertex(1, 1, -100);
+    device.ImmediateVertex(1, 0, -100);
     device.ImmediateEnd();
 
     device.SetWireframe(wireframe);

@@ -25,7 +25,7 @@ public:
     // a full-screen quad at the far distance through the device's own
     // operations, and gives the device back every state it changed.  Depth
     // takes the far distance's value and stencil 0, whatever was asked.
-    void ClearWithQuad(GfxDeviceMetalBase& device, uint32_t flags, const GfxColor& color, float depth, uint32_t stencil);
+    void ClearWithQuad(GfxDeviceMetalBase& device, uint32_t flags, const GfxColor& color);
     void Destroy();
 
     GpuProgramMetal* GetVertexProgram() const { return m_VertexProgram; }

@@ -288,8 +288,9 @@ bool GfxDeviceMetal::MetalClearCoversTarget() const
 {
     int w = 0, h = 0;
     TargetSize(m_Targets.color[0] != nullptr ? m_Targets.color[0] : m_Targets.depth, w, h);
-    w = std::max(w >> std::max(m_Targets.mipLevel, 0), 1);
-    h = std::max(h >> std::max(m_Targets.mipLevel, 0), 1);
+    // Sized as the viewport resets to.
+    w >>= std::max(m_Targets.mipLevel, 0);
+    h >>= std::max(m_Targets.mipLevel, 0);
     const auto covers = [w, h](const RectInt& r) { return r.x <= 0 && r.y <= 0 && r.x + r.width >= w && r.y + r.height >= h; };
     return covers(m_Viewport) && (!m_ScissorEnabled || covers(m_Scissor));
 }

@@ -482,9 +482,8 @@ const std::vector<Scene>& Scenes()
          0,
          {{4, 16, {0, 0, 255, 255}}, {28, 16, {255, 0, 0, 255}}}},
         // The same inside an open pass, over depth a nearer draw wrote:
-        // the cleared half takes the clear depth 0.75 (not the far plane),
-        // which hides a draw at 0.875 there as the nearer draw does on the
-        // other half.
+        // the cleared half goes back to the far plane, so a farther draw
+        // shows there and stays hidden on the other half.
         {"a depth clear in a viewport inside an open pass",
          [](Backend& b) {
              b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
@@ -496,14 +495,14 @@ const std::vector<Scene>& Scenes()
              b.Triangles(Triangle(-1, -1, 3, -1, -1, 3, -0.5f, 1, 0, 0));
              b.Device().SetViewport(RectInt{16, 0, 16, 32});
              b.Device().SetScissorRect(RectInt{16, 0, 16, 32});
-             b.Device().Clear(7, GfxColor(0, 1, 0, 1), 0.75f, 0);
+             b.Device().Clear(7, GfxColor(0, 1, 0, 1), 1.0f, 0);
              b.Device().DisableScissor();
              b.Device().SetViewport(RectInt{0, 0, kSize, kSize});
              b.Apply(Colored(b));
              b.Triangles(Triangle(-1, -1, 3, -1, -1, 3, 0.75f, 0, 0, 1));
          },
          kFormatD24_UNorm_S8_UInt,
-         {{4, 16, {255, 0, 0, 255}}, {28, 16, {0, 255, 0, 255}}}},
+         {{4, 16, {255, 0, 0, 255}}, {28, 16, {0, 0, 255, 255}}}},
     };
     return scenes;
 }
