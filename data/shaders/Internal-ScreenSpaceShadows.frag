@@ -29,6 +29,10 @@ layout(std140, binding = 3) uniform ZeruzPerMaterial
 // read it alike.
 float CollectTap(vec3 coord)
 {
+#ifdef ZERUZ_UV_STARTS_AT_TOP
+    // The map's rows start at the top: clip y up is texel v down.
+    coord.y = 1.0 - coord.y;
+#endif
 #ifdef ZERUZ_REVERSED_Z
     // Reversed depth: the nearer caster holds the larger value.
     return coord.z >= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
@@ -39,10 +43,16 @@ float CollectTap(vec3 coord)
 void main()
 {
     // Window depth back to clip depth, then to the distance ahead.
-#ifdef ZERUZ_DEPTH_ZERO_TO_ONE
-    float ndc = texture(_CameraDepthTexture, vs_TEXCOORD0).r;
+#ifdef ZERUZ_UV_STARTS_AT_TOP
+    // The quad corner's texel where the depth pass drew that clip position.
+    vec2 depthUV = vec2(vs_TEXCOORD0.x, 1.0 - vs_TEXCOORD0.y);
 #else
-    float ndc = texture(_CameraDepthTexture, vs_TEXCOORD0).r * 2.0 - 1.0;
+    vec2 depthUV = vs_TEXCOORD0;
+#endif
+#ifdef ZERUZ_DEPTH_ZERO_TO_ONE
+    float ndc = texture(_CameraDepthTexture, depthUV).r;
+#else
+    float ndc = texture(_CameraDepthTexture, depthUV).r * 2.0 - 1.0;
 #endif
     vec3 view;
 #ifdef ZERUZ_SHADOW_PROJECTION_ROWS
