@@ -315,10 +315,13 @@ void FitDirectionalCascades(ShadowMapJobHeader& h, const MinMaxAABB& region)
         cascade.lightToWorld.SetPositionAndAxes(newEye, right, up, forward);
         cascade.projection.SetOrtho(-w * 0.5f, w * 0.5f, -hgt * 0.5f, hgt * 0.5f, cascade.nearPlane, cascade.farPlane);
         cascade.view = ShadowViewFromBasis(right, up, forward, newEye);
-        if (h.reversedDepth)
-            ShadowNegateZRow(cascade.projection);
         cascade.viewProjection = ShadowMul(cascade.projection, cascade.view);
-        cascade.worldToShadow = ShadowMul(bias, cascade.viewProjection);
+        // A device with reversed depth turns the casters' projection round
+        // itself; only the receivers' lookup takes the reversed depth row.
+        Matrix4x4f receiverProjection = cascade.projection;
+        if (h.reversedDepth)
+            ShadowNegateZRow(receiverProjection);
+        cascade.worldToShadow = ShadowMul(bias, ShadowMul(receiverProjection, cascade.view));
         cascade.valid = true;
         h.splitSpheres[k][0] = cascade.sphereCenter.x;
         h.splitSpheres[k][1] = cascade.sphereCenter.y;
@@ -405,9 +408,12 @@ void FitSpotFrustum(ShadowMapJobHeader& h)
     p.Get(2, 2) = (n + f) / (n - f);
     p.Get(2, 3) = 2.0f * n * f / (n - f);
     p.Get(3, 2) = -1.0f;
+    // The casters' projection as the device takes it; the receivers' lookup
+    // takes the reversed depth row.
+    Matrix4x4f receiverProjection = p;
     if (h.reversedDepth)
-        ShadowNegateZRow(p);
-    h.spotWorldToShadow = ShadowMul(ShadowTextureBias(), ShadowMul(p, h.spotView));
+        ShadowNegateZRow(receiverProjection);
+    h.spotWorldToShadow = ShadowMul(ShadowTextureBias(), ShadowMul(receiverProjection, h.spotView));
     h.worldToShadow[0] = h.spotWorldToShadow;
     h.casterSplitMasks.assign(h.casters.size(), 1);
 }

@@ -63,7 +63,7 @@ void CappedSemaphore::Signal(int32_t n)
         // Already at the cap: the signals are dropped without a write.
         if (newCount == oldCount)
             return;
-    } while (!m_Count.compare_exchange_weak(oldCount, newCount, std::memory_order_seq_cst, std::memory_order_relaxed));
+    } while (!m_Count.compare_exchange_weak(oldCount, newCount, std::memory_order_acq_rel, std::memory_order_relaxed));
     int32_t wake = std::min(newCount, 0) - std::min(oldCount, 0);
     for (int32_t i = 0; i < wake; ++i)
         m_Semaphore.Signal();
@@ -71,12 +71,14 @@ void CappedSemaphore::Signal(int32_t n)
 
 void CappedSemaphore::WaitForSignal()
 {
-    int32_t oldCount = m_Count.load(std::memory_order_relaxed);
-    do
-    {
-        if (oldCount == INT_MIN)
-            break;
-    } while (!m_Count.compare_exchange_weak(oldCount, oldCount - 1, std::memory_order_seq_cst, std::memory_order_relaxed));
-    if (oldCount <= 0)
-        m_Semaphore.WaitForSignal();
+    // One atomic step, no kernel call while the count was above zero; the
+    // acquire pairs with the signaller's release.
+    const int32_t oldCount = m_Count.fetch_sub(1, std::memory_order_acq_rel);
+    if (oldCount > 0)
+        return;
+    // The count never goes below its least value: a wait past it gives
+    // the step back.
+    if (oldCount == INT_MIN)
+        m_Count.fetch_add(1, std::memory_order_relaxed);
+    m_Semaphore.WaitForSignal();
 }

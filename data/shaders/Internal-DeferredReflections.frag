@@ -38,7 +38,11 @@ void main()
 {
     vec2 uv = vs_CLIP.xy / vs_CLIP.w * 0.5 + 0.5;
     vec3 ray = _LightRay0.xyz + uv.x * _LightRayU.xyz + uv.y * _LightRayV.xyz;
+#ifdef ZERUZ_DEPTH_ZERO_TO_ONE
+    float ndc = texture(_CameraDepthTexture, uv).r;
+#else
     float ndc = texture(_CameraDepthTexture, uv).r * 2.0 - 1.0;
+#endif
     vec3 view;
     if (_LightDepthParams.w > 0.5)
         view = vec3(ray.xy, (_LightDepthParams.y - ndc) / _LightDepthParams.x);

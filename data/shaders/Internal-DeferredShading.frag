@@ -62,7 +62,12 @@ float LightShadow(vec3 world)
     if (c.w <= 0.0)
         return 1.0;
     vec3 coord = c.xyz / c.w;
+#ifdef ZERUZ_REVERSED_Z
+    // Reversed depth: the nearer caster holds the larger value.
+    return coord.z + 0.0002 >= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : _LightShadowData.x;
+#else
     return coord.z - 0.0002 <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : _LightShadowData.x;
+#endif
 }
 #endif
 // 1 / (1 + 25 x) of x = d^2 / range^2, fading linearly to 0 from x = 0.64
@@ -81,7 +86,11 @@ void main()
     vec2 uv = vs_CLIP.xy / vs_CLIP.w * 0.5 + 0.5;
     vec3 ray = _LightRay0.xyz + uv.x * _LightRayU.xyz + uv.y * _LightRayV.xyz;
     // Window depth back to clip depth, then to the distance ahead.
+#ifdef ZERUZ_DEPTH_ZERO_TO_ONE
+    float ndc = texture(_CameraDepthTexture, uv).r;
+#else
     float ndc = texture(_CameraDepthTexture, uv).r * 2.0 - 1.0;
+#endif
     vec3 view;
     if (_LightDepthParams.w > 0.5)
         view = vec3(ray.xy, (_LightDepthParams.y - ndc) / _LightDepthParams.x);

@@ -29,12 +29,31 @@ layout(std140, binding = 3) uniform ZeruzPerMaterial
 // read it alike.
 float CollectTap(vec3 coord)
 {
+#ifdef ZERUZ_UV_STARTS_AT_TOP
+    // The map's rows start at the top: clip y up is texel v down.
+    coord.y = 1.0 - coord.y;
+#endif
+#ifdef ZERUZ_REVERSED_Z
+    // Reversed depth: the nearer caster holds the larger value.
+    return coord.z >= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
+#else
     return coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
+#endif
 }
 void main()
 {
     // Window depth back to clip depth, then to the distance ahead.
-    float ndc = texture(_CameraDepthTexture, vs_TEXCOORD0).r * 2.0 - 1.0;
+#ifdef ZERUZ_UV_STARTS_AT_TOP
+    // The quad corner's texel where the depth pass drew that clip position.
+    vec2 depthUV = vec2(vs_TEXCOORD0.x, 1.0 - vs_TEXCOORD0.y);
+#else
+    vec2 depthUV = vs_TEXCOORD0;
+#endif
+#ifdef ZERUZ_DEPTH_ZERO_TO_ONE
+    float ndc = texture(_CameraDepthTexture, depthUV).r;
+#else
+    float ndc = texture(_CameraDepthTexture, depthUV).r * 2.0 - 1.0;
+#endif
     vec3 view;
 #ifdef ZERUZ_SHADOW_PROJECTION_ROWS
     // The point t along the ray (camera space looks down -z) whose projected
@@ -65,7 +84,11 @@ void main()
 #endif
     vec3 coord = c.xyz / c.w;
     float s = 1.0;
+#ifdef ZERUZ_REVERSED_Z
+    if (coord.z > 0.0)
+#else
     if (coord.z < 1.0)
+#endif
     {
 #ifdef SHADOWS_SOFT
         s = 0.25 * (CollectTap(coord + _ShadowOffsets0.xyz) + CollectTap(coord + _ShadowOffsets1.xyz) + CollectTap(coord + _ShadowOffsets2.xyz) +

@@ -47,7 +47,12 @@ float LightShadow(vec3 world)
         return 1.0;
     vec3 coord = c.xyz / c.w;
     // A few steps of a 16-bit map keep a surface from shadowing itself.
+#ifdef ZERUZ_REVERSED_Z
+    // Reversed depth: the nearer caster holds the larger value.
+    return coord.z + 0.0002 >= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : _LightShadowData.x;
+#else
     return coord.z - 0.0002 <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : _LightShadowData.x;
+#endif
 }
 #endif
 // 1 / (1 + 25 x) of x = d^2 / range^2, fading linearly to 0 from x = 0.64

@@ -77,7 +77,16 @@ layout(std140, binding = 1) uniform ZeruzPerCamera
 // depth, compared here, so devices without compare samplers read it alike.
 float ShadowTap(vec3 coord)
 {
+#ifdef ZERUZ_UV_STARTS_AT_TOP
+    // The map's rows start at the top: clip y up is texel v down.
+    coord.y = 1.0 - coord.y;
+#endif
+#ifdef ZERUZ_REVERSED_Z
+    // Reversed depth: the nearer caster holds the larger value.
+    return coord.z >= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
+#else
     return coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
+#endif
 }
 float MainLightShadow(vec3 world, float depth)
 {
@@ -91,7 +100,11 @@ float MainLightShadow(vec3 world, float depth)
     else if (inside.w > 0.0 && inside.x + inside.y + inside.z == 0.0)
         c = zeruz_WorldToShadow3 * vec4(world, 1.0);
     vec3 coord = c.xyz / c.w;
+#ifdef ZERUZ_REVERSED_Z
+    if (coord.z <= 0.0)
+#else
     if (coord.z >= 1.0)
+#endif
         return 1.0;
 #ifdef SHADOWS_SOFT
     float s = 0.25 * (ShadowTap(coord + _ShadowOffsets0.xyz) + ShadowTap(coord + _ShadowOffsets1.xyz) + ShadowTap(coord + _ShadowOffsets2.xyz) +
@@ -128,7 +141,12 @@ void main()
     ndotl *= MainLightShadow(vs_WORLDPOS, -(zeruz_MatrixV * vec4(vs_WORLDPOS, 1.0)).z);
 #endif
 #ifdef SHADOWS_SCREEN
-    ndotl *= texture(_ShadowMapTexture, vs_SCREENPOS.xy / vs_SCREENPOS.w * 0.5 + 0.5).r;
+    // The mask's texel where the rasterizer put this clip position.
+    vec2 screen = vs_SCREENPOS.xy / vs_SCREENPOS.w * 0.5 + 0.5;
+#ifdef ZERUZ_UV_STARTS_AT_TOP
+    screen.y = 1.0 - screen.y;
+#endif
+    ndotl *= texture(_ShadowMapTexture, screen).r;
 #endif
 #if defined(LIGHTMAP_ON)
     vec3 light = _LightColor0.rgb * ndotl + DecodeLightmap(texture(zeruz_Lightmap, vs_LIGHTMAPUV)) + vs_VERTEXLIGHT;

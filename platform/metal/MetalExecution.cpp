@@ -44,6 +44,8 @@ bool ExecFormatOf(MTLPixelFormat f, ExecFormat& out)
         case MTLPixelFormatRGBA16Float: out = {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 4, false, true, false}; return true;
         case MTLPixelFormatRGBA32Float: out = {GL_RGBA32F, GL_RGBA, GL_FLOAT, 4, false, true, false}; return true;
         case MTLPixelFormatR32Float: out = {GL_R32F, GL_RED, GL_FLOAT, 1, false, true, false}; return true;
+        case MTLPixelFormatR16Float: out = {GL_R16F, GL_RED, GL_HALF_FLOAT, 1, false, true, false}; return true;
+        case MTLPixelFormatRG16Float: out = {GL_RG16F, GL_RG, GL_HALF_FLOAT, 2, false, true, false}; return true;
         case MTLPixelFormatR32Uint: out = {GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, 1, false, false, true}; return true;
         default: return false;
     }
@@ -128,13 +130,15 @@ bool ExecVertexFormatOf(NSUInteger f, ExecVertexFormat& out)
     }
 }
 
-// The GL copy of one texture's memory (its first slice, or the one slice a
-// view samples).
+// The GL copy of one slice of a texture's memory (a cube's face, an
+// array's layer), or of a whole cube as shaders sample it.
 struct ExecMirror
 {
     std::weak_ptr<TextureStorage> owner;
-    GLuint texture = 0;       // single-sample colour
-    GLuint renderbuffer = 0;  // multisampled colour, depth and stencil
+    GLuint texture = 0;       // single-sample colour, or a cube of six faces
+    GLuint renderbuffer = 0;  // multisampled colour, and stencil alone
+    GLuint depthTexture = 0;  // single-sample depth (with its stencil): shaders sample it
+    GLenum depthInternal = GL_NONE;
     uint64_t generation = 0;  // of the bytes the GL copy holds
 };
 
@@ -214,6 +218,7 @@ struct ExecAttachment
     MTLTexture* texture = nullptr;
     ExecMirror* mirror = nullptr;
     NSUInteger level = 0;
+    NSUInteger slice = 0;  // of the storage
     bool multisample = false;
     bool glClears = false;  // a single-sample colour cleared by GL, not uploaded
 };
@@ -228,8 +233,10 @@ struct GLExecutor::Impl
     std::map<int, GLuint> uniformBuffers, storageBuffers;
     GLuint indexBuffer = 0;
     std::unordered_map<TextureStorage*, ExecMirror> mirrors;
-    // Sampled only: the slices past the first that views show.
+    // The slices past the first, drawn into or shown by views.
     std::map<std::pair<TextureStorage*, NSUInteger>, ExecMirror> sliceMirrors;
+    // Cubes as samplerCube reads them, keyed by their first face's slice.
+    std::map<std::pair<TextureStorage*, NSUInteger>, ExecMirror> cubeMirrors;
     std::unordered_map<uint64_t, ExecProgram> programs;
     uint32_t enabledAttributes = 0;
     GLuint divisors[16] = {};
@@ -257,47 +264,79 @@ struct GLExecutor::Impl
         {
             if (it->second.owner.expired())
             {
-                gl->glDeleteTextures(1, &it->second.texture);
-                gl->glDeleteRenderbuffers(1, &it->second.renderbuffer);
+                Release(it->second);
                 it = table.erase(it);
             }
             else
                 ++it;
         }
     }
+    void Release(ExecMirror& m)
+    {
+        gl->glDeleteTextures(1, &m.texture);
+        gl->glDeleteTextures(1, &m.depthTexture);
+        gl->glDeleteRenderbuffers(1, &m.renderbuffer);
+    }
     void Sweep()
     {
         SweepMirrors(mirrors);
         SweepMirrors(sliceMirrors);
+        SweepMirrors(cubeMirrors);
     }
 
-    ExecMirror& MirrorOf(MTLTexture* t)
+    static ExecMirror& Fresh(ExecMirror& m, MTLTexture* t, Impl& impl)
     {
-        const NSUInteger slice = t->parentRelativeSlice();
-        ExecMirror& m = slice == 0 ? mirrors[t->storage()] : sliceMirrors[{t->storage(), slice}];
         if (m.owner.lock() != t->sharedStorage())
         {
-            gl->glDeleteTextures(1, &m.texture);
-            gl->glDeleteRenderbuffers(1, &m.renderbuffer);
+            impl.Release(m);
             m = ExecMirror();
             m.owner = t->sharedStorage();
         }
         return m;
     }
 
-    // A single-sample 2D colour texture with every level, refreshed from
-    // texture memory when that changed.  0 when GLES cannot hold it.
-    // A view of a later slice is only sampled: draws into it and images
-    // of it are not carried out.
-    GLuint ColorTexture(MTLTexture* t, bool upload = true, bool sampled = false)
+    // Every level of one slice of texture memory into the bound texture's
+    // `target` image.
+    void UploadSlice(GLenum target, const TextureStorage& s, NSUInteger slice, const ExecFormat& f)
+    {
+        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (NSUInteger level = 0; level < s.levels; ++level)
+        {
+            const std::vector<uint8_t>& bytes = s.Image(slice, level);
+            const uint8_t* data = bytes.data();
+            if (f.swapRB)
+            {
+                scratch.assign(bytes.begin(), bytes.end());
+                for (size_t i = 0; i + 3 < scratch.size(); i += 4)
+                    std::swap(scratch[i], scratch[i + 2]);
+                data = scratch.data();
+            }
+            gl->glTexSubImage2D(target, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(s.LevelWidth(level)),
+                                static_cast<GLsizei>(s.LevelHeight(level)), f.format, f.type, data);
+        }
+    }
+
+    // `slice` counts in the storage; by default the view's first.
+    ExecMirror& MirrorOf(MTLTexture* t, NSUInteger slice)
+    {
+        return Fresh(slice == 0 ? mirrors[t->storage()] : sliceMirrors[{t->storage(), slice}], t, *this);
+    }
+    ExecMirror& MirrorOf(MTLTexture* t) { return MirrorOf(t, t->parentRelativeSlice()); }
+
+    // A single-sample 2D colour texture with every level of one slice,
+    // refreshed from texture memory when that changed.  0 when GLES cannot
+    // hold it.
+    GLuint ColorTexture(MTLTexture* t, bool upload = true)
+    {
+        return ColorTexture(t, t->parentRelativeSlice(), upload);
+    }
+    GLuint ColorTexture(MTLTexture* t, NSUInteger slice, bool upload)
     {
         TextureStorage* s = t->storage();
         ExecFormat f;
-        const NSUInteger slice = t->parentRelativeSlice();
-        if (s == nullptr || s->samples != 1 || s->depth != 1 || slice >= s->slices || (slice != 0 && !sampled) ||
-            !ExecFormatOf(s->format, f))
+        if (s == nullptr || s->samples != 1 || s->depth != 1 || slice >= s->slices || !ExecFormatOf(s->format, f))
             return 0;
-        ExecMirror& m = MirrorOf(t);
+        ExecMirror& m = MirrorOf(t, slice);
         if (m.texture == 0)
         {
             gl->glGenTextures(1, &m.texture);
@@ -308,30 +347,65 @@ struct GLExecutor::Impl
         if (upload && m.generation != s->generation)
         {
             gl->glBindTexture(GL_TEXTURE_2D, m.texture);
-            gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            for (NSUInteger level = 0; level < s->levels; ++level)
-            {
-                const std::vector<uint8_t>& bytes = s->Image(slice, level);
-                const uint8_t* data = bytes.data();
-                if (f.swapRB)
-                {
-                    scratch.assign(bytes.begin(), bytes.end());
-                    for (size_t i = 0; i + 3 < scratch.size(); i += 4)
-                        std::swap(scratch[i], scratch[i + 2]);
-                    data = scratch.data();
-                }
-                gl->glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(s->LevelWidth(level)),
-                                    static_cast<GLsizei>(s->LevelHeight(level)), f.format, f.type, data);
-            }
+            UploadSlice(GL_TEXTURE_2D, *s, slice, f);
             m.generation = s->generation;
         }
         return m.texture;
     }
 
-    GLuint Renderbuffer(MTLTexture* t, GLenum internal)
+    // A cube's six faces (from the view's first slice) in one GL cube
+    // texture with every level, refreshed when texture memory changed.
+    GLuint CubeTexture(MTLTexture* t)
     {
         TextureStorage* s = t->storage();
-        ExecMirror& m = MirrorOf(t);
+        ExecFormat f;
+        const NSUInteger first = t->parentRelativeSlice();
+        if (s == nullptr || s->samples != 1 || s->depth != 1 || first + 6 > s->slices || s->width != s->height ||
+            !ExecFormatOf(s->format, f))
+            return 0;
+        ExecMirror& m = Fresh(cubeMirrors[{s, first}], t, *this);
+        if (m.texture == 0)
+        {
+            gl->glGenTextures(1, &m.texture);
+            gl->glBindTexture(GL_TEXTURE_CUBE_MAP, m.texture);
+            gl->glTexStorage2D(GL_TEXTURE_CUBE_MAP, static_cast<GLsizei>(s->levels), f.internal, static_cast<GLsizei>(s->width),
+                               static_cast<GLsizei>(s->height));
+        }
+        if (m.generation != s->generation)
+        {
+            gl->glBindTexture(GL_TEXTURE_CUBE_MAP, m.texture);
+            for (NSUInteger face = 0; face < 6; ++face)
+                UploadSlice(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), *s, first + face, f);
+            m.generation = s->generation;
+        }
+        return m.texture;
+    }
+
+    // A single-sample depth (or depth and stencil) copy as a texture, so
+    // later passes can sample what this one drew.
+    GLuint DepthTexture(MTLTexture* t, NSUInteger slice, GLenum internal)
+    {
+        TextureStorage* s = t->storage();
+        ExecMirror& m = MirrorOf(t, slice);
+        if (m.depthTexture != 0 && m.depthInternal != internal)
+        {
+            gl->glDeleteTextures(1, &m.depthTexture);
+            m.depthTexture = 0;
+        }
+        if (m.depthTexture == 0)
+        {
+            gl->glGenTextures(1, &m.depthTexture);
+            gl->glBindTexture(GL_TEXTURE_2D, m.depthTexture);
+            gl->glTexStorage2D(GL_TEXTURE_2D, 1, internal, static_cast<GLsizei>(s->width), static_cast<GLsizei>(s->height));
+            m.depthInternal = internal;
+        }
+        return m.depthTexture;
+    }
+
+    GLuint Renderbuffer(MTLTexture* t, NSUInteger slice, GLenum internal)
+    {
+        TextureStorage* s = t->storage();
+        ExecMirror& m = MirrorOf(t, slice);
         if (m.renderbuffer == 0)
         {
             gl->glGenRenderbuffers(1, &m.renderbuffer);
@@ -352,10 +426,13 @@ struct GLExecutor::Impl
         if (t == nullptr)
             return true;
         TextureStorage* s = t->storage();
-        if (s == nullptr || a.slice != 0 || t->parentRelativeSlice() != 0 || s->depth != 1 || t->pixelFormat() != s->format)
+        if (s == nullptr || s->depth != 1 || t->pixelFormat() != s->format)
             return false;
         out.texture = t;
         out.level = t->parentRelativeLevel() + a.level;
+        out.slice = t->parentRelativeSlice() + a.slice;
+        if (out.slice >= s->slices)
+            return false;
         out.multisample = s->samples > 1;
         const NSUInteger w = s->LevelWidth(out.level), h = s->LevelHeight(out.level);
         if (width == 0)
@@ -370,7 +447,7 @@ struct GLExecutor::Impl
             ExecFormat f;
             // Only for a single level: the clear stands for the whole GL copy.
             out.glClears = a.loadAction == MTLLoadActionClear && s->levels == 1 && ExecFormatOf(s->format, f) && !f.integer;
-            GLuint name = ColorTexture(t, !out.glClears);
+            GLuint name = ColorTexture(t, out.slice, !out.glClears);
             if (name == 0)
                 return false;
             gl->glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, name, static_cast<GLint>(out.level));
@@ -383,20 +460,25 @@ struct GLExecutor::Impl
                 internal = internalOverride;
             if (internal == GL_NONE || out.level != 0)
                 return false;
-            if (point != GL_NONE)
-                gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, Renderbuffer(t, internal));
+            if (!color && !out.multisample && internal != GL_STENCIL_INDEX8)
+            {
+                if (point != GL_NONE)
+                    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, DepthTexture(t, out.slice, internal), 0);
+            }
+            else if (point != GL_NONE)
+                gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, Renderbuffer(t, out.slice, internal));
         }
-        out.mirror = &MirrorOf(t);
+        out.mirror = &MirrorOf(t, out.slice);
         return true;
     }
 
     // Colour of the attachment's first pixel: what a multisampled or
     // depth-stencil GL copy is refreshed with when texture memory changed
     // on the CPU side (only clears write those there).
-    void FirstPixel(MTLTexture* t, float value[4])
+    void FirstPixel(MTLTexture* t, NSUInteger slice, float value[4])
     {
         const FormatInfo* info = GetFormatInfo(t->pixelFormat());
-        const std::vector<uint8_t>& bytes = t->storage()->Image(0, 0);
+        const std::vector<uint8_t>& bytes = t->storage()->Image(slice, 0);
         value[0] = value[1] = value[2] = value[3] = 0;
         const bool decodable = info != nullptr && (CanComputeWith(*info) || IsDepthFormat(t->pixelFormat()) || IsStencilFormat(t->pixelFormat()));
         if (decodable && bytes.size() >= info->bytes)
@@ -439,7 +521,7 @@ struct GLExecutor::Impl
                          f.floats ? GL_FLOAT : f.integer ? GL_UNSIGNED_INT : GL_UNSIGNED_BYTE, scratch.data());
         gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         const FormatInfo& info = *GetFormatInfo(s->format);
-        std::vector<uint8_t>& image = s->Image(0, a.level);
+        std::vector<uint8_t>& image = s->Image(a.slice, a.level);
         const size_t samples = s->samples;
         for (size_t p = 0; p < pixels; ++p)
         {
@@ -666,22 +748,35 @@ struct GLExecutor::Impl
             gl->glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
+    // The GL copy a shader samples: a cube's faces as one cube texture; a
+    // depth texture's copy as its last pass left it (GL holds it).
     void BindTexture(int unit, MTLTexture* t, MTLSamplerState* sampler)
     {
-        GLuint name = t != nullptr ? ColorTexture(t, true, true) : 0;
+        const bool cube = t != nullptr && (t->textureType() == MTLTextureTypeCube);
+        const bool depthFormat = t != nullptr && ExecDepthFormatOf(t->pixelFormat()) != GL_NONE;
+        GLuint name = 0;
+        if (t != nullptr && depthFormat)
+            name = !cube && t->storage() != nullptr && t->storage()->samples == 1 ? MirrorOf(t).depthTexture : 0;
+        else if (t != nullptr)
+            name = cube ? CubeTexture(t) : ColorTexture(t);
+        const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
         gl->glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        gl->glBindTexture(GL_TEXTURE_2D, name);
+        gl->glBindTexture(cube ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP, 0);
+        gl->glBindTexture(target, name);
         if (name == 0)
             return;
-        const bool linear = sampler != nullptr && sampler->minFilter == MTLSamplerMinMagFilterLinear;
-        const bool mips = sampler != nullptr && sampler->mipFilter != MTLSamplerMipFilterNotMipmapped;
+        // GLES samples depth without comparison only unfiltered.
+        const bool linear = !depthFormat && sampler != nullptr && sampler->minFilter == MTLSamplerMinMagFilterLinear;
+        const bool mips = sampler != nullptr && sampler->mipFilter != MTLSamplerMipFilterNotMipmapped && !depthFormat;
         GLint minFilter = linear ? (mips ? (sampler->mipFilter == MTLSamplerMipFilterLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST) : GL_LINEAR)
                                  : (mips ? (sampler->mipFilter == MTLSamplerMipFilterLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : GL_NEAREST);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
-                            sampler != nullptr && sampler->magFilter == MTLSamplerMinMagFilterLinear ? GL_LINEAR : GL_NEAREST);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, ExecAddress(sampler != nullptr ? sampler->sAddressMode : MTLSamplerAddressModeClampToEdge));
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, ExecAddress(sampler != nullptr ? sampler->tAddressMode : MTLSamplerAddressModeClampToEdge));
+        gl->glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+        gl->glTexParameteri(target, GL_TEXTURE_MAG_FILTER,
+                            !depthFormat && sampler != nullptr && sampler->magFilter == MTLSamplerMinMagFilterLinear ? GL_LINEAR : GL_NEAREST);
+        gl->glTexParameteri(target, GL_TEXTURE_WRAP_S, ExecAddress(sampler != nullptr ? sampler->sAddressMode : MTLSamplerAddressModeClampToEdge));
+        gl->glTexParameteri(target, GL_TEXTURE_WRAP_T, ExecAddress(sampler != nullptr ? sampler->tAddressMode : MTLSamplerAddressModeClampToEdge));
+        if (cube)
+            gl->glTexParameteri(target, GL_TEXTURE_WRAP_R, ExecAddress(sampler != nullptr ? sampler->rAddressMode : MTLSamplerAddressModeClampToEdge));
     }
 };
 
@@ -711,13 +806,11 @@ GLExecutor::~GLExecutor()
 {
     Impl& i = *m_Impl;
     const GLESFunctions* gl = i.gl;
+    for (auto* table : {&i.sliceMirrors, &i.cubeMirrors})
+        for (auto& m : *table)
+            i.Release(m.second);
     for (auto& m : i.mirrors)
-    {
-        gl->glDeleteTextures(1, &m.second.texture);
-        gl->glDeleteRenderbuffers(1, &m.second.renderbuffer);
-    }
-    for (auto& m : i.sliceMirrors)
-        gl->glDeleteTextures(1, &m.second.texture);
+        i.Release(m.second);
     for (auto& p : i.programs)
         gl->glDeleteProgram(p.second.program);
     gl->glDeleteBuffers(kMTLMaxBufferArguments, i.vertexBuffers);
@@ -804,7 +897,7 @@ void GLExecutor::RunPass(RenderReplay& replay)
             value[3] = static_cast<float>(d.clearColor.alpha);
         }
         else if (a.mirror->generation != a.texture->storage()->generation)
-            i.FirstPixel(a.texture, value);
+            i.FirstPixel(a.texture, a.slice, value);
         else
             continue;
         gl->glClearBufferfv(GL_COLOR, c, value);
@@ -817,7 +910,7 @@ void GLExecutor::RunPass(RenderReplay& replay)
         const bool isDepth = a == &i.depth;
         const bool combined = i.stencil.texture == i.depth.texture;
         float value[4] = {1, 0, 0, 0};
-        i.FirstPixel(a->texture, value);
+        i.FirstPixel(a->texture, a->slice, value);
         const bool changed = a->mirror->generation != a->texture->storage()->generation;
         const bool depthClears = pass.depthAttachment.loadAction == MTLLoadActionClear;
         const bool stencilClears = pass.stencilAttachment.loadAction == MTLLoadActionClear;
@@ -1123,6 +1216,7 @@ void GLExecutor::Dispatch(ComputeState& state, NSUInteger x, NSUInteger y, NSUIn
     {
         ExecAttachment a;
         a.texture = texture;
+        a.slice = texture->parentRelativeSlice();
         a.mirror = &i.MirrorOf(texture);
         gl->glBindFramebuffer(GL_FRAMEBUFFER, i.framebuffer);
         gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, a.mirror->texture, 0);

@@ -44,6 +44,21 @@ MetalPlayerRun RunMetalPlayer(const zeruz_test::TempDir& dir, const std::vector<
     return run;
 }
 
+// Pixels of two same-sized shots whose colour differs by more than one
+// level in a channel.
+size_t MetalPlayerPixelsApart(const zeruz_test::Png& a, const zeruz_test::Png& b)
+{
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 1)
+            {
+                ++differing;
+                break;
+            }
+    return differing;
+}
+
 size_t MetalPlayerCount(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -157,19 +172,48 @@ TEST(MetalPlayer, TheRenderThreadDrawsTheFrameTheMainThreadDraws)
     ASSERT_GT(t.width, 0);
     ASSERT_EQ(t.width, d.width);
     ASSERT_EQ(t.height, d.height);
-    size_t differing = 0;
-    for (size_t i = 0; i < t.rgba.size(); i += 4)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(int(t.rgba[i + c]) - int(d.rgba[i + c])) > 1)
-            {
-                ++differing;
-                break;
-            }
+    const size_t differing = MetalPlayerPixelsApart(t, d);
     EXPECT_LE(differing, t.rgba.size() / 4 / 200) << "pixels differing by more than one level";
     // Three quarters across, three quarters down: the floor's front face in
     // the right camera's half, where the clear is red.
     const size_t floor = (size_t(t.height * 3 / 4) * t.width + size_t(t.width * 3 / 4)) * 4;
     EXPECT_LT(t.rgba[floor], 150) << "the floor covers the red clear";
+}
+
+// The demo's title scene drawn on Metal is the one GLES draws: split-screen
+// cameras (the right one's clear leaves the left half alone), the lit floor
+// and cubes, the point light with its cube shadows, fog and the canvas, on
+// the render thread and on the main thread.  At most 0.5 % of the pixels
+// may differ by more than one level in a channel.
+TEST(MetalPlayer, TheDemoOnMetalAgreesWithTheDemoOnGLES)
+{
+    for (const char* mode : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        SCOPED_TRACE(mode);
+        zeruz_test::TempDir dir;
+        const std::string metalPng = dir.File("metal.png"), glesPng = dir.File("gles.png");
+        const MetalPlayerRun metal = RunMetalPlayer(dir, {"--headless", "--metal", "--frames", "5", "--screenshot", metalPng, "--", mode});
+        ASSERT_EQ(metal.status, 0) << metal.out << metal.err;
+        EXPECT_EQ((metal.out + metal.err).find("Metal stand-in:"), std::string::npos) << metal.out << metal.err;
+        const MetalPlayerRun gles = RunMetalPlayer(dir, {"--headless", "--frames", "5", "--screenshot", glesPng, "--", mode});
+        ASSERT_EQ(gles.status, 0) << gles.out << gles.err;
+        const zeruz_test::Png m = zeruz_test::ReadPng(metalPng), g = zeruz_test::ReadPng(glesPng);
+        ASSERT_GT(m.width, 0);
+        ASSERT_EQ(m.width, g.width);
+        ASSERT_EQ(m.height, g.height);
+        const size_t differing = MetalPlayerPixelsApart(m, g);
+        EXPECT_LE(differing, m.rgba.size() / 4 / 200) << differing << " pixels differ by more than one level";
+        // The left camera's half keeps its blue clear beside the right
+        // camera's red, and the floor's front face is lit grey, not the
+        // ambient light alone.
+        auto pixel = [&](int x, int y) { return m.rgba.data() + (size_t(y) * m.width + size_t(x)) * 4; };
+        EXPECT_GT(pixel(10, 10)[2], 120) << "the left camera's clear is blue";
+        EXPECT_LT(pixel(10, 10)[0], 100);
+        EXPECT_GT(pixel(m.width - 10, 10)[0], 150) << "the right camera's clear is red";
+        const uint8_t* floor = pixel(m.width / 4, m.height * 3 / 4);
+        EXPECT_GT(floor[0], 100) << "the sun lights the floor";
+        EXPECT_NEAR(floor[0], floor[1], 12) << "the floor is grey";
+    }
 }
 
 // Each Metal present hands the device's statistics to the controller.

@@ -612,9 +612,24 @@ bool PackShader(const ShaderDescription& d, const std::string& folder, Shader& s
                     error = d.name + ": " + error;
                     return false;
                 }
+                // The Metal device keeps depth reversed (near is 1) in a
+                // window depth range that is its clip depth's, 0 to 1, and
+                // its textures' rows start at the top: its programs read and
+                // compare depth and find texels accordingly.
+                std::vector<std::string> metalKeywords = keywords;
+                for (const char* convention : {"ZERUZ_REVERSED_Z", "ZERUZ_DEPTH_ZERO_TO_ONE", "ZERUZ_UV_STARTS_AT_TOP"})
+                    metalKeywords.push_back(convention);
+                std::vector<uint32_t> metalVs, metalFs;
+                if (!CompileGlslToSpirv(PackerStage::kVertex, vertexSource, metalKeywords, metalVs, error) ||
+                    !CompileGlslToSpirv(PackerStage::kFragment, fragmentSource, metalKeywords, metalFs, error))
+                {
+                    error = d.name + ": " + error;
+                    return false;
+                }
                 PackedStage glesV, glesF, metalV, metalF;
                 if (!CrossCompileGles(PackerStage::kVertex, vs, glesV, error) || !CrossCompileGles(PackerStage::kFragment, fs, glesF, error) ||
-                    !CrossCompileMetal(PackerStage::kVertex, vs, metalV, error) || !CrossCompileMetal(PackerStage::kFragment, fs, metalF, error))
+                    !CrossCompileMetal(PackerStage::kVertex, metalVs, metalV, error) ||
+                    !CrossCompileMetal(PackerStage::kFragment, metalFs, metalF, error))
                 {
                     error = d.name + ": " + error;
                     return false;

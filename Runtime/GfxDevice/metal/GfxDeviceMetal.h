@@ -429,6 +429,8 @@ public:
     // Clear flags: bit 0 colour, bit 1 depth, bit 2 stencil.
     void MetalStartRenderPass(uint32_t clearFlags, const GfxColor& color, uint32_t stencil, float depth);
     void MetalEnsureRenderPass();
+    // Whether the viewport and an enabled scissor span the whole target.
+    bool MetalClearCoversTarget() const;
     void MetalEndPendingBlits(bool keep);
     const RenderTargetSetup& GetRenderTargetSetup() const { return m_Targets; }
     uint16_t GetPassAttachmentFormatsIndex() const { return m_PassFormatsIndex; }

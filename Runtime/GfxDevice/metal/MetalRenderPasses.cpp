@@ -284,12 +284,36 @@ void GfxDeviceMetal::MetalEnsureRenderPass()
         MetalStartRenderPass(0, GfxColor(), 0, 1.0f);
 }
 
+bool GfxDeviceMetal::MetalClearCoversTarget() const
+{
+    int w = 0, h = 0;
+    TargetSize(m_Targets.color[0] != nullptr ? m_Targets.color[0] : m_Targets.depth, w, h);
+    // Sized as the viewport resets to.
+    w >>= std::max(m_Targets.mipLevel, 0);
+    h >>= std::max(m_Targets.mipLevel, 0);
+    const auto covers = [w, h](const RectInt& r) { return r.x <= 0 && r.y <= 0 && r.x + r.width >= w && r.y + r.height >= h; };
+    return covers(m_Viewport) && (!m_ScissorEnabled || covers(m_Scissor));
+}
+
 void GfxDeviceMetal::Clear(uint32_t clearFlags, const GfxColor& color, float depth, uint32_t stencil)
 {
-    if (m_Context.GetRenderEncoder() != nullptr)
-        GfxDeviceMetalBase::Clear(clearFlags, color, depth, stencil);
-    else
+    if (m_Context.GetRenderEncoder() == nullptr && MetalClearCoversTarget())
+    {
         MetalStartRenderPass(clearFlags, color, stencil, depth);
+        return;
+    }
+    if (m_Context.GetRenderEncoder() == nullptr)
+    {
+        // A load action would clear the whole target: the pass keeps what
+        // lies outside the viewport, and the clear is drawn inside it.
+        for (int i = 0; i < m_Targets.colorCount && i < kMaxColorRenderTargets; ++i)
+            if (m_Targets.colorLoadAction[i] == kLoadActionDontCare)
+                m_Targets.colorLoadAction[i] = kLoadActionLoad;
+        if (m_Targets.depthLoadAction == kLoadActionDontCare)
+            m_Targets.depthLoadAction = kLoadActionLoad;
+        MetalEnsureRenderPass();
+    }
+    GfxDeviceMetalBase::Clear(clearFlags, color, depth, stencil);
 }
 
 void GfxDeviceMetal::MetalEndPendingBlits(bool keep)

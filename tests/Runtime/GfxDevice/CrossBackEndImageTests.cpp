@@ -78,20 +78,41 @@ public:
     }
     // Draws go to the scene's target again.
     void BindTarget() { Bind(m_Target, m_Depth); }
-    void Bind(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    void Bind(RenderSurfaceBase* color, RenderSurfaceBase* depth, int cubeFace = -1)
     {
         RenderTargetSetup setup;
         setup.color[0] = color;
         setup.colorCount = 1;
         setup.depth = depth;
         setup.depthSlice = -1;
+        setup.cubemapFace = cubeFace;
         m_Device->SetRenderTargets(setup);
         m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
     }
-    // A colour surface of the scene's size, destroyed with the back end.
-    RenderSurfaceBase* NewColorSurface(TextureID texture, int samples)
+    // The shader `name` applied with `texture` (of dimension `dim`) as its
+    // _MainTex, point sampled and clamped.
+    bool ApplySampling(TextureID texture, int dim, const char* name)
     {
-        m_Surfaces.push_back(m_Device->CreateRenderColorSurface(texture, kSize, kSize, samples, 1, 2, 8, 0));
+        TextureSamplerParams sampler;
+        sampler.filter = 0;
+        sampler.wrapU = sampler.wrapV = sampler.wrapW = 1;
+        m_Device->SetTextureParams(texture, sampler);
+        material.SetTextureIds(FastPropertyName("_MainTex"), static_cast<int32_t>(texture.m_ID), dim, 1);
+        Shader* s = PackOwn(name);
+        if (s == nullptr)
+            return false;
+        Apply(s);
+        return true;
+    }
+    // A colour surface of the scene's size, destroyed with the back end.
+    RenderSurfaceBase* NewColorSurface(TextureID texture, int samples, int dim = 2)
+    {
+        m_Surfaces.push_back(m_Device->CreateRenderColorSurface(texture, kSize, kSize, samples, 1, dim, 8, 0));
+        return m_Surfaces.back();
+    }
+    RenderSurfaceBase* NewDepthSurface(TextureID texture, int format)
+    {
+        m_Surfaces.push_back(m_Device->CreateRenderDepthSurface(texture, kSize, kSize, 1, 1, 2, format, 0));
         return m_Surfaces.back();
     }
 
@@ -449,14 +470,7 @@ const std::vector<Scene>& Scenes()
              b.Device().SetInvertProjectionMatrix(false);
              b.BindTarget();
              b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
-             TextureSamplerParams sampler;
-             sampler.filter = 0;
-             sampler.wrapU = sampler.wrapV = sampler.wrapW = 1;
-             b.Device().SetTextureParams(resolvedID, sampler);
-             b.material.SetTextureIds(FastPropertyName("_MainTex"), static_cast<int32_t>(resolvedID.m_ID), 2, 1);
-             Shader* s = b.PackOwn("Blit.shader");
-             ASSERT_NE(s, nullptr);
-             b.Apply(s);
+             ASSERT_TRUE(b.ApplySampling(resolvedID, 2, "Blit.shader"));
              b.Triangles(kFullScreen);
          },
          0,
@@ -482,6 +496,94 @@ const std::vector<Scene>& Scenes()
          // (blue), pixel 21 at 0.33 (red).
          {{10, 16, {0, 128, 255, 255}}, {21, 16, {255, 128, 0, 255}}, {10, 9, {0, 128, 255, 255}}, {21, 22, {255, 128, 0, 255}},
           {2, 16, {0, 0, 0, 255}}, {29, 16, {0, 0, 0, 255}}}},
+        // A camera clearing its half of the screen as the first thing on
+        // the target: the other half keeps what an earlier pass drew.
+        {"a clear in a viewport that starts the pass",
+         [](Backend& b) {
+             b.Device().Clear(7, GfxColor(0, 0, 1, 1), 1.0f, 0);
+             b.Bind(b.NewColorSurface(TextureID{}, 1), nullptr);
+             b.BindTarget();
+             b.Device().SetViewport(RectInt{16, 0, 16, 32});
+             b.Device().SetScissorRect(RectInt{16, 0, 16, 32});
+             b.Device().Clear(7, GfxColor(1, 0, 0, 1), 1.0f, 0);
+             b.Device().DisableScissor();
+         },
+         0,
+         {{4, 16, {0, 0, 255, 255}}, {28, 16, {255, 0, 0, 255}}}},
+        // The same inside an open pass, over depth a nearer draw wrote:
+        // the cleared half goes back to the far plane, so a farther draw
+        // shows there and stays hidden on the other half.
+        {"a depth clear in a viewport inside an open pass",
+         [](Backend& b) {
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             SetColor(b, 1, 1, 1, 1);
+             SetBlend(b, 1, 0);
+             b.material.SetFloat(FastPropertyName("_ZTest"), 0, 4);
+             b.material.SetFloat(FastPropertyName("_ZWrite"), 0, 1);
+             b.Apply(Colored(b));
+             b.Triangles(Triangle(-1, -1, 3, -1, -1, 3, -0.5f, 1, 0, 0));
+             b.Device().SetViewport(RectInt{16, 0, 16, 32});
+             b.Device().SetScissorRect(RectInt{16, 0, 16, 32});
+             b.Device().Clear(7, GfxColor(0, 1, 0, 1), 1.0f, 0);
+             b.Device().DisableScissor();
+             b.Device().SetViewport(RectInt{0, 0, kSize, kSize});
+             b.Apply(Colored(b));
+             b.Triangles(Triangle(-1, -1, 3, -1, -1, 3, 0.75f, 0, 0, 1));
+         },
+         kFormatD24_UNorm_S8_UInt,
+         {{4, 16, {255, 0, 0, 255}}, {28, 16, {0, 0, 255, 255}}}},
+    };
+    return scenes;
+}
+
+// Scenes the Metal stand-in must draw as their maths says; the GLES device
+// is not their reference here.
+const std::vector<Scene>& MetalScenes()
+{
+    static const std::vector<Scene> scenes = {
+        // A depth-only draw into a texture, then that texture sampled as a
+        // shadow or depth pass is: half way from near to far reads 0.5 on
+        // either depth direction.
+        {"depth drawn in one pass and sampled in the next",
+         [](Backend& b) {
+             const TextureID depthID = b.NewTexture();
+             RenderSurfaceBase* depth = b.NewDepthSurface(depthID, kFormatD24_UNorm_S8_UInt);
+             ASSERT_NE(depth, nullptr);
+             b.Bind(b.NewColorSurface(TextureID{}, 1), depth);
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             SetColor(b, 1, 1, 1, 1);
+             SetBlend(b, 1, 0);
+             b.material.SetFloat(FastPropertyName("_ZTest"), 0, 4);
+             b.material.SetFloat(FastPropertyName("_ZWrite"), 0, 1);
+             b.Apply(Colored(b));
+             b.Triangles(Triangle(-1, -1, 3, -1, -1, 3, 0, 1, 1, 1));
+             b.BindTarget();
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             ASSERT_TRUE(b.ApplySampling(depthID, 2, "Blit.shader"));
+             b.Triangles(Triangle(-1, -1, 1, -1, 1, 1, 0, 1, 1, 1));
+         },
+         0,
+         {{24, 24, {128, 0, 0, 255}}, {2, 2, {0, 0, 0, 255}}}},
+        // Each face of a cube target cleared to its own colour, then the
+        // cube sampled towards +x on the left half and -y on the right.
+        {"cube faces drawn and sampled",
+         [](Backend& b) {
+             const TextureID cubeID = b.NewTexture();
+             RenderSurfaceBase* cube = b.NewColorSurface(cubeID, 1, 4);
+             ASSERT_NE(cube, nullptr);
+             const GfxColor colors[6] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}};
+             for (int face = 0; face < 6; ++face)
+             {
+                 b.Bind(cube, nullptr, face);
+                 b.Device().Clear(1, colors[face], 1.0f, 0);
+             }
+             b.BindTarget();
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             ASSERT_TRUE(b.ApplySampling(cubeID, 4, "Cube.shader"));
+             b.Triangles(kFullScreen);
+         },
+         0,
+         {{4, 16, {255, 0, 0, 255}}, {28, 16, {255, 255, 0, 255}}}},
     };
     return scenes;
 }
@@ -526,6 +628,20 @@ void WriteBlitShader(const std::string& folder)
                                             "void main() { SV_Target0 = texture(_MainTex, vs_TEXCOORD0); }\n";
 }
 
+// Samples a cube towards +x on the left half of the target, -y on the right.
+void WriteCubeShader(const std::string& folder)
+{
+    std::ofstream(folder + "/Cube.shader") << "Shader \"Test/Cube\"\nProperty _MainTex \"Cube\" Texture Cube black\nSubShader\n"
+                                              "  Pass\n    State zTest 8\n    State zWrite 0\n    Vertex Cube.vert\n    Fragment Cube.frag\n"
+                                              "Fallback \"\"\n";
+    std::ofstream(folder + "/Cube.vert") << "#version 450\nlayout(location = 0) in vec4 in_POSITION0;\n"
+                                            "layout(location = 0) out float vs_SIDE;\n"
+                                            "void main() { vs_SIDE = in_POSITION0.x; gl_Position = vec4(in_POSITION0.xyz, 1.0); }\n";
+    std::ofstream(folder + "/Cube.frag") << "#version 450\nlayout(binding = 0) uniform samplerCube _MainTex;\n"
+                                            "layout(location = 0) in float vs_SIDE;\nlayout(location = 0) out vec4 SV_Target0;\n"
+                                            "void main() { SV_Target0 = texture(_MainTex, vs_SIDE < 0.0 ? vec3(1.0, 0.1, 0.1) : vec3(0.1, -1.0, 0.1)); }\n";
+}
+
 void SaveImage(const std::string& path, const std::vector<uint8_t>& image)
 {
     std::ofstream out(path);
@@ -557,6 +673,7 @@ protected:
         WriteOwnShaders(m_Folder);
         WriteTexturedShader(m_Folder);
         WriteBlitShader(m_Folder);
+        WriteCubeShader(m_Folder);
     }
     void TearDown() override
     {
@@ -621,6 +738,27 @@ TEST_P(CrossBackEndImage, BothBackEndsDrawTheScenesPixels)
         SaveImage(base + "-metal.ppm", metal);
         ADD_FAILURE() << "images saved as " << base << "-gles.ppm and -metal.ppm";
     }
+}
+
+TEST(CrossBackEndMetalImage, DepthAndCubeTargetsAreSampledAsTheyWereDrawn)
+{
+    char folder[] = "/tmp/zeruz-crossbackend-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    WriteBlitShader(folder);
+    WriteCubeShader(folder);
+    for (const Scene& scene : MetalScenes())
+    {
+        SCOPED_TRACE(scene.name);
+        const std::vector<uint8_t> metal = DrawOn(true, scene, folder);
+        ASSERT_EQ(metal.size(), size_t(kSize) * kSize * 4);
+        for (const Probe& p : scene.probes)
+        {
+            const uint8_t* got = metal.data() + (size_t(p.y) * kSize + p.x) * 4;
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(got[c], p.rgba[c], 1) << "pixel " << p.x << "," << p.y << " channel " << c;
+        }
+    }
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 // The Metal device's batch record: three descriptors over one stream set,
