@@ -80,7 +80,8 @@ protected:
     // What the Metal stand-in cannot draw yet, each case that needs it says
     // so rather than pass.
     static constexpr const char* kStandInNo565Targets = "the Metal stand-in draws into no 16-bit colour format";
-    static constexpr const char* kStandInNoCubeSlices = "the Metal stand-in draws into slice 0 of a cube only";
+    static constexpr const char* kMetalCubeReadOutsidePool =
+        "reading a cube face on the Metal device outside a frame opens an encoder with no autorelease pool";
     void SetUp() override
     {
         if (OnMetal())
@@ -279,7 +280,7 @@ TEST_P(ConvertTextureOnDevice, MippedDestinationGetsEveryLevelOfTheConversion)
 TEST_P(ConvertTextureOnDevice, CubeFaceConvertsIntoItsDestinationElementTexelForTexel)
 {
     if (OnMetal())
-        GTEST_SKIP() << kStandInNoCubeSlices;
+        GTEST_SKIP() << kMetalCubeReadOutsidePool;
     constexpr int kSize = 8;
     Cubemap* src = MakeCube(kSize, true);
     Cubemap* dst = MakeCube(kSize, false);
@@ -368,8 +369,6 @@ TEST_P(ConvertTextureOnDevice, RenderTextureSourceConvertsIntoATexture)
 // A 2D texture converts into one face of a cube map, leaving the others.
 TEST_P(ConvertTextureOnDevice, TextureConvertsIntoOneFaceOfACubeMap)
 {
-    if (OnMetal())
-        GTEST_SKIP() << kStandInNoCubeSlices;
     constexpr int kSize = 8;
     Texture2D* src = Make2D(kSize, kTexFormatRGBA32, true);
     Cubemap* dst = MakeCube(kSize, false);
