@@ -321,6 +321,28 @@ TEST(PlayerBinary, AnUnhandledScriptExceptionIsReportedToTheProjectsService)
     EXPECT_EQ(zeruz_test::ReadFile(dir.File("quiet/reports.log")), "");
 }
 
+// A repeated exception waits in the reporter until the player quits; the
+// flush at the quit sends it, and the loopback service receives it before
+// the player has exited, as it received the first.
+TEST(PlayerBinary, TheReportFlushedAtTheQuitReachesTheServiceBeforeThePlayerExits)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    dir.Write("server/.keep", "");
+    services_test::ServerProcess server;
+    ASSERT_TRUE(server.StartPython(dir.File("server")));
+    const std::string connect = "crashreporting 1\nreportserviceurl http://127.0.0.1:" + std::to_string(server.Port()) + "\nlogbuffersize 50\n";
+    const std::string carryOn = "";
+    PlayerRun run = RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, "Twice", "ThrowsInTwoUpdates", "", &carryOn, "", connect),
+                                      "--frames", "30"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(LinesStartingWith(run, "Uploading Crash Report").size(), 2u) << run.out;
+    // Read once the player is gone: nothing may still be on its way.
+    const std::string log = zeruz_test::ReadFile(dir.File("server/reports.log"));
+    ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log << run.out;
+    EXPECT_NE(log.find(R"(\"message\":\"System.InvalidOperationException: thrown twice by the test script\")"), std::string::npos) << log;
+}
+
 // The right arrow held from the start: the default "Horizontal" axis rises by
 // dt x 3 a frame at 60 frames a second and holds at exactly 1.
 TEST(PlayerBinary, EventScriptKeysDriveTheDefaultHorizontalAxis)
