@@ -79,3 +79,10 @@ void WriteDeferredLightFade(const ShadowReceiverValues& v, int mixedLighting, Bu
     ForwardShadowVector(builtins, "zeruz_LightmapFade", fade[0], fade[1], mixed ? fade[2] : 0.0f, mixed ? fade[3] : 0.0f);
     ForwardShadowVector(builtins, "_LightShadowData", 1.0f - v.shadowStrength, fade[1], mixed ? 0.0f : fade[2], mixed ? 0.0f : fade[3]);
 }
+
+void WriteShadowFadeCenterAndType(const ShadowCullData& cullData, BuiltinValueStore& builtins)
+{
+    const ShadowFadeSphere fade = GetShadowFadeSphere(cullData);
+    builtins.changed = 1;
+    ForwardShadowVector(builtins, "zeruz_ShadowFadeCenterAndType", fade.sphere[0], fade.sphere[1], fade.sphere[2], fade.sphere[3]);
+}

@@ -13,6 +13,7 @@ struct CachedShadowMap;
 struct ShadowMapJobHeader;
 class RenderTexture;
 struct BuiltinValueStore;
+struct ShadowCullData;
 
 struct ForwardShadowedLight
 {
@@ -55,3 +56,7 @@ bool SetupShadowReceiverParams(const ShadowReceiverValues& values, const Matrix4
 // fades its realtime shadow and leaves the lightmap unfaded.  The fade uses
 // values.shadowDistance, fadeDistance and cameraFar.
 void WriteDeferredLightFade(const ShadowReceiverValues& values, int mixedLighting, BuiltinValueStore& builtins);
+// The camera's shadow fade centre and type for the receivers' fade: the
+// centre of the shadowed region's bounding sphere and 1 when the cull fitted
+// one, else zero (the shaders then fade by view depth).
+void WriteShadowFadeCenterAndType(const ShadowCullData& cullData, BuiltinValueStore& builtins);

@@ -423,6 +423,10 @@ void RenderShadowMapsForReceivers(RenderLoopContext& context, CullResults& resul
                                   const MinMaxAABB& receiverBounds)
 {
     g_ShadowDrawCache = &cache;
+    // Receivers fade their shadows from this camera's centre whether or not
+    // any light draws a map this frame.
+    if (results.shadowCullData != nullptr)
+        WriteShadowFadeCenterAndType(*results.shadowCullData, GetGfxDevice().GetBuiltinValues());
     if (results.shadowCasters == nullptr || results.shadowCullData == nullptr || results.visibleLights == nullptr)
         return;
     const ShadowMapSettings settings = GatherShadowMapSettings();

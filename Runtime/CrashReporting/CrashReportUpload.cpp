@@ -3,6 +3,39 @@
 #include "Modules/ZeruzWebRequest/Public/DownloadHandler.h"
 #include "Modules/ZeruzWebRequest/Public/ZeruzWebRequest.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
+
+#include <chrono>
+#include <vector>
+
+namespace
+{
+// The posted reports' requests, each held until it has finished and a later
+// post or wait lets it go.
+Mutex s_UploadsLock;
+std::vector<ZeruzWebRequest*>& InFlightUploads()
+{
+    static std::vector<ZeruzWebRequest*> s_Uploads;
+    return s_Uploads;
+}
+
+// With the lock held: lets the finished requests go; answers how many run.
+size_t ReleaseFinishedUploads()
+{
+    std::vector<ZeruzWebRequest*>& uploads = InFlightUploads();
+    size_t kept = 0;
+    for (ZeruzWebRequest* request : uploads)
+    {
+        if (request->IsFinished())
+            request->Release();
+        else
+            uploads[kept++] = request;
+    }
+    uploads.resize(kept);
+    return kept;
+}
+}  // namespace
 
 core::string MakeCrashReportUploadUrl(const core::string& serviceBaseUrl, const core::string& cloudProjectId)
 {
@@ -44,5 +77,30 @@ void UploadCrashReport(const CrashReport& report, const core::string& uploadUrl)
     request->SetUploadHandler(handler);
     handler->Release();
     request->Begin();
-    request->Release();
+    Mutex::AutoLock lock(s_UploadsLock);
+    ReleaseFinishedUploads();
+    InFlightUploads().push_back(request);
+}
+
+void WaitForCrashReportUploads(double timeoutSeconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    for (;;)
+    {
+        {
+            Mutex::AutoLock lock(s_UploadsLock);
+            if (ReleaseFinishedUploads() == 0)
+                return;
+            if (std::chrono::steady_clock::now() >= deadline)
+            {
+                // Past the time the quit can give them: the manager's stop
+                // aborts them; the list only lets them go.
+                for (ZeruzWebRequest* request : InFlightUploads())
+                    request->Release();
+                InFlightUploads().clear();
+                return;
+            }
+        }
+        Thread::Sleep(0.005);
+    }
 }

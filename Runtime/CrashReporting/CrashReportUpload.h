@@ -11,3 +11,8 @@ core::string MakeCrashReportUploadUrl(const core::string& serviceBaseUrl, const 
 // no response is read.  When no request can be made (the web-request
 // manager is not running) the report is dropped quietly.
 void UploadCrashReport(const CrashReport& report, const core::string& uploadUrl);
+
+// Waits until every report posted so far has been sent (or has failed), at
+// most `timeoutSeconds`: the player's quit flushes its reports just before
+// the web-request manager stops, which aborts what is still running.
+void WaitForCrashReportUploads(double timeoutSeconds);

@@ -154,6 +154,9 @@ void CrashReporting::OnShutdown()
 {
     if (CrashReporting* reporter = g_Current.load())
         reporter->FlushPending();
+    // The web-request manager stops right after the quit and aborts what
+    // still runs: the flushed reports get a few seconds to go out first.
+    WaitForCrashReportUploads(kShutdownUploadSeconds);
 }
 
 void CrashReporting::ReattachLogHookUnlessPlaying()

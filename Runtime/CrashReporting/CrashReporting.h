@@ -32,6 +32,7 @@ class CrashReporting
 public:
     static constexpr uint32_t kMaxRepeats = 10000;
     static constexpr size_t kMaxReports = 100;
+    static constexpr double kShutdownUploadSeconds = 3.0;
 
     // Registers the engine-event handlers and the log hook; they reach the
     // most recently constructed reporter.

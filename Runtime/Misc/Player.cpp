@@ -872,11 +872,13 @@ int GetOperatingSystemFamily()
     return 0;
 }
 
+// Indices are the system-language numbers the device's preferred language is
+// read into: 40 is the simplified script, 41 the traditional.
 const char* GetSystemLanguageCode(int index)
 {
     static const char* const kCodes[42] = {"af", "ar", "eu", "be", "bg", "ca", "zh", "cs", "da", "nl", "en", "et", "fo", "fi",
                                            "fr", "de", "el", "he", "hu", "is", "id", "it", "ja", "ko", "lv", "lt", "no", "pl",
-                                           "pt", "ro", "ru", "hr", "sk", "sl", "es", "sv", "th", "tr", "uk", "vi", "zh-hant", "zh-hans"};
+                                           "pt", "ro", "ru", "hr", "sk", "sl", "es", "sv", "th", "tr", "uk", "vi", "zh-hans", "zh-hant"};
     return index >= 0 && index < 42 ? kCodes[index] : "";
 }
 

@@ -113,6 +113,7 @@ std::string OsThreadName(const char* name)
 
 void PlatformThreadUpdatePriority(PlatformThread& platform, Thread& thread)
 {
+    std::lock_guard<std::mutex> lock(platform.priorityLock);
     int policy = 0;
     sched_param param {};
     pthread_t handle = platform.handle.load(std::memory_order_acquire);
@@ -120,7 +121,9 @@ void PlatformThreadUpdatePriority(PlatformThread& platform, Thread& thread)
         return;
     int minimum = sched_get_priority_min(policy);
     int maximum = sched_get_priority_max(policy);
-    int target = ThreadPlatform::SchedulerPriorityFor(thread.m_Priority, minimum, maximum, platform.defaultSchedulerPriority);
+    const int32_t priority = thread.m_Priority.load(std::memory_order_acquire);
+    const int defaultPriority = platform.defaultSchedulerPriority.load(std::memory_order_acquire);
+    int target = ThreadPlatform::SchedulerPriorityFor(priority, minimum, maximum, defaultPriority);
     if (target == param.sched_priority)
         return;
     sched_param wanted = param;
@@ -129,19 +132,38 @@ void PlatformThreadUpdatePriority(PlatformThread& platform, Thread& thread)
     if (pthread_getschedparam(handle, &policy, &param) != 0)
         return;
     if (param.sched_priority != target)
-        thread.m_Priority = ThreadPlatform::PriorityFromGranted(param.sched_priority, minimum, maximum, platform.defaultSchedulerPriority, thread.m_Priority);
+        thread.m_Priority.store(ThreadPlatform::PriorityFromGranted(param.sched_priority, minimum, maximum, defaultPriority, priority),
+                                std::memory_order_release);
+}
+
+namespace
+{
+// The scheduler priority a thread made from these attributes starts with:
+// the creator's own unless the attributes give their own.
+int InitialSchedulerPriority(const pthread_attr_t& attr)
+{
+    int inherit = PTHREAD_INHERIT_SCHED;
+    sched_param param {};
+    if (pthread_attr_getinheritsched(&attr, &inherit) == 0 && inherit == PTHREAD_EXPLICIT_SCHED)
+        return pthread_attr_getschedparam(&attr, &param) == 0 ? param.sched_priority : 0;
+    int policy = 0;
+    return pthread_getschedparam(pthread_self(), &policy, &param) == 0 ? param.sched_priority : 0;
+}
 }
 
 void PlatformThreadCreate(PlatformThread& platform, Thread& thread, uint32_t stackSize, int affinityMask)
 {
-    platform.defaultSchedulerPriority = 0;
+    platform.defaultSchedulerPriority.store(0, std::memory_order_relaxed);
     platform.affinityMask = affinityMask;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     if (stackSize != 0)
         pthread_attr_setstacksize(&attr, stackSize);
     else
-        GetQosSetter()(&attr, ThreadPlatform::QosClassForPriority(thread.m_Priority), 0);
+        GetQosSetter()(&attr, ThreadPlatform::QosClassForPriority(thread.m_Priority.load(std::memory_order_acquire)), 0);
+    // Stored before the thread exists: the new thread may set its own
+    // priority before pthread_create has returned here.
+    platform.defaultSchedulerPriority.store(InitialSchedulerPriority(attr), std::memory_order_release);
     pthread_t handle = 0;
     if (pthread_create(&handle, &attr, &Thread::RunThreadWrapper, &thread) != 0)
     {
@@ -155,11 +177,7 @@ void PlatformThreadCreate(PlatformThread& platform, Thread& thread, uint32_t sta
     platform.handle.store(handle, std::memory_order_release);
     if (handle == 0)
         return;
-    int policy = 0;
-    sched_param param {};
-    if (pthread_getschedparam(handle, &policy, &param) == 0)
-        platform.defaultSchedulerPriority = param.sched_priority;
-    if (thread.m_Priority != kThreadPriorityNormal)
+    if (thread.m_Priority.load(std::memory_order_acquire) != kThreadPriorityNormal)
         PlatformThreadUpdatePriority(platform, thread);
 }
 
@@ -217,9 +235,8 @@ void Thread::SignalQuit()
 
 void Thread::SetPriority(int32_t priority)
 {
-    if (priority == m_Priority)
+    if (m_Priority.exchange(priority, std::memory_order_acq_rel) == priority)
         return;
-    m_Priority = priority;
     if (IsRunning() && m_Thread.handle.load(std::memory_order_acquire) != 0)
         PlatformThreadUpdatePriority(m_Thread, *this);
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 
@@ -25,8 +26,13 @@ struct PlatformThread
     // itself when it starts (the same value), so that a thread always sees
     // its own handle.
     std::atomic<pthread_t> handle { 0 };
-    int32_t defaultSchedulerPriority = 0;
+    // Known before the thread starts (the priority it inherits), so a thread
+    // that sets its own priority at once finds it.
+    std::atomic<int32_t> defaultSchedulerPriority { 0 };
     int32_t affinityMask = 0;
+    // The creator and the thread itself may both apply a priority just
+    // after creation: one applies at a time, the last one stored.
+    std::mutex priorityLock;
 };
 
 class Thread
@@ -43,7 +49,7 @@ public:
     void WaitForExit(bool signalQuit = true);
     void SignalQuit();
     void SetPriority(int32_t priority);
-    int32_t GetPriority() const { return m_Priority; }
+    int32_t GetPriority() const { return m_Priority.load(std::memory_order_acquire); }
 
     bool IsRunning() const { return m_Running.load(std::memory_order_acquire); }
     bool IsQuitRequested() const { return m_QuitRequested.load(std::memory_order_acquire); }
@@ -73,7 +79,7 @@ private:
     EntryFunction m_Entry;
     std::atomic<bool> m_Running;
     std::atomic<bool> m_QuitRequested;
-    int32_t m_Priority;
+    std::atomic<int32_t> m_Priority;
     uint64_t m_TempAllocatorSize;
     std::string m_Name;
 };

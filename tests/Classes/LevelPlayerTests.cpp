@@ -157,6 +157,51 @@ void TrackAt(double distance, double* x, double* z, double* rightX, double* righ
     *rightZ = -dx / m;
 }
 
+// The screenshot of a tick is the frame that tick ran: the same picture as
+// the last frame of a run of that many ticks, whose level time the song
+// level's once-a-second line gives and the pictures' helper computes.
+TEST(PlayerBinary, TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime)
+{
+    zeruz_test::TempDir dir, shorter;
+    int status = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoLevel", 100, {31, 61}, &status, " --trace-time");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    // frame=N time=T ... unscaledTime=U: the tick of a frame is U x 30.
+    std::map<std::string, int> tickAtTime;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+    {
+        int frame = 0;
+        char time[64] = {};
+        double delta = 0, unscaled = 0;
+        if (std::sscanf(line.c_str(), "frame=%d time=%63s deltaTime=%lf unscaledTime=%lf", &frame, time, &delta, &unscaled) == 4)
+            tickAtTime[time] = static_cast<int>(std::lround(unscaled * 30.0));
+    }
+    int checked = 0;
+    for (const std::string& l : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        int second = 0;
+        double level = 0;
+        if (l.rfind("level second ", 0) != 0 || std::sscanf(l.c_str(), "level second %d level=%lf", &second, &level) != 2 || second < 1 || second > 2)
+            continue;
+        const size_t at = l.find(" time=");
+        ASSERT_NE(at, std::string::npos) << l;
+        const std::string time = l.substr(at + 6, l.find(' ', at + 6) - at - 6);
+        ASSERT_EQ(tickAtTime.count(time), 1u) << l;
+        const int tick = tickAtTime[time];
+        EXPECT_EQ(tick, 30 * second + 1) << l;
+        EXPECT_NEAR(levelview::LevelTimeAtTick(tick), level, 1e-4) << l;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2) << log;
+    const std::string last = shorter.File("last.png");
+    const std::string shortLog = levelview::RunWithShots(shorter, "DemoLevel", 61, {}, &status, " --screenshot " + zeruz_test::Quote(last));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shortLog;
+    const zeruz_test::Png atTick = zeruz_test::ReadPng(dir.File("61.png")), atEnd = zeruz_test::ReadPng(last);
+    ASSERT_TRUE(atTick.read && atEnd.read);
+    EXPECT_TRUE(atTick.rgba == atEnd.rgba) << "the shot of tick 61 is not the last frame of a 61-tick run";
+}
+
 TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic)
 {
     zeruz_test::TempDir dir;

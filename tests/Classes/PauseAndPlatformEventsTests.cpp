@@ -1,5 +1,6 @@
 // Player pause and focus as the engine takes them from the shell, the
 // platform identity answers, and the deferred platform events.
+#include "Classes/Services/DeviceInfo.h"
 #include "Classes/Zeruz/DeferredPlatformEvents.h"
 #include "Runtime/Director/PlayableDirectorManager.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
@@ -141,9 +142,24 @@ TEST(PlatformIdentity, PlatformNumbersNamesAndLanguageCodes)
     EXPECT_EQ(GetOperatingSystemFamily(), 0);
     EXPECT_STREQ(GetSystemLanguageCode(0), "af");
     EXPECT_STREQ(GetSystemLanguageCode(10), "en");
-    EXPECT_STREQ(GetSystemLanguageCode(40), "zh-hant");
-    EXPECT_STREQ(GetSystemLanguageCode(41), "zh-hans");
     EXPECT_STREQ(GetSystemLanguageCode(42), "");
     EXPECT_STREQ(GetSystemLanguageCode(-1), "");
+}
+
+// The number a preferred language is read into names that language again in
+// reports: every code the device may give comes back as its own code.
+TEST(PlatformIdentity, LanguageNumbersNameTheLanguageTheyWereReadFrom)
+{
+    struct Row { const char* preferred; const char* code; };
+    const Row rows[] = {
+        {"zh-Hans-CN", "zh-hans"}, {"zh-Hans", "zh-hans"}, {"zh-Hant-TW", "zh-hant"}, {"zh-HK", "zh-hant"}, {"zh-TW", "zh-hant"},
+        {"zh", "zh"}, {"af", "af"}, {"ar", "ar"}, {"eu", "eu"}, {"be", "be"}, {"bg", "bg"}, {"ca", "ca"}, {"cs", "cs"}, {"da", "da"},
+        {"nl", "nl"}, {"en-GB", "en"}, {"et", "et"}, {"fo", "fo"}, {"fi", "fi"}, {"fr-CA", "fr"}, {"de", "de"}, {"el", "el"},
+        {"he", "he"}, {"iw", "he"}, {"hu", "hu"}, {"is", "is"}, {"id", "id"}, {"in", "id"}, {"it", "it"}, {"ja", "ja"}, {"ko", "ko"},
+        {"lv", "lv"}, {"lt", "lt"}, {"no", "no"}, {"nb", "no"}, {"pl", "pl"}, {"pt-BR", "pt"}, {"ro", "ro"}, {"ru", "ru"},
+        {"hr", "hr"}, {"sr", "hr"}, {"sk", "sk"}, {"sl", "sl"}, {"es", "es"}, {"sv", "sv"}, {"th", "th"}, {"tr", "tr"},
+        {"uk", "uk"}, {"vi", "vi"}, {"xx", ""}};
+    for (const Row& r : rows)
+        EXPECT_STREQ(GetSystemLanguageCode(SystemLanguageFromCode(r.preferred)), r.code) << r.preferred;
 }
 }

@@ -274,6 +274,21 @@ TEST(PlayerBinary, UncaughtScriptExceptionReachesTheUnhandledExceptionHandler)
     EXPECT_TRUE(LinesStartingWith(logged, kRuntimeStopText).empty()) << logged.out;
     EXPECT_FALSE(LinesStartingWith(logged, "-> applicationWillTerminate()").empty()) << logged.out;
 }
+// The bundle's crash-report settings pointing at the loopback service.
+std::string ReportServiceSettings(const services_test::ServerProcess& server)
+{
+    return "crashreporting 1\nreportserviceurl http://127.0.0.1:" + std::to_string(server.Port()) + "\nlogbuffersize 50\n";
+}
+
+// A script bundle of the class with reports on, run for some ticks.
+PlayerRun RunReporting(const zeruz_test::TempDir& dir, const services_test::ServerProcess& server, const char* name, const char* scriptClass,
+                       const char* frames)
+{
+    const std::string carryOn = "";
+    return RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, name, scriptClass, "", &carryOn, "", ReportServiceSettings(server)),
+                             "--frames", frames});
+}
+
 // With the project's reports on, the script's unhandled exception reaches the
 // report service (a loopback server) as one JSON document, with the
 // player's earlier log lines in it.
@@ -285,10 +300,7 @@ TEST(PlayerBinary, AnUnhandledScriptExceptionIsReportedToTheProjectsService)
     dir.Write("quiet/.keep", "");
     services_test::ServerProcess server;
     ASSERT_TRUE(server.StartPython(dir.File("server")));
-    const std::string connect = "crashreporting 1\nreportserviceurl http://127.0.0.1:" + std::to_string(server.Port()) + "\nlogbuffersize 50\n";
-    const std::string carryOn = "";
-    PlayerRun run = RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, "Report", "ThrowsInStart", "", &carryOn, "", connect),
-                                      "--frames", "180"});
+    PlayerRun run = RunReporting(dir, server, "Report", "ThrowsInStart", "180");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(LinesStartingWith(run, "Uploading Crash Report").size(), 1u) << run.out;
     std::string log;
@@ -314,11 +326,31 @@ TEST(PlayerBinary, AnUnhandledScriptExceptionIsReportedToTheProjectsService)
     services_test::ServerProcess quiet;
     ASSERT_TRUE(quiet.StartPython(dir.File("quiet")));
     const std::string off = "crashreporting 0\nreportserviceurl http://127.0.0.1:" + std::to_string(quiet.Port()) + "\n";
+    const std::string carryOn = "";
     PlayerRun silent = RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, "Quiet", "ThrowsInStart", "", &carryOn, "", off),
                                          "--frames", "60"});
     EXPECT_EQ(silent.status, 0) << silent.out;
     EXPECT_TRUE(LinesStartingWith(silent, "Uploading Crash Report").empty()) << silent.out;
     EXPECT_EQ(zeruz_test::ReadFile(dir.File("quiet/reports.log")), "");
+}
+
+// A repeated exception waits in the reporter until the player quits; the
+// flush at the quit sends it, and the loopback service receives it before
+// the player has exited, as it received the first.
+TEST(PlayerBinary, TheReportFlushedAtTheQuitReachesTheServiceBeforeThePlayerExits)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    dir.Write("server/.keep", "");
+    services_test::ServerProcess server;
+    ASSERT_TRUE(server.StartPython(dir.File("server")));
+    PlayerRun run = RunReporting(dir, server, "Twice", "ThrowsInTwoUpdates", "30");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(LinesStartingWith(run, "Uploading Crash Report").size(), 2u) << run.out;
+    // Read once the player is gone: nothing may still be on its way.
+    const std::string log = zeruz_test::ReadFile(dir.File("server/reports.log"));
+    ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log << run.out;
+    EXPECT_NE(log.find(R"(\"message\":\"System.InvalidOperationException: thrown twice by the test script\")"), std::string::npos) << log;
 }
 
 // The right arrow held from the start: the default "Horizontal" axis rises by

@@ -564,22 +564,15 @@ void CommandStreamExecutor::DoPluginCustomBlit(const rcmd::IssuePluginCustomBlit
     m_Device.RunRenderThreadCallback(r.callback, static_cast<int>(r.command), &params);
 }
 
+// The device fills the rest of the record, calls the plug-in around the
+// upload and replaces the texture's pixels with what the plug-in hands back.
 void CommandStreamExecutor::DoPluginTextureUpdate(const rcmd::IssuePluginCustomTextureUpdate& r)
 {
-    uint8_t params[48] = {};
-    params[0] = r.format;
-    if (r.format == 0)
-    {
-        std::memcpy(params + 16, &r.secondValue, 4);
-        std::memcpy(params + 20, &r.firstValue, 4);
-    }
-    else
-    {
-        const uint64_t first = r.firstValue;
-        std::memcpy(params + 16, &first, 8);
-        std::memcpy(params + 24, &r.secondValue, 4);
-    }
-    m_Device.RunRenderThreadCallback(r.callback, static_cast<int>(r.firstValue), params);
+    GfxTextureUpdateRecord record;
+    record.bytes[0] = r.format;
+    record.SetIdentifier(r.firstValue);
+    record.SetUserValue(r.secondValue);
+    m_Device.IssuePluginCustomTextureUpdate(r.callback, record);
 }
 
 // A copy end is a texture of the texture-object list or a resolved

@@ -14,8 +14,9 @@
 struct GPUFence;
 
 // Native plugin callbacks carried by the stream.  Plugin events receive
-// (event id, null), events with data (event id, data), custom blits and
-// texture updates (command or event, the parameter record).
+// (event id, null), events with data (event id, data), custom blits
+// (command, the parameter record); texture updates carry the device's own
+// update callback, which the device calls around its upload.
 typedef void (*RenderPluginCallback)(int eventID, void* data);
 typedef void (*RenderReadbackCallback)(void* request, void* userData);
 
@@ -339,7 +340,7 @@ struct IssuePluginCustomBlit
 };
 struct IssuePluginCustomTextureUpdate
 {
-    RenderPluginCallback callback;
+    TextureUpdateCallback callback;
     uint32_t firstValue;
     uint32_t secondValue;
     uint8_t format;

@@ -504,7 +504,7 @@ void RenderingCommandBuffer::AddIssuePluginCustomBlit(RenderPluginCallback callb
     Append(kRenderCommandIssuePluginCustomBlit, r);
 }
 
-void RenderingCommandBuffer::AddIssuePluginCustomTextureUpdate(RenderPluginCallback callback, uint32_t firstValue, uint32_t secondValue,
+void RenderingCommandBuffer::AddIssuePluginCustomTextureUpdate(TextureUpdateCallback callback, uint32_t firstValue, uint32_t secondValue,
                                                                uint8_t format)
 {
     rcmd::IssuePluginCustomTextureUpdate r{};

@@ -163,7 +163,7 @@ public:
     void AddIssuePluginEventAndData(RenderPluginCallback callback, int eventID, void* data);
     void AddIssuePluginCustomBlit(RenderPluginCallback callback, uint32_t command, const rcmd::PluginBlitEnd& source,
                                   const rcmd::PluginBlitEnd& destination, uint32_t userData, uint32_t userFlags);
-    void AddIssuePluginCustomTextureUpdate(RenderPluginCallback callback, uint32_t firstValue, uint32_t secondValue, uint8_t format);
+    void AddIssuePluginCustomTextureUpdate(TextureUpdateCallback callback, uint32_t firstValue, uint32_t secondValue, uint8_t format);
     void AddInsertGPUFence(GPUFence* fence, int stage);
     void AddWaitOnGPUFence(GPUFence* fence, int stage);
     // Mode 1 whole texture, 2 one element, 3 one element and mip, 4 a region;

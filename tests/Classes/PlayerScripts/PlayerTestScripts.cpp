@@ -94,6 +94,23 @@ struct ThrowsInStart : ZeruzEngine::MonoBehaviour
     }
 };
 
+// Throws the same exception from its first two updates: the first is
+// reported at once, the repeat waits in the reporter for the quit's flush.
+struct ThrowsInTwoUpdates : ZeruzEngine::MonoBehaviour
+{
+    int32_t updates = 0;
+    void Update()
+    {
+        if (++updates <= 2)
+            rt::RaiseNamed("System", "InvalidOperationException", "thrown twice by the test script");
+    }
+
+    ZERUZ_CLASS(ThrowsInTwoUpdates, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "ThrowsInTwoUpdates")
+    {
+        b.Method<&ThrowsInTwoUpdates::Update>("Update");
+    }
+};
+
 // Logs the "Horizontal" axis every frame, at 60 frames a second.
 struct AxisProbe : ZeruzEngine::MonoBehaviour
 {
@@ -602,6 +619,7 @@ ZERUZ_REGISTER(PlayerTests::CapsProbe)
 ZERUZ_REGISTER(PlayerTests::MouseProbe)
 ZERUZ_REGISTER(PlayerTests::PrefsWithoutSave)
 ZERUZ_REGISTER(PlayerTests::ThrowsInStart)
+ZERUZ_REGISTER(PlayerTests::ThrowsInTwoUpdates)
 ZERUZ_REGISTER(PlayerTests::AxisProbe)
 ZERUZ_REGISTER(PlayerTests::PrefabSpawnProbe)
 ZERUZ_REGISTER(PlayerTests::PrefabShaderProbe)

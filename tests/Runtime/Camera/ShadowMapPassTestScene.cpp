@@ -12,6 +12,9 @@
 #include "Runtime/Camera/ShadowCasterCulling.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Camera/ShadowMapRendering.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -216,5 +219,25 @@ bool FitDirectionalMap(Scene& s, const std::vector<ExtraReceiver>& extra, bool d
     s.receivers.nodes.resize_initialized(1);
     s.receivers.preparedCount = 1;
     return map != nullptr;
+}
+void SetStableFit(Scene& s, bool stableFit)
+{
+    SetupShadowCullData(s.camera, false, nullptr, 0, nullptr, stableFit, s.cullData, 40.0f);
+    s.cullData.viewportWidth = 256.0f;
+    s.cullData.viewportHeight = 256.0f;
+}
+
+void ShadowFadeAfterPass(Scene& s, bool deferred, float out[4])
+{
+    int index = -1;
+    const bool known = FindBuiltinVectorName("zeruz_ShadowFadeCenterAndType", &index);
+    ShaderVector4f& value = GetGfxDevice().GetBuiltinValues().GetVector(known ? index : 0);
+    value = ShaderVector4f{-7, -7, -7, -7};
+    float matrix[16];
+    const float down[3] = {0.0f, -1.0f, 1.0f};
+    FitDirectionalMap(s, {}, deferred, down, matrix);
+    const float read[4] = {value.x, value.y, value.z, value.w};
+    for (int i = 0; i < 4; ++i)
+        out[i] = known ? read[i] : -7.0f;
 }
 } // namespace shadowpasstest

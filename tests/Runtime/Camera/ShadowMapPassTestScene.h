@@ -35,4 +35,11 @@ bool FitDirectionalMap(Scene& scene, const std::vector<ExtraReceiver>& extra, bo
 // The deferred receiver bounds of the extra receivers and (withFloor) the
 // floor: min then max.
 void DeferredReceiverBounds(Scene& scene, const std::vector<ExtraReceiver>& extra, bool withFloor, float out[6]);
+// Refits the camera's shadow culling with or without the stable fit's
+// bounding sphere.
+void SetStableFit(Scene& scene, bool stableFit);
+// The built-in shadow fade centre and type after the forward (or deferred)
+// shadow pass of a camera with a shadowed directional light; the value is
+// set to -7 in every component first.
+void ShadowFadeAfterPass(Scene& scene, bool deferred, float out[4]);
 } // namespace shadowpasstest

@@ -129,6 +129,34 @@ TEST_F(ShadowMapReceiverFit, DeferredMapsFitTheOpaqueReceiversInShadowRange)
         EXPECT_NEAR(deferred[i], deferredFar[i], 1e-5f) << i;
 }
 
+// Camera at (0, 3, -10) looking along +z, 60 degrees, shadow distance 40:
+// the stable fit's sphere sits 0.4 (1 - 60 / 180) x 40 ahead of the camera.
+TEST_F(ShadowMapReceiverFit, ShadowPassesWriteTheCamerasFadeCentreAndType)
+{
+    const float ahead = 0.4f * (1.0f - 60.0f / 180.0f) * 40.0f;
+    struct Case
+    {
+        const char* name;
+        bool stableFit, deferred;
+        float expected[4];
+    };
+    const Case cases[] = {
+        {"forward, sphere", true, false, {0, 3, -10 + ahead, 1}},
+        {"deferred, sphere", true, true, {0, 3, -10 + ahead, 1}},
+        {"forward, no sphere", false, false, {0, 0, 0, 0}},
+        {"deferred, no sphere", false, true, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetStableFit(*m_Scene, c.stableFit);
+        float got[4];
+        ShadowFadeAfterPass(*m_Scene, c.deferred, got);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(got[i], c.expected[i], 1e-4f) << i;
+    }
+}
+
 TEST_F(ShadowMapReceiverFit, DeferredReceiverBoundsGrowByAHundredthUnlessEmpty)
 {
     float b[6];

@@ -209,6 +209,57 @@ TEST(Thread, SetPriorityStoresAndSkipsEqualValues)
 
 namespace
 {
+struct SelfPriorityRecord
+{
+    Thread* self = nullptr;
+    std::atomic<int> appliedLow { -1 };
+};
+
+// Lowers its own priority as its very first act, before its creator has
+// returned from Run, then reports the scheduler priority it runs at.
+void* LowerOwnPriorityEntry(void* data)
+{
+    SelfPriorityRecord* r = static_cast<SelfPriorityRecord*>(data);
+    r->self->SetPriority(kThreadPriorityLow);
+    int policy = 0;
+    sched_param param {};
+    pthread_getschedparam(pthread_self(), &policy, &param);
+    r->appliedLow.store(param.sched_priority);
+    while (!r->self->IsQuitRequested())
+        Thread::Sleep(0.0002);
+    return nullptr;
+}
+}
+
+// The creator starts threads at a raised priority while each lowers its own
+// at once: the last priority stored is the one applied, from the default the
+// thread was created with, however the two interleave.
+TEST(Thread, AThreadSettingItsOwnPriorityAtStartRacesNotWithItsCreator)
+{
+    int policy = 0;
+    sched_param own {};
+    ASSERT_EQ(pthread_getschedparam(pthread_self(), &policy, &own), 0);
+    const int minimum = sched_get_priority_min(policy), maximum = sched_get_priority_max(policy);
+    const int low = ThreadPlatform::SchedulerPriorityFor(kThreadPriorityLow, minimum, maximum, own.sched_priority);
+    for (int round = 0; round < 100; ++round)
+    {
+        SCOPED_TRACE(round);
+        Thread thread;
+        thread.SetPriority(kThreadPriorityHigh);
+        SelfPriorityRecord record;
+        record.self = &thread;
+        thread.Run(&LowerOwnPriorityEntry, &record);
+        while (record.appliedLow.load() < minimum)
+            Thread::Sleep(0.0002);
+        EXPECT_EQ(thread.GetPriority(), kThreadPriorityLow);
+        EXPECT_EQ(record.appliedLow.load(), low);
+        EXPECT_EQ(thread.GetPlatformThread().defaultSchedulerPriority.load(), own.sched_priority);
+        thread.WaitForExit(true);
+    }
+}
+
+namespace
+{
 struct MutexProbe
 {
     Mutex mutex;

@@ -76,6 +76,14 @@ public:
         lastRegionX = x;
         lastRegionY = y;
     }
+    // Texture updates are the device's to carry out; the test keeps what it was handed.
+    void IssuePluginCustomTextureUpdate(TextureUpdateCallback callback, const GfxTextureUpdateRecord& record) override
+    {
+        textureUpdates.push_back(std::vector<uint8_t>(record.bytes, record.bytes + sizeof record.bytes));
+        textureUpdateCallbacks.push_back(callback);
+    }
+    std::vector<std::vector<uint8_t>> textureUpdates;
+    std::vector<TextureUpdateCallback> textureUpdateCallbacks;
     GfxBufferDynamicVBO* vbo;
     RectInt lastRegion;
     int lastRegionX = 0, lastRegionY = 0;
@@ -98,10 +106,10 @@ void RecordPluginEvent(int eventID, void* data)
 {
     PluginCalls().push_back(PluginCall{eventID, data, {}});
 }
-void RecordTextureUpdate(int eventID, void* data)
+bool TextureUpdateNotCalledHere(int, void*)
 {
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    PluginCalls().push_back(PluginCall{eventID, data, std::vector<uint8_t>(bytes, bytes + 48)});
+    ADD_FAILURE() << "the device, not the command buffer, calls the update plug-in";
+    return false;
 }
 void RecordCustomBlit(int eventID, void* data)
 {
@@ -308,32 +316,33 @@ TEST_F(CommandBufferExecution, PluginCallbacksGetTheirArguments)
     int payload = 0;
     m_Buffer->AddIssuePluginEvent(&RecordPluginEvent, 5);
     m_Buffer->AddIssuePluginEventAndData(&RecordPluginEvent, 6, &payload);
-    m_Buffer->AddIssuePluginCustomTextureUpdate(&RecordTextureUpdate, 0x11223344u, 0x55667788u, 0);
-    m_Buffer->AddIssuePluginCustomTextureUpdate(&RecordTextureUpdate, 0x01020304u, 0x0A0B0C0Du, 1);
+    m_Buffer->AddIssuePluginCustomTextureUpdate(&TextureUpdateNotCalledHere, 0x11223344u, 0x55667788u, 0);
+    m_Buffer->AddIssuePluginCustomTextureUpdate(&TextureUpdateNotCalledHere, 0x01020304u, 0x0A0B0C0Du, 1);
     m_Buffer->AddIssuePluginCustomBlit(&RecordCustomBlit, 3, rcmd::PluginBlitEnd{0, -1, 0}, rcmd::PluginBlitEnd{0, -1, 0}, 4, 5);
     Execute();
-    ASSERT_EQ(PluginCalls().size(), 5u);
+    ASSERT_EQ(PluginCalls().size(), 3u);
     EXPECT_EQ(PluginCalls()[0].eventID, 5);
     EXPECT_EQ(PluginCalls()[0].data, nullptr);
     EXPECT_EQ(PluginCalls()[1].eventID, 6);
     EXPECT_EQ(PluginCalls()[1].data, &payload);
-    const std::vector<uint8_t>& f0 = PluginCalls()[2].bytes;
-    uint32_t a = 0, b = 0;
-    std::memcpy(&a, f0.data() + 16, 4);
-    std::memcpy(&b, f0.data() + 20, 4);
-    EXPECT_EQ(f0[0], 0);
-    EXPECT_EQ(a, 0x55667788u);
-    EXPECT_EQ(b, 0x11223344u);
-    const std::vector<uint8_t>& f1 = PluginCalls()[3].bytes;
-    uint64_t wide = 0;
-    uint32_t second = 0;
-    std::memcpy(&wide, f1.data() + 16, 8);
-    std::memcpy(&second, f1.data() + 24, 4);
-    EXPECT_EQ(f1[0], 1);
-    EXPECT_EQ(wide, 0x01020304ull);
-    EXPECT_EQ(second, 0x0A0B0C0Du);
-    EXPECT_EQ(PluginCalls()[4].eventID, 3);
-    EXPECT_EQ(PluginCalls()[4].bytes, (std::vector<uint8_t>{3, 4, 5, 0}));
+    EXPECT_EQ(PluginCalls()[2].eventID, 3);
+    EXPECT_EQ(PluginCalls()[2].bytes, (std::vector<uint8_t>{3, 4, 5, 0}));
+    // Both texture updates reach the device with the plug-in and a record of
+    // the layout their format picks; the rest of the record is zero.
+    ASSERT_EQ(m_Device.textureUpdates.size(), 2u);
+    for (TextureUpdateCallback c : m_Device.textureUpdateCallbacks)
+        EXPECT_EQ(c, &TextureUpdateNotCalledHere);
+    std::vector<uint8_t> f0(48, 0), f1(48, 0);
+    const uint32_t first0 = 0x11223344u, second0 = 0x55667788u;
+    std::memcpy(f0.data() + 16, &second0, 4);
+    std::memcpy(f0.data() + 20, &first0, 4);
+    f1[0] = 1;
+    const uint64_t first1 = 0x01020304ull;
+    const uint32_t second1 = 0x0A0B0C0Du;
+    std::memcpy(f1.data() + 16, &first1, 8);
+    std::memcpy(f1.data() + 24, &second1, 4);
+    EXPECT_EQ(m_Device.textureUpdates[0], f0);
+    EXPECT_EQ(m_Device.textureUpdates[1], f1);
 }
 
 TEST_F(CommandBufferExecution, AsyncQueueFlagsUnsuitableCommandsOnce)

@@ -257,6 +257,54 @@ TEST_F(CommandBuffersOnGles, CopyTextureCommandsCarrySourceTexelsIntoTheDestinat
     ExpectNear(TexturePixel(region, 26, 26), 0, 0, 1, "past the region's end the destination stays");
 }
 
+// A native plug-in that paints the texture it is handed: a left half of
+// one colour and a right half of another, rows of the record's width.
+struct TexturePaintingPlugin
+{
+    std::vector<int> events;
+    uint32_t width = 0, height = 0, userValue = 0;
+    std::vector<uint8_t> image;
+};
+TexturePaintingPlugin g_Painter;
+bool PaintTexture(int event, void* data)
+{
+    g_Painter.events.push_back(event);
+    GfxTextureUpdateRecord& record = *static_cast<GfxTextureUpdateRecord*>(data);
+    if (event != 7)
+        return true;
+    g_Painter.width = record.Field(1);
+    g_Painter.height = record.Field(2);
+    g_Painter.userValue = record.UserValue();
+    g_Painter.image.clear();
+    for (uint32_t y = 0; y < g_Painter.height; ++y)
+        for (uint32_t x = 0; x < g_Painter.width; ++x)
+            g_Painter.image.insert(g_Painter.image.end(), {uint8_t(x < g_Painter.width / 2 ? 255 : 0), 0, uint8_t(x < g_Painter.width / 2 ? 0 : 255), 255});
+    record.SetData(g_Painter.image.data());
+    return true;
+}
+
+TEST_F(CommandBuffersOnGles, PluginTextureUpdateReplacesTheTexturesPixels)
+{
+    RenderTexture* target = NewTexture(kSize);
+    const float green[4] = {0, 1, 0, 1};
+    RenderingCommandBuffer* b = NewBuffer();
+    b->AddSetRenderTarget(0, -1, CommandTestTextureID(target));
+    b->AddClearRenderTarget(false, true, green, 1.0f);
+    b->AddIssuePluginCustomTextureUpdate(&PaintTexture, CommandTestDeviceTextureID(target), 0xBEEFu, 0);
+    g_Painter = TexturePaintingPlugin();
+    RenderNodeQueue nodes;
+    LogCapture log;
+    b->ExecuteCommandBuffer(GetDefaultPassContext(), nodes);
+    for (const CapturedLog& e : LogCapture::Entries())
+        ADD_FAILURE() << e.message;
+    EXPECT_EQ(g_Painter.events, (std::vector<int>{7, 8}));
+    EXPECT_EQ(g_Painter.width, uint32_t(kSize));
+    EXPECT_EQ(g_Painter.height, uint32_t(kSize));
+    EXPECT_EQ(g_Painter.userValue, 0xBEEFu);
+    ExpectNear(TexturePixel(target, 3, 5), 1, 0, 0, "left half painted by the plug-in");
+    ExpectNear(TexturePixel(target, kSize - 3, kSize - 5), 0, 0, 1, "right half painted by the plug-in");
+}
+
 TEST_F(CommandBuffersOnGles, BlitPassesAndSelfBlit)
 {
     Shader* threePasses = PackBlitShader("BlitThree", "    SV_Target0 = texture(_MainTex, vs_TEXCOORD0);", 3);

@@ -31,6 +31,11 @@ int32_t CommandTestTextureID(RenderTexture* texture)
     return texture != nullptr ? texture->GetInstanceID() : 0;
 }
 
+uint32_t CommandTestDeviceTextureID(RenderTexture* texture)
+{
+    return texture != nullptr ? texture->GetTextureID(false) : 0u;
+}
+
 void ReadCommandTestPixel(GfxDeviceGLES& device, RenderTexture* texture, int x, int y, uint8_t out[4])
 {
     GlesFunctionTable& gl = device.GetFunctionTable();

@@ -13,6 +13,8 @@ class RenderingCommandBuffer;
 RenderTexture* MakeCommandTestTexture(int width, int height);
 void DestroyCommandTestTexture(RenderTexture* texture);
 int32_t CommandTestTextureID(RenderTexture* texture);
+// The texture's id on the graphics device (what native plug-ins are given).
+uint32_t CommandTestDeviceTextureID(RenderTexture* texture);
 void ReadCommandTestPixel(GfxDeviceGLES& device, RenderTexture* texture, int x, int y, uint8_t out[4]);
 // Clears the texture to a colour through the device.
 void ClearCommandTestTexture(RenderTexture* texture, float r, float g, float b);
