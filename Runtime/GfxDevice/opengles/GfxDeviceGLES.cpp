@@ -1322,7 +1322,8 @@ void GfxDeviceGLES::GenerateRenderSurfaceMips(RenderSurfaceBase* surface, uint32
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int width, int height)
 {
     GlesFramebufferCache* cache = GetFramebufferCache();
-    if (color == nullptr || !color->colorSurface || width <= 0 || height <= 0 || cache == nullptr)
+    // The back buffer is never a grab's destination: it has no texture.
+    if (color == nullptr || color->backBuffer || !color->colorSurface || width <= 0 || height <= 0 || cache == nullptr)
         return;
     cache->CommitPending(false);
     const GlesNamePair previousDraw = GetBoundGlFramebuffer(m_Table, 0);

@@ -220,7 +220,15 @@ public:
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) override;
+    // Copies and read-backs (GfxDeviceGLESCopies.cpp).
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
+    // The rectangle (left, bottom)-(right, top) of the bound target as 8-bit
+    // RGBA rows of (right - left) x 4 bytes.
+    bool ReadbackImage(int left, int bottom, int right, int top, uint8_t* pixels);
+    // The bound target's rectangle into the image at (destX, destY), through
+    // an RGBA8 or RGBA32F read converted on the CPU when GL cannot read the
+    // image's own format.
+    bool ReadbackRenderTarget(ImageReference& image, int x, int y, int width, int height, int destX, int destY);
     RenderSurfaceBase* GetActiveRenderDepthSurface() override;
     int GetActiveRenderTargetCount() override;
     void DiscardContents(RenderSurfaceBase* surface) override;
