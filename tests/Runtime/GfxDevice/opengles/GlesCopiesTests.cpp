@@ -1,7 +1,7 @@
 // Texture copies and render-target reads of the GLES device on a real ES 3
 // context of Mesa's software rasteriser: the copy calls as GL records them,
 // the refusals as logged, the read pixels against what was cleared.
-#include "MesaGfxDevice.h"
+#include "GlesRecordedDevice.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
@@ -19,33 +19,9 @@ namespace
 {
 using CopyCalls = std::vector<std::string>;
 
-CopyCalls CallsNamed(const CopyCalls& calls, const std::string& name)
-{
-    CopyCalls out;
-    for (const std::string& c : calls)
-        if (c.compare(0, name.size() + 1, name + "(") == 0)
-            out.push_back(c);
-    return out;
-}
-
-class GlesCopies : public testing::Test
+class GlesCopies : public GlesRecordedDevice
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(m_Mesa.Create({.recordCreation = true}));
-        m_Device = m_Mesa.Device();
-    }
-    void TearDown() override
-    {
-        if (IsGLESCallRecording())
-            StopGLESCallRecording();
-        for (RenderSurfaceBase* s : m_Surfaces)
-            m_Device->DestroyRenderSurface(&s);
-        for (TextureID t : m_Textures)
-            m_Device->DeleteTexture(t);
-        m_Mesa.Destroy();
-    }
     // An RGBA8 texture with its whole mip chain.
     TextureID Upload(int width, int height, int format = kFormatR8G8B8A8_UNorm, int mips = 0)
     {
@@ -55,9 +31,8 @@ protected:
         for (int m = 0; m < mips; ++m)
             bytes += ComputeMipLevelSize(std::max(width >> m, 1), std::max(height >> m, 1), static_cast<GraphicsFormat>(format));
         std::vector<uint8_t> data(bytes, 0x5A);
-        const TextureID id = AllocateTextureID();
+        const TextureID id = NewTexture();
         m_Device->UploadTexture2D(id, 2, data.data(), data.size(), width, height, format, mips, 0);
-        m_Textures.push_back(id);
         return id;
     }
     RenderSurfaceBase* Target(int size, int format = kFormatR8G8B8A8_UNorm, int samples = 1)
@@ -81,10 +56,6 @@ protected:
         m_Device->DisableScissor();
     }
 
-    MesaGfxDevice m_Mesa;
-    GfxDeviceGLES* m_Device = nullptr;
-    std::vector<RenderSurfaceBase*> m_Surfaces;
-    std::vector<TextureID> m_Textures;
 };
 
 TEST_F(GlesCopies, MissingSourceOrDestinationAndMismatchedBlocksAreRefusedWithTheirMessages)
