@@ -1105,10 +1105,11 @@ size_t GfxDeviceGLES::UploadTextureImpl(const GlesTextureRecord& record, int for
     // One conversion buffer for every face and level: level 0 is the largest.
     std::vector<uint8_t> scratch;
     size_t uploaded = 0;
-    for (int face = 0; face < faces && faceStride * static_cast<size_t>(face) < dataSize; ++face)
+    // Only whole faces: a face the data ends inside is left out.
+    for (int face = 0; face < faces && faceStride * static_cast<size_t>(face + 1) <= dataSize; ++face)
     {
         const size_t at = faceStride * static_cast<size_t>(face);
-        uploaded += UploadTextureLevels(record, face, format, mipCount, data + at, std::min(faceStride, dataSize - at), scratch);
+        uploaded += UploadTextureLevels(record, face, format, mipCount, data + at, faceStride, scratch);
     }
     return uploaded;
 }
@@ -1232,7 +1233,9 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
 void GfxDeviceGLES::UploadTextureSubData2DImpl(uint32_t name, int stored, int format, const uint8_t* data, size_t size, int mipLevel,
                                                int x, int y, int width, int height)
 {
-    if (stored == format || !CanConvertGlesTexels(format, stored))
+    // Texels GL samples as they are go up unconverted (GL takes them into
+    // the storage); only a format the device cannot sample is converted.
+    if (stored == format || StoredTextureFormat(format) == format || !CanConvertGlesTexels(format, stored))
     {
         UploadGlTextureSubImage(m_Table, name, GL_TEXTURE_2D, format, mipLevel, x, y, width, height, static_cast<int>(size), data);
         return;

@@ -166,8 +166,7 @@ bool GfxDeviceGLES::ReadbackRenderTarget(ImageReference& image, int x, int y, in
     // GL ES reads any normalised surface as 8-bit RGBA and any floating-point
     // one as 32-bit float RGBA; anything else is converted from those.
     const GraphicsFormat surfaceGraphics = static_cast<GraphicsFormat>(surfaceFormat);
-    const bool wide = IsFloatFormat(surfaceGraphics) || IsHalfFormat(surfaceGraphics) ||
-                      (GetComponentCount(surfaceGraphics) > 0 && GetBlockSize(surfaceGraphics) / GetComponentCount(surfaceGraphics) > 1);
+    const bool wide = IsFloatFormat(surfaceGraphics) || IsHalfFormat(surfaceGraphics);
     const int readFormat = wide ? kFormatR32G32B32A32_SFloat : kFormatR8G8B8A8_UNorm;
     const int imageFormat = GetGraphicsFormatForColorSpace(destination.GetFormat(), kTexColorSpaceLinear, 1);
     const bool desktop = caps.gles.level >= 5;
