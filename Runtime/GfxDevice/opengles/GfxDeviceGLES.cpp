@@ -14,6 +14,8 @@
 #include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
 #include "Runtime/GfxDevice/opengles/GlesTextures.h"
 #include "Runtime/GfxDevice/opengles/GlesTranslation.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageDecompression.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
@@ -126,6 +128,52 @@ size_t GlesLevelSize(int format, int width, int height, int depth)
     const size_t blocks = static_cast<size_t>((width + bw - 1) / bw) * static_cast<size_t>((height + bh - 1) / bh);
     return blocks * std::max<size_t>(desc.blockSize, 1) * static_cast<size_t>(std::max(depth, 1));
 }
+
+bool IsGlesDecodeTarget(TextureFormat format)
+{
+    return format == kTexFormatRGBA32 || format == kTexFormatRGB565 || format == kTexFormatRGBA4444 || format == kTexFormatR8 ||
+           format == kTexFormatRG16;
+}
+}
+
+bool CanConvertGlesTexels(int source, int stored)
+{
+    const TextureFormat from = GetTextureFormatFromGraphicsFormat(static_cast<GraphicsFormat>(source));
+    const TextureFormat to = GetTextureFormatFromGraphicsFormat(static_cast<GraphicsFormat>(stored));
+    if (from <= 0 || to <= 0 || IsCompressedGraphicsFormat(static_cast<GraphicsFormat>(stored)))
+        return false;
+    if (IsCompressedGraphicsFormat(static_cast<GraphicsFormat>(source)))
+        return GetNativeDecompressionSourceSize(from, 4, 4) > 0 && IsGlesDecodeTarget(to);
+    return GetBytesFromTextureFormat(from) > 0 && GetBytesFromTextureFormat(to) > 0;
+}
+
+// Slice by slice: compressed texels through the CPU decoders, the others
+// through the image blit.
+void ConvertGlesTexels(int source, int stored, int width, int height, int depth, const uint8_t* texels, size_t size, uint8_t* out)
+{
+    const TextureFormat from = GetTextureFormatFromGraphicsFormat(static_cast<GraphicsFormat>(source));
+    const TextureFormat to = GetTextureFormatFromGraphicsFormat(static_cast<GraphicsFormat>(stored));
+    const int slices = std::max(depth, 1);
+    const size_t sliceIn = size / static_cast<size_t>(slices);
+    const size_t sliceOut = GlesLevelSize(stored, width, height, 1);
+    if (IsASTCFormat(static_cast<GraphicsFormat>(source)))
+        EnsureAstcDecoderReady();
+    for (int z = 0; z < slices; ++z)
+    {
+        const uint8_t* in = texels + sliceIn * static_cast<size_t>(z);
+        uint8_t* into = out + sliceOut * static_cast<size_t>(z);
+        if (IsCompressedGraphicsFormat(static_cast<GraphicsFormat>(source)))
+        {
+            if (!DecompressNativeTextureFormat(from, to, width, height, in, sliceIn, width, height, into))
+                std::memset(into, 0, sliceOut);
+            continue;
+        }
+        const ImageReference read(width, height, static_cast<int>(GetRowSize(static_cast<uint32_t>(width), static_cast<GraphicsFormat>(source))),
+                                  from, const_cast<uint8_t*>(in));
+        ImageReference written(width, height, static_cast<int>(GetRowSize(static_cast<uint32_t>(width), static_cast<GraphicsFormat>(stored))),
+                               to, into);
+        written.BlitImage(read);
+    }
 }
 
 // ---- platform layer ----
@@ -961,6 +1009,17 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
     delete record;
 }
 
+int GfxDeviceGLES::StoredTextureFormat(int format) const
+{
+    // The first format of the fallback chain that samples; a format with no
+    // such fallback, or one the CPU cannot convert into it, is handed to GL
+    // as it is.
+    const int stored = m_Table.Caps().FindCompatibleFormat(format, 0);
+    if (stored <= 0 || stored == format || stored >= GlesTranslation::kFormatCount)
+        return format;
+    return CanConvertGlesTexels(format, stored) ? stored : format;
+}
+
 GlesTextureRecord* GfxDeviceGLES::PrepareTextureStorage(TextureID texture, uint32_t target, int format, int& mipCount,
                                                        int width, int height, int depth)
 {
@@ -968,11 +1027,14 @@ GlesTextureRecord* GfxDeviceGLES::PrepareTextureStorage(TextureID texture, uint3
     if (record == nullptr)
         record = GlesNewTextureRecord(texture);
     mipCount = std::max(mipCount, 1);
+    const int stored = StoredTextureFormat(format);
+    // A cube records its six faces as its depth.
+    const uint32_t recordedDepth = target == GL_TEXTURE_CUBE_MAP ? 6u : static_cast<uint32_t>(depth);
     // Storage is remade only when its shape changed; the same shape keeps
     // its GL name and is written over.
     if (record->name == 0 || record->name == 0xFFFFFFFFu || record->target != target ||
         record->width != static_cast<uint32_t>(width) || record->height != static_cast<uint32_t>(height) ||
-        record->depth != static_cast<uint32_t>(depth) || record->format != static_cast<uint32_t>(format) ||
+        record->depth != recordedDepth || record->format != static_cast<uint32_t>(stored) ||
         record->mipCount != static_cast<uint32_t>(mipCount))
     {
         if (record->name != 0 && record->name != 0xFFFFFFFFu)
@@ -980,27 +1042,31 @@ GlesTextureRecord* GfxDeviceGLES::PrepareTextureStorage(TextureID texture, uint3
             ForgetDeviceTexture(m_Table, textures, record->name);
             DeleteGlTexture(m_Table, record->name);
         }
-        record->name = CreateGlTexture(m_Table, target, format, mipCount, 1, width, height, depth);
-        ApplyGlFormatSwizzle(m_Table, record->name, target, format);
+        record->name = CreateGlTexture(m_Table, target, stored, mipCount, 1, width, height, depth);
+        // Converted texels are already in the stored format's channel order.
+        if (stored == format)
+            ApplyGlFormatSwizzle(m_Table, record->name, target, format);
         record->target = target;
         record->mipCount = static_cast<uint32_t>(mipCount);
         ApplyGlesRecordSampler(m_Table, *record);
     }
     record->target = target;
-    record->format = static_cast<uint32_t>(format);
+    record->format = static_cast<uint32_t>(stored);
     record->width = static_cast<uint32_t>(width);
     record->height = static_cast<uint32_t>(height);
-    record->depth = static_cast<uint32_t>(depth);
+    record->depth = recordedDepth;
     record->mipCount = static_cast<uint32_t>(mipCount);
     return record;
 }
 
 // Each level follows the one above it, halved down to one texel; a level the
-// data does not hold ends the upload.
-void GfxDeviceGLES::UploadTextureLevels(const GlesTextureRecord& record, int faceOrLayer, int format, int mipCount,
-                                        const uint8_t* data, size_t dataSize)
+// data does not hold ends the upload.  Texels of another format than the
+// stored one are converted level by level into `scratch`.
+size_t GfxDeviceGLES::UploadTextureLevels(const GlesTextureRecord& record, int faceOrLayer, int format, int mipCount,
+                                          const uint8_t* data, size_t dataSize, std::vector<uint8_t>& scratch)
 {
-    size_t offset = 0;
+    const int stored = static_cast<int>(record.format);
+    size_t offset = 0, uploaded = 0;
     int w = static_cast<int>(record.width), h = static_cast<int>(record.height);
     int d = record.target == GL_TEXTURE_3D ? static_cast<int>(record.depth) : 1;
     for (int level = 0; level < mipCount; ++level)
@@ -1008,13 +1074,44 @@ void GfxDeviceGLES::UploadTextureLevels(const GlesTextureRecord& record, int fac
         const size_t size = GlesLevelSize(format, w, h, d);
         if (offset + size > dataSize)
             break;
-        UploadGlTextureImage(m_Table, record.name, record.target, faceOrLayer, format, level, w, h, d,
-                             static_cast<int>(size), data + offset);
+        const uint8_t* texels = data + offset;
+        size_t storedSize = size;
+        if (stored != format)
+        {
+            storedSize = GlesLevelSize(stored, w, h, d);
+            if (scratch.size() < storedSize)
+                scratch.resize(storedSize);
+            ConvertGlesTexels(format, stored, w, h, d, texels, size, scratch.data());
+            texels = scratch.data();
+        }
+        UploadGlTextureImage(m_Table, record.name, record.target, faceOrLayer, stored, level, w, h, d,
+                             static_cast<int>(storedSize), texels);
+        uploaded += storedSize;
         offset += size;
         w = std::max(w / 2, 1);
         h = std::max(h / 2, 1);
         d = std::max(d / 2, 1);
     }
+    return uploaded;
+}
+
+size_t GfxDeviceGLES::UploadTextureImpl(const GlesTextureRecord& record, int format, const uint8_t* data, size_t faceStride,
+                                        int faces, int mipCount, size_t dataSize)
+{
+    if (data == nullptr || faceStride == 0)
+        return 0;
+    if (static_cast<int>(record.format) != format && IsCompressedGraphicsFormat(static_cast<GraphicsFormat>(format)))
+        PrintUnsupportedGraphicsFormatWarning(static_cast<GraphicsFormat>(format));
+    // One conversion buffer for every face and level: level 0 is the largest.
+    std::vector<uint8_t> scratch;
+    size_t uploaded = 0;
+    // Only whole faces: a face the data ends inside is left out.
+    for (int face = 0; face < faces && faceStride * static_cast<size_t>(face + 1) <= dataSize; ++face)
+    {
+        const size_t at = faceStride * static_cast<size_t>(face);
+        uploaded += UploadTextureLevels(record, face, format, mipCount, data + at, faceStride, scratch);
+    }
+    return uploaded;
 }
 
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width,
@@ -1028,8 +1125,7 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dim, const uint8_t* d
     }
     const uint32_t target = GlesTranslation::DefaultTarget(dim != 0 ? dim : 2);
     GlesTextureRecord* record = PrepareTextureStorage(texture, target, format, mipCount, width, height, 1);
-    if (data != nullptr)
-        UploadTextureLevels(*record, 0, format, mipCount, data, dataSize);
+    UploadTextureImpl(*record, format, data, dataSize, 1, mipCount, dataSize);
 }
 
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize,
@@ -1039,12 +1135,10 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
     if (texture.m_ID > ResourceIdMap::kMaxId)
         return;
     GlesTextureRecord* record = PrepareTextureStorage(texture, GL_TEXTURE_CUBE_MAP, format, mipCount, size, size, 1);
-    if (data == nullptr || faceDataSize <= 0)
+    if (faceDataSize <= 0)
         return;
     // The six faces one after another, each with its own levels.
-    const size_t face = static_cast<size_t>(faceDataSize);
-    for (int f = 0; f < 6 && face * static_cast<size_t>(f + 1) <= dataSize; ++f)
-        UploadTextureLevels(*record, f, format, mipCount, data + face * static_cast<size_t>(f), face);
+    UploadTextureImpl(*record, format, data, static_cast<size_t>(faceDataSize), 6, mipCount, dataSize);
 }
 
 void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
@@ -1054,8 +1148,7 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
     if (texture.m_ID > ResourceIdMap::kMaxId)
         return;
     GlesTextureRecord* record = PrepareTextureStorage(texture, GL_TEXTURE_3D, format, mipCount, width, height, depth);
-    if (data != nullptr)
-        UploadTextureLevels(*record, 0, format, mipCount, data, dataSize);
+    UploadTextureImpl(*record, format, data, dataSize, 1, mipCount, dataSize);
 }
 
 void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width,
@@ -1066,11 +1159,8 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data,
         return;
     GlesTextureRecord* record =
         PrepareTextureStorage(texture, GL_TEXTURE_2D_ARRAY, format, mipCount, width, height, depth);
-    if (data == nullptr)
-        return;
     // The layers one after another, each with its own levels.
-    for (int layer = 0; layer < depth; ++layer)
-        UploadTextureLevels(*record, layer, format, mipCount, data + elementSize * static_cast<size_t>(layer), elementSize);
+    UploadTextureImpl(*record, format, data, elementSize, depth, mipCount, elementSize * static_cast<size_t>(depth));
 }
 
 void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int size,
@@ -1082,10 +1172,7 @@ void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* dat
     const int layers = 6 * count;
     GlesTextureRecord* record =
         PrepareTextureStorage(texture, GL_TEXTURE_CUBE_MAP_ARRAY, format, mipCount, size, size, layers);
-    if (data == nullptr)
-        return;
-    for (int layer = 0; layer < layers; ++layer)
-        UploadTextureLevels(*record, layer, format, mipCount, data + elementSize * static_cast<size_t>(layer), elementSize);
+    UploadTextureImpl(*record, format, data, elementSize, layers, mipCount, elementSize * static_cast<size_t>(layers));
 }
 
 // The bindings the program's texture section lists: unit, sampler, the
@@ -1140,14 +1227,104 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
     const size_t size = GlesLevelSize(format, width, height, 1);
     if (size > dataSize)
         return;
-    UploadGlTextureSubImage(m_Table, record->name, GL_TEXTURE_2D, format, mipLevel, x, y, width, height,
-                            static_cast<int>(size), data);
+    UploadTextureSubData2DImpl(record->name, static_cast<int>(record->format), format, data, size, mipLevel, x, y, width, height);
+}
+
+void GfxDeviceGLES::UploadTextureSubData2DImpl(uint32_t name, int stored, int format, const uint8_t* data, size_t size, int mipLevel,
+                                               int x, int y, int width, int height)
+{
+    // Texels GL samples as they are go up unconverted (GL takes them into
+    // the storage); only a format the device cannot sample is converted.
+    if (stored == format || StoredTextureFormat(format) == format || !CanConvertGlesTexels(format, stored))
+    {
+        UploadGlTextureSubImage(m_Table, name, GL_TEXTURE_2D, format, mipLevel, x, y, width, height, static_cast<int>(size), data);
+        return;
+    }
+    std::vector<uint8_t> converted(GlesLevelSize(stored, width, height, 1));
+    ConvertGlesTexels(format, stored, width, height, 1, data, size, converted.data());
+    UploadGlTextureSubImage(m_Table, name, GL_TEXTURE_2D, stored, mipLevel, x, y, width, height, static_cast<int>(converted.size()),
+                            converted.data());
 }
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
     UseDeviceContext();
+    ForgetSparseTexture(texture);
     DeleteGlesTexture(m_Table, textures, texture);
+}
+
+void GfxDeviceGLES::ForgetSparseTexture(TextureID texture)
+{
+    m_SparseTextures.erase(texture.m_ID);
+}
+
+uint64_t GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount)
+{
+    UseDeviceContext();
+    constexpr uint64_t kOneByOne = 0x100000001ull;
+    ForgetSparseTexture(texture);
+    if (texture.m_ID > ResourceIdMap::kMaxId)
+    {
+        GetResource(texture);
+        return kOneByOne;
+    }
+    GlesTextureRecord* record = GetResource(texture);
+    if (record == nullptr)
+        record = GlesNewTextureRecord(texture);
+    // Sparse storage is immutable: earlier storage of the id goes first.
+    if (record->name != 0 && record->name != 0xFFFFFFFFu)
+    {
+        ForgetDeviceTexture(m_Table, textures, record->name);
+        DeleteGlTexture(m_Table, record->name);
+    }
+    m_Table.glGenTextures(1, &record->name);
+    mipCount = std::max(mipCount, 1);
+    record->target = GL_TEXTURE_2D;
+    record->format = static_cast<uint32_t>(format);
+    record->width = static_cast<uint32_t>(width);
+    record->height = static_cast<uint32_t>(height);
+    record->depth = 1;
+    record->mipCount = static_cast<uint32_t>(mipCount);
+    BindDeviceTexture(m_Table, textures, record->name, GL_TEXTURE_2D, 0, kGlesSamplerCodeCount);
+    int tileWidth = 1, tileHeight = 1, sparseLevels = 0;
+    if (!m_Table.Caps().hasSparseTextures ||
+        !CreateSparseGlTexture(m_Table, GL_TEXTURE_2D, format, mipCount, width, height, tileWidth, tileHeight, sparseLevels))
+        return kOneByOne;
+    m_SparseTextures[texture.m_ID] = SparseTexture{width, height, tileWidth, tileHeight, sparseLevels, format};
+    return (static_cast<uint64_t>(static_cast<uint32_t>(tileHeight)) << 32) | static_cast<uint32_t>(tileWidth);
+}
+
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
+                                            int dataStride)
+{
+    UseDeviceContext();
+    const auto found = m_SparseTextures.find(texture.m_ID);
+    const GlesTextureRecord* record = found != m_SparseTextures.end() ? GetResource(texture) : nullptr;
+    if (record == nullptr || record->name == 0 || mip < 0)
+        return;
+    const SparseTexture& sparse = found->second;
+    BindDeviceTexture(m_Table, textures, record->name, GL_TEXTURE_2D, 0, kGlesSamplerCodeCount);
+    const int x = sparse.tileWidth * tileX, y = sparse.tileHeight * tileY;
+    // Levels past the sparse ones live in the tail, committed with the texture.
+    if (mip < sparse.sparseLevels)
+        CommitGlTexturePages(m_Table, GL_TEXTURE_2D, mip, x, y, 0, sparse.tileWidth, sparse.tileHeight, 1, data != nullptr);
+    if (data == nullptr)
+        return;
+    const int width = std::min(sparse.tileWidth, std::max(sparse.width >> mip, 1));
+    const int height = std::min(sparse.tileHeight, std::max(sparse.height >> mip, 1));
+    const size_t size = GlesLevelSize(sparse.format, width, height, 1);
+    if (dataSize < 0 || static_cast<size_t>(dataSize) < size)
+        return;
+    // Rows further apart than the tile's own are read with a row length.
+    const GraphicsFormat format = static_cast<GraphicsFormat>(sparse.format);
+    const int rowSize = static_cast<int>(GetRowSize(static_cast<uint32_t>(width), format));
+    const int pixelBytes = static_cast<int>(GetBlockSize(format));
+    const bool rowLength = dataStride > rowSize && !IsCompressedGraphicsFormat(format) && pixelBytes > 0 && dataStride % pixelBytes == 0;
+    if (rowLength)
+        m_Table.glPixelStorei(GL_UNPACK_ROW_LENGTH, dataStride / pixelBytes);
+    UploadGlTextureSubImage(m_Table, record->name, GL_TEXTURE_2D, sparse.format, mip, x, y, width, height, static_cast<int>(size), data);
+    if (rowLength)
+        m_Table.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 void GfxDeviceGLES::GenerateTextureMips(TextureID texture)
@@ -1322,7 +1499,8 @@ void GfxDeviceGLES::GenerateRenderSurfaceMips(RenderSurfaceBase* surface, uint32
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int width, int height)
 {
     GlesFramebufferCache* cache = GetFramebufferCache();
-    if (color == nullptr || !color->colorSurface || width <= 0 || height <= 0 || cache == nullptr)
+    // The back buffer is never a grab's destination: it has no texture.
+    if (color == nullptr || color->backBuffer || !color->colorSurface || width <= 0 || height <= 0 || cache == nullptr)
         return;
     cache->CommitPending(false);
     const GlesNamePair previousDraw = GetBoundGlFramebuffer(m_Table, 0);

@@ -197,6 +197,12 @@ public:
     void SetTextures(int shaderType, int count, const ShaderTextureBinding* textures) override;
     void SetTextureParams(TextureID texture, const TextureSamplerParams& params) override;
     void DeleteTexture(TextureID texture) override;
+    // Sparse textures: tile width in the low and
+    // height in the high 32 bits; 1 x 1 when GL made no sparse storage.
+    uint64_t CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
+                                 int dataStride) override;
+    void ForgetSparseTexture(TextureID texture);
     void GenerateTextureMips(TextureID texture) override;
     void* GetNativeTexturePointer(TextureID texture) override;
     // Debug labels and plug-in texture updates (GfxDeviceGLESLabels.cpp).
@@ -220,7 +226,15 @@ public:
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) override;
+    // Copies and read-backs (GfxDeviceGLESCopies.cpp).
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
+    // The rectangle (left, bottom)-(right, top) of the bound target as 8-bit
+    // RGBA rows of (right - left) x 4 bytes.
+    bool ReadbackImage(int left, int bottom, int right, int top, uint8_t* pixels);
+    // The bound target's rectangle into the image at (destX, destY), through
+    // an RGBA8 or RGBA32F read converted on the CPU when GL cannot read the
+    // image's own format.
+    bool ReadbackRenderTarget(ImageReference& image, int x, int y, int width, int height, int destX, int destY);
     RenderSurfaceBase* GetActiveRenderDepthSurface() override;
     int GetActiveRenderTargetCount() override;
     void DiscardContents(RenderSurfaceBase* surface) override;
@@ -310,8 +324,17 @@ private:
     // changed); mipCount comes back at least one.
     GlesTextureRecord* PrepareTextureStorage(TextureID texture, uint32_t target, int format, int& mipCount, int width,
                                              int height, int depth);
-    void UploadTextureLevels(const GlesTextureRecord& record, int faceOrLayer, int format, int mipCount,
-                             const uint8_t* data, size_t dataSize);
+    // The format a texture of the format is stored in.
+    int StoredTextureFormat(int format) const;
+    // One face's or layer's levels, converted into the record's stored
+    // format when it differs; answers the stored bytes uploaded.
+    size_t UploadTextureLevels(const GlesTextureRecord& record, int faceOrLayer, int format, int mipCount,
+                               const uint8_t* data, size_t dataSize, std::vector<uint8_t>& scratch);
+    // Every face (layer) at faceStride of the data; answers the stored bytes.
+    size_t UploadTextureImpl(const GlesTextureRecord& record, int format, const uint8_t* data, size_t faceStride, int faces,
+                             int mipCount, size_t dataSize);
+    void UploadTextureSubData2DImpl(uint32_t name, int stored, int format, const uint8_t* data, size_t size, int mipLevel, int x,
+                                    int y, int width, int height);
     int ActiveTargetCount();
     void InitState();
     void ResetStateRecord();
@@ -347,6 +370,12 @@ private:
     int m_Level = 0;
     int m_RequestedLevel = 0;
     uint64_t m_NativeContext = 0;
+    // Per sparse texture, what its tiles need.
+    struct SparseTexture
+    {
+        int width, height, tileWidth, tileHeight, sparseLevels, format;
+    };
+    std::map<uint32_t, SparseTexture> m_SparseTextures;
     std::shared_ptr<EAGLContext> m_OwnedContext;
 };
 
