@@ -8,7 +8,14 @@
 #include "Runtime/GfxDevice/metal/MetalDraws.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferShading.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/Material.h"
 #include "platform/metal/Metal.h"
 #include "tests/Runtime/GfxDevice/metal/MetalStandInGfxDevice.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
@@ -761,6 +768,69 @@ TEST_F(CrossBackEndImage, AKernelsRandomWriteSurfaceIsSampledByALaterDraw)
                 x < 16 ? std::vector<int>{x * 8, (kSize - 1 - y) * 8, 128, 255} : std::vector<int>{0, 0, 255, 255};
             EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), expected) << x << ", " << y;
         }
+}
+
+// A command buffer draws a mesh with the instance count a compute buffer's
+// arguments hold; each instance steps a quarter of the target right.
+// Metal only until GLES runs compute buffers.
+TEST_F(CrossBackEndImage, AMeshDrawnIndirectlyShowsTheInstanceCountOfItsArguments)
+{
+    std::ofstream(m_Folder + "/Instances.shader") << "Shader \"Test/Instances\"\nSubShader\n  Pass\n    State zTest 8\n    State zWrite 0\n"
+                                                     "    Vertex Instances.vert\n    Fragment Instances.frag\nFallback \"\"\n";
+    std::ofstream(m_Folder + "/Instances.vert") << "#version 450\nlayout(location = 0) in vec4 in_POSITION0;\n"
+                                                   "void main() { gl_Position = vec4(in_POSITION0.x + 0.5 * float(gl_InstanceID), in_POSITION0.y, 0.0, 1.0); }\n";
+    std::ofstream(m_Folder + "/Instances.frag") << "#version 450\nlayout(location = 0) out vec4 SV_Target0;\n"
+                                                   "void main() { SV_Target0 = vec4(1.0, 0.5, 0.25, 1.0); }\n";
+    MTLAutoreleasePool pool;
+    Backend b(true);
+    ASSERT_NO_FATAL_FAILURE(b.Create(m_Folder, 0));
+    Shader* shader = b.PackOwn("Instances.shader");
+    ASSERT_NE(shader, nullptr);
+    Material* material = Material::CreateMaterial(shader, 0);
+    // A quad over the first quarter of the target's width, at its middle
+    // rows.
+    Mesh* quad = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f corners[4] = {{-1, -0.5f, 0}, {-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {-1, 0.5f, 0}};
+    quad->SetVertices(corners, 4);
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(quad->SetIndices(indices, 6, 0, kPrimitiveTriangles, 0));
+    // Indexed arguments: index count, instances, first index, base vertex,
+    // first instance; a second set at byte 20.
+    ComputeBuffer arguments(10, 4, kComputeBufferIndirectArgs);
+    const uint32_t words[10] = {6, 3, 0, 0, 0, 6, 2, 0, 0, 0};
+    arguments.SetData(words, sizeof words, 0);
+    struct Case
+    {
+        int offset;
+        bool drawn[4];
+    };
+    // A negative offset draws nothing.
+    const Case cases[] = {{0, {true, true, true, false}}, {20, {true, true, false, false}}, {-4, {false, false, false, false}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.offset);
+        b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+        RenderingCommandBuffer* commands = RenderingCommandBuffer::Create();
+        commands->AddDrawMeshInstancedIndirect(quad->GetInstanceID(), 0, material->GetInstanceID(), 0, arguments.GetBufferHandle(), c.offset,
+                                               nullptr);
+        RenderNodeQueue queue;
+        commands->ExecuteCommandBuffer(CommandDefaultContext(), queue);
+        commands->Release();
+        queue.Cleanup(false);
+        const std::vector<uint8_t> image = b.Read();
+        ASSERT_EQ(image.size(), size_t(kSize) * kSize * 4);
+        for (int i = 0; i < 4; ++i)
+            for (int y : {2, 16})
+            {
+                const uint8_t* p = image.data() + (size_t(y) * kSize + size_t(i) * 8 + 4) * 4;
+                const bool inside = y == 16;
+                const std::vector<int> expected = inside && c.drawn[i] ? std::vector<int>{255, 128, 64} : std::vector<int>{0, 0, 0};
+                EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), expected) << "instance " << i << ", row " << y;
+            }
+    }
+    DestroySingleObject(quad);
+    DestroySingleObject(material);
+    GetMeshVertexFormatManager().ClearCachedDeclarations();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, CrossBackEndImage, testing::Range(size_t(0), Scenes().size()),
