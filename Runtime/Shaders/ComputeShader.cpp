@@ -19,6 +19,7 @@ RuntimeTypeRecord ComputeShader::s_TypeRecord;
 
 namespace
 {
+ComputeTextureQuery s_ComputeTextureQuery = nullptr;
 // Names are stored as their text and interned on reading.
 template<class TransferFunction>
 void TransferComputeName(TransferFunction& transfer, FastPropertyName& name, const char* field)
@@ -462,6 +463,11 @@ bool ComputeShader::SetTextureParam(int kernel, FastPropertyName name, TextureID
         return false;
     if (!fromSheet)
         m_ResourceFeeds[static_cast<size_t>(kernel)].erase(name.index);
+    // A texture that cannot be bound leaves the slots as they are.
+    if (texture.m_ID != 0 && s_ComputeTextureQuery != nullptr)
+        if (const ShaderTextureQueries* answers = s_ComputeTextureQuery(texture))
+            if (answers->IsUnusable())
+                return true;
     ComputeKernelBinding& b = m_Bindings[static_cast<size_t>(kernel)];
     for (int t = 0; t < b.textureCount; ++t)
         if (b.textureNames[t] == name)
@@ -716,4 +722,9 @@ void RegisterComputeShaderClass()
         return;
     RegisterObjectClass(&ComputeShader::s_TypeRecord, {"ComputeShader", "", 72, TypeOf<NamedObject>(), false, false},
         &ProduceObjectOfClass<ComputeShader>, sizeof(ComputeShader), "Core");
+}
+
+void SetComputeTextureQuery(ComputeTextureQuery query)
+{
+    s_ComputeTextureQuery = query;
 }
