@@ -648,7 +648,6 @@ TEST(CrossBackEndBatchRecord, ThreeDescriptorsDrawTheColoursOfTheirPerDrawConsta
                                                             "void main() { SV_Target0 = _DrawColor; }\n";
     std::vector<uint8_t> image;
     {
-        MTLAutoreleasePool pool;
         Backend b(true);
         ASSERT_NO_FATAL_FAILURE(b.Create(folder, 0));
         b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
@@ -730,6 +729,7 @@ TEST_F(CrossBackEndImage, AKernelsRandomWriteSurfaceIsSampledByALaterDraw)
 
     std::vector<uint8_t> image;
     {
+        MTLAutoreleasePool pool;
         Backend b(true);
         ASSERT_NO_FATAL_FAILURE(b.Create(m_Folder, 0));
         kernel->AwakeFromLoad(0);
