@@ -175,16 +175,18 @@ void ComputeShader::ReleaseKernels()
 {
     if (m_Bindings.empty() && m_CBCount == 0)
         return;
-    GfxDevice& device = GetGfxDevice();
+    // Without a device its programs and buffers went with it: only the
+    // handles are dropped.
+    GfxDevice* device = PeekGfxDevice();
     for (ComputeKernelBinding& b : m_Bindings)
     {
-        if (b.program != nullptr)
-            device.DestroyComputeProgram(&b.program);
+        if (b.program != nullptr && device != nullptr)
+            device->DestroyComputeProgram(&b.program);
         b.program = nullptr;
         b.uniforms.clear();
     }
-    if (m_CBCount > 0)
-        device.DestroyComputeConstantBuffers(m_CBCount, m_CBHandles);
+    if (m_CBCount > 0 && device != nullptr)
+        device->DestroyComputeConstantBuffers(m_CBCount, m_CBHandles);
     std::fill(std::begin(m_CBHandles), std::end(m_CBHandles), ConstantBufferHandle(0));
     m_CBCount = 0;
 }

@@ -424,6 +424,11 @@ TEST_F(ComputeShaderTest, KernelsGetProgramsNamedAfterShaderAndKernelAndOneShare
     shader->AwakeFromLoad(0);
     EXPECT_EQ(m_Device.destroyed, 3);
     EXPECT_EQ(m_Device.programNames.size(), 6u);
+    // Destroyed after its device is gone, it asks no device for anything.
+    SetGfxDevice(nullptr);
+    shader.reset();
+    SetGfxDevice(&m_Device);
+    EXPECT_EQ(m_Device.destroyed, 3);
 }
 
 TEST_F(ComputeShaderTest, MoreThanSixteenConstantBuffersAreReportedAndTheFirstSixteenKept)
