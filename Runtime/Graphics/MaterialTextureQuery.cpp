@@ -2,6 +2,7 @@
 // them through these answers, read from the texture when the sheet asks.
 #include "Runtime/Graphics/TextureBindingAnswers.h"
 
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -15,6 +16,17 @@ const ShaderTextureQueries* AnswerMaterialTexture(int32_t textureInstanceID)
     s_Answers.facts = TextureBindingFacts();
     return GetTextureBindingFacts(textureInstanceID, s_Answers.facts) ? &s_Answers : nullptr;
 }
+// Compute kernels are given device texture ids.
+const ShaderTextureQueries* AnswerComputeTexture(TextureID texture)
+{
+    thread_local TextureBindingAnswers s_Answers;
+    s_Answers.facts = TextureBindingFacts();
+    return GetTextureBindingFactsOfDeviceID(texture.m_ID, s_Answers.facts) ? &s_Answers : nullptr;
+}
 }  // namespace
 
-void InstallMaterialTextureQuery() { SetMaterialTextureQuery(&AnswerMaterialTexture); }
+void InstallMaterialTextureQuery()
+{
+    SetMaterialTextureQuery(&AnswerMaterialTexture);
+    SetComputeTextureQuery(&AnswerComputeTexture);
+}

@@ -3,6 +3,12 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Graphics/Texture.h"
 
+bool GetTextureBindingFactsOfDeviceID(uint32_t textureID, TextureBindingFacts& out)
+{
+    Texture* texture = Texture::FindTextureByID(TextureID{textureID});
+    return texture != nullptr && GetTextureBindingFacts(texture->GetInstanceID(), out);
+}
+
 bool GetTextureBindingFacts(int32_t textureInstanceID, TextureBindingFacts& out)
 {
     Texture* texture = dynamic_cast<Texture*>(Object::IDToPointer(textureInstanceID));

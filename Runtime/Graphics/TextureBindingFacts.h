@@ -20,6 +20,8 @@ struct TextureBindingFacts
 
 // False when the instance is no texture.
 bool GetTextureBindingFacts(int32_t textureInstanceID, TextureBindingFacts& out);
+// The same for the texture of a device texture id; false when none has it.
+bool GetTextureBindingFactsOfDeviceID(uint32_t textureID, TextureBindingFacts& out);
 
 // Lets materials bind their textures by instance id.
 void InstallMaterialTextureQuery();

@@ -19,6 +19,7 @@ RuntimeTypeRecord ComputeShader::s_TypeRecord;
 
 namespace
 {
+ComputeTextureQuery s_ComputeTextureQuery = nullptr;
 // Names are stored as their text and interned on reading.
 template<class TransferFunction>
 void TransferComputeName(TransferFunction& transfer, FastPropertyName& name, const char* field)
@@ -174,16 +175,18 @@ void ComputeShader::ReleaseKernels()
 {
     if (m_Bindings.empty() && m_CBCount == 0)
         return;
-    GfxDevice& device = GetGfxDevice();
+    // Without a device its programs and buffers went with it: only the
+    // handles are dropped.
+    GfxDevice* device = PeekGfxDevice();
     for (ComputeKernelBinding& b : m_Bindings)
     {
-        if (b.program != nullptr)
-            device.DestroyComputeProgram(&b.program);
+        if (b.program != nullptr && device != nullptr)
+            device->DestroyComputeProgram(&b.program);
         b.program = nullptr;
         b.uniforms.clear();
     }
-    if (m_CBCount > 0)
-        device.DestroyComputeConstantBuffers(m_CBCount, m_CBHandles);
+    if (m_CBCount > 0 && device != nullptr)
+        device->DestroyComputeConstantBuffers(m_CBCount, m_CBHandles);
     std::fill(std::begin(m_CBHandles), std::end(m_CBHandles), ConstantBufferHandle(0));
     m_CBCount = 0;
 }
@@ -462,6 +465,11 @@ bool ComputeShader::SetTextureParam(int kernel, FastPropertyName name, TextureID
         return false;
     if (!fromSheet)
         m_ResourceFeeds[static_cast<size_t>(kernel)].erase(name.index);
+    // A texture that cannot be bound leaves the slots as they are.
+    if (texture.m_ID != 0 && s_ComputeTextureQuery != nullptr)
+        if (const ShaderTextureQueries* answers = s_ComputeTextureQuery(texture))
+            if (answers->IsUnusable())
+                return true;
     ComputeKernelBinding& b = m_Bindings[static_cast<size_t>(kernel)];
     for (int t = 0; t < b.textureCount; ++t)
         if (b.textureNames[t] == name)
@@ -716,4 +724,9 @@ void RegisterComputeShaderClass()
         return;
     RegisterObjectClass(&ComputeShader::s_TypeRecord, {"ComputeShader", "", 72, TypeOf<NamedObject>(), false, false},
         &ProduceObjectOfClass<ComputeShader>, sizeof(ComputeShader), "Core");
+}
+
+void SetComputeTextureQuery(ComputeTextureQuery query)
+{
+    s_ComputeTextureQuery = query;
 }

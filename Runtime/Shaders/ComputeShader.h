@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 
 class ShaderPropertySheet;
+class ShaderTextureQueries;
 
 // A texture, buffer or constant buffer a kernel binds.  The two resolved
 // words are the device's (for buffers their counter binding); not stored.
@@ -237,3 +238,8 @@ private:
 };
 
 void RegisterComputeShaderClass();
+
+// The texture classes' answers for the texture of a device id, null when no
+// texture has it.  Without a query every texture counts as usable.
+typedef const ShaderTextureQueries* (*ComputeTextureQuery)(TextureID texture);
+void SetComputeTextureQuery(ComputeTextureQuery query);

@@ -125,7 +125,12 @@ private:
     void DoDrawMesh(const rcmd::DrawMesh& r);
     void DoDrawProcedural(const float matrix[16], int32_t materialIndex, int pass, int32_t propertyBlock, const char* name, bool indirect,
                           int topology, int a, int b);
-    void DoDrawMeshInstanced(const rcmd::DrawMeshInstanced& r);
+    struct IndirectArguments
+    {
+        GfxBuffer* buffer;
+        uint32_t offset;
+    };
+    void DoDrawMeshInstances(int32_t nodeEntry, int32_t materialIndex, int pass, int subMesh, int32_t propertyBlock, const IndirectArguments* indirect);
     void DoSetRenderTarget(const rcmd::SetRenderTarget& r);
     void DoSetRenderTargetMulti(const rcmd::SetRenderTargetMulti& r);
     void DoBlit(const rcmd::Blit& r);
@@ -383,30 +388,42 @@ void CommandStreamExecutor::DoDrawProcedural(const float matrix[16], int32_t mat
     }
 }
 
-void CommandStreamExecutor::DoDrawMeshInstanced(const rcmd::DrawMeshInstanced& r)
+// Instanced draws of a node's mesh: with the property block's instances, or
+// (with arguments) as many as a compute buffer says, placed by the shader.
+void CommandStreamExecutor::DoDrawMeshInstances(int32_t nodeEntry, int32_t materialIndex, int pass, int subMesh, int32_t propertyBlock,
+                                                const IndirectArguments* indirect)
 {
-    const int32_t nodeIndex = m_State.GetNodeIndex(r.nodeEntry);
-    Material* material = m_State.GetMaterial(r.materialIndex);
+    const int32_t nodeIndex = m_State.GetNodeIndex(nodeEntry);
+    Material* material = m_State.GetMaterial(materialIndex);
     if (nodeIndex < 0 || material == nullptr)
         return;
     int first = 0, last = -1;
-    if (!CommandPassRange(r.pass, CommandMaterialPassCount(*material), "DrawMeshInstanced", first, last))
+    if (!CommandPassRange(pass, CommandMaterialPassCount(*material), indirect != nullptr ? "DrawMeshInstancedIndirect" : "DrawMeshInstanced", first,
+                          last))
         return;
-    CommandKeywordScope keywords(m_Shader, m_State.GetMaterialData(r.materialIndex));
-    CommandSetKeyword(m_Shader, kCommandKeywordInstancing, true);
-    CommandSetKeyword(m_Shader, kCommandKeywordProceduralInstancing, false);
-    Shader* shader = m_State.GetShader(r.materialIndex);
-    RenderNode& node = m_Nodes.nodes[static_cast<size_t>(nodeIndex)];
-    for (int pass = first; pass <= last; ++pass)
+    CommandKeywordScope keywords(m_Shader, m_State.GetMaterialData(materialIndex));
+    if (indirect != nullptr)
+        CommandSetKeyword(m_Shader, kCommandKeywordProceduralInstancing, true);
+    else
     {
-        const int channels = CommandMaterialSetPass(*material, pass, m_Shader, shader);
+        CommandSetKeyword(m_Shader, kCommandKeywordInstancing, true);
+        CommandSetKeyword(m_Shader, kCommandKeywordProceduralInstancing, false);
+    }
+    Shader* shader = m_State.GetShader(materialIndex);
+    RenderNode& node = m_Nodes.nodes[static_cast<size_t>(nodeIndex)];
+    for (int p = first; p <= last; ++p)
+    {
+        const int channels = CommandMaterialSetPass(*material, p, m_Shader, shader);
         if (channels < 0)
             continue;
         // The per-instance values sit in the property block; without an
         // instancing batch builder the instances draw with the block's values.
-        ApplyPropertyBlock(r.propertyBlock);
-        if (node.draw != nullptr)
-            node.draw(m_Nodes, static_cast<uint32_t>(nodeIndex), static_cast<uint32_t>(channels), r.subMeshIndex);
+        ApplyPropertyBlock(propertyBlock);
+        if (indirect != nullptr)
+            DrawMeshRenderNodeIndirect(m_Nodes, static_cast<uint32_t>(nodeIndex), static_cast<uint32_t>(channels), subMesh, indirect->buffer,
+                                       indirect->offset);
+        else if (node.draw != nullptr)
+            node.draw(m_Nodes, static_cast<uint32_t>(nodeIndex), static_cast<uint32_t>(channels), subMesh);
     }
 }
 
@@ -687,17 +704,19 @@ void CommandStreamExecutor::Perform(int kind, const uint8_t* record, size_t payl
                              static_cast<int>(r.argsBuffer), r.argsOffset);
             break;
         }
-        case kRenderCommandDrawMeshInstanced: DoDrawMeshInstanced(*reinterpret_cast<const rcmd::DrawMeshInstanced*>(record)); break;
+        case kRenderCommandDrawMeshInstanced:
+        {
+            const auto& r = *reinterpret_cast<const rcmd::DrawMeshInstanced*>(record);
+            DoDrawMeshInstances(r.nodeEntry, r.materialIndex, r.pass, r.subMeshIndex, r.propertyBlock, nullptr);
+            break;
+        }
         case kRenderCommandDrawMeshInstancedIndirect:
         {
             const auto& r = *reinterpret_cast<const rcmd::DrawMeshInstancedIndirect*>(record);
-            const int32_t nodeIndex = m_State.GetNodeIndex(r.nodeEntry);
-            Material* material = m_State.GetMaterial(r.materialIndex);
-            int first = 0, last = -1;
-            if (nodeIndex < 0 || material == nullptr || !CommandPassRange(r.pass, CommandMaterialPassCount(*material), "DrawMeshInstancedIndirect", first, last))
-                break;
-            // Indirect arguments come from compute buffers, which this
-            // system's devices do not run.
+            // A negative offset has no arguments: nothing is drawn.
+            const IndirectArguments arguments{r.argsOffset >= 0 ? ResolveCommandComputeBuffer(r.argsBuffer) : nullptr,
+                                              static_cast<uint32_t>(r.argsOffset)};
+            DoDrawMeshInstances(r.nodeEntry, r.materialIndex, r.pass, r.subMeshIndex, r.propertyBlock, &arguments);
             break;
         }
         case kRenderCommandDispatchCompute:

@@ -104,10 +104,17 @@ void DrawSubMeshOfRecord(GfxDevice& device, const MeshRenderingData& record, uin
                        &range, 1, buffers.vertexDecl);
 }
 
+int ClampedSubMeshOf(int count, int subMesh)
+{
+    return count == 0 ? 0 : std::min(std::max(subMesh, 0), count - 1);
+}
 int ClampedSubMeshOf(const Mesh& mesh, int subMesh)
 {
-    const int count = static_cast<int>(mesh.GetSubMeshCount());
-    return count == 0 ? 0 : std::min(std::max(subMesh, 0), count - 1);
+    return ClampedSubMeshOf(static_cast<int>(mesh.GetSubMeshCount()), subMesh);
+}
+int ClampedSubMeshOf(const RenderNode& node, int subMesh)
+{
+    return ClampedSubMeshOf(static_cast<int>(node.subMeshCount), subMesh);
 }
 }  // namespace
 
@@ -186,11 +193,28 @@ void DrawMeshRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32
     const MeshRenderingData* record = static_cast<const MeshRenderingData*>(node.drawData);
     if (record == nullptr || record->sharedData == nullptr)
         return;
-    const int count = node.subMeshCount;
-    const int clamped = count == 0 ? 0 : std::min(std::max(subMesh, 0), count - 1);
+    const int clamped = ClampedSubMeshOf(node, subMesh);
     GfxDevice& device = GetGfxDevice();
     ApplyRendererCustomProperties(device, node, clamped);
     DrawSubMeshOfRecord(device, *record, channels, clamped);
+}
+
+bool DrawMeshRenderNodeIndirect(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channels, int subMesh, GfxBuffer* arguments,
+                                uint32_t byteOffset)
+{
+    const RenderNode& node = queue.nodes[nodeIndex];
+    const MeshRenderingData* record = node.draw == &DrawMeshRenderNode ? static_cast<const MeshRenderingData*>(node.drawData) : nullptr;
+    if (record == nullptr || record->sharedData == nullptr || arguments == nullptr)
+        return false;
+    const int clamped = ClampedSubMeshOf(node, subMesh);
+    GfxDevice& device = GetGfxDevice();
+    MeshDrawBuffers buffers;
+    DrawBuffersRange range;
+    if (!Mesh::GetSubMeshDrawRange(buffers, range, device, *record, channels, static_cast<uint32_t>(clamped), 0))
+        return false;
+    device.DrawBuffersIndirect(buffers.indexBuffer, static_cast<int>(record->sharedData->indexFormat), buffers.streams,
+                               static_cast<int>(buffers.streamCount), range.topology, arguments, byteOffset, buffers.vertexDecl);
+    return true;
 }
 
 void ReleaseMeshRenderNodeData(RenderNodeQueue& queue, uint32_t nodeIndex)

@@ -42,6 +42,11 @@ void FillMeshRenderNode(RenderNode& node, Mesh& mesh);
 struct PageAllocatedList;
 void FillMeshRenderNodeFromPages(RenderNode& node, Mesh& mesh, PageAllocatedList& pageList);
 void DrawMeshRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channels, int subMesh);
+// The node's sub-mesh (clamped as DrawMeshRenderNode clamps it) with its
+// instance count and ranges read from the arguments; false when the node
+// has no mesh geometry or the sub-mesh no draw range.
+bool DrawMeshRenderNodeIndirect(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channels, int subMesh, GfxBuffer* arguments,
+                                uint32_t byteOffset);
 void ReleaseMeshRenderNodeData(RenderNodeQueue& queue, uint32_t nodeIndex);
 
 // 0 identity-like axes, 1 uniform scale, 2 anything else (tolerance 1e-5).

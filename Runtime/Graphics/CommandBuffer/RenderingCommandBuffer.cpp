@@ -272,6 +272,25 @@ void RenderingCommandBuffer::AddDrawMeshInstanced(int32_t meshID, int subMesh, i
     Append(kRenderCommandDrawMeshInstanced, r);
 }
 
+void RenderingCommandBuffer::AddDrawMeshInstancedIndirect(int32_t meshID, int subMesh, int32_t materialID, int pass, uint32_t argsBuffer,
+                                                          int argsOffset, const ShaderPropertySheet* properties)
+{
+    rcmd::DrawMeshInstancedIndirect r{};
+    r.materialIndex = AddMaterial(materialID);
+    r.subMeshIndex = static_cast<int16_t>(subMesh);
+    r.pass = static_cast<int16_t>(pass);
+    r.argsBuffer = argsBuffer;
+    r.argsOffset = argsOffset;
+    r.propertyBlock = AddPropertyBlock(properties);
+    // The shader places the instances itself: the material need not enable
+    // instancing, so the entry is not flagged instanced.
+    RenderCommandDrawEntry e;
+    e.meshID = meshID;
+    e.materialIndex = r.materialIndex;
+    r.nodeEntry = AddDrawEntry(e);
+    Append(kRenderCommandDrawMeshInstancedIndirect, r);
+}
+
 void RenderingCommandBuffer::AddDrawProcedural(const Matrix4x4f& matrix, int32_t materialID, int pass, int topology, int vertexCount,
                                                int instanceCount, const ShaderPropertySheet* properties)
 {

@@ -127,6 +127,10 @@ public:
     void AddDrawRenderer(int32_t rendererID, int32_t materialID, int subMesh, int pass);
     void AddDrawMesh(int32_t meshID, const Matrix4x4f& matrix, int32_t materialID, int subMesh, int pass, const ShaderPropertySheet* properties);
     void AddDrawMeshInstanced(int32_t meshID, int subMesh, int32_t materialID, int pass, const ShaderPropertySheet* properties);
+    // The mesh's sub-mesh drawn with the instance count and ranges the
+    // compute buffer argsBuffer holds at argsOffset.
+    void AddDrawMeshInstancedIndirect(int32_t meshID, int subMesh, int32_t materialID, int pass, uint32_t argsBuffer, int argsOffset,
+                                      const ShaderPropertySheet* properties);
     void AddDrawProcedural(const Matrix4x4f& matrix, int32_t materialID, int pass, int topology, int vertexCount, int instanceCount,
                            const ShaderPropertySheet* properties);
     void AddDrawProceduralIndirect(const Matrix4x4f& matrix, int32_t materialID, int pass, int topology, uint32_t argsBuffer, int argsOffset,

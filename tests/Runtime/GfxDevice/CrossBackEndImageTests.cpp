@@ -7,11 +7,21 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalDraws.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferShading.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/Material.h"
+#include "platform/metal/Metal.h"
 #include "tests/Runtime/GfxDevice/metal/MetalStandInGfxDevice.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
+#include "tools/shaderpacker/ShaderPacker.h"
 
 #include <gtest/gtest.h>
 
@@ -825,6 +835,140 @@ TEST(CrossBackEndBatchRecord, ThreeDescriptorsDrawTheColoursOfTheirPerDrawConsta
         std::system(("rm -rf '" + std::string(folder) + "'").c_str());
     else
         SaveImage(std::string(folder) + "/batch-metal.ppm", image);
+}
+
+// A kernel writes a random-write surface and a later draw in the same
+// command buffer samples it.  Metal only until GLES runs compute kernels.
+TEST_F(CrossBackEndImage, AKernelsRandomWriteSurfaceIsSampledByALaterDraw)
+{
+    std::ofstream(m_Folder + "/Image.comp") << "#version 450\nlayout(local_size_x = 8, local_size_y = 8) in;\n"
+                                               "layout(binding = 0, rgba8) uniform writeonly image2D Output;\n"
+                                               "void main() { ivec2 p = ivec2(gl_GlobalInvocationID.xy);\n"
+                                               "    imageStore(Output, p, vec4(vec2(p * 8) / 255.0, 0.5, 1.0)); }\n";
+    std::string source, error;
+    ASSERT_TRUE(PackMetalStageFile(PackerStage::kCompute, m_Folder + "/Image.comp", source, error, "computeMain")) << error;
+    ComputeShader* kernel = static_cast<ComputeShader*>(
+        Object::Produce(TypeOf<ComputeShader>(), TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    kernel->SetName("Image");
+    ComputeShaderVariant variant;
+    variant.targetRenderer = MetalStandInGfxDevice::kRenderer;
+    ComputeShaderKernel k;
+    k.name = FastPropertyName("CSMain");
+    ComputeShaderResource output;
+    output.name = FastPropertyName("Output");
+    output.bindPoint = 0;
+    output.texDimension = 2;
+    k.outBuffers.push_back(output);
+    k.code.assign(source.begin(), source.end());
+    for (uint32_t v : {8u, 8u, 1u})
+        k.code.insert(k.code.end(), reinterpret_cast<const uint8_t*>(&v), reinterpret_cast<const uint8_t*>(&v) + 4);
+    variant.kernels.push_back(k);
+    kernel->GetVariants().push_back(variant);
+
+    std::vector<uint8_t> image;
+    {
+        MTLAutoreleasePool pool;
+        Backend b(true);
+        ASSERT_NO_FATAL_FAILURE(b.Create(m_Folder, 0));
+        kernel->AwakeFromLoad(0);
+        ASSERT_EQ(kernel->GetKernelCount(), 1);
+        // Made for random writes (surface flag 1 << 4).
+        const TextureID imageID = AllocateTextureID();
+        RenderSurfaceBase* written = b.Device().CreateRenderColorSurface(imageID, kSize, kSize, 1, 1, 2, 8, 1u << 4);
+        ASSERT_NE(written, nullptr);
+        TextureSamplerParams sampler;
+        sampler.filter = 0;
+        sampler.wrapU = sampler.wrapV = sampler.wrapW = 1;
+        b.Device().SetTextureParams(imageID, sampler);
+        // The target's pass is open with its clear when the kernel runs.
+        b.Device().Clear(7, GfxColor(0, 0, 1, 1), 1.0f, 0);
+        ASSERT_TRUE(kernel->SetTextureParam(0, FastPropertyName("Output"), imageID, 2, 0, false, false));
+        ASSERT_TRUE(kernel->Dispatch(0, kSize / 8, kSize / 8, 1));
+        b.material.SetTextureIds(FastPropertyName("_MainTex"), static_cast<int32_t>(imageID.m_ID), 2, 1);
+        Shader* blit = b.PackOwn("Blit.shader");
+        ASSERT_NE(blit, nullptr);
+        b.Apply(blit);
+        // The left half only: the right half keeps the clear.
+        b.Triangles(Quad(-1, -1, 0, 1, 0, 1, 1, 1));
+        image = b.Read();
+        kernel->ReleaseKernels();
+        b.Device().DestroyRenderSurface(&written);
+    }
+    DestroySingleObject(kernel);
+    ASSERT_EQ(image.size(), size_t(kSize) * kSize * 4);
+    // Rows are read top first; the draw's uv 0 is the bottom of the target
+    // and texel row 0 of the surface, which the kernel's y = 0 wrote.
+    for (int y : {0, 7, 20, 31})
+        for (int x : {0, 5, 15, 16, 31})
+        {
+            const uint8_t* p = image.data() + (size_t(y) * kSize + x) * 4;
+            const std::vector<int> expected =
+                x < 16 ? std::vector<int>{x * 8, (kSize - 1 - y) * 8, 128, 255} : std::vector<int>{0, 0, 255, 255};
+            EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), expected) << x << ", " << y;
+        }
+}
+
+// A command buffer draws a mesh with the instance count a compute buffer's
+// arguments hold; each instance steps a quarter of the target right.
+// Metal only until GLES runs compute buffers.
+TEST_F(CrossBackEndImage, AMeshDrawnIndirectlyShowsTheInstanceCountOfItsArguments)
+{
+    std::ofstream(m_Folder + "/Instances.shader") << "Shader \"Test/Instances\"\nSubShader\n  Pass\n    State zTest 8\n    State zWrite 0\n"
+                                                     "    Vertex Instances.vert\n    Fragment Instances.frag\nFallback \"\"\n";
+    std::ofstream(m_Folder + "/Instances.vert") << "#version 450\nlayout(location = 0) in vec4 in_POSITION0;\n"
+                                                   "void main() { gl_Position = vec4(in_POSITION0.x + 0.5 * float(gl_InstanceID), in_POSITION0.y, 0.0, 1.0); }\n";
+    std::ofstream(m_Folder + "/Instances.frag") << "#version 450\nlayout(location = 0) out vec4 SV_Target0;\n"
+                                                   "void main() { SV_Target0 = vec4(1.0, 0.5, 0.25, 1.0); }\n";
+    MTLAutoreleasePool pool;
+    Backend b(true);
+    ASSERT_NO_FATAL_FAILURE(b.Create(m_Folder, 0));
+    Shader* shader = b.PackOwn("Instances.shader");
+    ASSERT_NE(shader, nullptr);
+    Material* material = Material::CreateMaterial(shader, 0);
+    // A quad over the first quarter of the target's width, at its middle
+    // rows.
+    Mesh* quad = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f corners[4] = {{-1, -0.5f, 0}, {-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {-1, 0.5f, 0}};
+    quad->SetVertices(corners, 4);
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(quad->SetIndices(indices, 6, 0, kPrimitiveTriangles, 0));
+    // Indexed arguments: index count, instances, first index, base vertex,
+    // first instance; a second set at byte 20.
+    ComputeBuffer arguments(10, 4, kComputeBufferIndirectArgs);
+    const uint32_t words[10] = {6, 3, 0, 0, 0, 6, 2, 0, 0, 0};
+    arguments.SetData(words, sizeof words, 0);
+    struct Case
+    {
+        int offset;
+        bool drawn[4];
+    };
+    // A negative offset draws nothing.
+    const Case cases[] = {{0, {true, true, true, false}}, {20, {true, true, false, false}}, {-4, {false, false, false, false}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.offset);
+        b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+        RenderingCommandBuffer* commands = RenderingCommandBuffer::Create();
+        commands->AddDrawMeshInstancedIndirect(quad->GetInstanceID(), 0, material->GetInstanceID(), 0, arguments.GetBufferHandle(), c.offset,
+                                               nullptr);
+        RenderNodeQueue queue;
+        commands->ExecuteCommandBuffer(CommandDefaultContext(), queue);
+        commands->Release();
+        queue.Cleanup(false);
+        const std::vector<uint8_t> image = b.Read();
+        ASSERT_EQ(image.size(), size_t(kSize) * kSize * 4);
+        for (int i = 0; i < 4; ++i)
+            for (int y : {2, 16})
+            {
+                const uint8_t* p = image.data() + (size_t(y) * kSize + size_t(i) * 8 + 4) * 4;
+                const bool inside = y == 16;
+                const std::vector<int> expected = inside && c.drawn[i] ? std::vector<int>{255, 128, 64} : std::vector<int>{0, 0, 0};
+                EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), expected) << "instance " << i << ", row " << y;
+            }
+    }
+    DestroySingleObject(quad);
+    DestroySingleObject(material);
+    GetMeshVertexFormatManager().ClearCachedDeclarations();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, CrossBackEndImage, testing::Range(size_t(0), Scenes().size()),

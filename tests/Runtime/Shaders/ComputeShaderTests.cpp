@@ -424,6 +424,11 @@ TEST_F(ComputeShaderTest, KernelsGetProgramsNamedAfterShaderAndKernelAndOneShare
     shader->AwakeFromLoad(0);
     EXPECT_EQ(m_Device.destroyed, 3);
     EXPECT_EQ(m_Device.programNames.size(), 6u);
+    // Destroyed after its device is gone, it asks no device for anything.
+    SetGfxDevice(nullptr);
+    shader.reset();
+    SetGfxDevice(&m_Device);
+    EXPECT_EQ(m_Device.destroyed, 3);
 }
 
 TEST_F(ComputeShaderTest, MoreThanSixteenConstantBuffersAreReportedAndTheFirstSixteenKept)
@@ -554,6 +559,66 @@ TEST_F(ComputeShaderTest, ValidationNamesTheFirstProblemAndTheDimensionMismatchO
     EXPECT_EQ(shader->GetKernelBinding(0)->outputMipLevels[0], 1u);
     shader->SetBufferParam(0, FastPropertyName("Result"), result.GetBufferHandle(), false);
     EXPECT_EQ(shader->GetKernelBinding(0)->outputBindPoints[0], 1u);
+}
+
+namespace
+{
+// Texture 13 exists but cannot be bound; 9 is an ordinary texture; other
+// ids name no texture.
+class TextureAnswers final : public ShaderTextureQueries
+{
+public:
+    bool unusable = false;
+    int32_t GetTextureID() const override { return unusable ? 0 : 9; }
+    int32_t GetCurrentTextureID() const override { return GetTextureID(); }
+    int GetDeviceWidth() const override { return 4; }
+    int GetDeviceHeight() const override { return 4; }
+    int GetDataWidth() const override { return 4; }
+    int GetDataHeight() const override { return 4; }
+    int GetDimension() const override { return 2; }
+    bool IsUnusable() const override { return unusable; }
+    bool GetBindMultisampled() const override { return false; }
+    int GetSampleCount() const override { return 1; }
+    float GetTexelSizeX() const override { return 0.25f; }
+    float GetTexelSizeY() const override { return 0.25f; }
+    int GetEncodingMode() const override { return 0; }
+    int GetColorSpaceValue() const override { return 0; }
+};
+const ShaderTextureQueries* AnswerTestTexture(TextureID texture)
+{
+    static TextureAnswers usable, unusable;
+    unusable.unusable = true;
+    return texture.m_ID == 13 ? &unusable : texture.m_ID == 9 ? &usable : nullptr;
+}
+} // namespace
+
+TEST_F(ComputeShaderTest, AnUnusableTextureIsAcceptedAndLeavesEverySlotAsItWas)
+{
+    ComputeShaderPtr shader = MakeComputeShader("Unusable");
+    FillVariant(*shader);
+    shader->AwakeFromLoad(0);
+    SetComputeTextureQuery(&AnswerTestTexture);
+    LogCapture log;
+    ShaderPropertySheet sheet(kMemDefault);
+    sheet.SetTextureIds(FastPropertyName("_Volume"), 21, 3, 1);
+    ASSERT_TRUE(shader->Dispatch(1, 1, 1, 1, &sheet));
+    ASSERT_TRUE(shader->HasResourceFeed(1, FastPropertyName("_Volume")));
+    ASSERT_TRUE(shader->SetTextureParam(1, FastPropertyName("_Volume"), TextureID{9}, 3, 0, false, false));
+    EXPECT_FALSE(shader->HasResourceFeed(1, FastPropertyName("_Volume")));
+    // Unusable: success, the slot keeps texture 9, and even a random-write
+    // slot without the flag logs nothing.
+    EXPECT_TRUE(shader->SetTextureParam(1, FastPropertyName("_Volume"), TextureID{13}, 2, 0, false, false));
+    EXPECT_EQ(shader->GetKernelBinding(1)->textureIds[0], 9u);
+    EXPECT_EQ(shader->GetKernelBinding(1)->textureDims[0], 3u);
+    EXPECT_TRUE(shader->SetTextureParam(0, FastPropertyName("Result"), TextureID{13}, 2, 0, false, true));
+    EXPECT_EQ(shader->GetKernelBinding(0)->outputBindPoints[0], 1u);
+    EXPECT_EQ(log.Count("Attempting to bind Texture ID 13 as UAV, the texture wasn't created with the UAV usage flag set!"), 0);
+    // Ids no texture has, and id 0, are bound as given.
+    EXPECT_TRUE(shader->SetTextureParam(1, FastPropertyName("_Volume"), TextureID{30}, 3, 0, false, false));
+    EXPECT_EQ(shader->GetKernelBinding(1)->textureIds[0], 30u);
+    EXPECT_TRUE(shader->SetTextureParam(1, FastPropertyName("_Volume"), TextureID{0}, 3, 0, false, false));
+    EXPECT_EQ(shader->GetKernelBinding(1)->textureIds[0], 0u);
+    SetComputeTextureQuery(nullptr);
 }
 
 TEST_F(ComputeShaderTest, DispatchRefusalsAreLoggedAndDispatchNothing)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,29 @@ TEST_F(MetalTessellationTest, ThreeControlPointsOverTenVerticesMakeThreePatchesW
     EXPECT_TRUE(Frame(kDispatch).empty());
     EXPECT_EQ(Frame("setTessellationFactorScale:").size(), 1u);
     EXPECT_EQ(Frame("setTessellationFactorScale:")[0].args[0], 1000);
+
+    // The early buffer is committed, and completes, before the frame's.
+    MTLRef<MTLCommandBuffer> early(m_Device->GetCommandContext().GetEarlyCommandBuffer());
+    MTLRef<MTLCommandBuffer> frame(m_Device->GetCommandContext().GetCommandBuffer());
+    ASSERT_TRUE(early && frame);
+    EXPECT_LT(early->status(), MTLCommandBufferStatusCommitted);
+    std::mutex mutex;
+    std::vector<std::string> completed;
+    early->addCompletedHandler([&](MTLCommandBuffer*) {
+        std::lock_guard<std::mutex> lock(mutex);
+        completed.push_back("early");
+    });
+    frame->addCompletedHandler([&](MTLCommandBuffer* b) {
+        std::lock_guard<std::mutex> lock(mutex);
+        // The early buffer has completed by the time the frame's does.
+        completed.push_back(early->status() == MTLCommandBufferStatusCompleted ? "frame after early" : "frame before early");
+        (void)b;
+    });
+    m_Metal.Finish();
+    m_Metal.MTL()->waitUntilIdle();
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(completed, (std::vector<std::string>{"early", "frame after early"}));
+    EXPECT_LE(early->GPUEndTime(), frame->GPUStartTime());
 }
 
 TEST_F(MetalTessellationTest, AnInstanceShiftDoublesThePatchesAndTheDispatchsSecondDimension)
