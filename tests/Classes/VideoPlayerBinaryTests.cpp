@@ -373,4 +373,21 @@ TEST(PlayerBinary, VideoBundleOnMetalShowsTheClipFrameForTheTimeReached)
         ExpectTheFrameForTheTimeReached(setting, ticks, mids, end);
     }
 }
+
+// DemoVideoWebM plays the same picture made as WebM (VP8 with a Vorbis tone)
+// through the engine's own clip playback: decode jobs, the memory output's
+// plane uploads and the planar decode pass.  Each tick shows the frame of
+// the time reached, and 60 frames in the clip plays on.
+TEST(PlayerBinary, VideoBundleWithAWebMClipShowsTheClipFrameForTheTimeReached)
+{
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        const std::vector<int> ticks = {10, 30, 45, 60};
+        zeruz_test::TempDir dir;
+        std::vector<zeruz_test::Png> mids;
+        const Shot end = RunVideoBundle(dir, 90, setting, VideoBundlePath() + "WebM", ticks, &mids);
+        ExpectTheFrameForTheTimeReached(setting, ticks, mids, end);
+        EXPECT_EQ(end.log.find("Error"), std::string::npos) << setting << ": " << end.log;
+    }
+}
 }  // namespace
