@@ -33,8 +33,8 @@ public:
     {
         m_Device = StartVideoNullDevice();
         CreateFileSystem();
+        // The job system brings the background queue with it.
         CreateJobSystem();
-        CreateBackgroundJobQueue();
         std::string error;
         ASSERT_TRUE(m_Decode.Pack(error)) << error;
     }
@@ -42,7 +42,6 @@ public:
     {
         m_Decode.Unpack();
         GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-        BackgroundJobQueue::Destroy();
         DestroyJobSystem();
         DestroyFileSystem();
         StopVideoNullDevice(m_Device);
@@ -361,9 +360,13 @@ TEST_F(ClipPlayback, DestroyingTheManagerDuringPreparationEnds)
     delete manager;
     manager = nullptr;
     opener.join();
-    // The playback's release job hands the rest to the main thread.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+    // The playback's release job hands the rest to the main thread, which
+    // destroys it (the leak check sees it otherwise).
+    for (int i = 0; i < 200; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+    }
 }
 
 TEST_F(ClipPlayback, TheSchedulerAlternatesFavoursTheLessBufferedAndServesPausedOnesWhenPlayingOnesAreFull)
