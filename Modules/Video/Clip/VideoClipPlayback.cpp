@@ -392,8 +392,8 @@ void VideoClipPlayback::SeekImpl(double time, SeekCompletedCallback done, void* 
             const uint64_t count = media->GetFrameCount();
             const double last = media->FrameToTime(count > 0 ? static_cast<int64_t>(count) - 1 : 0);
             const double target = std::min(time, last);
+            // Read only on the main thread, by the manager's next pass.
             m_PendingSeekTime = target > 0.0 ? target : 0.0;
-            std::atomic_thread_fence(std::memory_order_seq_cst);
             return;
         }
         StepForward();
