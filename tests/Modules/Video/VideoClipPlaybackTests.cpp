@@ -164,13 +164,47 @@ protected:
         manager->Update();
         WaitForJob(p->GetLastJob());
     }
-    void TearDown() override { delete manager; }
+    void TearDown() override
+    {
+        delete manager;
+        // Release jobs still running when the manager went hand their
+        // playbacks to the main thread, which destroys them here (the leak
+        // check sees them otherwise).
+        for (int i = 0; i < 100; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        }
+    }
 
     zeruz_test::TempDir dir;
     ManualSourceClock source;
     Calls calls;
     VideoPlaybackMgr* manager = new VideoPlaybackMgr();
 };
+
+TEST_F(ClipPlayback, OnlyWebMSourcesGetAClipPlayback)
+{
+    const std::string path = MakeClip(dir, "clip.webm");
+    VideoPlaybackCallbacks callbacks;
+    // Ogg video has no decoder here: the playback is dropped at once.
+    EXPECT_EQ(manager->CreatePlayback(path, path, 0, 0, 3, true, false, callbacks), nullptr);
+    EXPECT_EQ(manager->CreatePlayback("", "", 0, 0, 4, true, false, callbacks), nullptr);
+    EXPECT_EQ(manager->GetClipPlaybackCount(), 0u);
+    // Kind 6 is derived from the path's extension.
+    VideoPlayback* derived = manager->CreatePlayback(path, path, 0, 0, 6, true, false, callbacks);
+    ASSERT_NE(derived, nullptr);
+    EXPECT_EQ(manager->GetClipPlaybackCount(), 1u);
+    // A file that does not open fails its preparation with status 2.
+    const std::string broken = dir.Write("broken.webm", "not a movie");
+    VideoClipPlayback* failed = static_cast<VideoClipPlayback*>(manager->CreatePlayback(broken, broken, 0, 0, 4, true, false, callbacks));
+    ASSERT_NE(failed, nullptr);
+    EXPECT_FALSE(Prepare(failed));
+    EXPECT_EQ(failed->GetStatus(), 2);
+    EXPECT_TRUE(failed->CanBeReleased());
+    manager->ReleasePlayback(failed);
+    EXPECT_EQ(manager->GetClipPlaybackCount(), 1u);
+}
 
 TEST_F(ClipPlayback, ANearSeekCompletesAtOnceTheNextFrameStepsAndOthersCompleteAfterTheirJobsInOrder)
 {
@@ -360,13 +394,6 @@ TEST_F(ClipPlayback, DestroyingTheManagerDuringPreparationEnds)
     delete manager;
     manager = nullptr;
     opener.join();
-    // The playback's release job hands the rest to the main thread, which
-    // destroys it (the leak check sees it otherwise).
-    for (int i = 0; i < 200; ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-    }
 }
 
 TEST_F(ClipPlayback, TheSchedulerAlternatesFavoursTheLessBufferedAndServesPausedOnesWhenPlayingOnesAreFull)
