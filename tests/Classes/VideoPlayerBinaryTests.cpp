@@ -250,13 +250,15 @@ TEST(PlayerBinary, VideoBundleWithAGarbageTruncatedOrEmptyClipReportsItAndShowsT
 // camera's AudioSource; the mono channel reaches both outputs of the mix
 // at full gain.  The bundle's music is silent, so the tone is all the
 // captured mix holds: once, for the clip's two seconds, without a gap.
-TEST(PlayerBinary, VideoBundleAudioWavHoldsTheClipToneForTheClipTime)
+// The mix of 120 frames of a clip bundle holds the clip's 440 Hz tone for
+// the clip's two seconds, without gaps, at the tone's level.
+void ExpectTheClipToneForTheClipTime(const std::string& bundle)
 {
     zeruz_test::TempDir dir;
     const std::string wav = dir.File("video.wav"), raw = dir.File("left.f32"), out = dir.File("out.txt");
     // 120 frames at the engine's 30 a second: 4 s of mix.
     const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(zeruz_test::PlayerPath()) +
-                                " --headless --bundle " + zeruz_test::Quote(VideoBundlePath()) + " --frames 120 --audio-wav " + zeruz_test::Quote(wav) +
+                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 120 --audio-wav " + zeruz_test::Quote(wav) +
                                 " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << zeruz_test::ReadFile(out);
@@ -314,6 +316,11 @@ TEST(PlayerBinary, VideoBundleAudioWavHoldsTheClipToneForTheClipTime)
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_NEAR(std::atof(text.c_str() + at + 18), kTone, 5) << text;
 }
+
+TEST(PlayerBinary, VideoBundleAudioWavHoldsTheClipToneForTheClipTime) { ExpectTheClipToneForTheClipTime(VideoBundlePath()); }
+
+// The WebM clip's Vorbis tone, decoded by the engine with its frames.
+TEST(PlayerBinary, VideoBundleWithAWebMClipAudioWavHoldsTheClipToneForTheClipTime) { ExpectTheClipToneForTheClipTime(VideoBundlePath() + "WebM"); }
 // DemoVideoUrl plays the same clip from http://127.0.0.1:PORT/file/Intro.mp4
 // on a loopback server this test starts (the bundle holds 55555, which the
 // test overwrites with the server's port, five digits as well).  Its clip
@@ -371,6 +378,23 @@ TEST(PlayerBinary, VideoBundleOnMetalShowsTheClipFrameForTheTimeReached)
         const Shot end = RunVideoBundle(dir, 90, setting, VideoBundlePath() + "Metal", ticks, &mids, " --metal");
         EXPECT_NE(end.log.find("Metal was chosen"), std::string::npos) << end.log;
         ExpectTheFrameForTheTimeReached(setting, ticks, mids, end);
+    }
+}
+
+// DemoVideoWebM plays the same picture made as WebM (VP8 with a Vorbis tone)
+// through the engine's own clip playback: decode jobs, the memory output's
+// plane uploads and the planar decode pass.  Each tick shows the frame of
+// the time reached, and 60 frames in the clip plays on.
+TEST(PlayerBinary, VideoBundleWithAWebMClipShowsTheClipFrameForTheTimeReached)
+{
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        const std::vector<int> ticks = {10, 30, 45, 60};
+        zeruz_test::TempDir dir;
+        std::vector<zeruz_test::Png> mids;
+        const Shot end = RunVideoBundle(dir, 90, setting, VideoBundlePath() + "WebM", ticks, &mids);
+        ExpectTheFrameForTheTimeReached(setting, ticks, mids, end);
+        EXPECT_EQ(end.log.find("Error"), std::string::npos) << setting << ": " << end.log;
     }
 }
 }  // namespace

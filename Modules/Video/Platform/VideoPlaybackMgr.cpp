@@ -1,10 +1,15 @@
 #include "Modules/Video/Platform/VideoPlaybackMgr.h"
 
 #include <algorithm>
+#include <chrono>
 
+#include "Modules/Audio/Public/AudioSampleProvider.h"
+#include "Modules/Video/Clip/VideoClipPlayback.h"
+#include "Modules/Video/Clip/VideoMedia.h"
 #include "Modules/Video/Platform/AVFoundationVideoPlayback.h"
 #include "Modules/Video/Public/VideoPlayback.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Jobs/JobBatcher.h"
 
 namespace
 {
@@ -118,10 +123,37 @@ void PendingPlaybackDestruction::FinishOrphaned(void* record)
     delete pending;
 }
 
+struct VideoPlaybackMgr::ReleaseRecord
+{
+    VideoClipPlayback* playback;
+    PendingPlaybackDestruction* pending;
+};
+
 VideoPlaybackMgr::VideoPlaybackMgr() : m_PendingDestruction(new PendingPlaybackDestruction()) {}
 
 VideoPlaybackMgr::~VideoPlaybackMgr()
 {
+    // A playback still preparing would only be marked by a release: wait for
+    // its preparation, let its Update finish the release, and take it out
+    // by force should that not do it.
+    while (!m_ClipPlaybacks.empty())
+    {
+        VideoClipPlayback* p = m_ClipPlaybacks.front();
+        if (!p->CanBeReleased())
+        {
+            p->CancelPendingWork();
+            p->WaitForPreparation();
+            p->Update();
+            if (!m_ClipPlaybacks.empty() && m_ClipPlaybacks.front() == p && !p->CanBeReleased())
+            {
+                m_ClipPlaybacks.erase(m_ClipPlaybacks.begin());
+                Remove(m_SelfUpdated, p);
+                delete p;
+            }
+            continue;
+        }
+        ReleasePlayback(p);
+    }
     while (!m_NativePlaybacks.empty())
         ReleasePlayback(m_NativePlaybacks.front());
     PendingPlaybackDestruction::Destroy(m_PendingDestruction);
@@ -130,11 +162,23 @@ VideoPlaybackMgr::~VideoPlaybackMgr()
 VideoPlayback* VideoPlaybackMgr::CreatePlayback(const std::string& path, const std::string& assetPath, uint64_t offset, uint64_t size, int containerKind,
     bool gpuConversion, bool splitAlpha, const VideoPlaybackCallbacks& callbacks)
 {
-    (void)assetPath;
     if (path.empty())
         return nullptr;
     if (!AVFoundationPlaybackFactory::CanCreate(containerKind, gpuConversion))
-        return nullptr;  // the engine's own clip playback is not built yet
+    {
+        VideoClipPlayback* clip = new VideoClipPlayback(path, assetPath, offset, size, m_FramePoolSize, containerKind, gpuConversion, splitAlpha,
+            reinterpret_cast<JobFunc>(callbacks.oneShotJob), callbacks.loopPoint, callbacks.userData);
+        if (clip->GetMedia() == nullptr || clip->GetStatus() != 0)
+        {
+            delete clip;
+            return nullptr;
+        }
+        clip->m_Manager = this;
+        m_ClipPlaybacks.push_back(clip);
+        if (callbacks.selfUpdate)
+            m_SelfUpdated.push_back(clip);
+        return clip;
+    }
     VideoPlayback* playback = AVFoundationPlaybackFactory::Create(path, offset, size, splitAlpha, callbacks.error, callbacks.oneShotJob,
         callbacks.loopPoint, callbacks.userData);
     if (playback == nullptr)
@@ -168,12 +212,207 @@ void VideoPlaybackMgr::ReleasePlayback(VideoPlayback* playback)
     }
     playback->Stop();
     Remove(m_SelfUpdated, playback);
+    auto clip = std::find(m_ClipPlaybacks.begin(), m_ClipPlaybacks.end(), playback);
+    if (clip != m_ClipPlaybacks.end())
+    {
+        VideoClipPlayback* p = *clip;
+        m_ClipPlaybacks.erase(clip);
+        for (VideoClipPlayback* picked : m_PickHistory)
+            if (picked == p)
+                --p->m_RecentPickCount;
+        m_PickHistory.erase(std::remove(m_PickHistory.begin(), m_PickHistory.end(), p), m_PickHistory.end());
+        m_PendingDestruction->AddPending();
+        // Every job already queued for it now does nothing.
+        p->m_Generation.fetch_add(1);
+        JobBatcher batch(0, -1);
+        JobWaitHandle handle;
+        batch.ScheduleJob(handle, &ScheduleReleaseJob, new ReleaseRecord{p, m_PendingDestruction}, p->m_LastJob);
+        p->m_LastJob = handle;
+        return;
+    }
     if (Remove(m_NativePlaybacks, playback))
         delete playback;
 }
 
+void VideoPlaybackMgr::ScheduleReleaseJob(void* data)
+{
+    ReleaseRecord* record = static_cast<ReleaseRecord*>(data);
+    GetBackgroundJobQueue()->ScheduleJob(&ReleaseJob, record, record->playback->m_PrepareJob, 0);
+}
+
+void VideoPlaybackMgr::ReleaseJob(void* data)
+{
+    ReleaseRecord* record = static_cast<ReleaseRecord*>(data);
+    VideoClipPlayback* p = record->playback;
+    if (VideoClipMedia* media = p->GetMedia())
+        media->Close();
+    if (VideoMediaOutput* output = p->GetOutput())
+        output->OnRelease();
+    PendingPlaybackDestruction* pending = record->pending;
+    delete record;
+    pending->OnReleaseJobDone(p);
+}
+
+VideoClipPlayback* VideoPlaybackMgr::PickPlaybackToService()
+{
+    struct Entry
+    {
+        VideoClipPlayback* playback;
+        float weight, buffered, picks;
+    };
+    std::vector<Entry> entries;
+    for (int pass = 0; pass < 2 && entries.empty(); ++pass)
+        for (VideoClipPlayback* p : m_ClipPlaybacks)
+        {
+            VideoMediaOutput* output = p->GetOutput();
+            if (!p->m_Prepared)
+                continue;
+            const bool work = p->m_PendingSeekTime >= 0.0 || p->m_RewindRequested.load() || (output != nullptr && output->GetFreeFrameCount() > 0);
+            if (!work || (pass == 0 && !p->IsPlaying()))
+                continue;
+            const bool settled = output != nullptr && p->m_PendingSeekTime < 0.0 && p->m_SeekRequests.empty();
+            const float buffered = settled ? static_cast<float>(output->GetReadyFrameCount()) / p->GetFrameRate() : 0.0f;
+            entries.push_back({p, p->m_ScheduleWeight, buffered, static_cast<float>(p->m_RecentPickCount)});
+        }
+    if (entries.empty())
+        return nullptr;
+    float largest = 0.0f, pickTotal = 0.0f;
+    for (const Entry& e : entries)
+        largest = std::max(largest, e.buffered), pickTotal += e.picks;
+    const float horizon = 2.0f * std::max(1.0f, largest);
+    pickTotal = std::max(1.0f, pickTotal);
+    float weightTotal = 0.0f;
+    for (Entry& e : entries)
+    {
+        e.weight = e.weight * (horizon - e.buffered) / horizon;
+        weightTotal += e.weight;
+    }
+    VideoClipPlayback* pick = nullptr;
+    float best = -1.0f;
+    for (const Entry& e : entries)
+    {
+        const float deficit = (weightTotal > 0.0f ? e.weight / weightTotal : 0.0f) - e.picks / pickTotal;
+        if (deficit > best)
+            best = deficit, pick = e.playback;
+    }
+    if (pick != nullptr && m_ClipPlaybacks.size() > 1)
+    {
+        m_PickHistory.insert(m_PickHistory.begin(), pick);
+        ++pick->m_RecentPickCount;
+        while (m_PickHistory.size() > 60 * m_ClipPlaybacks.size())
+        {
+            --m_PickHistory.back()->m_RecentPickCount;
+            m_PickHistory.pop_back();
+        }
+    }
+    return pick;
+}
+
+namespace
+{
+struct SeekJobRecord
+{
+    VideoClipMedia* media;
+    double time;
+    int32_t generation;
+    double catchUpSpeed;
+    std::atomic<int32_t>* current;
+};
+
+struct RewindJobRecord
+{
+    VideoClipMedia* media;
+    int32_t generation;
+    std::atomic<int32_t>* current;
+};
+
+void SeekJob(void* data)
+{
+    SeekJobRecord* r = static_cast<SeekJobRecord*>(data);
+    if (r->current->load() == r->generation)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        r->media->SeekToTime(r->time, r->catchUpSpeed);
+        r->media->GetSeekTimeAverage().AddSeconds(std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count());
+    }
+    delete r;
+}
+
+void RewindJob(void* data)
+{
+    RewindJobRecord* r = static_cast<RewindJobRecord*>(data);
+    if (r->current->load() == r->generation)
+        r->media->Rewind();
+    delete r;
+}
+}  // namespace
+
+void VideoPlaybackMgr::ServicePlayback(VideoClipPlayback* p, JobBatcher& batch)
+{
+    VideoMediaOutput* output = p->GetOutput();
+    VideoClipMedia* media = p->GetMedia();
+    if (!p->m_Prepared || output == nullptr || media == nullptr)
+        return;
+    const bool seek = p->m_PendingSeekTime >= 0.0;
+    if (seek)
+    {
+        JobWaitHandle flush;
+        output->ScheduleFlush(flush, batch, p->m_LastJob);
+        p->m_LastJob = flush;
+        const int32_t generation = p->m_Generation.fetch_add(1) + 1;
+        SeekJobRecord* record =
+            new SeekJobRecord{media, p->m_PendingSeekTime, generation, p->m_CatchUpSeek ? static_cast<double>(p->GetPlaybackSpeed()) : 0.0, &p->m_Generation};
+        p->m_SeekRequests.push_back({JobWaitHandle(), p->m_SeekCallback, p->m_SeekUserData, p->m_CatchUpSeek ? -1.0 : p->m_PendingSeekTime});
+        p->m_CatchUpSeek = false;
+        p->m_PendingSeekTime = -1.0;
+        p->m_SeekCallback = nullptr;
+        p->m_SeekUserData = nullptr;
+        JobWaitHandle handle;
+        batch.ScheduleJob(handle, &SeekJob, record, p->m_LastJob);
+        p->m_LastJob = handle;
+        p->m_SeekRequests.back().job = handle;
+    }
+    if (p->m_RewindRequested.load())
+    {
+        RewindJobRecord* record = new RewindJobRecord{media, p->m_Generation.load(), &p->m_Generation};
+        JobWaitHandle handle;
+        batch.ScheduleJob(handle, &RewindJob, record, p->m_LastJob);
+        p->m_RewindJob = handle;
+        p->m_LastJob = handle;
+        p->m_RewindRequested.store(false);
+    }
+    if (p->m_OneShotJob != nullptr)
+    {
+        JobWaitHandle handle;
+        batch.ScheduleJob(handle, p->m_OneShotJob, p->m_OneShotJobData, p->m_LastJob);
+        p->m_LastJob = handle;
+        p->m_OneShotJob = nullptr;
+    }
+    if (seek || output->GetFreeFrameCount() > 0)
+    {
+        std::vector<AudioSampleProvider*> providers;
+        for (const VideoAudioTrackOutput& track : p->GetAudioTrackOutputs())
+            providers.push_back(track.provider);
+        JobWaitHandle handle;
+        output->ScheduleDecode(handle, providers, media, p->m_Loop, &p->m_Generation, batch, p->m_LastJob, p->GetPlaybackSpeed());
+        p->m_LastJob = handle;
+    }
+}
+
 void VideoPlaybackMgr::Update()
 {
+    {
+        JobBatcher batch(0, -1);
+        // Servicing leaves a playback without work, so the loop ends; the
+        // bound only guards against an output that never fills.
+        for (size_t i = 0, n = 4 * m_ClipPlaybacks.size() + 4; i < n; ++i)
+        {
+            VideoClipPlayback* p = PickPlaybackToService();
+            if (p == nullptr)
+                break;
+            ServicePlayback(p, batch);
+        }
+    }
     // A playback may release itself from its Update: walk a copy and skip
     // those gone meanwhile.
     const std::vector<VideoPlayback*> list = m_SelfUpdated;

@@ -10,6 +10,8 @@
 #include "Modules/Video/Public/VideoPlaybackFactory.h"
 #include "Runtime/Threads/Semaphore.h"
 
+class JobBatcher;
+class VideoClipPlayback;
 class VideoPlayback;
 
 // Released playbacks whose release job runs on a worker: the job hands the
@@ -53,11 +55,26 @@ public:
     void ReleasePlayback(VideoPlayback* playback);
     void Update();
 
+    // The clip playback that most deserves decode work now, null when none
+    // has any; records the pick in the history when several exist.
+    VideoClipPlayback* PickPlaybackToService();
+    // Turns the playback's pending seek, rewind, one-shot job and free frames
+    // into jobs chained after its last one.
+    void ServicePlayback(VideoClipPlayback* playback, JobBatcher& batch);
+
     size_t GetNativePlaybackCount() const { return m_NativePlaybacks.size(); }
+    size_t GetClipPlaybackCount() const { return m_ClipPlaybacks.size(); }
+    size_t GetPickHistorySize() const { return m_PickHistory.size(); }
     uint32_t GetFramePoolSize() const { return m_FramePoolSize; }
     PendingPlaybackDestruction& GetPendingDestruction() { return *m_PendingDestruction; }
 
 private:
+    struct ReleaseRecord;
+    static void ScheduleReleaseJob(void* record);
+    static void ReleaseJob(void* record);
+
+    std::vector<VideoClipPlayback*> m_ClipPlaybacks;
+    std::vector<VideoClipPlayback*> m_PickHistory;
     std::vector<VideoPlayback*> m_NativePlaybacks;
     std::vector<VideoPlayback*> m_SelfUpdated;
     uint32_t m_FramePoolSize = 16;

@@ -42,12 +42,6 @@
 
 namespace
 {
-template<class T>
-T* Produce()
-{
-    return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-}
-
 class PlaybackEnvironment : public testing::Environment
 {
 public:
@@ -55,37 +49,19 @@ public:
     {
         m_Device = StartVideoNullDevice();
         CreateFileSystem();
-        const char* root = std::getenv("ZERUZ_SOURCE_DIR");
-        const std::string folder = std::string(root ? root : ".") + "/data/shaders";
-        std::ifstream in(folder + "/VideoDecode.shader");
-        std::stringstream text;
-        text << in.rdbuf();
-        ShaderDescription parsed;
         std::string error;
-        ASSERT_TRUE(ParseShaderDescription(text.str(), parsed, error)) << error;
-        m_Shader = Produce<Shader>();
-        ASSERT_TRUE(PackShader(parsed, folder, *m_Shader, m_Blobs, error)) << error;
-        m_Shader->SetName(parsed.name.c_str());
-        m_Shader->AwakeFromLoad(0);
-        m_Mapper = Produce<ScriptMapper>();
-        m_Mapper->AddShader(m_Shader, core::string("Hidden/VideoDecode"));
-        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        ASSERT_TRUE(m_Decode.Pack(error)) << error;
     }
     void TearDown() override
     {
-        ReleaseVideoDecodeResources();
-        SetManagerPtrInContext(kScriptMapper, nullptr);
-        DestroySingleObject(m_Mapper);
-        DestroySingleObject(m_Shader);
+        m_Decode.Unpack();
         DestroyFileSystem();
         StopVideoNullDevice(m_Device);
     }
 
 private:
     GfxDevice* m_Device = nullptr;
-    Shader* m_Shader = nullptr;
-    ScriptMapper* m_Mapper = nullptr;
-    ShaderProgramBlobs m_Blobs;
+    PackedVideoDecodeShader m_Decode;
 };
 [[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new PlaybackEnvironment);
 
