@@ -10,6 +10,7 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIAlbedoRendering.h"
+#include "Runtime/GI/Enlighten/GIEnvironmentCapture.h"
 #include "Runtime/GI/Enlighten/GITextureKinds.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
 
 namespace
 {
@@ -174,6 +176,7 @@ bool ReadAmbientSource(GIAmbientSource& source)
         out[i][3] = colours[i]->a;
     }
     source.intensity = settings->m_AmbientIntensity;
+    source.hasSkybox = settings->m_SkyboxMaterial.m_InstanceID != 0 && dynamic_cast<Material*>(Object::IDToPointer(settings->m_SkyboxMaterial.m_InstanceID)) != nullptr;
     return true;
 }
 
@@ -243,6 +246,8 @@ void StartRealtimeGIModule(void*)
     hooks.lights = &CollectLights;
     hooks.renderAlbedo = &RenderAlbedo;
     hooks.renderEmissive = &RenderEmissive;
+    hooks.skyboxEnvironmentHash = &ComputeSettingsSkyboxEnvironmentHash;
+    hooks.captureSkybox = &CaptureSettingsSkybox;
     hooks.describeLight = &DescribeLight;
     InitializeRealtimeGIModule(hooks);
 }

@@ -36,6 +36,16 @@ struct UpdateScene
             return true;
         };
         hooks.lights = [this](std::vector<GILightInput>& out) { out = lights; };
+        hooks.skyboxEnvironmentHash = [this](Hash128& out) {
+            out = skyboxHash;
+            return true;
+        };
+        hooks.captureSkybox = [this](int n, float* values) {
+            ++skyCaptures;
+            for (size_t i = 0; i < size_t(n) * size_t(n) * 24; ++i)
+                values[i] = i % 4 == 3 ? 1.0f : skyValue;
+            return skyCaptureWorks;
+        };
         for (int i = 0; i < systems; ++i)
         {
             gibuilder::System s = FixtureSystem(uint8_t(1 + i));
@@ -67,6 +77,10 @@ struct UpdateScene
     MemoryTextureHost textures;
     GIEngineHooks hooks;
     GIAmbientSource ambient;
+    Hash128 skyboxHash;
+    int skyCaptures = 0;
+    float skyValue = 0.25f;
+    bool skyCaptureWorks = true;
     std::vector<GILightInput> lights;
     std::vector<gibuilder::System> list;
     EnlightenSceneMapping mapping;
@@ -243,6 +257,54 @@ TEST(GIPerFrameUpdate, EnvironmentFromTheAmbientSource)
     EXPECT_FALSE(scene.manager->SetEnvironmentValues(std::vector<float>(size_t(n) * n * 24 - 1, 0.5f)));
     EXPECT_TRUE(scene.manager->SetEnvironmentValues(std::vector<float>(size_t(n) * n * 24, 0.5f)));
     EXPECT_EQ(scene.manager->GetEnvironmentValues()[0], 0.5f);
+}
+
+namespace
+{
+Hash128 SkyHash(uint8_t seed)
+{
+    Hash128 h;
+    for (int i = 0; i < 16; ++i)
+        h.bytes[i] = uint8_t(seed + i);
+    return h;
+}
+}  // namespace
+
+TEST(GIPerFrameUpdate, ASkyboxIsCapturedOnlyWhenItsHashChangesOrTheEnvironmentIsInvalidated)
+{
+    UpdateScene scene(1);
+    scene.manager->SetUpdateSynchronously(true);
+    scene.ambient.mode = 0;
+    scene.ambient.hasSkybox = true;
+    scene.skyboxHash = SkyHash(1);
+    scene.manager->Update();
+    EXPECT_EQ(scene.skyCaptures, 1);
+    EXPECT_EQ(scene.manager->GetEnvironmentValues()[0], 0.25f);
+    // Unchanged inputs: no capture.
+    scene.skyValue = 0.5f;
+    scene.manager->Update();
+    scene.manager->Update();
+    EXPECT_EQ(scene.skyCaptures, 1);
+    EXPECT_EQ(scene.manager->GetEnvironmentValues()[0], 0.25f);
+    // A new sky hash (another material, sun or intensity) captures again.
+    scene.skyboxHash = SkyHash(2);
+    scene.manager->Update();
+    EXPECT_EQ(scene.skyCaptures, 2);
+    EXPECT_EQ(scene.manager->GetEnvironmentValues()[0], 0.5f);
+    scene.manager->InvalidateEnvironment();
+    scene.manager->Update();
+    EXPECT_EQ(scene.skyCaptures, 3);
+    // A failed capture is not retried while the inputs stay.
+    scene.skyCaptureWorks = false;
+    scene.skyboxHash = SkyHash(3);
+    scene.manager->Update();
+    scene.manager->Update();
+    EXPECT_EQ(scene.skyCaptures, 4);
+    // Gradient ambient never captures the sky, even with one set.
+    scene.skyCaptureWorks = true;
+    scene.ambient.mode = 1;
+    scene.manager->Update();
+    EXPECT_EQ(scene.skyCaptures, 4);
 }
 
 TEST(GIPerFrameUpdate, ABrightEnvironmentLightsBothQuadsThroughTheirOpenSolidAngle)
