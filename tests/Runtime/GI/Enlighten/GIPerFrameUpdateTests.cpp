@@ -730,3 +730,73 @@ TEST(GITextureKinds, SystemTextureSizesFollowTheSystemsDataAndTheFittedViewKeeps
     EXPECT_FALSE(GetSystemTextureSize(*scene.manager, guid, kGITextureBaked, w, h));
     EXPECT_FALSE(GetSystemTextureSize(*scene.manager, Geo::GeoGuid{ 7, 7 }, kGITextureIrradiance, w, h));
 }
+
+namespace
+{
+struct AtlasRead
+{
+    int x = -1, y = -1, width = 0, height = 0;
+    bool fails = false;
+};
+bool ReadAtlasRectangle(int x, int y, int width, int height, uint32_t* out, void* user)
+{
+    AtlasRead& read = *static_cast<AtlasRead*>(user);
+    read = AtlasRead{ x, y, width, height, read.fails };
+    // Each pixel names its atlas position.
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+            out[size_t(j) * size_t(width) + size_t(i)] = uint32_t((y + j) << 16 | (x + i));
+    return !read.fails;
+}
+}  // namespace
+
+TEST(GITextureKinds, TheDebugFillCopiesTheSystemsAlbedoAndReadsItsAtlasRectangle)
+{
+    UpdateScene scene(2);
+    const Geo::GeoGuid guid = scene.list[1].guid;
+    std::vector<uint32_t> texels;
+    int32_t w = 0, h = 0;
+    // Before the first update the system has no albedo image.
+    EXPECT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureAlbedo, guid, nullptr, texels, w, h), kGIFillNoSize);
+    scene.manager->SetUpdateSynchronously(true);
+    scene.manager->Update();
+    // The system's 4 x 2 albedo image, texel for texel.
+    RadiosityData* data = scene.Data(1);
+    ASSERT_NE(data, nullptr);
+    uint8_t* albedo = static_cast<uint8_t*>(GetAlbedoTextureData(*data));
+    ASSERT_NE(albedo, nullptr);
+    for (int i = 0; i < 8 * 4; ++i)
+        albedo[i] = uint8_t(3 * i + 1);
+    ASSERT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureAlbedo, guid, nullptr, texels, w, h), kGIFillDone);
+    ASSERT_EQ(w, 4);
+    ASSERT_EQ(h, 2);
+    ASSERT_EQ(texels.size(), 8u);
+    for (size_t i = 0; i < texels.size(); ++i)
+    {
+        uint8_t rgba[4];
+        memcpy(rgba, &texels[i], 4);
+        for (size_t c = 0; c < 4; ++c)
+            EXPECT_EQ(rgba[c], uint8_t(3 * (i * 4 + c) + 1)) << "texel " << i << " channel " << c;
+    }
+    // Irradiance: the system's 8 x 4 rectangle of its atlas at its offset
+    // (8, 0), read from the source texture.
+    AtlasRead read;
+    const GISourcePixels source{ &ReadAtlasRectangle, &read };
+    ASSERT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureIrradiance, guid, &source, texels, w, h), kGIFillDone);
+    EXPECT_EQ(read.x, 8);
+    EXPECT_EQ(read.y, 0);
+    EXPECT_EQ(read.width, 8);
+    EXPECT_EQ(read.height, 4);
+    ASSERT_EQ(texels.size(), 32u);
+    EXPECT_EQ(texels[0], 8u);
+    EXPECT_EQ(texels[31], uint32_t(3 << 16 | 15));
+    // The result codes.
+    EXPECT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureIrradiance, guid, nullptr, texels, w, h), kGIFillNoSource);
+    read.fails = true;
+    EXPECT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureDirectionality, guid, &source, texels, w, h), kGIFillNoSource);
+    EXPECT_EQ(FillSystemTexture(*scene.manager, EnlightenSceneMapping(), kGITextureAlbedo, guid, nullptr, texels, w, h), kGIFillNotInMapping);
+    // Charting has a size but no copy of its own.
+    EXPECT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureCharting, guid, nullptr, texels, w, h), kGIFillCopyFailed);
+    EXPECT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureBaked, guid, nullptr, texels, w, h), kGIFillNoSize);
+    EXPECT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureAlbedo, Geo::GeoGuid{ 7, 7 }, nullptr, texels, w, h), kGIFillNoSize);
+}
