@@ -868,6 +868,18 @@ void EnlightenRuntimeManager::RunAlbedoApplyQueue()
     ++m_AlbedoVersion;
 }
 
+Hash128 EnlightenRuntimeManager::GetDebugViewKey(const Geo::GeoGuid& system, int kind) const
+{
+    uint64_t h1 = system.A, h2 = system.B;
+    const int32_t k = kind;
+    SpookyHash128(&k, sizeof(k), &h1, &h2);
+    if (kind == 1 || kind == 2)
+        SpookyHash128(&m_AlbedoVersion, sizeof(m_AlbedoVersion), &h1, &h2);
+    else if (kind == 3 || kind == 4 || kind == 7)
+        SpookyHash128(&m_OutputVersion, sizeof(m_OutputVersion), &h1, &h2);
+    return ToHash(GIKey{ h1, h2 });
+}
+
 bool EnlightenRuntimeManager::UsesSkyboxCapture(const GIAmbientSource& source) const
 {
     return source.mode == 0 && source.hasSkybox && m_Hooks.captureSkybox;

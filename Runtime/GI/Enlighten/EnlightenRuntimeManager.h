@@ -177,6 +177,9 @@ public:
     const std::vector<float>& GetRealtimeProbeSH() const { return m_RealtimeProbeSH; }
     AtlasedSystem* FindSystem(const Geo::GeoGuid& guid) const;
     int32_t GetOutputVersion() const { return m_OutputVersion; }
+    // The key of a system's debug-view texture of a kind: it changes when the
+    // inputs (albedo, emission) or the outputs that kind shows were updated.
+    Hash128 GetDebugViewKey(const Geo::GeoGuid& system, int kind) const;
     int32_t GetAlbedoVersion() const { return m_AlbedoVersion; }
 
 private:

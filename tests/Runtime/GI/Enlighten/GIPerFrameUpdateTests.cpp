@@ -800,3 +800,40 @@ TEST(GITextureKinds, TheDebugFillCopiesTheSystemsAlbedoAndReadsItsAtlasRectangle
     EXPECT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureBaked, guid, nullptr, texels, w, h), kGIFillNoSize);
     EXPECT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureAlbedo, Geo::GeoGuid{ 7, 7 }, nullptr, texels, w, h), kGIFillNoSize);
 }
+
+TEST(GITextureKinds, ADebugViewKeyChangesWithTheVersionOfWhatItsKindShows)
+{
+    UpdateScene scene(1);
+    const Geo::GeoGuid guid = scene.list[0].guid;
+    EnlightenRuntimeManager& m = *scene.manager;
+    // The hash of the kind seeded by the GUID, then of the version.
+    auto expected = [&](int kind, const int32_t* version) {
+        uint64_t h1 = guid.A, h2 = guid.B;
+        const int32_t k = kind;
+        SpookyHash128(&k, 4, &h1, &h2);
+        if (version != nullptr)
+            SpookyHash128(version, 4, &h1, &h2);
+        return ToHash(GIKey{ h1, h2 });
+    };
+    const int kinds[] = { 0, 1, 2, 3, 4, 5, 7 };
+    std::vector<Hash128> before;
+    for (int kind : kinds)
+        before.push_back(m.GetDebugViewKey(guid, kind));
+    const int32_t albedo0 = m.GetAlbedoVersion(), output0 = m.GetOutputVersion();
+    EXPECT_EQ(before[1], expected(1, &albedo0));
+    EXPECT_EQ(before[3], expected(3, &output0));
+    EXPECT_EQ(before[0], expected(0, nullptr));
+    EXPECT_NE(before[1], before[2]);
+    EXPECT_NE(m.GetDebugViewKey(Geo::GeoGuid{ guid.A, guid.B + 1 }, 3), before[3]);
+    // Frames hand over albedo and publish outputs: both versions move.
+    scene.manager->SetUpdateSynchronously(true);
+    for (int frame = 0; frame < 3; ++frame)
+        scene.manager->Update();
+    ASSERT_NE(m.GetAlbedoVersion(), albedo0);
+    ASSERT_NE(m.GetOutputVersion(), output0);
+    for (size_t i = 0; i < std::size(kinds); ++i)
+    {
+        const bool follows = kinds[i] != 0 && kinds[i] != 5;
+        EXPECT_EQ(m.GetDebugViewKey(guid, kinds[i]) != before[i], follows) << "kind " << kinds[i];
+    }
+}
