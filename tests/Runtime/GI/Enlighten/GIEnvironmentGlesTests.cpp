@@ -1,7 +1,7 @@
-// The sky captured for the realtime GI environment on the GLES device over
-// Mesa's software rasteriser: a six-coloured sky drawn into the six small
-// faces and read back as linear radiance, at the render settings' ambient
-// intensity.
+// Realtime GI on the GLES device over Mesa's software rasteriser: a
+// six-coloured sky captured into the six small environment faces and read
+// back as linear radiance at the render settings' ambient intensity, and
+// the debug view drawing a system texture with its border.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +15,11 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/GI/Enlighten/GIDebugDraw.h"
 #include "Runtime/GI/Enlighten/GIEnvironmentCapture.h"
+#include "Runtime/GI/Enlighten/GITextureKinds.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GI/Enlighten/GIInputHashes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -120,6 +124,7 @@ protected:
     }
     void TearDown() override
     {
+        ReleaseGIDebugMaterials();
         RenderTexture::SetActive(nullptr);
         GetRenderBufferManager().GetTextures().Cleanup();
         CleanupRenderManager();
@@ -202,6 +207,50 @@ TEST_F(EnvironmentOnGles, TheSkyboxEnvironmentHashFollowsTheIntensityAndTheSkyMa
     EXPECT_FALSE(ComputeSettingsSkyboxEnvironmentHash(none));
     std::vector<float> values(8 * 8 * 24);
     EXPECT_FALSE(CaptureSettingsSkybox(8, values.data()));
+}
+TEST_F(EnvironmentOnGles, TheTextureViewDrawsTheTextureAtItsOwnSizeInsideItsOrangeBorder)
+{
+    ASSERT_NE(PackProbeTestShader(*m_Mapper, "Unlit-Color.shader", "Unlit/Color", m_Owned), nullptr);
+    ASSERT_NE(PackProbeTestShader(*m_Mapper, "GIDebug-TextureUV.shader", "Hidden/GIDebug/TextureUV", m_Owned), nullptr);
+    // A 4 x 2 albedo image: one colour a texel.
+    Texture2D* texture = Texture2D::CreateFromCode(0, kMemBaseObject);
+    ASSERT_NE(texture, nullptr);
+    m_Owned.push_back(texture);
+    ASSERT_TRUE(texture->InitTexture(4, 2, kTexFormatRGBA32, 0, 1, 1));
+    texture->SetFilterMode(0);
+    ImageReference image;
+    ASSERT_TRUE(texture->GetWritableImageReference(image, 0, 0));
+    auto colourOf = [](int x, int y, int c) { return uint8_t(c == 3 ? 255 : 30 + 50 * x + (c == 1 ? 100 * y : 0) + (c == 2 ? 20 : 0)); };
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int c = 0; c < 4; ++c)
+                image.GetImageData()[size_t(y) * size_t(image.GetRowBytes()) + size_t(x) * 4 + size_t(c)] = colourOf(x, y, c);
+    texture->UpdateImageDataDontTouchMipmap();
+
+    RenderLoopTestCamera target = MakeRenderLoopTestCamera(16);
+    ASSERT_NE(target.target, nullptr);
+    BindRenderLoopTestTarget(target);
+    m_Device->Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+    const RectInt before = m_Device->GetViewport();
+    DrawSystemTextureView(texture, 0.0f, nullptr, kGITextureAlbedo);
+    EXPECT_EQ(m_Device->GetViewport(), before);
+    // Rows counted from the bottom: the texture fills (5, 5) to (8, 6), its
+    // first row at the top; the border the one-pixel ring round it; the
+    // rest stays clear.
+    for (int y = 3; y <= 8; ++y)
+        for (int x = 3; x <= 10; ++x)
+        {
+            uint8_t p[4] = {};
+            ReadRenderLoopTestPixel(*m_Device, target, x, y, p);
+            const bool inside = x >= 5 && x <= 8 && y >= 5 && y <= 6;
+            const bool border = !inside && x >= 4 && x <= 9 && y >= 4 && y <= 7;
+            for (int c = 0; c < 3; ++c)
+            {
+                const int want = inside ? colourOf(x - 5, 6 - y, c) : border ? (c == 0 ? 242 : c == 1 ? 184 : 68) : 0;
+                EXPECT_NEAR(int(p[c]), want, 1) << "pixel " << x << ", " << y << " channel " << c;
+            }
+        }
+    DestroyRenderLoopTestCamera(target);
 }
 }  // namespace
 }  // namespace gienvgles
