@@ -375,6 +375,7 @@ namespace
 Camera::CommandBufferEventHook s_CameraCommandBufferRun = nullptr;
 Camera::CommandBufferCleanupHook s_CameraCommandBufferCleanup = nullptr;
 Camera::FinalImageFilterHook s_CameraFinalFilters = nullptr;
+Camera::DebugViewHook s_CameraDebugView = nullptr;
 Camera::DepthTexturesHook s_CameraDepthTextures = nullptr;
 Camera::TargetCopyHook s_CameraTargetCopy = nullptr;
 }
@@ -382,6 +383,11 @@ Camera::TargetCopyHook s_CameraTargetCopy = nullptr;
 void Camera::SetTargetCopyHook(TargetCopyHook hook)
 {
     s_CameraTargetCopy = hook;
+}
+
+void Camera::SetDebugViewHook(DebugViewHook hook)
+{
+    s_CameraDebugView = hook;
 }
 
 void Camera::SetFinalImageFilterHook(FinalImageFilterHook hook)
@@ -1056,6 +1062,8 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
             InvokeCameraEvent(20, nodes);
         if (!CameraIsAlive(*this, self))
             return;
+        if (s_CameraDebugView != nullptr)
+            s_CameraDebugView(*this);
     }
     ReleaseRenderLoopContext(*m_RenderLoop);
     // Named grabs are shared within one camera only.

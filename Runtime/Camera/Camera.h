@@ -272,6 +272,10 @@ public:
     // lighting code installs it).
     typedef void (*DepthTexturesHook)(Camera& camera, struct CullResults& results, uint32_t renderFlags);
     static void SetDepthTexturesHook(DepthTexturesHook hook);
+    // A diagnostic view drawn over each camera's finished image (the realtime
+    // GI module installs it).
+    typedef void (*DebugViewHook)(Camera& camera);
+    static void SetDebugViewHook(DebugViewHook hook);
 
     // The clear colour after the colour-space rule of the active device.
     GfxColor GetClearColor() const;

@@ -181,6 +181,41 @@ TEST(PlayerBinary, RealtimeGILeavesOutEmissionNotMarkedRealtime)
     }
 }
 
+// The floor points' irradiance for the wall's linear emission (red).
+void FloorBesideWallIrradiance(double wallEmission, double floorE[16])
+{
+    const double pi = 3.14159265358979323846;
+    auto rendered = [](double gamma) { return std::pow(std::round(255.0 * gamma) / 255.0, 2.2); };
+    const double floorAlbedo = rendered(0.97), wallAlbedo = rendered(0.7297400);
+    // Red only: the wall has no green or blue.
+    double toWall[16], fromWall[16];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+        {
+            const double x = (j + 0.5) / 2.0, z = -0.5 + (i + 0.5) / 4.0;
+            const double r2 = x * x + 0.25 + z * z, r = std::sqrt(r2);
+            const double cosFloor = 0.5 / r, cosWall = x / r;
+            fromWall[j * 4 + i] = cosFloor * cosWall * 1.0 / (pi * r2);
+            toWall[j * 4 + i] = cosFloor * cosWall * 0.125 / (pi * r2);
+        }
+    double wallSum = 0;
+    for (double f : toWall)
+        wallSum += f;
+    EXPECT_LT(wallSum, 1.0);
+    double wallE = 0;
+    std::fill(floorE, floorE + 16, 0.0);
+    for (int pass = 0; pass < 40; ++pass)
+    {
+        const double wallB = wallEmission + wallAlbedo * wallE;
+        double gathered = 0;
+        for (int k = 0; k < 16; ++k)
+            gathered += toWall[k] * floorAlbedo * floorE[k];
+        for (int k = 0; k < 16; ++k)
+            floorE[k] = fromWall[k] * wallB;
+        wallE = gathered;
+    }
+}
+
 // The floor beside the red emissive wall, seen from above.  The GI folder
 // writer's sample points: the floor's 4 x 4 at the centres of its cells
 // (area 1/8 each), the wall's one at its centre (area 1); its form factors
@@ -198,35 +233,8 @@ TEST(PlayerBinary, RealtimeGIBouncesTheRedWallOntoTheFloorBesideIt)
     const zeruz_test::Png& png = run.shot;
     ASSERT_TRUE(png.read) << log;
 
-    const double pi = 3.14159265358979323846;
-    auto rendered = [](double gamma) { return std::pow(std::round(255.0 * gamma) / 255.0, 2.2); };
-    const double floorAlbedo = rendered(0.97), wallAlbedo = rendered(0.7297400), wallEmission = 1.0;
-    // Red only: the wall has no green or blue.
-    double toWall[16], fromWall[16];
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i)
-        {
-            const double x = (j + 0.5) / 2.0, z = -0.5 + (i + 0.5) / 4.0;
-            const double r2 = x * x + 0.25 + z * z, r = std::sqrt(r2);
-            const double cosFloor = 0.5 / r, cosWall = x / r;
-            fromWall[j * 4 + i] = cosFloor * cosWall * 1.0 / (pi * r2);
-            toWall[j * 4 + i] = cosFloor * cosWall * 0.125 / (pi * r2);
-        }
-    double wallSum = 0;
-    for (double f : toWall)
-        wallSum += f;
-    ASSERT_LT(wallSum, 1.0);
-    double floorE[16] = {}, wallE = 0;
-    for (int pass = 0; pass < 40; ++pass)
-    {
-        const double wallB = wallEmission + wallAlbedo * wallE;
-        double gathered = 0;
-        for (int k = 0; k < 16; ++k)
-            gathered += toWall[k] * floorAlbedo * floorE[k];
-        for (int k = 0; k < 16; ++k)
-            floorE[k] = fromWall[k] * wallB;
-        wallE = gathered;
-    }
+    double floorE[16];
+    FloorBesideWallIrradiance(1.0, floorE);
     // The orthographic camera: half height 0.75 about (x, z) = (1, 0), +x to
     // the right.  The point rows j = 0 (beside the wall) and 3 (the far
     // end); at z = 0 the atlas read lies between the points i = 1 and 2,
@@ -248,5 +256,36 @@ TEST(PlayerBinary, RealtimeGIBouncesTheRedWallOntoTheFloorBesideIt)
         EXPECT_NEAR(nearPixel[c], 255.0 * 0.2, 1.0) << "channel " << c;
         EXPECT_NEAR(farPixel[c], 255.0 * 0.2, 1.0) << "channel " << c;
     }
+}
+
+// The same scene whose wall an animator dims from emission (1, 0, 0) to
+// (0.72974, 0, 0) after 0.2 s, once the meta passes have rendered the wall
+// at full emission: the renderer's emissive colour reaches the solver
+// (linearised, 0.72974 -> 0.4919), which takes it for the wall's emission
+// in the next frames; the bounce scales with it.
+TEST(PlayerBinary, RealtimeGIDimsTheFloorsBounceWhenTheWallsEmissiveColourChanges)
+{
+    const zeruz_test::TapRun run = zeruz_test::RunBundleForScreenshot("DemoRealtimeGIDimmedWall", 40, "");
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.exited) << log;
+    const zeruz_test::Png& png = run.shot;
+    ASSERT_TRUE(png.read) << log;
+    const double c = 0.72974, emission = std::pow((c + 0.055) / 1.055, 2.4);
+    double floorE[16];
+    FloorBesideWallIrradiance(emission, floorE);
+    auto pixelOf = [&](double x) { return png.At(int(png.width / 2.0 + (x - 1.0) / 0.75 * (png.height / 2.0)), png.height / 2); };
+    const uint8_t* nearPixel = pixelOf(0.15);
+    const uint8_t* farPixel = pixelOf(1.85);
+    const double nearE = floorE[0 * 4 + 1], farE = floorE[3 * 4 + 1];
+    const double nearRed = 255.0 * std::min(1.0, 0.2 + std::pow(nearE, 1.0 / 2.2)), farRed = 255.0 * (0.2 + std::pow(farE, 1.0 / 2.2));
+    EXPECT_NEAR(nearPixel[0], nearRed, 1.5);
+    EXPECT_NEAR(farPixel[0], farRed, 1.5);
+    EXPECT_NEAR(std::pow(nearPixel[0] / 255.0 - 0.2, 2.2), nearE, 0.02 * nearE);
+    // Below what the undimmed wall gives beside it.
+    double fullE[16];
+    FloorBesideWallIrradiance(1.0, fullE);
+    EXPECT_LT(nearPixel[0], 255.0 * (0.2 + std::pow(fullE[1], 1.0 / 2.2)) - 10.0);
+    for (int k = 1; k < 3; ++k)
+        EXPECT_NEAR(nearPixel[k], 255.0 * 0.2, 1.0) << "channel " << k;
 }
 }  // namespace

@@ -868,14 +868,31 @@ void EnlightenRuntimeManager::RunAlbedoApplyQueue()
     ++m_AlbedoVersion;
 }
 
+Hash128 EnlightenRuntimeManager::GetDebugViewKey(const Geo::GeoGuid& system, int kind) const
+{
+    uint64_t h1 = system.A, h2 = system.B;
+    const int32_t k = kind;
+    SpookyHash128(&k, sizeof(k), &h1, &h2);
+    if (kind == 1 || kind == 2)
+        SpookyHash128(&m_AlbedoVersion, sizeof(m_AlbedoVersion), &h1, &h2);
+    else if (kind == 3 || kind == 4 || kind == 7)
+        SpookyHash128(&m_OutputVersion, sizeof(m_OutputVersion), &h1, &h2);
+    return ToHash(GIKey{ h1, h2 });
+}
+
+bool EnlightenRuntimeManager::UsesSkyboxCapture(const GIAmbientSource& source) const
+{
+    return source.mode == 0 && source.hasSkybox && m_Hooks.captureSkybox;
+}
+
 bool EnlightenRuntimeManager::ComputeEnvironment(const GIAmbientSource& source, std::vector<float>& values) const
 {
     const size_t faceTexels = size_t(m_EnvironmentResolution) * size_t(m_EnvironmentResolution);
     values.assign(faceTexels * 6 * 4, 0.0f);
+    if (UsesSkyboxCapture(source))
+        return m_Hooks.captureSkybox(m_EnvironmentResolution, values.data());
     // Gradient: the equator round the sides, the sky above and the ground
     // below, each linearised; anything else one flat linearised sky colour.
-    // The skybox capture is not made here: a skybox scene reads its sky
-    // colour flat.
     for (int face = 0; face < 6; ++face)
     {
         const float* colour = source.mode == 1 ? (face == 2 ? source.sky : face == 3 ? source.ground : source.equator) : source.sky;
@@ -900,9 +917,9 @@ GIKey EnlightenRuntimeManager::ComputeEnvironmentKey() const
     GIAmbientSource source;
     if (!m_Hooks.ambientSource || !m_Hooks.ambientSource(source) || (m_Hooks.environmentIsRealtime && !m_Hooks.environmentIsRealtime()))
         return GIKey();
-    // The skybox's own hash is not read: the sky is not captured, mode 0
-    // reads its sky colour as flat ambient does.
-    const Hash128 hash = ComputeEnvironmentHash(source, nullptr);
+    Hash128 skybox;
+    const bool captured = UsesSkyboxCapture(source) && m_Hooks.skyboxEnvironmentHash && m_Hooks.skyboxEnvironmentHash(skybox);
+    const Hash128 hash = ComputeEnvironmentHash(source, captured ? &skybox : nullptr);
     GIKey key = ToKey(hash);
     // 0, 0 means "no environment".
     if (key == GIKey())

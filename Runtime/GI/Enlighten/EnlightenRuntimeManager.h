@@ -65,6 +65,11 @@ struct GIEngineHooks
     std::function<core::string(int32_t)> scenePath;
     // The ambient source; false without render settings.
     std::function<bool(GIAmbientSource&)> ambientSource;
+    // A skybox ambient source's input hash and its capture into n x n x 24
+    // floats; false when either fails.  Null in a host without a renderer:
+    // a skybox source then reads its sky colour as flat ambient does.
+    std::function<bool(Hash128&)> skyboxEnvironmentHash;
+    std::function<bool(int, float*)> captureSkybox;
     // Whether the environment lighting is realtime (null: it is).
     std::function<bool()> environmentIsRealtime;
     // The engine's lights in the light manager's order (enabled and active).
@@ -172,6 +177,9 @@ public:
     const std::vector<float>& GetRealtimeProbeSH() const { return m_RealtimeProbeSH; }
     AtlasedSystem* FindSystem(const Geo::GeoGuid& guid) const;
     int32_t GetOutputVersion() const { return m_OutputVersion; }
+    // The key of a system's debug-view texture of a kind: it changes when the
+    // inputs (albedo, emission) or the outputs that kind shows were updated.
+    Hash128 GetDebugViewKey(const Geo::GeoGuid& system, int kind) const;
     int32_t GetAlbedoVersion() const { return m_AlbedoVersion; }
 
 private:
@@ -209,6 +217,7 @@ private:
     bool RunAlbedoRenderQueue();
     void RunAlbedoApplyQueue();
     bool ComputeEnvironment(const GIAmbientSource& source, std::vector<float>& values) const;
+    bool UsesSkyboxCapture(const GIAmbientSource& source) const;
     GIKey ComputeEnvironmentKey() const;
 
     bool m_UpdateSynchronously = false;

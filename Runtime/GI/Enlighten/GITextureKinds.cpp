@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
+#include "Runtime/Camera/EnlightenSceneMapping.h"
+#include "Runtime/GI/Enlighten/SortedKeyArray.h"
 #include "Runtime/Strings/Format.h"
 
 bool GetGITextureKindInfo(int kind, bool sharedExponentSampling, GITextureKindInfo& out)
@@ -96,4 +99,51 @@ void FitSystemTextureView(int textureWidth, int textureHeight, int screenWidth, 
     const int fittedHeight = int((float(screenHeight) - 10.0f + 0.5f) * fraction);
     height = std::min(int(aspect * float(fittedWidth)), fittedHeight);
     width = int(float(height) / aspect);
+}
+
+bool CopySystemTextureData(EnlightenRuntimeManager& manager, const Geo::GeoGuid& system, int kind, uint32_t* destination, size_t texelCount)
+{
+    if (kind != kGITextureAlbedo && kind != kGITextureEmissive)
+        return false;
+    const Hash128 hash = manager.GetSystemHash(system);
+    RadiosityData* data = hash.IsZero() ? nullptr : manager.GetDataStore().FindRadiosityData(hash);
+    if (data == nullptr || data->systemCore == nullptr)
+        return false;
+    const void* texels = kind == kGITextureAlbedo ? data->albedoTextureData : data->emissiveTextureData;
+    int32_t width = 0, height = 0;
+    if (texels == nullptr || !Enlighten::GetTextureSize(data->systemCore, 1, width, height))
+        return false;
+    const size_t count = size_t(width) * size_t(height);
+    if (count > texelCount)
+        return false;
+    std::memcpy(destination, texels, count * sizeof(uint32_t));
+    return true;
+}
+
+int FillSystemTexture(EnlightenRuntimeManager& manager, const EnlightenSceneMapping& mapping, int kind, const Geo::GeoGuid& system,
+    const GISourcePixels* source, std::vector<uint32_t>& texels, int32_t& width, int32_t& height)
+{
+    if (!GetSystemTextureSize(manager, system, kind, width, height))
+        return kGIFillNoSize;
+    const EnlightenSystemInformation* info = nullptr;
+    for (const EnlightenSystemInformation& s : mapping.m_Systems)
+        if (ToKey(s.inputSystemHash) == ToKey(system))
+        {
+            info = &s;
+            break;
+        }
+    if (info == nullptr)
+        return kGIFillNotInMapping;
+    texels.assign(size_t(width) * size_t(height), 0u);
+    if (kind == kGITextureIrradiance || kind == kGITextureDirectionality)
+    {
+        if (source == nullptr || source->read == nullptr)
+            return kGIFillNoSource;
+        if (!source->read(info->atlasOffsetX, info->atlasOffsetY, width, height, texels.data(), source->user))
+            return kGIFillNoSource;
+        return kGIFillDone;
+    }
+    if (!CopySystemTextureData(manager, system, kind, texels.data(), texels.size()))
+        return kGIFillCopyFailed;
+    return kGIFillDone;
 }

@@ -4,6 +4,8 @@
 // the sizes the debug views give them.
 #pragma once
 #include <cstdint>
+#include <cstddef>
+#include <vector>
 
 #include "Runtime/Strings/String.h"
 #include "platform/gikit/GIKit.h"
@@ -54,3 +56,33 @@ bool GetSystemTextureSize(EnlightenRuntimeManager& manager, const Geo::GeoGuid& 
 // A texture view fitted to the screen (fraction of it, 5-pixel margins)
 // keeping the texture's aspect; a fraction of 0 keeps the texture's size.
 void FitSystemTextureView(int textureWidth, int textureHeight, int screenWidth, int screenHeight, float fraction, int& width, int& height);
+
+struct EnlightenSceneMapping;
+
+// What a debug-view fill answers.
+enum GISystemTextureFill
+{
+    kGIFillDone = 0,
+    kGIFillNoSize = 2,
+    kGIFillNotInMapping = 3,
+    kGIFillNoSource = 4,
+    kGIFillCopyFailed = 5,
+    kGIFillNoResult = 6,
+};
+
+// A system's texels of a kind as 32-bit texels: the albedo (kind 1) or
+// the emission's first width x height words (kind 2), from the system's
+// radiosity data.  False for other kinds or missing data.
+bool CopySystemTextureData(EnlightenRuntimeManager& manager, const Geo::GeoGuid& system, int kind, uint32_t* destination, size_t texelCount);
+// Reads a rectangle (x, y, width, height) of 32-bit pixels of the system's
+// output atlas; false when the read fails.
+struct GISourcePixels
+{
+    bool (*read)(int x, int y, int width, int height, uint32_t* out, void* user) = nullptr;
+    void* user = nullptr;
+};
+// The 32-bit fill of a diagnostic texture: texels receives width x height
+// words, the system's own data or, for irradiance and directionality, its
+// rectangle of the output atlas (source null: no source texture).
+int FillSystemTexture(EnlightenRuntimeManager& manager, const EnlightenSceneMapping& mapping, int kind, const Geo::GeoGuid& system,
+    const GISourcePixels* source, std::vector<uint32_t>& texels, int32_t& width, int32_t& height);

@@ -9,7 +9,10 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/GI/Enlighten/GIAlbedoRendering.h"
+#include "Runtime/GI/Enlighten/GIDebugDraw.h"
+#include "Runtime/GI/Enlighten/GIEnvironmentCapture.h"
 #include "Runtime/GI/Enlighten/GITextureKinds.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -22,11 +25,18 @@
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Misc/TimeSinceStartup.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
 
 namespace
 {
+GISystemViewState s_GISystemView;
+
 // Hide and don't save: the atlas textures are the module's, never a scene's.
 const uint32_t kGITextureHideFlags = 61;
 
@@ -174,6 +184,7 @@ bool ReadAmbientSource(GIAmbientSource& source)
         out[i][3] = colours[i]->a;
     }
     source.intensity = settings->m_AmbientIntensity;
+    source.hasSkybox = settings->m_SkyboxMaterial.m_InstanceID != 0 && dynamic_cast<Material*>(Object::IDToPointer(settings->m_SkyboxMaterial.m_InstanceID)) != nullptr;
     return true;
 }
 
@@ -243,8 +254,11 @@ void StartRealtimeGIModule(void*)
     hooks.lights = &CollectLights;
     hooks.renderAlbedo = &RenderAlbedo;
     hooks.renderEmissive = &RenderEmissive;
+    hooks.skyboxEnvironmentHash = &ComputeSettingsSkyboxEnvironmentHash;
+    hooks.captureSkybox = &CaptureSettingsSkybox;
     hooks.describeLight = &DescribeLight;
     InitializeRealtimeGIModule(hooks);
+    Camera::SetDebugViewHook(&DrawGISystemView);
 }
 
 void StopRealtimeGIModule(void*)
@@ -252,6 +266,11 @@ void StopRealtimeGIModule(void*)
     // The light probes must not keep reading the array the module frees.
     if (LightProbes* probes = CurrentLightProbes(); probes != nullptr && probes->GetRealtimeCoefficients() == &s_RealtimeProbeSH)
         probes->SetRealtimeCoefficients(nullptr);
+    Camera::SetDebugViewHook(nullptr);
+    if (s_GISystemView.texture != nullptr)
+        DestroySingleObject(s_GISystemView.texture);
+    s_GISystemView = GISystemViewState();
+    ReleaseGIDebugMaterials();
     CleanupRealtimeGIModule();
     std::vector<SphericalHarmonicsL2>().swap(s_RealtimeProbeSH);
 }
@@ -306,4 +325,111 @@ void RealtimeGIPlayerLoopStep()
     if (manager == nullptr || settings == nullptr || !settings->IsRealtimeGIEnabled() || IsHeadlessRun())
         return;
     manager->Update();
+}
+
+namespace
+{
+bool ReadAtlasPixels(int x, int y, int width, int height, uint32_t* out, void* user)
+{
+    Texture2D* atlas = static_cast<Texture2D*>(user);
+    static_assert(sizeof(ColorRGBA32) == sizeof(uint32_t), "one word a texel");
+    return atlas->GetPixels32Rect(x, y, width, height, 0, reinterpret_cast<ColorRGBA32*>(out), 0);
+}
+
+void RefreshGISystemView(EnlightenRuntimeManager& manager)
+{
+    const Geo::GeoGuid guid{ s_GISystemView.system[0], s_GISystemView.system[1] };
+    const GIKey key = ToKey(manager.GetDebugViewKey(guid, s_GISystemView.kind));
+    if (key.first == s_GISystemView.contentHash[0] && key.second == s_GISystemView.contentHash[1])
+        return;
+    if (s_GISystemView.texture != nullptr)
+        DestroySingleObject(s_GISystemView.texture);
+    s_GISystemView.texture = RequestDebugViewTexture(guid.A, guid.B, s_GISystemView.kind);
+    s_GISystemView.contentHash[0] = key.first;
+    s_GISystemView.contentHash[1] = key.second;
+}
+}  // namespace
+
+GISystemViewState& GetGISystemViewState() { return s_GISystemView; }
+
+Texture2D* RequestDebugViewTexture(uint64_t systemA, uint64_t systemB, int kind)
+{
+    EnlightenRuntimeManager* manager = GetEnlightenRuntimeManager();
+    const EnlightenSceneMapping* mapping = CurrentSceneMapping();
+    if (manager == nullptr || mapping == nullptr)
+        return nullptr;
+    const Geo::GeoGuid guid{ systemA, systemB };
+    int32_t width = 0, height = 0;
+    const EnlightenSystemInformation* system = nullptr;
+    for (const EnlightenSystemInformation& s : mapping->m_Systems)
+        if (ToKey(s.inputSystemHash) == ToKey(guid))
+            system = &s;
+    if (system == nullptr || !GetSystemTextureSize(*manager, guid, kind, width, height))
+        return nullptr;
+    Texture2D* atlas = nullptr;
+    if (kind == kGITextureIrradiance || kind == kGITextureDirectionality)
+        atlas = FindTexture(manager->GetSystemOutputTexture(system->radiositySystemHash, kind == kGITextureIrradiance ? 0 : 1));
+    Texture2D* texture = BuildSystemTexture(width, height, kind, nullptr);
+    std::vector<uint32_t> texels;
+    const GISourcePixels source{ &ReadAtlasPixels, atlas };
+    const int result = FillSystemTexture(*manager, *mapping, kind, guid, atlas != nullptr ? &source : nullptr, texels, width, height);
+    if (result != kGIFillDone || texture == nullptr)
+    {
+        if (texture != nullptr)
+            DestroySingleObject(texture);
+        return nullptr;
+    }
+    texture->SetPixels32(0, reinterpret_cast<const ColorRGBA32*>(texels.data()), int(texels.size()));
+    texture->UpdateImageDataDontTouchMipmap();
+    return texture;
+}
+
+void AdvanceGISystemView(int steps)
+{
+    const EnlightenSceneMapping* mapping = CurrentSceneMapping();
+    if (mapping == nullptr || mapping->m_Renderers.empty())
+        return;
+    // No terrain here: every renderer of the mapping is an entry.
+    const int count = int(mapping->m_Renderers.size());
+    int position = ((steps % count) + s_GISystemView.listPosition) % count;
+    if (position < 0)
+        position += count;
+    s_GISystemView.listPosition = position;
+    const EnlightenRendererInformation& entry = mapping->m_Renderers[size_t(position)];
+    if (InstanceIDToObject(entry.renderer) == nullptr || entry.systemId < 0 || size_t(entry.systemId) >= mapping->m_Systems.size())
+        return;
+    const GIKey key = ToKey(mapping->m_Systems[size_t(entry.systemId)].inputSystemHash);
+    s_GISystemView.selectedObject = entry.renderer;
+    s_GISystemView.system[0] = key.first;
+    s_GISystemView.system[1] = key.second;
+}
+
+void DrawGISystemView(Camera&)
+{
+    EnlightenRuntimeManager* manager = GetEnlightenRuntimeManager();
+    if (!IsWorldPlaying() || manager == nullptr)
+        return;
+    if (s_GISystemView.autoAdvance && !s_GISystemView.hold)
+    {
+        const double t = GetTimeSinceStartup();
+        if (t > s_GISystemView.nextAdvance)
+        {
+            s_GISystemView.nextAdvance = t + s_GISystemView.interval;
+            AdvanceGISystemView(1);
+        }
+    }
+    Object* selected = s_GISystemView.selectedObject != 0 ? InstanceIDToObject(s_GISystemView.selectedObject) : nullptr;
+    if (selected == nullptr)
+        return;
+    RefreshGISystemView(*manager);
+    Texture2D* texture = s_GISystemView.texture;
+    if (texture == nullptr)
+        return;
+    const int filter = texture->GetSettings().m_FilterMode;
+    texture->SetFilterMode(s_GISystemView.filterMode);
+    Renderer* renderer = dynamic_cast<Renderer*>(selected);
+    if (renderer != nullptr)
+        DrawBoundsWireframe(renderer->GetWorldAABB());
+    DrawSystemTextureView(texture, 1.0f, renderer, s_GISystemView.kind);
+    texture->SetFilterMode(filter);
 }

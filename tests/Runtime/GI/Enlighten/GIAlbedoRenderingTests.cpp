@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Runtime/GI/Enlighten/GIAlbedoRendering.h"
+#include "Runtime/GI/Enlighten/GIEnvironmentCapture.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
@@ -94,4 +96,45 @@ TEST(GIAlbedoRendering, AnEmissionPassDrawsOnlyMaterialsMarkedForItsKindOfEmissi
     };
     for (const Case& c : cases)
         EXPECT_EQ(MetaPassDrawsEmission(c.passFlags, c.lightmapFlags), c.draws) << c.passFlags << " " << c.lightmapFlags;
+}
+
+TEST(GIEnvironmentCapture, AFaceImageBecomesLinearRadianceByItsFormatAndTheLinearizeFlag)
+{
+    // Two ARGB texels: A ignored, then red, green, blue.
+    uint8_t bytes[2 * 4] = { 7, 255, 128, 0, 0, 51, 10, 255 };
+    const ImageReference argb8(2, 1, 8, kTexFormatARGB32, bytes);
+    float floats[2 * 4] = { 0.0f, 0.5f, 0.25f, 2.0f, 9.0f, 0.0f, 1.0f, 0.001f };
+    const ImageReference argbFloat(2, 1, 32, kTexFormatARGBFloat, floats);
+    struct Case
+    {
+        const ImageReference* image;
+        float scale;
+        bool linearize;
+        float expected[8];
+    };
+    const Case cases[] = {
+        // Linearize: gamma-to-linear(scale x c).
+        { &argb8, 1.0f, true, { 1.0f, 0.2158605f, 0.0f, 1.0f, 0.0331048f, 0.0030353f, 1.0f, 1.0f } },
+        { &argb8, 0.5f, true, { 0.2140411f, 0.0512695f, 0.0f, 1.0f, 0.0100228f, 0.0015176f, 0.2140411f, 1.0f } },
+        // Without: the channels are linear already; scaled in gamma.
+        { &argbFloat, 1.0f, false, { 0.5f, 0.25f, 2.0f, 1.0f, 0.0f, 1.0f, 0.001f, 1.0f } },
+        { &argbFloat, 0.5f, false, { 0.1113316f, 0.0586208f, 0.4271667f, 1.0f, 0.0f, 0.2140411f, 0.0005f, 1.0f } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " linearize " << c.linearize);
+        // Face 1 of 1 x 2 faces starts after face 0's two texels.
+        std::vector<float> values(16, -1.0f);
+        ConvertEnvironmentFace(values.data(), c.scale, *c.image, 1, c.linearize);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(values[size_t(i)], -1.0f) << i;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR(values[size_t(8 + i)], c.expected[i], 2e-5f) << i;
+    }
+    // Other formats write nothing.
+    uint8_t rgba[8] = {};
+    std::vector<float> values(16, -1.0f);
+    ConvertEnvironmentFace(values.data(), 1.0f, ImageReference(2, 1, 8, kTexFormatRGBA32, rgba), 1, true);
+    for (float v : values)
+        EXPECT_EQ(v, -1.0f);
 }

@@ -36,6 +36,16 @@ struct UpdateScene
             return true;
         };
         hooks.lights = [this](std::vector<GILightInput>& out) { out = lights; };
+        hooks.skyboxEnvironmentHash = [this](Hash128& out) {
+            out = skyboxHash;
+            return true;
+        };
+        hooks.captureSkybox = [this](int n, float* values) {
+            ++skyCaptures;
+            for (size_t i = 0; i < size_t(n) * size_t(n) * 24; ++i)
+                values[i] = i % 4 == 3 ? 1.0f : skyValue;
+            return skyCaptureWorks;
+        };
         for (int i = 0; i < systems; ++i)
         {
             gibuilder::System s = FixtureSystem(uint8_t(1 + i));
@@ -67,6 +77,10 @@ struct UpdateScene
     MemoryTextureHost textures;
     GIEngineHooks hooks;
     GIAmbientSource ambient;
+    Hash128 skyboxHash;
+    int skyCaptures = 0;
+    float skyValue = 0.25f;
+    bool skyCaptureWorks = true;
     std::vector<GILightInput> lights;
     std::vector<gibuilder::System> list;
     EnlightenSceneMapping mapping;
@@ -243,6 +257,54 @@ TEST(GIPerFrameUpdate, EnvironmentFromTheAmbientSource)
     EXPECT_FALSE(scene.manager->SetEnvironmentValues(std::vector<float>(size_t(n) * n * 24 - 1, 0.5f)));
     EXPECT_TRUE(scene.manager->SetEnvironmentValues(std::vector<float>(size_t(n) * n * 24, 0.5f)));
     EXPECT_EQ(scene.manager->GetEnvironmentValues()[0], 0.5f);
+}
+
+namespace
+{
+Hash128 SkyHash(uint8_t seed)
+{
+    Hash128 h;
+    for (int i = 0; i < 16; ++i)
+        h.bytes[i] = uint8_t(seed + i);
+    return h;
+}
+}  // namespace
+
+TEST(GIPerFrameUpdate, ASkyboxIsCapturedOnlyWhenItsHashChangesOrTheEnvironmentIsInvalidated)
+{
+    UpdateScene scene(1);
+    scene.manager->SetUpdateSynchronously(true);
+    scene.ambient.mode = 0;
+    scene.ambient.hasSkybox = true;
+    scene.skyboxHash = SkyHash(1);
+    scene.manager->Update();
+    EXPECT_EQ(scene.skyCaptures, 1);
+    EXPECT_EQ(scene.manager->GetEnvironmentValues()[0], 0.25f);
+    // Unchanged inputs: no capture.
+    scene.skyValue = 0.5f;
+    scene.manager->Update();
+    scene.manager->Update();
+    EXPECT_EQ(scene.skyCaptures, 1);
+    EXPECT_EQ(scene.manager->GetEnvironmentValues()[0], 0.25f);
+    // A new sky hash (another material, sun or intensity) captures again.
+    scene.skyboxHash = SkyHash(2);
+    scene.manager->Update();
+    EXPECT_EQ(scene.skyCaptures, 2);
+    EXPECT_EQ(scene.manager->GetEnvironmentValues()[0], 0.5f);
+    scene.manager->InvalidateEnvironment();
+    scene.manager->Update();
+    EXPECT_EQ(scene.skyCaptures, 3);
+    // A failed capture is not retried while the inputs stay.
+    scene.skyCaptureWorks = false;
+    scene.skyboxHash = SkyHash(3);
+    scene.manager->Update();
+    scene.manager->Update();
+    EXPECT_EQ(scene.skyCaptures, 4);
+    // Gradient ambient never captures the sky, even with one set.
+    scene.skyCaptureWorks = true;
+    scene.ambient.mode = 1;
+    scene.manager->Update();
+    EXPECT_EQ(scene.skyCaptures, 4);
 }
 
 TEST(GIPerFrameUpdate, ABrightEnvironmentLightsBothQuadsThroughTheirOpenSolidAngle)
@@ -667,4 +729,111 @@ TEST(GITextureKinds, SystemTextureSizesFollowTheSystemsDataAndTheFittedViewKeeps
     EXPECT_EQ(h, 3);
     EXPECT_FALSE(GetSystemTextureSize(*scene.manager, guid, kGITextureBaked, w, h));
     EXPECT_FALSE(GetSystemTextureSize(*scene.manager, Geo::GeoGuid{ 7, 7 }, kGITextureIrradiance, w, h));
+}
+
+namespace
+{
+struct AtlasRead
+{
+    int x = -1, y = -1, width = 0, height = 0;
+    bool fails = false;
+};
+bool ReadAtlasRectangle(int x, int y, int width, int height, uint32_t* out, void* user)
+{
+    AtlasRead& read = *static_cast<AtlasRead*>(user);
+    read = AtlasRead{ x, y, width, height, read.fails };
+    // Each pixel names its atlas position.
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+            out[size_t(j) * size_t(width) + size_t(i)] = uint32_t((y + j) << 16 | (x + i));
+    return !read.fails;
+}
+}  // namespace
+
+TEST(GITextureKinds, TheDebugFillCopiesTheSystemsAlbedoAndReadsItsAtlasRectangle)
+{
+    UpdateScene scene(2);
+    const Geo::GeoGuid guid = scene.list[1].guid;
+    std::vector<uint32_t> texels;
+    int32_t w = 0, h = 0;
+    // Before the first update the system has no albedo image.
+    EXPECT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureAlbedo, guid, nullptr, texels, w, h), kGIFillNoSize);
+    scene.manager->SetUpdateSynchronously(true);
+    scene.manager->Update();
+    // The system's 4 x 2 albedo image, texel for texel.
+    RadiosityData* data = scene.Data(1);
+    ASSERT_NE(data, nullptr);
+    uint8_t* albedo = static_cast<uint8_t*>(GetAlbedoTextureData(*data));
+    ASSERT_NE(albedo, nullptr);
+    for (int i = 0; i < 8 * 4; ++i)
+        albedo[i] = uint8_t(3 * i + 1);
+    ASSERT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureAlbedo, guid, nullptr, texels, w, h), kGIFillDone);
+    ASSERT_EQ(w, 4);
+    ASSERT_EQ(h, 2);
+    ASSERT_EQ(texels.size(), 8u);
+    for (size_t i = 0; i < texels.size(); ++i)
+    {
+        uint8_t rgba[4];
+        memcpy(rgba, &texels[i], 4);
+        for (size_t c = 0; c < 4; ++c)
+            EXPECT_EQ(rgba[c], uint8_t(3 * (i * 4 + c) + 1)) << "texel " << i << " channel " << c;
+    }
+    // Irradiance: the system's 8 x 4 rectangle of its atlas at its offset
+    // (8, 0), read from the source texture.
+    AtlasRead read;
+    const GISourcePixels source{ &ReadAtlasRectangle, &read };
+    ASSERT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureIrradiance, guid, &source, texels, w, h), kGIFillDone);
+    EXPECT_EQ(read.x, 8);
+    EXPECT_EQ(read.y, 0);
+    EXPECT_EQ(read.width, 8);
+    EXPECT_EQ(read.height, 4);
+    ASSERT_EQ(texels.size(), 32u);
+    EXPECT_EQ(texels[0], 8u);
+    EXPECT_EQ(texels[31], uint32_t(3 << 16 | 15));
+    // The result codes.
+    EXPECT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureIrradiance, guid, nullptr, texels, w, h), kGIFillNoSource);
+    read.fails = true;
+    EXPECT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureDirectionality, guid, &source, texels, w, h), kGIFillNoSource);
+    EXPECT_EQ(FillSystemTexture(*scene.manager, EnlightenSceneMapping(), kGITextureAlbedo, guid, nullptr, texels, w, h), kGIFillNotInMapping);
+    // Charting has a size but no copy of its own.
+    EXPECT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureCharting, guid, nullptr, texels, w, h), kGIFillCopyFailed);
+    EXPECT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureBaked, guid, nullptr, texels, w, h), kGIFillNoSize);
+    EXPECT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureAlbedo, Geo::GeoGuid{ 7, 7 }, nullptr, texels, w, h), kGIFillNoSize);
+}
+
+TEST(GITextureKinds, ADebugViewKeyChangesWithTheVersionOfWhatItsKindShows)
+{
+    UpdateScene scene(1);
+    const Geo::GeoGuid guid = scene.list[0].guid;
+    EnlightenRuntimeManager& m = *scene.manager;
+    // The hash of the kind seeded by the GUID, then of the version.
+    auto expected = [&](int kind, const int32_t* version) {
+        uint64_t h1 = guid.A, h2 = guid.B;
+        const int32_t k = kind;
+        SpookyHash128(&k, 4, &h1, &h2);
+        if (version != nullptr)
+            SpookyHash128(version, 4, &h1, &h2);
+        return ToHash(GIKey{ h1, h2 });
+    };
+    const int kinds[] = { 0, 1, 2, 3, 4, 5, 7 };
+    std::vector<Hash128> before;
+    for (int kind : kinds)
+        before.push_back(m.GetDebugViewKey(guid, kind));
+    const int32_t albedo0 = m.GetAlbedoVersion(), output0 = m.GetOutputVersion();
+    EXPECT_EQ(before[1], expected(1, &albedo0));
+    EXPECT_EQ(before[3], expected(3, &output0));
+    EXPECT_EQ(before[0], expected(0, nullptr));
+    EXPECT_NE(before[1], before[2]);
+    EXPECT_NE(m.GetDebugViewKey(Geo::GeoGuid{ guid.A, guid.B + 1 }, 3), before[3]);
+    // Frames hand over albedo and publish outputs: both versions move.
+    scene.manager->SetUpdateSynchronously(true);
+    for (int frame = 0; frame < 3; ++frame)
+        scene.manager->Update();
+    ASSERT_NE(m.GetAlbedoVersion(), albedo0);
+    ASSERT_NE(m.GetOutputVersion(), output0);
+    for (size_t i = 0; i < std::size(kinds); ++i)
+    {
+        const bool follows = kinds[i] != 0 && kinds[i] != 5;
+        EXPECT_EQ(m.GetDebugViewKey(guid, kinds[i]) != before[i], follows) << "kind " << kinds[i];
+    }
 }

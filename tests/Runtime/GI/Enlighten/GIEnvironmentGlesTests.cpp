@@ -1,0 +1,256 @@
+// Realtime GI on the GLES device over Mesa's software rasteriser: a
+// six-coloured sky captured into the six small environment faces and read
+// back as linear radiance at the render settings' ambient intensity, and
+// the debug view drawing a system texture with its border.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/GI/Enlighten/GIDebugDraw.h"
+#include "Runtime/GI/Enlighten/GIEnvironmentCapture.h"
+#include "Runtime/GI/Enlighten/GITextureKinds.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/GI/Enlighten/GIInputHashes.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
+#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+
+void RegisterTexture2DClass();
+void InstallMaterialTextureQuery();
+void DestroySkyTestBuiltinTextures();
+Object* PackProbeTestShader(ScriptMapper& mapper, const char* file, const char* name, std::vector<Object*>& owned);
+void SetProbeTestDefaultShader(Object* shader);
+void PrepareProbeTestShaders();
+void ClearProbeTestVertexFormats();
+int32_t MakeProbeTestSky(Object* skyShader, const uint8_t colours[6][3], std::vector<Object*>& owned);
+
+namespace gienvgles
+{
+namespace
+{
+class EnvironmentGlesEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterRenderLoopTestCameraTypes();
+        RegisterTexture2DClass();
+        RegisterLightClass();
+        RegisterRenderSettingsClass();
+        RegisterShaderRuntime();
+        InitializeObjectModel();
+        InitializeObjectModelGraphics();
+        InstallSkyboxDrawing();
+        InstallMaterialTextureQuery();
+    }
+    void TearDown() override
+    {
+        CleanupRenderManager();
+        DestroySkyTestBuiltinTextures();
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+};
+[[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new EnvironmentGlesEnvironment);
+
+std::shared_ptr<EAGLContext> g_Context;
+std::shared_ptr<EAGLContext> EnvironmentContext() { return g_Context; }
+int EnvironmentAPI() { return 3; }
+
+// One solid colour per sky face, +z, -z, +x, -x, +y, -y.
+const uint8_t kSkyColours[6][3] = { { 200, 40, 40 }, { 40, 200, 40 }, { 40, 40, 200 }, { 200, 200, 40 }, { 40, 200, 200 }, { 200, 40, 200 } };
+// The sky face each environment face (+x, -x, +y, -y, +z, -z) looks at.
+const int kSkyFaceOfFace[6] = { 2, 3, 4, 5, 0, 1 };
+
+float GammaToLinear(float c) { return c <= 0.04045f ? c / 12.92f : c < 1.0f ? std::pow((c + 0.055f) / 1.055f, 2.4f) : c == 1.0f ? 1.0f : std::pow(c, 2.2f); }
+
+class EnvironmentOnGles : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+        CreateJobQueue("Job", "Worker", 2);
+        m_SavedCaps = GetGraphicsCaps();
+        g_Context = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+        ASSERT_NE(g_Context, nullptr);
+        GlesPlatformHooks hooks;
+        hooks.eaglContext = &EnvironmentContext;
+        SetGlesPlatformHooks(hooks);
+        GfxDeviceShellHooks shell;
+        shell.selectedRenderingAPI = &EnvironmentAPI;
+        SetGfxDeviceShellHooks(shell);
+        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
+        ASSERT_NE(m_Device, nullptr);
+        SetRealGfxDevice(m_Device);
+        SetGfxDevice(m_Device);
+        InstallRenderLoopTestTargets();
+        PrepareProbeTestShaders();
+        m_Mapper = static_cast<ScriptMapper*>(
+            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        Object* error = PackProbeTestShader(*m_Mapper, "Internal-ErrorShader.shader", "Hidden/InternalErrorShader", m_Owned);
+        ASSERT_NE(error, nullptr);
+        SetProbeTestDefaultShader(error);
+        Object* sky = PackProbeTestShader(*m_Mapper, "Sky-SixFaces.shader", "Sky/Six Faces", m_Owned);
+        ASSERT_NE(sky, nullptr);
+        m_Settings = static_cast<RenderSettings*>(ProduceObjectOfClass<RenderSettings>(kMemBaseObject, kCreateObjectDefault));
+        m_Settings->Reset();
+        m_Owned.push_back(m_Settings);
+        m_Settings->m_SkyboxMaterial.m_InstanceID = MakeProbeTestSky(sky, kSkyColours, m_Owned);
+        SetManagerPtrInContext(kRenderSettings, m_Settings);
+    }
+    void TearDown() override
+    {
+        ReleaseGIDebugMaterials();
+        RenderTexture::SetActive(nullptr);
+        GetRenderBufferManager().GetTextures().Cleanup();
+        CleanupRenderManager();
+        SetManagerPtrInContext(kRenderSettings, nullptr);
+        ReleaseSkyboxBuffers();
+        ClearProbeTestVertexFormats();
+        if (m_Device != nullptr)
+        {
+            m_Device->ReleasePerFrameGeometry();
+            m_Device->ReleaseSharedGeometryBuffers();
+        }
+        SetProbeTestDefaultShader(nullptr);
+        for (size_t i = m_Owned.size(); i-- > 0;)
+            DestroySingleObject(m_Owned[i]);
+        m_Owned.clear();
+        SetManagerPtrInContext(kScriptMapper, nullptr);
+        DestroySingleObject(m_Mapper);
+        ResetRenderLoopTestTargets();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        delete m_Device;
+        m_Device = nullptr;
+        GetGraphicsCaps() = m_SavedCaps;
+        SetGlesPlatformHooks(GlesPlatformHooks());
+        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+        SetCurrentEAGLContext(nullptr);
+        g_Context.reset();
+        DestroyJobQueue();
+    }
+
+    GraphicsCaps m_SavedCaps;
+    GfxDeviceGLES* m_Device = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+    RenderSettings* m_Settings = nullptr;
+    std::vector<Object*> m_Owned;
+};
+
+TEST_F(EnvironmentOnGles, EachFaceHoldsTheLinearisedSkyColourItLooksAtScaledByTheAmbientIntensity)
+{
+    constexpr int n = 8;
+    for (float intensity : { 1.0f, 0.5f })
+    {
+        SCOPED_TRACE(testing::Message() << "intensity " << intensity);
+        m_Settings->m_AmbientIntensity = intensity;
+        std::vector<float> values(size_t(n) * n * 24, -1.0f);
+        ASSERT_TRUE(CaptureSettingsSkybox(n, values.data()));
+        for (int face = 0; face < 6; ++face)
+        {
+            const uint8_t* sky = kSkyColours[kSkyFaceOfFace[face]];
+            for (int t = 0; t < n * n; ++t)
+            {
+                const float* texel = &values[(size_t(face) * n * n + size_t(t)) * 4];
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR(texel[c], GammaToLinear(intensity * float(sky[c]) / 255.0f), 4e-3f) << "face " << face << " texel " << t << " channel " << c;
+                ASSERT_EQ(texel[3], 1.0f) << "face " << face << " texel " << t;
+            }
+        }
+    }
+}
+
+TEST_F(EnvironmentOnGles, TheSkyboxEnvironmentHashFollowsTheIntensityAndTheSkyMaterial)
+{
+    Hash128 first, same, brighter, otherTint;
+    m_Settings->m_AmbientIntensity = 1.0f;
+    ASSERT_TRUE(ComputeSettingsSkyboxEnvironmentHash(first));
+    ASSERT_TRUE(ComputeSettingsSkyboxEnvironmentHash(same));
+    EXPECT_EQ(first, same);
+    m_Settings->m_AmbientIntensity = 1.5f;
+    ASSERT_TRUE(ComputeSettingsSkyboxEnvironmentHash(brighter));
+    EXPECT_NE(first, brighter);
+    m_Settings->m_AmbientIntensity = 1.0f;
+    Material* sky = dynamic_cast<Material*>(Object::IDToPointer(m_Settings->m_SkyboxMaterial.m_InstanceID));
+    ASSERT_NE(sky, nullptr);
+    sky->SetColor(FastPropertyName("_Tint"), ColorRGBAf{ 0.5f, 1, 1, 1 });
+    ASSERT_TRUE(ComputeSettingsSkyboxEnvironmentHash(otherTint));
+    EXPECT_NE(first, otherTint);
+    // Without a sky material there is nothing to hash or capture.
+    m_Settings->m_SkyboxMaterial.m_InstanceID = 0;
+    Hash128 none;
+    EXPECT_FALSE(ComputeSettingsSkyboxEnvironmentHash(none));
+    std::vector<float> values(8 * 8 * 24);
+    EXPECT_FALSE(CaptureSettingsSkybox(8, values.data()));
+}
+TEST_F(EnvironmentOnGles, TheTextureViewDrawsTheTextureAtItsOwnSizeInsideItsOrangeBorder)
+{
+    ASSERT_NE(PackProbeTestShader(*m_Mapper, "Unlit-Color.shader", "Unlit/Color", m_Owned), nullptr);
+    ASSERT_NE(PackProbeTestShader(*m_Mapper, "GIDebug-TextureUV.shader", "Hidden/GIDebug/TextureUV", m_Owned), nullptr);
+    // A 4 x 2 albedo image: one colour a texel.
+    Texture2D* texture = Texture2D::CreateFromCode(0, kMemBaseObject);
+    ASSERT_NE(texture, nullptr);
+    m_Owned.push_back(texture);
+    ASSERT_TRUE(texture->InitTexture(4, 2, kTexFormatRGBA32, 0, 1, 1));
+    texture->SetFilterMode(0);
+    ImageReference image;
+    ASSERT_TRUE(texture->GetWritableImageReference(image, 0, 0));
+    auto colourOf = [](int x, int y, int c) { return uint8_t(c == 3 ? 255 : 30 + 50 * x + (c == 1 ? 100 * y : 0) + (c == 2 ? 20 : 0)); };
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int c = 0; c < 4; ++c)
+                image.GetImageData()[size_t(y) * size_t(image.GetRowBytes()) + size_t(x) * 4 + size_t(c)] = colourOf(x, y, c);
+    texture->UpdateImageDataDontTouchMipmap();
+
+    RenderLoopTestCamera target = MakeRenderLoopTestCamera(16);
+    ASSERT_NE(target.target, nullptr);
+    BindRenderLoopTestTarget(target);
+    m_Device->Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+    const RectInt before = m_Device->GetViewport();
+    DrawSystemTextureView(texture, 0.0f, nullptr, kGITextureAlbedo);
+    EXPECT_EQ(m_Device->GetViewport(), before);
+    // Rows counted from the bottom: the texture fills (5, 5) to (8, 6), its
+    // first row at the top; the border the one-pixel ring round it; the
+    // rest stays clear.
+    for (int y = 3; y <= 8; ++y)
+        for (int x = 3; x <= 10; ++x)
+        {
+            uint8_t p[4] = {};
+            ReadRenderLoopTestPixel(*m_Device, target, x, y, p);
+            const bool inside = x >= 5 && x <= 8 && y >= 5 && y <= 6;
+            const bool border = !inside && x >= 4 && x <= 9 && y >= 4 && y <= 7;
+            for (int c = 0; c < 3; ++c)
+            {
+                const int want = inside ? colourOf(x - 5, 6 - y, c) : border ? (c == 0 ? 242 : c == 1 ? 184 : 68) : 0;
+                EXPECT_NEAR(int(p[c]), want, 1) << "pixel " << x << ", " << y << " channel " << c;
+            }
+        }
+    DestroyRenderLoopTestCamera(target);
+}
+}  // namespace
+}  // namespace gienvgles
