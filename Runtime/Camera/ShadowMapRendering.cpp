@@ -365,7 +365,11 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
             {
                 if (!h.cascades[c].valid)
                     continue;
-                const RectInt cell{(c % columns) * cw, (c / columns) * ch, cw, ch};
+                // The device with reversed depth counts a texture's rows from
+                // the top and its programs turn v over the whole map, so on it
+                // the cascades' rows are laid out from the top as well.
+                const int row = h.reversedDepth ? rows - 1 - c / columns : c / columns;
+                const RectInt cell{(c % columns) * cw, row * ch, cw, ch};
                 device.SetViewport(cell);
                 // A one-texel border stays clear, so samples past the
                 // cascade's edge read no caster.

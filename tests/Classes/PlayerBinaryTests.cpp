@@ -1965,10 +1965,13 @@ struct ShadowProbe
 };
 
 void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundle, const std::vector<ShadowProbe>& probes, const char* scene,
-                        const char* setting = "-force-gfx-mt")
+                        const char* setting = "-force-gfx-mt", bool metal = false)
 {
-    const std::string out = dir.File(std::string(scene) + setting + ".png");
-    const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--screenshot", out, "--", setting});
+    const std::string out = dir.File(std::string(scene) + setting + (metal ? "metal" : "") + ".png");
+    std::vector<std::string> args = {"--headless", "--bundle", bundle, "--frames", "3", "--screenshot", out, "--", setting};
+    if (metal)
+        args.insert(args.begin() + 1, "--metal");
+    const PlayerRun run = RunPlayer(dir, args);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const Png png = ReadPng(out);
     ASSERT_TRUE(png.read) << scene;
@@ -2082,7 +2085,11 @@ TEST(PlayerBinary, ScreenSpaceShadowsGiveTheDepthMapPathsPixelsForEveryCascadeCo
     for (int cascades : {1, 2, 4})
     {
         const std::string name = "Screen" + std::to_string(cascades);
-        ExpectShadowProbes(dir, MakeShadowBundle(dir, name, sun, 2, "", cascades), probes, name.c_str());
+        const std::string bundle = MakeShadowBundle(dir, name, sun, 2, "", cascades);
+        ExpectShadowProbes(dir, bundle, probes, name.c_str());
+        // Metal keeps depth reversed in 0..1 and its rows from the top: the
+        // same shadow falls in the same place.
+        ExpectShadowProbes(dir, bundle, probes, (name + " on Metal").c_str(), "-force-gfx-mt", true);
     }
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "ErrorCollector", sun, 2, "", 2, "1:17"), {{"where the shadow was", 0, 1, sunLit}},
                        "error-collector");
