@@ -2029,6 +2029,16 @@ TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsT
                        {{"in the spot's shadow", 0.8f, 0, ambient}, {"past the shadow", 1.5f, 0, -(ambient + 10.0f)}}, "spot");
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "SpotOff", spot, 0), {{"where the shadow was", 0.8f, 0, -(ambient + 10.0f)}}, "spot-off");
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "LampOff", lamp, 0), {{"where the shadow was", 0.8f, 0, lampAtShadowProbe}}, "lamp-off");
+    // On Metal (reversed depth in 0..1, rows from the top) each kind of
+    // light's shadow falls in the same place.
+    ExpectShadowProbes(dir, sunBundle,
+                       {{"in the sun's shadow", 0, 1, ambient}, {"before the box", 0, -1.5f, sunLit}, {"beside the shadow", 2, 1, sunLit}},
+                       "sun on Metal", "-force-gfx-mt", true);
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "LampMetal", lamp, 2),
+                       {{"in the lamp's shadow", 0.8f, 0, ambient}, {"past the shadow", 1.5f, 0, lampLit}}, "lamp on Metal", "-force-gfx-mt", true);
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "SpotMetal", spot, 2),
+                       {{"in the spot's shadow", 0.8f, 0, ambient}, {"past the shadow", 1.5f, 0, -(ambient + 10.0f)}}, "spot on Metal", "-force-gfx-mt",
+                       true);
 }
 
 // A white floor under a 0.25 grey sun shining straight down (N.L = 1), with
