@@ -285,8 +285,10 @@ float ShadowCasterBiasForProjection(const Matrix4x4f& projection, float bias)
 
 // Where a receiver finds its point in the map: the device's view and
 // projection as they drew the split, from clip space to the split's cell of
-// the map in texture coordinates and window depth.
-Matrix4x4f ShadowReceiverMatrix(const Matrix4x4f& deviceViewProjection, int cell, int columns, int rows)
+// the map in texture coordinates and window depth.  A device with reversed
+// depth stores its clip depth (0 to 1) as window depth; the others take half
+// of it plus a half.
+Matrix4x4f ShadowReceiverMatrix(const Matrix4x4f& deviceViewProjection, int cell, int columns, int rows, bool reversedDepth)
 {
     Matrix4x4f m;
     m.SetIdentity();
@@ -294,8 +296,8 @@ Matrix4x4f ShadowReceiverMatrix(const Matrix4x4f& deviceViewProjection, int cell
     m.Get(0, 3) = (0.5f + static_cast<float>(cell % columns)) / static_cast<float>(columns);
     m.Get(1, 1) = 0.5f / static_cast<float>(rows);
     m.Get(1, 3) = (0.5f + static_cast<float>(cell / columns)) / static_cast<float>(rows);
-    m.Get(2, 2) = 0.5f;
-    m.Get(2, 3) = 0.5f;
+    m.Get(2, 2) = reversedDepth ? 1.0f : 0.5f;
+    m.Get(2, 3) = reversedDepth ? 0.0f : 0.5f;
     m *= deviceViewProjection;
     return m;
 }
@@ -363,7 +365,11 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
             {
                 if (!h.cascades[c].valid)
                     continue;
-                const RectInt cell{(c % columns) * cw, (c / columns) * ch, cw, ch};
+                // The device with reversed depth counts a texture's rows from
+                // the top and its programs turn v over the whole map, so on it
+                // the cascades' rows are laid out from the top as well.
+                const int row = h.reversedDepth ? rows - 1 - c / columns : c / columns;
+                const RectInt cell{(c % columns) * cw, row * ch, cw, ch};
                 device.SetViewport(cell);
                 // A one-texel border stays clear, so samples past the
                 // cascade's edge read no caster.
@@ -371,7 +377,7 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
                 device.SetProjectionMatrix(h.cascades[c].projection);
                 device.SetViewMatrix(h.cascades[c].view);
                 ShadowDrawVector(device, "zeruz_LightShadowBias", ShadowCasterBiasForProjection(h.cascades[c].projection, light.m_Shadows.m_Bias), 0, 0, 0);
-                h.worldToShadow[c] = ShadowReceiverMatrix(device.GetViewProjectionMatrix(), c, columns, rows);
+                h.worldToShadow[c] = ShadowReceiverMatrix(device.GetViewProjectionMatrix(), c, columns, rows, h.reversedDepth);
                 const uint32_t cascadePass = kShadowPassFirstCascade << c;
                 RunLightCommandBuffers(lightID, kShadowEventBeforeSplit, cascadePass, &queue);
                 DrawShadowCasters(queue, items, 1u << c, context);
@@ -384,7 +390,7 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
             device.SetProjectionMatrix(h.spotProjection);
             device.SetViewMatrix(h.spotView);
             ShadowDrawVector(device, "zeruz_LightShadowBias", 0, 0, 0, 0);
-            h.worldToShadow[0] = ShadowReceiverMatrix(device.GetViewProjectionMatrix(), 0, 1, 1);
+            h.worldToShadow[0] = ShadowReceiverMatrix(device.GetViewProjectionMatrix(), 0, 1, 1, h.reversedDepth);
             RunLightCommandBuffers(lightID, kShadowEventBeforeSplit, kShadowPassSpot, &queue);
             DrawShadowCasters(queue, items, 1u, context);
             RunLightCommandBuffers(lightID, kShadowEventAfterSplit, kShadowPassSpot, &queue);

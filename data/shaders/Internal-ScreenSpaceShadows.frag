@@ -43,12 +43,9 @@ float CollectTap(vec3 coord)
 void main()
 {
     // Window depth back to clip depth, then to the distance ahead.
-#ifdef ZERUZ_UV_STARTS_AT_TOP
-    // The quad corner's texel where the depth pass drew that clip position.
-    vec2 depthUV = vec2(vs_TEXCOORD0.x, 1.0 - vs_TEXCOORD0.y);
-#else
+    // The depth texture is a render texture, drawn through the flipped
+    // projection: its rows run as the mask's do.
     vec2 depthUV = vs_TEXCOORD0;
-#endif
 #ifdef ZERUZ_DEPTH_ZERO_TO_ONE
     float ndc = texture(_CameraDepthTexture, depthUV).r;
 #else

@@ -24,6 +24,11 @@ void main()
 #endif
     vec4 clip = zeruz_MatrixVP * world;
     // The light's depth bias, without pushing anything past the near plane.
+#ifdef ZERUZ_REVERSED_Z
+    // Reversed depth: farther from the light is the smaller value.
+    clip.z = min(clip.z - zeruz_LightShadowBias.x, clip.w);
+#else
     clip.z = max(clip.z + zeruz_LightShadowBias.x, -clip.w);
+#endif
     gl_Position = clip;
 }

@@ -213,6 +213,21 @@ TEST(MetalPlayer, TheDemoOnMetalAgreesWithTheDemoOnGLES)
         const uint8_t* floor = pixel(m.width / 4, m.height * 3 / 4);
         EXPECT_GT(floor[0], 100) << "the sun lights the floor";
         EXPECT_NEAR(floor[0], floor[1], 12) << "the floor is grey";
+        // The sun's shadows beside the far cube of each camera (where the
+        // GLES shot shows them, 1,334 x 750): the floor there is dark on
+        // both back ends, and lit again a few rows nearer the camera.
+        auto glesPixel = [&](int x, int y) { return g.rgba.data() + (size_t(y) * g.width + size_t(x)) * 4; };
+        for (const auto& at : {std::pair<int, int>{570, 422}, std::pair<int, int>{905, 422}})
+        {
+            const int x = at.first * m.width / 1334, y = at.second * m.height / 750;
+            SCOPED_TRACE(testing::Message() << "shadow at " << x << ", " << y);
+            const uint8_t* shadowed = pixel(x, y);
+            const uint8_t* lit = pixel(x, y + 10 * m.height / 750);
+            EXPECT_LT(glesPixel(x, y)[0] + 40, glesPixel(x, y + 10 * m.height / 750)[0]) << "GLES shows the shadow";
+            EXPECT_LT(shadowed[0] + 40, lit[0]) << "the Metal floor is in the sun's shadow";
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(shadowed[c], glesPixel(x, y)[c], 2) << "channel " << c;
+        }
     }
 }
 

@@ -1965,10 +1965,13 @@ struct ShadowProbe
 };
 
 void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundle, const std::vector<ShadowProbe>& probes, const char* scene,
-                        const char* setting = "-force-gfx-mt")
+                        const char* setting = "-force-gfx-mt", bool metal = false)
 {
-    const std::string out = dir.File(std::string(scene) + setting + ".png");
-    const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--screenshot", out, "--", setting});
+    const std::string out = dir.File(std::string(scene) + setting + (metal ? "metal" : "") + ".png");
+    std::vector<std::string> args = {"--headless", "--bundle", bundle, "--frames", "3", "--screenshot", out, "--", setting};
+    if (metal)
+        args.insert(args.begin() + 1, "--metal");
+    const PlayerRun run = RunPlayer(dir, args);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const Png png = ReadPng(out);
     ASSERT_TRUE(png.read) << scene;
@@ -2026,6 +2029,16 @@ TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsT
                        {{"in the spot's shadow", 0.8f, 0, ambient}, {"past the shadow", 1.5f, 0, -(ambient + 10.0f)}}, "spot");
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "SpotOff", spot, 0), {{"where the shadow was", 0.8f, 0, -(ambient + 10.0f)}}, "spot-off");
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "LampOff", lamp, 0), {{"where the shadow was", 0.8f, 0, lampAtShadowProbe}}, "lamp-off");
+    // On Metal (reversed depth in 0..1, rows from the top) each kind of
+    // light's shadow falls in the same place.
+    ExpectShadowProbes(dir, sunBundle,
+                       {{"in the sun's shadow", 0, 1, ambient}, {"before the box", 0, -1.5f, sunLit}, {"beside the shadow", 2, 1, sunLit}},
+                       "sun on Metal", "-force-gfx-mt", true);
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "LampMetal", lamp, 2),
+                       {{"in the lamp's shadow", 0.8f, 0, ambient}, {"past the shadow", 1.5f, 0, lampLit}}, "lamp on Metal", "-force-gfx-mt", true);
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "SpotMetal", spot, 2),
+                       {{"in the spot's shadow", 0.8f, 0, ambient}, {"past the shadow", 1.5f, 0, -(ambient + 10.0f)}}, "spot on Metal", "-force-gfx-mt",
+                       true);
 }
 
 // A white floor under a 0.25 grey sun shining straight down (N.L = 1), with
@@ -2082,7 +2095,11 @@ TEST(PlayerBinary, ScreenSpaceShadowsGiveTheDepthMapPathsPixelsForEveryCascadeCo
     for (int cascades : {1, 2, 4})
     {
         const std::string name = "Screen" + std::to_string(cascades);
-        ExpectShadowProbes(dir, MakeShadowBundle(dir, name, sun, 2, "", cascades), probes, name.c_str());
+        const std::string bundle = MakeShadowBundle(dir, name, sun, 2, "", cascades);
+        ExpectShadowProbes(dir, bundle, probes, name.c_str());
+        // Metal keeps depth reversed in 0..1 and its rows from the top: the
+        // same shadow falls in the same place.
+        ExpectShadowProbes(dir, bundle, probes, (name + " on Metal").c_str(), "-force-gfx-mt", true);
     }
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "ErrorCollector", sun, 2, "", 2, "1:17"), {{"where the shadow was", 0, 1, sunLit}},
                        "error-collector");

@@ -346,6 +346,9 @@ bool GfxDeviceMetal::ReadbackRenderTarget(RenderSurfaceBase* surface, ImageRefer
 
 void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int width, int height)
 {
+    // The pass it opens, the read's commit and the next command buffer are
+    // all made here, so their autoreleased objects go with this call.
+    MTLAutoreleasePool pool;
     RenderSurfaceMetal* destination = ReadbackAsMetal(color);
     MetalEnsureRenderPass();
     if (m_Context.GetRenderEncoder() == nullptr || destination == nullptr || destination->texture == nullptr || width <= 0 || height <= 0)
@@ -374,7 +377,6 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfa
 
     if (source->pixelFormat() == target->pixelFormat())
     {
-        MTLAutoreleasePool pool;
         m_Context.EndRenderEncoder();
         if (MTLBlitCommandEncoder* blit = m_Context.GetBlitEncoder())
         {

@@ -547,6 +547,28 @@ TEST_F(MetalFrameTest, ReadsCountRowsFromTheBottomTakeTheResolvedTextureAndConve
     EXPECT_EQ(bytes.GetImageData()[2], 0);
 }
 
+// A grab from a thread with no pool of its own (the render thread between
+// frames) keeps what it autoreleases inside the call, on both paths.
+TEST_F(MetalFrameTest, AGrabOnAThreadWithoutAPoolAutoreleasesNothingOutsideIt)
+{
+    // THREADED
+    MTLTexture* rows = NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4);
+    FillRows(rows, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}});
+    Target(Surface(rows));
+    RenderSurfaceMetal* same = Surface(NewTexture(MTLPixelFormatRGBA8Unorm, 4, 1));
+    RenderSurfaceMetal* converted = Surface(NewTexture(MTLPixelFormatRGBA16Float, 4, 1));
+    m_Device->GetCommandContext().Commit(MetalCommandContext::kCommitWaitCompleted);
+    g_FrameConsole.clear();
+    std::thread grab([&] {
+        m_Device->GrabIntoRenderTexture(same, nullptr, 0, 1, 4, 1);
+        m_Device->GrabIntoRenderTexture(converted, nullptr, 0, 1, 4, 1);
+    });
+    grab.join();
+    EXPECT_EQ(g_FrameConsole.find("no autorelease pool in place"), std::string::npos) << g_FrameConsole;
+    m_Device->MetalEndPendingBlits(false);
+    m_Device->GetCommandContext().Commit(MetalCommandContext::kCommitWaitCompleted);
+}
+
 TEST_F(MetalFrameTest, AGrabOfTheSameFormatCopiesOnTheGpuFromTheBottomAndAWriteOnlyBackBufferIsRefused)
 {
     MTLTexture* rows = NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4);
