@@ -8,6 +8,7 @@
 #include "Runtime/UI/CanvasGroup.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Selectable.h"
+#include "ui/Widgets/Toggle.h"
 
 namespace uitest
 {
@@ -27,6 +28,17 @@ struct ClickCounter : System::Object
     ZERUZ_CLASS(ClickCounter, System::Object, "Game.dll", "UITest", "ClickCounter")
     {
         b.Field("m_Count", &ClickCounter::m_Count).Field("m_Deactivate", &ClickCounter::m_Deactivate).Method<&ClickCounter::Heard>("Heard");
+    }
+};
+
+// Writes "name:value" for every value event of the toggle it listens to.
+struct ToggleLog : System::Object
+{
+    Ref<System::String> m_Name;
+    void Heard(bool on) { behaviourtest::Record(rt::ToUtf8(m_Name.Get()) + (on ? ":true" : ":false")); }
+    ZERUZ_CLASS(ToggleLog, System::Object, "Game.dll", "UITest", "ToggleLog")
+    {
+        b.Field("m_Name", &ToggleLog::m_Name).Method<&ToggleLog::Heard>("Heard");
     }
 };
 
@@ -89,6 +101,25 @@ protected:
         Navigation n = s->get_navigation();
         n.m_Mode = mode;
         s->set_navigation(n);
+    }
+    Ref<Toggle> MakeToggle(const char* name, Ref<ToggleGroup> group, bool on)
+    {
+        GameObject* go = nullptr;
+        MakeQuad(name, canvas, 20, 20, 0, 0, &go);
+        Ref<Toggle> t = Managed<Toggle>(AddScript(*go, rt::ClassOf<Toggle>()));
+        t->m_IsOn = on;
+        t->set_group(group);
+        Ref<ToggleLog> log = rt::New<ToggleLog>();
+        log->m_Name = rt::NewString(name);
+        t->onValueChanged->AddListener(ZeruzEngine::Events::ZeruzAction<bool>::Bind<&ToggleLog::Heard>(log));
+        return t;
+    }
+    Ref<ToggleGroup> MakeGroup(const char* name, bool allowAllOff)
+    {
+        GameObject* go = Make(name, canvas, {});
+        Ref<ToggleGroup> g = Managed<ToggleGroup>(AddScript(*go, rt::ClassOf<ToggleGroup>()));
+        g->set_allowAllOff(allowAllOff);
+        return g;
     }
     Ref<EventSystem> system;
     GameObject* canvas = nullptr;
@@ -334,8 +365,108 @@ TEST_F(UIWidgets, TwoSubmitsWithinOneFadeRunTwoFeedbacksEachEndingOnTheCurrentSt
     EXPECT_EQ(button->m_Applied, (std::vector<SelectionState>{SelectionState::Pressed, SelectionState::Highlighted}))
         << "a zero fade re-applies the state on the feedback's first step";
 }
+TEST_F(UIWidgets, AGroupKeepsOneMemberOnAndTellsTheTurnedOffMemberBeforeTheTurnedOnOne)
+{
+    Ref<ToggleGroup> group = MakeGroup("Group", false);
+    Ref<Toggle> a = MakeToggle("A", group, true);
+    Ref<Toggle> b = MakeToggle("B", group, false);
+    ClearEvents();
+    a->OnPointerClick(Pointer());
+    EXPECT_TRUE(a->get_isOn()) << "the only member on stays on";
+    EXPECT_EQ(Joined(), "A:true");
+    ClearEvents();
+    Ref<PointerEventInfo> right = Pointer();
+    right->button = PointerButton::Right;
+    b->OnPointerClick(right);
+    EXPECT_FALSE(b->get_isOn()) << "a right click does not flip";
+    b->OnPointerClick(Pointer());
+    EXPECT_TRUE(b->get_isOn());
+    EXPECT_FALSE(a->get_isOn());
+    EXPECT_EQ(Joined(), "A:false B:true");
+    ClearEvents();
+    b->set_isOn(true);
+    EXPECT_TRUE(Events().empty()) << "the current value sends nothing";
+
+    group->TurnAllOff();
+    EXPECT_FALSE(a->get_isOn());
+    EXPECT_FALSE(b->get_isOn());
+    EXPECT_FALSE(group->get_allowAllOff()) << "the setting is restored";
+    b->OnSubmit(rt::New<BaseEventInfo>(system));
+    EXPECT_TRUE(b->get_isOn()) << "a submit flips";
+
+    group->set_allowAllOff(true);
+    b->OnPointerClick(Pointer());
+    EXPECT_FALSE(b->get_isOn()) << "with all off allowed the only member on turns off";
+}
+
+TEST_F(UIWidgets, DisabledTogglesLeaveTheirGroupAndMovingAnOnToggleTurnsTheNewGroupsOthersOff)
+{
+    Ref<ToggleGroup> g1 = MakeGroup("G1", false);
+    Ref<ToggleGroup> g2 = MakeGroup("G2", false);
+    Ref<Toggle> a = MakeToggle("A", g1, true);
+    Ref<Toggle> b = MakeToggle("B", g1, false);
+    Ref<Toggle> c = MakeToggle("C", g2, true);
+    a->set_enabled(false);
+    EXPECT_EQ(g1->m_Members->get_Count(), 1) << "a disabled member leaves";
+    EXPECT_EQ(a->get_group().Get(), g1.Get()) << "and keeps naming its group";
+    b->set_isOn(true);
+    ClearEvents();
+    a->set_enabled(true);
+    EXPECT_EQ(g1->m_Members->get_Count(), 2);
+    EXPECT_TRUE(b->get_isOn()) << "rejoining does not turn the others off";
+    EXPECT_TRUE(Events().empty());
+
+    a->set_group(g2);
+    EXPECT_EQ(g1->m_Members->get_Count(), 1);
+    EXPECT_EQ(g2->m_Members->get_Count(), 2);
+    EXPECT_FALSE(c->get_isOn()) << "joining while on turns the new group's others off";
+    EXPECT_EQ(Joined(), "C:false");
+
+    // Not a member: refused with an error naming both.
+    bool refused = false;
+    try
+    {
+        g1->OnMemberTurnedOn(c);
+    }
+    catch (System::Exception*)
+    {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(b->get_isOn()) << "nothing changed";
+}
+
+TEST_F(UIWidgets, TheCheckMarkFollowsAtOnceWithoutEffectAndOverATenthOfASecondWithFade)
+{
+    for (ToggleEffect effect : {ToggleEffect::None, ToggleEffect::Fade})
+    {
+        Ref<Toggle> t = MakeToggle(effect == ToggleEffect::None ? "Plain" : "Fading", nullptr, false);
+        GameObject* mark = nullptr;
+        MakeQuad("Check", canvas, 10, 10, 0, 0, &mark);
+        t->m_CheckGraphic = Managed<QuadGraphic>(mark->QueryComponent<MonoBehaviour>());
+        t->m_CheckEffect = effect;
+        t->PlayEffect(true);
+        Frame();
+        Ref<CanvasRenderer> renderer = t->m_CheckGraphic->get_canvasRenderer();
+        EXPECT_EQ(renderer->GetColor().a, 0.0f);
+        t->set_isOn(true);
+        Frame();
+        const float afterOne = renderer->GetColor().a;
+        if (effect == ToggleEffect::None)
+            EXPECT_EQ(afterOne, 1.0f);
+        else
+        {
+            EXPECT_GT(afterOne, 0.0f);
+            EXPECT_LT(afterOne, 1.0f) << "still fading after one frame";
+        }
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        EXPECT_EQ(renderer->GetColor().a, 1.0f);
+    }
+}
 }  // namespace
 }  // namespace uitest
 
 ZERUZ_REGISTER(uitest::ClickCounter)
+ZERUZ_REGISTER(uitest::ToggleLog)
 ZERUZ_REGISTER(uitest::RecordingButton)
