@@ -8,6 +8,7 @@
 #include "Runtime/UI/CanvasGroup.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Selectable.h"
+#include "ui/Widgets/Slider.h"
 #include "ui/Widgets/Toggle.h"
 
 namespace uitest
@@ -40,6 +41,13 @@ struct ToggleLog : System::Object
     {
         b.Field("m_Name", &ToggleLog::m_Name).Method<&ToggleLog::Heard>("Heard");
     }
+};
+
+// Writes "slider:value" for every value event.
+struct SliderLog : System::Object
+{
+    void Heard(float v) { behaviourtest::Record("slider:" + std::to_string(v).substr(0, 4)); }
+    ZERUZ_CLASS(SliderLog, System::Object, "Game.dll", "UITest", "SliderLog") { b.Method<&SliderLog::Heard>("Heard"); }
 };
 
 // Records the states its transitions are asked to show.
@@ -120,6 +128,40 @@ protected:
         Ref<ToggleGroup> g = Managed<ToggleGroup>(AddScript(*go, rt::ClassOf<ToggleGroup>()));
         g->set_allowAllOff(allowAllOff);
         return g;
+    }
+    // A 100 x 20 slider centred on the screen (x 50..150, y 90..110) with a
+    // fill area and a handle area stretched over it, a fill and a 10 x 20
+    // handle.
+    Ref<Slider> MakeSlider(ImageType fillType = ImageType::Simple)
+    {
+        GameObject* go = nullptr;
+        MakeQuad("Slider", canvas, 100, 20, 0, 0, &go);
+        Ref<Slider> s = Managed<Slider>(AddScript(*go, rt::ClassOf<Slider>()));
+        GameObject* fillArea = Make("Fill Area", go, {});
+        GameObject* handleArea = Make("Handle Area", go, {});
+        for (GameObject* area : {fillArea, handleArea})
+        {
+            RectOf(area)->set_anchorMin(ZE::Vector2(0, 0));
+            RectOf(area)->set_anchorMax(ZE::Vector2(1, 1));
+            RectOf(area)->set_sizeDelta(ZE::Vector2(0, 0));
+        }
+        GameObject* fill = Make("Fill", fillArea, {"CanvasRenderer"});
+        Ref<Image> image = Managed<Image>(AddScript(*fill, rt::ClassOf<Image>()));
+        image->set_type(fillType);
+        RectOf(fill)->set_sizeDelta(ZE::Vector2(0, 0));
+        GameObject* handle = Make("Handle", handleArea, {});
+        RectOf(handle)->set_sizeDelta(ZE::Vector2(10, 0));
+        s->set_fillRect(RectOf(fill));
+        s->set_handleRect(RectOf(handle));
+        s->get_onValueChanged()->AddListener(ZeruzEngine::Events::ZeruzAction<float>::Bind<&SliderLog::Heard>(rt::New<SliderLog>()));
+        return s;
+    }
+    Ref<PointerEventInfo> At(float x, float y)
+    {
+        Ref<PointerEventInfo> e = Pointer();
+        e->position = ZE::Vector2(x, y);
+        e->pressRaycast.screenPosition = e->position;
+        return e;
     }
     Ref<EventSystem> system;
     GameObject* canvas = nullptr;
@@ -464,9 +506,110 @@ TEST_F(UIWidgets, TheCheckMarkFollowsAtOnceWithoutEffectAndOverATenthOfASecondWi
         EXPECT_EQ(renderer->GetColor().a, 1.0f);
     }
 }
+TEST_F(UIWidgets, SliderValuesClampRoundHalfToEvenAndNotifyOnlyOnChange)
+{
+    Ref<Slider> s = MakeSlider();
+    s->set_maxValue(10.0f);
+    s->set_wholeNumbers(true);
+    ClearEvents();
+    s->set_value(2.5f);
+    EXPECT_EQ(s->get_value(), 2.0f);
+    s->set_value(3.5f);
+    EXPECT_EQ(s->get_value(), 4.0f);
+    s->set_value(4.2f);
+    EXPECT_EQ(Joined(), "slider:2.00 slider:4.00") << "4.2 stores 4 again: no event";
+    EXPECT_EQ(s->get_stepSize(), 1.0f);
+    ClearEvents();
+    s->set_minValue(6.0f);
+    EXPECT_EQ(s->get_value(), 6.0f);
+    EXPECT_EQ(Joined(), "slider:6.00") << "one event";
+    s->set_maxValue(6.0f);
+    EXPECT_EQ(s->get_normalizedValue(), 0.0f) << "min = max";
+    EXPECT_EQ(s->get_fillRect()->get_anchorMax().x, 0.0f) << "an empty fill";
+    s->set_wholeNumbers(false);
+    s->set_maxValue(2.0f);
+    EXPECT_FLOAT_EQ(s->get_stepSize(), -0.4f) << "min above max: a tenth of the (negative) span";
+    s->set_value(7.0f);
+    EXPECT_EQ(s->get_value(), 2.0f) << "the lower bound is tested first: anything not below min becomes max";
+}
+
+TEST_F(UIWidgets, SliderAnchorsFollowTheDirectionAndAFilledImageGetsTheFillAmount)
+{
+    Ref<Slider> s = MakeSlider();
+    s->set_value(0.25f);
+    EXPECT_EQ(s->get_fillRect()->get_anchorMax().x, 0.25f);
+    EXPECT_EQ(s->get_fillRect()->get_anchorMin().x, 0.0f);
+    EXPECT_EQ(s->get_handleRect()->get_anchorMin().x, 0.25f);
+    EXPECT_EQ(s->get_handleRect()->get_anchorMax().x, 0.25f);
+    s->set_direction(SliderDirection::TopToBottom);
+    EXPECT_EQ(s->get_handleRect()->get_anchorMin().y, 0.75f);
+    EXPECT_EQ(s->get_handleRect()->get_anchorMax().y, 0.75f);
+    EXPECT_EQ(s->get_handleRect()->get_anchorMin().x, 0.0f);
+    EXPECT_EQ(s->get_handleRect()->get_anchorMax().x, 1.0f);
+    EXPECT_EQ(s->get_fillRect()->get_anchorMin().y, 0.75f) << "reversed: the fill grows from the top";
+
+    Ref<Slider> filled = MakeSlider(ImageType::Filled);
+    filled->set_value(0.4f);
+    EXPECT_FLOAT_EQ(filled->get_fillRect()->GetComponent<Image>()->get_fillAmount(), 0.4f);
+    EXPECT_EQ(filled->get_fillRect()->get_anchorMax().x, 1.0f) << "full anchors";
+}
+
+TEST_F(UIWidgets, PressingTheHandleDragsFromTheGrabPointAndPressingTheTrackJumps)
+{
+    Ref<Slider> s = MakeSlider();
+    s->set_value(0.5f);
+    Frame();
+    ClearEvents();
+    // The handle spans x 95..105 on screen; grab it 3 px right of its centre.
+    Ref<PointerEventInfo> e = At(103, 100);
+    s->OnPointerDown(e);
+    EXPECT_EQ(s->get_value(), 0.5f) << "grabbing does not move it";
+    EXPECT_TRUE(Events().empty());
+    e->position = ZE::Vector2(123, 100);
+    s->OnDrag(e);
+    EXPECT_NEAR(s->get_value(), 0.7f, 1e-5f) << "(123 - 50 - 3) / 100";
+    s->OnPointerUp(e);
+    s->OnPointerDown(At(70, 100));
+    EXPECT_NEAR(s->get_value(), 0.2f, 1e-5f) << "the track jumps to (70 - 50) / 100";
+    Ref<PointerEventInfo> right = At(140, 100);
+    right->button = PointerButton::Right;
+    s->OnPointerDown(right);
+    s->OnDrag(right);
+    EXPECT_NEAR(s->get_value(), 0.2f, 1e-5f) << "right button";
+    Ref<PointerEventInfo> candidate = At(0, 0);
+    candidate->applyDragThreshold = true;
+    s->OnDragCandidate(candidate);
+    EXPECT_FALSE(candidate->applyDragThreshold);
+}
+
+TEST_F(UIWidgets, HorizontalMovesStepTheSliderInAutomaticAndInExplicitWithoutALink)
+{
+    Ref<Slider> s = MakeSlider();
+    Ref<Selectable> left = MakeSelectable("Left", canvas, 10, 10, -80, 0);
+    s->set_value(0.5f);
+    Ref<AxisEventInfo> move = rt::New<AxisEventInfo>(system);
+    move->moveDir = NavigationDirection::Left;
+    s->OnMove(move);
+    EXPECT_NEAR(s->get_value(), 0.4f, 1e-6f) << "automatic: a step, not the neighbour";
+    EXPECT_TRUE(system->get_currentSelectedObject().IsNull());
+    SetMode(s, NavigationMode::Explicit);
+    s->OnMove(move);
+    EXPECT_NEAR(s->get_value(), 0.3f, 1e-6f) << "explicit without a left link";
+    Navigation n = s->get_navigation();
+    n.m_SelectOnLeft = left;
+    s->set_navigation(n);
+    s->OnMove(move);
+    EXPECT_NEAR(s->get_value(), 0.3f, 1e-6f);
+    EXPECT_EQ(system->get_currentSelectedObject().Get(), left->get_gameObject().Get()) << "the link takes the move";
+    s->set_direction(SliderDirection::RightToLeft);
+    SetMode(s, NavigationMode::Automatic);
+    s->OnMove(move);
+    EXPECT_NEAR(s->get_value(), 0.4f, 1e-6f) << "reversed: left raises the value";
+}
 }  // namespace
 }  // namespace uitest
 
 ZERUZ_REGISTER(uitest::ClickCounter)
 ZERUZ_REGISTER(uitest::ToggleLog)
+ZERUZ_REGISTER(uitest::SliderLog)
 ZERUZ_REGISTER(uitest::RecordingButton)
