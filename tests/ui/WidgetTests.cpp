@@ -406,6 +406,8 @@ TEST_F(UIWidgets, TwoSubmitsWithinOneFadeRunTwoFeedbacksEachEndingOnTheCurrentSt
     button->OnSubmit(rt::New<BaseEventInfo>(system));
     EXPECT_EQ(button->m_Applied, (std::vector<SelectionState>{SelectionState::Pressed, SelectionState::Highlighted}))
         << "a zero fade re-applies the state on the feedback's first step";
+    // Managed objects are not destroyed in C++: free the record here.
+    std::vector<SelectionState>().swap(button->m_Applied);
 }
 TEST_F(UIWidgets, AGroupKeepsOneMemberOnAndTellsTheTurnedOffMemberBeforeTheTurnedOnOne)
 {
