@@ -312,6 +312,19 @@ bool FinishClass(RuntimeClass* k)
     uint32_t floor = k->valueType ? 16 : (k->parent ? k->parent->instanceSize : 0);
     if (k->isEnum)
         floor = 16;
+    // A base that implements interfaces carries them as virtual bases at
+    // the end of its own complete object; a subclass's fields come before
+    // that tail, after the base's last field.
+    if (!k->valueType && !k->isEnum && k->parent != nullptr && !k->parent->interfaces.empty())
+    {
+        uint32_t dataEnd = 0;
+        for (RuntimeClass* a = k->parent; a != nullptr; a = a->parent)
+            for (RuntimeField* f : a->fields)
+                if (!(f->flags & kFieldStatic) && f->offset + SizeOfType(f->type) > dataEnd)
+                    dataEnd = f->offset + SizeOfType(f->type);
+        if (dataEnd != 0 && dataEnd < floor)
+            floor = dataEnd;
+    }
     uint32_t last = 0;
     bool first = true;
     for (RuntimeField* f : k->fields)

@@ -5,6 +5,7 @@
 // built by the rebuild cycle and drawn through the canvas renderers on the
 // render thread.
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -148,5 +149,71 @@ TEST(PlayerBinary, UIDemoDrawsImagesTextsAndALayoutColumnWhereTheirRectTransform
     EXPECT_GT(fit.y1 - fit.y0, 25) << "taller than size 14 draws";
     EXPECT_LE(fit.y1 - fit.y0, 40);
     EXPECT_NEAR(fit.x0, kBestFit.x0 + kStemFrom * 40 / 36, 3) << "its first stem at the box's left";
+}
+}  // namespace
+
+namespace
+{
+// The widgets' row (data/events/ui-demo-touches.events explains the
+// touches): the button, its label and the slider's track, fill and handle.
+const Box kButton = Centred(-400, -250, 160, 60), kLabel = Centred(-200, -250, 200, 60), kTrack = Centred(200, -250, 300, 20);
+// The handle is 20 wide and reaches 20 above and below the track; its
+// centre sits at the track's left plus value x 300.
+Box HandleAt(float value) { return {kTrack.X(value) - 10, kTrack.y0 - 10, kTrack.X(value) + 10, kTrack.y1 + 10}; }
+constexpr Rgb kButtonColour{77, 128, 230}, kTrackGrey{89, 89, 89};
+
+// DemoUI for 60 frames, with data/events/ui-demo-touches.events or
+// without; the last frame.
+zeruz_test::TapRun RunDemoUI(bool touches)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
+    const std::string script = source.substr(0, source.rfind("data/descriptions/")) + "data/events/ui-demo-touches.events";
+    zeruz_test::TempDir dir;
+    const std::string shot = dir.File("shot.png"), out = dir.File("out.txt");
+    std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                          zeruz_test::Quote(player.substr(0, player.rfind('/') + 1) + "DemoUI") + " --frames 60";
+    if (touches)
+        command += " --events " + zeruz_test::Quote(script);
+    command += " --screenshot " + zeruz_test::Quote(shot) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    zeruz_test::TapRun run;
+    run.exited = WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+    run.log = zeruz_test::ReadFile(out);
+    run.shot = zeruz_test::ReadPng(shot);
+    return run;
+}
+
+int BrightPixels(const zeruz_test::Png& png, const Box& area)
+{
+    int n = 0;
+    for (int y = static_cast<int>(area.y0); y < static_cast<int>(area.y1); ++y)
+        for (int x = static_cast<int>(area.x0); x < static_cast<int>(area.x1); ++x)
+        {
+            const uint8_t* p = png.At(x, static_cast<int>(kHeight) - 1 - y);
+            n += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    return n;
+}
+
+TEST(PlayerBinary, UIDemoShowsItsButtonInItsNormalColourAndItsSliderAtHalf)
+{
+    const zeruz_test::TapRun still = RunDemoUI(false);
+    ASSERT_TRUE(still.exited) << still.log;
+    ASSERT_TRUE(still.shot.read);
+    EXPECT_EQ(still.log.find("Exception"), std::string::npos) << still.log;
+
+    // The button in its normal colour (the normal tint is white), "Tap"
+    // ending well left of the label's middle, the handle and fill at 0.5.
+    Expect(still.shot, kButton.X(0.5f), kButton.Y(0.5f), kButtonColour, "button, normal");
+    EXPECT_GT(BrightPixels(still.shot, Box{kLabel.x0, kLabel.y0, kLabel.X(0.4f), kLabel.y1}), 20) << "the label's \"Tap\"";
+    EXPECT_EQ(BrightPixels(still.shot, Box{kLabel.X(0.4f), kLabel.y0, kLabel.x1, kLabel.y1}), 0);
+    Expect(still.shot, HandleAt(0.5f).X(0.5f), HandleAt(0.5f).Y(0.9f), kWhite, "handle at 0.5, above the track");
+    Expect(still.shot, HandleAt(0.5f).X(0.5f), HandleAt(0.5f).Y(0.1f), kWhite, "handle at 0.5, below the track");
+    Expect(still.shot, HandleAt(0.5f).x0 - 2, HandleAt(0.5f).Y(0.9f), kBackground, "left of the handle, above the track");
+    Expect(still.shot, kTrack.X(0.45f), kTrack.Y(0.5f), kGreen, "fill up to 0.5");
+    Expect(still.shot, kTrack.X(0.01f), kTrack.Y(0.5f), kGreen, "fill from the track's left");
+    Expect(still.shot, kTrack.X(0.55f), kTrack.Y(0.5f), kTrackGrey, "track past 0.5");
+    Expect(still.shot, kTrack.X(0.99f), kTrack.Y(0.5f), kTrackGrey, "track to its right end");
 }
 }  // namespace

@@ -1,0 +1,617 @@
+// Selectables on a real canvas: the selection state from pointer and
+// selection events, the tint it shows, canvas groups above, and the
+// automatic and explicit navigation search.
+#include "tests/ui/GraphicTestFixture.h"
+
+#include <vector>
+
+#include "Runtime/UI/CanvasGroup.h"
+#include "ui/Widgets/Button.h"
+#include "ui/Widgets/Selectable.h"
+#include "ui/Widgets/Slider.h"
+#include "ui/Widgets/Toggle.h"
+
+namespace uitest
+{
+namespace
+{
+// Counts the clicks it hears; optionally switches the button off.
+struct ClickCounter : System::Object
+{
+    int32_t m_Count;
+    Ref<Button> m_Deactivate;
+    void Heard()
+    {
+        ++m_Count;
+        if (!m_Deactivate.IsNull())
+            m_Deactivate->get_gameObject()->SetActive(false);
+    }
+    ZERUZ_CLASS(ClickCounter, System::Object, "Game.dll", "UITest", "ClickCounter")
+    {
+        b.Field("m_Count", &ClickCounter::m_Count).Field("m_Deactivate", &ClickCounter::m_Deactivate).Method<&ClickCounter::Heard>("Heard");
+    }
+};
+
+// Writes "name:value" for every value event of the toggle it listens to.
+struct ToggleLog : System::Object
+{
+    Ref<System::String> m_Name;
+    void Heard(bool on) { behaviourtest::Record(rt::ToUtf8(m_Name.Get()) + (on ? ":true" : ":false")); }
+    ZERUZ_CLASS(ToggleLog, System::Object, "Game.dll", "UITest", "ToggleLog")
+    {
+        b.Field("m_Name", &ToggleLog::m_Name).Method<&ToggleLog::Heard>("Heard");
+    }
+};
+
+// Writes "slider:value" for every value event.
+struct SliderLog : System::Object
+{
+    void Heard(float v) { behaviourtest::Record("slider:" + std::to_string(v).substr(0, 4)); }
+    ZERUZ_CLASS(SliderLog, System::Object, "Game.dll", "UITest", "SliderLog") { b.Method<&SliderLog::Heard>("Heard"); }
+};
+
+// Records the states its transitions are asked to show.
+struct RecordingButton : Button
+{
+    std::vector<SelectionState> m_Applied;
+    void ApplyTransition(SelectionState state, bool instant) override
+    {
+        m_Applied.push_back(state);
+        Button::ApplyTransition(state, instant);
+    }
+    ZERUZ_CLASS(RecordingButton, Button, "Game.dll", "UITest", "RecordingButton") {}
+};
+
+class UIWidgets : public UIGraphics
+{
+protected:
+    void SetUp() override
+    {
+        UIGraphics::SetUp();
+        GameObject* go = Make("EventSystem", nullptr, {});
+        system = Managed<EventSystem>(AddScript(*go, rt::ClassOf<EventSystem>()));
+        canvas = MakeCanvas();
+    }
+    void TearDown() override
+    {
+        system = nullptr;
+        UIGraphics::TearDown();
+    }
+    // A selectable over a quad of the size at the offset; instant tints.
+    Ref<Selectable> MakeSelectable(const char* name, GameObject* parent, float w, float h, float x = 0, float y = 0)
+    {
+        GameObject* go = nullptr;
+        MakeQuad(name, parent, w, h, x, y, &go);
+        Ref<Selectable> s = Managed<Selectable>(AddScript(*go, rt::ClassOf<Selectable>()));
+        SelectableColors colors = s->get_colors();
+        colors.m_FadeDuration = 0.0f;
+        s->set_colors(colors);
+        return s;
+    }
+    Ref<PointerEventInfo> Pointer(Ref<Selectable> pressed = nullptr)
+    {
+        Ref<PointerEventInfo> e = rt::New<PointerEventInfo>(system);
+        e->button = PointerButton::Left;
+        if (!pressed.IsNull())
+            e->m_PointerPress = pressed->get_gameObject();
+        return e;
+    }
+    static ZE::Color Shown(Ref<Selectable> s) { return s->get_targetGraphic()->get_canvasRenderer()->GetColor(); }
+    static void ExpectColor(ZE::Color c, ZE::Color want, const char* what)
+    {
+        EXPECT_NEAR(c.r, want.r, 1e-5f) << what;
+        EXPECT_NEAR(c.g, want.g, 1e-5f) << what;
+        EXPECT_NEAR(c.b, want.b, 1e-5f) << what;
+        EXPECT_NEAR(c.a, want.a, 1e-5f) << what;
+    }
+    void SetMode(Ref<Selectable> s, NavigationMode mode)
+    {
+        Navigation n = s->get_navigation();
+        n.m_Mode = mode;
+        s->set_navigation(n);
+    }
+    Ref<Toggle> MakeToggle(const char* name, Ref<ToggleGroup> group, bool on)
+    {
+        GameObject* go = nullptr;
+        MakeQuad(name, canvas, 20, 20, 0, 0, &go);
+        Ref<Toggle> t = Managed<Toggle>(AddScript(*go, rt::ClassOf<Toggle>()));
+        t->m_IsOn = on;
+        t->set_group(group);
+        Ref<ToggleLog> log = rt::New<ToggleLog>();
+        log->m_Name = rt::NewString(name);
+        t->onValueChanged->AddListener(ZeruzEngine::Events::ZeruzAction<bool>::Bind<&ToggleLog::Heard>(log));
+        return t;
+    }
+    Ref<ToggleGroup> MakeGroup(const char* name, bool allowAllOff)
+    {
+        GameObject* go = Make(name, canvas, {});
+        Ref<ToggleGroup> g = Managed<ToggleGroup>(AddScript(*go, rt::ClassOf<ToggleGroup>()));
+        g->set_allowAllOff(allowAllOff);
+        return g;
+    }
+    // A 100 x 20 slider centred on the screen (x 50..150, y 90..110) with a
+    // fill area and a handle area stretched over it, a fill and a 10 x 20
+    // handle.
+    Ref<Slider> MakeSlider(ImageType fillType = ImageType::Simple)
+    {
+        GameObject* go = nullptr;
+        MakeQuad("Slider", canvas, 100, 20, 0, 0, &go);
+        Ref<Slider> s = Managed<Slider>(AddScript(*go, rt::ClassOf<Slider>()));
+        GameObject* fillArea = Make("Fill Area", go, {});
+        GameObject* handleArea = Make("Handle Area", go, {});
+        for (GameObject* area : {fillArea, handleArea})
+        {
+            RectOf(area)->set_anchorMin(ZE::Vector2(0, 0));
+            RectOf(area)->set_anchorMax(ZE::Vector2(1, 1));
+            RectOf(area)->set_sizeDelta(ZE::Vector2(0, 0));
+        }
+        GameObject* fill = Make("Fill", fillArea, {"CanvasRenderer"});
+        Ref<Image> image = Managed<Image>(AddScript(*fill, rt::ClassOf<Image>()));
+        image->set_type(fillType);
+        RectOf(fill)->set_sizeDelta(ZE::Vector2(0, 0));
+        GameObject* handle = Make("Handle", handleArea, {});
+        RectOf(handle)->set_sizeDelta(ZE::Vector2(10, 0));
+        s->set_fillRect(RectOf(fill));
+        s->set_handleRect(RectOf(handle));
+        s->get_onValueChanged()->AddListener(ZeruzEngine::Events::ZeruzAction<float>::Bind<&SliderLog::Heard>(rt::New<SliderLog>()));
+        return s;
+    }
+    Ref<PointerEventInfo> At(float x, float y)
+    {
+        Ref<PointerEventInfo> e = Pointer();
+        e->position = ZE::Vector2(x, y);
+        e->pressRaycast.screenPosition = e->position;
+        return e;
+    }
+    Ref<EventSystem> system;
+    GameObject* canvas = nullptr;
+};
+
+TEST_F(UIWidgets, RecordsStartAtTheirDefaultsAndCompareAsRecords)
+{
+    SelectableColors c = SelectableColors::get_defaultColorBlock();
+    ExpectColor(c.m_HighlightedColor, ZE::Color(245 / 255.0f, 245 / 255.0f, 245 / 255.0f, 1), "highlighted");
+    ExpectColor(c.m_DisabledColor, ZE::Color(200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 128 / 255.0f), "disabled");
+    EXPECT_EQ(c.m_FadeDuration, 0.1f);
+    SelectableColors near = c;
+    near.m_NormalColor.r -= 1e-6f;
+    EXPECT_TRUE(near == c) << "colours compare approximately";
+    near.m_ColorMultiplier = 1.0000001f;
+    EXPECT_FALSE(near == c) << "the multiplier compares exactly";
+    EXPECT_EQ(Navigation::get_defaultNavigation().m_Mode, NavigationMode::Automatic);
+    Ref<SelectableTriggers> t = rt::New<SelectableTriggers>();
+    for (System::String* name : {t->m_NormalTrigger.Get(), t->m_HighlightedTrigger.Get(), t->m_PressedTrigger.Get(), t->m_DisabledTrigger.Get()})
+        EXPECT_GT(name->get_Length(), 0);
+
+    ZE::Color stored(1, 0, 0, 1);
+    EXPECT_FALSE(PropertySetter::SetColor(stored, ZE::Color(1, 0, 0, 1)));
+    EXPECT_TRUE(PropertySetter::SetColor(stored, ZE::Color(1, 0, 0, 0.5f)));
+    EXPECT_EQ(stored.a, 0.5f);
+    Ref<Selectable> a = MakeSelectable("A", canvas, 10, 10);
+    Ref<Selectable> ref;
+    EXPECT_FALSE(PropertySetter::SetReference(ref, Ref<Selectable>()));
+    EXPECT_TRUE(PropertySetter::SetReference(ref, a));
+    EXPECT_FALSE(PropertySetter::SetReference(ref, a));
+}
+
+TEST_F(UIWidgets, PointerAndSelectionEventsGiveTheStoredStateAndItsTint)
+{
+    Ref<Selectable> s = MakeSelectable("Button", canvas, 40, 20);
+    SetMode(s, NavigationMode::None);
+    Frame();
+    EXPECT_EQ(s->get_currentSelectionState(), SelectionState::Normal);
+    ExpectColor(Shown(s), ZE::Color(1, 1, 1, 1), "normal");
+
+    s->OnPointerEnter(Pointer());
+    EXPECT_EQ(s->get_currentSelectionState(), SelectionState::Highlighted) << "hovering, nothing pressed";
+    s->OnPointerDown(Pointer(s));
+    EXPECT_EQ(s->get_currentSelectionState(), SelectionState::Pressed);
+    EXPECT_TRUE(system->get_currentSelectedObject().IsNull()) << "navigation None: a press does not select";
+    s->OnPointerExit(Pointer(s));
+    EXPECT_EQ(s->get_currentSelectionState(), SelectionState::Highlighted) << "pressed here, dragged off";
+    Ref<PointerEventInfo> right = Pointer(s);
+    right->button = PointerButton::Right;
+    s->OnPointerUp(right);
+    EXPECT_EQ(s->get_currentSelectionState(), SelectionState::Highlighted) << "a right release is not ours";
+    s->OnPointerUp(Pointer(s));
+    EXPECT_EQ(s->get_currentSelectionState(), SelectionState::Normal) << "released outside, not selected";
+
+    // With navigation the press selects, and the selection keeps it lit.
+    SetMode(s, NavigationMode::Automatic);
+    s->OnPointerEnter(Pointer());
+    s->OnPointerDown(Pointer(s));
+    EXPECT_EQ(system->get_currentSelectedObject().Get(), s->get_gameObject().Get());
+    EXPECT_TRUE(s->get_hasSelection());
+    s->OnPointerExit(Pointer(s));
+    s->OnPointerUp(Pointer(s));
+    EXPECT_EQ(s->get_currentSelectionState(), SelectionState::Highlighted) << "released outside but selected";
+    Frame();
+    ExpectColor(Shown(s), SelectableColors::get_defaultColorBlock().m_HighlightedColor, "the highlighted tint");
+
+    // Turning it off while selected clears the event system's selection.
+    s->set_interactable(false);
+    EXPECT_TRUE(system->get_currentSelectedObject().IsNull());
+    Frame();
+    ExpectColor(Shown(s), SelectableColors::get_defaultColorBlock().m_DisabledColor, "disabled");
+    s->OnPointerEnter(Pointer());
+    Frame();
+    ExpectColor(Shown(s), SelectableColors::get_defaultColorBlock().m_DisabledColor, "events do not light a disabled one");
+}
+
+TEST_F(UIWidgets, TheTintIsTheStateColourTimesTheMultiplierAlphaIncluded)
+{
+    Ref<Selectable> s = MakeSelectable("Tinted", canvas, 40, 20);
+    SelectableColors c = s->get_colors();
+    c.m_ColorMultiplier = 2.0f;
+    c.m_HighlightedColor = ZE::Color(0.5f, 0.5f, 0.5f, 0.5f);
+    c.m_NormalColor = ZE::Color(0.25f, 0.1f, 0.3f, 0.4f);
+    s->set_colors(c);
+    Frame();
+    ExpectColor(Shown(s), ZE::Color(0.5f, 0.2f, 0.6f, 0.8f), "normal, doubled");
+    s->OnPointerEnter(Pointer());
+    Frame();
+    ExpectColor(Shown(s), ZE::Color(1, 1, 1, 1), "highlighted, doubled");
+    // Disabling resets the look to white at once.
+    AddScript(*canvas, rt::ClassOf<QuadGraphic>());
+    s->set_enabled(false);
+    ExpectColor(Shown(s), ZE::Color(1, 1, 1, 1), "reset on disable");
+    EXPECT_FALSE(s->get_pointerInside());
+}
+
+TEST_F(UIWidgets, CanvasGroupsAboveDisableUntilAGroupIgnoringItsParentsStopsTheWalk)
+{
+    GameObject* outer = Make("Outer", canvas, {"CanvasGroup"});
+    GameObject* inner = Make("Inner", outer, {});
+    Ref<Selectable> s = MakeSelectable("Inside", inner, 40, 20);
+    s->OnPointerEnter(Pointer());
+    Frame();
+    EXPECT_TRUE(s->IsInteractable());
+
+    outer->QueryComponent<UI::CanvasGroup>()->m_Interactable = false;
+    s->OnCanvasGroupChanged();
+    EXPECT_FALSE(s->IsInteractable());
+    Frame();
+    ExpectColor(Shown(s), SelectableColors::get_defaultColorBlock().m_DisabledColor, "disabled under the pointer");
+    EXPECT_EQ(s->get_currentSelectionState(), SelectionState::Highlighted) << "the stored state is kept";
+
+    GameObject* stopper = Make("Stopper", nullptr, {"CanvasGroup"});
+    stopper->QueryComponent<::Transform>()->SetParent(inner->QueryComponent<::Transform>());
+    stopper->QueryComponent<UI::CanvasGroup>()->m_IgnoreParentGroups = true;
+    s->get_transform()->SetParent(RectOf(stopper));
+    s->OnCanvasGroupChanged();
+    EXPECT_TRUE(s->IsInteractable()) << "the walk stops at the group that ignores its parents";
+    Frame();
+    ExpectColor(Shown(s), SelectableColors::get_defaultColorBlock().m_HighlightedColor, "the stored state shows again");
+
+    stopper->QueryComponent<UI::CanvasGroup>()->m_Interactable = false;
+    s->OnCanvasGroupChanged();
+    EXPECT_FALSE(s->IsInteractable()) << "its own interactable flag still counts";
+}
+
+TEST_F(UIWidgets, TheAutomaticSearchScoresByAngleAndDistanceAndKeepsTheFirstEnabledOnTies)
+{
+    Ref<Selectable> from = MakeSelectable("From", canvas, 20, 20, 0, 0);
+    Ref<Selectable> first = MakeSelectable("First", canvas, 10, 10, 60, 0);
+    Ref<Selectable> twin = MakeSelectable("Twin", canvas, 10, 10, 60, 0);
+    EXPECT_EQ(from->FindOnRight().Get(), first.Get()) << "equal scores: the one enabled first";
+    first->set_enabled(false);
+    first->set_enabled(true);
+    EXPECT_EQ(from->FindOnRight().Get(), twin.Get()) << "re-enabled, it is now later in the list";
+
+    Ref<Selectable> nearer = MakeSelectable("Nearer", canvas, 10, 10, 40, 5);
+    EXPECT_EQ(from->FindOnRight().Get(), nearer.Get()) << "nearer wins over better aligned";
+    SetMode(nearer, NavigationMode::None);
+    EXPECT_EQ(from->FindOnRight().Get(), twin.Get()) << "no navigation: not a candidate";
+    nearer->set_interactable(false);
+
+    // Beside the origin (the right edge's middle, x 10): dot 0, never chosen.
+    first->set_enabled(false);
+    twin->set_enabled(false);
+    Ref<Selectable> beside = MakeSelectable("Beside", canvas, 10, 10, 10, 50);
+    EXPECT_TRUE(from->FindOnRight().IsNull());
+    EXPECT_EQ(from->FindOnUp().Get(), beside.Get());
+    EXPECT_TRUE(from->FindOnDown().IsNull());
+
+    SetMode(from, NavigationMode::Horizontal);
+    EXPECT_TRUE(from->FindOnUp().IsNull()) << "horizontal only";
+    Ref<Selectable> left = MakeSelectable("Left", canvas, 10, 10, -60, 0);
+    EXPECT_EQ(from->FindOnLeft().Get(), left.Get());
+    SetMode(from, NavigationMode::Explicit);
+    EXPECT_TRUE(from->FindOnLeft().IsNull()) << "explicit without a left link";
+    Navigation n = from->get_navigation();
+    n.m_SelectOnUp = left;
+    from->set_navigation(n);
+    EXPECT_EQ(from->FindOnUp().Get(), left.Get()) << "the link, wherever it lies";
+
+    // A move event selects what the search found.
+    SetMode(from, NavigationMode::Automatic);
+    Ref<AxisEventInfo> move = rt::New<AxisEventInfo>(system);
+    move->moveDir = NavigationDirection::Left;
+    from->OnMove(move);
+    EXPECT_EQ(system->get_currentSelectedObject().Get(), left->get_gameObject().Get());
+    EXPECT_TRUE(left->get_hasSelection());
+}
+TEST_F(UIWidgets, ButtonsClickOnlyWithTheLeftButtonWhileUsableAndSubmitsShowThePressedLookForOneFade)
+{
+    GameObject* go = nullptr;
+    MakeQuad("Button", canvas, 40, 20, 0, 0, &go);
+    Ref<Button> button = Managed<Button>(AddScript(*go, rt::ClassOf<Button>()));
+    Ref<ClickCounter> counter = rt::New<ClickCounter>();
+    button->get_onClick()->AddListener(ZeruzEngine::Events::ZeruzAction<>::Bind<&ClickCounter::Heard>(counter));
+    Frame();
+
+    for (PointerButton which : {PointerButton::Right, PointerButton::Middle})
+    {
+        Ref<PointerEventInfo> e = Pointer();
+        e->button = which;
+        button->OnPointerClick(e);
+    }
+    EXPECT_EQ(counter->m_Count, 0) << "right and middle clicks";
+    button->OnPointerClick(Pointer());
+    EXPECT_EQ(counter->m_Count, 1);
+    button->set_interactable(false);
+    button->OnPointerClick(Pointer());
+    button->OnSubmit(rt::New<BaseEventInfo>(system));
+    EXPECT_EQ(counter->m_Count, 1) << "not interactable";
+    button->set_interactable(true);
+    Frame();
+
+    // Submit: pressed tint at once (fade 0.1 s from white), back to normal
+    // after the fade period of unscaled time.
+    button->OnSubmit(rt::New<BaseEventInfo>(system));
+    EXPECT_EQ(counter->m_Count, 2);
+    for (int i = 0; i < 40; ++i)
+        Frame();
+    ExpectColor(Shown(button), ZE::Color(1, 1, 1, 1), "the feedback has ended on the current state");
+    SelectableColors c = button->get_colors();
+    c.m_FadeDuration = 0.0f;
+    c.m_PressedColor = ZE::Color(1, 0, 0, 1);
+    button->set_colors(c);
+    button->OnSubmit(rt::New<BaseEventInfo>(system));
+    Frame();
+    Frame();
+    ExpectColor(Shown(button), ZE::Color(1, 1, 1, 1), "a zero fade ends on its first step");
+
+    // A listener that deactivates the button: called once, no feedback.
+    counter->m_Deactivate = button;
+    button->OnSubmit(rt::New<BaseEventInfo>(system));
+    EXPECT_EQ(counter->m_Count, 4);
+    EXPECT_FALSE(go->IsActive());
+}
+
+TEST_F(UIWidgets, TwoSubmitsWithinOneFadeRunTwoFeedbacksEachEndingOnTheCurrentState)
+{
+    GameObject* go = nullptr;
+    MakeQuad("Button", canvas, 40, 20, 0, 0, &go);
+    Ref<RecordingButton> button = Managed<RecordingButton>(AddScript(*go, rt::ClassOf<RecordingButton>()));
+    SelectableColors c = button->get_colors();
+    c.m_FadeDuration = 0.2f;
+    button->set_colors(c);
+    Frame();
+    button->m_Applied.clear();
+    button->OnSubmit(rt::New<BaseEventInfo>(system));
+    Frame();
+    button->OnSubmit(rt::New<BaseEventInfo>(system));
+    EXPECT_EQ(button->m_Applied, (std::vector<SelectionState>{SelectionState::Pressed, SelectionState::Pressed}));
+    button->OnPointerEnter(Pointer());
+    button->m_Applied.clear();
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    EXPECT_EQ(button->m_Applied, (std::vector<SelectionState>{SelectionState::Highlighted, SelectionState::Highlighted}))
+        << "each feedback re-applies what pointer and selection now give";
+
+    c.m_FadeDuration = 0.0f;
+    button->set_colors(c);
+    button->m_Applied.clear();
+    button->OnSubmit(rt::New<BaseEventInfo>(system));
+    EXPECT_EQ(button->m_Applied, (std::vector<SelectionState>{SelectionState::Pressed, SelectionState::Highlighted}))
+        << "a zero fade re-applies the state on the feedback's first step";
+    // Managed objects are not destroyed in C++: free the record here.
+    std::vector<SelectionState>().swap(button->m_Applied);
+}
+TEST_F(UIWidgets, AGroupKeepsOneMemberOnAndTellsTheTurnedOffMemberBeforeTheTurnedOnOne)
+{
+    Ref<ToggleGroup> group = MakeGroup("Group", false);
+    Ref<Toggle> a = MakeToggle("A", group, true);
+    Ref<Toggle> b = MakeToggle("B", group, false);
+    ClearEvents();
+    a->OnPointerClick(Pointer());
+    EXPECT_TRUE(a->get_isOn()) << "the only member on stays on";
+    EXPECT_EQ(Joined(), "A:true");
+    ClearEvents();
+    Ref<PointerEventInfo> right = Pointer();
+    right->button = PointerButton::Right;
+    b->OnPointerClick(right);
+    EXPECT_FALSE(b->get_isOn()) << "a right click does not flip";
+    b->OnPointerClick(Pointer());
+    EXPECT_TRUE(b->get_isOn());
+    EXPECT_FALSE(a->get_isOn());
+    EXPECT_EQ(Joined(), "A:false B:true");
+    ClearEvents();
+    b->set_isOn(true);
+    EXPECT_TRUE(Events().empty()) << "the current value sends nothing";
+
+    group->TurnAllOff();
+    EXPECT_FALSE(a->get_isOn());
+    EXPECT_FALSE(b->get_isOn());
+    EXPECT_FALSE(group->get_allowAllOff()) << "the setting is restored";
+    b->OnSubmit(rt::New<BaseEventInfo>(system));
+    EXPECT_TRUE(b->get_isOn()) << "a submit flips";
+
+    group->set_allowAllOff(true);
+    b->OnPointerClick(Pointer());
+    EXPECT_FALSE(b->get_isOn()) << "with all off allowed the only member on turns off";
+}
+
+TEST_F(UIWidgets, DisabledTogglesLeaveTheirGroupAndMovingAnOnToggleTurnsTheNewGroupsOthersOff)
+{
+    Ref<ToggleGroup> g1 = MakeGroup("G1", false);
+    Ref<ToggleGroup> g2 = MakeGroup("G2", false);
+    Ref<Toggle> a = MakeToggle("A", g1, true);
+    Ref<Toggle> b = MakeToggle("B", g1, false);
+    Ref<Toggle> c = MakeToggle("C", g2, true);
+    a->set_enabled(false);
+    EXPECT_EQ(g1->m_Members->get_Count(), 1) << "a disabled member leaves";
+    EXPECT_EQ(a->get_group().Get(), g1.Get()) << "and keeps naming its group";
+    b->set_isOn(true);
+    ClearEvents();
+    a->set_enabled(true);
+    EXPECT_EQ(g1->m_Members->get_Count(), 2);
+    EXPECT_TRUE(b->get_isOn()) << "rejoining does not turn the others off";
+    EXPECT_TRUE(Events().empty());
+
+    a->set_group(g2);
+    EXPECT_EQ(g1->m_Members->get_Count(), 1);
+    EXPECT_EQ(g2->m_Members->get_Count(), 2);
+    EXPECT_FALSE(c->get_isOn()) << "joining while on turns the new group's others off";
+    EXPECT_EQ(Joined(), "C:false");
+
+    // Not a member: refused with an error naming both.
+    bool refused = false;
+    try
+    {
+        g1->OnMemberTurnedOn(c);
+    }
+    catch (System::Exception*)
+    {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(b->get_isOn()) << "nothing changed";
+}
+
+TEST_F(UIWidgets, TheCheckMarkFollowsAtOnceWithoutEffectAndOverATenthOfASecondWithFade)
+{
+    for (ToggleEffect effect : {ToggleEffect::None, ToggleEffect::Fade})
+    {
+        Ref<Toggle> t = MakeToggle(effect == ToggleEffect::None ? "Plain" : "Fading", nullptr, false);
+        GameObject* mark = nullptr;
+        MakeQuad("Check", canvas, 10, 10, 0, 0, &mark);
+        t->m_CheckGraphic = Managed<QuadGraphic>(mark->QueryComponent<MonoBehaviour>());
+        t->m_CheckEffect = effect;
+        t->PlayEffect(true);
+        Frame();
+        Ref<CanvasRenderer> renderer = t->m_CheckGraphic->get_canvasRenderer();
+        EXPECT_EQ(renderer->GetColor().a, 0.0f);
+        t->set_isOn(true);
+        Frame();
+        const float afterOne = renderer->GetColor().a;
+        if (effect == ToggleEffect::None)
+            EXPECT_EQ(afterOne, 1.0f);
+        else
+        {
+            EXPECT_GT(afterOne, 0.0f);
+            EXPECT_LT(afterOne, 1.0f) << "still fading after one frame";
+        }
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        EXPECT_EQ(renderer->GetColor().a, 1.0f);
+    }
+}
+TEST_F(UIWidgets, SliderValuesClampRoundHalfToEvenAndNotifyOnlyOnChange)
+{
+    Ref<Slider> s = MakeSlider();
+    s->set_maxValue(10.0f);
+    s->set_wholeNumbers(true);
+    ClearEvents();
+    s->set_value(2.5f);
+    EXPECT_EQ(s->get_value(), 2.0f);
+    s->set_value(3.5f);
+    EXPECT_EQ(s->get_value(), 4.0f);
+    s->set_value(4.2f);
+    EXPECT_EQ(Joined(), "slider:2.00 slider:4.00") << "4.2 stores 4 again: no event";
+    EXPECT_EQ(s->get_stepSize(), 1.0f);
+    ClearEvents();
+    s->set_minValue(6.0f);
+    EXPECT_EQ(s->get_value(), 6.0f);
+    EXPECT_EQ(Joined(), "slider:6.00") << "one event";
+    s->set_maxValue(6.0f);
+    EXPECT_EQ(s->get_normalizedValue(), 0.0f) << "min = max";
+    EXPECT_EQ(s->get_fillRect()->get_anchorMax().x, 0.0f) << "an empty fill";
+    s->set_wholeNumbers(false);
+    s->set_maxValue(2.0f);
+    EXPECT_FLOAT_EQ(s->get_stepSize(), -0.4f) << "min above max: a tenth of the (negative) span";
+    s->set_value(7.0f);
+    EXPECT_EQ(s->get_value(), 2.0f) << "the lower bound is tested first: anything not below min becomes max";
+}
+
+TEST_F(UIWidgets, SliderAnchorsFollowTheDirectionAndAFilledImageGetsTheFillAmount)
+{
+    Ref<Slider> s = MakeSlider();
+    s->set_value(0.25f);
+    EXPECT_EQ(s->get_fillRect()->get_anchorMax().x, 0.25f);
+    EXPECT_EQ(s->get_fillRect()->get_anchorMin().x, 0.0f);
+    EXPECT_EQ(s->get_handleRect()->get_anchorMin().x, 0.25f);
+    EXPECT_EQ(s->get_handleRect()->get_anchorMax().x, 0.25f);
+    s->set_direction(SliderDirection::TopToBottom);
+    EXPECT_EQ(s->get_handleRect()->get_anchorMin().y, 0.75f);
+    EXPECT_EQ(s->get_handleRect()->get_anchorMax().y, 0.75f);
+    EXPECT_EQ(s->get_handleRect()->get_anchorMin().x, 0.0f);
+    EXPECT_EQ(s->get_handleRect()->get_anchorMax().x, 1.0f);
+    EXPECT_EQ(s->get_fillRect()->get_anchorMin().y, 0.75f) << "reversed: the fill grows from the top";
+
+    Ref<Slider> filled = MakeSlider(ImageType::Filled);
+    filled->set_value(0.4f);
+    EXPECT_FLOAT_EQ(filled->get_fillRect()->GetComponent<Image>()->get_fillAmount(), 0.4f);
+    EXPECT_EQ(filled->get_fillRect()->get_anchorMax().x, 1.0f) << "full anchors";
+}
+
+TEST_F(UIWidgets, PressingTheHandleDragsFromTheGrabPointAndPressingTheTrackJumps)
+{
+    Ref<Slider> s = MakeSlider();
+    s->set_value(0.5f);
+    Frame();
+    ClearEvents();
+    // The handle spans x 95..105 on screen; grab it 3 px right of its centre.
+    Ref<PointerEventInfo> e = At(103, 100);
+    s->OnPointerDown(e);
+    EXPECT_EQ(s->get_value(), 0.5f) << "grabbing does not move it";
+    EXPECT_TRUE(Events().empty());
+    e->position = ZE::Vector2(123, 100);
+    s->OnDrag(e);
+    EXPECT_NEAR(s->get_value(), 0.7f, 1e-5f) << "(123 - 50 - 3) / 100";
+    s->OnPointerUp(e);
+    s->OnPointerDown(At(70, 100));
+    EXPECT_NEAR(s->get_value(), 0.2f, 1e-5f) << "the track jumps to (70 - 50) / 100";
+    Ref<PointerEventInfo> right = At(140, 100);
+    right->button = PointerButton::Right;
+    s->OnPointerDown(right);
+    s->OnDrag(right);
+    EXPECT_NEAR(s->get_value(), 0.2f, 1e-5f) << "right button";
+    Ref<PointerEventInfo> candidate = At(0, 0);
+    candidate->applyDragThreshold = true;
+    s->OnDragCandidate(candidate);
+    EXPECT_FALSE(candidate->applyDragThreshold);
+}
+
+TEST_F(UIWidgets, HorizontalMovesStepTheSliderInAutomaticAndInExplicitWithoutALink)
+{
+    Ref<Slider> s = MakeSlider();
+    Ref<Selectable> left = MakeSelectable("Left", canvas, 10, 10, -80, 0);
+    s->set_value(0.5f);
+    Ref<AxisEventInfo> move = rt::New<AxisEventInfo>(system);
+    move->moveDir = NavigationDirection::Left;
+    s->OnMove(move);
+    EXPECT_NEAR(s->get_value(), 0.4f, 1e-6f) << "automatic: a step, not the neighbour";
+    EXPECT_TRUE(system->get_currentSelectedObject().IsNull());
+    SetMode(s, NavigationMode::Explicit);
+    s->OnMove(move);
+    EXPECT_NEAR(s->get_value(), 0.3f, 1e-6f) << "explicit without a left link";
+    Navigation n = s->get_navigation();
+    n.m_SelectOnLeft = left;
+    s->set_navigation(n);
+    s->OnMove(move);
+    EXPECT_NEAR(s->get_value(), 0.3f, 1e-6f);
+    EXPECT_EQ(system->get_currentSelectedObject().Get(), left->get_gameObject().Get()) << "the link takes the move";
+    s->set_direction(SliderDirection::RightToLeft);
+    SetMode(s, NavigationMode::Automatic);
+    s->OnMove(move);
+    EXPECT_NEAR(s->get_value(), 0.4f, 1e-6f) << "reversed: left raises the value";
+}
+}  // namespace
+}  // namespace uitest
+
+ZERUZ_REGISTER(uitest::ClickCounter)
+ZERUZ_REGISTER(uitest::ToggleLog)
+ZERUZ_REGISTER(uitest::SliderLog)
+ZERUZ_REGISTER(uitest::RecordingButton)
