@@ -264,42 +264,57 @@ struct List : Object, virtual IEnumerable
             rt::RaiseNamed("System", "ArgumentOutOfRangeException", "capacity");
         _items = rt::NewArray<T>(capacity);
     }
+    // The backing array is a runtime array, which never compares equal to
+    // null while it exists, so the members test its pointer alone instead of
+    // asking the object on every element.
     int32_t get_Count() { return _size; }
-    int32_t get_Capacity() { return _items ? _items->get_Length() : 0; }
+    int32_t get_Capacity()
+    {
+        rt::Array<T>* items = _items.Get();
+        return items != nullptr ? items->get_Length() : 0;
+    }
     void Add(T item)
     {
-        int32_t cap = get_Capacity();
+        rt::Array<T>* items = _items.Get();
+        const int32_t cap = items != nullptr ? items->get_Length() : 0;
         if (_size == cap)
         {
             int32_t newCap = cap == 0 ? 4 : cap * 2;
             Ref<rt::Array<T>> bigger = rt::NewArray<T>(newCap);
+            T* to = bigger->data();
             for (int32_t i = 0; i < _size; ++i)
-                bigger->data()[i] = _items->data()[i];
+                to[i] = items->data()[i];
             _items = bigger;
+            items = bigger.Get();
         }
-        _items->data()[_size++] = item;
+        items->data()[_size++] = item;
         ++_version;
     }
     T& get_Item(int32_t index)
     {
         if (index < 0 || index >= _size)
             rt::RaiseNamed("System", "ArgumentOutOfRangeException", "index");
-        return _items->data()[index];
+        return _items.Get()->data()[index];
     }
     void set_Item(int32_t index, T value) { get_Item(index) = value; ++_version; }
     void RemoveAt(int32_t index)
     {
         get_Item(index);
+        T* data = _items.Get()->data();
         for (int32_t i = index; i + 1 < _size; ++i)
-            _items->data()[i] = _items->data()[i + 1];
+            data[i] = data[i + 1];
         --_size;
-        _items->data()[_size] = T();
+        data[_size] = T();
         ++_version;
     }
     void Clear()
     {
-        for (int32_t i = 0; i < _size; ++i)
-            _items->data()[i] = T();
+        if (_size > 0)
+        {
+            T* data = _items.Get()->data();
+            for (int32_t i = 0; i < _size; ++i)
+                data[i] = T();
+        }
         _size = 0;
         ++_version;
     }

@@ -3,9 +3,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Mono/SerializationCommands.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/StreamedBinaryReader.h"
+#include "Runtime/Serialize/StreamedBinaryWriter.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
@@ -25,6 +30,26 @@ using behaviourtest::LogCapture;
 namespace ZE = ZeruzEngine;
 
 constexpr int kScreen = 200;
+
+// Writes the script's serialized fields and reads them back into it through
+// the reader stored data is loaded with.
+template<class T>
+void ReloadSerializedFields(T* script)
+{
+    const ScriptingObjectPtr instance = static_cast<System::Object*>(script);
+    std::vector<uint8_t> bytes;
+    MemoryCacheWriter out(bytes);
+    StreamedBinaryWriter writer(0);
+    writer.GetCachedWriter().InitWrite(out);
+    TransferScriptingObject(writer, instance, rt::ClassOf<T>(), nullptr);
+    writer.GetCachedWriter().CompleteWriting();
+    ASSERT_FALSE(bytes.empty());
+    MemoryCacheReader in(bytes);
+    StreamedBinaryReader reader(0);
+    reader.GetCachedReader().InitRead(in, 0, bytes.size());
+    TransferScriptingObject(reader, instance, rt::ClassOf<T>(), nullptr);
+    EXPECT_EQ(reader.GetCachedReader().End(), bytes.size());
+}
 
 class UIGraphics : public testing::Test
 {

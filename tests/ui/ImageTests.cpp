@@ -158,6 +158,33 @@ TEST_F(UIImages, PropertiesStoreClampedValuesAndResetTheOriginOnlyOnAMethodChang
     }
 }
 
+TEST_F(UIImages, LoadedFieldsAreRepairedByTheReaderAfterTheyAreRead)
+{
+    GameObject* canvas = MakeCanvas();
+    Image* image = MakeImage(canvas, 100, 100, MakeSprite({}));
+    struct Stored
+    {
+        FillMethod method;
+        int32_t origin;
+        float amount;
+        int32_t origin2;
+        float amount2;
+    };
+    for (const Stored& c : {Stored{FillMethod::Horizontal, 0, 1.5f, 0, 1.0f}, Stored{FillMethod::Radial360, 2, -0.2f, 2, 0.0f},
+                            Stored{FillMethod::Vertical, 3, 0.25f, 0, 0.25f}, Stored{FillMethod::Radial180, 7, 0.5f, 0, 0.5f}})
+    {
+        image->m_FillMethod = static_cast<int32_t>(c.method);
+        image->m_FillOrigin = c.origin;
+        image->m_FillAmount = c.amount;
+        image->m_PreserveAspect = true;
+        ReloadSerializedFields(image);
+        EXPECT_EQ(image->m_FillMethod, static_cast<int32_t>(c.method));
+        EXPECT_EQ(image->m_FillOrigin, c.origin2) << static_cast<int>(c.method) << " origin " << c.origin;
+        EXPECT_EQ(image->m_FillAmount, c.amount2) << c.amount;
+        EXPECT_TRUE(image->m_PreserveAspect) << "the other fields read back as written";
+    }
+}
+
 TEST_F(UIImages, SizesFollowThePixelsPerUnitOfSpriteAndCanvas)
 {
     GameObject* canvasGo = MakeCanvas();

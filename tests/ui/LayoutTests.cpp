@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "tests/ui/GraphicTestFixture.h"
+#include "ui/Core/Image.h"
 #include "ui/Layout/CanvasScaler.h"
 #include "ui/Layout/LayoutGroups.h"
 
@@ -84,6 +87,43 @@ TEST_F(UILayout, AxisGroupsSumPreferredSizesAndInterpolateBetweenMinimumAndPrefe
         EXPECT_NEAR(RectOf(rows[i])->get_anchoredPosition().y, -(25.0f * i + 10.0f), 1e-4f) << "stacked from the top, " << i;
         EXPECT_NEAR(RectOf(rows[i])->get_rect().get_width(), 100.0f, 1e-4f) << "a flexible child fills the width";
     }
+}
+
+// The interface lookups remember an offset per class; they must answer as
+// the full cast does for classes implementing several interfaces at
+// different offsets, for classes implementing none, and when kinds
+// alternate from one call to the next.
+TEST_F(UILayout, ComponentInterfaceLookupsAnswerAsTheFullCastDoes)
+{
+    GameObject* canvas = MakeCanvas();
+    GameObject* groupGo = nullptr;
+    MakeGroup<VerticalLayoutGroup>(canvas, 100, 100, &groupGo);
+    AddScript(*groupGo, rt::ClassOf<ContentSizeFitter>());
+    GameObject* child = MakeChild(groupGo, 10, 20);
+    GameObject* imageGo = Make("Image", groupGo, {"CanvasRenderer"});
+    auto* image = Managed<Image>(AddScript(*imageGo, rt::ClassOf<Image>()));
+    std::vector<ZE::Component*> components;
+    Ref<List<Ref<ZE::Component>>> list = rt::New<List<Ref<ZE::Component>>>();
+    for (GameObject* go : {groupGo, child, imageGo})
+    {
+        RectOf(go)->GetComponents<ZE::Component>(list.Get());
+        for (int32_t i = 0; i < list->get_Count(); ++i)
+            components.push_back(list->get_Item(i).Get());
+    }
+    ASSERT_EQ(components.size(), 8u) << "three rect transforms, group, fitter, element, renderer, image";
+    for (int round = 0; round < 3; ++round)
+        for (ZE::Component* c : components)
+        {
+            const std::string name = c->rt_class->name;
+            EXPECT_EQ(ComponentAs<ILayoutSizeSource>(c), dynamic_cast<ILayoutSizeSource*>(c)) << name;
+            EXPECT_EQ(ComponentAs<ILayoutDriver>(c), dynamic_cast<ILayoutDriver*>(c)) << name;
+            EXPECT_EQ(ComponentAs<ISelfLayoutDriver>(c), dynamic_cast<ISelfLayoutDriver*>(c)) << name;
+            EXPECT_EQ(ComponentAs<IRaycastLocationFilter>(c), dynamic_cast<IRaycastLocationFilter*>(c)) << name;
+            EXPECT_EQ(ComponentAs<ZE::ISerializationCallbackReceiver>(c), dynamic_cast<ZE::ISerializationCallbackReceiver*>(c)) << name;
+            EXPECT_EQ(ComponentAs<ZE::Behaviour>(c), dynamic_cast<ZE::Behaviour*>(c)) << name;
+        }
+    EXPECT_EQ(static_cast<void*>(ComponentAs<IRaycastLocationFilter>(image)), static_cast<void*>(static_cast<IRaycastLocationFilter*>(image)));
+    EXPECT_NE(static_cast<void*>(ComponentAs<IRaycastLocationFilter>(image)), static_cast<void*>(ComponentAs<ILayoutSizeSource>(image)));
 }
 
 TEST_F(UILayout, GridsFillRowsFromTheirStartCornerAndKeepOneCellPerLine)

@@ -102,6 +102,33 @@ TEST_F(UITexts, FontSettingsLoadWithinTheirSizeRangesAndPlainRecordsAreZero)
     EXPECT_NE(defaults.Get(), FontSettings::get_defaultFontData().Get()) << "a new record every call";
 }
 
+TEST_F(UITexts, ALoadedTextsFontSettingsAreBroughtIntoTheirSizeRanges)
+{
+    GameObject* canvas = MakeCanvas();
+    Text* text = MakeText(canvas, MakeFont(true, 16), "loaded");
+    struct Stored
+    {
+        int size, min, max;
+        int size2, min2, max2;
+    };
+    for (const Stored& c : {Stored{500, 600, 20, 300, 300, 300}, Stored{14, 10, 40, 14, 10, 40}, Stored{-3, -1, 2, 0, 0, 2}})
+    {
+        FontSettings* s = text->m_FontSettings.Get();
+        s->m_FontSize = c.size;
+        s->m_MinSize = c.min;
+        s->m_MaxSize = c.max;
+        s->m_LineSpacing = 1.5f;
+        ReloadSerializedFields(text);
+        s = text->m_FontSettings.Get();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->m_FontSize, c.size2) << c.size << " " << c.min << " " << c.max;
+        EXPECT_EQ(s->m_MinSize, c.min2);
+        EXPECT_EQ(s->m_MaxSize, c.max2);
+        EXPECT_EQ(s->m_LineSpacing, 1.5f);
+    }
+    EXPECT_EQ(rt::ToUtf8(text->get_text().Get()), "loaded");
+}
+
 TEST_F(UITexts, SettersDirtyTheVerticesAndTheLayoutOnlyWhenTheValueChanges)
 {
     GameObject* canvas = MakeCanvas();

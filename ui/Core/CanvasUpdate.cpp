@@ -4,6 +4,7 @@
 
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 #include "scripting-api/ZeruzEngine.UIModule/UIModule.h"
+#include "ui/Core/ObjectCast.h"
 
 namespace ZeruzUI
 {
@@ -112,8 +113,8 @@ bool CanvasRebuildRegistry::IsValidForRebuild(ICanvasRebuildElement* element)
 {
     if (element == nullptr)
         return false;
-    System::Object* o = rt::ToObject(element);
-    if (auto* engineObject = dynamic_cast<ZeruzEngine::Object*>(o))
+    System::Object* o = ObjectAs<System::Object>(element);
+    if (auto* engineObject = ObjectAs<ZeruzEngine::Object>(o))
         return !engineObject->ScriptingEqualsNull();
     return true;
 }

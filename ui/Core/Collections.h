@@ -52,7 +52,8 @@ struct IndexedUniqueList : System::Object
         CollectionDetail::RefuseNull(item);
         if (m_IndexOf->ContainsKey(item))
             return false;
-        Add(item);
+        m_Items->Add(item);
+        m_IndexOf->Add(item, m_Items->get_Count() - 1);
         return true;
     }
     bool Remove(T item)

@@ -12,7 +12,7 @@ Ref<CanvasGraphicRegistry::GraphicList> CanvasGraphicRegistry::s_EmptyGraphicLis
 
 bool ComponentCounts(Component* component)
 {
-    auto* behaviour = dynamic_cast<ZeruzEngine::Behaviour*>(component);
+    auto* behaviour = ComponentAs<ZeruzEngine::Behaviour>(component);
     return behaviour == nullptr || behaviour->get_isActiveAndEnabled();
 }
 

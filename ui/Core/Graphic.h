@@ -14,6 +14,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 #include "scripting-api/ZeruzEngine.UIModule/UIModule.h"
 #include "ui/Core/CanvasUpdate.h"
+#include "ui/Core/ObjectCast.h"
 #include "ui/Core/Tweens.h"
 #include "ui/Core/VertexHelper.h"
 #include "ui/EventSystem/UIComponentBase.h"
@@ -198,21 +199,10 @@ struct CanvasGraphicRegistry : System::Object
 // other components always count.
 bool ComponentCounts(Component* component);
 
-// The component as interface I, or null.  A class's answer never changes,
-// so a class known not to implement I costs one lookup instead of a failing
-// cross cast through the whole class hierarchy.
+// The component as interface I, or null.
 template<class I>
 I* ComponentAs(Component* component)
 {
-    static std::unordered_map<const rt::RuntimeClass*, bool> s_Implements;
-    if (component == nullptr)
-        return nullptr;
-    const auto known = s_Implements.find(component->rt_class);
-    if (known != s_Implements.end() && !known->second)
-        return nullptr;
-    I* as = dynamic_cast<I*>(component);
-    if (known == s_Implements.end())
-        s_Implements.emplace(component->rt_class, as != nullptr);
-    return as;
+    return ObjectAs<I, Component>(component);
 }
 }  // namespace ZeruzUI

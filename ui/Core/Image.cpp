@@ -937,6 +937,7 @@ void Image::rt_Describe(rt::ClassBuilder<Image>& b)
 {
     b.Implements<ILayoutSizeSource>()
         .Implements<IRaycastLocationFilter>()
+        .Implements<ZeruzEngine::ISerializationCallbackReceiver>()
         .Field("m_Sprite", &Image::m_Sprite, rt::kFieldPrivate)
         .Attribute<ZeruzEngine::SerializeField>()
         .Attribute<ZeruzEngine::Serialization::FormerlySerializedAsAttribute>()

@@ -30,7 +30,7 @@ enum class FillMethod : int32_t
 };
 
 // Interfaces are plain bases, as Graphic's are.
-struct Image : MaskedGraphic, ILayoutSizeSource, IRaycastLocationFilter
+struct Image : MaskedGraphic, ILayoutSizeSource, IRaycastLocationFilter, ZeruzEngine::ISerializationCallbackReceiver
 {
     Ref<Sprite> m_Sprite;
     Ref<Sprite> m_OverrideSprite;
@@ -99,8 +99,8 @@ struct Image : MaskedGraphic, ILayoutSizeSource, IRaycastLocationFilter
 
     bool IsRaycastLocationValid(Vector2 screenPoint, Ref<Camera> eventCamera) override;
 
-    void OnBeforeSerialize() {}
-    void OnAfterDeserialize();
+    void OnBeforeSerialize() override {}
+    void OnAfterDeserialize() override;
     void OnEnable() override;
     void OnDisable() override;
 

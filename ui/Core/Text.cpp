@@ -60,6 +60,7 @@ void FontSettings::rt_Describe(rt::ClassBuilder<FontSettings>& b)
 {
     using ZeruzEngine::Serialization::FormerlySerializedAsAttribute;
     b.Flags(rt::kClassSerializable)
+        .Implements<ZeruzEngine::ISerializationCallbackReceiver>()
         .Field("m_Font", &FontSettings::m_Font, rt::kFieldPrivate)
         .Attribute<ZeruzEngine::SerializeField>()
         .Attribute<FormerlySerializedAsAttribute>()

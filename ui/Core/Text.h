@@ -17,7 +17,7 @@ using ZeruzEngine::TextAnchor;
 using ZeruzEngine::TextGenerationSettings;
 using ZeruzEngine::TextGenerator;
 
-struct FontSettings : System::Object
+struct FontSettings : System::Object, ZeruzEngine::ISerializationCallbackReceiver
 {
     Ref<Font> m_Font;
     int32_t m_FontSize;
@@ -34,8 +34,8 @@ struct FontSettings : System::Object
 
     void Ctor() {}
     static Ref<FontSettings> get_defaultFontData();
-    void OnBeforeSerialize() {}
-    void OnAfterDeserialize();
+    void OnBeforeSerialize() override {}
+    void OnAfterDeserialize() override;
 
     ZERUZ_CLASS(FontSettings, System::Object, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "FontSettings");
 };

@@ -76,15 +76,15 @@ void VertexHelper::Clear()
 {
     if (!m_ListsReady)
         return;
-    m_Positions->Clear();
-    m_Colors->Clear();
-    m_Uv0s->Clear();
-    m_Uv1s->Clear();
-    m_Uv2s->Clear();
-    m_Uv3s->Clear();
-    m_Normals->Clear();
-    m_Tangents->Clear();
-    m_Indices->Clear();
+    m_Positions.Get()->Clear();
+    m_Colors.Get()->Clear();
+    m_Uv0s.Get()->Clear();
+    m_Uv1s.Get()->Clear();
+    m_Uv2s.Get()->Clear();
+    m_Uv3s.Get()->Clear();
+    m_Normals.Get()->Clear();
+    m_Tangents.Get()->Clear();
+    m_Indices.Get()->Clear();
 }
 
 void VertexHelper::ReadVertex(UIVertex* vertex, int32_t i)
@@ -131,25 +131,27 @@ void VertexHelper::FillMesh(Ref<Mesh> mesh)
     mesh->RecalculateBounds();
 }
 
+// The streams exist once EnsureLists has run and are never engine objects,
+// so the per-vertex calls skip the reference's null test.
 void VertexHelper::AddVertex(Vector3 position, Color32 color, Vector2 uv0, Vector2 uv1, Vector2 uv2, Vector2 uv3, Vector3 normal, Vector4 tangent)
 {
     EnsureLists();
-    m_Positions->Add(position);
-    m_Colors->Add(color);
-    m_Uv0s->Add(uv0);
-    m_Uv1s->Add(uv1);
-    m_Uv2s->Add(uv2);
-    m_Uv3s->Add(uv3);
-    m_Normals->Add(normal);
-    m_Tangents->Add(tangent);
+    m_Positions.Get()->Add(position);
+    m_Colors.Get()->Add(color);
+    m_Uv0s.Get()->Add(uv0);
+    m_Uv1s.Get()->Add(uv1);
+    m_Uv2s.Get()->Add(uv2);
+    m_Uv3s.Get()->Add(uv3);
+    m_Normals.Get()->Add(normal);
+    m_Tangents.Get()->Add(tangent);
 }
 
 void VertexHelper::AddTriangle(int32_t i0, int32_t i1, int32_t i2)
 {
     EnsureLists();
-    m_Indices->Add(i0);
-    m_Indices->Add(i1);
-    m_Indices->Add(i2);
+    m_Indices.Get()->Add(i0);
+    m_Indices.Get()->Add(i1);
+    m_Indices.Get()->Add(i2);
 }
 
 void VertexHelper::AddQuad(Ref<rt::Array<UIVertex>> quad)

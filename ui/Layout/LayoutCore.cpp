@@ -39,14 +39,14 @@ bool HasAny(RectTransform* rect, bool activeOnly)
             continue;
         if (!activeOnly)
             found = true;
-        else if (auto* behaviour = dynamic_cast<ZeruzEngine::Behaviour*>(c))
+        else if (auto* behaviour = ComponentAs<ZeruzEngine::Behaviour>(c))
             found = behaviour->get_isActiveAndEnabled();
     }
     ComponentPool::Release(list);
     return found;
 }
 
-RectTransform* AsRect(const Ref<Transform>& t) { return t.IsNull() ? nullptr : dynamic_cast<RectTransform*>(t.Get()); }
+RectTransform* AsRect(const Ref<Transform>& t) { return t.IsNull() ? nullptr : ObjectAs<RectTransform, Transform>(t.Get()); }
 
 enum class Pass
 {
@@ -71,7 +71,7 @@ void CalculateSubtree(RectTransform* rect, Pass pass)
         CalculateSubtree(AsRect(rect->GetChild(i)), pass);
     for (int32_t i = 0; i < list->get_Count(); ++i)
     {
-        auto* element = dynamic_cast<ILayoutSizeSource*>(list->get_Item(i).Get());
+        auto* element = ComponentAs<ILayoutSizeSource>(list->get_Item(i).Get());
         if (pass == Pass::CalculateHorizontal)
             element->CalculateHorizontalSizes();
         else
@@ -95,9 +95,9 @@ void ControlSubtree(RectTransform* rect, Pass pass)
         for (int32_t i = 0; i < list->get_Count(); ++i)
         {
             Component* c = list->get_Item(i).Get();
-            if ((dynamic_cast<ISelfLayoutDriver*>(c) != nullptr) != (selfFirst == 1))
+            if ((ComponentAs<ISelfLayoutDriver>(c) != nullptr) != (selfFirst == 1))
                 continue;
-            auto* driver = dynamic_cast<ILayoutDriver*>(c);
+            auto* driver = ComponentAs<ILayoutDriver>(c);
             if (pass == Pass::SetHorizontal)
                 driver->SetLayoutHorizontal();
             else
@@ -131,16 +131,12 @@ float FlexibleHeightOf(ILayoutSizeSource* e) { return e->get_flexibleHeight(); }
 
 // --- queries ----------------------------------------------------------------------
 
-float LayoutQueries::GetLayoutProperty(Ref<RectTransform> rect, LayoutProperty property, float defaultValue, ILayoutSizeSource** source)
+namespace
 {
-    if (source != nullptr)
-        *source = nullptr;
-    if (rect.IsNull())
-        return 0.0f;
+float PropertyOver(ComponentScratch* list, LayoutProperty property, float defaultValue, ILayoutSizeSource** source)
+{
     float best = defaultValue;
     int32_t bestPriority = INT32_MIN;
-    Ref<ComponentScratch> list = ComponentPool::Get();
-    rect->GetComponents<Component>(list.Get());
     for (int32_t i = 0; i < list->get_Count(); ++i)
     {
         Component* c = list->get_Item(i).Get();
@@ -167,8 +163,37 @@ float LayoutQueries::GetLayoutProperty(Ref<RectTransform> rect, LayoutProperty p
                 *source = element;
         }
     }
+    return best;
+}
+}  // namespace
+
+float LayoutQueries::GetLayoutProperty(Ref<RectTransform> rect, LayoutProperty property, float defaultValue, ILayoutSizeSource** source)
+{
+    if (source != nullptr)
+        *source = nullptr;
+    if (rect.IsNull())
+        return 0.0f;
+    Ref<ComponentScratch> list = ComponentPool::Get();
+    rect->GetComponents<Component>(list.Get());
+    const float best = PropertyOver(list.Get(), property, defaultValue, source);
     ComponentPool::Release(list);
     return best;
+}
+
+void LayoutQueries::GetSizes(Ref<RectTransform> rect, int32_t axis, float* min, float* preferred, float* flexible)
+{
+    if (rect.IsNull())
+    {
+        *min = *preferred = *flexible = 0.0f;
+        return;
+    }
+    Ref<ComponentScratch> list = ComponentPool::Get();
+    rect->GetComponents<Component>(list.Get());
+    *min = PropertyOver(list.Get(), axis == 0 ? &MinWidthOf : &MinHeightOf, 0.0f, nullptr);
+    const float preferredValue = PropertyOver(list.Get(), axis == 0 ? &PreferredWidthOf : &PreferredHeightOf, 0.0f, nullptr);
+    *preferred = preferredValue > *min ? preferredValue : *min;
+    *flexible = PropertyOver(list.Get(), axis == 0 ? &FlexibleWidthOf : &FlexibleHeightOf, 0.0f, nullptr);
+    ComponentPool::Release(list);
 }
 
 float LayoutQueries::GetMinWidth(Ref<RectTransform> rect) { return GetLayoutProperty(rect, &MinWidthOf, 0.0f); }

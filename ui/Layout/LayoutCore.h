@@ -82,6 +82,9 @@ struct LayoutQueries
     // The value of the highest priority that has one (largest among equal
     // priorities); source receives the element that supplied it.
     static float GetLayoutProperty(Ref<RectTransform> rect, LayoutProperty property, float defaultValue, ILayoutSizeSource** source = nullptr);
+    // The minimum, preferred and flexible sizes along the axis, as the three
+    // queries above give them, from one look at the object's components.
+    static void GetSizes(Ref<RectTransform> rect, int32_t axis, float* min, float* preferred, float* flexible);
 };
 
 struct LayoutRootRebuilder : System::Object, virtual ICanvasRebuildElement

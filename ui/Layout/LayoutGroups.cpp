@@ -60,7 +60,7 @@ void LayoutGroup::CalculateHorizontalSizes()
     const int32_t count = rect->get_childCount();
     for (int32_t i = 0; i < count; ++i)
     {
-        Ref<RectTransform> child = Ref<RectTransform>(dynamic_cast<RectTransform*>(rect->GetChild(i).Get()));
+        Ref<RectTransform> child = Ref<RectTransform>(ObjectAs<RectTransform, Transform>(rect->GetChild(i).Get()));
         if (child.IsNull() || !child->get_gameObject()->get_activeInHierarchy())
             continue;
         child->GetComponents<Component>(components.Get());
@@ -216,9 +216,7 @@ void AxisLayoutGroup::GetChildSizes(Ref<RectTransform> child, int32_t axis, bool
 {
     if (controlSize)
     {
-        *min = LayoutQueries::GetMinSize(child, axis);
-        *preferred = LayoutQueries::GetPreferredSize(child, axis);
-        *flexible = LayoutQueries::GetFlexibleSize(child, axis);
+        LayoutQueries::GetSizes(child, axis, min, preferred, flexible);
     }
     else
     {

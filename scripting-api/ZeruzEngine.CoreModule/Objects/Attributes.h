@@ -272,6 +272,21 @@ struct ContextMenu : System::Attribute
     }
 };
 
+// A serialized class implementing this is told once after the serializer
+// has filled its fields from stored data, and before it writes them, so it
+// can repair values the stored data may hold out of range.
+struct ISerializationCallbackReceiver
+{
+    virtual ~ISerializationCallbackReceiver() {}
+    virtual void OnBeforeSerialize() = 0;
+    virtual void OnAfterDeserialize() = 0;
+    ZERUZ_INTERFACE(ISerializationCallbackReceiver, ZERUZ_CORE_MODULE, "ZeruzEngine", "ISerializationCallbackReceiver")
+    {
+        b.Method<&ISerializationCallbackReceiver::OnBeforeSerialize>("OnBeforeSerialize")
+            .Method<&ISerializationCallbackReceiver::OnAfterDeserialize>("OnAfterDeserialize");
+    }
+};
+
 namespace Serialization
 {
 struct FormerlySerializedAsAttribute : System::Attribute
