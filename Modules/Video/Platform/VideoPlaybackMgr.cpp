@@ -1,4 +1,5 @@
 #include "Modules/Video/Platform/VideoPlaybackMgr.h"
+#include "Modules/Video/Platform/VideoTextureCache.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include "Modules/Video/Platform/AVFoundationVideoPlayback.h"
 #include "Modules/Video/Public/VideoPlayback.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "Runtime/Jobs/JobBatcher.h"
 
 namespace
@@ -57,6 +59,9 @@ void DestroyManager()
 {
     delete g_Manager;
     g_Manager = nullptr;
+    // No poll runs after this: the released playbacks' texture releases and
+    // caches go now.
+    TextureCacheGLES::FinishAllQueuedReleases();
 }
 }  // namespace
 
@@ -424,6 +429,11 @@ void VideoPlaybackMgr::Update()
 
 void InstallPlatformVideoBackend()
 {
+    // Every video player has gone and released its playback by then; the
+    // main run loop's polls will not run again.
+    CallbackArray& released = GetEngineCallbackRegistry().afterAllObjectsDestroyed;
+    if (!released.IsRegistered(&TextureCacheGLES::FinishAllQueuedReleases))
+        released.Register(&TextureCacheGLES::FinishAllQueuedReleases);
     static VideoPlaybackBackend backend;
     backend.createForClip = &CreateForClip;
     backend.createForUrl = &CreateForUrl;

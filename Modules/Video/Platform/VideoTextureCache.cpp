@@ -131,9 +131,22 @@ struct TextureCacheGLES::Scheduled
     uint64_t item;
 };
 
+namespace
+{
+// Every GL ES cache's queue, for the drain at shutdown.
+std::mutex g_LiveQueuesLock;
+std::vector<std::weak_ptr<void>> g_LiveQueues;
+}  // namespace
+
 TextureCacheGLES::TextureCacheGLES() : m_Fences(std::make_shared<FenceQueue>())
 {
     m_Fences->cache = this;
+    {
+        std::lock_guard<std::mutex> lock(g_LiveQueuesLock);
+        g_LiveQueues.erase(std::remove_if(g_LiveQueues.begin(), g_LiveQueues.end(), [](const std::weak_ptr<void>& q) { return q.expired(); }),
+                           g_LiveQueues.end());
+        g_LiveQueues.push_back(m_Fences);
+    }
     const GlesPlatformHooks& hooks = GetGlesPlatformHooks();
     std::shared_ptr<EAGLContext> main = hooks.mainDisplayContext != nullptr ? hooks.mainDisplayContext() : nullptr;
     if (main == nullptr)
@@ -186,6 +199,36 @@ size_t TextureCacheGLES::QueuedCount() const
 {
     std::lock_guard<std::mutex> lock(m_Fences->lock);
     return m_Fences->items.size();
+}
+
+void TextureCacheGLES::FinishAllQueuedReleases()
+{
+    std::vector<std::shared_ptr<FenceQueue>> queues;
+    {
+        std::lock_guard<std::mutex> lock(g_LiveQueuesLock);
+        for (const std::weak_ptr<void>& q : g_LiveQueues)
+            if (std::shared_ptr<void> live = q.lock())
+                queues.push_back(std::static_pointer_cast<FenceQueue>(live));
+        g_LiveQueues.clear();
+    }
+    if (queues.empty())
+        return;
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().FinishCommands();
+    for (const std::shared_ptr<FenceQueue>& queue : queues)
+        for (;;)
+        {
+            uint64_t last;
+            {
+                std::lock_guard<std::mutex> lock(queue->lock);
+                if (queue->items.empty())
+                    break;
+                last = queue->items.back().id;
+            }
+            // The device's work is done: each item runs (or, its cache gone,
+            // is dropped) without a fence test.
+            TestFence(FenceQueue::kDeviceGone, new Scheduled{queue, last});
+        }
 }
 
 bool TextureCacheGLES::PollLater(std::function<void()> poll)

@@ -73,6 +73,10 @@ public:
     bool HasCache() const { return m_Cache != nullptr; }
     // Release items queued and not yet run (their fences pending).
     size_t QueuedCount() const;
+    // At shutdown, when no poll will run again: the device finishes its
+    // work and every cache's queued releases run in order (the deletion of
+    // caches whose playbacks went among them).
+    static void FinishAllQueuedReleases();
 
 protected:
     // Has `poll` run on the main thread 10 ms from now; false without a

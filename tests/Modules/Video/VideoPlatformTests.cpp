@@ -633,6 +633,19 @@ TEST(VideoTextureCache, GlesReleasesWaitForTheirFencesPolledFromTheMainRunLoop)
     EXPECT_EQ(CountCalls(calls, "glClientWaitSyncAPPLE(p, 0, 0)"), 0u);
     EXPECT_EQ(loop.PendingTaskCount(), 0u);
 
+    // At shutdown no poll runs again: the device finishes and the queued
+    // releases and the cache's deletion run at once, in order.
+    left = 999;
+    NotingCache* closing = new NotingCache(&left);
+    for (int i = 0; i < 3; ++i)
+        closing->ReleaseLatestTexture(closing->CreateTexture(CVPixelBuffer::Create(2, 2, kCVPixelFormatType_32BGRA), 2, 2));
+    DeleteTextureCacheAfterGPU(closing);
+    const int finishes = device.finishes;
+    TextureCacheGLES::FinishAllQueuedReleases();
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(device.finishes, finishes + 1);
+    loop.RunOnce(true);
+
     app::SetMainRunLoop(nullptr);
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
