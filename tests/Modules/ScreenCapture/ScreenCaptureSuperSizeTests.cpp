@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <png.h>
 
 #include "Modules/ScreenCapture/Public/ScreenCapture.h"
@@ -48,6 +49,15 @@ public:
             &ProduceObjectOfClass<camtest::CameraProbe>, sizeof(camtest::CameraProbe), "Test", &camtest::ProbeInit);
         InitializeObjectModel();
         InitializeObjectModelGraphics();
+    }
+    void TearDown() override
+    {
+        // The built-in textures the texture classes made at start-up.
+        std::vector<Object*> textures;
+        Object::FindObjectsOfType(TypeOf<Texture>(), textures);
+        for (Object* t : textures)
+            DestroySingleObject(t);
+        camtest::Environment::TearDown();
     }
 };
 [[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new SuperSizeEnvironment);
@@ -109,8 +119,8 @@ protected:
     }
     void TearDown() override
     {
-        for (GameObject* go : m_Objects)
-            if (Object::IDToPointer(go->GetInstanceID()) != nullptr)
+        for (const auto& [go, id] : m_Objects)
+            if (Object::IDToPointer(id) != nullptr)
                 DestroyObject(go);
         for (Texture* t : m_Textures)
             DestroySingleObject(t);
@@ -123,7 +133,7 @@ protected:
     camtest::CameraObject Camera(const char* name)
     {
         const camtest::CameraObject made = camtest::MakeCamera(name);
-        m_Objects.push_back(made.go);
+        m_Objects.emplace_back(made.go, made.go->GetInstanceID());
         return made;
     }
     template <class T>
@@ -134,7 +144,7 @@ protected:
     }
     SubRenderDevice* m_Device = nullptr;
     Screen100x50 m_Screen;
-    std::vector<GameObject*> m_Objects;
+    std::vector<std::pair<GameObject*, int32_t>> m_Objects;
     std::vector<Texture*> m_Textures;
 };
 
@@ -201,6 +211,7 @@ TEST_F(SuperSizeTest, TwoByTwoInterleavesItsSubRendersAndPutsTheSceneBack)
     camtest::CameraObject physical = Camera("physical");
     physical.camera->SetUsePhysicalProperties(true);
     camtest::CameraObject doomed = Camera("doomed");
+    const int32_t doomedID = doomed.go->GetInstanceID();
     const Matrix4x4f implicitPerspective = perspective.camera->GetProjectionMatrix();
 
     Texture::SetAnisoLimits(2, 9);
@@ -249,7 +260,7 @@ TEST_F(SuperSizeTest, TwoByTwoInterleavesItsSubRendersAndPutsTheSceneBack)
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(explicitOrtho.camera->GetProjectionMatrix()[i], fixed[i]) << i;
     EXPECT_EQ(physical.camera->GetProjectionMatrixMode(), 2);
-    EXPECT_EQ(Object::IDToPointer(doomed.go->GetInstanceID()), nullptr);
+    EXPECT_EQ(Object::IDToPointer(doomedID), nullptr);
     Texture::SetAnisoLimits(1, 16);
 }
 
