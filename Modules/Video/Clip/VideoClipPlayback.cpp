@@ -54,8 +54,17 @@ VideoClipPlayback::VideoClipPlayback(const std::string& path, const std::string&
         return;
     }
     m_Media = media;
-    PrepareRequest* request = new PrepareRequest{path, assetPath, this, media, gpuConversion, framePoolSize, size, offset, splitAlpha};
     BackgroundJobQueue* queue = GetBackgroundJobQueue();
+    if (queue == nullptr)
+    {
+        // Preparation runs on the background queue; without one (tools,
+        // tests without the job system) the clip cannot be prepared.
+        DestroyVideoMedia(media);
+        m_Media = nullptr;
+        m_Status = kVideoErrorCantReadFile;
+        return;
+    }
+    PrepareRequest* request = new PrepareRequest{path, assetPath, this, media, gpuConversion, framePoolSize, size, offset, splitAlpha};
     if (g_PrepareChains == nullptr)
         g_PrepareChains = new std::vector<JobWaitHandle>(std::max(1u, queue->GetWorkerCount() / 2));
     const JobWaitHandle dependency = media->IsNetworkSource(path) ? (*g_PrepareChains)[g_PrepareChainIndex] : JobWaitHandle();

@@ -746,7 +746,8 @@ TEST(VideoPlaybackManager, RefusesWhatItCannotPlayAndPlaybacksWithoutTheDecodePa
     VideoClipSourceDesc source;
     source.path = path;
     source.size = ReadAll(path).size();
-    // Kind 4 has no software playback yet; kind 0 without GPU conversion is
+    // Kind 4 gets no clip playback without a background queue to prepare it
+    // on, nor kind 6 of an MP4 file; kind 0 without GPU conversion is
     // not the platform's; without the decode material the platform
     // playback's status is 8 and it is destroyed at once.
     for (int kind : {4, 6, 0})
