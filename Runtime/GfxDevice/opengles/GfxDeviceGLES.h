@@ -234,6 +234,7 @@ public:
     // The bound target's rectangle into the image at (destX, destY), through
     // an RGBA8 or RGBA32F read converted on the CPU when GL cannot read the
     // image's own format.
+    using GfxDevice::ReadbackRenderTarget;
     bool ReadbackRenderTarget(ImageReference& image, int x, int y, int width, int height, int destX, int destY);
     RenderSurfaceBase* GetActiveRenderDepthSurface() override;
     int GetActiveRenderTargetCount() override;
