@@ -3,6 +3,8 @@
 #include "Modules/Video/Public/MediaAttributes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <strings.h>
 #include <time.h>
 
@@ -44,7 +46,17 @@ double VideoMedia::GetDuration()
 int64_t VideoMedia::TimeToFrame(double time)
 {
     const double fps = GetAttributes()->GetFrameRate();
-    return static_cast<int64_t>(fps * time + 0.5);
+    const double frame = fps * time + 0.5;
+    // A damaged file's rate, or a time made from it, may be anything: no
+    // frame lies outside the 64-bit range, and a rate or time that is not a
+    // number names the first.
+    if (std::isnan(frame))
+        return 0;
+    if (frame >= 9.2e18)
+        return std::numeric_limits<int64_t>::max();
+    if (frame <= -9.2e18)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(frame);
 }
 
 double VideoMedia::FrameToTime(int64_t frame)
