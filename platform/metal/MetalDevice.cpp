@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <pthread.h>
 
@@ -25,6 +26,21 @@ void NameThread(const char* name)
     snprintf(cut, sizeof(cut), "%s", name);
     pthread_setname_np(pthread_self(), cut);
 }
+
+// GPU-order threads told to stop that have not yet ended their GLES
+// context.  A device whose last reference goes on its completion thread
+// stops without anyone joining that thread; at exit the process waits for
+// them, since the display library's state is torn down after the exit
+// handlers.
+std::mutex s_EndingMutex;
+std::condition_variable s_EndingChanged;
+int s_Ending = 0;
+
+void WaitForEndingLoopsAtExit()
+{
+    std::unique_lock<std::mutex> lock(s_EndingMutex);
+    s_EndingChanged.wait_for(lock, std::chrono::seconds(10), [] { return s_Ending == 0; });
+}
 }
 
 DeviceCore::DeviceCore() = default;
@@ -43,6 +59,8 @@ void DeviceCore::Start()
     if (started)
         return;
     started = true;
+    static std::once_flag s_AtExit;
+    std::call_once(s_AtExit, [] { std::atexit(WaitForEndingLoopsAtExit); });
     // The threads keep the core alive: the last device reference may go on
     // the completion thread, which then leaves its loop on its own.
     std::shared_ptr<DeviceCore> self = shared_from_this();
@@ -61,6 +79,11 @@ void DeviceCore::Shutdown()
             manualQueue.pop_front();
         }
         manual = false;
+        if (started && !stop)
+        {
+            std::lock_guard<std::mutex> ending(s_EndingMutex);
+            ++s_Ending;
+        }
         stop = true;
     }
     changed.notify_all();
@@ -131,8 +154,13 @@ void DeviceCore::GpuLoop()
                 lock.unlock();
                 // The context and its objects end on the thread they are
                 // current on.
-                std::lock_guard<std::mutex> memory(memoryMutex);
-                m_Executor.reset();
+                {
+                    std::lock_guard<std::mutex> memory(memoryMutex);
+                    m_Executor.reset();
+                }
+                std::lock_guard<std::mutex> ending(s_EndingMutex);
+                if (--s_Ending == 0)
+                    s_EndingChanged.notify_all();
                 return;
             }
             buffer = gpuQueue.front();
