@@ -19,6 +19,8 @@ void main()
 {
     vec2 uv = _StaticUV1 > 0.5 ? in_TEXCOORD1 * zeruz_LightmapST.xy + zeruz_LightmapST.zw
                                : in_TEXCOORD2 * zeruz_DynamicLightmapST.xy + zeruz_DynamicLightmapST.zw;
-    // The view's projection puts y downwards over the unit square.
-    gl_Position = zeruz_MatrixVP * vec4(uv.x, 1.0 - uv.y, 0.0, 1.0) + vec4(0.0, 0.0, in_POSITION0.z * 0.0, 0.0);
+    // The view's projection puts y downwards over the unit square, as the
+    // texture quad under it, whose texture coordinates are its positions:
+    // a lightmap coordinate lands on the texel it samples.
+    gl_Position = zeruz_MatrixVP * vec4(uv.x, uv.y, 0.0, 1.0) + vec4(0.0, 0.0, in_POSITION0.z * 0.0, 0.0);
 }

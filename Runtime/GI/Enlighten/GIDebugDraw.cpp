@@ -1,5 +1,7 @@
 #include "Runtime/GI/Enlighten/GIDebugDraw.h"
 
+#include <algorithm>
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
@@ -9,6 +11,9 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/CommandBuffer/ProceduralDraws.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -177,9 +182,48 @@ void DrawBoundsWireframe(const AABB& box)
     device.SetWorldMatrix(savedWorld);
 }
 
+void DrawRendererUVWireframe(int kind, Renderer& renderer)
+{
+    MeshRenderer* meshRenderer = dynamic_cast<MeshRenderer*>(&renderer);
+    Mesh* mesh = meshRenderer != nullptr ? meshRenderer->GetCachedMesh() : nullptr;
+    if (mesh == nullptr)
+        return;
+    const bool isStatic = IsStaticUVGITextureKind(kind);
+    float st[4] = { 1, 1, 0, 0 };
+    if (!isStatic)
+    {
+        const LightmapSettings* settings = GetLightmapSettingsPtr();
+        const EnlightenRendererInformation* info =
+            settings != nullptr ? settings->GetEnlightenSceneMapping().GetRendererInformation(renderer.GetInstanceID()) : nullptr;
+        if (info != nullptr)
+            std::copy(info->dynamicLightmapSTInSystem, info->dynamicLightmapSTInSystem + 4, st);
+    }
+    else if (renderer.GetStaticBatchSubMeshCount() == 0)
+        std::copy(renderer.GetLightmapST(), renderer.GetLightmapST() + 4, st);
+    Material* material = GetDebugMaterial(kUVPositionsMaterial);
+    if (material == nullptr)
+        return;
+    material->SetColor(FastPropertyName("_Color"), Colour8(250, 250, 0, 95));
+    material->SetFloat(FastPropertyName("_StaticUV1"), isStatic ? 1.0f : 0.0f);
+    SetBuiltinLightmapST(st);
+    const int channels = material->SetPass(0, GetDefaultPassContext(), 0);
+    if (channels == -1)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f world = renderer.GetRenderingLocalToWorldMatrix();
+    const int transformType = ComputeCommandTransformType(world);
+    const int first = renderer.GetStaticBatchFirstSubMesh(), count = renderer.GetStaticBatchSubMeshCount();
+    device.SetWireframe(true);
+    for (uint32_t i = 0; i < renderer.GetMaterialCount(); ++i)
+    {
+        const int subset = (int(i) < count || count == 0) ? int(i) : count - 1;
+        DrawMeshWithCurrentPass(uint32_t(channels), *mesh, first + subset, world, transformType);
+    }
+    device.SetWireframe(false);
+}
+
 void DrawSystemTextureView(Texture* texture, float fraction, Renderer* renderer, int kind)
 {
-    (void)renderer;
     if (texture == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
@@ -208,6 +252,8 @@ void DrawSystemTextureView(Texture* texture, float fraction, Renderer* renderer,
         return;
     device.SetViewport(RectInt{ 5, 5, w, h });
     DrawUnitQuad(device);
+    if (fraction > 0.0f && renderer != nullptr && dynamic_cast<MeshRenderer*>(renderer) != nullptr)
+        DrawRendererUVWireframe(kind, *renderer);
 }
 
 void ReleaseGIDebugMaterials()

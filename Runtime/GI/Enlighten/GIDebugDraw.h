@@ -14,8 +14,12 @@ void SetBuiltinLightmapST(const float st[4]);
 // result (-1 when it could not be set up, or without its shader).
 int SetupTextureUVMaterial(Texture& texture, int kind, const float st[4], const float decode[4], float exposure);
 void DrawBoundsWireframe(const AABB& box);
+// A mesh renderer's static (baked kinds) or realtime lightmap UVs drawn as
+// positions over the texture view, as a wireframe in one colour.
+void DrawRendererUVWireframe(int kind, Renderer& renderer);
 // fraction > 0: fitted to that share of the screen with a white border;
-// 0: at the texture's own size with an orange one.
+// 0: at the texture's own size with an orange one.  A fitted view of a
+// mesh renderer shows its lightmap UVs over the texture.
 void DrawSystemTextureView(Texture* texture, float fraction, Renderer* renderer, int kind);
 // The debug materials go (graphics shutdown, tests).
 void ReleaseGIDebugMaterials();

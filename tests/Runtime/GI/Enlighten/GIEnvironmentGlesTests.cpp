@@ -19,6 +19,11 @@
 #include "Runtime/GI/Enlighten/GIEnvironmentCapture.h"
 #include "Runtime/GI/Enlighten/GITextureKinds.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GI/Enlighten/GIInputHashes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -28,6 +33,7 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -60,6 +66,8 @@ public:
         RegisterLightClass();
         RegisterRenderSettingsClass();
         RegisterShaderRuntime();
+        RegisterRendererClasses();
+        RegisterLightmapSettingsClass();
         InitializeObjectModel();
         InitializeObjectModelGraphics();
         InstallSkyboxDrawing();
@@ -106,6 +114,8 @@ protected:
         ASSERT_NE(m_Device, nullptr);
         SetRealGfxDevice(m_Device);
         SetGfxDevice(m_Device);
+        // What the passes read the built-in values from, as device set-up does.
+        SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
         InstallRenderLoopTestTargets();
         PrepareProbeTestShaders();
         m_Mapper = static_cast<ScriptMapper*>(
@@ -143,6 +153,7 @@ protected:
         SetManagerPtrInContext(kScriptMapper, nullptr);
         DestroySingleObject(m_Mapper);
         ResetRenderLoopTestTargets();
+        SetActiveBuiltinValueStore(nullptr);
         SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
         delete m_Device;
@@ -251,6 +262,137 @@ TEST_F(EnvironmentOnGles, TheTextureViewDrawsTheTextureAtItsOwnSizeInsideItsOran
             }
         }
     DestroyRenderLoopTestCamera(target);
+}
+
+TEST_F(EnvironmentOnGles, AFittedViewDrawsTheRenderersRealtimeLightmapUVsWhereItsSystemTransformPutsThem)
+{
+    ASSERT_NE(PackProbeTestShader(*m_Mapper, "Unlit-Color.shader", "Unlit/Color", m_Owned), nullptr);
+    ASSERT_NE(PackProbeTestShader(*m_Mapper, "GIDebug-TextureUV.shader", "Hidden/GIDebug/TextureUV", m_Owned), nullptr);
+    ASSERT_NE(PackProbeTestShader(*m_Mapper, "GIDebug-UV1sAsPositions.shader", "Hidden/GIDebug/UV1sAsPositions", m_Owned), nullptr);
+    // A black 4 x 2 albedo image under the wireframe.
+    Texture2D* texture = Texture2D::CreateFromCode(0, kMemBaseObject);
+    ASSERT_NE(texture, nullptr);
+    m_Owned.push_back(texture);
+    ASSERT_TRUE(texture->InitTexture(4, 2, kTexFormatRGBA32, 0, 1, 1));
+    texture->SetFilterMode(0);
+    ImageReference image;
+    ASSERT_TRUE(texture->GetWritableImageReference(image, 0, 0));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            uint8_t* t = image.GetImageData() + size_t(y) * size_t(image.GetRowBytes()) + size_t(x) * 4;
+            t[0] = t[1] = t[2] = 20;
+            t[3] = 255;
+        }
+    texture->UpdateImageDataDontTouchMipmap();
+
+    // A quad whose realtime UVs span the unit square (the positions play
+    // no part), placed by its system transform at u 0.25..0.75, v 0.5..1.
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(mesh, nullptr);
+    m_Owned.push_back(mesh);
+    const Vector3f positions[4] = { { 7, 7, 3 }, { 9, 7, 3 }, { 9, 9, 3 }, { 7, 9, 3 } };
+    const float uvs[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
+    mesh->SetVertices(positions, 4);
+    mesh->SetUVs(1, uvs, 2, 4);
+    mesh->SetUVs(2, uvs, 2, 4);
+    const uint32_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+    ASSERT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, 0));
+    GameObject* go = CreateGameObjectWithHideFlags("Charted", true, 0, { "Transform", "MeshRenderer" });
+    ASSERT_NE(go, nullptr);
+    MeshRenderer* renderer = go->QueryComponent<MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    renderer->SetMeshFromFilter(mesh->GetInstanceID());
+    renderer->SetMaterialCount(1);
+    // The static transform would put it elsewhere: the realtime kinds do
+    // not read it.
+    const float bakedST[4] = { 0.25f, 0.25f, 0.0f, 0.0f };
+    renderer->SetLightmapST(bakedST);
+
+    LightmapSettings* settings = static_cast<LightmapSettings*>(ProduceObjectOfClass<LightmapSettings>(kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(settings, nullptr);
+    m_Owned.push_back(settings);
+    EnlightenRendererInformation entry;
+    entry.renderer = renderer->GetInstanceID();
+    const float systemST[4] = { 0.5f, 0.5f, 0.25f, 0.5f };
+    std::copy(systemST, systemST + 4, entry.dynamicLightmapSTInSystem);
+    settings->GetEnlightenSceneMapping().m_Renderers.push_back(entry);
+    settings->GetEnlightenSceneMapping().RebuildRendererLookup();
+    SetManagerPtrInContext(kLightmapSettings, settings);
+
+    RenderLoopTestCamera target = MakeRenderLoopTestCamera(64);
+    ASSERT_NE(target.target, nullptr);
+    BindRenderLoopTestTarget(target);
+    // Screen 64 x 64 at fraction 1: 54 wide, 27 high from (5, 5).
+    const auto drawAndRead = [&](Renderer* withRenderer, int kind, std::vector<uint8_t>& pixels) {
+        m_Device->Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+        const RectInt before = m_Device->GetViewport();
+        DrawSystemTextureView(texture, 1.0f, withRenderer, kind);
+        EXPECT_EQ(m_Device->GetViewport(), before);
+        EXPECT_FALSE(m_Device->GetWireframe());
+        pixels.assign(64 * 64 * 4, 0);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                ReadRenderLoopTestPixel(*m_Device, target, x, y, &pixels[size_t(y * 64 + x) * 4]);
+    };
+    const auto at = [](const std::vector<uint8_t>& pixels, int x, int y) { return &pixels[size_t(y * 64 + x) * 4]; };
+    const auto isYellow = [](const uint8_t* p) { return p[0] >= 248 && p[1] >= 248 && p[2] <= 2; };
+    const auto isTexture = [](const uint8_t* p) { return std::abs(int(p[0]) - 20) <= 1 && std::abs(int(p[2]) - 20) <= 1; };
+
+    std::vector<uint8_t> plain, drawn;
+    drawAndRead(nullptr, kGITextureAlbedo, plain);
+    EXPECT_TRUE(isTexture(at(plain, 30, 10)));
+    EXPECT_TRUE(isTexture(at(plain, 30, 25)));
+    drawAndRead(renderer, kGITextureAlbedo, drawn);
+    // Rows counted from the bottom: v 0 is the view's top edge (y 32), so
+    // v 0.5..1 spans y 18.5 down to 5 and u 0.25..0.75 x 18.5 to 45.5: the
+    // pixels whose centres lie inside are columns 18 to 44, rows 5 to 17.
+    // Where the device has no line mode the wireframe is drawn filled: its
+    // edges are yellow either way, and nothing outside it is.
+    int yellowOutside = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const bool inside = x >= 18 && x <= 44 && y >= 5 && y <= 17;
+            if (!inside && isYellow(at(drawn, x, y)))
+                ++yellowOutside;
+        }
+    EXPECT_EQ(yellowOutside, 0);
+    for (int y = 5; y <= 17; ++y)
+    {
+        EXPECT_TRUE(isYellow(at(drawn, 18, y))) << "left edge, row " << y;
+        EXPECT_TRUE(isYellow(at(drawn, 44, y))) << "right edge, row " << y;
+        EXPECT_TRUE(isTexture(at(drawn, 17, y))) << "left of the chart, row " << y;
+        EXPECT_TRUE(isTexture(at(drawn, 45, y))) << "right of the chart, row " << y;
+    }
+    for (int x = 18; x <= 44; ++x)
+    {
+        EXPECT_TRUE(isYellow(at(drawn, x, 17))) << "top edge (v 0.5), column " << x;
+        EXPECT_TRUE(isYellow(at(drawn, x, 5))) << "bottom edge (v 1), column " << x;
+        EXPECT_TRUE(isTexture(at(drawn, x, 18))) << "above the chart, column " << x;
+    }
+    EXPECT_TRUE(isTexture(at(drawn, 30, 25))) << "upper half of the texture stays";
+    EXPECT_TRUE(isTexture(at(drawn, 10, 10))) << "left of the chart stays";
+
+    // A baked kind reads the renderer's static transform: u, v 0..0.25,
+    // x 5 to 18.5 and y 32 down to 25.25: columns 5 to 17, rows 25 to 31.
+    drawAndRead(renderer, kGITextureBakedAlbedo, drawn);
+    EXPECT_TRUE(isYellow(at(drawn, 5, 31)));
+    EXPECT_TRUE(isYellow(at(drawn, 17, 25)));
+    EXPECT_TRUE(isTexture(at(drawn, 18, 25)));
+    EXPECT_TRUE(isTexture(at(drawn, 17, 24)));
+    EXPECT_TRUE(isTexture(at(drawn, 30, 10)));
+    // The native-size view shows no wireframe.
+    m_Device->Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+    DrawSystemTextureView(texture, 0.0f, renderer, kGITextureAlbedo);
+    uint8_t p[4] = {};
+    ReadRenderLoopTestPixel(*m_Device, target, 6, 5, p);
+    EXPECT_FALSE(isYellow(p));
+    EXPECT_TRUE(isTexture(p));
+
+    SetManagerPtrInContext(kLightmapSettings, nullptr);
+    DestroyRenderLoopTestCamera(target);
+    DestroyObject(go);
 }
 }  // namespace
 }  // namespace gienvgles
