@@ -347,6 +347,29 @@ int32_t GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace)
     return workspace ? workspace->m_Blocks[0].m_Length / int32_t(sizeof(InputPoint)) : 0;
 }
 
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point, int32_t index)
+{
+    if (!point || index < 0 || index >= GetNumberOfPointsInInputWorkspace(workspace) || !workspace->m_Blocks[0].m_DataStart)
+        return false;
+    const InputPoint& p = static_cast<const InputPoint*>(workspace->m_Blocks[0].m_DataStart)[index];
+    memcpy(point->position, p.position, sizeof(point->position));
+    memcpy(point->normal, p.normal, sizeof(point->normal));
+    point->texelX = p.texelX;
+    point->texelY = p.texelY;
+    return true;
+}
+
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceLitDebugPoint* point, int32_t index, const void* inputLighting)
+{
+    if (!point || !GetInputWorkspaceDebugPoint(workspace, &point->point, index))
+        return false;
+    if (inputLighting)
+        memcpy(point->value, static_cast<const float*>(inputLighting) + size_t(index) * 3, sizeof(point->value));
+    else
+        point->value[0] = point->value[1] = point->value[2] = 0.0f;
+    return true;
+}
+
 const float* GetDefaultFalloffTable()
 {
     static const float table[16] = { 1.0f, 1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.25f, 0.2f, 0.15f, 0.1f, 0.05f, 0.02f, 1.0f };

@@ -199,6 +199,25 @@ void* ReadVisibilityData(Geo::IGeoInputStream& stream);
 void FreeDataBlock(DataBlock& block);
 
 int32_t GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace);
+// One input point as the debug views show it: where it lies, which way it
+// faces, and (lit) the light it received in the last solver pass.
+struct InputWorkspaceDebugPoint
+{
+    float position[3];
+    float normal[3];
+    int32_t texelX;
+    int32_t texelY;
+};
+struct InputWorkspaceLitDebugPoint
+{
+    InputWorkspaceDebugPoint point;
+    float value[3];
+};
+// False for a point outside the workspace.  The lit value comes from a
+// copy of the system's input-lighting buffer (three floats a point); a null
+// copy gives black.
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point, int32_t index);
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceLitDebugPoint* point, int32_t index, const void* inputLighting);
 // The default 16-entry light falloff table.
 const float* GetDefaultFalloffTable();
 

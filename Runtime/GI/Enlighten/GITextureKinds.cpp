@@ -8,6 +8,8 @@
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
 #include "Runtime/Camera/EnlightenSceneMapping.h"
 #include "Runtime/GI/Enlighten/SortedKeyArray.h"
+#include "Runtime/Graphics/HalfFloat.h"
+#include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Strings/Format.h"
 
 bool GetGITextureKindInfo(int kind, bool sharedExponentSampling, GITextureKindInfo& out)
@@ -101,8 +103,52 @@ void FitSystemTextureView(int textureWidth, int textureHeight, int screenWidth, 
     width = int(float(height) / aspect);
 }
 
+namespace
+{
+bool CopyInputWorkspaceLighting(EnlightenRuntimeManager& manager, const Geo::GeoGuid& system, uint32_t* destination, size_t texelCount)
+{
+    HLRTManager* solver = manager.GetUpdateManager();
+    const Hash128 hash = manager.GetSystemHash(system);
+    const Enlighten::InputWorkspace* workspace = nullptr;
+    if (solver == nullptr || hash.IsZero() || !manager.FindInputWorkspace(hash, workspace) || workspace == nullptr)
+        return false;
+    // The solver threads own the live buffer: read a copy made in queue
+    // order, once everything before it ran.
+    void* copy = nullptr;
+    Enlighten::CopyInputLightingBufferInfo request;
+    request.m_SystemId = system;
+    request.m_Result = &copy;
+    solver->EnqueueCommand(Enlighten::WorkerFunctionParameterCommand<Enlighten::CopyInputLightingBufferInfo>(
+        &Enlighten::UpdateManagerWorker::CopyInputLightingBuffer, request));
+    solver->FlushAndWait();
+    const int32_t points = Enlighten::GetNumberOfPointsInInputWorkspace(workspace);
+    std::fill(destination, destination + texelCount, 0u);
+    for (int32_t i = 0; i < points && size_t(i) < texelCount; ++i)
+    {
+        Enlighten::InputWorkspaceLitDebugPoint point {};
+        if (!Enlighten::GetInputWorkspaceLitDebugPoint(workspace, &point, i, copy))
+            continue;
+        const ColorRGBA32 c = ColorRGBA32::FromColorRGBAf(ColorRGBAf(point.value[0], point.value[1], point.value[2], 1.0f));
+        std::memcpy(destination + i, &c, sizeof(uint32_t));
+    }
+    if (copy != nullptr)
+        Geo::GeoFree(copy, "inputBuffer");
+    return true;
+}
+
+const EnlightenSystemInformation* FindMappedSystem(const EnlightenSceneMapping& mapping, const Geo::GeoGuid& system)
+{
+    for (const EnlightenSystemInformation& s : mapping.m_Systems)
+        if (ToKey(s.inputSystemHash) == ToKey(system))
+            return &s;
+    return nullptr;
+}
+}  // namespace
+
 bool CopySystemTextureData(EnlightenRuntimeManager& manager, const Geo::GeoGuid& system, int kind, uint32_t* destination, size_t texelCount)
 {
+    if (kind == kGITextureInputWorkspace)
+        return CopyInputWorkspaceLighting(manager, system, destination, texelCount);
     if (kind != kGITextureAlbedo && kind != kGITextureEmissive)
         return false;
     const Hash128 hash = manager.GetSystemHash(system);
@@ -125,13 +171,7 @@ int FillSystemTexture(EnlightenRuntimeManager& manager, const EnlightenSceneMapp
 {
     if (!GetSystemTextureSize(manager, system, kind, width, height))
         return kGIFillNoSize;
-    const EnlightenSystemInformation* info = nullptr;
-    for (const EnlightenSystemInformation& s : mapping.m_Systems)
-        if (ToKey(s.inputSystemHash) == ToKey(system))
-        {
-            info = &s;
-            break;
-        }
+    const EnlightenSystemInformation* info = FindMappedSystem(mapping, system);
     if (info == nullptr)
         return kGIFillNotInMapping;
     texels.assign(size_t(width) * size_t(height), 0u);
@@ -145,5 +185,34 @@ int FillSystemTexture(EnlightenRuntimeManager& manager, const EnlightenSceneMapp
     }
     if (!CopySystemTextureData(manager, system, kind, texels.data(), texels.size()))
         return kGIFillCopyFailed;
+    return kGIFillDone;
+}
+
+int FillSystemTextureFloat(EnlightenRuntimeManager& manager, const EnlightenSceneMapping& mapping, int kind, const Geo::GeoGuid& system,
+    const GISourceColours* source, std::vector<float>& colours, int32_t& width, int32_t& height)
+{
+    if (!GetSystemTextureSize(manager, system, kind, width, height))
+        return kGIFillNoSize;
+    const EnlightenSystemInformation* info = FindMappedSystem(mapping, system);
+    if (info == nullptr)
+        return kGIFillNotInMapping;
+    colours.assign(size_t(width) * size_t(height) * 4, 0.0f);
+    if (kind == kGITextureIrradiance)
+    {
+        if (source == nullptr || source->read == nullptr || !source->read(info->atlasOffsetX, info->atlasOffsetY, width, height, colours.data(), source->user))
+            return kGIFillNoSource;
+        return kGIFillDone;
+    }
+    if (kind != kGITextureEmissive)
+        return kGIFillCopyFailed;
+    const Hash128 hash = manager.GetSystemHash(system);
+    RadiosityData* data = hash.IsZero() ? nullptr : manager.GetDataStore().FindRadiosityData(hash);
+    int32_t w = 0, h = 0;
+    if (data == nullptr || data->systemCore == nullptr || data->emissiveTextureData == nullptr || !Enlighten::GetTextureSize(data->systemCore, 1, w, h))
+        return kGIFillCopyFailed;
+    const uint16_t* halves = static_cast<const uint16_t*>(data->emissiveTextureData);
+    const size_t count = std::min(size_t(w) * size_t(h), size_t(width) * size_t(height));
+    for (size_t i = 0; i < count * 4; ++i)
+        colours[i] = HalfToFloat(halves[i]);
     return kGIFillDone;
 }

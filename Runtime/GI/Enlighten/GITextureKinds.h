@@ -72,7 +72,9 @@ enum GISystemTextureFill
 
 // A system's texels of a kind as 32-bit texels: the albedo (kind 1) or
 // the emission's first width x height words (kind 2), from the system's
-// radiosity data.  False for other kinds or missing data.
+// radiosity data, or the light each input point received in the solver's
+// last pass, point i in texel i and the texels after the last point 0
+// (kind 7).  False for other kinds or missing data.
 bool CopySystemTextureData(EnlightenRuntimeManager& manager, const Geo::GeoGuid& system, int kind, uint32_t* destination, size_t texelCount);
 // Reads a rectangle (x, y, width, height) of 32-bit pixels of the system's
 // output atlas; false when the read fails.
@@ -86,3 +88,16 @@ struct GISourcePixels
 // rectangle of the output atlas (source null: no source texture).
 int FillSystemTexture(EnlightenRuntimeManager& manager, const EnlightenSceneMapping& mapping, int kind, const Geo::GeoGuid& system,
     const GISourcePixels* source, std::vector<uint32_t>& texels, int32_t& width, int32_t& height);
+
+// Reads a rectangle of float colours of the system's output atlas.
+struct GISourceColours
+{
+    bool (*read)(int x, int y, int width, int height, float* rgba, void* user) = nullptr;
+    void* user = nullptr;
+};
+// The float fill for textures that keep more than 8 bits a channel:
+// irradiance read from the shared-exponent atlas (kind 3) or the emission's
+// half floats (kind 2), four floats a texel.  Other kinds answer
+// kGIFillCopyFailed.
+int FillSystemTextureFloat(EnlightenRuntimeManager& manager, const EnlightenSceneMapping& mapping, int kind, const Geo::GeoGuid& system,
+    const GISourceColours* source, std::vector<float>& colours, int32_t& width, int32_t& height);

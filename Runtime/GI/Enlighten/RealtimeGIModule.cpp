@@ -336,6 +336,13 @@ bool ReadAtlasPixels(int x, int y, int width, int height, uint32_t* out, void* u
     return atlas->GetPixels32Rect(x, y, width, height, 0, reinterpret_cast<ColorRGBA32*>(out), 0);
 }
 
+bool ReadAtlasColours(int x, int y, int width, int height, float* rgba, void* user)
+{
+    Texture2D* atlas = static_cast<Texture2D*>(user);
+    static_assert(sizeof(ColorRGBAf) == 4 * sizeof(float), "four floats a texel");
+    return atlas->GetPixels(x, y, width, height, 0, reinterpret_cast<ColorRGBAf*>(rgba), 0);
+}
+
 void RefreshGISystemView(EnlightenRuntimeManager& manager)
 {
     const Geo::GeoGuid guid{ s_GISystemView.system[0], s_GISystemView.system[1] };
@@ -370,16 +377,31 @@ Texture2D* RequestDebugViewTexture(uint64_t systemA, uint64_t systemB, int kind)
     if (kind == kGITextureIrradiance || kind == kGITextureDirectionality)
         atlas = FindTexture(manager->GetSystemOutputTexture(system->radiositySystemHash, kind == kGITextureIrradiance ? 0 : 1));
     Texture2D* texture = BuildSystemTexture(width, height, kind, nullptr);
-    std::vector<uint32_t> texels;
-    const GISourcePixels source{ &ReadAtlasPixels, atlas };
-    const int result = FillSystemTexture(*manager, *mapping, kind, guid, atlas != nullptr ? &source : nullptr, texels, width, height);
+    int result = kGIFillNoResult;
+    // Shared-exponent irradiance and half-float emission keep more than 8
+    // bits a channel: filled as float colours.
+    if ((kind == kGITextureEmissive || kind == kGITextureIrradiance) && IsRealtimeGIOutputRGB9e5())
+    {
+        std::vector<float> colours;
+        const GISourceColours source{ &ReadAtlasColours, atlas };
+        result = FillSystemTextureFloat(*manager, *mapping, kind, guid, atlas != nullptr ? &source : nullptr, colours, width, height);
+        if (result == kGIFillDone && texture != nullptr)
+            texture->SetPixels(0, 0, width, height, width * height, reinterpret_cast<const ColorRGBAf*>(colours.data()), 0, 0);
+    }
+    else
+    {
+        std::vector<uint32_t> texels;
+        const GISourcePixels source{ &ReadAtlasPixels, atlas };
+        result = FillSystemTexture(*manager, *mapping, kind, guid, atlas != nullptr ? &source : nullptr, texels, width, height);
+        if (result == kGIFillDone && texture != nullptr)
+            texture->SetPixels32(0, reinterpret_cast<const ColorRGBA32*>(texels.data()), int(texels.size()));
+    }
     if (result != kGIFillDone || texture == nullptr)
     {
         if (texture != nullptr)
             DestroySingleObject(texture);
         return nullptr;
     }
-    texture->SetPixels32(0, reinterpret_cast<const ColorRGBA32*>(texels.data()), int(texels.size()));
     texture->UpdateImageDataDontTouchMipmap();
     return texture;
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/SpookyHashV2.h"
 #include "Runtime/GI/Enlighten/GITextureKinds.h"
+#include "Runtime/Graphics/HalfFloat.h"
 #include "tests/Runtime/GI/Enlighten/GITestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -836,4 +837,148 @@ TEST(GITextureKinds, ADebugViewKeyChangesWithTheVersionOfWhatItsKindShows)
         const bool follows = kinds[i] != 0 && kinds[i] != 5;
         EXPECT_EQ(m.GetDebugViewKey(guid, kinds[i]) != before[i], follows) << "kind " << kinds[i];
     }
+}
+
+TEST(GITextureKinds, TheInputWorkspaceImageShowsTheLightEachPointReceivedInTheSolversLastPass)
+{
+    UpdateScene scene(1);
+    const Geo::GeoGuid guid = scene.list[0].guid;
+    const gibuilder::BuiltSystem built = gibuilder::BuildSystem(scene.list[0]);
+    const size_t points = built.points.size();
+    ASSERT_EQ(points, 2u);
+    const Enlighten::InputWorkspace* workspace = nullptr;
+    ASSERT_TRUE(scene.manager->FindInputWorkspace(scene.list[0].radiosityHash, workspace));
+    // The debug points are the tool's points.
+    for (size_t i = 0; i < points; ++i)
+    {
+        Enlighten::InputWorkspaceDebugPoint p {};
+        ASSERT_TRUE(Enlighten::GetInputWorkspaceDebugPoint(workspace, &p, int32_t(i)));
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_EQ(p.position[c], built.points[i].position[c]);
+            EXPECT_EQ(p.normal[c], built.points[i].normal[c]);
+        }
+    }
+    Enlighten::InputWorkspaceLitDebugPoint lit {};
+    EXPECT_FALSE(Enlighten::GetInputWorkspaceLitDebugPoint(workspace, &lit, int32_t(points), nullptr));
+    ASSERT_TRUE(Enlighten::GetInputWorkspaceLitDebugPoint(workspace, &lit, 1, nullptr));
+    EXPECT_EQ(lit.value[0] + lit.value[1] + lit.value[2], 0.0f);
+
+    // 2 points: a 1 x 3 image, the third texel after the last point.
+    std::vector<uint32_t> texels;
+    int32_t w = 0, h = 0;
+    auto rgba = [&](size_t i, int c) {
+        uint8_t b[4];
+        memcpy(b, &texels[i], 4);
+        return int(b[c]);
+    };
+    // Before any pass no point has received light: black, opaque.
+    ASSERT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureInputWorkspace, guid, nullptr, texels, w, h), kGIFillDone);
+    ASSERT_EQ(w, 1);
+    ASSERT_EQ(h, 3);
+    ASSERT_EQ(texels.size(), 3u);
+    for (size_t i = 0; i < points; ++i)
+        EXPECT_EQ(texels[i], 0xFF000000u) << "point " << i;
+    EXPECT_EQ(texels[2], 0u);
+
+    scene.manager->SetUpdateSynchronously(true);
+    for (int frame = 0; frame < 60; ++frame)
+        scene.manager->Update();
+    // What the points hold once converged: their emission plus their albedo
+    // times what the other points send them through the tool's form factors.
+    std::vector<float> b(points * 3, 0.0f);
+    for (int iteration = 0; iteration < 500; ++iteration)
+    {
+        std::vector<float> next(points * 3, 0.0f);
+        for (size_t i = 0; i < points; ++i)
+            for (int c = 0; c < 3; ++c)
+            {
+                float gathered = 0.0f;
+                for (const Enlighten::WeightEntry& e : built.formFactors[i])
+                    gathered += e.weight * b[size_t(e.point) * 3 + size_t(c)];
+                next[i * 3 + size_t(c)] = built.emission[i * 3 + size_t(c)] + built.albedo[i * 3 + size_t(c)] * gathered;
+            }
+        b = next;
+    }
+    ASSERT_EQ(FillSystemTexture(*scene.manager, scene.mapping, kGITextureInputWorkspace, guid, nullptr, texels, w, h), kGIFillDone);
+    ASSERT_EQ(texels.size(), 3u);
+    bool someLit = false;
+    for (size_t i = 0; i < points; ++i)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            const int want = int(std::lround(std::min(1.0f, b[i * 3 + size_t(c)]) * 255.0f));
+            EXPECT_NEAR(rgba(i, c), want, 1) << "point " << i << " channel " << c;
+            someLit = someLit || want > 10;
+        }
+        EXPECT_EQ(rgba(i, 3), 255);
+    }
+    EXPECT_TRUE(someLit);
+    EXPECT_EQ(texels[2], 0u);
+    // The view's copy is one of the system's own: the solver keeps going.
+    scene.manager->Update();
+    EXPECT_TRUE(scene.manager->AreAllSystemsReady());
+}
+
+namespace
+{
+struct ColourRead
+{
+    int x = -1, y = -1, width = 0, height = 0;
+};
+bool ReadAtlasColourRectangle(int x, int y, int width, int height, float* rgba, void* user)
+{
+    ColourRead& read = *static_cast<ColourRead*>(user);
+    read = ColourRead{ x, y, width, height };
+    // Past one, as the shared-exponent atlas holds.
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+            for (int c = 0; c < 4; ++c)
+                rgba[(size_t(j) * size_t(width) + size_t(i)) * 4 + size_t(c)] = c == 3 ? 1.0f : 1.5f * float(x + i) + 0.25f * float(y + j) + float(c);
+    return true;
+}
+}  // namespace
+
+TEST(GITextureKinds, TheFloatFillKeepsEmissionAndIrradianceBeyondEightBits)
+{
+    UpdateScene scene(2);
+    const Geo::GeoGuid guid = scene.list[1].guid;
+    std::vector<float> colours;
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(FillSystemTextureFloat(*scene.manager, scene.mapping, kGITextureEmissive, guid, nullptr, colours, w, h), kGIFillNoSize);
+    scene.manager->SetUpdateSynchronously(true);
+    scene.manager->Update();
+    RadiosityData* data = scene.Data(1);
+    ASSERT_NE(data, nullptr);
+    uint16_t* halves = static_cast<uint16_t*>(GetEmissiveTextureData(*data));
+    ASSERT_NE(halves, nullptr);
+    // 4 x 2 texels of four halves: 2.5 and -0.125 and 1000 are exact halves.
+    const float values[4] = { 2.5f, -0.125f, 1000.0f, 0.5f };
+    for (int i = 0; i < 8 * 4; ++i)
+        halves[i] = FloatToHalf(values[i % 4] + float(i / 4));
+    ASSERT_EQ(FillSystemTextureFloat(*scene.manager, scene.mapping, kGITextureEmissive, guid, nullptr, colours, w, h), kGIFillDone);
+    ASSERT_EQ(w, 4);
+    ASSERT_EQ(h, 2);
+    ASSERT_EQ(colours.size(), 32u);
+    for (size_t i = 0; i < colours.size(); ++i)
+        EXPECT_EQ(colours[i], values[i % 4] + float(i / 4)) << "value " << i;
+
+    // Irradiance: the system's 8 x 4 rectangle of float colours at (8, 0).
+    ColourRead read;
+    const GISourceColours source{ &ReadAtlasColourRectangle, &read };
+    ASSERT_EQ(FillSystemTextureFloat(*scene.manager, scene.mapping, kGITextureIrradiance, guid, &source, colours, w, h), kGIFillDone);
+    EXPECT_EQ(read.x, 8);
+    EXPECT_EQ(read.y, 0);
+    EXPECT_EQ(read.width, 8);
+    EXPECT_EQ(read.height, 4);
+    ASSERT_EQ(colours.size(), 8u * 4u * 4u);
+    EXPECT_EQ(colours[0], 12.0f);
+    EXPECT_EQ(colours[(31 * 4) + 2], 1.5f * 15.0f + 0.75f + 2.0f);
+
+    // The result codes: no source, not mapped, kinds it does not fill.
+    EXPECT_EQ(FillSystemTextureFloat(*scene.manager, scene.mapping, kGITextureIrradiance, guid, nullptr, colours, w, h), kGIFillNoSource);
+    EXPECT_EQ(FillSystemTextureFloat(*scene.manager, EnlightenSceneMapping(), kGITextureEmissive, guid, nullptr, colours, w, h), kGIFillNotInMapping);
+    EXPECT_EQ(FillSystemTextureFloat(*scene.manager, scene.mapping, kGITextureAlbedo, guid, nullptr, colours, w, h), kGIFillCopyFailed);
+    EXPECT_EQ(FillSystemTextureFloat(*scene.manager, scene.mapping, kGITextureDirectionality, guid, &source, colours, w, h), kGIFillCopyFailed);
+    EXPECT_EQ(FillSystemTextureFloat(*scene.manager, scene.mapping, kGITextureBaked, guid, nullptr, colours, w, h), kGIFillNoSize);
 }
