@@ -39,7 +39,11 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "platform/gl/EAGLContext.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/RealtimeGIModule.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+#include "tests/Runtime/GI/Enlighten/GITestSupport.h"
+#include "tests/support/TempDir.h"
 
 void RegisterTexture2DClass();
 void InstallMaterialTextureQuery();
@@ -393,6 +397,259 @@ TEST_F(EnvironmentOnGles, AFittedViewDrawsTheRenderersRealtimeLightmapUVsWhereIt
     SetManagerPtrInContext(kLightmapSettings, nullptr);
     DestroyRenderLoopTestCamera(target);
     DestroyObject(go);
+}
+
+TEST_F(EnvironmentOnGles, EachGITextureKindGetsItsOwnTextureAndAnUnhandledKindIsNamedAndPlain)
+{
+    struct Case
+    {
+        int kind;
+        const char* name;
+        int format;
+        int colorSpace;
+        int filter;
+        bool unhandled;
+    };
+    GraphicsCaps& caps = GetGraphicsCaps();
+    for (bool sharedExponent : { false, true })
+    {
+        caps.SetFormatSupported(73, 0, sharedExponent);
+        const Case cases[] = {
+            { 8, "Zeruz GI (64x32)", 4, 1, 1, true },
+            { 15, "Zeruz GI (64x32)", 4, 1, 1, true },
+            { -1, "Zeruz GI (64x32)", 4, 1, 1, true },
+            { 3, sharedExponent ? "Zeruz GI (64x32) Irradiance RGB9e5" : "Zeruz GI (64x32) Irradiance RGBM", sharedExponent ? 22 : 4, 0, 1, false },
+            { 1, "Zeruz GI (64x32) Albedo", 4, 1, 0, false },
+            { 2, "Zeruz GI (64x32) Emissive fp16", 17, 0, 0, false },
+            { 7, "Zeruz GI (64x32) Input Workspace", 4, 1, 0, false },
+            { 9, "Zeruz GI (64x32) Baked Albedo", 5, 1, 0, false },
+        };
+        for (const Case& c : cases)
+        {
+            gitest::LogRecorder log;
+            Texture2D* texture = BuildSystemTexture(64, 32, c.kind, nullptr);
+            ASSERT_NE(texture, nullptr) << c.kind;
+            EXPECT_EQ(log.Contains("Explicitly handle all the GI texture types in BuildSystemTexture."), c.unhandled) << c.kind;
+            EXPECT_STREQ(texture->GetName(), c.name);
+            EXPECT_EQ(int(texture->GetTextureFormat()), c.format) << c.kind;
+            EXPECT_EQ(texture->GetColorSpace(), c.colorSpace) << c.kind;
+            EXPECT_EQ(texture->GetSettings().m_FilterMode, c.filter) << c.kind;
+            EXPECT_EQ(texture->GetSettings().m_WrapU, 1) << c.kind;
+            EXPECT_EQ(texture->GetHideFlags(), 61u) << c.kind;
+            EXPECT_EQ(texture->GetDataWidth(), 64);
+            EXPECT_EQ(texture->GetDataHeight(), 32);
+            // Every byte zero, whatever the format.
+            ImageReference image;
+            ASSERT_TRUE(texture->GetWritableImageReference(image, 0, 0));
+            size_t nonZero = 0;
+            for (int y = 0; y < image.GetHeight(); ++y)
+                for (int x = 0; x < image.GetRowBytes(); ++x)
+                    nonZero += image.GetImageData()[size_t(y) * size_t(image.GetRowBytes()) + size_t(x)] != 0;
+            EXPECT_EQ(nonZero, 0u) << c.kind;
+            DestroySingleObject(texture);
+        }
+    }
+}
+
+namespace
+{
+// Two fixture systems (output 8 x 4, two points each) side by side on a
+// 16 x 16 atlas, with a renderer each and one renderer entry whose object
+// is gone, in the lightmap settings' mapping and loaded into the module's
+// manager.
+struct ModuleScene
+{
+    explicit ModuleScene(std::vector<Object*>& owned)
+    {
+        manager = GetEnlightenRuntimeManager();
+        settings = static_cast<LightmapSettings*>(ProduceObjectOfClass<LightmapSettings>(kMemBaseObject, kCreateObjectDefault));
+        owned.push_back(settings);
+        EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+        for (int i = 0; i < 2; ++i)
+        {
+            gibuilder::System s = gitest::FixtureSystem(uint8_t(1 + i));
+            EXPECT_TRUE(gibuilder::WriteSystemFiles(dir.Path(), s));
+            gitest::AddToMapping(mapping, s, 0, 8 * i, 0);
+            systems.push_back(s);
+            renderers.push_back(CreateGameObjectWithHideFlags("Charted", true, 0, { "Transform", "MeshRenderer" }));
+        }
+        gitest::AddAtlas(mapping, 1, 16, 0);
+        const int32_t ids[3] = { renderers[0]->QueryComponent<MeshRenderer>()->GetInstanceID(), 987654321,
+            renderers[1]->QueryComponent<MeshRenderer>()->GetInstanceID() };
+        const int32_t systemOf[3] = { 0, 0, 1 };
+        for (int i = 0; i < 3; ++i)
+        {
+            EnlightenRendererInformation entry;
+            entry.renderer = ids[i];
+            entry.systemId = systemOf[i];
+            mapping.m_Renderers.push_back(entry);
+        }
+        mapping.m_Systems[0].rendererIndex = 0;
+        mapping.m_Systems[0].rendererSize = 2;
+        mapping.m_Systems[1].rendererIndex = 2;
+        mapping.m_Systems[1].rendererSize = 1;
+        mapping.RebuildRendererLookup();
+        SetManagerPtrInContext(kLightmapSettings, settings);
+        if (manager != nullptr)
+        {
+            manager->LoadSceneGIData(1, core::string(dir.Path().c_str()), mapping);
+            manager->SynchronizeSystems(1, core::string(), mapping);
+        }
+        GetGISystemViewState() = GISystemViewState();
+    }
+    ~ModuleScene()
+    {
+        GISystemViewState& view = GetGISystemViewState();
+        if (view.texture != nullptr)
+            DestroySingleObject(view.texture);
+        view = GISystemViewState();
+        if (manager != nullptr)
+        {
+            manager->SynchronizeSystems(1, core::string(), EnlightenSceneMapping());
+            manager->ClearSystemsAndProbeSets(true);
+        }
+        SetManagerPtrInContext(kLightmapSettings, nullptr);
+        for (GameObject* go : renderers)
+            DestroyObject(go);
+    }
+    int32_t RendererID(int i) const { return renderers[size_t(i)]->QueryComponent<MeshRenderer>()->GetInstanceID(); }
+    GIKey Guid(int i) const { return ToKey(systems[size_t(i)].guid); }
+
+    zeruz_test::TempDir dir;
+    EnlightenRuntimeManager* manager = nullptr;
+    LightmapSettings* settings = nullptr;
+    std::vector<gibuilder::System> systems;
+    std::vector<GameObject*> renderers;
+};
+}  // namespace
+
+TEST_F(EnvironmentOnGles, TheSystemViewWalksTheMappingsRenderersSkippingOnesThatAreGone)
+{
+    ModuleScene scene(m_Owned);
+    ASSERT_NE(scene.manager, nullptr);
+    GISystemViewState& view = GetGISystemViewState();
+    auto selected = [&](int renderer, int system) {
+        EXPECT_EQ(view.selectedObject, scene.RendererID(renderer));
+        EXPECT_EQ(view.system[0], scene.Guid(system).first);
+        EXPECT_EQ(view.system[1], scene.Guid(system).second);
+    };
+    AdvanceGISystemView(0);
+    selected(0, 0);
+    // Entry 1's renderer is gone: the list moves, the selection stays.
+    AdvanceGISystemView(1);
+    EXPECT_EQ(view.listPosition, 1);
+    selected(0, 0);
+    AdvanceGISystemView(1);
+    EXPECT_EQ(view.listPosition, 2);
+    selected(1, 1);
+    // Steps wrap round the three entries either way.
+    AdvanceGISystemView(4);
+    EXPECT_EQ(view.listPosition, 0);
+    selected(0, 0);
+    AdvanceGISystemView(-1);
+    EXPECT_EQ(view.listPosition, 2);
+    selected(1, 1);
+    AdvanceGISystemView(-5);
+    EXPECT_EQ(view.listPosition, 0);
+    // An empty mapping changes nothing.
+    const EnlightenSceneMapping saved = scene.settings->GetEnlightenSceneMapping();
+    scene.settings->GetEnlightenSceneMapping() = EnlightenSceneMapping();
+    AdvanceGISystemView(1);
+    EXPECT_EQ(view.listPosition, 0);
+    selected(0, 0);
+    scene.settings->GetEnlightenSceneMapping() = saved;
+}
+
+TEST_F(EnvironmentOnGles, TheTextureJobBuildsEachKindFromTheLiveSystemAndTheViewRebuildsItOnlyWhenItsKeyChanges)
+{
+    ASSERT_NE(PackProbeTestShader(*m_Mapper, "Unlit-Color.shader", "Unlit/Color", m_Owned), nullptr);
+    ASSERT_NE(PackProbeTestShader(*m_Mapper, "GIDebug-TextureUV.shader", "Hidden/GIDebug/TextureUV", m_Owned), nullptr);
+    ModuleScene scene(m_Owned);
+    ASSERT_NE(scene.manager, nullptr);
+    ASSERT_EQ(scene.manager->GetSystemCount(), 2u);
+    const GIKey second = scene.Guid(1);
+    // Nothing for a system outside the mapping, or a kind without a size.
+    EXPECT_EQ(RequestDebugViewTexture(second.first + 1, second.second, kGITextureIrradiance), nullptr);
+    EXPECT_EQ(RequestDebugViewTexture(second.first, second.second, kGITextureBaked), nullptr);
+    EXPECT_EQ(RequestDebugViewTexture(second.first, second.second, kGITextureAlbedo), nullptr) << "no albedo image before the first update";
+
+    scene.manager->SetUpdateSynchronously(true);
+    scene.manager->Update();
+    // The renderers have no meshes, so their rendered albedo and emission
+    // are black: the second system's renderer glows through the fast
+    // emissive update instead.
+    ASSERT_TRUE(scene.manager->UpdateRendererEmission(scene.RendererID(1), ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f)));
+    for (int frame = 0; frame < 30; ++frame)
+        scene.manager->Update();
+
+    // Input points: 2 points in a 1 x 3 image, each holding the emission it
+    // sends (the colour made linear), the texel after the last point 0.
+    Texture2D* points = RequestDebugViewTexture(second.first, second.second, kGITextureInputWorkspace);
+    ASSERT_NE(points, nullptr);
+    m_Owned.push_back(points);
+    EXPECT_STREQ(points->GetName(), "Zeruz GI (1x3) Input Workspace");
+    std::vector<ColorRGBA32> texels(3);
+    ASSERT_TRUE(points->GetPixels32(0, texels.data(), 3));
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_NEAR(texels[i].r, 255, 1) << "point " << i;
+        EXPECT_NEAR(texels[i].g, GammaToLinear(0.5f) * 255.0f, 1.0f) << "point " << i;
+        EXPECT_NEAR(texels[i].b, GammaToLinear(0.25f) * 255.0f, 1.0f) << "point " << i;
+        EXPECT_EQ(texels[i].a, 255);
+    }
+    EXPECT_EQ(texels[2].r + texels[2].g + texels[2].b + texels[2].a, 0);
+
+    // Irradiance: the system's 8 x 4 rectangle of the atlas at (8, 0).
+    Texture2D* atlas = dynamic_cast<Texture2D*>(Object::IDToPointer(
+        scene.manager->GetSystemOutputTexture(scene.settings->GetEnlightenSceneMapping().m_Systems[1].radiositySystemHash, 0)));
+    ASSERT_NE(atlas, nullptr);
+    Texture2D* irradiance = RequestDebugViewTexture(second.first, second.second, kGITextureIrradiance);
+    ASSERT_NE(irradiance, nullptr);
+    m_Owned.push_back(irradiance);
+    EXPECT_EQ(irradiance->GetDataWidth(), 8);
+    EXPECT_EQ(irradiance->GetDataHeight(), 4);
+    std::vector<ColorRGBAf> want(32), got(32);
+    ASSERT_TRUE(atlas->GetPixels(8, 0, 8, 4, 0, want.data(), 0));
+    ASSERT_TRUE(irradiance->GetPixels(0, 0, 8, 4, 0, got.data(), 0));
+    float brightest = 0.0f;
+    for (size_t i = 0; i < 32; ++i)
+    {
+        EXPECT_NEAR(got[i].r, want[i].r, 1e-6f + want[i].r / 64.0f) << "texel " << i;
+        EXPECT_NEAR(got[i].g, want[i].g, 1e-6f + want[i].g / 64.0f) << "texel " << i;
+        brightest = std::max(brightest, want[i].r);
+    }
+    EXPECT_GT(brightest, 0.1f);
+
+    // The view: nothing selected builds nothing; a selection builds its
+    // texture once and again only when the key of its kind moves.
+    RenderLoopTestCamera target = MakeRenderLoopTestCamera(64);
+    ASSERT_NE(target.target, nullptr);
+    BindRenderLoopTestTarget(target);
+    SetIsWorldPlaying(true);
+    GISystemViewState& view = GetGISystemViewState();
+    view.kind = kGITextureAlbedo;
+    DrawGISystemView(*target.camera);
+    EXPECT_EQ(view.texture, nullptr);
+    AdvanceGISystemView(2);
+    ASSERT_EQ(view.selectedObject, scene.RendererID(1));
+    DrawGISystemView(*target.camera);
+    ASSERT_NE(view.texture, nullptr);
+    EXPECT_STREQ(view.texture->GetName(), "Zeruz GI (4x2) Albedo");
+    const int32_t first = view.texture->GetInstanceID();
+    DrawGISystemView(*target.camera);
+    EXPECT_EQ(view.texture->GetInstanceID(), first);
+    view.kind = kGITextureIrradiance;
+    DrawGISystemView(*target.camera);
+    ASSERT_NE(view.texture, nullptr);
+    EXPECT_NE(view.texture->GetInstanceID(), first);
+    EXPECT_EQ(Object::IDToPointer(first), nullptr) << "the replaced texture is destroyed";
+    const int32_t irradianceView = view.texture->GetInstanceID();
+    // A solver pass publishes new output: the irradiance view is rebuilt.
+    scene.manager->Update();
+    DrawGISystemView(*target.camera);
+    EXPECT_NE(view.texture->GetInstanceID(), irradianceView);
+    SetIsWorldPlaying(false);
+    DestroyRenderLoopTestCamera(target);
 }
 }  // namespace
 }  // namespace gienvgles
