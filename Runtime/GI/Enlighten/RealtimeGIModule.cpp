@@ -379,8 +379,10 @@ Texture2D* RequestDebugViewTexture(uint64_t systemA, uint64_t systemB, int kind)
     Texture2D* texture = BuildSystemTexture(width, height, kind, nullptr);
     int result = kGIFillNoResult;
     // Shared-exponent irradiance and half-float emission keep more than 8
-    // bits a channel: filled as float colours.
-    if ((kind == kGITextureEmissive || kind == kGITextureIrradiance) && IsRealtimeGIOutputRGB9e5())
+    // bits a channel: filled as float colours.  The emission is half floats
+    // whatever the irradiance output, so it never takes the 32-bit fill,
+    // which would read its halves as bytes.
+    if (kind == kGITextureEmissive || (kind == kGITextureIrradiance && IsRealtimeGIOutputRGB9e5()))
     {
         std::vector<float> colours;
         const GISourceColours source{ &ReadAtlasColours, atlas };

@@ -18,6 +18,7 @@
 #include "Runtime/GI/Enlighten/GIDebugDraw.h"
 #include "Runtime/GI/Enlighten/GIEnvironmentCapture.h"
 #include "Runtime/GI/Enlighten/GITextureKinds.h"
+#include "Runtime/Graphics/HalfFloat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -619,6 +620,37 @@ TEST_F(EnvironmentOnGles, TheTextureJobBuildsEachKindFromTheLiveSystemAndTheView
         brightest = std::max(brightest, want[i].r);
     }
     EXPECT_GT(brightest, 0.1f);
+
+    // Emission: its half floats as float colours, also where the
+    // irradiance output is RGBM.
+    RadiosityData* data = scene.manager->GetDataStore().FindRadiosityData(scene.systems[1].radiosityHash);
+    ASSERT_NE(data, nullptr);
+    uint16_t* halves = static_cast<uint16_t*>(GetEmissiveTextureData(*data));
+    ASSERT_NE(halves, nullptr);
+    const float emission[4] = { 2.5f, 0.125f, 0.75f, 1.0f };
+    for (int i = 0; i < 8 * 4; ++i)
+        halves[i] = FloatToHalf(emission[i % 4] + (i % 4 == 3 ? 0.0f : float(i / 4)));
+    GraphicsCaps& caps = GetGraphicsCaps();
+    for (bool sharedExponent : { true, false })
+    {
+        caps.SetFormatSupported(kGIGraphicsFormatRGB9e5, 0, sharedExponent);
+        ChooseRealtimeGIOutputFormat();
+        ASSERT_EQ(IsRealtimeGIOutputRGB9e5(), sharedExponent);
+        Texture2D* emissive = RequestDebugViewTexture(second.first, second.second, kGITextureEmissive);
+        ASSERT_NE(emissive, nullptr);
+        m_Owned.push_back(emissive);
+        EXPECT_STREQ(emissive->GetName(), "Zeruz GI (4x2) Emissive fp16");
+        std::vector<ColorRGBAf> shown(8);
+        ASSERT_TRUE(emissive->GetPixels(0, 0, 4, 2, 0, shown.data(), 0));
+        for (int i = 0; i < 8; ++i)
+        {
+            EXPECT_EQ(shown[size_t(i)].r, 2.5f + float(i)) << "texel " << i << (sharedExponent ? "" : " (RGBM output)");
+            EXPECT_EQ(shown[size_t(i)].g, 0.125f + float(i)) << "texel " << i;
+            EXPECT_EQ(shown[size_t(i)].b, 0.75f + float(i)) << "texel " << i;
+            EXPECT_EQ(shown[size_t(i)].a, 1.0f) << "texel " << i;
+        }
+    }
+    ResetRealtimeGIOutputFormat();
 
     // The view: nothing selected builds nothing; a selection builds its
     // texture once and again only when the key of its kind moves.
