@@ -34,6 +34,8 @@ struct ComputeProgramGLES
         int32_t offset;
     };
     std::map<uint32_t, Counter> counters;
+    // Storage blocks the source declares read-only, by name id.
+    std::vector<int32_t> readOnlyBlocks;
 };
 
 namespace
@@ -68,6 +70,34 @@ uint32_t TextureInternalFormat(const GlesFunctionTable& gl, const GlesTextureRec
     if (r.internalFormat != 0 || gl.translation == nullptr || r.format >= GlesTranslation::kFormatCount)
         return r.internalFormat;
     return gl.translation->GetFormat(int(r.format)).internalFormat;
+}
+
+// The names of the storage blocks a GLSL text declares "readonly": the
+// word among the qualifiers before "buffer", the name after it.
+std::vector<int32_t> ReadOnlyStorageBlocks(const std::string& text)
+{
+    std::vector<int32_t> out;
+    auto isName = [](char c) { return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (size_t at = text.find("buffer"); at != std::string::npos; at = text.find("buffer", at + 6))
+    {
+        if ((at > 0 && isName(text[at - 1])) || (at + 6 < text.size() && isName(text[at + 6])))
+            continue;
+        const size_t start = text.find_last_of(";}", at);
+        const std::string qualifiers = text.substr(start == std::string::npos ? 0 : start + 1, at - (start == std::string::npos ? 0 : start + 1));
+        const size_t word = qualifiers.find("readonly");
+        if (word == std::string::npos || (word > 0 && isName(qualifiers[word - 1])) ||
+            (word + 8 < qualifiers.size() && isName(qualifiers[word + 8])))
+            continue;
+        size_t from = at + 6;
+        while (from < text.size() && !isName(text[from]))
+            ++from;
+        size_t to = from;
+        while (to < text.size() && isName(text[to]))
+            ++to;
+        if (to > from)
+            out.push_back(FastPropertyName(text.substr(from, to - from).c_str()).index);
+    }
+    return out;
 }
 
 bool KnownTexture(const GlesTextureRecord* r) { return r != nullptr && r->name != 0 && r->name != 0xFFFFFFFFu; }
@@ -335,6 +365,7 @@ ComputeProgram* GfxDeviceGLES::CreateComputeProgram(const uint8_t* code, size_t 
         SetGlObjectLabel(m_Table, 2, program, name);
     ComputeProgramGLES* holder = new ComputeProgramGLES();
     holder->program = program;
+    holder->readOnlyBlocks = ReadOnlyStorageBlocks(source);
     return reinterpret_cast<ComputeProgram*>(holder);
 }
 
@@ -449,12 +480,15 @@ void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgram* program, int 
             it->resolved[1] = b.extra[1];
             continue;
         }
-        // A storage block may be written: it is an output, so that the
-        // write is known to the barriers; sampled buffers are read only.
+        // A storage block the kernel may write is an output, so that the
+        // write is known to the barriers; read-only and sampled buffers are
+        // inputs.
+        const bool readOnly = sampled || std::find(holder->readOnlyBlocks.begin(), holder->readOnlyBlocks.end(), b.nameId) !=
+                                             holder->readOnlyBlocks.end();
         ComputeShaderResource r = ResolvedResource(b.nameId, b.index);
         r.resolved[0] = b.extra[0];
         r.resolved[1] = b.extra[1];
-        (sampled ? kernel.inBuffers : kernel.outBuffers).push_back(r);
+        (readOnly ? kernel.inBuffers : kernel.outBuffers).push_back(r);
     }
 
     if (resolved)
