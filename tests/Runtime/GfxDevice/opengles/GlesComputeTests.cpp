@@ -249,6 +249,12 @@ TEST_F(GlesCompute, DependentDispatchesIssueOneStorageBarrierAndAQuietDispatchNo
                                      "void main() { w[0] = v[0]; }\n",
                                      variant, uniforms);
     ASSERT_NE(reader, nullptr);
+    // The read-only block is an input; the other one is written.
+    ASSERT_EQ(variant.kernels[0].inBuffers.size(), 1u);
+    EXPECT_EQ(variant.kernels[0].inBuffers[0].name, FastPropertyName("In"));
+    EXPECT_EQ(variant.kernels[0].inBuffers[0].bindPoint, 3);
+    ASSERT_EQ(variant.kernels[0].outBuffers.size(), 1u);
+    EXPECT_EQ(variant.kernels[0].outBuffers[0].name, FastPropertyName("Out"));
     BufferGLES* fresh = Buffer(0x10, 16);
     m_Device->SetComputeProgramCommandBuffer(reader, nullptr);
     const uint32_t bindPoints[1] = {3};
@@ -488,4 +494,58 @@ TEST_F(GlesCompute, BuffersTakingTurnsInOneCounterSlotMoveTheirCountsWithBarrier
     EXPECT_EQ(Read(copy, 2)[1], 0u) << "A owns no slot any more: nothing is copied";
     m_Device->CopyComputeBufferCount(b, copy, 4);
     EXPECT_EQ(Read(copy, 2)[1], 13u);
+}
+
+TEST_F(GlesCompute, AGrabIntoATextureAKernelWroteWaitsForTheWriteOnce)
+{
+    ComputeShaderVariant variant;
+    std::vector<ComputeShaderUniform> uniforms;
+    ComputeProgram* green = Program("#version 310 es\nlayout(local_size_x = 8, local_size_y = 8) in;\n"
+                                    "layout(binding = 0, rgba8) writeonly uniform highp image2D Output;\n"
+                                    "void main() { imageStore(Output, ivec2(gl_GlobalInvocationID.xy), vec4(0.0, 1.0, 0.0, 1.0)); }\n",
+                                    variant, uniforms);
+    ASSERT_NE(green, nullptr);
+    ASSERT_EQ(variant.kernels[0].outBuffers.size(), 1u);
+    RenderSurfaceBase* target = m_Device->CreateRenderColorSurface(AllocateTextureID(), 16, 16, 1, 1, 2, kFormatR8G8B8A8_UNorm, 0);
+    RenderSurfaceBase* into = m_Device->CreateRenderColorSurface(AllocateTextureID(), 16, 16, 1, 1, 2, kFormatR8G8B8A8_UNorm, 1u << 4);
+    RenderTargetSetup setup;
+    setup.color[0] = target;
+    setup.colorCount = 1;
+    setup.depthSlice = -1;
+    m_Device->SetRenderTargets(setup);
+    m_Device->SetViewport(RectInt{0, 0, 16, 16});
+    m_Device->Clear(1, GfxColor(1, 0, 0, 1), 1.0f, 0);
+
+    auto grab = [&]() {
+        StartGLESCallRecording();
+        m_Device->GrabIntoRenderTexture(into, nullptr, 0, 0, 16, 16);
+        const Calls calls = StopGLESCallRecording();
+        const Calls barriers = Named(calls, "glMemoryBarrier");
+        size_t framebuffer = 0;
+        for (const std::string& b : barriers)
+            framebuffer += Arguments(b)[0] == 0x400 ? 1 : 0;
+        EXPECT_EQ(framebuffer, barriers.size());
+        return framebuffer;
+    };
+    EXPECT_EQ(grab(), 0u) << "nothing wrote the texture";
+
+    const uint32_t bindPoints[1] = {kComputeOutputTextureBit};
+    const uint32_t ids[1] = {into->textureID.m_ID};
+    const uint32_t mips[1] = {0};
+    GfxComputeResources r;
+    r.targetCount = 1;
+    r.targets[0] = bindPoints;
+    r.targets[1] = ids;
+    r.targets[2] = mips;
+    m_Device->SetComputeProgramCommandBuffer(green, nullptr);
+    m_Device->UpdateComputeResources(&r);
+    m_Device->DispatchComputeProgram(green, 2, 2, 1);
+    EXPECT_EQ(m_Mesa.ReadTexture(into->textureID, 16, 16)[1], 255) << "the kernel wrote green";
+    EXPECT_EQ(grab(), 1u) << "the kernel wrote it since the last framebuffer barrier";
+    EXPECT_EQ(grab(), 0u) << "waited for already";
+    const std::vector<uint8_t> grabbed = m_Mesa.ReadTexture(into->textureID, 16, 16);
+    EXPECT_EQ(grabbed[0], 255);
+    EXPECT_EQ(grabbed[1], 0);
+    m_Device->DestroyRenderSurface(&into);
+    m_Device->DestroyRenderSurface(&target);
 }
