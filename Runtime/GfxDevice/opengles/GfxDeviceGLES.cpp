@@ -331,6 +331,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         if (GfxBufferDynamicVBO* vbo = dynamic_cast<GfxBufferDynamicVBO*>(&GetDynamicVBO()))
             vbo->ReleaseBuffers();
         ReleaseSharedBuffers();
+        ReleaseComputeBuffers();
         m_ConstantBuffers.reset();
         m_Declarations.reset();
         // Pooled GL buffers belong to this device's contexts and die with it.

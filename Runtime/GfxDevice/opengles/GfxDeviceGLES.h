@@ -424,6 +424,8 @@ private:
     // Moves a counter out of its shared slot into its own buffer.
     void ReturnCounterSlot(BufferGLES* owner);
     void ForgetComputeBuffer(BufferGLES* buffer);
+    // The shared counter buffer and the compute constant buffers.
+    void ReleaseComputeBuffers();
 
     GlesFunctionTable m_Table;
     std::unique_ptr<GlesContextMap> m_Contexts;

@@ -55,6 +55,7 @@ constexpr uint32_t kBindingImageView = 0x40000000u;
 constexpr uint32_t kBindingCounterOnly = 0x7FFFFFFFu;
 constexpr uint32_t kCounterBufferBytes = 1024;
 constexpr int kCounterDataKind = 9;
+constexpr int kConstantDataKind = 8;
 constexpr int kTextureBufferFormat = 49;
 constexpr uint32_t kIndirectArgsTarget = 0x100;
 constexpr uint32_t kGlSrgb8 = 0x8C41;
@@ -186,6 +187,21 @@ void GfxDeviceGLES::ForgetComputeBuffer(BufferGLES* buffer)
         buffer->gpu->textureName = 0;
         buffer->gpu->textureId = 0;
     }
+}
+
+void GfxDeviceGLES::ReleaseComputeBuffers()
+{
+    ReleaseDataBuffer(m_CounterBuffer);
+    m_CounterBuffer = nullptr;
+    for (auto& entry : m_ComputeConstantBuffers)
+    {
+        ReleaseDataBuffer(entry.second);
+        ReleaseTextureID(TextureID{static_cast<uint32_t>(entry.first)});
+    }
+    m_ComputeConstantBuffers.clear();
+    std::fill(std::begin(m_CounterOwners), std::end(m_CounterOwners), nullptr);
+    m_ComputeBuffers.clear();
+    m_CurrentCompute = nullptr;
 }
 
 void GfxDeviceGLES::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
@@ -555,7 +571,7 @@ void GfxDeviceGLES::CreateComputeConstantBuffers(int count, const uint32_t* size
             continue;
         UseDeviceContext();
         const ConstantBufferHandle handle = AllocateTextureID().m_ID;
-        m_ComputeConstantBuffers[handle] = AcquireDataBuffer(GetGlesBufferManager(m_Table), sizes[i], 10, false);
+        m_ComputeConstantBuffers[handle] = AcquireDataBuffer(GetGlesBufferManager(m_Table), sizes[i], kConstantDataKind, false);
         handles[i] = handle;
     }
 }
@@ -680,7 +696,7 @@ void GfxDeviceGLES::UpdateComputeConstantBuffers(int count, ConstantBufferHandle
                 ReleaseDataBuffer(buffer);
                 buffer = AcquireDataBuffer(GetGlesBufferManager(m_Table), sizes[i], kind, false);
             }
-            buffer->Upload(sizes[i], block + offsets[i]);
+            buffer->UploadRange(0, sizes[i], block + offsets[i]);
         }
         buffer->EnsureStorage(sizes[i]);
         BindGlUniformBufferBase(m_Table, static_cast<int>(bindPoints[i]), buffer->name);
