@@ -549,3 +549,53 @@ TEST_F(GlesCompute, AGrabIntoATextureAKernelWroteWaitsForTheWriteOnce)
     m_Device->DestroyRenderSurface(&into);
     m_Device->DestroyRenderSurface(&target);
 }
+
+TEST_F(GlesCompute, IndirectArgumentsAKernelWroteWaitForTheCommandBarrier)
+{
+    ComputeShaderVariant writerVariant, fillVariant;
+    std::vector<ComputeShaderUniform> uniforms;
+    ComputeProgram* writer = Program("#version 310 es\nlayout(local_size_x = 1) in;\n"
+                                     "layout(std430, binding = 0) buffer Args { uint a[]; };\n"
+                                     "void main() { a[0] = 2u; a[1] = 1u; a[2] = 1u; }\n",
+                                     writerVariant, uniforms);
+    ComputeProgram* fill = Program("#version 310 es\nlayout(local_size_x = 4) in;\n"
+                                   "layout(std430, binding = 1) buffer Values { uint v[]; };\n"
+                                   "void main() { uint i = gl_GlobalInvocationID.x; v[i] = i + 1u; }\n",
+                                   fillVariant, uniforms);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_NE(fill, nullptr);
+    BufferGLES* args = Buffer(0x100, 12);
+    BufferGLES* values = Buffer(0x10, 64);
+    DispatchWriting(writer, args, 0);
+
+    StartGLESCallRecording();
+    m_Device->SetComputeProgramCommandBuffer(fill, nullptr);
+    const uint32_t bindPoints[1] = {1};
+    const uint32_t zero[1] = {0};
+    const uint8_t kinds[1] = {0};
+    const uint32_t ids[1] = {values->GetDesc().id};
+    GfxBuffer* const objects[1] = {values};
+    GfxComputeResources r;
+    r.targetCount = 1;
+    r.targets[0] = bindPoints;
+    r.targets[1] = zero;
+    r.targets[2] = zero;
+    r.targetKinds = kinds;
+    r.targetBufferIds = ids;
+    r.targetBuffers = objects;
+    m_Device->UpdateComputeResources(&r);
+    m_Device->DispatchComputeProgramIndirect(fill, args, 0);
+    // Arguments past the buffer's end are refused, not dispatched.
+    LogCapture log;
+    m_Device->DispatchComputeProgramIndirect(fill, args, 4);
+    const Calls calls = StopGLESCallRecording();
+    EXPECT_EQ(LogCapture::Entries().size(), 1u);
+    const Calls barriers = Named(calls, "glMemoryBarrier");
+    ASSERT_EQ(barriers.size(), 1u);
+    EXPECT_NE(Arguments(barriers[0])[0] & 0x40, 0) << barriers[0];
+    ASSERT_EQ(Named(calls, "glDispatchComputeIndirect").size(), 1u);
+    const std::vector<uint32_t> read = Read(values, 10);
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(read[i], i + 1) << i;
+    EXPECT_EQ(read[8], 0u) << "two groups of four";
+}
