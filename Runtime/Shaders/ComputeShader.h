@@ -104,6 +104,9 @@ struct ComputeShaderUniform
     int32_t location = -1;
     int32_t type = 0;
     int32_t arraySize = 0;
+    // Vectors are one column of `rows` components.
+    int32_t rows = 1;
+    int32_t columns = 1;
 };
 
 constexpr int kComputeMaxConstantBuffers = 16;

@@ -331,6 +331,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         if (GfxBufferDynamicVBO* vbo = dynamic_cast<GfxBufferDynamicVBO*>(&GetDynamicVBO()))
             vbo->ReleaseBuffers();
         ReleaseSharedBuffers();
+        ReleaseComputeBuffers();
         m_ConstantBuffers.reset();
         m_Declarations.reset();
         // Pooled GL buffers belong to this device's contexts and die with it.
@@ -417,6 +418,8 @@ void GfxDeviceGLES::InitState()
     std::fill(std::begin(m_State.lastBarrierTimes), std::end(m_State.lastBarrierTimes), 0ull);
     m_State.barrierCounter = 1;
     m_State.pendingBarriers = 0;
+    m_State.relevantBarriers = kGlesBarrierRelevantDraw;
+    m_State.writesMarked = false;
 }
 
 void GfxDeviceGLES::ResetStateRecord()
@@ -1042,6 +1045,10 @@ GlesTextureRecord* GfxDeviceGLES::PrepareTextureStorage(TextureID texture, uint3
             ForgetDeviceTexture(m_Table, textures, record->name);
             DeleteGlTexture(m_Table, record->name);
         }
+        // An image view saw the old storage.
+        if (record->viewName != 0 && record->viewName != 0xFFFFFFFFu)
+            DeleteGlTexture(m_Table, record->viewName);
+        record->viewName = 0;
         record->name = CreateGlTexture(m_Table, target, stored, mipCount, 1, width, height, depth);
         // Converted texels are already in the stored format's channel order.
         if (stored == format)
@@ -1056,6 +1063,8 @@ GlesTextureRecord* GfxDeviceGLES::PrepareTextureStorage(TextureID texture, uint3
     record->height = static_cast<uint32_t>(height);
     record->depth = recordedDepth;
     record->mipCount = static_cast<uint32_t>(mipCount);
+    // The upload must not overtake compute writes to the texture.
+    IssueGlesBarrierNow(m_State, 0x100, record->lastGpuWrite);
     return record;
 }
 
@@ -1186,6 +1195,8 @@ void GfxDeviceGLES::SetTextures(int, int count, const ShaderTextureBinding* bind
         const SamplerTextureBinding& b = records[i];
         const GlesTextureRecord* record = GetResource(TextureID{static_cast<uint32_t>(b.textureId)});
         const bool known = record != nullptr && record->name != 0 && record->name != 0xFFFFFFFFu;
+        if (known)
+            OweGlesBarrier(m_State, 0x8, record->lastGpuWrite);
         BindDeviceTexture(m_Table, textures, known ? record->name : 0, known ? record->target : GL_TEXTURE_2D,
                           b.textureIndex, -1);
     }
@@ -1227,6 +1238,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
     const size_t size = GlesLevelSize(format, width, height, 1);
     if (size > dataSize)
         return;
+    IssueGlesBarrierNow(m_State, 0x100, record->lastGpuWrite);
     UploadTextureSubData2DImpl(record->name, static_cast<int>(record->format), format, data, size, mipLevel, x, y, width, height);
 }
 
@@ -1503,6 +1515,10 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfac
     if (color == nullptr || color->backBuffer || !color->colorSurface || width <= 0 || height <= 0 || cache == nullptr)
         return;
     cache->CommitPending(false);
+    // The copy writes the texture through a framebuffer: compute writes to
+    // it must land first.
+    if (const GlesTextureRecord* record = GetResource(color->textureID))
+        IssueGlesBarrierNow(m_State, 0x400, record->lastGpuWrite);
     const GlesNamePair previousDraw = GetBoundGlFramebuffer(m_Table, 0);
     const GlesNamePair previousRead = GetBoundGlFramebuffer(m_Table, 1);
     const GlesNamePair to = cache->GetColorFramebuffer(color);

@@ -22,6 +22,9 @@ class GlslGpuProgramGLES;
 class GlesConstantBufferSet;
 class VertexDeclarationCacheGLES;
 class GpuProgramParameterTable;
+class BufferGLES;
+class DataBufferGLES;
+struct ComputeProgramGLES;
 
 // What the device asks of the shell's GL platform layer.
 struct GlesPlatformHooks
@@ -107,9 +110,28 @@ struct GlesDeviceState
     uint64_t lastBarrierTimes[13] = {};
     uint64_t barrierCounter = 1;
     uint32_t pendingBarriers = 0;
-    uint32_t relevantBarriers = 0;
+    uint32_t relevantBarriers = 0x3C2F;
+    // A resource was marked as written by the coming command: its flush
+    // starts a new barrier time even when it issues nothing.
+    bool writesMarked = false;
     bool srgbRequested = false;
 };
+
+// Memory barriers: only for bits whose resources the GPU wrote since the
+// bit was last issued.  `lastWrite` is the barrier-counter value after
+// which the resource's contents are valid.
+constexpr uint32_t kGlesBarrierRelevantDraw = 0x3C2F;
+constexpr uint32_t kGlesBarrierRelevantIndirectDraw = 0x3C6F;
+constexpr uint32_t kGlesBarrierRelevantDispatch = 0x382C;
+// The index of a barrier bit among the 13, -1 for any other value.
+int GlesBarrierIndex(uint32_t bit);
+// The bit is owed (issued at the next flush) when the resource was
+// written after it was last issued.
+void OweGlesBarrier(GlesDeviceState& state, uint32_t bit, uint64_t lastWrite);
+// The same issued at once; answers whether a barrier went out.
+bool IssueGlesBarrierNow(GlesDeviceState& state, uint32_t bit, uint64_t lastWrite);
+// One glMemoryBarrier of the owed bits the next command needs.
+void FlushGlesBarriers(GlesDeviceState& state);
 
 // Aligned to 64 bytes, so plain new and delete keep the alignment.
 class alignas(64) GfxDeviceGLES : public GfxDeviceNull, public GlesDeviceLink, public StereoBackEnd
@@ -301,6 +323,38 @@ public:
     // Turns the uniform and binding caches off (both on by default).
     void SetCachingEnabled(bool enabled);
 
+    // ---- compute (GfxDeviceGLESCompute.cpp) ----
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
+    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() override { return m_State.highestRandomWrite != -1; }
+    ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t codeSize, const char* name) override;
+    void DestroyComputeProgram(ComputeProgram** program) override;
+    void ResolveComputeProgramResources(ComputeProgram* program, int kernel, void* variant, void* uniforms,
+                                        bool alreadyResolved) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ConstantBufferHandle* handlesOut) override;
+    void DestroyComputeConstantBuffers(int count, ConstantBufferHandle* handles) override;
+    void SetComputeUniform(ComputeProgram* program, const void* uniform, size_t size, const void* data) override;
+    void UpdateComputeConstantBuffers(int count, ConstantBufferHandle* handles, uint32_t dirtyMask, size_t totalSize,
+                                      const uint8_t* block, const uint32_t* offsets, const uint32_t* sizes,
+                                      const uint32_t* bindPoints) override;
+    void UpdateComputeResources(const GfxComputeResources* resources) override;
+    void SetComputeProgramCommandBuffer(ComputeProgram* program, void* commandBuffer) override;
+    void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override;
+    void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset) override;
+    BufferGLES* FindComputeBuffer(uint32_t id) const;
+    // The GL program name of a compute program (0 none).
+    static uint32_t GetComputeProgramName(const ComputeProgram* program);
+    // The shared counter buffer (null before a counter was bound) and the
+    // buffer owning a slot of it.
+    DataBufferGLES* GetCounterBuffer() const { return m_CounterBuffer; }
+    BufferGLES* GetCounterSlotOwner(int slot) const { return slot >= 0 && slot < 256 ? m_CounterOwners[slot] : nullptr; }
+
     // ---- the framebuffer layer's side ----
     void ClearTarget(uint32_t glMask, const GfxColor& color, float depth, int stencil) override;
 
@@ -354,6 +408,24 @@ private:
     void CountUpload(const GfxBuffer* buffer, size_t bytes);
     void BindAttributes(const VertexDeclaration* decl, const VertexStreamSource* streams, int streamCount,
                         uint32_t baseVertex, uint32_t vertexCount);
+    // Compute resources: a buffer at a binding (bit 31 a sampled and bit 30
+    // an image texture-buffer view, 0x7FFFFFFF only its counter) with its
+    // counter at (counterBinding, counterOffset) when both are not
+    // negative; a texture's mip as an image on a unit.
+    void BindComputeBuffer(BufferGLES* buffer, uint32_t binding, int32_t counterBinding, int32_t counterOffset,
+                           bool writing);
+    void BindComputeCounter(BufferGLES* buffer, int32_t counterBinding, int32_t counterOffset);
+    void BindComputeImage(TextureID texture, int unit, int mip);
+    // Before draws on devices where draws write random-write targets.
+    void BindRandomWriteTargets();
+    // Before indirect draws: what the next command needs and the arguments'
+    // command barrier.
+    void PrepareIndirectArguments(GfxBuffer* arguments);
+    // Moves a counter out of its shared slot into its own buffer.
+    void ReturnCounterSlot(BufferGLES* owner);
+    void ForgetComputeBuffer(BufferGLES* buffer);
+    // The shared counter buffer and the compute constant buffers.
+    void ReleaseComputeBuffers();
 
     GlesFunctionTable m_Table;
     std::unique_ptr<GlesContextMap> m_Contexts;
@@ -377,6 +449,14 @@ private:
         int width, height, tileWidth, tileHeight, sparseLevels, format;
     };
     std::map<uint32_t, SparseTexture> m_SparseTextures;
+    // Compute: buffers by handle, constant buffers by handle, the shared
+    // counter buffer of 256 4-byte slots with their owners, and the program
+    // the next resources are bound for.
+    std::map<uint32_t, BufferGLES*> m_ComputeBuffers;
+    std::map<uint64_t, DataBufferGLES*> m_ComputeConstantBuffers;
+    DataBufferGLES* m_CounterBuffer = nullptr;
+    BufferGLES* m_CounterOwners[256] = {};
+    ComputeProgramGLES* m_CurrentCompute = nullptr;
     std::shared_ptr<EAGLContext> m_OwnedContext;
 };
 

@@ -81,7 +81,10 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc)
 {
     UseDeviceContext();
     RecordCall(70, "CreateBuffer");
-    return new BufferGLES(GetGlesBufferManager(m_Table), desc, DrawsHasCompute(m_Table));
+    auto* buffer = new BufferGLES(GetGlesBufferManager(m_Table), desc, DrawsHasCompute(m_Table));
+    if (buffer->gpu && desc.id != 0)
+        m_ComputeBuffers[desc.id] = buffer;
+    return buffer;
 }
 
 void GfxDeviceGLES::InitializeBuffer(GfxBuffer* buffer, const void* data, size_t size)
@@ -207,6 +210,7 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     UnregisterBuffer(buffer);
+    ForgetComputeBuffer(static_cast<BufferGLES*>(buffer));
     delete static_cast<BufferGLES*>(buffer);
 }
 
@@ -291,6 +295,20 @@ void GfxDeviceGLES::BeforeDrawCall()
     UploadBuiltinMatrices();
     if (m_ConstantBuffers)
         m_ConstantBuffers->UploadAndBind(m_Table, -1, false);
+    // Draws may write random-write targets and read what compute wrote.
+    if ((m_Table.Caps().shaderCapsFlags & 0x8000u) != 0)
+    {
+        BindRandomWriteTargets();
+        FlushGlesBarriers(m_State);
+    }
+}
+
+void GfxDeviceGLES::PrepareIndirectArguments(GfxBuffer* arguments)
+{
+    auto* args = static_cast<BufferGLES*>(arguments);
+    m_State.relevantBarriers = kGlesBarrierRelevantIndirectDraw;
+    if (args != nullptr && args->gpu)
+        OweGlesBarrier(m_State, 0x40, args->gpu->lastWrite);
 }
 
 void GfxDeviceGLES::AfterDrawCall()
@@ -399,6 +417,7 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, int indexFormat,
     if (decl == nullptr || args == nullptr || args->data == nullptr)
         return;
     BindAttributes(decl, streams, streamCount, 0, 0);
+    PrepareIndirectArguments(argsBuffer);
     BeforeDrawCall();
     DrawsCheckTopology(m_ActiveProgram, topology);
     if (indexBuffer != nullptr)
@@ -435,6 +454,7 @@ void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer
     auto* args = static_cast<BufferGLES*>(argsBuffer);
     if (args == nullptr || args->data == nullptr)
         return;
+    PrepareIndirectArguments(argsBuffer);
     BeforeDrawCall();
     DrawGlArraysIndirect(m_Table, topology, args->data->name, offset);
     AfterDrawCall();
@@ -465,6 +485,7 @@ void GfxDeviceGLES::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* ind
     auto* b = static_cast<BufferGLES*>(indexBuffer);
     if (args == nullptr || args->data == nullptr || b == nullptr || b->data == nullptr)
         return;
+    PrepareIndirectArguments(argsBuffer);
     BeforeDrawCall();
     BindGlElementArrayBuffer(m_Table, b->data->name, &flags);
     DrawGlElementsIndirect(m_Table, topology, args->data->name, offset, indexBuffer->GetStride() == 4 ? 4 : 2);

@@ -542,6 +542,8 @@ int BufferGLES::KindOfDesc(const GfxBufferDesc& desc, bool deviceHasCompute)
 BufferGLES::BufferGLES(GlesBufferManager& m, const GfxBufferDesc& desc, bool deviceHasCompute)
     : GfxBuffer(desc), manager(m), kind(KindOfDesc(desc, deviceHasCompute))
 {
+    if (kind == 9)
+        gpu = std::make_unique<GlesComputeBufferRecord>();
 }
 
 BufferGLES::~BufferGLES()

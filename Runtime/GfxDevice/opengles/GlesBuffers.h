@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <vector>
 
 struct GlesDeviceFlags;
@@ -115,6 +116,20 @@ DataBufferGLES* AcquireDataBuffer(GlesBufferManager& manager, uint64_t size, int
 void ReleaseDataBuffer(DataBufferGLES* buffer);
 uint32_t GlesUsageOfKind(int kind);
 
+// The GPU side of a compute buffer: barrier-counter values after which its
+// contents and its counter are valid, where its counter lives in the
+// device's shared counter buffer, and its texture-buffer view.
+struct GlesComputeBufferRecord
+{
+    uint64_t lastWrite = 0;
+    int32_t counterBinding = -1;
+    uint32_t counterOffset = 0;
+    int32_t counterSlot = -1;
+    uint64_t counterWrite = 0;
+    uint32_t textureId = 0;
+    uint32_t textureName = 0;
+};
+
 // Target flags above the vertex and index bits: 0x1F0 compute, 64 and
 // above in the low byte a counter.
 class BufferGLES : public GfxBuffer
@@ -130,6 +145,8 @@ public:
     GlesBufferManager& manager;
     DataBufferGLES* data = nullptr;
     DataBufferGLES* counter = nullptr;
+    // Compute buffers of a device with compute only.
+    std::unique_ptr<GlesComputeBufferRecord> gpu;
     int kind = 0;
     std::vector<uint8_t> staging;
     // The offset of the write begun on the buffer and not yet ended.

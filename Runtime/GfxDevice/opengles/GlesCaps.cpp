@@ -415,6 +415,7 @@ void InitGlesCaps(const GlesFunctionTable& gl, GraphicsCaps& caps, GlDeviceLevel
     if (L >= 3)
         flags |= 0x100000;
     const bool compute = (flags & 0x4000) != 0;
+    caps.hasComputeShaders = compute;
 
     // Limits.
     caps.maxTextureUnits = std::min(Query(gl, GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);

@@ -48,7 +48,8 @@ constexpr int kSize = 32;
 class Backend
 {
 public:
-    explicit Backend(bool metal) : m_Metal(metal) {}
+    // `glesLevel`: the level the GLES device is made at (3 runs compute).
+    explicit Backend(bool metal, int glesLevel = 2) : m_Metal(metal), m_GlesLevel(glesLevel) {}
     ~Backend() { Destroy(); }
 
     // `depthFormat`: the graphics format of the target's depth, 0 none.
@@ -62,7 +63,7 @@ public:
         }
         else
         {
-            ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+            ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.level = m_GlesLevel}));
             m_Device = m_Gles.Device();
         }
         SetGlobalMaximumShaderLOD(2147483647);
@@ -239,6 +240,7 @@ public:
 
 private:
     bool m_Metal;
+    int m_GlesLevel = 2;
     std::string m_Folder;
     MesaGfxDevice m_Gles;
     MetalStandInGfxDevice m_MetalDevice;
@@ -838,74 +840,104 @@ TEST(CrossBackEndBatchRecord, ThreeDescriptorsDrawTheColoursOfTheirPerDrawConsta
 }
 
 // A kernel writes a random-write surface and a later draw in the same
-// command buffer samples it.  Metal only until GLES runs compute kernels.
+// command buffer samples it, on Metal and on GLES at level 3.
 TEST_F(CrossBackEndImage, AKernelsRandomWriteSurfaceIsSampledByALaterDraw)
 {
-    std::ofstream(m_Folder + "/Image.comp") << "#version 450\nlayout(local_size_x = 8, local_size_y = 8) in;\n"
-                                               "layout(binding = 0, rgba8) uniform writeonly image2D Output;\n"
-                                               "void main() { ivec2 p = ivec2(gl_GlobalInvocationID.xy);\n"
-                                               "    imageStore(Output, p, vec4(vec2(p * 8) / 255.0, 0.5, 1.0)); }\n";
+    const std::string glsl = "#version 450\nlayout(local_size_x = 8, local_size_y = 8) in;\n"
+                             "layout(binding = 0, rgba8) uniform writeonly image2D Output;\n"
+                             "void main() { ivec2 p = ivec2(gl_GlobalInvocationID.xy);\n"
+                             "    imageStore(Output, p, vec4(vec2(p * 8) / 255.0, 0.5, 1.0)); }\n";
+    std::ofstream(m_Folder + "/Image.comp") << glsl;
     std::string source, error;
     ASSERT_TRUE(PackMetalStageFile(PackerStage::kCompute, m_Folder + "/Image.comp", source, error, "computeMain")) << error;
-    ComputeShader* kernel = static_cast<ComputeShader*>(
-        Object::Produce(TypeOf<ComputeShader>(), TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault));
-    kernel->SetName("Image");
-    ComputeShaderVariant variant;
-    variant.targetRenderer = MetalStandInGfxDevice::kRenderer;
-    ComputeShaderKernel k;
-    k.name = FastPropertyName("CSMain");
-    ComputeShaderResource output;
-    output.name = FastPropertyName("Output");
-    output.bindPoint = 0;
-    output.texDimension = 2;
-    k.outBuffers.push_back(output);
-    k.code.assign(source.begin(), source.end());
-    for (uint32_t v : {8u, 8u, 1u})
-        k.code.insert(k.code.end(), reinterpret_cast<const uint8_t*>(&v), reinterpret_cast<const uint8_t*>(&v) + 4);
-    variant.kernels.push_back(k);
-    kernel->GetVariants().push_back(variant);
+    std::vector<uint32_t> spirv;
+    PackedStage gles;
+    ASSERT_TRUE(CompileGlslToSpirv(PackerStage::kCompute, glsl, {}, spirv, error) && CrossCompileGlesCompute(spirv, gles, error)) << error;
 
-    std::vector<uint8_t> image;
-    {
-        MTLAutoreleasePool pool;
-        Backend b(true);
-        ASSERT_NO_FATAL_FAILURE(b.Create(m_Folder, 0));
-        kernel->AwakeFromLoad(0);
-        ASSERT_EQ(kernel->GetKernelCount(), 1);
-        // Made for random writes (surface flag 1 << 4).
-        const TextureID imageID = AllocateTextureID();
-        RenderSurfaceBase* written = b.Device().CreateRenderColorSurface(imageID, kSize, kSize, 1, 1, 2, 8, 1u << 4);
-        ASSERT_NE(written, nullptr);
-        TextureSamplerParams sampler;
-        sampler.filter = 0;
-        sampler.wrapU = sampler.wrapV = sampler.wrapW = 1;
-        b.Device().SetTextureParams(imageID, sampler);
-        // The target's pass is open with its clear when the kernel runs.
-        b.Device().Clear(7, GfxColor(0, 0, 1, 1), 1.0f, 0);
-        ASSERT_TRUE(kernel->SetTextureParam(0, FastPropertyName("Output"), imageID, 2, 0, false, false));
-        ASSERT_TRUE(kernel->Dispatch(0, kSize / 8, kSize / 8, 1));
-        b.material.SetTextureIds(FastPropertyName("_MainTex"), static_cast<int32_t>(imageID.m_ID), 2, 1);
-        Shader* blit = b.PackOwn("Blit.shader");
-        ASSERT_NE(blit, nullptr);
-        b.Apply(blit);
-        // The left half only: the right half keeps the clear.
-        b.Triangles(Quad(-1, -1, 0, 1, 0, 1, 1, 1));
-        image = b.Read();
-        kernel->ReleaseKernels();
-        b.Device().DestroyRenderSurface(&written);
-    }
-    DestroySingleObject(kernel);
-    ASSERT_EQ(image.size(), size_t(kSize) * kSize * 4);
-    // Rows are read top first; the draw's uv 0 is the bottom of the target
-    // and texel row 0 of the surface, which the kernel's y = 0 wrote.
-    for (int y : {0, 7, 20, 31})
-        for (int x : {0, 5, 15, 16, 31})
+    // The Metal variant is resolved as stored; the GLES one is resolved by
+    // the device from its program.
+    auto run = [&](bool metal) {
+        ComputeShader* kernel = static_cast<ComputeShader*>(
+            Object::Produce(TypeOf<ComputeShader>(), TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        kernel->SetName("Image");
+        ComputeShaderKernel k;
+        k.name = FastPropertyName("CSMain");
+        ComputeShaderVariant variant;
+        if (metal)
         {
-            const uint8_t* p = image.data() + (size_t(y) * kSize + x) * 4;
-            const std::vector<int> expected =
-                x < 16 ? std::vector<int>{x * 8, (kSize - 1 - y) * 8, 128, 255} : std::vector<int>{0, 0, 255, 255};
-            EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), expected) << x << ", " << y;
+            variant.targetRenderer = MetalStandInGfxDevice::kRenderer;
+            ComputeShaderResource output;
+            output.name = FastPropertyName("Output");
+            output.bindPoint = 0;
+            output.texDimension = 2;
+            k.outBuffers.push_back(output);
+            k.code.assign(source.begin(), source.end());
+            for (uint32_t v : {8u, 8u, 1u})
+                k.code.insert(k.code.end(), reinterpret_cast<const uint8_t*>(&v), reinterpret_cast<const uint8_t*>(&v) + 4);
         }
+        else
+        {
+            variant.targetRenderer = MesaGfxDevice::kRenderer;
+            variant.targetLevel = 3;
+            k.code.assign(gles.source.begin(), gles.source.end());
+        }
+        variant.kernels.push_back(k);
+        kernel->GetVariants().push_back(variant);
+
+        std::vector<uint8_t> image;
+        {
+            MTLAutoreleasePool pool;
+            Backend b(metal, 3);
+            EXPECT_NO_FATAL_FAILURE(b.Create(m_Folder, 0));
+            kernel->AwakeFromLoad(0);
+            EXPECT_EQ(kernel->GetKernelCount(), 1);
+            // Made for random writes (surface flag 1 << 4).
+            const TextureID imageID = AllocateTextureID();
+            RenderSurfaceBase* written = b.Device().CreateRenderColorSurface(imageID, kSize, kSize, 1, 1, 2, 8, 1u << 4);
+            EXPECT_NE(written, nullptr);
+            TextureSamplerParams sampler;
+            sampler.filter = 0;
+            sampler.wrapU = sampler.wrapV = sampler.wrapW = 1;
+            b.Device().SetTextureParams(imageID, sampler);
+            // The target's pass is open with its clear when the kernel runs.
+            b.Device().Clear(7, GfxColor(0, 0, 1, 1), 1.0f, 0);
+            EXPECT_TRUE(kernel->SetTextureParam(0, FastPropertyName("Output"), imageID, 2, 0, false, false));
+            EXPECT_TRUE(kernel->Dispatch(0, kSize / 8, kSize / 8, 1));
+            b.material.SetTextureIds(FastPropertyName("_MainTex"), static_cast<int32_t>(imageID.m_ID), 2, 1);
+            Shader* blit = b.PackOwn("Blit.shader");
+            EXPECT_NE(blit, nullptr);
+            if (blit != nullptr)
+            {
+                b.Apply(blit);
+                // The left half only: the right half keeps the clear.
+                b.Triangles(Quad(-1, -1, 0, 1, 0, 1, 1, 1));
+                image = b.Read();
+            }
+            kernel->ReleaseKernels();
+            b.Device().DestroyRenderSurface(&written);
+        }
+        DestroySingleObject(kernel);
+        return image;
+    };
+    std::vector<uint8_t> images[2];
+    for (bool metal : {true, false})
+    {
+        SCOPED_TRACE(metal ? "Metal" : "GLES");
+        const std::vector<uint8_t>& image = images[metal ? 0 : 1] = run(metal);
+        ASSERT_EQ(image.size(), size_t(kSize) * kSize * 4);
+        // Rows are read top first; the draw's uv 0 is the bottom of the
+        // target and texel row 0 of the surface, which the kernel's y = 0
+        // wrote.
+        for (int y : {0, 7, 20, 31})
+            for (int x : {0, 5, 15, 16, 31})
+            {
+                const uint8_t* p = image.data() + (size_t(y) * kSize + x) * 4;
+                const std::vector<int> expected =
+                    x < 16 ? std::vector<int>{x * 8, (kSize - 1 - y) * 8, 128, 255} : std::vector<int>{0, 0, 255, 255};
+                EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), expected) << x << ", " << y;
+            }
+    }
+    EXPECT_TRUE(images[0] == images[1]) << "the two back ends agree on every pixel";
 }
 
 // A command buffer draws a mesh with the instance count a compute buffer's

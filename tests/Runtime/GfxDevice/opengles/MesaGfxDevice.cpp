@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 std::shared_ptr<EAGLContext> g_MesaGfxDeviceContext;
 std::shared_ptr<EAGLContext> MesaGfxDeviceContext() { return g_MesaGfxDeviceContext; }
-int MesaGfxDeviceRenderingAPI() { return 3; }
+int g_MesaGfxDeviceRenderingAPI = 3;
+int MesaGfxDeviceRenderingAPI() { return g_MesaGfxDeviceRenderingAPI; }
 }  // namespace
 
 void MesaGfxDevice::Create(MesaGfxDeviceOptions options)
@@ -31,6 +34,8 @@ void MesaGfxDevice::Create(MesaGfxDeviceOptions options)
     GlesPlatformHooks hooks;
     hooks.eaglContext = &MesaGfxDeviceContext;
     SetGlesPlatformHooks(hooks);
+    // The shell's rendering API is one above the level it selects.
+    g_MesaGfxDeviceRenderingAPI = std::clamp(options.level, 2, 4) + 1;
     GfxDeviceShellHooks shell;
     shell.selectedRenderingAPI = &MesaGfxDeviceRenderingAPI;
     SetGfxDeviceShellHooks(shell);

@@ -27,12 +27,15 @@ struct MesaTextureImage
 // (and Destroy removes it last); `recordCreation` creates the device while
 // the GL call recorder records, so that its entry points can be recorded
 // later; `currentOnly` installs it as the current device only, leaving the
-// real one alone, and puts the current device before it back on Destroy.
+// real one alone, and puts the current device before it back on Destroy;
+// `level` is the GLES level the shell asks for: 2 (ES 3.0, the player's),
+// 3 (ES 3.1, with compute) or 4 (ES 3.1 with the extension pack).
 struct MesaGfxDeviceOptions
 {
     int jobWorkers = 0;
     bool recordCreation = false;
     bool currentOnly = false;
+    int level = 2;
 };
 
 class MesaGfxDevice
