@@ -206,7 +206,9 @@ void FontImpl::UploadGlyph(Texture2D& texture, int x, int y, int w, int h, const
 {
     if (w <= 0 || h <= 0 || !IsGfxDeviceCreated())
         return;
-    GetGfxDevice().UploadTextureSubData2D(texture.GetTextureIDValue(), pixels, size_t(w) * size_t(h), 0, x, y, w, h, kTexFormatAlpha8);
+    // The device takes the graphics format, as the texture's own upload gave it.
+    static const int kGlyphGraphicsFormat = int(GetGraphicsFormat(kTexFormatAlpha8, kTexColorSpaceLinear));
+    GetGfxDevice().UploadTextureSubData2D(texture.GetTextureIDValue(), pixels, size_t(w) * size_t(h), 0, x, y, w, h, kGlyphGraphicsFormat);
 }
 
 // The cells a rectangle may touch, one texel wider on the low sides and at

@@ -155,9 +155,11 @@ VideoDecodePass& GetVideoCompositePass()
     return g_Composite;
 }
 
+// The table itself is built by the first video that needs it (an enabled
+// player, a platform playback, a memory output), so a player without video
+// looks up no shader and logs nothing at graphics start.
 void OnGraphicsDeviceReady()
 {
-    BuildTable();
     g_Table[7] = VideoDecodePass();
     g_Table[8] = VideoDecodePass();
 }

@@ -126,7 +126,6 @@ void HLRTThreadGroup::LaunchWorkers()
         worker = new (NewWithLabel(sizeof(HLRTWorkerRecord), kMemGI, alignof(HLRTWorkerRecord), __FILE__, __LINE__)) HLRTWorkerRecord();
         worker->start.Create();
         worker->done.Create();
-        worker->launched.Create();
     }
     PrintConsole("Setting up %d worker threads for Enlighten.\n", m_ThreadCount);
     for (int32_t i = 0; i < m_ThreadCount; ++i)
@@ -136,7 +135,6 @@ void HLRTThreadGroup::LaunchWorkers()
         worker->thread = m_Threads[size_t(i)];
         worker->thread->SetName("EnlightenWorker");
         worker->thread->Run(&WorkerThreadMain, worker, 0, -1);
-        worker->launched.Signal();
     }
 }
 
@@ -144,7 +142,6 @@ void* HLRTThreadGroup::WorkerThreadMain(void* userData)
 {
     HLRTWorkerRecord* worker = static_cast<HLRTWorkerRecord*>(userData);
     Thread* self = worker->thread;
-    worker->launched.WaitForSignal();
     self->SetPriority(kThreadPriorityLow);
     PrintConsole("  Thread -> id: %llx -> priority: %d \n", (unsigned long long)Thread::GetCurrentThreadID(), self->GetPriority());
     for (;;)
@@ -215,7 +212,6 @@ void HLRTThreadGroup::ShutdownWorkers()
             continue;
         worker->start.Destroy();
         worker->done.Destroy();
-        worker->launched.Destroy();
         worker->~HLRTWorkerRecord();
         FreeWithLabel(worker, kMemGI);
         worker = nullptr;

@@ -60,10 +60,6 @@ struct HLRTWorkerRecord
     std::atomic<bool> parked { false };
     PlatformSemaphore start;
     PlatformSemaphore done;
-    // Signalled once the launcher's Thread::Run has returned: the thread
-    // changes its own priority only after the creator is done with the
-    // Thread record.
-    PlatformSemaphore launched;
 };
 
 class HLRTThreadGroup : public Enlighten::IThreadGroup

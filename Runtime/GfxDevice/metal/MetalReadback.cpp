@@ -88,15 +88,25 @@ int MetalToReadbackTextureFormat(uint32_t pixelFormat)
 {
     switch (pixelFormat)
     {
-        case 10: return kTexFormatR8;
+        case 1: return kTexFormatAlpha8;
+        case 10:
+        case 11: return kTexFormatR8;
         case 20: return kTexFormatR16;
-        case 30: return kTexFormatRG16;
+        case 25: return kTexFormatRHalf;
+        case 30:
+        case 31: return kTexFormatRG16;
+        case 40: return kTexFormatRGB565;
+        case 42: return kTexFormatRGBA4444;
+        case 55: return kTexFormatRFloat;
         case 65: return kTexFormatRGHalf;
         case 70:
         case 71: return kTexFormatRGBA32;
         case 115: return kTexFormatRGBAHalf;
         case 125: return kTexFormatRGBAFloat;
-        default: return MetalBytesPerPixel(pixelFormat) > 0 && MetalBytesPerPixel(pixelFormat) <= 4 ? kTexFormatBGRA32 : 0;
+        // Only a texel of four bytes reads as 8-bit BGRA; a narrower one
+        // with no texture format of its layout (5-5-5-1, stencil) is not
+        // read at all rather than read past its row as four bytes.
+        default: return MetalBytesPerPixel(pixelFormat) == 4 ? kTexFormatBGRA32 : 0;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "Modules/Video/Public/VideoDecode.h"
 #include "Modules/Video/WebM/VP8VideoMedia.h"
 #include "bench/Modules/Video/VP8BenchClip.h"
+#include "bench/Modules/Video/VideoGlesBench.h"
 #include "bench/support/BenchRateReporter.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -35,41 +36,14 @@
 #include "tests/support/video/TestVideoPlayback.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
-void RegisterPlayerSettingsClass();
-void RegisterMaterialClass();
-void RegisterTexture2DClass();
-void RegisterRenderTextureClass();
-void InstallMaterialTextureQuery();
-
 namespace
 {
 using vp8bench::kFrames;
 using vp8bench::kHeight;
 using vp8bench::kWidth;
-std::shared_ptr<EAGLContext> g_Context;
-std::shared_ptr<EAGLContext> BenchContext() { return g_Context; }
-int BenchAPI() { return 3; }
-int BenchRenderer() { return 11; }
 GfxDeviceGLES* g_Device = nullptr;
 RenderTexture* g_Target = nullptr;
 std::string g_Clip;
-
-bool LoadDecodeShader(ScriptMapper*& mapper, Shader*& shader, std::string& error)
-{
-    std::vector<uint8_t> bytes;
-    if (!PackShaderFile(std::string(ZERUZ_BENCH_SOURCE_DIR) + "/data/shaders/VideoDecode.shader", bytes, error))
-        return false;
-    SetRealGfxDeviceRendererQuery(&BenchRenderer);
-    shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-    ReadObjectFromVector(*shader, bytes);
-    SetRealGfxDeviceRendererQuery(nullptr);
-    shader->AwakeFromLoadThreaded();
-    shader->AwakeFromLoad(0);
-    mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-    mapper->AddShader(shader, core::string("Hidden/VideoDecode"));
-    SetManagerPtrInContext(kScriptMapper, mapper);
-    return true;
-}
 
 void BM_MemoryOutputRoundTrip(benchmark::State& state)
 {
@@ -119,41 +93,15 @@ BENCHMARK(BM_DecodeAlone)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    ExecuteStaticInitializers();
-    RegisterCoreModuleTypes();
-    RegisterShaderRuntime();
-    RegisterScriptMapperClass();
-    RegisterMaterialClass();
-    RegisterTexture2DClass();
-    RegisterRenderTextureClass();
-    RegisterPlayerSettingsClass();
-    InstallMaterialTextureQuery();
-    InitializeObjectModel();
-    InitializeObjectModelGraphics();
+    g_Device = videobench::StartGlesDevice();
+    if (g_Device == nullptr)
+        return 1;
     CreateFileSystem();
     CreateJobSystem();
-    setenv("LP_NUM_THREADS", "4", 0);
-    g_Context = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-    if (g_Context == nullptr)
-    {
-        std::fprintf(stderr, "EGL with Mesa's surfaceless platform is needed\n");
-        return 1;
-    }
-    GlesPlatformHooks hooks;
-    hooks.eaglContext = &BenchContext;
-    hooks.mainDisplayContext = &BenchContext;
-    SetGlesPlatformHooks(hooks);
-    GfxDeviceShellHooks shell;
-    shell.selectedRenderingAPI = &BenchAPI;
-    SetGfxDeviceShellHooks(shell);
-    g_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-    SetRealGfxDevice(g_Device);
-    SetGfxDevice(g_Device);
-    CreateRenderSurfaceRegistry();
     ScriptMapper* mapper = nullptr;
     Shader* shader = nullptr;
     std::string error;
-    if (!LoadDecodeShader(mapper, shader, error) || !IsVideoDecodeAvailable() || (g_Clip = vp8bench::MakeClip()).empty())
+    if (!videobench::LoadDecodeShader(mapper, shader, error) || !IsVideoDecodeAvailable() || (g_Clip = vp8bench::MakeClip()).empty())
     {
         std::fprintf(stderr, "the decode shader or the clip: %s\n", error.c_str());
         return 1;
@@ -174,15 +122,7 @@ int main(int argc, char** argv)
     ReleaseVideoDecodeResources();
     DestroySingleObject(g_Target);
     vp8bench::RemoveClip(g_Clip);
-    SetManagerPtrInContext(kScriptMapper, nullptr);
-    DestroySingleObject(mapper);
-    DestroySingleObject(shader);
-    CleanupRenderBufferManager();
-    g_Device->SetShadersThreadable(nullptr, nullptr);
-    DestroyRenderSurfaceRegistry();
-    SetGfxDevice(nullptr);
-    SetRealGfxDevice(nullptr);
-    delete g_Device;
+    videobench::StopGlesDevice(g_Device, mapper, shader);
     DestroyJobSystem();
     DestroyFileSystem();
     return 0;

@@ -28,6 +28,7 @@
 #include "platform/video/MediaFile.h"
 #include "bench/support/BenchMedianReporter.h"
 #include "bench/support/RawGlesQuad.h"
+#include "bench/Modules/Video/VideoGlesBench.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -45,18 +46,10 @@
 #include "platform/gl/EAGLContext.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
-void RegisterPlayerSettingsClass();
-void RegisterMaterialClass();
-void InstallMaterialTextureQuery();
-
 namespace
 {
 constexpr int kWidth = 1280, kHeight = 720;
 
-std::shared_ptr<EAGLContext> g_Context;
-std::shared_ptr<EAGLContext> BenchContext() { return g_Context; }
-int BenchAPI() { return 3; }
-int BenchRenderer() { return 11; }
 GfxDeviceGLES* g_Device = nullptr;
 Texture2D* g_Planes[3] = {};
 RenderTexture* g_Target = nullptr;
@@ -197,23 +190,13 @@ void BM_StandInDecodeBGRA1080p(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-bool LoadDecodeShader(ScriptMapper*& mapper, Shader*& shader, std::string& error)
+// The engine's decode shader, and the raw side's fragment shader: the same
+// file through the same compilers.
+bool LoadDecodeShaders(ScriptMapper*& mapper, Shader*& shader, std::string& error)
 {
-    const std::string folder = std::string(ZERUZ_BENCH_SOURCE_DIR) + "/data/shaders";
-    std::vector<uint8_t> bytes;
-    if (!PackShaderFile(folder + "/VideoDecode.shader", bytes, error))
+    if (!videobench::LoadDecodeShader(mapper, shader, error))
         return false;
-    SetRealGfxDeviceRendererQuery(&BenchRenderer);
-    shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-    ReadObjectFromVector(*shader, bytes);
-    SetRealGfxDeviceRendererQuery(nullptr);
-    shader->AwakeFromLoadThreaded();
-    shader->AwakeFromLoad(0);
-    mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-    mapper->AddShader(shader, core::string("Hidden/VideoDecode"));
-    SetManagerPtrInContext(kScriptMapper, mapper);
-    // The raw side's fragment shader: the same file through the same compilers.
-    std::ifstream in(folder + "/VideoDecode_YCbCr_TO_RGB1.frag");
+    std::ifstream in(std::string(ZERUZ_BENCH_SOURCE_DIR) + "/data/shaders/VideoDecode_YCbCr_TO_RGB1.frag");
     std::stringstream text;
     text << in.rdbuf();
     std::vector<uint32_t> spirv;
@@ -232,39 +215,13 @@ BENCHMARK(BM_StandInDecodeBGRA1080p)->Unit(benchmark::kMillisecond)->UseRealTime
 
 int main(int argc, char** argv)
 {
-    ExecuteStaticInitializers();
-    RegisterCoreModuleTypes();
-    RegisterShaderRuntime();
-    RegisterScriptMapperClass();
-    RegisterMaterialClass();
-    RegisterTexture2DClass();
-    RegisterRenderTextureClass();
-    RegisterPlayerSettingsClass();
-    InstallMaterialTextureQuery();
-    InitializeObjectModel();
-    InitializeObjectModelGraphics();
-    setenv("LP_NUM_THREADS", "4", 0);
-    g_Context = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-    if (g_Context == nullptr)
-    {
-        std::fprintf(stderr, "EGL with Mesa's surfaceless platform is needed\n");
+    g_Device = videobench::StartGlesDevice();
+    if (g_Device == nullptr)
         return 1;
-    }
-    GlesPlatformHooks hooks;
-    hooks.eaglContext = &BenchContext;
-    hooks.mainDisplayContext = &BenchContext;
-    SetGlesPlatformHooks(hooks);
-    GfxDeviceShellHooks shell;
-    shell.selectedRenderingAPI = &BenchAPI;
-    SetGfxDeviceShellHooks(shell);
-    g_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-    SetRealGfxDevice(g_Device);
-    SetGfxDevice(g_Device);
-    CreateRenderSurfaceRegistry();
     ScriptMapper* mapper = nullptr;
     Shader* shader = nullptr;
     std::string error;
-    if (!LoadDecodeShader(mapper, shader, error) || !IsVideoDecodeAvailable())
+    if (!LoadDecodeShaders(mapper, shader, error) || !IsVideoDecodeAvailable())
     {
         std::fprintf(stderr, "the decode shader: %s\n", error.c_str());
         return 1;
@@ -317,14 +274,6 @@ int main(int argc, char** argv)
     std::remove(g_ClipPath.c_str());
     for (Texture2D* t : g_Planes)
         DestroySingleObject(t);
-    SetManagerPtrInContext(kScriptMapper, nullptr);
-    DestroySingleObject(mapper);
-    DestroySingleObject(shader);
-    CleanupRenderBufferManager();
-    g_Device->SetShadersThreadable(nullptr, nullptr);
-    DestroyRenderSurfaceRegistry();
-    SetGfxDevice(nullptr);
-    SetRealGfxDevice(nullptr);
-    delete g_Device;
+    videobench::StopGlesDevice(g_Device, mapper, shader);
     return 0;
 }

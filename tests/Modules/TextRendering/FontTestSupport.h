@@ -85,7 +85,7 @@ public:
         image.width = width;
         image.height = height;
         image.texels.assign(size_t(width) * size_t(height), 0);
-        if (data != nullptr && format == kTexFormatAlpha8 && dataSize >= image.texels.size())
+        if (data != nullptr && format == kFormatA8_UNorm && dataSize >= image.texels.size())
             std::memcpy(image.texels.data(), data, image.texels.size());
     }
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y, int width, int height,
@@ -94,7 +94,8 @@ public:
         GfxDeviceNull::UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format);
         ++subUploads;
         Image& image = images[texture.m_ID];
-        ASSERT_EQ(format, int(kTexFormatAlpha8));
+        // Device uploads take graphics formats.
+        ASSERT_EQ(format, int(kFormatA8_UNorm));
         ASSERT_GE(dataSize, size_t(width) * size_t(height));
         ASSERT_TRUE(x >= 0 && y >= 0 && x + width <= image.width && y + height <= image.height)
             << "upload " << x << "," << y << " " << width << "x" << height << " outside " << image.width << "x" << image.height;

@@ -269,3 +269,43 @@ TEST_F(TextMeshOnGles, CameraDrawsHelloInTheTextColour)
     const float gap = (quads[2].right + quads[3].left) / 2;
     EXPECT_EQ(PixelAt(gap, inL.y), (std::vector<int>{0, 0, 0})) << "between the l's";
 }
+
+// The glyph texture on the device holds each requested glyph's coverage as
+// the rasteriser made it, read back through a framebuffer, and the cleared
+// texels around it stay empty.
+TEST_F(TextMeshOnGles, GlyphTexelsReachTheDeviceTextureAsRasterised)
+{
+    const std::u16string text = u"Ag";
+    TextRendering::FontImpl& f = m_Font->GetImpl();
+    ASSERT_TRUE(f.RequestCharacters(reinterpret_cast<const uint16_t*>(text.data()), text.size(), 48, 0, nullptr, 1.0f));
+    const int width = m_Texture->GetDataWidth(), height = m_Texture->GetDataHeight();
+    ASSERT_GT(width, 0);
+    const std::vector<uint8_t> rgba = m_Gles.ReadTexture(m_Texture->GetTextureIDValue(), width, height);
+    const int pad = f.m_CharacterPadding;
+    for (char16_t code : text)
+    {
+        const TextRendering::CharacterInfo* record = nullptr;
+        for (const TextRendering::CharacterInfo& c : f.m_GlyphCache)
+            if (c.index == uint32_t(f.CharacterToIndex(code)) && c.size == 48)
+                record = &c;
+        ASSERT_NE(record, nullptr) << char(code);
+        ASSERT_FALSE(record->flipped);
+        const TextRendering::RasterizedGlyph g = f.RasterizeGlyph(code, 48, 1.0f, 0);
+        ASSERT_TRUE(g.ok);
+        const int x0 = int(std::lround(record->uv.x * float(width)));
+        const int y0 = int(std::lround((record->uv.y + record->uv.height) * float(height)));
+        ASSERT_EQ(int(std::lround(record->uv.width * float(width))), g.width + 2 * pad) << char(code);
+        int inked = 0, wrong = 0;
+        for (int r = -pad; r < g.rows + pad; ++r)
+            for (int x = -pad; x < g.width + pad; ++x)
+            {
+                const bool inside = r >= 0 && x >= 0 && r < g.rows && x < g.width;
+                const int want = inside ? g.pixels[size_t(r) * size_t(g.pitch) + size_t(x)] : 0;
+                const int got = rgba[(size_t(y0 + pad + r) * size_t(width) + size_t(x0 + pad + x)) * 4];
+                inked += want > 0 ? 1 : 0;
+                wrong += got != want ? 1 : 0;
+            }
+        EXPECT_GT(inked, 100) << char(code);
+        EXPECT_EQ(wrong, 0) << char(code) << ": texels unlike the rasterised glyph";
+    }
+}

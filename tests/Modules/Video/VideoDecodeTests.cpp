@@ -159,6 +159,28 @@ TEST(VideoDecode, MissingShaderLeavesEveryEntryEmpty)
     EXPECT_EQ(log.Count("Could not find material Hidden/VideoDecode"), 2u);
 }
 
+// Graphics start looks nothing up: a player without the shader logs nothing
+// there, and one whose shader is listed after the start still finds it at
+// the first video that needs it.
+TEST(VideoDecode, GraphicsStartLooksUpNothingAndTheFirstVideoFindsTheShader)
+{
+    ReleaseVideoDecodeResources();
+    DecodeLog log;
+    RegisterVideoDecodeDeviceHook();
+    GetEngineCallbackRegistry().playerGraphicsInitialized.Invoke();
+    UnregisterVideoDecodeDeviceHook();
+    EXPECT_EQ(log.Count("Could not find material Hidden/VideoDecode"), 0u);
+    EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+
+    DecodeShaderRig rig;
+    RegisterVideoDecodeDeviceHook();
+    GetEngineCallbackRegistry().playerGraphicsInitialized.Invoke();
+    UnregisterVideoDecodeDeviceHook();
+    EXPECT_TRUE(IsVideoDecodeAvailable());
+    EXPECT_EQ(GetVideoDecodePass(0).material != nullptr ? GetVideoDecodePass(0).material->GetShader() : nullptr, rig.shader);
+    EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+}
+
 TEST(VideoDecode, PassesFoundByNameAndEmptyEntries)
 {
     DecodeShaderRig rig;

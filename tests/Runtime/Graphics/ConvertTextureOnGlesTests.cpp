@@ -149,10 +149,7 @@ protected:
         const int slice = cubeFace >= 0 ? cubeFace : layer >= 0 ? layer : 0;
         std::vector<uint8_t> bytes = texture->standInReadLevel(NSUInteger(mip), NSUInteger(slice));
         const int width = std::max(size >> mip, 1);
-        // 16-bit colour holds the engine's own RGB565 bytes, as uploaded.
-        const TextureFormat format = texture->pixelFormat() == MTLPixelFormatB5G6R5Unorm
-                                         ? kTexFormatRGB565
-                                         : TextureFormat(MetalToReadbackTextureFormat(texture->pixelFormat()));
+        const TextureFormat format = TextureFormat(MetalToReadbackTextureFormat(texture->pixelFormat()));
         if (bytes.empty() || bytes.size() % size_t(width) != 0)
             return {};
         std::vector<uint8_t> rgba(size_t(width) * width * 4);

@@ -154,13 +154,12 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     ASSERT_TRUE(PlayerInitEngineGraphics());
     EXPECT_TRUE(InitializeEngineGraphics());
     SetConsolePrintCallback(nullptr);
-    // Printed once.  This start has no built-in resources, so the video
-    // decode table, built when graphics start, reports its missing shader;
-    // nothing else may be logged.
+    // Printed once, and nothing else: this start has no built-in resources,
+    // and without a video nothing looks up the video decode shader.
     ASSERT_FALSE(g_Console.empty());
     EXPECT_EQ(g_Console[0], "Initialize engine version: 2018.4.27f1 (4e283b7d3f88)\n");
     for (size_t i = 1; i < g_Console.size(); ++i)
-        EXPECT_EQ(g_Console[i].rfind("Could not find material Hidden/VideoDecode\n", 0), 0u) << g_Console[i];
+        ADD_FAILURE() << "logged at graphics start: " << g_Console[i];
     EXPECT_EQ(g_Events, 2);
     // Script read-backs are polled from their frame step once graphics run.
     EXPECT_NE(GetAsyncGPUReadbackManagerPtr(), nullptr);

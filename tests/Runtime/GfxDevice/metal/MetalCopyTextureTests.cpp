@@ -15,6 +15,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "platform/metal/Metal.h"
+#include "tests/Runtime/GfxDevice/metal/MetalExecutingDeviceTest.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -30,57 +31,11 @@
 
 namespace
 {
-MTLDevice* g_CopyMTLDevice = nullptr;
-std::string g_CopyConsole;
-
-int CopyCaptureConsole(int, const char* format, va_list args)
-{
-    char line[1024];
-    std::vsnprintf(line, sizeof line, format, args);
-    g_CopyConsole += line;
-    return 0;
-}
-
 using Texel = std::array<uint8_t, 4>;
 
-class MetalCopyTextureTest : public testing::Test
+class MetalCopyTextureTest : public MetalExecutingDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        g_CopyConsole.clear();
-        SetPrintConsoleCallback(&CopyCaptureConsole);
-        MTLStandInDeviceConfig config;
-        config.execute = true;
-        g_CopyMTLDevice = new MTLDevice(config);
-        MetalPlatformHooks hooks;
-        hooks.mainMetalDevice = [] { return g_CopyMTLDevice; };
-        SetMetalPlatformHooks(hooks);
-        GetGraphicsCaps() = GraphicsCaps();
-        m_Device.reset(static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal()));
-        ASSERT_NE(m_Device, nullptr);
-        g_CopyConsole.clear();
-    }
-    void TearDown() override
-    {
-        for (uint32_t id : m_Ids)
-            DeleteTextureMetal(TextureID{id});
-        for (RenderSurfaceMetal* s : m_Surfaces)
-        {
-            m_Device->DestroyRenderSurfaceStorage(s);
-            m_Device->DeallocRenderSurface(s);
-        }
-        if (m_Device)
-            g_CopyMTLDevice->waitUntilIdle();
-        m_Device.reset();
-        DestroyMetalTextureStatics();
-        MTLRelease(g_CopyMTLDevice);
-        g_CopyMTLDevice = nullptr;
-        SetPrintConsoleCallback(nullptr);
-        SetMetalPlatformHooks(MetalPlatformHooks());
-        GetGraphicsCaps() = GraphicsCaps();
-    }
-
     MTLRef<MTLTexture> NewTexture(MTLTextureType type, MTLPixelFormat format, NSUInteger w, NSUInteger h, NSUInteger levels = 1,
                                   NSUInteger layers = 1)
     {
@@ -94,7 +49,7 @@ protected:
         d->usage = IsBlockFormat(format) ? MTLTextureUsageShaderRead
                                          : static_cast<MTLTextureUsage>(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget |
                                                                         MTLTextureUsagePixelFormatView);
-        return MTLRef<MTLTexture>::Adopt(g_CopyMTLDevice->newTextureWithDescriptor(d.get()));
+        return MTLRef<MTLTexture>::Adopt(g_ExecutingMTLDevice->newTextureWithDescriptor(d.get()));
     }
     // Every byte of every level and slice from a seed, in the stand-in's
     // own packing (compressed levels in whole blocks).
@@ -121,7 +76,7 @@ protected:
     static std::string Reports()
     {
         std::string all;
-        for (const MTLValidationReport& r : g_CopyMTLDevice->validationReports())
+        for (const MTLValidationReport& r : g_ExecutingMTLDevice->validationReports())
             all += r.message + "\n";
         return all;
     }
@@ -186,10 +141,6 @@ protected:
         return s;
     }
 
-    std::unique_ptr<GfxDeviceMetal> m_Device;
-    std::vector<uint32_t> m_Ids;
-    std::vector<RenderSurfaceMetal*> m_Surfaces;
-    MTLAutoreleasePool m_Pool;
 };
 
 constexpr Texel kCopyRed{255, 0, 0, 255};
@@ -341,14 +292,14 @@ TEST_F(MetalCopyTextureTest, PvrtcTexturesCopyWholeLevelsOnlyAndRefuseRegions)
 
     m_Device->CopyTextureRegion(from, 0, 0, RectInt{0, 0, 4, 4}, to, 0, 0, 0, 0);
     std::vector<MTLTraceCommand> trace = Finish();
-    EXPECT_EQ(g_CopyConsole, "Metal: CopyTexture cannot be used with a subregion of a texture that has a PVRTC pixel format\n");
+    EXPECT_EQ(g_ExecutingConsole, "Metal: CopyTexture cannot be used with a subregion of a texture that has a PVRTC pixel format\n");
     EXPECT_TRUE(FindAll(trace, "copyFromTexture:").empty());
     EXPECT_EQ(dst->standInReadLevel(0, 0), before);
 
-    g_CopyConsole.clear();
+    g_ExecutingConsole.clear();
     m_Device->CopyTexture(from, to);
     trace = Finish();
-    EXPECT_EQ(g_CopyConsole, "");
+    EXPECT_EQ(g_ExecutingConsole, "");
     const auto copies = FindAll(trace, "copyFromTexture:");
     ASSERT_EQ(copies.size(), 6u);
     EXPECT_EQ(copies[5]->args[1], 5);
@@ -390,8 +341,8 @@ TEST_F(MetalCopyTextureTest, ElementCopiesBetweenArrayLayersAndVolumeSlices)
     MTLRef<MTLTextureDescriptor> d = MTLRef<MTLTextureDescriptor>::Adopt(new MTLTextureDescriptor());
     d->textureType = MTLTextureType3D;
     d->width = d->height = d->depth = 4;
-    MTLRef<MTLTexture> a = MTLRef<MTLTexture>::Adopt(g_CopyMTLDevice->newTextureWithDescriptor(d.get()));
-    MTLRef<MTLTexture> b = MTLRef<MTLTexture>::Adopt(g_CopyMTLDevice->newTextureWithDescriptor(d.get()));
+    MTLRef<MTLTexture> a = MTLRef<MTLTexture>::Adopt(g_ExecutingMTLDevice->newTextureWithDescriptor(d.get()));
+    MTLRef<MTLTexture> b = MTLRef<MTLTexture>::Adopt(g_ExecutingMTLDevice->newTextureWithDescriptor(d.get()));
     std::vector<uint8_t> bytes(4 * 4 * 4 * 4);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(i);
@@ -526,7 +477,7 @@ TEST_F(MetalCopyTextureTest, ProgramsAreNamedOnceCreatedAndBuffersKeepTheirLabel
     EXPECT_EQ(buffer->GetAllocation().buffer->label(), "Vertices");
     EXPECT_EQ(m_Device->GetNativeBufferPointer(buffer), buffer->GetAllocation().buffer.get());
     EXPECT_EQ(m_Device->GetNativeBufferPointer(nullptr), nullptr);
-    EXPECT_EQ(m_Device->GetNativeDeviceHandle(), g_CopyMTLDevice);
+    EXPECT_EQ(m_Device->GetNativeDeviceHandle(), g_ExecutingMTLDevice);
     m_Device->DeleteBuffer(buffer);
 }
 
@@ -638,7 +589,7 @@ TEST_F(MetalCopyTextureTest, ThePluginInterfaceAnswersUnderBothIdentifiers)
     EXPECT_EQ(first, second);
     EXPECT_EQ(first, &GetGraphicsMetalInterface());
     const GraphicsMetalInterface& api = *static_cast<const GraphicsMetalInterface*>(first);
-    EXPECT_EQ(api.MetalDevice(), g_CopyMTLDevice);
+    EXPECT_EQ(api.MetalDevice(), g_ExecutingMTLDevice);
 
     RenderSurfaceMetal* color = Surface(true, 57, 8, 8, 4);
     ASSERT_TRUE(m_Device->CreateColorSurfaceStorage(color, 0));
@@ -692,7 +643,7 @@ TEST_F(MetalCopyTextureTest, ThePluginInterfaceAnswersUnderBothIdentifiers)
 
     // The back buffer before its drawable was taken: function 8 takes it.
     CAMetalLayer* layer = new CAMetalLayer();
-    layer->setDevice(g_CopyMTLDevice);
+    layer->setDevice(g_ExecutingMTLDevice);
     layer->setDrawableSize(8, 8);
     g_InterfaceLayer = layer;
     MetalPlatformHooks hooks = GetMetalPlatformHooks();

@@ -547,6 +547,68 @@ TEST_F(MetalFrameTest, ReadsCountRowsFromTheBottomTakeTheResolvedTextureAndConve
     EXPECT_EQ(bytes.GetImageData()[2], 0);
 }
 
+// Targets of one and two bytes a texel read as their own layout: a pure
+// red, green and blue texel (then white) of each, into an 8-bit RGBA image
+// (the channels the format holds are checked).
+// A 5-5-5-1 target has no engine texture format and reads nothing.
+TEST_F(MetalFrameTest, NarrowTargetsReadTheirOwnTexelLayout)
+{
+    struct Case
+    {
+        const char* name;
+        MTLPixelFormat format;
+        std::vector<uint8_t> texels;                    // the row of four texels as stored
+        std::vector<std::array<uint8_t, 4>> expected;   // each texel read
+        int channels;                                   // the leading channels the format holds
+    };
+    const uint16_t halfOne = 0x3C00, halfQuarter = 0x3400;
+    const auto le16 = [](std::initializer_list<uint16_t> v) {
+        std::vector<uint8_t> b;
+        for (uint16_t x : v)
+            b.insert(b.end(), {uint8_t(x & 0xFF), uint8_t(x >> 8)});
+        return b;
+    };
+    const auto f32 = [](std::initializer_list<float> v) {
+        std::vector<uint8_t> b(v.size() * 4);
+        std::memcpy(b.data(), v.begin(), b.size());
+        return b;
+    };
+    const std::vector<Case> cases = {
+        // Red in the top five bits, blue in the bottom five.
+        {"B5G6R5", MTLPixelFormatB5G6R5Unorm, le16({0xF800, 0x07E0, 0x001F, 0xFFFF}),
+         {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}}, 3},
+        // Red in the top nibble, alpha in the bottom one.
+        {"ABGR4", MTLPixelFormatABGR4Unorm, le16({0xF00F, 0x0F0F, 0x00F0, 0xFFFF}),
+         {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 0}, {255, 255, 255, 255}}, 4},
+        {"R16Float", MTLPixelFormatR16Float, le16({halfOne, halfQuarter, 0, halfOne}),
+         {{255, 0, 0, 0}, {64, 0, 0, 0}, {0, 0, 0, 0}, {255, 0, 0, 0}}, 1},
+        {"RG8 sRGB", MTLPixelFormatRG8Unorm_sRGB, {255, 0, 0, 255, 10, 20, 255, 255},
+         {{255, 0, 0, 0}, {0, 255, 0, 0}, {10, 20, 0, 0}, {255, 255, 0, 0}}, 2},
+        {"R8 sRGB", MTLPixelFormatR8Unorm_sRGB, {255, 0, 7, 200}, {{255, 0, 0, 0}, {0, 0, 0, 0}, {7, 0, 0, 0}, {200, 0, 0, 0}}, 1},
+        {"R32Float", MTLPixelFormatR32Float, f32({1.0f, 0.25f, 0.0f, 1.0f}),
+         {{255, 0, 0, 0}, {64, 0, 0, 0}, {0, 0, 0, 0}, {255, 0, 0, 0}}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        MTLTexture* texture = NewTexture(c.format, 4, 1);
+        texture->replaceRegion(MTLRegion{MTLOrigin{0, 0, 0}, MTLSize{4, 1, 1}}, 0, c.texels.data(), NSUInteger(c.texels.size()));
+        Target(Surface(texture));
+        Image image(4, 1, kTexFormatRGBA32);
+        image.ClearImage(ColorRGBA32(9, 9, 9, 9));
+        ASSERT_TRUE(m_Device->ReadbackRenderTarget(image, 0, 0, 4, 1, 0, 0)) << c.name;
+        for (int x = 0; x < 4; ++x)
+            for (int k = 0; k < c.channels; ++k)
+                EXPECT_NEAR(image.GetImageData()[x * 4 + k], c.expected[size_t(x)][size_t(k)], 1) << c.name << " texel " << x << " channel " << k;
+    }
+
+    MTLTexture* fives = NewTexture(MTLPixelFormatA1BGR5Unorm, 4, 1);
+    Target(Surface(fives));
+    Image image(4, 1, kTexFormatRGBA32);
+    image.ClearImage(ColorRGBA32(9, 9, 9, 9));
+    EXPECT_FALSE(m_Device->ReadbackRenderTarget(image, 0, 0, 4, 1, 0, 0));
+    EXPECT_EQ(image.GetImageData()[0], 9);
+}
+
 // A grab from a thread with no pool of its own (the render thread between
 // frames) keeps what it autoreleases inside the call, on both paths.
 TEST_F(MetalFrameTest, AGrabOnAThreadWithoutAPoolAutoreleasesNothingOutsideIt)

@@ -12,6 +12,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "platform/metal/Metal.h"
+#include "tests/Runtime/GfxDevice/metal/MetalExecutingDeviceTest.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -26,61 +27,15 @@
 
 namespace
 {
-MTLDevice* g_TexMTLDevice = nullptr;
-std::string g_TexConsole;
-
-int TexCaptureConsole(int, const char* format, va_list args)
-{
-    char line[1024];
-    std::vsnprintf(line, sizeof line, format, args);
-    g_TexConsole += line;
-    return 0;
-}
-
 int Graphics(TextureFormat format, bool sRGB = false)
 {
     // As a project in linear colour space gives them.
     return static_cast<int>(GetGraphicsFormatForColorSpace(format, sRGB ? kTexColorSpaceSRGB : kTexColorSpaceLinear, 1));
 }
 
-class MetalTextureTest : public testing::Test
+class MetalTextureTest : public MetalExecutingDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        g_TexConsole.clear();
-        SetPrintConsoleCallback(&TexCaptureConsole);
-        MTLStandInDeviceConfig config;
-        config.execute = true;
-        g_TexMTLDevice = new MTLDevice(config);
-        MetalPlatformHooks hooks;
-        hooks.mainMetalDevice = [] { return g_TexMTLDevice; };
-        SetMetalPlatformHooks(hooks);
-        GetGraphicsCaps() = GraphicsCaps();
-        m_Device.reset(static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal()));
-        ASSERT_NE(m_Device, nullptr);
-        g_TexConsole.clear();
-    }
-    void TearDown() override
-    {
-        for (uint32_t id : m_Ids)
-            DeleteTextureMetal(TextureID{id});
-        for (RenderSurfaceMetal* s : m_Surfaces)
-        {
-            m_Device->DestroyRenderSurfaceStorage(s);
-            m_Device->DeallocRenderSurface(s);
-        }
-        if (m_Device)
-            g_TexMTLDevice->waitUntilIdle();
-        m_Device.reset();
-        DestroyMetalTextureStatics();
-        MTLRelease(g_TexMTLDevice);
-        g_TexMTLDevice = nullptr;
-        SetPrintConsoleCallback(nullptr);
-        SetMetalPlatformHooks(MetalPlatformHooks());
-        GetGraphicsCaps() = GraphicsCaps();
-    }
-
     TextureID Id(uint32_t id)
     {
         m_Ids.push_back(id);
@@ -105,7 +60,7 @@ protected:
         MTLRef<MTLTextureDescriptor> d = MTLRef<MTLTextureDescriptor>::Adopt(new MTLTextureDescriptor());
         d->width = d->height = 8;
         d->usage = static_cast<MTLTextureUsage>(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget);
-        m_Target = MTLRef<MTLTexture>::Adopt(g_TexMTLDevice->newTextureWithDescriptor(d.get()));
+        m_Target = MTLRef<MTLTexture>::Adopt(g_ExecutingMTLDevice->newTextureWithDescriptor(d.get()));
         MTLRef<MTLRenderPassDescriptor> pass = MTLRef<MTLRenderPassDescriptor>::Adopt(new MTLRenderPassDescriptor());
         pass->colorAttachments[0].texture = m_Target;
         pass->colorAttachments[0].loadAction = MTLLoadActionClear;
@@ -113,11 +68,7 @@ protected:
         return m_Device->GetCommandContext().BeginRenderEncoder(pass.get());
     }
 
-    std::unique_ptr<GfxDeviceMetal> m_Device;
-    std::vector<uint32_t> m_Ids;
-    std::vector<RenderSurfaceMetal*> m_Surfaces;
     MTLRef<MTLTexture> m_Target;
-    MTLAutoreleasePool m_Pool;
 };
 
 std::vector<uint8_t> Pattern(size_t bytes, uint8_t seed)
@@ -235,11 +186,11 @@ TEST_F(MetalTextureTest, AHandedOutTextureIsRefreshedAfterThePassUntilItsShapeCh
     EXPECT_TRUE(m_Device->GetTextureBindings().GetPendingRefreshes().empty());
     m_Device->GetCommandContext().Commit(MetalCommandContext::kCommitWaitCompleted);
     EXPECT_EQ(handed->standInReadLevel(0, 0), second);
-    EXPECT_TRUE(g_TexConsole.empty()) << g_TexConsole;
+    EXPECT_TRUE(g_ExecutingConsole.empty()) << g_ExecutingConsole;
 
     // Another size: said, and the next pointer is the new texture.
     m_Device->UploadTexture2D(t, 2, nullptr, 0, 16, 8, Graphics(kTexFormatRGBA32), 1, 0);
-    EXPECT_EQ(g_TexConsole, "You are reformatting texture, after you got pointer to it (through GetNativeTexturePtr).\n"
+    EXPECT_EQ(g_ExecutingConsole, "You are reformatting texture, after you got pointer to it (through GetNativeTexturePtr).\n"
                             "The texture will be updated by creating new Native Texture, and texture returned to you before will "
                             "never be updated.\n");
     void* next = m_Device->GetNativeTexturePointer(t);
@@ -266,8 +217,8 @@ TEST_F(MetalTextureTest, UnknownAndOutOfRangeIdsGiveNullAndRegisteredOnesTheirTe
     // A native texture: registered, replaced (dropping the resolved one),
     // its sampler key set, then unregistered.
     MTLRef<MTLTextureDescriptor> d = MTLRef<MTLTextureDescriptor>::Adopt(new MTLTextureDescriptor());
-    MTLRef<MTLTexture> a = MTLRef<MTLTexture>::Adopt(g_TexMTLDevice->newTextureWithDescriptor(d.get()));
-    MTLRef<MTLTexture> b = MTLRef<MTLTexture>::Adopt(g_TexMTLDevice->newTextureWithDescriptor(d.get()));
+    MTLRef<MTLTexture> a = MTLRef<MTLTexture>::Adopt(g_ExecutingMTLDevice->newTextureWithDescriptor(d.get()));
+    MTLRef<MTLTexture> b = MTLRef<MTLTexture>::Adopt(g_ExecutingMTLDevice->newTextureWithDescriptor(d.get()));
     const TextureID t = Id(70);
     m_Device->RegisterNativeTexture(t, a.get(), 2);
     SetResolvedTextureMetal(t, b.get());
@@ -652,7 +603,7 @@ TEST_F(MetalRenderPassTest, ViewportAndScissorAreFlippedOnTheBackBufferAndDisabl
     d->width = 100;
     d->height = 200;
     d->usage = static_cast<MTLTextureUsage>(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget);
-    MTLRef<MTLTexture> drawable = MTLRef<MTLTexture>::Adopt(g_TexMTLDevice->newTextureWithDescriptor(d.get()));
+    MTLRef<MTLTexture> drawable = MTLRef<MTLTexture>::Adopt(g_ExecutingMTLDevice->newTextureWithDescriptor(d.get()));
     RenderSurfaceMetal& back = m_Device->GetBackBufferColor();
     back.texture = MTLRetain(drawable.get());  // the device releases it
     back.width = back.scaledWidth = 100;
@@ -787,7 +738,7 @@ MTLTexture* NextDrawableTexture(CAMetalLayer* layer)
 TEST_F(MetalRenderPassTest, ASurfaceWaitingForItsDrawableRendersIntoTheLayersNextOne)
 {
     CAMetalLayer* layer = new CAMetalLayer();
-    layer->setDevice(g_TexMTLDevice);
+    layer->setDevice(g_ExecutingMTLDevice);
     layer->setDrawableSize(8, 8);
     g_DrawableLayer = layer;
     MetalPlatformHooks hooks = GetMetalPlatformHooks();
