@@ -174,10 +174,12 @@ void PlatformThreadCreate(PlatformThread& platform, Thread& thread, uint32_t sta
         ErrorStringMsg("Failed to create thread '%s'", thread.GetName());
     }
     pthread_attr_destroy(&attr);
-    platform.handle.store(handle, std::memory_order_release);
+    // Sequentially consistent with SetPriority's exchange and load: either
+    // this side sees the new priority or the setter sees the handle.
+    platform.handle.store(handle, std::memory_order_seq_cst);
     if (handle == 0)
         return;
-    if (thread.m_Priority.load(std::memory_order_acquire) != kThreadPriorityNormal)
+    if (thread.m_Priority.load(std::memory_order_seq_cst) != kThreadPriorityNormal)
         PlatformThreadUpdatePriority(platform, thread);
 }
 
@@ -235,9 +237,9 @@ void Thread::SignalQuit()
 
 void Thread::SetPriority(int32_t priority)
 {
-    if (m_Priority.exchange(priority, std::memory_order_acq_rel) == priority)
+    if (m_Priority.exchange(priority, std::memory_order_seq_cst) == priority)
         return;
-    if (IsRunning() && m_Thread.handle.load(std::memory_order_acquire) != 0)
+    if (IsRunning() && m_Thread.handle.load(std::memory_order_seq_cst) != 0)
         PlatformThreadUpdatePriority(m_Thread, *this);
 }
 
