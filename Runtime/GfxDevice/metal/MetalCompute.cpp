@@ -114,6 +114,10 @@ void GfxDeviceMetal::SetComputeProgramCommandBuffer(ComputeProgram* program, voi
 {
     if (program == nullptr)
         return;
+    // The context keeps the command buffer and the encoder; the framework's
+    // autoreleased references go with this pool, also where no command loop
+    // provides one (a dispatch before the frame's first pass).
+    MTLAutoreleasePool pool;
     MetalEndPendingBlits(true);
     m_Context.EndComputeEncoder();
     m_Context.EnsureCommandBuffer();

@@ -20,7 +20,7 @@
 
 namespace
 {
-struct Call
+struct SkinCall
 {
     std::string op;
     int kernel = -1;
@@ -31,15 +31,15 @@ struct Call
     int groups[3] = {};
 };
 
-struct Recorder
+struct SkinRecorder
 {
-    std::vector<Call> calls;
+    std::vector<SkinCall> calls;
     std::vector<std::string> finds;
     // The shader each name finds; null answers "not there".
     ComputeShader* skinning = nullptr;
     ComputeShader* blendShape = nullptr;
 };
-Recorder* g_Recorder = nullptr;
+SkinRecorder* g_Recorder = nullptr;
 
 ComputeShader* RecordFind(const char* name)
 {
@@ -48,7 +48,7 @@ ComputeShader* RecordFind(const char* name)
 }
 void RecordValue(ComputeShader&, FastPropertyName name, int byteCount, const void* data)
 {
-    Call c;
+    SkinCall c;
     c.op = "value";
     c.name = name.index;
     if (byteCount == 4)
@@ -60,7 +60,7 @@ void RecordValue(ComputeShader&, FastPropertyName name, int byteCount, const voi
 }
 void RecordBuffer(ComputeShader&, int kernel, FastPropertyName name, GfxBuffer* buffer)
 {
-    Call c;
+    SkinCall c;
     c.op = "buffer";
     c.kernel = kernel;
     c.name = name.index;
@@ -69,7 +69,7 @@ void RecordBuffer(ComputeShader&, int kernel, FastPropertyName name, GfxBuffer* 
 }
 void RecordDispatch(ComputeShader&, int kernel, int x, int y, int z)
 {
-    Call c;
+    SkinCall c;
     c.op = "dispatch";
     c.kernel = kernel;
     c.groups[0] = x;
@@ -80,17 +80,17 @@ void RecordDispatch(ComputeShader&, int kernel, int x, int y, int z)
 const ComputeSkinningShaderOps kRecordingOps = {&RecordFind, &RecordValue, &RecordBuffer, &RecordDispatch};
 
 // A buffer of its description that nothing backs.
-GfxBufferDesc Described(uint64_t size, uint32_t stride)
+GfxBufferDesc SkinDescribed(uint64_t size, uint32_t stride)
 {
     GfxBufferDesc d;
     d.size = size;
     d.stride = stride;
     return d;
 }
-class DescribedBuffer : public GfxBuffer
+class SkinDescribedBuffer : public GfxBuffer
 {
 public:
-    DescribedBuffer(uint64_t size, uint32_t stride) : GfxBuffer(Described(size, stride)) {}
+    SkinDescribedBuffer(uint64_t size, uint32_t stride) : GfxBuffer(SkinDescribed(size, stride)) {}
 };
 
 class ComputeSkinningTest : public testing::Test
@@ -108,29 +108,29 @@ protected:
         SetComputeSkinningShaderOps(nullptr);
         g_Recorder = nullptr;
     }
-    const Call* Dispatch() const
+    const SkinCall* Dispatch() const
     {
-        const Call* d = nullptr;
-        for (const Call& c : m_Recorder.calls)
+        const SkinCall* d = nullptr;
+        for (const SkinCall& c : m_Recorder.calls)
             if (c.op == "dispatch")
                 d = &c;
         return d;
     }
-    const Call* Value(const char* name) const
+    const SkinCall* Value(const char* name) const
     {
-        for (const Call& c : m_Recorder.calls)
+        for (const SkinCall& c : m_Recorder.calls)
             if (c.op == "value" && c.name == FastPropertyName(name).index)
                 return &c;
         return nullptr;
     }
 
-    Recorder m_Recorder;
+    SkinRecorder m_Recorder;
     int m_SkinningToken = 0, m_BlendShapeToken = 0;
     GfxDeviceNull m_Device;
     // 40-byte vertices (position, normal, tangent) of 100 vertices.
-    DescribedBuffer m_Source{4000, 40}, m_Skin{3200, 32}, m_Bones{128, 16}, m_Output{4000, 40};
+    SkinDescribedBuffer m_Source{4000, 40}, m_Skin{3200, 32}, m_Bones{128, 16}, m_Output{4000, 40};
     // 200 shape records of 40 bytes.
-    DescribedBuffer m_Shapes{8000, 40};
+    SkinDescribedBuffer m_Shapes{8000, 40};
 };
 } // namespace
 
@@ -152,7 +152,7 @@ TEST_F(ComputeSkinningTest, SkinningPicksTheKernelOfItsBonesAndChannelsAndDispat
     {
         m_Recorder.calls.clear();
         m_Device.SkinOnGPUCompute(&m_Source, 40, &m_Skin, &m_Bones, &m_Output, c.vertices, c.bones, c.mask);
-        const Call* d = Dispatch();
+        const SkinCall* d = Dispatch();
         ASSERT_NE(d, nullptr) << c.vertices << " " << c.bones << " " << c.mask;
         EXPECT_EQ(d->kernel, c.kernel) << c.bones << " bones, mask " << c.mask;
         EXPECT_EQ((std::vector<int>{d->groups[0], d->groups[1], d->groups[2]}), (std::vector<int>{c.groups, 1, 1})) << c.vertices;
@@ -166,7 +166,7 @@ TEST_F(ComputeSkinningTest, SkinningPicksTheKernelOfItsBonesAndChannelsAndDispat
         for (const auto& b : bound)
         {
             bool found = false;
-            for (const Call& call : m_Recorder.calls)
+            for (const SkinCall& call : m_Recorder.calls)
                 if (call.op == "buffer" && call.name == FastPropertyName(b.first).index)
                 {
                     found = true;
@@ -193,7 +193,7 @@ TEST_F(ComputeSkinningTest, BlendShapesPickTheirKernelByNormalsAndTangentsAndPas
     {
         m_Recorder.calls.clear();
         m_Device.ApplyBlendShapesCompute(&m_Output, &m_Shapes, 0, c.count, c.mask, 0.5f);
-        const Call* d = Dispatch();
+        const SkinCall* d = Dispatch();
         ASSERT_NE(d, nullptr) << c.mask;
         EXPECT_EQ(d->kernel, c.kernel) << "mask " << c.mask;
         EXPECT_EQ(d->groups[0], c.groups) << c.count;
@@ -256,7 +256,7 @@ TEST_F(ComputeSkinningTest, AMissingShaderIsASilentNoOpAskedForAgainAndAFoundOne
     m_Device.SkinOnGPUCompute(&m_Source, 40, &m_Skin, &m_Bones, &m_Output, 100, 4, 7);
     EXPECT_EQ(m_Recorder.finds, (std::vector<std::string>{kInternalSkinningShaderName}));
     size_t dispatches = 0;
-    for (const Call& c : m_Recorder.calls)
+    for (const SkinCall& c : m_Recorder.calls)
         dispatches += c.op == "dispatch" ? 1 : 0;
     EXPECT_EQ(dispatches, 2u);
     // Without any operations installed nothing happens either.
@@ -270,7 +270,7 @@ TEST_F(ComputeSkinningTest, AMissingShaderIsASilentNoOpAskedForAgainAndAFoundOne
 namespace
 {
 // Keeps what each SetComputeBufferData call gave it.
-class UploadRecordingDevice : public GfxDeviceNull
+class SkinUploadDevice : public GfxDeviceNull
 {
 public:
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override
@@ -314,8 +314,8 @@ void FillBonesLate(void* data)
 TEST(ComputeSkinningBones, UploadWaitsForTheBoneJobUploadsCountTimes64BytesAndTheLastReferenceFrees)
 {
     CreateJobQueue("Job", "Worker", 2);
-    UploadRecordingDevice device;
-    DescribedBuffer bones(3 * 64, 16);
+    SkinUploadDevice device;
+    SkinDescribedBuffer bones(3 * 64, 16);
     BoneUploadRecord* record = MakeBoneRecord(3, 2);
     ScheduleJob(record->matrixFence, &FillBonesLate, record);
     device.UploadBonesCompute(&bones, record);

@@ -68,24 +68,24 @@ int32_t ResolveInternalShader(const char*, int64_t localID)
     return localID == 300 ? g_InternalShaderIDs[0] : localID == 301 ? g_InternalShaderIDs[1] : 0;
 }
 
-struct ShaderDeleter
+struct SkinShaderDeleter
 {
     void operator()(ComputeShader* s) const { DestroySingleObject(s); }
 };
-using ComputeShaderPtr = std::unique_ptr<ComputeShader, ShaderDeleter>;
+using SkinShaderPtr = std::unique_ptr<ComputeShader, SkinShaderDeleter>;
 
 // Packed from its source, stored and read back as the bundle holds it.
-ComputeShaderPtr PackInternal(const char* file, std::string& error)
+SkinShaderPtr PackInternal(const char* file, std::string& error)
 {
     const char* root = std::getenv("ZERUZ_SOURCE_DIR");
     const std::string path = std::string(root != nullptr ? root : ".") + "/data/shaders/" + file;
-    ComputeShaderPtr packed(static_cast<ComputeShader*>(
+    SkinShaderPtr packed(static_cast<ComputeShader*>(
         Object::Produce(TypeOf<ComputeShader>(), TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault)));
     if (!PackComputeShaderFile(path, *packed, error))
         return nullptr;
     std::vector<uint8_t> bytes;
     WriteObjectToVector(*packed, bytes);
-    ComputeShaderPtr shader(static_cast<ComputeShader*>(
+    SkinShaderPtr shader(static_cast<ComputeShader*>(
         Object::Produce(TypeOf<ComputeShader>(), TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault)));
     ReadObjectFromVector(*shader, bytes);
     shader->SetName(file);
@@ -134,6 +134,12 @@ protected:
         ASSERT_NE(m_BlendShape, nullptr) << error;
         ASSERT_EQ(m_Skinning->GetKernelCount(), kInternalSkinningKernelCount);
         ASSERT_EQ(m_BlendShape->GetKernelCount(), kInternalBlendShapeKernelCount);
+        // The buffers the kernels only read are inputs: the device does not
+        // take the bones or the mesh's vertices for written by the GPU.
+        EXPECT_EQ(m_Skinning->GetKernelBinding(11)->inBufferCount, 3);
+        EXPECT_EQ(m_Skinning->GetKernelBinding(11)->outputCount, 1);
+        EXPECT_EQ(m_BlendShape->GetKernelBinding(2)->inBufferCount, 1);
+        EXPECT_EQ(m_BlendShape->GetKernelBinding(2)->outputCount, 1);
         g_InternalShaderIDs[0] = m_Skinning->GetInstanceID();
         g_InternalShaderIDs[1] = m_BlendShape->GetInstanceID();
         SetBuiltinResourceInstanceIDResolver(&ResolveInternalShader);
@@ -172,7 +178,7 @@ protected:
 
     ComputeDeviceUnderTest m_Under{};
     GfxDevice* m_Device = nullptr;
-    ComputeShaderPtr m_Skinning, m_BlendShape;
+    SkinShaderPtr m_Skinning, m_BlendShape;
     std::vector<GfxBuffer*> m_Buffers;
     MTLAutoreleasePool m_Pool;
 };
