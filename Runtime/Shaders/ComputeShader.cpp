@@ -140,6 +140,7 @@ ComputeKernelBinding::ComputeKernelBinding()
     std::fill(std::begin(inBufferHandles), std::end(inBufferHandles), 0u);
     std::fill(&inBufferResolved[0][0], &inBufferResolved[0][0] + 2 * kComputeMaxInBuffers, -1);
     std::fill(std::begin(inBufferObjects), std::end(inBufferObjects), nullptr);
+    std::fill(std::begin(inBufferDirect), std::end(inBufferDirect), nullptr);
     std::fill(std::begin(outputExpectedDims), std::end(outputExpectedDims), -1);
     std::fill(std::begin(outputBindPoints), std::end(outputBindPoints), 0u);
     std::fill(std::begin(outputTextureIds), std::end(outputTextureIds), 0u);
@@ -148,6 +149,7 @@ ComputeKernelBinding::ComputeKernelBinding()
     std::fill(std::begin(outputHandles), std::end(outputHandles), 0u);
     std::fill(&outputResolved[0][0], &outputResolved[0][0] + 2 * kComputeMaxOutputs, -1);
     std::fill(std::begin(outputObjects), std::end(outputObjects), nullptr);
+    std::fill(std::begin(outputDirect), std::end(outputDirect), nullptr);
 }
 
 ComputeShader::ComputeShader(MemLabelId label) : NamedObject(label) {}
@@ -511,13 +513,35 @@ bool ComputeShader::SetBufferParam(int kernel, FastPropertyName name, ComputeBuf
         if (b.inBufferNames[i] == name)
         {
             b.inBufferHandles[i] = buffer;
+            b.inBufferDirect[i] = nullptr;
             break;
         }
     for (int o = 0; o < b.outputCount; ++o)
         if (b.outputNames[o] == name)
         {
             b.outputHandles[o] = buffer;
+            b.outputDirect[o] = nullptr;
             b.outputBindPoints[o] &= ~kComputeOutputTextureBit;
+            break;
+        }
+    return true;
+}
+
+bool ComputeShader::SetDeviceBufferParam(int kernel, FastPropertyName name, GfxBuffer* buffer)
+{
+    if (!SetBufferParam(kernel, name, buffer != nullptr ? buffer->GetDesc().id : 0, false))
+        return false;
+    ComputeKernelBinding& b = m_Bindings[static_cast<size_t>(kernel)];
+    for (int i = 0; i < b.inBufferCount; ++i)
+        if (b.inBufferNames[i] == name)
+        {
+            b.inBufferDirect[i] = buffer;
+            break;
+        }
+    for (int o = 0; o < b.outputCount; ++o)
+        if (b.outputNames[o] == name)
+        {
+            b.outputDirect[o] = buffer;
             break;
         }
     return true;
@@ -546,7 +570,7 @@ bool ComputeShader::ValidateKernel(int kernel)
         }
     }
     for (int i = 0; i < b.inBufferCount; ++i)
-        if (b.inBufferHandles[i] == 0)
+        if (b.inBufferHandles[i] == 0 && b.inBufferDirect[i] == nullptr)
             return notSet(b.inBufferNames[i]);
     for (int o = 0; o < b.outputCount; ++o)
     {
@@ -562,7 +586,7 @@ bool ComputeShader::ValidateKernel(int kernel)
                 return false;
             }
         }
-        else if (b.outputHandles[o] == 0 && std::strstr(NameText(b.outputNames[o]), "_counterBuf") == nullptr)
+        else if (b.outputHandles[o] == 0 && b.outputDirect[o] == nullptr && std::strstr(NameText(b.outputNames[o]), "_counterBuf") == nullptr)
             return notSet(b.outputNames[o]);
     }
     return true;
@@ -661,9 +685,11 @@ bool ComputeShader::PrepareDispatch(int kernel, const ShaderPropertySheet* sheet
     device.UpdateComputeConstantBuffers(m_CBCount, m_CBHandles, m_DirtyMask, m_Block.size(), m_Block.data(), m_CBOffsets, m_CBSizes,
                                         b.cbBindPoints);
     for (int i = 0; i < b.inBufferCount; ++i)
-        b.inBufferObjects[i] = ComputeBuffer::FindDeviceBuffer(b.inBufferHandles[i]);
+        b.inBufferObjects[i] = b.inBufferDirect[i] != nullptr ? b.inBufferDirect[i] : ComputeBuffer::FindDeviceBuffer(b.inBufferHandles[i]);
     for (int o = 0; o < b.outputCount; ++o)
-        b.outputObjects[o] = (b.outputBindPoints[o] & kComputeOutputTextureBit) != 0 ? nullptr : ComputeBuffer::FindDeviceBuffer(b.outputHandles[o]);
+        b.outputObjects[o] = (b.outputBindPoints[o] & kComputeOutputTextureBit) != 0 ? nullptr
+                             : b.outputDirect[o] != nullptr                          ? b.outputDirect[o]
+                                                                                     : ComputeBuffer::FindDeviceBuffer(b.outputHandles[o]);
     GfxComputeResources r;
     r.textureCount = static_cast<uint32_t>(b.textureCount);
     r.textures[0] = b.textureBindPoints;
@@ -722,6 +748,7 @@ void RegisterComputeShaderClass()
     static uint32_t s_RegisteredIn = 0;
     if (!BeginClassRegistration(s_RegisteredIn))
         return;
+    InstallComputeSkinningShaderOps();
     RegisterObjectClass(&ComputeShader::s_TypeRecord, {"ComputeShader", "", 72, TypeOf<NamedObject>(), false, false},
         &ProduceObjectOfClass<ComputeShader>, sizeof(ComputeShader), "Core");
 }

@@ -142,6 +142,8 @@ struct ComputeKernelBinding
     uint32_t inBufferHandles[kComputeMaxInBuffers];
     int32_t inBufferResolved[kComputeMaxInBuffers][2];
     GfxBuffer* inBufferObjects[kComputeMaxInBuffers];
+    // Device buffers bound as they are (not through a compute buffer's id).
+    GfxBuffer* inBufferDirect[kComputeMaxInBuffers];
 
     int outputCount = 0;
     FastPropertyName outputNames[kComputeMaxOutputs];
@@ -153,6 +155,7 @@ struct ComputeKernelBinding
     uint32_t outputHandles[kComputeMaxOutputs];
     int32_t outputResolved[kComputeMaxOutputs][2];
     GfxBuffer* outputObjects[kComputeMaxOutputs];
+    GfxBuffer* outputDirect[kComputeMaxOutputs];
 
     std::vector<ComputeShaderUniform> uniforms;
 
@@ -200,6 +203,9 @@ public:
     bool SetTextureParam(int kernel, FastPropertyName name, TextureID texture, int dimension, int mipLevel, bool fromSheet,
                          bool lacksRandomWrite);
     bool SetBufferParam(int kernel, FastPropertyName name, ComputeBufferID buffer, bool fromSheet);
+    // A device buffer the engine made itself (a mesh's or a renderer's),
+    // which no compute buffer object owns; bound as it is.
+    bool SetDeviceBufferParam(int kernel, FastPropertyName name, GfxBuffer* buffer);
     bool ValidateKernel(int kernel);
     bool PrepareDispatch(int kernel, const ShaderPropertySheet* sheet);
     bool Dispatch(int kernel, int x, int y, int z, const ShaderPropertySheet* sheet = nullptr);
@@ -240,7 +246,11 @@ private:
     std::vector<std::map<int32_t, int>> m_ResourceFeeds;
 };
 
+// Also installs the built-in internal shaders for the device's skinning.
 void RegisterComputeShaderClass();
+// The device's skinning by compute over the built-in resources' internal
+// compute shaders (forgets the shaders it found before).
+void InstallComputeSkinningShaderOps();
 
 // The texture classes' answers for the texture of a device id, null when no
 // texture has it.  Without a query every texture counts as usable.

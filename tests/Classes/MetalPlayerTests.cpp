@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -227,6 +228,56 @@ TEST(MetalPlayer, TheDemoOnMetalAgreesWithTheDemoOnGLES)
             EXPECT_LT(shadowed[0] + 40, lit[0]) << "the Metal floor is in the sun's shadow";
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(shadowed[c], glesPixel(x, y)[c], 2) << "channel " << c;
+        }
+    }
+}
+
+// The skinned strip with GPU skinning on: the Metal device has compute, so
+// its bones go up through the device and the internal skinning kernels of
+// the built-in resources deform it.  At tick 60 (2 s) its tip bone is 1.5
+// right of the bind pose, and at a fraction f of its height the strip (1
+// wide, root at (-1, -1.5), 2 high, 100 pixels to the unit) is shifted by
+// 1.5 f: unlit (1, 0.5, 0) inside, the background 0.1 beside it.  The CPU
+// skinning of the same strip on GLES shows the same frame.
+TEST(MetalPlayer, AStripSkinnedByComputeOnMetalShowsThePoseCPUSkinningShowsOnGLES)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bin = player.substr(0, player.rfind('/') + 1);
+    for (const char* mode : {"-force-gfx-direct", "-force-gfx-mt"})
+    {
+        SCOPED_TRACE(mode);
+        zeruz_test::TempDir dir;
+        const std::string metalPng = dir.File("metal.png"), glesPng = dir.File("gles.png");
+        const MetalPlayerRun metal = RunMetalPlayer(
+            dir, {"--headless", "--metal", "--bundle", bin + "PictureSkinnedGPU", "--frames", "60", "--screenshot", metalPng, "--", mode});
+        ASSERT_EQ(metal.status, 0) << metal.out << metal.err;
+        EXPECT_EQ((metal.out + metal.err).find("rror"), std::string::npos) << metal.out << metal.err;
+        // The dispatches before the frame's passes leave nothing to the
+        // thread's end.
+        EXPECT_EQ((metal.out + metal.err).find("autoreleased with no autorelease pool"), std::string::npos) << metal.out << metal.err;
+        const MetalPlayerRun gles =
+            RunMetalPlayer(dir, {"--headless", "--bundle", bin + "PictureSkinned", "--frames", "60", "--screenshot", glesPng, "--", mode});
+        ASSERT_EQ(gles.status, 0) << gles.out << gles.err;
+        const zeruz_test::Png m = zeruz_test::ReadPng(metalPng), g = zeruz_test::ReadPng(glesPng);
+        ASSERT_GT(m.width, 0);
+        ASSERT_EQ(m.width, g.width);
+        ASSERT_EQ(m.height, g.height);
+        EXPECT_LE(MetalPlayerPixelsApart(m, g), m.rgba.size() / 4 / 500);
+        auto pixel = [&](float x, float y) {
+            const size_t px = size_t(std::floor(x * 100 + 667)) * size_t(m.width) / 1334;
+            const size_t py = size_t(std::floor(375 - y * 100)) * size_t(m.height) / 750;
+            return m.rgba.data() + (py * size_t(m.width) + px) * 4;
+        };
+        for (float f : {0.1f, 0.5f, 0.9f})
+        {
+            const float centre = -1.0f + f * 1.5f, y = -1.5f + 2.0f * f;
+            const uint8_t* inside = pixel(centre, y);
+            EXPECT_NEAR(inside[0], 255, 2) << "strip at height " << f;
+            EXPECT_NEAR(inside[1], 127.5, 2) << "strip at height " << f;
+            EXPECT_NEAR(inside[2], 0, 2) << "strip at height " << f;
+            for (float side : {-0.65f, 0.65f})
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(pixel(centre + side, y)[c], 25.5, 2) << "beside the strip at height " << f;
         }
     }
 }

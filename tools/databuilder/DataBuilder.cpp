@@ -744,6 +744,8 @@ private:
                 return p->m_Splash.m_ShowZeruzSplashScreen = values[0] == "1", true;
             if (key == "cloudprojectid" && values.size() == 1)
                 return p->cloudProjectId = values[0].c_str(), true;
+            if (key == "gpuskinning" && values.size() == 1)
+                return p->gpuSkinning = values[0] == "1", true;
             return false;
         }
         // Crash reports: crashreporting 0/1, reportserviceurl URL,

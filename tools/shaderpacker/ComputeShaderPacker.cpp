@@ -132,12 +132,17 @@ bool PackComputeShader(const std::string& source, const std::vector<std::string>
             sampledNames.insert(t.m_Name.c_str());
             kernel.textures.push_back(PackedResource(t.m_Name.c_str(), t.m_Index, t.m_SamplerIndex, t.m_Dim));
         }
-        // Storage buffers and images: written resources at their Metal index.
+        // Storage buffers and images: written resources at their Metal index;
+        // a buffer the kernel only reads (readonly, a const device argument)
+        // is an input, so that the device does not take it for written.
         for (const PackedBinding& b : TwinBindings(metalStage.source))
         {
             if ((b.buffer && uniformNames.count(b.name) != 0) || (!b.buffer && sampledNames.count(b.name) != 0))
                 continue;
-            kernel.outBuffers.push_back(PackedResource(b.name, b.metalIndex, -1, b.buffer ? -1 : 2));
+            if (b.buffer && metalStage.source.find("const device " + b.name + "& ") != std::string::npos)
+                kernel.inBuffers.push_back(PackedResource(b.name, b.metalIndex, -1, -1));
+            else
+                kernel.outBuffers.push_back(PackedResource(b.name, b.metalIndex, -1, b.buffer ? -1 : 2));
         }
         metal.kernels.push_back(kernel);
     }

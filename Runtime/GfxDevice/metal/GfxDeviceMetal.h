@@ -522,7 +522,7 @@ public:
     void ClearRandomWriteTargets() override;
     bool HasRandomWriteTargets() override { return m_HighestRandomWrite != -1; }
     bool MetalApplyComputeProgram();
-    void MetalBindComputeBuffer(uint32_t bufferID, int index, bool written);
+    void MetalBindComputeBuffer(uint32_t bufferID, GfxBuffer* object, int index, bool written);
     int GetHighestRandomWrite() const { return m_HighestRandomWrite; }
     TextureID GetRandomWriteTexture(int index) const { return m_RandomWriteTextures[index]; }
     uint32_t GetRandomWriteBuffer(int index) const { return m_RandomWriteBuffers[index]; }

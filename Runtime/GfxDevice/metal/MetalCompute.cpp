@@ -114,6 +114,10 @@ void GfxDeviceMetal::SetComputeProgramCommandBuffer(ComputeProgram* program, voi
 {
     if (program == nullptr)
         return;
+    // The context keeps the command buffer and the encoder; the framework's
+    // autoreleased references go with this pool, also where no command loop
+    // provides one (a dispatch before the frame's first pass).
+    MTLAutoreleasePool pool;
     MetalEndPendingBlits(true);
     m_Context.EndComputeEncoder();
     m_Context.EnsureCommandBuffer();
@@ -185,9 +189,11 @@ void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, ConstantBufferHandl
     constants.BindAll(m_ConstantBinder);
 }
 
-void GfxDeviceMetal::MetalBindComputeBuffer(uint32_t bufferID, int index, bool written)
+void GfxDeviceMetal::MetalBindComputeBuffer(uint32_t bufferID, GfxBuffer* object, int index, bool written)
 {
-    BufferMetal* buffer = FindComputeBuffer(bufferID);
+    // A buffer handed over as an object (a mesh's vertex buffer, say) needs
+    // no compute id; the others are found by theirs.
+    BufferMetal* buffer = object != nullptr ? static_cast<BufferMetal*>(object) : FindComputeBuffer(bufferID);
     if (buffer == nullptr)
         return;
     MetalScratchAllocation& a = buffer->GetAllocation();
@@ -228,10 +234,11 @@ void GfxDeviceMetal::UpdateComputeResources(const GfxComputeResources* r)
         m_ComputeTexturesBound = anyTexture;
     }
     for (uint32_t i = 0; i < r->bufferCount; ++i)
-        MetalBindComputeBuffer(r->buffers[1][i], static_cast<int>(r->buffers[0][i]), false);
+        MetalBindComputeBuffer(r->buffers[1][i], r->bufferObjects != nullptr ? r->bufferObjects[i] : nullptr, static_cast<int>(r->buffers[0][i]), false);
     for (uint32_t i = 0; i < r->targetCount; ++i)
         if ((r->targets[0][i] & kMetalTargetTextureBit) == 0)
-            MetalBindComputeBuffer(r->targetBufferIds[i], static_cast<int>(r->targets[0][i]), true);
+            MetalBindComputeBuffer(r->targetBufferIds[i], r->targetBuffers != nullptr ? r->targetBuffers[i] : nullptr, static_cast<int>(r->targets[0][i]),
+                                   true);
     MetalFlushBufferBindings(0, 0);
 }
 

@@ -1842,6 +1842,18 @@ void GfxDeviceClient::SetComputeProgramCommandBuffer(ComputeProgram* program, vo
         m_RealDevice->SetComputeProgramCommandBuffer(*reinterpret_cast<ComputeProgram**>(program), commandBuffer);
 }
 
+// The stream writes the binding columns by value: the caller's arrays may
+// change before the render thread reads them.
+void GfxDeviceClient::UpdateComputeResources(const GfxComputeResources* resources)
+{
+    if (resources == nullptr)
+        return;
+    if (m_Serializing)
+        GetWriter().UpdateComputeResources(*resources);
+    else
+        m_RealDevice->UpdateComputeResources(resources);
+}
+
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgram* program, int x, int y, int z)
 {
     if (program == nullptr)

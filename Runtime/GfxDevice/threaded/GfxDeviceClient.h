@@ -479,6 +479,7 @@ public:
     void DestroyComputeConstantBuffers(int count, ConstantBufferHandle* handles) override;
     void UpdateComputeConstantBuffers(int count, ConstantBufferHandle* handles, uint32_t dirtyMask, size_t totalSize, const uint8_t* block,
                                       const uint32_t* offsets, const uint32_t* sizes, const uint32_t* bindPoints) override;
+    void UpdateComputeResources(const GfxComputeResources* resources) override;
     void SetComputeProgramCommandBuffer(ComputeProgram* program, void* commandBuffer) override;
     void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override;
     void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset) override;

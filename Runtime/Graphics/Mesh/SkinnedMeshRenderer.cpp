@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ComputeSkinning.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Graphics/Mesh/BlendShapeDeform.h"
@@ -63,23 +64,18 @@ void SkinnedRendererAnimatorEvent(void* userData, Object*, int eventKind)
 }
 
 // One block, 64-byte aligned: the header, then the matrices on 64-byte
-// boundaries.
-struct GPUSkinPoseRecord
-{
-    MemLabelId label;
-    int32_t referenceCount;
-    Matrix4x4f* matrices;
-    int32_t count;
-    JobWaitHandle matrixFence;
-};
+// boundaries.  The compute path hands a reference to the device, which
+// uploads the matrices and drops it (on the render thread when threaded).
+using GPUSkinPoseRecord = BoneUploadRecord;
 
 GPUSkinPoseRecord* SkinAllocateGPUPose(int count)
 {
     const size_t header = 64;
+    static_assert(sizeof(GPUSkinPoseRecord) <= header, "the record fits its header");
     void* block = ZERUZ_MALLOC_ALIGNED(kMemTempJobAlloc, header + size_t(count) * 64, 64);
     GPUSkinPoseRecord* r = new (block) GPUSkinPoseRecord();
     r->label = kMemTempJobAlloc;
-    r->referenceCount = 1;
+    r->referenceCount.store(1, std::memory_order_relaxed);
     r->matrices = reinterpret_cast<Matrix4x4f*>(static_cast<uint8_t*>(block) + header);
     r->count = count;
     return r;
@@ -87,11 +83,7 @@ GPUSkinPoseRecord* SkinAllocateGPUPose(int count)
 
 void SkinReleaseGPUPose(GPUSkinPoseRecord* r)
 {
-    if (r != nullptr && --r->referenceCount == 0)
-    {
-        WaitForJobAndClear(r->matrixFence);
-        ZERUZ_FREE(kMemTempJobAlloc, r);
-    }
+    ReleaseBoneUploadRecord(r);
 }
 
 // The node's draw data: the mesh record with the skinned streams.
@@ -673,8 +665,10 @@ bool SkinnedMeshRenderer::EnsureSkinnedVertexBuffer(uint32_t flags)
     return true;
 }
 
-void SkinnedMeshRenderer::SkinOnGPU(const Matrix4x4f* poses, int poseCount, bool lastInBatch)
+void SkinnedMeshRenderer::SkinOnGPU(BoneUploadRecord* pose, bool lastInBatch)
 {
+    const Matrix4x4f* poses = pose != nullptr ? pose->matrices : nullptr;
+    const int poseCount = pose != nullptr ? pose->count : 0;
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr)
         return;
@@ -716,7 +710,9 @@ void SkinnedMeshRenderer::SkinOnGPU(const Matrix4x4f* poses, int poseCount, bool
                 }
                 device.InitializeBuffer(m_ComputeSkinPoseBuffer, nullptr, 0);
             }
-            device.UpdateBuffer(m_ComputeSkinPoseBuffer, poses, size_t(size));
+            // The device's reference; it drops it once the bones are up.
+            pose->referenceCount.fetch_add(1, std::memory_order_relaxed);
+            device.UploadBonesCompute(m_ComputeSkinPoseBuffer, pose);
         }
         else
         {
@@ -859,7 +855,7 @@ bool SkinnedMeshRenderer::SkinNow()
                 return false;
             }
         }
-        SkinOnGPU(pose != nullptr ? pose->matrices : nullptr, n, true);
+        SkinOnGPU(pose, true);
         SkinReleaseGPUPose(pose);
         return true;
     }
@@ -912,7 +908,7 @@ void SkinnedMeshRenderer::SkinRenderers(int, SkinnedMeshRenderer* const* rendere
         for (size_t i = 0; i < kept.size(); ++i)
         {
             GPUSkinPoseRecord* pose = kept[i].second;
-            kept[i].first->SkinOnGPU(pose != nullptr ? pose->matrices : nullptr, pose != nullptr ? pose->count : 0, i + 1 == kept.size());
+            kept[i].first->SkinOnGPU(pose, i + 1 == kept.size());
             SkinReleaseGPUPose(pose);
         }
     }

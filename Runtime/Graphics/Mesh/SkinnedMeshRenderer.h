@@ -18,6 +18,7 @@
 
 class Mesh;
 class GfxBuffer;
+struct BoneUploadRecord;
 struct MeshSkinningRecord;
 struct RenderNodeQueue;
 
@@ -114,7 +115,7 @@ public:
 
     // Skinning.
     bool EnsureSkinnedVertexBuffer(uint32_t flags);
-    void SkinOnGPU(const Matrix4x4f* poses, int poseCount, bool lastInBatch);
+    void SkinOnGPU(BoneUploadRecord* pose, bool lastInBatch);
     bool SkinNow();
     static void SkinRenderers(int flag, SkinnedMeshRenderer* const* renderers, size_t count);
     static void SkinForFrame();

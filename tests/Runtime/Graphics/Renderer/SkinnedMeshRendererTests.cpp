@@ -472,10 +472,17 @@ TEST_F(SkinnedRendererTest, GPUSkinningRecordsThePoseBufferTheSkinnedBufferAndTh
         }
         EXPECT_EQ(node, 0);
         const GfxCallRecord* skin = nullptr;
+        const GfxCallRecord* upload = nullptr;
         for (const GfxCallRecord& call : device.GetCallLog())
+        {
             if (std::strcmp(call.name, c.operation) == 0)
                 skin = &call;
+            if (std::strcmp(call.name, "UploadBonesCompute") == 0 && skin == nullptr)
+                upload = &call;
+        }
         ASSERT_NE(skin, nullptr);
+        // The bones go up through the device's upload before the skinning.
+        ASSERT_NE(upload, nullptr);
         ASSERT_NE(rig.renderer->GetComputeSkinPoseBuffer(), nullptr);
         EXPECT_EQ(rig.renderer->GetComputeSkinPoseBuffer()->GetSize(), 64u * 2u);
         const uint32_t mask = (1u << kVertexChannelPosition) | (1u << kVertexChannelNormal);
@@ -484,6 +491,7 @@ TEST_F(SkinnedRendererTest, GPUSkinningRecordsThePoseBufferTheSkinnedBufferAndTh
         AppendGfxArgument(skinned, static_cast<const void*>(rig.renderer->GetSkinnedVertexBuffer()));
         AppendGfxArgument(tail, uint64_t(mask));
         EXPECT_NE(skin->arguments.find(pose + ", " + skinned + ", 8, 4, " + tail), std::string::npos) << skin->arguments;
+        EXPECT_EQ(upload->arguments.rfind(pose + ", ", 0), 0u) << upload->arguments;
     }
 }
 
