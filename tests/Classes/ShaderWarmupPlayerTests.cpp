@@ -19,14 +19,14 @@ TEST(PlayerBinary, ShaderWarmupPrintsItsSummaryAndLeavesThePictureAlone)
         const zeruz_test::TapRun run = zeruz_test::RunBundleForScreenshot("DemoShaderWarmup", 3, setting);
         ASSERT_TRUE(run.exited) << setting << ": " << run.log;
         // Loaded at the script's start: the error shader (one pass of one
-        // variant), the bundle's GrabMirror (two passes of one variant each
-        // and a grab pass, which counts none) and the video module's decode
-        // shader (eight passes of one variant each): 3 shaders, 1 + 2 + 8.
+        // variant) and the bundle's GrabMirror (two passes of one variant
+        // each and a grab pass, which counts none): 2 shaders, 1 + 2.  The
+        // video module's decode shader waits for the first video.
         std::smatch m;
         const std::regex summary(R"(Shader warmup: (\d+) shaders (\d+) combinations (\d+\.\d{3})s\n)");
         ASSERT_TRUE(std::regex_search(run.log, m, summary)) << setting << ": " << run.log;
-        EXPECT_EQ(m[1].str(), "3") << setting;
-        EXPECT_EQ(m[2].str(), "11") << setting;
+        EXPECT_EQ(m[1].str(), "2") << setting;
+        EXPECT_EQ(m[2].str(), "3") << setting;
         EXPECT_LT(std::stod(m[3].str()), 30.0) << setting;
         zeruz_test::ExpectGrabMirrorPicture(run.shot, setting);
     }
