@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Display.h"
@@ -74,15 +75,8 @@ void InputField::rt_Describe(rt::ClassBuilder<InputField>& b)
 {
     using FSA = ZeruzEngine::Serialization::FormerlySerializedAsAttribute;
     using SF = ZeruzEngine::SerializeField;
-    b.Implements<ISelectedUpdateReceiver>().Method<&InputField::OnSelectedUpdate>("OnSelectedUpdate")
-        .Implements<IPointerClickReceiver>().Method<&InputField::OnPointerClick>("OnPointerClick")
-        .Implements<IDragBeginReceiver>().Method<&InputField::OnDragBegin>("OnDragBegin")
-        .Implements<IDragReceiver>().Method<&InputField::OnDrag>("OnDrag")
-        .Implements<IDragEndReceiver>().Method<&InputField::OnDragEnd>("OnDragEnd")
-        .Implements<ISubmitReceiver>().Method<&InputField::OnSubmit>("OnSubmit")
-        .Implements<ICanvasRebuildElement>()
-        .Implements<ILayoutSizeSource>()
-        .Field("m_Keyboard", &InputField::m_Keyboard, rt::kFieldFamily | rt::kFieldNotSerialized)
+    // Fields first: an attribute goes to the member described last.
+    b.Field("m_Keyboard", &InputField::m_Keyboard, rt::kFieldFamily | rt::kFieldNotSerialized)
         .Field("m_Label", &InputField::m_Label, rt::kFieldFamily).Attribute<SF>().Attribute<FSA>().FormerName("text")
         .Field("m_Placeholder", &InputField::m_Placeholder, rt::kFieldFamily).Attribute<SF>()
         .Field("m_ContentPreset", &InputField::m_ContentPreset, rt::kFieldPrivate).Attribute<SF>()
@@ -130,6 +124,14 @@ void InputField::rt_Describe(rt::ClassBuilder<InputField>& b)
         .Field("m_CaretDirtyCall", &InputField::m_CaretDirtyCall, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_LabelRefreshCall", &InputField::m_LabelRefreshCall, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_CaretMaterialCall", &InputField::m_CaretMaterialCall, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Implements<ISelectedUpdateReceiver>().Method<&InputField::OnSelectedUpdate>("OnSelectedUpdate")
+        .Implements<IPointerClickReceiver>().Method<&InputField::OnPointerClick>("OnPointerClick")
+        .Implements<IDragBeginReceiver>().Method<&InputField::OnDragBegin>("OnDragBegin")
+        .Implements<IDragReceiver>().Method<&InputField::OnDrag>("OnDrag")
+        .Implements<IDragEndReceiver>().Method<&InputField::OnDragEnd>("OnDragEnd")
+        .Implements<ISubmitReceiver>().Method<&InputField::OnSubmit>("OnSubmit")
+        .Implements<ICanvasRebuildElement>()
+        .Implements<ILayoutSizeSource>()
         .Ctor<&InputField::Ctor>()
         .Method<&InputField::LateUpdate>("LateUpdate")
         .Method<&InputField::MarkCaretDirty>("MarkCaretDirty")
@@ -353,14 +355,17 @@ void InputField::set_text(Ref<System::String> value)
         U16 kept;
         for (int32_t i = 0; i < n; ++i)
         {
-            const char16_t c = m_OnValidateInput ? m_OnValidateInput(m_Text, LengthOf(m_Text.Get()), v[i])
-                                                 : FilterCharacter(m_Text, LengthOf(m_Text.Get()), v[i]);
+            const int32_t at = static_cast<int32_t>(kept.size());
+            const char16_t c = m_OnValidateInput ? m_OnValidateInput(m_Text, at, v[static_cast<size_t>(i)])
+                                                 : FilterCharacter(kept.data(), at, at, v[static_cast<size_t>(i)]);
             if (c != 0)
             {
                 kept.push_back(c);
-                m_Text = Str(kept);
+                if (m_OnValidateInput)
+                    m_Text = Str(kept);
             }
         }
+        m_Text = Str(kept);
     }
     else
     {
@@ -383,10 +388,14 @@ void InputField::set_text(Ref<System::String> value)
 
 char16_t InputField::FilterCharacter(Ref<System::String> text, int32_t pos, char16_t ch)
 {
+    return FilterCharacter(text.IsNull() ? nullptr : text->Chars(), LengthOf(text.Get()), pos, ch);
+}
+
+char16_t InputField::FilterCharacter(const char16_t* chars, int32_t n, int32_t pos, char16_t ch)
+{
     if (m_CharacterFilter == CharacterFilter::None || !get_enabled())
         return ch;
-    const U16 t = Chars(text.Get());
-    const int32_t n = static_cast<int32_t>(t.size());
+    const std::u16string_view t(chars != nullptr ? chars : u"", static_cast<size_t>(n));
     switch (m_CharacterFilter)
     {
         case CharacterFilter::Integer:
@@ -403,7 +412,7 @@ char16_t InputField::FilterCharacter(Ref<System::String> text, int32_t pos, char
                 return ch;
             if (ch == u'-' && (pos == 0 || selectionAtStart))
                 return ch;
-            if (ch == u'.' && m_CharacterFilter == CharacterFilter::Decimal && t.find(kDecimalPoint) == U16::npos)
+            if (ch == u'.' && m_CharacterFilter == CharacterFilter::Decimal && t.find(kDecimalPoint) == std::u16string_view::npos)
                 return ch;
             return 0;
         }
@@ -425,7 +434,7 @@ char16_t InputField::FilterCharacter(Ref<System::String> text, int32_t pos, char
                 return ch;
             }
             if (ch == kApostrophe)
-                return t.find(kApostrophe) != U16::npos || neighbourBlocks ? 0 : ch;
+                return t.find(kApostrophe) != std::u16string_view::npos || neighbourBlocks ? 0 : ch;
             if (ch == u' ')
                 return neighbourBlocks ? 0 : ch;
             return 0;
@@ -435,7 +444,7 @@ char16_t InputField::FilterCharacter(Ref<System::String> text, int32_t pos, char
             if ((ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9'))
                 return ch;
             if (ch == u'@')
-                return t.find(u'@') == U16::npos ? ch : 0;
+                return t.find(u'@') == std::u16string_view::npos ? ch : 0;
             for (const char16_t* p = kEmailPunctuation; *p != 0; ++p)
                 if (*p == ch)
                     return ch;
@@ -1277,7 +1286,7 @@ void InputField::LateUpdate()
                 if (m_OnValidateInput)
                     c = m_OnValidateInput(m_Text, LengthOf(m_Text.Get()), c);
                 else if (m_CharacterFilter != CharacterFilter::None)
-                    c = FilterCharacter(m_Text, LengthOf(m_Text.Get()), c);
+                    c = FilterCharacter(kept.data(), static_cast<int32_t>(kept.size()), static_cast<int32_t>(kept.size()), c);
                 if (c == 10 && m_LineMode == LineMode::MultiLineSubmit)
                 {
                     // The text before the break is the value: listeners and
@@ -1295,8 +1304,8 @@ void InputField::LateUpdate()
                 if (c != 0)
                 {
                     kept.push_back(c);
-                    // The filter reads the value kept so far.
-                    if (m_OnValidateInput || m_CharacterFilter != CharacterFilter::None)
+                    // A validation function is handed the value kept so far.
+                    if (m_OnValidateInput)
                         m_Text = Str(kept);
                 }
             }
