@@ -623,7 +623,7 @@ TEST_F(UIInputFields, TheCaretBlinksUnlessItsRateIsZeroAndASelectionDrawsOneQuad
     f->m_CaretPosition = 1;
     f->m_CaretSelectPosition = 6;
     f->RefreshLabel();
-    Ref<Mesh> mesh = rt::New<Mesh>();
+    Ref<ZE::Mesh> mesh = rt::New<ZE::Mesh>();
     f->FillCaretMesh(mesh);
     f->BuildSelectionQuads(vh, ZE::Vector2(0, 0));
     ASSERT_EQ(vh->get_vertexCount(), 8) << "one quad per line touched";
@@ -663,6 +663,47 @@ TEST_F(UIInputFields, OnAKeyboardPlatformTheCaretObjectExistsOnlyWhenTheKeyboard
     Ref<ZE::Transform> parent = hidden->get_label()->get_transform()->get_parent();
     EXPECT_EQ(caret->get_transform()->get_parent().Get(), parent.Get());
     EXPECT_EQ(parent->GetChild(0).Get(), caret->get_transform().Get()) << "drawn below the label";
+}
+// The serialized fields of one field written as stored data is, then read
+// into another.
+void CopySerializedFields(InputField* from, InputField* to)
+{
+    std::vector<uint8_t> bytes;
+    MemoryCacheWriter out(bytes);
+    StreamedBinaryWriter writer(0);
+    writer.GetCachedWriter().InitWrite(out);
+    TransferScriptingObject(writer, static_cast<System::Object*>(from), rt::ClassOf<InputField>(), nullptr);
+    writer.GetCachedWriter().CompleteWriting();
+    ASSERT_FALSE(bytes.empty());
+    MemoryCacheReader in(bytes);
+    StreamedBinaryReader reader(0);
+    reader.GetCachedReader().InitRead(in, 0, bytes.size());
+    TransferScriptingObject(reader, static_cast<System::Object*>(to), rt::ClassOf<InputField>(), nullptr);
+    EXPECT_EQ(reader.GetCachedReader().End(), bytes.size());
+}
+
+TEST_F(UIInputFields, StoredFieldsComeBackWithTheLabelPlaceholderAndSettings)
+{
+    Ref<InputField> a = MakeField("");
+    a->set_contentPreset(ContentPreset::Pin);
+    a->set_characterLimit(5);
+    a->set_text(S("1234567"));
+    a->set_asteriskChar(u'#');
+    a->set_caretWidth(3);
+    a->set_readOnly(true);
+    Ref<InputField> b = MakeField("", 160, 30, false);
+    CopySerializedFields(a.Get(), b.Get());
+    EXPECT_EQ(b->m_Label.Get(), a->get_label().Get());
+    EXPECT_EQ(b->m_Placeholder.Get(), a->get_placeholder().Get());
+    EXPECT_EQ(b->m_ContentPreset, ContentPreset::Pin);
+    EXPECT_EQ(b->m_InputType, InputType::Password);
+    EXPECT_EQ(b->m_CharacterFilter, CharacterFilter::Integer);
+    EXPECT_EQ(b->m_KeyboardType, 4);
+    EXPECT_EQ(b->m_CharacterLimit, 5);
+    EXPECT_EQ(Utf8(b->m_Text), "12345");
+    EXPECT_EQ(b->m_AsteriskChar, u'#');
+    EXPECT_EQ(b->m_CaretWidth, 3);
+    EXPECT_TRUE(b->m_ReadOnly);
 }
 }  // namespace
 }  // namespace uitest

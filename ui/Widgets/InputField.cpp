@@ -353,11 +353,12 @@ void InputField::set_text(Ref<System::String> value)
         m_CaretPosition = m_CaretSelectPosition = length;
         const int32_t n = m_CharacterLimit > 0 ? std::min(m_CharacterLimit, length) : length;
         U16 kept;
+        const bool filtering = m_CharacterFilter != CharacterFilter::None && get_enabled();
         for (int32_t i = 0; i < n; ++i)
         {
             const int32_t at = static_cast<int32_t>(kept.size());
-            const char16_t c = m_OnValidateInput ? m_OnValidateInput(m_Text, at, v[static_cast<size_t>(i)])
-                                                 : FilterCharacter(kept.data(), at, at, v[static_cast<size_t>(i)]);
+            const char16_t given = v[static_cast<size_t>(i)];
+            const char16_t c = m_OnValidateInput ? m_OnValidateInput(m_Text, at, given) : filtering ? FilterEnabled(kept.data(), at, at, given) : given;
             if (c != 0)
             {
                 kept.push_back(c);
@@ -395,6 +396,11 @@ char16_t InputField::FilterCharacter(const char16_t* chars, int32_t n, int32_t p
 {
     if (m_CharacterFilter == CharacterFilter::None || !get_enabled())
         return ch;
+    return FilterEnabled(chars, n, pos, ch);
+}
+
+char16_t InputField::FilterEnabled(const char16_t* chars, int32_t n, int32_t pos, char16_t ch)
+{
     const std::u16string_view t(chars != nullptr ? chars : u"", static_cast<size_t>(n));
     switch (m_CharacterFilter)
     {
@@ -1277,6 +1283,8 @@ void InputField::LateUpdate()
         {
             const U16 typed = Chars(val.Get());
             const Ref<System::String> before = m_Text;
+            // Whether the filter acts does not change within the loop.
+            const bool filtering = m_CharacterFilter != CharacterFilter::None && get_enabled();
             U16 kept;
             m_Text = rt::NewString("");
             for (char16_t c : typed)
@@ -1285,8 +1293,8 @@ void InputField::LateUpdate()
                     c = 10;
                 if (m_OnValidateInput)
                     c = m_OnValidateInput(m_Text, LengthOf(m_Text.Get()), c);
-                else if (m_CharacterFilter != CharacterFilter::None)
-                    c = FilterCharacter(kept.data(), static_cast<int32_t>(kept.size()), static_cast<int32_t>(kept.size()), c);
+                else if (filtering)
+                    c = FilterEnabled(kept.data(), static_cast<int32_t>(kept.size()), static_cast<int32_t>(kept.size()), c);
                 if (c == 10 && m_LineMode == LineMode::MultiLineSubmit)
                 {
                     // The text before the break is the value: listeners and

@@ -226,6 +226,8 @@ struct InputField : Selectable,
     char16_t FilterCharacter(Ref<System::String> text, int32_t pos, char16_t ch);
     // The same over characters not yet made a string.
     char16_t FilterCharacter(const char16_t* chars, int32_t length, int32_t pos, char16_t ch);
+    // The filter's rules, the component known to be enabled.
+    char16_t FilterEnabled(const char16_t* chars, int32_t length, int32_t pos, char16_t ch);
     void ApplyContentPreset();
     void SetCustomUnless(std::initializer_list<ContentPreset> allowed);
     void SetCustom();
