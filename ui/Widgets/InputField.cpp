@@ -34,17 +34,18 @@ bool Same(System::String* a, System::String* b)
     return std::equal(a->Chars(), a->Chars() + n, b->Chars());
 }
 void RemoveAll(U16& s, char16_t c) { s.erase(std::remove(s.begin(), s.end(), c), s.end()); }
+// The runtime's Unicode letter categories; upper-casing covers the Latin
+// letters, which the runtime's character class does not map.
 bool IsLetter(char16_t c)
 {
-    // Latin letters and the letter ranges of the Latin-1 and later blocks.
-    if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
-        return true;
-    return c >= 0xC0 && c != 0xD7 && c != 0xF7 && !(c >= 0x2000 && c <= 0x2BFF) && !(c >= 0xD800 && c <= 0xDFFF);
+    const System::UnicodeCategory k = System::Char::GetUnicodeCategory(c);
+    return k == System::UnicodeCategory::UppercaseLetter || k == System::UnicodeCategory::LowercaseLetter ||
+           k == System::UnicodeCategory::TitlecaseLetter || k == System::UnicodeCategory::ModifierLetter || k == System::UnicodeCategory::OtherLetter;
 }
-bool IsLower(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
-bool IsUpper(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
+bool IsLower(char16_t c) { return System::Char::IsLower(c); }
+bool IsUpper(char16_t c) { return System::Char::IsUpper(c); }
 char16_t ToUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : (c >= 0xE0 && c <= 0xFE && c != 0xF7 ? char16_t(c - 32) : c); }
-char16_t ToLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : (c >= 0xC0 && c <= 0xDE && c != 0xD7 ? char16_t(c + 32) : c); }
+char16_t ToLower(char16_t c) { return System::Char::ToLower(c); }
 
 constexpr char16_t kDecimalPoint = u'.';
 constexpr char16_t kApostrophe = u'\'';
