@@ -298,7 +298,7 @@ function(zeruz_link_game_scripts target)
     zeruz_game_levelobjects zeruz_game_probes zeruz_game_actors
     zeruz_api_engine zeruz_api_coremodule zeruz_api_coremodule_transform zeruz_scripting_proxies zeruz_api_physicsmodule
     zeruz_api_animationmodule zeruz_api_textrenderingmodule zeruz_api_audiomodule zeruz_api_imageconversionmodule zeruz_api_uimodule
-    zeruz_api_particlesystemmodule zeruz_api_gamecentermodule zeruz_api_screencapturemodule zeruz_logging_bindings zeruz_ui_package)
+    zeruz_api_particlesystemmodule zeruz_api_gamecentermodule zeruz_api_screencapturemodule zeruz_logging_bindings zeruz_ui_package zeruz_api_imguimodule)
 endfunction()
 
 function(zeruz_bench name)

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -58,6 +59,8 @@ inline void StartWorld()
     RegisterMeshClass();
     RegisterShaderRuntime();
     RegisterRenderTextureClass();
+    // A dynamic font's glyph texture resolves only as a registered class.
+    RegisterTexture2DClass();
     RegisterCameraClass();
     RegisterGraphicsSettingsClass();
     UI::RegisterUIClasses();

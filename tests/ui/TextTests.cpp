@@ -13,6 +13,7 @@
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "tests/ui/GraphicTestFixture.h"
+#include "tests/ui/TestFonts.h"
 #include "ui/Core/MeshEffects.h"
 #include "ui/Core/Text.h"
 
@@ -35,32 +36,7 @@ protected:
             DestroySingleObject(m_Native[i]);
         m_Native.clear();
     }
-    // A dynamic face of the given size, or a fixed-size font without face.
-    Ref<ZE::Font> MakeFont(bool dynamic, int size)
-    {
-        auto* font = static_cast<TextRendering::Font*>(
-            Object::Produce(TypeOf<TextRendering::Font>(), TypeOf<TextRendering::Font>(), 0, kMemBaseObject, kCreateObjectDefault));
-        font->Reset();
-        font->SetName(dynamic ? "Dynamic" : "Fixed");
-        TextRendering::FontImpl& f = font->GetImpl();
-        if (dynamic)
-        {
-            std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", std::ios::binary);
-            const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            EXPECT_FALSE(data.empty());
-            f.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
-            f.m_FontData.assign(data.begin(), data.end());
-            f.m_FontNames = {core::string("Liberation Sans")};
-        }
-        font->m_FontSize = size;
-        Texture2D* glyphs = Texture2D::CreateFromCode(0x20, kMemBaseObject);
-        glyphs->InitTexture(256, 256, kTexFormatAlpha8, 0, 1, 1);
-        m_Native.push_back(glyphs);
-        font->SetTexture(glyphs->GetInstanceID());
-        font->AwakeFromLoad(0);
-        m_Native.push_back(font);
-        return Wrap<ZE::Font>(font);
-    }
+    Ref<ZE::Font> MakeFont(bool dynamic, int size) { return MakeTestFont(dynamic, size, m_Native); }
     Text* MakeText(GameObject* parent, Ref<ZE::Font> font, const char* text, GameObject** out = nullptr)
     {
         GameObject* go = Make("Text", parent, {"CanvasRenderer"});
