@@ -421,6 +421,8 @@ private:
     // Before indirect draws: what the next command needs and the arguments'
     // command barrier.
     void PrepareIndirectArguments(GfxBuffer* arguments);
+    // Vertices and indices a kernel wrote are read only after their barriers.
+    void OweDrawBufferBarriers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount);
     // Moves a counter out of its shared slot into its own buffer.
     void ReturnCounterSlot(BufferGLES* owner);
     void ForgetComputeBuffer(BufferGLES* buffer);

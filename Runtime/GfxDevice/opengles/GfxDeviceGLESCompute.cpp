@@ -232,7 +232,7 @@ void GfxDeviceGLES::GetComputeBufferData(GfxBuffer* buffer, void* destination, s
 {
     UseDeviceContext();
     auto* b = static_cast<BufferGLES*>(buffer);
-    if (b == nullptr || !b->gpu || destination == nullptr || b->data == nullptr)
+    if (b == nullptr || destination == nullptr || b->data == nullptr)
         return;
     const uint64_t total = b->GetSize();
     // What lies inside the buffer is copied.
@@ -241,7 +241,9 @@ void GfxDeviceGLES::GetComputeBufferData(GfxBuffer* buffer, void* destination, s
     size = static_cast<size_t>(std::min<uint64_t>(size, total - offset));
     if (size == 0)
         return;
-    IssueGlesBarrierNow(m_State, kBarrierBufferUpdate, b->gpu->lastWrite);
+    // A buffer no kernel ever bound has no GPU writes to wait for.
+    if (b->gpu)
+        IssueGlesBarrierNow(m_State, kBarrierBufferUpdate, b->gpu->lastWrite);
     b->data->EnsureStorage(total);
     if (const void* mapped = b->data->Map(offset, size, GL_MAP_READ_BIT))
     {
@@ -764,7 +766,14 @@ void GfxDeviceGLES::ReturnCounterSlot(BufferGLES* owner)
 
 void GfxDeviceGLES::BindComputeBuffer(BufferGLES* b, uint32_t binding, int32_t counterBinding, int32_t counterOffset, bool writing)
 {
-    if (b == nullptr || !b->gpu)
+    if (b == nullptr)
+        return;
+    // A plain vertex or index buffer a kernel reads or writes as it is (a
+    // skinned mesh's output has no compute id) is tracked from its first
+    // binding on, so that later reads wait for the kernel's writes.
+    if (!b->gpu && (m_Table.Caps().shaderCapsFlags & kComputeCapsBit) != 0)
+        b->gpu = std::make_unique<GlesComputeBufferRecord>();
+    if (!b->gpu)
         return;
     GlesComputeBufferRecord& g = *b->gpu;
     if (b->data == nullptr)

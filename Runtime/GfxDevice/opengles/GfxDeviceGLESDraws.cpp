@@ -311,6 +311,16 @@ void GfxDeviceGLES::PrepareIndirectArguments(GfxBuffer* arguments)
         OweGlesBarrier(m_State, 0x40, args->gpu->lastWrite);
 }
 
+void GfxDeviceGLES::OweDrawBufferBarriers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount)
+{
+    // A skinned mesh's output, written by a kernel, is drawn as vertices.
+    if (auto* b = static_cast<BufferGLES*>(indexBuffer); b != nullptr && b->gpu)
+        OweGlesBarrier(m_State, 0x2, b->gpu->lastWrite);
+    for (int i = 0; streams != nullptr && i < streamCount; ++i)
+        if (auto* b = static_cast<BufferGLES*>(streams[i].buffer); b != nullptr && b->gpu)
+            OweGlesBarrier(m_State, 0x1, b->gpu->lastWrite);
+}
+
 void GfxDeviceGLES::AfterDrawCall()
 {
 }
@@ -330,6 +340,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const V
         BindAttributes(decl, streams, streamCount, 0, maxVertices);
         m_AttributesBaseVertex = 0;
     }
+    OweDrawBufferBarriers(indexBuffer, streams, streamCount);
     BeforeDrawCall();
     // The stereo record issues the draw once, or once per eye.
     auto draw = [&]() { DrawBuffersImpl(indexBuffer, indexFormat, streams, streamCount, draws, drawCount, decl, false); };
@@ -418,6 +429,7 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, int indexFormat,
         return;
     BindAttributes(decl, streams, streamCount, 0, 0);
     PrepareIndirectArguments(argsBuffer);
+    OweDrawBufferBarriers(indexBuffer, streams, streamCount);
     BeforeDrawCall();
     DrawsCheckTopology(m_ActiveProgram, topology);
     if (indexBuffer != nullptr)
@@ -467,6 +479,7 @@ void GfxDeviceGLES::DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer
     auto* b = static_cast<BufferGLES*>(indexBuffer);
     if (b == nullptr || b->data == nullptr)
         return;
+    OweDrawBufferBarriers(indexBuffer, nullptr, 0);
     BeforeDrawCall();
     for (int j = 0; j < m_Table.Caps().gles.maxVertexAttribs && j < 32; ++j)
         DisableGlVertexAttrib(m_Table, j);
@@ -486,6 +499,7 @@ void GfxDeviceGLES::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* ind
     if (args == nullptr || args->data == nullptr || b == nullptr || b->data == nullptr)
         return;
     PrepareIndirectArguments(argsBuffer);
+    OweDrawBufferBarriers(indexBuffer, nullptr, 0);
     BeforeDrawCall();
     BindGlElementArrayBuffer(m_Table, b->data->name, &flags);
     DrawGlElementsIndirect(m_Table, topology, args->data->name, offset, indexBuffer->GetStride() == 4 ? 4 : 2);

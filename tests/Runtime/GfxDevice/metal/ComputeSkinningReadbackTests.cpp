@@ -27,6 +27,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "platform/metal/Metal.h"
 #include "tests/Runtime/GfxDevice/metal/MetalStandInGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tools/shaderpacker/ComputeShaderPacker.h"
 
 namespace
@@ -38,6 +39,9 @@ struct ComputeDeviceUnderTest
     void (*create)(ComputeDeviceUnderTest& self);
     void (*destroy)(ComputeDeviceUnderTest& self);
     std::shared_ptr<void> state;
+    // Storage-buffer bindings every device of the kind has (0: the kernels'
+    // buffer slots are argument indices shared with constant buffers).
+    uint32_t storageBindings;
 };
 
 void CreateMetal(ComputeDeviceUnderTest& self)
@@ -46,13 +50,28 @@ void CreateMetal(ComputeDeviceUnderTest& self)
     metal->Create();
     self.state = metal;
 }
-void DestroyMetal(ComputeDeviceUnderTest& self)
+void DestroyDevice(ComputeDeviceUnderTest& self)
 {
     self.state.reset();
 }
 
+// The GLES device on Mesa at the levels that run compute (the player's
+// level 2 does not).
+template <int Level>
+void CreateGles(ComputeDeviceUnderTest& self)
+{
+    auto gles = std::make_shared<MesaGfxDevice>();
+    self.state = gles;
+    MesaGfxDeviceOptions options;
+    options.level = Level;
+    gles->Create(options);
+}
+
 const ComputeDeviceUnderTest kComputeDevices[] = {
-    {"Metal", &CreateMetal, &DestroyMetal, nullptr},
+    {"Metal", &CreateMetal, &DestroyDevice, nullptr, 0},
+    // ES 3.1 guarantees four storage-buffer bindings to a kernel.
+    {"GlesLevel3", &CreateGles<3>, &DestroyDevice, nullptr, 4},
+    {"GlesLevel4", &CreateGles<4>, &DestroyDevice, nullptr, 4},
 };
 
 std::vector<std::string> g_Skin_Log;
@@ -140,6 +159,17 @@ protected:
         EXPECT_EQ(m_Skinning->GetKernelBinding(11)->outputCount, 1);
         EXPECT_EQ(m_BlendShape->GetKernelBinding(2)->inBufferCount, 1);
         EXPECT_EQ(m_BlendShape->GetKernelBinding(2)->outputCount, 1);
+        // Every kernel's buffers sit at bindings the smallest device has.
+        if (m_Under.storageBindings != 0)
+            for (const ComputeShader* shader : {m_Skinning.get(), m_BlendShape.get()})
+                for (int k = 0; k < shader->GetKernelCount(); ++k)
+                {
+                    const ComputeKernelBinding& b = *shader->GetKernelBinding(k);
+                    for (int i = 0; i < b.inBufferCount; ++i)
+                        EXPECT_LT(b.inBufferBindPoints[i], m_Under.storageBindings) << shader->GetName() << " kernel " << k;
+                    for (int i = 0; i < b.outputCount; ++i)
+                        EXPECT_LT(b.outputBindPoints[i], m_Under.storageBindings) << shader->GetName() << " kernel " << k;
+                }
         g_InternalShaderIDs[0] = m_Skinning->GetInstanceID();
         g_InternalShaderIDs[1] = m_BlendShape->GetInstanceID();
         SetBuiltinResourceInstanceIDResolver(&ResolveInternalShader);

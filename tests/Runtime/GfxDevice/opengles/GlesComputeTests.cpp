@@ -599,3 +599,80 @@ TEST_F(GlesCompute, IndirectArgumentsAKernelWroteWaitForTheCommandBarrier)
         EXPECT_EQ(read[i], i + 1) << i;
     EXPECT_EQ(read[8], 0u) << "two groups of four";
 }
+
+TEST_F(GlesCompute, VerticesAKernelWroteIntoAPlainVertexBufferAreReadBackAndDrawnAfterTheVertexBarrier)
+{
+    // The output of skinning: a vertex buffer with no compute id, bound to
+    // the kernel as it is.
+    ComputeShaderVariant variant;
+    std::vector<ComputeShaderUniform> uniforms;
+    ComputeProgram* writer = Program("#version 310 es\nlayout(local_size_x = 3) in;\n"
+                                     "layout(std430, binding = 0) writeonly buffer Out { vec4 v[]; };\n"
+                                     "void main() { uint i = gl_GlobalInvocationID.x; v[i] = vec4(float(i), -1.0, 0.5, 1.0); }\n",
+                                     variant, uniforms);
+    ASSERT_NE(writer, nullptr);
+    GfxBufferDesc desc;
+    desc.size = 3 * 16;
+    desc.stride = 16;
+    desc.target = kGfxBufferTargetVertex;
+    desc.usage = kGfxBufferUsageDynamic;
+    GfxBuffer* vertices = m_Device->CreateBuffer(desc);
+    m_Device->InitializeBuffer(vertices, nullptr, 0);
+    m_Buffers.push_back(vertices);
+    VertexChannelsInfo layout = {};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 4};
+    VertexDeclaration* decl = m_Device->GetVertexDeclaration(layout);
+    ASSERT_NE(decl, nullptr);
+
+    StartGLESCallRecording();
+    m_Device->SetComputeProgramCommandBuffer(writer, nullptr);
+    const uint32_t bindPoints[1] = {0};
+    const uint32_t zero[1] = {0};
+    const uint8_t kinds[1] = {0};
+    GfxBuffer* const objects[1] = {vertices};
+    GfxComputeResources r;
+    r.targetCount = 1;
+    r.targets[0] = bindPoints;
+    r.targets[1] = zero;
+    r.targets[2] = zero;
+    r.targetKinds = kinds;
+    r.targetBufferIds = zero;
+    r.targetBuffers = objects;
+    m_Device->UpdateComputeResources(&r);
+    m_Device->DispatchComputeProgram(writer, 1, 1, 1);
+    const VertexStreamSource stream{vertices, 16};
+    DrawBuffersRange range = {};
+    range.vertexCount = 3;
+    m_Device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, decl);
+    m_Device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, decl);
+    const Calls calls = StopGLESCallRecording();
+    std::vector<size_t> dispatches, barriers, draws;
+    for (size_t i = 0; i < calls.size(); ++i)
+    {
+        if (calls[i].rfind("glDispatchCompute(", 0) == 0)
+            dispatches.push_back(i);
+        if (calls[i].rfind("glMemoryBarrier(", 0) == 0)
+            barriers.push_back(i);
+        if (calls[i].rfind("glDrawArrays", 0) == 0)
+            draws.push_back(i);
+    }
+    ASSERT_EQ(dispatches.size(), 1u);
+    ASSERT_EQ(draws.size(), 2u);
+    // One barrier with the vertex bit between the write and the first
+    // draw; the second draw waits for nothing.
+    ASSERT_EQ(barriers.size(), 1u);
+    EXPECT_GT(barriers[0], dispatches[0]);
+    EXPECT_LT(barriers[0], draws[0]);
+    EXPECT_NE(Arguments(calls[barriers[0]])[0] & 0x1, 0) << calls[barriers[0]];
+
+    float read[12];
+    std::fill(std::begin(read), std::end(read), -7.0f);
+    m_Device->GetComputeBufferData(vertices, read, sizeof(read), 0);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(read[i * 4 + 0], float(i)) << i;
+        EXPECT_EQ(read[i * 4 + 1], -1.0f) << i;
+        EXPECT_EQ(read[i * 4 + 2], 0.5f) << i;
+        EXPECT_EQ(read[i * 4 + 3], 1.0f) << i;
+    }
+}
