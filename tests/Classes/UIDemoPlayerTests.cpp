@@ -216,4 +216,41 @@ TEST(PlayerBinary, UIDemoShowsItsButtonInItsNormalColourAndItsSliderAtHalf)
     Expect(still.shot, kTrack.X(0.55f), kTrack.Y(0.5f), kTrackGrey, "track past 0.5");
     Expect(still.shot, kTrack.X(0.99f), kTrack.Y(0.5f), kTrackGrey, "track to its right end");
 }
+TEST(PlayerBinary, UIDemoTapRunsTheButtonsStoredListenerAndTheDragMovesTheSlider)
+{
+    const zeruz_test::TapRun still = RunDemoUI(false);
+    const zeruz_test::TapRun touched = RunDemoUI(true);
+    ASSERT_TRUE(still.exited) << still.log;
+    ASSERT_TRUE(touched.exited) << touched.log;
+    ASSERT_TRUE(still.shot.read);
+    ASSERT_TRUE(touched.shot.read);
+    EXPECT_EQ(touched.log.find("Exception"), std::string::npos) << touched.log;
+    EXPECT_EQ(touched.log.find("Persistent listener method"), std::string::npos) << touched.log;
+
+    // The tap's click sets the label to "Clicked": a longer word, so glyph
+    // pixels now reach past the label's left 40 %, where "Tap" has none.
+    EXPECT_EQ(BrightPixels(still.shot, Box{kLabel.X(0.4f), kLabel.y0, kLabel.x1, kLabel.y1}), 0);
+    EXPECT_GT(BrightPixels(touched.shot, Box{kLabel.X(0.4f), kLabel.y0, kLabel.X(0.6f), kLabel.y1}), 20) << "\"Clicked\" past \"Tap\"";
+    int differing = 0;
+    for (int y = static_cast<int>(kLabel.y0); y < static_cast<int>(kLabel.y1); ++y)
+        for (int x = static_cast<int>(kLabel.x0); x < static_cast<int>(kLabel.x1); ++x)
+            differing += still.shot.At(x, static_cast<int>(kHeight) - 1 - y)[0] != touched.shot.At(x, static_cast<int>(kHeight) - 1 - y)[0];
+    EXPECT_GT(differing, 100) << "the label's glyphs changed";
+    // The press then went to the slider, so the button is back to normal.
+    Expect(touched.shot, kButton.X(0.5f), kButton.Y(0.5f), kButtonColour, "button after the tap, not selected");
+
+    // The handle was grabbed 6 points right of its centre and let go at
+    // x 993 (points from the left, one pixel a point), so its centre ends at
+    // 987: value (987 - track left) / 300 = 0.9.
+    const float end = (993.0f - 6.0f - kTrack.x0) / (kTrack.x1 - kTrack.x0);
+    ASSERT_NEAR(end, 0.9f, 1e-4f);
+    const Box handle = HandleAt(end);
+    EXPECT_GT(BrightPixels(touched.shot, Box{handle.x0 + 2, handle.Y(0.8f), handle.x1 - 2, handle.y1 - 2}), 60) << "handle above the track at 0.9";
+    EXPECT_GT(BrightPixels(touched.shot, Box{handle.x0 + 2, handle.y0 + 2, handle.x1 - 2, handle.Y(0.2f)}), 60) << "handle below the track at 0.9";
+    EXPECT_EQ(BrightPixels(touched.shot, Box{HandleAt(0.5f).x0, handle.Y(0.8f), HandleAt(0.5f).x1, handle.y1 - 2}), 0) << "nothing left at 0.5";
+    Expect(touched.shot, handle.x0 - 2, handle.Y(0.9f), kBackground, "left of the moved handle, above the track");
+    Expect(touched.shot, kTrack.X(0.55f), kTrack.Y(0.5f), kGreen, "fill past 0.5");
+    Expect(touched.shot, kTrack.X(end - 0.05f), kTrack.Y(0.5f), kGreen, "fill up to the handle");
+    Expect(touched.shot, kTrack.X(end + 0.06f), kTrack.Y(0.5f), kTrackGrey, "track right of the handle");
+}
 }  // namespace
