@@ -7,6 +7,7 @@
 
 #include "Runtime/UI/CanvasGroup.h"
 #include "ui/Widgets/Button.h"
+#include "ui/Widgets/Scrollbar.h"
 #include "ui/Widgets/Selectable.h"
 #include "ui/Widgets/Slider.h"
 #include "ui/Widgets/Toggle.h"
@@ -154,6 +155,23 @@ protected:
         s->set_fillRect(RectOf(fill));
         s->set_handleRect(RectOf(handle));
         s->get_onValueChanged()->AddListener(ZeruzEngine::Events::ZeruzAction<float>::Bind<&SliderLog::Heard>(rt::New<SliderLog>()));
+        return s;
+    }
+    // A scrollbar over a quad (centred, w x h) with a sliding area
+    // stretched over it and a handle filling the area across the bar.
+    Ref<Scrollbar> MakeScrollbar(float w, float h, ScrollbarDirection direction)
+    {
+        GameObject* go = nullptr;
+        MakeQuad("Scrollbar", canvas, w, h, 0, 0, &go);
+        Ref<Scrollbar> s = Managed<Scrollbar>(AddScript(*go, rt::ClassOf<Scrollbar>()));
+        GameObject* area = Make("Sliding Area", go, {});
+        RectOf(area)->set_anchorMin(ZE::Vector2(0, 0));
+        RectOf(area)->set_anchorMax(ZE::Vector2(1, 1));
+        RectOf(area)->set_sizeDelta(ZE::Vector2(0, 0));
+        GameObject* handle = Make("Handle", area, {});
+        RectOf(handle)->set_sizeDelta(ZE::Vector2(0, 0));
+        s->set_direction(direction);
+        s->set_handleRect(RectOf(handle));
         return s;
     }
     Ref<PointerEventInfo> At(float x, float y)
@@ -607,6 +625,136 @@ TEST_F(UIWidgets, HorizontalMovesStepTheSliderInAutomaticAndInExplicitWithoutALi
     SetMode(s, NavigationMode::Automatic);
     s->OnMove(move);
     EXPECT_NEAR(s->get_value(), 0.4f, 1e-6f) << "reversed: left raises the value";
+}
+TEST_F(UIWidgets, ScrollbarHandlesSpanTheSizeAtTheValueAndStepsRoundHalvesToEven)
+{
+    Ref<Scrollbar> s = MakeScrollbar(100, 20, ScrollbarDirection::LeftToRight);
+    Ref<RectTransform> handle = s->get_handleRect();
+    struct Row
+    {
+        ScrollbarDirection direction;
+        float value, from, to;
+    };
+    const Row rows[] = {
+        {ScrollbarDirection::LeftToRight, 0.5f, 0.4f, 0.6f},
+        {ScrollbarDirection::RightToLeft, 0.5f, 0.4f, 0.6f},
+        {ScrollbarDirection::RightToLeft, 0.0f, 0.8f, 1.0f},
+        {ScrollbarDirection::LeftToRight, 1.0f, 0.8f, 1.0f},
+    };
+    for (const Row& r : rows)
+    {
+        s->set_direction(r.direction);
+        s->set_value(r.value);
+        s->set_size(0.2f);
+        SCOPED_TRACE(std::to_string(static_cast<int>(r.direction)) + " at " + std::to_string(r.value));
+        EXPECT_NEAR(handle->get_anchorMin().x, r.from, 1e-6f);
+        EXPECT_NEAR(handle->get_anchorMax().x, r.to, 1e-6f);
+        EXPECT_EQ(handle->get_anchorMin().y, 0.0f) << "across, the handle fills the container";
+        EXPECT_EQ(handle->get_anchorMax().y, 1.0f);
+    }
+    s->set_size(1.5f);
+    EXPECT_EQ(s->get_size(), 1.0f);
+
+    EXPECT_FLOAT_EQ(s->get_stepSize(), 0.1f);
+    s->set_numberOfSteps(1);
+    EXPECT_FLOAT_EQ(s->get_stepSize(), 0.1f);
+    s->set_numberOfSteps(5);
+    EXPECT_FLOAT_EQ(s->get_stepSize(), 0.25f);
+    s->set_numberOfSteps(3);
+    const std::pair<float, float> stepped[] = {{0.4f, 0.5f}, {0.8f, 1.0f}, {0.25f, 0.0f}, {0.75f, 1.0f}, {0.1f, 0.0f}};
+    for (const auto& [stored, read] : stepped)
+    {
+        s->set_value(stored);
+        EXPECT_EQ(s->get_value(), read) << "stored " << stored;
+    }
+    // Stored 0.75 reads 1; setting 1 changes the stored value and still
+    // notifies, with the stepped value.
+    s->get_onValueChanged()->AddListener(ZeruzEngine::Events::ZeruzAction<float>::Bind<&SliderLog::Heard>(rt::New<SliderLog>()));
+    s->set_value(0.75f);
+    ClearEvents();
+    s->set_value(1.0f);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"slider:1.00"}));
+    ClearEvents();
+    s->set_value(1.0f);
+    EXPECT_TRUE(Events().empty()) << "no change, no event";
+}
+
+TEST_F(UIWidgets, AHeldScrollbarPressPagesOncePerFrameTowardsThePressUntilADragStarts)
+{
+    // 20 x 100 on screen: x 90..110, y 50..150; a 20-high handle at value 1
+    // spans y 130..150.  A press at y 60 lies below it.
+    Ref<Scrollbar> s = MakeScrollbar(20, 100, ScrollbarDirection::BottomToTop);
+    s->set_value(1.0f);
+    Frame();
+    Ref<PointerEventInfo> press = At(100, 60);
+    s->OnPointerDown(press);
+    EXPECT_NEAR(s->get_value(), 0.8f, 1e-5f) << "the first page on the press itself";
+    Frame();
+    EXPECT_NEAR(s->get_value(), 0.6f, 1e-5f);
+    Frame();
+    EXPECT_NEAR(s->get_value(), 0.4f, 1e-5f);
+    s->OnDragBegin(press);
+    behaviourtest::Frames(3);
+    EXPECT_NEAR(s->get_value(), 0.4f, 1e-5f) << "a drag ends the paging";
+    s->OnPointerUp(press);
+
+    // Held without a drag, the handle stops once it covers the press point.
+    s->OnPointerDown(At(100, 60));
+    behaviourtest::Frames(6);
+    EXPECT_NEAR(s->get_value(), 0.0f, 1e-5f) << "covers y 50..70";
+    s->OnPointerUp(press);
+    behaviourtest::Frames(2);
+
+    // Top to bottom, the same press raises the value: handle at 0 is on top.
+    s->set_direction(ScrollbarDirection::TopToBottom);
+    s->set_value(0.0f);
+    Ref<PointerEventInfo> again = At(100, 60);
+    s->OnPointerDown(again);
+    EXPECT_NEAR(s->get_value(), 0.2f, 1e-5f);
+    s->OnPointerUp(again);
+    Frame();
+    EXPECT_NEAR(s->get_value(), 0.2f, 1e-5f) << "released: no more pages";
+    Ref<PointerEventInfo> right = At(100, 60);
+    right->button = PointerButton::Right;
+    s->OnPointerDown(right);
+    EXPECT_NEAR(s->get_value(), 0.2f, 1e-5f) << "right button";
+}
+
+TEST_F(UIWidgets, DraggingAScrollbarHandleKeepsTheGrabPointAndMovesStepTheValue)
+{
+    // 100 x 20: x 50..150; size 0.2 leaves 80 px of room.
+    Ref<Scrollbar> s = MakeScrollbar(100, 20, ScrollbarDirection::LeftToRight);
+    s->set_value(0.5f);
+    Frame();
+    // The handle spans x 90..110; grab it 4 px right of its centre.
+    Ref<PointerEventInfo> e = At(104, 100);
+    s->OnDragBegin(e);
+    e->position = ZE::Vector2(124, 100);
+    s->OnDrag(e);
+    EXPECT_NEAR(s->get_value(), 0.75f, 1e-5f) << "corner (124 - 4 - 50 - 10) / 80";
+    // A drag begun off the handle puts the handle's centre under the pointer.
+    Ref<PointerEventInfo> off = At(60, 100);
+    s->OnDragBegin(off);
+    off->position = ZE::Vector2(70, 100);
+    s->OnDrag(off);
+    EXPECT_NEAR(s->get_value(), 0.125f, 1e-5f) << "(70 - 50 - 10) / 80";
+
+    // Automatic: left and right step a horizontal bar; up and down move
+    // the selection.
+    Ref<Selectable> above = MakeSelectable("Above", canvas, 10, 10, 0, 50);
+    Ref<AxisEventInfo> move = rt::New<AxisEventInfo>(system);
+    move->moveDir = NavigationDirection::Right;
+    s->set_value(0.5f);
+    s->OnMove(move);
+    EXPECT_NEAR(s->get_value(), 0.6f, 1e-6f);
+    move->moveDir = NavigationDirection::Up;
+    s->OnMove(move);
+    EXPECT_NEAR(s->get_value(), 0.6f, 1e-6f);
+    EXPECT_EQ(system->get_currentSelectedObject().Get(), above->get_gameObject().Get());
+    s->set_direction(ScrollbarDirection::RightToLeft);
+    move->moveDir = NavigationDirection::Right;
+    s->OnMove(move);
+    EXPECT_NEAR(s->get_value(), 0.5f, 1e-6f) << "reversed";
 }
 }  // namespace
 }  // namespace uitest
