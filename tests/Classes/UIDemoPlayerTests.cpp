@@ -161,6 +161,17 @@ const Box kButton = Centred(-400, -250, 160, 60), kLabel = Centred(-200, -250, 2
 // centre sits at the track's left plus value x 300.
 Box HandleAt(float value) { return {kTrack.X(value) - 10, kTrack.y0 - 10, kTrack.X(value) + 10, kTrack.y1 + 10}; }
 constexpr Rgb kButtonColour{77, 128, 230}, kTrackGrey{89, 89, 89};
+// The toggle group's two 40 x 40 boxes and their 24 x 24 check marks.
+const Box kToggleA = Centred(-500, 60, 40, 40), kToggleB = Centred(-500, -20, 40, 40);
+constexpr Rgb kCheck{230, 153, 26}, kBoxGrey{89, 89, 89};
+// A check mark shown or hidden, the box's ring around it either way.
+void ExpectToggle(const zeruz_test::Png& png, const Box& box, bool on, const std::string& name)
+{
+    Expect(png, box.X(0.5f), box.Y(0.5f), on ? kCheck : kBoxGrey, name + (on ? " on" : " off"));
+    Expect(png, box.X(0.5f) + 10, box.Y(0.5f) + 10, on ? kCheck : kBoxGrey, name + ", the check's corner");
+    Expect(png, box.X(0.5f) + 15, box.Y(0.5f), kBoxGrey, name + ", its box beside the check");
+    Expect(png, box.x1 + 3, box.Y(0.5f), kBackground, name + ", right of its box");
+}
 
 // DemoUI for 60 frames, with data/events/ui-demo-touches.events or
 // without; the last frame.
@@ -215,8 +226,10 @@ TEST(PlayerBinary, UIDemoShowsItsButtonInItsNormalColourAndItsSliderAtHalf)
     Expect(still.shot, kTrack.X(0.01f), kTrack.Y(0.5f), kGreen, "fill from the track's left");
     Expect(still.shot, kTrack.X(0.55f), kTrack.Y(0.5f), kTrackGrey, "track past 0.5");
     Expect(still.shot, kTrack.X(0.99f), kTrack.Y(0.5f), kTrackGrey, "track to its right end");
+    ExpectToggle(still.shot, kToggleA, true, "ToggleA");
+    ExpectToggle(still.shot, kToggleB, false, "ToggleB");
 }
-TEST(PlayerBinary, UIDemoTapRunsTheButtonsStoredListenerAndTheDragMovesTheSlider)
+TEST(PlayerBinary, UIDemoTapsRunTheButtonsListenerAndSwitchTheToggleGroupAndTheDragMovesTheSlider)
 {
     const zeruz_test::TapRun still = RunDemoUI(false);
     const zeruz_test::TapRun touched = RunDemoUI(true);
@@ -252,5 +265,9 @@ TEST(PlayerBinary, UIDemoTapRunsTheButtonsStoredListenerAndTheDragMovesTheSlider
     Expect(touched.shot, kTrack.X(0.55f), kTrack.Y(0.5f), kGreen, "fill past 0.5");
     Expect(touched.shot, kTrack.X(end - 0.05f), kTrack.Y(0.5f), kGreen, "fill up to the handle");
     Expect(touched.shot, kTrack.X(end + 0.06f), kTrack.Y(0.5f), kTrackGrey, "track right of the handle");
+
+    // The tap on ToggleB turns it on and, through the group, ToggleA off.
+    ExpectToggle(touched.shot, kToggleA, false, "ToggleA after the tap on B");
+    ExpectToggle(touched.shot, kToggleB, true, "ToggleB after its tap");
 }
 }  // namespace
