@@ -5,8 +5,11 @@
 
 #include <vector>
 
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "tests/Runtime/Misc/PlayerTestSupport.h"
 #include "ui/Widgets/Button.h"
+#include "ui/Widgets/ScrollRect.h"
 #include "ui/Widgets/Scrollbar.h"
 #include "ui/Widgets/Selectable.h"
 #include "ui/Widgets/Slider.h"
@@ -756,6 +759,261 @@ TEST_F(UIWidgets, DraggingAScrollbarHandleKeepsTheGrabPointAndMovesStepTheValue)
     s->OnMove(move);
     EXPECT_NEAR(s->get_value(), 0.5f, 1e-6f) << "reversed";
 }
+// Counts the scroll rect's position events.
+struct PositionLog : System::Object
+{
+    int32_t m_Count;
+    void Heard(ZE::Vector2) { ++m_Count; }
+    ZERUZ_CLASS(PositionLog, System::Object, "Game.dll", "UITest", "PositionLog")
+    {
+        b.Field("m_Count", &PositionLog::m_Count).Method<&PositionLog::Heard>("Heard");
+    }
+};
+
+// A scroll view over the screen's middle (x and y 50..150): its own
+// rectangle is the view; a 100 x 300 content hangs from the view's top
+// (pivot and anchors at the top), so it may scroll 200 down.
+class UIScrollViews : public UIWidgets
+{
+protected:
+    // With a viewport, the content hangs in a child stretched over the
+    // scroll view.
+    Ref<ScrollRect> MakeScrollView(bool viewport = false)
+    {
+        GameObject* go = Make("Scroll View", canvas, {});
+        RectOf(go)->set_sizeDelta(ZE::Vector2(100, 100));
+        Ref<ScrollRect> s = Managed<ScrollRect>(AddScript(*go, rt::ClassOf<ScrollRect>()));
+        GameObject* holder = go;
+        if (viewport)
+        {
+            holder = Make("Viewport", go, {});
+            Ref<ZE::RectTransform> v = RectOf(holder);
+            v->set_anchorMin(ZE::Vector2(0, 0));
+            v->set_anchorMax(ZE::Vector2(1, 1));
+            v->set_sizeDelta(ZE::Vector2(0, 0));
+            s->set_viewportRect(v);
+        }
+        GameObject* content = Make("Content", holder, {});
+        Ref<ZE::RectTransform> c = RectOf(content);
+        c->set_anchorMin(ZE::Vector2(0.5f, 1));
+        c->set_anchorMax(ZE::Vector2(0.5f, 1));
+        c->set_pivot(ZE::Vector2(0.5f, 1));
+        c->set_sizeDelta(ZE::Vector2(100, 300));
+        c->set_anchoredPosition(ZE::Vector2(0, 0));
+        s->set_contentRect(c);
+        s->set_scrollX(false);
+        log = rt::New<PositionLog>();
+        s->get_onValueChanged()->AddListener(ZeruzEngine::Events::ZeruzAction<ZE::Vector2>::Bind<&PositionLog::Heard>(log));
+        Frame();
+        return s;
+    }
+    // One frame of the given unscaled length.
+    static void Step(double dt)
+    {
+        player_test::g_Now += dt;
+        PlayerLoop();
+    }
+    static float Y(Ref<ScrollRect> s) { return s->get_contentRect()->get_anchoredPosition().y; }
+    Ref<PositionLog> log;
+};
+
+TEST_F(UIScrollViews, RubberBandDragsResistPastTheEdgesAndOnlyTheLeftButtonDrags)
+{
+    EXPECT_EQ(ScrollRect::RubberBandOffset(0, 500), 0.0f);
+    EXPECT_NEAR(ScrollRect::RubberBandOffset(-100, 500), -49.55f, 0.01f);
+    EXPECT_NEAR(ScrollRect::RubberBandOffset(100, 500), 49.55f, 0.01f);
+
+    Ref<ScrollRect> s = MakeScrollView();
+    // Pulling the content 20 down past its top edge shows it 20 less the
+    // rubber band of 20 in a 100 view below: (1 - 1 / 1.11) x 100 = 9.91.
+    Ref<PointerEventInfo> e = At(100, 100);
+    s->OnDragBegin(e);
+    e->position = ZE::Vector2(100, 80);
+    s->OnDrag(e);
+    EXPECT_NEAR(Y(s), -ScrollRect::RubberBandOffset(20, 100), 1e-3f);
+    EXPECT_NEAR(Y(s), -9.91f, 0.01f);
+    // Inside the bounds the content follows the pointer.
+    e->position = ZE::Vector2(100, 150);
+    s->OnDrag(e);
+    EXPECT_NEAR(Y(s), 50.0f, 1e-3f);
+    s->OnDragEnd(e);
+
+    // The right button neither drags nor stops a gliding content.
+    s->set_speed(ZE::Vector2(0, 300));
+    Ref<PointerEventInfo> right = At(100, 100);
+    right->button = PointerButton::Right;
+    s->OnDragCandidate(right);
+    s->OnDragBegin(right);
+    right->position = ZE::Vector2(100, 140);
+    s->OnDrag(right);
+    EXPECT_NEAR(Y(s), 50.0f, 1e-3f);
+    EXPECT_EQ(s->get_speed().y, 300.0f);
+    s->OnDragCandidate(At(100, 100));
+    EXPECT_EQ(s->get_speed().y, 0.0f) << "a left touch stops it";
+
+    // HardClamp: a drag past the top edge stops at the edge.
+    s->set_motionMode(ContentMotionMode::HardClamp);
+    Ref<PointerEventInfo> hard = At(100, 100);
+    s->OnDragBegin(hard);
+    hard->position = ZE::Vector2(100, 10);
+    s->OnDrag(hard);
+    EXPECT_NEAR(Y(s), 0.0f, 1e-3f);
+    hard->position = ZE::Vector2(100, 400);
+    s->OnDrag(hard);
+    EXPECT_NEAR(Y(s), 200.0f, 1e-3f) << "nor past the bottom edge";
+    s->OnDragEnd(hard);
+}
+
+TEST_F(UIScrollViews, MomentumDecaysByTheSameFractionPerSecondAtAnyFrameRate)
+{
+    Ref<ScrollRect> s = MakeScrollView();
+    for (double dt : {0.02, 0.05})
+    {
+        s->get_contentRect()->set_anchoredPosition(ZE::Vector2(0, 20));
+        Step(dt);
+        s->set_speed(ZE::Vector2(0, 100));
+        const int frames = static_cast<int>(std::lround(1.0 / dt));
+        for (int i = 0; i < frames; ++i)
+            Step(dt);
+        SCOPED_TRACE("frame time " + std::to_string(dt));
+        EXPECT_NEAR(s->get_speed().y, 13.5f, 0.05f) << "13.5 % after one second";
+    }
+    // With the time scale at 0 the content still glides and springs back.
+    ZE::Time::set_timeScale(0.0f);
+    s->get_contentRect()->set_anchoredPosition(ZE::Vector2(0, -40));
+    s->set_speed(ZE::Vector2(0, 0));
+    for (int i = 0; i < 50; ++i)
+        Step(0.02);
+    ZE::Time::set_timeScale(1.0f);
+    EXPECT_NEAR(Y(s), 0.0f, 0.5f) << "sprung back to the top edge";
+}
+
+TEST_F(UIScrollViews, WithoutMomentumADragEndedInsideStopsAndOnePastAnEdgeSpringsBack)
+{
+    Ref<ScrollRect> s = MakeScrollView();
+    s->set_keepMomentum(false);
+    Ref<PointerEventInfo> e = At(100, 100);
+    s->OnDragBegin(e);
+    for (int i = 1; i <= 5; ++i)
+    {
+        e->position = ZE::Vector2(100, 100 + 10.0f * i);
+        s->OnDrag(e);
+        Step(0.02);
+    }
+    s->OnDragEnd(e);
+    const float ended = Y(s);
+    EXPECT_NEAR(ended, 50.0f, 1e-3f);
+    Step(0.02);
+    Step(0.02);
+    EXPECT_NEAR(Y(s), ended, 1e-4f) << "stopped dead";
+    EXPECT_EQ(s->get_speed().y, 0.0f);
+
+    s->OnDragBegin(e);
+    e->position = ZE::Vector2(100, 90);
+    s->OnDrag(e);
+    s->OnDragEnd(e);
+    EXPECT_LT(Y(s), 0.0f) << "past the top edge";
+    for (int i = 0; i < 50; ++i)
+        Step(0.02);
+    EXPECT_NEAR(Y(s), 0.0f, 0.5f) << "sprung back";
+
+    // A zero frame during a drag keeps the last speed estimate.
+    s->set_keepMomentum(true);
+    s->OnDragBegin(e);
+    e->position = ZE::Vector2(100, 120);
+    s->OnDrag(e);
+    Step(0.02);
+    const float estimate = s->get_speed().y;
+    EXPECT_GT(estimate, 0.0f);
+    Step(0.0);
+    EXPECT_EQ(s->get_speed().y, estimate);
+    EXPECT_TRUE(std::isfinite(s->get_speed().y));
+    s->OnDragEnd(e);
+}
+
+TEST_F(UIScrollViews, TheWheelTakesTheLargerAxisAndThePositionEventFiresOncePerMovingFrame)
+{
+    Ref<ScrollRect> s = MakeScrollView();
+    Step(0.02);
+    const int32_t settled = log->m_Count;
+    Step(0.02);
+    Step(0.02);
+    EXPECT_EQ(log->m_Count, settled) << "still frames raise nothing";
+
+    // A vertical-only view turns a larger horizontal wheel into vertical.
+    Ref<PointerEventInfo> wheel = At(100, 100);
+    wheel->scrollDelta = ZE::Vector2(30, 5);
+    s->OnScroll(wheel);
+    EXPECT_NEAR(Y(s), 30.0f, 1e-3f) << "x 30 beats the negated y -5";
+    s->OnScroll(wheel);
+    EXPECT_NEAR(Y(s), 60.0f, 1e-3f);
+    Step(0.02);
+    EXPECT_EQ(log->m_Count, settled + 1) << "two moves, one event in the frame";
+    Step(0.02);
+    EXPECT_EQ(log->m_Count, settled + 1);
+    EXPECT_NEAR(s->get_scrollPositionY(), 1.0f - 60.0f / 200.0f, 1e-4f);
+
+    // HardClamp holds the wheel at the bottom edge.
+    s->set_motionMode(ContentMotionMode::HardClamp);
+    wheel->scrollDelta = ZE::Vector2(0, -500);
+    s->OnScroll(wheel);
+    EXPECT_NEAR(Y(s), 200.0f, 1e-3f);
+    EXPECT_NEAR(s->get_scrollPositionY(), 0.0f, 1e-5f);
+    s->set_scrollPositionY(1.0f);
+    EXPECT_NEAR(Y(s), 0.0f, 1e-3f) << "1 puts the top edges together";
+}
+
+TEST_F(UIScrollViews, ScrollbarsFollowTheContentAndShowOrShrinkTheViewWhenNeeded)
+{
+    Ref<ScrollRect> s = MakeScrollView(true);
+    Ref<ZE::RectTransform> v = s->get_viewportRect();
+    ASSERT_EQ(s->get_effectiveViewRect().Get(), v.Get());
+    // A 20-wide vertical bar on the right, a child of the scroll view.
+    Ref<Scrollbar> bar = MakeScrollbar(20, 100, ScrollbarDirection::BottomToTop);
+    bar->get_transform()->set_parent(s->get_transform());
+    Ref<ZE::RectTransform> barRect(dynamic_cast<ZE::RectTransform*>(bar->get_transform().Get()));
+    barRect->set_anchorMin(ZE::Vector2(1, 0));
+    barRect->set_anchorMax(ZE::Vector2(1, 1));
+    barRect->set_pivot(ZE::Vector2(1, 1));
+    barRect->set_sizeDelta(ZE::Vector2(20, 0));
+    barRect->set_anchoredPosition(ZE::Vector2(0, 0));
+    s->set_yScrollbar(bar);
+    s->set_yScrollbarGap(5);
+    s->set_yScrollbarShow(ScrollbarShowMode::WhenNeededShrinkView);
+    Frame();
+    Frame();
+    EXPECT_NEAR(v->get_sizeDelta().x, -25.0f, 1e-4f) << "narrowed by the bar's width and the gap";
+    EXPECT_NEAR(v->get_rect().get_width(), 75.0f, 1e-4f);
+    EXPECT_NEAR(bar->get_size(), 100.0f / 300.0f, 1e-4f) << "the visible fraction";
+    EXPECT_NEAR(bar->get_value(), 1.0f, 1e-5f) << "at the top";
+    EXPECT_TRUE(bar->get_gameObject()->get_activeSelf());
+
+    // Moving the bar moves the content; moving the content moves the bar.
+    bar->set_value(0.0f);
+    EXPECT_NEAR(Y(s), 200.0f, 1e-3f);
+    s->set_scrollPositionY(0.5f);
+    Frame();
+    EXPECT_NEAR(bar->get_value(), 0.5f, 1e-4f);
+
+    // The content overflowing by 0.01 or less needs no bar: WhenNeeded hides it.
+    s->set_yScrollbarShow(ScrollbarShowMode::WhenNeeded);
+    s->get_contentRect()->set_sizeDelta(ZE::Vector2(100, 100.01f));
+    Frame();
+    Frame();
+    EXPECT_FALSE(bar->get_gameObject()->get_activeSelf()) << "overflow of 0.01";
+    s->get_contentRect()->set_sizeDelta(ZE::Vector2(100, 100.05f));
+    Frame();
+    Frame();
+    EXPECT_TRUE(bar->get_gameObject()->get_activeSelf()) << "overflow of 0.05";
+    // Always with the axis off hides it.
+    s->set_yScrollbarShow(ScrollbarShowMode::Always);
+    s->set_scrollY(false);
+    Frame();
+    EXPECT_FALSE(bar->get_gameObject()->get_activeSelf());
+    // A scroll rect in a layout reports no sizes.
+    EXPECT_EQ(s->get_preferredHeight(), -1.0f);
+    EXPECT_EQ(s->get_layoutPriority(), -1);
+}
 }  // namespace
 }  // namespace uitest
 
@@ -763,3 +1021,4 @@ ZERUZ_REGISTER(uitest::ClickCounter)
 ZERUZ_REGISTER(uitest::ToggleLog)
 ZERUZ_REGISTER(uitest::SliderLog)
 ZERUZ_REGISTER(uitest::RecordingButton)
+ZERUZ_REGISTER(uitest::PositionLog)
