@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace
@@ -164,6 +165,47 @@ constexpr Rgb kButtonColour{77, 128, 230}, kTrackGrey{89, 89, 89};
 // The toggle group's two 40 x 40 boxes and their 24 x 24 check marks.
 const Box kToggleA = Centred(-500, 60, 40, 40), kToggleB = Centred(-500, -20, 40, 40);
 constexpr Rgb kCheck{230, 153, 26}, kBoxGrey{89, 89, 89};
+// The scroll view's viewport (x 420 to 560, y -80 to 120 in canvas units)
+// and its scrollbar (x 560 to 580); rows 18 high, one every 20 from the
+// content's top, which sits `scrolled` above the viewport's top.
+const Box kViewport = Centred(490, 20, 140, 200), kScrollbarTrack = Centred(570, 20, 20, 200);
+constexpr Rgb kPinkRow{204, 102, 153}, kBlueRow{102, 153, 204}, kHandleGrey{204, 204, 204}, kTrackDark{64, 64, 77};
+float RowCentre(int row, float scrolled) { return kViewport.y1 + scrolled - 20.0f * row - 9.0f; }
+bool Near(const zeruz_test::Png& png, float x, float y, Rgb want)
+{
+    const uint8_t* p = png.At(static_cast<int>(x), static_cast<int>(kHeight - y));
+    return std::abs(p[0] - want.r) <= 6 && std::abs(p[1] - want.g) <= 6 && std::abs(p[2] - want.b) <= 6;
+}
+// The units the content sits above the viewport's top, read from the
+// scrollbar: its handle (100 of the 200 track) tops at y1 - scrolled / 2.
+float ScrolledByTheHandle(const zeruz_test::Png& png)
+{
+    for (float y = kScrollbarTrack.y1 + 2; y > kScrollbarTrack.y0; y -= 1.0f)
+        if (Near(png, kScrollbarTrack.X(0.5f), y, kHandleGrey))
+            return (kScrollbarTrack.y1 - (y + 0.5f)) * 2.0f;
+    return -1.0f;
+}
+void ExpectScrollView(const zeruz_test::Png& png, float scrolled, const std::string& when)
+{
+    const int first = static_cast<int>(std::ceil((scrolled - 1.0f) / 20.0f));
+    for (int row = first; row < 20; ++row)
+    {
+        const float y = RowCentre(row, scrolled);
+        if (y < kViewport.y0)
+            break;
+        Expect(png, kViewport.X(0.5f), y, row % 2 == 0 ? kPinkRow : kBlueRow, when + ", row " + std::to_string(row));
+    }
+    Expect(png, kViewport.X(0.5f), kViewport.y0 - 5, kBackground, when + ", rows clipped below the viewport");
+    Expect(png, kViewport.X(0.5f), kViewport.y1 + 5, kBackground, when + ", rows clipped above the viewport");
+    // The handle is half the track (200 of 400) at value 1 - scrolled / 200.
+    const float value = 1.0f - scrolled / 200.0f;
+    const float low = kScrollbarTrack.y0 + 200.0f * 0.5f * value, high = low + 100.0f;
+    Expect(png, kScrollbarTrack.X(0.5f), (low + high) / 2, kHandleGrey, when + ", the scrollbar's handle");
+    if (low - kScrollbarTrack.y0 > 10)
+        Expect(png, kScrollbarTrack.X(0.5f), low - 5, kTrackDark, when + ", the track below the handle");
+    if (kScrollbarTrack.y1 - high > 10)
+        Expect(png, kScrollbarTrack.X(0.5f), high + 5, kTrackDark, when + ", the track above the handle");
+}
 // A check mark shown or hidden, the box's ring around it either way.
 void ExpectToggle(const zeruz_test::Png& png, const Box& box, bool on, const std::string& name)
 {
@@ -228,6 +270,7 @@ TEST(PlayerBinary, UIDemoShowsItsButtonInItsNormalColourAndItsSliderAtHalf)
     Expect(still.shot, kTrack.X(0.99f), kTrack.Y(0.5f), kTrackGrey, "track to its right end");
     ExpectToggle(still.shot, kToggleA, true, "ToggleA");
     ExpectToggle(still.shot, kToggleB, false, "ToggleB");
+    ExpectScrollView(still.shot, 0.0f, "the scroll view at its top");
 }
 TEST(PlayerBinary, UIDemoTapsRunTheButtonsListenerAndSwitchTheToggleGroupAndTheDragMovesTheSlider)
 {
@@ -269,5 +312,15 @@ TEST(PlayerBinary, UIDemoTapsRunTheButtonsListenerAndSwitchTheToggleGroupAndTheD
     // The tap on ToggleB turns it on and, through the group, ToggleA off.
     ExpectToggle(touched.shot, kToggleA, false, "ToggleA after the tap on B");
     ExpectToggle(touched.shot, kToggleB, true, "ToggleB after its tap");
+    // The drag on the rows raised the content by the drag's length after
+    // the drag started: where it starts depends on how the host's frames
+    // group the touch's moves against the drag threshold, so the rows give
+    // the offset, between the 25 of the last move and the 100 of the whole
+    // drag, and the scrollbar must show the same position.
+    const float scrolled = ScrolledByTheHandle(touched.shot);
+    EXPECT_GE(scrolled, 20.0f) << "the content rose";
+    EXPECT_LE(scrolled, 105.0f);
+    ExpectScrollView(touched.shot, scrolled, "the scroll view dragged " + std::to_string(scrolled) + " up");
+    EXPECT_NEAR(ScrolledByTheHandle(still.shot), 0.0f, 1.5f) << "at the top without touches";
 }
 }  // namespace
