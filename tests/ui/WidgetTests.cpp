@@ -9,6 +9,7 @@
 #include "Runtime/UI/CanvasGroup.h"
 #include "tests/Runtime/Misc/PlayerTestSupport.h"
 #include "ui/Widgets/Button.h"
+#include "ui/Widgets/Dropdown.h"
 #include "ui/Widgets/ScrollRect.h"
 #include "ui/Widgets/Scrollbar.h"
 #include "ui/Widgets/Selectable.h"
@@ -1014,6 +1015,151 @@ TEST_F(UIScrollViews, ScrollbarsFollowTheContentAndShowOrShrinkTheViewWhenNeeded
     EXPECT_EQ(s->get_preferredHeight(), -1.0f);
     EXPECT_EQ(s->get_layoutPriority(), -1);
 }
+// Writes "dropdown:index" for every value event.
+struct DropdownLog : System::Object
+{
+    void Heard(int32_t v) { behaviourtest::Record("dropdown:" + std::to_string(v)); }
+    ZERUZ_CLASS(DropdownLog, System::Object, "Game.dll", "UITest", "DropdownLog") { b.Method<&DropdownLog::Heard>("Heard"); }
+};
+
+// A 160 x 30 dropdown centred at (0, y) with three options and a template
+// hanging below it (150 high) whose 30-high content holds a 20-high toggle
+// item centred in it: entries 20 apart, offsets 5 below and -5 above.
+class UIDropdowns : public UIScrollViews
+{
+protected:
+    Ref<Dropdown> MakeDropdown(float y, bool toggleOnRoot = false)
+    {
+        GameObject* go = nullptr;
+        MakeQuad("Dropdown", canvas, 160, 30, 0, y, &go);
+        GameObject* templ = Make("Template", go, {});
+        Ref<ZE::RectTransform> t = RectOf(templ);
+        t->set_anchorMin(ZE::Vector2(0, 0));
+        t->set_anchorMax(ZE::Vector2(1, 0));
+        t->set_pivot(ZE::Vector2(0.5f, 1));
+        t->set_sizeDelta(ZE::Vector2(0, 150));
+        t->set_anchoredPosition(ZE::Vector2(0, -2));
+        GameObject* content = Make("Content", templ, {});
+        Ref<ZE::RectTransform> c = RectOf(content);
+        c->set_anchorMin(ZE::Vector2(0, 1));
+        c->set_anchorMax(ZE::Vector2(1, 1));
+        c->set_pivot(ZE::Vector2(0.5f, 1));
+        c->set_sizeDelta(ZE::Vector2(0, 30));
+        GameObject* item = nullptr;
+        MakeQuad("Item", content, 0, 20, 0, 0, &item);
+        Ref<ZE::RectTransform> i = RectOf(item);
+        i->set_anchorMin(ZE::Vector2(0, 0.5f));
+        i->set_anchorMax(ZE::Vector2(1, 0.5f));
+        i->set_sizeDelta(ZE::Vector2(0, 20));
+        i->set_anchoredPosition(ZE::Vector2(0, 0));
+        AddScript(toggleOnRoot ? *templ : *item, rt::ClassOf<Toggle>());
+        Ref<Dropdown> d = Managed<Dropdown>(AddScript(*go, rt::ClassOf<Dropdown>()));
+        d->set_template(t);
+        t->get_gameObject()->SetActive(false);
+        Ref<List<Ref<System::String>>> texts = rt::New<List<Ref<System::String>>>();
+        for (const char* name : {"One", "Two", "Three"})
+            texts->Add(rt::NewString(name));
+        d->AddOptions(texts);
+        d->get_onValueChanged()->AddListener(ZeruzEngine::Events::ZeruzAction<int32_t>::Bind<&DropdownLog::Heard>(rt::New<DropdownLog>()));
+        Frame();
+        ClearEvents();
+        return d;
+    }
+    static Ref<ZE::RectTransform> ListRect(Ref<Dropdown> d) { return d->m_ListInstance->GetComponent<ZE::RectTransform>(); }
+    static int Lists(Ref<Dropdown> d)
+    {
+        int n = 0;
+        Ref<ZE::Transform> parent = d->get_transform();
+        for (int32_t k = 0; k < parent->get_childCount(); ++k)
+            n += rt::ToUtf8(parent->GetChild(k)->get_gameObject()->get_name().Get()) == "Dropdown List";
+        return n;
+    }
+};
+
+TEST_F(UIDropdowns, ValuesClampToTheOptionsAndOnlyChangesRaiseTheEvent)
+{
+    Ref<Dropdown> d = MakeDropdown(50);
+    d->set_value(7);
+    EXPECT_EQ(d->get_value(), 2);
+    d->set_value(2);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"dropdown:2"})) << "once, and not for the current value";
+    d->ClearOptions();
+    ClearEvents();
+    d->set_value(0);
+    EXPECT_TRUE(Events().empty()) << "no options, no event";
+    EXPECT_EQ(d->get_value(), 2) << "clearing keeps the value";
+}
+
+TEST_F(UIDropdowns, AnOpenListStacksItsEntriesFromTheTopAndFlipsWhenItWouldLeaveTheCanvas)
+{
+    Ref<Dropdown> d = MakeDropdown(50);
+    try { d->OpenList(); } catch (System::Exception* e) { FAIL() << e->rt_class->name << ": " << (e->_message.Get() ? rt::ToUtf8(e->_message.Get()) : ""); }
+    ASSERT_TRUE(d->get_isListOpen());
+    d->OpenList();
+    EXPECT_EQ(Lists(d), 1) << "two opens in a frame make one list";
+    ASSERT_EQ(d->m_Entries->get_Count(), 3);
+    Ref<ZE::RectTransform> content(dynamic_cast<ZE::RectTransform*>(d->m_Entries->get_Item(0)->get_rectTransform()->get_parent().Get()));
+    EXPECT_NEAR(content->get_rect().get_height(), 70.0f, 1e-4f) << "20 x 3 + 5 - (-5)";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(d->m_Entries->get_Item(i)->get_rectTransform()->get_anchoredPosition().y, 5.0f + 20.0f * (2 - i) + 10.0f, 1e-4f) << i;
+    EXPECT_TRUE(d->m_Entries->get_Item(0)->get_toggle()->get_isOn()) << "the selected option's entry";
+    EXPECT_FALSE(d->m_Entries->get_Item(1)->get_toggle()->get_isOn());
+    EXPECT_NEAR(ListRect(d)->get_rect().get_height(), 70.0f, 1e-4f) << "no taller than its content";
+    EXPECT_EQ(ListRect(d)->get_pivot().y, 1.0f) << "room below: not flipped";
+    ASSERT_FALSE(d->m_Blocker.IsNull());
+    EXPECT_EQ(d->m_Blocker->GetComponent<ZE::Canvas>()->get_sortingOrder(), 29999);
+
+    // Near the canvas's bottom the list opens upwards.
+    Ref<Dropdown> low = MakeDropdown(-60);
+    low->OpenList();
+    ASSERT_TRUE(low->get_isListOpen());
+    EXPECT_EQ(ListRect(low)->get_pivot().y, 0.0f) << "flipped on the vertical axis";
+}
+
+TEST_F(UIDropdowns, TheBlockerAndCancelCloseTheListAndAReopenWaitsForTheFade)
+{
+    Ref<Dropdown> d = MakeDropdown(50);
+    d->OpenList();
+    Ref<ZE::GameObject> blocker = d->m_Blocker;
+    blocker->GetComponent<Button>()->OnPointerClick(Pointer());
+    EXPECT_TRUE(d->m_Blocker.IsNull());
+    EXPECT_EQ(d->get_value(), 0) << "the blocker changes nothing";
+    EXPECT_TRUE(Events().empty());
+    d->OpenList();
+    EXPECT_EQ(Lists(d), 1) << "within 0.15 s of closing a reopen does nothing";
+    for (int i = 0; i < 12; ++i)
+        Step(0.02);
+    EXPECT_FALSE(d->get_isListOpen()) << "gone after the fade";
+    EXPECT_EQ(Lists(d), 0);
+
+    d->OpenList();
+    ASSERT_TRUE(d->get_isListOpen());
+    d->m_Entries->get_Item(1)->OnCancel(rt::New<BaseEventInfo>(system));
+    EXPECT_TRUE(d->m_Blocker.IsNull()) << "cancel on an entry closes through its dropdown";
+    for (int i = 0; i < 12; ++i)
+        Step(0.02);
+
+    // Clicking an entry takes its option and closes.
+    d->OpenList();
+    Ref<Toggle> second = d->m_Entries->get_Item(1)->get_toggle();
+    second->OnPointerClick(Pointer());
+    EXPECT_EQ(d->get_value(), 1);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"dropdown:1"}));
+    EXPECT_TRUE(d->m_Blocker.IsNull());
+}
+
+TEST_F(UIDropdowns, ATemplateWithItsToggleOnTheRootIsRefusedAndStaysInactive)
+{
+    LogCapture log;
+    Ref<Dropdown> d = MakeDropdown(50, true);
+    d->OpenList();
+    EXPECT_FALSE(d->get_isListOpen());
+    EXPECT_EQ(log.CountContaining("must have a child GameObject with a Toggle component serving as the item"), 1u);
+    EXPECT_EQ(log.CountContaining("The dropdown template is not valid"), 1u) << "the first template-content error only";
+    EXPECT_FALSE(d->get_template()->get_gameObject()->get_activeSelf());
+    d->OpenList();
+    EXPECT_EQ(log.CountContaining("The dropdown template is not valid"), 2u) << "checked again on every open";
+}
 }  // namespace
 }  // namespace uitest
 
@@ -1022,3 +1168,4 @@ ZERUZ_REGISTER(uitest::ToggleLog)
 ZERUZ_REGISTER(uitest::SliderLog)
 ZERUZ_REGISTER(uitest::RecordingButton)
 ZERUZ_REGISTER(uitest::PositionLog)
+ZERUZ_REGISTER(uitest::DropdownLog)
