@@ -169,6 +169,10 @@ constexpr Rgb kCheck{230, 153, 26}, kBoxGrey{89, 89, 89};
 // and its scrollbar (x 560 to 580); rows 18 high, one every 20 from the
 // content's top, which sits `scrolled` above the viewport's top.
 const Box kViewport = Centred(490, 20, 140, 200), kScrollbarTrack = Centred(570, 20, 20, 200);
+// The dropdown's box and its caption (10 in from either side), and where
+// its list opens below it (70 high, 2 under the box).
+const Box kDropdown = Centred(-500, -120, 160, 30), kCaption = Centred(-500, -120, 140, 30);
+const Box kListArea = {kDropdown.x0, kDropdown.y0 - 72, kDropdown.x1, kDropdown.y0 - 2};
 constexpr Rgb kPinkRow{204, 102, 153}, kBlueRow{102, 153, 204}, kHandleGrey{204, 204, 204}, kTrackDark{64, 64, 77};
 float RowCentre(int row, float scrolled) { return kViewport.y1 + scrolled - 20.0f * row - 9.0f; }
 bool Near(const zeruz_test::Png& png, float x, float y, Rgb want)
@@ -271,6 +275,12 @@ TEST(PlayerBinary, UIDemoShowsItsButtonInItsNormalColourAndItsSliderAtHalf)
     ExpectToggle(still.shot, kToggleA, true, "ToggleA");
     ExpectToggle(still.shot, kToggleB, false, "ToggleB");
     ExpectScrollView(still.shot, 0.0f, "the scroll view at its top");
+    // The dropdown shows its first option, "One" (about 35 wide at size 18),
+    // and no list.
+    EXPECT_GT(BrightPixels(still.shot, Box{kCaption.x0, kCaption.y0, kCaption.x0 + 36, kCaption.y1}), 20) << "\"One\"";
+    EXPECT_EQ(BrightPixels(still.shot, Box{kCaption.x0 + 38, kCaption.y0, kCaption.x1, kCaption.y1}), 0);
+    Expect(still.shot, kDropdown.X(0.9f), kDropdown.Y(0.5f), kBoxGrey, "the dropdown's box");
+    Expect(still.shot, kListArea.X(0.5f), kListArea.Y(0.5f), kBackground, "no list under the dropdown");
 }
 TEST(PlayerBinary, UIDemoTapsRunTheButtonsListenerAndSwitchTheToggleGroupAndTheDragMovesTheSlider)
 {
@@ -321,6 +331,12 @@ TEST(PlayerBinary, UIDemoTapsRunTheButtonsListenerAndSwitchTheToggleGroupAndTheD
     EXPECT_GE(scrolled, 20.0f) << "the content rose";
     EXPECT_LE(scrolled, 105.0f);
     ExpectScrollView(touched.shot, scrolled, "the scroll view dragged " + std::to_string(scrolled) + " up");
+
+    // The taps opened the dropdown and chose its third entry: the caption
+    // reads the longer "Three" and the list has faded and gone.
+    EXPECT_GT(BrightPixels(touched.shot, Box{kCaption.x0 + 38, kCaption.y0, kCaption.x0 + 60, kCaption.y1}), 10) << "\"Three\"";
+    for (float f : {0.1f, 0.5f, 0.9f})
+        Expect(touched.shot, kListArea.X(0.5f), kListArea.Y(f), kBackground, "the closed list is gone");
     EXPECT_NEAR(ScrolledByTheHandle(still.shot), 0.0f, 1.5f) << "at the top without touches";
 }
 }  // namespace

@@ -437,6 +437,8 @@ Ref<ZeruzEngine::GameObject> Dropdown::BuildBlocker(Ref<ZeruzEngine::Canvas> can
     own->set_sortingLayerID(listCanvas->get_sortingLayerID());
     own->set_sortingOrder(listCanvas->get_sortingOrder() - 1);
     blocker->AddComponent<GraphicRaycaster>();
+    // An image draws through a canvas renderer beside it.
+    blocker->AddComponent<ZeruzEngine::CanvasRenderer>();
     blocker->AddComponent<Image>()->set_color(Color(0, 0, 0, 0));
     Ref<Button> button = blocker->AddComponent<Button>();
     button->get_onClick()->AddListener(ZeruzEngine::Events::ZeruzAction<>::Bind<&Dropdown::OnBlockerClicked>(this));
