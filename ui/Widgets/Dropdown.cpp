@@ -16,7 +16,7 @@ constexpr float kListFade = 0.15f;
 constexpr int32_t kListSortingOrder = 30000;
 
 template<class T>
-bool Alive(const Ref<T>& r)
+bool DropdownAlive(const Ref<T>& r)
 {
     return r.Get() != nullptr && !r->ScriptingEqualsNull();
 }
@@ -53,7 +53,7 @@ Ref<List<int32_t>> PathBelow(Ref<Transform> t, Ref<Transform> root)
     return path;
 }
 
-Ref<Transform> Follow(Ref<Transform> root, Ref<List<int32_t>> path)
+Ref<Transform> FollowPath(Ref<Transform> root, Ref<List<int32_t>> path)
 {
     for (int32_t k = path->get_Count() - 1; k >= 0 && root.Get() != nullptr; --k)
     {
@@ -64,7 +64,7 @@ Ref<Transform> Follow(Ref<Transform> root, Ref<List<int32_t>> path)
 }
 
 // Whether `t` is `root` or below it.
-bool AtOrBelow(Ref<Transform> t, Ref<Transform> root) { return t.Get() == root.Get() || t->IsChildOf(root); }
+bool AtOrBelowItem(Ref<Transform> t, Ref<Transform> root) { return t.Get() == root.Get() || t->IsChildOf(root); }
 }  // namespace
 
 Ref<DropdownOption> Dropdown::s_NoOption;
@@ -89,7 +89,7 @@ void DropdownEntry::OnPointerEnter(Ref<PointerEventInfo>)
 void DropdownEntry::OnCancel(Ref<BaseEventInfo>)
 {
     Ref<Dropdown> dropdown = GetComponentInParent<Dropdown>();
-    if (Alive(dropdown))
+    if (DropdownAlive(dropdown))
         dropdown->CloseList();
 }
 
@@ -209,9 +209,9 @@ void Dropdown::RefreshCaption()
     const int32_t count = get_options()->get_Count();
     if (count > 0)
         option = get_options()->get_Item(ZeruzEngine::Mathf::Clamp(m_Value, 0, count - 1));
-    if (Alive(m_CaptionText))
+    if (DropdownAlive(m_CaptionText))
         m_CaptionText->set_text(option->m_Text.IsNull() ? rt::NewString("") : option->m_Text);
-    if (Alive(m_CaptionImage))
+    if (DropdownAlive(m_CaptionImage))
     {
         m_CaptionImage->set_sprite(option->m_Image);
         m_CaptionImage->set_enabled(!option->m_Image.IsNull() && !option->m_Image->ScriptingEqualsNull());
@@ -223,9 +223,9 @@ void Dropdown::Awake()
     Selectable::Awake();
     m_ListFader = rt::New<TweenDriver<FloatTween>>();
     m_ListFader->Bind(this);
-    if (Alive(m_CaptionImage))
-        m_CaptionImage->set_enabled(Alive(m_CaptionImage->get_sprite()));
-    if (Alive(m_Template))
+    if (DropdownAlive(m_CaptionImage))
+        m_CaptionImage->set_enabled(DropdownAlive(m_CaptionImage->get_sprite()));
+    if (DropdownAlive(m_Template))
         m_Template->get_gameObject()->SetActive(false);
 }
 
@@ -242,7 +242,7 @@ void Dropdown::OnCancel(Ref<BaseEventInfo>) { CloseList(); }
 void Dropdown::PrepareTemplate()
 {
     m_TemplateReady = false;
-    if (!Alive(m_Template))
+    if (!DropdownAlive(m_Template))
     {
         TemplateError("The dropdown template is not assigned. The template needs to be assigned and must have a child GameObject with a Toggle component serving as the item.",
                       this);
@@ -252,13 +252,13 @@ void Dropdown::PrepareTemplate()
     templateObject->SetActive(true);
     Ref<Toggle> toggle = m_Template->GetComponentInChildren<Toggle>();
     const char* refusal = nullptr;
-    if (!Alive(toggle) || toggle->get_transform().Get() == m_Template.Get())
+    if (!DropdownAlive(toggle) || toggle->get_transform().Get() == m_Template.Get())
         refusal = "The dropdown template is not valid. The template must have a child GameObject with a Toggle component serving as the item.";
     else if (dynamic_cast<RectTransform*>(toggle->get_transform()->get_parent().Get()) == nullptr)
         refusal = "The dropdown template is not valid. The child GameObject with a Toggle component (the item) must have a RectTransform on its parent.";
-    else if (Alive(m_ItemText) && !AtOrBelow(m_ItemText->get_transform(), toggle->get_transform()))
+    else if (DropdownAlive(m_ItemText) && !AtOrBelowItem(m_ItemText->get_transform(), toggle->get_transform()))
         refusal = "The dropdown template is not valid. The Item Text must be on the item GameObject or children of it.";
-    else if (Alive(m_ItemImage) && !AtOrBelow(m_ItemImage->get_transform(), toggle->get_transform()))
+    else if (DropdownAlive(m_ItemImage) && !AtOrBelowItem(m_ItemImage->get_transform(), toggle->get_transform()))
         refusal = "The dropdown template is not valid. The Item Image must be on the item GameObject or children of it.";
     if (refusal != nullptr)
     {
@@ -273,12 +273,12 @@ void Dropdown::PrepareTemplate()
     entry->m_RectTransform = Ref<RectTransform>(dynamic_cast<RectTransform*>(toggle->get_transform().Get()));
     m_ItemTextPath = nullptr;
     m_ItemImagePath = nullptr;
-    if (Alive(m_ItemText))
+    if (DropdownAlive(m_ItemText))
     {
         m_ItemTextPath = rt::New<DropdownItemPath>();
         m_ItemTextPath->m_Path = PathBelow(m_ItemText->get_transform(), toggle->get_transform());
     }
-    if (Alive(m_ItemImage))
+    if (DropdownAlive(m_ItemImage))
     {
         m_ItemImagePath = rt::New<DropdownItemPath>();
         m_ItemImagePath->m_Path = PathBelow(m_ItemImage->get_transform(), toggle->get_transform());
@@ -337,7 +337,7 @@ void Dropdown::OpenList()
     for (int32_t i = 0; i < get_options()->get_Count(); ++i)
     {
         Ref<DropdownEntry> entry = AddEntry(get_options()->get_Item(i), entryTemplate, m_Entries);
-        if (!Alive(entry))
+        if (!DropdownAlive(entry))
             continue;
         Ref<Toggle> toggle = entry->m_Toggle;
         toggle->set_isOn(i == m_Value);
@@ -410,14 +410,14 @@ Ref<DropdownEntry> Dropdown::AddEntry(Ref<DropdownOption> option, Ref<DropdownEn
     if (!option->m_Text.IsNull())
         name += ": " + rt::ToUtf8(option->m_Text.Get());
     entry->get_gameObject()->set_name(rt::NewString(name.c_str()));
-    if (Alive(entry->m_Toggle))
+    if (DropdownAlive(entry->m_Toggle))
         entry->m_Toggle->set_isOn(false);
-    if (Alive(entry->m_Text))
+    if (DropdownAlive(entry->m_Text))
         entry->m_Text->set_text(option->m_Text);
-    if (Alive(entry->m_Image))
+    if (DropdownAlive(entry->m_Image))
     {
         entry->m_Image->set_sprite(option->m_Image);
-        entry->m_Image->set_enabled(Alive(option->m_Image));
+        entry->m_Image->set_enabled(DropdownAlive(option->m_Image));
     }
     entries->Add(entry);
     return entry;
@@ -466,18 +466,18 @@ void Dropdown::RebindEntry(Ref<DropdownEntry> entry)
     // A clone's references to components of its own copy may come through
     // empty when the copy's scripts were made after it: find them again at
     // the places the prepared item has them.
-    if (!Alive(entry))
+    if (!DropdownAlive(entry))
         return;
     Ref<Transform> root = entry->get_transform();
-    if (!Alive(entry->m_Toggle))
+    if (!DropdownAlive(entry->m_Toggle))
         entry->m_Toggle = entry->GetComponent<Toggle>();
-    if (!Alive(entry->m_RectTransform))
+    if (!DropdownAlive(entry->m_RectTransform))
         entry->m_RectTransform = Ref<RectTransform>(dynamic_cast<RectTransform*>(root.Get()));
-    if (!Alive(entry->m_Text) && m_ItemTextPath.Get() != nullptr)
-        if (Ref<Transform> t = Follow(root, m_ItemTextPath->m_Path); t.Get() != nullptr)
+    if (!DropdownAlive(entry->m_Text) && m_ItemTextPath.Get() != nullptr)
+        if (Ref<Transform> t = FollowPath(root, m_ItemTextPath->m_Path); t.Get() != nullptr)
             entry->m_Text = t->GetComponent<Text>();
-    if (!Alive(entry->m_Image) && m_ItemImagePath.Get() != nullptr)
-        if (Ref<Transform> t = Follow(root, m_ItemImagePath->m_Path); t.Get() != nullptr)
+    if (!DropdownAlive(entry->m_Image) && m_ItemImagePath.Get() != nullptr)
+        if (Ref<Transform> t = FollowPath(root, m_ItemImagePath->m_Path); t.Get() != nullptr)
             entry->m_Image = t->GetComponent<Image>();
 }
 
@@ -532,7 +532,7 @@ rt::Coroutine Dropdown::DestroyListAfter(Ref<Dropdown> dropdown, float delay)
         if (!dropdown->m_Entries->get_Item(i).IsNull())
             dropdown->DiscardEntry(dropdown->m_Entries->get_Item(i));
     dropdown->m_Entries->Clear();
-    if (Alive(dropdown->m_ListInstance))
+    if (DropdownAlive(dropdown->m_ListInstance))
         dropdown->DiscardList(dropdown->m_ListInstance);
     dropdown->m_ListInstance = nullptr;
 }

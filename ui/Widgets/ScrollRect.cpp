@@ -13,13 +13,14 @@ namespace ZeruzUI
 namespace
 {
 template<class T>
-bool Alive(const Ref<T>& r)
+bool ScrollAlive(const Ref<T>& r)
 {
     return r.Get() != nullptr && !r->ScriptingEqualsNull();
 }
-float& AxisOf(Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
-float AxisOf(Vector3 v, int32_t axis) { return axis == 0 ? v.x : v.y; }
-Bounds BoxOfRect(Ref<RectTransform> rect)
+float& ScrollAxisRef(Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+float ScrollAxisOf(Vector2 v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+float ScrollAxisOf(Vector3 v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+Bounds ScrollBoxOfRect(Ref<RectTransform> rect)
 {
     const ZeruzEngine::Rect r = rect->get_rect();
     return Bounds(Vector3(r.get_center().x, r.get_center().y, 0), Vector3(r.get_size().x, r.get_size().y, 0));
@@ -110,20 +111,20 @@ void ScrollRect::set_viewportRect(Ref<RectTransform> value)
 
 void ScrollRect::set_xScrollbar(Ref<Scrollbar> value)
 {
-    if (Alive(m_XScrollbar))
+    if (ScrollAlive(m_XScrollbar))
         Unsubscribe(m_XScrollbar, 0);
     m_XScrollbar = value;
-    if (Alive(m_XScrollbar))
+    if (ScrollAlive(m_XScrollbar))
         Subscribe(m_XScrollbar, 0);
     MarkLayoutDirtyAndRecache();
 }
 
 void ScrollRect::set_yScrollbar(Ref<Scrollbar> value)
 {
-    if (Alive(m_YScrollbar))
+    if (ScrollAlive(m_YScrollbar))
         Unsubscribe(m_YScrollbar, 1);
     m_YScrollbar = value;
-    if (Alive(m_YScrollbar))
+    if (ScrollAlive(m_YScrollbar))
         Subscribe(m_YScrollbar, 1);
     MarkLayoutDirtyAndRecache();
 }
@@ -168,9 +169,9 @@ void ScrollRect::Unsubscribe(Ref<Scrollbar> bar, int32_t axis)
 
 Ref<RectTransform> ScrollRect::get_effectiveViewRect()
 {
-    if (!Alive(m_ViewRectCache))
+    if (!ScrollAlive(m_ViewRectCache))
     {
-        m_ViewRectCache = Alive(m_ViewportRect) ? m_ViewportRect : Ref<RectTransform>(dynamic_cast<RectTransform*>(get_transform().Get()));
+        m_ViewRectCache = ScrollAlive(m_ViewportRect) ? m_ViewportRect : Ref<RectTransform>(dynamic_cast<RectTransform*>(get_transform().Get()));
         if (m_ViewRectCache.IsNull())
             ZeruzEngine::Api::RaiseInvalidCast("Specified cast is not valid.");
     }
@@ -179,18 +180,18 @@ Ref<RectTransform> ScrollRect::get_effectiveViewRect()
 
 Ref<RectTransform> ScrollRect::get_ownRectTransform()
 {
-    if (!Alive(m_OwnRectCache))
+    if (!ScrollAlive(m_OwnRectCache))
         m_OwnRectCache = GetComponent<RectTransform>();
     return m_OwnRectCache;
 }
 
-bool ScrollRect::IsActive() { return UIComponentBase::IsActive() && Alive(m_ContentRect); }
+bool ScrollRect::IsActive() { return UIComponentBase::IsActive() && ScrollAlive(m_ContentRect); }
 
 void ScrollRect::UpdateBoxes()
 {
-    m_ViewBox = BoxOfRect(get_effectiveViewRect());
+    m_ViewBox = ScrollBoxOfRect(get_effectiveViewRect());
     m_ContentBox = ComputeContentBox();
-    if (!Alive(m_ContentRect))
+    if (!ScrollAlive(m_ContentRect))
         return;
     Vector3 size = m_ContentBox.get_size();
     Vector3 centre = m_ContentBox.get_center();
@@ -201,7 +202,7 @@ void ScrollRect::UpdateBoxes()
 
 Bounds ScrollRect::ComputeContentBox()
 {
-    if (!Alive(m_ContentRect))
+    if (!ScrollAlive(m_ContentRect))
         return Bounds(Vector3(0, 0, 0), Vector3(0, 0, 0));
     m_ContentRect->GetWorldCorners(m_CornerScratch);
     return BoxOfCorners(m_CornerScratch->data(), get_effectiveViewRect()->get_worldToLocalMatrix());
@@ -282,7 +283,7 @@ void ScrollRect::MoveContentTo(Vector2 position)
 
 void ScrollRect::RememberPreviousState()
 {
-    m_LastContentPos = Alive(m_ContentRect) ? m_ContentRect->get_anchoredPosition() : Vector2(0, 0);
+    m_LastContentPos = ScrollAlive(m_ContentRect) ? m_ContentRect->get_anchoredPosition() : Vector2(0, 0);
     m_LastViewBox = m_ViewBox;
     m_LastContentBox = m_ContentBox;
 }
@@ -324,8 +325,8 @@ void ScrollRect::MarkLayoutDirtyAndRecache()
 float ScrollRect::ScrollPositionOn(int32_t axis)
 {
     UpdateBoxes();
-    const float content = AxisOf(m_ContentBox.get_size(), axis), view = AxisOf(m_ViewBox.get_size(), axis);
-    const float viewMin = AxisOf(m_ViewBox.get_min(), axis), contentMin = AxisOf(m_ContentBox.get_min(), axis);
+    const float content = ScrollAxisOf(m_ContentBox.get_size(), axis), view = ScrollAxisOf(m_ViewBox.get_size(), axis);
+    const float viewMin = ScrollAxisOf(m_ViewBox.get_min(), axis), contentMin = ScrollAxisOf(m_ContentBox.get_min(), axis);
     if (content <= view || ZeruzEngine::Mathf::Approximately(content, view))
         return viewMin > contentMin ? 1.0f : 0.0f;
     return (viewMin - contentMin) / (content - view);
@@ -335,16 +336,16 @@ void ScrollRect::SetScrollPositionOnAxis(float value, int32_t axis)
 {
     EnsureLayoutSettled();
     UpdateBoxes();
-    const float hidden = AxisOf(m_ContentBox.get_size(), axis) - AxisOf(m_ViewBox.get_size(), axis);
-    const float targetMin = AxisOf(m_ViewBox.get_min(), axis) - value * hidden;
+    const float hidden = ScrollAxisOf(m_ContentBox.get_size(), axis) - ScrollAxisOf(m_ViewBox.get_size(), axis);
+    const float targetMin = ScrollAxisOf(m_ViewBox.get_min(), axis) - value * hidden;
     Vector3 local = m_ContentRect->get_localPosition();
     float& at = axis == 0 ? local.x : local.y;
-    const float newLocal = at + targetMin - AxisOf(m_ContentBox.get_min(), axis);
+    const float newLocal = at + targetMin - ScrollAxisOf(m_ContentBox.get_min(), axis);
     if (std::fabs(at - newLocal) > 0.01f)
     {
         at = newLocal;
         m_ContentRect->set_localPosition(local);
-        AxisOf(m_Speed, axis) = 0.0f;
+        ScrollAxisRef(m_Speed, axis) = 0.0f;
         UpdateBoxes();
     }
 }
@@ -359,16 +360,16 @@ float ScrollRect::RubberBandOffset(float overshoot, float viewSize)
 void ScrollRect::RefreshCachedLayoutData()
 {
     Transform* own = get_transform().Get();
-    m_XScrollbarRect = Alive(m_XScrollbar) ? Ref<RectTransform>(dynamic_cast<RectTransform*>(m_XScrollbar->get_transform().Get())) : nullptr;
-    m_YScrollbarRect = Alive(m_YScrollbar) ? Ref<RectTransform>(dynamic_cast<RectTransform*>(m_YScrollbar->get_transform().Get())) : nullptr;
+    m_XScrollbarRect = ScrollAlive(m_XScrollbar) ? Ref<RectTransform>(dynamic_cast<RectTransform*>(m_XScrollbar->get_transform().Get())) : nullptr;
+    m_YScrollbarRect = ScrollAlive(m_YScrollbar) ? Ref<RectTransform>(dynamic_cast<RectTransform*>(m_YScrollbar->get_transform().Get())) : nullptr;
     const bool viewIsChild = get_effectiveViewRect()->get_parent().Get() == own;
-    const bool xIsChild = !Alive(m_XScrollbarRect) || m_XScrollbarRect->get_parent().Get() == own;
-    const bool yIsChild = !Alive(m_YScrollbarRect) || m_YScrollbarRect->get_parent().Get() == own;
+    const bool xIsChild = !ScrollAlive(m_XScrollbarRect) || m_XScrollbarRect->get_parent().Get() == own;
+    const bool yIsChild = !ScrollAlive(m_YScrollbarRect) || m_YScrollbarRect->get_parent().Get() == own;
     const bool allChildren = viewIsChild && xIsChild && yIsChild;
-    m_ShrinkViewForX = allChildren && Alive(m_XScrollbarRect) && m_XScrollbarShow == ScrollbarShowMode::WhenNeededShrinkView;
-    m_ShrinkViewForY = allChildren && Alive(m_YScrollbarRect) && m_YScrollbarShow == ScrollbarShowMode::WhenNeededShrinkView;
-    m_XScrollbarThickness = Alive(m_XScrollbarRect) ? m_XScrollbarRect->get_rect().get_height() : 0.0f;
-    m_YScrollbarThickness = Alive(m_YScrollbarRect) ? m_YScrollbarRect->get_rect().get_width() : 0.0f;
+    m_ShrinkViewForX = allChildren && ScrollAlive(m_XScrollbarRect) && m_XScrollbarShow == ScrollbarShowMode::WhenNeededShrinkView;
+    m_ShrinkViewForY = allChildren && ScrollAlive(m_YScrollbarRect) && m_YScrollbarShow == ScrollbarShowMode::WhenNeededShrinkView;
+    m_XScrollbarThickness = ScrollAlive(m_XScrollbarRect) ? m_XScrollbarRect->get_rect().get_height() : 0.0f;
+    m_YScrollbarThickness = ScrollAlive(m_YScrollbarRect) ? m_YScrollbarRect->get_rect().get_width() : 0.0f;
 }
 
 void ScrollRect::SetLayoutHorizontal()
@@ -376,7 +377,7 @@ void ScrollRect::SetLayoutHorizontal()
     m_DrivenTracker.Clear();
     Ref<RectTransform> view = get_effectiveViewRect();
     auto boxes = [&] {
-        m_ViewBox = BoxOfRect(view);
+        m_ViewBox = ScrollBoxOfRect(view);
         m_ContentBox = ComputeContentBox();
     };
     if (m_ShrinkViewForX || m_ShrinkViewForY)
@@ -386,7 +387,7 @@ void ScrollRect::SetLayoutHorizontal()
         view->set_anchorMax(Vector2(1, 1));
         view->set_sizeDelta(Vector2(0, 0));
         view->set_anchoredPosition(Vector2(0, 0));
-        if (Alive(m_ContentRect))
+        if (ScrollAlive(m_ContentRect))
             LayoutRootRebuilder::RebuildLayoutNow(m_ContentRect);
         boxes();
     }
@@ -394,7 +395,7 @@ void ScrollRect::SetLayoutHorizontal()
     if (m_ShrinkViewForY && NeedsScrollY())
     {
         view->set_sizeDelta(Vector2(yRoom, view->get_sizeDelta().y));
-        if (Alive(m_ContentRect))
+        if (ScrollAlive(m_ContentRect))
             LayoutRootRebuilder::RebuildLayoutNow(m_ContentRect);
         boxes();
     }
@@ -411,13 +412,13 @@ void ScrollRect::SetLayoutHorizontal()
 void ScrollRect::SetLayoutVertical()
 {
     ArrangeScrollbars();
-    m_ViewBox = BoxOfRect(get_effectiveViewRect());
+    m_ViewBox = ScrollBoxOfRect(get_effectiveViewRect());
     m_ContentBox = ComputeContentBox();
 }
 
 void ScrollRect::ArrangeScrollbars()
 {
-    if (m_ShrinkViewForY && Alive(m_XScrollbar) && Alive(m_XScrollbarRect))
+    if (m_ShrinkViewForY && ScrollAlive(m_XScrollbar) && ScrollAlive(m_XScrollbarRect))
     {
         Ref<RectTransform> r = m_XScrollbarRect;
         m_DrivenTracker.Add(this, r, kDrivenViewProperties);
@@ -426,7 +427,7 @@ void ScrollRect::ArrangeScrollbars()
         r->set_anchoredPosition(Vector2(0, r->get_anchoredPosition().y));
         r->set_sizeDelta(Vector2(NeedsScrollY() ? -(m_YScrollbarThickness + m_YScrollbarGap) : 0.0f, r->get_sizeDelta().y));
     }
-    if (m_ShrinkViewForX && Alive(m_YScrollbar) && Alive(m_YScrollbarRect))
+    if (m_ShrinkViewForX && ScrollAlive(m_YScrollbar) && ScrollAlive(m_YScrollbarRect))
     {
         Ref<RectTransform> r = m_YScrollbarRect;
         m_DrivenTracker.Add(this, r, kDrivenViewProperties);
@@ -439,13 +440,13 @@ void ScrollRect::ArrangeScrollbars()
 
 void ScrollRect::RefreshScrollbars(Vector2 offset)
 {
-    if (Alive(m_XScrollbar))
+    if (ScrollAlive(m_XScrollbar))
     {
         const float content = m_ContentBox.get_size().x;
         m_XScrollbar->set_size(content > 0.0f ? ZeruzEngine::Mathf::Clamp01((m_ViewBox.get_size().x - std::fabs(offset.x)) / content) : 1.0f);
         m_XScrollbar->Set(get_scrollPositionX(), true);
     }
-    if (Alive(m_YScrollbar))
+    if (ScrollAlive(m_YScrollbar))
     {
         const float content = m_ContentBox.get_size().y;
         m_YScrollbar->set_size(content > 0.0f ? ZeruzEngine::Mathf::Clamp01((m_ViewBox.get_size().y - std::fabs(offset.y)) / content) : 1.0f);
@@ -461,7 +462,7 @@ void ScrollRect::RefreshScrollbarVisibility()
 
 void ScrollRect::ApplyScrollbarVisibility(bool needed, bool axisEnabled, ScrollbarShowMode mode, Ref<Scrollbar> scrollbar)
 {
-    if (!Alive(scrollbar))
+    if (!ScrollAlive(scrollbar))
         return;
     const bool wanted = mode == ScrollbarShowMode::Always ? axisEnabled : needed;
     Ref<ZeruzEngine::GameObject> go = scrollbar->get_gameObject();
@@ -553,7 +554,7 @@ void ScrollRect::OnScroll(Ref<PointerEventInfo> eventInfo)
 
 void ScrollRect::LateUpdate()
 {
-    if (!Alive(m_ContentRect))
+    if (!ScrollAlive(m_ContentRect))
         return;
     EnsureLayoutSettled();
     UpdateBoxes();
@@ -565,13 +566,13 @@ void ScrollRect::LateUpdate()
         Vector2 position = anchored;
         for (int32_t axis = 0; axis < 2; ++axis)
         {
-            float& speed = AxisOf(m_Speed, axis);
-            if (m_MotionMode == ContentMotionMode::RubberBand && AxisOf(offset, axis) != 0.0f)
+            float& speed = ScrollAxisRef(m_Speed, axis);
+            if (m_MotionMode == ContentMotionMode::RubberBand && ScrollAxisOf(offset, axis) != 0.0f)
             {
                 float s = speed;
                 const float smooth = m_IsWheelScrolling ? m_SpringTime * 3.0f : m_SpringTime;
-                const float from = AxisOf(const_cast<Vector2&>(anchored), axis);
-                AxisOf(position, axis) = ZeruzEngine::Mathf::SmoothDamp(from, from + AxisOf(offset, axis), &s, smooth,
+                const float from = ScrollAxisOf(anchored, axis);
+                ScrollAxisRef(position, axis) = ZeruzEngine::Mathf::SmoothDamp(from, from + ScrollAxisOf(offset, axis), &s, smooth,
                                                                         std::numeric_limits<float>::infinity(), dt);
                 if (std::fabs(s) < 1.0f)
                     s = 0.0f;
@@ -584,7 +585,7 @@ void ScrollRect::LateUpdate()
                 speed *= std::pow(m_MomentumDecay, dt);
                 if (std::fabs(speed) < 1.0f)
                     speed = 0.0f;
-                AxisOf(position, axis) += speed * dt;
+                ScrollAxisRef(position, axis) += speed * dt;
             }
             else
                 speed = 0.0f;
@@ -630,9 +631,9 @@ void ScrollRect::Rebuild(RebuildPhase phase)
 void ScrollRect::OnEnable()
 {
     UIComponentBase::OnEnable();
-    if (Alive(m_XScrollbar))
+    if (ScrollAlive(m_XScrollbar))
         Subscribe(m_XScrollbar, 0);
-    if (Alive(m_YScrollbar))
+    if (ScrollAlive(m_YScrollbar))
         Subscribe(m_YScrollbar, 1);
     CanvasRebuildRegistry::QueueForLayoutRebuild(this);
     MarkLayoutDirty();
@@ -641,9 +642,9 @@ void ScrollRect::OnEnable()
 void ScrollRect::OnDisable()
 {
     CanvasRebuildRegistry::RemoveFromRebuild(this);
-    if (Alive(m_XScrollbar))
+    if (ScrollAlive(m_XScrollbar))
         Unsubscribe(m_XScrollbar, 0);
-    if (Alive(m_YScrollbar))
+    if (ScrollAlive(m_YScrollbar))
         Unsubscribe(m_YScrollbar, 1);
     m_IsWheelScrolling = false;
     m_LayoutSettled = false;
