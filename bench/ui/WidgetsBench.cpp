@@ -2,14 +2,19 @@
 // the figure is a ratio: FindSelectableInDirection from the middle of 1,000
 // enabled selectables (a 40 x 25 grid of 12 x 10 rectangles) against a loop
 // that reads the same rectangles' centres through their transforms and
-// keeps the best dot / squared distance.
+// keeps the best dot / squared distance; and one "LateUpdate" of a gliding
+// scroll view over 500 rows (the move, the boxes and the notification)
+// against moving the same content rectangle by the same step directly.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <limits>
 
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/GlobalManagers.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Transform/RectTransform.h"
+#include "ui/Widgets/ScrollRect.h"
 #include "ui/Widgets/Selectable.h"
 #include "bench/ui/UIBenchWorld.h"
 
@@ -25,6 +30,13 @@ constexpr int kSelectables = 1000;
 Ref<List<Ref<Selectable>>> s_Selectables;
 Ref<List<Ref<ZE::RectTransform>>> s_Rects;
 Ref<Selectable> s_From;
+Ref<ScrollRect> s_Scroll;
+Ref<ZE::RectTransform> s_Content;
+constexpr int kRows = 500;
+// Every frame a sixtieth of a second; the glide moves 10 units a frame.
+constexpr float kFrame = 1.0f / 60.0f, kGlide = 600.0f;
+double s_Clock = 0.0;
+double BenchClock() { return s_Clock; }
 
 struct World
 {
@@ -48,6 +60,46 @@ struct World
             s_Rects->Add(uibench::Wrap<ZE::RectTransform>(rect));
         }
         s_From = s_Selectables->get_Item(12 * 40 + 20);
+
+        // A 200 x 200 scroll view whose content hangs 500 rows of 20.
+        GameObject* view = CreateGameObjectWithHideFlags("Scroll View", true, 0, {"RectTransform"});
+        view->QueryComponent<::Transform>()->SetParent(canvas->QueryComponent<::Transform>());
+        view->QueryComponent<UI::RectTransform>()->SetSizeDelta(Vector2f(200, 200));
+        GameObject* content = CreateGameObjectWithHideFlags("Content", true, 0, {"RectTransform"});
+        content->QueryComponent<::Transform>()->SetParent(view->QueryComponent<::Transform>());
+        auto* cr = content->QueryComponent<UI::RectTransform>();
+        cr->SetAnchorMin(Vector2f(0, 1));
+        cr->SetAnchorMax(Vector2f(1, 1));
+        cr->SetPivot(Vector2f(0.5f, 1));
+        cr->SetSizeDelta(Vector2f(0, 20.0f * kRows));
+        for (int i = 0; i < kRows; ++i)
+        {
+            GameObject* row = CreateGameObjectWithHideFlags("row", true, 0, {"RectTransform"});
+            row->QueryComponent<::Transform>()->SetParent(content->QueryComponent<::Transform>());
+            auto* r = row->QueryComponent<UI::RectTransform>();
+            r->SetAnchorMin(Vector2f(0, 1));
+            r->SetAnchorMax(Vector2f(1, 1));
+            r->SetPivot(Vector2f(0.5f, 1));
+            r->SetSizeDelta(Vector2f(0, 18));
+            r->SetAnchoredPosition(Vector2f(0, -20.0f * i));
+        }
+        s_Content = uibench::Wrap<ZE::RectTransform>(cr);
+        s_Scroll = uibench::Managed<ScrollRect>(uibench::AddScript(*view, rt::ClassOf<ScrollRect>()));
+        s_Scroll->set_contentRect(s_Content);
+        s_Scroll->set_scrollX(false);
+        s_Content->set_anchoredPosition(ZE::Vector2(0, 5000));
+        CanvasRebuildRegistry::Instance()->RunRebuild();
+
+        // The scroll view reads the unscaled frame time.
+        SetTimeManagerClock(&BenchClock);
+        auto* time = new TimeManager();
+        time->Reset();
+        time->CheckConsistency();
+        time->AwakeFromLoad();
+        time->ResetTime(true);
+        SetGlobalManagerSlot(kTimeManagerManager, time);
+        s_Clock += kFrame;
+        time->Update();
     }
 };
 
@@ -99,6 +151,49 @@ void BM_PlainScoringLoopOverTheSamePositions(benchmark::State& state)
         state.SkipWithError("the right neighbour should score best");
 }
 BENCHMARK(BM_PlainScoringLoopOverTheSamePositions);
+
+// The glide turns round near a quarter from either end, so the content
+// stays well inside its bounds; each frame its speed is set again (decay
+// would end it).
+float Direction(float& direction)
+{
+    const float y = s_Content->get_anchoredPosition().y;
+    if (y > 20.0f * kRows * 0.75f)
+        direction = -1.0f;
+    else if (y < 20.0f * kRows * 0.25f)
+        direction = 1.0f;
+    return direction;
+}
+
+void BM_GlidingScrollViewLateUpdateOver500Rows(benchmark::State& state)
+{
+    float direction = 1.0f;
+    for (auto _ : state)
+    {
+        s_Scroll->set_speed(ZE::Vector2(0, kGlide * Direction(direction)));
+        s_Scroll->LateUpdate();
+    }
+    const float y = s_Content->get_anchoredPosition().y;
+    if (y < 200.0f || y > 20.0f * kRows - 400.0f || ZeruzEngine::Time::get_unscaledDeltaTime() <= 0.0f || !s_Scroll->m_LayoutSettled)
+    {
+        std::fprintf(stderr, "content y %f, frame time %f settled %d\n", y, ZeruzEngine::Time::get_unscaledDeltaTime(), s_Scroll->m_LayoutSettled);
+        state.SkipWithError("the content should glide inside its bounds");
+    }
+}
+BENCHMARK(BM_GlidingScrollViewLateUpdateOver500Rows);
+
+void BM_MovingTheContentRectDirectly(benchmark::State& state)
+{
+    float direction = 1.0f;
+    const float dt = ZeruzEngine::Time::get_unscaledDeltaTime();
+    for (auto _ : state)
+    {
+        const float step = kGlide * Direction(direction) * dt;
+        const ZE::Vector2 p = s_Content->get_anchoredPosition();
+        s_Content->set_anchoredPosition(ZE::Vector2(p.x, p.y + step));
+    }
+}
+BENCHMARK(BM_MovingTheContentRectDirectly);
 }  // namespace
 
 int main(int argc, char** argv)

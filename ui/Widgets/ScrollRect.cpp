@@ -78,14 +78,19 @@ void ScrollRect::rt_Describe(rt::ClassBuilder<ScrollRect>& b)
         .Field("m_YScrollbarRect", &ScrollRect::m_YScrollbarRect, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_DrivenTracker", &ScrollRect::m_DrivenTracker, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_CornerScratch", &ScrollRect::m_CornerScratch, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .StaticField("s_ValueMarker", &ScrollRect::s_ValueMarker, rt::kFieldPrivate)
         .Ctor<&ScrollRect::Ctor>()
         .Method<&ScrollRect::LateUpdate>("LateUpdate")
         .Method<&ScrollRect::OnXScrollbarMoved>("OnXScrollbarMoved")
         .Method<&ScrollRect::OnYScrollbarMoved>("OnYScrollbarMoved");
 }
 
+Ref<System::String> ScrollRect::s_ValueMarker;
+
 void ScrollRect::Ctor()
 {
+    if (s_ValueMarker.IsNull())
+        s_ValueMarker = rt::NewString("ScrollRect.value");
     m_ScrollX = true;
     m_ScrollY = true;
     m_MotionMode = ContentMotionMode::RubberBand;
@@ -325,6 +330,11 @@ void ScrollRect::MarkLayoutDirtyAndRecache()
 float ScrollRect::ScrollPositionOn(int32_t axis)
 {
     UpdateBoxes();
+    return ScrollPositionOfBoxes(axis);
+}
+
+float ScrollRect::ScrollPositionOfBoxes(int32_t axis)
+{
     const float content = ScrollAxisOf(m_ContentBox.get_size(), axis), view = ScrollAxisOf(m_ViewBox.get_size(), axis);
     const float viewMin = ScrollAxisOf(m_ViewBox.get_min(), axis), contentMin = ScrollAxisOf(m_ContentBox.get_min(), axis);
     if (content <= view || ZeruzEngine::Mathf::Approximately(content, view))
@@ -607,8 +617,10 @@ void ScrollRect::LateUpdate()
     if (m_ViewBox != m_LastViewBox || m_ContentBox != m_LastContentBox || m_ContentRect->get_anchoredPosition() != m_LastContentPos)
     {
         RefreshScrollbars(offset);
-        ZeruzEngine::UISystemProfilerApi::AddMarker(rt::NewString("ScrollRect.value"), Ref<ZeruzEngine::Object>(this));
-        m_OnPositionChanged->Invoke(get_scrollPosition());
+        ZeruzEngine::UISystemProfilerApi::AddMarker(s_ValueMarker, Ref<ZeruzEngine::Object>(this));
+        // The boxes are those of the content's last move: no need to
+        // compute them again for the position.
+        m_OnPositionChanged->Invoke(Vector2(ScrollPositionOfBoxes(0), ScrollPositionOfBoxes(1)));
         RememberPreviousState();
     }
     RefreshScrollbarVisibility();

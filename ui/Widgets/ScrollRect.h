@@ -95,6 +95,8 @@ struct ScrollRect : UIComponentBase,
     Ref<RectTransform> m_YScrollbarRect;
     ZeruzEngine::DrivenRectTransformTracker m_DrivenTracker;
     Ref<rt::Array<Vector3>> m_CornerScratch;
+    // The profiler marker's name, made once: frames allocate nothing.
+    static Ref<System::String> s_ValueMarker;
 
     void Ctor();
     Ref<RectTransform> get_contentRect() { return m_ContentRect; }
@@ -204,6 +206,7 @@ struct ScrollRect : UIComponentBase,
 
 private:
     float ScrollPositionOn(int32_t axis);
+    float ScrollPositionOfBoxes(int32_t axis);
     void Subscribe(Ref<Scrollbar> bar, int32_t axis);
     void Unsubscribe(Ref<Scrollbar> bar, int32_t axis);
     bool LocalCursor(Ref<PointerEventInfo> eventInfo, Vector2* local);
