@@ -451,7 +451,10 @@ void ClassBuilderBase::AddField(const char* name, uint32_t offset, const Runtime
     f->offset = offset;
     f->type = type;
     klass->fields.push_back(f);
+    // Attributes and former names that follow go to this field, not to a
+    // method described before it.
     lastField = f;
+    lastMethod = nullptr;
     if (klass->valueType && IsReferenceKind(type->kind))
         klass->hasReferences = true;
 }
@@ -466,6 +469,7 @@ void ClassBuilderBase::AddStaticField(const char* name, void* address, const Run
     f->staticAddress = address;
     klass->fields.push_back(f);
     lastField = f;
+    lastMethod = nullptr;
 }
 
 void ClassBuilderBase::AddMethod(const char* name, InvokerFn fn, bool instance, const RuntimeType* ret,
@@ -481,6 +485,7 @@ void ClassBuilderBase::AddMethod(const char* name, InvokerFn fn, bool instance, 
     m->inflated = klass->inflated;
     klass->methods.push_back(m);
     lastMethod = m;
+    lastField = nullptr;
 }
 
 void ClassBuilderBase::AddAttribute(RuntimeClass* attribute)

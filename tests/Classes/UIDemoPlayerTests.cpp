@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace
@@ -161,6 +162,62 @@ const Box kButton = Centred(-400, -250, 160, 60), kLabel = Centred(-200, -250, 2
 // centre sits at the track's left plus value x 300.
 Box HandleAt(float value) { return {kTrack.X(value) - 10, kTrack.y0 - 10, kTrack.X(value) + 10, kTrack.y1 + 10}; }
 constexpr Rgb kButtonColour{77, 128, 230}, kTrackGrey{89, 89, 89};
+// The toggle group's two 40 x 40 boxes and their 24 x 24 check marks.
+const Box kToggleA = Centred(-500, 60, 40, 40), kToggleB = Centred(-500, -20, 40, 40);
+constexpr Rgb kCheck{230, 153, 26}, kBoxGrey{89, 89, 89};
+// The scroll view's viewport (x 420 to 560, y -80 to 120 in canvas units)
+// and its scrollbar (x 560 to 580); rows 18 high, one every 20 from the
+// content's top, which sits `scrolled` above the viewport's top.
+const Box kViewport = Centred(490, 20, 140, 200), kScrollbarTrack = Centred(570, 20, 20, 200);
+// The dropdown's box and its caption (10 in from either side), and where
+// its list opens below it (70 high, 2 under the box).
+const Box kDropdown = Centred(-500, -120, 160, 30), kCaption = Centred(-500, -120, 140, 30);
+const Box kListArea = {kDropdown.x0, kDropdown.y0 - 72, kDropdown.x1, kDropdown.y0 - 2};
+constexpr Rgb kPinkRow{204, 102, 153}, kBlueRow{102, 153, 204}, kHandleGrey{204, 204, 204}, kTrackDark{64, 64, 77};
+float RowCentre(int row, float scrolled) { return kViewport.y1 + scrolled - 20.0f * row - 9.0f; }
+bool Near(const zeruz_test::Png& png, float x, float y, Rgb want)
+{
+    const uint8_t* p = png.At(static_cast<int>(x), static_cast<int>(kHeight - y));
+    return std::abs(p[0] - want.r) <= 6 && std::abs(p[1] - want.g) <= 6 && std::abs(p[2] - want.b) <= 6;
+}
+// The units the content sits above the viewport's top, read from the
+// scrollbar: its handle (100 of the 200 track) tops at y1 - scrolled / 2.
+float ScrolledByTheHandle(const zeruz_test::Png& png)
+{
+    for (float y = kScrollbarTrack.y1 + 2; y > kScrollbarTrack.y0; y -= 1.0f)
+        if (Near(png, kScrollbarTrack.X(0.5f), y, kHandleGrey))
+            return (kScrollbarTrack.y1 - (y + 0.5f)) * 2.0f;
+    return -1.0f;
+}
+void ExpectScrollView(const zeruz_test::Png& png, float scrolled, const std::string& when)
+{
+    const int first = static_cast<int>(std::ceil((scrolled - 1.0f) / 20.0f));
+    for (int row = first; row < 20; ++row)
+    {
+        const float y = RowCentre(row, scrolled);
+        if (y < kViewport.y0)
+            break;
+        Expect(png, kViewport.X(0.5f), y, row % 2 == 0 ? kPinkRow : kBlueRow, when + ", row " + std::to_string(row));
+    }
+    Expect(png, kViewport.X(0.5f), kViewport.y0 - 5, kBackground, when + ", rows clipped below the viewport");
+    Expect(png, kViewport.X(0.5f), kViewport.y1 + 5, kBackground, when + ", rows clipped above the viewport");
+    // The handle is half the track (200 of 400) at value 1 - scrolled / 200.
+    const float value = 1.0f - scrolled / 200.0f;
+    const float low = kScrollbarTrack.y0 + 200.0f * 0.5f * value, high = low + 100.0f;
+    Expect(png, kScrollbarTrack.X(0.5f), (low + high) / 2, kHandleGrey, when + ", the scrollbar's handle");
+    if (low - kScrollbarTrack.y0 > 10)
+        Expect(png, kScrollbarTrack.X(0.5f), low - 5, kTrackDark, when + ", the track below the handle");
+    if (kScrollbarTrack.y1 - high > 10)
+        Expect(png, kScrollbarTrack.X(0.5f), high + 5, kTrackDark, when + ", the track above the handle");
+}
+// A check mark shown or hidden, the box's ring around it either way.
+void ExpectToggle(const zeruz_test::Png& png, const Box& box, bool on, const std::string& name)
+{
+    Expect(png, box.X(0.5f), box.Y(0.5f), on ? kCheck : kBoxGrey, name + (on ? " on" : " off"));
+    Expect(png, box.X(0.5f) + 10, box.Y(0.5f) + 10, on ? kCheck : kBoxGrey, name + ", the check's corner");
+    Expect(png, box.X(0.5f) + 15, box.Y(0.5f), kBoxGrey, name + ", its box beside the check");
+    Expect(png, box.x1 + 3, box.Y(0.5f), kBackground, name + ", right of its box");
+}
 
 // DemoUI for 60 frames, with data/events/ui-demo-touches.events or
 // without; the last frame.
@@ -215,5 +272,71 @@ TEST(PlayerBinary, UIDemoShowsItsButtonInItsNormalColourAndItsSliderAtHalf)
     Expect(still.shot, kTrack.X(0.01f), kTrack.Y(0.5f), kGreen, "fill from the track's left");
     Expect(still.shot, kTrack.X(0.55f), kTrack.Y(0.5f), kTrackGrey, "track past 0.5");
     Expect(still.shot, kTrack.X(0.99f), kTrack.Y(0.5f), kTrackGrey, "track to its right end");
+    ExpectToggle(still.shot, kToggleA, true, "ToggleA");
+    ExpectToggle(still.shot, kToggleB, false, "ToggleB");
+    ExpectScrollView(still.shot, 0.0f, "the scroll view at its top");
+    // The dropdown shows its first option, "One" (about 35 wide at size 18),
+    // and no list.
+    EXPECT_GT(BrightPixels(still.shot, Box{kCaption.x0, kCaption.y0, kCaption.x0 + 36, kCaption.y1}), 20) << "\"One\"";
+    EXPECT_EQ(BrightPixels(still.shot, Box{kCaption.x0 + 38, kCaption.y0, kCaption.x1, kCaption.y1}), 0);
+    Expect(still.shot, kDropdown.X(0.9f), kDropdown.Y(0.5f), kBoxGrey, "the dropdown's box");
+    Expect(still.shot, kListArea.X(0.5f), kListArea.Y(0.5f), kBackground, "no list under the dropdown");
+}
+TEST(PlayerBinary, UIDemoTapsRunTheButtonsListenerAndSwitchTheToggleGroupAndTheDragMovesTheSlider)
+{
+    const zeruz_test::TapRun still = RunDemoUI(false);
+    const zeruz_test::TapRun touched = RunDemoUI(true);
+    ASSERT_TRUE(still.exited) << still.log;
+    ASSERT_TRUE(touched.exited) << touched.log;
+    ASSERT_TRUE(still.shot.read);
+    ASSERT_TRUE(touched.shot.read);
+    EXPECT_EQ(touched.log.find("Exception"), std::string::npos) << touched.log;
+    EXPECT_EQ(touched.log.find("Persistent listener method"), std::string::npos) << touched.log;
+
+    // The tap's click sets the label to "Clicked": a longer word, so glyph
+    // pixels now reach past the label's left 40 %, where "Tap" has none.
+    EXPECT_EQ(BrightPixels(still.shot, Box{kLabel.X(0.4f), kLabel.y0, kLabel.x1, kLabel.y1}), 0);
+    EXPECT_GT(BrightPixels(touched.shot, Box{kLabel.X(0.4f), kLabel.y0, kLabel.X(0.6f), kLabel.y1}), 20) << "\"Clicked\" past \"Tap\"";
+    int differing = 0;
+    for (int y = static_cast<int>(kLabel.y0); y < static_cast<int>(kLabel.y1); ++y)
+        for (int x = static_cast<int>(kLabel.x0); x < static_cast<int>(kLabel.x1); ++x)
+            differing += still.shot.At(x, static_cast<int>(kHeight) - 1 - y)[0] != touched.shot.At(x, static_cast<int>(kHeight) - 1 - y)[0];
+    EXPECT_GT(differing, 100) << "the label's glyphs changed";
+    // The press then went to the slider, so the button is back to normal.
+    Expect(touched.shot, kButton.X(0.5f), kButton.Y(0.5f), kButtonColour, "button after the tap, not selected");
+
+    // The handle was grabbed 6 points right of its centre and let go at
+    // x 993 (points from the left, one pixel a point), so its centre ends at
+    // 987: value (987 - track left) / 300 = 0.9.
+    const float end = (993.0f - 6.0f - kTrack.x0) / (kTrack.x1 - kTrack.x0);
+    ASSERT_NEAR(end, 0.9f, 1e-4f);
+    const Box handle = HandleAt(end);
+    EXPECT_GT(BrightPixels(touched.shot, Box{handle.x0 + 2, handle.Y(0.8f), handle.x1 - 2, handle.y1 - 2}), 60) << "handle above the track at 0.9";
+    EXPECT_GT(BrightPixels(touched.shot, Box{handle.x0 + 2, handle.y0 + 2, handle.x1 - 2, handle.Y(0.2f)}), 60) << "handle below the track at 0.9";
+    EXPECT_EQ(BrightPixels(touched.shot, Box{HandleAt(0.5f).x0, handle.Y(0.8f), HandleAt(0.5f).x1, handle.y1 - 2}), 0) << "nothing left at 0.5";
+    Expect(touched.shot, handle.x0 - 2, handle.Y(0.9f), kBackground, "left of the moved handle, above the track");
+    Expect(touched.shot, kTrack.X(0.55f), kTrack.Y(0.5f), kGreen, "fill past 0.5");
+    Expect(touched.shot, kTrack.X(end - 0.05f), kTrack.Y(0.5f), kGreen, "fill up to the handle");
+    Expect(touched.shot, kTrack.X(end + 0.06f), kTrack.Y(0.5f), kTrackGrey, "track right of the handle");
+
+    // The tap on ToggleB turns it on and, through the group, ToggleA off.
+    ExpectToggle(touched.shot, kToggleA, false, "ToggleA after the tap on B");
+    ExpectToggle(touched.shot, kToggleB, true, "ToggleB after its tap");
+    // The drag on the rows raised the content by the drag's length after
+    // the drag started: where it starts depends on how the host's frames
+    // group the touch's moves against the drag threshold, so the rows give
+    // the offset, between the 25 of the last move and the 100 of the whole
+    // drag, and the scrollbar must show the same position.
+    const float scrolled = ScrolledByTheHandle(touched.shot);
+    EXPECT_GE(scrolled, 20.0f) << "the content rose";
+    EXPECT_LE(scrolled, 105.0f);
+    ExpectScrollView(touched.shot, scrolled, "the scroll view dragged " + std::to_string(scrolled) + " up");
+
+    // The taps opened the dropdown and chose its third entry: the caption
+    // reads the longer "Three" and the list has faded and gone.
+    EXPECT_GT(BrightPixels(touched.shot, Box{kCaption.x0 + 38, kCaption.y0, kCaption.x0 + 60, kCaption.y1}), 10) << "\"Three\"";
+    for (float f : {0.1f, 0.5f, 0.9f})
+        Expect(touched.shot, kListArea.X(0.5f), kListArea.Y(f), kBackground, "the closed list is gone");
+    EXPECT_NEAR(ScrolledByTheHandle(still.shot), 0.0f, 1.5f) << "at the top without touches";
 }
 }  // namespace

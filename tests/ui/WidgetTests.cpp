@@ -5,8 +5,13 @@
 
 #include <vector>
 
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "tests/Runtime/Misc/PlayerTestSupport.h"
 #include "ui/Widgets/Button.h"
+#include "ui/Widgets/Dropdown.h"
+#include "ui/Widgets/ScrollRect.h"
+#include "ui/Widgets/Scrollbar.h"
 #include "ui/Widgets/Selectable.h"
 #include "ui/Widgets/Slider.h"
 #include "ui/Widgets/Toggle.h"
@@ -154,6 +159,23 @@ protected:
         s->set_fillRect(RectOf(fill));
         s->set_handleRect(RectOf(handle));
         s->get_onValueChanged()->AddListener(ZeruzEngine::Events::ZeruzAction<float>::Bind<&SliderLog::Heard>(rt::New<SliderLog>()));
+        return s;
+    }
+    // A scrollbar over a quad (centred, w x h) with a sliding area
+    // stretched over it and a handle filling the area across the bar.
+    Ref<Scrollbar> MakeScrollbar(float w, float h, ScrollbarDirection direction)
+    {
+        GameObject* go = nullptr;
+        MakeQuad("Scrollbar", canvas, w, h, 0, 0, &go);
+        Ref<Scrollbar> s = Managed<Scrollbar>(AddScript(*go, rt::ClassOf<Scrollbar>()));
+        GameObject* area = Make("Sliding Area", go, {});
+        RectOf(area)->set_anchorMin(ZE::Vector2(0, 0));
+        RectOf(area)->set_anchorMax(ZE::Vector2(1, 1));
+        RectOf(area)->set_sizeDelta(ZE::Vector2(0, 0));
+        GameObject* handle = Make("Handle", area, {});
+        RectOf(handle)->set_sizeDelta(ZE::Vector2(0, 0));
+        s->set_direction(direction);
+        s->set_handleRect(RectOf(handle));
         return s;
     }
     Ref<PointerEventInfo> At(float x, float y)
@@ -608,6 +630,536 @@ TEST_F(UIWidgets, HorizontalMovesStepTheSliderInAutomaticAndInExplicitWithoutALi
     s->OnMove(move);
     EXPECT_NEAR(s->get_value(), 0.4f, 1e-6f) << "reversed: left raises the value";
 }
+TEST_F(UIWidgets, ScrollbarHandlesSpanTheSizeAtTheValueAndStepsRoundHalvesToEven)
+{
+    Ref<Scrollbar> s = MakeScrollbar(100, 20, ScrollbarDirection::LeftToRight);
+    Ref<RectTransform> handle = s->get_handleRect();
+    struct Row
+    {
+        ScrollbarDirection direction;
+        float value, from, to;
+    };
+    const Row rows[] = {
+        {ScrollbarDirection::LeftToRight, 0.5f, 0.4f, 0.6f},
+        {ScrollbarDirection::RightToLeft, 0.5f, 0.4f, 0.6f},
+        {ScrollbarDirection::RightToLeft, 0.0f, 0.8f, 1.0f},
+        {ScrollbarDirection::LeftToRight, 1.0f, 0.8f, 1.0f},
+    };
+    for (const Row& r : rows)
+    {
+        s->set_direction(r.direction);
+        s->set_value(r.value);
+        s->set_size(0.2f);
+        SCOPED_TRACE(std::to_string(static_cast<int>(r.direction)) + " at " + std::to_string(r.value));
+        EXPECT_NEAR(handle->get_anchorMin().x, r.from, 1e-6f);
+        EXPECT_NEAR(handle->get_anchorMax().x, r.to, 1e-6f);
+        EXPECT_EQ(handle->get_anchorMin().y, 0.0f) << "across, the handle fills the container";
+        EXPECT_EQ(handle->get_anchorMax().y, 1.0f);
+    }
+    s->set_size(1.5f);
+    EXPECT_EQ(s->get_size(), 1.0f);
+
+    EXPECT_FLOAT_EQ(s->get_stepSize(), 0.1f);
+    s->set_numberOfSteps(1);
+    EXPECT_FLOAT_EQ(s->get_stepSize(), 0.1f);
+    s->set_numberOfSteps(5);
+    EXPECT_FLOAT_EQ(s->get_stepSize(), 0.25f);
+    s->set_numberOfSteps(3);
+    const std::pair<float, float> stepped[] = {{0.4f, 0.5f}, {0.8f, 1.0f}, {0.25f, 0.0f}, {0.75f, 1.0f}, {0.1f, 0.0f}};
+    for (const auto& [stored, read] : stepped)
+    {
+        s->set_value(stored);
+        EXPECT_EQ(s->get_value(), read) << "stored " << stored;
+    }
+    // Stored 0.75 reads 1; setting 1 changes the stored value and still
+    // notifies, with the stepped value.
+    s->get_onValueChanged()->AddListener(ZeruzEngine::Events::ZeruzAction<float>::Bind<&SliderLog::Heard>(rt::New<SliderLog>()));
+    s->set_value(0.75f);
+    ClearEvents();
+    s->set_value(1.0f);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"slider:1.00"}));
+    ClearEvents();
+    s->set_value(1.0f);
+    EXPECT_TRUE(Events().empty()) << "no change, no event";
+}
+
+TEST_F(UIWidgets, AHeldScrollbarPressPagesOncePerFrameTowardsThePressUntilADragStarts)
+{
+    // 20 x 100 on screen: x 90..110, y 50..150; a 20-high handle at value 1
+    // spans y 130..150.  A press at y 60 lies below it.
+    Ref<Scrollbar> s = MakeScrollbar(20, 100, ScrollbarDirection::BottomToTop);
+    s->set_value(1.0f);
+    Frame();
+    Ref<PointerEventInfo> press = At(100, 60);
+    s->OnPointerDown(press);
+    EXPECT_NEAR(s->get_value(), 0.8f, 1e-5f) << "the first page on the press itself";
+    Frame();
+    EXPECT_NEAR(s->get_value(), 0.6f, 1e-5f);
+    Frame();
+    EXPECT_NEAR(s->get_value(), 0.4f, 1e-5f);
+    s->OnDragBegin(press);
+    behaviourtest::Frames(3);
+    EXPECT_NEAR(s->get_value(), 0.4f, 1e-5f) << "a drag ends the paging";
+    s->OnPointerUp(press);
+
+    // Held without a drag, the handle stops once it covers the press point.
+    s->OnPointerDown(At(100, 60));
+    behaviourtest::Frames(6);
+    EXPECT_NEAR(s->get_value(), 0.0f, 1e-5f) << "covers y 50..70";
+    s->OnPointerUp(press);
+    behaviourtest::Frames(2);
+
+    // Top to bottom, the same press raises the value: handle at 0 is on top.
+    s->set_direction(ScrollbarDirection::TopToBottom);
+    s->set_value(0.0f);
+    Ref<PointerEventInfo> again = At(100, 60);
+    s->OnPointerDown(again);
+    EXPECT_NEAR(s->get_value(), 0.2f, 1e-5f);
+    s->OnPointerUp(again);
+    Frame();
+    EXPECT_NEAR(s->get_value(), 0.2f, 1e-5f) << "released: no more pages";
+    Ref<PointerEventInfo> right = At(100, 60);
+    right->button = PointerButton::Right;
+    s->OnPointerDown(right);
+    EXPECT_NEAR(s->get_value(), 0.2f, 1e-5f) << "right button";
+}
+
+TEST_F(UIWidgets, DraggingAScrollbarHandleKeepsTheGrabPointAndMovesStepTheValue)
+{
+    // 100 x 20: x 50..150; size 0.2 leaves 80 px of room.
+    Ref<Scrollbar> s = MakeScrollbar(100, 20, ScrollbarDirection::LeftToRight);
+    s->set_value(0.5f);
+    Frame();
+    // The handle spans x 90..110; grab it 4 px right of its centre.
+    Ref<PointerEventInfo> e = At(104, 100);
+    s->OnDragBegin(e);
+    e->position = ZE::Vector2(124, 100);
+    s->OnDrag(e);
+    EXPECT_NEAR(s->get_value(), 0.75f, 1e-5f) << "corner (124 - 4 - 50 - 10) / 80";
+    // A drag begun off the handle puts the handle's centre under the pointer.
+    Ref<PointerEventInfo> off = At(60, 100);
+    s->OnDragBegin(off);
+    off->position = ZE::Vector2(70, 100);
+    s->OnDrag(off);
+    EXPECT_NEAR(s->get_value(), 0.125f, 1e-5f) << "(70 - 50 - 10) / 80";
+
+    // Automatic: left and right step a horizontal bar; up and down move
+    // the selection.
+    Ref<Selectable> above = MakeSelectable("Above", canvas, 10, 10, 0, 50);
+    Ref<AxisEventInfo> move = rt::New<AxisEventInfo>(system);
+    move->moveDir = NavigationDirection::Right;
+    s->set_value(0.5f);
+    s->OnMove(move);
+    EXPECT_NEAR(s->get_value(), 0.6f, 1e-6f);
+    move->moveDir = NavigationDirection::Up;
+    s->OnMove(move);
+    EXPECT_NEAR(s->get_value(), 0.6f, 1e-6f);
+    EXPECT_EQ(system->get_currentSelectedObject().Get(), above->get_gameObject().Get());
+    s->set_direction(ScrollbarDirection::RightToLeft);
+    move->moveDir = NavigationDirection::Right;
+    s->OnMove(move);
+    EXPECT_NEAR(s->get_value(), 0.5f, 1e-6f) << "reversed";
+}
+// Counts the scroll rect's position events.
+struct PositionLog : System::Object
+{
+    int32_t m_Count;
+    void Heard(ZE::Vector2) { ++m_Count; }
+    ZERUZ_CLASS(PositionLog, System::Object, "Game.dll", "UITest", "PositionLog")
+    {
+        b.Field("m_Count", &PositionLog::m_Count).Method<&PositionLog::Heard>("Heard");
+    }
+};
+
+// A scroll view over the screen's middle (x and y 50..150): its own
+// rectangle is the view; a 100 x 300 content hangs from the view's top
+// (pivot and anchors at the top), so it may scroll 200 down.
+class UIScrollViews : public UIWidgets
+{
+protected:
+    // With a viewport, the content hangs in a child stretched over the
+    // scroll view.
+    Ref<ScrollRect> MakeScrollView(bool viewport = false)
+    {
+        GameObject* go = Make("Scroll View", canvas, {});
+        RectOf(go)->set_sizeDelta(ZE::Vector2(100, 100));
+        Ref<ScrollRect> s = Managed<ScrollRect>(AddScript(*go, rt::ClassOf<ScrollRect>()));
+        GameObject* holder = go;
+        if (viewport)
+        {
+            holder = Make("Viewport", go, {});
+            Ref<ZE::RectTransform> v = RectOf(holder);
+            v->set_anchorMin(ZE::Vector2(0, 0));
+            v->set_anchorMax(ZE::Vector2(1, 1));
+            v->set_sizeDelta(ZE::Vector2(0, 0));
+            s->set_viewportRect(v);
+        }
+        GameObject* content = Make("Content", holder, {});
+        Ref<ZE::RectTransform> c = RectOf(content);
+        c->set_anchorMin(ZE::Vector2(0.5f, 1));
+        c->set_anchorMax(ZE::Vector2(0.5f, 1));
+        c->set_pivot(ZE::Vector2(0.5f, 1));
+        c->set_sizeDelta(ZE::Vector2(100, 300));
+        c->set_anchoredPosition(ZE::Vector2(0, 0));
+        s->set_contentRect(c);
+        s->set_scrollX(false);
+        log = rt::New<PositionLog>();
+        s->get_onValueChanged()->AddListener(ZeruzEngine::Events::ZeruzAction<ZE::Vector2>::Bind<&PositionLog::Heard>(log));
+        Frame();
+        return s;
+    }
+    // One frame of the given unscaled length.
+    static void Step(double dt)
+    {
+        player_test::g_Now += dt;
+        PlayerLoop();
+    }
+    static float Y(Ref<ScrollRect> s) { return s->get_contentRect()->get_anchoredPosition().y; }
+    Ref<PositionLog> log;
+};
+
+TEST_F(UIScrollViews, RubberBandDragsResistPastTheEdgesAndOnlyTheLeftButtonDrags)
+{
+    EXPECT_EQ(ScrollRect::RubberBandOffset(0, 500), 0.0f);
+    EXPECT_NEAR(ScrollRect::RubberBandOffset(-100, 500), -49.55f, 0.01f);
+    EXPECT_NEAR(ScrollRect::RubberBandOffset(100, 500), 49.55f, 0.01f);
+
+    Ref<ScrollRect> s = MakeScrollView();
+    // Pulling the content 20 down past its top edge shows it 20 less the
+    // rubber band of 20 in a 100 view below: (1 - 1 / 1.11) x 100 = 9.91.
+    Ref<PointerEventInfo> e = At(100, 100);
+    s->OnDragBegin(e);
+    e->position = ZE::Vector2(100, 80);
+    s->OnDrag(e);
+    EXPECT_NEAR(Y(s), -ScrollRect::RubberBandOffset(20, 100), 1e-3f);
+    EXPECT_NEAR(Y(s), -9.91f, 0.01f);
+    // Inside the bounds the content follows the pointer.
+    e->position = ZE::Vector2(100, 150);
+    s->OnDrag(e);
+    EXPECT_NEAR(Y(s), 50.0f, 1e-3f);
+    s->OnDragEnd(e);
+
+    // The right button neither drags nor stops a gliding content.
+    s->set_speed(ZE::Vector2(0, 300));
+    Ref<PointerEventInfo> right = At(100, 100);
+    right->button = PointerButton::Right;
+    s->OnDragCandidate(right);
+    s->OnDragBegin(right);
+    right->position = ZE::Vector2(100, 140);
+    s->OnDrag(right);
+    EXPECT_NEAR(Y(s), 50.0f, 1e-3f);
+    EXPECT_EQ(s->get_speed().y, 300.0f);
+    s->OnDragCandidate(At(100, 100));
+    EXPECT_EQ(s->get_speed().y, 0.0f) << "a left touch stops it";
+
+    // HardClamp: a drag past the top edge stops at the edge.
+    s->set_motionMode(ContentMotionMode::HardClamp);
+    Ref<PointerEventInfo> hard = At(100, 100);
+    s->OnDragBegin(hard);
+    hard->position = ZE::Vector2(100, 10);
+    s->OnDrag(hard);
+    EXPECT_NEAR(Y(s), 0.0f, 1e-3f);
+    hard->position = ZE::Vector2(100, 400);
+    s->OnDrag(hard);
+    EXPECT_NEAR(Y(s), 200.0f, 1e-3f) << "nor past the bottom edge";
+    s->OnDragEnd(hard);
+}
+
+TEST_F(UIScrollViews, MomentumDecaysByTheSameFractionPerSecondAtAnyFrameRate)
+{
+    Ref<ScrollRect> s = MakeScrollView();
+    for (double dt : {0.02, 0.05})
+    {
+        s->get_contentRect()->set_anchoredPosition(ZE::Vector2(0, 20));
+        Step(dt);
+        s->set_speed(ZE::Vector2(0, 100));
+        const int frames = static_cast<int>(std::lround(1.0 / dt));
+        for (int i = 0; i < frames; ++i)
+            Step(dt);
+        SCOPED_TRACE("frame time " + std::to_string(dt));
+        EXPECT_NEAR(s->get_speed().y, 13.5f, 0.05f) << "13.5 % after one second";
+    }
+    // With the time scale at 0 the content still glides and springs back.
+    ZE::Time::set_timeScale(0.0f);
+    s->get_contentRect()->set_anchoredPosition(ZE::Vector2(0, -40));
+    s->set_speed(ZE::Vector2(0, 0));
+    for (int i = 0; i < 50; ++i)
+        Step(0.02);
+    ZE::Time::set_timeScale(1.0f);
+    EXPECT_NEAR(Y(s), 0.0f, 0.5f) << "sprung back to the top edge";
+}
+
+TEST_F(UIScrollViews, WithoutMomentumADragEndedInsideStopsAndOnePastAnEdgeSpringsBack)
+{
+    Ref<ScrollRect> s = MakeScrollView();
+    s->set_keepMomentum(false);
+    Ref<PointerEventInfo> e = At(100, 100);
+    s->OnDragBegin(e);
+    for (int i = 1; i <= 5; ++i)
+    {
+        e->position = ZE::Vector2(100, 100 + 10.0f * i);
+        s->OnDrag(e);
+        Step(0.02);
+    }
+    s->OnDragEnd(e);
+    const float ended = Y(s);
+    EXPECT_NEAR(ended, 50.0f, 1e-3f);
+    Step(0.02);
+    Step(0.02);
+    EXPECT_NEAR(Y(s), ended, 1e-4f) << "stopped dead";
+    EXPECT_EQ(s->get_speed().y, 0.0f);
+
+    s->OnDragBegin(e);
+    e->position = ZE::Vector2(100, 90);
+    s->OnDrag(e);
+    s->OnDragEnd(e);
+    EXPECT_LT(Y(s), 0.0f) << "past the top edge";
+    for (int i = 0; i < 50; ++i)
+        Step(0.02);
+    EXPECT_NEAR(Y(s), 0.0f, 0.5f) << "sprung back";
+
+    // A zero frame during a drag keeps the last speed estimate.
+    s->set_keepMomentum(true);
+    s->OnDragBegin(e);
+    e->position = ZE::Vector2(100, 120);
+    s->OnDrag(e);
+    Step(0.02);
+    const float estimate = s->get_speed().y;
+    EXPECT_GT(estimate, 0.0f);
+    Step(0.0);
+    EXPECT_EQ(s->get_speed().y, estimate);
+    EXPECT_TRUE(std::isfinite(s->get_speed().y));
+    s->OnDragEnd(e);
+}
+
+TEST_F(UIScrollViews, TheWheelTakesTheLargerAxisAndThePositionEventFiresOncePerMovingFrame)
+{
+    Ref<ScrollRect> s = MakeScrollView();
+    Step(0.02);
+    const int32_t settled = log->m_Count;
+    Step(0.02);
+    Step(0.02);
+    EXPECT_EQ(log->m_Count, settled) << "still frames raise nothing";
+
+    // A vertical-only view turns a larger horizontal wheel into vertical.
+    Ref<PointerEventInfo> wheel = At(100, 100);
+    wheel->scrollDelta = ZE::Vector2(30, 5);
+    s->OnScroll(wheel);
+    EXPECT_NEAR(Y(s), 30.0f, 1e-3f) << "x 30 beats the negated y -5";
+    s->OnScroll(wheel);
+    EXPECT_NEAR(Y(s), 60.0f, 1e-3f);
+    Step(0.02);
+    EXPECT_EQ(log->m_Count, settled + 1) << "two moves, one event in the frame";
+    Step(0.02);
+    EXPECT_EQ(log->m_Count, settled + 1);
+    EXPECT_NEAR(s->get_scrollPositionY(), 1.0f - 60.0f / 200.0f, 1e-4f);
+
+    // HardClamp holds the wheel at the bottom edge.
+    s->set_motionMode(ContentMotionMode::HardClamp);
+    wheel->scrollDelta = ZE::Vector2(0, -500);
+    s->OnScroll(wheel);
+    EXPECT_NEAR(Y(s), 200.0f, 1e-3f);
+    EXPECT_NEAR(s->get_scrollPositionY(), 0.0f, 1e-5f);
+    s->set_scrollPositionY(1.0f);
+    EXPECT_NEAR(Y(s), 0.0f, 1e-3f) << "1 puts the top edges together";
+}
+
+TEST_F(UIScrollViews, ScrollbarsFollowTheContentAndShowOrShrinkTheViewWhenNeeded)
+{
+    Ref<ScrollRect> s = MakeScrollView(true);
+    Ref<ZE::RectTransform> v = s->get_viewportRect();
+    ASSERT_EQ(s->get_effectiveViewRect().Get(), v.Get());
+    // A 20-wide vertical bar on the right, a child of the scroll view.
+    Ref<Scrollbar> bar = MakeScrollbar(20, 100, ScrollbarDirection::BottomToTop);
+    bar->get_transform()->set_parent(s->get_transform());
+    Ref<ZE::RectTransform> barRect(dynamic_cast<ZE::RectTransform*>(bar->get_transform().Get()));
+    barRect->set_anchorMin(ZE::Vector2(1, 0));
+    barRect->set_anchorMax(ZE::Vector2(1, 1));
+    barRect->set_pivot(ZE::Vector2(1, 1));
+    barRect->set_sizeDelta(ZE::Vector2(20, 0));
+    barRect->set_anchoredPosition(ZE::Vector2(0, 0));
+    s->set_yScrollbar(bar);
+    s->set_yScrollbarGap(5);
+    s->set_yScrollbarShow(ScrollbarShowMode::WhenNeededShrinkView);
+    Frame();
+    Frame();
+    EXPECT_NEAR(v->get_sizeDelta().x, -25.0f, 1e-4f) << "narrowed by the bar's width and the gap";
+    EXPECT_NEAR(v->get_rect().get_width(), 75.0f, 1e-4f);
+    EXPECT_NEAR(bar->get_size(), 100.0f / 300.0f, 1e-4f) << "the visible fraction";
+    EXPECT_NEAR(bar->get_value(), 1.0f, 1e-5f) << "at the top";
+    EXPECT_TRUE(bar->get_gameObject()->get_activeSelf());
+
+    // Moving the bar moves the content; moving the content moves the bar.
+    bar->set_value(0.0f);
+    EXPECT_NEAR(Y(s), 200.0f, 1e-3f);
+    s->set_scrollPositionY(0.5f);
+    Frame();
+    EXPECT_NEAR(bar->get_value(), 0.5f, 1e-4f);
+
+    // The content overflowing by 0.01 or less needs no bar: WhenNeeded hides it.
+    s->set_yScrollbarShow(ScrollbarShowMode::WhenNeeded);
+    s->get_contentRect()->set_sizeDelta(ZE::Vector2(100, 100.01f));
+    Frame();
+    Frame();
+    EXPECT_FALSE(bar->get_gameObject()->get_activeSelf()) << "overflow of 0.01";
+    s->get_contentRect()->set_sizeDelta(ZE::Vector2(100, 100.05f));
+    Frame();
+    Frame();
+    EXPECT_TRUE(bar->get_gameObject()->get_activeSelf()) << "overflow of 0.05";
+    // Always with the axis off hides it.
+    s->set_yScrollbarShow(ScrollbarShowMode::Always);
+    s->set_scrollY(false);
+    Frame();
+    EXPECT_FALSE(bar->get_gameObject()->get_activeSelf());
+    // A scroll rect in a layout reports no sizes.
+    EXPECT_EQ(s->get_preferredHeight(), -1.0f);
+    EXPECT_EQ(s->get_layoutPriority(), -1);
+}
+// Writes "dropdown:index" for every value event.
+struct DropdownLog : System::Object
+{
+    void Heard(int32_t v) { behaviourtest::Record("dropdown:" + std::to_string(v)); }
+    ZERUZ_CLASS(DropdownLog, System::Object, "Game.dll", "UITest", "DropdownLog") { b.Method<&DropdownLog::Heard>("Heard"); }
+};
+
+// A 160 x 30 dropdown centred at (0, y) with three options and a template
+// hanging below it (150 high) whose 30-high content holds a 20-high toggle
+// item centred in it: entries 20 apart, offsets 5 below and -5 above.
+class UIDropdowns : public UIScrollViews
+{
+protected:
+    Ref<Dropdown> MakeDropdown(float y, bool toggleOnRoot = false)
+    {
+        GameObject* go = nullptr;
+        MakeQuad("Dropdown", canvas, 160, 30, 0, y, &go);
+        GameObject* templ = Make("Template", go, {});
+        Ref<ZE::RectTransform> t = RectOf(templ);
+        t->set_anchorMin(ZE::Vector2(0, 0));
+        t->set_anchorMax(ZE::Vector2(1, 0));
+        t->set_pivot(ZE::Vector2(0.5f, 1));
+        t->set_sizeDelta(ZE::Vector2(0, 150));
+        t->set_anchoredPosition(ZE::Vector2(0, -2));
+        GameObject* content = Make("Content", templ, {});
+        Ref<ZE::RectTransform> c = RectOf(content);
+        c->set_anchorMin(ZE::Vector2(0, 1));
+        c->set_anchorMax(ZE::Vector2(1, 1));
+        c->set_pivot(ZE::Vector2(0.5f, 1));
+        c->set_sizeDelta(ZE::Vector2(0, 30));
+        GameObject* item = nullptr;
+        MakeQuad("Item", content, 0, 20, 0, 0, &item);
+        Ref<ZE::RectTransform> i = RectOf(item);
+        i->set_anchorMin(ZE::Vector2(0, 0.5f));
+        i->set_anchorMax(ZE::Vector2(1, 0.5f));
+        i->set_sizeDelta(ZE::Vector2(0, 20));
+        i->set_anchoredPosition(ZE::Vector2(0, 0));
+        AddScript(toggleOnRoot ? *templ : *item, rt::ClassOf<Toggle>());
+        Ref<Dropdown> d = Managed<Dropdown>(AddScript(*go, rt::ClassOf<Dropdown>()));
+        d->set_template(t);
+        t->get_gameObject()->SetActive(false);
+        Ref<List<Ref<System::String>>> texts = rt::New<List<Ref<System::String>>>();
+        for (const char* name : {"One", "Two", "Three"})
+            texts->Add(rt::NewString(name));
+        d->AddOptions(texts);
+        d->get_onValueChanged()->AddListener(ZeruzEngine::Events::ZeruzAction<int32_t>::Bind<&DropdownLog::Heard>(rt::New<DropdownLog>()));
+        Frame();
+        ClearEvents();
+        return d;
+    }
+    static Ref<ZE::RectTransform> ListRect(Ref<Dropdown> d) { return d->m_ListInstance->GetComponent<ZE::RectTransform>(); }
+    static int Lists(Ref<Dropdown> d)
+    {
+        int n = 0;
+        Ref<ZE::Transform> parent = d->get_transform();
+        for (int32_t k = 0; k < parent->get_childCount(); ++k)
+            n += rt::ToUtf8(parent->GetChild(k)->get_gameObject()->get_name().Get()) == "Dropdown List";
+        return n;
+    }
+};
+
+TEST_F(UIDropdowns, ValuesClampToTheOptionsAndOnlyChangesRaiseTheEvent)
+{
+    Ref<Dropdown> d = MakeDropdown(50);
+    d->set_value(7);
+    EXPECT_EQ(d->get_value(), 2);
+    d->set_value(2);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"dropdown:2"})) << "once, and not for the current value";
+    d->ClearOptions();
+    ClearEvents();
+    d->set_value(0);
+    EXPECT_TRUE(Events().empty()) << "no options, no event";
+    EXPECT_EQ(d->get_value(), 2) << "clearing keeps the value";
+}
+
+TEST_F(UIDropdowns, AnOpenListStacksItsEntriesFromTheTopAndFlipsWhenItWouldLeaveTheCanvas)
+{
+    Ref<Dropdown> d = MakeDropdown(50);
+    try { d->OpenList(); } catch (System::Exception* e) { FAIL() << e->rt_class->name << ": " << (e->_message.Get() ? rt::ToUtf8(e->_message.Get()) : ""); }
+    ASSERT_TRUE(d->get_isListOpen());
+    d->OpenList();
+    EXPECT_EQ(Lists(d), 1) << "two opens in a frame make one list";
+    ASSERT_EQ(d->m_Entries->get_Count(), 3);
+    Ref<ZE::RectTransform> content(dynamic_cast<ZE::RectTransform*>(d->m_Entries->get_Item(0)->get_rectTransform()->get_parent().Get()));
+    EXPECT_NEAR(content->get_rect().get_height(), 70.0f, 1e-4f) << "20 x 3 + 5 - (-5)";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(d->m_Entries->get_Item(i)->get_rectTransform()->get_anchoredPosition().y, 5.0f + 20.0f * (2 - i) + 10.0f, 1e-4f) << i;
+    EXPECT_TRUE(d->m_Entries->get_Item(0)->get_toggle()->get_isOn()) << "the selected option's entry";
+    EXPECT_FALSE(d->m_Entries->get_Item(1)->get_toggle()->get_isOn());
+    EXPECT_NEAR(ListRect(d)->get_rect().get_height(), 70.0f, 1e-4f) << "no taller than its content";
+    EXPECT_EQ(ListRect(d)->get_pivot().y, 1.0f) << "room below: not flipped";
+    ASSERT_FALSE(d->m_Blocker.IsNull());
+    EXPECT_EQ(d->m_Blocker->GetComponent<ZE::Canvas>()->get_sortingOrder(), 29999);
+
+    // Near the canvas's bottom the list opens upwards.
+    Ref<Dropdown> low = MakeDropdown(-60);
+    low->OpenList();
+    ASSERT_TRUE(low->get_isListOpen());
+    EXPECT_EQ(ListRect(low)->get_pivot().y, 0.0f) << "flipped on the vertical axis";
+}
+
+TEST_F(UIDropdowns, TheBlockerAndCancelCloseTheListAndAReopenWaitsForTheFade)
+{
+    Ref<Dropdown> d = MakeDropdown(50);
+    d->OpenList();
+    Ref<ZE::GameObject> blocker = d->m_Blocker;
+    blocker->GetComponent<Button>()->OnPointerClick(Pointer());
+    EXPECT_TRUE(d->m_Blocker.IsNull());
+    EXPECT_EQ(d->get_value(), 0) << "the blocker changes nothing";
+    EXPECT_TRUE(Events().empty());
+    d->OpenList();
+    EXPECT_EQ(Lists(d), 1) << "within 0.15 s of closing a reopen does nothing";
+    for (int i = 0; i < 12; ++i)
+        Step(0.02);
+    EXPECT_FALSE(d->get_isListOpen()) << "gone after the fade";
+    EXPECT_EQ(Lists(d), 0);
+
+    d->OpenList();
+    ASSERT_TRUE(d->get_isListOpen());
+    d->m_Entries->get_Item(1)->OnCancel(rt::New<BaseEventInfo>(system));
+    EXPECT_TRUE(d->m_Blocker.IsNull()) << "cancel on an entry closes through its dropdown";
+    for (int i = 0; i < 12; ++i)
+        Step(0.02);
+
+    // Clicking an entry takes its option and closes.
+    d->OpenList();
+    Ref<Toggle> second = d->m_Entries->get_Item(1)->get_toggle();
+    second->OnPointerClick(Pointer());
+    EXPECT_EQ(d->get_value(), 1);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"dropdown:1"}));
+    EXPECT_TRUE(d->m_Blocker.IsNull());
+}
+
+TEST_F(UIDropdowns, ATemplateWithItsToggleOnTheRootIsRefusedAndStaysInactive)
+{
+    LogCapture log;
+    Ref<Dropdown> d = MakeDropdown(50, true);
+    d->OpenList();
+    EXPECT_FALSE(d->get_isListOpen());
+    EXPECT_EQ(log.CountContaining("must have a child GameObject with a Toggle component serving as the item"), 1u);
+    EXPECT_EQ(log.CountContaining("The dropdown template is not valid"), 1u) << "the first template-content error only";
+    EXPECT_FALSE(d->get_template()->get_gameObject()->get_activeSelf());
+    d->OpenList();
+    EXPECT_EQ(log.CountContaining("The dropdown template is not valid"), 2u) << "checked again on every open";
+}
 }  // namespace
 }  // namespace uitest
 
@@ -615,3 +1167,5 @@ ZERUZ_REGISTER(uitest::ClickCounter)
 ZERUZ_REGISTER(uitest::ToggleLog)
 ZERUZ_REGISTER(uitest::SliderLog)
 ZERUZ_REGISTER(uitest::RecordingButton)
+ZERUZ_REGISTER(uitest::PositionLog)
+ZERUZ_REGISTER(uitest::DropdownLog)

@@ -405,7 +405,9 @@ void Text::rt_Describe(rt::ClassBuilder<Text>& b)
         .Field("m_LayoutGenerator", &Text::m_LayoutGenerator, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_IgnoreFontRebuild", &Text::m_IgnoreFontRebuild, rt::kFieldFamily | rt::kFieldNotSerialized)
         .Field("m_QuadScratch", &Text::m_QuadScratch, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Ctor<&Text::Ctor>();
+        .Ctor<&Text::Ctor>()
+        .Method<&Text::get_text>("get_text", rt::kMethodPublic)
+        .Method<&Text::set_text>("set_text", rt::kMethodPublic);
 }
 }  // namespace ZeruzUI
 

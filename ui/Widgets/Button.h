@@ -11,7 +11,7 @@ namespace ZeruzUI
 {
 struct ButtonClickEvent : ZeruzEngine::Events::ZeruzEvent<>
 {
-    ZERUZ_CLASS(ButtonClickEvent, ZeruzEngine::Events::ZeruzEvent<>, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "ButtonClickEvent") {}
+    ZERUZ_CLASS(ButtonClickEvent, ZeruzEngine::Events::ZeruzEvent<>, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "ButtonClickEvent") { b.Flags(rt::kClassSerializable); }
 };
 
 struct Button : Selectable, virtual IPointerClickReceiver, virtual ISubmitReceiver

@@ -28,7 +28,7 @@ using ZeruzEngine::RectTransform;
 
 struct SliderChangedEvent : ZeruzEngine::Events::ZeruzEvent<float>
 {
-    ZERUZ_CLASS(SliderChangedEvent, ZeruzEngine::Events::ZeruzEvent<float>, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "SliderChangedEvent") {}
+    ZERUZ_CLASS(SliderChangedEvent, ZeruzEngine::Events::ZeruzEvent<float>, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "SliderChangedEvent") { b.Flags(rt::kClassSerializable); }
 };
 
 struct Slider : Selectable, virtual IDragCandidateReceiver, virtual IDragReceiver, virtual ICanvasRebuildElement

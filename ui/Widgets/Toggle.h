@@ -24,7 +24,7 @@ struct ToggleGroup;
 
 struct ToggleChangedEvent : ZeruzEngine::Events::ZeruzEvent<bool>
 {
-    ZERUZ_CLASS(ToggleChangedEvent, ZeruzEngine::Events::ZeruzEvent<bool>, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "ToggleChangedEvent") {}
+    ZERUZ_CLASS(ToggleChangedEvent, ZeruzEngine::Events::ZeruzEvent<bool>, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "ToggleChangedEvent") { b.Flags(rt::kClassSerializable); }
 };
 
 struct Toggle : Selectable, virtual IPointerClickReceiver, virtual ISubmitReceiver, virtual ICanvasRebuildElement

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scripting-api/ZeruzEngine.CoreModule/Events/InvokableCalls.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 
 namespace ZeruzEngine
 {
@@ -87,12 +88,15 @@ struct ArgumentCache : System::Object
     void OnAfterDeserialize() { TidyAssemblyTypeName(); }
     ZERUZ_CLASS(ArgumentCache, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine.Events", "ArgumentCache")
     {
-        b.Field("objectArgument", &ArgumentCache::m_ObjectArgument, rt::kFieldPrivate)
-            .Field("objectArgumentAssemblyTypeName", &ArgumentCache::m_ObjectArgumentAssemblyTypeName, rt::kFieldPrivate)
-            .Field("intArgument", &ArgumentCache::m_IntArgument, rt::kFieldPrivate)
-            .Field("floatArgument", &ArgumentCache::m_FloatArgument, rt::kFieldPrivate)
-            .Field("stringArgument", &ArgumentCache::m_StringArgument, rt::kFieldPrivate)
-            .Field("m_BoolArgument", &ArgumentCache::m_BoolArgument, rt::kFieldPrivate)
+        using ZeruzEngine::SerializeField;
+        b.Flags(rt::kClassSerializable)
+            .Implements<ZeruzEngine::ISerializationCallbackReceiver>()
+            .Field("objectArgument", &ArgumentCache::m_ObjectArgument, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("objectArgumentAssemblyTypeName", &ArgumentCache::m_ObjectArgumentAssemblyTypeName, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("intArgument", &ArgumentCache::m_IntArgument, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("floatArgument", &ArgumentCache::m_FloatArgument, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("stringArgument", &ArgumentCache::m_StringArgument, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("m_BoolArgument", &ArgumentCache::m_BoolArgument, rt::kFieldPrivate).Attribute<SerializeField>()
             .Method<&ArgumentCache::TidyAssemblyTypeName>("TidyAssemblyTypeName")
             .Method<&ArgumentCache::OnBeforeSerialize>("OnBeforeSerialize")
             .Method<&ArgumentCache::OnAfterDeserialize>("OnAfterDeserialize");
@@ -118,11 +122,16 @@ struct PersistentCall : System::Object
     static Ref<BaseInvokableCall> GetObjectCall(Ref<ZeruzEngine::Object> target, Ref<MethodInfo> method, Ref<ArgumentCache> arguments);
     ZERUZ_CLASS(PersistentCall, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine.Events", "PersistentCall")
     {
-        b.Field("instance", &PersistentCall::m_Target, rt::kFieldPrivate)
-            .Field("methodName", &PersistentCall::m_MethodName, rt::kFieldPrivate)
-            .Field("mode", &PersistentCall::m_Mode, rt::kFieldPrivate)
-            .Field("arguments", &PersistentCall::m_Arguments, rt::kFieldPrivate)
-            .Field("m_CallState", &PersistentCall::m_CallState, rt::kFieldPrivate)
+        using ZeruzEngine::SerializeField;
+        using ZeruzEngine::Serialization::FormerlySerializedAsAttribute;
+        b.Flags(rt::kClassSerializable)
+            .Field("instance", &PersistentCall::m_Target, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("methodName", &PersistentCall::m_MethodName, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("mode", &PersistentCall::m_Mode, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("arguments", &PersistentCall::m_Arguments, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("m_CallState", &PersistentCall::m_CallState, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Attribute<FormerlySerializedAsAttribute>().FormerName("enabled")
+            .Attribute<FormerlySerializedAsAttribute>().FormerName("m_Enabled")
             .Ctor<&PersistentCall::Ctor>();
     }
 };
@@ -135,7 +144,10 @@ struct PersistentCallGroup : System::Object
     void Initialize(Ref<InvokableCallList> invokableList, Ref<ZeruzEventBase> theEvent);
     ZERUZ_CLASS(PersistentCallGroup, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine.Events", "PersistentCallGroup")
     {
-        b.Field("m_Listeners", &PersistentCallGroup::m_Calls, rt::kFieldPrivate).Ctor<&PersistentCallGroup::Ctor>();
+        b.Flags(rt::kClassSerializable)
+            .Field("m_Listeners", &PersistentCallGroup::m_Calls, rt::kFieldPrivate)
+            .Attribute<ZeruzEngine::SerializeField>()
+            .Ctor<&PersistentCallGroup::Ctor>();
     }
 };
 
@@ -170,8 +182,13 @@ struct ZeruzEventBase : System::Object
 
     ZERUZ_CLASS(ZeruzEventBase, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine.Events", "ZeruzEventBase")
     {
-        b.Field("m_Calls", &ZeruzEventBase::m_Calls, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        // Serializable, so a component's event keeps its stored listeners
+        // in saved data; reading them marks the calls for a rebuild.
+        b.Flags(rt::kClassSerializable)
+            .Implements<ZeruzEngine::ISerializationCallbackReceiver>()
+            .Field("m_Calls", &ZeruzEventBase::m_Calls, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_PersistentListeners", &ZeruzEventBase::m_PersistentCalls, rt::kFieldPrivate)
+            .Attribute<ZeruzEngine::SerializeField>()
             .Field("m_CallsDirty", &ZeruzEventBase::m_CallsDirty, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Method<&ZeruzEventBase::OnBeforeSerialize>("OnBeforeSerialize")
             .Method<&ZeruzEventBase::OnAfterDeserialize>("OnAfterDeserialize")
@@ -257,7 +274,7 @@ struct ZeruzEvent : ZeruzEventBase
     ZERUZ_GENERIC_CLASS(ZeruzEvent, ZeruzEventBase, ZERUZ_CORE_MODULE, "ZeruzEngine.Events", kEventNames[sizeof...(T)],
                         static_cast<int>(sizeof...(T)))
     {
-        b.Field("m_InvokeArray", &ZeruzEvent::m_InvokeArray, rt::kFieldPrivate | rt::kFieldNotSerialized);
+        b.Flags(rt::kClassSerializable).Field("m_InvokeArray", &ZeruzEvent::m_InvokeArray, rt::kFieldPrivate | rt::kFieldNotSerialized);
     }
 };
 }  // namespace Events

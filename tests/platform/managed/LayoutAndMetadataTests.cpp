@@ -251,6 +251,26 @@ struct InOrder : System::Object
         b.Field("first", &InOrder::first).Field("second", &InOrder::second);
     }
 };
+// A receiver described before its fields, as a component implementing an
+// interface is: each attribute belongs to the member just before it.
+struct MethodsFirst : System::Object
+{
+    int32_t m_Kept;
+    int32_t m_Plain;
+    int32_t Poke() { return m_Kept; }
+    int32_t Peek() { return m_Plain; }
+    ZERUZ_CLASS(MethodsFirst, System::Object, "Fixture.dll", "Fixture", "MethodsFirst")
+    {
+        b.Method<&MethodsFirst::Poke>("Poke")
+            .Field("m_Kept", &MethodsFirst::m_Kept, rt::kFieldPrivate)
+            .Attribute<SerializeField>()
+            .FormerName("kept")
+            .Field("m_Plain", &MethodsFirst::m_Plain, rt::kFieldPrivate)
+            .Method<&MethodsFirst::Peek>("Peek")
+            .Attribute<SerializeField>()
+            .FormerName("peek");
+    }
+};
 int g_Errors = 0;
 bool CountErrors(const LogEntry& e)
 {
@@ -289,4 +309,27 @@ TEST(ManagedMetadata, SelfCheckRejectsTableOutOfMemberOrder)
     EXPECT_EQ(BadTables::g_Errors, 1);
     EXPECT_NE(good, nullptr);
     EXPECT_EQ(RuntimeClassFromName(FixtureImage(), "Fixture", "OutOfOrder"), nullptr);
+}
+
+TEST(ManagedMetadata, AttributesGoToTheMemberDescribedJustBefore)
+{
+    RuntimeClass* k = rt::ClassOf<BadTables::MethodsFirst>();
+    ASSERT_NE(k, nullptr);
+    RuntimeField* kept = RuntimeClassGetFieldFromName(k, "m_Kept");
+    RuntimeField* plain = RuntimeClassGetFieldFromName(k, "m_Plain");
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(RuntimeFieldHasAttribute(kept, rt::ClassOf<SerializeField>()));
+    EXPECT_FALSE(RuntimeFieldHasAttribute(plain, rt::ClassOf<SerializeField>()));
+    ASSERT_EQ(kept->formerNames.size(), 1u);
+    EXPECT_EQ(kept->formerNames[0], "kept");
+    EXPECT_TRUE(plain->formerNames.empty()) << "a former name after a method names no field";
+    void* it = nullptr;
+    RuntimeMethod* poke = RuntimeClassGetMethods(k, &it);
+    RuntimeMethod* peek = RuntimeClassGetMethods(k, &it);
+    ASSERT_NE(poke, nullptr);
+    ASSERT_NE(peek, nullptr);
+    EXPECT_STREQ(RuntimeMethodGetName(poke), "Poke");
+    EXPECT_FALSE(RuntimeMethodHasAttribute(poke, rt::ClassOf<SerializeField>()));
+    EXPECT_TRUE(RuntimeMethodHasAttribute(peek, rt::ClassOf<SerializeField>()));
 }
