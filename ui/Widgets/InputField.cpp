@@ -163,7 +163,6 @@ void InputField::Ctor()
     m_CaretBlinkRate = 0.85f;
     m_CaretWidth = 1;
     m_ReadOnly = false;
-    m_ProcessingEvent = ZeruzEngine::Event::Make();
     Selectable::Ctor();
     ApplyLabelOverflow();
 }
@@ -550,6 +549,10 @@ void InputField::OnSelectedUpdate(Ref<BaseEventInfo> eventInfo)
         return;
     bool consumed = false;
     bool finished = false;
+    // Made at the first edit, not at construction: tools build fields where
+    // the GUI module is not bound.
+    if (m_ProcessingEvent.IsNull())
+        m_ProcessingEvent = ZeruzEngine::Event::Make();
     while (ZeruzEngine::Event::PopEvent(m_ProcessingEvent.Get()) != 0)
     {
         const int32_t type = m_ProcessingEvent->get_rawType();

@@ -78,12 +78,12 @@ using ZeruzEngine::TouchScreenKeyboard;
 
 struct EndEditEvent : ZeruzEngine::Events::ZeruzEvent<Ref<System::String>>
 {
-    ZERUZ_CLASS(EndEditEvent, ZeruzEngine::Events::ZeruzEvent<Ref<System::String>>, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "EndEditEvent") {}
+    ZERUZ_CLASS(EndEditEvent, ZeruzEngine::Events::ZeruzEvent<Ref<System::String>>, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "EndEditEvent") { b.Flags(rt::kClassSerializable); }
 };
 
 struct ValueChangedEvent : ZeruzEngine::Events::ZeruzEvent<Ref<System::String>>
 {
-    ZERUZ_CLASS(ValueChangedEvent, ZeruzEngine::Events::ZeruzEvent<Ref<System::String>>, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "ValueChangedEvent") {}
+    ZERUZ_CLASS(ValueChangedEvent, ZeruzEngine::Events::ZeruzEvent<Ref<System::String>>, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "ValueChangedEvent") { b.Flags(rt::kClassSerializable); }
 };
 
 // (text, insertion index, added character) -> the character to store, 0 to
