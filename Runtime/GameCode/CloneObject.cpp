@@ -244,6 +244,19 @@ Object* CloneObjectsBySerialization(Object& source, Transform* parent, Instantia
         reader.GetCachedReader().InitRead(cache, 0, blocks.GetWrittenLength());
         to->VirtualRedirectTransfer(reader);
         reader.GetCachedReader().End();
+    }
+    // Remapping only once every copy is filled in: a copied script component
+    // gets its managed instance when its own data is read, and a reference
+    // to it resolves to that instance, so remapping a copy before the copies
+    // it points at were read would leave those references empty.
+    for (const auto& pair : table)
+    {
+        Object* from = InstanceIDToObject(pair.first);
+        Object* to = InstanceIDToObject(pair.second);
+        if (from == nullptr || to == nullptr)
+            continue;
+        if (from->GetType() == transformType || from->GetType() == gameObjectType)
+            continue;
         to->VirtualRedirectTransfer(remapper);
     }
     const int32_t sourceID = source.GetInstanceID();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <limits>
 
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
@@ -49,6 +51,25 @@ struct Quick : Z::MonoBehaviour
     }
 };
 
+// Serialized references to a sibling script, a child's script, a child's
+// transform and objects outside the copied hierarchy.
+struct Linker : Z::MonoBehaviour
+{
+    Ref<behaviourtest::Stats> sibling;
+    Ref<Quick> childScript;
+    Ref<Z::Transform> childTransform;
+    Ref<Z::GameObject> outsideObject;
+    Ref<behaviourtest::Stats> outsideScript;
+    ZERUZ_CLASS(Linker, Z::MonoBehaviour, "Game.dll", "Game", "Linker")
+    {
+        b.Field("sibling", &Linker::sibling)
+            .Field("childScript", &Linker::childScript)
+            .Field("childTransform", &Linker::childTransform)
+            .Field("outsideObject", &Linker::outsideObject)
+            .Field("outsideScript", &Linker::outsideScript);
+    }
+};
+
 // Stands in for the attribute query of the engine's component rules:
 // Armoured requires Recorder and Stats.
 struct RequirementHelper : System::Object
@@ -71,6 +92,7 @@ struct RequirementHelper : System::Object
 
 ZERUZ_REGISTER(objecttest::Armoured)
 ZERUZ_REGISTER(objecttest::Quick)
+ZERUZ_REGISTER(objecttest::Linker)
 ZERUZ_REGISTER(objecttest::RequirementHelper)
 
 namespace
@@ -272,6 +294,77 @@ TEST_F(ObjectApi, CreateFindAndCloneWithTheCloneSuffix)
     EXPECT_EQ(Thrown([&] { Z::Object::Instantiate(asset.Get(), Z::Vector3(), Z::Quaternion(0, 0, 0, 1)); }), "ArgumentException");
     EXPECT_EQ(Thrown([&] { Z::Object::Instantiate<behaviourtest::Recorder>(reinterpret_cast<behaviourtest::Recorder*>(hero.Get())); }),
               "InvalidCastException");
+}
+
+TEST_F(ObjectApi, CloneRemapsScriptReferencesIntoTheCopyAndKeepsOutsideOnes)
+{
+    // One holder is made before the scripts it points at and one after, so
+    // that either one's copy is filled in before the copies of its targets
+    // whatever order the copies are filled in.
+    Ref<Z::GameObject> root = Make("Root");
+    Ref<objecttest::Linker> early = root->AddComponent<objecttest::Linker>();
+    Ref<Z::GameObject> child = Make("Child");
+    child->get_transform()->SetParent(root->get_transform().Get());
+    Ref<behaviourtest::Stats> sibling = root->AddComponent<behaviourtest::Stats>();
+    sibling->health = 7;
+    Ref<Quick> childScript = child->AddComponent<Quick>();
+    Ref<objecttest::Linker> late = root->AddComponent<objecttest::Linker>();
+    Ref<Z::GameObject> outside = Make("Outside");
+    Ref<behaviourtest::Stats> outsideScript = outside->AddComponent<behaviourtest::Stats>();
+    for (const Ref<objecttest::Linker>& l : {early, late})
+    {
+        l->sibling = sibling;
+        l->childScript = childScript;
+        l->childTransform = child->get_transform();
+        l->outsideObject = outside;
+        l->outsideScript = outsideScript;
+    }
+
+    // Cloning the game object and cloning a holder itself, with and without
+    // a parent; each answers the copies of both holders.
+    Ref<Z::GameObject> parent = Make("Parent");
+    const std::function<Ref<Z::GameObject>()> clones[] = {
+        [&] { return Z::Object::Instantiate<Z::GameObject>(root.Get()); },
+        [&] { return Z::Object::Instantiate<objecttest::Linker>(late.Get())->get_gameObject(); },
+        [&] { return Z::Object::Instantiate<objecttest::Linker>(early.Get(), parent->get_transform().Get())->get_gameObject(); },
+        [&] { return Z::Object::Instantiate<objecttest::Linker>(late.Get(), Z::Vector3(1, 2, 3), Z::Quaternion(0, 0, 0, 1))->get_gameObject(); },
+    };
+    for (size_t i = 0; i < std::size(clones); ++i)
+    {
+        SCOPED_TRACE(i);
+        Ref<Z::GameObject> copyRoot = clones[i]();
+        ASSERT_TRUE(copyRoot);
+        ASSERT_NE(copyRoot.Get(), root.Get());
+        Ref<rt::Array<Ref<objecttest::Linker>>> copies = copyRoot->GetComponents<objecttest::Linker>();
+        ASSERT_EQ(copies->get_Length(), 2);
+        Ref<Z::Transform> copyChild = copyRoot->get_transform()->GetChild(0);
+        ASSERT_TRUE(copyChild);
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            SCOPED_TRACE(k == 0 ? "made before its targets" : "made after its targets");
+            Ref<objecttest::Linker> copy = (*copies)[k];
+            ASSERT_TRUE(copy);
+            ASSERT_NE(copy.Get(), early.Get());
+            ASSERT_NE(copy.Get(), late.Get());
+            ASSERT_TRUE(copy->sibling) << "the sibling script's copy";
+            EXPECT_EQ(copy->sibling.Get(), copyRoot->GetComponent<behaviourtest::Stats>().Get());
+            EXPECT_NE(copy->sibling.Get(), sibling.Get());
+            EXPECT_EQ(copy->sibling->health, 7);
+            ASSERT_TRUE(copy->childScript) << "the child's script's copy";
+            EXPECT_EQ(copy->childScript.Get(), copyChild->GetComponent<Quick>().Get());
+            EXPECT_EQ(copy->childTransform.Get(), copyChild.Get());
+            EXPECT_NE(copy->childTransform.Get(), child->get_transform().Get());
+            EXPECT_EQ(copy->outsideObject.Get(), outside.Get());
+            EXPECT_EQ(copy->outsideScript.Get(), outsideScript.Get());
+        }
+    }
+    // The template keeps its own references.
+    for (const Ref<objecttest::Linker>& l : {early, late})
+    {
+        EXPECT_EQ(l->sibling.Get(), sibling.Get());
+        EXPECT_EQ(l->childScript.Get(), childScript.Get());
+        EXPECT_EQ(l->childTransform.Get(), child->get_transform().Get());
+    }
 }
 
 TEST_F(ObjectApi, FindObjectsOfTypeSeesOnlyLiveActiveObjects)
