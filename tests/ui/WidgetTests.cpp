@@ -1104,6 +1104,14 @@ TEST_F(UIDropdowns, AnOpenListStacksItsEntriesFromTheTopAndFlipsWhenItWouldLeave
         EXPECT_NEAR(d->m_Entries->get_Item(i)->get_rectTransform()->get_anchoredPosition().y, 5.0f + 20.0f * (2 - i) + 10.0f, 1e-4f) << i;
     EXPECT_TRUE(d->m_Entries->get_Item(0)->get_toggle()->get_isOn()) << "the selected option's entry";
     EXPECT_FALSE(d->m_Entries->get_Item(1)->get_toggle()->get_isOn());
+    for (int i = 0; i < 3; ++i)
+    {
+        // Each cloned entry points at its own copy's toggle, not the template's.
+        Ref<DropdownEntry> e = d->m_Entries->get_Item(i);
+        ASSERT_TRUE(e->get_toggle()) << i;
+        EXPECT_EQ(e->get_toggle().Get(), e->GetComponent<Toggle>().Get()) << i;
+        EXPECT_EQ(e->get_rectTransform().Get(), e->get_transform().Get()) << i;
+    }
     EXPECT_NEAR(ListRect(d)->get_rect().get_height(), 70.0f, 1e-4f) << "no taller than its content";
     EXPECT_EQ(ListRect(d)->get_pivot().y, 1.0f) << "room below: not flipped";
     ASSERT_FALSE(d->m_Blocker.IsNull());

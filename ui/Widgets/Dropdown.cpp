@@ -38,31 +38,6 @@ void TemplateError(const char* message, Ref<ZeruzEngine::Object> context)
     ZeruzEngine::Debug::LogError(Ref<System::Object>(rt::NewString(message)), context);
 }
 
-// The child indices leading from `t` up to `root`, nearest first; empty
-// for `root`.
-Ref<List<int32_t>> PathBelow(Ref<Transform> t, Ref<Transform> root)
-{
-    Ref<List<int32_t>> path = rt::New<List<int32_t>>();
-    for (; t.Get() != nullptr && t.Get() != root.Get(); t = t->get_parent())
-    {
-        Ref<Transform> parent = t->get_parent();
-        for (int32_t i = 0; parent.Get() != nullptr && i < parent->get_childCount(); ++i)
-            if (parent->GetChild(i).Get() == t.Get())
-                path->Add(i);
-    }
-    return path;
-}
-
-Ref<Transform> FollowPath(Ref<Transform> root, Ref<List<int32_t>> path)
-{
-    for (int32_t k = path->get_Count() - 1; k >= 0 && root.Get() != nullptr; --k)
-    {
-        const int32_t i = path->get_Item(k);
-        root = i < root->get_childCount() ? root->GetChild(i) : nullptr;
-    }
-    return root;
-}
-
 // Whether `t` is `root` or below it.
 bool AtOrBelowItem(Ref<Transform> t, Ref<Transform> root) { return t.Get() == root.Get() || t->IsChildOf(root); }
 }  // namespace
@@ -112,8 +87,6 @@ void Dropdown::rt_Describe(rt::ClassBuilder<Dropdown>& b)
         .Field("m_Items", &Dropdown::m_Entries, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_AlphaTweenRunner", &Dropdown::m_ListFader, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("validTemplate", &Dropdown::m_TemplateReady, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_ItemTextPath", &Dropdown::m_ItemTextPath, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_ItemImagePath", &Dropdown::m_ItemImagePath, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .StaticField("s_NoOptionData", &Dropdown::s_NoOption, rt::kFieldPrivate)
         .Ctor<&Dropdown::Ctor>();
 }
@@ -271,18 +244,6 @@ void Dropdown::PrepareTemplate()
     entry->m_Image = m_ItemImage;
     entry->m_Toggle = toggle;
     entry->m_RectTransform = Ref<RectTransform>(dynamic_cast<RectTransform*>(toggle->get_transform().Get()));
-    m_ItemTextPath = nullptr;
-    m_ItemImagePath = nullptr;
-    if (DropdownAlive(m_ItemText))
-    {
-        m_ItemTextPath = rt::New<DropdownItemPath>();
-        m_ItemTextPath->m_Path = PathBelow(m_ItemText->get_transform(), toggle->get_transform());
-    }
-    if (DropdownAlive(m_ItemImage))
-    {
-        m_ItemImagePath = rt::New<DropdownItemPath>();
-        m_ItemImagePath->m_Path = PathBelow(m_ItemImage->get_transform(), toggle->get_transform());
-    }
     Ref<ZeruzEngine::Canvas> canvas = templateObject->GetComponent<ZeruzEngine::Canvas>();
     if (canvas.IsNull())
         canvas = templateObject->AddComponent<ZeruzEngine::Canvas>();
@@ -321,7 +282,6 @@ void Dropdown::OpenList()
     listRect->SetParent(m_Template->get_parent(), false);
 
     Ref<DropdownEntry> entryTemplate = m_ListInstance->GetComponentInChildren<DropdownEntry>();
-    RebindEntry(entryTemplate);
     Ref<RectTransform> content(dynamic_cast<RectTransform*>(entryTemplate->m_RectTransform->get_parent().Get()));
     entryTemplate->get_gameObject()->SetActive(true);
     const ZeruzEngine::Rect c = content->get_rect();
@@ -456,29 +416,7 @@ void Dropdown::DiscardList(Ref<ZeruzEngine::GameObject> list) { ZeruzEngine::Obj
 
 Ref<DropdownEntry> Dropdown::InstantiateEntry(Ref<DropdownEntry> entryTemplate)
 {
-    Ref<DropdownEntry> entry = ZeruzEngine::Object::Instantiate(entryTemplate.Get());
-    RebindEntry(entry);
-    return entry;
-}
-
-void Dropdown::RebindEntry(Ref<DropdownEntry> entry)
-{
-    // A clone's references to components of its own copy may come through
-    // empty when the copy's scripts were made after it: find them again at
-    // the places the prepared item has them.
-    if (!DropdownAlive(entry))
-        return;
-    Ref<Transform> root = entry->get_transform();
-    if (!DropdownAlive(entry->m_Toggle))
-        entry->m_Toggle = entry->GetComponent<Toggle>();
-    if (!DropdownAlive(entry->m_RectTransform))
-        entry->m_RectTransform = Ref<RectTransform>(dynamic_cast<RectTransform*>(root.Get()));
-    if (!DropdownAlive(entry->m_Text) && m_ItemTextPath.Get() != nullptr)
-        if (Ref<Transform> t = FollowPath(root, m_ItemTextPath->m_Path); t.Get() != nullptr)
-            entry->m_Text = t->GetComponent<Text>();
-    if (!DropdownAlive(entry->m_Image) && m_ItemImagePath.Get() != nullptr)
-        if (Ref<Transform> t = FollowPath(root, m_ItemImagePath->m_Path); t.Get() != nullptr)
-            entry->m_Image = t->GetComponent<Image>();
+    return ZeruzEngine::Object::Instantiate(entryTemplate.Get());
 }
 
 void Dropdown::FadeList(float duration, float to)
@@ -561,5 +499,4 @@ ZERUZ_REGISTER(ZeruzUI::DropdownOptionList)
 ZERUZ_REGISTER(ZeruzUI::DropdownValueEvent)
 ZERUZ_REGISTER(ZeruzUI::DropdownEntry)
 ZERUZ_REGISTER(ZeruzUI::DropdownEntryListener)
-ZERUZ_REGISTER(ZeruzUI::DropdownItemPath)
 ZERUZ_REGISTER(ZeruzUI::Dropdown)

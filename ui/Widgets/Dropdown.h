@@ -82,16 +82,6 @@ struct DropdownEntry : UIComponentBase, virtual IPointerEnterReceiver, virtual I
     ZERUZ_CLASS(DropdownEntry, UIComponentBase, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "DropdownItem");
 };
 
-// Where the item's text or image sits below the item, by child indices.
-struct DropdownItemPath : System::Object
-{
-    Ref<List<int32_t>> m_Path;  // nearest the text or image first
-    ZERUZ_CLASS(DropdownItemPath, System::Object, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "DropdownItemPath")
-    {
-        b.Field("m_Path", &DropdownItemPath::m_Path, rt::kFieldPrivate);
-    }
-};
-
 struct Dropdown : Selectable, virtual IPointerClickReceiver, virtual ISubmitReceiver, virtual ICancelReceiver
 {
     Ref<RectTransform> m_Template;
@@ -107,8 +97,6 @@ struct Dropdown : Selectable, virtual IPointerClickReceiver, virtual ISubmitRece
     Ref<List<Ref<DropdownEntry>>> m_Entries;
     Ref<TweenDriver<FloatTween>> m_ListFader;
     bool m_TemplateReady;
-    Ref<DropdownItemPath> m_ItemTextPath;
-    Ref<DropdownItemPath> m_ItemImagePath;
 
     static Ref<DropdownOption> s_NoOption;
 
@@ -158,7 +146,6 @@ struct Dropdown : Selectable, virtual IPointerClickReceiver, virtual ISubmitRece
 
 private:
     void PrepareTemplate();
-    void RebindEntry(Ref<DropdownEntry> entry);
     Ref<DropdownEntry> AddEntry(Ref<DropdownOption> option, Ref<DropdownEntry> entryTemplate, Ref<List<Ref<DropdownEntry>>> entries);
     void FadeList(float duration, float to);
     void FadeList(float duration, float from, float to);
