@@ -1,13 +1,18 @@
 // Selectables on a real canvas: the selection state from pointer and
-// selection events, the tint it shows, canvas groups above, and the
-// automatic and explicit navigation search.
+// selection events, the tint and animator triggers it shows, canvas groups
+// above, and the automatic and explicit navigation search.
 #include "tests/ui/GraphicTestFixture.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "tests/Runtime/Misc/PlayerTestSupport.h"
+#include "tests/game/actors/ActorTestControllers.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Dropdown.h"
 #include "ui/Widgets/ScrollRect.h"
@@ -258,6 +263,172 @@ TEST_F(UIWidgets, PointerAndSelectionEventsGiveTheStoredStateAndItsTint)
     s->OnPointerEnter(Pointer());
     Frame();
     ExpectColor(Shown(s), SelectableColors::get_defaultColorBlock().m_DisabledColor, "events do not light a disabled one");
+}
+
+// The four state triggers of a new record plus one trigger of the
+// author's own, all as controller trigger parameters.
+std::vector<databuilder::ControllerParameter> TriggerParameters()
+{
+    std::vector<databuilder::ControllerParameter> parameters;
+    for (const char* name : {"Normal", "Highlighted", "Pressed", "Disabled", "Wave"})
+    {
+        databuilder::ControllerParameter p;
+        p.name = name;
+        p.type = databuilder::kControllerTrigger;
+        parameters.push_back(p);
+    }
+    return parameters;
+}
+
+// "Normal=1 Highlighted=0 ..." over the four state triggers and "Wave".
+std::string TriggerValues(Ref<ZE::Animator> animator)
+{
+    std::string out;
+    for (const char* name : {"Normal", "Highlighted", "Pressed", "Disabled", "Wave"})
+        out += std::string(out.empty() ? "" : " ") + name + (animator->GetBool(rt::NewString(name)) ? "=1" : "=0");
+    return out;
+}
+
+// The animation module's classes mapped to their engine types while alive,
+// so that a selectable finds the animator on its object by class; the
+// shared test world lists only the modules every UI test needs.
+struct AnimationModuleClasses
+{
+    AnimationModuleClasses()
+    {
+        MonoManager& m = GetMonoManager();
+        m.m_AssemblyNames.push_back(core::string("ZeruzEngine.AnimationModule.dll", kMemString));
+        m.m_AssemblyTypes.push_back(2);
+        m.LoadAssemblies();
+        m.RebuildClassTypeTables();
+    }
+    ~AnimationModuleClasses()
+    {
+        MonoManager& m = GetMonoManager();
+        m.m_AssemblyNames.pop_back();
+        m.m_AssemblyTypes.pop_back();
+        m.LoadAssemblies();
+        m.RebuildClassTypeTables();
+    }
+};
+
+void SetAllTriggers(Ref<ZE::Animator> animator)
+{
+    for (const char* name : {"Normal", "Highlighted", "Pressed", "Disabled", "Wave"})
+        animator->SetTrigger(rt::NewString(name));
+}
+
+TEST_F(UIWidgets, TheAnimationTransitionSetsTheNewStatesTriggerAndResetsTheOtherThree)
+{
+    AnimationModuleClasses classes;
+    Ref<Selectable> s = MakeSelectable("Button", canvas, 40, 20);
+    SetMode(s, NavigationMode::None);
+    s->set_transition(TransitionKind::Animation);
+    AnimatorController* controller = actortest::CompileTestController({{"Base", {"Idle"}, 1.0f}}, TriggerParameters());
+    Ref<ZE::Animator> animator = actortest::ControlledTestAnimator(s->get_gameObject(), controller);
+    animator->set_enabled(true);
+    ASSERT_TRUE(animator->get_hasBoundPlayables());
+    ASSERT_TRUE(animator->get_isActiveAndEnabled());
+    ASSERT_FALSE(s->get_animator().IsNull());
+    ASSERT_EQ(s->get_animator()->m_CachedPtr, animator->m_CachedPtr) << "the selectable finds the animator on its object";
+    ASSERT_EQ(TriggerValues(animator), "Normal=0 Highlighted=0 Pressed=0 Disabled=0 Wave=0");
+    SetAllTriggers(animator);
+    ASSERT_EQ(TriggerValues(animator), "Normal=1 Highlighted=1 Pressed=1 Disabled=1 Wave=1") << "the controller holds set triggers";
+
+    // Each change sets only the new state's trigger; the author's own
+    // trigger is none of the four and stays set throughout.
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        SelectionState state;
+        const char* triggers;
+    };
+    const Step steps[] = {
+        {"enter", [&] { s->OnPointerEnter(Pointer()); }, SelectionState::Highlighted, "Normal=0 Highlighted=1 Pressed=0 Disabled=0 Wave=1"},
+        {"press", [&] { s->OnPointerDown(Pointer(s)); }, SelectionState::Pressed, "Normal=0 Highlighted=0 Pressed=1 Disabled=0 Wave=1"},
+        {"drag off", [&] { s->OnPointerExit(Pointer(s)); }, SelectionState::Highlighted, "Normal=0 Highlighted=1 Pressed=0 Disabled=0 Wave=1"},
+        {"release", [&] { s->OnPointerUp(Pointer(s)); }, SelectionState::Normal, "Normal=1 Highlighted=0 Pressed=0 Disabled=0 Wave=1"},
+        // The stored state stays Normal; Disabled is what is shown.
+        {"switch off", [&] { s->set_interactable(false); }, SelectionState::Normal, "Normal=0 Highlighted=0 Pressed=0 Disabled=1 Wave=1"},
+        {"switch on", [&] { s->set_interactable(true); }, SelectionState::Normal, "Normal=1 Highlighted=0 Pressed=0 Disabled=0 Wave=1"},
+    };
+    for (const Step& step : steps)
+    {
+        // All four set before each change: the change must clear the three.
+        SetAllTriggers(animator);
+        step.change();
+        EXPECT_EQ(s->get_currentSelectionState(), step.state) << step.what;
+        EXPECT_EQ(TriggerValues(animator), step.triggers) << step.what;
+    }
+
+    // Renamed triggers: the record's names are the ones set and reset.
+    Ref<SelectableTriggers> names = rt::New<SelectableTriggers>();
+    names->m_HighlightedTrigger = rt::NewString("Wave");
+    s->set_animationTriggers(names);
+    SetAllTriggers(animator);
+    s->OnPointerEnter(Pointer());
+    EXPECT_EQ(TriggerValues(animator), "Normal=0 Highlighted=1 Pressed=0 Disabled=0 Wave=1")
+        << "the renamed highlighted trigger is set; the old name is no longer the record's and is left";
+    s->OnPointerExit(Pointer());
+    EXPECT_EQ(TriggerValues(animator), "Normal=1 Highlighted=1 Pressed=0 Disabled=0 Wave=0") << "leaving resets the renamed one";
+
+    // A switched-off animator that keeps its controller state is not
+    // asked for anything: switched back on, it holds what it held.
+    animator->set_keepAnimatorControllerStateOnDisable(true);
+    SetAllTriggers(animator);
+    animator->set_enabled(false);
+    ASSERT_FALSE(animator->get_isActiveAndEnabled());
+    s->OnPointerEnter(Pointer());
+    s->OnPointerExit(Pointer());
+    animator->set_enabled(true);
+    ASSERT_TRUE(animator->get_hasBoundPlayables());
+    EXPECT_EQ(TriggerValues(animator), "Normal=1 Highlighted=1 Pressed=1 Disabled=1 Wave=1") << "switched off";
+}
+
+TEST_F(UIWidgets, AnEmptyOrMissingTriggerNameSetsAndResetsNothing)
+{
+    AnimationModuleClasses classes;
+    Ref<Selectable> s = MakeSelectable("Button", canvas, 40, 20);
+    SetMode(s, NavigationMode::None);
+    s->set_transition(TransitionKind::Animation);
+    AnimatorController* controller = actortest::CompileTestController({{"Base", {"Idle"}, 1.0f}}, TriggerParameters());
+    Ref<ZE::Animator> animator = actortest::ControlledTestAnimator(s->get_gameObject(), controller);
+    animator->set_enabled(true);
+    ASSERT_TRUE(animator->get_hasBoundPlayables());
+    ASSERT_FALSE(s->get_animator().IsNull());
+    ASSERT_EQ(s->get_animator()->m_CachedPtr, animator->m_CachedPtr);
+
+    // The highlighted name empty, then null: entering leaves every trigger
+    // as it was, and the other states still drive theirs.
+    for (bool null : {false, true})
+    {
+        Ref<SelectableTriggers> names = rt::New<SelectableTriggers>();
+        names->m_HighlightedTrigger = null ? Ref<System::String>() : rt::NewString("");
+        s->set_animationTriggers(names);
+        SetAllTriggers(animator);
+        s->OnPointerEnter(Pointer());
+        ASSERT_EQ(s->get_currentSelectionState(), SelectionState::Highlighted);
+        EXPECT_EQ(TriggerValues(animator), "Normal=1 Highlighted=1 Pressed=1 Disabled=1 Wave=1") << (null ? "null" : "empty") << " name";
+        s->OnPointerDown(Pointer(s));
+        EXPECT_EQ(TriggerValues(animator), "Normal=0 Highlighted=1 Pressed=1 Disabled=0 Wave=1")
+            << "the pressed name still applies; a trigger outside the record is left";
+        animator->ResetTrigger(rt::NewString("Pressed"));
+        s->OnPointerExit(Pointer(s));
+        EXPECT_EQ(TriggerValues(animator), "Normal=0 Highlighted=1 Pressed=0 Disabled=0 Wave=1") << "back to the empty name: nothing";
+        s->OnPointerUp(Pointer(s));
+        ASSERT_EQ(s->get_currentSelectionState(), SelectionState::Normal);
+    }
+
+    // No record at all: every state reads an empty name.
+    s->set_animationTriggers(nullptr);
+    SetAllTriggers(animator);
+    s->OnPointerEnter(Pointer());
+    s->OnPointerDown(Pointer(s));
+    s->set_interactable(false);
+    s->set_interactable(true);
+    EXPECT_EQ(TriggerValues(animator), "Normal=1 Highlighted=1 Pressed=1 Disabled=1 Wave=1") << "no record";
+
 }
 
 TEST_F(UIWidgets, TheTintIsTheStateColourTimesTheMultiplierAlphaIncluded)
