@@ -153,6 +153,7 @@ int main(int argc, char** argv)
         engineArgv.push_back(a.data());
     engineArgv.push_back(nullptr);
     int status = ZeruzProcessEntry(static_cast<int>(engineArguments.size()), engineArgv.data());
+    MTLStandInStopDevices();
     PrintEngineFrameTimeSummary();
     app::SetApplicationHost(nullptr);
     if (!options.screenshot.empty() && !g_ScreenshotHandled)

@@ -28,15 +28,16 @@ void NameThread(const char* name)
 }
 
 // GPU-order threads told to stop that have not yet ended their GLES
-// context.  A device whose last reference goes on its completion thread
-// stops without anyone joining that thread; at exit the process waits for
-// them, since the display library's state is torn down after the exit
-// handlers.
+// context, and every device core started.  A device whose last reference
+// goes on its completion thread stops without anyone joining that thread;
+// at exit the process waits for such threads, since the display library's
+// state is torn down after the exit handlers.
 std::mutex s_EndingMutex;
 std::condition_variable s_EndingChanged;
 int s_Ending = 0;
+std::vector<std::weak_ptr<DeviceCore>> s_Live;
 
-void WaitForEndingLoopsAtExit()
+void WaitForEndingLoops()
 {
     std::unique_lock<std::mutex> lock(s_EndingMutex);
     s_EndingChanged.wait_for(lock, std::chrono::seconds(10), [] { return s_Ending == 0; });
@@ -59,13 +60,31 @@ void DeviceCore::Start()
     if (started)
         return;
     started = true;
+    {
+        std::lock_guard<std::mutex> live(s_EndingMutex);
+        s_Live.push_back(weak_from_this());
+    }
     static std::once_flag s_AtExit;
-    std::call_once(s_AtExit, [] { std::atexit(WaitForEndingLoopsAtExit); });
+    std::call_once(s_AtExit, [] { std::atexit(WaitForEndingLoops); });
     // The threads keep the core alive: the last device reference may go on
     // the completion thread, which then leaves its loop on its own.
     std::shared_ptr<DeviceCore> self = shared_from_this();
     gpuThread = std::thread([self] { self->GpuLoop(); });
     completionThread = std::thread([self] { self->CompletionLoop(); });
+}
+
+void DeviceCore::RequestStop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (started && !stop)
+        {
+            std::lock_guard<std::mutex> ending(s_EndingMutex);
+            ++s_Ending;
+        }
+        stop = true;
+    }
+    changed.notify_all();
 }
 
 void DeviceCore::Shutdown()
@@ -897,4 +916,19 @@ void MTLCommandBuffer::presentDrawable(CAMetalDrawable* drawable)
 uint64_t MTLStandInLibrariesMade(const MTLDevice* device)
 {
     return device != nullptr ? device->core()->librariesMade.load(std::memory_order_relaxed) : 0;
+}
+
+void MTLStandInStopDevices()
+{
+    std::vector<std::shared_ptr<metal_standin::DeviceCore>> live;
+    {
+        std::lock_guard<std::mutex> lock(metal_standin::s_EndingMutex);
+        for (const std::weak_ptr<metal_standin::DeviceCore>& w : metal_standin::s_Live)
+            if (std::shared_ptr<metal_standin::DeviceCore> core = w.lock())
+                live.push_back(core);
+        metal_standin::s_Live.clear();
+    }
+    for (const std::shared_ptr<metal_standin::DeviceCore>& core : live)
+        core->RequestStop();
+    metal_standin::WaitForEndingLoops();
 }
