@@ -1618,7 +1618,7 @@ extern "C" bool ZeruzMetalStandInEnabled();
 void SetMetalStandInEnabled(bool enabled);
 bool IsMetalStandInEnabled();
 // Stops every stand-in device's threads once their committed work is done
-// and waits for them (up to 10 s).  A process calls it before it exits: the
+// and joins them.  A process calls it before it exits: the
 // process-wide default device is never released, and the software
 // rasteriser tears itself down in exit handlers, under a replay still
 // running.

@@ -73,20 +73,6 @@ void DeviceCore::Start()
     completionThread = std::thread([self] { self->CompletionLoop(); });
 }
 
-void DeviceCore::RequestStop()
-{
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (started && !stop)
-        {
-            std::lock_guard<std::mutex> ending(s_EndingMutex);
-            ++s_Ending;
-        }
-        stop = true;
-    }
-    changed.notify_all();
-}
-
 void DeviceCore::Shutdown()
 {
     {
@@ -928,7 +914,7 @@ void MTLStandInStopDevices()
                 live.push_back(core);
         metal_standin::s_Live.clear();
     }
+    // Each finishes what was committed and its threads are joined.
     for (const std::shared_ptr<metal_standin::DeviceCore>& core : live)
-        core->RequestStop();
-    metal_standin::WaitForEndingLoops();
+        core->Shutdown();
 }

@@ -109,8 +109,6 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore>
     ~DeviceCore();
 
     void Start();
-    // Stops the threads without joining them (the exit handler's stop).
-    void RequestStop();
     void Shutdown();
     void Enqueue(MTLCommandBuffer* buffer);
     void Commit(MTLCommandBuffer* buffer);
