@@ -269,6 +269,11 @@ TEST_F(WebRequestFiles, LocalFileEndsDoneWithItsBytes)
     // No upload handler, no Content-Type.
     EXPECT_EQ(request->GetRequestHeaders().GetValue("Content-Type"), nullptr);
     request->Release();
+    // The worker publishes the final state before it drops its own reference
+    // to the request, so the request (and its hold on the handler) may outlive
+    // the caller's release by a moment; it must not outlive it for good.
+    for (int t = 0; t < 5000 && handler->GetRefCount() != 1; ++t)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(handler->GetRefCount(), 1);
     handler->Release();
 }
