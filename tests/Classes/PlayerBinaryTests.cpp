@@ -1066,16 +1066,31 @@ TEST(PlayerBinary, TheDemosDescriptionsBuildWithoutAScriptRaising)
     ASSERT_NE(source, nullptr);
     const std::string descriptions = std::string(source) + "/data/descriptions/";
     const std::string bin = PlayerPath().substr(0, PlayerPath().rfind('/') + 1);
-    const std::string log = dir.File("build.log");
-    // From the build's data folder, as the demo's bundle is made.
-    const std::string command = "cd " + Quote(bin + "../data") + " && mkdir -p " + Quote(dir.File("Out")) + " && " +
-                                Quote(bin + "zeruz-databuilder") + " " + Quote(descriptions + "globalgamemanagers.txt") + " " +
-                                Quote(descriptions + "level0.txt") + " " + Quote(descriptions + "level1.txt") + " " +
-                                Quote(dir.File("Out")) + " >" + Quote(log) + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << zeruz_test::ReadFile(log);
-    const std::string out = zeruz_test::ReadFile(log);
-    EXPECT_EQ(out.find("Exception"), std::string::npos) << out;
-    EXPECT_FALSE(zeruz_test::ReadFile(dir.File("Out/level1")).empty());
+    // The UI demo parents and sizes rect transforms under script components
+    // whose handlers must not run while the scene is built.
+    const struct
+    {
+        const char* name;
+        std::string inputs;
+        const char* built;
+    } cases[] = {
+        {"demo", Quote(descriptions + "globalgamemanagers.txt") + " " + Quote(descriptions + "level0.txt") + " " + Quote(descriptions + "level1.txt"),
+            "level1"},
+        {"ui", Quote(bin + "../data/managers/uidemo.txt") + " " + Quote(descriptions + "ui-demo.txt"), "level0"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.File(std::string("Out-") + c.name);
+        const std::string log = dir.File(std::string(c.name) + ".log");
+        // From the build's data folder, as the demo's bundle is made.
+        const std::string command = "cd " + Quote(bin + "../data") + " && mkdir -p " + Quote(out + "/Managed") + " && " + Quote(bin + "zeruz-databuilder") +
+                                    " " + c.inputs + " " + Quote(out) + " >" + Quote(log) + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << zeruz_test::ReadFile(log);
+        const std::string printed = zeruz_test::ReadFile(log);
+        EXPECT_EQ(printed.find("Exception"), std::string::npos) << printed;
+        EXPECT_FALSE(zeruz_test::ReadFile(out + "/" + c.built).empty());
+    }
 }
 
 // In linear colour space the splash clears with the background colour made

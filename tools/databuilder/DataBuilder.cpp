@@ -54,6 +54,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -1667,7 +1668,13 @@ bool BuildDataFromDescription(const std::string& description, const std::string&
     fs::create_directory(staging, ec);
     if (ec)
         return error = "cannot make " + staging.string() + ": " + ec.message(), false;
+    // Building is not playing: a parent or rect set while a scene is put
+    // together must not run its scripts' handlers (the builder binds no
+    // component calls, so each one raised and logged an exception).  A
+    // process that loads what it built gets them back afterwards.
+    MessageHandler::Get().SetScriptDispatch(TypeOf<MonoBehaviour>(), nullptr, nullptr);
     const bool built = BuildDataIntoFolder(description, staging.string(), error) && MoveStagedFiles(staging, output, error);
+    MessageHandler::Get().SetScriptDispatch(TypeOf<MonoBehaviour>(), &MonoBehaviour::HandleNativeMessage, &MonoBehaviour::CanHandleNativeMessage);
     fs::remove_all(staging, ec);
     return built;
 }
