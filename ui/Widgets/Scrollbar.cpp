@@ -5,6 +5,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.UIModule/UIModule.h"
 #include "ui/EventSystem/InputModules.h"
+#include "ui/Widgets/AxisValueInput.h"
 
 namespace ZeruzUI
 {
@@ -179,7 +180,7 @@ void Scrollbar::UpdateDrag(Ref<PointerEventInfo> eventInfo)
 
 bool Scrollbar::MayDrag(Ref<PointerEventInfo> eventInfo)
 {
-    return IsActive() && IsInteractable() && eventInfo.Get() != nullptr && eventInfo->button == PointerButton::Left;
+    return AxisValueInput::MayDrag(*this, eventInfo);
 }
 
 void Scrollbar::OnDragBegin(Ref<PointerEventInfo> eventInfo)
@@ -189,16 +190,7 @@ void Scrollbar::OnDragBegin(Ref<PointerEventInfo> eventInfo)
     if (!MayDrag(eventInfo) || m_HandleContainer.IsNull())
         return;
     m_DragOffset = Vector2(0, 0);
-    const Vector2 press = eventInfo->pressRaycast.screenPosition;
-    if (ZeruzEngine::RectTransformUtility::RectangleContainsScreenPoint(m_HandleRect, press, eventInfo->get_enterEventCamera()))
-    {
-        Vector2 local;
-        if (ZeruzEngine::RectTransformUtility::ScreenPointToLocalPointInRectangle(m_HandleRect, press, eventInfo->get_pressEventCamera(), &local))
-        {
-            const Vector2 c = m_HandleRect->get_rect().get_center();
-            m_DragOffset = Vector2(local.x - c.x, local.y - c.y);
-        }
-    }
+    AxisValueInput::HoldHandleAtPress(m_HandleRect, eventInfo, true, m_DragOffset);
 }
 
 void Scrollbar::OnDrag(Ref<PointerEventInfo> eventInfo)
@@ -211,8 +203,7 @@ void Scrollbar::OnDrag(Ref<PointerEventInfo> eventInfo)
 
 void Scrollbar::OnDragCandidate(Ref<PointerEventInfo> eventInfo)
 {
-    if (eventInfo.Get() != nullptr)
-        eventInfo->applyDragThreshold = false;
+    AxisValueInput::TakeDragAtOnce(eventInfo);
 }
 
 void Scrollbar::OnPointerDown(Ref<PointerEventInfo> eventInfo)
@@ -253,64 +244,13 @@ rt::Coroutine Scrollbar::ClickRepeat(Ref<Scrollbar> bar, Ref<PointerEventInfo> e
 
 void Scrollbar::OnMove(Ref<AxisEventInfo> eventInfo)
 {
-    if (!IsActive() || !IsInteractable() || eventInfo.Get() == nullptr)
-    {
-        Selectable::OnMove(eventInfo);
-        return;
-    }
-    const float st = get_stepSize();
-    const float v = get_value();
-    const bool horizontal = Axis() == 0;
-    const bool reversed = Reversed();
-    switch (eventInfo->moveDir)
-    {
-    case NavigationDirection::Left:
-        if (horizontal && FindOnLeft().IsNull())
-            Set(reversed ? v + st : v - st, true);
-        else
-            Selectable::OnMove(eventInfo);
-        break;
-    case NavigationDirection::Right:
-        if (horizontal && FindOnRight().IsNull())
-            Set(reversed ? v - st : v + st, true);
-        else
-            Selectable::OnMove(eventInfo);
-        break;
-    case NavigationDirection::Up:
-        if (!horizontal && FindOnUp().IsNull())
-            Set(reversed ? v - st : v + st, true);
-        else
-            Selectable::OnMove(eventInfo);
-        break;
-    case NavigationDirection::Down:
-        if (!horizontal && FindOnDown().IsNull())
-            Set(reversed ? v + st : v - st, true);
-        else
-            Selectable::OnMove(eventInfo);
-        break;
-    case NavigationDirection::None: break;
-    }
+    AxisValueInput::Move(*this, eventInfo);
 }
 
-Ref<Selectable> Scrollbar::FindOnLeft()
-{
-    return m_Navigation.m_Mode == NavigationMode::Automatic && Axis() == 0 ? nullptr : Selectable::FindOnLeft();
-}
-
-Ref<Selectable> Scrollbar::FindOnRight()
-{
-    return m_Navigation.m_Mode == NavigationMode::Automatic && Axis() == 0 ? nullptr : Selectable::FindOnRight();
-}
-
-Ref<Selectable> Scrollbar::FindOnUp()
-{
-    return m_Navigation.m_Mode == NavigationMode::Automatic && Axis() == 1 ? nullptr : Selectable::FindOnUp();
-}
-
-Ref<Selectable> Scrollbar::FindOnDown()
-{
-    return m_Navigation.m_Mode == NavigationMode::Automatic && Axis() == 1 ? nullptr : Selectable::FindOnDown();
-}
+Ref<Selectable> Scrollbar::FindOnLeft() { return AxisValueInput::FindOn(*this, NavigationDirection::Left); }
+Ref<Selectable> Scrollbar::FindOnRight() { return AxisValueInput::FindOn(*this, NavigationDirection::Right); }
+Ref<Selectable> Scrollbar::FindOnUp() { return AxisValueInput::FindOn(*this, NavigationDirection::Up); }
+Ref<Selectable> Scrollbar::FindOnDown() { return AxisValueInput::FindOn(*this, NavigationDirection::Down); }
 
 void Scrollbar::OnEnable()
 {

@@ -5,6 +5,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.UIModule/UIModule.h"
 #include "ui/EventSystem/InputModules.h"
+#include "ui/Widgets/AxisValueInput.h"
 
 namespace ZeruzUI
 {
@@ -235,7 +236,7 @@ void Slider::UpdateDrag(Ref<PointerEventInfo> eventInfo, Ref<ZeruzEngine::Camera
 
 bool Slider::MayDrag(Ref<PointerEventInfo> eventInfo)
 {
-    return IsActive() && IsInteractable() && eventInfo.Get() != nullptr && eventInfo->button == PointerButton::Left;
+    return AxisValueInput::MayDrag(*this, eventInfo);
 }
 
 void Slider::OnPointerDown(Ref<PointerEventInfo> eventInfo)
@@ -244,15 +245,10 @@ void Slider::OnPointerDown(Ref<PointerEventInfo> eventInfo)
         return;
     Selectable::OnPointerDown(eventInfo);
     m_DragOffset = Vector2(0, 0);
-    const Vector2 press = eventInfo->pressRaycast.screenPosition;
-    if (!m_HandleContainer.IsNull() &&
-        ZeruzEngine::RectTransformUtility::RectangleContainsScreenPoint(m_HandleRect, press, eventInfo->get_enterEventCamera()))
-    {
-        Vector2 local;
-        if (ZeruzEngine::RectTransformUtility::ScreenPointToLocalPointInRectangle(m_HandleRect, press, eventInfo->get_pressEventCamera(), &local))
-            m_DragOffset = local;
+    // A press on the handle holds it where it fell; one beside it moves
+    // the value there.
+    if (!m_HandleContainer.IsNull() && AxisValueInput::HoldHandleAtPress(m_HandleRect, eventInfo, false, m_DragOffset))
         return;
-    }
     UpdateDrag(eventInfo, eventInfo->get_pressEventCamera());
 }
 
@@ -265,70 +261,18 @@ void Slider::OnDrag(Ref<PointerEventInfo> eventInfo)
 
 void Slider::OnDragCandidate(Ref<PointerEventInfo> eventInfo)
 {
-    if (eventInfo.Get() != nullptr)
-        eventInfo->applyDragThreshold = false;
+    AxisValueInput::TakeDragAtOnce(eventInfo);
 }
 
 void Slider::OnMove(Ref<AxisEventInfo> eventInfo)
 {
-    if (!IsActive() || !IsInteractable() || eventInfo.Get() == nullptr)
-    {
-        Selectable::OnMove(eventInfo);
-        return;
-    }
-    const float s = get_stepSize();
-    const float v = get_value();
-    const bool horizontal = Axis() == 0;
-    const bool reversed = Reversed();
-    switch (eventInfo->moveDir)
-    {
-    case NavigationDirection::Left:
-        if (horizontal && FindOnLeft().IsNull())
-            Set(reversed ? v + s : v - s, true);
-        else
-            Selectable::OnMove(eventInfo);
-        break;
-    case NavigationDirection::Right:
-        if (horizontal && FindOnRight().IsNull())
-            Set(reversed ? v - s : v + s, true);
-        else
-            Selectable::OnMove(eventInfo);
-        break;
-    case NavigationDirection::Up:
-        if (!horizontal && FindOnUp().IsNull())
-            Set(reversed ? v - s : v + s, true);
-        else
-            Selectable::OnMove(eventInfo);
-        break;
-    case NavigationDirection::Down:
-        if (!horizontal && FindOnDown().IsNull())
-            Set(reversed ? v + s : v - s, true);
-        else
-            Selectable::OnMove(eventInfo);
-        break;
-    case NavigationDirection::None: break;
-    }
+    AxisValueInput::Move(*this, eventInfo);
 }
 
-Ref<Selectable> Slider::FindOnLeft()
-{
-    return m_Navigation.m_Mode == NavigationMode::Automatic && Axis() == 0 ? nullptr : Selectable::FindOnLeft();
-}
-
-Ref<Selectable> Slider::FindOnRight()
-{
-    return m_Navigation.m_Mode == NavigationMode::Automatic && Axis() == 0 ? nullptr : Selectable::FindOnRight();
-}
-
-Ref<Selectable> Slider::FindOnUp()
-{
-    return m_Navigation.m_Mode == NavigationMode::Automatic && Axis() == 1 ? nullptr : Selectable::FindOnUp();
-}
-
-Ref<Selectable> Slider::FindOnDown()
-{
-    return m_Navigation.m_Mode == NavigationMode::Automatic && Axis() == 1 ? nullptr : Selectable::FindOnDown();
-}
+Ref<Selectable> Slider::FindOnLeft() { return AxisValueInput::FindOn(*this, NavigationDirection::Left); }
+Ref<Selectable> Slider::FindOnRight() { return AxisValueInput::FindOn(*this, NavigationDirection::Right); }
+Ref<Selectable> Slider::FindOnUp() { return AxisValueInput::FindOn(*this, NavigationDirection::Up); }
+Ref<Selectable> Slider::FindOnDown() { return AxisValueInput::FindOn(*this, NavigationDirection::Down); }
 
 void Slider::OnEnable()
 {

@@ -3,22 +3,13 @@
 // constant-buffer set and the buffer pool, against creating, filling,
 // binding and deleting a GL buffer per update on the same context.  Prints
 // pool / per-update time as a ratio and the GL calls per update of both.
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/GlesBuffers.h"
-#include "Runtime/GfxDevice/opengles/GlesCaps.h"
-#include "Runtime/GfxDevice/opengles/GlesExtensions.h"
-#include "Runtime/GfxDevice/opengles/GlesFunctionTable.h"
-#include "Runtime/GfxDevice/opengles/GlesState.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "platform/gl/EAGLContext.h"
-#include "platform/gl/GLESCallRecorder.h"
+#include "bench/Runtime/GfxDevice/opengles/GlesBench.h"
 
-#include <benchmark/benchmark.h>
+#include "Runtime/GfxDevice/opengles/GlesBuffers.h"
 
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
 
 namespace
@@ -27,41 +18,13 @@ constexpr int kBuffers = 64;
 constexpr int kBytes = 256;
 constexpr int kFrames = 1000;
 
-bool Silent(int, const char*, va_list)
+struct Device : glesbench::TableContext
 {
-    return false;
-}
-
-struct Device
-{
-    std::shared_ptr<EAGLContext> context;
-    GlesFunctionTable table;
-    GlExtensionList extensions;
-    GraphicsCaps caps;
-    bool ok = false;
-
     Device()
     {
-        if (!IsEGLAvailable())
+        if (!Start())
             return;
-        context = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        if (!context || !SetCurrentEAGLContext(context))
-            return;
-        // Loaded while counting so that every entry can count its calls.
-        StartGLESCallCounting();
-        int level = 2;
-        table.SetCurrentContext(GetCurrentContextHandle());
-        table.LoadQueryFunctions();
-        GetGraphicsCaps().gles.level = level;
-        QueryGlExtensions(table, extensions);
-        InitGlExtensionBits(extensions);
-        table.LoadFunctions(level);
-        SetConsolePrintCallback(&Silent);
-        InitGlesCaps(table, caps, level, extensions);
-        SetConsolePrintCallback(nullptr);
-        table.CreateTranslation(caps, level);
         ResetGlState(table);
-        StopGLESCallCounting();
         ok = true;
     }
 };
@@ -125,10 +88,7 @@ void BM_BufferPerUpdate(benchmark::State& state)
     }
     GlesFunctionTable& gl = d.table;
     uint8_t bytes[kBytes];
-    uint64_t calls = 0, updates = 0;
-    for (auto _ : state)
-    {
-        StartGLESCallCounting();
+    const double perUpdate = glesbench::CallsPerUnit(state, uint64_t(kFrames) * kBuffers, [&] {
         for (int frame = 0; frame < kFrames; ++frame)
             for (int b = 0; b < kBuffers; ++b)
             {
@@ -140,46 +100,27 @@ void BM_BufferPerUpdate(benchmark::State& state)
                 gl.glBindBufferBase(GL_UNIFORM_BUFFER, b % 16, name);
                 gl.glDeleteBuffers(1, &name);
             }
-        calls += StopGLESCallCounting();
-        updates += uint64_t(kFrames) * kBuffers;
-    }
+    });
     gl.glFinish();
     ResetGlState(gl);  // the raw calls bypassed the cache
-    g_CallsPerUpdate["BM_BufferPerUpdate"] = updates ? double(calls) / double(updates) : 0;
+    g_CallsPerUpdate["BM_BufferPerUpdate"] = perUpdate;
 }
 
 BENCHMARK(BM_PooledConstantBuffers)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BufferPerUpdate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // The median of the repetitions: the machine is shared, single runs
-        // are noisy.
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-};
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double pooled = reporter.medians["BM_PooledConstantBuffers"];
-    const double perUpdate = reporter.medians["BM_BufferPerUpdate"];
-    if (pooled > 0 && perUpdate > 0)
-        std::printf("pooled / buffer-per-update time for %d buffers x %d frames: %.3fx (target <= 0.5x); "
-                    "GL calls per update %.2f pooled, %.2f per-update buffer\n",
-                    kBuffers, kFrames, pooled / perUpdate, g_CallsPerUpdate["BM_PooledConstantBuffers"],
-                    g_CallsPerUpdate["BM_BufferPerUpdate"]);
-    DestroyGlesBufferManager();
-    benchmark::Shutdown();
-    return 0;
+    return glesbench::RunBenchmarks(argc, argv, [](const glesbench::Medians& medians) {
+        const double pooled = medians("BM_PooledConstantBuffers");
+        const double perUpdate = medians("BM_BufferPerUpdate");
+        if (pooled > 0 && perUpdate > 0)
+            std::printf("pooled / buffer-per-update time for %d buffers x %d frames: %.3fx (target <= 0.5x); "
+                        "GL calls per update %.2f pooled, %.2f per-update buffer\n",
+                        kBuffers, kFrames, pooled / perUpdate, g_CallsPerUpdate["BM_PooledConstantBuffers"],
+                        g_CallsPerUpdate["BM_BufferPerUpdate"]);
+        DestroyGlesBufferManager();
+    });
 }

@@ -4,18 +4,13 @@
 // The device's barrier bookkeeping against glMemoryBarrier of all bits
 // before every dispatch, issued over raw GL on the same context with the
 // same programs and buffers.  Prints the barrier calls and the times.
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GfxSharedObjects.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GlesBuffers.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "platform/gl/EAGLContext.h"
+#include "bench/Runtime/GfxDevice/opengles/GlesBench.h"
 
-#include <benchmark/benchmark.h>
+#include "Runtime/GfxDevice/GfxSharedObjects.h"
+#include "Runtime/GfxDevice/opengles/GlesBuffers.h"
 
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,12 +18,6 @@ namespace
 {
 constexpr int kChain = 1000;
 constexpr int kElements = 256;
-
-std::shared_ptr<EAGLContext> g_DispatchBenchContext;
-std::shared_ptr<EAGLContext> DispatchBenchContext() { return g_DispatchBenchContext; }
-// Rendering API 4: level 3, ES 3.1 with compute.
-int DispatchBenchApi() { return 4; }
-bool DispatchBenchSilent(int, const char*, va_list) { return false; }
 
 uint64_t g_BarrierCalls = 0;
 void (GL_APIENTRY* g_RealMemoryBarrier)(GLbitfield) = nullptr;
@@ -56,20 +45,8 @@ struct DispatchBench
 
     DispatchBench()
     {
-        if (!IsEGLAvailable())
-            return;
-        g_DispatchBenchContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        if (!g_DispatchBenchContext)
-            return;
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &DispatchBenchContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &DispatchBenchApi;
-        SetGfxDeviceShellHooks(shell);
-        SetConsolePrintCallback(&DispatchBenchSilent);
-        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        SetConsolePrintCallback(nullptr);
+        // Rendering API 4: level 3, ES 3.1 with compute.
+        device = glesbench::StartDevice(4, false);
         if (device == nullptr)
             return;
         producer = Program(kProducer);
@@ -89,11 +66,8 @@ struct DispatchBench
             device->DestroyComputeProgram(&consumer);
             device->DeleteBuffer(produced);
             device->DeleteBuffer(sum);
-            delete device;
         }
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        g_DispatchBenchContext.reset();
+        glesbench::StopDevice(device);
     }
     ComputeProgram* Program(const char* source)
     {
@@ -178,79 +152,56 @@ DispatchBench& Bench()
 
 std::map<std::string, double> g_CallsPerChain;
 
-void BM_DependentDispatchChainWithBookkeeping(benchmark::State& state)
+// The barrier calls per chain, 0 when the bench cannot run.
+double RunChains(benchmark::State& state, void (DispatchBench::*chain)(), const char* key)
 {
     DispatchBench& b = Bench();
     if (!b.Ready())
     {
         state.SkipWithError("no EGL or no compute");
-        return;
+        return 0.0;
     }
     uint64_t chains = 0;
     const uint64_t before = g_BarrierCalls;
     for (auto _ : state)
     {
-        b.DeviceChain();
+        (b.*chain)();
         b.device->GetFunctionTable().glFinish();
         ++chains;
     }
     const double calls = chains != 0 ? double(g_BarrierCalls - before) / double(chains) : 0.0;
-    g_CallsPerChain["device"] = calls;
+    g_CallsPerChain[key] = calls;
     state.counters["barrier_calls"] = calls;
+    return calls;
+}
+
+void BM_DependentDispatchChainWithBookkeeping(benchmark::State& state)
+{
+    const double calls = RunChains(state, &DispatchBench::DeviceChain, "device");
     // glMemoryBarrier before every dispatch would make one call each.
-    state.counters["barrier_call_saving"] = calls > 0 ? double(kChain) / calls : 0.0;
+    if (!state.error_occurred())
+        state.counters["barrier_call_saving"] = calls > 0 ? double(kChain) / calls : 0.0;
 }
 BENCHMARK(BM_DependentDispatchChainWithBookkeeping)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_DependentDispatchChainBarrierBeforeEach(benchmark::State& state)
 {
-    DispatchBench& b = Bench();
-    if (!b.Ready())
-    {
-        state.SkipWithError("no EGL or no compute");
-        return;
-    }
-    uint64_t chains = 0;
-    const uint64_t before = g_BarrierCalls;
-    for (auto _ : state)
-    {
-        b.RawChain();
-        b.device->GetFunctionTable().glFinish();
-        ++chains;
-    }
-    const double calls = chains != 0 ? double(g_BarrierCalls - before) / double(chains) : 0.0;
-    g_CallsPerChain["raw"] = calls;
-    state.counters["barrier_calls"] = calls;
+    RunChains(state, &DispatchBench::RawChain, "raw");
 }
 BENCHMARK(BM_DependentDispatchChainBarrierBeforeEach)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class DispatchRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-};
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    DispatchRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double device = reporter.medians["BM_DependentDispatchChainWithBookkeeping"];
-    const double raw = reporter.medians["BM_DependentDispatchChainBarrierBeforeEach"];
-    const double deviceCalls = g_CallsPerChain["device"], rawCalls = g_CallsPerChain["raw"];
-    if (rawCalls > 0)
-        std::printf("barrier calls per chain of %d dispatches: device %.0f, barrier before each %.0f: %.3fx (target <= 0.5x)\n", kChain,
-                    deviceCalls, rawCalls, deviceCalls / rawCalls);
-    if (device > 0 && raw > 0)
-        std::printf("time per chain: device %.3f ms, barrier before each %.3f ms: %.3fx\n", device, raw, device / raw);
-    benchmark::Shutdown();
-    return 0;
+    return glesbench::RunBenchmarks(argc, argv, [](const glesbench::Medians& medians) {
+        const double device = medians("BM_DependentDispatchChainWithBookkeeping");
+        const double raw = medians("BM_DependentDispatchChainBarrierBeforeEach");
+        const double deviceCalls = g_CallsPerChain["device"], rawCalls = g_CallsPerChain["raw"];
+        if (rawCalls > 0)
+            std::printf("barrier calls per chain of %d dispatches: device %.0f, barrier before each %.0f: %.3fx (target <= 0.5x)\n",
+                        kChain, deviceCalls, rawCalls, deviceCalls / rawCalls);
+        if (device > 0 && raw > 0)
+            std::printf("time per chain: device %.3f ms, barrier before each %.3f ms: %.3fx\n", device, raw, device / raw);
+    });
 }

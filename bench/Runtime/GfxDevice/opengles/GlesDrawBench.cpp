@@ -4,19 +4,13 @@
 // which one changes per draw.  The peer makes the same draws with the
 // uniform cache and the binding cache off.  Prints the time ratio and the GL
 // calls per draw of both.
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "bench/Runtime/GfxDevice/opengles/GlesBench.h"
+
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "platform/gl/EAGLContext.h"
-#include "platform/gl/GLESCallRecorder.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,20 +21,6 @@ namespace
 constexpr int kDraws = 1000;
 constexpr int kPrograms = 4;
 constexpr int kValues = 6;
-
-std::shared_ptr<EAGLContext> g_DrawBenchContext;
-std::shared_ptr<EAGLContext> DrawBenchContext()
-{
-    return g_DrawBenchContext;
-}
-int DrawBenchApi()
-{
-    return 3;
-}
-bool DrawBenchSilent(int, const char*, va_list)
-{
-    return false;
-}
 
 // Each program mixes the six values its own way.
 std::string DrawBenchProgram(int variant)
@@ -80,31 +60,11 @@ struct DrawBench
             return;
         if (!ArePropertyNamesInitialized())
             InitPropertyNames();
-        g_DrawBenchContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        if (!g_DrawBenchContext)
-            return;
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &DrawBenchContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &DrawBenchApi;
-        SetGfxDeviceShellHooks(shell);
-        SetConsolePrintCallback(&DrawBenchSilent);
-        // Loaded while counting so that every entry can count its calls.
-        StartGLESCallCounting();
-        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        StopGLESCallCounting();
+        device = glesbench::StartDevice(3, true);
         if (device == nullptr)
-        {
-            SetConsolePrintCallback(nullptr);
             return;
-        }
-        target = device->CreateRenderColorSurface(AllocateTextureID(), 64, 64, 1, 1, 2, 8, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = target;
-        setup.colorCount = 1;
-        setup.depthSlice = -1;
-        device->SetRenderTargets(setup);
+        SetConsolePrintCallback(&QuietGlesConsole);
+        target = glesbench::BindColorTarget(device, 64, 64);
         device->SetViewport(RectInt{0, 0, 64, 64});
         for (int i = 0; i < kPrograms; ++i)
         {
@@ -137,9 +97,8 @@ struct DrawBench
                 p.program.reset();
             device->DeleteBuffer(vertices);
             device->DestroyRenderSurface(&target);
-            delete device;
         }
-        g_DrawBenchContext.reset();
+        glesbench::StopDevice(device);
     }
 
     void Run(bool cached)
@@ -190,16 +149,10 @@ void RunDrawBench(benchmark::State& state, bool cached, const char* name)
         state.SkipWithError("no EGL context");
         return;
     }
-    uint64_t calls = 0, draws = 0;
-    for (auto _ : state)
-    {
-        StartGLESCallCounting();
+    g_CallsPerDraw[name] = glesbench::CallsPerUnit(state, kDraws, [&b, cached] {
         b.Run(cached);
         b.device->FinishCommands();
-        calls += StopGLESCallCounting();
-        draws += kDraws;
-    }
-    g_CallsPerDraw[name] = draws ? double(calls) / double(draws) : 0;
+    });
 }
 
 void BM_CachedDraws(benchmark::State& state)
@@ -214,33 +167,13 @@ void BM_UncachedDraws(benchmark::State& state)
 BENCHMARK(BM_CachedDraws)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_UncachedDraws)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class DrawRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-};
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    DrawRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double cached = reporter.medians["BM_CachedDraws"];
-    const double uncached = reporter.medians["BM_UncachedDraws"];
-    const double cachedCalls = g_CallsPerDraw["BM_CachedDraws"];
-    const double uncachedCalls = g_CallsPerDraw["BM_UncachedDraws"];
-    if (cached > 0 && uncached > 0 && uncachedCalls > 0)
-        std::printf("cached / uncached for %d draws over %d programs: time %.3fx (target <= 0.8x), GL calls per draw "
-                    "%.2f / %.2f = %.3fx (target <= 0.4x)\n",
-                    kDraws, kPrograms, cached / uncached, cachedCalls, uncachedCalls, cachedCalls / uncachedCalls);
-    benchmark::Shutdown();
-    return 0;
+    return glesbench::RunBenchmarks(argc, argv, [](const glesbench::Medians& medians) {
+        glesbench::PrintCachedAgainstUncached(medians, "BM_CachedDraws", "BM_UncachedDraws", g_CallsPerDraw,
+                                              std::to_string(kDraws) + " draws over " + std::to_string(kPrograms) + " programs",
+                                              "0.8x", "draw", "0.4x");
+    });
 }

@@ -5,20 +5,11 @@
 // timed: a draw after each bind costs the software rasteriser a scene flush
 // that dwarfs both.  Prints cached / per-bind time as a ratio and the GL
 // calls per bind of both.
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/GfxDevice/opengles/GlesCaps.h"
-#include "Runtime/GfxDevice/opengles/GlesExtensions.h"
-#include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
-#include "Runtime/GfxDevice/opengles/GlesFunctionTable.h"
-#include "Runtime/GfxDevice/opengles/GlesState.h"
-#include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "platform/gl/EAGLContext.h"
-#include "platform/gl/GLESCallRecorder.h"
+#include "bench/Runtime/GfxDevice/opengles/GlesBench.h"
 
-#include <benchmark/benchmark.h>
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
+#include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
 
 #include <cstdio>
 #include <map>
@@ -32,45 +23,18 @@ constexpr int kTargets = 64;
 constexpr int kRounds = 50;
 constexpr int kSize = 64;
 
-bool QuietConsole(int, const char*, va_list)
+struct FramebufferBenchDevice : glesbench::TableContext
 {
-    return false;
-}
-
-struct FramebufferBenchDevice
-{
-    std::shared_ptr<EAGLContext> context;
-    GlesFunctionTable table;
-    GlExtensionList extensions;
-    GraphicsCaps caps;
     std::unique_ptr<GfxDeviceNull> device;
     std::unique_ptr<GlesDeviceLink> link;
     std::unique_ptr<GlesContextMap> contexts;
     GlesFramebufferCache* cache = nullptr;
     std::vector<RenderSurfaceGLES> targets;
-    bool ok = false;
 
     FramebufferBenchDevice()
     {
-        if (!IsEGLAvailable())
+        if (!Start())
             return;
-        context = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        if (!context || !SetCurrentEAGLContext(context))
-            return;
-        // Loaded while counting so that every entry can count its calls.
-        StartGLESCallCounting();
-        int level = 2;
-        table.SetCurrentContext(GetCurrentContextHandle());
-        table.LoadQueryFunctions();
-        GetGraphicsCaps().gles.level = level;
-        QueryGlExtensions(table, extensions);
-        InitGlExtensionBits(extensions);
-        table.LoadFunctions(level);
-        SetConsolePrintCallback(&QuietConsole);
-        InitGlesCaps(table, caps, level, extensions);
-        SetConsolePrintCallback(nullptr);
-        table.CreateTranslation(caps, level);
-        StopGLESCallCounting();
         device = std::make_unique<GfxDeviceNull>();
         link = std::make_unique<GlesDeviceLink>(*device, table);
         contexts = std::make_unique<GlesContextMap>(*link);
@@ -111,21 +75,16 @@ void BM_CachedFramebuffers(benchmark::State& state)
         setups[i].depthSlice = -1;
         d.cache->GetFramebuffer(setups[i]);  // made once, as a running game would have
     }
-    uint64_t calls = 0, binds = 0;
-    for (auto _ : state)
-    {
-        StartGLESCallCounting();
+    const double perBind = glesbench::CallsPerUnit(state, uint64_t(kRounds) * kTargets, [&] {
         for (int round = 0; round < kRounds; ++round)
             for (int i = 0; i < kTargets; ++i)
             {
                 d.cache->SetPendingSetup(setups[i]);
                 d.cache->CommitPending(false);
             }
-        calls += StopGLESCallCounting();
-        binds += uint64_t(kRounds) * kTargets;
-    }
+    });
     d.table.glFinish();
-    g_CallsPerBind["BM_CachedFramebuffers"] = binds ? double(calls) / double(binds) : 0;
+    g_CallsPerBind["BM_CachedFramebuffers"] = perBind;
 }
 
 void RunFramebufferPerBind(benchmark::State& state, bool checkStatus, const char* name)
@@ -140,10 +99,7 @@ void RunFramebufferPerBind(benchmark::State& state, bool checkStatus, const char
     std::vector<uint32_t> textures;
     for (RenderSurfaceGLES& s : d.targets)
         textures.push_back(GetResource(s.textureID)->name);
-    uint64_t calls = 0, binds = 0;
-    for (auto _ : state)
-    {
-        StartGLESCallCounting();
+    const double perBind = glesbench::CallsPerUnit(state, uint64_t(kRounds) * kTargets, [&] {
         for (int round = 0; round < kRounds; ++round)
             for (int i = 0; i < kTargets; ++i)
             {
@@ -157,12 +113,10 @@ void RunFramebufferPerBind(benchmark::State& state, bool checkStatus, const char
                 gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
                 gl.glDeleteFramebuffers(1, &framebuffer);
             }
-        calls += StopGLESCallCounting();
-        binds += uint64_t(kRounds) * kTargets;
-    }
+    });
     gl.glFinish();
     ResetGlState(gl);  // the raw calls bypassed the cache
-    g_CallsPerBind[name] = binds ? double(calls) / double(binds) : 0;
+    g_CallsPerBind[name] = perBind;
 }
 
 void BM_FramebufferPerBind(benchmark::State& state)
@@ -200,36 +154,20 @@ BENCHMARK(BM_FramebufferPerBind)->Unit(benchmark::kMillisecond)->Repetitions(5)-
 BENCHMARK(BM_CheckedFramebufferPerBind)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RawBindOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class FramebufferRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // The median of the repetitions: the machine is shared.
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-};
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    FramebufferRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double cached = reporter.medians["BM_CachedFramebuffers"];
-    const double perBind = reporter.medians["BM_FramebufferPerBind"];
-    const double checked = reporter.medians["BM_CheckedFramebufferPerBind"];
-    const double raw = reporter.medians["BM_RawBindOnly"];
-    if (cached > 0 && perBind > 0 && checked > 0)
-        std::printf("cached / framebuffer-per-bind time for %d targets x %d rounds: %.3fx (target <= 0.1x), "
-                    "%.3fx against per-bind framebuffers with the completeness check; the bare driver bind "
-                    "alone is %.3fx; GL calls per bind %.2f cached, %.2f per-bind framebuffer\n",
-                    kTargets, kRounds, cached / perBind, cached / checked, raw / perBind,
-                    g_CallsPerBind["BM_CachedFramebuffers"], g_CallsPerBind["BM_FramebufferPerBind"]);
-    benchmark::Shutdown();
-    return 0;
+    return glesbench::RunBenchmarks(argc, argv, [](const glesbench::Medians& medians) {
+        const double cached = medians("BM_CachedFramebuffers");
+        const double perBind = medians("BM_FramebufferPerBind");
+        const double checked = medians("BM_CheckedFramebufferPerBind");
+        const double raw = medians("BM_RawBindOnly");
+        if (cached > 0 && perBind > 0 && checked > 0)
+            std::printf("cached / framebuffer-per-bind time for %d targets x %d rounds: %.3fx (target <= 0.1x), "
+                        "%.3fx against per-bind framebuffers with the completeness check; the bare driver bind "
+                        "alone is %.3fx; GL calls per bind %.2f cached, %.2f per-bind framebuffer\n",
+                        kTargets, kRounds, cached / perBind, cached / checked, raw / perBind,
+                        g_CallsPerBind["BM_CachedFramebuffers"], g_CallsPerBind["BM_FramebufferPerBind"]);
+    });
 }

@@ -1,38 +1,17 @@
 // Reading a 512 x 512 RGBA8 render target back through the GLES device on a
 // real ES 3 context of Mesa's software rasteriser, against a raw glReadPixels
 // of the same rectangle on the same context and target.  Prints the ratio.
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "bench/Runtime/GfxDevice/opengles/GlesBench.h"
+
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "platform/gl/EAGLContext.h"
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
-#include <memory>
 #include <vector>
 
 namespace
 {
 constexpr int kSize = 512;
-
-std::shared_ptr<EAGLContext> g_ReadbackBenchContext;
-std::shared_ptr<EAGLContext> ReadbackBenchContext()
-{
-    return g_ReadbackBenchContext;
-}
-int ReadbackBenchApi()
-{
-    return 3;
-}
-bool ReadbackBenchSilent(int, const char*, va_list)
-{
-    return false;
-}
 
 struct ReadbackBench
 {
@@ -42,28 +21,10 @@ struct ReadbackBench
 
     ReadbackBench()
     {
-        if (!IsEGLAvailable())
-            return;
-        g_ReadbackBenchContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        if (!g_ReadbackBenchContext)
-            return;
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &ReadbackBenchContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &ReadbackBenchApi;
-        SetGfxDeviceShellHooks(shell);
-        SetConsolePrintCallback(&ReadbackBenchSilent);
-        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        SetConsolePrintCallback(nullptr);
+        device = glesbench::StartDevice(3, false);
         if (device == nullptr)
             return;
-        target = device->CreateRenderColorSurface(AllocateTextureID(), kSize, kSize, 1, 1, 2, 8, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = target;
-        setup.colorCount = 1;
-        setup.depthSlice = -1;
-        device->SetRenderTargets(setup);
+        target = glesbench::BindColorTarget(device, kSize, kSize);
         device->SetViewport(RectInt{0, 0, kSize, kSize});
         device->Clear(1, GfxColor(0.2f, 0.4f, 0.6f, 1.0f), 1.0f, 0);
         // The clear lands now, so neither side pays for it.
@@ -72,13 +33,8 @@ struct ReadbackBench
     ~ReadbackBench()
     {
         if (device != nullptr)
-        {
             device->DestroyRenderSurface(&target);
-            delete device;
-        }
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        g_ReadbackBenchContext.reset();
+        glesbench::StopDevice(device);
     }
 };
 
@@ -126,29 +82,14 @@ void BM_RawGlReadPixels(benchmark::State& state)
 }
 BENCHMARK(BM_RawGlReadPixels)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class ReadbackRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-};
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    ReadbackRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double device = reporter.medians["BM_DeviceReadbackRenderTarget"];
-    const double raw = reporter.medians["BM_RawGlReadPixels"];
-    if (device > 0 && raw > 0)
-        std::printf("device read-back / raw glReadPixels of %d x %d RGBA8: %.3fx (target <= 1.1x)\n", kSize, kSize, device / raw);
-    benchmark::Shutdown();
-    return 0;
+    return glesbench::RunBenchmarks(argc, argv, [](const glesbench::Medians& medians) {
+        const double device = medians("BM_DeviceReadbackRenderTarget");
+        const double raw = medians("BM_RawGlReadPixels");
+        if (device > 0 && raw > 0)
+            std::printf("device read-back / raw glReadPixels of %d x %d RGBA8: %.3fx (target <= 1.1x)\n", kSize, kSize, device / raw);
+    });
 }

@@ -5,17 +5,9 @@
 // a draw would do.  The peer runs the same sequence with the function
 // table's caching off and the state invalidated before every set.  Prints
 // the time ratio and the GL calls per set of both.
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "platform/gl/EAGLContext.h"
-#include "platform/gl/GLESCallRecorder.h"
+#include "bench/Runtime/GfxDevice/opengles/GlesBench.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,21 +15,6 @@ namespace
 {
 constexpr int kSets = 10000;
 constexpr int kCombinations = 16;
-
-std::shared_ptr<EAGLContext> g_BenchContext;
-
-std::shared_ptr<EAGLContext> BenchContext()
-{
-    return g_BenchContext;
-}
-int BenchApi()
-{
-    return 3;
-}
-bool BenchSilent(int, const char*, va_list)
-{
-    return false;
-}
 
 struct Combination
 {
@@ -57,31 +34,10 @@ struct Bench
 
     Bench()
     {
-        if (!IsEGLAvailable())
-            return;
-        g_BenchContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        if (!g_BenchContext)
-            return;
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &BenchContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &BenchApi;
-        SetGfxDeviceShellHooks(shell);
-        SetConsolePrintCallback(&BenchSilent);
-        // Loaded while counting so that every entry can count its calls.
-        StartGLESCallCounting();
-        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        StopGLESCallCounting();
-        SetConsolePrintCallback(nullptr);
+        device = glesbench::StartDevice(3, true);
         if (device == nullptr)
             return;
-        target = device->CreateRenderColorSurface(AllocateTextureID(), 256, 256, 1, 1, 2, 8, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = target;
-        setup.colorCount = 1;
-        setup.depthSlice = -1;
-        device->SetRenderTargets(setup);
+        target = glesbench::BindColorTarget(device, 256, 256);
 
         // Opaque, alpha-blended, additive and colour-masked blending; depth
         // tests with and without writes; stencil off and on; cull back, off
@@ -126,11 +82,8 @@ struct Bench
     ~Bench()
     {
         if (device != nullptr)
-        {
             device->DestroyRenderSurface(&target);
-            delete device;
-        }
-        g_BenchContext.reset();
+        glesbench::StopDevice(device);
     }
 
     void Run(bool cached)
@@ -177,16 +130,9 @@ void RunBench(benchmark::State& state, bool cached, const char* name)
         state.SkipWithError("no EGL context");
         return;
     }
-    uint64_t calls = 0, sets = 0;
-    for (auto _ : state)
-    {
-        StartGLESCallCounting();
-        b.Run(cached);
-        calls += StopGLESCallCounting();
-        sets += kSets;
-    }
+    const double perSet = glesbench::CallsPerUnit(state, kSets, [&b, cached] { b.Run(cached); });
     b.device->FinishCommands();
-    g_CallsPerSet[name] = sets ? double(calls) / double(sets) : 0;
+    g_CallsPerSet[name] = perSet;
 }
 
 void BM_CachedRenderState(benchmark::State& state)
@@ -201,33 +147,12 @@ void BM_UncachedRenderState(benchmark::State& state)
 BENCHMARK(BM_CachedRenderState)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_UncachedRenderState)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class RenderStateRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-};
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RenderStateRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double cached = reporter.medians["BM_CachedRenderState"];
-    const double uncached = reporter.medians["BM_UncachedRenderState"];
-    const double cachedCalls = g_CallsPerSet["BM_CachedRenderState"];
-    const double uncachedCalls = g_CallsPerSet["BM_UncachedRenderState"];
-    if (cached > 0 && uncached > 0 && uncachedCalls > 0)
-        std::printf("cached / uncached for %d render-state sets: time %.3fx (target <= 0.75x), GL calls per set "
-                    "%.2f / %.2f = %.3fx (target <= 0.3x)\n",
-                    kSets, cached / uncached, cachedCalls, uncachedCalls, cachedCalls / uncachedCalls);
-    benchmark::Shutdown();
-    return 0;
+    return glesbench::RunBenchmarks(argc, argv, [](const glesbench::Medians& medians) {
+        glesbench::PrintCachedAgainstUncached(medians, "BM_CachedRenderState", "BM_UncachedRenderState", g_CallsPerSet,
+                                              std::to_string(kSets) + " render-state sets", "0.75x", "set", "0.3x");
+    });
 }

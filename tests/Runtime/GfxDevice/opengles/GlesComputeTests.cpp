@@ -23,6 +23,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,12 +66,31 @@ using ComputeShaderPtr = std::unique_ptr<ComputeShader, ShaderDeleter>;
 
 using Calls = std::vector<std::string>;
 
+// A program and what resolving it found: its kernel 0 and loose uniforms.
+struct Kernel
+{
+    ComputeProgram* program = nullptr;
+    ComputeShaderVariant variant;
+    std::vector<ComputeShaderUniform> uniforms;
+    const ComputeShaderKernel& Resolved() const { return variant.kernels[0]; }
+};
+
 Calls Named(const Calls& calls, const std::string& name)
 {
     Calls out;
     for (const std::string& c : calls)
         if (c.compare(0, name.size() + 1, name + "(") == 0)
             out.push_back(c);
+    return out;
+}
+
+// Where the calls starting with `prefix` stand in `calls`.
+std::vector<size_t> Positions(const Calls& calls, const char* prefix)
+{
+    std::vector<size_t> out;
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].rfind(prefix, 0) == 0)
+            out.push_back(i);
     return out;
 }
 
@@ -124,16 +144,18 @@ protected:
         s->AwakeFromLoad(0);
         return ComputeShaderPtr(s);
     }
-    // A program from ES 3.10 source, resolved into `variant`'s kernel 0.
-    ComputeProgram* Program(const std::string& source, ComputeShaderVariant& variant, std::vector<ComputeShaderUniform>& uniforms)
+    // A program from ES 3.10 source, resolved; its program is null when
+    // it does not build.
+    const Kernel& Program(const std::string& source)
     {
-        ComputeProgram* p = m_Device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(source.data()), source.size(), "Test");
-        if (p == nullptr)
-            return nullptr;
-        m_Programs.push_back(p);
-        variant.kernels.resize(1);
-        m_Device->ResolveComputeProgramResources(p, 0, &variant, &uniforms, false);
-        return p;
+        Kernel& k = m_Kernels.emplace_back();
+        k.program = m_Device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(source.data()), source.size(), "Test");
+        if (k.program == nullptr)
+            return k;
+        m_Programs.push_back(k.program);
+        k.variant.kernels.resize(1);
+        m_Device->ResolveComputeProgramResources(k.program, 0, &k.variant, &k.uniforms, false);
+        return k;
     }
     BufferGLES* Buffer(uint32_t target, uint64_t size)
     {
@@ -147,8 +169,8 @@ protected:
         m_Buffers.push_back(b);
         return static_cast<BufferGLES*>(b);
     }
-    // Binds `buffer` for writing at `binding` and dispatches `program`.
-    void DispatchWriting(ComputeProgram* program, BufferGLES* buffer, uint32_t binding)
+    // Makes `program` current with `buffer` bound for writing at `binding`.
+    void BindWriting(ComputeProgram* program, GfxBuffer* buffer, uint32_t binding)
     {
         m_Device->SetComputeProgramCommandBuffer(program, nullptr);
         const uint32_t bindPoints[1] = {binding};
@@ -165,7 +187,25 @@ protected:
         r.targetBufferIds = ids;
         r.targetBuffers = objects;
         m_Device->UpdateComputeResources(&r);
+    }
+    // The same, then one group of `program`.
+    void DispatchWriting(ComputeProgram* program, GfxBuffer* buffer, uint32_t binding)
+    {
+        BindWriting(program, buffer, binding);
         m_Device->DispatchComputeProgram(program, 1, 1, 1);
+    }
+    // Binds mip 0 of `texture` as the image target at `bindPoint`.
+    void BindImage(uint32_t bindPoint, uint32_t texture)
+    {
+        const uint32_t bindPoints[1] = {bindPoint};
+        const uint32_t ids[1] = {texture};
+        const uint32_t mips[1] = {0};
+        GfxComputeResources r;
+        r.targetCount = 1;
+        r.targets[0] = bindPoints;
+        r.targets[1] = ids;
+        r.targets[2] = mips;
+        m_Device->UpdateComputeResources(&r);
     }
     std::vector<uint32_t> Read(GfxBuffer* buffer, size_t words)
     {
@@ -177,6 +217,7 @@ protected:
     MesaGfxDevice m_Mesa;
     GfxDeviceGLES* m_Device = nullptr;
     std::vector<ComputeProgram*> m_Programs;
+    std::deque<Kernel> m_Kernels;
     std::vector<GfxBuffer*> m_Buffers;
     std::vector<TextureID> m_Textures;
 };
@@ -225,14 +266,8 @@ TEST_F(GlesCompute, DependentDispatchesIssueOneStorageBarrierAndAQuietDispatchNo
     ASSERT_TRUE(shader->Dispatch(0, 1, 1, 1));
     ASSERT_TRUE(shader->Dispatch(0, 1, 1, 1));
     const Calls calls = StopGLESCallRecording();
-    std::vector<size_t> dispatches, barriers;
-    for (size_t i = 0; i < calls.size(); ++i)
-    {
-        if (calls[i].rfind("glDispatchCompute(", 0) == 0)
-            dispatches.push_back(i);
-        if (calls[i].rfind("glMemoryBarrier(", 0) == 0)
-            barriers.push_back(i);
-    }
+    const std::vector<size_t> dispatches = Positions(calls, "glDispatchCompute(");
+    const std::vector<size_t> barriers = Positions(calls, "glMemoryBarrier(");
     ASSERT_EQ(dispatches.size(), 2u);
     ASSERT_EQ(barriers.size(), 1u) << "the first dispatch reads nothing written";
     EXPECT_GT(barriers[0], dispatches[0]);
@@ -241,22 +276,19 @@ TEST_F(GlesCompute, DependentDispatchesIssueOneStorageBarrierAndAQuietDispatchNo
 
     // A dispatch that only reads a buffer nothing wrote owes nothing and
     // keeps the barrier time.
-    ComputeShaderVariant variant;
-    std::vector<ComputeShaderUniform> uniforms;
-    ComputeProgram* reader = Program("#version 310 es\nlayout(local_size_x = 1) in;\n"
-                                     "layout(std430, binding = 3) readonly buffer In { uint v[]; };\n"
-                                     "layout(std430, binding = 4) buffer Out { uint w[]; };\n"
-                                     "void main() { w[0] = v[0]; }\n",
-                                     variant, uniforms);
-    ASSERT_NE(reader, nullptr);
+    const Kernel& reader = Program("#version 310 es\nlayout(local_size_x = 1) in;\n"
+                                   "layout(std430, binding = 3) readonly buffer In { uint v[]; };\n"
+                                   "layout(std430, binding = 4) buffer Out { uint w[]; };\n"
+                                   "void main() { w[0] = v[0]; }\n");
+    ASSERT_NE(reader.program, nullptr);
     // The read-only block is an input; the other one is written.
-    ASSERT_EQ(variant.kernels[0].inBuffers.size(), 1u);
-    EXPECT_EQ(variant.kernels[0].inBuffers[0].name, FastPropertyName("In"));
-    EXPECT_EQ(variant.kernels[0].inBuffers[0].bindPoint, 3);
-    ASSERT_EQ(variant.kernels[0].outBuffers.size(), 1u);
-    EXPECT_EQ(variant.kernels[0].outBuffers[0].name, FastPropertyName("Out"));
+    ASSERT_EQ(reader.Resolved().inBuffers.size(), 1u);
+    EXPECT_EQ(reader.Resolved().inBuffers[0].name, FastPropertyName("In"));
+    EXPECT_EQ(reader.Resolved().inBuffers[0].bindPoint, 3);
+    ASSERT_EQ(reader.Resolved().outBuffers.size(), 1u);
+    EXPECT_EQ(reader.Resolved().outBuffers[0].name, FastPropertyName("Out"));
     BufferGLES* fresh = Buffer(0x10, 16);
-    m_Device->SetComputeProgramCommandBuffer(reader, nullptr);
+    m_Device->SetComputeProgramCommandBuffer(reader.program, nullptr);
     const uint32_t bindPoints[1] = {3};
     const uint32_t ids[1] = {fresh->GetDesc().id};
     GfxBuffer* const objects[1] = {fresh};
@@ -268,7 +300,7 @@ TEST_F(GlesCompute, DependentDispatchesIssueOneStorageBarrierAndAQuietDispatchNo
     const uint64_t counter = state.barrierCounter;
     StartGLESCallRecording();
     m_Device->UpdateComputeResources(&r);
-    m_Device->DispatchComputeProgram(reader, 1, 1, 1);
+    m_Device->DispatchComputeProgram(reader.program, 1, 1, 1);
     const Calls quiet = StopGLESCallRecording();
     EXPECT_EQ(Named(quiet, "glMemoryBarrier").size(), 0u);
     EXPECT_EQ(Named(quiet, "glDispatchCompute").size(), 1u);
@@ -278,15 +310,13 @@ TEST_F(GlesCompute, DependentDispatchesIssueOneStorageBarrierAndAQuietDispatchNo
 
 TEST_F(GlesCompute, LooseUniformsTakeTheirDeclaredCountAndRefuseTooLittle)
 {
-    ComputeShaderVariant variant;
-    std::vector<ComputeShaderUniform> uniforms;
-    ComputeProgram* p = Program("#version 310 es\nlayout(local_size_x = 1) in;\nuniform mat4 transforms[2];\n"
-                                "layout(std430, binding = 0) buffer Out { vec4 o[]; };\n"
-                                "void main() { o[0] = transforms[0][0] + transforms[1][3]; }\n",
-                                variant, uniforms);
-    ASSERT_NE(p, nullptr);
-    ASSERT_EQ(uniforms.size(), 1u);
-    const ComputeShaderUniform& u = uniforms[0];
+    const Kernel& kernel = Program("#version 310 es\nlayout(local_size_x = 1) in;\nuniform mat4 transforms[2];\n"
+                                   "layout(std430, binding = 0) buffer Out { vec4 o[]; };\n"
+                                   "void main() { o[0] = transforms[0][0] + transforms[1][3]; }\n");
+    ASSERT_NE(kernel.program, nullptr);
+    ComputeProgram* const p = kernel.program;
+    ASSERT_EQ(kernel.uniforms.size(), 1u);
+    const ComputeShaderUniform& u = kernel.uniforms[0];
     EXPECT_EQ(u.name, FastPropertyName("transforms"));
     EXPECT_EQ(u.arraySize, 2);
     EXPECT_EQ(u.rows, 4);
@@ -387,20 +417,13 @@ TEST_F(GlesCompute, AnSrgbImageGoesThroughALinearViewAndWithoutViewsBindsNothing
     m_Textures.push_back(texture);
     std::vector<uint8_t> texels(16 * 16 * 4, 0x40);
     m_Device->UploadTexture2D(texture, 2, texels.data(), texels.size(), 16, 16, kFormatR8G8B8A8_SRGB, 1, 0);
-    const uint32_t bindPoints[1] = {kComputeOutputTextureBit | 1u};
-    const uint32_t ids[1] = {texture.m_ID};
-    const uint32_t mips[1] = {0};
-    GfxComputeResources r;
-    r.targetCount = 1;
-    r.targets[0] = bindPoints;
-    r.targets[1] = ids;
-    r.targets[2] = mips;
+    const uint32_t bindPoint = kComputeOutputTextureBit | 1u;
     GraphicsCaps& caps = GetGraphicsCaps();
     const bool views = caps.gles.hasTextureView;
 
     caps.gles.hasTextureView = false;
     StartGLESCallRecording();
-    m_Device->UpdateComputeResources(&r);
+    BindImage(bindPoint, texture.m_ID);
     Calls calls = StopGLESCallRecording();
     EXPECT_EQ(Named(calls, "glBindImageTexture").size(), 0u);
     EXPECT_EQ(Named(calls, "glTextureView").size(), 0u);
@@ -409,8 +432,8 @@ TEST_F(GlesCompute, AnSrgbImageGoesThroughALinearViewAndWithoutViewsBindsNothing
         GTEST_SKIP() << "this Mesa has no texture views";
 
     StartGLESCallRecording();
-    m_Device->UpdateComputeResources(&r);
-    m_Device->UpdateComputeResources(&r);
+    BindImage(bindPoint, texture.m_ID);
+    BindImage(bindPoint, texture.m_ID);
     calls = StopGLESCallRecording();
     const Calls made = Named(calls, "glTextureView");
     ASSERT_EQ(made.size(), 1u) << "made once";
@@ -428,17 +451,14 @@ TEST_F(GlesCompute, AnSrgbImageGoesThroughALinearViewAndWithoutViewsBindsNothing
 
 TEST_F(GlesCompute, BuffersTakingTurnsInOneCounterSlotMoveTheirCountsWithBarriersOnlyAfterWrites)
 {
-    ComputeShaderVariant variant;
-    std::vector<ComputeShaderUniform> uniforms;
-    ComputeProgram* append = Program("#version 310 es\nlayout(local_size_x = 1) in;\n"
-                                     "layout(std430, binding = 0) buffer Items { uint items[]; };\n"
-                                     "layout(binding = 0, offset = 8) uniform atomic_uint Items_counter;\n"
-                                     "void main() { uint i = atomicCounterIncrement(Items_counter); items[i] = i + 1u; }\n",
-                                     variant, uniforms);
-    ASSERT_NE(append, nullptr);
-    ASSERT_EQ(variant.kernels[0].outBuffers.size(), 1u);
-    EXPECT_EQ(variant.kernels[0].outBuffers[0].resolved[0], 0);
-    EXPECT_EQ(variant.kernels[0].outBuffers[0].resolved[1], 8);
+    const Kernel& append = Program("#version 310 es\nlayout(local_size_x = 1) in;\n"
+                                   "layout(std430, binding = 0) buffer Items { uint items[]; };\n"
+                                   "layout(binding = 0, offset = 8) uniform atomic_uint Items_counter;\n"
+                                   "void main() { uint i = atomicCounterIncrement(Items_counter); items[i] = i + 1u; }\n");
+    ASSERT_NE(append.program, nullptr);
+    ASSERT_EQ(append.Resolved().outBuffers.size(), 1u);
+    EXPECT_EQ(append.Resolved().outBuffers[0].resolved[0], 0);
+    EXPECT_EQ(append.Resolved().outBuffers[0].resolved[1], 8);
     BufferGLES* a = Buffer(0x50, 64);
     BufferGLES* b = Buffer(0x50, 64);
     m_Device->SetComputeBufferCounterValue(a, 3);
@@ -465,14 +485,14 @@ TEST_F(GlesCompute, BuffersTakingTurnsInOneCounterSlotMoveTheirCountsWithBarrier
     {
         SCOPED_TRACE(s.why);
         StartGLESCallRecording();
-        DispatchWriting(append, s.buffer, 0);
+        DispatchWriting(append.program, s.buffer, 0);
         const Calls calls = StopGLESCallRecording();
         EXPECT_EQ(atomicBarriers(calls), s.barriers);
         EXPECT_EQ(m_Device->GetCounterSlotOwner(2), s.buffer);
     }
     // The owner again: its count stays in the slot, nothing is copied.
     StartGLESCallRecording();
-    DispatchWriting(append, b, 0);
+    DispatchWriting(append.program, b, 0);
     const Calls again = StopGLESCallRecording();
     EXPECT_EQ(Named(again, "glCopyBufferSubData").size(), 0u);
 
@@ -498,14 +518,11 @@ TEST_F(GlesCompute, BuffersTakingTurnsInOneCounterSlotMoveTheirCountsWithBarrier
 
 TEST_F(GlesCompute, AGrabIntoATextureAKernelWroteWaitsForTheWriteOnce)
 {
-    ComputeShaderVariant variant;
-    std::vector<ComputeShaderUniform> uniforms;
-    ComputeProgram* green = Program("#version 310 es\nlayout(local_size_x = 8, local_size_y = 8) in;\n"
-                                    "layout(binding = 0, rgba8) writeonly uniform highp image2D Output;\n"
-                                    "void main() { imageStore(Output, ivec2(gl_GlobalInvocationID.xy), vec4(0.0, 1.0, 0.0, 1.0)); }\n",
-                                    variant, uniforms);
-    ASSERT_NE(green, nullptr);
-    ASSERT_EQ(variant.kernels[0].outBuffers.size(), 1u);
+    const Kernel& green = Program("#version 310 es\nlayout(local_size_x = 8, local_size_y = 8) in;\n"
+                                  "layout(binding = 0, rgba8) writeonly uniform highp image2D Output;\n"
+                                  "void main() { imageStore(Output, ivec2(gl_GlobalInvocationID.xy), vec4(0.0, 1.0, 0.0, 1.0)); }\n");
+    ASSERT_NE(green.program, nullptr);
+    ASSERT_EQ(green.Resolved().outBuffers.size(), 1u);
     RenderSurfaceBase* target = m_Device->CreateRenderColorSurface(AllocateTextureID(), 16, 16, 1, 1, 2, kFormatR8G8B8A8_UNorm, 0);
     RenderSurfaceBase* into = m_Device->CreateRenderColorSurface(AllocateTextureID(), 16, 16, 1, 1, 2, kFormatR8G8B8A8_UNorm, 1u << 4);
     RenderTargetSetup setup;
@@ -529,17 +546,9 @@ TEST_F(GlesCompute, AGrabIntoATextureAKernelWroteWaitsForTheWriteOnce)
     };
     EXPECT_EQ(grab(), 0u) << "nothing wrote the texture";
 
-    const uint32_t bindPoints[1] = {kComputeOutputTextureBit};
-    const uint32_t ids[1] = {into->textureID.m_ID};
-    const uint32_t mips[1] = {0};
-    GfxComputeResources r;
-    r.targetCount = 1;
-    r.targets[0] = bindPoints;
-    r.targets[1] = ids;
-    r.targets[2] = mips;
-    m_Device->SetComputeProgramCommandBuffer(green, nullptr);
-    m_Device->UpdateComputeResources(&r);
-    m_Device->DispatchComputeProgram(green, 2, 2, 1);
+    m_Device->SetComputeProgramCommandBuffer(green.program, nullptr);
+    BindImage(kComputeOutputTextureBit, into->textureID.m_ID);
+    m_Device->DispatchComputeProgram(green.program, 2, 2, 1);
     EXPECT_EQ(m_Mesa.ReadTexture(into->textureID, 16, 16)[1], 255) << "the kernel wrote green";
     EXPECT_EQ(grab(), 1u) << "the kernel wrote it since the last framebuffer barrier";
     EXPECT_EQ(grab(), 0u) << "waited for already";
@@ -552,16 +561,14 @@ TEST_F(GlesCompute, AGrabIntoATextureAKernelWroteWaitsForTheWriteOnce)
 
 TEST_F(GlesCompute, IndirectArgumentsAKernelWroteWaitForTheCommandBarrier)
 {
-    ComputeShaderVariant writerVariant, fillVariant;
-    std::vector<ComputeShaderUniform> uniforms;
     ComputeProgram* writer = Program("#version 310 es\nlayout(local_size_x = 1) in;\n"
                                      "layout(std430, binding = 0) buffer Args { uint a[]; };\n"
-                                     "void main() { a[0] = 2u; a[1] = 1u; a[2] = 1u; }\n",
-                                     writerVariant, uniforms);
+                                     "void main() { a[0] = 2u; a[1] = 1u; a[2] = 1u; }\n")
+                                 .program;
     ComputeProgram* fill = Program("#version 310 es\nlayout(local_size_x = 4) in;\n"
                                    "layout(std430, binding = 1) buffer Values { uint v[]; };\n"
-                                   "void main() { uint i = gl_GlobalInvocationID.x; v[i] = i + 1u; }\n",
-                                   fillVariant, uniforms);
+                                   "void main() { uint i = gl_GlobalInvocationID.x; v[i] = i + 1u; }\n")
+                               .program;
     ASSERT_NE(writer, nullptr);
     ASSERT_NE(fill, nullptr);
     BufferGLES* args = Buffer(0x100, 12);
@@ -569,21 +576,7 @@ TEST_F(GlesCompute, IndirectArgumentsAKernelWroteWaitForTheCommandBarrier)
     DispatchWriting(writer, args, 0);
 
     StartGLESCallRecording();
-    m_Device->SetComputeProgramCommandBuffer(fill, nullptr);
-    const uint32_t bindPoints[1] = {1};
-    const uint32_t zero[1] = {0};
-    const uint8_t kinds[1] = {0};
-    const uint32_t ids[1] = {values->GetDesc().id};
-    GfxBuffer* const objects[1] = {values};
-    GfxComputeResources r;
-    r.targetCount = 1;
-    r.targets[0] = bindPoints;
-    r.targets[1] = zero;
-    r.targets[2] = zero;
-    r.targetKinds = kinds;
-    r.targetBufferIds = ids;
-    r.targetBuffers = objects;
-    m_Device->UpdateComputeResources(&r);
+    BindWriting(fill, values, 1);
     m_Device->DispatchComputeProgramIndirect(fill, args, 0);
     // Arguments past the buffer's end are refused, not dispatched.
     LogCapture log;
@@ -604,12 +597,10 @@ TEST_F(GlesCompute, VerticesAKernelWroteIntoAPlainVertexBufferAreReadBackAndDraw
 {
     // The output of skinning: a vertex buffer with no compute id, bound to
     // the kernel as it is.
-    ComputeShaderVariant variant;
-    std::vector<ComputeShaderUniform> uniforms;
     ComputeProgram* writer = Program("#version 310 es\nlayout(local_size_x = 3) in;\n"
                                      "layout(std430, binding = 0) writeonly buffer Out { vec4 v[]; };\n"
-                                     "void main() { uint i = gl_GlobalInvocationID.x; v[i] = vec4(float(i), -1.0, 0.5, 1.0); }\n",
-                                     variant, uniforms);
+                                     "void main() { uint i = gl_GlobalInvocationID.x; v[i] = vec4(float(i), -1.0, 0.5, 1.0); }\n")
+                                 .program;
     ASSERT_NE(writer, nullptr);
     GfxBufferDesc desc;
     desc.size = 3 * 16;
@@ -625,37 +616,17 @@ TEST_F(GlesCompute, VerticesAKernelWroteIntoAPlainVertexBufferAreReadBackAndDraw
     ASSERT_NE(decl, nullptr);
 
     StartGLESCallRecording();
-    m_Device->SetComputeProgramCommandBuffer(writer, nullptr);
-    const uint32_t bindPoints[1] = {0};
-    const uint32_t zero[1] = {0};
-    const uint8_t kinds[1] = {0};
-    GfxBuffer* const objects[1] = {vertices};
-    GfxComputeResources r;
-    r.targetCount = 1;
-    r.targets[0] = bindPoints;
-    r.targets[1] = zero;
-    r.targets[2] = zero;
-    r.targetKinds = kinds;
-    r.targetBufferIds = zero;
-    r.targetBuffers = objects;
-    m_Device->UpdateComputeResources(&r);
-    m_Device->DispatchComputeProgram(writer, 1, 1, 1);
+    // A buffer made without a compute id binds by its object, with id 0.
+    DispatchWriting(writer, vertices, 0);
     const VertexStreamSource stream{vertices, 16};
     DrawBuffersRange range = {};
     range.vertexCount = 3;
     m_Device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, decl);
     m_Device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, decl);
     const Calls calls = StopGLESCallRecording();
-    std::vector<size_t> dispatches, barriers, draws;
-    for (size_t i = 0; i < calls.size(); ++i)
-    {
-        if (calls[i].rfind("glDispatchCompute(", 0) == 0)
-            dispatches.push_back(i);
-        if (calls[i].rfind("glMemoryBarrier(", 0) == 0)
-            barriers.push_back(i);
-        if (calls[i].rfind("glDrawArrays", 0) == 0)
-            draws.push_back(i);
-    }
+    const std::vector<size_t> dispatches = Positions(calls, "glDispatchCompute(");
+    const std::vector<size_t> barriers = Positions(calls, "glMemoryBarrier(");
+    const std::vector<size_t> draws = Positions(calls, "glDrawArrays");
     ASSERT_EQ(dispatches.size(), 1u);
     ASSERT_EQ(draws.size(), 2u);
     // One barrier with the vertex bit between the write and the first

@@ -11,6 +11,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESCallRecorder.h"
+#include "tests/Runtime/GfxDevice/opengles/LoadGlesTable.h"
 
 #include <gtest/gtest.h>
 
@@ -43,16 +44,7 @@ protected:
     {
         m_Level = level;
         StartGLESCallRecording();
-        ASSERT_TRUE(m_Table.SetCurrentContext(GetCurrentContextHandle()));
-        m_Table.LoadQueryFunctions();
-        GetGraphicsCaps().gles.level = level;
-        QueryGlExtensions(m_Table, m_Extensions);
-        InitGlExtensionBits(m_Extensions);
-        m_Table.LoadFunctions(level);
-        SetConsolePrintCallback(&SilentConsole);
-        InitGlesCaps(m_Table, m_Caps, m_Level, m_Extensions);
-        SetConsolePrintCallback(nullptr);
-        m_Table.CreateTranslation(m_Caps, m_Level);
+        ASSERT_TRUE(LoadGlesTable(m_Table, m_Extensions, m_Caps, m_Level));
         ResetGlState(m_Table);
         StopGLESCallRecording();
     }
@@ -80,7 +72,6 @@ protected:
 
     GLenum GlError() { return m_Table.glGetError(); }
 
-    static bool SilentConsole(int, const char*, va_list) { return false; }
     static void CollectLog(const LogEntry& entry, LogType type, bool, void* self)
     {
         if (type == LogType_Error)
