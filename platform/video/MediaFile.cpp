@@ -30,6 +30,8 @@ constexpr double kEpsilon = 1e-6;
 constexpr double kDecodeAheadSeconds = 2.0;
 constexpr int32_t kTimescale = 90000;
 constexpr int kIOBufferSize = 32 * 1024;
+// Converted-frame buffers a MediaFile keeps for reuse.
+constexpr size_t kKeptImages = 3;
 
 class FileSource final : public ByteSource
 {
@@ -249,6 +251,9 @@ MediaFile::~MediaFile()
     av_frame_free(&m_Frame);
     av_packet_free(&m_Packet);
     sws_freeContext(m_Sws);
+    av_freep(&m_Scratch[0]);
+    for (CVPixelBufferRef image : m_Images)
+        CFRelease(image);
     avcodec_free_context(&m_Codec);
     avformat_close_input(&m_Format);
     if (m_AVIO != nullptr)
@@ -556,6 +561,41 @@ bool MediaFile::DecodeOne()
     }
 }
 
+CVPixelBufferRef MediaFile::TakeImage(int width, int height)
+{
+    // A kept buffer nobody else holds any more is free to overwrite: every
+    // other reference has been released, and with it every read of it.
+    for (CVPixelBufferRef& kept : m_Images)
+    {
+        if (kept->retainCount() != 1)
+            continue;
+        if (kept->width() != static_cast<uint32_t>(width) || kept->height() != static_cast<uint32_t>(height))
+        {
+            CFRelease(kept);
+            kept = nullptr;
+            if (CVPixelBufferCreate(static_cast<uint32_t>(width), static_cast<uint32_t>(height), kCVPixelFormatType_32BGRA, nullptr, &kept) != kCVReturnSuccess)
+            {
+                m_Images.erase(std::find(m_Images.begin(), m_Images.end(), nullptr));
+                return nullptr;
+            }
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return static_cast<CVPixelBufferRef>(const_cast<void*>(CFRetain(kept)));
+    }
+    CVPixelBufferRef image = nullptr;
+    if (CVPixelBufferCreate(static_cast<uint32_t>(width), static_cast<uint32_t>(height), kCVPixelFormatType_32BGRA, nullptr, &image) != kCVReturnSuccess)
+        return nullptr;
+    // A few buffers cover a frame the caller holds while the next decodes;
+    // beyond that the oldest kept one is left to its other holders.
+    if (m_Images.size() >= kKeptImages)
+    {
+        CFRelease(m_Images.front());
+        m_Images.erase(m_Images.begin());
+    }
+    m_Images.push_back(static_cast<CVPixelBufferRef>(const_cast<void*>(CFRetain(image))));
+    return image;
+}
+
 CMSampleBufferRef MediaFile::ConvertFrame(const AVFrame* frame)
 {
     const int w = frame->width, h = frame->height;
@@ -566,32 +606,37 @@ CMSampleBufferRef MediaFile::ConvertFrame(const AVFrame* frame)
         Fail("cannot convert the video's pixel format");
         return nullptr;
     }
-    CVPixelBufferRef image = nullptr;
-    if (CVPixelBufferCreate(static_cast<uint32_t>(w), static_cast<uint32_t>(h), kCVPixelFormatType_32BGRA, nullptr, &image) != kCVReturnSuccess)
+    CVPixelBufferRef image = TakeImage(w, h);
+    if (image == nullptr)
     {
         Fail("out of memory for a video frame");
         return nullptr;
     }
     // The converter's vector code may write whole blocks past the end of a
     // row, so it converts into an aligned image with room to spare, and the
-    // rows are then copied into the pixel buffer.
-    uint8_t* scratch[4] = {};
-    int scratchStride[4] = {};
+    // rows are then copied into the pixel buffer.  The image is kept for the
+    // next frame of the same size.
     const int paddedWidth = (w + 63) & ~63;
-    if (av_image_alloc(scratch, scratchStride, paddedWidth, h + 1, AV_PIX_FMT_BGRA, 64) < 0)
+    if (m_Scratch[0] == nullptr || m_ScratchWidth != paddedWidth || m_ScratchHeight != h)
     {
-        CFRelease(image);
-        Fail("out of memory for a video frame");
-        return nullptr;
+        av_freep(&m_Scratch[0]);
+        if (av_image_alloc(m_Scratch, m_ScratchStride, paddedWidth, h + 1, AV_PIX_FMT_BGRA, 64) < 0)
+        {
+            m_Scratch[0] = nullptr;
+            CFRelease(image);
+            Fail("out of memory for a video frame");
+            return nullptr;
+        }
+        m_ScratchWidth = paddedWidth;
+        m_ScratchHeight = h;
     }
-    const bool converted = sws_scale(m_Sws, frame->data, frame->linesize, 0, h, scratch, scratchStride) == h;
+    const bool converted = sws_scale(m_Sws, frame->data, frame->linesize, 0, h, m_Scratch, m_ScratchStride) == h;
     if (converted)
     {
         const size_t rowBytes = std::min<size_t>(image->bytesPerRow(), static_cast<size_t>(w) * 4);
         for (int y = 0; y < h; ++y)
-            std::memcpy(image->baseAddress() + static_cast<size_t>(y) * image->bytesPerRow(), scratch[0] + static_cast<size_t>(y) * scratchStride[0], rowBytes);
+            std::memcpy(image->baseAddress() + static_cast<size_t>(y) * image->bytesPerRow(), m_Scratch[0] + static_cast<size_t>(y) * m_ScratchStride[0], rowBytes);
     }
-    av_freep(&scratch[0]);
     if (!converted)
     {
         CFRelease(image);

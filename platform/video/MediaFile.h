@@ -134,6 +134,9 @@ private:
     // Decodes the next frame into m_Frame; false at the end or on failure.
     bool DecodeOne();
     CMSampleBufferRef ConvertFrame(const AVFrame* frame);
+    // A BGRA buffer of the size for the next converted frame (a new
+    // reference): a kept one no caller holds any more, or a new one.
+    CVPixelBufferRef TakeImage(int width, int height);
     void ClearQueue();
     void ClearShown();
     void Fail(const std::string& message);
@@ -153,6 +156,12 @@ private:
     AVFrame* m_Frame = nullptr;
     AVPacket* m_Packet = nullptr;
     SwsContext* m_Sws = nullptr;
+    // The converter's padded output, kept between frames of one size.
+    uint8_t* m_Scratch[4] = {};
+    int m_ScratchStride[4] = {};
+    int m_ScratchWidth = 0, m_ScratchHeight = 0;
+    // Converted frames' buffers, each with a reference of its own.
+    std::vector<CVPixelBufferRef> m_Images;
     int m_VideoStream = -1;
     int64_t m_MaxPixels = kMaxVideoPixels;
     bool m_DecoderDrained = false;  // the end-of-stream flush was sent

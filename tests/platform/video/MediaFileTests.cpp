@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using namespace video;
 using video_test::ClipOptions;
@@ -142,6 +144,60 @@ TEST(MediaFileTest, FrameAtTimeFollowsTimeForwardAndBack)
     CFRelease(previous);
     Released past(file->VideoFrameAt(2.5));
     EXPECT_EQ(past.s, nullptr);
+}
+
+// Converted frames' buffers are reused once released: a frame the caller
+// still holds keeps every byte it had when handed out, whichever way later
+// frames are asked for.
+TEST(MediaFileTest, HeldFramesKeepTheirPicturesWhileLaterFramesConvert)
+{
+    zeruz_test::TempDir dir;
+    ClipOptions o;
+    const std::string clip = video_test::MakeClip(dir, "v.mp4", o);
+    std::unique_ptr<MediaFile> file = OpenPath(clip);
+    ASSERT_NE(file, nullptr);
+    struct Held
+    {
+        CMSampleBufferRef s;
+        int index;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Held> held;
+    auto keep = [&held](CMSampleBufferRef s, int index, bool hold) {
+        ASSERT_NE(s, nullptr);
+        const CVPixelBuffer* image = s->imageBuffer();
+        EXPECT_EQ(FrameIndexOf(image), index);
+        if (hold)
+            held.push_back({s, index, std::vector<uint8_t>(image->baseAddress(), image->baseAddress() + image->dataSize())});
+        else
+            CFRelease(s);
+    };
+    // In order, holding frames in runs longer than one and releasing the rest.
+    for (int i = 0; i < 12; ++i)
+        keep(file->NextVideoFrame(), i, i % 4 < 2);
+    EXPECT_FALSE(file->Failed()) << file->Error();
+    // By time on a file of its own, forward past key frames and back,
+    // holding some of the shown ones.
+    file = OpenPath(clip);
+    ASSERT_NE(file, nullptr);
+    const struct
+    {
+        double t;
+        bool hold;
+    } times[] = {{0.35, true}, {0.45, false}, {0.55, true}, {1.25, false}, {1.35, true}, {0.05, false}, {0.15, true}, {1.95, false}};
+    for (const auto& c : times)
+        keep(file->VideoFrameAt(c.t), static_cast<int>(std::floor(c.t * 10)), c.hold);
+    EXPECT_FALSE(file->Failed()) << file->Error();
+    file.reset();
+    for (Held& h : held)
+    {
+        SCOPED_TRACE(h.index);
+        const CVPixelBuffer* image = h.s->imageBuffer();
+        ASSERT_EQ(image->dataSize(), h.bytes.size());
+        EXPECT_EQ(0, std::memcmp(image->baseAddress(), h.bytes.data(), h.bytes.size()));
+        EXPECT_EQ(FrameIndexOf(image), h.index);
+        CFRelease(h.s);
+    }
 }
 
 TEST(MediaFileTest, ByteRangeInsideALargerFile)
