@@ -218,11 +218,31 @@ void RectTransform::UpdateAnchoredPositionFromLocalPosition(bool apply)
         m_AnchoredPosition = newAnchored;
 }
 
+bool RectTransform::IsClearOfPendingMoves(const TransformHierarchy* h) const
+{
+    if (h->movesClearTop < 0)
+        return false;
+    // Every node under the cleared slot had its bit and its parents' bits
+    // cleared by that pass.
+    for (int32_t slot = static_cast<int32_t>(GetTransformAccessUnchecked().index); slot >= 0; slot = h->parentIndex[slot])
+        if (slot == h->movesClearTop)
+            return true;
+    return false;
+}
+
 void RectTransform::ApplyPendingMoves()
 {
     if (s_Counter > 1 || GetHierarchyUnchecked() == nullptr || s_GlobalTChangeSystem < 0)
         return;
     WaitForFence();
+    // Nothing was marked or relinked in the hierarchy since a pass left
+    // this node's subtree and parent chain clear (its own, or one from an
+    // ancestor): the walk would find nothing.
+    if (IsClearOfPendingMoves(GetHierarchyUnchecked()))
+    {
+        QueueChanges();
+        return;
+    }
     const uint64_t b = GlobalTBit();
     Transform* top = this;
     while (top->GetParent() != nullptr)
@@ -245,6 +265,8 @@ void RectTransform::ApplyPendingMoves()
         if (had && IsExactlyRect(h->transform[slot]))
             moved.push_back(static_cast<RectTransform*>(h->transform[slot]));
     }
+    // Set before the moves are applied: whatever they mark resets it.
+    h->movesClearTop = start;
     for (RectTransform* r : moved)
         r->UpdateAnchoredPositionFromLocalPosition(true);
     QueueChanges();

@@ -86,6 +86,7 @@ private:
     Rectf ParentRect();
     void AnchorFrame(const Rectf& parent, Vector2f& reference, Vector2f& span) const;
     bool SetField(Vector2f& field, const Vector2f& v);
+    bool IsClearOfPendingMoves(const TransformHierarchy* h) const;
 
     Rectf m_Rect;
     Vector2f m_AnchorMin{0.5f, 0.5f};

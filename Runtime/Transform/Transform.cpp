@@ -1418,6 +1418,7 @@ void Transform::SetHasChanged(bool changed)
     {
         m_Hierarchy->changed[m_Index] |= bit;
         m_Hierarchy->combinedChanged |= bit;
+        TouchTransformHierarchy(m_Hierarchy);
     }
     else
         m_Hierarchy->changed[m_Index] &= ~bit;

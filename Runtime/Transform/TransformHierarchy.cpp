@@ -192,6 +192,7 @@ TransformHierarchy* CreateTransformHierarchy(uint32_t capacity, MemLabelId label
     h->queueIndex = -1;
     h->combinedChanged = 0;
     h->combinedInterest = 0;
+    h->movesClearTop = -1;
     h->label = label;
     h->localTRS = reinterpret_cast<TransformTRS*>(block + trsOffset);
     h->parentIndex = reinterpret_cast<int32_t*>(block + parentOffset);
@@ -243,6 +244,7 @@ void DestroyTransformHierarchy(TransformHierarchy* h)
 
 void TakeFreeSlots(TransformHierarchy* h, uint32_t n, int32_t* first, int32_t* last)
 {
+    TouchTransformHierarchy(h);
     int32_t f = h->firstFree;
     int32_t l = f;
     for (uint32_t i = 1; i < n; ++i)
@@ -258,6 +260,7 @@ void TakeFreeSlots(TransformHierarchy* h, uint32_t n, int32_t* first, int32_t* l
 
 void UnlinkRun(TransformHierarchy* h, int32_t first, int32_t last)
 {
+    TouchTransformHierarchy(h);
     const int32_t before = h->prev[first];
     const int32_t after = h->next[last];
     h->prev[first] = -1;
@@ -270,6 +273,7 @@ void UnlinkRun(TransformHierarchy* h, int32_t first, int32_t last)
 
 void ReturnRunToFreeList(TransformHierarchy* h, int32_t first, int32_t last)
 {
+    TouchTransformHierarchy(h);
     h->next[last] = h->firstFree;
     if (h->firstFree >= 0)
         h->prev[h->firstFree] = last;
@@ -287,6 +291,7 @@ void ReturnRunToFreeList(TransformHierarchy* h, int32_t first, int32_t last)
 
 void LinkRunAfter(TransformHierarchy* h, int32_t first, int32_t last, int32_t after)
 {
+    TouchTransformHierarchy(h);
     const int32_t oldNext = h->next[after];
     h->next[after] = first;
     h->prev[first] = after;
@@ -297,6 +302,7 @@ void LinkRunAfter(TransformHierarchy* h, int32_t first, int32_t last, int32_t af
 
 void AdjustSubtreeCounts(TransformHierarchy* h, int32_t fromSlot, int32_t delta)
 {
+    TouchTransformHierarchy(h);
     for (int32_t i = fromSlot; i >= 0; i = h->parentIndex[i])
         h->subtreeCount[i] = static_cast<uint32_t>(static_cast<int32_t>(h->subtreeCount[i]) + delta);
 }
@@ -324,6 +330,7 @@ void CopySlot(const TransformHierarchy* src, int32_t s, TransformHierarchy* dst,
     dst->combinedChanged |= changed;
     dst->combinedInterest |= interest;
     dst->hierarchyInterest[d] = src->hierarchyInterest[s];
+    TouchTransformHierarchy(dst);
 }
 }
 
@@ -363,6 +370,7 @@ void CopySubtreeFiltered(const TransformHierarchy* src, int32_t srcIndex, Transf
         dst->combinedChanged |= changed;
         dst->combinedInterest |= interest;
         dst->hierarchyInterest[d] = src->hierarchyInterest[s] & typeHierarchySystems;
+        TouchTransformHierarchy(dst);
         if (d == *last)
             break;
         s = src->next[s];
@@ -509,4 +517,5 @@ void MarkSubtreeChanged(TransformHierarchy* h, int32_t index, uint64_t ownMask, 
         combined |= bits;
     }
     h->combinedChanged |= combined;
+    TouchTransformHierarchy(h);
 }

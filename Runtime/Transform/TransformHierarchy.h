@@ -67,6 +67,9 @@ struct TransformHierarchy
     uint64_t* interest;
     uint32_t* hierarchyInterest;
     int32_t* prev;
+    // The slot whose subtree the rect transforms' pending-move pass last
+    // left clear; -1 again as soon as anything is marked or relinked.
+    int32_t movesClearTop;
 };
 static_assert(sizeof(JobWaitHandle) + 2 * sizeof(uint64_t) + 4 * sizeof(void*) <= 64, "the sweep's fields share one cache line");
 
@@ -84,6 +87,11 @@ TransformHierarchy* CreateTransformHierarchy(uint32_t capacity, MemLabelId label
 void DestroyTransformHierarchy(TransformHierarchy* h);
 // Waits for the hierarchy's fence (running queued jobs meanwhile) and clears it.
 void WaitForHierarchyFence(TransformHierarchy* h);
+
+inline void TouchTransformHierarchy(TransformHierarchy* h)
+{
+    h->movesClearTop = -1;
+}
 
 // Free list and depth-first links.
 // Takes n slots from the free list of h and links them in order; returns

@@ -72,10 +72,7 @@ struct World
     World()
     {
         uibench::StartWorld();
-        GameObject* canvas = CreateGameObjectWithHideFlags("Canvas", true, 0, {"RectTransform", "Canvas"});
-        UI::Canvas* c = canvas->QueryComponent<UI::Canvas>();
-        c->SetRenderMode(0);
-        UI::Canvas::UpdateCanvasRectTransform(c, true);
+        GameObject* canvas = uibench::MakeCanvas();
         s_Raycaster = Managed<GraphicRaycaster>(AddScript(*canvas, rt::ClassOf<GraphicRaycaster>()));
         s_Quads = rt::New<List<Ref<BenchQuad>>>();
         s_Renderers = rt::New<List<Ref<ZE::CanvasRenderer>>>();

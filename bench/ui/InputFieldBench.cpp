@@ -9,16 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "Classes/Input/Keyboard.h"
-#include "Modules/TextRendering/Public/Font.h"
-#include "Modules/TextRendering/Public/FontImpl.h"
-#include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "ui/Core/Text.h"
@@ -55,28 +48,11 @@ struct World
     {
         uibench::StartWorld();
         InputField::s_PlatformForTests = 8;
-        GameObject* canvas = CreateGameObjectWithHideFlags("Canvas", true, 0, {"RectTransform", "Canvas"});
-        UI::Canvas* c = canvas->QueryComponent<UI::Canvas>();
-        c->SetRenderMode(0);
-        UI::Canvas::UpdateCanvasRectTransform(c, true);
+        GameObject* canvas = uibench::MakeCanvas();
         GameObject* es = CreateGameObjectWithHideFlags("EventSystem", true, 0, {"Transform"});
         s_System = Managed<EventSystem>(AddScript(*es, rt::ClassOf<EventSystem>()));
 
-        std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", std::ios::binary);
-        const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto* font = static_cast<TextRendering::Font*>(
-            Object::Produce(TypeOf<TextRendering::Font>(), TypeOf<TextRendering::Font>(), 0, kMemBaseObject, kCreateObjectDefault));
-        font->Reset();
-        TextRendering::FontImpl& f = font->GetImpl();
-        f.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
-        f.m_FontData.assign(data.begin(), data.end());
-        f.m_FontNames = {core::string("Liberation Sans")};
-        font->m_FontSize = 16;
-        Texture2D* glyphs = Texture2D::CreateFromCode(0x20, kMemBaseObject);
-        glyphs->InitTexture(256, 256, kTexFormatAlpha8, 0, 1, 1);
-        font->SetTexture(glyphs->GetInstanceID());
-        font->AwakeFromLoad(0);
-        s_Font = Wrap<ZE::Font>(font);
+        s_Font = Wrap<ZE::Font>(uibench::LoadDynamicFont());
 
         GameObject* field = CreateGameObjectWithHideFlags("Field", true, 0, {"RectTransform"});
         field->QueryComponent<::Transform>()->SetParent(canvas->QueryComponent<::Transform>());

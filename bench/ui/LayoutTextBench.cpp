@@ -10,33 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
-#include "Modules/TextRendering/Public/Font.h"
-#include "Modules/TextRendering/Public/FontImpl.h"
-#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ObjectModel.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/File/FileSystem.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
-#include "Runtime/Misc/StaticInitializer.h"
-#include "Runtime/Mono/ManagedAttributeManager.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Transform/RectTransform.h"
-#include "Runtime/UI/Canvas.h"
-#include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "ui/Core/Text.h"
 #include "ui/Layout/LayoutGroups.h"
@@ -68,10 +44,7 @@ struct World
     World()
     {
         uibench::StartWorld();
-        GameObject* canvas = CreateGameObjectWithHideFlags("Canvas", true, 0, {"RectTransform", "Canvas"});
-        UI::Canvas* c = canvas->QueryComponent<UI::Canvas>();
-        c->SetRenderMode(0);
-        UI::Canvas::UpdateCanvasRectTransform(c, true);
+        GameObject* canvas = uibench::MakeCanvas();
         BuildTree(canvas);
         BuildTexts(canvas);
         CanvasRebuildRegistry::Instance()->RunRebuild();
@@ -122,21 +95,7 @@ struct World
 
     static void BuildTexts(GameObject* canvas)
     {
-        std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", std::ios::binary);
-        const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto* font = static_cast<TextRendering::Font*>(
-            Object::Produce(TypeOf<TextRendering::Font>(), TypeOf<TextRendering::Font>(), 0, kMemBaseObject, kCreateObjectDefault));
-        font->Reset();
-        TextRendering::FontImpl& f = font->GetImpl();
-        f.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
-        f.m_FontData.assign(data.begin(), data.end());
-        f.m_FontNames = {core::string("Liberation Sans")};
-        font->m_FontSize = 16;
-        Texture2D* glyphs = Texture2D::CreateFromCode(0x20, kMemBaseObject);
-        glyphs->InitTexture(256, 256, kTexFormatAlpha8, 0, 1, 1);
-        font->SetTexture(glyphs->GetInstanceID());
-        font->AwakeFromLoad(0);
-        s_Font = Wrap<ZE::Font>(font);
+        s_Font = Wrap<ZE::Font>(uibench::LoadDynamicFont());
         s_Texts = rt::New<List<Ref<Text>>>();
         for (int i = 0; i < kTexts; ++i)
         {

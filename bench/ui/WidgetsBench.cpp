@@ -43,10 +43,7 @@ struct World
     World()
     {
         uibench::StartWorld();
-        GameObject* canvas = CreateGameObjectWithHideFlags("Canvas", true, 0, {"RectTransform", "Canvas"});
-        UI::Canvas* c = canvas->QueryComponent<UI::Canvas>();
-        c->SetRenderMode(0);
-        UI::Canvas::UpdateCanvasRectTransform(c, true);
+        GameObject* canvas = uibench::MakeCanvas();
         s_Selectables = rt::New<List<Ref<Selectable>>>();
         s_Rects = rt::New<List<Ref<ZE::RectTransform>>>();
         for (int i = 0; i < kSelectables; ++i)

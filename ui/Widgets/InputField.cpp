@@ -1385,7 +1385,8 @@ void InputField::RefreshLabel()
     m_InLabelRefresh = true;
     const Ref<System::String> composition = get_compositionString();
     U16 full = Chars(m_Text.Get());
-    if (LengthOf(composition.Get()) > 0)
+    const bool composing = LengthOf(composition.Get()) > 0;
+    if (composing)
     {
         const size_t at = static_cast<size_t>(std::clamp(m_CaretPosition, 0, static_cast<int32_t>(full.size())));
         full = full.substr(0, at) + Chars(composition.Get()) + full.substr(at);
@@ -1406,7 +1407,10 @@ void InputField::RefreshLabel()
         const Vector2 extents = m_Label->get_rectTransform()->get_rect().get_size();
         TextGenerationSettings settings = m_Label->MakeGenerationSettings(extents);
         settings.generateOutOfBounds = true;
-        m_InputTextGenerator->PopulateWithErrors(Str(shown), settings, Ref<ZeruzEngine::Object>(get_gameObject().Get()));
+        // The generator compares texts by their characters: the value itself
+        // serves when it is what is shown, without a copy of it.
+        const bool shownIsValue = !composing && m_InputType != InputType::Password && !m_Text.IsNull();
+        m_InputTextGenerator->PopulateWithErrors(shownIsValue ? m_Text : Str(shown), settings, Ref<ZeruzEngine::Object>(get_gameObject().Get()));
         ScrollToCaret(get_selectIndex());
         const int32_t n = static_cast<int32_t>(shown.size());
         const int32_t from = std::clamp(m_DrawStart, 0, n);

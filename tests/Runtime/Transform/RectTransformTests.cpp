@@ -143,6 +143,60 @@ TEST(RectTransformTest, MovedLocalPositionFlowsIntoAnchoredPosition)
     DestroyTree(p);
 }
 
+// A read applies the moves under the topmost moved ancestor of the node
+// read, and only those; a node whose subtree an earlier read left clear
+// still picks up what moved after that read.  Tree: P -> {C -> {G}, D}.
+struct PendingMoveCase
+{
+    const char* name;
+    char clearedBy;  // the node read before the move
+    char moved;      // the node whose local position moves
+    char readAfter;  // the node read after the move
+    bool applied;    // whether that read brings the move into the anchored position
+};
+
+TEST(RectTransformTest, ReadsApplyExactlyTheMovesUnderTheirTopmostMovedAncestor)
+{
+    const PendingMoveCase cases[] = {
+        {"sibling read leaves the move", 'P', 'D', 'C', false},
+        {"ancestor read after an own-subtree read", 'C', 'D', 'P', true},
+        {"descendant moved under the node read", 'P', 'G', 'C', true},
+        {"same node read again", 'C', 'D', 'C', false},
+        {"moved parent of the node read", 'G', 'C', 'G', true},
+        {"moved node itself", 'P', 'G', 'G', true},
+        {"unrelated subtree", 'P', 'G', 'D', false},
+    };
+    for (const PendingMoveCase& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        UI::RectTransform* p = MakeParentRect();
+        UI::RectTransform* c = MakeRect("C");
+        UI::RectTransform* g = MakeRect("G");
+        UI::RectTransform* d = MakeRect("D");
+        ASSERT_TRUE(c->SetParent(p, Transform::kKeepLocal));
+        ASSERT_TRUE(g->SetParent(c, Transform::kKeepLocal));
+        ASSERT_TRUE(d->SetParent(p, Transform::kKeepLocal));
+        auto node = [&](char n) { return n == 'P' ? p : n == 'C' ? c : n == 'G' ? g : d; };
+        UpdateRectTransformStep();
+        node(k.clearedBy)->GetRect();
+        // Found clear without a walk, from its own pass or an ancestor's.
+        node(k.readAfter)->GetRect();
+        UI::RectTransform* moved = node(k.moved);
+        const Vector2f before = moved->GetAnchoredPosition();
+        moved->SetLocalPosition(moved->GetLocalPosition() + Vector3f(3, -4, 0));
+        EXPECT_EQ(moved->GetAnchoredPosition(), before);
+        node(k.readAfter)->GetRect();
+        EXPECT_EQ(moved->GetAnchoredPosition(), k.applied ? before + Vector2f(3, -4) : before);
+        // A second read of the same node changes nothing more; one from
+        // the root always catches up.
+        node(k.readAfter)->GetRect();
+        EXPECT_EQ(moved->GetAnchoredPosition(), k.applied ? before + Vector2f(3, -4) : before);
+        p->GetRect();
+        EXPECT_EQ(moved->GetAnchoredPosition(), before + Vector2f(3, -4));
+        DestroyTree(p);
+    }
+}
+
 TEST(RectTransformTest, ReparentKeepingWorldPoseKeepsSizeAndPosition)
 {
     UI::RectTransform* p1 = MakeParentRect();
