@@ -17,7 +17,9 @@ class CFObject
 public:
     CFObject(const CFObject&) = delete;
     CFObject& operator=(const CFObject&) = delete;
-    long retainCount() const { return m_Count.load(std::memory_order_relaxed); }
+    // Acquire: a count of one seen here orders every earlier holder's reads
+    // before the caller's reuse of the object.
+    long retainCount() const { return m_Count.load(std::memory_order_acquire); }
 
 protected:
     CFObject() = default;

@@ -579,7 +579,6 @@ CVPixelBufferRef MediaFile::TakeImage(int width, int height)
                 return nullptr;
             }
         }
-        std::atomic_thread_fence(std::memory_order_acquire);
         return static_cast<CVPixelBufferRef>(const_cast<void*>(CFRetain(kept)));
     }
     CVPixelBufferRef image = nullptr;
