@@ -123,8 +123,9 @@ int main(int argc, char** argv)
         SetDisplayCleanupFrameHandler(&WriteScreenshot);
     }
     // Presented frames are read back only for the screenshots that ask for
-    // them (a window gets its frames either way).
-    SetEAGLPresentReadBack(!options.screenshot.empty() || !options.screenshotsAt.empty());
+    // them (a window gets its frames either way): every frame for the last
+    // one, the shot ticks' for --screenshot-at (TickScreenshots).
+    SetEAGLPresentReadBack(!options.screenshot.empty());
 
     const host::HostEntry& entry = host::ChooseHost(options);
     // The headless host replays a run exactly (its clock is virtual and its
@@ -142,7 +143,7 @@ int main(int argc, char** argv)
     }
     std::unique_ptr<app::Host> hostObject = entry.create(options);
     app::SetApplicationHost(hostObject.get());
-    host::TickScreenshots tickShots(options.screenshotsAt, &CopyMainDisplayPresentedFrame);
+    host::TickScreenshots tickShots(options.screenshotsAt, &CopyMainDisplayPresentedFrame, !options.screenshot.empty());
     hostObject->runLoopCreated = [&tickShots](app::RunLoop& loop) { tickShots.Install(loop); };
 
     // The engine keeps argv: these strings live until the process ends.

@@ -70,13 +70,22 @@ function(zeruz_library name)
   target_link_libraries(${name} PUBLIC ${Z_DEPS} PRIVATE ${Z_PRIVATE_DEPS})
   _zeruz_batch(${name})
   _zeruz_note_local_imports(${name} INTERFACE_LINK_LIBRARIES)
-  if(ZERUZ_SHARED_ENGINE AND NOT Z_PER_EXECUTABLE)
+  if(ZERUZ_SHARED_ENGINE)
     file(RELATIVE_PATH where ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-    if(NOT where MATCHES "^(tests|bench)(/|$)")
-      set_property(GLOBAL APPEND PROPERTY ZERUZ_ENGINE_LIBS ${name})
+    set(shared_in "")
+    if(NOT Z_PER_EXECUTABLE AND NOT where MATCHES "^(tests|bench)(/|$)")
+      set(shared_in ZERUZ_ENGINE_LIBS)
+    elseif(Z_PER_EXECUTABLE AND where MATCHES "^(game|ui)(/|$)")
+      # The game's scripts and the UI package: one shared library of their
+      # own beside the engine's (zeruz_engine_finish).
+      set(shared_in ZERUZ_GAME_LIBS)
+    endif()
+    if(shared_in)
+      set_property(GLOBAL APPEND PROPERTY ${shared_in} ${name})
       if(Z_OBJECT)
         # Executables link this instead of the object library itself: its
-        # usage requirements without its objects, which the engine holds.
+        # usage requirements without its objects, which the shared library
+        # holds.
         add_library(${name}__usage INTERFACE)
         target_link_libraries(${name}__usage INTERFACE ${name})
       endif()
@@ -389,6 +398,25 @@ function(zeruz_engine_finish)
   set_target_properties(zeruz_engine PROPERTIES ZERUZ_SHARED_ENGINE_CONSUMER ON
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 
+  # The game ("Game.dll") and the UI package are linked once as well, into
+  # zeruz_game over the shared engine: every program that carries the game
+  # (the players, the data builders, the game's tests) links it instead of
+  # holding its own copy.  It files its own script-class sections with the
+  # runtime when it is loaded, as each executable does.
+  get_property(game_libs GLOBAL PROPERTY ZERUZ_GAME_LIBS)
+  set(game_objects "")
+  set(game_usage "")
+  foreach(lib IN LISTS game_libs)
+    list(APPEND game_objects $<TARGET_OBJECTS:${lib}>)
+    list(APPEND game_usage ${lib}__usage)
+  endforeach()
+  if(game_libs)
+    add_library(zeruz_game SHARED ${game_objects} $<TARGET_OBJECTS:zeruz_module_sections>)
+    target_link_libraries(zeruz_game PRIVATE zeruz_engine ${game_usage} Threads::Threads)
+    set_target_properties(zeruz_game PROPERTIES ZERUZ_SHARED_ENGINE_CONSUMER ON
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  endif()
+
   _zeruz_all_targets(${PROJECT_SOURCE_DIR} targets)
   # Interface sources that are engine objects reach only executables that
   # link the engine statically.
@@ -422,13 +450,19 @@ function(zeruz_engine_finish)
       set(links "")
     endif()
     set(out zeruz_engine zeruz_module_sections)
+    set(game "")
     foreach(l IN LISTS links)
       if(l IN_LIST libs AND TARGET ${l}__usage)
         list(APPEND out ${l}__usage)
+      elseif(l IN_LIST game_libs)
+        list(APPEND out ${l}__usage)
+        set(game zeruz_game)
       else()
         list(APPEND out "${l}")
       endif()
     endforeach()
+    # The game's library comes first: it needs the engine after it.
+    list(PREPEND out ${game})
     set_property(TARGET ${t} PROPERTY LINK_LIBRARIES "${out}")
     set_property(TARGET ${t} PROPERTY ZERUZ_SHARED_ENGINE_CONSUMER ON)
   endforeach()

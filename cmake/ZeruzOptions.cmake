@@ -145,23 +145,39 @@ endif()
 if(ZERUZ_WERROR)
   list(APPEND ZERUZ_WARNINGS -Werror -Wno-error=invalid-pch)
 endif()
+# Undefined behaviour stops the run: a test or fuzz run that only printed
+# its report would pass.
 set(ZERUZ_SANITIZER_FLAGS "")
 if(ZERUZ_SANITIZE STREQUAL "address")
   set(ZERUZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 elseif(ZERUZ_SANITIZE STREQUAL "thread")
   set(ZERUZ_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
-# libFuzzer builds instrument every library for coverage, not just the
-# fuzz target's own sources.
+# libFuzzer targets (clang only).  A fuzz build is an ASan/UBSan build: CI
+# builds one clang tree whose tests and fuzz targets share every object, so
+# the engine is compiled once for both.  The libraries are instrumented for
+# the fuzzer's coverage (ZERUZ_FUZZ_COVERAGE_FLAGS, added to every folder
+# but the tests' and benches', see the top CMakeLists.txt), not just a fuzz
+# target's own sources.
 option(ZERUZ_FUZZ "Build libFuzzer targets (clang only)" OFF)
+set(ZERUZ_FUZZ_COVERAGE_FLAGS "")
 if(ZERUZ_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  # Undefined behaviour stops the run, as in the test builds: a fuzz run that
-  # only printed its report would pass.  Script code calls internal calls
-  # through their managed signatures while the bindings take untyped object
-  # pointers, as the scripting interface is built, so clang's function-type
-  # check (which the test builds' compiler does not have) stays off.
-  set(ZERUZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=function -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  if(ZERUZ_SANITIZE STREQUAL "thread")
+    message(FATAL_ERROR "ZERUZ_FUZZ builds under AddressSanitizer, not ThreadSanitizer")
+  endif()
+  set(ZERUZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  set(ZERUZ_FUZZ_COVERAGE_FLAGS -fsanitize=fuzzer-no-link)
+endif()
+if(ZERUZ_SANITIZER_FLAGS MATCHES "undefined" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Script code calls internal calls through their managed signatures while
+  # the bindings take untyped object pointers, as the scripting interface is
+  # built, so clang's function-type check (g++ has none) stays off.  The
+  # system's JSON headers offset a null stack pointer before their first
+  # push, which clang's pointer check stops on: they are left unchecked.
+  # The list is named relative to the build folder, where every compile
+  # runs, so that clones in other folders share their cached objects.
+  file(RELATIVE_PATH zeruz_ignore_list ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_LIST_DIR}/sanitizer-ignore.txt)
+  list(APPEND ZERUZ_SANITIZER_FLAGS -fno-sanitize=function -fsanitize-ignorelist=${zeruz_ignore_list})
 endif()
 if(ZERUZ_SANITIZER_FLAGS)
   add_compile_options(${ZERUZ_SANITIZER_FLAGS})
@@ -169,7 +185,8 @@ if(ZERUZ_SANITIZER_FLAGS)
   add_compile_definitions(ZERUZ_SANITIZER_BUILD=1)
 endif()
 # ZERUZ_MALLOC_ONLY is read by the memory manager alone (Runtime/Memory), so
-# the two routings share every other object.
+# the two routings share every other object; ZERUZ_MEMORY_ROUTING switches a
+# process of either build at run time.
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)

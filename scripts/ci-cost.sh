@@ -5,9 +5,17 @@
 # fresh clone in another folder with the cache the first run filled (warm).
 # Prints each run's time and the stage lines its test script ends with.
 # Only committed work is measured.
+#   --cold                measure the cold run alone, without the warm run
 #   ZERUZ_CI_COST_CORES   cores to pin to (default 0,1)
 #   ZERUZ_CI_COST_KEEP=1  keep the temporary folder (clones, logs, cache)
 set -euo pipefail
+cold_only=0
+for arg in "$@"; do
+    case "$arg" in
+        --cold) cold_only=1 ;;
+        *) echo "usage: ci-cost.sh [--cold]" >&2; exit 2 ;;
+    esac
+done
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cores="${ZERUZ_CI_COST_CORES:-0,1}"
 commit="$(git -C "$root" rev-parse HEAD)"
@@ -48,7 +56,7 @@ run() {
     results+=("$label cache: $(minutes "$wall") on cores $cores, $status")
 }
 run cold
-run warm
+[ "$cold_only" = 1 ] || run warm
 echo "== ci-cost of $commit"
 printf '%s\n' "${results[@]}"
 if [ "$failed" = 1 ] && [ "${ZERUZ_CI_COST_KEEP:-0}" != 1 ]; then

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test, then builds the threaded
-# tests with ThreadSanitizer and runs them again, then fuzzes every fuzz
-# target for a bounded time.  At the end it prints what each stage cost.
+# UndefinedBehaviorSanitizer under clang and runs every test, then builds the
+# threaded tests with ThreadSanitizer and runs them again, runs the memory
+# and player tests once more with the engine's own allocators, then fuzzes
+# every fuzz target (built in the same clang tree) for a bounded time.  At
+# the end it prints what each stage cost and the disk each tree takes.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${ZERUZ_JOBS:-$(nproc)}"
@@ -76,6 +78,9 @@ summary() {
     else
         echo "ccache hit rate: $(( hits * 1000 / total / 10 )).$(( hits * 1000 / total % 10 ))% ($hits of $total compilations)"
     fi
+    for tree in "$root"/build/asan "$root"/build/tsan; do
+        [ -d "$tree" ] && disk_used "$tree"
+    done
     [ "$status" = 0 ] || echo "== stopped with status $status"
 }
 trap summary EXIT
@@ -105,11 +110,17 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stac
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 
+# One clang tree for the ASan/UBSan tests, the run with the engine's own
+# allocators and the libFuzzer targets: the libraries are instrumented for
+# fuzzing too (without the fuzzer's main), so the engine compiles once for
+# all three.
 asan="$root/build/asan"
 need_disk "$asan" 8
-stage "ASan/UBSan build"
-cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" -DZERUZ_SANITIZE=address -DZERUZ_MALLOC_ONLY=ON >/dev/null
+stage "ASan/UBSan build (tests and fuzz targets)"
+CC=clang CXX=clang++ cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" -DZERUZ_SANITIZE=address \
+    -DZERUZ_FUZZ=ON -DZERUZ_MALLOC_ONLY=ON >/dev/null
 cmake --build "$asan" --parallel "$jobs"
+cmake --build "$asan" --parallel "$jobs" --target zeruz_fuzzers
 stage "tests (ASan/UBSan)"
 (cd "$asan" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
 disk_used "$asan"
@@ -152,23 +163,20 @@ tsan_gles tests/Classes "$tsan/bin/zeruz_shell_tests" --gtest_filter='PlayerBina
 # ---- end of the threaded GLES device stage ----------------------------------
 
 # ---- The engine's own allocators -------------------------------------------
-# Every build above routes each memory label to plain malloc, so that the
-# sanitizers see each block alone.  The memory tests and the player binary
-# tests run once more with the labelled allocators, their poisoning showing
-# ASan what they hold.  Only the memory manager compiles differently, so a
-# compiler cache serves the rest from the ASan build above.  A test that
-# skips here fails the stage: nothing they cover may go untested.
-labelled="$root/build/asan-labelled"
-need_disk "$labelled" 5
-stage "ASan build with the engine's own allocators (memory and player tests)"
-cmake -S "$root" -B "$labelled" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" -DZERUZ_SANITIZE=address -DZERUZ_MALLOC_ONLY=OFF >/dev/null
-cmake --build "$labelled" --parallel "$jobs" --target zeruz_memory_tests zeruz_memory_newdelete_tests zeruz_shell_tests
+# The ASan build routes each memory label to plain malloc, so that the
+# sanitizer sees each block alone.  The memory tests and the player binary
+# tests run once more from the same build with the labelled allocators
+# (ZERUZ_MEMORY_ROUTING, read by the memory manager at start), their
+# poisoning showing ASan what they hold.  A test that skips here fails the
+# stage: nothing they cover may go untested.
 stage "memory and player binary tests (engine's own allocators)"
+labelled="$asan/labelled"
+mkdir -p "$labelled"
 labelled_failed=0
 labelled_run() {
     local name="$1" log="$labelled/$1${GTEST_SHARD_INDEX:+.$GTEST_SHARD_INDEX}.log"
     shift
-    if ! (cd "$labelled" && timeout 1800 "./bin/$name" "$@" >"$log" 2>&1); then
+    if ! (cd "$asan" && ZERUZ_MEMORY_ROUTING=labelled timeout 1800 "./bin/$name" "$@" >"$log" 2>&1); then
         tail -n 80 "$log"
         echo "== $name failed with the engine's own allocators"
         labelled_failed=1
@@ -183,9 +191,7 @@ labelled_run() {
 labelled_run zeruz_memory_tests
 labelled_run zeruz_memory_newdelete_tests
 # The player binary cases run one player process each, one after another
-# within a shard; shards side by side keep the stage inside its time limit.
-# A shard holding the song level's and the road's long cases takes over ten
-# minutes under the sanitizer, so a shard may take half an hour.
+# within a shard; shards side by side, one a job.
 shards=$(( jobs < 8 ? jobs : 8 ))
 [ "$shards" -ge 2 ] || shards=2
 for ((i = 0; i < shards; i++)); do
@@ -196,26 +202,18 @@ wait
 for ((i = 0; i < shards; i++)); do
     [ "$(cat "$labelled/shard.$i.status" 2>/dev/null)" = 0 ] || labelled_failed=1
 done
-disk_used "$labelled"
 [ "$labelled_failed" = 0 ] || exit 1
 
 # libFuzzer runs of every fuzz target, each for a bounded time on the seeds
 # its own writer makes.  Each run is a single process, so as many run side
-# by side as there are jobs.  Light optimisation builds much faster and
-# still fuzzes well; line tables keep the reports readable.
-fuzz="$root/build/fuzz"
+# by side as there are jobs.  The targets were built with the ASan tree.
+fuzz="$asan/fuzz"
+mkdir -p "$fuzz"
 # On few cores the targets run a shorter while, so the whole run stays
 # inside its time limit there.
 fuzz_default=45
 [ "$jobs" -ge 8 ] || fuzz_default=20
 fuzz_seconds="${ZERUZ_FUZZ_SECONDS:-$fuzz_default}"
-fuzz_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
-            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG")
-need_disk "$fuzz" 5
-stage "libFuzzer build"
-CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${fuzz_flags[@]}" \
-    -DZERUZ_FUZZ=ON -DZERUZ_MALLOC_ONLY=ON -DZERUZ_BATCHED_BUILD=ON -DZERUZ_WERROR=ON >/dev/null
-cmake --build "$fuzz" --parallel "$jobs" --target zeruz_fuzzers
 fuzz_one() {
     local name="$1" fuzzer="$2" seeds="$3"
     local corpus="$fuzz/corpus/$name"
@@ -240,7 +238,7 @@ while IFS='=' read -r name fuzzer seeds; do
     rm -f "$fuzz/$name.status"
     (if fuzz_one "$name" "$fuzzer" "$seeds"; then echo 0; else echo 1; fi >"$fuzz/$name.status") &
     names+=("$name")
-done < "$fuzz/fuzzers.txt"
+done < "$asan/fuzzers.txt"
 wait
 failed=0
 for name in "${names[@]}"; do
@@ -254,7 +252,6 @@ for name in "${names[@]}"; do
         failed=1
     fi
 done
-disk_used "$fuzz"
 [ "$failed" = 0 ] || exit 1
 stage_close
 echo "== all test stages passed"

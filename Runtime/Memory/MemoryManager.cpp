@@ -53,10 +53,23 @@ constinit std::atomic<DefaultAllocator*> g_DefaultRoutes[kMemLabelCount] = {};
 constexpr size_t kFastSizeLimit = size_t(1) << 46;
 
 #if defined(ZERUZ_MALLOC_ONLY)
-constexpr bool kProcessMallocOnly = true;
+constexpr bool kBuiltMallocOnly = true;
 #else
-constexpr bool kProcessMallocOnly = false;
+constexpr bool kBuiltMallocOnly = false;
 #endif
+
+// The process manager's routing: the build's, unless ZERUZ_MEMORY_ROUTING
+// says "labelled" or "malloc", so that one sanitizer build runs its tests
+// both with each block on its own and with the engine's own allocators.
+bool ProcessMallocOnly()
+{
+    const char* routing = getenv("ZERUZ_MEMORY_ROUTING");
+    if (routing != nullptr && strcmp(routing, "labelled") == 0)
+        return false;
+    if (routing != nullptr && strcmp(routing, "malloc") == 0)
+        return true;
+    return kBuiltMallocOnly;
+}
 
 void LogPlain(const char* message, int mode)
 {
@@ -122,7 +135,7 @@ void SetMemoryManagerCommandLineQuery(MemoryManager::CommandLineQuery query)
 }
 
 MemoryManager::MemoryManager()
-    : m_MallocOnly(kProcessMallocOnly)
+    : m_MallocOnly(ProcessMallocOnly())
     , m_Arena(g_Arena + Slot(sizeof(MemoryManager)))
     , m_ArenaSize(kAllocatorArenaSize)
 {

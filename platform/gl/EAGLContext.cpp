@@ -258,9 +258,14 @@ public:
         NoteGLESCall("presentRenderbuffer(" + std::to_string(bound) + ")");
         // An opaque layer shows its colours whatever the renderbuffer's
         // alpha holds (blending writes it too).
+        // Through a plain pointer: element access costs a call per pixel in
+        // unoptimised and instrumented builds.
         if (layer->opaque)
-            for (size_t i = 3; i < frame.pixels.size(); i += 4)
-                frame.pixels[i] = 255;
+        {
+            uint8_t* pixel = frame.pixels.data();
+            for (uint8_t* end = pixel + frame.pixels.size(); pixel + 3 < end; pixel += 4)
+                pixel[3] = 255;
+        }
         if (ShowFrameInWindow(*layer, frame))
             eglMakeCurrent(Display(), EGL_NO_SURFACE, EGL_NO_SURFACE, m_Context);
         layer->SetPresentedFrame(std::move(frame));

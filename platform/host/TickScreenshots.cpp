@@ -7,15 +7,29 @@
 
 namespace host
 {
-TickScreenshots::TickScreenshots(std::vector<TickScreenshot> shots, PresentedFrameSource source)
-    : m_Shots(std::move(shots)), m_Written(m_Shots.size(), false), m_Source(source)
+TickScreenshots::TickScreenshots(std::vector<TickScreenshot> shots, PresentedFrameSource source, bool readBackAlways)
+    : m_Shots(std::move(shots)), m_Written(m_Shots.size(), false), m_Source(source), m_ReadBackAlways(readBackAlways)
 {
+}
+
+// The frame a tick draws is presented by the copy at that tick's end at the
+// latest, so turning read-back on after the tick before is soon enough.
+void TickScreenshots::ReadBackFor(long long tick) const
+{
+    if (m_ReadBackAlways)
+        return;
+    bool wanted = false;
+    for (const TickScreenshot& shot : m_Shots)
+        wanted = wanted || shot.tick == tick;
+    SetEAGLPresentReadBack(wanted);
 }
 
 void TickScreenshots::Install(app::RunLoop& loop)
 {
-    if (!m_Shots.empty())
-        loop.AddTickObserver([this] { Tick(); });
+    if (m_Shots.empty())
+        return;
+    ReadBackFor(1);
+    loop.AddTickObserver([this] { Tick(); });
 }
 
 void TickScreenshots::Tick()
@@ -45,6 +59,7 @@ void TickScreenshots::Tick()
         }
         m_Written[i] = true;
     }
+    ReadBackFor(m_Ticks + 1);
 }
 
 bool TickScreenshots::Finish() const
