@@ -40,6 +40,15 @@ inline std::string Quote(const std::string& s)
     return q + "'";
 }
 
+// " --device FILE" for a run whose check reads only its log or its sound:
+// the default screen's shape at a quarter of its width (320 x 180), which
+// the software rasteriser draws many times faster.  The profile is written
+// into the case's folder.
+inline std::string SmallDeviceOption(const TempDir& dir)
+{
+    return " --device " + Quote(dir.Write("small-device.txt", "screen = 320x180\nscale = 1\n"));
+}
+
 // The lines of a script's log that start with its prefix, prefix cut.
 inline std::vector<std::string> ScriptLines(const std::string& log, const std::string& prefix)
 {
