@@ -118,7 +118,11 @@ AVFoundationMediaLoader::~AVFoundationMediaLoader()
 
 uint64_t AVFoundationMediaLoader::ChunkSizeFor(double bytesPerSecond, double frameRate)
 {
-    const uint32_t n = frameRate > 0 ? static_cast<uint32_t>(bytesPerSecond / frameRate) : 0;
+    // Bytes a frame, held below 2^25 before the conversion (every larger
+    // rate gets the largest chunk anyway); no rate, or none that makes
+    // sense, gives the least.
+    const double perFrame = frameRate > 0 ? bytesPerSecond / frameRate : 0.0;
+    const uint32_t n = perFrame >= 33554432.0 ? 33554432u : perFrame > 0 ? static_cast<uint32_t>(perFrame) : 0;
     uint64_t p = 1;
     while (p < n)
         p <<= 1;

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -145,6 +147,10 @@ TEST(VideoMediaLoader, ChunkSizesRatesAndTimeDivision)
     EXPECT_EQ(AVFoundationMediaLoader::ChunkSizeFor(10000000, 24), 524288u);
     EXPECT_EQ(AVFoundationMediaLoader::ChunkSizeFor(4000000, 25), 131072u);
     EXPECT_EQ(AVFoundationMediaLoader::ChunkSizeFor(1e12, 1), 16777216u);
+    // Rates a frame's bytes cannot be held in: the largest chunk, or the
+    // least when the rate is no number.
+    EXPECT_EQ(AVFoundationMediaLoader::ChunkSizeFor(std::numeric_limits<double>::infinity(), 30), 16777216u);
+    EXPECT_EQ(AVFoundationMediaLoader::ChunkSizeFor(std::nan(""), 30), 131072u);
     int32_t multiplier = 0;
     float rate = 0;
     AVFoundationMediaLoader::RateSplit(3.0f, 1, multiplier, rate);

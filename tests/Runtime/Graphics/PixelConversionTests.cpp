@@ -640,10 +640,15 @@ TEST(PixelConversion, SplitRuleKeepsTheMarginInsideTheRow)
     // Block 4 and margin 4 between 4- and 3-byte pixels cost two pixels.
     const ConverterCell cell{&CountScalar, &CountVector, uint16_t(4 | (4 << 8))};
     const struct { uint64_t n; int vector, scalar; } cases[] = {{7, 0, 7}, {9, 0, 9}, {12, 8, 4}, {8, 0, 8}, {10, 8, 2}, {0, 0, 0}};
+    // Rows of real pixels: the split hands the scalar part a pointer past
+    // the vector part's pixels.
+    std::vector<uint8_t> source(4 * 12), destination(4 * 12);
     for (const auto& c : cases)
     {
         s_VectorPixels = s_ScalarPixels = 0;
         RowJob job{};
+        job.source = source.data();
+        job.destination = destination.data();
         job.sourceBytesPerPixel = 4;
         job.destinationBytesPerPixel = 3;
         job.count = c.n;
@@ -655,6 +660,8 @@ TEST(PixelConversion, SplitRuleKeepsTheMarginInsideTheRow)
     const ConverterCell plain{&CountScalar, &CountVector, uint16_t(4)};
     s_VectorPixels = s_ScalarPixels = 0;
     RowJob job{};
+    job.source = source.data();
+    job.destination = destination.data();
     job.sourceBytesPerPixel = 4;
     job.destinationBytesPerPixel = 4;
     job.count = 11;

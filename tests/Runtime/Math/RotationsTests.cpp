@@ -3,8 +3,9 @@
 #include <Eigen/Geometry>
 #include <Eigen/LU>
 #include <Eigen/SVD>
-#include <cstring>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Graphics/HalfFloat.h"
 #include "Runtime/Math/Rotations.h"
@@ -335,7 +336,12 @@ TEST(Rotations, QuatToEulerRecomposesEveryOrder)
         {
             const Quaternionf q = RandomRotation(rnd);
             const Vector3f e = QuatToEuler(q, order);
-            EXPECT_LT(QuaternionDistance(q, EigenEuler(e, order)), 2e-5f) << order << " " << i;
+            // Near the lock the middle angle is asin(s) with s close to 1:
+            // the rounding of s (a couple of float steps) grows by 1 / cos of
+            // that angle, and the quaternion moves by half the angle's error.
+            const float cosine = std::fabs(std::cos(e[kMiddleAxis[order]]));
+            const float bound = 2e-5f + FLT_EPSILON / cosine;
+            EXPECT_LT(QuaternionDistance(q, EigenEuler(e, order)), bound) << order << " " << i;
         }
     }
     EXPECT_EQ(QuatToEuler(Quaternionf(0.5f, 0.5f, 0.5f, 0.5f), 6), Vector3f(0, 0, 0));
