@@ -61,11 +61,14 @@ void ScreenMetrics::Recompute()
     m_fUiScale = static_cast<float>(m_iViewHeight) / kReferenceHeight;
     m_fAspectFactor = static_cast<float>(m_iViewWidth) / static_cast<float>(m_iViewHeight) / kAspect;
     // The screen is read again for the reference extents, as the layouts do.
+    // A screen without a size yet (0 x 0) stretches nothing, rather than
+    // turning its 0 / 0 ratios into extents.
     const float w2 = static_cast<float>(Z::Screen::get_width()), h2 = static_cast<float>(Z::Screen::get_height());
-    m_fHeightStretch = std::max(h2 / (w2 / kAspect), 1.0f);
+    const bool sized = w2 > 0.0f && h2 > 0.0f;
+    m_fHeightStretch = sized ? std::max(h2 / (w2 / kAspect), 1.0f) : 1.0f;
     m_fRefHalfHeight = m_fHeightStretch * (kReferenceHeight * 0.5f);
-    m_iRefHalfWidth = static_cast<int32_t>(std::max(w2 / h2 / kAspect, 1.0f) * (kReferenceWidth * 0.5f));
-    m_iRefHalfHeight = static_cast<int32_t>(std::max(h2 / w2 / kInverseAspect, 1.0f) * (kReferenceHeight * 0.5f));
+    m_iRefHalfWidth = static_cast<int32_t>((sized ? std::max(w2 / h2 / kAspect, 1.0f) : 1.0f) * (kReferenceWidth * 0.5f));
+    m_iRefHalfHeight = static_cast<int32_t>((sized ? std::max(h2 / w2 / kInverseAspect, 1.0f) : 1.0f) * (kReferenceHeight * 0.5f));
     m_fLetterboxOffset = static_cast<float>(static_cast<int32_t>((h2 - static_cast<float>(m_iViewHeight)) * 0.5f + 0.5f));
 }
 

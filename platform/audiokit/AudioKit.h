@@ -109,7 +109,9 @@
     X(FMOD_ERR_CONNECTION_GONE, 94, "The DSP connection was removed.") \
     X(FMOD_ERR_STEP_OVERFLOW, 95, "Too many blocks were asked for at once.")
 
-enum FMOD_RESULT
+// The enumerations are held in an int: a caller may hand any value, which
+// the calls check and refuse, without the value itself being undefined.
+enum FMOD_RESULT : int
 {
 #define FMOD_RESULT_ENUM_ENTRY(name, value, text) name = value,
     FMOD_RESULT_LIST(FMOD_RESULT_ENUM_ENTRY)
@@ -184,7 +186,7 @@ enum : FMOD_MEMORY_TYPE
 
 // 0 lets the kit choose: the platform device (SDL). The others are the
 // stand-in's outputs; only 0 and 2 are part of the engine's contract.
-enum FMOD_OUTPUTTYPE
+enum FMOD_OUTPUTTYPE : int
 {
     FMOD_OUTPUTTYPE_AUTODETECT = 0,
     FMOD_OUTPUTTYPE_SDL = 1,
@@ -194,7 +196,7 @@ enum FMOD_OUTPUTTYPE
     FMOD_OUTPUTTYPE_MAX
 };
 
-enum FMOD_SPEAKERMODE
+enum FMOD_SPEAKERMODE : int
 {
     FMOD_SPEAKERMODE_RAW = 0,
     FMOD_SPEAKERMODE_MONO = 1,
@@ -207,7 +209,7 @@ enum FMOD_SPEAKERMODE
     FMOD_SPEAKERMODE_MAX
 };
 
-enum FMOD_SOUND_FORMAT
+enum FMOD_SOUND_FORMAT : int
 {
     FMOD_SOUND_FORMAT_NONE = 0,
     FMOD_SOUND_FORMAT_PCM8 = 1,
@@ -221,7 +223,7 @@ enum FMOD_SOUND_FORMAT
     FMOD_SOUND_FORMAT_MAX
 };
 
-enum FMOD_SOUND_TYPE
+enum FMOD_SOUND_TYPE : int
 {
     FMOD_SOUND_TYPE_UNKNOWN = 0,
     FMOD_SOUND_TYPE_SOUNDBANK = 8, // sound-bank container: not provided by this kit
@@ -237,7 +239,7 @@ enum FMOD_SOUND_TYPE
     FMOD_SOUND_TYPE_MAX
 };
 
-enum FMOD_OPENSTATE
+enum FMOD_OPENSTATE : int
 {
     FMOD_OPENSTATE_READY = 0,
     FMOD_OPENSTATE_LOADING = 1,
@@ -245,14 +247,14 @@ enum FMOD_OPENSTATE
     FMOD_OPENSTATE_MAX
 };
 
-enum FMOD_RESAMPLER
+enum FMOD_RESAMPLER : int
 {
     FMOD_DSP_RESAMPLER_NOINTERP = 0,
     FMOD_DSP_RESAMPLER_LINEAR = 1,
     FMOD_DSP_RESAMPLER_MAX
 };
 
-enum FMOD_DELAYTYPE
+enum FMOD_DELAYTYPE : int
 {
     FMOD_DELAYTYPE_END_MS = 0,
     FMOD_DELAYTYPE_DSPCLOCK_START = 1,
@@ -261,25 +263,25 @@ enum FMOD_DELAYTYPE
     FMOD_DELAYTYPE_MAX
 };
 
-enum FMOD_CHANNELINDEX
+enum FMOD_CHANNELINDEX : int
 {
     FMOD_CHANNEL_FREE = -1,
     FMOD_CHANNEL_REUSE = -2,
 };
 
-enum FMOD_CHANNEL_CALLBACKTYPE
+enum FMOD_CHANNEL_CALLBACKTYPE : int
 {
     FMOD_CHANNEL_CALLBACKTYPE_END = 0,
     FMOD_CHANNEL_CALLBACKTYPE_MAX
 };
 
-enum FMOD_SYSTEM_CALLBACKTYPE
+enum FMOD_SYSTEM_CALLBACKTYPE : int
 {
     FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED = 0,
     FMOD_SYSTEM_CALLBACKTYPE_MAX = 8
 };
 
-enum FMOD_DSP_TYPE
+enum FMOD_DSP_TYPE : int
 {
     FMOD_DSP_TYPE_UNKNOWN = 0,
     FMOD_DSP_TYPE_MIXER = 1,

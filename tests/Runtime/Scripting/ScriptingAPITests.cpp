@@ -4,7 +4,6 @@
 
 #include "tests/Runtime/Scripting/ScriptingFixtures.h"
 
-ZERUZ_REGISTER(ZeruzEngine::Object)
 ZERUZ_REGISTER(ScriptFixture::Outer)
 ZERUZ_REGISTER(ScriptFixture::Outer::Inner)
 ZERUZ_REGISTER(ScriptFixture::Outer::Inner::Deepest)

@@ -7,20 +7,6 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "platform/managed/Corlib.h"
 
-namespace ZeruzEngine
-{
-using rt::Ref;
-struct Object : System::Object
-{
-    void* m_CachedPtr;
-    bool ScriptingEqualsNull() const override { return m_CachedPtr == nullptr; }
-    ZERUZ_CLASS(Object, System::Object, "ZeruzEngine.CoreModule.dll", "ZeruzEngine", "Object")
-    {
-        b.Field("m_CachedPtr", &Object::m_CachedPtr, rt::kFieldPrivate);
-    }
-};
-}  // namespace ZeruzEngine
-
 namespace ScriptFixture
 {
 using rt::Ref;

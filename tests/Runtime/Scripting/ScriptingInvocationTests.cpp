@@ -47,7 +47,9 @@ struct TraceHelper : System::Object
 };
 }  // namespace ScriptFixture
 
-namespace ZeruzEngine
+// The trace helper's stand-in, in an assembly of its own: its C++ name is
+// the test's, not the engine's class of the same script name.
+namespace ScriptFixture
 {
 struct StackTraceUtility : System::Object
 {
@@ -64,9 +66,9 @@ struct StackTraceUtility : System::Object
     }
 };
 bool StackTraceUtility::s_Throw = false;
-}  // namespace ZeruzEngine
+}  // namespace ScriptFixture
 ZERUZ_REGISTER(ScriptFixture::TraceHelper)
-ZERUZ_REGISTER(ZeruzEngine::StackTraceUtility)
+ZERUZ_REGISTER(ScriptFixture::StackTraceUtility)
 
 TEST_F(ScriptingInvocationTest, EveryArgumentKindReachesTheMethod)
 {
@@ -302,7 +304,7 @@ TEST_F(ScriptingInvocationTest, StackTraceProviderForLogEntries)
     };
     for (const Case& c : cases)
     {
-        ZeruzEngine::StackTraceUtility::s_Throw = c.throws;
+        ScriptFixture::StackTraceUtility::s_Throw = c.throws;
         core::string stripped, trace;
         LogCapture capture;
         LogStackTraceProvider("msg", stripped, trace, 0, "Assets/Player.cs", 5, c.mode);
@@ -313,7 +315,7 @@ TEST_F(ScriptingInvocationTest, StackTraceProviderForLogEntries)
         }
         EXPECT_TRUE(LogCapture::Entries().empty()) << "the provider's own call logs nothing";
     }
-    ZeruzEngine::StackTraceUtility::s_Throw = false;
+    ScriptFixture::StackTraceUtility::s_Throw = false;
 
     // Threads that are not attached get no trace; an attach scope attaches.
     bool before = true, inside = false;

@@ -56,6 +56,12 @@ TEST(ScreenMetrics, TheTableOfScreenSizes)
     EXPECT_EQ(MetricsFor(1920, 1080)->GetAspectFactor(), 1.0f);
     EXPECT_GT(MetricsFor(2436, 1125)->GetAspectFactor(), 1.2f);
     EXPECT_LT(MetricsFor(2732, 2048)->GetAspectFactor(), 1.0f);
+    // A screen not sized yet keeps the reference extents unstretched.
+    Ref<ScreenMetrics> unsized = MetricsFor(0, 0);
+    EXPECT_EQ(unsized->GetHeightStretch(), 1.0f);
+    EXPECT_EQ(unsized->GetRefHalfWidth(), 960);
+    EXPECT_EQ(unsized->GetRefHalfHeightInt(), 540);
+    EXPECT_EQ(unsized->GetRefHalfHeight(), 540.0f);
 }
 
 TEST(ScreenMetrics, AResolutionRecordMadeWithoutValuesIs1920By1080WithoutAName)
