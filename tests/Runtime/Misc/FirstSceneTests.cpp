@@ -180,10 +180,10 @@ TEST(FirstScene, ThePlayerLoadsAndPrintsTheFirstScene)
         {"demo bundle, loose, at once", BinaryDir() + "/bin/Demo", 3},
         {"demo bundle, packed, at once", BinaryDir() + "/bin/DemoPacked", 3},
         // The splash shows for 2 s (60 ticks) before the scene activates;
-        // the frames after it leave the background load time under a
-        // sanitizer and a loaded machine.
-        {"loose behind the splash screen", dir.File("SplashLoose"), 600},
-        {"packed behind the splash screen", dir.File("SplashPacked"), 600},
+        // the headless player completes its loads in fixed frames, so a
+        // second after it is time enough however busy the machine.
+        {"loose behind the splash screen", dir.File("SplashLoose"), 90},
+        {"packed behind the splash screen", dir.File("SplashPacked"), 90},
     };
     for (const auto& c : cases)
     {
