@@ -167,8 +167,8 @@ std::string RunCarBundle(const zeruz_test::TempDir& dir, const std::string& bund
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + bundleName;
     const std::string wav = dir.File(name + ".wav"), out = dir.File(name + ".txt");
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File(name + "-sandbox")) + " XDG_STATE_HOME=" +
-                                zeruz_test::Quote(dir.File(name + "-state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
-                                zeruz_test::Quote(bundle) + " --frames " + std::to_string(frames) + " --audio-wav " + zeruz_test::Quote(wav) + " >" +
+                                zeruz_test::Quote(dir.File(name + "-state")) + " " + zeruz_test::Quote(player) + zeruz_test::SmallDeviceOption(dir) +
+                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " + std::to_string(frames) + " --audio-wav " + zeruz_test::Quote(wav) + " >" +
                                 zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) && WEXITSTATUS(raw) == 0 ? std::string() : "failed: " + zeruz_test::ReadFile(out);
