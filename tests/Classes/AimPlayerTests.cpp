@@ -70,12 +70,13 @@ TEST(PlayerBinary, AnAimWindowShowsTheReticleAndItsRingAtTheCursor)
     const std::string script = dir.File("aim.events"), out = dir.File("out.txt");
     const std::string before = dir.File("before.png"), during = dir.File("during.png"), after = dir.File("after.png");
     // The window and the ring open at 0.5 s for 3 s; both are gone a
-    // quarter second after.
+    // quarter second after (3.75 s, tick 113): the last shot comes half a
+    // second later, and the run ends a tick after it.
     std::ofstream(script) << "0.5 key-down 32\n0.6 key-up 32\n";
     const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
-                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 300 --events " + zeruz_test::Quote(script) +
+                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 129 --events " + zeruz_test::Quote(script) +
                                 " --screenshot-at 10:" + zeruz_test::Quote(before) + " --screenshot-at 90:" + zeruz_test::Quote(during) +
-                                " --screenshot-at 290:" + zeruz_test::Quote(after) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+                                " --screenshot-at 128:" + zeruz_test::Quote(after) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
 
@@ -240,8 +241,8 @@ TEST(PlayerBinary, TheAimWindowAndTheRingPlayTheirSoundsWhenTheyOpenHumAndClose)
     const std::string script = dir.File("aim.events"), out = dir.File("out.txt"), wav = dir.File("out.wav"), dat = dir.File("out.dat");
     std::ofstream(script) << "0.5 key-down 32\n0.6 key-up 32\n";
     const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
-                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 240 --events " + zeruz_test::Quote(script) +
-                                " --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+                                zeruz_test::SmallDeviceOption(dir) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 240 --events " +
+                                zeruz_test::Quote(script) + " --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
@@ -420,7 +421,7 @@ TEST(PlayerBinary, AFingersMoveLaysTheTouchTrailBackAlongItsPath)
     const std::string still = dir.File("still.png"), moved = dir.File("moved.png");
     std::ofstream(script) << "0.5 touch-began 0 400 300\n0.8 touch-moved 0 460 300\n1.5 touch-ended 0 460 300\n";
     const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
-                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 40 --events " + zeruz_test::Quote(script) +
+                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 31 --events " + zeruz_test::Quote(script) +
                                 " --screenshot-at 21:" + zeruz_test::Quote(still) + " --screenshot-at 30:" + zeruz_test::Quote(moved) + " >" +
                                 zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());

@@ -22,9 +22,11 @@
 
 namespace
 {
-// Orthographic, 100 pixels to the unit on 1334 x 750, centred on the origin.
-int BossTargetPixelX(float x) { return int(std::floor(667.0f + 100.0f * x)); }
-int BossTargetPixelY(float y) { return int(std::floor(375.0f - 100.0f * y)); }
+// Orthographic, 100 pixels to the unit on the default 1334 x 750 screen,
+// centred on the origin: on the smallest screen (320 x 180), which every
+// run of the targets' scene takes, 24 to the unit around (160, 90).
+int BossTargetPixelX(float x) { return int(std::floor(160.0f + 24.0f * x)); }
+int BossTargetPixelY(float y) { return int(std::floor(90.0f - 24.0f * y)); }
 bool BossTargetColourAt(const zeruz_test::Png& png, float x, float y, int r, int g, int b, int tolerance = 40)
 {
     const uint8_t* c = png.At(BossTargetPixelX(x), BossTargetPixelY(y));
@@ -48,8 +50,8 @@ TEST(PlayerBinary, AnObstacleHitFiveTimesIsPushedToTheReachOfItsPushAndAKilledWo
         zeruz_test::TempDir dir;
         const std::string before = dir.File("before.png"), after = dir.File("after.png"), out = dir.File("out.txt");
         const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
-                                    " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 42 --screenshot-at 5:" +
-                                    zeruz_test::Quote(before) + " --screenshot-at 40:" + zeruz_test::Quote(after) + " -- " + setting + " >" +
+                                    zeruz_test::SmallDeviceOption(dir) + " --headless --bundle " + zeruz_test::Quote(bundle) +
+                                    " --frames 42 --screenshot-at 5:" + zeruz_test::Quote(before) + " --screenshot-at 40:" + zeruz_test::Quote(after) + " -- " + setting + " >" +
                                     zeruz_test::Quote(out) + " 2>&1 </dev/null";
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << setting << ": " << zeruz_test::ReadFile(out);
@@ -92,7 +94,8 @@ TEST(PlayerBinary, AWolfsKillFadesTheGameViewTowardItsTintAlongItsCurve)
         zeruz_test::TempDir dir;
         const std::string first = dir.File("first.png"), second = dir.File("second.png"), clear = dir.File("clear.png"), out = dir.File("out.txt");
         const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
-                                    " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " + std::to_string(kClear + 1) +
+                                    zeruz_test::SmallDeviceOption(dir) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " +
+                                    std::to_string(kClear + 1) +
                                     " --screenshot-at " + std::to_string(kFirst) + ":" + zeruz_test::Quote(first) + " --screenshot-at " +
                                     std::to_string(kSecond) + ":" + zeruz_test::Quote(second) + " --screenshot-at " + std::to_string(kClear) +
                                     ":" + zeruz_test::Quote(clear) + " -- " + setting + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
@@ -138,8 +141,9 @@ TEST(PlayerBinary, TheBossTargetsLoopAndPlayTheirHitAndKillSoundsOnTheirSideOfTh
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoBossSounds";
     zeruz_test::TempDir dir;
     const std::string wav = dir.File("out.wav"), out = dir.File("out.txt");
-    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
-                                zeruz_test::Quote(bundle) + " --frames 40 --trace-time --audio-wav " + zeruz_test::Quote(wav) +
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                zeruz_test::SmallDeviceOption(dir) + " --headless --bundle " + zeruz_test::Quote(bundle) +
+                                " --frames 40 --trace-time --audio-wav " + zeruz_test::Quote(wav) +
                                 " -- -force-gfx-mt >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
@@ -225,8 +229,9 @@ TEST(PlayerBinary, TheWolfPacksKillHidesItsWolfAndFadesTheViewButLeavesTheObstac
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoWolfPack";
     zeruz_test::TempDir dir;
     const std::string faded = dir.File("faded.png"), clear = dir.File("clear.png"), out = dir.File("out.txt");
-    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
-                                zeruz_test::Quote(bundle) + " --frames 41 --screenshot-at 25:" + zeruz_test::Quote(faded) +
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                zeruz_test::SmallDeviceOption(dir) + " --headless --bundle " + zeruz_test::Quote(bundle) +
+                                " --frames 41 --screenshot-at 25:" + zeruz_test::Quote(faded) +
                                 " --screenshot-at 40:" + zeruz_test::Quote(clear) + " -- -force-gfx-mt >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
@@ -253,16 +258,17 @@ namespace
 {
 // Runs the player on the bundle beside it (the default graphics) up to the
 // last tick and reads the shots taken at the ticks; false when it failed,
-// its output in *log either way.
+// its output in *log either way.  `small` runs it on the smallest screen.
 bool RunBossShots(const char* bundleName, const std::vector<int>& ticks, std::vector<zeruz_test::Png>* shots, std::string* log,
-                  const std::string& events = "")
+                  const std::string& events = "", bool small = false)
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + bundleName;
     zeruz_test::TempDir dir;
     const std::string out = dir.File("out.txt");
-    std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
-                          zeruz_test::Quote(bundle) + " --frames " + std::to_string(ticks.back() + 1);
+    std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                          (small ? zeruz_test::SmallDeviceOption(dir) : "") + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " +
+                          std::to_string(ticks.back() + 1);
     if (!events.empty())
     {
         std::ofstream(dir.File("run.events")) << events;
@@ -620,7 +626,7 @@ struct SeekRun
 SeekRun RunBossSeek(const char* bundle, const std::vector<int>& ticks, const std::string& events)
 {
     SeekRun run;
-    run.ran = RunBossShots(bundle, ticks, &run.shots, &run.log, events);
+    run.ran = RunBossShots(bundle, ticks, &run.shots, &run.log, events, true);
     int pass = 0;
     for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kBossTargetsLogPrefix))
     {
@@ -752,7 +758,7 @@ TEST(PlayerBinary, TheMountedEncounterSeekedBackToItsStoredFrameRidesAgainAsItRo
 {
     std::vector<zeruz_test::Png> shots;
     std::string log;
-    ASSERT_TRUE(RunBossShots("DemoBossMounted", {160}, &shots, &log, "0.1 key-down 99\n0.2 key-up 99\n2.6 key-down 114\n2.7 key-up 114\n"))
+    ASSERT_TRUE(RunBossShots("DemoBossMounted", {160}, &shots, &log, "0.1 key-down 99\n0.2 key-up 99\n2.6 key-down 114\n2.7 key-up 114\n", true))
         << log;
     int stored = -1, sought = -1, from = -1, pass = 0;
     std::map<int, std::string> frames[2];

@@ -79,7 +79,7 @@ std::string RunGameData(zeruz_test::TempDir& dir, const std::string& wav, const 
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoGameAudio";
     const std::string out = dir.File("out.txt");
     const std::string command = environment + "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) +
+                                " " + zeruz_test::Quote(player) + zeruz_test::SmallDeviceOption(dir) + " --headless --bundle " + zeruz_test::Quote(bundle) +
                                 " " + options + " --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);

@@ -47,7 +47,7 @@ std::vector<std::string> RunInputBundle(const std::string& events)
     const std::string script = dir.File("input.events"), out = dir.File("out.txt");
     std::ofstream(script) << events;
     const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
-                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 75 --events " + zeruz_test::Quote(script) +
+                                zeruz_test::SmallDeviceOption(dir) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 75 --events " + zeruz_test::Quote(script) +
                                 " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);

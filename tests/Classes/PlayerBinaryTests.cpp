@@ -51,8 +51,10 @@ size_t Count(const std::string& text, const std::string& piece)
 
 
 
-// Runs in `cwd` when one is given.
-PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::vector<std::string>& args, const std::string& cwd = "")
+// Runs in `cwd` when one is given; `hostOptions` go to the player as they
+// are (shell words).
+PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::vector<std::string>& args, const std::string& cwd = "",
+                    const std::string& hostOptions = "")
 {
     const std::string state = dir.File("state");
     const std::string systemLog = state + "/zeruz/system.log";
@@ -60,7 +62,7 @@ PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::vector<std::strin
     std::string command;
     if (!cwd.empty())
         command.append("cd ").append(Quote(cwd)).append(" && ");
-    command.append("XDG_STATE_HOME=").append(Quote(state)).append(" ").append(Quote(PlayerPath()));
+    command.append("XDG_STATE_HOME=").append(Quote(state)).append(" ").append(Quote(PlayerPath())).append(hostOptions);
     for (const std::string& a : args)
         command += " " + Quote(a);
     const std::string out = dir.File("stdout.txt"), err = dir.File("stderr.txt");
@@ -79,6 +81,13 @@ PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::vector<std::strin
     for (std::string line; std::getline(in, line);)
         run.lines.push_back(line);
     return run;
+}
+
+// A run whose check reads only its status, output or sound, on the smallest
+// screen.
+PlayerRun RunPlayerSmall(const zeruz_test::TempDir& dir, const std::vector<std::string>& args, const std::string& cwd = "")
+{
+    return RunPlayer(dir, args, cwd, zeruz_test::SmallDeviceOption(dir));
 }
 
 // The demo bundle's data file of that name, as the build made it.
@@ -152,7 +161,7 @@ TEST(PlayerBinary, StartsPrintsTheLifeCycleInOrderAndQuitsAfterTheFrames)
     const std::string events = dir.Write("events.txt",
                                          "0.2 resign-active\n0.3 enter-background\n0.4 enter-foreground\n0.5 become-active\n"
                                          "0.6 memory-warning\n0.99 resign-active\n1.01 memory-warning\n");
-    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "30", "--events", events});
+    PlayerRun run = RunPlayerSmall(dir, {"--headless", "--bundle", bundle, "--frames", "30", "--events", events});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(Only(run, kLifeCycleLines),
               (std::vector<std::string>{"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
@@ -185,7 +194,7 @@ TEST(PlayerBinary, EventScriptWithSensorsAndControllersRunsAndBadLinesStopTheSta
                                          "0.1 controller-connect 1 extended wireless motion Script Pad\n"
                                          "0.2 controller-button 1 a 1\n0.2 controller-axis 1 left-stick 0.5 -0.5\n"
                                          "0.3 controller-pause 1\n0.4 controller-disconnect 1\n");
-    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "20", "--events", events});
+    PlayerRun run = RunPlayerSmall(dir, {"--headless", "--bundle", bundle, "--frames", "20", "--events", events});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(Only(run, {"-> applicationWillTerminate()"}).size(), 1u) << run.out;
 
@@ -219,7 +228,7 @@ TEST(PlayerBinary, BootConfigThatIsMissingEmptyHugeOrBinaryNeverStopsTheStart)
     for (const Case& c : cases)
     {
         const std::string bundle = MakeBundle(dir, c.name, c.config);
-        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2"});
+        PlayerRun run = RunPlayerSmall(dir, {"--headless", "--bundle", bundle, "--frames", "2"});
         EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out << run.err;
         // Standard output has one copy; without a debugger the console is
         // also copied to the system log, which is not the terminal.
@@ -465,7 +474,7 @@ TEST(PlayerBinary, TraceTimePrintsEachFrameOnTheVirtualClock)
     {
         SCOPED_TRACE(c.fps);
         const int ticks = 12;
-        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--fps", c.fps, "--frames", std::to_string(ticks), "--trace-time"});
+        PlayerRun run = RunPlayerSmall(dir, {"--headless", "--bundle", bundle, "--fps", c.fps, "--frames", std::to_string(ticks), "--trace-time"});
         EXPECT_EQ(run.status, 0) << run.err;
         const std::vector<TraceLine> lines = TraceLines(run);
         // The shell's unpresented first frame and the first repaint, then one
@@ -562,7 +571,7 @@ TEST(PlayerBinary, AudioWavWritesTheDemoMusicTheSameOnEveryRun)
     const std::string a = dir.File("a.wav"), b = dir.File("b.wav");
     for (const std::string& out : {a, b})
     {
-        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", demo, "--frames", "120", "--audio-wav", out});
+        PlayerRun run = RunPlayerSmall(dir, {"--headless", "--bundle", demo, "--frames", "120", "--audio-wav", out});
         ASSERT_EQ(run.status, 0) << run.out << run.err;
     }
     const std::string first = zeruz_test::ReadFile(a);
@@ -636,8 +645,8 @@ TEST(PlayerBinary, GameTimeAndTheAudioFileKeepOneClockAtEveryDisplayRate)
     {
         SCOPED_TRACE(c.displayRate);
         const std::string wav = dir.File("music-" + std::to_string(c.displayRate) + ".wav");
-        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--fps", std::to_string(c.displayRate), "--frames",
-                                        std::to_string(frames), "--trace-time", "--audio-wav", wav});
+        PlayerRun run = RunPlayerSmall(dir, {"--headless", "--bundle", bundle, "--fps", std::to_string(c.displayRate), "--frames",
+                                             std::to_string(frames), "--trace-time", "--audio-wav", wav});
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         const std::vector<TraceLine> lines = TraceLines(run);
         ASSERT_FALSE(lines.empty());
@@ -668,7 +677,7 @@ TEST(PlayerBinary, GameTimeAndTheAudioFileKeepOneClockAtEveryDisplayRate)
 TEST(PlayerBinary, DefaultBundleIsTheDemoBesideTheExecutable)
 {
     zeruz_test::TempDir dir;
-    PlayerRun run = RunPlayer(dir, {"--headless", "--frames", "3"});
+    PlayerRun run = RunPlayerSmall(dir, {"--headless", "--frames", "3"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out.find("no boot config"), std::string::npos) << "the demo bundle has a boot.config";
     EXPECT_EQ(Only(run, kLifeCycleLines), (std::vector<std::string>{"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
@@ -1037,15 +1046,16 @@ TEST(PlayerBinary, SplashFramesAreTheBackgroundColourThreadedOrDirect)
     {
         SCOPED_TRACE(setting);
         const std::string out = dir.File(std::string(setting + 1) + ".png");
-        const PlayerRun run = RunPlayer(dir, {"--bundle", SplashBundle(), "--headless", "--frames", "20", "--screenshot", out, "--", setting});
+        const PlayerRun run = RunPlayer(dir, {"--bundle", SplashBundle(), "--headless", "--frames", "20", "--screenshot", out, "--", setting}, "",
+                                        zeruz_test::SmallDeviceOption(dir));
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         const std::string all = run.out + run.err;
         EXPECT_EQ(all.find("GfxDevice: creating device client; threaded=1") != std::string::npos, std::string(setting) == "-force-gfx-mt");
         EXPECT_EQ(all.find("could not be loaded"), std::string::npos) << all;
         const Png png = ReadPng(out);
         ASSERT_TRUE(png.read);
-        ASSERT_EQ(png.width, 1334);
-        ASSERT_EQ(png.height, 750);
+        ASSERT_EQ(png.width, 320);
+        ASSERT_EQ(png.height, 180);
         EXPECT_EQ(PixelsOtherThan(png, 35, 31, 32, true), 0u);
         EXPECT_GT(PixelsOtherThan(png, 35, 31, 32), 0u) << "the logo shows";
         files.push_back(zeruz_test::ReadFile(out));
@@ -1113,7 +1123,8 @@ TEST(PlayerBinary, LinearSplashClearsWithTheLinearisedColour)
                                 " " + Quote(bundle + "/Data") + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::string out = dir.File("linear.png");
-    const PlayerRun run = RunPlayer(dir, {"--bundle", bundle, "--headless", "--frames", "10", "--screenshot", out});
+    const PlayerRun run =
+        RunPlayer(dir, {"--bundle", bundle, "--headless", "--frames", "10", "--screenshot", out}, "", zeruz_test::SmallDeviceOption(dir));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const Png png = ReadPng(out);
     ASSERT_TRUE(png.read);
@@ -1131,16 +1142,21 @@ TEST(PlayerBinary, SplashGivesWayToTheFirstSceneAfterTwoSeconds)
     zeruz_test::TempDir dir;
     const std::string early = dir.File("a.png"), later = dir.File("b.png");
     constexpr int kTicks = 100;
-    const PlayerRun run = RunPlayer(dir, {"--bundle", SplashBundle(), "--headless", "--frames", std::to_string(kTicks), "--trace-time",
-                                          "--screenshot-at", "30:" + early, "--screenshot-at", "90:" + later});
+    const PlayerRun run = RunPlayer(dir,
+                                    {"--bundle", SplashBundle(), "--headless", "--frames", std::to_string(kTicks), "--trace-time", "--screenshot-at",
+                                     "30:" + early, "--screenshot-at", "90:" + later},
+                                    "", zeruz_test::SmallDeviceOption(dir));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const Png a = ReadPng(early), b = ReadPng(later);
     ASSERT_TRUE(a.read);
     ASSERT_TRUE(b.read);
+    ASSERT_EQ(b.width, 320);
+    ASSERT_EQ(b.height, 180);
     EXPECT_EQ(PixelsOtherThan(a, 35, 31, 32, true), 0u);
     const uint8_t* left = &b.rgba[0];
-    // Above and right of everything the right camera draws.
-    const uint8_t* right = &b.rgba[(size_t(200) * b.width + 1300) * 4];
+    // Above and right of everything the right camera draws: 0.975 of the
+    // way across, 0.27 of the way down (the smallest screen's 312, 48).
+    const uint8_t* right = b.At(312, 48);
     EXPECT_EQ((std::vector<int>{left[0], left[1], left[2]}), (std::vector<int>{51, 102, 153}));
     EXPECT_EQ((std::vector<int>{right[0], right[1], right[2]}), (std::vector<int>{204, 51, 51}));
 
@@ -1167,7 +1183,7 @@ TEST(PlayerBinary, GlesDeviceRunsThreadedOrDirectAsTheBootSettingsAsk)
     {
         const bool threaded = std::string(setting) == "-force-gfx-mt";
         const std::string out = dir.File(std::string(setting + 1) + ".png");
-        const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "5", "--screenshot", out, "--", setting});
+        const PlayerRun run = RunPlayerSmall(dir, {"--headless", "--bundle", bundle, "--frames", "5", "--screenshot", out, "--", setting});
         EXPECT_EQ(run.status, 0) << setting << run.out << run.err;
         const std::string all = run.out + run.err;
         EXPECT_NE(all.find("OPENGL LOG: Creating OpenGL ES 3."), std::string::npos) << setting << all;
@@ -1218,13 +1234,13 @@ TEST(PlayerBinary, MetalOptionSaysOnceWhichRenderingApiWasChosenAndWhy)
     };
     for (const auto& [bundle, line] : cases)
     {
-        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2", "--metal"});
+        PlayerRun run = RunPlayerSmall(dir, {"--headless", "--bundle", bundle, "--frames", "2", "--metal"});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_EQ(Count(run.err, "--metal"), 1u) << run.err;
         EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << run.err;
     }
     // Without the option nothing is said about it.
-    PlayerRun plain = RunPlayer(dir, {"--headless", "--bundle", demo, "--frames", "2"});
+    PlayerRun plain = RunPlayerSmall(dir, {"--headless", "--bundle", demo, "--frames", "2"});
     EXPECT_EQ(plain.err.find("--metal"), std::string::npos) << plain.err;
 }
 
@@ -1285,7 +1301,7 @@ TEST(PlayerBinary, ScriptingDomainStartsFromTheStoredManagerWithoutLookupErrors)
     zeruz_test::TempDir dir;
     const std::string config = "";
     const std::string demo = MakeBundle(dir, "Demo", &config);
-    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", demo, "--frames", "3"});
+    PlayerRun run = RunPlayerSmall(dir, {"--headless", "--bundle", demo, "--frames", "3"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(CountLookupErrors(run), 0u) << run.out << run.err;
     ASSERT_FALSE(run.lines.empty());
@@ -1297,7 +1313,7 @@ TEST(PlayerBinary, ScriptingDomainStartsFromTheStoredManagerWithoutLookupErrors)
     const std::string bundle = MakeBundle(dir, "NoCore", &config, true, false);
     dir.Write("NoCore/Data/globalgamemanagers.assets", zeruz_test::DemoGlobalGameManagerAssets());
     dir.Write("NoCore/Data/globalgamemanagers", BuildManagers(dir, "nocore", "object 6 MonoManager\nassembly ZeruzEngine.dll 2\n"));
-    run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3"});
+    run = RunPlayerSmall(dir, {"--headless", "--bundle", bundle, "--frames", "3"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("Unable to find type [ZeruzEngine.CoreModule.dll]ZeruzEngine.Object"), std::string::npos) << run.out;
 }
@@ -1312,7 +1328,7 @@ TEST(PlayerBinary, MissingOrMalformedScriptingManager)
     const std::string missing = MakeBundle(dir, "Missing", &config, true, false);
     dir.Write("Missing/Data/globalgamemanagers.assets", zeruz_test::DemoGlobalGameManagerAssets());
     dir.Write("Missing/Data/globalgamemanagers", BuildManagers(dir, "missing", ""));
-    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", missing, "--frames", "3"});
+    PlayerRun run = RunPlayerSmall(dir, {"--headless", "--bundle", missing, "--frames", "3"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(CountLookupErrors(run), 0u) << run.out;
     ASSERT_FALSE(run.lines.empty());
@@ -1327,7 +1343,7 @@ TEST(PlayerBinary, MissingOrMalformedScriptingManager)
     const std::string broken = MakeBundle(dir, "Broken", &config, true, false);
     dir.Write("Broken/Data/globalgamemanagers.assets", zeruz_test::DemoGlobalGameManagerAssets());
     dir.Write("Broken/Data/globalgamemanagers", bytes);
-    run = RunPlayer(dir, {"--headless", "--bundle", broken, "--frames", "3"});
+    run = RunPlayerSmall(dir, {"--headless", "--bundle", broken, "--frames", "3"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("\nThe file '" + broken + "/Data/globalgamemanagers' is corrupted! Remove it and launch zeruz again!\n"
                            "[Position out of bounds!]"),
@@ -1375,7 +1391,7 @@ TEST(PlayerBinary, SecondStageNeedsThePreloadDataOfTheManagersAssets)
 
     // The demo's own file: the stage passes and the frames run.
     const std::string good = MakeBundle(dir, "Good", &config);
-    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", good, "--frames", "3"});
+    PlayerRun run = RunPlayerSmall(dir, {"--headless", "--bundle", good, "--frames", "3"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out.find("PreloadData is missing"), std::string::npos);
     ASSERT_FALSE(run.lines.empty());
@@ -1412,7 +1428,7 @@ TEST(PlayerBinary, DemoScriptRunsItsLifecycleAndCountsRunsAcrossTwoStarts)
     ScopedSandbox sandbox(dir.File("sandbox"));
     for (int runNumber = 1; runNumber <= 2; ++runNumber)
     {
-        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--frames", "5"});
+        PlayerRun run = RunPlayerSmall(dir, {"--headless", "--bundle", DemoBundlePath(), "--frames", "5"});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_EQ(ScriptLines(run), (std::vector<std::string>{"Awake", "OnEnable", "Start", "run " + std::to_string(runNumber),
                                                               "Update", "OnDisable", "OnDestroy"}))
@@ -1426,7 +1442,7 @@ TEST(PlayerBinary, DemoScriptRunsItsLifecycleAndCountsRunsAcrossTwoStarts)
     }
     // Another preferences folder starts the count again.
     ScopedSandbox fresh(dir.File("other"));
-    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--frames", "2"});
+    PlayerRun run = RunPlayerSmall(dir, {"--headless", "--bundle", DemoBundlePath(), "--frames", "2"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const std::vector<std::string> lines = ScriptLines(run);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "run 1"), lines.end()) << run.out;
@@ -1499,7 +1515,7 @@ TEST(PlayerBinary, DemoScriptsLogTheBoxsLandingTheSparksStopAndTheLevelSeconds)
 {
     zeruz_test::TempDir dir;
     ScopedSandbox sandbox(dir.File("sandbox"));
-    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--fps", "60", "--frames", "200"});
+    PlayerRun run = RunPlayerSmall(dir, {"--headless", "--bundle", DemoBundlePath(), "--fps", "60", "--frames", "200"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     {
         SCOPED_TRACE("the falling box");
@@ -1556,7 +1572,7 @@ TEST(PlayerBinary, DamagedFirstScenesAreRepairedOrRefusedAndThePlayerExitsCleanl
     {
         SCOPED_TRACE(input.filename().string());
         dir.Write("App/Data/level0", zeruz_test::ReadFile(input.string()));
-        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "5"});
+        PlayerRun run = RunPlayerSmall(dir, {"--headless", "--bundle", bundle, "--frames", "5"});
         ASSERT_TRUE(run.status == 0 || run.status == 1) << "no crash: status " << run.status << "\n" << run.err;
         EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
         if (run.status == 0)
@@ -1897,7 +1913,9 @@ namespace
 // middle, seen straight down from 10 above by a camera with a 60 degree
 // field of view, under flat ambient 0.25 and one shadowed light; built with
 // the demo's managers, whose quality levels are replaced by one level.
-// A floor point (x, 0, z) shows at pixel (667 + 64.95 x, 375 - 64.95 z).
+// The camera 10 above the floor looks straight down with a 60 degree field
+// of view; on the smallest screen (320 x 180) the runs take, a floor point
+// (x, 0, z) shows at pixel (160 + k x, 90 - k z), k = 90 / (10 tan 30 deg).
 // The demo's tiers ask for cascaded maps, which a directional light collects
 // into a screen-space mask with the shader the graphics settings name (or
 // collector's); cascades 0 drops the tiers' request, so the light's
@@ -1986,15 +2004,17 @@ void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundl
     std::vector<std::string> args = {"--headless", "--bundle", bundle, "--frames", "3", "--screenshot", out, "--", setting};
     if (metal)
         args.insert(args.begin() + 1, "--metal");
-    const PlayerRun run = RunPlayer(dir, args);
+    const PlayerRun run = RunPlayer(dir, args, "", zeruz_test::SmallDeviceOption(dir));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const Png png = ReadPng(out);
     ASSERT_TRUE(png.read) << scene;
-    ASSERT_EQ(png.width, 1334);
+    ASSERT_EQ(png.width, 320);
+    ASSERT_EQ(png.height, 180);
+    const float pixelsPerUnit = 90.0f / (10.0f * std::tan(3.14159265f / 6.0f));
     for (const ShadowProbe& p : probes)
     {
-        const int px = static_cast<int>(std::lround(667.0f + 64.95f * p.x));
-        const int py = static_cast<int>(std::lround(375.0f - 64.95f * p.z));
+        const int px = static_cast<int>(std::lround(160.0f + pixelsPerUnit * p.x));
+        const int py = static_cast<int>(std::lround(90.0f - pixelsPerUnit * p.z));
         const uint8_t* c = &png.rgba[(size_t(py) * png.width + px) * 4];
         for (int k = 0; k < 3; ++k)
             if (p.expected < 0.0f)
@@ -2169,19 +2189,28 @@ TEST(PlayerBinary, ProbeRoomMirrorShowsTheWallTheReflectedRayMeets)
         {
             zeruz_test::TempDir dir;
             const std::string out = dir.File("room.png");
-            const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bin + room, "--frames", "3", "--screenshot", out, "--", setting});
+            const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bin + room, "--frames", "3", "--screenshot", out, "--", setting}, "",
+                                            zeruz_test::SmallDeviceOption(dir));
             EXPECT_EQ(run.status, 0) << run.out << run.err;
             const Png png = ReadPng(out);
             ASSERT_TRUE(png.read) << room;
+            ASSERT_EQ(png.width, 320);
+            ASSERT_EQ(png.height, 180);
             const bool withProbe = std::string(room) == "ProbeRoom" || std::string(room) == "ProbeRoomDeferred";
             const bool baked = std::string(room) == "ProbeRoomBaked";
             const uint8_t bakedColour[3] = {250, 120, 10};
             const float tanHalf = std::tan(3.14159265f / 6.0f);
             const float aspect = float(png.width) / float(png.height);
             int mirrorPixels = 0;
-            for (int y = 40; y < png.height; y += 67)
-                for (int x = 30; x < png.width; x += 97)
+            // The default screen's grid, from (30, 40) every 97 columns and
+            // 67 rows of 1334 x 750, at the same places of the smallest
+            // screen: the nearest mirror samples stay 2 pixels inside the
+            // mirror's edge, the wall samples as far from the walls' seams.
+            for (int gy = 40; gy < 750; gy += 67)
+                for (int gx = 30; gx < 1334; gx += 97)
                 {
+                    const int x = static_cast<int>((gx + 0.5f) * float(png.width) / 1334.0f);
+                    const int y = static_cast<int>((gy + 0.5f) * float(png.height) / 750.0f);
                     const float d[3] = {((x + 0.5f) / png.width * 2.0f - 1.0f) * tanHalf * aspect, (1.0f - (y + 0.5f) / png.height * 2.0f) * tanHalf, 1.0f};
                     const float camera[3] = {0, 0, -4};
                     const float hit[3] = {camera[0] + d[0] * 4.0f, camera[1] + d[1] * 4.0f, 0.0f};

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace
 {
@@ -148,33 +149,60 @@ TEST(PlayerBinary, AnIdleStatesActionSlidesItsRigAcrossTheScreen)
 
 namespace
 {
-// One headless run of a set-piece bundle with a screenshot at a tick; the
+// One headless run of a set-piece bundle, to two ticks past the last of
+// `ticks`, with a screenshot at each of them (in `pngs`, in turn); the
 // player's output (with the ticks' times) is returned in `log`.
-void SetPieceShotAt(const char* name, const char* setting, int tick, zeruz_test::TempDir& dir, zeruz_test::Png* png, std::string* log)
+void SetPieceShotsAt(const char* name, const char* setting, const std::vector<int>& ticks, zeruz_test::TempDir& dir, std::vector<zeruz_test::Png>* pngs,
+                     std::string* log)
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + name;
-    const std::string shot = dir.File("shot.png"), out = dir.File("out.txt");
-    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
-                                zeruz_test::Quote(bundle) + " --frames " + std::to_string(tick + 2) + " --trace-time --screenshot-at " +
-                                std::to_string(tick) + ":" + zeruz_test::Quote(shot) + " -- " + setting + " >" + zeruz_test::Quote(out) +
-                                " 2>&1 </dev/null";
+    const std::string out = dir.File("out.txt");
+    std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                          zeruz_test::Quote(bundle) + " --frames " + std::to_string(ticks.back() + 2) + " --trace-time";
+    for (const int tick : ticks)
+        command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File("shot-" + std::to_string(tick) + ".png"));
+    command += std::string(" -- ") + setting + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     *log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << setting << ": " << *log;
-    *png = zeruz_test::ReadPng(shot);
-    ASSERT_TRUE(png->read) << setting;
+    for (const int tick : ticks)
+    {
+        pngs->push_back(zeruz_test::ReadPng(dir.File("shot-" + std::to_string(tick) + ".png")));
+        ASSERT_TRUE(pngs->back().read) << setting << " tick " << tick;
+    }
 }
 
-// The same with the frames' time the player logged for the tick.
-void SetPieceTimedShotAt(const char* name, const char* setting, int tick, zeruz_test::TempDir& dir, zeruz_test::Png* png, float* time)
+// The same at one tick.
+void SetPieceShotAt(const char* name, const char* setting, int tick, zeruz_test::TempDir& dir, zeruz_test::Png* png, std::string* log)
+{
+    std::vector<zeruz_test::Png> pngs;
+    ASSERT_NO_FATAL_FAILURE(SetPieceShotsAt(name, setting, {tick}, dir, &pngs, log));
+    *png = pngs[0];
+}
+
+// The same with the frames' time the player logged for each tick.
+void SetPieceTimedShotsAt(const char* name, const char* setting, const std::vector<int>& ticks, zeruz_test::TempDir& dir,
+                          std::vector<zeruz_test::Png>* pngs, std::vector<float>* times)
 {
     std::string log;
-    ASSERT_NO_FATAL_FAILURE(SetPieceShotAt(name, setting, tick, dir, png, &log));
-    const std::string key = "frame=" + std::to_string(tick) + " time=";
-    const size_t at = log.find(key);
-    ASSERT_NE(at, std::string::npos) << setting << ": " << log;
-    *time = std::stof(log.substr(at + key.size()));
+    ASSERT_NO_FATAL_FAILURE(SetPieceShotsAt(name, setting, ticks, dir, pngs, &log));
+    for (const int tick : ticks)
+    {
+        const std::string key = "frame=" + std::to_string(tick) + " time=";
+        const size_t at = log.find(key);
+        ASSERT_NE(at, std::string::npos) << setting << ": " << log;
+        times->push_back(std::stof(log.substr(at + key.size())));
+    }
+}
+
+void SetPieceTimedShotAt(const char* name, const char* setting, int tick, zeruz_test::TempDir& dir, zeruz_test::Png* png, float* time)
+{
+    std::vector<zeruz_test::Png> pngs;
+    std::vector<float> times;
+    ASSERT_NO_FATAL_FAILURE(SetPieceTimedShotsAt(name, setting, {tick}, dir, &pngs, &times));
+    *png = pngs[0];
+    *time = times[0];
 }
 }  // namespace
 
@@ -433,12 +461,17 @@ TEST(PlayerBinary, ASoloMountsTintedPartRunsItsRampOnACopyOfItsMaterialAndTheMod
 {
     for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
     {
-        for (const int tick : {10, 22, 45})
+        // One run shows the three ticks.
+        const std::vector<int> ticks = {10, 22, 45};
+        zeruz_test::TempDir dir;
+        std::vector<zeruz_test::Png> pngs;
+        std::vector<float> times;
+        ASSERT_NO_FATAL_FAILURE(SetPieceTimedShotsAt("DemoMountTint", setting, ticks, dir, &pngs, &times));
+        for (size_t k = 0; k < ticks.size(); ++k)
         {
-            zeruz_test::TempDir dir;
-            zeruz_test::Png png;
-            float time = 0.0f;
-            ASSERT_NO_FATAL_FAILURE(SetPieceTimedShotAt("DemoMountTint", setting, tick, dir, &png, &time));
+            const int tick = ticks[k];
+            const zeruz_test::Png& png = pngs[k];
+            const float time = times[k];
             auto blueAt = [](float t) { return std::min(1.0f, std::max(0.0f, 2.0f * (t - 0.5f))); };
             const float low = blueAt(time), high = blueAt(time + 4.0f / 30.0f);
             for (const float x : {1.5f, 2.0f, 2.5f})

@@ -167,8 +167,8 @@ std::string RunCarBundle(const zeruz_test::TempDir& dir, const std::string& bund
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + bundleName;
     const std::string wav = dir.File(name + ".wav"), out = dir.File(name + ".txt");
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File(name + "-sandbox")) + " XDG_STATE_HOME=" +
-                                zeruz_test::Quote(dir.File(name + "-state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
-                                zeruz_test::Quote(bundle) + " --frames " + std::to_string(frames) + " --audio-wav " + zeruz_test::Quote(wav) + " >" +
+                                zeruz_test::Quote(dir.File(name + "-state")) + " " + zeruz_test::Quote(player) + zeruz_test::SmallDeviceOption(dir) +
+                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " + std::to_string(frames) + " --audio-wav " + zeruz_test::Quote(wav) + " >" +
                                 zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) && WEXITSTATUS(raw) == 0 ? std::string() : "failed: " + zeruz_test::ReadFile(out);
@@ -195,7 +195,8 @@ double CarSpeedRatioOver(double t)
 TEST(SmallActorsPlayer, TheCarsIdleToneFadesInAfterItsStartFrameAndTheEngineAndRevStaySilent)
 {
     zeruz_test::TempDir dir;
-    const std::string failed = RunCarBundle(dir, "DemoCar", "car", 240);
+    // The last window ends at 3.75 s; the run goes on past 4 s (130 ticks).
+    const std::string failed = RunCarBundle(dir, "DemoCar", "car", 130);
     ASSERT_TRUE(failed.empty()) << failed;
     const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("car.wav"), dir.File("car.dat"));
     const double rate = 48000.0;
@@ -227,9 +228,10 @@ TEST(SmallActorsPlayer, TheCarsIdleToneFadesInAfterItsStartFrameAndTheEngineAndR
 TEST(SmallActorsPlayer, TheCarsSpeedToneFollowsTheRidersSpeedAndTwoRunsMixTheSameBytes)
 {
     zeruz_test::TempDir dir;
-    std::string failed = RunCarBundle(dir, "DemoCar", "first", 330);
+    // The last window ends at 5.25 s; the runs go on to 6 s (180 ticks).
+    std::string failed = RunCarBundle(dir, "DemoCar", "first", 180);
     ASSERT_TRUE(failed.empty()) << failed;
-    failed = RunCarBundle(dir, "DemoCar", "second", 330);
+    failed = RunCarBundle(dir, "DemoCar", "second", 180);
     ASSERT_TRUE(failed.empty()) << failed;
     const std::string first = zeruz_test::ReadFile(dir.File("first.wav"));
     ASSERT_GT(first.size(), size_t(48000 * 5));
@@ -265,7 +267,8 @@ TEST(SmallActorsPlayer, TheCarsSpeedToneFollowsTheRidersSpeedAndTwoRunsMixTheSam
 TEST(SmallActorsPlayer, TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly)
 {
     zeruz_test::TempDir dir;
-    const std::string failed = RunCarBundle(dir, "DemoCarSpatial", "spatial", 330);
+    // The last window ends at 5.25 s; the run goes on to 6 s (180 ticks).
+    const std::string failed = RunCarBundle(dir, "DemoCarSpatial", "spatial", 180);
     ASSERT_TRUE(failed.empty()) << failed;
     const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("spatial.wav"), dir.File("left.dat"));
     ASSERT_EQ(std::system(("sox " + zeruz_test::Quote(dir.File("spatial.wav")) + " " + zeruz_test::Quote(dir.File("right.wav")) + " remix 2").c_str()), 0);

@@ -69,7 +69,7 @@ TEST(PlayerBinary, TheStageShowsItsCameraLetterboxedBetweenBlackBars)
     {
         int w, h;
         const char* setting;
-    } screens[] = {{1024, 768, "-force-gfx-mt"}, {1024, 768, "-force-gfx-direct"}, {2400, 900, "-force-gfx-mt"}};
+    } screens[] = {{512, 384, "-force-gfx-mt"}, {512, 384, "-force-gfx-direct"}, {800, 300, "-force-gfx-mt"}};
     for (const auto& screen : screens)
     {
         zeruz_test::TempDir dir;
@@ -87,10 +87,10 @@ TEST(PlayerBinary, TheStageShowsItsCameraLetterboxedBetweenBlackBars)
         ASSERT_EQ(png.width, screen.w) << what;
         ASSERT_EQ(png.height, screen.h) << what;
 
-        // 1024 x 768: a band 436 high between bars of 166; wider than
-        // 2.35:1 the band fills the screen.
+        // 512 x 384 (4:3): a band 218 high between bars of 83; wider than
+        // 2.35:1 (8:3) the band fills the screen.
         const int bar = StageBar(screen.w, screen.h);
-        EXPECT_EQ(bar, screen.w == 1024 ? 166 : 0);
+        EXPECT_EQ(bar, screen.w == 512 ? 83 : 0);
         for (const int x : {0, screen.w / 3, screen.w / 2, screen.w - 1})
         {
             for (int y = 0; y < bar; y += 15)

@@ -22,7 +22,10 @@
 
 namespace
 {
-constexpr int kScreenW = 1334, kScreenH = 750;
+// Every run takes the smallest screen (zeruz_test::SmallDeviceOption): the
+// eight blocks are 40 pixels wide there and the bands beside the clip 10
+// rows high, which is all the checks read.
+constexpr int kScreenW = 320, kScreenH = 180;
 // The player steps the engine at 30 frames a second without a target rate.
 constexpr double kClipFps = 30.0, kClipSeconds = 2.0, kEngineFps = 30.0;
 // The clip fits the screen's width: 2:1 gives 667 rows, centred.
@@ -47,8 +50,9 @@ Shot RunVideoBundle(const zeruz_test::TempDir& dir, int frames, const char* sett
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string shot = dir.File("video.png"), out = dir.File("out.txt");
-    std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + hostOptions + " --headless --bundle " +
-                          zeruz_test::Quote(bundle) + " --frames " + std::to_string(frames) + " --screenshot " + zeruz_test::Quote(shot);
+    std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + hostOptions +
+                          zeruz_test::SmallDeviceOption(dir) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " + std::to_string(frames) +
+                          " --screenshot " + zeruz_test::Quote(shot);
     for (int tick : midTicks)
         command += " --screenshot-at " + zeruz_test::Quote(std::to_string(tick) + ":" + dir.File("video-" + std::to_string(tick) + ".png"));
     command += std::string(" -- ") + setting + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
@@ -258,8 +262,8 @@ void ExpectTheClipToneForTheClipTime(const std::string& bundle)
     const std::string wav = dir.File("video.wav"), raw = dir.File("left.f32"), out = dir.File("out.txt");
     // 120 frames at the engine's 30 a second: 4 s of mix.
     const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(zeruz_test::PlayerPath()) +
-                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 120 --audio-wav " + zeruz_test::Quote(wav) +
-                                " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+                                zeruz_test::SmallDeviceOption(dir) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 120 --audio-wav " +
+                                zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << zeruz_test::ReadFile(out);
     // sox reads the file the player wrote and gives its left channel.
