@@ -8,6 +8,7 @@
 // its log, its screenshots and its engine in the capture.
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SharedPlayerRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -42,11 +43,12 @@ std::string HeadlessPlayer(const zeruz_test::TempDir& dir, const std::string& pl
 
 // A bundle beside the player run for a number of frames, its sound
 // written to a WAV file: the log, the exit status in *raw.
-std::string RunBundleWithSound(const zeruz_test::TempDir& dir, const std::string& name, int frames, const std::string& wav, int* raw)
+std::string RunBundleWithSound(const zeruz_test::TempDir& dir, const std::string& name, int frames, const std::string& wav, int* raw,
+                               const std::string& extra = "")
 {
     const std::string player = zeruz_test::PlayerPath(), out = dir.File("out.txt");
     const std::string command = HeadlessPlayer(dir, player, player.substr(0, player.rfind('/') + 1) + name) + " --frames " + std::to_string(frames) +
-                                " --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+                                " --audio-wav " + zeruz_test::Quote(wav) + extra + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     *raw = std::system(command.c_str());
     return zeruz_test::ReadFile(out);
 }
@@ -63,6 +65,38 @@ std::string RunBundleWithShots(const zeruz_test::TempDir& dir, const std::string
     command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     *raw = std::system(command.c_str());
     return zeruz_test::ReadFile(out);
+}
+
+// The song level played through without input, one run for every case
+// that watches it: 720 ticks (24 s, 4 s past the 20 s song), its sound
+// ({run}/out.wav), its frame traces, so that each case reads the log as far
+// as its own last tick, and a shot at each tick one of them looks at
+// ({run}/TICK.png).
+zeruz_test::SharedRun SongLevelRun()
+{
+    static const int kShots[] = {15,  31,  60,  61,  75,  80,  118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 130, 133, 134, 135, 136, 137,
+                                 138, 146, 150, 151, 152, 153, 154, 155, 156, 157, 158, 164, 165, 170, 180, 182, 203, 227, 296, 495, 506, 528, 540,
+                                 550, 567, 585};
+    std::string options = "--frames 720 --trace-time --audio-wav {run}/out.wav";
+    for (int tick : kShots)
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    return zeruz_test::RunSharedPlayer("DemoLevel", options);
+}
+
+// A second run of the song level without input for the cases that check
+// that two runs end the same: 330 ticks (11 s), on the smallest screen
+// (they read its log only).
+zeruz_test::SharedRun SongLevelSecondRun()
+{
+    return zeruz_test::RunSharedPlayer("DemoLevel", std::string("--frames 330 --trace-time") + zeruz_test::kSharedSmallDeviceOption,
+                                       {zeruz_test::SharedSmallDeviceInput()});
+}
+
+// The song level's run of `ticks` (the first or the second above): its
+// log as far as that tick, "" when the run failed.
+std::string SongLevelLog(const zeruz_test::SharedRun& run, int ticks)
+{
+    return run.Succeeded() ? zeruz_test::LogUpToTick(run.log, ticks) : std::string();
 }
 
 std::string Num(float v)
@@ -162,10 +196,11 @@ void TrackAt(double distance, double* x, double* z, double* rightX, double* righ
 // level's once-a-second line gives and the pictures' helper computes.
 TEST(PlayerBinary, TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime)
 {
-    zeruz_test::TempDir dir, shorter;
+    zeruz_test::TempDir shorter;
     int status = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoLevel", 100, {31, 61}, &status, " --trace-time");
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const zeruz_test::SharedRun song = SongLevelRun();
+    const std::string log = SongLevelLog(song, 100);
+    ASSERT_FALSE(log.empty()) << song.log;
     // frame=N time=T ... unscaledTime=U: the tick of a frame is U x 30.
     std::map<std::string, int> tickAtTime;
     std::istringstream in(log);
@@ -197,7 +232,7 @@ TEST(PlayerBinary, TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime)
     const std::string last = shorter.File("last.png");
     const std::string shortLog = levelview::RunWithShots(shorter, "DemoLevel", 61, {}, &status, " --screenshot " + zeruz_test::Quote(last));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shortLog;
-    const zeruz_test::Png atTick = zeruz_test::ReadPng(dir.File("61.png")), atEnd = zeruz_test::ReadPng(last);
+    const zeruz_test::Png atTick = zeruz_test::ReadPng(song.File("61.png")), atEnd = zeruz_test::ReadPng(last);
     ASSERT_TRUE(atTick.read && atEnd.read);
     EXPECT_TRUE(atTick.rgba == atEnd.rgba) << "the shot of tick 61 is not the last frame of a 61-tick run";
 }
@@ -205,18 +240,11 @@ TEST(PlayerBinary, TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime)
 TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic)
 {
     zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
-    const std::string wav = dir.File("out.wav");
     // 720 ticks at the player's 30 a second: 24 s, 4 s past the 20 s song.
-    const int ticks = 720;
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames " +
-                                std::to_string(ticks) + " --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at 130:" + zeruz_test::Quote(dir.File("early.png")) +
-                                " --screenshot-at 296:" + zeruz_test::Quote(dir.File("late.png")) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::SharedRun song = SongLevelRun();
+    const std::string& log = song.log;
+    const std::string wav = song.File("out.wav");
+    ASSERT_TRUE(song.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     // A song that played out is not started again each frame past its end.
     EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
@@ -523,10 +551,10 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         const char* file;
         int tick;
         double lateral;
-    } shots[] = {{"early.png", 130, 0.0}, {"late.png", 296, -1.5}};
+    } shots[] = {{"130.png", 130, 0.0}, {"296.png", 296, -1.5}};
     for (const auto& shot : shots)
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(shot.file));
+        const zeruz_test::Png png = zeruz_test::ReadPng(song.File(shot.file));
         ASSERT_TRUE(png.read) << shot.file;
         const levelview::RiderView want = levelview::ExpectedRider(levelview::LevelTimeAtTick(shot.tick), shot.lateral, png.width, png.height);
         const levelview::RiderBox got = levelview::FindRider(png);
@@ -546,39 +574,31 @@ std::vector<std::pair<double, double>> ToneRuns(const std::vector<double>& sampl
 // radius 0.42), where it stays once the stick is back; full left from 4 s
 // to 4.8 s takes it to the mirror place on the left.  Each logged
 // position is the track's centre plus the track's right times the offset,
-// so the screenshots' rider moves with it.  Each push starts a turn, which
+// so the rider drawn moves with it.  Each push starts a turn, which
 // plays the turn sound once: its 1500 Hz tone of 0.15 s at a pitch of 0.9
 // to 1.1, so 1350 to 1650 Hz for 0.136 to 0.167 s; letting go starts none.
 // The song level for 175 ticks with a pad's stick pushed full right from
-// 2 to 2.8 s and full left from 4 to 4.8 s, its sound recorded to out.wav
-// in the folder; the run's log, or "" when the player failed.
-std::string RunTwoStickPushes(const zeruz_test::TempDir& dir, const std::string& extra)
+// 2 to 2.8 s and full left from 4 to 4.8 s on the smallest screen (its
+// cases read the log and the sound), one run for both cases: the log, or
+// "" when the player failed, and the recorded sound's file in *wav.
+std::string RunTwoStickPushes(std::string* wav)
 {
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
-    const std::string events = dir.File("keys.txt");
-    FILE* f = std::fopen(events.c_str(), "w");
-    if (f == nullptr)
-        return "";
-    std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n2.0 controller-axis 0 left-stick 1 0\n"
-               "2.8 controller-axis 0 left-stick 0 0\n4.0 controller-axis 0 left-stick -1 0\n4.8 controller-axis 0 left-stick 0 0\n",
-               f);
-    std::fclose(f);
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 175 --events " + zeruz_test::Quote(events) + extra + " --audio-wav " +
-                                zeruz_test::Quote(dir.File("out.wav")) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0 ? log : std::string();
+    const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(
+        "DemoLevel", std::string("--frames 175 --events {run}/keys.txt --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption,
+        {{"keys.txt", "0.5 controller-connect 0 extended wired no-motion Script Pad\n2.0 controller-axis 0 left-stick 1 0\n"
+                      "2.8 controller-axis 0 left-stick 0 0\n4.0 controller-axis 0 left-stick -1 0\n4.8 controller-axis 0 left-stick 0 0\n"},
+         zeruz_test::SharedSmallDeviceInput()});
+    *wav = run.File("out.wav");
+    EXPECT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    return run.Succeeded() ? run.log : std::string();
 }
 
 TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherSide)
 {
     zeruz_test::TempDir dir;
-    const std::string log = RunTwoStickPushes(dir, " --screenshot-at 100:" + zeruz_test::Quote(dir.File("right.png")) + " --screenshot-at 160:" +
-                                                       zeruz_test::Quote(dir.File("left.png")));
+    std::string wav;
+    const std::string log = RunTwoStickPushes(&wav);
     ASSERT_FALSE(log.empty());
     std::vector<double> lateral, input, drift;
     int built = 0;
@@ -643,7 +663,7 @@ TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherS
     // no tone anywhere else but where the drift loop sounds (the slides
     // drift: the loop's tone, up to 1144 Hz, spreads into the band in
     // 10 ms windows; the next case hears it).
-    const std::vector<double> left = LeftSamples(dir, dir.File("out.wav"));
+    const std::vector<double> left = LeftSamples(dir, wav);
     ASSERT_GT(left.size(), size_t(48000 * 5)) << log;
     ASSERT_FALSE(drift.empty()) << log;
     auto drifting = [&](double t) {
@@ -709,7 +729,8 @@ std::pair<double, double> StrongestTone(const std::vector<double>& samples, doub
 TEST(PlayerBinary, TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift)
 {
     zeruz_test::TempDir dir;
-    const std::string log = RunTwoStickPushes(dir, "");
+    std::string wav;
+    const std::string log = RunTwoStickPushes(&wav);
     ASSERT_FALSE(log.empty());
     struct Frame
     {
@@ -746,7 +767,7 @@ TEST(PlayerBinary, TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift)
     EXPECT_LT(peak[0], 0.5);
     EXPECT_GT(peak[1], 0.9);
 
-    const std::vector<double> left = LeftSamples(dir, dir.File("out.wav"));
+    const std::vector<double> left = LeftSamples(dir, wav);
     ASSERT_GT(left.size(), size_t(48000 * 5)) << log;
     const double rate = 48000.0, window = 0.04;
     // The song's clicks, every half second (from 30 ms before), spread over
@@ -959,16 +980,10 @@ TEST(PlayerBinary, TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn)
     std::vector<std::string> finals;
     for (int run = 0; run < 2; ++run)
     {
-        zeruz_test::TempDir dir;
-        const std::string player = zeruz_test::PlayerPath();
-        const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-        const std::string out = dir.File("out.txt");
         // 240 ticks at 30 a second: 8 s, past the last coin the rider reaches.
-        const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 240 >" +
-                                    zeruz_test::Quote(out) + " 2>&1 </dev/null";
-        const int raw = std::system(command.c_str());
-        const std::string log = zeruz_test::ReadFile(out);
-        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+        const zeruz_test::SharedRun song = run == 0 ? SongLevelRun() : SongLevelSecondRun();
+        const std::string log = SongLevelLog(song, 240);
+        ASSERT_FALSE(log.empty()) << song.log;
         EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
         std::string last, lastShown;
         int seconds = 0;
@@ -1042,18 +1057,13 @@ std::vector<std::pair<double, double>> ToneRuns(const std::vector<double>& sampl
 TEST(PlayerBinary, TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult)
 {
     zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
-    const std::string wav = dir.File("out.wav");
-    // 660 ticks at 30 a second: 22 s.
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 660 --audio-wav " +
-                                zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
-    const std::vector<double> left = LeftSamples(dir, wav);
-    ASSERT_GT(left.size(), size_t(48000 * 21)) << log;
+    // 660 ticks at 30 a second: 22 s of the song level's run.
+    const zeruz_test::SharedRun song = SongLevelRun();
+    const std::string& log = song.log;
+    ASSERT_TRUE(song.Succeeded()) << log;
+    std::vector<double> left = LeftSamples(dir, song.File("out.wav"));
+    ASSERT_GT(left.size(), size_t(48000 * 22)) << log;
+    left.resize(48000 * 22);
     const auto perfect = ToneRuns(left, 48000.0, 1760.0, 0.05);
     ASSERT_EQ(perfect.size(), 5u) << log;
     for (size_t k = 0; k < perfect.size(); ++k)
@@ -1098,16 +1108,10 @@ TEST(PlayerBinary, TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow)
     std::vector<std::string> finals;
     for (int run = 0; run < 2; ++run)
     {
-        zeruz_test::TempDir dir;
-        const std::string player = zeruz_test::PlayerPath();
-        const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-        const std::string out = dir.File("out.txt");
         // 330 ticks at 30 a second: 11 s, past the row and the fan's flights.
-        const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 330 >" +
-                                    zeruz_test::Quote(out) + " 2>&1 </dev/null";
-        const int raw = std::system(command.c_str());
-        const std::string log = zeruz_test::ReadFile(out);
-        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+        const zeruz_test::SharedRun song = run == 0 ? SongLevelRun() : SongLevelSecondRun();
+        const std::string log = SongLevelLog(song, 330);
+        ASSERT_FALSE(log.empty()) << song.log;
         EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
         int lastCount = 0, maxCount = 0;
         std::string last, lastShown;
@@ -1222,15 +1226,10 @@ TEST(PlayerBinary, EveryCollectedCoinAndPickupReachesTheScoreSystemOnce)
     std::vector<std::vector<std::string>> runs;
     for (int run = 0; run < 2; ++run)
     {
-        zeruz_test::TempDir dir;
-        const std::string player = zeruz_test::PlayerPath();
-        const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-        const std::string out = dir.File("out.txt");
         // 330 ticks at 30 a second: 11 s, past the fan's flights.
-        const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 330 >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-        const int raw = std::system(command.c_str());
-        const std::string log = zeruz_test::ReadFile(out);
-        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+        const zeruz_test::SharedRun song = run == 0 ? SongLevelRun() : SongLevelSecondRun();
+        const std::string log = SongLevelLog(song, 330);
+        ASSERT_FALSE(log.empty()) << song.log;
         EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
         std::vector<std::string> names;
         int lastEvents = 0;
@@ -1316,17 +1315,9 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
         bool shows;
     };
     const Shot shots[] = {{528, false}, {550, true}, {567, true}, {585, false}};
-    zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
-    std::string options;
-    for (const Shot& s : shots)
-        options += " --screenshot-at " + std::to_string(s.tick) + ":" + zeruz_test::Quote(dir.File("e" + std::to_string(s.tick) + ".png"));
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 590" + options + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::SharedRun song = SongLevelRun();
+    const std::string log = SongLevelLog(song, 590);
+    ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     struct Seen
@@ -1397,7 +1388,7 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
     for (const Shot& s : shots)
     {
         SCOPED_TRACE(testing::Message() << "tick " << s.tick);
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("e" + std::to_string(s.tick) + ".png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(s.tick) + ".png"));
         ASSERT_TRUE(png.read);
         const levelview::Centroid centroid = levelview::OverlaidCentroid(png, [](const uint8_t* p, double keeps) {
             return std::fabs(p[0] - 255.0 * keeps) <= 1.5 && p[1] <= 1 && std::fabs(p[2] - 255.0 * keeps) <= 1.5;
@@ -1445,18 +1436,10 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
 // each shot (the left one does, in some 330 of the sphere's 1,250).
 TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
 {
-    zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
     const int ticks[] = {120, 150, 180};
-    std::string shots;
-    for (int t : ticks)
-        shots += " --screenshot-at " + std::to_string(t) + ":" + zeruz_test::Quote(dir.File("hands" + std::to_string(t) + ".png"));
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 185" + shots + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::SharedRun song = SongLevelRun();
+    const std::string log = SongLevelLog(song, 185);
+    ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_NE(log.find("[DemoLevelPlayer] player limbs poses=1 solver=1 boned=2 targeted=2"), std::string::npos) << log;
     // Every sound the player plays has its clip in the level's sound table.
     EXPECT_NE(log.find("[DemoLevelPlayer] player sounds shot=40000 empty=40001 pose=40003 turn=3200 drift=7360 hit=40002"), std::string::npos) << log;
@@ -1503,7 +1486,7 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
     {
         ASSERT_TRUE(frames.count(tick)) << "no hands logged at frame " << tick << "\n" << log;
         const Frame& f = frames[tick];
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("hands" + std::to_string(tick) + ".png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
         int shown = 0;
         std::string counts;
         for (int h = 0; h < 2; ++h)
@@ -1531,19 +1514,11 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
 // bike back.
 TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageWhereItStood)
 {
-    zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
     // Level time 16.6 s falls in tick 501 and 17.6 s in tick 531.
     const int before = 495, during = 506, gone = 528, back = 540;
-    std::string shots;
-    for (int t : {before, during, gone, back})
-        shots += " --screenshot-at " + std::to_string(t) + ":" + zeruz_test::Quote(dir.File("fx" + std::to_string(t) + ".png"));
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 545" + shots + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::SharedRun song = SongLevelRun();
+    const std::string log = SongLevelLog(song, 545);
+    ASSERT_FALSE(log.empty()) << song.log;
     struct Frame
     {
         levelview::V3 rider, camera, body, bodyScale;
@@ -1635,7 +1610,7 @@ TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageW
     const double kSuit[3] = {0.9, 0.1, 0.15}, kPaint[3] = {1.0, 0.85, 0.0};
     const auto count = [&](int tick, const double* colour) {
         const Frame& f = frames[tick];
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("fx" + std::to_string(tick) + ".png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
         levelview::V3 at = f.rider;
         if (f.images > 0)
             at = f.body;
@@ -1675,17 +1650,10 @@ TEST(PlayerBinary, TheLevelsCoinsDrawInTheirMaterialsColour)
     const double kCoinColour[3] = {1.0, 0.6, 0.1};
     const double coins[5][2] = {{2.0, 0.0}, {2.5, 0.0}, {3.0, 0.0}, {3.5, 2.0}, {4.0, 2.0}};
     const int tick = 60;
-    zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt"), shot = dir.File("coins.png");
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames " +
-                                std::to_string(tick + 1) + " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(shot) + " >" +
-                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
-    const zeruz_test::Png png = zeruz_test::ReadPng(shot);
-    ASSERT_TRUE(png.read) << zeruz_test::ReadFile(out);
+    const zeruz_test::SharedRun song = SongLevelRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
+    ASSERT_TRUE(png.read) << song.log;
 
     // Each coin's screen rectangle: the corners of its box projected.
     const levelview::Camera camera = levelview::CameraAt(levelview::LevelTimeAtTick(tick), 0.0);
@@ -1745,28 +1713,18 @@ TEST(PlayerBinary, TheLevelsCoinsDrawInTheirMaterialsColour)
 // difference stays within 2 pixels.
 TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
 {
-    zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
     const struct
     {
         const char* what;
         int first, last;
         bool shaking;
     } windows[] = {{"before", 118, 128, false}, {"inside", 133, 138, true}, {"after", 150, 158, false}};
-    std::string shots;
-    for (const auto& w : windows)
-        for (int tick = w.first; tick <= w.last; ++tick)
-            shots += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File("s" + std::to_string(tick) + ".png"));
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 160" + shots + " >" +
-                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    const zeruz_test::SharedRun song = SongLevelRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
     // The lowest sky row of the left edge, scanning up from the bottom: the
     // first pixel bluer than the track's grey by far.
     auto skyRow = [&](int tick) {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("s" + std::to_string(tick) + ".png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
         if (!png.read)
             return -1;
         for (int y = png.height - 1; y >= 0; --y)
@@ -1868,16 +1826,10 @@ TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSecon
     double earliest = 0.0, latest = 0.0;
     PadHitWindow(frame, &earliest, &latest);
 
-    zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
     // 360 ticks at 30 a second: 12 s, past the shake's end.
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 360 >" + zeruz_test::Quote(out) +
-                                " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::SharedRun song = SongLevelRun();
+    const std::string log = SongLevelLog(song, 360);
+    ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     int seconds = 0, shaken = 0;
     double hitAt = -1.0;
@@ -1963,10 +1915,11 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
     double earliest = 0.0, latest = 0.0;
     PadHitWindow(frame, &earliest, &latest);
     zeruz_test::TempDir dir;
-    const std::string wav = dir.File("out.wav");
-    int raw = 0;
-    const std::string log = RunBundleWithSound(dir, "DemoLevel", 300, wav, &raw);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    // 300 ticks of the song level's run: 10 s.
+    const zeruz_test::SharedRun song = SongLevelRun();
+    const std::string wav = song.File("out.wav");
+    const std::string log = SongLevelLog(song, 300);
+    ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     // The hit time from the pad lines, the offsets from the camera lines.
     double hitAt = -1.0;
@@ -2039,12 +1992,15 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
 }
 
 // bin/DemoSwitches for 360 ticks at 30 a second (12 s, past its last
-// track object at about 9.7 s), its sound in the folder's out.wav.
-static void RunSwitchBundle(const zeruz_test::TempDir& dir, std::string* log)
+// track object at about 9.7 s) on the smallest screen, one run for both
+// cases: its log and the file of its sound.
+static void RunSwitchBundle(std::string* log, std::string* wav)
 {
-    int raw = 0;
-    *log = RunBundleWithSound(dir, "DemoSwitches", 360, dir.File("out.wav"), &raw);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << *log;
+    const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(
+        "DemoSwitches", std::string("--frames 360 --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption, {zeruz_test::SharedSmallDeviceInput()});
+    *log = run.log;
+    *wav = run.File("out.wav");
+    ASSERT_TRUE(run.Succeeded()) << *log;
     EXPECT_EQ(log->find("Exception"), std::string::npos) << *log;
 }
 
@@ -2059,8 +2015,8 @@ static void RunSwitchBundle(const zeruz_test::TempDir& dir, std::string* log)
 TEST(PlayerBinary, TheRiderThroughASwitchPairCountsEachOnceByTheSideItsGateFired)
 {
     zeruz_test::TempDir dir;
-    std::string log;
-    ASSERT_NO_FATAL_FAILURE(RunSwitchBundle(dir, &log));
+    std::string log, wav;
+    ASSERT_NO_FATAL_FAILURE(RunSwitchBundle(&log, &wav));
     const double frame = 1.0 / 30.0;
     double windows[2][2], padEarliest = 0.0, padLatest = 0.0;
     GateHitWindow(frame, 19.0, 20.0, &windows[0][0], &windows[0][1]);
@@ -2102,7 +2058,7 @@ TEST(PlayerBinary, TheRiderThroughASwitchPairCountsEachOnceByTheSideItsGateFired
     // two 1000 Hz chimes of 0.2 s stand out: the
     // first switch's within two frames of its hit (the game clock a frame
     // ahead of the level's) and the pad's, 0.22 s after its own.
-    const std::vector<double> left = LeftSamples(dir, dir.File("out.wav"));
+    const std::vector<double> left = LeftSamples(dir, wav);
     std::vector<std::pair<double, double>> chimes;
     for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.04))
         if (run.second > 0.1)
@@ -2121,9 +2077,8 @@ TEST(PlayerBinary, TheRiderThroughASwitchPairCountsEachOnceByTheSideItsGateFired
 // point, lateral -2 at height 0 (side B's would be 2).
 TEST(PlayerBinary, TheRiderThroughADualTriggersGateGoesAtOnceToThatSidesPoint)
 {
-    zeruz_test::TempDir dir;
-    std::string log;
-    ASSERT_NO_FATAL_FAILURE(RunSwitchBundle(dir, &log));
+    std::string log, wav;
+    ASSERT_NO_FATAL_FAILURE(RunSwitchBundle(&log, &wav));
     const double frame = 1.0 / 30.0;
     double earliest = 0.0, latest = 0.0;
     GateHitWindow(frame, 49.0, 50.0, &earliest, &latest);
@@ -2171,8 +2126,9 @@ TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
         std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n9.4 controller-button 0 a 1\n9.7 controller-button 0 a 0\n", f);
         std::fclose(f);
     }
-    // 600 ticks at 30 a second: 20 s, the second hit's shake included.
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 600 --events " + zeruz_test::Quote(events) + " >" +
+    // 600 ticks at 30 a second: 20 s, the second hit's shake included; the
+    // log is all it reads, so on the smallest screen.
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 600 --events " + zeruz_test::Quote(events) + zeruz_test::SmallDeviceOption(dir) + " >" +
                                 zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
@@ -2242,17 +2198,10 @@ TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
 // the lifted cube (nothing of its green before it shows).
 TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
 {
-    zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
     const int hiddenTick = 75, shownTick = 150;
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 200 --screenshot-at " +
-                                std::to_string(hiddenTick) + ":" + zeruz_test::Quote(dir.File("hidden.png")) + " --screenshot-at " + std::to_string(shownTick) +
-                                ":" + zeruz_test::Quote(dir.File("shown.png")) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::SharedRun song = SongLevelRun();
+    const std::string log = SongLevelLog(song, 200);
+    ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     int seconds = 0;
@@ -2276,7 +2225,7 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
     // The cube's screen rectangle: its box, turned any way about its up
     // axis (half a diagonal each side), at its height at the tick.
     auto count = [&](const char* file, int tick, double lift, int* inside, int* outside) {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(file));
+        const zeruz_test::Png png = zeruz_test::ReadPng(song.File(file));
         ASSERT_TRUE(png.read) << file;
         const levelview::Camera camera = levelview::CameraAt(levelview::LevelTimeAtTick(tick), 0.0);
         double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
@@ -2301,13 +2250,22 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
             }
     };
     int inside = 0, outside = 0;
-    count("hidden.png", hiddenTick, 0.0, &inside, &outside);
+    count("75.png", hiddenTick, 0.0, &inside, &outside);
     EXPECT_EQ(inside + outside, 0) << "hidden before 3 s";
-    count("shown.png", shownTick, 3.0, &inside, &outside);
+    count("150.png", shownTick, 3.0, &inside, &outside);
     // Some 25 units ahead at some 25 pixels a unit the cube covers
     // hundreds of pixels.
     EXPECT_GT(inside, 100);
     EXPECT_EQ(outside, 0);
+}
+
+// bin/DemoPlacedObject for 330 ticks (11 s), one run for both of its
+// cases: its sound and the shots of ticks 100, 151 and 296.
+zeruz_test::SharedRun RunPlacedObjects()
+{
+    return zeruz_test::RunSharedPlayer("DemoPlacedObject",
+                                       "--frames 330 --audio-wav {run}/out.wav --screenshot-at 100:{run}/100.png --screenshot-at 151:{run}/151.png "
+                                       "--screenshot-at 296:{run}/296.png");
 }
 
 // The placed objects' level (bin/DemoPlacedObject): at 4 s an orange cube
@@ -2322,11 +2280,10 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
 // where the camera maths puts each cube (no orange before the first).
 TEST(PlayerBinary, ThePlacedObjectsShowAndMoveTheRidersBodyByTheirCurves)
 {
-    zeruz_test::TempDir dir;
     const int hiddenTick = 100, outTick = 151, inTick = 296;
-    int status = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoPlacedObject", 330, {hiddenTick, outTick, inTick}, &status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const zeruz_test::SharedRun run = RunPlacedObjects();
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     using namespace levelview;
     const double frame = 0.016666668;
@@ -2472,7 +2429,7 @@ TEST(PlayerBinary, ThePlacedObjectsShowAndMoveTheRidersBodyByTheirCurves)
     // The cubes' orange (1, 0.5, 0), lit.
     std::string box;
     auto count = [&](int tick, const V3* cube, V3 forward, int* inside, int* outside) {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
         const double level = LevelTimeAtTick(tick);
         const auto near = lateralAt.lower_bound(static_cast<int>(std::lround(level * 30.0)) - 1);
@@ -2527,11 +2484,10 @@ TEST(PlayerBinary, ThePlacedObjectsShowAndMoveTheRidersBodyByTheirCurves)
 TEST(PlayerBinary, ThePlacedObjectsSequencesChimeAtTheirKeys)
 {
     zeruz_test::TempDir dir;
-    int raw = 0;
-    const std::string wav = dir.File("out.wav");
-    const std::string log = RunBundleWithSound(dir, "DemoPlacedObject", 330, wav, &raw);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
-    const std::vector<double> left = LeftSamples(dir, wav);
+    const zeruz_test::SharedRun run = RunPlacedObjects();
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
+    const std::vector<double> left = LeftSamples(dir, run.File("out.wav"));
     std::vector<double> starts;
     for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.1))
         if (run.second > 0.1)
@@ -2557,17 +2513,10 @@ TEST(PlayerBinary, ThePlacedObjectsSequencesChimeAtTheirKeys)
 TEST(PlayerBinary, TheRidersTrailsLieBehindItAlongThePathItRode)
 {
     const int tick = 130;
-    zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt"), shot = dir.File("trails.png");
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames " +
-                                std::to_string(tick + 1) + " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(shot) + " >" +
-                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
-    const zeruz_test::Png png = zeruz_test::ReadPng(shot);
-    ASSERT_TRUE(png.read) << zeruz_test::ReadFile(out);
+    const zeruz_test::SharedRun song = SongLevelRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
+    ASSERT_TRUE(png.read) << song.log;
     using namespace levelview;
     const double level = LevelTimeAtTick(tick);
     const Camera camera = CameraAt(level, 0.0);
@@ -2632,19 +2581,9 @@ TEST(PlayerBinary, TheRidersTrailsLieBehindItAlongThePathItRode)
 // 1366, 1366, 1479, 1366 less 158), each rounded to whole pixels.
 TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow)
 {
-    zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
-    const int ticks[] = {15, 80, 165};
-    std::string shots;
-    for (int tick : ticks)
-        shots += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File("c" + std::to_string(tick) + ".png"));
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 170" + shots + " >" +
-                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::SharedRun song = SongLevelRun();
+    const std::string log = SongLevelLog(song, 170);
+    ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     struct Ink
@@ -2655,7 +2594,7 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
     // that pale) in the band from a fifth to three eighths of the height,
     // above the HUD's texts about the middle.
     auto measure = [&](int tick, int* width, int* height) {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("c" + std::to_string(tick) + ".png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
         Ink ink;
         if (!png.read)
             return ink;
@@ -2749,7 +2688,9 @@ std::vector<std::array<int, 3>> RunActionFrames(zeruz_test::TempDir& dir, const 
         }
         std::fclose(f);
     }
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames " + std::to_string(frames) + " --trace-time --events " + zeruz_test::Quote(events) + " >" +
+    // The log is all its cases read: on the smallest screen.
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames " + std::to_string(frames) + " --trace-time --events " + zeruz_test::Quote(events) +
+                                zeruz_test::SmallDeviceOption(dir) + " >" +
                                 zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     *log = zeruz_test::ReadFile(out);
@@ -2860,17 +2801,16 @@ TEST(PlayerBinary, TimedActionsGradePressesByTheFramesBetweenThemAndTheirMoments
 // wide stretches its pixels along one axis to about twice the other.
 TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
 {
-    zeruz_test::TempDir dir;
     // 4.99 s (cube), 5.99 s (sphere), 6.69 s (capsule), 7.49 s (after).
     const std::vector<int> ticks = {152, 182, 203, 227};
-    int raw = 0;
-    const std::string log = RunBundleWithShots(dir, "DemoLevel", 230, ticks, &raw);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::SharedRun song = SongLevelRun();
+    const std::string log = SongLevelLog(song, 230);
+    ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     for (int tick : ticks)
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
         // The lit purple (0.6, 0.1, 0.9), lit, in shade or darkened by the
         // view's overlay: blue above red, red well above green, by ratios
@@ -2935,12 +2875,11 @@ TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
 // two bars' long axes takes out the camera's own roll and lean.
 TEST(PlayerBinary, TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
 {
-    zeruz_test::TempDir dir;
     // 4.79 s to 5.59 s, 0.2 s (12 degrees) apart.
     const std::vector<int> ticks = {146, 152, 158, 164, 170};
-    int raw = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoLevel", 172, ticks, &raw);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::SharedRun song = SongLevelRun();
+    const std::string log = SongLevelLog(song, 172);
+    ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     EXPECT_EQ(log.find("referenced script (Unknown)"), std::string::npos) << log;
 
@@ -2952,7 +2891,7 @@ TEST(PlayerBinary, TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
     std::vector<double> relative;
     for (int tick : ticks)
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
         const double level = levelview::LevelTimeAtTick(tick);
         // The lit or shaded blue (0.1, 0.3, 1): blue well above green, red
@@ -3136,11 +3075,13 @@ TEST(PlayerBinary, TheSongLevelSoughtToACheckpointPlaysOnAsItPlayedThroughThere)
     }
     // At 30 ticks a second: the straight run to past the song's 20 s, the
     // sought one 10 s and more on from its restart at 13 s.  The two runs
-    // go side by side, each in its own sandbox.
+    // go side by side, each in its own sandbox, on the smallest screen (the
+    // case reads their logs).
+    const std::string device = zeruz_test::SmallDeviceOption(dir);
     const auto run = [&](const char* name, int ticks, const std::string& events, const std::string& out) {
         return "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File(std::string(name) + "-sandbox")) + " XDG_STATE_HOME=" +
                zeruz_test::Quote(dir.File(std::string(name) + "-state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) +
-               " --frames " + std::to_string(ticks) + " --events " + zeruz_test::Quote(events) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+               " --frames " + std::to_string(ticks) + " --events " + zeruz_test::Quote(events) + device + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     };
     const std::string command = "(" + run("straight", 630, plain, straight) + ") & (" + run("sought", 700, press, sought) + "); sought=$?; wait $!; straight=$?; " +
                                 "test $sought -eq 0 -a $straight -eq 0";
@@ -3457,8 +3398,10 @@ TEST(PlayerBinary, TheRidersGunsShootEmptyAndHitTheTargetAndItsPosePlaysItsSound
                f);
     std::fclose(f);
     const std::string player = zeruz_test::PlayerPath(), out = dir.File("out.txt");
+    // Its log and its sound: on the smallest screen.
     const std::string command = HeadlessPlayer(dir, player, player.substr(0, player.rfind('/') + 1) + "DemoGuns") + " --frames 400 --events " +
-                                zeruz_test::Quote(events) + " --audio-wav " + zeruz_test::Quote(dir.File("out.wav")) + " >" + zeruz_test::Quote(out) +
+                                zeruz_test::Quote(events) + " --audio-wav " + zeruz_test::Quote(dir.File("out.wav")) + zeruz_test::SmallDeviceOption(dir) + " >" +
+                                zeruz_test::Quote(out) +
                                 " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
@@ -3683,8 +3626,8 @@ TEST(PlayerBinary, TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame)
         zeruz_test::TempDir dir;
         int raw = 0;
         const std::string wav = dir.File("out.wav");
-        // Past the speed pad's shakes at frame 210.
-        const std::string log = RunBundleWithSound(dir, "DemoLevel", 240, wav, &raw);
+        // Past the speed pad's shakes at frame 210, on the smallest screen.
+        const std::string log = RunBundleWithSound(dir, "DemoLevel", 240, wav, &raw, zeruz_test::SmallDeviceOption(dir));
         ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
         wavs[run] = zeruz_test::ReadFile(wav);
         logs[run] = zeruz_test::ScriptLines(log, "[DemoLevel");

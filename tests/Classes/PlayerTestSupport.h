@@ -44,9 +44,10 @@ inline std::string Quote(const std::string& s)
 // the default screen's shape at a quarter of its width (320 x 180), which
 // the software rasteriser draws many times faster.  The profile is written
 // into the case's folder.
+inline constexpr const char* kSmallDeviceProfile = "screen = 320x180\nscale = 1\n";
 inline std::string SmallDeviceOption(const TempDir& dir)
 {
-    return " --device " + Quote(dir.Write("small-device.txt", "screen = 320x180\nscale = 1\n"));
+    return " --device " + Quote(dir.Write("small-device.txt", kSmallDeviceProfile));
 }
 
 // The lines of a script's log that start with its prefix, prefix cut.
