@@ -41,8 +41,8 @@ inline std::string Quote(const std::string& s)
 }
 
 // " --device FILE" for a run whose check reads only its log or its sound:
-// the default screen's shape at a quarter of its width (320 x 180), which
-// the software rasteriser draws many times faster.  The profile is written
+// 320 x 180, the default screen's shape (1334 x 750) at about a quarter of
+// its width, which the software rasteriser draws many times faster.  The profile is written
 // into the case's folder.
 inline constexpr const char* kSmallDeviceProfile = "screen = 320x180\nscale = 1\n";
 inline std::string SmallDeviceOption(const TempDir& dir)
