@@ -100,10 +100,10 @@ endforeach()
 # In C++20 the standard library's headers leave the members of its strings
 # to be instantiated by every object that uses them, so each engine object
 # carries weak copies of its own.  A prebuilt library's reference to one
-# (GoogleTest's, the shader compiler's) was then met by the first archive
-# member the linker found defining it, and that member came in with all it
-# needs: a test of a few classes carried most of the engine's code.  Named
-# ahead of every archive, the standard library meets those references.
+# (GoogleTest's) was then met by the first archive member the linker found
+# defining it, and that member came in with all it needs: a test of a few
+# classes carried most of the engine's code.  Named ahead of every archive,
+# the standard library meets those references.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CXX_FLAGS MATCHES "-stdlib=libc\\+\\+")
   add_link_options(-lstdc++)
 endif()
