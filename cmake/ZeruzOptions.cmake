@@ -97,17 +97,6 @@ foreach(linker IN LISTS zeruz_linker_candidates)
   message(STATUS "Linker ${linker} not usable")
 endforeach()
 
-# In C++20 the standard library's headers leave the members of its strings
-# to be instantiated by every object that uses them, so each engine object
-# carries weak copies of its own.  A prebuilt library's reference to one
-# (GoogleTest's) was then met by the first archive member the linker found
-# defining it, and that member came in with all it needs: a test of a few
-# classes carried most of the engine's code.  Named ahead of every archive,
-# the standard library meets those references.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CXX_FLAGS MATCHES "-stdlib=libc\\+\\+")
-  add_link_options(-lstdc++)
-endif()
-
 # The test and fuzz configurations link the engine once: every library of
 # the engine goes into one shared library, and each test binary, fuzz target,
 # test player and tool links it, holding only its own code.  Linking the
