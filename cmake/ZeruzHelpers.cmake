@@ -132,6 +132,17 @@ function(zeruz_test name)
   target_compile_options(${name} PRIVATE ${ZERUZ_WARNINGS})
   target_link_libraries(${name} PRIVATE ${Z_DEPS} zeruz_test_support GTest::gtest GTest::gmock Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY ZERUZ_TEST_TARGETS ${name})
+  if(Z_STATIC_ENGINE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # In C++20 the standard library's headers leave the members of its
+    # strings to be instantiated by every object that uses them, so each
+    # engine object carries weak copies of its own.  GoogleTest's references
+    # to them were met by the first archive member the linker found defining
+    # one, which came in with all it needs: a test of a few classes carried
+    # most of the engine's code.  Named ahead of the archives, the standard
+    # library meets those references.  Only here: ahead of the shared
+    # engine it would also come first in the loader's lookup order.
+    target_link_options(${name} PRIVATE -lstdc++)
+  endif()
   if(NOT Z_NO_BATCH AND NOT Z_NO_UNITY)
     _zeruz_batch(${name})
   endif()

@@ -1,7 +1,8 @@
 // The GUI dispatch over real script behaviours: queued events through the
 // layout and event passes, repaints, focus and tab cycling, windows, the
-// clip stack and control IDs.  The managed GUI classes the engine calls by
-// name are small recording classes of those names declared here.
+// clip stack and control IDs.  The engine's own managed GUI classes fill
+// its class table; the methods it calls through the table are pointed at
+// small recording classes of names of their own declared here.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/SendMouseEvents.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
@@ -28,13 +30,13 @@ std::vector<std::string> g_Hooks;
 bool g_HandleExceptions = false;
 int32_t g_TargetDisplays = 1;
 
-// The managed GUI methods the engine reaches by name.
+// Recording stand-ins of the managed GUI methods the engine calls.
 namespace managed
 {
 struct Event : System::Object
 {
     static void Internal_MakeMasterEventCurrent(int32_t display) { g_Hooks.push_back("MakeMasterEventCurrent" + std::to_string(display)); }
-    ZERUZ_CLASS(Event, System::Object, "ZeruzEngine.IMGUIModule.dll", "ZeruzEngine", "Event")
+    ZERUZ_CLASS(Event, System::Object, "Game.dll", "GuiTest", "Event")
     {
         b.Method<&Event::Internal_MakeMasterEventCurrent>("Internal_MakeMasterEventCurrent");
     }
@@ -42,12 +44,12 @@ struct Event : System::Object
 struct GUI : System::Object
 {
     static void CallWindowDelegate(rt::Ref<System::Object>, int32_t, int32_t, rt::Ref<System::Object>, int32_t, float, float, rt::Ref<System::Object>) {}
-    ZERUZ_CLASS(GUI, System::Object, "ZeruzEngine.IMGUIModule.dll", "ZeruzEngine", "GUI") { b.Method<&GUI::CallWindowDelegate>("CallWindowDelegate"); }
+    ZERUZ_CLASS(GUI, System::Object, "Game.dll", "GuiTest", "GUI") { b.Method<&GUI::CallWindowDelegate>("CallWindowDelegate"); }
 };
 struct GUITargetAttribute : System::Object
 {
     static int32_t GetGUITargetAttrValue(rt::Ref<System::Object>, rt::Ref<System::String>) { return g_TargetDisplays; }
-    ZERUZ_CLASS(GUITargetAttribute, System::Object, "ZeruzEngine.IMGUIModule.dll", "ZeruzEngine", "GUITargetAttribute")
+    ZERUZ_CLASS(GUITargetAttribute, System::Object, "Game.dll", "GuiTest", "GUITargetAttribute")
     {
         b.Method<&GUITargetAttribute::GetGUITargetAttrValue>("GetGUITargetAttrValue");
     }
@@ -66,7 +68,7 @@ struct GUIUtility : System::Object
     static void MarkGUIChanged() { g_Hooks.push_back("MarkGUIChanged"); }
     static void TakeCapture() { g_Hooks.push_back("TakeCapture"); }
     static void RemoveCapture() { g_Hooks.push_back("RemoveCapture"); }
-    ZERUZ_CLASS(GUIUtility, System::Object, "ZeruzEngine.IMGUIModule.dll", "ZeruzEngine", "GUIUtility")
+    ZERUZ_CLASS(GUIUtility, System::Object, "Game.dll", "GuiTest", "GUIUtility")
     {
         b.Method<&GUIUtility::BeginGUI>("BeginGUI")
             .Method<&GUIUtility::EndGUI>("EndGUI")
@@ -78,15 +80,30 @@ struct GUIUtility : System::Object
             .Method<&GUIUtility::RemoveCapture>("RemoveCapture");
     }
 };
-struct GUISkin : System::Object
-{
-    ZERUZ_CLASS(GUISkin, System::Object, "ZeruzEngine.IMGUIModule.dll", "ZeruzEngine", "GUISkin") {}
-};
-struct GUIStyle : System::Object
-{
-    ZERUZ_CLASS(GUIStyle, System::Object, "ZeruzEngine.IMGUIModule.dll", "ZeruzEngine", "GUIStyle") {}
-};
 
+template<class Klass>
+ScriptingMethodPtr Recording(const char* method)
+{
+    return ScriptingClassGetMethodByName(rt::ClassOf<Klass>(), method);
+}
+
+// The table as the engine builds it from its own classes, its method slots
+// then pointed at the recording stand-ins.
+void RecordTheTablesCalls()
+{
+    IMGUIScriptingClasses& table = GetIMGUIScriptingClasses();
+    table.Event_Internal_MakeMasterEventCurrent = Recording<Event>("Internal_MakeMasterEventCurrent");
+    table.GUI_CallWindowDelegate = Recording<GUI>("CallWindowDelegate");
+    table.GUITargetAttribute_GetGUITargetAttrValue = Recording<GUITargetAttribute>("GetGUITargetAttrValue");
+    table.GUIUtility_EndContainerGUIFromException = Recording<GUIUtility>("EndContainerGUIFromException");
+    table.GUIUtility_EndGUIFromException = Recording<GUIUtility>("EndGUIFromException");
+    table.GUIUtility_ProcessEvent = Recording<GUIUtility>("ProcessEvent");
+    table.GUIUtility_BeginGUI = Recording<GUIUtility>("BeginGUI");
+    table.GUIUtility_EndGUI = Recording<GUIUtility>("EndGUI");
+    table.GUIUtility_MarkGUIChanged = Recording<GUIUtility>("MarkGUIChanged");
+    table.GUIUtility_RemoveCapture = Recording<GUIUtility>("RemoveCapture");
+    table.GUIUtility_TakeCapture = Recording<GUIUtility>("TakeCapture");
+}
 }  // namespace managed
 
 // A behaviour whose "OnGUI" runs the action the test attached.
@@ -157,6 +174,7 @@ protected:
         }
         ReleaseIMGUIScriptingClasses();
         CreateIMGUIModule();
+        managed::RecordTheTablesCalls();
         g_Hooks.clear();
         g_HandleExceptions = false;
         g_TargetDisplays = 1;
@@ -882,6 +900,4 @@ ZERUZ_REGISTER(guitest::managed::Event)
 ZERUZ_REGISTER(guitest::managed::GUI)
 ZERUZ_REGISTER(guitest::managed::GUITargetAttribute)
 ZERUZ_REGISTER(guitest::managed::GUIUtility)
-ZERUZ_REGISTER(guitest::managed::GUISkin)
-ZERUZ_REGISTER(guitest::managed::GUIStyle)
 ZERUZ_REGISTER(guitest::GuiProbe)

@@ -1,5 +1,7 @@
 // A wrapper whose engine call is not registered raises
-// MissingMethodException with the call's signature.
+// MissingMethodException with the call's signature.  The program carries
+// the engine's GUI bindings, so the case takes the call's entry point away
+// once every call is registered.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,7 @@
 TEST(IMGUIApiUnbound, AMissingEngineCallRaisesMissingMethodException)
 {
     RegisterAllInternalCalls();
+    RegisterInternalCall("ZeruzEngine.GUI::get_enabled", nullptr);
     std::string message;
     EXPECT_EQ(apitest::Thrown([] { ZeruzEngine::GUI::get_enabled(); }, &message), "MissingMethodException");
     EXPECT_NE(message.find("ZeruzEngine.GUI::get_enabled"), std::string::npos) << message;
