@@ -166,15 +166,11 @@ void ExpectPage2Music(const MusicReading& m, const std::string& log)
 }
 
 // A level started from page 1: A on the title from 8.5 s, A on page 1 from
-// 11.5 s (each pressed twice for a slow boot); 1500 frames.
+// 11.5 s (each pressed twice for a slow boot); 1500 frames on the smallest
+// screen, as only the log and the sound are checked.
 int RunLevelStart(zeruz_test::TempDir& dir, const std::string& bundle, std::string* log, int frames = 1500)
 {
-    const std::string device = dir.File("device.txt"), events = dir.File("start.events"), out = dir.File("start.txt");
-    if (std::FILE* f = std::fopen(device.c_str(), "w"))
-    {
-        std::fputs("screen = 480x270\nscale = 1\n", f);
-        std::fclose(f);
-    }
+    const std::string events = dir.File("start.events"), out = dir.File("start.txt");
     if (std::FILE* f = std::fopen(events.c_str(), "w"))
     {
         std::fputs("0.2 controller-connect 0 extended wired no-motion Test Pad\n8.50 controller-button 0 a 1\n8.55 controller-button 0 a 0\n"
@@ -184,8 +180,8 @@ int RunLevelStart(zeruz_test::TempDir& dir, const std::string& bundle, std::stri
         std::fclose(f);
     }
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
-                                zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --device " +
-                                zeruz_test::Quote(device) + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(events) + " --audio-wav " +
+                                zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(bundle) +
+                                zeruz_test::SmallDeviceOption(dir) + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(events) + " --audio-wav " +
                                 zeruz_test::Quote(dir.File("start.wav")) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     *log = zeruz_test::ReadFile(out);

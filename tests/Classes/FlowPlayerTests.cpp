@@ -37,6 +37,9 @@ std::string Num(float v)
     return b;
 }
 
+// Three shapes, each at the smallest screen that keeps its bands apart: 4:3
+// at scale 2 (letterbox bars), exactly 16:9 (none) and 16:9 with three
+// lines more (bars of a pixel and a half, rounded to 2).
 TEST(PlayerBinary, FlowDrawsItsOverlayAndBarsAtTheLayoutsPixels)
 {
     const std::string player = zeruz_test::PlayerPath();
@@ -45,7 +48,7 @@ TEST(PlayerBinary, FlowDrawsItsOverlayAndBarsAtTheLayoutsPixels)
     {
         const char* profile;
         int width, height;
-    } screens[] = {{"screen = 1024x768\nscale = 2\n", 2048, 1536}, {"screen = 480x270\nscale = 1\n", 480, 270}, {"screen = 1920x1083\nscale = 1\n", 1920, 1083}};
+    } screens[] = {{"screen = 512x384\nscale = 2\n", 1024, 768}, {"screen = 320x180\nscale = 1\n", 320, 180}, {"screen = 960x543\nscale = 1\n", 960, 543}};
     for (const auto& screen : screens)
     {
         SCOPED_TRACE(screen.width);
@@ -135,13 +138,19 @@ bool Near(const uint8_t* got, const float* want)
     return true;
 }
 
-// The flow's two screens: 16:9 at scale 1 and 4:3 at scale 2.
+// The flow's two screen shapes: 16:9 at scale 1 and 4:3 at scale 2.  The
+// banners are laid out in lines of a 1080-high view, so two thirds of the
+// full-size screens keep their bars, text and sign many pixels wide; the
+// effect is sized in screen pixels, so its screens must be wide enough for
+// it and its surround at (-400, 100), and its 4:3 one (a view of 648 lines)
+// would shrink it to 0.6 of its size were it scaled with the UI.
 struct FlowScreen
 {
     const char* profile;
     int width, height;
 };
-const FlowScreen kFlowScreens[] = {{"screen = 1920x1080\nscale = 1\n", 1920, 1080}, {"screen = 1024x768\nscale = 2\n", 2048, 1536}};
+const FlowScreen kBannerScreens[] = {{"screen = 1280x720\nscale = 1\n", 1280, 720}, {"screen = 640x480\nscale = 2\n", 1280, 960}};
+const FlowScreen kEffectScreens[] = {{"screen = 1280x720\nscale = 1\n", 1280, 720}, {"screen = 576x432\nscale = 2\n", 1152, 864}};
 std::string FlowBundle()
 {
     const std::string player = zeruz_test::PlayerPath();
@@ -152,7 +161,7 @@ TEST(PlayerBinary, FlowShowsTheMessageBannerThenTheUnlockBannerWhereTheLayoutPut
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = FlowBundle();
-    for (const FlowScreen& screen : kFlowScreens)
+    for (const FlowScreen& screen : kBannerScreens)
     {
         SCOPED_TRACE(screen.width);
         zeruz_test::TempDir dir;
@@ -243,14 +252,14 @@ constexpr float kEffectHalfWidth = 100.0f, kEffectHalfHeight = 60.0f;
 
 // The fixture's 2D effect, 200 x 120 screen pixels about its spawn point
 // over the overlay: the effects' layer is drawn by the overlay camera, in
-// pixels that no UI scale enlarges (1 at 1920 x 1080, 1152 / 1080 at
-// 2048 x 1536).
+// pixels that no UI scale changes (the UI's is 720 / 1080 at 1280 x 720,
+// 648 / 1080 at 1152 x 864).
 TEST(PlayerBinary, FlowShowsA2DEffectOverTheOverlayAtItsPointInScreenPixels)
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = FlowBundle();
     constexpr int kShotFrame = 345;
-    for (const FlowScreen& screen : kFlowScreens)
+    for (const FlowScreen& screen : kEffectScreens)
     {
         SCOPED_TRACE(screen.width);
         zeruz_test::TempDir dir;

@@ -41,19 +41,17 @@ std::string BinDir()
     return player.substr(0, player.rfind('/') + 1);
 }
 
-// The player on BUNDLE for 120 frames, the frame at tick 100 kept as PNG,
-// the mixed output as WAV when WAV is given.
+// The player on BUNDLE for 120 frames, the frame at tick 100 kept as PNG
+// when SHOT is given (without one, on the smallest screen), the mixed
+// output as WAV when WAV is given.
 int RunFrontEnd(zeruz_test::TempDir& dir, const std::string& bundle, const std::string& out, const std::string& shot, const std::string& wav = "")
 {
-    const std::string device = dir.File("device.txt");
-    if (std::FILE* f = std::fopen(device.c_str(), "w"))
-    {
-        std::fputs("screen = 480x270\nscale = 1\n", f);
-        std::fclose(f);
-    }
+    const std::string device = shot.empty() ? zeruz_test::SmallDeviceOption(dir)
+                                            : " --device " + zeruz_test::Quote(dir.Write("device.txt", "screen = 480x270\nscale = 1\n")) +
+                                                  " --screenshot-at 100:" + zeruz_test::Quote(shot);
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --device " +
-                                zeruz_test::Quote(device) + " --frames 120 --screenshot-at 100:" + zeruz_test::Quote(shot) + (wav.empty() ? "" : " --audio-wav " + zeruz_test::Quote(wav)) + " >" + zeruz_test::Quote(out) +
+                                " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(bundle) + device +
+                                " --frames 120" + (wav.empty() ? "" : " --audio-wav " + zeruz_test::Quote(wav)) + " >" + zeruz_test::Quote(out) +
                                 " 2>&1 </dev/null";
     return std::system(command.c_str());
 }
@@ -235,7 +233,7 @@ TEST(PlayerBinary, AFrontEndSceneWithoutARequiredObjectNamesItAndRunsOn)
                                   zeruz_test::Quote(bundle + "/Data") + " >" + zeruz_test::Quote(dir.File("build.txt")) + " 2>&1";
         ASSERT_EQ(std::system(build.c_str()), 0) << zeruz_test::ReadFile(dir.File("build.txt"));
         const std::string out = dir.File("out.txt");
-        const int raw = RunFrontEnd(dir, bundle, out, dir.File("frame.png"));
+        const int raw = RunFrontEnd(dir, bundle, out, "");
         const std::string log = zeruz_test::ReadFile(out);
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << name << "\n" << log;
         const size_t error = log.find("Front end not built");
@@ -267,8 +265,9 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
     return false;
 }
 
-// The whole road on a pad (data/events/demo-level.events) over 3600
-// frames: the title's opening, its logo and menu; A on the first option
+// The whole road on a pad (data/events/demo-level.events) up to the last
+// frame looked at (the way back is logged at about 32.6 s): the title's
+// opening, its logo and menu; A on the first option
 // starts the first song set through the title start's wipe (2 s, both
 // masks shrinking linearly, the title's picture shown where they cover);
 // A on the carousel's first page starts its level, whose timed actions the
@@ -297,7 +296,7 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/demo-level.events";
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + "DemoFrontEnd") +
-                                " --device " + zeruz_test::Quote(device) + " --frames 3600 --events " + zeruz_test::Quote(events) + " --screenshot-at 480:" +
+                                " --device " + zeruz_test::Quote(device) + " --frames 2151 --events " + zeruz_test::Quote(events) + " --screenshot-at 480:" +
                                 zeruz_test::Quote(dir.File("title.png")) + " --screenshot-at 572:" + zeruz_test::Quote(dir.File("wipe.png")) +
                                 " --screenshot-at 660:" + zeruz_test::Quote(dir.File("page.png")) + " --screenshot-at 1200:" + zeruz_test::Quote(dir.File("level.png")) +
                                 " --screenshot-at 2150:" + zeruz_test::Quote(dir.File("back.png")) +
@@ -506,7 +505,8 @@ TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResume
 }
 
 // One road: the player headless on BUNDLE with data/events/EVENTS for
-// FRAMES frames on the small device, in DIR's own sandbox.  What a run
+// FRAMES frames on the smallest device (its log alone is checked), in
+// DIR's own sandbox.  What a run
 // reaches: the driver's steps (times dropped), the judged presses and the
 // score the level ended with.
 struct FrontEndRoadRun
@@ -517,17 +517,12 @@ struct FrontEndRoadRun
 };
 FrontEndRoadRun FrontEndRunRoad(zeruz_test::TempDir& dir, const char* bundle, const char* events, int frames)
 {
-    const std::string device = dir.File("device.txt"), out = dir.File("out.txt");
+    const std::string out = dir.File("out.txt");
     const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
     const std::string script = source.substr(0, source.rfind("data/descriptions/")) + "data/events/" + events;
-    if (std::FILE* f = std::fopen(device.c_str(), "w"))
-    {
-        std::fputs("screen = 480x270\nscale = 1\n", f);
-        std::fclose(f);
-    }
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + bundle) +
-                                " --device " + zeruz_test::Quote(device) + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(script) +
+                                zeruz_test::SmallDeviceOption(dir) + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(script) +
                                 " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     FrontEndRoadRun run;

@@ -32,23 +32,21 @@ namespace
 // The player headless on a 480 x 270 device with the bundle NAME beside
 // it, the events script EVENTS (under data/events/) and screenshots
 // (frame, file), EXTRA further host options; the sandbox and state folders under DIR, so a second run
-// on the same DIR reads the first one's save.  Returns the log; RAW gets
-// the exit status.
+// on the same DIR reads the first one's save.  A run without screenshots,
+// whose log and sound alone are checked, draws on the smallest screen.
+// Returns the log; RAW gets the exit status.
 std::string PauseRunPlayer(zeruz_test::TempDir& dir, const char* name, const char* events, int frames,
                            const std::vector<std::pair<int, std::string>>& shots, int* raw, const std::string& extra = "")
 {
     const std::string player = zeruz_test::PlayerPath();
-    const std::string device = dir.File("device.txt"), out = dir.File("out.txt");
+    const std::string out = dir.File("out.txt");
     const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
     const std::string script = source.substr(0, source.rfind("data/descriptions/")) + "data/events/" + events;
-    if (std::FILE* f = std::fopen(device.c_str(), "w"))
-    {
-        std::fputs("screen = 480x270\nscale = 1\n", f);
-        std::fclose(f);
-    }
+    const std::string device =
+        shots.empty() ? zeruz_test::SmallDeviceOption(dir) : " --device " + zeruz_test::Quote(dir.Write("device.txt", "screen = 480x270\nscale = 1\n"));
     std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
                           zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(player.substr(0, player.rfind('/') + 1) + name) +
-                          " --device " + zeruz_test::Quote(device) + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(script);
+                          device + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(script);
     for (const auto& shot : shots)
         command += " --screenshot-at " + std::to_string(shot.first) + ":" + zeruz_test::Quote(shot.second);
     command += extra + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";

@@ -46,21 +46,22 @@ uint32_t Word(const std::string& bytes, size_t at)
     return v;
 }
 
-// The player run on the road's bundle and the small device, writing its
-// log to OUT; EXTRA adds host options.  NAME is the bundle beside the
-// player.
-int RunRoad(zeruz_test::TempDir& dir, const std::string& events, const std::string& out, const std::string& extra, const char* name = "DemoRoad")
+// The player run on the road's bundle and the small device (the smallest
+// one for a run whose log alone is checked), writing its log to OUT; EXTRA
+// adds host options.  NAME is the bundle beside the player.
+enum class RoadScreen
+{
+    Pictures,
+    LogOnly
+};
+int RunRoad(zeruz_test::TempDir& dir, const std::string& events, const std::string& out, const std::string& extra, const char* name = "DemoRoad",
+            RoadScreen screen = RoadScreen::Pictures)
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + name;
-    const std::string device = dir.File("device.txt");
-    if (std::FILE* f = std::fopen(device.c_str(), "w"))
-    {
-        std::fputs("screen = 480x270\nscale = 1\n", f);
-        std::fclose(f);
-    }
+    const std::string device = screen == RoadScreen::LogOnly ? zeruz_test::SmallDeviceOption(dir) : " --device " + zeruz_test::Quote(dir.Write("device.txt", "screen = 480x270\nscale = 1\n"));
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --device " + zeruz_test::Quote(device) +
+                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + device +
                                 " --frames 1400 --trace-time --events " + zeruz_test::Quote(events) + extra + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     return std::system(command.c_str());
 }
@@ -407,7 +408,7 @@ TEST(PlayerBinary, AHalfPressedRoadJudgesEveryOtherActionScoresLowerAndKeepsTheB
 {
     zeruz_test::TempDir dir;
     const std::string full = dir.File("full.txt");
-    const int first = RunRoad(dir, RoadEvents("title-tap.events"), full, "");
+    const int first = RunRoad(dir, RoadEvents("title-tap.events"), full, "", "DemoRoad", RoadScreen::LogOnly);
     const std::string fullLog = zeruz_test::ReadFile(full);
     ASSERT_TRUE(WIFEXITED(first) && WEXITSTATUS(first) == 0) << fullLog;
     ASSERT_EQ(Hits(fullLog).size(), 4u) << fullLog;
@@ -420,7 +421,7 @@ TEST(PlayerBinary, AHalfPressedRoadJudgesEveryOtherActionScoresLowerAndKeepsTheB
     // third timed actions: two hits, a score no higher, and the record keeps
     // the first run's best.
     const std::string half = dir.File("half.txt");
-    const int second = RunRoad(dir, RoadEvents("title-tap-half.events"), half, "");
+    const int second = RunRoad(dir, RoadEvents("title-tap-half.events"), half, "", "DemoRoad", RoadScreen::LogOnly);
     const std::string halfLog = zeruz_test::ReadFile(half);
     ASSERT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == 0) << halfLog;
     const std::vector<std::array<int, 3>> halfHits = Hits(halfLog);
@@ -483,7 +484,7 @@ TEST(PlayerBinary, TheRoadShowsTheLevelsAuthoredOpeningAtItsStartAndTheFirstSect
 {
     zeruz_test::TempDir dir;
     const std::string out = dir.File("out.txt");
-    const int raw = RunRoad(dir, RoadEvents("title-tap.events"), out, "", "DemoRoadOpening");
+    const int raw = RunRoad(dir, RoadEvents("title-tap.events"), out, "", "DemoRoadOpening", RoadScreen::LogOnly);
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);

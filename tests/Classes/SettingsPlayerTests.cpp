@@ -35,23 +35,20 @@ std::string SettingsEvents(const char* name)
 }
 
 // The front end with EVENTS for FRAMES frames in SANDBOX (kept between
-// runs), the frames at the SHOTS' ticks kept as PNG; the player's exit
-// status.
+// runs), the frames at the SHOTS' ticks kept as PNG (a run without shots,
+// whose log and sound alone are checked, on the smallest screen); the
+// player's exit status.
 int RunSettings(zeruz_test::TempDir& dir, const std::string& sandbox, const char* events, int frames,
                 const std::vector<std::pair<int, std::string>>& shots, const std::string& out, const std::string& bundle = "DemoFrontEnd",
                 const std::string& extra = "")
 {
-    const std::string device = dir.File("device.txt");
-    if (std::FILE* f = std::fopen(device.c_str(), "w"))
-    {
-        std::fputs("screen = 480x270\nscale = 1\n", f);
-        std::fclose(f);
-    }
+    const std::string device =
+        shots.empty() ? zeruz_test::SmallDeviceOption(dir) : " --device " + zeruz_test::Quote(dir.Write("device.txt", "screen = 480x270\nscale = 1\n"));
     zeruz_test::ScopedSandbox scoped(sandbox);
     // Each run has a state folder of its own: the host keeps the title
     // menu's place there, and only the save is to carry over.
     std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(out + ".state") + " " + zeruz_test::Quote(zeruz_test::PlayerPath()) +
-                                " --headless --bundle " + zeruz_test::Quote(SettingsBinDir() + bundle) + " --device " + zeruz_test::Quote(device) +
+                                " --headless --bundle " + zeruz_test::Quote(SettingsBinDir() + bundle) + device +
                                 " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(SettingsEvents(events));
     for (const auto& [tick, shot] : shots)
         command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(shot);
