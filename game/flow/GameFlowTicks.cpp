@@ -93,6 +93,24 @@ bool GameFlowController::IsPauseButtonPressed()
     return input != nullptr && input->IsPausePressed();
 }
 
+float GameFlowController::GetAimAmount()
+{
+    Ref<GameInput> input = Services::m_hInput;
+    return input != nullptr ? input->GetAimBlend() : 0.0f;
+}
+
+Z::Vector2 GameFlowController::GetAimDirection()
+{
+    Ref<GameInput> input = Services::m_hInput;
+    return input != nullptr ? input->m_vLookOffset : Z::Vector2(0.0f, 0.0f);
+}
+
+float GameFlowController::GetAimHoldTime()
+{
+    Ref<GameInput> input = Services::m_hInput;
+    return input != nullptr ? input->GetActionHoldTime() : 0.0f;
+}
+
 bool GameFlowController::IsWindowOpen(bool queued)
 {
     return m_hActionJudge != nullptr && m_hActionJudge->HasWindow(queued);
