@@ -185,8 +185,16 @@ Effect2DHandle InputSession::SpawnMarkerEffect(ZeruzEngine::Vector2 at, float sc
     return s->SpawnNamed2DEffectAt(rt::NewString(kMarkerEffectName), at.x, at.y, spawn);
 }
 
-// The level keeps no aim targets yet, so none has a world object.
-Ref<System::Object> InputSession::GetTargetObject(int32_t) { return nullptr; }
+// An aim target is the running level's prop of that index; its marker
+// follows the prop's transform.
+Ref<System::Object> InputSession::GetTargetObject(int32_t id)
+{
+    GameSessionState* s = Session();
+    LevelRunner* runner = s != nullptr ? s->m_hRunner.Get() : nullptr;
+    if (runner == nullptr || id < 0 || id >= runner->GetRuntimePropCount())
+        return nullptr;
+    return runner->GetRuntimePropTransform(id);
+}
 
 ZeruzEngine::Vector2 InputSession::ViewportPointOf(Ref<System::Object> target)
 {

@@ -10,8 +10,11 @@
 #include "game/input/GameInput.h"
 #include "game/input/InputSession.h"
 #include "game/input/TouchInput.h"
+#include "game/levelobjects/LevelProp.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 
@@ -88,4 +91,17 @@ TEST_F(SessionSections, TheReticleDimsWhileTheFlowsPresentationSequenceRuns)
     }
 }
 
+// An aim target's world object is the level's runtime prop of that index.
+TEST_F(SessionSections, AnAimTargetsObjectIsTheRunnersPropOfThatIndex)
+{
+    EXPECT_EQ(InputSession::Get()->GetTargetObject(0).Get(), nullptr);
+    runner->EnsureTimedLists();
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("Target"));
+    Ref<LevelProp> prop = rt::New<LevelProp>();
+    prop->m_hPlaceholder = NodePool::WrapObject(go);
+    runner->m_hRuntimeProps->Add(prop);
+    EXPECT_EQ(InputSession::Get()->GetTargetObject(0).Get(), static_cast<System::Object*>(go->get_transform().Get()));
+    EXPECT_EQ(InputSession::Get()->GetTargetObject(1).Get(), nullptr);
+    EXPECT_EQ(InputSession::Get()->GetTargetObject(-1).Get(), nullptr);
+}
 }  // namespace sessionsectiontest
