@@ -166,8 +166,15 @@ Ref<SoundChannelManager> Channels()
 }
 }  // namespace
 
-// The session spawns no 2D effects yet.
-void InputSession::SpawnHumEffect(ZeruzEngine::Vector2, float) {}
+void InputSession::SpawnHumEffect(Ref<System::String> name, ZeruzEngine::Vector2 at, float rotation)
+{
+    GameFlowController* s = FlowSession();
+    if (s == nullptr || s->m_hEffects2D == nullptr || name == nullptr)
+        return;
+    Effect2DHandle h = s->SpawnNamed2DEffectAt(name, at.x, at.y, Effect2DSpawn());
+    if (h.IsValid())
+        h.SetRotation(rotation);
+}
 
 namespace
 {
