@@ -515,7 +515,8 @@ void GameCamera::Update(rt::Ref<CameraInput> record, Z::Vector2 rideOrbit, float
     m_mode = in->m_mode;
     m_external = in->m_external;
     // The rider factor: the player's override blend while its position
-    // override is active; no override reaches the camera yet.
+    // override is active.  The player defines no position override or
+    // blend, so the factor is 1.
     const float k = 1.0f;
     m_fNoiseIntensity = Z::Mathf::Clamp01(in->m_fNoiseIntensity + m_fNoiseIntensityAdd);
     m_noiseLinear = in->m_noiseLinear;

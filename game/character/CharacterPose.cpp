@@ -7,6 +7,7 @@
 
 #include "game/character/Character.h"
 #include "game/flow/SoundChannelManager.h"
+#include "game/input/GameInput.h"
 #include "game/levelobjects/LevelObject.h"
 #include "game/services/GameTunables.h"
 #include "game/services/GameUtil.h"
@@ -1061,8 +1062,8 @@ void Character::UpdateLoopAudio(float dt, float dx, float dy, float bank)
         GameUtil::SetAudioVolume(s, volume);
         s->set_pitch(pitch);
     }
-    // 8. Second source.  The input service has no raw horizontal axis yet:
-    // set 4's second loop follows an axis of 0.
+    // 8. Second source.  Set 4's second loop follows how far the raw
+    // horizontal axis is pushed (none without the input service).
     if (second >= 0 && second < engines)
     {
         Source s = m_hEngineLoops->get_Item(second);
@@ -1070,7 +1071,8 @@ void Character::UpdateLoopAudio(float dt, float dx, float dy, float bank)
         float volume;
         if (m_iSoundSet == 4)
         {
-            m_fSecondLoopLevel = M::Clamp01(2.0f * engine) * 0.0f;
+            const float steer = Services::m_hInput != nullptr ? std::fabs(Services::m_hInput->GetHorizontal(true)) : 0.0f;
+            m_fSecondLoopLevel = M::Clamp01(2.0f * engine) * steer;
             volume = m * M::Lerp(cur, m_fSecondLoopLevel, 8.0f * dt);
         }
         else

@@ -1053,6 +1053,12 @@ bool Player::HitTestShots(Ref<Z::BoxCollider> box, bool hide, int32_t* score)
     return false;
 }
 
+bool Player::CanAct()
+{
+    const bool firstShotOut = m_hShots->get_Count() > 0 && m_hShots->get_Item(0)->m_bActive;
+    return (m_bActive || m_bDefaultModel) && !firstShotOut;
+}
+
 void Player::SetGunReveal(float time)
 {
     m_fRevealTime = time;

@@ -528,6 +528,13 @@ struct Player : Character
     void ApplyDissolve(float t);
     void SetRigFadeValue(bool withDrift, float value);
     bool IsFinishFlying() { return m_bFinishFlight; }
+    // A timed action counts while the player shows (or it is the session's
+    // default player) and its first shot is not out; a judged hit runs the
+    // hit timer at least t seconds (no near misses meanwhile); the aim
+    // pose, once settled, is the aiming state that charged strikes need.
+    bool CanAct();
+    void ExtendActionTime(float t) { ExtendHitTimer(t); }
+    bool IsAimMode() { return m_iPoseState == 1; }
     bool IsFlightSwapPending() { return m_bFlightSwapPending; }
     V3 GetFlightPosition() { return m_vFlightPosition; }
 

@@ -73,7 +73,8 @@ void Fill(CameraTargetSample* s, Character* c, bool lead)
     s->extraValue = c->m_fHeightOffset + c->m_fPosedGroundHeight + c->m_fPosedSurfaceHeight;
     Z::Transform* body = c->GetRootNode() != nullptr ? c->GetRootNode()->m_hTransform.Get() : nullptr;
     s->upOffset = (body != nullptr ? body->get_up() : s->up) * s->extraValue;
-    // The character keeps no drive values yet.
+    // The pose update names no step that keeps the three drive values (only
+    // their accessors are named), so the character supplies 0 for each.
     s->value0 = s->value1 = s->value2 = 0.0f;
 }
 }  // namespace

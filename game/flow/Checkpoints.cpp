@@ -6,6 +6,7 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/PlacedObjectRecord.h"
 #include "game/flow/RunRecords.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
@@ -159,8 +160,16 @@ void LevelRunner::BuildCheckpoint(Ref<CheckpointRecord> record, int32_t f, int32
         state->distance = curve->Evaluate(record->time);
         state->distanceRate = (curve->Evaluate(record->time + 1.0f) - state->distance) * (track != nullptr ? track->GetTimeScale() : 1.0f);
         record->playerTracks->set_Item(e, track);
-        // The placed-object sequences are not part of this runner yet, so
-        // no slot starts hidden before the first one.
+        // Before the first placed-object sequence reaches its second key
+        // the main player is inside the object: hidden, with no states.
+        if (e == 0 && m_hTrackObjectB != nullptr && record->time < m_hTrackObjectB->KeyTime(1))
+        {
+            state->shown = state->fadeVisible = false;
+            state->baseStateHash = state->secondStateHash = -1;
+            state->baseStateTime = state->secondStateTime = 0.0f;
+            record->playerStates->Add(e, state);
+            continue;
+        }
         state->shown = IsSlotShownAt(e, f);
         SlotAnimationSchedules* schedules = m_hSlotAnimations != nullptr && e >= 0 && e < m_hSlotAnimations->get_Length() ? m_hSlotAnimations->data()[e].Get() : nullptr;
         auto sample = [&](List<Ref<AnimatorScheduleEntry>>* schedule, int32_t* hash, float* normalised) {

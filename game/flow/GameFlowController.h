@@ -598,12 +598,12 @@ struct GameFlowController : GameSessionState
     // The shader noise values, written as globals.
     virtual void SetNoiseValue(int32_t index, ZeruzEngine::Vector4 value);
     void AddAttachedEffect(Ref<AttachedEffect> effect);
-    // Least forms of what the input and front end do not answer yet: the
-    // aim amount (0..1), its direction and hold time, the pause button, the
-    // platform overlay, and the button prompt step and screen markers.
-    virtual float GetAimAmount() { return 0.0f; }
-    virtual ZeruzEngine::Vector2 GetAimDirection() { return ZeruzEngine::Vector2(0.0f, 0.0f); }
-    virtual float GetAimHoldTime() { return 0.0f; }
+    // The input service's aim as the overlay sways with it: how far the aim
+    // is engaged (0..1), where it looks and how long the action is held (0
+    // without the service).
+    virtual float GetAimAmount();
+    virtual ZeruzEngine::Vector2 GetAimDirection();
+    virtual float GetAimHoldTime();
     // The pad's pause button, read from the game input.
     virtual bool IsPauseButtonPressed();
     virtual bool IsPauseActionPressed() { return false; }

@@ -456,8 +456,9 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
     else
     {
         // A respawn after a crash.
-        // The level record carries no respawn flag or checkpoint id yet:
-        // only the caller's respawn counts, and the id is "none".
+        // The session's level record is given no fields, so it has no
+        // respawn flag or checkpoint id: only the caller's respawn counts,
+        // and the id is "none".
         const bool forced = false;
         if (setUp)
             SendScoreEvent(respawn ? 25 : 26, -1);

@@ -93,6 +93,24 @@ bool GameFlowController::IsPauseButtonPressed()
     return input != nullptr && input->IsPausePressed();
 }
 
+float GameFlowController::GetAimAmount()
+{
+    Ref<GameInput> input = Services::m_hInput;
+    return input != nullptr ? input->GetAimBlend() : 0.0f;
+}
+
+Z::Vector2 GameFlowController::GetAimDirection()
+{
+    Ref<GameInput> input = Services::m_hInput;
+    return input != nullptr ? input->m_vLookOffset : Z::Vector2(0.0f, 0.0f);
+}
+
+float GameFlowController::GetAimHoldTime()
+{
+    Ref<GameInput> input = Services::m_hInput;
+    return input != nullptr ? input->GetActionHoldTime() : 0.0f;
+}
+
 bool GameFlowController::IsWindowOpen(bool queued)
 {
     return m_hActionJudge != nullptr && m_hActionJudge->HasWindow(queued);
@@ -298,8 +316,9 @@ void GameFlowController::TickPlay(float dt)
                 OnCrash(m_bCrashFinal, 0);
             }
         }
-        // The runner carries no effect-speed component yet: its two speed
-        // factors are 1.
+        // No level component carries the two effect speed factors (the
+        // runner's fields name the component, not its class), so they stay 1
+        // as for a destroyed one.
         const float a = unscaled, b = unscaled;
         m_fNoiseTime += a;
         m_vNoiseTimes.x += b;
@@ -950,7 +969,7 @@ void GameFlowController::StepFadesAndIntro(float unscaled)
         audio->SetGroupScale8(false, v);
         if (m_fIntroTime > m_fIntroDuration)
         {
-            // (The hint tracker does not count ended outros yet.)
+            // The hint tracker has no step for an ended outro: none is told.
             m_iIntroMode = -1;
         }
     }

@@ -267,6 +267,15 @@ struct GameSessionState : System::Object
     virtual float GetPlayValue() { return 1.0f; }
     virtual bool AreProbesSuspended() { return false; }
     virtual bool IsInTimedSection() { return m_hRunner != nullptr && m_hRunner->IsInTimedSection(); }
+    // What the input update and the action judge ask of the level's
+    // presentation: a vibration freeze, presentation modes A and B, a
+    // strike block and the aim cursor's speed; a session without them
+    // answers none and the plain speed.
+    virtual bool IsRumbleFrozen() { return false; }
+    virtual bool IsPresentationModeA() { return false; }
+    virtual bool IsPresentationModeB() { return false; }
+    virtual bool IsStrikeBlocked() { return false; }
+    virtual float GetAimSpeedFactor() { return 1.0f; }
     // The runner's effect flag: false without a runner.
     bool IsRunnerEffectEnabled() { return m_hRunner != nullptr && m_hRunner->m_bCharacterEffects; }
     // Whether an effect ending early may leave no after-image (none is

@@ -277,9 +277,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool m_bMixChanging;
     // What the timeline compiles to: flat arrays and index maps, so that
     // nothing is searched while the level runs.
-    // The 2D cue switch: a 2D level's cues go to its controller.  Its
-    // tunables record is not part of the game's tunables yet, so the
-    // runner holds it (off).
+    // The 2D cue switch: a 2D level's cues go to its controller.  The game
+    // tunables name its record but list no prefab that carries it, so the
+    // runner holds the switch (off).
     bool m_b2DCues;
     Ref<rt::Array<Ref<LevelCue>>> m_hCues;
     Ref<Dictionary<int32_t, int32_t>> m_hCueIndex;

@@ -171,7 +171,9 @@ void LevelRunner::UpdateSlotRail(int32_t slot, Ref<Character> c, float distance)
 
 void LevelRunner::UpdateMainRail(Ref<Character> c, float position)
 {
-    // No switch effect chooses a side here yet: the lateral offset does.
+    // A switch would choose the side by an active and a reverse flag, but a
+    // switch effect keeps only its side and the switch's flag, so none
+    // chooses: the lateral offset does.
     const int32_t direction = 0;
     RailSegment* segment = nullptr;
     for (int32_t i = 0; i < m_hRailSegments->get_Count() && segment == nullptr; ++i)

@@ -7,6 +7,7 @@
 
 #include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
+#include "game/character/Player.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
@@ -20,6 +21,7 @@
 #include "game/services/ObjectFactory.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Pools.h"
+#include "game/services/ReactionTable.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -102,6 +104,124 @@ void ActionJudgeHost::OnActionResult(int32_t grade, int32_t actionId, int32_t va
 }
 
 float ActionJudgeHost::GetUnscaledDeltaTime() { return GameSessionState::GetUnscaledDeltaTime(); }
+
+namespace
+{
+GameFlowController* JudgeFlow()
+{
+    return Services::m_hSession.Get();
+}
+
+// Player 0 of the main session, when it is the controlled player.
+Player* JudgePlayer()
+{
+    GameFlowController* flow = JudgeFlow();
+    return flow != nullptr ? rt::Cast<Player>(flow->GetPlayer()).Get() : nullptr;
+}
+}  // namespace
+
+// Without a controlled player nothing holds a press back.
+bool ActionJudgeHost::CanAct()
+{
+    Player* player = JudgePlayer();
+    return player == nullptr || player->CanAct();
+}
+
+void ActionJudgeHost::ExtendActionTime(float t)
+{
+    if (Player* player = JudgePlayer())
+        player->ExtendActionTime(t);
+}
+
+void ActionJudgeHost::StartScreenEffect(int32_t index, Vector2 point)
+{
+    if (GameFlowController* flow = JudgeFlow())
+    {
+        const Vector2 at = PromptPointToViewport(point);
+        flow->StartScreenEffectAtPosition(index, nullptr, at.x, at.y);
+    }
+}
+
+bool ActionJudgeHost::IsPresentationModeA()
+{
+    GameFlowController* flow = JudgeFlow();
+    return flow != nullptr && flow->IsPresentationModeA();
+}
+
+bool ActionJudgeHost::IsPresentationModeB()
+{
+    GameFlowController* flow = JudgeFlow();
+    return flow != nullptr && flow->IsPresentationModeB();
+}
+
+// The flow's presentation sequence is its transition.
+bool ActionJudgeHost::IsInTransition()
+{
+    GameFlowController* flow = JudgeFlow();
+    return flow != nullptr && flow->IsIntroActive();
+}
+
+bool ActionJudgeHost::IsSuspended()
+{
+    GameFlowController* flow = JudgeFlow();
+    return flow != nullptr && flow->IsPaused();
+}
+
+int32_t ActionJudgeHost::GetFlowPhase()
+{
+    GameFlowController* flow = JudgeFlow();
+    return flow != nullptr ? flow->GetState() : 0;
+}
+
+float ActionJudgeHost::GetFlowPhaseProgress()
+{
+    GameFlowController* flow = JudgeFlow();
+    return flow != nullptr ? flow->GetStateProgress() : 0.0f;
+}
+
+void ActionJudgeHost::SetReactionLevel(int32_t code, float level)
+{
+    if (Services::m_hReactions != nullptr)
+        Services::m_hReactions->SetLayerLevel(code, level);
+}
+
+void ActionJudgeHost::ClearReaction(int32_t code)
+{
+    if (Services::m_hReactions != nullptr)
+        Services::m_hReactions->ClearLayer(code);
+}
+
+void ActionJudgeHost::TriggerReaction(int32_t code)
+{
+    if (Services::m_hReactions != nullptr)
+        Services::m_hReactions->Trigger(code);
+}
+
+bool ActionJudgeHost::IsAimMode()
+{
+    Player* player = JudgePlayer();
+    return player != nullptr && player->IsAimMode();
+}
+
+bool ActionJudgeHost::IsStrikeBlocked()
+{
+    GameFlowController* flow = JudgeFlow();
+    return flow != nullptr && flow->IsStrikeBlocked();
+}
+
+// The strike's 2D effect shows at the struck target's screen point.
+void ActionJudgeHost::SpawnStrikeEffect2D(int32_t index, Vector2 point, float)
+{
+    GameFlowController* flow = JudgeFlow();
+    if (flow != nullptr && flow->m_hEffects2D != nullptr)
+        flow->Spawn2DEffectAt(index, point.x, point.y, Effect2DSpawn());
+}
+
+void ActionJudgeHost::AddCameraShake(float amplitude, float duration)
+{
+    if (GameFlowController* flow = JudgeFlow())
+        flow->AddCameraShake(false, amplitude, duration);
+}
 
 bool ActionJudgeHost::CanMarkTargets() { return Services::m_hInput != nullptr && Services::m_hInput->CanMarkTargets(); }
 

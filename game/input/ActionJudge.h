@@ -56,14 +56,16 @@ struct ActionJudgeHost
     virtual ~ActionJudgeHost() {}
     virtual ActionTiming GetTiming();
     virtual bool HasPlayer();
-    virtual bool CanAct() { return true; }
+    virtual bool CanAct();
     virtual bool IsActionPressed();
-    virtual void ExtendActionTime(float) {}
+    virtual void ExtendActionTime(float t);
     // Starts a 2D effect and answers its current screen point.
     virtual ZeruzEngine::Vector2 SpawnEffect2D(int32_t index, bool hasPoint, ZeruzEngine::Vector2 point);
     virtual void OnScoreEventAt(int32_t event, int32_t value, ZeruzEngine::Vector2 point);
     virtual void OnScoreEvent(int32_t event, int32_t value);
-    virtual void StartScreenEffect(int32_t, ZeruzEngine::Vector2) {}
+    // Starts an entry of the session's screen-effect table at a prompt's
+    // screen point (pixels from the screen's centre).
+    virtual void StartScreenEffect(int32_t index, ZeruzEngine::Vector2 point);
     // Opens the screen cue that follows the current prompt; the cue asks
     // the judge for its looks each frame (ActionJudge::FillCueVisual).
     virtual void ShowScreenCue(int32_t index, ActionJudge* judge, ZeruzEngine::Vector2 point);
@@ -71,22 +73,24 @@ struct ActionJudgeHost
     // viewport point screen cues sit at; unchanged without a screen.
     virtual ZeruzEngine::Vector2 PromptPointToViewport(ZeruzEngine::Vector2 point);
     virtual bool IsHudRotated();
-    virtual bool IsPresentationModeA() { return false; }
-    virtual bool IsPresentationModeB() { return false; }
+    virtual bool IsPresentationModeA();
+    virtual bool IsPresentationModeB();
     virtual void StartSuccessCue(bool, int32_t) {}
     virtual void OnActionResult(int32_t grade, int32_t actionId, int32_t value);
     virtual bool IsMissForgiven() { return false; }
-    virtual bool IsInTransition() { return false; }
+    virtual bool IsInTransition();
     // Passed to the session, which fails the player after the delay.
     virtual void RequestFailure(float delay, bool flag);
     virtual float GetHoldLevel() { return 0.0f; }
     virtual int32_t GetHeldPromptId() { return -1; }
-    virtual bool IsSuspended() { return false; }
-    virtual int32_t GetFlowPhase() { return 0; }
-    virtual float GetFlowPhaseProgress() { return 0.0f; }
+    virtual bool IsSuspended();
+    // The main session's flow state and how far its transition has come.
+    virtual int32_t GetFlowPhase();
+    virtual float GetFlowPhaseProgress();
     virtual float GetUnscaledDeltaTime();
-    virtual void SetReactionLevel(int32_t, float) {}
-    virtual void ClearReaction(int32_t) {}
+    // The reaction table's continuous layers.
+    virtual void SetReactionLevel(int32_t code, float level);
+    virtual void ClearReaction(int32_t code);
     // A window that was not required closed unpressed.
     virtual void OnActionMissed(int32_t actionId);
     // The aim strike: the input service's marked targets and the level's
@@ -101,17 +105,17 @@ struct ActionJudgeHost
     virtual float GetAimBlend();
     virtual bool IsLastActionReleased();
     virtual bool IsAimHit();
-    virtual bool IsAimMode() { return false; }
-    virtual bool IsStrikeBlocked() { return false; }
+    virtual bool IsAimMode();
+    virtual bool IsStrikeBlocked();
     virtual bool HasAimLockTime();
     virtual float GetFirstMarkerProgress();
     // False when the level no longer has the target.
     virtual bool StrikeAimTarget(int32_t id, ZeruzEngine::Vector2* point, bool* bonus);
     virtual void SpawnNamedEffect2D(ZeruzEngine::Vector2, float) {}
-    virtual void SpawnStrikeEffect2D(int32_t, ZeruzEngine::Vector2, float) {}
+    virtual void SpawnStrikeEffect2D(int32_t index, ZeruzEngine::Vector2 point, float value);
     virtual void LaunchChainStrike() {}
-    virtual void AddCameraShake(float, float) {}
-    virtual void TriggerReaction(int32_t) {}
+    virtual void AddCameraShake(float amplitude, float duration);
+    virtual void TriggerReaction(int32_t code);
     virtual void PlayPlayerEffect(int32_t) {}
     virtual void ReleaseTarget(int32_t id);
     virtual void DropTarget(int32_t id);

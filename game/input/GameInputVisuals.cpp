@@ -495,7 +495,7 @@ void GameInput::UpdateHumEffect(float u, float innerTurn)
     {
         m_fAimPromptValue = 0.0f;
         const Z::Vector3 at = GetReticleRootPosition();
-        InputSession::Get()->SpawnHumEffect(Z::Vector2(at.x, at.y), innerTurn);
+        InputSession::Get()->SpawnHumEffect(m_hInputTunables != nullptr ? m_hInputTunables->m_sHumEffectName : nullptr, Z::Vector2(at.x, at.y), innerTurn);
     }
 }
 }  // namespace Game

@@ -10,7 +10,8 @@ bool HintHost::IsHintPending(int32_t hint) { return Services::GetSaveData()->IsH
 
 void HintHost::QueueHint(int32_t hint) { Services::GetSession(false)->ShowHint(hint); }
 
-// The session has no such block yet; nothing blocks the title count.
+// The session names this block among the touch controls' hiding answers
+// but gives it no rule, so it never holds: nothing blocks the title count.
 bool HintHost::IsOverlayBlockedC() { return false; }
 
 float HintHost::GetUnscaledDeltaTime() { return GameSessionState::GetUnscaledDeltaTime(); }

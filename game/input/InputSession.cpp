@@ -27,6 +27,11 @@ Character* SessionPlayer()
     GameSessionState* s = Session();
     return s != nullptr ? s->GetPlayer().Get() : nullptr;
 }
+
+GameFlowController* FlowSession()
+{
+    return Services::m_hSession.Get();
+}
 }
 
 InputSession* InputSession::Get()
@@ -53,28 +58,90 @@ bool InputSession::IsSuspended()
     return s != nullptr && s->IsPaused();
 }
 
-// The session has no timed sections, no rumble freeze and no action judge
-// yet: these answer as a session without them does.
-bool InputSession::IsInTimedSection() { return false; }
-bool InputSession::IsRumbleFrozen() { return false; }
-bool InputSession::IsActionHeld() { return false; }
-float InputSession::GetActionCurveValue() { return 1.0f; }
-bool InputSession::TryGetPromptPosition(ZeruzEngine::Vector2&) { return false; }
+bool InputSession::IsInTimedSection()
+{
+    GameSessionState* s = Session();
+    return s != nullptr && s->IsInTimedSection();
+}
 
-// No transitions, presentation modes, strike blocks or aim slow-downs in the
-// session yet, and no score popups to show.
-bool InputSession::IsInTransition() { return false; }
-bool InputSession::IsPresentationModeA() { return false; }
-bool InputSession::IsStrikeBlocked() { return false; }
-float InputSession::GetAimSpeedFactor() { return 1.0f; }
-void InputSession::ShowTextPopup(int32_t, int32_t) {}
+bool InputSession::IsRumbleFrozen()
+{
+    GameSessionState* s = Session();
+    return s != nullptr && s->IsRumbleFrozen();
+}
+
+// The held prompt and its point are the action judge's, reached through the
+// main session that owns it.
+bool InputSession::IsActionHeld()
+{
+    GameFlowController* f = FlowSession();
+    return f != nullptr && f->IsActionHeld();
+}
+
+float InputSession::GetActionCurveValue()
+{
+    GameFlowController* f = FlowSession();
+    return f != nullptr ? f->GetActionCurveValue() : 1.0f;
+}
+
+bool InputSession::TryGetPromptPosition(ZeruzEngine::Vector2& out)
+{
+    GameFlowController* f = FlowSession();
+    return f != nullptr && f->TryGetPromptPosition(&out);
+}
+
+// A transition is the flow's presentation sequence: it runs while its mode
+// is set.
+bool InputSession::IsInTransition()
+{
+    GameFlowController* f = FlowSession();
+    return f != nullptr && f->IsIntroActive();
+}
+
+bool InputSession::IsPresentationModeA()
+{
+    GameSessionState* s = Session();
+    return s != nullptr && s->IsPresentationModeA();
+}
+
+bool InputSession::IsStrikeBlocked()
+{
+    GameSessionState* s = Session();
+    return s != nullptr && s->IsStrikeBlocked();
+}
+
+float InputSession::GetAimSpeedFactor()
+{
+    GameSessionState* s = Session();
+    return s != nullptr ? s->GetAimSpeedFactor() : 1.0f;
+}
+
+// The popup is the score system's; a session without one shows none.
+void InputSession::ShowTextPopup(int32_t kind, int32_t value)
+{
+    GameFlowController* f = FlowSession();
+    if (f != nullptr && f->m_hScoreSystem != nullptr)
+        f->ShowScoreText(kind, value, nullptr);
+}
 
 bool InputSession::IsOverlayBusy() { return false; }
 
-// The player keeps no ring meter and the session no game camera yet: the
-// ring reads an empty, unlocked meter and has no anchor on screen.
-int32_t InputSession::GetMeterCount() { return 0; }
-bool InputSession::IsMeterLocked() { return false; }
+// The ring's meter is the controlled player's shot charge, locked while
+// shots are still owed to a refill; without a player it reads empty.
+int32_t InputSession::GetMeterCount()
+{
+    Player* player = rt::Cast<Player>(Ref<Character>(SessionPlayer())).Get();
+    return player != nullptr ? player->GetCharge() : 0;
+}
+
+bool InputSession::IsMeterLocked()
+{
+    Player* player = rt::Cast<Player>(Ref<Character>(SessionPlayer())).Get();
+    return player != nullptr && player->m_iRefillNeeded > 0;
+}
+
+// The player keeps no ring anchor node, so the ring has no point on
+// screen.
 bool InputSession::GetRingScreenPoint(ZeruzEngine::Vector2&) { return false; }
 // The ring shows the controlled player's guns, revealed as far as the ring
 // has already run.  Its rig has no effect level yet.
@@ -99,18 +166,20 @@ Ref<SoundChannelManager> Channels()
 }
 }  // namespace
 
-// The session spawns no 2D effects yet.
-void InputSession::SpawnHumEffect(ZeruzEngine::Vector2, float) {}
+void InputSession::SpawnHumEffect(Ref<System::String> name, ZeruzEngine::Vector2 at, float rotation)
+{
+    GameFlowController* s = FlowSession();
+    if (s == nullptr || s->m_hEffects2D == nullptr || name == nullptr)
+        return;
+    Effect2DHandle h = s->SpawnNamed2DEffectAt(name, at.x, at.y, Effect2DSpawn());
+    if (h.IsValid())
+        h.SetRotation(rotation);
+}
 
 namespace
 {
 // The trail's pieces are effect kind 23.
 constexpr int32_t kTrailEffectKind = 23;
-
-GameFlowController* FlowSession()
-{
-    return Services::m_hSession.Get();
-}
 }  // namespace
 
 Effect2DHandle InputSession::SpawnMarkerEffect(ZeruzEngine::Vector2 at, float scale)
@@ -123,8 +192,16 @@ Effect2DHandle InputSession::SpawnMarkerEffect(ZeruzEngine::Vector2 at, float sc
     return s->SpawnNamed2DEffectAt(rt::NewString(kMarkerEffectName), at.x, at.y, spawn);
 }
 
-// The level keeps no aim targets yet, so none has a world object.
-Ref<System::Object> InputSession::GetTargetObject(int32_t) { return nullptr; }
+// An aim target is the running level's prop of that index; its marker
+// follows the prop's transform.
+Ref<System::Object> InputSession::GetTargetObject(int32_t id)
+{
+    GameSessionState* s = Session();
+    LevelRunner* runner = s != nullptr ? s->m_hRunner.Get() : nullptr;
+    if (runner == nullptr || id < 0 || id >= runner->GetRuntimePropCount())
+        return nullptr;
+    return runner->GetRuntimePropTransform(id);
+}
 
 ZeruzEngine::Vector2 InputSession::ViewportPointOf(Ref<System::Object> target)
 {

@@ -67,9 +67,9 @@ struct InputSession : System::Object
     virtual void StopSound(int32_t id);
     virtual void SetSoundVolume(int32_t id, float volume);
     virtual void SetSoundPitch(int32_t id, float pitch);
-    // The hum effect at a screen point (view pixels from the centre),
-    // turned by an angle in degrees.
-    virtual void SpawnHumEffect(ZeruzEngine::Vector2 at, float rotation);
+    // The named hum effect at a screen point (view pixels from the
+    // centre), turned by an angle in degrees; nothing without a name.
+    virtual void SpawnHumEffect(Ref<System::String> name, ZeruzEngine::Vector2 at, float rotation);
 
     // A marked target's marker effect at a screen point (view pixels from
     // the centre) at a scale, and where the target's world object shows

@@ -52,7 +52,7 @@ ZERUZ_TUNABLE_ENTRY(RingClip, ZERUZ_RING_CLIP)
     X(Tex, m_hGlowTexture, nullptr) X(Curve, m_hGlowCurve, nullptr) X(Ramp, m_hGlowRamp, nullptr) X(Ramp, m_hReticleRampB, nullptr) \
     X(Ramp, m_hReticleRampC, nullptr) X(Ramp, m_hReticleRampD, nullptr) X(Ramp, m_hTintRamp, nullptr)                             \
     X(Curve, m_hMarkerFollowCurve, nullptr) X(FrameSets, m_hFrameSets, nullptr) X(Float, m_fGlowCycleSpeed, 1.0f) \
-    X(ReticleClipList, m_hReticleClips, nullptr)
+    X(ReticleClipList, m_hReticleClips, nullptr) X(Str, m_sHumEffectName, nullptr)
 ZERUZ_TUNABLE_RECORD(InputTunables, ZeruzEngine::MonoBehaviour, ZERUZ_INPUT_TUNABLES)
 
 #define ZERUZ_RING_SETTINGS(X)                                                                                                   \

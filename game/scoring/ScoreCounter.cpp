@@ -1,4 +1,6 @@
 #include "game/scoring/ScoreCounter.h"
+#include "game/input/GameInput.h"
+#include "game/services/Services.h"
 
 #include <cmath>
 #include <limits>
@@ -25,8 +27,9 @@ constexpr float kCountTime = 0.2f;
 constexpr float kBounceTime = 0.5f;
 constexpr float kDigitStagger = 0.05f;
 
-// Touch controls are the input subsystem's; until it answers, none.
-bool TouchControlsActive() { return false; }
+// The touch layout's offsets apply while the input service has its touch
+// controls on.
+bool TouchControlsActive() { return Services::m_hInput != nullptr && Services::m_hInput->IsTouchControlsActive(false); }
 
 Z::Color CounterRamp(Ref<CurveRGBA> ramp, float t) { return ramp != nullptr ? ramp->Evaluate(t) : Z::Color(1.0f, 1.0f, 1.0f, 1.0f); }
 float CounterCurve(Ref<Z::AnimationCurve> curve, float t) { return curve != nullptr ? curve->Evaluate(t) : 0.0f; }

@@ -417,8 +417,7 @@ void ScoreSystem::UpdateLayout()
         return;
     Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
     const float ui = screen->GetUiScale();
-    // Touch controls belong to the input; until it answers, none.
-    const bool touch = false;
+    const bool touch = Services::m_hInput != nullptr && Services::m_hInput->IsTouchControlsActive(false);
     const float ox = touch ? m_hSetup->m_counterOffsetXTouch : m_hSetup->m_counterOffsetX;
     const float oy = touch ? m_hSetup->m_counterOffsetYTouch : m_hSetup->m_counterOffsetY;
     // The top-left corner of the 16:9 view, moved to the first digit's centre.

@@ -11,6 +11,7 @@
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/levelobjects/LevelProp.h"
 #include "game/probes/TriggerZone.h"
 #include "game/services/GameTunables.h"
 #include "game/services/LevelCue.h"
@@ -101,7 +102,30 @@ void SetActiveOrDefer(Z::GameObject* object, bool state, bool defer)
 }
 
 // One action channel fired on its target.
-void FireAction(TriggerTarget* target, TriggerChannel* channel, bool defer)
+// Type 12 on the prop that owns the object: a prop of kind 0 is collected,
+// kinds 1 and 3 to 5 run their own trigger, others are left alone.
+void TriggerOwningProp(LevelRunner* runner, Z::GameObject* object)
+{
+    Ref<LevelProp> prop = runner->FindEntryForObject(object->get_transform());
+    if (prop == nullptr)
+        return;
+    const int32_t kind = prop->GetKind();
+    if (kind == 0)
+        runner->CollectProp(Ref<Z::GameObject>(object));
+    else if (kind == 1 || (kind >= 3 && kind <= 5))
+        prop->OnTriggered();
+}
+
+// With stagger, child i's prop is triggered i x param frames later.
+void StaggerChildProps(LevelRunner* runner, Z::GameObject* object, int32_t param)
+{
+    Ref<Z::Transform> parent = object->get_transform();
+    for (int32_t i = 0; i < parent->get_childCount(); ++i)
+        if (Ref<LevelProp> prop = runner->FindEntryForObject(parent->GetChild(i)); prop != nullptr)
+            runner->ScheduleDelayedTrigger(prop, static_cast<float>(i) * static_cast<float>(param) / 60.0f);
+}
+
+void FireAction(LevelRunner* runner, TriggerTarget* target, TriggerChannel* channel, bool defer)
 {
     Z::GameObject* object = target->object.Get();
     if (Ref<Z::GameObject>(object) == nullptr)
@@ -114,10 +138,15 @@ void FireAction(TriggerTarget* target, TriggerChannel* channel, bool defer)
         if (Ref<TriggerZone> zone = object->GetComponent<TriggerZone>(); zone != nullptr)
             zone->Arm();
         break;
-    default:
-        // Type 12 acts on the level props the runner keeps for the object;
-        // the runner has no lookup of props by object yet.
+    case 12:
+        if (runner == nullptr)
+            break;
+        if (channel->stagger)
+            StaggerChildProps(runner, object, channel->param);
+        else
+            TriggerOwningProp(runner, object);
         break;
+    default: break;
     }
 }
 }  // namespace
@@ -466,7 +495,7 @@ void LevelTrigger::Update(SnapshotList* snapshots, SnapshotIndex* index, bool de
                     TriggerTarget* target = m_hTargets->get_Item(i).Get();
                     for (int32_t c = 0; c < target->channels->get_Count(); ++c)
                         if (TriggerChannel* channel = target->channels->get_Item(c).Get(); IsAction(channel->type) && channel->delay == 0)
-                            FireAction(target, channel, deferActivation);
+                            FireAction(m_hRunner.Get(), target, channel, deferActivation);
                 }
         }
         if (!run->started || run->blocked)
@@ -489,7 +518,7 @@ void LevelTrigger::Update(SnapshotList* snapshots, SnapshotIndex* index, bool de
                 {
                     if (channel->delay >= 1 && value < 0.5f && local >= static_cast<float>(channel->delay) / 60.0f)
                     {
-                        FireAction(target, channel, deferActivation);
+                        FireAction(m_hRunner.Get(), target, channel, deferActivation);
                         value = 1.0f;
                     }
                     continue;

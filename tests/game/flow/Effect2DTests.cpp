@@ -8,6 +8,9 @@
 
 #include "game/flow/GameFlowController.h"
 #include "game/input/ActionJudge.h"
+#include "game/input/GameInput.h"
+#include "game/input/InputSession.h"
+#include "game/input/InputVisualRecords.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/TransformState.h"
 #include "game/services/Effect2D.h"
@@ -400,6 +403,49 @@ TEST_F(Effect2DTest, TheJudgesHitEffectsPlayOnTheMainSessionsEffects)
     EXPECT_NEAR(q.x, 0.0f, 1e-3f);
     EXPECT_NEAR(q.y, 0.0f, 1e-3f);
     m_Session->m_hEffects2D = nullptr;
+}
+
+// While the aim hum sounds, the input service spawns the input tunables'
+// named hum effect at the reticle every interval, turned as the reticle's
+// inner node; the main session's own input session places it.  Without a
+// name, or while the hum is quiet, nothing spawns.
+TEST_F(Effect2DTest, TheAimHumSpawnsTheNamedEffectAtTheReticleEveryInterval)
+{
+    Game::InputSession::Set(nullptr);
+    m_Session->m_hEffects2D = m_System;
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Ref<S::InputTunables> record = m_TunablesObject->AddComponent<S::InputTunables>();
+    input->m_hInputTunables = record;
+    input->m_fHumVolume = 1.0f;
+    const float u = 1.0f / 60.0f;
+    const int32_t frames = static_cast<int32_t>(std::ceil(Game::GameInput::kHumEffectInterval / u)) + 1;
+    for (int32_t i = 0; i < frames; ++i)
+        input->UpdateHumEffect(u, 30.0f);
+    EXPECT_EQ(m_System->GetActiveCount(), 0);  // no effect named
+
+    record->m_sHumEffectName = Str("Sparkle");
+    input->m_fHumVolume = 0.1f;  // quiet: the clock is held at 0
+    for (int32_t i = 0; i < frames; ++i)
+        input->UpdateHumEffect(u, 30.0f);
+    EXPECT_EQ(m_System->GetActiveCount(), 0);
+
+    input->m_fHumVolume = 1.0f;
+    int32_t spawnedAt = -1;
+    for (int32_t i = 0; i < frames && spawnedAt < 0; ++i)
+    {
+        input->UpdateHumEffect(u, 30.0f);
+        if (m_System->GetActiveCount() > 0)
+            spawnedAt = i + 1;
+    }
+    // The first frame past the interval spawns one, and the clock restarts.
+    EXPECT_EQ(spawnedAt, static_cast<int32_t>(std::floor(Game::GameInput::kHumEffectInterval / u)) + 1);
+    ASSERT_EQ(m_System->GetActiveCount(), 1);
+    Ref<S::Effect2D> hum = m_System->m_hActive->get_Item(0);
+    EXPECT_TRUE(rt::KeyEquals(hum->m_hDefinitionName, Str("Sparkle")));
+    EXPECT_FLOAT_EQ(hum->m_fRotation, 30.0f);
+    EXPECT_FLOAT_EQ(input->m_fAimPromptValue, 0.0f);
+    m_Session->m_hEffects2D = nullptr;
+    Game::InputSession::Set(nullptr);
 }
 
 // A level element's effect on the main session: at its point in pixels,

@@ -26,6 +26,7 @@
 #include "game/menu/LayeredMenuItem.h"
 #include "game/menu/MenuGroup.h"
 #include "game/input/ActionJudge.h"
+#include "game/input/GameInput.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ScoreCounter.h"
@@ -1303,8 +1304,10 @@ struct TickFlow : Game::GameFlowController
     }
     void PlayFlowSound(int32_t) override { ++sounds; }
     void SetNoiseValue(int32_t index, ZeruzEngine::Vector4) override { ++noise[index]; }
-    float GetAimAmount() override { return aim; }
-    ZeruzEngine::Vector2 GetAimDirection() override { return aimDirection; }
+    // With aimFromInput the aim is the input service's, as in the game.
+    bool aimFromInput = false;
+    float GetAimAmount() override { return aimFromInput ? GameFlowController::GetAimAmount() : aim; }
+    ZeruzEngine::Vector2 GetAimDirection() override { return aimFromInput ? GameFlowController::GetAimDirection() : aimDirection; }
     bool IsPauseActionPressed() override { return pauseAction; }
     bool IsWindowOpen(bool) override { return windowOpen; }
     ZERUZ_CLASS(TickFlow, Game::GameFlowController, "Game.dll", "Game", "TickFlow") {}
@@ -1598,6 +1601,29 @@ TEST_F(TickTest, TheOverlaySwaysWithTheAimOnlyInStateZero)
     flow->TickPlay(0.01f);
     ExpectVector(root->get_localPosition(), Z::Vector3(0.0f, 0.0f, 600.0f), "root back at its base");
     ExpectVector(quad->get_localPosition(), Z::Vector3(0.0f, 0.0f, 0.0f), "quad back at its base");
+}
+
+// The sway follows the input service's aim: its engagement, where it
+// looks, and the zoom of the action held meanwhile.
+TEST_F(TickTest, TheOverlaySwaysWithTheInputServicesAim)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    flow->aimFromInput = true;
+    Ref<Z::Transform> root = flow->m_hOverlayRoot->m_hTransform, quad = flow->m_hOverlayQuad->m_hTransform;
+    flow->TickPlay(0.01f);
+    ExpectVector(root->get_localPosition(), Z::Vector3(0.0f, 0.0f, 600.0f), "no input service");
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    input->m_fAimBlend = 1.0f;
+    input->m_vLookOffset = Z::Vector2(10.0f, -4.0f);
+    flow->TickPlay(0.01f);
+    ExpectVector(root->get_localPosition(), Z::Vector3(10.0f, -4.0f, 600.0f), "root");
+    ExpectVector(quad->get_localPosition(), Z::Vector3(-10.0f, 4.0f, 0.0f), "quad");
+    EXPECT_FLOAT_EQ(flow->GameFlowController::GetAimHoldTime(), input->m_fActionHoldTime);
+    input->m_fAimBlend = 0.0f;
+    flow->TickPlay(0.01f);
+    ExpectVector(root->get_localPosition(), Z::Vector3(0.0f, 0.0f, 600.0f), "root back at its base");
+    Game::Services::m_hInput = nullptr;
 }
 
 TEST_F(TickTest, ACrashScheduledWithDelayZeroFiresOnTheNextUnpausedTick)

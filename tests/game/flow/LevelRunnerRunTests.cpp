@@ -25,6 +25,7 @@
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
+#include "game/flow/PlacedObjectRecord.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunRecords.h"
 #include "game/levelobjects/FrameWindow.h"
@@ -395,6 +396,53 @@ TEST_F(LevelRun, SlotSchedulesGiveTheStateTimeAndTheShownAndFadeSteps)
         EXPECT_EQ(s.fading, k.fading) << k.frame;
         EXPECT_EQ(s.fadeTarget, k.target) << k.frame;
         EXPECT_FLOAT_EQ(s.fadeProgress, k.progress) << k.frame;
+    }
+}
+
+// Until the first placed-object sequence reaches its second key (8 s) the
+// main player's slot is recorded hidden with no states, whatever its own
+// steps say; from that key on, its steps and schedule count again.  Other
+// slots keep theirs throughout.
+TEST_F(LevelRun, TheMainSlotIsHiddenBeforeTheFirstSequencesSecondKey)
+{
+    Ref<LevelRunner> r = Runner();
+    AddPlayer(r, 2, false);
+    Ref<AnimatorScheduleEntry> entry = rt::New<AnimatorScheduleEntry>();
+    entry->m_iStartFrame = 0;
+    entry->m_iStateHash = 42;
+    if (r->m_hSlotAnimations == nullptr)
+        r->m_hSlotAnimations = rt::NewArray<Ref<SlotAnimationSchedules>>(LevelRunner::kPlayerSlots);
+    for (const int32_t slot : {0, 2})
+    {
+        Ref<SlotVisibility> v = rt::New<SlotVisibility>();
+        Ref<VisibilityStep> step = rt::New<VisibilityStep>();
+        step->m_iFrame = 0;
+        step->m_bShown = true;
+        v->m_hSteps->Add(step);
+        r->m_hSlotVisibility->data()[slot] = v;
+        Ref<SlotAnimationSchedules> schedules = rt::New<SlotAnimationSchedules>();
+        schedules->m_hBase->Add(entry);
+        r->m_hSlotAnimations->data()[slot] = schedules;
+    }
+    Ref<PlacedObjectRecord> first = rt::New<PlacedObjectRecord>();
+    first->keyTimes->set_Item(1, 8.0f);
+    r->m_hTrackObjectB = first;
+    const struct
+    {
+        int32_t frame;
+        bool mainShown;
+    } cases[] = {{0, false}, {479, false}, {480, true}, {900, true}};
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    for (const auto& c : cases)
+    {
+        r->BuildCheckpoint(record, c.frame, -1, false, false);
+        Ref<PlayerCheckpointState> main, other;
+        ASSERT_TRUE(record->playerStates->TryGetValue(0, &main)) << c.frame;
+        ASSERT_TRUE(record->playerStates->TryGetValue(2, &other)) << c.frame;
+        EXPECT_EQ(main->shown, c.mainShown) << c.frame;
+        EXPECT_EQ(main->baseStateHash, c.mainShown ? 42 : -1) << c.frame;
+        EXPECT_TRUE(other->shown) << c.frame;
+        EXPECT_EQ(other->baseStateHash, 42) << c.frame;
     }
 }
 

@@ -14,7 +14,10 @@
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/RunnerLists.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/levelobjects/LevelProp.h"
+#include "game/services/PrefabPool.h"
 #include "game/scoring/TimedHudSet.h"
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
@@ -179,6 +182,42 @@ TEST_F(LevelTriggers, ACountedZoneFiresOnTheThirdEntryOnlyUntilTheNextSeek)
     EXPECT_EQ(Runs(t), 0);
     t->OnZoneTriggered();
     EXPECT_EQ(Runs(t), 1);
+}
+
+// Type 12 on an untagged group staggers its children's props: child i's
+// prop is handed to the runner i x 30 frames after the firing; a child the
+// runner has no prop for is skipped.
+TEST_F(LevelTriggers, TypeTwelveStaggersTheChildPropsTheRunnerFinds)
+{
+    Ref<Z::GameObject> group = rt::New<Z::GameObject>(rt::NewString("Group"));
+    Ref<List<Ref<LevelProp>>> props = rt::New<List<Ref<LevelProp>>>();
+    m_Runner->m_hProps = props;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Ref<Z::GameObject> child = rt::New<Z::GameObject>(rt::NewString("Child"));
+        child->get_transform()->SetParent(group->get_transform());
+        if (i == 1)
+            continue;
+        Ref<LevelProp> prop = rt::New<LevelProp>();
+        prop->m_hPlaceholder = NodePool::WrapObject(child);
+        props->Add(prop);
+    }
+    m_Runner->m_iBaseProps = props->get_Count();
+    Trigger(1, LevelTrigger::kTime, 1.0f, {{12, 30, false, group, nullptr}});
+    BuildAll();
+    SeekAll(0.0f);
+    m_Runner->EnsureTimedLists();
+    Frame(0.5f);
+    EXPECT_EQ(m_Runner->m_hPooledItems->Count(), 0);
+    Frame(1.0f);
+    ASSERT_EQ(m_Runner->m_hPooledItems->Count(), 2);
+    EXPECT_EQ(m_Runner->m_hPooledItems->get_Item(0)->prop.Get(), props->get_Item(0).Get());
+    EXPECT_EQ(m_Runner->m_hPooledItems->get_Item(0)->time, 0.0f);
+    EXPECT_EQ(m_Runner->m_hPooledItems->get_Item(1)->prop.Get(), props->get_Item(1).Get());
+    EXPECT_FLOAT_EQ(m_Runner->m_hPooledItems->get_Item(1)->time, 2.0f * 30.0f / 60.0f);
+    // Fired once.
+    Frame(1.5f);
+    EXPECT_EQ(m_Runner->m_hPooledItems->Count(), 2);
 }
 
 TEST_F(LevelTriggers, ADelayedActivationComesHalfASecondAfterTheStartOnce)

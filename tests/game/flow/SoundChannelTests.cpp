@@ -30,10 +30,14 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
+#include "platform/controller/GameController.h"
+#include "platform/inputkit/InputKit.h"
 #include "game/character/Character.h"
 #include "game/flow/AnimatorStateActions.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
+#include "game/input/GameInput.h"
+#include "game/input/InputKitManager.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/frontend/MenuSongSettings.h"
 #include "game/scene/SceneNode.h"
@@ -807,6 +811,53 @@ TEST(CharacterLoops, TheSoundSetChoosesWhichEngineSourcesPlay)
         rig.rider->UpdateLoopAudio(kFrame, 0.0f, 0.0f, 0.0f);
         EXPECT_EQ(rig.Playing().substr(0, 5), c.engines) << c.set;
     }
+}
+
+// Sound set 4's second engine loop follows how far the pad's stick pushes
+// the input service's raw horizontal axis, times the doubled engine level.
+TEST(CharacterLoops, SetFoursSecondLoopFollowsTheRawHorizontalAxis)
+{
+    gc::SetControllerSource(gc::ControllerSource::kAttached);
+    ASSERT_TRUE(Game::InputKitManager::StartKit("action 0 Horizontal axis\nbind 0 pad left-stick-x\naction 11 Duck.Play\nbind 11 pad b\n"));
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    input->WireKit(inputkit::Kit::Instance());
+    auto pad = std::make_shared<gc::GCController>(gc::GCProfileKind::kExtended, "Pad", true, false);
+    gc::AttachController(pad);
+    auto frame = [] { inputkit::Kit::Instance()->Update(1.0f / 60.0f); };
+    frame();
+    pad->profile()->buttonB().SetValue(1.0f);
+    frame();
+    pad->profile()->buttonB().SetValue(0.0f);
+    frame();
+
+    // Ten engine sources: set 4 plays the ninth and the tenth.
+    LoopRig rig;
+    Ref<Game::Character> rider = rig.rider;
+    for (int i = 5; i < 10; ++i)
+    {
+        Ref<ZE::AudioSource> s = rt::New<ZE::GameObject>(rt::NewString("Loop"))->AddComponent<ZE::AudioSource>();
+        rig.sources.push_back(s);
+        rider->m_hEngineLoops->Add(s);
+    }
+    rider->m_iSoundSet = 4;
+    const struct
+    {
+        float stick, dx, level;
+    } cases[] = {{0.0f, 0.12f, 0.0f}, {0.5f, 0.12f, 0.5f}, {-0.75f, 0.12f, 0.75f}, {-0.75f, 0.03f, 0.375f}, {1.0f, 0.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        pad->extendedGamepad()->leftThumbstick().SetValues(c.stick, 0.0f);
+        frame();
+        ASSERT_FLOAT_EQ(input->GetHorizontal(true), c.stick);
+        rider->UpdateLoopAudio(1.0f / 60.0f, c.dx, 0.0f, 0.0f);
+        EXPECT_FLOAT_EQ(rider->m_fSecondLoopLevel, c.level) << c.stick << " " << c.dx;
+    }
+
+    Game::Services::m_hInput = nullptr;
+    gc::DetachController(pad);
+    inputkit::Kit::Stop();
+    gc::SetControllerSource(gc::ControllerSource::kNone);
 }
 
 TEST(CharacterLoops, TheWindChangesAQuarterSecondBeforeItsClipEndsAndNeverToItself)

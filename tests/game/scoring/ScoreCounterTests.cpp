@@ -2,7 +2,10 @@
 // text from a real font's glyph rows: digits and atlas cells, the count's
 // timing, hiding at zero, the rank text's place and ramp.
 #include "game/flow/GameSessionState.h"
+#include "game/input/GameInput.h"
+#include "game/input/TouchInput.h"
 #include "game/scoring/ScoreCounter.h"
+#include "game/services/SaveData.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
@@ -169,5 +172,31 @@ TEST_F(ScoreCounterTest, TheRankTextSitsByTheLeadingDigitAndTakesTheRanksRamp)
     c->ShowResult(rt::NewString("BRONZE"), 2500, 2);
     EXPECT_EQ(c->m_hResultText->m_hRamp, (*c->m_hStyle->m_hRankRamps)[2]);
     c->Hide(true);
+}
+// With the input service's touch controls on (scheme 3) the rank text takes
+// the touch layout's height.
+TEST_F(ScoreCounterTest, TheRankTextTakesTheTouchHeightWhileTouchControlsAreOn)
+{
+    Game::Services::GetScreenMetrics()->SetUiScale(1.5f);
+    Ref<ScoreCounter> c = Make();
+    c->SetResultTextStyle(nullptr, 10.0f, 30.0f, nullptr);
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    input->m_hTouch = rt::New<Game::TouchDragInput>();
+    Game::Services::m_hInput = input;
+    const struct
+    {
+        int32_t scheme;
+        float y;
+    } cases[] = {{3, 30.0f * 1.5f}, {0, 10.0f * 1.5f}, {3, 30.0f * 1.5f}};
+    for (const auto& k : cases)
+    {
+        Game::Services::GetSaveData()->SetValue(2, k.scheme);
+        c->SetValue(2500, true);
+        c->ShowResult(rt::NewString("GOOD"), 2500, 0);
+        EXPECT_NEAR(c->m_hResultText->GetNode()->m_hTransform->get_localPosition().y, k.y, 1e-4f) << k.scheme;
+        c->Hide(true);
+    }
+    Game::Services::m_hInput = nullptr;
+    Game::Services::GetSaveData()->SetValue(2, 0);
 }
 }  // namespace glyphtest

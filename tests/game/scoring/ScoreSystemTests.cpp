@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "game/flow/GameSessionState.h"
+#include "game/input/GameInput.h"
+#include "game/input/InputSession.h"
+#include "game/input/TouchInput.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/SaveData.h"
@@ -284,6 +287,23 @@ TEST_F(ScoreSystemTest, BonusTextsTakeTheirTypesTextAndPoints)
     EXPECT_EQ(m_System->GetScore(), 3 * m_T->m_scoreText11);
 }
 
+// The input service's popup for several targets released together goes
+// through the game's input session to the main session's score system.
+TEST_F(ScoreSystemTest, TheInputSessionsMultiReleasePopupReachesTheScoreSystem)
+{
+    Game::InputSession::Set(nullptr);
+    m_System->Reset(false, true);
+    Game::InputSession::Get()->ShowTextPopup(16, 3);
+    EXPECT_EQ(ActiveTexts(), 0);  // the session has no score system yet
+    m_Session->m_hScoreSystem = m_System;
+    Game::InputSession::Get()->ShowTextPopup(16, 3);
+    ASSERT_EQ(ActiveTexts(), 1);
+    EXPECT_EQ(Text(0)->GetKind(), 16);
+    EXPECT_EQ(Utf8(Text(0)->m_text), "NICE");
+    EXPECT_EQ(Text(0)->m_iPoints, 50);
+    m_Session->m_hScoreSystem = nullptr;
+}
+
 TEST_F(ScoreSystemTest, StaggeringTextsWaitBehindTheYoungOnesAndBusyPopupsDropTheText)
 {
     for (int32_t i = 0; i < 3; ++i)
@@ -378,6 +398,33 @@ TEST_F(ScoreSystemTest, TheHudSitsAtTheViewsTopLeftAndTheSoundSetFollowsTheLevel
         EXPECT_EQ(counter->m_hStyle, s.levelSelectStyle ? m_Setup->m_hLevelSelectStyle : m_Setup->m_hInGameStyle);
     }
 }
+// With the input service's touch controls on (scheme 3) the HUD takes the
+// touch layout's counter offsets.
+TEST_F(ScoreSystemTest, TheHudTakesTheTouchOffsetsWhileTouchControlsAreOn)
+{
+    m_System->m_hSetup->m_counterOffsetX = 0, m_System->m_hSetup->m_counterOffsetY = 0;
+    m_System->m_hSetup->m_counterOffsetXTouch = 10, m_System->m_hSetup->m_counterOffsetYTouch = 20;
+    const float ui = Game::Services::GetScreenMetrics()->GetUiScale();
+    const float halfW = float(m_System->m_hSetup->m_digitWidth) * 0.5f, halfH = float(m_System->m_hSetup->m_digitHeight) * 0.5f;
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    input->m_hTouch = rt::New<Game::TouchDragInput>();
+    Game::Services::m_hInput = input;
+    const struct
+    {
+        int32_t scheme;
+        float ox, oy;
+    } cases[] = {{3, 10.0f, 20.0f}, {0, 0.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        Game::Services::GetSaveData()->SetValue(2, c.scheme);
+        m_System->UpdateLayout();
+        EXPECT_EQ(m_System->m_hHudRoot->get_transform()->get_localPosition(),
+                  ZE::Vector3(-960.0f + (halfW + c.ox) * ui, 540.0f - (halfH + c.oy) * ui, 5.0f))
+            << c.scheme;
+    }
+    Game::Services::m_hInput = nullptr;
+}
+
 TEST_F(ScoreSystemTest, TheHudTakesItsLayoutValuesAndTextsFromThePresentationGroups)
 {
     Ref<ZE::GameObject> holder = rt::New<ZE::GameObject>(rt::NewString("Presentation"));
