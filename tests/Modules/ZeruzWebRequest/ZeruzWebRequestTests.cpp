@@ -623,14 +623,28 @@ TEST(RedirectHelper, SetLimitTable)
     EXPECT_EQ(helper.SetLimit(129), kWebErrorInvalidRedirectLimit);
     EXPECT_EQ(helper.GetLimit(), 32u);
     EXPECT_EQ(helper.SetLimit(128), kWebErrorOK);
-    // Below the count of 0 in the signed comparison: a negative limit is refused.
-    EXPECT_EQ(helper.SetLimit(-1), kWebErrorInvalidRedirectLimit);
-    EXPECT_EQ(helper.GetLimit(), 128u);
     EXPECT_EQ(helper.SetLimit(2), kWebErrorOK);
     EXPECT_EQ(helper.OnResponse(), kWebErrorOK);
     EXPECT_EQ(helper.OnResponse(), kWebErrorOK);
     EXPECT_EQ(helper.SetLimit(1), kWebErrorInvalidRedirectLimit);
+    EXPECT_EQ(helper.GetLimit(), 2u);
     EXPECT_EQ(helper.OnResponse(), kWebErrorRedirectLimitExceeded);
+}
+
+TEST(RedirectHelper, ANegativeLimitMeansNoLimitEvenAfterRedirects)
+{
+    for (const int32_t limit : {-1, -2, INT32_MIN})
+    {
+        RedirectHelper helper;
+        EXPECT_EQ(helper.OnResponse(), kWebErrorOK);
+        EXPECT_EQ(helper.SetLimit(limit), kWebErrorOK) << limit;
+        EXPECT_EQ(helper.GetLimit(), UINT32_MAX) << limit;
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(helper.OnResponse(), kWebErrorOK) << limit << " " << i;
+        // A limit again: the count already passed it.
+        EXPECT_EQ(helper.SetLimit(128), kWebErrorInvalidRedirectLimit);
+        EXPECT_EQ(helper.GetLimit(), UINT32_MAX);
+    }
 }
 }
 
