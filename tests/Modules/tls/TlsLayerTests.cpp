@@ -597,6 +597,41 @@ TEST_F(TlsLayer, ServerRequiringClientAuthReportsTheClientsCertificate)
     TlsCertListFree(chain);
 }
 
+// Without a verify callback the server checks the client's chain against the
+// system trust, and not its name: a server expects no host of its clients.
+TEST_F(TlsLayer, ServerWithoutAVerifyCallbackTrustsAGoodClientCertificate)
+{
+    TlsCertList* chain = List(s_Certs->Pem("good"));
+    TlsCertList* ca = List(s_Certs->caFile);
+    const std::string keyPem = Text(s_Certs->Key("good"));
+    TlsErrorState e = TlsErrorStateCreate();
+    TlsKey* key = TlsKeyParsePem(keyPem.data(), keyPem.size(), nullptr, 0, &e);
+    ASSERT_NE(key, nullptr);
+    struct Case { const char* certificate; uint32_t verify; };
+    const Case cases[] = {{"good", 0}, {"selfsigned", kTlsVerifyNotTrusted}, {"expired", kTlsVerifyExpired}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.certificate);
+        OpenSslClient client;
+        ASSERT_TRUE(client.Start(*s_Dir, "-CAfile '" + s_Certs->caFile + "' -cert '" + s_Certs->Pem(c.certificate) + "' -key '" +
+                                             s_Certs->Key(c.certificate) + "'"));
+        e = TlsErrorStateCreate();
+        TlsContext* server = TlsContextCreateServer(MakeTlsProtocolRange(2, 2), TlsCallbacks{SocketRead, SocketWrite, &client.fd},
+            Ref(chain), TlsKeyGetRef(key, &e), &e);
+        ASSERT_NE(server, nullptr);
+        TlsContextRequireClientAuth(server, Ref(ca), &e);
+        EXPECT_EQ(Handshake(server, e), c.verify);
+        EXPECT_EQ(e.code, 0u);
+        EXPECT_TRUE(PingPong(server, e));
+        TlsContextNotifyClose(server, &e);
+        EXPECT_EQ(client.Finish(), "pong from the server\n");
+        TlsContextFree(server);
+    }
+    TlsKeyFree(key);
+    TlsCertListFree(ca);
+    TlsCertListFree(chain);
+}
+
 TEST_F(TlsLayer, TheServerNameCallbackChoosesTheServersCertificate)
 {
     // The context starts with the self-signed certificate, which the client
