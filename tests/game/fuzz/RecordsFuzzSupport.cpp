@@ -5,6 +5,7 @@
 #include "platform/managed/Corlib.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "tests/support/ManagedCollect.h"
+#include "tests/support/fuzz/ProgramRoots.h"
 
 #include <cstdlib>
 
@@ -25,7 +26,13 @@ void StartRuntime()
         return;
     started = true;
     RuntimeSetUnhandledExceptionPolicy(0);
+    // The heap an input makes is a few kilobytes: one marker marks it
+    // sooner than waking the others would take (unless GC_MARKERS says).
+    setenv("GC_MARKERS", "1", 0);
     RuntimeInit("Game Records Fuzz Domain");
+    // Each input ends in full collections: they scan the program's own
+    // variables, not the fuzzer's and sanitizers' records beside them.
+    zeruz_test::NarrowStaticRoots();
     RegisterAllInternalCalls();
     SetLogEntryCallback(&Quiet);
     std::atexit([] { RuntimeShutdown(); });
