@@ -451,8 +451,11 @@ TEST_F(WebRequestTest, WithoutScriptingARedirectResolvesOnTheMainThread)
     script.hops.push_back({200, ""});
     ScriptedRequest* request = NewScripted(script);
     ASSERT_EQ(request->Begin(), kWebErrorOK);
-    // Nobody runs the main thread's jobs yet: the request waits there.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Nobody runs the main thread's jobs yet: the request hands the
+    // redirect there and waits.  A resolution on the worker, or an end
+    // without one, would show before the hand-over.
+    while (GetBackgroundJobQueue()->GetWaitingMainThreadJobCount() == 0 && g_Resolutions.load() == 0 && !request->IsFinished())
+        std::this_thread::yield();
     EXPECT_EQ(request->GetState(), kWebRequestRunning);
     EXPECT_EQ(g_Resolutions.load(), 0);
     ASSERT_TRUE(WaitFinished(*request));
