@@ -64,6 +64,14 @@ __attribute__((noinline)) void ForgetRecentRaises()
 void CollectAtInputEnd()
 {
     ForgetRecentRaises();
-    zeruz_test::CollectManaged();
+    // Objects that only finalizable ones kept go in the round after their
+    // finalizers ran; a round that ran none left nothing more to free.
+    for (int round = 0; round < 3; ++round)
+    {
+        zeruz_test::ScrubStack();
+        RuntimeGCCollect();
+        if (RuntimeRunFinalizers() == 0)
+            break;
+    }
 }
 }  // namespace gamefuzz

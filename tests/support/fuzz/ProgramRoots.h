@@ -201,10 +201,7 @@ inline size_t NarrowStaticRoots()
     }();
     return bytes;
 }
-}  // namespace zeruz_test
 
-namespace zeruz_test
-{
 // The bytes of the project modules' writable segments, which the collector
 // scanned whole before the roots were narrowed.
 inline size_t ProjectSegmentBytes()
