@@ -45,9 +45,13 @@
 namespace
 {
 std::vector<std::string> g_PlaybackLog;
+// The stripped-physics gravity message is said once per process, by
+// whichever case first uses gravity: counted over the whole run.
+size_t g_StrippedGravityMessages = 0;
 bool CapturePlaybackLog(const LogEntry& entry)
 {
     g_PlaybackLog.push_back(entry.message);
+    g_StrippedGravityMessages += std::string(entry.message).find("the Physics Module is stripped") != std::string::npos;
     return false;
 }
 
@@ -321,10 +325,7 @@ TEST(ParticlePlayback, GravityWithoutPhysicsUsesTheDefaultAndSaysSoOnce)
     EXPECT_NEAR(a->GetParticles().velocity[1][0], -4.905f, 1e-5f);
     EXPECT_NEAR(b->GetParticles().velocity[1][0], 4.905f, 1e-5f);
     EXPECT_EQ(none->GetParticles().velocity[1][0], 0.0f);
-    size_t messages = 0;
-    for (const std::string& m : g_PlaybackLog)
-        messages += m.find("the Physics Module is stripped") != std::string::npos;
-    EXPECT_EQ(messages, 1u);
+    EXPECT_EQ(g_StrippedGravityMessages, 1u) << "said once in the process, whichever case used gravity first";
 }
 
 TEST(ParticlePlayback, BadValuesDieOrClamp)
