@@ -3599,6 +3599,13 @@ void RenderJobHandleScheduled(const JobWaitHandle& handle)
         s_RenderJobsScheduled.notify_all();
 }
 
+void RenderJobHandleDropped()
+{
+    std::lock_guard<std::mutex> lock(s_RenderJobsScheduleMutex);
+    if (s_RenderJobsAwaitingSchedule.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        s_RenderJobsScheduled.notify_all();
+}
+
 void PushRenderJobHandle(const JobWaitHandle& handle)
 {
     void* memory = ZERUZ_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ParticleRenderJobNode), alignof(ParticleRenderJobNode));
