@@ -258,7 +258,11 @@ int HandshakeVerifyAdapter(void* data, mbedtls_x509_crt* crt, int depth, uint32_
     if (c.verifyCallback != nullptr)
         answer = c.verifyCallback(c.verifyUserData, reinterpret_cast<TlsRef>(crt), ConvertFlags(*flags), &state);
     else
-        answer = TlsVerifyWithSystemTrust(reinterpret_cast<TlsRef>(crt), c.host, c.hostLength, nullptr, nullptr, &state);
+    {
+        // A server has no host to expect of its client: a client
+        // certificate's name is not checked (a length of all ones).
+        answer = TlsVerifyWithSystemTrust(reinterpret_cast<TlsRef>(crt), c.host, c.server ? SIZE_MAX : c.hostLength, nullptr, nullptr, &state);
+    }
     c.verifyResult = state.code != 0 ? kTlsVerifyFatal : answer;
     *flags = c.verifyResult != 0 ? MBEDTLS_X509_BADCERT_OTHER : 0;
     return 0;

@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+namespace
+{
+// Indices come from scene files: a damaged one may sit at either end of the
+// int range, so shifts wrap (as the stored 32-bit value would) instead of
+// overflowing.
+inline void Shift(int32_t& value, int64_t by)
+{
+    value = int32_t(uint32_t(value) + uint32_t(by));
+}
+}  // namespace
+
 uint64_t MakeLightmapRemap(uint32_t threshold, int32_t delta)
 {
     return uint64_t(threshold) | (uint64_t(uint32_t(delta)) << 32);
@@ -62,16 +73,16 @@ void EnlightenSceneMapping::AppendScene(EnlightenSceneMapping& target, int scene
     target.m_Probesets.insert(target.m_Probesets.end(), source.m_Probesets.begin(), source.m_Probesets.end());
 
     for (size_t i = r; i < target.m_Renderers.size(); ++i)
-        target.m_Renderers[i].systemId += y;
+        Shift(target.m_Renderers[i].systemId, y);
     for (size_t i = size_t(y); i < target.m_Systems.size(); ++i)
     {
         target.m_Systems[i].rendererIndex += r;
-        target.m_Systems[i].atlasIndex += a;
+        Shift(target.m_Systems[i].atlasIndex, a);
     }
     for (size_t i = size_t(a); i < target.m_SystemAtlases.size(); ++i)
-        target.m_SystemAtlases[i].firstSystemId += y;
+        Shift(target.m_SystemAtlases[i].firstSystemId, y);
     for (size_t i = c; i < target.m_TerrainChunks.size(); ++i)
-        target.m_TerrainChunks[i].firstSystemId += y;
+        Shift(target.m_TerrainChunks[i].firstSystemId, y);
     target.RebuildRendererLookup();
 }
 
@@ -94,27 +105,34 @@ uint64_t EnlightenSceneMapping::RemoveScene(size_t rangeIndex)
         const size_t v = end - r0;
         m_Renderers.erase(m_Renderers.begin() + long(r0), m_Renderers.begin() + long(end));
 
-        int32_t lo = int32_t(m_SystemAtlases.size()), hi = 0;
+        // Only indices that name an atlas span the scene's atlases: a damaged
+        // one (anywhere in the int range) would otherwise reach into other
+        // scenes' atlases.
+        const int64_t atlasCount = int64_t(m_SystemAtlases.size());
+        int64_t lo = atlasCount, hi = 0;
         for (size_t i = s; i < s + c; ++i)
         {
-            lo = std::min(lo, m_Systems[i].atlasIndex);
-            hi = std::max(hi, m_Systems[i].atlasIndex);
+            const int64_t atlas = m_Systems[i].atlasIndex;
+            if (atlas < 0 || atlas >= atlasCount)
+                continue;
+            lo = std::min(lo, atlas);
+            hi = std::max(hi, atlas);
         }
         m_Systems.erase(m_Systems.begin() + long(s), m_Systems.begin() + long(s + c));
-        const size_t atlasFirst = std::min(size_t(std::max(lo, 0)), m_SystemAtlases.size());
-        const size_t atlasEnd = std::clamp(size_t(std::max(hi + 1, 0)), atlasFirst, m_SystemAtlases.size());
+        const size_t atlasFirst = std::min(size_t(std::max<int64_t>(lo, 0)), m_SystemAtlases.size());
+        const size_t atlasEnd = std::clamp(size_t(std::max<int64_t>(hi + 1, 0)), atlasFirst, m_SystemAtlases.size());
         const int32_t removedAtlases = hi + 1 - lo > 0 ? int32_t(atlasEnd - atlasFirst) : 0;
         m_SystemAtlases.erase(m_SystemAtlases.begin() + long(atlasFirst), m_SystemAtlases.begin() + long(atlasEnd));
 
         for (size_t i = r0; i < m_Renderers.size(); ++i)
-            m_Renderers[i].systemId -= int32_t(c);
+            Shift(m_Renderers[i].systemId, -int64_t(c));
         for (size_t i = s; i < m_Systems.size(); ++i)
         {
             m_Systems[i].rendererIndex -= uint32_t(v);
-            m_Systems[i].atlasIndex -= removedAtlases;
+            Shift(m_Systems[i].atlasIndex, -int64_t(removedAtlases));
         }
         for (size_t i = atlasFirst; i < m_SystemAtlases.size(); ++i)
-            m_SystemAtlases[i].firstSystemId -= int32_t(c);
+            Shift(m_SystemAtlases[i].firstSystemId, -int64_t(c));
         for (size_t i = 0; i < m_TerrainChunks.size();)
         {
             const int32_t first = m_TerrainChunks[i].firstSystemId;
@@ -124,7 +142,7 @@ uint64_t EnlightenSceneMapping::RemoveScene(size_t rangeIndex)
                 continue;
             }
             if (first >= int32_t(s + c))
-                m_TerrainChunks[i].firstSystemId -= int32_t(c);
+                Shift(m_TerrainChunks[i].firstSystemId, -int64_t(c));
             ++i;
         }
         if (!wasLast)
@@ -137,9 +155,9 @@ uint64_t EnlightenSceneMapping::RemoveScene(size_t rangeIndex)
     for (size_t i = rangeIndex; i < m_SceneRanges.size(); ++i)
     {
         if (m_SceneRanges[i].countA > 0)
-            m_SceneRanges[i].firstA -= int32_t(c);
+            Shift(m_SceneRanges[i].firstA, -int64_t(c));
         if (m_SceneRanges[i].countB > 0)
-            m_SceneRanges[i].firstB -= int32_t(e);
+            Shift(m_SceneRanges[i].firstB, -int64_t(e));
     }
     RebuildRendererLookup();
     return remap;

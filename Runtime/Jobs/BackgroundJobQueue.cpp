@@ -54,6 +54,7 @@ void BackgroundJobQueue::ScheduleMainThreadJob(MainThreadFunc function, void* us
     Payload* payload = static_cast<Payload*>(node->GetData(0));
     payload->function = function;
     payload->userData = userData;
+    m_WaitingMainThreadJobs.fetch_add(1, std::memory_order_acq_rel);
     m_MainThreadJobs->Enqueue(node);
 }
 
@@ -64,6 +65,7 @@ void BackgroundJobQueue::ExecuteMainThreadJobs()
         Payload* payload = static_cast<Payload*>(node->GetData(0));
         payload->function(payload->userData);
         m_FreeNodes->Push(node);
+        m_WaitingMainThreadJobs.fetch_sub(1, std::memory_order_acq_rel);
     }
 }
 

@@ -1,6 +1,8 @@
 // The queue of the 16 low-priority "Background Job" workers and the callbacks
 // that background work posts for the main thread.
 #pragma once
+#include <atomic>
+
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Memory/MemLabel.h"
 
@@ -21,6 +23,8 @@ public:
     void ScheduleMainThreadJob(MainThreadFunc function, void* userData);
     // Main thread, once per frame; callbacks posted meanwhile run in the same pass.
     void ExecuteMainThreadJobs();
+    // Callbacks posted and not yet run.
+    unsigned GetWaitingMainThreadJobCount() const { return m_WaitingMainThreadJobs.load(std::memory_order_acquire); }
 
     unsigned GetWorkerCount() const { return m_Queue->GetWorkerCount(); }
     JobQueue& GetQueue() { return *m_Queue; }
@@ -39,6 +43,7 @@ private:
     JobQueue* m_Queue;
     AtomicQueue* m_MainThreadJobs;
     AtomicStack* m_FreeNodes;
+    std::atomic<unsigned> m_WaitingMainThreadJobs{0};
     MemLabelId m_Label;
 };
 

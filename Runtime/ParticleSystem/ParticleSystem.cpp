@@ -3227,10 +3227,21 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
         m_Playback.supportsProcedural = SupportsProceduralSimulation();
         m_Playback.invalidateProcedural = true;
     }
-    // Data from before the culling modes took their present meaning.
     if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
+    {
+        // Version 1 data kept the inherited velocity in the initial module.
+        const float inherited = m_Modules->m_InitialModule.legacyInheritVelocity;
+        if (inherited > 0.0f)
+        {
+            InheritVelocityModule& inherit = m_Modules->m_InheritVelocityModule;
+            inherit.enabled = true;
+            inherit.m_Curve.Reset(kMinMaxCurveConstant, inherited);
+            m_Modules->m_InitialModule.legacyInheritVelocity = 0.0f;
+        }
+        // Data from before the culling modes took their present meaning.
         if (transfer.IsVersionSmallerOrEqual(5))
             ro.cullingMode = SupportsProceduralSimulation() ? 1 : 3;
+    }
     // Now always simulated: a culled system resumes at once.
     if constexpr (TransferFunction::IsReading())
         if (cullingModeBefore != 3 && ro.cullingMode == 3)
@@ -3583,6 +3594,13 @@ void ExpectRenderJobHandle()
 void RenderJobHandleScheduled(const JobWaitHandle& handle)
 {
     PushRenderJobHandle(handle);
+    std::lock_guard<std::mutex> lock(s_RenderJobsScheduleMutex);
+    if (s_RenderJobsAwaitingSchedule.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        s_RenderJobsScheduled.notify_all();
+}
+
+void RenderJobHandleDropped()
+{
     std::lock_guard<std::mutex> lock(s_RenderJobsScheduleMutex);
     if (s_RenderJobsAwaitingSchedule.fetch_sub(1, std::memory_order_acq_rel) == 1)
         s_RenderJobsScheduled.notify_all();

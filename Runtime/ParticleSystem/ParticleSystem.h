@@ -391,6 +391,8 @@ void PushRenderJobHandle(const JobWaitHandle& handle);
 // count back, and draining waits until every job asked for is pushed.
 void ExpectRenderJobHandle();
 void RenderJobHandleScheduled(const JobWaitHandle& handle);
+// Takes the count back for a job the device dropped without scheduling it.
+void RenderJobHandleDropped();
 // Detaches every pushed handle, waits for each (or only forgets it) and
 // frees the nodes.  Main thread.
 void DrainRenderJobHandles(bool wait);

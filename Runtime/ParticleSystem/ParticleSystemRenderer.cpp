@@ -164,9 +164,15 @@ void RunQuadJob(ParticleJobBlock& b, const DynamicVBOGeometryJobData& out)
     WriteBillboardQuads(out.vertexData, b.params, ps, b.colors, order, b.count);
 }
 
+// The scheduling callbacks run on each thread: a device that runs its
+// commands on the calling thread has scheduled the jobs when its call
+// returns, or never will.
+thread_local uint32_t t_ParticleJobsScheduledHere = 0;
+
 // The fence guards the store until the next simulation step.
 void ParticleGeometryJobScheduled(void*, const JobWaitHandle& fence)
 {
+    ++t_ParticleJobsScheduledHere;
     ParticleSystemManager::RenderJobHandleScheduled(fence);
 }
 
@@ -393,6 +399,23 @@ void ParticleViewGeometryDone(void* userData)
     for (int i = 0; i < v->count; ++i)
         ReleaseViewJob(v->jobs[i]);
     ZERUZ_FREE(kMemTempJobAlloc, v);
+}
+
+// The view's jobs released and their draws emptied: nothing was or will be
+// written for them.
+void DropViewJobs(ParticleViewBlock* block, const std::vector<ParticleViewJob>& jobs)
+{
+    for (const ParticleViewJob& j : jobs)
+    {
+        ReleaseViewJob(j);
+        if (j.draw != nullptr)
+        {
+            const uint32_t serial = j.draw->serial;
+            *j.draw = ParticlePreparedDraw();
+            j.draw->serial = serial;
+        }
+    }
+    ZERUZ_FREE(kMemTempJobAlloc, block);
 }
 
 // Mesh mode: the meshes' data referenced for the job, the buffers sized by
@@ -817,17 +840,7 @@ void PrepareParticleViewGeometry(ParticleSystemRenderer* const* renderers, Parti
     GfxGeometryChunk vertexChunk, indexChunk;
     if (!LayOutViewChunk(jobs, block->data, true, vertexChunk) || !LayOutViewChunk(jobs, block->data, false, indexChunk))
     {
-        for (const ParticleViewJob& j : jobs)
-        {
-            ReleaseViewJob(j);
-            if (j.draw != nullptr)
-            {
-                const uint32_t serial = j.draw->serial;
-                *j.draw = ParticlePreparedDraw();
-                j.draw->serial = serial;
-            }
-        }
-        ZERUZ_FREE(kMemTempJobAlloc, block);
+        DropViewJobs(block, jobs);
         return;
     }
     std::copy(jobs.begin(), jobs.end(), block->jobs);
@@ -872,8 +885,17 @@ void PrepareParticleViewGeometry(ParticleSystemRenderer* const* renderers, Parti
     // The done callback frees the block, possibly before the draws are
     // recorded: nothing of it is read after the group is scheduled.
     ParticleSystemManager::ExpectRenderJobHandle();
+    const uint32_t scheduledBefore = t_ParticleJobsScheduledHere;
     device.ScheduleDynamicVBOGeometryJobs(fence, &ParticleViewGeometryJob, &ParticleViewGeometryDone, &ParticleGeometryJobScheduled, block,
                                           block->data, int(n), vertexChunk, indexChunk);
+    // The device itself (not a client queueing for a render thread) that
+    // did not call back scheduled nothing, its done callback included: the
+    // drain must not wait for the jobs, and their references go here.
+    if (&device == PeekRealGfxDevice() && t_ParticleJobsScheduledHere == scheduledBefore)
+    {
+        ParticleSystemManager::RenderJobHandleDropped();
+        DropViewJobs(block, jobs);
+    }
 }
 
 // A chunk handle for a draw: the view's buffer from the given byte offset.

@@ -32,7 +32,13 @@ void SetWebRequestRedirectResolver(WebRequestRedirectResolver resolver)
 
 WebRequestError RedirectHelper::SetLimit(int32_t limit)
 {
-    if (limit > 128 || limit < static_cast<int32_t>(m_Count))
+    // A negative limit means no limit: all ones, which no count passes.
+    if (limit < 0)
+    {
+        m_Limit = UINT32_MAX;
+        return kWebErrorOK;
+    }
+    if (limit > 128 || static_cast<uint32_t>(limit) < m_Count)
         return kWebErrorInvalidRedirectLimit;
     m_Limit = static_cast<uint32_t>(limit);
     return kWebErrorOK;

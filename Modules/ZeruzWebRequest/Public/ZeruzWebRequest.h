@@ -29,7 +29,7 @@ class RedirectHelper
 public:
     RedirectHelper() : m_Limit(32), m_Count(0) {}
     // 29 and no change for a limit above 128 or below the redirects already
-    // followed (compared signed, so a negative limit is always refused).
+    // followed; a negative limit means no limit.
     WebRequestError SetLimit(int32_t limit);
     uint32_t GetLimit() const { return m_Limit; }
     uint32_t GetCount() const { return m_Count; }

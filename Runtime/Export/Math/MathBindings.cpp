@@ -238,9 +238,10 @@ void PropertyNameFromString_Injected(ScriptingStringPtr name, int32_t* out)
     *out = static_cast<int32_t>(StringCrc32(ScriptingStringChars(name), static_cast<size_t>(ScriptingStringLength(name))));
 }
 
+// Scripts get the noise mapped into 0..1.
 float Mathf_PerlinNoise(float x, float y)
 {
-    return PerlinNoise::Noise(x, y);
+    return PerlinNoise::NoiseNormalized(x, y);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include <vector>
 
@@ -92,6 +93,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        transfer.SetVersion(3);
         enabled = true;
         ParticleSystemModule::Transfer(transfer);
         TransferMinMaxCurveNonNegative(transfer, startLifetime, "startLifetime");
@@ -103,11 +105,35 @@ public:
         TransferMinMaxCurve(transfer, startRotationX, "startRotationX");
         TransferMinMaxCurve(transfer, startRotationY, "startRotationY");
         TransferMinMaxCurve(transfer, startRotation, "startRotation");
-        TransferMinMaxCurveBounded(transfer, gravityModifier, "gravityModifier");
+        constexpr bool kSafeReading = std::is_same_v<TransferFunction, SafeBinaryReader>;
+        if constexpr (kSafeReading)
+        {
+            // Data of version 2 and below stored the gravity factor as a plain
+            // float; it becomes the constant curve, as it was stored.
+            if (transfer.IsVersionSmallerOrEqual(2))
+            {
+                float factor = 0.0f;
+                transfer.Transfer(factor, "gravityModifier");
+                gravityModifier.Reset(kMinMaxCurveConstant, factor);
+            }
+            else
+                TransferMinMaxCurveBounded(transfer, gravityModifier, "gravityModifier");
+        }
+        else
+            TransferMinMaxCurveBounded(transfer, gravityModifier, "gravityModifier");
         TransferClamped(transfer, randomizeRotationDirection, "randomizeRotationDirection", 0.0f, 1.0f);
         TransferClamped(transfer, maxNumParticles, "maxNumParticles", int32_t(0), kNoUpperBoundInt);
         TransferBool(transfer, size3D, "size3D");
         TransferBool(transfer, rotation3D, "rotation3D");
+        if constexpr (kSafeReading)
+        {
+            // Version 1 and below kept the inherited emitter velocity here;
+            // the particle system hands it to the inherit-velocity module
+            // once every module is read.
+            legacyInheritVelocity = 0.0f;
+            if (transfer.IsVersionSmallerOrEqual(1))
+                transfer.Transfer(legacyInheritVelocity, "inheritVelocity");
+        }
         transfer.Align();
     }
 
@@ -125,6 +151,9 @@ public:
     int32_t maxNumParticles = 1000;
     bool size3D = false;
     bool rotation3D = false;
+    // The inherited velocity factor of version 1 data, 0 otherwise; not
+    // written.
+    float legacyInheritVelocity = 0.0f;
 };
 
 // One burst: count particles at time, repeated cycleCount times (0: every

@@ -451,8 +451,11 @@ TEST_F(WebRequestTest, WithoutScriptingARedirectResolvesOnTheMainThread)
     script.hops.push_back({200, ""});
     ScriptedRequest* request = NewScripted(script);
     ASSERT_EQ(request->Begin(), kWebErrorOK);
-    // Nobody runs the main thread's jobs yet: the request waits there.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Nobody runs the main thread's jobs yet: the request hands the
+    // redirect there and waits.  A resolution on the worker, or an end
+    // without one, would show before the hand-over.
+    while (GetBackgroundJobQueue()->GetWaitingMainThreadJobCount() == 0 && g_Resolutions.load() == 0 && !request->IsFinished())
+        std::this_thread::yield();
     EXPECT_EQ(request->GetState(), kWebRequestRunning);
     EXPECT_EQ(g_Resolutions.load(), 0);
     ASSERT_TRUE(WaitFinished(*request));
@@ -623,14 +626,28 @@ TEST(RedirectHelper, SetLimitTable)
     EXPECT_EQ(helper.SetLimit(129), kWebErrorInvalidRedirectLimit);
     EXPECT_EQ(helper.GetLimit(), 32u);
     EXPECT_EQ(helper.SetLimit(128), kWebErrorOK);
-    // Below the count of 0 in the signed comparison: a negative limit is refused.
-    EXPECT_EQ(helper.SetLimit(-1), kWebErrorInvalidRedirectLimit);
-    EXPECT_EQ(helper.GetLimit(), 128u);
     EXPECT_EQ(helper.SetLimit(2), kWebErrorOK);
     EXPECT_EQ(helper.OnResponse(), kWebErrorOK);
     EXPECT_EQ(helper.OnResponse(), kWebErrorOK);
     EXPECT_EQ(helper.SetLimit(1), kWebErrorInvalidRedirectLimit);
+    EXPECT_EQ(helper.GetLimit(), 2u);
     EXPECT_EQ(helper.OnResponse(), kWebErrorRedirectLimitExceeded);
+}
+
+TEST(RedirectHelper, ANegativeLimitMeansNoLimitEvenAfterRedirects)
+{
+    for (const int32_t limit : {-1, -2, INT32_MIN})
+    {
+        RedirectHelper helper;
+        EXPECT_EQ(helper.OnResponse(), kWebErrorOK);
+        EXPECT_EQ(helper.SetLimit(limit), kWebErrorOK) << limit;
+        EXPECT_EQ(helper.GetLimit(), UINT32_MAX) << limit;
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(helper.OnResponse(), kWebErrorOK) << limit << " " << i;
+        // A limit again: the count already passed it.
+        EXPECT_EQ(helper.SetLimit(128), kWebErrorInvalidRedirectLimit);
+        EXPECT_EQ(helper.GetLimit(), UINT32_MAX);
+    }
 }
 }
 

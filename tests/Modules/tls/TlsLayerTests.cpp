@@ -547,18 +547,23 @@ TEST_F(TlsLayer, ServerRequiringClientAuthReportsTheClientsCertificate)
     EXPECT_EQ(e.code, kTlsErrorInvalidArgument);
     TlsContextFree(notServer);
 
-    struct Case { const char* certificate; int calls; uint32_t flags; uint32_t verify; };
+    struct Case { const char* certificate; bool callback; int calls; uint32_t flags; uint32_t verify; };
     const Case cases[] = {
-        {"good", 1, 0, 0},
+        {"good", true, 1, 0, 0},
         // Optional verification: the handshake goes on and reports why.
-        {"selfsigned", 1, kTlsVerifyNotTrusted, kTlsVerifyNotTrusted},
-        {"expired", 1, kTlsVerifyExpired, kTlsVerifyExpired},
+        {"selfsigned", true, 1, kTlsVerifyNotTrusted, kTlsVerifyNotTrusted},
+        {"expired", true, 1, kTlsVerifyExpired, kTlsVerifyExpired},
         // Nothing presented: nothing verified, the initial result stays.
-        {nullptr, 0, 0, 0x80000000u},
+        {nullptr, true, 0, 0, 0x80000000u},
+        // Without a callback the system trust decides, on the chain alone: a
+        // server expects no host name of its clients.
+        {"good", false, 0, 0, 0},
+        {"selfsigned", false, 0, 0, kTlsVerifyNotTrusted},
+        {"expired", false, 0, 0, kTlsVerifyExpired},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.certificate != nullptr ? c.certificate : "none");
+        SCOPED_TRACE(std::string(c.certificate != nullptr ? c.certificate : "none") + (c.callback ? "" : " without a callback"));
         std::string arguments = "-CAfile '" + s_Certs->caFile + "'";
         if (c.certificate != nullptr)
             arguments += " -cert '" + s_Certs->Pem(c.certificate) + "' -key '" + s_Certs->Key(c.certificate) + "'";
@@ -571,19 +576,20 @@ TEST_F(TlsLayer, ServerRequiringClientAuthReportsTheClientsCertificate)
         TlsContextRequireClientAuth(server, Ref(ca), &e);
         Seen seen;
         // The callback sees the library's verdict against the client CA list.
-        TlsContextSetVerifyCallback(server, [](void* u, TlsRef certificate, uint32_t flags, TlsErrorState* error) -> uint32_t {
-            Seen& s = *static_cast<Seen*>(u);
-            ++s.calls;
-            s.flags = flags;
-            s.derLength = TlsX509ExportDer(certificate, nullptr, 0, error);
-            return flags;
-        }, &seen, &e);
+        if (c.callback)
+            TlsContextSetVerifyCallback(server, [](void* u, TlsRef certificate, uint32_t flags, TlsErrorState* error) -> uint32_t {
+                Seen& s = *static_cast<Seen*>(u);
+                ++s.calls;
+                s.flags = flags;
+                s.derLength = TlsX509ExportDer(certificate, nullptr, 0, error);
+                return flags;
+            }, &seen, &e);
         EXPECT_EQ(e.code, 0u);
         EXPECT_EQ(Handshake(server, e), c.verify);
         EXPECT_EQ(e.code, 0u);
         EXPECT_EQ(seen.calls, c.calls);
         EXPECT_EQ(seen.flags, c.flags);
-        if (c.certificate != nullptr)
+        if (c.certificate != nullptr && c.callback)
         {
             EXPECT_EQ(seen.derLength, Text(s_Certs->Der(c.certificate)).size());
         }

@@ -157,3 +157,36 @@ TEST(SceneLightingTest, ProbesWithPositionsReplaceTheActiveReference)
         DestroySingleObject(o);
 }
 } // namespace
+
+// Atlas indices read from a damaged file, anywhere in the int range:
+// removing the scene takes its own renderers, systems and atlas only, and
+// the scene after it moves down.
+TEST(SceneLightingTest, RemovingASceneWithADamagedAtlasIndexTakesOnlyItsOwnAtlas)
+{
+    for (const int32_t atlas : {INT32_MIN + 981, INT32_MIN, INT32_MAX, INT32_MAX - 1, -2, 7, 0})
+    {
+        EnlightenSceneMapping other, damaged, target;
+        other.m_Renderers.resize(1);
+        other.m_Systems = {OneRendererSystem(0, 0)};
+        other.m_SystemAtlases.resize(1);
+        damaged.m_Renderers.resize(2);
+        damaged.m_Systems = {OneRendererSystem(0, atlas), OneRendererSystem(1, 0)};
+        damaged.m_SystemAtlases.resize(1);
+        EnlightenSceneMapping::AppendScene(target, 1, other);
+        EnlightenSceneMapping::AppendScene(target, 2, damaged);
+        EnlightenSceneMapping::AppendScene(target, 3, other);
+        ASSERT_EQ(target.m_SystemAtlases.size(), 3u);
+
+        const uint64_t remap = target.RemoveScene(1);
+        EXPECT_EQ(remap, MakeLightmapRemap(2, -1)) << atlas;
+        ASSERT_EQ(target.m_Systems.size(), 2u) << atlas;
+        EXPECT_EQ(target.m_Renderers.size(), 2u) << atlas;
+        EXPECT_EQ(target.m_SystemAtlases.size(), 2u) << atlas;
+        EXPECT_EQ(target.m_Systems[0].atlasIndex, 0) << atlas;
+        EXPECT_EQ(target.m_Systems[1].atlasIndex, 1) << atlas;
+        EXPECT_EQ(target.m_Systems[1].rendererIndex, 1u) << atlas;
+        EXPECT_EQ(target.m_Renderers[1].systemId, 1) << atlas;
+        ASSERT_EQ(target.m_SceneRanges.size(), 2u);
+        EXPECT_EQ(target.m_SceneRanges[1].firstA, 1) << atlas;
+    }
+}

@@ -45,9 +45,13 @@
 namespace
 {
 std::vector<std::string> g_PlaybackLog;
+// The stripped-physics gravity message is said once per process, by
+// whichever case first uses gravity: counted over the whole run.
+size_t g_StrippedGravityMessages = 0;
 bool CapturePlaybackLog(const LogEntry& entry)
 {
     g_PlaybackLog.push_back(entry.message);
+    g_StrippedGravityMessages += std::string(entry.message).find("the Physics Module is stripped") != std::string::npos;
     return false;
 }
 
@@ -321,10 +325,7 @@ TEST(ParticlePlayback, GravityWithoutPhysicsUsesTheDefaultAndSaysSoOnce)
     EXPECT_NEAR(a->GetParticles().velocity[1][0], -4.905f, 1e-5f);
     EXPECT_NEAR(b->GetParticles().velocity[1][0], 4.905f, 1e-5f);
     EXPECT_EQ(none->GetParticles().velocity[1][0], 0.0f);
-    size_t messages = 0;
-    for (const std::string& m : g_PlaybackLog)
-        messages += m.find("the Physics Module is stripped") != std::string::npos;
-    EXPECT_EQ(messages, 1u);
+    EXPECT_EQ(g_StrippedGravityMessages, 1u) << "said once in the process, whichever case used gravity first";
 }
 
 TEST(ParticlePlayback, BadValuesDieOrClamp)
@@ -1281,6 +1282,97 @@ TEST(ParticlePlayback, VersionFiveDataTakesItsCullingFromTheProceduralTest)
         EXPECT_EQ(old->GetReadOnlyState().cullingMode, c.expected);
     }
 }
+namespace
+{
+// The initial module's node as data of versions 1 and 2 wrote it (only the
+// fields a case gives), inside a particle system's node.
+struct OldInitialData
+{
+    int version = 2;
+    bool withPlainGravity = false, withInheritVelocity = false;
+    float gravityModifier = 0.5f, inheritVelocity = 0.3f;
+    static const char* GetTypeString() { return "InitialModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        bool enabled = true;
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+        if (withPlainGravity)
+            transfer.Transfer(gravityModifier, "gravityModifier");
+        if (withInheritVelocity)
+            transfer.Transfer(inheritVelocity, "inheritVelocity");
+    }
+};
+struct OldSystemData
+{
+    OldInitialData initial;
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(6);
+        transfer.Transfer(initial, "InitialModule");
+    }
+};
+}  // namespace
+
+TEST(ParticlePlayback, OlderInitialModuleDataIsConverted)
+{
+    struct Case
+    {
+        const char* what;
+        int version;
+        bool withPlainGravity, withInheritVelocity;
+        float inheritVelocity;
+        float gravity;       // the constant gravity factor read
+        bool inherits;       // the inherit-velocity module enabled
+        float inheritCurve;  // its constant, when enabled
+    };
+    const Case cases[] = {
+        {"version 2 with a plain gravity factor 0.5", 2, true, false, 0.0f, 0.5f, false, 0.0f},
+        {"version 2 without the factor takes 0", 2, false, false, 0.0f, 0.0f, false, 0.0f},
+        {"version 1 with inherited velocity 0.3", 1, true, true, 0.3f, 0.5f, true, 0.3f},
+        {"version 1 with inherited velocity 0 leaves the module", 1, true, true, 0.0f, 0.5f, false, 0.0f},
+        {"version 2 has no inherited velocity to read", 2, true, true, 0.3f, 0.5f, false, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OldSystemData data;
+        data.initial.version = c.version;
+        data.initial.withPlainGravity = c.withPlainGravity;
+        data.initial.withInheritVelocity = c.withInheritVelocity;
+        data.initial.inheritVelocity = c.inheritVelocity;
+        TypeTree tree;
+        serializetest::GenerateStructTree(data, tree, "ParticleSystem");
+        BareParticleSystemPtr system(MakeBareParticleSystem());
+        ParticleSystemModules& modules = system->GetModules();
+        modules.m_InitialModule.gravityModifier.Reset(kMinMaxCurveConstant, 7.0f);
+        modules.m_InheritVelocityModule.enabled = false;
+        modules.m_InheritVelocityModule.m_Curve.Reset(kMinMaxCurveConstant, 0.0f);
+        ASSERT_TRUE(serializetest::SafeReadStruct(*system, tree, serializetest::WriteStruct(data), "ParticleSystem"));
+        const MinMaxCurve& gravity = modules.m_InitialModule.gravityModifier;
+        EXPECT_EQ(gravity.GetState(), kMinMaxCurveConstant);
+        EXPECT_EQ(gravity.GetScalar(), c.gravity);
+        EXPECT_EQ(modules.m_InheritVelocityModule.enabled, c.inherits);
+        if (c.inherits)
+        {
+            EXPECT_EQ(modules.m_InheritVelocityModule.m_Curve.GetState(), kMinMaxCurveConstant);
+            EXPECT_EQ(modules.m_InheritVelocityModule.m_Curve.GetScalar(), c.inheritCurve);
+        }
+    }
+}
+
+TEST(ParticlePlayback, InitialModuleWritesItsVersion)
+{
+    BareParticleSystemPtr system(MakeBareParticleSystem());
+    TypeTree tree;
+    serializetest::GenerateStructTree(system->GetModules().m_InitialModule, tree, "InitialModule");
+    EXPECT_EQ(tree.Nodes()[0].m_Version, 3);
+}
+
 // New particles take their start values from four generators side by side,
 // generator k (seeded with the system's seed + 367 k) serving particle k of
 // each group of four, drawn in the order seed, lifetime, size, rotation,

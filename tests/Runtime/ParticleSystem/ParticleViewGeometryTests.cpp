@@ -27,20 +27,21 @@ namespace
 // The null device as the main one for a test, its frame's buffers dropped
 // after; the renderer class's per-view step registered while it lasts
 // (this binary's loop runs without it).
-struct NullDeviceScope
+template<class Device>
+struct DeviceScope
 {
     GfxDevice* savedReal = PeekRealGfxDevice();
     GfxDevice* saved = PeekGfxDevice();
-    GfxDeviceNull device;
+    Device device;
     bool registered = GetEngineCallbackRegistry().rendererTypePrepare[kRendererParticleSystem].GetNumRegistered() == 0;
-    NullDeviceScope()
+    DeviceScope()
     {
         SetRealGfxDevice(&device);
         SetGfxDevice(&device);
         if (registered)
             ParticleSystemRenderer::InitializeClass();
     }
-    ~NullDeviceScope()
+    ~DeviceScope()
     {
         ParticleSystemManager::DrainRenderJobHandles(true);
         device.ReleasePerFrameGeometry();
@@ -49,6 +50,16 @@ struct NullDeviceScope
             ParticleSystemRenderer::CleanupClass();
         SetGfxDevice(saved);
         SetRealGfxDevice(savedReal);
+    }
+};
+using NullDeviceScope = DeviceScope<GfxDeviceNull>;
+
+// A device that takes a view's geometry jobs and never schedules them.
+struct DroppingDevice : GfxDeviceNull
+{
+    void ScheduleDynamicVBOGeometryJobs(uint32_t, JobForEachFunc, JobFunc, GeometryJobSetupFunc, void*, DynamicVBOGeometryJobData*, int,
+                                        const GfxGeometryChunk&, const GfxGeometryChunk&) override
+    {
     }
 };
 
@@ -237,3 +248,24 @@ TEST(ParticleViewGeometry, NoViewMatricesBuildNothingAndOlderPreparationsAreNotD
     EXPECT_EQ(second.renderer->GetPreparedDraw().serial, GetParticlePrepareSerial());
 }
 }  // namespace
+
+// Jobs the device dropped are not waited for: the draws are empty, the
+// stores' references go back (the leak check sees the rest) and the drain
+// returns at once instead of waiting for a scheduling that never comes.
+TEST(ParticleViewGeometry, JobsTheDeviceDropsDrawNothingAndAreNotWaitedFor)
+{
+    DeviceScope<DroppingDevice> scope;
+    TestEmitter emitter(5, 0, kParticleRenderBillboard);
+    Prepare({emitter.renderer}, OrthographicView());
+    const ParticlePreparedDraw& d = emitter.renderer->GetPreparedDraw();
+    EXPECT_EQ(d.serial, GetParticlePrepareSerial());
+    EXPECT_EQ(d.vertexBuffer, nullptr);
+    EXPECT_EQ(d.indexBuffer, nullptr);
+    EXPECT_EQ(d.quads, 0u);
+    ParticleSystemManager::DrainRenderJobHandles(true);
+    // The same view on a device that schedules still draws.
+    NullDeviceScope working;
+    Prepare({emitter.renderer}, OrthographicView());
+    EXPECT_NE(emitter.renderer->GetPreparedDraw().vertexBuffer, nullptr);
+    EXPECT_EQ(emitter.renderer->GetPreparedDraw().quads, 5u);
+}

@@ -5,6 +5,7 @@
 #include "platform/managed/Corlib.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "tests/support/ManagedCollect.h"
+#include "tests/support/fuzz/ProgramRoots.h"
 
 #include <cstdlib>
 
@@ -25,7 +26,13 @@ void StartRuntime()
         return;
     started = true;
     RuntimeSetUnhandledExceptionPolicy(0);
+    // The heap an input makes is a few kilobytes: one marker marks it
+    // sooner than waking the others would take (unless GC_MARKERS says).
+    setenv("GC_MARKERS", "1", 0);
     RuntimeInit("Game Records Fuzz Domain");
+    // Each input ends in full collections: they scan the program's own
+    // variables, not the fuzzer's and sanitizers' records beside them.
+    zeruz_test::NarrowStaticRoots();
     RegisterAllInternalCalls();
     SetLogEntryCallback(&Quiet);
     std::atexit([] { RuntimeShutdown(); });
@@ -57,6 +64,14 @@ __attribute__((noinline)) void ForgetRecentRaises()
 void CollectAtInputEnd()
 {
     ForgetRecentRaises();
-    zeruz_test::CollectManaged();
+    // Objects that only finalizable ones kept go in the round after their
+    // finalizers ran; a round that ran none left nothing more to free.
+    for (int round = 0; round < 3; ++round)
+    {
+        zeruz_test::ScrubStack();
+        RuntimeGCCollect();
+        if (RuntimeRunFinalizers() == 0)
+            break;
+    }
 }
 }  // namespace gamefuzz

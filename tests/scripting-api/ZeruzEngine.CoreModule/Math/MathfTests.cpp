@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Math/PerlinNoise.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/Math/MathTestSupport.h"
 
@@ -147,11 +149,44 @@ TEST(Mathf, WideningFunctionsRoundTheDoubleResult)
     EXPECT_TRUE(std::isnan(Mathf::Sqrt(-1.0f)));
 }
 
-TEST(Mathf, PerlinNoiseReachesTheEngineNoise)
+TEST(Mathf, PerlinNoiseIsTheEngineNoiseShiftedAndScaled)
 {
-    EXPECT_EQ(Mathf::PerlinNoise(3.0f, 7.0f), 0.0f);
-    const float v = Mathf::PerlinNoise(0.3f, 1.7f);
-    EXPECT_NE(v, 0.0f);
-    EXPECT_EQ(Mathf::PerlinNoise(-0.3f, 1.7f), v);
+    // Whole numbers: the raw noise is 0 there.
+    EXPECT_EQ(Mathf::PerlinNoise(3.0f, 7.0f), (0.0f + 0.69f) / 1.483f);
+    EXPECT_EQ(Mathf::PerlinNoise(-0.3f, 1.7f), Mathf::PerlinNoise(0.3f, 1.7f));
+
+    // A 100 x 100 grid over several cells, off the whole numbers, with both
+    // signs of the raw noise in it.
+    float rawMin = 1.0f, rawMax = -1.0f;
+    for (int i = 0; i < 100; ++i)
+        for (int j = 0; j < 100; ++j)
+        {
+            const float x = -6.3f + static_cast<float>(i) * 0.137f;
+            const float y = 2.1f + static_cast<float>(j) * 0.113f;
+            const float raw = PerlinNoise::Noise(x, y);
+            rawMin = std::min(rawMin, raw);
+            rawMax = std::max(rawMax, raw);
+            ASSERT_EQ(Mathf::PerlinNoise(x, y), (raw + 0.69f) / 1.483f) << x << " " << y;
+        }
+    EXPECT_LT(rawMin, -0.3f);
+    EXPECT_GT(rawMax, 0.3f);
+}
+
+TEST(Mathf, PerlinNoiseAlongTheTimeLineStaysInZeroToOne)
+{
+    // The game samples (time x 8, 0): 10,000 steps of a frame at 60 Hz.
+    float lo = 1.0f, hi = 0.0f;
+    for (int i = 0; i < 10000; ++i)
+    {
+        const float x = static_cast<float>(i) / 60.0f * 8.0f;
+        const float n = Mathf::PerlinNoise(x, 0.0f);
+        ASSERT_EQ(n, (PerlinNoise::Noise(x, 0.0f) + 0.69f) / 1.483f) << x;
+        lo = std::min(lo, n);
+        hi = std::max(hi, n);
+    }
+    EXPECT_GE(lo, 0.0f);
+    EXPECT_LE(hi, 1.0f);
+    EXPECT_LT(lo, 0.3f);
+    EXPECT_GT(hi, 0.6f);
 }
 }  // namespace
