@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -517,12 +518,15 @@ FrontEndRoadRun FrontEndRoadOf(const zeruz_test::SharedRun& made)
 // random draws repeat, so a road played twice on fresh saves judges the
 // same presses on the same frames and ends with the same score.  The
 // road's shared run (which the other cases of the road look at) is set
-// beside a second one made the same way in this case's own folder.
+// beside a second one made the same way in this case's own folder; the
+// second starts at once, beside the shared one when that one is still to
+// be made.
 void ExpectTheRoadPlaysTheSameTwice(const zeruz_test::RoadRunMaking& making)
 {
     zeruz_test::TempDir dir;
+    std::future<zeruz_test::SharedRun> fresh = std::async(std::launch::async, [&] { return zeruz_test::FreshRoadRun(dir, making); });
     const FrontEndRoadRun a = FrontEndRoadOf(zeruz_test::SharedRoadRun(making));
-    const FrontEndRoadRun b = FrontEndRoadOf(zeruz_test::FreshRoadRun(dir, making));
+    const FrontEndRoadRun b = FrontEndRoadOf(fresh.get());
     ASSERT_GT(a.score, 0) << making.bundle << "\n" << a.log;
     ASSERT_FALSE(a.hits.empty()) << making.bundle << "\n" << a.log;
     EXPECT_EQ(a.score, b.score) << making.bundle;
