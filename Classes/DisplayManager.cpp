@@ -551,6 +551,10 @@ void CleanupDisplays()
         void (*handler)(const EAGLFrame&) = g_CleanupFrameHandler;
         g_CleanupFrameHandler = nullptr;
         EAGLFrame frame;
+        // The engine's shutdown has handed the last frame's present to the
+        // device; a threaded device carries it out on its own thread, which
+        // may not have got there yet.
+        GfxDeviceFinishCommands();
         if (MTLDevice* device = ZeruzSelectedRenderingAPI() == apiMetal ? GetMetalDevice() : nullptr)
             device->waitUntilIdle();
         g_DisplayManager->mainDisplay()->presentedFrame(frame);

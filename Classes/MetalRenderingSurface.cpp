@@ -341,6 +341,15 @@ MTLTexture* GetNextDrawableTexture(ZeruzDisplaySurfaceMTL* s)
     if (s->drawable == nullptr)
     {
         CAMetalDrawable* next = s->layer != nullptr ? s->layer->nextDrawable() : nullptr;
+        // The layer gives up after a second of wall time while every
+        // drawable waits on a present still on the device: a frame is then
+        // drawn once the device has caught up, not dropped for the time the
+        // device took (which would make the frames shown depend on load).
+        if (next == nullptr && s->layer != nullptr && s->device != nullptr)
+        {
+            s->device->waitUntilIdle();
+            next = s->layer->nextDrawable();
+        }
         if (next == nullptr)
             return nullptr;
         s->drawable = MTLRetain(next);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer under clang and runs every test, then builds the
-# threaded tests with ThreadSanitizer and runs them again, runs the memory
-# and player tests once more with the engine's own allocators, then fuzzes
+# threaded tests with ThreadSanitizer and runs them again, runs the tests
+# once more with the engine's own allocators (of the player cases, one for
+# each of the player's areas), then fuzzes
 # every fuzz target (built in the same clang tree) for a bounded time.  At
 # the end it prints what each stage cost and the disk each tree takes.
 set -euo pipefail
@@ -164,12 +165,24 @@ tsan_gles tests/Classes "$tsan/bin/zeruz_shell_tests" --gtest_filter='PlayerBina
 
 # ---- The engine's own allocators -------------------------------------------
 # The ASan build routes each memory label to plain malloc, so that the
-# sanitizer sees each block alone.  The memory tests and the player binary
-# tests run once more from the same build with the labelled allocators
-# (ZERUZ_MEMORY_ROUTING, read by the memory manager at start), their
-# poisoning showing ASan what they hold.  A test that skips here fails the
-# stage: nothing they cover may go untested.
-stage "memory and player binary tests (engine's own allocators)"
+# sanitizer sees each block alone.  The same build runs once more with the
+# labelled allocators (ZERUZ_MEMORY_ROUTING, read by the memory manager at
+# start), their poisoning showing ASan what they hold: every test but the
+# player cases, and of the player cases the list below.  Every player case
+# drives engine code that some non-player test drives too; what only the
+# player reaches is its start, its loop and what a bundle makes it load and
+# draw.  So the list holds, for each area of the player (each source file
+# of tests/Classes: its bundles and the subsystems they drive), one case
+# that runs the player on its bundle, the cheapest; besides them the front
+# end's whole road (title, carousel, level, way back: scenes loaded and
+# dropped through the game's own flow), the title's road with its save, the
+# pause, the settings pages, the device modes (GLES threaded and direct,
+# the Metal stand-in), the scripting domain's start, the sound capture and
+# the lit, shadowed and GUI-drawn demos.  The other player cases replay
+# these paths on other scenes; all of them cost about seven times as much.
+# A test that skips here fails the stage: nothing they cover may go
+# untested; a listed case that no longer exists fails it too.
+stage "tests with the engine's own allocators"
 labelled="$asan/labelled"
 mkdir -p "$labelled"
 labelled_failed=0
@@ -190,17 +203,79 @@ labelled_run() {
 }
 labelled_run zeruz_memory_tests
 labelled_run zeruz_memory_newdelete_tests
-# The player binary cases run one player process each, one after another
-# within a shard; shards side by side, one a job.
+(cd "$asan" && ZERUZ_MEMORY_ROUTING=labelled ctest --output-on-failure --parallel "$jobs" --timeout 600 \
+    -E '^(PlayerBinary\..*|zeruz_memory_tests|zeruz_memory_newdelete_tests)$') || labelled_failed=1
+labelled_player_cases=(
+    # One for each area of the player.
+    AFingersMoveLaysTheTouchTrailBackAlongItsPath
+    BakedBundleShowsTheLightmappedPlaneAndTheProbeLitSphere
+    BootWhoseClipFailsToOpenStillReachesTheMainScene
+    TheWolfPacksKillHidesItsWolfAndFadesTheViewButLeavesTheObstaclesAlone
+    DeferredDemoLightsAndShadowsItsFacesAsTheForwardDemoDoes
+    FlowDrawsItsOverlayAndBarsAtTheLayoutsPixels
+    TheFrontEndBuildsFromItsGeneratedSceneAndShowsTheSceneTextureOnTheScreenQuad
+    TheBootLoaderLoadsTheFrontEndsTitleAsItsMainScene
+    GameDataBundleLoadsTheTuningPrefabsFromItsResources
+    SocialProbeShowsThePlayersPhotoAndItsReportedAchievementOutlivesTheRun
+    GrabPassShowsTheQuadMirroredFromItsGrab
+    APadButtonDrivesThePlayActionAndTheRumbleReachesThePad
+    Level2DDrawsItsElementTheFigureAndItsShotIntoTheTextureOnTheScreen
+    TheFlowsButtonPromptShowsTheScreenPromptAtItsPointForItsWindow
+    AHudItemHoldsTheGatesTriggerAndScreenEffectsShowAtTheirPointOrTheRiders
+    TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves
+    TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift
+    MenuWidgetsShowTheirColoursAlphaFactorsScrollLabelAndDigitsThroughTheMenuShaders
+    MotionVectorDemoShowsTheFallingBoxsStepAndNoneElsewhere
+    EventScriptKeysDriveTheDefaultHorizontalAxis
+    ATiltingPromptTurnsItsLiftWithTheRidersRollAgainstTheCamera
+    PropertyBlockShowsTheWhiteTextureUntilTheWatchedValueRises
+    RealtimeGIReadsTheScenesGIFolderAndStartsTheSolver
+    WaveFloatingPropsRideTheSurfaceAndTheRaftsPropFacesTheCamera
+    TheLevelsSceneryObjectsStandWhereTheirLevelObjectsPutThem
+    CaptureProbeShotHoldsTheFrameOfItsRequestAndOnlyTheLastRequestIsWritten
+    ServicesBundleReachesTheGameServicesInARunningScene
+    TheDragonsRotorsTurnOppositeWaysAndKeepTheirTipsUpright
+    ShaderWarmupPrintsItsSummaryAndLeavesThePictureAlone
+    ATrackEncountersAppearStageScalesItOnTheWayIn
+    TintedQuadShowsItsTexelsTimesThePropertyBlockTint
+    UIDemoDrawsImagesTextsAndALayoutColumnWhereTheirRectTransformsPutThem
+    UIGraphicsShowOnlyInsideTheirMasksAndATouchReachesThePressedGraphicThroughItsRectMask
+    UIDemoShowsItsEmptyInputFieldWithItsPlaceholder
+    ATapOnTheBoxRunsItsTriggersClickEntryOnceAndATapBesideItNone
+    VideoBundleAudioWavHoldsTheClipToneForTheClipTime
+    # The game's roads, its pause and its settings.
+    TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAndIntoTheLevel
+    TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack
+    ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlighted
+    TheThirdSettingsPageFromTheTitleCommitsAPictureAtOnceAndBackReturnsToTheTitle
+    # The devices, the scripting domain, the capture and the demos' lights,
+    # shadows and GUI.
+    GlesDeviceRunsThreadedOrDirectAsTheBootSettingsAsk
+    MetalOptionSaysOnceWhichRenderingApiWasChosenAndWhy
+    ScriptingDomainStartsFromTheStoredManagerWithoutLookupErrors
+    DemoScriptRunsItsLifecycleAndCountsRunsAcrossTwoStarts
+    AudioWavWritesTheDemoMusicTheSameOnEveryRun
+    DemoLitFacesFollowTheirLightsAndTheFog
+    StampDemoDrawsItsTexturesInGUIPixelsAndTheLampsHalo
+)
+labelled_filter="$(printf 'PlayerBinary.%s:' "${labelled_player_cases[@]}")"
+# The player cases run one player process each, one after another within a
+# shard; shards side by side, one a job.
 shards=$(( jobs < 8 ? jobs : 8 ))
 [ "$shards" -ge 2 ] || shards=2
 for ((i = 0; i < shards; i++)); do
-    (GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i labelled_run zeruz_shell_tests '--gtest_filter=PlayerBinary.*'
+    (GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i labelled_run zeruz_shell_tests "--gtest_filter=${labelled_filter%:}"
      echo "$labelled_failed" >"$labelled/shard.$i.status") &
 done
 wait
 for ((i = 0; i < shards; i++)); do
     [ "$(cat "$labelled/shard.$i.status" 2>/dev/null)" = 0 ] || labelled_failed=1
+done
+for case in "${labelled_player_cases[@]}"; do
+    if ! grep -qhx "\[       OK \] PlayerBinary\.$case ([0-9]* ms)" "$labelled"/zeruz_shell_tests.*.log; then
+        echo "== PlayerBinary.$case did not pass with the engine's own allocators"
+        labelled_failed=1
+    fi
 done
 [ "$labelled_failed" = 0 ] || exit 1
 

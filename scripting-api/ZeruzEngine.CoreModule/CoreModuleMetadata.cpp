@@ -159,10 +159,7 @@ rt::Ref<System::Object> SetupCoroutine::InvokeMember(rt::Ref<System::Object> beh
 
 // Filed before the named classes below are made, so that those find them.
 ZERUZ_REGISTER(ZeruzEngine::WaitForSeconds)
-// The build that leaves a class out (lookup-message tests) leaves this one out.
-#ifndef ZERUZ_CORE_METADATA_OMIT
 ZERUZ_REGISTER(ZeruzEngine::WaitForFixedUpdate)
-#endif
 ZERUZ_REGISTER(ZeruzEngine::WaitForEndOfFrame)
 ZERUZ_REGISTER(ZeruzEngine::Coroutine)
 ZERUZ_REGISTER(ZeruzEngine::SetupCoroutine)
@@ -196,13 +193,6 @@ const std::pair<const char*, const char*> kBases[] = {
 };
 
 const char* const kInterfaces[] = {"ISerializationCallbackReceiver", "INotificationReceiver", "IPlayableBehaviour"};
-
-// A class left out of this build (tests of the lookup messages), by name.
-#ifdef ZERUZ_CORE_METADATA_OMIT
-const char* const kOmitted = ZERUZ_CORE_METADATA_OMIT;
-#else
-const char* const kOmitted = nullptr;
-#endif
 
 System::Object* EmptyBody(void*, void**)
 {
@@ -241,8 +231,6 @@ struct Builder
 
     rt::RuntimeClass* Make(const std::string& ns, const std::string& path)
     {
-        if (kOmitted != nullptr && path == kOmitted)
-            return nullptr;
         std::string key = ns + "|" + path;
         auto it = made.find(key);
         if (it != made.end())

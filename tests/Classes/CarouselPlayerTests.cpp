@@ -13,6 +13,7 @@
 // the pad pushed right at 12.5 s moves it to page 2, whose music starts
 // with the move (the opening's music delay ran out long before).
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SharedPlayerRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -165,27 +166,19 @@ void ExpectPage2Music(const MusicReading& m, const std::string& log)
     }
 }
 
-// A level started from page 1: A on the title from 8.5 s, A on page 1 from
-// 11.5 s (each pressed twice for a slow boot); 1500 frames on the smallest
-// screen, as only the log and the sound are checked.
-int RunLevelStart(zeruz_test::TempDir& dir, const std::string& bundle, std::string* log, int frames = 1500)
+// A level started from page 1 and played out: A on the title from 8.5 s,
+// A on page 1 from 11.5 s (each pressed twice for a slow boot); 2300
+// frames on the smallest screen, as only the log and the sound are
+// checked, one run for the cases that look at the level's start and at its
+// end.
+zeruz_test::SharedRun LevelStartRun()
 {
-    const std::string events = dir.File("start.events"), out = dir.File("start.txt");
-    if (std::FILE* f = std::fopen(events.c_str(), "w"))
-    {
-        std::fputs("0.2 controller-connect 0 extended wired no-motion Test Pad\n8.50 controller-button 0 a 1\n8.55 controller-button 0 a 0\n"
-                   "9.00 controller-button 0 a 1\n9.05 controller-button 0 a 0\n11.50 controller-button 0 a 1\n11.55 controller-button 0 a 0\n"
-                   "12.00 controller-button 0 a 1\n12.05 controller-button 0 a 0\n",
-                   f);
-        std::fclose(f);
-    }
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
-                                zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(bundle) +
-                                zeruz_test::SmallDeviceOption(dir) + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(events) + " --audio-wav " +
-                                zeruz_test::Quote(dir.File("start.wav")) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    *log = zeruz_test::ReadFile(out);
-    return raw;
+    return zeruz_test::RunSharedPlayer(
+        "DemoFrontEnd", std::string("--frames 2300 --events {run}/start.events --audio-wav {run}/start.wav") + zeruz_test::kSharedSmallDeviceOption,
+        {zeruz_test::SharedSmallDeviceInput(),
+         {"start.events", "0.2 controller-connect 0 extended wired no-motion Test Pad\n8.50 controller-button 0 a 1\n8.55 controller-button 0 a 0\n"
+                          "9.00 controller-button 0 a 1\n9.05 controller-button 0 a 0\n11.50 controller-button 0 a 1\n11.55 controller-button 0 a 0\n"
+                          "12.00 controller-button 0 a 1\n12.05 controller-button 0 a 0\n"}});
 }
 
 // The level's start: the flow enters its level and plays page 1's enter
@@ -197,10 +190,10 @@ int RunLevelStart(zeruz_test::TempDir& dir, const std::string& bundle, std::stri
 // them apart.
 TEST(PlayerBinary, ALevelStartedFromPageOnePlaysItsEnterCueAndFadesThePagesPreviewOutAsItsIntro)
 {
-    zeruz_test::TempDir dir;
-    std::string log;
-    const int raw = RunLevelStart(dir, BinDir() + "DemoFrontEnd", &log);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    zeruz_test::TempDir dir;  // the case's own reading of the shared sound
+    const zeruz_test::SharedRun run = LevelStartRun();
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     const size_t at = log.find("level started at ");
     ASSERT_NE(at, std::string::npos) << log;
@@ -208,7 +201,7 @@ TEST(PlayerBinary, ALevelStartedFromPageOnePlaysItsEnterCueAndFadesThePagesPrevi
     ASSERT_NE(dspAt, std::string::npos) << log;
     // The level's start on the audio clock.
     const double start = std::atof(log.c_str() + dspAt + 4);
-    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("start.wav"), dir.File("start.dat"));
+    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("start.wav"), dir.File("start.dat"));
     ASSERT_GT(left.size(), size_t((start + 9.0) * kRate)) << log;
 
     // The cue: from the level's start (within a frame), gone after 0.25 s.
@@ -292,10 +285,10 @@ int CarouselFlowStateFrame(const std::string& log, int state)
 // HUD's last count.
 TEST(PlayerBinary, ALevelThatPlaysOutLeavesOnItsSongsEndWithThePagesLeaveCue)
 {
-    zeruz_test::TempDir dir;
-    std::string log;
-    const int raw = RunLevelStart(dir, BinDir() + "DemoFrontEnd", &log, 2300);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    zeruz_test::TempDir dir;  // the case's own reading of the shared sound
+    const zeruz_test::SharedRun run = LevelStartRun();
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     const size_t dspAt = log.find("dsp=", log.find("level started at "));
     ASSERT_NE(dspAt, std::string::npos) << log;
@@ -315,7 +308,7 @@ TEST(PlayerBinary, ALevelThatPlaysOutLeavesOnItsSongsEndWithThePagesLeaveCue)
     EXPECT_EQ(std::atoi(log.c_str() + log.find("score=", complete) + 6), hud) << "the result taken at the leave's start";
     EXPECT_EQ(log.find("flow state 8", log.find("flow state 8 frame") + 1), std::string::npos) << "the leave starts once";
 
-    const std::vector<double> samples = zeruz_test::WavLeftChannel(dir.File("start.wav"), dir.File("start.dat"));
+    const std::vector<double> samples = zeruz_test::WavLeftChannel(run.File("start.wav"), dir.File("start.dat"));
     const double cueAt = start + (left - entered) / 60.0;
     ASSERT_GT(samples.size(), size_t((cueAt + 1.0) * kRate)) << log;
     const auto cue = [&](double t) { return zeruz_test::ToneAmplitude(samples, size_t(t * kRate), 2400, 1320.0, kRate); };

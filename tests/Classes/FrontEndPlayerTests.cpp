@@ -14,6 +14,7 @@
 // opening music and dissolves over the 0.5 s before.
 // Copies of the generated description with one required object renamed
 // leave the front end unbuilt with the error line naming it.
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
 #include "tests/support/TempDir.h"
@@ -285,25 +286,9 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
 // display camera behind the screen quad, on black.
 TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAndIntoTheLevel)
 {
-    zeruz_test::TempDir dir;
-    const std::string device = dir.File("device.txt"), out = dir.File("out.txt");
-    if (std::FILE* f = std::fopen(device.c_str(), "w"))
-    {
-        std::fputs("screen = 480x270\nscale = 1\n", f);
-        std::fclose(f);
-    }
-    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
-    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/demo-level.events";
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + "DemoFrontEnd") +
-                                " --device " + zeruz_test::Quote(device) + " --frames 2151 --events " + zeruz_test::Quote(events) + " --screenshot-at 480:" +
-                                zeruz_test::Quote(dir.File("title.png")) + " --screenshot-at 572:" + zeruz_test::Quote(dir.File("wipe.png")) +
-                                " --screenshot-at 660:" + zeruz_test::Quote(dir.File("page.png")) + " --screenshot-at 1200:" + zeruz_test::Quote(dir.File("level.png")) +
-                                " --screenshot-at 2150:" + zeruz_test::Quote(dir.File("back.png")) +
-                                " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::FrontEndRoadMaking());
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Front end not built"), std::string::npos) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
@@ -332,7 +317,7 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
 
     // The title: the logo's faces over the clear colour and the backdrop,
     // the menu's middle option in white under it.
-    const zeruz_test::Png title = zeruz_test::ReadPng(dir.File("title.png"));
+    const zeruz_test::Png title = zeruz_test::ReadPng(run.File("title.png"));
     ASSERT_TRUE(title.read) << log;
     ASSERT_EQ(title.width, 480);
     ASSERT_EQ(title.height, 270);
@@ -345,7 +330,7 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     // title's picture; at half its radius the spot covers 0.5, which the
     // ramp makes 0.25.  Elsewhere the first page shows: its plate, black
     // around it.
-    const zeruz_test::Png wipe = zeruz_test::ReadPng(dir.File("wipe.png"));
+    const zeruz_test::Png wipe = zeruz_test::ReadPng(run.File("wipe.png"));
     ASSERT_TRUE(wipe.read) << log;
     const Rgb quarterBlue{int(blue.r * 0.25 + 0.5), int(blue.g * 0.25 + 0.5), int(blue.b * 0.25 + 0.5)};
     expectAt(wipe, "wipe",
@@ -354,7 +339,7 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
 
     // The first song page at rest: its plate and caption, its thresholds'
     // digits, no title.
-    const zeruz_test::Png page = zeruz_test::ReadPng(dir.File("page.png"));
+    const zeruz_test::Png page = zeruz_test::ReadPng(run.File("page.png"));
     ASSERT_TRUE(page.read) << log;
     expectAt(page, "page", {{50, 240, green, 2}, {195, 165, green, 2}, {60, 130, black, 1}, {236, 55, black, 1}, {460, 20, black, 1}});
     EXPECT_TRUE(AnyWhite(page, 85, 194, 155, 210)) << "the page's caption";
@@ -386,7 +371,7 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
 
     // The level's frame: the level's own picture, not the menu's, with the
     // HUD's white counter in its upper left corner.
-    const zeruz_test::Png level = zeruz_test::ReadPng(dir.File("level.png"));
+    const zeruz_test::Png level = zeruz_test::ReadPng(run.File("level.png"));
     ASSERT_TRUE(level.read) << log;
     EXPECT_TRUE(AnyWhite(level, 0, 0, 60, 30)) << "the HUD's counter";
     const uint8_t* p = level.At(60, 130);
@@ -396,7 +381,7 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     // level has unlocked and revealed the second page, on black, the
     // title's own cameras still off; page 2 has no best score yet (page
     // 1's row is checked by the road's-end case).
-    const zeruz_test::Png back = zeruz_test::ReadPng(dir.File("back.png"));
+    const zeruz_test::Png back = zeruz_test::ReadPng(run.File("back.png"));
     ASSERT_TRUE(back.read) << log;
     expectAt(back, "back", {{50, 240, green, 2}, {60, 130, black, 1}, {236, 55, black, 1}, {460, 250, black, 1}});
     EXPECT_FALSE(AnyWhite(back, 315, 66, 375, 84)) << "no best-score row on page 2";
@@ -504,30 +489,19 @@ TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResume
     EXPECT_TRUE(Near(menu.At(300, 250), 0, 0, 0));
 }
 
-// One road: the player headless on BUNDLE with data/events/EVENTS for
-// FRAMES frames on the smallest device (its log alone is checked), in
-// DIR's own sandbox.  What a run
-// reaches: the driver's steps (times dropped), the judged presses and the
-// score the level ended with.
+// What a road's run reached: the driver's steps (times dropped), the
+// judged presses and the score the level ended with.
 struct FrontEndRoadRun
 {
     std::vector<std::string> steps, hits;
     int score = -1;
     std::string log;
 };
-FrontEndRoadRun FrontEndRunRoad(zeruz_test::TempDir& dir, const char* bundle, const char* events, int frames)
+FrontEndRoadRun FrontEndRoadOf(const zeruz_test::SharedRun& made)
 {
-    const std::string out = dir.File("out.txt");
-    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
-    const std::string script = source.substr(0, source.rfind("data/descriptions/")) + "data/events/" + events;
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + bundle) +
-                                zeruz_test::SmallDeviceOption(dir) + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(script) +
-                                " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
     FrontEndRoadRun run;
-    run.log = zeruz_test::ReadFile(out);
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << run.log;
+    run.log = made.log;
+    EXPECT_TRUE(made.Succeeded()) << run.log;
     for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kTitleDriverLogPrefix))
     {
         run.steps.push_back(line.substr(0, line.find(" at ")));
@@ -542,32 +516,34 @@ FrontEndRoadRun FrontEndRunRoad(zeruz_test::TempDir& dir, const char* bundle, co
 
 // The headless player is reproducible: loads land in the same frames and
 // random draws repeat, so a road played twice on fresh saves judges the
-// same presses on the same frames and ends with the same score.  The two
-// runs go side by side: each is thousands of frames, long under the
-// sanitizers.
-void ExpectTheRoadPlaysTheSameTwice(const char* bundle, const char* events, int frames)
+// same presses on the same frames and ends with the same score.  The
+// road's shared run (which the other cases of the road look at) is set
+// beside a second one made the same way in this case's own folder; the
+// second starts at once, beside the shared one when that one is still to
+// be made.
+void ExpectTheRoadPlaysTheSameTwice(const zeruz_test::RoadRunMaking& making)
 {
-    zeruz_test::TempDir first, second;
-    std::future<FrontEndRoadRun> later = std::async(std::launch::async, [&] { return FrontEndRunRoad(second, bundle, events, frames); });
-    const FrontEndRoadRun a = FrontEndRunRoad(first, bundle, events, frames);
-    const FrontEndRoadRun b = later.get();
-    ASSERT_GT(a.score, 0) << events << "\n" << a.log;
-    ASSERT_FALSE(a.hits.empty()) << events << "\n" << a.log;
-    EXPECT_EQ(a.score, b.score) << events;
-    EXPECT_EQ(a.hits, b.hits) << events;
-    EXPECT_EQ(a.steps, b.steps) << events;
+    zeruz_test::TempDir dir;
+    std::future<zeruz_test::SharedRun> fresh = std::async(std::launch::async, [&] { return zeruz_test::FreshRoadRun(dir, making); });
+    const FrontEndRoadRun a = FrontEndRoadOf(zeruz_test::SharedRoadRun(making));
+    const FrontEndRoadRun b = FrontEndRoadOf(fresh.get());
+    ASSERT_GT(a.score, 0) << making.bundle << "\n" << a.log;
+    ASSERT_FALSE(a.hits.empty()) << making.bundle << "\n" << a.log;
+    EXPECT_EQ(a.score, b.score) << making.bundle;
+    EXPECT_EQ(a.hits, b.hits) << making.bundle;
+    EXPECT_EQ(a.steps, b.steps) << making.bundle;
 }
 
 // The demo level's road through the front end (title, first song set,
 // page 1, its level).
 TEST(PlayerBinary, ARoadPlayedTwiceJudgesTheSamePressesOnTheSameFramesAndScoresTheSame)
 {
-    ExpectTheRoadPlaysTheSameTwice("DemoFrontEnd", "demo-level.events", 2100);
+    ExpectTheRoadPlaysTheSameTwice(zeruz_test::FrontEndRoadMaking());
 }
 
 // The title's tap into the level.
 TEST(PlayerBinary, TheTitleTapsRoadPlayedTwiceJudgesTheSamePressesAndScoresTheSame)
 {
-    ExpectTheRoadPlaysTheSameTwice("DemoRoad", "title-tap.events", 1400);
+    ExpectTheRoadPlaysTheSameTwice(zeruz_test::TitleTapRoadMaking());
 }
 }  // namespace

@@ -8,6 +8,7 @@
 // unlock; the song unlock's preview, its channel and the unlock dialogs
 // are heard on the stepped capture (bin/DemoFrontEndUnlock,
 // bin/DemoFrontEndNoPreview, whose managers give those sounds tones).
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -324,18 +325,25 @@ struct PausePreviewRun
     // The start's distance from the read, in samples at 48 kHz.
     long long Lead() const { return std::llround((start - read) * 48000.0); }
 };
-PausePreviewRun PauseRunToPreview(zeruz_test::TempDir& dir, const char* name, int frames, const std::string& extra)
+// What the run's log and capture say of its preview.
+PausePreviewRun PausePreviewOf(const std::string& log, const std::string& wav, int raw)
 {
     PausePreviewRun run;
-    run.wav = dir.File("out.wav");
-    int raw = 0;
-    run.log = PauseRunPlayer(dir, name, "demo-level.events", frames, {}, &raw, extra + " --audio-wav " + zeruz_test::Quote(run.wav));
+    run.wav = wav;
+    run.log = log;
     run.exited = WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
     const std::vector<std::string> previews = zeruz_test::ScriptLines(run.log, Game::kSongUnlockLogPrefix);
     run.previews = previews.size();
     if (!previews.empty())
         std::sscanf(previews.back().c_str() + previews.back().find("dsp="), "dsp=%lf start=%lf", &run.read, &run.start);
     return run;
+}
+PausePreviewRun PauseRunToPreview(zeruz_test::TempDir& dir, const char* name, int frames, const std::string& extra)
+{
+    const std::string wav = dir.File("out.wav");
+    int raw = 0;
+    const std::string log = PauseRunPlayer(dir, name, "demo-level.events", frames, {}, &raw, extra + " --audio-wav " + zeruz_test::Quote(wav));
+    return PausePreviewOf(log, wav, raw);
 }
 }  // namespace
 
@@ -348,8 +356,10 @@ PausePreviewRun PauseRunToPreview(zeruz_test::TempDir& dir, const char* name, in
 // it.  The driver logs the clock value read and the start.
 TEST(PlayerBinary, TheSongUnlocksPreviewStartsExactlyOnePointTwoSecondsAfterTheClockItRead)
 {
+    // The front end's road as its other cases see it, to tick 2100.
     zeruz_test::TempDir dir;
-    const PausePreviewRun run = PauseRunToPreview(dir, "DemoFrontEnd", 2100, "");
+    const zeruz_test::SharedRun road = zeruz_test::SharedRoadRun(zeruz_test::FrontEndRoadMaking());
+    const PausePreviewRun run = PausePreviewOf(zeruz_test::LogUpToTick(road.log, 2100), road.File("out.wav"), road.status);
     ASSERT_TRUE(run.exited && run.previews == 1) << run.log;
     EXPECT_EQ(run.Lead(), 57600);
     const std::string& wav = run.wav;

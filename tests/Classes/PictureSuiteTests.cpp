@@ -7,6 +7,7 @@
 // as <bundle>.png (scripts/pictures.sh makes its contact sheet from them).
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SharedPlayerRun.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/DigitAtlas.h"
 #include "tools/databuilder/TextureFields.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -1621,12 +1623,33 @@ void ExpectCleanRun(const Shot& shot, const std::string& what)
         EXPECT_EQ(shot.log.find(bad), std::string::npos) << what << " logs \"" << bad << "\"\n" << shot.log;
 }
 
+// A bundle's run in one device mode, shared by every case that pictures it
+// or compares a frame with it: it plays to the latest tick the table names
+// the bundle at and keeps a shot of each, so a bundle pictured at several
+// ticks, or another's frame to match, is played once.
+Shot PictureShot(const std::string& bundle, int tick, const std::string& setting)
+{
+    std::set<int> ticks;
+    for (const Picture& picture : kPictures)
+        if (bundle == picture.bundle || (picture.sameAs != nullptr && bundle == picture.sameAs))
+            ticks.insert(picture.tick);
+    ticks.insert(tick);
+    std::string options = "--frames " + std::to_string(*ticks.rbegin() + 1);
+    for (int at : ticks)
+        options += " --screenshot-at " + std::to_string(at) + ":{run}/" + std::to_string(at) + ".png";
+    const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(bundle, options + " -- " + setting);
+    Shot shot;
+    shot.status = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : 128;
+    shot.log = run.log;
+    shot.file = run.File(std::to_string(tick) + ".png");
+    return shot;
+}
+
 TEST_P(PictureSuite, FrameMatchesTheSceneInBothDeviceModes)
 {
     const Picture& picture = GetParam();
-    zeruz_test::TempDir dir;
-    const Shot threaded = RunPicture(dir, picture.bundle, picture.tick, "-force-gfx-mt");
-    const Shot direct = RunPicture(dir, picture.bundle, picture.tick, "-force-gfx-direct");
+    const Shot threaded = PictureShot(picture.bundle, picture.tick, "-force-gfx-mt");
+    const Shot direct = PictureShot(picture.bundle, picture.tick, "-force-gfx-direct");
     ExpectCleanRun(threaded, "threaded");
     ExpectCleanRun(direct, "direct");
     const std::string bytes = zeruz_test::ReadFile(threaded.file);
@@ -1640,7 +1663,7 @@ TEST_P(PictureSuite, FrameMatchesTheSceneInBothDeviceModes)
     }
     if (picture.sameAs != nullptr)
     {
-        const Shot other = RunPicture(dir, picture.sameAs, picture.tick, "-force-gfx-mt");
+        const Shot other = PictureShot(picture.sameAs, picture.tick, "-force-gfx-mt");
         ExpectCleanRun(other, picture.sameAs);
         EXPECT_TRUE(bytes == zeruz_test::ReadFile(other.file)) << picture.bundle << " draws as " << picture.sameAs;
     }

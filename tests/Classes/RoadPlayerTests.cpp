@@ -7,6 +7,7 @@
 // the launch scheduled; the flow's HUD draws its edge bars on the view's
 // sides.  A scripted pad's presses are judged in the level's timed-action
 // windows and each hit raises the HUD's score.
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -46,22 +47,15 @@ uint32_t Word(const std::string& bytes, size_t at)
     return v;
 }
 
-// The player run on the road's bundle and the small device (the smallest
-// one for a run whose log alone is checked), writing its log to OUT; EXTRA
-// adds host options.  NAME is the bundle beside the player.
-enum class RoadScreen
-{
-    Pictures,
-    LogOnly
-};
-int RunRoad(zeruz_test::TempDir& dir, const std::string& events, const std::string& out, const std::string& extra, const char* name = "DemoRoad",
-            RoadScreen screen = RoadScreen::Pictures)
+// The player run on the road's bundle and the smallest screen (its log
+// alone is checked), writing its log to OUT; EXTRA adds host options.
+// NAME is the bundle beside the player.
+int RunRoad(zeruz_test::TempDir& dir, const std::string& events, const std::string& out, const std::string& extra, const char* name)
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + name;
-    const std::string device = screen == RoadScreen::LogOnly ? zeruz_test::SmallDeviceOption(dir) : " --device " + zeruz_test::Quote(dir.Write("device.txt", "screen = 480x270\nscale = 1\n"));
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + device +
+                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + zeruz_test::SmallDeviceOption(dir) +
                                 " --frames 1400 --trace-time --events " + zeruz_test::Quote(events) + extra + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     return std::system(command.c_str());
 }
@@ -121,23 +115,17 @@ int Mismatch(const std::vector<std::vector<bool>>& m, int a, const std::vector<s
     return count;
 }
 
-constexpr int kFirstRiderShot = 1100, kLastRiderShot = 1320, kRiderShotStep = 20;
 constexpr double kRiderLevelTime = 18.4;
 
 TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
 {
-    zeruz_test::TempDir dir;
-    const std::string out = dir.File("out.txt"), wav = dir.File("out.wav"), shot = dir.File("mid.png");
-    // Frames 1100 to 1320 hold the level time the rider is checked at,
+    // Ticks 1100 to 1320 hold the level time the rider is checked at,
     // whatever its load took (see below).
-    std::string riderShots;
-    for (int frame = kFirstRiderShot; frame <= kLastRiderShot; frame += kRiderShotStep)
-        riderShots += " --screenshot-at " + std::to_string(frame) + ":" + zeruz_test::Quote(dir.File("rider" + std::to_string(frame) + ".png"));
-    const int raw = RunRoad(dir, RoadEvents("title-tap.events"), out,
-                            " --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at 900:" + zeruz_test::Quote(shot) + " --screenshot-at 238:" +
-                                zeruz_test::Quote(dir.File("before.png")) + " --screenshot-at 300:" + zeruz_test::Quote(dir.File("after.png")) + riderShots);
-    const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    zeruz_test::TempDir dir;
+    const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::TitleTapRoadMaking());
+    const std::string& log = run.log;
+    const std::string wav = run.File("out.wav"), shot = run.File("mid.png");
+    ASSERT_TRUE(run.Succeeded()) << log;
     // Leaving the level raises nothing in the scripts still running in it.
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
@@ -172,7 +160,7 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
 
     // The record: 1964 bytes, version 37 first, then (key, value) pairs from
     // key 1000; song 0's best is value 20.
-    const std::string record = zeruz_test::ReadFile(dir.File("sandbox") + "/Documents/save_%23local.dat");
+    const std::string record = zeruz_test::ReadFile(run.File("sandbox/Documents/save_%23local.dat"));
     ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
     ASSERT_EQ(record.size(), 1964u);
     EXPECT_EQ(Word(record, 0), static_cast<uint32_t>(Game::SaveData::kVersion));
@@ -245,7 +233,7 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
     ASSERT_EQ(firstBefore, 200) << log;
     ASSERT_GT(firstAfter, firstBefore) << log;
     {
-        const zeruz_test::Png a = zeruz_test::ReadPng(dir.File("before.png")), b = zeruz_test::ReadPng(dir.File("after.png"));
+        const zeruz_test::Png a = zeruz_test::ReadPng(run.File("before.png")), b = zeruz_test::ReadPng(run.File("after.png"));
         ASSERT_TRUE(a.read && b.read);
         const std::vector<std::vector<bool>> ma = HudMask(a), mb = HudMask(b);
         int x0 = -1, x1 = -1;
@@ -312,14 +300,14 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
     // level's start, each seen a frame apart at most.
     int riderFrame = -1;
     double shotLevel = 0.0;
-    for (int frame = kFirstRiderShot; frame <= kLastRiderShot; frame += kRiderShotStep)
+    for (int frame = zeruz_test::kTitleTapFirstRiderShot; frame <= zeruz_test::kTitleTapLastRiderShot; frame += zeruz_test::kTitleTapRiderShotStep)
     {
         const double level = TracedOf(log, frame, " time=") - started;
         if (riderFrame < 0 || std::fabs(level - kRiderLevelTime) < std::fabs(shotLevel - kRiderLevelTime))
             riderFrame = frame, shotLevel = level;
     }
     ASSERT_NEAR(shotLevel, kRiderLevelTime, 0.3) << "the level started at " << started << " s";
-    const zeruz_test::Png riderPng = zeruz_test::ReadPng(dir.File("rider" + std::to_string(riderFrame) + ".png"));
+    const zeruz_test::Png riderPng = zeruz_test::ReadPng(run.File("rider" + std::to_string(riderFrame) + ".png"));
     ASSERT_TRUE(riderPng.read);
     // Rows and columns the edge bars reach (twice their 6 pixels, and a
     // pixel) are left out: the bars' soft edges, darkened by the overlay,
@@ -406,11 +394,15 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
 
 TEST(PlayerBinary, AHalfPressedRoadJudgesEveryOtherActionScoresLowerAndKeepsTheBestScore)
 {
+    // The first run is the road's shared one; the second goes on from a
+    // copy of its save.
     zeruz_test::TempDir dir;
-    const std::string full = dir.File("full.txt");
-    const int first = RunRoad(dir, RoadEvents("title-tap.events"), full, "", "DemoRoad", RoadScreen::LogOnly);
-    const std::string fullLog = zeruz_test::ReadFile(full);
-    ASSERT_TRUE(WIFEXITED(first) && WEXITSTATUS(first) == 0) << fullLog;
+    const zeruz_test::SharedRun first = zeruz_test::SharedRoadRun(zeruz_test::TitleTapRoadMaking());
+    const std::string& fullLog = first.log;
+    ASSERT_TRUE(first.Succeeded()) << fullLog;
+    const std::string copy = "cp -r " + zeruz_test::Quote(first.File("sandbox")) + " " + zeruz_test::Quote(dir.Path()) + " && { [ ! -d " +
+                             zeruz_test::Quote(first.File("state")) + " ] || cp -r " + zeruz_test::Quote(first.File("state")) + " " + zeruz_test::Quote(dir.Path()) + "; }";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
     ASSERT_EQ(Hits(fullLog).size(), 4u) << fullLog;
     const std::vector<std::string> steps = zeruz_test::ScriptLines(fullLog, Game::kTitleDriverLogPrefix);
     ASSERT_EQ(steps.size(), 5u) << fullLog;
@@ -421,7 +413,7 @@ TEST(PlayerBinary, AHalfPressedRoadJudgesEveryOtherActionScoresLowerAndKeepsTheB
     // third timed actions: two hits, a score no higher, and the record keeps
     // the first run's best.
     const std::string half = dir.File("half.txt");
-    const int second = RunRoad(dir, RoadEvents("title-tap-half.events"), half, "", "DemoRoad", RoadScreen::LogOnly);
+    const int second = RunRoad(dir, RoadEvents("title-tap-half.events"), half, "", "DemoRoad");
     const std::string halfLog = zeruz_test::ReadFile(half);
     ASSERT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == 0) << halfLog;
     const std::vector<std::array<int, 3>> halfHits = Hits(halfLog);
@@ -484,7 +476,7 @@ TEST(PlayerBinary, TheRoadShowsTheLevelsAuthoredOpeningAtItsStartAndTheFirstSect
 {
     zeruz_test::TempDir dir;
     const std::string out = dir.File("out.txt");
-    const int raw = RunRoad(dir, RoadEvents("title-tap.events"), out, "", "DemoRoadOpening", RoadScreen::LogOnly);
+    const int raw = RunRoad(dir, RoadEvents("title-tap.events"), out, "", "DemoRoadOpening");
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);

@@ -105,6 +105,24 @@ std::pair<std::string, std::string> SharedSmallDeviceInput()
     return {"small-device.txt", kSmallDeviceProfile};
 }
 
+SharedRun RunPlayerIn(const std::string& folder, const std::string& bundleName, const std::string& options,
+                      const std::vector<std::pair<std::string, std::string>>& inputs)
+{
+    const std::string player = PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + bundleName;
+    SharedRun run;
+    run.folder = folder;
+    std::filesystem::create_directories(run.folder);
+    for (const auto& [file, bytes] : inputs)
+        std::ofstream(run.folder + "/" + file, std::ios::binary) << bytes;
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + Quote(run.folder + "/sandbox") + " XDG_STATE_HOME=" + Quote(run.folder + "/state") + " " +
+                                Quote(player) + " --headless --bundle " + Quote(bundle) + " " + Replace(options, "{run}", Quote(run.folder)) + " >" +
+                                Quote(run.folder + "/out.txt") + " 2>&1 </dev/null";
+    run.status = std::system(command.c_str());
+    run.log = ReadFile(run.folder + "/out.txt");
+    return run;
+}
+
 SharedRun RunSharedPlayer(const std::string& bundleName, const std::string& options, const std::vector<std::pair<std::string, std::string>>& inputs)
 {
     const std::string player = PlayerPath();
@@ -147,14 +165,9 @@ SharedRun RunSharedPlayer(const std::string& bundleName, const std::string& opti
     {
         std::error_code error;
         std::filesystem::remove_all(run.folder, error);
-        std::filesystem::create_directories(run.folder);
-        for (const auto& [file, bytes] : inputs)
-            std::ofstream(run.folder + "/" + file, std::ios::binary) << bytes;
-        const std::string command = "ZERUZ_SANDBOX_ROOT=" + Quote(run.folder + "/sandbox") + " XDG_STATE_HOME=" + Quote(run.folder + "/state") + " " +
-                                    Quote(player) + " --headless --bundle " + Quote(bundle) + " " + Replace(options, "{run}", Quote(run.folder)) + " >" +
-                                    Quote(run.folder + "/out.txt") + " 2>&1 </dev/null";
-        run.status = std::system(command.c_str());
-        run.log = ReadFile(run.folder + "/out.txt");
+        const SharedRun made = RunPlayerIn(run.folder, bundleName, options, inputs);
+        run.status = made.status;
+        run.log = made.log;
         // Only a run that ended well serves the cases to come; a failure
         // only those already waiting.
         std::ofstream(run.folder + "/key.txt", std::ios::binary) << key;

@@ -27,6 +27,12 @@ struct SharedRun
 // that were waiting for it, a later case runs it again.
 SharedRun RunSharedPlayer(const std::string& bundleName, const std::string& options, const std::vector<std::pair<std::string, std::string>>& inputs = {});
 
+// The same run made afresh in `folder` (a case's own, e.g. a TempDir's
+// path), its sandbox and state folders there: for a case that sets a run
+// beside another of the same making, or one that goes on from its save.
+SharedRun RunPlayerIn(const std::string& folder, const std::string& bundleName, const std::string& options,
+                      const std::vector<std::pair<std::string, std::string>>& inputs = {});
+
 // The input and the option of the smallest screen, for a shared run.
 std::pair<std::string, std::string> SharedSmallDeviceInput();
 inline const char* kSharedSmallDeviceOption = " --device {run}/small-device.txt";

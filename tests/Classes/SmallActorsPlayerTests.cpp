@@ -5,6 +5,7 @@
 // the head, over the head's own colour.
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SharedPlayerRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -55,23 +56,34 @@ RidersBox FindPixels(const zeruz_test::Png& png, int bottom, bool (*test)(const 
         box.x /= double(box.count), box.y /= double(box.count);
     return box;
 }
+
+// The plain song level beside a small actor's bundle, played once for the
+// cases that compare their frames with it: its shots at every tick those
+// cases look at, as {run}/<tick>.png.
+zeruz_test::SharedRun PlainLevelRun()
+{
+    std::string options = "--frames 260";
+    for (int tick : {140, 150, 175, 215, 250})
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    return zeruz_test::RunSharedPlayer("DemoLevel", options);
+}
 }  // namespace
 
 TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
 {
     // The riders bundle and, beside it, the plain song level, whose frames
     // show the rider's head where the box should be.
-    zeruz_test::TempDir dir, plainDir;
+    zeruz_test::TempDir dir;
     const std::vector<int> ticks = {150, 250};
     int status = 0;
     const std::string log = levelview::RunWithShots(dir, "DemoRiders", 260, ticks, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    const std::string plainLog = levelview::RunWithShots(plainDir, "DemoLevel", 260, ticks, &status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << plainLog;
+    const zeruz_test::SharedRun plainRun = PlainLevelRun();
+    ASSERT_TRUE(plainRun.Succeeded()) << plainRun.log;
     for (int tick : ticks)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
-        const zeruz_test::Png plain = zeruz_test::ReadPng(plainDir.File(std::to_string(tick) + ".png"));
+        const zeruz_test::Png plain = zeruz_test::ReadPng(plainRun.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read && plain.read) << tick;
         // The head's centre: 2.35 above the ground (its 0.5 box tops out
         // at 2.6), the box's top 0.4 above that; upright, on the centre
@@ -123,17 +135,17 @@ TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
 // of the depths' ratio and nearer the horizon, which lies below the head.
 TEST(SmallActorsPlayer, TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs)
 {
-    zeruz_test::TempDir dir, plainDir;
+    zeruz_test::TempDir dir;
     const std::vector<int> ticks = {140, 175, 215};
     int status = 0;
     const std::string log = levelview::RunWithShots(dir, "DemoBodyOffset", 220, ticks, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    const std::string plainLog = levelview::RunWithShots(plainDir, "DemoLevel", 220, ticks, &status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << plainLog;
+    const zeruz_test::SharedRun plainRun = PlainLevelRun();
+    ASSERT_TRUE(plainRun.Succeeded()) << plainRun.log;
     for (int tick : ticks)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
-        const zeruz_test::Png plain = zeruz_test::ReadPng(plainDir.File(std::to_string(tick) + ".png"));
+        const zeruz_test::Png plain = zeruz_test::ReadPng(plainRun.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read && plain.read) << tick;
         const RidersBox skin = FindPixels(png, png.height, IsSkin), plainSkin = FindPixels(plain, plain.height, IsSkin);
         ASSERT_GT(plainSkin.count, 500) << tick;

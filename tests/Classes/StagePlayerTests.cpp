@@ -4,6 +4,7 @@
 #include "game/demo/DemoLevelPlayer.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SharedPlayerRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -339,18 +340,29 @@ EncounterTone FindEncounterTone(const std::vector<double>& left, double low, dou
     return tone;
 }
 
+// The encounter level played once for its cases, to tick 373 with its mix
+// as {run}/out.wav and shots at every tick they look at, as
+// {run}/<tick>.png.
+zeruz_test::SharedRun EncounterLevelRun()
+{
+    std::string options = "--frames 373 --audio-wav {run}/out.wav";
+    for (int tick : {122, 175, 185, 238, 242, 250, 275, 287, 311, 330, 346, 371})
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    return zeruz_test::RunSharedPlayer("DemoEncounterLevel", options);
+}
+
 TEST(PlayerBinary, ALevelsTrackEncounterRestsAheadOfTheRiderOnTheTrackAndLeavesOnItsTimes)
 {
     zeruz_test::TempDir dir;
     // Resting at 5.75 s and 6.09 s, where the rider's body leaves it whole.
     const std::vector<int> ticks = {122, 175, 185, 242};
-    int status = 0;
-    const std::string wav = dir.File("out.wav");
-    const std::string log = levelview::RunWithShots(dir, "DemoEncounterLevel", 250, ticks, &status, " --audio-wav " + zeruz_test::Quote(wav));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const zeruz_test::SharedRun run = EncounterLevelRun();
+    const std::string wav = run.File("out.wav");
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
     for (int tick : ticks)
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
         const double level = levelview::LevelTimeAtTick(tick);
         const EncounterBlob blob = FindEncounterMagenta(png);
@@ -462,14 +474,14 @@ TEST(PlayerBinary, ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffe
     zeruz_test::TempDir dir;
     const int kAppearing = 238, kResting = 250, kActive = 275, kClosing = 287, kFinished = 311, kAside = 330, kLeaving = 346, kReleased = 371;
     const std::vector<int> ticks = {kAppearing, kResting, kActive, kClosing, kFinished, kAside, kLeaving, kReleased};
-    int status = 0;
-    const std::string wav = dir.File("out.wav");
-    const std::string log = levelview::RunWithShots(dir, "DemoEncounterLevel", kReleased + 2, ticks, &status, " --audio-wav " + zeruz_test::Quote(wav));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const zeruz_test::SharedRun run = EncounterLevelRun();
+    const std::string wav = run.File("out.wav");
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
     std::map<int, zeruz_test::Png> shots;
     for (int tick : ticks)
     {
-        shots[tick] = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        shots[tick] = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(shots[tick].read) << tick;
     }
     // The creature's centre at local (x lateral, y up, z ahead) of the

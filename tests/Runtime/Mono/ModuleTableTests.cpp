@@ -1,6 +1,9 @@
-// Module class tables against module assemblies declared here from the
-// tables' own slot lists, each less the classes a case leaves out.
+// Module class tables: the engine's own against the module assemblies the
+// engine carries, the XR module's against its assembly declared here from
+// its table's slot list less two classes, and the tables' mechanism on a
+// table of this file's own.
 #include <cstring>
+#include <type_traits>
 #include <map>
 #include <string>
 
@@ -54,18 +57,55 @@ void Declare(bool (*keep)(const char* klass, const char* method))
     }
 }
 
+// A table of this file's own on the same mechanism as the modules':
+// "Present" with its method "Call" declared below, less its method "Gone";
+// "Absent", required, and "Spare", optional, not declared at all.
+#define FIXTURE_MODULE_CLASSES(X)                                            \
+    X(Present, false, kRequired, "Fixture.Modules", "Present", nullptr)      \
+    X(Present_Call, true, kRequired, "Fixture.Modules", "Present", "Call")   \
+    X(Present_Gone, true, kRequired, "Fixture.Modules", "Present", "Gone")   \
+    X(Absent, false, kRequired, "Fixture.Modules", "Absent", nullptr)        \
+    X(Absent_Call, true, kRequired, "Fixture.Modules", "Absent", "Call")     \
+    X(Spare, false, kOptional, "Fixture.Modules", "Spare", nullptr)          \
+    X(Spare_Call, true, kOptional, "Fixture.Modules", "Spare", "Call")
+
+struct FixtureModuleClasses
+{
+#define FIXTURE_TABLE_SLOT(slot, isMethod, lookup, ns, klass, method) std::conditional_t<isMethod, ScriptingMethodPtr, ScriptingClassPtr> slot;
+    FIXTURE_MODULE_CLASSES(FIXTURE_TABLE_SLOT)
+#undef FIXTURE_TABLE_SLOT
+
+    static const char* const kAssembly;
+    static const ScriptingClassSlot kSlots[];
+    static const size_t kSlotCount;
+};
+// The tests' own script assembly, which the environment's manager lists.
+const char* const FixtureModuleClasses::kAssembly = "Game.dll";
+const ScriptingClassSlot FixtureModuleClasses::kSlots[] = {
+#define FIXTURE_TABLE_ROW(slot, isMethod, lookup, ns, klass, method) {isMethod, lookup, ns, klass, method},
+    FIXTURE_MODULE_CLASSES(FIXTURE_TABLE_ROW)
+#undef FIXTURE_TABLE_ROW
+};
+const size_t FixtureModuleClasses::kSlotCount = sizeof(kSlots) / sizeof(kSlots[0]);
+typedef ScriptingClassTableHolder<FixtureModuleClasses> FixtureTable;
+// The same table under a holder of its own, first asked for by the case
+// that counts its registration.
+struct OnceModuleClasses : FixtureModuleClasses
+{
+};
+typedef ScriptingClassTableHolder<OnceModuleClasses> OnceTable;
+
+// The engine carries the assemblies of the other modules whose tables it
+// builds; the XR module's is declared here from its table's slots, less
+// its required InputTracking and its optional IntegratedSubsystem.
 rt::RuntimeClass* DeclareModules()
 {
-    Declare<VideoScriptingClasses>([](const char* klass, const char*) {
-        return std::strcmp(klass, "VideoError") != 0 && std::strcmp(klass, "VideoPixelFormat") != 0 &&
-               std::strcmp(klass, "VideoPlayback") != 0 && std::strcmp(klass, "VideoPlaybackMgr") != 0;
+    Declare<XRScriptingClasses>([](const char* klass, const char*) {
+        return std::strcmp(klass, "InputTracking") != 0 && std::strcmp(klass, "IntegratedSubsystem") != 0;
     });
-    Declare<XRScriptingClasses>([](const char* klass, const char*) { return std::strcmp(klass, "InputTracking") != 0; });
-    Declare<GameCenterScriptingClasses>([](const char* klass, const char*) { return std::strcmp(klass, "GcUserProfileData") != 0; });
-    Declare<ZeruzWebRequestScriptingClasses>([](const char* klass, const char* method) {
-        return std::strcmp(klass, "DownloadHandler") != 0 && std::strcmp(klass, "WebRequestUtils") != 0 && (method == nullptr || klass[0] != 'D');
+    Declare<FixtureModuleClasses>([](const char* klass, const char* method) {
+        return std::strcmp(klass, "Present") == 0 && (method == nullptr || std::strcmp(method, "Gone") != 0);
     });
-    Declare<IMGUIScriptingClasses>([](const char*, const char*) { return true; });
     return rt::ClassOf<System::Object>();
 }
 
@@ -91,6 +131,31 @@ TEST(ModuleScriptingClassTables, OptionalSlotsMissSilently)
     ReleaseVideoScriptingClasses();
 }
 
+// Every required slot of a table the engine builds, against the module
+// assembly the engine itself carries: found, with nothing logged.
+template<class Table>
+void ExpectEveryRequiredSlotFound(Table& (*get)(), void (*release)())
+{
+    LogCapture log;
+    const void* const* slots = reinterpret_cast<const void* const*>(&get());
+    for (size_t i = 0; i < Table::kSlotCount; ++i)
+        if (Table::kSlots[i].lookup == kRequired)
+        {
+            EXPECT_NE(slots[i], nullptr) << Table::kAssembly << " " << Table::kSlots[i].className << "."
+                                         << (Table::kSlots[i].methodName != nullptr ? Table::kSlots[i].methodName : "");
+        }
+    EXPECT_EQ(Messages(log), std::vector<std::string>{}) << Table::kAssembly;
+    release();
+}
+
+TEST(ModuleScriptingClassTables, TheEngineModulesHoldEveryRequiredSlotOfTheirTables)
+{
+    ExpectEveryRequiredSlotFound<VideoScriptingClasses>(&GetVideoScriptingClasses, &ReleaseVideoScriptingClasses);
+    ExpectEveryRequiredSlotFound<GameCenterScriptingClasses>(&GetGameCenterScriptingClasses, &ReleaseGameCenterScriptingClasses);
+    ExpectEveryRequiredSlotFound<ZeruzWebRequestScriptingClasses>(&GetZeruzWebRequestScriptingClasses, &ReleaseZeruzWebRequestScriptingClasses);
+    ExpectEveryRequiredSlotFound<IMGUIScriptingClasses>(&GetIMGUIScriptingClasses, &ReleaseIMGUIScriptingClasses);
+}
+
 TEST(ModuleScriptingClassTables, MissingClassFailsItsMethodsToo)
 {
     LogCapture log;
@@ -107,47 +172,54 @@ TEST(ModuleScriptingClassTables, MissingClassFailsItsMethodsToo)
     EXPECT_EQ(exception, nullptr);
     ReleaseXRScriptingClasses();
 
-    LogCapture webLog;
-    ZeruzWebRequestScriptingClasses& web = GetZeruzWebRequestScriptingClasses();
-    EXPECT_NE(web.CertificateHandler_ValidateCertificateNative, nullptr);
-    EXPECT_EQ(web.DownloadHandler_ReceiveData, nullptr);
-    EXPECT_EQ(web.DownloadHandler_ReceiveContentLength, nullptr);
-    EXPECT_EQ(Messages(webLog), (std::vector<std::string>{
-                                    "Unable to find method RedirectTo in [ZeruzEngine.ZeruzWebRequestModule.dll]ZeruzEngineInternal.WebRequestUtils",
-                                }));
-    ReleaseZeruzWebRequestScriptingClasses();
+    // A method its present class lacks fails alone; an optional class and
+    // its methods miss silently.
+    LogCapture fixtureLog;
+    FixtureModuleClasses& fixture = FixtureTable::Get();
+    EXPECT_NE(fixture.Present, nullptr);
+    EXPECT_NE(fixture.Present_Call, nullptr);
+    EXPECT_EQ(fixture.Present_Gone, nullptr);
+    EXPECT_EQ(fixture.Absent, nullptr);
+    EXPECT_EQ(fixture.Absent_Call, nullptr);
+    EXPECT_EQ(fixture.Spare, nullptr);
+    EXPECT_EQ(fixture.Spare_Call, nullptr);
+    EXPECT_EQ(Messages(fixtureLog), (std::vector<std::string>{
+                                        "Unable to find method Gone in [Game.dll]Fixture.Modules.Present",
+                                        "Unable to find type [Game.dll]Fixture.Modules.Absent",
+                                        "Unable to find method Call in [Game.dll]Fixture.Modules.Absent",
+                                    }));
+    FixtureTable::Release();
 }
 
-TEST(ModuleScriptingClassTables, GameCenterBuiltOnceRegisteredOnce)
+TEST(ModuleScriptingClassTables, ATableIsBuiltOnceAndRegisteredOnce)
 {
     LogCapture log;
     const uint32_t lookups = GetScriptingClassLookupCount();
-    GameCenterScriptingClasses& first = GetGameCenterScriptingClasses();
+    OnceModuleClasses& first = OnceTable::Get();
     const uint32_t registered = GetScriptingClassLookupCount();
     EXPECT_EQ(registered, lookups + 1);
-    EXPECT_EQ(&GetGameCenterScriptingClasses(), &first);
-    EXPECT_EQ(first.GcUserProfileData, nullptr);
-    EXPECT_NE(first.GcScoreData, nullptr);
-    EXPECT_NE(first.GameCenterPlatform_TriggerUsersCallbackWrapper, nullptr);
-    EXPECT_EQ(Messages(log), (std::vector<std::string>{
-                                 "Unable to find type [ZeruzEngine.GameCenterModule.dll]ZeruzEngine.SocialPlatforms.GameCenter.GcUserProfileData",
-                             }));
-    ReleaseGameCenterScriptingClasses();
-    EXPECT_FALSE(IsGameCenterScriptingClassesBuilt());
-    GetGameCenterScriptingClasses();
-    EXPECT_TRUE(IsGameCenterScriptingClassesBuilt());
+    EXPECT_EQ(&OnceTable::Get(), &first);
+    EXPECT_EQ(first.Absent, nullptr);
+    EXPECT_NE(first.Present, nullptr);
+    EXPECT_NE(first.Present_Call, nullptr);
+    const size_t misses = log.Entries().size();
+    EXPECT_EQ(misses, 3u);
+    OnceTable::Release();
+    EXPECT_FALSE(OnceTable::IsBuilt());
+    OnceTable::Get();
+    EXPECT_TRUE(OnceTable::IsBuilt());
     EXPECT_EQ(GetScriptingClassLookupCount(), registered);
-    EXPECT_EQ(log.Entries().size(), 2u);  // each build reports its miss
+    EXPECT_EQ(log.Entries().size(), 2 * misses);  // each build reports its misses
 
     // Domain end releases the module tables and domain start builds them again.
     CommonScriptingClasses common;
     ClearCommonScriptingClasses(common);
     CleanupDomainScriptingClasses(common);
-    EXPECT_FALSE(IsGameCenterScriptingClassesBuilt());
+    EXPECT_FALSE(OnceTable::IsBuilt());
     SetupDomainScriptingClasses(Manager().GetCommonClasses());
-    EXPECT_TRUE(IsGameCenterScriptingClassesBuilt());
+    EXPECT_TRUE(OnceTable::IsBuilt());
     SetExtractStringFromExceptionMethod(GetCoreScriptingClasses().StackTraceUtility_ExtractStringFromExceptionInternal);
-    ReleaseGameCenterScriptingClasses();
+    OnceTable::Release();
 }
 
 TEST(ModuleScriptingClassTables, IntInvokerGivesZeroAfterAnException)
@@ -173,16 +245,19 @@ TEST(ModuleScriptingClassProxies, ModuleRowsFollowTheirAssemblies)
     registry->AcquireAll();
     ScriptingClassProxy* player = FindScriptingClassProxy("::Scripting::ZeruzEngine::Video::VideoPlayerProxy");
     ScriptingClassProxy* score = FindScriptingClassProxy("::Scripting::ZeruzEngine::SocialPlatforms::GameCenter::GcScoreDataProxy");
-    ScriptingClassProxy* profile = FindScriptingClassProxy("::Scripting::ZeruzEngine::SocialPlatforms::GameCenter::GcUserProfileDataProxy");
+    ScriptingClassProxy* subsystem = FindScriptingClassProxy("::Scripting::ZeruzEngine::Experimental::IntegratedSubsystemProxy");
     ScriptingClassProxy* navMesh = FindScriptingClassProxy("::Scripting::ZeruzEngine::AI::NavMeshProxy");
-    ASSERT_TRUE(player && score && profile && navMesh);
+    ASSERT_TRUE(player && score && subsystem && navMesh);
     EXPECT_EQ(player->klass, GetVideoScriptingClasses().VideoPlayer);
     EXPECT_NE(player->emptyArray.handle, -1);
+    EXPECT_EQ(score->klass, GetGameCenterScriptingClasses().GcScoreData);
     EXPECT_NE(score->klass, nullptr);
-    // A class its assembly lacks, and an assembly absent from the build.
-    EXPECT_EQ(profile->klass, nullptr);
-    EXPECT_EQ(profile->emptyArray.handle, -1);
+    // A class its assembly lacks (the XR module's, declared above), and an
+    // assembly absent from the build.
+    EXPECT_EQ(subsystem->klass, nullptr);
+    EXPECT_EQ(subsystem->emptyArray.handle, -1);
     EXPECT_EQ(navMesh->klass, nullptr);
+    ReleaseGameCenterScriptingClasses();
     ReleaseVideoScriptingClasses();
 }
 }  // namespace

@@ -58,7 +58,6 @@ ScriptingMethodPtr HelperMethod(const char* name)
 }
 }  // namespace fixture
 
-ZERUZ_REGISTER(fixture::Collision)
 ZERUZ_REGISTER(fixture::Player)
 ZERUZ_REGISTER(fixture::Broken)
 ZERUZ_REGISTER(fixture::Accepted)

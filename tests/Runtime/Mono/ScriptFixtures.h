@@ -1,9 +1,11 @@
-// Managed script classes of the tests ("Game.dll") and the physics module's
-// Collision class, declared beside the core module's classes.
+// Managed script classes of the tests ("Game.dll"), declared beside the
+// core module's classes; their collision messages take the physics
+// module's own Collision.
 #pragma once
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.PhysicsModule/Collision.h"
 
 namespace fixture
 {
@@ -11,10 +13,7 @@ using rt::Ref;
 using ZeruzEngine::MonoBehaviour;
 using ZeruzEngine::ScriptableObject;
 
-struct Collision : System::Object
-{
-    ZERUZ_CLASS(Collision, System::Object, "ZeruzEngine.PhysicsModule.dll", "ZeruzEngine", "Collision") {}
-};
+using ZeruzEngine::Collision;
 
 struct IDamageable
 {

@@ -208,7 +208,10 @@ TEST(ScriptingClassProxies, AcquireFillsAndReleaseEmpties)
         // A class no assembly of the build holds: empty, silently.
         EXPECT_EQ(canvas->klass, nullptr);
         EXPECT_EQ(canvas->emptyArray.handle, -1);
-        EXPECT_EQ(guiContent->fields[0].offset, -1);
+        // A class of a module assembly the engine carries: its field's
+        // offset found, right after the object's header.
+        EXPECT_NE(guiContent->klass, nullptr);
+        EXPECT_EQ(guiContent->fields[0].offset, 16);
         EXPECT_EQ(clearA->klass, clearB->klass);
     };
     checkAcquired();
