@@ -556,7 +556,11 @@ TEST_F(LevelRunnerSetup, CameraSamplesAreMadeAnewAndSpawnedEffectRecordsResetThr
     EXPECT_TRUE(made->pinnedRotation == Z::Quaternion::get_identity());
 
     Ref<Z::GameObject> prefab = rt::New<Z::GameObject>(Str("PooledSpark"));
-    const int32_t pool = PrefabPool::GetOrRegister(Str("Assets/Resources/PooledSpark.prefab"), prefab, 0);
+    // A pool of its own in every run: one an earlier run registered parks
+    // its copies under roots that went with that run's scene.
+    static int32_t run = 0;
+    const std::string name = "Assets/Resources/PooledSpark" + std::to_string(++run) + ".prefab";
+    const int32_t pool = PrefabPool::GetOrRegister(Str(name.c_str()), prefab, 0);
     const int32_t parked = PrefabPool::GetPool(pool)->GetFreeCount();
     Ref<SpawnedEffect> pooled = ObjectPools::Get<SpawnedEffect>();
     Ref<Z::GameObject> copy = rt::New<Z::GameObject>(Str("PooledSpark(Clone)"));
