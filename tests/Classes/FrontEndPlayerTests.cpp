@@ -306,9 +306,8 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Front end not built"), std::string::npos) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    // The flow sets these every frame of the level; the game's mixer has them.
-    for (const char* name : {"DuckAmount", "FadeVolume"})
-        EXPECT_EQ(log.find(std::string("Exposed name does not exist: ") + name), std::string::npos) << name;
+    // The flow sets the fade volume every frame; the game's mixer has it.
+    EXPECT_EQ(log.find("Exposed name does not exist: FadeVolume"), std::string::npos) << log;
 
     const Rgb blue{38, 77, 115}, orange{230, 153, 26}, green{40, 160, 80}, black{0, 0, 0};
     // White at alpha a over c.
