@@ -980,18 +980,29 @@ Material* CreateBuiltinMaterial(const char* shaderName)
 }
 }  // namespace
 
-Material* Material::GetDefaultMaterial()
+namespace
 {
-    if (g_DefaultMaterial == nullptr)
-        g_DefaultMaterial = CreateBuiltinMaterial("Standard");
-    return g_DefaultMaterial;
+// A built-in material made on first use and made again once it was
+// destroyed (its instance id no longer names it), so no caller gets a
+// pointer to a freed object.
+Material* LiveBuiltinMaterial(Material*& cached, int32_t& id, const char* shaderName)
+{
+    if (cached == nullptr || Object::IDToPointer(id) != cached)
+    {
+        cached = CreateBuiltinMaterial(shaderName);
+        id = cached != nullptr ? cached->GetInstanceID() : 0;
+    }
+    return cached;
 }
+int32_t g_DefaultMaterialID = 0;
+int32_t g_StencilWriteMaterialID = 0;
+}  // namespace
+
+Material* Material::GetDefaultMaterial() { return LiveBuiltinMaterial(g_DefaultMaterial, g_DefaultMaterialID, "Standard"); }
 
 Material* Material::GetStencilWriteMaterial()
 {
-    if (g_StencilWriteMaterial == nullptr)
-        g_StencilWriteMaterial = CreateBuiltinMaterial("Hidden/Internal-StencilWrite");
-    return g_StencilWriteMaterial;
+    return LiveBuiltinMaterial(g_StencilWriteMaterial, g_StencilWriteMaterialID, "Hidden/Internal-StencilWrite");
 }
 
 Material* Material::GetDefaultMaterialForRenderer()

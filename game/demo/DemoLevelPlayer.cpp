@@ -229,13 +229,6 @@ void DemoLevelPlayer::RunFlowInput(float now)
 {
     Services::GetInput()->UpdatePrompts(false, ZeruzEngine::Time::get_deltaTime(), ZeruzEngine::Time::get_unscaledDeltaTime());
     m_hRider->StartPose();
-    // The sound channels' step: voices that follow objects move with them,
-    // and finished ones go back to the pool for the next shot.
-    if (Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels())
-    {
-        channels->UpdateFollow();
-        channels->Update(ZeruzEngine::Time::get_deltaTime());
-    }
     const int32_t frame = ZeruzEngine::Time::get_frameCount();
     // The charge each time it changes, and the window and guns as they open,
     // show and hide.

@@ -17,7 +17,9 @@
 #include "game/character/Character.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/character/Player.h"
+#include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
+#include "game/flow/SoundChannelManager.h"
 #include "game/flow/RunRecords.h"
 #include "game/input/HintTracker.h"
 #include "game/levelobjects/ClipTimeline.h"
@@ -248,6 +250,19 @@ int32_t LevelRunner::GetBpm()
     return -1;
 }
 
+namespace
+{
+// The sound channels when no level of the flow runs (the flow's frame steps
+// them otherwise); null when there are none.
+Ref<SoundChannelManager> ChannelsWithoutFlow()
+{
+    GameFlowController* flow = rt::Cast<GameFlowController>(Services::GetSession(false)).Get();
+    if ((flow != nullptr && flow->IsLevelLoaded()) || Services::m_hObjectFactory == nullptr)
+        return nullptr;
+    return Services::m_hObjectFactory->GetSoundChannels();
+}
+}  // namespace
+
 Ref<GameSessionState> LevelRunner::GetSession()
 {
     return Services::GetSession(m_bAltSession);
@@ -265,6 +280,11 @@ void LevelRunner::Update()
         Z::Physics::Simulate(dt);
     Ref<GameSessionState> own = GetSession();
     own->LevelTick(dt);
+    // A level played from its own scene has no section of the flow around
+    // it, so the flow's frame never steps the sound channels: its voices
+    // are stepped and freed here, or the pool runs dry.
+    if (Ref<SoundChannelManager> channels = ChannelsWithoutFlow(); channels != nullptr)
+        channels->Update(dt);
     if (!IsTimelineRunning())
         return;
 
@@ -684,6 +704,8 @@ void LevelRunner::LateUpdate()
         return;
     }
     GetSession()->LevelIdleTick(Z::Time::get_deltaTime());
+    if (Ref<SoundChannelManager> channels = ChannelsWithoutFlow(); channels != nullptr)
+        channels->UpdateFollow();
     if (!m_bPlaying || main->IsLevelSuspended() || main->IsPaused())
         return;
     const int32_t elements = m_hElements->get_Length();

@@ -9,6 +9,7 @@
 #include "game/flow/MusicTrackPlayer.h"
 #include "game/input/HintTracker.h"
 #include "game/menu/LayeredMenuItem.h"
+#include "game/services/PlatformServices.h"
 #include "game/services/Services.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/frontend/FrontEndPauseWidgets.h"
@@ -359,6 +360,9 @@ void FrontEndController::EngineUpdate()
 {
     if (!Z::Application::get_isPlaying())
         return;
+    // The platform's answers (sign-in, player changes) come in here, on the
+    // main thread, once a frame.
+    PlatformServices::GetInstance().Update();
     // With no level runner active the session's frame comes from here: no
     // level, or a level whose runner a crash stopped until the flow starts
     // it again; an active runner drives it itself.

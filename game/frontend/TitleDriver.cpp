@@ -10,6 +10,7 @@
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Localization.h"
+#include "game/services/PlatformServices.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
@@ -69,6 +70,10 @@ void TitleDriver::Start()
     // device's language and saves at once.
     if (m_iTargetFrameRate > 0)
         Z::Application::set_targetFrameRate(m_iTargetFrameRate);
+    // The platform services sign the player in, so the save is the
+    // player's own; their answer comes a frame later, and the front end
+    // then loads that account's record.
+    PlatformServices::GetInstance().Start();
     Ref<SaveData> save = Services::GetSaveData();
     m_iLoadResult = save->Load();
     if (m_iLoadResult != 0)
@@ -102,6 +107,9 @@ void TitleDriver::Start()
             m_hFrontEnd->m_State = 1;
             m_hFrontEnd->m_CurrentPage = m_hFrontEnd->m_TargetPage = 1;
         }
+        // The sign-in's answer comes in a frame or two: the front end hears
+        // of the player from it on and loads that player's record.
+        m_hFrontEnd->SubscribeUserChanges();
     }
     DemoLogF(kTitleDriverLogPrefix, "save load=%d language=%d best=%d", static_cast<int>(m_iLoadResult), static_cast<int>(save->GetValue(0)),
              static_cast<int>(save->GetBestScore(kBestScoreSong)));

@@ -165,6 +165,11 @@ void LoadingOverlay::SetFadeRenderersEnabled(bool on)
     m_fadeRenderersOn = on;
     for (int32_t i = 0; i < m_hFadeRenderers->get_Count(); ++i)
         m_hFadeRenderers->get_Item(i)->set_enabled(on);
+    // The overlay's camera outlives the scene it was made in (the boot's):
+    // hidden, it would go on drawing every later scene's objects of its
+    // layers, at its own scale, over that scene's cameras.
+    if (Z::Object::op_Implicit(m_hCamera.Get()))
+        m_hCamera->set_enabled(on);
 }
 
 void LoadingOverlay::Update()

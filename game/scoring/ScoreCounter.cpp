@@ -21,6 +21,9 @@ namespace Game
 {
 namespace
 {
+// The digits' atlas in the shader property table, offset per digit every
+// counting frame: by id, so no name is made per frame.
+constexpr int32_t kCounterAtlasEntry = 3;
 constexpr float kNeverChanged = std::numeric_limits<float>::max();
 constexpr float kWaitTime = 0.4f;
 constexpr float kCountTime = 0.2f;
@@ -241,7 +244,7 @@ void ScoreCounter::SetDigits(int32_t value)
             if (on)
             {
                 (*m_hDigitU)[i] = float((*s_hDigitBuffer)[i]) * 0.1f;
-                (*m_hMaterials)[i]->set_mainTextureOffset(Z::Vector2((*m_hDigitU)[i], m_inGameStyle ? 0.75f : 0.0f));
+                (*m_hMaterials)[i]->SetTextureOffset(ShaderPropertyIds::Get(kCounterAtlasEntry), Z::Vector2((*m_hDigitU)[i], m_inGameStyle ? 0.75f : 0.0f));
             }
         }
         // The leading digit at the holder's origin, the number to its right.

@@ -23,6 +23,9 @@ namespace Game
 {
 namespace
 {
+// The digits' atlas in the shader property table, offset per digit every
+// counting frame: by id, so no name is made per frame.
+constexpr int32_t kPopupAtlasEntry = 3;
 float PlayerSteer()
 {
     if (!Services::HasSession())
@@ -122,7 +125,7 @@ void ScorePopup::SetDigits(int32_t value)
             {
                 Ref<Z::Material> m = d->m_hRenderer->get_sharedMaterial();
                 m->SetColor(id, Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
-                m->set_mainTextureOffset(Z::Vector2(float((*s_hDigitBuffer)[i]) * 0.1f, 0.0f));
+                m->SetTextureOffset(ShaderPropertyIds::Get(kPopupAtlasEntry), Z::Vector2(float((*s_hDigitBuffer)[i]) * 0.1f, 0.0f));
             }
         }
         // Centred on the holder as a number of n digits.

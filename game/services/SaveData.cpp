@@ -1,6 +1,8 @@
 #include "game/services/SaveData.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -225,6 +227,17 @@ Ref<rt::Array<uint8_t>> SaveData::RecordBytes()
     return s->ToArray();
 }
 
+// The rename lives in the folder's entries: until they reach the disk, a
+// power loss can bring back the old record or no file at all.
+static void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 bool SaveData::SaveFile()
 {
     // The record goes to a temporary file beside the save, reaches the disk
@@ -250,6 +263,7 @@ bool SaveData::SaveFile()
         }
         f->Dispose();
         System::IO::File::Move(temp, path);
+        SyncFolder(folder);
     }
     catch (System::Exception* e)
     {
@@ -461,10 +475,15 @@ bool SaveData::IsThresholdReached(int32_t s, int32_t k)
 
 int32_t SaveData::RankForScore(int32_t s, int32_t score)
 {
+    // A threshold of 0 is one the song list never filled: it ranks nothing,
+    // so a song without thresholds gives no rank at all.
     if (IsSong(s))
         for (int32_t k = 0; k < 3; ++k)
-            if (score >= GetRankThreshold(s, k))
+        {
+            const int32_t threshold = GetRankThreshold(s, k);
+            if (threshold > 0 && score >= threshold)
                 return k;
+        }
     return INT32_MAX;
 }
 

@@ -15,12 +15,14 @@ constexpr char16_t kLam = 0xFEDD;
 constexpr char16_t kDropped = 0xFFFF;
 
 // Isolated forms after which, or as which, a letter does not join forward.
+// Teh marbuta has only its isolated and final forms: the two after them
+// are teh's, so it joins only backward.
 bool IsNonJoining(char16_t c)
 {
     switch (c)
     {
     case 0xFE80: case 0xFE81: case 0xFE83: case 0xFE85: case 0xFE87: case 0xFE8D:
-    case 0xFEA9: case 0xFEAB: case 0xFEAD: case 0xFEAF: case 0xFEED: case 0xFB8A:
+    case 0xFE93: case 0xFEA9: case 0xFEAB: case 0xFEAD: case 0xFEAF: case 0xFEED: case 0xFB8A:
         return true;
     default:
         return false;

@@ -291,6 +291,8 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Front end not built"), std::string::npos) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    // The flow sets the fade volume every frame; the game's mixer has it.
+    EXPECT_EQ(log.find("Exposed name does not exist: FadeVolume"), std::string::npos) << log;
 
     const Rgb blue{38, 77, 115}, orange{230, 153, 26}, green{40, 160, 80}, black{0, 0, 0};
     // White at alpha a over c.

@@ -440,6 +440,27 @@ TEST(PlayerBinary, AHalfPressedRoadJudgesEveryOtherActionScoresLowerAndKeepsTheB
     EXPECT_EQ(static_cast<int>(Word(kept, 176)), best);
 }
 
+// With a player signed in on the device, the title starts the platform
+// services: the sign-in's answer names the account, and the level's score
+// is saved in that player's record.
+TEST(PlayerBinary, ASignedInPlayersRoadSavesTheScoreUnderThePlayersAccount)
+{
+    zeruz_test::TempDir dir;
+    dir.Write("sandbox/cloud/account.txt", "1\nP.77\nPat\n");
+    const std::string out = dir.File("out.txt");
+    const int raw = RunRoad(dir, RoadEvents("title-tap.events"), out, "", "DemoRoad", RoadScreen::LogOnly);
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);
+    ASSERT_EQ(steps.size(), 5u) << log;
+    EXPECT_EQ(static_cast<int>(NumberAfter(steps[3], "saved=")), 1);
+    const int best = static_cast<int>(NumberAfter(steps[3], "best="));
+    ASSERT_GT(best, 0);
+    const std::string record = zeruz_test::ReadFile(dir.File("sandbox") + "/Documents/save_P%2E77.dat");
+    ASSERT_EQ(record.size(), 1964u) << log;
+    EXPECT_EQ(static_cast<int>(Word(record, 176)), best);
+}
+
 // The flow's state changes the level's main actor logged: (state, frame,
 // music time, level time from the start).
 struct FlowStateLine

@@ -267,6 +267,28 @@ bool ApplyMixerField(MixerDescription& d, AudioMixer& mixer, const std::string& 
         if (*end != '\0')
             return error = "malformed number '" + v[3] + "'", false;
     }
+    else if (key == "expose" && v.size() == 4 && v[1] == "effect")
+    {
+        // An effect's wet level or one of its own parameters, by the
+        // effect's place in the mixer (0 first) and the parameter's number.
+        const long e = std::strtol(v[2].c_str(), &end, 10);
+        if (*end != '\0' || e < 0 || e >= static_cast<long>(d.effects.size()))
+            return error = "no mixer effect '" + v[2] + "'", false;
+        const MixerDescription::Effect& fx = d.effects[static_cast<size_t>(e)];
+        if (v[3] == "wet")
+        {
+            if (!fx.hasWet)
+                return error = "mixer effect " + v[2] + " has no wet level", false;
+            d.exposed.push_back({v[0], d.Wet(static_cast<int>(e))});
+        }
+        else
+        {
+            const long k = std::strtol(v[3].c_str(), &end, 10);
+            if (*end != '\0' || k < 0 || k >= static_cast<long>(fx.parameters.size()))
+                return error = "mixer effect " + v[2] + " has no parameter '" + v[3] + "'", false;
+            d.exposed.push_back({v[0], d.EffectParameter(static_cast<int>(e), static_cast<int>(k))});
+        }
+    }
     else if (key == "expose" && v.size() == 3)
     {
         const int g = group(v[1]);

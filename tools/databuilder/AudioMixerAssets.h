@@ -67,6 +67,7 @@ void WriteMixerObjects(const MixerDescription& description, AudioMixer& mixer);
 //   snapshot NAME                 (REF: an AudioMixerSnapshot object)
 //   value SNAPSHOT GROUP volume|pitch VALUE
 //   expose NAME GROUP volume|pitch
+//   expose NAME effect INDEX wet|K  (the INDEX-th effect of the file, 0 first: its wet level or its parameter K)
 //   suspend 0/1, threshold DB, updatemode N
 // Group and snapshot fields name an object of the same file first.
 bool ApplyMixerField(MixerDescription& description, AudioMixer& mixer, const std::string& key, const std::vector<std::string>& values,

@@ -129,6 +129,17 @@ MixerDescription MasterWith(std::initializer_list<const char*> children, const c
     return d;
 }
 
+// A kit low-pass on the group with a wet level.
+MixerDescription::Effect LowpassWithWet(int group, float wetDecibels)
+{
+    MixerDescription::Effect lowpass;
+    lowpass.type = FMOD_DSP_TYPE_LOWPASS;
+    lowpass.group = group;
+    lowpass.hasWet = true;
+    lowpass.wetDecibels = wetDecibels;
+    return lowpass;
+}
+
 FMOD::ChannelGroup* ParentOf(FMOD::ChannelGroup* group)
 {
     FMOD::ChannelGroup* parent = nullptr;
@@ -380,12 +391,7 @@ TEST(AudioMixerUpdate, MinusEightyDecibelsIsSilenceAndBypassesTheEffect)
     EXPECT_GT(MixerDecibelsToGain(-79.9f), 0.0f);
     MixerRig rig;
     MixerDescription d = MasterWith({"Music"});
-    MixerDescription::Effect lowpass;
-    lowpass.type = FMOD_DSP_TYPE_LOWPASS;
-    lowpass.group = 1;
-    lowpass.hasWet = true;
-    lowpass.wetDecibels = -80.0f;
-    d.effects.push_back(lowpass);
+    d.effects.push_back(LowpassWithWet(1, -80.0f));
     d.snapshots.push_back(MixerSnapshotNamed("Wet"));
     d.snapshots[1].values[d.Wet(0)] = 0.0f;
     AudioMixer* mixer = rig.Mixer(d);
@@ -558,4 +564,62 @@ TEST(AudioMixerConstantChecks, StoredFormRoundTripsAndAliasIdsLoadTheClasses)
     EXPECT_EQ(ClassIDRemapTable::Remap(241), 240);
     EXPECT_EQ(ClassIDRemapTable::Remap(243), 273);
     EXPECT_EQ(ClassIDRemapTable::Remap(245), 272);
+}
+
+// A description's exposed effect parameter: the name set by a script moves
+// the effect's own parameter in the kit, and the wet level its mix; names of
+// effects or parameters the mixer lacks are refused with a clear error.
+TEST(AudioMixerUpdate, ExposedEffectParametersReachTheirEffects)
+{
+    MixerRig rig;
+    MixerDescription d = MasterWith({"Music"});
+    d.effects.push_back(LowpassWithWet(1, 0.0f));
+    d.effects[0].parameters = {5000.0f, 1.0f};
+    AudioMixer* mixer = rig.Mixer(d);
+    std::string error;
+    ASSERT_TRUE(ApplyMixerField(d, *mixer, "expose", {"Cutoff", "effect", "0", "0"}, nullptr, nullptr, error)) << error;
+    ASSERT_TRUE(ApplyMixerField(d, *mixer, "expose", {"Wet", "effect", "0", "wet"}, nullptr, nullptr, error)) << error;
+    EXPECT_EQ(d.exposed[0].second, d.EffectParameter(0, 0));
+    EXPECT_EQ(d.exposed[1].second, d.Wet(0));
+    mixer->AwakeFromLoad(0);
+    ASSERT_TRUE(mixer->PrepareRuntime());
+    mixer->UpdateMixer(0.0f);
+    MixerEffectInstance& fx = mixer->GetRuntime()->effects[0];
+    ASSERT_NE(fx.dsp, nullptr);
+    float cutoff = 0.0f;
+    ASSERT_EQ(FMOD_OK, fx.dsp->getParameter(0, &cutoff, nullptr, 0));
+    EXPECT_EQ(cutoff, 5000.0f);
+    EXPECT_EQ(fx.level.load(), 1.0f);
+    ASSERT_TRUE(mixer->SetFloat("Cutoff", 800.0f));
+    ASSERT_TRUE(mixer->SetFloat("Wet", -6.0f));
+    mixer->UpdateMixer(0.0f);
+    ASSERT_EQ(FMOD_OK, fx.dsp->getParameter(0, &cutoff, nullptr, 0));
+    EXPECT_EQ(cutoff, 800.0f);
+    EXPECT_NEAR(fx.level.load(), MixerDecibelsToGain(-6.0f), 1e-6f);
+    float read = 0.0f;
+    EXPECT_TRUE(mixer->GetFloat("Cutoff", &read));
+    EXPECT_EQ(read, 800.0f);
+
+    struct Refused
+    {
+        std::vector<std::string> values;
+        const char* error;
+    };
+    const Refused refused[] = {
+        {{"X", "effect", "1", "0"}, "no mixer effect '1'"},
+        {{"X", "effect", "-1", "0"}, "no mixer effect '-1'"},
+        {{"X", "effect", "0", "2"}, "mixer effect 0 has no parameter '2'"},
+        {{"X", "effect", "0", "cutoff"}, "mixer effect 0 has no parameter 'cutoff'"},
+    };
+    for (const Refused& r : refused)
+    {
+        error.clear();
+        EXPECT_FALSE(ApplyMixerField(d, *mixer, "expose", r.values, nullptr, nullptr, error));
+        EXPECT_EQ(error, r.error);
+    }
+    d.effects[0].hasWet = false;
+    error.clear();
+    EXPECT_FALSE(ApplyMixerField(d, *mixer, "expose", {"X", "effect", "0", "wet"}, nullptr, nullptr, error));
+    EXPECT_EQ(error, "mixer effect 0 has no wet level");
+    EXPECT_EQ(d.exposed.size(), 2u);
 }

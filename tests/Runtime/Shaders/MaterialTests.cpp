@@ -377,6 +377,26 @@ TEST_F(MaterialTest, PackedStandardShaderGivesTheDefaultMaterial)
     Material::ClearBuiltinMaterials();
 }
 
+// A built-in material destroyed (as a world reset does) is made anew on the
+// next request instead of being handed out freed.
+TEST_F(MaterialTest, ADestroyedBuiltinMaterialIsMadeAgainOnTheNextRequest)
+{
+    Material::ClearBuiltinMaterials();
+    for (Material* (*get)() : {&Material::GetDefaultMaterial, &Material::GetStencilWriteMaterial})
+    {
+        Material* first = get();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(get(), first) << "kept while it lives";
+        const int32_t id = first->GetInstanceID();
+        DestroySingleObject(first);
+        Material* again = Own(get());
+        ASSERT_NE(again, nullptr);
+        EXPECT_NE(again->GetInstanceID(), id);
+        EXPECT_EQ(Object::IDToPointer(again->GetInstanceID()), again);
+    }
+    Material::ClearBuiltinMaterials();
+}
+
 // ---- stored form ----
 
 TEST_F(MaterialTest, StoredFormHasTwoZeroCountsAndTwoPaddingBytes)

@@ -19,6 +19,7 @@
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "platform/audiokit/HostSettings.h"
+#include "platform/managed/ManagedRuntime.h"
 #include "tests/game/actors/ScriptModuleJoin.h"
 #include "tests/platform/audiokit/KitTestUtil.h"
 #include "tests/support/TempDir.h"
@@ -67,8 +68,11 @@ public:
         m_Manager->m_SampleRate = kRate;
         m_Manager->m_DSPBufferSize = 1024;
         m_Manager->AwakeFromLoad(0);
-        m_PreviousFactory = Game::Services::m_hObjectFactory;
-        m_PreviousAudio = Game::Services::m_hAudio;
+        // Held through handles: a stage lives in a test fixture, whose
+        // memory the collector does not scan, so a plain reference there
+        // would let the services it hands back be collected meanwhile.
+        m_PreviousFactory = Hold(Game::Services::m_hObjectFactory.Get());
+        m_PreviousAudio = Hold(Game::Services::m_hAudio.Get());
         Game::Services::m_hObjectFactory = static_cast<Game::ObjectFactory*>(rt::NewObject(rt::ClassOf<Game::ObjectFactory>()));
         Game::Services::m_hObjectFactory->m_hSoundChannels = rt::New<Game::SoundChannelManager>(16, 50.0f, rt::Ref<ZeruzEngine::AnimationCurve>());
         Game::Services::m_hObjectFactory->m_hSceneUtil = rt::New<Game::SceneUtil>();
@@ -79,8 +83,8 @@ public:
     // voices' objects still exist, before its world goes.
     ~ActorSoundStage()
     {
-        Game::Services::m_hObjectFactory = m_PreviousFactory;
-        Game::Services::m_hAudio = m_PreviousAudio;
+        Game::Services::m_hObjectFactory = static_cast<Game::ObjectFactory*>(Release(m_PreviousFactory));
+        Game::Services::m_hAudio = static_cast<Game::GameAudioManager*>(Release(m_PreviousAudio));
         for (AudioClip* c : m_Clips)
             DestroySingleObject(c);
         DestroySingleObject(m_Manager);
@@ -117,7 +121,16 @@ private:
     core::string m_PreviousFolder;
     AudioManager* m_Manager = nullptr;
     std::vector<AudioClip*> m_Clips;
-    rt::Ref<Game::ObjectFactory> m_PreviousFactory;
-    rt::Ref<Game::GameAudioManager> m_PreviousAudio;
+    static RuntimeGCHandle Hold(System::Object* o) { return o != nullptr ? RuntimeGCHandleNew(reinterpret_cast<RuntimeObject*>(o), false) : 0; }
+    static System::Object* Release(RuntimeGCHandle h)
+    {
+        if (h == 0)
+            return nullptr;
+        auto* o = reinterpret_cast<System::Object*>(RuntimeGCHandleGetTarget(h));
+        RuntimeGCHandleFree(h);
+        return o;
+    }
+    RuntimeGCHandle m_PreviousFactory = 0;
+    RuntimeGCHandle m_PreviousAudio = 0;
 };
 }  // namespace actortest

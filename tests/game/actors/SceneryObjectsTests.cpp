@@ -267,8 +267,9 @@ TEST_F(SceneryObjects, PivotFollowerCopiesOnlyThePivotsLocalPosition)
 TEST_F(SceneryObjects, PlayModeRemoverRemovesOnlyItselfAndOnlyWhenTheGameRuns)
 {
     auto scheduled = [](Z::Object* o) { return IsDestroyScheduled(static_cast<::Object*>(o->GetCachedPtr())); };
-    Ref<PlayModeRemover> edited = Component<PlayModeRemover>("Edited");
+    // Made while the game does not run, whatever an earlier case left.
     SetIsWorldPlaying(false);
+    Ref<PlayModeRemover> edited = Component<PlayModeRemover>("Edited");
     edited->RemoveInPlayMode();
     EXPECT_FALSE(scheduled(edited.Get()));
     EXPECT_TRUE(edited->get_enabled());

@@ -25,6 +25,8 @@
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/SoundChannelManager.h"
+#include "tests/game/actors/ActorSoundStage.h"
 #include "game/encounters/TrackEncounterSet.h"
 #include "game/flow/RunnerLists.h"
 #include "game/flow/RunRecords.h"
@@ -554,7 +556,11 @@ TEST_F(LevelRunnerSetup, CameraSamplesAreMadeAnewAndSpawnedEffectRecordsResetThr
     EXPECT_TRUE(made->pinnedRotation == Z::Quaternion::get_identity());
 
     Ref<Z::GameObject> prefab = rt::New<Z::GameObject>(Str("PooledSpark"));
-    const int32_t pool = PrefabPool::GetOrRegister(Str("Assets/Resources/PooledSpark.prefab"), prefab, 0);
+    // A pool of its own in every run: one an earlier run registered parks
+    // its copies under roots that went with that run's scene.
+    static int32_t run = 0;
+    const std::string name = "Assets/Resources/PooledSpark" + std::to_string(++run) + ".prefab";
+    const int32_t pool = PrefabPool::GetOrRegister(Str(name.c_str()), prefab, 0);
     const int32_t parked = PrefabPool::GetPool(pool)->GetFreeCount();
     Ref<SpawnedEffect> pooled = ObjectPools::Get<SpawnedEffect>();
     Ref<Z::GameObject> copy = rt::New<Z::GameObject>(Str("PooledSpark(Clone)"));
@@ -775,6 +781,51 @@ TEST_F(LevelRunnerQueries, SlotTintsStartFromTheLevelSettingsAndTheSlotsFades)
     runner->m_hColorFades->Clear();
     EXPECT_TRUE(same(runner->GetSlotTint(2), Z::Color(0.2f, 0.4f, 0.6f, 0.8f)));
     EXPECT_EQ(runner->m_hColorFades->Add()->curve.Get(), nullptr);
+}
+
+TEST_F(LevelRunnerQueries, ALevelPlayedWithoutTheFlowStepsAndFollowsItsSoundVoices)
+{
+    // A level from its own scene: no section of the flow is loaded, so the
+    // runner's frames step the voices; a full pool of half-second shots is
+    // free again once they have played, and the next shot sounds.
+    actortest::ActorSoundStage sound;
+    sound.Define(1, "shot", 0.5f);
+    Ref<LevelRunner> runner = Level();
+    ASSERT_FALSE(m_Session->IsLevelLoaded());
+    Ref<SoundChannelManager> channels = sound.Channels();
+    const auto active = [&] {
+        int32_t n = 0;
+        for (int32_t i = 0; i < channels->m_hVoices->get_Count(); ++i)
+            n += channels->m_hVoices->get_Item(i)->m_bActive ? 1 : 0;
+        return n;
+    };
+    const int32_t pool = channels->m_hVoices->get_Count();
+    for (int32_t i = 0; i < pool; ++i)
+        channels->PlaySound(1, false, nullptr, false, 0.0f, 0.0f);
+    ASSERT_EQ(active(), pool);
+    GameSessionState::SetDeltaTime(0.125f);
+    for (int i = 0; i < 7; ++i)
+        runner->Update();
+    EXPECT_EQ(active(), pool) << "their sources still play";
+    EXPECT_EQ(channels->m_hVoices->get_Item(0)->m_fElapsed, 0.875f);
+    runner->Update();
+    EXPECT_EQ(active(), 0);
+    channels->PlaySound(1, false, nullptr, false, 0.0f, 0.0f);
+    EXPECT_EQ(active(), 1) << "a shot after a full pool sounds";
+
+    // A sound that follows an object moves with it in the runner's late step.
+    Ref<Z::GameObject> target = rt::New<Z::GameObject>(rt::NewString("Target"));
+    channels->PlaySoundEx(1, false, target->get_transform(), false, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, Z::Vector3(0.0f, 0.0f, 1.0f), 0.0f);
+    SoundVoice* followed = nullptr;
+    for (int32_t i = 0; i < pool; ++i)
+        if (channels->m_hVoices->get_Item(i)->m_bActive && channels->m_hVoices->get_Item(i)->m_hFollow.Get() != nullptr)
+            followed = channels->m_hVoices->get_Item(i).Get();
+    ASSERT_NE(followed, nullptr);
+    target->get_transform()->set_position(Z::Vector3(4.0f, 0.0f, 0.0f));
+    runner->LateUpdate();
+    EXPECT_EQ(followed->m_hTransform->get_position(), Z::Vector3(4.0f, 0.0f, 1.0f));
+    channels->StopAll();
+    Z::Object::DestroyImmediate(target.Get());
 }
 
 TEST_F(LevelRunnerQueries, EachRunningFrameCallsTheFivePassesAndSuspensionHandsOverOnce)

@@ -2,6 +2,8 @@
 // over a real runner, level script, prefab pool and anchor.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/actors/LevelActor.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunnerLists.h"
@@ -159,7 +161,10 @@ TEST_F(RunnerEffects, AnEffectLaterThanItsLifeGoesOnTheNextUpdateAndAPooledOneRe
     child->get_transform()->SetParent(prefab->get_transform(), false);
     child->AddComponent<Z::BoxCollider>();
     child->AddComponent<TriggerZone>();
-    Ref<System::String> path = rt::NewString("Assets/Resources/Prefabs/Spawn/Burst.prefab");
+    // A pool of its own in every run: one an earlier run registered parks
+    // copies of that run's prefab, gone with its objects.
+    static int32_t run = 0;
+    Ref<System::String> path = rt::NewString(("Assets/Resources/Prefabs/Spawn/Burst" + std::to_string(++run) + ".prefab").c_str());
     const int32_t poolIndex = PrefabPool::EnsurePool(path, prefab, 2);
     Ref<PrefabPool> pool = PrefabPool::GetPool(poolIndex);
     Ref<SpawnDefinition> pooled = Define(700, 6, -1, prefab);

@@ -2,6 +2,8 @@
 // script, pool and scene nodes.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/actors/LevelActor.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
@@ -49,7 +51,11 @@ TEST(RunnerRegistries, APooledObjectGoesBackOnceAndOneNeverAddedIsLeftAlone)
     ASSERT_NE(runner.Get(), nullptr);
     Ref<Z::GameObject> prefab = rt::New<Z::GameObject>(rt::NewString("Registered"));
     prefab->AddComponent<Z::MeshFilter>();
-    const char* name = "registry-pool";
+    // A pool of its own in every run: one an earlier run registered hands
+    // back copies that went with that run's objects.
+    static int32_t run = 0;
+    const std::string named = "registry-pool." + std::to_string(++run);
+    const char* name = named.c_str();
     Ref<PrefabPool> pool = PrefabPool::GetPool(PrefabPool::EnsurePool(rt::NewString(name), prefab, 2));
     Ref<Z::GameObject> copy = PrefabPool::TakeTracked(rt::NewString(name));
     Ref<Z::GameObject> stray = PrefabPool::TakeTracked(rt::NewString(name));

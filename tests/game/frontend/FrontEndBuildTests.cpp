@@ -6,6 +6,8 @@
 // Widgets that show a texture offset or an alpha carry a quad renderer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -198,6 +200,9 @@ protected:
         m_SavedData = Services::m_hSaveData;
         Services::m_hSaveData = save = rt::New<SaveData>(true);
         // No record yet: the account is known, so saves reach the sandbox.
+        // The persistent folder is the process's first sandbox, so an
+        // earlier case's (or run's) record is taken away first.
+        std::remove(rt::ToUtf8(SaveData::GetFilePath().Get()).c_str());
         save->Load();
         SetScreenSize(1920, 1080);
         // Game-pad controls unless a test gives the input a touch reader:

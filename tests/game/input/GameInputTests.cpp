@@ -56,6 +56,9 @@ protected:
         for (int i = 0; i < ReactionTable::kGains; ++i)
             (*r->m_hGainA)[i] = (*r->m_hGainB)[i] = 1.0f;
         r->ClearRumble();
+        // The screen as a new process measures it: the touch cases set
+        // their own sizes on the shared metrics.
+        Services::m_hScreenMetrics = nullptr;
     }
     void TearDown() override
     {

@@ -3,6 +3,8 @@
 // prefab pools of the scene utilities' world.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <vector>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -202,7 +204,10 @@ TEST_F(RunnerRecords, AParticleHandleStepsOnlyAnActiveSystemAndRestartsItAfterAM
 TEST_F(RunnerRecords, ASlotResetDestroysAMadeObjectAndReturnsAPooledOne)
 {
     Ref<Z::GameObject> prefab = Z::Resources::Load<Z::GameObject>(Str("Prefabs/Quad"));
-    const int32_t slot = PrefabPool::GetOrRegister(Str("slot-test"), prefab, 0);
+    // A pool of its own in every run: one registered by an earlier run
+    // hands back parked copies that went with that run's scene.
+    static int32_t run = 0;
+    const int32_t slot = PrefabPool::GetOrRegister(Str(("slot-test." + std::to_string(++run)).c_str()), prefab, 0);
     const int32_t before = PrefabPool::GetPool(slot)->GetFreeCount();
     Ref<Z::GameObject> made = Instance("Prefabs/Quad"), pooled = Instance("Prefabs/Quad");
     for (Ref<Z::GameObject> object : {made, pooled})

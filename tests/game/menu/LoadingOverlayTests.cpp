@@ -96,6 +96,33 @@ TEST_F(LoadingOverlayTest, ShowAppearsForAFifthOfASecondThenWaits)
     EXPECT_FLOAT_EQ(m_Overlay->m_hContent->get_localScale().x, l);
 }
 
+// The overlay's own camera (the boot camera, which outlives the boot) draws
+// only while the overlay shows: hidden, it would draw the next scenes'
+// objects of its layers over their own cameras.
+TEST_F(LoadingOverlayTest, ItsCameraDrawsOnlyWhileTheOverlayShows)
+{
+    Ref<Z::Camera> camera = m_Root->GetComponent<Z::Camera>();
+    ASSERT_NE(camera.Get(), nullptr);
+    m_Overlay->Hide();
+    EXPECT_FALSE(camera->get_enabled()) << "hidden from the start";
+    m_Overlay->Show(camera);
+    EXPECT_TRUE(camera->get_enabled());
+    for (int i = 0; i < 15; ++i)
+        Frame();
+    m_Overlay->Finish(true);
+    for (int i = 0; i < 60 && m_Overlay->GetState() != LoadingOverlay::kHidden; ++i)
+    {
+        EXPECT_TRUE(camera->get_enabled()) << "while it finishes";
+        Frame();
+    }
+    ASSERT_EQ(m_Overlay->GetState(), LoadingOverlay::kHidden);
+    EXPECT_FALSE(camera->get_enabled()) << "after it hid itself";
+    m_Overlay->Show(nullptr);
+    EXPECT_TRUE(camera->get_enabled()) << "shown again for the next load";
+    m_Overlay->Hide();
+    EXPECT_FALSE(camera->get_enabled());
+}
+
 TEST_F(LoadingOverlayTest, FinishHidesOrStaysFinishedWhenItsClockReachesHalfASecond)
 {
     for (bool autoHide : {true, false})

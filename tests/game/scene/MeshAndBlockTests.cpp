@@ -3,6 +3,8 @@
 // renderers, and the screen texture tiling vector.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cmath>
 #include <limits>
 
@@ -299,7 +301,13 @@ TEST_F(PropertyBlock, PoolPreloadingSkipsEntriesWithoutPrefabOrCount)
 {
     Ref<PoolPreloadList> list = rt::New<Z::GameObject>(Str("LevelRoot"))->AddComponent<PoolPreloadList>();
     list->m_entries = rt::New<List<Ref<PoolPreloadEntry>>>();
-    Ref<Z::GameObject> prefab = Z::Resources::Load<Z::GameObject>(Str("Prefabs/Bare"));
+    // A prefab of its own in every run: the pools are named by their
+    // prefab and live for the process, so a name an earlier run registered
+    // would make no new pool.
+    static int32_t run = 0;
+    const std::string name = "Bare." + std::to_string(++run);
+    Ref<Z::GameObject> prefab = Z::Object::Instantiate(Z::Resources::Load<Z::GameObject>(Str("Prefabs/Bare")).Get());
+    prefab->set_name(Str(name.c_str()));
     const struct
     {
         Z::GameObject* prefab;
@@ -316,7 +324,7 @@ TEST_F(PropertyBlock, PoolPreloadingSkipsEntriesWithoutPrefabOrCount)
     list->RegisterAll();
     ASSERT_EQ(PrefabPool::GetPoolCount(), before + 1);
     Ref<PrefabPool> pool = PrefabPool::GetPool(before);
-    EXPECT_EQ(rt::ToUtf8(pool->m_hName.Get()), "Bare");
+    EXPECT_EQ(rt::ToUtf8(pool->m_hName.Get()), name);
     EXPECT_EQ(pool->GetFreeCount(), 2);
 }
 }  // namespace meshblocktest

@@ -299,11 +299,15 @@ TEST_F(SceneUtilSearch, NodeColoursWriteTheWorkingColoursToTheMesh)
 TEST_F(SceneUtilSearch, APooledNodeReturnsItsObjectToItsSlotOnce)
 {
     Ref<Z::GameObject> prefab = Z::Resources::Load<Z::GameObject>(Str("Prefabs/Quad"));
-    // Four pools in a row after whatever pools earlier tests of the process
-    // registered; the node belongs to the last of them.
+    // Four new pools in a row after whatever pools earlier tests (or an
+    // earlier run of this one) registered; the node belongs to the last of
+    // them.  A name registered before would hand back a pool whose parked
+    // copies went with that run's scene.
+    static int32_t run = 0;
+    ++run;
     int32_t slots[4];
     for (int32_t i = 0; i < 4; ++i)
-        slots[i] = PrefabPool::GetOrRegister(Str(("p" + std::to_string(i)).c_str()), prefab, 0);
+        slots[i] = PrefabPool::GetOrRegister(Str(("p" + std::to_string(run) + "." + std::to_string(i)).c_str()), prefab, 0);
     ASSERT_EQ(slots[3], slots[0] + 3);
     const int32_t slot = slots[3];
     Ref<SceneNode> node = NodePool::TakeNode();

@@ -98,6 +98,9 @@ protected:
         SignIn("T.ab-7", "Ann");
         social::Client::WriteIdentityToken(m_Cloud, "token-1");
         social::Client::Get().Reset();
+        // The players' save files of an earlier case (or run) would load
+        // in place of a first run's defaults.
+        std::system(("rm -f '" + rt::ToUtf8(ZeruzEngine::Application::get_persistentDataPath().Get()) + "'/save_*").c_str());
     }
     void TearDown() override
     {

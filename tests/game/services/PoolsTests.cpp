@@ -29,6 +29,14 @@ POOL_ITEM(SharedItem)
 POOL_ITEM(SteadyItem)
 #undef POOL_ITEM
 
+// The shared pools live for the process: a case that counts on starting
+// without a pool of its types forgets what an earlier run left.
+template<class... T>
+void ForgetPools()
+{
+    (ObjectPools::Pools()->Remove(ZeruzEngine::TypeObjectOf(rt::ClassOf<T>())), ...);
+}
+
 int g_Resets = 0;
 std::vector<int32_t> g_ResetValues;
 void CountReset(Ref<ZeroItem> item)
@@ -43,6 +51,7 @@ void RecordReset(Ref<ListItem> item)
 
 TEST(ObjectPools, TheFirstGetMakesAPoolOf32AndThe33rdGrowsItBy4)
 {
+    ForgetPools<FirstGetItem, GrowItem>();
     int32_t free = 0, total = 0;
     ObjectPools::GetCounts<FirstGetItem>(&free, &total);
     EXPECT_EQ(free, -1);
@@ -70,6 +79,7 @@ TEST(ObjectPools, TheFirstGetMakesAPoolOf32AndThe33rdGrowsItBy4)
 
 TEST(ObjectPools, APoolOfNoItemsWarmsUpToFourAndResetsTwo)
 {
+    ForgetPools<ZeroItem>();
     g_Resets = 0;
     ObjectPools::CreatePool<ZeroItem>(0, nullptr, &CountReset);
     int32_t free = 0, total = 0;
@@ -114,6 +124,7 @@ TEST(PooledList, RemovalKeepsOrderAndClearResetsEachItemInOrder)
 
 TEST(SharedPooledList, ItemsComeFromAndReturnToTheSharedPool)
 {
+    ForgetPools<SharedItem>();
     Ref<SharedPooledList<SharedItem>> list = rt::New<SharedPooledList<SharedItem>>();
     Ref<SharedItem> a = list->AddNew();
     int32_t free = 0, total = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,28 @@ namespace
 RuntimeString* TestApplicationVersion() { return ScriptingStringNew("1.0.7", 5); }
 }  // namespace
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::get_version", TestApplicationVersion)
+
+// The folders this process syncs, in order, seen through the C library's
+// entry point that every file write of the game reaches.
+namespace
+{
+std::vector<std::string> g_SyncedFolders;
+std::vector<bool> g_SyncedWithTempGone;
+std::string g_WatchedTemp;
+}  // namespace
+extern "C" int fsync(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+    {
+        char link[64], target[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = ::readlink(link, target, sizeof target - 1);
+        g_SyncedFolders.push_back(n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string());
+        g_SyncedWithTempGone.push_back(!g_WatchedTemp.empty() && ::access(g_WatchedTemp.c_str(), F_OK) != 0);
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace savedatatest
 {
@@ -333,6 +356,31 @@ TEST(SaveData, MergingRaisesAndOrsOnly)
     EXPECT_EQ(BytesOf(mine), before);
 }
 
+// Thresholds the song list never filled stay 0 and rank nothing.
+TEST(SaveData, RankForScoreUsesOnlyTheThresholdsThatExist)
+{
+    struct Case
+    {
+        int32_t thresholds[3];
+        int32_t score;
+        int32_t rank;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 0, INT_MAX},       {{0, 0, 0}, 5000, INT_MAX},  {{0, 0, 300}, 300, 2},
+        {{0, 0, 300}, 299, INT_MAX},   {{0, 0, 300}, 90000, 2},     {{900, 0, 300}, 600, 2},
+        {{900, 0, 300}, 900, 0},       {{0, 600, 0}, 600, 1},       {{0, 600, 0}, 599, INT_MAX},
+        {{-5, 0, 0}, 0, INT_MAX},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<SaveData> d = Make();
+        for (int32_t k = 0; k < 3; ++k)
+            d->SetRankThreshold(5, k, c.thresholds[k]);
+        EXPECT_EQ(d->RankForScore(5, c.score), c.rank)
+            << c.thresholds[0] << "/" << c.thresholds[1] << "/" << c.thresholds[2] << " score " << c.score;
+    }
+}
+
 // The save service of this process, loaded for the current account.
 struct SaveFiles : testing::Test
 {
@@ -366,6 +414,35 @@ TEST_F(SaveFiles, SaveAndLoadThroughTheFile)
     EXPECT_EQ(again->Load(), 0);
     EXPECT_EQ(again->GetBestScore(0), 0);
     EXPECT_EQ(again->m_uAchievements, 0u);
+}
+
+// The rename is durable only once the folder's entries reach the disk, so a
+// save syncs the folder after the temporary file is renamed over the record.
+TEST_F(SaveFiles, SaveSyncsTheFolderAfterTheRename)
+{
+    Ref<SaveData> d = rt::New<SaveData>(false);
+    d->Load();
+    d->RaiseBestScore(1, 77);
+    const std::string path = PathNow();
+    char real[4096];
+    ASSERT_TRUE(d->SaveAndSync());
+    ASSERT_NE(realpath(path.substr(0, path.rfind('/')).c_str(), real), nullptr);
+    const std::string folder = real;
+    g_SyncedFolders.clear();
+    g_SyncedWithTempGone.clear();
+    g_WatchedTemp = path + ".tmp";
+    d->RaiseBestScore(1, 78);
+    ASSERT_TRUE(d->SaveAndSync());
+    g_WatchedTemp.clear();
+    size_t found = 0;
+    for (size_t i = 0; i < g_SyncedFolders.size(); ++i)
+        if (g_SyncedFolders[i] == folder)
+        {
+            ++found;
+            EXPECT_TRUE(g_SyncedWithTempGone[i]) << "the folder was synced before the rename";
+        }
+    EXPECT_EQ(found, 1u) << folder;
+    EXPECT_EQ(ReadFile(path), BytesOf(d));
 }
 
 TEST_F(SaveFiles, BrokenFilesLoadWithResultsAndAreReplacedWhole)

@@ -55,6 +55,7 @@ struct SelfService : System::Object
 TEST(Services, AConstructorFindsTheServicesItAsksForAndAGetterConstructsOnce)
 {
     g_Made = 0;
+    g_AskingSlot = nullptr;
     std::string message;
     Ref<AskingService> a;
     ASSERT_EQ(Thrown([&] { a = GetAsking(); }, &message), "") << message;
@@ -81,7 +82,12 @@ TEST(Services, ConstructorAskingForItsOwnServiceTripsTheAssertion)
 
 TEST(Services, TheSessionsAreTwoSlotsAndHasSessionTestsOnlyTheMain)
 {
-    // Before any main session (this test's process asks for none earlier).
+    // Before any main session: the sessions an earlier case (or run) made
+    // are put aside and given back at the end.
+    const Ref<GameFlowController> previousMain = Services::m_hSession;
+    const Ref<AlternateSessionState> previousAlternate = Services::m_hAlternateSession;
+    Services::m_hSession = nullptr;
+    Services::m_hAlternateSession = nullptr;
     EXPECT_FALSE(Services::HasSession());
     Ref<GameSessionState> alternate = Services::GetSession(true);
     EXPECT_FALSE(Services::HasSession());
@@ -96,6 +102,8 @@ TEST(Services, TheSessionsAreTwoSlotsAndHasSessionTestsOnlyTheMain)
     EXPECT_FALSE(main->IsAlternateSession());
     // The alternate session asks the main one.
     EXPECT_FALSE(alternate->CuesEnabled());
+    Services::m_hSession = previousMain;
+    Services::m_hAlternateSession = previousAlternate;
 }
 
 TEST(Services, EveryGetterFillsItsSlotOnceWithItsService)

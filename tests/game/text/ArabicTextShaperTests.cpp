@@ -19,7 +19,7 @@ using System::UnicodeCategory;
 // Arabic letters by their logical codes.
 constexpr char16_t kBeh = 0x0628, kTeh = 0x062A, kJeem = 0x062C, kLamL = 0x0644, kAlef = 0x0627, kMeem = 0x0645,
                    kReh = 0x0631, kHah = 0x062D, kWaw = 0x0648, kShadda = 0x0651, kFatha = 0x064E, kKasra = 0x0650,
-                   kSukun = 0x0652;
+                   kSukun = 0x0652, kTehMarbuta = 0x0629;
 
 std::u16string U(std::initializer_list<char16_t> chars) { return std::u16string(chars); }
 
@@ -62,6 +62,13 @@ TEST(ArabicTextShaper, ShapesTheTableCases)
         {"line-break literal", U({kBeh, kTeh, u'\\', u'n', kTeh, kBeh}), false, false,
          U({0xFE96, 0xFE91, u'\n', 0xFE90, 0xFE97})},
         {"empty last line", U({kBeh, kTeh, u'\n'}), false, false, U({0xFE96, 0xFE91, u'\n'})},
+        // Teh marbuta joins only backward: final after beh, and the beh
+        // after it starts again; it never takes teh's initial or medial forms.
+        {"teh marbuta inside a word", U({kBeh, kTehMarbuta, kBeh, kTeh}), false, false, U({0xFE96, 0xFE91, 0xFE94, 0xFE91})},
+        // Alone at the word's start it stays as written, as any letter
+        // that joins neither way does.
+        {"teh marbuta first", U({kTehMarbuta, kBeh, kTeh}), false, false, U({0xFE96, 0xFE91, kTehMarbuta})},
+        {"teh marbuta last", U({kBeh, kTehMarbuta}), false, false, U({0xFE94, 0xFE91})},
     };
     for (const ShapeCase& c : cases)
         EXPECT_EQ(ArabicTextShaper::Fix(c.input, c.keepMarks, c.digits), c.expected) << c.name;
