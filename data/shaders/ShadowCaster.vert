@@ -1,5 +1,6 @@
 #version 450
 layout(location = 0) in vec4 in_POSITION0;
+layout(location = 1) in vec3 in_NORMAL0;
 #ifdef SHADOWS_CUBE
 layout(location = 0) out vec3 vs_WORLDPOS;
 #endif
@@ -15,10 +16,22 @@ layout(std140, binding = 1) uniform ZeruzPerCamera
 layout(std140, binding = 3) uniform ZeruzShadowCaster
 {
     vec4 zeruz_LightShadowBias;
+    vec4 _WorldSpaceLightPos0;
 };
 void main()
 {
     vec4 world = zeruz_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);
+    // The normal bias (z, world units): the caster moves inwards along its
+    // normal, by more the more it lies across the light, so a lit surface
+    // stays in front of its own depth in the map.  A mesh without normals
+    // stays where it is.
+    vec3 n = (vec4(in_NORMAL0, 0.0) * zeruz_WorldToObject).xyz;
+    if (zeruz_LightShadowBias.z != 0.0 && dot(n, n) > 1e-12)
+    {
+        n = normalize(n);
+        float facing = dot(n, normalize(_WorldSpaceLightPos0.xyz));
+        world.xyz -= n * (zeruz_LightShadowBias.z * sqrt(max(1.0 - facing * facing, 0.0)));
+    }
 #ifdef SHADOWS_CUBE
     vs_WORLDPOS = world.xyz;
 #endif
