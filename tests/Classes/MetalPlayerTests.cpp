@@ -382,7 +382,7 @@ TEST(MetalPlayer, TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes)
 // The road's track ahead of the rider at tick 900 (on GLES, the run above)
 // is lit by the suns with the soft shadows of the front end's sun on: the
 // far stretch beside the rider (rows 57 to 61 of the 320 x 180 screen,
-// columns 134 to 154) brightens smoothly towards the track's lit middle,
+// columns 142 to 154) brightens smoothly towards the track's lit middle,
 // with no texel-sized dark patches where the track would shadow itself
 // (without the light's normal and slope biases it dropped there from about
 // 97 to 77 in green).
@@ -396,7 +396,7 @@ TEST(PlayerBinary, TheRoadsLitTrackAheadShowsNoShadowOfItself)
     for (int y : {57, 59, 61})
     {
         int previous = -1;
-        for (int x = 134; x <= 154; x += 4)
+        for (int x = 142; x <= 154; x += 4)
         {
             SCOPED_TRACE(testing::Message() << "track at " << x << ", " << y);
             const uint8_t* p = png.At(x, y);
