@@ -36,12 +36,17 @@ void main()
     vs_WORLDPOS = world.xyz;
 #endif
     vec4 clip = zeruz_MatrixVP * world;
-    // The light's depth bias, without pushing anything past the near plane.
+    // The light's depth bias.  A directional light's casters (y = 1) nearer
+    // than its map's near plane are flattened onto it instead of clipped;
+    // elsewhere (a camera's depth texture) the pass leaves depth alone, since
+    // a clamped vertex behind the camera bends the depth of its triangle.
 #ifdef ZERUZ_REVERSED_Z
     // Reversed depth: farther from the light is the smaller value.
-    clip.z = min(clip.z - zeruz_LightShadowBias.x, clip.w);
+    clip.z -= zeruz_LightShadowBias.x;
+    clip.z = mix(clip.z, min(clip.z, clip.w), zeruz_LightShadowBias.y);
 #else
-    clip.z = max(clip.z + zeruz_LightShadowBias.x, -clip.w);
+    clip.z += zeruz_LightShadowBias.x;
+    clip.z = mix(clip.z, max(clip.z, -clip.w), zeruz_LightShadowBias.y);
 #endif
     gl_Position = clip;
 }

@@ -339,6 +339,15 @@ int MetalPlayerWhiteIn(const zeruz_test::Png& png, int x0, int y0, int x1, int y
         }
     return n;
 }
+// The GLES road's frame at one of the shared run's ticks.
+void MetalPlayerGlesRoadFrame(int tick, zeruz_test::Png& png)
+{
+    const zeruz_test::SharedRun gles = MetalPlayerRoadRun(false, {300, 600, 900, 1200});
+    ASSERT_TRUE(gles.Succeeded()) << gles.log;
+    png = zeruz_test::ReadPng(gles.File(std::to_string(tick) + ".png"));
+    ASSERT_EQ(png.width, 320);
+    ASSERT_EQ(png.height, 180);
+}
 }
 
 // The road on Metal draws what it draws on GLES: the title's opening (tick
@@ -388,11 +397,8 @@ TEST(MetalPlayer, TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes)
 // 97 to 77 in green).
 TEST(PlayerBinary, TheRoadsLitTrackAheadShowsNoShadowOfItself)
 {
-    const zeruz_test::SharedRun gles = MetalPlayerRoadRun(false, {300, 600, 900, 1200});
-    ASSERT_TRUE(gles.Succeeded()) << gles.log;
-    const zeruz_test::Png png = zeruz_test::ReadPng(gles.File("900.png"));
-    ASSERT_EQ(png.width, 320);
-    ASSERT_EQ(png.height, 180);
+    zeruz_test::Png png;
+    ASSERT_NO_FATAL_FAILURE(MetalPlayerGlesRoadFrame(900, png));
     for (int y : {57, 59, 61})
     {
         int previous = -1;
@@ -407,4 +413,25 @@ TEST(PlayerBinary, TheRoadsLitTrackAheadShowsNoShadowOfItself)
             previous = p[1];
         }
     }
+}
+
+// The road's near track at tick 1200 (on GLES) is lit by both suns with no
+// caster over it, so from row 131 to row 149 of the 320 x 180 screen it
+// darkens smoothly towards the camera at every probed column.  A depth
+// texture whose triangles reaching behind the camera were flattened onto
+// its near plane put a near-black stepped polygon there (green about 18
+// against the 57 to 84 around it).
+TEST(PlayerBinary, TheRoadsNearTrackShowsNoDarkPolygon)
+{
+    zeruz_test::Png png;
+    ASSERT_NO_FATAL_FAILURE(MetalPlayerGlesRoadFrame(1200, png));
+    for (int x = 76; x <= 230; x += 14)
+        for (int y = 131; y < 149; y += 3)
+        {
+            SCOPED_TRACE(testing::Message() << "track at " << x << ", " << y);
+            const uint8_t* p = png.At(x, y);
+            const uint8_t* below = png.At(x, y + 3);
+            EXPECT_GT(p[1], 50) << "lit";
+            EXPECT_GE(int(p[1]), int(below[1]) - 3) << "no darker than the track nearer the camera";
+        }
 }
