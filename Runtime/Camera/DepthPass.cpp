@@ -60,7 +60,12 @@ void DrawDepthPassChunk(RenderNodeQueue& nodes, const std::vector<DepthPassItem>
     if (FindBuiltinVector("zeruz_LightShadowBias", &biasSlot) && biasSlot >= 0)
     {
         ShaderVector4f& bias = device.GetBuiltinValues().GetVector(biasSlot);
+        // No depth or normal bias, and no flattening onto a light's near
+        // plane: that is a directional light's map's, and the value left
+        // from the last map would bend the depth of every triangle that
+        // reaches behind the camera.
         bias.x = 0.0f;
+        bias.y = 0.0f;
         bias.z = 0.0f;
         device.GetBuiltinValues().changed = 1;
     }

@@ -161,6 +161,9 @@ void DrawShadowCasters(const RenderNodeQueue& queue, const std::vector<ShadowDra
     GfxDevice& device = GetGfxDevice();
     int worldParams = -1;
     FindBuiltinVector("zeruz_WorldTransformParams", &worldParams);
+    // Slope-scaled depth bias on top of the light's: surfaces at a grazing
+    // angle to the light do not shadow themselves in bands.
+    device.SetGlobalDepthBias(1.0f, 1.0f);
     BatchRenderer batch(queue, false, 0, false);
     uint64_t previous = 0;
     bool havePrevious = false;
@@ -191,6 +194,7 @@ void DrawShadowCasters(const RenderNodeQueue& queue, const std::vector<ShadowDra
         havePrevious = true;
     }
     batch.End();
+    device.SetGlobalDepthBias(0.0f, 0.0f);
     device.SetFrontFaceFlip(false);
 }
 
@@ -358,6 +362,13 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
         RunLightCommandBuffers(lightID, kShadowEventBeforeMap, ShadowLightPassMask(light.m_Type), &queue);
         if (light.m_Type == kLightDirectional)
         {
+            // Casters move along their normals, away from the light, by the
+            // normal bias in texels of their cascade; the screen-space soft
+            // filter reaches further, so it takes a wider one.
+            const Vector3f forward = light.m_LocalToWorld.GetAxisZ();
+            ShadowDrawVector(device, "_WorldSpaceLightPos0", -forward.x, -forward.y, -forward.z, 0.0f);
+            const bool softCollect = soft && settings.useCascadedShadowMaps && settings.shadowDistance > 0.0f;
+            const float normalBias = light.m_Shadows.m_NormalBias * (softCollect ? 3.65f : 1.0f);
             const int columns = h.cascadeCount >= 2 ? 2 : 1;
             const int rows = h.cascadeCount == 4 ? 2 : 1;
             const int cw = h.width / columns, ch = h.height / rows;
@@ -371,18 +382,23 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
                 const int row = h.reversedDepth ? rows - 1 - c / columns : c / columns;
                 const RectInt cell{(c % columns) * cw, row * ch, cw, ch};
                 device.SetViewport(cell);
-                // A one-texel border stays clear, so samples past the
-                // cascade's edge read no caster.
-                device.SetScissorRect(RectInt{cell.x + 1, cell.y + 1, cell.width - 2, cell.height - 2});
+                // A single cascade keeps a one-texel border clear, so samples
+                // past its edge read no caster; several cascades have the
+                // border of ten texels their fit added.
+                if (h.cascadeCount == 1)
+                    device.SetScissorRect(RectInt{cell.x + 1, cell.y + 1, cell.width - 2, cell.height - 2});
                 device.SetProjectionMatrix(h.cascades[c].projection);
                 device.SetViewMatrix(h.cascades[c].view);
-                ShadowDrawVector(device, "zeruz_LightShadowBias", ShadowCasterBiasForProjection(h.cascades[c].projection, light.m_Shadows.m_Bias), 0, 0, 0);
+                const float texel = std::max(h.cascades[c].texelSize[0], h.cascades[c].texelSize[1]);
+                ShadowDrawVector(device, "zeruz_LightShadowBias", ShadowCasterBiasForProjection(h.cascades[c].projection, light.m_Shadows.m_Bias), 1.0f,
+                                 normalBias * texel, 0.0f);
                 h.worldToShadow[c] = ShadowReceiverMatrix(device.GetViewProjectionMatrix(), c, columns, rows, h.reversedDepth);
                 const uint32_t cascadePass = kShadowPassFirstCascade << c;
                 RunLightCommandBuffers(lightID, kShadowEventBeforeSplit, cascadePass, &queue);
                 DrawShadowCasters(queue, items, 1u << c, context);
                 RunLightCommandBuffers(lightID, kShadowEventAfterSplit, cascadePass, &queue);
-                device.DisableScissor();
+                if (h.cascadeCount == 1)
+                    device.DisableScissor();
             }
         }
         else

@@ -1,5 +1,6 @@
 #version 450
 layout(location = 0) in vec4 in_POSITION0;
+layout(location = 1) in vec3 in_NORMAL0;
 #ifdef SHADOWS_CUBE
 layout(location = 0) out vec3 vs_WORLDPOS;
 #endif
@@ -15,20 +16,37 @@ layout(std140, binding = 1) uniform ZeruzPerCamera
 layout(std140, binding = 3) uniform ZeruzShadowCaster
 {
     vec4 zeruz_LightShadowBias;
+    vec4 _WorldSpaceLightPos0;
 };
 void main()
 {
     vec4 world = zeruz_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);
+    // The normal bias (z, world units): the caster moves inwards along its
+    // normal, by more the more it lies across the light, so a lit surface
+    // stays in front of its own depth in the map.  A mesh without normals
+    // stays where it is.
+    vec3 n = (vec4(in_NORMAL0, 0.0) * zeruz_WorldToObject).xyz;
+    if (zeruz_LightShadowBias.z != 0.0 && dot(n, n) > 1e-12)
+    {
+        n = normalize(n);
+        float facing = dot(n, normalize(_WorldSpaceLightPos0.xyz));
+        world.xyz -= n * (zeruz_LightShadowBias.z * sqrt(max(1.0 - facing * facing, 0.0)));
+    }
 #ifdef SHADOWS_CUBE
     vs_WORLDPOS = world.xyz;
 #endif
     vec4 clip = zeruz_MatrixVP * world;
-    // The light's depth bias, without pushing anything past the near plane.
+    // The light's depth bias.  A directional light's casters (y = 1) nearer
+    // than its map's near plane are flattened onto it instead of clipped;
+    // elsewhere (a camera's depth texture) the pass leaves depth alone, since
+    // a clamped vertex behind the camera bends the depth of its triangle.
 #ifdef ZERUZ_REVERSED_Z
     // Reversed depth: farther from the light is the smaller value.
-    clip.z = min(clip.z - zeruz_LightShadowBias.x, clip.w);
+    clip.z -= zeruz_LightShadowBias.x;
+    clip.z = mix(clip.z, min(clip.z, clip.w), zeruz_LightShadowBias.y);
 #else
-    clip.z = max(clip.z + zeruz_LightShadowBias.x, -clip.w);
+    clip.z += zeruz_LightShadowBias.x;
+    clip.z = mix(clip.z, max(clip.z, -clip.w), zeruz_LightShadowBias.y);
 #endif
     gl_Position = clip;
 }

@@ -2,6 +2,7 @@
 // entry per command, and the work the GPU-order thread carries out.
 #include "platform/metal/MetalInternal.h"
 
+#include <algorithm>
 #include <cstring>
 
 using metal_standin::FormatInfo;
@@ -59,9 +60,18 @@ void FillTarget(const AttachmentTarget& t, const float value[4])
         return;
     uint8_t pixel[16];
     metal_standin::EncodePixel(*v.info, value, pixel);
-    size_t step = v.info->bytes;
-    for (size_t off = 0; off + step <= v.imageBytes; off += step)
-        memcpy(p + off, pixel, step);
+    // One pixel, then the filled part copied onto the rest, doubling.
+    const size_t step = v.info->bytes;
+    const size_t whole = v.imageBytes / step * step;
+    if (whole == 0)
+        return;
+    memcpy(p, pixel, step);
+    for (size_t filled = step; filled < whole;)
+    {
+        const size_t n = std::min(filled, whole - filled);
+        memcpy(p + filled, p, n);
+        filled += n;
+    }
     metal_standin::Touch(t.texture.get());
 }
 

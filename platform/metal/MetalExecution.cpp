@@ -29,24 +29,28 @@ struct ExecFormat
     bool swapRB;
     bool floats;  // read back as floats
     bool integer;
+    // One byte a texel that shaders read as alpha, colour zero: held as a
+    // red texture whose channels are swizzled.
+    bool alphaOnly;
 };
 
 bool ExecFormatOf(MTLPixelFormat f, ExecFormat& out)
 {
     switch (f)
     {
-        case MTLPixelFormatRGBA8Unorm: out = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, false, false, false}; return true;
-        case MTLPixelFormatRGBA8Unorm_sRGB: out = {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, false, false, false}; return true;
-        case MTLPixelFormatBGRA8Unorm: out = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, true, false, false}; return true;
-        case MTLPixelFormatBGRA8Unorm_sRGB: out = {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, true, false, false}; return true;
-        case MTLPixelFormatR8Unorm: out = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, false, false, false}; return true;
-        case MTLPixelFormatRG8Unorm: out = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 2, false, false, false}; return true;
-        case MTLPixelFormatRGBA16Float: out = {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 4, false, true, false}; return true;
-        case MTLPixelFormatRGBA32Float: out = {GL_RGBA32F, GL_RGBA, GL_FLOAT, 4, false, true, false}; return true;
-        case MTLPixelFormatR32Float: out = {GL_R32F, GL_RED, GL_FLOAT, 1, false, true, false}; return true;
-        case MTLPixelFormatR16Float: out = {GL_R16F, GL_RED, GL_HALF_FLOAT, 1, false, true, false}; return true;
-        case MTLPixelFormatRG16Float: out = {GL_RG16F, GL_RG, GL_HALF_FLOAT, 2, false, true, false}; return true;
-        case MTLPixelFormatR32Uint: out = {GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, 1, false, false, true}; return true;
+        case MTLPixelFormatRGBA8Unorm: out = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, false, false, false, false}; return true;
+        case MTLPixelFormatRGBA8Unorm_sRGB: out = {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, false, false, false, false}; return true;
+        case MTLPixelFormatBGRA8Unorm: out = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, true, false, false, false}; return true;
+        case MTLPixelFormatBGRA8Unorm_sRGB: out = {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, true, false, false, false}; return true;
+        case MTLPixelFormatA8Unorm: out = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, false, false, false, true}; return true;
+        case MTLPixelFormatR8Unorm: out = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, false, false, false, false}; return true;
+        case MTLPixelFormatRG8Unorm: out = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 2, false, false, false, false}; return true;
+        case MTLPixelFormatRGBA16Float: out = {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 4, false, true, false, false}; return true;
+        case MTLPixelFormatRGBA32Float: out = {GL_RGBA32F, GL_RGBA, GL_FLOAT, 4, false, true, false, false}; return true;
+        case MTLPixelFormatR32Float: out = {GL_R32F, GL_RED, GL_FLOAT, 1, false, true, false, false}; return true;
+        case MTLPixelFormatR16Float: out = {GL_R16F, GL_RED, GL_HALF_FLOAT, 1, false, true, false, false}; return true;
+        case MTLPixelFormatRG16Float: out = {GL_RG16F, GL_RG, GL_HALF_FLOAT, 2, false, true, false, false}; return true;
+        case MTLPixelFormatR32Uint: out = {GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, 1, false, false, true, false}; return true;
         default: return false;
     }
 }
@@ -295,6 +299,17 @@ struct GLExecutor::Impl
         return m;
     }
 
+    // An alpha-only format samples as (0, 0, 0, a), as Metal gives it.
+    void SwizzleAlphaOnly(GLenum target, const ExecFormat& f)
+    {
+        if (!f.alphaOnly)
+            return;
+        gl->glTexParameteri(target, GL_TEXTURE_SWIZZLE_R, GL_ZERO);
+        gl->glTexParameteri(target, GL_TEXTURE_SWIZZLE_G, GL_ZERO);
+        gl->glTexParameteri(target, GL_TEXTURE_SWIZZLE_B, GL_ZERO);
+        gl->glTexParameteri(target, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    }
+
     // Every level of one slice of texture memory into the bound texture's
     // `target` image.
     void UploadSlice(GLenum target, const TextureStorage& s, NSUInteger slice, const ExecFormat& f)
@@ -343,6 +358,7 @@ struct GLExecutor::Impl
             gl->glBindTexture(GL_TEXTURE_2D, m.texture);
             gl->glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(s->levels), f.internal, static_cast<GLsizei>(s->width),
                                static_cast<GLsizei>(s->height));
+            SwizzleAlphaOnly(GL_TEXTURE_2D, f);
         }
         if (upload && m.generation != s->generation)
         {
@@ -370,6 +386,7 @@ struct GLExecutor::Impl
             gl->glBindTexture(GL_TEXTURE_CUBE_MAP, m.texture);
             gl->glTexStorage2D(GL_TEXTURE_CUBE_MAP, static_cast<GLsizei>(s->levels), f.internal, static_cast<GLsizei>(s->width),
                                static_cast<GLsizei>(s->height));
+            SwizzleAlphaOnly(GL_TEXTURE_CUBE_MAP, f);
         }
         if (m.generation != s->generation)
         {
@@ -523,6 +540,18 @@ struct GLExecutor::Impl
         const FormatInfo& info = *GetFormatInfo(s->format);
         std::vector<uint8_t>& image = s->Image(a.slice, a.level);
         const size_t samples = s->samples;
+        if (!f.floats && !f.integer && f.channels == 4 && samples == 1 && info.bytes == 4 && image.size() >= pixels * 4)
+        {
+            // Four bytes a texel as GLES reads them: one copy, then blue and
+            // red swapped back for a B-first format.
+            memcpy(image.data(), scratch.data(), pixels * 4);
+            if (f.swapRB)
+                for (size_t p = 0; p < pixels; ++p)
+                    std::swap(image[p * 4], image[p * 4 + 2]);
+            ++s->generation;
+            a.mirror->generation = s->generation;
+            return;
+        }
         for (size_t p = 0; p < pixels; ++p)
         {
             uint8_t pixel[16];

@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/GfxDeviceStats.h"
 #include "platform/metal/Metal.h"
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SharedPlayerRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -304,4 +307,131 @@ TEST(MetalShell, APresentHandsTheDevicesStatisticsToTheController)
     }
     SetMetalStandInEnabled(false);
     GetBuildSettings().m_GraphicsAPIs.clear();
+}
+
+namespace
+{
+// The road a player of the demo takes (the front end's title, its first
+// page, the song level with its presses), with a shot at each of TICKS, on
+// the smallest screen, through Metal or GLES.
+zeruz_test::SharedRun MetalPlayerRoadRun(bool metal, const std::vector<int>& ticks)
+{
+    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
+    std::ifstream in(source.substr(0, source.rfind("data/descriptions/")) + "data/events/demo-level.events");
+    std::ostringstream events;
+    events << in.rdbuf();
+    std::string options = std::string(metal ? "--metal " : "") + "--frames " + std::to_string(ticks.back() + 1) + " --events {run}/road.events";
+    for (int tick : ticks)
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    return zeruz_test::RunSharedPlayer("DemoFrontEnd", options + zeruz_test::kSharedSmallDeviceOption,
+                                       {{"road.events", events.str()}, zeruz_test::SharedSmallDeviceInput()});
+}
+
+// White pixels (every channel above 200) in the rectangle [x0, x1) x [y0, y1).
+int MetalPlayerWhiteIn(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            const uint8_t* p = png.At(x, y);
+            n += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+        }
+    return n;
+}
+// The GLES road's frame at one of the shared run's ticks.
+void MetalPlayerGlesRoadFrame(int tick, zeruz_test::Png& png)
+{
+    const zeruz_test::SharedRun gles = MetalPlayerRoadRun(false, {300, 600, 900, 1200});
+    ASSERT_TRUE(gles.Succeeded()) << gles.log;
+    png = zeruz_test::ReadPng(gles.File(std::to_string(tick) + ".png"));
+    ASSERT_EQ(png.width, 320);
+    ASSERT_EQ(png.height, 180);
+}
+}
+
+// The road on Metal draws what it draws on GLES: the title's opening (tick
+// 300), the first page of the carousel with its card's "SONG 1" (600) and
+// the level with its score, judgement texts and shadows (900, 1200).  At
+// most 0.5 % of the pixels may differ by more than one level in a channel.
+// The card's label is drawn from the font atlas: its letters, not a box a
+// letter, so the white of its row on the 320 x 180 screen is the letters'
+// strokes only (GLES shows 93 pixels there).
+TEST(MetalPlayer, TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes)
+{
+    const std::vector<int> ticks = {300, 600, 900, 1200};
+    const zeruz_test::SharedRun metal = MetalPlayerRoadRun(true, ticks);
+    ASSERT_TRUE(metal.Succeeded()) << metal.log;
+    EXPECT_EQ(metal.log.find("Metal stand-in:"), std::string::npos) << metal.log;
+    const zeruz_test::SharedRun gles = MetalPlayerRoadRun(false, ticks);
+    ASSERT_TRUE(gles.Succeeded()) << gles.log;
+    for (int tick : ticks)
+    {
+        SCOPED_TRACE(testing::Message() << "tick " << tick);
+        const zeruz_test::Png m = zeruz_test::ReadPng(metal.File(std::to_string(tick) + ".png"));
+        const zeruz_test::Png g = zeruz_test::ReadPng(gles.File(std::to_string(tick) + ".png"));
+        ASSERT_EQ(m.width, 320);
+        ASSERT_EQ(m.height, 180);
+        ASSERT_EQ(g.width, m.width);
+        ASSERT_EQ(g.height, m.height);
+        const size_t differing = MetalPlayerPixelsApart(m, g);
+        EXPECT_LE(differing, m.rgba.size() / 4 / 200) << differing << " pixels differ by more than one level";
+        if (tick != 600)
+            continue;
+        // The label's row inside the green card.
+        const int glesWhite = MetalPlayerWhiteIn(g, 55, 125, 105, 142), metalWhite = MetalPlayerWhiteIn(m, 55, 125, 105, 142);
+        EXPECT_GT(glesWhite, 40) << "GLES draws the label";
+        EXPECT_LT(glesWhite, 200) << "GLES draws strokes, not boxes";
+        EXPECT_NEAR(metalWhite, glesWhite, glesWhite / 10) << "Metal draws the label's strokes";
+        const uint8_t* card = m.At(80, 110);
+        EXPECT_GT(card[1], card[0] + 60) << "the card is green above its label";
+    }
+}
+
+// The road's track ahead of the rider at tick 900 (on GLES, the run above)
+// is lit by the suns with the soft shadows of the front end's sun on: the
+// far stretch beside the rider (rows 57 to 61 of the 320 x 180 screen,
+// columns 142 to 154) brightens smoothly towards the track's lit middle,
+// with no texel-sized dark patches where the track would shadow itself
+// (without the light's normal and slope biases it dropped there from about
+// 97 to 77 in green).
+TEST(PlayerBinary, TheRoadsLitTrackAheadShowsNoShadowOfItself)
+{
+    zeruz_test::Png png;
+    ASSERT_NO_FATAL_FAILURE(MetalPlayerGlesRoadFrame(900, png));
+    for (int y : {57, 59, 61})
+    {
+        int previous = -1;
+        for (int x = 142; x <= 154; x += 4)
+        {
+            SCOPED_TRACE(testing::Message() << "track at " << x << ", " << y);
+            const uint8_t* p = png.At(x, y);
+            EXPECT_GT(p[1], 85) << "lit";
+            EXPECT_GT(p[2], p[0]) << "the track's blue-grey";
+            if (previous >= 0)
+                EXPECT_GE(int(p[1]), previous - 2) << "no darker patch than its neighbour";
+            previous = p[1];
+        }
+    }
+}
+
+// The road's near track at tick 1200 (on GLES) is lit by both suns with no
+// caster over it, so from row 131 to row 149 of the 320 x 180 screen it
+// darkens smoothly towards the camera at every probed column.  A depth
+// texture whose triangles reaching behind the camera were flattened onto
+// its near plane put a near-black stepped polygon there (green about 18
+// against the 57 to 84 around it).
+TEST(PlayerBinary, TheRoadsNearTrackShowsNoDarkPolygon)
+{
+    zeruz_test::Png png;
+    ASSERT_NO_FATAL_FAILURE(MetalPlayerGlesRoadFrame(1200, png));
+    for (int x = 76; x <= 230; x += 14)
+        for (int y = 131; y < 149; y += 3)
+        {
+            SCOPED_TRACE(testing::Message() << "track at " << x << ", " << y);
+            const uint8_t* p = png.At(x, y);
+            const uint8_t* below = png.At(x, y + 3);
+            EXPECT_GT(p[1], 50) << "lit";
+            EXPECT_GE(int(p[1]), int(below[1]) - 3) << "no darker than the track nearer the camera";
+        }
 }

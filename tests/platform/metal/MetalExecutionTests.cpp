@@ -204,6 +204,42 @@ TEST(MetalExecution, PositiveClipYIsTheUpperHalfAndTheFirstTextureRowIsVZero)
     EXPECT_EQ(ExecRGBA(pixels, 32, 60), kExecGreenPixel);
 }
 
+// An 8-bit alpha texture (a glyph atlas) samples as (0, 0, 0, a), and a
+// region written after a first draw reaches the next one.  Rows: 255 over
+// 64, then the lower row rewritten to 200.
+TEST(MetalExecution, AnAlphaOnlyTextureSamplesAsBlackWithItsAlphaAndTakesLaterRegionWrites)
+{
+    Fixture f;
+    ExecPipelineOptions textured;
+    textured.fragment = "ExecTexture.frag.metal";
+    MTLRef<MTLRenderPipelineState> sampling = ExecPipeline(f, textured);
+    ASSERT_TRUE(sampling);
+    MTLRef<MTLTexture> glyphs = f.Texture(MTLPixelFormatA8Unorm, 1, 2, MTLTextureUsageShaderRead);
+    const uint8_t rows[2] = {255, 64};
+    glyphs->replaceRegion(MTLRegionMake2D(0, 0, 1, 2), 0, rows, 1);
+    auto draw = [&]() {
+        MTLRef<MTLTexture> target = f.Texture(MTLPixelFormatRGBA8Unorm, kExecSize, kExecSize);
+        MTLCommandBuffer* cb = f.queue->commandBuffer();
+        MTLRenderCommandEncoder* e = cb->renderCommandEncoderWithDescriptor(Fixture::ClearPass(target.get(), {0, 0, 1, 1}));
+        e->setRenderPipelineState(sampling.get());
+        e->setFragmentTexture(glyphs.get(), 0);
+        ExecDraw(f, e, ExecQuad(-1, -1, 1, 1), kExecRed);
+        e->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+        return metal_test::ReadTexture(target.get());
+    };
+    std::vector<uint8_t> pixels = draw();
+    EXPECT_EQ(ExecRGBA(pixels, 32, 4), (std::vector<int>{0, 0, 0, 255}));
+    EXPECT_EQ(ExecRGBA(pixels, 32, 60), (std::vector<int>{0, 0, 0, 64}));
+    const uint8_t lower = 200;
+    glyphs->replaceRegion(MTLRegionMake2D(0, 1, 1, 1), 0, &lower, 1);
+    pixels = draw();
+    EXPECT_EQ(ExecRGBA(pixels, 32, 4), (std::vector<int>{0, 0, 0, 255}));
+    EXPECT_EQ(ExecRGBA(pixels, 32, 60), (std::vector<int>{0, 0, 0, 200}));
+    EXPECT_TRUE(f.device->validationReports().empty());
+}
+
 TEST(MetalExecution, BackFaceCullingKeepsTheFacesTheWindingMakesFront)
 {
     Fixture f;
