@@ -124,7 +124,7 @@ const char* HostOptionsHelp()
 "  --audio-wav FILE     write the mixed audio output as a WAV file (headless: stepped by the virtual clock)\n"
            "  --trace-time         print one line per frame with the frame's times, and at the end\n"
            "                       the frame count, mean, 95th percentile and longest frame (ms)\n"
-           "  --events FILE        a script of timed input events for the headless host\n"
+           "  --events FILE        a script of timed input events, played in either host\n"
            "  --device FILE        a device profile (model, screen size in points, scale, safe area, refresh rate)\n"
            "  --metal              let the Metal stand-in answer for the system device\n"
            "  --print-scene        print the first scene's roots once it is loaded\n"

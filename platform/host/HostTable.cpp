@@ -16,7 +16,7 @@ bool Always()
 
 std::unique_ptr<app::Host> CreateSdl(const HostOptions& options)
 {
-    auto host = std::make_unique<sdlhost::SdlHost>(options.audioWav);
+    auto host = std::make_unique<sdlhost::SdlHost>(options.audioWav, options.events);
     host->terminateAfterTicks = options.frames;
     return host;
 }

@@ -177,27 +177,75 @@ void DeliverScriptEvent(app::Application& app, const ScriptEvent& event)
     }
 }
 
-bool HeadlessHost::Start(app::Application&)
+bool ReadEventScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error)
 {
-    m_Events = m_Options.events;
-    if (!m_Options.eventScript.empty())
-    {
-        std::vector<ScriptEvent> scripted;
-        std::string error;
-        if (!TakeLoadedEventScript(m_Options.eventScript, scripted) && !LoadEventScript(m_Options.eventScript, scripted, error))
-        {
-            fprintf(stderr, "headless host: %s\n", error.c_str());
-            return false;
-        }
-        if (m_Events.empty())
-            m_Events.swap(scripted);
-        else
-            m_Events.insert(m_Events.end(), std::make_move_iterator(scripted.begin()), std::make_move_iterator(scripted.end()));
-    }
+    return TakeLoadedEventScript(path, events) || LoadEventScript(path, events, error);
+}
+
+void EventPlayer::SetEvents(std::vector<ScriptEvent> events)
+{
+    m_Events = std::move(events);
+    m_NextEvent = 0;
     // In time order (equal times as given) for posting a window at a time.
     const auto earlier = [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; };
     if (!std::is_sorted(m_Events.begin(), m_Events.end(), earlier))
         std::stable_sort(m_Events.begin(), m_Events.end(), earlier);
+}
+
+void EventPlayer::Start(app::Application& app, app::RunLoop& loop, double start)
+{
+    m_Start = start;
+    m_NextEvent = 0;
+    PostEvents(app, loop, start);
+}
+
+// The events are posted a window ahead of the clock rather than all at
+// once, so a long script costs no run-loop task per event up front.  Each
+// batch is posted kEventWindow seconds or more before its deadlines, which
+// is longer than any display period (fps >= 1), so no tick at one of those
+// deadlines has been posted yet and every event still runs before it.
+void EventPlayer::PostEvents(app::Application& app, app::RunLoop& loop, double now)
+{
+    constexpr double kEventWindow = 2.0;
+    const double end = now + 2 * kEventWindow;
+    // The tasks point into m_Events, which stays as it is for the player's
+    // life: a copy of each event per task would double a long script.
+    for (; m_NextEvent < m_Events.size() && m_Start + m_Events[m_NextEvent].time < end; ++m_NextEvent)
+    {
+        const ScriptEvent* event = &m_Events[m_NextEvent];
+        loop.PostAt(
+            [this, &app, event] {
+                if (m_Deliver)
+                    m_Deliver(app, *event);
+                else
+                    DeliverScriptEvent(app, *event);
+            },
+            m_Start + event->time);
+    }
+    if (m_NextEvent == m_Events.size())
+        return;
+    const double next = std::max(now + kEventWindow, m_Start + m_Events[m_NextEvent].time - 1.5 * kEventWindow);
+    loop.PostAt([this, &app, &loop, next] { PostEvents(app, loop, next); }, next);
+}
+
+bool HeadlessHost::Start(app::Application&)
+{
+    std::vector<ScriptEvent> events = m_Options.events;
+    if (!m_Options.eventScript.empty())
+    {
+        std::vector<ScriptEvent> scripted;
+        std::string error;
+        if (!ReadEventScript(m_Options.eventScript, scripted, error))
+        {
+            fprintf(stderr, "headless host: %s\n", error.c_str());
+            return false;
+        }
+        if (events.empty())
+            events.swap(scripted);
+        else
+            events.insert(events.end(), std::make_move_iterator(scripted.begin()), std::make_move_iterator(scripted.end()));
+    }
+    m_Player.SetEvents(std::move(events));
     app::MainScreen().maximumFramesPerSecond = m_Options.framesPerSecond;
     // The audio kit's automatic output mixes only when this host steps it,
     // so the mix follows the virtual clock and two runs give the same output.
@@ -212,35 +260,11 @@ void HeadlessHost::DidCreateRunLoop(app::Application& app, app::RunLoop& loop)
 {
     // Times count from the moment the loop exists; a task posted at the
     // same deadline as a tick runs before it.
-    m_Start = m_Clock.Now();
-    m_NextEvent = 0;
-    PostEvents(app, loop, m_Start);
+    m_Player.Start(app, loop, m_Clock.Now());
     // The audio mix follows the virtual clock by whole blocks: each engine
     // frame brings the time since the one before, which is the display
     // link's period at the engine's rate, not the display's refresh.
     loop.AddTickObserver([&loop] { audiokit::StepHostOutputs(loop.TickTimestamp(), loop.TickDuration()); });
-}
-
-// The events are posted a window ahead of the clock rather than all at
-// once, so a long script costs no run-loop task per event up front.  Each
-// batch is posted kEventWindow seconds or more before its deadlines, which
-// is longer than any display period (fps >= 1), so no tick at one of those
-// deadlines has been posted yet and every event still runs before it.
-void HeadlessHost::PostEvents(app::Application& app, app::RunLoop& loop, double now)
-{
-    constexpr double kEventWindow = 2.0;
-    const double end = now + 2 * kEventWindow;
-    // The tasks point into m_Events, which stays as it is for the host's
-    // life: a copy of each event per task would double a long script.
-    for (; m_NextEvent < m_Events.size() && m_Start + m_Events[m_NextEvent].time < end; ++m_NextEvent)
-    {
-        const ScriptEvent* event = &m_Events[m_NextEvent];
-        loop.PostAt([&app, event] { DeliverScriptEvent(app, *event); }, m_Start + event->time);
-    }
-    if (m_NextEvent == m_Events.size())
-        return;
-    const double next = std::max(now + kEventWindow, m_Start + m_Events[m_NextEvent].time - 1.5 * kEventWindow);
-    loop.PostAt([this, &app, &loop, next] { PostEvents(app, loop, next); }, next);
 }
 
 unsigned long long StepDisplayLinkTicks(app::RunLoop& loop, unsigned long long ticks)

@@ -6,11 +6,40 @@
 #include "platform/app/Clock.h"
 #include "platform/host/headless/EventScript.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace headless
 {
+// Plays timed events into a run loop: each at the loop's start time plus its
+// own, in time order (equal times as given).  Both hosts use it, so a script
+// plays the same in the window as headless.
+class EventPlayer
+{
+public:
+    // Takes the events (sorted here when they are not).
+    void SetEvents(std::vector<ScriptEvent> events);
+    bool Empty() const { return m_Events.empty(); }
+    // Starts posting, counting times from START on the loop's clock.  The
+    // player, the application and the loop must outlive the loop's tasks.
+    void Start(app::Application& app, app::RunLoop& loop, double start);
+    // Where events go; by default DeliverScriptEvent.
+    void SetDelivery(std::function<void(app::Application&, const ScriptEvent&)> deliver) { m_Deliver = std::move(deliver); }
+
+private:
+    void PostEvents(app::Application& app, app::RunLoop& loop, double now);
+
+    std::vector<ScriptEvent> m_Events;
+    std::function<void(app::Application&, const ScriptEvent&)> m_Deliver;
+    size_t m_NextEvent = 0;
+    double m_Start = 0.0;
+};
+
+// The script named by PATH, as main() checked it or read now; false with the
+// error otherwise.
+bool ReadEventScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error);
+
 struct HeadlessOptions
 {
     int framesPerSecond = 60;   // the virtual display's refresh rate
@@ -34,11 +63,7 @@ public:
 private:
     HeadlessOptions m_Options;
     app::ManualClock m_Clock;
-    void PostEvents(app::Application& app, app::RunLoop& loop, double now);
-
-    std::vector<ScriptEvent> m_Events;
-    size_t m_NextEvent = 0;
-    double m_Start = 0.0;
+    EventPlayer m_Player;
     bool m_ClockInstalled = false;
 };
 

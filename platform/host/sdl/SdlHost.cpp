@@ -56,7 +56,7 @@ bool CanRunHere()
     return ok;
 }
 
-SdlHost::SdlHost(std::string audioWav) : m_AudioWav(std::move(audioWav)) {}
+SdlHost::SdlHost(std::string audioWav, std::string eventScript) : m_AudioWav(std::move(audioWav)), m_EventScript(std::move(eventScript)) {}
 
 SdlHost::~SdlHost()
 {
@@ -75,6 +75,20 @@ SdlHost::~SdlHost()
 
 bool SdlHost::Start(app::Application& app)
 {
+    if (!m_EventScript.empty())
+    {
+        std::vector<headless::ScriptEvent> events;
+        std::string error;
+        if (!headless::ReadEventScript(m_EventScript, events, error))
+        {
+            fprintf(stderr, "sdl host: %s\n", error.c_str());
+            return false;
+        }
+        m_Events.SetEvents(std::move(events));
+        // SDL drops pad input while its window lacks the focus; a script's
+        // pads stand for the person at the window, focused or not.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    }
     // The engine's own contexts are EGL ones; the window's context is made
     // through EGL too, so the thread can switch between them.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
@@ -130,8 +144,25 @@ bool SdlHost::Start(app::Application& app)
     return true;
 }
 
-void SdlHost::DidCreateRunLoop(app::Application&, app::RunLoop& loop)
+void SdlHost::DidCreateRunLoop(app::Application& app, app::RunLoop& loop)
 {
+    if (!m_Events.Empty())
+    {
+        // Controller lines drive SDL's own controllers where SDL can stand
+        // for the pad, so a script plays the road a person's pad plays.
+        m_Events.SetDelivery([this, &loop](app::Application& a, const headless::ScriptEvent& e) {
+            if (e.kind != headless::ScriptEvent::kController)
+            {
+                headless::DeliverScriptEvent(a, e);
+                return;
+            }
+            m_ScriptPads.Deliver(a, e.controller, [&loop](std::function<void()> task, double after) {
+                loop.PostAt(std::move(task), app::GetClock().Now() + after);
+            });
+        });
+        // Times count from the moment the loop exists, as headless.
+        m_Events.Start(app, loop, app::GetClock().Now());
+    }
     if (m_AudioWav.empty())
         return;
     // Each engine frame brings the file the time since the one before on
@@ -141,6 +172,8 @@ void SdlHost::DidCreateRunLoop(app::Application&, app::RunLoop& loop)
 
 void SdlHost::Stop(app::Application&)
 {
+    m_ScriptPads.Reset();
+    m_KeyboardPad.Reset();
     foundation::SetPasteboardBackend(nullptr);
     SetEAGLPresentSink(nullptr, nullptr);
     if (m_Context != nullptr)
@@ -205,6 +238,9 @@ void SdlHost::PumpEvents()
                 in.type = e.type == SDL_KEYDOWN ? app::InputEvent::kKeyDown : app::InputEvent::kKeyUp;
                 in.keyCode = EngineKeyCodeFromSdl(e.key.keysym.sym);
                 m_App->DeliverInputEvent(in);
+                // The game hears the key as a key code and, for the pad's
+                // keys, as the keyboard's pad as well.
+                m_KeyboardPad.HandleKey(e.key.keysym.sym, e.type == SDL_KEYDOWN);
                 break;
             default:
                 ForwardSdlFingerEvent(e, static_cast<SDL_Window*>(m_Window), *m_App);

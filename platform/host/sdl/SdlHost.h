@@ -3,9 +3,13 @@
 // clock.  The engine renders off screen; each frame the main display presents
 // is copied into the window and shown.  Events: mouse as touches, keys, focus
 // as resign/become active, minimising and restoring as background and
-// foreground, closing the window or quitting as termination.
+// foreground, closing the window or quitting as termination; SDL's game
+// controllers and the keyboard as pads; an events script played on the
+// steady clock as the headless host plays it on its virtual one.
 #pragma once
 #include "platform/app/Application.h"
+#include "platform/host/headless/HeadlessHost.h"
+#include "platform/host/sdl/SdlInput.h"
 
 #include <string>
 
@@ -20,8 +24,9 @@ class SdlHost final : public app::Host, private app::EventSource
 {
 public:
     // audioWav: a file the mix is written to instead of the sound device;
-    // each display-link tick then mixes one period of audio.
-    explicit SdlHost(std::string audioWav = std::string());
+    // each display-link tick then mixes one period of audio.  eventScript:
+    // a script of timed events (read at Start; a bad one stops the start).
+    explicit SdlHost(std::string audioWav = std::string(), std::string eventScript = std::string());
     ~SdlHost() override;
 
     const char* Name() const override { return "sdl"; }
@@ -38,10 +43,16 @@ private:
     void PumpEvents() override;
     void WaitForEvents(double seconds) override;
     void HandleWindowEvent(int event);
+
     static void ShowFrame(const EAGLFrame& frame, void* self);
 
     std::string m_AudioWav;
+    std::string m_EventScript;
+    headless::EventPlayer m_Events;
+    ScriptPads m_ScriptPads;
+    KeyboardPad m_KeyboardPad;
     bool m_AudioOutputChosen = false;
+
     app::Application* m_App = nullptr;
     void* m_Window = nullptr;
     void* m_Context = nullptr;
