@@ -43,6 +43,7 @@ struct TransitionDef;
 struct LevelSelectTunables;
 struct MusicTrackPlayer;
 struct GlyphTextMesh;
+struct LoadingOverlay;
 
 struct GameSessionState;
 struct PlatformProfile;
@@ -281,6 +282,17 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     ZeruzEngine::Color m_colourB;
     Ref<ZeruzEngine::Camera> m_hCamera;
     int32_t m_iLayoutRefreshes;
+    // The loading overlay a boot left over the screen (on the boot
+    // camera's object, which survives the load), found at start; null
+    // when the front end was opened without a boot.
+    Ref<LoadingOverlay> m_hLoadingOverlay;
+    void Start();
+    // The overlay around loads: shown over the display camera when hidden
+    // (false without an overlay), hidden (finishing, then gone when
+    // hideFully), and whether it is out of the way.
+    bool ShowLoadingOverlay();
+    void HideLoadingOverlay(bool hideFully);
+    bool IsLoadingOverlayDone();
 
     // Menu progress: the carousel's pages (0 the title page, song s on
     // page s + 1), the page whose level runs, the page a campaign started

@@ -207,6 +207,10 @@ void FrontEndController::StepOpening(float dt)
             {
                 m_AwaitSession = false;
                 PlaySoundId(kSndOpeningReady);
+                // The load that brought the front end is over once the
+                // session has settled: the boot's overlay gives way to
+                // the opening.
+                HideLoadingOverlay(true);
             }
         }
         return;

@@ -265,7 +265,7 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
     return false;
 }
 
-// The whole road on a pad (data/events/demo-level.events) up to the last
+// The whole road on a pad (data/events/frontend-road.events) up to the last
 // frame looked at (the way back is logged at about 32.6 s): the title's
 // opening, its logo and menu; A on the first option
 // starts the first song set through the title start's wipe (2 s, both
@@ -293,7 +293,7 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
         std::fclose(f);
     }
     const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
-    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/demo-level.events";
+    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/frontend-road.events";
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + "DemoFrontEnd") +
                                 " --device " + zeruz_test::Quote(device) + " --frames 2151 --events " + zeruz_test::Quote(events) + " --screenshot-at 480:" +
@@ -562,7 +562,7 @@ void ExpectTheRoadPlaysTheSameTwice(const char* bundle, const char* events, int 
 // page 1, its level).
 TEST(PlayerBinary, ARoadPlayedTwiceJudgesTheSamePressesOnTheSameFramesAndScoresTheSame)
 {
-    ExpectTheRoadPlaysTheSameTwice("DemoFrontEnd", "demo-level.events", 2100);
+    ExpectTheRoadPlaysTheSameTwice("DemoFrontEnd", "frontend-road.events", 2100);
 }
 
 // The title's tap into the level.
