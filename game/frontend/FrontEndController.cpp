@@ -38,6 +38,8 @@ void FrontEndController::Ctor()
     m_TransitionKind = 0;
     m_hMaskTransition = rt::New<MaskTransitionState>();
     OpeningFadeTime = 1.5f;
+    m_fPrologWait = m_fPrologMinTime = 0.0f;
+    PrologCueValue = 0;
     m_OpenSubmenu = -1;
     m_fTitleMusicVolume = 1.0f;
     // Every wipe's curves start empty but the prolog wipe's logo scale.
@@ -257,6 +259,9 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("m_UseSecondColours", &FrontEndController::m_UseSecondColours)
         .Field("OpeningRampTexture", &FrontEndController::OpeningRampTexture)
         .Field("RevealRampTexture", &FrontEndController::RevealRampTexture)
+        .Field("PrologMusicClip", &FrontEndController::PrologMusicClip)
+        .Field("PrologCueValue", &FrontEndController::PrologCueValue)
+        .Field("PrologCueText", &FrontEndController::PrologCueText)
         .StaticField("s_hTexts", &s_hTexts)
         .StaticField("s_hLabels", &s_hLabels)
         .StaticField("s_hSettingsSprites", &s_hSettingsSprites)

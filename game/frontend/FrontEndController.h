@@ -469,6 +469,15 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     float m_fMusicDelay;
     bool m_PrologPending;
     bool m_PrologCuePending;
+    // The prolog: the sign-in wait before its music, the least time it
+    // plays, the object and player made for it and the behaviour on while
+    // it plays.
+    float m_fPrologWait;
+    float m_fPrologMinTime;
+    Ref<ZeruzEngine::GameObject> m_hPrologObject;
+    Ref<MusicTrackPlayer> m_hPrologPlayer;
+    Ref<ZeruzEngine::Behaviour> m_hPrologBehaviour;
+    void StepProlog(float dt);
 
     // The carousel's page move: progress 0..1, the held-move speed factor
     // taken when it began, the drag that follows the finger.
@@ -1205,6 +1214,11 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     Ref<Game::UnlockTuning> m_hUnlockSettings;
     Ref<rt::Array<Ref<CurveRGBA>>> m_hMenuRamps;
     Ref<ZeruzEngine::Texture2D> OpeningRampTexture, RevealRampTexture;
+    // Authored: the prolog's music and its one cue (the section id and the
+    // scene the session plays it in).
+    Ref<ZeruzEngine::AudioClip> PrologMusicClip;
+    int32_t PrologCueValue;
+    Ref<System::String> PrologCueText;
     Ref<CurveRGBA> m_hOpeningRamp, m_hRevealRamp;
     // Build's step 4: false after the error line of a missing prefab.
     bool LoadTuningPrefabs();
