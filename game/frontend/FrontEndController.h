@@ -471,7 +471,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool m_PrologCuePending;
     // The prolog: the sign-in wait before its music, the least time it
     // plays, the object and player made for it and the behaviour on while
-    // it plays.
+    // it plays (the player).
     float m_fPrologWait;
     float m_fPrologMinTime;
     Ref<ZeruzEngine::GameObject> m_hPrologObject;

@@ -292,6 +292,8 @@ void FrontEndController::StepProlog(float dt)
         m_hPrologPlayer = m_hPrologObject->AddComponent<MusicTrackPlayer>();
         m_hPrologPlayer->m_hMusicClip = PrologMusicClip;
         m_hPrologPlayer->Prepare(&cues);
+        // The player itself is the behaviour that is on while the prolog plays.
+        m_hPrologBehaviour = m_hPrologPlayer;
         m_PrologCuePending = true;
         if (Ref<HintTracker> hints = Services::GetHints(); hints != nullptr)
             hints->OnStateChanged(-1, false);

@@ -1289,9 +1289,6 @@ protected:
         session = rt::New<PrologSession>();
         Services::m_hSession = session;
         fe->m_hSession = session;
-        behaviourObject = rt::New<Z::GameObject>(Str("PrologShown"));
-        fe->m_hPrologBehaviour = behaviourObject->AddComponent<MusicTrackPlayer>();
-        fe->m_hPrologBehaviour->set_enabled(false);
     }
     void TearDown() override
     {
@@ -1302,18 +1299,17 @@ protected:
             Z::Object::DestroyImmediate(fe->m_hPrologObject.Get());
         fe->m_hPrologObject = nullptr;
         fe->m_hPrologPlayer = nullptr;
-        Z::Object::DestroyImmediate(behaviourObject.Get());
         FrontEndTransitionTest::TearDown();
     }
     Ref<PrologSession> session;
-    Ref<Z::GameObject> behaviourObject;
     Ref<GameFlowController> m_PreviousSession;
 };
 
 // After an idle fade the prolog waits 3 s for the sign-in it starts and
 // for a free session, then hands its one cue to the session through a
 // music track player and plays it at least 7.8 s before the player may
-// finish; the finish lifts the session's fade.  On eighths of a second
+// finish; the player is on until it finishes, and the finish lifts the
+// session's fade.  On eighths of a second
 // the wait ends on frame 25, a busy session holds it to frame 26, and the
 // least time runs out on the 63rd frame after the cue is armed.
 TEST_F(PrologTest, ThePrologWaitsForTheSignInAndAFreeSessionThenPlaysItsCueAtLeastSevenPointEightSeconds)
@@ -1340,6 +1336,7 @@ TEST_F(PrologTest, ThePrologWaitsForTheSignInAndAFreeSessionThenPlaysItsCueAtLea
     EXPECT_EQ(fe->m_hPrologPlayer->m_hSections->get_Item(0)->m_iId, 3);
     EXPECT_EQ(rt::ToUtf8(fe->m_hPrologPlayer->m_hSections->get_Item(0)->m_hSceneName.Get()), "PrologLevel");
     EXPECT_EQ(session->m_Begun, 0);
+    EXPECT_TRUE(fe->m_hPrologBehaviour == fe->m_hPrologPlayer);
 
     int32_t finishedAt = 0;
     for (int32_t frame = 1; frame <= 70 && finishedAt == 0; ++frame)
