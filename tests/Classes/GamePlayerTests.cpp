@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "game/demo/DemoFallingBox.h"
+#include "game/demo/DemoLifecycleLogger.h"
+#include "game/demo/DemoSparks.h"
+#include "game/demo/DemoTimeline.h"
 #include "game/frontend/TitleDriver.h"
 #include "game/services/SaveData.h"
 
@@ -80,7 +84,8 @@ const zeruz_test::SharedRun& GameRun()
         "Game",
         "--frames " + std::to_string(kFrames) + " --trace-time --events {run}/demo-level.events --screenshot-at " + std::to_string(kBootTick) +
             ":{run}/boot.png --screenshot-at " + std::to_string(kTitleTick) + ":{run}/title.png --screenshot-at " + std::to_string(kCarouselTick) +
-            ":{run}/carousel.png --screenshot-at " + std::to_string(kLevelTick) + ":{run}/level.png" + zeruz_test::kSharedSmallDeviceOption,
+            ":{run}/carousel.png --screenshot-at " + std::to_string(kLevelTick) + ":{run}/level.png --audio-wav {run}/game.wav" +
+            zeruz_test::kSharedSmallDeviceOption,
         {zeruz_test::SharedSmallDeviceInput(), {"demo-level.events", EventsFile()}});
     return run;
 }
@@ -230,4 +235,16 @@ TEST(PlayerBinary, TheGamesRoadSavesTheLevelsScoreAsTheFirstSongsBest)
             stored = value;
     }
     EXPECT_EQ(stored, score) << "song 1's best score";
+}
+
+// The title is the game's own: none of the engine demo's title scripts (its
+// lifecycle logger, falling box, sparks and timeline clock) log a line,
+// while the title's driver does.
+TEST(PlayerBinary, TheGamesTitleRunsNoneOfTheEngineDemosScripts)
+{
+    const zeruz_test::SharedRun& run = GameRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_FALSE(zeruz_test::ScriptLines(run.log, Game::kTitleDriverLogPrefix).empty()) << run.log;
+    for (const char* prefix : {Game::kDemoLogPrefix, Game::kFallingBoxLogPrefix, Game::kSparksLogPrefix, Game::kTimelineLogPrefix})
+        EXPECT_EQ(run.log.find(prefix), std::string::npos) << prefix;
 }
