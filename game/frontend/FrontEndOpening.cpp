@@ -255,6 +255,11 @@ void FrontEndController::StepOpening(float dt)
     {
         m_OpeningPending = false;
         SetPageAlpha(title, 1.0f);
+        // The title page's music takes over from the opening's once the page
+        // stands: the title music step only resumes a channel that has
+        // played, so it is started here from its beginning.
+        if (const int32_t titleMusic = (*m_Sounds)[kTitleMusicChannel]; channels != nullptr && titleMusic >= 0)
+            channels->PlayChannel(titleMusic, false, false);
     }
     else
         SetPageAlpha(title, Z::Mathf::Clamp01((t - L - OpeningFadeTime + 0.2f) / 0.2f));

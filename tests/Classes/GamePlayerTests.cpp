@@ -248,3 +248,32 @@ TEST(PlayerBinary, TheGamesTitleRunsNoneOfTheEngineDemosScripts)
     for (const char* prefix : {Game::kDemoLogPrefix, Game::kFallingBoxLogPrefix, Game::kSparksLogPrefix, Game::kTimelineLogPrefix})
         EXPECT_EQ(run.log.find(prefix), std::string::npos) << prefix;
 }
+
+// The title's music: once the opening has ended (tick 683, 11.38 s) the
+// title page plays its click track at the title's 168 beats a minute, a
+// click every llround(48000 * 60 / 168) = 17143 samples, until the wipe
+// that the press of A starts at 12.55 s fades it out over its first tenth;
+// the opening's 660 Hz tone is long over, so the two seconds before are
+// silent.
+TEST(PlayerBinary, TheGamesTitlePlaysItsMusicAtTheTitlesTempoOnceTheOpeningEnds)
+{
+    const zeruz_test::SharedRun& run = GameRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("game.wav"), run.File("game.dat"));
+    constexpr int kRate = 48000, kBeat = 17143;
+    ASSERT_GT(left.size(), static_cast<size_t>(13 * kRate));
+    // A click's first sample after at least 10 ms of quiet.
+    std::vector<int> onsets;
+    int quiet = 0;
+    for (int i = static_cast<int>(9.0 * kRate); i < static_cast<int>(12.55 * kRate); ++i)
+    {
+        if (std::abs(left[i]) > 0.1 && quiet >= kRate / 100)
+            onsets.push_back(i);
+        quiet = std::abs(left[i]) < 0.05 ? quiet + 1 : 0;
+    }
+    ASSERT_GE(onsets.size(), 3u) << "clicks between 9 s and the wipe";
+    EXPECT_GT(onsets.front(), static_cast<int>(11.0 * kRate)) << "a click before the opening's end";
+    EXPECT_LT(onsets.front(), static_cast<int>((683.0 / 60 + 0.1) * kRate)) << "the title music starts late";
+    for (size_t k = 1; k < onsets.size(); ++k)
+        EXPECT_NEAR(onsets[k] - onsets[k - 1], kBeat, 2) << "click " << k;
+}
