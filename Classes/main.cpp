@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     for (const std::string& option : options.notYetSupported)
         fprintf(stderr, "zeruz-player: %s is not supported yet; ignored\n", option.c_str());
 
-    app::SetMainBundlePath(options.bundle.empty() ? ExecutableFolder() + "/Demo" : options.bundle);
+    app::SetMainBundlePath(options.bundle.empty() ? ExecutableFolder() + "/Game" : options.bundle);
     SetMetalStandInEnabled(options.metal);
     SetEngineFrameTrace(options.traceTime);
     SetEngineFirstScenePrint(options.printScene);

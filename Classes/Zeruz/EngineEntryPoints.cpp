@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Logging/ConsoleRefusal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/BootConfig.h"
@@ -68,7 +69,7 @@ int g_DisplayCount = 0;
 
 void Fail(const char* what)
 {
-    PrintConsole("   %s\n", what);
+    PrintConsoleRefusal("   %s\n", what);
     exit(1);
 }
 
@@ -349,7 +350,7 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     {
         const std::string missing = MissingBundleFolder(bundlePath != nullptr ? bundlePath : "", dataFolder, managedFolder);
         if (!missing.empty())
-            PrintConsole("%s\n", missing.c_str());
+            PrintConsoleRefusal("%s\n", missing.c_str());
         Fail("DA2VOV intialization failed");
     }
     // A script exception is logged with its context and the call abandoned,
@@ -395,7 +396,7 @@ void EngineInitGraphics()
         const std::string problem = BuiltinResourcesProblem(file);
         if (!problem.empty())
         {
-            PrintConsole("The built-in resources file %s cannot be used: %s\n", app::EscapeForConsole(file).c_str(), problem.c_str());
+            PrintConsoleRefusal("The built-in resources file %s cannot be used: %s\n", app::EscapeForConsole(file).c_str(), problem.c_str());
             exit(1);
         }
     }
@@ -423,7 +424,7 @@ void EngineLoadFirstScene()
     const std::string problem = g_FirstSceneRequired ? FirstSceneProblem(firstScene) : std::string();
     if (!problem.empty())
     {
-        PrintConsole("The first scene %s cannot be loaded: %s\n", app::EscapeForConsole(firstScene).c_str(), problem.c_str());
+        PrintConsoleRefusal("The first scene %s cannot be loaded: %s\n", app::EscapeForConsole(firstScene).c_str(), problem.c_str());
         exit(1);
     }
     NotifyManagedDisplaysChanged();

@@ -1,5 +1,6 @@
 #include "Runtime/Logging/LogAssert.h"
 
+#include "Runtime/Logging/ConsoleRefusal.h"
 #include "Runtime/Logging/LogStackTrace.h"
 
 #include <atomic>
@@ -121,7 +122,7 @@ void PrintConsoleV(int level, const char* format, va_list args)
         if ((result & 1) == 0)
             return;
     }
-    static FILE* const out = stdout;
+    FILE* const out = level == kConsoleRefusalLevel ? stderr : stdout;
     if (out == nullptr)
         return;
     vfprintf(out, format, args);
@@ -133,6 +134,14 @@ void PrintConsole(const char* format, ...)
     va_list args;
     va_start(args, format);
     PrintConsoleV(5, format, args);
+    va_end(args);
+}
+
+void PrintConsoleRefusal(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    PrintConsoleV(kConsoleRefusalLevel, format, args);
     va_end(args);
 }
 

@@ -30,6 +30,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Logging/ConsoleRefusal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/BootConfig.h"
@@ -521,7 +522,7 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     const std::string managers = JoinPath(dataFolder, "globalgamemanagers");
     if (!::FileExists(core::string(managers.c_str())))
     {
-        PrintConsole("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder);
+        PrintConsoleRefusal("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder);
         return false;
     }
     const std::string error = LoadFirstGlobalManagers("globalgamemanagers");

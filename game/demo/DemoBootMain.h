@@ -1,6 +1,6 @@
 // The boot bundle's main scene: once it runs, it logs the frame it started
-// on and asks the loading overlay that survived the boot to finish (the
-// front end's part when the boot hands over).
+// on and asks the loading overlay that survived the boot to finish (in the
+// game the front end does that once its session has settled).
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"

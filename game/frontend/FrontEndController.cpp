@@ -2,12 +2,15 @@
 
 #include <limits>
 
+#include "game/camera/BootLoader.h"
 #include "game/frontend/MenuSongSettings.h"
+#include "game/menu/LoadingOverlay.h"
 #include "game/menu/LayeredMenuItem.h"
 #include "game/scene/Curves.h"
 #include "game/services/GlyphTextMesh.h"
 #include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
@@ -35,6 +38,8 @@ void FrontEndController::Ctor()
     m_TransitionKind = 0;
     m_hMaskTransition = rt::New<MaskTransitionState>();
     OpeningFadeTime = 1.5f;
+    m_fPrologWait = m_fPrologMinTime = 0.0f;
+    PrologCueValue = 0;
     m_OpenSubmenu = -1;
     m_fTitleMusicVolume = 1.0f;
     // Every wipe's curves start empty but the prolog wipe's logo scale.
@@ -150,6 +155,37 @@ Ref<TransitionDef> FrontEndController::GetLevelTransition(bool start, bool* fade
     return nullptr;
 }
 
+void FrontEndController::Start()
+{
+    // The boot's overlay lives on its camera's object, kept across the
+    // load of the scene this controller is in.
+    Ref<ZeruzEngine::GameObject> holder = ZeruzEngine::GameObject::Find(rt::NewString(BootLoader::kCameraName));
+    m_hLoadingOverlay = holder != nullptr ? holder->GetComponent<LoadingOverlay>() : nullptr;
+}
+
+bool FrontEndController::ShowLoadingOverlay()
+{
+    if (m_hLoadingOverlay == nullptr)
+        return false;
+    if (m_hLoadingOverlay->GetState() == LoadingOverlay::kHidden)
+        m_hLoadingOverlay->Show(m_hCamera);
+    return true;
+}
+
+void FrontEndController::HideLoadingOverlay(bool hideFully)
+{
+    if (m_hLoadingOverlay != nullptr && m_hLoadingOverlay->GetState() != LoadingOverlay::kHidden)
+        m_hLoadingOverlay->Finish(hideFully);
+}
+
+bool FrontEndController::IsLoadingOverlayDone()
+{
+    if (m_hLoadingOverlay == nullptr)
+        return true;
+    const int32_t state = m_hLoadingOverlay->GetState();
+    return state == LoadingOverlay::kHidden || state == LoadingOverlay::kFinished;
+}
+
 void FrontEndController::SetBackgroundColour(ZeruzEngine::Color c)
 {
     if (m_hCamera != nullptr)
@@ -223,6 +259,9 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("m_UseSecondColours", &FrontEndController::m_UseSecondColours)
         .Field("OpeningRampTexture", &FrontEndController::OpeningRampTexture)
         .Field("RevealRampTexture", &FrontEndController::RevealRampTexture)
+        .Field("PrologMusicClip", &FrontEndController::PrologMusicClip)
+        .Field("PrologCueValue", &FrontEndController::PrologCueValue)
+        .Field("PrologCueText", &FrontEndController::PrologCueText)
         .StaticField("s_hTexts", &s_hTexts)
         .StaticField("s_hLabels", &s_hLabels)
         .StaticField("s_hSettingsSprites", &s_hSettingsSprites)
@@ -230,6 +269,7 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .StaticField("s_hDisplaySprites", &s_hDisplaySprites)
         .StaticField("s_hExtraSprites", &s_hExtraSprites)
         .StaticField("s_hExtraLabels", &s_hExtraLabels)
+        .Method<&FrontEndController::Start>("Start")
         .Method<&FrontEndController::EngineUpdate>("Update")
         .Method<&FrontEndController::EngineLateUpdate>("LateUpdate");
 }

@@ -43,6 +43,7 @@ struct TransitionDef;
 struct LevelSelectTunables;
 struct MusicTrackPlayer;
 struct GlyphTextMesh;
+struct LoadingOverlay;
 
 struct GameSessionState;
 struct PlatformProfile;
@@ -281,6 +282,17 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     ZeruzEngine::Color m_colourB;
     Ref<ZeruzEngine::Camera> m_hCamera;
     int32_t m_iLayoutRefreshes;
+    // The loading overlay a boot left over the screen (on the boot
+    // camera's object, which survives the load), found at start; null
+    // when the front end was opened without a boot.
+    Ref<LoadingOverlay> m_hLoadingOverlay;
+    void Start();
+    // The overlay around loads: shown over the display camera when hidden
+    // (false without an overlay), hidden (finishing, then gone when
+    // hideFully), and whether it is out of the way.
+    bool ShowLoadingOverlay();
+    void HideLoadingOverlay(bool hideFully);
+    bool IsLoadingOverlayDone();
 
     // Menu progress: the carousel's pages (0 the title page, song s on
     // page s + 1), the page whose level runs, the page a campaign started
@@ -457,6 +469,15 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     float m_fMusicDelay;
     bool m_PrologPending;
     bool m_PrologCuePending;
+    // The prolog: the sign-in wait before its music, the least time it
+    // plays, the object and player made for it and the behaviour on while
+    // it plays (the player).
+    float m_fPrologWait;
+    float m_fPrologMinTime;
+    Ref<ZeruzEngine::GameObject> m_hPrologObject;
+    Ref<MusicTrackPlayer> m_hPrologPlayer;
+    Ref<ZeruzEngine::Behaviour> m_hPrologBehaviour;
+    void StepProlog(float dt);
 
     // The carousel's page move: progress 0..1, the held-move speed factor
     // taken when it began, the drag that follows the finger.
@@ -1193,6 +1214,11 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     Ref<Game::UnlockTuning> m_hUnlockSettings;
     Ref<rt::Array<Ref<CurveRGBA>>> m_hMenuRamps;
     Ref<ZeruzEngine::Texture2D> OpeningRampTexture, RevealRampTexture;
+    // Authored: the prolog's music and its one cue (the section id and the
+    // scene the session plays it in).
+    Ref<ZeruzEngine::AudioClip> PrologMusicClip;
+    int32_t PrologCueValue;
+    Ref<System::String> PrologCueText;
     Ref<CurveRGBA> m_hOpeningRamp, m_hRevealRamp;
     // Build's step 4: false after the error line of a missing prefab.
     bool LoadTuningPrefabs();

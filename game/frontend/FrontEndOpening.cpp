@@ -4,13 +4,16 @@
 #include <limits>
 
 #include "game/flow/GameSessionState.h"
+#include "game/flow/MusicTrackPlayer.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/input/HintTracker.h"
 #include "game/menu/MenuQuad.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/PlatformServices.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
@@ -26,7 +29,10 @@ namespace
 {
 // Sound entries: the opening music's channel, the sound of a settled
 // session.
-constexpr int32_t kChOpeningMusic = 6, kSndOpeningReady = 5;
+constexpr int32_t kChOpeningMusic = 6, kSndOpeningReady = 5, kSndPrologStart = 64;
+// The sign-in's head start over the prolog's music, and the least time
+// the prolog plays before it may end.
+constexpr float kPrologSignInWait = 3.0f, kPrologLeastTime = 7.8f;
 
 
 // Every sprite and text of the page at alpha a.
@@ -207,12 +213,19 @@ void FrontEndController::StepOpening(float dt)
             {
                 m_AwaitSession = false;
                 PlaySoundId(kSndOpeningReady);
+                // The load that brought the front end is over once the
+                // session has settled: the boot's overlay gives way to
+                // the opening.
+                HideLoadingOverlay(true);
             }
         }
         return;
     }
     if (m_PrologMusic)
+    {
+        StepProlog(dt);
         return;
+    }
     if (Services::m_hAudio != nullptr)
         Services::m_hAudio->SetGroupScale0(false, 1.0f);
     Ref<SoundChannelManager> channels = Services::m_hObjectFactory != nullptr ? Services::m_hObjectFactory->GetSoundChannels() : nullptr;
@@ -242,8 +255,72 @@ void FrontEndController::StepOpening(float dt)
     {
         m_OpeningPending = false;
         SetPageAlpha(title, 1.0f);
+        // The title page's music takes over from the opening's once the page
+        // stands: the title music step only resumes a channel that has
+        // played, so it is started here from its beginning.
+        if (const int32_t titleMusic = (*m_Sounds)[kTitleMusicChannel]; channels != nullptr && titleMusic >= 0)
+            channels->PlayChannel(titleMusic, false, false);
     }
     else
         SetPageAlpha(title, Z::Mathf::Clamp01((t - L - OpeningFadeTime + 0.2f) / 0.2f));
+}
+
+void FrontEndController::StepProlog(float dt)
+{
+    if (m_PrologPending)
+    {
+        // The prolog's music waits for the sign-in it starts.
+        PlatformServices& platform = PlatformServices::GetInstance();
+        if (!platform.IsStarted())
+        {
+            m_fPrologWait = kPrologSignInWait;
+            platform.Start();
+        }
+        m_fPrologWait -= dt;
+        if (m_fPrologWait >= 0.0f || IsSessionBusy())
+            return;
+        m_PrologPending = false;
+        if (PrologCueText == nullptr || PrologCueText->get_Length() == 0)
+        {
+            // A bundle without a prolog scene has nothing the session could
+            // play: the title opens again as it does after a start, so an
+            // idle title never stays dark.
+            StartTitleIntro(false, false);
+            return;
+        }
+        Ref<LevelSectionEntry> cue = rt::New<LevelSectionEntry>();
+        cue->m_iId = PrologCueValue;
+        cue->m_hSceneName = PrologCueText;
+        Ref<List<Ref<LevelSectionEntry>>> cues = rt::New<List<Ref<LevelSectionEntry>>>();
+        cues->Add(cue);
+        m_hPrologObject = rt::New<Z::GameObject>(rt::NewString("PrologMusic"));
+        m_hPrologPlayer = m_hPrologObject->AddComponent<MusicTrackPlayer>();
+        m_hPrologPlayer->m_hMusicClip = PrologMusicClip;
+        m_hPrologPlayer->Prepare(&cues);
+        // The player itself is the behaviour that is on while the prolog plays.
+        m_hPrologBehaviour = m_hPrologPlayer;
+        m_PrologCuePending = true;
+        if (Ref<HintTracker> hints = Services::GetHints(); hints != nullptr)
+            hints->OnStateChanged(-1, false);
+        return;
+    }
+    if (m_hPrologPlayer == nullptr)
+        return;
+    if (m_PrologCuePending)
+    {
+        m_PrologCuePending = false;
+        m_fPrologMinTime = kPrologLeastTime;
+        PlaySoundId(kSndPrologStart);
+    }
+    m_fPrologMinTime -= dt;
+    m_hPrologPlayer->UpdateLaunch(true, m_fPrologMinTime < 0.0f, dt);
+    const bool finished = m_hPrologPlayer->IsLaunchFinished();
+    if (IsMenuObjectAlive(m_hPrologBehaviour.Get()))
+        m_hPrologBehaviour->set_enabled(!finished);
+    if (finished)
+    {
+        SetSessionFade(0.0f);
+        HideLoadingOverlay(true);
+    }
 }
 }  // namespace Game

@@ -523,7 +523,8 @@ bool LoadDeviceProfile(const std::string& path, DeviceProfile& out, std::string&
     }
     if (!ParseDeviceProfile(text, out, error))
     {
-        error = app::EscapeForConsole(error);
+        // The file's name leads, as for a file that cannot be read.
+        error = app::EscapeForConsole(path) + ": " + app::EscapeForConsole(error);
         return false;
     }
     return true;

@@ -115,7 +115,7 @@ bool CheckHostOutputPaths(const HostOptions& options, std::string& error)
 const char* HostOptionsHelp()
 {
     return "usage: zeruz-player [host options] [-- engine options]\n"
-           "  --bundle DIR         the application bundle, the folder that holds \"Data\" (default: the demo beside the player)\n"
+           "  --bundle DIR         the application bundle, the folder that holds \"Data\" (default: the game beside the player)\n"
            "  --headless           the headless host (default when no display is available)\n"
            "  --frames N           quit after N display-link ticks\n"
            "  --fps N              the headless display's refresh rate, 1 to 1000 (default 60)\n"

@@ -36,16 +36,16 @@ inline std::string RoadShots(const std::vector<std::pair<int, const char*>>& sho
     return options;
 }
 
-// The front end's road on a pad (data/events/demo-level.events): the
+// The front end's road on a pad (data/events/frontend-road.events): the
 // title, the first song set's wipe, page 1, its level and the way back to
 // page 2, to tick 2151.  Shots: title.png 480, wipe.png 572, page.png 660,
 // level.png 1200, back.png 2150.
 inline RoadRunMaking FrontEndRoadMaking()
 {
     return {"DemoFrontEnd",
-            "--device {run}/device.txt --frames 2151 --trace-time --events {run}/demo-level.events --audio-wav {run}/out.wav" +
+            "--device {run}/device.txt --frames 2151 --trace-time --events {run}/frontend-road.events --audio-wav {run}/out.wav" +
                 RoadShots({{480, "title.png"}, {572, "wipe.png"}, {660, "page.png"}, {1200, "level.png"}, {2150, "back.png"}}),
-            {{"device.txt", "screen = 480x270\nscale = 1\n"}, RoadEventsInput("demo-level.events")}};
+            {{"device.txt", "screen = 480x270\nscale = 1\n"}, RoadEventsInput("frontend-road.events")}};
 }
 
 // The title's tap into the song level (data/events/title-tap.events) on

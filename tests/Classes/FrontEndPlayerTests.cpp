@@ -266,7 +266,7 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
     return false;
 }
 
-// The whole road on a pad (data/events/demo-level.events) up to the last
+// The whole road on a pad (data/events/frontend-road.events) up to the last
 // frame looked at (the way back is logged at about 32.6 s): the title's
 // opening, its logo and menu; A on the first option
 // starts the first song set through the title start's wipe (2 s, both

@@ -1,6 +1,6 @@
 // The front end staging a level's start in the real player on a small 16:9
 // device (480 x 270, 4 reference units a pixel): the road of
-// data/events/demo-level.events on bin/DemoFrontEnd enters page 1's level,
+// data/events/frontend-road.events on bin/DemoFrontEnd enters page 1's level,
 // whose song record gives the flow the state backdrop (a band 1200 x 240
 // about (0, 300), navy (0.1, 0.1, 0.6) pulsing to yellow (1, 0.9, 0.2) over
 // the first 0.3 of each 1.7910448 s pulse, faded in over 0.2 s); and the
@@ -99,7 +99,7 @@ TEST(PlayerBinary, EnteringTheLevelFromItsSongPagePulsesTheStateBackdropOverIt)
     constexpr int kQuarter = kEntry - kAhead + 15, kLate = kEntry - kAhead + 27, kAfter = kEntry - kAhead + 40;
     zeruz_test::TempDir dir;
     const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
-    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/demo-level.events";
+    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/frontend-road.events";
     const std::string log = RunStaged(dir, "DemoFrontEnd", events, kAfter + 5,
                                       {{kQuarter, dir.File("quarter.png")}, {kLate, dir.File("late.png")}, {kAfter, dir.File("after.png")}});
     ASSERT_EQ(FlowStateFrame(log, 7), kEntry) << log;

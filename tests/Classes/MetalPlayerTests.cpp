@@ -34,6 +34,13 @@ struct MetalPlayerRun
     std::string err;
 };
 
+// The engine's test scene beside the player (the player's default is the game).
+std::string MetalPlayerDemo()
+{
+    const std::string player = zeruz_test::PlayerPath();
+    return player.substr(0, player.rfind('/') + 1) + "Demo";
+}
+
 MetalPlayerRun RunMetalPlayer(const zeruz_test::TempDir& dir, const std::vector<std::string>& args)
 {
     std::string command = zeruz_test::Quote(zeruz_test::PlayerPath());
@@ -78,7 +85,7 @@ TEST(MetalPlayer, WithTheStandInTheMetalDeviceIsMadeAndWithoutItOpenGLES3Runs)
     {
         SCOPED_TRACE(mode);
         zeruz_test::TempDir dir;
-        const MetalPlayerRun metal = RunMetalPlayer(dir, {"--headless", "--metal", "--frames", "3", "--", mode});
+        const MetalPlayerRun metal = RunMetalPlayer(dir, {"--headless", "--bundle", MetalPlayerDemo(), "--metal", "--frames", "3", "--", mode});
         EXPECT_EQ(metal.status, 0) << metal.out << metal.err;
         EXPECT_EQ(MetalPlayerCount(metal.out, "Initializing Metal device caps: Zeruz Stand-in GPU\n"), 1u) << metal.out;
         EXPECT_NE(metal.err.find("zeruz-player: --metal: Metal was chosen\n"), std::string::npos) << metal.err;
@@ -98,7 +105,7 @@ TEST(MetalPlayer, WithTheStandInTheMetalDeviceIsMadeAndWithoutItOpenGLES3Runs)
         EXPECT_EQ(log.find("with no autorelease pool in place"), std::string::npos) << log;
         EXPECT_EQ(log.find("GL.End requires material.SetPass before!"), std::string::npos) << log;
 
-        const MetalPlayerRun gles = RunMetalPlayer(dir, {"--headless", "--frames", "3", "--", mode});
+        const MetalPlayerRun gles = RunMetalPlayer(dir, {"--headless", "--bundle", MetalPlayerDemo(), "--frames", "3", "--", mode});
         EXPECT_EQ(gles.status, 0) << gles.out << gles.err;
         EXPECT_EQ(gles.out.find("Initializing Metal device caps"), std::string::npos) << gles.out;
         EXPECT_NE(gles.out.find("Creating OpenGL ES 3.2 graphics device"), std::string::npos) << gles.out;
@@ -142,10 +149,10 @@ TEST(MetalPlayer, TheScreenshotOfAMetalRunIsThePresentedDrawable)
 {
     zeruz_test::TempDir dir;
     const std::string metalPng = dir.File("metal.png"), glesPng = dir.File("gles.png");
-    const MetalPlayerRun metal = RunMetalPlayer(dir, {"--headless", "--metal", "--frames", "5", "--screenshot", metalPng});
+    const MetalPlayerRun metal = RunMetalPlayer(dir, {"--headless", "--bundle", MetalPlayerDemo(), "--metal", "--frames", "5", "--screenshot", metalPng});
     ASSERT_EQ(metal.status, 0) << metal.out << metal.err;
     EXPECT_EQ(metal.err.find("no frame was presented"), std::string::npos) << metal.err;
-    const MetalPlayerRun gles = RunMetalPlayer(dir, {"--headless", "--frames", "5", "--screenshot", glesPng});
+    const MetalPlayerRun gles = RunMetalPlayer(dir, {"--headless", "--bundle", MetalPlayerDemo(), "--frames", "5", "--screenshot", glesPng});
     ASSERT_EQ(gles.status, 0) << gles.out << gles.err;
     const zeruz_test::Png m = zeruz_test::ReadPng(metalPng), g = zeruz_test::ReadPng(glesPng);
     ASSERT_GT(m.width, 0);
@@ -167,10 +174,10 @@ TEST(MetalPlayer, TheRenderThreadDrawsTheFrameTheMainThreadDraws)
     zeruz_test::TempDir dir;
     const std::string threadedPng = dir.File("mt.png"), directPng = dir.File("direct.png");
     const MetalPlayerRun threaded =
-        RunMetalPlayer(dir, {"--headless", "--metal", "--frames", "5", "--screenshot", threadedPng, "--", "-force-gfx-mt"});
+        RunMetalPlayer(dir, {"--headless", "--bundle", MetalPlayerDemo(), "--metal", "--frames", "5", "--screenshot", threadedPng, "--", "-force-gfx-mt"});
     ASSERT_EQ(threaded.status, 0) << threaded.out << threaded.err;
     const MetalPlayerRun direct =
-        RunMetalPlayer(dir, {"--headless", "--metal", "--frames", "5", "--screenshot", directPng, "--", "-force-gfx-direct"});
+        RunMetalPlayer(dir, {"--headless", "--bundle", MetalPlayerDemo(), "--metal", "--frames", "5", "--screenshot", directPng, "--", "-force-gfx-direct"});
     ASSERT_EQ(direct.status, 0) << direct.out << direct.err;
     const zeruz_test::Png t = zeruz_test::ReadPng(threadedPng), d = zeruz_test::ReadPng(directPng);
     ASSERT_GT(t.width, 0);
@@ -196,10 +203,10 @@ TEST(MetalPlayer, TheDemoOnMetalAgreesWithTheDemoOnGLES)
         SCOPED_TRACE(mode);
         zeruz_test::TempDir dir;
         const std::string metalPng = dir.File("metal.png"), glesPng = dir.File("gles.png");
-        const MetalPlayerRun metal = RunMetalPlayer(dir, {"--headless", "--metal", "--frames", "5", "--screenshot", metalPng, "--", mode});
+        const MetalPlayerRun metal = RunMetalPlayer(dir, {"--headless", "--bundle", MetalPlayerDemo(), "--metal", "--frames", "5", "--screenshot", metalPng, "--", mode});
         ASSERT_EQ(metal.status, 0) << metal.out << metal.err;
         EXPECT_EQ((metal.out + metal.err).find("Metal stand-in:"), std::string::npos) << metal.out << metal.err;
-        const MetalPlayerRun gles = RunMetalPlayer(dir, {"--headless", "--frames", "5", "--screenshot", glesPng, "--", mode});
+        const MetalPlayerRun gles = RunMetalPlayer(dir, {"--headless", "--bundle", MetalPlayerDemo(), "--frames", "5", "--screenshot", glesPng, "--", mode});
         ASSERT_EQ(gles.status, 0) << gles.out << gles.err;
         const zeruz_test::Png m = zeruz_test::ReadPng(metalPng), g = zeruz_test::ReadPng(glesPng);
         ASSERT_GT(m.width, 0);
@@ -317,7 +324,7 @@ namespace
 zeruz_test::SharedRun MetalPlayerRoadRun(bool metal, const std::vector<int>& ticks)
 {
     const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
-    std::ifstream in(source.substr(0, source.rfind("data/descriptions/")) + "data/events/demo-level.events");
+    std::ifstream in(source.substr(0, source.rfind("data/descriptions/")) + "data/events/frontend-road.events");
     std::ostringstream events;
     events << in.rdbuf();
     std::string options = std::string(metal ? "--metal " : "") + "--frames " + std::to_string(ticks.back() + 1) + " --events {run}/road.events";

@@ -206,7 +206,7 @@ TEST(PlayerBinary, ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlig
     }
 }
 
-// The road's end: page 1's level played through (demo-level.events'
+// The road's end: page 1's level played through (frontend-road.events'
 // presses, 3.5 to 15.5 s after its start), ended at about 32.4 s (frame
 // 1942).  In 480 x 270 pixels, 4 units a pixel: the level's counter in the
 // upper left shows the result in the no-rank ramp's colour (RankNone,
@@ -312,7 +312,7 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
 namespace
 {
 // The road back from page 1's level to page 2's unlock
-// (data/events/demo-level.events) on the bundle NAME, captured to
+// (data/events/frontend-road.events) on the bundle NAME, captured to
 // DIR's out.wav, EXTRA further host options: the log, whether the player
 // exited well, and the song unlock's preview lines with the clock value
 // read and the start of the last one.
@@ -342,7 +342,7 @@ PausePreviewRun PauseRunToPreview(zeruz_test::TempDir& dir, const char* name, in
 {
     const std::string wav = dir.File("out.wav");
     int raw = 0;
-    const std::string log = PauseRunPlayer(dir, name, "demo-level.events", frames, {}, &raw, extra + " --audio-wav " + zeruz_test::Quote(wav));
+    const std::string log = PauseRunPlayer(dir, name, "frontend-road.events", frames, {}, &raw, extra + " --audio-wav " + zeruz_test::Quote(wav));
     return PausePreviewOf(log, wav, raw);
 }
 }  // namespace
@@ -398,7 +398,7 @@ TEST(PlayerBinary, TheSongUnlocksPreviewStartsExactlyOnePointTwoSecondsAfterTheC
 // The song unlock's preview and its channel at 45 frames a second, whose
 // frames of 1066.67 samples put the clock's reads off the 60-a-second grid
 // (bin/DemoFrontEndUnlock, whose unlock channel, entry 10, loops a 1760 Hz
-// tone at three tenths; data/events/demo-level.events).  The preview is
+// tone at three tenths; data/events/frontend-road.events).  The preview is
 // scheduled exactly 57,600 samples after the clock value read as the
 // reveal (phase 2) begins and its click track's first click lands on that
 // sample; the channel sounds from the reveal's start and stops as the
@@ -607,7 +607,7 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
     const std::string opened = dir.File("opened.png"), held = dir.File("held.png"), dialog = dir.File("dialog.png"), title = dir.File("title.png");
     int raw = 0;
     const std::string log =
-        PauseRunPlayer(dir, "DemoFrontEnd", "demo-level.events", 2650, {{700, opened}, {2100, held}, {2160, dialog}, {2600, title}}, &raw);
+        PauseRunPlayer(dir, "DemoFrontEnd", "frontend-road.events", 2650, {{700, opened}, {2100, held}, {2160, dialog}, {2600, title}}, &raw);
     ASSERT_EQ(PauseFinalPageFault(raw, log), "") << log;
     EXPECT_TRUE(zeruz_test::ScriptLines(log, Game::kSongUnlockLogPrefix).empty()) << "no next page to unlock";
     const std::string record = zeruz_test::ReadFile(documents + "/save_%23local.dat");
@@ -662,7 +662,7 @@ TEST(PlayerBinary, TwoQueuedUnlocksPlayTheDialogTwiceEachWithItsRevealSoundThenT
     const std::string documents = PauseWriteFinalPageSave(dir, 3000);
     const std::string wav = dir.File("out.wav"), album = dir.File("album.png"), hardcore = dir.File("hardcore.png"), title = dir.File("title.png");
     int raw = 0;
-    const std::string log = PauseRunPlayer(dir, "DemoFrontEndUnlock", "demo-level.events", 2780, {{2160, album}, {2460, hardcore}, {2740, title}}, &raw,
+    const std::string log = PauseRunPlayer(dir, "DemoFrontEndUnlock", "frontend-road.events", 2780, {{2160, album}, {2460, hardcore}, {2740, title}}, &raw,
                                            " --audio-wav " + zeruz_test::Quote(wav));
     ASSERT_EQ(PauseFinalPageFault(raw, log), "") << log;
     const std::string record = zeruz_test::ReadFile(documents + "/save_%23local.dat");
@@ -719,7 +719,7 @@ TEST(PlayerBinary, TwoQueuedUnlocksPlayTheDialogTwiceEachWithItsRevealSoundThenT
 }
 
 // Page 2 without a preview clip (bin/DemoFrontEndNoPreview, with the
-// unlock channel's 1760 Hz tone; data/events/demo-level.events): back
+// unlock channel's 1760 Hz tone; data/events/frontend-road.events): back
 // from page 1's level through transition 8, page 2's unlock still reveals
 // it, the channel sounding its two seconds, but schedules nothing: no
 // preview logged and no click of the preview's strength in the three

@@ -24,6 +24,12 @@ namespace
 using zeruz_test::PlayerPath;
 using zeruz_test::Quote;
 using zeruz_test::ScopedSandbox;
+
+// The engine's test scene beside the player (the player's default is the game).
+std::string DemoBundlePath()
+{
+    return PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "Demo";
+}
 struct PlayerRun
 {
     int status = -1;
@@ -31,6 +37,7 @@ struct PlayerRun
     std::string err;
     std::string systemLog;  // what the run wrote to the system log, when that is a file
     std::vector<std::string> lines;
+    std::vector<std::string> errLines;
 };
 
 // Without a syslog socket the system log is a file under the state folder,
@@ -80,6 +87,9 @@ PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::vector<std::strin
     std::istringstream in(run.out);
     for (std::string line; std::getline(in, line);)
         run.lines.push_back(line);
+    std::istringstream errIn(run.err);
+    for (std::string line; std::getline(errIn, line);)
+        run.errLines.push_back(line);
     return run;
 }
 
@@ -267,8 +277,8 @@ TEST(PlayerBinary, StartUpFailuresPrintTheirLineAndExitWithStatusOne)
     {
         PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", c.bundle, "--frames", "5"});
         EXPECT_EQ(run.status, 1) << c.line << "\n" << run.out << run.err;
-        ASSERT_FALSE(run.lines.empty());
-        EXPECT_EQ(run.lines.back(), c.line);
+        ASSERT_FALSE(run.errLines.empty()) << run.out;
+        EXPECT_EQ(run.errLines.back(), c.line);
         EXPECT_EQ(run.out.find("-> applicationDidBecomeActive()"), std::string::npos);
     }
     // A missing folder is named on the line before the runtime's failure.
@@ -282,14 +292,14 @@ TEST(PlayerBinary, StartUpFailuresPrintTheirLineAndExitWithStatusOne)
     {
         PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "5"});
         EXPECT_EQ(run.status, 1) << run.out << run.err;
-        ASSERT_GE(run.lines.size(), 2u) << run.out;
-        EXPECT_EQ(run.lines[run.lines.size() - 2], line);
-        EXPECT_EQ(run.lines.back(), "   DA2VOV intialization failed");
+        ASSERT_GE(run.errLines.size(), 2u) << run.out << run.err;
+        EXPECT_EQ(run.errLines[run.errLines.size() - 2], line);
+        EXPECT_EQ(run.errLines.back(), "   DA2VOV intialization failed");
     }
     // The missing managers file names the data folder on the line before.
     PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", dir.File("NoManagers"), "--frames", "5"});
-    ASSERT_GE(run.lines.size(), 2u);
-    EXPECT_EQ(run.lines[run.lines.size() - 2],
+    ASSERT_GE(run.errLines.size(), 2u) << run.out << run.err;
+    EXPECT_EQ(run.errLines[run.errLines.size() - 2],
               "No GlobalGameManagers file was found at " + dir.File("NoManagers") + "/Data, quitting player!");
 }
 
@@ -336,8 +346,8 @@ TEST(PlayerBinary, MissingTruncatedOrDamagedBuiltinResourcesStopTheStartWithOneL
             dir.Write(std::string(c.name) + "/Data/zeruz default resources", c.bytes->substr(0, c.size));
         PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "5"});
         EXPECT_EQ(run.status, 1) << c.name << "\n" << run.out << run.err;
-        ASSERT_FALSE(run.lines.empty()) << c.name;
-        EXPECT_EQ(run.lines.back(), "The built-in resources file " + file + " cannot be used: " + c.why) << c.name;
+        ASSERT_FALSE(run.errLines.empty()) << c.name;
+        EXPECT_EQ(run.errLines.back(), "The built-in resources file " + file + " cannot be used: " + c.why) << c.name;
         EXPECT_EQ(Count(run.out + run.err, "zeruz default resources"), 1u) << c.name << ": one line, no error per frame\n" << run.out;
         EXPECT_EQ(run.out.find("-> applicationWillTerminate()"), std::string::npos) << c.name;
     }
@@ -674,14 +684,22 @@ TEST(PlayerBinary, GameTimeAndTheAudioFileKeepOneClockAtEveryDisplayRate)
     }
 }
 
-TEST(PlayerBinary, DefaultBundleIsTheDemoBesideTheExecutable)
+// Without --bundle the player runs the game beside it: its first scene is
+// the boot's (the boot camera with the loading overlay, the boot loader),
+// not the engine's test scene, which runs under --bundle.
+TEST(PlayerBinary, DefaultBundleIsTheGameBesideTheExecutable)
 {
     zeruz_test::TempDir dir;
-    PlayerRun run = RunPlayerSmall(dir, {"--headless", "--frames", "3"});
+    PlayerRun run = RunPlayerSmall(dir, {"--headless", "--frames", "3", "--print-scene"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.out.find("no boot config"), std::string::npos) << "the demo bundle has a boot.config";
+    EXPECT_EQ(run.out.find("no boot config"), std::string::npos) << "the game bundle has a boot.config";
     EXPECT_EQ(Only(run, kLifeCycleLines), (std::vector<std::string>{"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
                                                                      "-> applicationWillTerminate()"}));
+    EXPECT_NE(run.out.find("\n  BootCamera ["), std::string::npos) << run.out;
+    PlayerRun demo = RunPlayerSmall(dir, {"--headless", "--bundle", DemoBundlePath(), "--frames", "3", "--print-scene"});
+    EXPECT_EQ(demo.status, 0) << demo.out << demo.err;
+    EXPECT_NE(demo.out.find("\nScene '"), std::string::npos) << demo.out;
+    EXPECT_EQ(demo.out.find("\n  BootCamera ["), std::string::npos) << demo.out;
 }
 
 TEST(PlayerBinary, ScreenshotWritesTheLastPresentedFrameAsPng)
@@ -723,7 +741,7 @@ TEST(PlayerBinary, DemoScreenshotShowsBothCamerasBackgrounds)
     // of the blend.
     zeruz_test::TempDir dir;
     const std::string out = dir.File("demo.png");
-    const PlayerRun run = RunPlayer(dir, {"--headless", "--frames", "3", "--screenshot", out});
+    const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--frames", "3", "--screenshot", out});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const Png png = ReadPng(out);
     ASSERT_TRUE(png.read);
@@ -761,7 +779,7 @@ TEST(PlayerBinary, InvertingCameraFilterTurnsTheMainCamerasFrameToItsNegative)
         SCOPED_TRACE(setting);
         zeruz_test::TempDir dir;
         const std::string plainShot = dir.File("plain.png"), invertedShot = dir.File("inverted.png");
-        const PlayerRun plainRun = RunPlayer(dir, {"--headless", "--frames", "3", "--screenshot", plainShot, "--", setting});
+        const PlayerRun plainRun = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--frames", "3", "--screenshot", plainShot, "--", setting});
         ASSERT_EQ(plainRun.status, 0) << plainRun.out << plainRun.err;
         const PlayerRun run = RunPlayer(dir, {"--bundle", inverted, "--headless", "--frames", "3", "--screenshot", invertedShot, "--", setting});
         ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -802,7 +820,7 @@ TEST(PlayerBinary, DemoLitFacesFollowTheirLightsAndTheFog)
     {
         zeruz_test::TempDir dir;
         const std::string out = dir.File("lit.png");
-        const PlayerRun run = RunPlayer(dir, {"--headless", "--frames", "3", "--screenshot", out, "--", setting});
+        const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--frames", "3", "--screenshot", out, "--", setting});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         const Png png = ReadPng(out);
         ASSERT_TRUE(png.read) << setting;
@@ -902,7 +920,7 @@ TEST(PlayerBinary, DemoLampLightsWhatBothCamerasSeeWithinItsRange)
     for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
     {
         const std::string onShot = dir.File("on.png"), offShot = dir.File("off.png");
-        PlayerRun run = RunPlayer(dir, {"--headless", "--frames", "3", "--screenshot", onShot, "--", setting});
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--frames", "3", "--screenshot", onShot, "--", setting});
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         run = RunPlayer(dir, {"--headless", "--bundle", off, "--frames", "3", "--screenshot", offShot, "--", setting});
         ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -1384,9 +1402,10 @@ TEST(PlayerBinary, SecondStageNeedsThePreloadDataOfTheManagersAssets)
             dir.Write(std::string(c.name) + "/Data/globalgamemanagers.assets", c.assets);
         PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3"});
         EXPECT_EQ(run.status, 1) << c.name << "\n" << run.out << run.err;
-        ASSERT_GE(run.lines.size(), 2u) << c.name;
-        EXPECT_EQ(run.lines.back(), "   gfx intialization failed") << c.name;
-        EXPECT_EQ(run.lines[run.lines.size() - 2], missingText) << c.name << "\n" << run.out;
+        ASSERT_FALSE(run.lines.empty()) << c.name;
+        ASSERT_FALSE(run.errLines.empty()) << c.name;
+        EXPECT_EQ(run.errLines.back(), "   gfx intialization failed") << c.name;
+        EXPECT_EQ(run.lines.back(), missingText) << c.name << "\n" << run.out;
     }
 
     // The demo's own file: the stage passes and the frames run.
@@ -1414,10 +1433,6 @@ std::vector<std::string> ScriptLines(const PlayerRun& run)
 }
 
 // The demo bundle the build makes, beside the player.
-std::string DemoBundlePath()
-{
-    return PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "Demo";
-}
 
 
 // The demo scene's script runs its lifecycle in the player loop and counts
@@ -1581,7 +1596,7 @@ TEST(PlayerBinary, DamagedFirstScenesAreRepairedOrRefusedAndThePlayerExitsCleanl
             EXPECT_NE(run.out.find("-> applicationWillTerminate()"), std::string::npos) << run.out;
         }
         else
-            EXPECT_TRUE(HasLineStartingWith(run.out, "The first scene ")) << run.out;
+            EXPECT_TRUE(HasLineStartingWith(run.err, "The first scene ")) << run.out << run.err;
     }
 }
 
@@ -1608,8 +1623,8 @@ TEST(PlayerBinary, FirstSceneThatIsMissingAFolderOrNoSceneEndsTheStart)
             dir.Write(std::string(c.name) + "/Data/level0", std::string(4000, 'j'));
         PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3"});
         EXPECT_EQ(run.status, 1) << c.name << "\n" << run.out;
-        ASSERT_FALSE(run.lines.empty()) << c.name;
-        EXPECT_EQ(run.lines.back(), "The first scene " + scene + " cannot be loaded: " + c.reason) << c.name;
+        ASSERT_FALSE(run.errLines.empty()) << c.name;
+        EXPECT_EQ(run.errLines.back(), "The first scene " + scene + " cannot be loaded: " + c.reason) << c.name;
     }
 }
 
@@ -1663,11 +1678,12 @@ TEST(PlayerBinary, EventAndDeviceFilesThatAreFoldersTooLargeOrBinaryAreRefused)
     } cases[] = {
         {{"--events", dir.File("folder")}, "zeruz-player: --events: cannot read event script '" + dir.File("folder") + "': it is a folder"},
         {{"--device", dir.File("folder")}, "zeruz-player: --device: cannot read " + dir.File("folder") + ": it is a folder"},
-        {{"--device", dir.File("wide.txt")}, "zeruz-player: --device: line 2: bad value for \"screen\""},
+        {{"--device", dir.File("wide.txt")}, "zeruz-player: --device: " + dir.File("wide.txt") + ": line 2: bad value for \"screen\""},
         {{"--device", dir.File("scaled.txt")},
-         "zeruz-player: --device: line 3: a screen of 1000x700 points at scale 4.00 is larger than 3072 pixels a side"},
-        {{"--device", dir.File("overscale.txt")}, "zeruz-player: --device: line 1: bad value for \"scale\""},
+         "zeruz-player: --device: " + dir.File("scaled.txt") + ": line 3: a screen of 1000x700 points at scale 4.00 is larger than 3072 pixels a side"},
+        {{"--device", dir.File("overscale.txt")}, "zeruz-player: --device: " + dir.File("overscale.txt") + ": line 1: bad value for \"scale\""},
         {{"--events", dir.File("junk.txt")}, "zeruz-player: --events: " + dir.File("junk.txt") + ": line 1: unknown event '\\x01zz\\x00\\x7f'"},
+        {{"--device", dir.File("junk.txt")}, "zeruz-player: --device: " + dir.File("junk.txt") + ": line 1: expected key = value"},
     };
     for (const auto& c : cases)
     {
@@ -1821,7 +1837,7 @@ TEST(PlayerBinary, StampDemoDrawsItsTexturesInGUIPixelsAndTheLampsHalo)
     zeruz_test::TempDir dir;
     const std::string plainShot = dir.File("plain.png");
     const std::string bundle = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "DemoStamp";
-    const PlayerRun plainRun = RunPlayer(dir, {"--headless", "--frames", "3", "--screenshot", plainShot});
+    const PlayerRun plainRun = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--frames", "3", "--screenshot", plainShot});
     ASSERT_EQ(plainRun.status, 0) << plainRun.out << plainRun.err;
     const Png plain = ReadPng(plainShot);
     ASSERT_TRUE(plain.read);

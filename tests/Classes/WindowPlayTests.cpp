@@ -211,7 +211,7 @@ TEST(WindowPlay, AnEventsScriptsPadPlaysTheRoadIntoTheLevelInTheWindow)
     XServer x;
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
     const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
-    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/demo-level.events";
+    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/frontend-road.events";
     const std::string log = PlayInWindow(dir, x, events, nullptr);
     EXPECT_NE(log.find("flow state 7 frame"), std::string::npos) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;

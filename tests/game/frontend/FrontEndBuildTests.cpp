@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "game/actors/IntListUtil.h"
+#include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
+#include "game/flow/MusicTrackPlayer.h"
 #include "game/services/Localization.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/menu/MenuDigitCounter.h"
@@ -28,6 +30,7 @@
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/GameTunables.h"
+#include "game/services/PlatformServices.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
@@ -1263,6 +1266,127 @@ TEST_F(FrontEndTransitionTest, TheOpeningWaitsForFiveFreeFramesThenRevealsTheLog
     EXPECT_FLOAT_EQ(item->m_fAlphaA, 1.0f);
     fe->m_hSession = nullptr;
 }
+// The session a prolog plays in: it counts the launch's begin, polls and
+// finish and is busy while the test says so.
+struct PrologSession : GameFlowController
+{
+    bool m_Busy = false;
+    int32_t m_Begun = 0, m_Polls = 0, m_Finished = 0;
+    bool HasPendingWork() override { return m_Busy; }
+    bool IsLoading() override { return false; }
+    void BeginLevelLaunch(Ref<MusicTrackPlayer>, Ref<List<Ref<LevelSectionEntry>>>*) override { ++m_Begun; }
+    bool PollLevelLaunch(bool, float) override { return ++m_Polls, false; }
+    void FinishLevelLaunch(int32_t, bool, bool) override { ++m_Finished; }
+    ZERUZ_CLASS(PrologSession, GameFlowController, "Game.dll", "GameTests", "PrologSession") {}
+};
+static_assert(PrologSession::rt_IsManagedClass);
+
+class PrologTest : public FrontEndTransitionTest
+{
+protected:
+    void SetUp() override
+    {
+        FrontEndTransitionTest::SetUp();
+        // The sign-in starts with the prolog, so its wait is counted.
+        if (PlatformServices::GetInstance().IsStarted())
+            PlatformServices::GetInstance().Stop();
+        m_PreviousSession = Services::m_hSession;
+        session = rt::New<PrologSession>();
+        Services::m_hSession = session;
+        fe->m_hSession = session;
+    }
+    void TearDown() override
+    {
+        fe->m_hSession = nullptr;
+        fe->m_hPrologBehaviour = nullptr;
+        Services::m_hSession = m_PreviousSession;
+        if (fe->m_hPrologObject != nullptr)
+            Z::Object::DestroyImmediate(fe->m_hPrologObject.Get());
+        fe->m_hPrologObject = nullptr;
+        fe->m_hPrologPlayer = nullptr;
+        FrontEndTransitionTest::TearDown();
+    }
+    Ref<PrologSession> session;
+    Ref<GameFlowController> m_PreviousSession;
+};
+
+// After an idle fade the prolog waits 3 s for the sign-in it starts and
+// for a free session, then hands its one cue to the session through a
+// music track player and plays it at least 7.8 s before the player may
+// finish; the player is on until it finishes, and the finish lifts the
+// session's fade.  On eighths of a second
+// the wait ends on frame 25, a busy session holds it to frame 26, and the
+// least time runs out on the 63rd frame after the cue is armed.
+TEST_F(PrologTest, ThePrologWaitsForTheSignInAndAFreeSessionThenPlaysItsCueAtLeastSevenPointEightSeconds)
+{
+    fe->PrologCueValue = 3;
+    fe->PrologCueText = Str("PrologLevel");
+    fe->StartTitleIntro(false, true);
+    ASSERT_TRUE(fe->m_PrologMusic);
+    EXPECT_FLOAT_EQ(session->GetFadeLevel(), 1.0f);
+    const float dt = 0.125f;
+    for (int32_t frame = 1; frame <= 24; ++frame)
+        fe->UpdateDefaultState(dt);
+    EXPECT_TRUE(PlatformServices::GetInstance().IsStarted());
+    EXPECT_TRUE(fe->m_PrologPending) << "the sign-in's wait is not over";
+    session->m_Busy = true;
+    fe->UpdateDefaultState(dt);
+    EXPECT_TRUE(fe->m_PrologPending) << "a busy session holds the prolog";
+    session->m_Busy = false;
+    fe->UpdateDefaultState(dt);
+    EXPECT_FALSE(fe->m_PrologPending);
+    ASSERT_TRUE(fe->m_hPrologPlayer != nullptr);
+    ASSERT_TRUE(fe->m_hPrologPlayer->m_hSections != nullptr);
+    ASSERT_EQ(fe->m_hPrologPlayer->m_hSections->get_Count(), 1);
+    EXPECT_EQ(fe->m_hPrologPlayer->m_hSections->get_Item(0)->m_iId, 3);
+    EXPECT_EQ(rt::ToUtf8(fe->m_hPrologPlayer->m_hSections->get_Item(0)->m_hSceneName.Get()), "PrologLevel");
+    EXPECT_EQ(session->m_Begun, 0);
+    EXPECT_TRUE(fe->m_hPrologBehaviour == fe->m_hPrologPlayer);
+
+    int32_t finishedAt = 0;
+    for (int32_t frame = 1; frame <= 70 && finishedAt == 0; ++frame)
+    {
+        fe->UpdateDefaultState(dt);
+        EXPECT_EQ(session->m_Begun, 1) << frame;
+        EXPECT_TRUE(fe->m_OpeningPending) << "the state machine ends the prolog phase";
+        if (fe->m_hPrologPlayer->IsLaunchFinished())
+            finishedAt = frame;
+        else
+        {
+            EXPECT_TRUE(fe->m_hPrologBehaviour->get_enabled()) << frame;
+            EXPECT_FLOAT_EQ(session->GetFadeLevel(), 1.0f) << frame;
+        }
+    }
+    EXPECT_EQ(finishedAt, 63);
+    EXPECT_EQ(session->m_Finished, 1);
+    EXPECT_FALSE(fe->m_hPrologBehaviour->get_enabled());
+    EXPECT_FLOAT_EQ(session->GetFadeLevel(), 0.0f);
+    fe->UpdateDefaultState(dt);
+    EXPECT_EQ(session->m_Finished, 1) << "a finished player is not finished again";
+}
+
+// A front end without a prolog scene opens the title again once the
+// prolog's wait is over, so an idle title does not stay dark.
+TEST_F(PrologTest, WithoutAPrologSceneTheTitleOpensAgainAfterTheWait)
+{
+    fe->StartTitleIntro(false, true);
+    const float dt = 0.125f;
+    for (int32_t frame = 1; frame <= 25; ++frame)
+        fe->UpdateDefaultState(dt);
+    EXPECT_FALSE(fe->m_PrologMusic);
+    EXPECT_TRUE(fe->m_OpeningPending);
+    EXPECT_TRUE(fe->m_hPrologPlayer == nullptr);
+    EXPECT_EQ(session->m_Begun, 0);
+    EXPECT_FLOAT_EQ(fe->m_fMusicDelay, fe->OpeningLogoTime);
+    // The opening then runs its course on frame time: over after 7.214 s.
+    for (int32_t frame = 1; frame <= 57; ++frame)
+        fe->UpdateDefaultState(dt);
+    EXPECT_TRUE(fe->m_OpeningPending);
+    fe->UpdateDefaultState(dt);
+    EXPECT_FALSE(fe->m_OpeningPending);
+    EXPECT_TRUE(Page(0)->m_hNode->m_hGameObject->get_activeSelf());
+}
+
 // A start at the logo on a real Animator: the splash's "Opening" state
 // plays a 10.367 s clip moving its holder's z a unit a second; the start
 // puts the state at 5.214 / 10.367 of the clip, its pose of 5.214 s

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "game/camera/BootLoader.h"
+#include "game/frontend/FrontEndController.h"
 #include "game/menu/LoadingOverlay.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scoring/ShaderPropertyIds.h"
@@ -212,6 +214,56 @@ TEST_F(LoadingOverlayTest, ASecondShowAfterACompletedFinishHasNoBar)
     EXPECT_FALSE(RendererOf(m_Overlay->m_hBarFill)->get_enabled());
     EXPECT_FALSE(RendererOf(m_Overlay->m_hBarBack)->get_enabled());
     EXPECT_TRUE(RendererOf(m_Overlay->m_hIcon)->get_enabled());
+}
+
+// The front end takes over the overlay a boot left on its camera's object:
+// found by the boot camera's name at its start, shown only when hidden,
+// finished (hidden once its half second is over when hidden fully), and
+// done when hidden or finished.  Without that object the front end
+// shows nothing, hides nothing and counts the overlay as done.
+TEST_F(LoadingOverlayTest, TheFrontEndFindsTheBootsOverlayShowsItWhenHiddenAndHidesIt)
+{
+    Ref<Z::GameObject> holder = rt::New<Z::GameObject>(rt::NewString("FrontEnd"));
+    Ref<Game::FrontEndController> alone = holder->AddComponent<Game::FrontEndController>();
+    alone->Start();
+    EXPECT_EQ(alone->m_hLoadingOverlay.Get(), nullptr);
+    EXPECT_FALSE(alone->ShowLoadingOverlay());
+    alone->HideLoadingOverlay(true);
+    EXPECT_TRUE(alone->IsLoadingOverlayDone());
+    EXPECT_EQ(m_Overlay->GetState(), LoadingOverlay::kHidden) << "another object's overlay is not touched";
+
+    m_Root->set_name(rt::NewString(Game::BootLoader::kCameraName));
+    Ref<Game::FrontEndController> fe = holder->AddComponent<Game::FrontEndController>();
+    fe->Start();
+    ASSERT_EQ(fe->m_hLoadingOverlay.Get(), m_Overlay.Get());
+    EXPECT_TRUE(fe->IsLoadingOverlayDone()) << "hidden";
+    EXPECT_TRUE(fe->ShowLoadingOverlay());
+    EXPECT_EQ(m_Overlay->GetState(), LoadingOverlay::kAppearing);
+    EXPECT_FALSE(fe->IsLoadingOverlayDone());
+    for (int i = 0; i < 15; ++i)
+        Frame();
+    ASSERT_EQ(m_Overlay->GetState(), LoadingOverlay::kWaiting);
+    // Shown already: a second show does not restart it.
+    EXPECT_TRUE(fe->ShowLoadingOverlay());
+    EXPECT_EQ(m_Overlay->GetState(), LoadingOverlay::kWaiting);
+    fe->HideLoadingOverlay(true);
+    EXPECT_EQ(m_Overlay->GetState(), LoadingOverlay::kFinishing);
+    for (int i = 0; i < 40 && m_Overlay->GetState() != LoadingOverlay::kHidden; ++i)
+    {
+        EXPECT_FALSE(fe->IsLoadingOverlayDone()) << i;
+        Frame();
+    }
+    EXPECT_EQ(m_Overlay->GetState(), LoadingOverlay::kHidden);
+    EXPECT_TRUE(fe->IsLoadingOverlayDone());
+    // Kept when not hidden fully: finished, and done.
+    EXPECT_TRUE(fe->ShowLoadingOverlay());
+    for (int i = 0; i < 15; ++i)
+        Frame();
+    fe->HideLoadingOverlay(false);
+    for (int i = 0; i < 40 && m_Overlay->GetState() != LoadingOverlay::kFinished; ++i)
+        Frame();
+    EXPECT_EQ(m_Overlay->GetState(), LoadingOverlay::kFinished);
+    EXPECT_TRUE(fe->IsLoadingOverlayDone());
 }
 }  // namespace
 }  // namespace scenefixture

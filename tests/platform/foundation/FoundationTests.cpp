@@ -95,6 +95,10 @@ TEST(DeviceProfileTest, ProfilesParseAndBadOnesAreRefused)
     }
     zeruz_test::TempDir dir;
     EXPECT_FALSE(foundation::LoadDeviceProfile(dir.File("missing"), p, error));
+    // A file that reads but does not parse is named before its line.
+    const std::string garbage = dir.Write("garbage.txt", "screen = wide\n");
+    EXPECT_FALSE(foundation::LoadDeviceProfile(garbage, p, error));
+    EXPECT_EQ(error, garbage + ": line 1: bad value for \"screen\"");
 }
 
 TEST(AtomicWriteTest, AReplacedFileIsWholeAndNoTemporaryRemains)

@@ -1,0 +1,279 @@
+// The game (bin/Game, the player's default bundle) played headless through
+// the road scripts/run.sh plays, data/events/demo-level.events, on a fresh
+// save and the smallest screen: 320 x 180 pixels, the front end's 1920 x
+// 1080 reference units at 6 units a pixel about pixel (160, 90), y up.  One
+// run, shared by the cases: the boot's clip, the title once its opening
+// has ended, the carousel's first page once the title's wipe is over, the
+// song level late in its 20 s, and the save the level's end writes.
+#include "tests/Classes/LevelCameraView.h"
+#include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SharedPlayerRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/demo/DemoFallingBox.h"
+#include "game/demo/DemoLifecycleLogger.h"
+#include "game/demo/DemoSparks.h"
+#include "game/demo/DemoTimeline.h"
+#include "game/frontend/TitleDriver.h"
+#include "game/services/SaveData.h"
+
+namespace
+{
+constexpr int kW = 320, kH = 180;
+constexpr double kUnitsPerPixel = 1080.0 / kH;
+// The shots' ticks.  The boot's clip plays for 2 s from the boot loader's
+// fourth frame.  The front end's scene starts at about tick 245, its
+// opening ends 7.3 s later (tick 683) and the first press of A, at
+// 12.55 s (tick 753), starts the title's 2 s wipe; the carousel's page 1
+// stands from tick 876 until A starts its level at about tick 936.  The
+// level then runs 20 s from about tick 982: tick 2086 is 18.4 s into it,
+// where the game camera's plain follow places the rider.
+constexpr int kBootTick = 100, kTitleTick = 740, kCarouselTick = 900, kLevelTick = 2086, kFrames = 2200;
+constexpr double kRiderLevelTime = 18.4;
+
+struct Rgb
+{
+    double r, g, b;
+};
+
+// The pixel of the reference point (x, y).
+const uint8_t* At(const zeruz_test::Png& png, double x, double y)
+{
+    return png.At(static_cast<int>(kW * 0.5 + x / kUnitsPerPixel), static_cast<int>(kH * 0.5 - y / kUnitsPerPixel));
+}
+
+::testing::AssertionResult Near(const uint8_t* p, Rgb want, int tolerance)
+{
+    if (std::abs(p[0] - want.r) <= tolerance && std::abs(p[1] - want.g) <= tolerance && std::abs(p[2] - want.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " for " << want.r << " " << want.g << " " << want.b;
+}
+
+// White pixels in the reference rectangle about (x, y), w x h units.
+int WhiteIn(const zeruz_test::Png& png, double x, double y, double w, double h)
+{
+    int white = 0;
+    const int x0 = static_cast<int>(kW * 0.5 + (x - w * 0.5) / kUnitsPerPixel), x1 = static_cast<int>(kW * 0.5 + (x + w * 0.5) / kUnitsPerPixel);
+    const int y0 = static_cast<int>(kH * 0.5 - (y + h * 0.5) / kUnitsPerPixel), y1 = static_cast<int>(kH * 0.5 - (y - h * 0.5) / kUnitsPerPixel);
+    for (int py = y0; py < y1; ++py)
+        for (int px = x0; px < x1; ++px)
+            if (const uint8_t* p = png.At(px, py); p[0] > 200 && p[1] > 200 && p[2] > 200)
+                ++white;
+    return white;
+}
+
+std::string EventsFile()
+{
+    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
+    return zeruz_test::ReadFile(source.substr(0, source.rfind("data/descriptions/")) + "data/events/demo-level.events");
+}
+
+const zeruz_test::SharedRun& GameRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(
+        "Game",
+        "--frames " + std::to_string(kFrames) + " --trace-time --events {run}/demo-level.events --screenshot-at " + std::to_string(kBootTick) +
+            ":{run}/boot.png --screenshot-at " + std::to_string(kTitleTick) + ":{run}/title.png --screenshot-at " + std::to_string(kCarouselTick) +
+            ":{run}/carousel.png --screenshot-at " + std::to_string(kLevelTick) + ":{run}/level.png --audio-wav {run}/game.wav" +
+            zeruz_test::kSharedSmallDeviceOption,
+        {zeruz_test::SharedSmallDeviceInput(), {"demo-level.events", EventsFile()}});
+    return run;
+}
+
+zeruz_test::Png Shot(const char* name)
+{
+    const zeruz_test::SharedRun& run = GameRun();
+    EXPECT_TRUE(run.Succeeded()) << run.log;
+    zeruz_test::Png png = zeruz_test::ReadPng(run.File(name));
+    EXPECT_TRUE(png.read) << name << "\n" << run.log;
+    EXPECT_EQ(png.width, kW);
+    EXPECT_EQ(png.height, kH);
+    return png;
+}
+
+double NumberAfter(const std::string& line, const std::string& key)
+{
+    const size_t at = line.find(key);
+    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size());
+}
+
+// The frame trace's value after KEY for tick N, or -1.
+double TracedOf(const std::string& log, int tick, const char* key)
+{
+    std::istringstream in(log);
+    const std::string start = "frame=" + std::to_string(tick) + " ";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(start, 0) == 0)
+            return NumberAfter(line, key);
+    return -1.0;
+}
+
+// The scene's colours: the title's camera clears to (0.15, 0.3, 0.45), its
+// stage's backdrop is (0.9, 0.6, 0.1), a song page's plate (40, 160, 80);
+// the carousel's display camera clears to black.
+const Rgb kTitleBlue{0.15 * 255, 0.3 * 255, 0.45 * 255}, kOrange{0.9 * 255, 0.6 * 255, 0.1 * 255}, kPlate{40, 160, 80}, kBlack{0, 0, 0};
+}  // namespace
+
+// Tick 100 is inside the boot's clip (a test card of colour bars across the
+// whole screen, not the overlay's flat backdrop); tick 740 the title, its
+// opening over: the logo (480 units square about (0, 200)) with its top
+// face white and its left face white at alpha 125/255 over the camera's
+// clear colour, the stage's backdrop over the upper right quarter and the
+// menu's middle option in white about (0, -320).
+TEST(PlayerBinary, TheGameBootsThroughItsClipIntoTheTitleAndItsMenu)
+{
+    const zeruz_test::Png boot = Shot("boot.png");
+    ASSERT_TRUE(boot.read);
+    std::set<int> colours;
+    for (int x = 0; x < kW; x += 6)
+    {
+        const uint8_t* p = boot.At(x, 30);
+        colours.insert((p[0] / 32) * 64 + (p[1] / 32) * 8 + p[2] / 32);
+    }
+    EXPECT_GE(colours.size(), 6u) << "tick " << kBootTick << " shows no clip";
+
+    const zeruz_test::Png title = Shot("title.png");
+    ASSERT_TRUE(title.read);
+    const double a = 125.0 / 255.0;
+    const Rgb logoLeft{255 * a + kTitleBlue.r * (1 - a), 255 * a + kTitleBlue.g * (1 - a), 255 * a + kTitleBlue.b * (1 - a)};
+    EXPECT_TRUE(Near(At(title, -16, 320), {255, 255, 255}, 3)) << "the logo's top face";
+    EXPECT_TRUE(Near(At(title, -120, 152), logoLeft, 4)) << "the logo's left face";
+    EXPECT_TRUE(Near(At(title, -720, 20), kTitleBlue, 2)) << "the title camera's clear colour";
+    EXPECT_TRUE(Near(At(title, 880, 460), kOrange, 2)) << "the stage's backdrop";
+    EXPECT_GT(WhiteIn(title, 0, -320, 320, 72), 10) << "the menu's middle option";
+    EXPECT_EQ(WhiteIn(title, -720, -320, 320, 72), 0) << "nothing but the clear colour beside the menu";
+}
+
+// Tick 900, the carousel's first page at rest on the display camera's
+// black: the page's plate (640 x 360 units about (-480, -270)) with its
+// caption and its start button (80 units square about (-800, -380),
+// white), the first threshold's digits about (480, 0), and neither the
+// title's logo nor its backdrop.
+TEST(PlayerBinary, TheGamesTitleWipeLeadsToTheCarouselsFirstPage)
+{
+    const zeruz_test::Png page = Shot("carousel.png");
+    ASSERT_TRUE(page.read);
+    EXPECT_TRUE(Near(At(page, -200, -120), kPlate, 2)) << "the plate's upper right";
+    EXPECT_TRUE(Near(At(page, -520, -420), kPlate, 2)) << "the plate's lower middle";
+    EXPECT_GT(WhiteIn(page, -800, -380, 60, 60), 50) << "the start button";
+    EXPECT_GT(WhiteIn(page, -480, -270, 300, 60), 10) << "the page's caption";
+    EXPECT_GT(WhiteIn(page, 480, 0, 200, 60), 10) << "the first threshold's digits";
+    EXPECT_TRUE(Near(At(page, 0, 200), kBlack, 1)) << "no logo";
+    EXPECT_TRUE(Near(At(page, 880, 460), kBlack, 1)) << "no stage backdrop";
+}
+
+// Tick 2086, 18.4 s into the song level (its start logged by the title's
+// driver, its time from the frame trace): the rider in its unlit colours
+// where the game camera's plain follow puts it (its rows within a tenth
+// of its height, its column within 45 pixels of a 1334-pixel screen), and
+// the HUD's score in white in the upper left quarter.
+TEST(PlayerBinary, TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore)
+{
+    const zeruz_test::Png level = Shot("level.png");
+    ASSERT_TRUE(level.read);
+    const zeruz_test::SharedRun& run = GameRun();
+    double started = -1.0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kTitleDriverLogPrefix))
+        if (line.rfind("level started at ", 0) == 0)
+            started = NumberAfter(line, "level started at ");
+    ASSERT_GT(started, 0.0) << run.log;
+    const double levelTime = TracedOf(run.log, kLevelTick, " time=") - started;
+    ASSERT_NEAR(levelTime, kRiderLevelTime, 0.3) << "the level started at " << started << " s";
+    const levelview::RiderBox rider = levelview::FindRider(level, 9);
+    const levelview::RiderView want = levelview::ExpectedRider(levelTime, 0.0, kW, kH);
+    const double riderHeight = want.bottom - want.top;
+    ASSERT_GT(rider.count, 80) << "the rider";
+    EXPECT_NEAR(rider.top, want.top, 0.1 * riderHeight);
+    EXPECT_NEAR(rider.bottom, want.bottom, 0.1 * riderHeight);
+    EXPECT_NEAR(rider.column, want.column, 45.0 * kW / 1334.0);
+    int white = 0;
+    for (int y = 0; y < kH / 4; ++y)
+        for (int x = 0; x < kW / 4; ++x)
+            if (const uint8_t* p = level.At(x, y); p[0] > 240 && p[1] > 240 && p[2] > 240)
+                ++white;
+    EXPECT_GT(white, 10) << "the HUD's score";
+}
+
+// The level's end: the driver logs the score (the HUD's last count), raised
+// to song 1's best and saved; the save record holds it as the first song's
+// best (value 20 of keys from 1000), above 0.
+TEST(PlayerBinary, TheGamesRoadSavesTheLevelsScoreAsTheFirstSongsBest)
+{
+    const zeruz_test::SharedRun& run = GameRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    int score = -1, best = -1, saved = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kTitleDriverLogPrefix))
+        if (line.rfind("level complete at ", 0) == 0)
+        {
+            score = static_cast<int>(NumberAfter(line, "score="));
+            best = static_cast<int>(NumberAfter(line, "best="));
+            saved = static_cast<int>(NumberAfter(line, "saved="));
+        }
+    ASSERT_GT(score, 0) << run.log;
+    EXPECT_EQ(best, score);
+    EXPECT_EQ(saved, 1);
+    const std::string record = zeruz_test::ReadFile(run.File("sandbox/Documents/save_%23local.dat"));
+    ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
+    int stored = -1;
+    for (size_t at = 12; at + 8 <= record.size(); at += 8)
+    {
+        int32_t key = 0, value = 0;
+        std::memcpy(&key, record.data() + at, 4);
+        std::memcpy(&value, record.data() + at + 4, 4);
+        if (key == Game::SaveData::kKeyBase + Game::SaveData::kSongBase)
+            stored = value;
+    }
+    EXPECT_EQ(stored, score) << "song 1's best score";
+}
+
+// The title is the game's own: none of the engine demo's title scripts (its
+// lifecycle logger, falling box, sparks and timeline clock) log a line,
+// while the title's driver does.
+TEST(PlayerBinary, TheGamesTitleRunsNoneOfTheEngineDemosScripts)
+{
+    const zeruz_test::SharedRun& run = GameRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_FALSE(zeruz_test::ScriptLines(run.log, Game::kTitleDriverLogPrefix).empty()) << run.log;
+    for (const char* prefix : {Game::kDemoLogPrefix, Game::kFallingBoxLogPrefix, Game::kSparksLogPrefix, Game::kTimelineLogPrefix})
+        EXPECT_EQ(run.log.find(prefix), std::string::npos) << prefix;
+}
+
+// The title's music: once the opening has ended (tick 683, 11.38 s) the
+// title page plays its click track at the title's 168 beats a minute, a
+// click every llround(48000 * 60 / 168) = 17143 samples, until the wipe
+// that the press of A starts at 12.55 s fades it out over its first tenth;
+// the opening's 660 Hz tone is long over, so the two seconds before are
+// silent.
+TEST(PlayerBinary, TheGamesTitlePlaysItsMusicAtTheTitlesTempoOnceTheOpeningEnds)
+{
+    const zeruz_test::SharedRun& run = GameRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("game.wav"), run.File("game.dat"));
+    constexpr int kRate = 48000, kBeat = 17143;
+    ASSERT_GT(left.size(), static_cast<size_t>(13 * kRate));
+    // A click's first sample after at least 10 ms of quiet.
+    std::vector<int> onsets;
+    int quiet = 0;
+    for (int i = static_cast<int>(9.0 * kRate); i < static_cast<int>(12.55 * kRate); ++i)
+    {
+        if (std::abs(left[i]) > 0.1 && quiet >= kRate / 100)
+            onsets.push_back(i);
+        quiet = std::abs(left[i]) < 0.05 ? quiet + 1 : 0;
+    }
+    ASSERT_GE(onsets.size(), 3u) << "clicks between 9 s and the wipe";
+    EXPECT_GT(onsets.front(), static_cast<int>(11.0 * kRate)) << "a click before the opening's end";
+    EXPECT_LT(onsets.front(), static_cast<int>((683.0 / 60 + 0.1) * kRate)) << "the title music starts late";
+    for (size_t k = 1; k < onsets.size(); ++k)
+        EXPECT_NEAR(onsets[k] - onsets[k - 1], kBeat, 2) << "click " << k;
+}
