@@ -448,7 +448,7 @@ TEST(PlayerBinary, ASignedInPlayersRoadSavesTheScoreUnderThePlayersAccount)
     zeruz_test::TempDir dir;
     dir.Write("sandbox/cloud/account.txt", "1\nP.77\nPat\n");
     const std::string out = dir.File("out.txt");
-    const int raw = RunRoad(dir, RoadEvents("title-tap.events"), out, "", "DemoRoad", RoadScreen::LogOnly);
+    const int raw = RunRoad(dir, RoadEvents("title-tap.events"), out, "", "DemoRoad");
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);
