@@ -1,4 +1,3 @@
-#include <limits>
 #include "game/flow/GameFlowController.h"
 
 #include <algorithm>
@@ -827,10 +826,7 @@ ScreenEffectHandle GameFlowController::StartScreenEffect(Ref<ScreenWaveDefinitio
     const int32_t index = ChooseScreenEffectSlot();
     Ref<ScreenWaveSlot> slot = (*m_hWaveSlots)[index];
     slot->Reset();
-    // A priority of 0 marks a free slot: an effect started while the clock
-    // still reads 0 gets the least positive time, so it stays in use (and
-    // drawn) and still counts as the oldest.
-    slot->priority = std::max(Z::Time::get_realtimeSinceStartup(), std::numeric_limits<float>::min());
+    slot->priority = Z::Time::get_realtimeSinceStartup();
     slot->curveAZ = def->m_hCurveA, slot->curveBX = def->m_hCurveB, slot->curveAW = def->m_hCurveC, slot->curveBY = def->m_hCurveD;
     slot->unscaledTime = def->m_bCentred || def->m_iKind == 6 || def->m_iKind == 15;
     slot->follow = def->m_bPinned;

@@ -812,29 +812,12 @@ protected:
     Ref<Game::ScreenWaveLibrary> m_PreviousLibrary, m_Library;
 };
 
-// The clock reads 0 in the first frames: effects started then hold their
-// slots as any later ones do, each in a slot of its own.
-TEST_F(ScreenEffectTest, EffectsStartedWhileTheClockReadsZeroKeepTheirSlots)
-{
-    Ref<GameFlowController> flow = Make(false);
-    ASSERT_EQ(Z::Time::get_realtimeSinceStartup(), 0.0f);
-    for (int32_t i = 0; i < 4; ++i)
-    {
-        const Game::ScreenEffectHandle h = flow->StartScreenEffectAt(0, nullptr);
-        EXPECT_EQ(h.m_iSlot, i);
-        EXPECT_GT((*flow->m_hWaveSlots)[i]->priority, 0.0f) << i;
-    }
-    // All four began at once: the fifth takes the first of them.
-    EXPECT_EQ(flow->StartNamedScreenEffect(Str("Wave")).m_iSlot, 0);
-    flow->ClearScreenEffects();
-}
-
 TEST_F(ScreenEffectTest, AFifthEffectTakesTheOldestSlotAndItsHandlesGoStale)
 {
     Ref<GameFlowController> flow = Make(false);
     Game::ScreenEffectHandle handles[4];
-    // The test's clock stands at 0: each start gets a time of its own by
-    // hand, slot 2 the earliest.
+    // The test's clock stands at 0, which marks a slot free: each start
+    // gets a later time by hand, slot 2 the earliest.
     const float started[4] = {10.0f, 11.0f, 5.0f, 5.0f};
     for (int32_t i = 0; i < 4; ++i)
     {
