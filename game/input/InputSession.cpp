@@ -5,6 +5,7 @@
 #include "game/character/Player.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
+#include "game/scoring/ScoreSystem.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "game/flow/LevelRunner.h"
