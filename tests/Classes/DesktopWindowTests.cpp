@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 // After the test framework: X11's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
+#include "tests/Classes/XWindowSearch.h"
 #include <X11/Xutil.h>
 
 #include <chrono>
@@ -82,30 +83,6 @@ int WaitFor(pid_t pid, double seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return -1;
-}
-
-Window FindWindow(Display* display, Window parent, const char* name)
-{
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i)
-    {
-        char* title = nullptr;
-        if (XFetchName(display, children[i], &title) && title != nullptr)
-        {
-            if (strcmp(title, name) == 0)
-                found = children[i];
-            XFree(title);
-        }
-        if (found == 0)
-            found = FindWindow(display, children[i], name);
-    }
-    if (children != nullptr)
-        XFree(children);
-    return found;
 }
 
 // The share of the window's pixels that show the demo's two cameras: the
@@ -266,7 +243,7 @@ TEST(DesktopWindow, OpensAWindowShowsPresentedFramesAndQuitsWhenTheWindowCloses)
         while (std::chrono::steady_clock::now() < deadline && shown < 0.99)
         {
             if (window == 0)
-                window = FindWindow(display, DefaultRootWindow(display), "zeruz-player");
+                window = zeruz_test::FindWindow(display, DefaultRootWindow(display), "zeruz-player");
             if (window != 0)
                 shown = CameraShare(display, window, lit);
             if (shown < 0.99)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 // After the test framework: X11's macros clash with its names.
 #include <X11/Xlib.h>
+#include "tests/Classes/XWindowSearch.h"
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -111,29 +112,6 @@ struct XServer
     }
 };
 
-Window FindWindow(Display* display, Window parent, const char* name)
-{
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i)
-    {
-        char* title = nullptr;
-        if (XFetchName(display, children[i], &title) && title != nullptr)
-        {
-            found = strcmp(title, name) == 0 ? children[i] : 0;
-            XFree(title);
-        }
-        if (found == 0)
-            found = FindWindow(display, children[i], name);
-    }
-    if (children != nullptr)
-        XFree(children);
-    return found;
-}
-
 void SendKey(Display* display, Window window, KeySym symbol, bool down)
 {
     XEvent e;
@@ -189,7 +167,7 @@ std::string PlayInWindow(const zeruz_test::TempDir& dir, const XServer& x, const
         if (log.find("flow state 7 frame") != std::string::npos)
             break;
         if (display != nullptr && window == 0)
-            window = FindWindow(display, DefaultRootWindow(display), "zeruz-player");
+            window = zeruz_test::FindWindow(display, DefaultRootWindow(display), "zeruz-player");
         if (press && window != 0)
             press(display, window);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
