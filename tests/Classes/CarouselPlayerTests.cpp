@@ -12,6 +12,7 @@
 // the wipe can end), whose two-second wipe brings page 1 with its music;
 // the pad pushed right at 12.5 s moves it to page 2, whose music starts
 // with the move (the opening's music delay ran out long before).
+#include "tests/Classes/FrontEndLevelStartRun.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/support/TempDir.h"
@@ -44,13 +45,15 @@ std::string BinDir()
 
 // 960 frames (16 s) with the pad connected at 0.2 s, A pressed on the
 // title and its stick pushed right from 12.5 s to 12.6 s; frames 752 and
-// 810 (two frames into the move and after it) kept as PNG.
-int RunCarousel(zeruz_test::TempDir& dir, const std::string& bundle, const std::string& tag, std::string* log)
+// 810 (two frames into the move and after it) kept as PNG, on a screen of
+// that PROFILE.
+constexpr const char* kCarouselScreen = "screen = 480x270\nscale = 1\n";
+int RunCarousel(zeruz_test::TempDir& dir, const std::string& bundle, const std::string& tag, std::string* log, const char* profile = kCarouselScreen)
 {
-    const std::string device = dir.File("device.txt"), events = dir.File("move.events"), out = dir.File(tag + ".txt");
+    const std::string device = dir.File(tag + "-device.txt"), events = dir.File("move.events"), out = dir.File(tag + ".txt");
     if (std::FILE* f = std::fopen(device.c_str(), "w"))
     {
-        std::fputs("screen = 480x270\nscale = 1\n", f);
+        std::fputs(profile, f);
         std::fclose(f);
     }
     if (std::FILE* f = std::fopen(events.c_str(), "w"))
@@ -166,21 +169,6 @@ void ExpectPage2Music(const MusicReading& m, const std::string& log)
     }
 }
 
-// A level started from page 1 and played out: A on the title from 8.5 s,
-// A on page 1 from 11.5 s (each pressed twice for a slow boot); 2300
-// frames on the smallest screen, as only the log and the sound are
-// checked, one run for the cases that look at the level's start and at its
-// end.
-zeruz_test::SharedRun LevelStartRun()
-{
-    return zeruz_test::RunSharedPlayer(
-        "DemoFrontEnd", std::string("--frames 2300 --events {run}/start.events --audio-wav {run}/start.wav") + zeruz_test::kSharedSmallDeviceOption,
-        {zeruz_test::SharedSmallDeviceInput(),
-         {"start.events", "0.2 controller-connect 0 extended wired no-motion Test Pad\n8.50 controller-button 0 a 1\n8.55 controller-button 0 a 0\n"
-                          "9.00 controller-button 0 a 1\n9.05 controller-button 0 a 0\n11.50 controller-button 0 a 1\n11.55 controller-button 0 a 0\n"
-                          "12.00 controller-button 0 a 1\n12.05 controller-button 0 a 0\n"}});
-}
-
 // The level's start: the flow enters its level and plays page 1's enter
 // cue (880 Hz at 0.4 for 0.25 s) on the audio clock's start of the level;
 // page 1's preview, its 120-a-minute clicks (a 500 Hz square at 0.8),
@@ -191,7 +179,7 @@ zeruz_test::SharedRun LevelStartRun()
 TEST(PlayerBinary, ALevelStartedFromPageOnePlaysItsEnterCueAndFadesThePagesPreviewOutAsItsIntro)
 {
     zeruz_test::TempDir dir;  // the case's own reading of the shared sound
-    const zeruz_test::SharedRun run = LevelStartRun();
+    const zeruz_test::SharedRun run = zeruz_test::FrontEndLevelStartRun();
     const std::string& log = run.log;
     ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
@@ -286,7 +274,7 @@ int CarouselFlowStateFrame(const std::string& log, int state)
 TEST(PlayerBinary, ALevelThatPlaysOutLeavesOnItsSongsEndWithThePagesLeaveCue)
 {
     zeruz_test::TempDir dir;  // the case's own reading of the shared sound
-    const zeruz_test::SharedRun run = LevelStartRun();
+    const zeruz_test::SharedRun run = zeruz_test::FrontEndLevelStartRun();
     const std::string& log = run.log;
     ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
@@ -329,8 +317,10 @@ TEST(PlayerBinary, ThePadMovesTheCarouselFromTheFirstPageToPageTwoWhoseMusicStar
 
     // A fresh save: page 2 is locked.  Its music plays through the low-pass
     // filter (500 Hz) with the locked layer beside it, and its widgets stay
-    // hidden under the locked overlay.
-    const int locked = RunCarousel(dir, bundle, "locked", &log);
+    // hidden under the locked overlay: on the smallest screen (6 units a
+    // pixel about (160, 90)) its button's middle, (-720, -380) units, is
+    // pixel (40, 153).
+    const int locked = RunCarousel(dir, bundle, "locked", &log, zeruz_test::kSmallDeviceProfile);
     double lockedSharpness = 0.0;
     ASSERT_TRUE(WIFEXITED(locked) && WEXITSTATUS(locked) == 0) << log;
     EXPECT_EQ(log.find("Front end not built"), std::string::npos) << log;
@@ -345,7 +335,8 @@ TEST(PlayerBinary, ThePadMovesTheCarouselFromTheFirstPageToPageTwoWhoseMusicStar
         EXPECT_NEAR(m.layerAfter, 0.2, 0.02);
         const zeruz_test::Png after = zeruz_test::ReadPng(dir.File("locked-after.png"));
         ASSERT_TRUE(after.read) << log;
-        EXPECT_TRUE(Black(after, 60, 230)) << "a locked page's items stay faded out";
+        ASSERT_EQ(after.width, 320);
+        EXPECT_TRUE(Black(after, 40, 153)) << "a locked page's items stay faded out";
     }
 
     // Song 1 finished: page 2 is open.  The same push shows its widgets.

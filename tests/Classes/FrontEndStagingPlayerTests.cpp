@@ -1,11 +1,11 @@
-// The front end staging a level's start in the real player on a small 16:9
-// device (480 x 270, 4 reference units a pixel): the road of
-// data/events/frontend-road.events on bin/DemoFrontEnd enters page 1's level,
-// whose song record gives the flow the state backdrop (a band 1200 x 240
-// about (0, 300), navy (0.1, 0.1, 0.6) pulsing to yellow (1, 0.9, 0.2) over
-// the first 0.3 of each 1.7910448 s pulse, faded in over 0.2 s); and the
-// boot of bin/DemoBootFrontEnd, whose boot loader loads the front end's
-// title scene as its main scene.
+// The front end staging a level's start in the real player on small 16:9
+// devices: the pad's road on bin/DemoFrontEnd (FrontEndLevelStartRun.h)
+// enters page 1's level, whose song record gives the flow the state
+// backdrop (a band 1200 x 240 about (0, 300), navy (0.1, 0.1, 0.6) pulsing
+// to yellow (1, 0.9, 0.2) over the first 0.3 of each 1.7910448 s pulse,
+// faded in over 0.2 s); and the boot of bin/DemoBootFrontEnd, whose boot
+// loader loads the front end's title scene as its main scene.
+#include "tests/Classes/FrontEndLevelStartRun.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -29,17 +29,14 @@ std::string BinDir()
     return player.substr(0, player.rfind('/') + 1);
 }
 
-// The player on BUNDLE for FRAMES frames with the events EVENTS (none when
-// empty) and a shot at each (frame, file) of SHOTS; the log.
-std::string RunStaged(const zeruz_test::TempDir& dir, const std::string& bundle, const std::string& events, int frames,
-                      const std::vector<std::pair<int, std::string>>& shots)
+// The player on BUNDLE for FRAMES frames on the smallest screen (320 x
+// 180, 6 reference units a pixel) and a shot at each (frame, file) of
+// SHOTS; the log.
+std::string RunStaged(const zeruz_test::TempDir& dir, const std::string& bundle, int frames, const std::vector<std::pair<int, std::string>>& shots)
 {
-    dir.Write("device.txt", "screen = 480x270\nscale = 1\n");
     std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
-                          zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + bundle) + " --device " +
-                          zeruz_test::Quote(dir.File("device.txt")) + " --frames " + std::to_string(frames);
-    if (!events.empty())
-        command += " --events " + zeruz_test::Quote(events);
+                          zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + bundle) +
+                          zeruz_test::SmallDeviceOption(dir) + " --frames " + std::to_string(frames);
     for (const auto& shot : shots)
         command += " --screenshot-at " + std::to_string(shot.first) + ":" + zeruz_test::Quote(shot.second);
     const std::string out = dir.File("out.txt");
@@ -86,36 +83,41 @@ int FlowStateFrame(const std::string& log, int state)
     return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + key.size());
 }
 
-// The road enters page 1's level in frame 741 (the headless player's
-// loads land in the same frames every run); the flow's entry lasts 0.5 s.
-// The log's frame count runs two ahead of the shots' ticks, so the shot at
-// tick N shows state time (N + 2 - 741) / 60.  A quarter and 0.45 s into
-// the entry the band (pixels 90..390 x 30..90) shows the pulse's colour at
-// those times, opaque once its 0.2 s fade-in is over, over the level, which
-// shows beside it; past the entry the band is gone.
+// The level started from page 1 (FrontEndLevelStartRun) enters it in
+// frame 741; the flow's entry lasts 0.5 s.  The log's frame count runs two
+// ahead of the shots' ticks, so the shot at tick N shows state time (N + 2
+// - 741) / 60.  A quarter and 0.45 s into the entry the band (6 units a
+// pixel on the run's 320 x 180: pixels 60..260 x 20..60) shows the pulse's
+// colour at those times, opaque once its 0.2 s fade-in is over, over the
+// level, which shows beside it; past the entry the band is gone.
 TEST(PlayerBinary, EnteringTheLevelFromItsSongPagePulsesTheStateBackdropOverIt)
 {
     constexpr int kEntry = 741, kAhead = 2;
     constexpr int kQuarter = kEntry - kAhead + 15, kLate = kEntry - kAhead + 27, kAfter = kEntry - kAhead + 40;
-    zeruz_test::TempDir dir;
-    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
-    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/frontend-road.events";
-    const std::string log = RunStaged(dir, "DemoFrontEnd", events, kAfter + 5,
-                                      {{kQuarter, dir.File("quarter.png")}, {kLate, dir.File("late.png")}, {kAfter, dir.File("after.png")}});
+    static_assert(zeruz_test::kLevelEntryShots[0] == kQuarter && zeruz_test::kLevelEntryShots[1] == kLate && zeruz_test::kLevelEntryShots[2] == kAfter);
+    const zeruz_test::SharedRun run = zeruz_test::FrontEndLevelStartRun();
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
+    EXPECT_EQ(log.find("Front end not built"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     ASSERT_EQ(FlowStateFrame(log, 7), kEntry) << log;
-    const zeruz_test::Png quarter = zeruz_test::ReadPng(dir.File("quarter.png")), late = zeruz_test::ReadPng(dir.File("late.png")),
-                          after = zeruz_test::ReadPng(dir.File("after.png"));
+    const auto shot = [&](int tick) { return zeruz_test::ReadPng(run.File("entry" + std::to_string(tick) + ".png")); };
+    const zeruz_test::Png quarter = shot(kQuarter), late = shot(kLate), after = shot(kAfter);
     ASSERT_TRUE(quarter.read && late.read && after.read) << log;
-    // The band: 1200 x 240 units about (0, 300).
-    const std::pair<int, int> inBand[] = {{240, 60}, {100, 35}, {380, 85}};
+    ASSERT_EQ(quarter.width, 320);
+    ASSERT_EQ(quarter.height, 180);
+    // The band: 1200 x 240 units about (0, 300); its middle (0, 300), and
+    // (-555, 399) and (561, 201) near its corners.
+    const std::pair<int, int> inBand[] = {{160, 40}, {67, 23}, {253, 56}};
     for (const auto& p : inBand)
     {
         EXPECT_TRUE(Near(quarter, p.first, p.second, BackdropAt(15 / 60.0), 3)) << "a quarter of a second in";
         EXPECT_TRUE(Near(late, p.first, p.second, BackdropAt(27 / 60.0), 3)) << "0.45 s in";
         EXPECT_FALSE(Near(after, p.first, p.second, BackdropAt(27 / 60.0), 40)) << "gone after the entry";
     }
-    // Outside it the level: neither the band's colour nor the menu's black.
-    for (const auto& p : {std::pair<int, int>{240, 200}, {40, 60}, {440, 60}})
+    // Outside it the level, at (0, -260), (-800, 300) and (800, 300):
+    // neither the band's colour nor the menu's black.
+    for (const auto& p : {std::pair<int, int>{160, 133}, {26, 40}, {293, 40}})
     {
         const uint8_t* q = quarter.At(p.first, p.second);
         EXPECT_FALSE(Near(quarter, p.first, p.second, BackdropAt(15 / 60.0), 20)) << p.first << "," << p.second;
@@ -138,17 +140,17 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
 // bin/DemoBootFrontEnd: the boot scene plays its clip and shows the
 // overlay, its loader loads the front end's title scene as the main scene,
 // whose hand-over finishes the overlay; the front end builds there and its
-// title's opening (7.3 s from the main scene's start) ends on the title:
-// the logo (480 units square about (0, 200), pixels 180..300 x 25..145,
-// its top face white, its left face white at alpha 125/255 over the scene
-// camera's clear colour 0.15 0.3 0.45), the stage's backdrop in the upper
-// right quarter in 0.9 0.6 0.1 and the menu's middle option in white at
-// y 214.
+// title's opening (7.3 s from the main scene's start) ends on the title,
+// 6 units a pixel about (160, 90): the logo (480 units square about (0,
+// 200), pixels 120..200 x 17..97, its top face white, its left face white
+// at alpha 125/255 over the scene camera's clear colour 0.15 0.3 0.45),
+// the stage's backdrop in the upper right quarter in 0.9 0.6 0.1 and the
+// menu's middle option in white about -316 units (pixel row 143).
 TEST(PlayerBinary, TheBootLoaderLoadsTheFrontEndsTitleAsItsMainScene)
 {
     constexpr int kFrames = 1000;
     zeruz_test::TempDir dir;
-    const std::string log = RunStaged(dir, "DemoBootFrontEnd", "", kFrames, {{kFrames - 1, dir.File("title.png")}});
+    const std::string log = RunStaged(dir, "DemoBootFrontEnd", kFrames, {{kFrames - 1, dir.File("title.png")}});
     const std::string key = std::string(Game::DemoBootMain::kLogPrefix) + "main scene active frame=";
     const size_t at = log.find(key);
     ASSERT_NE(at, std::string::npos) << "the boot never reached its main scene: " << log;
@@ -159,13 +161,16 @@ TEST(PlayerBinary, TheBootLoaderLoadsTheFrontEndsTitleAsItsMainScene)
     ASSERT_LE(mainFrame + 7.3 * 60 + 30, kFrames) << log;
     const zeruz_test::Png title = zeruz_test::ReadPng(dir.File("title.png"));
     ASSERT_TRUE(title.read) << log;
+    ASSERT_EQ(title.width, 320);
+    ASSERT_EQ(title.height, 180);
     const Rgb blue{0.15 * 255, 0.3 * 255, 0.45 * 255}, orange{0.9 * 255, 0.6 * 255, 0.1 * 255};
     const double a = 125.0 / 255.0;
     const Rgb logoLeft{255 * a + blue.r * (1 - a), 255 * a + blue.g * (1 - a), 255 * a + blue.b * (1 - a)};
-    EXPECT_TRUE(Near(title, 236, 55, {255, 255, 255}, 3)) << "the logo's top";
-    EXPECT_TRUE(Near(title, 210, 97, logoLeft, 4)) << "the logo's left face";
-    EXPECT_TRUE(Near(title, 60, 130, blue, 2)) << "the scene camera's clear colour";
-    EXPECT_TRUE(Near(title, 460, 20, orange, 2)) << "the stage's backdrop";
-    EXPECT_TRUE(AnyWhite(title, 200, 206, 280, 224)) << "the menu's middle option";
+    // At (-15, 321), (-117, 153), (-717, 21) and (879, 459) units.
+    EXPECT_TRUE(Near(title, 157, 36, {255, 255, 255}, 3)) << "the logo's top";
+    EXPECT_TRUE(Near(title, 140, 64, logoLeft, 4)) << "the logo's left face";
+    EXPECT_TRUE(Near(title, 40, 86, blue, 2)) << "the scene camera's clear colour";
+    EXPECT_TRUE(Near(title, 306, 13, orange, 2)) << "the stage's backdrop";
+    EXPECT_TRUE(AnyWhite(title, 133, 137, 187, 150)) << "the menu's middle option";
 }
 }  // namespace

@@ -1,5 +1,5 @@
 // The screens over and after a level in the player: the pause menu with
-// its labels drawn (bin/DemoFrontEndPause, data/events/pause.events), the
+// its labels drawn (bin/DemoFrontEndPause, data/events/pause-stops.events), the
 // demo level paused by the pad's pause button, shows the column with
 // option 9's label in the selected colour and the others in the
 // not-selected colour; the road's end through the front end
@@ -32,19 +32,20 @@ namespace
 {
 // The player headless on a 480 x 270 device with the bundle NAME beside
 // it, the events script EVENTS (under data/events/) and screenshots
-// (frame, file), EXTRA further host options; the sandbox and state folders under DIR, so a second run
-// on the same DIR reads the first one's save.  A run without screenshots,
-// whose log and sound alone are checked, draws on the smallest screen.
+// (frame, file), EXTRA further host options; the sandbox and state folders
+// under DIR, so a second run on the same DIR reads the first one's save.
+// A run without screenshots, whose log and sound alone are checked, or
+// one asked for SMALLEST, draws on the smallest screen (320 x 180).
 // Returns the log; RAW gets the exit status.
 std::string PauseRunPlayer(zeruz_test::TempDir& dir, const char* name, const char* events, int frames,
-                           const std::vector<std::pair<int, std::string>>& shots, int* raw, const std::string& extra = "")
+                           const std::vector<std::pair<int, std::string>>& shots, int* raw, const std::string& extra = "", bool smallest = false)
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string out = dir.File("out.txt");
     const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
     const std::string script = source.substr(0, source.rfind("data/descriptions/")) + "data/events/" + events;
     const std::string device =
-        shots.empty() ? zeruz_test::SmallDeviceOption(dir) : " --device " + zeruz_test::Quote(dir.Write("device.txt", "screen = 480x270\nscale = 1\n"));
+        shots.empty() || smallest ? zeruz_test::SmallDeviceOption(dir) : " --device " + zeruz_test::Quote(dir.Write("device.txt", "screen = 480x270\nscale = 1\n"));
     std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
                           zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(player.substr(0, player.rfind('/') + 1) + name) +
                           device + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(script);
@@ -53,6 +54,20 @@ std::string PauseRunPlayer(zeruz_test::TempDir& dir, const char* name, const cha
     command += extra + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     *raw = std::system(command.c_str());
     return zeruz_test::ReadFile(out);
+}
+
+// The pause column's road (bin/DemoFrontEndPause,
+// data/events/pause-stops.events: paused at 14 s, the selection first
+// moved at 15.25 s, resumed at 18.5 s), played once for the column's
+// picture and its sounds: 1140 ticks on 480 x 270, captured to
+// {run}/out.wav, the column at rest on option 9 shot at tick 900
+// (paused.png).
+zeruz_test::SharedRun PauseColumnRun()
+{
+    return zeruz_test::RunSharedPlayer(
+        "DemoFrontEndPause", "--device {run}/device.txt --frames 1140 --events {run}/pause-stops.events --audio-wav {run}/out.wav" +
+                                 zeruz_test::RoadShots({{900, "paused.png"}}),
+        {{"device.txt", "screen = 480x270\nscale = 1\n"}, zeruz_test::RoadEventsInput("pause-stops.events")});
 }
 
 // The label colours while the ramps are unauthored: selected (1, 0.85,
@@ -148,6 +163,26 @@ PauseStruggle PauseReadStruggle(const std::string& log)
     return run;
 }
 
+// The struggling road (bin/DemoFrontEndStruggle,
+// data/events/frontend-struggle-again.events: nothing pressed in the
+// level until its A at 25.6 s), played once for both skip dialog cases:
+// 1830 ticks on 480 x 270 with frame traces, so the case that looks
+// before the A reads the log up to its tick.  Shots:
+// first.png 1190, early.png 1320, late.png 1490, opened.png 1730,
+// lined.png 1760, in.png 1825.
+zeruz_test::SharedRun PauseStruggleRun()
+{
+    return zeruz_test::RunSharedPlayer("DemoFrontEndStruggle",
+                                       "--device {run}/device.txt --frames 1830 --trace-time --events {run}/frontend-struggle-again.events" +
+                                           zeruz_test::RoadShots({{1190, "first.png"},
+                                                                  {1320, "early.png"},
+                                                                  {1490, "late.png"},
+                                                                  {1730, "opened.png"},
+                                                                  {1760, "lined.png"},
+                                                                  {1825, "in.png"}}),
+                                       {{"device.txt", "screen = 480x270\nscale = 1\n"}, zeruz_test::RoadEventsInput("frontend-struggle-again.events")});
+}
+
 // The skip dialog's ink on a row: its lines from the front end's text
 // table, white, 280 and 190 units up (rows 65 and 87.5); the box at rest
 // for option 5 holds the options 10, -120 and -250 units up (rows 132.5,
@@ -175,14 +210,12 @@ int PauseCountNear(const zeruz_test::Png& png, int x0, int y0, int x1, int y1, i
 // at 14 s (frame 841); the shot is a second later.
 TEST(PlayerBinary, ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlighted)
 {
-    zeruz_test::TempDir dir;
-    const std::string paused = dir.File("paused.png");
-    int raw = 0;
-    const std::string log = PauseRunPlayer(dir, "DemoFrontEndPause", "pause.events", 920, {{900, paused}}, &raw);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::SharedRun run = PauseColumnRun();
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     ASSERT_NE(log.find("[TitleDriver] pause menu at frame "), std::string::npos) << log;
-    const zeruz_test::Png shot = zeruz_test::ReadPng(paused);
+    const zeruz_test::Png shot = zeruz_test::ReadPng(run.File("paused.png"));
     ASSERT_TRUE(shot.read) << log;
     const struct
     {
@@ -208,7 +241,7 @@ TEST(PlayerBinary, ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlig
 
 // The road's end: page 1's level played through (frontend-road.events'
 // presses, 3.5 to 15.5 s after its start), ended at about 32.4 s (frame
-// 1942).  In 480 x 270 pixels, 4 units a pixel: the level's counter in the
+// 1942).  On the smallest screen, 6 units a pixel: the level's counter in the
 // upper left shows the result in the no-rank ramp's colour (RankNone,
 // solid 90 230 255) over its rank text "CLEAR" under it, no longer the
 // white of the running count (still shown a few frames after the level,
@@ -216,11 +249,11 @@ TEST(PlayerBinary, ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlig
 // value 20, the int32 at byte 176; page 1 finished first, unlock progress
 // 1 in value 16 at byte 144) and comes back through its way back from a
 // level, which unlocks page 2 and moves there, the page fading in (frame
-// 2030 half way, 2220 at rest); each page's dot, 20 pixels further right
-// on each page, tells which page stands (page 1's at pixels 30..49, page
-// 2's at 50..69, rows 220..239).  Page 2 has no best-score row; the pad's
-// left at 37 s goes back to page 1, whose row (about 320..370 x 66..84)
-// shows the level's score (frame 2400).  A second run on the same save
+// 2030 half way, 2220 at rest); each page's dot, 80 units (13.3 pixels)
+// further right on each page, tells which page stands (page 1's at pixels
+// 20..33.3, page 2's at 33.3..46.7, rows 146.7..160).  Page 2 has no
+// best-score row; the pad's left at 37 s goes back to page 1, whose row
+// (about 213..247 x 44..56) shows the level's score (frame 2400).  A second run on the same save
 // opens the carousel on page 2 again (the page the level unlocked) and,
 // moved back, page 1 shows the same best score.
 TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextPagesUnlock)
@@ -229,7 +262,7 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
     const std::string result = dir.File("result.png"), reveal = dir.File("reveal.png"), page2 = dir.File("page2.png"), page1 = dir.File("page1.png");
     int raw = 0;
     const std::string log =
-        PauseRunPlayer(dir, "DemoFrontEnd", "frontend-results.events", 2450, {{1960, result}, {2030, reveal}, {2220, page2}, {2400, page1}}, &raw);
+        PauseRunPlayer(dir, "DemoFrontEnd", "frontend-results.events", 2405, {{1960, result}, {2030, reveal}, {2220, page2}, {2400, page1}}, &raw, "", true);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);
@@ -263,50 +296,53 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
     ASSERT_NE(eight, kinds.end()) << log;
     EXPECT_LT(frames[eight - kinds.begin()], PauseNumberAfter(previews[0], "frame ")) << "back through transition 8 before the unlock";
 
-    // The result: the counter's digits (rows 5..28) and the rank text
-    // under them (rows 30..45) in the rank's colour, nothing white.
+    // The result: the counter's digits (rows 4..18) and the rank text
+    // under them (rows 20..30) in the rank's colour, nothing white.
     const zeruz_test::Png shown = zeruz_test::ReadPng(result);
     ASSERT_TRUE(shown.read) << log;
-    EXPECT_GT(PauseCountNear(shown, 0, 5, 60, 28, 90, 230, 255, 4), 150) << "the result's digits";
+    ASSERT_EQ(shown.width, 320);
+    ASSERT_EQ(shown.height, 180);
+    EXPECT_GT(PauseCountNear(shown, 0, 4, 40, 18, 90, 230, 255, 4), 66) << "the result's digits";
     int rankInk = 0;
-    for (int y = 30; y < 45; ++y)
-        for (int x = 0; x < 60; ++x)
+    for (int y = 20; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
             rankInk += PauseIsRankInk(shown.At(x, y)) ? 1 : 0;
-    EXPECT_GT(rankInk, 30) << "the rank text";
-    EXPECT_EQ(PauseCountNear(shown, 0, 0, 60, 48, 255, 255, 255, 10), 0) << "no white count left";
+    EXPECT_GT(rankInk, 13) << "the rank text";
+    EXPECT_EQ(PauseCountNear(shown, 0, 0, 40, 32, 255, 255, 255, 10), 0) << "no white count left";
 
     const zeruz_test::Png half = zeruz_test::ReadPng(reveal), second = zeruz_test::ReadPng(page2), first = zeruz_test::ReadPng(page1);
     ASSERT_TRUE(half.read && second.read && first.read) << log;
-    // Page 2 fading in: its plate between black and its green.
-    const uint8_t* plate = half.At(105, 185);
+    // Page 2 fading in: its plate, (-537, -201) units, between black and
+    // its green.
+    const uint8_t* plate = half.At(70, 123);
     EXPECT_GT(plate[1], 10);
     EXPECT_LT(plate[1], 150);
     // Page 2 at rest: its plate and dot, no best-score row.
-    EXPECT_EQ(PauseCountNear(second, 100, 180, 110, 190, 40, 160, 80, 2), 100) << "page 2's plate";
-    EXPECT_EQ(PauseCountNear(second, 56, 226, 66, 236, 255, 255, 255, 2), 100) << "page 2's dot";
-    EXPECT_EQ(PauseCountNear(second, 315, 66, 375, 84, 255, 255, 255, 40), 0) << "no best score on page 2";
+    EXPECT_EQ(PauseCountNear(second, 67, 120, 73, 126, 40, 160, 80, 2), 6 * 6) << "page 2's plate";
+    EXPECT_EQ(PauseCountNear(second, 38, 151, 44, 157, 255, 255, 255, 2), 6 * 6) << "page 2's dot";
+    EXPECT_EQ(PauseCountNear(second, 210, 44, 250, 56, 255, 255, 255, 40), 0) << "no best score on page 2";
     // Back on page 1: its dot and the best-score row.
-    EXPECT_EQ(PauseCountNear(first, 36, 226, 46, 236, 255, 255, 255, 2), 100) << "page 1's dot";
-    EXPECT_GT(PauseCountNear(first, 315, 66, 375, 84, 255, 255, 255, 40), 60) << "page 1's best-score row";
+    EXPECT_EQ(PauseCountNear(first, 24, 151, 30, 157, 255, 255, 255, 2), 6 * 6) << "page 1's dot";
+    EXPECT_GT(PauseCountNear(first, 210, 44, 250, 56, 255, 255, 255, 40), 26) << "page 1's best-score row";
 
     // The second run on the same save: loaded, with the best score, the
     // carousel on page 2 and then page 1 with the same row.
     const std::string again2 = dir.File("again2.png"), again1 = dir.File("again1.png");
-    const std::string log2 = PauseRunPlayer(dir, "DemoFrontEnd", "frontend-return.events", 960, {{700, again2}, {940, again1}}, &raw);
+    const std::string log2 = PauseRunPlayer(dir, "DemoFrontEnd", "frontend-return.events", 945, {{700, again2}, {940, again1}}, &raw, "", true);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log2;
     const std::vector<std::string> steps2 = zeruz_test::ScriptLines(log2, Game::kTitleDriverLogPrefix);
     ASSERT_GE(steps2.size(), 1u) << log2;
     EXPECT_EQ(PauseNumberAfter(steps2[0], "best="), score) << log2;
     const zeruz_test::Png opened = zeruz_test::ReadPng(again2), moved = zeruz_test::ReadPng(again1);
     ASSERT_TRUE(opened.read && moved.read) << log2;
-    EXPECT_EQ(PauseCountNear(opened, 56, 226, 66, 236, 255, 255, 255, 2), 100) << "opened on page 2";
-    EXPECT_EQ(PauseCountNear(moved, 36, 226, 46, 236, 255, 255, 255, 2), 100) << "moved to page 1";
+    EXPECT_EQ(PauseCountNear(opened, 38, 151, 44, 157, 255, 255, 255, 2), 6 * 6) << "opened on page 2";
+    EXPECT_EQ(PauseCountNear(moved, 24, 151, 30, 157, 255, 255, 255, 2), 6 * 6) << "moved to page 1";
     // The row shows the same digits as after the first run.
     int differing = 0;
-    for (int y = 66; y < 84; ++y)
-        for (int x = 315; x < 375; ++x)
+    for (int y = 44; y < 56; ++y)
+        for (int x = 210; x < 250; ++x)
             differing += std::abs(first.At(x, y)[0] - moved.At(x, y)[0]) > 40 ? 1 : 0;
-    EXPECT_LT(differing, 10) << "the same best score on page 1";
+    EXPECT_LT(differing, 5) << "the same best score on page 1";
 }
 
 namespace
@@ -497,6 +533,32 @@ std::string PauseWriteFinalPageSave(zeruz_test::TempDir& dir, int32_t best)
     return documents;
 }
 
+// The unlock dialog in its idle phase on the smallest screen, 6 units a
+// pixel from the centre (160, 90): the navy frame (20 30 70) of 880 x 400
+// about (0, -40) over pixels 86.7..233.3 x 63.3..130, probed clear of its
+// header and icon; the gold bar (230 180 40) at y 30, row 85 (27 units);
+// the orange icon (250 120 40) of 160 about (-300, -120) over pixels
+// 96.7..123.3 x 96.7..123.3, and nothing of it left of the frame; no
+// header ink above the frame.  WHAT names the dialog.
+void ExpectPauseDialog(const zeruz_test::Png& shot, const char* what)
+{
+    EXPECT_EQ(PauseCountNear(shot, 134, 107, 230, 128, 20, 30, 70, 3), 96 * 21) << what << " frame";
+    EXPECT_EQ(PauseCountNear(shot, 94, 85, 226, 86, 230, 180, 40, 3), 132) << "the bar under " << what << " header";
+    EXPECT_EQ(PauseCountNear(shot, 100, 100, 120, 120, 250, 120, 40, 3), 20 * 20) << what << " icon";
+    EXPECT_EQ(PauseCountNear(shot, 80, 100, 85, 120, 250, 120, 40, 40), 0) << "nothing of " << what << " icon outside the frame";
+    EXPECT_EQ(PauseCountNear(shot, 127, 40, 200, 61, 255, 255, 255, 40), 0) << "nothing of " << what << " header above the frame";
+}
+
+// The title's opening on the smallest screen: its splash (violet, 89 26
+// 115) in front of everything (pixels 267..313 x 7..40, and where page
+// 23's plate stood), no dialog.
+void ExpectPauseTitleOpening(const zeruz_test::Png& end)
+{
+    EXPECT_EQ(PauseCountNear(end, 134, 107, 230, 128, 20, 30, 70, 3), 0) << "the dialog has gone";
+    EXPECT_EQ(PauseCountNear(end, 267, 7, 313, 40, 89, 26, 115, 3), 46 * 33) << "the opening's splash";
+    EXPECT_EQ(PauseCountNear(end, 67, 120, 73, 126, 89, 26, 115, 3), 6 * 6) << "no page";
+}
+
 // What went wrong in a run on that save: "" when the player exited well
 // without an exception, the written save loaded and the level completed.
 std::string PauseFinalPageFault(int raw, const std::string& log)
@@ -526,11 +588,10 @@ std::string PauseFinalPageFault(int raw, const std::string& log)
 // move and after the last.
 TEST(PlayerBinary, ThePauseColumnsEndsStopTheSelectionWithoutASound)
 {
-    zeruz_test::TempDir dir;
-    const std::string wav = dir.File("out.wav");
-    int raw = 0;
-    const std::string log = PauseRunPlayer(dir, "DemoFrontEndPause", "pause-stops.events", 1260, {}, &raw, " --audio-wav " + zeruz_test::Quote(wav));
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    zeruz_test::TempDir dir;  // the case's own reading of the shared sound
+    const zeruz_test::SharedRun run = PauseColumnRun();
+    const std::string &log = run.log, wav = run.File("out.wav");
+    ASSERT_TRUE(run.Succeeded()) << log;
     int opened = -1, chosen = -1, choice = -1;
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
     {
@@ -607,7 +668,7 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
     const std::string opened = dir.File("opened.png"), held = dir.File("held.png"), dialog = dir.File("dialog.png"), title = dir.File("title.png");
     int raw = 0;
     const std::string log =
-        PauseRunPlayer(dir, "DemoFrontEnd", "frontend-road.events", 2650, {{700, opened}, {2100, held}, {2160, dialog}, {2600, title}}, &raw);
+        PauseRunPlayer(dir, "DemoFrontEnd", "frontend-road.events", 2605, {{700, opened}, {2100, held}, {2160, dialog}, {2600, title}}, &raw, "", true);
     ASSERT_EQ(PauseFinalPageFault(raw, log), "") << log;
     EXPECT_TRUE(zeruz_test::ScriptLines(log, Game::kSongUnlockLogPrefix).empty()) << "no next page to unlock";
     const std::string record = zeruz_test::ReadFile(documents + "/save_%23local.dat");
@@ -617,34 +678,25 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
     const zeruz_test::Png first = zeruz_test::ReadPng(opened), hold = zeruz_test::ReadPng(held), shown = zeruz_test::ReadPng(dialog),
                           end = zeruz_test::ReadPng(title);
     ASSERT_TRUE(first.read && hold.read && shown.read && end.read) << log;
+    ASSERT_EQ(first.width, 320);
+    ASSERT_EQ(first.height, 180);
     // Page 23 at the start: its plate, no best score yet.
-    EXPECT_EQ(PauseCountNear(first, 100, 180, 110, 190, 40, 160, 80, 2), 100) << "page 23's plate";
-    EXPECT_EQ(PauseCountNear(first, 315, 66, 375, 84, 255, 255, 255, 40), 0);
+    EXPECT_EQ(PauseCountNear(first, 67, 120, 73, 126, 40, 160, 80, 2), 6 * 6) << "page 23's plate";
+    EXPECT_EQ(PauseCountNear(first, 210, 44, 250, 56, 255, 255, 255, 40), 0);
     // Held while the presentation plays: page 23 has faded with its plate
     // and its score rows (which follow the menu's alpha), no title yet.
-    EXPECT_EQ(PauseCountNear(hold, 100, 180, 110, 190, 40, 160, 80, 2), 0) << "page 23's plate has faded";
-    EXPECT_EQ(PauseCountNear(hold, 315, 66, 375, 84, 255, 255, 255, 40), 0) << "no best-score row without its page";
-    EXPECT_EQ(PauseCountNear(hold, 400, 10, 470, 60, 230, 153, 26, 3), 0);
+    EXPECT_EQ(PauseCountNear(hold, 67, 120, 73, 126, 40, 160, 80, 2), 0) << "page 23's plate has faded";
+    EXPECT_EQ(PauseCountNear(hold, 210, 44, 250, 56, 255, 255, 255, 40), 0) << "no best-score row without its page";
+    EXPECT_EQ(PauseCountNear(hold, 267, 7, 313, 40, 230, 153, 26, 3), 0);
     // The album's dialog in its idle phase (level complete near frame
     // 1942, the dialog's clock passes 0 about 75 frames later; shown 1 s,
-    // held 3 s), 4 units a pixel from the centre (240, 135): the navy
-    // frame (20 30 70) of 880 x 400 about (0, -40) over pixels 130..350 x
-    // 95..195; the gold bar (230 180 40) at y 30, rows 127 and 128; the
-    // orange icon (250 120 40) of 160 about (-300, -120) over pixels
-    // 145..185 x 145..185; the header "Unlock Album" in white about (60,
-    // 80), pixel (255, 115).
-    EXPECT_EQ(PauseCountNear(shown, 200, 160, 345, 192, 20, 30, 70, 3), 145 * 32) << "the dialog's frame";
-    EXPECT_EQ(PauseCountNear(shown, 140, 127, 340, 129, 230, 180, 40, 3), 200 * 2) << "the bar under the header";
-    EXPECT_EQ(PauseCountNear(shown, 150, 150, 180, 180, 250, 120, 40, 3), 30 * 30) << "the album's icon";
-    EXPECT_EQ(PauseCountNear(shown, 120, 150, 128, 180, 250, 120, 40, 40), 0) << "nothing of the icon outside the frame";
-    EXPECT_GT(PauseCountNear(shown, 190, 104, 320, 126, 255, 255, 255, 40), 100) << "the header's glyphs";
-    EXPECT_EQ(PauseCountNear(shown, 190, 60, 300, 92, 255, 255, 255, 40), 0) << "nothing of the header above the frame";
+    // held 3 s), kPauseDialog's probes.
+    ExpectPauseDialog(shown, "the album's");
+    EXPECT_GT(PauseCountNear(shown, 127, 70, 213, 84, 255, 255, 255, 40), 44) << "the header's glyphs";
     // The title's opening: its splash (violet, 89 26 115) in front of
     // everything, no page, no dialog.
-    EXPECT_EQ(PauseCountNear(end, 200, 160, 345, 192, 20, 30, 70, 3), 0) << "the dialog has gone";
-    EXPECT_EQ(PauseCountNear(end, 400, 10, 470, 60, 89, 26, 115, 3), 70 * 50) << "the opening's splash";
-    EXPECT_EQ(PauseCountNear(end, 100, 180, 110, 190, 89, 26, 115, 3), 100) << "no page";
-    EXPECT_EQ(PauseCountNear(end, 315, 66, 375, 84, 255, 255, 255, 40), 0) << "no best-score row";
+    ExpectPauseTitleOpening(end);
+    EXPECT_EQ(PauseCountNear(end, 210, 44, 250, 56, 255, 255, 255, 40), 0) << "no best-score row";
 }
 
 // Two queued unlocks: the save of the final page's case with every song's
@@ -662,8 +714,8 @@ TEST(PlayerBinary, TwoQueuedUnlocksPlayTheDialogTwiceEachWithItsRevealSoundThenT
     const std::string documents = PauseWriteFinalPageSave(dir, 3000);
     const std::string wav = dir.File("out.wav"), album = dir.File("album.png"), hardcore = dir.File("hardcore.png"), title = dir.File("title.png");
     int raw = 0;
-    const std::string log = PauseRunPlayer(dir, "DemoFrontEndUnlock", "frontend-road.events", 2780, {{2160, album}, {2460, hardcore}, {2740, title}}, &raw,
-                                           " --audio-wav " + zeruz_test::Quote(wav));
+    const std::string log = PauseRunPlayer(dir, "DemoFrontEndUnlock", "frontend-road.events", 2745, {{2160, album}, {2460, hardcore}, {2740, title}}, &raw,
+                                           " --audio-wav " + zeruz_test::Quote(wav), true);
     ASSERT_EQ(PauseFinalPageFault(raw, log), "") << log;
     const std::string record = zeruz_test::ReadFile(documents + "/save_%23local.dat");
     ASSERT_EQ(record.size(), 1964u);
@@ -698,24 +750,21 @@ TEST(PlayerBinary, TwoQueuedUnlocksPlayTheDialogTwiceEachWithItsRevealSoundThenT
 
     const zeruz_test::Png a = zeruz_test::ReadPng(album), b = zeruz_test::ReadPng(hardcore), end = zeruz_test::ReadPng(title);
     ASSERT_TRUE(a.read && b.read && end.read) << log;
+    ASSERT_EQ(a.width, 320);
+    ASSERT_EQ(a.height, 180);
     // Both dialogs in their idle phase: the navy frame, the bar, the icon.
-    for (const zeruz_test::Png* shot : {&a, &b})
+    ExpectPauseDialog(a, "the album's");
+    ExpectPauseDialog(b, "the hardcore album's");
+    // The headers, centred about 60 units (pixel 170): "Unlock Album"
+    // between about -135 and 260 units (pixels 137..203), "Unlock
+    // Hardcore Album" reaching out to -280 and 400 (113..227).
+    EXPECT_GT(PauseCountNear(a, 134, 70, 206, 84, 255, 255, 255, 40), 44) << "the album's header";
+    for (int x0 : {110, 207})
     {
-        EXPECT_EQ(PauseCountNear(*shot, 200, 160, 345, 192, 20, 30, 70, 3), 145 * 32) << "the dialog's frame";
-        EXPECT_EQ(PauseCountNear(*shot, 140, 127, 340, 129, 230, 180, 40, 3), 200 * 2) << "the bar under the header";
-        EXPECT_EQ(PauseCountNear(*shot, 150, 150, 180, 180, 250, 120, 40, 3), 30 * 30) << "the icon";
+        EXPECT_EQ(PauseCountNear(a, x0, 70, x0 + 23, 84, 255, 255, 255, 40), 0) << "the album's header is the shorter, at " << x0;
+        EXPECT_GT(PauseCountNear(b, x0, 70, x0 + 23, 84, 255, 255, 255, 40), 13) << "the hardcore album's header is the longer, at " << x0;
     }
-    // The headers, centred about pixel 255: "Unlock Album" between about
-    // 206 and 305, "Unlock Hardcore Album" reaching out to 170 and 340.
-    EXPECT_GT(PauseCountNear(a, 200, 104, 310, 126, 255, 255, 255, 40), 100) << "the album's header";
-    for (int x0 : {165, 310})
-    {
-        EXPECT_EQ(PauseCountNear(a, x0, 104, x0 + 35, 126, 255, 255, 255, 40), 0) << "the album's header is the shorter, at " << x0;
-        EXPECT_GT(PauseCountNear(b, x0, 104, x0 + 35, 126, 255, 255, 255, 40), 30) << "the hardcore album's header is the longer, at " << x0;
-    }
-    EXPECT_EQ(PauseCountNear(end, 200, 160, 345, 192, 20, 30, 70, 3), 0) << "the dialog has gone";
-    EXPECT_EQ(PauseCountNear(end, 400, 10, 470, 60, 89, 26, 115, 3), 70 * 50) << "the opening's splash";
-    EXPECT_EQ(PauseCountNear(end, 100, 180, 110, 190, 89, 26, 115, 3), 100) << "no page";
+    ExpectPauseTitleOpening(end);
 }
 
 // Page 2 without a preview clip (bin/DemoFrontEndNoPreview, with the
@@ -759,8 +808,8 @@ TEST(PlayerBinary, TheSongUnlockOfAPageWithoutAPreviewClipSchedulesNothing)
     EXPECT_LT(loudest, 0.75) << "no preview click";
 }
 
-// The struggling road (bin/DemoFrontEndStruggle, data/events/frontend-
-// struggle.events): page 1's level asks for a required timed action 1.5 s
+// The struggling road (PauseStruggleRun to tick 1500, before its A):
+// page 1's level asks for a required timed action 1.5 s
 // into the level, which nothing presses.  Each run fails as its late span
 // runs out (level time 2.0 s), the crash's transition plays (0.5 s on this
 // road) and the level restarts; the third failure at the same level time
@@ -774,12 +823,13 @@ TEST(PlayerBinary, TheSongUnlockOfAPageWithoutAPreviewClipSchedulesNothing)
 // table come first, then its three options, option 5 highlighted.
 TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTheRestart)
 {
-    zeruz_test::TempDir dir;
-    const std::string early = dir.File("early.png"), late = dir.File("late.png");
-    int raw = 0;
-    const std::string log = PauseRunPlayer(dir, "DemoFrontEndStruggle", "frontend-struggle.events", 1500, {{1320, early}, {1490, late}}, &raw);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    // The road to tick 1500, before the A that closes the dialog.
+    const zeruz_test::SharedRun struggle = PauseStruggleRun();
+    ASSERT_TRUE(struggle.Succeeded()) << struggle.log;
+    const std::string log = zeruz_test::LogUpToTick(struggle.log, 1500);
+    ASSERT_FALSE(log.empty()) << struggle.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const std::string early = struggle.File("early.png"), late = struggle.File("late.png");
     const PauseStruggle run = PauseReadStruggle(log);
     const std::vector<double>& crashLevelTimes = run.crashLevelTimes;
     const std::vector<int>&crashFrames = run.crashFrames, &restartFrames = run.restartFrames, &requiredFrames = run.requiredFrames;
@@ -874,13 +924,12 @@ TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTh
 // highlighted.
 TEST(PlayerBinary, KeptTryingTheSkipDialogIsOfferedAgainAndItsSecondShowingStandsOnItsPlatesAtOnce)
 {
-    zeruz_test::TempDir dir;
-    const std::string first = dir.File("first.png"), opened = dir.File("opened.png"), lined = dir.File("lined.png"), in = dir.File("in.png");
-    int raw = 0;
-    const std::string log =
-        PauseRunPlayer(dir, "DemoFrontEndStruggle", "frontend-struggle-again.events", 1830, {{1190, first}, {1730, opened}, {1760, lined}, {1825, in}}, &raw);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::SharedRun struggle = PauseStruggleRun();
+    const std::string& log = struggle.log;
+    ASSERT_TRUE(struggle.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const std::string first = struggle.File("first.png"), opened = struggle.File("opened.png"), lined = struggle.File("lined.png"),
+                      in = struggle.File("in.png");
     const PauseStruggle run = PauseReadStruggle(log);
     ASSERT_EQ(run.crashFrames.size(), 4u) << log;
     for (size_t i = 0; i < run.crashLevelTimes.size(); ++i)
@@ -965,7 +1014,7 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     const std::string show = dir.File("show.png"), idle = dir.File("idle.png"), hide = dir.File("hide.png"), back = dir.File("back.png");
     int raw = 0;
     const std::string log =
-        PauseRunPlayer(dir, "DemoFrontEndSecondSet", "frontend-second-set.events", 2560, {{2030, show}, {2200, idle}, {2340, hide}, {2540, back}}, &raw);
+        PauseRunPlayer(dir, "DemoFrontEndSecondSet", "frontend-second-set.events", 2545, {{2030, show}, {2200, idle}, {2340, hide}, {2540, back}}, &raw);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     int failure = -1, score = -1;

@@ -3,8 +3,10 @@
 // entry's choice changed and the page closed with its closing entry, which
 // saves; a second run in the same sandbox opens the page on the saved
 // choice.  The title menu's sign wheel, turned by the pad.
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
+#include "tests/Classes/SharedPlayerRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +179,7 @@ TEST(PlayerBinary, TheSettingsPageFromTheTitleSavesTheRumbleChoiceItsClosingEntr
     const std::string kept = dir.File("kept"), fresh = dir.File("fresh");
     const std::string changedShot = dir.File("changed.png"), reopenedShot = dir.File("reopened.png"), freshShot = dir.File("fresh.png");
 
-    const int first = RunSettings(dir, kept, "frontend-settings.events", 1000, {{700, changedShot}}, dir.File("first.txt"));
+    const int first = RunSettings(dir, kept, "frontend-settings.events", 900, {{700, changedShot}}, dir.File("first.txt"));
     const std::string firstLog = zeruz_test::ReadFile(dir.File("first.txt"));
     ASSERT_TRUE(WIFEXITED(first) && WEXITSTATUS(first) == 0) << firstLog;
     EXPECT_EQ(firstLog.find("Front end not built"), std::string::npos) << firstLog;
@@ -296,6 +298,24 @@ TEST(PlayerBinary, TheThirdSettingsPageFromTheTitleCommitsAPictureAtOnceAndBackR
 }
 }  // namespace
 
+namespace
+{
+// The sign wheel's road (data/events/frontend-wheel.events) on the front
+// end's own bundle, played once for its pictures and its sounds: 1020
+// ticks on 480 x 270, captured to {run}/wheel.wav, shots wheel<tick>.png
+// at the ticks of kWheelShots.
+constexpr int kWheelShots[] = {680, 693, 740, 800, 860, 940};
+zeruz_test::SharedRun WheelRun()
+{
+    std::string shots;
+    for (int t : kWheelShots)
+        shots += " --screenshot-at " + std::to_string(t) + ":{run}/wheel" + std::to_string(t) + ".png";
+    return zeruz_test::RunSharedPlayer("DemoFrontEnd",
+                                       "--device {run}/device.txt --frames 1020 --events {run}/frontend-wheel.events --audio-wav {run}/wheel.wav" + shots,
+                                       {{"device.txt", "screen = 480x270\nscale = 1\n"}, zeruz_test::RoadEventsInput("frontend-wheel.events")});
+}
+}  // namespace
+
 // The sign wheel (data/events/frontend-wheel.events): down twice and A on
 // the title menu open it (the wipe ends at about 10.5 s).  The pad's right
 // at 11.5 s (frame 690) steps to sign 1 and the wheel turns 30 degrees
@@ -308,14 +328,9 @@ TEST(PlayerBinary, TheThirdSettingsPageFromTheTitleCommitsAPictureAtOnceAndBackR
 // swell is over.
 TEST(PlayerBinary, TheSignWheelTurnsOneSignAtATimeToThePadsStepsAndLeavesOnBack)
 {
-    zeruz_test::TempDir dir;
-    const int ticks[] = {680, 693, 740, 800, 860, 940};
-    std::vector<std::pair<int, std::string>> shots;
-    for (int t : ticks)
-        shots.push_back({t, dir.File("wheel" + std::to_string(t) + ".png")});
-    const int status = RunSettings(dir, dir.File("sandbox"), "frontend-wheel.events", 960, shots, dir.File("wheel.txt"));
-    const std::string log = zeruz_test::ReadFile(dir.File("wheel.txt"));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const zeruz_test::SharedRun run = WheelRun();
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     const struct
     {
@@ -324,18 +339,18 @@ TEST(PlayerBinary, TheSignWheelTurnsOneSignAtATimeToThePadsStepsAndLeavesOnBack)
     for (const auto& r : rests)
     {
         SCOPED_TRACE(r.tick);
-        const zeruz_test::Png shot = zeruz_test::ReadPng(dir.File("wheel" + std::to_string(r.tick) + ".png"));
+        const zeruz_test::Png shot = zeruz_test::ReadPng(run.File("wheel" + std::to_string(r.tick) + ".png"));
         ASSERT_TRUE(shot.read) << log;
         ExpectWheelAtRest(shot, r.top, false, 80.0);
     }
-    const zeruz_test::Png mid = zeruz_test::ReadPng(dir.File("wheel693.png"));
+    const zeruz_test::Png mid = zeruz_test::ReadPng(run.File("wheel693.png"));
     ASSERT_TRUE(mid.read);
     const uint8_t* top = WheelPixel(mid, 0.0, 80.0);
     EXPECT_LT(top[0] + top[1] + top[2], 40);
     const uint8_t* next = WheelPixel(mid, 12.0, 80.0);
     EXPECT_GT(next[0] + next[1] + next[2], 200);
     // Back on the title: no sign colour at the top.
-    const zeruz_test::Png title = zeruz_test::ReadPng(dir.File("wheel940.png"));
+    const zeruz_test::Png title = zeruz_test::ReadPng(run.File("wheel940.png"));
     ASSERT_TRUE(title.read);
     const WheelRgb lit = WheelTinted(kWheelSignMenuColours[1], false);
     const uint8_t* gone = WheelPixel(title, 0.0, 80.0);
@@ -424,21 +439,20 @@ TEST(PlayerBinary, TheSignWheelPulsesOnItsBarLightsItsTopSignAndTurnsOverToItsSe
     EXPECT_LT(tone(17.2, 660.0), 0.01);
 }
 
-// The wheel heard (bin/DemoFrontEndWheel, the same events, stepped capture
-// at 48 kHz): the first side's music (440 Hz) comes in with the wipe and
+// The wheel heard (the same run, its stepped capture at 48 kHz; the front
+// end's own bundle gives the sides' music and the step their tones): the
+// first side's music (440 Hz) comes in with the wipe and
 // plays while the wheel shows, the second side's (660 Hz) stays silent on
 // the first side, each of the three steps (11.5, 12.5 and 13.5 s) sounds
 // its 1760 Hz tone and nothing sounds it between them, and once the way
 // back to the title is over (B at 14.5 s) the music is gone.
 TEST(PlayerBinary, TheSignWheelPlaysItsSidesMusicAndSoundsEachStep)
 {
-    zeruz_test::TempDir dir;
-    const std::string wav = dir.File("wheel.wav");
-    const int status =
-        RunSettings(dir, dir.File("sandbox"), "frontend-wheel.events", 1020, {}, dir.File("wheel.txt"), "DemoFrontEndWheel", " --audio-wav " + zeruz_test::Quote(wav));
-    const std::string log = zeruz_test::ReadFile(dir.File("wheel.txt"));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("wheel.dat"));
+    zeruz_test::TempDir dir;  // the case's own reading of the shared sound
+    const zeruz_test::SharedRun run = WheelRun();
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("wheel.wav"), dir.File("wheel.dat"));
     ASSERT_GT(left.size(), size_t(16.5 * 48000)) << log;
     constexpr double kRate = 48000.0;
     constexpr size_t kWindow = 2400;
