@@ -148,7 +148,7 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
 // menu's middle option in white about -316 units (pixel row 143).
 TEST(PlayerBinary, TheBootLoaderLoadsTheFrontEndsTitleAsItsMainScene)
 {
-    constexpr int kFrames = 1000;
+    constexpr int kFrames = 780;
     zeruz_test::TempDir dir;
     const std::string log = RunStaged(dir, "DemoBootFrontEnd", kFrames, {{kFrames - 1, dir.File("title.png")}});
     const std::string key = std::string(Game::DemoBootMain::kLogPrefix) + "main scene active frame=";

@@ -536,14 +536,15 @@ std::string PauseWriteFinalPageSave(zeruz_test::TempDir& dir, int32_t best)
 // The unlock dialog in its idle phase on the smallest screen, 6 units a
 // pixel from the centre (160, 90): the navy frame (20 30 70) of 880 x 400
 // about (0, -40) over pixels 86.7..233.3 x 63.3..130, probed clear of its
-// header and icon; the gold bar (230 180 40) at y 30, row 85 (27 units);
+// header and icon; the gold bar (230 180 40) 8 units high about y 30,
+// rows 84 and 85 (33 and 27 units);
 // the orange icon (250 120 40) of 160 about (-300, -120) over pixels
 // 96.7..123.3 x 96.7..123.3, and nothing of it left of the frame; no
 // header ink above the frame.  WHAT names the dialog.
 void ExpectPauseDialog(const zeruz_test::Png& shot, const char* what)
 {
     EXPECT_EQ(PauseCountNear(shot, 134, 107, 230, 128, 20, 30, 70, 3), 96 * 21) << what << " frame";
-    EXPECT_EQ(PauseCountNear(shot, 94, 85, 226, 86, 230, 180, 40, 3), 132) << "the bar under " << what << " header";
+    EXPECT_EQ(PauseCountNear(shot, 94, 84, 226, 86, 230, 180, 40, 3), 132 * 2) << "the bar under " << what << " header";
     EXPECT_EQ(PauseCountNear(shot, 100, 100, 120, 120, 250, 120, 40, 3), 20 * 20) << what << " icon";
     EXPECT_EQ(PauseCountNear(shot, 80, 100, 85, 120, 250, 120, 40, 40), 0) << "nothing of " << what << " icon outside the frame";
     EXPECT_EQ(PauseCountNear(shot, 127, 40, 200, 61, 255, 255, 255, 40), 0) << "nothing of " << what << " header above the frame";
