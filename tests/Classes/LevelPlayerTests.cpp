@@ -834,9 +834,11 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
         std::fclose(f);
     }
     const int shotTick = 540;
+    // The smallest screen: the rider's place is computed for the shot's
+    // size.
     const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 570 --events " +
                                 zeruz_test::Quote(events) + " --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at " + std::to_string(shotTick) + ":" + zeruz_test::Quote(dir.File("after.png")) +
-                                " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+                                zeruz_test::SmallDeviceOption(dir) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
@@ -907,10 +909,14 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
     const levelview::RiderView want = levelview::ExpectedRider(shotLevel, 0.0, png.width, png.height);
     const levelview::RiderBox got = levelview::FindRider(png);
     const double riderHeight = want.bottom - want.top;
-    ASSERT_GT(got.count, 1000);
+    ASSERT_EQ(png.width, 320);
+    // Over 1000 pixels and within 45 columns on the 1334-pixel-wide screen,
+    // in proportion on this one.
+    const double scale = png.width / 1334.0;
+    ASSERT_GT(got.count, 1000 * scale * scale);
     EXPECT_NEAR(got.top, want.top, 0.08 * riderHeight);
     EXPECT_NEAR(got.bottom, want.bottom, 0.08 * riderHeight);
-    EXPECT_NEAR(got.column, want.column, 45.0);
+    EXPECT_NEAR(got.column, want.column, 45.0 * scale);
 
     // Heard: the song goes on from the checkpoint's beat, its clicks a
     // beat (24000 samples) apart after the restart as before it, with no
