@@ -55,11 +55,12 @@ std::string RunBundleWithSound(const zeruz_test::TempDir& dir, const std::string
 
 // A bundle beside the player run for a number of frames with a shot at
 // each tick (TICK.png in the test's folder): the log, the exit status in
-// *raw.
-std::string RunBundleWithShots(const zeruz_test::TempDir& dir, const std::string& name, int frames, const std::vector<int>& ticks, int* raw)
+// *raw.  EXTRA joins the command line as it is.
+std::string RunBundleWithShots(const zeruz_test::TempDir& dir, const std::string& name, int frames, const std::vector<int>& ticks, int* raw,
+                               const std::string& extra = "")
 {
     const std::string player = zeruz_test::PlayerPath(), out = dir.File("out.txt");
-    std::string command = HeadlessPlayer(dir, player, player.substr(0, player.rfind('/') + 1) + name) + " --frames " + std::to_string(frames);
+    std::string command = HeadlessPlayer(dir, player, player.substr(0, player.rfind('/') + 1) + name) + " --frames " + std::to_string(frames) + extra;
     for (int tick : ticks)
         command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(tick) + ".png"));
     command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
@@ -3239,7 +3240,8 @@ TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
     // 10.62 s (riding), 11.45 s (hidden), 12.45 s (no bike), 15.62 s (bike back).
     const std::vector<int> ticks = {320, 345, 375, 470};
     int raw = 0;
-    const std::string log = RunBundleWithShots(dir, "DemoPlayerCues", 490, ticks, &raw);
+    // The shots' colours are counted on the smallest screen.
+    const std::string log = RunBundleWithShots(dir, "DemoPlayerCues", 490, ticks, &raw, zeruz_test::SmallDeviceOption(dir));
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
@@ -3306,11 +3308,14 @@ TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
     EXPECT_GT(checked, 180);
     EXPECT_GT(kept, 0.0);
 
-    // The rider's red coat and the bike's yellow tank in the shots.
+    // The rider's red coat and the bike's yellow tank in the shots, in
+    // pixels of the 1334 x 750 screen scaled to this one's area.
     for (int tick : ticks)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
+        ASSERT_EQ(png.width, 320);
+        const double area = png.width * png.height / (1334.0 * 750.0);
         int red = 0, yellow = 0;
         for (int y = 0; y < png.height; ++y)
             for (int x = 0; x < png.width; ++x)
@@ -3323,19 +3328,19 @@ TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
         const bool rider = !(level >= hide && level < show), bike = level < hide || level >= fade;
         if (rider)
         {
-            EXPECT_GT(red, 2000) << "the rider at " << level << " s";
+            EXPECT_GT(red, 2000 * area) << "the rider at " << level << " s";
         }
         else
         {
-            EXPECT_LT(red, 20) << "no rider at " << level << " s";
+            EXPECT_LT(red, 20 * area) << "no rider at " << level << " s";
         }
         if (bike)
         {
-            EXPECT_GT(yellow, 100) << "the bike at " << level << " s";
+            EXPECT_GT(yellow, 100 * area) << "the bike at " << level << " s";
         }
         else
         {
-            EXPECT_LT(yellow, 10) << "no bike at " << level << " s";
+            EXPECT_LT(yellow, 10 * area) << "no bike at " << level << " s";
         }
     }
 }
