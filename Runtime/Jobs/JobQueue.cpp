@@ -210,17 +210,6 @@ void LogResolveError(const char* text)
 
 int s_MaxLoopsWithoutJob = 10;
 
-// Pause rounds (about 100 us) that an idle worker, and a main
-// thread about to block, watch for work before they sleep.
-const int kWorkerSpinRounds = 5000;
-const int kWaiterSpinRounds = 5000;
-const int kSpinMaxGap = 16;
-// Idle workers watching the heads before they sleep, across all queues.
-// Kept to one: one watcher catches the next burst as well as all of them
-// would, and the others' spinning only takes processor time from the frame
-// and the rasteriser.
-const int kMaxSpinningWorkers = 1;
-std::atomic<int> s_SpinningWorkers { 0 };
 }
 
 // Until the boot settings are read by the job module, the value lives here;
@@ -341,22 +330,9 @@ void JobQueue::WorkerLoop()
             ++idleLoops;
             continue;
         }
-        // Waking a sleeping thread costs far more than a job; with spinning
-        // allowed, one idle worker watches for new work a little longer
-        // before sleeping while the others sleep at once.
-        if (maxIdleLoops != 0 && s_SpinningWorkers.fetch_add(1, std::memory_order_relaxed) < kMaxSpinningWorkers)
-        {
-            m_Watching.store(1, std::memory_order_seq_cst);
-            const bool found = SpinForWork(kWorkerSpinRounds);
-            // Taken to 0 already: a scheduling thread counted on this
-            // worker for a job and woke nobody, so it must not sleep.
-            const bool promised = m_Watching.exchange(0, std::memory_order_seq_cst) == 0;
-            s_SpinningWorkers.fetch_sub(1, std::memory_order_relaxed);
-            if (found || promised)
-                continue;
-        }
-        else if (maxIdleLoops != 0)
-            s_SpinningWorkers.fetch_sub(1, std::memory_order_relaxed);
+        // Fewer jobs pending than workers awake, or the empty rounds used
+        // up: the awake threads take what comes, so this one sleeps until
+        // work is signalled instead of spinning.
         m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
         m_IdleSemaphore.WaitForSignal();
         m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
@@ -367,33 +343,8 @@ void JobQueue::WorkerLoop()
     m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-bool JobQueue::SpinForWork(int rounds) const
-{
-    // The heads are looked at with growing gaps: every look takes a copy of
-    // a line that the scheduling thread must then win back for each push.
-    int gap = 1;
-    for (int i = 0; i < rounds; i += gap)
-    {
-        if (!m_ReadyStack->IsEmpty() || !m_GroupQueue->IsEmpty() || m_QuitMode.load(std::memory_order_relaxed) != 0)
-            return true;
-        for (int p = 0; p < gap; ++p)
-            __builtin_ia32_pause();
-        if (gap < kSpinMaxGap)
-            gap *= 2;
-    }
-    return false;
-}
-
 void JobQueue::Wake(unsigned jobs)
 {
-    // Waking a sleeping worker costs this thread a system call and often its
-    // processor for a while; a watching worker takes a lone job without it.
-    // (A batch still wakes a worker for each job: the extra signal keeps
-    // those that finish early from falling asleep between batches.)  The
-    // job was pushed before the exchange, so a worker that finds the watch
-    // taken sees it.
-    if (jobs == 1 && m_Watching.load(std::memory_order_relaxed) == 1 && m_Watching.exchange(0, std::memory_order_seq_cst) == 1)
-        return;
     if (jobs > 0)
         m_IdleSemaphore.Signal(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
 }
@@ -908,7 +859,7 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
             RunWhileAwaited(job, group, version);
             continue;
         }
-        if (CurrentThreadIsMainThread() && !SpinForCompletion(group, version))
+        if (CurrentThreadIsMainThread())
         {
             if (t_WaitRecord == nullptr)
                 t_WaitRecord = ZERUZ_NEW(JobWaitRecord, kMemThread);
@@ -916,19 +867,6 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
                 t_WaitRecord->semaphore.WaitForSignal();
         }
     }
-}
-
-bool JobQueue::SpinForCompletion(JobGroup* group, uint32_t version) const
-{
-    if (MaxLoopsWithoutJobBeforeIdle() == 0)
-        return false;
-    for (int i = 0; i < kWaiterSpinRounds; ++i)
-    {
-        if (!TagMatches(group->taggedList.Tag(), version, 1) || !m_ReadyStack->IsEmpty())
-            return true;
-        __builtin_ia32_pause();
-    }
-    return false;
 }
 
 bool JobQueue::AddWaiter(JobGroup* group, uint32_t version, JobWaitRecord* record)

@@ -79,9 +79,7 @@ private:
     void PushRun(JobInfo* first, JobInfo* last);
     void DropHold(JobGroup* group);
     void Wake(unsigned jobs);
-    bool SpinForWork(int rounds) const;
     void RunWhileAwaited(JobInfo* job, JobGroup* group, uint32_t version);
-    bool SpinForCompletion(JobGroup* group, uint32_t version) const;
 
     AtomicStack* m_ReadyStack;
     AtomicQueue* m_GroupQueue;
@@ -91,10 +89,6 @@ private:
     Thread* m_Workers;
     CappedSemaphore m_IdleSemaphore;
     alignas(64) std::atomic<int32_t> m_ActiveWorkers;
-    // 1 while one of this queue's workers watches the heads for new work;
-    // a scheduling thread takes it to 0 when it hands that worker a job
-    // instead of waking a sleeping one.
-    std::atomic<int32_t> m_Watching {0};
     std::atomic<uint32_t> m_QuitMode;
     const char* m_GroupName;
     const char* m_ThreadName;

@@ -42,17 +42,18 @@ std::string BinDir()
     return player.substr(0, player.rfind('/') + 1);
 }
 
-// The player on BUNDLE for 120 frames, the frame at tick 100 kept as PNG
-// when SHOT is given (without one, on the smallest screen), the mixed
+// The player on BUNDLE for FRAMES frames, the frame at tick 100 kept as
+// PNG when SHOT is given (without one, on the smallest screen), the mixed
 // output as WAV when WAV is given.
-int RunFrontEnd(zeruz_test::TempDir& dir, const std::string& bundle, const std::string& out, const std::string& shot, const std::string& wav = "")
+int RunFrontEnd(zeruz_test::TempDir& dir, const std::string& bundle, const std::string& out, const std::string& shot, const std::string& wav = "",
+                int frames = 120)
 {
     const std::string device = shot.empty() ? zeruz_test::SmallDeviceOption(dir)
                                             : " --device " + zeruz_test::Quote(dir.Write("device.txt", "screen = 480x270\nscale = 1\n")) +
                                                   " --screenshot-at 100:" + zeruz_test::Quote(shot);
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(bundle) + device +
-                                " --frames 120" + (wav.empty() ? "" : " --audio-wav " + zeruz_test::Quote(wav)) + " >" + zeruz_test::Quote(out) +
+                                " --frames " + std::to_string(frames) + (wav.empty() ? "" : " --audio-wav " + zeruz_test::Quote(wav)) + " >" + zeruz_test::Quote(out) +
                                 " 2>&1 </dev/null";
     return std::system(command.c_str());
 }
@@ -234,7 +235,9 @@ TEST(PlayerBinary, AFrontEndSceneWithoutARequiredObjectNamesItAndRunsOn)
                                   zeruz_test::Quote(bundle + "/Data") + " >" + zeruz_test::Quote(dir.File("build.txt")) + " 2>&1";
         ASSERT_EQ(std::system(build.c_str()), 0) << zeruz_test::ReadFile(dir.File("build.txt"));
         const std::string out = dir.File("out.txt");
-        const int raw = RunFrontEnd(dir, bundle, out, "");
+        // The scene's load logs the refusal before the first frame; half a
+        // second of the scene's frames after it shows the player runs on.
+        const int raw = RunFrontEnd(dir, bundle, out, "", "", 30);
         const std::string log = zeruz_test::ReadFile(out);
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << name << "\n" << log;
         const size_t error = log.find("Front end not built");

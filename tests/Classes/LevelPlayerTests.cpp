@@ -55,11 +55,12 @@ std::string RunBundleWithSound(const zeruz_test::TempDir& dir, const std::string
 
 // A bundle beside the player run for a number of frames with a shot at
 // each tick (TICK.png in the test's folder): the log, the exit status in
-// *raw.
-std::string RunBundleWithShots(const zeruz_test::TempDir& dir, const std::string& name, int frames, const std::vector<int>& ticks, int* raw)
+// *raw.  EXTRA joins the command line as it is.
+std::string RunBundleWithShots(const zeruz_test::TempDir& dir, const std::string& name, int frames, const std::vector<int>& ticks, int* raw,
+                               const std::string& extra = "")
 {
     const std::string player = zeruz_test::PlayerPath(), out = dir.File("out.txt");
-    std::string command = HeadlessPlayer(dir, player, player.substr(0, player.rfind('/') + 1) + name) + " --frames " + std::to_string(frames);
+    std::string command = HeadlessPlayer(dir, player, player.substr(0, player.rfind('/') + 1) + name) + " --frames " + std::to_string(frames) + extra;
     for (int tick : ticks)
         command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(tick) + ".png"));
     command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
@@ -834,9 +835,11 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
         std::fclose(f);
     }
     const int shotTick = 540;
+    // The smallest screen: the rider's place is computed for the shot's
+    // size.
     const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 570 --events " +
                                 zeruz_test::Quote(events) + " --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at " + std::to_string(shotTick) + ":" + zeruz_test::Quote(dir.File("after.png")) +
-                                " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+                                zeruz_test::SmallDeviceOption(dir) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
@@ -907,10 +910,14 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
     const levelview::RiderView want = levelview::ExpectedRider(shotLevel, 0.0, png.width, png.height);
     const levelview::RiderBox got = levelview::FindRider(png);
     const double riderHeight = want.bottom - want.top;
-    ASSERT_GT(got.count, 1000);
+    ASSERT_EQ(png.width, 320);
+    // Over 1000 pixels and within 45 columns on the 1334-pixel-wide screen,
+    // in proportion on this one.
+    const double scale = png.width / 1334.0;
+    ASSERT_GT(got.count, 1000 * scale * scale);
     EXPECT_NEAR(got.top, want.top, 0.08 * riderHeight);
     EXPECT_NEAR(got.bottom, want.bottom, 0.08 * riderHeight);
-    EXPECT_NEAR(got.column, want.column, 45.0);
+    EXPECT_NEAR(got.column, want.column, 45.0 * scale);
 
     // Heard: the song goes on from the checkpoint's beat, its clicks a
     // beat (24000 samples) apart after the restart as before it, with no
@@ -3233,7 +3240,8 @@ TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
     // 10.62 s (riding), 11.45 s (hidden), 12.45 s (no bike), 15.62 s (bike back).
     const std::vector<int> ticks = {320, 345, 375, 470};
     int raw = 0;
-    const std::string log = RunBundleWithShots(dir, "DemoPlayerCues", 490, ticks, &raw);
+    // The shots' colours are counted on the smallest screen.
+    const std::string log = RunBundleWithShots(dir, "DemoPlayerCues", 490, ticks, &raw, zeruz_test::SmallDeviceOption(dir));
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
@@ -3300,11 +3308,14 @@ TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
     EXPECT_GT(checked, 180);
     EXPECT_GT(kept, 0.0);
 
-    // The rider's red coat and the bike's yellow tank in the shots.
+    // The rider's red coat and the bike's yellow tank in the shots, in
+    // pixels of the 1334 x 750 screen scaled to this one's area.
     for (int tick : ticks)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
+        ASSERT_EQ(png.width, 320);
+        const double area = png.width * png.height / (1334.0 * 750.0);
         int red = 0, yellow = 0;
         for (int y = 0; y < png.height; ++y)
             for (int x = 0; x < png.width; ++x)
@@ -3317,19 +3328,19 @@ TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
         const bool rider = !(level >= hide && level < show), bike = level < hide || level >= fade;
         if (rider)
         {
-            EXPECT_GT(red, 2000) << "the rider at " << level << " s";
+            EXPECT_GT(red, 2000 * area) << "the rider at " << level << " s";
         }
         else
         {
-            EXPECT_LT(red, 20) << "no rider at " << level << " s";
+            EXPECT_LT(red, 20 * area) << "no rider at " << level << " s";
         }
         if (bike)
         {
-            EXPECT_GT(yellow, 100) << "the bike at " << level << " s";
+            EXPECT_GT(yellow, 100 * area) << "the bike at " << level << " s";
         }
         else
         {
-            EXPECT_LT(yellow, 10) << "no bike at " << level << " s";
+            EXPECT_LT(yellow, 10 * area) << "no bike at " << level << " s";
         }
     }
 }

@@ -53,9 +53,12 @@ bool ApplyFontField(TextRendering::Font& font, const std::string& key, const std
         return f.m_ConvertCase = n == 1 ? TextRendering::kDynamicFontConvertCase : 0, true;
     if (key == "embed" && values.size() == 1)
     {
-        std::ifstream in(values[0], std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.empty())
+        // Read in one piece: a font is megabytes, too many for a character
+        // at a time in an instrumented build.
+        std::ifstream in(values[0], std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : std::streamoff(-1);
+        std::vector<char> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+        if (bytes.empty() || !in.seekg(0).read(bytes.data(), size))
             return error = "cannot read font file " + values[0], false;
         f.m_FontData.assign(bytes.begin(), bytes.end());
         return true;

@@ -401,7 +401,7 @@ TEST(JobQueue, PendingJobsCountScheduledJobsUntilTheyStart)
 }
 
 // The main thread finds nothing to run and sleeps until the worker's
-// completion wakes it, whether it spins a little first or not, and logs
+// completion wakes it, with or without empty rounds allowed, and logs
 // nothing while it waits.
 TEST(JobQueue, MainThreadSleepsUntilCompletion)
 {
@@ -425,10 +425,10 @@ TEST(JobQueue, MainThreadSleepsUntilCompletion)
     }
 }
 
-// A job scheduled while the worker watches for work wakes nobody: the
-// watcher must run it with no thread waiting, also when the job arrives just
-// as its watch ends (the gaps sweep across the watch's length).
-TEST(JobQueue, JobsHandedToAWatchingWorkerRunWithoutAWaiter)
+// A lone job scheduled just as the only worker goes idle must still wake
+// it and run with no thread waiting (the gaps sweep across the worker's
+// way from its last job to its sleep).
+TEST(JobQueue, JobsScheduledAsTheWorkerGoesIdleRunWithoutAWaiter)
 {
     QueueScope scope(1);
     std::atomic<int> count { 0 };

@@ -11,6 +11,7 @@
 
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Misc/Player.h"
+#include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tools/archive/ArchiveWriter.h"
 #include "tools/databuilder/DataBuilder.h"
@@ -61,9 +62,11 @@ PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::string& bundle, i
 {
     const std::string out = dir.File("out.txt");
     // The demo's script keeps a run count in the preferences: they go to
-    // the test's folder.
+    // the test's folder.  The cases read only the log, so the player draws
+    // on the smallest screen.
     const std::string command = "ZERUZ_SANDBOX_ROOT='" + dir.File("sandbox") + "' '" + BinaryDir() + "/bin/zeruz-player' --headless --bundle '" + bundle + "' --frames " + std::to_string(frames) +
-        " --print-scene >'" + out + "' 2>&1 </dev/null";
+        " --print-scene" +
+        zeruz_test::SmallDeviceOption(dir) + " >'" + out + "' 2>&1 </dev/null";
     PlayerRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -660,7 +660,11 @@ std::vector<uint32_t> RunDeterminismTable(int workers)
         system->Play();
         systems.push_back(std::move(system));
     }
-    for (int frame = 0; frame < 300; ++frame)
+    // 10 s: each system loops (1 to 2 s) and renews its particles (at
+    // most 2 s of life) five times over, its bursts' cycles and the ring
+    // buffers' reuse among them; the noise mix is the costly part of a
+    // frame.
+    for (int frame = 0; frame < 40; ++frame)
         PlaybackFrame();
     std::vector<uint32_t> bits;
     for (ParticleSystemPtr& system : systems)

@@ -1,6 +1,9 @@
 #include "tests/game/scene/SceneFixture.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -146,6 +149,15 @@ track detours
 track detour 0.5 1 1 0 0.1 0.9 2 0
 track detour 0 0.25 1 0 0.1 0.9 -1 -1
 )";
+
+// The data folders this process built, by description and the folder the
+// build ran in (which its relative paths name): a fixture's cases read the
+// same files, built once and copied into each case's own folder.
+std::map<std::string, std::unique_ptr<zeruz_test::TempDir>>& BuiltData()
+{
+    static std::map<std::string, std::unique_ptr<zeruz_test::TempDir>> s_Built;
+    return s_Built;
+}
 }  // namespace
 
 const char* SceneUtilFixture::Description() const
@@ -175,7 +187,17 @@ void SceneUtilFixture::SetUp()
     CreateFileSystem();
     CreatePersistentManager(m_Dir.Path());
     std::string error;
-    ASSERT_TRUE(BuildDataFromDescription(Description(), m_Dir.Path(), error)) << error;
+    const std::string description = Description();
+    std::unique_ptr<zeruz_test::TempDir>& built = BuiltData()[std::filesystem::current_path().string() + "\n" + description];
+    if (built == nullptr)
+    {
+        auto made = std::make_unique<zeruz_test::TempDir>();
+        ASSERT_TRUE(BuildDataFromDescription(description, made->Path(), error)) << error;
+        built = std::move(made);
+    }
+    std::error_code copied;
+    std::filesystem::copy(built->Path(), m_Dir.Path(), std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, copied);
+    ASSERT_FALSE(copied) << "cannot copy the built data into " << m_Dir.Path() << ": " << copied.message();
     PersistentManager& files = GetPersistentManager();
     SetManagerPtrInContext(kTagManager, InstanceIDToObject(files.GetInstanceIDFromPathAndLocalID("globalgamemanagers", 3)));
     SetManagerPtrInContext(kResourceManager, InstanceIDToObject(files.GetInstanceIDFromPathAndLocalID("globalgamemanagers", 13)));

@@ -1,0 +1,58 @@
+# Read by ctest after the shell tests' cases are listed (in
+# zeruz_shell_tests_TESTS).  The cases that look at one shared player run
+# (SharedPlayerRun.h) take turns: started together, one would run the
+# player while the others only wait for it, each holding a slot that
+# another test could use.  The first to start makes the run; the rest read
+# it in a moment.  A name that names no case (one renamed or merged) is
+# reported, so that its group is kept whole.
+function(zeruz_take_turns lock)
+  foreach(case IN LISTS ARGN)
+    list(FIND zeruz_shell_tests_TESTS "${case}" listed)
+    if(listed GREATER -1)
+      set_tests_properties(${case} PROPERTIES RESOURCE_LOCK ${lock})
+    else()
+      message(WARNING "SharedRunLocks.cmake: no case ${case} takes turns on ${lock}")
+    endif()
+  endforeach()
+endfunction()
+zeruz_take_turns(shared-run-game
+  PlayerBinary.TheGameBootsThroughItsClipIntoTheTitleAndItsMenu
+  PlayerBinary.TheGamesTitleWipeLeadsToTheCarouselsFirstPage
+  PlayerBinary.TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore
+  PlayerBinary.TheGamesRoadSavesTheLevelsScoreAsTheFirstSongsBest
+  PlayerBinary.TheGamesTitleRunsNoneOfTheEngineDemosScripts
+  PlayerBinary.TheGamesTitlePlaysItsMusicAtTheTitlesTempoOnceTheOpeningEnds)
+# The song level played without input, and its second run.
+zeruz_take_turns(shared-run-song-level
+  PlayerBinary.TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime
+  PlayerBinary.TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
+  PlayerBinary.TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn
+  PlayerBinary.TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult
+  PlayerBinary.TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow
+  PlayerBinary.EveryCollectedCoinAndPickupReachesTheScoreSystemOnce
+  PlayerBinary.TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASecondAndGoesAfterASecond
+  PlayerBinary.TheRidersHandsHoldTheGripsWhereTheirPosePutsThem
+  PlayerBinary.TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageWhereItStood
+  PlayerBinary.TheLevelsCoinsDrawInTheirMaterialsColour
+  PlayerBinary.TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow
+  PlayerBinary.TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds
+  PlayerBinary.TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves
+  PlayerBinary.TheSongLevelsTriggerShowsLiftsAndTurnsTheGate
+  PlayerBinary.TheRidersTrailsLieBehindItAlongThePathItRode
+  PlayerBinary.TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow
+  PlayerBinary.TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast
+  PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
+# The front end's road on GLES, beside the same road on Metal.
+zeruz_take_turns(shared-run-metal-road
+  MetalPlayer.TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes
+  PlayerBinary.TheRoadsLitTrackAheadShowsNoShadowOfItself
+  PlayerBinary.TheRoadsNearTrackShowsNoDarkPolygon)
+# The title's tap into the song level (DemoRoadRuns.h).
+zeruz_take_turns(shared-run-title-tap
+  PlayerBinary.TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack
+  PlayerBinary.AHalfPressedRoadJudgesEveryOtherActionScoresLowerAndKeepsTheBestScore
+  PlayerBinary.TheTitleTapsRoadPlayedTwiceJudgesTheSamePressesAndScoresTheSame)
+# The front end's road on a pad (DemoRoadRuns.h).
+zeruz_take_turns(shared-run-frontend-road
+  PlayerBinary.TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAndIntoTheLevel
+  PlayerBinary.ARoadPlayedTwiceJudgesTheSamePressesOnTheSameFramesAndScoresTheSame)
