@@ -459,9 +459,6 @@ TEST(SoundChannels, AStuckLoopRestartsAfterHalfASecond)
 
 TEST(SoundChannels, AStuckDurationRestartsWithWhatIsLeftOfItsDurationAsItsEnd)
 {
-    // The output never runs, so the DSP time stays 0 and the end's clock is
-    // the time left times the rate (plus the millionth that keeps the sum
-    // from rounding short).
     auto end = [](AudioSource* native) {
         unsigned hi = 0, lo = 0;
         SoundChannelInstance* channel = native->m_Channel.GetInstance();
@@ -474,14 +471,22 @@ TEST(SoundChannels, AStuckDurationRestartsWithWhatIsLeftOfItsDurationAsItsEnd)
     rig.channels->PlaySoundEx(1, false, nullptr, false, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 2.0f, ZE::Vector3(0, 0, 0), 0.0f);
     SoundVoice* v = rig.Voice(0);
     AudioSource* native = rig.Native(v);
+    // Scheduled at DSP time 0 for 2 s (plus the millionth that keeps the sum
+    // from rounding short).
     EXPECT_EQ(end(native), uint64_t(2 * kRate));
-    // As the loop above: the sixth step of 1/8 s restarts it at 0.75 s.
+    // The output starts the voice and plays one block, then stands still:
+    // from there on the position does not move.
+    rig.manager->Update(0.0f, 0.0f);
+    ASSERT_EQ(FMOD_OK, rig.manager->GetFMODSystem()->stepOutput(1));
+    ASSERT_TRUE(native->IsPlaying());
+    // As the loop above: the sixth step of 1/8 s restarts it at 0.75 s, on
+    // a new channel that ends 1.25 s after the DSP time of the restart.
     rig.Frames(5, 0.125f);
     EXPECT_EQ(v->m_fStallTime, 0.5f);
     rig.Frames(1, 0.125f);
     EXPECT_EQ(v->m_fStallTime, 0.0f) << "restarted";
     EXPECT_EQ(v->m_fElapsed, 0.75f);
-    EXPECT_EQ(end(native), uint64_t(1.25 * kRate));
+    EXPECT_EQ(end(native), uint64_t(1024 + 1.25 * kRate));
     EXPECT_TRUE(rig.channels->IsSoundPlaying(1, nullptr));
 }
 
