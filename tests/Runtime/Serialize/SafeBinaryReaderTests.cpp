@@ -428,6 +428,9 @@ TEST(StreamedResourceTransfer, StoredFormAndBigEndianReadByName)
     EXPECT_STREQ(tree.Root().FindChildByPath("m_Resource").TypeName(), "StreamedResource");
     EXPECT_STREQ(tree.Root().FindChildByPath("m_Resource.m_Offset").TypeName(), "UInt64");
     EXPECT_STREQ(tree.Root().FindChildByPath("m_Resource.m_Source").TypeName(), "string");
+    // All three fields carry meta flag 1 (hidden from inspection).
+    for (const char* field : {"m_Resource.m_Source", "m_Resource.m_Offset", "m_Resource.m_Size"})
+        EXPECT_EQ(tree.Root().FindChildByPath(field).GetNode()->m_MetaFlag & kHideInEditorMask, uint32_t(kHideInEditorMask)) << field;
     const std::vector<uint8_t> bytes = WriteStruct(clip);
     EXPECT_EQ(bytes.size(), 4u + 24u + 16u);
     EXPECT_EQ(WalkBytes(tree.Root(), bytes, 0), bytes.size());
