@@ -127,9 +127,11 @@ TEST_F(SafeReadTest, ReadsRenamedReorderedMissingAndConvertedFields)
     EXPECT_EQ(c.inner.value, 5);
     EXPECT_EQ(c.b, 2.5);         // "float" -> "double"
 
-    // Without the rename the field is simply not found.
+    // Without the rename the field is simply not found. Read under a type
+    // name nothing renames: the global rename below stays registered for
+    // the rest of the process, so a repeat would find it under "Current".
     Current plain;
-    ASSERT_TRUE(SafeReadStruct(plain, tree, bytes, "Current"));
+    ASSERT_TRUE(SafeReadStruct(plain, tree, bytes, "CurrentWithoutRenames"));
     EXPECT_STREQ(plain.title.c_str(), "");
     // A global rename applies under the class's type name.
     RegisterSerializedFieldRename("Current", "name", "title");
