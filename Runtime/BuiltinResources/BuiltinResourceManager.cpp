@@ -71,9 +71,17 @@ Object* BuiltinResourceManager::GetResource(const RuntimeTypeRecord* type, const
     if (name == nullptr || (!m_Ready && !ServedBeforeReady(name)))
         return nullptr;
     const BuiltinResourceEntry* entry = FindEntry(type, name);
-    Object* object = entry != nullptr && entry->instanceID != 0 ? InstanceIDToObject(entry->instanceID) : nullptr;
+    const bool loadable = entry != nullptr && entry->instanceID != 0;
+    Object* object = !loadable ? nullptr : entry->loadFailed ? Object::IDToPointer(entry->instanceID) : InstanceIDToObject(entry->instanceID);
     if (object != nullptr && (type == nullptr || object->IsDerivedFromType(type)))
         return object;
+    if (loadable && object == nullptr)
+    {
+        // Its object could not be read from the file: said the first time.
+        if (entry->loadFailed)
+            return nullptr;
+        entry->loadFailed = true;
+    }
     const std::string message = std::string("The resource ") + name + " could not be loaded from the resource file!";
     DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 1);
     return nullptr;

@@ -17,6 +17,9 @@ struct BuiltinResourceEntry
     int64_t localID = 0;                     // in the built-in resource file
     int32_t instanceID = 0;
     int32_t flag = 0;
+    // Set once loading its object failed (damaged bytes in the file): the
+    // failure is said once, and later requests do not read the bytes again.
+    mutable bool loadFailed = false;
 };
 
 // The persistent manager's instance ID for (file path, local ID); installed

@@ -119,7 +119,9 @@ static std::vector<LightAnimatedProperty>* MakeLightAnimatedProperties()
          },
          [](Light& l, float v) { LightAnimWrite(l, [v](SharedLightData& d) { d.m_Range = v > 0.0f ? v : 0.0f; }); }},
         {"m_Shadows.m_Strength", false, [](const Light& l) { return l.GetLightData().m_Shadows.m_Strength; },
-         [](Light& l, float v) { LightAnimWrite(l, [v](SharedLightData& d) { d.m_Shadows.m_Strength = v; }); }},
+         // Held to [0, 1] as loading holds it: outside it the shadow would
+         // brighten or invert the light.
+         [](Light& l, float v) { LightAnimWrite(l, [v](SharedLightData& d) { d.m_Shadows.m_Strength = std::clamp(v, 0.0f, 1.0f); }); }},
         {"m_Shadows.m_Bias", false, [](const Light& l) { return l.GetLightData().m_Shadows.m_Bias; },
          [](Light& l, float v) { LightAnimWrite(l, [v](SharedLightData& d) { d.m_Shadows.m_Bias = v; }); }},
         {"m_Shadows.m_NormalBias", false, [](const Light& l) { return l.GetLightData().m_Shadows.m_NormalBias; },

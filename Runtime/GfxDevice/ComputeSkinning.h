@@ -43,6 +43,9 @@ struct ComputeSkinningShaderOps
 
 // Installs the operations (null: none) and forgets the shaders found so far.
 void SetComputeSkinningShaderOps(const ComputeSkinningShaderOps* ops);
+// Called as a compute shader is destroyed: when it is one the skinning
+// found, it is forgotten and looked up again on the next call.
+void ForgetComputeSkinningShader(const ComputeShader* shader);
 
 // The internal shaders' names and their kernel counts.
 constexpr const char* kInternalSkinningShaderName = "Internal-Skinning.compute";

@@ -76,6 +76,15 @@ void SetComputeSkinningShaderOps(const ComputeSkinningShaderOps* ops)
     s_BlendShapeShader = nullptr;
 }
 
+void ForgetComputeSkinningShader(const ComputeShader* shader)
+{
+    if (shader == nullptr)
+        return;
+    for (ComputeShader** slot : {&s_SkinningShader, &s_BlendShapeShader})
+        if (*slot == shader)
+            *slot = nullptr;
+}
+
 void ReleaseBoneUploadRecord(BoneUploadRecord* record)
 {
     if (record == nullptr || record->referenceCount.fetch_sub(1, std::memory_order_acq_rel) != 1)

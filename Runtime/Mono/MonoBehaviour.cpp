@@ -156,6 +156,8 @@ MonoBehaviour::MonoBehaviour(MemLabelId label)
 MonoBehaviour::~MonoBehaviour()
 {
     UnlinkFromManagers();
+    // References still waiting for this component's instance never get it.
+    DropDeferredScriptReferences(GetInstanceID());
 }
 
 bool MonoBehaviour::IsActive() const

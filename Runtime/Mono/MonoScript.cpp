@@ -301,6 +301,27 @@ void ResolveDeferredScriptReferences(Object& target)
     }
 }
 
+void DropDeferredScriptReferences(int32_t target)
+{
+    std::vector<DeferredScriptReference> dropped;
+    {
+        std::lock_guard<std::mutex> lock(s_DeferredLock);
+        if (s_Deferred.empty())
+            return;
+        auto kept = std::stable_partition(s_Deferred.begin(), s_Deferred.end(), [target](const DeferredScriptReference& e) { return e.target != target; });
+        dropped.assign(kept, s_Deferred.end());
+        s_Deferred.erase(kept, s_Deferred.end());
+    }
+    for (DeferredScriptReference& entry : dropped)
+        ScriptingGCHandleRelease(entry.holder);
+}
+
+size_t GetDeferredScriptReferenceCount()
+{
+    std::lock_guard<std::mutex> lock(s_DeferredLock);
+    return s_Deferred.size();
+}
+
 void RegisterMonoScriptClass()
 {
     RegisterTextAssetClass();

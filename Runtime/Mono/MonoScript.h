@@ -91,5 +91,11 @@ ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, ui
 void DeferScriptReferenceIfUnread(ScriptingObjectPtr holder, ScriptingObjectPtr* slot, int32_t instanceID, uint32_t transferFlags);
 // Fills the slots waiting for this script component's instance.
 void ResolveDeferredScriptReferences(Object& target);
+// Gives up the slots waiting for the component of that instance ID, which
+// will not get an instance (its script made none, or it is destroyed);
+// each releases its hold on the holder.
+void DropDeferredScriptReferences(int32_t target);
+// Slots waiting, for all targets.
+size_t GetDeferredScriptReferenceCount();
 
 void RegisterMonoScriptClass();

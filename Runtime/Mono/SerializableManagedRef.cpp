@@ -73,6 +73,17 @@ void SerializableManagedRef::Release(Object* host)
 
 void SerializableManagedRef::RebuildInstance(Object* host, ScriptingClassPtr klass, ScriptingObjectPtr instance)
 {
+    // A host this build leaves without an instance gives up the slots that
+    // wait for one, so they do not hold their holders for ever.
+    struct GiveUpWaitingSlots
+    {
+        Object* host;
+        ~GiveUpWaitingSlots()
+        {
+            if (host != nullptr && host->GetCachedScriptingObject() == nullptr)
+                DropDeferredScriptReferences(host->GetInstanceID());
+        }
+    } giveUp{host};
     Release(host);
     // The script counts only when it is of the class asked for: a class set
     // directly keeps an older script ID but is bound as itself.

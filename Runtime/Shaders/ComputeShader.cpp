@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/ComputeBuffer.h"
+#include "Runtime/GfxDevice/ComputeSkinning.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -156,6 +157,8 @@ ComputeShader::ComputeShader(MemLabelId label) : NamedObject(label) {}
 
 ComputeShader::~ComputeShader()
 {
+    // The device's skinning keeps the built-in shaders it found.
+    ForgetComputeSkinningShader(this);
     DestroyRuntimeData();
 }
 

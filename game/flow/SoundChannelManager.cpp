@@ -750,20 +750,16 @@ void SoundChannelManager::ResumeAll()
     for (int32_t i = 0; i < m_hVoices->get_Count(); ++i)
     {
         SoundVoice* v = m_hVoices->get_Item(i).Get();
+        // The source's UnPause moves its scheduled end past the pause.
         if (v->m_bActive && v->m_bPaused && v->m_iSoundId != 0)
-        {
             resume(v);
-            // A paused voice kept its scheduled end; what is left of its
-            // duration runs again from now.
-            ScheduleEnd(v, Z::AudioSettings::get_dspTime());
-        }
     }
     for (int32_t i = 0; i < m_hChannels->get_Count(); ++i)
         if (IsChannelPaused(i))
             resume(m_hChannels->get_Item(i).Get());
 }
 
-void SoundChannelManager::StallWatch(SoundVoice* v, float delta)
+bool SoundChannelManager::StallWatch(SoundVoice* v, float delta)
 {
     Z::AudioSource* s = v->m_hSource.Get();
     if (s->get_timeSamples() == v->m_iLastSamples)
@@ -774,10 +770,12 @@ void SoundChannelManager::StallWatch(SoundVoice* v, float delta)
             s->Play();
             s->set_timeSamples(v->m_iLastSamples);
             v->m_fStallTime = 0.0f;
+            return true;
         }
     }
     else
         v->m_fStallTime = 0.0f;
+    return false;
 }
 
 void SoundChannelManager::Update(float delta)
@@ -804,15 +802,19 @@ void SoundChannelManager::Update(float delta)
         }
         if (v->m_hFadeOut->m_bEnabled && v->m_fElapsed >= v->m_hFadeOut->m_fStart)
             ApplyVolume(s, v->m_fVolume * (1.0f - (v->m_fElapsed - v->m_hFadeOut->m_fStart) / v->m_hFadeOut->m_fDuration));
-        // A one-shot ends on the output's clock, not the frame's: it is
-        // freed once its source stopped, so its tail is not cut.
-        if (v->m_fElapsed >= v->m_fDuration && !(!s->get_loop() && v->m_fElapsed < v->m_fDuration + kOneShotGrace && s->get_isPlaying()))
+        // A sound ends on the output's clock, not the frame's: a one-shot at
+        // its clip's end, a duration at its scheduled end. The frame step may
+        // run ahead of the mix, so the voice is freed once its source stopped
+        // and its tail is not cut.
+        if (v->m_fElapsed >= v->m_fDuration && !(v->m_fElapsed < v->m_fDuration + kOneShotGrace && s->get_isPlaying()))
         {
             Rewind(s);
             ReleaseVoice(i);
         }
-        else if (s->get_loop())
-            StallWatch(v, delta);
+        else if (s->get_loop() && StallWatch(v, delta))
+            // The restart is a new channel: it takes what is left of the
+            // duration as its end.
+            ScheduleEnd(v, Z::AudioSettings::get_dspTime());
         v->m_iLastSamples = s->get_timeSamples();
     }
     for (int32_t i = 0; i < m_hChannels->get_Count(); ++i)

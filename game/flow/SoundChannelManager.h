@@ -73,10 +73,11 @@ struct SoundChannelManager : System::Object
     static constexpr float kMinTime = 0.016666668f;
     static constexpr float kMinPitch = 0.01f;
     static constexpr float kStallSeconds = 0.5f;
-    // How long a one-shot may outlast its length on the frame clock while
-    // its source still plays (the output starts it a mix block or more
-    // after the frame asked, so it ends that much later too); past it the
-    // voice is freed even from an output that stands still.
+    // How long a voice may outlast its one-shot length or its duration on
+    // the frame clock while its source still plays (the output starts it a
+    // mix block or more after the frame asked, and the frame step may run
+    // ahead of the mix, so it ends that much later too); past it the voice
+    // is freed even from an output that stands still.
     static constexpr float kOneShotGrace = 0.5f;
     static constexpr float kForever = 3.4028235e38f;
     static constexpr const char kRootName[] = "SoundChannels";
@@ -166,7 +167,8 @@ private:
     static bool Matches(SoundVoice* v, ZeruzEngine::Transform* follow);
     template<class F>
     bool ForMatching(int32_t id, ZeruzEngine::Transform* follow, F&& f);
-    static void StallWatch(SoundVoice* v, float delta);
+    // True when it restarted the stalled source.
+    static bool StallWatch(SoundVoice* v, float delta);
     static void Rewind(ZeruzEngine::AudioSource* s);
     // A duration voice's source stops at the DSP time its duration ends.
     static void ScheduleEnd(SoundVoice* v, double now);

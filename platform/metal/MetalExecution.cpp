@@ -672,17 +672,24 @@ struct GLExecutor::Impl
         return p;
     }
 
-    // Copies the bytes a block binding reads now and binds them.
+    // Copies the bytes a block binding reads now and binds them. An argument
+    // the encoder left unset unbinds the block, as an encoder starts with
+    // no arguments: nothing an earlier encoder or draw bound is read.
     void BindUniform(const ExecProgram& p, int binding, const BoundBuffer& b)
     {
-        if (b.buffer == nullptr)
-            return;
-        auto size = p.uniformSizes.find(binding);
-        NSUInteger length = b.buffer->length() - std::min(b.offset, b.buffer->length());
-        if (size != p.uniformSizes.end())
-            length = std::min<NSUInteger>(length, static_cast<NSUInteger>(size->second));
+        NSUInteger length = 0;
+        if (b.buffer != nullptr)
+        {
+            auto size = p.uniformSizes.find(binding);
+            length = b.buffer->length() - std::min(b.offset, b.buffer->length());
+            if (size != p.uniformSizes.end())
+                length = std::min<NSUInteger>(length, static_cast<NSUInteger>(size->second));
+        }
         if (length == 0)
+        {
+            gl->glBindBufferRange(GL_UNIFORM_BUFFER, static_cast<GLuint>(binding), 0, 0, 0);
             return;
+        }
         GLuint name = Buffer(uniformBuffers[binding]);
         gl->glBindBuffer(GL_UNIFORM_BUFFER, name);
         gl->glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(length), b.buffer->bytes() + b.offset, GL_STREAM_DRAW);

@@ -57,15 +57,6 @@ Event* CurrentEvent()
     return Event::s_Current.Get();
 }
 
-bool SameText(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 }  // namespace
 
 // --- Event -----------------------------------------------------------------------
@@ -367,8 +358,59 @@ void GUISkin::FillEmptySlots()
         customStyles = rt::NewArray<rt::Ref<GUIStyle>>(1);
 }
 
-// Custom styles are searched first so that one named like a built-in one
-// takes that name, as the name table does when it adds them last.
+namespace
+{
+rt::Ref<System::String> StyleKey(const std::string& name)
+{
+    std::string folded = name;
+    for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return rt::NewString(folded.c_str());
+}
+}  // namespace
+
+rt::Ref<GUIStyle> GUISkin::get_errorStyle()
+{
+    if (!GUIStyle::s_ProcessStyles[1])
+        GUIStyle::MakeForProcess(1)->set_name(rt::NewString("StyleNotFoundError"));
+    return GUIStyle::s_ProcessStyles[1];
+}
+
+void GUISkin::Apply()
+{
+    if (!customStyles)
+        Debug::Log(rt::NewString("The skin has no custom style array: only its built-in styles can be found."));
+    BuildStyleCache();
+}
+
+void GUISkin::BuildStyleCache()
+{
+    for (int i = 0; i < kBuiltinCount; ++i)
+        if (!Builtins()[i])
+            Builtins()[i] = GUIStyle::Make();
+    m_Styles = rt::New<System::Collections::Generic::Dictionary<rt::Ref<System::String>, rt::Ref<GUIStyle>>>();
+    // Slot 7 (the window) goes in before slots 5 and 6.
+    static const int kOrder[kBuiltinCount] = {0, 1, 2, 3, 6, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    for (int slot : kOrder)
+    {
+        m_Styles->set_Item(StyleKey(kBuiltinNames[slot]), Builtins()[slot]);
+        Builtins()[slot]->set_name(rt::NewString(kBuiltinNames[slot]));
+    }
+    // Custom styles last: one named like a built-in style, or like an
+    // earlier custom one, takes the name.
+    if (customStyles)
+        for (int32_t i = 0; i < customStyles->get_Length(); ++i)
+            if (rt::Ref<GUIStyle> style = (*customStyles)[i]; style && style->m_Ptr)
+                m_Styles->set_Item(StyleKey(rt::ToUtf8(static_cast<System::String*>(style->get_name()))), style);
+    // Stands out where it is drawn: full height and red text.
+    rt::Ref<GUIStyle> error = get_errorStyle();
+    error->set_stretchHeight(1);
+    rt::Ref<GUIStyleState> normal = rt::New<GUIStyleState>();
+    normal->m_Ptr = error->GetStyleStatePtr(0);
+    Color red(1, 0, 0, 1);
+    normal->set_textColor_Injected(&red);
+}
+
 rt::Ref<GUIStyle> GUISkin::FindStyle(rt::Ref<System::String> name)
 {
     if (!rt::Ref<GUISkin>(this))
@@ -376,20 +418,13 @@ rt::Ref<GUIStyle> GUISkin::FindStyle(rt::Ref<System::String> name)
         Debug::LogError(rt::NewString("You cannot call GetStyle on a destroyed skin."));
         return nullptr;
     }
+    if (!m_Styles)
+        BuildStyleCache();
     if (!name)
         return nullptr;
-    const std::string wanted = rt::ToUtf8(name.Get());
-    if (customStyles)
-        for (int32_t i = customStyles->get_Length() - 1; i >= 0; --i)
-        {
-            rt::Ref<GUIStyle> s = (*customStyles)[i];
-            if (s && s->m_Ptr && SameText(rt::ToUtf8(static_cast<System::String*>(s->get_name())), wanted))
-                return s;
-        }
-    for (int i = 0; i < kBuiltinCount; ++i)
-        if (SameText(kBuiltinNames[i], wanted))
-            return Builtins()[i];
-    return nullptr;
+    rt::Ref<GUIStyle> found;
+    m_Styles->TryGetValue(StyleKey(rt::ToUtf8(name.Get())), &found);
+    return found;
 }
 
 rt::Ref<GUIStyle> GUISkin::GetStyle(rt::Ref<System::String> name)
@@ -404,7 +439,7 @@ rt::Ref<GUIStyle> GUISkin::GetStyle(rt::Ref<System::String> name)
     const std::string text = "Unable to find style '" + (name ? rt::ToUtf8(name.Get()) : std::string()) + "' in skin '" +
                              rt::ToUtf8(get_name().Get()) + "'";
     Debug::LogWarning(rt::NewString(text.c_str()));
-    return GUIStyle::MakeForProcess(1);
+    return get_errorStyle();
 }
 
 void GUISkin::MakeCurrent()

@@ -268,6 +268,9 @@ struct GUISkin : ScriptableObject
     rt::Ref<GUIStyle> scrollView;
     rt::Ref<rt::Array<rt::Ref<GUIStyle>>> customStyles;
     rt::Ref<GUISkinSettings> m_Settings;
+    // Styles by name, keys folded to lower case so that lookups ignore
+    // case; absent until first built.
+    rt::Ref<System::Collections::Generic::Dictionary<rt::Ref<System::String>, rt::Ref<GUIStyle>>> m_Styles;
 
     // A new skin: its settings, and one empty custom slot.
     void Ctor();
@@ -277,6 +280,14 @@ struct GUISkin : ScriptableObject
     rt::Ref<GUIStyle>* Builtins() { return &style1; }
     // Every built-in slot a fresh style and one empty custom slot: a new skin.
     void FillEmptySlots();
+    // The engine's enable notification: the table is built from the
+    // loaded styles.
+    void OnEnable() { Apply(); }
+    // Builds the table again; callers that change the styles call it.
+    void Apply();
+    void BuildStyleCache();
+    // Returned for names that are not in the table; made on first use.
+    static rt::Ref<GUIStyle> get_errorStyle();
     rt::Ref<GUIStyle> FindStyle(rt::Ref<System::String> name);
     rt::Ref<GUIStyle> GetStyle(rt::Ref<System::String> name);
     void MakeCurrent();
@@ -306,7 +317,11 @@ struct GUISkin : ScriptableObject
             .Field("scrollView", &GUISkin::scrollView, rt::kFieldPublic)
             .Field("customStyles", &GUISkin::customStyles, rt::kFieldPublic)
             .Field("m_Settings", &GUISkin::m_Settings, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("m_Styles", &GUISkin::m_Styles, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Ctor<static_cast<void (GUISkin::*)()>(&GUISkin::Ctor)>()
+            .Method<&GUISkin::OnEnable>("OnEnable")
+            .Method<&GUISkin::Apply>("Apply")
+            .Method<&GUISkin::get_errorStyle>("get_errorStyle")
             .Method<&GUISkin::FindStyle>("FindStyle")
             .Method<&GUISkin::GetStyle>("GetStyle")
             .Method<&GUISkin::MakeCurrent>("MakeCurrent");

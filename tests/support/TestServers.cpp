@@ -71,6 +71,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif parts[0] == "slow":
             time.sleep(float(q.get("delay", "3")))
             self.reply(200, "slow")
+        elif parts[0] == "hold":
+            # Marks its arrival beside this script and answers only once the
+            # client writes the release mark there (or after 20 s), so a test
+            # knows the request is in flight and when the reply can come.
+            here = os.path.dirname(os.path.abspath(sys.argv[0]))
+            name = os.path.basename(q.get("name", "hold"))
+            open(os.path.join(here, name + ".arrived"), "w").close()
+            deadline = time.time() + 20
+            while not os.path.exists(os.path.join(here, name + ".release")) and time.time() < deadline:
+                time.sleep(0.01)
+            self.reply(200, "held")
         elif parts[0] == "echo":
             data, how = self.read_body()
             self.send_response(200)

@@ -464,6 +464,46 @@ TEST_F(UIInputFields, ATapFocusesAndTheKeyboardModelCarriesTheTyping)
     EXPECT_EQ(Log(), "changed:Hix end:Hix");
 }
 
+// Editing ends without an end-edit event once the field is not
+// interactable, but its keyboard closes on every route out of editing.
+TEST_F(UIInputFields, AFieldMadeNonInteractableWhileEditingClosesItsKeyboardWhenEditingEnds)
+{
+    enum Route
+    {
+        kDeselected,  // the interactable setter drops the selection
+        kDisabled,    // the component is switched off
+        kEnded        // the field is told to end editing
+    };
+    for (Route route : {kDeselected, kDisabled, kEnded})
+    {
+        SCOPED_TRACE(route);
+        DestroyKeyboardDelegate();
+        Ref<InputField> f = MakeField("Hi");
+        Focus(f);
+        Ref<ZE::TouchScreenKeyboard> keyboard = f->get_keyboard();
+        ASSERT_FALSE(keyboard.IsNull());
+        ASSERT_TRUE(keyboard->get_active());
+        ASSERT_NE(Keyboard(), nullptr);
+        if (route == kDeselected)
+            f->set_interactable(false);
+        else
+        {
+            f->m_Interactable = false;
+            if (route == kDisabled)
+                f->set_enabled(false);
+            else
+                f->Deactivate();
+        }
+        EXPECT_FALSE(f->get_isFocused());
+        EXPECT_TRUE(f->get_keyboard().IsNull());
+        // Losing focus marks the keyboard at once; its view hides on the run loop.
+        ASSERT_NE(Keyboard(), nullptr);
+        EXPECT_EQ(Keyboard()->status(), 3) << "the keyboard was left open";
+        EXPECT_EQ(Log(), "") << "a field that is not interactable raises no end of editing";
+        EXPECT_EQ(Utf8(f->get_text()), "Hi");
+    }
+}
+
 TEST_F(UIInputFields, KeyboardTextPassesTheFieldsRulesAndReadOnlyValuesAreWrittenBack)
 {
     Ref<InputField> f = MakeField("");

@@ -1209,15 +1209,17 @@ void InputField::Deactivate()
         if (m_WasCanceled)
             set_text(m_TextBeforeEdit);
         RaiseEndEdit();
-        if (!m_Keyboard.IsNull())
-        {
-            m_Keyboard->set_active(false);
-            m_Keyboard = nullptr;
-        }
         m_CaretSelectPosition = m_CaretPosition = 0;
         Ref<InputSource> source = get_inputSource();
         if (!source.IsNull())
             source->set_imeCompositionMode(static_cast<ZeruzEngine::IMECompositionMode>(0));
+    }
+    // Closed whatever the field's state: a field made non-interactable while
+    // editing would otherwise leave its keyboard on screen with no editor.
+    if (!m_Keyboard.IsNull())
+    {
+        m_Keyboard->set_active(false);
+        m_Keyboard = nullptr;
     }
     MarkCaretDirty();
 }

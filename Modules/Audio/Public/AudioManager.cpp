@@ -1011,18 +1011,32 @@ void AudioManager::UpdatePauseBookkeeping()
 void AudioManager::UpdateSourcePauseState(AudioSource& source)
 {
     const bool held = m_IsApplicationPaused || m_IsPaused;
+    const uint64_t now = GetDSPClock();
     if (held)
     {
         if (source.m_PauseStartClock == 0)
-            source.m_PauseStartClock = GetDSPClock();
+            source.m_PauseStartClock = now;
     }
     else if (source.m_PauseStartClock != 0)
     {
-        source.ShiftSchedule(GetDSPClock() - source.m_PauseStartClock);
+        source.ShiftScheduledStart(now - source.m_PauseStartClock);
         source.m_PauseStartClock = 0;
     }
     if (SoundChannelInstance* channel = source.m_Channel.GetInstance())
     {
+        // A paused channel does not play towards its scheduled end, whoever
+        // paused it: the end moves by the whole span it sat paused.
+        const bool silent = held || source.m_PausedByScript;
+        if (silent && !source.m_EndHeld)
+        {
+            source.m_EndHeld = true;
+            source.m_EndHoldClock = now;
+        }
+        else if (!silent && source.m_EndHeld)
+        {
+            source.m_EndHeld = false;
+            source.ShiftScheduledEnd(now - source.m_EndHoldClock);
+        }
         channel->m_Paused = held || source.m_PausedByScript;
         channel->UpdatePauseState();
     }

@@ -436,6 +436,8 @@ void AudioSource::Play(double startTime)
         ApplySettings();
         ApplyCacheToChannel(*channel);
         m_PausedByScript = false;
+        // A new channel has sat through no pause.
+        m_EndHeld = false;
         if (m_SamplePosition != 0)
             channel->SetPositionPCM(m_SamplePosition);
         manager->ScheduleSource(this, startTime);
@@ -492,6 +494,7 @@ void AudioSource::Stop(bool)
 {
     m_DeferredPlay = false;
     m_ScheduledStartSet = false;
+    m_EndHeld = false;
     if (m_Channel.IsValid())
     {
         if (SoundChannelInstance* live = m_Channel.GetInstance())
@@ -580,23 +583,31 @@ void AudioSource::SetTimeSamples(unsigned samples)
     m_SamplePosition = samples;
 }
 
-void AudioSource::ShiftSchedule(uint64_t delta)
+namespace
 {
-    SoundChannelInstance* channel = m_Channel.GetInstance();
-    if (!channel)
-        return;
-    for (FMOD_DELAYTYPE kind : {FMOD_DELAYTYPE_DSPCLOCK_START, FMOD_DELAYTYPE_DSPCLOCK_END})
-    {
-        if (kind == FMOD_DELAYTYPE_DSPCLOCK_START && !m_ScheduledStartSet)
-            continue;
-        unsigned hi = 0, lo = 0;
-        channel->getDelay(kind, &hi, &lo);
-        const uint64_t at = (static_cast<uint64_t>(hi) << 32) | lo;
-        if (at == 0)
-            continue; // none set
-        const uint64_t moved = at + delta;
-        channel->setDelay(kind, static_cast<unsigned>(moved >> 32), static_cast<unsigned>(moved & 0xFFFFFFFFu));
-    }
+void ShiftDelay(SoundChannelInstance& channel, FMOD_DELAYTYPE kind, uint64_t delta)
+{
+    unsigned hi = 0, lo = 0;
+    channel.getDelay(kind, &hi, &lo);
+    const uint64_t at = (static_cast<uint64_t>(hi) << 32) | lo;
+    if (at == 0)
+        return; // none set
+    const uint64_t moved = at + delta;
+    channel.setDelay(kind, static_cast<unsigned>(moved >> 32), static_cast<unsigned>(moved & 0xFFFFFFFFu));
+}
+}  // namespace
+
+void AudioSource::ShiftScheduledStart(uint64_t delta)
+{
+    if (SoundChannelInstance* channel = m_Channel.GetInstance())
+        if (m_ScheduledStartSet)
+            ShiftDelay(*channel, FMOD_DELAYTYPE_DSPCLOCK_START, delta);
+}
+
+void AudioSource::ShiftScheduledEnd(uint64_t delta)
+{
+    if (SoundChannelInstance* channel = m_Channel.GetInstance())
+        ShiftDelay(*channel, FMOD_DELAYTYPE_DSPCLOCK_END, delta);
 }
 
 void AudioSource::SetScheduledEndTime(double dspTime)
@@ -606,6 +617,10 @@ void AudioSource::SetScheduledEndTime(double dspTime)
     if (!channel || !manager || !std::isfinite(dspTime))
         return;
     const uint64_t end = dspTime > 0.0 ? manager->DSPTimeToClock(dspTime) : 0;
+    // An end set while the channel is paused is moved only by the rest of
+    // that pause.
+    if (m_EndHeld)
+        m_EndHoldClock = manager->GetDSPClock();
     channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, static_cast<unsigned>(end >> 32), static_cast<unsigned>(end & 0xFFFFFFFFu));
 }
 

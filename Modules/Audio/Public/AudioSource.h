@@ -77,8 +77,11 @@ public:
     void SetTime(float seconds);
     unsigned GetTimeSamples() const;
     void SetTimeSamples(unsigned samples);
-    // Moves a scheduled start and end later, past a pause of the DSP time.
-    void ShiftSchedule(uint64_t delta);
+    // Moves a scheduled start later, past a pause of the DSP time.
+    void ShiftScheduledStart(uint64_t delta);
+    // Moves a scheduled end later by a span the channel sat paused, by the
+    // manager or by the source's own Pause.
+    void ShiftScheduledEnd(uint64_t delta);
     // The voice stops at the sample of that DSP time, inside a mix block;
     // 0 or less clears it. Applies to the voice playing or queued now.
     void SetScheduledEndTime(double dspTime);
@@ -159,6 +162,10 @@ public:
     bool m_ScheduledStartSet = false;
     uint32_t m_UpdateMode = 0;
     uint64_t m_PauseStartClock = 0;
+    // Where the live channel's current pause began on the DSP clock, for
+    // moving its scheduled end; the flag marks that one is running.
+    uint64_t m_EndHoldClock = 0;
+    bool m_EndHeld = false;
     uint32_t m_SamplePosition = 0;
     bool m_PausedByScript = true;
     bool m_EffectsVirtualized = false;

@@ -51,12 +51,11 @@ void DestroyGUIElementRegistry()
     s_GUIElementRegistry = nullptr;
 }
 
+// A listed element not in memory is loaded whole; one that cannot be loaded
+// is skipped, never stood in for by an unread object.
 GUIElement* ResolveGUIElement(int32_t instanceID)
 {
-    Object* o = Object::IDToPointer(instanceID);
-    if (o == nullptr)
-        o = Object::IDToPointerOrLoad(instanceID, true);
-    return dynamic_cast<GUIElement*>(o);
+    return dynamic_cast<GUIElement*>(InstanceIDToObject(instanceID));
 }
 
 float GUIElementDepth(GUIElement& element)

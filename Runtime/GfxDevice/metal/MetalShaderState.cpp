@@ -290,7 +290,9 @@ void GfxDeviceMetal::MetalUpdateRandomWriteTarget(uint32_t bufferID, int index, 
     if (stage == 1 || stage == 2)
     {
         buffer->GetAllocation().frame = MetalCurrentFrameNumber();
-        MetalSetBuffer(stage, index, buffer->GetAllocation().buffer.get(), buffer->GetAllocation().offset, false);
+        // Shaders index the elements from the data region, past the counter
+        // word, as kernels do (MetalBindComputeBuffer).
+        MetalSetBuffer(stage, index, buffer->GetAllocation().buffer.get(), buffer->GetAllocation().offset + buffer->GetDataOffset(), false);
     }
     if (recordUse)
         buffer->RecordGPUWrite(m_Context.GetCommandBuffer());

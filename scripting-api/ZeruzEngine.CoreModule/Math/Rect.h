@@ -120,13 +120,4 @@ struct RangeInt
         b.Field("start", &RangeInt::start).Field("length", &RangeInt::length);
     }
 };
-
-// The layout code's drive tracker keeps nothing in the player.
-struct RectTransformDriveTracker
-{
-    uint8_t m_Unused;
-    void Add(rt::Ref<System::Object>, rt::Ref<System::Object>, int32_t) {}
-    void Clear() {}
-    ZERUZ_STRUCT(RectTransformDriveTracker, ZERUZ_CORE_MODULE, "ZeruzEngine", "RectTransformDriveTracker", false) {}
-};
 }  // namespace ZeruzEngine

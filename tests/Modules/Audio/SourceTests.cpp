@@ -217,13 +217,17 @@ TEST(AudioDSPClock, ScheduledEndsStopTheVoiceInsideABlock)
 {
     // A looping constant clip started at clock 2048 and ended by DSP time:
     // the voice sounds to the sample before the end's clock (the time times
-    // the rate, truncated as for a start), also when the manager's pause
-    // moves the end by the paused span; a time of 0 clears the end.
-    struct Case { double after; int pauseBlocks; } cases[] = {
-        {1500.0 / kRate, 0},
-        {1500.0 / kRate, 5},
-        {1500.5 / kRate, 0},
-        {0.0, 0},
+    // the rate, truncated as for a start), also when a pause moves the end
+    // by the paused span: the manager's, the source's own, or the source's
+    // own inside the manager's, counted once; a time of 0 clears the end.
+    enum Pause { kNone, kManager, kOwn, kBoth };
+    struct Case { double after; int pauseBlocks; Pause by; } cases[] = {
+        {1500.0 / kRate, 0, kNone},
+        {1500.0 / kRate, 5, kManager},
+        {1500.0 / kRate, 5, kOwn},
+        {1500.0 / kRate, 5, kBoth},
+        {1500.5 / kRate, 0, kNone},
+        {0.0, 0, kNone},
     };
     for (const Case& c : cases)
     {
@@ -239,12 +243,36 @@ TEST(AudioDSPClock, ScheduledEndsStopTheVoiceInsideABlock)
         uint64_t paused = 0;
         if (c.pauseBlocks > 0)
         {
-            rig.Manager().SetPaused(true);
-            rig.Update();
+            // Each pause spans the same blocks; the manager's inside the
+            // source's own leaves a block of the own pause at either side.
             const uint64_t from = rig.Manager().GetDSPClock();
-            rig.Step(static_cast<unsigned>(c.pauseBlocks));
+            const unsigned blocks = static_cast<unsigned>(c.pauseBlocks);
+            auto manager = [&](bool on) {
+                rig.Manager().SetPaused(on);
+                rig.Update();
+            };
+            if (c.by == kManager)
+            {
+                manager(true);
+                rig.Step(blocks);
+                manager(false);
+            }
+            else
+            {
+                source->Pause();
+                if (c.by == kBoth)
+                {
+                    rig.Step(1);
+                    manager(true);
+                    rig.Step(blocks - 2);
+                    manager(false);
+                    rig.Step(1);
+                }
+                else
+                    rig.Step(blocks);
+                source->UnPause();
+            }
             paused = rig.Manager().GetDSPClock() - from;
-            rig.Manager().SetPaused(false);
             rig.Update();
         }
         rig.Step(4);
@@ -262,8 +290,8 @@ TEST(AudioDSPClock, ScheduledEndsStopTheVoiceInsideABlock)
         const long heard = static_cast<long>(static_cast<uint64_t>((now + c.after) * kRate)) - 2048;
         EXPECT_GE(heard, 1499);
         EXPECT_LE(heard, 1500);
-        EXPECT_EQ(sounding, heard) << c.pauseBlocks;
-        EXPECT_EQ(last + 1, 2048 + heard + static_cast<long>(paused)) << c.pauseBlocks;
+        EXPECT_EQ(sounding, heard) << c.pauseBlocks << " by " << c.by;
+        EXPECT_EQ(last + 1, 2048 + heard + static_cast<long>(paused)) << c.pauseBlocks << " by " << c.by;
         EXPECT_FALSE(source->IsPlaying());
     }
 }

@@ -4,6 +4,8 @@
 // stereo layouts and the composite's material properties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -206,14 +208,28 @@ TEST(VideoDecode, PassesFoundByNameAndEmptyEntries)
     // The device hook keeps entries 7 and 8 empty.
     GetEngineCallbackRegistry().playerGraphicsInitialized.Invoke();
     EXPECT_EQ(GetVideoDecodePass(0).material, material);
-    // Counted against what other modules linked in have registered.
-    const auto before = GetEngineCallbackRegistry().playerGraphicsInitialized.GetNumRegistered();
+    // Other modules linked in register their own hooks: the video hook is
+    // the one entry a registration adds, whatever else is there, and its
+    // removal leaves the others as they were.
+    auto hooks = [] {
+        const auto& list = GetEngineCallbackRegistry().playerGraphicsInitialized;
+        std::vector<CallbackArrayCore::AnyFunction> functions;
+        for (uint32_t i = 0; i < list.GetNumRegistered(); ++i)
+            functions.push_back(list.GetEntry(i).function);
+        return functions;
+    };
+    const std::vector<CallbackArrayCore::AnyFunction> before = hooks();
     RegisterVideoDecodeDeviceHook();
     RegisterVideoDecodeDeviceHook();
-    EXPECT_EQ(GetEngineCallbackRegistry().playerGraphicsInitialized.GetNumRegistered(), before + 1);
+    std::vector<CallbackArrayCore::AnyFunction> registered = hooks();
+    ASSERT_EQ(registered.size(), before.size() + 1) << "registered once";
+    const CallbackArrayCore::AnyFunction videoHook = registered.back();
+    registered.pop_back();
+    EXPECT_EQ(registered, before);
+    EXPECT_EQ(std::count(before.begin(), before.end(), videoHook), 0) << "not registered before";
     UnregisterVideoDecodeDeviceHook();
     UnregisterVideoDecodeDeviceHook();
-    EXPECT_EQ(GetEngineCallbackRegistry().playerGraphicsInitialized.GetNumRegistered(), before);
+    EXPECT_EQ(hooks(), before);
 
     // The blits set their material's parameters and draw through the pass
     // (on the null device the texture bindings are not kept to read back).

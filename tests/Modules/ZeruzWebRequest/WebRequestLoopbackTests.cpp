@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -216,20 +218,31 @@ TEST_F(WebRequestLoopback, StreamedUploadArrivesInBlocksOf1024)
 
 TEST_F(WebRequestLoopback, ShutdownAbortsARunningRequest)
 {
+    // The server holds its reply until it finds the release mark, which is
+    // written only after the checks: the request can end only by the abort.
+    const std::string arrived = s_Dir->Path() + "/shutdown.arrived";
+    const std::string release = s_Dir->Path() + "/shutdown.release";
+    std::remove(arrived.c_str());
+    std::remove(release.c_str());
+    auto exists = [](const std::string& path) { return std::ifstream(path).good(); };
     DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create();
     ZeruzWebRequest* request = ZeruzWebRequest::Create();
-    request->SetUrl(core::string(Url("/slow?delay=3").c_str()));
+    request->SetUrl(core::string(Url("/hold?name=shutdown").c_str()));
     request->SetDownloadHandler(handler);
     ZeruzWebRequest* created = ZeruzWebRequest::Create();
     ASSERT_EQ(request->Begin(), kWebErrorOK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto start = std::chrono::steady_clock::now();
+    // Running: the server has the request and is holding its reply.
+    for (int i = 0; i < 10000 && !exists(arrived); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(exists(arrived)) << "the request never reached the server";
+    EXPECT_FALSE(request->IsFinished());
     GetZeruzWebRequestManager().Shutdown();
-    PumpUntilFinished(*request, 5000);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    PumpUntilFinished(*request, 10000);
     EXPECT_EQ(request->GetState(), kWebRequestFailed);
     EXPECT_EQ(request->GetError(), kWebErrorAborted);
+    EXPECT_EQ(Body(handler), "") << "the reply came before the abort";
     EXPECT_EQ(created->GetState(), kWebRequestCreated);
+    std::ofstream(release).put('\n');
     request->Release();
     created->Release();
     handler->Release();

@@ -160,6 +160,18 @@ TEST_F(BuiltinResourceTest, OnlyTwoNamesAreServedBeforeRegistration)
     EXPECT_EQ(m_Manager.GetResource(Type("Font"), "Arial.ttf"), nullptr);
     ASSERT_EQ(s_Logged.size(), 1u);
     EXPECT_EQ(s_Logged[0], "The resource Arial.ttf could not be loaded from the resource file!");
+    // Said once: later requests refuse it without a message, and leave the
+    // other entries as they were.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m_Manager.GetResource(Type("Font"), "Arial.ttf"), nullptr);
+    EXPECT_EQ(s_Logged.size(), 1u);
+    EXPECT_EQ(m_Manager.GetResource(Type("Texture2D"), "Soft.psd"), nullptr);
+    ASSERT_EQ(s_Logged.size(), 2u);
+    EXPECT_EQ(s_Logged[1], "The resource Soft.psd could not be loaded from the resource file!");
+    // A name with no entry is said each time.
+    EXPECT_EQ(m_Manager.GetResource(Type("Mesh"), "Arial.ttf"), nullptr);
+    EXPECT_EQ(m_Manager.GetResource(Type("Mesh"), "Arial.ttf"), nullptr);
+    EXPECT_EQ(s_Logged.size(), 4u);
 
     UnregisterBuiltinResources(m_Manager);
     EXPECT_FALSE(AreBuiltinResourcesRegistered());

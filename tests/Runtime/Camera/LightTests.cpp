@@ -205,6 +205,23 @@ TEST_F(LightTest, AnimatedProperties)
     EXPECT_EQ(FindLightAnimatedProperty("m_Nope"), nullptr);
 }
 
+TEST_F(LightTest, AnimatedShadowStrengthStaysInsideTheRangeLoadingKeeps)
+{
+    LightObject l = Make("strength");
+    const LightAnimatedProperty* strength = FindLightAnimatedProperty("m_Shadows.m_Strength");
+    ASSERT_NE(strength, nullptr);
+    const struct
+    {
+        float written, stored;
+    } cases[] = {{-0.5f, 0.0f}, {0.0f, 0.0f}, {0.4f, 0.4f}, {1.0f, 1.0f}, {1.75f, 1.0f}, {-1e30f, 0.0f}, {1e30f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        strength->set(*l.light, c.written);
+        EXPECT_EQ(l.light->GetLightData().m_Shadows.m_Strength, c.stored) << "written " << c.written;
+        EXPECT_EQ(strength->get(*l.light), c.stored) << "written " << c.written;
+    }
+}
+
 // The animation module's side of the interface: custom bindings go to the
 // process-wide binding cache.
 class BindingCacheAnimation final : public IAnimation

@@ -29,6 +29,7 @@ struct SkinCall
     float floatValue = 0;
     GfxBuffer* buffer = nullptr;
     int groups[3] = {};
+    const ComputeShader* shader = nullptr;
 };
 
 struct SkinRecorder
@@ -67,10 +68,11 @@ void RecordBuffer(ComputeShader&, int kernel, FastPropertyName name, GfxBuffer* 
     c.buffer = buffer;
     g_Recorder->calls.push_back(c);
 }
-void RecordDispatch(ComputeShader&, int kernel, int x, int y, int z)
+void RecordDispatch(ComputeShader& shader, int kernel, int x, int y, int z)
 {
     SkinCall c;
     c.op = "dispatch";
+    c.shader = &shader;
     c.kernel = kernel;
     c.groups[0] = x;
     c.groups[1] = y;
@@ -259,6 +261,22 @@ TEST_F(ComputeSkinningTest, AMissingShaderIsASilentNoOpAskedForAgainAndAFoundOne
     for (const SkinCall& c : m_Recorder.calls)
         dispatches += c.op == "dispatch" ? 1 : 0;
     EXPECT_EQ(dispatches, 2u);
+    // A destroyed shader is forgotten: the next call looks the shader up
+    // again and dispatches on the one found then; another shader's
+    // destruction leaves the found one alone.
+    int replacementToken = 0;
+    ComputeShader* replacement = reinterpret_cast<ComputeShader*>(&replacementToken);
+    ForgetComputeSkinningShader(m_Recorder.blendShape);
+    ForgetComputeSkinningShader(nullptr);
+    m_Recorder.finds.clear();
+    m_Device.SkinOnGPUCompute(&m_Source, 40, &m_Skin, &m_Bones, &m_Output, 100, 4, 7);
+    EXPECT_TRUE(m_Recorder.finds.empty());
+    ForgetComputeSkinningShader(m_Recorder.skinning);
+    m_Recorder.skinning = replacement;
+    m_Device.SkinOnGPUCompute(&m_Source, 40, &m_Skin, &m_Bones, &m_Output, 100, 4, 7);
+    EXPECT_EQ(m_Recorder.finds, (std::vector<std::string>{kInternalSkinningShaderName}));
+    ASSERT_NE(Dispatch(), nullptr);
+    EXPECT_EQ(Dispatch()->shader, replacement);
     // Without any operations installed nothing happens either.
     SetComputeSkinningShaderOps(nullptr);
     m_Recorder.calls.clear();

@@ -569,7 +569,10 @@ TEST(GfxDeviceGlobals, DeviceTableThreadOwnerTimingAndReload)
 
     DestroyGfxDevice();
     // Start-up finishes the capabilities once, and only with a device.
-    static int capsReady = 0;
+    // The counters are static for the capture-free callbacks: each run of
+    // the case starts them again.
+    static int capsReady;
+    capsReady = 0;
     const auto countCapsReady = [] { ++capsReady; };
     GetGraphicsCapsReadyCallbacks().Register(countCapsReady);
     GfxDeviceShellHooks hooks;
@@ -608,13 +611,15 @@ TEST(GfxDeviceGlobals, DeviceTableThreadOwnerTimingAndReload)
     EXPECT_EQ(d.GetFrameTimingManager()->GetDisplayRefreshRate(), 0.0);
     EXPECT_EQ(d.GetFrameTimingManager()->GetCapturedFrameCount(), 0);
 
-    static int textures = 0, renderTextures = 0;
+    static int textures, renderTextures;
+    textures = renderTextures = 0;
     GfxReloadHooks reload;
     reload.reloadTextures = [] { ++textures; };
     reload.recreateRenderTextures = [] { ++renderTextures; };
     SetGfxReloadHooks(reload);
     // The re-creation list runs with flag 1, after the render textures.
-    static int recreatedAfter = -1;
+    static int recreatedAfter;
+    recreatedAfter = -1;
     const auto recreated = [] { recreatedAfter = renderTextures; };
     GetGfxResourcesRecreatedCallbacks().Register(recreated);
     d.ReloadResources(4);

@@ -23,12 +23,16 @@
 #include "platform/audiokit/HostSettings.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -50,6 +54,17 @@ int ProcessThreads()
         n += entry->d_name[0] != '.';
     closedir(dir);
     return n;
+}
+
+// A joined thread stays listed for a moment after its join returns: the
+// kernel wakes the joiner before it drops the task. Waits (at most 10 s)
+// for the listing to come down to the count; a thread still running keeps
+// it above.
+int ProcessThreadsSettledAt(int count)
+{
+    for (int i = 0; i < 10000 && ProcessThreads() > count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ProcessThreads();
 }
 
 int SelectGLES3() { return 3; }
@@ -117,7 +132,12 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     DestroyGfxDevice();
     // A sanitizer starts its helper thread with the first thread created:
     // let that happen before counting.
-    std::thread([] {}).join();
+    std::atomic<pid_t> helper{0};
+    std::thread([&helper] { helper = static_cast<pid_t>(::syscall(SYS_gettid)); }).join();
+    const std::string helperTask = "/proc/self/task/" + std::to_string(helper.load());
+    for (int i = 0; i < 10000 && ::access(helperTask.c_str(), F_OK) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(::access(helperTask.c_str(), F_OK), 0) << "the joined thread's task is gone";
     // No sound device here: the audio manager mixes on the host-stepped
     // output, as a headless host has it.
     const FMOD_OUTPUTTYPE previousOutput = audiokit::GetAutomaticOutput();
@@ -228,8 +248,7 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     RuntimeCleanup();  // not initialised: nothing
     EXPECT_EQ(GetFileSystem(), nullptr);
     EXPECT_EQ(GetRunningEngineThreadCount(), 0);
-    // A thread of the process that ended meanwhile makes the count lower.
-    EXPECT_LE(ProcessThreads(), threadsBefore) << "every engine thread was joined";
+    EXPECT_EQ(ProcessThreadsSettledAt(threadsBefore), threadsBefore) << "every engine thread was joined";
     audiokit::SetAutomaticOutput(previousOutput);
     GetEngineCallbackRegistry().firstManagersLoaded.Unregister(&CountEvent);
     GetEngineCallbackRegistry().playerGraphicsInitialized.Unregister(&CountEvent);

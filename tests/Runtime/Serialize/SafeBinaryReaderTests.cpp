@@ -127,9 +127,11 @@ TEST_F(SafeReadTest, ReadsRenamedReorderedMissingAndConvertedFields)
     EXPECT_EQ(c.inner.value, 5);
     EXPECT_EQ(c.b, 2.5);         // "float" -> "double"
 
-    // Without the rename the field is simply not found.
+    // Without the rename the field is simply not found. Read under a type
+    // name nothing renames: the global rename below stays registered for
+    // the rest of the process, so a repeat would find it under "Current".
     Current plain;
-    ASSERT_TRUE(SafeReadStruct(plain, tree, bytes, "Current"));
+    ASSERT_TRUE(SafeReadStruct(plain, tree, bytes, "CurrentWithoutRenames"));
     EXPECT_STREQ(plain.title.c_str(), "");
     // A global rename applies under the class's type name.
     RegisterSerializedFieldRename("Current", "name", "title");
@@ -428,6 +430,9 @@ TEST(StreamedResourceTransfer, StoredFormAndBigEndianReadByName)
     EXPECT_STREQ(tree.Root().FindChildByPath("m_Resource").TypeName(), "StreamedResource");
     EXPECT_STREQ(tree.Root().FindChildByPath("m_Resource.m_Offset").TypeName(), "UInt64");
     EXPECT_STREQ(tree.Root().FindChildByPath("m_Resource.m_Source").TypeName(), "string");
+    // All three fields carry meta flag 1 (hidden from inspection).
+    for (const char* field : {"m_Resource.m_Source", "m_Resource.m_Offset", "m_Resource.m_Size"})
+        EXPECT_EQ(tree.Root().FindChildByPath(field).GetNode()->m_MetaFlag & kHideInEditorMask, uint32_t(kHideInEditorMask)) << field;
     const std::vector<uint8_t> bytes = WriteStruct(clip);
     EXPECT_EQ(bytes.size(), 4u + 24u + 16u);
     EXPECT_EQ(WalkBytes(tree.Root(), bytes, 0), bytes.size());

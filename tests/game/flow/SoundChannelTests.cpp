@@ -232,9 +232,14 @@ TEST(SoundChannels, ADurationLoopsTheClipAndEndsOnTime)
     rig.channels->PlaySoundEx(1, false, nullptr, false, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 2.0f, ZE::Vector3(0, 0, 0), 0.0f);
     ASSERT_EQ(rig.Active(), 1);
     EXPECT_TRUE(rig.Native(rig.Voice(0))->m_Loop);
-    // Steps of 1/8 s sum exactly: 15 leave it at 1.875 s, the 16th ends it.
+    // Steps of 1/8 s sum exactly: 15 leave it at 1.875 s. The output here
+    // never advances, so the source never reaches its scheduled end: the
+    // voice holds on while it plays, to the grace past its duration (2.5 s,
+    // the 20th step) and no further.
     rig.Frames(15, 0.125f);
     EXPECT_TRUE(rig.channels->IsSoundPlaying(1, nullptr));
+    rig.Frames(4, 0.125f);
+    EXPECT_EQ(rig.Active(), 1) << "its source still plays";
     rig.Frames(1, 0.125f);
     EXPECT_EQ(rig.Active(), 0);
     EXPECT_EQ(rig.Voice(0)->m_iSoundId, 0);
@@ -245,11 +250,16 @@ TEST(SoundChannels, ADurationSoundsToTheSampleWhateverTheFrames)
 {
     // Sound 1 is a 0.5 s tone; a duration play loops it from its start
     // wrapped into the clip and is heard for the duration less that start,
-    // to the sample, with a pause in between leaving its remaining time intact.
-    struct Case { float start, duration; int pauseFrame, pauseFrames; } cases[] = {
-        {0.0f, 2.0f, -1, 0},
-        {1.25f, 2.0f, -1, 0},
-        {0.0f, 1.0f, 10, 7},
+    // to the sample, with a pause in between leaving its remaining time
+    // intact; also when the frame step runs ahead of the mix, which then
+    // still has the voice's last block to play.
+    struct Case { float start, duration; int pauseFrame, pauseFrames; bool stepFirst; } cases[] = {
+        {0.0f, 2.0f, -1, 0, false},
+        {1.25f, 2.0f, -1, 0, false},
+        {0.0f, 1.0f, 10, 7, false},
+        {0.0f, 2.0f, -1, 0, true},
+        {1.25f, 2.0f, -1, 0, true},
+        {0.0f, 1.0f, 10, 7, true},
     };
     for (const Case& c : cases)
     {
@@ -257,13 +267,14 @@ TEST(SoundChannels, ADurationSoundsToTheSampleWhateverTheFrames)
         kittest::Capture capture;
         capture.Attach(rig.manager->GetFMODSystem());
         // Frame deltas of one mix block each, their float sum landing past
-        // the duration; the channels step after the frame's mix, so the
-        // frame step frees the voice only after the DSP clock stopped it.
+        // the duration.
         const float dt = 1024.0f / kRate;
         auto frame = [&](bool game) {
+            if (game && c.stepFirst)
+                rig.channels->Update(dt);
             rig.manager->Update(dt, dt);
             ASSERT_EQ(FMOD_OK, rig.manager->GetFMODSystem()->stepOutput(1));
-            if (game)
+            if (game && !c.stepFirst)
                 rig.channels->Update(dt);
         };
         frame(true);  // the output runs before the play
@@ -295,7 +306,7 @@ TEST(SoundChannels, ADurationSoundsToTheSampleWhateverTheFrames)
         // The voice's elapsed time starts at the start wrapped into the clip.
         const size_t heard = static_cast<size_t>(std::lround(c.duration * kRate)) - first;
         EXPECT_LE(onset, sounding.front()) << c.start;
-        EXPECT_EQ(sounding.back() + 1 - onset - paused, heard) << "start " << c.start << " duration " << c.duration;
+        EXPECT_EQ(sounding.back() + 1 - onset - paused, heard) << "start " << c.start << " duration " << c.duration << " step first " << c.stepFirst;
         // Every sample is the clip's, looping without a seam; silence in the
         // pause and after the end.
         size_t played = 0;
@@ -444,6 +455,39 @@ TEST(SoundChannels, AStuckLoopRestartsAfterHalfASecond)
     rig.Frames(1, 0.125f);
     EXPECT_EQ(v->m_fStallTime, 0.0f);
     EXPECT_TRUE(v->m_hSource->get_isPlaying());
+}
+
+TEST(SoundChannels, AStuckDurationRestartsWithWhatIsLeftOfItsDurationAsItsEnd)
+{
+    auto end = [](AudioSource* native) {
+        unsigned hi = 0, lo = 0;
+        SoundChannelInstance* channel = native->m_Channel.GetInstance();
+        EXPECT_NE(channel, nullptr);
+        if (channel)
+            channel->getDelay(FMOD_DELAYTYPE_DSPCLOCK_END, &hi, &lo);
+        return (static_cast<uint64_t>(hi) << 32) | lo;
+    };
+    SoundRig rig;
+    rig.channels->PlaySoundEx(1, false, nullptr, false, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 2.0f, ZE::Vector3(0, 0, 0), 0.0f);
+    SoundVoice* v = rig.Voice(0);
+    AudioSource* native = rig.Native(v);
+    // Scheduled at DSP time 0 for 2 s (plus the millionth that keeps the sum
+    // from rounding short).
+    EXPECT_EQ(end(native), uint64_t(2 * kRate));
+    // The output starts the voice and plays one block, then stands still:
+    // from there on the position does not move.
+    rig.manager->Update(0.0f, 0.0f);
+    ASSERT_EQ(FMOD_OK, rig.manager->GetFMODSystem()->stepOutput(1));
+    ASSERT_TRUE(native->IsPlaying());
+    // As the loop above: the sixth step of 1/8 s restarts it at 0.75 s, on
+    // a new channel that ends 1.25 s after the DSP time of the restart.
+    rig.Frames(5, 0.125f);
+    EXPECT_EQ(v->m_fStallTime, 0.5f);
+    rig.Frames(1, 0.125f);
+    EXPECT_EQ(v->m_fStallTime, 0.0f) << "restarted";
+    EXPECT_EQ(v->m_fElapsed, 0.75f);
+    EXPECT_EQ(end(native), uint64_t(1024 + 1.25 * kRate));
+    EXPECT_TRUE(rig.channels->IsSoundPlaying(1, nullptr));
 }
 
 TEST(SoundChannels, ChannelsSeekClampAndAnUndefinedSoundLeavesAnEmptyChannel)

@@ -21,8 +21,27 @@ using namespace Game;
 namespace Z = ZeruzEngine;
 
 std::atomic<int64_t> g_NowMs{0};
+// Threads that read the clock and have not ended: a thread-local's
+// destructor runs as its thread ends, before a join of it returns, so a
+// worker that was joined is no longer counted.
+std::atomic<int> g_LiveClockThreads{0};
+struct ClockThreadMark
+{
+    ClockThreadMark() { g_LiveClockThreads.fetch_add(1); }
+    ~ClockThreadMark() { g_LiveClockThreads.fetch_sub(1); }
+};
+const std::thread::id g_MainThread = std::this_thread::get_id();
+bool IsMainThread()
+{
+    return std::this_thread::get_id() == g_MainThread;
+}
 int64_t TestClock()
 {
+    if (!IsMainThread())
+    {
+        thread_local ClockThreadMark mark;
+        (void)mark;
+    }
     return g_NowMs.load(std::memory_order_acquire);
 }
 
@@ -289,14 +308,14 @@ TEST_F(ReactionMixerTest, ResetSilencesEveryChannelAndStopEndsTheWorkerWithinASt
     EXPECT_EQ(m.x + m.z + a.x + a.z + b.x + b.z, 0.0f);
 
     WaitForFreshStep();
+    EXPECT_EQ(g_LiveClockThreads.load(), 1) << "the worker reads the clock";
     int64_t steps = ReactionMixer::GetStepCount();
     ReactionMixer::Stop();
     EXPECT_FALSE(ReactionMixer::IsRunning());
     EXPECT_LE(ReactionMixer::GetStepCount(), steps + 1);
     EXPECT_EQ(d->resets.load(), 2);
-    int64_t after = ReactionMixer::GetStepCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(ReactionMixer::GetStepCount(), after);
+    // The worker read the clock while stepping; Stop returned after it ended.
+    EXPECT_EQ(g_LiveClockThreads.load(), 0) << "the worker still runs after Stop";
 }
 
 TEST_F(ReactionMixerTest, PreviewModePlaysOnChannelZeroAndRestartsOnRequest)

@@ -134,24 +134,34 @@ TEST(MetalCommandBuffers, AFifthFrameInFlightBlocksUntilTheFirstCompletes)
     f.device->setManualCompletion(true);
     std::counting_semaphore<4> slots(4);
     std::atomic<int> submitted{0};
+    std::atomic<int> completed{0};
+    std::atomic<int> submittedAtFirstCompletion{-1};
     std::thread render([&] {
         MTLAutoreleasePool pool;
         for (int frame = 0; frame < 5; ++frame)
         {
             slots.acquire();
             MTLCommandBuffer* cb = f.queue->commandBuffer();
-            cb->addCompletedHandler([&slots](MTLCommandBuffer*) { slots.release(); });
-            cb->commit();
+            cb->addCompletedHandler([&](MTLCommandBuffer*) {
+                if (completed.fetch_add(1) == 0)
+                    submittedAtFirstCompletion.store(submitted.load());
+                slots.release();
+            });
+            // Counted before the commit, so a count of four pending
+            // buffers has all four counted.
             submitted.fetch_add(1);
+            cb->commit();
         }
     });
     while (f.device->pendingCompletionCount() < 4)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(submitted.load(), 4);
-
+    // Nothing completes until the test completes it; the render thread
+    // cannot take a fifth slot before the first buffer's handler gives one
+    // back, so that handler sees exactly four submitted.
+    EXPECT_EQ(completed.load(), 0);
     ASSERT_TRUE(f.device->completeNextCommandBuffer());
     render.join();
+    EXPECT_EQ(submittedAtFirstCompletion.load(), 4);
     EXPECT_EQ(submitted.load(), 5);
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(f.device->completeNextCommandBuffer());

@@ -455,6 +455,39 @@ TEST(MetalExecution, BackToBackBuffersReadTheOffsetsTheCPUWroteBetweenEncodingTh
     EXPECT_EQ(ExecRGBA(metal_test::ReadTexture(targets[1].get()), 32, 32), kExecGreenPixel);
 }
 
+// An encoder starts with no buffer arguments: a draw whose block argument
+// its encoder never set does not read the block an earlier encoder bound
+// at that index, and reads zeros (transparent black) instead.
+TEST(MetalExecution, ABlockArgumentDoesNotCarryOverToTheNextEncoder)
+{
+    Fixture f;
+    MTLRef<MTLRenderPipelineState> pipeline = ExecPipeline(f);
+    ASSERT_TRUE(pipeline);
+    MTLRef<MTLBuffer> block = f.Buffer(256);
+    MTLRef<MTLBuffer> vertices = f.Buffer(6 * sizeof(ExecVertex));
+    const std::vector<ExecVertex> quad = ExecQuad(-1, -1, 1, 1);
+    memcpy(vertices->contents(), quad.data(), 6 * sizeof(ExecVertex));
+    const ExecPerDraw red = {{kExecRed[0], kExecRed[1], kExecRed[2], kExecRed[3]}, {0, 0, 0, 0}};
+    memcpy(block->contents(), &red, sizeof(red));
+    MTLRef<MTLTexture> targets[2] = {f.Texture(MTLPixelFormatRGBA8Unorm, kExecSize, kExecSize),
+                                     f.Texture(MTLPixelFormatRGBA8Unorm, kExecSize, kExecSize)};
+    MTLCommandBuffer* cb = f.queue->commandBuffer();
+    for (int i = 0; i < 2; ++i)
+    {
+        MTLRenderCommandEncoder* e = cb->renderCommandEncoderWithDescriptor(Fixture::ClearPass(targets[i].get(), {0, 0, 1, 1}));
+        e->setRenderPipelineState(pipeline.get());
+        if (i == 0)
+            e->setVertexBuffer(block.get(), 0, 0);
+        e->setVertexBuffer(vertices.get(), 0, 1);
+        e->drawPrimitives(MTLPrimitiveTypeTriangle, 0, 6);
+        e->endEncoding();
+    }
+    cb->commit();
+    cb->waitUntilCompleted();
+    EXPECT_EQ(ExecRGBA(metal_test::ReadTexture(targets[0].get()), 32, 32), kExecRedPixel);
+    EXPECT_EQ(ExecRGBA(metal_test::ReadTexture(targets[1].get()), 32, 32), (std::vector<int>{0, 0, 0, 0}));
+}
+
 TEST(MetalExecution, IndexedDrawsWithABaseVertexReachTheVerticesTheyName)
 {
     Fixture f;

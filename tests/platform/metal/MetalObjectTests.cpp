@@ -4,6 +4,7 @@
 #include "Runtime/Logging/LogAssert.h"
 
 #include <dlfcn.h>
+#include <string>
 #include <thread>
 
 namespace
@@ -125,11 +126,15 @@ TEST(MetalObjects, FrameworkClassesAndProtocolProbes)
     MTLClass* heap = bundle.classNamed("MTLHeapDescriptor");
     EXPECT_TRUE(heap->hasProperty("storageMode"));
     EXPECT_TRUE(heap->respondsToSelector("setSize:"));
-    // An existing setter is not added again; a new one is, once.
+    // An existing setter is not added again; a new one is, once. Added
+    // methods stay for the process, so each run of the case adds its own.
+    static int run = 0;
+    const std::string probe = "setZeruzProbe" + std::to_string(++run) + ":";
     EXPECT_FALSE(heap->addMethod("setStorageMode:"));
-    EXPECT_TRUE(heap->addMethod("setZeruzProbe:"));
-    EXPECT_FALSE(heap->addMethod("setZeruzProbe:"));
-    EXPECT_TRUE(heap->respondsToSelector("setZeruzProbe:"));
+    EXPECT_FALSE(heap->respondsToSelector(probe.c_str()));
+    EXPECT_TRUE(heap->addMethod(probe.c_str()));
+    EXPECT_FALSE(heap->addMethod(probe.c_str()));
+    EXPECT_TRUE(heap->respondsToSelector(probe.c_str()));
 
     MTLObject* made = bundle.classNamed("MTLTextureDescriptor")->newInstance();
     ASSERT_NE(made, nullptr);

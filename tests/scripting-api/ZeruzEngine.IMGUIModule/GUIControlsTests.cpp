@@ -281,6 +281,56 @@ TEST_F(GUIControls, TheDisplayMaskComesFromAnInstanceMethodsAttributeOnly)
 
 // --- contents and skins -----------------------------------------------------------
 
+// The name table is built from the styles as they are at the build: the
+// built-in names are given back to their slots, the later of two custom
+// styles of one name wins, and a name set afterwards is found only once the
+// skin is applied again.  The style for missing names stands out.
+TEST_F(GUIControls, TheSkinsNameTableIsBuiltFromItsStylesAndTheErrorStyleStandsOut)
+{
+    Ref<ZE::GUISkin> skin = ZE::ScriptableObject::CreateInstance<ZE::GUISkin>();
+    ASSERT_TRUE(skin);
+    Ref<ZE::GUIStyle> first = ZE::GUIStyle::Make(), second = ZE::GUIStyle::Make();
+    first->set_name(S("Panel").Get());
+    second->set_name(S("PANEL").Get());
+    skin->customStyles = rt::NewArray<Ref<ZE::GUIStyle>>(3);
+    (*skin->customStyles)[0] = first;
+    (*skin->customStyles)[2] = second;
+    skin->Apply();
+    ASSERT_TRUE(skin->button);
+    EXPECT_EQ(rt::ToUtf8(static_cast<System::String*>(skin->button->get_name())), "button");
+    EXPECT_EQ(skin->FindStyle(S("panel")).Get(), second.Get()) << "the later custom style of one name";
+
+    skin->button->set_name(S("Renamed").Get());
+    first->set_name(S("Sidebar").Get());
+    EXPECT_EQ(skin->FindStyle(S("renamed")).Get(), nullptr) << "the table holds the names of its build";
+    EXPECT_EQ(skin->FindStyle(S("sidebar")).Get(), nullptr);
+    skin->Apply();
+    EXPECT_EQ(skin->FindStyle(S("Button")).Get(), skin->button.Get());
+    EXPECT_EQ(rt::ToUtf8(static_cast<System::String*>(skin->button->get_name())), "button") << "built-in names are given back";
+    EXPECT_EQ(skin->FindStyle(S("SIDEBAR")).Get(), first.Get());
+
+    LogCapture log;
+    Ref<ZE::GUIStyle> error = skin->GetStyle(S("renamed"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error.Get(), ZE::GUISkin::get_errorStyle().Get());
+    EXPECT_EQ(error->get_stretchHeight(), 1);
+    Ref<ZE::GUIStyleState> normal = rt::New<ZE::GUIStyleState>();
+    normal->m_Ptr = error->GetStyleStatePtr(0);
+    ZE::Color text(0, 0, 0, 0);
+    normal->get_textColor_Injected(&text);
+    EXPECT_EQ(text.r, 1.0f);
+    EXPECT_EQ(text.g, 0.0f);
+    EXPECT_EQ(text.b, 0.0f);
+    EXPECT_EQ(text.a, 1.0f);
+
+    ZE::GUISkin* raw = skin.Get();
+    ZE::Object::DestroyImmediate(raw);
+    for (int i = 0; i < ZE::GUISkin::kBuiltinCount; ++i)
+        ZE::GUIStyle::Internal_Destroy(raw->Builtins()[i]->m_Ptr);
+    ZE::GUIStyle::Internal_Destroy(first->m_Ptr);
+    ZE::GUIStyle::Internal_Destroy(second->m_Ptr);
+}
+
 TEST_F(GUIControls, SkinsFindStylesIgnoringCaseAndCustomStylesWin)
 {
     Ref<ZE::GUISkin> skin = ZE::ScriptableObject::CreateInstance<ZE::GUISkin>();
@@ -293,7 +343,9 @@ TEST_F(GUIControls, SkinsFindStylesIgnoringCaseAndCustomStylesWin)
     custom->set_name(S("Label").Get());
     skin->customStyles = rt::NewArray<Ref<ZE::GUIStyle>>(1);
     (*skin->customStyles)[0] = custom;
+    skin->Apply();
     EXPECT_EQ(skin->FindStyle(S("label")).Get(), custom.Get());
+    EXPECT_NE(skin->label.Get(), custom.Get()) << "the built-in field keeps its own style";
 
     LogCapture log;
     Ref<ZE::GUIStyle> first = skin->GetStyle(S("nothing"));

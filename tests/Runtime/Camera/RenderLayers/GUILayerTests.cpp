@@ -126,6 +126,32 @@ TEST_F(GUILayerTest, WithoutElementsNothingIsDrawnOrHit)
     EXPECT_EQ(m_Layer->HitTest(50, 50), nullptr);
 }
 
+// A listed element that is not in memory and cannot be loaded is skipped:
+// the persistent manager is not asked to make an unread object for it.
+int g_Preallocated = 0;
+Object* CountPreallocation(int32_t)
+{
+    ++g_Preallocated;
+    return nullptr;
+}
+TEST_F(GUILayerTest, AListedElementThatCannotBeLoadedIsSkippedWithoutAnUnreadStandIn)
+{
+    PersistentObjectHooks hooks;
+    hooks.preallocateObject = &CountPreallocation;
+    SetPersistentObjectHooks(&hooks);
+    g_Preallocated = 0;
+    const int32_t missing = 987654322;
+    ASSERT_EQ(Object::IDToPointer(missing), nullptr);
+    GUILayer::AddElement(missing);
+    GUILayer::RenderGUIElements(~0u, m_CameraObject->QueryComponent<Camera>(), GUIElementRect{0, 0, 100, 100});
+    EXPECT_EQ(m_Layer->HitTest(50, 50), nullptr);
+    EXPECT_TRUE(Drawn().empty());
+    EXPECT_EQ(g_Preallocated, 0);
+    SetPersistentObjectHooks(nullptr);
+    GUILayer::RemoveElement(missing);
+    GUILayer::ApplyPendingChanges();
+}
+
 TEST_F(GUILayerTest, TheHitTestIncludesTheLeftAndBottomEdgesAndPrefersTheGreatestDepth)
 {
     Element("near", GUIElementRect{10, 10, 20, 20}, 1.0f);

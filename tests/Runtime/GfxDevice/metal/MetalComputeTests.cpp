@@ -20,6 +20,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -440,6 +441,23 @@ TEST_F(MetalComputeTest, RandomWriteTargetsKeepTheirHighestIndexAndRefuseIndices
     m_Device->ClearRandomWriteTargets();
     EXPECT_FALSE(m_Device->HasRandomWriteTargets());
     EXPECT_EQ(m_Device->GetRandomWriteBuffer(1), 0u);
+}
+
+// A draw's random-write buffer is bound where its elements start, past the
+// counter word every compute buffer begins with, as a kernel's is.
+TEST_F(MetalComputeTest, ADrawBindsARandomWriteBufferAtItsFirstElementPastTheCounterWord)
+{
+    for (int stage : {1, 2})
+    {
+        ComputeBuffer buffer(4, 4, 0);
+        BufferMetal* b = m_Device->FindComputeBuffer(buffer.GetBufferHandle());
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(b->GetDataOffset(), 4u);
+        m_Device->MetalUpdateRandomWriteTarget(buffer.GetBufferHandle(), 1, stage, true);
+        const MetalBufferBindingCache& bound = m_Device->GetBufferBindings(stage);
+        EXPECT_EQ(bound.buffers[1].get(), b->GetAllocation().buffer.get()) << stage;
+        EXPECT_EQ(bound.offsets[1], b->GetAllocation().offset + 4) << stage;
+    }
 }
 
 TEST_F(MetalComputeTest, WithoutIndirectSupportAllZeroArgumentsEncodeNothingAndOthersDispatch)

@@ -502,6 +502,43 @@ TEST_F(ScriptSceneTest, TheBuilderRefusesMalformedCurveKeys)
     }
 }
 
+// A component whose script makes no instance (its class is gone) never
+// fills the references that wait for it: they are given up, and hold their
+// holders no longer.
+TEST_F(ScriptSceneTest, ReferencesToALaterComponentThatGetsNoInstanceAreGivenUp)
+{
+    auto scripts = [](const std::string& secondClass) {
+        return "file scripts.assets\n"
+               "object 1 MonoScript\nname Relay\nclass Relay\nnamespace SceneTest\nassembly Game.dll\n"
+               "object 2 MonoScript\nname Gone\nclass " + secondClass + "\nnamespace SceneTest\nassembly Game.dll\n";
+    };
+    Build(scripts("Relay") +
+          "file level0\n"
+          "external scripts.assets\n"
+          "object 1 GameObject\nname First\nactive 1\ncomponent 2\ncomponent 3\n"
+          "object 2 Transform\n"
+          "object 3 MonoBehaviour\nscript 1:1\nfield next 9\nfield peers 9\nfield held.relay 9\n"
+          "object 7 GameObject\nname Second\nactive 1\ncomponent 8\ncomponent 9\n"
+          "object 8 Transform\n"
+          "object 9 MonoBehaviour\nscript 1:2\n");
+    // The second script's class is renamed after the scene was built.
+    Build(scripts("Vanished"));
+    const size_t waitingBefore = GetDeferredScriptReferenceCount();
+    {
+        behaviourtest::LogCapture log;
+        ASSERT_NE(Load(), nullptr);
+    }
+    MonoBehaviour* first = ScriptOf(FindGameObject("First"));
+    MonoBehaviour* second = ScriptOf(FindGameObject("Second"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetInstance(), nullptr);
+    Relay* a = reinterpret_cast<Relay*>(first->GetInstance());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->next.Get(), nullptr);
+    EXPECT_EQ(GetDeferredScriptReferenceCount(), waitingBefore) << "references still wait for a component without an instance";
+}
+
 TEST_F(ScriptSceneTest, AScriptWhoseClassIsGoneLoadsWithTheMissingTypeAndWarns)
 {
     Build(ScriptFile("Loadout") + SceneFile(true));

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
+#include "platform/managed/Metadata.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/Transform/TransformApiTestSupport.h"
 
 using namespace transformapi;
@@ -313,4 +315,18 @@ TEST(RectTransformApi, ReapplyDrivenPropertiesEvent)
     RectTransform::remove_reapplyDrivenProperties(second);
     EXPECT_EQ(RectTransform::reapplyDrivenProperties.Get(), nullptr);
     DestroyTree(node);
+}
+
+// The widgets' drive tracker is one value type under one name, with the two
+// calls the layout code makes; no second, older tracker is filed beside it.
+TEST(RectTransformApi, TheDriveTrackerIsFiledOnceWithItsTwoCalls)
+{
+    EXPECT_EQ(FindScriptingClassNested("ZeruzEngine.CoreModule.dll", "ZeruzEngine", "RectTransformDriveTracker"), nullptr);
+    RuntimeClass* tracker = FindScriptingClassNested("ZeruzEngine.CoreModule.dll", "ZeruzEngine", "DrivenRectTransformTracker");
+    ASSERT_NE(tracker, nullptr);
+    EXPECT_TRUE(tracker->valueType);
+    std::vector<std::string> methods;
+    for (const RuntimeMethod* m : tracker->methods)
+        methods.push_back(m->name);
+    EXPECT_EQ(methods, (std::vector<std::string>{"Add", "Clear"}));
 }
