@@ -2257,6 +2257,52 @@ TEST_F(TimelineCompile, HudEventsCompileToTimedItemsFoundByTheirId)
     EXPECT_FALSE(b->IsDone());
 }
 
+TEST_F(TimelineCompile, SessionCueIdsComeFromTheRunnersNamedEntries)
+{
+    // Two named entries and no timeline Animator at all: the ids are the
+    // entries', for names whose curve has keys.
+    m_Runner->m_hTimelineAnimator = nullptr;
+    m_Runner->m_hTimelineLayers = rt::New<List<Ref<TimelineLayerEntry>>>();
+    for (const auto& [name, index] : {std::pair<const char*, int32_t>{"Lyrics", 4}, {"Chorus", 2}, {"Lyrics", 9}})
+    {
+        Ref<TimelineLayerEntry> entry = rt::New<TimelineLayerEntry>();
+        entry->m_sName = Str(name);
+        entry->m_iIndex = index;
+        m_Runner->m_hTimelineLayers->Add(entry);
+    }
+    auto keyed = [] {
+        Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
+        c->AddKey(Z::Keyframe(0.0f, 1.0f));
+        return c;
+    };
+    struct Case
+    {
+        const char *nameB, *nameC;
+        bool keysB, keysC;
+        int32_t idA, idB;
+    } cases[] = {
+        {"Lyrics", "Chorus", true, true, 4, 2},  // the first entry of a name
+        {"Chorus", "Missing", true, true, 2, -1},
+        {"Lyrics", "Chorus", false, true, -1, 2},  // a keyless curve: no id
+        {"", "Chorus", true, true, -1, 2},
+    };
+    int32_t id = 1;
+    for (const Case& c : cases)
+    {
+        Ref<LevelEvent> cue = Event(id++, 8, 420);
+        cue->m_hSessionCue->m_sNameB = Str(c.nameB);
+        cue->m_hSessionCue->m_sNameC = Str(c.nameC);
+        cue->m_hSessionCue->m_hCurveA = c.keysB ? keyed() : rt::New<Z::AnimationCurve>();
+        cue->m_hSessionCue->m_hCurveB = c.keysC ? keyed() : rt::New<Z::AnimationCurve>();
+    }
+    ASSERT_EQ(Elements(), 4);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(Element(i)->m_iSessionIdA, cases[i].idA) << i;
+        EXPECT_EQ(Element(i)->m_iSessionIdB, cases[i].idB) << i;
+    }
+}
+
 TEST_F(TimelineCompile, ShakesScreenCuesAndSessionCuesReachTheSession)
 {
     Ref<LevelEvent> after = Event(1, 17, 120);  // 0.5 s from 2 s, amplitude 2
