@@ -471,7 +471,7 @@ void GameFlowController::StepSingleScene()
     // once the time left is within it.
     if (runner->IsLevelPlaying() && !ended && m_iIntroMode != 0 && m_iIntroMode != 1)
     {
-        if (m_iState != kFlowLevelClosing && runner->IsInClosing(end - runner->GetLevelTime(false)))
+        if (m_iState != kFlowLevelClosing && !m_bClosingPlayed && runner->IsInClosing(end - runner->GetLevelTime(false)))
             SetState(kFlowLevelClosing);
         return;
     }
@@ -518,7 +518,7 @@ void GameFlowController::StepSingleScene()
     // 5: a level playing inside its opening shows it.  Only from the idle
     // state: entered again on every frame it would never get past its
     // first frame, and it must not cut off a crash, pause or entry.
-    if (m_iState == kFlowIdle && runner->IsLevelPlaying() && runner->IsInOpening())
+    if (m_iState == kFlowIdle && !m_bOpeningPlayed && runner->IsLevelPlaying() && runner->IsInOpening())
         SetState(kFlowLevelOpening);
 }
 
@@ -798,17 +798,17 @@ void GameFlowController::StepSections(float dt)
         // they would cut off the section's entry, a crash or a pause.
         if (m_iState != kFlowIdle)
             return;
-        if (!runner->m_bNoOpening && runner->IsInOpening())
+        if (!runner->m_bNoOpening && !m_bOpeningPlayed && runner->IsInOpening())
         {
             SetState(kFlowLevelOpening);
             return;
         }
-        if (!runner->m_bNoClosing && runner->IsInClosing(s - m_fMusicTime))
+        if (!runner->m_bNoClosing && !m_bClosingPlayed && runner->IsInClosing(s - m_fMusicTime))
             SetState(kFlowLevelClosing);
         return;
     }
     // The last own section has only its opening.
-    if (m_iState == kFlowIdle && !runner->m_bNoOpening && runner->IsInOpening())
+    if (m_iState == kFlowIdle && !runner->m_bNoOpening && !m_bOpeningPlayed && runner->IsInOpening())
         SetState(kFlowLevelOpening);
 }
 
