@@ -2014,6 +2014,70 @@ TEST_F(TimelineCompile, TheRunnersPassesFollowEachElementsStartAsItIsFiredConver
     EXPECT_EQ(converted->GetFireCount(), 2);
 }
 
+// A timed element that has fired leaves the runner's passes until a seek
+// re-arms it; one gated by a cue stays in them to see the cue's next
+// completion, and a manual one to be released again.
+TEST_F(TimelineCompile, SpentElementsLeaveTheRunnersPassesUntilASeek)
+{
+    m_Runner->Setup();
+    ASSERT_NE(RunningTimeline(m_Runner).Get(), nullptr);
+    m_Runner->m_bPlaying = true;
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
+    Ref<LevelElement> early = rt::New<LevelElement>(m_Runner, false, 0.0f);
+    early->SetMode(0);
+    Ref<LevelElement> late = rt::New<LevelElement>(m_Runner, false, 0.0f);
+    late->SetMode(34);
+    Ref<LevelElement> gated = rt::New<LevelElement>(m_Runner, false, 0.0f);
+    gated->SetMode(0);
+    Ref<LevelCue> cue = rt::New<LevelCue>(nullptr, 3, Str("gate"), 0.5f, true, 0.0f, 0.0f);
+    gated->AttachToCue(cue);
+    Ref<LevelElement> manual = rt::New<LevelElement>(m_Runner, true, 0.0f);
+    manual->SetMode(0);
+    const Ref<LevelElement> all[] = {early, late, gated, manual};
+    m_Runner->m_hElements = rt::NewArray<Ref<LevelElement>>(4);
+    for (int32_t i = 0; i < 4; ++i)
+        m_Runner->m_hElements->data()[i] = all[i];
+    auto frame = [&]() {
+        m_Runner->Update();
+        m_Runner->LateUpdate();
+    };
+    auto starts = [&]() {
+        std::vector<float> out;
+        for (int32_t i = 0; i < 4; ++i)
+            out.push_back(all[i]->IsLatePass() ? m_Runner->m_hLateStarts->data()[i] : m_Runner->m_hEarlyStarts->data()[i]);
+        return out;
+    };
+    frame();
+    const float never = LevelElement::kNever;
+    EXPECT_EQ(early->GetFireCount(), 1);
+    EXPECT_EQ(late->GetFireCount(), 1);
+    EXPECT_EQ(gated->GetFireCount(), 0) << "its cue has not completed";
+    EXPECT_EQ(starts(), (std::vector<float>{never, never, 0.0f, never})) << "the manual one waits unreleased";
+    // The cue completes: the gated element fires and keeps watching it.
+    cue->Trigger();
+    frame();
+    EXPECT_EQ(gated->GetFireCount(), 1);
+    EXPECT_EQ(starts()[2], 0.0f);
+    // Released, the manual one runs once and waits again.
+    manual->Fire(0.0f);
+    frame();
+    EXPECT_EQ(manual->GetFireCount(), 1);
+    EXPECT_EQ(starts()[3], never);
+    for (int32_t i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(early->GetFireCount(), 1);
+    EXPECT_EQ(late->GetFireCount(), 1);
+    // A seek onto the start re-arms what must run again: a value at its
+    // frame waits for the apply, a shown one stays shown and spent.
+    for (const Ref<LevelElement>& e : all)
+        e->SeekTo(0.0f);
+    EXPECT_EQ(starts()[0], never);
+    EXPECT_EQ(starts()[1], 0.0f);
+    frame();
+    EXPECT_EQ(late->GetFireCount(), 2);
+    EXPECT_EQ(starts()[1], never);
+}
+
 // The runner's two passes over 2,000 of its own elements, all waiting: 600
 // frames allocate nothing and fire none; a frame reaching the 41st start
 // fires the first 41 once each, the early kind in the early pass and the
