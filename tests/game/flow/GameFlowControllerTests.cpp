@@ -2210,9 +2210,11 @@ TEST_F(TickTest, AnOpeningOrClosingShorterThanItsSpanPlaysOnceAStart)
     EXPECT_EQ(flow->GetState(), Game::kFlowIdle) << "the opening ended inside its span";
     EXPECT_EQ(play(2.0f, 8.0f, Game::kFlowLevelClosing), 0);
     EXPECT_EQ(play(8.0f, 9.99f, Game::kFlowLevelClosing), 1);
-    EXPECT_EQ(flow->GetState(), Game::kFlowIdle) << "the closing ended inside its span";
+    EXPECT_EQ(flow->GetState(), Game::kFlowLevelClosing) << "played out, it holds its end up to the level's end";
+    EXPECT_GT(flow->m_fStateTime, 1.0f);
 
-    // The next start plays its opening again.
+    // Once the level has been left, the next start plays its opening again.
+    flow->SetState(Game::kFlowIdle);
     runner->m_bPlaying = false;
     runner->m_fLevelTime = 0.0f;
     EXPECT_EQ(play(0.0f, 1.0f, Game::kFlowLevelOpening), 1);
@@ -2398,6 +2400,10 @@ TEST_F(TickTest, ASectionsOpeningAndClosingComeBeforeTheNextSectionsStart)
     flow->TickFrame(0.0f);
     ASSERT_EQ(flow->GetState(), Game::kFlowLevelClosing);
     runners[0]->m_fLevelTime = 0.5f;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->GetState(), Game::kFlowLevelClosing);
+    // Played out, it holds its end.
+    flow->m_fStateTime = 100.0f;
     flow->TickFrame(0.0f);
     EXPECT_EQ(flow->GetState(), Game::kFlowLevelClosing);
 
