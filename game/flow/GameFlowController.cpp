@@ -378,6 +378,10 @@ void GameFlowController::SetState(int32_t state)
         InitialiseOverlayMaterial();
     }
     m_iState = state, m_fStateTime = 0.0f, m_bStateEntered = true;
+    if (state == kFlowLevelOpening)
+        m_bOpeningPlayed = true;
+    else if (state == kFlowLevelClosing)
+        m_bClosingPlayed = true;
 }
 
 // ----------------------------------------------------------- frame times

@@ -210,6 +210,11 @@ struct GameFlowController : GameSessionState
     Ref<ActionJudge> m_hActionJudge;
     Ref<ZeruzEngine::Material> m_hOverlayMaterial;
     bool m_bOverlayBusy;
+    // The runner's opening and closing transitions each play once a start:
+    // one shorter than the span it covers would otherwise begin again when
+    // it ends inside that span.
+    bool m_bOpeningPlayed;
+    bool m_bClosingPlayed;
     Ref<ZeruzEngine::RenderTexture> m_hOverlayTexture;
     Ref<ZeruzEngine::Camera> m_hOverlayCamera;
     Ref<SceneNode> m_hOverlayQuad;

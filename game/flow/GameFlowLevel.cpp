@@ -408,6 +408,7 @@ bool GameFlowController::IsLevelEndReached()
 void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFrame, int32_t endFrame, bool fromMusic, bool respawn, bool direct)
 {
     const bool setUp = IsFlowSetUp();
+    m_bOpeningPlayed = m_bClosingPlayed = false;
     m_bCrashPending = false;
     m_bSongEndLeft = false;
     m_hLevelResult = nullptr;

@@ -3,6 +3,7 @@
 // music fades, the HUD edge bars on the beat, a delayed crash, the shader
 // noise and attached effects), the rest of its presentation tick (fades,
 // flash, intro curves and the in-game pause) and the level's exits.
+#include <algorithm>
 #include <cmath>
 
 #include "game/flow/FrameTime.h"
@@ -471,7 +472,7 @@ void GameFlowController::StepSingleScene()
     // once the time left is within it.
     if (runner->IsLevelPlaying() && !ended && m_iIntroMode != 0 && m_iIntroMode != 1)
     {
-        if (m_iState != kFlowLevelClosing && runner->IsInClosing(end - runner->GetLevelTime(false)))
+        if (m_iState != kFlowLevelClosing && !m_bClosingPlayed && runner->IsInClosing(end - runner->GetLevelTime(false)))
             SetState(kFlowLevelClosing);
         return;
     }
@@ -518,7 +519,7 @@ void GameFlowController::StepSingleScene()
     // 5: a level playing inside its opening shows it.  Only from the idle
     // state: entered again on every frame it would never get past its
     // first frame, and it must not cut off a crash, pause or entry.
-    if (m_iState == kFlowIdle && runner->IsLevelPlaying() && runner->IsInOpening())
+    if (m_iState == kFlowIdle && !m_bOpeningPlayed && runner->IsLevelPlaying() && runner->IsInOpening())
         SetState(kFlowLevelOpening);
 }
 
@@ -526,7 +527,8 @@ void GameFlowController::StepTransition(float dt)
 {
     Ref<TransitionProfile> T = m_hTransition;
     const float duration = T->m_fDuration;
-    const float u = m_fStateTime / duration;
+    // A closing that has played out holds its last picture (see below).
+    const float u = m_iState == kFlowLevelClosing ? std::min(m_fStateTime / duration, 1.0f) : m_fStateTime / duration;
     const float p = T->m_hProgressCurve != nullptr ? T->m_hProgressCurve->Evaluate(u) : u;
     float v = p;
     if (m_iState == kFlowLeaveLevel || m_iState == kFlowEnterLevel)
@@ -592,6 +594,11 @@ void GameFlowController::StepTransition(float dt)
                 m_hFrontEnd->SetState(6);
         }
     }
+    // A closing shorter than the span it covers is kept at its end until the
+    // section switch or the level's end moves the flow on: ended, it would
+    // show the level again before either.
+    if (timeUp && m_iState == kFlowLevelClosing)
+        return;
     const bool pauseScreen = m_iState == kFlowPauseIn && m_hFrontEnd != nullptr && m_hFrontEnd->HasPendingRequest();
     if (timeUp || pauseScreen)
     {
@@ -784,6 +791,9 @@ void GameFlowController::StepSections(float dt)
         const float s = FrameTime::ToSeconds(following->m_iBeatOffsetFrames + next->m_iStartFrame);
         if (m_fMusicTime >= s)
         {
+            // A closing held at its end gives way at the switch.
+            if (m_iState == kFlowLevelClosing)
+                SetState(kFlowIdle);
             runner->Stop(false, false);
             if (nextRunner != nullptr)
                 nextRunner->Stop(false, false);
@@ -798,17 +808,17 @@ void GameFlowController::StepSections(float dt)
         // they would cut off the section's entry, a crash or a pause.
         if (m_iState != kFlowIdle)
             return;
-        if (!runner->m_bNoOpening && runner->IsInOpening())
+        if (!runner->m_bNoOpening && !m_bOpeningPlayed && runner->IsInOpening())
         {
             SetState(kFlowLevelOpening);
             return;
         }
-        if (!runner->m_bNoClosing && runner->IsInClosing(s - m_fMusicTime))
+        if (!runner->m_bNoClosing && !m_bClosingPlayed && runner->IsInClosing(s - m_fMusicTime))
             SetState(kFlowLevelClosing);
         return;
     }
     // The last own section has only its opening.
-    if (m_iState == kFlowIdle && !runner->m_bNoOpening && runner->IsInOpening())
+    if (m_iState == kFlowIdle && !runner->m_bNoOpening && !m_bOpeningPlayed && runner->IsInOpening())
         SetState(kFlowLevelOpening);
 }
 

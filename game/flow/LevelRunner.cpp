@@ -458,8 +458,9 @@ void LevelRunner::SetElementStart(LevelElement* element)
     if (m_hIndexedElements.Get() != m_hElements.Get() || static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_hElements->get_Length()) ||
         m_hElements->data()[index].Get() != element)
         return;
-    m_hEarlyStarts->data()[index] = element->m_bLatePass ? LevelElement::kNever : element->m_fActivationTime;
-    m_hLateStarts->data()[index] = element->m_bLatePass ? element->m_fActivationTime : LevelElement::kNever;
+    const float start = element->IsSpent() ? LevelElement::kNever : element->m_fActivationTime;
+    m_hEarlyStarts->data()[index] = element->m_bLatePass ? LevelElement::kNever : start;
+    m_hLateStarts->data()[index] = element->m_bLatePass ? start : LevelElement::kNever;
 }
 
 void LevelRunner::StepCharacters(Ref<GameSessionState> session, float dt, float t)

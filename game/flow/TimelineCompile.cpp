@@ -57,9 +57,11 @@ Ref<Z::Transform> TransformOf(Ref<Z::Object> object)
 
 int32_t LevelRunner::FindNamedId(Ref<System::String> name)
 {
-    if (m_hTimelineAnimator == nullptr || name == nullptr || name->get_Length() == 0)
+    // The level's own named entries, not the Animator's layer list: the
+    // ids they give need not be layer indices.
+    if (name == nullptr || name->get_Length() == 0)
         return -1;
-    return m_hTimelineAnimator->GetLayerIndex(name.Get());
+    return FindTimelineLayer(name);
 }
 
 int32_t LevelRunner::FindTimelineLayer(Ref<System::String> name)

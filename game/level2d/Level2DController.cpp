@@ -168,6 +168,9 @@ void Level2DController::Init(Ref<LevelRunner> runner)
     Ref<SceneUtil> util = rt::New<SceneUtil>();
     Ref<Z::GameObject> cameraObject = Z::GameObject::Find(rt::NewString(k2DCameraName));
     m_hRoot = util->CreateNode(rt::NewString(kRootName), cameraObject);
+    // The hit-box markers sit under the 2D root to be measured, not seen.
+    if (Ref<Z::Camera> camera = cameraObject != nullptr ? cameraObject->GetComponent<Z::Camera>() : nullptr; camera != nullptr)
+        camera->set_cullingMask(camera->get_cullingMask() & ~(1 << Level2DElement::kHitBoxLayer));
 
     // A 2D character of the level carries its own screen.
     Ref<Z::GameObject> screen = m_hScreenObject;
@@ -487,6 +490,14 @@ inline bool Overlap(const Z::Bounds& a, const Z::Bounds& b)
            std::fabs(a.m_Center.z - b.m_Center.z) <= a.m_Extents.z + b.m_Extents.z;
 }
 
+// A box of no size is a hit box the engine could not measure (a marker whose
+// renderer is not in the scene reads as a point at the origin): it covers
+// nothing, or every such pair would touch wherever the elements stand.
+inline bool IsUnmeasured(const Z::Bounds& b)
+{
+    return b.m_Extents.x == 0.0f && b.m_Extents.y == 0.0f && b.m_Extents.z == 0.0f;
+}
+
 bool PairTouches(Level2DElement* a, Level2DElement* b)
 {
     if (!Overlap(a->m_Bounds, b->m_Bounds))
@@ -497,8 +508,10 @@ bool PairTouches(Level2DElement* a, Level2DElement* b)
     for (int32_t i = 0; i < na; ++i)
     {
         const Z::Bounds& x = ha->get_Item(i);
+        if (IsUnmeasured(x))
+            continue;
         for (int32_t j = 0; j < nb; ++j)
-            if (Overlap(x, hb->get_Item(j)))
+            if (const Z::Bounds& y = hb->get_Item(j); !IsUnmeasured(y) && Overlap(x, y))
                 return true;
     }
     return false;

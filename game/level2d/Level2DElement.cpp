@@ -100,7 +100,9 @@ void Level2DElement::CreateHitBoxes(Ref<Z::Transform> parent, Ref<Level2DElement
     for (int32_t i = 0; i < config->m_hHitBoxes->get_Count(); ++i)
     {
         Ref<Level2DHitBox> r = config->m_hHitBoxes->get_Item(i);
-        Ref<Z::Transform> t = Z::Object::Instantiate<Z::GameObject>(marker.Get(), parent.Get())->get_transform();
+        Ref<Z::GameObject> box = Z::Object::Instantiate<Z::GameObject>(marker.Get(), parent.Get());
+        box->set_layer(kHitBoxLayer);
+        Ref<Z::Transform> t = box->get_transform();
         // The rectangle's y runs downwards; the world's upwards.
         t->set_localPosition(Z::Vector3(r->m_fX / w, -r->m_fY / h, 0.0f));
         t->set_localScale(Z::Vector3(r->m_fWidth / w, r->m_fHeight / h, 0.0f));

@@ -149,7 +149,9 @@ struct Level2DElement : System::Object
     static void BuildPrefabCache();
     static void ReleasePrefabCache();
     // One marker of the current table's hit-box prefab per rectangle,
-    // covering it in pixels under the parent scaled to the in-game size.
+    // covering it in pixels under the parent scaled to the in-game size, on
+    // the marker layer: measured every frame, drawn by no camera.
+    static constexpr int32_t kHitBoxLayer = 30;
     static void CreateHitBoxes(Ref<ZeruzEngine::Transform> parent, Ref<Level2DElementConfig> config);
     void UpdateHitBounds();
     ZeruzEngine::Bounds GetBounds() { return m_Bounds; }

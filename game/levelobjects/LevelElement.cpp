@@ -116,6 +116,14 @@ void LevelElement::AttachToCue(Ref<LevelCue> cue)
         return;
     m_iGateCount = 0;
     m_hCue = cue;
+    PublishStart();
+}
+
+bool LevelElement::IsSpent()
+{
+    // A manual element waits for its next release; a timed one that has
+    // fired, for a seek, unless a cue's next completion may fire it again.
+    return m_bLinked ? !m_bFired : m_bFired && m_hCue == nullptr;
 }
 
 bool LevelElement::HasNewCompletion()
@@ -177,6 +185,8 @@ void LevelElement::Step(bool latePass, float t, bool snap)
     Act(t - m_fActivationTime, snap);
     if (m_bLinked)
         m_bFired = false;
+    if (IsSpent())
+        PublishStart();
 }
 
 void LevelElement::Act(float elapsed, bool snap)
@@ -451,6 +461,8 @@ void LevelElement::SeekState(float t)
 void LevelElement::SeekTo(float t)
 {
     SeekState(t);
+    // The seek decides afresh whether the element is spent.
+    PublishStart();
     // A mesh sequence shows its base mesh again until it fires anew,
     // whatever its state.
     if (m_iMode == 33 && m_hMeshFilter != nullptr && m_hBaseMesh != nullptr)

@@ -281,6 +281,9 @@ struct LevelElement : System::Object
     bool IsManual() { return m_bLinked; }
     bool IsConverted() { return m_bConverted; }
     bool IsFired() { return m_bFired; }
+    // An element that can do nothing before its next release or seek: the
+    // runner need not call it.
+    bool IsSpent();
     bool IsLatePass() { return m_bLatePass; }
     // How many times the element has fired.
     int32_t GetFireCount() { return m_iFireCount; }

@@ -28,7 +28,7 @@ namespace Z = ZeruzEngine;
 
 float LevelProp::Evaluate(const Ref<Z::AnimationCurve>& curve, float t, float otherwise)
 {
-    return curve != nullptr ? curve->Evaluate(t) : otherwise;
+    return curve != nullptr && curve->get_length() > 0 ? curve->Evaluate(t) : otherwise;
 }
 
 Ref<SceneUtil> LevelProp::SceneUtils()

@@ -153,7 +153,8 @@ struct LevelProp : System::Object
 
     static inline Ref<SceneUtil> s_hSceneUtil;
     static Ref<SceneUtil> SceneUtils();
-    // A curve's value at t, or the given value without a curve.
+    // A curve's value at t, or the given value without a curve.  Data leaves
+    // unauthored pose curves keyless rather than missing: those count as none.
     static float Evaluate(const Ref<ZeruzEngine::AnimationCurve>& curve, float t, float otherwise);
     static Ref<ZeruzEngine::GameObject> LoadPickupPrefab(int32_t kind);
     // The pose records of the pickup kinds 1, 3 and 5, shared by every prop

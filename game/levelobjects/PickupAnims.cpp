@@ -40,7 +40,9 @@ void PickupPose::Apply(SceneNode* node, PickupSubAnim* e, float t, float k)
 {
     if (node == nullptr || e == nullptr)
         return;
-    Z::Vector3 p = node->m_hTransformState->m_position;
+    // Posed from the part's rest each time: a pose without a height or depth
+    // keeps the rest, not whatever the last pose left in the state.
+    Z::Vector3 p = node->m_localPosition;
     p.y = LevelProp::Evaluate(e->Height, t, p.y);
     p.z = LevelProp::Evaluate(e->Depth, t, p.z);
     node->m_hTransformState->m_position = p;

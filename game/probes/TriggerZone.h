@@ -59,6 +59,9 @@ struct TriggerZone : ZeruzEngine::MonoBehaviour
     static inline int32_t s_iIdCounter = 0;
 
     TriggerZone();
+    // A zone placed in the level scene is armed from construction but nobody
+    // arms it again: its start-up makes it known to the proximity scan.
+    void Start() { Init(); }
     virtual void Init();
     virtual void Arm();
     virtual void Disarm() { m_bArmed = false; }
@@ -130,6 +133,7 @@ struct TriggerZone : ZeruzEngine::MonoBehaviour
             .Field("m_bFollowsMotion", &TriggerZone::m_bFollowsMotion)
             .Field("m_bPassed", &TriggerZone::m_bPassed, rt::kFieldNotSerialized)
             .StaticField("s_iIdCounter", &TriggerZone::s_iIdCounter, rt::kFieldPrivate)
+            .Method<&TriggerZone::Start>("Start")
             .Method<&TriggerZone::Init>("Init")
             .Method<&TriggerZone::Arm>("Arm")
             .Method<&TriggerZone::Fire>("Fire")

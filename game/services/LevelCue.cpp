@@ -99,8 +99,14 @@ void LevelCue::Update(float deltaTime, float levelTime)
         return;
     if (m_hDefinition == nullptr)
     {
+        // The window fires the cue once: a cue left without a prompt has a
+        // window to the level's end, and would otherwise fire again each
+        // time its run ends.  A seek reset decides it afresh.
         if (open)
+        {
+            m_bPassed = true;
             Fire();
+        }
         return;
     }
     Ref<TimedActionParams> action = rt::Cast<TimedActionParams>(m_hDefinition);

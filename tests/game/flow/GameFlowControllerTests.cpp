@@ -2183,6 +2183,43 @@ TEST_F(TickTest, ASingleSceneLevelEntersItsOpeningAtItsStartAndItsClosingNearIts
     EXPECT_EQ(flow->GetState(), Game::kFlowIdle);
 }
 
+TEST_F(TickTest, AnOpeningOrClosingShorterThanItsSpanPlaysOnceAStart)
+{
+    // Transitions of 0.5 s over an opening of 2 s and a closing of 1.5 s.
+    Ref<Game::TransitionTunables> t = Game::Services::GetTunables()->m_hTransitionTunables;
+    for (int32_t k = 0; k < t->m_hDefinitions->get_Length(); ++k)
+        (*t->m_hDefinitions)[k]->m_fDuration = 0.5f;
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    flow->m_hFrontEnd = FrontEnd();
+    Ref<Game::LevelRunner> runner = flow->m_hRunner;
+    runner->m_iOpeningIndex = 6, runner->m_fOpeningLength = 2.0f;
+    runner->m_iClosingIndex = 7, runner->m_fClosingLength = 1.5f;
+    runner->m_bPlaying = false;
+    // Counts the entries of a state over the frames from a to b level seconds.
+    auto play = [&](float from, float to, int32_t state) {
+        int32_t entries = 0;
+        for (float time = from; time < to; time += 1.0f / 60.0f)
+        {
+            runner->m_fLevelTime = time;
+            flow->TickFrame(1.0f / 60.0f);
+            entries += flow->GetState() == state && flow->m_bStateEntered ? 1 : 0;
+        }
+        return entries;
+    };
+    EXPECT_EQ(play(0.0f, 2.0f, Game::kFlowLevelOpening), 1);
+    EXPECT_EQ(flow->GetState(), Game::kFlowIdle) << "the opening ended inside its span";
+    EXPECT_EQ(play(2.0f, 8.0f, Game::kFlowLevelClosing), 0);
+    EXPECT_EQ(play(8.0f, 9.99f, Game::kFlowLevelClosing), 1);
+    EXPECT_EQ(flow->GetState(), Game::kFlowLevelClosing) << "played out, it holds its end up to the level's end";
+    EXPECT_GT(flow->m_fStateTime, 1.0f);
+
+    // Once the level has been left, the next start plays its opening again.
+    flow->SetState(Game::kFlowIdle);
+    runner->m_bPlaying = false;
+    runner->m_fLevelTime = 0.0f;
+    EXPECT_EQ(play(0.0f, 1.0f, Game::kFlowLevelOpening), 1);
+}
+
 TEST_F(TickTest, ASectionedLevelSwitchesOnTheFirstFrameItsStartIsReached)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
@@ -2326,6 +2363,9 @@ TEST_F(TickTest, ASectionsOpeningAndClosingComeBeforeTheNextSectionsStart)
     flow->m_hMusicPlayer = rt::New<Z::GameObject>(Str("Music"))->AddComponent<Game::MusicTrackPlayer>();
     flow->m_hMusicPlayer->m_bLaunchFinished = true;
     flow->m_hMusicPlayer->m_fStartDelay = 1000.0f;
+    // Each case below stands for a fresh start, whose opening and closing
+    // have not played yet.
+    auto freshStart = [&] { flow->m_bOpeningPlayed = flow->m_bClosingPlayed = false; };
     // The second section starts at 10 s of the song.
     const struct
     {
@@ -2344,6 +2384,7 @@ TEST_F(TickTest, ASectionsOpeningAndClosingComeBeforeTheNextSectionsStart)
     for (const auto& c : cases)
     {
         flow->SetState(Game::kFlowIdle);
+        freshStart();
         runners[0]->m_bNoOpening = c.noOpening, runners[0]->m_bNoClosing = c.noClosing;
         runners[0]->m_fLevelTime = c.level;
         flow->m_fMusicTime = c.music;
@@ -2353,6 +2394,7 @@ TEST_F(TickTest, ASectionsOpeningAndClosingComeBeforeTheNextSectionsStart)
     }
     // In the closing nothing enters the opening.
     flow->SetState(Game::kFlowIdle);
+    freshStart();
     runners[0]->m_bNoClosing = false;
     runners[0]->m_fLevelTime = flow->m_fMusicTime = 8.5f;
     flow->TickFrame(0.0f);
@@ -2360,9 +2402,14 @@ TEST_F(TickTest, ASectionsOpeningAndClosingComeBeforeTheNextSectionsStart)
     runners[0]->m_fLevelTime = 0.5f;
     flow->TickFrame(0.0f);
     EXPECT_EQ(flow->GetState(), Game::kFlowLevelClosing);
+    // Played out, it holds its end.
+    flow->m_fStateTime = 100.0f;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->GetState(), Game::kFlowLevelClosing);
 
     // The last section: its opening only, entered once.
     flow->SetState(Game::kFlowIdle);
+    freshStart();
     flow->m_iSectionIndex = 1;
     flow->m_hRunner = runners[1];
     runners[1]->m_fLevelTime = 10.0f + 0.5f;
@@ -2395,6 +2442,7 @@ TEST_F(TickTest, ASectionsOpeningAndClosingComeBeforeTheNextSectionsStart)
     };
     for (const auto& w : waits)
     {
+        freshStart();
         flow->m_iSectionIndex = w.section;
         flow->m_hRunner = runners[w.section];
         runners[w.section]->m_fLevelTime = w.time;

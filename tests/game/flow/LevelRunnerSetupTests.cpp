@@ -2014,6 +2014,70 @@ TEST_F(TimelineCompile, TheRunnersPassesFollowEachElementsStartAsItIsFiredConver
     EXPECT_EQ(converted->GetFireCount(), 2);
 }
 
+// A timed element that has fired leaves the runner's passes until a seek
+// re-arms it; one gated by a cue stays in them to see the cue's next
+// completion, and a manual one to be released again.
+TEST_F(TimelineCompile, SpentElementsLeaveTheRunnersPassesUntilASeek)
+{
+    m_Runner->Setup();
+    ASSERT_NE(RunningTimeline(m_Runner).Get(), nullptr);
+    m_Runner->m_bPlaying = true;
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
+    Ref<LevelElement> early = rt::New<LevelElement>(m_Runner, false, 0.0f);
+    early->SetMode(0);
+    Ref<LevelElement> late = rt::New<LevelElement>(m_Runner, false, 0.0f);
+    late->SetMode(34);
+    Ref<LevelElement> gated = rt::New<LevelElement>(m_Runner, false, 0.0f);
+    gated->SetMode(0);
+    Ref<LevelCue> cue = rt::New<LevelCue>(nullptr, 3, Str("gate"), 0.5f, true, 0.0f, 0.0f);
+    gated->AttachToCue(cue);
+    Ref<LevelElement> manual = rt::New<LevelElement>(m_Runner, true, 0.0f);
+    manual->SetMode(0);
+    const Ref<LevelElement> all[] = {early, late, gated, manual};
+    m_Runner->m_hElements = rt::NewArray<Ref<LevelElement>>(4);
+    for (int32_t i = 0; i < 4; ++i)
+        m_Runner->m_hElements->data()[i] = all[i];
+    auto frame = [&]() {
+        m_Runner->Update();
+        m_Runner->LateUpdate();
+    };
+    auto starts = [&]() {
+        std::vector<float> out;
+        for (int32_t i = 0; i < 4; ++i)
+            out.push_back(all[i]->IsLatePass() ? m_Runner->m_hLateStarts->data()[i] : m_Runner->m_hEarlyStarts->data()[i]);
+        return out;
+    };
+    frame();
+    const float never = LevelElement::kNever;
+    EXPECT_EQ(early->GetFireCount(), 1);
+    EXPECT_EQ(late->GetFireCount(), 1);
+    EXPECT_EQ(gated->GetFireCount(), 0) << "its cue has not completed";
+    EXPECT_EQ(starts(), (std::vector<float>{never, never, 0.0f, never})) << "the manual one waits unreleased";
+    // The cue completes: the gated element fires and keeps watching it.
+    cue->Trigger();
+    frame();
+    EXPECT_EQ(gated->GetFireCount(), 1);
+    EXPECT_EQ(starts()[2], 0.0f);
+    // Released, the manual one runs once and waits again.
+    manual->Fire(0.0f);
+    frame();
+    EXPECT_EQ(manual->GetFireCount(), 1);
+    EXPECT_EQ(starts()[3], never);
+    for (int32_t i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(early->GetFireCount(), 1);
+    EXPECT_EQ(late->GetFireCount(), 1);
+    // A seek onto the start re-arms what must run again: a value at its
+    // frame waits for the apply, a shown one stays shown and spent.
+    for (const Ref<LevelElement>& e : all)
+        e->SeekTo(0.0f);
+    EXPECT_EQ(starts()[0], never);
+    EXPECT_EQ(starts()[1], 0.0f);
+    frame();
+    EXPECT_EQ(late->GetFireCount(), 2);
+    EXPECT_EQ(starts()[1], never);
+}
+
 // The runner's two passes over 2,000 of its own elements, all waiting: 600
 // frames allocate nothing and fire none; a frame reaching the 41st start
 // fires the first 41 once each, the early kind in the early pass and the
@@ -2255,6 +2319,52 @@ TEST_F(TimelineCompile, HudEventsCompileToTimedItemsFoundByTheirId)
     m_Runner->m_hHudRecords->Update(0.1f, 1.5f);
     EXPECT_TRUE(a->IsDone());
     EXPECT_FALSE(b->IsDone());
+}
+
+TEST_F(TimelineCompile, SessionCueIdsComeFromTheRunnersNamedEntries)
+{
+    // Two named entries and no timeline Animator at all: the ids are the
+    // entries', for names whose curve has keys.
+    m_Runner->m_hTimelineAnimator = nullptr;
+    m_Runner->m_hTimelineLayers = rt::New<List<Ref<TimelineLayerEntry>>>();
+    for (const auto& [name, index] : {std::pair<const char*, int32_t>{"Lyrics", 4}, {"Chorus", 2}, {"Lyrics", 9}})
+    {
+        Ref<TimelineLayerEntry> entry = rt::New<TimelineLayerEntry>();
+        entry->m_sName = Str(name);
+        entry->m_iIndex = index;
+        m_Runner->m_hTimelineLayers->Add(entry);
+    }
+    auto keyed = [] {
+        Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
+        c->AddKey(Z::Keyframe(0.0f, 1.0f));
+        return c;
+    };
+    struct Case
+    {
+        const char *nameB, *nameC;
+        bool keysB, keysC;
+        int32_t idA, idB;
+    } cases[] = {
+        {"Lyrics", "Chorus", true, true, 4, 2},  // the first entry of a name
+        {"Chorus", "Missing", true, true, 2, -1},
+        {"Lyrics", "Chorus", false, true, -1, 2},  // a keyless curve: no id
+        {"", "Chorus", true, true, -1, 2},
+    };
+    int32_t id = 1;
+    for (const Case& c : cases)
+    {
+        Ref<LevelEvent> cue = Event(id++, 8, 420);
+        cue->m_hSessionCue->m_sNameB = Str(c.nameB);
+        cue->m_hSessionCue->m_sNameC = Str(c.nameC);
+        cue->m_hSessionCue->m_hCurveA = c.keysB ? keyed() : rt::New<Z::AnimationCurve>();
+        cue->m_hSessionCue->m_hCurveB = c.keysC ? keyed() : rt::New<Z::AnimationCurve>();
+    }
+    ASSERT_EQ(Elements(), 4);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(Element(i)->m_iSessionIdA, cases[i].idA) << i;
+        EXPECT_EQ(Element(i)->m_iSessionIdB, cases[i].idB) << i;
+    }
 }
 
 TEST_F(TimelineCompile, ShakesScreenCuesAndSessionCuesReachTheSession)

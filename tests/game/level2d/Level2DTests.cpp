@@ -1333,6 +1333,48 @@ TEST_F(Level2DContacts, AHostileTouchesOnlyThroughItsHitBoxesAndKillsOutsideTheG
     EXPECT_FALSE(other->TouchedBy(Element(13))) << "killed once";
 }
 
+TEST_F(Level2DContacts, BoxesOfNoSizeNeverTouchEvenAtOnePoint)
+{
+    // A hit box of no size is one the engine could not measure: two such
+    // boxes at one point, or one inside a real box, touch nothing.
+    struct Case
+    {
+        const char* what;
+        Z::Vector2 at, size;
+        Z::Vector2 otherAt, otherSize;
+        bool touches;
+    };
+    const Case cases[] = {
+        {"two points at one place", Z::Vector2(0.0f, 0.0f), Z::Vector2(0.0f, 0.0f), Z::Vector2(0.0f, 0.0f), Z::Vector2(0.0f, 0.0f), false},
+        {"a point inside a box", Z::Vector2(5.0f, 5.0f), Z::Vector2(0.0f, 0.0f), Z::Vector2(0.0f, 0.0f), Z::Vector2(40.0f, 40.0f), false},
+        {"a box over a point", Z::Vector2(0.0f, 0.0f), Z::Vector2(40.0f, 40.0f), Z::Vector2(5.0f, 5.0f), Z::Vector2(0.0f, 0.0f), false},
+        {"a thin box still counts", Z::Vector2(0.0f, 0.0f), Z::Vector2(0.0f, 10.0f), Z::Vector2(0.0f, 0.0f), Z::Vector2(40.0f, 40.0f), true},
+        {"two boxes edge to edge", Z::Vector2(0.0f, 0.0f), Z::Vector2(10.0f, 10.0f), Z::Vector2(10.0f, 0.0f), Z::Vector2(10.0f, 10.0f), true},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<ContactElement> a = Element(2), b = Element(13);
+        SetBoxes(a, {{c.at, c.size}});
+        SetBoxes(b, {{c.otherAt, c.otherSize}});
+        EXPECT_EQ(Level2DController::Touches(a, b), c.touches) << c.what;
+        EXPECT_EQ(Level2DController::Touches(b, a), c.touches) << c.what << ", the other way";
+    }
+    // In the pass: a hostile whose only box is unmeasured, at the figure's
+    // own unmeasured box, does not kill it; a measured box beside it does.
+    SetBoxes(m_Figure, {{Z::Vector2(0.0f, 0.0f), Z::Vector2(0.0f, 0.0f)}, {Z::Vector2(100.0f, 0.0f), Z::Vector2(10.0f, 10.0f)}});
+    Ref<ContactElement> point = Element(2);
+    SetBoxes(point, {{Z::Vector2(0.0f, 0.0f), Z::Vector2(0.0f, 0.0f)}});
+    m_Controller->m_hTouchableHostiles->Add(point);
+    m_Figure->m_fShotTimer = 1.5f;
+    m_Controller->HostilePass();
+    EXPECT_FALSE(m_Figure->IsKilled());
+    Ref<ContactElement> real = Element(2);
+    SetBoxes(real, {{Z::Vector2(100.0f, 5.0f), Z::Vector2(5.0f, 5.0f)}});
+    m_Controller->m_hTouchableHostiles->Add(real);
+    m_Controller->HostilePass();
+    EXPECT_TRUE(m_Figure->IsKilled());
+}
+
 TEST_F(Level2DContacts, OfThreeNearBulletsTheFirstTwoMakeOneNearMissOnce)
 {
     // Near means within 90 px at UI scale 1.
@@ -2365,6 +2407,27 @@ protected:
     Ref<Z::GameObject> m_Ui;
     Ref<Z::GameObject> m_Screen;
 };
+
+TEST_F(Level2DScreens, TheLevelsTwoDCameraNeverDrawsTheHitBoxMarkers)
+{
+    // Markers made from a prefab on another layer are put on the markers'
+    // layer; a level's own 2D camera drawing every layer draws all of them
+    // but that one after the set-up.
+    m_Table->LoadBulletPrefabs();
+    ASSERT_NE(m_Table->m_hHitBoxMarker.Get(), nullptr);
+    m_Table->m_hHitBoxMarker->set_layer(0);
+    Ref<Level2DHitBox> r = rt::New<Level2DHitBox>();
+    r->m_fWidth = r->m_fHeight = 8.0f;
+    m_Config->m_hHitBoxes->Add(r);
+    Ref<TestElement> e = Build(Record(), Instance("level2d/elements/kind09"));
+    ASSERT_EQ(e->GetHitRenderers()->get_Count(), 1);
+    EXPECT_EQ(e->GetHitRenderers()->get_Item(0)->get_gameObject()->get_layer(), 30);
+
+    m_Camera->set_cullingMask(-1);
+    Ref<Level2DController> c = NewController(m_Runner);
+    c->Init(m_Runner);
+    EXPECT_EQ(m_Camera->get_cullingMask(), ~(1 << 30));
+}
 
 TEST_F(Level2DScreens, TextureSizesAndOrthographicSizesFollowTheScales)
 {

@@ -591,6 +591,45 @@ TEST_F(BreakableWorld, ABrokenBreakablePlaysItsBrokenEntryAndRetires)
     EXPECT_FALSE(prop->IsVisible());
 }
 
+TEST_F(CoinWorld, APoseWithoutAnAuthoredCurveKeepsThePartsRestAndNoPoseLeavesItsHeightBehind)
+{
+    // A part at rest at (0.5, 1, 1.5), base scale 2.
+    Ref<Z::GameObject> root = rt::New<Z::GameObject>(rt::NewString("PosedLook"));
+    m_Objects.push_back(root);
+    Ref<Z::GameObject> part = rt::New<Z::GameObject>(rt::NewString(BreakableProp::kPartA));
+    part->get_transform()->SetParent(root->get_transform(), false);
+    part->get_transform()->set_localPosition(Z::Vector3(0.5f, 1.0f, 1.5f));
+    part->get_transform()->set_localScale(Z::Vector3(2.0f, 2.0f, 2.0f));
+    Ref<SceneNode> node = rt::New<SceneUtil>()->FindNode(root, rt::NewString(BreakableProp::kPartA), true);
+    ASSERT_NE(node.Get(), nullptr);
+    Ref<Z::Transform> tr = node->m_hTransform;
+
+    // Unauthored curves come keyless: depth and scale keep the rest.
+    Ref<PickupSubAnim> rising = rt::New<PickupSubAnim>();
+    rising->Height = Line(0.0f, 4.0f);
+    rising->Depth = rt::New<Z::AnimationCurve>();
+    rising->Scale = rt::New<Z::AnimationCurve>();
+    rising->Spin = rt::New<Z::AnimationCurve>();
+    PickupPose::Apply(node.Get(), rising.Get(), 0.5f, 1.0f);
+    EXPECT_EQ(tr->get_localPosition(), Z::Vector3(0.5f, 2.0f, 1.5f));
+    EXPECT_EQ(tr->get_localScale(), Z::Vector3(2.0f, 2.0f, 2.0f));
+    EXPECT_EQ(node->m_hTransformState->m_position, tr->get_localPosition()) << "posed through its state";
+
+    // The next pose has no height at all: the part is back at its rest
+    // height, not at the 2 the last pose left.
+    Ref<PickupSubAnim> flat = rt::New<PickupSubAnim>();
+    flat->Scale = Line(0.5f, 0.5f);
+    PickupPose::Apply(node.Get(), flat.Get(), 0.25f, 1.0f);
+    EXPECT_EQ(tr->get_localPosition(), Z::Vector3(0.5f, 1.0f, 1.5f));
+    EXPECT_EQ(tr->get_localScale(), Z::Vector3(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(node->m_localPosition, Z::Vector3(0.5f, 1.0f, 1.5f)) << "the rest itself is never posed";
+
+    // The props' own pose helper reads a keyless curve as none too.
+    EXPECT_EQ(LevelProp::Evaluate(rt::New<Z::AnimationCurve>(), 0.5f, 7.0f), 7.0f);
+    EXPECT_EQ(LevelProp::Evaluate(Ref<Z::AnimationCurve>(), 0.5f, 7.0f), 7.0f);
+    EXPECT_EQ(LevelProp::Evaluate(Line(0.0f, 4.0f), 0.5f, 7.0f), 2.0f);
+}
+
 TEST_F(CoinWorld, TheFixedPopupLayoutAddsNoShakeAndPutsThePopupAtTheCentreOrBelowItWhileTheModelIsStowed)
 {
     Rider();

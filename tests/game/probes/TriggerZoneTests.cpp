@@ -223,6 +223,37 @@ TEST_F(PlayerZones, AZoneFiresTheFrameBeforeThePlayerReachesItAndOnlyOnceUntilRe
     EXPECT_EQ(z->m_iLastSeenFrame, -1);
 }
 
+TEST_F(PlayerZones, AZonePlacedInTheSceneFiresWithoutBeingArmed)
+{
+    // Placed in the level scene: constructed armed, started by the engine,
+    // never armed by anyone.
+    Ref<Player> p = Runner();
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("PlacedZone"));
+    m_Zones.push_back(go);
+    go->get_transform()->set_position(Z::Vector3(0, 0, 2));
+    go->AddComponent<Z::BoxCollider>()->set_size(Z::Vector3(1, 1, 1));
+    Ref<TriggerZone> z = go->AddComponent<TriggerZone>();
+    z->Start();
+    EXPECT_TRUE(z->m_bInitialised);
+    const int32_t id = z->GetId();
+    EXPECT_GT(id, 0);
+    s_iFired = 0;
+    z->add_Triggered(TriggerZone::Handler::Bind<&PlayerZones::CountFire>());
+    Move(p, Z::Vector3(0, 0, -1), Z::Vector3(0, 0, 0));
+    Frame(1.0f);
+    EXPECT_TRUE(z->HasFired());
+    EXPECT_EQ(s_iFired, 1);
+    // A later arm neither makes it anew nor registers it twice.
+    z->Arm();
+    EXPECT_EQ(z->GetId(), id);
+    Move(p, Z::Vector3(0, 0, -1), Z::Vector3(0, 0, 0));
+    GetTimeManager().Update();
+    Z::Physics::SyncTransforms();
+    PlayerProximity::Update(2.0f);
+    EXPECT_EQ(PlayerProximity::s_iTriggerCount, 1);
+    PlayerProximity::Clear();
+}
+
 TEST_F(PlayerZones, ARefusedFireAStillPlayerAndAFarZoneChangeNothing)
 {
     Ref<Player> p = Runner();

@@ -96,8 +96,13 @@ TEST_F(LevelCues, RunningEndsAfterTheDurationAndTheSeekResetDecidesPassed)
     for (int i = 0; i < 3; ++i)
         cue->Update(0.02f, 1.6f);
     EXPECT_FALSE(cue->IsRunning()) << "0.06 s is past the 0.05 s duration";
-    // Idle inside the window again: it fires again.
+    // Idle inside the window again: the window has fired it once already.
     cue->Update(0.02f, 1.7f);
+    EXPECT_EQ(cue->GetCount(), 1);
+    EXPECT_FALSE(cue->IsRunning());
+    // A trigger still restarts it.
+    cue->Trigger();
+    cue->Update(0.02f, 1.8f);
     EXPECT_EQ(cue->GetCount(), 2);
 
     const struct
@@ -117,6 +122,30 @@ TEST_F(LevelCues, RunningEndsAfterTheDurationAndTheSeekResetDecidesPassed)
     behaviourtest::Frame();
     cue->Update(0.02f, 1.5f);
     EXPECT_EQ(cue->GetCount(), 0) << "a passed window does not fire until the next reset";
+}
+
+TEST_F(LevelCues, ACueWithAWindowToTheLevelsEndFiresOnceUntilTheNextSeek)
+{
+    // A cue without a prompt: window the largest float, runs 0.3 s. Ten
+    // seconds of 60 Hz frames after its start fire it once.
+    Ref<LevelCue> cue = Cue(false, 1.0f, 3.4028235e38f, 0.3f);
+    g_Fired = 0;
+    for (int i = 0; i <= 660; ++i)
+    {
+        behaviourtest::Frame();
+        cue->Update(1.0f / 60.0f, static_cast<float>(i) / 60.0f);
+    }
+    EXPECT_EQ(cue->GetCount(), 1);
+    EXPECT_EQ(g_Fired, 1);
+    // A seek back before the start opens the window again, once.
+    cue->Reset(0.5f);
+    for (int i = 30; i <= 240; ++i)
+    {
+        behaviourtest::Frame();
+        cue->Update(1.0f / 60.0f, static_cast<float>(i) / 60.0f);
+    }
+    EXPECT_EQ(cue->GetCount(), 1);
+    EXPECT_EQ(g_Fired, 2);
 }
 
 TEST_F(LevelCues, AKeylessWeightCurveIsKeptAsNone)
