@@ -50,9 +50,12 @@ struct GameAudioManager : System::Object
     static constexpr const char* kGroupParameters[kGroups] = {"MusicVolume", "PlayerVolume", "EffectsVolume", "AmbienceVolume",
                                                               "ImpactsVolume", "VoicesVolume", "MenuVolume", "CinematicVolume",
                                                               "VehiclesVolume", "WeaponsVolume"};
-    static constexpr const char kParameterA[] = "DuckAmount";
-    static constexpr const char kParameterB[] = "LowpassCutoff";
-    static constexpr const char kParameterC[] = "EchoWet";
+    // A to C take the game's time scale as it is (1 at normal speed): the
+    // mixer exposes them as the pitches of its music, gameplay and
+    // cinematic groups.
+    static constexpr const char kParameterA[] = "MusicPitch";
+    static constexpr const char kParameterB[] = "GameplayPitch";
+    static constexpr const char kParameterC[] = "CinematicPitch";
     static constexpr const char kParameterD[] = "FadeVolume";
 
     float m_fRolloffDistance;
