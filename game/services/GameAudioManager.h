@@ -51,11 +51,11 @@ struct GameAudioManager : System::Object
                                                               "ImpactsVolume", "VoicesVolume", "MenuVolume", "CinematicVolume",
                                                               "VehiclesVolume", "WeaponsVolume"};
     // A to C take the game's time scale as it is (1 at normal speed): the
-    // mixer exposes them as the pitches of its music, gameplay and
-    // cinematic groups.
-    static constexpr const char kParameterA[] = "MusicPitch";
-    static constexpr const char kParameterB[] = "GameplayPitch";
-    static constexpr const char kParameterC[] = "CinematicPitch";
+    // mixer exposes them as the pitches of its gameplay and cinematic
+    // groups (B and C are always set together).
+    static constexpr const char kParameterA[] = "GameplayPitch";
+    static constexpr const char kParameterB[] = "CinematicPitch";
+    static constexpr const char kParameterC[] = "CinematicRate";
     static constexpr const char kParameterD[] = "FadeVolume";
 
     float m_fRolloffDistance;

@@ -80,11 +80,11 @@ std::vector<double> LeftOf(const zeruz_test::SharedRun& run, zeruz_test::TempDir
 }
 }  // namespace
 
-// The game mixer's exposed parameters: the flow sets the music's, the
-// gameplay sounds' and the cinematic sounds' pitches every frame, and the
-// master volume from the sound setting; every name the audio service sets
-// is the mixer's, so neither road logs that one is missing (about 1,200
-// times each a road before).
+// The game mixer's exposed parameters: the flow sets the gameplay sounds'
+// and the cinematic sounds' pitches every frame, and the master volume
+// from the sound setting; every name the audio service sets is the
+// mixer's, so neither road logs that one is missing (about 1,200 times
+// for each of three names in a road before).
 TEST(GameSoundPlayer, TheRoadsSetOnlyParametersTheGameMixerExposes)
 {
     for (const zeruz_test::SharedRun* run : {&GameRoad(), &FrontEndRoad()})
@@ -95,10 +95,12 @@ TEST(GameSoundPlayer, TheRoadsSetOnlyParametersTheGameMixerExposes)
     }
 }
 
-// Neither road's mix reaches full scale: its loudest moments are the
-// level's first beat (a 0.8 click) under the entering cue (a 0.15 tone)
-// and the revealed second song heard once (0.8 clicks), so sox finds no
-// clipped sample and a peak under 0.96 over the 60 s.
+// Neither road's mix reaches full scale.  Its loudest moment is the
+// level's first beat: the song's 0.8 click, the entering cue's 0.1 tone and
+// the tail of the level's own quiet click (0.2 of a 0.8 click, 400 samples
+// into its 480-sample decay: 0.027), 0.93 at most; the level's hum at
+// 10 s adds 0.4 of a 0.25 tone, 0.1, to a 0.8 click.  So sox finds no
+// clipped sample and a peak under 0.94 over the 60 s.
 TEST(GameSoundPlayer, TheRoadsMixStaysBelowFullScale)
 {
     for (const zeruz_test::SharedRun* run : {&GameRoad(), &FrontEndRoad()})
@@ -108,7 +110,7 @@ TEST(GameSoundPlayer, TheRoadsMixStaysBelowFullScale)
         const SoxStats stats = StatsOf(run->File("road.wav"), dir);
         EXPECT_NEAR(stats.seconds, 60.0, 0.1) << stats.text;
         EXPECT_FALSE(stats.clipped) << stats.text;
-        EXPECT_LT(stats.peak, 0.96) << stats.text;
+        EXPECT_LT(stats.peak, 0.94) << stats.text;
         EXPECT_GT(stats.peak, 0.8) << "the song's clicks are heard: " << stats.text;
     }
 }
@@ -133,10 +135,11 @@ TEST(GameSoundPlayer, TheRevealedSongIsHeardOnceAfterTheUnlockEnds)
     const std::vector<double> left = LeftOf(run, dir);
     ASSERT_GT(left.size(), size_t(59.0 * kRate));
     // Click onsets: a rise of more than 0.3 from one sample to the next,
-    // after at least 2 ms of the click before.
+    // more than 20 ms after the one before (a click's square wave rises
+    // every 1 ms over its 10 ms).
     std::vector<double> onsets;
     for (size_t i = size_t(start * kRate) - 2400; i < size_t(59.5 * kRate); ++i)
-        if (left[i] - left[i - 1] > 0.3 && (onsets.empty() || double(i) / kRate - onsets.back() > 0.002))
+        if (left[i] - left[i - 1] > 0.3 && (onsets.empty() || double(i) / kRate - onsets.back() > 0.02))
             onsets.push_back(double(i) / kRate);
     ASSERT_GT(onsets.size(), 40u) << start;
     EXPECT_NEAR(onsets.front(), start, 1.0 / kRate + 1e-9) << "the song starts on its scheduled sample";

@@ -344,7 +344,7 @@ public:
         // a fifth apart.  The entering one sounds over the song's first
         // beat (a click at 0.8), so it is authored low enough for the two
         // together to stay below full scale.
-        out << "object " << kCueA << " AudioClip\nname LevelCueA\ntone 880 0.25 24000 0.15\n";
+        out << "object " << kCueA << " AudioClip\nname LevelCueA\ntone 880 0.25 24000 0.1\n";
         out << "object " << kCueB << " AudioClip\nname LevelCueB\ntone 1320 0.25 24000 0.4\n";
     }
 
