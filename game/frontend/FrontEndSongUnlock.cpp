@@ -41,6 +41,23 @@ void SongUnlockBackdrops(List<Ref<LayeredMenuItem>>* list, Z::Color c)
         if (LayeredMenuItem* b = list->get_Item(i).Get(); IsMenuObjectAlive(b))
             b->SetTint(c.r, c.g, c.b, c.a);
 }
+// Once the sequence ends the page's music is no longer kept silent, while
+// the unlock source still plays the revealed song: the page's source takes
+// its place in the song and it stops, so the song is not heard twice.
+void HandRevealedSongToPage(Z::AudioSource* unlock, MenuPage* page)
+{
+    if (page == nullptr || !IsMenuObjectAlive(unlock) || !unlock->get_isPlaying())
+        return;
+    Z::AudioSource* music = page->m_hPreviewSource.Get();
+    if (IsMenuObjectAlive(music) && Z::Object::op_Equality(music->get_clip().Get(), unlock->get_clip().Get()))
+    {
+        if (!music->get_isPlaying())
+            music->Play();
+        music->set_timeSamples(unlock->get_timeSamples());
+        music->set_volume(unlock->get_volume());
+    }
+    unlock->Stop();
+}
 }  // namespace
 
 const char* const FrontEndController::kUnlockReactionNames[2] = {"UnlockOpen", "UnlockReveal"};
@@ -183,6 +200,7 @@ void FrontEndController::StepSongUnlock(float dt)
                 SongUnlockBackdrops(page->m_hLayeredItems.Get(), kClear);
             if (channels != nullptr && channel >= 0)
                 channels->StopChannel(channel);
+            HandRevealedSongToPage(m_hUnlockSource.Get(), page);
         }
     }
 

@@ -50,9 +50,12 @@ struct GameAudioManager : System::Object
     static constexpr const char* kGroupParameters[kGroups] = {"MusicVolume", "PlayerVolume", "EffectsVolume", "AmbienceVolume",
                                                               "ImpactsVolume", "VoicesVolume", "MenuVolume", "CinematicVolume",
                                                               "VehiclesVolume", "WeaponsVolume"};
-    static constexpr const char kParameterA[] = "DuckAmount";
-    static constexpr const char kParameterB[] = "LowpassCutoff";
-    static constexpr const char kParameterC[] = "EchoWet";
+    // A to C take the game's time scale as it is (1 at normal speed): the
+    // mixer exposes them as the pitches of its gameplay and cinematic
+    // groups (B and C are always set together).
+    static constexpr const char kParameterA[] = "GameplayPitch";
+    static constexpr const char kParameterB[] = "CinematicPitch";
+    static constexpr const char kParameterC[] = "CinematicRate";
     static constexpr const char kParameterD[] = "FadeVolume";
 
     float m_fRolloffDistance;

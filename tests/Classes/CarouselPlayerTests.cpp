@@ -170,7 +170,7 @@ void ExpectPage2Music(const MusicReading& m, const std::string& log)
 }
 
 // The level's start: the flow enters its level and plays page 1's enter
-// cue (880 Hz at 0.4 for 0.25 s) on the audio clock's start of the level;
+// cue (880 Hz at 0.1 for 0.25 s) on the audio clock's start of the level;
 // page 1's preview, its 120-a-minute clicks (a 500 Hz square at 0.8),
 // runs on under the level as its intro at 0.8, fading out over the first
 // 8 s of the level: each click's peak 0.64 (1 - b / 8) at b seconds into
@@ -195,8 +195,8 @@ TEST(PlayerBinary, ALevelStartedFromPageOnePlaysItsEnterCueAndFadesThePagesPrevi
     // The cue: from the level's start (within a frame), gone after 0.25 s.
     const auto cue = [&](double t) { return zeruz_test::ToneAmplitude(left, size_t(t * kRate), 2400, 880.0, kRate); };
     EXPECT_LT(cue(start - 0.08), 0.02);
-    EXPECT_NEAR(cue(start + 0.03), 0.4, 0.04) << start;
-    EXPECT_NEAR(cue(start + 0.15), 0.4, 0.04);
+    EXPECT_NEAR(cue(start + 0.03), 0.1, 0.01) << start;
+    EXPECT_NEAR(cue(start + 0.15), 0.1, 0.01);
     EXPECT_LT(cue(start + 0.3), 0.02);
 
     // The clicks from 0.5 s into the level on: the intro's 500 Hz ones and

@@ -135,7 +135,8 @@ TEST(PlayerBinary, GameAudioBundlePlaysTheTableSoundThroughTheGameMixer)
     EXPECT_NEAR(std::fabs(frames[start].left), full, 2 * quantum);
 }
 
-// The hum (a 0.5 s clip of 400 Hz at half scale, 200 whole periods) played
+// The hum (a 0.5 s clip of 400 Hz at a quarter of full scale, 200 whole
+// periods) played
 // for a duration of 2 s: the voice loops the clip without a seam and is
 // stopped on the DSP clock, so it sounds for exactly 2 s of output
 // (96000 samples at 48 kHz) however the frames fall; the channels' frame
@@ -173,7 +174,7 @@ TEST(PlayerBinary, GameAudioDurationLoopsTheClipAndEndsAtTwoSecondsToTheSample)
     const size_t period = 120;
     for (size_t j = 0; j <= last - onset; ++j)
     {
-        const double v = 0.5 * std::sin(2.0 * pi * double(j % period) / double(period));
+        const double v = 0.25 * std::sin(2.0 * pi * double(j % period) / double(period));
         ASSERT_NEAR(frames[onset + j].left, v, 2 * quantum) << "sample " << j << " of the hum";
         ASSERT_NEAR(frames[onset + j].right, v, 2 * quantum) << "sample " << j << " of the hum";
     }

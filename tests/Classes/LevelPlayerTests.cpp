@@ -442,7 +442,7 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         after = std::max(after, std::fabs(left[i]));
     EXPECT_LT(after, 0.8 / 40.0) << "the song's end replayed";
 
-    // The timeline's hum at 10 s: its 400 Hz at half scale, played at two
+    // The timeline's hum at 10 s: its 400 Hz at a quarter of full scale, played at two
     // fifths, is there from 10 s to 10.5 s of the song's clock and not a
     // second later (its amplitude at 400 Hz, between the beats' clicks).
     const auto toneAt = [&](double from, double to) {
@@ -456,7 +456,7 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         }
         return 2.0 * std::sqrt(re * re + im * im) / double(b - a);
     };
-    EXPECT_NEAR(toneAt(10.05, 10.45), 0.5 * 0.4, 0.01) << "the hum sounds at its level";
+    EXPECT_NEAR(toneAt(10.05, 10.45), 0.25 * 0.4, 0.005) << "the hum sounds at its level";
     EXPECT_LT(toneAt(11.05, 11.45), 0.01) << "the hum ended with its clip";
 
     // The rider: placed at the start, then each level second on slot 0's

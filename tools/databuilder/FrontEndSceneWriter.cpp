@@ -341,8 +341,10 @@ public:
         for (int p = 1; p <= m_PageCount; ++p)
             out << "object " << kPageMusic + p << " AudioClip\nname PageMusic" << p << "\nclicktrack " << PageTempo(p) << " 8 24000\n";
         // The levels' cues as the flow enters and leaves them: short tones
-        // a fifth apart.
-        out << "object " << kCueA << " AudioClip\nname LevelCueA\ntone 880 0.25 24000 0.4\n";
+        // a fifth apart.  The entering one sounds over the song's first
+        // beat (a click at 0.8), so it is authored low enough for the two
+        // together to stay below full scale.
+        out << "object " << kCueA << " AudioClip\nname LevelCueA\ntone 880 0.25 24000 0.1\n";
         out << "object " << kCueB << " AudioClip\nname LevelCueB\ntone 1320 0.25 24000 0.4\n";
     }
 

@@ -279,7 +279,7 @@ TEST(GameAudioManager, MixerParametersWithoutTheMixerSetNothing)
     ASSERT_EQ(audio->GetMixer().Get(), nullptr);
     const std::pair<const char*, std::function<void()>> setters[] = {
         {"A", [&] { audio->SetMixerParameterA(0.5f); }},
-        {"B", [&] { audio->SetMixerParameterB(2000.0f); }},
+        {"B", [&] { audio->SetMixerParameterB(0.5f); }},
         {"C", [&] { audio->SetMixerParameterC(0.25f); }},
         {"D", [&] { audio->SetMixerParameterDLinear(1.0f); }},
         {"groups", [&] { audio->ApplyGroupVolumes(false); }},

@@ -1,0 +1,152 @@
+// The game's sound over the whole road a person plays headless: bin/Game
+// through data/events/demo-level.events (the boot, the title, the first
+// page's level, its result, the carousel and the unlocked second page) and
+// bin/DemoFrontEnd through data/events/frontend-road.events, 60 s each on
+// the smallest screen, their logs and mixed sound measured with sox.
+#include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SharedPlayerRun.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+// 60 s at the headless display's 60 ticks a second.
+constexpr int kRoadTicks = 3600;
+
+std::string EventsFile(const char* name)
+{
+    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
+    return zeruz_test::ReadFile(source.substr(0, source.rfind("data/descriptions/")) + "data/events/" + name);
+}
+
+zeruz_test::SharedRun Road(const char* bundle, const char* events)
+{
+    return zeruz_test::RunSharedPlayer(bundle,
+                                       "--frames " + std::to_string(kRoadTicks) + " --events {run}/road.events --audio-wav {run}/road.wav" +
+                                           zeruz_test::kSharedSmallDeviceOption,
+                                       {zeruz_test::SharedSmallDeviceInput(), {"road.events", EventsFile(events)}});
+}
+
+const zeruz_test::SharedRun& GameRoad()
+{
+    static const zeruz_test::SharedRun run = Road("Game", "demo-level.events");
+    return run;
+}
+
+const zeruz_test::SharedRun& FrontEndRoad()
+{
+    static const zeruz_test::SharedRun run = Road("DemoFrontEnd", "frontend-road.events");
+    return run;
+}
+
+// What sox's stats say of a capture: its length, its largest magnitude and
+// whether it warned of clipped samples.
+struct SoxStats
+{
+    double seconds = 0, peak = 0;
+    bool clipped = true;
+    std::string text;
+};
+
+SoxStats StatsOf(const std::string& wav, zeruz_test::TempDir& dir)
+{
+    SoxStats s;
+    const std::string out = dir.File("stats.txt");
+    if (std::system(("sox " + zeruz_test::Quote(wav) + " -n stats >" + zeruz_test::Quote(out) + " 2>&1").c_str()) != 0)
+        return s;
+    s.text = zeruz_test::ReadFile(out);
+    auto after = [&](const char* key) {
+        const size_t at = s.text.find(key);
+        return at == std::string::npos ? -1.0 : std::atof(s.text.c_str() + at + std::string(key).size());
+    };
+    s.seconds = after("Length s");
+    s.peak = std::max(std::fabs(after("Min level")), std::fabs(after("Max level")));
+    s.clipped = s.text.find("clipped") != std::string::npos;
+    return s;
+}
+
+// The samples of a capture's left channel.
+std::vector<double> LeftOf(const zeruz_test::SharedRun& run, zeruz_test::TempDir& dir)
+{
+    return zeruz_test::WavLeftChannel(run.File("road.wav"), dir.File("left.dat"));
+}
+}  // namespace
+
+// The game mixer's exposed parameters: the flow sets the gameplay sounds'
+// and the cinematic sounds' pitches every frame, and the master volume
+// from the sound setting; every name the audio service sets is the
+// mixer's, so neither road logs that one is missing (about 1,200 times
+// for each of three names in a road before).
+TEST(GameSoundPlayer, TheRoadsSetOnlyParametersTheGameMixerExposes)
+{
+    for (const zeruz_test::SharedRun* run : {&GameRoad(), &FrontEndRoad()})
+    {
+        ASSERT_TRUE(run->Succeeded()) << run->log;
+        EXPECT_NE(run->log.find("level complete at"), std::string::npos) << "the road plays its level through";
+        EXPECT_EQ(run->log.find("Exposed name does not exist"), std::string::npos) << run->log.substr(0, 4000);
+    }
+}
+
+// Neither road's mix reaches full scale.  Its loudest moment is the
+// level's first beat: the song's 0.8 click, the entering cue's 0.1 tone and
+// the tail of the level's own quiet click (0.2 of a 0.8 click, 400 samples
+// into its 480-sample decay: 0.027), 0.93 at most; the level's hum at
+// 10 s adds 0.4 of a 0.25 tone, 0.1, to a 0.8 click.  So sox finds no
+// clipped sample and a peak under 0.94 over the 60 s.
+TEST(GameSoundPlayer, TheRoadsMixStaysBelowFullScale)
+{
+    for (const zeruz_test::SharedRun* run : {&GameRoad(), &FrontEndRoad()})
+    {
+        ASSERT_TRUE(run->Succeeded()) << run->log;
+        zeruz_test::TempDir dir;
+        const SoxStats stats = StatsOf(run->File("road.wav"), dir);
+        EXPECT_NEAR(stats.seconds, 60.0, 0.1) << stats.text;
+        EXPECT_FALSE(stats.clipped) << stats.text;
+        EXPECT_LT(stats.peak, 0.94) << stats.text;
+        EXPECT_GT(stats.peak, 0.8) << "the song's clicks are heard: " << stats.text;
+    }
+}
+
+// The level the road unlocks reveals its song (page 2's, 150 clicks a
+// minute at 0.8, a 24 kHz clip) on the unlock source 1.2 s after its reveal
+// starts; when the sequence ends the page's own music is no longer kept
+// silent and takes the song over where the unlock source stands.  The
+// song is then heard once: every click from the reveal's end to the road's
+// end is 0.4 s after the one before, with no second one in between, and
+// none is louder than one click.
+TEST(GameSoundPlayer, TheRevealedSongIsHeardOnceAfterTheUnlockEnds)
+{
+    const zeruz_test::SharedRun& run = GameRoad();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const size_t at = run.log.find("[SongUnlock] preview scheduled at frame ");
+    ASSERT_NE(at, std::string::npos) << run.log;
+    const size_t startAt = run.log.find("start=", at);
+    ASSERT_NE(startAt, std::string::npos);
+    const double start = std::atof(run.log.c_str() + startAt + 6);
+    zeruz_test::TempDir dir;
+    const std::vector<double> left = LeftOf(run, dir);
+    ASSERT_GT(left.size(), size_t(59.0 * kRate));
+    // Click onsets: a rise of more than 0.3 from one sample to the next,
+    // more than 20 ms after the one before (a click's square wave rises
+    // every 1 ms over its 10 ms).
+    std::vector<double> onsets;
+    for (size_t i = size_t(start * kRate) - 2400; i < size_t(59.5 * kRate); ++i)
+        if (left[i] - left[i - 1] > 0.3 && (onsets.empty() || double(i) / kRate - onsets.back() > 0.02))
+            onsets.push_back(double(i) / kRate);
+    ASSERT_GT(onsets.size(), 40u) << start;
+    EXPECT_NEAR(onsets.front(), start, 1.0 / kRate + 1e-9) << "the song starts on its scheduled sample";
+    for (size_t k = 1; k < onsets.size(); ++k)
+        EXPECT_NEAR(onsets[k] - onsets[k - 1], 0.4, 2.0 / kRate) << onsets[k];
+    double peak = 0;
+    for (size_t i = size_t(start * kRate); i < size_t(59.5 * kRate); ++i)
+        peak = std::max(peak, std::fabs(left[i]));
+    EXPECT_LE(peak, 0.8 + 1e-4);
+}
