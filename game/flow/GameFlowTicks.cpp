@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/character/Player.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
@@ -382,8 +383,13 @@ void GameFlowController::TickFrame(float dt)
     }
     const float unscaled = GetUnscaledDeltaTime();
     const bool setUp = m_hEdgeBars != nullptr && m_hEffects2D != nullptr;
-    if (setUp && !IsLevelRunnerActive())
-        m_hEffects2D->Update();
+    // 4: the menus' input (their hold timers) and 2D effects.
+    if (!IsLevelRunnerActive())
+    {
+        Services::GetInput()->UpdatePrompts(false, dt, unscaled);
+        if (setUp)
+            m_hEffects2D->Update();
+    }
     // 5: the banners, once the set-up made them.
     if (m_hUnlockBanner != nullptr)
     {
@@ -423,8 +429,15 @@ void GameFlowController::TickFrame(float dt)
         // 10: the overlay transition of the state.
         if (m_iState != kFlowIdle && m_hOverlayQuad != nullptr)
             StepTransition(dt);
-        // 11-13.
+        // 11-13: the input's per-frame update (reduced while presentation
+        // mode 0 runs), the pose its gesture starts, then the play time.
         m_fIntroTime += unscaled;
+        if (IsLevelRunnerActive())
+        {
+            Services::GetInput()->UpdatePrompts(m_iIntroMode == 0, dt, unscaled);
+            if (Ref<Player> player = rt::Cast<Player>(GetPlayer()); player.Get() != nullptr)
+                player->StartPose();
+        }
         if (m_iIntroMode != 0 && !m_bInputLocked)
             StepPlayTime(dt);
     }

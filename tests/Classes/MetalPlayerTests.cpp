@@ -398,10 +398,11 @@ TEST(MetalPlayer, TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes)
 // The road's track ahead of the rider at tick 900 (on GLES, the run above)
 // is lit by the suns with the soft shadows of the front end's sun on: the
 // far stretch beside the rider (rows 57 to 61 of the 320 x 180 screen,
-// columns 142 to 154) brightens smoothly towards the track's lit middle,
-// with no texel-sized dark patches where the track would shadow itself
-// (without the light's normal and slope biases it dropped there from about
-// 97 to 77 in green).
+// columns 138 to 146, between the shadow the rider casts to its left and
+// its body, the flow's rider riding the track's middle) brightens smoothly
+// towards the track's lit middle, with no texel-sized dark patches where
+// the track would shadow itself (without the light's normal and slope
+// biases it dropped there from about 97 to 77 in green).
 TEST(PlayerBinary, TheRoadsLitTrackAheadShowsNoShadowOfItself)
 {
     zeruz_test::Png png;
@@ -409,7 +410,7 @@ TEST(PlayerBinary, TheRoadsLitTrackAheadShowsNoShadowOfItself)
     for (int y : {57, 59, 61})
     {
         int previous = -1;
-        for (int x = 142; x <= 154; x += 4)
+        for (int x = 138; x <= 146; x += 4)
         {
             SCOPED_TRACE(testing::Message() << "track at " << x << ", " << y);
             const uint8_t* p = png.At(x, y);
@@ -427,18 +428,28 @@ TEST(PlayerBinary, TheRoadsLitTrackAheadShowsNoShadowOfItself)
 // darkens smoothly towards the camera at every probed column.  A depth
 // texture whose triangles reaching behind the camera were flattened onto
 // its near plane put a near-black stepped polygon there (green about 18
-// against the 57 to 84 around it).
+// against the 57 to 84 around it).  The level's 2D effects, cyan squares
+// drawn over the screen beside the flow's rider (red below 50, green
+// more than 60 above it; the track is grey), are not the track: probes on
+// them are left out.
 TEST(PlayerBinary, TheRoadsNearTrackShowsNoDarkPolygon)
 {
     zeruz_test::Png png;
     ASSERT_NO_FATAL_FAILURE(MetalPlayerGlesRoadFrame(1200, png));
+    const auto overlay = [](const uint8_t* p) { return p[0] < 50 && p[1] > p[0] + 60; };
+    int probed = 0;
     for (int x = 76; x <= 230; x += 14)
         for (int y = 131; y < 149; y += 3)
         {
             SCOPED_TRACE(testing::Message() << "track at " << x << ", " << y);
             const uint8_t* p = png.At(x, y);
             const uint8_t* below = png.At(x, y + 3);
+            if (overlay(p) || overlay(below))
+                continue;
+            ++probed;
             EXPECT_GT(p[1], 50) << "lit";
             EXPECT_GE(int(p[1]), int(below[1]) - 3) << "no darker than the track nearer the camera";
         }
+    // Most of the 12 x 6 probes are on the track.
+    EXPECT_GE(probed, 50);
 }

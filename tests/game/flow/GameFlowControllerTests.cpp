@@ -1566,6 +1566,39 @@ TEST_F(TickTest, EnteringALevelPulsesTheFrontEndsBackdropOnTheStatesClockUntilIt
     EXPECT_GT(before + 0.02f + 1e-4f, 4.0f);
 }
 
+// The frame tick runs the input service's per-frame update once a frame:
+// in play (the level's runner enabled) and on the menus (no runner, or a
+// disabled one) alike, never while paused.  Its clock since the last
+// action tells how often it ran, by the frame's unscaled step.
+TEST_F(TickTest, TheFrameTickRunsTheInputsUpdateOnceAFrameUnlessPaused)
+{
+    struct Case
+    {
+        bool runner, enabled, paused;
+        int32_t updates;
+        const char* what;
+    } cases[] = {
+        {true, true, false, 1, "in play"},
+        {true, false, false, 1, "a disabled runner: the menus' step only"},
+        {false, false, false, 1, "no runner: the menus' step"},
+        {true, true, true, 0, "paused"},
+    };
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::LevelRunner> runner = flow->m_hRunner;
+    Ref<Game::GameInput> input = Game::Services::GetInput();
+    for (const Case& c : cases)
+    {
+        flow->m_hRunner = c.runner ? runner : nullptr;
+        runner->set_enabled(c.enabled);
+        flow->m_bPaused = c.paused;
+        input->m_fLastActionAge = 0.0f;
+        flow->TickFrame(0.02f);
+        const float u = flow->GetUnscaledDeltaTime();
+        ASSERT_GT(u, 0.0f) << c.what;
+        EXPECT_NEAR(input->m_fLastActionAge, static_cast<float>(c.updates) * u, 1e-6f) << c.what;
+    }
+}
+
 TEST_F(TickTest, AResumeStillReportsPausedUntilTheNextFrame)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();

@@ -1,0 +1,172 @@
+// The guns, their empty click, their hits and the pose heard through the
+// game flow: bin/DemoGunsRoad's title tapped into the shot encounter level,
+// which the flow enters, whose rider it makes, places and steps, and whose
+// input update and pose start it runs each frame (no level script stands
+// in for any of them).
+#include "game/frontend/TitleDriver.h"
+#include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SharedPlayerRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr double kRate = 48000.0, kFrame = 1.0 / 60.0;
+
+// The loudest tone from `low` to `high` (25 Hz apart) in the 10 ms from t.
+double BandLevel(const std::vector<double>& left, double t, double low, double high)
+{
+    const size_t first = static_cast<size_t>(t * kRate), n = 480;
+    if (first + n > left.size())
+        return 0.0;
+    double best = 0.0;
+    for (double f = low; f <= high + 1e-9; f += 25.0)
+        best = std::max(best, zeruz_test::ToneAmplitude(left, first, n, f, kRate));
+    return best;
+}
+
+// The 10 ms windows (their starts) from `from` to `to` whose band level
+// passes `above`.
+std::vector<double> LoudWindows(const std::vector<double>& left, double from, double to, double low, double high, double above)
+{
+    std::vector<double> out;
+    for (double t = from; t + 0.01 <= to; t += 0.01)
+        if (BandLevel(left, t, low, high) > above)
+            out.push_back(t);
+    return out;
+}
+
+double NumberAfter(const std::string& line, const std::string& key)
+{
+    const size_t at = line.find(key);
+    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size());
+}
+}  // namespace
+
+// The title is tapped at 0.5 s; the level starts at S (the driver's log).
+// The ring prompt of its timeline (frame 540, 9 s, shown the runner's
+// first entry value of 0.5 s ahead, for 330 frames) opens the guns' shoot
+// window from 8.5 s to 14 s of level time; a pad's X (the play action)
+// held from 9 s of the run to 15.1 s fires the guns throughout it; a pad's
+// Y (the pose gesture) is held from 17.8 s to 18.8 s and from 19.5 s to
+// 19.7 s.
+//
+// Each shot plays the shot sound (1800 Hz, 0.08 s, pitch 0.95 to 1.05).
+// After the first shot the guns fire each time the shot timer passes the
+// interval for the charge c left, Lerp(0.3, 0.1, c / 16): n frames of
+// 1/60 s, n the fewest with n / 60 above the interval (or one fewer, where
+// the frames' sum rounds past it); the 32nd shot empties the charge and
+// plays the empty sound (600 Hz, 0.06 s) with it; the refill takes past
+// the window, so no shot follows.  The closing-in creature rests ahead of
+// the rider from 8 s and closes in from 9 s to its finish at 10 s; its
+// contact's box takes every shot while it is there (its health far above
+// their damage), each playing the hit sound (2400 Hz, 0.1 s).  The pose:
+// held past the pose settings' enter time (0.3 s) the gesture starts the
+// 0.3 s enter phase, after which the flow's pose start settles the pose
+// and plays its sound (900 Hz, 0.3 s) once; the short hold starts nothing.
+TEST(PlayerBinary, TheFlowsRiderFiresEmptiesHitsAndPosesWithTheirSounds)
+{
+    const std::string events =
+        "0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n"
+        "9.0 controller-button 0 x 1\n15.1 controller-button 0 x 0\n"
+        "17.8 controller-button 0 y 1\n18.8 controller-button 0 y 0\n19.5 controller-button 0 y 1\n19.7 controller-button 0 y 0\n";
+    const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(
+        "DemoGunsRoad", std::string("--frames 1230 --events {run}/guns.events --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption,
+        {{"guns.events", events}, zeruz_test::SharedSmallDeviceInput()});
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+
+    double started = -1.0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+        if (line.rfind("level started at ", 0) == 0)
+            started = NumberAfter(line, "level started at ");
+    ASSERT_GT(started, 0.5) << log;
+    // The capture's clock is the run's; the level's runs from S, a frame
+    // either way.
+    const auto at = [&](double level) { return started + level; };
+
+    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("out.wav"), run.File("out.dat"));
+    ASSERT_GT(left.size(), static_cast<size_t>(kRate * 20.3)) << log;
+    // The song's clicks, every half second, spread over every frequency:
+    // their phase is where the low band is loudest before any other sound
+    // (the first beat cue plays at 2 s of the level).
+    double phase = 0.0, loudest = -1.0;
+    for (double p = 0.0; p < 0.5; p += 0.01)
+    {
+        double sum = 0.0;
+        for (int k = 2; k < 5; ++k)
+            sum += zeruz_test::ToneAmplitude(left, static_cast<size_t>((p + 0.5 * k) * kRate), 240, 300.0, kRate);
+        if (sum > loudest)
+            loudest = sum, phase = p;
+    }
+    const auto nearClick = [&](double t) {
+        const double c = phase + 0.5 * std::round((t - phase) / 0.5);
+        return t + 0.01 > c - 0.03 && t < c + 0.03;
+    };
+    const auto awayFromClicks = [&](std::vector<double> windows) {
+        windows.erase(std::remove_if(windows.begin(), windows.end(), nearClick), windows.end());
+        return windows;
+    };
+
+    // The empty tone: once, for its 0.06 s, where the 32nd shot falls.
+    const std::vector<double> empty = awayFromClicks(LoudWindows(left, at(8.0), at(15.0), 590.0, 610.0, 0.15));
+    ASSERT_GE(empty.size(), 3u) << "no empty tone";
+    EXPECT_LE(empty.size(), 7u);
+    EXPECT_LE(empty.back() - empty.front(), 0.06 + 0.02);
+    double fewest = 0.0, most = 0.0;
+    for (int c = 31; c >= 1; --c)
+    {
+        const double interval = 0.3 + (0.1 - 0.3) * std::min(1.0, c / 16.0);
+        int n = 1;
+        while (n * kFrame <= interval)
+            ++n;
+        fewest += (n - 1) * kFrame, most += n * kFrame;
+    }
+    // The first shot comes within 0.2 s of the window's opening.
+    EXPECT_GE(empty.front(), at(8.5) + fewest - 2.0 * kFrame) << "the 32nd shot";
+    EXPECT_LE(empty.front(), at(8.5) + 0.2 + most + 2.0 * kFrame) << "the 32nd shot";
+    EXPECT_LT(empty.front(), at(14.0));
+
+    // The shot tone: from the window's opening to the empty one, never a
+    // gap longer than the slowest interval (0.3 s) and a frame, and not
+    // after the empty one while the window stays open.
+    // Above the prompt's own quieter tone in the band (0.1) as the window
+    // opens; short of the beat cue's at 14 s.
+    const std::vector<double> shots = awayFromClicks(LoudWindows(left, at(8.4), at(14.0) - 0.05, 1700.0, 1900.0, 0.12));
+    ASSERT_FALSE(shots.empty()) << "no shot tone";
+    EXPECT_GE(shots.front(), at(8.5) - 2.0 * kFrame);
+    EXPECT_LE(shots.front(), at(8.5) + 0.2 + 2.0 * kFrame);
+    double widest = 0.0;
+    for (size_t k = 1; k < shots.size() && shots[k] < empty.front(); ++k)
+        if (!nearClick(shots[k] - 0.02))
+            widest = std::max(widest, shots[k] - shots[k - 1]);
+    EXPECT_LE(widest, 0.3 + kFrame + 0.06) << "a pause in the shots";
+    for (double t : shots)
+        EXPECT_LE(t, empty.back() + 0.1) << "a shot tone after the charge ran out";
+
+    // The hit tone: while the creature is there, from the first shot to a
+    // tone's length after its finish at 10 s; never after.
+    const std::vector<double> hits = awayFromClicks(LoudWindows(left, at(8.0), at(20.0), 2350.0, 2450.0, 0.06));
+    ASSERT_GE(hits.size(), 10u) << "no hit tone";
+    EXPECT_GE(hits.front(), shots.front() - 0.02);
+    for (double t : hits)
+        EXPECT_LE(t, at(10.0) + 0.1 + 2.0 * kFrame + 0.1) << "a hit tone after the creature's finish";
+    EXPECT_GE(hits.back(), at(9.5)) << "the hits stop before the creature closes in";
+
+    // The pose tone: once, 0.6 s after the long hold began (its hold and
+    // enter phase), for 0.3 s; not after the short hold.
+    const double held = 17.8;
+    const std::vector<double> pose = awayFromClicks(LoudWindows(left, held - 0.5, 20.4, 890.0, 910.0, 0.2));
+    ASSERT_GE(pose.size(), 10u) << "no pose tone";
+    EXPECT_GE(pose.front(), held + 0.6 - 2.0 * kFrame - 0.01);
+    EXPECT_LE(pose.front(), held + 0.6 + 2.0 * kFrame);
+    EXPECT_LE(pose.back(), pose.front() + 0.3 + 0.01) << "a second pose tone";
+}
