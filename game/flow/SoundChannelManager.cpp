@@ -24,6 +24,17 @@ Ref<System::String> PathOf(Ref<System::String> name)
 {
     return rt::NewString((std::string(SoundChannelManager::kPathPrefix) + rt::ToUtf8(name.Get())).c_str());
 }
+
+// A playing channel's clip ran out: its position went back, or its source
+// stopped by itself.  The game pauses channels through its own paused mark
+// (PauseAll, PauseChannel), so an unpaused source that no longer plays has
+// ended; the output mixes on its own clock, and a short clip or a long frame
+// can end between two updates with no lower position ever read.
+bool ChannelPlayedOut(SoundVoice* c)
+{
+    Z::AudioSource* s = c->m_hSource.Get();
+    return !s->get_loop() && (s->get_timeSamples() < c->m_iLastSamples || !s->get_isPlaying());
+}
 }  // namespace
 
 void SoundDefinition::Ctor()
@@ -589,7 +600,16 @@ bool SoundChannelManager::PauseChannel(int32_t channel)
 bool SoundChannelManager::IsChannelPlaying(int32_t channel)
 {
     Ref<SoundVoice> c = ChannelWithClip(channel);
-    return c != nullptr && c->m_bActive && !c->m_bPaused;
+    if (c == nullptr || !c->m_bActive || c->m_bPaused)
+        return false;
+    // A channel whose clip has run out ends here rather than at the next
+    // update: whoever asks would otherwise read its rewound time as playing.
+    if (ChannelPlayedOut(c.Get()))
+    {
+        StopChannel(channel);
+        return false;
+    }
+    return true;
 }
 
 bool SoundChannelManager::IsChannelPaused(int32_t channel)
@@ -827,7 +847,7 @@ void SoundChannelManager::Update(float delta)
         c->m_fElapsed = s->get_time();
         if (s->get_loop())
             StallWatch(c, delta);
-        else if (s->get_timeSamples() < c->m_iLastSamples)
+        else if (ChannelPlayedOut(c))
             StopChannel(i);
         c->m_iLastSamples = s->get_timeSamples();
     }

@@ -3,7 +3,9 @@
 // window) and the keyboard's pad (Z is A) each take bin/DemoFrontEnd from
 // its title menu through the first song set's page into its level, which
 // the level log shows as the flow entering state 7.  The mix goes to a WAV
-// file, stepped by the window's frames.
+// file, stepped by the window's frames.  The game itself (bin/Game) starts
+// in the window with no sound device at all and is to reach its title menu
+// (that case is off while the title's texts are not drawn there).
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -11,9 +13,13 @@
 // After the test framework: X11's macros clash with its names.
 #include <X11/Xlib.h>
 #include "tests/Classes/XWindowSearch.h"
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
 #include <csignal>
 #include <functional>
 #include <cstring>
@@ -127,6 +133,20 @@ void SendKey(Display* display, Window window, KeySym symbol, bool down)
     XFlush(display);
 }
 
+// The player on X's display with ARGS after its path, its output in
+// DIR/out.txt, its save and state in DIR, SDL's own leaks not reported;
+// ENV adds to its environment.
+pid_t SpawnPlayerInWindow(const zeruz_test::TempDir& dir, const XServer& x, const std::vector<std::string>& args, std::vector<std::string> env)
+{
+    dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
+    const char* lsan = getenv("LSAN_OPTIONS");
+    std::vector<std::string> argv = {BinDir() + "zeruz-player"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    env.insert(env.end(), {"DISPLAY=" + x.display, "ZERUZ_SANDBOX_ROOT=" + dir.File("sandbox"), "XDG_STATE_HOME=" + dir.File("state"),
+                           std::string("LSAN_OPTIONS=") + (lsan != nullptr ? std::string(lsan) + ":" : "") + "suppressions=" + dir.File("lsan.supp")});
+    return Spawn(argv, env, dir.File("out.txt"));
+}
+
 // The player in a window on DemoFrontEnd with EVENTS (none when empty);
 // while it runs, PRESS (when given) is called every half second with the
 // window.  Returns the log once the flow entered the level or the player
@@ -135,17 +155,11 @@ std::string PlayInWindow(const zeruz_test::TempDir& dir, const XServer& x, const
                          const std::function<void(Display*, Window)>& press)
 {
     dir.Write("device.txt", "screen = 480x270\nscale = 1\n");
-    dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
-    const char* lsan = getenv("LSAN_OPTIONS");
-    std::vector<std::string> args = {BinDir() + "zeruz-player", "--bundle", BinDir() + "DemoFrontEnd", "--device", dir.File("device.txt"),
-                                     "--audio-wav", dir.File("out.wav"), "--frames", "20000"};
+    std::vector<std::string> args = {"--bundle", BinDir() + "DemoFrontEnd", "--device", dir.File("device.txt"), "--audio-wav", dir.File("out.wav"), "--frames", "20000"};
     if (!events.empty())
         args.insert(args.end(), {"--events", events});
     const std::string out = dir.File("out.txt");
-    const pid_t player = Spawn(args,
-                               {"DISPLAY=" + x.display, "ZERUZ_SANDBOX_ROOT=" + dir.File("sandbox"), "XDG_STATE_HOME=" + dir.File("state"),
-                                std::string("LSAN_OPTIONS=") + (lsan != nullptr ? std::string(lsan) + ":" : "") + "suppressions=" + dir.File("lsan.supp")},
-                               out);
+    const pid_t player = SpawnPlayerInWindow(dir, x, args, {});
     EXPECT_GT(player, 0);
     Display* display = XOpenDisplay(x.display.c_str());
     EXPECT_NE(display, nullptr);
@@ -180,6 +194,154 @@ std::string PlayInWindow(const zeruz_test::TempDir& dir, const XServer& x, const
     if (display != nullptr)
         XCloseDisplay(display);
     return zeruz_test::ReadFile(out);
+}
+
+// The window's pixels as the X server holds them (0xRRGGBB), empty while it
+// is not shown.
+struct Capture
+{
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    bool operator==(const Capture& o) const { return width == o.width && height == o.height && pixels == o.pixels; }
+};
+
+Capture CaptureWindow(Display* display, Window window)
+{
+    Capture c;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return c;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return c;
+    c.width = attributes.width;
+    c.height = attributes.height;
+    c.pixels.resize(static_cast<size_t>(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            c.pixels[static_cast<size_t>(y) * c.width + x] = static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return c;
+}
+
+// The title on the smallest screen, 320 x 180 pixels for the front end's
+// 1920 x 1080 reference units (6 a pixel, y up about the middle), laid out
+// as data/descriptions/game-title.txt and the front end's scene build put
+// it: the title camera clears to (0.15, 0.3, 0.45), the logo's top face is
+// white about (-16, 320), and the menu's middle option, "START", is white
+// text in the 320 x 72 units about (0, -320), with only the clear colour
+// beside it about (-720, -320).
+constexpr int kTitleW = 320, kTitleH = 180;
+constexpr double kTitleUnitsPerPixel = 1080.0 / kTitleH;
+
+uint32_t TitlePixel(const Capture& c, double x, double y)
+{
+    return c.At(static_cast<int>(kTitleW * 0.5 + x / kTitleUnitsPerPixel), static_cast<int>(kTitleH * 0.5 - y / kTitleUnitsPerPixel));
+}
+
+bool NearRgb(uint32_t p, double r, double g, double b, int tolerance)
+{
+    return std::abs(static_cast<int>((p >> 16) & 0xFF) - r) <= tolerance && std::abs(static_cast<int>((p >> 8) & 0xFF) - g) <= tolerance &&
+           std::abs(static_cast<int>(p & 0xFF) - b) <= tolerance;
+}
+
+int TitleWhiteIn(const Capture& c, double x, double y, double w, double h)
+{
+    int white = 0;
+    for (int py = static_cast<int>(kTitleH * 0.5 - (y + h * 0.5) / kTitleUnitsPerPixel); py < static_cast<int>(kTitleH * 0.5 - (y - h * 0.5) / kTitleUnitsPerPixel); ++py)
+        for (int px = static_cast<int>(kTitleW * 0.5 + (x - w * 0.5) / kTitleUnitsPerPixel); px < static_cast<int>(kTitleW * 0.5 + (x + w * 0.5) / kTitleUnitsPerPixel); ++px)
+            if (const uint32_t p = c.At(px, py); ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200)
+                ++white;
+    return white;
+}
+
+bool ShowsTitleMenu(const Capture& c)
+{
+    return c.width == kTitleW && c.height == kTitleH && NearRgb(TitlePixel(c, -720, 20), 0.15 * 255, 0.3 * 255, 0.45 * 255, 2) &&
+           NearRgb(TitlePixel(c, -16, 320), 255, 255, 255, 3) && TitleWhiteIn(c, 0, -320, 320, 72) > 10 && TitleWhiteIn(c, -720, -320, 320, 72) == 0;
+}
+
+// The game time of the last frame the trace logged, or -1.
+double LastFrameTime(const std::string& log)
+{
+    std::istringstream in(log);
+    double time = -1.0;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("frame=", 0) == 0)
+            if (const size_t at = line.find(" time="); at != std::string::npos)
+                time = std::atof(line.c_str() + at + 6);
+    return time;
+}
+
+// bin/Game in the window with no sound device (SDL's audio driver "none":
+// the output falls back to its own real-time mixer) and no WAV file: the
+// boot's clip, the title's opening paced by its music channel, then the
+// title's menu.  The window is read back every quarter second; once it
+// shows the menu the player is asked to quit (SDL turns SIGTERM into a
+// quit), so the last frame it traced is at or after the capture: its game
+// time bounds when the menu was on the screen.
+// Off while the title's texts are not drawn in the window: when the boot
+// loads the front end over several frames (the window's loads are not
+// completed each frame as headless ones are), the glyphs' materials are
+// copied from the font's before it has its shader and texture, and the
+// glyphs get no meshes; the same check passes on bin/DemoFrontEnd, whose
+// front end is the first scene.
+TEST(WindowPlay, DISABLED_TheGameWithoutASoundDeviceReachesItsTitleMenuInTheWindow)
+{
+    ASSERT_EQ(access("/usr/bin/Xvfb", X_OK), 0) << "Xvfb is installed by scripts/setup.sh (package xvfb)";
+    zeruz_test::TempDir dir;
+    XServer x;
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    dir.Write("device.txt", zeruz_test::kSmallDeviceProfile);
+    const std::string out = dir.File("out.txt");
+    const pid_t player = SpawnPlayerInWindow(dir, x, {"--bundle", BinDir() + "Game", "--device", dir.File("device.txt"), "--trace-time"}, {"SDL_AUDIODRIVER=none"});
+    ASSERT_GT(player, 0);
+    Display* display = XOpenDisplay(x.display.c_str());
+    ASSERT_NE(display, nullptr);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Window window = 0;
+    Capture first, menu;
+    int status = 0;
+    bool ended = false;
+    // A bound for a player that never gets there, not a measure of speed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (Exited(player, status))
+        {
+            ended = true;
+            break;
+        }
+        if (window == 0)
+            window = zeruz_test::FindWindow(display, DefaultRootWindow(display), "zeruz-player");
+        if (window != 0)
+        {
+            const Capture c = CaptureWindow(display, window);
+            if (first.pixels.empty() && c.width > 0)
+                first = c;
+            if (ShowsTitleMenu(c))
+            {
+                menu = c;
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    if (!ended)
+    {
+        kill(player, SIGTERM);
+        waitpid(player, &status, 0);
+    }
+    XCloseDisplay(display);
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_FALSE(menu.pixels.empty()) << "the window never showed the title's menu\n" << log;
+    EXPECT_FALSE(first == menu) << "the window showed the menu from its first capture on";
+    EXPECT_FALSE(ShowsTitleMenu(first));
+    const double time = LastFrameTime(log);
+    EXPECT_GT(time, 0.0) << log;
+    EXPECT_LE(time, 15.0) << "the menu came later than 15 s of game time";
+    EXPECT_NE(log.find("running on emulated software output"), std::string::npos) << "the run had a sound device\n" << log;
 }
 
 TEST(WindowPlay, AnEventsScriptsPadPlaysTheRoadIntoTheLevelInTheWindow)

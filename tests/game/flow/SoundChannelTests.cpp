@@ -538,6 +538,40 @@ TEST(SoundChannels, AOneShotChannelStopsInTheUpdateAfterItsClipRunsOut)
     EXPECT_FALSE(rig.channels->IsChannelPlaying(c));
 }
 
+// The output mixes on its own clock: the whole 0.5 s clip (30 blocks of
+// 1024 frames) can play out before the game looks at the channel once, so
+// no position lower than the last one seen is ever read.  The channel ends
+// all the same, whether the next look is the frame's update or a question
+// asked before it; a channel paused by the game stays paused, not ended.
+TEST(SoundChannels, AOneShotChannelWhoseClipRanOutBetweenTwoLooksIsNoLongerPlaying)
+{
+    struct Case
+    {
+        const char* name;
+        bool updateFirst;
+        bool paused;
+    };
+    for (const Case& k : {Case{"asked before the update", false, false}, Case{"seen by the update", true, false}, Case{"paused by the game", true, true}})
+    {
+        SCOPED_TRACE(k.name);
+        SoundRig rig;
+        const int32_t c = rig.channels->AddChannelForSound(1);
+        ASSERT_TRUE(rig.channels->PlayChannel(c, false, false));
+        rig.manager->Update(kFrame, kFrame);
+        EXPECT_TRUE(rig.channels->IsChannelPlaying(c));
+        if (k.paused)
+            ASSERT_TRUE(rig.channels->PauseChannel(c));
+        rig.manager->GetFMODSystem()->stepOutput(31);
+        rig.manager->Update(kFrame, kFrame);
+        if (k.updateFirst)
+            rig.channels->Update(kFrame);
+        EXPECT_EQ(rig.channels->IsChannelPlaying(c), false);
+        EXPECT_EQ(rig.channels->IsChannelPaused(c), k.paused);
+        EXPECT_EQ(rig.channels->GetChannel(c)->m_bActive, k.paused);
+        EXPECT_EQ(rig.channels->GetChannel(c)->m_fElapsed, k.paused ? 0.0f : -1.0f);
+    }
+}
+
 TEST(SoundChannels, StoppingByGroupReleasesOnlyTheVoicesAndChannelsOfThoseGroups)
 {
     SoundRig rig;
