@@ -192,21 +192,56 @@ namespace
 {
 // The runs of 50 ms windows in which a tone of frequency f stands above
 // half an amplitude (Goertzel's amplitude 2 |X| / N), as (start, length,
-// greatest amplitude) in seconds.  The tones of the sounds below fill
-// whole periods of a window, so neighbours 40 Hz apart do not leak into
-// each other.
+// greatest amplitude) in seconds.  Most tones of the sounds below fill
+// whole periods of a window, so neighbours do not leak into each other;
+// the ring's hum (330 Hz) does not (16.5 periods), so a tone that sounds
+// beside it (the fixture's 400 Hz hum) is fitted with it and taken out.
 struct ToneRun
 {
     double start, length, amplitude;
 };
-std::vector<ToneRun> Runs(const std::vector<double>& samples, double rate, double f, double amplitude)
+// The amplitude of f in a window where a second tone g may sound too: the
+// least-squares fit of both tones' cosine and sine, so that what g leaks
+// into f's correlation is not counted as f.
+double AmplitudeBeside(const std::vector<double>& samples, size_t first, size_t n, double f, double g, double rate)
+{
+    double m[4][5] = {};
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double t = 2.0 * M_PI * double(i) / rate;
+        const double b[4] = {std::cos(f * t), std::sin(f * t), std::cos(g * t), std::sin(g * t)};
+        for (int r = 0; r < 4; ++r)
+        {
+            for (int c = 0; c < 4; ++c)
+                m[r][c] += b[r] * b[c];
+            m[r][4] += b[r] * samples[first + i];
+        }
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        int pivot = k;
+        for (int r = k + 1; r < 4; ++r)
+            if (std::fabs(m[r][k]) > std::fabs(m[pivot][k]))
+                pivot = r;
+        std::swap(m[k], m[pivot]);
+        for (int r = 0; r < 4; ++r)
+            if (r != k)
+            {
+                const double q = m[r][k] / m[k][k];
+                for (int c = k; c < 5; ++c)
+                    m[r][c] -= q * m[k][c];
+            }
+    }
+    return std::hypot(m[0][4] / m[0][0], m[1][4] / m[1][1]);
+}
+std::vector<ToneRun> Runs(const std::vector<double>& samples, double rate, double f, double amplitude, double beside = 0.0)
 {
     const size_t n = size_t(rate * 0.05);
     std::vector<ToneRun> runs;
     bool in = false;
     for (size_t w = 0; w + n <= samples.size(); w += n)
     {
-        const double a = zeruz_test::ToneAmplitude(samples, w, n, f, rate);
+        const double a = beside > 0.0 ? AmplitudeBeside(samples, w, n, f, beside, rate) : zeruz_test::ToneAmplitude(samples, w, n, f, rate);
         const bool on = a > 0.5 * amplitude;
         const double t = double(w) / rate;
         if (on && !in)
@@ -250,7 +285,7 @@ TEST(PlayerBinary, TheAimWindowAndTheRingPlayTheirSoundsWhenTheyOpenHumAndClose)
     ASSERT_GT(left.size(), size_t(48000 * 7)) << log;
 
     const std::vector<ToneRun> engage = Runs(left, 48000.0, 660.0, 0.2), open = Runs(left, 48000.0, 1320.0, 0.2);
-    const std::vector<ToneRun> hum = Runs(left, 48000.0, 330.0, 0.12), close = Runs(left, 48000.0, 1100.0, 0.2);
+    const std::vector<ToneRun> hum = Runs(left, 48000.0, 330.0, 0.12, 400.0), close = Runs(left, 48000.0, 1100.0, 0.2);
     const std::vector<ToneRun> release = Runs(left, 48000.0, 440.0, 0.2);
     ASSERT_EQ(engage.size(), 1u) << log;
     ASSERT_EQ(open.size(), 1u) << log;
