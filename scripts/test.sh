@@ -204,7 +204,7 @@ labelled_run() {
 labelled_run zeruz_memory_tests
 labelled_run zeruz_memory_newdelete_tests
 (cd "$asan" && ZERUZ_MEMORY_ROUTING=labelled ctest --output-on-failure --parallel "$jobs" --timeout 600 \
-    -E '^(PlayerBinary\..*|zeruz_memory_tests|zeruz_memory_newdelete_tests)$') || labelled_failed=1
+    -E '^((PlayerBinary|GameSoundPlayer)\..*|zeruz_memory_tests|zeruz_memory_newdelete_tests)$') || labelled_failed=1
 labelled_player_cases=(
     # One for each area of the player.
     AFingersMoveLaysTheTouchTrailBackAlongItsPath
