@@ -1347,6 +1347,13 @@ protected:
         flow->m_hTickTunables = rt::New<Game::FlowTickTunables>();
         return flow;
     }
+    // Every transition of the tunables the given length.
+    static void SetEveryTransitionsLength(float seconds)
+    {
+        Ref<Game::TransitionTunables> t = Game::Services::GetTunables()->m_hTransitionTunables;
+        for (int32_t k = 0; k < t->m_hDefinitions->get_Length(); ++k)
+            (*t->m_hDefinitions)[k]->m_fDuration = seconds;
+    }
     static float Fade(Ref<GameFlowController> flow)
     {
         return flow->GetOverlayMaterial()->GetFloat(Z::Shader::PropertyToID(Str(GameFlowController::kFadeProperty)));
@@ -1873,9 +1880,7 @@ TEST_F(TickTest, TheResumeRestartsASectionedLevelsMusicOnlyWhenNothingElseHoldsI
 
 TEST_F(TickTest, AOneSecondTransitionEndsOnTheFirstFramePastOneSecond)
 {
-    Ref<Game::TransitionTunables> t = Game::Services::GetTunables()->m_hTransitionTunables;
-    for (int32_t k = 0; k < t->m_hDefinitions->get_Length(); ++k)
-        (*t->m_hDefinitions)[k]->m_fDuration = 1.0f;
+    SetEveryTransitionsLength(1.0f);
     Ref<flowtest::TickFlow> flow = MakeRunning();
     flow->m_hFrontEnd = FrontEnd();
     flow->SetState(Game::kFlowSectionStartA);
@@ -1901,9 +1906,7 @@ TEST_F(TickTest, AOneSecondTransitionEndsOnTheFirstFramePastOneSecond)
 // open, well before its length; no other transition ends for it.
 TEST_F(TickTest, PauseInEndsEarlyWhenThePauseScreenOpens)
 {
-    Ref<Game::TransitionTunables> t = Game::Services::GetTunables()->m_hTransitionTunables;
-    for (int32_t k = 0; k < t->m_hDefinitions->get_Length(); ++k)
-        (*t->m_hDefinitions)[k]->m_fDuration = 1.0f;
+    SetEveryTransitionsLength(1.0f);
     for (int32_t state : {Game::kFlowPauseIn, Game::kFlowSectionStartA})
     {
         SCOPED_TRACE(state);
@@ -2219,9 +2222,7 @@ TEST_F(TickTest, ASingleSceneLevelEntersItsOpeningAtItsStartAndItsClosingNearIts
 TEST_F(TickTest, AnOpeningOrClosingShorterThanItsSpanPlaysOnceAStart)
 {
     // Transitions of 0.5 s over an opening of 2 s and a closing of 1.5 s.
-    Ref<Game::TransitionTunables> t = Game::Services::GetTunables()->m_hTransitionTunables;
-    for (int32_t k = 0; k < t->m_hDefinitions->get_Length(); ++k)
-        (*t->m_hDefinitions)[k]->m_fDuration = 0.5f;
+    SetEveryTransitionsLength(0.5f);
     Ref<flowtest::TickFlow> flow = MakeRunning();
     flow->m_hFrontEnd = FrontEnd();
     Ref<Game::LevelRunner> runner = flow->m_hRunner;
