@@ -1367,6 +1367,7 @@ bool GfxDeviceGLES::CreateColorSurfaceStorage(RenderSurfaceBase* surface, int fo
     UseDeviceContext();
     EnsureRenderSurfaceTextureId(surface);
     CreateSurfaceColorStorage(*this, AsGles(surface), format);
+    m_LiveSurfaces.insert(surface);
     return true;
 }
 
@@ -1375,6 +1376,7 @@ bool GfxDeviceGLES::CreateDepthSurfaceStorage(RenderSurfaceBase* surface, int de
     UseDeviceContext();
     EnsureRenderSurfaceTextureId(surface);
     CreateSurfaceDepthStorage(*this, AsGles(surface), depthFormat);
+    m_LiveSurfaces.insert(surface);
     return true;
 }
 
@@ -1382,6 +1384,7 @@ void GfxDeviceGLES::DestroyRenderSurfaceStorage(RenderSurfaceBase* surface)
 {
     if (surface == nullptr)
         return;
+    m_LiveSurfaces.erase(surface);
     ForgetPendingMipmaps(AsGles(surface));
     if (GlesFramebufferCache* cache = GetFramebufferCache())
         ReleaseSurfaceStorage(*cache, AsGles(surface));

@@ -431,6 +431,9 @@ private:
 
     GlesFunctionTable m_Table;
     std::unique_ptr<GlesContextMap> m_Contexts;
+    // Surfaces whose storage this device made: a plug-in texture update's
+    // render-buffer handle is taken as a surface only when it names one.
+    std::set<const RenderSurfaceBase*> m_LiveSurfaces;
     std::unique_ptr<VertexDeclarationCacheGLES> m_Declarations;
     std::unique_ptr<GlesConstantBufferSet> m_ConstantBuffers;
     GlslGpuProgramGLES* m_ActiveProgram = nullptr;

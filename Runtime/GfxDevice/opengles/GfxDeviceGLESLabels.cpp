@@ -60,22 +60,23 @@ void GfxDeviceGLES::SetBufferDebugName(GfxBuffer* buffer, const char* name)
 }
 
 // The second layout names the texture through a render-buffer handle: the
-// render surface whose texture the plug-in fills.
+// render surface whose texture the plug-in fills.  A command buffer carries
+// only 32 bits, too few for a handle: what it gives is the texture's id, as
+// in the first layout, so a value that names none of this device's surfaces
+// is taken as an id and never read through.
 void GfxDeviceGLES::IssuePluginCustomTextureUpdate(TextureUpdateCallback callback, const GfxTextureUpdateRecord& given)
 {
     RecordCall(217, "IssuePluginCustomTextureUpdate");
     GfxTextureUpdateRecord record = given;
     const bool second = record.IsSecondLayout();
+    const uint64_t identifier = record.Identifier();
+    const auto* surface = reinterpret_cast<const RenderSurfaceBase*>(static_cast<uintptr_t>(identifier));
     TextureID id;
-    if (second)
-    {
-        const auto* surface = reinterpret_cast<const RenderSurfaceBase*>(static_cast<uintptr_t>(record.Identifier()));
-        if (surface == nullptr)
-            return;
+    if (second && m_LiveSurfaces.count(surface) != 0)
         id = surface->textureID;
-    }
     else
-        id = TextureID(static_cast<uint32_t>(record.Identifier()));
+        // Ids past the 32-bit range are as far out of the table as any.
+        id = TextureID(identifier > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(identifier));
     // Logs the out-of-range message for ids past the map.
     const GlesTextureRecord* texture = GetResource(id);
     if (texture == nullptr || texture->name == 0 || callback == nullptr)

@@ -5,6 +5,8 @@
 // a script behaviour's "OnRenderImage".
 #include "tests/Runtime/Graphics/CommandBuffer/CommandBufferGlesFixture.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 
 namespace cmdgles
@@ -270,7 +272,8 @@ bool PaintTexture(int event, void* data)
 {
     g_Painter.events.push_back(event);
     GfxTextureUpdateRecord& record = *static_cast<GfxTextureUpdateRecord*>(data);
-    if (event != 7)
+    // The update begins with 7 (first layout) or 9 (second).
+    if (event != 7 && event != 9)
         return true;
     g_Painter.width = record.Field(1);
     g_Painter.height = record.Field(2);
@@ -283,26 +286,53 @@ bool PaintTexture(int event, void* data)
     return true;
 }
 
+// Both record layouts: the first names the texture by its id, the second
+// by a render-buffer handle, which a command buffer cannot carry in its 32
+// bits (it gives the texture's id), and a direct device call can.
 TEST_F(CommandBuffersOnGles, PluginTextureUpdateReplacesTheTexturesPixels)
 {
-    RenderTexture* target = NewTexture(kSize);
-    const float green[4] = {0, 1, 0, 1};
-    RenderingCommandBuffer* b = NewBuffer();
-    b->AddSetRenderTarget(0, -1, CommandTestTextureID(target));
-    b->AddClearRenderTarget(false, true, green, 1.0f);
-    b->AddIssuePluginCustomTextureUpdate(&PaintTexture, CommandTestDeviceTextureID(target), 0xBEEFu, 0);
-    g_Painter = TexturePaintingPlugin();
-    RenderNodeQueue nodes;
-    LogCapture log;
-    b->ExecuteCommandBuffer(GetDefaultPassContext(), nodes);
-    for (const CapturedLog& e : LogCapture::Entries())
-        ADD_FAILURE() << e.message;
-    EXPECT_EQ(g_Painter.events, (std::vector<int>{7, 8}));
-    EXPECT_EQ(g_Painter.width, uint32_t(kSize));
-    EXPECT_EQ(g_Painter.height, uint32_t(kSize));
-    EXPECT_EQ(g_Painter.userValue, 0xBEEFu);
-    ExpectNear(TexturePixel(target, 3, 5), 1, 0, 0, "left half painted by the plug-in");
-    ExpectNear(TexturePixel(target, kSize - 3, kSize - 5), 0, 0, 1, "right half painted by the plug-in");
+    const struct
+    {
+        const char* name;
+        uint8_t layout;
+        bool throughCommandBuffer;
+        std::vector<int> events;
+    } cases[] = {
+        {"first layout, command buffer", 0, true, {7, 8}},
+        {"second layout, command buffer", 1, true, {9, 10}},
+        {"second layout, surface handle", 1, false, {9, 10}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderTexture* target = NewTexture(kSize);
+        const float green[4] = {0, 1, 0, 1};
+        RenderingCommandBuffer* b = NewBuffer();
+        b->AddSetRenderTarget(0, -1, CommandTestTextureID(target));
+        b->AddClearRenderTarget(false, true, green, 1.0f);
+        if (c.throughCommandBuffer)
+            b->AddIssuePluginCustomTextureUpdate(&PaintTexture, CommandTestDeviceTextureID(target), 0xBEEFu, c.layout);
+        g_Painter = TexturePaintingPlugin();
+        RenderNodeQueue nodes;
+        LogCapture log;
+        b->ExecuteCommandBuffer(GetDefaultPassContext(), nodes);
+        if (!c.throughCommandBuffer)
+        {
+            GfxTextureUpdateRecord record;
+            record.bytes[0] = c.layout;
+            record.SetIdentifier(reinterpret_cast<uintptr_t>(target->GetColorSurface()));
+            record.SetUserValue(0xBEEFu);
+            GetGfxDevice().IssuePluginCustomTextureUpdate(&PaintTexture, record);
+        }
+        for (const CapturedLog& e : LogCapture::Entries())
+            ADD_FAILURE() << e.message;
+        EXPECT_EQ(g_Painter.events, c.events);
+        EXPECT_EQ(g_Painter.width, uint32_t(kSize));
+        EXPECT_EQ(g_Painter.height, uint32_t(kSize));
+        EXPECT_EQ(g_Painter.userValue, 0xBEEFu);
+        ExpectNear(TexturePixel(target, 3, 5), 1, 0, 0, "left half painted by the plug-in");
+        ExpectNear(TexturePixel(target, kSize - 3, kSize - 5), 0, 0, 1, "right half painted by the plug-in");
+    }
 }
 
 TEST_F(CommandBuffersOnGles, BlitPassesAndSelfBlit)
