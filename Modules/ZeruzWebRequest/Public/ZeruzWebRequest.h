@@ -103,6 +103,15 @@ public:
 
     WebRequestState GetState() const { return static_cast<WebRequestState>(m_State.load(std::memory_order_acquire)); }
     bool IsFinished() const { return GetState() >= kWebRequestDone; }
+    // The fence of the most recently scheduled background job.  Once the
+    // request is finished that is the run that published the final state,
+    // and waiting for it waits until the workers have dropped their
+    // reference.
+    JobWaitHandle GetLastJobFence()
+    {
+        Mutex::AutoLock guard(m_StepLock);
+        return m_LastJob;
+    }
     WebRequestError GetError() const { return static_cast<WebRequestError>(m_Error.load(std::memory_order_acquire)); }
     // One record per connection; the last one is the final response.
     size_t GetResponseCount() const { return m_Responses.size(); }

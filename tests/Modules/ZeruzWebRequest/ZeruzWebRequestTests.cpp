@@ -268,12 +268,13 @@ TEST_F(WebRequestFiles, LocalFileEndsDoneWithItsBytes)
     EXPECT_EQ(request->GetRequestHeaders().GetValue("Sec-X"), nullptr);
     // No upload handler, no Content-Type.
     EXPECT_EQ(request->GetRequestHeaders().GetValue("Content-Type"), nullptr);
-    request->Release();
     // The worker publishes the final state before it drops its own reference
-    // to the request, so the request (and its hold on the handler) may outlive
-    // the caller's release by a moment; it must not outlive it for good.
-    for (int t = 0; t < 5000 && handler->GetRefCount() != 1; ++t)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // to the request: once that run has ended, the caller's release is the
+    // last and takes the request's hold on the handler with it.
+    const JobWaitHandle worker = request->GetLastJobFence();
+    ASSERT_NE(worker.group, nullptr);
+    GetBackgroundJobQueue()->GetQueue().WaitForJobGroup(worker.group, worker.version);
+    request->Release();
     EXPECT_EQ(handler->GetRefCount(), 1);
     handler->Release();
 }
@@ -677,7 +678,10 @@ TEST(ZeruzWebRequestModule, StagesOpenAndCloseTheManager)
     PlayerLoopSlot(kPlayerLoop_EarlyUpdate_ZeruzWebRequestUpdate)();
     request->Release();
 
-    ZeruzWebRequestModule::Cleanup();
+    // The engine's shutdown stages the module through the list, which then
+    // knows it unloaded: the next start (another run in this process) loads
+    // it again.
+    CleanupRuntimeModules();
     EXPECT_FALSE(GetZeruzWebRequestManager().IsInitialized());
     EXPECT_NE(PlayerLoopSlot(kPlayerLoop_EarlyUpdate_ZeruzWebRequestUpdate), nullptr);
     EXPECT_EQ(ZeruzWebRequest::Create(), nullptr);
