@@ -58,14 +58,21 @@ void MetalConstantBuffers::AddConstantBuffer(uint64_t key, uint32_t size, bool k
         index = -1;
     record.argumentIndex[stage] = argumentIndex;
     const int index = static_cast<int>(m_Records.size());
+    if (!m_SpecialKeysKnown)
+    {
+        m_DrawCallInfoKey = MakeKey(NameOf("ZeruzDrawCallInfo"), kDrawCallInfoSize);
+        m_StereoEyeIndexKey = MakeKey(NameOf("ZeruzStereoEyeIndex"), kStereoEyeIndexSize);
+        m_StereoGlobalsKey = MakeKey(NameOf("ZeruzStereoGlobals"), kStereoGlobalsSize);
+        m_SpecialKeysKnown = true;
+    }
     if (kindIsOne)
         record.slot = 1;
-    else if (key == MakeKey(NameOf("ZeruzDrawCallInfo"), kDrawCallInfoSize))
+    else if (key == m_DrawCallInfoKey)
     {
         record.slot = 4;
         m_DrawCallInfo = index;
     }
-    else if (key == MakeKey(NameOf("ZeruzStereoEyeIndex"), kStereoEyeIndexSize))
+    else if (key == m_StereoEyeIndexKey)
     {
         record.slot = 4;
         m_StereoEyeIndex = index;
@@ -73,7 +80,7 @@ void MetalConstantBuffers::AddConstantBuffer(uint64_t key, uint32_t size, bool k
     else
     {
         record.slot = 0;
-        if (key == MakeKey(NameOf("ZeruzStereoGlobals"), kStereoGlobalsSize))
+        if (key == m_StereoGlobalsKey)
             m_StereoGlobals = index;
     }
     m_Records.push_back(record);

@@ -91,5 +91,11 @@ private:
     int m_DrawCallInfo = -1;
     int m_StereoGlobals = -1;
     int m_StereoEyeIndex = -1;
+    // The keys of the buffers with slots of their own, interned at the first
+    // registration instead of at every one.
+    bool m_SpecialKeysKnown = false;
+    uint64_t m_DrawCallInfoKey = 0;
+    uint64_t m_StereoEyeIndexKey = 0;
+    uint64_t m_StereoGlobalsKey = 0;
     MetalScratchBuffer* m_Scratch = nullptr;
 };
