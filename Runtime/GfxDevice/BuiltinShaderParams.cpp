@@ -12,22 +12,15 @@ namespace
 std::atomic<int32_t> s_InstancingCapsFlags{0};
 std::atomic<bool> s_InstancingCapsHandlerRegistered{false};
 
+std::atomic<InstancingCapsStep> s_InstancingCapsStep{nullptr};
+
 InstancingLayoutFunction s_InstancingLayoutFunction = nullptr;
 void* s_InstancingLayoutUserData = nullptr;
 
-// Renderer types whose constant buffers can be sized at run time.
-bool RendererSizesInstanceBuffers(int renderer)
-{
-    switch (renderer)
-    {
-        case 2: case 11: case 13: case 14: case 16: case 17: case 18: case 21: case 22: case 23: return true;
-        default: return false;
-    }
-}
-
 void InstancingCapsEvent()
 {
-    UpdateInstancingCapsFlags(IsGfxDeviceCreated() ? GetRealGfxDevice().GetRenderer() : 0);
+    if (InstancingCapsStep step = s_InstancingCapsStep.load(std::memory_order_acquire))
+        step();
 }
 }  // namespace
 
@@ -67,24 +60,9 @@ bool HasInstancingModes12()
     return (GetInstancingCapsFlags() & both) == both;
 }
 
-void UpdateInstancingCapsFlags(int rendererType)
+InstancingCapsStep SetInstancingCapsStep(InstancingCapsStep step)
 {
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    int32_t flags = 0;
-    // Instanced values live in constant buffers: a device without them cannot instance.
-    if (caps.maxConstantBufferSize > 0)
-    {
-        flags |= kInstancingAvailable;
-        if (RendererSizesInstanceBuffers(rendererType))
-        {
-            flags |= kInstancingRuntimeSizedBuffers;
-            if (rendererType == 16 || rendererType == 21 || rendererType == 22)
-                flags |= kInstancingExactBufferSize;
-            if (rendererType == 11 || rendererType == 17)
-                flags |= kInstancingRoundCountTo32;
-        }
-    }
-    SetInstancingCapsFlags(flags);
+    return s_InstancingCapsStep.exchange(step, std::memory_order_acq_rel);
 }
 
 void RegisterInstancingCapsHandler()

@@ -38,7 +38,8 @@ bool FindBuiltinTexture(const char* name, int* outValue);
 uint16_t GetBuiltinVectorArraySize(int slot);
 uint16_t GetBuiltinMatrixArraySize(int slot);
 
-// Instancing capability flags.
+// Instancing capability flags: the one flag set of the process, written by
+// the instancing code's capability step and read by the draws.
 enum InstancingCapsFlags : int32_t
 {
     kInstancingAvailable = 1 << 0,
@@ -53,12 +54,14 @@ bool IsInstancingAvailable();
 // Bits 1 and 2 both set.
 bool HasInstancingModes12();
 
-// The capability step: computes the flags from the graphics capabilities and
-// the renderer type (0 when no device exists yet) and stores them.  Runs on
-// the capability event once registered.
-void UpdateInstancingCapsFlags(int rendererType);
-// Adds / removes the capability step on the capability event; start-up and
-// shutdown of the graphics module call them, repeated calls are harmless.
+// The instancing code's capability step (it sits above this library and
+// hands it over at its registration); null until then.  Answers the step
+// it replaces.
+typedef void (*InstancingCapsStep)();
+InstancingCapsStep SetInstancingCapsStep(InstancingCapsStep step);
+// Adds / removes the one capability handler, which runs the step, on the
+// capability event; start-up and shutdown of the graphics module call them,
+// repeated calls are harmless.
 void RegisterInstancingCapsHandler();
 void UnregisterInstancingCapsHandler();
 

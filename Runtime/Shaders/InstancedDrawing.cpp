@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
@@ -538,9 +539,9 @@ void PrepareInstanceBuffers(const InstancingLayout& layout, GfxDevice& device, v
 {
     const size_t count = layout.bufferKeys.size();
     std::vector<ConstantBufferHandle> before(keys, keys + count);
-    const InstancingCaps& caps = GetInstancingCaps();
+    const int32_t flags = GetInstancingCapsFlags();
     uint32_t bound = n;
-    if (layout.useConstantBuffers && (caps.flags & kInstancingRoundTo32) != 0)
+    if (layout.useConstantBuffers && (flags & kInstancingRoundCountTo32) != 0)
         bound = std::min(layout.maxInstanceCount, (n + 31) / 32 * 32);
     for (size_t b = 0; b < count; ++b)
     {
@@ -556,7 +557,7 @@ void PrepareInstanceBuffers(const InstancingLayout& layout, GfxDevice& device, v
         if (layout.useConstantBuffers)
         {
             uint32_t boundSize = static_cast<uint32_t>(sizes[b]);
-            if ((caps.flags & kInstancingExactBindSize) == 0)
+            if ((flags & kInstancingExactBufferSize) == 0)
                 boundSize = ((std::max(bound, 1u) - 1) * e.stride + tail + 2047) / 2048 * 2048;
             keys[b] = (keys[b] & 0xFFFFFFFFull) | (static_cast<uint64_t>(boundSize) << 32);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -30,32 +31,35 @@ InstancingCaps& GetInstancingCaps()
 void InstancingCaps::Update()
 {
     InstancingCaps& caps = g_InstancingCaps;
-    caps.flags = 0;
+    int32_t flags = 0;
     caps.maxBufferSize = 0;
     caps.deviceInstanceLimit = 0xFFFFFFFFu;
     const GraphicsCaps& graphics = GetGraphicsCaps();
-    if ((graphics.shaderCapsFlags & kShaderCapsInstancing) == 0)
-        return;
-    caps.flags |= kInstancingAvailable;
-    caps.maxBufferSize = static_cast<uint32_t>(std::clamp(graphics.maxConstantBufferSize, 0, 65536));
-    const int renderer = IsGfxDeviceCreated() ? GetGfxDevice().GetRenderer() : 4;
-    static const int kRuntimeSized[] = {2, 11, 13, 14, 16, 17, 18, 21, 22, 23};
-    if (caps.maxBufferSize == 0 || std::find(std::begin(kRuntimeSized), std::end(kRuntimeSized), renderer) == std::end(kRuntimeSized))
-        return;
-    caps.flags |= kInstancingRuntimeSized;
-    if (renderer == 16 || renderer == 21 || renderer == 22)
-        caps.flags |= kInstancingExactBindSize;
-    if (renderer == 11 || renderer == 17)
+    if ((graphics.shaderCapsFlags & kShaderCapsInstancing) != 0)
     {
-        caps.flags |= kInstancingRoundTo32;
-        if (graphics.gles.maxInstancingBatchSize > 0)
-            caps.deviceInstanceLimit = static_cast<uint32_t>(graphics.gles.maxInstancingBatchSize);
+        flags |= kInstancingAvailable;
+        caps.maxBufferSize = static_cast<uint32_t>(std::clamp(graphics.maxConstantBufferSize, 0, 65536));
+        const int renderer = IsGfxDeviceCreated() ? GetGfxDevice().GetRenderer() : 4;
+        static const int kRuntimeSized[] = {2, 11, 13, 14, 16, 17, 18, 21, 22, 23};
+        if (caps.maxBufferSize != 0 && std::find(std::begin(kRuntimeSized), std::end(kRuntimeSized), renderer) != std::end(kRuntimeSized))
+        {
+            flags |= kInstancingRuntimeSizedBuffers;
+            if (renderer == 16 || renderer == 21 || renderer == 22)
+                flags |= kInstancingExactBufferSize;
+            if (renderer == 11 || renderer == 17)
+            {
+                flags |= kInstancingRoundCountTo32;
+                if (graphics.gles.maxInstancingBatchSize > 0)
+                    caps.deviceInstanceLimit = static_cast<uint32_t>(graphics.gles.maxInstancingBatchSize);
+            }
+        }
     }
+    SetInstancingCapsFlags(flags);
 }
 
 void InstancingLayout::Reset()
 {
-    useConstantBuffers = (g_InstancingCaps.flags & kInstancingRuntimeSized) != 0;
+    useConstantBuffers = (GetInstancingCapsFlags() & kInstancingRuntimeSizedBuffers) != 0;
     maxInstanceCount = 0xFFFFFFFFu;
     builtinMask = 0;
     sharedMaterial = nullptr;

@@ -14,24 +14,19 @@ class GpuProgramParameterTable;
 class ShaderPropertySheet;
 class SharedMaterialData;
 
-enum InstancingCapsFlags : uint32_t
-{
-    kInstancingAvailable = 1,
-    kInstancingRuntimeSized = 2,
-    kInstancingRoundTo32 = 4,
-    kInstancingExactBindSize = 8,
-};
 
 // The graphics capability bit that says the device can draw instanced.
 inline constexpr uint32_t kShaderCapsInstancing = 0x800;
 
+// The device's instancing limits; the flags they go with are the device
+// layer's one flag set (GetInstancingCapsFlags).
 struct InstancingCaps
 {
-    uint32_t flags = 0;
     uint32_t maxBufferSize = 0;
     uint32_t deviceInstanceLimit = 0xFFFFFFFFu;
 
-    // Runs once the graphics capabilities are known.
+    // The capability step: runs once the graphics capabilities are known
+    // and sets the flags and the limits.
     static void Update();
 };
 InstancingCaps& GetInstancingCaps();

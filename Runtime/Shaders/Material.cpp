@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Shaders/InstancingLayout.h"
@@ -422,7 +423,7 @@ void Material::UpdateStateKeys()
     if (ParsedPass* caster = shader->GetShadowCasterPass(static_cast<int>(shader->GetActiveSubShaderIndex()), passIndex))
     {
         ShaderKeywordSet keywords = m_SharedData->keywords;
-        if ((GetInstancingCaps().flags & kInstancingAvailable) != 0)
+        if (IsInstancingAvailable())
         {
             if ((m_SharedData->flags & kSharedMaterialInstancing) != 0)
             {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/BuiltinResources/BuiltinResourceManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -185,9 +186,9 @@ void RegisterShaderRuntime()
     RegisterScriptMapperClass();
     RegisterMaterialClass();
     RegisterComputeShaderClass();
-    // The instancing capabilities follow the graphics capabilities.
-    if (!GetGraphicsCapsReadyCallbacks().IsRegistered(&InstancingCaps::Update))
-        GetGraphicsCapsReadyCallbacks().Register(&InstancingCaps::Update);
+    // The instancing capabilities follow the graphics capabilities: the
+    // graphics module's one handler runs this step.
+    SetInstancingCapsStep(&InstancingCaps::Update);
     SetShaderRuntimeHooks(&kShaderRuntimeHooks);
     SetErrorShaderPassQuery(&ErrorShaderFirstPass);
 }

@@ -4,6 +4,7 @@
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServers.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Shaders/InstancingLayout.h"
 
 #include <gtest/gtest.h>
@@ -757,7 +758,7 @@ TEST(PlayerBinary, CapabilitiesReadyFireOnceAndSetTheGlesInstancingCaps)
         const CapsProbeLine probe = RunCapsProbe(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--", setting});
         EXPECT_EQ(probe.ready, 1);
         EXPECT_EQ(probe.renderer, 11);
-        EXPECT_EQ(probe.flags, kInstancingAvailable | kInstancingRuntimeSized | kInstancingRoundTo32);
+        EXPECT_EQ(probe.flags, kInstancingAvailable | kInstancingRuntimeSizedBuffers | kInstancingRoundCountTo32);
         ASSERT_GT(probe.constantBufferSize, 0);
         EXPECT_EQ(probe.maxBufferSize, static_cast<unsigned>(std::min(probe.constantBufferSize, 65536)));
         EXPECT_EQ(probe.limit, 0xFFFFFFFFu) << "no per-vendor batch limit on this GPU";
@@ -779,7 +780,7 @@ TEST(PlayerBinary, CapabilitiesReadyFireOnceOnTheMetalDevice)
         EXPECT_EQ(probe.ready, 1);
         EXPECT_EQ(probe.renderer, 16);
         EXPECT_EQ(probe.constantBufferSize, 65536);
-        EXPECT_EQ(probe.flags, kInstancingAvailable | kInstancingRuntimeSized | kInstancingExactBindSize);
+        EXPECT_EQ(probe.flags, kInstancingAvailable | kInstancingRuntimeSizedBuffers | kInstancingExactBufferSize);
         EXPECT_EQ(probe.maxBufferSize, 65536u);
         EXPECT_EQ(probe.limit, 0xFFFFFFFFu);
     }

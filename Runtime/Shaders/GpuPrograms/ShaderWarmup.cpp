@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
@@ -88,8 +89,7 @@ int WarmupShaderPass(const Shader& shader, ParsedPass& pass, PassApplyContext& c
         {
             // Every buffer size the device will bind gets made now: one
             // draw per 32-instance step up to the layout's maximum.
-            const uint32_t flags = GetInstancingCaps().flags;
-            if ((flags & kInstancingRuntimeSized) != 0 && (flags & kInstancingRoundTo32) != 0)
+            if (HasInstancingModes12())
             {
                 const uint64_t limit = uint64_t(layout.maxInstanceCount) + kInstanceStep;
                 for (uint64_t n = kInstanceStep; n < limit; n += kInstanceStep)

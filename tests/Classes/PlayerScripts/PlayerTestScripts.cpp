@@ -25,6 +25,7 @@
 #include "scripting-api/ZeruzEngine.TextRenderingModule/TextRenderingModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Shaders/InstancingLayout.h"
 
 namespace PlayerTests
@@ -154,7 +155,7 @@ struct DrawProbe : ZeruzEngine::MonoBehaviour
     void Start()
     {
         using namespace ZeruzEngine;
-        Ref<Shader> shader = Shader::Find(rt::NewString("Unlit/Color"));
+        Ref<ZeruzEngine::Shader> shader = ZeruzEngine::Shader::Find(rt::NewString("Unlit/Color"));
         if (!shader)
         {
             Say("[DrawProbe] ", "no shader");
@@ -268,7 +269,7 @@ struct CapsProbe : ZeruzEngine::MonoBehaviour
         const InstancingCaps& caps = GetInstancingCaps();
         char line[256];
         std::snprintf(line, sizeof line, "ready=%d renderer=%d flags=%u maxBufferSize=%u deviceInstanceLimit=%u constantBufferSize=%d",
-                      s_CapsReadyCount, GetGfxDevice().GetRenderer(), caps.flags, caps.maxBufferSize, caps.deviceInstanceLimit,
+                      s_CapsReadyCount, GetGfxDevice().GetRenderer(), GetInstancingCapsFlags(), caps.maxBufferSize, caps.deviceInstanceLimit,
                       GetGraphicsCaps().maxConstantBufferSize);
         Say("[CapsProbe] ", line);
     }

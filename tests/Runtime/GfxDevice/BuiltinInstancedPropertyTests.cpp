@@ -93,34 +93,43 @@ TEST(BuiltinShaderParams, PassKindSetsOnlyItsOwnBitAndKeepsTheRest)
     }
 }
 
-TEST(BuiltinShaderParams, CapabilityEventSetsTheInstancingFlagsWhileRegistered)
+int g_CapsSteps = 0;
+void CountingCapsStep()
+{
+    ++g_CapsSteps;
+    SetInstancingCapsFlags(kInstancingAvailable | kInstancingRuntimeSizedBuffers | kInstancingRoundCountTo32);
+}
+
+TEST(BuiltinShaderParams, TheOneCapabilityHandlerRunsTheInstancingStepWhileRegistered)
 {
     GraphicsCaps& caps = GetGraphicsCaps();
-    const int savedSize = caps.maxConstantBufferSize;
+    const int32_t savedFlags = GetInstancingCapsFlags();
+    g_CapsSteps = 0;
+    SetInstancingCapsFlags(0);
 
-    caps.maxConstantBufferSize = 65536;
-    UpdateInstancingCapsFlags(11);
-    EXPECT_TRUE(IsInstancingAvailable());
-    EXPECT_TRUE(HasInstancingModes12()) << "the ES renderer sizes buffers at run time and rounds counts to 32";
-    UpdateInstancingCapsFlags(16);
-    EXPECT_FALSE(HasInstancingModes12());
-    EXPECT_EQ(GetInstancingCapsFlags(), kInstancingAvailable | kInstancingRuntimeSizedBuffers | kInstancingExactBufferSize);
-
-    caps.maxConstantBufferSize = 0;
-    UpdateInstancingCapsFlags(11);
-    EXPECT_FALSE(IsInstancingAvailable()) << "no constant buffers, no instancing";
-
-    // Through the capability event: no device exists, so only bit 0.
-    caps.maxConstantBufferSize = 4096;
+    // Registered twice, with no step handed over yet: the event changes nothing.
     RegisterInstancingCapsHandler();
+    RegisterInstancingCapsHandler();
+    const InstancingCapsStep savedStep = SetInstancingCapsStep(nullptr);
     caps.UpdateDeferredSupport(0, 0);
-    EXPECT_EQ(GetInstancingCapsFlags(), kInstancingAvailable);
+    EXPECT_EQ(GetInstancingCapsFlags(), 0);
+
+    // With the step: one run an event, whose flags every query reads.
+    SetInstancingCapsStep(&CountingCapsStep);
+    caps.UpdateDeferredSupport(0, 0);
+    EXPECT_EQ(g_CapsSteps, 1);
+    EXPECT_TRUE(IsInstancingAvailable());
+    EXPECT_TRUE(HasInstancingModes12());
+    SetInstancingCapsFlags(kInstancingAvailable | kInstancingRuntimeSizedBuffers | kInstancingExactBufferSize);
+    EXPECT_FALSE(HasInstancingModes12());
 
     UnregisterInstancingCapsHandler();
     SetInstancingCapsFlags(0);
     caps.UpdateDeferredSupport(0, 0);
-    EXPECT_EQ(GetInstancingCapsFlags(), 0) << "removed handler no longer runs";
-    caps.maxConstantBufferSize = savedSize;
+    EXPECT_EQ(g_CapsSteps, 1) << "removed handler no longer runs";
+    EXPECT_EQ(GetInstancingCapsFlags(), 0);
+    SetInstancingCapsStep(savedStep);
+    SetInstancingCapsFlags(savedFlags);
     // The graphics module registered it at start-up; leave it so.
     RegisterInstancingCapsHandler();
 }

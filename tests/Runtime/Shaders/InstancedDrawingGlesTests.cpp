@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/InstancedDrawing.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Shaders/InstancingLayout.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "platform/gl/GLESCallRecorder.h"
@@ -220,7 +221,7 @@ TEST_F(InstancedGles, ThreeInstancesFromASheetReadBackTheirColours)
 {
     GetGraphicsCaps().shaderCapsFlags |= kShaderCapsInstancing;
     GetInstancingCaps().Update();
-    ASSERT_NE(GetInstancingCaps().flags & kInstancingRuntimeSized, 0u);
+    ASSERT_NE(GetInstancingCapsFlags() & kInstancingRuntimeSizedBuffers, 0);
     MakeTargetAndQuad();
     {
         SCOPED_TRACE("fixed size");

@@ -12,6 +12,7 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
 #include "Runtime/Shaders/InstancedDrawing.h"
+#include "tests/Runtime/Shaders/SavedInstancingState.h"
 
 namespace instanceddrawtest
 {
@@ -100,11 +101,9 @@ InstancingLayout BuildLayout(int structSize, std::vector<StructMember> members, 
 class InstancedDrawing : public testing::Test
 {
 protected:
-    void SetUp() override { m_Saved = GetInstancingCaps(); }
-    void TearDown() override { GetInstancingCaps() = m_Saved; }
-    void Caps(uint32_t flags, uint32_t maxBuffer = 65536)
+    void Caps(int32_t flags, uint32_t maxBuffer = 65536)
     {
-        GetInstancingCaps().flags = kInstancingAvailable | flags;
+        SetInstancingCapsFlags(kInstancingAvailable | flags);
         GetInstancingCaps().maxBufferSize = maxBuffer;
         GetInstancingCaps().deviceInstanceLimit = 0xFFFFFFFFu;
     }
@@ -113,7 +112,7 @@ protected:
         geometry.range.indexCount = 6;
         return 1;
     }
-    InstancingCaps m_Saved;
+    SavedInstancingState m_Saved;
     InstancingDevice m_Device;
 };
 
@@ -200,7 +199,7 @@ TEST_F(InstancedDrawing, ABatchStartingMidChunkDrawsFromTheInstancesDrawnSoFar)
 
 TEST_F(InstancedDrawing, GlesBindsForRoundedCountsInWholeBlocks)
 {
-    Caps(kInstancingRuntimeSized | kInstancingRoundTo32);
+    Caps(kInstancingRuntimeSizedBuffers | kInstancingRoundCountTo32);
     InstancingLayout layout = BuildLayout(16, {Member("_Color", 0)});
     layout.maxInstanceCount = 128;
     void* memory[1] = {};
@@ -217,7 +216,7 @@ TEST_F(InstancedDrawing, GlesBindsForRoundedCountsInWholeBlocks)
 
 TEST_F(InstancedDrawing, ShortSheetArraysFallBackToMaterialThenDefaults)
 {
-    Caps(kInstancingRuntimeSized);
+    Caps(kInstancingRuntimeSizedBuffers);
     InstancingLayout layout = BuildLayout(48,
         {Member("_Color", 0), Member("_Tint", 16), Member("zeruz_ProbesOcclusionArray", 32)});
     ShaderPropertySheet material(kMemShader);
@@ -250,7 +249,7 @@ TEST_F(InstancedDrawing, ShortSheetArraysFallBackToMaterialThenDefaults)
 
 TEST_F(InstancedDrawing, SheetDrawsFillEachChunkThroughJobs)
 {
-    Caps(kInstancingRuntimeSized | kInstancingExactBindSize, 2 * 64 * 10);
+    Caps(kInstancingRuntimeSizedBuffers | kInstancingExactBufferSize, 2 * 64 * 10);
     InstancingLayout layout = BuildLayout(128,
         {Member("zeruz_ObjectToWorldArray", 0, 0, 4, 4), Member("zeruz_WorldToObjectArray", 64, 0, 4, 4)});
     ASSERT_EQ(layout.maxInstanceCount, 9u);  // (1280 - 64) / 128

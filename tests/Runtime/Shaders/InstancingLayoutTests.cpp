@@ -7,6 +7,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/InstancingLayout.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "tests/Runtime/Shaders/SavedInstancingState.h"
 
 namespace instancinglayouttest
 {
@@ -40,13 +41,11 @@ ConstantBufferParam InstancingBuffer(std::vector<StructParam> structs, int size 
 class InstancingLayoutTest : public testing::Test
 {
 protected:
-    void SetUp() override { m_Saved = GetInstancingCaps(); }
-    void TearDown() override { GetInstancingCaps() = m_Saved; }
     // Run-time sizing as on Metal (or GLES with its instance limit).
     void Caps(bool runtimeSized, uint32_t maxBuffer, uint32_t limit = 0xFFFFFFFFu)
     {
+        SetInstancingCapsFlags(kInstancingAvailable | (runtimeSized ? kInstancingRuntimeSizedBuffers : 0));
         InstancingCaps& caps = GetInstancingCaps();
-        caps.flags = kInstancingAvailable | (runtimeSized ? kInstancingRuntimeSized : 0u);
         caps.maxBufferSize = maxBuffer;
         caps.deviceInstanceLimit = limit;
     }
@@ -56,7 +55,7 @@ protected:
         m_Layout.Build(tables);
         return m_Layout;
     }
-    InstancingCaps m_Saved;
+    SavedInstancingState m_Saved;
     InstancingLayout m_Layout;
 };
 
@@ -74,29 +73,38 @@ TEST_F(InstancingLayoutTest, CapabilitiesFollowTheRendererAndTheDeviceLimits)
         int renderer;
         uint32_t shaderCaps;
         int maxBuffer;
-        uint32_t flags, maxBufferSize, limit;
+        int32_t flags;
+        uint32_t maxBufferSize, limit;
     } cases[] = {
-        {16, 0x800, 1 << 20, kInstancingAvailable | kInstancingRuntimeSized | kInstancingExactBindSize, 65536, 0xFFFFFFFFu},
-        {11, 0x800, 16384, kInstancingAvailable | kInstancingRuntimeSized | kInstancingRoundTo32, 16384, 128},
+        {16, 0x800, 1 << 20, kInstancingAvailable | kInstancingRuntimeSizedBuffers | kInstancingExactBufferSize, 65536, 0xFFFFFFFFu},
+        {11, 0x800, 16384, kInstancingAvailable | kInstancingRuntimeSizedBuffers | kInstancingRoundCountTo32, 16384, 128},
         {4, 0x800, 16384, kInstancingAvailable, 16384, 0xFFFFFFFFu},
+        // Constant buffers without the instancing bit: no instancing for
+        // the draws, the batcher and the cameras alike.
         {16, 0, 16384, 0, 0, 0xFFFFFFFFu},
     };
+    // The step runs through the capability event, as at device start-up.
+    RegisterInstancingCapsHandler();
+    const InstancingCapsStep savedStep = SetInstancingCapsStep(&InstancingCaps::Update);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.renderer);
+        SetInstancingCapsFlags(kInstancingAvailable);
         CapsDevice device(c.renderer);
         SetRealGfxDevice(&device);
         SetGfxDevice(&device);
         GetGraphicsCaps().shaderCapsFlags = c.shaderCaps;
         GetGraphicsCaps().maxConstantBufferSize = c.maxBuffer;
         GetGraphicsCaps().gles.maxInstancingBatchSize = 128;
-        InstancingCaps::Update();
+        GetGraphicsCaps().UpdateDeferredSupport(c.renderer);
         SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
-        EXPECT_EQ(GetInstancingCaps().flags, c.flags);
+        EXPECT_EQ(GetInstancingCapsFlags(), c.flags);
+        EXPECT_EQ(IsInstancingAvailable(), (c.flags & kInstancingAvailable) != 0);
         EXPECT_EQ(GetInstancingCaps().maxBufferSize, c.maxBufferSize);
         EXPECT_EQ(GetInstancingCaps().deviceInstanceLimit, c.limit);
     }
+    SetInstancingCapsStep(savedStep);
     GetGraphicsCaps() = saved;
 }
 

@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/InstancingLayout.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
+#include "tests/Runtime/Shaders/SavedInstancingState.h"
 #include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
 
 namespace warmuptest
@@ -42,7 +43,6 @@ protected:
     void SetUp() override
     {
         RuntimeTest::SetUp();
-        m_SavedInstancing = GetInstancingCaps();
         std::vector<Object*> existing;
         Object::FindObjectsOfType(TypeOf<Shader>(), existing);
         ASSERT_TRUE(existing.empty()) << "the summary counts only this test's shaders";
@@ -52,7 +52,6 @@ protected:
     {
         for (size_t i = m_Collections.size(); i-- > 0;)
             DestroySingleObject(m_Collections[i]);
-        GetInstancingCaps() = m_SavedInstancing;
         RuntimeTest::TearDown();
     }
 
@@ -159,7 +158,7 @@ protected:
         return names;
     }
 
-    InstancingCaps m_SavedInstancing;
+    SavedInstancingState m_SavedInstancing;
     std::vector<Object*> m_Collections;
 };
 
@@ -340,8 +339,8 @@ TEST_F(WarmupTest, AnInvalidDeviceStateOrNoGraphicsDeviceWarmsAndPrintsNothing)
 TEST_F(WarmupTest, WithInstancingEachThirtyTwoInstanceStepIsBoundAndDrawnThenZero)
 {
     // Run-time sized buffers of 1600 bytes: 100 instances of one vec4.
+    SetInstancingCapsFlags(kInstancingAvailable | kInstancingRuntimeSizedBuffers | kInstancingRoundCountTo32);
     InstancingCaps& caps = GetInstancingCaps();
-    caps.flags = kInstancingAvailable | kInstancingRuntimeSized | kInstancingRoundTo32;
     caps.maxBufferSize = 1600;
     caps.deviceInstanceLimit = 0xFFFFFFFFu;
     ParsedProgram* vertex = Program(1, {Keywords({kInstancingOn})}, true);
@@ -359,7 +358,7 @@ TEST_F(WarmupTest, WithInstancingEachThirtyTwoInstanceStepIsBoundAndDrawnThenZer
     EXPECT_EQ(output.console.substr(0, 40), "Shader warmup: 1 shaders 1 combinations ");
 
     // Without rounding to 32: one bind of 32, one draw, then 0.
-    caps.flags = kInstancingAvailable | kInstancingRuntimeSized;
+    SetInstancingCapsFlags(kInstancingAvailable | kInstancingRuntimeSizedBuffers);
     device.ClearCallLog();
     WarmupAllShaders();
     EXPECT_EQ(BoundInstanceCounts(), (std::vector<int>{32, 0}));
