@@ -39,6 +39,9 @@ public:
     int GetStatus() const override { return m_Status.load(std::memory_order_acquire); }
     bool IsReady() const override;
     bool IsPrepared() const override { return m_Prepared; }
+    // Construction found a decoder and scheduled the preparation.  Whether
+    // that preparation then fails is its status's to say later, never this.
+    bool IsPreparationScheduled() const { return !m_PrepareJob.IsNull(); }
     bool CanSetSkipOnDrop() const override { return true; }
     void SetSkipOnDrop(bool skip) override { m_SkipOnDrop = skip; }
     bool GetSkipOnDrop() const override { return m_SkipOnDrop; }

@@ -173,7 +173,10 @@ VideoPlayback* VideoPlaybackMgr::CreatePlayback(const std::string& path, const s
     {
         VideoClipPlayback* clip = new VideoClipPlayback(path, assetPath, offset, size, m_FramePoolSize, containerKind, gpuConversion, splitAlpha,
             reinterpret_cast<JobFunc>(callbacks.oneShotJob), callbacks.loopPoint, callbacks.userData);
-        if (clip->GetMedia() == nullptr || clip->GetStatus() != 0)
+        // Only what construction decided refuses the clip: the preparation
+        // it started may already have failed on a worker (status 2), which
+        // the playback reports as any failed preparation, not as no playback.
+        if (!clip->IsPreparationScheduled())
         {
             delete clip;
             return nullptr;

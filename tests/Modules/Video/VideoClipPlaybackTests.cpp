@@ -195,15 +195,21 @@ TEST_F(ClipPlayback, OnlyWebMSourcesGetAClipPlayback)
     VideoPlayback* derived = manager->CreatePlayback(path, path, 0, 0, 6, true, false, callbacks);
     ASSERT_NE(derived, nullptr);
     EXPECT_EQ(manager->GetClipPlaybackCount(), 1u);
-    // A file that does not open fails its preparation with status 2.
+    // A file that does not open fails its preparation with status 2, also
+    // when the worker has failed it before creation returns: many in a row,
+    // some of which a worker fails that fast.
     const std::string broken = dir.Write("broken.webm", "not a movie");
-    VideoClipPlayback* failed = static_cast<VideoClipPlayback*>(manager->CreatePlayback(broken, broken, 0, 0, 4, true, false, callbacks));
-    ASSERT_NE(failed, nullptr);
-    EXPECT_FALSE(Prepare(failed));
-    EXPECT_EQ(failed->GetStatus(), 2);
-    EXPECT_TRUE(failed->CanBeReleased());
-    manager->ReleasePlayback(failed);
-    EXPECT_EQ(manager->GetClipPlaybackCount(), 1u);
+    for (int i = 0; i < 40; ++i)
+    {
+        SCOPED_TRACE(i);
+        VideoClipPlayback* failed = static_cast<VideoClipPlayback*>(manager->CreatePlayback(broken, broken, 0, 0, 4, true, false, callbacks));
+        ASSERT_NE(failed, nullptr);
+        EXPECT_FALSE(Prepare(failed));
+        EXPECT_EQ(failed->GetStatus(), 2);
+        EXPECT_TRUE(failed->CanBeReleased());
+        manager->ReleasePlayback(failed);
+        EXPECT_EQ(manager->GetClipPlaybackCount(), 1u);
+    }
 }
 
 TEST_F(ClipPlayback, ANearSeekCompletesAtOnceTheNextFrameStepsAndOthersCompleteAfterTheirJobsInOrder)
