@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -75,12 +76,18 @@ TEST(PluginGraphicsInterface, ReportsRendererListenersAndEventIds)
     auto* graphics = static_cast<PluginGraphicsInterface*>(
         GetPluginInterfaceRegistry().FindInterfaceByHalves(kPluginGraphicsInterfaceGUIDHigh, kPluginGraphicsInterfaceGUIDLow));
     ASSERT_NE(graphics, nullptr);
-    EXPECT_EQ(graphics->GetRendererType(), 4) << "no device event yet";
+    // 4 until the process's first initialise event (only this case sends
+    // one), then the renderer of the last: a second run in this process
+    // still sees the first run's.
+    static int s_LastInitialised = 4;
+    EXPECT_EQ(graphics->GetRendererType(), s_LastInitialised) << (s_LastInitialised == 4 ? "no device event yet" : "the last run's device");
 
     static int s_Events = 0;
+    s_Events = 0;
     PluginDeviceEventCallback listener = [](int eventType) { s_Events += eventType + 1; };
     graphics->AddDeviceEventListener(listener);
     DispatchGfxDeviceEvent(nullptr, 16, kGfxDeviceEventInitialize);
+    s_LastInitialised = 16;
     EXPECT_EQ(s_Events, 1);
     EXPECT_EQ(graphics->GetRendererType(), 16);
     graphics->RemoveDeviceEventListener(listener);
@@ -104,6 +111,7 @@ TEST(PluginGraphicsInterface, The129thListenerStopsWithTheEnginesMessageAndIsNot
 
     // 129 distinct functions.
     static int s_Hits[129];
+    std::fill(std::begin(s_Hits), std::end(s_Hits), 0);
 #define ZERUZ_PLUGIN_LISTENER(n) [](int) { ++s_Hits[n]; },
 #define ZERUZ_PLUGIN_LISTENERS8(n) ZERUZ_PLUGIN_LISTENER(n) ZERUZ_PLUGIN_LISTENER(n + 1) ZERUZ_PLUGIN_LISTENER(n + 2) \
     ZERUZ_PLUGIN_LISTENER(n + 3) ZERUZ_PLUGIN_LISTENER(n + 4) ZERUZ_PLUGIN_LISTENER(n + 5) ZERUZ_PLUGIN_LISTENER(n + 6) \
