@@ -421,7 +421,10 @@ void ReleaseAlbedoBuffer(AlbedoBuffer* buffer)
 
 namespace
 {
-constexpr int kStagedFloats = 8;  // u, v, albedo rgb, emission rgb
+// u, v, albedo rgb, emission rgb, and 1 once a fast update set the point's
+// emission (the point's material is then dynamic).
+constexpr int kStagedFloats = 9;
+constexpr int kStagedDynamic = 8;
 
 int32_t MaterialPointCount(const ClusterAlbedoWorkspaceMaterialData* material)
 {
@@ -511,6 +514,10 @@ bool InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace* workspace, co
     for (int32_t i = 0; i < workspace->pointCount; ++i)
     {
         float* p = StagedPoint(workspace, i);
+        // A dynamic material's colour was set after its last render: a later
+        // full re-render of the system must not put the rendered one back.
+        if (p[kStagedDynamic] != 0.0f)
+            continue;
         SampleTexture(texture, 8, p[0], p[1], p + 5, [](const uint8_t* texel, float rgb[3]) {
             for (int c = 0; c < 3; ++c)
             {
@@ -554,7 +561,10 @@ bool SetEmissiveColourInRect(DynamicMaterialWorkspace* workspace, float x0, floa
     {
         float* p = StagedPoint(workspace, i);
         if (p[0] >= x0 && p[0] < x1 && p[1] >= y0 && p[1] < y1)
+        {
             memcpy(p + 5, linear, 12);
+            p[kStagedDynamic] = 1.0f;
+        }
     }
     return true;
 }

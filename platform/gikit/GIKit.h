@@ -274,7 +274,8 @@ bool InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace* workspace, co
 bool UpdateAlbedoBuffer(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* material, AlbedoBuffer* buffer);
 bool UpdateEmissiveBuffer(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* material, EmissiveBuffer* buffer);
 // Sets the staged emission of the points whose place lies in the rectangle
-// (x0, y0)-(x1, y1) of the system's output (0-1 coordinates).
+// (x0, y0)-(x1, y1) of the system's output (0-1 coordinates) and keeps it:
+// InitialiseEmissiveBufferFromTexture leaves those points alone from then on.
 bool SetEmissiveColourInRect(DynamicMaterialWorkspace* workspace, float x0, float y0, float x1, float y1, const float linear[3]);
 // A staged point's place, albedo and emission (debugging and tests).
 const float* GetDynamicMaterialPoint(const DynamicMaterialWorkspace* workspace, int32_t point);

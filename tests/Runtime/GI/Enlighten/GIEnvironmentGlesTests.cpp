@@ -524,6 +524,32 @@ struct ModuleScene
 };
 }  // namespace
 
+namespace
+{
+// The colour UpdateRendererEmission gives the second system's renderer.
+const ColorRGBAf kGlow(1.0f, 0.5f, 0.25f, 1.0f);
+
+// Input points of the second system: 2 points in a 1 x 3 image, each holding
+// the emission it sends (kGlow made linear), the texel after the last point 0.
+void ExpectSecondSystemSendsTheGlow(const GIKey& second, std::vector<Object*>& owned)
+{
+    Texture2D* points = RequestDebugViewTexture(second.first, second.second, kGITextureInputWorkspace);
+    ASSERT_NE(points, nullptr);
+    owned.push_back(points);
+    EXPECT_STREQ(points->GetName(), "Zeruz GI (1x3) Input Workspace");
+    std::vector<ColorRGBA32> texels(3);
+    ASSERT_TRUE(points->GetPixels32(0, texels.data(), 3));
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_NEAR(texels[i].r, 255, 1) << "point " << i;
+        EXPECT_NEAR(texels[i].g, GammaToLinear(kGlow.g) * 255.0f, 1.0f) << "point " << i;
+        EXPECT_NEAR(texels[i].b, GammaToLinear(kGlow.b) * 255.0f, 1.0f) << "point " << i;
+        EXPECT_EQ(texels[i].a, 255);
+    }
+    EXPECT_EQ(texels[2].r + texels[2].g + texels[2].b + texels[2].a, 0);
+}
+}  // namespace
+
 TEST_F(EnvironmentOnGles, TheSystemViewWalksTheMappingsRenderersSkippingOnesThatAreGone)
 {
     ModuleScene scene(m_Owned);
@@ -561,6 +587,22 @@ TEST_F(EnvironmentOnGles, TheSystemViewWalksTheMappingsRenderersSkippingOnesThat
     scene.settings->GetEnlightenSceneMapping() = saved;
 }
 
+// A renderer's emission colour set before its system's first full albedo and
+// emission render (or between renders, when the budget spreads them over
+// frames) outlives that render: the rendered emission is black here.
+TEST_F(EnvironmentOnGles, AFastEmissionColourOutlivesTheSystemsLaterFullRender)
+{
+    ModuleScene scene(m_Owned);
+    ASSERT_NE(scene.manager, nullptr);
+    ASSERT_EQ(scene.manager->GetQueuedAlbedoSystemCount(), 2);
+    ASSERT_TRUE(scene.manager->UpdateRendererEmission(scene.RendererID(1), kGlow));
+    scene.manager->SetUpdateSynchronously(true);
+    for (int frame = 0; frame < 30; ++frame)
+        scene.manager->Update();
+    ASSERT_EQ(scene.manager->GetQueuedAlbedoSystemCount(), 0);
+    ExpectSecondSystemSendsTheGlow(scene.Guid(1), m_Owned);
+}
+
 TEST_F(EnvironmentOnGles, TheTextureJobBuildsEachKindFromTheLiveSystemAndTheViewRebuildsItOnlyWhenItsKeyChanges)
 {
     ASSERT_NE(PackProbeTestShader(*m_Mapper, "Unlit-Color.shader", "Unlit/Color", m_Owned), nullptr);
@@ -579,26 +621,11 @@ TEST_F(EnvironmentOnGles, TheTextureJobBuildsEachKindFromTheLiveSystemAndTheView
     // The renderers have no meshes, so their rendered albedo and emission
     // are black: the second system's renderer glows through the fast
     // emissive update instead.
-    ASSERT_TRUE(scene.manager->UpdateRendererEmission(scene.RendererID(1), ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f)));
+    ASSERT_TRUE(scene.manager->UpdateRendererEmission(scene.RendererID(1), kGlow));
     for (int frame = 0; frame < 30; ++frame)
         scene.manager->Update();
 
-    // Input points: 2 points in a 1 x 3 image, each holding the emission it
-    // sends (the colour made linear), the texel after the last point 0.
-    Texture2D* points = RequestDebugViewTexture(second.first, second.second, kGITextureInputWorkspace);
-    ASSERT_NE(points, nullptr);
-    m_Owned.push_back(points);
-    EXPECT_STREQ(points->GetName(), "Zeruz GI (1x3) Input Workspace");
-    std::vector<ColorRGBA32> texels(3);
-    ASSERT_TRUE(points->GetPixels32(0, texels.data(), 3));
-    for (int i = 0; i < 2; ++i)
-    {
-        EXPECT_NEAR(texels[i].r, 255, 1) << "point " << i;
-        EXPECT_NEAR(texels[i].g, GammaToLinear(0.5f) * 255.0f, 1.0f) << "point " << i;
-        EXPECT_NEAR(texels[i].b, GammaToLinear(0.25f) * 255.0f, 1.0f) << "point " << i;
-        EXPECT_EQ(texels[i].a, 255);
-    }
-    EXPECT_EQ(texels[2].r + texels[2].g + texels[2].b + texels[2].a, 0);
+    ExpectSecondSystemSendsTheGlow(second, m_Owned);
 
     // Irradiance: the system's 8 x 4 rectangle of the atlas at (8, 0).
     Texture2D* atlas = dynamic_cast<Texture2D*>(Object::IDToPointer(
