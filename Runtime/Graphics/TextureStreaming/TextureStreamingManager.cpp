@@ -462,6 +462,7 @@ void TextureStreamingManager::SetActive(bool active)
         m_NeedsReset = true;
         m_Dirty = true;
     }
+    PublishLoaderView();
 }
 
 void TextureStreamingManager::RefreshRegistration()
@@ -514,6 +515,7 @@ void TextureStreamingManager::SetMemoryBudget(float megabytes)
         ResetTargets();
         m_NeedsReset = true;
     }
+    PublishLoaderView();
 }
 
 void TextureStreamingManager::SetRenderersPerFrame(int32_t count)
@@ -785,6 +787,42 @@ void TextureStreamingManager::Update()
         }
     }
     m_ExtraCameras.clear();
+    PublishLoaderView();
+}
+
+void TextureStreamingManager::PublishLoaderView()
+{
+    auto view = std::make_shared<LoaderView>();
+    view->slots.resize(m_StreamingTextures.size());
+    const TextureStreamingData& d = *m_Data;
+    for (size_t s = 0; s < m_StreamingTextures.size(); ++s)
+    {
+        const Texture2D* t = m_StreamingTextures[s];
+        LoaderView::Slot& slot = view->slots[s];
+        slot.texture = t;
+        // The queries' own answers, read without making the data private:
+        // a running job only reads it too.
+        const bool holds = t != nullptr && s < d.textures.size();
+        slot.loaded = holds ? d.textures[s].LoadedMip() : 0;
+        slot.desired = t != nullptr ? GetDesiredMip(t) : -1;
+        slot.requested = holds && d.textures[s].requestedMip != kStreamingNoRequest ? int(d.textures[s].requestedMip) : -1;
+    }
+    std::lock_guard<std::mutex> lock(m_LoaderViewMutex);
+    m_LoaderView = std::move(view);
+}
+
+std::shared_ptr<const TextureStreamingManager::LoaderView> TextureStreamingManager::GetLoaderView() const
+{
+    std::lock_guard<std::mutex> lock(m_LoaderViewMutex);
+    return m_LoaderView;
+}
+
+const TextureStreamingManager::LoaderView::Slot* TextureStreamingManager::FindLoaderSlot(const LoaderView& view, const Texture2D* t)
+{
+    const int32_t slot = t->GetStreamingSlot();
+    if (slot < 0 || size_t(slot) >= view.slots.size() || view.slots[size_t(slot)].texture != t)
+        return nullptr;
+    return &view.slots[size_t(slot)];
 }
 
 // ---- The process's manager ----
@@ -798,11 +836,19 @@ void HookAdd(Texture2D* t)
         s_Manager->AddTextureIfInitialised(t);
 }
 bool HookActive() { return s_Manager != nullptr && s_Manager->IsStreamingActive(); }
-// The loading thread asks these of textures that have no slot yet; a slot's
-// values are read only on the main thread.
-int HookLoaded(const Texture2D* t) { return t->GetStreamingSlot() < 0 ? 0 : s_Manager->GetLoadedMip(t); }
-int HookDesired(const Texture2D* t) { return t->GetStreamingSlot() < 0 ? -1 : s_Manager->GetDesiredMip(t); }
-int HookRequested(const Texture2D* t) { return t->GetStreamingSlot() < 0 ? -1 : s_Manager->GetRequestedMip(t); }
+// The threaded awake asks these on the loading thread, also of a texture
+// re-read while it holds a slot: they answer from the main thread's last view
+// of the slots, never from the records the main thread changes.
+// A texture without a slot in the view: loaded 0, no desired or requested mip.
+TextureStreamingManager::LoaderView::Slot LoaderSlot(const Texture2D* t)
+{
+    const auto view = s_Manager->GetLoaderView();
+    const TextureStreamingManager::LoaderView::Slot* slot = TextureStreamingManager::FindLoaderSlot(*view, t);
+    return slot != nullptr ? *slot : TextureStreamingManager::LoaderView::Slot{t, 0, -1, -1};
+}
+int HookLoaded(const Texture2D* t) { return LoaderSlot(t).loaded; }
+int HookDesired(const Texture2D* t) { return LoaderSlot(t).desired; }
+int HookRequested(const Texture2D* t) { return LoaderSlot(t).requested; }
 int HookReduction() { return s_Manager->GetMipReductionLimit(); }
 void HookUpdate()
 {

@@ -4,6 +4,8 @@
 // thread only; the budget computation runs as a job on a snapshot.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Runtime/Graphics/TextureStreaming/TextureStreamingData.h"
@@ -65,6 +67,25 @@ public:
     int32_t GetRenderersPerFrame() const { return m_RenderersPerFrame; }
     void Update();
 
+    // The slots as a texture's threaded awake reads them, copied by the main
+    // thread at the last update or settings change: the loading thread never
+    // touches the manager's own records, which the main thread changes.
+    struct LoaderView
+    {
+        // Per slot: the texture holding it and its loaded, desired and
+        // requested mips as the main-thread queries gave them.
+        struct Slot
+        {
+            const Texture2D* texture;
+            int loaded, desired, requested;
+        };
+        std::vector<Slot> slots;
+    };
+    std::shared_ptr<const LoaderView> GetLoaderView() const;
+    // The slot of `texture` in `view`; null when the texture held no slot
+    // when the view was made.
+    static const LoaderView::Slot* FindLoaderSlot(const LoaderView& view, const Texture2D* texture);
+
     bool IsStreamingActive() const;
     int GetDesiredMip(const Texture2D* texture) const;
     int GetLoadedMip(const Texture2D* texture);
@@ -113,6 +134,7 @@ private:
     void RefreshRegistration();
     void CopyResults();
     void ResizeResultsForSlots(size_t slots);
+    void PublishLoaderView();
 
     const TextureStreamingSceneSource& m_Source;
     dynamic_array<StreamingCamera> m_ExtraCameras{kMemTextureStreaming};
@@ -142,6 +164,8 @@ private:
     bool m_DiscardUnusedMips = false;
     bool m_Initialised = false;
     bool m_InUseStale = true;
+    mutable std::mutex m_LoaderViewMutex;
+    std::shared_ptr<const LoaderView> m_LoaderView = std::make_shared<LoaderView>();
 };
 
 // The process's manager (null before the texture classes register it and

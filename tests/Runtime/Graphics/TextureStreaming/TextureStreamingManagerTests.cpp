@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <tuple>
 
 #include "Runtime/Graphics/QualitySettings.h"
@@ -294,6 +295,64 @@ TEST_F(StreamingTest, LevelsFollowTheCameraAwayAndBackWithinTheBudget)
     run(0.0f, 6);
     EXPECT_EQ(loaded(here), (std::vector<int>{0, 0}));
     EXPECT_EQ(loaded(there), (std::vector<int>{2, 2}));
+}
+
+// A texture re-read while it holds a slot runs its threaded awake on the
+// loading thread: it reads the slot as the main thread last showed it and
+// leaves the manager's records, which a running job shares, alone.
+TEST_F(StreamingTest, ARereadTextureHoldingASlotReadsTheMainThreadsViewOnTheLoadingThread)
+{
+    RegisterTextureStreamingManager();
+    TextureStreamingManager& process = *GetTextureStreamingManager();
+    const Texture2DStreamingHooks& hooks = *GetTexture2DStreamingHooks();
+    Level().streamingMipmapsMaxLevelReduction = 3;
+    process.SetMemoryBudget(512.0f);
+    process.SetActive(true);
+    Texture2D* held = MakeStreamed(256);
+    Texture2D* unheld = MakeStreamed(256);
+    // Made before their streaming settings, both were listed as textures
+    // that do not stream: `held` registers again, as streaming.
+    process.RemoveTexture(held);
+    process.RemoveTexture(unheld);
+    process.AddTexture(held);
+    ASSERT_GE(held->GetStreamingSlot(), 0);
+    ASSERT_EQ(unheld->GetStreamingSlot(), -1);
+    // A settings change shows the new slot: it starts at the reduction limit.
+    process.SetMemoryBudget(256.0f);
+    ASSERT_EQ(process.GetMipReductionLimit(), 3);
+    // As while a job runs, the data is shared: any change would copy it.
+    const TextureStreamingData* shared = &process.GetData();
+    const_cast<TextureStreamingData*>(shared)->Retain();
+    struct Seen
+    {
+        bool active;
+        int loaded, desired, requested, reduction;
+    };
+    Seen seen[2] = {};
+    std::thread loading([&] {
+        for (int i = 0; i < 2; ++i)
+        {
+            Texture2D* t = i == 0 ? held : unheld;
+            seen[i] = {hooks.isStreamingActive(), hooks.getLoadedMip(t), hooks.getDesiredMip(t), hooks.getRequestedMip(t), hooks.getMipReductionLimit()};
+            t->AwakeFromLoadThreaded();
+        }
+    });
+    loading.join();
+    EXPECT_EQ(&process.GetData(), shared) << "the loading thread made the manager's data private";
+    const_cast<TextureStreamingData*>(shared)->Release();
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_TRUE(seen[i].active) << i;
+        EXPECT_EQ(seen[i].loaded, i == 0 ? 3 : 0) << i;
+        EXPECT_EQ(seen[i].desired, -1) << i;
+        EXPECT_EQ(seen[i].requested, -1) << i;
+        EXPECT_EQ(seen[i].reduction, 3) << i;
+    }
+    // The main thread's own queries agree with what the loading thread saw.
+    EXPECT_EQ(process.GetLoadedMip(held), 3);
+    EXPECT_EQ(process.GetRequestedMip(held), -1);
+    GetTextureUploadService().Update();
+    hooks.destroy();
 }
 
 TEST_F(StreamingTest, NoJobStartsWithoutTextureSlots)
