@@ -1,8 +1,8 @@
 // The guns, their empty click, their hits and the pose heard through the
-// game flow: bin/DemoGunsRoad's title tapped into the shot encounter level,
-// which the flow enters, whose rider it makes, places and steps, and whose
-// input update and pose start it runs each frame (no level script stands
-// in for any of them).
+// game flow, and a judged timed action's 2D effect seen: bin/DemoGunsRoad's
+// title tapped into the shot encounter level, which the flow enters, whose
+// rider it makes, places and steps, and whose input update and pose start
+// it runs each frame (no level script stands in for any of them).
 #include "game/frontend/TitleDriver.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
@@ -48,6 +48,41 @@ double NumberAfter(const std::string& line, const std::string& key)
     const size_t at = line.find(key);
     return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size());
 }
+
+// The pad's X also presses at 16.25 s, on the fourth timed action's moment
+// (15.5 s of the level, which starts a little after 0.8 s), after the
+// shoot window and before the pose.  Screenshots at ticks 970, 980, 995 and
+// 1020 (tick k shows frame k + 2).
+constexpr int kPressFrame = 975 + 2;
+const int kEffectTicks[] = {970, 980, 995, 1020};
+
+zeruz_test::SharedRun GunsRoadRun()
+{
+    const std::string events =
+        "0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n"
+        "9.0 controller-button 0 x 1\n15.1 controller-button 0 x 0\n16.25 controller-button 0 x 1\n16.35 controller-button 0 x 0\n"
+        "17.8 controller-button 0 y 1\n18.8 controller-button 0 y 0\n19.5 controller-button 0 y 1\n19.7 controller-button 0 y 0\n";
+    std::string shots;
+    for (int tick : kEffectTicks)
+        shots += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    return zeruz_test::RunSharedPlayer(
+        "DemoGunsRoad", std::string("--frames 1230 --events {run}/guns.events --audio-wav {run}/out.wav") + shots + zeruz_test::kSharedSmallDeviceOption,
+        {{"guns.events", events}, zeruz_test::SharedSmallDeviceInput()});
+}
+
+// The share of a box's pixels in the 2D effect's cyan (0, 1, 1), corner-based.
+double CyanShare(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
+{
+    int cyan = 0, all = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, png.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, png.width); ++x)
+        {
+            const uint8_t* p = png.At(x, y);
+            cyan += p[0] < 60 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+            ++all;
+        }
+    return all > 0 ? double(cyan) / all : 0.0;
+}
 }  // namespace
 
 // The title is tapped at 0.5 s; the level starts at S (the driver's log).
@@ -73,13 +108,7 @@ double NumberAfter(const std::string& line, const std::string& key)
 // and plays its sound (900 Hz, 0.3 s) once; the short hold starts nothing.
 TEST(PlayerBinary, TheFlowsRiderFiresEmptiesHitsAndPosesWithTheirSounds)
 {
-    const std::string events =
-        "0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n"
-        "9.0 controller-button 0 x 1\n15.1 controller-button 0 x 0\n"
-        "17.8 controller-button 0 y 1\n18.8 controller-button 0 y 0\n19.5 controller-button 0 y 1\n19.7 controller-button 0 y 0\n";
-    const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(
-        "DemoGunsRoad", std::string("--frames 1230 --events {run}/guns.events --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption,
-        {{"guns.events", events}, zeruz_test::SharedSmallDeviceInput()});
+    const zeruz_test::SharedRun run = GunsRoadRun();
     const std::string& log = run.log;
     ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
@@ -169,4 +198,56 @@ TEST(PlayerBinary, TheFlowsRiderFiresEmptiesHitsAndPosesWithTheirSounds)
     EXPECT_GE(pose.front(), held + 0.6 - 2.0 * kFrame - 0.01);
     EXPECT_LE(pose.front(), held + 0.6 + 2.0 * kFrame);
     EXPECT_LE(pose.back(), pose.front() + 0.3 + 0.01) << "a second pose tone";
+}
+
+// The timed action judged: the press on its moment hits it, and the hit
+// starts 2D effect 0 (the bundle's cyan 60 x 60 square, half a second) at
+// the prompt's screen point, the ring's centre.  The session's 2D effects
+// draw on layer 14 without UI scaling, so the square is 60 pixels on any
+// screen: absent the frame before, on the screen both shots of its half
+// second, gone after it.  The middle of the square carries the score
+// popup's digits, its top the screen's edge bar: the sides below the ring
+// are read, clear of the ring's outline.
+TEST(PlayerBinary, AJudgedTimedActionsHitShowsItsEffectAtThePromptPoint)
+{
+    const zeruz_test::SharedRun run = GunsRoadRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    int hitFrame = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] "))
+    {
+        int grade = 0, action = 0, frame = 0;
+        if (std::sscanf(line.c_str(), "hit grade %d action %d frame %d", &grade, &action, &frame) == 3 && action == 5703)
+            hitFrame = frame;
+    }
+    ASSERT_GE(hitFrame, kPressFrame - 1) << "the press hits the fourth timed action\n" << run.log;
+    ASSERT_LE(hitFrame, kPressFrame + 1) << run.log;
+    // The ring before the hit: its cyan outline's centre.
+    const zeruz_test::Png before = zeruz_test::ReadPng(run.File("970.png"));
+    ASSERT_TRUE(before.read);
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < before.height / 2; ++y)
+        for (int x = 0; x < before.width; ++x)
+            if (CyanShare(before, x, y, x + 1, y + 1) > 0.5)
+                sx += x, sy += y, ++n;
+    ASSERT_GT(n, 20) << "no ring above the rider";
+    const int cx = static_cast<int>(std::lround(sx / n)), cy = static_cast<int>(std::lround(sy / n));
+    const double half = 30.0;
+    auto sides = [&](const zeruz_test::Png& png) {
+        const int y0 = cy + 16, y1 = cy + static_cast<int>(half) - 3;
+        return std::min(CyanShare(png, cx - static_cast<int>(half) + 3, y0, cx - 16, y1), CyanShare(png, cx + 16, y0, cx + static_cast<int>(half) - 3, y1));
+    };
+    EXPECT_LT(sides(before), 0.05) << "a square before the hit at " << cx << "," << cy;
+    for (int tick : {980, 995})
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        EXPECT_GT(sides(png), 0.9) << "the hit's square at " << cx << "," << cy << ", tick " << tick;
+        // Its sides end where the square does.
+        EXPECT_LT(CyanShare(png, cx + static_cast<int>(half) + 2, cy + 16, cx + static_cast<int>(half) + 8, cy + 24), 0.05) << tick;
+        EXPECT_LT(CyanShare(png, cx - static_cast<int>(half) - 8, cy + 16, cx - static_cast<int>(half) - 2, cy + 24), 0.05) << tick;
+    }
+    const zeruz_test::Png after = zeruz_test::ReadPng(run.File("1020.png"));
+    ASSERT_TRUE(after.read);
+    EXPECT_LT(sides(after), 0.05) << "the square outlives its half second";
 }
