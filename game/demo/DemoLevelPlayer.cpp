@@ -73,9 +73,6 @@ void DemoLevelPlayer::Update()
         // level starts without.
         CharacterFx::CreatePools();
         m_hRider = rt::New<Player>(false, false);
-        // The plain stick (mapping 0) on both of its readings, as a level's
-        // settings give it.
-        m_hRider->SetStickMapping(0, 0, 0.0f);
         session->SetPlayer(m_hRider, true);
         m_hRider->MoveAlongTrack(true, false, ZeruzEngine::Vector3(), -1, 0.0f, state->distance, 1.0f, 1.0f);
         if (m_hTarget != nullptr)

@@ -3,7 +3,7 @@
 // title tapped into the shot encounter level, which the flow enters, whose
 // rider it makes, places and steps, and whose input update and pose start
 // it runs each frame (no level script stands in for any of them).
-#include "game/frontend/TitleDriver.h"
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 
@@ -41,12 +41,6 @@ std::vector<double> LoudWindows(const std::vector<double>& left, double from, do
         if (BandLevel(left, t, low, high) > above)
             out.push_back(t);
     return out;
-}
-
-double NumberAfter(const std::string& line, const std::string& key)
-{
-    const size_t at = line.find(key);
-    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size());
 }
 
 // The pad's X also presses at 16.25 s, on the fourth timed action's moment
@@ -113,10 +107,7 @@ TEST(PlayerBinary, TheFlowsRiderFiresEmptiesHitsAndPosesWithTheirSounds)
     ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
-    double started = -1.0;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
-        if (line.rfind("level started at ", 0) == 0)
-            started = NumberAfter(line, "level started at ");
+    const double started = zeruz_test::LevelStartedAt(log);
     ASSERT_GT(started, 0.5) << log;
     // The capture's clock is the run's; the level's runs from S, a frame
     // either way.

@@ -3,6 +3,7 @@
 // shape-weight event; a timed
 // HUD item holding the gate's trigger and two 2D screen effects
 // (DemoScreenHud).
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -12,15 +13,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
 #include "game/demo/DemoLevelProbe.h"
 #include "game/demo/DemoScreenEffects.h"
-#include "game/frontend/TitleDriver.h"
 
 namespace
 {
@@ -264,22 +262,9 @@ TEST(PlayerBinary, AShapeWeightEventStretchesTheRidersCrestAlongItsCurve)
                                     zeruz_test::Quote(dir.Write("device.txt", "screen = 667x375\nscale = 1\n")));
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    double started = -1.0;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
-        if (line.rfind("level started at ", 0) == 0)
-            started = std::atof(line.c_str() + std::string("level started at ").size());
+    const double started = zeruz_test::LevelStartedAt(log);
     ASSERT_GT(started, 0.5) << log;
-    std::vector<double> times(1000, -1.0);
-    {
-        std::istringstream in(log);
-        for (std::string line; std::getline(in, line);)
-        {
-            int frame = 0;
-            double t = 0;
-            if (std::sscanf(line.c_str(), "frame=%d time=%lf", &frame, &t) == 2 && frame >= 0 && frame < 1000)
-                times[frame] = t;
-        }
-    }
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(log, 1000);
     const auto levelAt = [&](int tick) { return times[tick + 2] - started; };
     ASSERT_GT(times[ticks.back() + 2], 0.0) << log;
     ASSERT_LT(levelAt(ticks[0]), 10.0 - 0.5) << "the rest shot comes before the event";
