@@ -1,8 +1,9 @@
 // The guns, their empty click, their hits and the pose heard through the
-// game flow, and a judged timed action's 2D effect seen: bin/DemoGunsRoad's
-// title tapped into the shot encounter level, which the flow enters, whose
-// rider it makes, places and steps, and whose input update and pose start
-// it runs each frame (no level script stands in for any of them).
+// game flow, and a judged timed action's 2D effect seen: the road's title
+// tapped into the shot encounter level (bin/DemoGunsRoad) or the song level
+// with a target across the track (bin/DemoGuns), which the flow enters,
+// whose rider it makes, places and steps, and whose input update and pose
+// start it runs each frame (no level script stands in for any of them).
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
@@ -41,6 +42,107 @@ std::vector<double> LoudWindows(const std::vector<double>& left, double from, do
         if (BandLevel(left, t, low, high) > above)
             out.push_back(t);
     return out;
+}
+
+// The song's clicks, every half second, spread over every frequency:
+// their phase is where the low band is loudest before any other sound
+// (the first beat cue plays at 2 s of the level).
+double ClickPhase(const std::vector<double>& left)
+{
+    double phase = 0.0, loudest = -1.0;
+    for (double p = 0.0; p < 0.5; p += 0.01)
+    {
+        double sum = 0.0;
+        for (int k = 2; k < 5; ++k)
+            sum += zeruz_test::ToneAmplitude(left, static_cast<size_t>((p + 0.5 * k) * kRate), 240, 300.0, kRate);
+        if (sum > loudest)
+            loudest = sum, phase = p;
+    }
+    return phase;
+}
+
+// The 10 ms windows of a band that a click touches are left out.
+struct ClickFilter
+{
+    double phase;
+    bool Near(double t) const
+    {
+        const double c = phase + 0.5 * std::round((t - phase) / 0.5);
+        return t + 0.01 > c - 0.03 && t < c + 0.03;
+    }
+    std::vector<double> Away(std::vector<double> windows) const
+    {
+        windows.erase(std::remove_if(windows.begin(), windows.end(), [this](double t) { return Near(t); }), windows.end());
+        return windows;
+    }
+};
+
+// Each shot plays the shot sound (1800 Hz, 0.08 s, pitch 0.95 to 1.05).
+// After the first shot the guns fire each time the shot timer passes the
+// interval for the charge c left, Lerp(0.3, 0.1, c / 16): n frames of
+// 1/60 s, n the fewest with n / 60 above the interval (or one fewer, where
+// the frames' sum rounds past it); the 32nd shot empties the charge and
+// plays the empty sound (600 Hz, 0.06 s) with it; the refill takes past
+// the window, so no shot follows.  The first shot comes within 0.2 s of
+// the window's opening at `open` (the run's clock); the shot band is read
+// up to `until`.  Gives the shot windows and the empty ones.
+std::pair<std::vector<double>, std::vector<double>> CheckShotsAndEmpty(const std::vector<double>& left, const ClickFilter& clicks, double open,
+                                                                       double until)
+{
+    // The empty tone: once, for its 0.06 s, where the 32nd shot falls.
+    const std::vector<double> empty = clicks.Away(LoudWindows(left, open - 0.5, until + 1.0, 590.0, 610.0, 0.15));
+    double fewest = 0.0, most = 0.0;
+    for (int c = 31; c >= 1; --c)
+    {
+        const double interval = 0.3 + (0.1 - 0.3) * std::min(1.0, c / 16.0);
+        int n = 1;
+        while (n * kFrame <= interval)
+            ++n;
+        fewest += (n - 1) * kFrame, most += n * kFrame;
+    }
+    if (empty.size() >= 3)
+    {
+        EXPECT_LE(empty.size(), 7u);
+        EXPECT_LE(empty.back() - empty.front(), 0.06 + 0.02);
+        EXPECT_GE(empty.front(), open + fewest - 2.0 * kFrame) << "the 32nd shot";
+        EXPECT_LE(empty.front(), open + 0.2 + most + 2.0 * kFrame) << "the 32nd shot";
+        EXPECT_LT(empty.front(), until);
+    }
+    else
+        ADD_FAILURE() << "no empty tone";
+    // The shot tone: from the window's opening to the empty one, never a
+    // gap longer than the slowest interval (0.3 s) and a frame, and not
+    // after the empty one while the window stays open.  Above the prompt's
+    // own quieter tone in the band (0.1) as the window opens.
+    const std::vector<double> shots = clicks.Away(LoudWindows(left, open - 0.1, until, 1700.0, 1900.0, 0.12));
+    if (shots.empty() || empty.empty())
+    {
+        ADD_FAILURE() << "no shot tone";
+        return {shots, empty};
+    }
+    EXPECT_GE(shots.front(), open - 2.0 * kFrame);
+    EXPECT_LE(shots.front(), open + 0.2 + 2.0 * kFrame);
+    double widest = 0.0;
+    for (size_t k = 1; k < shots.size() && shots[k] < empty.front(); ++k)
+        if (!clicks.Near(shots[k] - 0.02))
+            widest = std::max(widest, shots[k] - shots[k - 1]);
+    EXPECT_LE(widest, 0.3 + kFrame + 0.06) << "a pause in the shots";
+    for (double t : shots)
+        EXPECT_LE(t, empty.back() + 0.1) << "a shot tone after the charge ran out";
+    return {shots, empty};
+}
+
+// The pose: held past the pose settings' enter time (0.3 s) the gesture
+// starts the 0.3 s enter phase, after which the flow's pose start settles
+// the pose and plays its sound (900 Hz, 0.3 s) once; the short hold that
+// follows before `until` starts nothing.  `held` is the run's clock.
+void CheckPoseToneOnce(const std::vector<double>& left, const ClickFilter& clicks, double held, double until)
+{
+    const std::vector<double> pose = clicks.Away(LoudWindows(left, held - 0.5, until, 890.0, 910.0, 0.2));
+    ASSERT_GE(pose.size(), 10u) << "no pose tone";
+    EXPECT_GE(pose.front(), held + 0.6 - 2.0 * kFrame - 0.01);
+    EXPECT_LE(pose.front(), held + 0.6 + 2.0 * kFrame);
+    EXPECT_LE(pose.back(), pose.front() + 0.3 + 0.01) << "a second pose tone";
 }
 
 // The pad's X also presses at 16.25 s, on the fourth timed action's moment
@@ -87,19 +189,11 @@ double CyanShare(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
 // Y (the pose gesture) is held from 17.8 s to 18.8 s and from 19.5 s to
 // 19.7 s.
 //
-// Each shot plays the shot sound (1800 Hz, 0.08 s, pitch 0.95 to 1.05).
-// After the first shot the guns fire each time the shot timer passes the
-// interval for the charge c left, Lerp(0.3, 0.1, c / 16): n frames of
-// 1/60 s, n the fewest with n / 60 above the interval (or one fewer, where
-// the frames' sum rounds past it); the 32nd shot empties the charge and
-// plays the empty sound (600 Hz, 0.06 s) with it; the refill takes past
-// the window, so no shot follows.  The closing-in creature rests ahead of
-// the rider from 8 s and closes in from 9 s to its finish at 10 s; its
-// contact's box takes every shot while it is there (its health far above
-// their damage), each playing the hit sound (2400 Hz, 0.1 s).  The pose:
-// held past the pose settings' enter time (0.3 s) the gesture starts the
-// 0.3 s enter phase, after which the flow's pose start settles the pose
-// and plays its sound (900 Hz, 0.3 s) once; the short hold starts nothing.
+// The shots and the pose as CheckShotsAndEmpty and CheckPoseToneOnce say.
+// The closing-in creature rests ahead of the rider from 8 s and closes in
+// from 9 s to its finish at 10 s; its contact's box takes every shot while
+// it is there (its health far above their damage), each playing the hit
+// sound (2400 Hz, 0.1 s).
 TEST(PlayerBinary, TheFlowsRiderFiresEmptiesHitsAndPosesWithTheirSounds)
 {
     const zeruz_test::SharedRun run = GunsRoadRun();
@@ -115,80 +209,21 @@ TEST(PlayerBinary, TheFlowsRiderFiresEmptiesHitsAndPosesWithTheirSounds)
 
     const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("out.wav"), run.File("out.dat"));
     ASSERT_GT(left.size(), static_cast<size_t>(kRate * 20.3)) << log;
-    // The song's clicks, every half second, spread over every frequency:
-    // their phase is where the low band is loudest before any other sound
-    // (the first beat cue plays at 2 s of the level).
-    double phase = 0.0, loudest = -1.0;
-    for (double p = 0.0; p < 0.5; p += 0.01)
-    {
-        double sum = 0.0;
-        for (int k = 2; k < 5; ++k)
-            sum += zeruz_test::ToneAmplitude(left, static_cast<size_t>((p + 0.5 * k) * kRate), 240, 300.0, kRate);
-        if (sum > loudest)
-            loudest = sum, phase = p;
-    }
-    const auto nearClick = [&](double t) {
-        const double c = phase + 0.5 * std::round((t - phase) / 0.5);
-        return t + 0.01 > c - 0.03 && t < c + 0.03;
-    };
-    const auto awayFromClicks = [&](std::vector<double> windows) {
-        windows.erase(std::remove_if(windows.begin(), windows.end(), nearClick), windows.end());
-        return windows;
-    };
-
-    // The empty tone: once, for its 0.06 s, where the 32nd shot falls.
-    const std::vector<double> empty = awayFromClicks(LoudWindows(left, at(8.0), at(15.0), 590.0, 610.0, 0.15));
-    ASSERT_GE(empty.size(), 3u) << "no empty tone";
-    EXPECT_LE(empty.size(), 7u);
-    EXPECT_LE(empty.back() - empty.front(), 0.06 + 0.02);
-    double fewest = 0.0, most = 0.0;
-    for (int c = 31; c >= 1; --c)
-    {
-        const double interval = 0.3 + (0.1 - 0.3) * std::min(1.0, c / 16.0);
-        int n = 1;
-        while (n * kFrame <= interval)
-            ++n;
-        fewest += (n - 1) * kFrame, most += n * kFrame;
-    }
-    // The first shot comes within 0.2 s of the window's opening.
-    EXPECT_GE(empty.front(), at(8.5) + fewest - 2.0 * kFrame) << "the 32nd shot";
-    EXPECT_LE(empty.front(), at(8.5) + 0.2 + most + 2.0 * kFrame) << "the 32nd shot";
-    EXPECT_LT(empty.front(), at(14.0));
-
-    // The shot tone: from the window's opening to the empty one, never a
-    // gap longer than the slowest interval (0.3 s) and a frame, and not
-    // after the empty one while the window stays open.
-    // Above the prompt's own quieter tone in the band (0.1) as the window
-    // opens; short of the beat cue's at 14 s.
-    const std::vector<double> shots = awayFromClicks(LoudWindows(left, at(8.4), at(14.0) - 0.05, 1700.0, 1900.0, 0.12));
-    ASSERT_FALSE(shots.empty()) << "no shot tone";
-    EXPECT_GE(shots.front(), at(8.5) - 2.0 * kFrame);
-    EXPECT_LE(shots.front(), at(8.5) + 0.2 + 2.0 * kFrame);
-    double widest = 0.0;
-    for (size_t k = 1; k < shots.size() && shots[k] < empty.front(); ++k)
-        if (!nearClick(shots[k] - 0.02))
-            widest = std::max(widest, shots[k] - shots[k - 1]);
-    EXPECT_LE(widest, 0.3 + kFrame + 0.06) << "a pause in the shots";
-    for (double t : shots)
-        EXPECT_LE(t, empty.back() + 0.1) << "a shot tone after the charge ran out";
+    const ClickFilter clicks{ClickPhase(left)};
+    // The shots, short of the beat cue's tone at 14 s.
+    const std::vector<double> shots = CheckShotsAndEmpty(left, clicks, at(8.5), at(14.0) - 0.05).first;
+    ASSERT_FALSE(shots.empty());
 
     // The hit tone: while the creature is there, from the first shot to a
     // tone's length after its finish at 10 s; never after.
-    const std::vector<double> hits = awayFromClicks(LoudWindows(left, at(8.0), at(20.0), 2350.0, 2450.0, 0.06));
+    const std::vector<double> hits = clicks.Away(LoudWindows(left, at(8.0), at(20.0), 2350.0, 2450.0, 0.06));
     ASSERT_GE(hits.size(), 10u) << "no hit tone";
     EXPECT_GE(hits.front(), shots.front() - 0.02);
     for (double t : hits)
         EXPECT_LE(t, at(10.0) + 0.1 + 2.0 * kFrame + 0.1) << "a hit tone after the creature's finish";
     EXPECT_GE(hits.back(), at(9.5)) << "the hits stop before the creature closes in";
 
-    // The pose tone: once, 0.6 s after the long hold began (its hold and
-    // enter phase), for 0.3 s; not after the short hold.
-    const double held = 17.8;
-    const std::vector<double> pose = awayFromClicks(LoudWindows(left, held - 0.5, 20.4, 890.0, 910.0, 0.2));
-    ASSERT_GE(pose.size(), 10u) << "no pose tone";
-    EXPECT_GE(pose.front(), held + 0.6 - 2.0 * kFrame - 0.01);
-    EXPECT_LE(pose.front(), held + 0.6 + 2.0 * kFrame);
-    EXPECT_LE(pose.back(), pose.front() + 0.3 + 0.01) << "a second pose tone";
+    CheckPoseToneOnce(left, clicks, 17.8, 20.4);
 }
 
 // The timed action judged: the press on its moment hits it, and the hit
@@ -241,4 +276,55 @@ TEST(PlayerBinary, AJudgedTimedActionsHitShowsItsEffectAtThePromptPoint)
     const zeruz_test::Png after = zeruz_test::ReadPng(run.File("1020.png"));
     ASSERT_TRUE(after.read);
     EXPECT_LT(sides(after), 0.05) << "the square outlives its half second";
+}
+
+// bin/DemoGuns: the road's title tapped at 0.5 s into the song level with
+// the ring prompt of its timeline (frame 270, 4.5 s, shown the runner's
+// first entry value of 0.5 s ahead, for 300 frames) opening the guns' shoot
+// window from 4 s to 9.5 s of level time, and the target across the track
+// its time trigger arms at 4 s.  A pad's X (the play action) is held from
+// 3.9 s to 9.5 s of the level, its Y (the pose gesture) from 10 to 11 s and
+// from 12 to 12.2 s; the level starts at S, so the run's times are S on.
+// The shots and the pose as CheckShotsAndEmpty and CheckPoseToneOnce say;
+// the level's beat cues play the perfect tone (1760 Hz, 0.12 s) at 2, 6
+// and 10 s, so the shot band is read short of the one at 10 s, and the cue
+// at 6 s adds to the shots' windows (it hides no pause: it lies inside the
+// run of shots).  The target's box stops the shots that reach it while the
+// ring runs, each stop playing the hit sound (2400 Hz, 0.1 s): none before
+// the first shot, none later than a tone's length after the window closes.
+TEST(PlayerBinary, TheFlowsRiderFiresAtTheArmedTargetEmptiesAndPosesWithTheirSounds)
+{
+    // The level's start in these roads (the title's tap and its 0.5 s
+    // transitions): the presses are placed by it and checked against the
+    // start the run logs.
+    const double s = 0.8033;
+    const auto press = [&](double level, const char* button, int down) {
+        return std::to_string(s + level) + " controller-button 0 " + button + " " + std::to_string(down) + "\n";
+    };
+    const std::string events = std::string("0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n") +
+                               press(3.9, "x", 1) + press(9.5, "x", 0) + press(10.0, "y", 1) + press(11.0, "y", 0) + press(12.0, "y", 1) +
+                               press(12.2, "y", 0);
+    const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(
+        "DemoGuns", std::string("--frames 860 --events {run}/guns.events --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption,
+        {{"guns.events", events}, zeruz_test::SharedSmallDeviceInput()});
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const double started = zeruz_test::LevelStartedAt(log);
+    ASSERT_NEAR(started, s, kFrame) << log;
+    const auto at = [&](double level) { return started + level; };
+
+    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("out.wav"), run.File("out.dat"));
+    ASSERT_GT(left.size(), static_cast<size_t>(kRate * at(13.0))) << log;
+    const ClickFilter clicks{ClickPhase(left)};
+    const std::vector<double> shots = CheckShotsAndEmpty(left, clicks, at(4.0), at(10.0) - 0.05).first;
+    ASSERT_FALSE(shots.empty());
+
+    const std::vector<double> hits = clicks.Away(LoudWindows(left, at(2.5), at(13.0), 2350.0, 2450.0, 0.06));
+    ASSERT_GE(hits.size(), 5u) << "no hit tone";
+    EXPECT_GE(hits.front(), shots.front() - 0.02) << "a hit tone before the first shot";
+    for (double t : hits)
+        EXPECT_LE(t, at(9.5) + 2.0 * kFrame + 0.1 + 0.01) << "a hit tone after the window closed";
+
+    CheckPoseToneOnce(left, clicks, at(10.0), at(12.9));
 }
