@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -167,14 +168,17 @@ zeruz_test::SharedRun GunsRoadRun()
 }
 
 // The share of a box's pixels in the 2D effect's cyan (0, 1, 1), corner-based.
-double CyanShare(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
+// With `lit`, any shade of it the scene's light gives a lit shot: green
+// and blue alike and well above red.
+double CyanShare(const zeruz_test::Png& png, int x0, int y0, int x1, int y1, bool lit = false)
 {
     int cyan = 0, all = 0;
     for (int y = std::max(y0, 0); y < std::min(y1, png.height); ++y)
         for (int x = std::max(x0, 0); x < std::min(x1, png.width); ++x)
         {
             const uint8_t* p = png.At(x, y);
-            cyan += p[0] < 60 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+            const bool shade = p[0] < 60 && p[1] > 120 && p[2] > 120 && std::abs(p[1] - p[2]) < 30;
+            cyan += lit ? (shade ? 1 : 0) : (p[0] < 60 && p[1] > 200 && p[2] > 200 ? 1 : 0);
             ++all;
         }
     return all > 0 ? double(cyan) / all : 0.0;
@@ -281,8 +285,8 @@ TEST(PlayerBinary, AJudgedTimedActionsHitShowsItsEffectAtThePromptPoint)
 // bin/DemoGuns: the road's title tapped at 0.5 s into the song level with
 // the ring prompt of its timeline (frame 270, 4.5 s, shown the runner's
 // first entry value of 0.5 s ahead, for 300 frames) opening the guns' shoot
-// window from 4 s to 9.5 s of level time, and the target across the track
-// its time trigger arms at 4 s.  A pad's X (the play action) is held from
+// window from 4 s to 9.5 s of level time, and the target across the track.
+// A pad's X (the play action) is held from
 // 3.9 s to 9.5 s of the level, its Y (the pose gesture) from 10 to 11 s and
 // from 12 to 12.2 s; the level starts at S, so the run's times are S on.
 // The shots and the pose as CheckShotsAndEmpty and CheckPoseToneOnce say;
@@ -292,7 +296,10 @@ TEST(PlayerBinary, AJudgedTimedActionsHitShowsItsEffectAtThePromptPoint)
 // run of shots).  The target's box stops the shots that reach it while the
 // ring runs, each stop playing the hit sound (2400 Hz, 0.1 s): none before
 // the first shot, none later than a tone's length after the window closes.
-TEST(PlayerBinary, TheFlowsRiderFiresAtTheArmedTargetEmptiesAndPosesWithTheirSounds)
+// Seen: the shots (cyan) fly below the view's middle once the window is
+// open (tick 310 shows frame 312, level 4.4 s) and none before it (tick
+// 274, level 3.8 s).
+TEST(PlayerBinary, TheFlowsRiderFiresAtTheTargetEmptiesAndPosesWithTheirSounds)
 {
     // The level's start in these roads (the title's tap and its 0.5 s
     // transitions): the presses are placed by it and checked against the
@@ -305,7 +312,9 @@ TEST(PlayerBinary, TheFlowsRiderFiresAtTheArmedTargetEmptiesAndPosesWithTheirSou
                                press(3.9, "x", 1) + press(9.5, "x", 0) + press(10.0, "y", 1) + press(11.0, "y", 0) + press(12.0, "y", 1) +
                                press(12.2, "y", 0);
     const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(
-        "DemoGuns", std::string("--frames 860 --events {run}/guns.events --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption,
+        "DemoGuns",
+        std::string("--frames 860 --events {run}/guns.events --audio-wav {run}/out.wav --screenshot-at 274:{run}/274.png --screenshot-at 310:{run}/310.png") +
+            zeruz_test::kSharedSmallDeviceOption,
         {{"guns.events", events}, zeruz_test::SharedSmallDeviceInput()});
     const std::string& log = run.log;
     ASSERT_TRUE(run.Succeeded()) << log;
@@ -327,4 +336,11 @@ TEST(PlayerBinary, TheFlowsRiderFiresAtTheArmedTargetEmptiesAndPosesWithTheirSou
         EXPECT_LE(t, at(9.5) + 2.0 * kFrame + 0.1 + 0.01) << "a hit tone after the window closed";
 
     CheckPoseToneOnce(left, clicks, at(10.0), at(12.9));
+
+    const zeruz_test::Png before = zeruz_test::ReadPng(run.File("274.png")), during = zeruz_test::ReadPng(run.File("310.png"));
+    ASSERT_TRUE(before.read && during.read);
+    // Two lit shots of about 18 x 15 pixels on this screen (a share of 0.02
+    // of the lower half, which is read); a quarter of that is asked.
+    EXPECT_LT(CyanShare(before, 0, before.height / 2, before.width, before.height, true), 0.0002) << "a shot before the window opened";
+    EXPECT_GT(CyanShare(during, 0, during.height / 2, during.width, during.height, true), 0.005) << "no shot in flight";
 }
