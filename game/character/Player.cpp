@@ -165,6 +165,10 @@ void Player::Ctor(bool alternateSession, bool defaultModel)
 {
     Ctor();
     Character::Ctor(0, alternateSession, defaultModel);
+    // The player is the character the stick steers: it reads the stick as
+    // it stands on both readings (a character's own mapping reads none,
+    // and nothing else sets one).
+    SetStickMapping(0, 0, 0.0f);
     Ref<CharacterRig> rig = m_hRig;
     if (!Z::Application::get_isPlaying())
     {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/actors/ThrowTargetZone.h"
 #include "game/camera/GameCamera.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
@@ -73,13 +72,8 @@ void DemoLevelPlayer::Update()
         // level starts without.
         CharacterFx::CreatePools();
         m_hRider = rt::New<Player>(false, false);
-        // The plain stick (mapping 0) on both of its readings, as a level's
-        // settings give it.
-        m_hRider->SetStickMapping(0, 0, 0.0f);
         session->SetPlayer(m_hRider, true);
         m_hRider->MoveAlongTrack(true, false, ZeruzEngine::Vector3(), -1, 0.0f, state->distance, 1.0f, 1.0f);
-        if (m_hTarget != nullptr)
-            m_hTarget->Arm();
         DemoLogF(kLevelPlayerLogPrefix, "rider placed at %.9g distance=%.9g", DemoLogNumber(t), DemoLogNumber(state->distance));
         // What the player built from its content: projectiles, gun-effect
         // parts (marked ones spin), the overlay and its renderer entries.
@@ -362,7 +356,6 @@ void Game::DemoLevelPlayer::rt_Describe(rt::ClassBuilder<DemoLevelPlayer>& b)
         .Field("m_fRigEffectEnd", &DemoLevelPlayer::m_fRigEffectEnd)
         .Field("m_fRigEffectReset", &DemoLevelPlayer::m_fRigEffectReset)
         .Field("m_bFlowInput", &DemoLevelPlayer::m_bFlowInput)
-        .Field("m_hTarget", &DemoLevelPlayer::m_hTarget)
         .Field("m_hRider", &DemoLevelPlayer::m_hRider, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iWeaveStep", &DemoLevelPlayer::m_iWeaveStep, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLastSecond", &DemoLevelPlayer::m_iLastSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -21,7 +21,6 @@ namespace Game
 {
 struct Player;
 struct LevelRunner;
-struct ThrowTargetZone;
 
 // Every line it logs starts with this.
 inline constexpr const char kLevelPlayerLogPrefix[] = "[DemoLevelPlayer] ";
@@ -39,10 +38,8 @@ struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
     float m_fRigEffectReset;
     // The level runs the game flow's per-frame input step, pose start and
     // sound channel step (a level without the flow has none of them
-    // otherwise), and arms the target
-    // its shots can hit once the rider is placed.
+    // otherwise).
     bool m_bFlowInput;
-    rt::Ref<ThrowTargetZone> m_hTarget;
     rt::Ref<Player> m_hRider;
     int32_t m_iWeaveStep;
     int32_t m_iLastSecond;

@@ -1000,6 +1000,12 @@ private:
     Ref<System::String> GetTrackPath(const char* suffix);
     void CompileCues(const TimelineSortKey* keys, int32_t count, List<Ref<LevelElement>>* elements, rt::Array<Ref<LevelElement>>* prompts);
     void CompileTriggers(const TimelineSortKey* keys, int32_t count);
+    // What an event trigger (kind 1) or a zone-or-event trigger (kind 3)
+    // on the object listens to: the target prop placed on it (its toggle
+    // set) or, for kind 1 without one, a new trigger prop of the object
+    // that shows from the time; the pickup placed on it for kind 3, or
+    // none (its own zone then).
+    Ref<System::Object> EventSourceOf(int32_t kind, Ref<ZeruzEngine::Object> object, bool toggle, bool second, float time);
     void CompileEvent(int32_t order, const TimelineSortKey* keys, int32_t count, List<Ref<LevelElement>>* elements,
                       rt::Array<Ref<LevelElement>>* prompts);
     Ref<LevelElement> AddElement(List<Ref<LevelElement>>* elements, LevelEvent* event, bool linked, float time, int32_t mode);

@@ -1,7 +1,5 @@
 // The level runner's one-time compilation of its authored events into the
-// objects the level runs on.  Kinds whose run-time parts are not built yet
-// compile to nothing: trigger props (event triggers of kinds 1 and 3),
-// HUD items and the player animations.
+// objects the level runs on.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -22,6 +20,7 @@
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelEventParams.h"
+#include "game/levelobjects/SceneTargetProp.h"
 #include "game/services/DataRegistry.h"
 #include "game/services/GameTunables.h"
 #include "game/services/LevelCue.h"
@@ -236,6 +235,41 @@ void LevelRunner::CompileCues(const TimelineSortKey* keys, int32_t count, List<R
     }
 }
 
+Ref<System::Object> LevelRunner::EventSourceOf(int32_t kind, Ref<Z::Object> object, bool toggle, bool second, float time)
+{
+    Ref<Z::GameObject> go = rt::Cast<Z::GameObject>(object);
+    if (go == nullptr)
+        if (Ref<Z::Component> component = rt::Cast<Z::Component>(object); component != nullptr)
+            go = component->get_gameObject();
+    if (go == nullptr)
+        return nullptr;
+    // The props are built before the timeline compiles: the one placed on
+    // the object, of the kinds the trigger listens to.
+    if (m_hProps == nullptr)
+        m_hProps = rt::New<List<Ref<LevelProp>>>();
+    Ref<Z::Transform> transform = go->get_transform();
+    for (int32_t i = 0; i < m_hProps->get_Count(); ++i)
+    {
+        Ref<LevelProp> prop = m_hProps->get_Item(i);
+        if (prop == nullptr || prop->m_hPlaceholder == nullptr || prop->GetTransform() != transform)
+            continue;
+        if (kind == LevelTrigger::kEvent && prop->IsKind0())
+        {
+            prop->SetToggle(toggle);
+            return prop;
+        }
+        if (kind == LevelTrigger::kZoneOrEvent && prop->IsTimedKind())
+            return prop;
+    }
+    // A zone-or-event trigger without a pickup on its object listens to the
+    // object's own zone; an event trigger makes the object a target.
+    if (kind != LevelTrigger::kEvent)
+        return nullptr;
+    Ref<LevelProp> target = rt::New<SceneTargetProp>(go, Ref<LevelRunner>(this), toggle, second, time);
+    m_hProps->Add(target);
+    return target;
+}
+
 void LevelRunner::CompileTriggers(const TimelineSortKey* keys, int32_t count)
 {
     const bool cuesTo2D = m_b2DLevel && m_b2DCues;
@@ -293,16 +327,17 @@ void LevelRunner::CompileTriggers(const TimelineSortKey* keys, int32_t count)
             continue;
         }
         const int32_t kind = p0->m_iValue;
-        // Event triggers (kinds 1 and 3) need their trigger props, which
-        // are not built yet: such events compile to nothing for now.
-        if (kind != LevelTrigger::kTime && kind != LevelTrigger::kZone)
+        if (kind < LevelTrigger::kTime || kind > LevelTrigger::kZoneOrEvent)
             continue;
         const bool timed = kind == LevelTrigger::kTime;
         if (!timed && p0->m_hObject == nullptr)
             continue;
+        Ref<System::Object> source;
+        if (kind == LevelTrigger::kEvent || kind == LevelTrigger::kZoneOrEvent)
+            source = EventSourceOf(kind, p0->m_hObject, p0->m_bFlag, event->Param(3)->m_bFlag, t);
         Ref<LevelTrigger> trigger = rt::New<LevelTrigger>(
             event->m_iId, kind, timed ? false : p1->m_bFlag, event->Param(3)->m_iValue == 1, timed ? false : p0->m_fValue > 0.5f,
-            Ref<LevelRunner>(this), timed ? Ref<Z::Object>() : p0->m_hObject, t, Seconds(p1->m_iValue), Ref<System::Object>(),
+            Ref<LevelRunner>(this), timed ? Ref<Z::Object>() : p0->m_hObject, t, Seconds(p1->m_iValue), source,
             Ref<System::Object>(), watched, event);
         append(trigger);
         if (!timed && event->Param(2)->m_bFlag)

@@ -205,6 +205,9 @@ struct LevelProp : System::Object
     ZeruzEngine::Vector3 GetPosition();
     void SetRunner(Ref<LevelRunner> runner) { m_hRunner = runner; }
     void SetTargetFlagA(bool v) { m_bTargetFlagA = v; }
+    // An event trigger's toggle: the first target flag, the one a trigger
+    // prop is made with.
+    void SetToggle(bool v) { m_bTargetFlagA = v; }
     void SetTargetFlagB(bool v) { m_bTargetFlagB = v; }
     void SetRecollectable(bool v) { m_bRecollectable = v; }
     void SetAttractDuration(float seconds) { m_bAttractOverride = true, m_fAttractBase = seconds; }

@@ -239,6 +239,11 @@ void LevelTrigger::Ctor(int32_t id, int32_t kind, bool noRestartOnSeek, bool wai
     if (zoneObject == nullptr)
         if (Ref<Z::Component> component = rt::Cast<Z::Component>(triggerObject); component != nullptr)
             zoneObject = component->get_gameObject();
+    // An event kind listens to its prop: a picked target or a collected
+    // pickup is the event.
+    if (Ref<LevelProp> prop = rt::Cast<LevelProp>(eventSource); prop != nullptr && (kind == kEvent || kind == kZoneOrEvent))
+        prop->add_Collected(kind == kEvent ? LevelProp::CollectedHandler::Bind<&LevelTrigger::OnEvent>(this)
+                                           : LevelProp::CollectedHandler::Bind<&LevelTrigger::OnTriggered>(this));
     if ((kind == kZone || kind == kZoneOrEvent) && eventSource == nullptr && zoneSource == nullptr && zoneObject != nullptr)
     {
         m_hZoneObject = zoneObject;
@@ -390,6 +395,15 @@ void LevelTrigger::OnZoneTriggered()
         }
     }
     if (m_hRuns->m_hItems->get_Count() == 0)
+        StartRun(m_hRunner->GetLevelTime(false), 0.0f);
+}
+
+void LevelTrigger::OnEvent()
+{
+    // Which session states hold an event's run back, and for how long, is
+    // the session's and the tunables' own to say; neither names any, so
+    // the run starts on the event's frame.
+    if (m_iKind == kEvent)
         StartRun(m_hRunner->GetLevelTime(false), 0.0f);
 }
 

@@ -198,6 +198,8 @@ struct LevelTrigger : System::Object
     bool IsRunning();
     void OnZoneTriggered();
     void OnTriggered() { OnZoneTriggered(); }
+    // Kind 1: a run from the level time each time its prop's event comes.
+    void OnEvent();
     void OnInput();
     // Every run dropped and the trigger restarted as it stands at t; the
     // claim lists its curve channels need are made here.

@@ -9,6 +9,9 @@
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/support/TempDir.h"
 
+#include "game/frontend/TitleDriver.h"
+
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +23,18 @@ struct RoadRunMaking
     std::string bundle, options;
     std::vector<std::pair<std::string, std::string>> inputs;
 };
+
+// The game time a road's level started at, from the title driver's log
+// ("level started at"); -1 without one.
+inline double LevelStartedAt(const std::string& log)
+{
+    static const std::string kStarted = "level started at ";
+    double started = -1.0;
+    for (const std::string& line : ScriptLines(log, Game::kTitleDriverLogPrefix))
+        if (line.rfind(kStarted, 0) == 0)
+            started = std::atof(line.c_str() + kStarted.size());
+    return started;
+}
 
 // The events script of that name under data/events/, as a run's input.
 inline std::pair<std::string, std::string> RoadEventsInput(const char* name)

@@ -1,9 +1,10 @@
 // The guns, their empty click, their hits and the pose heard through the
-// game flow: bin/DemoGunsRoad's title tapped into the shot encounter level,
-// which the flow enters, whose rider it makes, places and steps, and whose
-// input update and pose start it runs each frame (no level script stands
-// in for any of them).
-#include "game/frontend/TitleDriver.h"
+// game flow, and a judged timed action's 2D effect seen: the road's title
+// tapped into the shot encounter level (bin/DemoGunsRoad) or the song level
+// with a target across the track (bin/DemoGuns), which the flow enters,
+// whose rider it makes, places and steps, and whose input update and pose
+// start it runs each frame (no level script stands in for any of them).
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,10 +45,143 @@ std::vector<double> LoudWindows(const std::vector<double>& left, double from, do
     return out;
 }
 
-double NumberAfter(const std::string& line, const std::string& key)
+// The song's clicks, every half second, spread over every frequency:
+// their phase is where the low band is loudest before any other sound
+// (the first beat cue plays at 2 s of the level).
+double ClickPhase(const std::vector<double>& left)
 {
-    const size_t at = line.find(key);
-    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size());
+    double phase = 0.0, loudest = -1.0;
+    for (double p = 0.0; p < 0.5; p += 0.01)
+    {
+        double sum = 0.0;
+        for (int k = 2; k < 5; ++k)
+            sum += zeruz_test::ToneAmplitude(left, static_cast<size_t>((p + 0.5 * k) * kRate), 240, 300.0, kRate);
+        if (sum > loudest)
+            loudest = sum, phase = p;
+    }
+    return phase;
+}
+
+// The 10 ms windows of a band that a click touches are left out.
+struct ClickFilter
+{
+    double phase;
+    bool Near(double t) const
+    {
+        const double c = phase + 0.5 * std::round((t - phase) / 0.5);
+        return t + 0.01 > c - 0.03 && t < c + 0.03;
+    }
+    std::vector<double> Away(std::vector<double> windows) const
+    {
+        windows.erase(std::remove_if(windows.begin(), windows.end(), [this](double t) { return Near(t); }), windows.end());
+        return windows;
+    }
+};
+
+// Each shot plays the shot sound (1800 Hz, 0.08 s, pitch 0.95 to 1.05).
+// After the first shot the guns fire each time the shot timer passes the
+// interval for the charge c left, Lerp(0.3, 0.1, c / 16): n frames of
+// 1/60 s, n the fewest with n / 60 above the interval (or one fewer, where
+// the frames' sum rounds past it); the 32nd shot empties the charge and
+// plays the empty sound (600 Hz, 0.06 s) with it; the refill takes past
+// the window, so no shot follows.  The first shot comes within 0.2 s of
+// the window's opening at `open` (the run's clock); the shot band is read
+// up to `until`.  Gives the shot windows and the empty ones.
+std::pair<std::vector<double>, std::vector<double>> CheckShotsAndEmpty(const std::vector<double>& left, const ClickFilter& clicks, double open,
+                                                                       double until)
+{
+    // The empty tone: once, for its 0.06 s, where the 32nd shot falls.
+    const std::vector<double> empty = clicks.Away(LoudWindows(left, open - 0.5, until + 1.0, 590.0, 610.0, 0.15));
+    double fewest = 0.0, most = 0.0;
+    for (int c = 31; c >= 1; --c)
+    {
+        const double interval = 0.3 + (0.1 - 0.3) * std::min(1.0, c / 16.0);
+        int n = 1;
+        while (n * kFrame <= interval)
+            ++n;
+        fewest += (n - 1) * kFrame, most += n * kFrame;
+    }
+    if (empty.size() >= 3)
+    {
+        EXPECT_LE(empty.size(), 7u);
+        EXPECT_LE(empty.back() - empty.front(), 0.06 + 0.02);
+        EXPECT_GE(empty.front(), open + fewest - 2.0 * kFrame) << "the 32nd shot";
+        EXPECT_LE(empty.front(), open + 0.2 + most + 2.0 * kFrame) << "the 32nd shot";
+        EXPECT_LT(empty.front(), until);
+    }
+    else
+        ADD_FAILURE() << "no empty tone";
+    // The shot tone: from the window's opening to the empty one, never a
+    // gap longer than the slowest interval (0.3 s) and a frame, and not
+    // after the empty one while the window stays open.  Above the prompt's
+    // own quieter tone in the band (0.1) as the window opens.
+    const std::vector<double> shots = clicks.Away(LoudWindows(left, open - 0.1, until, 1700.0, 1900.0, 0.12));
+    if (shots.empty() || empty.empty())
+    {
+        ADD_FAILURE() << "no shot tone";
+        return {shots, empty};
+    }
+    EXPECT_GE(shots.front(), open - 2.0 * kFrame);
+    EXPECT_LE(shots.front(), open + 0.2 + 2.0 * kFrame);
+    double widest = 0.0;
+    for (size_t k = 1; k < shots.size() && shots[k] < empty.front(); ++k)
+        if (!clicks.Near(shots[k] - 0.02))
+            widest = std::max(widest, shots[k] - shots[k - 1]);
+    EXPECT_LE(widest, 0.3 + kFrame + 0.06) << "a pause in the shots";
+    for (double t : shots)
+        EXPECT_LE(t, empty.back() + 0.1) << "a shot tone after the charge ran out";
+    return {shots, empty};
+}
+
+// The pose: held past the pose settings' enter time (0.3 s) the gesture
+// starts the 0.3 s enter phase, after which the flow's pose start settles
+// the pose and plays its sound (900 Hz, 0.3 s) once; the short hold that
+// follows before `until` starts nothing.  `held` is the run's clock.
+void CheckPoseToneOnce(const std::vector<double>& left, const ClickFilter& clicks, double held, double until)
+{
+    const std::vector<double> pose = clicks.Away(LoudWindows(left, held - 0.5, until, 890.0, 910.0, 0.2));
+    ASSERT_GE(pose.size(), 10u) << "no pose tone";
+    EXPECT_GE(pose.front(), held + 0.6 - 2.0 * kFrame - 0.01);
+    EXPECT_LE(pose.front(), held + 0.6 + 2.0 * kFrame);
+    EXPECT_LE(pose.back(), pose.front() + 0.3 + 0.01) << "a second pose tone";
+}
+
+// The pad's X also presses at 16.25 s, on the fourth timed action's moment
+// (15.5 s of the level, which starts a little after 0.8 s), after the
+// shoot window and before the pose.  Screenshots at ticks 970, 980, 995 and
+// 1020 (tick k shows frame k + 2).
+constexpr int kPressFrame = 975 + 2;
+const int kEffectTicks[] = {970, 980, 995, 1020};
+
+zeruz_test::SharedRun GunsRoadRun()
+{
+    const std::string events =
+        "0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n"
+        "9.0 controller-button 0 x 1\n15.1 controller-button 0 x 0\n16.25 controller-button 0 x 1\n16.35 controller-button 0 x 0\n"
+        "17.8 controller-button 0 y 1\n18.8 controller-button 0 y 0\n19.5 controller-button 0 y 1\n19.7 controller-button 0 y 0\n";
+    std::string shots;
+    for (int tick : kEffectTicks)
+        shots += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    return zeruz_test::RunSharedPlayer(
+        "DemoGunsRoad", std::string("--frames 1230 --events {run}/guns.events --audio-wav {run}/out.wav") + shots + zeruz_test::kSharedSmallDeviceOption,
+        {{"guns.events", events}, zeruz_test::SharedSmallDeviceInput()});
+}
+
+// The share of a box's pixels in the 2D effect's cyan (0, 1, 1), corner-based.
+// With `lit`, any shade of it the scene's light gives a lit shot: green
+// and blue alike and well above red.
+double CyanShare(const zeruz_test::Png& png, int x0, int y0, int x1, int y1, bool lit = false)
+{
+    int cyan = 0, all = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, png.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, png.width); ++x)
+        {
+            const uint8_t* p = png.At(x, y);
+            const bool shade = p[0] < 60 && p[1] > 120 && p[2] > 120 && std::abs(p[1] - p[2]) < 30;
+            cyan += lit ? (shade ? 1 : 0) : (p[0] < 60 && p[1] > 200 && p[2] > 200 ? 1 : 0);
+            ++all;
+        }
+    return all > 0 ? double(cyan) / all : 0.0;
 }
 }  // namespace
 
@@ -58,36 +193,19 @@ double NumberAfter(const std::string& line, const std::string& key)
 // Y (the pose gesture) is held from 17.8 s to 18.8 s and from 19.5 s to
 // 19.7 s.
 //
-// Each shot plays the shot sound (1800 Hz, 0.08 s, pitch 0.95 to 1.05).
-// After the first shot the guns fire each time the shot timer passes the
-// interval for the charge c left, Lerp(0.3, 0.1, c / 16): n frames of
-// 1/60 s, n the fewest with n / 60 above the interval (or one fewer, where
-// the frames' sum rounds past it); the 32nd shot empties the charge and
-// plays the empty sound (600 Hz, 0.06 s) with it; the refill takes past
-// the window, so no shot follows.  The closing-in creature rests ahead of
-// the rider from 8 s and closes in from 9 s to its finish at 10 s; its
-// contact's box takes every shot while it is there (its health far above
-// their damage), each playing the hit sound (2400 Hz, 0.1 s).  The pose:
-// held past the pose settings' enter time (0.3 s) the gesture starts the
-// 0.3 s enter phase, after which the flow's pose start settles the pose
-// and plays its sound (900 Hz, 0.3 s) once; the short hold starts nothing.
+// The shots and the pose as CheckShotsAndEmpty and CheckPoseToneOnce say.
+// The closing-in creature rests ahead of the rider from 8 s and closes in
+// from 9 s to its finish at 10 s; its contact's box takes every shot while
+// it is there (its health far above their damage), each playing the hit
+// sound (2400 Hz, 0.1 s).
 TEST(PlayerBinary, TheFlowsRiderFiresEmptiesHitsAndPosesWithTheirSounds)
 {
-    const std::string events =
-        "0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n"
-        "9.0 controller-button 0 x 1\n15.1 controller-button 0 x 0\n"
-        "17.8 controller-button 0 y 1\n18.8 controller-button 0 y 0\n19.5 controller-button 0 y 1\n19.7 controller-button 0 y 0\n";
-    const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(
-        "DemoGunsRoad", std::string("--frames 1230 --events {run}/guns.events --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption,
-        {{"guns.events", events}, zeruz_test::SharedSmallDeviceInput()});
+    const zeruz_test::SharedRun run = GunsRoadRun();
     const std::string& log = run.log;
     ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
-    double started = -1.0;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
-        if (line.rfind("level started at ", 0) == 0)
-            started = NumberAfter(line, "level started at ");
+    const double started = zeruz_test::LevelStartedAt(log);
     ASSERT_GT(started, 0.5) << log;
     // The capture's clock is the run's; the level's runs from S, a frame
     // either way.
@@ -95,78 +213,134 @@ TEST(PlayerBinary, TheFlowsRiderFiresEmptiesHitsAndPosesWithTheirSounds)
 
     const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("out.wav"), run.File("out.dat"));
     ASSERT_GT(left.size(), static_cast<size_t>(kRate * 20.3)) << log;
-    // The song's clicks, every half second, spread over every frequency:
-    // their phase is where the low band is loudest before any other sound
-    // (the first beat cue plays at 2 s of the level).
-    double phase = 0.0, loudest = -1.0;
-    for (double p = 0.0; p < 0.5; p += 0.01)
-    {
-        double sum = 0.0;
-        for (int k = 2; k < 5; ++k)
-            sum += zeruz_test::ToneAmplitude(left, static_cast<size_t>((p + 0.5 * k) * kRate), 240, 300.0, kRate);
-        if (sum > loudest)
-            loudest = sum, phase = p;
-    }
-    const auto nearClick = [&](double t) {
-        const double c = phase + 0.5 * std::round((t - phase) / 0.5);
-        return t + 0.01 > c - 0.03 && t < c + 0.03;
-    };
-    const auto awayFromClicks = [&](std::vector<double> windows) {
-        windows.erase(std::remove_if(windows.begin(), windows.end(), nearClick), windows.end());
-        return windows;
-    };
-
-    // The empty tone: once, for its 0.06 s, where the 32nd shot falls.
-    const std::vector<double> empty = awayFromClicks(LoudWindows(left, at(8.0), at(15.0), 590.0, 610.0, 0.15));
-    ASSERT_GE(empty.size(), 3u) << "no empty tone";
-    EXPECT_LE(empty.size(), 7u);
-    EXPECT_LE(empty.back() - empty.front(), 0.06 + 0.02);
-    double fewest = 0.0, most = 0.0;
-    for (int c = 31; c >= 1; --c)
-    {
-        const double interval = 0.3 + (0.1 - 0.3) * std::min(1.0, c / 16.0);
-        int n = 1;
-        while (n * kFrame <= interval)
-            ++n;
-        fewest += (n - 1) * kFrame, most += n * kFrame;
-    }
-    // The first shot comes within 0.2 s of the window's opening.
-    EXPECT_GE(empty.front(), at(8.5) + fewest - 2.0 * kFrame) << "the 32nd shot";
-    EXPECT_LE(empty.front(), at(8.5) + 0.2 + most + 2.0 * kFrame) << "the 32nd shot";
-    EXPECT_LT(empty.front(), at(14.0));
-
-    // The shot tone: from the window's opening to the empty one, never a
-    // gap longer than the slowest interval (0.3 s) and a frame, and not
-    // after the empty one while the window stays open.
-    // Above the prompt's own quieter tone in the band (0.1) as the window
-    // opens; short of the beat cue's at 14 s.
-    const std::vector<double> shots = awayFromClicks(LoudWindows(left, at(8.4), at(14.0) - 0.05, 1700.0, 1900.0, 0.12));
-    ASSERT_FALSE(shots.empty()) << "no shot tone";
-    EXPECT_GE(shots.front(), at(8.5) - 2.0 * kFrame);
-    EXPECT_LE(shots.front(), at(8.5) + 0.2 + 2.0 * kFrame);
-    double widest = 0.0;
-    for (size_t k = 1; k < shots.size() && shots[k] < empty.front(); ++k)
-        if (!nearClick(shots[k] - 0.02))
-            widest = std::max(widest, shots[k] - shots[k - 1]);
-    EXPECT_LE(widest, 0.3 + kFrame + 0.06) << "a pause in the shots";
-    for (double t : shots)
-        EXPECT_LE(t, empty.back() + 0.1) << "a shot tone after the charge ran out";
+    const ClickFilter clicks{ClickPhase(left)};
+    // The shots, short of the beat cue's tone at 14 s.
+    const std::vector<double> shots = CheckShotsAndEmpty(left, clicks, at(8.5), at(14.0) - 0.05).first;
+    ASSERT_FALSE(shots.empty());
 
     // The hit tone: while the creature is there, from the first shot to a
     // tone's length after its finish at 10 s; never after.
-    const std::vector<double> hits = awayFromClicks(LoudWindows(left, at(8.0), at(20.0), 2350.0, 2450.0, 0.06));
+    const std::vector<double> hits = clicks.Away(LoudWindows(left, at(8.0), at(20.0), 2350.0, 2450.0, 0.06));
     ASSERT_GE(hits.size(), 10u) << "no hit tone";
     EXPECT_GE(hits.front(), shots.front() - 0.02);
     for (double t : hits)
         EXPECT_LE(t, at(10.0) + 0.1 + 2.0 * kFrame + 0.1) << "a hit tone after the creature's finish";
     EXPECT_GE(hits.back(), at(9.5)) << "the hits stop before the creature closes in";
 
-    // The pose tone: once, 0.6 s after the long hold began (its hold and
-    // enter phase), for 0.3 s; not after the short hold.
-    const double held = 17.8;
-    const std::vector<double> pose = awayFromClicks(LoudWindows(left, held - 0.5, 20.4, 890.0, 910.0, 0.2));
-    ASSERT_GE(pose.size(), 10u) << "no pose tone";
-    EXPECT_GE(pose.front(), held + 0.6 - 2.0 * kFrame - 0.01);
-    EXPECT_LE(pose.front(), held + 0.6 + 2.0 * kFrame);
-    EXPECT_LE(pose.back(), pose.front() + 0.3 + 0.01) << "a second pose tone";
+    CheckPoseToneOnce(left, clicks, 17.8, 20.4);
+}
+
+// The timed action judged: the press on its moment hits it, and the hit
+// starts 2D effect 0 (the bundle's cyan 60 x 60 square, half a second) at
+// the prompt's screen point, the ring's centre.  The session's 2D effects
+// draw on layer 14 without UI scaling, so the square is 60 pixels on any
+// screen: absent the frame before, on the screen both shots of its half
+// second, gone after it.  The middle of the square carries the score
+// popup's digits, its top the screen's edge bar: the sides below the ring
+// are read, clear of the ring's outline.
+TEST(PlayerBinary, AJudgedTimedActionsHitShowsItsEffectAtThePromptPoint)
+{
+    const zeruz_test::SharedRun run = GunsRoadRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    int hitFrame = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] "))
+    {
+        int grade = 0, action = 0, frame = 0;
+        if (std::sscanf(line.c_str(), "hit grade %d action %d frame %d", &grade, &action, &frame) == 3 && action == 5703)
+            hitFrame = frame;
+    }
+    ASSERT_GE(hitFrame, kPressFrame - 1) << "the press hits the fourth timed action\n" << run.log;
+    ASSERT_LE(hitFrame, kPressFrame + 1) << run.log;
+    // The ring before the hit: its cyan outline's centre.
+    const zeruz_test::Png before = zeruz_test::ReadPng(run.File("970.png"));
+    ASSERT_TRUE(before.read);
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < before.height / 2; ++y)
+        for (int x = 0; x < before.width; ++x)
+            if (CyanShare(before, x, y, x + 1, y + 1) > 0.5)
+                sx += x, sy += y, ++n;
+    ASSERT_GT(n, 20) << "no ring above the rider";
+    const int cx = static_cast<int>(std::lround(sx / n)), cy = static_cast<int>(std::lround(sy / n));
+    const double half = 30.0;
+    auto sides = [&](const zeruz_test::Png& png) {
+        const int y0 = cy + 16, y1 = cy + static_cast<int>(half) - 3;
+        return std::min(CyanShare(png, cx - static_cast<int>(half) + 3, y0, cx - 16, y1), CyanShare(png, cx + 16, y0, cx + static_cast<int>(half) - 3, y1));
+    };
+    EXPECT_LT(sides(before), 0.05) << "a square before the hit at " << cx << "," << cy;
+    for (int tick : {980, 995})
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        EXPECT_GT(sides(png), 0.9) << "the hit's square at " << cx << "," << cy << ", tick " << tick;
+        // Its sides end where the square does.
+        EXPECT_LT(CyanShare(png, cx + static_cast<int>(half) + 2, cy + 16, cx + static_cast<int>(half) + 8, cy + 24), 0.05) << tick;
+        EXPECT_LT(CyanShare(png, cx - static_cast<int>(half) - 8, cy + 16, cx - static_cast<int>(half) - 2, cy + 24), 0.05) << tick;
+    }
+    const zeruz_test::Png after = zeruz_test::ReadPng(run.File("1020.png"));
+    ASSERT_TRUE(after.read);
+    EXPECT_LT(sides(after), 0.05) << "the square outlives its half second";
+}
+
+// bin/DemoGuns: the road's title tapped at 0.5 s into the song level with
+// the ring prompt of its timeline (frame 270, 4.5 s, shown the runner's
+// first entry value of 0.5 s ahead, for 300 frames) opening the guns' shoot
+// window from 4 s to 9.5 s of level time, and the target across the track.
+// A pad's X (the play action) is held from
+// 3.9 s to 9.5 s of the level, its Y (the pose gesture) from 10 to 11 s and
+// from 12 to 12.2 s; the level starts at S, so the run's times are S on.
+// The shots and the pose as CheckShotsAndEmpty and CheckPoseToneOnce say;
+// the level's beat cues play the perfect tone (1760 Hz, 0.12 s) at 2, 6
+// and 10 s, so the shot band is read short of the one at 10 s, and the cue
+// at 6 s adds to the shots' windows (it hides no pause: it lies inside the
+// run of shots).  The target's box stops the shots that reach it while the
+// ring runs, each stop playing the hit sound (2400 Hz, 0.1 s): none before
+// the first shot, none later than a tone's length after the window closes.
+// Seen: the shots (cyan) fly below the view's middle once the window is
+// open (tick 310 shows frame 312, level 4.4 s) and none before it (tick
+// 274, level 3.8 s).
+TEST(PlayerBinary, TheFlowsRiderFiresAtTheTargetEmptiesAndPosesWithTheirSounds)
+{
+    // The level's start in these roads (the title's tap and its 0.5 s
+    // transitions): the presses are placed by it and checked against the
+    // start the run logs.
+    const double s = 0.8033;
+    const auto press = [&](double level, const char* button, int down) {
+        return std::to_string(s + level) + " controller-button 0 " + button + " " + std::to_string(down) + "\n";
+    };
+    const std::string events = std::string("0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n") +
+                               press(3.9, "x", 1) + press(9.5, "x", 0) + press(10.0, "y", 1) + press(11.0, "y", 0) + press(12.0, "y", 1) +
+                               press(12.2, "y", 0);
+    const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(
+        "DemoGuns",
+        std::string("--frames 860 --events {run}/guns.events --audio-wav {run}/out.wav --screenshot-at 274:{run}/274.png --screenshot-at 310:{run}/310.png") +
+            zeruz_test::kSharedSmallDeviceOption,
+        {{"guns.events", events}, zeruz_test::SharedSmallDeviceInput()});
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const double started = zeruz_test::LevelStartedAt(log);
+    ASSERT_NEAR(started, s, kFrame) << log;
+    const auto at = [&](double level) { return started + level; };
+
+    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("out.wav"), run.File("out.dat"));
+    ASSERT_GT(left.size(), static_cast<size_t>(kRate * at(13.0))) << log;
+    const ClickFilter clicks{ClickPhase(left)};
+    const std::vector<double> shots = CheckShotsAndEmpty(left, clicks, at(4.0), at(10.0) - 0.05).first;
+    ASSERT_FALSE(shots.empty());
+
+    const std::vector<double> hits = clicks.Away(LoudWindows(left, at(2.5), at(13.0), 2350.0, 2450.0, 0.06));
+    ASSERT_GE(hits.size(), 5u) << "no hit tone";
+    EXPECT_GE(hits.front(), shots.front() - 0.02) << "a hit tone before the first shot";
+    for (double t : hits)
+        EXPECT_LE(t, at(9.5) + 2.0 * kFrame + 0.1 + 0.01) << "a hit tone after the window closed";
+
+    CheckPoseToneOnce(left, clicks, at(10.0), at(12.9));
+
+    const zeruz_test::Png before = zeruz_test::ReadPng(run.File("274.png")), during = zeruz_test::ReadPng(run.File("310.png"));
+    ASSERT_TRUE(before.read && during.read);
+    // Two lit shots of about 18 x 15 pixels on this screen (a share of 0.02
+    // of the lower half, which is read); a quarter of that is asked.
+    EXPECT_LT(CyanShare(before, 0, before.height / 2, before.width, before.height, true), 0.0002) << "a shot before the window opened";
+    EXPECT_GT(CyanShare(during, 0, during.height / 2, during.width, during.height, true), 0.005) << "no shot in flight";
 }

@@ -1,7 +1,9 @@
 // Level events the song level's variants add, run by the real player: the
-// rider's crest (DemoRiderShape) stretched by a shape-weight event; a timed
+// rider's crest (DemoRiderShape, through the road's flow) stretched by a
+// shape-weight event; a timed
 // HUD item holding the gate's trigger and two 2D screen effects
 // (DemoScreenHud).
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -239,15 +241,33 @@ TEST(PlayerBinary, AHudItemHoldsTheGatesTriggerAndScreenEffectsShowAtTheirPointO
 // whichever way the rider leans: before the event and after its curve it
 // is its rest area, a third of the held area; a quarter second in,
 // (0.3 + 0.6 x 0.5) / 0.3 of it.
+//
+// The road's title is tapped at 0.5 s into the level, which starts at S
+// (the title driver's log); the flow makes, places and steps the rider.
+// A frame's level time is its game time (the traced time of the frame a
+// tick presents, tick + 2) less S, known to a frame: shots a frame or less
+// from a bend of the curve are left out, the rising and falling ones may
+// be off by that frame of a 0.5 s slope.
 TEST(PlayerBinary, AShapeWeightEventStretchesTheRidersCrestAlongItsCurve)
 {
     zeruz_test::TempDir dir;
-    // 9.79 s (before), 10.26 s (rising), 10.99 s (held), 12.49 s (after).
-    const std::vector<int> ticks = {296, 310, 332, 377};
+    const std::string events = "0.5 touch-began 1 333 187\n0.55 touch-ended 1 333 187\n";
+    std::vector<int> ticks = {560};
+    for (int tick = 600; tick <= 900; tick += 10)
+        ticks.push_back(tick);
     int raw = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoRiderShape", 390, ticks, &raw);
+    const std::string log =
+        levelview::RunWithShots(dir, "DemoRiderShape", 905, ticks, &raw,
+                                " --trace-time --events " + zeruz_test::Quote(dir.Write("tap.events", events)) + " --device " +
+                                    zeruz_test::Quote(dir.Write("device.txt", "screen = 667x375\nscale = 1\n")));
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const double started = zeruz_test::LevelStartedAt(log);
+    ASSERT_GT(started, 0.5) << log;
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(log, 1000);
+    const auto levelAt = [&](int tick) { return times[tick + 2] - started; };
+    ASSERT_GT(times[ticks.back() + 2], 0.0) << log;
+    ASSERT_LT(levelAt(ticks[0]), 10.0 - 0.5) << "the rest shot comes before the event";
 
     std::vector<int> areas;
     for (int tick : ticks)
@@ -256,16 +276,27 @@ TEST(PlayerBinary, AShapeWeightEventStretchesTheRidersCrestAlongItsCurve)
         ASSERT_TRUE(png.read) << tick;
         areas.push_back(RiderShapeArea(png));
     }
-    ASSERT_GT(areas[0], 500) << "the crest at rest";
+    ASSERT_GT(areas[0], 150) << "the crest at rest";
+    int sloped = 0, held = 0, after = 0;
+    const double frame = 1.0 / 30.0;
     for (size_t i = 1; i < ticks.size(); ++i)
     {
-        const double level = levelview::LevelTimeAtTick(ticks[i]);
+        const double level = levelAt(ticks[i]);
+        const double s = level - 10.0;
+        bool nearBend = false;
+        for (double bend : {0.0, 0.5, 1.5, 2.0})
+            nearBend = nearBend || std::fabs(s - bend) <= frame;
+        if (nearBend)
+            continue;
         const double w = RiderShapeWeight(level);
-        // The frame's weight is known to a frame: a rising shot may be off
-        // by 1/30 s of a 0.5 s rise.
-        const double spread = w > 0.0 && w < 1.0 ? 0.6 * (1.0 / 15.0) / 0.3 : 0.0;
+        const bool slope = w > 0.0 && w < 1.0;
+        sloped += slope ? 1 : 0, held += w == 1.0 ? 1 : 0, after += s > 2.0 ? 1 : 0;
+        const double spread = slope ? 0.6 * (frame / 0.5) / 0.3 : 0.0;
         const double expected = (0.3 + 0.6 * w) / 0.3;
         const double ratio = double(areas[i]) / areas[0];
         EXPECT_NEAR(ratio, expected, 0.12 * expected + spread) << "at " << level << " s, weight " << w << ", " << areas[i] << " of " << areas[0];
     }
+    EXPECT_GE(sloped, 4) << "shots on the rise and the fall";
+    EXPECT_GE(held, 4);
+    EXPECT_GE(after, 4);
 }

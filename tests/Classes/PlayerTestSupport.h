@@ -61,6 +61,22 @@ inline std::vector<std::string> ScriptLines(const std::string& log, const std::s
     return lines;
 }
 
+// The game time of each frame below `frames` as a run with --trace-time
+// logged it; -1 for a frame it did not trace.
+inline std::vector<double> TracedFrameTimes(const std::string& log, int frames)
+{
+    std::vector<double> times(static_cast<size_t>(std::max(frames, 0)), -1.0);
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+    {
+        int frame = 0;
+        double t = 0;
+        if (std::sscanf(line.c_str(), "frame=%d time=%lf", &frame, &t) == 2 && frame >= 0 && frame < frames)
+            times[static_cast<size_t>(frame)] = t;
+    }
+    return times;
+}
+
 // A float as the demo scripts print it ("%.9g").
 inline std::string FloatText(float v)
 {

@@ -555,3 +555,61 @@ TEST(PlayerBinary, TheRoadShowsTheLevelsAuthoredOpeningAtItsStartAndTheFirstSect
     EXPECT_LT(after.music, 10.0 + 2.0 / 60.0 + 1e-3);
 }
 }  // namespace
+
+// The flow's rider is steered by the stick: the road's title tapped at
+// 0.5 s into the level (which starts at S, the title driver's log), a
+// pad's left stick full right from 1.5 s to 3.5 s of the run and full left
+// from 5 s to 8.5 s.  Each push holds the rider against its side's bound,
+// lateral 3 less its radius 0.42, where it stays once the stick is back:
+// seen through the game camera, 2 above and 6 behind the track point moved
+// by the share of the offset the camera follows (the camera maths of the
+// song level), the rider stands as tall as that maths makes its wheel and
+// head and about its centre's column.  A frame's level time is its traced
+// game time less S and the level clock's frame.
+TEST(PlayerBinary, TheFlowsRiderIsSteeredByThePadsStickToTheBoundsEitherSide)
+{
+    zeruz_test::TempDir dir;
+    const std::string events =
+        "0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 333 187\n0.55 touch-ended 1 333 187\n"
+        "1.5 controller-axis 0 left-stick 1 0\n3.5 controller-axis 0 left-stick 0 0\n5.0 controller-axis 0 left-stick -1 0\n"
+        "8.5 controller-axis 0 left-stick 0 0\n";
+    const struct
+    {
+        int tick;
+        double lateral;
+    } shots[] = {{290, 3.0 - 0.42}, {580, -(3.0 - 0.42)}};
+    std::string options = " --trace-time --events " + zeruz_test::Quote(dir.Write("stick.events", events)) + " --device " +
+                          zeruz_test::Quote(dir.Write("device.txt", "screen = 667x375\nscale = 1\n"));
+    for (const auto& shot : shots)
+        options += " --screenshot-at " + std::to_string(shot.tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(shot.tick) + ".png"));
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                                zeruz_test::Quote(player.substr(0, player.rfind('/') + 1) + "DemoRoad") + " --frames 590" + options + " >" +
+                                zeruz_test::Quote(dir.File("out.txt")) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(dir.File("out.txt"));
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const double started = zeruz_test::LevelStartedAt(log);
+    ASSERT_GT(started, 0.5) << log;
+    ASSERT_LT(started, 1.5) << "the level starts before the first push";
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(log, 600);
+    for (const auto& shot : shots)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(shot.tick) + ".png"));
+        ASSERT_TRUE(png.read) << shot.tick;
+        ASSERT_GT(times[shot.tick + 2], 0.0) << log;
+        const double level = times[shot.tick + 2] - started - 1.0 / 60.0;
+        const levelview::RiderView want = levelview::ExpectedRider(level, shot.lateral, png.width, png.height);
+        const levelview::RiderView centred = levelview::ExpectedRider(level, 0.0, png.width, png.height);
+        const levelview::RiderBox got = levelview::FindRider(png);
+        const double height = want.bottom - want.top;
+        ASSERT_GT(got.count, 250) << shot.tick;
+        EXPECT_NEAR(got.top, want.top, 0.08 * height) << shot.tick;
+        EXPECT_NEAR(got.bottom, want.bottom, 0.08 * height) << shot.tick;
+        EXPECT_NEAR(got.column, want.column, 22.0) << shot.tick << " at level " << level;
+        // Well away from the centre line's column: the push moved it.
+        EXPECT_GT(std::fabs(got.column - centred.column), 0.5 * std::fabs(want.column - centred.column)) << shot.tick;
+    }
+}

@@ -56,3 +56,7 @@ zeruz_take_turns(shared-run-title-tap
 zeruz_take_turns(shared-run-frontend-road
   PlayerBinary.TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAndIntoTheLevel
   PlayerBinary.ARoadPlayedTwiceJudgesTheSamePressesOnTheSameFramesAndScoresTheSame)
+# The guns road: its sounds and the judged action's effect.
+zeruz_take_turns(shared-run-guns-road
+  PlayerBinary.TheFlowsRiderFiresEmptiesHitsAndPosesWithTheirSounds
+  PlayerBinary.AJudgedTimedActionsHitShowsItsEffectAtThePromptPoint)

@@ -2269,8 +2269,8 @@ TEST_F(RiderContent, ADefaultModelPlayerHasExactlyOneRendererEntry)
 
 namespace charactertest
 {
-// The controlled player over the same rider: outside play mode it only
-// hides both guns' first body parts; in play mode this rider lacks the
+// The controlled player over the same rider: it reads the stick as it
+// stands; outside play mode it only hides both guns' first body parts; in play mode this rider lacks the
 // player's own effect child, nodes and prefabs, so construction stops
 // with the managed error.
 TEST_F(CharacterWorld, ThePlayerOutsidePlayModeHidesOnlyItsGunBodiesAndWithoutItsPrefabsRaises)
@@ -2280,6 +2280,11 @@ TEST_F(CharacterWorld, ThePlayerOutsidePlayModeHidesOnlyItsGunBodiesAndWithoutIt
     Ref<Player> p = rt::New<Player>(false, false);
     SetIsWorldPlaying(playing);
     EXPECT_EQ(p->m_iIndex, 0);
+    // The stick steers it as it stands, on both readings.
+    EXPECT_EQ(p->m_iStickMappingA, 0);
+    EXPECT_EQ(p->m_iStickMappingB, 0);
+    EXPECT_EQ(p->m_fStickBlend, 0.0f);
+    EXPECT_EQ(rt::New<Character>()->m_iStickMappingA, -1) << "a character reads none";
     EXPECT_FALSE(p->GetRig()->m_hGunBody0->get_activeSelf());
     EXPECT_FALSE(p->GetRig()->m_hGunBody1->get_activeSelf());
     EXPECT_TRUE(p->GetRig()->m_hGunCover0->get_activeSelf());

@@ -46,6 +46,7 @@
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelEventParams.h"
 #include "game/levelobjects/LevelProp.h"
+#include "game/levelobjects/SceneTargetProp.h"
 #include "game/probes/TriggerZone.h"
 #include "game/levelobjects/SpawnedEffect.h"
 #include "game/scoring/TimedHudSet.h"
@@ -1291,6 +1292,91 @@ TEST_F(TimelineCompile, ZoneTriggersCountAndWaitOnOtherTriggersAndHudItems)
     Ref<LevelTrigger> timed = m_Runner->GetTrigger(31);
     EXPECT_FALSE(timed->m_bNoRestartOnSeek);
     EXPECT_FALSE(timed->m_bResumeOnSeek);
+}
+
+// Event triggers listen to the prop on their object: an event trigger to
+// the target placed there (its toggle set) or to a trigger prop it makes
+// of the object, a zone-or-event trigger to the pickup placed there or,
+// without one, to the object's own zone.
+TEST_F(TimelineCompile, EventTriggersListenToThePropOnTheirObjectOrMakeOne)
+{
+    Ref<Z::GameObject> root = m_Runner->get_gameObject();
+    auto placed = [&](const char* name, int32_t kind) {
+        Ref<LevelProp> prop = rt::New<LevelProp>();
+        prop->m_iKind = kind;
+        prop->m_hPlaceholder = NodePool::WrapObject(Child(root, name));
+        m_Runner->m_hProps->Add(prop);
+        return prop;
+    };
+    m_Runner->m_hProps = rt::New<List<Ref<LevelProp>>>();
+    Ref<LevelProp> target = placed("Target", 0);
+    Ref<LevelProp> pickup = placed("Pickup", 1);
+    Ref<LevelProp> coin = placed("Coin", 4);
+    Ref<Z::GameObject> plain = Child(root, "Plain"), bare = Child(root, "Bare");
+    struct
+    {
+        int32_t id, kind, frame;
+        Ref<Z::GameObject> object;
+        bool toggle, second;
+    } events[] = {
+        {50, LevelTrigger::kEvent, 60, target->m_hPlaceholder->m_hGameObject, true, false},
+        {51, LevelTrigger::kEvent, 120, plain, false, true},
+        {52, LevelTrigger::kZoneOrEvent, 60, pickup->m_hPlaceholder->m_hGameObject, false, false},
+        {53, LevelTrigger::kZoneOrEvent, 60, bare, false, false},
+        {54, LevelTrigger::kZoneOrEvent, 60, coin->m_hPlaceholder->m_hGameObject, false, false},  // not a pickup
+        {55, LevelTrigger::kEvent, 60, nullptr, false, false},                                   // no object
+    };
+    for (const auto& e : events)
+    {
+        Ref<LevelEvent> event = Event(e.id, 16, e.frame);
+        event->Param(0)->m_iValue = e.kind;
+        event->Param(0)->m_hObject = e.object;
+        event->Param(0)->m_bFlag = e.toggle;
+        event->Param(3)->m_bFlag = e.second;
+    }
+    Elements();
+    ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 5);
+    EXPECT_EQ(m_Runner->GetTrigger(55).Get(), nullptr);
+    // The target keeps its place and takes the toggle; the plain object
+    // became a trigger prop after the placed ones, showing from 2 s.
+    EXPECT_EQ(m_Runner->GetTrigger(50)->m_hEventSource.Get(), target.Get());
+    EXPECT_TRUE(target->GetTargetFlagA());
+    ASSERT_EQ(m_Runner->m_hProps->get_Count(), 4);
+    Ref<SceneTargetProp> made = rt::Cast<SceneTargetProp>(m_Runner->m_hProps->get_Item(3));
+    ASSERT_NE(made.Get(), nullptr);
+    EXPECT_EQ(m_Runner->GetTrigger(51)->m_hEventSource.Get(), made.Get());
+    EXPECT_EQ(made->GetTransform().Get(), plain->get_transform().Get());
+    EXPECT_FALSE(made->GetTargetFlagA());
+    EXPECT_TRUE(made->GetTargetFlagB());
+    EXPECT_EQ(made->m_fActivateTime, 2.0f);
+    EXPECT_EQ(made->GetKind(), 2) << "picked on screen";
+    // The pickup is the source and its object gets no zone; the bare
+    // object and the coin's listen to a zone of their own.
+    EXPECT_EQ(m_Runner->GetTrigger(52)->m_hEventSource.Get(), pickup.Get());
+    EXPECT_EQ(pickup->m_hPlaceholder->m_hGameObject->GetComponent<TriggerZone>().Get(), nullptr);
+    EXPECT_EQ(m_Runner->GetTrigger(53)->m_hEventSource.Get(), nullptr);
+    EXPECT_NE(bare->GetComponent<TriggerZone>().Get(), nullptr);
+    EXPECT_EQ(m_Runner->GetTrigger(54)->m_hEventSource.Get(), nullptr);
+    EXPECT_NE(coin->m_hPlaceholder->m_hGameObject->GetComponent<TriggerZone>().Get(), nullptr);
+
+    // The events start runs at the level time: each pick of a target,
+    // the first collection of the pickup only.
+    auto runs = [&](int32_t id) { return m_Runner->GetTrigger(id)->m_hRuns->m_hItems->get_Count(); };
+    m_Runner->m_fLevelTime = 3.0f;
+    target->Collect();
+    made->Collect();
+    pickup->Collected->Invoke();
+    m_Runner->m_fLevelTime = 4.0f;
+    pickup->Collected->Invoke();
+    made->m_bCollected = false;
+    made->Collect();
+    EXPECT_EQ(runs(50), 1);
+    EXPECT_EQ(m_Runner->GetTrigger(50)->m_hRuns->m_hItems->get_Item(0)->start, 3.0f);
+    ASSERT_EQ(runs(51), 2);
+    EXPECT_EQ(m_Runner->GetTrigger(51)->m_hRuns->m_hItems->get_Item(1)->start, 4.0f);
+    EXPECT_EQ(runs(52), 1);
+    EXPECT_EQ(m_Runner->GetTrigger(52)->m_hRuns->m_hItems->get_Item(0)->start, 3.0f);
+    EXPECT_EQ(runs(53), 0);
 }
 
 // A generated level: thousands of elements, hundreds of cues (half with a
