@@ -846,7 +846,10 @@ void Player::UpdateGuns(float dt, bool windowOpen, bool meterFull, bool action)
 
     m_fCooldown -= dt;
     const bool fxHigh = m_hRig && m_hRig->m_hFx && m_hRig->m_hFx->GetBlend() >= 0.5f;
-    const bool trigger = meterFull && m_iRefillNeeded <= 0 && m_bRigVisible && !fxHigh && (g->m_MotionFlag || action);
+    // A full shoot meter starts a burst; every shot empties the meter, so a
+    // running burst goes on without it (otherwise each burst would end on
+    // the frame after its first shot and never reach a reported length).
+    const bool trigger = (meterFull || m_bFiring) && m_iRefillNeeded <= 0 && m_bRigVisible && !fxHigh && (g->m_MotionFlag || action);
     bool fire = false;
     float previousFireTime = m_fFireTime;
     if (trigger && !m_bFiring)

@@ -508,6 +508,11 @@ bool FrontEndController::BuildPages(Ref<Z::GameObject> menuRoot)
             page->m_hPreviewSource->set_playOnAwake(false);
             page->m_hPreviewSource->set_spatialBlend(0.0f);
             page->m_hPreviewSource->set_outputAudioMixerGroup(Services::GetAudio()->GetGroup(0));
+            // Its filter comes after it: a source added beside a filter on
+            // an active object starts on awake before it has its clip, and
+            // a clip-less start with a filter there only warns.
+            page->m_hLowPass = child->AddComponent<Z::AudioLowPassFilter>();
+            page->m_hLowPass->set_enabled(false);
         }
         // Score rows: best, three thresholds, clear.
         struct Row

@@ -95,6 +95,25 @@ TEST(GameSoundPlayer, TheRoadsSetOnlyParametersTheGameMixerExposes)
     }
 }
 
+// Lines the roads once logged, each from a fault: the player's gun set-up
+// reads the glow colour of the guns' material (4 a road), which must have
+// one, and each carousel page's music source, added on the active page
+// beside its low-pass filter, started on awake before it had its clip (23
+// a road, one a page): the page's filter now comes after its source.
+TEST(GameSoundPlayer, TheRoadsLogNoMissingGunGlowAndNoPageMusicStartedWithoutItsClip)
+{
+    const char* const faults[] = {"Material doesn't have a color property '_Glow'", "Only custom filters can be played"};
+    for (const zeruz_test::SharedRun* run : {&GameRoad(), &FrontEndRoad()})
+    {
+        ASSERT_TRUE(run->Succeeded()) << run->log;
+        EXPECT_NE(run->log.find("level complete at"), std::string::npos) << "the road plays its level through";
+        for (const char* fault : faults)
+        {
+            EXPECT_EQ(run->log.find(fault), std::string::npos) << fault << "\n" << run->log.substr(0, 4000);
+        }
+    }
+}
+
 // Neither road's mix reaches full scale.  Its loudest moment is the
 // level's first beat: the song's 0.8 click, the entering cue's 0.1 tone and
 // the tail of the level's own quiet click (0.2 of a 0.8 click, 400 samples

@@ -435,12 +435,17 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     ASSERT_GT(left.size(), end + 48000) << "the capture runs on past the song";
     // Past it (and past the level result's 0.4 s tone, which starts with
     // the song's end) only the rider's loops sound, fully spatial from the
-    // bike a hundred units down the track: below a fortieth of the song's
-    // level (a replayed click would be the song's whole level).
+    // bike to the listener on the game camera, 6 behind and 2 above the
+    // track point the bike (0.42 up) is at: each loop's 0.8 click at its
+    // rolloff's 0.15 / d, panned at constant power straight ahead (half
+    // the power a channel), and at most four loops at once (two engines,
+    // the wind and the one fading out).  A replayed click would be the
+    // song's whole level.
+    const double loopClick = 0.8 * 0.15 / std::hypot(6.0, 2.0 - 0.42) * std::sqrt(0.5);
     double after = 0;
     for (size_t i = end + 24000; i < left.size(); ++i)
         after = std::max(after, std::fabs(left[i]));
-    EXPECT_LT(after, 0.8 / 40.0) << "the song's end replayed";
+    EXPECT_LT(after, 4.0 * loopClick + 0.005) << "the song's end replayed";
 
     // The timeline's hum at 10 s: its 400 Hz at a quarter of full scale, played at two
     // fifths, is there from 10 s to 10.5 s of the song's clock and not a
@@ -510,10 +515,12 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         EXPECT_NEAR(std::fmod(rise - 6.0, 2.0), 0.1, 0.1) << rise;
     }
 
-    // Heard, far below the song: the engine's clicks at 870 a minute,
-    // lowered by the bike riding away from the listener at 5 units for
-    // each of the track's, while a shift runs; before the weave the clicks
-    // come at the wind's and the song's pace.  The shifts listened to are
+    // Heard, far below the song: the engine's clicks at 870 a minute while
+    // a shift runs, at their own pitch, since the listener on the game
+    // camera rides along with the bike (what the camera does not follow of
+    // the shift moves the bike across the line of sight more than along
+    // it: well under 1 m/s of closing speed, a pitch change below 0.3%);
+    // before the weave the clicks come at the wind's and the song's pace.  The shifts listened to are
     // clear of the timed actions' countdowns, which sound over the second
     // before each action's moment (2.5, 6.5, 10.5 and 14.5 s on).
     std::vector<double> quiet;
@@ -539,8 +546,7 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     {
         const std::vector<double> during = gaps(from, from + 1.2);
         ASSERT_GE(during.size(), 10u) << from;
-        const double away = 5.0 * SlotSpeed(from + 0.6);
-        EXPECT_NEAR(during[during.size() / 2], 60.0 / 870.0 * (1.0 + away / 343.0), 0.0006) << from;
+        EXPECT_NEAR(during[during.size() / 2], 60.0 / 870.0, 0.0006) << from;
     }
 
     // Seen through the game camera, 2 above and 6 behind the rider's track
@@ -1987,14 +1993,44 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
     // reaches 0.8 at u = 0.7236 of its 0.3 s; the game clock runs a frame
     // ahead of the level's.
     const std::vector<double> left = LeftSamples(dir, wav);
+    const double weighed = hitAt + 0.7236 * 0.3;
     std::vector<std::pair<double, double>> chimes;
     for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.1))
-        if (run.second > 0.1)
+        if (run.second > 0.1 && run.first > hitAt + 0.15)
             chimes.push_back(run);
     ASSERT_EQ(chimes.size(), 1u) << log;
-    const double weighed = hitAt + 0.7236 * 0.3;
     EXPECT_GE(chimes[0].first, weighed + frame - 0.1);
     EXPECT_LE(chimes[0].first, weighed + 2.0 * frame + 0.1);
+    EXPECT_NEAR(chimes[0].second, 0.2, 0.03);
+    // Before it, from the hit on, the pad's own chime (the same clip at a
+    // pitch of 1 to 1.15) placed at the rider's body, which the listener on
+    // the game camera hears from about 6.2 units (6 behind, 2 above the
+    // track point, the body lower): the sound table's rolloff (1 at the
+    // listener to 0 at 50) keeps 1 - 6.2 / 50 of it, and panned straight
+    // ahead at constant power a channel has half its power.  Measured at
+    // its pitch between the song's clicks (every half second).
+    const double padChime = 0.2 * (1.0 - std::hypot(6.0, 2.0 - 0.42) / 50.0) * std::sqrt(0.5);
+    std::pair<double, double> heard{0.0, 0.0};
+    for (double t = hitAt + frame; t < hitAt + 0.15; t += 0.005)
+    {
+        const double beat = 0.5 * std::floor((t + 0.03) / 0.5);
+        if (t + 0.02 > beat - 0.01 && t < beat + 0.02)
+            continue;
+        const std::pair<double, double> tone = StrongestTone(left, 48000.0, t, 0.02, 990.0, 1160.0);
+        if (tone.second > heard.second)
+            heard = tone;
+    }
+    EXPECT_NEAR(heard.second, padChime, 0.015) << "the pad's chime at " << heard.first << " Hz";
+    EXPECT_GE(heard.first, 990.0);
+    EXPECT_LE(heard.first, 1160.0);
+    // Nothing else at the chime's pitch: every other run lies in the pad
+    // chime's own 0.2 s from the hit.
+    for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.1))
+        if (run.second > 0.1 && run.first <= hitAt + 0.15)
+        {
+            EXPECT_GE(run.first, hitAt - 0.1);
+            EXPECT_LE(run.first + run.second, hitAt + 2.0 * frame + 0.2 + 0.1);
+        }
     EXPECT_NEAR(chimes[0].second, 0.2, 0.03);
 }
 
@@ -2058,24 +2094,31 @@ TEST(PlayerBinary, TheRiderThroughASwitchPairCountsEachOnceByTheSideItsGateFired
         EXPECT_LE(hits[k].level, windows[k][1]);
     }
 
-    // Each counted hit plays the "switch" chime placed at the rider, the
-    // listener at the camera: the first switch's, 7 units from the camera
-    // anchor (z 2 t), is well heard, the second's, 21 units off, fades to
-    // a few thousandths, below the other sounds' leak at its pitch.  So
-    // two 1000 Hz chimes of 0.2 s stand out: the
-    // first switch's within two frames of its hit (the game clock a frame
-    // ahead of the level's) and the pad's, 0.22 s after its own.
+    // Each counted hit plays the "switch" chime placed at the rider, and the
+    // listener rides on the game camera, 6 behind and 2 above the track
+    // point the rider is at: each chime is about 6.3 units off, where the
+    // sound table's rolloff (1 at the listener to 0 at 50) keeps nearly
+    // nine tenths of it.  So three 1000 Hz chimes of 0.2 s stand out, in
+    // the order the rider meets them along z: the first switch's (z 19 to
+    // 20) within two frames of its hit (the game clock a frame ahead of the
+    // level's), the pad's (z 29 to 30) 0.22 s after its own, and the second
+    // switch's (z 39 to 40) within two frames of its hit.
     const std::vector<double> left = LeftSamples(dir, wav);
     std::vector<std::pair<double, double>> chimes;
     for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.04))
         if (run.second > 0.1)
             chimes.push_back(run);
-    ASSERT_EQ(chimes.size(), 2u) << log;
+    ASSERT_EQ(chimes.size(), 3u) << log;
+    for (const auto& chime : chimes)
+    {
+        EXPECT_NEAR(chime.second, 0.2, 0.03) << chime.first;
+    }
     EXPECT_GE(chimes[0].first, hits[0].level - 0.1);
     EXPECT_LE(chimes[0].first, hits[0].level + 2.0 * frame + 0.1);
-    EXPECT_NEAR(chimes[0].second, 0.2, 0.03);
     EXPECT_GE(chimes[1].first, padEarliest + 0.22 - 0.1);
     EXPECT_LE(chimes[1].first, padLatest + 0.22 + 2.0 * frame + 0.1);
+    EXPECT_GE(chimes[2].first, hits[1].level - 0.1);
+    EXPECT_LE(chimes[2].first, hits[1].level + 2.0 * frame + 0.1);
 }
 
 // The dual trigger of bin/DemoSwitches: its side-A gate spans z 49 to 50

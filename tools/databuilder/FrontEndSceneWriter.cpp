@@ -204,9 +204,6 @@ public:
                                         "\nfield m_fPreviewLength " + std::to_string(kIntroSeconds) +
                                         "\nfield m_fPreviewVolume 0.8\nfield m_hCueClipA " + std::to_string(kCueA) + "\nfield m_hCueClipB " +
                                         std::to_string(kCueB) + "\n" + StartStagingFields());
-        // The page's music passes its low-pass filter, open until the page
-        // is locked.
-        Component("AudioLowPassFilter", "enabled 0\ncutoff 100000\n");
         End();
         Variants(page);
         // The score rows one under another on the right: best, clear, the

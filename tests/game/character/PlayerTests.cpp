@@ -695,8 +695,9 @@ protected:
     {
         PlayerWorld::SetUp();
         GameTunables* g = Services::m_hTunables.Get();
-        m_Saved = {g->m_Motion4, g->m_Motion5, g->m_Motion9, g->m_Motion11};
+        m_Saved = {g->m_Motion4, g->m_Motion5, g->m_Motion9, g->m_Motion11, g->m_Motion8};
         m_SavedInt = g->m_MotionInt1;
+        m_SavedRefill = g->m_MotionInt2;
         m_bSavedFlag = g->m_MotionFlag;
         g->m_Motion4 = 0.1f, g->m_Motion5 = 0.3f, g->m_Motion9 = 1.0f, g->m_Motion11 = 0.05f;
         g->m_MotionInt1 = 8;
@@ -706,8 +707,9 @@ protected:
     void TearDown() override
     {
         GameTunables* g = Services::m_hTunables.Get();
-        g->m_Motion4 = m_Saved[0], g->m_Motion5 = m_Saved[1], g->m_Motion9 = m_Saved[2], g->m_Motion11 = m_Saved[3];
+        g->m_Motion4 = m_Saved[0], g->m_Motion5 = m_Saved[1], g->m_Motion9 = m_Saved[2], g->m_Motion11 = m_Saved[3], g->m_Motion8 = m_Saved[4];
         g->m_MotionInt1 = m_SavedInt;
+        g->m_MotionInt2 = m_SavedRefill;
         g->m_MotionFlag = m_bSavedFlag;
         Player::s_Rules = PlayerRules();
         PlayerWorld::TearDown();
@@ -723,7 +725,7 @@ protected:
         return p;
     }
     std::vector<float> m_Saved;
-    int32_t m_SavedInt = 0;
+    int32_t m_SavedInt = 0, m_SavedRefill = 0;
     bool m_bSavedFlag = false;
 };
 
@@ -805,6 +807,47 @@ TEST_F(PlayerGuns, ABurstIsReportedFromSixteenShotsAndAsFullFromTwentyFour)
             EXPECT_EQ(ReportingSession::s_Reports[0].second, c.flag);
         }
     }
+}
+
+// The action held through an open window with the meter full only on the
+// burst's first frame (each shot empties it and a tenth of a second of
+// refill is three frames here): the burst goes on at the charge's
+// interval until the charge of 32 is spent, then ends and is reported as
+// a full burst, and the empty meter starts no second one.
+TEST_F(PlayerGuns, AHeldActionFiresOneBurstFromAFullMeterUntilTheChargeIsSpent)
+{
+    Player::s_Rules.burstReports = true;
+    ReportingSession::s_Reports.clear();
+    // The empty guns cool down for a second and need the whole charge back.
+    Services::m_hTunables->m_Motion8 = 1.0f;
+    Services::m_hTunables->m_MotionInt2 = 32;
+    Ref<Player> p = Armed();
+    ASSERT_TRUE(p->m_bRigVisible);
+    const float dt = 1.0f / 30.0f;
+    p->UpdateGuns(dt, true, true, true);
+    EXPECT_TRUE(p->m_bFiring);
+    EXPECT_EQ(p->m_iBurstShots, 1);
+    int32_t frames = 1, mostShots = 1;
+    // At 0.1 s to 0.3 s a shot, 32 shots take well under 300 frames.
+    for (; frames < 300 && p->m_bFiring; ++frames)
+    {
+        p->UpdateGuns(dt, true, false, true);
+        mostShots = std::max(mostShots, p->m_iBurstShots);
+    }
+    EXPECT_FALSE(p->m_bFiring);
+    EXPECT_EQ(mostShots, 32);
+    EXPECT_EQ(p->m_iCharge, 0);
+    // 31 gaps after the first shot, each of the interval (0.1 s at full
+    // charge up to 0.3 s at none): 3 to 10 frames.
+    EXPECT_GE(frames, 1 + 31 * 3);
+    EXPECT_LE(frames, 2 + 31 * 10);
+    ASSERT_EQ(ReportingSession::s_Reports.size(), 1u);
+    EXPECT_EQ(ReportingSession::s_Reports[0].first, 4);
+    EXPECT_TRUE(ReportingSession::s_Reports[0].second);
+    for (int32_t i = 0; i < 60; ++i)
+        p->UpdateGuns(dt, true, false, true);
+    EXPECT_FALSE(p->m_bFiring);
+    EXPECT_EQ(ReportingSession::s_Reports.size(), 1u);
 }
 
 TEST_F(PlayerGuns, ThePresentationRecordsSwitchesReplaceTheDefaults)
