@@ -1479,6 +1479,62 @@ int RuntimeRunFinalizers()
     return GC_invoke_finalizers();
 }
 
+// A set of block addresses, open addressing: a pass over a large heap
+// looks every reached block up several times.
+class BlockSet
+{
+public:
+    BlockSet() : m_Slots(1024, 0) {}
+    // True when the address was not in the set yet.
+    bool Insert(uintptr_t block)
+    {
+        if ((m_Count + 1) * 2 > m_Slots.size())
+            Grow();
+        return Place(m_Slots, block);
+    }
+    bool Contains(uintptr_t block) const
+    {
+        const size_t mask = m_Slots.size() - 1;
+        for (size_t i = Hash(block) & mask;; i = (i + 1) & mask)
+        {
+            if (m_Slots[i] == block)
+                return true;
+            if (m_Slots[i] == 0)
+                return false;
+        }
+    }
+    size_t Count() const { return m_Count; }
+
+private:
+    static size_t Hash(uintptr_t block) { return static_cast<size_t>((block >> 4) * 0x9E3779B97F4A7C15ull >> 16); }
+    bool Place(std::vector<uintptr_t>& slots, uintptr_t block)
+    {
+        const size_t mask = slots.size() - 1;
+        for (size_t i = Hash(block) & mask;; i = (i + 1) & mask)
+        {
+            if (slots[i] == block)
+                return false;
+            if (slots[i] == 0)
+            {
+                slots[i] = block;
+                ++m_Count;
+                return true;
+            }
+        }
+    }
+    void Grow()
+    {
+        std::vector<uintptr_t> bigger(m_Slots.size() * 2, 0);
+        m_Count = 0;
+        for (uintptr_t block : m_Slots)
+            if (block != 0)
+                Place(bigger, block);
+        m_Slots.swap(bigger);
+    }
+    std::vector<uintptr_t> m_Slots;
+    size_t m_Count = 0;
+};
+
 struct RuntimeLivenessState
 {
     rt::RuntimeClass* filter;
@@ -1487,9 +1543,9 @@ struct RuntimeLivenessState
     // The classes that exist when the pass starts: a block whose class word
     // is one of them is a managed object, any other block is raw collector
     // memory (coroutine frames) and is scanned whole.
-    std::unordered_set<const rt::RuntimeClass*> classes;
+    BlockSet classes;
     std::unordered_map<const rt::RuntimeClass*, bool> passes;
-    std::unordered_set<const void*> visited;
+    BlockSet visited;
     std::vector<char*> pending;
     std::vector<RuntimeObject*> hits;
     // Whether a page is heap, by page number: module data holds long runs of
@@ -1511,7 +1567,8 @@ RuntimeLivenessState* RuntimeLivenessBegin(RuntimeClass* filter, RuntimeLiveness
     s->userData = userData;
     {
         std::lock_guard<std::recursive_mutex> lock(MetaLock());
-        s->classes.insert(State().classes.begin(), State().classes.end());
+        for (const rt::RuntimeClass* k : State().classes)
+            s->classes.Insert(reinterpret_cast<uintptr_t>(k));
     }
     // The handle tables are collector blocks too: scanned as such, every
     // handle would count, the engine objects' own links to their wrappers
@@ -1520,9 +1577,9 @@ RuntimeLivenessState* RuntimeLivenessBegin(RuntimeClass* filter, RuntimeLiveness
     HandleTable& t = Handles();
     std::lock_guard<std::mutex> lock(t.mutex);
     for (void** chunk : t.strong)
-        s->visited.insert(chunk);
+        s->visited.Insert(reinterpret_cast<uintptr_t>(chunk));
     for (GC_word* chunk : t.weak)
-        s->visited.insert(chunk);
+        s->visited.Insert(reinterpret_cast<uintptr_t>(chunk));
     return s;
 }
 
@@ -1533,7 +1590,7 @@ RuntimeLivenessState* RuntimeLivenessBegin(RuntimeClass* filter, RuntimeLiveness
 static void PushBlock(RuntimeLivenessState* s, uintptr_t word)
 {
     void* base = GC_base(reinterpret_cast<void*>(word));
-    if (base != nullptr && s->visited.insert(base).second)
+    if (base != nullptr && s->visited.Insert(reinterpret_cast<uintptr_t>(base)))
         s->pending.push_back(static_cast<char*>(base));
 }
 
@@ -1590,7 +1647,7 @@ static void Drain(RuntimeLivenessState* s)
         s->pending.pop_back();
         const size_t size = GC_size(block);
         rt::RuntimeClass* k = size >= 16 ? *reinterpret_cast<rt::RuntimeClass* const*>(block + 8) : nullptr;
-        if (k == nullptr || s->classes.count(k) == 0)
+        if (k == nullptr || !s->classes.Contains(reinterpret_cast<uintptr_t>(k)))
         {
             ScanWords(s, block, block + size);
             continue;
