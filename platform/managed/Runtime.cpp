@@ -10,6 +10,11 @@
 
 #include <pthread.h>
 #include <link.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -1714,20 +1719,83 @@ bool IsCollectorModule(const char* name)
     return file != nullptr && std::strncmp(file, "libgc.", 6) == 0;
 }
 
+// The module's .data and .bss (and their per-symbol .data.*/.bss.*
+// sections), as offsets from its load address: the only writable data
+// where a static can be set at run time.  The rest of a writable segment
+// (relocated constants, the offset tables, the coverage counters and
+// tables an instrumented build adds) is large and never holds one.
+// Empty when the file cannot be read.
+std::vector<std::pair<uintptr_t, uintptr_t>> ReadStaticDataSections(const char* path)
+{
+    std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ranges;
+    struct stat st;
+    void* map = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(sizeof(ElfW(Ehdr))))
+        map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED)
+        return ranges;
+    const size_t size = static_cast<size_t>(st.st_size);
+    const auto* bytes = static_cast<const unsigned char*>(map);
+    const auto* eh = reinterpret_cast<const ElfW(Ehdr)*>(bytes);
+    const bool valid = std::memcmp(eh->e_ident, ELFMAG, SELFMAG) == 0 && eh->e_shentsize == sizeof(ElfW(Shdr)) && eh->e_shoff < size &&
+                       eh->e_shnum <= (size - eh->e_shoff) / sizeof(ElfW(Shdr)) && eh->e_shstrndx < eh->e_shnum;
+    if (valid)
+    {
+        const auto* sh = reinterpret_cast<const ElfW(Shdr)*>(bytes + eh->e_shoff);
+        const ElfW(Shdr)& names = sh[eh->e_shstrndx];
+        for (int i = 0; i < eh->e_shnum && names.sh_offset < size; ++i)
+        {
+            if ((sh[i].sh_flags & (SHF_ALLOC | SHF_WRITE)) != (SHF_ALLOC | SHF_WRITE) || sh[i].sh_name >= size - names.sh_offset)
+                continue;
+            const char* name = reinterpret_cast<const char*>(bytes + names.sh_offset + sh[i].sh_name);
+            const size_t room = size - names.sh_offset - sh[i].sh_name;
+            const auto is = [&](const char* section) {
+                const size_t n = std::strlen(section);
+                return strnlen(name, room) >= n && std::strncmp(name, section, n) == 0 && (name[n] == '\0' || name[n] == '.');
+            };
+            if (is(".data") && !is(".data.rel.ro"))
+                ranges.emplace_back(sh[i].sh_addr, sh[i].sh_addr + sh[i].sh_size);
+            else if (is(".bss"))
+                ranges.emplace_back(sh[i].sh_addr, sh[i].sh_addr + sh[i].sh_size);
+        }
+    }
+    munmap(map, size);
+    return ranges;
+}
+
+// A module's static data, read from its file once per load address.  A
+// module whose sections cannot be read falls back to its whole writable
+// segments, so nothing a script holds is missed.
+const std::vector<std::pair<uintptr_t, uintptr_t>>& StaticDataOf(const struct dl_phdr_info* info)
+{
+    // Only ever reached inside dl_iterate_phdr, whose lock serialises it.
+    static std::map<std::pair<uintptr_t, std::string>, std::vector<std::pair<uintptr_t, uintptr_t>>> known;
+    const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+    auto [it, added] = known.try_emplace({info->dlpi_addr, name});
+    if (!added)
+        return it->second;
+    it->second = ReadStaticDataSections(name.empty() ? "/proc/self/exe" : name.c_str());
+    if (it->second.empty())
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+        {
+            const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+            if (ph.p_type == PT_LOAD && (ph.p_flags & PF_W) != 0)
+                it->second.emplace_back(ph.p_vaddr, ph.p_vaddr + ph.p_memsz);
+        }
+    return it->second;
+}
+
 int ScanModuleData(struct dl_phdr_info* info, size_t, void* data)
 {
     ModuleScan& scan = *static_cast<ModuleScan*>(data);
     if (IsCollectorModule(info->dlpi_name) || !HoldsScriptCode(info, scan))
         return 0;
-    RuntimeLivenessState* s = scan.state;
-    for (int i = 0; i < info->dlpi_phnum; ++i)
-    {
-        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-        if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W) == 0)
-            continue;
-        const char* begin = reinterpret_cast<const char*>(info->dlpi_addr + ph.p_vaddr);
-        ScanWords(s, begin, begin + ph.p_memsz);
-    }
+    for (const auto& [begin, end] : StaticDataOf(info))
+        ScanWords(scan.state, reinterpret_cast<const char*>(info->dlpi_addr + begin), reinterpret_cast<const char*>(info->dlpi_addr + end));
     return 0;
 }
 }  // namespace

@@ -277,10 +277,14 @@ double LastFrameTime(const std::string& log)
 // bin/Game in the window with no sound device (SDL's audio driver "none":
 // the output falls back to its own real-time mixer) and no WAV file: the
 // boot's clip, the title's opening paced by its music channel, then the
-// title's menu.  The window is read back every quarter second; once it
-// shows the menu the player is asked to quit (SDL turns SIGTERM into a
-// quit), so the last frame it traced is at or after the capture: its game
-// time bounds when the menu was on the screen.
+// title's menu.  The window is read back every quarter second.  A frame is
+// traced when the main thread ends it, before the render thread presents
+// it, so the last frame traced once a capture shows the menu is at or
+// after the one on the screen: its game time bounds when the menu was
+// there, with none of the wait for the player to quit in it.  The window
+// host's game time follows the real clock (each frame's step capped at
+// the engine's longest step), so the boot's loading counts in it at its
+// real length: the case runs alone (RUN_SERIAL).
 TEST(WindowPlay, TheGameWithoutASoundDeviceReachesItsTitleMenuInTheWindow)
 {
     ASSERT_EQ(access("/usr/bin/Xvfb", X_OK), 0) << "Xvfb is installed by scripts/setup.sh (package xvfb)";
@@ -296,6 +300,7 @@ TEST(WindowPlay, TheGameWithoutASoundDeviceReachesItsTitleMenuInTheWindow)
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Window window = 0;
     Capture first, menu;
+    double menuTime = -1.0;
     int status = 0;
     bool ended = false;
     // A bound for a player that never gets there, not a measure of speed.
@@ -317,6 +322,7 @@ TEST(WindowPlay, TheGameWithoutASoundDeviceReachesItsTitleMenuInTheWindow)
             if (ShowsTitleMenu(c))
             {
                 menu = c;
+                menuTime = LastFrameTime(zeruz_test::ReadFile(out));
                 break;
             }
         }
@@ -332,9 +338,8 @@ TEST(WindowPlay, TheGameWithoutASoundDeviceReachesItsTitleMenuInTheWindow)
     ASSERT_FALSE(menu.pixels.empty()) << "the window never showed the title's menu\n" << log;
     EXPECT_FALSE(first == menu) << "the window showed the menu from its first capture on";
     EXPECT_FALSE(ShowsTitleMenu(first));
-    const double time = LastFrameTime(log);
-    EXPECT_GT(time, 0.0) << log;
-    EXPECT_LE(time, 15.0) << "the menu came later than 15 s of game time";
+    EXPECT_GT(menuTime, 0.0) << log;
+    EXPECT_LE(menuTime, 15.0) << "the menu came later than 15 s of game time";
     EXPECT_NE(log.find("running on emulated software output"), std::string::npos) << "the run had a sound device\n" << log;
 }
 
