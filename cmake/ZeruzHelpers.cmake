@@ -94,7 +94,7 @@ function(zeruz_library name)
 endfunction()
 
 # zeruz_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [THREADED] [ISOLATED]
-#            [NO_BATCH] [STATIC_ENGINE] [TIMEOUT s])
+#            [NO_BATCH] [STATIC_ENGINE] [SERIAL] [TIMEOUT s])
 # One GoogleTest binary, run by ctest as one process that runs all its cases:
 # every process start of a sanitizer binary costs about half a second, which
 # adds up over a thousand cases.  ISOLATED keeps one ctest test (and process)
@@ -109,10 +109,12 @@ endfunction()
 # STATIC_ENGINE links the engine's libraries statically even where the
 # others link the shared engine, for a binary that builds an engine unit
 # differently and must not see the shared engine's own copy of it.
+# SERIAL runs the binary's tests with no other test beside them, for cases
+# that measure the real clock by nature (a desktop window's game time).
 option(ZERUZ_TEST_EACH_CASE "One ctest test per GoogleTest case for every test binary" OFF)
 set(ZERUZ_TEST_BINARY_TIMEOUT 900 CACHE STRING "Least time limit in seconds of a test binary that runs all its cases")
 function(zeruz_test name)
-  cmake_parse_arguments(Z "THREADED;ISOLATED;NO_BATCH;NO_UNITY;STATIC_ENGINE" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(Z "THREADED;ISOLATED;NO_BATCH;NO_UNITY;STATIC_ENGINE;SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT Z_TIMEOUT)
     set(Z_TIMEOUT 300)
   endif()
@@ -157,6 +159,9 @@ function(zeruz_test name)
   # folder.
   if(Z_ISOLATED OR ZERUZ_TEST_EACH_CASE)
     set(props TIMEOUT ${Z_TIMEOUT})
+    if(Z_SERIAL)
+      list(APPEND props RUN_SERIAL TRUE)
+    endif()
     if(labels)
       list(APPEND props LABELS "${labels}")
     endif()
@@ -172,6 +177,9 @@ function(zeruz_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  if(Z_SERIAL)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
   if(labels)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   endif()

@@ -30,13 +30,15 @@ struct UnloadWorkState
     std::vector<UnloadEntry> entries;
     std::vector<uint32_t> roots;
     std::unordered_map<int32_t, uint32_t> byInstanceID;
+    const RuntimeTypeRecord* monoBehaviour = nullptr;
+    const UnloadManagedHeapWalk* walk = nullptr;  // this run's, when it walks
 };
 
 namespace
 {
 std::mutex g_UnloadMutex;
 UnloadReferenceVisitor g_ReferenceVisitor = nullptr;
-UnloadManagedHeapWalk g_ManagedWalk = nullptr;
+const UnloadManagedHeapWalk* g_ManagedWalk = nullptr;
 
 // The hide flag that keeps an object from being unloaded: bit 18 of the flag
 // word.
@@ -110,6 +112,13 @@ void VisitEntry(GenericSlowGarbageCollector& collector, uint32_t index)
     }
     if (Is(entry.type, TypeOf<Zeruz::Component>()) && entry.persistent)
         MarkObject(static_cast<Zeruz::Component*>(object)->GetGameObjectPtr(), collector);
+    // A script behaviour's references are its managed instance's: the walk
+    // follows them, serialized or not.
+    if (collector.m_ManagedWalk != nullptr && Is(entry.type, collector.m_State->monoBehaviour))
+    {
+        collector.m_State->walk->addBehaviour(collector.m_ManagedWalk, *object, collector);
+        return;
+    }
     if (g_ReferenceVisitor != nullptr)
         g_ReferenceVisitor(*object, collector);
     else
@@ -140,7 +149,7 @@ void SetUnloadReferenceVisitor(UnloadReferenceVisitor visitor)
     g_ReferenceVisitor = visitor;
 }
 
-void SetUnloadManagedHeapWalk(UnloadManagedHeapWalk walk)
+void SetUnloadManagedHeapWalk(const UnloadManagedHeapWalk* walk)
 {
     g_ManagedWalk = walk;
 }
@@ -157,6 +166,7 @@ void UnloadUnusedAssets(bool walkManagedHeap, bool nonPersistentRoots)
     UnloadWorkState state;
     state.entries.reserve(liveIDs.size());
     const RuntimeTypeRecord* monoBehaviour = FindTypeByName("MonoBehaviour");
+    state.monoBehaviour = monoBehaviour;
     for (int32_t id : liveIDs)
     {
         Object* object = Object::IDToPointer(id);
@@ -197,10 +207,15 @@ void UnloadUnusedAssets(bool walkManagedHeap, bool nonPersistentRoots)
         }
 
     // Marking: each root followed by a depth-first drain, last root first.
-    if (walkManagedHeap && g_ManagedWalk != nullptr)
-        g_ManagedWalk(collector, static_cast<uint32_t>(state.entries.size()));
+    // What the walk reaches is marked onto the pending stack as it is found.
+    const UnloadManagedHeapWalk* walk = walkManagedHeap ? g_ManagedWalk : nullptr;
+    state.walk = walk;
+    if (walk != nullptr)
+        collector.m_ManagedWalk = walk->begin(collector, static_cast<uint32_t>(state.entries.size()));
     std::atomic<int64_t> rootsLeft{static_cast<int64_t>(state.roots.size())};
     GetEngineCallbackRegistry().collectUnloadRoots.Invoke(&collector);
+    if (collector.m_ManagedWalk != nullptr)
+        walk->addStatics(collector.m_ManagedWalk);
     for (;;)
     {
         const int64_t index = rootsLeft.fetch_sub(1) - 1;
@@ -225,6 +240,11 @@ void UnloadUnusedAssets(bool walkManagedHeap, bool nonPersistentRoots)
             collector.m_Pending.pop_back();
             VisitEntry(collector, entry);
         }
+    }
+    if (collector.m_ManagedWalk != nullptr)
+    {
+        walk->end(collector.m_ManagedWalk);
+        collector.m_ManagedWalk = nullptr;
     }
     const Clock::time_point marked = Clock::now();
 

@@ -19,6 +19,8 @@ public:
     // unchanged.
     virtual int32_t Remap(int32_t instanceID);
 
+    // The managed heap walk's state, null when the run does not walk.
+    void* m_ManagedWalk = nullptr;
     UnloadWorkState* m_State;
     std::vector<uint32_t> m_Pending;
     uint32_t m_RootsProcessed = 0;
@@ -36,8 +38,19 @@ void SetUnloadReferenceVisitor(UnloadReferenceVisitor visitor);
 // The managed heap walk: marks (MarkInstanceID) the engine objects whose
 // wrappers are reachable from managed roots and statics.  Installed by the
 // scripting layer; without one the walk flag changes nothing.
-typedef void (*UnloadManagedHeapWalk)(GenericSlowGarbageCollector& collector, uint32_t maxObjects);
-void SetUnloadManagedHeapWalk(UnloadManagedHeapWalk walk);
+struct UnloadManagedHeapWalk
+{
+    // Starts the walk over the GC's own roots for at most maxObjects engine
+    // objects; returns its state (null: no walk).
+    void* (*begin)(GenericSlowGarbageCollector& collector, uint32_t maxObjects) = nullptr;
+    void (*addStatics)(void* walk) = nullptr;
+    // A kept script behaviour: its script asset is marked and its managed
+    // instance joins the walk's roots.
+    void (*addBehaviour)(void* walk, Object& behaviour, GenericSlowGarbageCollector& collector) = nullptr;
+    void (*end)(void* walk) = nullptr;
+};
+// Null removes it.
+void SetUnloadManagedHeapWalk(const UnloadManagedHeapWalk* walk);
 
 // walkManagedHeap: objects reachable from managed code are kept.
 // nonPersistentRoots: every object not loaded from a file is a root.

@@ -12,6 +12,7 @@
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/UnloadManagedWalk.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "platform/managed/ManagedRuntime.h"
 
@@ -52,6 +53,7 @@ bool InitializeScriptingRuntime(const char* monoPaths, const char* dataPath, int
     RuntimeInit("DA2VOV Root Domain");
     RuntimeSetConfig("unused_application_configuration");
     InstallScriptingObjectHooks();
+    InstallUnloadManagedHeapWalk();
     g_Started = true;
     return true;
 }
@@ -80,6 +82,7 @@ void CleanupScriptingRuntime()
     GetEngineCallbackRegistry().beforeDomainUnload.Invoke();
     SetLogStackTraceCallback(nullptr);
     SetScriptingObjectHooks(nullptr);
+    RemoveUnloadManagedHeapWalk();
     RuntimeShutdown();
     ZERUZ_DELETE(g_Profiling, kMemProfiler);
     g_Profiling = nullptr;

@@ -174,6 +174,24 @@ void ScriptingGCCollect() { RuntimeGCCollect(); }
 ScriptingLivenessState* ScriptingLivenessBegin(ScriptingClassPtr filter, RuntimeLivenessCallback found, void* userData) { return RuntimeLivenessBegin(filter, found, userData); }
 void ScriptingLivenessFromRoot(ScriptingObjectPtr root, ScriptingLivenessState* s) { RuntimeLivenessFromRoot(ToRuntimeObject(root), s); }
 void ScriptingLivenessFromStatics(ScriptingLivenessState* s) { RuntimeLivenessFromStatics(s); }
+namespace
+{
+struct HandleSkip
+{
+    bool (*skip)(intptr_t, void*);
+    void* userData;
+};
+bool SkipHandle(RuntimeGCHandle handle, void* userData)
+{
+    const HandleSkip& s = *static_cast<const HandleSkip*>(userData);
+    return s.skip != nullptr && s.skip(static_cast<intptr_t>(handle), s.userData);
+}
+}  // namespace
+void ScriptingLivenessFromStrongHandles(ScriptingLivenessState* s, bool (*skip)(intptr_t, void*), void* userData)
+{
+    HandleSkip adapter{skip, userData};
+    RuntimeLivenessFromStrongHandles(s, &SkipHandle, &adapter);
+}
 void ScriptingLivenessEnd(ScriptingLivenessState* s) { RuntimeLivenessEnd(s); }
 
 // --- handles --------------------------------------------------------------------------------

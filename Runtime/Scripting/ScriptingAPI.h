@@ -114,6 +114,9 @@ typedef RuntimeLivenessState ScriptingLivenessState;
 ScriptingLivenessState* ScriptingLivenessBegin(ScriptingClassPtr filter, RuntimeLivenessCallback found, void* userData);
 void ScriptingLivenessFromRoot(ScriptingObjectPtr root, ScriptingLivenessState* state);
 void ScriptingLivenessFromStatics(ScriptingLivenessState* state);
+// The strong handles but those skip answers true for (the engine objects'
+// own links to their wrappers, say).
+void ScriptingLivenessFromStrongHandles(ScriptingLivenessState* state, bool (*skip)(intptr_t handle, void* userData), void* userData);
 void ScriptingLivenessEnd(ScriptingLivenessState* state);
 
 // --- handles ------------------------------------------------------------------------

@@ -141,6 +141,80 @@ void AnimatedHudText::PlaceNode(float x, float y)
     m_hNode->m_hTransformState->ApplyTo(m_hNode->m_hTransform);
 }
 
+void AnimatedHudText::KeepOnScreen(float& x, float& y, bool alongX)
+{
+    if (m_hTextItem == nullptr || m_hNode == nullptr)
+        return;
+    Ref<List<Ref<SceneNode>>> nodes = m_hTextItem->GetNodes();
+    if (nodes->get_Count() == 0)
+        return;
+    // The curves' extremes: the letters' over their own time, the word's
+    // over its whole run (scales never shrink the box below the origin's).
+    constexpr int32_t kSamples = 64;
+    const float wordEnd = GetEndTime() / m_fLetterTime;
+    float letterScale = 0.0f, wordScale = 0.0f, letterLow = 0.0f, letterHigh = 0.0f, wordLow = 0.0f, wordHigh = 0.0f;
+    for (int32_t i = 0; i <= kSamples; ++i)
+    {
+        const float u = float(i) / float(kSamples);
+        letterScale = Z::Mathf::Max(letterScale, Z::Mathf::Abs(m_hScale->Evaluate(u)));
+        wordScale = Z::Mathf::Max(wordScale, Z::Mathf::Abs(m_hParentScale->Evaluate(u * wordEnd)));
+        const float move = m_hTranslate->Evaluate(u);
+        letterLow = Z::Mathf::Min(letterLow, move);
+        letterHigh = Z::Mathf::Max(letterHigh, move);
+        const float wordMove = m_hParentTranslate->Evaluate(u * wordEnd);
+        wordLow = Z::Mathf::Min(wordLow, wordMove);
+        wordHigh = Z::Mathf::Max(wordHigh, wordMove);
+    }
+    const float ui = Services::GetScreenMetrics()->GetUiScale();
+    // The glyphs' box in the row's units, each glyph scaled about its own
+    // origin and moved along the axis by its letter curve.
+    Z::Vector2 low(0.0f, 0.0f), high(0.0f, 0.0f);
+    for (int32_t i = 0; i < nodes->get_Count(); ++i)
+    {
+        SceneNode* g = nodes->get_Item(i).Get();
+        for (int32_t axis = 0; axis < 2; ++axis)
+        {
+            const float origin = axis == 0 ? g->m_localPosition.x : g->m_localPosition.y;
+            const float scale = Z::Mathf::Abs(axis == 0 ? g->m_localScale.x : g->m_localScale.y) * letterScale;
+            const float bmin = axis == 0 ? g->m_boundsMin.x : g->m_boundsMin.y;
+            const float bmax = axis == 0 ? g->m_boundsMax.x : g->m_boundsMax.y;
+            float lo = origin + Z::Mathf::Min(0.0f, bmin * scale);
+            float hi = origin + Z::Mathf::Max(0.0f, bmax * scale);
+            if ((axis == 0) == alongX)
+                lo += letterLow * ui, hi += letterHigh * ui;
+            if (i == 0 || (axis == 0 ? lo < low.x : lo < low.y))
+                (axis == 0 ? low.x : low.y) = lo;
+            if (i == 0 || (axis == 0 ? hi > high.x : hi > high.y))
+                (axis == 0 ? high.x : high.y) = hi;
+        }
+    }
+    // Through the row's placement under the node and the node's scale into
+    // the units (x, y) are given in: pixels from the screen's centre.
+    const Z::Vector3 rowAt = m_hTextItem->m_hTransform->get_localPosition();
+    const Z::Vector3 rowScale = m_hTextItem->m_hTransform->get_localScale();
+    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    const float half[2] = {0.5f * float(screen->GetScreenWidth()), 0.5f * float(screen->GetScreenHeight())};
+    float* at[2] = {&x, &y};
+    for (int32_t axis = 0; axis < 2; ++axis)
+    {
+        if (half[axis] <= 0.0f)
+            continue;  // no screen measured yet: nothing to keep inside
+        const float nodeScale = Z::Mathf::Abs(axis == 0 ? m_hNode->m_localScale.x : m_hNode->m_localScale.y) * wordScale;
+        const float rs = axis == 0 ? rowScale.x : rowScale.y;
+        const float ra = axis == 0 ? rowAt.x : rowAt.y;
+        const float a = (ra + rs * (axis == 0 ? low.x : low.y)) * nodeScale;
+        const float b = (ra + rs * (axis == 0 ? high.x : high.y)) * nodeScale;
+        float lo = Z::Mathf::Min(0.0f, Z::Mathf::Min(a, b));
+        float hi = Z::Mathf::Max(0.0f, Z::Mathf::Max(a, b));
+        if ((axis == 0) == alongX)
+            lo += wordLow * ui, hi += wordHigh * ui;
+        // The word fits between -half - lo and half - hi; a word wider than
+        // the screen is centred on it.
+        const float first = -half[axis] - lo, last = half[axis] - hi;
+        *at[axis] = first > last ? 0.5f * (first + last) : Z::Mathf::Clamp(*at[axis], first, last);
+    }
+}
+
 void AnimatedHudText::Activate()
 {
     if (!m_bActive)
@@ -250,6 +324,7 @@ void TextPopup::Show(int32_t kind, Ref<System::String> text, int32_t points, int
     RetakeText(text, 1);
     SetGlyphColors(Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
     TakeStyle(GetStyle(kind));
+    KeepOnScreen(x, y, false);
     PlaceNode(x, y);
     Activate();
 }

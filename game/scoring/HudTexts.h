@@ -76,6 +76,10 @@ protected:
     void RetakeText(Ref<System::String> text, int32_t alignment);
     void SetGlyphColors(ZeruzEngine::Color color);
     void PlaceNode(float x, float y);
+    // (x, y) moved the least way so that the word, however far its curves
+    // move and scale it, stays on the screen (the whole screen is the
+    // game's safe area: no script query gives another).
+    void KeepOnScreen(float& x, float& y, bool alongX);
     void Activate();
     void Deactivate();
     // Steps 3 to 7 of the frame; false when the word ended.

@@ -104,9 +104,67 @@ void ScorePopup::Spawn(int32_t value, int32_t style, float angle, int32_t layer,
         d->m_hGameObject->set_layer(shownLayer);
     }
     SetDigits(value);
+    m_direction = Z::Quaternion::Euler(0.0f, 0.0f, angle) * Z::Vector3(0.0f, 1.0f, 0.0f);
+    KeepOnScreen(x, y);
     m_hRoot->get_transform()->set_localPosition(Z::Vector3(x, y, m_rootBase.z));
     m_hHolder->get_transform()->set_localPosition(m_holderBase);
-    m_direction = Z::Quaternion::Euler(0.0f, 0.0f, angle) * Z::Vector3(0.0f, 1.0f, 0.0f);
+}
+
+void ScorePopup::KeepOnScreen(float& x, float& y)
+{
+    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    const float half[2] = {0.5f * float(screen->GetScreenWidth()), 0.5f * float(screen->GetScreenHeight())};
+    if (m_iShown == 0 || half[0] <= 0.0f || half[1] <= 0.0f)
+        return;  // nothing shown, or no screen measured yet
+    // The shown digits' box on the holder: each quad's mesh bounds through
+    // its place and size.
+    Z::Vector2 low(0.0f, 0.0f), high(0.0f, 0.0f);
+    for (int32_t i = 0; i < m_iShown; ++i)
+    {
+        SceneNode* d = (*m_hDigits)[i].Get();
+        const Z::Vector3 at = d->m_hTransform->get_localPosition();
+        const Z::Vector3 size = d->m_hTransform->get_localScale();
+        const Z::Vector2 a(at.x + d->m_boundsMin.x * size.x, at.y + d->m_boundsMin.y * size.y);
+        const Z::Vector2 b(at.x + d->m_boundsMax.x * size.x, at.y + d->m_boundsMax.y * size.y);
+        const Z::Vector2 lo(Z::Mathf::Min(a.x, b.x), Z::Mathf::Min(a.y, b.y)), hi(Z::Mathf::Max(a.x, b.x), Z::Mathf::Max(a.y, b.y));
+        low = i == 0 ? lo : Z::Vector2(Z::Mathf::Min(low.x, lo.x), Z::Mathf::Min(low.y, lo.y));
+        high = i == 0 ? hi : Z::Vector2(Z::Mathf::Max(high.x, hi.x), Z::Mathf::Max(high.y, hi.y));
+    }
+    // The box's corners through the holder's path, turn and scale over the
+    // whole run (as Update places it), in the root's parent's units: pixels
+    // from the screen's centre, the root scaled by the UI scale.
+    Ref<ScorePopupStyle> s = Styles()->get_Item(m_iStyle);
+    const float ui = Z::Mathf::Abs(m_hRoot->get_transform()->get_localScale().x);
+    const bool sideways = (m_iKind == kSteeredStyle || m_iKind == kSidewaysStyle) && s->m_hTranslateX != nullptr;
+    constexpr int32_t kSamples = 64;
+    float lo[2] = {0.0f, 0.0f}, hi[2] = {0.0f, 0.0f};
+    for (int32_t k = 0; k <= kSamples; ++k)
+    {
+        const float t = float(k) / float(kSamples);
+        const float scale = s->m_hScale->Evaluate(t);
+        const Z::Vector3 p = m_holderBase + m_direction * s->m_hTranslate->Evaluate(t);
+        const Z::Vector2 offset =
+            ObjectFactory::Rotate2D(sideways ? s->m_hTranslateX->Evaluate(t) * m_fHorizontalSign : 0.0f, s->m_hTranslateY->Evaluate(t), s_fHudRoll);
+        for (int32_t corner = 0; corner < 4; ++corner)
+        {
+            const Z::Vector2 c = ObjectFactory::Rotate2D((corner & 1 ? high.x : low.x) * scale, (corner & 2 ? high.y : low.y) * scale, s_fHudRoll);
+            const float point[2] = {ui * (p.x + offset.x + c.x), ui * (p.y + offset.y + c.y)};
+            for (int32_t axis = 0; axis < 2; ++axis)
+            {
+                const bool first = k == 0 && corner == 0;
+                lo[axis] = first ? point[axis] : Z::Mathf::Min(lo[axis], point[axis]);
+                hi[axis] = first ? point[axis] : Z::Mathf::Max(hi[axis], point[axis]);
+            }
+        }
+    }
+    // The least move that keeps the run inside; a run wider than the screen
+    // is centred on it.
+    float* at[2] = {&x, &y};
+    for (int32_t axis = 0; axis < 2; ++axis)
+    {
+        const float first = -half[axis] - lo[axis], last = half[axis] - hi[axis];
+        *at[axis] = first > last ? 0.5f * (first + last) : Z::Mathf::Clamp(*at[axis], first, last);
+    }
 }
 
 void ScorePopup::SetDigits(int32_t value)

@@ -75,6 +75,10 @@ struct ScorePopup : System::Object
               int32_t spacing);
     void Spawn(int32_t value, int32_t style, float angle, int32_t layer, float x, float y);
     void SetDigits(int32_t value);
+    // Moves (x, y), pixels from the screen's centre, the least way that
+    // keeps the shown digits on the screen through the style's whole run;
+    // the whole screen is the HUD's safe area.
+    void KeepOnScreen(float& x, float& y);
     void Update(float dt);
     void Retire();
     int32_t GetKind() { return m_iKind; }

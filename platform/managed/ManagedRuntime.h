@@ -172,12 +172,19 @@ void RuntimeGCCollect();
 // Runs the finalizers of collected objects; main thread, one player-loop step.
 int RuntimeRunFinalizers();
 
-// Reachability pass: objects reachable from the given roots through
-// reference fields and arrays; `found` is called once for each reached
-// object whose class derives from the filter class.
+// Reachability pass: objects reachable from the given roots, followed as
+// the collector follows them (any word of a scanned object that points into
+// a managed block reaches it; objects without references are not scanned);
+// `found` is called once for each reached object whose class derives from
+// the filter class.  Every root call drains the pass before it returns.
 struct RuntimeLivenessState;
 typedef void (*RuntimeLivenessCallback)(RuntimeObject** objects, int count, void* userData);
 RuntimeLivenessState* RuntimeLivenessBegin(RuntimeClass* filter, RuntimeLivenessCallback found, void* userData);
 void RuntimeLivenessFromRoot(RuntimeObject* root, RuntimeLivenessState* state);
+// The declared static fields and the writable data of every loaded module
+// except the collector's own.
 void RuntimeLivenessFromStatics(RuntimeLivenessState* state);
+// The targets of the strong handles, but those `skip` answers true for.
+void RuntimeLivenessFromStrongHandles(RuntimeLivenessState* state, bool (*skip)(RuntimeGCHandle handle, void* userData),
+                                      void* userData);
 void RuntimeLivenessEnd(RuntimeLivenessState* state);

@@ -6,8 +6,15 @@
 #include <atomic>
 #include <gc/gc.h>
 #include <gc/javaxfc.h>
+#include <gc/gc_mark.h>
 
 #include <pthread.h>
+#include <link.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -1477,77 +1484,192 @@ int RuntimeRunFinalizers()
     return GC_invoke_finalizers();
 }
 
+// A set of block addresses, open addressing: a pass over a large heap
+// looks every reached block up several times.
+class BlockSet
+{
+public:
+    BlockSet() : m_Slots(1024, 0) {}
+    // True when the address was not in the set yet.
+    bool Insert(uintptr_t block)
+    {
+        if ((m_Count + 1) * 2 > m_Slots.size())
+            Grow();
+        return Place(m_Slots, block);
+    }
+    bool Contains(uintptr_t block) const
+    {
+        const size_t mask = m_Slots.size() - 1;
+        for (size_t i = Hash(block) & mask;; i = (i + 1) & mask)
+        {
+            if (m_Slots[i] == block)
+                return true;
+            if (m_Slots[i] == 0)
+                return false;
+        }
+    }
+    size_t Count() const { return m_Count; }
+
+private:
+    static size_t Hash(uintptr_t block) { return static_cast<size_t>((block >> 4) * 0x9E3779B97F4A7C15ull >> 16); }
+    bool Place(std::vector<uintptr_t>& slots, uintptr_t block)
+    {
+        const size_t mask = slots.size() - 1;
+        for (size_t i = Hash(block) & mask;; i = (i + 1) & mask)
+        {
+            if (slots[i] == block)
+                return false;
+            if (slots[i] == 0)
+            {
+                slots[i] = block;
+                ++m_Count;
+                return true;
+            }
+        }
+    }
+    void Grow()
+    {
+        std::vector<uintptr_t> bigger(m_Slots.size() * 2, 0);
+        m_Count = 0;
+        for (uintptr_t block : m_Slots)
+            if (block != 0)
+                Place(bigger, block);
+        m_Slots.swap(bigger);
+    }
+    std::vector<uintptr_t> m_Slots;
+    size_t m_Count = 0;
+};
+
 struct RuntimeLivenessState
 {
     rt::RuntimeClass* filter;
     RuntimeLivenessCallback found;
     void* userData;
-    std::unordered_set<RuntimeObject*> visited;
-    std::vector<RuntimeObject*> pending;
+    // The classes that exist when the pass starts: a block whose class word
+    // is one of them is a managed object, any other block is raw collector
+    // memory (coroutine frames) and is scanned whole.
+    BlockSet classes;
+    std::unordered_map<const rt::RuntimeClass*, bool> passes;
+    BlockSet visited;
+    std::vector<char*> pending;
     std::vector<RuntimeObject*> hits;
+    // Whether a page is heap, by page number: module data holds long runs of
+    // code and data addresses beside the heap, each looked up only once.
+    struct PageEntry
+    {
+        uintptr_t page = ~uintptr_t(0);
+        bool heap = false;
+    };
+    PageEntry pages[4096];
 };
 
 RuntimeLivenessState* RuntimeLivenessBegin(RuntimeClass* filter, RuntimeLivenessCallback found, void* userData)
 {
+    EnsureCollector();
     auto* s = new RuntimeLivenessState();
     s->filter = filter;
     s->found = found;
     s->userData = userData;
+    {
+        std::lock_guard<std::recursive_mutex> lock(MetaLock());
+        for (const rt::RuntimeClass* k : State().classes)
+            s->classes.Insert(reinterpret_cast<uintptr_t>(k));
+    }
+    // The handle tables are collector blocks too: scanned as such, every
+    // handle would count, the engine objects' own links to their wrappers
+    // among them.  Handles are roots only through
+    // RuntimeLivenessFromStrongHandles.
+    HandleTable& t = Handles();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    for (void** chunk : t.strong)
+        s->visited.Insert(reinterpret_cast<uintptr_t>(chunk));
+    for (GC_word* chunk : t.weak)
+        s->visited.Insert(reinterpret_cast<uintptr_t>(chunk));
     return s;
 }
 
-static void PushRef(RuntimeLivenessState* s, RuntimeObject* o)
+// The pass follows references as the collector does: a word that points
+// anywhere into a block of the managed heap reaches the whole block.  So
+// interface references (which point inside their object), fields that no
+// class table lists and raw frames all count, as they do for collection.
+static void PushBlock(RuntimeLivenessState* s, uintptr_t word)
 {
-    if (o != nullptr && s->visited.insert(o).second)
-        s->pending.push_back(o);
+    void* base = GC_base(reinterpret_cast<void*>(word));
+    if (base != nullptr && s->visited.Insert(reinterpret_cast<uintptr_t>(base)))
+        s->pending.push_back(static_cast<char*>(base));
 }
 
-static void ScanValue(RuntimeLivenessState* s, rt::RuntimeClass* k, const char* base);
-
-static void ScanField(RuntimeLivenessState* s, const rt::RuntimeType* t, const char* at)
+// Reads memory the sanitizers do not own (module data with its redzones,
+// collector blocks) word by word; the test of each word stays in this loop.
+#if defined(__clang__)
+#define ZERUZ_RAW_SCAN __attribute__((no_sanitize("address", "thread", "memory"))) __attribute__((noinline))
+#else
+#define ZERUZ_RAW_SCAN __attribute__((no_sanitize_address)) __attribute__((noinline))
+#endif
+ZERUZ_RAW_SCAN static void ScanWords(RuntimeLivenessState* s, const char* begin, const char* end)
 {
-    if (t->byRef)
-        return;
-    if (IsReferenceKind(t->kind))
-        PushRef(s, *reinterpret_cast<RuntimeObject* const*>(at));
-    else if (t->kind == rt::kTypeValueType && t->klass && t->klass->hasReferences && !t->klass->isEnum)
-        ScanValue(s, t->klass, at - 16);  // struct field offsets are boxed offsets
+    // The collector's own bounds first: most words of module data are no
+    // heap address at all.  Then whole pages: the heap is made of them, and
+    // module data holds long runs of code and data addresses beside it.
+    const uintptr_t low = reinterpret_cast<uintptr_t>(GC_least_plausible_heap_addr);
+    const uintptr_t high = reinterpret_cast<uintptr_t>(GC_greatest_plausible_heap_addr);
+    RuntimeLivenessState::PageEntry* pages = s->pages;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + sizeof(void*) - 1) & ~(sizeof(void*) - 1);
+    for (uintptr_t at = first; at + sizeof(void*) <= reinterpret_cast<uintptr_t>(end); at += sizeof(void*))
+    {
+        const uintptr_t word = *reinterpret_cast<const uintptr_t*>(at);
+        if (word < low || word > high)
+            continue;
+        const uintptr_t page = word >> 12;
+        RuntimeLivenessState::PageEntry& entry = pages[page & 4095];
+        if (entry.page != page)
+        {
+            entry.page = page;
+            entry.heap = GC_is_heap_ptr(reinterpret_cast<void*>(page << 12)) != 0;
+        }
+        if (entry.heap)
+            PushBlock(s, word);
+    }
 }
 
-static void ScanValue(RuntimeLivenessState* s, rt::RuntimeClass* k, const char* base)
+static bool PassesFilter(RuntimeLivenessState* s, rt::RuntimeClass* k)
 {
-    for (rt::RuntimeClass* c = k; c; c = c->parent)
-        for (rt::RuntimeField* f : c->fields)
-            if (!(f->flags & rt::kFieldStatic))
-                ScanField(s, f->type, base + f->offset);
+    if (s->filter == nullptr)
+        return false;
+    auto it = s->passes.find(k);
+    if (it != s->passes.end())
+        return it->second;
+    const bool passes = RuntimeClassIsSubclassOf(k, s->filter, true);
+    s->passes.emplace(k, passes);
+    return passes;
 }
 
 static void Drain(RuntimeLivenessState* s)
 {
     while (!s->pending.empty())
     {
-        RuntimeObject* o = s->pending.back();
+        char* block = s->pending.back();
         s->pending.pop_back();
-        rt::RuntimeClass* k = o->rt_class;
-        if (k == nullptr)
-            continue;
-        if (s->filter && RuntimeClassIsSubclassOf(k, s->filter, true))
-            s->hits.push_back(o);
-        if (k->rank > 0)
+        const size_t size = GC_size(block);
+        rt::RuntimeClass* k = size >= 16 ? *reinterpret_cast<rt::RuntimeClass* const*>(block + 8) : nullptr;
+        if (k == nullptr || !s->classes.Contains(reinterpret_cast<uintptr_t>(k)))
         {
-            auto* a = static_cast<System::Array*>(o);
-            rt::RuntimeClass* e = k->elementClass;
-            const char* data = reinterpret_cast<const char*>(a) + 32;
-            for (uintptr_t i = 0; i < a->max_length; ++i)
-            {
-                if (!e->valueType)
-                    PushRef(s, reinterpret_cast<RuntimeObject* const*>(data)[i]);
-                else if (e->hasReferences)
-                    ScanValue(s, e, data + i * k->elementSize - 16);
-            }
+            ScanWords(s, block, block + size);
             continue;
         }
-        ScanValue(s, k, reinterpret_cast<const char*>(o));
+        auto* o = reinterpret_cast<RuntimeObject*>(block);
+        if (PassesFilter(s, k))
+            s->hits.push_back(o);
+        if (!k->hasReferences)
+            continue;  // strings, primitive arrays, plain structs: never scanned
+        if (k->rank > 0)
+        {
+            const uintptr_t length = reinterpret_cast<System::Array*>(o)->max_length;
+            const size_t bytes = std::min<size_t>(size - 32, static_cast<size_t>(length) * k->elementSize);
+            ScanWords(s, block + 32, block + 32 + bytes);
+            continue;
+        }
+        ScanWords(s, block + 16, block + size);
     }
     if (!s->hits.empty() && s->found)
         s->found(s->hits.data(), static_cast<int>(s->hits.size()), s->userData);
@@ -1556,11 +1678,127 @@ static void Drain(RuntimeLivenessState* s)
 
 void RuntimeLivenessFromRoot(RuntimeObject* root, RuntimeLivenessState* state)
 {
-    if (state == nullptr)
+    if (state == nullptr || root == nullptr)
         return;
-    PushRef(state, root);
+    const char* slot = reinterpret_cast<const char*>(&root);
+    ScanWords(state, slot, slot + sizeof(root));
     Drain(state);
 }
+
+namespace
+{
+struct ModuleScan
+{
+    RuntimeLivenessState* state;
+    // Addresses of class declarations: the modules that hold script code
+    // hold them, and only those modules hold script statics.
+    std::vector<uintptr_t> decls;
+};
+
+bool HoldsScriptCode(const struct dl_phdr_info* info, const ModuleScan& scan)
+{
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+    {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD)
+            continue;
+        const uintptr_t begin = info->dlpi_addr + ph.p_vaddr;
+        auto it = std::lower_bound(scan.decls.begin(), scan.decls.end(), begin);
+        if (it != scan.decls.end() && *it < begin + ph.p_memsz)
+            return true;
+    }
+    return false;
+}
+
+bool IsCollectorModule(const char* name)
+{
+    // The collector's own tables (free lists, heap sections) point into the
+    // heap without holding anything.
+    const char* file = name != nullptr ? std::strrchr(name, '/') : nullptr;
+    file = file != nullptr ? file + 1 : name;
+    return file != nullptr && std::strncmp(file, "libgc.", 6) == 0;
+}
+
+// The module's .data and .bss (and their per-symbol .data.*/.bss.*
+// sections), as offsets from its load address: the only writable data
+// where a static can be set at run time.  The rest of a writable segment
+// (relocated constants, the offset tables, the coverage counters and
+// tables an instrumented build adds) is large and never holds one.
+// Empty when the file cannot be read.
+std::vector<std::pair<uintptr_t, uintptr_t>> ReadStaticDataSections(const char* path)
+{
+    std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ranges;
+    struct stat st;
+    void* map = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(sizeof(ElfW(Ehdr))))
+        map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED)
+        return ranges;
+    const size_t size = static_cast<size_t>(st.st_size);
+    const auto* bytes = static_cast<const unsigned char*>(map);
+    const auto* eh = reinterpret_cast<const ElfW(Ehdr)*>(bytes);
+    const bool valid = std::memcmp(eh->e_ident, ELFMAG, SELFMAG) == 0 && eh->e_shentsize == sizeof(ElfW(Shdr)) && eh->e_shoff < size &&
+                       eh->e_shnum <= (size - eh->e_shoff) / sizeof(ElfW(Shdr)) && eh->e_shstrndx < eh->e_shnum;
+    if (valid)
+    {
+        const auto* sh = reinterpret_cast<const ElfW(Shdr)*>(bytes + eh->e_shoff);
+        const ElfW(Shdr)& names = sh[eh->e_shstrndx];
+        for (int i = 0; i < eh->e_shnum && names.sh_offset < size; ++i)
+        {
+            if ((sh[i].sh_flags & (SHF_ALLOC | SHF_WRITE)) != (SHF_ALLOC | SHF_WRITE) || sh[i].sh_name >= size - names.sh_offset)
+                continue;
+            const char* name = reinterpret_cast<const char*>(bytes + names.sh_offset + sh[i].sh_name);
+            const size_t room = size - names.sh_offset - sh[i].sh_name;
+            const auto is = [&](const char* section) {
+                const size_t n = std::strlen(section);
+                return strnlen(name, room) >= n && std::strncmp(name, section, n) == 0 && (name[n] == '\0' || name[n] == '.');
+            };
+            if (is(".data") && !is(".data.rel.ro"))
+                ranges.emplace_back(sh[i].sh_addr, sh[i].sh_addr + sh[i].sh_size);
+            else if (is(".bss"))
+                ranges.emplace_back(sh[i].sh_addr, sh[i].sh_addr + sh[i].sh_size);
+        }
+    }
+    munmap(map, size);
+    return ranges;
+}
+
+// A module's static data, read from its file once per load address.  A
+// module whose sections cannot be read falls back to its whole writable
+// segments, so nothing a script holds is missed.
+const std::vector<std::pair<uintptr_t, uintptr_t>>& StaticDataOf(const struct dl_phdr_info* info)
+{
+    // Only ever reached inside dl_iterate_phdr, whose lock serialises it.
+    static std::map<std::pair<uintptr_t, std::string>, std::vector<std::pair<uintptr_t, uintptr_t>>> known;
+    const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+    auto [it, added] = known.try_emplace({info->dlpi_addr, name});
+    if (!added)
+        return it->second;
+    it->second = ReadStaticDataSections(name.empty() ? "/proc/self/exe" : name.c_str());
+    if (it->second.empty())
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+        {
+            const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+            if (ph.p_type == PT_LOAD && (ph.p_flags & PF_W) != 0)
+                it->second.emplace_back(ph.p_vaddr, ph.p_vaddr + ph.p_memsz);
+        }
+    return it->second;
+}
+
+int ScanModuleData(struct dl_phdr_info* info, size_t, void* data)
+{
+    ModuleScan& scan = *static_cast<ModuleScan*>(data);
+    if (IsCollectorModule(info->dlpi_name) || !HoldsScriptCode(info, scan))
+        return 0;
+    for (const auto& [begin, end] : StaticDataOf(info))
+        ScanWords(scan.state, reinterpret_cast<const char*>(info->dlpi_addr + begin), reinterpret_cast<const char*>(info->dlpi_addr + end));
+    return 0;
+}
+}  // namespace
 
 void RuntimeLivenessFromStatics(RuntimeLivenessState* state)
 {
@@ -1571,10 +1809,45 @@ void RuntimeLivenessFromStatics(RuntimeLivenessState* state)
         std::lock_guard<std::recursive_mutex> lock(MetaLock());
         classes = State().classes;
     }
+    // The declared static fields, wherever they live, then every module's
+    // writable data, where script code's statics sit whether a class table
+    // lists them or not.
     for (rt::RuntimeClass* k : classes)
         for (rt::RuntimeField* f : k->fields)
-            if ((f->flags & rt::kFieldStatic) && f->staticAddress)
-                ScanField(state, f->type, static_cast<const char*>(f->staticAddress));
+            if ((f->flags & rt::kFieldStatic) && f->staticAddress && !f->type->byRef &&
+                (IsReferenceKind(f->type->kind) || (f->type->klass && f->type->klass->hasReferences && f->type->klass->valueType)))
+            {
+                const char* at = static_cast<const char*>(f->staticAddress);
+                const size_t bytes = IsReferenceKind(f->type->kind) ? sizeof(void*) : f->type->klass->valueSize;
+                ScanWords(state, at, at + bytes);
+            }
+    ModuleScan scan{state, {}};
+    for (const rt::ClassDecl* decl : rt::AllClassDecls())
+        scan.decls.push_back(reinterpret_cast<uintptr_t>(decl));
+    std::sort(scan.decls.begin(), scan.decls.end());
+    dl_iterate_phdr(&ScanModuleData, &scan);
+    Drain(state);
+}
+
+void RuntimeLivenessFromStrongHandles(RuntimeLivenessState* state, bool (*skip)(RuntimeGCHandle handle, void* userData), void* userData)
+{
+    if (state == nullptr)
+        return;
+    std::vector<std::pair<RuntimeGCHandle, RuntimeObject*>> targets;
+    {
+        HandleTable& t = Handles();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        for (uint32_t index = 0; index < t.strongUsed; ++index)
+            if (void* target = t.strong[index / kChunk][index % kChunk])
+                targets.emplace_back(((index + 1) << 2) | kHandleStrong, static_cast<RuntimeObject*>(target));
+    }
+    // Outside the table's lock: the skip test and the pass may make handles.
+    for (const auto& [handle, target] : targets)
+        if (skip == nullptr || !skip(handle, userData))
+        {
+            const char* slot = reinterpret_cast<const char*>(&target);
+            ScanWords(state, slot, slot + sizeof(target));
+        }
     Drain(state);
 }
 

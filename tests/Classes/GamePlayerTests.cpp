@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -38,7 +39,9 @@ constexpr double kUnitsPerPixel = 1080.0 / kH;
 // stands from tick 876 until A starts its level at about tick 936.  The
 // level then runs 20 s from about tick 982: tick 2086 is 18.4 s into it,
 // where the game camera's plain follow places the rider.
-constexpr int kBootTick = 100, kTitleTick = 740, kCarouselTick = 900, kLevelTick = 2086, kFrames = 2200;
+// Tick 1440 is about 7.6 s into the level, where a judged prompt high on
+// the screen has just raised its "OK".
+constexpr int kBootTick = 100, kTitleTick = 740, kCarouselTick = 900, kJudgedTick = 1440, kLevelTick = 2086, kFrames = 2200;
 constexpr double kRiderLevelTime = 18.4;
 
 struct Rgb
@@ -84,7 +87,7 @@ const zeruz_test::SharedRun& GameRun()
         "Game",
         "--frames " + std::to_string(kFrames) + " --trace-time --events {run}/demo-level.events --screenshot-at " + std::to_string(kBootTick) +
             ":{run}/boot.png --screenshot-at " + std::to_string(kTitleTick) + ":{run}/title.png --screenshot-at " + std::to_string(kCarouselTick) +
-            ":{run}/carousel.png --screenshot-at " + std::to_string(kLevelTick) + ":{run}/level.png --audio-wav {run}/game.wav" +
+            ":{run}/carousel.png --screenshot-at " + std::to_string(kJudgedTick) + ":{run}/judged.png --screenshot-at " + std::to_string(kLevelTick) + ":{run}/level.png --audio-wav {run}/game.wav" +
             zeruz_test::kSharedSmallDeviceOption,
         {zeruz_test::SharedSmallDeviceInput(), {"demo-level.events", EventsFile()}});
     return run;
@@ -202,6 +205,41 @@ TEST(PlayerBinary, TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore)
             if (const uint8_t* p = level.At(x, y); p[0] > 240 && p[1] > 240 && p[2] > 240)
                 ++white;
     EXPECT_GT(white, 10) << "the HUD's score";
+}
+
+// Tick 1440: the "OK" of a prompt judged high on the screen, placed so that
+// its whole rise stays on the screen, is there whole: in the middle
+// columns (pixels 110 to 210) of the upper quarter, below the black bar the
+// level keeps over the top rows, a band of grey-white ink at least half a
+// glyph cell high (the HUD's glyph cell is 56 font pixels at the UI scale
+// of 180 / 1080: 9.3 pixels), with a row of the scene between it and the
+// bar.  Placed at the prompt's point, the word had risen off the screen.
+TEST(PlayerBinary, TheGamesJudgementWordNearTheTopStaysWholeOnTheScreen)
+{
+    const zeruz_test::Png judged = Shot("judged.png");
+    ASSERT_TRUE(judged.read);
+    int barEnd = -1;
+    for (int y = 0; y < kH / 4; ++y)
+    {
+        bool black = true;
+        for (int x = 110; x < 210 && black; ++x)
+            black = judged.At(x, y)[0] < 8 && judged.At(x, y)[1] < 8 && judged.At(x, y)[2] < 8;
+        if (!black)
+            break;
+        barEnd = y;
+    }
+    int first = -1, last = -1;
+    for (int y = 0; y < kH / 4; ++y)
+        for (int x = 110; x < 210; ++x)
+            if (const uint8_t* p = judged.At(x, y); std::min({p[0], p[1], p[2]}) > 140 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 40)
+            {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+    const double cell = 56.0 * kH / 1080.0;
+    ASSERT_GE(first, 0) << "no word near the top";
+    EXPECT_GE(last - first + 1, static_cast<int>(std::ceil(cell * 0.5))) << "rows " << first << " to " << last;
+    EXPECT_GT(first, barEnd + 1) << "the word meets the bar, which ends at row " << barEnd;
 }
 
 // The level's end: the driver logs the score (the HUD's last count), raised

@@ -1,11 +1,11 @@
-// The game's pad road played in the desktop window on a real X server
-// (Xvfb): an events script's pad (an SDL virtual game controller in the
-// window) and the keyboard's pad (Z is A) each take bin/DemoFrontEnd from
-// its title menu through the first song set's page into its level, which
-// the level log shows as the flow entering state 7.  The mix goes to a WAV
-// file, stepped by the window's frames.  The game itself (bin/Game) starts
-// in the window with no sound device at all and is to reach its title menu
-// (that case is off while the title's texts are not drawn there).
+// The game (bin/Game, the player's default bundle) played in the desktop
+// window on a real X server (Xvfb): it starts with no sound device at all
+// and reaches its title menu; data/events/demo-level.events (its pad is an
+// SDL virtual game controller in the window) and the keyboard's pad (Z is
+// A) each take it from the boot through the title menu and the first song
+// set's page into its level, which the level log shows as the flow
+// entering state 7.  The mix goes to a WAV file, stepped by the window's
+// frames.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -147,7 +147,7 @@ pid_t SpawnPlayerInWindow(const zeruz_test::TempDir& dir, const XServer& x, cons
     return Spawn(argv, env, dir.File("out.txt"));
 }
 
-// The player in a window on DemoFrontEnd with EVENTS (none when empty);
+// The player in a window on bin/Game with EVENTS (none when empty);
 // while it runs, PRESS (when given) is called every half second with the
 // window.  Returns the log once the flow entered the level or the player
 // ended; the player is stopped either way.
@@ -155,7 +155,7 @@ std::string PlayInWindow(const zeruz_test::TempDir& dir, const XServer& x, const
                          const std::function<void(Display*, Window)>& press)
 {
     dir.Write("device.txt", "screen = 480x270\nscale = 1\n");
-    std::vector<std::string> args = {"--bundle", BinDir() + "DemoFrontEnd", "--device", dir.File("device.txt"), "--audio-wav", dir.File("out.wav"), "--frames", "20000"};
+    std::vector<std::string> args = {"--bundle", BinDir() + "Game", "--device", dir.File("device.txt"), "--audio-wav", dir.File("out.wav"), "--frames", "20000"};
     if (!events.empty())
         args.insert(args.end(), {"--events", events});
     const std::string out = dir.File("out.txt");
@@ -277,17 +277,15 @@ double LastFrameTime(const std::string& log)
 // bin/Game in the window with no sound device (SDL's audio driver "none":
 // the output falls back to its own real-time mixer) and no WAV file: the
 // boot's clip, the title's opening paced by its music channel, then the
-// title's menu.  The window is read back every quarter second; once it
-// shows the menu the player is asked to quit (SDL turns SIGTERM into a
-// quit), so the last frame it traced is at or after the capture: its game
-// time bounds when the menu was on the screen.
-// Off while the title's texts are not drawn in the window: when the boot
-// loads the front end over several frames (the window's loads are not
-// completed each frame as headless ones are), the glyphs' materials are
-// copied from the font's before it has its shader and texture, and the
-// glyphs get no meshes; the same check passes on bin/DemoFrontEnd, whose
-// front end is the first scene.
-TEST(WindowPlay, DISABLED_TheGameWithoutASoundDeviceReachesItsTitleMenuInTheWindow)
+// title's menu.  The window is read back every quarter second.  A frame is
+// traced when the main thread ends it, before the render thread presents
+// it, so the last frame traced once a capture shows the menu is at or
+// after the one on the screen: its game time bounds when the menu was
+// there, with none of the wait for the player to quit in it.  The window
+// host's game time follows the real clock (each frame's step capped at
+// the engine's longest step), so the boot's loading counts in it at its
+// real length: the case runs alone (RUN_SERIAL).
+TEST(WindowPlay, TheGameWithoutASoundDeviceReachesItsTitleMenuInTheWindow)
 {
     ASSERT_EQ(access("/usr/bin/Xvfb", X_OK), 0) << "Xvfb is installed by scripts/setup.sh (package xvfb)";
     zeruz_test::TempDir dir;
@@ -302,6 +300,7 @@ TEST(WindowPlay, DISABLED_TheGameWithoutASoundDeviceReachesItsTitleMenuInTheWind
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Window window = 0;
     Capture first, menu;
+    double menuTime = -1.0;
     int status = 0;
     bool ended = false;
     // A bound for a player that never gets there, not a measure of speed.
@@ -323,6 +322,7 @@ TEST(WindowPlay, DISABLED_TheGameWithoutASoundDeviceReachesItsTitleMenuInTheWind
             if (ShowsTitleMenu(c))
             {
                 menu = c;
+                menuTime = LastFrameTime(zeruz_test::ReadFile(out));
                 break;
             }
         }
@@ -338,28 +338,28 @@ TEST(WindowPlay, DISABLED_TheGameWithoutASoundDeviceReachesItsTitleMenuInTheWind
     ASSERT_FALSE(menu.pixels.empty()) << "the window never showed the title's menu\n" << log;
     EXPECT_FALSE(first == menu) << "the window showed the menu from its first capture on";
     EXPECT_FALSE(ShowsTitleMenu(first));
-    const double time = LastFrameTime(log);
-    EXPECT_GT(time, 0.0) << log;
-    EXPECT_LE(time, 15.0) << "the menu came later than 15 s of game time";
+    EXPECT_GT(menuTime, 0.0) << log;
+    EXPECT_LE(menuTime, 15.0) << "the menu came later than 15 s of game time";
     EXPECT_NE(log.find("running on emulated software output"), std::string::npos) << "the run had a sound device\n" << log;
 }
 
-TEST(WindowPlay, AnEventsScriptsPadPlaysTheRoadIntoTheLevelInTheWindow)
+TEST(WindowPlay, TheDemoLevelEventsPlayTheGameIntoItsLevelInTheWindow)
 {
     ASSERT_EQ(access("/usr/bin/Xvfb", X_OK), 0) << "Xvfb is installed by scripts/setup.sh (package xvfb)";
     zeruz_test::TempDir dir;
     XServer x;
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
     const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
-    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/frontend-road.events";
+    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/demo-level.events";
     const std::string log = PlayInWindow(dir, x, events, nullptr);
     EXPECT_NE(log.find("flow state 7 frame"), std::string::npos) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 }
 
-// Z, the keyboard pad's A, pressed every half second: it confirms the title
-// menu's first option and then starts the page's level.
-TEST(WindowPlay, TheKeyboardsPadPlaysTheRoadIntoTheLevelInTheWindow)
+// Z, the keyboard pad's A, pressed every half second from the boot on: once
+// the title's menu is up it confirms its first option, then starts the
+// page's level.
+TEST(WindowPlay, TheKeyboardsPadPlaysTheGameIntoItsLevelInTheWindow)
 {
     ASSERT_EQ(access("/usr/bin/Xvfb", X_OK), 0) << "Xvfb is installed by scripts/setup.sh (package xvfb)";
     zeruz_test::TempDir dir;

@@ -1,6 +1,7 @@
 // The HUD's animated words over pooled glyph rows of a real font: when a
 // bonus text raises its score event, when a word ends, the rank ramps and
 // the per-letter curves.
+#include <algorithm>
 #include <vector>
 
 #include "game/flow/GameSessionState.h"
@@ -55,9 +56,17 @@ protected:
         Game::Services::m_hSession = m_Session;
         g_ScoreCalls = &m_Calls;
         TextPopup::s_hStyles = nullptr;
+        // A phone's screen in landscape: the words are kept on it.
+        Ref<Game::ScreenMetrics> screen = Game::Services::GetScreenMetrics();
+        m_ScreenWidth = screen->GetScreenWidth();
+        m_ScreenHeight = screen->GetScreenHeight();
+        screen->SetScreenWidth(1334);
+        screen->SetScreenHeight(750);
     }
     void TearDown() override
     {
+        Game::Services::GetScreenMetrics()->SetScreenWidth(m_ScreenWidth);
+        Game::Services::GetScreenMetrics()->SetScreenHeight(m_ScreenHeight);
         g_ScoreCalls = nullptr;
         Game::Services::m_hSession = nullptr;
         TextPopup::s_hStyles = nullptr;
@@ -71,6 +80,7 @@ protected:
     Ref<ZE::GameObject> m_Root;
     Ref<HudTestSession> m_Session;
     std::vector<ScoreCall> m_Calls;
+    int32_t m_ScreenWidth = 0, m_ScreenHeight = 0;
 };
 
 TEST_F(HudTextTest, ABonusTextRaisesItsEventOnceWhenItsDelayHasPassed)
@@ -186,6 +196,95 @@ TEST_F(HudTextTest, LettersFollowTheirCurvesEachADelayAfterTheOneBefore)
     m_Session->m_bPaused = true;
     popup->Update(0.1f, 1.0f);
     EXPECT_EQ(nodes->get_Item(0)->m_hRenderer->get_sharedMaterial()->GetColor(colorId).a, 0.0f);
+}
+
+// The word's glyphs as drawn now: their meshes' boxes through every
+// transform up to the HUD root (at the origin, unscaled: pixels from the
+// screen's centre), as (min x, min y, max x, max y).
+ZE::Vector4 DrawnBox(Ref<TextPopup> popup)
+{
+    ZE::Vector4 box(1e9f, 1e9f, -1e9f, -1e9f);
+    Ref<Game::List<Ref<Game::SceneNode>>> nodes = popup->GetTextItem()->GetNodes();
+    for (int32_t i = 0; i < nodes->get_Count(); ++i)
+    {
+        Ref<Game::SceneNode> g = nodes->get_Item(i);
+        for (float cx : {g->m_boundsMin.x, g->m_boundsMax.x})
+            for (float cy : {g->m_boundsMin.y, g->m_boundsMax.y})
+            {
+                const ZE::Vector3 p = g->m_hTransform->TransformPoint(ZE::Vector3(cx, cy, 0.0f));
+                box.x = std::min(box.x, p.x), box.y = std::min(box.y, p.y);
+                box.z = std::max(box.z, p.x), box.w = std::max(box.w, p.y);
+            }
+    }
+    return box;
+}
+
+// A word shown near an edge is moved the least way that keeps it on the
+// screen through its whole run (its letters and the word rise and grow);
+// one shown clear of the edges stays where it was asked to be.
+TEST_F(HudTextTest, ABonusTextStaysOnTheScreenThroughItsWholeRun)
+{
+    Ref<HudTextStyle> style = rt::New<HudTextStyle>();
+    style->m_fLetterTime = 0.5f;
+    style->m_fLetterDelay = 0.05f;
+    style->m_hAlpha = Line(1.0f, 1.0f);
+    style->m_hScale = Line(0.5f, 1.25f);
+    style->m_hTranslate = Line(0.0f, 12.0f);
+    style->m_hParentScale = Line(1.0f, 1.5f);
+    style->m_hParentTranslate = Line(0.0f, 30.0f);
+    TextPopup::SetStyle(3, style);
+    Ref<Game::ScreenMetrics> screen = Game::Services::GetScreenMetrics();
+    screen->SetScreenWidth(320);
+    screen->SetScreenHeight(180);
+    screen->SetUiScale(0.5f);
+    Ref<TextPopup> popup = rt::New<TextPopup>(m_Root, S("Popup"), m_Pool);
+    struct Case
+    {
+        const char* name;
+        const char* word;
+        float x, y;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"clear of the edges", "OK", 10.0f, -20.0f, false},
+        {"at the top edge", "OK", 0.0f, 88.0f, true},
+        {"past the top edge", "PERFECT", 30.0f, 140.0f, true},
+        {"at the right edge", "PERFECT", 158.0f, 0.0f, true},
+        {"at the bottom left corner", "GOOD", -170.0f, -95.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        popup->Show(3, S(c.word), 0, -1, c.x, c.y, 0.0f);
+        const ZE::Vector3 placed = popup->m_hNode->m_localPosition;
+        if (!c.moves)
+        {
+            EXPECT_EQ(placed, ZE::Vector3(c.x, c.y, 8.0f));
+        }
+        // Through the whole run every glyph stays inside 320 x 180, and a
+        // moved word comes within a pixel of the edge it was pushed off.
+        float top = -1e9f, right = -1e9f, bottom = 1e9f, left = 1e9f;
+        for (int step = 0; step < 200 && popup->IsActive(); ++step)
+        {
+            popup->Update(1.0f / 120.0f, 1.0f);
+            if (!popup->IsActive())
+                break;
+            const ZE::Vector4 box = DrawnBox(popup);
+            left = std::min(left, box.x), bottom = std::min(bottom, box.y);
+            right = std::max(right, box.z), top = std::max(top, box.w);
+        }
+        EXPECT_GE(left, -160.0f - 1e-3f);
+        EXPECT_LE(right, 160.0f + 1e-3f);
+        EXPECT_GE(bottom, -90.0f - 1e-3f);
+        EXPECT_LE(top, 90.0f + 1e-3f);
+        if (c.y > 80.0f)
+            EXPECT_GT(top, 89.0f) << "moved down no further than needed";
+        if (c.x > 150.0f)
+            EXPECT_GT(right, 159.0f);
+        if (c.x < -150.0f)
+            EXPECT_LT(left, -159.0f);
+        popup->Hide();
+    }
 }
 
 TEST_F(HudTextTest, TheRankTextTakesItsRampByRankAndSlidesSideways)

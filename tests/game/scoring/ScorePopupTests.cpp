@@ -7,6 +7,8 @@
 #include "game/scoring/ScorePopup.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameUtil.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
@@ -32,9 +34,20 @@ protected:
         r->set_sharedMaterial(NewMaterial());
         m_Session = rt::New<Game::GameFlowController>();
         Game::Services::m_hSession = m_Session;
+        // A phone's screen in landscape: the numbers are kept on it.
+        Ref<Game::ScreenMetrics> screen = Game::Services::GetScreenMetrics();
+        m_ScreenWidth = screen->GetScreenWidth();
+        m_ScreenHeight = screen->GetScreenHeight();
+        m_UiScale = screen->GetUiScale();
+        screen->SetScreenWidth(1334);
+        screen->SetScreenHeight(750);
     }
     void TearDown() override
     {
+        Ref<Game::ScreenMetrics> screen = Game::Services::GetScreenMetrics();
+        screen->SetScreenWidth(m_ScreenWidth);
+        screen->SetScreenHeight(m_ScreenHeight);
+        screen->SetUiScale(m_UiScale);
         Game::Services::m_hSession = nullptr;
         ScorePopup::s_hStyles = nullptr;
         GlyphTest::TearDown();
@@ -48,6 +61,8 @@ protected:
     Ref<ZE::GameObject> m_Root;
     Ref<ZE::GameObject> m_Prefab;
     Ref<Game::GameFlowController> m_Session;
+    int32_t m_ScreenWidth = 0, m_ScreenHeight = 0;
+    float m_UiScale = 1.0f;
 };
 
 TEST_F(ScorePopupTest, ShowsUpToSixLowestDigitsCentredAsTheWholeNumber)
@@ -137,5 +152,100 @@ TEST_F(ScorePopupTest, TheFrameScalesMovesColoursAndEndsByTheStyle)
     EXPECT_FALSE(p->IsActive()) << "past its duration";
     EXPECT_EQ(p->GetKind(), 2);
     EXPECT_FALSE((*p->m_hDigits)[0]->m_hRenderer->get_enabled());
+}
+// The drawn box of the shown digits (left, bottom, right, top) in the HUD
+// root's units, each digit a unit quad through the digit's, the holder's
+// and the root's transforms.
+ZE::Vector4 DrawnBox(Ref<ScorePopup> p)
+{
+    const ZE::Vector3 root = p->m_hRoot->get_transform()->get_localPosition();
+    const float ui = p->m_hRoot->get_transform()->get_localScale().x;
+    Ref<ZE::Transform> holder = p->m_hHolder->get_transform();
+    const ZE::Vector3 at = holder->get_localPosition();
+    const float scale = holder->get_localScale().x;
+    const ZE::Quaternion turn = holder->get_localRotation();
+    ZE::Vector4 box(1e9f, 1e9f, -1e9f, -1e9f);
+    for (int32_t i = 0; i < p->m_iShown; ++i)
+    {
+        Ref<ZE::Transform> d = (*p->m_hDigits)[i]->m_hTransform;
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            const ZE::Vector3 local = d->get_localPosition() + ZE::Vector3((corner & 1 ? 0.5f : -0.5f) * d->get_localScale().x,
+                                                                           (corner & 2 ? 0.5f : -0.5f) * d->get_localScale().y, 0.0f);
+            const ZE::Vector3 q = root + ui * (at + turn * (scale * local));
+            box = ZE::Vector4(std::min(box.x, q.x), std::min(box.y, q.y), std::max(box.z, q.x), std::max(box.w, q.y));
+        }
+    }
+    return box;
+}
+
+// A rising, growing number on the smallest screen, 320 x 180 at UI scale
+// 0.5: its 32 x 48 pixel digits 25 apart rise 80 pixels and grow to 1.5
+// times over its run, so near an edge it is moved in just enough.
+TEST_F(ScorePopupTest, ANumberStaysOnTheScreenThroughItsWholeRun)
+{
+    Ref<Game::ScreenMetrics> screen = Game::Services::GetScreenMetrics();
+    screen->SetScreenWidth(320);
+    screen->SetScreenHeight(180);
+    screen->SetUiScale(0.5f);
+    Ref<ScorePopup> p = Make();
+    for (int32_t i = 0; i < ScorePopup::kDigits; ++i)
+    {
+        // The game's digit prefab is a unit quad about its centre.
+        (*p->m_hDigits)[i]->m_boundsMin = ZE::Vector3(-0.5f, -0.5f, 0.0f);
+        (*p->m_hDigits)[i]->m_boundsMax = ZE::Vector3(0.5f, 0.5f, 0.0f);
+    }
+    Ref<ScorePopupStyle> s = ScorePopup::Styles()->get_Item(2);
+    s->m_fDuration = 1.0f;
+    s->m_hScale = ZE::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.5f);
+    s->m_hTranslate = ZE::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 160.0f);
+    struct Case
+    {
+        const char* name;
+        int32_t value;
+        float x, y, angle;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"clear of the edges", 50, 0.0f, -40.0f, 0.0f, false},
+        {"rising past the top", 50, 10.0f, 40.0f, 0.0f, true},
+        {"spawned above the top", 250, -30.0f, 120.0f, 0.0f, true},
+        {"turned to the right edge", 50, 150.0f, 0.0f, -90.0f, true},
+        {"at the bottom left corner", 1000, -170.0f, -95.0f, 0.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        p->Spawn(c.value, 2, c.angle, -1, c.x, c.y);
+        const ZE::Vector3 placed = p->m_hRoot->get_transform()->get_localPosition();
+        if (!c.moves)
+        {
+            EXPECT_EQ(placed, ZE::Vector3(c.x, c.y, 8.0f));
+        }
+        ZE::Vector4 run(1e9f, 1e9f, -1e9f, -1e9f);
+        for (int step = 0; step < 200 && p->IsActive(); ++step)
+        {
+            p->Update(1.0f / 120.0f);
+            if (!p->IsActive())
+                break;
+            const ZE::Vector4 box = DrawnBox(p);
+            run = ZE::Vector4(std::min(run.x, box.x), std::min(run.y, box.y), std::max(run.z, box.z), std::max(run.w, box.w));
+        }
+        EXPECT_GE(run.x, -160.0f - 1e-3f);
+        EXPECT_GE(run.y, -90.0f - 1e-3f);
+        EXPECT_LE(run.z, 160.0f + 1e-3f);
+        EXPECT_LE(run.w, 90.0f + 1e-3f);
+        // Moved no further than needed: the run comes within a pixel of
+        // the edge it was pushed off.
+        if (c.y > 0.0f)
+            EXPECT_GT(run.w, 89.0f);
+        if (c.x > 100.0f)
+            EXPECT_GT(run.z, 159.0f);
+        if (c.x < -150.0f)
+        {
+            EXPECT_LT(run.x, -159.0f);
+            EXPECT_LT(run.y, -89.0f);
+        }
+    }
 }
 }  // namespace glyphtest

@@ -223,3 +223,173 @@ TEST_F(MaterialApi, SetPassAtThePassCountLogsAndFails)
     Z::Object::DestroyImmediate(material.Get());
 }
 }  // namespace
+
+// Run-time materials that only script code holds, through the unused-asset
+// clean-up a single scene load starts (walk the managed heap; non-persistent
+// objects are no roots).
+#include "Runtime/BatchDelete/BatchDelete.h"
+#include "Runtime/GameCode/UnloadUnusedAssets.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
+
+namespace unloadwalktest
+{
+namespace Z = ZeruzEngine;
+using rt::Ref;
+
+struct Holder : System::Object
+{
+    Ref<Z::Material> m_hMaterial;
+    static inline Ref<Z::Material> s_hListed;
+    static inline Ref<Holder> s_hHolder;
+    ZERUZ_CLASS(Holder, System::Object, "Game.dll", "Game", "UnloadWalkHolder")
+    {
+        b.Field("m_hMaterial", &Holder::m_hMaterial).StaticField("s_hListed", &s_hListed).StaticField("s_hHolder", &s_hHolder);
+    }
+};
+ZERUZ_REGISTER(Holder)
+
+// A static that no class table lists, as script code may keep.
+Ref<Z::Material> s_hUnlisted;
+
+// A behaviour that keeps a material in a field its class table leaves out.
+struct Keeper : Z::MonoBehaviour
+{
+    Ref<Z::Material> m_hKept;
+    ZERUZ_CLASS(Keeper, Z::MonoBehaviour, "Game.dll", "Game", "UnloadWalkKeeper") {}
+};
+ZERUZ_REGISTER(Keeper)
+
+enum class HeldBy
+{
+    ListedStatic,
+    UnlistedStatic,
+    FieldOfAnObjectAStaticHolds,
+    FieldOfAnObjectAHandleHolds,
+    FieldOfASceneBehaviour,
+    Nothing,
+};
+
+struct Held
+{
+    int32_t material = 0;
+    RuntimeGCHandle handle = 0;
+};
+
+// Made in a frame of its own so that no word of the caller's stack refers
+// to the material or its holder afterwards (the clean-up reads the stack as
+// the collector does).
+__attribute__((noinline)) Held MakeHeld(HeldBy by, Z::Shader* shader, MonoBehaviour* keeper)
+{
+    Ref<Z::Material> material = rt::New<Z::Material>(shader);
+    Held held;
+    held.material = material->GetInstanceID();
+    switch (by)
+    {
+        case HeldBy::ListedStatic: Holder::s_hListed = material; break;
+        case HeldBy::UnlistedStatic: s_hUnlisted = material; break;
+        case HeldBy::FieldOfAnObjectAStaticHolds:
+            Holder::s_hHolder = rt::New<Holder>();
+            Holder::s_hHolder->m_hMaterial = material;
+            break;
+        case HeldBy::FieldOfAnObjectAHandleHolds:
+        {
+            Holder* holder = rt::New<Holder>();
+            holder->m_hMaterial = material;
+            held.handle = RuntimeGCHandleNew(holder, false);
+            break;
+        }
+        case HeldBy::FieldOfASceneBehaviour:
+            static_cast<Keeper*>(static_cast<System::Object*>(keeper->GetInstance()))->m_hKept = material;
+            break;
+        case HeldBy::Nothing: break;
+    }
+    return held;
+}
+
+__attribute__((noinline)) void ScrubStack()
+{
+    volatile char scratch[64 * 1024];
+    for (size_t i = 0; i < sizeof(scratch); ++i)
+        scratch[i] = 0;
+}
+
+__attribute__((noinline)) void DropEveryHold(MonoBehaviour* keeper, Held& held)
+{
+    Holder::s_hListed = nullptr;
+    Holder::s_hHolder = nullptr;
+    s_hUnlisted = nullptr;
+    static_cast<Keeper*>(static_cast<System::Object*>(keeper->GetInstance()))->m_hKept = nullptr;
+    if (held.handle != 0)
+        RuntimeGCHandleFree(held.handle);
+    held.handle = 0;
+}
+
+bool Alive(int32_t id)
+{
+    return Object::IDToPointer(id) != nullptr;
+}
+
+TEST_F(MaterialApi, TheCleanUpKeepsRunTimeMaterialsScriptsHoldAndRemovesTheRest)
+{
+    // The clean-up deletes on the batch-delete thread, as the player's does.
+    const bool ownDeleteThread = !IsBatchDeleteThreadRunning();
+    if (ownDeleteThread)
+        CreateBatchDeleteThread();
+    // What was there before the case is exempt, so each run removes only
+    // what the case made.
+    std::vector<int32_t> before;
+    Object::FindInstanceIDsOfType(TypeOf<Object>(), before);
+    std::vector<int32_t> exempted;
+    for (int32_t id : before)
+        if (Object* o = Object::IDToPointer(id); o != nullptr && (o->GetHideFlags() & 32u) == 0)
+        {
+            o->SetHideFlags(o->GetHideFlags() | 32u);
+            exempted.push_back(id);
+        }
+    GameObject* scene = behaviourtest::MakeGameObject("Keeper");
+    MonoBehaviour* keeper = behaviourtest::AddScript(*scene, behaviourtest::ClassOf<Keeper>());
+    ASSERT_NE(keeper, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        HeldBy by;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a static its class lists", HeldBy::ListedStatic, true},
+        {"a static no class lists", HeldBy::UnlistedStatic, true},
+        {"the field of an object a static holds", HeldBy::FieldOfAnObjectAStaticHolds, true},
+        {"the field of an object only a handle holds", HeldBy::FieldOfAnObjectAHandleHolds, true},
+        {"a field of a behaviour in the scene", HeldBy::FieldOfASceneBehaviour, true},
+        {"nothing", HeldBy::Nothing, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Held held = MakeHeld(c.by, m_ManagedShader.Get(), keeper);
+        ScrubStack();
+        UnloadUnusedAssets(true, false);
+        EXPECT_EQ(Alive(held.material), c.kept);
+        EXPECT_TRUE(Alive(m_Shader->GetInstanceID()));
+        // Once the script lets go, the next clean-up removes it.
+        DropEveryHold(keeper, held);
+        ScrubStack();
+        UnloadUnusedAssets(true, false);
+        EXPECT_FALSE(Alive(held.material)) << "let go";
+    }
+    // Without the walk a run-time material only a script holds goes.
+    Held held = MakeHeld(HeldBy::ListedStatic, m_ManagedShader.Get(), keeper);
+    UnloadUnusedAssets(false, false);
+    EXPECT_FALSE(Alive(held.material));
+    EXPECT_TRUE(Holder::s_hListed == nullptr) << "its wrapper reads as null";
+    DropEveryHold(keeper, held);
+
+    behaviourtest::ResetWorld();
+    for (int32_t id : exempted)
+        if (Object* o = Object::IDToPointer(id))
+            o->SetHideFlags(o->GetHideFlags() & ~32u);
+    if (ownDeleteThread)
+        ShutdownBatchDeleteThread();
+}
+}  // namespace unloadwalktest
