@@ -5,6 +5,7 @@
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/DeferredPlatformEvents.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -13,6 +14,7 @@
 #include "Runtime/BaseClasses/MessageBroadcast.h"
 #include "Runtime/GfxDevice/FrameTimeSummary.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/ConsoleRefusal.h"
@@ -20,6 +22,7 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/EngineUtilities/EngineUtilities.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -47,6 +50,10 @@
 #include <strings.h>
 #include <vector>
 #include <sys/stat.h>
+
+// Runtime/Graphics/QualitySettings.h declares it; that header and
+// GameManagers.h cannot meet in one unit (both declare the settings class).
+void ApplyCurrentQualityLevel();
 
 namespace
 {
@@ -249,7 +256,20 @@ void InstallEngineHooks()
     };
     hooks.resetInput = &ResetInput;
     hooks.syncPreferences = &PlayerPrefs::Sync;
+    hooks.keyboardLostFocus = &KeyboardLostFocus;
+    hooks.postLevelLoadSteps = &AfterSceneLoadedHousekeeping;
     SetPlayerShellHooks(hooks);
+    SceneLoadHousekeepingHooks housekeeping;
+    housekeeping.releaseTemporaryRenderBuffers = [] {
+        if (RenderBufferManager* buffers = PeekRenderBufferManager())
+            buffers->GarbageCollect(0);
+    };
+    housekeeping.runDelayedCalls = [](int mode) {
+        if (DelayedCallManager* calls = DelayedCallManager::Instance())
+            calls->Update(mode);
+    };
+    housekeeping.reapplyQualityLevel = &ApplyCurrentQualityLevel;
+    SetSceneLoadHousekeepingHooks(housekeeping);
     SetTimeManagerClock(&ApplicationClockNow);
     // Display rectangles of the secondary displays come from the display
     // table.

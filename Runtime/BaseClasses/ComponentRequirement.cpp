@@ -18,13 +18,14 @@ bool s_Built = false;
 
 // The core classes are named: most of them belong to units that register
 // later (or not at all in this build), and a pair with a class that is not
-// registered has no effect.
+// registered has no effect.  A null name is a class this program does not
+// have; the list keeps its place so that it has its full 18 pairs.
 struct NamedPair
 {
     const char* dependent;
     const char* required;
 };
-const NamedPair kCoreRequirements[] = {
+const NamedPair kCoreRequirements[kCoreRequirementPairCount] = {
     {"Camera", "Transform"},
     {"GUILayer", "Camera"},
     {"Renderer", "Transform"},
@@ -33,7 +34,19 @@ const NamedPair kCoreRequirements[] = {
     {"MeshFilter", "Transform"},
     {"SkinnedMeshRenderer", "Transform"},
     {"MeshRenderer", "Transform"},
+    {nullptr, "Transform"}, {nullptr, "Transform"}, {nullptr, "Transform"}, {nullptr, "Transform"},
+    {nullptr, "Transform"}, {nullptr, "Transform"}, {nullptr, "Transform"}, {nullptr, "Transform"},
+    {nullptr, "Transform"}, {nullptr, "Camera"},
 };
+const RuntimeTypeRecord s_Unregistered{};
+ComponentRequirementPair s_CorePairs[kCoreRequirementPairCount];
+ComponentRequirementList s_CoreList;
+
+const RuntimeTypeRecord* ResolveNamed(const char* name)
+{
+    const RuntimeTypeRecord* t = name != nullptr && GetRuntimeTypeRegistry() != nullptr ? FindTypeByName(name, 0) : nullptr;
+    return t != nullptr ? t : &s_Unregistered;
+}
 const NamedPair kConflicts[] = {
     {"MeshFilter", "TextMesh"},
     {"TextMesh", "MeshFilter"},
@@ -75,11 +88,15 @@ void Build()
     s_Tables->required.clear();
     s_Tables->conflicts.clear();
     s_Tables->multiple.clear();
-    for (const NamedPair& p : kCoreRequirements)
-        AddToDerived(s_Tables->required, FindTypeByName(p.dependent, 0), FindTypeByName(p.required, 0));
+    const ComponentRequirementList& core = GetCoreRequirementList();
+    for (size_t i = 0; i < core.count; ++i)
+        AddToDerived(s_Tables->required, core.pairs[i].dependent, core.pairs[i].required);
+    // The core module hands the registry this same list as its record; it
+    // was entered above.
     for (const ComponentRequirementList& list : RuntimeModuleRegistry::Get().requirementLists)
-        for (size_t i = 0; i < list.count; ++i)
-            AddToDerived(s_Tables->required, list.pairs[i].dependent, list.pairs[i].required);
+        if (list.pairs != core.pairs)
+            for (size_t i = 0; i < list.count; ++i)
+                AddToDerived(s_Tables->required, list.pairs[i].dependent, list.pairs[i].required);
     for (const NamedPair& p : kConflicts)
         AddToDerived(s_Tables->conflicts, FindTypeByName(p.dependent, 0), FindTypeByName(p.required, 0));
     for (const char* name : kMultipleInstanceClasses)
@@ -92,6 +109,19 @@ void EnsureBuilt()
     if (!s_Built)
         Build();
 }
+}
+
+const RuntimeTypeRecord* GetUnregisteredTypeRecord()
+{
+    return &s_Unregistered;
+}
+
+const ComponentRequirementList& GetCoreRequirementList()
+{
+    for (size_t i = 0; i < kCoreRequirementPairCount; ++i)
+        s_CorePairs[i] = ComponentRequirementPair{ResolveNamed(kCoreRequirements[i].dependent), ResolveNamed(kCoreRequirements[i].required)};
+    s_CoreList = ComponentRequirementList{s_CorePairs, kCoreRequirementPairCount};
+    return s_CoreList;
 }
 
 ZERUZ_STATIC_INITIALIZER(s_RequirementTables, CreateTables, DestroyTables, 0, nullptr);

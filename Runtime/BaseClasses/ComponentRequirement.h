@@ -47,6 +47,15 @@ private:
 
 typedef std::vector<const RuntimeTypeRecord*> ComponentTypeList;
 
+// Classes this program does not have are listed by a record in the
+// unregistered state ("[UNREGISTERED]"), which the tables skip.
+const RuntimeTypeRecord* GetUnregisteredTypeRecord();
+// The core's own requirement pairs (18, the unregistered ones included),
+// resolved against the type registry on every call.  The core module's
+// registry record is this list, so the tables enter it once.
+enum : size_t { kCoreRequirementPairCount = 18 };
+const ComponentRequirementList& GetCoreRequirementList();
+
 const ComponentTypeList& FindRequiredComponents(const RuntimeTypeRecord* type);
 const ComponentTypeList& FindConflictingComponents(const RuntimeTypeRecord* type);
 bool AllowsMultipleComponents(const RuntimeTypeRecord* type);

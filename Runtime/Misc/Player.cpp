@@ -236,9 +236,29 @@ void DidFinishLoadingLevel()
         time->OnSceneLoaded();
     ApplyCurrentQualityLevel();
 }
+// The shell's parts of a scene load: its keyboard, its touches and the
+// after-load steps it links.
+void SceneLoadKeyboardLostFocus()
+{
+    if (GetPlayerShellHooks().keyboardLostFocus != nullptr)
+        GetPlayerShellHooks().keyboardLostFocus();
+}
+void SceneLoadResetTouchInput()
+{
+    if (GetPlayerShellHooks().resetInput != nullptr)
+        GetPlayerShellHooks().resetInput();
+}
+void ScenePostLevelLoadSteps()
+{
+    if (GetPlayerShellHooks().postLevelLoadSteps != nullptr)
+        GetPlayerShellHooks().postLevelLoadSteps();
+}
 const SceneLoadModuleHooks g_SceneLoadHooks = [] {
     SceneLoadModuleHooks hooks;
     hooks.didFinishLoadingLevel = &DidFinishLoadingLevel;
+    hooks.textInputLostFocus = &SceneLoadKeyboardLostFocus;
+    hooks.resetTouchInput = &SceneLoadResetTouchInput;
+    hooks.postLevelLoadSteps = &ScenePostLevelLoadSteps;
     return hooks;
 }();
 

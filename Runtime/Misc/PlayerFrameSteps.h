@@ -19,6 +19,10 @@ struct PlayerShellHooks
     void (*setAudioPaused)(bool paused) = nullptr;
     // Writes the preferences store to storage (at shutdown).
     void (*syncPreferences)() = nullptr;
+    // A Single scene load takes text input's focus away first.
+    void (*keyboardLostFocus)() = nullptr;
+    // The engine's after-load steps of a Single or FirstScene load.
+    void (*postLevelLoadSteps)() = nullptr;
 };
 constexpr unsigned kScreenPausedBit = 1;
 constexpr unsigned kScreenUnfocusedBit = 4;

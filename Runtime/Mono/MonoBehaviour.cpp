@@ -922,9 +922,23 @@ const AwakeScriptingHooks kAwakeHooks = [] {
     return hooks;
 }();
 
+// The layout report names the script a behaviour's data was written for.
+core::string ScriptNameOfBehaviour(const Object* object)
+{
+    if (object == nullptr || !object->Is<MonoBehaviour>())
+        return core::string();
+    const int32_t scriptID = const_cast<MonoBehaviour*>(static_cast<const MonoBehaviour*>(object))->GetManagedReference().GetScriptInstanceID();
+    if (scriptID == 0)
+        return core::string();
+    ObjectRegistryLock lock;
+    Object* script = Object::IDToPointer(scriptID, true);
+    return script != nullptr && script->Is<MonoScript>() ? static_cast<MonoScript*>(script)->GetScriptFullClassName() : core::string();
+}
+
 void InitializeMonoBehaviourClass()
 {
     SetAwakeScriptingHooks(&kAwakeHooks);
+    SetScriptNameOfHostedObject(&ScriptNameOfBehaviour);
     MessageHandler::Get().SetScriptDispatch(TypeOf<MonoBehaviour>(), &MonoBehaviour::HandleNativeMessage, &MonoBehaviour::CanHandleNativeMessage);
     // Older data is read under today's field names.
     RegisterSerializedFieldRename("GUISkin", "customStyles", "m_CustomStyles");
@@ -935,6 +949,7 @@ void InitializeMonoBehaviourClass()
 void CleanupMonoBehaviourClass()
 {
     SetAwakeScriptingHooks(nullptr);
+    SetScriptNameOfHostedObject(nullptr);
     DestroyTypeOrderTable();
 }
 

@@ -265,6 +265,8 @@ void LoadSceneOperation::IntegrateMainThread()
         if (s_ModuleHooks != nullptr && s_ModuleHooks->resetTouchInput != nullptr)
             s_ModuleHooks->resetTouchInput();
         AwakeScene();
+        if (s_ModuleHooks != nullptr && s_ModuleHooks->postLevelLoadSteps != nullptr)
+            s_ModuleHooks->postLevelLoadSteps();
         events.loadingBusy.Invoke(true);
         if (m_Mode == kSceneLoadSingle)
         {

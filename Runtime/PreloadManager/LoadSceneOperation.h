@@ -77,5 +77,8 @@ struct SceneLoadModuleHooks
     void (*textInputLostFocus)() = nullptr;
     void (*resetTouchInput)() = nullptr;
     void (*audioWorldReplaced)() = nullptr;
+    // The engine's after-load steps of a Single or FirstScene load, once the
+    // scene's objects are awake.
+    void (*postLevelLoadSteps)() = nullptr;
 };
 void SetSceneLoadModuleHooks(const SceneLoadModuleHooks* hooks);

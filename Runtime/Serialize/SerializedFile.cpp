@@ -116,7 +116,13 @@ RuntimeTypeRecord s_ClassIDAliasListAttribute;
 RuntimeTypeRecord s_ClassIDAliasAttribute;
 RuntimeTypeRecord s_ManagedHostAttribute;
 std::unordered_map<int32_t, int32_t>* s_RemapTable = nullptr;
+ScriptNameOfHostedObject s_ScriptNameOfHostedObject = nullptr;
 } // namespace
+
+void SetScriptNameOfHostedObject(ScriptNameOfHostedObject function)
+{
+    s_ScriptNameOfHostedObject = function;
+}
 
 const RuntimeTypeRecord* GetClassIDAliasListAttributeType() { return &s_ClassIDAliasListAttribute; }
 const RuntimeTypeRecord* GetClassIDAliasAttributeType() { return &s_ClassIDAliasAttribute; }
@@ -751,8 +757,13 @@ void ReportLayoutMismatch(const RuntimeTypeRecord* type, int expected, int read,
     if (type == nullptr)
         message = Format("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)", read, expected);
     else if (HasManagedHostAttribute(type))
+    {
+        // Name the script when its object is there to ask.
+        core::string script = object != nullptr && s_ScriptNameOfHostedObject != nullptr ? s_ScriptNameOfHostedObject(object) : core::string();
+        const core::string which = script.empty() ? core::string("script unknown or not yet loaded") : Format("probably %s?", script.c_str());
         message = Format("A scripted object (%s) has a different serialization layout when loading. (Read %d bytes but expected %d bytes)\nDid you #ifdef ZERUZ_EDITOR a section of your serialized properties in any of your scripts?",
-            "script unknown or not yet loaded", read, expected);
+            which.c_str(), read, expected);
+    }
     else if (type->factory != nullptr)
         message = Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)", type->className, read, expected);
     else

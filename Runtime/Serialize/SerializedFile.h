@@ -190,6 +190,12 @@ const RuntimeTypeRecord* GetClassIDAliasAttributeType();
 const RuntimeTypeRecord* GetManagedHostAttributeType();
 bool HasManagedHostAttribute(const RuntimeTypeRecord* type);
 
+// The full class name of a script-backed object's script for the layout
+// report (namespace, ".", class, or the class alone), empty when the script
+// object cannot be found.  Set by the scripting host; null without one.
+typedef core::string (*ScriptNameOfHostedObject)(const Object* object);
+void SetScriptNameOfHostedObject(ScriptNameOfHostedObject function);
+
 // After an object's read consumed a different byte count than stored.  With
 // a file path the message also names the file and the object's path ID.
 void ReportLayoutMismatch(const RuntimeTypeRecord* type, int expected, int read, const Object* object, const char* filePath = nullptr,

@@ -14,6 +14,8 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Misc/PlayerFrameSteps.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "platform/app/Foundation.h"
 #include "platform/app/Screen.h"
@@ -263,6 +265,34 @@ TEST(StartupSettings, AssetCatalogPathsAreServedByTheirOwnHandler)
             FileSystemHandler* local = GetFileSystem()->FindHandler("Data/globalgamemanagers");
             const bool mounted = catalog != nullptr && std::string(catalog->GetName()) == "AssetCatalog";
             exit(mounted && local != catalog ? 12 : 13);
+        },
+        testing::ExitedWithCode(12), "");
+}
+
+namespace
+{
+bool g_SceneActivated = false;
+void NoteSceneActivated()
+{
+    g_SceneActivated = true;
+}
+}  // namespace
+
+TEST(StartupSettings, TheShellInstallsTheAfterLoadStepsOfSceneLoads)
+{
+    zeruz_test::TempDir dir;
+    const std::string bundle = MakeBundle(dir, true);
+    ZERUZ_EXPECT_EXIT(
+        {
+            EngineInitWithoutGraphics(bundle.c_str());
+            // A Single load reaches these through the player's scene-load
+            // steps; the after-load steps begin with the scene-activated
+            // event.
+            const PlayerShellHooks& hooks = GetPlayerShellHooks();
+            GetEngineCallbackRegistry().sceneActivated.Register(&NoteSceneActivated);
+            if (hooks.postLevelLoadSteps != nullptr)
+                hooks.postLevelLoadSteps();
+            exit(g_SceneActivated && hooks.keyboardLostFocus != nullptr && hooks.resetInput != nullptr ? 12 : 13);
         },
         testing::ExitedWithCode(12), "");
 }

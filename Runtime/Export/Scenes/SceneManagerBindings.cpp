@@ -3,6 +3,7 @@
 // engine's scene events to the managed handlers.
 #include <string>
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Export/Scenes/AsyncOperationBindings.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -98,6 +99,13 @@ ScriptingObjectPtr SceneManager_UnloadSceneNameIndexInternal(ScriptingStringPtr 
 {
     *outSuccess = 0;
     return BindingCall([&](ScriptingExceptionPtr* exception) -> ScriptingObjectPtr {
+        // Physics callbacks run with the no-immediate-destroy guard: a scene
+        // cannot go away under them.
+        if (immediately != 0 && (GetObjectCallbackGuardFlags() & kGuardNoImmediateDestroy) != 0)
+        {
+            *exception = CreateInvalidOperationException("Scene cannot be unloaded synchronous during physics callbacks, use UnloadSceneAsync(...)");
+            return nullptr;
+        }
         ScriptingStringArgument name(sceneName);
         RuntimeSceneManager& scenes = GetSceneManager();
         RuntimeScene* scene = scenes.FindSceneToUnload(name.ToCoreString().c_str(), sceneBuildIndex);

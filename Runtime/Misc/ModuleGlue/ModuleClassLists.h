@@ -18,14 +18,10 @@ struct ModuleClassList
     size_t count;
 };
 
-enum : size_t { kEngineModuleClassCount = 18, kParticleSystemModuleClassCount = 6 };
+enum : size_t { kParticleSystemModuleClassCount = 6 };
 
-// Classes of this program that are not registered are listed by a record in
-// the unregistered state ("[UNREGISTERED]").
-const RuntimeTypeRecord* GetUnregisteredTypeRecord();
-
-// Each sets the list's pointer and count on every call and returns it.
-ModuleClassList& GetEngineModuleClassList();
+// Sets the list's pointer and count on every call and returns it.  (The
+// core module's record is the core requirement list itself.)
 ModuleClassList& GetParticleSystemModuleClassList();
 // The particle system's binding unit fills its module's list before the
 // module is registered; an index outside the list is ignored.

@@ -55,7 +55,6 @@ NamedRecord<14> s_Physics;
 NamedRecord<3> s_TextRendering;
 NamedRecord<1> s_UI;
 NamedRecord<1> s_Video;
-ComponentRequirementPair s_CorePairs[kEngineModuleClassCount];
 ComponentRequirementPair s_ParticlePairs[kParticleSystemModuleClassCount];
 ComponentRequirementPair s_AnimationPairs[kAnimationModuleClassCount];
 ComponentRequirementList s_Records[kRuntimeModuleCount];
@@ -120,7 +119,10 @@ ComponentRequirementList& GetRuntimeModuleRecord(RuntimeModuleIndex module)
     switch (module)
     {
         case kModuleCore:
-            return FromClassList(module, GetEngineModuleClassList(), s_CorePairs);
+            // The core's own list: the requirement tables recognise it and
+            // enter it once.
+            s_Records[module] = GetCoreRequirementList();
+            return s_Records[module];
         case kModuleParticleSystem:
             return FromClassList(module, GetParticleSystemModuleClassList(), s_ParticlePairs);
         case kModuleAnimation:

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/SmallServices/CursorState.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 
@@ -28,6 +29,33 @@ void TypeInit()
     };
     for (const auto& rename : kRenames)
         RegisterSerializedFieldRename("PlayerSettings", rename[0], rename[1]);
+}
+
+// Set once the type's post-init callback ran: that is the graphics phase of
+// start-up, after the device was made.
+bool s_PlayerSettingsGraphicsPhase = false;
+
+// The cursor texture may have to be loaded; without one the cursor state is
+// only created.
+void ApplyPlayerSettingsCursor(const PlayerSettings& settings)
+{
+    const Object* texture = InstanceIDToObject(settings.defaultCursor.m_InstanceID);
+    if (texture == nullptr)
+        GetCursorState();
+    SetDefaultCursor(texture, settings.cursorHotspot.x, settings.cursorHotspot.y);
+}
+
+// The settings load before graphics exist, so the cursor is applied here.
+void PlayerSettingsPostInit()
+{
+    s_PlayerSettingsGraphicsPhase = true;
+    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
+        ApplyPlayerSettingsCursor(*settings);
+}
+
+void PlayerSettingsCleanup()
+{
+    s_PlayerSettingsGraphicsPhase = false;
 }
 }
 
@@ -224,8 +252,10 @@ void PlayerSettings::CheckConsistency()
 void PlayerSettings::AwakeFromLoad(int awakeMode)
 {
     GlobalGameManager::AwakeFromLoad(awakeMode);
+    if ((awakeMode == 1 || awakeMode == 2) && s_PlayerSettingsGraphicsPhase)
+        ApplyPlayerSettingsCursor(*this);
     // The stack-trace level of each log type, unless the command line forced
-    // one; the cursor is applied by its system from defaultCursor.
+    // one.
     for (int logType = 0; logType < kLogTypeCount; ++logType)
         SetStackTraceTypeDefault(logType, GetStackTraceType(logType));
 }
@@ -443,7 +473,7 @@ int GetActiveColorSpace()
 void RegisterPlayerSettingsClass()
 {
     RegisterObjectClass(&PlayerSettings::s_TypeRecord, {"PlayerSettings", "", 129, TypeOf<GlobalGameManager>(), false, false},
-        &ProduceObjectOfClass<PlayerSettings>, sizeof(PlayerSettings), "Core", &TypeInit);
+        &ProduceObjectOfClass<PlayerSettings>, sizeof(PlayerSettings), "Core", &TypeInit, &PlayerSettingsPostInit, &PlayerSettingsCleanup);
 }
 
 bool IsLoadedSplashScreenEnabled(bool defaultValue)

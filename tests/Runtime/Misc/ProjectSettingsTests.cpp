@@ -3,11 +3,15 @@
 // scene lookups.
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/Misc/SmallServices/CursorState.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
@@ -103,6 +107,55 @@ TEST(PlayerSettingsTest, ConsistencyClampsAndAutorotation)
     EXPECT_FALSE(s->GetAutorotationAllowed(4));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], "orientation out of range");
+    DestroySingleObject(s);
+}
+
+TEST(PlayerSettingsTest, TheDefaultCursorIsAppliedInTheGraphicsPhaseAndOnLaterAwakes)
+{
+    PlayerSettings* s = Make<PlayerSettings>();
+    // Any object serves as the cursor image here: the state keeps its ID.
+    TagManager* image = Make<TagManager>();
+    s->defaultCursor.m_InstanceID = image->GetInstanceID();
+    s->cursorHotspot.x = 3.5f;
+    s->cursorHotspot.y = 7.25f;
+    const auto expectCursor = [&](bool applied, const char* when) {
+        const CursorState& state = GetCursorState();
+        EXPECT_EQ(state.defaultCursor.textureInstanceID, applied ? image->GetInstanceID() : 0) << when;
+        EXPECT_EQ(state.currentCursor.textureInstanceID, applied ? image->GetInstanceID() : 0) << when;
+        EXPECT_EQ(state.defaultCursor.hotspotX, applied ? 3.5f : 0.0f) << when;
+        EXPECT_EQ(state.defaultCursor.hotspotY, applied ? 7.25f : 0.0f) << when;
+        EXPECT_EQ(state.changed, applied) << when;
+    };
+    const auto clearCursor = [] { GetCursorState() = CursorState(); };
+
+    // Start-up: the settings load before graphics; the type's post-init
+    // callback of the graphics phase applies the cursor.
+    clearCursor();
+    Object* previous = GetManagerPtrFromContext(kPlayerSettings);
+    SetManagerPtrInContext(kPlayerSettings, s);
+    GetRuntimeTypeRegistry()->RunPostInitCallbacks();
+    SetManagerPtrInContext(kPlayerSettings, previous);
+    expectCursor(true, "post-init with settings");
+
+    // Awakes once graphics exist: modes 1 and 2 apply it, others do not.
+    const struct
+    {
+        int mode;
+        bool applied;
+    } awakes[] = {{0, false}, {1, true}, {2, true}, {3, false}, {8, false}};
+    for (const auto& a : awakes)
+    {
+        clearCursor();
+        s->AwakeFromLoad(a.mode);
+        expectCursor(a.applied, ("awake mode " + std::to_string(a.mode)).c_str());
+    }
+
+    // Without a cursor texture nothing changes.
+    s->defaultCursor.m_InstanceID = 0;
+    clearCursor();
+    s->AwakeFromLoad(1);
+    expectCursor(false, "no texture");
+    DestroySingleObject(image);
     DestroySingleObject(s);
 }
 

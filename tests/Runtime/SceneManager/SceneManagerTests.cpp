@@ -72,6 +72,16 @@ void ManagedActive(int previous, int now)
 }
 const SceneManagedCallbacks s_Managed{&ManagedLoaded, &ManagedUnloaded, &ManagedActive};
 
+// The other subsystems' steps of a scene load, as they are reached.
+const SceneLoadModuleHooks s_LoadSteps = [] {
+    SceneLoadModuleHooks hooks;
+    hooks.textInputLostFocus = [] { Events().push_back("keyboard"); };
+    hooks.resetTouchInput = [] { Events().push_back("touches"); };
+    hooks.postLevelLoadSteps = [] { Events().push_back("after-load"); };
+    hooks.didFinishLoadingLevel = [] { Events().push_back("finished"); };
+    return hooks;
+}();
+
 bool IsDoneOp(void* op)
 {
     return static_cast<AsyncOperation*>(op)->IsDone();
@@ -86,9 +96,11 @@ protected:
         Build(LevelDescription("level0", "Alpha") + LevelDescription("level1", "Beta") + LevelDescription("level2", "Gamma"));
         SetBuildScenes({"Alpha", "Beta", "Gamma"});
         SetSceneManagedCallbacks(&s_Managed);
+        SetSceneLoadModuleHooks(&s_LoadSteps);
     }
     void TearDown() override
     {
+        SetSceneLoadModuleHooks(nullptr);
         SetSceneManagedCallbacks(nullptr);
         SceneFixture::TearDown();
     }
@@ -201,10 +213,11 @@ TEST_F(ScenesTest, LevelLoadedMessageAndCallbackOrder)
         std::vector<std::string> events;
     } cases[] = {
         {"single over single", 0, kSceneLoadSingle, 1, kSceneLoadSingle,
-            {"unloaded:Alpha", "Beta:awake3", "Beta:levelLoaded1", "active:none->Beta", "loaded:Beta:0"}},
+            {"keyboard", "unloaded:Alpha", "touches", "Beta:awake3", "after-load", "Beta:levelLoaded1", "finished", "active:none->Beta",
+             "loaded:Beta:0"}},
         {"additive beside single", 0, kSceneLoadSingle, 1, kSceneLoadAdditive, {"Beta:awake3", "loaded:Beta:1"}},
         {"first scene sends no level-loaded message", 0, kSceneLoadAdditive, 2, kSceneLoadFirstScene,
-            {"unloaded:Alpha", "Gamma:awake3", "active:none->Gamma", "loaded:Gamma:2"}},
+            {"unloaded:Alpha", "touches", "Gamma:awake3", "after-load", "finished", "active:none->Gamma", "loaded:Gamma:2"}},
     };
     for (const auto& c : cases)
     {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -289,6 +290,23 @@ void UnloadByUnknownIndex()
     bool unloaded = true;
     SceneManager::UnloadSceneNameIndexInternal(nullptr, 9, false, UnloadSceneOptions::None, &unloaded);
 }
+// As from a physics trigger or contact callback, which runs under the
+// no-immediate-destroy guard.
+void UnloadNowInsidePhysicsCallbacks()
+{
+    const uint32_t before = SetObjectCallbackGuardFlags(GetObjectCallbackGuardFlags() | kGuardNoImmediateDestroy);
+    bool unloaded = false;
+    try
+    {
+        SceneManager::UnloadSceneNameIndexInternal(Str("Alpha"), -1, true, UnloadSceneOptions::None, &unloaded);
+    }
+    catch (...)
+    {
+        SetObjectCallbackGuardFlags(before);
+        throw;
+    }
+    SetObjectCallbackGuardFlags(before);
+}
 
 TEST_F(SceneApi, InvalidScenesAreRefusedAsTheEngineSays)
 {
@@ -311,6 +329,9 @@ TEST_F(SceneApi, InvalidScenesAreRefusedAsTheEngineSays)
     };
     for (const Raise& r : invalid)
         EXPECT_EQ(MessageOf<System::ArgumentException>(r.call), r.message) << r.name;
+    EXPECT_EQ(MessageOf<System::InvalidOperationException>(&UnloadNowInsidePhysicsCallbacks),
+              "Scene cannot be unloaded synchronous during physics callbacks, use UnloadSceneAsync(...)");
+    EXPECT_EQ(SceneManager::get_sceneCount(), 1) << "the scene stays";
 
     struct Refused
     {

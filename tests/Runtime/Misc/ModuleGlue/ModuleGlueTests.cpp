@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Misc/ModuleGlue/ModuleClassLists.h"
 #include "Runtime/Misc/ModuleGlue/ParticleCurveConversion.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
@@ -190,17 +191,14 @@ TEST_F(ParticleCurves, ToScriptMakesNewCurvesOnEveryCallThatDoNotWriteBack)
 
 TEST(ModuleClassLists, ListsSetPointerAndCountAndNameUnregisteredClassesAsSuch)
 {
-    ModuleClassList& engine = GetEngineModuleClassList();
-    EXPECT_EQ(engine.count, 18u);
-    ASSERT_NE(engine.entries, nullptr);
-    // Without a type registry no class is registered.
-    for (size_t i = 0; i < engine.count; ++i)
+    // Without a type registry no class of the core list is registered.
+    const ComponentRequirementList& core = GetCoreRequirementList();
+    ASSERT_EQ(core.count, 18u);
+    for (size_t i = 0; i < core.count; ++i)
     {
-        EXPECT_EQ(engine.entries[i].klass, GetUnregisteredTypeRecord());
-        EXPECT_STREQ(engine.entries[i].base->className, "[UNREGISTERED]");
+        EXPECT_EQ(core.pairs[i].dependent, GetUnregisteredTypeRecord());
+        EXPECT_STREQ(core.pairs[i].required->className, "[UNREGISTERED]");
     }
-    engine.count = 0;
-    EXPECT_EQ(GetEngineModuleClassList().count, 18u);
 
     static RuntimeTypeRecord system, renderer;
     SetParticleSystemModuleClass(2, &system, &renderer);

@@ -31,6 +31,9 @@ MODTEST_COMPONENT(TextMesh)
 MODTEST_COMPONENT(MeshRenderer)
 MODTEST_COMPONENT(VideoPlayer)
 MODTEST_COMPONENT(Rigidbody)
+MODTEST_COMPONENT(Camera)
+MODTEST_COMPONENT(GUILayer)
+MODTEST_COMPONENT(Light)
 
 template<class T>
 void Register(const char* name, int id, const RuntimeTypeRecord* base, bool isAbstract = false)
@@ -55,6 +58,9 @@ public:
         Register<MeshRenderer>("MeshRenderer", 23, component);
         Register<VideoPlayer>("VideoPlayer", 328, component);
         Register<Rigidbody>("Rigidbody", 54, component);
+        Register<Camera>("Camera", 20, component);
+        Register<GUILayer>("GUILayer", 92, component);
+        Register<Light>("Light", 108, component);
         InitializeObjectModel();
     }
     void TearDown() override
@@ -122,6 +128,12 @@ TEST(RuntimeModuleList, RequirementTablesFollowTheModuleRecords)
         {TypeOf<VideoPlayer>(), {transform}},
         {TypeOf<Rigidbody>(), {transform}},
         {TypeOf<AudioBehaviour>(), {}},
+        // The core module's record is the core list, entered once: each
+        // pair counts once, and the Light pair is listed twice in it.
+        {TypeOf<Camera>(), {transform}},
+        {TypeOf<GUILayer>(), {TypeOf<Camera>()}},
+        {TypeOf<Light>(), {transform, transform}},
+        {TypeOf<MeshRenderer>(), {transform}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindRequiredComponents(c.type), c.required) << c.type->className;

@@ -611,6 +611,8 @@ TEST_F(ScriptSceneTest, AFieldTableThatNoLongerMatchesIsCaughtByTheByteCount)
         ASSERT_EQ(std::sscanf(e.message.c_str() + at + fragment.size(), "%d bytes but expected %d bytes", &read, &expected), 2) << e.message;
         EXPECT_LT(read, expected) << "the lighter class reads fewer bytes than were stored";
         EXPECT_NE(e.message.find("level0"), std::string::npos) << "the message names the file";
+        // The script is loaded, so the message names it with its namespace.
+        EXPECT_EQ(e.message.find("A scripted object (probably SceneTest.LoadoutLite?) has a different"), 0u) << e.message;
     }
     EXPECT_EQ(found, 1u);
 }
