@@ -190,8 +190,8 @@ endif()
 # type's level (see the top CMakeLists.txt).  Unoptimised, sanitized code
 # runs several times slower (every std:: helper a call, every value a
 # checked memory access), and nearly all of a test's time is in that code;
-# the tests' own sources run little and compile slowest optimised.  Every
-# sanitizer check stays.
+# the tests' own sources run little and compile nearly three times as long
+# optimised.  Every sanitizer check stays.
 set(ZERUZ_CODE_OPTIMIZE "" CACHE STRING "Optimisation flag for the engine's, the game's and the tools' code (not the tests'), e.g. -O1")
 set(ZERUZ_CODE_OPTIMIZE_FLAGS "")
 if(ZERUZ_CODE_OPTIMIZE)

@@ -16,9 +16,11 @@ debug_flags=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 # file at a time; warnings in the project's own code fail the build.
 build_flags=("${debug_flags[@]}" -DZERUZ_BATCHED_BUILD=ON -DZERUZ_WERROR=ON)
 # The ASan/UBSan tree compiles the engine's, the game's and the tools' code
-# at -O1 (the tests' own sources stay at -O0), with every sanitizer check:
-# its player cases take a third to a half of the processor time they take
-# unoptimised, far more than the longer compile costs.
+# at -O1, with every sanitizer check: a player case then takes about 40 % of
+# the processor time it takes unoptimised and a test binary about a third,
+# far more than the longer compile of that code costs.  The tests' own
+# sources stay at -O0: they run little and would compile nearly three times
+# as long.
 asan_code_flags=(-DZERUZ_CODE_OPTIMIZE=-O1)
 bash "$root/scripts/setup.sh"
 
