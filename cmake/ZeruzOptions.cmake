@@ -184,6 +184,23 @@ if(ZERUZ_SANITIZER_FLAGS)
   add_link_options(${ZERUZ_SANITIZER_FLAGS})
   add_compile_definitions(ZERUZ_SANITIZER_BUILD=1)
 endif()
+# The engine's, the shell's, the game's and the tools' own code in a
+# sanitizer tree can be compiled optimised (ZERUZ_CODE_OPTIMIZE, e.g. -O1;
+# scripts/test.sh sets it), the tests' and benches' sources keeping the build
+# type's level (see the top CMakeLists.txt).  Unoptimised, sanitized code
+# runs several times slower (every std:: helper a call, every value a
+# checked memory access), and nearly all of a test's time is in that code;
+# the tests' own sources run little and compile nearly three times as long
+# optimised.  Every sanitizer check stays.
+set(ZERUZ_CODE_OPTIMIZE "" CACHE STRING "Optimisation flag for the engine's, the game's and the tools' code (not the tests'), e.g. -O1")
+set(ZERUZ_CODE_OPTIMIZE_FLAGS "")
+if(ZERUZ_CODE_OPTIMIZE)
+  if(NOT ZERUZ_CODE_OPTIMIZE MATCHES "^-O[0-3gs]$")
+    message(FATAL_ERROR "ZERUZ_CODE_OPTIMIZE takes one -O flag, not '${ZERUZ_CODE_OPTIMIZE}'")
+  endif()
+  set(ZERUZ_CODE_OPTIMIZE_FLAGS ${ZERUZ_CODE_OPTIMIZE})
+endif()
+
 # ZERUZ_MALLOC_ONLY is read by the memory manager alone (Runtime/Memory), so
 # the two routings share every other object; ZERUZ_MEMORY_ROUTING switches a
 # process of either build at run time.

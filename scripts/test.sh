@@ -15,6 +15,13 @@ debug_flags=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 # Sources compile in batches, which CI's cores finish much sooner than one
 # file at a time; warnings in the project's own code fail the build.
 build_flags=("${debug_flags[@]}" -DZERUZ_BATCHED_BUILD=ON -DZERUZ_WERROR=ON)
+# The ASan/UBSan tree compiles the engine's, the game's and the tools' code
+# at -O1, with every sanitizer check: a player case then takes about 40 % of
+# the processor time it takes unoptimised and a test binary about a third,
+# far more than the longer compile of that code costs.  The tests' own
+# sources stay at -O0: they run little and would compile nearly three times
+# as long.
+asan_code_flags=(-DZERUZ_CODE_OPTIMIZE=-O1)
 bash "$root/scripts/setup.sh"
 
 # Stage costs.  "stage NAME" ends the stage before it and starts NAME; at
@@ -118,12 +125,17 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 asan="$root/build/asan"
 need_disk "$asan" 8
 stage "ASan/UBSan build (tests and fuzz targets)"
-CC=clang CXX=clang++ cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" -DZERUZ_SANITIZE=address \
-    -DZERUZ_FUZZ=ON -DZERUZ_MALLOC_ONLY=ON >/dev/null
+CC=clang CXX=clang++ cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" "${asan_code_flags[@]}" \
+    -DZERUZ_SANITIZE=address -DZERUZ_FUZZ=ON -DZERUZ_MALLOC_ONLY=ON >/dev/null
 cmake --build "$asan" --parallel "$jobs"
 cmake --build "$asan" --parallel "$jobs" --target zeruz_fuzzers
 stage "tests (ASan/UBSan)"
-(cd "$asan" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+# A fuzz target's replay (its seeds and a few seconds of mutations, for
+# builds without libFuzzer) is left to the libFuzzer stage below, which
+# starts from the same seeds under the same sanitizers and mutates them for
+# longer; the replays of targets without a libFuzzer build run here.
+fuzzed="$(cut -d= -f1 "$asan/fuzzers.txt" | grep . | paste -sd'|' || true)"
+(cd "$asan" && ctest --output-on-failure --parallel "$jobs" --timeout 600 ${fuzzed:+-E "^($fuzzed)\.replay\$"})
 disk_used "$asan"
 
 tsan="$root/build/tsan"
