@@ -189,7 +189,7 @@ TEST(PlayerBinary, ALevelStartedFromPageOnePlaysItsEnterCueAndFadesThePagesPrevi
     ASSERT_NE(dspAt, std::string::npos) << log;
     // The level's start on the audio clock.
     const double start = std::atof(log.c_str() + dspAt + 4);
-    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("start.wav"), dir.File("start.dat"));
+    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("out.wav"), dir.File("start.dat"));
     ASSERT_GT(left.size(), size_t((start + 9.0) * kRate)) << log;
 
     // The cue: from the level's start (within a frame), gone after 0.25 s.
@@ -296,7 +296,7 @@ TEST(PlayerBinary, ALevelThatPlaysOutLeavesOnItsSongsEndWithThePagesLeaveCue)
     EXPECT_EQ(std::atoi(log.c_str() + log.find("score=", complete) + 6), hud) << "the result taken at the leave's start";
     EXPECT_EQ(log.find("flow state 8", log.find("flow state 8 frame") + 1), std::string::npos) << "the leave starts once";
 
-    const std::vector<double> samples = zeruz_test::WavLeftChannel(run.File("start.wav"), dir.File("start.dat"));
+    const std::vector<double> samples = zeruz_test::WavLeftChannel(run.File("out.wav"), dir.File("start.dat"));
     const double cueAt = start + (left - entered) / 60.0;
     ASSERT_GT(samples.size(), size_t((cueAt + 1.0) * kRate)) << log;
     const auto cue = [&](double t) { return zeruz_test::ToneAmplitude(samples, size_t(t * kRate), 2400, 1320.0, kRate); };

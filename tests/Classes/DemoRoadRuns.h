@@ -1,8 +1,8 @@
-// The demo's two whole roads, each played once by the player for every case
-// that looks at it (SharedPlayerRun.h): thousands of frames each, the
-// longest runs of the player cases.  Both draw on 480 x 270 (4 reference
-// units a pixel) for their shots, log their frame times (--trace-time) and
-// capture their sound at 48 kHz as {run}/out.wav.
+// The demo's and the game's whole roads, each played once by the player for
+// every case that looks at it (SharedPlayerRun.h): thousands of frames
+// each, the longest runs of the player cases.  Each logs its frame times
+// (--trace-time), so that a case can read the log as far as its own last
+// frame (LogUpToTick), and captures its sound at 48 kHz as {run}/out.wav.
 #pragma once
 
 #include "tests/Classes/PlayerTestSupport.h"
@@ -11,6 +11,7 @@
 
 #include "game/frontend/TitleDriver.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -20,8 +21,13 @@ namespace zeruz_test
 {
 struct RoadRunMaking
 {
+    // `options` without the frame count: the shared run plays `frames`;
+    // the cases that judge the road itself look at its first
+    // `judgedFrames`, so a second run beside it need play no more (its
+    // shots all come before them).
     std::string bundle, options;
     std::vector<std::pair<std::string, std::string>> inputs;
+    int frames = 0, judgedFrames = 0;
 };
 
 // The game time a road's level started at, from the title driver's log
@@ -51,16 +57,45 @@ inline std::string RoadShots(const std::vector<std::pair<int, const char*>>& sho
     return options;
 }
 
-// The front end's road on a pad (data/events/frontend-road.events): the
-// title, the first song set's wipe, page 1, its level and the way back to
-// page 2, to tick 2151.  Shots: title.png 480, wipe.png 572, page.png 660,
-// level.png 1200, back.png 2150.
-inline RoadRunMaking FrontEndRoadMaking()
+// The front end's road on a pad (data/events/frontend-road.events) on the
+// smallest screen (320 x 180, 6 reference units a pixel): the title, the
+// first song set's wipe, page 1, its level and the way back to page 2 by
+// tick 2151, as far as the cases that judge the road look; the sound
+// cases hear its whole 60 s, 3600 ticks.  A shot at each tick of
+// kFrontEndRoadShots before the run's end, as {run}/<tick>.png.
+// `hostOptions` lead the options (the Metal stand-in's switch, for a run
+// set beside the shared one); `frames` is the run's length.
+inline constexpr int kFrontEndRoadJudgedTicks = 2151;
+inline constexpr int kFrontEndRoadShots[] = {300, 480, 572, 600, 660, 754, 766, 779, 900, 1200, 2150};
+inline RoadRunMaking FrontEndRoadMaking(const std::string& hostOptions = "", int frames = 3600)
 {
+    std::string shots;
+    for (int tick : kFrontEndRoadShots)
+        if (tick < frames)
+            shots += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
     return {"DemoFrontEnd",
-            "--device {run}/device.txt --frames 2151 --trace-time --events {run}/frontend-road.events --audio-wav {run}/out.wav" +
-                RoadShots({{480, "title.png"}, {572, "wipe.png"}, {660, "page.png"}, {1200, "level.png"}, {2150, "back.png"}}),
-            {{"device.txt", "screen = 480x270\nscale = 1\n"}, RoadEventsInput("frontend-road.events")}};
+            hostOptions + "--trace-time --events {run}/frontend-road.events --audio-wav {run}/out.wav" + kSharedSmallDeviceOption + shots,
+            {SharedSmallDeviceInput(), RoadEventsInput("frontend-road.events")},
+            frames,
+            std::min(frames, kFrontEndRoadJudgedTicks)};
+}
+
+// The game's road (bin/Game through data/events/demo-level.events, the
+// road scripts/run.sh plays) on the smallest screen, 60 s (3600 ticks):
+// the boot, the title, the first page's level (over by tick 2200, as far
+// as the picture cases look), its result, the carousel and the unlocked
+// second page.  Shots: boot.png, title.png, carousel.png, judged.png and level.png at
+// the ticks below.
+inline constexpr int kGameRoadTicks = 3600, kGameRoadPictureTicks = 2200;
+inline constexpr int kGameBootShot = 100, kGameTitleShot = 740, kGameCarouselShot = 900, kGameJudgedShot = 1440, kGameLevelShot = 2086;
+inline RoadRunMaking GameRoadMaking()
+{
+    return {"Game",
+            std::string("--trace-time --events {run}/demo-level.events --audio-wav {run}/out.wav") + kSharedSmallDeviceOption +
+                RoadShots({{kGameBootShot, "boot.png"}, {kGameTitleShot, "title.png"}, {kGameCarouselShot, "carousel.png"}, {kGameJudgedShot, "judged.png"}, {kGameLevelShot, "level.png"}}),
+            {SharedSmallDeviceInput(), RoadEventsInput("demo-level.events")},
+            kGameRoadTicks,
+            kGameRoadTicks};
 }
 
 // The title's tap into the song level (data/events/title-tap.events) on
@@ -75,19 +110,22 @@ inline RoadRunMaking TitleTapRoadMaking()
     for (int tick = kTitleTapFirstRiderShot; tick <= kTitleTapLastRiderShot; tick += kTitleTapRiderShotStep)
         riders += " --screenshot-at " + std::to_string(tick) + ":{run}/rider" + std::to_string(tick) + ".png";
     return {"DemoRoad",
-            "--device {run}/device.txt --frames 1400 --trace-time --events {run}/title-tap.events --audio-wav {run}/out.wav" +
+            "--device {run}/device.txt --trace-time --events {run}/title-tap.events --audio-wav {run}/out.wav" +
                 RoadShots({{238, "before.png"}, {300, "after.png"}, {900, "mid.png"}}) + riders,
-            {{"device.txt", "screen = 480x270\nscale = 1\n"}, RoadEventsInput("title-tap.events")}};
+            {{"device.txt", "screen = 480x270\nscale = 1\n"}, RoadEventsInput("title-tap.events")},
+            1400,
+            1400};
 }
 
 inline SharedRun SharedRoadRun(const RoadRunMaking& making)
 {
-    return RunSharedPlayer(making.bundle, making.options, making.inputs);
+    return RunSharedPlayer(making.bundle, "--frames " + std::to_string(making.frames) + " " + making.options, making.inputs);
 }
 
-// The same road made afresh in `dir`, beside the shared one.
+// The same road made afresh in `dir`, beside the shared one, as far as its
+// judged frames.
 inline SharedRun FreshRoadRun(const TempDir& dir, const RoadRunMaking& making)
 {
-    return RunPlayerIn(dir.File("road"), making.bundle, making.options, making.inputs);
+    return RunPlayerIn(dir.File("road"), making.bundle, "--frames " + std::to_string(making.judgedFrames) + " " + making.options, making.inputs);
 }
 }  // namespace zeruz_test

@@ -270,7 +270,7 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
 }
 
 // The whole road on a pad (data/events/frontend-road.events) up to the last
-// frame looked at (the way back is logged at about 32.6 s): the title's
+// frame looked at, 2150 (the way back is logged at about 32.6 s): the title's
 // opening, its logo and menu; A on the first option
 // starts the first song set through the title start's wipe (2 s, both
 // masks shrinking linearly, the title's picture shown where they cover);
@@ -279,23 +279,26 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
 // ended at about 7.3 s), 572 the wipe half way (the press of 8.5 s is read
 // in frame 512), 660 the first page, 1200 the level, 2150 the second page
 // (unlocked) after the level (ended at about 32.4 s).  In 1920 x 1080
-// reference units on 480 x 270 pixels, 4 units a pixel about (240, 135):
-// the logo (480 units square about (0, 200)) covers pixels 180..300 x
-// 25..145, its top face white, its left face white at alpha 125/255; the
-// menu's middle option sits at y 214; the song page's plate (640 x 360
-// about (-480, -270)) covers 40..200 x 157..247 in (40, 160, 80), its
-// threshold rows (3000, 2000, 1000 about x 480, y 0, -120, -240) stand
-// at pixels 350..400 x 128..202.  The carousel's pages are drawn by the
+// reference units on the smallest screen, 320 x 180 pixels, 6 units a
+// pixel about (160, 90): the logo (480 units square about (0, 200)) covers
+// pixels 120..200 x 17..97, its top face white, its left face white at
+// alpha 125/255; the menu's middle option sits at row 143; the song page's
+// plate (640 x 360 about (-480, -270)) covers 27..133 x 105..165 in (40,
+// 160, 80), its threshold rows (3000, 2000, 1000 about x 480, y 0, -120,
+// -240) stand at pixels 233..267 x 85..135.  The carousel's pages are drawn by the
 // display camera behind the screen quad, on black.
 TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAndIntoTheLevel)
 {
     const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::FrontEndRoadMaking());
-    const std::string& log = run.log;
-    ASSERT_TRUE(run.Succeeded()) << log;
-    EXPECT_EQ(log.find("Front end not built"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_EQ(run.log.find("Front end not built"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
     // The flow sets the fade volume every frame; the game's mixer has it.
-    EXPECT_EQ(log.find("Exposed name does not exist: FadeVolume"), std::string::npos) << log;
+    EXPECT_EQ(run.log.find("Exposed name does not exist: FadeVolume"), std::string::npos) << run.log;
+    // The steps, the score and the judged actions as far as the way back
+    // (the run goes on for the sound cases).
+    const std::string log = zeruz_test::LogUpToTick(run.log, zeruz_test::kFrontEndRoadJudgedTicks);
+    ASSERT_FALSE(log.empty()) << run.log;
 
     const Rgb blue{38, 77, 115}, orange{230, 153, 26}, green{40, 160, 80}, black{0, 0, 0};
     // White at alpha a over c.
@@ -322,34 +325,34 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
 
     // The title: the logo's faces over the clear colour and the backdrop,
     // the menu's middle option in white under it.
-    const zeruz_test::Png title = zeruz_test::ReadPng(run.File("title.png"));
+    const zeruz_test::Png title = zeruz_test::ReadPng(run.File("480.png"));
     ASSERT_TRUE(title.read) << log;
-    ASSERT_EQ(title.width, 480);
-    ASSERT_EQ(title.height, 270);
-    expectAt(title, "title", {{236, 55, logoTop, 3}, {210, 97, logoLeft, 4}, {60, 130, blue, 2}, {460, 20, orange, 2}});
-    EXPECT_TRUE(AnyWhite(title, 200, 206, 280, 224)) << "the menu's middle option";
-    EXPECT_FALSE(AnyWhite(title, 20, 160, 160, 250)) << "no song page yet";
+    ASSERT_EQ(title.width, 320);
+    ASSERT_EQ(title.height, 180);
+    expectAt(title, "title", {{157, 37, logoTop, 3}, {140, 65, logoLeft, 4}, {40, 87, blue, 2}, {307, 13, orange, 2}});
+    EXPECT_TRUE(AnyWhite(title, 133, 137, 187, 149)) << "the menu's middle option";
+    EXPECT_FALSE(AnyWhite(title, 13, 107, 107, 167)) << "no song page yet";
 
-    // Half way through the wipe: the rectangle's half size (120..360 x
-    // 67..202) and the round spot's (radius 60 about (400, 220)) show the
+    // Half way through the wipe: the rectangle's half size (80..240 x
+    // 45..135) and the round spot's (radius 40 about (267, 147)) show the
     // title's picture; at half its radius the spot covers 0.5, which the
     // ramp makes 0.25.  Elsewhere the first page shows: its plate, black
     // around it.
-    const zeruz_test::Png wipe = zeruz_test::ReadPng(run.File("wipe.png"));
+    const zeruz_test::Png wipe = zeruz_test::ReadPng(run.File("572.png"));
     ASSERT_TRUE(wipe.read) << log;
     const Rgb quarterBlue{int(blue.r * 0.25 + 0.5), int(blue.g * 0.25 + 0.5), int(blue.b * 0.25 + 0.5)};
     expectAt(wipe, "wipe",
-             {{150, 180, blue, 3}, {330, 110, orange, 3}, {210, 97, logoLeft, 4}, {60, 220, green, 3}, {60, 40, black, 1}, {460, 20, black, 1},
-              {236, 55, black, 1}, {400, 220, blue, 3}, {430, 220, quarterBlue, 4}});
+             {{100, 120, blue, 3}, {220, 73, orange, 3}, {140, 65, logoLeft, 4}, {40, 147, green, 3}, {40, 27, black, 1}, {307, 13, black, 1},
+              {157, 37, black, 1}, {266, 146, blue, 3}, {286, 146, quarterBlue, 4}});
 
     // The first song page at rest: its plate and caption, its thresholds'
     // digits, no title.
-    const zeruz_test::Png page = zeruz_test::ReadPng(run.File("page.png"));
+    const zeruz_test::Png page = zeruz_test::ReadPng(run.File("660.png"));
     ASSERT_TRUE(page.read) << log;
-    expectAt(page, "page", {{50, 240, green, 2}, {195, 165, green, 2}, {60, 130, black, 1}, {236, 55, black, 1}, {460, 20, black, 1}});
-    EXPECT_TRUE(AnyWhite(page, 85, 194, 155, 210)) << "the page's caption";
-    EXPECT_TRUE(AnyWhite(page, 345, 125, 405, 142)) << "the first threshold's digits";
-    EXPECT_FALSE(AnyWhite(page, 180, 25, 300, 145)) << "no logo";
+    expectAt(page, "page", {{33, 160, green, 2}, {130, 110, green, 2}, {40, 87, black, 1}, {157, 37, black, 1}, {307, 13, black, 1}});
+    EXPECT_TRUE(AnyWhite(page, 57, 129, 103, 140)) << "the page's caption";
+    EXPECT_TRUE(AnyWhite(page, 230, 83, 270, 95)) << "the first threshold's digits";
+    EXPECT_FALSE(AnyWhite(page, 120, 17, 200, 97)) << "no logo";
 
     // The driver's steps in order: the launch after the page's level start
     // (the press of 11.5 s and its half second), the level, its end with
@@ -376,20 +379,20 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
 
     // The level's frame: the level's own picture, not the menu's, with the
     // HUD's white counter in its upper left corner.
-    const zeruz_test::Png level = zeruz_test::ReadPng(run.File("level.png"));
+    const zeruz_test::Png level = zeruz_test::ReadPng(run.File("1200.png"));
     ASSERT_TRUE(level.read) << log;
-    EXPECT_TRUE(AnyWhite(level, 0, 0, 60, 30)) << "the HUD's counter";
-    const uint8_t* p = level.At(60, 130);
+    EXPECT_TRUE(AnyWhite(level, 0, 0, 40, 20)) << "the HUD's counter";
+    const uint8_t* p = level.At(40, 87);
     EXPECT_FALSE(std::abs(p[0] - blue.r) <= 2 && std::abs(p[1] - blue.g) <= 2 && std::abs(p[2] - blue.b) <= 2) << "the menu's clear colour";
 
     // Back from the level (frame 2150, about 35.8 s): the way back from a
     // level has unlocked and revealed the second page, on black, the
     // title's own cameras still off; page 2 has no best score yet (page
     // 1's row is checked by the road's-end case).
-    const zeruz_test::Png back = zeruz_test::ReadPng(run.File("back.png"));
+    const zeruz_test::Png back = zeruz_test::ReadPng(run.File("2150.png"));
     ASSERT_TRUE(back.read) << log;
-    expectAt(back, "back", {{50, 240, green, 2}, {60, 130, black, 1}, {236, 55, black, 1}, {460, 250, black, 1}});
-    EXPECT_FALSE(AnyWhite(back, 315, 66, 375, 84)) << "no best-score row on page 2";
+    expectAt(back, "back", {{33, 160, green, 2}, {40, 87, black, 1}, {157, 37, black, 1}, {307, 167, black, 1}});
+    EXPECT_FALSE(AnyWhite(back, 210, 44, 250, 56)) << "no best-score row on page 2";
 }
 
 // ---- The pause over the running demo level (data/events/pause.events):
@@ -502,11 +505,13 @@ struct FrontEndRoadRun
     int score = -1;
     std::string log;
 };
-FrontEndRoadRun FrontEndRoadOf(const zeruz_test::SharedRun& made)
+// The run as far as tick `ticks`.
+FrontEndRoadRun FrontEndRoadOf(const zeruz_test::SharedRun& made, int ticks)
 {
     FrontEndRoadRun run;
-    run.log = made.log;
-    EXPECT_TRUE(made.Succeeded()) << run.log;
+    run.log = zeruz_test::LogUpToTick(made.log, ticks);
+    EXPECT_TRUE(made.Succeeded()) << made.log;
+    EXPECT_FALSE(run.log.empty()) << "the run ends before tick " << ticks << "\n" << made.log;
     for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kTitleDriverLogPrefix))
     {
         run.steps.push_back(line.substr(0, line.find(" at ")));
@@ -530,8 +535,8 @@ void ExpectTheRoadPlaysTheSameTwice(const zeruz_test::RoadRunMaking& making)
 {
     zeruz_test::TempDir dir;
     std::future<zeruz_test::SharedRun> fresh = std::async(std::launch::async, [&] { return zeruz_test::FreshRoadRun(dir, making); });
-    const FrontEndRoadRun a = FrontEndRoadOf(zeruz_test::SharedRoadRun(making));
-    const FrontEndRoadRun b = FrontEndRoadOf(fresh.get());
+    const FrontEndRoadRun a = FrontEndRoadOf(zeruz_test::SharedRoadRun(making), making.judgedFrames);
+    const FrontEndRoadRun b = FrontEndRoadOf(fresh.get(), making.judgedFrames);
     ASSERT_GT(a.score, 0) << making.bundle << "\n" << a.log;
     ASSERT_FALSE(a.hits.empty()) << making.bundle << "\n" << a.log;
     EXPECT_EQ(a.score, b.score) << making.bundle;

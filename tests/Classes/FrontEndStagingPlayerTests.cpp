@@ -101,7 +101,7 @@ TEST(PlayerBinary, EnteringTheLevelFromItsSongPagePulsesTheStateBackdropOverIt)
     EXPECT_EQ(log.find("Front end not built"), std::string::npos) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     ASSERT_EQ(FlowStateFrame(log, 7), kEntry) << log;
-    const auto shot = [&](int tick) { return zeruz_test::ReadPng(run.File("entry" + std::to_string(tick) + ".png")); };
+    const auto shot = [&](int tick) { return zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png")); };
     const zeruz_test::Png quarter = shot(kQuarter), late = shot(kLate), after = shot(kAfter);
     ASSERT_TRUE(quarter.read && late.read && after.read) << log;
     ASSERT_EQ(quarter.width, 320);

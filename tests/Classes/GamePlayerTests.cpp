@@ -5,6 +5,7 @@
 // run, shared by the cases: the boot's clip, the title once its opening
 // has ended, the carousel's first page once the title's wipe is over, the
 // song level late in its 20 s, and the save the level's end writes.
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
@@ -32,16 +33,17 @@ namespace
 {
 constexpr int kW = 320, kH = 180;
 constexpr double kUnitsPerPixel = 1080.0 / kH;
-// The shots' ticks.  The boot's clip plays for 2 s from the boot loader's
+// The shots' ticks (the road's, DemoRoadRuns.h).  The boot's clip plays for 2 s from the boot loader's
 // fourth frame.  The front end's scene starts at about tick 245, its
 // opening ends 7.3 s later (tick 683) and the first press of A, at
 // 12.55 s (tick 753), starts the title's 2 s wipe; the carousel's page 1
 // stands from tick 876 until A starts its level at about tick 936.  The
 // level then runs 20 s from about tick 982: tick 2086 is 18.4 s into it,
-// where the game camera's plain follow places the rider.
-// Tick 1440 is about 7.6 s into the level, where a judged prompt high on
-// the screen has just raised its "OK".
-constexpr int kBootTick = 100, kTitleTick = 740, kCarouselTick = 900, kJudgedTick = 1440, kLevelTick = 2086, kFrames = 2200;
+// where the game camera's plain follow places the rider.  The run goes on
+// to the road's end for the sound cases (DemoRoadRuns.h); these cases
+// read its log as far as tick kFrames.  Tick 1440 is about 7.6 s into the
+// level, where a judged prompt high on the screen has just raised its "OK".
+constexpr int kBootTick = zeruz_test::kGameBootShot, kLevelTick = zeruz_test::kGameLevelShot, kFrames = zeruz_test::kGameRoadPictureTicks;
 constexpr double kRiderLevelTime = 18.4;
 
 struct Rgb
@@ -75,22 +77,18 @@ int WhiteIn(const zeruz_test::Png& png, double x, double y, double w, double h)
     return white;
 }
 
-std::string EventsFile()
-{
-    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
-    return zeruz_test::ReadFile(source.substr(0, source.rfind("data/descriptions/")) + "data/events/demo-level.events");
-}
-
 const zeruz_test::SharedRun& GameRun()
 {
-    static const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(
-        "Game",
-        "--frames " + std::to_string(kFrames) + " --trace-time --events {run}/demo-level.events --screenshot-at " + std::to_string(kBootTick) +
-            ":{run}/boot.png --screenshot-at " + std::to_string(kTitleTick) + ":{run}/title.png --screenshot-at " + std::to_string(kCarouselTick) +
-            ":{run}/carousel.png --screenshot-at " + std::to_string(kJudgedTick) + ":{run}/judged.png --screenshot-at " + std::to_string(kLevelTick) + ":{run}/level.png --audio-wav {run}/game.wav" +
-            zeruz_test::kSharedSmallDeviceOption,
-        {zeruz_test::SharedSmallDeviceInput(), {"demo-level.events", EventsFile()}});
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::GameRoadMaking());
     return run;
+}
+
+// The run's log up to tick kFrames: the boot, the title, the carousel and
+// the first level, to its end.
+const std::string& LogToTheLevelsEnd()
+{
+    static const std::string log = zeruz_test::LogUpToTick(GameRun().log, kFrames);
+    return log;
 }
 
 zeruz_test::Png Shot(const char* name)
@@ -186,11 +184,12 @@ TEST(PlayerBinary, TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore)
     ASSERT_TRUE(level.read);
     const zeruz_test::SharedRun& run = GameRun();
     double started = -1.0;
-    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kTitleDriverLogPrefix))
+    const std::string& log = LogToTheLevelsEnd();
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
         if (line.rfind("level started at ", 0) == 0)
             started = NumberAfter(line, "level started at ");
     ASSERT_GT(started, 0.0) << run.log;
-    const double levelTime = TracedOf(run.log, kLevelTick, " time=") - started;
+    const double levelTime = TracedOf(log, kLevelTick, " time=") - started;
     ASSERT_NEAR(levelTime, kRiderLevelTime, 0.3) << "the level started at " << started << " s";
     const levelview::RiderBox rider = levelview::FindRider(level, 9);
     const levelview::RiderView want = levelview::ExpectedRider(levelTime, 0.0, kW, kH);
@@ -251,7 +250,7 @@ TEST(PlayerBinary, TheGamesRoadSavesTheLevelsScoreAsTheFirstSongsBest)
     ASSERT_TRUE(run.Succeeded()) << run.log;
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
     int score = -1, best = -1, saved = -1;
-    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kTitleDriverLogPrefix))
+    for (const std::string& line : zeruz_test::ScriptLines(LogToTheLevelsEnd(), Game::kTitleDriverLogPrefix))
         if (line.rfind("level complete at ", 0) == 0)
         {
             score = static_cast<int>(NumberAfter(line, "score="));
@@ -282,7 +281,7 @@ TEST(PlayerBinary, TheGamesTitleRunsNoneOfTheEngineDemosScripts)
 {
     const zeruz_test::SharedRun& run = GameRun();
     ASSERT_TRUE(run.Succeeded()) << run.log;
-    EXPECT_FALSE(zeruz_test::ScriptLines(run.log, Game::kTitleDriverLogPrefix).empty()) << run.log;
+    EXPECT_FALSE(zeruz_test::ScriptLines(LogToTheLevelsEnd(), Game::kTitleDriverLogPrefix).empty()) << run.log;
     for (const char* prefix : {Game::kDemoLogPrefix, Game::kFallingBoxLogPrefix, Game::kSparksLogPrefix, Game::kTimelineLogPrefix})
         EXPECT_EQ(run.log.find(prefix), std::string::npos) << prefix;
 }
@@ -297,7 +296,7 @@ TEST(PlayerBinary, TheGamesTitlePlaysItsMusicAtTheTitlesTempoOnceTheOpeningEnds)
 {
     const zeruz_test::SharedRun& run = GameRun();
     ASSERT_TRUE(run.Succeeded()) << run.log;
-    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("game.wav"), run.File("game.dat"));
+    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("out.wav"), run.File("out.dat"));
     constexpr int kRate = 48000, kBeat = 17143;
     ASSERT_GT(left.size(), static_cast<size_t>(13 * kRate));
     // A click's first sample after at least 10 ms of quiet.

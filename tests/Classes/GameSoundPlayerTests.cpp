@@ -1,8 +1,10 @@
 // The game's sound over the whole road a person plays headless: bin/Game
 // through data/events/demo-level.events (the boot, the title, the first
 // page's level, its result, the carousel and the unlocked second page) and
-// bin/DemoFrontEnd through data/events/frontend-road.events, 60 s each on
-// the smallest screen, their logs and mixed sound measured with sox.
+// bin/DemoFrontEnd through data/events/frontend-road.events, 60 s each,
+// their logs and mixed sound measured with sox.  Both are the roads the
+// picture cases look at (DemoRoadRuns.h), played once for all of them.
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/support/TempDir.h"
@@ -12,39 +14,33 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
 constexpr double kRate = 48000.0;
-// 60 s at the headless display's 60 ticks a second.
-constexpr int kRoadTicks = 3600;
-
-std::string EventsFile(const char* name)
-{
-    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
-    return zeruz_test::ReadFile(source.substr(0, source.rfind("data/descriptions/")) + "data/events/" + name);
-}
-
-zeruz_test::SharedRun Road(const char* bundle, const char* events)
-{
-    return zeruz_test::RunSharedPlayer(bundle,
-                                       "--frames " + std::to_string(kRoadTicks) + " --events {run}/road.events --audio-wav {run}/road.wav" +
-                                           zeruz_test::kSharedSmallDeviceOption,
-                                       {zeruz_test::SharedSmallDeviceInput(), {"road.events", EventsFile(events)}});
-}
 
 const zeruz_test::SharedRun& GameRoad()
 {
-    static const zeruz_test::SharedRun run = Road("Game", "demo-level.events");
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::GameRoadMaking());
     return run;
 }
 
-const zeruz_test::SharedRun& FrontEndRoad()
+// Both roads, for the cases that hear both: where this case is the first to
+// ask, the two are made at once rather than one after the other, minutes
+// each under the sanitizers.
+std::vector<const zeruz_test::SharedRun*> BothRoads()
 {
-    static const zeruz_test::SharedRun run = Road("DemoFrontEnd", "frontend-road.events");
-    return run;
+    static const std::pair<zeruz_test::SharedRun, zeruz_test::SharedRun> roads = [] {
+        std::future<zeruz_test::SharedRun> frontEnd =
+            std::async(std::launch::async, [] { return zeruz_test::SharedRoadRun(zeruz_test::FrontEndRoadMaking()); });
+        zeruz_test::SharedRun game = zeruz_test::SharedRoadRun(zeruz_test::GameRoadMaking());
+        return std::make_pair(std::move(game), frontEnd.get());
+    }();
+    return {&roads.first, &roads.second};
 }
 
 // What sox's stats say of a capture: its length, its largest magnitude and
@@ -76,7 +72,7 @@ SoxStats StatsOf(const std::string& wav, zeruz_test::TempDir& dir)
 // The samples of a capture's left channel.
 std::vector<double> LeftOf(const zeruz_test::SharedRun& run, zeruz_test::TempDir& dir)
 {
-    return zeruz_test::WavLeftChannel(run.File("road.wav"), dir.File("left.dat"));
+    return zeruz_test::WavLeftChannel(run.File("out.wav"), dir.File("left.dat"));
 }
 }  // namespace
 
@@ -87,7 +83,7 @@ std::vector<double> LeftOf(const zeruz_test::SharedRun& run, zeruz_test::TempDir
 // for each of three names in a road before).
 TEST(GameSoundPlayer, TheRoadsSetOnlyParametersTheGameMixerExposes)
 {
-    for (const zeruz_test::SharedRun* run : {&GameRoad(), &FrontEndRoad()})
+    for (const zeruz_test::SharedRun* run : BothRoads())
     {
         ASSERT_TRUE(run->Succeeded()) << run->log;
         EXPECT_NE(run->log.find("level complete at"), std::string::npos) << "the road plays its level through";
@@ -122,11 +118,11 @@ TEST(GameSoundPlayer, TheRoadsLogNoMissingGunGlowAndNoPageMusicStartedWithoutIts
 // clipped sample and a peak under 0.94 over the 60 s.
 TEST(GameSoundPlayer, TheRoadsMixStaysBelowFullScale)
 {
-    for (const zeruz_test::SharedRun* run : {&GameRoad(), &FrontEndRoad()})
+    for (const zeruz_test::SharedRun* run : BothRoads())
     {
         ASSERT_TRUE(run->Succeeded()) << run->log;
         zeruz_test::TempDir dir;
-        const SoxStats stats = StatsOf(run->File("road.wav"), dir);
+        const SoxStats stats = StatsOf(run->File("out.wav"), dir);
         EXPECT_NEAR(stats.seconds, 60.0, 0.1) << stats.text;
         EXPECT_FALSE(stats.clipped) << stats.text;
         EXPECT_LT(stats.peak, 0.94) << stats.text;

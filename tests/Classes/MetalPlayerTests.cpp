@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
 #include "platform/metal/Metal.h"
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/support/TempDir.h"
@@ -19,8 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -319,19 +318,13 @@ TEST(MetalShell, APresentHandsTheDevicesStatisticsToTheController)
 namespace
 {
 // The road a player of the demo takes (the front end's title, its first
-// page, the song level with its presses), with a shot at each of TICKS, on
-// the smallest screen, through Metal or GLES.
-zeruz_test::SharedRun MetalPlayerRoadRun(bool metal, const std::vector<int>& ticks)
+// page, the song level with its presses; DemoRoadRuns.h) on the smallest
+// screen: on GLES the front end road's shared run, through Metal the same
+// run as far as the last tick the Metal case compares.
+constexpr int kMetalRoadTicks[] = {300, 600, 900, 1200};
+zeruz_test::SharedRun MetalPlayerRoadRun(bool metal)
 {
-    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
-    std::ifstream in(source.substr(0, source.rfind("data/descriptions/")) + "data/events/frontend-road.events");
-    std::ostringstream events;
-    events << in.rdbuf();
-    std::string options = std::string(metal ? "--metal " : "") + "--frames " + std::to_string(ticks.back() + 1) + " --events {run}/road.events";
-    for (int tick : ticks)
-        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
-    return zeruz_test::RunSharedPlayer("DemoFrontEnd", options + zeruz_test::kSharedSmallDeviceOption,
-                                       {{"road.events", events.str()}, zeruz_test::SharedSmallDeviceInput()});
+    return zeruz_test::SharedRoadRun(metal ? zeruz_test::FrontEndRoadMaking("--metal ", kMetalRoadTicks[3] + 1) : zeruz_test::FrontEndRoadMaking());
 }
 
 // White pixels (every channel above 200) in the rectangle [x0, x1) x [y0, y1).
@@ -349,7 +342,7 @@ int MetalPlayerWhiteIn(const zeruz_test::Png& png, int x0, int y0, int x1, int y
 // The GLES road's frame at one of the shared run's ticks.
 void MetalPlayerGlesRoadFrame(int tick, zeruz_test::Png& png)
 {
-    const zeruz_test::SharedRun gles = MetalPlayerRoadRun(false, {300, 600, 900, 1200});
+    const zeruz_test::SharedRun gles = MetalPlayerRoadRun(false);
     ASSERT_TRUE(gles.Succeeded()) << gles.log;
     png = zeruz_test::ReadPng(gles.File(std::to_string(tick) + ".png"));
     ASSERT_EQ(png.width, 320);
@@ -366,13 +359,12 @@ void MetalPlayerGlesRoadFrame(int tick, zeruz_test::Png& png)
 // strokes only (GLES shows 93 pixels there).
 TEST(MetalPlayer, TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes)
 {
-    const std::vector<int> ticks = {300, 600, 900, 1200};
-    const zeruz_test::SharedRun metal = MetalPlayerRoadRun(true, ticks);
+    const zeruz_test::SharedRun metal = MetalPlayerRoadRun(true);
     ASSERT_TRUE(metal.Succeeded()) << metal.log;
     EXPECT_EQ(metal.log.find("Metal stand-in:"), std::string::npos) << metal.log;
-    const zeruz_test::SharedRun gles = MetalPlayerRoadRun(false, ticks);
+    const zeruz_test::SharedRun gles = MetalPlayerRoadRun(false);
     ASSERT_TRUE(gles.Succeeded()) << gles.log;
-    for (int tick : ticks)
+    for (int tick : kMetalRoadTicks)
     {
         SCOPED_TRACE(testing::Message() << "tick " << tick);
         const zeruz_test::Png m = zeruz_test::ReadPng(metal.File(std::to_string(tick) + ".png"));

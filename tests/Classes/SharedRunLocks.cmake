@@ -4,12 +4,17 @@
 # player while the others only wait for it, each holding a slot that
 # another test could use.  The first to start makes the run; the rest read
 # it in a moment.  A name that names no case (one renamed or merged) is
-# reported, so that its group is kept whole.
+# reported, so that its group is kept whole.  A case that looks at two
+# runs takes turns in both groups.
 function(zeruz_take_turns lock)
   foreach(case IN LISTS ARGN)
     list(FIND zeruz_shell_tests_TESTS "${case}" listed)
     if(listed GREATER -1)
-      set_tests_properties(${case} PROPERTIES RESOURCE_LOCK ${lock})
+      # ctest reads this file as a script, without get_test_property: the
+      # locks a case holds so far are kept beside it.
+      set(held ${zeruz_locks_${case}} ${lock})
+      set(zeruz_locks_${case} ${held} PARENT_SCOPE)
+      set_tests_properties(${case} PROPERTIES RESOURCE_LOCK "${held}")
     else()
       message(WARNING "SharedRunLocks.cmake: no case ${case} takes turns on ${lock}")
     endif()
@@ -19,9 +24,14 @@ zeruz_take_turns(shared-run-game
   PlayerBinary.TheGameBootsThroughItsClipIntoTheTitleAndItsMenu
   PlayerBinary.TheGamesTitleWipeLeadsToTheCarouselsFirstPage
   PlayerBinary.TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore
+  PlayerBinary.TheGamesJudgementWordNearTheTopStaysWholeOnTheScreen
   PlayerBinary.TheGamesRoadSavesTheLevelsScoreAsTheFirstSongsBest
   PlayerBinary.TheGamesTitleRunsNoneOfTheEngineDemosScripts
-  PlayerBinary.TheGamesTitlePlaysItsMusicAtTheTitlesTempoOnceTheOpeningEnds)
+  PlayerBinary.TheGamesTitlePlaysItsMusicAtTheTitlesTempoOnceTheOpeningEnds
+  GameSoundPlayer.TheRoadsSetOnlyParametersTheGameMixerExposes
+  GameSoundPlayer.TheRoadsMixStaysBelowFullScale
+  GameSoundPlayer.TheRoadsLogNoMissingGunGlowAndNoPageMusicStartedWithoutItsClip
+  GameSoundPlayer.TheRevealedSongIsHeardOnceAfterTheUnlockEnds)
 # The song level played without input, and its second run.
 zeruz_take_turns(shared-run-song-level
   PlayerBinary.TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime
@@ -42,20 +52,25 @@ zeruz_take_turns(shared-run-song-level
   PlayerBinary.TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow
   PlayerBinary.TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast
   PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
-# The front end's road on GLES, beside the same road on Metal.
-zeruz_take_turns(shared-run-metal-road
-  MetalPlayer.TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes
-  PlayerBinary.TheRoadsLitTrackAheadShowsNoShadowOfItself
-  PlayerBinary.TheRoadsNearTrackShowsNoDarkPolygon)
 # The title's tap into the song level (DemoRoadRuns.h).
 zeruz_take_turns(shared-run-title-tap
   PlayerBinary.TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack
   PlayerBinary.AHalfPressedRoadJudgesEveryOtherActionScoresLowerAndKeepsTheBestScore
   PlayerBinary.TheTitleTapsRoadPlayedTwiceJudgesTheSamePressesAndScoresTheSame)
-# The front end's road on a pad (DemoRoadRuns.h).
+# The front end's road on a pad (DemoRoadRuns.h), also beside the same
+# road on Metal.
 zeruz_take_turns(shared-run-frontend-road
+  MetalPlayer.TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes
+  PlayerBinary.TheRoadsLitTrackAheadShowsNoShadowOfItself
+  PlayerBinary.TheRoadsNearTrackShowsNoDarkPolygon
   PlayerBinary.TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAndIntoTheLevel
-  PlayerBinary.ARoadPlayedTwiceJudgesTheSamePressesOnTheSameFramesAndScoresTheSame)
+  PlayerBinary.ARoadPlayedTwiceJudgesTheSamePressesOnTheSameFramesAndScoresTheSame
+  PlayerBinary.TheSongUnlocksPreviewStartsExactlyOnePointTwoSecondsAfterTheClockItRead
+  PlayerBinary.ALevelStartedFromPageOnePlaysItsEnterCueAndFadesThePagesPreviewOutAsItsIntro
+  PlayerBinary.ALevelThatPlaysOutLeavesOnItsSongsEndWithThePagesLeaveCue
+  PlayerBinary.EnteringTheLevelFromItsSongPagePulsesTheStateBackdropOverIt
+  GameSoundPlayer.TheRoadsSetOnlyParametersTheGameMixerExposes
+  GameSoundPlayer.TheRoadsMixStaysBelowFullScale)
 # The guns road: its sounds and the judged action's effect.
 zeruz_take_turns(shared-run-guns-road
   PlayerBinary.TheFlowsRiderFiresEmptiesHitsAndPosesWithTheirSounds
