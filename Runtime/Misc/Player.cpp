@@ -796,6 +796,9 @@ void SetPlayerPause(int pause, bool notify)
         return;
     if (pause == kPlayerPaused && g_Pause == kPlayerPausedHard)
         return;
+    // Before the project settings are loaded there is no game to pause.
+    if (GetBuildSettingsPtr() == nullptr)
+        return;
     const PlayerShellHooks& shell = GetPlayerShellHooks();
     if (shell.setAudioPaused != nullptr)
         shell.setAudioPaused(pause != kPlayerRunning);
@@ -831,6 +834,8 @@ void SetApplicationFocus(bool focus, bool force)
     const PlayerShellHooks& shell = GetPlayerShellHooks();
     if (shell.setScreenStateBit != nullptr)
         shell.setScreenStateBit(kScreenUnfocusedBit, !focus);
+    if (GetBuildSettingsPtr() == nullptr)
+        return;
     if (focus == g_Focus && !force)
         return;
     g_Focus = focus;
