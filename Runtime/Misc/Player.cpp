@@ -242,9 +242,8 @@ const SceneLoadModuleHooks g_SceneLoadHooks = [] {
     return hooks;
 }();
 
-// Every scene's objects, the loading ones included, then the objects kept
-// across loads.
-void DestroyAllScenes()
+// Every scene, the loading ones included.
+void UnloadAllScenes()
 {
     RuntimeSceneManager* scenes = GetSceneManagerPtr();
     if (scenes == nullptr)
@@ -256,6 +255,15 @@ void DestroyAllScenes()
         scenes->UnloadSceneInternal(scene, kSceneUnloadDestroyEmbeddedAssets);
         scenes->RemoveScene(scene);
     }
+}
+
+// Every scene's objects, then the objects kept across loads.
+void DestroyAllScenes()
+{
+    UnloadAllScenes();
+    RuntimeSceneManager* scenes = GetSceneManagerPtr();
+    if (scenes == nullptr)
+        return;
     RuntimeScene& kept = scenes->GetDontDestroyOnLoadScene();
     while (kept.HasRoots())
     {
@@ -687,8 +695,14 @@ bool RequestQuit(bool forceQuit)
     {
         if (g_ServiceHooks.applicationQuit != nullptr)
             g_ServiceHooks.applicationQuit();
-        // Audio output, the screen's default orientation and the loading
-        // thread are stopped here as those subsystems arrive.
+        // The quit is decided: no script's screen request outlives it, no
+        // load is started or finished any more, and the scenes go now,
+        // before the player-quit listeners run.
+        if (GetPlayerShellHooks().clearScreenRequestedState != nullptr)
+            GetPlayerShellHooks().clearScreenRequestedState();
+        if (PreloadManager* preload = GetPreloadManagerPtr())
+            preload->Stop();
+        UnloadAllScenes();
         return true;
     }
     return false;

@@ -22,6 +22,10 @@
 #include "Runtime/Threads/Thread.h"
 #include "platform/audiokit/HostSettings.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/Misc/AsyncOperation/AsyncOperation.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Misc/PlayerFrameSteps.h"
+#include "Runtime/SceneManager/SceneManager.h"
 
 #include <atomic>
 #include <chrono>
@@ -313,6 +317,62 @@ TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
     GetEngineCallbackRegistry().playerQuit.Unregister(&CountEvent);
     SetPlayerServiceHooks(PlayerServiceHooks());
     g_ScriptsAllowQuit = true;
+}
+
+// What the player-quit listeners find once a quit is decided: no scene left,
+// the loading thread stopped and the screen's requested state cleared; a
+// cancelled quit touches none of them.
+struct QuitWorld
+{
+    size_t scenes = 99;
+    size_t queuedLoads = 99;
+    int clears = 0;
+};
+QuitWorld g_QuitWorld;
+
+void NoteQuitWorld()
+{
+    g_QuitWorld.scenes = GetSceneManager().GetSceneCount();
+    g_QuitWorld.queuedLoads = GetPreloadManagerPtr() != nullptr ? GetPreloadManagerPtr()->GetQueuedCount() : 0;
+}
+
+TEST(EngineStartup, ADecidedQuitUnloadsTheScenesAndStopsLoadingBeforeThePlayerQuitListeners)
+{
+    zeruz_test::TempDir dir;
+    zeruz_test::WriteDemoManagers(dir, "Data");
+    RuntimeInitialize();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(dir.File("Data").c_str(), dir.Path().c_str()));
+    const PlayerShellHooks savedShell = GetPlayerShellHooks();
+    PlayerShellHooks shell = savedShell;
+    shell.clearScreenRequestedState = [] { ++g_QuitWorld.clears; };
+    SetPlayerShellHooks(shell);
+    PlayerServiceHooks hooks;
+    hooks.applicationWantsToQuit = &ScriptsWantToQuit;
+    SetPlayerServiceHooks(hooks);
+    g_QuitWorld = QuitWorld();
+    GetSceneManager().CreateAndActivateScene();
+    GetSceneManager().CreateScene(0);
+    // A load queued but not yet taken by the loading thread.
+    AsyncOperation* load = ZERUZ_NEW(AsyncOperation, kMemDefault, kMemDefault);
+    GetPreloadManager().AddToQueue(load);
+    load->Release();
+    GetEngineCallbackRegistry().playerQuit.Register(&NoteQuitWorld);
+
+    g_ScriptsAllowQuit = false;
+    EXPECT_FALSE(PlayerCleanup(false));
+    EXPECT_EQ(GetSceneManager().GetSceneCount(), 2u) << "a cancelled quit keeps the scenes";
+    EXPECT_EQ(GetPreloadManager().GetQueuedCount(), 1u) << "and the queued load";
+    EXPECT_EQ(g_QuitWorld.clears, 0);
+    g_ScriptsAllowQuit = true;
+    EXPECT_TRUE(PlayerCleanup(false));
+    EXPECT_EQ(g_QuitWorld.scenes, 0u);
+    EXPECT_EQ(g_QuitWorld.queuedLoads, 0u);
+    EXPECT_EQ(g_QuitWorld.clears, 1);
+
+    GetEngineCallbackRegistry().playerQuit.Unregister(&NoteQuitWorld);
+    SetPlayerServiceHooks(PlayerServiceHooks());
+    SetPlayerShellHooks(savedShell);
+    RuntimeCleanup();
 }
 
 TEST(EngineStartup, DebuggerPromptsFollowTheirSettingsOncePerProcess)
