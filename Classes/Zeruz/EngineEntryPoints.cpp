@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/MessageBroadcast.h"
 #include "Runtime/GfxDevice/FrameTimeSummary.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/ConsoleRefusal.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/EngineUtilities/EngineUtilities.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -47,6 +49,10 @@
 #include <strings.h>
 #include <vector>
 #include <sys/stat.h>
+
+// The engine's quality settings (Runtime/Graphics/QualitySettings.h, whose
+// class shares its name with the shell's own quality record).
+void ApplyCurrentQualityLevel();
 
 namespace
 {
@@ -248,8 +254,20 @@ void InstallEngineHooks()
             screen->ClearRequestedState();
     };
     hooks.resetInput = &ResetInput;
+    hooks.afterSceneLoaded = &AfterSceneLoadedHousekeeping;
     hooks.syncPreferences = &PlayerPrefs::Sync;
     SetPlayerShellHooks(hooks);
+    // What the housekeeping after a scene load asks of the render buffers,
+    // the delayed calls and the quality settings.
+    SceneLoadHousekeepingHooks housekeeping;
+    housekeeping.releaseTemporaryRenderBuffers = [] {
+        // A negative age keeps no free buffer.
+        if (RenderBufferManager* buffers = PeekRenderBufferManager())
+            buffers->GarbageCollect(-1);
+    };
+    housekeeping.runDelayedCalls = &RunPlayerDelayedCalls;
+    housekeeping.reapplyQualityLevel = &ApplyCurrentQualityLevel;
+    SetSceneLoadHousekeepingHooks(housekeeping);
     SetTimeManagerClock(&ApplicationClockNow);
     // Display rectangles of the secondary displays come from the display
     // table.

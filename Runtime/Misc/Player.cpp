@@ -234,7 +234,10 @@ void DidFinishLoadingLevel()
     NoteLevelLoaded();
     if (TimeManager* time = GetTimeManagerPtr())
         time->OnSceneLoaded();
-    ApplyCurrentQualityLevel();
+    if (GetPlayerShellHooks().afterSceneLoaded != nullptr)
+        GetPlayerShellHooks().afterSceneLoaded();
+    else
+        ApplyCurrentQualityLevel();
 }
 const SceneLoadModuleHooks g_SceneLoadHooks = [] {
     SceneLoadModuleHooks hooks;

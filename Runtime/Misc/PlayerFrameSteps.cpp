@@ -470,6 +470,11 @@ const StepRecord kPlayerSteps[] = {
 static_assert(sizeof(kPlayerSteps) / sizeof(kPlayerSteps[0]) == 45, "the player core owns 45 systems");
 }
 
+void RunPlayerDelayedCalls(int mask)
+{
+    RunDelayedCalls(mask);
+}
+
 void SetPlayerShellHooks(const PlayerShellHooks& hooks)
 {
     g_ShellHooks = hooks;

@@ -19,6 +19,9 @@ struct PlayerShellHooks
     void (*setAudioPaused)(bool paused) = nullptr;
     // Writes the preferences store to storage (at shutdown).
     void (*syncPreferences)() = nullptr;
+    // The housekeeping once a loaded scene's objects are awake; without it
+    // only the quality level is applied again.
+    void (*afterSceneLoaded)() = nullptr;
 };
 constexpr unsigned kScreenPausedBit = 1;
 constexpr unsigned kScreenUnfocusedBit = 4;
@@ -28,6 +31,9 @@ const PlayerShellHooks& GetPlayerShellHooks();
 // Writes the player core's steps into their slots and installs the
 // before-render hook.
 void RegisterPlayerFrameSteps();
+
+// The delayed calls of the given mode bits, on the player's clock.
+void RunPlayerDelayedCalls(int mask);
 
 // Whether the loaded player settings ask for the linear colour space: the
 // device writes sRGB exactly then.

@@ -12,7 +12,9 @@
 #include "Runtime/File/FileSystemHandler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Misc/EngineUtilities/EngineUtilities.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "platform/app/Foundation.h"
@@ -263,6 +265,20 @@ TEST(StartupSettings, AssetCatalogPathsAreServedByTheirOwnHandler)
             FileSystemHandler* local = GetFileSystem()->FindHandler("Data/globalgamemanagers");
             const bool mounted = catalog != nullptr && std::string(catalog->GetName()) == "AssetCatalog";
             exit(mounted && local != catalog ? 12 : 13);
+        },
+        testing::ExitedWithCode(12), "");
+}
+
+// The housekeeping after a scene load is the player's from the engine's
+// first start on.
+TEST(StartupSettings, TheEngineStartInstallsTheHousekeepingAfterASceneLoad)
+{
+    zeruz_test::TempDir dir;
+    const std::string bundle = MakeBundle(dir, true);
+    ZERUZ_EXPECT_EXIT(
+        {
+            EngineInitWithoutGraphics(bundle.c_str());
+            exit(GetPlayerShellHooks().afterSceneLoaded == &AfterSceneLoadedHousekeeping ? 12 : 13);
         },
         testing::ExitedWithCode(12), "");
 }

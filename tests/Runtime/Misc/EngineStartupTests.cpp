@@ -8,7 +8,10 @@
 #include "Runtime/Graphics/CustomRenderTextureMaterial.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/EngineUtilities/EngineUtilities.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Utilities/LogMessageOnce.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/Misc/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -372,6 +375,58 @@ TEST(EngineStartup, ADecidedQuitUnloadsTheScenesAndStopsLoadingBeforeThePlayerQu
     GetEngineCallbackRegistry().playerQuit.Unregister(&NoteQuitWorld);
     SetPlayerServiceHooks(PlayerServiceHooks());
     SetPlayerShellHooks(savedShell);
+    RuntimeCleanup();
+}
+
+std::vector<std::string> g_Housekeeping;
+bool CaptureOnce(const LogEntry& entry)
+{
+    if (std::string(entry.message) == "once per scene")
+        g_Housekeeping.push_back(std::string("log:") + entry.message);
+    return true;
+}
+
+// Once the first scene's objects are awake the player runs the engine's
+// housekeeping after a load: the scene-activated event, the delayed calls of
+// mode 16, the quality level again, and messages logged once may be logged
+// again.
+TEST(EngineStartup, TheFirstSceneLoadEndsWithTheHousekeepingAfterALoad)
+{
+    zeruz_test::TempDir dir;
+    zeruz_test::WriteDemoManagers(dir, "Data");
+    RuntimeInitialize();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(dir.File("Data").c_str(), dir.Path().c_str()));
+    GfxDeviceShellHooks gfx;
+    gfx.selectedRenderingAPI = &SelectGLES3;
+    SetGfxDeviceShellHooks(gfx);
+    ASSERT_TRUE(InitializeGfxDevice());
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    const PlayerShellHooks savedShell = GetPlayerShellHooks();
+    PlayerShellHooks shell = savedShell;
+    shell.afterSceneLoaded = &AfterSceneLoadedHousekeeping;
+    SetPlayerShellHooks(shell);
+    SceneLoadHousekeepingHooks housekeeping;
+    housekeeping.runDelayedCalls = [](int mode) { g_Housekeeping.push_back("delayed:" + std::to_string(mode)); };
+    housekeeping.reapplyQualityLevel = [] { g_Housekeeping.push_back("quality"); };
+    SetSceneLoadHousekeepingHooks(housekeeping);
+    auto activated = [] { g_Housekeeping.push_back("sceneActivated"); };
+    GetEngineCallbackRegistry().sceneActivated.Register(+activated);
+    SetLogEntryCallback(&CaptureOnce);
+    LogMessageOnce("once per scene", kError, 0);
+    LogMessageOnce("once per scene", kError, 0);
+    g_Housekeeping.push_back("load");
+
+    EXPECT_EQ(LoadFirstSceneWithSplash(false), nullptr);
+    LogMessageOnce("once per scene", kError, 0);
+    SetLogEntryCallback(nullptr);
+    EXPECT_EQ(g_Housekeeping, (std::vector<std::string>{"log:once per scene", "load", "sceneActivated", "delayed:16", "quality",
+                                                        "log:once per scene"}));
+
+    GetEngineCallbackRegistry().sceneActivated.Unregister(+activated);
+    SetSceneLoadHousekeepingHooks(SceneLoadHousekeepingHooks());
+    SetPlayerShellHooks(savedShell);
+    EXPECT_TRUE(PlayerCleanup(true));
+    DestroyGfxDevice();
     RuntimeCleanup();
 }
 
