@@ -53,6 +53,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Misc/AsyncOperation/LiveObject.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadData.h"
@@ -685,6 +686,26 @@ LoadSceneOperation* LoadFirstSceneWithSplash(bool async)
     return LoadFirstScene(async);
 }
 
+namespace
+{
+// The scripts' quit calls exist once the scripting manager has started its
+// domain and built the core class table.
+bool ManagedQuitCallsAvailable()
+{
+    return IsScriptingRuntimeStarted() && IsCoreScriptingClassesBuilt();
+}
+
+// The scripts' answer to a normal quit; without scripts nothing refuses.
+bool ScriptsWantToQuit()
+{
+    if (g_ServiceHooks.applicationWantsToQuit != nullptr)
+        return g_ServiceHooks.applicationWantsToQuit();
+    if (!ManagedQuitCallsAvailable() || GetCoreScriptingClasses().Application_Internal_ApplicationWantsToQuit == nullptr)
+        return true;
+    return ApplicationProxy::Internal_ApplicationWantsToQuit();
+}
+}
+
 bool RequestQuit(bool forceQuit)
 {
     if (!AreFirstGlobalManagersLoaded())
@@ -692,12 +713,14 @@ bool RequestQuit(bool forceQuit)
     InputManager& input = GetInputManager();
     input.RequestQuit(0);
     SendMessageToEveryone("OnApplicationQuit", false);
-    if (!forceQuit && g_ServiceHooks.applicationWantsToQuit != nullptr && !g_ServiceHooks.applicationWantsToQuit())
+    if (!forceQuit && !ScriptsWantToQuit())
         input.ResetQuit();
     if (forceQuit || input.ShouldQuit())
     {
         if (g_ServiceHooks.applicationQuit != nullptr)
             g_ServiceHooks.applicationQuit();
+        else if (ManagedQuitCallsAvailable() && GetCoreScriptingClasses().Application_Internal_ApplicationQuit != nullptr)
+            ApplicationProxy::Internal_ApplicationQuit();
         // The quit is decided: no script's screen request outlives it, no
         // load is started or finished any more, and the scenes go now,
         // before the player-quit listeners run.
