@@ -728,6 +728,9 @@ bool RequestQuit(bool forceQuit)
             GetPlayerShellHooks().clearScreenRequestedState();
         if (PreloadManager* preload = GetPreloadManagerPtr())
             preload->Stop();
+        // The render thread may still draw with what the scenes hold.
+        if (IsGfxDeviceCreated())
+            GfxDeviceFinishCommands();
         UnloadAllScenes();
         return true;
     }
