@@ -259,15 +259,15 @@ void InstallEngineHooks()
     hooks.keyboardLostFocus = &KeyboardLostFocus;
     hooks.postLevelLoadSteps = &AfterSceneLoadedHousekeeping;
     SetPlayerShellHooks(hooks);
+    // What the housekeeping after a scene load asks of the render buffers,
+    // the delayed calls and the quality settings.
     SceneLoadHousekeepingHooks housekeeping;
     housekeeping.releaseTemporaryRenderBuffers = [] {
+        // A negative age keeps no free buffer.
         if (RenderBufferManager* buffers = PeekRenderBufferManager())
-            buffers->GarbageCollect(0);
+            buffers->GarbageCollect(-1);
     };
-    housekeeping.runDelayedCalls = [](int mode) {
-        if (DelayedCallManager* calls = DelayedCallManager::Instance())
-            calls->Update(mode);
-    };
+    housekeeping.runDelayedCalls = &RunPlayerDelayedCalls;
     housekeeping.reapplyQualityLevel = &ApplyCurrentQualityLevel;
     SetSceneLoadHousekeepingHooks(housekeeping);
     SetTimeManagerClock(&ApplicationClockNow);

@@ -4,13 +4,19 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Serialize/AwakeQueues.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 RuntimeTypeRecord RuntimeInitializeOnLoadManager::s_TypeRecord;
 
 namespace
 {
-EarlyTransformHierarchyBuilder g_HierarchyBuilder = nullptr;
+void BuildLoadedRootHierarchies(AwakeFromLoadQueue& loadedObjects)
+{
+    loadedObjects.RebuildRootTransformHierarchies();
+}
+
+EarlyTransformHierarchyBuilder g_HierarchyBuilder = &BuildLoadedRootHierarchies;
 
 bool IsHandledLoadMode(int loadMode)
 {
@@ -108,7 +114,7 @@ void OnSceneObjectsLoaded(int scene, AwakeFromLoadQueue& loadedObjects, int load
     if (manager == nullptr)
         return;
     // User methods may use transforms before anything is awake.
-    if (!manager->m_BeforeMethodExecutionOrders.empty() && g_HierarchyBuilder != nullptr)
+    if (!manager->m_BeforeMethodExecutionOrders.empty())
         g_HierarchyBuilder(loadedObjects);
     RunRuntimeInitializeMethods(*manager, true);
 }
@@ -123,7 +129,7 @@ void RunAfterSceneLoadRuntimeInitializeMethods(int loadMode)
 
 void SetEarlyTransformHierarchyBuilder(EarlyTransformHierarchyBuilder builder)
 {
-    g_HierarchyBuilder = builder;
+    g_HierarchyBuilder = builder != nullptr ? builder : &BuildLoadedRootHierarchies;
 }
 
 void RegisterRuntimeInitializeOnLoadManagerClass()

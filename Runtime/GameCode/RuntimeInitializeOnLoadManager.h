@@ -91,8 +91,9 @@ void OnSceneObjectsLoaded(int scene, AwakeFromLoadQueue& loadedObjects, int load
 // modes call nothing.
 void RunAfterSceneLoadRuntimeInitializeMethods(int loadMode);
 
-// The transform code builds the hierarchies of the loaded root transforms
-// that have none yet; installed when it exists.
+// Builds the hierarchies of the loaded root transforms before the user
+// "before" methods run, so they can read transforms not yet awake.  The
+// default asks the loaded objects' queue to build them; null restores it.
 typedef void (*EarlyTransformHierarchyBuilder)(AwakeFromLoadQueue& loadedObjects);
 void SetEarlyTransformHierarchyBuilder(EarlyTransformHierarchyBuilder builder);
 

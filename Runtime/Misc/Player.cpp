@@ -53,6 +53,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Misc/AsyncOperation/LiveObject.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadData.h"
@@ -262,9 +263,8 @@ const SceneLoadModuleHooks g_SceneLoadHooks = [] {
     return hooks;
 }();
 
-// Every scene's objects, the loading ones included, then the objects kept
-// across loads.
-void DestroyAllScenes()
+// Every scene, the loading ones included.
+void UnloadAllScenes()
 {
     RuntimeSceneManager* scenes = GetSceneManagerPtr();
     if (scenes == nullptr)
@@ -276,6 +276,15 @@ void DestroyAllScenes()
         scenes->UnloadSceneInternal(scene, kSceneUnloadDestroyEmbeddedAssets);
         scenes->RemoveScene(scene);
     }
+}
+
+// Every scene's objects, then the objects kept across loads.
+void DestroyAllScenes()
+{
+    UnloadAllScenes();
+    RuntimeSceneManager* scenes = GetSceneManagerPtr();
+    if (scenes == nullptr)
+        return;
     RuntimeScene& kept = scenes->GetDontDestroyOnLoadScene();
     while (kept.HasRoots())
     {
@@ -694,6 +703,26 @@ LoadSceneOperation* LoadFirstSceneWithSplash(bool async)
     return LoadFirstScene(async);
 }
 
+namespace
+{
+// The scripts' quit calls exist once the scripting manager has started its
+// domain and built the core class table.
+bool ManagedQuitCallsAvailable()
+{
+    return IsScriptingRuntimeStarted() && IsCoreScriptingClassesBuilt();
+}
+
+// The scripts' answer to a normal quit; without scripts nothing refuses.
+bool ScriptsWantToQuit()
+{
+    if (g_ServiceHooks.applicationWantsToQuit != nullptr)
+        return g_ServiceHooks.applicationWantsToQuit();
+    if (!ManagedQuitCallsAvailable() || GetCoreScriptingClasses().Application_Internal_ApplicationWantsToQuit == nullptr)
+        return true;
+    return ApplicationProxy::Internal_ApplicationWantsToQuit();
+}
+}
+
 bool RequestQuit(bool forceQuit)
 {
     if (!AreFirstGlobalManagersLoaded())
@@ -701,14 +730,25 @@ bool RequestQuit(bool forceQuit)
     InputManager& input = GetInputManager();
     input.RequestQuit(0);
     SendMessageToEveryone("OnApplicationQuit", false);
-    if (!forceQuit && g_ServiceHooks.applicationWantsToQuit != nullptr && !g_ServiceHooks.applicationWantsToQuit())
+    if (!forceQuit && !ScriptsWantToQuit())
         input.ResetQuit();
     if (forceQuit || input.ShouldQuit())
     {
         if (g_ServiceHooks.applicationQuit != nullptr)
             g_ServiceHooks.applicationQuit();
-        // Audio output, the screen's default orientation and the loading
-        // thread are stopped here as those subsystems arrive.
+        else if (ManagedQuitCallsAvailable() && GetCoreScriptingClasses().Application_Internal_ApplicationQuit != nullptr)
+            ApplicationProxy::Internal_ApplicationQuit();
+        // The quit is decided: no script's screen request outlives it, no
+        // load is started or finished any more, and the scenes go now,
+        // before the player-quit listeners run.
+        if (GetPlayerShellHooks().clearScreenRequestedState != nullptr)
+            GetPlayerShellHooks().clearScreenRequestedState();
+        if (PreloadManager* preload = GetPreloadManagerPtr())
+            preload->Stop();
+        // The render thread may still draw with what the scenes hold.
+        if (IsGfxDeviceCreated())
+            GfxDeviceFinishCommands();
+        UnloadAllScenes();
         return true;
     }
     return false;
@@ -816,6 +856,9 @@ void SetPlayerPause(int pause, bool notify)
         return;
     if (pause == kPlayerPaused && g_Pause == kPlayerPausedHard)
         return;
+    // Before the project settings are loaded there is no game to pause.
+    if (GetBuildSettingsPtr() == nullptr)
+        return;
     const PlayerShellHooks& shell = GetPlayerShellHooks();
     if (shell.setAudioPaused != nullptr)
         shell.setAudioPaused(pause != kPlayerRunning);
@@ -851,6 +894,8 @@ void SetApplicationFocus(bool focus, bool force)
     const PlayerShellHooks& shell = GetPlayerShellHooks();
     if (shell.setScreenStateBit != nullptr)
         shell.setScreenStateBit(kScreenUnfocusedBit, !focus);
+    if (GetBuildSettingsPtr() == nullptr)
+        return;
     if (focus == g_Focus && !force)
         return;
     g_Focus = focus;

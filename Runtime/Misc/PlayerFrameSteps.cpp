@@ -330,6 +330,15 @@ void StepSendMouseEvents()
     SendMouseEventsProxy::DoSendMouseEvents(1);
 }
 
+// Work that other threads (and awaited tasks) posted to the main thread's
+// synchronization context runs here, between Update and LateUpdate.
+void StepScriptRunDelayedTasks()
+{
+    if (GetCoreScriptingClasses().ZeruzSynchronizationContext_ExecuteTasks == nullptr)
+        return;
+    ZeruzSynchronizationContextProxy::ExecuteTasks();
+}
+
 void StepScriptRunBehaviourUpdate()
 {
     if (BehaviourManagersExist())
@@ -405,8 +414,12 @@ struct StepRecord
     PlayerLoopStepFunction step;
 };
 
-// The 45 systems of the player core.  Steps of modules not built yet do
-// nothing here; the modules replace them when they arrive.
+// The 45 systems of the player core.  The timestamp and line steps have no
+// work; the renderer scene's visibility news and transient renderers are
+// settled at the end of each rendered frame (PlayerRenderFrame) once every
+// camera has culled; a requested resolution needs no applying on this
+// platform (the shell takes it when it rebuilds the surface); the shader
+// error step is written when graphics start.
 const StepRecord kPlayerSteps[] = {
     {kPlayerLoop_Initialization_PlayerUpdateTime, &StepPlayerUpdateTime},
     {kPlayerLoop_Initialization_AsyncUploadTimeSlicedUpdate, &StepAsyncUploadTimeSlicedUpdate},
@@ -430,7 +443,7 @@ const StepRecord kPlayerSteps[] = {
     {kPlayerLoop_PreUpdate_SendMouseEvents, &StepSendMouseEvents},
     {kPlayerLoop_Update_ScriptRunBehaviourUpdate, &StepScriptRunBehaviourUpdate},
     {kPlayerLoop_Update_ScriptRunDelayedDynamicFrameRate, &StepScriptRunDelayedDynamicFrameRate},
-    {kPlayerLoop_Update_ScriptRunDelayedTasks, &StepEmpty},
+    {kPlayerLoop_Update_ScriptRunDelayedTasks, &StepScriptRunDelayedTasks},
     {kPlayerLoop_PreLateUpdate_ScriptRunBehaviourLateUpdate, &StepScriptRunBehaviourLateUpdate},
     {kPlayerLoop_PostLateUpdate_PlayerSendFrameStarted, &StepPlayerSendFrameStarted},
     {kPlayerLoop_PostLateUpdate_ScriptRunDelayedDynamicFrameRate, &StepScriptRunDelayedDynamicFrameRate},
@@ -455,6 +468,11 @@ const StepRecord kPlayerSteps[] = {
     {kPlayerLoop_PostLateUpdate_ProfilerEndFrame, &StepProfilerEndFrame},
 };
 static_assert(sizeof(kPlayerSteps) / sizeof(kPlayerSteps[0]) == 45, "the player core owns 45 systems");
+}
+
+void RunPlayerDelayedCalls(int mask)
+{
+    RunDelayedCalls(mask);
 }
 
 void SetPlayerShellHooks(const PlayerShellHooks& hooks)

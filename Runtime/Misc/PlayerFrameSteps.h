@@ -33,6 +33,9 @@ const PlayerShellHooks& GetPlayerShellHooks();
 // before-render hook.
 void RegisterPlayerFrameSteps();
 
+// The delayed calls of the given mode bits, on the player's clock.
+void RunPlayerDelayedCalls(int mask);
+
 // Whether the loaded player settings ask for the linear colour space: the
 // device writes sRGB exactly then.
 bool IsLinearColorSpaceActive();

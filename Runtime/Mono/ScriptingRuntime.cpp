@@ -13,7 +13,10 @@
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/UnloadManagedWalk.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "platform/managed/ManagedRuntime.h"
 
 struct ScriptProfilingRecord
@@ -99,26 +102,91 @@ void SetManagedCallListener(const ManagedCallListener& listener)
     g_Listener = listener;
 }
 
+namespace
+{
+// Whether the managed side is up: the core class table is built when the
+// scripting manager starts its domain, and asking for it before would only
+// report every class as missing.
+bool CoreStaticsAvailable()
+{
+    return g_Started && IsCoreScriptingClassesBuilt();
+}
+
+// The core class table's static, when the managed side has it; an exception
+// is logged and does not reach the caller.
+void InvokeCoreStatic(ScriptingInvocation& call)
+{
+    if (call.method != nullptr)
+        InvokeClassTableMethod(call, nullptr);
+}
+}
+
 void ScriptingDisplayRecreateDisplayList(const intptr_t* displays, size_t count)
 {
-    if (g_Started && g_Listener.recreateDisplayList != nullptr)
+    if (!g_Started)
+        return;
+    if (g_Listener.recreateDisplayList != nullptr)
+    {
         g_Listener.recreateDisplayList(displays, count);
+        return;
+    }
+    if (!CoreStaticsAvailable())
+        return;
+    ScriptingInvocation call(GetCoreScriptingClasses().Display_RecreateDisplayList);
+    if (call.method == nullptr)
+        return;
+    ScriptingClassPtr intPtr = RequireCorlibClass("System", "IntPtr");
+    if (intPtr == nullptr)
+        return;
+    ScriptingArrayPtr array = ScriptingArrayNew(intPtr, sizeof(intptr_t), count);
+    for (size_t i = 0; i < count; ++i)
+        *static_cast<intptr_t*>(ScriptingArrayElementPtr(array, i, sizeof(intptr_t))) = displays[i];
+    call.AddArray(array);
+    InvokeCoreStatic(call);
 }
 
 void ScriptingDisplayFireDisplaysUpdated()
 {
-    if (g_Started && g_Listener.fireDisplaysUpdated != nullptr)
+    if (!g_Started)
+        return;
+    if (g_Listener.fireDisplaysUpdated != nullptr)
+    {
         g_Listener.fireDisplaysUpdated();
+        return;
+    }
+    if (!CoreStaticsAvailable())
+        return;
+    ScriptingInvocation call(GetCoreScriptingClasses().Display_FireDisplaysUpdated);
+    InvokeCoreStatic(call);
 }
 
 void ScriptingApplicationCallLowMemory()
 {
-    if (g_Started && g_Listener.callLowMemory != nullptr)
+    if (!g_Started)
+        return;
+    if (g_Listener.callLowMemory != nullptr)
+    {
         g_Listener.callLowMemory();
+        return;
+    }
+    if (!CoreStaticsAvailable())
+        return;
+    ScriptingInvocation call(GetCoreScriptingClasses().Application_CallLowMemory);
+    InvokeCoreStatic(call);
 }
 
 void ScriptingApplicationInvokeFocusChanged(bool focused)
 {
-    if (g_Started && g_Listener.invokeFocusChanged != nullptr)
+    if (!g_Started)
+        return;
+    if (g_Listener.invokeFocusChanged != nullptr)
+    {
         g_Listener.invokeFocusChanged(focused);
+        return;
+    }
+    if (!CoreStaticsAvailable())
+        return;
+    ScriptingInvocation call(GetCoreScriptingClasses().Application_InvokeFocusChanged);
+    call.AddBoolean(focused);
+    InvokeCoreStatic(call);
 }

@@ -4,7 +4,9 @@
 #include "Classes/Zeruz/DeferredPlatformEvents.h"
 #include "Runtime/Director/PlayableDirectorManager.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
@@ -48,6 +50,9 @@ protected:
         hooks.resetInput = [] { Note("resetInput"); };
         hooks.setAudioPaused = [](bool paused) { Note(paused ? "audioPaused(true)" : "audioPaused(false)"); };
         SetPlayerShellHooks(hooks);
+        // Pause and focus act on a loaded game only.
+        m_Build = new BuildSettings(kMemBaseObject);
+        SetManagerPtrInContext(kBuildSettings, m_Build);
         m_Dir.Write("Data/Managed/.keep", "");
         const char* noArgs[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(m_Dir.File("Data/Managed").c_str(), m_Dir.File("Data/Managed").c_str(), 1, noArgs));
@@ -69,9 +74,12 @@ protected:
         SetMessageBroadcastListener(nullptr);
         SetManagedCallListener({});
         CleanupScriptingRuntime();
+        SetManagerPtrInContext(kBuildSettings, nullptr);
+        delete m_Build;
         SetPlayerShellHooks(m_SavedHooks);
     }
     PlayerShellHooks m_SavedHooks;
+    BuildSettings* m_Build = nullptr;
     zeruz_test::TempDir m_Dir;
 };
 
@@ -116,6 +124,28 @@ TEST_F(PauseFocusTest, FocusChangesReachScriptsOnceUnlessForcedAndLosingFocusRes
     SetApplicationFocus(false, true);
     EXPECT_EQ(g_Calls, (Calls{"screenBit(4, set)", "resetInput", "InvokeFocusChanged(false)", "OnApplicationFocus(false)"}));
     EXPECT_FALSE(GetApplicationFocus());
+}
+
+TEST_F(PauseFocusTest, WithoutBuildSettingsPauseChangesNothingAndFocusOnlyTheScreenBit)
+{
+    using Calls = std::vector<std::string>;
+    SetManagerPtrInContext(kBuildSettings, nullptr);
+    SetPlayerPause(kPlayerPausedHard);
+    EXPECT_TRUE(g_Calls.empty());
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+    SetApplicationFocus(false, true);
+    EXPECT_EQ(g_Calls, (Calls{"screenBit(4, set)"}));
+    EXPECT_TRUE(GetApplicationFocus());
+
+    // Once the settings are there the same calls take effect.
+    SetManagerPtrInContext(kBuildSettings, m_Build);
+    g_Calls.clear();
+    SetPlayerPause(kPlayerPausedHard);
+    EXPECT_EQ(GetPlayerPause(), kPlayerPausedHard);
+    SetApplicationFocus(false);
+    EXPECT_FALSE(GetApplicationFocus());
+    SetPlayerPause(kPlayerRunning, false);
+    SetApplicationFocus(true);
 }
 
 TEST_F(PauseFocusTest, DeferredEventsAreDeliveredOnceDisplaysFirstThenPauseThenResume)

@@ -236,6 +236,25 @@ TEST(PlayerBinary, PreferencesSetWithoutSaveAreWrittenAtQuit)
     ASSERT_FALSE(lines.empty()) << second.out << second.err;
     EXPECT_EQ(lines.front(), kReadSet);
 }
+// The application's managed events as a game's script sees them: the
+// display list the engine handed over, focus lost and regained around a
+// pause, the memory warning, and the quit at the end of the run.
+TEST(PlayerBinary, ApplicationEventsReachTheScriptsThatListen)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    const std::string bundle = MakeScriptBundle(dir, "AppEvents", "AppEventsProbe", "");
+    const std::string events = dir.Write("events.txt", "0.1 resign-active\n0.2 become-active\n0.3 memory-warning\n");
+    PlayerRun run = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "40", "--events", events});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> heard;
+    for (const std::string& line : run.lines)
+        if (line.rfind("[AppEvents] ", 0) == 0)
+            heard.push_back(line.substr(12));
+    EXPECT_EQ(heard, (std::vector<std::string>{"main display of the device", "focus false", "focus true", "low memory", "quitting"}))
+        << run.out << run.err;
+}
+
 // Lines of the run that start with the given text, in order.
 std::vector<size_t> LinesStartingWith(const PlayerRun& run, const std::string& text)
 {

@@ -7,7 +7,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "platform/app/Foundation.h"
 #include "platform/foundation/Foundation.h"
@@ -113,6 +115,8 @@ TEST(PauseMessages, ResignAndBecomeActiveSendEachPauseMessageOnce)
 {
     SetMessageBroadcastListener(&RecordMessage);
     g_Messages.clear();
+    auto* build = new BuildSettings(kMemBaseObject);
+    SetManagerPtrInContext(kBuildSettings, build);
     SetPlayerPause(kPlayerRunning);
 
     EngineWillResignActive();
@@ -142,6 +146,8 @@ TEST(PauseMessages, ResignAndBecomeActiveSendEachPauseMessageOnce)
     SetPlayerPause(kPlayerPaused);
     EXPECT_EQ(GetPlayerPause(), kPlayerPausedHard);
     SetPlayerPause(kPlayerRunning);
+    SetManagerPtrInContext(kBuildSettings, nullptr);
+    delete build;
     SetMessageBroadcastListener(nullptr);
 }
 

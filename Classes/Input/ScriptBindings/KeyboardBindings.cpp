@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Classes/Input/Keyboard.h"
+#include "Classes/Zeruz/DeferredPlatformEvents.h"
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
@@ -49,6 +50,8 @@ void* TouchScreenKeyboard_InternalConstructorHelper(const KeyboardArguments* arg
     const std::string initial = Text(text);
     KeyboardSetParams(record->keyboardType, record->autocorrection ? 1 : 0, record->multiline, record->secure, record->alert ? 1 : 0,
                       initial.c_str(), record->placeholder.c_str(), record->characterLimit);
+    // Scripts open it mid-frame: the shell shows it at its next repaint.
+    RaiseKeyboardShowPending();
     return record;
 }
 

@@ -6,6 +6,7 @@
 
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Display.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Input.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/PlayerPrefs.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -81,6 +82,29 @@ struct PrefsWithoutSave : ZeruzEngine::MonoBehaviour
         b.Field("killOnResume", &PrefsWithoutSave::killOnResume, rt::kFieldPublic)
             .Method<&PrefsWithoutSave::Start>("Start")
             .Method<&PrefsWithoutSave::OnApplicationPause>("OnApplicationPause");
+    }
+};
+
+// Listens to the application's managed events from Start on and logs each
+// as it arrives; at Start it says whether the main display is a device's.
+struct AppEventsProbe : ZeruzEngine::MonoBehaviour
+{
+    static void Focus(bool focused) { Say("[AppEvents] ", focused ? "focus true" : "focus false"); }
+    static void LowMemory() { Say("[AppEvents] ", "low memory"); }
+    static void Quitting() { Say("[AppEvents] ", "quitting"); }
+
+    void Start()
+    {
+        using ZeruzEngine::Application;
+        Application::focusChanged = System::ActionDelegate<bool>::Bind<&AppEventsProbe::Focus>();
+        Application::lowMemory = ZeruzEngine::ApplicationLowMemoryCallback::Bind<&AppEventsProbe::LowMemory>();
+        Application::quitting = System::ActionDelegate<>::Bind<&AppEventsProbe::Quitting>();
+        Say("[AppEvents] ", ZeruzEngine::Display::get_main()->nativeDisplay != nullptr ? "main display of the device" : "placeholder display");
+    }
+
+    ZERUZ_CLASS(AppEventsProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "AppEventsProbe")
+    {
+        b.Method<&AppEventsProbe::Start>("Start");
     }
 };
 
@@ -619,6 +643,7 @@ ZERUZ_REGISTER(PlayerTests::DrawProbe)
 ZERUZ_REGISTER(PlayerTests::CapsProbe)
 ZERUZ_REGISTER(PlayerTests::MouseProbe)
 ZERUZ_REGISTER(PlayerTests::PrefsWithoutSave)
+ZERUZ_REGISTER(PlayerTests::AppEventsProbe)
 ZERUZ_REGISTER(PlayerTests::ThrowsInStart)
 ZERUZ_REGISTER(PlayerTests::ThrowsInTwoUpdates)
 ZERUZ_REGISTER(PlayerTests::AxisProbe)

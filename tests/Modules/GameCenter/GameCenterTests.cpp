@@ -13,6 +13,8 @@
 
 #include "Modules/GameCenter/GameCenterScriptingClasses.h"
 #include "Modules/GameCenter/Public/GameCenterScriptingGlue.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
@@ -112,14 +114,20 @@ protected:
         GameCenterPlatform::m_LocalUser = nullptr;
         GameCenterPlatform::m_GcBoards = nullptr;
         g_Heard.clear();
+        // Focus changes act on a loaded game only.
+        m_Build = new BuildSettings(kMemBaseObject);
+        SetManagerPtrInContext(kBuildSettings, m_Build);
         SetApplicationFocus(true, true);
     }
     void TearDown() override
     {
         ClearGameCenterCallbackQueue();
         gamekit::Reset();
+        SetManagerPtrInContext(kBuildSettings, nullptr);
+        delete m_Build;
         ::unsetenv("ZERUZ_CLOUD_ROOT");
     }
+    BuildSettings* m_Build = nullptr;
     void Settings(const std::string& text) { m_Dir.Write("cloud/gamekit.txt", text); }
     void Account(bool signedIn) { social::Client::WriteAccount(m_Dir.File("cloud"), signedIn, "G:1", "Ann"); }
     // Runs every kit completion and then every queued result, a pass each.

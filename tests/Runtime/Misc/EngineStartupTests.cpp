@@ -8,7 +8,10 @@
 #include "Runtime/Graphics/CustomRenderTextureMaterial.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/EngineUtilities/EngineUtilities.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Utilities/LogMessageOnce.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/Misc/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -22,6 +25,10 @@
 #include "Runtime/Threads/Thread.h"
 #include "platform/audiokit/HostSettings.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/Misc/AsyncOperation/AsyncOperation.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Misc/PlayerFrameSteps.h"
+#include "Runtime/SceneManager/SceneManager.h"
 
 #include <atomic>
 #include <chrono>
@@ -313,6 +320,114 @@ TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
     GetEngineCallbackRegistry().playerQuit.Unregister(&CountEvent);
     SetPlayerServiceHooks(PlayerServiceHooks());
     g_ScriptsAllowQuit = true;
+}
+
+// What the player-quit listeners find once a quit is decided: no scene left,
+// the loading thread stopped and the screen's requested state cleared; a
+// cancelled quit touches none of them.
+struct QuitWorld
+{
+    size_t scenes = 99;
+    size_t queuedLoads = 99;
+    int clears = 0;
+};
+QuitWorld g_QuitWorld;
+
+void NoteQuitWorld()
+{
+    g_QuitWorld.scenes = GetSceneManager().GetSceneCount();
+    g_QuitWorld.queuedLoads = GetPreloadManagerPtr() != nullptr ? GetPreloadManagerPtr()->GetQueuedCount() : 0;
+}
+
+TEST(EngineStartup, ADecidedQuitUnloadsTheScenesAndStopsLoadingBeforeThePlayerQuitListeners)
+{
+    zeruz_test::TempDir dir;
+    zeruz_test::WriteDemoManagers(dir, "Data");
+    RuntimeInitialize();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(dir.File("Data").c_str(), dir.Path().c_str()));
+    const PlayerShellHooks savedShell = GetPlayerShellHooks();
+    PlayerShellHooks shell = savedShell;
+    shell.clearScreenRequestedState = [] { ++g_QuitWorld.clears; };
+    SetPlayerShellHooks(shell);
+    PlayerServiceHooks hooks;
+    hooks.applicationWantsToQuit = &ScriptsWantToQuit;
+    SetPlayerServiceHooks(hooks);
+    g_QuitWorld = QuitWorld();
+    GetSceneManager().CreateAndActivateScene();
+    GetSceneManager().CreateScene(0);
+    // A load queued but not yet taken by the loading thread.
+    AsyncOperation* load = ZERUZ_NEW(AsyncOperation, kMemDefault, kMemDefault);
+    GetPreloadManager().AddToQueue(load);
+    load->Release();
+    GetEngineCallbackRegistry().playerQuit.Register(&NoteQuitWorld);
+
+    g_ScriptsAllowQuit = false;
+    EXPECT_FALSE(PlayerCleanup(false));
+    EXPECT_EQ(GetSceneManager().GetSceneCount(), 2u) << "a cancelled quit keeps the scenes";
+    EXPECT_EQ(GetPreloadManager().GetQueuedCount(), 1u) << "and the queued load";
+    EXPECT_EQ(g_QuitWorld.clears, 0);
+    g_ScriptsAllowQuit = true;
+    EXPECT_TRUE(PlayerCleanup(false));
+    EXPECT_EQ(g_QuitWorld.scenes, 0u);
+    EXPECT_EQ(g_QuitWorld.queuedLoads, 0u);
+    EXPECT_EQ(g_QuitWorld.clears, 1);
+
+    GetEngineCallbackRegistry().playerQuit.Unregister(&NoteQuitWorld);
+    SetPlayerServiceHooks(PlayerServiceHooks());
+    SetPlayerShellHooks(savedShell);
+    RuntimeCleanup();
+}
+
+std::vector<std::string> g_Housekeeping;
+bool CaptureOnce(const LogEntry& entry)
+{
+    if (std::string(entry.message) == "once per scene")
+        g_Housekeeping.push_back(std::string("log:") + entry.message);
+    return true;
+}
+
+// Once the first scene's objects are awake the player runs the engine's
+// housekeeping after a load: the scene-activated event, the delayed calls of
+// mode 16, the quality level again, and messages logged once may be logged
+// again.
+TEST(EngineStartup, TheFirstSceneLoadEndsWithTheHousekeepingAfterALoad)
+{
+    zeruz_test::TempDir dir;
+    zeruz_test::WriteDemoManagers(dir, "Data");
+    RuntimeInitialize();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(dir.File("Data").c_str(), dir.Path().c_str()));
+    GfxDeviceShellHooks gfx;
+    gfx.selectedRenderingAPI = &SelectGLES3;
+    SetGfxDeviceShellHooks(gfx);
+    ASSERT_TRUE(InitializeGfxDevice());
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    const PlayerShellHooks savedShell = GetPlayerShellHooks();
+    PlayerShellHooks shell = savedShell;
+    shell.postLevelLoadSteps = &AfterSceneLoadedHousekeeping;
+    SetPlayerShellHooks(shell);
+    SceneLoadHousekeepingHooks housekeeping;
+    housekeeping.runDelayedCalls = [](int mode) { g_Housekeeping.push_back("delayed:" + std::to_string(mode)); };
+    housekeeping.reapplyQualityLevel = [] { g_Housekeeping.push_back("quality"); };
+    SetSceneLoadHousekeepingHooks(housekeeping);
+    auto activated = [] { g_Housekeeping.push_back("sceneActivated"); };
+    GetEngineCallbackRegistry().sceneActivated.Register(+activated);
+    SetLogEntryCallback(&CaptureOnce);
+    LogMessageOnce("once per scene", kError, 0);
+    LogMessageOnce("once per scene", kError, 0);
+    g_Housekeeping.push_back("load");
+
+    EXPECT_EQ(LoadFirstSceneWithSplash(false), nullptr);
+    LogMessageOnce("once per scene", kError, 0);
+    SetLogEntryCallback(nullptr);
+    EXPECT_EQ(g_Housekeeping, (std::vector<std::string>{"log:once per scene", "load", "sceneActivated", "delayed:16", "quality",
+                                                        "log:once per scene"}));
+
+    GetEngineCallbackRegistry().sceneActivated.Unregister(+activated);
+    SetSceneLoadHousekeepingHooks(SceneLoadHousekeepingHooks());
+    SetPlayerShellHooks(savedShell);
+    EXPECT_TRUE(PlayerCleanup(true));
+    DestroyGfxDevice();
+    RuntimeCleanup();
 }
 
 TEST(EngineStartup, DebuggerPromptsFollowTheirSettingsOncePerProcess)

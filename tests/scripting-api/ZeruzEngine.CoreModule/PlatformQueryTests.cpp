@@ -11,6 +11,7 @@
 #include "Classes/Input/Keyboard.h"
 #include "Classes/Input/TouchTracking.h"
 #include "Classes/Services/DeviceInfo.h"
+#include "Classes/Zeruz/DeferredPlatformEvents.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Input/InputManager.h"
@@ -436,6 +437,32 @@ TEST_F(PlatformTest, PreferencesWrittenByOneProcessAreReadByTheNext)
     EXPECT_EQ(PlayerPrefs::GetFloat(S("volume")), 0.75f);
     EXPECT_EQ(rt::ToUtf8(PlayerPrefs::GetString(S("save")).Get()), "eyJsZXZlbCI6M30=");
     EXPECT_EQ(access(dir.File("sandbox/Library/Preferences/test.api.plist").c_str(), F_OK), 0);
+}
+
+// A script opens the keyboard in the middle of a frame; the shell shows it
+// at the start of its next repaint, once however often it was opened.
+TEST_F(PlatformTest, AnOpenedKeyboardShowsAtTheNextRepaintNotAtOnce)
+{
+    SetKeyboardScheduler([](std::function<void()> call, double) -> uint64_t {
+        call();
+        return 1;
+    },
+                         [](uint64_t) {});
+    Ref<TouchScreenKeyboard> keyboard =
+        TouchScreenKeyboard::Open(S("hello"), TouchScreenKeyboardType::Default, true, false, false, false, S("name"), 0);
+    TouchScreenKeyboard::Open(S("hello"), TouchScreenKeyboardType::Default, true, false, false, false, S("name"), 0)->Destroy();
+    KeyboardDelegate* delegate = KeyboardDelegate::Existing();
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_FALSE(delegate->textField().firstResponder) << "not shown while the frame runs";
+    const unsigned reloads = delegate->textField().inputViewReloads;
+    ProcessDeferredShellRequests();
+    EXPECT_TRUE(delegate->textField().firstResponder);
+    EXPECT_EQ(delegate->textField().inputViewReloads, reloads + 1);
+    ProcessDeferredShellRequests();
+    EXPECT_EQ(delegate->textField().inputViewReloads, reloads + 1) << "shown once";
+    keyboard->Destroy();
+    DestroyKeyboardDelegate();
+    SetKeyboardScheduler(nullptr, nullptr);
 }
 
 TEST_F(PlatformTest, TheKeyboardOwnsOneRecordAndChecksItsSelection)

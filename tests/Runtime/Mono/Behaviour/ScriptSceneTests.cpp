@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
@@ -765,5 +767,62 @@ TEST_F(ScriptSceneTest, LifecycleOfLoadedScenesScenarioTable)
             ADD_FAILURE() << "unexpected log entry: " << e.message;
     }
 }
+
+// A project method run when the first scene loads, before its objects are
+// awake: it reads the world position of a loaded child transform.
+struct EarlyBoot : System::Object
+{
+    static void Look()
+    {
+        GameObject* child = FindGameObject("Child");
+        Transform* t = child != nullptr ? child->QueryComponent<Transform>() : nullptr;
+        if (t == nullptr || t->GetHierarchyUnchecked() == nullptr)
+        {
+            behaviourtest::Record("EarlyBoot.Look(no hierarchy)");
+            return;
+        }
+        const Vector3f p = t->GetPosition();
+        char text[64];
+        std::snprintf(text, sizeof(text), "EarlyBoot.Look(%g %g %g)", p.x, p.y, p.z);
+        behaviourtest::Record(text);
+    }
+    ZERUZ_CLASS(EarlyBoot, System::Object, "Game.dll", "SceneTest", "EarlyBoot") { b.Method<&EarlyBoot::Look>("Look"); }
+};
+
+TEST_F(ScriptSceneTest, TheFirstScenesBeforeLoadMethodsSeeTheLoadedTransformsPlacedBeforeAnyAwake)
+{
+    Build(ScriptFile("Recorder", "Game") +
+          "file level0\nexternal scripts.assets\n"
+          "object 1 GameObject\nname A\nactive 1\ncomponent 2\ncomponent 3\n"
+          "object 2 Transform\nposition 1 2 3\n"
+          "object 3 MonoBehaviour\nscript 1:1\nenabled 1\n"
+          "object 4 GameObject\nname Child\nactive 1\ncomponent 5\n"
+          "object 5 Transform\nparent 2\nposition 0 1 0\n");
+    LoadScripts();
+    auto* manager = static_cast<RuntimeInitializeOnLoadManager*>(Object::Produce(TypeOf<RuntimeInitializeOnLoadManager>(),
+        TypeOf<RuntimeInitializeOnLoadManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->m_AssemblyNames.push_back("Game.dll");
+    manager->m_NamespaceNames.push_back("SceneTest");
+    RuntimeInitializeClassInfo info;
+    info.m_ClassName = "EarlyBoot";
+    manager->m_ClassInfos.push_back(info);
+    RuntimeInitializeClassMethodInfo method;
+    method.m_MethodName = "Look";
+    manager->m_ClassMethodInfos.push_back(method);
+    manager->m_BeforeMethodExecutionOrders.push_back(0);
+    SetManagerPtrInContext(kRuntimeInitializeOnLoadManager, manager);
+    behaviourtest::LogCapture log;
+    Frame();
+    behaviourtest::ClearEvents();
+
+    Request("level0", kSceneLoadFirstScene);
+    Frame();
+    EXPECT_EQ(behaviourtest::Joined(), "EarlyBoot.Look(1 3 3) A.Awake A.OnEnable A.Start A.FixedUpdate A.Update A.LateUpdate --");
+    for (const auto& e : log.Entries())
+        ADD_FAILURE() << "unexpected log entry: " << e.message;
+    SetManagerPtrInContext(kRuntimeInitializeOnLoadManager, nullptr);
+    DestroySingleObject(manager);
+}
 }  // namespace
 }  // namespace scenescript
+ZERUZ_REGISTER(scenescript::EarlyBoot)
