@@ -99,7 +99,7 @@ TEST(GameSoundPlayer, TheRoadsSetOnlyParametersTheGameMixerExposes)
 TEST(GameSoundPlayer, TheRoadsLogNoMissingGunGlowAndNoPageMusicStartedWithoutItsClip)
 {
     const char* const faults[] = {"Material doesn't have a color property '_Glow'", "Only custom filters can be played"};
-    for (const zeruz_test::SharedRun* run : {&GameRoad(), &FrontEndRoad()})
+    for (const zeruz_test::SharedRun* run : BothRoads())
     {
         ASSERT_TRUE(run->Succeeded()) << run->log;
         EXPECT_NE(run->log.find("level complete at"), std::string::npos) << "the road plays its level through";
