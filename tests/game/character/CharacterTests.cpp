@@ -1683,6 +1683,13 @@ protected:
         std::stringstream content;
         content << in.rdbuf();
         ASSERT_FALSE(content.str().empty()) << ZERUZ_CHARACTER_CONTENT;
+        // The content names its shaders from the source tree's top, where
+        // the bundle's build reads it; a test runs elsewhere.
+        const std::string path = ZERUZ_CHARACTER_CONTENT;
+        const std::string sourceTop = path.substr(0, path.rfind("data/descriptions/"));
+        std::string text = content.str();
+        for (size_t at = text.find("\npack data/"); at != std::string::npos; at = text.find("\npack data/", at + 1))
+            text.insert(at + 6, sourceTop);
         m_sDescription = std::string(R"(
 file globalgamemanagers
 external resources.assets
@@ -1699,7 +1706,7 @@ resource input/inputkitmanager 1:2800
 )") + ScriptAsset(140, "CharacterModel") + ScriptAsset(141, "CharacterRig") + ScriptAsset(142, "CharacterFx") +
                          ScriptAsset(280, "FalloffSettings") + ScriptAsset(281, "PlayerPoseSettings") + ScriptAsset(282, "InputKitManager") +
                          ScriptAsset(680, "BipedComponent", "IKKit") + ScriptAsset(681, "LimbAttachment") +
-                         "file resources.assets\nexternal globalgamemanagers\nexternal zeruz default resources\n" + content.str();
+                         "file resources.assets\nexternal globalgamemanagers\nexternal zeruz default resources\n" + text;
         CharacterWorld::SetUp();
     }
     // The animators' graphs go in the director's next command pass, which
