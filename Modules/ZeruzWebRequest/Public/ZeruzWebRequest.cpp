@@ -79,8 +79,8 @@ ZERUZ_WEB_REQUEST_SELF::ZeruzWebRequestProto()
 ZERUZ_WEB_REQUEST_PROTO
 ZERUZ_WEB_REQUEST_SELF::~ZeruzWebRequestProto()
 {
-    if (m_Listed)
-        GetZeruzWebRequestManager().RemoveRequest(this);
+    // Everything the request holds goes before it leaves the manager's list, so
+    // a caller that sees the list empty also sees its handlers released.
     if (m_UploadHandler != nullptr)
         m_UploadHandler->Release();
     if (m_DownloadHandler != nullptr)
@@ -91,6 +91,8 @@ ZERUZ_WEB_REQUEST_SELF::~ZeruzWebRequestProto()
     if (m_Completion != nullptr)
         m_Completion->Release();
     ZERUZ_DELETE(GetTransport(), kMemWebRequest);
+    if (m_Listed)
+        GetZeruzWebRequestManager().RemoveRequest(this);
 }
 
 ZeruzWebRequestTransport* ZeruzWebRequest::CreateTransport()
