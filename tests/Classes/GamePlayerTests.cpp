@@ -206,13 +206,80 @@ TEST(PlayerBinary, TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore)
     EXPECT_GT(white, 10) << "the HUD's score";
 }
 
+// The flow's HUD draws four black edge bars over the whole screen (its
+// view, 16:9), grown inward from its sides by the presentation record's
+// width of 24 of 1920 pixels: b = 4 pixels at 320.  In the title they rest
+// at b, each bar's pixels black and the scene's colour on the first pixel
+// past it (the camera's clear or, in the upper right quarter, the stage's
+// backdrop).  In the level the flow's play tick scales their depth by the
+// record's edge curve at the runner's beat pulse (1 at rest, 2 on the
+// beat): all four as deep as each other (a pixel for rasterisation), from
+// b to 2b, deeper than b while a pulse runs.
+TEST(PlayerBinary, TheGamesHudEdgeBarsFrameTheTitleAndBreatheWithTheLevelsBeat)
+{
+    const int b = 24 * kW / 1920;
+    const auto black = [](const uint8_t* p) { return p[0] <= 2 && p[1] <= 2 && p[2] <= 2; };
+    const zeruz_test::Png title = Shot("title.png");
+    ASSERT_TRUE(title.read);
+    int notBlack = 0;
+    for (int d = 0; d < b; ++d)
+    {
+        for (int y = 0; y < kH; ++y)
+            notBlack += !black(title.At(d, y)) + !black(title.At(kW - 1 - d, y));
+        for (int x = 0; x < kW; ++x)
+            notBlack += !black(title.At(x, d)) + !black(title.At(x, kH - 1 - d));
+    }
+    EXPECT_EQ(notBlack, 0) << "pixels of the title's bars that are not black";
+    struct Probe
+    {
+        int x, y;
+        Rgb want;
+        const char* where;
+    };
+    const Probe probes[] = {{b, kH / 2, kTitleBlue, "left"},           {kW - 1 - b, kH * 5 / 6, kTitleBlue, "right, below the backdrop"},
+                            {kW - 1 - b, kH / 6, kOrange, "right, on the backdrop"}, {kW / 8, b, kTitleBlue, "top left"},
+                            {kW * 7 / 8, b, kOrange, "top right, on the backdrop"},   {kW / 2, kH - 1 - b, kTitleBlue, "bottom"}};
+    for (const Probe& p : probes)
+        EXPECT_TRUE(Near(title.At(p.x, p.y), p.want, 2)) << "the scene just inside the " << p.where << " bar";
+
+    // The level, at tick 1440 early in a beat's pulse and at tick 2086 at
+    // rest: each bar's depth, the rows or columns from its side that are
+    // black all along the middle third of the side.
+    int judgedDepth = 0;
+    for (const char* name : {"judged.png", "level.png"})
+    {
+        SCOPED_TRACE(name);
+        const zeruz_test::Png level = Shot(name);
+        ASSERT_TRUE(level.read);
+        const auto allBlack = [&](int side, int d) {
+            const int length = side < 2 ? kH : kW;
+            for (int i = length / 3; i < 2 * length / 3; ++i)
+            {
+                const int x = side == 0 ? d : side == 1 ? kW - 1 - d : i, y = side < 2 ? i : side == 2 ? kH - 1 - d : d;
+                if (!black(level.At(x, y)))
+                    return false;
+            }
+            return true;
+        };
+        int depths[4];
+        for (int side = 0; side < 4; ++side)
+            for (depths[side] = 0; depths[side] < kH / 4 && allBlack(side, depths[side]);)
+                ++depths[side];
+        const auto [least, most] = std::minmax_element(depths, depths + 4);
+        EXPECT_GE(*least, b) << "left " << depths[0] << ", right " << depths[1] << ", bottom " << depths[2] << ", top " << depths[3];
+        EXPECT_LE(*most, 2 * b + 1) << "left " << depths[0] << ", right " << depths[1] << ", bottom " << depths[2] << ", top " << depths[3];
+        EXPECT_LE(*most - *least, 1) << "left " << depths[0] << ", right " << depths[1] << ", bottom " << depths[2] << ", top " << depths[3];
+        judgedDepth = judgedDepth == 0 ? *least : judgedDepth;
+    }
+    EXPECT_GT(judgedDepth, b) << "the bars at tick 1440 swell with the beat";
+}
+
 // Tick 1440: the "OK" of a prompt judged high on the screen, placed so that
 // its whole rise stays on the screen, is there whole: in the middle
-// columns (pixels 110 to 210) of the upper quarter, below the black bar the
-// level keeps over the top rows, a band of grey-white ink at least half a
-// glyph cell high (the HUD's glyph cell is 56 font pixels at the UI scale
-// of 180 / 1080: 9.3 pixels), with a row of the scene between it and the
-// bar.  Placed at the prompt's point, the word had risen off the screen.
+// columns (pixels 110 to 210) of the upper quarter, below the HUD's top
+// edge bar, a band of grey-white ink at least half a glyph cell high (the
+// HUD's glyph cell is 56 font pixels at the UI scale of 180 / 1080: 9.3
+// pixels), with a row of the scene between it and the bar.  Placed at the prompt's point, the word had risen off the screen.
 TEST(PlayerBinary, TheGamesJudgementWordNearTheTopStaysWholeOnTheScreen)
 {
     const zeruz_test::Png judged = Shot("judged.png");

@@ -22,6 +22,7 @@ function(zeruz_take_turns lock)
 endfunction()
 zeruz_take_turns(shared-run-game
   PlayerBinary.TheGameBootsThroughItsClipIntoTheTitleAndItsMenu
+  PlayerBinary.TheGamesHudEdgeBarsFrameTheTitleAndBreatheWithTheLevelsBeat
   PlayerBinary.TheGamesTitleWipeLeadsToTheCarouselsFirstPage
   PlayerBinary.TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore
   PlayerBinary.TheGamesJudgementWordNearTheTopStaysWholeOnTheScreen
