@@ -84,18 +84,29 @@ inline RoadRunMaking FrontEndRoadMaking(const std::string& hostOptions = "", int
 // road scripts/run.sh plays) on the smallest screen, 60 s (3600 ticks):
 // the boot, the title, the first page's level (over by tick 2200, as far
 // as the picture cases look), its result, the carousel and the unlocked
-// second page.  Shots: boot.png, title.png, carousel.png, judged.png and level.png at
-// the ticks below.
+// second page.  Shots: boot.png, title.png, carousel.png, judged.png and
+// level.png at the ticks below, and the Metal comparison's opening (300),
+// title (600) and level (1200) as <tick>.png; its tick 900 is
+// carousel.png.  `hostOptions` lead the options (the Metal stand-in's
+// switch, for a run set beside the shared one); `frames` is the run's
+// length, and only the shots before it are asked for.
 inline constexpr int kGameRoadTicks = 3600, kGameRoadPictureTicks = 2200;
 inline constexpr int kGameBootShot = 100, kGameTitleShot = 740, kGameCarouselShot = 900, kGameJudgedShot = 1440, kGameLevelShot = 2086;
-inline RoadRunMaking GameRoadMaking()
+inline constexpr std::pair<int, const char*> kGameRoadShots[] = {{kGameBootShot, "boot.png"},     {300, "300.png"},
+                                                                  {600, "600.png"},               {kGameTitleShot, "title.png"},
+                                                                  {kGameCarouselShot, "carousel.png"}, {1200, "1200.png"},
+                                                                  {kGameJudgedShot, "judged.png"}, {kGameLevelShot, "level.png"}};
+inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int frames = kGameRoadTicks)
 {
+    std::vector<std::pair<int, const char*>> shots;
+    for (const auto& shot : kGameRoadShots)
+        if (shot.first < frames)
+            shots.push_back(shot);
     return {"Game",
-            std::string("--trace-time --events {run}/demo-level.events --audio-wav {run}/out.wav") + kSharedSmallDeviceOption +
-                RoadShots({{kGameBootShot, "boot.png"}, {kGameTitleShot, "title.png"}, {kGameCarouselShot, "carousel.png"}, {kGameJudgedShot, "judged.png"}, {kGameLevelShot, "level.png"}}),
+            hostOptions + "--trace-time --events {run}/demo-level.events --audio-wav {run}/out.wav" + kSharedSmallDeviceOption + RoadShots(shots),
             {SharedSmallDeviceInput(), RoadEventsInput("demo-level.events")},
-            kGameRoadTicks,
-            kGameRoadTicks};
+            frames,
+            frames};
 }
 
 // The title's tap into the song level (data/events/title-tap.events) on

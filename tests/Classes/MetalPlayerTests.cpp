@@ -348,6 +348,20 @@ void MetalPlayerGlesRoadFrame(int tick, zeruz_test::Png& png)
     ASSERT_EQ(png.width, 320);
     ASSERT_EQ(png.height, 180);
 }
+// The shot NAME of the Metal run against the GLES run's, both 320 x 180:
+// at most 0.5 % of the pixels differ by more than one level in a channel.
+void MetalPlayerExpectShotAsGles(const zeruz_test::SharedRun& metal, const zeruz_test::SharedRun& gles, const std::string& name,
+                                 zeruz_test::Png& m, zeruz_test::Png& g)
+{
+    m = zeruz_test::ReadPng(metal.File(name));
+    g = zeruz_test::ReadPng(gles.File(name));
+    ASSERT_EQ(m.width, 320);
+    ASSERT_EQ(m.height, 180);
+    ASSERT_EQ(g.width, m.width);
+    ASSERT_EQ(g.height, m.height);
+    const size_t differing = MetalPlayerPixelsApart(m, g);
+    EXPECT_LE(differing, m.rgba.size() / 4 / 200) << differing << " pixels differ by more than one level";
+}
 }
 
 // The road on Metal draws what it draws on GLES: the title's opening (tick
@@ -367,14 +381,8 @@ TEST(MetalPlayer, TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes)
     for (int tick : kMetalRoadTicks)
     {
         SCOPED_TRACE(testing::Message() << "tick " << tick);
-        const zeruz_test::Png m = zeruz_test::ReadPng(metal.File(std::to_string(tick) + ".png"));
-        const zeruz_test::Png g = zeruz_test::ReadPng(gles.File(std::to_string(tick) + ".png"));
-        ASSERT_EQ(m.width, 320);
-        ASSERT_EQ(m.height, 180);
-        ASSERT_EQ(g.width, m.width);
-        ASSERT_EQ(g.height, m.height);
-        const size_t differing = MetalPlayerPixelsApart(m, g);
-        EXPECT_LE(differing, m.rgba.size() / 4 / 200) << differing << " pixels differ by more than one level";
+        zeruz_test::Png m, g;
+        ASSERT_NO_FATAL_FAILURE(MetalPlayerExpectShotAsGles(metal, gles, std::to_string(tick) + ".png", m, g));
         if (tick != 600)
             continue;
         // The label's row inside the green card.
@@ -385,6 +393,34 @@ TEST(MetalPlayer, TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes)
         const uint8_t* card = m.At(80, 110);
         EXPECT_GT(card[1], card[0] + 60) << "the card is green above its label";
     }
+}
+
+// The game's own road (bin/Game, DemoRoadRuns.h) on Metal draws what it
+// draws on GLES at the same ticks: the title's opening (300), its backdrop
+// (600), the title with its menu's words from the font atlas (740), the
+// carousel's first page with its card's "SONG 1" (900) and the song level
+// with its HUD (1200).  GLES is the game road's shared run; Metal the same
+// road as far as tick 1200.  At most 0.5 % of the pixels may differ by
+// more than one level in a channel.
+TEST(MetalPlayer, TheGamesRoadOnMetalDrawsWhatGLESDraws)
+{
+    const int last = 1200;
+    const zeruz_test::SharedRun metal = zeruz_test::SharedRoadRun(zeruz_test::GameRoadMaking("--metal ", last + 1));
+    ASSERT_TRUE(metal.Succeeded()) << metal.log;
+    EXPECT_EQ(metal.log.find("Metal stand-in:"), std::string::npos) << metal.log;
+    const zeruz_test::SharedRun gles = zeruz_test::SharedRoadRun(zeruz_test::GameRoadMaking());
+    ASSERT_TRUE(gles.Succeeded()) << gles.log;
+    int compared = 0;
+    for (const auto& [tick, name] : zeruz_test::kGameRoadShots)
+    {
+        if (tick != 300 && tick != 600 && tick != zeruz_test::kGameTitleShot && tick != zeruz_test::kGameCarouselShot && tick != last)
+            continue;
+        SCOPED_TRACE(testing::Message() << "tick " << tick << " (" << name << ")");
+        zeruz_test::Png m, g;
+        ASSERT_NO_FATAL_FAILURE(MetalPlayerExpectShotAsGles(metal, gles, name, m, g));
+        ++compared;
+    }
+    EXPECT_EQ(compared, 5);
 }
 
 // The road's track ahead of the rider at tick 900 (on GLES, the run above)

@@ -23,6 +23,7 @@ endfunction()
 zeruz_take_turns(shared-run-game
   PlayerBinary.TheGameBootsThroughItsClipIntoTheTitleAndItsMenu
   PlayerBinary.TheGamesHudEdgeBarsFrameTheTitleAndBreatheWithTheLevelsBeat
+  MetalPlayer.TheGamesRoadOnMetalDrawsWhatGLESDraws
   PlayerBinary.TheGamesTitleWipeLeadsToTheCarouselsFirstPage
   PlayerBinary.TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore
   PlayerBinary.TheGamesJudgementWordNearTheTopStaysWholeOnTheScreen
