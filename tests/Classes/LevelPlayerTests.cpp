@@ -76,7 +76,8 @@ std::string RunBundleWithShots(const zeruz_test::TempDir& dir, const std::string
 // degrees, so 155.9 pixels a unit at a unit's depth.
 zeruz_test::SharedRun SongLevelRun()
 {
-    static const int kShots[] = {60, 61, 75, 120, 130, 150, 180, 296, 495, 506, 528, 540, 550, 567, 585};
+    static const int kShots[] = {60,  61,  75,  118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 130, 133, 134, 135, 136,
+                                 137, 138, 150, 151, 152, 153, 154, 155, 156, 157, 158, 180, 296, 495, 506, 528, 540, 550, 567, 585};
     std::string options = "--frames 720 --trace-time --audio-wav {run}/out.wav";
     for (int tick : kShots)
         options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
@@ -85,14 +86,12 @@ zeruz_test::SharedRun SongLevelRun()
 
 // The song level's first 230 ticks on the default 1334 x 750 screen, for
 // the cases that measure what the small screen draws too coarsely: there
-// the camera shake's least turn of 0.6 degrees moves the view 1.6 rows
-// (6.8 here), the caption's glyphs are 9 rows high and the mesh sequence's
-// shapes and the vanes some 7 and 15 pixels long.  With frame traces, for
-// those cases' logs.
+// the caption's glyphs are 9 rows high and the mesh sequence's shapes and
+// the vanes some 7 and 15 pixels long.  With frame traces, for those
+// cases' logs.
 zeruz_test::SharedRun SongLevelCloseRun()
 {
-    static const int kShots[] = {15,  80,  118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 133, 134, 135,
-                                 136, 137, 138, 146, 150, 151, 152, 153, 154, 155, 156, 157, 158, 164, 165, 170, 182, 203, 227};
+    static const int kShots[] = {15, 80, 146, 152, 158, 164, 165, 170, 182, 203, 227};
     std::string options = "--frames 230 --trace-time";
     for (int tick : kShots)
         options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
@@ -1770,11 +1769,12 @@ TEST(PlayerBinary, TheLevelsCoinsDrawInTheirMaterialsColour)
 // session's smoothing reaches each frame's random angles at once, about X
 // and Z by 0.2 x 4 + 0.3 = 1.1 to 0.7 x 4 + 0.5 = 3.3 degrees with a random
 // sign, times the fade.  Up to 4.62 s the fade is at least 0.55, so an
-// angle is at least 0.6 degrees, about 6.8 pixels at the 60-degree view's
-// 650 pixels a radian; the row where the track meets the sky at the
-// screen's left edge jumps by several pixels between frames.  Before and
-// after the shake the camera's follow moves that row smoothly: its second
-// difference stays within 2 pixels.
+// angle is at least 0.6 degrees, about 1.6 rows at the 60-degree view's
+// 156 rows a radian on the 180-high screen; a turn one way and then the
+// other moves the row where the track meets the sky at the screen's left
+// edge twice that between frames, its second difference at least 3 rows.
+// Before and after the shake the camera's follow moves that row smoothly:
+// its second difference stays within the 2 rows its rounding can give.
 TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
 {
     const struct
@@ -1783,7 +1783,7 @@ TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
         int first, last;
         bool shaking;
     } windows[] = {{"before", 118, 128, false}, {"inside", 133, 138, true}, {"after", 150, 158, false}};
-    const zeruz_test::SharedRun song = SongLevelCloseRun();
+    const zeruz_test::SharedRun song = SongLevelRun();
     ASSERT_TRUE(song.Succeeded()) << song.log;
     // The lowest sky row of the left edge, scanning up from the bottom: the
     // first pixel bluer than the track's grey by far.
@@ -1808,7 +1808,7 @@ TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
         for (size_t i = 1; i + 1 < rows.size(); ++i)
             jump = std::max(jump, std::abs(rows[i - 1] - 2 * rows[i] + rows[i + 1]));
         if (w.shaking)
-            EXPECT_GE(jump, 6) << w.what;
+            EXPECT_GE(jump, 3) << w.what;
         else
             EXPECT_LE(jump, 2) << w.what;
     }
@@ -2363,12 +2363,15 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
 }
 
 // bin/DemoPlacedObject for 330 ticks (11 s), one run for both of its
-// cases: its sound and the shots of ticks 100, 151 and 296.
+// cases: its sound and the shots of ticks 100, 151 and 296, on the
+// smallest screen.
 zeruz_test::SharedRun RunPlacedObjects()
 {
     return zeruz_test::RunSharedPlayer("DemoPlacedObject",
-                                       "--frames 330 --audio-wav {run}/out.wav --screenshot-at 100:{run}/100.png --screenshot-at 151:{run}/151.png "
-                                       "--screenshot-at 296:{run}/296.png");
+                                       std::string("--frames 330 --audio-wav {run}/out.wav --screenshot-at 100:{run}/100.png --screenshot-at 151:{run}/151.png "
+                                                   "--screenshot-at 296:{run}/296.png") +
+                                           zeruz_test::kSharedSmallDeviceOption,
+                                       {zeruz_test::SharedSmallDeviceInput()});
 }
 
 // The placed objects' level (bin/DemoPlacedObject): at 4 s an orange cube
@@ -2561,20 +2564,23 @@ TEST(PlayerBinary, ThePlacedObjectsShowAndMoveTheRidersBodyByTheirCurves)
                 if (p[0] < 60 || p[2] > 6 || std::fabs(p[1] - 0.5 * p[0]) > 0.06 * p[0] + 2.0)
                     continue;
                 // The view model follows the rider's track line only; the
-                // game camera's follow puts the cube up to some 6 pixels
-                // aside (an eighth of its width).
-                const double m = 8.0;
+                // game camera's follow puts the cube up to an eighth of its
+                // width aside: some 6 pixels of the 750-high screen, 1.4 of
+                // the 180-high one; the box is widened by 8 there, 1.9 here.
+                const double m = Rows(png, 8.0);
                 (x >= x0 - m && x <= x1 + m && y >= y0 - m && y <= y1 + m ? *inside : *outside) += 1;
             }
     };
     int inside = 0, outside = 0;
     count(hiddenTick, nullptr, dOut, &inside, &outside);
     EXPECT_EQ(inside + outside, 0) << "nothing orange before 4 s";
+    // More than 100 of the 750-high screen's pixels, 5.8 here.
+    const double some = Area(zeruz_test::ReadPng(run.File(std::to_string(outTick) + ".png")), 100);
     count(outTick, &out, dOut, &inside, &outside);
-    EXPECT_GT(inside, 100) << box;
+    EXPECT_GT(inside, some) << box;
     EXPECT_EQ(outside, 0) << box;
     count(inTick, &in, dIn, &inside, &outside);
-    EXPECT_GT(inside, 100) << box;
+    EXPECT_GT(inside, some) << box;
     EXPECT_EQ(outside, 0) << box;
 }
 
