@@ -586,8 +586,8 @@ TEST(PlayerBinary, TheRoadShowsTheLevelsAuthoredOpeningAtItsStartAndTheFirstSect
 }
 }  // namespace
 
-// The flow's rider is steered by the stick: the road's title tapped at
-// 0.5 s into the level (which starts at S, the title driver's log), a
+// The flow's rider is steered by the stick: the road's title tapped (on
+// the smallest screen's centre) at 0.5 s into the level (which starts at S, the title driver's log), a
 // pad's left stick full right from 1.5 s to 3.5 s of the run and full left
 // from 5 s to 8.5 s.  Each push holds the rider against its side's bound,
 // lateral 3 less its radius 0.42, where it stays once the stick is back:
@@ -600,7 +600,7 @@ TEST(PlayerBinary, TheFlowsRiderIsSteeredByThePadsStickToTheBoundsEitherSide)
 {
     zeruz_test::TempDir dir;
     const std::string events =
-        "0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 333 187\n0.55 touch-ended 1 333 187\n"
+        "0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n"
         "1.5 controller-axis 0 left-stick 1 0\n3.5 controller-axis 0 left-stick 0 0\n5.0 controller-axis 0 left-stick -1 0\n"
         "8.5 controller-axis 0 left-stick 0 0\n";
     const struct
@@ -608,8 +608,7 @@ TEST(PlayerBinary, TheFlowsRiderIsSteeredByThePadsStickToTheBoundsEitherSide)
         int tick;
         double lateral;
     } shots[] = {{290, 3.0 - 0.42}, {580, -(3.0 - 0.42)}};
-    std::string options = " --trace-time --events " + zeruz_test::Quote(dir.Write("stick.events", events)) + " --device " +
-                          zeruz_test::Quote(dir.Write("device.txt", "screen = 667x375\nscale = 1\n"));
+    std::string options = " --trace-time --events " + zeruz_test::Quote(dir.Write("stick.events", events)) + zeruz_test::SmallDeviceOption(dir);
     for (const auto& shot : shots)
         options += " --screenshot-at " + std::to_string(shot.tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(shot.tick) + ".png"));
     const std::string player = zeruz_test::PlayerPath();
@@ -635,10 +634,13 @@ TEST(PlayerBinary, TheFlowsRiderIsSteeredByThePadsStickToTheBoundsEitherSide)
         const levelview::RiderView centred = levelview::ExpectedRider(level, 0.0, png.width, png.height);
         const levelview::RiderBox got = levelview::FindRider(png);
         const double height = want.bottom - want.top;
-        ASSERT_GT(got.count, 250) << shot.tick;
+        // Over 250 pixels and within 22 columns of the 667 x 375 screen, in
+        // proportion on the smallest one: 57.6 pixels, 10.6 columns.
+        const double scale = png.width / 667.0;
+        ASSERT_GT(got.count, 250.0 * scale * scale) << shot.tick;
         EXPECT_NEAR(got.top, want.top, 0.08 * height) << shot.tick;
         EXPECT_NEAR(got.bottom, want.bottom, 0.08 * height) << shot.tick;
-        EXPECT_NEAR(got.column, want.column, 22.0) << shot.tick << " at level " << level;
+        EXPECT_NEAR(got.column, want.column, 22.0 * scale) << shot.tick << " at level " << level;
         // Well away from the centre line's column: the push moved it.
         EXPECT_GT(std::fabs(got.column - centred.column), 0.5 * std::fabs(want.column - centred.column)) << shot.tick;
     }
