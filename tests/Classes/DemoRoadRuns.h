@@ -110,7 +110,8 @@ inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int fra
 }
 
 // The title's tap into the song level (data/events/title-tap.events) on
-// bin/DemoRoad, 1400 ticks: the level to its end and back on the title.
+// bin/DemoRoad, 1400 ticks on the smallest screen (320 x 180, 6 reference
+// units a pixel): the level to its end and back on the title.
 // Shots: before.png 238, after.png 300, mid.png 900 and rider<tick>.png
 // every kTitleTapRiderShotStep ticks from kTitleTapFirstRiderShot to
 // kTitleTapLastRiderShot.
@@ -121,9 +122,9 @@ inline RoadRunMaking TitleTapRoadMaking()
     for (int tick = kTitleTapFirstRiderShot; tick <= kTitleTapLastRiderShot; tick += kTitleTapRiderShotStep)
         riders += " --screenshot-at " + std::to_string(tick) + ":{run}/rider" + std::to_string(tick) + ".png";
     return {"DemoRoad",
-            "--device {run}/device.txt --trace-time --events {run}/title-tap.events --audio-wav {run}/out.wav" +
+            std::string("--trace-time --events {run}/title-tap.events --audio-wav {run}/out.wav") + kSharedSmallDeviceOption +
                 RoadShots({{238, "before.png"}, {300, "after.png"}, {900, "mid.png"}}) + riders,
-            {{"device.txt", "screen = 480x270\nscale = 1\n"}, RoadEventsInput("title-tap.events")},
+            {SharedSmallDeviceInput(), RoadEventsInput("title-tap.events")},
             1400,
             1400};
 }

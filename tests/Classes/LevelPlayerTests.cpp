@@ -72,16 +72,42 @@ std::string RunBundleWithShots(const zeruz_test::TempDir& dir, const std::string
 // that watches it: 720 ticks (24 s, 4 s past the 20 s song), its sound
 // ({run}/out.wav), its frame traces, so that each case reads the log as far
 // as its own last tick, and a shot at each tick one of them looks at
-// ({run}/TICK.png).
+// ({run}/TICK.png), on the smallest screen: 180 rows for the view's 60
+// degrees, so 155.9 pixels a unit at a unit's depth.
 zeruz_test::SharedRun SongLevelRun()
 {
-    static const int kShots[] = {15,  31,  60,  61,  75,  80,  118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 130, 133, 134, 135, 136, 137,
-                                 138, 146, 150, 151, 152, 153, 154, 155, 156, 157, 158, 164, 165, 170, 180, 182, 203, 227, 296, 495, 506, 528, 540,
-                                 550, 567, 585};
+    static const int kShots[] = {60,  61,  75,  118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 130, 133, 134, 135, 136,
+                                 137, 138, 150, 151, 152, 153, 154, 155, 156, 157, 158, 180, 296, 495, 506, 528, 540, 550, 567, 585};
     std::string options = "--frames 720 --trace-time --audio-wav {run}/out.wav";
     for (int tick : kShots)
         options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    return zeruz_test::RunSharedPlayer("DemoLevel", options + zeruz_test::kSharedSmallDeviceOption, {zeruz_test::SharedSmallDeviceInput()});
+}
+
+// The song level's first 230 ticks on the default 1334 x 750 screen, for
+// the cases that measure what the small screen draws too coarsely: there
+// the caption's glyphs are 9 rows high and the mesh sequence's shapes and
+// the vanes some 7 and 15 pixels long.  With frame traces, for those
+// cases' logs.
+zeruz_test::SharedRun SongLevelCloseRun()
+{
+    static const int kShots[] = {15, 80, 146, 152, 158, 164, 165, 170, 182, 203, 227};
+    std::string options = "--frames 230 --trace-time";
+    for (int tick : kShots)
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
     return zeruz_test::RunSharedPlayer("DemoLevel", options);
+}
+
+// A pixel figure judged on the 750-high screen, on a picture of the same
+// aspect: a length goes with the rows (the units a pixel do), an area
+// with their square.
+double Rows(const zeruz_test::Png& png, double on750)
+{
+    return on750 * png.height / 750.0;
+}
+double Area(const zeruz_test::Png& png, double on750)
+{
+    return on750 * (png.height / 750.0) * (png.height / 750.0);
 }
 
 // A second run of the song level without input for the cases that check
@@ -231,7 +257,8 @@ TEST(PlayerBinary, TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime)
     }
     EXPECT_EQ(checked, 2) << log;
     const std::string last = shorter.File("last.png");
-    const std::string shortLog = levelview::RunWithShots(shorter, "DemoLevel", 61, {}, &status, " --screenshot " + zeruz_test::Quote(last));
+    const std::string shortLog =
+        levelview::RunWithShots(shorter, "DemoLevel", 61, {}, &status, " --screenshot " + zeruz_test::Quote(last) + zeruz_test::SmallDeviceOption(shorter));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shortLog;
     const zeruz_test::Png atTick = zeruz_test::ReadPng(song.File("61.png")), atEnd = zeruz_test::ReadPng(last);
     ASSERT_TRUE(atTick.read && atEnd.read);
@@ -552,7 +579,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // Seen through the game camera, 2 above and 6 behind the rider's track
     // position: the rider at level 4.25 s on the centre line and at 9.79 s
     // shifted 1.5 to the left (frame n's level time), as tall as the camera
-    // maths makes its wheel and head and about its centre's column.
+    // maths makes its wheel and head and about its centre's column: over
+    // 1000 pixels and within 45 columns on the 750-high screen, in
+    // proportion on this one (58 pixels, 10.8 columns).
     const struct
     {
         const char* file;
@@ -566,10 +595,10 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         const levelview::RiderView want = levelview::ExpectedRider(levelview::LevelTimeAtTick(shot.tick), shot.lateral, png.width, png.height);
         const levelview::RiderBox got = levelview::FindRider(png);
         const double height = want.bottom - want.top;
-        ASSERT_GT(got.count, 1000) << shot.file;
+        ASSERT_GT(got.count, Area(png, 1000)) << shot.file;
         EXPECT_NEAR(got.top, want.top, 0.08 * height) << shot.file;
         EXPECT_NEAR(got.bottom, want.bottom, 0.08 * height) << shot.file;
-        EXPECT_NEAR(got.column, want.column, 45.0) << shot.file;
+        EXPECT_NEAR(got.column, want.column, Rows(png, 45.0)) << shot.file;
     }
 }
 
@@ -1317,9 +1346,11 @@ TEST(PlayerBinary, EveryCollectedCoinAndPickupReachesTheScoreSystemOnce)
 // anchor where it stands.  The level probe logs the first live effect each
 // frame (its root, the rider's body, the ball, its life and its parent);
 // the screenshots show the ball where the logged camera pose (60 degrees
-// high) projects it while it lives (its pixels' centroid within 4 pixels
-// across and 6 down, at least 40 pixels of its colour under the overlay), and
-// no magenta before it or once it is gone.
+// high) projects it while it lives (its pixels' centroid within 4 columns
+// of the 750-high screen across, 0.96 of the 180-high one's, its top row
+// within a pixel of its rim, at least 40 pixels of its colour under the
+// overlay there, 2.3 here: the ball of radius 0.4 some 6 units off is 20
+// pixels across), and no magenta before it or once it is gone.
 TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASecondAndGoesAfterASecond)
 {
     struct Shot
@@ -1403,16 +1434,25 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
         SCOPED_TRACE(testing::Message() << "tick " << s.tick);
         const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(s.tick) + ".png"));
         ASSERT_TRUE(png.read);
-        const levelview::Centroid centroid = levelview::OverlaidCentroid(png, [](const uint8_t* p, double keeps) {
+        const auto magenta = [](const uint8_t* p, double keeps) {
             return std::fabs(p[0] - 255.0 * keeps) <= 1.5 && p[1] <= 1 && std::fabs(p[2] - 255.0 * keeps) <= 1.5;
-        });
+        };
+        const levelview::Centroid centroid = levelview::OverlaidCentroid(png, magenta);
         const int count = centroid.count;
+        int top = png.height;
+        for (int y = 0; y < png.height && top == png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+                if (magenta(png.At(x, y), levelview::OverlayKeeps(x, y, png.width, png.height)))
+                {
+                    top = y;
+                    break;
+                }
         if (!s.shows)
         {
             EXPECT_EQ(count, 0);
             continue;
         }
-        ASSERT_GE(count, 40);
+        ASSERT_GE(count, Area(png, 40));
         // The shot's frame: the level clock (kept on the music) runs up to
         // a few frames off the tick's nominal time this late in the song,
         // so the ball and camera of the nearest of those frames.
@@ -1425,14 +1465,19 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
             if (std::fabs(e.level - level) > 3.5 * frame || !levelview::Project(e.camera, e.ball, png.width, png.height, &px, &py))
                 continue;
             ++candidates;
-            // Across exactly; down within 6, since the grade caption below
-            // the rider covers the ball's lower rim in the later shot.
-            const double d = std::max(std::fabs(centroid.x - px), std::fabs(centroid.y - py) * 4.0 / 6.0);
+            // Across by the centroid; down by the ball's top row, since the
+            // grade caption below the rider covers the ball's lower part in
+            // the later shot (a third of it on the small screen): the
+            // sphere of radius 0.4 at its depth, its top row's centre
+            // within a pixel of its projected rim.
+            const double depth = levelview::Dot(e.ball - e.camera.position, e.camera.forward);
+            const double rim = py - 0.4 / depth / std::tan(30.0 * M_PI / 180.0) * 0.5 * png.height;
+            const double d = std::max(std::fabs(centroid.x - px) / Rows(png, 4.0), std::fabs(top + 0.5 - rim));
             if (d < best)
-                best = d, bx = px, by = py;
+                best = d, bx = px, by = rim;
         }
         ASSERT_GT(candidates, 0) << "no effect line near level " << level;
-        EXPECT_LT(best, 4.0) << "centroid " << centroid.x << "," << centroid.y << ", nearest projection " << bx << "," << by;
+        EXPECT_LT(best, 1.0) << "centroid " << centroid.x << ", top row " << top << ", nearest projection " << bx << ", its rim " << by;
     }
 }
 
@@ -1443,10 +1488,11 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
 // player entry logs both hands' bones and targets and the camera; the
 // screenshot of that tick shows skin where each grip projects
 // through that camera (60 degrees high, looking along its +z), inside the
-// hand cube's bounding sphere (0.24 on a side), in at least 100 pixels
-// (the forearm's end covers its middle), unless the rider's own torso
-// covers it: the rider leans into the bend, so at least one hand shows in
-// each shot (the left one does, in some 330 of the sphere's 1,250).
+// hand cube's bounding sphere (0.24 on a side), in at least 8 % of the
+// sphere's disc (the forearm's end covers its middle; 100 of some 1,250
+// pixels on the 750-high screen, 6 of 72 on the 180-high one), unless the
+// rider's own torso covers it: the rider leans into the bend, so at least
+// one hand shows in each shot (the left one does, in some 26 % of it).
 TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
 {
     const int ticks[] = {120, 150, 180};
@@ -1510,7 +1556,7 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
             // The cube's half diagonal, 0.12 sqrt 3, on the screen.
             const double radius = 0.12 * std::sqrt(3.0) / depth / std::tan(f.fov * M_PI / 360.0) * 0.5 * png.height;
             const int skin = ColourInDisc(png, cx, cy, radius, kSkin);
-            shown += skin >= 100 ? 1 : 0;
+            shown += skin >= 0.08 * M_PI * radius * radius ? 1 : 0;
             counts += " hand " + std::to_string(h) + " at " + std::to_string(int(cx)) + "," + std::to_string(int(cy)) + ": " + std::to_string(skin);
         }
         EXPECT_GE(shown, 1) << "tick " << tick << counts;
@@ -1619,7 +1665,8 @@ TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageW
     ASSERT_TRUE(frames.count(before) && frames.count(during) && frames.count(gone) && frames.count(back)) << log;
     // Pixels of a colour in the disc about where the rider's ground point
     // (the image's body centre while it lives) draws, the disc's radius the
-    // body's half height on the screen.
+    // body's half height on the screen: some 15 pixels on the 180-high
+    // screen.  At least 100 of a colour on the 750-high screen is 5.8 here.
     const double kSuit[3] = {0.9, 0.1, 0.15}, kPaint[3] = {1.0, 0.85, 0.0};
     const auto count = [&](int tick, const double* colour) {
         const Frame& f = frames[tick];
@@ -1641,13 +1688,15 @@ TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageW
     const int paintBack = count(back, kPaint);
     const std::string counts = "paint " + std::to_string(paintBefore) + "/" + std::to_string(paintDuring) + "/" + std::to_string(paintGone) + "/" +
                                std::to_string(paintBack) + " suit " + std::to_string(suitBefore) + "/" + std::to_string(suitDuring) + "/" + std::to_string(suitGone);
-    EXPECT_GE(paintBefore, 100) << counts;
+    const zeruz_test::Png shot = zeruz_test::ReadPng(song.File(std::to_string(before) + ".png"));
+    const double some = Area(shot, 100);
+    EXPECT_GE(paintBefore, some) << counts;
     EXPECT_EQ(paintDuring, 0) << counts;
     EXPECT_EQ(paintGone, 0) << counts;
-    EXPECT_GE(paintBack, 100) << counts;
+    EXPECT_GE(paintBack, some) << counts;
     // The image's red where the bike was, more than the rider's own red
     // shows there before and after it.
-    EXPECT_GE(suitDuring, 100) << counts;
+    EXPECT_GE(suitDuring, some) << counts;
     EXPECT_GT(suitDuring, 2 * std::max(suitBefore, suitGone)) << counts;
 }
 
@@ -1707,10 +1756,11 @@ TEST(PlayerBinary, TheLevelsCoinsDrawInTheirMaterialsColour)
                 inside = inside || (x >= r.x0 - 1 && x <= r.x1 + 1 && y >= r.y0 - 1 && y <= r.y1 + 1);
             outside += inside ? 0 : 1;
         }
-    // The nearest coin, some 13 units from the camera at some 48 pixels a
-    // unit, spans over 500 pixels even edge-on (0.2 by 1.2); more than a
-    // hundred show past the rider.
-    EXPECT_GT(gold, 100);
+    // The nearest coin, some 13 units from the camera at some 12 pixels a
+    // unit on the 180-high screen (50 on the 750-high one), spans over 30
+    // pixels even edge-on (0.2 by 1.2); more than 100 of the 750-high
+    // screen's show past the rider, 5.8 here.
+    EXPECT_GT(gold, Area(png, 100));
     EXPECT_EQ(outside, 0);
 }
 
@@ -1719,11 +1769,12 @@ TEST(PlayerBinary, TheLevelsCoinsDrawInTheirMaterialsColour)
 // session's smoothing reaches each frame's random angles at once, about X
 // and Z by 0.2 x 4 + 0.3 = 1.1 to 0.7 x 4 + 0.5 = 3.3 degrees with a random
 // sign, times the fade.  Up to 4.62 s the fade is at least 0.55, so an
-// angle is at least 0.6 degrees, about 6.8 pixels at the 60-degree view's
-// 650 pixels a radian; the row where the track meets the sky at the
-// screen's left edge jumps by several pixels between frames.  Before and
-// after the shake the camera's follow moves that row smoothly: its second
-// difference stays within 2 pixels.
+// angle is at least 0.6 degrees, about 1.6 rows at the 60-degree view's
+// 156 rows a radian on the 180-high screen; a turn one way and then the
+// other moves the row where the track meets the sky at the screen's left
+// edge twice that between frames, its second difference at least 3 rows.
+// Before and after the shake the camera's follow moves that row smoothly:
+// its second difference stays within the 2 rows its rounding can give.
 TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
 {
     const struct
@@ -1757,7 +1808,7 @@ TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
         for (size_t i = 1; i + 1 < rows.size(); ++i)
             jump = std::max(jump, std::abs(rows[i - 1] - 2 * rows[i] + rows[i + 1]));
         if (w.shaking)
-            EXPECT_GE(jump, 6) << w.what;
+            EXPECT_GE(jump, 3) << w.what;
         else
             EXPECT_LE(jump, 2) << w.what;
     }
@@ -2303,19 +2354,24 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
     count("75.png", hiddenTick, 0.0, &inside, &outside);
     EXPECT_EQ(inside + outside, 0) << "hidden before 3 s";
     count("150.png", shownTick, 3.0, &inside, &outside);
-    // Some 25 units ahead at some 25 pixels a unit the cube covers
-    // hundreds of pixels.
-    EXPECT_GT(inside, 100);
+    // Some 25 units ahead at some 6.2 pixels a unit on the 180-high screen
+    // (26 on the 750-high one) a face of the cube covers some 38 pixels
+    // (hundreds there); more than the 750-high screen's 100, 5.8 here.
+    const zeruz_test::Png shown = zeruz_test::ReadPng(song.File("150.png"));
+    EXPECT_GT(inside, Area(shown, 100));
     EXPECT_EQ(outside, 0);
 }
 
 // bin/DemoPlacedObject for 330 ticks (11 s), one run for both of its
-// cases: its sound and the shots of ticks 100, 151 and 296.
+// cases: its sound and the shots of ticks 100, 151 and 296, on the
+// smallest screen.
 zeruz_test::SharedRun RunPlacedObjects()
 {
     return zeruz_test::RunSharedPlayer("DemoPlacedObject",
-                                       "--frames 330 --audio-wav {run}/out.wav --screenshot-at 100:{run}/100.png --screenshot-at 151:{run}/151.png "
-                                       "--screenshot-at 296:{run}/296.png");
+                                       std::string("--frames 330 --audio-wav {run}/out.wav --screenshot-at 100:{run}/100.png --screenshot-at 151:{run}/151.png "
+                                                   "--screenshot-at 296:{run}/296.png") +
+                                           zeruz_test::kSharedSmallDeviceOption,
+                                       {zeruz_test::SharedSmallDeviceInput()});
 }
 
 // The placed objects' level (bin/DemoPlacedObject): at 4 s an orange cube
@@ -2508,20 +2564,23 @@ TEST(PlayerBinary, ThePlacedObjectsShowAndMoveTheRidersBodyByTheirCurves)
                 if (p[0] < 60 || p[2] > 6 || std::fabs(p[1] - 0.5 * p[0]) > 0.06 * p[0] + 2.0)
                     continue;
                 // The view model follows the rider's track line only; the
-                // game camera's follow puts the cube up to some 6 pixels
-                // aside (an eighth of its width).
-                const double m = 8.0;
+                // game camera's follow puts the cube up to an eighth of its
+                // width aside: some 6 pixels of the 750-high screen, 1.4 of
+                // the 180-high one; the box is widened by 8 there, 1.9 here.
+                const double m = Rows(png, 8.0);
                 (x >= x0 - m && x <= x1 + m && y >= y0 - m && y <= y1 + m ? *inside : *outside) += 1;
             }
     };
     int inside = 0, outside = 0;
     count(hiddenTick, nullptr, dOut, &inside, &outside);
     EXPECT_EQ(inside + outside, 0) << "nothing orange before 4 s";
+    // More than 100 of the 750-high screen's pixels, 5.8 here.
+    const double some = Area(zeruz_test::ReadPng(run.File(std::to_string(outTick) + ".png")), 100);
     count(outTick, &out, dOut, &inside, &outside);
-    EXPECT_GT(inside, 100) << box;
+    EXPECT_GT(inside, some) << box;
     EXPECT_EQ(outside, 0) << box;
     count(inTick, &in, dIn, &inside, &outside);
-    EXPECT_GT(inside, 100) << box;
+    EXPECT_GT(inside, some) << box;
     EXPECT_EQ(outside, 0) << box;
 }
 
@@ -2609,9 +2668,11 @@ TEST(PlayerBinary, TheRidersTrailsLieBehindItAlongThePathItRode)
                 near = near || std::hypot(x - m.x, y - m.y) <= m.radius;
             astray += near ? 0 : 1;
         }
-    // A particle some 3.5 units from the camera is some 55 pixels across.
-    EXPECT_GT(left, 500);
-    EXPECT_GT(right, 500);
+    // A particle some 3.5 units from the camera is some 13 pixels across on
+    // the 180-high screen (55 on the 750-high one, where more than 500 of
+    // its colour show each side): more than 29 each side here.
+    EXPECT_GT(left, Area(png, 500));
+    EXPECT_GT(right, Area(png, 500));
     EXPECT_EQ(astray, 0);
 }
 
@@ -2631,7 +2692,7 @@ TEST(PlayerBinary, TheRidersTrailsLieBehindItAlongThePathItRode)
 // 1366, 1366, 1479, 1366 less 158), each rounded to whole pixels.
 TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow)
 {
-    const zeruz_test::SharedRun song = SongLevelRun();
+    const zeruz_test::SharedRun song = SongLevelCloseRun();
     const std::string log = SongLevelLog(song, 170);
     ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
@@ -2853,7 +2914,7 @@ TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
 {
     // 4.99 s (cube), 5.99 s (sphere), 6.69 s (capsule), 7.49 s (after).
     const std::vector<int> ticks = {152, 182, 203, 227};
-    const zeruz_test::SharedRun song = SongLevelRun();
+    const zeruz_test::SharedRun song = SongLevelCloseRun();
     const std::string log = SongLevelLog(song, 230);
     ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
@@ -2927,7 +2988,7 @@ TEST(PlayerBinary, TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
 {
     // 4.79 s to 5.59 s, 0.2 s (12 degrees) apart.
     const std::vector<int> ticks = {146, 152, 158, 164, 170};
-    const zeruz_test::SharedRun song = SongLevelRun();
+    const zeruz_test::SharedRun song = SongLevelCloseRun();
     const std::string log = SongLevelLog(song, 172);
     ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;

@@ -115,6 +115,27 @@ int Mismatch(const std::vector<std::vector<bool>>& m, int a, const std::vector<s
     return count;
 }
 
+// The same between two places a fraction of a pixel apart in phase: a
+// pixel lit in one window counts only when the other's row has none lit
+// within a column of it.
+int MismatchAcrossPhase(const std::vector<std::vector<bool>>& m, int a, const std::vector<std::vector<bool>>& n, int b, int w)
+{
+    const auto near = [](const std::vector<bool>& row, int x) {
+        for (int k = x - 1; k <= x + 1; ++k)
+            if (k >= 0 && k < static_cast<int>(row.size()) && row[size_t(k)])
+                return true;
+        return false;
+    };
+    int count = 0;
+    for (size_t y = 0; y < m.size(); ++y)
+        for (int i = 0; i < w; ++i)
+        {
+            count += m[y][size_t(a + i)] && !near(n[y], b + i) ? 1 : 0;
+            count += n[y][size_t(b + i)] && !near(m[y], a + i) ? 1 : 0;
+        }
+    return count;
+}
+
 constexpr double kRiderLevelTime = 18.4;
 
 TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
@@ -229,7 +250,12 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
     // pixel for pixel; the middle digit, which before the hit matches the
     // last "0" one advance to the left (the advance is where it matches
     // best), no longer does.  A better grade (the hit at 257) is still
-    // counting up at frame 300, so only its change is checked.
+    // counting up at frame 300, so only its change is checked.  The
+    // counter's digits are 64 units wide, 52 apart: at 6 units a pixel
+    // 10.7 and 8.7 pixels; a digit's last 32 units (5 pixels) are compared.
+    // A digit and its neighbour are drawn two thirds of a pixel apart in
+    // phase, so their edges may fall a column over: they are compared with
+    // that column's slack.
     ASSERT_EQ(firstBefore, 200) << log;
     ASSERT_GT(firstAfter, firstBefore) << log;
     {
@@ -244,8 +270,9 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
                     x0 = x0 < 0 ? int(x) : x0, x1 = int(x);
                     break;
                 }
-        ASSERT_GT(x1 - x0, 20) << "three digits";
-        const int w = 8, last = x1 - w + 1;
+        const double unit = a.width / 1920.0;
+        ASSERT_GT(x1 - x0 + 1, 2.0 * 52.0 * unit) << "three digits";
+        const int w = static_cast<int>(32.0 * unit), last = x1 - w + 1;
         int lit = 0;
         for (const auto& row : ma)
             for (int i = 0; i < w; ++i)
@@ -253,7 +280,7 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
         ASSERT_GT(lit, 0);
         int advance = 0, best = 1 << 30;
         for (int d = w; d <= (x1 - x0 + 1) / 2; ++d)
-            if (const int m = Mismatch(ma, last - d, ma, last, w); m < best)
+            if (const int m = MismatchAcrossPhase(ma, last - d, ma, last, w); m < best)
                 best = m, advance = d;
         EXPECT_LE(best * 10, lit) << "the middle 0 before the hit";
         // The hit at frame 242 leaves the counter settled by frame 300; a
@@ -261,7 +288,7 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
         // be bouncing.
         if (firstAfter == 250 && hits[0][2] <= 245)
         {
-            EXPECT_GT(Mismatch(mb, last - advance, mb, last, w), 3 * std::max(best, 1)) << "the middle digit after the hit";
+            EXPECT_GT(MismatchAcrossPhase(mb, last - advance, mb, last, w), 3 * std::max(best, 1)) << "the middle digit after the hit";
             EXPECT_EQ(Mismatch(ma, x0, mb, x0, w), 0) << "the first digit";
             EXPECT_EQ(Mismatch(ma, last, mb, last, w), 0) << "the last digit";
         }
@@ -276,8 +303,8 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
     // left, where neither the track, the sky nor the rider is white.
     const zeruz_test::Png png = zeruz_test::ReadPng(shot);
     ASSERT_TRUE(png.read);
-    ASSERT_EQ(png.width, 480);
-    ASSERT_EQ(png.height, 270);
+    ASSERT_EQ(png.width, 320);
+    ASSERT_EQ(png.height, 180);
     int white = 0;
     for (int y = 0; y < png.height / 4; ++y)
         for (int x = 0; x < png.width / 4; ++x)
@@ -286,15 +313,21 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
             white += p[0] > 240 && p[1] > 240 && p[2] > 240 ? 1 : 0;
         }
     EXPECT_GT(white, 0);
-    EXPECT_GT(levelview::FindRider(png, 13).count, 200) << "the rider at frame 900";
+    // Rows and columns the edge bars reach (twice their 24 of 1920 units,
+    // 4 pixels here, and a pixel) are left out: the bars' soft edges,
+    // darkened by the overlay, can take the tyre's colour.  Over 200 of the
+    // rider's pixels on the 480-wide screen, in proportion on this one.
+    const double bar = 24.0 / 1920.0 * png.width, area = (png.width / 480.0) * (png.width / 480.0);
+    const int margin = static_cast<int>(2.0 * bar) + 1;
+    EXPECT_GT(levelview::FindRider(png, margin).count, 200.0 * area) << "the rider at frame 900";
 
     // The rider where the game camera's maths puts it, checked at a level
     // time the maths models: the plain follow leaves out the speed pad's
     // lift (hit at 6.92 s) and the rider's sway after its timed actions'
-    // jumps, which move it up to 48 pixels sideways from about 6.3 to 12.4 s
+    // jumps, which move it up to 32 pixels sideways from about 6.3 to 12.4 s
     // and from 15 to 16 s, and the bike is hidden while its effect ends
     // from 16.6 to 17.6 s; from 18 s to the level's end the rider stands
-    // within 13 pixels of the follow.  The level starts when its load ends,
+    // within 9 pixels of the follow.  The level starts when its load ends,
     // so the shot taken nearest 18.4 s of level time is the one looked at;
     // its level time is the frame's clock (traced) less the clock at the
     // level's start, each seen a frame apart at most.
@@ -309,15 +342,12 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
     ASSERT_NEAR(shotLevel, kRiderLevelTime, 0.3) << "the level started at " << started << " s";
     const zeruz_test::Png riderPng = zeruz_test::ReadPng(run.File("rider" + std::to_string(riderFrame) + ".png"));
     ASSERT_TRUE(riderPng.read);
-    // Rows and columns the edge bars reach (twice their 6 pixels, and a
-    // pixel) are left out: the bars' soft edges, darkened by the overlay,
-    // can take the tyre's colour.
-    const levelview::RiderBox rider = levelview::FindRider(riderPng, 13);
+    const levelview::RiderBox rider = levelview::FindRider(riderPng, margin);
     const levelview::RiderView want = levelview::ExpectedRider(shotLevel, 0.0, png.width, png.height);
     // A tenth of its height either way: the level's margin for the model's
     // outline and a frame's motion.
     const double riderHeight = want.bottom - want.top;
-    ASSERT_GT(rider.count, 200);
+    ASSERT_GT(rider.count, 200.0 * area);
     EXPECT_NEAR(rider.top, want.top, 0.1 * riderHeight) << "level time " << shotLevel;
     EXPECT_NEAR(rider.bottom, want.bottom, 0.1 * riderHeight) << "level time " << shotLevel;
     EXPECT_NEAR(rider.column, want.column, 45.0 * png.width / 1334.0) << "level time " << shotLevel;
@@ -329,7 +359,7 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
     // (less a pixel for rasterisation) every pixel is the bars' black; past
     // 2b (and a pixel) the level shows, nowhere all black.  The top bar is
     // probed right of the score digits' quarter, which the HUD draws over it.
-    const double b = 24.0 / 1920.0 * png.width;
+    const double b = bar;
     const int inner = static_cast<int>(b) - 1, outer = static_cast<int>(2.0 * b) + 1;
     const auto black = [](const uint8_t* p) { return p[0] <= 2 && p[1] <= 2 && p[2] <= 2; };
     int barred = 0, beyond = 0, beyondBlack = 0;
@@ -556,8 +586,8 @@ TEST(PlayerBinary, TheRoadShowsTheLevelsAuthoredOpeningAtItsStartAndTheFirstSect
 }
 }  // namespace
 
-// The flow's rider is steered by the stick: the road's title tapped at
-// 0.5 s into the level (which starts at S, the title driver's log), a
+// The flow's rider is steered by the stick: the road's title tapped (on
+// the smallest screen's centre) at 0.5 s into the level (which starts at S, the title driver's log), a
 // pad's left stick full right from 1.5 s to 3.5 s of the run and full left
 // from 5 s to 8.5 s.  Each push holds the rider against its side's bound,
 // lateral 3 less its radius 0.42, where it stays once the stick is back:
@@ -570,7 +600,7 @@ TEST(PlayerBinary, TheFlowsRiderIsSteeredByThePadsStickToTheBoundsEitherSide)
 {
     zeruz_test::TempDir dir;
     const std::string events =
-        "0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 333 187\n0.55 touch-ended 1 333 187\n"
+        "0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n"
         "1.5 controller-axis 0 left-stick 1 0\n3.5 controller-axis 0 left-stick 0 0\n5.0 controller-axis 0 left-stick -1 0\n"
         "8.5 controller-axis 0 left-stick 0 0\n";
     const struct
@@ -578,8 +608,7 @@ TEST(PlayerBinary, TheFlowsRiderIsSteeredByThePadsStickToTheBoundsEitherSide)
         int tick;
         double lateral;
     } shots[] = {{290, 3.0 - 0.42}, {580, -(3.0 - 0.42)}};
-    std::string options = " --trace-time --events " + zeruz_test::Quote(dir.Write("stick.events", events)) + " --device " +
-                          zeruz_test::Quote(dir.Write("device.txt", "screen = 667x375\nscale = 1\n"));
+    std::string options = " --trace-time --events " + zeruz_test::Quote(dir.Write("stick.events", events)) + zeruz_test::SmallDeviceOption(dir);
     for (const auto& shot : shots)
         options += " --screenshot-at " + std::to_string(shot.tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(shot.tick) + ".png"));
     const std::string player = zeruz_test::PlayerPath();
@@ -605,10 +634,13 @@ TEST(PlayerBinary, TheFlowsRiderIsSteeredByThePadsStickToTheBoundsEitherSide)
         const levelview::RiderView centred = levelview::ExpectedRider(level, 0.0, png.width, png.height);
         const levelview::RiderBox got = levelview::FindRider(png);
         const double height = want.bottom - want.top;
-        ASSERT_GT(got.count, 250) << shot.tick;
+        // Over 250 pixels and within 22 columns of the 667 x 375 screen, in
+        // proportion on the smallest one: 57.6 pixels, 10.6 columns.
+        const double scale = png.width / 667.0;
+        ASSERT_GT(got.count, 250.0 * scale * scale) << shot.tick;
         EXPECT_NEAR(got.top, want.top, 0.08 * height) << shot.tick;
         EXPECT_NEAR(got.bottom, want.bottom, 0.08 * height) << shot.tick;
-        EXPECT_NEAR(got.column, want.column, 22.0) << shot.tick << " at level " << level;
+        EXPECT_NEAR(got.column, want.column, 22.0 * scale) << shot.tick << " at level " << level;
         // Well away from the centre line's column: the push moved it.
         EXPECT_GT(std::fabs(got.column - centred.column), 0.5 * std::fabs(want.column - centred.column)) << shot.tick;
     }

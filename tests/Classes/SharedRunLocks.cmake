@@ -73,6 +73,10 @@ zeruz_take_turns(shared-run-frontend-road
   PlayerBinary.EnteringTheLevelFromItsSongPagePulsesTheStateBackdropOverIt
   GameSoundPlayer.TheRoadsSetOnlyParametersTheGameMixerExposes
   GameSoundPlayer.TheRoadsMixStaysBelowFullScale)
+# The placed objects' level: its pictures and its chimes.
+zeruz_take_turns(shared-run-placed-objects
+  PlayerBinary.ThePlacedObjectsShowAndMoveTheRidersBodyByTheirCurves
+  PlayerBinary.ThePlacedObjectsSequencesChimeAtTheirKeys)
 # The guns road: its sounds and the judged action's effect.
 zeruz_take_turns(shared-run-guns-road
   PlayerBinary.TheFlowsRiderFiresEmptiesHitsAndPosesWithTheirSounds
