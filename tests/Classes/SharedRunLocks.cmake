@@ -81,3 +81,7 @@ zeruz_take_turns(shared-run-placed-objects
 zeruz_take_turns(shared-run-guns-road
   PlayerBinary.TheFlowsRiderFiresEmptiesHitsAndPosesWithTheirSounds
   PlayerBinary.AJudgedTimedActionsHitShowsItsEffectAtThePromptPoint)
+# The encounter level's road: its first and second encounters.
+zeruz_take_turns(shared-run-encounter-level
+  PlayerBinary.ALevelsTrackEncounterRestsAheadOfTheRiderOnTheTrackAndLeavesOnItsTimes
+  PlayerBinary.ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffectsNearSoundAndIndicator)

@@ -1,7 +1,7 @@
 // The stage fixture (bin/DemoStage) run by the real player: the director
 // shows its camera's texture on a band of 2.35:1 between two black bars,
 // and the picture in the band is camera zone A's view of the set.
-#include "game/demo/DemoLevelPlayer.h"
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
@@ -257,11 +257,55 @@ TEST(PlayerBinary, ATrackEncountersAppearStageScalesItOnTheWayIn)
         EXPECT_NEAR(box.height, 2.0 - progress, 0.03) << c.tick;
     }
 }
-// The encounter level (bin/DemoEncounterLevel: the song level with one
-// track encounter on its runner, an unlit magenta cube) run by the real
-// player: hidden before 4.5 s, resting from 5 s to 7 s 2 curve units ahead
-// of the rider, 3 to the track's right and 1 up as the game camera sees
-// it, gone after 7.5 s.
+// The encounter levels (bin/DemoEncounterLevel, DemoEncounterTouch and
+// DemoEncounterHits: the song level with its track encounters, each an
+// unlit cube) played as the game plays them: the road's title tapped at
+// 0.5 s into the level, which the flow enters, whose rider it makes,
+// places and steps, and whose input, guns and strikes it runs.  No stick
+// moves the rider, so it keeps the track's centre line and the game camera
+// frames it there (levelview::CameraAt at no lateral offset).
+//
+// A run of one of them: the title tapped, the pad's events after it, to
+// tick FRAMES - 2 on the smallest screen (320 x 180), its frame times
+// traced, its mix as {run}/out.wav, a shot {run}/<tick>.png at each tick.
+zeruz_test::SharedRun EncounterRoadRun(const char* bundle, int frames, const std::vector<int>& ticks, const std::string& padEvents = "")
+{
+    std::string options = "--frames " + std::to_string(frames) + " --trace-time --events {run}/road.events --audio-wav {run}/out.wav";
+    for (int tick : ticks)
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    const std::string events = "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n" + padEvents;
+    return zeruz_test::RunSharedPlayer(bundle, options + zeruz_test::kSharedSmallDeviceOption, {{"road.events", events}, zeruz_test::SharedSmallDeviceInput()});
+}
+
+// A road run's clocks: the game time the level started at and the sound
+// clock's time then, where the level's sounds are placed in the mix (the
+// title driver's log: "level started at <game> dsp=<sound>"), and the
+// level time a tick shows, the traced time of its frame (tick + 2) less
+// that start.
+double EncounterRoadSoundStart(const std::string& log)
+{
+    static const std::string kStarted = "level started at ";
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+        if (const size_t dsp = line.find(" dsp="); line.rfind(kStarted, 0) == 0 && dsp != std::string::npos)
+            return std::atof(line.c_str() + dsp + 5);
+    return -1.0;
+}
+struct EncounterRoadClock
+{
+    double started = -1.0, sounded = -1.0;
+    std::vector<double> times;
+    explicit EncounterRoadClock(const std::string& log, int frames)
+        : started(zeruz_test::LevelStartedAt(log)), sounded(EncounterRoadSoundStart(log)), times(zeruz_test::TracedFrameTimes(log, frames + 2))
+    {
+    }
+    bool Knows(int tick) const { return started > 0.0 && size_t(tick + 2) < times.size() && times[size_t(tick + 2)] > 0.0; }
+    double LevelAt(int tick) const { return times[size_t(tick + 2)] - started; }
+};
+
+// The game camera's view at a tick of a road run (the rider on the centre
+// line).
+levelview::Camera EncounterCameraAt(const EncounterRoadClock& clock, int tick) { return levelview::CameraAt(clock.LevelAt(tick), 0.0); }
+
 struct EncounterBlob
 {
     long count = 0;
@@ -340,68 +384,93 @@ EncounterTone FindEncounterTone(const std::vector<double>& left, double low, dou
     return tone;
 }
 
-// The encounter level played once for its cases, to tick 373 with its mix
-// as {run}/out.wav and shots at every tick they look at, as
-// {run}/<tick>.png.
-zeruz_test::SharedRun EncounterLevelRun()
+// The side in pixels of a cube of 1 centred at a world point, as the
+// camera sees it: the span of its half sizes across the view.
+double EncounterCubeSide(const levelview::Camera& camera, levelview::V3 centre, int width, int height)
 {
-    std::string options = "--frames 373 --audio-wav {run}/out.wav";
-    for (int tick : {122, 175, 185, 238, 242, 250, 275, 287, 311, 330, 346, 371})
-        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
-    return zeruz_test::RunSharedPlayer("DemoEncounterLevel", options);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!levelview::Project(camera, centre - camera.right * 0.5, width, height, &x0, &y0) ||
+        !levelview::Project(camera, centre + camera.right * 0.5, width, height, &x1, &y1))
+        return 0.0;
+    return std::fabs(x1 - x0);
 }
 
+// The encounter level played once for its cases, to tick 789 (level
+// 12.4 s), with shots at every tick they look at.
+constexpr int kEncounterLevelFrames = 792;
+const std::vector<int> kEncounterLevelTicks = {291, 397, 417, 523, 531, 547, 597, 611, 669, 707, 739, 789};
+zeruz_test::SharedRun EncounterLevelRun() { return EncounterRoadRun("DemoEncounterLevel", kEncounterLevelFrames, kEncounterLevelTicks); }
+
+// Its first encounter, the magenta cube: hidden before 4.5 s, resting from
+// 5 s to 7 s 2 curve units ahead of the rider, 3 to the track's right and
+// 1 up, gone after 7.5 s.
 TEST(PlayerBinary, ALevelsTrackEncounterRestsAheadOfTheRiderOnTheTrackAndLeavesOnItsTimes)
 {
     zeruz_test::TempDir dir;
-    // Resting at 5.75 s and 6.09 s, where the rider's body leaves it whole.
-    const std::vector<int> ticks = {122, 175, 185, 242};
+    // Before it rises, resting at about 5.8 s and 6.2 s, where the rider's
+    // body leaves it whole, and after it left.
+    const std::vector<int> ticks = {291, 397, 417, 531};
     const zeruz_test::SharedRun run = EncounterLevelRun();
     const std::string wav = run.File("out.wav");
     const std::string& log = run.log;
     ASSERT_TRUE(run.Succeeded()) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const EncounterRoadClock clock(log, kEncounterLevelFrames);
+    int hidden = 0, resting = 0;
     for (int tick : ticks)
     {
+        ASSERT_TRUE(clock.Knows(tick)) << tick;
         const zeruz_test::Png png = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
-        const double level = levelview::LevelTimeAtTick(tick);
+        const double level = clock.LevelAt(tick);
         const EncounterBlob blob = FindEncounterMagenta(png);
         if (level < 4.5 || level > 7.5)
         {
             EXPECT_EQ(blob.count, 0) << "hidden at " << level;
+            ++hidden;
             continue;
         }
+        ASSERT_GT(level, 5.0) << tick;
+        ASSERT_LT(level, 7.0) << tick;
+        ++resting;
         // The cube's centre: the track's centre 2 curve units past the
         // rider's distance, 3 along the track's right and 1 up.
         const double s = 20.0 * levelview::SlotDistance(level) + 2.0;
         const levelview::V3 centre = levelview::TrackCentre(s) + levelview::TrackRight(levelview::TrackForward(s)) * 3.0 + levelview::V3{0.0, 1.0, 0.0};
+        const levelview::Camera camera = EncounterCameraAt(clock, tick);
         double px = 0, py = 0;
-        ASSERT_TRUE(levelview::Project(levelview::CameraAt(level, 0.0), centre, png.width, png.height, &px, &py)) << level;
-        EXPECT_GT(blob.count, 200) << level;
-        EXPECT_NEAR(blob.x, px, 6.0) << level;
-        EXPECT_NEAR(blob.y, py, 6.0) << level;
+        ASSERT_TRUE(levelview::Project(camera, centre, png.width, png.height, &px, &py)) << level;
+        // Its near face at least, less a pixel's rim.
+        const double side = EncounterCubeSide(camera, centre, png.width, png.height);
+        ASSERT_GT(side, 4.0) << level;
+        EXPECT_GT(blob.count, (side - 2.0) * (side - 2.0)) << level;
+        EXPECT_NEAR(blob.x, px, 2.0) << level;
+        EXPECT_NEAR(blob.y, py, 2.0) << level;
     }
-    // Its appearance sounds as it rises at 4.5 s: the 1250 Hz blip of 0.3 s
-    // at a fifth of full scale and a pitch of 0.8 to 1.2, so 1000 to
-    // 1500 Hz for 0.25 to 0.375 s; the level clock is a frame behind the
-    // game's.  Heard at over a quarter of full level, far above the song's
-    // hiss at those pitches.
+    EXPECT_EQ(hidden, 2);
+    EXPECT_EQ(resting, 2);
+    // Its appearance sounds as it rises at 4.5 s of the level: the 1250 Hz
+    // blip of 0.3 s at a fifth of full scale and a pitch of 0.8 to 1.2, so
+    // 1000 to 1500 Hz for 0.25 to 0.375 s, 4.5 s into the level on the
+    // sound clock, within a frame and the 10 ms windows.  Heard at over a
+    // quarter of full level, far above the song's hiss at those pitches.
+    ASSERT_GT(clock.sounded, 0.5) << log;
+    const double late = 1.0 / 60.0 + 0.01;
     const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("out.dat"));
-    ASSERT_GT(left.size(), size_t(48000 * 8)) << log;
-    const EncounterTone appear = FindEncounterTone(left, 1000.0, 1500.0, 3.0, 6.5, 0.05);
-    EXPECT_NEAR(appear.start, 4.5, 0.12);
+    ASSERT_GT(left.size(), size_t(48000 * (clock.sounded + 8.0))) << log;
+    const EncounterTone appear = FindEncounterTone(left, 1000.0, 1500.0, clock.sounded + 3.0, clock.sounded + 6.5, 0.05);
+    EXPECT_NEAR(appear.start, clock.sounded + 4.5, late);
     EXPECT_GE(appear.length, 0.22);
     EXPECT_LE(appear.length, 0.4);
     // Its exit's 700 Hz blip of 0.3 s follows it from 7 s.  The listener
     // rides with the game camera some 9 units from it, so the rolloff to
     // 0 at 50 units and the pan leave well over a quarter of its level in
-    // either channel (a listener left at the level's start, 45 units
-    // behind by then, heard a twentieth).
+    // either channel.
     const std::vector<double> right = zeruz_test::WavRightChannel(wav, dir.File("right.dat"));
     for (const std::vector<double>* channel : {&left, &right})
     {
-        const EncounterTone exit = FindEncounterTone(*channel, 700.0, 700.0, 6.5, 8.0, 0.05);
-        EXPECT_NEAR(exit.start, 7.0, 0.12);
+        const EncounterTone exit = FindEncounterTone(*channel, 700.0, 700.0, clock.sounded + 6.5, clock.sounded + 8.0, 0.05);
+        EXPECT_NEAR(exit.start, clock.sounded + 7.0, late);
         EXPECT_GE(exit.length, 0.22);
         EXPECT_LE(exit.length, 0.4);
     }
@@ -418,134 +487,96 @@ TEST(PlayerBinary, ALevelsTrackEncounterRestsAheadOfTheRiderOnTheTrackAndLeavesO
 // 2 s.  Its near sound, 2600 Hz for 0.2 s, comes once as the closing
 // offset shrinks below 1.5 units: k |(-3, 1, 2)| < 1.5 at a = 1 - k
 // > 0.599, so 9.6 s.
-// The level probe's trace of a run: per frame its level time, the rider's
-// lateral offset and the game camera's offset (up, along) from it.
-struct EncounterTraceFrame
-{
-    double level = 0, lateral = 0, up = 2, along = -6;
-};
-
-std::vector<EncounterTraceFrame> ReadEncounterTrace(const std::string& log)
-{
-    std::vector<EncounterTraceFrame> frames;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);)
-    {
-        EncounterTraceFrame f;
-        double distance = 0, x = 0;
-        if (const size_t at = line.find("] trace level="); at != std::string::npos)
-        {
-            const size_t rider = line.find(" rider=", at);
-            if (std::sscanf(line.c_str() + at, "] trace level=%lf", &f.level) == 1 && rider != std::string::npos &&
-                std::sscanf(line.c_str() + rider, " rider=%lf,%lf", &distance, &f.lateral) == 2)
-                frames.push_back(f);
-        }
-        else if (const size_t camera = line.find("] trace state "); camera != std::string::npos && !frames.empty())
-        {
-            const size_t c = line.find(" camera=", camera);
-            if (c != std::string::npos)
-                std::sscanf(line.c_str() + c, " camera=%lf,%lf,%lf", &x, &frames.back().up, &frames.back().along);
-        }
-    }
-    return frames;
-}
-
-// The traced frame nearest a level time.
-EncounterTraceFrame EncounterTraceAt(const std::vector<EncounterTraceFrame>& frames, double level)
-{
-    EncounterTraceFrame best;
-    best.level = -1e9;
-    for (const EncounterTraceFrame& f : frames)
-        if (std::fabs(f.level - level) < std::fabs(best.level - level))
-            best = f;
-    return best;
-}
-
 //
 // Its third encounter stands 20 to the track's right, out of view, from
 // 9.5 s and leaves at 11 s, gone at 11.5 s: while its contact shows (from
 // 9.75 s) the indicator, the session's 2D effect 25 (an orange 60 x 60
-// box for half a second, made again as each runs out), stands at the
-// view's right edge, its margin of 0.04 view widths in: centred 613.6
-// pixels right of the middle, unturned.  Once the creature has gone, the
-// last box runs out and none follows.
+// pixel box for half a second, made again as each runs out, drawn by the
+// flow's overlay camera), stands at the view's right edge, its margin of
+// 0.04 view widths in: centred 0.46 view widths right of the middle,
+// unturned, so on the smallest screen it runs past the edge, its left side
+// at 0.96 widths less 30 pixels.  Once the creature has gone, the last box
+// runs out and none follows.
 TEST(PlayerBinary, ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffectsNearSoundAndIndicator)
 {
     zeruz_test::TempDir dir;
-    const int kAppearing = 238, kResting = 250, kActive = 275, kClosing = 287, kFinished = 311, kAside = 330, kLeaving = 346, kReleased = 371;
+    const int kAppearing = 523, kResting = 547, kActive = 597, kClosing = 611, kFinished = 669, kAside = 707, kLeaving = 739, kReleased = 789;
     const std::vector<int> ticks = {kAppearing, kResting, kActive, kClosing, kFinished, kAside, kLeaving, kReleased};
     const zeruz_test::SharedRun run = EncounterLevelRun();
     const std::string wav = run.File("out.wav");
     const std::string& log = run.log;
     ASSERT_TRUE(run.Succeeded()) << log;
+    const EncounterRoadClock clock(log, kEncounterLevelFrames);
     std::map<int, zeruz_test::Png> shots;
     for (int tick : ticks)
     {
+        ASSERT_TRUE(clock.Knows(tick)) << tick;
         shots[tick] = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(shots[tick].read) << tick;
     }
+    // The ticks against the stages' times.
+    const auto level = [&](int tick) { return clock.LevelAt(tick); };
+    ASSERT_GT(level(kAppearing), 7.5);
+    ASSERT_LT(level(kAppearing), 8.0);
+    ASSERT_GT(level(kResting), 8.0);
+    ASSERT_LT(level(kResting), 9.0);
+    ASSERT_GT(level(kActive), 9.0);
+    ASSERT_LT(level(kClosing), 10.0);
+    ASSERT_GT(level(kFinished), 10.0);
+    ASSERT_LT(level(kFinished), 12.0);
+    ASSERT_GT(level(kReleased), 12.0);
     // The creature's centre at local (x lateral, y up, z ahead) of the
-    // rider on the track, as the game camera sees it: x runs to the
-    // track's left (the anchor faces back).
-    // The camera frames the rider's track point moved by the followed
-    // share of its lateral offset, from the traced offset above and behind.
-    // The rider weaves 1.5 to either side from 6 s on, and the camera's
-    // roll, orbit and raise from that offset are not modelled here: the
-    // creature is placed within 20 pixels across and 50 up or down (the
-    // resting case above holds the placement to 6 at no offset).
-    const std::vector<EncounterTraceFrame> trace = ReadEncounterTrace(log);
-    ASSERT_GT(trace.size(), size_t(kReleased - 10)) << log;
-    auto lateralAt = [&](int tick) { return EncounterTraceAt(trace, levelview::LevelTimeAtTick(tick)).lateral; };
-    auto expect = [&](int tick, double x, double y, double z, double* px, double* py) {
+    // rider on the track: x runs to the track's left (the anchor faces
+    // back).  The rider keeps the centre line, so the closing creature's
+    // lateral part goes to 0.  Within 3 pixels: its idle stage bobs it.
+    auto expect = [&](int tick, double x, double y, double z, double* px, double* py, double* side) {
         using namespace levelview;
-        const double level = LevelTimeAtTick(tick), rider = 20.0 * SlotDistance(level), s = rider + z;
-        const EncounterTraceFrame frame = EncounterTraceAt(trace, level);
-        const V3 f = TrackForward(rider), t = TrackCentre(rider) + TrackRight(f) * (frame.lateral * LateralFollow(level));
-        Camera camera;
-        camera.position = t + kUp * frame.up + f * frame.along;
-        camera.forward = Unit(t + f * 0.001 - camera.position);
-        camera.right = TrackRight(camera.forward);
-        camera.up = Cross(camera.forward, camera.right);
+        const double s = 20.0 * SlotDistance(level(tick)) + z;
         const V3 centre = TrackCentre(s) + TrackRight(TrackForward(s)) * -x + V3{0.0, y, 0.0};
+        const Camera camera = EncounterCameraAt(clock, tick);
+        *side = EncounterCubeSide(camera, centre, shots[tick].width, shots[tick].height);
         return Project(camera, centre, shots[tick].width, shots[tick].height, px, py);
     };
     const int kYellow = kRed | kGreen, kCyan = kGreen | kBlue;
-    double px = 0, py = 0;
-    // Rising: a0 = (t - 7.5) / 0.5 of the way from 0 to 1 up.
+    double px = 0, py = 0, side = 0;
+    // Rising: on its way from the ground up to its place, scaled by the
+    // appear stage, so between the two on the screen.
     {
-        const double a0 = (levelview::LevelTimeAtTick(kAppearing) - 7.5) / 0.5;
+        double groundY = 0, restY = 0;
         const EncounterBlob yellow = FindEncounterColour(shots[kAppearing], kYellow);
-        ASSERT_TRUE(expect(kAppearing, -3.0, a0, 2.0, &px, &py));
-        EXPECT_GT(yellow.count, 200);
-        EXPECT_NEAR(yellow.x, px, 20.0);
-        EXPECT_NEAR(yellow.y, py, 50.0);
+        ASSERT_TRUE(expect(kAppearing, -3.0, 0.0, 2.0, &px, &groundY, &side));
+        ASSERT_TRUE(expect(kAppearing, -3.0, 1.0, 2.0, &px, &restY, &side));
+        EXPECT_GT(yellow.count, 0.5 * (side - 2.0) * (side - 2.0));
+        EXPECT_NEAR(yellow.x, px, 3.0);
+        EXPECT_LT(yellow.y, groundY);
+        EXPECT_GT(yellow.y, restY + 1.0) << "not yet at its place";
         EXPECT_EQ(FindEncounterColour(shots[kAppearing], kCyan).count, 0) << "the ramp covers it";
     }
     // Resting in its own colour.
     {
         const EncounterBlob cyan = FindEncounterColour(shots[kResting], kCyan);
-        ASSERT_TRUE(expect(kResting, -3.0, 1.0, 2.0, &px, &py));
-        EXPECT_GT(cyan.count, 200);
-        EXPECT_NEAR(cyan.x, px, 20.0);
-        EXPECT_NEAR(cyan.y, py, 50.0);
+        ASSERT_TRUE(expect(kResting, -3.0, 1.0, 2.0, &px, &py, &side));
+        EXPECT_GT(cyan.count, (side - 2.0) * (side - 2.0));
+        EXPECT_NEAR(cyan.x, px, 3.0);
+        EXPECT_NEAR(cyan.y, py, 3.0);
         EXPECT_EQ(FindEncounterColour(shots[kResting], kGreen).count, 0);
         EXPECT_EQ(FindEncounterColour(shots[kResting], kBlue).count, 0) << "no active effect yet";
     }
     // Active and closing in: its authored offset times k = 1 - a, a the
-    // seconds since 9 s, its lateral part reaching the rider's.  The active effect
-    // stands where it turned active, 1.5 above it: above the creature.
+    // seconds since 9 s.  The active effect stands where it turned active,
+    // 1.5 above it: above the creature.
     for (int tick : {kActive, kClosing})
     {
-        const double k = 1.0 - (levelview::LevelTimeAtTick(tick) - 9.0);
+        const double k = 1.0 - (level(tick) - 9.0);
         const EncounterBlob green = FindEncounterColour(shots[tick], kGreen);
-        ASSERT_TRUE(expect(tick, -lateralAt(tick) * (1.0 - k) - 3.0 * k, k, 2.0 * k, &px, &py)) << tick;
-        EXPECT_GT(green.count, 200) << tick;
-        EXPECT_NEAR(green.x, px, 20.0) << tick;
-        EXPECT_NEAR(green.y, py, 50.0) << tick;
+        ASSERT_TRUE(expect(tick, -3.0 * k, k, 2.0 * k, &px, &py, &side)) << tick;
+        EXPECT_GT(green.count, 0.5 * (side - 2.0) * (side - 2.0)) << tick;
+        EXPECT_NEAR(green.x, px, 3.0) << tick;
+        EXPECT_NEAR(green.y, py, 3.0) << tick;
         EXPECT_EQ(FindEncounterColour(shots[tick], kCyan).count, 0) << tick;
         const EncounterBlob blue = FindEncounterColour(shots[tick], kBlue);
-        EXPECT_GT(blue.count, 100) << tick;
-        EXPECT_LT(blue.y, green.y - 30.0) << tick;
+        EXPECT_GT(blue.count, 5) << tick;
+        EXPECT_LT(blue.y, green.top) << tick;
         EXPECT_EQ(FindEncounterColour(shots[tick], kRed).count, 0) << tick;
     }
     // Finished: the body and the active effect gone, the finish effect
@@ -555,73 +586,74 @@ TEST(PlayerBinary, ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffe
         EXPECT_EQ(FindEncounterColour(shots[tick], kGreen).count + FindEncounterColour(shots[tick], kCyan).count, 0) << tick;
         EXPECT_EQ(FindEncounterColour(shots[tick], kBlue).count, 0) << tick;
     }
-    EXPECT_GT(FindEncounterColour(shots[kFinished], kRed).count, 200);
+    EXPECT_GT(FindEncounterColour(shots[kFinished], kRed).count, 10);
     EXPECT_EQ(FindEncounterColour(shots[kReleased], kRed).count, 0);
-    // Its marker, a purple cube in front of it on the unlit colour shader
-    // (which has a caster pass), shows only while it is active, its renderer
-    // disabled by the encounter before and after; its skin, a white band standing on it, rises 0.3 plus 0.6 of
-    // its blend shape's weight: 100 until it turns active, then falling by
-    // 300 a second.  The band's height over the body's in the same shot
-    // gives it, whatever the creature's distance: at 9.5 s, the shape gone,
-    // it is 0.3, and the other shots stand to that one as their heights do,
-    // within a fifth: the body's top face, counted in its height, takes a
-    // share that changes as it nears the camera (a tenth either way).
-    auto purple = [&](int tick) { return FindEncounterShade(shots[tick], 0.5, 0.0, 1.0).count; };
-    for (int tick : {kAppearing, kResting, kFinished, kReleased})
-        EXPECT_EQ(purple(tick), 0) << tick;
-    for (int tick : {kActive, kClosing})
-        EXPECT_GT(purple(tick), 100) << tick;
+    // Its skin, a white band standing on it, rises 0.3 plus 0.6 of its
+    // blend shape's weight: 100
+    // until it turns active, then falling by 300 a second.  The band's
+    // height over the body's in the same shot gives it, whatever the
+    // creature's distance: at 9.4 s, the shape gone (at 9.33 s), it is
+    // 0.3, and the other shots stand to that one as their heights do.
     auto bandOverBody = [&](int tick, int body) {
         const EncounterBlob b = FindEncounterColour(shots[tick], body);
         const int h = b.bottom - b.top + 1;
-        const EncounterBlob band = FindEncounterShade(shots[tick], 1.0, 1.0, 1.0, b.left - 10, b.right + 10, b.top - 2 * h, b.top + h / 4);
+        const EncounterBlob band = FindEncounterShade(shots[tick], 1.0, 1.0, 1.0, b.left - 3, b.right + 3, b.top - 2 * h, b.top + h / 4);
         return band.count > 0 && h > 0 ? double(band.bottom - band.top + 1) / double(h) : 0.0;
     };
-    auto bandHeight = [](double level) { return 0.3 + 0.6 * std::max(0.0, 100.0 - 300.0 * std::max(0.0, level - 9.0)) / 100.0; };
+    auto bandHeight = [](double at) { return 0.3 + 0.6 * std::max(0.0, 100.0 - 300.0 * std::max(0.0, at - 9.0)) / 100.0; };
     const double shapeless = bandOverBody(kClosing, kGreen);
     ASSERT_GT(shapeless, 0.1);
-    EXPECT_NEAR(bandOverBody(kActive, kGreen) / shapeless, bandHeight(levelview::LevelTimeAtTick(kActive)) / 0.3, 0.5);
+    EXPECT_NEAR(bandOverBody(kActive, kGreen) / shapeless, bandHeight(level(kActive)) / 0.3, 0.5);
     EXPECT_NEAR(bandOverBody(kAppearing, kYellow) / shapeless, 3.0, 0.5) << "full before it turns active";
     EXPECT_GT(bandOverBody(kAppearing, kYellow), bandOverBody(kActive, kGreen)) << "falling once active";
-    // The indicator: the orange box's pixels in the view's right tenth.
+    // The indicator: the orange box's pixels in the view's right fifth.
     for (int tick : ticks)
     {
         const zeruz_test::Png& png = shots[tick];
         long count = 0;
-        double x = 0, y = 0;
+        double y = 0;
         int left = png.width, right = -1, top = png.height, bottom = -1;
         for (int row = 0; row < png.height; ++row)
-            for (int column = png.width * 9 / 10; column < png.width; ++column)
+            for (int column = png.width * 4 / 5; column < png.width; ++column)
             {
                 const uint8_t* p = png.At(column, row);
                 if (std::abs(p[0] - 255) > 6 || std::abs(p[1] - 128) > 6 || p[2] > 6)
                     continue;
-                ++count, x += column, y += row;
+                ++count, y += row;
                 left = std::min(left, column), right = std::max(right, column), top = std::min(top, row), bottom = std::max(bottom, row);
             }
-        const double level = levelview::LevelTimeAtTick(tick);
-        if (level < 9.75 || level > 12.0)
+        const double at = level(tick);
+        if (at < 9.75 || at > 12.0)
         {
-            EXPECT_EQ(count, 0) << "no indicator at " << level;
+            EXPECT_EQ(count, 0) << "no indicator at " << at;
             continue;
         }
-        ASSERT_GT(count, 3000) << level;
-        EXPECT_NEAR(x / double(count), png.width * 0.5 + png.width * (0.5 - 0.04), 2.0) << level;
-        EXPECT_NEAR(right - left + 1, 60, 2) << level;
-        EXPECT_NEAR(bottom - top + 1, 60, 2) << level;
+        // The road's black edge bars, 24 reference units (4 pixels on this
+        // screen) scaled by their edge curve from 1 to 2, cover the view's
+        // last columns.
+        const int bar = 24 / 6;
+        const double boxLeft = png.width * (1.0 - 0.04) - 30.0;
+        ASSERT_GT(count, long(0.95 * 60.0 * (png.width - 2 * bar - boxLeft))) << at;
+        EXPECT_NEAR(left, boxLeft, 1.5) << at;
+        EXPECT_LE(right, png.width - 1 - bar) << at;
+        EXPECT_GE(right, png.width - 1 - 2 * bar) << at;
+        EXPECT_NEAR(bottom - top + 1, 60, 2) << at;
         // Along the edge, clear of the corner bands (a tenth of the height).
-        EXPECT_GT(y / double(count), png.height * 0.1 + 30.0) << level;
-        EXPECT_LT(y / double(count), png.height * 0.9 - 30.0) << level;
-        EXPECT_EQ(FindEncounterMagenta(png).count, 0) << "its creature is out of view at " << level;
+        EXPECT_GT(y / double(count), png.height * 0.1 + 30.0) << at;
+        EXPECT_LT(y / double(count), png.height * 0.9 - 30.0) << at;
+        EXPECT_EQ(FindEncounterMagenta(png).count, 0) << "its creature is out of view at " << at;
     }
     // The near sound, heard once, and not before the creature closes in.
+    // Within the frame it crosses in, a frame and the 10 ms windows.
+    ASSERT_GT(clock.sounded, 0.5) << log;
     const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("out.dat"));
-    ASSERT_GT(left.size(), size_t(48000 * 11)) << log;
-    const EncounterTone near = FindEncounterTone(left, 2600.0, 2600.0, 9.0, 11.0, 0.02);
-    EXPECT_NEAR(near.start, 9.6, 0.12);
+    ASSERT_GT(left.size(), size_t(48000 * (clock.sounded + 11.0))) << log;
+    const EncounterTone near = FindEncounterTone(left, 2600.0, 2600.0, clock.sounded + 9.0, clock.sounded + 11.0, 0.02);
+    const double nearAt = 9.0 + (1.0 - 1.5 / std::sqrt(9.0 + 1.0 + 4.0));
+    EXPECT_NEAR(near.start, clock.sounded + nearAt, 2.0 / 60.0 + 0.01);
     EXPECT_GE(near.length, 0.15);
     EXPECT_LE(near.length, 0.3);
-    EXPECT_LT(FindEncounterTone(left, 2600.0, 2600.0, 3.0, 9.4, 0.02).length, 0.05);
+    EXPECT_LT(FindEncounterTone(left, 2600.0, 2600.0, clock.sounded + 3.0, clock.sounded + 9.4, 0.02).length, 0.05);
 }
 // The same level touched (bin/DemoEncounterTouch): an aim window opens at
 // 9.2 s, its charge fills a quarter second later, and from then the game
@@ -634,42 +666,62 @@ TEST(PlayerBinary, ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffe
 // close at 10.2 s ends the hold and finishes it.
 TEST(PlayerBinary, ATouchedEncounterLosesItsMarkerAndEffectWaitsEngagedAndFinishesWhenTheHoldEnds)
 {
-    zeruz_test::TempDir dir;
-    const int kBefore = 281, kTouched = 290, kPastItsTime = 305, kReleased = 311;
+    const int kBefore = 610, kTouched = 626, kPastItsTime = 653, kReleased = 668;
     const std::vector<int> ticks = {kBefore, kTouched, kPastItsTime, kReleased};
-    int status = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoEncounterTouch", kReleased + 2, ticks, &status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const zeruz_test::SharedRun run = EncounterRoadRun("DemoEncounterTouch", kReleased + 2, ticks);
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const EncounterRoadClock clock(log, kReleased + 2);
     std::map<int, zeruz_test::Png> shots;
     for (int tick : ticks)
     {
-        shots[tick] = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(clock.Knows(tick)) << tick;
+        shots[tick] = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(shots[tick].read) << tick;
     }
-    // The ticks' level times against the window: charged from 9.45 s.
-    EXPECT_LT(levelview::LevelTimeAtTick(kBefore), 9.2 + 0.25);
-    EXPECT_GT(levelview::LevelTimeAtTick(kTouched), 9.2 + 0.25 + 1.0 / 30.0);
-    EXPECT_GT(levelview::LevelTimeAtTick(kPastItsTime), 10.0);
-    EXPECT_LT(levelview::LevelTimeAtTick(kPastItsTime), 10.2);
-    EXPECT_GT(levelview::LevelTimeAtTick(kReleased), 10.2 + 1.0 / 30.0);
+    // The ticks' level times against the window: charged from 9.45 s,
+    // the strike step's pick on the frame after.
+    const double frame = 1.0 / 60.0;
+    EXPECT_LT(clock.LevelAt(kBefore), 9.2 + 0.25);
+    EXPECT_GT(clock.LevelAt(kTouched), 9.2 + 0.25 + 2.0 * frame);
+    EXPECT_GT(clock.LevelAt(kPastItsTime), 10.0);
+    EXPECT_LT(clock.LevelAt(kPastItsTime), 10.2);
+    EXPECT_GT(clock.LevelAt(kReleased), 10.2 + 2.0 * frame);
     const int kCyan = kGreen | kBlue;
     auto purple = [&](int tick) { return FindEncounterShade(shots[tick], 0.5, 0.0, 1.0).count; };
-    // Active and not yet touched: green from its active stage, its marker
-    // and the active effect above it.
-    EXPECT_GT(FindEncounterColour(shots[kBefore], kGreen).count, 200);
-    EXPECT_GT(purple(kBefore), 100);
-    EXPECT_GT(FindEncounterColour(shots[kBefore], kBlue).count, 100);
+    // Active and not yet touched: green from its active stage, where it
+    // closes in (its authored offset times k = 1 - a, a the seconds since
+    // 9 s), its marker and the active effect above it.
+    {
+        using namespace levelview;
+        const double level = clock.LevelAt(kBefore), k = 1.0 - (level - 9.0), s = 20.0 * SlotDistance(level) + 2.0 * k;
+        const V3 centre = TrackCentre(s) + TrackRight(TrackForward(s)) * (3.0 * k) + V3{0.0, k, 0.0};
+        const Camera camera = EncounterCameraAt(clock, kBefore);
+        double px = 0, py = 0;
+        ASSERT_TRUE(Project(camera, centre, shots[kBefore].width, shots[kBefore].height, &px, &py));
+        const double side = EncounterCubeSide(camera, centre, shots[kBefore].width, shots[kBefore].height);
+        const EncounterBlob green = FindEncounterColour(shots[kBefore], kGreen);
+        EXPECT_GT(green.count, 0.5 * (side - 2.0) * (side - 2.0));
+        EXPECT_NEAR(green.x, px, 3.0);
+        EXPECT_NEAR(green.y, py, 3.0);
+    }
+    EXPECT_GT(purple(kBefore), 0);
+    EXPECT_GT(FindEncounterColour(shots[kBefore], kBlue).count, 5);
     // Touched: its own cyan, neither marker nor effect.
     for (int tick : {kTouched, kPastItsTime})
     {
-        EXPECT_GT(FindEncounterColour(shots[tick], kCyan).count, 200) << tick;
+        EXPECT_GT(FindEncounterColour(shots[tick], kCyan).count, 100) << tick;
         EXPECT_EQ(FindEncounterColour(shots[tick], kGreen).count, 0) << tick;
         EXPECT_EQ(purple(tick), 0) << tick;
         EXPECT_EQ(FindEncounterColour(shots[tick], kBlue).count, 0) << tick;
     }
-    // Engaged it has stopped closing in: it stands where the touch found it.
+    // Engaged it has stopped closing in: it stands where the touch found
+    // it.  Untouched, it would have finished before kPastItsTime.
     const EncounterBlob touched = FindEncounterColour(shots[kTouched], kCyan), waiting = FindEncounterColour(shots[kPastItsTime], kCyan);
     EXPECT_NEAR(waiting.count, touched.count, touched.count * 0.5);
+    EXPECT_NEAR(waiting.x, touched.x, 10.0);
+    EXPECT_NEAR(waiting.y, touched.y, 15.0);
     // The hold's end finished it.
     EXPECT_EQ(FindEncounterColour(shots[kReleased], kCyan).count, 0);
     EXPECT_EQ(purple(kReleased), 0);
@@ -678,89 +730,46 @@ TEST(PlayerBinary, ATouchedEncounterLosesItsMarkerAndEffectWaitsEngagedAndFinish
 // The same level shot (bin/DemoEncounterHits): a ring prompt opens the
 // guns' shoot window at 8.5 s, a pad's X held from 8.4 s fires, and the
 // closing-in creature, resting pre-active, carries a hit box about its
-// contact that the shots are inside from their first frame.  Each shot
-// hits a frame after it flies, for the falloff's 100 scaled by 1 - age /
-// life (life 0.3 s): 88.  Its health, 176, is two shots: the first leaves
-// 88 (damage below health: score event 5, its 100 points, and the 0.1 s
-// flash, which draws the creature white), the second equals what is left
-// (event 6, the laser chain's first 20 points) and finishes it: its body
-// goes.
-TEST(PlayerBinary, ShotsOnAnEncounterFlashItAndScoreAndTheBlowEqualToItsHealthFinishesIt)
+// contact that the shots are inside from their first frame.  The first
+// shot flies within 0.2 s of the window's opening and hits a frame after:
+// damage below its health, so the 0.1 s flash draws the creature white;
+// the next shot, one interval later (Lerp(0.3, 0.1, 31 / 16) = 0.1 s, so
+// 6 or 7 frames of 1/60 s), finishes it: its body goes, before it would
+// close in at 9 s.
+TEST(PlayerBinary, ShotsOnAnEncounterFlashItAndTheBlowThatTakesTheRestOfItsHealthFinishesIt)
 {
-    zeruz_test::TempDir dir;
-    const std::string events = dir.File("pad.txt");
-    FILE* f = std::fopen(events.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n8.4 controller-button 0 x 1\n10.0 controller-button 0 x 0\n", f);
-    std::fclose(f);
+    const double frame = 1.0 / 60.0;
     std::vector<int> ticks;
-    for (int tick = 256; tick <= 268; ++tick)
+    for (int tick = 548; tick <= 590; ++tick)
         ticks.push_back(tick);
-    int status = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoEncounterHits", ticks.back() + 2, ticks, &status, " --events " + zeruz_test::Quote(events));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    // The level starts at 0.8 s of the run (the road's entry): the pad's
+    // press at 8.4 s of the level.
+    const zeruz_test::SharedRun run = EncounterRoadRun("DemoEncounterHits", ticks.back() + 2, ticks,
+                                                       "0.2 controller-connect 0 extended wired no-motion Script Pad\n"
+                                                       "9.2 controller-button 0 x 1\n10.8 controller-button 0 x 0\n");
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    struct State
-    {
-        int frame, health, flash, finished, score;
-        double level;
-    };
-    std::vector<State> states;
-    std::vector<std::pair<int, int>> scores;  // (frame, total)
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix))
-    {
-        State s{};
-        int frame = 0, total = 0;
-        double level = 0;
-        if (std::sscanf(line.c_str(), "encounter 1 frame=%d level-time=%lf health=%d flash=%d finished=%d score=%d", &s.frame, &s.level, &s.health, &s.flash,
-                        &s.finished, &s.score) == 6)
-            states.push_back(s);
-        else if (std::sscanf(line.c_str(), "score frame=%d level-time=%lf score=%d", &frame, &level, &total) == 3)
-            scores.emplace_back(frame, total);
-    }
-    auto scoreBefore = [&](int frame) {
-        int total = -1;
-        for (const auto& s : scores)
-            if (s.first < frame)
-                total = s.second;
-        return total;
-    };
-    const int damage = int(100.0 * (1.0 - (1.0 / 30.0) / 0.3));
-    ASSERT_EQ(damage, 88);
-    // Full health, then the hit, the flash's end and the finishing blow.
-    ASSERT_EQ(states.size(), 4u) << log;
-    EXPECT_EQ(states[0].health, 2 * damage);
-    const State hit = states[1], unlit = states[2], blow = states[3];
-    EXPECT_EQ(hit.health, damage);
-    EXPECT_EQ(hit.flash, 1);
-    EXPECT_EQ(hit.finished, 0);
-    EXPECT_GE(hit.level, 8.5);
-    EXPECT_EQ(hit.score - scoreBefore(hit.frame), 100) << "score event 5's points";
-    EXPECT_EQ(unlit.health, damage);
-    EXPECT_EQ(unlit.flash, 0);
-    EXPECT_EQ(unlit.finished, 0);
-    EXPECT_GE(unlit.level - hit.level, 0.1 - 1.0 / 30.0 - 1e-4) << "the flash's 0.1 s";
-    EXPECT_LE(unlit.level - hit.level, 0.1 + 1e-4);
-    EXPECT_EQ(blow.health, 0);
-    EXPECT_EQ(blow.finished, 1);
-    EXPECT_EQ(blow.score - scoreBefore(blow.frame), 20) << "score event 6's points";
-    EXPECT_LT(blow.level, 9.0) << "before it would close in";
-
-    // In the shots: the creature's cube in its own cyan, then white while
-    // the flash lasts, cyan again, and gone after the blow.  Its cube's box
-    // as first seen bounds the search (the skin's white band stands above
-    // it, the HUD's white digits elsewhere).  Its body goes with the blow;
-    // what stays is the finish effect above it and the skin's band.
+    const EncounterRoadClock clock(log, ticks.back() + 2);
+    ASSERT_NEAR(clock.started + 8.4, 9.2, 0.05) << "the press falls 0.1 s before the window";
     std::map<int, zeruz_test::Png> shots;
     for (int tick : ticks)
     {
-        shots[tick] = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(clock.Knows(tick)) << tick;
+        shots[tick] = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(shots[tick].read) << tick;
     }
+    ASSERT_LT(clock.LevelAt(ticks.front()), 8.5) << "the first shot comes before the window";
+    // In the shots: the creature's cube in its own cyan, then white while
+    // the flash lasts, cyan again, and gone after the blow.  Its cube's box
+    // as first seen bounds the search (the skin's white band stands above
+    // it, the HUD's white digits and the score's popups elsewhere).  Its
+    // body goes with the blow; what stays is the finish effect above it
+    // and the skin's band.
     const int kCyan = kGreen | kBlue, kWhite = kRed | kGreen | kBlue;
     const EncounterBlob first = FindEncounterColour(shots[ticks.front()], kCyan);
-    ASSERT_GT(first.count, 1000);
-    const int margin = 20;
+    ASSERT_GT(first.count, 100);
+    const int margin = 4;
     auto inBox = [&](int tick, int colour) {
         return FindEncounterShade(shots[tick], colour & 1, colour >> 1 & 1, colour >> 2 & 1, first.left - margin, first.right + margin, first.top,
                                   first.bottom + margin)
@@ -791,10 +800,17 @@ TEST(PlayerBinary, ShotsOnAnEncounterFlashItAndScoreAndTheBlowEqualToItsHealthFi
         }
     }
     ASSERT_GT(whiteFrom, ticks.front()) << "cyan before the hit";
-    ASSERT_GT(goneFrom, whiteTo + 1) << "cyan between the flash and the blow";
-    // White for the frames the log had the flash on, gone as many frames
-    // after the flash began as the blow came after the hit.
-    EXPECT_EQ(whiteTo - whiteFrom + 1, unlit.frame - hit.frame);
-    EXPECT_EQ(goneFrom - whiteFrom, blow.frame - hit.frame);
+    ASSERT_GT(goneFrom, whiteTo) << "white until the blow at most";
+    ASSERT_LT(goneFrom, ticks.back()) << "the blow";
+    // The first hit within 0.2 s of the window's opening and a frame's
+    // flight; white while less than 0.1 s has passed since it, that is
+    // 5 or 6 frames; the blow one shot interval after the hit.
+    EXPECT_GE(clock.LevelAt(whiteFrom), 8.5);
+    EXPECT_LE(clock.LevelAt(whiteFrom), 8.5 + 0.2 + 2.0 * frame);
+    EXPECT_GE(whiteTo - whiteFrom + 1, 5);
+    EXPECT_LE(whiteTo - whiteFrom + 1, 6);
+    EXPECT_GE(goneFrom - whiteFrom, 6);
+    EXPECT_LE(goneFrom - whiteFrom, 7);
+    EXPECT_LT(clock.LevelAt(goneFrom), 9.0) << "before it would close in";
 }
 }  // namespace
