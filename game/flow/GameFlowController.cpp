@@ -823,9 +823,9 @@ Ref<Z::Transform> FollowTransform(Ref<Z::Object> object)
 // curveAZ, curveBX, curveAW and curveBY with the weights in scaleBX and
 // scaleAW, the follow object's transform in target, position in
 // screenPosition, the id in tag, the anchor in targetSlot, centred in
-// unscaledTime and pinned in follow.
+// unscaledTime, pinned in follow and the user data in userData.
 ScreenEffectHandle GameFlowController::StartScreenEffect(Ref<ScreenWaveDefinition> def, const Z::Vector2* position, Ref<Z::Object> follow,
-                                                         Ref<System::Object>)
+                                                         Ref<System::Object> userData)
 {
     const int32_t index = ChooseScreenEffectSlot();
     Ref<ScreenWaveSlot> slot = (*m_hWaveSlots)[index];
@@ -840,6 +840,7 @@ ScreenEffectHandle GameFlowController::StartScreenEffect(Ref<ScreenWaveDefinitio
         slot->target = FollowTransform(follow), slot->targetSlot = -1;
     if (def->m_iKind >= 15 && def->m_iKind <= 17)
         slot->follow = false, slot->screenPosition = Z::Vector2(0.0f, 0.0f), slot->target = nullptr;
+    slot->userData = userData;
     slot->tag = ++s_iScreenEffectSerial;
     ScreenEffectHandle handle;
     handle.m_iSlot = index, handle.m_iId = slot->tag, handle.m_hTable = m_hWaveSlots;

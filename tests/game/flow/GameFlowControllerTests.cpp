@@ -886,6 +886,22 @@ TEST_F(ScreenEffectTest, KindsFifteenToSeventeenForceTheOriginUnpinnedAndUnfollo
     EXPECT_FLOAT_EQ((*flow->m_hWaveSlots)[placed.m_iSlot]->screenPosition.y, 0.75f);
 }
 
+// The starter's user data stays with its effect; the next effect in the
+// slot starts without it.
+TEST_F(ScreenEffectTest, AnEffectKeepsTheUserDataItWasStartedWith)
+{
+    Ref<GameFlowController> flow = Make(false);
+    flow->ClearScreenEffects();
+    Ref<System::Object> owner = rt::New<Z::GameObject>(Str("Owner"));
+    Game::ScreenEffectHandle first = flow->StartScreenEffectAtPosition(0, owner, 0.25f, 0.75f);
+    ASSERT_TRUE(first.IsValid());
+    EXPECT_EQ((*flow->m_hWaveSlots)[first.m_iSlot]->userData.Get(), owner.Get());
+    flow->ClearScreenEffects();
+    Game::ScreenEffectHandle next = flow->StartScreenEffectAt(0, nullptr);
+    EXPECT_EQ(next.m_iSlot, first.m_iSlot);
+    EXPECT_EQ((*flow->m_hWaveSlots)[next.m_iSlot]->userData.Get(), nullptr);
+}
+
 // A level actor's effect at an object, asked of the session as such, is
 // the table's entry following that object; past the table it is none.
 TEST_F(ScreenEffectTest, AnEffectByIndexAtATransformFollowsIt)
