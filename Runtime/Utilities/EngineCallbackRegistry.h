@@ -32,7 +32,6 @@ typedef CallbackArray2<GameObject*, int> GameObjectSceneCallbackArray; // object
     X(beforeSceneAwakeKind6, SceneAwakeCallbackArray)                      \
     X(afterSceneAwake, SceneAwakeCallbackArray)                            \
     X(activeSceneChanging, ScenePairCallbackArray)               /* previous, next scene */    \
-    X(unusedAssetsUnloaded, CallbackArray)                                                       \
     X(scriptCacheCreated, CallbackArray1<const void*>)             /* scripting class */         \
     X(sceneActivated, CallbackArray)                                                             \
     /* engine start-up and shutdown */                                                           \
@@ -66,6 +65,7 @@ typedef CallbackArray2<GameObject*, int> GameObjectSceneCallbackArray; // object
     X(worldDestroyedForSceneLoad, CallbackArray)                                                 \
     X(gameObjectChangedScene, GameObjectSceneCallbackArray)    /* object, previous scene */  \
     X(rendererSceneKeyChanged, CallbackArray1<GameObject*>)                                      \
+    /* unused-asset sweep: listeners mark what they keep, before the roots are walked */         \
     X(collectUnloadRoots, CallbackArray1<void*>)                   /* marking context */         \
     X(scenesMerged, ScenePairCallbackArray)                      /* source, destination */     \
     X(loadingBusy, CallbackArray1<bool>)                           /* at each step of a load */  \
@@ -107,7 +107,7 @@ struct EngineCallbackRegistry
 #define ZERUZ_COUNT_ENGINE_EVENT(name, type) +1
 enum { kEngineCallbackEventCount = 0 ZERUZ_ENGINE_CALLBACK_EVENTS(ZERUZ_COUNT_ENGINE_EVENT) + 2 * kRendererVisibilityListCount };
 #undef ZERUZ_COUNT_ENGINE_EVENT
-static_assert(kEngineCallbackEventCount == 85, "the registry holds 85 event lists");
+static_assert(kEngineCallbackEventCount == 84, "the registry holds 84 event lists");
 
 // The registry: constant-initialised, so usable from static-initialisation
 // time on, and never destroyed.
