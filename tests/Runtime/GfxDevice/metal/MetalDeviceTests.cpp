@@ -16,6 +16,8 @@
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "platform/metal/Metal.h"
 
+#include "Runtime/Misc/NativePlugins/NativePluginCallbacks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -359,6 +361,7 @@ TEST_F(MetalDeviceTest, CreationReadsTheCapsFillsTheDeviceAndTellsTheListeners)
     EXPECT_EQ(device->GetDefaultDepthResolveFormat(), 2);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(device) % 64, 0u);
     EXPECT_EQ(g_MetalDeviceTestEvents, std::vector<int>{0});
+    EXPECT_EQ(GetCurrentPluginRendererType(), 16) << "plug-ins are told the renderer with the event";
 
     GfxDeviceMetal& metal = *static_cast<GfxDeviceMetal*>(device);
     EXPECT_EQ(device->GetBackBufferColorSurface(), &metal.GetBackBufferColor());
