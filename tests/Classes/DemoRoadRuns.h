@@ -28,6 +28,9 @@ struct RoadRunMaking
     std::string bundle, options;
     std::vector<std::pair<std::string, std::string>> inputs;
     int frames = 0, judgedFrames = 0;
+    // Shots past the judged frames: only the shared run, which plays that
+    // far, takes them.
+    std::string lateShots;
 };
 
 // The game time a road's level started at, from the title driver's log
@@ -71,15 +74,17 @@ inline constexpr int kFrontEndRoadJudgedTicks = 2151;
 inline constexpr int kFrontEndRoadShots[] = {300, 480, 572, 600, 660, 754, 766, 779, 900, 1200, 1960, 2030, 2150, 2220, 2400};
 inline RoadRunMaking FrontEndRoadMaking(const std::string& hostOptions = "", int frames = 3600)
 {
-    std::string shots;
+    const int judged = std::min(frames, kFrontEndRoadJudgedTicks);
+    std::string shots, lateShots;
     for (int tick : kFrontEndRoadShots)
         if (tick < frames)
-            shots += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+            (tick < judged ? shots : lateShots) += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
     return {"DemoFrontEnd",
             hostOptions + "--trace-time --events {run}/frontend-results.events --audio-wav {run}/out.wav" + kSharedSmallDeviceOption + shots,
             {SharedSmallDeviceInput(), RoadEventsInput("frontend-results.events")},
             frames,
-            std::min(frames, kFrontEndRoadJudgedTicks)};
+            judged,
+            lateShots};
 }
 
 // The game's road (bin/Game through data/events/demo-level.events, the
@@ -97,7 +102,8 @@ inline RoadRunMaking GameRoadMaking()
                 RoadShots({{kGameBootShot, "boot.png"}, {kGameTitleShot, "title.png"}, {kGameCarouselShot, "carousel.png"}, {kGameJudgedShot, "judged.png"}, {kGameLevelShot, "level.png"}}),
             {SharedSmallDeviceInput(), RoadEventsInput("demo-level.events")},
             kGameRoadTicks,
-            kGameRoadTicks};
+            kGameRoadTicks,
+            ""};
 }
 
 // The title's tap into the song level (data/events/title-tap.events) on
@@ -116,12 +122,13 @@ inline RoadRunMaking TitleTapRoadMaking()
                 RoadShots({{238, "before.png"}, {300, "after.png"}, {900, "mid.png"}}) + riders,
             {{"device.txt", "screen = 480x270\nscale = 1\n"}, RoadEventsInput("title-tap.events")},
             1400,
-            1400};
+            1400,
+            ""};
 }
 
 inline SharedRun SharedRoadRun(const RoadRunMaking& making)
 {
-    return RunSharedPlayer(making.bundle, "--frames " + std::to_string(making.frames) + " " + making.options, making.inputs);
+    return RunSharedPlayer(making.bundle, "--frames " + std::to_string(making.frames) + " " + making.options + making.lateShots, making.inputs);
 }
 
 // A copy of a shared road's save (its sandbox and state folders) in
