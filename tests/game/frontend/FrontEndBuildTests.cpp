@@ -33,6 +33,7 @@
 #include "game/services/PlatformServices.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
@@ -2463,6 +2464,62 @@ TEST_F(FrontEndTransitionTest, TheSongUnlockWaitsForThePageThenRevealsItAndEndsP
     EXPECT_FLOAT_EQ(fe->m_fUnlockRevealTime, reveal);
 }
 
+
+// The page's music while its song unlocks, frames of 1/4 s on page 2 with
+// a music source: the page-music stage keeps it silent, and the unlock
+// sequence, later in the frame, gives it the opening's pitch and volume
+// curves over the opening clock (linear 1 to 1.5 and 0.2 to 0.6 over 1
+// s, the clock 0 on the restart frame, then 0.25 a frame), so the curve
+// is the frame's last word; left out, the volume curve keeps it silent.
+// A move while unlocking silences both pages, and once the sequence is
+// over the page's music comes back to the carousel's volume.
+TEST_F(FrontEndTransitionTest, WhileItsSongUnlocksThePagesMusicFollowsOnlyTheUnlockCurves)
+{
+    for (int32_t p : {2, 3})
+    {
+        Ref<MenuPage> page = Page(p);
+        page->m_hNode->m_hGameObject->SetActive(p == 2);
+        page->m_hPreviewSource = page->m_hNode->m_hGameObject->AddComponent<Z::AudioSource>();
+        page->m_hPreviewSource->set_volume(0.9f);
+    }
+    Z::AudioSource* music = Page(2)->m_hPreviewSource.Get();
+    fe->m_fMusicDelay = -1.0f;
+    fe->m_fMusicVolume = 1.0f;
+    fe->m_CurrentPage = fe->m_TargetPage = 2;
+    fe->UnlockTuning.OpenTime = 1.0f;
+    fe->UnlockTuning.RevealTime = 1.0f;
+    fe->UnlockTuning.MusicPitch = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.5f);
+    fe->UnlockTuning.MusicVolume = Z::AnimationCurve::Linear(0.0f, 0.2f, 1.0f, 0.6f);
+    fe->m_ShowUnlock = fe->m_ShowChapterUnlock = fe->m_UnlockRevealPending = true;
+    for (int32_t f = 0; f < 3; ++f)
+    {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        fe->UpdateDefaultState(0.25f);
+        ASSERT_TRUE(fe->m_ShowUnlock);
+        EXPECT_NEAR(music->get_volume(), 0.2f + 0.1f * static_cast<float>(f), 1e-5f);
+        EXPECT_NEAR(music->get_pitch(), 1.0f + 0.125f * static_cast<float>(f), 1e-5f);
+    }
+    // Without a volume curve the unlock keeps the page silent.
+    fe->UnlockTuning.MusicVolume = nullptr;
+    fe->UpdateDefaultState(0.25f);
+    ASSERT_TRUE(fe->m_ShowUnlock);
+    EXPECT_EQ(music->get_volume(), 0.0f);
+    // A move onto page 3 while unlocking: both pages silent.
+    fe->UnlockTuning.MusicVolume = Z::AnimationCurve::Linear(0.0f, 0.2f, 1.0f, 0.6f);
+    fe->m_TargetPage = 3;
+    fe->BeginPageMove();
+    fe->m_fMoveProgress = 0.5f;
+    fe->StepPageMusic();
+    EXPECT_EQ(music->get_volume(), 0.0f);
+    EXPECT_EQ(Page(3)->m_hPreviewSource->get_volume(), 0.0f);
+    // The sequence over, on page 2 again: the carousel's volume.
+    fe->CancelPageMove();
+    fe->m_IsMoving = false;
+    fe->m_TargetPage = 2;
+    fe->m_ShowUnlock = false;
+    fe->UpdateDefaultState(0.25f);
+    EXPECT_FLOAT_EQ(music->get_volume(), 1.0f);
+}
 
 // A bundle without one of the tuning prefabs: the build stops with the
 // error line naming it and the front end stays unbuilt.
