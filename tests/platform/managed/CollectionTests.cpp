@@ -134,10 +134,13 @@ __attribute__((noinline, no_sanitize("address"))) bool LeaveStalePointers(Runtim
 TEST(ManagedCollection, PointersLeftBelowTheCallersFrameKeepNothingOnceScrubbed)
 {
     ZERUZ_SKIP_WITHOUT_COLLECTION();
-    // The target is read only in the helper, so this frame holds no copy.
+    // The target is read only in the helper, so this frame holds no copy;
+    // nothing else is called between it and the collection, so its words
+    // are still there when the scrub runs.
     const RuntimeGCHandle weak = MakeWatched();
-    ASSERT_TRUE(LeaveStalePointers(weak));
+    const bool left = LeaveStalePointers(weak);
     CollectScrubbed();
+    ASSERT_TRUE(left);
     EXPECT_EQ(RuntimeGCHandleGetTarget(weak), nullptr) << "a stale word the scrub missed kept the object";
     RuntimeGCHandleFree(weak);
 }
