@@ -514,3 +514,17 @@ TEST_F(MetalDeviceTest, EngineCreationUsesTheMetalBackEndAndFallsBackWithoutADev
     SetGfxDeviceShellHooks(GfxDeviceShellHooks());
     SetGfxThreadingMode(kGfxThreadingModeDirect);
 }
+
+// The depth conventions are the Metal device's own even over caps a GLES
+// device filled before: reversed, clip depth 0 to w.
+TEST_F(MetalDeviceTest, DepthConventionsAreSetOverAnEarlierDevicesCaps)
+{
+    const MTLStandInDeviceConfig config = Config(0xFF);
+    SetStandInDevice(&config);
+    GraphicsCaps caps;
+    caps.usesOpenGLTextureCoords = true;
+    caps.usesReverseZ = false;
+    InitMetalGraphicsCaps(caps, *g_MetalDeviceTestMTLDevice);
+    EXPECT_FALSE(caps.usesOpenGLTextureCoords);
+    EXPECT_TRUE(caps.usesReverseZ);
+}
