@@ -830,7 +830,10 @@ ScreenEffectHandle GameFlowController::StartScreenEffect(Ref<ScreenWaveDefinitio
     const int32_t index = ChooseScreenEffectSlot();
     Ref<ScreenWaveSlot> slot = (*m_hWaveSlots)[index];
     slot->Reset();
-    slot->priority = Z::Time::get_realtimeSinceStartup();
+    // A slot whose start time is 0 or less counts as free, so a start while
+    // the real-time clock still reads 0 takes the smallest positive time:
+    // the wave runs and stays the oldest.
+    slot->priority = std::max(Z::Time::get_realtimeSinceStartup(), Z::Mathf::Epsilon);
     slot->curveAZ = def->m_hCurveA, slot->curveBX = def->m_hCurveB, slot->curveAW = def->m_hCurveC, slot->curveBY = def->m_hCurveD;
     slot->unscaledTime = def->m_bCentred || def->m_iKind == 6 || def->m_iKind == 15;
     slot->follow = def->m_bPinned;

@@ -816,8 +816,8 @@ TEST_F(ScreenEffectTest, AFifthEffectTakesTheOldestSlotAndItsHandlesGoStale)
 {
     Ref<GameFlowController> flow = Make(false);
     Game::ScreenEffectHandle handles[4];
-    // The test's clock stands at 0, which marks a slot free: each start
-    // gets a later time by hand, slot 2 the earliest.
+    // The test's clock stands at 0: each start gets a later time by hand,
+    // slot 2 the earliest.
     const float started[4] = {10.0f, 11.0f, 5.0f, 5.0f};
     for (int32_t i = 0; i < 4; ++i)
     {
@@ -851,6 +851,28 @@ TEST_F(ScreenEffectTest, AFifthEffectTakesTheOldestSlotAndItsHandlesGoStale)
         EXPECT_FALSE(handles[i].IsValid());
     }
     EXPECT_FALSE(fifth.IsValid());
+}
+
+// The real-time clock reads 0 (as the test's does, and as it does in a
+// run's first frame): a slot whose start time is 0 counts as free, and the
+// session's wave step skips a free slot, so each effect started then must
+// still hold its slot.
+TEST_F(ScreenEffectTest, EffectsStartedWhileTheClockReadsZeroHoldTheirSlotsAndRun)
+{
+    Ref<GameFlowController> flow = Make(false);
+    ASSERT_EQ(Z::Time::get_realtimeSinceStartup(), 0.0f);
+    Game::ScreenEffectHandle first = flow->StartScreenEffectAt(0, nullptr);
+    Game::ScreenEffectHandle second = flow->StartScreenEffectAt(0, nullptr);
+    EXPECT_EQ(first.m_iSlot, 0);
+    EXPECT_EQ(second.m_iSlot, 1) << "the first effect's slot stayed taken";
+    EXPECT_TRUE(first.IsValid());
+    EXPECT_GT((*flow->m_hWaveSlots)[0]->priority, 0.0f);
+    // Four taken, a fifth replaces the first of the equally old ones.
+    flow->StartScreenEffectAt(0, nullptr);
+    flow->StartScreenEffectAt(0, nullptr);
+    EXPECT_EQ(flow->StartScreenEffectAt(0, nullptr).m_iSlot, 0);
+    EXPECT_FALSE(first.IsValid());
+    EXPECT_TRUE(second.IsValid());
 }
 
 TEST_F(ScreenEffectTest, KindsFifteenToSeventeenForceTheOriginUnpinnedAndUnfollowed)

@@ -34,6 +34,8 @@
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "platform/social/SocialClient.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
@@ -1043,6 +1045,63 @@ TEST_F(FrontEndTransitionTest, FinishingTheWipeIntoASubmenuEntersItsState)
     EXPECT_EQ(fe->m_OpenSubmenu, -1);
     EXPECT_EQ(fe->m_Submenu, 5);
     EXPECT_FALSE(fe->IsScreenShown(5));
+}
+
+// A copy of the save from another device waiting in the cloud joins the
+// save as a title start or a submenu's wipe begins, before either shows
+// what the save holds.
+TEST_F(FrontEndTransitionTest, ATitleStartAndASubmenuFirstMergeTheCloudsWaitingCopy)
+{
+    char pattern[] = "/tmp/zeruz-fe-cloud-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    setenv("ZERUZ_CLOUD_ROOT", root.c_str(), 1);
+    social::Client::WriteAccount(root, true, "T.fe-1", "Ann");
+    social::Client::WriteIdentityToken(root, "token-1");
+    social::Client::Get().Reset();
+    PlatformServices& platform = PlatformServices::GetInstance();
+    if (platform.IsStarted())
+        platform.Stop();
+    platform.Start();
+    auto step = [&](int frames) {
+        for (int i = 0; i < frames; ++i)
+        {
+            platform.Update();
+            behaviourtest::Frame();
+        }
+    };
+    // The sign-in, the identity and the first read of the store.
+    step(4);
+    ASSERT_NE(platform.GetCloud(), nullptr);
+    platform.GetCloud()->SetEnabled(true);
+    for (int32_t code : {1, 3})
+    {
+        SCOPED_TRACE(code);
+        // The merged record of the last round goes back to the store first.
+        step(2);
+        Ref<SaveData> save = Services::GetSaveData();
+        const int32_t best = save->GetBestScore(2) + 100;
+        Ref<SaveData> theirs = rt::New<SaveData>(true);
+        theirs->RaiseBestScore(2, best);
+        Ref<System::String> text;
+        ASSERT_TRUE(theirs->ToBase64(&text));
+        social::Client other;
+        other.Reset();
+        ASSERT_TRUE(other.SetStringForKey("T_fe_1_save", rt::ToUtf8(text.Get())));
+        step(2);
+        ASSERT_TRUE(platform.GetCloud()->HasIncoming());
+        fe->m_State = 1;
+        fe->m_Submenu = 5;
+        fe->RunTransition(code);
+        EXPECT_EQ(save->GetBestScore(2), best) << "merged as the wipe starts";
+        EXPECT_FALSE(platform.GetCloud()->HasIncoming());
+        fe->m_fTransitionTime = fe->m_fTransitionDuration;
+        fe->RunTransition(0);
+    }
+    platform.Stop();
+    social::Client::Get().Reset();
+    unsetenv("ZERUZ_CLOUD_ROOT");
+    std::system(("rm -rf '" + root + "'").c_str());
 }
 
 // The title start's first second: the title music out over its first
