@@ -89,6 +89,15 @@ void GameFlowController::AddAttachedEffect(Ref<AttachedEffect> effect)
     m_hAttachedEffects->Add(effect);
 }
 
+void GameFlowController::ReleaseAttachedEffects()
+{
+    if (m_hAttachedEffects == nullptr)
+        return;
+    for (int32_t i = 0; i < m_hAttachedEffects->get_Count(); ++i)
+        m_hAttachedEffects->get_Item(i)->Release();
+    m_hAttachedEffects->Clear();
+}
+
 bool GameFlowController::IsPauseButtonPressed()
 {
     Ref<GameInput> input = Services::m_hInput;

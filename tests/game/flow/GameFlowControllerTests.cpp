@@ -992,6 +992,35 @@ TEST_F(FlowTest, ResettingTheRunStopsItsSwitchesAndFreesTheScreenEffects)
     EXPECT_EQ(flow->m_iState, 6);
 }
 
+// A restart must not carry the last attempt's aim, its screen markers or
+// the effects attached to its actors into the next one.
+TEST_F(FlowTest, ResettingTheRunDropsTheLastAttemptsAimMarkersAndAttachedEffects)
+{
+    Ref<GameFlowController> flow = Make();
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    input->m_fAimBlend = 1.0f, input->m_iLastActionId = 4, input->m_vLookOffset = Z::Vector2(3.0f, -2.0f);
+    input->m_bAimOver = false;
+    flow->AddMarker(1, 7, 0.5f, Z::Vector3(1.0f, 2.0f, 0.0f), nullptr);
+    flow->AddMarker(2, 8, 0.0f, Z::Vector3(0.0f, 0.0f, 0.0f), nullptr);
+    Ref<Game::AttachedEffect> effect = rt::New<Game::AttachedEffect>();
+    Ref<Z::GameObject> target = rt::New<Z::GameObject>(Str("Target"));
+    effect->Follow(target->get_transform());
+    flow->AddAttachedEffect(effect);
+    ASSERT_EQ(flow->m_hPromptMarkers->get_Count(), 2);
+
+    flow->ResetRun(true);
+    EXPECT_EQ(flow->m_hPromptMarkers->get_Count(), 0);
+    EXPECT_EQ(flow->m_hAttachedEffects->get_Count(), 0);
+    EXPECT_TRUE(effect->IsFinished()) << "released, not only dropped from the list";
+    EXPECT_EQ(effect->m_hTarget, nullptr);
+    EXPECT_FLOAT_EQ(input->m_fAimBlend, 0.0f);
+    EXPECT_EQ(input->m_iLastActionId, -1);
+    EXPECT_FLOAT_EQ(input->m_vLookOffset.x, 0.0f);
+    EXPECT_TRUE(input->m_bAimOver);
+    Game::Services::m_hInput = nullptr;
+}
+
 TEST_F(FlowTest, ResettingTheRunRestartsThe2DEffectsShownOrHidden)
 {
     Ref<GameFlowController> flow = Make();
