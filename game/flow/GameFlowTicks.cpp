@@ -612,6 +612,9 @@ void GameFlowController::StepTransition(float dt)
         if (m_bStrugglePromptPending)
         {
             m_bStrugglePromptPending = false;
+            // The prompt offers the level again: its input starts afresh.
+            if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
+                input->ResetAim();
             if (m_hFrontEnd != nullptr)
                 m_hFrontEnd->SetState(6);
         }
@@ -816,6 +819,10 @@ void GameFlowController::StepSections(float dt)
             // A closing held at its end gives way at the switch.
             if (m_iState == kFlowLevelClosing)
                 SetState(kFlowIdle);
+            // The next section is a new attempt for the input: no aim or
+            // marked target of the last one carries over.
+            if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
+                input->ResetAim();
             runner->Stop(false, false);
             if (nextRunner != nullptr)
                 nextRunner->Stop(false, false);

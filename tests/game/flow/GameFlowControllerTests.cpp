@@ -569,6 +569,34 @@ TEST_F(FlowTest, LeavingAndEnteringStates)
     EXPECT_EQ(session->GetFlowState(), 12);
 }
 
+// A crash that ends on the struggle prompt hands the level to the front
+// end's prompt with the input's play state reset for the next attempt.
+TEST_F(FlowTest, TheStrugglePromptAtACrashsEndResetsTheInputAndOpensTheFrontEndsPrompt)
+{
+    Ref<GameFlowController> flow = Make();
+    Ref<Game::FrontEndController> fe = FrontEnd();
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->AttachFrontEnd(fe); }, &message), "") << message;
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    flow->m_hRunner = rt::New<Z::GameObject>(Str("Level"))->AddComponent<Game::LevelRunner>();
+    // The crash's end state, entered a frame ago.
+    flow->m_iState = Game::kFlowLevelEndA, flow->m_fStateTime = 0.0f;
+    ASSERT_NE(flow->m_hTransition, nullptr);
+    flow->m_hTransition->m_fDuration = 100.0f;
+    ASSERT_NE(flow->m_hOverlayQuad, nullptr) << "the transition runs only with its overlay";
+    input->m_fAimBlend = 1.0f, input->m_iLastActionId = 4;
+    flow->TickFrame(0.01f);
+    EXPECT_EQ(input->m_iLastActionId, 4) << "nothing pending, the crash plays on";
+    flow->m_bStrugglePromptPending = true;
+    flow->TickFrame(0.01f);
+    EXPECT_FALSE(flow->m_bStrugglePromptPending);
+    EXPECT_EQ(fe->GetState(), 6);
+    EXPECT_FLOAT_EQ(input->m_fAimBlend, 0.0f);
+    EXPECT_EQ(input->m_iLastActionId, -1);
+    Game::Services::m_hInput = nullptr;
+}
+
 // A story level's crash hands its result, still pending, to the campaign
 // results the front end enters: its score and items join values 13 and 14
 // once, and the way back finds it taken.  Tunables without the named
@@ -2322,14 +2350,22 @@ TEST_F(TickTest, ASectionedLevelSwitchesOnTheFirstFrameItsStartIsReached)
     flow->m_hMusicPlayer->m_bLaunchFinished = true;
     flow->m_hMusicPlayer->m_fStartDelay = 1000.0f;
     const float start = Game::FrameTime::ToSeconds(30 + 600);
+    // The input's aim of the first section is reset at the switch only.
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    input->m_fAimBlend = 1.0f, input->m_iLastActionId = 4;
     flow->m_fMusicTime = std::nextafter(start, 0.0f);
     flow->TickFrame(0.0f);
     EXPECT_EQ(flow->m_iSectionIndex, 0) << "just before the start";
     EXPECT_EQ(flow->m_hRunner, runners[0]);
+    EXPECT_FLOAT_EQ(input->m_fAimBlend, 1.0f);
     flow->m_fMusicTime = start;
     flow->TickFrame(0.0f);
     EXPECT_EQ(flow->m_iSectionIndex, 1);
     EXPECT_EQ(flow->m_hRunner, runners[1]);
+    EXPECT_FLOAT_EQ(input->m_fAimBlend, 0.0f);
+    EXPECT_EQ(input->m_iLastActionId, -1);
+    Game::Services::m_hInput = nullptr;
     EXPECT_EQ(flow->GetSectionTime(), 0.0f);
     EXPECT_FALSE(runners[0]->m_bPlaying) << "the first section's runner stopped";
     EXPECT_TRUE(runners[1]->m_bPlaying);
