@@ -508,6 +508,11 @@ void GameFlowController::StepSingleScene()
     case 1:
         if (m_fIntroTime > m_fIntroDuration)
         {
+            // A level run with an option starts its restart with the input
+            // afresh.
+            if (runner->m_bOptionA || runner->m_bOptionB)
+                if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
+                    input->ResetAim();
             if (runner->IsLevelPlaying())
                 runner->Stop(false, false);
             if (!m_bStrugglePromptPending && !results)

@@ -2063,6 +2063,30 @@ TEST_F(TickTest, WithNoLevelTheFrontEndsEngineFrameRunsTheFlowsFrameStep)
     flow->m_hRunner = nullptr;
 }
 
+// After a crash's intro a level run with one of its options restarts with
+// the input's play state reset; a plain run keeps it.
+TEST_F(TickTest, ACrashIntroEndResetsTheInputOnlyForALevelRunWithAnOption)
+{
+    const struct
+    {
+        bool optionA, optionB;
+        int32_t lastAction;
+    } cases[] = {{false, false, 4}, {true, false, -1}, {false, true, -1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.optionA << c.optionB);
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+        Game::Services::m_hInput = input;
+        input->m_iLastActionId = 4;
+        flow->m_hRunner->m_bOptionA = c.optionA, flow->m_hRunner->m_bOptionB = c.optionB;
+        flow->m_iIntroMode = 1, flow->m_fIntroDuration = 2.0f, flow->m_fIntroTime = 2.5f;
+        flow->TickFrame(0.0f);
+        EXPECT_EQ(input->m_iLastActionId, c.lastAction);
+        Game::Services::m_hInput = nullptr;
+    }
+}
+
 TEST_F(TickTest, AStartInTheFinalCrashIntroEndsThePromptFirst)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
