@@ -922,10 +922,8 @@ void GameFlowController::CancelButtonPrompt(bool keepIdle)
 
 void GameFlowController::ResetRun(bool effectsVisible)
 {
-    // A new attempt starts with none of the last one's aim, targets or ring;
-    // a level played without the input service has none to reset.
-    if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
-        input->ResetAim();
+    // A new attempt starts with none of the last one's aim, targets or ring.
+    ResetPlayInput();
     Z::Time::set_timeScale(1.0f);
     m_bInputLocked = m_bInputLockedThisFrame = false;
     m_fFlashTime = 0.0f, m_iFlashRamp = -1;

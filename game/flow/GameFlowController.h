@@ -603,6 +603,8 @@ struct GameFlowController : GameSessionState
     // The shader noise values, written as globals.
     virtual void SetNoiseValue(int32_t index, ZeruzEngine::Vector4 value);
     void AddAttachedEffect(Ref<AttachedEffect> effect);
+    // The input's play state back at a new attempt's start.
+    void ResetPlayInput();
     // Each attached effect stops and its node goes; the list is emptied.
     void ReleaseAttachedEffects();
     // Each of the prompt's players gets its animator parameter set to the

@@ -89,6 +89,13 @@ void GameFlowController::AddAttachedEffect(Ref<AttachedEffect> effect)
     m_hAttachedEffects->Add(effect);
 }
 
+void GameFlowController::ResetPlayInput()
+{
+    // A level played without the input service has none to reset.
+    if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
+        input->ResetAim();
+}
+
 void GameFlowController::ReleaseAttachedEffects()
 {
     if (m_hAttachedEffects == nullptr)
@@ -511,8 +518,7 @@ void GameFlowController::StepSingleScene()
             // A level run with an option starts its restart with the input
             // afresh.
             if (runner->m_bOptionA || runner->m_bOptionB)
-                if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
-                    input->ResetAim();
+                ResetPlayInput();
             if (runner->IsLevelPlaying())
                 runner->Stop(false, false);
             if (!m_bStrugglePromptPending && !results)
@@ -618,8 +624,7 @@ void GameFlowController::StepTransition(float dt)
         {
             m_bStrugglePromptPending = false;
             // The prompt offers the level again: its input starts afresh.
-            if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
-                input->ResetAim();
+            ResetPlayInput();
             if (m_hFrontEnd != nullptr)
                 m_hFrontEnd->SetState(6);
         }
@@ -826,8 +831,7 @@ void GameFlowController::StepSections(float dt)
                 SetState(kFlowIdle);
             // The next section is a new attempt for the input: no aim or
             // marked target of the last one carries over.
-            if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
-                input->ResetAim();
+            ResetPlayInput();
             runner->Stop(false, false);
             if (nextRunner != nullptr)
                 nextRunner->Stop(false, false);
