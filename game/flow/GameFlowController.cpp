@@ -905,6 +905,9 @@ void GameFlowController::CancelButtonPrompt(bool keepIdle)
         for (int32_t layer : {m_iPromptBlendA, m_iPromptBlendB})
             if (layer != -1 && m_hRunner != nullptr)
                 m_hRunner->SetTimelineLayerWeight(layer, 0.0f);
+        // The characters the prompt drove go back to rest, not to the
+        // intensity it last reached.
+        SetPromptAnimatorFloats(m_hPrompt, 0.0f);
         Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels();
         channels->StopSound(m_iSounds[7], nullptr);
         channels->StopSound(m_iSounds[11], nullptr);
@@ -922,6 +925,8 @@ void GameFlowController::CancelButtonPrompt(bool keepIdle)
 
 void GameFlowController::ResetRun(bool effectsVisible)
 {
+    // A new attempt starts with none of the last one's aim, targets or ring.
+    ResetPlayInput();
     Z::Time::set_timeScale(1.0f);
     m_bInputLocked = m_bInputLockedThisFrame = false;
     m_fFlashTime = 0.0f, m_iFlashRamp = -1;
@@ -939,6 +944,11 @@ void GameFlowController::ResetRun(bool effectsVisible)
     // is none to hide.
     if (m_hSpotNode != nullptr)
         m_hSpotNode->m_hRenderer->set_enabled(false);
+    // The last attempt's markers and attached effects must not show in
+    // the next one.
+    if (m_hPromptMarkers != nullptr)
+        m_hPromptMarkers->Clear();
+    ReleaseAttachedEffects();
     m_bOverlayBusy = false;
     m_hOverlayMaterial->SetFloat(Str(kFadeProperty), 0.0f);
     m_hEdgeBarMaterial->SetFloat(Str(kEdgeBarFadeProperty), 0.0f);
