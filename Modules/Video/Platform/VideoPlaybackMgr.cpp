@@ -12,6 +12,8 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "Runtime/Jobs/JobBatcher.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "platform/app/Clock.h"
 
 namespace
 {
@@ -421,6 +423,13 @@ void VideoPlaybackMgr::Update()
             ServicePlayback(p, batch);
         }
     }
+    // On a manual clock game time moves as fast as the frames run, not with
+    // the decoders: a frame finishes what it scheduled, so the mix and the
+    // pictures are the same on every run whatever the machine's load, and no
+    // decode falls behind far enough to skip frames and drop their sound.
+    if (app::GetClock().IsManual())
+        for (VideoClipPlayback* p : m_ClipPlaybacks)
+            WaitForJob(p->GetLastJob());
     // A playback may release itself from its Update: walk a copy and skip
     // those gone meanwhile.
     const std::vector<VideoPlayback*> list = m_SelfUpdated;

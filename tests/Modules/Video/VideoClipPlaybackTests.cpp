@@ -22,6 +22,7 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "tests/Modules/Video/VideoNullDeviceSetup.h"
+#include "platform/app/Clock.h"
 #include "tests/support/TempDir.h"
 
 namespace
@@ -384,6 +385,35 @@ TEST_F(ClipPlayback, JobsQueuedBeforeAReleaseDoNothing)
     EXPECT_EQ(output->GetReadyFrameCount(), 0u);
     manager->Update();
     EXPECT_TRUE(manager->GetPendingDestruction().DestroyReady());
+}
+
+// Game time on a manual clock runs as fast as the frames do: a decoder
+// slower than the frames must not fall behind the clock, skip ahead and drop
+// the skipped frames' sound.  Each frame finishes the decodes it scheduled,
+// so every clip frame shows in turn with no catch-up seek.
+TEST_F(ClipPlayback, OnAManualClockASlowDecoderKeepsUpFrameByFrameAndSkipsNothing)
+{
+    VideoClipPlayback* p = Make(MakeClip(dir, "clip.webm"));
+    ASSERT_TRUE(Prepare(p));
+    app::ManualClock clock;
+    app::SetClock(&clock);
+    // 30 ms a frame: on the old manager a frame loop that does not wait
+    // runs ahead of it by several frames at once.
+    VideoMediaMemoryOutput::SetDecodeGate([](void*) { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }, nullptr);
+    p->Play();
+    const int32_t generation = p->GetGeneration();
+    // The clip has 10 frames a second: one clip frame per loop frame.
+    for (int frame = 0; frame < 25; ++frame)
+    {
+        source.now = 0.1 * frame;
+        manager->Update();
+        int64_t index = -1;
+        EXPECT_TRUE(p->UpdateFrame(nullptr, &index)) << frame;
+        EXPECT_EQ(index, frame);
+    }
+    EXPECT_EQ(p->GetGeneration(), generation) << "a catch-up seek skipped frames";
+    VideoMediaMemoryOutput::SetDecodeGate(nullptr, nullptr);
+    app::SetClock(nullptr);
 }
 
 TEST_F(ClipPlayback, DestroyingTheManagerDuringPreparationEnds)
