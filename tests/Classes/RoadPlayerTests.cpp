@@ -645,3 +645,73 @@ TEST(PlayerBinary, TheFlowsRiderIsSteeredByThePadsStickToTheBoundsEitherSide)
         EXPECT_GT(std::fabs(got.column - centred.column), 0.5 * std::fabs(want.column - centred.column)) << shot.tick;
     }
 }
+
+// The song level's gate on the title's road: its trigger, acting from 3 s
+// of level time, shows the green unit cube at (4.5, 0.5, 40) and lifts it
+// 3 up over a second while it turns about its up axis.  Before 3 s none
+// of it shows; after, its green lies within the box of the cube at its
+// height, turned any way (half a diagonal each side), and nowhere else.
+TEST(PlayerBinary, TheTitlesRoadShowsTheSongLevelsGateFromItsTriggersTimeLiftedByItsCurve)
+{
+    const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::TitleTapRoadMaking());
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
+    const double started = zeruz_test::LevelStartedAt(log);
+    ASSERT_GT(started, 0.0) << log;
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(log, 310);
+    const struct
+    {
+        int tick;
+        const char* file;
+    } shots[] = {{150, "early.png"}, {238, "before.png"}, {300, "after.png"}};
+    int hidden = 0, lifting = 0, up = 0;
+    for (const auto& shot : shots)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(run.File(shot.file));
+        ASSERT_TRUE(png.read) << shot.file;
+        ASSERT_GT(times[size_t(shot.tick + 2)], 0.0) << log;
+        const double level = times[size_t(shot.tick + 2)] - started;
+        const double local = level - 3.0;
+        // A frame either side of 3 s or 4 s would leave the shot's state
+        // open; the road's ticks fall well clear of both.
+        ASSERT_GT(std::fabs(local), 1.5 / 60.0) << shot.file << " at level " << level;
+        ASSERT_GT(std::fabs(local - 1.0), 1.5 / 60.0) << shot.file << " at level " << level;
+        const double lift = 3.0 * std::min(std::max(local, 0.0), 1.0);
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const double h = std::sqrt(0.5);
+            const levelview::V3 p{4.5 + (corner & 1 ? h : -h), 0.5 + lift + (corner & 2 ? 0.5 : -0.5), 40.0 + (corner & 4 ? h : -h)};
+            double px = 0, py = 0;
+            ASSERT_TRUE(levelview::Project(camera, p, png.width, png.height, &px, &py)) << shot.file;
+            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+        }
+        ASSERT_TRUE(x0 > 0 && x1 < png.width && y0 > 0 && y1 < png.height) << shot.file << ": the gate is in view";
+        int inside = 0, outside = 0;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+            {
+                // The lit green (0.1, 0.8, 0.2): green well above the other two.
+                const uint8_t* p = png.At(x, y);
+                if (p[1] < 40 || p[1] < 2.5 * std::max(p[0], p[2]))
+                    continue;
+                (x >= x0 - 1 && x <= x1 + 1 && y >= y0 - 1 && y <= y1 + 1 ? inside : outside) += 1;
+            }
+        if (local < 0.0)
+        {
+            ++hidden;
+            EXPECT_EQ(inside + outside, 0) << shot.file << ": hidden at level " << level;
+            continue;
+        }
+        ++(local < 1.0 ? lifting : up);
+        // A face of the cube, about a unit across at some 6 pixels a unit
+        // this far ahead, covers a good part of its box.
+        EXPECT_GT(inside, 0.25 * (x1 - x0) * (y1 - y0) / 2.0) << shot.file << " at level " << level << ", box " << x0 << "-" << x1 << " x " << y0 << "-" << y1;
+        EXPECT_EQ(outside, 0) << shot.file << " at level " << level;
+    }
+    // The road's shots hold each of the gate's three states.
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(lifting, 1);
+    EXPECT_EQ(up, 1);
+}
