@@ -647,10 +647,13 @@ TEST(PlayerBinary, TheFlowsRiderIsSteeredByThePadsStickToTheBoundsEitherSide)
 }
 
 // The song level's gate on the title's road: its trigger, acting from 3 s
-// of level time, shows the green unit cube at (4.5, 0.5, 40) and lifts it
-// 3 up over a second while it turns about its up axis.  Before 3 s none
-// of it shows; after, its green lies within the box of the cube at its
-// height, turned any way (half a diagonal each side), and nowhere else.
+// of level time, shows the unit cube at (4.5, 0.5, 40) and lifts it 3 up
+// over a second while it turns about its up axis.  Before 3 s none of it
+// shows; after, it fills the box of the cube at its height, turned any
+// way (half a diagonal each side).  This far ahead the road draws it in
+// its distance shade, blue well above red, where the backdrop behind it
+// has red and blue alike; the track's far pieces share that shade, so
+// only the box is looked at.
 TEST(PlayerBinary, TheTitlesRoadShowsTheSongLevelsGateFromItsTriggersTimeLiftedByItsCurve)
 {
     const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::TitleTapRoadMaking());
@@ -688,27 +691,23 @@ TEST(PlayerBinary, TheTitlesRoadShowsTheSongLevelsGateFromItsTriggersTimeLiftedB
             x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
         }
         ASSERT_TRUE(x0 > 0 && x1 < png.width && y0 > 0 && y1 < png.height) << shot.file << ": the gate is in view";
-        int inside = 0, outside = 0;
-        for (int y = 0; y < png.height; ++y)
-            for (int x = 0; x < png.width; ++x)
-            {
-                // The lit green (0.1, 0.8, 0.2): green well above the other two.
-                const uint8_t* p = png.At(x, y);
-                if (p[1] < 40 || p[1] < 2.5 * std::max(p[0], p[2]))
-                    continue;
-                (x >= x0 - 1 && x <= x1 + 1 && y >= y0 - 1 && y <= y1 + 1 ? inside : outside) += 1;
-            }
+        int inside = 0;
+        for (int y = std::max(0, int(y0) - 1); y <= std::min(png.height - 1, int(y1) + 1); ++y)
+            for (int x = std::max(0, int(x0) - 1); x <= std::min(png.width - 1, int(x1) + 1); ++x)
+                if (const uint8_t* p = png.At(x, y); p[2] > p[0] + 25)
+                    ++inside;
+        // A face of the cube, about a unit across at some 6 pixels a unit
+        // this far ahead, covers a good part of its box; before it shows,
+        // the track's far pieces behind its place fill well under that.
+        const double face = 0.25 * (x1 - x0) * (y1 - y0) / 2.0;
         if (local < 0.0)
         {
             ++hidden;
-            EXPECT_EQ(inside + outside, 0) << shot.file << ": hidden at level " << level;
+            EXPECT_LT(inside, face) << shot.file << ": hidden at level " << level;
             continue;
         }
         ++(local < 1.0 ? lifting : up);
-        // A face of the cube, about a unit across at some 6 pixels a unit
-        // this far ahead, covers a good part of its box.
-        EXPECT_GT(inside, 0.25 * (x1 - x0) * (y1 - y0) / 2.0) << shot.file << " at level " << level << ", box " << x0 << "-" << x1 << " x " << y0 << "-" << y1;
-        EXPECT_EQ(outside, 0) << shot.file << " at level " << level;
+        EXPECT_GT(inside, face) << shot.file << " at level " << level << ", box " << x0 << "-" << x1 << " x " << y0 << "-" << y1;
     }
     // The road's shots hold each of the gate's three states.
     EXPECT_EQ(hidden, 1);
