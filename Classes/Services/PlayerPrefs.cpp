@@ -140,6 +140,9 @@ void DeleteAll()
     foundation::UserDefaults& defaults = foundation::StandardUserDefaults();
     for (const std::string& key : defaults.DictionaryRepresentationKeys())
         defaults.RemoveObject(key);
+    // A wipe that only lived in memory would bring the old values back on the
+    // next run if the process ended before the next save.
+    defaults.Synchronize();
 }
 
 void Sync()

@@ -4,10 +4,12 @@
 #include "Classes/Services/DeviceInfo.h"
 #include "Classes/ZeruzAppController.h"
 #include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/Camera/RenderUtilities/MemorylessDepth.h"
 #include "Runtime/Graphics/CaptureScreenshot.h"
 #include "Runtime/GfxDevice/ResourceIdMap.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESFunctions.h"
@@ -60,8 +62,10 @@ bool GetMetalFramebufferOnly()
 
 bool UseMemorylessDepth()
 {
-    // No device here has memoryless render targets.
-    return false;
+    // Only the Metal back end reports memoryless storage; mode 2 follows
+    // the grabs that needed a stored depth since the last scene unload.
+    return IsFramebufferDepthMemoryless(GetPlayerSettings().framebufferDepthMemorylessMode,
+                                        GetGraphicsCaps().metal.memorylessStorage);
 }
 
 bool GetDisableDepthAndStencil()
@@ -80,8 +84,9 @@ void DetachDisplayFromCameras(RenderSurfaceBase* colour, RenderSurfaceBase* dept
         if (current && current->GL() != nullptr)
             current->GL()->glFinish();
     }
-    // Cameras come with the rendering loop; until then none can hold the
-    // display's surfaces as its target.
+    // A camera renders into a display's surfaces only through target
+    // buffers set from a script, which this engine's scripting API does not
+    // offer: no camera can hold them, so none is detached.
 }
 
 bool IsScreenshotRequested()

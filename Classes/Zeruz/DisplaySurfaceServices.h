@@ -16,13 +16,15 @@ bool IsWideColorSupported();
 // IsColorGamutSupported and GetActiveColorGamut are the engine's.
 bool IsWideColorActive();
 bool GetMetalFramebufferOnly();
+// "framebufferDepthMemorylessMode" 1, or 2 while no grab needed the depth
+// stored, on a device with memoryless storage.
 bool UseMemorylessDepth();
 bool GetDisableDepthAndStencil();
 // The display's surfaces are going away: GL work is finished first and every
 // camera rendering into them loses its target.
 void DetachDisplayFromCameras(RenderSurfaceBase* colour, RenderSurfaceBase* depth);
 // The screenshot module's pending capture, taken before a frame is presented
-// (no screenshot module exists yet: never requested).
+// (never requested while no module is installed).
 bool IsScreenshotRequested();
 void CaptureRequestedScreenshot();
 

@@ -354,7 +354,7 @@ public:
 
 TextRenderingModule* s_TextRenderingModule = nullptr;
 
-void FlushTextGeneratorsOnSceneIntegrated(int)
+void FlushTextGeneratorsOnSceneIntegrated()
 {
     FlushCachedTextGenerators();
 }
@@ -384,8 +384,8 @@ void TextRenderingModuleStart()
     s_TextRenderingModule = new TextRenderingModule();
     TextRenderingHook() = &PurgeStaleTextGenerators;
     EngineCallbackRegistry& events = GetEngineCallbackRegistry();
-    if (!events.sceneIntegrated.IsRegistered(&FlushTextGeneratorsOnSceneIntegrated))
-        events.sceneIntegrated.Register(&FlushTextGeneratorsOnSceneIntegrated);
+    if (!events.levelWasLoaded.IsRegistered(&FlushTextGeneratorsOnSceneIntegrated))
+        events.levelWasLoaded.Register(&FlushTextGeneratorsOnSceneIntegrated);
     AddGfxDeviceEventListener(&TextRenderingOnGraphicsDeviceEvent);
     SetFontTextureChangedHandler(&TextRenderingOnFontTextureChanged);
 }

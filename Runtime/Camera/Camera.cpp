@@ -40,6 +40,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 namespace
 {
@@ -987,6 +988,9 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     m_IsRendering = true;
     m_RenderingReplacement = results.replacementShader != nullptr;
     const int32_t self = GetInstanceID();
+    GetEngineCallbackRegistry().cameraRenderStarting.Invoke(this);
+    if (!CameraIsAlive(*this, self))
+        return;
     if ((renderFlags & kRenderFlagReplacementShader) == 0)
     {
         // The camera is marked (hide flag 0x40) while its callbacks run; a
@@ -1297,7 +1301,6 @@ void RemoveCameraAfterSceneHook(CameraAfterSceneHook hook)
 namespace
 {
 CameraBeforeRenderHook g_CameraBeforeRenderHooks[2] = {};
-CameraPerFrameCallback g_CameraPerFrameCallbacks[4] = {};
 }  // namespace
 
 void SetCameraBeforeRenderHooks(CameraBeforeRenderHook first, CameraBeforeRenderHook second)
@@ -1308,22 +1311,14 @@ void SetCameraBeforeRenderHooks(CameraBeforeRenderHook first, CameraBeforeRender
 
 void AddCameraPerFrameCallback(CameraPerFrameCallback callback)
 {
-    for (CameraPerFrameCallback c : g_CameraPerFrameCallbacks)
-        if (c == callback)
-            return;
-    for (CameraPerFrameCallback& c : g_CameraPerFrameCallbacks)
-        if (c == nullptr)
-        {
-            c = callback;
-            return;
-        }
+    CallbackArray1<Camera*>& callbacks = GetEngineCallbackRegistry().cameraRenderedOnDemand;
+    if (!callbacks.IsRegistered(callback))
+        callbacks.Register(callback);
 }
 
 void RemoveCameraPerFrameCallback(CameraPerFrameCallback callback)
 {
-    for (CameraPerFrameCallback& c : g_CameraPerFrameCallbacks)
-        if (c == callback)
-            c = nullptr;
+    GetEngineCallbackRegistry().cameraRenderedOnDemand.Unregister(callback);
 }
 
 void InvokeBeforeRenderHooks()
@@ -1335,9 +1330,7 @@ void InvokeBeforeRenderHooks()
 
 void InvokeCameraPerFrameCallbacks(Camera& camera)
 {
-    for (CameraPerFrameCallback c : g_CameraPerFrameCallbacks)
-        if (c != nullptr)
-            c(camera);
+    GetEngineCallbackRegistry().cameraRenderedOnDemand.Invoke(&camera);
 }
 
 void SetCameraLODFrameDeltaSource(CameraLODFrameDeltaFunction source) { g_CameraLODFrameDelta = source; }

@@ -419,12 +419,12 @@ typedef void (*CameraAfterSceneHook)(Camera& camera);
 void AddCameraAfterSceneHook(CameraAfterSceneHook hook);
 void RemoveCameraAfterSceneHook(CameraAfterSceneHook hook);
 // The player's two before-render hooks (first, then second) and the
-// per-frame camera callbacks (up to four, in the order added), run before a
-// camera renders on demand and after each stereo face of a cube capture.
-// The player's frame steps install the scripts' before-render callbacks as
-// the first.
+// per-frame camera callbacks (the registry's on-demand camera list, in the
+// order added), run before a camera renders on demand and after each stereo
+// face of a cube capture.  The player's frame steps install the scripts'
+// before-render callbacks as the first.
 typedef void (*CameraBeforeRenderHook)();
-typedef void (*CameraPerFrameCallback)(Camera& camera);
+typedef void (*CameraPerFrameCallback)(Camera* camera);
 void SetCameraBeforeRenderHooks(CameraBeforeRenderHook first, CameraBeforeRenderHook second);
 void AddCameraPerFrameCallback(CameraPerFrameCallback callback);
 void RemoveCameraPerFrameCallback(CameraPerFrameCallback callback);

@@ -150,3 +150,8 @@ bool CheckScreenSpaceShadowsEnabled(int settingMode, bool haveMaterial)
         DebugStringToFile("Screenspace cascaded shadow map support is disabled in graphics settings", 0, __FILE__, __LINE__, kScriptingWarning, 0);
     return false;
 }
+
+void ForgetScreenSpaceShadowsWarning()
+{
+    s_ScreenSpaceDisabledWarned.store(false);
+}

@@ -48,3 +48,6 @@ bool IsProjectionNonAffine(const Matrix4x4f& projection);
 // The setting's mode 0 turns the collection off: warns once per process and
 // answers false.
 bool CheckScreenSpaceShadowsEnabled(int settingMode, bool haveMaterial);
+// Forgets that the warning was given, for a check that counts it from a
+// known start within the same process.
+void ForgetScreenSpaceShadowsWarning();

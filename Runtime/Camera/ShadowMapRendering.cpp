@@ -287,25 +287,6 @@ float ShadowCasterBiasForProjection(const Matrix4x4f& projection, float bias)
     return projection.Get(3, 3) == 1.0f ? -projection.Get(2, 2) * bias : 0.0f;
 }
 
-// Where a receiver finds its point in the map: the device's view and
-// projection as they drew the split, from clip space to the split's cell of
-// the map in texture coordinates and window depth.  A device with reversed
-// depth stores its clip depth (0 to 1) as window depth; the others take half
-// of it plus a half.
-Matrix4x4f ShadowReceiverMatrix(const Matrix4x4f& deviceViewProjection, int cell, int columns, int rows, bool reversedDepth)
-{
-    Matrix4x4f m;
-    m.SetIdentity();
-    m.Get(0, 0) = 0.5f / static_cast<float>(columns);
-    m.Get(0, 3) = (0.5f + static_cast<float>(cell % columns)) / static_cast<float>(columns);
-    m.Get(1, 1) = 0.5f / static_cast<float>(rows);
-    m.Get(1, 3) = (0.5f + static_cast<float>(cell / columns)) / static_cast<float>(rows);
-    m.Get(2, 2) = reversedDepth ? 1.0f : 0.5f;
-    m.Get(2, 3) = reversedDepth ? 0.0f : 0.5f;
-    m *= deviceViewProjection;
-    return m;
-}
-
 void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& casters, const CullResults& results, ShadowMapCache& cache,
                         const ShadowMapSettings& settings)
 {
@@ -392,7 +373,6 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
                 const float texel = std::max(h.cascades[c].texelSize[0], h.cascades[c].texelSize[1]);
                 ShadowDrawVector(device, "zeruz_LightShadowBias", ShadowCasterBiasForProjection(h.cascades[c].projection, light.m_Shadows.m_Bias), 1.0f,
                                  normalBias * texel, 0.0f);
-                h.worldToShadow[c] = ShadowReceiverMatrix(device.GetViewProjectionMatrix(), c, columns, rows, h.reversedDepth);
                 const uint32_t cascadePass = kShadowPassFirstCascade << c;
                 RunLightCommandBuffers(lightID, kShadowEventBeforeSplit, cascadePass, &queue);
                 DrawShadowCasters(queue, items, 1u << c, context);
@@ -406,7 +386,6 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
             device.SetProjectionMatrix(h.spotProjection);
             device.SetViewMatrix(h.spotView);
             ShadowDrawVector(device, "zeruz_LightShadowBias", 0, 0, 0, 0);
-            h.worldToShadow[0] = ShadowReceiverMatrix(device.GetViewProjectionMatrix(), 0, 1, 1, h.reversedDepth);
             RunLightCommandBuffers(lightID, kShadowEventBeforeSplit, kShadowPassSpot, &queue);
             DrawShadowCasters(queue, items, 1u, context);
             RunLightCommandBuffers(lightID, kShadowEventAfterSplit, kShadowPassSpot, &queue);

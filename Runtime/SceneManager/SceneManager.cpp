@@ -583,6 +583,8 @@ bool RuntimeSceneManager::SetActiveScene(RuntimeScene* scene)
     if (scene == nullptr || scene->state != RuntimeScene::kLoaded || scene == m_ActiveScene)
         return false;
     RuntimeScene* previous = m_ActiveScene;
+    // Listeners see the outgoing scene still active, then the new one.
+    GetEngineCallbackRegistry().activeSceneChanging.Invoke(HandleOf(previous), scene->handle);
     m_ActiveScene = scene;
     ActivateLevelManagers(scene);
     GetEngineCallbackRegistry().activeSceneChanged.Invoke(HandleOf(previous), scene->handle);

@@ -124,9 +124,6 @@ void DetachListRenderers(Canvas* canvas)
             static_cast<CanvasRenderer*>(h->owner)->DetachFromCanvas(canvas);
 }
 
-Material* s_DefaultUIMaterial = nullptr;
-Material* s_ETC1UIMaterial = nullptr;
-
 Material* MakeBuiltinUIMaterial(const char* shaderName, const char* materialName)
 {
     Shader* shader = nullptr;
@@ -139,6 +136,27 @@ Material* MakeBuiltinUIMaterial(const char* shaderName, const char* materialName
         m->SetName(materialName);
     return m;
 }
+
+// A built-in UI material made on first use, found again through its instance
+// id: the material may have been destroyed since (the objects of a run are
+// torn down), and a destroyed one must not be touched to ask.
+struct CachedUIMaterial
+{
+    Material* material = nullptr;
+    int32_t id = 0;
+
+    Material* Get(const char* shaderName, const char* materialName)
+    {
+        if (material == nullptr || Object::IDToPointer(id) != material)
+        {
+            material = MakeBuiltinUIMaterial(shaderName, materialName);
+            id = material != nullptr ? material->GetInstanceID() : 0;
+        }
+        return material;
+    }
+};
+CachedUIMaterial s_DefaultUIMaterial;
+CachedUIMaterial s_ETC1UIMaterial;
 } // namespace
 
 int GetCanvasTRSSystem() { return s_CanvasTRSSystem; }
@@ -148,18 +166,14 @@ Material* GetDefaultUIMaterial()
     // An active render pipeline's own UI material comes first.
     if (Material* fromPipeline = GetRenderPipelineDefaultMaterialOfKind(4))
         return fromPipeline;
-    if (s_DefaultUIMaterial == nullptr || Object::IDToPointer(s_DefaultUIMaterial->GetInstanceID()) == nullptr)
-        s_DefaultUIMaterial = MakeBuiltinUIMaterial("UI/Default", "Default UI Material");
-    return s_DefaultUIMaterial;
+    return s_DefaultUIMaterial.Get("UI/Default", "Default UI Material");
 }
 
 Material* GetETC1SupportedCanvasMaterial()
 {
     if (Material* fromPipeline = GetRenderPipelineDefaultMaterialOfKind(6))
         return fromPipeline;
-    if (s_ETC1UIMaterial == nullptr || Object::IDToPointer(s_ETC1UIMaterial->GetInstanceID()) == nullptr)
-        s_ETC1UIMaterial = MakeBuiltinUIMaterial("UI/DefaultETC1", "ETC1 Supported UI Material");
-    return s_ETC1UIMaterial;
+    return s_ETC1UIMaterial.Get("UI/DefaultETC1", "ETC1 Supported UI Material");
 }
 
 template<class TransferFunction>

@@ -269,7 +269,7 @@ void InstallCanvasFrameHooks()
     hooks.displayBegin = &HookOverlays;
     PlayerLoopSlot(kPlayerLoop_EarlyUpdate_UpdateCanvasRectTransform) = &HookRectTransforms;
     PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateCanvasRectTransform) = &HookRectTransforms;
-    CallbackArray1<Camera*>& manual = GetEngineCallbackRegistry().cameraRenderStarting;
+    CallbackArray1<Camera*>& manual = GetEngineCallbackRegistry().cameraRenderedOnDemand;
     if (!manual.IsRegistered(&HookManualCamera))
         manual.Register(&HookManualCamera);
 }
@@ -289,6 +289,6 @@ void RemoveCanvasFrameHooks()
         PlayerLoopSlot(kPlayerLoop_EarlyUpdate_UpdateCanvasRectTransform) = nullptr;
     if (PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateCanvasRectTransform) == &HookRectTransforms)
         PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateCanvasRectTransform) = nullptr;
-    GetEngineCallbackRegistry().cameraRenderStarting.Unregister(&HookManualCamera);
+    GetEngineCallbackRegistry().cameraRenderedOnDemand.Unregister(&HookManualCamera);
 }
 } // namespace UI

@@ -25,16 +25,13 @@ typedef CallbackArray2<GameObject*, int> GameObjectSceneCallbackArray; // object
 // (member, array type): the registry's events in registry order.
 #define ZERUZ_ENGINE_CALLBACK_EVENTS(X)                                                          \
     /* scene loading and unloading */                                                            \
-    X(sceneIntegrated, CallbackArray1<int>)                        /* scene handle */            \
     X(timeReset, CallbackArray)                                                                  \
     X(sceneUnloaded, CallbackArray1<int>)                          /* scene handle */            \
     X(preloadThreadTick, CallbackArray)                            /* on the loading thread */   \
-    X(assetsUnloadedAfterScene, CallbackArray)                                                   \
     X(beforeSceneAwake, SceneAwakeCallbackArray)                                        \
     X(beforeSceneAwakeKind6, SceneAwakeCallbackArray)                      \
     X(afterSceneAwake, SceneAwakeCallbackArray)                            \
     X(activeSceneChanging, ScenePairCallbackArray)               /* previous, next scene */    \
-    X(unusedAssetsUnloaded, CallbackArray)                                                       \
     X(scriptCacheCreated, CallbackArray1<const void*>)             /* scripting class */         \
     X(sceneActivated, CallbackArray)                                                             \
     /* engine start-up and shutdown */                                                           \
@@ -54,21 +51,24 @@ typedef CallbackArray2<GameObject*, int> GameObjectSceneCallbackArray; // object
     X(graphicsSettingsChanged, CallbackArray)                                                    \
     X(beforeFirstScene, CallbackArray)                                                           \
     /* rendering */                                                                              \
-    X(cameraRenderStarting, CallbackArray1<Camera*>)                                             \
+    X(cameraRenderStarting, CallbackArray1<Camera*>)               /* every Camera::Render */    \
+    X(cameraRenderedOnDemand, CallbackArray1<Camera*>)             /* script and capture renders */ \
     X(cameraRendered, CallbackArray1<Camera*>)                                                   \
     X(cullingFinished, CullingCallbackArray)   /* visible lists, sources */  \
     X(activeSceneChanged, ScenePairCallbackArray)                /* previous, new scene */     \
     X(lightProbesUpdated, CallbackArray)                                                         \
-    X(sceneLoadProgress, CallbackArray1<const void*>)              /* load operation */          \
     X(graphicsDeviceEvent, CallbackArray1<int>)                    /* device event type */       \
     /* fired by the scene code for its modules */                                                \
+    /* the loaded scene is integrated, before the time manager hears of it */                    \
     X(levelWasLoaded, CallbackArray)                                                             \
+    /* the old world and its assets are gone ("UnloadTime" follows) */                           \
     X(worldDestroyedForSceneLoad, CallbackArray)                                                 \
     X(gameObjectChangedScene, GameObjectSceneCallbackArray)    /* object, previous scene */  \
     X(rendererSceneKeyChanged, CallbackArray1<GameObject*>)                                      \
+    /* unused-asset sweep: listeners mark what they keep, before the roots are walked */         \
     X(collectUnloadRoots, CallbackArray1<void*>)                   /* marking context */         \
     X(scenesMerged, ScenePairCallbackArray)                      /* source, destination */     \
-    X(loadingBusy, CallbackArray1<bool>)                                                         \
+    X(loadingBusy, CallbackArray1<bool>)                           /* at each step of a load */  \
     /* events of the registering modules */                                                      \
     X(canvasWillRender, CallbackArray)                                                           \
     X(canvasRendered, CallbackArray)                                                             \
@@ -107,7 +107,7 @@ struct EngineCallbackRegistry
 #define ZERUZ_COUNT_ENGINE_EVENT(name, type) +1
 enum { kEngineCallbackEventCount = 0 ZERUZ_ENGINE_CALLBACK_EVENTS(ZERUZ_COUNT_ENGINE_EVENT) + 2 * kRendererVisibilityListCount };
 #undef ZERUZ_COUNT_ENGINE_EVENT
-static_assert(kEngineCallbackEventCount == 87, "the registry holds 87 event lists");
+static_assert(kEngineCallbackEventCount == 84, "the registry holds 84 event lists");
 
 // The registry: constant-initialised, so usable from static-initialisation
 // time on, and never destroyed.

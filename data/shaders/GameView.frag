@@ -11,7 +11,8 @@
 // strength x scale x max(0, 1 - |r - radius| x B.y).  Entries past the
 // last drawn wave are zero and shift nothing.
 //
-// Last, the whole view fades toward _TintColor by _Fade (0 leaves the
+// Last, the whole view fades toward _TintColor (the game-view effects'
+// global, unless a level set the material's own) by _Fade (0 leaves the
 // picture as it is, 1 shows only the colour), so a level can wash the
 // screen over for a moment, as a kill's flash does.
 layout(location = 0) in vec2 vs_TEXCOORD0;

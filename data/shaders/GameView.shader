@@ -8,7 +8,10 @@ Property _DisplaceA "Displacement 1" Vector 0 0 0 0
 Property _DisplaceB "Displacement 2" Vector 0 0 0 0
 Property _DisplaceC "Displacement 3" Vector 0 0 0 0
 Property _Fade "Fade" Float 0
-Property _TintColor "Fade colour" Color 1 1 1 1
+# The fade colour (_TintColor) is no property of the material: the level's
+# game-view effects publish it as a global each frame, and a material
+# property would hide it behind its own default.  A level that sets the
+# colour on the material (a kill's flash) still overrides it.
 SubShader
   Pass
     Tag LIGHTMODE ALWAYS

@@ -202,16 +202,22 @@ void GameFlowController::UpdatePrompt(float)
     }
     const float toward = PromptCurveAt(prompt->m_hPressCurve, float(m_iPromptPresses));
     m_fPromptIntensity += (toward - m_fPromptIntensity) * std::min(std::max(unscaled * 32.0f, 0.0f), 1.0f);
-    if (prompt->m_hPlayerIndices != nullptr && prompt->m_hAnimatorParameters != nullptr)
-        for (int32_t i = 0; i < prompt->m_hPlayerIndices->get_Count() && i < prompt->m_hAnimatorParameters->get_Count(); ++i)
-        {
-            Ref<Character> player = GetPlayerByIndex(prompt->m_hPlayerIndices->get_Item(i));
-            if (player == nullptr || player->GetModel() == nullptr)
-                continue;
-            if (Ref<Z::Animator> animator = player->GetModel()->GetAnimator())
-                animator->SetFloat(prompt->m_hAnimatorParameters->get_Item(i).Get(), m_fPromptIntensity);
-        }
+    SetPromptAnimatorFloats(prompt, m_fPromptIntensity);
     if (Ref<ReactionTable> reactions = Services::GetReactions())
         reactions->SetLayerLevel(kPromptReaction, m_fPromptIntensity);
+}
+
+void GameFlowController::SetPromptAnimatorFloats(Ref<ButtonPromptDef> prompt, float value)
+{
+    if (prompt == nullptr || prompt->m_hPlayerIndices == nullptr || prompt->m_hAnimatorParameters == nullptr)
+        return;
+    for (int32_t i = 0; i < prompt->m_hPlayerIndices->get_Count() && i < prompt->m_hAnimatorParameters->get_Count(); ++i)
+    {
+        Ref<Character> player = GetPlayerByIndex(prompt->m_hPlayerIndices->get_Item(i));
+        if (player == nullptr || player->GetModel() == nullptr)
+            continue;
+        if (Ref<Z::Animator> animator = player->GetModel()->GetAnimator())
+            animator->SetFloat(prompt->m_hAnimatorParameters->get_Item(i).Get(), value);
+    }
 }
 }  // namespace Game

@@ -823,14 +823,17 @@ Ref<Z::Transform> FollowTransform(Ref<Z::Object> object)
 // curveAZ, curveBX, curveAW and curveBY with the weights in scaleBX and
 // scaleAW, the follow object's transform in target, position in
 // screenPosition, the id in tag, the anchor in targetSlot, centred in
-// unscaledTime and pinned in follow.
+// unscaledTime, pinned in follow and the user data in userData.
 ScreenEffectHandle GameFlowController::StartScreenEffect(Ref<ScreenWaveDefinition> def, const Z::Vector2* position, Ref<Z::Object> follow,
-                                                         Ref<System::Object>)
+                                                         Ref<System::Object> userData)
 {
     const int32_t index = ChooseScreenEffectSlot();
     Ref<ScreenWaveSlot> slot = (*m_hWaveSlots)[index];
     slot->Reset();
-    slot->priority = Z::Time::get_realtimeSinceStartup();
+    // A slot whose start time is 0 or less counts as free, so a start while
+    // the real-time clock still reads 0 takes the smallest positive time:
+    // the wave runs and stays the oldest.
+    slot->priority = std::max(Z::Time::get_realtimeSinceStartup(), Z::Mathf::Epsilon);
     slot->curveAZ = def->m_hCurveA, slot->curveBX = def->m_hCurveB, slot->curveAW = def->m_hCurveC, slot->curveBY = def->m_hCurveD;
     slot->unscaledTime = def->m_bCentred || def->m_iKind == 6 || def->m_iKind == 15;
     slot->follow = def->m_bPinned;
@@ -840,6 +843,7 @@ ScreenEffectHandle GameFlowController::StartScreenEffect(Ref<ScreenWaveDefinitio
         slot->target = FollowTransform(follow), slot->targetSlot = -1;
     if (def->m_iKind >= 15 && def->m_iKind <= 17)
         slot->follow = false, slot->screenPosition = Z::Vector2(0.0f, 0.0f), slot->target = nullptr;
+    slot->userData = userData;
     slot->tag = ++s_iScreenEffectSerial;
     ScreenEffectHandle handle;
     handle.m_iSlot = index, handle.m_iId = slot->tag, handle.m_hTable = m_hWaveSlots;
@@ -901,6 +905,9 @@ void GameFlowController::CancelButtonPrompt(bool keepIdle)
         for (int32_t layer : {m_iPromptBlendA, m_iPromptBlendB})
             if (layer != -1 && m_hRunner != nullptr)
                 m_hRunner->SetTimelineLayerWeight(layer, 0.0f);
+        // The characters the prompt drove go back to rest, not to the
+        // intensity it last reached.
+        SetPromptAnimatorFloats(m_hPrompt, 0.0f);
         Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels();
         channels->StopSound(m_iSounds[7], nullptr);
         channels->StopSound(m_iSounds[11], nullptr);
@@ -918,6 +925,8 @@ void GameFlowController::CancelButtonPrompt(bool keepIdle)
 
 void GameFlowController::ResetRun(bool effectsVisible)
 {
+    // A new attempt starts with none of the last one's aim, targets or ring.
+    ResetPlayInput();
     Z::Time::set_timeScale(1.0f);
     m_bInputLocked = m_bInputLockedThisFrame = false;
     m_fFlashTime = 0.0f, m_iFlashRamp = -1;
@@ -935,6 +944,11 @@ void GameFlowController::ResetRun(bool effectsVisible)
     // is none to hide.
     if (m_hSpotNode != nullptr)
         m_hSpotNode->m_hRenderer->set_enabled(false);
+    // The last attempt's markers and attached effects must not show in
+    // the next one.
+    if (m_hPromptMarkers != nullptr)
+        m_hPromptMarkers->Clear();
+    ReleaseAttachedEffects();
     m_bOverlayBusy = false;
     m_hOverlayMaterial->SetFloat(Str(kFadeProperty), 0.0f);
     m_hEdgeBarMaterial->SetFloat(Str(kEdgeBarFadeProperty), 0.0f);

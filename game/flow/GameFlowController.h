@@ -603,6 +603,13 @@ struct GameFlowController : GameSessionState
     // The shader noise values, written as globals.
     virtual void SetNoiseValue(int32_t index, ZeruzEngine::Vector4 value);
     void AddAttachedEffect(Ref<AttachedEffect> effect);
+    // The input's play state back at a new attempt's start.
+    void ResetPlayInput();
+    // Each attached effect stops and its node goes; the list is emptied.
+    void ReleaseAttachedEffects();
+    // Each of the prompt's players gets its animator parameter set to the
+    // value; players that do not exist are skipped.
+    void SetPromptAnimatorFloats(Ref<ButtonPromptDef> prompt, float value);
     // The input service's aim as the overlay sways with it: how far the aim
     // is engaged (0..1), where it looks and how long the action is held (0
     // without the service).

@@ -472,12 +472,7 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
         }
         PlayFlowSound(sound);
     }
-    if (m_hAttachedEffects != nullptr)
-    {
-        for (int32_t i = 0; i < m_hAttachedEffects->get_Count(); ++i)
-            m_hAttachedEffects->get_Item(i)->Release();
-        m_hAttachedEffects->Clear();
-    }
+    ReleaseAttachedEffects();
     if (Ref<GameAudioManager> audio = Services::GetAudio(); audio != nullptr && audio->GetMixer() != nullptr)
     {
         const float scale = Z::Time::get_timeScale();

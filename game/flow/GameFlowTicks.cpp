@@ -89,6 +89,22 @@ void GameFlowController::AddAttachedEffect(Ref<AttachedEffect> effect)
     m_hAttachedEffects->Add(effect);
 }
 
+void GameFlowController::ResetPlayInput()
+{
+    // A level played without the input service has none to reset.
+    if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
+        input->ResetAim();
+}
+
+void GameFlowController::ReleaseAttachedEffects()
+{
+    if (m_hAttachedEffects == nullptr)
+        return;
+    for (int32_t i = 0; i < m_hAttachedEffects->get_Count(); ++i)
+        m_hAttachedEffects->get_Item(i)->Release();
+    m_hAttachedEffects->Clear();
+}
+
 bool GameFlowController::IsPauseButtonPressed()
 {
     Ref<GameInput> input = Services::m_hInput;
@@ -499,6 +515,10 @@ void GameFlowController::StepSingleScene()
     case 1:
         if (m_fIntroTime > m_fIntroDuration)
         {
+            // A level run with an option starts its restart with the input
+            // afresh.
+            if (runner->m_bOptionA || runner->m_bOptionB)
+                ResetPlayInput();
             if (runner->IsLevelPlaying())
                 runner->Stop(false, false);
             if (!m_bStrugglePromptPending && !results)
@@ -603,6 +623,8 @@ void GameFlowController::StepTransition(float dt)
         if (m_bStrugglePromptPending)
         {
             m_bStrugglePromptPending = false;
+            // The prompt offers the level again: its input starts afresh.
+            ResetPlayInput();
             if (m_hFrontEnd != nullptr)
                 m_hFrontEnd->SetState(6);
         }
@@ -807,6 +829,9 @@ void GameFlowController::StepSections(float dt)
             // A closing held at its end gives way at the switch.
             if (m_iState == kFlowLevelClosing)
                 SetState(kFlowIdle);
+            // The next section is a new attempt for the input: no aim or
+            // marked target of the last one carries over.
+            ResetPlayInput();
             runner->Stop(false, false);
             if (nextRunner != nullptr)
                 nextRunner->Stop(false, false);

@@ -85,6 +85,9 @@ struct ScreenWaveSlot : System::Object
     bool unscaledTime;
     bool follow;
     bool started;
+    // Whatever the starter handed in with the effect, kept until the slot
+    // is reused.
+    Ref<System::Object> userData;
     ScreenWaveCallback onUpdate;
     void Ctor() { Reset(); }
     void Reset();

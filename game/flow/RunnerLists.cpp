@@ -236,10 +236,12 @@ void LevelRunner::EnsureTimedLists()
 
 float LevelRunner::GetMainTrackPosition()
 {
-    if (!HasSlot(0) || m_hTrack == nullptr)
+    if (!HasSlot(0) || m_hTrack == nullptr || m_iTrackMode != 0)
         return 0.0f;
+    // The rider's distance runs 0..1 along the track; switch and checkpoint
+    // positions are in track units, as the track following's own is.
     Ref<Character> p = GetSession()->GetPlayer();
-    return p != nullptr ? p->GetTrackDistance() : 0.0f;
+    return p != nullptr ? p->GetTrackDistance() * m_hTrack->GetTimeScale() : 0.0f;
 }
 
 void LevelRunner::StepDelayedProps()

@@ -83,6 +83,7 @@ void ScreenWaveSlot::Reset()
     unscaledTime = false;
     follow = false;
     started = false;
+    userData = nullptr;
     onUpdate = nullptr;
 }
 
@@ -295,7 +296,8 @@ void Game::ScreenWaveSlot::rt_Describe(rt::ClassBuilder<ScreenWaveSlot>& b)
         .Field("targetSlot", &ScreenWaveSlot::targetSlot)
         .Field("unscaledTime", &ScreenWaveSlot::unscaledTime)
         .Field("follow", &ScreenWaveSlot::follow)
-        .Field("started", &ScreenWaveSlot::started);
+        .Field("started", &ScreenWaveSlot::started)
+        .Field("userData", &ScreenWaveSlot::userData);
 }
 
 ZERUZ_REGISTER(Game::ShakeOscillator)

@@ -788,6 +788,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void SetWipeFade(float fade);
     void ClearMaskTextures();
     void StartTransitionScreens(int32_t code);
+    void MergeCloudSave();
     void FinishTransitionScreens(int32_t code);
     // The running transition's part of the state-one frame; ends it once
     // its time has passed (never code 7).

@@ -15,6 +15,7 @@
 #include "game/scene/SceneNode.h"
 #include "game/services/GameUtil.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/PlatformServices.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/GameTunables.h"
@@ -329,6 +330,18 @@ int32_t FrontEndController::ChooseStartPage()
     return p;
 }
 
+// A copy of the save written on another device and waiting in the cloud
+// joins the save before a title start or a submenu shows what it holds.
+void FrontEndController::MergeCloudSave()
+{
+    PlatformServices& platform = PlatformServices::GetInstance();
+    CloudComponent* cloud = platform.IsStarted() ? platform.GetCloud() : nullptr;
+    if (cloud == nullptr || !cloud->HasIncoming())
+        return;
+    cloud->MergeInto(Services::GetSaveData().Get());
+    RefreshSongProgress();
+}
+
 void FrontEndController::StartTransitionScreens(int32_t code)
 {
     Ref<SaveData> save = Services::GetSaveData();
@@ -336,6 +349,7 @@ void FrontEndController::StartTransitionScreens(int32_t code)
     {
     case 1:
     {
+        MergeCloudSave();
         m_FirstStart = !m_CampaignMode && !m_SecondSet && save->GetValue(kUnlockProgress) < 0;
         const MaskWipeTuning& record = *WipeRecordFor(1);
         m_fTransitionDuration = std::max(record.Duration, m_FirstStart ? ReturnWithUnlock.Duration : ReturnToMenu.Duration);
@@ -387,6 +401,7 @@ void FrontEndController::StartTransitionScreens(int32_t code)
         RefreshTitleMenu(2);
         break;
     case 3:
+        MergeCloudSave();
         m_fTransitionDuration = TitleScreenToSubmenu->Duration;
         SetUpMaskWipe(*TitleScreenToSubmenu);
         ShowScreen(m_Submenu, true);

@@ -101,7 +101,17 @@ void TitleDriver::Start()
         // (it ends in state 1 on page 1, or unusable after an error line);
         // without them it stands in state 1 as if built.
         if (Z::GameObject::Find(rt::NewString(FrontEndController::kMenuRootName)) != nullptr)
+        {
             m_hFrontEnd->Build();
+            // The built front end plays the menu's music (the title's
+            // channel, each page's song); the title's own song, started on
+            // awake, would sound under it, its clicks on the page song's.
+            if (m_hFrontEnd->m_Built && m_hTitleMusic != nullptr)
+            {
+                m_hTitleMusic->Stop();
+                m_hTitleMusic = nullptr;
+            }
+        }
         else
         {
             m_hFrontEnd->m_State = 1;

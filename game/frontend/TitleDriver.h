@@ -52,7 +52,8 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     // The title's cameras, off while the level plays (the level's own
     // camera shows it).
     rt::Ref<rt::Array<rt::Ref<ZeruzEngine::Camera>>> m_hMenuCameras;
-    // The title's music, silent while the level plays its own.
+    // The title's music, silent while the level plays its own; let go
+    // where a front end built from the scene plays the menu's music.
     rt::Ref<ZeruzEngine::AudioSource> m_hTitleMusic;
     // The frame at which the level's scene plays a second section of the
     // song; 0 launches the level as one section.

@@ -115,9 +115,8 @@ bool Black(const zeruz_test::Png& png, int x, int y)
 }
 
 // What the WAV says of page 2's music: the onsets of the clicks after the
-// 0.4 s move has ended (the page clicks start at 0.8 of full scale, the
-// title's own click track stays at 0.4; page 1's music has faded out with
-// the move) and the locked layer's level in a 50 ms window before the push
+// 0.4 s move has ended (the page clicks start at 0.8 of full scale; page
+// 1's music has faded out with the move) and the locked layer's level in a 50 ms window before the push
 // (page 1 is open: no layer) and in one clear of page 2's clicks.
 struct MusicReading
 {

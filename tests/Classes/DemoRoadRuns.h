@@ -28,6 +28,9 @@ struct RoadRunMaking
     std::string bundle, options;
     std::vector<std::pair<std::string, std::string>> inputs;
     int frames = 0, judgedFrames = 0;
+    // Shots past the judged frames: only the shared run, which plays that
+    // far, takes them.
+    std::string lateShots;
 };
 
 // The game time a road's level started at, from the title driver's log
@@ -57,27 +60,31 @@ inline std::string RoadShots(const std::vector<std::pair<int, const char*>>& sho
     return options;
 }
 
-// The front end's road on a pad (data/events/frontend-road.events) on the
-// smallest screen (320 x 180, 6 reference units a pixel): the title, the
-// first song set's wipe, page 1, its level and the way back to page 2 by
-// tick 2151, as far as the cases that judge the road look; the sound
+// The front end's road on a pad on the smallest screen (320 x 180, 6
+// reference units a pixel): data/events/frontend-results.events, the
+// presses of frontend-road.events and a left on the pad at 37 s.  The
+// title, the first song set's wipe, page 1, its level and the way back to
+// page 2 by tick 2151, as far as the cases that judge the road look; page
+// 2 at rest by 2220, the left back to page 1, at rest by 2400; the sound
 // cases hear its whole 60 s, 3600 ticks.  A shot at each tick of
 // kFrontEndRoadShots before the run's end, as {run}/<tick>.png.
 // `hostOptions` lead the options (the Metal stand-in's switch, for a run
 // set beside the shared one); `frames` is the run's length.
 inline constexpr int kFrontEndRoadJudgedTicks = 2151;
-inline constexpr int kFrontEndRoadShots[] = {300, 480, 572, 600, 660, 754, 766, 779, 900, 1200, 2150};
+inline constexpr int kFrontEndRoadShots[] = {300, 480, 572, 600, 660, 754, 766, 779, 900, 1200, 1960, 2030, 2150, 2220, 2400};
 inline RoadRunMaking FrontEndRoadMaking(const std::string& hostOptions = "", int frames = 3600)
 {
-    std::string shots;
+    const int judged = std::min(frames, kFrontEndRoadJudgedTicks);
+    std::string shots, lateShots;
     for (int tick : kFrontEndRoadShots)
         if (tick < frames)
-            shots += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+            (tick < judged ? shots : lateShots) += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
     return {"DemoFrontEnd",
-            hostOptions + "--trace-time --events {run}/frontend-road.events --audio-wav {run}/out.wav" + kSharedSmallDeviceOption + shots,
-            {SharedSmallDeviceInput(), RoadEventsInput("frontend-road.events")},
+            hostOptions + "--trace-time --events {run}/frontend-results.events --audio-wav {run}/out.wav" + kSharedSmallDeviceOption + shots,
+            {SharedSmallDeviceInput(), RoadEventsInput("frontend-results.events")},
             frames,
-            std::min(frames, kFrontEndRoadJudgedTicks)};
+            judged,
+            lateShots};
 }
 
 // The game's road (bin/Game through data/events/demo-level.events, the
@@ -106,7 +113,8 @@ inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int fra
             hostOptions + "--trace-time --events {run}/demo-level.events --audio-wav {run}/out.wav" + kSharedSmallDeviceOption + RoadShots(shots),
             {SharedSmallDeviceInput(), RoadEventsInput("demo-level.events")},
             frames,
-            frames};
+            frames,
+            ""};
 }
 
 // The title's tap into the song level (data/events/title-tap.events) on
@@ -127,12 +135,22 @@ inline RoadRunMaking TitleTapRoadMaking()
                 RoadShots({{150, "early.png"}, {238, "before.png"}, {300, "after.png"}, {900, "mid.png"}}) + riders,
             {SharedSmallDeviceInput(), RoadEventsInput("title-tap.events")},
             1400,
-            1400};
+            1400,
+            ""};
 }
 
 inline SharedRun SharedRoadRun(const RoadRunMaking& making)
 {
-    return RunSharedPlayer(making.bundle, "--frames " + std::to_string(making.frames) + " " + making.options, making.inputs);
+    return RunSharedPlayer(making.bundle, "--frames " + std::to_string(making.frames) + " " + making.options + making.lateShots, making.inputs);
+}
+
+// A copy of a shared road's save (its sandbox and state folders) in
+// `dir`, for a run that goes on from it there; false when it fails.
+inline bool CopyRoadSave(const SharedRun& road, const TempDir& dir)
+{
+    const std::string copy = "cp -r " + Quote(road.File("sandbox")) + " " + Quote(dir.Path()) + " && { [ ! -d " + Quote(road.File("state")) +
+                             " ] || cp -r " + Quote(road.File("state")) + " " + Quote(dir.Path()) + "; }";
+    return std::system(copy.c_str()) == 0;
 }
 
 // The same road made afresh in `dir`, beside the shared one, as far as its

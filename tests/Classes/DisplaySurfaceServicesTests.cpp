@@ -5,9 +5,11 @@
 #include "Classes/Zeruz/DisplaySurfaceServices.h"
 #include "Classes/ZeruzAppController.h"
 #include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/Camera/RenderUtilities/MemorylessDepth.h"
 #include "Runtime/GfxDevice/ResourceIdMap.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +40,35 @@ TEST(DisplaySurfaceServices, AntiAliasingBecomesASampleCountAndTheGamutListFalls
     GetPlayerSettings().activeColorSpace = 1;
     EXPECT_TRUE(IsLinearColorSpace());
     GetQualitySettings() = savedQuality;
+    GetPlayerSettings() = savedPlayer;
+}
+
+// A display's depth is memoryless by the player setting, only where the
+// device has memoryless storage; the automatic mode stops after a grab
+// needed the depth and starts again at the next scene unload.
+TEST(DisplaySurfaceServices, MemorylessDepthFollowsTheSettingTheDeviceAndTheGrabs)
+{
+    const PlayerSettings savedPlayer = GetPlayerSettings();
+    const bool savedStorage = GetGraphicsCaps().metal.memorylessStorage;
+    ReleaseMemorylessDepthFlag();
+    const struct
+    {
+        int mode;
+        bool storage, grabbed, memoryless;
+    } cases[] = {
+        {0, true, false, false}, {1, true, false, true},  {1, false, false, false}, {2, true, false, true},
+        {2, false, false, false}, {2, true, true, false}, {1, true, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        GetPlayerSettings().framebufferDepthMemorylessMode = c.mode;
+        GetGraphicsCaps().metal.memorylessStorage = c.storage;
+        if (c.grabbed)
+            ForbidMemorylessDepth();
+        EXPECT_EQ(UseMemorylessDepth(), c.memoryless) << "mode " << c.mode << " storage " << c.storage << " grabbed " << c.grabbed;
+        ReleaseMemorylessDepthFlag();
+    }
+    GetGraphicsCaps().metal.memorylessStorage = savedStorage;
     GetPlayerSettings() = savedPlayer;
 }
 

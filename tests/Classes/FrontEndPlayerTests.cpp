@@ -104,8 +104,7 @@ TEST(PlayerBinary, TheFrontEndBuildsFromItsGeneratedSceneAndShowsTheSceneTexture
 
     // The opening music in 50 ms windows (whole periods of 660 Hz): on from
     // the build in the first frames for the clip's half second at its
-    // quarter of full scale, then off; the title's click track stays under
-    // a tenth of it at that frequency.
+    // quarter of full scale, then off: under a tenth of it after.
     const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("out.wav"), dir.File("out.dat"));
     ASSERT_GT(left.size(), size_t(48000)) << log;
     const size_t n = 2400;
@@ -269,7 +268,7 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
     return false;
 }
 
-// The whole road on a pad (data/events/frontend-road.events) up to the last
+// The whole road on a pad (the shared one, DemoRoadRuns.h) up to the last
 // frame looked at, 2150 (the way back is logged at about 32.6 s): the title's
 // opening, its logo and menu; A on the first option
 // starts the first song set through the title start's wipe (2 s, both

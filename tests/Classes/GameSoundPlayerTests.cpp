@@ -1,7 +1,8 @@
 // The game's sound over the whole road a person plays headless: bin/Game
 // through data/events/demo-level.events (the boot, the title, the first
 // page's level, its result, the carousel and the unlocked second page) and
-// bin/DemoFrontEnd through data/events/frontend-road.events, 60 s each,
+// bin/DemoFrontEnd through data/events/frontend-results.events (the same
+// and back to page 1), 60 s each,
 // their logs and mixed sound measured with sox.  Both are the roads the
 // picture cases look at (DemoRoadRuns.h), played once for all of them.
 #include "tests/Classes/DemoRoadRuns.h"
@@ -164,4 +165,49 @@ TEST(GameSoundPlayer, TheRevealedSongIsHeardOnceAfterTheUnlockEnds)
     for (size_t i = size_t(start * kRate); i < size_t(59.5 * kRate); ++i)
         peak = std::max(peak, std::fabs(left[i]));
     EXPECT_LE(peak, 0.8 + 1e-4);
+}
+
+// Back from page 1's level the front end's road goes to page 2 (its
+// unlock) and, with the pad's left at 37 s, back to page 1, whose song
+// plays on to the road's end: a click track at 120 a minute, each click
+// (10 ms) at the generator's 0.8 at its loudest, at the page's music
+// volume 1 on the menu's 0 dB group, so 0.8 at most.  The title's own song (a 120-a-minute
+// click track at 0.4) no longer plays under the carousel: once the move
+// has ended (0.4 s) every click is page 1's, 0.5 s after the one before,
+// and nothing is louder (the two songs together reached full scale from
+// 37.5 s, or sounded two clicks a beat).
+TEST(GameSoundPlayer, BackOnPageOneOnlyItsSongPlaysAtItsAuthoredLevel)
+{
+    const zeruz_test::SharedRun& run = *BothRoads()[1];
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    ASSERT_NE(run.log.find("[TitleDriver] back on the title at "), std::string::npos) << run.log;
+    zeruz_test::TempDir dir;
+    const std::vector<double> left = LeftOf(run, dir);
+    ASSERT_GT(left.size(), size_t(59.5 * kRate));
+    constexpr double kLevel = 0.8, kBeat = 0.5;
+    // Click onsets (a rise of more than 0.3 between two samples, 20 ms
+    // after the one before) and each click's loudest sample.
+    std::vector<double> onsets, loudest;
+    double peak = 0;
+    const size_t from = size_t(37.6 * kRate), to = size_t(59.5 * kRate), click = size_t(0.01 * kRate);
+    for (size_t i = from; i < to; ++i)
+    {
+        peak = std::max(peak, std::fabs(left[i]));
+        if (left[i] - left[i - 1] > 0.3 && (onsets.empty() || double(i) / kRate - onsets.back() > 0.02))
+        {
+            onsets.push_back(double(i) / kRate);
+            double most = 0;
+            for (size_t j = i; j < i + click; ++j)
+                most = std::max(most, std::fabs(left[j]));
+            loudest.push_back(most);
+        }
+    }
+    ASSERT_GT(onsets.size(), 40u);
+    for (size_t k = 0; k < onsets.size(); ++k)
+    {
+        EXPECT_NEAR(loudest[k], kLevel, 1e-3) << "the click at " << onsets[k];
+        if (k > 0)
+            EXPECT_NEAR(onsets[k] - onsets[k - 1], kBeat, 2.0 / kRate) << onsets[k];
+    }
+    EXPECT_LE(peak, kLevel + 1e-4);
 }

@@ -76,8 +76,8 @@ std::string RunBundleWithShots(const zeruz_test::TempDir& dir, const std::string
 // degrees, so 155.9 pixels a unit at a unit's depth.
 zeruz_test::SharedRun SongLevelRun()
 {
-    static const int kShots[] = {60,  61,  75,  118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 130, 133, 134, 135, 136,
-                                 137, 138, 150, 151, 152, 153, 154, 155, 156, 157, 158, 180, 296, 495, 506, 528, 540, 550, 567, 585};
+    static const int kShots[] = {15,  60,  61,  75,  80,  118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 130, 133, 134, 135, 136,
+                                 137, 138, 150, 151, 152, 153, 154, 155, 156, 157, 158, 165, 180, 296, 495, 506, 528, 540, 550, 567, 585};
     std::string options = "--frames 720 --trace-time --audio-wav {run}/out.wav";
     for (int tick : kShots)
         options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
@@ -86,9 +86,9 @@ zeruz_test::SharedRun SongLevelRun()
 
 // The song level's first 230 ticks on the default 1334 x 750 screen, for
 // the cases that measure what the small screen draws too coarsely: there
-// the caption's glyphs are 9 rows high and the mesh sequence's shapes and
-// the vanes some 7 and 15 pixels long.  With frame traces, for those
-// cases' logs.
+// the caption's glyphs are 9 rows high, so thin that what lies under them
+// shows through, and the mesh sequence's shapes and the vanes some 7 and
+// 15 pixels long.  With frame traces, for those cases' logs.
 zeruz_test::SharedRun SongLevelCloseRun()
 {
     static const int kShots[] = {15, 80, 146, 152, 158, 164, 165, 170, 182, 203, 227};
@@ -2678,79 +2678,106 @@ TEST(PlayerBinary, TheRidersTrailsLieBehindItAlongThePathItRode)
 
 // The level's caption (kind 37, "READY" from 1 s to 5 s, 200 reference
 // pixels above the middle, font size 56, centred) drawn by the caption
-// camera (orthographic, size 375: a unit a pixel of the 750-high view).
-// On a 1334 x 750 screen the view is 750 high, so the layout scale is
-// 750 / 1080: the caption's node stands at y = 200 x 750 / 1080, its glyphs
-// are h = int(56 x 750 / 1080) = 38 pixels, a single line's baseline sits a
-// quarter of h below the node, and the capitals rise from it by the font's
-// cap height (1409 of its 2048 units).  Each glyph is fully in from
-// 1 + 0.05 i + 0.6 s to 5 - 1.2 - 0.05 x 5 + 0.05 i s, so at tick 80
-// (level time about 2.6 s) all five stand still but for a wave of at most
-// 2 x 750 / 1080 pixels across and 0.35 down; at ticks 15 (0.5 s) and 165
-// (5.5 s) none draws.  The line is as wide as the advances of R, E, A, D
-// and the width of Y, less R's left bearing, in the font's units (1479,
-// 1366, 1366, 1479, 1366 less 158), each rounded to whole pixels.
+// camera, one unit a pixel of the screen (orthographic, half the screen's
+// height), on the default and on the small screen.  With a view v rows
+// high the layout scale is v / 1080: the caption's node stands at
+// y = 200 v / 1080, its glyphs are h = int(56 v / 1080) pixels (38 on 750
+// rows, 9 on 180), a single line's baseline sits a quarter of h below the
+// node (rows 245.6 and 58.9), and the capitals rise from it by the font's
+// cap height (1409 of its 2048 units, to rows 219.5 and 52.7).  Each glyph
+// is fully in from 1 + 0.05 i + 0.6 s to 5 - 1.2 - 0.05 x 5 + 0.05 i s, so
+// at tick 80 (level time about 2.6 s) all five stand still but for a wave
+// of at most 2 v / 1080 pixels across and 0.35 down; at ticks 15 (0.5 s)
+// and 165 (5.5 s) none draws.  The line is as wide as the advances of R,
+// E, A, D and the width of Y, less R's left bearing, in the font's units
+// (1479, 1366, 1366, 1479, 1366 less 158), each rounded to whole pixels.
+// On the small screen a glyph's strokes are a pixel wide and blend with
+// what lies under them (the rider, behind "DY"), so there only the rows
+// and the line's bounds are judged; the letters one by one on the default
+// screen.  A caption camera of a fixed size drew the small screen's
+// caption at 180 / 750 of that: 2 rows high at row 81.
 TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow)
 {
-    const zeruz_test::SharedRun song = SongLevelCloseRun();
-    const std::string log = SongLevelLog(song, 170);
-    ASSERT_FALSE(log.empty()) << song.log;
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-
-    struct Ink
+    struct Screen
     {
-        int count = 0, top = 1 << 30, bottom = -1, left = 1 << 30, right = -1, runs = 0;
+        const char* name;
+        zeruz_test::SharedRun (*run)();
+        int width, height;
+        bool letters;
     };
-    // White ink (every channel at least 200: nothing else of the level is
-    // that pale) in the band from a fifth to three eighths of the height,
-    // above the HUD's texts about the middle.
-    auto measure = [&](int tick, int* width, int* height) {
-        const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
-        Ink ink;
-        if (!png.read)
-            return ink;
-        *width = png.width;
-        *height = png.height;
-        std::vector<bool> inked(static_cast<size_t>(png.width), false);
-        for (int y = png.height / 5; y < png.height * 3 / 8; ++y)
-            for (int x = png.width / 3; x < png.width * 2 / 3; ++x)
-            {
-                const unsigned char* p = png.At(x, y);
-                if (std::min({p[0], p[1], p[2]}) < 200)
-                    continue;
-                ++ink.count;
-                ink.top = std::min(ink.top, y);
-                ink.bottom = std::max(ink.bottom, y);
-                ink.left = std::min(ink.left, x);
-                ink.right = std::max(ink.right, x);
-                inked[static_cast<size_t>(x)] = true;
-            }
-        for (size_t x = 0; x < inked.size(); ++x)
-            if (inked[x] && (x == 0 || !inked[x - 1]))
-                ++ink.runs;
-        return ink;
-    };
-    int w = 0, h = 0;
-    const Ink before = measure(15, &w, &h), shown = measure(80, &w, &h), after = measure(165, &w, &h);
-    ASSERT_EQ(w, 1334);
-    ASSERT_EQ(h, 750);
-    EXPECT_EQ(before.count, 0) << "at 0.5 s";
-    EXPECT_EQ(after.count, 0) << "at 5.5 s";
+    const Screen screens[] = {{"default", SongLevelCloseRun, 1334, 750, true}, {"small", SongLevelRun, 320, 180, false}};
+    for (const Screen& screen : screens)
+    {
+        SCOPED_TRACE(screen.name);
+        const zeruz_test::SharedRun song = screen.run();
+        const std::string log = SongLevelLog(song, 170);
+        ASSERT_FALSE(log.empty()) << song.log;
+        EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
-    const double scale = 750.0 / 1080.0;
-    const int glyph = static_cast<int>(56.0 * scale);
-    const double baseline = 200.0 * scale - 0.25 * glyph;
-    // Rows count down from the top; the camera's unit is a pixel.
-    const double baselineRow = h / 2.0 - baseline;
-    const double capRow = baselineRow - 1409.0 / 2048.0 * glyph;
-    ASSERT_GT(shown.count, 0) << log;
-    EXPECT_NEAR(shown.bottom + 0.5, baselineRow, 1.0);
-    EXPECT_NEAR(shown.top + 0.5, capRow, 1.5);
-    EXPECT_NEAR((shown.left + shown.right + 1) / 2.0, w / 2.0, 2.5);
-    const double lineWidth = (1479.0 + 1366.0 + 1366.0 + 1479.0 + 1366.0 - 158.0) / 2048.0 * glyph;
-    EXPECT_NEAR(shown.right + 1 - shown.left, lineWidth, 5.0);
-    // Five letters, apart.
-    EXPECT_EQ(shown.runs, 5);
+        struct Ink
+        {
+            int count = 0, top = 1 << 30, bottom = -1, left = 1 << 30, right = -1, runs = 0;
+        };
+        // White ink (every channel at least 200: nothing else of the level
+        // is that pale) in the band from a fifth to three eighths of the
+        // height, above the HUD's texts about the middle.
+        auto measure = [&](int tick, int* width, int* height) {
+            const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
+            Ink ink;
+            if (!png.read)
+                return ink;
+            *width = png.width;
+            *height = png.height;
+            std::vector<bool> inked(static_cast<size_t>(png.width), false);
+            for (int y = png.height / 5; y < png.height * 3 / 8; ++y)
+                for (int x = png.width / 3; x < png.width * 2 / 3; ++x)
+                {
+                    const unsigned char* p = png.At(x, y);
+                    if (std::min({p[0], p[1], p[2]}) < 200)
+                        continue;
+                    ++ink.count;
+                    ink.top = std::min(ink.top, y);
+                    ink.bottom = std::max(ink.bottom, y);
+                    ink.left = std::min(ink.left, x);
+                    ink.right = std::max(ink.right, x);
+                    inked[static_cast<size_t>(x)] = true;
+                }
+            for (size_t x = 0; x < inked.size(); ++x)
+                if (inked[x] && (x == 0 || !inked[x - 1]))
+                    ++ink.runs;
+            return ink;
+        };
+        int w = 0, h = 0;
+        const Ink before = measure(15, &w, &h), shown = measure(80, &w, &h), after = measure(165, &w, &h);
+        ASSERT_EQ(w, screen.width);
+        ASSERT_EQ(h, screen.height);
+        EXPECT_EQ(before.count, 0) << "at 0.5 s";
+        EXPECT_EQ(after.count, 0) << "at 5.5 s";
+
+        // The view: the largest 16:9 rectangle in the screen.
+        const double view = std::min(std::round(w / 1.7777778), static_cast<double>(h));
+        const double scale = view / 1080.0;
+        const int glyph = static_cast<int>(56.0 * scale);
+        const double baseline = 200.0 * scale - 0.25 * glyph;
+        // Rows count down from the top; the camera's unit is a pixel.
+        const double baselineRow = h / 2.0 - baseline;
+        const double capRow = baselineRow - 1409.0 / 2048.0 * glyph;
+        ASSERT_GT(shown.count, 0) << log;
+        EXPECT_NEAR(shown.bottom + 0.5, baselineRow, 1.0);
+        EXPECT_NEAR(shown.top + 0.5, capRow, 1.5);
+        const double lineWidth = (1479.0 + 1366.0 + 1366.0 + 1479.0 + 1366.0 - 158.0) / 2048.0 * glyph;
+        if (!screen.letters)
+        {
+            // Within the centred line, to the advances' rounding.
+            EXPECT_GE(shown.left, w / 2.0 - lineWidth / 2.0 - 2.5);
+            EXPECT_LE(shown.right + 1, w / 2.0 + lineWidth / 2.0 + 2.5);
+            continue;
+        }
+        EXPECT_NEAR((shown.left + shown.right + 1) / 2.0, w / 2.0, 2.5);
+        EXPECT_NEAR(shown.right + 1 - shown.left, lineWidth, 5.0);
+        // Five letters, apart.
+        EXPECT_EQ(shown.runs, 5);
+    }
 }
 
 namespace

@@ -239,9 +239,9 @@ TEST(PlayerBinary, ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlig
     }
 }
 
-// The road's end: page 1's level played through (frontend-road.events'
-// presses, 3.5 to 15.5 s after its start), ended at about 32.4 s (frame
-// 1942).  On the smallest screen, 6 units a pixel: the level's counter in the
+// The road's end, the front end's shared road (DemoRoadRuns.h): page 1's
+// level played through (the presses 3.5 to 15.5 s after its start),
+// ended at about 32.4 s (frame 1942).  On the smallest screen, 6 units a pixel: the level's counter in the
 // upper left shows the result in the no-rank ramp's colour (RankNone,
 // solid 90 230 255) over its rank text "CLEAR" under it, no longer the
 // white of the running count (still shown a few frames after the level,
@@ -259,12 +259,12 @@ TEST(PlayerBinary, ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlig
 TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextPagesUnlock)
 {
     zeruz_test::TempDir dir;
-    const std::string result = dir.File("result.png"), reveal = dir.File("reveal.png"), page2 = dir.File("page2.png"), page1 = dir.File("page1.png");
-    int raw = 0;
-    const std::string log =
-        PauseRunPlayer(dir, "DemoFrontEnd", "frontend-results.events", 2405, {{1960, result}, {2030, reveal}, {2220, page2}, {2400, page1}}, &raw, "", true);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const zeruz_test::SharedRun road = zeruz_test::SharedRoadRun(zeruz_test::FrontEndRoadMaking());
+    ASSERT_TRUE(road.Succeeded()) << road.log;
+    const std::string log = zeruz_test::LogUpToTick(road.log, 2405);
+    ASSERT_FALSE(log.empty()) << road.log;
+    EXPECT_EQ(road.log.find("Exception"), std::string::npos) << road.log;
+    const std::string result = road.File("1960.png"), reveal = road.File("2030.png"), page2 = road.File("2220.png"), page1 = road.File("2400.png");
     const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);
     ASSERT_EQ(steps.size(), 5u) << log;
     ASSERT_EQ(steps[3].rfind("level complete at ", 0), 0u) << log;
@@ -276,7 +276,7 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
     ASSERT_GT(score, 0) << log;
     EXPECT_EQ(score, counted);
     EXPECT_EQ(PauseNumberAfter(steps[3], "best="), score);
-    const std::string record = zeruz_test::ReadFile(dir.File("sandbox") + "/Documents/save_%23local.dat");
+    const std::string record = zeruz_test::ReadFile(road.File("sandbox") + "/Documents/save_%23local.dat");
     ASSERT_EQ(record.size(), 1964u);
     EXPECT_EQ(PauseRecordWord(record, 176), score) << "song 0's best score";
     EXPECT_EQ(PauseRecordWord(record, 144), 1) << "unlock progress";
@@ -325,9 +325,11 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
     EXPECT_EQ(PauseCountNear(first, 24, 151, 30, 157, 255, 255, 255, 2), 6 * 6) << "page 1's dot";
     EXPECT_GT(PauseCountNear(first, 210, 44, 250, 56, 255, 255, 255, 40), 26) << "page 1's best-score row";
 
-    // The second run on the same save: loaded, with the best score, the
-    // carousel on page 2 and then page 1 with the same row.
+    // The second run on a copy of the road's save: loaded, with the best
+    // score, the carousel on page 2 and then page 1 with the same row.
+    ASSERT_TRUE(zeruz_test::CopyRoadSave(road, dir));
     const std::string again2 = dir.File("again2.png"), again1 = dir.File("again1.png");
+    int raw = 0;
     const std::string log2 = PauseRunPlayer(dir, "DemoFrontEnd", "frontend-return.events", 945, {{700, again2}, {940, again1}}, &raw, "", true);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log2;
     const std::vector<std::string> steps2 = zeruz_test::ScriptLines(log2, Game::kTitleDriverLogPrefix);
@@ -417,9 +419,9 @@ TEST(PlayerBinary, TheSongUnlocksPreviewStartsExactlyOnePointTwoSecondsAfterTheC
         std::fclose(f);
     }
     ASSERT_EQ(left.size(), 9600u);
-    // The title's music, back with the carousel, clicks at half strength
-    // every half second (10 ms each); the last one before the preview ends
-    // more than 1000 samples before it.
+    // The page's music is silent while the page unlocks, and the title's
+    // own song stays off under the front end: nothing sounds in the 1000
+    // samples before the preview.
     double before = 0;
     for (size_t i = 4800 - 1000; i < 4800; ++i)
         before = std::max(before, std::fabs(left[i]));
@@ -452,9 +454,8 @@ TEST(PlayerBinary, AtFortyFiveFramesASecondTheUnlockChannelSoundsThroughTheRevea
     const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("out.dat"));
     const size_t first = static_cast<size_t>(std::llround(start * kRate));
     ASSERT_GT(left.size(), static_cast<size_t>((read + 3.2) * kRate)) << log;
-    // The preview's clicks are square bursts of 0.8, the title music's of
-    // 0.4 (one ends 200 samples before the start here), the tone under
-    // them 0.3 and moving at most 0.07 from one sample to the next: the
+    // The preview's clicks are square bursts of 0.8, the tone under them
+    // 0.3 and moving at most 0.07 from one sample to the next: the
     // click's edge on the scheduled sample, none in the 100 before it, and
     // nothing of the preview's strength from the read to its start.
     EXPECT_GT(left[first] - left[first - 1], 0.5) << "the click on the scheduled sample";
@@ -800,8 +801,8 @@ TEST(PlayerBinary, TheSongUnlockOfAPageWithoutAPreviewClipSchedulesNothing)
         }
     ASSERT_GT(onset, 0.0) << "the reveal's channel";
     EXPECT_NEAR(end - onset, 2.0, 0.05) << "for the reveal's two seconds";
-    // The title music's clicks (square bursts of 0.4) over the tone (0.3)
-    // stay below 0.75; a preview click (0.8) over it would not.
+    // The tone (0.3) stays below 0.75; a preview click (0.8) over it
+    // would not.
     const size_t from = static_cast<size_t>(onset * kRate), to = std::min(left.size(), static_cast<size_t>((onset + 3.0) * kRate));
     double loudest = 0.0;
     for (size_t i = from; i < to; ++i)

@@ -1419,6 +1419,20 @@ std::vector<Probe> FxaaProbes()
             {"3 px left of the edge, higher up", 555, 188, 255, 255, 255, 0}};
 }
 
+// The plain FXAA scene through the game view, faded by half toward the
+// colour the game-view effects publish each frame, (0.2, 0.6, 1): each
+// side shows (1 - 0.5) x its own colour + 0.5 x that colour, to within a
+// byte's rounding.
+std::vector<Probe> GameViewTintProbes()
+{
+    const float tint[3] = {0.2f, 0.6f, 1.0f}, fade = 0.5f;
+    std::vector<Probe> p;
+    for (const Probe& plain : FxaaProbes())
+        p.push_back({plain.what + " faded", plain.x, plain.y, (1 - fade) * plain.r + fade * 255 * tint[0], (1 - fade) * plain.g + fade * 255 * tint[1],
+                     (1 - fade) * plain.b + fade * 255 * tint[2], 1.0f});
+    return p;
+}
+
 // The score HUD picture (descriptions/pictures/scorehud.txt with
 // presentation-tunables.txt and score-hud-content.txt): the counter as the score
 // system lays it out.  The HUD root sits at the 16:9 view's top-left corner
@@ -1600,6 +1614,8 @@ const Picture kPictures[] = {
     // The fog target the effects render before the camera draws, read by the
     // wall's shader through its global.
     {"DemoGameViewFog", 10, GameViewFogProbes},
+    // The game view's fade colour is the effects' global one.
+    {"DemoGameViewTint", 10, GameViewTintProbes},
     // The song level through its game camera, on the centre line at 4.25 s
     // and 1.5 to the left at 9.92 s of its weave.
     {"DemoLevel", 130, [] { return LevelViewProbes(130, 0.0); }, nullptr, [](const zeruz_test::Png& png) { CheckLevelRider(png, 130, 0.0); },

@@ -309,6 +309,20 @@ RideBox RideFind(const zeruz_test::Png& png, Match match)
     return box;
 }
 
+// Each frame's game-time step, as a run with --trace-time logged it, from
+// its first frame on.
+void RideTracedSteps(const std::string& log, std::vector<double>* steps)
+{
+    for (const std::string& line : zeruz_test::ScriptLines(log, "frame="))
+    {
+        int frame = 0;
+        double time = 0.0, dt = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d time=%lf deltaTime=%lf", &frame, &time, &dt), 3) << line;
+        ASSERT_EQ(frame, int(steps->size()) + 1);
+        steps->push_back(dt);
+    }
+}
+
 // The bundle run by the player on its render thread for 14 frames: the
 // pictures of frames 1 and 12, each the player's full screen; `options`
 // more host options, and the run's log to `log` when given.
@@ -568,14 +582,7 @@ TEST(PlayerBinary, ARiderLeavingTheWrappingCorridorOnTheRightReappearsAtItsLeftE
     ASSERT_EQ(sounds.size(), 1u) << log;
     EXPECT_EQ(sounds[0].substr(0, 30), "edge sounds left=93600 right=9") << "both sounds found in the table";
     std::vector<double> steps;
-    for (const std::string& line : zeruz_test::ScriptLines(log, "frame="))
-    {
-        int frame = 0;
-        double time = 0.0, dt = 0.0;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%d time=%lf deltaTime=%lf", &frame, &time, &dt), 3) << line;
-        ASSERT_EQ(frame, int(steps.size()) + 1);
-        steps.push_back(dt);
-    }
+    ASSERT_NO_FATAL_FAILURE(RideTracedSteps(log, &steps));
     const std::vector<RideEdgeLevels> want = RideEdgeWrapLevels(steps);
     const std::vector<RideEdgeLevels> heard = RideEdgeWrapCapture(zeruz_test::WavLeftChannel(wav, dir.File("out.dat")));
     ASSERT_GE(heard.size(), 12u) << "the capture holds the rise, the wrap and the fall";
@@ -673,7 +680,8 @@ bool RideIsOrange(const zeruz_test::Png& png, int x, int y)
 // raises its red mark in the duet layer's inside state and lowers it in
 // its outside state, which the actor plays past the duet's end.  A beat
 // every six frames starts the duet's beat effect once per beat, following
-// the player's body: the bundle's "DuetBeat" wave, which the game view
+// the player's body, and the run's first frame (2595, mid-beat) starts one
+// for the beat under way: the bundle's "DuetBeat" wave, which the game view
 // draws as a ring about the body (radius 0.2 view widths growing by 0.1
 // over its 0.05 s, so drawn on its first two steps of 1/30 s; push 0.03
 // widths at the ring's middle, none 0.04 widths off it).
@@ -688,7 +696,7 @@ TEST(PlayerBinary, TheDuetsLoopsEndTogetherItsBeatEffectPlaysOncePerBeatAndTheTr
     // beat's wave distorts.
     const std::string waveShots[2] = {dir.File("wave0.png"), dir.File("wave1.png")};
     ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoDuetRide", dir, shots,
-                                             "--audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at 2:" + zeruz_test::Quote(waveShots[0]) +
+                                             "--trace-time --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at 2:" + zeruz_test::Quote(waveShots[0]) +
                                                  " --screenshot-at 3:" + zeruz_test::Quote(waveShots[1]),
                                              &log));
     const double pixel = 2.0 * kRideSideSize / kRideScreenH;
@@ -750,27 +758,131 @@ TEST(PlayerBinary, TheDuetsLoopsEndTogetherItsBeatEffectPlaysOncePerBeatAndTheTr
     EXPECT_GE(onWindows * window, 3u * 1600u) << "heard through the duet's frames";
     EXPECT_GE(offWindows * window, 4u * 1600u) << "silent after the duet";
 
+    // Each frame's game-time step as the run traced it: frame f is the
+    // run's update f - 2594.  The clock's first two steps are 0.02 s, the
+    // rest 1/30 s.
+    std::vector<double> steps;
+    ASSERT_NO_FATAL_FAILURE(RideTracedSteps(log, &steps));
+    ASSERT_GE(steps.size(), 14u);
+    // A wave starts with the run (frame 2595, into the beat begun at 2592)
+    // and on each later beat's first frame.  Its age at frame f is the sum
+    // of the steps of the frames from its start to f - 1 (the session steps
+    // it before the frame's own step is known); the game view draws it while
+    // its age is under its 0.05 s.
+    auto waveStart = [](int f) { return std::max(f / DemoDuetRide::kBeatFrames * DemoDuetRide::kBeatFrames, DemoDuetRide::kFirstFrame + 1); };
+    auto waveAge = [&](int f) {
+        double age = 0.0;
+        for (int n = waveStart(f); n < f; ++n)
+            age += steps[size_t(n - DemoDuetRide::kFirstFrame - 1)];
+        return age;
+    };
+    auto waveDrawn = [&](int f) { return waveAge(f) < 0.05; };
+    // The beat's wave as the game view reads it at frame f: centred on the
+    // body's place in the view (x across, y up scaled by the aspect), its
+    // radius grown by its age.
+    const double aspect = double(kRideScreenH) / kRideScreenW, halfWidth = kRideSideSize / aspect;
+    struct BeatWave
+    {
+        double x, y, radius, push, halfRing;
+    };
+    auto beatWave = [&](int f) {
+        return BeatWave{0.5 + bodyX(f) / (2.0 * halfWidth), (0.5 - kRideSideCentreY / (2.0 * kRideSideSize)) * aspect,
+                        0.2 * (1.0 + 0.5 * waveAge(f) / 0.05), 0.3 * 0.1, 0.04};
+    };
+
+    // Seen: the ring pushes the partner's blue body, which it crosses.  A
+    // pixel inside the ring shows the undistorted scene at its point pushed
+    // outward from the centre; elsewhere it shows its own point.  Around the
+    // partner each pixel is blue exactly when that point falls in the
+    // partner's square (points within a pixel and a half of its edges are
+    // left out).  At radius 0.2 (a wave's first frame) the ring runs under
+    // the square's middle, so pixels below the square show it (it stretches
+    // toward the body); at 0.267 (its second, 1/30 s old) through its top,
+    // whose pixels show the black beyond it.  The same holds for any unit
+    // square of the scene about (px, py) in its colour.
+    auto expectPushedSquare = [&](const zeruz_test::Png& png, int frame, double px, double py, bool (*isColour)(const zeruz_test::Png&, int, int),
+                                  long* grown, long* pushed, const std::string& file) {
+        const BeatWave w = beatWave(frame);
+        long pushedIn = 0, grownOut = 0, wrong = 0, checked = 0;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+            {
+                const double u = (x + 0.5) / png.width, v = 1.0 - (y + 0.5) / png.height;
+                const double wx = (2.0 * u - 1.0) * halfWidth, wy = kRideSideCentreY + (2.0 * v - 1.0) * kRideSideSize;
+                if (std::fabs(wx - px) > 0.8 || std::fabs(wy - py) > 1.2)
+                    continue;
+                const double dx = u - w.x, dy = v * aspect - w.y, r = std::hypot(dx, dy);
+                const double ring = std::max(0.0, 1.0 - std::fabs(r - w.radius) / w.halfRing);
+                const double s = w.push * ring / std::max(r, 1e-5);
+                const double qx = (2.0 * (u + dx * s) - 1.0) * halfWidth, qy = kRideSideCentreY + (2.0 * (v + dy * s / aspect) - 1.0) * kRideSideSize;
+                const double edge = std::min(std::fabs(std::fabs(qx - px) - 0.5), std::fabs(std::fabs(qy - py) - 0.5));
+                if (edge < 1.5 * pixel)
+                    continue;
+                const bool inPushed = std::fabs(qx - px) < 0.5 && std::fabs(qy - py) < 0.5;
+                const bool inPlain = std::fabs(wx - px) < 0.5 && std::fabs(wy - py) < 0.5;
+                ++checked;
+                wrong += isColour(png, x, y) != inPushed ? 1 : 0;
+                grownOut += inPushed && !inPlain ? 1 : 0;
+                pushedIn += inPlain && !inPushed ? 1 : 0;
+            }
+        ASSERT_GT(checked, 10000) << file;
+        EXPECT_LE(wrong, checked / 500) << file << ": pixels off the pushed picture, of " << checked << " (" << grownOut << " grown, " << pushedIn
+                                        << " pushed in)";
+        *grown = grownOut, *pushed = pushedIn;
+    };
+    auto expectPushedPartner = [&](const zeruz_test::Png& png, int frame, const std::string& file) {
+        long grownOut = 0, pushedIn = 0;
+        ASSERT_NO_FATAL_FAILURE(expectPushedSquare(png, frame, bodyX(frame), 5.0, RideIsBlue, &grownOut, &pushedIn, file + ": the partner"));
+        if (frame == waveStart(frame))
+        {
+            EXPECT_GT(grownOut, 500) << file << ": pixels below the square that show it";
+        }
+        else
+        {
+            EXPECT_GT(pushedIn, 500) << file << ": the square's top pixels that show what lies beyond it";
+        }
+    };
+
     for (int shot = 0; shot < 2; ++shot)
     {
         const zeruz_test::Png& png = shots[shot];
         const char* file = shot == 0 ? "early" : "late";
         const RideBox body = RideFind(png, RideIsWhite), partner = RideFind(png, RideIsBlue);
         ASSERT_TRUE(body.found && partner.found) << file;
-        const double steps = (body.x + 6.0) / 0.5;
-        const int k = int(std::lround(steps)), frame = DemoDuetRide::kFirstFrame + k;
-        EXPECT_NEAR(steps, double(k), 4.0 * pixel) << file << ": the body on a frame's step";
+        const double place = (body.x + 6.0) / 0.5;
+        const int k = int(std::lround(place)), frame = DemoDuetRide::kFirstFrame + k;
+        EXPECT_NEAR(place, double(k), 4.0 * pixel) << file << ": the body on a frame's step";
         EXPECT_NEAR(body.y, 0.0, 2.0 * pixel) << file;
         EXPECT_NEAR(body.width, 1.0, 2.0 * pixel) << file;
+        // The ring is centred on the body's column, so it pushes the
+        // partner only up and down and symmetrically across.
         EXPECT_NEAR(partner.x, body.x, 2.0 * pixel) << file << ": the partner beside the player";
-        EXPECT_NEAR(partner.y, 5.0, 2.0 * pixel) << file;
-        EXPECT_NEAR(partner.width, 1.0, 2.0 * pixel) << file;
+        if (waveDrawn(frame))
+        {
+            ASSERT_NO_FATAL_FAILURE(expectPushedPartner(png, frame, file));
+        }
+        else
+        {
+            EXPECT_NEAR(partner.y, 5.0, 2.0 * pixel) << file;
+            EXPECT_NEAR(partner.width, 1.0, 2.0 * pixel) << file;
+        }
         // The partner rig's mark: 1.5 right of its body, raised 1.5 by
         // the duet layer while the duet lasts.
         const RideBox mark = RideFind(png, RideIsGreen);
         ASSERT_TRUE(mark.found) << file;
-        EXPECT_NEAR(mark.x, partner.x + 1.5, 2.0 * pixel) << file;
-        EXPECT_NEAR(mark.y, frame <= 2600 ? 6.5 : 5.0, 2.0 * pixel) << file << ": frame " << frame;
-        EXPECT_NEAR(mark.width, 1.0, 2.0 * pixel) << file;
+        const double markY = frame <= 2600 ? 6.5 : 5.0;
+        if (waveDrawn(frame))
+        {
+            long grownOut = 0, pushedIn = 0;
+            ASSERT_NO_FATAL_FAILURE(expectPushedSquare(png, frame, bodyX(frame) + 1.5, markY, RideIsGreen, &grownOut, &pushedIn,
+                                                       std::string(file) + ": the partner's mark"));
+        }
+        else
+        {
+            EXPECT_NEAR(mark.x, partner.x + 1.5, 2.0 * pixel) << file;
+            EXPECT_NEAR(mark.y, markY, 2.0 * pixel) << file << ": frame " << frame;
+            EXPECT_NEAR(mark.width, 1.0, 2.0 * pixel) << file;
+        }
         // The player's model's mark: 1.5 left of its body, raised 1.5 by
         // the duet layer's inside state, lowered again by its outside state
         // once the duet is over.
@@ -807,23 +919,9 @@ TEST(PlayerBinary, TheDuetsLoopsEndTogetherItsBeatEffectPlaysOncePerBeatAndTheTr
         }
     }
 
-    // The beat's wave as the game view reads it at frame f of a beat that
-    // began at frame b: centred on the body's place in the view (x across,
-    // y up scaled by the aspect), its radius grown by the steps since b.
-    const double aspect = double(kRideScreenH) / kRideScreenW, halfWidth = kRideSideSize / aspect;
-    struct BeatWave
-    {
-        double x, y, radius, push, halfRing;
-    };
-    auto beatWave = [&](int f, int b) {
-        const double elapsed = (f - b) / 30.0;
-        return BeatWave{0.5 + bodyX(f) / (2.0 * halfWidth), (0.5 - kRideSideCentreY / (2.0 * kRideSideSize)) * aspect,
-                        0.2 * (1.0 + 0.5 * elapsed / 0.05), 0.3 * 0.1, 0.04};
-    };
     // The waves drawn, as the session sent them to the game view: one at a
-    // time, on a beat's first two frames only.  The first beat's effect
-    // starts at real time 0, which leaves its slot at priority 0, so the
-    // session never draws it: the second beat (2598) on must all be drawn.
+    // time, on each wave's first two frames only, the first one's too,
+    // though it starts while the real-time clock still reads 0.
     std::vector<int> drawnFrames;
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kWavePresetsLogPrefix))
     {
@@ -833,10 +931,10 @@ TEST(PlayerBinary, TheDuetsLoopsEndTogetherItsBeatEffectPlaysOncePerBeatAndTheTr
                               &a[2], &a[3], &b[0], &b[1], &b[2], &b[3]),
                   11)
             << line;
-        const int f = int(std::lround(level * 60.0)), beatStart = f / DemoDuetRide::kBeatFrames * DemoDuetRide::kBeatFrames;
+        const int f = int(std::lround(level * 60.0)), beatStart = waveStart(f);
         EXPECT_EQ(entry, 0) << "frame " << f << ": one wave at a time";
-        ASSERT_LE(f - beatStart, 1) << "frame " << f << ": drawn past the wave's 0.05 s";
-        const BeatWave w = beatWave(f, beatStart);
+        ASSERT_TRUE(waveDrawn(f)) << "frame " << f << ": drawn past the wave's 0.05 s, started at " << beatStart;
+        const BeatWave w = beatWave(f);
         EXPECT_NEAR(a[0], w.x, 1e-5) << "frame " << f << ": on the body";
         EXPECT_NEAR(a[1], w.y, 1e-5) << "frame " << f << ": on the body";
         EXPECT_NEAR(a[2], w.radius, 1e-5) << "frame " << f;
@@ -845,21 +943,13 @@ TEST(PlayerBinary, TheDuetsLoopsEndTogetherItsBeatEffectPlaysOncePerBeatAndTheTr
         EXPECT_NEAR(b[1], 1.0 / w.halfRing, 1e-4);
         drawnFrames.push_back(f);
     }
-    for (int b = 2598; b <= DemoDuetRide::kFirstFrame + 14; b += DemoDuetRide::kBeatFrames)
-        for (int f : {b, b + 1})
-            if (f <= DemoDuetRide::kFirstFrame + 14)
-            {
-                EXPECT_NE(std::find(drawnFrames.begin(), drawnFrames.end(), f), drawnFrames.end()) << "the wave drawn at frame " << f;
-            }
+    for (int f = DemoDuetRide::kFirstFrame + 1; f <= DemoDuetRide::kFirstFrame + 14; ++f)
+        if (waveDrawn(f))
+        {
+            EXPECT_NE(std::find(drawnFrames.begin(), drawnFrames.end(), f), drawnFrames.end()) << "the wave drawn at frame " << f;
+        }
+    EXPECT_NE(std::find(drawnFrames.begin(), drawnFrames.end(), DemoDuetRide::kFirstFrame + 1), drawnFrames.end()) << "the run's first wave drawn";
 
-    // Seen: the ring pushes the partner's blue body, which it crosses.  A
-    // pixel inside the ring shows the undistorted scene at its point pushed
-    // outward from the centre; elsewhere it shows its own point.  Around the
-    // partner each pixel is blue exactly when that point falls in the
-    // partner's square (points within a pixel and a half of its edges are
-    // left out).  At radius 0.2 the ring runs under the square's middle, so
-    // pixels below the square show it (it stretches toward the body); at
-    // 0.267 through its top, whose pixels show the black beyond it.
     for (int shot = 0; shot < 2; ++shot)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(waveShots[shot]);
@@ -873,40 +963,6 @@ TEST(PlayerBinary, TheDuetsLoopsEndTogetherItsBeatEffectPlaysOncePerBeatAndTheTr
         ASSERT_EQ(frame, 2598 + shot) << file << ": the second beat's first frames";
         // The body sits at the ring's centre, which pushes nothing.
         EXPECT_NEAR(body.width, 1.0, 2.0 * pixel) << file;
-        const BeatWave w = beatWave(frame, 2598);
-        const double px = bodyX(frame), py = 5.0;
-        long pushedIn = 0, grownOut = 0, wrong = 0, checked = 0;
-        for (int y = 0; y < png.height; ++y)
-            for (int x = 0; x < png.width; ++x)
-            {
-                const double u = (x + 0.5) / png.width, v = 1.0 - (y + 0.5) / png.height;
-                const double wx = (2.0 * u - 1.0) * halfWidth, wy = kRideSideCentreY + (2.0 * v - 1.0) * kRideSideSize;
-                if (std::fabs(wx - px) > 0.8 || std::fabs(wy - py) > 1.2)
-                    continue;
-                const double dx = u - w.x, dy = v * aspect - w.y, r = std::hypot(dx, dy);
-                const double ring = std::max(0.0, 1.0 - std::fabs(r - w.radius) / w.halfRing);
-                const double s = w.push * ring / std::max(r, 1e-5);
-                const double qx = (2.0 * (u + dx * s) - 1.0) * halfWidth, qy = kRideSideCentreY + (2.0 * (v + dy * s / aspect) - 1.0) * kRideSideSize;
-                const double edge = std::min(std::fabs(std::fabs(qx - px) - 0.5), std::fabs(std::fabs(qy - py) - 0.5));
-                if (edge < 1.5 * pixel)
-                    continue;
-                const bool inPushed = std::fabs(qx - px) < 0.5 && std::fabs(qy - py) < 0.5;
-                const bool inPlain = std::fabs(wx - px) < 0.5 && std::fabs(wy - py) < 0.5;
-                ++checked;
-                wrong += RideIsBlue(png, x, y) != inPushed ? 1 : 0;
-                grownOut += inPushed && !inPlain ? 1 : 0;
-                pushedIn += inPlain && !inPushed ? 1 : 0;
-            }
-        ASSERT_GT(checked, 10000) << file;
-        if (shot == 0)
-        {
-            EXPECT_GT(grownOut, 500) << file << ": pixels below the square that show it";
-        }
-        else
-        {
-            EXPECT_GT(pushedIn, 500) << file << ": the square's top pixels that show what lies beyond it";
-        }
-        EXPECT_LE(wrong, checked / 500) << file << ": pixels off the pushed picture, of " << checked << " (" << grownOut << " grown, " << pushedIn
-                                        << " pushed in)";
+        ASSERT_NO_FATAL_FAILURE(expectPushedPartner(png, frame, file));
     }
 }

@@ -430,9 +430,7 @@ TEST(PlayerBinary, AHalfPressedRoadJudgesEveryOtherActionScoresLowerAndKeepsTheB
     const zeruz_test::SharedRun first = zeruz_test::SharedRoadRun(zeruz_test::TitleTapRoadMaking());
     const std::string& fullLog = first.log;
     ASSERT_TRUE(first.Succeeded()) << fullLog;
-    const std::string copy = "cp -r " + zeruz_test::Quote(first.File("sandbox")) + " " + zeruz_test::Quote(dir.Path()) + " && { [ ! -d " +
-                             zeruz_test::Quote(first.File("state")) + " ] || cp -r " + zeruz_test::Quote(first.File("state")) + " " + zeruz_test::Quote(dir.Path()) + "; }";
-    ASSERT_EQ(std::system(copy.c_str()), 0);
+    ASSERT_TRUE(zeruz_test::CopyRoadSave(first, dir));
     ASSERT_EQ(Hits(fullLog).size(), 4u) << fullLog;
     const std::vector<std::string> steps = zeruz_test::ScriptLines(fullLog, Game::kTitleDriverLogPrefix);
     ASSERT_EQ(steps.size(), 5u) << fullLog;

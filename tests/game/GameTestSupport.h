@@ -11,6 +11,7 @@
 #include "platform/managed/ManagedObject.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
+#include "tests/support/ManagedCollect.h"
 
 namespace gametest
 {
@@ -24,25 +25,11 @@ inline uint32_t Bits(float f)
     return b;
 }
 
-// Kept out of line so that no stale reference of the caller's frame stays
-// in a slot the collector scans.
-[[gnu::noinline]] inline void ScrubStack()
-{
-    volatile char area[4096];
-    for (char& c : const_cast<char(&)[4096]>(area))
-        c = 0;
-}
-
 // Collects the managed heap and runs the finalizers it queued, so that
 // what the scripts let go of hands its engine records back before exit.
 inline void CollectManagedHeap()
 {
-    for (int pass = 0; pass < 3; ++pass)
-    {
-        ScrubStack();
-        RuntimeGCCollect();
-        RuntimeRunFinalizers();
-    }
+    zeruz_test::CollectManaged();
 }
 
 // Log entries of the scope (messages only).

@@ -79,8 +79,11 @@ ZERUZ_WEB_REQUEST_SELF::ZeruzWebRequestProto()
 ZERUZ_WEB_REQUEST_PROTO
 ZERUZ_WEB_REQUEST_SELF::~ZeruzWebRequestProto()
 {
-    // Everything the request holds goes before it leaves the manager's list, so
-    // a caller that sees the list empty also sees its handlers released.
+    // Out of the manager's list first, so its shutdown cannot abort a request
+    // whose transport and handlers are going; counted as leaving until they
+    // are gone, so a caller that sees no request left sees them released.
+    if (m_Listed)
+        GetZeruzWebRequestManager().RemoveRequest(this);
     if (m_UploadHandler != nullptr)
         m_UploadHandler->Release();
     if (m_DownloadHandler != nullptr)
@@ -92,7 +95,7 @@ ZERUZ_WEB_REQUEST_SELF::~ZeruzWebRequestProto()
         m_Completion->Release();
     ZERUZ_DELETE(GetTransport(), kMemWebRequest);
     if (m_Listed)
-        GetZeruzWebRequestManager().RemoveRequest(this);
+        GetZeruzWebRequestManager().RequestGone();
 }
 
 ZeruzWebRequestTransport* ZeruzWebRequest::CreateTransport()
@@ -635,15 +638,22 @@ void ZeruzWebRequestManager::RemoveRequest(ZeruzWebRequestCore* request)
         {
             m_Requests[i] = m_Requests.back();
             m_Requests.pop_back();
+            ++m_Leaving;
             return;
         }
     }
 }
 
+void ZeruzWebRequestManager::RequestGone()
+{
+    Mutex::AutoLock guard(m_RequestsLock);
+    --m_Leaving;
+}
+
 size_t ZeruzWebRequestManager::GetRequestCount()
 {
     Mutex::AutoLock guard(m_RequestsLock);
-    return m_Requests.size();
+    return m_Requests.size() + m_Leaving;
 }
 
 void ZeruzWebRequestManager::AddPendingItem(PendingItem* item)

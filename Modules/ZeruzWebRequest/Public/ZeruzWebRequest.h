@@ -218,7 +218,11 @@ public:
     bool IsInitialized() const { return m_Initialized.load(std::memory_order_acquire); }
     // False (after logging) when the manager is not initialised.
     bool AddRequest(ZeruzWebRequestCore* request);
+    // Takes the request out of the list; it counts as leaving until its
+    // destructor has released what it holds and calls RequestGone.
     void RemoveRequest(ZeruzWebRequestCore* request);
+    void RequestGone();
+    // Requests not yet destroyed: the listed ones and the leaving ones.
     size_t GetRequestCount();
 
     // One frame's update of the pending items (none are produced yet).
@@ -236,6 +240,7 @@ private:
     Mutex m_PendingLock;
     std::atomic<bool> m_Initialized;
     dynamic_array<ZeruzWebRequestCore*> m_Requests;
+    size_t m_Leaving = 0;
     Mutex m_RequestsLock;
 };
 

@@ -10,8 +10,8 @@
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/NativePlugins/NativePluginCallbacks.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "platform/metal/Metal.h"
 
 #include <algorithm>
@@ -275,7 +275,7 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label)
     // Immediate-mode geometry and quad clears draw from device buffers.
     SetDynamicVBO(new GfxBufferDynamicVBO(*this));
     SetFrameTimingManager(new FrameTimingManagerMetal());
-    GetEngineCallbackRegistry().graphicsDeviceEvent.Invoke(0);
+    DispatchGfxDeviceEvent(nullptr, kMetalPluginRendererType, kGfxDeviceEventInitialize);
 }
 
 GfxDeviceMetal::~GfxDeviceMetal()
@@ -283,7 +283,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     for (auto& entry : m_ComputePipelines)
         MTLRelease(entry.second);
     m_ComputePipelines.clear();
-    GetEngineCallbackRegistry().graphicsDeviceEvent.Invoke(1);
+    DispatchGfxDeviceEvent(nullptr, kMetalPluginRendererType, kGfxDeviceEventShutdown);
     if (GfxBufferDynamicVBO* vbo = dynamic_cast<GfxBufferDynamicVBO*>(&GetDynamicVBO()))
         vbo->ReleaseBuffers();
     ReleaseSharedBuffers();

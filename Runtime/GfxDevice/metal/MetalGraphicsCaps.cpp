@@ -91,6 +91,9 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, MTLDevice& device)
     // The back end clears depth to 1 - d and turns its comparisons round:
     // device projections map near to 1.
     caps.usesReverseZ = true;
+    // Clip depth runs 0 to w: device projections take the engine's GL-style
+    // depth row over, whichever device ran before in this process.
+    caps.usesOpenGLTextureCoords = false;
 
     uint32_t sampleBits = 0;
     if (device.supportsTextureSampleCount(2))

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/ResourceIdMap.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
 #include "Runtime/GfxDevice/opengles/GlesExtensions.h"
+#include "Runtime/Misc/NativePlugins/NativePluginCallbacks.h"
 #include "Runtime/GfxDevice/opengles/GlesPrograms.h"
 #include "Runtime/GfxDevice/opengles/GlesState.h"
 #include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
@@ -328,6 +329,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (initialised)
     {
         GlesPlatformMakeCurrent();
+        // Listeners release what they made on this device while its
+        // context is still current.
+        DispatchGfxDeviceEvent(nullptr, GetRenderer(), kGfxDeviceEventShutdown);
         if (GfxBufferDynamicVBO* vbo = dynamic_cast<GfxBufferDynamicVBO*>(&GetDynamicVBO()))
             vbo->ReleaseBuffers();
         ReleaseSharedBuffers();
@@ -388,6 +392,9 @@ bool GfxDeviceGLES::Init(int level)
     RegisterGlslProgramFactory();
     m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
     m_UserBackfaceMode = false;
+    // The engine's listeners and native plug-ins learn of the device and
+    // its renderer type only once it can take their calls.
+    DispatchGfxDeviceEvent(nullptr, GetRenderer(), kGfxDeviceEventInitialize);
     return true;
 }
 

@@ -529,6 +529,10 @@ void InitGlesCaps(const GlesFunctionTable& gl, GraphicsCaps& caps, GlDeviceLevel
     caps.isESLevelA = es;
     caps.has3DTextures = L == 1 ? Ext(kGL_OES_texture_3D) : true;
     caps.isAboveES2A = L != 1;
+    // GL clips depth from -w to w and maps it to the window itself: device
+    // projections keep the engine's own depth row, as on every GL level.
+    caps.usesOpenGLTextureCoords = true;
+    caps.usesReverseZ = false;
     if (L == 1)
         caps.npotSupport = (!uncl || gles.isVideoCore) ? 1 : (Ext(kGL_OES_texture_npot) ? 2 : 1);
     else

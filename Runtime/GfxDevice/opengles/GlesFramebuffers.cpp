@@ -435,7 +435,9 @@ void GlesFramebufferCache::AttachTexture(const RenderSurfaceGLES* s, uint32_t at
     switch (s->dim)
     {
         case 4:  // cube map
-            if (allSlices && gl.glFramebufferTexture != nullptr)
+            // A named face is drawn alone even when every slice is asked
+            // for: a cube has one slice, and its faces are what set it.
+            if (allSlices && face < 0 && gl.glFramebufferTexture != nullptr)
                 gl.glFramebufferTexture(target, attachment, name, mip);
             else
             {

@@ -15,8 +15,23 @@ void RaiseArgumentNamed(const char* message, const char* paramName)
     rt::RaiseObject(e);
 }
 
-// The class library's streams here are memory streams: readable and
-// seekable.  Any other stream can do neither.
+// The class library's streams as the stream's own CanRead and CanSeek would
+// answer: a memory stream does both; a file stream reads while it is open
+// for reading but has no seek; the base stream does neither.
+bool CanRead(System::IO::Stream* stream)
+{
+    if (dynamic_cast<System::IO::MemoryStream*>(stream) != nullptr)
+        return true;
+    auto* file = dynamic_cast<System::IO::FileStream*>(stream);
+    return file != nullptr && !file->_writable && file->_fd >= 0;
+}
+
+bool CanSeek(System::IO::Stream* stream)
+{
+    return dynamic_cast<System::IO::MemoryStream*>(stream) != nullptr;
+}
+
+// Only a memory stream passes validation, since it alone can seek.
 System::IO::MemoryStream* Readable(System::IO::Stream* stream)
 {
     return dynamic_cast<System::IO::MemoryStream*>(stream);
@@ -37,9 +52,10 @@ void ManagedStreamHelpers::ValidateLoadFromStream(Ref<System::IO::Stream> stream
         e->_message = rt::NewString("ManagedStream object must be non-null");
         rt::RaiseObject(e);
     }
-    if (Readable(stream.Get()) == nullptr)
+    if (!CanRead(stream.Get()))
         RaiseArgumentNamed("ManagedStream object must be readable (the CanRead property must return true)", "stream");
-    // Every readable stream of this class library can also seek.
+    if (!CanSeek(stream.Get()))
+        RaiseArgumentNamed("ManagedStream object must be seekable (the CanSeek property must return true)", "stream");
 }
 
 void ManagedStreamHelpers::ManagedStreamRead(Ref<rt::Array<uint8_t>> buffer, int32_t offset, int32_t count, Ref<System::IO::Stream> stream,

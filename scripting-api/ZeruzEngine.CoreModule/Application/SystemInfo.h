@@ -10,6 +10,9 @@ struct SystemInfo : System::Object
     static Ref<System::String> get_deviceName();
     static Ref<System::String> get_deviceModel();
     static bool get_supportsImageEffects();
+    // Every device this player runs on renders to textures, so image effects
+    // test this beside supportsImageEffects without asking the engine.
+    static bool get_supportsRenderTextures() { return true; }
     static bool SupportsRenderTextureFormat(int32_t format);
     static bool SupportsTextureFormat(int32_t format);
     static bool IsFormatSupported(int32_t format, int32_t usage);
@@ -19,6 +22,7 @@ struct SystemInfo : System::Object
             .Method<&SystemInfo::get_deviceName>("get_deviceName")
             .Method<&SystemInfo::get_deviceModel>("get_deviceModel")
             .Method<&SystemInfo::get_supportsImageEffects>("get_supportsImageEffects")
+            .Method<&SystemInfo::get_supportsRenderTextures>("get_supportsRenderTextures")
             .Method<&SystemInfo::SupportsRenderTextureFormat>("SupportsRenderTextureFormat")
             .Method<&SystemInfo::SupportsTextureFormat>("SupportsTextureFormat")
             .Method<&SystemInfo::IsFormatSupported>("IsFormatSupported");

@@ -171,7 +171,7 @@ void Graphics::DrawTexture(Rect screenRect, Ref<Texture> texture, int32_t leftBo
 
 void Graphics::Internal_DrawTexture(const GraphicsDrawTextureArguments* arguments)
 {
-    ZERUZ_INTERNAL_CALL(GraphicsDrawTextureFn, "ZeruzEngine.Graphics::Internal_DrawTexture")(arguments);
+    ZERUZ_INTERNAL_CALL(GraphicsDrawTextureFn, "ZeruzEngine.Graphics::Internal_DrawTexture(ZeruzEngine.Internal_DrawTextureArguments&)")(arguments);
 }
 }  // namespace ZeruzEngine
 

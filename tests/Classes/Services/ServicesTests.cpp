@@ -221,6 +221,21 @@ TEST_F(ServicesTest, PreferencesWrittenByOneRunAreReadByTheNextAndByOthers)
     EXPECT_NE(services_test::RunCommand("ls '" + path + "'.tmp-*"), 0);
 }
 
+// A wipe must reach the file by itself: the next run may start without any
+// save in between.
+TEST_F(ServicesTest, DeletingAllPreferencesReachesTheFileAtOnce)
+{
+    PlayerPrefs::SetInt("score", 10);
+    PlayerPrefs::SetString("save", "eyJsZXZlbCI6M30=");
+    PlayerPrefs::Sync();
+    PlayerPrefs::DeleteAll();
+
+    foundation::ResetStandardUserDefaults();  // the next run, with no save after the wipe
+    EXPECT_FALSE(PlayerPrefs::HasKey("score"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("save"));
+    EXPECT_EQ(PlayerPrefs::GetInt("score", -1), -1);
+}
+
 TEST_F(ServicesTest, ACorruptPreferencesFileIsSetAsideNotTrusted)
 {
     std::string path = m_Dir.Write("sandbox/Library/Preferences/test.services.plist", "<plist><dict><key>a</key><integer>12");

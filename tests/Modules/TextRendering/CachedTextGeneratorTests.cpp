@@ -2,6 +2,7 @@
 // static font overrides, cursor queries, widths, and drawing first through
 // the dynamic buffer, then through the generator's own buffers.
 #include "Modules/TextRendering/Public/TextRendering.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Modules/TextRendering/FontTestSupport.h"
 
 #include <algorithm>
@@ -55,6 +56,19 @@ TEST_F(CachedTextGeneratorTest, ReusedAcrossFramesAndDroppedAfterFramesToKeep)
     }
     TestFrameCounter() = 8;
     TextRenderingHook()();
+    EXPECT_EQ(GetCachedTextGeneratorCount(), 0u);
+}
+
+// A Single or first-scene load raises the integrated-scene event once its
+// objects are in; the module empties the cache there, so no layout of the
+// old world's fonts outlives it.
+TEST_F(CachedTextGeneratorTest, AnIntegratedSceneLoadEmptiesTheCache)
+{
+    Font* font = Liberation(20);
+    Get(&font->GetImpl(), u"Score");
+    Get(&font->GetImpl(), u"Lives");
+    ASSERT_EQ(GetCachedTextGeneratorCount(), 2u);
+    GetEngineCallbackRegistry().levelWasLoaded.Invoke();
     EXPECT_EQ(GetCachedTextGeneratorCount(), 0u);
 }
 

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace camtest
@@ -149,6 +150,28 @@ TEST_F(CameraTest, CameraDisabledInItsOwnPreCullIsSkippedButAnOnDemandRenderStil
     Events().clear();
     c.camera->StandaloneRender(4);
     EXPECT_EQ(Events(), (std::vector<std::string>{"Cam:precull", "Cam:prerender", "Cam:postrender"}));
+}
+
+void RecordRenderStarting(Camera* camera)
+{
+    Events().push_back(std::string(camera->GetName()) + ":starting");
+}
+
+// The engine's camera-render-starting event runs once per camera render,
+// after culling and before the camera's own pre-render callbacks, for the
+// frame's cameras and for an on-demand render alike.
+TEST_F(CameraTest, EveryCameraRenderStartsWithTheEngineEventBeforeItsPreRender)
+{
+    Make("A", 0);
+    CameraObject b = Make("B", 1);
+    GetEngineCallbackRegistry().cameraRenderStarting.Register(&RecordRenderStarting);
+    Frame();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"A:precull", "A:starting", "A:prerender", "A:postrender", "B:precull",
+                            "B:starting", "B:prerender", "B:postrender"}));
+    Events().clear();
+    b.camera->StandaloneRender(4);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"B:precull", "B:starting", "B:prerender", "B:postrender"}));
+    GetEngineCallbackRegistry().cameraRenderStarting.Unregister(&RecordRenderStarting);
 }
 
 TEST_F(CameraTest, RenderingItselfFromPreRenderWarnsAndTheOuterRenderCompletes)

@@ -307,7 +307,7 @@ int g_ProbeTestBeforeRenderCalls[2] = {};
 std::vector<Camera*> g_ProbeTestPerFrameCameras;
 void CountProbeTestFirstHook() { ++g_ProbeTestBeforeRenderCalls[0]; }
 void CountProbeTestSecondHook() { ++g_ProbeTestBeforeRenderCalls[1]; }
-void RecordProbeTestPerFrameCamera(Camera& camera) { g_ProbeTestPerFrameCameras.push_back(&camera); }
+void RecordProbeTestPerFrameCamera(Camera* camera) { g_ProbeTestPerFrameCameras.push_back(camera); }
 
 // The player's before-render hooks and the per-frame camera callbacks run
 // once before an on-demand render, not for the faces of a mono capture, and

@@ -403,9 +403,11 @@ TEST_F(ProbeTest, RefusedRequests)
     ASSERT_TRUE(q->m_RealtimeTextureValid);
     const int32_t before = q->GetTexture();
     Camera* camera = Manager().GetProbeCamera();
+    // The probe camera outlives the case: a repeat finds the hook it added.
     std::string error;
-    camtest::CameraProbe* hook =
-        static_cast<camtest::CameraProbe*>(AddComponentByName(camera->GetGameObject(), "CameraProbe", &error));
+    camtest::CameraProbe* hook = camera->GetGameObject().QueryComponent<camtest::CameraProbe>();
+    if (hook == nullptr)
+        hook = static_cast<camtest::CameraProbe*>(AddComponentByName(camera->GetGameObject(), "CameraProbe", &error));
     ASSERT_NE(hook, nullptr) << error;
     int asked = 0;
     hook->onPreCull = [&](Camera&) {

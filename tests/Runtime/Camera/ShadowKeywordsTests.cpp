@@ -155,6 +155,8 @@ TEST(ScreenSpaceShadows, CornerRaysOfPerspectiveAndOrthographicViews)
 
 TEST(ScreenSpaceShadows, DisabledSettingWarnsOnce)
 {
+    // An earlier case or repeat in this process may have been warned already.
+    ForgetScreenSpaceShadowsWarning();
     culltest::LogCapture log;
     EXPECT_TRUE(CheckScreenSpaceShadowsEnabled(1, true));
     for (int frame = 0; frame < 5; ++frame)

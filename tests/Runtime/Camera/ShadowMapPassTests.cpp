@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/Runtime/Camera/ShadowMapPassTestScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "tests/Runtime/Graphics/RenderTextureTestSupport.h"
 
 namespace
@@ -169,4 +170,38 @@ TEST_F(ShadowMapReceiverFit, DeferredReceiverBoundsGrowByAHundredthUnlessEmpty)
     float e[6];
     DeferredReceiverBounds(*m_Scene, {ExtraReceiver{{0, 14, 80}, {5, 5, 5}, true}}, false, e);
     EXPECT_TRUE(std::isinf(e[0]) && e[0] > 0 && std::isinf(e[3]) && e[3] < 0);
+}
+
+// The receivers' matrix of a drawn map finds each point's texel and the depth
+// the device wrote there, whatever the device's depth conventions. A GL
+// device and one whose clip depth runs 0 to 1 both store 0.5 GL depth + 0.5
+// for the same casters, so their receivers take the same matrix; a reversed
+// device stores 1 minus that.
+TEST_F(ShadowMapReceiverFit, TheReceiverMatrixFindsTheDepthTheDeviceDrewWhateverItsConventions)
+{
+    struct Convention
+    {
+        bool glDepth, reversed;
+    };
+    const Convention conventions[3] = {{true, false}, {false, false}, {false, true}};
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedGl = caps.usesOpenGLTextureCoords, savedReversed = caps.usesReverseZ;
+    SetShadowProjection(*m_Scene, 0);
+    const float down[3] = {0.0f, -1.0f, 1.0f};
+    float m[3][16];
+    for (int i = 0; i < 3; ++i)
+    {
+        caps.usesOpenGLTextureCoords = conventions[i].glDepth;
+        caps.usesReverseZ = conventions[i].reversed;
+        ASSERT_TRUE(FitDirectionalMap(*m_Scene, {}, false, down, m[i]));
+    }
+    caps.usesOpenGLTextureCoords = savedGl;
+    caps.usesReverseZ = savedReversed;
+    for (int e = 0; e < 16; ++e)
+    {
+        const int row = e / 4, column = e % 4;
+        EXPECT_NEAR(m[1][e], m[0][e], 1e-5f) << "depth 0 to 1, row " << row << " column " << column;
+        const float reversed = row == 2 ? m[0][12 + column] - m[0][e] : m[0][e];
+        EXPECT_NEAR(m[2][e], reversed, 1e-5f) << "reversed depth, row " << row << " column " << column;
+    }
 }

@@ -141,3 +141,14 @@ TEST(InternalCallSites, ShapesAndVerdicts)
     }
 }
 }  // namespace
+
+// A missing binding is reported under the site's full signature, so the GUI
+// texture draw names its argument record as the managed side declares it.
+TEST(InternalCallSites, TheGuiTextureDrawNamesItsArgumentRecord)
+{
+    std::vector<std::string> found;
+    for (const rt::InternalCallSiteRecord* s = rt::InternalCallSiteRecord::First(); s != nullptr; s = s->next)
+        if (std::string(s->signature).rfind("ZeruzEngine.Graphics::Internal_DrawTexture", 0) == 0)
+            found.push_back(s->signature);
+    EXPECT_EQ(found, std::vector<std::string>{"ZeruzEngine.Graphics::Internal_DrawTexture(ZeruzEngine.Internal_DrawTextureArguments&)"});
+}

@@ -544,15 +544,6 @@ const std::vector<Scene>& Scenes()
          },
          kFormatD24_UNorm_S8_UInt,
          {{4, 16, {255, 0, 0, 255}}, {28, 16, {0, 0, 255, 255}}}},
-    };
-    return scenes;
-}
-
-// Scenes the Metal stand-in must draw as their maths says; the GLES device
-// is not their reference here.
-const std::vector<Scene>& MetalScenes()
-{
-    static const std::vector<Scene> scenes = {
         // A depth-only draw into a texture, then that texture sampled as a
         // shadow or depth pass is: half way from near to far reads 0.5 on
         // either depth direction.
@@ -750,27 +741,6 @@ TEST_P(CrossBackEndImage, BothBackEndsDrawTheScenesPixels)
         SaveImage(base + "-metal.ppm", metal);
         ADD_FAILURE() << "images saved as " << base << "-gles.ppm and -metal.ppm";
     }
-}
-
-TEST(CrossBackEndMetalImage, DepthAndCubeTargetsAreSampledAsTheyWereDrawn)
-{
-    char folder[] = "/tmp/zeruz-crossbackend-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    WriteBlitShader(folder);
-    WriteCubeShader(folder);
-    for (const Scene& scene : MetalScenes())
-    {
-        SCOPED_TRACE(scene.name);
-        const std::vector<uint8_t> metal = DrawOn(true, scene, folder);
-        ASSERT_EQ(metal.size(), size_t(kSize) * kSize * 4);
-        for (const Probe& p : scene.probes)
-        {
-            const uint8_t* got = metal.data() + (size_t(p.y) * kSize + p.x) * 4;
-            for (int c = 0; c < 4; ++c)
-                EXPECT_NEAR(got[c], p.rgba[c], 1) << "pixel " << p.x << "," << p.y << " channel " << c;
-        }
-    }
-    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 // The Metal device's batch record: three descriptors over one stream set,

@@ -71,6 +71,14 @@ void ManagedActive(int previous, int now)
     Events().push_back("active:" + NameOfHandle(previous) + "->" + NameOfHandle(now));
 }
 const SceneManagedCallbacks s_Managed{&ManagedLoaded, &ManagedUnloaded, &ManagedActive};
+// The engine event before the active scene changes: the outgoing scene is
+// still the active one.
+void ActiveChanging(int previous, int next)
+{
+    RuntimeScene* active = GetSceneManager().GetActiveScene();
+    Events().push_back("changing:" + NameOfHandle(previous) + "->" + NameOfHandle(next) +
+                       (active == nullptr ? " (none active)" : " (" + active->name + " active)"));
+}
 
 // The other subsystems' steps of a scene load, as they are reached.
 const SceneLoadModuleHooks s_LoadSteps = [] {
@@ -97,9 +105,11 @@ protected:
         SetBuildScenes({"Alpha", "Beta", "Gamma"});
         SetSceneManagedCallbacks(&s_Managed);
         SetSceneLoadModuleHooks(&s_LoadSteps);
+        GetEngineCallbackRegistry().activeSceneChanging.Register(&ActiveChanging);
     }
     void TearDown() override
     {
+        GetEngineCallbackRegistry().activeSceneChanging.Unregister(&ActiveChanging);
         SetSceneLoadModuleHooks(nullptr);
         SetSceneManagedCallbacks(nullptr);
         SceneFixture::TearDown();
@@ -213,11 +223,12 @@ TEST_F(ScenesTest, LevelLoadedMessageAndCallbackOrder)
         std::vector<std::string> events;
     } cases[] = {
         {"single over single", 0, kSceneLoadSingle, 1, kSceneLoadSingle,
-            {"keyboard", "unloaded:Alpha", "touches", "Beta:awake3", "after-load", "Beta:levelLoaded1", "finished", "active:none->Beta",
-             "loaded:Beta:0"}},
+            {"keyboard", "unloaded:Alpha", "touches", "Beta:awake3", "after-load", "Beta:levelLoaded1", "finished",
+             "changing:none->Beta (none active)", "active:none->Beta", "loaded:Beta:0"}},
         {"additive beside single", 0, kSceneLoadSingle, 1, kSceneLoadAdditive, {"Beta:awake3", "loaded:Beta:1"}},
         {"first scene sends no level-loaded message", 0, kSceneLoadAdditive, 2, kSceneLoadFirstScene,
-            {"unloaded:Alpha", "touches", "Gamma:awake3", "after-load", "finished", "active:none->Gamma", "loaded:Gamma:2"}},
+            {"unloaded:Alpha", "touches", "Gamma:awake3", "after-load", "finished", "changing:none->Gamma (none active)",
+             "active:none->Gamma", "loaded:Gamma:2"}},
     };
     for (const auto& c : cases)
     {
@@ -248,7 +259,7 @@ TEST_F(ScenesTest, LevelLoadedMessageAndCallbackOrder)
     RuntimeScene* alpha = GetSceneManager().GetSceneByName("alpha");
     ASSERT_NE(alpha, nullptr);
     EXPECT_TRUE(GetSceneManager().UnloadScene(alpha, 0));
-    EXPECT_EQ(Events(), (std::vector<std::string>{"active:Alpha->Beta", "unloaded:Alpha"}));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"changing:Alpha->Beta (Alpha active)", "active:Alpha->Beta", "unloaded:Alpha"}));
     EXPECT_EQ(GetSceneManager().GetActiveScene(), beta);
     EXPECT_EQ(FindLiveGameObject("Alpha"), nullptr);
     EXPECT_EQ(FindLiveGameObject("AlphaChild"), nullptr);

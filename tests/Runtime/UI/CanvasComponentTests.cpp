@@ -433,7 +433,7 @@ void CameraRenderFiller(const void*, Camera*) {}
 // with the registration message.
 TEST(CanvasFrameHooksDeathTest, TheCameraCallbackPastTheLastSlotStopsWithTheRegistrationMessage)
 {
-    CallbackArray1<Camera*>& callbacks = GetEngineCallbackRegistry().cameraRenderStarting;
+    CallbackArray1<Camera*>& callbacks = GetEngineCallbackRegistry().cameraRenderedOnDemand;
     UI::RemoveCanvasFrameHooks();
     std::vector<int> keys(kMaxCallback);
     uint32_t added = 0;

@@ -293,6 +293,41 @@ TEST_F(CanvasOnGles, AWorldCanvasSeenByACameraDrawsThroughItsBatchRenderers)
     EXPECT_FALSE(material->IsKeywordEnabled("ZERUZ_UI_CLIP_RECT"));
 }
 
+// A camera a script renders on demand shows the world canvases it sees: the
+// canvas hooks emit them for it, with no frame step between.
+TEST_F(CanvasOnGles, ACameraRenderedOnDemandDrawsTheWorldCanvasItSees)
+{
+    Shader* ui = Pack("UI-Default.shader");
+    ASSERT_NE(ui, nullptr);
+    Material* material = Material::CreateMaterial(ui, 0);
+    m_Owned.push_back(material);
+    GameObject* root = Make("world", nullptr, {"Canvas"});
+    ASSERT_EQ(root->QueryComponent<UI::Canvas>()->GetRenderMode(), UI::kRenderModeWorld);
+    root->QueryComponent<Transform>()->SetLocalScale(Vector3f(0.25f, 0.25f, 1.0f));
+    Quad(root, material, SolidTexture(40, 200, 40), -8, -8, 16);
+    UI::GetCanvasManager().UpdateCanvases();
+    m_Camera.camera->SetBackgroundColor(GfxColor(10.0f / 255.0f, 20.0f / 255.0f, 30.0f / 255.0f, 1.0f));
+
+    UI::InstallCanvasFrameHooks();
+    m_Camera.camera->StandaloneRender(Camera::kRenderFlagSetRenderTarget);
+    UI::RemoveCanvasFrameHooks();
+    const struct
+    {
+        const char* what;
+        float x, y;  // canvas units; the quad spans -8..8
+        int r, g, b;
+    } probes[] = {{"inside the quad", 2, 2, 40, 200, 40}, {"beside it", 12, 12, 10, 20, 30}};
+    for (const auto& p : probes)
+    {
+        const Vector3f screen = m_Camera.camera->WorldToScreenPoint(Vector3f(p.x * 0.25f, p.y * 0.25f, 0.0f));
+        uint8_t px[4] = {};
+        Pixel(static_cast<int>(std::floor(screen.x)), static_cast<int>(std::floor(screen.y)), px);
+        EXPECT_NEAR(px[0], p.r, 2) << p.what;
+        EXPECT_NEAR(px[1], p.g, 2) << p.what;
+        EXPECT_NEAR(px[2], p.b, 2) << p.what;
+    }
+}
+
 TEST_F(CanvasOnGles, SettingTheSameTextureAgainMarksNothing)
 {
     Material* material = Material::CreateMaterial(nullptr, 0);

@@ -7,7 +7,12 @@
 
 #include <vector>
 
+#include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
 #include "game/flow/AnimatorStateActions.h"
+#include "game/flow/FlowRecords.h"
+#include "game/flow/GameFlowController.h"
+#include "game/flow/SoundChannelManager.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
@@ -240,6 +245,43 @@ TEST(StateActionSound, ASoundEntryFollowsTheChildAtItsPathOrElseTheAnimator)
     EXPECT_EQ(kept->m_hFollow.Get(), arm->get_transform().Get());
     ZE::Object::DestroyImmediate(actions.Get());
     DestroyObject(go);
+    Game::Services::m_hObjectFactory = saved;
+}
+
+// A button prompt drives an animator parameter on each of its players; a
+// cancel while it runs puts them back at rest, and a player slot that is
+// empty is skipped.
+TEST(ButtonPromptAnimators, CancellingARunningPromptPutsItsPlayersParametersBackToZero)
+{
+    AnimatorApiRig rig{false, 2.0f};
+    rig.UseController();
+    Ref<ZE::Animator> animator(rig.Script());
+    animator->Update(0.0f);
+    Ref<Game::ObjectFactory> saved = Game::Services::m_hObjectFactory;
+    Game::Services::m_hObjectFactory = static_cast<Game::ObjectFactory*>(rt::NewObject(rt::ClassOf<Game::ObjectFactory>()));
+    Game::Services::m_hObjectFactory->m_hSoundChannels = rt::New<Game::SoundChannelManager>(0, 50.0f, Ref<ZE::AnimationCurve>());  // no voices: this world has no audio
+
+    Ref<Game::GameFlowController> flow = rt::New<Game::GameFlowController>();
+    Ref<Game::Character> player = rt::New<Game::Character>();
+    Ref<ZE::GameObject> modelObject = rt::New<ZE::GameObject>(rt::NewString("Model"));
+    player->m_hModel = modelObject->AddComponent<Game::CharacterModel>();
+    player->m_hModel->SetAnimator(animator);
+    flow->SetPlayerRaw(player);
+    Ref<Game::ButtonPromptDef> prompt = rt::New<Game::ButtonPromptDef>();
+    prompt->m_hPlayerIndices = rt::New<Game::List<int32_t>>();
+    prompt->m_hAnimatorParameters = rt::New<Game::List<Ref<System::String>>>();
+    prompt->m_hPlayerIndices->Add(5), prompt->m_hAnimatorParameters->Add(rt::NewString("Speed"));  // no such player
+    prompt->m_hPlayerIndices->Add(0), prompt->m_hAnimatorParameters->Add(rt::NewString("Speed"));
+    flow->m_hPrompt = prompt;
+    flow->m_iPromptHandle = 3;
+    flow->SetPromptAnimatorFloats(prompt, 0.8f);
+    ASSERT_FLOAT_EQ(animator->GetFloat(AnimationApiText("Speed")), 0.8f);
+
+    flow->CancelButtonPrompt(true);
+    EXPECT_FLOAT_EQ(animator->GetFloat(AnimationApiText("Speed")), 0.0f);
+    EXPECT_EQ(flow->m_hPrompt.Get(), nullptr);
+    EXPECT_EQ(flow->m_iPromptHandle, -1);
+    ZE::Object::DestroyImmediate(modelObject.Get());
     Game::Services::m_hObjectFactory = saved;
 }
 }  // namespace

@@ -569,6 +569,34 @@ TEST_F(FlowTest, LeavingAndEnteringStates)
     EXPECT_EQ(session->GetFlowState(), 12);
 }
 
+// A crash that ends on the struggle prompt hands the level to the front
+// end's prompt with the input's play state reset for the next attempt.
+TEST_F(FlowTest, TheStrugglePromptAtACrashsEndResetsTheInputAndOpensTheFrontEndsPrompt)
+{
+    Ref<GameFlowController> flow = Make();
+    Ref<Game::FrontEndController> fe = FrontEnd();
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->AttachFrontEnd(fe); }, &message), "") << message;
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    flow->m_hRunner = rt::New<Z::GameObject>(Str("Level"))->AddComponent<Game::LevelRunner>();
+    // The crash's end state, entered a frame ago.
+    flow->m_iState = Game::kFlowLevelEndA, flow->m_fStateTime = 0.0f;
+    ASSERT_NE(flow->m_hTransition, nullptr);
+    flow->m_hTransition->m_fDuration = 100.0f;
+    ASSERT_NE(flow->m_hOverlayQuad, nullptr) << "the transition runs only with its overlay";
+    input->m_fAimBlend = 1.0f, input->m_iLastActionId = 4;
+    flow->TickFrame(0.01f);
+    EXPECT_EQ(input->m_iLastActionId, 4) << "nothing pending, the crash plays on";
+    flow->m_bStrugglePromptPending = true;
+    flow->TickFrame(0.01f);
+    EXPECT_FALSE(flow->m_bStrugglePromptPending);
+    EXPECT_EQ(fe->GetState(), 6);
+    EXPECT_FLOAT_EQ(input->m_fAimBlend, 0.0f);
+    EXPECT_EQ(input->m_iLastActionId, -1);
+    Game::Services::m_hInput = nullptr;
+}
+
 // A story level's crash hands its result, still pending, to the campaign
 // results the front end enters: its score and items join values 13 and 14
 // once, and the way back finds it taken.  Tunables without the named
@@ -816,8 +844,8 @@ TEST_F(ScreenEffectTest, AFifthEffectTakesTheOldestSlotAndItsHandlesGoStale)
 {
     Ref<GameFlowController> flow = Make(false);
     Game::ScreenEffectHandle handles[4];
-    // The test's clock stands at 0, which marks a slot free: each start
-    // gets a later time by hand, slot 2 the earliest.
+    // The test's clock stands at 0: each start gets a later time by hand,
+    // slot 2 the earliest.
     const float started[4] = {10.0f, 11.0f, 5.0f, 5.0f};
     for (int32_t i = 0; i < 4; ++i)
     {
@@ -853,6 +881,28 @@ TEST_F(ScreenEffectTest, AFifthEffectTakesTheOldestSlotAndItsHandlesGoStale)
     EXPECT_FALSE(fifth.IsValid());
 }
 
+// The real-time clock reads 0 (as the test's does, and as it does in a
+// run's first frame): a slot whose start time is 0 counts as free, and the
+// session's wave step skips a free slot, so each effect started then must
+// still hold its slot.
+TEST_F(ScreenEffectTest, EffectsStartedWhileTheClockReadsZeroHoldTheirSlotsAndRun)
+{
+    Ref<GameFlowController> flow = Make(false);
+    ASSERT_EQ(Z::Time::get_realtimeSinceStartup(), 0.0f);
+    Game::ScreenEffectHandle first = flow->StartScreenEffectAt(0, nullptr);
+    Game::ScreenEffectHandle second = flow->StartScreenEffectAt(0, nullptr);
+    EXPECT_EQ(first.m_iSlot, 0);
+    EXPECT_EQ(second.m_iSlot, 1) << "the first effect's slot stayed taken";
+    EXPECT_TRUE(first.IsValid());
+    EXPECT_GT((*flow->m_hWaveSlots)[0]->priority, 0.0f);
+    // Four taken, a fifth replaces the first of the equally old ones.
+    flow->StartScreenEffectAt(0, nullptr);
+    flow->StartScreenEffectAt(0, nullptr);
+    EXPECT_EQ(flow->StartScreenEffectAt(0, nullptr).m_iSlot, 0);
+    EXPECT_FALSE(first.IsValid());
+    EXPECT_TRUE(second.IsValid());
+}
+
 TEST_F(ScreenEffectTest, KindsFifteenToSeventeenForceTheOriginUnpinnedAndUnfollowed)
 {
     Ref<GameFlowController> flow = Make(false);
@@ -884,6 +934,22 @@ TEST_F(ScreenEffectTest, KindsFifteenToSeventeenForceTheOriginUnpinnedAndUnfollo
     EXPECT_FLOAT_EQ(slot->screenPosition.y, 0.5f);
     Game::ScreenEffectHandle placed = flow->StartScreenEffectAtPosition(0, nullptr, 0.25f, 0.75f);
     EXPECT_FLOAT_EQ((*flow->m_hWaveSlots)[placed.m_iSlot]->screenPosition.y, 0.75f);
+}
+
+// The starter's user data stays with its effect; the next effect in the
+// slot starts without it.
+TEST_F(ScreenEffectTest, AnEffectKeepsTheUserDataItWasStartedWith)
+{
+    Ref<GameFlowController> flow = Make(false);
+    flow->ClearScreenEffects();
+    Ref<System::Object> owner = rt::New<Z::GameObject>(Str("Owner"));
+    Game::ScreenEffectHandle first = flow->StartScreenEffectAtPosition(0, owner, 0.25f, 0.75f);
+    ASSERT_TRUE(first.IsValid());
+    EXPECT_EQ((*flow->m_hWaveSlots)[first.m_iSlot]->userData.Get(), owner.Get());
+    flow->ClearScreenEffects();
+    Game::ScreenEffectHandle next = flow->StartScreenEffectAt(0, nullptr);
+    EXPECT_EQ(next.m_iSlot, first.m_iSlot);
+    EXPECT_EQ((*flow->m_hWaveSlots)[next.m_iSlot]->userData.Get(), nullptr);
 }
 
 // A level actor's effect at an object, asked of the session as such, is
@@ -974,6 +1040,35 @@ TEST_F(FlowTest, ResettingTheRunStopsItsSwitchesAndFreesTheScreenEffects)
     flow->m_iState = 6;
     flow->ResetRun(false);
     EXPECT_EQ(flow->m_iState, 6);
+}
+
+// A restart must not carry the last attempt's aim, its screen markers or
+// the effects attached to its actors into the next one.
+TEST_F(FlowTest, ResettingTheRunDropsTheLastAttemptsAimMarkersAndAttachedEffects)
+{
+    Ref<GameFlowController> flow = Make();
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    input->m_fAimBlend = 1.0f, input->m_iLastActionId = 4, input->m_vLookOffset = Z::Vector2(3.0f, -2.0f);
+    input->m_bAimOver = false;
+    flow->AddMarker(1, 7, 0.5f, Z::Vector3(1.0f, 2.0f, 0.0f), nullptr);
+    flow->AddMarker(2, 8, 0.0f, Z::Vector3(0.0f, 0.0f, 0.0f), nullptr);
+    Ref<Game::AttachedEffect> effect = rt::New<Game::AttachedEffect>();
+    Ref<Z::GameObject> target = rt::New<Z::GameObject>(Str("Target"));
+    effect->Follow(target->get_transform());
+    flow->AddAttachedEffect(effect);
+    ASSERT_EQ(flow->m_hPromptMarkers->get_Count(), 2);
+
+    flow->ResetRun(true);
+    EXPECT_EQ(flow->m_hPromptMarkers->get_Count(), 0);
+    EXPECT_EQ(flow->m_hAttachedEffects->get_Count(), 0);
+    EXPECT_TRUE(effect->IsFinished()) << "released, not only dropped from the list";
+    EXPECT_EQ(effect->m_hTarget, nullptr);
+    EXPECT_FLOAT_EQ(input->m_fAimBlend, 0.0f);
+    EXPECT_EQ(input->m_iLastActionId, -1);
+    EXPECT_FLOAT_EQ(input->m_vLookOffset.x, 0.0f);
+    EXPECT_TRUE(input->m_bAimOver);
+    Game::Services::m_hInput = nullptr;
 }
 
 TEST_F(FlowTest, ResettingTheRunRestartsThe2DEffectsShownOrHidden)
@@ -1990,6 +2085,30 @@ TEST_F(TickTest, WithNoLevelTheFrontEndsEngineFrameRunsTheFlowsFrameStep)
     flow->m_hRunner = nullptr;
 }
 
+// After a crash's intro a level run with one of its options restarts with
+// the input's play state reset; a plain run keeps it.
+TEST_F(TickTest, ACrashIntroEndResetsTheInputOnlyForALevelRunWithAnOption)
+{
+    const struct
+    {
+        bool optionA, optionB;
+        int32_t lastAction;
+    } cases[] = {{false, false, 4}, {true, false, -1}, {false, true, -1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.optionA << c.optionB);
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+        Game::Services::m_hInput = input;
+        input->m_iLastActionId = 4;
+        flow->m_hRunner->m_bOptionA = c.optionA, flow->m_hRunner->m_bOptionB = c.optionB;
+        flow->m_iIntroMode = 1, flow->m_fIntroDuration = 2.0f, flow->m_fIntroTime = 2.5f;
+        flow->TickFrame(0.0f);
+        EXPECT_EQ(input->m_iLastActionId, c.lastAction);
+        Game::Services::m_hInput = nullptr;
+    }
+}
+
 TEST_F(TickTest, AStartInTheFinalCrashIntroEndsThePromptFirst)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
@@ -2277,14 +2396,22 @@ TEST_F(TickTest, ASectionedLevelSwitchesOnTheFirstFrameItsStartIsReached)
     flow->m_hMusicPlayer->m_bLaunchFinished = true;
     flow->m_hMusicPlayer->m_fStartDelay = 1000.0f;
     const float start = Game::FrameTime::ToSeconds(30 + 600);
+    // The input's aim of the first section is reset at the switch only.
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    input->m_fAimBlend = 1.0f, input->m_iLastActionId = 4;
     flow->m_fMusicTime = std::nextafter(start, 0.0f);
     flow->TickFrame(0.0f);
     EXPECT_EQ(flow->m_iSectionIndex, 0) << "just before the start";
     EXPECT_EQ(flow->m_hRunner, runners[0]);
+    EXPECT_FLOAT_EQ(input->m_fAimBlend, 1.0f);
     flow->m_fMusicTime = start;
     flow->TickFrame(0.0f);
     EXPECT_EQ(flow->m_iSectionIndex, 1);
     EXPECT_EQ(flow->m_hRunner, runners[1]);
+    EXPECT_FLOAT_EQ(input->m_fAimBlend, 0.0f);
+    EXPECT_EQ(input->m_iLastActionId, -1);
+    Game::Services::m_hInput = nullptr;
     EXPECT_EQ(flow->GetSectionTime(), 0.0f);
     EXPECT_FALSE(runners[0]->m_bPlaying) << "the first section's runner stopped";
     EXPECT_TRUE(runners[1]->m_bPlaying);

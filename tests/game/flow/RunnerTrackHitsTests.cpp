@@ -20,6 +20,7 @@
 #include "game/services/ObjectFactory.h"
 #include "game/services/PrefabPool.h"
 #include "game/services/Services.h"
+#include "tests/game/levelobjects/StraightTrack.h"
 #include "tests/support/CollectorBytes.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 
@@ -338,6 +339,31 @@ TEST_F(TrackHits, ASteadyFrameOfTheSwitchAndPadStepsAllocatesNothingButAMissedSw
     m_Rider->busy = true;
     m_Runner->StepSwitchesAndPads(dt, x);
     EXPECT_EQ(m_Rider->hits, frames);
+}
+
+// The rider's distance runs 0..1 along the main track, the switches'
+// and checkpoints' positions in track units: the runner's track position
+// is the distance times the track's length (0 without track following).
+TEST_F(TrackHits, TheSwitchStepSeesTheRidersTrackPositionInTrackUnits)
+{
+    m_Runner->m_iPlayerMask = 1;
+    m_Runner->EnsureTimedLists();
+    m_Runner->m_hTrack = gametest::StraightTrack(100.0f);
+    m_Rider->m_hRootNode = NodePool::WrapObject(rt::New<Z::GameObject>(rt::NewString("rider root")));
+    m_Rider->m_fTrackTime = 0.5f;
+    EXPECT_FLOAT_EQ(m_Runner->GetMainTrackPosition(), 50.0f);
+    // Switches at 40 (behind) and 60 (ahead), none hit yet: the one left
+    // behind is missed, the one ahead is not yet looked at.
+    for (float position : {40.0f, 60.0f})
+    {
+        Ref<TwinZoneProp> s = Switch(position, 0, 0);
+        s->m_hPlaceholder = NodePool::WrapObject(rt::New<Z::GameObject>(rt::NewString("switch")));
+        m_Runner->m_hSwitchObjects->Add(s);
+    }
+    m_Runner->StepSwitchesAndPads(1.0f / 60.0f, m_Runner->GetMainTrackPosition());
+    EXPECT_EQ(m_Rider->hits, 1) << "the switch at 40 was passed at 50";
+    m_Runner->m_iTrackMode = 1;
+    EXPECT_EQ(m_Runner->GetMainTrackPosition(), 0.0f) << "no track following";
 }
 
 // A curve through (time, value) keys.

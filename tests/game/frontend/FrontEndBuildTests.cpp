@@ -33,6 +33,9 @@
 #include "game/services/PlatformServices.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "platform/social/SocialClient.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
@@ -1042,6 +1045,63 @@ TEST_F(FrontEndTransitionTest, FinishingTheWipeIntoASubmenuEntersItsState)
     EXPECT_EQ(fe->m_OpenSubmenu, -1);
     EXPECT_EQ(fe->m_Submenu, 5);
     EXPECT_FALSE(fe->IsScreenShown(5));
+}
+
+// A copy of the save from another device waiting in the cloud joins the
+// save as a title start or a submenu's wipe begins, before either shows
+// what the save holds.
+TEST_F(FrontEndTransitionTest, ATitleStartAndASubmenuFirstMergeTheCloudsWaitingCopy)
+{
+    char pattern[] = "/tmp/zeruz-fe-cloud-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    setenv("ZERUZ_CLOUD_ROOT", root.c_str(), 1);
+    social::Client::WriteAccount(root, true, "T.fe-1", "Ann");
+    social::Client::WriteIdentityToken(root, "token-1");
+    social::Client::Get().Reset();
+    PlatformServices& platform = PlatformServices::GetInstance();
+    if (platform.IsStarted())
+        platform.Stop();
+    platform.Start();
+    auto step = [&](int frames) {
+        for (int i = 0; i < frames; ++i)
+        {
+            platform.Update();
+            behaviourtest::Frame();
+        }
+    };
+    // The sign-in, the identity and the first read of the store.
+    step(4);
+    ASSERT_NE(platform.GetCloud(), nullptr);
+    platform.GetCloud()->SetEnabled(true);
+    for (int32_t code : {1, 3})
+    {
+        SCOPED_TRACE(code);
+        // The merged record of the last round goes back to the store first.
+        step(2);
+        Ref<SaveData> save = Services::GetSaveData();
+        const int32_t best = save->GetBestScore(2) + 100;
+        Ref<SaveData> theirs = rt::New<SaveData>(true);
+        theirs->RaiseBestScore(2, best);
+        Ref<System::String> text;
+        ASSERT_TRUE(theirs->ToBase64(&text));
+        social::Client other;
+        other.Reset();
+        ASSERT_TRUE(other.SetStringForKey("T_fe_1_save", rt::ToUtf8(text.Get())));
+        step(2);
+        ASSERT_TRUE(platform.GetCloud()->HasIncoming());
+        fe->m_State = 1;
+        fe->m_Submenu = 5;
+        fe->RunTransition(code);
+        EXPECT_EQ(save->GetBestScore(2), best) << "merged as the wipe starts";
+        EXPECT_FALSE(platform.GetCloud()->HasIncoming());
+        fe->m_fTransitionTime = fe->m_fTransitionDuration;
+        fe->RunTransition(0);
+    }
+    platform.Stop();
+    social::Client::Get().Reset();
+    unsetenv("ZERUZ_CLOUD_ROOT");
+    std::system(("rm -rf '" + root + "'").c_str());
 }
 
 // The title start's first second: the title music out over its first
@@ -2463,6 +2523,62 @@ TEST_F(FrontEndTransitionTest, TheSongUnlockWaitsForThePageThenRevealsItAndEndsP
     EXPECT_FLOAT_EQ(fe->m_fUnlockRevealTime, reveal);
 }
 
+
+// The page's music while its song unlocks, frames of 1/4 s on page 2 with
+// a music source: the page-music stage keeps it silent, and the unlock
+// sequence, later in the frame, gives it the opening's pitch and volume
+// curves over the opening clock (linear 1 to 1.5 and 0.2 to 0.6 over 1
+// s, the clock 0 on the restart frame, then 0.25 a frame), so the curve
+// is the frame's last word; left out, the volume curve keeps it silent.
+// A move while unlocking silences both pages, and once the sequence is
+// over the page's music comes back to the carousel's volume.
+TEST_F(FrontEndTransitionTest, WhileItsSongUnlocksThePagesMusicFollowsOnlyTheUnlockCurves)
+{
+    for (int32_t p : {2, 3})
+    {
+        Ref<MenuPage> page = Page(p);
+        page->m_hNode->m_hGameObject->SetActive(p == 2);
+        page->m_hPreviewSource = page->m_hNode->m_hGameObject->AddComponent<Z::AudioSource>();
+        page->m_hPreviewSource->set_volume(0.9f);
+    }
+    Z::AudioSource* music = Page(2)->m_hPreviewSource.Get();
+    fe->m_fMusicDelay = -1.0f;
+    fe->m_fMusicVolume = 1.0f;
+    fe->m_CurrentPage = fe->m_TargetPage = 2;
+    fe->UnlockTuning.OpenTime = 1.0f;
+    fe->UnlockTuning.RevealTime = 1.0f;
+    fe->UnlockTuning.MusicPitch = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.5f);
+    fe->UnlockTuning.MusicVolume = Z::AnimationCurve::Linear(0.0f, 0.2f, 1.0f, 0.6f);
+    fe->m_ShowUnlock = fe->m_ShowChapterUnlock = fe->m_UnlockRevealPending = true;
+    for (int32_t f = 0; f < 3; ++f)
+    {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        fe->UpdateDefaultState(0.25f);
+        ASSERT_TRUE(fe->m_ShowUnlock);
+        EXPECT_NEAR(music->get_volume(), 0.2f + 0.1f * static_cast<float>(f), 1e-5f);
+        EXPECT_NEAR(music->get_pitch(), 1.0f + 0.125f * static_cast<float>(f), 1e-5f);
+    }
+    // Without a volume curve the unlock keeps the page silent.
+    fe->UnlockTuning.MusicVolume = nullptr;
+    fe->UpdateDefaultState(0.25f);
+    ASSERT_TRUE(fe->m_ShowUnlock);
+    EXPECT_EQ(music->get_volume(), 0.0f);
+    // A move onto page 3 while unlocking: both pages silent.
+    fe->UnlockTuning.MusicVolume = Z::AnimationCurve::Linear(0.0f, 0.2f, 1.0f, 0.6f);
+    fe->m_TargetPage = 3;
+    fe->BeginPageMove();
+    fe->m_fMoveProgress = 0.5f;
+    fe->StepPageMusic();
+    EXPECT_EQ(music->get_volume(), 0.0f);
+    EXPECT_EQ(Page(3)->m_hPreviewSource->get_volume(), 0.0f);
+    // The sequence over, on page 2 again: the carousel's volume.
+    fe->CancelPageMove();
+    fe->m_IsMoving = false;
+    fe->m_TargetPage = 2;
+    fe->m_ShowUnlock = false;
+    fe->UpdateDefaultState(0.25f);
+    EXPECT_FLOAT_EQ(music->get_volume(), 1.0f);
+}
 
 // A bundle without one of the tuning prefabs: the build stops with the
 // error line naming it and the front end stays unbuilt.

@@ -108,6 +108,43 @@ TEST(ManagedCollection, WeakHandlesClearWhileStrongHandlesKeepTargets)
     EXPECT_EQ(RuntimeGCHandleGetTarget(weak[1]), nullptr);
 }
 
+namespace
+{
+__attribute__((noinline)) RuntimeGCHandle MakeWatched()
+{
+    Node* dropped = rt::New<Node>();
+    dropped->value = 3;
+    return RuntimeGCHandleNewWeak(dropped, false);
+}
+
+// Fills the stack right below the caller's frame with the watched object's
+// address, as any call may leave it: the collector's entry frames land on
+// those words next and do not write every slot.
+// False when the object was already gone.
+__attribute__((noinline, no_sanitize("address"))) bool LeaveStalePointers(RuntimeGCHandle weak)
+{
+    volatile uintptr_t words[256];
+    const auto stale = reinterpret_cast<uintptr_t>(RuntimeGCHandleGetTarget(weak));
+    for (volatile uintptr_t& w : words)
+        w = stale;
+    return stale != 0;
+}
+}  // namespace
+
+TEST(ManagedCollection, PointersLeftBelowTheCallersFrameKeepNothingOnceScrubbed)
+{
+    ZERUZ_SKIP_WITHOUT_COLLECTION();
+    // The target is read only in the helper, so this frame holds no copy;
+    // nothing else is called between it and the collection, so its words
+    // are still there when the scrub runs.
+    const RuntimeGCHandle weak = MakeWatched();
+    const bool left = LeaveStalePointers(weak);
+    CollectScrubbed();
+    ASSERT_TRUE(left);
+    EXPECT_EQ(RuntimeGCHandleGetTarget(weak), nullptr) << "a stale word the scrub missed kept the object";
+    RuntimeGCHandleFree(weak);
+}
+
 TEST(ManagedCollection, FinalizersRunOnlyInTheMainThreadDrain)
 {
     if (!RuntimeCollectionEnabled())

@@ -230,7 +230,8 @@ TEST(ManagedInvokeDeathTest, UnhandledExceptionEndsTheProcess)
 
 TEST(ManagedRuntime, InternalCallsResolveByFullName)
 {
-    static int called = 0;
+    static int called;
+    called = 0;  // the same function is registered again when cases repeat
     auto fn = +[]() { ++called; };
     RuntimeAddInternalCall("Fixture.Calls::Native", reinterpret_cast<const void*>(fn));
     auto got = reinterpret_cast<void (*)()>(const_cast<void*>(RuntimeLookupInternalCall("Fixture.Calls::Native")));

@@ -301,6 +301,7 @@ TEST(ManagedRuntime, StartUpAfterShutdownTakesTheSameDomainUp)
 
 TEST(ManagedMetadata, SelfCheckRejectsTableOutOfMemberOrder)
 {
+    BadTables::g_Errors = 0;  // counts this run's lookup only, when cases repeat
     SetLogEntryCallback(&BadTables::CountErrors);
     RuntimeClass* bad = rt::ClassOf<BadTables::OutOfOrder>();
     RuntimeClass* good = rt::ClassOf<BadTables::InOrder>();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 namespace Fixture
@@ -47,13 +46,6 @@ ZERUZ_REGISTER(Fixture::Finalizable)
 ZERUZ_REGISTER(Fixture::RecordWrapper)
 ZERUZ_REGISTER(Fixture::Node)
 ZERUZ_REGISTER(Fixture::Asset)
-
-__attribute__((noinline)) void ScrubStack()
-{
-    volatile char buffer[16384];
-    std::memset(const_cast<char*>(buffer), 0, sizeof(buffer));
-    asm volatile("" ::: "memory");
-}
 
 namespace
 {

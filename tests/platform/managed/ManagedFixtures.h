@@ -5,6 +5,7 @@
 
 #include "platform/managed/Corlib.h"
 #include "platform/managed/ManagedRuntime.h"
+#include "tests/support/ManagedCollect.h"
 
 namespace Fixture
 {
@@ -168,4 +169,4 @@ struct Asset : System::Object
 
 // Tests keep pointers to fresh objects out of the live stack: allocation in
 // non-inlined helpers, then this scrub before each collection.
-void ScrubStack();
+using zeruz_test::ScrubStack;

@@ -18,17 +18,10 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/databuilder/AudioMixerAssets.h"
+#include "tests/support/ManagedCollect.h"
 
 namespace audiotest
 {
-[[gnu::noinline]] inline void ScrubStack()
-{
-    volatile char scratch[16384];
-    for (size_t i = 0; i < sizeof(scratch); ++i)
-        scratch[i] = 0;
-    asm volatile("" ::: "memory");
-}
-
 // Everything up to the managers' start, which the caller runs (with its
 // own log capture) on the returned managers.
 inline MonoManager* StartAudioScripting(LogEntryCallback log)
@@ -75,12 +68,7 @@ inline void EndAudioScripting(MonoManager* mono)
 {
     // Curves and clips made by the tests free their native records in
     // finalisers.
-    for (int i = 0; i < 3; ++i)
-    {
-        ScrubStack();
-        RuntimeGCCollect();
-        RuntimeRunFinalizers();
-    }
+    zeruz_test::CollectManaged();
     DestroySingleObject(mono);
     DestroyAudioModule();
     DestroyManagedAttributeManager();

@@ -4,6 +4,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/ClassLibrarySupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Assertions.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ApiTestSupport.h"
+#include "tests/support/TempDir.h"
 
 using namespace ZeruzEngine;
 using apitest::Thrown;
@@ -48,6 +49,40 @@ TEST(ManagedStreamHelpers, ValidationOrderReadsSeeksAndLengths)
     ManagedStreamHelpers::ManagedStreamLength(asStream, &position);
     EXPECT_EQ(position, 5);
     EXPECT_EQ(Thrown([&] { ManagedStreamHelpers::ManagedStreamSeek(-9, 0, asStream, &position); }), "IOException");
+}
+
+// A file stream of this class library reads but cannot seek; one open for
+// writing cannot read.  Each is refused with its own message, naming the
+// stream parameter.
+TEST(ManagedStreamHelpers, AFileStreamIsRefusedForTheAbilityItLacks)
+{
+    zeruz_test::TempDir dir;
+    const std::string path = dir.Write("data.bin", "abc");
+    auto message = [](Ref<System::IO::Stream> stream) -> std::string {
+        try
+        {
+            ManagedStreamHelpers::ValidateLoadFromStream(stream);
+        }
+        catch (System::ArgumentException* e)
+        {
+            return rt::ToUtf8(e->m_paramName.Get()) + ": " + rt::ToUtf8(e->_message.Get());
+        }
+        return "accepted";
+    };
+    Ref<System::IO::FileStream> reading = rt::New<System::IO::FileStream>(Api::Str(path.c_str()), 3);
+    EXPECT_EQ(message(Ref<System::IO::Stream>(reading.Get())),
+              "stream: ManagedStream object must be seekable (the CanSeek property must return true)");
+    int64_t length = -1;
+    EXPECT_EQ(Thrown([&] { ManagedStreamHelpers::ManagedStreamLength(Ref<System::IO::Stream>(reading.Get()), &length); }),
+              "ArgumentException");
+    EXPECT_EQ(length, -1);  // nothing stored
+    reading->Dispose();
+    EXPECT_EQ(message(Ref<System::IO::Stream>(reading.Get())),
+              "stream: ManagedStream object must be readable (the CanRead property must return true)");
+    Ref<System::IO::FileStream> writing = rt::New<System::IO::FileStream>(Api::Str(dir.File("out.bin").c_str()), 2);
+    EXPECT_EQ(message(Ref<System::IO::Stream>(writing.Get())),
+              "stream: ManagedStream object must be readable (the CanRead property must return true)");
+    writing->Dispose();
 }
 
 TEST(ClassLibraryInitializer, InstallsTheConsoleWriter)

@@ -19,6 +19,8 @@
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "platform/app/Foundation.h"
 #include "platform/foundation/Foundation.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
@@ -439,6 +441,16 @@ TEST_F(PlatformTest, PreferencesWrittenByOneProcessAreReadByTheNext)
     EXPECT_EQ(access(dir.File("sandbox/Library/Preferences/test.api.plist").c_str(), F_OK), 0);
 }
 
+TEST_F(PlatformTest, DeleteAllFromAScriptIsOnDiskForTheNextRun)
+{
+    UseSandbox(dir.Path());
+    PlayerPrefs::SetInt(S("score"), 3);
+    PlayerPrefs::Save();
+    PlayerPrefs::DeleteAll();
+    UseSandbox(dir.Path());  // the next run reads the file afresh
+    EXPECT_FALSE(PlayerPrefs::HasKey(S("score")));
+}
+
 // A script opens the keyboard in the middle of a frame; the shell shows it
 // at the start of its next repaint, once however often it was opened.
 TEST_F(PlatformTest, AnOpenedKeyboardShowsAtTheNextRepaintNotAtOnce)
@@ -528,4 +540,20 @@ TEST_F(PlatformTest, DeviceIdentityAndColourSpaceComeFromTheEngine)
         EXPECT_EQ(managedName.Get(), nullptr);
     else
         EXPECT_EQ(rt::ToUtf8(managedName.Get()), name);
+}
+
+// Image effects test this capability beside supportsImageEffects; it holds
+// even on a device whose render-texture support the engine reports as absent,
+// since it never asks the engine.
+TEST_F(PlatformTest, TheRenderTextureCapabilityAnswersTrueWithoutTheEngine)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int saved = caps.renderTextureSupport;
+    for (int support : {0, 1})
+    {
+        caps.renderTextureSupport = support;
+        EXPECT_TRUE(SystemInfo::get_supportsRenderTextures()) << support;
+    }
+    caps.renderTextureSupport = saved;
+    EXPECT_NE(ScriptingClassGetMethodByName(rt::ClassOf<SystemInfo>(), "get_supportsRenderTextures"), nullptr);
 }

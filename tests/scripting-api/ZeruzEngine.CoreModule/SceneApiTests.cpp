@@ -23,6 +23,7 @@
 #include "tests/Runtime/SceneManager/SceneTestEnvironment.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/SceneApiTestSupport.h"
 #include "platform/managed/ManagedRuntime.h"
+#include "tests/support/ManagedCollect.h"
 
 namespace sceneapitest
 {
@@ -53,15 +54,6 @@ void StartScripting()
     g_Manager->AwakeFromLoad(0);
 }
 
-// Kept out of line so that no stale reference of the caller's frame stays
-// in a register or slot the collector scans.
-[[gnu::noinline]] void ScrubStack()
-{
-    volatile char area[4096];
-    for (char& c : const_cast<char(&)[4096]>(area))
-        c = 0;
-}
-
 void StopScripting()
 {
     CollectManagedGarbage();
@@ -81,12 +73,7 @@ const scenetest::EnvironmentExtension s_Scripting{&RegisterScriptingClasses, &St
 
 void CollectManagedGarbage()
 {
-    for (int pass = 0; pass < 3; ++pass)
-    {
-        ScrubStack();
-        RuntimeGCCollect();
-        RuntimeRunFinalizers();
-    }
+    zeruz_test::CollectManaged();
 }
 
 namespace

@@ -32,6 +32,7 @@
 #include "scripting-api/ZeruzEngine.TextRenderingModule/TextRenderingModule.h"
 #include "tests/Modules/TextRendering/FontTestSupport.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
+#include "tests/support/ManagedCollect.h"
 
 namespace ZE = ZeruzEngine;
 using rt::Ref;
@@ -585,13 +586,6 @@ namespace
     for (int i = 0; i < count; ++i)
         rt::New<ZE::TextGenerator>();
 }
-[[gnu::noinline]] void TextApiScrubStack()
-{
-    volatile char scratch[16384];
-    for (size_t i = 0; i < sizeof(scratch); ++i)
-        scratch[i] = 0;
-    asm volatile("" ::: "memory");
-}
 }  // namespace
 
 TEST(TextApiGenerator, DroppedGeneratorsReleaseTheirEngineRecordOnceFinalized)
@@ -599,13 +593,13 @@ TEST(TextApiGenerator, DroppedGeneratorsReleaseTheirEngineRecordOnceFinalized)
     if (!RuntimeCollectionEnabled())
         GTEST_SKIP() << "collection is off in this build";
     // Generators other tests dropped go first, so the count is this test's.
-    TextApiScrubStack();
+    zeruz_test::ScrubStack();
     RuntimeGCCollect();
     RuntimeRunFinalizers();
     const int before = g_TextApiDestroys;
     constexpr int kDropped = 32;
     TextApiDropGenerators(kDropped);
-    TextApiScrubStack();
+    zeruz_test::ScrubStack();
     RuntimeGCCollect();
     RuntimeRunFinalizers();
     const int released = g_TextApiDestroys - before;

@@ -16,6 +16,8 @@
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "platform/metal/Metal.h"
 
+#include "Runtime/Misc/NativePlugins/NativePluginCallbacks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -359,6 +361,7 @@ TEST_F(MetalDeviceTest, CreationReadsTheCapsFillsTheDeviceAndTellsTheListeners)
     EXPECT_EQ(device->GetDefaultDepthResolveFormat(), 2);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(device) % 64, 0u);
     EXPECT_EQ(g_MetalDeviceTestEvents, std::vector<int>{0});
+    EXPECT_EQ(GetCurrentPluginRendererType(), 16) << "plug-ins are told the renderer with the event";
 
     GfxDeviceMetal& metal = *static_cast<GfxDeviceMetal*>(device);
     EXPECT_EQ(device->GetBackBufferColorSurface(), &metal.GetBackBufferColor());
@@ -510,4 +513,18 @@ TEST_F(MetalDeviceTest, EngineCreationUsesTheMetalBackEndAndFallsBackWithoutADev
     GetGraphicsCapsReadyCallbacks().Unregister(&MetalDeviceTestOnCapsReady);
     SetGfxDeviceShellHooks(GfxDeviceShellHooks());
     SetGfxThreadingMode(kGfxThreadingModeDirect);
+}
+
+// The depth conventions are the Metal device's own even over caps a GLES
+// device filled before: reversed, clip depth 0 to w.
+TEST_F(MetalDeviceTest, DepthConventionsAreSetOverAnEarlierDevicesCaps)
+{
+    const MTLStandInDeviceConfig config = Config(0xFF);
+    SetStandInDevice(&config);
+    GraphicsCaps caps;
+    caps.usesOpenGLTextureCoords = true;
+    caps.usesReverseZ = false;
+    InitMetalGraphicsCaps(caps, *g_MetalDeviceTestMTLDevice);
+    EXPECT_FALSE(caps.usesOpenGLTextureCoords);
+    EXPECT_TRUE(caps.usesReverseZ);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/NativePlugins/NativePluginCallbacks.h"
 #include "Runtime/Shaders/PropertyValueLookup.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESCallRecorder.h"
@@ -174,6 +175,42 @@ TEST_F(GlesDevice, LevelGivesRendererAndItsLogLine)
         delete m_Device;
         m_Device = nullptr;
     }
+}
+
+std::vector<int> g_DeviceTestEvents;
+void RecordDeviceTestEvent(int eventType)
+{
+    g_DeviceTestEvents.push_back(eventType);
+}
+
+// The engine's device-event listeners and plug-ins hear an initialised
+// device with its renderer type, and its shutdown while its context is
+// still current.
+TEST_F(GlesDevice, InitAndDestructionTellTheDeviceEventListenersAndPlugins)
+{
+    struct Case
+    {
+        int level, renderer;
+    } cases[] = {{1, 8}, {3, 11}, {7, 17}};
+    AddGfxDeviceEventListener(&RecordDeviceTestEvent);
+    for (const Case& c : cases)
+    {
+        g_DeviceTestEvents.clear();
+        m_Device = new GfxDeviceGLES();
+        ASSERT_TRUE(m_Device->Init(c.level));
+        EXPECT_EQ(g_DeviceTestEvents, std::vector<int>{kGfxDeviceEventInitialize}) << "level " << c.level;
+        EXPECT_EQ(GetCurrentPluginRendererType(), c.renderer) << "level " << c.level;
+        delete m_Device;
+        m_Device = nullptr;
+        EXPECT_EQ(g_DeviceTestEvents, (std::vector<int>{kGfxDeviceEventInitialize, kGfxDeviceEventShutdown}))
+            << "level " << c.level;
+    }
+    RemoveGfxDeviceEventListener(&RecordDeviceTestEvent);
+    g_DeviceTestEvents.clear();
+    m_Device = new GfxDeviceGLES();
+    delete m_Device;
+    m_Device = nullptr;
+    EXPECT_TRUE(g_DeviceTestEvents.empty()) << "a device never initialised announces nothing";
 }
 
 TEST(GlesLevelNames, ForceClampedNamesTheLevelWithoutExtensions)

@@ -6,6 +6,7 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/Math/MathTestSupport.h"
+#include "tests/support/ManagedCollect.h"
 
 namespace mathtest
 {
@@ -23,25 +24,13 @@ bool Capture(const LogEntry& entry)
     return true;
 }
 
-__attribute__((noinline)) void ScrubStack()
-{
-    volatile char buffer[16384];
-    std::memset(const_cast<char*>(buffer), 0, sizeof(buffer));
-    asm volatile("" ::: "memory");
-}
-
 // The native records of curves, gradients and offsets are released by their
 // wrappers' finalisers: collect after every test so none outlives the run.
 class CollectAfterEachTest : public testing::EmptyTestEventListener
 {
     void OnTestEnd(const testing::TestInfo&) override
     {
-        for (int i = 0; i < 3; ++i)
-        {
-            ScrubStack();
-            RuntimeGCCollect();
-            RuntimeRunFinalizers();
-        }
+        zeruz_test::CollectManaged();
     }
 };
 

@@ -29,6 +29,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
+#include "tests/support/ManagedCollect.h"
 
 // The texture library's class registration (its header's names clash with
 // the property sheet's).
@@ -470,14 +471,6 @@ __attribute__((noinline)) void GlobalsDropBlocks(std::vector<GlobalsDroppedBlock
     }
 }
 
-__attribute__((noinline)) void GlobalsScrubStack()
-{
-    volatile char scratch[16384];
-    for (size_t i = 0; i < sizeof(scratch); ++i)
-        scratch[i] = 0;
-    asm volatile("" ::: "memory");
-}
-
 // Blocks still alive are disposed (no finalizer runs for them later), then
 // the test's own references go.
 void GlobalsReleaseBlocks(std::vector<GlobalsDroppedBlock>& blocks)
@@ -495,14 +488,14 @@ TEST_F(ShaderGlobalsApi, CollectedBlocksAreFinalizedOnlyWhenNotDisposed)
 {
     if (!RuntimeCollectionEnabled())
         GTEST_SKIP() << "collection is off in this build";
-    GlobalsScrubStack();
+    zeruz_test::ScrubStack();
     RuntimeGCCollect();
     RuntimeRunFinalizers();
     constexpr int kEach = 32;
     std::vector<GlobalsDroppedBlock> disposed, dropped;
     GlobalsDropBlocks(disposed, kEach, true);
     GlobalsDropBlocks(dropped, kEach, false);
-    GlobalsScrubStack();
+    zeruz_test::ScrubStack();
     RuntimeGCCollect();
     const int ran = RuntimeRunFinalizers();
     int released = 0;
