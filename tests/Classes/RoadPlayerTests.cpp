@@ -649,9 +649,12 @@ TEST(PlayerBinary, TheFlowsRiderIsSteeredByThePadsStickToTheBoundsEitherSide)
 // over a second while it turns about its up axis.  Before 3 s none of it
 // shows; after, it fills the box of the cube at its height, turned any
 // way (half a diagonal each side).  This far ahead the road draws it in
-// its distance shade, blue well above red, where the backdrop behind it
-// has red and blue alike; the track's far pieces share that shade, so
-// only the box is looked at.
+// the title's fog: the section loader loads the level beside the title's
+// scene and leaves the title's scene the active one, so the title's render
+// settings stay in force, their linear fog (0.2, 0.4, 0.6) from 2 to 25
+// from the camera.  The gate, further than 25, takes the fog's colour
+// whole, under the level's overlay.  The track's far bars take it too, a
+// row each; the gate fills its box's rows.
 TEST(PlayerBinary, TheTitlesRoadShowsTheSongLevelsGateFromItsTriggersTimeLiftedByItsCurve)
 {
     const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::TitleTapRoadMaking());
@@ -689,23 +692,31 @@ TEST(PlayerBinary, TheTitlesRoadShowsTheSongLevelsGateFromItsTriggersTimeLiftedB
             x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
         }
         ASSERT_TRUE(x0 > 0 && x1 < png.width && y0 > 0 && y1 < png.height) << shot.file << ": the gate is in view";
-        int inside = 0;
+        const levelview::V3 centre{4.5, 0.5 + lift, 40.0}, away = centre - camera.position;
+        ASSERT_GT(std::sqrt(levelview::Dot(away, away)) - std::sqrt(0.75), 25.0) << shot.file << ": the whole gate lies past the fog's end";
+        // The rows holding two pixels or more of the fog's colour.
+        int rows = 0;
         for (int y = std::max(0, int(y0) - 1); y <= std::min(png.height - 1, int(y1) + 1); ++y)
+        {
+            int inRow = 0;
             for (int x = std::max(0, int(x0) - 1); x <= std::min(png.width - 1, int(x1) + 1); ++x)
-                if (const uint8_t* p = png.At(x, y); p[2] > p[0] + 25)
-                    ++inside;
-        // A face of the cube, about a unit across at some 6 pixels a unit
-        // this far ahead, covers a good part of its box; before it shows,
-        // the track's far pieces behind its place fill well under that.
-        const double face = 0.25 * (x1 - x0) * (y1 - y0) / 2.0;
+            {
+                const uint8_t* p = png.At(x, y);
+                const double keeps = 255.0 * levelview::OverlayKeeps(x, y, png.width, png.height);
+                inRow += std::fabs(p[0] - 0.2 * keeps) <= 2.5 && std::fabs(p[1] - 0.4 * keeps) <= 2.5 && std::fabs(p[2] - 0.6 * keeps) <= 2.5 ? 1 : 0;
+            }
+            rows += inRow >= 2 ? 1 : 0;
+        }
+        const double tall = y1 - y0;
         if (local < 0.0)
         {
             ++hidden;
-            EXPECT_LT(inside, face) << shot.file << ": hidden at level " << level;
+            EXPECT_LT(rows, 0.5 * tall) << shot.file << ": hidden at level " << level << ", box " << x0 << "-" << x1 << " x " << y0 << "-" << y1;
             continue;
         }
         ++(local < 1.0 ? lifting : up);
-        EXPECT_GT(inside, face) << shot.file << " at level " << level << ", box " << x0 << "-" << x1 << " x " << y0 << "-" << y1;
+        // Every row of its box but a pixel's rim at either end.
+        EXPECT_GE(rows, tall - 1.5) << shot.file << " at level " << level << ", box " << x0 << "-" << x1 << " x " << y0 << "-" << y1;
     }
     // The road's shots hold each of the gate's three states.
     EXPECT_EQ(hidden, 1);
