@@ -977,7 +977,9 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
         }
         else if (gatherVelocity || rotate3D)
         {
-            float gvx[N], gvy[N], gvz[N], grx[N], gry[N];
+            // Zeroed: the lanes are written and read under the same
+            // conditions, which an optimising gcc cannot always follow.
+            float gvx[N] = {}, gvy[N] = {}, gvz[N] = {}, grx[N] = {}, gry[N] = {};
             for (int k = 0; k < N; ++k)
             {
                 const uint32_t i = index[k];
