@@ -39,22 +39,6 @@ namespace ZS = ZeruzEngine::SceneManagement;
 
 namespace
 {
-// The runner's begin as the section loader needs it: the start-up
-// countdown, silent unless the session owns the music, ends with the
-// runner handing itself back (streamed: hidden until its section starts).
-void BeginStreamedRunner(Ref<LevelRunner> runner)
-{
-    runner->m_iRunState = 1;
-    runner->m_iStartMode = true;
-    if (!Services::GetSession(false)->OwnsMusic())
-    {
-        Ref<GameAudioManager> audio = Services::GetAudio();
-        audio->SetGroupScale1And9(false, 0.0f);
-        audio->SetGroupScale0(false, 0.0f);
-        audio->SetGroupScale8(false, 0.0f);
-    }
-}
-
 bool IsClipLoading(Ref<Z::AudioClip> clip)
 {
     return clip != nullptr && clip->get_loadState() == Z::AudioDataLoadState::Loading;
@@ -193,7 +177,10 @@ bool GameFlowController::UpdateLevelLoading(bool active)
         break;
     case 2:
         entry->m_iLoadState = 3;
-        BeginStreamedRunner(runner);
+        // Streamed: the runner hides itself once its countdown ends; the
+        // intro belongs to the first section and the factory's warm-up to
+        // the last.
+        runner->BeginLevel(true, section->m_bOnAlternateSession, m_iSectionIndex == 0, m_iSectionIndex == n - 1);
         if (IsFrontEndItem26Selected())
             m_hMusicPlayer->SetMusicClip(runner->m_hMusicClip);
         else if (UsesAltStartFrame() && runner->m_iAltStartFrame != -1)

@@ -120,7 +120,8 @@ inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int fra
 // The title's tap into the song level (data/events/title-tap.events) on
 // bin/DemoRoad, 1400 ticks on the smallest screen (320 x 180, 6 reference
 // units a pixel): the level to its end and back on the title.
-// Shots: before.png 238, after.png 300, mid.png 900 and rider<tick>.png
+// Shots: early.png 150, before.png 238, after.png 300, mid.png 900 and
+// rider<tick>.png
 // every kTitleTapRiderShotStep ticks from kTitleTapFirstRiderShot to
 // kTitleTapLastRiderShot.
 inline constexpr int kTitleTapFirstRiderShot = 1100, kTitleTapLastRiderShot = 1320, kTitleTapRiderShotStep = 20;
@@ -131,7 +132,7 @@ inline RoadRunMaking TitleTapRoadMaking()
         riders += " --screenshot-at " + std::to_string(tick) + ":{run}/rider" + std::to_string(tick) + ".png";
     return {"DemoRoad",
             std::string("--trace-time --events {run}/title-tap.events --audio-wav {run}/out.wav") + kSharedSmallDeviceOption +
-                RoadShots({{238, "before.png"}, {300, "after.png"}, {900, "mid.png"}}) + riders,
+                RoadShots({{150, "early.png"}, {238, "before.png"}, {300, "after.png"}, {900, "mid.png"}}) + riders,
             {SharedSmallDeviceInput(), RoadEventsInput("title-tap.events")},
             1400,
             1400,

@@ -104,22 +104,61 @@ inline double LateralFollow(double level) { return std::min(std::max(level / 20.
 // looking 0.001 ahead of that point.
 // The camera framing a target point along a forward: 2 up and 6 back,
 // looking 0.001 ahead of the point.
-inline Camera CameraFraming(V3 t, V3 f)
+// LIFT and BACK add to those (the camera offset's y and -z).
+inline Camera CameraFraming(V3 t, V3 f, double lift = 0.0, double back = 0.0)
 {
     Camera c;
-    c.position = t + kUp * 2.0 - f * 6.0;
+    c.position = t + kUp * (2.0 + lift) - f * (6.0 + back);
     c.forward = Unit(t + f * 0.001 - c.position);
     c.right = TrackRight(c.forward);
     c.up = Cross(c.forward, c.right);
     return c;
 }
 
-inline Camera CameraAt(double level, double lateral)
+inline Camera CameraAt(double level, double lateral, double lift = 0.0, double back = 0.0)
 {
     const double s = 20.0 * SlotDistance(level);
     const V3 f = TrackForward(s), t = TrackCentre(s) + TrackRight(f) * (lateral * LateralFollow(level));
-    return CameraFraming(t, f);
+    return CameraFraming(t, f, lift, back);
 }
+
+// The level times within which the rider first reaches a gate spanning z
+// from near to far and passes it: a zone fires once a probe's ray (the
+// frame's step plus 1.25 ahead) meets its box, the rider at z = 100 times
+// its slot distance.
+inline void GateHitWindow(double frame, double nearZ, double farZ, double* earliest, double* latest)
+{
+    const auto z = [](double t) { return 100.0 * SlotDistance(t); };
+    *earliest = *latest = 0.0;
+    while (z(*earliest) + (z(*earliest + frame) - z(*earliest)) + 1.25 < nearZ)
+        *earliest += 0.001;
+    while (z(*latest) < farZ)
+        *latest += 0.001;
+}
+
+// The song level's speed pad's gate spans z 29 to 30.
+inline void PadHitWindow(double frame, double* earliest, double* latest) { GateHitWindow(frame, 29.0, 30.0, earliest, latest); }
+
+// The speed pad's camera curves at X seconds since its hit: a ramp to PEAK
+// over 0.3 s with flat ends, a hold until 1 s, a ramp back to rest by
+// 1.3 s.  Its set lifts the camera 1 and pulls it back 3.
+inline double FlatEndsRamp(double from, double to, double u)
+{
+    u = std::min(std::max(u, 0.0), 1.0);
+    return from + (to - from) * u * u * (3.0 - 2.0 * u);
+}
+inline double SpeedEffectCurve(double peak, double x)
+{
+    if (x <= 0.3)
+        return FlatEndsRamp(0.0, peak, x / 0.3);
+    if (x <= 1.0)
+        return peak;
+    return FlatEndsRamp(peak, 0.0, (x - 1.0) / 0.3);
+}
+constexpr double kSpeedPadLift = 1.0, kSpeedPadBack = 3.0;
+// Its camera shake: amplitude 10 for 2 s, each axis turned by at most
+// 0.7 x 10 + 0.5 degrees, fading out linearly.
+constexpr double kSpeedPadShakeDegrees = 7.5, kSpeedPadShakeSeconds = 2.0;
 
 // The level's first camera key: a fixed pose 4 behind the track's start,
 // facing +z, which the camera frames until its ease curve leaves 0 (the

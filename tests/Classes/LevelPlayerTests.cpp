@@ -1858,24 +1858,6 @@ static int RowShakesAt(const std::vector<double>& rows, double level, double fra
     return n;
 }
 
-// The level times within which the rider first reaches a gate spanning z
-// from near to far and passes it, reckoned as the speed pad's case says.
-static void GateHitWindow(double frame, double nearZ, double farZ, double* earliest, double* latest)
-{
-    const auto z = [](double t) { return 100.0 * SlotDistance(t); };
-    *earliest = *latest = 0.0;
-    while (z(*earliest) + (z(*earliest + frame) - z(*earliest)) + 1.25 < nearZ)
-        *earliest += 0.001;
-    while (z(*latest) < farZ)
-        *latest += 0.001;
-}
-
-// The speed pad's gate spans z 29 to 30.
-static void PadHitWindow(double frame, double* earliest, double* latest)
-{
-    GateHitWindow(frame, 29.0, 30.0, earliest, latest);
-}
-
 // The song level's speed pad: its gate (the speed effects' size 3 and depth
 // 1 behind the pad at z = 30) spans z 29 to 30 across the rider's lane.  A
 // zone fires once a probe's ray (the frame's step plus 1.25 ahead) meets
@@ -1888,7 +1870,7 @@ TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSecon
 {
     const double frame = 1.0 / 30.0, shake = 2.0;
     double earliest = 0.0, latest = 0.0;
-    PadHitWindow(frame, &earliest, &latest);
+    levelview::PadHitWindow(frame, &earliest, &latest);
 
     // 360 ticks at 30 a second: 12 s, past the shake's end.
     const zeruz_test::SharedRun song = SongLevelRun();
@@ -1952,32 +1934,16 @@ TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSecon
     EXPECT_GE(shaken, 2) << log;
 }
 
-// The speed pad's effect moves the camera: its curve set lifts the camera
-// 1 and pulls it back 3 (a ramp over 0.3 s with flat ends, a hold until 1 s,
-// a ramp back to rest by 1.3 s), worn by the camera's offset marker and
+// The speed pad's effect moves the camera by its curves
+// (levelview::SpeedEffectCurve), worn by the camera's offset marker and
 // read into the camera's offset.  Each logged second the marker holds the
 // curves' value at the time since the hit, and the camera's offset is its
 // offset before the hit plus the marker's.
-static double FlatEndsRamp(double from, double to, double u)
-{
-    u = std::min(std::max(u, 0.0), 1.0);
-    return from + (to - from) * u * u * (3.0 - 2.0 * u);
-}
-
-static double SpeedEffectCurve(double peak, double x)
-{
-    if (x <= 0.3)
-        return FlatEndsRamp(0.0, peak, x / 0.3);
-    if (x <= 1.0)
-        return peak;
-    return FlatEndsRamp(peak, 0.0, (x - 1.0) / 0.3);
-}
-
 TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
 {
     const double frame = 1.0 / 30.0;
     double earliest = 0.0, latest = 0.0;
-    PadHitWindow(frame, &earliest, &latest);
+    levelview::PadHitWindow(frame, &earliest, &latest);
     zeruz_test::TempDir dir;
     // 300 ticks of the song level's run: 10 s.
     const zeruz_test::SharedRun song = SongLevelRun();
@@ -2009,7 +1975,7 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
             continue;
         const double x = level - hitAt;
         const bool running = x >= 0.0;
-        const double y = running ? SpeedEffectCurve(1.0, x) : 0.0, z = running ? SpeedEffectCurve(-3.0, x) : 0.0;
+        const double y = running ? levelview::SpeedEffectCurve(1.0, x) : 0.0, z = running ? levelview::SpeedEffectCurve(-3.0, x) : 0.0;
         EXPECT_NEAR(m[0], 0.0, 1e-5) << line;
         EXPECT_NEAR(m[1], y, 1e-4) << line << " (x " << x << ")";
         EXPECT_NEAR(m[2], z, 1e-4) << line << " (x " << x << ")";
@@ -2113,9 +2079,9 @@ TEST(PlayerBinary, TheRiderThroughASwitchPairCountsEachOnceByTheSideItsGateFired
     ASSERT_NO_FATAL_FAILURE(RunSwitchBundle(&log, &wav));
     const double frame = 1.0 / 30.0;
     double windows[2][2], padEarliest = 0.0, padLatest = 0.0;
-    GateHitWindow(frame, 19.0, 20.0, &windows[0][0], &windows[0][1]);
-    GateHitWindow(frame, 39.0, 40.0, &windows[1][0], &windows[1][1]);
-    PadHitWindow(frame, &padEarliest, &padLatest);
+    levelview::GateHitWindow(frame, 19.0, 20.0, &windows[0][0], &windows[0][1]);
+    levelview::GateHitWindow(frame, 39.0, 40.0, &windows[1][0], &windows[1][1]);
+    levelview::PadHitWindow(frame, &padEarliest, &padLatest);
 
     struct Hit
     {
@@ -2182,7 +2148,7 @@ TEST(PlayerBinary, TheRiderThroughADualTriggersGateGoesAtOnceToThatSidesPoint)
     ASSERT_NO_FATAL_FAILURE(RunSwitchBundle(&log, &wav));
     const double frame = 1.0 / 30.0;
     double earliest = 0.0, latest = 0.0;
-    GateHitWindow(frame, 49.0, 50.0, &earliest, &latest);
+    levelview::GateHitWindow(frame, 49.0, 50.0, &earliest, &latest);
     int lines = 0;
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
     {
@@ -2215,7 +2181,7 @@ TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
 {
     const double frame = 1.0 / 30.0;
     double earliest = 0.0, latest = 0.0;
-    PadHitWindow(frame, &earliest, &latest);
+    levelview::PadHitWindow(frame, &earliest, &latest);
     zeruz_test::TempDir dir;
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";

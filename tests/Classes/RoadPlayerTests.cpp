@@ -643,3 +643,83 @@ TEST(PlayerBinary, TheFlowsRiderIsSteeredByThePadsStickToTheBoundsEitherSide)
         EXPECT_GT(std::fabs(got.column - centred.column), 0.5 * std::fabs(want.column - centred.column)) << shot.tick;
     }
 }
+
+// The song level's gate on the title's road: its trigger, acting from 3 s
+// of level time, shows the unit cube at (4.5, 0.5, 40) and lifts it 3 up
+// over a second while it turns about its up axis.  Before 3 s none of it
+// shows; after, it fills the box of the cube at its height, turned any
+// way (half a diagonal each side).  This far ahead the road draws it in
+// the title's fog: the section loader loads the level beside the title's
+// scene and leaves the title's scene the active one, so the title's render
+// settings stay in force, their linear fog (0.2, 0.4, 0.6) from 2 to 25
+// from the camera.  The gate, further than 25, takes the fog's colour
+// whole, under the level's overlay.  The track's far bars take it too, a
+// row each; the gate fills its box's rows.
+TEST(PlayerBinary, TheTitlesRoadShowsTheSongLevelsGateFromItsTriggersTimeLiftedByItsCurve)
+{
+    const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::TitleTapRoadMaking());
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
+    const double started = zeruz_test::LevelStartedAt(log);
+    ASSERT_GT(started, 0.0) << log;
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(log, 310);
+    const struct
+    {
+        int tick;
+        const char* file;
+    } shots[] = {{150, "early.png"}, {238, "before.png"}, {300, "after.png"}};
+    int hidden = 0, lifting = 0, up = 0;
+    for (const auto& shot : shots)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(run.File(shot.file));
+        ASSERT_TRUE(png.read) << shot.file;
+        ASSERT_GT(times[size_t(shot.tick + 2)], 0.0) << log;
+        const double level = times[size_t(shot.tick + 2)] - started;
+        const double local = level - 3.0;
+        // A frame either side of 3 s or 4 s would leave the shot's state
+        // open; the road's ticks fall well clear of both.
+        ASSERT_GT(std::fabs(local), 1.5 / 60.0) << shot.file << " at level " << level;
+        ASSERT_GT(std::fabs(local - 1.0), 1.5 / 60.0) << shot.file << " at level " << level;
+        const double lift = 3.0 * std::min(std::max(local, 0.0), 1.0);
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const double h = std::sqrt(0.5);
+            const levelview::V3 p{4.5 + (corner & 1 ? h : -h), 0.5 + lift + (corner & 2 ? 0.5 : -0.5), 40.0 + (corner & 4 ? h : -h)};
+            double px = 0, py = 0;
+            ASSERT_TRUE(levelview::Project(camera, p, png.width, png.height, &px, &py)) << shot.file;
+            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+        }
+        ASSERT_TRUE(x0 > 0 && x1 < png.width && y0 > 0 && y1 < png.height) << shot.file << ": the gate is in view";
+        const levelview::V3 centre{4.5, 0.5 + lift, 40.0}, away = centre - camera.position;
+        ASSERT_GT(std::sqrt(levelview::Dot(away, away)) - std::sqrt(0.75), 25.0) << shot.file << ": the whole gate lies past the fog's end";
+        // The rows holding two pixels or more of the fog's colour.
+        int rows = 0;
+        for (int y = std::max(0, int(y0) - 1); y <= std::min(png.height - 1, int(y1) + 1); ++y)
+        {
+            int inRow = 0;
+            for (int x = std::max(0, int(x0) - 1); x <= std::min(png.width - 1, int(x1) + 1); ++x)
+            {
+                const uint8_t* p = png.At(x, y);
+                const double keeps = 255.0 * levelview::OverlayKeeps(x, y, png.width, png.height);
+                inRow += std::fabs(p[0] - 0.2 * keeps) <= 2.5 && std::fabs(p[1] - 0.4 * keeps) <= 2.5 && std::fabs(p[2] - 0.6 * keeps) <= 2.5 ? 1 : 0;
+            }
+            rows += inRow >= 2 ? 1 : 0;
+        }
+        const double tall = y1 - y0;
+        if (local < 0.0)
+        {
+            ++hidden;
+            EXPECT_LT(rows, 0.5 * tall) << shot.file << ": hidden at level " << level << ", box " << x0 << "-" << x1 << " x " << y0 << "-" << y1;
+            continue;
+        }
+        ++(local < 1.0 ? lifting : up);
+        // Every row of its box but a pixel's rim at either end.
+        EXPECT_GE(rows, tall - 1.5) << shot.file << " at level " << level << ", box " << x0 << "-" << x1 << " x " << y0 << "-" << y1;
+    }
+    // The road's shots hold each of the gate's three states.
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(lifting, 1);
+    EXPECT_EQ(up, 1);
+}

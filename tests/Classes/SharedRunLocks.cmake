@@ -58,7 +58,8 @@ zeruz_take_turns(shared-run-song-level
 zeruz_take_turns(shared-run-title-tap
   PlayerBinary.TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack
   PlayerBinary.AHalfPressedRoadJudgesEveryOtherActionScoresLowerAndKeepsTheBestScore
-  PlayerBinary.TheTitleTapsRoadPlayedTwiceJudgesTheSamePressesAndScoresTheSame)
+  PlayerBinary.TheTitleTapsRoadPlayedTwiceJudgesTheSamePressesAndScoresTheSame
+  PlayerBinary.TheTitlesRoadShowsTheSongLevelsGateFromItsTriggersTimeLiftedByItsCurve)
 # The front end's road on a pad (DemoRoadRuns.h), also beside the same
 # road on Metal.
 zeruz_take_turns(shared-run-frontend-road

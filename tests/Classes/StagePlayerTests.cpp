@@ -540,17 +540,59 @@ TEST(PlayerBinary, ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffe
     const int kYellow = kRed | kGreen, kCyan = kGreen | kBlue;
     double px = 0, py = 0, side = 0;
     // Rising: on its way from the ground up to its place, scaled by the
-    // appear stage, so between the two on the screen.
+    // appear stage, so between the two on the screen.  The rider has met
+    // the level's speed pad by then: its curves lift the camera and pull it
+    // back (by the time since the hit, which falls in the pad's hit
+    // window), and its shake turns the camera about itself, by at most the
+    // shake's angle per axis fading over its 2 s, on its own right (pitch)
+    // and forward (roll).  The pitch moves the rider with the creature, so
+    // the creature is placed against the rider in the same shot, within
+    // what the model gives over every hit time and turn the pad can make.
     {
-        double groundY = 0, restY = 0;
-        const EncounterBlob yellow = FindEncounterColour(shots[kAppearing], kYellow);
-        ASSERT_TRUE(expect(kAppearing, -3.0, 0.0, 2.0, &px, &groundY, &side));
-        ASSERT_TRUE(expect(kAppearing, -3.0, 1.0, 2.0, &px, &restY, &side));
+        using namespace levelview;
+        const zeruz_test::Png& png = shots[kAppearing];
+        const double at = level(kAppearing);
+        double earliest = 0, latest = 0;
+        PadHitWindow(1.0 / 60.0, &earliest, &latest);
+        ASSERT_GT(at - latest, 0.0) << "past the pad";
+        ASSERT_LT(at - earliest, kSpeedPadShakeSeconds) << "in the pad's shake";
+        const double turn = kSpeedPadShakeDegrees * (1.0 - (at - latest) / kSpeedPadShakeSeconds) * M_PI / 180.0;
+        const double s = 20.0 * SlotDistance(at) + 2.0;
+        const V3 ground = TrackCentre(s) + TrackRight(TrackForward(s)) * 3.0;
+        const RiderBox rider = FindRider(png);
+        ASSERT_GT(rider.count, 0);
+        const EncounterBlob yellow = FindEncounterColour(png, kYellow);
+        double minX = 1e9, maxX = -1e9, lowestGround = -1e9, highestRest = 1e9;
+        for (int k = 0; k <= 8; ++k)
+            for (int i = -8; i <= 8; ++i)
+                for (int j = -8; j <= 8; ++j)
+                {
+                    const double since = at - (earliest + (latest - earliest) * k / 8.0);
+                    const Camera held = CameraAt(at, 0.0, SpeedEffectCurve(kSpeedPadLift, since), SpeedEffectCurve(kSpeedPadBack, since));
+                    const double pitch = turn * i / 8.0, roll = turn * j / 8.0;
+                    Camera c = held;
+                    const V3 forward = c.forward * std::cos(pitch) + c.up * std::sin(pitch);
+                    const V3 up = c.up * std::cos(pitch) - c.forward * std::sin(pitch);
+                    c.forward = forward;
+                    c.right = c.right * std::cos(roll) + up * std::sin(roll);
+                    c.up = up * std::cos(roll) - held.right * std::sin(roll);
+                    const RiderView r = ExpectedRiderFrom(c, at, 0.0, png.width, png.height);
+                    double gx = 0, gy = 0, rx = 0, ry = 0;
+                    ASSERT_TRUE(Project(c, ground, png.width, png.height, &gx, &gy));
+                    ASSERT_TRUE(Project(c, ground + kUp, png.width, png.height, &rx, &ry));
+                    minX = std::min({minX, gx - r.column, rx - r.column});
+                    maxX = std::max({maxX, gx - r.column, rx - r.column});
+                    lowestGround = std::max(lowestGround, gy - r.top);
+                    highestRest = std::min(highestRest, ry - r.top);
+                    if (k == 8 && i == 0 && j == 0)
+                        side = EncounterCubeSide(c, ground + kUp * 0.5, png.width, png.height);
+                }
         EXPECT_GT(yellow.count, 0.5 * (side - 2.0) * (side - 2.0));
-        EXPECT_NEAR(yellow.x, px, 3.0);
-        EXPECT_LT(yellow.y, groundY);
-        EXPECT_GT(yellow.y, restY + 1.0) << "not yet at its place";
-        EXPECT_EQ(FindEncounterColour(shots[kAppearing], kCyan).count, 0) << "the ramp covers it";
+        EXPECT_GT(yellow.x - rider.column, minX - 3.0) << yellow.x << " against the rider at " << rider.column;
+        EXPECT_LT(yellow.x - rider.column, maxX + 3.0) << yellow.x << " against the rider at " << rider.column;
+        EXPECT_LT(yellow.y - rider.top, lowestGround) << yellow.y << " against the rider's top " << rider.top;
+        EXPECT_GT(yellow.y - rider.top, highestRest + 1.0) << "not yet at its place: " << yellow.y << " against the rider's top " << rider.top;
+        EXPECT_EQ(FindEncounterColour(png, kCyan).count, 0) << "the ramp covers it";
     }
     // Resting in its own colour.
     {
