@@ -270,6 +270,9 @@ void GameFlowController::SetState(int32_t state)
         {
             if (m_hFadeOutColours != nullptr)
                 m_hFrontEnd->SetBackgroundColour(m_hFrontEnd->GetColourB());
+            // The level has been left: its play stops, and the next frame's
+            // flow ends it.
+            StopRunners();
             m_hActionJudge->Reset();
             m_hScoreSystem->Reset(true, true);
             m_hFrontEnd->EnableMenuView();
@@ -421,7 +424,12 @@ void GameFlowController::SetPaused(bool pause)
 void GameFlowController::RequestPause(bool pause, bool)
 {
     if (pause)
+    {
+        // The press that paused is not also a press in the frames after.
+        if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
+            input->ClearPlayerInput();
         SetPaused(true);
+    }
     else
         m_iResumeDelay = 2;
 }
@@ -907,7 +915,7 @@ void GameFlowController::CancelButtonPrompt(bool keepIdle)
                 m_hRunner->SetTimelineLayerWeight(layer, 0.0f);
         // The characters the prompt drove go back to rest, not to the
         // intensity it last reached.
-        SetPromptAnimatorFloats(m_hPrompt, 0.0f);
+        DrivePromptCharacters(m_hPrompt, 0.0f);
         Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels();
         channels->StopSound(m_iSounds[7], nullptr);
         channels->StopSound(m_iSounds[11], nullptr);
