@@ -550,8 +550,20 @@ void GameFlowController::LayoutScreen()
     if (m_hFrontEnd != nullptr)
         m_hFrontEnd->RefreshLayout();
     m_hScoreSystem->UpdateLayout();
+    // The banners keep their distance from the screen's edges.
+    const float bannerOffset = Services::GetTunables()->GetBannerTunables()->m_fBannerOffset * metrics->GetUiScale();
+    PlaceBanner(m_hUnlockBanner, m_hUnlockBannerParts, bannerOffset - H * 0.5f);
+    PlaceBanner(m_hMessageBanner, m_hMessageBannerParts, H * 0.5f - bannerOffset);
     if (m_hRunner == nullptr)
         return;
+    // Every loaded section's runner, not only the one playing: the others
+    // come on screen later with this layout.
+    if (!IsLevelLoaded())
+        m_hRunner->RefreshLayout();
+    else
+        for (int32_t i = 0; i < m_hSections->get_Count(); ++i)
+            if (Ref<LevelRunner> runner = m_hLoadedScenes->get_Item(m_hSections->get_Item(i)->m_iSceneIndex)->m_hRunner; runner != nullptr)
+                runner->RefreshLayout();
     BindOverlayTexture();
 }
 

@@ -494,6 +494,9 @@ struct GameFlowController : GameSessionState
     void CreateOverlayFx();
     // Set-up steps 10 and 11: a banner under the letterbox camera at y.
     void CreateBanner(const char* prefab, const char* name, float y, Banner* out);
+    // A banner at height y, its parts at their stored poses times the UI
+    // scale.
+    static void PlaceBanner(Ref<SceneNode> root, Ref<rt::Array<Ref<SceneNode>>> parts, float y);
     void UpdateUnlockBanner();
     void UpdateMessageBanner();
     // The icon sheet's cell of an unlock id: (id + 3) mod 12 of 4 x 3

@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "game/actors/AttachedEffect.h"
+#include "game/actors/LevelActor.h"
 #include "game/actors/LevelActorPool.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterFx.h"
@@ -1471,10 +1472,101 @@ struct PausingFrontEnd : Game::FrontEndController
 
 ZERUZ_REGISTER(flowtest::PausingFrontEnd)
 
+namespace flowtest
+{
+// A level whose screen-layout hook counts its calls (a plain field: the
+// managed object runs no destructor).
+struct LayoutCountingLevel : Game::LevelActor
+{
+    int32_t layouts;
+    void OnScreenLayout() override { ++layouts; }
+    ZERUZ_CLASS(LayoutCountingLevel, Game::LevelActor, "Game.dll", "GameTests", "LayoutCountingLevel") {}
+};
+}  // namespace flowtest
+
+ZERUZ_REGISTER(flowtest::LayoutCountingLevel)
+
 namespace scenefixture
 {
 namespace
 {
+// A screen change moves the banners to their distance from the new
+// screen's edges, their parts scaled by the new UI scale, and has every
+// loaded section's runner (or a single scene's) lay itself out again,
+// down to its level component.
+TEST_F(FlowTest, AScreenChangeMovesTheBannersAndLaysOutEveryLoadedSectionsRunner)
+{
+    Screen(1920, 1080);
+    Ref<GameFlowController> flow = Make();
+    const float offset = Game::Services::GetTunables()->GetBannerTunables()->m_fBannerOffset;
+    ASSERT_FLOAT_EQ(flow->m_hUnlockBanner->m_hTransform->get_localPosition().y, offset - 540.0f);
+    // The parts' authored poses, as the first layout (UI scale 1) left them.
+    Z::Vector3 partScales[2][4], partPositions[2][4];
+    for (int32_t b = 0; b < 2; ++b)
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            Ref<Game::SceneNode> part = (*(b == 0 ? flow->m_hUnlockBannerParts : flow->m_hMessageBannerParts))[k];
+            partScales[b][k] = part->m_hTransform->get_localScale();
+            partPositions[b][k] = part->m_hTransform->get_localPosition();
+            ASSERT_FLOAT_EQ(partScales[b][k].x, part->m_localScale.x);
+        }
+    // 4:3: view 2048 x 1152, UI scale 1152 / 1080.
+    Screen(2048, 1536);
+    flow->LayoutScreen();
+    const float s = 1152.0f / 1080.0f;
+    const float ys[2] = {offset * s - 768.0f, 768.0f - offset * s};
+    for (int32_t b = 0; b < 2; ++b)
+    {
+        Ref<Game::SceneNode> root = b == 0 ? flow->m_hUnlockBanner : flow->m_hMessageBanner;
+        EXPECT_FLOAT_EQ(root->m_hTransform->get_localPosition().y, ys[b]) << b;
+        EXPECT_FLOAT_EQ(root->m_localPosition.y, ys[b]) << b;
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            Ref<Game::SceneNode> part = (*(b == 0 ? flow->m_hUnlockBannerParts : flow->m_hMessageBannerParts))[k];
+            const Z::Vector3 scale = part->m_hTransform->get_localScale(), position = part->m_hTransform->get_localPosition();
+            EXPECT_FLOAT_EQ(scale.x, partScales[b][k].x * s) << b << " " << k;
+            EXPECT_FLOAT_EQ(scale.y, k == 0 || k == 3 ? partScales[b][k].y * s : partScales[b][k].y) << b << " " << k;
+            EXPECT_FLOAT_EQ(position.x, partPositions[b][k].x * s) << b << " " << k;
+            EXPECT_FLOAT_EQ(position.y, partPositions[b][k].y * s) << b << " " << k;
+        }
+    }
+
+    // A sectioned level: both sections' runners, and a scene not loaded yet
+    // is passed over.
+    Ref<Game::LevelRunner> runners[2];
+    Ref<flowtest::LayoutCountingLevel> levels[2];
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Ref<Game::LevelSectionEntry> section = rt::New<Game::LevelSectionEntry>();
+        section->m_iSceneIndex = i;
+        flow->m_hSections->Add(section);
+        Ref<Game::LoadedSceneEntry> scene = rt::New<Game::LoadedSceneEntry>();
+        flow->m_hLoadedScenes->Add(scene);
+        if (i == 2)
+            continue;
+        Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str("Section"));
+        runners[i] = scene->m_hRunner = go->AddComponent<Game::LevelRunner>();
+        levels[i] = go->AddComponent<flowtest::LayoutCountingLevel>();
+        levels[i]->layouts = 0;
+        runners[i]->m_hLevelComponent = levels[i];
+    }
+    flow->m_iSectionIndex = 0;
+    flow->m_hRunner = runners[0];
+    ASSERT_TRUE(flow->IsLevelLoaded());
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->LayoutScreen(); }, &message), "") << message;
+    EXPECT_EQ(levels[0]->layouts, 1);
+    EXPECT_EQ(levels[1]->layouts, 1) << "the section not playing yet";
+    // A single scene's runner.
+    flow->m_hSections->Clear();
+    flow->m_iSectionIndex = -1;
+    flow->m_hRunner = runners[1];
+    ASSERT_FALSE(flow->IsLevelLoaded());
+    ASSERT_EQ(gametest::Thrown([&] { flow->LayoutScreen(); }, &message), "") << message;
+    EXPECT_EQ(levels[0]->layouts, 1);
+    EXPECT_EQ(levels[1]->layouts, 2);
+}
+
 class TickTest : public FlowTest
 {
 protected:
