@@ -16,6 +16,7 @@
 #include "game/services/GameTunables.h"
 #include "game/services/GlyphTextMesh.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "game/services/TunableRecords.h"
@@ -208,6 +209,10 @@ void GameFlowController::UpdateUnlockBanner()
     if (m_hFrontEnd != nullptr)
         m_hFrontEnd->MarkUnlocked(id);
     (*b.materials)[1]->set_mainTextureOffset(UnlockIconOffset(id));
+    // What the banner announces is kept: in the record and on disk.
+    Ref<SaveData> save = Services::GetSaveData();
+    save->SetAchievement(id, true);
+    save->SaveAndSync();
     if (Services::m_hObjectFactory != nullptr)
         if (Ref<SoundChannelManager> channels = Services::m_hObjectFactory->GetSoundChannels(); channels != nullptr)
             channels->PlaySound(m_iSounds[12], false, nullptr, false, 0.0f, 0.0f);

@@ -1198,13 +1198,18 @@ TEST_F(BannerTest, UnlockIdsPickCellsOfTheFourByThreeSheet)
         EXPECT_FLOAT_EQ(at.x, c.x) << c.id;
         EXPECT_FLOAT_EQ(at.y, c.y) << c.id;
     }
-    // The sign's material takes the cell when the banner starts.
+    // The sign's material takes the cell when the banner starts, and the
+    // save keeps the unlock from then on (bit 8 of its mask, no other).
     Ref<GameFlowController> flow = Make();
+    Ref<Game::SaveData> save = Game::Services::GetSaveData();
     flow->QueueUnlock(8);
+    ASSERT_FALSE(save->HasAchievement(8));
     Frame(flow, 0.0f);
     const Z::Vector2 offset = (*flow->m_hUnlockBannerMaterials)[1]->GetTextureOffset(Z::Shader::PropertyToID(Str("_MainTex")));
     EXPECT_FLOAT_EQ(offset.x, 0.75f);
     EXPECT_FLOAT_EQ(offset.y, 0.25f);
+    EXPECT_TRUE(save->HasAchievement(8));
+    EXPECT_EQ(save->m_uAchievements, 1u << 8);
 }
 
 TEST_F(BannerTest, TheSetUpPlacesBothBannersOffTheirEdgesInUiPixels)
