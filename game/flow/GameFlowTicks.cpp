@@ -175,11 +175,14 @@ void GameFlowController::TickPlay(float dt)
     Ref<GameAudioManager> audio = Services::GetAudio();
     Ref<LevelRunner> runner = m_hRunner;
 
-    // 1-2: camera shakes; the voices that follow objects.
+    // 1-2: camera shakes; the voices that follow objects; the input's step.
     GameSessionState::Tick(dt);
     if (Services::m_hObjectFactory != nullptr)
         if (Ref<SoundChannelManager> channels = Services::m_hObjectFactory->GetSoundChannels(); channels != nullptr)
             channels->UpdateFollow();
+    // The pad's rumble follows the reaction table's levels through play.
+    if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
+        input->TickRumble();
 
     // 3: the audio groups and camera blend that follow judge windows.
     if (m_hActionJudge == nullptr || !m_hActionJudge->HasWindow(true))

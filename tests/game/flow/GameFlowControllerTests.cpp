@@ -31,6 +31,7 @@
 #include "game/input/ActionJudge.h"
 #include "game/input/GameInput.h"
 #include "game/input/InputKitManager.h"
+#include "platform/controller/GameController.h"
 #include "platform/inputkit/InputKit.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
@@ -40,6 +41,7 @@
 #include "game/services/GameTunables.h"
 #include "game/services/GlyphTextMesh.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/ReactionTable.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
@@ -1879,6 +1881,44 @@ TEST_F(TickTest, AResumeStillReportsPausedUntilTheNextFrame)
     EXPECT_EQ(flow->GetState(), Game::kFlowPauseOut);
     flow->TickFrame(0.0f);
     EXPECT_FALSE(flow->IsInGamePaused());
+}
+
+// Through play the pad rumbles with the reaction table's levels: the play
+// tick steps the input's rumble (during play the input's prompt step does
+// not).
+TEST_F(TickTest, ThePlayTickSendsTheReactionsRumbleToThePad)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    gc::SetControllerSource(gc::ControllerSource::kAttached);
+    ASSERT_TRUE(Game::InputKitManager::StartKit("action 11 Duck.Play\nbind 11 pad b\n"));
+    inputkit::Kit* kit = inputkit::Kit::Instance();
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    input->WireKit(kit);
+    auto pad = std::make_shared<gc::GCController>(gc::GCProfileKind::kExtended, "Pad", true, false);
+    gc::AttachController(pad);
+    // A press makes the pad the player's active controller.
+    kit->Update(1.0f / 60.0f);
+    pad->profile()->buttonB().SetValue(1.0f);
+    kit->Update(1.0f / 60.0f);
+    pad->profile()->buttonB().SetValue(0.0f);
+    kit->Update(1.0f / 60.0f);
+    pad->ClearHapticLog();
+    Game::Services::GetSaveData()->SetValue(1, 1);
+    Ref<Game::ReactionTable> reactions = Game::Services::GetReactions();
+    for (int32_t i = 0; i < Game::ReactionTable::kGains; ++i)
+        (*reactions->m_hGainA)[i] = (*reactions->m_hGainB)[i] = 1.0f;
+    reactions->SetRumbleLevels(0.5f, 0.5f, 0.5f, 0.5f);
+    flow->TickPlay(0.01f);
+    // One command a motor: low 0.5, high 0.5 + 0.2 x 0.5 + 0.2 x 0.5.
+    ASSERT_EQ(pad->hapticLog().size(), 2u);
+    EXPECT_FLOAT_EQ(pad->hapticLog()[1].low, 0.5f);
+    EXPECT_FLOAT_EQ(pad->hapticLog()[1].high, 0.7f);
+    reactions->ClearRumble();
+    Game::Services::m_hInput = nullptr;
+    gc::DetachController(pad);
+    inputkit::Kit::Stop();
+    gc::SetControllerSource(gc::ControllerSource::kNone);
 }
 
 TEST_F(TickTest, TheOverlaySwaysWithTheAimOnlyInStateZero)
