@@ -235,8 +235,10 @@ void GameCamera::RefreshRenderTarget()
 {
     if (m_hCamera == nullptr)
         return;
-    // The session's game-view target: none yet, so the screen.
-    m_hBackgroundCamera->set_targetTexture(nullptr);
+    // The session's game-view target: none yet, so the screen.  Outside
+    // play mode there is no background camera.
+    if (m_hBackgroundCamera != nullptr)
+        m_hBackgroundCamera->set_targetTexture(nullptr);
     m_hCamera->set_targetTexture(nullptr);
 }
 

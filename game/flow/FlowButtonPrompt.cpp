@@ -202,13 +202,16 @@ void GameFlowController::UpdatePrompt(float)
     }
     const float toward = PromptCurveAt(prompt->m_hPressCurve, float(m_iPromptPresses));
     m_fPromptIntensity += (toward - m_fPromptIntensity) * std::min(std::max(unscaled * 32.0f, 0.0f), 1.0f);
-    SetPromptAnimatorFloats(prompt, m_fPromptIntensity);
+    DrivePromptCharacters(prompt, m_fPromptIntensity);
     if (Ref<ReactionTable> reactions = Services::GetReactions())
         reactions->SetLayerLevel(kPromptReaction, m_fPromptIntensity);
 }
 
-void GameFlowController::SetPromptAnimatorFloats(Ref<ButtonPromptDef> prompt, float value)
+void GameFlowController::DrivePromptCharacters(Ref<ButtonPromptDef> prompt, float value)
 {
+    if (Ref<Character> player = GetPlayer(); player != nullptr)
+        if (Ref<CharacterRig> rig = player->GetRig(); rig != nullptr && rig->m_hLimbs != nullptr)
+            rig->m_hLimbs->SetBlend(value);
     if (prompt == nullptr || prompt->m_hPlayerIndices == nullptr || prompt->m_hAnimatorParameters == nullptr)
         return;
     for (int32_t i = 0; i < prompt->m_hPlayerIndices->get_Count() && i < prompt->m_hAnimatorParameters->get_Count(); ++i)

@@ -270,6 +270,9 @@ void GameFlowController::SetState(int32_t state)
         {
             if (m_hFadeOutColours != nullptr)
                 m_hFrontEnd->SetBackgroundColour(m_hFrontEnd->GetColourB());
+            // The level has been left: its play stops, and the next frame's
+            // flow ends it.
+            StopRunners();
             m_hActionJudge->Reset();
             m_hScoreSystem->Reset(true, true);
             m_hFrontEnd->EnableMenuView();
@@ -421,7 +424,12 @@ void GameFlowController::SetPaused(bool pause)
 void GameFlowController::RequestPause(bool pause, bool)
 {
     if (pause)
+    {
+        // The press that paused is not also a press in the frames after.
+        if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
+            input->ClearPlayerInput();
         SetPaused(true);
+    }
     else
         m_iResumeDelay = 2;
 }
@@ -542,8 +550,20 @@ void GameFlowController::LayoutScreen()
     if (m_hFrontEnd != nullptr)
         m_hFrontEnd->RefreshLayout();
     m_hScoreSystem->UpdateLayout();
+    // The banners keep their distance from the screen's edges.
+    const float bannerOffset = Services::GetTunables()->GetBannerTunables()->m_fBannerOffset * metrics->GetUiScale();
+    PlaceBanner(m_hUnlockBanner, m_hUnlockBannerParts, bannerOffset - H * 0.5f);
+    PlaceBanner(m_hMessageBanner, m_hMessageBannerParts, H * 0.5f - bannerOffset);
     if (m_hRunner == nullptr)
         return;
+    // Every loaded section's runner, not only the one playing: the others
+    // come on screen later with this layout.
+    if (!IsLevelLoaded())
+        m_hRunner->RefreshLayout();
+    else
+        for (int32_t i = 0; i < m_hSections->get_Count(); ++i)
+            if (Ref<LevelRunner> runner = m_hLoadedScenes->get_Item(m_hSections->get_Item(i)->m_iSceneIndex)->m_hRunner; runner != nullptr)
+                runner->RefreshLayout();
     BindOverlayTexture();
 }
 
@@ -907,7 +927,7 @@ void GameFlowController::CancelButtonPrompt(bool keepIdle)
                 m_hRunner->SetTimelineLayerWeight(layer, 0.0f);
         // The characters the prompt drove go back to rest, not to the
         // intensity it last reached.
-        SetPromptAnimatorFloats(m_hPrompt, 0.0f);
+        DrivePromptCharacters(m_hPrompt, 0.0f);
         Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels();
         channels->StopSound(m_iSounds[7], nullptr);
         channels->StopSound(m_iSounds[11], nullptr);

@@ -494,6 +494,9 @@ struct GameFlowController : GameSessionState
     void CreateOverlayFx();
     // Set-up steps 10 and 11: a banner under the letterbox camera at y.
     void CreateBanner(const char* prefab, const char* name, float y, Banner* out);
+    // A banner at height y, its parts at their stored poses times the UI
+    // scale.
+    static void PlaceBanner(Ref<SceneNode> root, Ref<rt::Array<Ref<SceneNode>>> parts, float y);
     void UpdateUnlockBanner();
     void UpdateMessageBanner();
     // The icon sheet's cell of an unlock id: (id + 3) mod 12 of 4 x 3
@@ -607,9 +610,10 @@ struct GameFlowController : GameSessionState
     void ResetPlayInput();
     // Each attached effect stops and its node goes; the list is emptied.
     void ReleaseAttachedEffects();
-    // Each of the prompt's players gets its animator parameter set to the
-    // value; players that do not exist are skipped.
-    void SetPromptAnimatorFloats(Ref<ButtonPromptDef> prompt, float value);
+    // The characters the prompt drives get the value: player 0's rig as the
+    // blend of its limb poses, and each of the prompt's players as its
+    // animator parameter; players that do not exist are skipped.
+    void DrivePromptCharacters(Ref<ButtonPromptDef> prompt, float value);
     // The input service's aim as the overlay sways with it: how far the aim
     // is engaged (0..1), where it looks and how long the action is held (0
     // without the service).
@@ -668,6 +672,8 @@ struct GameFlowController : GameSessionState
     virtual void PlayFlowSound(int32_t id);
     // Another section played by this session follows the current one.
     bool IsOwnSectionAhead();
+    // The runner has no checkpoint, or the run started from its last one.
+    bool IsAtRunnersLastCheckpoint(Ref<LevelRunner> runner);
 
 private:
     void StepTransition(float dt);

@@ -16,6 +16,7 @@
 #include "game/services/GameTunables.h"
 #include "game/services/GlyphTextMesh.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "game/services/TunableRecords.h"
@@ -122,24 +123,42 @@ bool StepBanner(const GameFlowController::Banner& b, Ref<BannerTunables> tun, fl
 }
 }  // namespace
 
-void GameFlowController::CreateBanner(const char* prefab, const char* name, float y, Banner* out)
+void GameFlowController::PlaceBanner(Ref<SceneNode> root, Ref<rt::Array<Ref<SceneNode>>> parts, float y)
 {
-    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
-    Ref<BannerTunables> tun = Services::GetTunables()->GetBannerTunables();
     const float s = Services::GetScreenMetrics()->GetUiScale();
-    Ref<SceneNode> root = util->InstantiateNamedPrefab(rt::NewString(prefab));
-    root->m_hGameObject->set_name(rt::NewString(name));
-    root->m_hTransform->SetParent(m_hLetterboxCamera->get_transform(), false);
     Z::Vector3 at = root->m_hTransform->get_localPosition();
     at.x = 0.0f, at.y = y;
     root->m_hTransformState->m_position = at;
     root->m_localPosition = at;
     root->m_hTransform->set_localPosition(at);
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        Ref<SceneNode> part = (*parts)[k];
+        Z::Vector3 scale = part->m_hTransform->get_localScale();
+        scale.x = part->m_localScale.x * s;
+        // The bars between the ends keep their height.
+        if (k == 0 || k == 3)
+            scale.y = part->m_localScale.y * s;
+        Z::Vector3 position = part->m_hTransform->get_localPosition();
+        position.x = part->m_localPosition.x * s, position.y = part->m_localPosition.y * s;
+        part->m_hTransform->set_localScale(scale);
+        part->m_hTransform->set_localPosition(position);
+    }
+}
+
+void GameFlowController::CreateBanner(const char* prefab, const char* name, float y, Banner* out)
+{
+    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
+    Ref<BannerTunables> tun = Services::GetTunables()->GetBannerTunables();
+    Ref<SceneNode> root = util->InstantiateNamedPrefab(rt::NewString(prefab));
+    root->m_hGameObject->set_name(rt::NewString(name));
+    root->m_hTransform->SetParent(m_hLetterboxCamera->get_transform(), false);
     out->root = root;
 
     out->parts = rt::NewArray<Ref<SceneNode>>(4);
     for (int32_t k = 0; k < 4; ++k)
         (*out->parts)[k] = util->FindNode(root->m_hGameObject, rt::NewString(kBannerPartNames[k]), true);
+    PlaceBanner(root, out->parts, y);
     // Background, sign, and the two bars' one material.
     out->materials = rt::NewArray<Ref<Z::Material>>(3);
     const int32_t sources[3] = {0, 3, 1};
@@ -150,18 +169,6 @@ void GameFlowController::CreateBanner(const char* prefab, const char* name, floa
         renderer->set_sharedMaterial((*out->materials)[m]);
     }
     (*out->parts)[2]->m_hRenderer->set_sharedMaterial((*out->materials)[2]);
-    for (int32_t k = 0; k < 4; ++k)
-    {
-        Ref<SceneNode> part = (*out->parts)[k];
-        Z::Vector3 scale = part->m_hTransform->get_localScale();
-        scale.x = part->m_localScale.x * s;
-        if (k == 0 || k == 3)
-            scale.y = part->m_localScale.y * s;
-        Z::Vector3 position = part->m_hTransform->get_localPosition();
-        position.x = part->m_localPosition.x * s, position.y = part->m_localPosition.y * s;
-        part->m_hTransform->set_localScale(scale);
-        part->m_hTransform->set_localPosition(position);
-    }
     Ref<Z::GameObject> textObject = SceneUtil::FindChildByName(root->m_hGameObject, rt::NewString(kBannerTextName), true);
     out->text = textObject->GetComponent<MeshTextLabel>();
     out->text->Initialise();
@@ -202,6 +209,10 @@ void GameFlowController::UpdateUnlockBanner()
     if (m_hFrontEnd != nullptr)
         m_hFrontEnd->MarkUnlocked(id);
     (*b.materials)[1]->set_mainTextureOffset(UnlockIconOffset(id));
+    // What the banner announces is kept: in the record and on disk.
+    Ref<SaveData> save = Services::GetSaveData();
+    save->SetAchievement(id, true);
+    save->SaveAndSync();
     if (Services::m_hObjectFactory != nullptr)
         if (Ref<SoundChannelManager> channels = Services::m_hObjectFactory->GetSoundChannels(); channels != nullptr)
             channels->PlaySound(m_iSounds[12], false, nullptr, false, 0.0f, 0.0f);

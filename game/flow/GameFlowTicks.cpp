@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/character/Player.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
@@ -174,11 +175,14 @@ void GameFlowController::TickPlay(float dt)
     Ref<GameAudioManager> audio = Services::GetAudio();
     Ref<LevelRunner> runner = m_hRunner;
 
-    // 1-2: camera shakes; the voices that follow objects.
+    // 1-2: camera shakes; the voices that follow objects; the input's step.
     GameSessionState::Tick(dt);
     if (Services::m_hObjectFactory != nullptr)
         if (Ref<SoundChannelManager> channels = Services::m_hObjectFactory->GetSoundChannels(); channels != nullptr)
             channels->UpdateFollow();
+    // The pad's rumble follows the reaction table's levels through play.
+    if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
+        input->TickRumble();
 
     // 3: the audio groups and camera blend that follow judge windows.
     if (m_hActionJudge == nullptr || !m_hActionJudge->HasWindow(true))
@@ -750,6 +754,15 @@ bool GameFlowController::IsOwnSectionAhead()
     return m_iSectionIndex < count - (IsNextSectionOnAlternate() ? 2 : 1);
 }
 
+bool GameFlowController::IsAtRunnersLastCheckpoint(Ref<LevelRunner> runner)
+{
+    const int32_t count = runner->GetCheckpointCount();
+    if (count == 0)
+        return true;
+    // The checkpoint the attempt started from, as the run's record keeps it.
+    return m_hCheckpoint != nullptr && m_hCheckpoint->marker == runner->m_hCheckpoints->get_Item(count - 1);
+}
+
 void GameFlowController::StepSections(float dt)
 {
     m_fSectionTime += dt;
@@ -780,8 +793,24 @@ void GameFlowController::StepSections(float dt)
         }
         if (m_bStrugglePromptPending || (m_hFrontEnd != nullptr && (m_hFrontEnd->IsResultsStepActive() || m_hFrontEnd->IsStoryLevelSelected())))
             return;
+        // A player who keeps crashing where no checkpoint is left to start
+        // from is let on to the next section, as a respawn.
+        bool skipped = false;
+        if (IsOwnSectionAhead() && IsStruggling() && IsAtRunnersLastCheckpoint(runner))
+        {
+            ResetPlayInput();
+            runner->Stop(false, false);
+            if (nextRunner != nullptr)
+                nextRunner->Stop(false, false);
+            m_iSectionIndex += alternate ? 2 : 1;
+            m_fSectionTime = 0.0f;
+            runner = GetSectionRunner();
+            if (runner == nullptr)
+                return;
+            skipped = true;
+        }
         Ref<LevelSectionEntry> section = m_hSections->get_Item(m_iSectionIndex);
-        StartSection(runner, section->m_iStartFrame, section->m_iEndFrame, false, false, false);
+        StartSection(runner, section->m_iStartFrame, section->m_iEndFrame, false, skipped, false);
         if (m_hMusicPlayer != nullptr)
             m_hMusicPlayer->PlayFrom(m_fMusicTime);
         return;

@@ -573,6 +573,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // the camera places every frame before the session's shakes).
     Ref<GameCamera> GetGameCamera() { return m_hCamera; }
     Ref<ZeruzEngine::Transform> GetCameraPivot();
+    // After a screen change: the camera's render targets, the captions'
+    // places and the level component's own layout.
+    void RefreshLayout();
     // A set piece's extra offsets for a player: the snapshot of the
     // player's pivot transform while its slot is in the player mask, or
     // null. Its secondary offset's first component is lateral, its third

@@ -9,6 +9,7 @@
 #include "game/flow/CameraPath.h"
 #include "game/flow/GameSessionState.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/services/TextLabel.h"
 #include "game/flow/LevelRunner.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -194,6 +195,16 @@ void ApplyRider(CameraPathState* st, const CameraTargetSample* r)
 }
 
 }  // namespace
+
+void LevelRunner::RefreshLayout()
+{
+    if (m_hCamera != nullptr)
+        m_hCamera->RefreshRenderTarget();
+    if (m_hTextLabels != nullptr)
+        m_hTextLabels->RepositionAll();
+    if (m_hLevelComponent != nullptr)
+        m_hLevelComponent->OnScreenLayout();
+}
 
 void LevelRunner::DriveCamera(float dt)
 {

@@ -222,6 +222,12 @@ void GameInput::ResetTouch()
         m_hTouch->Reset();
 }
 
+void GameInput::ClearPlayerInput()
+{
+    if (inputkit::Player* p = KitPlayer())
+        p->ClearInput();
+}
+
 void GameInput::SetTouchGlide(bool on)
 {
     if (m_hTouch != nullptr)

@@ -172,6 +172,9 @@ struct GameInput : System::Object
     void PushInputEnabled(bool enabled);
     void ResetAim();
     void ResetTouch();
+    // The kit player's input as it stands is forgotten (a hard pause takes
+    // the press that asked for it).
+    void ClearPlayerInput();
     void SetTouchGlide(bool on);
     bool GetSwapMenuButtons() { return m_bSwapMenuButtons; }
     GameInput* Self() { return this; }

@@ -239,13 +239,23 @@ const Player::State* Player::Find(int32_t actionId) const
 float Player::GetAxis(int32_t actionId) const
 {
     const State* s = Find(actionId);
-    return s != nullptr ? s->value : 0.0f;
+    return s != nullptr && !s->cleared ? s->value : 0.0f;
 }
 
 bool Player::GetButton(int32_t actionId) const
 {
     const State* s = Find(actionId);
-    return s != nullptr && s->held;
+    return s != nullptr && s->held && !s->cleared;
+}
+
+void Player::ClearInput()
+{
+    for (State& s : m_States)
+    {
+        s.cleared = s.held;
+        s.down = s.up = false;
+        s.value = 0.0f;
+    }
 }
 
 bool Player::GetButtonDown(int32_t actionId) const
@@ -399,9 +409,12 @@ void Kit::Update(float dt)
         Player::State& s = m_Player.m_States[i];
         const bool held = a.axis ? std::fabs(best) > kHeldThreshold : best > kHeldThreshold;
         s.down = held && !s.held;
-        s.up = !held && s.held;
+        // The release of a cleared control ends nothing the game saw.
+        s.up = !held && s.held && !s.cleared;
         s.held = held;
         s.value = best;
+        if (!held)
+            s.cleared = false;
         if (s.down)
             pressed.push_back(a.id);
     }

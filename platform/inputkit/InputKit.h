@@ -150,6 +150,10 @@ public:
     bool GetButton(int32_t actionId) const;
     bool GetButtonDown(int32_t actionId) const;
     bool GetButtonUp(int32_t actionId) const;
+    // Forgets the input as it stands: nothing reads as held, pressed,
+    // released or away from rest until each control has gone back to rest,
+    // so a control still held gives no fresh press either.
+    void ClearInput();
     Controller* lastActiveController() const { return m_LastActive; }
     int32_t joystickCount() const;
     void SetLastActiveControllerCallback(ControllerCallback cb) { m_OnController = std::move(cb); }
@@ -162,6 +166,8 @@ private:
     {
         float value = 0.0f;
         bool held = false, down = false, up = false;
+        // Cleared while held: hidden until the control is let go.
+        bool cleared = false;
     };
     struct Listener
     {

@@ -274,7 +274,7 @@ TEST(ButtonPromptAnimators, CancellingARunningPromptPutsItsPlayersParametersBack
     prompt->m_hPlayerIndices->Add(0), prompt->m_hAnimatorParameters->Add(rt::NewString("Speed"));
     flow->m_hPrompt = prompt;
     flow->m_iPromptHandle = 3;
-    flow->SetPromptAnimatorFloats(prompt, 0.8f);
+    flow->DrivePromptCharacters(prompt, 0.8f);
     ASSERT_FLOAT_EQ(animator->GetFloat(AnimationApiText("Speed")), 0.8f);
 
     flow->CancelButtonPrompt(true);

@@ -9,14 +9,17 @@
 
 #include <cmath>
 #include <array>
+#include <map>
 #include <functional>
 #include <vector>
 #include <limits>
 
 #include "game/actors/AttachedEffect.h"
+#include "game/actors/LevelActor.h"
 #include "game/actors/LevelActorPool.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterFx.h"
+#include "game/character/CharacterParts.h"
 #include "game/flow/FlowRecords.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
@@ -27,6 +30,9 @@
 #include "game/menu/MenuGroup.h"
 #include "game/input/ActionJudge.h"
 #include "game/input/GameInput.h"
+#include "game/input/InputKitManager.h"
+#include "platform/controller/GameController.h"
+#include "platform/inputkit/InputKit.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ScoreCounter.h"
@@ -35,6 +41,7 @@
 #include "game/services/GameTunables.h"
 #include "game/services/GlyphTextMesh.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/ReactionTable.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
@@ -692,6 +699,49 @@ TEST_F(FlowTest, PauseFreezesTheClockAndAResumeWaitsOneFrame)
     EXPECT_EQ(flow->m_iResumeDelay, 0);
 }
 
+// The press that asks for the hard pause is taken by it: held on through
+// the pause and the resume it is neither held nor a fresh press, and the
+// next press after letting go counts.
+TEST_F(FlowTest, TheHardPauseTakesThePressThatAskedForIt)
+{
+    Ref<GameFlowController> flow = Make(false);
+    ASSERT_TRUE(Game::InputKitManager::StartKit("action 10 Jump.Play\nbind 10 key 32\n"));
+    std::map<int32_t, bool> keys;
+    inputkit::Kit* kit = inputkit::Kit::Instance();
+    kit->SetKeyReader([&keys](int32_t code) { return keys[code]; });
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    input->WireKit(kit);
+    inputkit::Player* player = kit->GetPlayer(0);
+    keys[32] = true;
+    kit->Update(1.0f / 60.0f);
+    ASSERT_TRUE(player->GetButtonDown(10));
+    flow->RequestPause(true, false);
+    EXPECT_TRUE(flow->IsPaused());
+    EXPECT_FALSE(player->GetButtonDown(10)) << "the frame's press is taken";
+    EXPECT_FALSE(player->GetButton(10));
+    flow->RequestPause(false, false);
+    for (int32_t frame = 0; frame < 3; ++frame)
+    {
+        kit->Update(1.0f / 60.0f);
+        flow->CountDownResume();
+        EXPECT_FALSE(player->GetButtonDown(10) || player->GetButton(10)) << "held on, frame " << frame;
+    }
+    EXPECT_FALSE(flow->IsPaused());
+    keys[32] = false;
+    kit->Update(1.0f / 60.0f);
+    EXPECT_FALSE(player->GetButtonUp(10));
+    keys[32] = true;
+    kit->Update(1.0f / 60.0f);
+    EXPECT_TRUE(player->GetButtonDown(10)) << "pressed again";
+    // Without the input service the pause still pauses.
+    flow->SetPaused(false);
+    Game::Services::m_hInput = nullptr;
+    inputkit::Kit::Stop();
+    flow->RequestPause(true, false);
+    EXPECT_TRUE(flow->IsPaused());
+}
+
 TEST_F(FlowTest, SlowMotionDividesTheSpeedDeltaBySessionSpeed)
 {
     Ref<GameFlowController> flow = Make(false);
@@ -1150,13 +1200,18 @@ TEST_F(BannerTest, UnlockIdsPickCellsOfTheFourByThreeSheet)
         EXPECT_FLOAT_EQ(at.x, c.x) << c.id;
         EXPECT_FLOAT_EQ(at.y, c.y) << c.id;
     }
-    // The sign's material takes the cell when the banner starts.
+    // The sign's material takes the cell when the banner starts, and the
+    // save keeps the unlock from then on (bit 8 of its mask, no other).
     Ref<GameFlowController> flow = Make();
+    Ref<Game::SaveData> save = Game::Services::GetSaveData();
     flow->QueueUnlock(8);
+    ASSERT_FALSE(save->HasAchievement(8));
     Frame(flow, 0.0f);
     const Z::Vector2 offset = (*flow->m_hUnlockBannerMaterials)[1]->GetTextureOffset(Z::Shader::PropertyToID(Str("_MainTex")));
     EXPECT_FLOAT_EQ(offset.x, 0.75f);
     EXPECT_FLOAT_EQ(offset.y, 0.25f);
+    EXPECT_TRUE(save->HasAchievement(8));
+    EXPECT_EQ(save->m_uAchievements, 1u << 8);
 }
 
 TEST_F(BannerTest, TheSetUpPlacesBothBannersOffTheirEdgesInUiPixels)
@@ -1424,10 +1479,101 @@ struct PausingFrontEnd : Game::FrontEndController
 
 ZERUZ_REGISTER(flowtest::PausingFrontEnd)
 
+namespace flowtest
+{
+// A level whose screen-layout hook counts its calls (a plain field: the
+// managed object runs no destructor).
+struct LayoutCountingLevel : Game::LevelActor
+{
+    int32_t layouts;
+    void OnScreenLayout() override { ++layouts; }
+    ZERUZ_CLASS(LayoutCountingLevel, Game::LevelActor, "Game.dll", "GameTests", "LayoutCountingLevel") {}
+};
+}  // namespace flowtest
+
+ZERUZ_REGISTER(flowtest::LayoutCountingLevel)
+
 namespace scenefixture
 {
 namespace
 {
+// A screen change moves the banners to their distance from the new
+// screen's edges, their parts scaled by the new UI scale, and has every
+// loaded section's runner (or a single scene's) lay itself out again,
+// down to its level component.
+TEST_F(FlowTest, AScreenChangeMovesTheBannersAndLaysOutEveryLoadedSectionsRunner)
+{
+    Screen(1920, 1080);
+    Ref<GameFlowController> flow = Make();
+    const float offset = Game::Services::GetTunables()->GetBannerTunables()->m_fBannerOffset;
+    ASSERT_FLOAT_EQ(flow->m_hUnlockBanner->m_hTransform->get_localPosition().y, offset - 540.0f);
+    // The parts' authored poses, as the first layout (UI scale 1) left them.
+    Z::Vector3 partScales[2][4], partPositions[2][4];
+    for (int32_t b = 0; b < 2; ++b)
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            Ref<Game::SceneNode> part = (*(b == 0 ? flow->m_hUnlockBannerParts : flow->m_hMessageBannerParts))[k];
+            partScales[b][k] = part->m_hTransform->get_localScale();
+            partPositions[b][k] = part->m_hTransform->get_localPosition();
+            ASSERT_FLOAT_EQ(partScales[b][k].x, part->m_localScale.x);
+        }
+    // 4:3: view 2048 x 1152, UI scale 1152 / 1080.
+    Screen(2048, 1536);
+    flow->LayoutScreen();
+    const float s = 1152.0f / 1080.0f;
+    const float ys[2] = {offset * s - 768.0f, 768.0f - offset * s};
+    for (int32_t b = 0; b < 2; ++b)
+    {
+        Ref<Game::SceneNode> root = b == 0 ? flow->m_hUnlockBanner : flow->m_hMessageBanner;
+        EXPECT_FLOAT_EQ(root->m_hTransform->get_localPosition().y, ys[b]) << b;
+        EXPECT_FLOAT_EQ(root->m_localPosition.y, ys[b]) << b;
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            Ref<Game::SceneNode> part = (*(b == 0 ? flow->m_hUnlockBannerParts : flow->m_hMessageBannerParts))[k];
+            const Z::Vector3 scale = part->m_hTransform->get_localScale(), position = part->m_hTransform->get_localPosition();
+            EXPECT_FLOAT_EQ(scale.x, partScales[b][k].x * s) << b << " " << k;
+            EXPECT_FLOAT_EQ(scale.y, k == 0 || k == 3 ? partScales[b][k].y * s : partScales[b][k].y) << b << " " << k;
+            EXPECT_FLOAT_EQ(position.x, partPositions[b][k].x * s) << b << " " << k;
+            EXPECT_FLOAT_EQ(position.y, partPositions[b][k].y * s) << b << " " << k;
+        }
+    }
+
+    // A sectioned level: both sections' runners, and a scene not loaded yet
+    // is passed over.
+    Ref<Game::LevelRunner> runners[2];
+    Ref<flowtest::LayoutCountingLevel> levels[2];
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Ref<Game::LevelSectionEntry> section = rt::New<Game::LevelSectionEntry>();
+        section->m_iSceneIndex = i;
+        flow->m_hSections->Add(section);
+        Ref<Game::LoadedSceneEntry> scene = rt::New<Game::LoadedSceneEntry>();
+        flow->m_hLoadedScenes->Add(scene);
+        if (i == 2)
+            continue;
+        Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str("Section"));
+        runners[i] = scene->m_hRunner = go->AddComponent<Game::LevelRunner>();
+        levels[i] = go->AddComponent<flowtest::LayoutCountingLevel>();
+        levels[i]->layouts = 0;
+        runners[i]->m_hLevelComponent = levels[i];
+    }
+    flow->m_iSectionIndex = 0;
+    flow->m_hRunner = runners[0];
+    ASSERT_TRUE(flow->IsLevelLoaded());
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->LayoutScreen(); }, &message), "") << message;
+    EXPECT_EQ(levels[0]->layouts, 1);
+    EXPECT_EQ(levels[1]->layouts, 1) << "the section not playing yet";
+    // A single scene's runner.
+    flow->m_hSections->Clear();
+    flow->m_iSectionIndex = -1;
+    flow->m_hRunner = runners[1];
+    ASSERT_FALSE(flow->IsLevelLoaded());
+    ASSERT_EQ(gametest::Thrown([&] { flow->LayoutScreen(); }, &message), "") << message;
+    EXPECT_EQ(levels[0]->layouts, 1);
+    EXPECT_EQ(levels[1]->layouts, 2);
+}
+
 class TickTest : public FlowTest
 {
 protected:
@@ -1441,6 +1587,25 @@ protected:
         flow->m_hRunner->m_bPlaying = true;
         flow->m_hTickTunables = rt::New<Game::FlowTickTunables>();
         return flow;
+    }
+    // Sections of 600 frames one after another, each in its own scene with
+    // its own runner, the flow in the first.
+    static std::vector<Ref<Game::LevelRunner>> AddSections(Ref<flowtest::TickFlow> flow, int32_t count)
+    {
+        std::vector<Ref<Game::LevelRunner>> runners;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Ref<Game::LevelSectionEntry> section = rt::New<Game::LevelSectionEntry>();
+            section->m_iSceneIndex = i, section->m_iStartFrame = 600 * i, section->m_iEndFrame = 600 * (i + 1);
+            flow->m_hSections->Add(section);
+            Ref<Game::LoadedSceneEntry> scene = rt::New<Game::LoadedSceneEntry>();
+            scene->m_hRunner = rt::New<Z::GameObject>(Str("Section"))->AddComponent<Game::LevelRunner>();
+            flow->m_hLoadedScenes->Add(scene);
+            runners.push_back(scene->m_hRunner);
+        }
+        flow->m_iSectionIndex = 0;
+        flow->m_hRunner = runners[0];
+        return runners;
     }
     // Every transition of the tunables the given length.
     static void SetEveryTransitionsLength(float seconds)
@@ -1716,6 +1881,44 @@ TEST_F(TickTest, AResumeStillReportsPausedUntilTheNextFrame)
     EXPECT_EQ(flow->GetState(), Game::kFlowPauseOut);
     flow->TickFrame(0.0f);
     EXPECT_FALSE(flow->IsInGamePaused());
+}
+
+// Through play the pad rumbles with the reaction table's levels: the play
+// tick steps the input's rumble (during play the input's prompt step does
+// not).
+TEST_F(TickTest, ThePlayTickSendsTheReactionsRumbleToThePad)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    gc::SetControllerSource(gc::ControllerSource::kAttached);
+    ASSERT_TRUE(Game::InputKitManager::StartKit("action 11 Duck.Play\nbind 11 pad b\n"));
+    inputkit::Kit* kit = inputkit::Kit::Instance();
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    input->WireKit(kit);
+    auto pad = std::make_shared<gc::GCController>(gc::GCProfileKind::kExtended, "Pad", true, false);
+    gc::AttachController(pad);
+    // A press makes the pad the player's active controller.
+    kit->Update(1.0f / 60.0f);
+    pad->profile()->buttonB().SetValue(1.0f);
+    kit->Update(1.0f / 60.0f);
+    pad->profile()->buttonB().SetValue(0.0f);
+    kit->Update(1.0f / 60.0f);
+    pad->ClearHapticLog();
+    Game::Services::GetSaveData()->SetValue(1, 1);
+    Ref<Game::ReactionTable> reactions = Game::Services::GetReactions();
+    for (int32_t i = 0; i < Game::ReactionTable::kGains; ++i)
+        (*reactions->m_hGainA)[i] = (*reactions->m_hGainB)[i] = 1.0f;
+    reactions->SetRumbleLevels(0.5f, 0.5f, 0.5f, 0.5f);
+    flow->TickPlay(0.01f);
+    // One command a motor: low 0.5, high 0.5 + 0.2 x 0.5 + 0.2 x 0.5.
+    ASSERT_EQ(pad->hapticLog().size(), 2u);
+    EXPECT_FLOAT_EQ(pad->hapticLog()[1].low, 0.5f);
+    EXPECT_FLOAT_EQ(pad->hapticLog()[1].high, 0.7f);
+    reactions->ClearRumble();
+    Game::Services::m_hInput = nullptr;
+    gc::DetachController(pad);
+    inputkit::Kit::Stop();
+    gc::SetControllerSource(gc::ControllerSource::kNone);
 }
 
 TEST_F(TickTest, TheOverlaySwaysWithTheAimOnlyInStateZero)
@@ -2376,21 +2579,9 @@ TEST_F(TickTest, AnOpeningOrClosingShorterThanItsSpanPlaysOnceAStart)
 TEST_F(TickTest, ASectionedLevelSwitchesOnTheFirstFrameItsStartIsReached)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
-    Ref<Game::LevelRunner> runners[2];
-    for (int32_t i = 0; i < 2; ++i)
-    {
-        Ref<Game::LevelSectionEntry> section = rt::New<Game::LevelSectionEntry>();
-        section->m_iSceneIndex = i, section->m_iStartFrame = 600 * i, section->m_iEndFrame = 600 * (i + 1);
-        flow->m_hSections->Add(section);
-        Ref<Game::LoadedSceneEntry> scene = rt::New<Game::LoadedSceneEntry>();
-        runners[i] = rt::New<Z::GameObject>(Str("Section"))->AddComponent<Game::LevelRunner>();
-        // The second section's music starts half a second into the song.
-        runners[i]->m_iBeatOffsetFrames = 30 * i;
-        scene->m_hRunner = runners[i];
-        flow->m_hLoadedScenes->Add(scene);
-    }
-    flow->m_iSectionIndex = 0;
-    flow->m_hRunner = runners[0];
+    const std::vector<Ref<Game::LevelRunner>> runners = AddSections(flow, 2);
+    // The second section's music starts half a second into the song.
+    runners[1]->m_iBeatOffsetFrames = 30;
     // A launched player whose music is still counting in: nothing plays.
     flow->m_hMusicPlayer = rt::New<Z::GameObject>(Str("Music"))->AddComponent<Game::MusicTrackPlayer>();
     flow->m_hMusicPlayer->m_bLaunchFinished = true;
@@ -2421,12 +2612,80 @@ TEST_F(TickTest, ASectionedLevelSwitchesOnTheFirstFrameItsStartIsReached)
     EXPECT_EQ(flow->m_iSectionIndex, 1);
 }
 
+// After a crash's intro a sectioned level starts its section again, except
+// for a player who struggles where no checkpoint is left to start from: the
+// flow lets them on to the next section, as a respawn and with the input
+// afresh.  The last section has none to skip to.
+TEST_F(TickTest, AStrugglingPlayerAtTheSectionsLastCheckpointIsLetOnToTheNextSection)
+{
+    struct Case
+    {
+        bool struggling;
+        int32_t checkpoints;  // of the first two sections' runners
+        int32_t startedFrom;  // the checkpoint the attempt started from; -1 none
+        int32_t section;      // the section crashed in
+        int32_t started;      // the section started after the intro
+        const char* what;
+    } cases[] = {
+        {false, 0, -1, 0, 0, "not struggling: the section again"},
+        {true, 0, -1, 0, 1, "struggling in a section without checkpoints: the next"},
+        {true, 2, 0, 0, 0, "struggling with a checkpoint left: the section again"},
+        {true, 2, 1, 0, 1, "struggling from the last checkpoint: the next"},
+        {true, 2, -1, 0, 0, "struggling from the section's start before its checkpoints"},
+        {true, 0, -1, 2, 2, "struggling in the last section: it again"},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        const std::vector<Ref<Game::LevelRunner>> runners = AddSections(flow, 3);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            runners[i]->m_hCheckpoints = rt::New<Game::List<Ref<Game::CheckpointMarker>>>();
+            for (int32_t k = 0; k < c.checkpoints; ++k)
+            {
+                Ref<Game::CheckpointMarker> marker = rt::New<Game::CheckpointMarker>();
+                marker->time = Game::FrameTime::ToSeconds(600 * i + 200 * (k + 1));
+                runners[i]->m_hCheckpoints->Add(marker);
+            }
+        }
+        flow->m_iSectionIndex = c.section;
+        Ref<Game::LevelRunner> crashed = runners[c.section];
+        flow->m_hRunner = crashed;
+        crashed->m_bPlaying = true;
+        flow->m_hCheckpoint->marker = c.startedFrom >= 0 ? crashed->m_hCheckpoints->get_Item(c.startedFrom) : nullptr;
+        for (int32_t i = 0; i < (c.struggling ? 5 : 1); ++i)
+            flow->m_hScoreSystem->OnEvent(24, 0);
+        ASSERT_EQ(flow->IsStruggling(), c.struggling) << c.what;
+        // The crash's intro has played out.
+        flow->m_iIntroMode = 1, flow->m_fIntroDuration = 1.0f, flow->m_fIntroTime = 2.0f;
+        flow->m_fSectionTime = 3.0f;
+        Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+        Game::Services::m_hInput = input;
+        input->m_fAimBlend = 1.0f, input->m_iLastActionId = 4;
+        flow->TickFrame(0.0f);
+        Game::Services::m_hInput = nullptr;
+        const bool skipped = c.started != c.section;
+        EXPECT_EQ(flow->m_iSectionIndex, c.started) << c.what;
+        EXPECT_EQ(flow->m_hRunner, runners[c.started]) << c.what;
+        EXPECT_TRUE(runners[c.started]->m_bPlaying) << c.what;
+        EXPECT_EQ(runners[c.started]->GetLevelTime(false), Game::FrameTime::ToSeconds(600 * c.started)) << c.what << ": from its start";
+        if (skipped)
+            EXPECT_FALSE(crashed->m_bPlaying) << c.what;
+        // A skip starts as a respawn does (state 4), a restart as a plain
+        // section start (state 3).
+        EXPECT_EQ(flow->GetState(), skipped ? Game::kFlowSectionStartB : Game::kFlowSectionStartA) << c.what;
+        EXPECT_EQ(flow->GetSectionTime(), skipped ? 0.0f : 3.0f) << c.what;
+        EXPECT_EQ(input->m_iLastActionId, skipped ? -1 : 4) << c.what;
+    }
+}
+
 // The song's end in a sectioned level: the flow leads out of the level
 // (state 8) on the first frame whose song time reaches the clip's length
 // less the player's end margin, once, however long the runner plays on;
 // the level's end waits for it until the leave starts; the level's result
 // is taken as the leave starts and outlives the leave's reset of the
-// score; a runner that has stopped ends the level.
+// score; the leave's end stops the runner, and a runner that has stopped
+// ends the level.
 TEST_F(TickTest, ASectionedLevelLeavesOnceWhenItsSongHasPlayedOutAndEndsWhenItsRunnerStops)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
@@ -2476,25 +2735,19 @@ TEST_F(TickTest, ASectionedLevelLeavesOnceWhenItsSongHasPlayedOutAndEndsWhenItsR
     EXPECT_FALSE(flow->IsSongEndPending());
     ASSERT_TRUE(flow->GetLevelResult() != nullptr);
     EXPECT_EQ(flow->GetLevelResult()->m_score, scored);
-    // The leave runs out and resets the score; the runner plays on past the
-    // song's end and the flow stays idle, no second leave; the result taken
-    // stays the level's.
+    // The leave runs out and resets the score; the level has been left, so
+    // its runner's play stops and the flow ends the level back to the menu
+    // in the same frame, with no second leave; the result taken stays the
+    // level's.
     flow->m_fStateTime = flow->m_hTransition->m_fDuration + 0.01f;
     flow->TickFrame(1.0f / 60.0f);
     EXPECT_EQ(flow->GetState(), Game::kFlowIdle);
+    EXPECT_FALSE(runner->m_bPlaying);
+    EXPECT_TRUE(flow->m_hRunner == nullptr);
     EXPECT_FALSE(flow->IsSongEndPending());
     EXPECT_EQ(flow->m_hScoreSystem->GetScore(), 0);
     ASSERT_TRUE(flow->GetLevelResult() != nullptr);
     EXPECT_EQ(flow->GetLevelResult()->m_score, scored);
-    flow->m_fMusicTime = end + 1.0f;
-    flow->TickFrame(1.0f / 60.0f);
-    flow->TickFrame(1.0f / 60.0f);
-    EXPECT_EQ(flow->GetState(), Game::kFlowIdle);
-    EXPECT_TRUE(flow->m_hRunner == runner);
-    // The runner stops: the level ends back to the menu.
-    runner->m_bPlaying = false;
-    flow->TickFrame(1.0f / 60.0f);
-    EXPECT_TRUE(flow->m_hRunner == nullptr);
 }
 
 // A section before another shows its opening, else its closing as the next
@@ -2505,22 +2758,13 @@ TEST_F(TickTest, ASectionsOpeningAndClosingComeBeforeTheNextSectionsStart)
     Ref<flowtest::TickFlow> flow = MakeRunning();
     // The transitions of definitions 1 and 2 last 11 s and 12 s.
     flow->m_hFrontEnd = FrontEnd();
-    Ref<Game::LevelRunner> runners[2];
+    const std::vector<Ref<Game::LevelRunner>> runners = AddSections(flow, 2);
     for (int32_t i = 0; i < 2; ++i)
     {
-        Ref<Game::LevelSectionEntry> section = rt::New<Game::LevelSectionEntry>();
-        section->m_iSceneIndex = i, section->m_iStartFrame = 600 * i, section->m_iEndFrame = 600 * (i + 1);
-        flow->m_hSections->Add(section);
-        Ref<Game::LoadedSceneEntry> scene = rt::New<Game::LoadedSceneEntry>();
-        runners[i] = rt::New<Z::GameObject>(Str("Section"))->AddComponent<Game::LevelRunner>();
         runners[i]->m_iStartFrame = 600 * i;
         runners[i]->m_iOpeningIndex = 2, runners[i]->m_fOpeningLength = 1.0f;
         runners[i]->m_iClosingIndex = 3, runners[i]->m_fClosingLength = 2.0f;
-        scene->m_hRunner = runners[i];
-        flow->m_hLoadedScenes->Add(scene);
     }
-    flow->m_iSectionIndex = 0;
-    flow->m_hRunner = runners[0];
     flow->m_hMusicPlayer = rt::New<Z::GameObject>(Str("Music"))->AddComponent<Game::MusicTrackPlayer>();
     flow->m_hMusicPlayer->m_bLaunchFinished = true;
     flow->m_hMusicPlayer->m_fStartDelay = 1000.0f;
@@ -2736,6 +2980,43 @@ TEST_F(PromptTest, TheFirstPressCountsAtOnceAndASecondWithinFortyMillisecondsNot
     EXPECT_EQ(flowtest::g_sent[0], (std::array<float, 4>{7.0f, 1.0f, at.x, at.y}));
     EXPECT_EQ(flowtest::g_sent[1], (std::array<float, 4>{7.0f, 2.0f, at.x, at.y}));
     EXPECT_FALSE(flow->m_bPromptCommitted);
+}
+
+// While a prompt runs, player 0's rig blends its limb poses by the prompt's
+// intensity, which eases towards the press curve at 32 per second; a cancel
+// puts the blend back to 0.  Without a player or rig nothing is driven.
+TEST_F(PromptTest, ThePromptsIntensityBlendsPlayerZerosLimbPosesUntilItIsCancelled)
+{
+    Ref<flowtest::PromptFlow> flow = MakePrompting();
+    flow->StartPrompt(m_Prompt, 120, -1, -1);
+    RunDownTo(flow, 1.0f);
+    Frame(flow, true);
+    Frame(flow, true);
+    ASSERT_EQ(flow->m_iPromptPresses, 1);
+    // No player yet: the frame runs as before.
+    Frame(flow, false);
+    Ref<Game::Character> player = rt::New<Game::Character>();
+    Ref<Z::GameObject> rigObject = rt::New<Z::GameObject>(Str("Rig"));
+    player->m_hRig = rigObject->AddComponent<Game::CharacterRig>();
+    flow->SetPlayerRaw(player);
+    // A rig without its limb attachment is skipped.
+    Frame(flow, false);
+    player->m_hRig->m_hLimbs = rigObject->AddComponent<Game::LimbAttachment>();
+    for (int32_t frame = 0; frame < 3; ++frame)
+    {
+        // One press on a curve from 0 to 1 over 4 presses: towards 0.25, half
+        // the way each frame of 1/64 s.
+        const float before = flow->m_fPromptIntensity;
+        Frame(flow, false);
+        const float expected = before + (0.25f - before) * 0.5f;
+        EXPECT_FLOAT_EQ(flow->m_fPromptIntensity, expected) << frame;
+        EXPECT_FLOAT_EQ(player->m_hRig->m_hLimbs->m_fBlend, expected) << frame;
+    }
+    ASSERT_GT(player->m_hRig->m_hLimbs->m_fBlend, 0.2f);
+    flow->CancelButtonPrompt(false);
+    EXPECT_EQ(player->m_hRig->m_hLimbs->m_fBlend, 0.0f);
+    flow->SetPlayerRaw(nullptr);
+    Z::Object::DestroyImmediate(rigObject.Get());
 }
 
 TEST_F(PromptTest, TheCommitNearTheEnd)

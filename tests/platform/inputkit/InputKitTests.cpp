@@ -192,6 +192,44 @@ TEST_F(KitTest, KeysAndSticksDriveAxesAndTheActiveController)
     EXPECT_EQ(player->GetAxis(0), 0.0f);
 }
 
+// Cleared input stays gone while its controls are held: no held button, no
+// second press, no release, the stick at rest; once let go, the controls
+// read again from their next use.
+TEST_F(KitTest, ClearedInputStaysGoneUntilEachControlIsLetGo)
+{
+    kit->Update(0.016f);
+    const struct
+    {
+        bool key;       // the jump key
+        float stick;    // the horizontal axis, by the right arrow key
+        bool clear;     // ClearInput after the frame's update
+        bool held, down, up;
+        float axis;
+        const char* what;
+    } frames[] = {
+        {true, 1.0f, false, true, true, false, 1.0f, "pressed"},
+        {true, 1.0f, true, false, false, false, 0.0f, "cleared in the frame"},
+        {true, 1.0f, false, false, false, false, 0.0f, "still held: no fresh press"},
+        {false, 1.0f, false, false, false, false, 0.0f, "let go: no release; the stick still held"},
+        {true, 0.0f, false, true, true, false, 0.0f, "pressed again; the stick at rest"},
+        {false, 1.0f, false, false, false, true, 1.0f, "a release seen again; the stick reads"},
+        {false, 0.0f, true, false, false, false, 0.0f, "clearing with nothing held"},
+        {true, 0.0f, false, true, true, false, 0.0f, "takes nothing after it"},
+    };
+    for (const auto& f : frames)
+    {
+        keys[32] = f.key;
+        keys[275] = f.stick > 0.0f;
+        kit->Update(0.016f);
+        if (f.clear)
+            player->ClearInput();
+        EXPECT_EQ(player->GetButton(7), f.held) << f.what;
+        EXPECT_EQ(player->GetButtonDown(7), f.down) << f.what;
+        EXPECT_EQ(player->GetButtonUp(7), f.up) << f.what;
+        EXPECT_EQ(player->GetAxis(0), f.axis) << f.what;
+    }
+}
+
 TEST_F(KitTest, MotorsReachThePadAndTimedLevelsRunOut)
 {
     auto full = Connect(gc::GCProfileKind::kExtended, "Full");
