@@ -213,8 +213,27 @@ labelled_run() {
 }
 labelled_run zeruz_memory_tests
 labelled_run zeruz_memory_newdelete_tests
+# The player cases of the other suites run here too, each area's cases but
+# these, which play again a road or a bundle that a case run here plays:
+# the two roads on Metal (the roads run below on GLES; the Metal device
+# draws in the other Metal cases), the window's level from the demo events
+# (the keyboard's pad plays the same road into the level in the window) and
+# the car's speed tone (its bundle runs in the idle tone case).
+labelled_replays=(
+    'MetalPlayer\.TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes'
+    'MetalPlayer\.TheGamesRoadOnMetalDrawsWhatGLESDraws'
+    'WindowPlay\.TheDemoLevelEventsPlayTheGameIntoItsLevelInTheWindow'
+    'SmallActorsPlayer\.TheCarsSpeedToneFollowsTheRidersSpeedAndTwoRunsMixTheSameBytes'
+)
+labelled_skipped="$(printf '%s|' "${labelled_replays[@]}")"
+for case in "${labelled_replays[@]}"; do
+    if ! (cd "$asan" && ctest -N -R "^$case\$" | grep -q 'Total Tests: 1$'); then
+        echo "== ${case//\\/} is no case: the cases the labelled run leaves out are named wrongly"
+        labelled_failed=1
+    fi
+done
 (cd "$asan" && ZERUZ_MEMORY_ROUTING=labelled ctest --output-on-failure --parallel "$jobs" --timeout 600 \
-    -E '^((PlayerBinary|GameSoundPlayer)\..*|zeruz_memory_tests|zeruz_memory_newdelete_tests)$') || labelled_failed=1
+    -E "^((PlayerBinary|GameSoundPlayer)\\..*|${labelled_skipped%|}|zeruz_memory_tests|zeruz_memory_newdelete_tests)\$") || labelled_failed=1
 labelled_player_cases=(
     # One for each area of the player.
     AFingersMoveLaysTheTouchTrailBackAlongItsPath
