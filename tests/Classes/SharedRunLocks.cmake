@@ -35,8 +35,8 @@ zeruz_take_turns(shared-run-game
   GameSoundPlayer.TheRoadsLogNoMissingGunGlowAndNoPageMusicStartedWithoutItsClip
   GameSoundPlayer.TheRevealedSongIsHeardOnceAfterTheUnlockEnds)
 # The song level played without input, its second run and its run on the
-# default screen, which the riders' and the body offset's cases compare
-# their own bundles' frames with.
+# default screen, which the button prompts' cases read too and the riders'
+# and the body offset's cases compare their own bundles' frames with.
 zeruz_take_turns(shared-run-song-level
   PlayerBinary.TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime
   PlayerBinary.TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
@@ -57,6 +57,8 @@ zeruz_take_turns(shared-run-song-level
   PlayerBinary.TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast
   PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne
   SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead
+  PlayerBinary.ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRuns
+  PlayerBinary.TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown
   SmallActorsPlayer.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs)
 # The title's tap into the song level (DemoRoadRuns.h).
 zeruz_take_turns(shared-run-title-tap
