@@ -20,6 +20,10 @@ build_flags=("${debug_flags[@]}" -DZERUZ_BATCHED_BUILD=ON -DZERUZ_WERROR=ON)
 # about 40 % of its processor time and a unit binary about a third, with
 # every sanitizer check kept.
 asan_code_flags=(-DZERUZ_CODE_OPTIMIZE=-O1)
+# The ThreadSanitizer tree too: gcc compiles the engine at -O1 in less
+# processor time than at -O0, the tools that make its bundles run faster and
+# its threaded tests take about a fifth less.
+tsan_code_flags=(-DZERUZ_CODE_OPTIMIZE=-O1)
 bash "$root/scripts/setup.sh"
 
 # Stage costs.  "stage NAME" ends the stage before it and starts NAME; at
@@ -139,7 +143,8 @@ disk_used "$asan"
 tsan="$root/build/tsan"
 need_disk "$tsan" 5
 stage "ThreadSanitizer build of the threaded tests"
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" -DZERUZ_SANITIZE=thread -DZERUZ_MALLOC_ONLY=ON >/dev/null
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" "${tsan_code_flags[@]}" -DZERUZ_SANITIZE=thread \
+    -DZERUZ_MALLOC_ONLY=ON >/dev/null
 cmake --build "$tsan" --parallel "$jobs" --target zeruz_threaded_tests
 if (cd "$tsan" && ctest -N -L threads | grep -q 'Total Tests: [1-9]'); then
     stage "tests (ThreadSanitizer)"
