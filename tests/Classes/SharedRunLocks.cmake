@@ -35,8 +35,9 @@ zeruz_take_turns(shared-run-game
   GameSoundPlayer.TheRoadsLogNoMissingGunGlowAndNoPageMusicStartedWithoutItsClip
   GameSoundPlayer.TheRevealedSongIsHeardOnceAfterTheUnlockEnds)
 # The song level played without input, its second run and its run on the
-# default screen, which the button prompts' cases read too and the riders'
-# and the body offset's cases compare their own bundles' frames with.
+# default screen, which the button prompts' cases read too and the riders',
+# the body offset's and the screen effects' cases compare their own
+# bundles' frames with.
 zeruz_take_turns(shared-run-song-level
   PlayerBinary.TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime
   PlayerBinary.TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
@@ -59,7 +60,9 @@ zeruz_take_turns(shared-run-song-level
   SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead
   PlayerBinary.ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRuns
   PlayerBinary.TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown
-  SmallActorsPlayer.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs)
+  SmallActorsPlayer.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs
+  PlayerBinary.TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly
+  PlayerBinary.TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
 # The title's tap into the song level (DemoRoadRuns.h).
 zeruz_take_turns(shared-run-title-tap
   PlayerBinary.TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack

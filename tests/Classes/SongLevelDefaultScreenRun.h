@@ -3,8 +3,8 @@
 // the caption's letters, the mesh sequence's shapes and the vanes, which the
 // smallest screen draws too coarsely (glyphs 9 rows high, shapes some 7 and
 // vanes 15 pixels long), the button prompts, whose rings the cases measure
-// in the default screen's pixels, and the small actors' bundles, whose
-// frames are compared with the plain level's.  With frame traces, for the
+// in the default screen's pixels, and the small actors' and the screen
+// effects' bundles, whose frames are compared with the plain level's.  With frame traces, for the
 // cases that read its log as far as their own last tick (LogUpToTick), and
 // its sound captured as {run}/out.wav.
 #pragma once
