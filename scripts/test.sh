@@ -20,6 +20,10 @@ build_flags=("${debug_flags[@]}" -DZERUZ_BATCHED_BUILD=ON -DZERUZ_WERROR=ON)
 # about 40 % of its processor time and a unit binary about a third, with
 # every sanitizer check kept.
 asan_code_flags=(-DZERUZ_CODE_OPTIMIZE=-O1)
+# The ThreadSanitizer tree too: gcc compiles the engine at -O1 in less
+# processor time than at -O0, the tools that make its bundles run faster and
+# its threaded tests take about a fifth less.
+tsan_code_flags=(-DZERUZ_CODE_OPTIMIZE=-O1)
 bash "$root/scripts/setup.sh"
 
 # Stage costs.  "stage NAME" ends the stage before it and starts NAME; at
@@ -139,7 +143,8 @@ disk_used "$asan"
 tsan="$root/build/tsan"
 need_disk "$tsan" 5
 stage "ThreadSanitizer build of the threaded tests"
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" -DZERUZ_SANITIZE=thread -DZERUZ_MALLOC_ONLY=ON >/dev/null
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" "${tsan_code_flags[@]}" -DZERUZ_SANITIZE=thread \
+    -DZERUZ_MALLOC_ONLY=ON >/dev/null
 cmake --build "$tsan" --parallel "$jobs" --target zeruz_threaded_tests
 if (cd "$tsan" && ctest -N -L threads | grep -q 'Total Tests: [1-9]'); then
     stage "tests (ThreadSanitizer)"
@@ -213,8 +218,27 @@ labelled_run() {
 }
 labelled_run zeruz_memory_tests
 labelled_run zeruz_memory_newdelete_tests
+# The player cases of the other suites run here too, each area's cases but
+# these, which play again a road or a bundle that a case run here plays:
+# the two roads on Metal (the roads run below on GLES; the Metal device
+# draws in the other Metal cases), the window's level from the demo events
+# (the keyboard's pad plays the same road into the level in the window) and
+# the car's speed tone (its bundle runs in the idle tone case).
+labelled_replays=(
+    'MetalPlayer\.TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes'
+    'MetalPlayer\.TheGamesRoadOnMetalDrawsWhatGLESDraws'
+    'WindowPlay\.TheDemoLevelEventsPlayTheGameIntoItsLevelInTheWindow'
+    'SmallActorsPlayer\.TheCarsSpeedToneFollowsTheRidersSpeedAndTwoRunsMixTheSameBytes'
+)
+labelled_skipped="$(printf '%s|' "${labelled_replays[@]}")"
+for case in "${labelled_replays[@]}"; do
+    if ! (cd "$asan" && ctest -N -R "^$case\$" | grep -q 'Total Tests: 1$'); then
+        echo "== ${case//\\/} is no case: the cases the labelled run leaves out are named wrongly"
+        labelled_failed=1
+    fi
+done
 (cd "$asan" && ZERUZ_MEMORY_ROUTING=labelled ctest --output-on-failure --parallel "$jobs" --timeout 600 \
-    -E '^((PlayerBinary|GameSoundPlayer)\..*|zeruz_memory_tests|zeruz_memory_newdelete_tests)$') || labelled_failed=1
+    -E "^((PlayerBinary|GameSoundPlayer)\\..*|${labelled_skipped%|}|zeruz_memory_tests|zeruz_memory_newdelete_tests)\$") || labelled_failed=1
 labelled_player_cases=(
     # One for each area of the player.
     AFingersMoveLaysTheTouchTrailBackAlongItsPath

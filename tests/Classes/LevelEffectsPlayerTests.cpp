@@ -4,6 +4,8 @@
 // draws the same frames without the wave and the spark.
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/SongLevelDefaultScreenRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -108,8 +110,9 @@ void ExpectRingFollowed(const RingCheck& k)
     EXPECT_LE(k.still, k.moved * 15 / 100) << "band pixels left as they were, of " << k.moved;
 }
 
-// The two runs' frames at a tick: the bundle's and the plain level's, with
-// the bundle's log.
+// The two runs' frames at a tick: the bundle's and the plain level's (the
+// song level's shared run on the default screen, which shoots the tick),
+// with the bundle's log.
 struct TwoRuns
 {
     std::string log;
@@ -119,16 +122,18 @@ struct TwoRuns
 TwoRuns RunBeside(const std::string& bundle, int tick, int frames)
 {
     TwoRuns runs;
-    zeruz_test::TempDir waveDir, plainDir;
+    zeruz_test::TempDir waveDir;
     int status = 0;
     runs.log = levelview::RunWithShots(waveDir, bundle, frames, {tick}, &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << runs.log;
     EXPECT_EQ(runs.log.find("Exception"), std::string::npos) << runs.log;
-    const std::string plainLog = levelview::RunWithShots(plainDir, "DemoLevel", tick + 4, {tick}, &status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << plainLog;
+    const zeruz_test::SharedRun plain = zeruz_test::SongLevelDefaultScreenRun();
+    EXPECT_TRUE(plain.Succeeded()) << plain.log;
+    const std::string plainLog = zeruz_test::LogUpToTick(plain.log, tick + 4);
+    EXPECT_FALSE(plainLog.empty()) << plain.log;
     EXPECT_EQ(plainLog.find(Game::kWavePresetsLogPrefix), std::string::npos) << "the plain level draws no wave";
     runs.wave = zeruz_test::ReadPng(waveDir.File(std::to_string(tick) + ".png"));
-    runs.plain = zeruz_test::ReadPng(plainDir.File(std::to_string(tick) + ".png"));
+    runs.plain = zeruz_test::ReadPng(plain.File(std::to_string(tick) + ".png"));
     return runs;
 }
 

@@ -9,6 +9,7 @@
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/SongLevelDefaultScreenRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -82,20 +83,6 @@ zeruz_test::SharedRun SongLevelRun()
     for (int tick : kShots)
         options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
     return zeruz_test::RunSharedPlayer("DemoLevel", options + zeruz_test::kSharedSmallDeviceOption, {zeruz_test::SharedSmallDeviceInput()});
-}
-
-// The song level's first 230 ticks on the default 1334 x 750 screen, for
-// the cases that measure what the small screen draws too coarsely: there
-// the caption's glyphs are 9 rows high, so thin that what lies under them
-// shows through, and the mesh sequence's shapes and the vanes some 7 and
-// 15 pixels long.  With frame traces, for those cases' logs.
-zeruz_test::SharedRun SongLevelCloseRun()
-{
-    static const int kShots[] = {15, 80, 146, 152, 158, 164, 165, 170, 182, 203, 227};
-    std::string options = "--frames 230 --trace-time";
-    for (int tick : kShots)
-        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
-    return zeruz_test::RunSharedPlayer("DemoLevel", options);
 }
 
 // A pixel figure judged on the 750-high screen, on a picture of the same
@@ -2671,7 +2658,7 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
         int width, height;
         bool letters;
     };
-    const Screen screens[] = {{"default", SongLevelCloseRun, 1334, 750, true}, {"small", SongLevelRun, 320, 180, false}};
+    const Screen screens[] = {{"default", zeruz_test::SongLevelDefaultScreenRun, 1334, 750, true}, {"small", SongLevelRun, 320, 180, false}};
     for (const Screen& screen : screens)
     {
         SCOPED_TRACE(screen.name);
@@ -2907,7 +2894,7 @@ TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
 {
     // 4.99 s (cube), 5.99 s (sphere), 6.69 s (capsule), 7.49 s (after).
     const std::vector<int> ticks = {152, 182, 203, 227};
-    const zeruz_test::SharedRun song = SongLevelCloseRun();
+    const zeruz_test::SharedRun song = zeruz_test::SongLevelDefaultScreenRun();
     const std::string log = SongLevelLog(song, 230);
     ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
@@ -2981,7 +2968,7 @@ TEST(PlayerBinary, TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
 {
     // 4.79 s to 5.59 s, 0.2 s (12 degrees) apart.
     const std::vector<int> ticks = {146, 152, 158, 164, 170};
-    const zeruz_test::SharedRun song = SongLevelCloseRun();
+    const zeruz_test::SharedRun song = zeruz_test::SongLevelDefaultScreenRun();
     const std::string log = SongLevelLog(song, 172);
     ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;

@@ -8,6 +8,8 @@
 #include "game/demo/DemoScreenPrompt.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/SongLevelDefaultScreenRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -81,14 +83,15 @@ TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRu
     // before the moment (3.29 s) and after it freed (4.09 s).
     const std::vector<int> ticks = {70, 88, 101, 125};
     zeruz_test::TempDir dir;
-    int raw = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoLevel", 150, ticks, &raw, " --audio-wav " + zeruz_test::Quote(dir.File("out.wav")));
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::SharedRun song = zeruz_test::SongLevelDefaultScreenRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    const std::string log = zeruz_test::LogUpToTick(song.log, 150);
+    ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     for (int tick : ticks)
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
         using namespace levelview;
         const double level = LevelTimeAtTick(tick), ui = png.height / 1080.0;
@@ -140,7 +143,7 @@ TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRu
     // starts at the show a reuse limit into its clip, so it sounds from the
     // show to the moment and not before or after; measured between the
     // song's clicks, the first of which is level time 0.
-    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("out.wav"), dir.File("out.dat"));
+    const std::vector<double> left = zeruz_test::WavLeftChannel(song.File("out.wav"), dir.File("out.dat"));
     ASSERT_FALSE(left.empty());
     size_t start = 0;
     while (start < left.size() && std::fabs(left[start]) <= 0.3)
@@ -185,14 +188,14 @@ TEST(PlayerBinary, TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown)
     // fast prompt's show (15.29 s).
     const std::vector<int> ticks = {440, 461};
     zeruz_test::TempDir dir;
-    int raw = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoLevel", 490, ticks, &raw, " --audio-wav " + zeruz_test::Quote(dir.File("out.wav")));
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::SharedRun song = zeruz_test::SongLevelDefaultScreenRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    const std::string& log = song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     using namespace levelview;
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("440.png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(song.File("440.png"));
         ASSERT_TRUE(png.read);
         const double level = LevelTimeAtTick(440);
         ASSERT_GT(level, kFastMoment - kPre);
@@ -201,7 +204,7 @@ TEST(PlayerBinary, TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown)
         EXPECT_EQ(CountAll(png, IsCyan), 0) << "no ring before the fast lead-in";
     }
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("461.png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(song.File("461.png"));
         ASSERT_TRUE(png.read);
         const double level = LevelTimeAtTick(461), ui = png.height / 1080.0;
         // The rider weaves here, so the prompt is found on screen: the
@@ -231,7 +234,7 @@ TEST(PlayerBinary, TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown)
         EXPECT_NEAR(ShareOnCircle(png, cx, cy, 0.5 * (kLinesInner + 1.0) * R, IsCyan), 5.0 / 6.0, 0.03);
     }
 
-    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("out.wav"), dir.File("out.dat"));
+    const std::vector<double> left = zeruz_test::WavLeftChannel(song.File("out.wav"), dir.File("out.dat"));
     ASSERT_FALSE(left.empty());
     size_t start = 0;
     while (start < left.size() && std::fabs(left[start]) <= 0.3)

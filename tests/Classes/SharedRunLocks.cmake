@@ -34,7 +34,10 @@ zeruz_take_turns(shared-run-game
   GameSoundPlayer.TheRoadsMixStaysBelowFullScale
   GameSoundPlayer.TheRoadsLogNoMissingGunGlowAndNoPageMusicStartedWithoutItsClip
   GameSoundPlayer.TheRevealedSongIsHeardOnceAfterTheUnlockEnds)
-# The song level played without input, and its second run.
+# The song level played without input, its second run and its run on the
+# default screen, which the button prompts' cases read too and the riders',
+# the body offset's and the screen effects' cases compare their own
+# bundles' frames with.
 zeruz_take_turns(shared-run-song-level
   PlayerBinary.TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime
   PlayerBinary.TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
@@ -53,7 +56,13 @@ zeruz_take_turns(shared-run-song-level
   PlayerBinary.TheRidersTrailsLieBehindItAlongThePathItRode
   PlayerBinary.TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow
   PlayerBinary.TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast
-  PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
+  PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne
+  SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead
+  PlayerBinary.ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRuns
+  PlayerBinary.TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown
+  SmallActorsPlayer.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs
+  PlayerBinary.TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly
+  PlayerBinary.TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
 # The title's tap into the song level (DemoRoadRuns.h).
 zeruz_take_turns(shared-run-title-tap
   PlayerBinary.TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack

@@ -6,6 +6,7 @@
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/SongLevelDefaultScreenRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -57,16 +58,6 @@ RidersBox FindPixels(const zeruz_test::Png& png, int bottom, bool (*test)(const 
     return box;
 }
 
-// The plain song level beside a small actor's bundle, played once for the
-// cases that compare their frames with it: its shots at every tick those
-// cases look at, as {run}/<tick>.png.
-zeruz_test::SharedRun PlainLevelRun()
-{
-    std::string options = "--frames 260";
-    for (int tick : {140, 150, 175, 215, 250})
-        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
-    return zeruz_test::RunSharedPlayer("DemoLevel", options);
-}
 }  // namespace
 
 TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
@@ -78,7 +69,7 @@ TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
     int status = 0;
     const std::string log = levelview::RunWithShots(dir, "DemoRiders", 260, ticks, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    const zeruz_test::SharedRun plainRun = PlainLevelRun();
+    const zeruz_test::SharedRun plainRun = zeruz_test::SongLevelDefaultScreenRun();
     ASSERT_TRUE(plainRun.Succeeded()) << plainRun.log;
     for (int tick : ticks)
     {
@@ -140,7 +131,7 @@ TEST(SmallActorsPlayer, TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200
     int status = 0;
     const std::string log = levelview::RunWithShots(dir, "DemoBodyOffset", 220, ticks, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    const zeruz_test::SharedRun plainRun = PlainLevelRun();
+    const zeruz_test::SharedRun plainRun = zeruz_test::SongLevelDefaultScreenRun();
     ASSERT_TRUE(plainRun.Succeeded()) << plainRun.log;
     for (int tick : ticks)
     {

@@ -159,6 +159,12 @@ TEST_F(WebRequestTls, CertificatesAreRefusedUnlessTheHandlerAccepts)
             }
             // The request holds its own reference until it goes.
             EXPECT_EQ(handler->GetRefCount(), 2);
+            // Its worker publishes the final state before it drops its own
+            // reference to the request: once that run has ended, this
+            // release is the last.
+            const JobWaitHandle worker = request->GetLastJobFence();
+            ASSERT_NE(worker.group, nullptr);
+            GetBackgroundJobQueue()->GetQueue().WaitForJobGroup(worker.group, worker.version);
             request->Release();
             EXPECT_EQ(handler->GetRefCount(), 1);
             handler->Release();
