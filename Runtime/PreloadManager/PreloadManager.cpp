@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/AsyncOperation/AsyncOperation.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
@@ -153,17 +154,20 @@ void PreloadManager::LoadingThreadLoop()
                 m_IntegrationList.push_back(operation);
             }
         }
-        if (operation == nullptr)
-            continue;
-        const int64_t start = AsyncOperation::NowTicks();
-        operation->SetPerformStart(start);
-        operation->Perform();
-        operation->SetPerformDuration(AsyncOperation::NowTicks() - start);
-        const bool loadAhead = operation->AllowsLoadingAhead();
-        // Everything Perform wrote is published with the state.
-        operation->SetState(AsyncOperation::kPerformed);
-        if (!loadAhead)
-            m_IntegratedSemaphore.WaitForSignal();
+        if (operation != nullptr)
+        {
+            const int64_t start = AsyncOperation::NowTicks();
+            operation->SetPerformStart(start);
+            operation->Perform();
+            operation->SetPerformDuration(AsyncOperation::NowTicks() - start);
+            const bool loadAhead = operation->AllowsLoadingAhead();
+            // Everything Perform wrote is published with the state.
+            operation->SetState(AsyncOperation::kPerformed);
+            if (!loadAhead)
+                m_IntegratedSemaphore.WaitForSignal();
+        }
+        // The thread's temporary stack returns to its first size once empty.
+        GetMemoryManager().ThreadFrameMaintenance();
     }
 }
 
