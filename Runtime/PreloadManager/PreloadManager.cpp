@@ -8,6 +8,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/AsyncOperation/AsyncOperation.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 namespace
@@ -114,6 +115,7 @@ void PreloadManager::StartThreadIfNeeded()
         std::lock_guard<std::mutex> lock(m_QueueMutex);
         if (m_Queue.empty())
             return;
+        m_Domain = ScriptingGetDomain();
     }
     m_Thread.SetTempAllocatorSize(0x40000);
     const int stack = StackSizeParameter().Get();
@@ -128,6 +130,17 @@ void* PreloadManager::LoadingThreadEntry(void* userData)
 
 void PreloadManager::LoadingThreadLoop()
 {
+    // Loading may make managed objects: the collector must know this thread.
+    // Without a managed runtime there is nothing to attach to.
+    ScriptingDomainPtr domain = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        domain = m_Domain;
+        m_Domain = nullptr;
+    }
+    const bool attached = domain != nullptr && !ScriptingIsThreadAttached();
+    if (attached)
+        ScriptingAttachThread();
     for (;;)
     {
         m_WorkSemaphore.WaitForSignal();
@@ -169,6 +182,8 @@ void PreloadManager::LoadingThreadLoop()
         // The thread's temporary stack returns to its first size once empty.
         GetMemoryManager().ThreadFrameMaintenance();
     }
+    if (attached)
+        ScriptingDetachThread();
 }
 
 void PreloadManager::RemoveFront(AsyncOperation* operation)
@@ -325,6 +340,7 @@ void PreloadManager::Stop()
     {
         std::lock_guard<std::mutex> lock(m_QueueMutex);
         cancelled.swap(m_Queue);
+        m_Domain = nullptr;
         // Left unintegrated only when the drain was skipped.
         cancelled.insert(cancelled.end(), m_IntegrationList.begin(), m_IntegrationList.end());
         m_IntegrationList.clear();

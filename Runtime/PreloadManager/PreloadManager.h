@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -75,6 +76,9 @@ private:
     std::vector<AsyncOperation*> m_Queue;
     std::vector<AsyncOperation*> m_IntegrationList;
     bool m_SkipDrain = false;
+    // The managed domain the loading thread attaches to when it starts;
+    // cleared once it has attached, and at stop.
+    ScriptingDomainPtr m_Domain = nullptr;
 };
 
 // The singleton, created on first use.
