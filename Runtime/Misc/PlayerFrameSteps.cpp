@@ -511,6 +511,9 @@ void RegisterPlayerFrameSteps()
     // Skinning reaches the renderers through the hook their class installs.
     PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateAllSkinnedMeshes) = &StepUpdateAllSkinnedMeshes;
     SetGfxEndOfFrameScheduler(&ScheduleGfxEndOfFrame);
+    // Every preloading step, also of a load waited for between frames,
+    // takes the quality level's upload settings.
+    InstallAsyncUploadSettingsForPreloading();
     // The scripts' before-render callbacks run before each frame's cameras.
     g_FrameHooks.beforeRender = &PlayerFrameBeforeRender;
     InstallPlayerCameraBeforeRenderHooks();

@@ -26,6 +26,7 @@ BootConfig::Parameter<int>& StackSizeParameter()
     return parameter;
 }
 std::atomic<bool> s_PreloadCompletesEachFrame{false};
+std::atomic<void (*)()> s_StepSettingsHook{nullptr};
 } // namespace
 
 PreloadManager& GetPreloadManager()
@@ -193,10 +194,17 @@ void PreloadManager::RemoveFront(AsyncOperation* operation)
         m_IntegrationList.erase(m_IntegrationList.begin());
 }
 
+void PreloadManager::SetStepSettingsHook(void (*hook)())
+{
+    s_StepSettingsHook.store(hook, std::memory_order_relaxed);
+}
+
 bool PreloadManager::UpdatePreloadingSingleStep(int flags, int budgetMs)
 {
     if ((flags & kStepStopping) == 0)
         StartThreadIfNeeded();
+    if (void (*hook)() = s_StepSettingsHook.load(std::memory_order_relaxed))
+        hook();
     AsyncOperation* operation = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_QueueMutex);

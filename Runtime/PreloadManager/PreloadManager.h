@@ -45,6 +45,9 @@ public:
     // it whole, instead of taking what real time finished: a run whose clock
     // is virtual then loads in the same frames every time.  Process-wide.
     static void SetCompletesEachFrame(bool completes);
+    // Run at the start of every preloading step: the graphics side hands the
+    // quality level's upload settings to the device there (null: nothing).
+    static void SetStepSettingsHook(void (*hook)());
     // True when an operation was completed.
     bool UpdatePreloadingSingleStep(int flags, int budgetMs);
     bool IsLoadingOrQueued();
