@@ -422,7 +422,8 @@ void RemoveCameraAfterSceneHook(CameraAfterSceneHook hook);
 // per-frame camera callbacks (the registry's on-demand camera list, in the
 // order added), run before a camera renders on demand and after each stereo
 // face of a cube capture.  The player's frame steps install the scripts'
-// before-render callbacks as the first.
+// before-render callbacks as the first and the canvases' update as the
+// second.
 typedef void (*CameraBeforeRenderHook)();
 typedef void (*CameraPerFrameCallback)(Camera* camera);
 void SetCameraBeforeRenderHooks(CameraBeforeRenderHook first, CameraBeforeRenderHook second);

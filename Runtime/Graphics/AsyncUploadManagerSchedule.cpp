@@ -4,20 +4,38 @@
 #include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/TextureUploadService.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+
+int ApplyAsyncUploadSettings()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr || quality->m_QualitySettings.empty())
+        return 2;
+    const QualitySetting& level = quality->GetCurrent();
+    AsyncUploadSettings settings = GetAsyncUploadSettings();
+    settings.bufferSizeMB = level.asyncUploadBufferSize;
+    settings.persistentBuffer = level.asyncUploadPersistentBuffer;
+    SetAsyncUploadSettings(settings);
+    return level.asyncUploadTimeSlice;
+}
 
 void ScheduleAsyncUpload()
 {
-    AsyncUploadSettings settings = GetAsyncUploadSettings();
-    int timeSliceMs = 2;
-    if (QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && !quality->m_QualitySettings.empty())
-    {
-        const QualitySetting& level = quality->GetCurrent();
-        timeSliceMs = level.asyncUploadTimeSlice;
-        settings.bufferSizeMB = level.asyncUploadBufferSize;
-        settings.persistentBuffer = level.asyncUploadPersistentBuffer;
-        SetAsyncUploadSettings(settings);
-    }
-    GetAsyncUploadManager().TimeSlicedUpdate(&GetGfxDevice(), timeSliceMs, settings);
+    const int timeSliceMs = ApplyAsyncUploadSettings();
+    GetAsyncUploadManager().TimeSlicedUpdate(&GetGfxDevice(), timeSliceMs, GetAsyncUploadSettings());
     // Streamed textures whose bytes have arrived are created on the device.
     GetTextureUploadService().Update();
+}
+
+namespace
+{
+void ApplyAsyncUploadSettingsForPreloading()
+{
+    ApplyAsyncUploadSettings();
+}
+}  // namespace
+
+void InstallAsyncUploadSettingsForPreloading()
+{
+    PreloadManager::SetStepSettingsHook(&ApplyAsyncUploadSettingsForPreloading);
 }

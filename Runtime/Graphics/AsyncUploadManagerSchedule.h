@@ -1,6 +1,13 @@
 // The per-frame upload slice with the current quality level's settings;
-// called from the "AsyncUploadTimeSlicedUpdate" frame step and by the
-// preload manager before it runs a loading operation.
+// called from the "AsyncUploadTimeSlicedUpdate" frame step.  The preload
+// manager applies the same settings at each of its loading steps.
 #pragma once
 
+// Hands the current quality level's upload buffer size and persistence to
+// the upload manager; answers the level's time slice in ms (2 without
+// quality settings, whose defaults then stay).
+int ApplyAsyncUploadSettings();
 void ScheduleAsyncUpload();
+// Makes every preloading step apply the settings first (the player does
+// this once at start-up).
+void InstallAsyncUploadSettingsForPreloading();

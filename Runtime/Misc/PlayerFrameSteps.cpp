@@ -511,10 +511,21 @@ void RegisterPlayerFrameSteps()
     // Skinning reaches the renderers through the hook their class installs.
     PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateAllSkinnedMeshes) = &StepUpdateAllSkinnedMeshes;
     SetGfxEndOfFrameScheduler(&ScheduleGfxEndOfFrame);
-    // The scripts' before-render callbacks run before each frame's cameras
-    // and before each camera rendered on demand.
+    // Every preloading step, also of a load waited for between frames,
+    // takes the quality level's upload settings.
+    InstallAsyncUploadSettingsForPreloading();
+    // The scripts' before-render callbacks run before each frame's cameras.
     g_FrameHooks.beforeRender = &PlayerFrameBeforeRender;
-    SetCameraBeforeRenderHooks(&PlayerInvokeScriptsBeforeRender, nullptr);
+    InstallPlayerCameraBeforeRenderHooks();
+}
+
+void InstallPlayerCameraBeforeRenderHooks()
+{
+    // A camera rendered on demand sees what the frame's cameras would: the
+    // scripts' before-render callbacks, then the canvases placed on their
+    // cameras and rebuilt as the frame's canvas step does, so the canvas
+    // hook that emits them for the camera finds them current.
+    SetCameraBeforeRenderHooks(&PlayerInvokeScriptsBeforeRender, &StepPlayerUpdateCanvases);
 }
 
 bool ShouldRenderFrame() { return g_ShouldRenderFrame; }

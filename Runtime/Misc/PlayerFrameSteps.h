@@ -30,8 +30,11 @@ void SetPlayerShellHooks(const PlayerShellHooks& hooks);
 const PlayerShellHooks& GetPlayerShellHooks();
 
 // Writes the player core's steps into their slots and installs the
-// before-render hook.
+// before-render hooks.
 void RegisterPlayerFrameSteps();
+// The two hooks a camera rendered on demand runs first: the scripts'
+// before-render callbacks, then the canvas frame hooks' placement and update.
+void InstallPlayerCameraBeforeRenderHooks();
 
 // The delayed calls of the given mode bits, on the player's clock.
 void RunPlayerDelayedCalls(int mask);

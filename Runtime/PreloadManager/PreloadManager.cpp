@@ -5,8 +5,10 @@
 #include <climits>
 
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/AsyncOperation/AsyncOperation.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 namespace
@@ -24,6 +26,7 @@ BootConfig::Parameter<int>& StackSizeParameter()
     return parameter;
 }
 std::atomic<bool> s_PreloadCompletesEachFrame{false};
+std::atomic<void (*)()> s_StepSettingsHook{nullptr};
 } // namespace
 
 PreloadManager& GetPreloadManager()
@@ -113,6 +116,7 @@ void PreloadManager::StartThreadIfNeeded()
         std::lock_guard<std::mutex> lock(m_QueueMutex);
         if (m_Queue.empty())
             return;
+        m_Domain = ScriptingGetDomain();
     }
     m_Thread.SetTempAllocatorSize(0x40000);
     const int stack = StackSizeParameter().Get();
@@ -127,6 +131,17 @@ void* PreloadManager::LoadingThreadEntry(void* userData)
 
 void PreloadManager::LoadingThreadLoop()
 {
+    // Loading may make managed objects: the collector must know this thread.
+    // Without a managed runtime there is nothing to attach to.
+    ScriptingDomainPtr domain = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        domain = m_Domain;
+        m_Domain = nullptr;
+    }
+    const bool attached = domain != nullptr && !ScriptingIsThreadAttached();
+    if (attached)
+        ScriptingAttachThread();
     for (;;)
     {
         m_WorkSemaphore.WaitForSignal();
@@ -153,18 +168,23 @@ void PreloadManager::LoadingThreadLoop()
                 m_IntegrationList.push_back(operation);
             }
         }
-        if (operation == nullptr)
-            continue;
-        const int64_t start = AsyncOperation::NowTicks();
-        operation->SetPerformStart(start);
-        operation->Perform();
-        operation->SetPerformDuration(AsyncOperation::NowTicks() - start);
-        const bool loadAhead = operation->AllowsLoadingAhead();
-        // Everything Perform wrote is published with the state.
-        operation->SetState(AsyncOperation::kPerformed);
-        if (!loadAhead)
-            m_IntegratedSemaphore.WaitForSignal();
+        if (operation != nullptr)
+        {
+            const int64_t start = AsyncOperation::NowTicks();
+            operation->SetPerformStart(start);
+            operation->Perform();
+            operation->SetPerformDuration(AsyncOperation::NowTicks() - start);
+            const bool loadAhead = operation->AllowsLoadingAhead();
+            // Everything Perform wrote is published with the state.
+            operation->SetState(AsyncOperation::kPerformed);
+            if (!loadAhead)
+                m_IntegratedSemaphore.WaitForSignal();
+        }
+        // The thread's temporary stack returns to its first size once empty.
+        GetMemoryManager().ThreadFrameMaintenance();
     }
+    if (attached)
+        ScriptingDetachThread();
 }
 
 void PreloadManager::RemoveFront(AsyncOperation* operation)
@@ -174,10 +194,17 @@ void PreloadManager::RemoveFront(AsyncOperation* operation)
         m_IntegrationList.erase(m_IntegrationList.begin());
 }
 
+void PreloadManager::SetStepSettingsHook(void (*hook)())
+{
+    s_StepSettingsHook.store(hook, std::memory_order_relaxed);
+}
+
 bool PreloadManager::UpdatePreloadingSingleStep(int flags, int budgetMs)
 {
     if ((flags & kStepStopping) == 0)
         StartThreadIfNeeded();
+    if (void (*hook)() = s_StepSettingsHook.load(std::memory_order_relaxed))
+        hook();
     AsyncOperation* operation = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_QueueMutex);
@@ -321,6 +348,7 @@ void PreloadManager::Stop()
     {
         std::lock_guard<std::mutex> lock(m_QueueMutex);
         cancelled.swap(m_Queue);
+        m_Domain = nullptr;
         // Left unintegrated only when the drain was skipped.
         cancelled.insert(cancelled.end(), m_IntegrationList.begin(), m_IntegrationList.end());
         m_IntegrationList.clear();

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -44,6 +45,9 @@ public:
     // it whole, instead of taking what real time finished: a run whose clock
     // is virtual then loads in the same frames every time.  Process-wide.
     static void SetCompletesEachFrame(bool completes);
+    // Run at the start of every preloading step: the graphics side hands the
+    // quality level's upload settings to the device there (null: nothing).
+    static void SetStepSettingsHook(void (*hook)());
     // True when an operation was completed.
     bool UpdatePreloadingSingleStep(int flags, int budgetMs);
     bool IsLoadingOrQueued();
@@ -75,6 +79,9 @@ private:
     std::vector<AsyncOperation*> m_Queue;
     std::vector<AsyncOperation*> m_IntegrationList;
     bool m_SkipDrain = false;
+    // The managed domain the loading thread attaches to when it starts;
+    // cleared once it has attached, and at stop.
+    ScriptingDomainPtr m_Domain = nullptr;
 };
 
 // The singleton, created on first use.

@@ -228,14 +228,16 @@ inline TapRun RunBundleWithTap(const std::string& bundleName, float x, float y, 
 }
 
 // A bundle run for a few frames with one player option (e.g.
-// "-force-gfx-direct"), its last frame as the screenshot.
-inline TapRun RunBundleForScreenshot(const std::string& bundleName, int frames, const std::string& setting)
+// "-force-gfx-direct"), its last frame as the screenshot; on the default
+// screen, or on the device of the given profile (e.g. kSmallDeviceProfile).
+inline TapRun RunBundleForScreenshot(const std::string& bundleName, int frames, const std::string& setting, const char* deviceProfile = nullptr)
 {
     const std::string player = PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + bundleName;
     TempDir dir;
     const std::string shot = dir.File("shot.png"), out = dir.File("out.txt");
-    const std::string command = "XDG_STATE_HOME=" + Quote(dir.File("state")) + " " + Quote(player) + " --headless --bundle " + Quote(bundle) +
+    const std::string device = deviceProfile != nullptr ? " --device " + Quote(dir.Write("device.txt", deviceProfile)) : std::string();
+    const std::string command = "XDG_STATE_HOME=" + Quote(dir.File("state")) + " " + Quote(player) + " --headless --bundle " + Quote(bundle) + device +
                                 " --frames " + std::to_string(frames) + " --screenshot " + Quote(shot) + " -- " + setting + " >" + Quote(out) +
                                 " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());

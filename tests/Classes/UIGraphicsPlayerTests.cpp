@@ -3,7 +3,9 @@
 // a stencil mask, two nested stencil masks and a rect mask, drawn into the
 // player's surface with its stencil buffer; an event script's touch reaches
 // the pointer-down receiver through the standalone module and the graphic
-// raycaster, and a touch outside the rect mask does not.
+// raycaster, and a touch outside the rect mask does not.  Beside it the
+// on-demand canvas bundle: a camera a script renders shows its canvas placed
+// and rebuilt as the script has just left it.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -16,6 +18,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "game/demo/DemoOnDemandCanvas.h"
 #include "game/demo/DemoUIGraphics.h"
 
 namespace
@@ -100,5 +103,53 @@ TEST(PlayerBinary, UIGraphicsShowOnlyInsideTheirMasksAndATouchReachesThePressedG
     Expect(png, cx, kRectC.y1 + 3, Want::Background, "above the rect mask, inside its child");
     Expect(png, kRectC.x0 - 3, cy, Want::Background, "left of the rect mask, inside its child");
     Expect(png, cx, kChildC.y0 + 5, Want::Background, "the child's bottom outside the rect mask");
+}
+
+// The on-demand canvas bundle (DemoOnDemandCanvas) on the small screen
+// (320 x 180): each frame a script moves the capture camera 100 to the right,
+// colours the quad of its camera-plane canvas and renders the camera itself
+// before the frame's canvas step.  The last frame's picture shows the quad
+// placed on the camera where it now stands (the canvas 5 in front of it, the
+// quad's 60 x 60 canvas units covering pixels 130 to 190 across and 60 to 120
+// up) in that frame's colour, over the camera's (0.1, 0.2, 0.3).
+TEST(PlayerBinary, ACameraRenderedByAScriptShowsItsCanvasPlacedAndRebuiltForThatFrame)
+{
+    const zeruz_test::TapRun run = zeruz_test::RunBundleForScreenshot("DemoOnDemandCanvas", 6, "", zeruz_test::kSmallDeviceProfile);
+    ASSERT_TRUE(run.exited) << run.log;
+    const std::vector<std::string> lines = zeruz_test::ScriptLines(run.log, Game::kOnDemandCanvasLogPrefix);
+    ASSERT_GE(lines.size(), 2u) << run.log;
+    int frame = -1;
+    char colour[8] = {};
+    float x = 0;
+    ASSERT_EQ(std::sscanf(lines.back().c_str(), "frame %d rendered %7s at %f", &frame, colour, &x), 3) << lines.back();
+    EXPECT_FLOAT_EQ(x, Game::kOnDemandCanvasStep * static_cast<float>(frame));
+    const bool red = std::string(colour) == "red";
+    EXPECT_EQ(red, (frame & 1) != 0) << lines.back();
+
+    const zeruz_test::Png& png = run.shot;
+    ASSERT_TRUE(png.read);
+    ASSERT_EQ(png.width, 320);
+    ASSERT_EQ(png.height, 180);
+    const struct
+    {
+        const char* what;
+        int x, y;  // pixels, y up
+        int r, g, b;
+    } probes[] = {
+        {"the quad's centre", 160, 90, red ? 255 : 0, red ? 0 : 255, 0},
+        {"inside its lower left corner", 133, 63, red ? 255 : 0, red ? 0 : 255, 0},
+        {"inside its upper right corner", 187, 117, red ? 255 : 0, red ? 0 : 255, 0},
+        {"left of the quad", 125, 90, 26, 51, 76},
+        {"above the quad", 160, 125, 26, 51, 76},
+        {"the screen's corner", 5, 5, 26, 51, 76},
+    };
+    for (const auto& p : probes)
+    {
+        const uint8_t* px = png.At(p.x, 179 - p.y);
+        SCOPED_TRACE(std::string(p.what) + " in the picture of " + lines.back());
+        EXPECT_NEAR(px[0], p.r, 6);
+        EXPECT_NEAR(px[1], p.g, 6);
+        EXPECT_NEAR(px[2], p.b, 6);
+    }
 }
 }  // namespace

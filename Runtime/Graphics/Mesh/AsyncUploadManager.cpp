@@ -7,6 +7,7 @@
 
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Memory/UploadRingBuffer.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
 
 namespace
@@ -26,74 +27,6 @@ void SetAsyncUploadSettings(const AsyncUploadSettings& settings)
 {
     s_UploadSettings = settings;
 }
-
-// A circular byte area handing out allocations in order; frees may come in
-// any order, space is reclaimed from the oldest end.  Guarded by the slot
-// lock.
-class AsyncUploadManager::Ring
-{
-public:
-    explicit Ring(uint64_t capacity) : m_Capacity(capacity)
-    {
-        m_Memory = static_cast<uint8_t*>(ZERUZ_MALLOC_ALIGNED(kMemGfxDevice, size_t(capacity), 16));
-    }
-    ~Ring() { ZERUZ_FREE(kMemGfxDevice, m_Memory); }
-    uint64_t Capacity() const { return m_Capacity; }
-    bool HasLive() const { return !m_Blocks.empty(); }
-
-    void* Allocate(uint64_t bytes)
-    {
-        const uint64_t need = bytes + kUploadRingHeader;
-        uint64_t at = 0;
-        if (m_Blocks.empty())
-        {
-            if (need > m_Capacity)
-                return nullptr;
-        }
-        else
-        {
-            const uint64_t first = m_Blocks.front().offset;
-            const uint64_t end = m_Blocks.back().offset + m_Blocks.back().size;
-            if (m_Blocks.back().offset >= first)
-            {
-                if (end + need <= m_Capacity)
-                    at = end;
-                else if (need <= first)
-                    at = 0;
-                else
-                    return nullptr;
-            }
-            else if (end + need <= first)
-                at = end;
-            else
-                return nullptr;
-        }
-        m_Blocks.push_back(Block{at, need, true});
-        return m_Memory + at + kUploadRingHeader;
-    }
-    void Free(void* p)
-    {
-        const uint64_t offset = uint64_t(static_cast<uint8_t*>(p) - m_Memory) - kUploadRingHeader;
-        for (Block& b : m_Blocks)
-            if (b.live && b.offset == offset)
-            {
-                b.live = false;
-                break;
-            }
-        while (!m_Blocks.empty() && !m_Blocks.front().live)
-            m_Blocks.pop_front();
-    }
-
-private:
-    struct Block
-    {
-        uint64_t offset, size;
-        bool live;
-    };
-    uint8_t* m_Memory = nullptr;
-    uint64_t m_Capacity;
-    std::deque<Block> m_Blocks;
-};
 
 AsyncUploadManager::AsyncUploadManager()
     : m_NewRequests(kMemGfxDevice), m_ReadyToUpload(kMemGfxDevice), m_Deferred(kMemGfxDevice), m_Semaphore(INT_MAX)
@@ -236,7 +169,10 @@ bool AsyncUploadManager::TrySchedule(AsyncUploadRequest* request)
         if (request->totalSize != 0)
         {
             const uint64_t need = request->totalSize + kUploadRingHeader;
-            if (m_Ring != nullptr && !m_Ring->HasLive() && m_Ring->Capacity() < need)
+            // The ring's entries and capacity are 32-bit.
+            if (need > UINT32_MAX)
+                return false;
+            if (m_Ring != nullptr && m_Ring->IsEmpty() && m_Ring->GetCapacity() < need)
             {
                 ZERUZ_DELETE(m_Ring, kMemGfxDevice);
                 m_Ring = nullptr;
@@ -244,9 +180,9 @@ bool AsyncUploadManager::TrySchedule(AsyncUploadRequest* request)
             if (m_Ring == nullptr)
             {
                 const uint64_t configured = uint64_t(std::max(m_BufferSizeMB.load(std::memory_order_acquire), 0)) * kUploadMB;
-                m_Ring = ZERUZ_NEW(Ring, kMemGfxDevice, std::max(configured, need));
+                m_Ring = ZERUZ_NEW(UploadRingBuffer, kMemGfxDevice, uint32_t(std::min<uint64_t>(std::max(configured, need), UINT32_MAX & ~3u)), kMemGfxDevice);
             }
-            request->buffer = m_Ring->Allocate(request->totalSize);
+            request->buffer = m_Ring->Allocate(uint32_t(request->totalSize));
             if (request->buffer == nullptr)
                 return false;
             if (request->extraSize != 0)
@@ -296,10 +232,10 @@ void AsyncUploadManager::FreeRingAllocation(AsyncUploadRequest* request)
 void AsyncUploadManager::ReleaseRingIfIdle()
 {
     Mutex::AutoLock lock(m_SlotLock);
-    if (m_Ring == nullptr || m_Ring->HasLive())
+    if (m_Ring == nullptr || !m_Ring->IsEmpty())
         return;
     const int mb = m_BufferSizeMB.load(std::memory_order_acquire);
-    if (m_Persistent.load(std::memory_order_acquire) && mb >= 0 && m_Ring->Capacity() == uint64_t(mb) * kUploadMB)
+    if (m_Persistent.load(std::memory_order_acquire) && mb >= 0 && m_Ring->GetCapacity() == uint64_t(mb) * kUploadMB)
         return;
     ZERUZ_DELETE(m_Ring, kMemGfxDevice);
     m_Ring = nullptr;
@@ -428,7 +364,7 @@ int AsyncUploadManager::GetBusySlotCount() const
 uint64_t AsyncUploadManager::GetRingCapacity() const
 {
     Mutex::AutoLock lock(m_SlotLock);
-    return m_Ring == nullptr ? 0 : m_Ring->Capacity();
+    return m_Ring == nullptr ? 0 : m_Ring->GetCapacity();
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/CallbackArray.h"
 
 class GfxDevice;
+class UploadRingBuffer;
 
 // The quality level's upload settings.
 struct AsyncUploadSettings
@@ -131,7 +132,6 @@ private:
         AsyncUploadRequest* request = nullptr;
         AsyncUploadManager* owner = nullptr;
     };
-    class Ring;
 
     AsyncUploadRequest* TakeRequest();
     void ReleaseRequest(AsyncUploadRequest* request);
@@ -154,7 +154,7 @@ private:
     AtomicQueue m_Deferred;
     mutable Mutex m_SlotLock;  // slots and ring
     Slot m_Slots[kSlotCount];
-    Ring* m_Ring = nullptr;
+    UploadRingBuffer* m_Ring = nullptr;
     CappedSemaphore m_Semaphore;
     CallbackArray m_WaitCallbacks;
     AtomicStack m_NodePool;

@@ -6,6 +6,8 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/CustomRenderTextureMaterial.h"
+#include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -75,6 +77,20 @@ int ProcessThreadsSettledAt(int count)
 }
 
 int SelectGLES3() { return 3; }
+
+// The engine started in full on the demo's managers, written into dir, on
+// the null device choosing GLES 3.
+void StartEngineOnTheDemoManagers(zeruz_test::TempDir& dir)
+{
+    zeruz_test::WriteDemoManagers(dir, "Data");
+    RuntimeInitialize();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(dir.File("Data").c_str(), dir.Path().c_str()));
+    GfxDeviceShellHooks gfx;
+    gfx.selectedRenderingAPI = &SelectGLES3;
+    SetGfxDeviceShellHooks(gfx);
+    ASSERT_TRUE(InitializeGfxDevice());
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+}
 
 std::vector<std::string> g_Alerts;
 void RecordAlert(const char* text) { g_Alerts.push_back(text); }
@@ -393,14 +409,7 @@ bool CaptureOnce(const LogEntry& entry)
 TEST(EngineStartup, TheFirstSceneLoadEndsWithTheHousekeepingAfterALoad)
 {
     zeruz_test::TempDir dir;
-    zeruz_test::WriteDemoManagers(dir, "Data");
-    RuntimeInitialize();
-    ASSERT_TRUE(PlayerInitEngineNoGraphics(dir.File("Data").c_str(), dir.Path().c_str()));
-    GfxDeviceShellHooks gfx;
-    gfx.selectedRenderingAPI = &SelectGLES3;
-    SetGfxDeviceShellHooks(gfx);
-    ASSERT_TRUE(InitializeGfxDevice());
-    ASSERT_TRUE(PlayerInitEngineGraphics());
+    ASSERT_NO_FATAL_FAILURE(StartEngineOnTheDemoManagers(dir));
     const PlayerShellHooks savedShell = GetPlayerShellHooks();
     PlayerShellHooks shell = savedShell;
     shell.postLevelLoadSteps = &AfterSceneLoadedHousekeeping;
@@ -425,6 +434,30 @@ TEST(EngineStartup, TheFirstSceneLoadEndsWithTheHousekeepingAfterALoad)
     GetEngineCallbackRegistry().sceneActivated.Unregister(+activated);
     SetSceneLoadHousekeepingHooks(SceneLoadHousekeepingHooks());
     SetPlayerShellHooks(savedShell);
+    EXPECT_TRUE(PlayerCleanup(true));
+    DestroyGfxDevice();
+    RuntimeCleanup();
+}
+
+// After the engine's start a load waited for between frames integrates with
+// the current quality level's upload buffer: every preloading step hands it
+// to the upload manager, before any frame has run.
+TEST(EngineStartup, AfterTheStartEveryPreloadingStepTakesTheQualityLevelsUploadBuffer)
+{
+    zeruz_test::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(StartEngineOnTheDemoManagers(dir));
+    QualitySettings* quality = GetQualitySettingsPtr();
+    ASSERT_NE(quality, nullptr);
+    QualitySetting& level = quality->m_QualitySettings[size_t(quality->GetCurrentIndex())];
+    level.asyncUploadBufferSize = 5;
+    level.asyncUploadPersistentBuffer = false;
+    SetAsyncUploadSettings(AsyncUploadSettings());
+
+    EXPECT_FALSE(GetPreloadManager().UpdatePreloadingSingleStep(0, 0)) << "nothing to integrate";
+    EXPECT_EQ(GetAsyncUploadSettings().bufferSizeMB, 5);
+    EXPECT_FALSE(GetAsyncUploadSettings().persistentBuffer);
+
+    SetAsyncUploadSettings(AsyncUploadSettings());
     EXPECT_TRUE(PlayerCleanup(true));
     DestroyGfxDevice();
     RuntimeCleanup();

@@ -2,6 +2,7 @@
 // frames are drawn and presented, lost devices, end-of-frame callbacks.
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LightProbeProxyVolume.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -262,6 +263,24 @@ TEST(PlayerFrame, TheFrameRunsTheBehaviourUpdateLists)
 
 static int g_SkinningHookRuns = 0;
 static void CountSkinningHook() { ++g_SkinningHookRuns; }
+
+static std::vector<std::string> g_CanvasStepOrder;
+static void NoteCanvasPlacement() { g_CanvasStepOrder.push_back("placement"); }
+static void NoteCanvasUpdate() { g_CanvasStepOrder.push_back("update"); }
+
+// A camera rendered on demand runs the hooks of the frame's canvas step, the
+// placement first, as the frame does.
+TEST(PlayerFrame, TheStepsMakeACameraRenderedOnDemandRunTheCanvasStepFirst)
+{
+    RegisterPlayerFrameSteps();
+    PlayerFrameHooks& hooks = GetPlayerFrameHooks();
+    hooks.canvasUpdateBegin = &NoteCanvasPlacement;
+    hooks.canvasUpdate = &NoteCanvasUpdate;
+    InvokeBeforeRenderHooks();
+    hooks.canvasUpdateBegin = nullptr;
+    hooks.canvasUpdate = nullptr;
+    EXPECT_EQ(g_CanvasStepOrder, (std::vector<std::string>{"placement", "update"}));
+}
 
 TEST(PlayerFrame, SkinningStepRunsTheInstalledHookOnRenderedFramesOnly)
 {

@@ -20,6 +20,7 @@
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
@@ -167,6 +168,24 @@ protected:
         return t;
     }
     void Pixel(int x, int y, uint8_t out[4]) { ReadRenderLoopTestPixel(*m_Device, m_Camera, x, y, out); }
+    void ExpectPixel(int x, int y, int r, int g, int b, const char* what)
+    {
+        uint8_t px[4] = {};
+        Pixel(x, y, px);
+        EXPECT_NEAR(px[0], r, 2) << what;
+        EXPECT_NEAR(px[1], g, 2) << what;
+        EXPECT_NEAR(px[2], b, 2) << what;
+    }
+    // A material of the packed "UI/Default" shader, freed with the fixture.
+    Material* UIDefaultMaterial()
+    {
+        Shader* ui = Pack("UI-Default.shader");
+        if (ui == nullptr)
+            return nullptr;
+        Material* material = Material::CreateMaterial(ui, 0);
+        m_Owned.push_back(material);
+        return material;
+    }
 
     MesaGfxDevice m_Gles;
     GfxDeviceGLES* m_Device = nullptr;
@@ -179,10 +198,8 @@ protected:
 
 TEST_F(CanvasOnGles, OverlayQuadsDrawInHierarchyOrderAndClipRectsCut)
 {
-    Shader* ui = Pack("UI-Default.shader");
-    ASSERT_NE(ui, nullptr);
-    Material* material = Material::CreateMaterial(ui, 0);
-    m_Owned.push_back(material);
+    Material* material = UIDefaultMaterial();
+    ASSERT_NE(material, nullptr);
     GameObject* root = Make("overlay", nullptr, {"Canvas"});
     UI::Canvas* canvas = root->QueryComponent<UI::Canvas>();
     canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
@@ -221,11 +238,7 @@ TEST_F(CanvasOnGles, OverlayQuadsDrawInHierarchyOrderAndClipRectsCut)
     };
     for (const Probe& p : probes)
     {
-        uint8_t px[4] = {};
-        Pixel(p.x, p.y, px);
-        EXPECT_NEAR(px[0], p.r, 2) << p.what;
-        EXPECT_NEAR(px[1], p.g, 2) << p.what;
-        EXPECT_NEAR(px[2], p.b, 2) << p.what;
+        ExpectPixel(p.x, p.y, p.r, p.g, p.b, p.what);
     }
     EXPECT_FALSE(material->IsKeywordEnabled("ZERUZ_UI_CLIP_RECT")) << "the keyword is restored after the clipping batch";
 }
@@ -234,10 +247,8 @@ TEST_F(CanvasOnGles, OverlayQuadsDrawInHierarchyOrderAndClipRectsCut)
 // through the batch renderers the canvas hands the camera.
 TEST_F(CanvasOnGles, AWorldCanvasSeenByACameraDrawsThroughItsBatchRenderers)
 {
-    Shader* ui = Pack("UI-Default.shader");
-    ASSERT_NE(ui, nullptr);
-    Material* material = Material::CreateMaterial(ui, 0);
-    m_Owned.push_back(material);
+    Material* material = UIDefaultMaterial();
+    ASSERT_NE(material, nullptr);
     GameObject* root = Make("world", nullptr, {"Canvas"});
     UI::Canvas* canvas = root->QueryComponent<UI::Canvas>();
     ASSERT_EQ(canvas->GetRenderMode(), UI::kRenderModeWorld);
@@ -284,11 +295,7 @@ TEST_F(CanvasOnGles, AWorldCanvasSeenByACameraDrawsThroughItsBatchRenderers)
     for (const Probe& p : probes)
     {
         const Vector3f screen = m_Camera.camera->WorldToScreenPoint(Vector3f(p.x * 0.25f, p.y * 0.25f, 0.0f));
-        uint8_t px[4] = {};
-        Pixel(static_cast<int>(std::floor(screen.x)), static_cast<int>(std::floor(screen.y)), px);
-        EXPECT_NEAR(px[0], p.r, 2) << p.what;
-        EXPECT_NEAR(px[1], p.g, 2) << p.what;
-        EXPECT_NEAR(px[2], p.b, 2) << p.what;
+        ExpectPixel(static_cast<int>(std::floor(screen.x)), static_cast<int>(std::floor(screen.y)), p.r, p.g, p.b, p.what);
     }
     EXPECT_FALSE(material->IsKeywordEnabled("ZERUZ_UI_CLIP_RECT"));
 }
@@ -297,10 +304,8 @@ TEST_F(CanvasOnGles, AWorldCanvasSeenByACameraDrawsThroughItsBatchRenderers)
 // canvas hooks emit them for it, with no frame step between.
 TEST_F(CanvasOnGles, ACameraRenderedOnDemandDrawsTheWorldCanvasItSees)
 {
-    Shader* ui = Pack("UI-Default.shader");
-    ASSERT_NE(ui, nullptr);
-    Material* material = Material::CreateMaterial(ui, 0);
-    m_Owned.push_back(material);
+    Material* material = UIDefaultMaterial();
+    ASSERT_NE(material, nullptr);
     GameObject* root = Make("world", nullptr, {"Canvas"});
     ASSERT_EQ(root->QueryComponent<UI::Canvas>()->GetRenderMode(), UI::kRenderModeWorld);
     root->QueryComponent<Transform>()->SetLocalScale(Vector3f(0.25f, 0.25f, 1.0f));
@@ -320,11 +325,50 @@ TEST_F(CanvasOnGles, ACameraRenderedOnDemandDrawsTheWorldCanvasItSees)
     for (const auto& p : probes)
     {
         const Vector3f screen = m_Camera.camera->WorldToScreenPoint(Vector3f(p.x * 0.25f, p.y * 0.25f, 0.0f));
-        uint8_t px[4] = {};
-        Pixel(static_cast<int>(std::floor(screen.x)), static_cast<int>(std::floor(screen.y)), px);
-        EXPECT_NEAR(px[0], p.r, 2) << p.what;
-        EXPECT_NEAR(px[1], p.g, 2) << p.what;
-        EXPECT_NEAR(px[2], p.b, 2) << p.what;
+        ExpectPixel(static_cast<int>(std::floor(screen.x)), static_cast<int>(std::floor(screen.y)), p.r, p.g, p.b, p.what);
+    }
+}
+
+// Between the frame's canvas step and a camera rendered on demand, the
+// camera moves and a camera-plane canvas's quad changes texture: the player's
+// before-render hooks place the canvas on the moved camera and rebuild it, so
+// the render shows the new texture where the canvas now stands, as the next
+// frame would.
+TEST_F(CanvasOnGles, ACameraRenderedOnDemandSeesItsCanvasPlacedAndRebuiltFirst)
+{
+    Material* material = UIDefaultMaterial();
+    ASSERT_NE(material, nullptr);
+    GameObject* root = Make("plane", nullptr, {"Canvas"});
+    UI::Canvas* canvas = root->QueryComponent<UI::Canvas>();
+    canvas->m_Camera.m_InstanceID = m_Camera.camera->GetInstanceID();
+    canvas->m_PlaneDistance = 5.0f;
+    canvas->SetRenderMode(UI::kRenderModeCameraPlane);
+    // Canvas units are the target's pixels, the origin at its centre (16, 16):
+    // the quad covers pixels 12 to 20 on both axes.
+    UI::CanvasRenderer* quad = Quad(root, material, SolidTexture(40, 200, 40), -4, -4, 8);
+    UI::Canvas::UpdateCanvasRectTransform(canvas, true);
+    UI::GetCanvasManager().UpdateCanvases();
+    m_Camera.camera->SetBackgroundColor(GfxColor(10.0f / 255.0f, 20.0f / 255.0f, 30.0f / 255.0f, 1.0f));
+
+    // Far enough that the canvas where the frame left it is out of view.
+    m_Camera.go->QueryComponent<Transform>()->SetPosition(Vector3f(50.0f, 0.0f, -10.0f));
+    SetCanvasTestTexture(*quad, SolidTexture(200, 40, 40));
+    UI::InstallCanvasFrameHooks();
+    InstallPlayerCameraBeforeRenderHooks();
+    m_Camera.camera->StandaloneRender(Camera::kRenderFlagSetRenderTarget);
+    SetCameraBeforeRenderHooks(nullptr, nullptr);
+    UI::RemoveCanvasFrameHooks();
+
+    EXPECT_NEAR(root->QueryComponent<Transform>()->GetPosition().x, 50.0f, 1e-4f) << "placed on the moved camera";
+    const struct
+    {
+        const char* what;
+        int x, y;
+        int r, g, b;
+    } probes[] = {{"the quad, in its new texture", 16, 16, 200, 40, 40}, {"beside it", 4, 4, 10, 20, 30}};
+    for (const auto& p : probes)
+    {
+        ExpectPixel(p.x, p.y, p.r, p.g, p.b, p.what);
     }
 }
 

@@ -1,5 +1,5 @@
 // The frame's upload slice takes the current quality level's upload
-// settings.
+// settings, and so does every preloading step.
 #include <gtest/gtest.h>
 
 #include "Runtime/AsyncRead/AsyncReadManager.h"
@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "tests/Runtime/Graphics/Settings/SettingsTestEnvironment.h"
 
 using namespace settingstest;
@@ -49,18 +50,25 @@ int CountingUpload(GfxDevice*, const AsyncUploadInfo&)
 
 class UploadSchedule : public SettingsTest
 {
+protected:
+    // Quality settings of one level with these upload settings, made current.
+    QualitySettings* InstallOneLevel(int timeSliceMs, int bufferSizeMB, bool persistent)
+    {
+        QualitySettings* q = MakeObject<QualitySettings>();
+        QualitySetting defaults[QualitySettings::kDefaultLevelCount];
+        QualitySettings::InitializeDefaultLevels(defaults);
+        defaults[0].asyncUploadTimeSlice = timeSliceMs;
+        defaults[0].asyncUploadBufferSize = bufferSizeMB;
+        defaults[0].asyncUploadPersistentBuffer = persistent;
+        q->m_QualitySettings.push_back(defaults[0]);
+        SetManagerPtrInContext(kQualitySettings, q);
+        return q;
+    }
 };
 
 TEST_F(UploadSchedule, SliceBufferAndPersistenceComeFromTheCurrentLevel)
 {
-    QualitySettings* q = MakeObject<QualitySettings>();
-    QualitySetting defaults[QualitySettings::kDefaultLevelCount];
-    QualitySettings::InitializeDefaultLevels(defaults);
-    defaults[0].asyncUploadTimeSlice = 0;
-    defaults[0].asyncUploadBufferSize = 3;
-    defaults[0].asyncUploadPersistentBuffer = false;
-    q->m_QualitySettings.push_back(defaults[0]);
-    SetManagerPtrInContext(kQualitySettings, q);
+    QualitySettings* q = InstallOneLevel(0, 3, false);
 
     AsyncUploadRequestCallbacks callbacks;
     callbacks.uploadCallback = &CountingUpload;
@@ -78,6 +86,23 @@ TEST_F(UploadSchedule, SliceBufferAndPersistenceComeFromTheCurrentLevel)
     ScheduleAsyncUpload();
     EXPECT_EQ(1, g_ScheduleUploads);
     EXPECT_TRUE(AsyncUploadManager::IsRequestComplete(request, sequence));
+    SetManagerPtrInContext(kQualitySettings, nullptr);
+    SetAsyncUploadSettings(AsyncUploadSettings());
+}
+
+// A load waited for between frames integrates with the current level's
+// upload buffer: the preloading step applies it before anything else, even
+// with nothing to integrate and no frame run since the level changed.
+TEST_F(UploadSchedule, EveryPreloadingStepTakesTheCurrentLevelsBufferSettings)
+{
+    InstallOneLevel(2, 7, false);
+    SetAsyncUploadSettings(AsyncUploadSettings());
+
+    InstallAsyncUploadSettingsForPreloading();
+    EXPECT_FALSE(GetPreloadManager().UpdatePreloadingSingleStep(0, 0)) << "nothing to integrate";
+    PreloadManager::SetStepSettingsHook(nullptr);
+    EXPECT_EQ(7, GetAsyncUploadSettings().bufferSizeMB);
+    EXPECT_FALSE(GetAsyncUploadSettings().persistentBuffer);
     SetManagerPtrInContext(kQualitySettings, nullptr);
     SetAsyncUploadSettings(AsyncUploadSettings());
 }

@@ -2,7 +2,9 @@
 // real player loop and preload manager: a coroutine yielding an operation
 // waits for its completion, a done operation resumes next frame, an
 // operation yielded twice is reported, a stopped coroutine is not resumed,
-// and letting go of a coroutine handle never stops the coroutine.
+// and letting go of a coroutine handle never stops the coroutine.  The
+// loading thread that performs the operations is known to the managed
+// runtime.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include "Runtime/PreloadManager/LoadOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Threads/Thread.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
 
@@ -179,4 +182,42 @@ TEST_F(AsyncOperationYields, LettingGoOfACoroutineHandleLeavesTheCoroutineRunnin
     }
 }
 }  // namespace
+
+namespace
+{
+// -1 until performed; then whether the performing thread was attached to the
+// managed runtime, and whether it was the main thread.
+std::atomic<int> s_PerformedAttached{-1};
+std::atomic<int> s_PerformedOnMain{-1};
+
+class AttachProbeOperation : public PreloadManagerOperation
+{
+public:
+    AttachProbeOperation() : PreloadManagerOperation(kMemDefault) {}
+    void Perform() override
+    {
+        s_PerformedOnMain.store(CurrentThreadIsMainThread() ? 1 : 0);
+        s_PerformedAttached.store(ScriptingIsThreadAttached() ? 1 : 0);
+    }
+};
+}  // namespace
+
+// Loading makes managed objects on the loading thread, so the collector must
+// know that thread: it attaches to the domain when it starts.
+TEST(LoadingThread, PerformsAttachedToTheManagedRuntime)
+{
+    ASSERT_NE(ScriptingGetDomain(), nullptr);
+    AttachProbeOperation* probe = ZERUZ_NEW(AttachProbeOperation, kMemDefault);
+    GetPreloadManager().AddToQueue(probe);
+    // The queue holds its own reference from here on.
+    probe->Release();
+    for (int i = 0; i < 2000 && GetPreloadManager().IsLoadingOrQueued(); ++i)
+    {
+        GetPreloadManager().UpdatePreloading();
+        Thread::Sleep(0.001);
+    }
+    ASSERT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+    EXPECT_EQ(s_PerformedOnMain.load(), 0) << "performed on the loading thread";
+    EXPECT_EQ(s_PerformedAttached.load(), 1);
+}
 }  // namespace behaviourtest
