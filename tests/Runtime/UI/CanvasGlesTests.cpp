@@ -176,6 +176,13 @@ protected:
         EXPECT_NEAR(px[1], g, 2) << what;
         EXPECT_NEAR(px[2], b, 2) << what;
     }
+    // A point, in canvas units, of a world canvas at the origin scaled by a
+    // quarter, read where the camera shows it.
+    void ExpectWorldCanvasPixel(float x, float y, int r, int g, int b, const char* what)
+    {
+        const Vector3f screen = m_Camera.camera->WorldToScreenPoint(Vector3f(x * 0.25f, y * 0.25f, 0.0f));
+        ExpectPixel(static_cast<int>(std::floor(screen.x)), static_cast<int>(std::floor(screen.y)), r, g, b, what);
+    }
     // A material of the packed "UI/Default" shader, freed with the fixture.
     Material* UIDefaultMaterial()
     {
@@ -293,10 +300,7 @@ TEST_F(CanvasOnGles, AWorldCanvasSeenByACameraDrawsThroughItsBatchRenderers)
         {"nothing", 16, -16, 10, 20, 30},
     };
     for (const Probe& p : probes)
-    {
-        const Vector3f screen = m_Camera.camera->WorldToScreenPoint(Vector3f(p.x * 0.25f, p.y * 0.25f, 0.0f));
-        ExpectPixel(static_cast<int>(std::floor(screen.x)), static_cast<int>(std::floor(screen.y)), p.r, p.g, p.b, p.what);
-    }
+        ExpectWorldCanvasPixel(p.x, p.y, p.r, p.g, p.b, p.what);
     EXPECT_FALSE(material->IsKeywordEnabled("ZERUZ_UI_CLIP_RECT"));
 }
 
@@ -323,10 +327,7 @@ TEST_F(CanvasOnGles, ACameraRenderedOnDemandDrawsTheWorldCanvasItSees)
         int r, g, b;
     } probes[] = {{"inside the quad", 2, 2, 40, 200, 40}, {"beside it", 12, 12, 10, 20, 30}};
     for (const auto& p : probes)
-    {
-        const Vector3f screen = m_Camera.camera->WorldToScreenPoint(Vector3f(p.x * 0.25f, p.y * 0.25f, 0.0f));
-        ExpectPixel(static_cast<int>(std::floor(screen.x)), static_cast<int>(std::floor(screen.y)), p.r, p.g, p.b, p.what);
-    }
+        ExpectWorldCanvasPixel(p.x, p.y, p.r, p.g, p.b, p.what);
 }
 
 // Between the frame's canvas step and a camera rendered on demand, the
