@@ -233,6 +233,12 @@ void EnsureAstcDecoderReady()
     g_AstcReady.store(true, std::memory_order_release);
 }
 
+void ForgetAstcDecoderSetUp()
+{
+    Mutex::AutoLock lock(AstcSetupMutex());
+    g_AstcReady.store(false, std::memory_order_release);
+}
+
 bool IsAstcDecoderReady()
 {
     return g_AstcReady.load(std::memory_order_acquire);

@@ -37,6 +37,9 @@ uint64_t GetNativeDecompressionSourceSize(TextureFormat format, int width, int h
 // a flag.
 void EnsureAstcDecoderReady();
 bool IsAstcDecoderReady();
+// Lets the next decode make the set-up again, for a check of the first use
+// within a process that already decoded; no decode may run meanwhile.
+void ForgetAstcDecoderSetUp();
 
 // Console lines (not log entries) for a device that lacks a format.
 void PrintUnsupportedCompressedFormatWarning(TextureFormat format);

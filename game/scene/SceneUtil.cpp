@@ -52,10 +52,12 @@ Ref<System::String> Prefixed(const char* prefix, Ref<System::String> name)
     return rt::NewString((std::string(prefix) + rt::ToUtf8(name.Get())).c_str());
 }
 
+// Both lists come with the class's first use, whichever search that is.
 TransformList* ScratchList(Ref<TransformList>* list)
 {
-    if (*list == nullptr)
-        *list = rt::New<TransformList>(SceneUtil::kSearchListCapacity);
+    for (Ref<TransformList>* each : {&SceneUtil::s_hNameSearchList, &SceneUtil::s_hSearchList})
+        if (*each == nullptr)
+            *each = rt::New<TransformList>(SceneUtil::kSearchListCapacity);
     return list->Get();
 }
 

@@ -45,31 +45,36 @@ std::vector<double> LoudWindows(const std::vector<double>& left, double from, do
     return out;
 }
 
-// The song's clicks, every half second, spread over every frequency:
-// their phase is where the low band is loudest before any other sound
-// (the first beat cue plays at 2 s of the level).
+// The song's clicks, every half second: 10 ms each of a square wave that
+// starts at full strength and decays, heard in every band.  Their phase is
+// the first sample of a click, found before any other loud sound (the first
+// beat cue plays at 2 s of the level): the sample whose level summed over
+// three beats from 1 s of the run is highest, walked back while the sum
+// stays above half that (the sounds under the clicks are far quieter).
 double ClickPhase(const std::vector<double>& left)
 {
-    double phase = 0.0, loudest = -1.0;
-    for (double p = 0.0; p < 0.5; p += 0.01)
-    {
-        double sum = 0.0;
-        for (int k = 2; k < 5; ++k)
-            sum += zeruz_test::ToneAmplitude(left, static_cast<size_t>((p + 0.5 * k) * kRate), 240, 300.0, kRate);
-        if (sum > loudest)
-            loudest = sum, phase = p;
-    }
-    return phase;
+    const size_t beat = static_cast<size_t>(0.5 * kRate), from = 2 * beat;
+    if (left.size() < from + 3 * beat)
+        return 0.0;
+    const auto sum = [&](size_t q) { return std::fabs(left[q]) + std::fabs(left[q + beat]) + std::fabs(left[q + 2 * beat]); };
+    size_t first = from;
+    double loudest = -1.0;
+    for (size_t q = from; q < from + beat; ++q)
+        if (sum(q) > loudest)
+            loudest = sum(q), first = q;
+    while (first > 0 && sum(first - 1) > 0.5 * loudest)
+        --first;
+    return std::fmod(static_cast<double>(first) / kRate, 0.5);
 }
 
-// The 10 ms windows of a band that a click touches are left out.
+// The 10 ms windows that hold a click's samples are left out.
 struct ClickFilter
 {
     double phase;
     bool Near(double t) const
     {
         const double c = phase + 0.5 * std::round((t - phase) / 0.5);
-        return t + 0.01 > c - 0.03 && t < c + 0.03;
+        return t + 0.01 > c && t < c + 0.01;
     }
     std::vector<double> Away(std::vector<double> windows) const
     {
@@ -125,7 +130,8 @@ std::pair<std::vector<double>, std::vector<double>> CheckShotsAndEmpty(const std
     EXPECT_LE(shots.front(), open + 0.2 + 2.0 * kFrame);
     double widest = 0.0;
     for (size_t k = 1; k < shots.size() && shots[k] < empty.front(); ++k)
-        if (!clicks.Near(shots[k] - 0.02))
+        // Not where a click's windows, left out, lengthen the gap.
+        if (!clicks.Near(shots[k] - 0.01))
             widest = std::max(widest, shots[k] - shots[k - 1]);
     EXPECT_LE(widest, 0.3 + kFrame + 0.06) << "a pause in the shots";
     for (double t : shots)

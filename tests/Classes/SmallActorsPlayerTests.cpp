@@ -99,10 +99,9 @@ TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
         const RidersBox head = FindPixels(plain, int(hy), IsSkin);
         ASSERT_GT(head.count, 100) << tick;
         EXPECT_NEAR(box.x, head.x, 0.05 * riderHeight) << tick;
-        // The two runs' level clocks drift a frame or two apart under load,
-        // so the head of the other run is compared within the same margin
-        // as across; that the box hides the head is checked on this run below.
-        EXPECT_LT(box.top, head.top + 0.05 * riderHeight) << tick << ": the box is larger than the head";
+        // Both headless runs start the random generator from one state, so
+        // their frames are the same but for the actor and its box.
+        EXPECT_LT(box.top, head.top) << tick << ": the box is larger than the head";
         EXPECT_EQ(FindPixels(plain, plain.height, IsBoxGreen).count, 0) << tick;
         // It holds the head: no skin shows above the head's centre.
         EXPECT_LE(FindPixels(png, int(hy), IsSkin).count, 20) << tick;

@@ -16,3 +16,13 @@ public:
 #define ZERUZ_TEST_STATIC_INITIALIZER_ENVIRONMENT()                                              \
     [[maybe_unused]] static testing::Environment* const s_StaticInitializerEnvironment =          \
         testing::AddGlobalTestEnvironment(new StaticInitializerEnvironment)
+
+// Runs the units' clean-ups and initialisers again, as a runtime's shutdown
+// and next start do: for a case that reads the state a start leaves, when
+// the program repeats its cases (the environment is set up once, not once
+// a repeat) or runs them shuffled.
+inline void RestartStaticState()
+{
+    ExecuteStaticCleanups();
+    ExecuteStaticInitializers();
+}

@@ -11,6 +11,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
+#include "Runtime/Utilities/LogMessageOnce.h"
 
 #include <algorithm>
 
@@ -53,12 +54,9 @@ void DrawsCheckTopology(const GlslGpuProgramGLES* program, int topology)
 {
     if (program == nullptr || !program->HasStage(kGlslGeometry) || program->GetGeometryInputTopology() == topology)
         return;
-    static bool logged = false;
-    if (!logged)
-    {
-        logged = true;
-        ErrorString("The given primitive topology does not match with the topology expected by the geometry shader");
-    }
+    // Through the process's once-only log, whose cache a scene load clears
+    // like every other once-only message's.
+    LogMessageOnce("The given primitive topology does not match with the topology expected by the geometry shader", kError, 0);
 }
 }  // namespace
 

@@ -32,6 +32,15 @@ struct WalkScope
     WalkScope() { t_Walking = true; }
     ~WalkScope() { t_Walking = false; }
 };
+
+// The runtime's clean-up frees the table, so the next start's table is
+// empty; the type announced by its device goes with it, or the next start
+// would answer the old device's type before its own device announces one.
+void ForgetPluginRendererType(void*)
+{
+    s_RendererType.store(kInitialPluginRendererType, std::memory_order_relaxed);
+}
+ZERUZ_STATIC_INITIALIZER(s_PluginRendererTypeRecord, nullptr, &ForgetPluginRendererType, 0, nullptr);
 }
 
 void AddGfxDeviceEventListener(GfxDeviceEventListener listener)

@@ -504,7 +504,9 @@ TEST(UnitRegistration, EachRecordIsLinkedOnce)
     EXPECT_EQ(occurrences(&unit), 1);
     EXPECT_STREQ(static_cast<const char*>(unit.descriptor), "ImageConversion");
 
-    static UnitRegistrationRecord local = {};
+    // A record of this run's own: the list keeps every record it linked for
+    // the process, so an earlier run's is linked already.
+    UnitRegistrationRecord& local = *new UnitRegistrationRecord{};
     std::memset(local.data, 0xAB, sizeof(local.data));
     RegisterUnitOnce(local, "local");
     RegisterUnitOnce(local, "local");

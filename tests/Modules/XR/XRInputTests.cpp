@@ -121,7 +121,8 @@ TEST(XRInputRegistry, VRDefinitionsMatchEnabledNamesIgnoringCase)
 TEST(VRInputSubsystem, HapticCommandsCheckSizesCountsAndChannels)
 {
     VRInputSubsystem vr;
-    static int s_Impulses = 0;
+    static int s_Impulses;
+    s_Impulses = 0;
     static VRHapticsCallbacks s_Buffered;
     s_Buffered.bufferFrequency = [](int32_t, uint32_t& f) {
         f = 100;

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "tests/Runtime/Graphics/MadeBuiltinTextures.h"
 
 namespace
 {
@@ -30,14 +31,7 @@ Object* MakeSkyTestTexture(const uint8_t rgb[3])
 // program's object model.
 void DestroySkyTestBuiltinTextures()
 {
-    // All are found before any goes: the lookup reads every global.
-    std::vector<Texture*> made;
-    for (const char* name : {"ZeruzNormalMap", "ZeruzWhite", "ZeruzBlack", "ZeruzRandomRotation", "ZeruzRed", "ZeruzGrey", "ZeruzLinearGrey",
-                             "ZeruzGrayscaleRamp", "ZeruzHalo", "ZeruzAttenuation", "ZeruzDefault2D", "ZeruzDitherMask2D", "ZeruzNHxRoughness",
-                             "ZeruzBlackCube", "ZeruzDefaultCube", "ZeruzDefault3D", "ZeruzDefault2DArray", "ZeruzDefaultCubeArray",
-                             "ZeruzDitherMask3D"})
-        if (Texture* t = FindBuiltinTexture(name))
-            made.push_back(t);
+    const std::vector<Texture*> made = MadeBuiltinTextures();
     ResetBuiltinTextureGlobals();
     for (Texture* t : made)
         DestroySingleObject(t);

@@ -11,6 +11,9 @@
 TEST(AstcFirstUse, ConcurrentFirstDecodesShareOneSetUp)
 {
     const int kThreads = 8;
+    // A first use within this process: an earlier run of the case made the
+    // set-up already.
+    ForgetAstcDecoderSetUp();
     ASSERT_FALSE(IsAstcDecoderReady());
     std::atomic<int> ready{0};
     std::vector<int> correct(kThreads, 0);

@@ -24,6 +24,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/Graphics/GlesDeviceQuad.h"
+#include "tests/Runtime/Graphics/MadeBuiltinTextures.h"
 
 namespace
 {
@@ -357,9 +358,8 @@ TEST_F(TextureOnGles, BuiltinTexturesReadBackEqual)
 {
     ResetBuiltinTextureGlobals();
     InitializeBuiltinTextures();
-    for (const char* name : {"ZeruzNormalMap", "ZeruzWhite", "ZeruzBlack", "ZeruzRandomRotation", "ZeruzRed", "ZeruzGrey", "ZeruzLinearGrey",
-                             "ZeruzGrayscaleRamp", "ZeruzHalo", "ZeruzAttenuation", "ZeruzDefault2D", "ZeruzDitherMask2D", "ZeruzNHxRoughness"})
-        m_Objects.push_back(FindBuiltinTexture2D(name));
+    for (Texture* t : MadeBuiltinTextures())
+        m_Objects.push_back(t);
     for (const char* name : {"ZeruzRandomRotation", "ZeruzGrayscaleRamp", "ZeruzNormalMap", "ZeruzLinearGrey"})
     {
         SCOPED_TRACE(name);

@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
+#include "tests/Runtime/Graphics/MadeBuiltinTextures.h"
 #include "tests/Runtime/Graphics/TextureTestSupport.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
@@ -437,8 +438,8 @@ TEST_F(Texture2DUpload, BuiltinTexturesAreMadeOnceWhenGraphicsStart)
     Texture2D* black = GetBlackTexture();
     ASSERT_NE(white, nullptr);
     ASSERT_NE(black, nullptr);
-    m_Objects.push_back(white);
-    m_Objects.push_back(black);
+    for (Texture* t : MadeBuiltinTextures())
+        m_Objects.push_back(t);
     struct Expected
     {
         Texture2D* texture;

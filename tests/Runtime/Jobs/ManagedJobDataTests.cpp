@@ -71,6 +71,7 @@ void CountRun(void*) { g_JobRuns.fetch_add(1); }
 // workers first, but only when there is something to release.
 TEST_F(ManagedJobDataTest, KicksTheGlobalBatcherOnlyWhenThereIsDataToRelease)
 {
+    g_JobRuns = 0;
     CreateJobQueue("Job", "Worker", 1);
     CreateGlobalJobBatcher();
     JobWaitHandle handle;

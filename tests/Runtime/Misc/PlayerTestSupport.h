@@ -34,4 +34,12 @@ inline TimeManager& InstallTimeManager()
     SetGlobalManagerSlot(kTimeManagerManager, time);
     return *time;
 }
+
+// Takes the installed time manager out again (its slot owns and destroys
+// it), so a later case (or a repeat of this one) starts without one.
+inline void RemoveTimeManager()
+{
+    SetGlobalManagerSlot(kTimeManagerManager, nullptr);
+    SetTimeManagerClock(nullptr);
+}
 }

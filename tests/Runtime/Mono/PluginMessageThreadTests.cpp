@@ -35,6 +35,7 @@ namespace
 {
 TEST(PluginMessageThreads, ProducersOnManyThreadsKeepTheirOwnOrder)
 {
+    threaded::g_Received.clear();
     GameObject* go = MakeGameObject("Sink");
     MonoBehaviour* script = Make<MonoBehaviour>();
     go->AppendComponentNoAwake(script);

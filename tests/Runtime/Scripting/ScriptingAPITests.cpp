@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 #include "tests/Runtime/Scripting/ScriptingFixtures.h"
@@ -191,16 +192,27 @@ TEST_F(ScriptingAPI, HandleRecordsAndInternalCallObservers)
     EXPECT_EQ(record.handle, -1);
 
     static std::vector<std::string> seen;
-    AddInternalCallObserver(+[](const char* name, const void*) { seen.push_back(std::string("first:") + name); });
-    AddInternalCallObserver(+[](const char* name, const void* fn) {
-        seen.push_back(std::string("second:") + name + (RuntimeLookupInternalCall(name) == fn ? ":bound" : ":unbound"));
-    });
+    // Observers stay for the process: a later run of the case finds its two
+    // from the first and adds none.
+    static const bool observed = [] {
+        AddInternalCallObserver(+[](const char* name, const void*) { seen.push_back(std::string("first:") + name); });
+        AddInternalCallObserver(+[](const char* name, const void* fn) {
+            seen.push_back(std::string("second:") + name + (RuntimeLookupInternalCall(name) == fn ? ":bound" : ":unbound"));
+        });
+        return true;
+    }();
+    ASSERT_TRUE(observed);
+    seen.clear();
     static int marker;
-    RegisterInternalCall("Game.Walker::Native", &marker);
+    // A name no earlier run bound: the table keeps its bindings too.
+    static std::deque<std::string> names;
+    names.push_back("Game.Walker::Native" + std::to_string(names.size()));
+    const std::string& name = names.back();
+    RegisterInternalCall(name.c_str(), &marker);
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], "first:Game.Walker::Native");
-    EXPECT_EQ(seen[1], "second:Game.Walker::Native:unbound") << "observers run before the binding";
-    EXPECT_EQ(RuntimeLookupInternalCall("Game.Walker::Native"), &marker);
+    EXPECT_EQ(seen[0], "first:" + name);
+    EXPECT_EQ(seen[1], "second:" + name + ":unbound") << "observers run before the binding";
+    EXPECT_EQ(RuntimeLookupInternalCall(name.c_str()), &marker);
 
     int a = 1, b = 2;
     SetThreadScriptingPair(&a, &b);

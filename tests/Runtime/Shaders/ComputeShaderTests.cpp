@@ -17,6 +17,7 @@
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/LogMessageOnce.h"
 #include "tests/Runtime/Shaders/LogCapture.h"
 
 namespace
@@ -532,6 +533,9 @@ TEST_F(ComputeShaderTest, ValidationNamesTheFirstProblemAndTheDimensionMismatchO
     ComputeShaderPtr shader = MakeComputeShader("Checks");
     FillVariant(*shader);
     shader->AwakeFromLoad(0);
+    // The messages are once-only for the process: an earlier run of the
+    // case may have logged them for a shader of the same instance id.
+    ClearLogMessageOnceCache();
     LogCapture log;
     EXPECT_FALSE(shader->Dispatch(1, 1, 1, 1));
     EXPECT_EQ(log.Count("Compute shader (Checks): Property (_Volume) at kernel index (1) is not set"), 1);

@@ -46,5 +46,6 @@ TEST(ShaderTimeValues, ComeFromTheTimeManager)
     EXPECT_EQ(Vector(store, "_Time").z, 20.0f);
     EXPECT_FLOAT_EQ(Vector(store, "_LastTime").y, 10.0f - time.GetDeltaTime());
     SetActiveBuiltinValueStore(nullptr);
+    player_test::RemoveTimeManager();
 }
 } // namespace

@@ -133,6 +133,10 @@ TEST_F(CallbackArrayTest, UserDataAndArguments)
     g_Trace.clear();
     g_IntArray.Invoke(42);
     EXPECT_EQ(g_Trace, "42t42");
+    // The array outlives the case: the next run registers them again.
+    g_IntArray.Unregister(&WithInt);
+    g_IntArray.Unregister(&WithIntAndUserData, kTag);
+    EXPECT_EQ(g_IntArray.GetNumRegistered(), 0u);
 }
 
 CallbackArray g_Full;
@@ -155,5 +159,6 @@ TEST_F(CallbackArrayTest, RegistrationBeyondCapacityIsFatal)
         "Callback registration failed\\. Increase kMaxCallback\\.(.|\n)*count=128");
     g_Full.Invoke();
     EXPECT_EQ(g_Trace, std::string(kMaxCallback, 'A'));
+    Reset(g_Full);
 }
 }

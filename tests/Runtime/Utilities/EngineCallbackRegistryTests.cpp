@@ -78,5 +78,7 @@ TEST(EngineCallbackRegistry, FiresInRegistrationOrderPerEvent)
     g_Fired.clear();
     r.playerQuit.Invoke();
     EXPECT_EQ(g_Fired, "");
+    // The registry is left as the start-up left it, for the next run.
+    r.playerQuit.Register(&OnEarlyQuit);
 }
 }

@@ -19,6 +19,7 @@
 #include "game/services/Services.h"
 #include "platform/controller/GameController.h"
 #include "platform/inputkit/InputKit.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/input/InputTestSupport.h"
@@ -41,6 +42,8 @@ protected:
     void SetUp() override
     {
         InputSession::Set(nullptr);
+        m_ScreenWidth = ZeruzEngine::Screen::get_width();
+        m_ScreenHeight = ZeruzEngine::Screen::get_height();
         gametest::SetScreenSize(1920, 1080);
         Ref<ScreenMetrics> m = Services::GetScreenMetrics();
         m->SetScreenWidth(1920), m->SetScreenHeight(1080), m->SetViewWidth(1920), m->SetViewHeight(1080);
@@ -54,7 +57,11 @@ protected:
     {
         Services::m_hInput = nullptr;
         Services::m_hSession = nullptr;
+        // The screen as the case found it: other cases measure a new
+        // process's screen.
+        gametest::SetScreenSize(m_ScreenWidth, m_ScreenHeight);
     }
+    int m_ScreenWidth = 0, m_ScreenHeight = 0;
     // A screen prompt a second long, 100 px right of and 50 px above the
     // centre.
     int32_t ShowScreenPrompt() { return flow->ShowScreenPrompt(2, 0, 0, 60, -1, 100.0f, -50.0f); }

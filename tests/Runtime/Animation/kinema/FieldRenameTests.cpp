@@ -39,6 +39,12 @@ TEST(AnimationFieldRenames, OlderControllersLoadIntoTheNewFields)
     TypeTree tree;
     GenerateStructTree(old, tree, "ControllerConstant");
 
+    // The table the case found is put back at its end; until the case
+    // registers the renames, none are known (an earlier run registered them).
+    SerializedFieldRenameTable& table = GetGlobalSerializedFieldRenameTable();
+    const SerializedFieldRenameTable found = table;
+    table.Clear();
+
     Controller before;
     ASSERT_TRUE(SafeReadStruct(before, tree, bytes, "ControllerConstant", 0, &GetGlobalSerializedFieldRenameTable()));
     EXPECT_EQ(before.m_LayerCount, 0u);  // not registered yet
@@ -51,5 +57,6 @@ TEST(AnimationFieldRenames, OlderControllersLoadIntoTheNewFields)
     EXPECT_TRUE(GetGlobalSerializedFieldRenameTable().IsOldName("AvatarConstant", "m_AvatarSkeletonPose", "m_SkeletonPose"));
     EXPECT_TRUE(GetGlobalSerializedFieldRenameTable().IsOldName("LayerConstant", "m_StateMachineSynchronizedLayerIndex",
                                                                 "m_StateMachineMotionSetIndex"));
+    table = found;
 }
 }  // namespace

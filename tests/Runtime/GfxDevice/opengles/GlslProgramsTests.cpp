@@ -11,8 +11,10 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/LogMessageOnce.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESCallRecorder.h"
 
@@ -31,15 +33,19 @@ namespace glslprogramtest
 using CallList = std::vector<std::string>;
 
 // Property names are interned before any test runs: names made earlier wait
-// on objects that may be gone by the time the registry starts.
+// on objects that may be gone by the time the registry starts.  The static
+// initialisers run first, as in the player: the once-only log keeps its
+// memory of shown messages in one of their records.
 class GlslNamesEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
+        ExecuteStaticInitializers();
         if (!ArePropertyNamesInitialized())
             InitPropertyNames();
     }
+    void TearDown() override { ExecuteStaticCleanups(); }
 };
 ::testing::Environment* const g_GlslNames = ::testing::AddGlobalTestEnvironment(new GlslNamesEnvironment);
 
@@ -1195,13 +1201,20 @@ void main() { c = vec4(1.0); }
     EXPECT_TRUE(m_Log.errors.empty());
     range.topology = 3;
     range.vertexCount = 2;
+    // The message is the process's once-only one: an earlier case (or an
+    // earlier run of this one) may have logged it.
+    ClearLogMessageOnceCache();
     Record();
     m_Device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, m_Decl);
     m_Device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, m_Decl);
     EXPECT_EQ(CallsStarting(StopGLESCallRecording(), "glDrawArrays").size(), 2u) << "the draws still happen";
-    EXPECT_EQ(CountWith(m_Log.errors,
-                        "The given primitive topology does not match with the topology expected by the geometry shader"),
-              1u);
+    const char* const mismatch = "The given primitive topology does not match with the topology expected by the geometry shader";
+    EXPECT_EQ(CountWith(m_Log.errors, mismatch), 1u);
+    // A scene load clears the once-only messages; the next mismatch is told again, once.
+    ClearLogMessageOnceCache();
+    m_Device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, m_Decl);
+    m_Device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, m_Decl);
+    EXPECT_EQ(CountWith(m_Log.errors, mismatch), 2u);
 }
 
 // ---- pixels ----

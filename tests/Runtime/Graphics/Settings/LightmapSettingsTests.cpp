@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
+#include "tests/Runtime/Graphics/MadeBuiltinTextures.h"
 #include "tests/Runtime/Graphics/Settings/SettingsTestEnvironment.h"
 
 using namespace settingstest;
@@ -67,7 +68,8 @@ protected:
         InitializeBuiltinTextures();
         m_Fallback = GetBlackTexture();
         ASSERT_NE(m_Fallback, nullptr);
-        m_Objects.push_back(m_Fallback);
+        for (Texture* t : MadeBuiltinTextures())
+            m_Objects.push_back(t);
     }
     void TearDown() override
     {

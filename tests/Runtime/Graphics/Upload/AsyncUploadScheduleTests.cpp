@@ -72,6 +72,7 @@ TEST_F(UploadSchedule, SliceBufferAndPersistenceComeFromTheCurrentLevel)
 
     AsyncUploadRequestCallbacks callbacks;
     callbacks.uploadCallback = &CountingUpload;
+    g_ScheduleUploads = 0;
     uint32_t sequence = 0;
     // Nothing to read: ready as soon as the first slice sets the ring size.
     AsyncUploadRequest* request = GetAsyncUploadManager().QueueUploadRequest(core::string(""), 0, 0, 0, callbacks, sequence);

@@ -21,6 +21,10 @@ void ObserveBatch(int32_t slots)
 
 TEST(GameObjectDestroyThread, ThreeHundredObjectsGoInBatchesOf256And44)
 {
+    {
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        s_Slots.clear();
+    }
     CreateBatchDeleteThread();
     SetBatchDeleteObserver(&ObserveBatch);
     // 75 game objects with a Transform and two more components each: 300 objects.

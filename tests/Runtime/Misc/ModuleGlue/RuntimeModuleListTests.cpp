@@ -14,6 +14,10 @@
 
 namespace modtest
 {
+// The registry's records before any case: the list registers its records
+// once a process, whichever case starts the modules first.
+size_t g_RecordsBeforeTheList = 0;
+
 #define MODTEST_COMPONENT(Name)                                       \
     class Name : public Zeruz::Component                              \
     {                                                                 \
@@ -62,6 +66,7 @@ public:
         Register<GUILayer>("GUILayer", 92, component);
         Register<Light>("Light", 108, component);
         InitializeObjectModel();
+        g_RecordsBeforeTheList = RuntimeModuleRegistry::Get().requirementLists.size();
     }
     void TearDown() override
     {
@@ -79,7 +84,7 @@ using namespace modtest;
 TEST(RuntimeModuleList, RegistersEveryModuleOnceWithItsRecordAndStages)
 {
     RuntimeModuleRegistry& registry = RuntimeModuleRegistry::Get();
-    const size_t before = registry.requirementLists.size();
+    const size_t before = g_RecordsBeforeTheList;
     InitializeRuntimeModules();
     ASSERT_EQ(registry.requirementLists.size(), before + 14) << "fourteen modules register a record";
     for (int stage = 0; stage < 3; ++stage)

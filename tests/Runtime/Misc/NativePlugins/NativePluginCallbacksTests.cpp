@@ -60,7 +60,9 @@ bool QuietLog(const LogEntry&)
 
 TEST(NativePluginCallbacks, EmptyTableAnswersNothing)
 {
-    // Before any plugin is registered (tests run in file order).
+    // A start's table is empty and its type the initial one, whatever an
+    // earlier case registered and announced.
+    RestartStaticState();
     EXPECT_EQ(GetPluginCount(), 0u);
     int out = 0;
     EXPECT_EQ(GetPluginAudioEffectDefinitions(0, &out), 0);
@@ -69,6 +71,7 @@ TEST(NativePluginCallbacks, EmptyTableAnswersNothing)
 
 TEST(NativePluginCallbacks, DeviceEventsRenderEventsAndAudioQueries)
 {
+    RestartStaticState();
     NativePluginEntry a;
     a.deviceEvent = &DeviceEventA;
     a.renderEvent = &RenderEventA;

@@ -69,6 +69,7 @@ TEST(FileEntryBlockList, AppendGivesFreshEntriesAndDoublesAFullBlock)
 
 TEST(CursorState, DefaultCursorFromATextureBecomesCurrentAndChanged)
 {
+    RestartStaticState();
     SetDefaultCursor(nullptr, 1.0f, 2.0f);
     ASSERT_TRUE(IsCursorStateCreated());
     EXPECT_FALSE(GetCursorState().changed);
@@ -89,6 +90,7 @@ TEST(CursorState, DefaultCursorFromATextureBecomesCurrentAndChanged)
 
 TEST(JoystickNames, NumbersFollowFirstRequestAndNamesListShowsOnlyConnected)
 {
+    RestartStaticState();
     EXPECT_EQ(GetJoystickIndexForName(nullptr), -1);
     EXPECT_TRUE(GetJoystickNameRegistry().GetEntries().empty());
     EXPECT_EQ(GetJoystickNameRegistry().GetRefreshTime(), -2.0);

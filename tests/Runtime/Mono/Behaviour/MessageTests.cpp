@@ -163,6 +163,10 @@ TEST_F(Messages, NativeMessagesCarryTheirArgumentKinds)
 
 TEST_F(Messages, DisabledReceiversGetOnlyMessagesThatAllowIt)
 {
+    // The message carries no collision record, so no converter may read it:
+    // the physics module's, installed at start-up, is taken out here as the
+    // converter case takes it out after it.
+    SetNativeMessageArgumentConverters(nullptr);
     m_Receiver->SetEnabled(false);
     MessageData collision;
     int32_t id = 7;

@@ -60,15 +60,19 @@ protected:
         behaviourtest::ResetWorld();
         m_SavedStore = GetBuiltinValueStore();
         m_SavedKeywords = GetDefaultPassContext().keywords;
+        m_SavedGlobals.CopyFrom(GetGlobalShaderProperties());
     }
     void TearDown() override
     {
         GetBuiltinValueStore() = m_SavedStore;
         GetDefaultPassContext().keywords = m_SavedKeywords;
+        // What a case set globally would otherwise be there for the next one.
+        GetGlobalShaderProperties().CopyFrom(m_SavedGlobals);
         behaviourtest::ResetWorld();
     }
     BuiltinValueStore m_SavedStore;
     ShaderKeywordSet m_SavedKeywords;
+    ShaderPropertySheet m_SavedGlobals{kMemShader};
 };
 
 TEST_F(ShaderGlobalsApi, BuiltinIdsWriteTheDeviceTablesAndOtherIdsTheGlobalSheet)
