@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "game/actors/LevelActor.h"
+#include "game/scoring/ShaderPropertyIds.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
@@ -170,8 +171,8 @@ struct CerberusEncounterActor : LevelActor
     static constexpr int32_t kFlashEntry = 12;
     static constexpr int32_t kTintEntry = 2;
     // The game view's colour and fade amount a kill writes.
-    static constexpr int32_t kGameViewColorEntry = 2;
-    static constexpr int32_t kGameViewFadeEntry = 1;
+    static constexpr int32_t kGameViewColorEntry = ShaderPropertyIds::kGameViewColour;
+    static constexpr int32_t kGameViewFadeEntry = ShaderPropertyIds::kGameViewFade;
     // Script commands: place on the track and let go, a wolf's sound, the
     // boss's stomp, a wolf's attack.
     static constexpr int32_t kPlaceCommand = 20;

@@ -2,6 +2,7 @@
 
 #include "game/actors/SwapMountRideActor.h"
 #include "game/camera/BootLoader.h"
+#include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/flow/GameFlowController.h"
 #include "game/input/GameInput.h"
@@ -70,9 +71,15 @@ void SkippableSequenceActor::OnSeek()
         {
             m_hSavedPlayer = current;
             session->SetPlayer(standIn, true);
-            // Where the player it stands in for was; its offsets are its own.
-            standIn->m_fTrackTime = current->GetTrackDistance();
+            // Placed at once where the player it stands in for was; its
+            // offsets are its own.
+            standIn->MoveAlongTrack(true, false, CharacterTypes::V3(), -1, 0.0f, current->GetTrackDistance(), 1.0f, 1.0f);
         }
+        // The rider shows its model's own mesh, whatever an earlier section
+        // left on its skin.
+        if (Ref<Character> rider = session->GetPlayerByIndex(0))
+            if (Ref<CharacterModel> model = rider->GetModel())
+                model->RestoreBaseMesh();
     }
     m_fFadeTime = 0.0f;
     m_bSkipDone = false;
@@ -125,7 +132,10 @@ void SkippableSequenceActor::FinishSkip()
         return;
     m_bSkipDone = true;
     if (Ref<GameSessionState> session = GetSession())
+    {
         session->ReturnToTitle();
+        session->SetPanelsOpen(1.0f);
+    }
 }
 
 void SkippableSequenceActor::OnLevelReset(bool deactivating)
@@ -134,6 +144,8 @@ void SkippableSequenceActor::OnLevelReset(bool deactivating)
         return;
     ++s_iRunCount;
     SetCoverShown(false);
+    if (Ref<GameSessionState> session = GetSession())
+        session->SetPanelsOpen(1.0f);
     SwapMountRideActor::GiveBack(GetSession(), m_hSavedPlayer);
 }
 

@@ -301,6 +301,14 @@ void CharacterModel::Init(PartObject, Ref<Character> owner)
         m_hIK->InitiateSolver();
         m_hIK->set_enabled(false);
     }
+    if (m_hSkin)
+        m_hBaseMesh = m_hSkin->get_sharedMesh();
+}
+
+void CharacterModel::RestoreBaseMesh()
+{
+    if (m_hSkin)
+        m_hSkin->set_sharedMesh(m_hBaseMesh);
 }
 
 void CharacterModel::AttachRig(Ref<CharacterRig> rig)

@@ -206,7 +206,8 @@ struct CharacterRig : ZeruzEngine::MonoBehaviour
     X(Ref<ZeruzEngine::Animator>, m_hSecondAnimator, kAuthored) X(PartCurve, m_hPoseCurve, kAuthored) X(Ref<ZeruzEngine::Texture2D>, m_hOverlayRampTexture, kAuthored) \
     X(Ref<ZeruzEngine::Material>, m_hOverlayMaterial, kAuthored) X(PartCurve, m_hHopCurve, kAuthored) X(PartCurve, m_hPushCurve, kAuthored)                      \
     X(Ref<ZeruzEngine::Material>, m_hFinishMaterial, kAuthored) X(Ref<ZeruzEngine::Texture2D>, m_hDissolveRampTexture, kAuthored)                     \
-    X(Ref<ZeruzEngine::Renderer>, m_hWatchedRenderer, kAuthored) X(Ref<ZeruzEngine::Renderer>, m_hPartRenderer, kAuthored) X(PartObject, m_hFacePart, kAuthored)
+    X(Ref<ZeruzEngine::Renderer>, m_hWatchedRenderer, kAuthored) X(Ref<ZeruzEngine::Renderer>, m_hPartRenderer, kAuthored) X(PartObject, m_hFacePart, kAuthored) \
+    X(Ref<ZeruzEngine::Mesh>, m_hBaseMesh, kRuntime)
 
 struct CharacterModel : ZeruzEngine::MonoBehaviour
 {
@@ -224,6 +225,9 @@ struct CharacterModel : ZeruzEngine::MonoBehaviour
     void SetIKComponent(Ref<IKKit::BipedComponent> ik) { m_hIK = ik; }
     Ref<CharacterRig> GetRig() { return m_hRig; }
     void SetRig(Ref<CharacterRig> rig) { m_hRig = rig; }
+    // The skin's mesh as the prefab gave it (kept by Init), put back on
+    // the skin.
+    void RestoreBaseMesh();
     int32_t IndexOfChild(Ref<System::String> name);
     PartObject FindChild(Ref<System::String> name);
     Ref<NameList> GetChildNames();

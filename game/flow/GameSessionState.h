@@ -360,6 +360,9 @@ struct GameSessionState : System::Object
     // --- skippable sequences: stop the level and bring the front end back
     // to its title (the main session answers it).
     virtual void ReturnToTitle() {}
+    // Opens the session's two panel objects by a share (0..1) of their
+    // span; a session without panels has nothing to move.
+    virtual void SetPanelsOpen(float /*share*/) {}
     virtual bool HasPendingWork() { return false; }
     virtual void RequestExit() { m_bExitRequested = true; }
     bool ConsumeExitRequest()

@@ -6,6 +6,7 @@
 #include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
 #include "game/scoring/ScoreSystem.h"
+#include "game/scoring/ShaderPropertyIds.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "game/flow/LevelRunner.h"
@@ -268,10 +269,6 @@ void InputSession::SetSoundPitch(int32_t id, float pitch)
 
 namespace
 {
-// The overlay shader's tint amount and colour.
-constexpr const char kTintAmountProperty[] = "_AimTintAmount";
-constexpr const char kTintColourProperty[] = "_AimTintColor";
-
 ZeruzEngine::Material* OverlayMaterial()
 {
     GameSessionState* s = Session();
@@ -279,19 +276,21 @@ ZeruzEngine::Material* OverlayMaterial()
 }
 }  // namespace
 
+// The tint is the game view's own fade: its amount and the colour the
+// view fades toward, the properties its shader reads.
 void InputSession::SetScreenTint(ZeruzEngine::Color colour)
 {
     if (ZeruzEngine::Material* m = OverlayMaterial())
     {
-        m->SetFloat(rt::NewString(kTintAmountProperty), colour.a);
-        m->SetColor(rt::NewString(kTintColourProperty), colour);
+        m->SetFloat(ShaderPropertyIds::Get(ShaderPropertyIds::kGameViewFade), colour.a);
+        m->SetColor(ShaderPropertyIds::Get(ShaderPropertyIds::kGameViewColour), colour);
     }
 }
 
 void InputSession::ClearScreenTint()
 {
     if (ZeruzEngine::Material* m = OverlayMaterial())
-        m->SetFloat(rt::NewString(kTintAmountProperty), 0.0f);
+        m->SetFloat(ShaderPropertyIds::Get(ShaderPropertyIds::kGameViewFade), 0.0f);
 }
 
 bool InputSession::HasPlayer()

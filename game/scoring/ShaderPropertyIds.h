@@ -22,6 +22,11 @@ struct ShaderPropertyIds : System::Object
         "_WaveFrequencyAX", "_WaveFrequencyAZ", "_WaveFrequencyBX", "_WaveFrequencyBZ", "_ReliefCentre", "_ReliefForward",
         "_ReliefRight", "_ReliefHalfWidth", "_ReliefScale", "_ReliefHalfLength"};
 
+    // The game view's fade amount and the colour it fades toward, written
+    // by whatever washes the whole screen (a kill's flash, the aim tint).
+    static constexpr int32_t kGameViewFade = 1;
+    static constexpr int32_t kGameViewColour = 2;
+
     static inline Ref<rt::Array<int32_t>> s_hIds;
 
     // The table, filled on first use.

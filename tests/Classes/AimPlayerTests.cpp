@@ -129,6 +129,57 @@ TEST(PlayerBinary, AnAimWindowShowsTheReticleAndItsRingAtTheCursor)
     }
 }
 
+// The aim tint in the player (bin/DemoAimTint: the aim fixture whose game
+// camera shows its image through the game view, its tint ramp one orange at
+// half alpha, 128/255): while the reticle charges (the window's first half
+// second) and while it releases (the quarter second after the window) the
+// whole view fades by the ramp's alpha toward its colour, so the background
+// reads (1 - a) x background + a x tint; before the window, once charged
+// and after the release it reads the background.
+TEST(PlayerBinary, TheAimTintWashesTheGameViewWhileTheReticleChargesAndAsItReleases)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoAimTint";
+    zeruz_test::TempDir dir;
+    const std::string script = dir.File("aim.events"), out = dir.File("out.txt");
+    // Opened by the press at 0.5 s (frame 17): charging for 15 frames; the
+    // window ends 3 s later (frame 107) and releases over 7.5 frames.
+    const struct
+    {
+        int tick;
+        bool tinted;
+        const char* what;
+    } shots[] = {{10, false, "before the window"}, {21, true, "while charging"}, {60, false, "charged"},
+                 {109, true, "while releasing"}, {128, false, "after the release"}};
+    std::ofstream(script) << "0.5 key-down 32\n0.6 key-up 32\n";
+    std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                          zeruz_test::SmallDeviceOption(dir) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 129 --events " +
+                          zeruz_test::Quote(script);
+    for (const auto& shot : shots)
+        command += " --screenshot-at " + std::to_string(shot.tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(shot.tick) + ".png"));
+    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+
+    const float a = 128.0f / 255.0f;
+    const Rgb tint = {255.0f, 128.0f, 0.0f};
+    const Rgb washed = Over(tint, a, kBackground);
+    for (const auto& shot : shots)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(shot.tick) + ".png"));
+        ASSERT_TRUE(png.read) << shot.what << "\n" << log;
+        const float w = float(png.width), h = float(png.height);
+        const Rgb& expected = shot.tinted ? washed : kBackground;
+        // Two corners of the view, away from the reticle (upper right) and
+        // the ring (left of and below the centre).
+        const std::string when = std::string(shot.what) + " (tick " + std::to_string(shot.tick) + "): ";
+        Expect(png, 0.0f, h, 0.1f * w, 0.1f * h, expected, when + "the lower left");
+        Expect(png, 0.0f, h, 0.9f * w, 0.9f * h, expected, when + "the upper right");
+        Expect(png, 0.0f, h, 0.9f * w, 0.1f * h, expected, when + "the lower right");
+    }
+}
+
 // The reticle's charge clip as the window opens (aim-content.txt: half a
 // second, the ring quad from 1.6 times its size to 1 and both quads' alpha
 // from 0 to 1, keys with flat tangents, so both follow h(c) = 3c^2 - 2c^3

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/character/Character.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
@@ -13,6 +14,7 @@
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/flow/NullDevice.h"
+#include "tests/game/levelobjects/StraightTrack.h"
 
 namespace actortest
 {
@@ -55,6 +57,21 @@ protected:
         rt::Ref<T> a = rt::New<ZeruzEngine::GameObject>(rt::NewString("Actor"))->template AddComponent<T>();
         a->Init(m_Runner);
         return a;
+    }
+    // Both riders of a hand-over on a straight track of their own, 100
+    // long: the session's record shows the stand-in and gives it its track
+    // as it starts riding; the rider already has its own.
+    void RideStraightTracks(rt::Ref<Game::Character> rider, rt::Ref<Game::Character> standIn)
+    {
+        rt::Ref<Game::CheckpointRecord> record = rt::New<Game::CheckpointRecord>();
+        rt::Ref<Game::PlayerCheckpointState> shown = rt::New<Game::PlayerCheckpointState>();
+        shown->shown = true;
+        record->playerSlots->Add(standIn->m_iIndex);
+        record->playerStates->set_Item(standIn->m_iIndex, shown);
+        record->playerTracks->set_Item(standIn->m_iIndex, gametest::StraightTrack(100.0f));
+        m_Session->m_hCheckpoint = record;
+        rider->m_hCheckpoint = record;
+        rider->m_hTrack = gametest::StraightTrack(100.0f);
     }
     void SeekTo(rt::Ref<Game::LevelObject> a, int32_t frame)
     {

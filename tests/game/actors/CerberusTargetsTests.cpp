@@ -30,6 +30,7 @@
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/flow/CheckpointRecord.h"
+#include "game/input/InputSession.h"
 #include "game/levelobjects/CoinProp.h"
 #include "game/levelobjects/LevelObject.h"
 #include "game/levelobjects/FrameWindow.h"
@@ -481,6 +482,27 @@ TEST_F(CerberusTargets, AKillsGameViewFadeFollowsItsCurveAndClearsWithTheDebris)
     EXPECT_EQ(view->GetFloat(fade), 7.0f) << "once";
     m_Session->m_hGameViewMaterial = nullptr;
     PoolRegistry::ClearLevelPools();
+}
+
+// The aim tint washes the same game view as a kill: the view's fade amount
+// takes the tint's alpha and its colour the tint, the two properties the
+// game-view shader reads; clearing takes the fade back to 0 only.
+TEST_F(CerberusTargets, TheAimTintWritesTheGameViewsFadeAndColourAsAKillDoes)
+{
+    Ref<Z::Material> view = rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(glyphtest::NewNativeMaterial())));
+    m_Session->m_hGameViewMaterial = view;
+    const int32_t fade = ShaderPropertyIds::Get(CerberusEncounterActor::kGameViewFadeEntry);
+    const int32_t colour = ShaderPropertyIds::Get(CerberusEncounterActor::kGameViewColorEntry);
+    const Z::Color tint(1.0f, 0.5f, 0.0f, 0.4f);
+    InputSession::Get()->SetScreenTint(tint);
+    EXPECT_FLOAT_EQ(view->GetFloat(fade), 0.4f);
+    EXPECT_EQ(view->GetColor(colour), tint);
+    InputSession::Get()->ClearScreenTint();
+    EXPECT_EQ(view->GetFloat(fade), 0.0f);
+    EXPECT_EQ(view->GetColor(colour), tint) << "the colour stays; a fade of 0 shows none of it";
+    m_Session->m_hGameViewMaterial = nullptr;
+    InputSession::Get()->SetScreenTint(tint);
+    EXPECT_EQ(view->GetFloat(fade), 0.0f) << "a session without a game view tints nothing";
 }
 
 TEST_F(CerberusTargets, AHeadKeepsTheTintItsRenderersOwnBlockWasGivenAndFlashesOverIt)

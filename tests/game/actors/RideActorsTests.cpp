@@ -1020,16 +1020,7 @@ TEST_F(SwapRide, ThePuppetRidesTheBodyUntilTheReturnThenTheStandInLeavesItsRide)
 TEST_F(SwapRide, TheStandInStartsWhereThePlayerWasAndThePlayerComesBackWhereTheStandInGot)
 {
     Ref<Character> saved = C(0);
-    // The session's record gives the stand-in its track when it starts.
-    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
-    Ref<PlayerCheckpointState> shown = rt::New<PlayerCheckpointState>();
-    shown->shown = true;
-    record->playerSlots->Add(m_StandIn->m_iIndex);
-    record->playerStates->set_Item(m_StandIn->m_iIndex, shown);
-    record->playerTracks->set_Item(m_StandIn->m_iIndex, gametest::StraightTrack(100.0f));
-    m_Session->m_hCheckpoint = record;
-    saved->m_hCheckpoint = record;
-    saved->m_hTrack = gametest::StraightTrack(100.0f);
+    RideStraightTracks(saved, m_StandIn);
     saved->m_fTrackTime = 37.0f;
     SeekTo(m_Actor, 100);
     EXPECT_EQ(m_StandIn->GetTrackDistance(), 37.0f);

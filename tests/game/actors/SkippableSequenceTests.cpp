@@ -10,6 +10,7 @@
 
 #include "game/actors/SkippableSequenceActor.h"
 #include "game/camera/BootLoader.h"
+#include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/input/GameInput.h"
 #include "game/input/InputKitManager.h"
@@ -33,7 +34,17 @@ struct SkipSession : GameFlowController
     int32_t m_iFrame = 0;
     int32_t m_iTitleFrame = -1;
     int32_t m_iTitleRequests = 0;
+    // How often the panels were opened, and the last share and frame.
+    int32_t m_iPanelOpens = 0;
+    int32_t m_iPanelFrame = -1;
+    float m_fPanelShare = -1.0f;
     void RegisterLevelRunner(Ref<LevelRunner>) override {}
+    void SetPanelsOpen(float share) override
+    {
+        ++m_iPanelOpens;
+        m_iPanelFrame = m_iFrame;
+        m_fPanelShare = share;
+    }
     void ReturnToTitle() override
     {
         if (m_iTitleRequests++ == 0)
@@ -71,10 +82,18 @@ protected:
         // The session's stand-in, made as the tests' players are (the
         // session's own is made from the level's player prefab).
         m_Session->m_hDefaultPlayer = rt::New<Player>();
-        Ref<SceneNode> pivot = rt::New<SceneNode>();
-        pivot->m_hGameObject = rt::New<Z::GameObject>(rt::NewString("Pivot"));
-        pivot->m_hTransform = pivot->m_hGameObject->get_transform();
-        m_Session->m_hDefaultPlayer->m_hPivotNode = pivot;
+        auto node = [](const char* name, Ref<SceneNode> parent) {
+            Ref<SceneNode> n = rt::New<SceneNode>();
+            n->m_hGameObject = rt::New<Z::GameObject>(rt::NewString(name));
+            n->m_hTransform = n->m_hGameObject->get_transform();
+            if (parent != nullptr)
+                n->m_hTransform->SetParent(parent->m_hTransform, false);
+            return n;
+        };
+        Ref<Player> standIn = m_Session->m_hDefaultPlayer;
+        standIn->m_hRootNode = node("Root", nullptr);
+        standIn->m_hPivotNode = node("Pivot", standIn->m_hRootNode);
+        standIn->m_hBodyNode = node("Body", standIn->m_hPivotNode);
         m_Actor = Actor<SkippableSequenceActor>();
         m_Actor->OnSeek();
     }
@@ -169,15 +188,24 @@ TEST_F(SkipSequence, ALaterRunWaitsForThePressThenFadesHalfASecondWithTheAudioGr
     EXPECT_EQ(m_Session->m_iTitleRequests, 1);
 }
 
+// Both riders on a straight track of their own, 100 long (position
+// (0, 0, 100 d) at the share d of its length): the stand-in is placed where
+// the player was, at once.
 TEST_F(SkipSequence, TheDefaultPlayerRidesTheSectionAndOnlyLeavingGivesThePlayerBack)
 {
     Ref<Player> own = rt::New<Player>();
-    own->m_fTrackTime = 42.0f;
     AddCharacter(0, own);
-    m_Actor->OnSeek();
     Ref<Player> standIn = m_Session->GetDefaultPlayer();
+    RideStraightTracks(own, standIn);
+    own->m_fTrackTime = 0.42f;
+    m_Actor->OnSeek();
     EXPECT_EQ(m_Session->GetPlayerByIndex(0).Get(), standIn.Get());
-    EXPECT_EQ(standIn->GetTrackDistance(), 42.0f) << "where the player it stands in for was";
+    EXPECT_EQ(standIn->GetTrackDistance(), 0.42f) << "where the player it stands in for was";
+    const CharacterTypes::V3 at = standIn->m_vTrackPosition;
+    EXPECT_NEAR(at.z, 42.0f, 1e-4f) << "placed there on its track";
+    EXPECT_EQ(at.x, 0.0f);
+    EXPECT_EQ(at.y, 0.0f);
+    EXPECT_EQ(standIn->m_fPrevTrackTime, 0.42f) << "at once: no step from where it was";
     // A second restart finds the stand-in riding: the saved player stays.
     m_Actor->OnSeek();
     EXPECT_EQ(m_Actor->m_hSavedPlayer.Get(), Ref<Character>(own).Get());
@@ -190,6 +218,45 @@ TEST_F(SkipSequence, TheDefaultPlayerRidesTheSectionAndOnlyLeavingGivesThePlayer
     EXPECT_EQ(m_Session->GetPlayerByIndex(0).Get(), Ref<Character>(own).Get());
     EXPECT_EQ(SkippableSequenceActor::s_iRunCount, 1);
     EXPECT_EQ(standIn->GetPivotObject()->get_transform()->get_localPosition().y, 0.0f);
+}
+// The title's request and the reset for leaving each open the session's
+// panels fully, once; a reset that does not leave opens nothing.
+TEST_F(SkipSequence, TheTitlesRequestAndLeavingTheSectionEachOpenThePanels)
+{
+    Frame(2.125f, false, 0.125f);
+    EXPECT_EQ(m_Session->m_iPanelOpens, 0) << "the cut itself opens nothing";
+    Frame(2.25f, false, 0.125f);
+    ASSERT_EQ(m_Session->m_iTitleRequests, 1);
+    EXPECT_EQ(m_Session->m_iPanelOpens, 1) << "with the request";
+    EXPECT_EQ(m_Session->m_iPanelFrame, m_Session->m_iTitleFrame);
+    EXPECT_EQ(m_Session->m_fPanelShare, 1.0f);
+    Frame(2.375f, false, 0.125f);
+    EXPECT_EQ(m_Session->m_iPanelOpens, 1) << "once";
+    m_Actor->OnLevelReset(false);
+    EXPECT_EQ(m_Session->m_iPanelOpens, 1) << "a reset that does not leave";
+    m_Session->m_fPanelShare = -1.0f;
+    m_Actor->OnLevelReset(true);
+    EXPECT_EQ(m_Session->m_iPanelOpens, 2);
+    EXPECT_EQ(m_Session->m_fPanelShare, 1.0f);
+}
+
+// A restart puts the rider's model's own mesh back on its skin, whether or
+// not a hand-over happened.
+TEST_F(SkipSequence, ARestartGivesTheRidersSkinItsModelsOwnMesh)
+{
+    Ref<Player> standIn = m_Session->GetDefaultPlayer();
+    AddCharacter(0, standIn);
+    Ref<Z::GameObject> body = rt::New<Z::GameObject>(rt::NewString("Model"));
+    Ref<Z::SkinnedMeshRenderer> skin = body->AddComponent<Z::SkinnedMeshRenderer>();
+    Ref<CharacterModel> model = body->AddComponent<CharacterModel>();
+    model->m_hSkin = skin;
+    Ref<Z::Mesh> own = rt::New<Z::Mesh>(), other = rt::New<Z::Mesh>();
+    skin->set_sharedMesh(own);
+    model->Init(body, standIn);
+    standIn->SetModel(model);
+    skin->set_sharedMesh(other);
+    m_Actor->OnSeek();
+    EXPECT_EQ(skin->get_sharedMesh().Get(), own.Get());
 }
 }  // namespace skipsequencetest
 
