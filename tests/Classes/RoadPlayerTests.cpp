@@ -682,31 +682,12 @@ TEST(PlayerBinary, TheTitlesRoadShowsTheSongLevelsGateFromItsTriggersTimeLiftedB
         ASSERT_GT(std::fabs(local - 1.0), 1.5 / 60.0) << shot.file << " at level " << level;
         const double lift = 3.0 * std::min(std::max(local, 0.0), 1.0);
         const levelview::Camera camera = levelview::CameraAt(level, 0.0);
-        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-        for (int corner = 0; corner < 8; ++corner)
-        {
-            const double h = std::sqrt(0.5);
-            const levelview::V3 p{4.5 + (corner & 1 ? h : -h), 0.5 + lift + (corner & 2 ? 0.5 : -0.5), 40.0 + (corner & 4 ? h : -h)};
-            double px = 0, py = 0;
-            ASSERT_TRUE(levelview::Project(camera, p, png.width, png.height, &px, &py)) << shot.file;
-            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
-        }
+        levelview::ScreenBox box;
+        ASSERT_TRUE(levelview::GateScreenBox(camera, lift, png.width, png.height, &box)) << shot.file;
+        const double x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
         ASSERT_TRUE(x0 > 0 && x1 < png.width && y0 > 0 && y1 < png.height) << shot.file << ": the gate is in view";
-        const levelview::V3 centre{4.5, 0.5 + lift, 40.0}, away = centre - camera.position;
-        ASSERT_GT(std::sqrt(levelview::Dot(away, away)) - std::sqrt(0.75), 25.0) << shot.file << ": the whole gate lies past the fog's end";
-        // The rows holding two pixels or more of the fog's colour.
-        int rows = 0;
-        for (int y = std::max(0, int(y0) - 1); y <= std::min(png.height - 1, int(y1) + 1); ++y)
-        {
-            int inRow = 0;
-            for (int x = std::max(0, int(x0) - 1); x <= std::min(png.width - 1, int(x1) + 1); ++x)
-            {
-                const uint8_t* p = png.At(x, y);
-                const double keeps = 255.0 * levelview::OverlayKeeps(x, y, png.width, png.height);
-                inRow += std::fabs(p[0] - 0.2 * keeps) <= 2.5 && std::fabs(p[1] - 0.4 * keeps) <= 2.5 && std::fabs(p[2] - 0.6 * keeps) <= 2.5 ? 1 : 0;
-            }
-            rows += inRow >= 2 ? 1 : 0;
-        }
+        ASSERT_GT(levelview::GateNearest(camera, lift), levelview::kTitleFogEnd) << shot.file << ": the whole gate lies past the fog's end";
+        const int rows = levelview::TitleFogRows(png, box);
         const double tall = y1 - y0;
         if (local < 0.0)
         {
