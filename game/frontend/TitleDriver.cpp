@@ -46,6 +46,7 @@ void TitleDriver::Ctor()
     m_fMusicFadeOut = -1.0f;
     m_iPhase = kTitle;
     m_iLoadResult = -1;
+    m_iScoreLogged = -1;
 }
 
 Ref<ScoreHudSetup> TitleDriver::LoadHudSetup()
@@ -162,6 +163,7 @@ void TitleDriver::Launch()
     }
     m_hPlayer->Prepare(&sections);
     m_iPhase = kLaunching;
+    m_iScoreLogged = -1;
     DemoLogF(kTitleDriverLogPrefix, "launch at %.9g scene=%s", DemoLogNumber(Z::Time::get_time()), rt::ToUtf8(m_hSceneName.Get()).c_str());
 }
 
@@ -269,6 +271,15 @@ void TitleDriver::LogTransition()
         DemoLogF(kTransitionLogPrefix, "%d at frame %d", static_cast<int>(m_iTransitionLogged), static_cast<int>(Z::Time::get_frameCount()));
 }
 
+void TitleDriver::LogScore()
+{
+    Ref<GameFlowController> session = MainSession();
+    if (session->m_hScoreSystem == nullptr || session->m_hScoreSystem->GetScore() == m_iScoreLogged)
+        return;
+    m_iScoreLogged = session->m_hScoreSystem->GetScore();
+    DemoLogF(kLevelScoreLogPrefix, "score=%d at frame %d", static_cast<int>(m_iScoreLogged), static_cast<int>(Z::Time::get_frameCount()));
+}
+
 void TitleDriver::Update()
 {
     Ref<GameFlowController> session = MainSession();
@@ -311,6 +322,7 @@ void TitleDriver::Update()
     case kPlaying:
         LogPauseMenu();
         LogSkipDialog();
+        LogScore();
         // The flow's own end of the song (its leave, the page's cue, the
         // result taken) comes first when the song plays out with the level.
         if (session->IsLevelEndReached() && !session->IsSongEndPending())

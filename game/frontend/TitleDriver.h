@@ -34,6 +34,9 @@ inline constexpr const char kTitleDriverLogPrefix[] = "[TitleDriver] ";
 inline constexpr const char kSongUnlockLogPrefix[] = "[SongUnlock] ";
 // The front end's transitions as each starts, on lines of their own.
 inline constexpr const char kTransitionLogPrefix[] = "[Transition] ";
+// The session's score while its level plays, each new total once, on lines
+// of their own: what the flow's HUD counts to.
+inline constexpr const char kLevelScoreLogPrefix[] = "[LevelScore] ";
 
 struct TitleDriver : ZeruzEngine::MonoBehaviour
 {
@@ -80,6 +83,8 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     int32_t m_iPreviewsLogged;
     // The front end's transition when last told (0 none).
     int32_t m_iTransitionLogged;
+    // The session's score when last told (-1 none since the launch).
+    int32_t m_iScoreLogged;
 
     // What the score HUD is built from: the bundle's font by its resource
     // name, the HUD's digit prefab, and the layout, styles and texts of the
@@ -103,5 +108,6 @@ private:
     void LogSkipDialog();
     void LogSongUnlockPreview();
     void LogTransition();
+    void LogScore();
 };
 }  // namespace Game

@@ -22,7 +22,6 @@
 
 #include "game/demo/DemoBootMain.h"
 #include "game/demo/DemoLevelLogger.h"
-#include "game/demo/DemoScoreHud.h"
 #include "game/frontend/TitleDriver.h"
 #include "game/services/SaveData.h"
 #include "tests/Classes/LevelCameraView.h"
@@ -251,7 +250,7 @@ TEST(PlayerBinary, TheBootLeadsToTheTitleWhoseRoadPlaysTheLevelAndSavesItsScore)
         hits += line.rfind("hit grade ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(hits, 4) << run.log;
     int shown = -1;
-    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kScoreHudLogPrefix))
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kLevelScoreLogPrefix))
         if (line.rfind("score=", 0) == 0)
             shown = static_cast<int>(NumberAfter(line, "score="));
     ASSERT_GT(shown, 0) << run.log;

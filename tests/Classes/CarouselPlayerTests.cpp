@@ -288,9 +288,9 @@ TEST(PlayerBinary, ALevelThatPlaysOutLeavesOnItsSongsEndWithThePagesLeaveCue)
     EXPECT_NEAR((left - entered) / 60.0, 20.0, 0.04);
     const size_t complete = log.find("level complete at ", log.find("flow state 8 frame"));
     ASSERT_NE(complete, std::string::npos) << "the level ends after the leave has started";
-    const size_t counted = log.rfind("[DemoScoreHud] score=");
+    const size_t counted = log.rfind("[LevelScore] score=");
     ASSERT_NE(counted, std::string::npos) << log;
-    const int hud = std::atoi(log.c_str() + counted + std::strlen("[DemoScoreHud] score="));
+    const int hud = std::atoi(log.c_str() + counted + std::strlen("[LevelScore] score="));
     EXPECT_GT(hud, 0);
     EXPECT_EQ(std::atoi(log.c_str() + log.find("score=", complete) + 6), hud) << "the result taken at the leave's start";
     EXPECT_EQ(log.find("flow state 8", log.find("flow state 8 frame") + 1), std::string::npos) << "the leave starts once";

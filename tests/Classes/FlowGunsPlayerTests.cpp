@@ -47,10 +47,10 @@ std::vector<double> LoudWindows(const std::vector<double>& left, double from, do
 
 // The song's clicks, every half second: 10 ms each of a square wave that
 // starts at full strength and decays, heard in every band.  Their phase is
-// the first sample of a click, found before any other loud sound (the first
-// beat cue plays at 2 s of the level): the sample whose level summed over
-// three beats from 1 s of the run is highest, walked back while the sum
-// stays above half that (the sounds under the clicks are far quieter).
+// the first sample of a click, found before the guns' window opens: the
+// sample whose level summed over three beats from 1 s of the run is
+// highest, walked back while the sum stays above half that (the sounds
+// under the clicks are far quieter).
 double ClickPhase(const std::vector<double>& left)
 {
     const size_t beat = static_cast<size_t>(0.5 * kRate), from = 2 * beat;
@@ -220,8 +220,9 @@ TEST(PlayerBinary, TheFlowsRiderFiresEmptiesHitsAndPosesWithTheirSounds)
     const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("out.wav"), run.File("out.dat"));
     ASSERT_GT(left.size(), static_cast<size_t>(kRate * 20.3)) << log;
     const ClickFilter clicks{ClickPhase(left)};
-    // The shots, short of the beat cue's tone at 14 s.
-    const std::vector<double> shots = CheckShotsAndEmpty(left, clicks, at(8.5), at(14.0) - 0.05).first;
+    // The shots, read half a second past the window's close: no score tone
+    // sounds, nothing paying the level's beat cues.
+    const std::vector<double> shots = CheckShotsAndEmpty(left, clicks, at(8.5), at(14.5)).first;
     ASSERT_FALSE(shots.empty());
 
     // The hit tone: while the creature is there, from the first shot to a
@@ -296,10 +297,9 @@ TEST(PlayerBinary, AJudgedTimedActionsHitShowsItsEffectAtThePromptPoint)
 // 3.9 s to 9.5 s of the level, its Y (the pose gesture) from 10 to 11 s and
 // from 12 to 12.2 s; the level starts at S, so the run's times are S on.
 // The shots and the pose as CheckShotsAndEmpty and CheckPoseToneOnce say;
-// the level's beat cues play the perfect tone (1760 Hz, 0.12 s) at 2, 6
-// and 10 s, so the shot band is read short of the one at 10 s, and the cue
-// at 6 s adds to the shots' windows (it hides no pause: it lies inside the
-// run of shots).  The target's box stops the shots that reach it while the
+// nothing pays the level's beat cues, so no score tone sounds, and the
+// shot band is read half a second past the window's close (the pose's tone
+// lies below the band).  The target's box stops the shots that reach it while the
 // ring runs, each stop playing the hit sound (2400 Hz, 0.1 s): none before
 // the first shot, none later than a tone's length after the window closes.
 // Seen: the shots (cyan) fly below the view's middle once the window is
@@ -332,7 +332,7 @@ TEST(PlayerBinary, TheFlowsRiderFiresAtTheTargetEmptiesAndPosesWithTheirSounds)
     const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("out.wav"), run.File("out.dat"));
     ASSERT_GT(left.size(), static_cast<size_t>(kRate * at(13.0))) << log;
     const ClickFilter clicks{ClickPhase(left)};
-    const std::vector<double> shots = CheckShotsAndEmpty(left, clicks, at(4.0), at(10.0) - 0.05).first;
+    const std::vector<double> shots = CheckShotsAndEmpty(left, clicks, at(4.0), at(10.0)).first;
     ASSERT_FALSE(shots.empty());
 
     const std::vector<double> hits = clicks.Away(LoudWindows(left, at(2.5), at(13.0), 2350.0, 2450.0, 0.06));

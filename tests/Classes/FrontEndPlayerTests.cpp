@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "game/demo/DemoLevelLogger.h"
-#include "game/demo/DemoScoreHud.h"
 #include "game/frontend/TitleDriver.h"
 #include "game/services/SaveData.h"
 
@@ -365,7 +364,7 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     EXPECT_EQ(steps[3].rfind("level complete at ", 0), 0u);
     EXPECT_EQ(steps[4].rfind("back on the title at ", 0), 0u);
     int shown = -1;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kScoreHudLogPrefix))
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelScoreLogPrefix))
         if (line.rfind("score=", 0) == 0)
             shown = static_cast<int>(ValueAfter(line, "score="));
     ASSERT_GT(shown, 0) << log;

@@ -312,4 +312,58 @@ inline RiderView ExpectedRider(double level, double lateral, int width, int heig
 {
     return ExpectedRiderFrom(CameraAt(level, lateral), level, lateral, width, height);
 }
+// A box of pixels (x right, y down).
+struct ScreenBox
+{
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+};
+
+// The song level's gate, a unit cube at (4.5, 0.5 + LIFT, 40) turning
+// about its upright: the pixels its corners may take at any turn (half a
+// diagonal either side across and along); false if one is behind the
+// camera.
+inline bool GateScreenBox(const Camera& c, double lift, int width, int height, ScreenBox* box)
+{
+    *box = ScreenBox{};
+    const double h = std::sqrt(0.5);
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const V3 p{4.5 + (corner & 1 ? h : -h), 0.5 + lift + (corner & 2 ? 0.5 : -0.5), 40.0 + (corner & 4 ? h : -h)};
+        double px = 0, py = 0;
+        if (!Project(c, p, width, height, &px, &py))
+            return false;
+        box->x0 = std::min(box->x0, px), box->x1 = std::max(box->x1, px), box->y0 = std::min(box->y0, py), box->y1 = std::max(box->y1, py);
+    }
+    return true;
+}
+
+// The least distance from the camera to a point of the lifted gate.
+inline double GateNearest(const Camera& c, double lift)
+{
+    const V3 away = V3{4.5, 0.5 + lift, 40.0} - c.position;
+    return std::sqrt(Dot(away, away)) - std::sqrt(0.75);
+}
+
+// A streamed level is drawn under the title's render settings (the
+// section loader never makes it the active scene): linear fog of colour
+// (0.2, 0.4, 0.6) ending at 25.  Past that end the gate takes the fog's
+// colour whole, under the overlay.  The rows of BOX, with a pixel's rim,
+// that hold two pixels or more of it.
+constexpr double kTitleFogEnd = 25.0;
+inline int TitleFogRows(const zeruz_test::Png& png, const ScreenBox& box)
+{
+    int rows = 0;
+    for (int y = std::max(0, int(box.y0) - 1); y <= std::min(png.height - 1, int(box.y1) + 1); ++y)
+    {
+        int inRow = 0;
+        for (int x = std::max(0, int(box.x0) - 1); x <= std::min(png.width - 1, int(box.x1) + 1); ++x)
+        {
+            const uint8_t* p = png.At(x, y);
+            const double keeps = 255.0 * OverlayKeeps(x, y, png.width, png.height);
+            inRow += std::fabs(p[0] - 0.2 * keeps) <= 2.5 && std::fabs(p[1] - 0.4 * keeps) <= 2.5 && std::fabs(p[2] - 0.6 * keeps) <= 2.5 ? 1 : 0;
+        }
+        rows += inRow >= 2 ? 1 : 0;
+    }
+    return rows;
+}
 }  // namespace levelview

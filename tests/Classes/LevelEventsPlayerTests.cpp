@@ -2,7 +2,7 @@
 // rider's crest (DemoRiderShape, through the road's flow) stretched by a
 // shape-weight event; a timed
 // HUD item holding the gate's trigger and two 2D screen effects
-// (DemoScreenHud).
+// (DemoScreenHud, through the road's flow).
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
@@ -10,15 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 
-#include "game/demo/DemoLevelProbe.h"
-#include "game/demo/DemoScreenEffects.h"
 
 namespace
 {
@@ -54,71 +54,6 @@ double RiderShapeWeight(double level)
     return (2.0 - s) / 0.5;
 }
 
-// One frame of the screen-and-HUD run: the level time, the rider's lateral
-// offset and root, whether the gate shows and its height, and the 2D
-// effects the frame drew (kind -1 by name), at their pixels from the
-// screen's centre (y up).
-struct ScreenHudEffect
-{
-    int kind = 0;
-    std::string name;
-    double x = 0, y = 0;
-};
-struct ScreenHudFrame
-{
-    double level = 0, lateral = 0;
-    levelview::V3 root;
-    int gate = 0;
-    double gateY = 0;
-    double effectsLevel = -1;
-    std::vector<ScreenHudEffect> effects;
-};
-
-std::vector<ScreenHudFrame> ScreenHudFrames(const std::string& log)
-{
-    std::vector<ScreenHudFrame> frames;
-    const std::string probe = Game::kLevelProbeLogPrefix, host = Game::kScreenEffectsLogPrefix;
-    size_t at = 0;
-    while (at < log.size())
-    {
-        const size_t end = std::min(log.find('\n', at), log.size());
-        const std::string line = log.substr(at, end - at);
-        at = end + 1;
-        ScreenHudFrame f;
-        double distance = 0, height = 0, gx = 0, gz = 0;
-        char fired[128] = {};
-        if (line.rfind(probe + "trace level=", 0) == 0 &&
-            std::sscanf(line.c_str() + probe.size(), "trace level=%lf fired=%127s rider=%lf,%lf,%lf position=%lf,%lf,%lf", &f.level, fired, &distance,
-                        &f.lateral, &height, &f.root.x, &f.root.y, &f.root.z) == 8)
-        {
-            frames.push_back(f);
-            continue;
-        }
-        if (frames.empty())
-            continue;
-        ScreenHudFrame& last = frames.back();
-        const size_t gate = line.find(" gate=");
-        if (line.rfind(probe + "trace state ", 0) == 0 && gate != std::string::npos)
-        {
-            std::sscanf(line.c_str() + gate, " gate=%d,%lf,%lf,%lf", &last.gate, &gx, &last.gateY, &gz);
-            continue;
-        }
-        int frame = 0, count = 0;
-        if (line.rfind(host + "frame ", 0) == 0 &&
-            std::sscanf(line.c_str() + host.size(), "frame %d level=%lf effects=%d", &frame, &last.effectsLevel, &count) == 3)
-            continue;
-        ScreenHudEffect e;
-        char name[64] = {};
-        if (line.rfind(host + "effect ", 0) == 0 &&
-            std::sscanf(line.c_str() + host.size(), "effect kind=%d name=%63s at=%lf,%lf", &e.kind, name, &e.x, &e.y) == 4)
-        {
-            e.name = name;
-            last.effects.push_back(e);
-        }
-    }
-    return frames;
-}
-
 // The share of a box of pixels (centre cx, cy from the screen's centre, y
 // up; half sizes hw, hh, one pixel in from its edges) that has the colour.
 double ScreenHudShare(const zeruz_test::Png& png, double cx, double cy, double hw, double hh, int r, int g, int b)
@@ -136,102 +71,189 @@ double ScreenHudShare(const zeruz_test::Png& png, double cx, double cy, double h
         }
     return all > 0 ? double(in) / all : 0.0;
 }
+
+// The pixels of an effect's solid colour (within a step of rounding) on a
+// shot: their bounds.
+levelview::ScreenBox ScreenHudBounds(const zeruz_test::Png& png, int r, int g, int b)
+{
+    levelview::ScreenBox box;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+        {
+            const uint8_t* p = png.At(x, y);
+            if (std::abs(p[0] - r) > 12 || std::abs(p[1] - g) > 12 || std::abs(p[2] - b) > 12)
+                continue;
+            box.x0 = std::min(box.x0, double(x)), box.x1 = std::max(box.x1, x + 1.0);
+            box.y0 = std::min(box.y0, double(y)), box.y1 = std::max(box.y1, y + 1.0);
+        }
+    return box;
+}
 }  // namespace
 
-// The screen-and-HUD variant of the song level (bin/DemoScreenHud):
-// - the HUD item from 3 s standing 2 s holds the gate's timed trigger (3 s)
-//   until it is done: the gate stays hidden until the first frame after
-//   the one that reaches 5 s (the HUD items step after the triggers), then
-//   shows and lifts 3 over a second from that frame;
-// - "Flash", named, at (-400, 200) pixels from the centre from 7 s, once
-//   over its 1.5 s length less the 0.02 s the level's frame was late: a
-//   160 x 100 orange box there, gone after;
-// - effect number 1 from 10 s at player 0's point, which is the rider's
-//   root projected through the game camera (2 up and 6 back on the
-//   track), looping for its 1 s: a 60 x 60 cyan box there, not before.
+// The screen-and-HUD variant of the song level (bin/DemoScreenHud) played
+// as the game plays it: the road's title tapped at 0.5 s into the level
+// (which starts at S, the title driver's log), on the smallest screen, the
+// flow's own 2D effects drawn on the overlay's layer over the level.  A
+// shot at tick k shows the frame the tick presents (k + 2), at level time
+// its traced game time less S; the flow runs at 60 frames a second, and a
+// frame that falls on an effect's start, to the clock's rounding, may show
+// it or not.
+// - The HUD item from 3 s standing 2 s holds the gate's timed trigger
+//   (3 s) until it is done: the gate stays hidden through 5 s (the HUD
+//   items step after the triggers), then shows and lifts 3 over a second
+//   from the next frame.  Unheld it would stand 3 up from 4 s.  The
+//   streamed level is drawn under the title's fog, so the gate, past its
+//   end, shows in the fog's colour (levelview::TitleFogRows); at rest it
+//   stands before the far track, which takes that colour too, so it is
+//   read where it lifts.
+// - "Flash", named, 60 pixels left of the centre from 7 s, once over its
+//   1.5 s length: its 160 x 100 orange box there from the first frame from
+//   7 s, gone after.
+// - Effect number 1 from 10 s at player 0's point, the rider's root (its
+//   0.42 wheel radius above the track's centre line, which it keeps with
+//   no stick) through the game camera, looping for its 1 s: a 60 x 60 cyan
+//   box there from the first frame from 10 s, not before, gone after.
+// An effect is drawn from its first frame to its last: its life less the
+// lateness, less the frame it ages in the frame it starts (the system
+// steps it after the level), so to its start + life - a frame.
 TEST(PlayerBinary, AHudItemHoldsTheGatesTriggerAndScreenEffectsShowAtTheirPointOrTheRiders)
 {
     zeruz_test::TempDir dir;
-    // 7.55 s (the flash), 8.72 s (after it), 9.79 s (before the rider's
-    // effect), 10.59 s (in it).
-    const std::vector<int> ticks = {230, 265, 296, 320};
+    // Every tick from before to after each effect's edges: the flash's
+    // start (level 7 s) and end (8.5 s), the rider's effect's start (10 s)
+    // and end (11 s); the gate held (4.6 s, 4.9 s) and lifting (5.2 s to
+    // 5.6 s, before the gate comes nearer than the fog's end), the flash
+    // whole (7.5 s) and gone (8.7 s), the rider's effect before (9.8 s),
+    // whole (10.4 s) and gone (11.3 s).
+    const std::vector<std::pair<int, int>> edges = {{464, 472}, {552, 562}, {644, 652}, {702, 712}};
+    const std::vector<int> gateTicks = {323, 341, 359, 365, 374, 383};
+    std::vector<int> ticks = gateTicks;
+    for (int tick : {497, 569, 635, 671, 725})
+        ticks.push_back(tick);
+    for (const auto& [from, to] : edges)
+        for (int tick = from; tick <= to; ++tick)
+            ticks.push_back(tick);
+    std::sort(ticks.begin(), ticks.end());
+    const int frames = ticks.back() + 5;
     int raw = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoScreenHud", 345, ticks, &raw);
+    const std::string log =
+        levelview::RunWithShots(dir, "DemoScreenHud", frames, ticks, &raw,
+                                " --trace-time --events " + zeruz_test::Quote(dir.Write("tap.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n")) +
+                                    zeruz_test::SmallDeviceOption(dir));
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    const std::vector<ScreenHudFrame> frames = ScreenHudFrames(log);
-    ASSERT_GT(frames.size(), 300u) << log;
-
-    // The gate.
-    size_t shown = 0;
-    while (shown < frames.size() && frames[shown].gate == 0)
-        ++shown;
-    ASSERT_LT(shown, frames.size()) << "the gate never showed";
-    ASSERT_GT(shown, 0u);
-    EXPECT_GE(frames[shown - 1].level, 5.0 - 1e-4) << "held until its HUD item is done";
-    EXPECT_LT(frames[shown - 2].level, 5.0) << "and not a frame longer";
-    for (size_t i = shown; i < frames.size() && frames[i].level <= frames[shown].level + 1.0; ++i)
-    {
-        EXPECT_EQ(frames[i].gate, 1) << frames[i].level;
-        EXPECT_NEAR(frames[i].gateY, 0.5 + 3.0 * (frames[i].level - frames[shown].level), 1e-3) << frames[i].level;
-    }
-
-    // The effects each frame drew.
-    const ScreenHudFrame *flashFirst = nullptr, *flashLast = nullptr, *riderFirst = nullptr, *riderLast = nullptr;
-    for (const ScreenHudFrame& f : frames)
-        for (const ScreenHudEffect& e : f.effects)
-        {
-            SCOPED_TRACE(testing::Message() << "at " << f.level);
-            if (e.kind == -1)
-            {
-                EXPECT_EQ(e.name, "Flash");
-                EXPECT_NEAR(e.x, -400.0, 0.01);
-                EXPECT_NEAR(e.y, 200.0, 0.01);
-                flashLast = &f;
-                if (flashFirst == nullptr)
-                    flashFirst = &f;
-            }
-            else
-            {
-                EXPECT_EQ(e.kind, 0);
-                riderLast = &f;
-                if (riderFirst == nullptr)
-                    riderFirst = &f;
-            }
-        }
-    ASSERT_NE(flashFirst, nullptr) << log;
-    ASSERT_NE(riderFirst, nullptr) << log;
-    EXPECT_GE(flashFirst->level, 7.0);
-    EXPECT_LT(flashFirst->level, 7.0 + 1.0 / 30.0) << "the first frame from its 7 s";
-    // Drawn from its first frame to its last: its life less the lateness,
-    // less the frame it ages in the frame it starts (the system steps it
-    // after the level).
-    const double frame = 1.0 / 30.0;
-    EXPECT_NEAR(flashLast->level - flashFirst->level, 1.5 - (flashFirst->level - 7.0) - frame, frame + 1e-3);
-    EXPECT_GE(riderFirst->level, 10.0);
-    EXPECT_LT(riderFirst->level, 10.0 + 1.0 / 30.0);
-    EXPECT_NEAR(riderLast->level - riderFirst->level, 1.0 - (riderFirst->level - 10.0) - frame, frame + 1e-3) << "its 1 s loop";
-    // Player 0's point when it started: the rider's root through the
-    // camera of that frame.
-    const zeruz_test::Png first = zeruz_test::ReadPng(dir.File("320.png"));
-    ASSERT_TRUE(first.read);
-    double px = 0, py = 0;
-    ASSERT_TRUE(levelview::Project(levelview::CameraAt(riderFirst->level, riderFirst->lateral), riderFirst->root, first.width, first.height, &px, &py));
-    const ScreenHudEffect& at = riderFirst->effects.back();
-    EXPECT_NEAR(at.x, px - first.width * 0.5, 2.0);
-    EXPECT_NEAR(at.y, first.height * 0.5 - py, 2.0);
-
-    // The pictures.
+    const double started = zeruz_test::LevelStartedAt(log);
+    ASSERT_GT(started, 0.5) << log;
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(log, frames);
+    ASSERT_GT(times[size_t(ticks.back() + 2)], 0.0) << log;
+    const auto levelAt = [&](int tick) { return times[size_t(tick + 2)] - started; };
     auto shot = [&](int tick) {
         zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
         EXPECT_TRUE(png.read) << tick;
         return png;
     };
-    EXPECT_GT(ScreenHudShare(shot(230), -400.0, 200.0, 80.0, 50.0, 255, 128, 0), 0.99) << "the flash at its point";
-    EXPECT_LT(ScreenHudShare(shot(265), -400.0, 200.0, 80.0, 50.0, 255, 128, 0), 0.01) << "gone after its length";
-    EXPECT_LT(ScreenHudShare(shot(296), at.x, at.y, 30.0, 30.0, 0, 255, 255), 0.01) << "nothing at the rider's point before 10 s";
-    // A score popup may cross the box: most of it is cyan.
-    EXPECT_GT(ScreenHudShare(first, at.x, at.y, 30.0, 30.0, 0, 255, 255), 0.9) << "the rider's effect at its point";
+    const double frame = 1.0 / 60.0, rounding = 1e-4;
+
+    // The gate: its fog rows in the box of a lift at a tick.
+    const auto gateRows = [&](int tick, double lift, double* tall) {
+        const zeruz_test::Png png = shot(tick);
+        const levelview::Camera camera = levelview::CameraAt(levelAt(tick), 0.0);
+        levelview::ScreenBox box;
+        EXPECT_TRUE(levelview::GateScreenBox(camera, lift, png.width, png.height, &box) && box.x0 > 0 && box.x1 < png.width && box.y0 > 0 &&
+                    box.y1 < png.height)
+            << tick << ": the gate is in view";
+        EXPECT_GT(levelview::GateNearest(camera, lift), levelview::kTitleFogEnd) << tick << ": the whole gate lies past the fog's end";
+        *tall = box.y1 - box.y0;
+        return levelview::TitleFogRows(png, box);
+    };
+    int held = 0, lifting = 0;
+    for (int tick : gateTicks)
+    {
+        const double level = levelAt(tick);
+        SCOPED_TRACE(testing::Message() << "tick " << tick << " at level " << level);
+        ASSERT_GT(std::fabs(level - 5.0), 2.0 * frame) << "clear of the show's frame";
+        double tall = 0;
+        // Unheld, the gate would stand 3 up from 4 s.
+        EXPECT_LT(gateRows(tick, 3.0, &tall), 0.5 * tall) << "not where the unheld trigger would lift it";
+        if (level < 5.0)
+        {
+            ++held;
+            continue;
+        }
+        ++lifting;
+        const double lift = 3.0 * std::min(level - (5.0 + frame), 1.0);
+        // Every row of its box but a pixel's rim at either end.
+        const int rows = gateRows(tick, lift, &tall);
+        EXPECT_GE(rows, tall - 1.5) << "shown at lift " << lift;
+    }
+    EXPECT_EQ(held, 2);
+    EXPECT_EQ(lifting, 4);
+
+    // An effect's colour share in its box at a tick (centre from the
+    // screen's centre, y up, half sizes).
+    struct Effect
+    {
+        const char* what;
+        double x, y, halfWidth, halfHeight;
+        int r, g, b;
+    };
+    const auto share = [&](const Effect& e, int tick) { return ScreenHudShare(shot(tick), e.x, e.y, e.halfWidth, e.halfHeight, e.r, e.g, e.b); };
+    // Over a window of ticks across an edge at TIME: absent (FROM false)
+    // or whole (FROM true) before it, the other way after it; the frame on
+    // the edge either way.
+    const auto across = [&](const Effect& e, std::pair<int, int> window, double time, bool from) {
+        EXPECT_LT(levelAt(window.first), time - frame - rounding) << e.what << ": the window starts before " << time;
+        EXPECT_GT(levelAt(window.second), time + frame + rounding) << e.what << ": and ends after it";
+        for (int tick = window.first; tick <= window.second; ++tick)
+        {
+            SCOPED_TRACE(testing::Message() << e.what << " at tick " << tick << ", level " << levelAt(tick));
+            const double level = levelAt(tick), seen = share(e, tick);
+            const bool whole = seen > 0.99, absent = seen < 0.01;
+            EXPECT_TRUE(whole || absent) << seen;
+            if (level < time - rounding)
+                EXPECT_EQ(whole, !from) << "before " << time;
+            else if (level > time + rounding)
+                EXPECT_EQ(whole, from) << "after " << time;
+        }
+    };
+
+    const Effect flash{"the flash", -60.0, 0.0, 80.0, 50.0, 255, 128, 0};
+    across(flash, edges[0], 7.0, true);
+    EXPECT_GT(share(flash, 497), 0.99) << "the flash at its point";
+    across(flash, edges[1], 7.0 + 1.5 - frame, false);
+    EXPECT_LT(share(flash, 569), 0.01) << "gone after its length";
+    const levelview::ScreenBox orange = ScreenHudBounds(shot(497), 255, 128, 0);
+    EXPECT_NEAR(orange.x1 - orange.x0, 160.0, 1.0);
+    EXPECT_NEAR(orange.y1 - orange.y0, 100.0, 1.0);
+    EXPECT_NEAR(0.5 * (orange.x0 + orange.x1), 0.5 * 320 - 60.0, 1.0);
+    EXPECT_NEAR(0.5 * (orange.y0 + orange.y1), 0.5 * 180, 1.0);
+
+    // Player 0's point when the rider's effect started: the projection of
+    // the frame it first shows in.
+    const zeruz_test::Png whole = shot(671);
+    int first = edges[2].first;
+    while (first < edges[2].second && levelAt(first) < 10.0 - rounding)
+        ++first;
+    const auto pointAt = [&](int tick, double* px, double* py) {
+        const double level = levelAt(tick), s = 20.0 * levelview::SlotDistance(level);
+        return levelview::Project(levelview::CameraAt(level, 0.0), levelview::TrackCentre(s) + levelview::kUp * 0.42, whole.width, whole.height, px, py);
+    };
+    double px = 0, py = 0, nextX = 0, nextY = 0;
+    ASSERT_TRUE(pointAt(first, &px, &py) && pointAt(first + 1, &nextX, &nextY));
+    // The frame on 10 s or the next: the rider's point moves less than a
+    // pixel between them.
+    ASSERT_LT(std::hypot(nextX - px, nextY - py), 1.0);
+    const Effect rider{"the rider's effect", px - whole.width * 0.5, whole.height * 0.5 - py, 30.0, 30.0, 0, 255, 255};
+    EXPECT_LT(share(rider, 635), 0.01) << "nothing at the rider's point before 10 s";
+    across(rider, edges[2], 10.0, true);
+    EXPECT_GT(share(rider, 671), 0.99) << "the rider's effect at its point";
+    across(rider, edges[3], 10.0 + 1.0 - frame, false);
+    EXPECT_LT(share(rider, 725), 0.01) << "gone after its loop";
+    const levelview::ScreenBox cyan = ScreenHudBounds(whole, 0, 255, 255);
+    EXPECT_NEAR(0.5 * (cyan.x0 + cyan.x1), px, 2.0);
+    EXPECT_NEAR(0.5 * (cyan.y0 + cyan.y1), py, 2.0);
+    EXPECT_NEAR(cyan.x1 - cyan.x0, 60.0, 1.0);
+    EXPECT_NEAR(cyan.y1 - cyan.y0, 60.0, 1.0);
 }
 
 // The crest is a band 0.3 high whose Grow shape lifts its top edge by 0.6

@@ -2282,15 +2282,9 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
         const zeruz_test::Png png = zeruz_test::ReadPng(song.File(file));
         ASSERT_TRUE(png.read) << file;
         const levelview::Camera camera = levelview::CameraAt(levelview::LevelTimeAtTick(tick), 0.0);
-        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-        for (int corner = 0; corner < 8; ++corner)
-        {
-            const double h = std::sqrt(0.5);
-            const levelview::V3 p{4.5 + (corner & 1 ? h : -h), 0.5 + lift + (corner & 2 ? 0.5 : -0.5), 40.0 + (corner & 4 ? h : -h)};
-            double px = 0, py = 0;
-            ASSERT_TRUE(levelview::Project(camera, p, png.width, png.height, &px, &py)) << file;
-            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
-        }
+        levelview::ScreenBox box;
+        ASSERT_TRUE(levelview::GateScreenBox(camera, lift, png.width, png.height, &box)) << file;
+        const double x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
         ASSERT_TRUE(x0 > 0 && x1 < png.width && y0 > 0 && y1 < png.height) << file << ": the gate is in view";
         *inside = *outside = 0;
         for (int y = 0; y < png.height; ++y)

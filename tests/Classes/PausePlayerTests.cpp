@@ -25,7 +25,6 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "game/demo/DemoScoreHud.h"
 #include "game/frontend/TitleDriver.h"
 
 namespace
@@ -270,7 +269,7 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
     ASSERT_EQ(steps[3].rfind("level complete at ", 0), 0u) << log;
     const int score = PauseNumberAfter(steps[3], "score=");
     int counted = -1;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kScoreHudLogPrefix))
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelScoreLogPrefix))
         if (line.rfind("score=", 0) == 0)
             counted = PauseNumberAfter(line, "score=");
     ASSERT_GT(score, 0) << log;
@@ -1024,13 +1023,13 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
         if (int state = -1, frame = -1; std::sscanf(line.c_str(), "flow state %d frame %d", &state, &frame) == 2 && state == 1 && failure < 0)
             failure = frame;
     // The run's score is the HUD's last total before the failure; a failed
-    // run is no level end, so the HUD logs no level result.
+    // run is no level end, so the title driver logs no completed level.
     const size_t failed = log.find("[DemoLevel] flow state 1 ");
     ASSERT_NE(failed, std::string::npos) << log;
-    for (const std::string& line : zeruz_test::ScriptLines(log.substr(0, failed), Game::kScoreHudLogPrefix))
+    for (const std::string& line : zeruz_test::ScriptLines(log.substr(0, failed), Game::kLevelScoreLogPrefix))
         if (line.rfind("score=", 0) == 0)
             score = PauseNumberAfter(line, "score=");
-    EXPECT_EQ(log.find(std::string(Game::kScoreHudLogPrefix) + "level result"), std::string::npos) << log;
+    EXPECT_EQ(log.find(std::string(Game::kTitleDriverLogPrefix) + "level complete"), std::string::npos) << log;
     ASSERT_GT(failure, 0) << log;
     ASSERT_GT(score, 0) << "the level's actions scored";
     std::vector<int> kinds, frames;

@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "game/demo/DemoLevelLogger.h"
-#include "game/demo/DemoScoreHud.h"
 #include "game/frontend/TitleDriver.h"
 #include "game/services/SaveData.h"
 
@@ -104,38 +103,6 @@ std::vector<std::vector<bool>> HudMask(const zeruz_test::Png& png)
     return mask;
 }
 
-// Pixels that differ between the columns [a, a + w) of one mask and
-// [b, b + w) of another.
-int Mismatch(const std::vector<std::vector<bool>>& m, int a, const std::vector<std::vector<bool>>& n, int b, int w)
-{
-    int count = 0;
-    for (size_t y = 0; y < m.size(); ++y)
-        for (int i = 0; i < w; ++i)
-            count += m[y][size_t(a + i)] != n[y][size_t(b + i)] ? 1 : 0;
-    return count;
-}
-
-// The same between two places a fraction of a pixel apart in phase: a
-// pixel lit in one window counts only when the other's row has none lit
-// within a column of it.
-int MismatchAcrossPhase(const std::vector<std::vector<bool>>& m, int a, const std::vector<std::vector<bool>>& n, int b, int w)
-{
-    const auto near = [](const std::vector<bool>& row, int x) {
-        for (int k = x - 1; k <= x + 1; ++k)
-            if (k >= 0 && k < static_cast<int>(row.size()) && row[size_t(k)])
-                return true;
-        return false;
-    };
-    int count = 0;
-    for (size_t y = 0; y < m.size(); ++y)
-        for (int i = 0; i < w; ++i)
-        {
-            count += m[y][size_t(a + i)] && !near(n[y], b + i) ? 1 : 0;
-            count += n[y][size_t(b + i)] && !near(m[y], a + i) ? 1 : 0;
-        }
-    return count;
-}
-
 constexpr double kRiderLevelTime = 18.4;
 
 TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
@@ -169,7 +136,7 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
     EXPECT_NEAR(ended - started, 20.0, 2.0 / 60.0 + 1e-3);
 
     // The score the HUD showed last is the one saved as song 0's best.
-    const std::vector<std::string> hud = zeruz_test::ScriptLines(log, Game::kScoreHudLogPrefix);
+    const std::vector<std::string> hud = zeruz_test::ScriptLines(log, Game::kLevelScoreLogPrefix);
     int shown = -1;
     for (const std::string& line : hud)
         if (line.rfind("score=", 0) == 0)
@@ -226,10 +193,10 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
         bool waiting = false;
         for (std::string line; std::getline(in, line);)
         {
-            const size_t hud = line.find(Game::kScoreHudLogPrefix);
+            const size_t hud = line.find(Game::kLevelScoreLogPrefix);
             if (line.find(std::string(Game::kDemoLevelLogPrefix) + "hit grade ") != std::string::npos)
                 waiting = true, before = last;
-            else if (hud != std::string::npos && line.find("score=", hud) == hud + std::strlen(Game::kScoreHudLogPrefix))
+            else if (hud != std::string::npos && line.find("score=", hud) == hud + std::strlen(Game::kLevelScoreLogPrefix))
             {
                 last = static_cast<int>(NumberAfter(line, "score="));
                 if (waiting)
@@ -244,57 +211,42 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
         EXPECT_EQ(seen, 4);
     }
     // On screen, the first hit (frame 242, or 257 when its press fell
-    // before the early span) changes the HUD's 200 between frames 238 and
-    // 300.  An OK (its press late in the window, the hit at 242) makes it
-    // 250, settled well before frame 300: the first and last digits stay
-    // pixel for pixel; the middle digit, which before the hit matches the
-    // last "0" one advance to the left (the advance is where it matches
-    // best), no longer does.  A better grade (the hit at 257) is still
-    // counting up at frame 300, so only its change is checked.  The
-    // counter's digits are 64 units wide, 52 apart: at 6 units a pixel
-    // 10.7 and 8.7 pixels; a digit's last 32 units (5 pixels) are compared.
-    // A digit and its neighbour are drawn two thirds of a pixel apart in
-    // phase, so their edges may fall a column over: they are compared with
-    // that column's slack.
-    ASSERT_EQ(firstBefore, 200) << log;
+    // before the early span) is the level's first score: until it the
+    // score is 0, which keeps the counter hidden, so frame 238 shows no
+    // digit.  An OK (its press late in the window, the hit at 242) makes it
+    // 50, settled well before frame 300: two digits.  A better grade (the
+    // hit at 257) is still counting up at frame 300, so only its showing is
+    // checked.  The counter's digits are 64 units wide, 52 apart (at 6
+    // units a pixel 10.7 and 8.7 pixels): the ink of two spans more than an
+    // advance and half a digit, less than two advances and half a digit.
+    ASSERT_EQ(firstBefore, 0) << log;
     ASSERT_GT(firstAfter, firstBefore) << log;
     {
         const zeruz_test::Png a = zeruz_test::ReadPng(run.File("before.png")), b = zeruz_test::ReadPng(run.File("after.png"));
         ASSERT_TRUE(a.read && b.read);
-        const std::vector<std::vector<bool>> ma = HudMask(a), mb = HudMask(b);
-        int x0 = -1, x1 = -1;
-        for (size_t x = 0; x < ma[0].size(); ++x)
-            for (size_t y = 0; y < ma.size(); ++y)
-                if (ma[y][x])
-                {
-                    x0 = x0 < 0 ? int(x) : x0, x1 = int(x);
-                    break;
-                }
-        const double unit = a.width / 1920.0;
-        ASSERT_GT(x1 - x0 + 1, 2.0 * 52.0 * unit) << "three digits";
-        const int w = static_cast<int>(32.0 * unit), last = x1 - w + 1;
-        int lit = 0;
-        for (const auto& row : ma)
-            for (int i = 0; i < w; ++i)
-                lit += row[size_t(last + i)] ? 1 : 0;
-        ASSERT_GT(lit, 0);
-        int advance = 0, best = 1 << 30;
-        for (int d = w; d <= (x1 - x0 + 1) / 2; ++d)
-            if (const int m = MismatchAcrossPhase(ma, last - d, ma, last, w); m < best)
-                best = m, advance = d;
-        EXPECT_LE(best * 10, lit) << "the middle 0 before the hit";
+        const auto lit = [](const std::vector<std::vector<bool>>& mask, int* x0, int* x1) {
+            int count = 0;
+            *x0 = *x1 = -1;
+            for (size_t x = 0; x < mask[0].size(); ++x)
+                for (size_t y = 0; y < mask.size(); ++y)
+                    if (mask[y][x])
+                    {
+                        ++count;
+                        *x0 = *x0 < 0 ? int(x) : *x0, *x1 = int(x);
+                    }
+            return count;
+        };
+        int x0 = 0, x1 = 0;
+        EXPECT_EQ(lit(HudMask(a), &x0, &x1), 0) << "the counter hidden at a score of 0";
+        ASSERT_GT(lit(HudMask(b), &x0, &x1), 0) << "the counter after a hit of " << firstAfter;
+        const double unit = b.width / 1920.0;
         // The hit at frame 242 leaves the counter settled by frame 300; a
         // later one (a slow start against the script's presses) may still
-        // be bouncing.
-        if (firstAfter == 250 && hits[0][2] <= 245)
+        // be counting up.
+        if (firstAfter == 50 && hits[0][2] <= 245)
         {
-            EXPECT_GT(MismatchAcrossPhase(mb, last - advance, mb, last, w), 3 * std::max(best, 1)) << "the middle digit after the hit";
-            EXPECT_EQ(Mismatch(ma, x0, mb, x0, w), 0) << "the first digit";
-            EXPECT_EQ(Mismatch(ma, last, mb, last, w), 0) << "the last digit";
-        }
-        else
-        {
-            EXPECT_GT(Mismatch(ma, x0, mb, x0, x1 - x0 + 1), 3 * std::max(best, 1)) << "the counter after a hit of " << firstAfter - 200;
+            EXPECT_GT(x1 - x0 + 1, (52.0 + 32.0) * unit) << "two digits";
+            EXPECT_LT(x1 - x0 + 1, (2.0 * 52.0 + 32.0) * unit) << "not three";
         }
     }
 
@@ -682,31 +634,12 @@ TEST(PlayerBinary, TheTitlesRoadShowsTheSongLevelsGateFromItsTriggersTimeLiftedB
         ASSERT_GT(std::fabs(local - 1.0), 1.5 / 60.0) << shot.file << " at level " << level;
         const double lift = 3.0 * std::min(std::max(local, 0.0), 1.0);
         const levelview::Camera camera = levelview::CameraAt(level, 0.0);
-        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-        for (int corner = 0; corner < 8; ++corner)
-        {
-            const double h = std::sqrt(0.5);
-            const levelview::V3 p{4.5 + (corner & 1 ? h : -h), 0.5 + lift + (corner & 2 ? 0.5 : -0.5), 40.0 + (corner & 4 ? h : -h)};
-            double px = 0, py = 0;
-            ASSERT_TRUE(levelview::Project(camera, p, png.width, png.height, &px, &py)) << shot.file;
-            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
-        }
+        levelview::ScreenBox box;
+        ASSERT_TRUE(levelview::GateScreenBox(camera, lift, png.width, png.height, &box)) << shot.file;
+        const double x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
         ASSERT_TRUE(x0 > 0 && x1 < png.width && y0 > 0 && y1 < png.height) << shot.file << ": the gate is in view";
-        const levelview::V3 centre{4.5, 0.5 + lift, 40.0}, away = centre - camera.position;
-        ASSERT_GT(std::sqrt(levelview::Dot(away, away)) - std::sqrt(0.75), 25.0) << shot.file << ": the whole gate lies past the fog's end";
-        // The rows holding two pixels or more of the fog's colour.
-        int rows = 0;
-        for (int y = std::max(0, int(y0) - 1); y <= std::min(png.height - 1, int(y1) + 1); ++y)
-        {
-            int inRow = 0;
-            for (int x = std::max(0, int(x0) - 1); x <= std::min(png.width - 1, int(x1) + 1); ++x)
-            {
-                const uint8_t* p = png.At(x, y);
-                const double keeps = 255.0 * levelview::OverlayKeeps(x, y, png.width, png.height);
-                inRow += std::fabs(p[0] - 0.2 * keeps) <= 2.5 && std::fabs(p[1] - 0.4 * keeps) <= 2.5 && std::fabs(p[2] - 0.6 * keeps) <= 2.5 ? 1 : 0;
-            }
-            rows += inRow >= 2 ? 1 : 0;
-        }
+        ASSERT_GT(levelview::GateNearest(camera, lift), levelview::kTitleFogEnd) << shot.file << ": the whole gate lies past the fog's end";
+        const int rows = levelview::TitleFogRows(png, box);
         const double tall = y1 - y0;
         if (local < 0.0)
         {
