@@ -11,7 +11,9 @@
 #     -n  do not build; run what build/release/bench holds
 #     -s  do not run either: print the table from the results of earlier runs
 #         (several runs on disjoint cores and binaries fill one table this way)
-#   BINARY_REGEX limits the run to matching binaries (default: all).
+#   BINARY_REGEX limits the run to matching binaries (default: all); the
+#   player's row (the game's road headless at the default device: frame mean,
+#   p95 and the longest frame after the boot) runs when it matches zeruz-player.
 # Results (one JSON file and one log per binary) stay in build/release/bench-results.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -40,19 +42,47 @@ filter="${1:-.}"
 if [ "$do_build" = 1 ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
+# The player's row: the game's road (bin/Game with its level's pad script)
+# headless at the default device, its frames stamped as they come out.  It
+# runs when the filter matches "zeruz-player"; -s prints it from the last run.
+player_road=0
+if echo "zeruz-player" | grep -qE "$filter"; then
+    player_road=1
+fi
 # The benchmark executables are the targets whose output lands in bench/.
 mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's|^bench/\(zeruz_[A-Za-z0-9_]*\): .*|\1|p' | sort -u | grep -E "$filter" || true)
-if [ "${#targets[@]}" = 0 ]; then
+if [ "${#targets[@]}" = 0 ] && [ "$player_road" = 0 ]; then
     echo "bench.sh: no benchmark matches '$filter'" >&2
     exit 1
 fi
-if [ "$do_build" = 1 ]; then
+if [ "$do_build" = 1 ] && [ "${#targets[@]}" != 0 ]; then
     cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 fi
 
 results="$build/bench-results"
 mkdir -p "$results"
 failed=()
+
+if [ "$player_road" = 1 ] && [ "$do_build" = 1 ]; then
+    cmake --build "$build" --parallel "$jobs" --target zeruz-player zeruz_demo_bundle
+fi
+if [ "$player_road" = 1 ] && [ "$do_run" = 1 ]; then
+    echo "bench.sh: zeruz-player road (cores $cores)" >&2
+    # Each output line gets the monotonic time it was read at: the player
+    # flushes every frame's trace line, so the gaps are the frames' wall times.
+    # A fresh sandbox each run: a save left by an earlier run would change
+    # what the road unlocks and shows.
+    sandbox="$(mktemp -d)"
+    if ! (cd "$build" && ZERUZ_SANDBOX_ROOT="$sandbox/sandbox" ZERUZ_CLOUD_ROOT="$sandbox/cloud" XDG_STATE_HOME="$sandbox/state" \
+            taskset -c "$cores" bin/zeruz-player --headless --bundle bin/Game \
+            --events "$root/data/events/demo-level.events" --frames 2500 --trace-time 2>&1 |
+            python3 -u -c 'import sys, time
+for line in sys.stdin:
+    sys.stdout.write("%.6f %s" % (time.monotonic(), line))' >"$results/player-road.log"); then
+        failed+=("zeruz-player road")
+    fi
+    rm -rf "$sandbox"
+fi
 for t in "${targets[@]}"; do
     [ "$do_run" = 1 ] || break
     echo "bench.sh: $t (cores $cores, $reps repetitions)" >&2
@@ -65,10 +95,10 @@ for t in "${targets[@]}"; do
     fi
 done
 
-python3 - "$results" "$root/bench/targets.txt" "$cores" "${targets[@]}" <<'PY'
+python3 - "$results" "$root/bench/targets.txt" "$cores" "$player_road" "${targets[@]}" <<'PY'
 import json, os, re, statistics, sys
 
-results, targets_file, cores, binaries = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+results, targets_file, cores, player_road, binaries = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] == "1", sys.argv[5:]
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 def load(binary):
@@ -161,6 +191,34 @@ for binary in binaries:
         if (binary, name) not in checked:
             rows.append((binary + " " + name, fmt_ms(runs[name]["ms"]), "-", "-", "-", "-"))
 
+def player_row():
+    """The road's frames: the player loop's mean and p95 from the run's own
+    summary, and the longest gap between two frames' trace lines: the boot
+    (the engine's start and the first scene's load) comes before the first."""
+    path = os.path.join(results, "player-road.log")
+    if not os.path.exists(path):
+        return [("zeruz-player road", "no results (see player-road.log)", "-", "-", "-", "-")]
+    stamps, summary = [], None
+    for line in open(path, errors="replace"):
+        stamp, _, text = line.partition(" ")
+        m = re.match(r"frame=(\d+) ", text)
+        if m:
+            stamps.append((float(stamp), int(m.group(1))))
+        m = re.match(r"frame-time-summary main frames=(\d+) mean=([0-9.]+) p95=([0-9.]+) max=([0-9.]+)", text)
+        if m:
+            summary = (int(m.group(1)), float(m.group(2)), float(m.group(3)))
+    if summary is None or len(stamps) < 2:
+        return [("zeruz-player road", "no frame-time summary (see player-road.log)", "-", "-", "-", "-")]
+    longest, at = max((b[0] - a[0], b[1]) for a, b in zip(stamps, stamps[1:]))
+    longest *= 1000.0
+    return [("zeruz-player road frame mean (%d frames)" % summary[0], fmt_ms(summary[1]), "-", "-", "ms<=16.6",
+             "yes" if summary[1] <= 16.6 else "no"),
+            ("zeruz-player road frame p95", fmt_ms(summary[2]), "-", "-", "ms<=20", "yes" if summary[2] <= 20.0 else "no"),
+            ("zeruz-player road longest frame after the boot (frame %d)" % at, fmt_ms(longest), "-", "-", "ms<=100",
+             "yes" if longest <= 100.0 else "no")]
+
+if player_road:
+    rows.extend(player_row())
 header = ("benchmark", "figure", "peer", "ratio", "target", "met")
 widths = [max(len(r[i]) for r in rows + [header]) for i in range(6)]
 print("Benchmarks pinned to cores %s; figures are medians of the repetitions (load average %s)" % (cores, open("/proc/loadavg").read().split()[0]))
