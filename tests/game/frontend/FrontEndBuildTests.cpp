@@ -1192,7 +1192,10 @@ protected:
     {
         fe->m_fSelectionTime += kDt;
         fe->m_fRepeatTime += kDt;
-        fe->UpdateTitleMenu(kDt, vertical, confirm);
+        FE::MenuReadings in;
+        in.v = vertical;
+        in.confirm = confirm;
+        fe->StepTitleMenu(kDt, in);
     }
     int32_t Count() { return (*fe->m_hTitleMenuPages)[3]->m_hOptionTexts->get_Count(); }
     static constexpr float kDt = 0.01f;
