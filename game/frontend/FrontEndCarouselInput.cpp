@@ -7,7 +7,6 @@
 #include "game/frontend/FrontEndController.h"
 #include "game/input/GameInput.h"
 #include "game/menu/MenuTile.h"
-#include "game/menu/MenuWidgetUtil.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/SaveData.h"
@@ -41,8 +40,10 @@ bool TappedIn(GameInput* input, Widget* quad)
 {
     if (input == nullptr || !CarouselAlive(quad))
         return false;
-    const Z::Rect r = MenuWidget::AreaOf(quad, quad->m_size);
-    return r.m_Width > 0.0f && r.m_Height > 0.0f && input->IsTapInRect(true, r.m_XMin, r.m_YMin, r.m_Width, r.m_Height);
+    Ref<Z::Transform> t = quad->get_transform();
+    const Z::Vector3 at = t->get_position(), scale = t->get_lossyScale();
+    const float w = quad->m_size.x * std::fabs(scale.x), h = quad->m_size.y * std::fabs(scale.y);
+    return w > 0.0f && h > 0.0f && input->IsTouchReleasedIn(true, at.x - 0.5f * w, at.y - 0.5f * h, w, h);
 }
 
 // A move's whoosh, restarted at a pitch that rises with a held direction.

@@ -468,7 +468,7 @@ void FrontEndController::UpdateTouchButtons(float deltaTime, const std::function
             button->m_fFade = 0.0f;
             continue;
         }
-        button->m_Rect = button->m_hSprite->GetRect();
+        button->m_hSprite->GetScreenRect(&button->m_Rect);
         const bool held = !frozen && heldIn && heldIn(button->m_Rect);
         if (held && !button->m_Pressed)
             RestartSoundId(kSndButtonPress);

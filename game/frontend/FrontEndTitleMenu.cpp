@@ -286,7 +286,7 @@ void FrontEndController::StepTitleButtons(float dt, const MenuReadings& in)
     {
         if (m_hTitleButtons != nullptr)
             if (MenuQuad* sprite = (*m_hTitleButtons)[b].Get(); IsMenuObjectAlive(sprite))
-                rects[b] = sprite->GetRect();
+                sprite->GetScreenRect(&rects[b]);
         const int32_t index = m_TitleButtonIndex != nullptr ? (*m_TitleButtonIndex)[b] : -1;
         if (index >= 0 && m_hTouchButtons != nullptr && index < m_hTouchButtons->get_Count())
             entries[b] = m_hTouchButtons->get_Item(index).Get();

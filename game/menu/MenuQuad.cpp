@@ -157,8 +157,6 @@ void MenuQuad::SetAlphaB(float a)
 
 Z::Vector3 MenuQuad::GetLocalScale() { return get_transform()->get_localScale(); }
 
-Z::Rect MenuQuad::GetRect() { return MenuWidget::AreaOf(this, m_size); }
-
 void MenuQuad::SetTexture(Ref<Z::Texture> texture) { MaterialUtil::SetTexture(GetMaterial(), texture); }
 
 void MenuQuad::ResetTransform()

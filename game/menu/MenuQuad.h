@@ -103,8 +103,6 @@ struct MenuQuad : ZeruzEngine::MonoBehaviour
     void SetMenuIndex(int32_t i) { m_menuIndex = i; }
     int32_t GetMenuIndex() { return m_menuIndex; }
     ZeruzEngine::Vector3 GetLocalScale();
-    // The quad's area in menu space (MenuWidget::AreaOf).
-    ZeruzEngine::Rect GetRect();
     void SetTexture(Ref<ZeruzEngine::Texture> texture);
     void ResetTransform();
     void SetScale(float k);

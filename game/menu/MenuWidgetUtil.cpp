@@ -1,7 +1,5 @@
 #include "game/menu/MenuWidgetUtil.h"
 
-#include <cmath>
-
 #include "game/scene/SceneUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
@@ -51,14 +49,6 @@ void SetRecordedPosition(Ref<SceneNode> node, float x, float y)
     node->m_localPosition.y = y;
     node->m_hTransformState->m_position = node->m_localPosition;
     node->m_hTransform->set_localPosition(node->m_localPosition);
-}
-
-Z::Rect AreaOf(Z::Component* self, Z::Vector2 size)
-{
-    Ref<Z::Transform> t = self->get_transform();
-    const Z::Vector3 at = t->get_position(), scale = t->get_lossyScale();
-    const float w = size.x * std::fabs(scale.x), h = size.y * std::fabs(scale.y);
-    return Z::Rect(at.x - 0.5f * w, at.y - 0.5f * h, w, h);
 }
 }  // namespace MenuWidget
 }  // namespace Game

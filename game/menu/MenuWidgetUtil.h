@@ -5,7 +5,6 @@
 // Thread rule: main thread.
 #pragma once
 #include "game/scene/SceneNode.h"
-#include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 
@@ -28,8 +27,5 @@ void OffsetFromRecorded(Ref<SceneNode> node, float x, float y);
 // The node's recorded position and record become (x, y) with z kept;
 // applied.
 void SetRecordedPosition(Ref<SceneNode> node, float x, float y);
-// A widget's area in menu space (the 1920 x 1080 frame centred on the
-// screen): its size as its transform scales it, about its position.
-ZeruzEngine::Rect AreaOf(ZeruzEngine::Component* self, ZeruzEngine::Vector2 size);
 }  // namespace MenuWidget
 }  // namespace Game

@@ -330,7 +330,12 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     ASSERT_EQ(title.height, 180);
     expectAt(title, "title", {{157, 37, logoTop, 3}, {140, 65, logoLeft, 4}, {40, 87, blue, 2}, {307, 13, orange, 2}});
     EXPECT_TRUE(AnyWhite(title, 133, 137, 187, 149)) << "the menu's middle option";
-    EXPECT_FALSE(AnyWhite(title, 13, 107, 107, 167)) << "no song page yet";
+    // The touch layout's four buttons (600 x 90 units, 100 x 15 pixels)
+    // either side of the wheel: rows 124..139 and 144..159, columns 3..103
+    // and 217..317, in the option blue (50, 70, 130) clear of their labels.
+    const Rgb button{50, 70, 130};
+    expectAt(title, "title button", {{18, 151, button, 3}, {88, 131, button, 3}, {232, 131, button, 3}, {300, 151, button, 3}});
+    EXPECT_FALSE(AnyWhite(title, 13, 107, 107, 121)) << "no song page yet";
 
     // Half way through the wipe: the rectangle's half size (80..240 x
     // 45..135) and the round spot's (radius 40 about (267, 147)) show the
@@ -342,7 +347,7 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     const Rgb quarterBlue{int(blue.r * 0.25 + 0.5), int(blue.g * 0.25 + 0.5), int(blue.b * 0.25 + 0.5)};
     expectAt(wipe, "wipe",
              {{100, 120, blue, 3}, {220, 73, orange, 3}, {140, 65, logoLeft, 4}, {40, 147, green, 3}, {40, 27, black, 1}, {307, 13, black, 1},
-              {157, 37, black, 1}, {266, 146, blue, 3}, {286, 146, quarterBlue, 4}});
+              {157, 37, black, 1}, {266, 142, blue, 3}, {286, 142, quarterBlue, 4}});
 
     // The first song page at rest: its plate and caption, its thresholds'
     // digits, no title.
