@@ -85,14 +85,18 @@ void FrontEndController::AnimateTitleMenuPage(int32_t page, float alpha, float o
             continue;
         if (leaving)
         {
-            if (i == Wrap(g, count) && m_hTitleOptionRamp != nullptr)
+            if (i == Wrap(g, count))
             {
-                // The chosen option keeps its highlight, easing back to its
-                // own colour as a wipe into play or a submenu runs.
-                Z::Color colour = m_hTitleOptionRamp->Evaluate(fr);
-                if (m_TransitionKind == 3 || m_TransitionKind == 1)
-                    colour = Z::Color::Lerp(colour, text->m_baseColor, m_TransitionKind == 3 ? kTarget : k);
-                text->SetColor(colour.r, colour.g, colour.b, colour.a);
+                // The chosen option stays while the others fade; its
+                // highlight eases back to its own colour as a wipe into play
+                // or a submenu runs.
+                if (m_hTitleOptionRamp != nullptr)
+                {
+                    Z::Color colour = m_hTitleOptionRamp->Evaluate(fr);
+                    if (m_TransitionKind == 3 || m_TransitionKind == 1)
+                        colour = Z::Color::Lerp(colour, text->m_baseColor, m_TransitionKind == 3 ? kTarget : k);
+                    text->SetColor(colour.r, colour.g, colour.b, colour.a);
+                }
                 text->SetAlpha(text->GetAlpha() * alpha);
             }
             else

@@ -286,9 +286,9 @@ void TitleDriver::Update()
     case kTitle:
         LogSongUnlockPreview();
         // A level confirmed on the carousel starts once its level start
-        // hands over; a tap on the title still launches the song level.
-        if ((m_hFrontEnd != nullptr && m_hFrontEnd->ConsumeLevelStart()) ||
-            (TappedThisFrame() && (m_hFrontEnd == nullptr || m_hFrontEnd->GetState() == 1)))
+        // hands over; a title without menus launches the song level on a
+        // tap (with menus a tap belongs to the title's buttons).
+        if ((m_hFrontEnd != nullptr && m_hFrontEnd->ConsumeLevelStart()) || (m_hFrontEnd == nullptr && TappedThisFrame()))
             Launch();
         break;
     case kLaunching:

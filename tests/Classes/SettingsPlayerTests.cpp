@@ -244,12 +244,12 @@ TEST(PlayerBinary, TheSettingsPageFromTheTitleSavesTheRumbleChoiceItsClosingEntr
 
 // The title with touch controls and no pad: four buttons 600 x 90 units
 // (150 x 22.5 pixels) in the skip option's blue (50, 70, 130), two by two
-// either side of the wheel: at pixel columns 5..155 and 325..475, rows
-// 186..209 (settings left, second set right) and 216..239 (signs left,
+// either side of the wheel: at pixel columns 15..165 and 315..465, rows
+// 186..209 (settings left, second set right) and 231..254 (signs left,
 // first set right), each with its white label in the middle.  A tap on the
 // settings button at 9 s opens the settings page through the submenu
-// wipe: at frame 700 (11.7 s) the title and its buttons are gone and the
-// page's rows stand in the middle of the screen.
+// wipe (no level starts): at frame 700 (11.7 s) the title and its buttons
+// are gone and the page's first row stands at the top of its column.
 TEST(PlayerBinary, TheTitlesTouchButtonsStandTwoByTwoAndATapOnTheSettingsButtonOpensTheSettingsPage)
 {
     zeruz_test::TempDir dir;
@@ -269,7 +269,7 @@ TEST(PlayerBinary, TheTitlesTouchButtonsStandTwoByTwoAndATapOnTheSettingsButtonO
         int x, y;
     };
     // Centres by button number: signs, second set, settings, first set.
-    const Button buttons[4] = {{80, 227}, {400, 197}, {80, 197}, {400, 227}};
+    const Button buttons[4] = {{90, 242}, {390, 197}, {90, 197}, {390, 242}};
     for (int b = 0; b < 4; ++b)
     {
         SCOPED_TRACE(b);
@@ -286,18 +286,19 @@ TEST(PlayerBinary, TheTitlesTouchButtonsStandTwoByTwoAndATapOnTheSettingsButtonO
                 label = white(t.At(x, y));
         EXPECT_TRUE(label) << "the button's label";
     }
-    // The settings page: no button left, its rows' text in the middle.
+    // The tap chose the settings, not the level the title driver starts.
+    EXPECT_EQ(log.find("launch at"), std::string::npos) << log;
+    // The settings page: no button left, black beside the column, the
+    // rumble row's choice (about pixel row 37, x 225..255) drawn.
     for (const Button& c : buttons)
         EXPECT_FALSE(blue(p.At(c.x - 65, c.y)));
-    int rowsWithText = 0;
-    for (int y = 20; y < 150; ++y)
-    {
-        bool text = false;
-        for (int x = 150; x < 330 && !text; ++x)
-            text = p.At(x, y)[0] > 100 || p.At(x, y)[1] > 100 || p.At(x, y)[2] > 100;
-        rowsWithText += text;
-    }
-    EXPECT_GE(rowsWithText, 20) << "the settings rows";
+    for (int x : {20, 460})
+        EXPECT_LT(p.At(x, 100)[0] + p.At(x, 100)[1] + p.At(x, 100)[2], 30) << x;
+    bool rumbleRow = false;
+    for (int x = 225; x <= 255 && !rumbleRow; ++x)
+        for (int y = 30; y <= 45 && !rumbleRow; ++y)
+            rumbleRow = p.At(x, y)[0] + p.At(x, y)[1] + p.At(x, y)[2] > 300;
+    EXPECT_TRUE(rumbleRow) << "the settings' first row";
 }
 }  // namespace
 

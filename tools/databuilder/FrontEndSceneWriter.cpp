@@ -183,7 +183,7 @@ public:
         // its label.
         for (int b = 0; b < 4; ++b)
         {
-            const int x = b == 0 || b == 2 ? -640 : 640, y = b == 1 || b == 2 ? -250 : -370;
+            const int x = b == 0 || b == 2 ? -600 : 600, y = b == 1 || b == 2 ? -250 : -430;
             const int sprite = Node(FE::kTitleButtonNames[b], touch, "position " + std::to_string(x) + " " + std::to_string(y) + " 0\n");
             Component("MeshFilter", "mesh " + std::to_string(kPauseButtonMesh) + "\n");
             Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");

@@ -1323,6 +1323,21 @@ TEST_F(TitleMenuTest, TheCommittedOptionWearsTheSelectedRampAndGivesItUpOverAMov
     EXPECT_FLOAT_EQ(two->GetColor().g, 0.5f);
 }
 
+// A wipe out of the title fades every option but the chosen one over its
+// first 0.3 s; the chosen one keeps its slot's alpha, ramp or not.
+TEST_F(TitleMenuTest, AWipeOutFadesTheOtherOptionsAndKeepsTheChosenOne)
+{
+    Frame(0.0f);
+    fe->RunTransition(3);
+    fe->m_fTransitionTime = 0.15f;
+    Frame(0.0f);
+    Ref<MenuSlot> home = (*fe->m_hTitleMenuPages)[3];
+    EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(1)->GetAlpha(), 1.0f) << "the chosen option";
+    // A neighbour: its slot's 0.6, half faded.
+    EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(2)->GetAlpha(), 0.5f * 0.6f);
+    EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(0)->GetAlpha(), 0.5f * 0.6f);
+}
+
 // During the title page's idle fade the page fades by the idle curves (the
 // texts' alpha, the sprites' fade, the backdrops' fade) and the wheel takes
 // the page's alpha, so an option shows its slot alpha times it twice; the
