@@ -347,7 +347,7 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     const Rgb quarterBlue{int(blue.r * 0.25 + 0.5), int(blue.g * 0.25 + 0.5), int(blue.b * 0.25 + 0.5)};
     expectAt(wipe, "wipe",
              {{100, 120, blue, 3}, {220, 73, orange, 3}, {140, 65, logoLeft, 4}, {40, 147, green, 3}, {40, 27, black, 1}, {307, 13, black, 1},
-              {157, 37, black, 1}, {266, 142, blue, 3}, {286, 142, quarterBlue, 4}});
+              {157, 37, black, 1}, {266, 146, blue, 3}, {286, 146, quarterBlue, 4}});
 
     // The first song page at rest: its plate and caption, its thresholds'
     // digits, no title.

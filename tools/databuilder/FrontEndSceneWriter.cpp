@@ -233,8 +233,9 @@ public:
         for (const char* name : {"ArrowPrev", "ButtonBack"})
             Sprite(name, page);
         // The start button: 80 units square in the lower left, further right
-        // on each page, so a picture tells the pages apart.
-        Sprite("ButtonStart", page, true, "position " + std::to_string(StartButtonX(p)) + " -380 0\nscale 80 80 1\n");
+        // on each page, so a picture tells the pages apart; a unit in front
+        // of the page's plate, as the caption is, so it never hides behind it.
+        Sprite("ButtonStart", page, true, "position " + std::to_string(StartButtonX(p)) + " -380 -1\nscale 80 80 1\n");
         Sprite(FE::kTouchMarkerNames[0], page);
         Text(FE::kButtonTextNames[0], page);
         Text(FE::kButtonTextNames[1], page);
