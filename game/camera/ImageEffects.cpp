@@ -5,6 +5,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/SystemInfo.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/GL.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Graphics.h"
@@ -209,3 +210,16 @@ void Game::FXAA::rt_Describe(rt::ClassBuilder<FXAA>& b)
         .Method<&FXAA::OnRenderImage>("OnRenderImage");
 }
 ZERUZ_REGISTER(Game::FXAA)
+
+namespace
+{
+// The effect sits in the editor's image-effect menu and only on a camera,
+// whose image it takes.
+rt::Ref<ZeruzEngine::AddComponentMenu> FxaaMenu() { return rt::New<ZeruzEngine::AddComponentMenu>(rt::NewString("Image Effects/FXAA")); }
+rt::Ref<ZeruzEngine::RequireComponent> FxaaNeedsCamera()
+{
+    return rt::New<ZeruzEngine::RequireComponent>(rt::Ref<System::Type>(ZeruzEngine::TypeOf<ZeruzEngine::Camera>()));
+}
+}  // namespace
+ZERUZ_CLASS_ATTRIBUTE(Game::FXAA, &FxaaMenu)
+ZERUZ_CLASS_ATTRIBUTE(Game::FXAA, &FxaaNeedsCamera)

@@ -967,7 +967,15 @@ bool FrontEndController::SetUpPanel(int32_t i, Ref<MenuGroup> group, bool touch)
 }  // namespace Game
 
 void Game::MenuSlot::rt_Describe(rt::ClassBuilder<MenuSlot>& b) { b.Ctor<&MenuSlot::Ctor>(); }
-void Game::MenuHitRect::rt_Describe(rt::ClassBuilder<MenuHitRect>& b) { b.Field("m_Direction", &MenuHitRect::m_Direction); }
+void Game::MenuHitRect::rt_Describe(rt::ClassBuilder<MenuHitRect>& b)
+{
+    b.Field("m_Direction", &MenuHitRect::m_Direction)
+        .Field("m_hText", &MenuHitRect::m_hText)
+        .Field("m_hSprite", &MenuHitRect::m_hSprite)
+        .Field("m_Rect", &MenuHitRect::m_Rect)
+        .Field("m_Pressed", &MenuHitRect::m_Pressed)
+        .Field("m_fFade", &MenuHitRect::m_fFade);
+}
 
 ZERUZ_REGISTER(Game::MenuSlot)
 ZERUZ_REGISTER(Game::MenuHitRect)

@@ -534,10 +534,10 @@ void FrontEndController::UpdateDefaultState(float dt)
     // stick chains the next move before the last one has run out.
     const bool screenTransition = IsTransitionRunning() && m_TransitionKind != 5 && m_TransitionKind != 6;
     // The title page's menu answers while the page shows and while a wipe
-    // brings it back.
-    const bool titleShown = m_CurrentPage == 0 && !m_IsMoving && !m_OpeningPending && !m_IsIdleFading;
+    // brings it back; during the idle fade it only fades with the page.
+    const bool titleShown = m_CurrentPage == 0 && !m_IsMoving && !m_OpeningPending;
     if (titleShown || m_TransitionKind == 2 || m_TransitionKind == 4)
-        UpdateTitleMenu(dt, input != nullptr ? input->GetVertical(true) : 0.0f, input != nullptr && input->IsMenuAcceptDown());
+        UpdateTitleMenu(dt);
     if (m_OpeningPending)
         StepOpening(dt);
     else if (m_IsDragging)

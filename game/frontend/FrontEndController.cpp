@@ -91,6 +91,13 @@ void FrontEndController::Ctor()
     IdleFadeStart = 78.0f;
     IdleFadeTime = 1.0f;
     IdleBackgroundColor = ZeruzEngine::Color(0.0f, 0.0f, 1.0f, 1.0f);
+    // The title page stays whole through the idle fade until the scene
+    // tunes how it fades.
+    IdleSplashFade = ZeruzEngine::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+    IdleBackdropFade = ZeruzEngine::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+    IdleTitleAlpha = ZeruzEngine::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+    m_TitleButtonSelection = 0;
+    m_fTitleButtonTime = 0.0f;
     m_fMusicVolume = 1.0f;
     InitCarouselMusicDefaults();
     m_fPreviewVolume = 1.0f;

@@ -62,6 +62,11 @@ struct MenuHitRect : System::Object
     bool m_Direction;
     Ref<MenuTextLabel> m_hText;
     Ref<MenuQuad> m_hSprite;
+    // The sprite's area as last refreshed, whether a finger holds it, and
+    // the 0..1 press fade that slides and tints the text.
+    ZeruzEngine::Rect m_Rect;
+    bool m_Pressed;
+    float m_fFade;
     ZERUZ_CLASS(MenuHitRect, System::Object, "Game.dll", "Game", "MenuHitRect");
 };
 
@@ -430,6 +435,13 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The title page's buttons, their touch button positions and its text.
     Ref<rt::Array<Ref<MenuQuad>>> m_hTitleButtons;
     Ref<rt::Array<int32_t>> m_TitleButtonIndex;
+    // The button a game pad selects in the touch layout (grid: 1 0 below,
+    // 2 3 above) and the time since it last changed.
+    int32_t m_TitleButtonSelection;
+    float m_fTitleButtonTime;
+    // The touch buttons follow the finger each frame: pressed while it is
+    // held on them, their texts sliding and tinted by the press fade.
+    void UpdateTouchButtons(float deltaTime, const std::function<bool(const ZeruzEngine::Rect&)>& heldIn);
     Ref<MenuTextLabel> m_hTitleText;
     int32_t m_SongCount;
     // The title menu: one layout, nine pages of which the home page 3 has
@@ -444,9 +456,16 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     {
         float OptionChangeTime = 0.2f;
         Ref<ZeruzEngine::AnimationCurve> OptionChangeTransition;
-        float CarouselTransitionOutDuration = 0.25f;
-        float CarouselTransitionInDuration = 0.25f;
+        float CarouselTransitionOutDuration = 1.0f;
+        float CarouselTransitionInDuration = 1.0f;
     } TitlescreenMenu;
+    // The selected option's colour (baked from the selected ramp when the
+    // scene gives one) and the title page's idle fade: the splash's fade
+    // and colour, the backdrops' fade and the texts' and sprites' alpha
+    // over the fade value 0..1.
+    Ref<CurveRGBA> m_hTitleOptionRamp, m_hIdleSplashRamp;
+    Ref<ZeruzEngine::AnimationCurve> IdleSplashFade, IdleBackdropFade, IdleTitleAlpha;
+    void ApplyTitleIdleFade();
     // The panels' nodes, sprites and texts the screens animate.
     Ref<SceneNode> m_hPauseList;
     Ref<System::Collections::Generic::List<Ref<MenuQuad>>> m_hPauseButtonBacks;
@@ -825,9 +844,10 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void ResetToTitle();
     void StartTitleIntro(bool atLogo, bool prolog);
     void ResetTitleMenu();
-    // The title menu's frame with the raw vertical axis and the confirm
-    // press; its choice; an option placed between two wheel slots.
-    void UpdateTitleMenu(float dt, float vertical, bool confirm);
+    // The title menu's frame, read from the input (the wheel without touch
+    // controls, the four buttons with them); its choice; an option placed
+    // between two wheel slots.
+    void UpdateTitleMenu(float dt);
     void ChooseTitleOption();
     void PlaceTitleOption(MenuTextLabel* text, ZeruzEngine::Transform* node, int32_t slotA, int32_t slotB, float t, float x, float alpha);
     // The steps of the states whose screens come later run empty.
@@ -986,6 +1006,11 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
         std::function<bool(const ZeruzEngine::Rect&)> heldIn, releasedIn;
     };
     MenuReadings ReadMenuInput();
+    void StepTitleMenu(float dt, const MenuReadings& in);
+    void StepTitleWheel(float dt, const MenuReadings& in);
+    void StepTitleButtons(float dt, const MenuReadings& in);
+    // A home option's action, as the wheel's confirm carries it out.
+    void ChooseHomeOption(int32_t option);
     // The frame the pause menu opened in: the press that opened it is not
     // read again as the menu's own.
     int32_t m_PauseOpenFrame;

@@ -1,11 +1,14 @@
 // The front end's numbered states: what leaving and entering each does,
 // and the frame step that advances the clocks, runs the state's step and
 // carries out a wanted return to the title.
+#include <cmath>
+#include <functional>
 #include <limits>
 
 #include "game/flow/GameSessionState.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/frontend/FrontEndPauseWidgets.h"
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
 #include "game/scene/Curves.h"
@@ -15,6 +18,7 @@
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
@@ -37,6 +41,8 @@ constexpr int32_t kSkipMusic = 0, kPauseMusic = 1, kSubmenuMusic = 2, kOpeningCu
 constexpr int32_t kPauseKeys[] = {8, 11, 9, 10, 7};
 constexpr int32_t kSkipKeys[] = {4, 5, 6};
 constexpr int32_t kPollFrames = 60;
+// The touch buttons' press sound (a sound id entry).
+constexpr int32_t kSndButtonPress = 15;
 
 template<class V>
 Ref<V> Lookup(Ref<System::Collections::Generic::Dictionary<int32_t, Ref<V>>> map, int32_t key)
@@ -443,6 +449,39 @@ void FrontEndController::ResetToTitle()
     m_ResetRequested = false;
 }
 
+void FrontEndController::UpdateTouchButtons(float deltaTime, const std::function<bool(const Z::Rect&)>& heldIn)
+{
+    const bool frozen = m_IsMoving || IsTransitionRunning();
+    const float fr = m_fStateTime - std::floor(m_fStateTime);
+    for (int32_t i = 0; m_hTouchButtons != nullptr && i < m_hTouchButtons->get_Count(); ++i)
+    {
+        MenuHitRect* button = m_hTouchButtons->get_Item(i).Get();
+        if (button == nullptr || !IsMenuObjectAlive(button->m_hSprite.Get()))
+            continue;
+        MenuTextLabel* text = IsMenuObjectAlive(button->m_hText.Get()) ? button->m_hText.Get() : nullptr;
+        if (!button->m_hSprite->get_gameObject()->get_activeInHierarchy())
+        {
+            // A hidden button lets go at once.
+            if (button->m_Pressed && text != nullptr)
+                text->SetTint(0.0f, 0.0f, 0.0f, 0.0f);
+            button->m_Pressed = false;
+            button->m_fFade = 0.0f;
+            continue;
+        }
+        button->m_hSprite->GetScreenRect(&button->m_Rect);
+        const bool held = !frozen && heldIn && heldIn(button->m_Rect);
+        if (held && !button->m_Pressed)
+            RestartSoundId(kSndButtonPress);
+        button->m_Pressed = held;
+        button->m_fFade = Z::Mathf::Clamp01(button->m_fFade + (held ? 10.0f : -10.0f) * deltaTime);
+        if (text == nullptr)
+            continue;
+        text->SetOffset((button->m_Direction ? 6.0f : -6.0f) * button->m_fFade, 0.0f);
+        const Z::Color tint = held ? MenuScreens::Ramp(m_hSelectedRamp, fr, MenuScreens::kSelectedFallback) : Z::Color(0.0f, 0.0f, 0.0f, 0.0f);
+        text->SetTint(tint.r, tint.g, tint.b, tint.a);
+    }
+}
+
 void FrontEndController::Update(float deltaTime)
 {
     m_fStateTime += deltaTime;
@@ -459,6 +498,12 @@ void FrontEndController::Update(float deltaTime)
         const bool skipDecided = m_SkipChoice != 0 && m_fSkipChoiceTime > delay;
         if (!(playing && (m_State != 6 || skipDecided)) && Services::m_hInput != nullptr)
             m_PadWithTouch = Services::m_hInput->IsTouchControlsActive(false) && Services::m_hInput->IsPadConnected();
+    }
+
+    if (m_hTouchButtons != nullptr && m_hTouchButtons->get_Count() > 0 && Services::m_hInput != nullptr)
+    {
+        Ref<GameInput> input = Services::m_hInput;
+        UpdateTouchButtons(deltaTime, [input](const Z::Rect& r) { return input->IsTouchHeldInRect(r.m_XMin, r.m_YMin, r.m_Width, r.m_Height); });
     }
 
     if (m_ReturnPage == kSpecialPage && IsObjectActive(m_hOverlayText) && !(session != nullptr && session->IsLoading()))

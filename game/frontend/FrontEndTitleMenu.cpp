@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "game/frontend/FrontEndController.h"
+#include "game/frontend/FrontEndPauseWidgets.h"
+#include "game/menu/LayeredMenuItem.h"
 #include "game/input/GameInput.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/SaveData.h"
@@ -19,8 +21,9 @@ namespace Z = ZeruzEngine;
 
 namespace
 {
-// Sound entries (sound ids, not channels): an option move, the start of play.
-constexpr int32_t kSndTitleOption = 29, kSndTitleStart = 41;
+// Sound entries (sound ids, not channels): an option move, a button
+// selection move, the start of play.
+constexpr int32_t kSndTitleOption = 29, kSndMenuMove = 15, kSndTitleStart = 41;
 constexpr int32_t kSignWheelValue = 17;
 constexpr int32_t kSlots = 5;
 const Z::Vector3 kSlotPositions[kSlots] = {{0.0f, -210.0f, 0.0f}, {0.0f, -260.0f, 0.0f}, {0.0f, -318.0f, 0.0f}, {0.0f, -376.0f, 0.0f}, {0.0f, -426.0f, 0.0f}};
@@ -64,6 +67,10 @@ void FrontEndController::AnimateTitleMenuPage(int32_t page, float alpha, float o
     const bool leaving = m_TransitionKind == 1 || m_TransitionKind == 3 || page == m_TitleMenuPreviousPage;
     const float clock = m_UnlockQueuePending ? m_fUnlockQueueTimer : m_fTransitionTime;
     const float k = Z::Mathf::Clamp01(clock / 0.3f);
+    // The chosen option's colour in a wipe into a submenu runs on the wipe's
+    // own clock, even while the unlock queue holds the other texts' clock.
+    const float kTarget = Z::Mathf::Clamp01(m_fTransitionTime / 0.3f);
+    const float fr = m_fStateTime - std::floor(m_fStateTime);
     for (int32_t i = 0; i < count; ++i)
     {
         MenuTextLabel* text = slot->m_hOptionTexts->get_Item(i).Get();
@@ -77,7 +84,33 @@ void FrontEndController::AnimateTitleMenuPage(int32_t page, float alpha, float o
         if (!IsMenuObjectAlive(text))
             continue;
         if (leaving)
-            text->SetAlpha((i == Wrap(g, count) ? 1.0f : 1.0f - k) * text->GetAlpha() * alpha);
+        {
+            if (i == Wrap(g, count))
+            {
+                // The chosen option stays while the others fade; its
+                // highlight eases back to its own colour as a wipe into play
+                // or a submenu runs.
+                if (m_hTitleOptionRamp != nullptr)
+                {
+                    Z::Color colour = m_hTitleOptionRamp->Evaluate(fr);
+                    if (m_TransitionKind == 3 || m_TransitionKind == 1)
+                        colour = Z::Color::Lerp(colour, text->m_baseColor, m_TransitionKind == 3 ? kTarget : k);
+                    text->SetColor(colour.r, colour.g, colour.b, colour.a);
+                }
+                text->SetAlpha(text->GetAlpha() * alpha);
+            }
+            else
+                text->SetAlpha((1.0f - k) * text->GetAlpha() * alpha);
+        }
+        else if (d == 0 && m_hTitleOptionRamp != nullptr)
+        {
+            // The highlight leaves the committed option over a move.
+            Z::Color colour = m_hTitleOptionRamp->Evaluate(fr);
+            if (g != c)
+                colour = Z::Color::Lerp(colour, text->m_baseColor, p);
+            text->SetColor(colour.r, colour.g, colour.b, colour.a);
+            text->SetAlpha(text->GetAlpha() * alpha);
+        }
         else if (std::abs(d) >= 2)
             text->SetAlpha(0.0f);
         else
@@ -99,9 +132,13 @@ void FrontEndController::ChooseTitleOption()
 {
     MenuSlot* slot = m_hTitleMenuPages != nullptr ? (*m_hTitleMenuPages)[m_TitleMenuPage].Get() : nullptr;
     const int32_t count = slot != nullptr && slot->m_hOptionTexts != nullptr ? slot->m_hOptionTexts->get_Count() : 0;
-    if (count == 0)
-        return;
-    switch (Wrap(m_TitleMenuCursor[1], count))
+    if (count > 0)
+        ChooseHomeOption(Wrap(m_TitleMenuCursor[1], count));
+}
+
+void FrontEndController::ChooseHomeOption(int32_t option)
+{
+    switch (option)
     {
     case 0:
         m_Submenu = 5;
@@ -109,7 +146,7 @@ void FrontEndController::ChooseTitleOption()
         break;
     case 1:
     case 2:
-        m_SecondSet = Wrap(m_TitleMenuCursor[1], count) == 2;
+        m_SecondSet = option == 2;
         m_CampaignMode = false;
         RestartSoundId(kSndTitleStart);
         RunTransition(1);
@@ -144,17 +181,31 @@ void FrontEndController::ResetTitleMenu()
     }
 }
 
-void FrontEndController::UpdateTitleMenu(float dt, float vertical, bool confirm)
+void FrontEndController::UpdateTitleMenu(float dt)
+{
+    StepTitleMenu(dt, ReadMenuInput());
+}
+
+void FrontEndController::StepTitleMenu(float dt, const MenuReadings& in)
 {
     m_fTitleMenuTime += dt;
     if (m_hTitleMenuPages == nullptr)
         return;
+    if (in.touch)
+        StepTitleButtons(dt, in);
+    else
+        StepTitleWheel(dt, in);
+}
+
+void FrontEndController::StepTitleWheel(float dt, const MenuReadings& in)
+{
+    (void)dt;
     MenuSlot* slot = (*m_hTitleMenuPages)[m_TitleMenuPage].Get();
     const int32_t count = slot != nullptr && slot->m_hOptionTexts != nullptr ? slot->m_hOptionTexts->get_Count() : 0;
     int32_t& c = m_TitleMenuCursor[0];
     int32_t& g = m_TitleMenuCursor[1];
     const float R = TitlescreenMenu.OptionChangeTime;
-    if (std::fabs(vertical) < 0.3f)
+    if (std::fabs(in.h) < 0.3f && std::fabs(in.v) < 0.3f)
         m_fRepeatTime = 0.0f;
     bool busy = m_IsIdleFading;
     if (!busy)
@@ -166,7 +217,7 @@ void FrontEndController::UpdateTitleMenu(float dt, float vertical, bool confirm)
     {
         if (c != g)
             c = g = Wrap(g, count);
-        const int32_t direction = vertical > 0.4f ? -1 : vertical < -0.4f ? 1 : 0;
+        const int32_t direction = in.v > 0.4f ? -1 : in.v < -0.4f ? 1 : 0;
         if (direction != 0)
         {
             m_fSelectionTime = 0.0f;
@@ -180,7 +231,13 @@ void FrontEndController::UpdateTitleMenu(float dt, float vertical, bool confirm)
     }
     float a = 1.0f;
     const float x = m_fTransitionDuration > 0.0f ? m_fTransitionTime / m_fTransitionDuration : 1.0f;
-    if (m_TransitionKind == 4 && TitleScreenFromSubmenu->TextAlpha != nullptr)
+    if (m_IsIdleFading)
+    {
+        // The page fades first; the menu follows the page's own alpha.
+        ApplyTitleIdleFade();
+        a = IdleTitleAlpha != nullptr ? IdleTitleAlpha->Evaluate(m_fIdleFade) : 1.0f;
+    }
+    else if (m_TransitionKind == 4 && TitleScreenFromSubmenu->TextAlpha != nullptr)
         a = TitleScreenFromSubmenu->TextAlpha->Evaluate(x);
     else if (m_TransitionKind == 2 && ReturnToTitleScreen->TextAlpha != nullptr)
         a = ReturnToTitleScreen->TextAlpha->Evaluate(x);
@@ -191,11 +248,134 @@ void FrontEndController::UpdateTitleMenu(float dt, float vertical, bool confirm)
         m_TitleMenuConfirmLatch = false;
         return;
     }
-    if (!busy && (confirm || m_TitleMenuConfirmLatch))
+    if (!busy && (in.confirm || m_TitleMenuConfirmLatch))
     {
         m_TitleMenuConfirmLatch = false;
         g = Wrap(g, count);
         ChooseTitleOption();
     }
+}
+
+namespace
+{
+// The home option each pad selection stands for, and the pad's walk over
+// the two-by-two grid (bottom row 1 0, top row 2 3) beyond 0.7 of a stick.
+constexpr int32_t kSelectionOption[4] = {1, 3, 0, 2};
+constexpr float kWalkThreshold = 0.7f, kWalkDelay = 0.2f;
+
+int32_t WalkSelection(int32_t from, float h, float v)
+{
+    switch (from)
+    {
+    case 0:
+        return h < -kWalkThreshold ? 1 : v > kWalkThreshold ? 3 : 0;
+    case 1:
+        return h > kWalkThreshold ? 0 : v > kWalkThreshold ? 2 : 1;
+    case 2:
+        return h > kWalkThreshold ? 3 : v < -kWalkThreshold ? 1 : 2;
+    case 3:
+        return h < -kWalkThreshold ? 2 : v < -kWalkThreshold ? 0 : 3;
+    default:
+        return from;
+    }
+}
+}  // namespace
+
+void FrontEndController::StepTitleButtons(float dt, const MenuReadings& in)
+{
+    // The buttons' areas and entries, by button number.
+    Z::Rect rects[4];
+    MenuHitRect* entries[4] = {};
+    for (int32_t b = 0; b < 4; ++b)
+    {
+        if (m_hTitleButtons != nullptr)
+            if (MenuQuad* sprite = (*m_hTitleButtons)[b].Get(); IsMenuObjectAlive(sprite))
+                sprite->GetScreenRect(&rects[b]);
+        const int32_t index = m_TitleButtonIndex != nullptr ? (*m_TitleButtonIndex)[b] : -1;
+        if (index >= 0 && m_hTouchButtons != nullptr && index < m_hTouchButtons->get_Count())
+            entries[b] = m_hTouchButtons->get_Item(index).Get();
+    }
+    // Selection s stands on button kSelectionButton[s].
+    static constexpr int32_t kSelectionButton[4] = {3, 0, 2, 1};
+    bool padConfirm = false;
+    if (m_PadWithTouch)
+    {
+        int32_t pressed = -1;
+        for (int32_t sel = 0; sel < 4 && pressed < 0; ++sel)
+            if (MenuHitRect* e = entries[kSelectionButton[sel]]; e != nullptr && e->m_Pressed)
+                pressed = sel;
+        if (pressed >= 0)
+            m_TitleButtonSelection = pressed;
+        else
+        {
+            m_fTitleButtonTime += dt;
+            if (m_fTitleButtonTime > kWalkDelay && m_TransitionKind != 1 && m_TransitionKind != 3)
+            {
+                const int32_t next = WalkSelection(m_TitleButtonSelection, in.h, in.v);
+                if (next != m_TitleButtonSelection)
+                {
+                    m_TitleButtonSelection = next;
+                    m_fTitleButtonTime = 0.0f;
+                    RestartSoundId(kSndMenuMove);
+                }
+            }
+            if (MenuHitRect* e = entries[kSelectionButton[m_TitleButtonSelection]]; e != nullptr && IsMenuObjectAlive(e->m_hText.Get()))
+            {
+                const Z::Color tint = MenuScreens::Ramp(m_hSelectedRamp, m_fStateTime - std::floor(m_fStateTime), MenuScreens::kSelectedFallback);
+                e->m_hText->SetTint(tint.r, tint.g, tint.b, tint.a);
+            }
+            padConfirm = in.confirm;
+        }
+    }
+    if (m_TransitionKind != 0)
+    {
+        if (m_IsIdleFading)
+            ApplyTitleIdleFade();
+        return;
+    }
+    const auto tapped = [&](int32_t b) { return in.releasedIn && rects[b].m_Width > 0.0f && rects[b].m_Height > 0.0f && in.releasedIn(rects[b]); };
+    const auto chosen = [&](int32_t button, int32_t selection) { return tapped(button) || (padConfirm && m_TitleButtonSelection == selection); };
+    // First match wins, button by button in the order 0, 2, 3, 1.
+    for (int32_t b : {0, 2, 3, 1})
+    {
+        int32_t sel = 0;
+        while (kSelectionButton[sel] != b)
+            ++sel;
+        if (chosen(b, sel))
+        {
+            ChooseHomeOption(kSelectionOption[sel]);
+            break;
+        }
+    }
+    if (m_IsIdleFading)
+        ApplyTitleIdleFade();
+}
+
+void FrontEndController::ApplyTitleIdleFade()
+{
+    const float f = m_fIdleFade;
+    const auto eval = [f](const Ref<Z::AnimationCurve>& curve) { return curve != nullptr ? curve->Evaluate(f) : 1.0f; };
+    const float splashFade = eval(IdleSplashFade), backdropFade = eval(IdleBackdropFade), titleAlpha = eval(IdleTitleAlpha);
+    if (m_hSplashRenderers != nullptr)
+    {
+        const Ref<System::String> fade = rt::NewString(kSplashAlpha), colour = rt::NewString(kSplashColour);
+        const Z::Color c = MenuScreens::Ramp(m_hIdleSplashRamp, f, Z::Color(1.0f, 1.0f, 1.0f, 1.0f));
+        for (int32_t i = 0; i < m_hSplashRenderers->get_Count(); ++i)
+            if (Z::Renderer* r = m_hSplashRenderers->get_Item(i).Get(); IsMenuObjectAlive(r))
+                if (Ref<Z::Material> m = r->get_sharedMaterial(); m != nullptr)
+                    m->SetFloat(fade, splashFade), m->SetColor(colour, c);
+    }
+    MenuPage* title = m_hPages != nullptr && m_hPages->get_Count() > 0 ? m_hPages->get_Item(0).Get() : nullptr;
+    if (title == nullptr)
+        return;
+    for (int32_t i = 0; title->m_hLayeredItems != nullptr && i < title->m_hLayeredItems->get_Count(); ++i)
+        if (LayeredMenuItem* b = title->m_hLayeredItems->get_Item(i).Get(); IsMenuObjectAlive(b))
+            b->SetGlow(backdropFade);
+    for (int32_t i = 0; title->m_hLabels != nullptr && i < title->m_hLabels->get_Count(); ++i)
+        if (MenuTextLabel* t = title->m_hLabels->get_Item(i).Get(); IsMenuObjectAlive(t))
+            t->SetAlpha(titleAlpha);
+    for (int32_t i = 0; title->m_hQuads != nullptr && i < title->m_hQuads->get_Count(); ++i)
+        if (MenuQuad* q = title->m_hQuads->get_Item(i).Get(); IsMenuObjectAlive(q))
+            q->SetAlphaB(titleAlpha);
 }
 }  // namespace Game

@@ -297,9 +297,11 @@ void TitleDriver::Update()
     case kTitle:
         LogSongUnlockPreview();
         // A level confirmed on the carousel starts once its level start
-        // hands over; a tap on the title still launches the song level.
+        // hands over; a title without menus (no front end, or one standing
+        // unbuilt in state 1) launches the song level on a tap; with menus
+        // a tap belongs to the title's buttons.
         if ((m_hFrontEnd != nullptr && m_hFrontEnd->ConsumeLevelStart()) ||
-            (TappedThisFrame() && (m_hFrontEnd == nullptr || m_hFrontEnd->GetState() == 1)))
+            (TappedThisFrame() && (m_hFrontEnd == nullptr || (!m_hFrontEnd->m_Built && m_hFrontEnd->GetState() == 1))))
             Launch();
         break;
     case kLaunching:

@@ -212,6 +212,10 @@ void GameInput::ResetAim()
     // The visuals show again only when a window or a ring opens.
     SetReticleRenderers(false);
     SetRingRenderers(false);
+    // A ring cut short by a restart would otherwise keep its loop sounding
+    // into the new attempt.
+    if (m_iSoundRingDone > 0)
+        InputSession::Get()->StopSound(m_iSoundRingDone);
     StopRumble();
     ResetTouch();
 }

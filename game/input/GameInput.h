@@ -227,6 +227,9 @@ struct GameInput : System::Object
     float GetTouchDragY();
     bool IsTouchReleasedIn(bool notSwiping, float x, float y, float w, float h);
     bool IsTouchHeldIn(float x, float y, float w, float h);
+    // The menus' names for the same two region tests.
+    bool IsTapInRect(bool notSwiping, float x, float y, float w, float h) { return IsTouchReleasedIn(notSwiping, x, y, w, h); }
+    bool IsTouchHeldInRect(float x, float y, float w, float h) { return IsTouchHeldIn(x, y, w, h); }
     bool IsSwipeUp();
     bool IsSwipeDown();
     bool IsSwipeLeft();

@@ -58,7 +58,7 @@ int RunCarousel(zeruz_test::TempDir& dir, const std::string& bundle, const std::
     }
     if (std::FILE* f = std::fopen(events.c_str(), "w"))
     {
-        std::fputs("0.2 controller-connect 0 extended wired no-motion Test Pad\n8.50 controller-button 0 a 1\n8.55 controller-button 0 a 0\n"
+        std::fputs("0.2 controller-connect 0 extended wired no-motion Test Pad\n0.30 controller-button 0 b 1\n0.35 controller-button 0 b 0\n8.50 controller-button 0 a 1\n8.55 controller-button 0 a 0\n"
                    "9.00 controller-button 0 a 1\n9.05 controller-button 0 a 0\n9.50 controller-button 0 a 1\n9.55 controller-button 0 a 0\n"
                    "12.50 controller-axis 0 left-stick 1 0\n12.60 controller-axis 0 left-stick 0 0\n",
                    f);

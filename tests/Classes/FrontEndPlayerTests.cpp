@@ -329,7 +329,12 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     ASSERT_EQ(title.height, 180);
     expectAt(title, "title", {{157, 37, logoTop, 3}, {140, 65, logoLeft, 4}, {40, 87, blue, 2}, {307, 13, orange, 2}});
     EXPECT_TRUE(AnyWhite(title, 133, 137, 187, 149)) << "the menu's middle option";
-    EXPECT_FALSE(AnyWhite(title, 13, 107, 107, 167)) << "no song page yet";
+    // The touch layout's four buttons (600 x 90 units, 100 x 15 pixels)
+    // either side of the wheel: rows 124..139 and 154..169, columns 10..110
+    // and 210..310, in the option blue (50, 70, 130) clear of their labels.
+    const Rgb button{50, 70, 130};
+    expectAt(title, "title button", {{25, 161, button, 3}, {95, 131, button, 3}, {225, 131, button, 3}, {295, 161, button, 3}});
+    EXPECT_FALSE(AnyWhite(title, 13, 107, 107, 121)) << "no song page yet";
 
     // Half way through the wipe: the rectangle's half size (80..240 x
     // 45..135) and the round spot's (radius 40 about (267, 147)) show the

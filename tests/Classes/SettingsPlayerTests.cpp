@@ -242,59 +242,63 @@ TEST(PlayerBinary, TheSettingsPageFromTheTitleSavesTheRumbleChoiceItsClosingEntr
     EXPECT_TRUE(litPlain);
 }
 
-// The third settings page, opened from the title menu's fifth option (the
-// wipe ends at about 11 s): seven rows, the grip entry dropped, each
-// showing its committed picture's name, the first lit.  The column rests
-// at 0.75 x 120 - 3.5 x 120 = -330 units with its rows 60 apart from 300
-// for the last, so the first row stands at 330 units (pixel row 52.5) and
-// the last at -30 (142.5).  Left at 12 s commits the first entry's next
-// picture at once: frame 760 differs from frame 700 in the first row
-// alone.  B at 13 s closes the page and the title comes back.
-TEST(PlayerBinary, TheThirdSettingsPageFromTheTitleCommitsAPictureAtOnceAndBackReturnsToTheTitle)
+// The title with touch controls and no pad: four buttons 600 x 90 units
+// (150 x 22.5 pixels) in the skip option's blue (50, 70, 130), two by two
+// either side of the wheel: at pixel columns 15..165 and 315..465, rows
+// 186..209 (settings left, second set right) and 231..254 (signs left,
+// first set right), each with its white label in the middle.  A tap on the
+// settings button at 9 s opens the settings page through the submenu
+// wipe (no level starts): at frame 700 (11.7 s) the title and its buttons
+// are gone and the page's first row stands at the top of its column.
+TEST(PlayerBinary, TheTitlesTouchButtonsStandTwoByTwoAndATapOnTheSettingsButtonOpensTheSettingsPage)
 {
     zeruz_test::TempDir dir;
-    const std::string before = dir.File("before.png"), after = dir.File("after.png"), title = dir.File("title.png");
-    const int status = RunSettings(dir, dir.File("sandbox"), "frontend-extra-settings.events", 900, {{700, before}, {760, after}, {880, title}},
-                                   dir.File("run.txt"));
+    const std::string title = dir.File("title.png"), page = dir.File("page.png");
+    const int status = RunSettings(dir, dir.File("sandbox"), "frontend-title-buttons.events", 720, {{520, title}, {700, page}}, dir.File("run.txt"));
     const std::string log = zeruz_test::ReadFile(dir.File("run.txt"));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    const zeruz_test::Png a = zeruz_test::ReadPng(before), b = zeruz_test::ReadPng(after), t = zeruz_test::ReadPng(title);
-    ASSERT_TRUE(a.read && b.read && t.read);
-    ASSERT_EQ(a.width, 480);
-    ASSERT_EQ(a.height, 270);
-    auto differs = [](const uint8_t* p, const uint8_t* q) { return std::abs(p[0] - q[0]) > 8 || std::abs(p[1] - q[1]) > 8 || std::abs(p[2] - q[2]) > 8; };
-    auto texty = [](const uint8_t* p) { return p[0] > 100 || p[1] > 100 || p[2] > 100; };
-    bool firstRowChanged = false, elsewhereChanged = false, firstRowLit = false;
-    int rowsWithText = 0;
-    for (int y = 0; y < 270; ++y)
+    const zeruz_test::Png t = zeruz_test::ReadPng(title), p = zeruz_test::ReadPng(page);
+    ASSERT_TRUE(t.read && p.read);
+    ASSERT_EQ(t.width, 480);
+    ASSERT_EQ(t.height, 270);
+    const auto blue = [](const uint8_t* q) { return std::abs(q[0] - 50) <= 6 && std::abs(q[1] - 70) <= 6 && std::abs(q[2] - 130) <= 6; };
+    const auto white = [](const uint8_t* q) { return q[0] > 200 && q[1] > 200 && q[2] > 200; };
+    struct Button
     {
-        bool text = false;
-        for (int x = 0; x < 480; ++x)
-        {
-            const bool d = differs(a.At(x, y), b.At(x, y));
-            (y >= 45 && y <= 60 ? firstRowChanged : elsewhereChanged) |= d;
-            text = text || texty(a.At(x, y));
-            // The lit row's gold: red and green high, blue low.
-            if (y >= 45 && y <= 60 && a.At(x, y)[0] > 170 && a.At(x, y)[1] > 140 && a.At(x, y)[2] < 120)
-                firstRowLit = true;
-        }
-        rowsWithText += text;
+        int x, y;
+    };
+    // Centres by button number: signs, second set, settings, first set.
+    const Button buttons[4] = {{90, 242}, {390, 197}, {90, 197}, {390, 242}};
+    for (int b = 0; b < 4; ++b)
+    {
+        SCOPED_TRACE(b);
+        const Button& c = buttons[b];
+        // Both ends of the quad, clear of the label.
+        EXPECT_TRUE(blue(t.At(c.x - 65, c.y))) << int(t.At(c.x - 65, c.y)[0]) << " " << int(t.At(c.x - 65, c.y)[1]) << " " << int(t.At(c.x - 65, c.y)[2]);
+        EXPECT_TRUE(blue(t.At(c.x + 65, c.y)));
+        // Outside it, above and below, no button blue.
+        EXPECT_FALSE(blue(t.At(c.x - 65, c.y - 14)));
+        EXPECT_FALSE(blue(t.At(c.x - 65, c.y + 14)));
+        bool label = false;
+        for (int x = c.x - 40; x <= c.x + 40 && !label; ++x)
+            for (int y = c.y - 6; y <= c.y + 6 && !label; ++y)
+                label = white(t.At(x, y));
+        EXPECT_TRUE(label) << "the button's label";
     }
-    EXPECT_TRUE(firstRowChanged);
-    EXPECT_FALSE(elsewhereChanged);
-    EXPECT_TRUE(firstRowLit);
-    // Text from about pixel row 46 to 147 and none outside.
-    for (int y : {30, 160, 220})
-        for (int x = 0; x < 480; ++x)
-            ASSERT_FALSE(texty(a.At(x, y))) << x << "," << y;
-    EXPECT_GE(rowsWithText, 7 * 4);
-    // The title is back over the page: its blue backdrop where the page
-    // was black.
-    const uint8_t* page = a.At(20, 100);
-    const uint8_t* back = t.At(20, 100);
-    EXPECT_LT(page[0] + page[1] + page[2], 30);
-    EXPECT_GT(back[2], back[0] + 40);
+    // The tap chose the settings, not the level the title driver starts.
+    EXPECT_EQ(log.find("launch at"), std::string::npos) << log;
+    // The settings page: no button left, black beside the column, the
+    // rumble row's choice (about pixel row 37, x 225..255) drawn.
+    for (const Button& c : buttons)
+        EXPECT_FALSE(blue(p.At(c.x - 65, c.y)));
+    for (int x : {20, 460})
+        EXPECT_LT(p.At(x, 100)[0] + p.At(x, 100)[1] + p.At(x, 100)[2], 30) << x;
+    bool rumbleRow = false;
+    for (int x = 225; x <= 255 && !rumbleRow; ++x)
+        for (int y = 30; y <= 45 && !rumbleRow; ++y)
+            rumbleRow = p.At(x, y)[0] + p.At(x, y)[1] + p.At(x, y)[2] > 300;
+    EXPECT_TRUE(rumbleRow) << "the settings' first row";
 }
 }  // namespace
 

@@ -39,6 +39,8 @@ constexpr const char kFontRef[] = "2:10102";
 constexpr const char kFontTextureRef[] = "2:10103";
 // The title menu's six options in scene order.
 const char* const kTitleOptionTexts[6] = {"SETTINGS", "START", "SECOND SET", "SIGNS", "LOCKED", "EXTRAS"};
+// The touch buttons' labels, by button number.
+const char* const kTitleButtonTexts[4] = {"SIGNS", "SECOND SET", "SETTINGS", "START"};
 // The menu lies on the default layer, the one the scene camera draws (the
 // flow's overlay and HUD layers are their own cameras'); the screen quad
 // on the menu layer, which only the display camera draws.
@@ -172,12 +174,22 @@ public:
     void WriteTitlePage(int root)
     {
         const int title = m_TitlePage = Plain(FE::kTitlePageName, root);
-        Variants(title);
+        const int touch = Plain(FE::kTouchVariant, title);
+        Plain(FE::kPadVariant, title);
         Text(FE::kTitleTextName, title, "TITLE");
+        // The touch layout's four buttons, 600 x 90 each, two by two either
+        // side of the wheel: the wheel submenu (left) and the first set
+        // (right) below, the settings and the second set above, each with
+        // its label.
         for (int b = 0; b < 4; ++b)
         {
-            Sprite(FE::kTitleButtonNames[b], title);
-            Text(FE::kTitleButtonTextNames[b], title);
+            const int x = b == 0 || b == 2 ? -600 : 600, y = b == 1 || b == 2 ? -250 : -430;
+            const int sprite = Node(FE::kTitleButtonNames[b], touch, "position " + std::to_string(x) + " " + std::to_string(y) + " 0\n");
+            Component("MeshFilter", "mesh " + std::to_string(kPauseButtonMesh) + "\n");
+            Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
+            Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kSkipOptionTexture) + "\nfield m_size.x 600\nfield m_size.y 90\n");
+            End();
+            Label(FE::kTitleButtonTextNames[b], sprite, kTitleButtonTexts[b], 48);
         }
         // Eight layouts; layout 3 holds the title menu's six options and
         // its spare node, each with its label.
@@ -221,8 +233,9 @@ public:
         for (const char* name : {"ArrowPrev", "ButtonBack"})
             Sprite(name, page);
         // The start button: 80 units square in the lower left, further right
-        // on each page, so a picture tells the pages apart.
-        Sprite("ButtonStart", page, true, "position " + std::to_string(StartButtonX(p)) + " -380 0\nscale 80 80 1\n");
+        // on each page, so a picture tells the pages apart; a unit in front
+        // of the page's plate, as the caption is, so it never hides behind it.
+        Sprite("ButtonStart", page, true, "position " + std::to_string(StartButtonX(p)) + " -380 -1\nscale 80 80 1\n");
         Sprite(FE::kTouchMarkerNames[0], page);
         Text(FE::kButtonTextNames[0], page);
         Text(FE::kButtonTextNames[1], page);

@@ -7,6 +7,8 @@
 
 #include "game/camera/GameViewEffects.h"
 #include "game/camera/ImageEffects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "game/flow/GameSessionState.h"
 #include "game/services/ScreenMetrics.h"
@@ -166,6 +168,21 @@ namespace scenefixture
 {
 namespace
 {
+// The component's place in the editor's menu and the camera it needs.
+TEST(FXAAFrame, SitsInTheImageEffectMenuAndRequiresACamera)
+{
+    Ref<rt::Array<Ref<System::Attribute>>> menus =
+        ZeruzEngine::GetClassAttributes(rt::ClassOf<Game::FXAA>(), rt::ClassOf<ZeruzEngine::AddComponentMenu>(), true);
+    ASSERT_NE(menus.Get(), nullptr);
+    ASSERT_EQ(menus->get_Length(), 1);
+    auto* menu = static_cast<ZeruzEngine::AddComponentMenu*>((*menus)[0].Get());
+    EXPECT_EQ(rt::ToUtf8(menu->m_AddComponentMenu.Get()), "Image Effects/FXAA");
+    Ref<rt::Array<Ref<System::Type>>> required = ZeruzEngine::AttributeHelperEngine::GetRequiredComponents(ZeruzEngine::TypeOf<Game::FXAA>());
+    ASSERT_NE(required.Get(), nullptr);
+    ASSERT_GE(required->get_Length(), 1);
+    EXPECT_EQ((*required)[0].Get(), ZeruzEngine::TypeOf<ZeruzEngine::Camera>());
+}
+
 TEST(FXAAFrame, VectorsAreTheReciprocalScreenAtOneTwoAndHalfTexels)
 {
     struct Case

@@ -21,6 +21,7 @@
 #include "game/flow/MusicTrackPlayer.h"
 #include "game/services/Localization.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/frontend/FrontEndPauseWidgets.h"
 #include "game/menu/MenuDigitCounter.h"
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
@@ -1192,7 +1193,10 @@ protected:
     {
         fe->m_fSelectionTime += kDt;
         fe->m_fRepeatTime += kDt;
-        fe->UpdateTitleMenu(kDt, vertical, confirm);
+        FE::MenuReadings in;
+        in.v = vertical;
+        in.confirm = confirm;
+        fe->StepTitleMenu(kDt, in);
     }
     int32_t Count() { return (*fe->m_hTitleMenuPages)[3]->m_hOptionTexts->get_Count(); }
     static constexpr float kDt = 0.01f;
@@ -1277,6 +1281,263 @@ TEST_F(TitleMenuTest, TheCommittedOptionStandsInTheMiddleSlotAndTheOthersOnTheir
     EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(3)->GetAlpha(), 0.0f) << "two slots away";
     EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(4)->GetAlpha(), 0.0f);
 }
+
+namespace
+{
+Ref<CurveRGBA> ConstantRamp(Z::Color c)
+{
+    Ref<CurveRGBA> ramp = rt::New<CurveRGBA>();
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(2);
+    (*colours)[0] = (*colours)[1] = c;
+    ramp->SetFromColors(colours, 1.0f);
+    return ramp;
+}
+}  // namespace
+
+// The committed option wears the selected ramp; over a move it eases back
+// to its own colour by the move's progress, and the new option takes the
+// ramp once committed.
+TEST_F(TitleMenuTest, TheCommittedOptionWearsTheSelectedRampAndGivesItUpOverAMove)
+{
+    const Z::Color lit(1.0f, 0.5f, 0.0f, 1.0f);
+    fe->m_hTitleOptionRamp = ConstantRamp(lit);
+    Ref<MenuSlot> home = (*fe->m_hTitleMenuPages)[3];
+    MenuTextLabel* one = home->m_hOptionTexts->get_Item(1).Get();
+    MenuTextLabel* two = home->m_hOptionTexts->get_Item(2).Get();
+    one->m_baseColor = two->m_baseColor = Z::Color(0.0f, 0.0f, 1.0f, 1.0f);
+    Frame(0.0f);
+    EXPECT_FLOAT_EQ(one->GetColor().r, 1.0f);
+    EXPECT_FLOAT_EQ(one->GetColor().g, 0.5f);
+    // Half way through a move down (linear progress without a curve).
+    Frame(-1.0f);
+    ASSERT_EQ(fe->m_TitleMenuCursor[1], 2);
+    for (int32_t f = 0; f < 9; ++f)
+        Frame(0.0f);
+    const float p = fe->m_fSelectionTime / fe->TitlescreenMenu.OptionChangeTime;
+    EXPECT_NEAR(one->GetColor().r, 1.0f - p, 1e-5f);
+    EXPECT_NEAR(one->GetColor().b, p, 1e-5f);
+    // Committed at the next open gate: the ramp moves to option 2.
+    for (int32_t f = 0; f < 12; ++f)
+        Frame(0.0f);
+    EXPECT_EQ(fe->m_TitleMenuCursor[0], 2);
+    EXPECT_FLOAT_EQ(two->GetColor().g, 0.5f);
+}
+
+// A wipe out of the title fades every option but the chosen one over its
+// first 0.3 s; the chosen one keeps its slot's alpha, ramp or not.
+TEST_F(TitleMenuTest, AWipeOutFadesTheOtherOptionsAndKeepsTheChosenOne)
+{
+    Frame(0.0f);
+    fe->RunTransition(3);
+    fe->m_fTransitionTime = 0.15f;
+    Frame(0.0f);
+    Ref<MenuSlot> home = (*fe->m_hTitleMenuPages)[3];
+    EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(1)->GetAlpha(), 1.0f) << "the chosen option";
+    // A neighbour: its slot's 0.6, half faded.
+    EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(2)->GetAlpha(), 0.5f * 0.6f);
+    EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(0)->GetAlpha(), 0.5f * 0.6f);
+}
+
+// During the title page's idle fade the page fades by the idle curves (the
+// texts' alpha, the sprites' fade, the backdrops' fade) and the wheel takes
+// the page's alpha, so an option shows its slot alpha times it twice; the
+// wheel does not move meanwhile.
+TEST_F(TitleMenuTest, TheIdleFadeFadesTheTitlePageAndTheWheelWithItWithoutMoving)
+{
+    fe->IdleTitleAlpha = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f);
+    fe->IdleBackdropFade = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.5f);
+    fe->m_IsIdleFading = true;
+    fe->m_fIdleFade = 0.5f;
+    Frame(-1.0f);
+    EXPECT_EQ(fe->m_TitleMenuCursor[1], 1) << "no move during the fade";
+    Ref<MenuPage> title = Page(0);
+    ASSERT_GT(title->m_hQuads->get_Count(), 0);
+    EXPECT_FLOAT_EQ(title->m_hQuads->get_Item(0)->m_fAlphaB, 0.5f);
+    Ref<MenuSlot> home = (*fe->m_hTitleMenuPages)[3];
+    // The committed option: middle slot alpha 1, times 0.5 twice.
+    EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(1)->GetAlpha(), 0.25f);
+    // A page text outside the wheel keeps the page's alpha.
+    EXPECT_FLOAT_EQ(fe->m_hTitleText->GetAlpha(), 0.5f);
+    // Through the carousel's own step, which runs the title menu during the
+    // fade too (no title music here: the fade value stays where it is).
+    fe->IdleTitleAlpha = Z::AnimationCurve::Linear(0.0f, 0.25f, 1.0f, 0.0f);
+    fe->UpdateDefaultState(0.0f);
+    ASSERT_TRUE(fe->m_IsIdleFading);
+    ASSERT_EQ(fe->m_fIdleFade, 0.5f);
+    EXPECT_FLOAT_EQ(fe->m_hTitleText->GetAlpha(), 0.125f);
+}
+
+// With touch controls the title page is four buttons: taps choose, and a
+// connected pad walks a two-by-two selection (bottom 1 0, top 2 3) beyond
+// 0.7 of the stick once a fifth of a second, tinting the selected text.
+class TitleButtonsTest : public FrontEndBuildTest
+{
+protected:
+    void SetUp() override
+    {
+        FrontEndBuildTest::SetUp();
+        m_Input->m_hTouch = rt::New<TouchDragInput>();
+        fe->Build();
+        ASSERT_TRUE(fe->m_Built);
+        fe->m_OpeningPending = fe->m_AwaitSession = false;
+        fe->m_CurrentPage = fe->m_TargetPage = 0;
+        fe->ResetTitleMenu();
+        Page(0)->m_hNode->m_hGameObject->SetActive(true);
+        // Button b at its own place in the frame, 200 x 100.
+        for (int32_t b = 0; b < 4; ++b)
+        {
+            Ref<MenuQuad> q = (*fe->m_hTitleButtons)[b];
+            ASSERT_NE(q.Get(), nullptr) << b;
+            q->m_size = Z::Vector2(200.0f, 100.0f);
+            q->get_transform()->set_localPosition(At(b));
+        }
+    }
+    static Z::Vector3 At(int32_t button) { return Z::Vector3(-600.0f + 400.0f * button, -300.0f, 0.0f); }
+    // One frame; a tap ends at the given button's centre (-1: none).
+    void Frame(int32_t tapButton, float h = 0.0f, float v = 0.0f, bool confirm = false)
+    {
+        FE::MenuReadings in;
+        in.touch = true;
+        in.h = h, in.v = v, in.confirm = confirm;
+        const Z::Vector3 p = tapButton >= 0 ? At(tapButton) : Z::Vector3(5000.0f, 5000.0f, 0.0f);
+        in.releasedIn = [p](const Z::Rect& r) { return r.m_XMin <= p.x && p.x < r.m_XMin + r.m_Width && r.m_YMin <= p.y && p.y < r.m_YMin + r.m_Height; };
+        fe->m_fStateTime += kDt;
+        fe->StepTitleMenu(kDt, in);
+    }
+    Ref<MenuHitRect> Entry(int32_t button) { return fe->m_hTouchButtons->get_Item((*fe->m_TitleButtonIndex)[button]); }
+    void Rest()
+    {
+        fe->RunTransition(0);
+        fe->m_State = 1;
+    }
+    static constexpr float kDt = 0.0625f;
+};
+
+TEST_F(TitleButtonsTest, ATapOnEachButtonCarriesOutItsHomeOption)
+{
+    struct Case
+    {
+        int32_t button, kind, submenu;
+        bool secondSet;
+    };
+    save->SetValue(17, 1);
+    const Case cases[] = {{0, 3, 13, false}, {2, 3, 5, false}, {3, 1, -1, false}, {1, 1, -1, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.button);
+        Rest();
+        fe->m_Submenu = -1;
+        fe->m_SecondSet = !c.secondSet;
+        Frame(-1);
+        EXPECT_EQ(fe->m_TransitionKind, 0) << "no tap, no choice";
+        Frame(c.button);
+        EXPECT_EQ(fe->m_TransitionKind, c.kind);
+        if (c.kind == 3)
+            EXPECT_EQ(fe->m_Submenu, c.submenu);
+        else
+            EXPECT_EQ(fe->m_SecondSet, c.secondSet);
+    }
+    // Without a pad the stick and the confirm choose nothing.
+    Rest();
+    fe->m_PadWithTouch = false;
+    for (int32_t f = 0; f < 8; ++f)
+        Frame(-1, -1.0f, 0.0f, true);
+    EXPECT_EQ(fe->m_TransitionKind, 0);
+    EXPECT_EQ(fe->m_TitleButtonSelection, 0);
+}
+
+TEST_F(TitleButtonsTest, APadWalksTheGridOnceAFifthOfASecondTintsItsChoiceAndConfirmsIt)
+{
+    fe->m_PadWithTouch = true;
+    fe->m_TitleButtonSelection = 0;
+    fe->m_fTitleButtonTime = 0.0f;
+    // Left from 0 reaches 1 once the fifth of a second has passed (frames
+    // of 1/16 s: the fourth), then up to 2, right to 3 and down back to 0;
+    // 0.7 itself never moves.
+    struct Step
+    {
+        float h, v;
+        int32_t to;
+    };
+    const Step steps[] = {{-1.0f, 0.0f, 1}, {0.0f, 1.0f, 2}, {1.0f, 0.0f, 3}, {0.0f, -1.0f, 0}};
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.to);
+        const int32_t from = fe->m_TitleButtonSelection;
+        for (int32_t f = 0; f < 3; ++f)
+            Frame(-1, s.h, s.v);
+        EXPECT_EQ(fe->m_TitleButtonSelection, from) << "0.1875 s: not yet";
+        Frame(-1, s.h, s.v);
+        EXPECT_EQ(fe->m_TitleButtonSelection, s.to);
+        EXPECT_EQ(fe->m_fTitleButtonTime, 0.0f);
+    }
+    for (int32_t f = 0; f < 8; ++f)
+        Frame(-1, -0.7f, 0.7f);
+    EXPECT_EQ(fe->m_TitleButtonSelection, 0);
+    // Selection 0 is button 3: its text wears the selected colour.
+    Ref<MenuTextLabel> text = Entry(3)->m_hText;
+    EXPECT_TRUE(text->m_tintOn);
+    EXPECT_EQ(text->m_tint.r, MenuScreens::kSelectedFallback.r);
+    EXPECT_EQ(text->m_tint.g, MenuScreens::kSelectedFallback.g);
+    // A finger on button 0 makes selection 1 and takes no pad confirm.
+    Entry(0)->m_Pressed = true;
+    Frame(-1, 0.0f, 0.0f, true);
+    EXPECT_EQ(fe->m_TitleButtonSelection, 1);
+    EXPECT_EQ(fe->m_TransitionKind, 0);
+    Entry(0)->m_Pressed = false;
+    // The pad confirm on selection 1 chooses as button 0 does: the wheel
+    // submenu, here the plain panel (save value 17 at 0).
+    save->SetValue(17, 0);
+    Frame(-1, 0.0f, 0.0f, true);
+    EXPECT_EQ(fe->m_TransitionKind, 3);
+    EXPECT_EQ(fe->m_Submenu, 18);
+}
+
+// Every frame the touch buttons follow the finger: a held button is pressed
+// (its fade rising by 10 a second, its text sliding up to 6 units its way
+// and tinted), a released one falls back, a hidden one lets go at once and
+// nothing presses while a transition runs.
+TEST_F(TitleButtonsTest, TouchButtonsFollowTheFingerWithTheirFadeSlideAndTint)
+{
+    Ref<MenuHitRect> left = Entry(0), right = Entry(1);
+    ASSERT_TRUE(left->m_Direction);
+    ASSERT_FALSE(right->m_Direction);
+    const Z::Vector3 target = At(0);
+    const auto heldOnLeft = [target](const Z::Rect& r) {
+        return r.m_XMin <= target.x && target.x < r.m_XMin + r.m_Width && r.m_YMin <= target.y && target.y < r.m_YMin + r.m_Height;
+    };
+    const float restLeft = left->m_hText->GetNode()->m_localPosition.x;
+    for (int32_t f = 0; f < 5; ++f)
+        fe->UpdateTouchButtons(0.01f, heldOnLeft);
+    EXPECT_TRUE(left->m_Pressed);
+    EXPECT_FALSE(right->m_Pressed);
+    EXPECT_NEAR(left->m_fFade, 0.5f, 1e-5f);
+    EXPECT_NEAR(left->m_hText->get_transform()->get_localPosition().x, restLeft + 3.0f, 1e-4f);
+    EXPECT_TRUE(left->m_hText->m_tintOn);
+    EXPECT_EQ(left->m_hText->m_tint.a, MenuScreens::kSelectedFallback.a);
+    EXPECT_FLOAT_EQ(left->m_Rect.m_Width, 200.0f);
+    // Let go: the fade falls at the same rate, the tint clears.
+    for (int32_t f = 0; f < 2; ++f)
+        fe->UpdateTouchButtons(0.01f, [](const Z::Rect&) { return false; });
+    EXPECT_FALSE(left->m_Pressed);
+    EXPECT_NEAR(left->m_fFade, 0.3f, 1e-5f);
+    EXPECT_EQ(left->m_hText->m_tint.a, 0.0f);
+    // A transition holds every button released.
+    fe->RunTransition(6);
+    fe->UpdateTouchButtons(0.01f, heldOnLeft);
+    EXPECT_FALSE(left->m_Pressed);
+    fe->RunTransition(0);
+    // Hidden while pressed: released, unfaded, untinted at once.
+    for (int32_t f = 0; f < 3; ++f)
+        fe->UpdateTouchButtons(0.01f, heldOnLeft);
+    ASSERT_TRUE(left->m_Pressed);
+    left->m_hSprite->get_gameObject()->SetActive(false);
+    fe->UpdateTouchButtons(0.01f, heldOnLeft);
+    EXPECT_FALSE(left->m_Pressed);
+    EXPECT_EQ(left->m_fFade, 0.0f);
+    EXPECT_EQ(left->m_hText->m_tint.a, 0.0f);
+}
+
 // The opening on frame time (no opening music plays here): the wait for
 // five free frames of the session, the splash dissolving over the half
 // second before the logo, the title page's items in over the last fifth

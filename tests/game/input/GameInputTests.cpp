@@ -679,6 +679,20 @@ TEST_F(GameInputTest, TheAimSoundsFollowTheWindowAndAReducedUpdateMutesTheHum)
     EXPECT_EQ(input->m_fHumVolume, 0.25f);
 }
 
+// A restart while the ring is up: the play reset stops the ring's loop
+// along with everything else, so the hum never carries into the new attempt.
+TEST_F(GameInputTest, ThePlayResetStopsTheRingLoop)
+{
+    input->m_iSoundRingDone = 3;
+    input->ShowRing(2.0f, 2.0f, 0.0f, 0.0f, 0.0f);
+    input->UpdatePrompts(false, 0.125f, 0.125f);
+    session->PlaySound(3, true, 0.0f);  // the ring's loop, as its level made it sound
+    input->ResetAim();
+    EXPECT_FALSE(session->playing[3]);
+    EXPECT_EQ(session->stops[3], 1);
+    EXPECT_TRUE(input->m_bRingDone);
+}
+
 TEST_F(GameInputTest, TheLateStepTintsTheScreenWhileAimingAndClearsItOnce)
 {
     // One-colour ramps: the engaged tint and the release tint.
