@@ -13,6 +13,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Video/Public/VideoClip.h"
+#include "Modules/Video/Public/VideoDecode.h"
 #include "Modules/Video/Public/VideoManager.h"
 #include "Modules/Video/Public/VideoModuleHost.h"
 #include "Modules/Video/Public/VideoPlayer.h"
@@ -496,6 +497,10 @@ TEST(VideoApi, PlayIsPlayingAndDestroyedPlayers)
 
 TEST(VideoApi, UnhandledErrorIsSilentAndEventsKeepQueueOrder)
 {
+    // The decode passes are looked up once a process, and this build has no
+    // decode shader: let that lookup report before the log is listened to,
+    // so the case hears the same whichever case ran first.
+    IsVideoDecodeAvailable();
     VideoApiLog log;
     {
         PlayerRig rig(false);
