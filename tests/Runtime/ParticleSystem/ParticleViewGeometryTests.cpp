@@ -4,6 +4,7 @@
 // device, whose buffers keep the bytes the jobs wrote.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -113,6 +114,20 @@ RendererPrepareContext OrthographicView()
     Matrix4x4f projection;
     projection.SetOrtho(-10, 10, -5, 5, 0.3f, 100.0f);
     SetRendererPrepareView(context, worldToView, projection);
+    return context;
+}
+
+// The same camera turned by degrees about its own forward axis (+z).
+RendererPrepareContext RolledOrthographicView(float degrees)
+{
+    RendererPrepareContext context = OrthographicView();
+    const float c = std::cos(degrees * 0.017453292f), s = std::sin(degrees * 0.017453292f);
+    Matrix4x4f worldToView = context.worldToView;
+    worldToView.Get(0, 0) = c;
+    worldToView.Get(0, 1) = s;
+    worldToView.Get(1, 0) = -s;
+    worldToView.Get(1, 1) = c;
+    SetRendererPrepareView(context, worldToView, context.projection);
     return context;
 }
 
@@ -268,4 +283,85 @@ TEST(ParticleViewGeometry, JobsTheDeviceDropsDrawNothingAndAreNotWaitedFor)
     Prepare({emitter.renderer}, OrthographicView());
     EXPECT_NE(emitter.renderer->GetPreparedDraw().vertexBuffer, nullptr);
     EXPECT_EQ(emitter.renderer->GetPreparedDraw().quads, 5u);
+}
+
+// The camera's roll about its forward axis: +20 degrees gives +0.349
+// radians, either sign and past a quarter turn, whichever way the forward
+// axis is given; a camera looking straight down has no reference up.
+TEST(ParticleCameraRoll, TheCameraTurnAboutItsForwardAxis)
+{
+    struct Case
+    {
+        const char* what;
+        Quaternionf rotation;
+        Vector3f forward;
+        float roll;
+    };
+    const auto aboutZ = [](float degrees) { return Quaternionf(0, 0, std::sin(degrees * 0.0087266462f), std::cos(degrees * 0.0087266462f)); };
+    const Case cases[] = {
+        {"level", aboutZ(0), Vector3f(0, 0, -1), 0.0f},
+        {"+20 degrees", aboutZ(20), Vector3f(0, 0, -1), 0.34906585f},
+        {"+20 degrees, forward given as +z", aboutZ(20), Vector3f(0, 0, 1), 0.34906585f},
+        {"-20 degrees", aboutZ(-20), Vector3f(0, 0, -1), -0.34906585f},
+        {"+150 degrees", aboutZ(150), Vector3f(0, 0, -1), 2.6179939f},
+        {"-100 degrees", aboutZ(-100), Vector3f(0, 0, -1), -1.7453293f},
+        // Turned a quarter about y first: forward is -x, the roll about it.
+        {"facing -x, +30 degrees", Quaternionf(0, -0.70710678f, 0, 0.70710678f) * aboutZ(30), Vector3f(1, 0, 0), 0.52359878f},
+        {"looking straight down", Quaternionf(0.70710678f, 0, 0, 0.70710678f), Vector3f(0, -1, 0), 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(ComputeCameraRoll(c.rotation, c.forward), c.roll, 2e-5f) << c.what;
+}
+
+// Under a camera turned 30 degrees about its forward axis, a View billboard
+// (size 0.5 at the origin, rotation 0) whose renderer forbids roll stays
+// upright in the world: its first corner at (-0.25, 0.25); one that allows
+// roll turns with the camera: -0.25 camera right + 0.25 camera up.
+// Stretched quads never take the roll.
+TEST(ParticleViewGeometry, ForbiddenRollKeepsViewBillboardsUprightInTheWorld)
+{
+    NullDeviceScope scope;
+    const float c = 0.8660254f, s = 0.5f;
+    struct Case
+    {
+        const char* what;
+        uint8_t allowRoll;
+        int32_t alignment;
+        Vector3f corner0;
+    };
+    const Case cases[] = {
+        {"roll forbidden", 0, kParticleAlignView, Vector3f(-0.25f, 0.25f, 0)},
+        {"roll allowed", 1, kParticleAlignView, Vector3f(-0.25f * (c + s), 0.25f * (c - s), 0)},
+        {"roll forbidden, alignment out of range counts as View", 0, 7, Vector3f(-0.25f, 0.25f, 0)},
+        {"roll forbidden, world alignment", 0, kParticleAlignWorld, Vector3f(-0.25f, 0.25f, 0)},
+    };
+    for (const Case& k : cases)
+    {
+        TestEmitter emitter(1, 0, kParticleRenderBillboard);
+        emitter.renderer->GetData().m_AllowRoll = k.allowRoll;
+        emitter.renderer->GetData().m_RenderAlignment = k.alignment;
+        Prepare({emitter.renderer}, RolledOrthographicView(30.0f));
+        ParticlePreparedDraw draw = emitter.renderer->GetPreparedDraw();
+        ASSERT_EQ(draw.quads, 1u) << k.what;
+        const std::vector<uint8_t> bytes = Written(scope.device, draw, draw.vertexBuffer, draw.vertexOffset, QuadVertexBytes(draw));
+        ASSERT_GE(bytes.size(), sizeof(ParticleBillboardVertex)) << k.what;
+        ParticleBillboardVertex v;
+        std::memcpy(&v, bytes.data(), sizeof(v));
+        EXPECT_NEAR(v.position.x, k.corner0.x, 1e-4f) << k.what;
+        EXPECT_NEAR(v.position.y, k.corner0.y, 1e-4f) << k.what;
+        EXPECT_NEAR(v.position.z, k.corner0.z, 1e-4f) << k.what;
+    }
+    // A stretched quad draws the same bytes whether roll is allowed or not.
+    std::vector<uint8_t> stretched[2];
+    for (uint8_t allow = 0; allow < 2; ++allow)
+    {
+        TestEmitter emitter(1, 0, kParticleRenderStretched);
+        emitter.system->GetParticles().velocity[0][0] = 1.0f;
+        emitter.renderer->GetData().m_AllowRoll = allow;
+        Prepare({emitter.renderer}, RolledOrthographicView(30.0f));
+        ParticlePreparedDraw draw = emitter.renderer->GetPreparedDraw();
+        stretched[allow] = Written(scope.device, draw, draw.vertexBuffer, draw.vertexOffset, QuadVertexBytes(draw));
+        ASSERT_FALSE(stretched[allow].empty());
+    }
+    EXPECT_TRUE(stretched[0] == stretched[1]);
 }
