@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -364,4 +365,42 @@ TEST(ParticleViewGeometry, ForbiddenRollKeepsViewBillboardsUprightInTheWorld)
         ASSERT_FALSE(stretched[allow].empty());
     }
     EXPECT_TRUE(stretched[0] == stretched[1]);
+}
+
+// Mesh particles under the same rolled camera, View alignment: a mesh
+// vertex at (1, 0, 0) of a size 0.5 particle lies at 0.5 x camera right
+// when roll is allowed; when forbidden the particle is first turned by
+// -30 degrees about its z, so the vertex stays on the world's x axis at
+// (0.5, 0, 0), and (0, 1, 0) on its y axis.
+TEST(ParticleViewGeometry, ForbiddenRollKeepsViewMeshParticlesUprightInTheWorld)
+{
+    NullDeviceScope scope;
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f vertices[3] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 0)};
+    const uint32_t indices[3] = {0, 1, 2};
+    mesh->SetVertices(vertices, 3);
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(indices, 3, 0, kPrimitiveTriangles, kSetIndicesDontValidate);
+    const float c = 0.8660254f, s = 0.5f;
+    for (uint8_t allow = 0; allow < 2; ++allow)
+    {
+        TestEmitter emitter(1, 0, kParticleRenderMesh);
+        emitter.renderer->GetData().m_AllowRoll = allow;
+        emitter.renderer->SetMesh(0, mesh->GetInstanceID());
+        Prepare({emitter.renderer}, RolledOrthographicView(30.0f));
+        ParticlePreparedDraw draw = emitter.renderer->GetPreparedDraw();
+        ASSERT_EQ(draw.vertexCount, 3u) << int(allow);
+        const std::vector<uint8_t> bytes = Written(scope.device, draw, draw.vertexBuffer, draw.vertexOffset, uint64_t(draw.stride) * 3);
+        ASSERT_EQ(bytes.size(), size_t(draw.stride) * 3);
+        Vector3f v0, v1;
+        std::memcpy(&v0, bytes.data(), sizeof(v0));
+        std::memcpy(&v1, bytes.data() + draw.stride, sizeof(v1));
+        const Vector3f want0 = allow ? Vector3f(0.5f * c, 0.5f * s, 0) : Vector3f(0.5f, 0, 0);
+        const Vector3f want1 = allow ? Vector3f(-0.5f * s, 0.5f * c, 0) : Vector3f(0, 0.5f, 0);
+        EXPECT_NEAR(v0.x, want0.x, 1e-4f) << int(allow);
+        EXPECT_NEAR(v0.y, want0.y, 1e-4f) << int(allow);
+        EXPECT_NEAR(v1.x, want1.x, 1e-4f) << int(allow);
+        EXPECT_NEAR(v1.y, want1.y, 1e-4f) << int(allow);
+    }
+    DestroySingleObject(mesh);
 }
