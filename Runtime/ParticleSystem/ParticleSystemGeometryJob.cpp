@@ -24,6 +24,45 @@ uint64_t ParticleQuadIndexBytes(uint64_t particles)
     return particles * 6 * sizeof(uint16_t);
 }
 
+namespace
+{
+Vector3f RotateByQuaternion(const Quaternionf& q, const Vector3f& v)
+{
+    const Vector3f u(q.x, q.y, q.z);
+    const Vector3f t = Cross(u, v) * 2.0f;
+    return v + t * q.w + Cross(u, t);
+}
+
+// atan on [0, 1] by the writers' odd polynomial.
+float AtanUnit(float x)
+{
+    const float x2 = x * x;
+    return x * (0.99999946f + x2 * (-0.3332646f + x2 * (0.19881524f + x2 * (-0.13487266f + x2 * (0.08387136f + x2 * (-0.037013143f + x2 * 0.007862508f))))));
+}
+} // namespace
+
+float ComputeCameraRoll(const Quaternionf& cameraRotation, const Vector3f& forwardAxis)
+{
+    const Vector3f worldUp(0.0f, 1.0f, 0.0f);
+    Vector3f u0 = Cross(forwardAxis, Cross(worldUp, forwardAxis));
+    const float length2 = Dot(u0, u0);
+    if (!(length2 > 1e-12f))
+        return 0.0f;
+    u0 = u0 * (1.0f / std::sqrt(length2));
+    const Vector3f uc = RotateByQuaternion(cameraRotation, worldUp);
+    const float c = std::min(1.0f, std::max(-1.0f, Dot(u0, uc)));
+    // acos(c) as atan(sqrt(1 - c^2) / |c|), the reciprocal's complement past 1.
+    const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
+    const float a = std::fabs(c);
+    float angle = s <= a ? AtanUnit(s / a) : 1.5707964f - AtanUnit(a / s);
+    if (c < 0.0f)
+        angle = 3.1415927f - angle;
+    const Vector3f fc = RotateByQuaternion(cameraRotation, Vector3f(0.0f, 0.0f, 1.0f));
+    if (Dot(Cross(u0, uc), fc) < 0.0f)
+        angle = -angle;
+    return angle;
+}
+
 void WriteQuadIndexPattern(uint16_t* out, uint32_t quadCount)
 {
     for (uint32_t q = 0; q < quadCount; ++q)

@@ -9,6 +9,7 @@
 
 #include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
 class ParticleSystemParticles;
@@ -225,6 +226,14 @@ void WriteBillboardQuads(void* out, const ParticleBillboardParams& params, const
 // four-lane form and stands as its reference.
 void WriteBillboardQuadsScalar(void* out, const ParticleBillboardParams& params, const ParticleSystemParticles& ps,
                                const ColorRGBA32* colors, const uint32_t* order, size_t count);
+
+// The camera's turn about its own forward axis in radians (a camera turned
+// +20 degrees about it gives +0.349): the angle from the world's up, taken
+// perpendicular to forwardAxis, to the camera's up. View and Facing
+// particles add it to their angles when the renderer forbids roll, so they
+// stay upright in the world. A camera looking straight up or down has no
+// reference up: 0.
+float ComputeCameraRoll(const Quaternionf& cameraRotation, const Vector3f& forwardAxis);
 
 // The shared pattern for quads [0, quadCount): 6 indices per quad.
 void WriteQuadIndexPattern(uint16_t* out, uint32_t quadCount);

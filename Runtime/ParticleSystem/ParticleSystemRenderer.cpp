@@ -21,6 +21,8 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Rotations.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Modules/UVModuleSpriteTiles.h"
@@ -60,6 +62,7 @@ struct ParticleViewSettings
     int32_t meshCount;
     uint16_t vertexStride;
     uint8_t allowRoll;
+    int32_t alignment;
     ParticleMeshParams mesh;
     // Trails, drawn with the second material.
     bool trails;
@@ -110,6 +113,9 @@ struct ParticleView
     Matrix4x4f cameraToWorld;
     Matrix4x4f projection;
     Matrix4x4f viewProjection;
+    // The view's turn about its forward axis, which View and Facing
+    // particles cancel when their renderer forbids roll.
+    float cameraRoll = 0.0f;
     bool shadowPass = false;
 };
 
@@ -123,6 +129,18 @@ ParticleView MakeParticleView(const RendererPrepareContext& context)
     v.viewProjection = context.projection;
     v.viewProjection *= v.worldToView;
     v.shadowPass = context.isLight != 0;
+    // The view's rotation: its right and up, and its forward (view space
+    // looks down -z).
+    Matrix3x3f frame;
+    for (int r = 0; r < 3; ++r)
+    {
+        frame.Get(r, 0) = v.cameraToWorld.Get(r, 0);
+        frame.Get(r, 1) = v.cameraToWorld.Get(r, 1);
+        frame.Get(r, 2) = -v.cameraToWorld.Get(r, 2);
+    }
+    Quaternionf rotation;
+    MatrixToQuaternion(frame, rotation);
+    v.cameraRoll = ComputeCameraRoll(Normalize(rotation), Vector3f(v.cameraToWorld.Get(0, 2), v.cameraToWorld.Get(1, 2), v.cameraToWorld.Get(2, 2)));
     return v;
 }
 
@@ -503,6 +521,8 @@ ParticleMeshJobBlock* PlanMeshJob(const ParticleViewSettings& data, ParticleSyst
     }
     ParticleMeshParams& p = block->params;
     p.cameraToWorld = view.cameraToWorld;
+    // The writer applies it under View and Facing alignment only.
+    p.roll = data.allowRoll ? 0.0f : view.cameraRoll;
     // 32-bit output when a mesh has 32-bit indices or the copies pass the
     // 16-bit range on a device that can draw 32-bit ones.
     const bool has32 = GetGraphicsCaps().has32BitIndices;
@@ -666,6 +686,11 @@ ParticleJobBlock* PlanQuadJob(const ParticleViewSettings& data, ParticleSystem& 
         block->params.axisUp = Column(cameraToWorld, 1);
         block->params.axisForward = Column(cameraToWorld, 2);
     }
+    // Only camera-facing billboards cancel the view's roll; stretched,
+    // horizontal and vertical quads never take it.
+    const bool cancelRoll = data.allowRoll == 0 && data.renderMode == kParticleRenderBillboard &&
+                            (data.alignment == kParticleAlignFacing || data.alignment < kParticleAlignWorld || data.alignment > kParticleAlignVelocity);
+    block->params.roll = cancelRoll ? view.cameraRoll : 0.0f;
     block->params.cameraPosition = Column(cameraToWorld, 3);
     block->params.cameraUp = Column(cameraToWorld, 1);
     // The view looks along its -z: a caster moves away from the light.
@@ -1454,6 +1479,8 @@ static void FillViewSettings(ParticleSystemRenderer& renderer, ParticleSystem& s
     data->customStreamStride = r.customStreamStride;
     data->vertexFormat = r.vertexFormat;
     data->minSize = r.m_MinParticleSize;
+    data->allowRoll = r.m_AllowRoll;
+    data->alignment = r.m_RenderAlignment;
     data->maxSize = r.m_MaxParticleSize;
     ParticleBillboardParams& p = data->params;
     p.particleToWorld.SetIdentity();

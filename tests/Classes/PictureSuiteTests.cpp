@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -1259,6 +1260,34 @@ std::vector<Probe> ParticleQuadModeProbes()
             {"vertical beyond its top edge", 967, 375 - 73, 51, 51, 51, 0.5f}};
 }
 
+// The camera roll picture (particle-roll.txt), camera turned +30 degrees:
+// a point at offset (dx, dy) in the world from a particle's centre shows
+// at (dx cos 30 + dy sin 30, -dx sin 30 + dy cos 30) from it on the screen.
+// The upright square (centre column 407.2, row 225) covers its world
+// corner (0.9, 0.9), 1.229 units right and 0.329 up on the screen, and not
+// the screen's (0.9, 0.9), 1.229 units up in the world; the rolling one
+// (column 926.8, row 525) the other way round.
+std::vector<Probe> ParticleRollProbes()
+{
+    const float c30 = 0.8660254f, s30 = 0.5f;
+    const auto at = [](float cx, float cy, float vx, float vy) { return std::pair<int, int>(int(std::floor(cx + 100.0f * vx)), int(std::floor(cy - 100.0f * vy))); };
+    const float ux = 407.2f, uy = 225.0f, rx = 926.8f, ry = 525.0f;
+    const float wx = 0.9f * c30 + 0.9f * s30, wy = -0.9f * s30 + 0.9f * c30;
+    const std::pair<int, int> probes[] = {at(ux, uy, 0, 0), at(ux, uy, wx, wy), at(ux, uy, -wx, -wy), at(ux, uy, 0.9f, 0.9f), at(ux, uy, -0.9f, -0.9f),
+                                          at(rx, ry, 0, 0), at(rx, ry, 0.9f, 0.9f), at(rx, ry, -0.9f, -0.9f), at(rx, ry, wx, wy), at(rx, ry, -wx, -wy)};
+    const char* what[] = {"upright centre", "upright world corner", "upright opposite world corner", "beyond upright along the screen diagonal",
+                          "beyond upright along the opposite screen diagonal", "rolling centre", "rolling screen corner",
+                          "rolling opposite screen corner", "beyond rolling along the world diagonal", "beyond rolling along the opposite world diagonal"};
+    const bool inside[] = {true, true, true, false, false, true, true, true, false, false};
+    std::vector<Probe> p;
+    for (int i = 0; i < 10; ++i)
+    {
+        const float v = inside[i] ? 255.0f : 51.0f;
+        p.push_back({what[i], probes[i].first, probes[i].second, v, v, v, 0.5f});
+    }
+    return p;
+}
+
 // The mesh particles picture: a unit cube at size 2 from x = -4 to -2 and
 // y = -1 to 1 (columns 267 to 466, rows 275 to 474), white; a quad at size
 // 2 from x = 2 to 4 (columns 867 to 1066) in its vertex colour (128, 255,
@@ -1551,6 +1580,7 @@ const Picture kPictures[] = {
     {"PictureParticleScript", 30, ParticleScriptProbes},
     {"PictureParticleStreams", 5, ParticleStreamProbes},
     {"PictureParticleQuadModes", 5, ParticleQuadModeProbes},
+    {"PictureParticleRoll", 5, ParticleRollProbes},
     {"PictureParticleMesh", 5, MeshParticleProbes},
     {"PictureParticleTrails", 30, [] { return TrailProbes(false); }},
     {"PictureParticleTrailsAttached", 30, [] { return TrailProbes(true); }},

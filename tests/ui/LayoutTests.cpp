@@ -198,8 +198,12 @@ TEST_F(UILayout, FittersDeriveASideFromTheRatioOrFitTheParent)
     RectOf(content)->set_sizeDelta(ZE::Vector2(10, 10));
     LayoutRootRebuilder::RebuildLayoutNow(RectOf(content));
     EXPECT_EQ(RectOf(content)->get_sizeDelta().x, 10.0f) << "free keeps the size";
+    EXPECT_EQ(sizer->get_horizontalFit(), SizeFitMode::Free);
+    EXPECT_EQ(sizer->get_verticalFit(), SizeFitMode::Free);
     sizer->set_horizontalFit(SizeFitMode::Minimum);
     sizer->set_verticalFit(SizeFitMode::Preferred);
+    EXPECT_EQ(sizer->get_horizontalFit(), SizeFitMode::Minimum);
+    EXPECT_EQ(sizer->get_verticalFit(), SizeFitMode::Preferred);
     LayoutRootRebuilder::RebuildLayoutNow(RectOf(content));
     EXPECT_EQ(RectOf(content)->get_rect().get_width(), 30.0f);
     EXPECT_EQ(RectOf(content)->get_rect().get_height(), 60.0f);

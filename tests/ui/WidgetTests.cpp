@@ -636,6 +636,42 @@ TEST_F(UIWidgets, AGroupKeepsOneMemberOnAndTellsTheTurnedOffMemberBeforeTheTurne
     EXPECT_FALSE(b->get_isOn()) << "with all off allowed the only member on turns off";
 }
 
+// OnMembers: the members that are on, in list order, read when walked (a
+// sequence taken before a change sees the change), each walk from the start.
+TEST_F(UIWidgets, OnMembersWalksTheMembersThatAreOnWhenItIsEnumerated)
+{
+    Ref<ToggleGroup> group = MakeGroup("Group", true);
+    Ref<Toggle> a = MakeToggle("A", group, false);
+    Ref<Toggle> b = MakeToggle("B", group, false);
+    Ref<Toggle> c = MakeToggle("C", Ref<ToggleGroup>(), false);
+    using Walk = std::vector<System::Object*>;
+    const auto walk = [](Ref<System::Collections::IEnumerable> sequence) {
+        Walk seen;
+        Ref<System::Collections::IEnumerator> e = sequence->GetEnumerator();
+        while (e->MoveNext())
+            seen.push_back(e->get_Current().Get());
+        return seen;
+    };
+    System::Object* const ob = b.Get();
+    System::Object* const oc = c.Get();
+    Ref<System::Collections::IEnumerable> on = group->OnMembers();
+    EXPECT_EQ(walk(on), Walk{}) << "none on";
+    b->set_isOn(true);
+    EXPECT_EQ(walk(on), Walk{ob}) << "the sequence taken before reads the group as it is now";
+    // Only one member stays on in a group; outside it two can be on.
+    group->m_Members->Add(c);
+    c->m_IsOn = true;
+    EXPECT_EQ(walk(on), (Walk{ob, oc})) << "list order";
+    Ref<System::Collections::IEnumerator> e = on->GetEnumerator();
+    ASSERT_TRUE(e->MoveNext());
+    b->m_IsOn = false;
+    a->m_IsOn = true;
+    ASSERT_TRUE(e->MoveNext()) << "a member passed over is not looked at again";
+    EXPECT_EQ(e->get_Current().Get(), oc);
+    EXPECT_FALSE(e->MoveNext());
+    EXPECT_FALSE(e->MoveNext()) << "an ended walk stays ended";
+}
+
 TEST_F(UIWidgets, DisabledTogglesLeaveTheirGroupAndMovingAnOnToggleTurnsTheNewGroupsOthersOff)
 {
     Ref<ToggleGroup> g1 = MakeGroup("G1", false);

@@ -241,7 +241,9 @@ struct ContentSizeFitter : UIComponentBase, ISelfLayoutDriver
     Ref<RectTransform> m_Rect;
 
     void Ctor() {}
+    SizeFitMode get_horizontalFit() { return static_cast<SizeFitMode>(m_HorizontalFit); }
     void set_horizontalFit(SizeFitMode value);
+    SizeFitMode get_verticalFit() { return static_cast<SizeFitMode>(m_VerticalFit); }
     void set_verticalFit(SizeFitMode value);
     Ref<RectTransform> get_rectTransform();
     void SetDirty();

@@ -176,6 +176,58 @@ bool ToggleGroup::AnyOn()
     return false;
 }
 
+Ref<System::Collections::IEnumerable> ToggleGroup::OnMembers()
+{
+    Ref<ToggleGroupOnMembers> sequence = rt::New<ToggleGroupOnMembers>();
+    sequence->group = this;
+    return sequence;
+}
+
+void ToggleGroupOnMembers::rt_Describe(rt::ClassBuilder<ToggleGroupOnMembers>& b)
+{
+    b.Field("group", &ToggleGroupOnMembers::group, rt::kFieldPrivate).Implements<System::Collections::IEnumerable>();
+}
+
+Ref<System::Collections::IEnumerator> ToggleGroupOnMembers::GetEnumerator()
+{
+    Ref<ToggleGroupOnMembersEnumerator> walk = rt::New<ToggleGroupOnMembersEnumerator>();
+    walk->group = group;
+    return walk;
+}
+
+void ToggleGroupOnMembersEnumerator::rt_Describe(rt::ClassBuilder<ToggleGroupOnMembersEnumerator>& b)
+{
+    b.Field("group", &ToggleGroupOnMembersEnumerator::group, rt::kFieldPrivate)
+        .Field("index", &ToggleGroupOnMembersEnumerator::index, rt::kFieldPrivate)
+        .Field("current", &ToggleGroupOnMembersEnumerator::current, rt::kFieldPrivate)
+        .Implements<System::Collections::IEnumerator>();
+}
+
+bool ToggleGroupOnMembersEnumerator::MoveNext()
+{
+    current = nullptr;
+    if (group.IsNull())
+        return false;
+    Ref<List<Ref<Toggle>>> members = group->m_Members;
+    while (++index < members->get_Count())
+    {
+        Ref<Toggle> member = members->get_Item(index);
+        if (!member.IsNull() && member->get_isOn())
+        {
+            current = member;
+            return true;
+        }
+    }
+    index = members->get_Count();
+    return false;
+}
+
+void ToggleGroupOnMembersEnumerator::Reset()
+{
+    index = -1;
+    current = nullptr;
+}
+
 void ToggleGroup::TurnAllOff()
 {
     const bool kept = m_AllowAllOff;
@@ -190,3 +242,5 @@ ZERUZ_REGISTER(ZeruzUI::ToggleEffect)
 ZERUZ_REGISTER(ZeruzUI::ToggleChangedEvent)
 ZERUZ_REGISTER(ZeruzUI::Toggle)
 ZERUZ_REGISTER(ZeruzUI::ToggleGroup)
+ZERUZ_REGISTER(ZeruzUI::ToggleGroupOnMembers)
+ZERUZ_REGISTER(ZeruzUI::ToggleGroupOnMembersEnumerator)

@@ -74,9 +74,32 @@ struct ToggleGroup : UIComponentBase
     void CheckMember(Ref<Toggle> toggle);
     void OnMemberTurnedOn(Ref<Toggle> toggle);
     bool AnyOn();
+    // The members that are on, in list order, read from the list as the
+    // sequence is walked: toggles turned on or off between steps count as
+    // they are then.
+    Ref<System::Collections::IEnumerable> OnMembers();
     void TurnAllOff();
     int32_t IndexOf(Toggle* toggle);
 
     ZERUZ_CLASS(ToggleGroup, UIComponentBase, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "ToggleGroup");
+};
+
+// The sequence OnMembers answers: each walk starts a new enumerator.
+struct ToggleGroupOnMembers : System::Object, virtual System::Collections::IEnumerable
+{
+    Ref<ToggleGroup> group;
+    Ref<System::Collections::IEnumerator> GetEnumerator() override;
+    ZERUZ_NESTED_CLASS(ToggleGroupOnMembers, System::Object, ToggleGroup, ZERUZ_UI_ASSEMBLY, "OnMembersSequence");
+};
+
+struct ToggleGroupOnMembersEnumerator : System::Object, virtual System::Collections::IEnumerator
+{
+    Ref<ToggleGroup> group;
+    int32_t index = -1;
+    Ref<Toggle> current;
+    bool MoveNext() override;
+    Ref<System::Object> get_Current() override { return current; }
+    void Reset() override;
+    ZERUZ_NESTED_CLASS(ToggleGroupOnMembersEnumerator, System::Object, ToggleGroup, ZERUZ_UI_ASSEMBLY, "OnMembersEnumerator");
 };
 }  // namespace ZeruzUI

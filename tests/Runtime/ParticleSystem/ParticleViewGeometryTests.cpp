@@ -4,6 +4,7 @@
 // device, whose buffers keep the bytes the jobs wrote.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -113,6 +115,20 @@ RendererPrepareContext OrthographicView()
     Matrix4x4f projection;
     projection.SetOrtho(-10, 10, -5, 5, 0.3f, 100.0f);
     SetRendererPrepareView(context, worldToView, projection);
+    return context;
+}
+
+// The same camera turned by degrees about its own forward axis (+z).
+RendererPrepareContext RolledOrthographicView(float degrees)
+{
+    RendererPrepareContext context = OrthographicView();
+    const float c = std::cos(degrees * 0.017453292f), s = std::sin(degrees * 0.017453292f);
+    Matrix4x4f worldToView = context.worldToView;
+    worldToView.Get(0, 0) = c;
+    worldToView.Get(0, 1) = s;
+    worldToView.Get(1, 0) = -s;
+    worldToView.Get(1, 1) = c;
+    SetRendererPrepareView(context, worldToView, context.projection);
     return context;
 }
 
@@ -268,4 +284,123 @@ TEST(ParticleViewGeometry, JobsTheDeviceDropsDrawNothingAndAreNotWaitedFor)
     Prepare({emitter.renderer}, OrthographicView());
     EXPECT_NE(emitter.renderer->GetPreparedDraw().vertexBuffer, nullptr);
     EXPECT_EQ(emitter.renderer->GetPreparedDraw().quads, 5u);
+}
+
+// The camera's roll about its forward axis: +20 degrees gives +0.349
+// radians, either sign and past a quarter turn, whichever way the forward
+// axis is given; a camera looking straight down has no reference up.
+TEST(ParticleCameraRoll, TheCameraTurnAboutItsForwardAxis)
+{
+    struct Case
+    {
+        const char* what;
+        Quaternionf rotation;
+        Vector3f forward;
+        float roll;
+    };
+    const auto aboutZ = [](float degrees) { return Quaternionf(0, 0, std::sin(degrees * 0.0087266462f), std::cos(degrees * 0.0087266462f)); };
+    const Case cases[] = {
+        {"level", aboutZ(0), Vector3f(0, 0, -1), 0.0f},
+        {"+20 degrees", aboutZ(20), Vector3f(0, 0, -1), 0.34906585f},
+        {"+20 degrees, forward given as +z", aboutZ(20), Vector3f(0, 0, 1), 0.34906585f},
+        {"-20 degrees", aboutZ(-20), Vector3f(0, 0, -1), -0.34906585f},
+        {"+150 degrees", aboutZ(150), Vector3f(0, 0, -1), 2.6179939f},
+        {"-100 degrees", aboutZ(-100), Vector3f(0, 0, -1), -1.7453293f},
+        // Turned a quarter about y first: forward is -x, the roll about it.
+        {"facing -x, +30 degrees", Quaternionf(0, -0.70710678f, 0, 0.70710678f) * aboutZ(30), Vector3f(1, 0, 0), 0.52359878f},
+        {"looking straight down", Quaternionf(0.70710678f, 0, 0, 0.70710678f), Vector3f(0, -1, 0), 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(ComputeCameraRoll(c.rotation, c.forward), c.roll, 2e-5f) << c.what;
+}
+
+// Under a camera turned 30 degrees about its forward axis, a View billboard
+// (size 0.5 at the origin, rotation 0) whose renderer forbids roll stays
+// upright in the world: its first corner at (-0.25, 0.25); one that allows
+// roll turns with the camera: -0.25 camera right + 0.25 camera up.
+// Stretched quads never take the roll.
+TEST(ParticleViewGeometry, ForbiddenRollKeepsViewBillboardsUprightInTheWorld)
+{
+    NullDeviceScope scope;
+    const float c = 0.8660254f, s = 0.5f;
+    struct Case
+    {
+        const char* what;
+        uint8_t allowRoll;
+        int32_t alignment;
+        Vector3f corner0;
+    };
+    const Case cases[] = {
+        {"roll forbidden", 0, kParticleAlignView, Vector3f(-0.25f, 0.25f, 0)},
+        {"roll allowed", 1, kParticleAlignView, Vector3f(-0.25f * (c + s), 0.25f * (c - s), 0)},
+        {"roll forbidden, alignment out of range counts as View", 0, 7, Vector3f(-0.25f, 0.25f, 0)},
+        {"roll forbidden, world alignment", 0, kParticleAlignWorld, Vector3f(-0.25f, 0.25f, 0)},
+    };
+    for (const Case& k : cases)
+    {
+        TestEmitter emitter(1, 0, kParticleRenderBillboard);
+        emitter.renderer->GetData().m_AllowRoll = k.allowRoll;
+        emitter.renderer->GetData().m_RenderAlignment = k.alignment;
+        Prepare({emitter.renderer}, RolledOrthographicView(30.0f));
+        ParticlePreparedDraw draw = emitter.renderer->GetPreparedDraw();
+        ASSERT_EQ(draw.quads, 1u) << k.what;
+        const std::vector<uint8_t> bytes = Written(scope.device, draw, draw.vertexBuffer, draw.vertexOffset, QuadVertexBytes(draw));
+        ASSERT_GE(bytes.size(), sizeof(ParticleBillboardVertex)) << k.what;
+        ParticleBillboardVertex v;
+        std::memcpy(&v, bytes.data(), sizeof(v));
+        EXPECT_NEAR(v.position.x, k.corner0.x, 1e-4f) << k.what;
+        EXPECT_NEAR(v.position.y, k.corner0.y, 1e-4f) << k.what;
+        EXPECT_NEAR(v.position.z, k.corner0.z, 1e-4f) << k.what;
+    }
+    // A stretched quad draws the same bytes whether roll is allowed or not.
+    std::vector<uint8_t> stretched[2];
+    for (uint8_t allow = 0; allow < 2; ++allow)
+    {
+        TestEmitter emitter(1, 0, kParticleRenderStretched);
+        emitter.system->GetParticles().velocity[0][0] = 1.0f;
+        emitter.renderer->GetData().m_AllowRoll = allow;
+        Prepare({emitter.renderer}, RolledOrthographicView(30.0f));
+        ParticlePreparedDraw draw = emitter.renderer->GetPreparedDraw();
+        stretched[allow] = Written(scope.device, draw, draw.vertexBuffer, draw.vertexOffset, QuadVertexBytes(draw));
+        ASSERT_FALSE(stretched[allow].empty());
+    }
+    EXPECT_TRUE(stretched[0] == stretched[1]);
+}
+
+// Mesh particles under the same rolled camera, View alignment: a mesh
+// vertex at (1, 0, 0) of a size 0.5 particle lies at 0.5 x camera right
+// when roll is allowed; when forbidden the particle is first turned by
+// -30 degrees about its z, so the vertex stays on the world's x axis at
+// (0.5, 0, 0), and (0, 1, 0) on its y axis.
+TEST(ParticleViewGeometry, ForbiddenRollKeepsViewMeshParticlesUprightInTheWorld)
+{
+    NullDeviceScope scope;
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f vertices[3] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 0)};
+    const uint32_t indices[3] = {0, 1, 2};
+    mesh->SetVertices(vertices, 3);
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(indices, 3, 0, kPrimitiveTriangles, kSetIndicesDontValidate);
+    const float c = 0.8660254f, s = 0.5f;
+    for (uint8_t allow = 0; allow < 2; ++allow)
+    {
+        TestEmitter emitter(1, 0, kParticleRenderMesh);
+        emitter.renderer->GetData().m_AllowRoll = allow;
+        emitter.renderer->SetMesh(0, mesh->GetInstanceID());
+        Prepare({emitter.renderer}, RolledOrthographicView(30.0f));
+        ParticlePreparedDraw draw = emitter.renderer->GetPreparedDraw();
+        ASSERT_EQ(draw.vertexCount, 3u) << int(allow);
+        const std::vector<uint8_t> bytes = Written(scope.device, draw, draw.vertexBuffer, draw.vertexOffset, uint64_t(draw.stride) * 3);
+        ASSERT_EQ(bytes.size(), size_t(draw.stride) * 3);
+        Vector3f v0, v1;
+        std::memcpy(&v0, bytes.data(), sizeof(v0));
+        std::memcpy(&v1, bytes.data() + draw.stride, sizeof(v1));
+        const Vector3f want0 = allow ? Vector3f(0.5f * c, 0.5f * s, 0) : Vector3f(0.5f, 0, 0);
+        const Vector3f want1 = allow ? Vector3f(-0.5f * s, 0.5f * c, 0) : Vector3f(0, 0.5f, 0);
+        EXPECT_NEAR(v0.x, want0.x, 1e-4f) << int(allow);
+        EXPECT_NEAR(v0.y, want0.y, 1e-4f) << int(allow);
+        EXPECT_NEAR(v1.x, want1.x, 1e-4f) << int(allow);
+        EXPECT_NEAR(v1.y, want1.y, 1e-4f) << int(allow);
+    }
+    DestroySingleObject(mesh);
 }
