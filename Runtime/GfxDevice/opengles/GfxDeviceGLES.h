@@ -231,6 +231,8 @@ public:
     void SetTextureName(TextureID texture, const char* name) override;
     void SetRenderSurfaceDebugName(RenderSurfaceBase* surface, const char* name) override;
     void SetBufferDebugName(GfxBuffer* buffer, const char* name) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    void SetStereoTarget(int eye) override;
     void IssuePluginCustomTextureUpdate(TextureUpdateCallback callback, const GfxTextureUpdateRecord& record) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,

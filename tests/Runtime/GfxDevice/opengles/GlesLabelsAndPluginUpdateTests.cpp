@@ -72,6 +72,56 @@ TEST(GlesDeviceLabels, TextureRenderSurfaceAndBufferCarryTheirNames)
     device.DeleteTexture(texture);
 }
 
+TEST(GlesDeviceNativeHandles, BufferPointerIsItsGlNameAndNullWithoutABuffer)
+{
+    MesaGfxDevice mesa;
+    ASSERT_NO_FATAL_FAILURE(mesa.Create());
+    GfxDeviceGLES& device = *mesa.Device();
+    EXPECT_EQ(device.GetNativeBufferPointer(nullptr), nullptr);
+
+    const std::vector<uint8_t> bytes(64, 0x11);
+    GfxBufferDesc desc;
+    desc.size = 64;
+    GfxBuffer* buffer = device.CreateBuffer(desc);
+    device.InitializeBuffer(buffer, bytes.data(), 64);
+    auto* glesBuffer = static_cast<BufferGLES*>(buffer);
+    ASSERT_NE(glesBuffer->data, nullptr);
+    const auto name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(device.GetNativeBufferPointer(buffer)));
+    EXPECT_NE(name, 0u);
+    EXPECT_EQ(name, glesBuffer->data->name);
+    device.DeleteBuffer(buffer);
+}
+
+// The draw buffers the stereo target asks for, caught in place of the
+// driver's entry point.
+std::vector<std::vector<GLenum>>& CaughtDrawBuffers()
+{
+    static std::vector<std::vector<GLenum>> caught;
+    return caught;
+}
+void GL_APIENTRY CatchDrawBuffers(GLsizei n, const GLenum* buffers)
+{
+    CaughtDrawBuffers().emplace_back(buffers, buffers + n);
+}
+
+TEST(GlesDeviceStereoTarget, EyeZeroDrawsIntoTheLeftBackBufferAnyOtherIntoTheRight)
+{
+    MesaGfxDevice mesa;
+    ASSERT_NO_FATAL_FAILURE(mesa.Create());
+    GfxDeviceGLES& device = *mesa.Device();
+    GlesFunctionTable& gl = device.GetFunctionTable();
+    ASSERT_LT(gl.Caps().gles.level, 5) << "Mesa's context is an ES one: the list form is used";
+    auto* const real = gl.glDrawBuffers;
+    gl.glDrawBuffers = &CatchDrawBuffers;
+    CaughtDrawBuffers().clear();
+    for (int eye : {0, 1, 0, 7})
+        device.SetStereoTarget(eye);
+    gl.glDrawBuffers = real;
+    const GLenum left = 0x0402, right = 0x0403;  // GL_BACK_LEFT, GL_BACK_RIGHT
+    const std::vector<std::vector<GLenum>> expected = {{left}, {right}, {left}, {right}};
+    EXPECT_EQ(CaughtDrawBuffers(), expected);
+}
+
 // What the test plug-in saw and what it hands back.
 struct PluginState
 {
