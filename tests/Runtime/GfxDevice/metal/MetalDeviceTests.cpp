@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
 #include "Runtime/Graphics/ColorGamut.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -450,6 +451,10 @@ TEST_F(MetalDeviceTest, ByteIdenticalLayoutsShareOneDeclarationHoldingTheLayout)
     EXPECT_EQ(std::memcmp(&metal->GetChannels(), &a, sizeof a), 0);
     EXPECT_TRUE(first->UsesStream(0) && first->UsesStream(1));
     EXPECT_FALSE(first->UsesStream(2));
+    // Graphics-device memory, not the process heap: seen where the labels
+    // have allocators of their own (the labelled run of the suite).
+    if (!GetMemoryManager().IsMallocOnly())
+        EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemGfxDevice)->Contains(first));
 
     b.channels[3].offset = 16;
     EXPECT_NE(device.GetVertexDeclaration(b), first);
