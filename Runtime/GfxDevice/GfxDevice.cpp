@@ -178,21 +178,24 @@ void GfxDevice::AfterNativePluginEvent()
 
 namespace
 {
-GfxPluginDeviceEventHandler s_PluginDeviceEventHandler = nullptr;
+// Installed from whichever thread registers a plug-in, read by the thread
+// that performs the device's operations.
+std::atomic<GfxPluginDeviceEventHandler> s_PluginDeviceEventHandler{nullptr};
 }
 
 void SetGfxPluginDeviceEventHandler(GfxPluginDeviceEventHandler handler)
 {
-    s_PluginDeviceEventHandler = handler;
+    s_PluginDeviceEventHandler.store(handler, std::memory_order_release);
 }
 
 // The plug-in table sits above the device: its library installs the walk.
 void GfxDevice::NotifyPluginsOfDeviceEvent(int event)
 {
-    if (!IsGfxDeviceCreated() || s_PluginDeviceEventHandler == nullptr)
+    const GfxPluginDeviceEventHandler handler = s_PluginDeviceEventHandler.load(std::memory_order_acquire);
+    if (!IsGfxDeviceCreated() || handler == nullptr)
         return;
     BeforeNativePluginEvent();
-    s_PluginDeviceEventHandler(event);
+    handler(event);
     AfterNativePluginEvent();
 }
 
