@@ -361,6 +361,8 @@ TEST_F(MetalDeviceTest, CreationReadsTheCapsFillsTheDeviceAndTellsTheListeners)
     EXPECT_EQ(device->GetMaxBufferedFrames(), 4);
     EXPECT_EQ(device->GetDefaultDepthResolveFormat(), 2);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(device) % 64, 0u);
+    if (!GetMemoryManager().IsMallocOnly())
+        EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemGfxDevice)->Contains(device)) << "graphics-device memory";
     EXPECT_EQ(g_MetalDeviceTestEvents, std::vector<int>{0});
     EXPECT_EQ(GetCurrentPluginRendererType(), 16) << "plug-ins are told the renderer with the event";
 
