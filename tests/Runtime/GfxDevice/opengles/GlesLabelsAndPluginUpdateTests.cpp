@@ -1,15 +1,19 @@
-// The GLES device's debug labels and plug-in texture updates on a real ES 3
-// context of Mesa's software rasteriser: labels read back through
-// glGetObjectLabel, updates read back from the texture.
+// The GLES device's debug labels, native handles, stereo draw buffer, vertex
+// declarations and plug-in texture updates on a real ES 3 context of Mesa's
+// software rasteriser: labels read back through glGetObjectLabel, updates
+// read back from the texture.
 #include "MesaGfxDevice.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GlesBuffers.h"
 #include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
+#include "Runtime/GfxDevice/opengles/GlesVertexDeclarations.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -120,6 +124,27 @@ TEST(GlesDeviceStereoTarget, EyeZeroDrawsIntoTheLeftBackBufferAnyOtherIntoTheRig
     const GLenum left = 0x0402, right = 0x0403;  // GL_BACK_LEFT, GL_BACK_RIGHT
     const std::vector<std::vector<GLenum>> expected = {{left}, {right}, {left}, {right}};
     EXPECT_EQ(CaughtDrawBuffers(), expected);
+}
+
+TEST(GlesDeviceVertexDeclarations, OneGraphicsDeviceBlockPerLayoutHoldingTheLayout)
+{
+    MesaGfxDevice mesa;
+    ASSERT_NO_FATAL_FAILURE(mesa.Create());
+    GfxDeviceGLES& device = *mesa.Device();
+    VertexChannelsInfo layout;
+    std::memset(static_cast<void*>(&layout), 0, sizeof layout);
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    layout.channels[4] = ChannelInfo{0, 12, 0, 2};
+    VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+    ASSERT_NE(declaration, nullptr);
+    EXPECT_EQ(device.GetVertexDeclaration(layout), declaration);
+    auto* gles = dynamic_cast<VertexDeclarationGLES*>(declaration);
+    ASSERT_NE(gles, nullptr);
+    EXPECT_EQ(std::memcmp(&gles->channels, &layout, sizeof layout), 0);
+    // Graphics-device memory, not the process heap: seen where the labels
+    // have allocators of their own (the labelled run of the suite).
+    if (!GetMemoryManager().IsMallocOnly())
+        EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemGfxDevice)->Contains(declaration));
 }
 
 // What the test plug-in saw and what it hands back.
