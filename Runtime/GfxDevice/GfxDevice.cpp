@@ -8,6 +8,8 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
+#include "Runtime/Interfaces/IVRDevice.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
@@ -172,6 +174,45 @@ void GfxDevice::BeforeNativePluginEvent()
 void GfxDevice::AfterNativePluginEvent()
 {
     InvalidateState();
+}
+
+namespace
+{
+// Installed from whichever thread registers a plug-in, read by the thread
+// that performs the device's operations.
+std::atomic<GfxPluginDeviceEventHandler> s_PluginDeviceEventHandler{nullptr};
+}
+
+void SetGfxPluginDeviceEventHandler(GfxPluginDeviceEventHandler handler)
+{
+    s_PluginDeviceEventHandler.store(handler, std::memory_order_release);
+}
+
+// The plug-in table sits above the device: its library installs the walk.
+void GfxDevice::NotifyPluginsOfDeviceEvent(int event)
+{
+    const GfxPluginDeviceEventHandler handler = s_PluginDeviceEventHandler.load(std::memory_order_acquire);
+    if (!IsGfxDeviceCreated() || handler == nullptr)
+        return;
+    BeforeNativePluginEvent();
+    handler(event);
+    AfterNativePluginEvent();
+}
+
+void GfxDevice::ForwardToVRDevice(int eventID, int64_t argument)
+{
+    if (IVRDevice* vr = GetVRDevice())
+        vr->HandleGfxDeviceEvent(eventID, argument);
+}
+
+void GfxDevice::ReleaseNativeGpuProgram(GpuProgram* program)
+{
+    delete program;
+}
+
+void GfxDevice::ReserveSharedGeometryBuffer(int kind, uint32_t count, uint32_t stride)
+{
+    GetSharedGeometryBuffers().Reserve(kind, count, stride);
 }
 
 void GfxDevice::SetGraphicsCapsValue(int field, int value)

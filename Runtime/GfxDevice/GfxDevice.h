@@ -299,6 +299,10 @@ int GetGfxThreadingMode();
 // Destroys the main-thread device and tears down the graphics globals that
 // outlive devices.
 void DestroyGfxDevice();
+// The walk over the native plug-ins' device-event callbacks that
+// NotifyPluginsOfDeviceEvent runs (installed by the plug-in table).
+typedef void (*GfxPluginDeviceEventHandler)(int event);
+void SetGfxPluginDeviceEventHandler(GfxPluginDeviceEventHandler handler);
 void DestroyRealGfxDevice();
 
 // The first of three candidate depth formats that the capabilities can

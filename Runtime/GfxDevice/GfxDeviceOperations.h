@@ -76,7 +76,7 @@
     X(62, SetShadersMainThread, 10037, PURE, void, void(), (GpuProgram* const* programs, const ShaderPropertySheet* localProps, const ShaderPropertySheet* globalProps), (programs, localProps, globalProps)) \
     X(63, IsShaderActive, 0, PURE, bool, false, (int shaderType), (shaderType)) \
     X(64, DestroyGpuProgram, 10038, PURE, void, void(), (GpuProgram* program), (program)) \
-    X(65, ReleaseNativeGpuProgram, 10194, NOOP, void, void(), (GpuProgram* program), (program)) \
+    X(65, ReleaseNativeGpuProgram, 10194, BODY, void, void(), (GpuProgram* program), (program)) \
     X(66, UpdateConstantBuffer, 10039, NOOP, void, void(), (ConstantBufferHandle key, const void* data, int size), (key, data, size)) \
     X(67, BindConstantBuffers, 10040, NOOP, void, void(), (const ConstantBufferHandle* oldKeys, const ConstantBufferHandle* newKeys, int count, int instanceCount), (oldKeys, newKeys, count, instanceCount)) \
     X(68, AllocateConstantBufferStorage, 0, BODY, void, void(), (void** memoryOut, const ConstantBufferHandle* keys, const int* sizes, int count), (memoryOut, keys, sizes, count)) \
@@ -96,7 +96,7 @@
     X(82, GetDefaultVertexBuffer, 0, BODY, GfxBuffer*, nullptr, (int kind, int vertexCount, uint32_t* strideOut), (kind, vertexCount, strideOut)) \
     X(83, DrawBuffers, 10131, NOOP, void, void(), (GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl), (indexBuffer, indexFormat, streams, streamCount, draws, drawCount, decl)) \
     X(84, DrawBuffersIndirect, 10132, NOOP, void, void(), (GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* decl), (indexBuffer, indexFormat, streams, streamCount, topology, argsBuffer, argsOffset, decl)) \
-    X(85, ReserveSharedGeometryBuffer, 10046, NOOP, void, void(), (int kind, uint32_t count, uint32_t stride), (kind, count, stride)) \
+    X(85, ReserveSharedGeometryBuffer, 10046, BODY, void, void(), (int kind, uint32_t count, uint32_t stride), (kind, count, stride)) \
     X(86, DrawBatchedDynamicGeometry, 10047, BODY, void, void(), (const GfxGeometryChunk& vertexChunk, uint32_t stride, const GfxGeometryChunk& indexChunk, int indexFormat, uint32_t fence, const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl), (vertexChunk, stride, indexChunk, indexFormat, fence, draws, drawCount, decl)) \
     X(87, ScheduleGeometryJobs, 10048, BODY, void, void(), (JobFunc function, const GeometryJobTask* tasks, int count), (function, tasks, count)) \
     X(88, ScheduleDynamicVBOGeometryJobs, 10049, BODY, void, void(), (uint32_t fence, JobForEachFunc function, JobFunc completion, GeometryJobSetupFunc setup, void* userData, DynamicVBOGeometryJobData* jobs, int count, const GfxGeometryChunk& vertexChunk, const GfxGeometryChunk& indexChunk), (fence, function, completion, setup, userData, jobs, count, vertexChunk, indexChunk)) \
@@ -229,7 +229,7 @@
     X(215, RunRenderThreadCallback, 10165, BODY, void, void(), (RenderThreadCallback callback, int eventID, void* data), (callback, eventID, data)) \
     X(216, RunRenderThreadCallbackWithData, 10164, BODY, void, void(), (RenderThreadCallback callback, void* data), (callback, data)) \
     X(217, IssuePluginCustomTextureUpdate, 10163, BODY, void, void(), (TextureUpdateCallback callback, const GfxTextureUpdateRecord& record), (callback, record)) \
-    X(218, NotifyPluginsOfDeviceEvent, 10162, NOOP, void, void(), (int event), (event)) \
+    X(218, NotifyPluginsOfDeviceEvent, 10162, BODY, void, void(), (int event), (event)) \
     X(219, InvokePluginEventCallback, 10166, BODY, void, void(), (PluginEventCallback callback, void* userData), (callback, userData)) \
     X(220, CreateComputeBufferID, 0, BODY, ComputeBufferID, 0u, (), ()) \
     X(221, FreeComputeBufferID, 0, NOOP, void, void(), (ComputeBufferID id), (id)) \
@@ -265,7 +265,7 @@
     X(251, SetStereoTarget, 10195, NOOP, void, void(), (int eye), (eye)) \
     X(252, SetStereoTargetArraySlice, 10196, NOOP, void, void(), (int slice), (slice)) \
     X(253, SetSinglePassStereoMode, 10197, BODY, void, void(), (int mode), (mode)) \
-    X(254, ForwardToVRDevice, 10198, NOOP, void, void(), (int eventID, int64_t argument), (eventID, argument)) \
+    X(254, ForwardToVRDevice, 10198, BODY, void, void(), (int eventID, int64_t argument), (eventID, argument)) \
     X(255, IsThreadedGraphicsJobsSafe, 0, NOOP, bool, true, (), ()) \
     X(256, GetGraphicsJobsMode, 0, NOOP, int, 0, (), ()) \
     X(257, UnusedQuery257, 0, NOOP, int, 0, (), ()) \

@@ -3,6 +3,8 @@
 // this platform: nothing installs one, so GetVRDevice answers null and every
 // caller takes its mono path.  SetVRDevice installs one (tests do).
 #pragma once
+#include <cstdint>
+
 #include "Runtime/Math/Matrix4x4.h"
 
 class IVRDevice
@@ -33,6 +35,12 @@ public:
     // Metal back end then renders the back buffer on the display's drawable
     // queue).
     virtual bool RendersThroughOwnQueue() const { return false; }
+    // An event the graphics device passes on (ForwardToVRDevice).
+    virtual void HandleGfxDeviceEvent(int eventID, int64_t argument)
+    {
+        (void)eventID;
+        (void)argument;
+    }
 };
 
 // The stereo device, or null (always, here).

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/Memory/MemoryMacros.h"
 
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
@@ -517,6 +518,16 @@ BufferMetal* GfxDeviceMetal::FindComputeBuffer(ComputeBufferID id) const
 }
 
 // ---- creation ----
+
+void* GfxDeviceMetal::operator new(size_t size)
+{
+    return NewWithLabel(size, kMemGfxDevice, alignof(GfxDeviceMetal), __FILE__, __LINE__);
+}
+
+void GfxDeviceMetal::operator delete(void* p)
+{
+    DeleteWithLabel(p, kMemGfxDevice);
+}
 
 GfxDevice* CreateGfxDeviceMetal()
 {

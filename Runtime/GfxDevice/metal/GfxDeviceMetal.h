@@ -303,11 +303,15 @@ protected:
     BlockPool m_AsyncDataPool;
 };
 
+// Aligned to 64 bytes; the object is graphics-device memory wherever it is
+// made and deleted.
 class alignas(64) GfxDeviceMetal : public GfxDeviceMetalBase
 {
 public:
     explicit GfxDeviceMetal(MemLabelId label = MemLabelId{25});
     ~GfxDeviceMetal() override;
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
 
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     VertexDeclarationCacheMetal& GetVertexDeclarationCache() { return *m_Declarations; }

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/opengles/GlesBuffers.h"
 #include "Runtime/GfxDevice/opengles/GlesVertexDeclarations.h"
 
@@ -267,6 +268,16 @@ void GlesFunctionTable::Init(GlesContextMap*, int& level)
     CreateTranslation(capsRecord, level);
     for (int i = 0; i < kGlesCachedTextureUnits; ++i)
         textureCache.targets[i] = GL_TEXTURE_2D;
+}
+
+void* GfxDeviceGLES::operator new(size_t size)
+{
+    return NewWithLabel(size, kMemGfxDevice, alignof(GfxDeviceGLES), __FILE__, __LINE__);
+}
+
+void GfxDeviceGLES::operator delete(void* p)
+{
+    DeleteWithLabel(p, kMemGfxDevice);
 }
 
 GfxDevice* CreateGfxDeviceGLES(int renderer)

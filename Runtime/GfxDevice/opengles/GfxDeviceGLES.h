@@ -133,12 +133,15 @@ bool IssueGlesBarrierNow(GlesDeviceState& state, uint32_t bit, uint64_t lastWrit
 // One glMemoryBarrier of the owed bits the next command needs.
 void FlushGlesBarriers(GlesDeviceState& state);
 
-// Aligned to 64 bytes, so plain new and delete keep the alignment.
+// Aligned to 64 bytes; the object is graphics-device memory wherever it is
+// made and deleted.
 class alignas(64) GfxDeviceGLES : public GfxDeviceNull, public GlesDeviceLink, public StereoBackEnd
 {
 public:
     explicit GfxDeviceGLES(MemLabelId label = MemLabelId{25});
     ~GfxDeviceGLES() override;
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
 
     bool Init(int level);
 
@@ -231,6 +234,8 @@ public:
     void SetTextureName(TextureID texture, const char* name) override;
     void SetRenderSurfaceDebugName(RenderSurfaceBase* surface, const char* name) override;
     void SetBufferDebugName(GfxBuffer* buffer, const char* name) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    void SetStereoTarget(int eye) override;
     void IssuePluginCustomTextureUpdate(TextureUpdateCallback callback, const GfxTextureUpdateRecord& record) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,

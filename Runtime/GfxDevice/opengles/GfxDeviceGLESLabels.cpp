@@ -1,5 +1,6 @@
-// Debug labels of textures, render surfaces and buffers, and the texture
-// update a native plug-in performs through its callback.
+// Debug labels of textures, render surfaces and buffers, the native names
+// plug-ins ask for, the stereo draw buffer, and the texture update a native
+// plug-in performs through its callback.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesBuffers.h"
 #include "Runtime/GfxDevice/opengles/GlesState.h"
@@ -57,6 +58,29 @@ void GfxDeviceGLES::SetBufferDebugName(GfxBuffer* buffer, const char* name)
     auto* gles = dynamic_cast<BufferGLES*>(buffer);
     if (gles != nullptr && gles->data != nullptr)
         LabelGlObject(m_Table, kLabelBuffer, gles->data->name, name);
+}
+
+// A buffer's native pointer is its GL name: what a plug-in binds.
+void* GfxDeviceGLES::GetNativeBufferPointer(GfxBuffer* buffer)
+{
+    auto* gles = dynamic_cast<BufferGLES*>(buffer);
+    if (gles == nullptr || gles->data == nullptr)
+        return nullptr;
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(gles->data->name));
+}
+
+// Eye 0 draws into the left back buffer, any other eye into the right one.
+// ES takes draw buffers only as a list; desktop GL has the single form.
+void GfxDeviceGLES::SetStereoTarget(int eye)
+{
+    RecordCall(251, "SetStereoTarget");
+    UseDeviceContext();
+    constexpr GLenum kBackLeft = 0x0402, kBackRight = 0x0403;
+    const GLenum buffer = eye == 0 ? kBackLeft : kBackRight;
+    if (m_Table.Caps().gles.level >= 5 && m_Table.glDrawBuffer != nullptr)
+        m_Table.glDrawBuffer(buffer);
+    else if (m_Table.glDrawBuffers != nullptr)
+        m_Table.glDrawBuffers(1, &buffer);
 }
 
 // The second layout names the texture through a render-buffer handle: the

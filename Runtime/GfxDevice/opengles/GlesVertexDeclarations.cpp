@@ -4,15 +4,18 @@
 #include "Runtime/GfxDevice/opengles/GlesBuffers.h"
 #include "Runtime/GfxDevice/opengles/GlesState.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
 
+// Declarations are graphics-device memory: they live as long as the device's
+// cache and are counted with the rest of the device's objects.
 VertexDeclaration* VertexDeclarationCacheGLES::CreateVertexDeclaration(const VertexChannelsInfo& layout)
 {
-    return new VertexDeclarationGLES(layout);
+    return ZERUZ_NEW(VertexDeclarationGLES, kMemGfxDevice, layout);
 }
 
 void VertexDeclarationCacheGLES::DestroyVertexDeclaration(VertexDeclaration* declaration)
 {
-    delete declaration;
+    ZERUZ_DELETE(static_cast<VertexDeclarationGLES*>(declaration), kMemGfxDevice);
 }
 
 void SetupVertexAttributes(GlesFunctionTable& gl, GfxDevice& device, uint32_t channelMask,

@@ -128,8 +128,26 @@ int GetCurrentPluginRendererType()
     return s_RendererType.load(std::memory_order_relaxed);
 }
 
+namespace
+{
+// The device's NotifyPluginsOfDeviceEvent: every plug-in's device callback,
+// under the plug-in mutex; the device brackets the walk.
+void WalkPluginDeviceEvents(int eventType)
+{
+    const int rendererType = s_RendererType.load(std::memory_order_relaxed);
+    Mutex::AutoLock lock(s_PluginMutex);
+    WalkScope walking;
+    for (const NativePluginEntry& entry : s_Table->plugins)
+    {
+        if (entry.deviceEvent != nullptr)
+            entry.deviceEvent(nullptr, rendererType, eventType);
+    }
+}
+}  // namespace
+
 bool RegisterNativePlugin(const NativePluginEntry& entry)
 {
+    SetGfxPluginDeviceEventHandler(&WalkPluginDeviceEvents);
     if (t_Walking)
     {
         ErrorString("A native plugin cannot be registered from inside a plugin callback");

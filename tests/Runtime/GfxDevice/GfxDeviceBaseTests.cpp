@@ -8,6 +8,9 @@
 #include "Runtime/GfxDevice/ShaderGlobals.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/SharedGeometryBuffers.h"
+#include "Runtime/Interfaces/IVRDevice.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 
@@ -649,4 +652,70 @@ TEST(GfxDeviceGlobals, DeviceTableThreadOwnerTimingAndReload)
     d.SetStereoActiveEyes(3);
     EXPECT_TRUE(d.IsEyeSelected(1, 2, false));
     EXPECT_FALSE(d.IsEyeSelected(1, 2, true));
+}
+
+namespace
+{
+// A program that tells when it is destroyed.
+class ProbeProgram : public GpuProgram
+{
+public:
+    explicit ProbeProgram(bool& destroyed) : m_Destroyed(destroyed) {}
+    ~ProbeProgram() override { m_Destroyed = true; }
+
+private:
+    bool& m_Destroyed;
+};
+
+// A head-mounted display that keeps the events the device passes on.
+class EventProbeVRDevice : public IVRDevice
+{
+public:
+    bool GetActive() const override { return true; }
+    bool GetSinglePassStereo() const override { return false; }
+    void GetEyeTextureSize(int& width, int& height) const override { width = height = 1; }
+    int GetEyeTextureDimension() const override { return 2; }
+    int GetEyeTextureFormat() const override { return 0; }
+    float GetEyeAspect(const float*, int) const override { return 1.0f; }
+    Matrix4x4f GetEyeViewMatrix(int) const override { return Matrix4x4f(); }
+    Matrix4x4f GetEyeProjectionMatrix(int, float, float) const override { return Matrix4x4f(); }
+    bool GetCombinedCullingMatrices(Matrix4x4f&, Matrix4x4f&) const override { return false; }
+    bool GetEyeViewport(int, float*) const override { return false; }
+    float GetStereoSeparation() const override { return 0.0f; }
+    float GetFieldOfViewOverride() const override { return 0.0f; }
+    void BeginEye(int, int) override {}
+    void EndEye(int) override {}
+    void NotifyStereoCameraStarted(bool) override {}
+    void HandleGfxDeviceEvent(int eventID, int64_t argument) override { events.emplace_back(eventID, argument); }
+
+    std::vector<std::pair<int, int64_t>> events;
+};
+}
+
+TEST(GfxDeviceBaseBodies, ReleasesProgramsReservesSharedGeometryAndForwardsToTheHeadset)
+{
+    GfxDeviceNull d;
+    bool destroyed = false;
+    d.ReleaseNativeGpuProgram(new ProbeProgram(destroyed));
+    EXPECT_TRUE(destroyed);
+    d.ReleaseNativeGpuProgram(nullptr);
+
+    // 10 vertices of 16 bytes, then 3 indices of 2: the next pieces of each
+    // buffer start after them.
+    d.ReserveSharedGeometryBuffer(1, 10, 16);
+    d.ReserveSharedGeometryBuffer(2, 3, 2);
+    const GfxGeometryChunk vertices = d.GetSharedGeometryBuffers().Reserve(1, 1, 16);
+    const GfxGeometryChunk indices = d.GetSharedGeometryBuffers().Reserve(7, 1, 2);
+    EXPECT_EQ(vertices.offset, 160u);
+    EXPECT_EQ(indices.offset, 6u);
+    d.GetSharedGeometryBuffers().ReleaseAll();
+
+    d.ForwardToVRDevice(3, 9);  // no headset: nothing to do
+    EventProbeVRDevice headset;
+    SetVRDevice(&headset);
+    d.ForwardToVRDevice(4, -2);
+    d.ForwardToVRDevice(5, int64_t(1) << 40);
+    SetVRDevice(nullptr);
+    const std::vector<std::pair<int, int64_t>> expected = {{4, -2}, {5, int64_t(1) << 40}};
+    EXPECT_EQ(headset.events, expected);
 }

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
 #include "Runtime/Graphics/ColorGamut.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -360,6 +361,8 @@ TEST_F(MetalDeviceTest, CreationReadsTheCapsFillsTheDeviceAndTellsTheListeners)
     EXPECT_EQ(device->GetMaxBufferedFrames(), 4);
     EXPECT_EQ(device->GetDefaultDepthResolveFormat(), 2);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(device) % 64, 0u);
+    if (!GetMemoryManager().IsMallocOnly())
+        EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemGfxDevice)->Contains(device)) << "graphics-device memory";
     EXPECT_EQ(g_MetalDeviceTestEvents, std::vector<int>{0});
     EXPECT_EQ(GetCurrentPluginRendererType(), 16) << "plug-ins are told the renderer with the event";
 
@@ -450,6 +453,10 @@ TEST_F(MetalDeviceTest, ByteIdenticalLayoutsShareOneDeclarationHoldingTheLayout)
     EXPECT_EQ(std::memcmp(&metal->GetChannels(), &a, sizeof a), 0);
     EXPECT_TRUE(first->UsesStream(0) && first->UsesStream(1));
     EXPECT_FALSE(first->UsesStream(2));
+    // Graphics-device memory, not the process heap: seen where the labels
+    // have allocators of their own (the labelled run of the suite).
+    if (!GetMemoryManager().IsMallocOnly())
+        EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemGfxDevice)->Contains(first));
 
     b.channels[3].offset = 16;
     EXPECT_NE(device.GetVertexDeclaration(b), first);

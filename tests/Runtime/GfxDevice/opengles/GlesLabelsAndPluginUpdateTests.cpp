@@ -1,15 +1,19 @@
-// The GLES device's debug labels and plug-in texture updates on a real ES 3
-// context of Mesa's software rasteriser: labels read back through
-// glGetObjectLabel, updates read back from the texture.
+// The GLES device's debug labels, native handles, stereo draw buffer, vertex
+// declarations and plug-in texture updates on a real ES 3 context of Mesa's
+// software rasteriser: labels read back through glGetObjectLabel, updates
+// read back from the texture.
 #include "MesaGfxDevice.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GlesBuffers.h"
 #include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
+#include "Runtime/GfxDevice/opengles/GlesVertexDeclarations.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,6 +74,77 @@ TEST(GlesDeviceLabels, TextureRenderSurfaceAndBufferCarryTheirNames)
     device.DeleteBuffer(buffer);
     device.DestroyRenderSurface(&surface);
     device.DeleteTexture(texture);
+}
+
+TEST(GlesDeviceNativeHandles, BufferPointerIsItsGlNameAndNullWithoutABuffer)
+{
+    MesaGfxDevice mesa;
+    ASSERT_NO_FATAL_FAILURE(mesa.Create());
+    GfxDeviceGLES& device = *mesa.Device();
+    EXPECT_EQ(device.GetNativeBufferPointer(nullptr), nullptr);
+
+    const std::vector<uint8_t> bytes(64, 0x11);
+    GfxBufferDesc desc;
+    desc.size = 64;
+    GfxBuffer* buffer = device.CreateBuffer(desc);
+    device.InitializeBuffer(buffer, bytes.data(), 64);
+    auto* glesBuffer = static_cast<BufferGLES*>(buffer);
+    ASSERT_NE(glesBuffer->data, nullptr);
+    const auto name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(device.GetNativeBufferPointer(buffer)));
+    EXPECT_NE(name, 0u);
+    EXPECT_EQ(name, glesBuffer->data->name);
+    device.DeleteBuffer(buffer);
+}
+
+// The draw buffers the stereo target asks for, caught in place of the
+// driver's entry point.
+std::vector<std::vector<GLenum>>& CaughtDrawBuffers()
+{
+    static std::vector<std::vector<GLenum>> caught;
+    return caught;
+}
+void GL_APIENTRY CatchDrawBuffers(GLsizei n, const GLenum* buffers)
+{
+    CaughtDrawBuffers().emplace_back(buffers, buffers + n);
+}
+
+TEST(GlesDeviceStereoTarget, EyeZeroDrawsIntoTheLeftBackBufferAnyOtherIntoTheRight)
+{
+    MesaGfxDevice mesa;
+    ASSERT_NO_FATAL_FAILURE(mesa.Create());
+    GfxDeviceGLES& device = *mesa.Device();
+    GlesFunctionTable& gl = device.GetFunctionTable();
+    ASSERT_LT(gl.Caps().gles.level, 5) << "Mesa's context is an ES one: the list form is used";
+    auto* const real = gl.glDrawBuffers;
+    gl.glDrawBuffers = &CatchDrawBuffers;
+    CaughtDrawBuffers().clear();
+    for (int eye : {0, 1, 0, 7})
+        device.SetStereoTarget(eye);
+    gl.glDrawBuffers = real;
+    const GLenum left = 0x0402, right = 0x0403;  // GL_BACK_LEFT, GL_BACK_RIGHT
+    const std::vector<std::vector<GLenum>> expected = {{left}, {right}, {left}, {right}};
+    EXPECT_EQ(CaughtDrawBuffers(), expected);
+}
+
+TEST(GlesDeviceVertexDeclarations, OneGraphicsDeviceBlockPerLayoutHoldingTheLayout)
+{
+    MesaGfxDevice mesa;
+    ASSERT_NO_FATAL_FAILURE(mesa.Create());
+    GfxDeviceGLES& device = *mesa.Device();
+    VertexChannelsInfo layout;
+    std::memset(static_cast<void*>(&layout), 0, sizeof layout);
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    layout.channels[4] = ChannelInfo{0, 12, 0, 2};
+    VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+    ASSERT_NE(declaration, nullptr);
+    EXPECT_EQ(device.GetVertexDeclaration(layout), declaration);
+    auto* gles = dynamic_cast<VertexDeclarationGLES*>(declaration);
+    ASSERT_NE(gles, nullptr);
+    EXPECT_EQ(std::memcmp(&gles->channels, &layout, sizeof layout), 0);
+    // Graphics-device memory, not the process heap: seen where the labels
+    // have allocators of their own (the labelled run of the suite).
+    if (!GetMemoryManager().IsMallocOnly())
+        EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemGfxDevice)->Contains(declaration));
 }
 
 // What the test plug-in saw and what it hands back.

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,9 @@ TEST(MesaGfxDeviceFixture, InstallsTheDeviceWithItsHooksAndPutsEverythingBack)
         EXPECT_TRUE(JobQueueExists());
         EXPECT_EQ(&GetBuiltinValueStore(), &gles.Device()->GetBuiltinValues()) << "passes read the device's built-in values, as in the player";
         EXPECT_EQ(GetGraphicsCaps().gles.level, 2) << "the device fills the capabilities: ES 3";
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(gles.Device()) % 64, 0u);
+        if (!GetMemoryManager().IsMallocOnly())
+            EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemGfxDevice)->Contains(gles.Device())) << "graphics-device memory";
         ASSERT_NE(levelBefore, 2);
         gles.Destroy();
         EXPECT_EQ(PeekGfxDevice(), nullptr);

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 
@@ -27,6 +28,16 @@ alignas(64) unsigned char g_Scratch[1 << 16];
 // Buffers are objects the base bodies call into: real empty ones.
 GfxBuffer g_Buffers[8] = {GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()),
                           GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc())};
+
+// Programs are objects a base body may destroy: each sample is a real one,
+// and those no body destroyed are freed after the run.
+std::set<GpuProgram*> g_LivePrograms;
+class SampleProgram : public GpuProgram
+{
+public:
+    SampleProgram() { g_LivePrograms.insert(this); }
+    ~SampleProgram() override { g_LivePrograms.erase(this); }
+};
 
 // Surfaces are client records standing for real ones.
 RenderSurfaceBase g_RealSurfaces[4];
@@ -100,6 +111,8 @@ T Sample(Script& s)
         return reinterpret_cast<ComputeProgram*>(&g_ProgramHolders[n % 4]);
     else if constexpr (std::is_same_v<T, GfxBuffer*>)
         return &g_Buffers[n % 8];
+    else if constexpr (std::is_same_v<T, GpuProgram*>)
+        return new SampleProgram();
     else if constexpr (std::is_pointer_v<T>)
         return reinterpret_cast<T>(g_Scratch + (n % 512) * 64);
     else if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>) && sizeof(T) == 8)
@@ -197,6 +210,8 @@ TEST(GfxCommandRoundTrip, EveryDefaultCommandReachesTheDeviceWithItsArguments)
         ASSERT_LT(at, calls.size()) << e.name << " was not performed";
         ++at;
     }
+    while (!g_LivePrograms.empty())
+        delete *g_LivePrograms.begin();
 }
 
 // The commands with payloads of their own: what the device saw, including

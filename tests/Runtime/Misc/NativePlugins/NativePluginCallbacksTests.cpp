@@ -109,7 +109,22 @@ TEST(NativePluginCallbacks, DeviceEventsRenderEventsAndAudioQueries)
     EXPECT_EQ(s_Calls, (std::vector<std::string>{"renderA:5:1", "renderC:5"}));
     EXPECT_EQ(GetNullGfxDevice().GetNativePluginEventCount(), 2u);
     EXPECT_EQ(GetNullGfxDevice().GetNativePluginEventEndCount(), 2u);
+
+    // The device's own notice reaches every plug-in's device callback, once
+    // bracketed, with the remembered renderer type.
+    s_Calls.clear();
+    SetLogEntryCallback(&QuietLog);
+    GetGfxDevice().NotifyPluginsOfDeviceEvent(7);
+    SetLogEntryCallback(nullptr);
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"A:0:16:7", "B:16:7", "refused"}));
+    EXPECT_EQ(GetNullGfxDevice().GetNativePluginEventCount(), 3u);
+    EXPECT_EQ(GetNullGfxDevice().GetNativePluginEventEndCount(), 3u);
     DestroyGfxDevice();
+    // Without a device there is nobody to notify.
+    s_Calls.clear();
+    GfxDeviceNull standalone;
+    standalone.NotifyPluginsOfDeviceEvent(7);
+    EXPECT_TRUE(s_Calls.empty());
     SetGfxDeviceShellHooks(GfxDeviceShellHooks());
 
     int out = 0;
