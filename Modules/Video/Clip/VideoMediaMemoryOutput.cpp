@@ -245,6 +245,10 @@ bool VideoMediaMemoryOutput::GetFirstReadyFrameTime(double& time)
 
 int32_t VideoMediaMemoryOutput::GetFreeFrameCount()
 {
+    // A decode marks its frame ready and leaves the in-flight count under
+    // the queue's lock: read both under it, or a decode ending between the
+    // two reads is counted as neither and a frame too many looks free.
+    std::lock_guard<std::recursive_mutex> guard(m_Queue.lock);
     const int64_t free = static_cast<int64_t>(m_Queue.frameCount) - GetReadyFrameCount() - m_Queue.decodesInFlight.load();
     return static_cast<int32_t>(std::max<int64_t>(0, free));
 }
@@ -475,6 +479,7 @@ void VideoMediaMemoryOutput::DecodeJob(void* userData)
         {
             std::lock_guard<std::recursive_mutex> guard(queue.lock);
             frame->ready = frame->inUse = false;
+            queue.decodesInFlight.fetch_sub(1);
         }
         else
         {
@@ -496,6 +501,7 @@ void VideoMediaMemoryOutput::DecodeJob(void* userData)
             frame->loopOffset = queue.loopOffset.load();
             frame->frameIndex = static_cast<uint64_t>(std::max<int64_t>(0, info.frameIndex));
             frame->ready = true;
+            queue.decodesInFlight.fetch_sub(1);
         }
         if (ok)
             media->GetDecodeTimeAverage().AddSeconds(std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count());
@@ -505,7 +511,11 @@ void VideoMediaMemoryOutput::DecodeJob(void* userData)
             queue.AddLoopOffset(static_cast<float>(media->GetDuration()));
         }
     }
-    queue.decodesInFlight.fetch_sub(1);
+    else
+    {
+        std::lock_guard<std::recursive_mutex> guard(queue.lock);
+        queue.decodesInFlight.fetch_sub(1);
+    }
     if (record->references.fetch_sub(1) == 1)
         delete record;
 }
