@@ -23,6 +23,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -757,9 +758,19 @@ void CommandStreamExecutor::Perform(int kind, const uint8_t* record, size_t payl
             RenderTexture* target = dynamic_cast<RenderTexture*>(texture);
             if (target != nullptr && !target->IsCreated())
                 target->Create();
+            // A mip the texture does not have would bind nothing the kernel can write.
+            const uint32_t textureID = texture->GetTextureID(true);
+            int mipLevel = r.mipLevel;
+            if (mipLevel < 0 || mipLevel >= texture->GetMipmapCount())
+            {
+                DebugStringToFileFormat(__FILE__, __LINE__, kError,
+                                        "Attempting to bind MIP %d of Texture ID %d as an UAV, but the texture only has %d MIP levels!", mipLevel,
+                                        static_cast<int>(textureID), texture->GetMipmapCount());
+                mipLevel = 0;
+            }
             FastPropertyName name;
             name.index = r.nameID;
-            shader->SetTextureParam(r.kernel, name, TextureID{texture->GetTextureID(true)}, static_cast<int>(texture->GetDimension()), r.mipLevel, false,
+            shader->SetTextureParam(r.kernel, name, TextureID{textureID}, static_cast<int>(texture->GetDimension()), mipLevel, false,
                                     target != nullptr && !target->IsRandomWriteEnabled());
             break;
         }

@@ -24,6 +24,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
 
@@ -38,6 +39,7 @@ public:
         RegisterCoreModuleTypes();
         RegisterRenderTextureClass();
         RegisterGraphicsSettingsClass();
+        RegisterComputeShaderClass();
         // The render context's tests hand it real cameras.
         RegisterCameraClass();
         InitializeObjectModel();
@@ -784,6 +786,54 @@ void RecordCommandReadback(void* request, void* userData)
 {
     EXPECT_EQ(userData, nullptr);
     CommandReadbacks().push_back(*static_cast<AsyncGPUReadbackRequestHandle*>(request));
+}
+
+TEST_F(TextureCommands, AComputeOutputMipTheTextureLacksBindsMipZeroWithTheError)
+{
+    // One kernel writing the texture "Result", for the running device.
+    GetGraphicsCaps().hasComputeShaders = true;
+    ComputeShader* shader = static_cast<ComputeShader*>(
+        Object::Produce(TypeOf<ComputeShader>(), TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ComputeShaderVariant variant;
+    variant.targetRenderer = GetGfxDevice().GetRenderer();
+    ComputeShaderKernel kernel;
+    kernel.name = FastPropertyName("Main");
+    ComputeShaderResource output;
+    output.name = FastPropertyName("Result");
+    output.bindPoint = 0;
+    kernel.outBuffers = {output};
+    kernel.code = {1};
+    variant.kernels = {kernel};
+    shader->GetVariants().push_back(variant);
+    shader->AwakeFromLoad(0);
+    ASSERT_EQ(shader->GetKernelCount(), 1);
+    RenderTexture* mipped = Texture(0x80 | kRTFlagMipMap | kRTFlagRandomWrite);  // 16 x 8: five mips
+    ASSERT_TRUE(mipped->Create());
+    ASSERT_EQ(mipped->GetMipmapCount(), 5);
+    const int textureID = static_cast<int>(mipped->GetTextureID(true));
+    struct Case
+    {
+        int mip, bound;
+        bool error;
+    };
+    const Case cases[] = {{4, 4, false}, {5, 0, true}, {-1, 0, true}, {2, 2, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mip);
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->AddSetComputeTextureParam(shader->GetInstanceID(), 0, FastPropertyName("Result").index, kBuiltinRTNone, -1, mipped->GetInstanceID(), c.mip);
+        LogCapture log;
+        b->ExecuteCommandBuffer(CommandDefaultContext(), m_Queue);
+        b->Release();
+        const std::string want = "Attempting to bind MIP " + std::to_string(c.mip) + " of Texture ID " + std::to_string(textureID) +
+                                 " as an UAV, but the texture only has 5 MIP levels!";
+        EXPECT_EQ(CountLogged(want), c.error ? 1u : 0u);
+        EXPECT_EQ(LogCapture::Entries().size(), c.error ? 1u : 0u);
+        ASSERT_NE(shader->GetKernelBinding(0), nullptr);
+        EXPECT_EQ(shader->GetKernelBinding(0)->outputTextureIds[0], static_cast<uint32_t>(textureID));
+        EXPECT_EQ(shader->GetKernelBinding(0)->outputMipLevels[0], static_cast<uint32_t>(c.bound));
+    }
+    DestroySingleObject(shader);
 }
 
 TEST_F(TextureCommands, ReadbackCallbacksWaitForTheirRequestOrRunAtOnce)
