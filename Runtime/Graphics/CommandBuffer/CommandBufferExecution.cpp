@@ -18,11 +18,13 @@
 #include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
 #include "Runtime/Graphics/CommandBuffer/ProceduralDraws.h"
 #include "Runtime/Graphics/AsyncGPUReadbackManager.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -753,7 +755,13 @@ void CommandStreamExecutor::Perform(int kind, const uint8_t* record, size_t payl
             id.builtinType = r.builtinType;
             id.nameID = r.textureNameID;
             Texture* texture = nullptr;
-            if (shader == nullptr || !ResolveTarget(id, false, "SetComputeTextureParam", texture) || texture == nullptr)
+            if (shader == nullptr)
+                break;
+            // A texture that is not there reads as black rather than leaving
+            // the kernel's previous binding in place.
+            if (!ResolveTarget(id, false, "SetComputeTextureParam", texture) || texture == nullptr)
+                texture = GetBlackTexture();
+            if (texture == nullptr)
                 break;
             RenderTexture* target = dynamic_cast<RenderTexture*>(texture);
             if (target != nullptr && !target->IsCreated())

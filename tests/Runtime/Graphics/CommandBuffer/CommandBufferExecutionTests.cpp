@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/AsyncGPUReadbackManager.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferShading.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferState.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Graphics/CommandBuffer/ProceduralDraws.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -680,6 +682,33 @@ protected:
                 out.push_back(std::string(r.name) + "(" + r.arguments + ")");
         return out;
     }
+    // A compute shader for the running device with one kernel that reads
+    // (a 2D texture) or writes the named resource.
+    static ComputeShader* OneKernelShader(const char* resource, bool output)
+    {
+        GetGraphicsCaps().hasComputeShaders = true;
+        ComputeShader* shader = static_cast<ComputeShader*>(
+            Object::Produce(TypeOf<ComputeShader>(), TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        ComputeShaderResource r;
+        r.name = FastPropertyName(resource);
+        r.bindPoint = 0;
+        ComputeShaderKernel kernel;
+        kernel.name = FastPropertyName("Main");
+        if (output)
+            kernel.outBuffers = {r};
+        else
+        {
+            r.texDimension = 2;
+            kernel.textures = {r};
+        }
+        kernel.code = {1};
+        ComputeShaderVariant variant;
+        variant.targetRenderer = GetGfxDevice().GetRenderer();
+        variant.kernels = {kernel};
+        shader->GetVariants().push_back(variant);
+        shader->AwakeFromLoad(0);
+        return shader;
+    }
     std::vector<RenderTexture*> m_Textures;
 };
 
@@ -790,22 +819,7 @@ void RecordCommandReadback(void* request, void* userData)
 
 TEST_F(TextureCommands, AComputeOutputMipTheTextureLacksBindsMipZeroWithTheError)
 {
-    // One kernel writing the texture "Result", for the running device.
-    GetGraphicsCaps().hasComputeShaders = true;
-    ComputeShader* shader = static_cast<ComputeShader*>(
-        Object::Produce(TypeOf<ComputeShader>(), TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault));
-    ComputeShaderVariant variant;
-    variant.targetRenderer = GetGfxDevice().GetRenderer();
-    ComputeShaderKernel kernel;
-    kernel.name = FastPropertyName("Main");
-    ComputeShaderResource output;
-    output.name = FastPropertyName("Result");
-    output.bindPoint = 0;
-    kernel.outBuffers = {output};
-    kernel.code = {1};
-    variant.kernels = {kernel};
-    shader->GetVariants().push_back(variant);
-    shader->AwakeFromLoad(0);
+    ComputeShader* shader = OneKernelShader("Result", true);
     ASSERT_EQ(shader->GetKernelCount(), 1);
     RenderTexture* mipped = Texture(0x80 | kRTFlagMipMap | kRTFlagRandomWrite);  // 16 x 8: five mips
     ASSERT_TRUE(mipped->Create());
@@ -832,6 +846,40 @@ TEST_F(TextureCommands, AComputeOutputMipTheTextureLacksBindsMipZeroWithTheError
         ASSERT_NE(shader->GetKernelBinding(0), nullptr);
         EXPECT_EQ(shader->GetKernelBinding(0)->outputTextureIds[0], static_cast<uint32_t>(textureID));
         EXPECT_EQ(shader->GetKernelBinding(0)->outputMipLevels[0], static_cast<uint32_t>(c.bound));
+    }
+    DestroySingleObject(shader);
+}
+
+TEST_F(TextureCommands, AComputeTextureThatIsNotThereBindsTheBuiltinBlackTexture)
+{
+    InitializeBuiltinTextures();
+    ASSERT_NE(GetBlackTexture(), nullptr);
+    ComputeShader* shader = OneKernelShader("Source", false);
+    RenderTexture* bound = Texture();
+    ASSERT_TRUE(bound->Create());
+    const uint32_t black = GetBlackTexture()->GetTextureID(true);
+    struct Case
+    {
+        const char* name;
+        int32_t textureNameID, instanceID;
+        size_t logged;
+    };
+    // No texture at all; a temporary never obtained (its warning, then black).
+    const Case cases[] = {{"none", -1, 0, 0}, {"missing temporary", 955, 0, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        shader->SetTextureParam(0, FastPropertyName("Source"), TextureID{bound->GetTextureID(true)}, 2, 0, false, false);
+        ASSERT_NE(shader->GetKernelBinding(0)->textureIds[0], black);
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->AddSetComputeTextureParam(shader->GetInstanceID(), 0, FastPropertyName("Source").index, kBuiltinRTNone, c.textureNameID, c.instanceID);
+        ClearLogMessageOnceCache();
+        LogCapture log;
+        b->ExecuteCommandBuffer(CommandDefaultContext(), m_Queue);
+        b->Release();
+        EXPECT_EQ(LogCapture::Entries().size(), c.logged);
+        EXPECT_EQ(shader->GetKernelBinding(0)->textureIds[0], black);
+        EXPECT_EQ(shader->GetKernelBinding(0)->textureDims[0], 2u);
     }
     DestroySingleObject(shader);
 }
