@@ -808,6 +808,17 @@ void CommandStreamExecutor::Perform(int kind, const uint8_t* record, size_t payl
             Texture* texture = nullptr;
             if (!ResolveTarget(r.target, true, "SetRWTexture target", texture))
                 break;
+            // Only a render texture made for random writes can be written.
+            RenderTexture* target = dynamic_cast<RenderTexture*>(texture);
+            if (texture != nullptr && (target == nullptr || !target->IsRandomWriteEnabled()))
+            {
+                CommandBufferLogOnce(kCommandBufferLogError,
+                                     "CommandBuffer: RenderTexture '%s' cannot be used with SetRandomWriteTarget because it does not have random write enabled",
+                                     texture->GetName());
+                texture = nullptr;
+            }
+            if (target != nullptr && texture != nullptr && !target->IsCreated())
+                target->Create();
             m_Device.SetRandomWriteTargetTexture(r.slot, TextureID{texture != nullptr ? texture->GetTextureID(true) : 0u});
             break;
         }

@@ -884,6 +884,45 @@ TEST_F(TextureCommands, AComputeTextureThatIsNotThereBindsTheBuiltinBlackTexture
     DestroySingleObject(shader);
 }
 
+TEST_F(TextureCommands, RandomWriteTargetsNeedTheirFlagElseSlotGetsNothing)
+{
+    RenderTexture* writable = Texture(0x80 | kRTFlagRandomWrite);
+    RenderTexture* plain = Texture();
+    plain->SetName("Plain");
+    const std::string writableID = std::to_string(writable->GetTextureID(true));
+    struct Case
+    {
+        const char* name;
+        int32_t instanceID;
+        const char* call;
+        size_t logged;
+    };
+    const Case cases[] = {
+        {"random write", writable->GetInstanceID(), "", 0},
+        {"no flag", plain->GetInstanceID(), "SetRandomWriteTargetTexture(2, tex:0)", 1},
+        {"no texture", 0, "SetRandomWriteTargetTexture(2, tex:0)", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->SetName("Writes");
+        b->AddSetRandomWriteTarget(2, kBuiltinRTNone, -1, c.instanceID);
+        ClearLogMessageOnceCache();
+        m_Device.ClearCallLog();
+        LogCapture log;
+        b->ExecuteCommandBuffer(CommandDefaultContext(), m_Queue);
+        b->Release();
+        EXPECT_EQ(CountLogged("CommandBuffer: RenderTexture 'Plain' cannot be used with SetRandomWriteTarget because it does not have random write enabled"),
+                  c.logged);
+        EXPECT_EQ(LogCapture::Entries().size(), c.logged);
+        const std::vector<std::string> binds = Calls("SetRandomWriteTargetTexture");
+        ASSERT_EQ(binds.size(), 1u);
+        EXPECT_EQ(binds[0], c.call[0] != 0 ? std::string(c.call) : "SetRandomWriteTargetTexture(2, tex:" + writableID + ")");
+    }
+    EXPECT_TRUE(writable->IsCreated());
+}
+
 TEST_F(TextureCommands, ReadbackCallbacksWaitForTheirRequestOrRunAtOnce)
 {
     CommandReadbacks().clear();
