@@ -825,7 +825,10 @@ void CommandStreamExecutor::Perform(int kind, const uint8_t* record, size_t payl
         case kRenderCommandSetRandomWriteTargetBuffer:
         {
             const auto& r = *reinterpret_cast<const rcmd::SetRandomWriteTargetBuffer*>(record);
-            m_Device.SetRandomWriteTargetBuffer(r.slot, static_cast<GfxBuffer*>(r.buffer));
+            ComputeBuffer* buffer = static_cast<ComputeBuffer*>(r.buffer);
+            if (buffer != nullptr && r.preserveCounter == 0)
+                buffer->SetCounterValue(0);
+            m_Device.SetRandomWriteTargetBuffer(r.slot, buffer != nullptr ? buffer->GetDeviceBuffer() : nullptr);
             break;
         }
         case kRenderCommandClearRandomWriteTargets: m_Device.ClearRandomWriteTargets(); break;

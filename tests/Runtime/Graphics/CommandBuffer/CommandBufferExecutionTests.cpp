@@ -3,6 +3,7 @@
 // plugin callbacks and the procedural draws.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GfxBufferDynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
@@ -921,6 +923,38 @@ TEST_F(TextureCommands, RandomWriteTargetsNeedTheirFlagElseSlotGetsNothing)
         EXPECT_EQ(binds[0], c.call[0] != 0 ? std::string(c.call) : "SetRandomWriteTargetTexture(2, tex:" + writableID + ")");
     }
     EXPECT_TRUE(writable->IsCreated());
+}
+
+TEST_F(TextureCommands, RandomWriteBuffersStartTheirCounterAgainUnlessKept)
+{
+    GetGraphicsCaps().hasComputeShaders = true;
+    ComputeBuffer counted(4, 4, kComputeBufferCounter);
+    ASSERT_NE(counted.GetDeviceBuffer(), nullptr);
+    struct Case
+    {
+        const char* name;
+        bool preserve;
+        size_t resets;
+    };
+    const Case cases[] = {{"reset", false, 1}, {"kept", true, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->AddSetRandomWriteTarget(3, &counted, c.preserve);
+        b->AddSetRandomWriteTarget(4, nullptr, false);
+        m_Device.ClearCallLog();
+        b->ExecuteCommandBuffer(CommandDefaultContext(), m_Queue);
+        b->Release();
+        EXPECT_EQ(Calls("SetComputeBufferCounterValue").size(), c.resets);
+        const std::vector<std::string> binds = Calls("SetRandomWriteTargetBuffer");
+        ASSERT_EQ(binds.size(), 2u);
+        // Slot 3 gets the buffer's device buffer, slot 4 none.
+        char device[32];
+        std::snprintf(device, sizeof device, "%p", static_cast<void*>(counted.GetDeviceBuffer()));
+        EXPECT_EQ(binds[0], std::string("SetRandomWriteTargetBuffer(3, ") + device + ")");
+        EXPECT_EQ(binds[1], "SetRandomWriteTargetBuffer(4, null)");
+    }
 }
 
 TEST_F(TextureCommands, ReadbackCallbacksWaitForTheirRequestOrRunAtOnce)
