@@ -751,6 +751,117 @@ Vector3f Camera::ScreenToWorldPoint(const Vector3f& screen) const
     return out;
 }
 
+namespace
+{
+bool HasOffAxisTerms(const Matrix4x4f& m)
+{
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            if (row != column && m.Get(row, column) != 0.0f)
+                return true;
+    return false;
+}
+
+float CameraPointDistance(const Vector3f& a, const Vector3f& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// (x, y, z, 1) through m, divided by w; false when w is about zero.
+bool CameraUnprojectClip(const Matrix4x4f& m, float x, float y, float z, Vector3f& out)
+{
+    float p[4];
+    for (int row = 0; row < 4; ++row)
+        p[row] = m.Get(row, 0) * x + m.Get(row, 1) * y + m.Get(row, 2) * z + m.Get(row, 3);
+    if (std::fabs(p[3]) <= 1e-7f)
+        return false;
+    out = Vector3f(p[0] / p[3], p[1] / p[3], p[2] / p[3]);
+    return true;
+}
+}  // namespace
+
+CameraVector2Field Camera::GetFrustumSizeAtDistance(float distance) const
+{
+    CameraVector2Field size;
+    if (m_ProjectionMatrixMode == 0 && m_HasExplicitProjection)
+    {
+        const Matrix4x4f& m = m_ExplicitProjection;
+        if (HasOffAxisTerms(m))
+        {
+            // A sheared frustum is measured where its edges meet the plane.
+            int px[4];
+            ComputeViewportPixels(px);
+            const float x = float(px[0]), y = float(px[1]), w = float(px[2]), h = float(px[3]);
+            const Vector3f origin = ScreenToWorldPoint(Vector3f(x, y, distance));
+            size.x = CameraPointDistance(origin, ScreenToWorldPoint(Vector3f(x + w, y, distance)));
+            size.y = CameraPointDistance(origin, ScreenToWorldPoint(Vector3f(x, y + h, distance)));
+            return size;
+        }
+        size.y = 2.0f * distance / m.Get(1, 1);
+        size.x = size.y * m.Get(1, 1) / m.Get(0, 0);
+        return size;
+    }
+    float aspect = m_Aspect;
+    if (m_Orthographic)
+        size.y = 2.0f * m_OrthographicSize;
+    else if (m_ProjectionMatrixMode == 2)
+    {
+        size.y = float(2.0 * distance * std::tan(double(GetEffectiveFieldOfView()) * 0.017453292519943295 * 0.5));
+        if (m_GateFitMode == 0)
+            aspect = m_SensorSize.x / m_SensorSize.y;
+    }
+    else
+        size.y = float(2.0 * distance * std::tan(double(m_FieldOfView) * 0.017453292519943295 * 0.5));
+    size.x = size.y * aspect;
+    return size;
+}
+
+float Camera::GetFarPlaneWidth() const
+{
+    if (m_ProjectionMatrixMode == 0 && m_HasExplicitProjection)
+    {
+        int px[4];
+        ComputeViewportPixels(px);
+        const float x = float(px[0]), y = float(px[1]), w = float(px[2]);
+        return CameraPointDistance(ScreenToWorldPoint(Vector3f(x, y, m_FarClip)), ScreenToWorldPoint(Vector3f(x + w, y, m_FarClip)));
+    }
+    return GetFrustumSizeAtDistance(m_FarClip).x;
+}
+
+Vector3f Camera::ViewportToCameraPoint(const Vector3f& viewport) const
+{
+    Matrix4x4f inverse;
+    InvertMatrix4x4Full(GetProjectionMatrix(), inverse);
+    Vector3f p;
+    if (!CameraUnprojectClip(inverse, 2.0f * viewport.x - 1.0f, 2.0f * viewport.y - 1.0f, 2.0f * (viewport.z - m_NearClip) / m_FarClip - 1.0f, p))
+        return Vector3f(0.0f, 0.0f, viewport.z);
+    return Vector3f(p.x, p.y, viewport.z);
+}
+
+void Camera::CalculateFrustumCorners(const CameraRectField& viewport, float distance, Vector3f out[4]) const
+{
+    Matrix4x4f inverse;
+    InvertMatrix4x4Full(GetProjectionMatrix(), inverse);
+    const float corners[4][2] = {{viewport.x, viewport.y},
+        {viewport.x, viewport.y + viewport.height},
+        {viewport.x + viewport.width, viewport.y + viewport.height},
+        {viewport.x + viewport.width, viewport.y}};
+    for (int i = 0; i < 4; ++i)
+    {
+        Vector3f p;
+        if (!CameraUnprojectClip(inverse, 2.0f * corners[i][0] - 1.0f, 2.0f * corners[i][1] - 1.0f, 0.95f, p))
+        {
+            out[i] = Vector3f(0.0f, 0.0f, 0.0f);
+            continue;
+        }
+        // Camera space looks down negative z; the corners are given forward.
+        p.z = -p.z;
+        const float scale = p.z != 0.0f ? distance / p.z : 0.0f;
+        out[i] = Vector3f(p.x * scale, p.y * scale, p.z * scale);
+    }
+}
+
 void Camera::Cull(CullResults& results, uint32_t cullingFlags)
 {
     CustomCull(results, cullingFlags | (m_OcclusionCulling ? 0xEu : 0xCu), true);

@@ -183,6 +183,14 @@ public:
     void GetScreenViewportRect(float out[4]) const;
     Vector3f ScreenToWorldPoint(const Vector3f& screen) const;
     Vector3f WorldToScreenPoint(const Vector3f& world) const;
+    // Width (x) and height (y) of the view frustum at a distance in front.
+    CameraVector2Field GetFrustumSizeAtDistance(float distance) const;
+    float GetFarPlaneWidth() const;
+    // A viewport point whose z is a distance in front, into camera space.
+    Vector3f ViewportToCameraPoint(const Vector3f& viewport) const;
+    // The camera-space corners of a viewport rectangle (x, y, w, h) at a
+    // distance: (x, y), (x, y + h), (x + w, y + h), (x + w, y).
+    void CalculateFrustumCorners(const CameraRectField& viewport, float distance, Vector3f out[4]) const;
     bool IsValidToRender() const;
 
     // The render path.

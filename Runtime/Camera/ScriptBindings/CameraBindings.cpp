@@ -283,6 +283,16 @@ void Camera_ViewportToWorldPoint_Injected(ScriptingObjectPtr self, const Managed
     });
 }
 
+// Without a stereo device every eye converts as the mono camera does.
+void Camera_ViewportToCameraPoint_Injected(ScriptingObjectPtr self, const ManagedCameraVector3* position, int32_t,
+    ManagedCameraVector3* result)
+{
+    BindingCall([&](ScriptingExceptionPtr* exception) {
+        if (Camera* camera = BindingSelf<Camera>(self, exception))
+            *result = CameraBindingManagedVector(camera->ViewportToCameraPoint(CameraBindingVector(position)));
+    });
+}
+
 void Camera_ScreenToViewportPoint_Injected(ScriptingObjectPtr self, const ManagedCameraVector3* position, ManagedCameraVector3* result)
 {
     BindingCall([&](ScriptingExceptionPtr* exception) {
@@ -478,6 +488,7 @@ ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Camera::WorldToScreenPoint_Injected", 
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Camera::WorldToViewportPoint_Injected", Camera_WorldToViewportPoint_Injected)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Camera::ScreenToWorldPoint_Injected", Camera_ScreenToWorldPoint_Injected)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Camera::ViewportToWorldPoint_Injected", Camera_ViewportToWorldPoint_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Camera::ViewportToCameraPoint_Injected", Camera_ViewportToCameraPoint_Injected)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Camera::ScreenToViewportPoint_Injected", Camera_ScreenToViewportPoint_Injected)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Camera::ScreenPointToRay_Injected", Camera_ScreenPointToRay_Injected)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Camera::RaycastTry_Injected", Camera_RaycastTry_Injected)

@@ -18,11 +18,14 @@
 #include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
 #include "Runtime/Graphics/CommandBuffer/ProceduralDraws.h"
 #include "Runtime/Graphics/AsyncGPUReadbackManager.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -752,14 +755,30 @@ void CommandStreamExecutor::Perform(int kind, const uint8_t* record, size_t payl
             id.builtinType = r.builtinType;
             id.nameID = r.textureNameID;
             Texture* texture = nullptr;
-            if (shader == nullptr || !ResolveTarget(id, false, "SetComputeTextureParam", texture) || texture == nullptr)
+            if (shader == nullptr)
+                break;
+            // A texture that is not there reads as black rather than leaving
+            // the kernel's previous binding in place.
+            if (!ResolveTarget(id, false, "SetComputeTextureParam", texture) || texture == nullptr)
+                texture = GetBlackTexture();
+            if (texture == nullptr)
                 break;
             RenderTexture* target = dynamic_cast<RenderTexture*>(texture);
             if (target != nullptr && !target->IsCreated())
                 target->Create();
+            // A mip the texture does not have would bind nothing the kernel can write.
+            const uint32_t textureID = texture->GetTextureID(true);
+            int mipLevel = r.mipLevel;
+            if (mipLevel < 0 || mipLevel >= texture->GetMipmapCount())
+            {
+                DebugStringToFileFormat(__FILE__, __LINE__, kError,
+                                        "Attempting to bind MIP %d of Texture ID %d as an UAV, but the texture only has %d MIP levels!", mipLevel,
+                                        static_cast<int>(textureID), texture->GetMipmapCount());
+                mipLevel = 0;
+            }
             FastPropertyName name;
             name.index = r.nameID;
-            shader->SetTextureParam(r.kernel, name, TextureID{texture->GetTextureID(true)}, static_cast<int>(texture->GetDimension()), r.mipLevel, false,
+            shader->SetTextureParam(r.kernel, name, TextureID{textureID}, static_cast<int>(texture->GetDimension()), mipLevel, false,
                                     target != nullptr && !target->IsRandomWriteEnabled());
             break;
         }
@@ -789,13 +808,27 @@ void CommandStreamExecutor::Perform(int kind, const uint8_t* record, size_t payl
             Texture* texture = nullptr;
             if (!ResolveTarget(r.target, true, "SetRWTexture target", texture))
                 break;
+            // Only a render texture made for random writes can be written.
+            RenderTexture* target = dynamic_cast<RenderTexture*>(texture);
+            if (texture != nullptr && (target == nullptr || !target->IsRandomWriteEnabled()))
+            {
+                CommandBufferLogOnce(kCommandBufferLogError,
+                                     "CommandBuffer: RenderTexture '%s' cannot be used with SetRandomWriteTarget because it does not have random write enabled",
+                                     texture->GetName());
+                texture = nullptr;
+            }
+            if (target != nullptr && texture != nullptr && !target->IsCreated())
+                target->Create();
             m_Device.SetRandomWriteTargetTexture(r.slot, TextureID{texture != nullptr ? texture->GetTextureID(true) : 0u});
             break;
         }
         case kRenderCommandSetRandomWriteTargetBuffer:
         {
             const auto& r = *reinterpret_cast<const rcmd::SetRandomWriteTargetBuffer*>(record);
-            m_Device.SetRandomWriteTargetBuffer(r.slot, static_cast<GfxBuffer*>(r.buffer));
+            ComputeBuffer* buffer = static_cast<ComputeBuffer*>(r.buffer);
+            if (buffer != nullptr && r.preserveCounter == 0)
+                buffer->SetCounterValue(0);
+            m_Device.SetRandomWriteTargetBuffer(r.slot, buffer != nullptr ? buffer->GetDeviceBuffer() : nullptr);
             break;
         }
         case kRenderCommandClearRandomWriteTargets: m_Device.ClearRandomWriteTargets(); break;

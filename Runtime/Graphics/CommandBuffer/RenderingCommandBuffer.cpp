@@ -384,6 +384,23 @@ void RenderingCommandBuffer::AddSetRenderTarget(int32_t builtinType, int32_t nam
     Append(kRenderCommandSetRenderTarget, r);
 }
 
+void RenderingCommandBuffer::AddSetRandomWriteTarget(int slot, int32_t builtinType, int32_t nameID, int32_t textureID)
+{
+    rcmd::SetRandomWriteTargetTexture r{};
+    r.slot = slot;
+    r.target = TargetIdentifier(builtinType, nameID, textureID, true);
+    Append(kRenderCommandSetRandomWriteTargetTexture, r);
+}
+
+void RenderingCommandBuffer::AddSetRandomWriteTarget(int slot, void* computeBuffer, bool preserveCounter)
+{
+    rcmd::SetRandomWriteTargetBuffer r{};
+    r.slot = slot;
+    r.preserveCounter = preserveCounter ? 1 : 0;
+    r.buffer = computeBuffer;
+    Append(kRenderCommandSetRandomWriteTargetBuffer, r);
+}
+
 void RenderingCommandBuffer::AddBlit(int32_t srcType, int32_t srcName, int32_t srcTexture, int32_t dstType, int32_t dstName, int32_t dstTexture,
                                      int32_t materialID, int pass, float scaleX, float scaleY, float offsetX, float offsetY)
 {

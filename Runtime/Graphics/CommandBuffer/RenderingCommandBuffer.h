@@ -145,6 +145,11 @@ public:
     // The buffers are ComputeBuffer objects that outlive the execution.
     void AddCopyCounterValue(void* source, void* destination, int32_t destinationOffset);
     void AddSetRenderTarget(int32_t builtinType, int32_t nameID, int32_t textureID, int mip = 0, int face = -1, int slice = 0);
+    // A render texture kernels and pixel shaders write into at a slot.
+    void AddSetRandomWriteTarget(int slot, int32_t builtinType, int32_t nameID, int32_t textureID);
+    // A ComputeBuffer (outliving the execution) written at a slot; its
+    // counter starts again at 0 unless it is to be kept.
+    void AddSetRandomWriteTarget(int slot, void* computeBuffer, bool preserveCounter);
     void AddBlit(int32_t srcType, int32_t srcName, int32_t srcTexture, int32_t dstType, int32_t dstName, int32_t dstTexture,
                  int32_t materialID, int pass, float scaleX = 1.0f, float scaleY = 1.0f, float offsetX = 0.0f, float offsetY = 0.0f);
     void AddGetTemporaryRT(int32_t nameID, const RenderTextureDesc& desc, int filterMode, bool followStereo);

@@ -266,6 +266,15 @@ Vector3 Camera::ScreenToViewportPoint(Vector3 position)
     return result;
 }
 
+Vector3 Camera::ViewportToCameraPoint(Vector3 position, MonoOrStereoscopicEye eye)
+{
+    Vector3 result;
+    ZERUZ_INTERNAL_CALL(CameraEyePointFn,
+        "ZeruzEngine.Camera::ViewportToCameraPoint_Injected(ZeruzEngine.Vector3&,ZeruzEngine.Camera/MonoOrStereoscopicEye,ZeruzEngine.Vector3&)")(
+        this, &position, eye, &result);
+    return result;
+}
+
 Ray Camera::ScreenPointToRay(Vector2 position, MonoOrStereoscopicEye eye)
 {
     Vector2 point = position;

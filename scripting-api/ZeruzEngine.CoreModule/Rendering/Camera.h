@@ -90,6 +90,9 @@ struct Camera : Behaviour
     Vector3 ViewportToWorldPoint(Vector3 position, MonoOrStereoscopicEye eye);
     Vector3 ViewportToWorldPoint(Vector3 position) { return ViewportToWorldPoint(position, Mono); }
     Vector3 ScreenToViewportPoint(Vector3 position);
+    // A viewport point whose z is a distance in front, in camera space.
+    Vector3 ViewportToCameraPoint(Vector3 position, MonoOrStereoscopicEye eye);
+    Vector3 ViewportToCameraPoint(Vector3 position) { return ViewportToCameraPoint(position, Mono); }
     // The ray through a screen pixel; a position's z is ignored.
     Ray ScreenPointToRay(Vector2 position, MonoOrStereoscopicEye eye);
     Ray ScreenPointToRay(Vector3 position, MonoOrStereoscopicEye eye) { return ScreenPointToRay(Vector2(position.x, position.y), eye); }
@@ -170,6 +173,7 @@ struct Camera : Behaviour
         b.Method<static_cast<MonoConversion>(&Camera::ScreenToWorldPoint)>("ScreenToWorldPoint");
         b.Method<static_cast<MonoConversion>(&Camera::ViewportToWorldPoint)>("ViewportToWorldPoint");
         b.Method<&Camera::ScreenToViewportPoint>("ScreenToViewportPoint");
+        b.Method<static_cast<MonoConversion>(&Camera::ViewportToCameraPoint)>("ViewportToCameraPoint");
         b.Method<static_cast<Ray (Camera::*)(Vector3)>(&Camera::ScreenPointToRay)>("ScreenPointToRay");
         b.Method<&Camera::RaycastTry>("RaycastTry");
         b.Method<&Camera::RaycastTry2D>("RaycastTry2D");

@@ -419,6 +419,112 @@ TEST_F(CameraTest, PhysicalProjectionFitsTheSensorToTheGate)
     EXPECT_NEAR(c.camera->GetProjectionMatrix().Get(1, 1), 1.0f / std::tan(15.0f / 57.29578f), 1e-4f);
 }
 
+TEST_F(CameraTest, FrustumSizeAtADistanceFollowsTheProjectionMode)
+{
+    CameraObject c = Make("Frustum");
+    c.camera->SetTargetTexture(Texture(300, 200));  // aspect 1.5
+    c.camera->SetNear(0.5f);
+    c.camera->SetFar(100);
+    const float t30 = std::tan(30.0f / 57.29578f);
+    Matrix4x4f square;
+    square.SetPerspective(90, 2, 0.5f, 100);  // m00 0.5, m11 1
+    Matrix4x4f shifted = square;
+    shifted.Get(0, 2) = 0.5f;  // a lens shift: the frustum leans but keeps its size
+    struct Case
+    {
+        const char* name;
+        int mode;  // 0 explicit, 1 perspective, 2 physical, 3 orthographic
+        float sensorX, sensorY;
+        int gate;
+        const Matrix4x4f* explicitProjection;
+        float width, height, farWidth;
+    };
+    const Case cases[] = {
+        {"perspective", 1, 36, 24, 2, nullptr, 20 * t30 * 1.5f, 20 * t30, 200 * t30 * 1.5f},
+        {"orthographic", 3, 36, 24, 2, nullptr, 15, 10, 15},
+        {"physical, gate", 2, 36, 24, 2, nullptr, 7.2f, 4.8f, 72},
+        {"physical, no gate", 2, 36, 36, 0, nullptr, 7.2f, 7.2f, 72},
+        {"explicit", 0, 36, 24, 2, &square, 40, 20, 400},
+        {"explicit, off axis", 0, 36, 24, 2, &shifted, 40, 20, 400},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        c.camera->ResetProjectionMatrix();
+        c.camera->SetUsePhysicalProperties(false);
+        c.camera->SetOrthographic(k.mode == 3);
+        c.camera->SetOrthographicSize(5);
+        c.camera->SetFieldOfView(60);
+        if (k.mode == 2)
+        {
+            c.camera->SetUsePhysicalProperties(true);
+            c.camera->SetFocalLength(50);
+            c.camera->SetSensorSize(k.sensorX, k.sensorY);
+            c.camera->SetGateFitMode(k.gate);
+        }
+        if (k.explicitProjection != nullptr)
+            c.camera->SetProjectionMatrix(*k.explicitProjection);
+        const CameraVector2Field size = c.camera->GetFrustumSizeAtDistance(10);
+        EXPECT_NEAR(size.x, k.width, k.width * 1e-4f);
+        EXPECT_NEAR(size.y, k.height, k.height * 1e-4f);
+        EXPECT_NEAR(c.camera->GetFarPlaneWidth(), k.farWidth, k.farWidth * 1e-4f);
+    }
+}
+
+TEST_F(CameraTest, ViewportPointsAndFrustumCornersComeOutInCameraSpace)
+{
+    CameraObject c = Make("Corners");
+    c.camera->SetTargetTexture(Texture(200, 200));  // aspect 1
+    c.camera->SetNear(1);
+    c.camera->SetFar(100);
+    c.camera->SetFieldOfView(90);
+    struct Point
+    {
+        bool orthographic;
+        Vector3f viewport, want;
+    };
+    // Depth 2 (vz - near) / far - 1 is clip space's: at the near plane a
+    // 90-degree camera's edge lies one unit aside; z is the distance given.
+    const Point points[] = {
+        {false, Vector3f(1, 1, 1), Vector3f(1, 1, 1)},
+        {false, Vector3f(0, 0.5f, 1), Vector3f(-1, 0, 1)},
+        {false, Vector3f(0.5f, 0.5f, 5), Vector3f(0, 0, 5)},
+        {true, Vector3f(1, 0, 7), Vector3f(2, -2, 7)},
+    };
+    for (const Point& k : points)
+    {
+        c.camera->SetOrthographic(k.orthographic);
+        c.camera->SetOrthographicSize(2);
+        const Vector3f p = c.camera->ViewportToCameraPoint(k.viewport);
+        EXPECT_NEAR(p.x, k.want.x, 1e-4f) << k.viewport.x << "," << k.viewport.y << "," << k.viewport.z;
+        EXPECT_NEAR(p.y, k.want.y, 1e-4f);
+        EXPECT_FLOAT_EQ(p.z, k.want.z);
+    }
+
+    c.camera->SetOrthographic(false);
+    struct Corners
+    {
+        CameraRectField viewport;
+        float distance;
+        Vector3f want[4];
+    };
+    const Corners corners[] = {
+        {{0, 0, 1, 1}, 10, {Vector3f(-10, -10, 10), Vector3f(-10, 10, 10), Vector3f(10, 10, 10), Vector3f(10, -10, 10)}},
+        {{0.5f, 0.5f, 0.5f, 0.5f}, 4, {Vector3f(0, 0, 4), Vector3f(0, 4, 4), Vector3f(4, 4, 4), Vector3f(4, 0, 4)}},
+    };
+    for (const Corners& k : corners)
+    {
+        Vector3f out[4];
+        c.camera->CalculateFrustumCorners(k.viewport, k.distance, out);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_NEAR(out[i].x, k.want[i].x, 1e-3f) << "corner " << i;
+            EXPECT_NEAR(out[i].y, k.want[i].y, 1e-3f) << "corner " << i;
+            EXPECT_NEAR(out[i].z, k.want[i].z, 1e-3f) << "corner " << i;
+        }
+    }
+}
+
 TEST(CameraUtil, RoundRectToPixelsRoundsTheOriginAndTruncatesTheFarEdges)
 {
     struct Case { float x, y, w, h; RectInt want; };

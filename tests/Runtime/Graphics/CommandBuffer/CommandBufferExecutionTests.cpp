@@ -3,6 +3,7 @@
 // plugin callbacks and the procedural draws.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,10 +12,12 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GfxBufferDynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/AsyncGPUReadbackManager.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferShading.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferState.h"
@@ -22,8 +25,10 @@
 #include "Runtime/Graphics/CommandBuffer/ProceduralDraws.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
 
@@ -38,6 +43,7 @@ public:
         RegisterCoreModuleTypes();
         RegisterRenderTextureClass();
         RegisterGraphicsSettingsClass();
+        RegisterComputeShaderClass();
         // The render context's tests hand it real cameras.
         RegisterCameraClass();
         InitializeObjectModel();
@@ -678,6 +684,33 @@ protected:
                 out.push_back(std::string(r.name) + "(" + r.arguments + ")");
         return out;
     }
+    // A compute shader for the running device with one kernel that reads
+    // (a 2D texture) or writes the named resource.
+    static ComputeShader* OneKernelShader(const char* resource, bool output)
+    {
+        GetGraphicsCaps().hasComputeShaders = true;
+        ComputeShader* shader = static_cast<ComputeShader*>(
+            Object::Produce(TypeOf<ComputeShader>(), TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        ComputeShaderResource r;
+        r.name = FastPropertyName(resource);
+        r.bindPoint = 0;
+        ComputeShaderKernel kernel;
+        kernel.name = FastPropertyName("Main");
+        if (output)
+            kernel.outBuffers = {r};
+        else
+        {
+            r.texDimension = 2;
+            kernel.textures = {r};
+        }
+        kernel.code = {1};
+        ComputeShaderVariant variant;
+        variant.targetRenderer = GetGfxDevice().GetRenderer();
+        variant.kernels = {kernel};
+        shader->GetVariants().push_back(variant);
+        shader->AwakeFromLoad(0);
+        return shader;
+    }
     std::vector<RenderTexture*> m_Textures;
 };
 
@@ -784,6 +817,144 @@ void RecordCommandReadback(void* request, void* userData)
 {
     EXPECT_EQ(userData, nullptr);
     CommandReadbacks().push_back(*static_cast<AsyncGPUReadbackRequestHandle*>(request));
+}
+
+TEST_F(TextureCommands, AComputeOutputMipTheTextureLacksBindsMipZeroWithTheError)
+{
+    ComputeShader* shader = OneKernelShader("Result", true);
+    ASSERT_EQ(shader->GetKernelCount(), 1);
+    RenderTexture* mipped = Texture(0x80 | kRTFlagMipMap | kRTFlagRandomWrite);  // 16 x 8: five mips
+    ASSERT_TRUE(mipped->Create());
+    ASSERT_EQ(mipped->GetMipmapCount(), 5);
+    const int textureID = static_cast<int>(mipped->GetTextureID(true));
+    struct Case
+    {
+        int mip, bound;
+        bool error;
+    };
+    const Case cases[] = {{4, 4, false}, {5, 0, true}, {-1, 0, true}, {2, 2, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mip);
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->AddSetComputeTextureParam(shader->GetInstanceID(), 0, FastPropertyName("Result").index, kBuiltinRTNone, -1, mipped->GetInstanceID(), c.mip);
+        LogCapture log;
+        b->ExecuteCommandBuffer(CommandDefaultContext(), m_Queue);
+        b->Release();
+        const std::string want = "Attempting to bind MIP " + std::to_string(c.mip) + " of Texture ID " + std::to_string(textureID) +
+                                 " as an UAV, but the texture only has 5 MIP levels!";
+        EXPECT_EQ(CountLogged(want), c.error ? 1u : 0u);
+        EXPECT_EQ(LogCapture::Entries().size(), c.error ? 1u : 0u);
+        ASSERT_NE(shader->GetKernelBinding(0), nullptr);
+        EXPECT_EQ(shader->GetKernelBinding(0)->outputTextureIds[0], static_cast<uint32_t>(textureID));
+        EXPECT_EQ(shader->GetKernelBinding(0)->outputMipLevels[0], static_cast<uint32_t>(c.bound));
+    }
+    DestroySingleObject(shader);
+}
+
+TEST_F(TextureCommands, AComputeTextureThatIsNotThereBindsTheBuiltinBlackTexture)
+{
+    InitializeBuiltinTextures();
+    ASSERT_NE(GetBlackTexture(), nullptr);
+    ComputeShader* shader = OneKernelShader("Source", false);
+    RenderTexture* bound = Texture();
+    ASSERT_TRUE(bound->Create());
+    const uint32_t black = GetBlackTexture()->GetTextureID(true);
+    struct Case
+    {
+        const char* name;
+        int32_t textureNameID, instanceID;
+        size_t logged;
+    };
+    // No texture at all; a temporary never obtained (its warning, then black).
+    const Case cases[] = {{"none", -1, 0, 0}, {"missing temporary", 955, 0, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        shader->SetTextureParam(0, FastPropertyName("Source"), TextureID{bound->GetTextureID(true)}, 2, 0, false, false);
+        ASSERT_NE(shader->GetKernelBinding(0)->textureIds[0], black);
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->AddSetComputeTextureParam(shader->GetInstanceID(), 0, FastPropertyName("Source").index, kBuiltinRTNone, c.textureNameID, c.instanceID);
+        ClearLogMessageOnceCache();
+        LogCapture log;
+        b->ExecuteCommandBuffer(CommandDefaultContext(), m_Queue);
+        b->Release();
+        EXPECT_EQ(LogCapture::Entries().size(), c.logged);
+        EXPECT_EQ(shader->GetKernelBinding(0)->textureIds[0], black);
+        EXPECT_EQ(shader->GetKernelBinding(0)->textureDims[0], 2u);
+    }
+    DestroySingleObject(shader);
+}
+
+TEST_F(TextureCommands, RandomWriteTargetsNeedTheirFlagElseSlotGetsNothing)
+{
+    RenderTexture* writable = Texture(0x80 | kRTFlagRandomWrite);
+    RenderTexture* plain = Texture();
+    plain->SetName("Plain");
+    const std::string writableID = std::to_string(writable->GetTextureID(true));
+    struct Case
+    {
+        const char* name;
+        int32_t instanceID;
+        const char* call;
+        size_t logged;
+    };
+    const Case cases[] = {
+        {"random write", writable->GetInstanceID(), "", 0},
+        {"no flag", plain->GetInstanceID(), "SetRandomWriteTargetTexture(2, tex:0)", 1},
+        {"no texture", 0, "SetRandomWriteTargetTexture(2, tex:0)", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->SetName("Writes");
+        b->AddSetRandomWriteTarget(2, kBuiltinRTNone, -1, c.instanceID);
+        ClearLogMessageOnceCache();
+        m_Device.ClearCallLog();
+        LogCapture log;
+        b->ExecuteCommandBuffer(CommandDefaultContext(), m_Queue);
+        b->Release();
+        EXPECT_EQ(CountLogged("CommandBuffer: RenderTexture 'Plain' cannot be used with SetRandomWriteTarget because it does not have random write enabled"),
+                  c.logged);
+        EXPECT_EQ(LogCapture::Entries().size(), c.logged);
+        const std::vector<std::string> binds = Calls("SetRandomWriteTargetTexture");
+        ASSERT_EQ(binds.size(), 1u);
+        EXPECT_EQ(binds[0], c.call[0] != 0 ? std::string(c.call) : "SetRandomWriteTargetTexture(2, tex:" + writableID + ")");
+    }
+    EXPECT_TRUE(writable->IsCreated());
+}
+
+TEST_F(TextureCommands, RandomWriteBuffersStartTheirCounterAgainUnlessKept)
+{
+    GetGraphicsCaps().hasComputeShaders = true;
+    ComputeBuffer counted(4, 4, kComputeBufferCounter);
+    ASSERT_NE(counted.GetDeviceBuffer(), nullptr);
+    struct Case
+    {
+        const char* name;
+        bool preserve;
+        size_t resets;
+    };
+    const Case cases[] = {{"reset", false, 1}, {"kept", true, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->AddSetRandomWriteTarget(3, &counted, c.preserve);
+        b->AddSetRandomWriteTarget(4, nullptr, false);
+        m_Device.ClearCallLog();
+        b->ExecuteCommandBuffer(CommandDefaultContext(), m_Queue);
+        b->Release();
+        EXPECT_EQ(Calls("SetComputeBufferCounterValue").size(), c.resets);
+        const std::vector<std::string> binds = Calls("SetRandomWriteTargetBuffer");
+        ASSERT_EQ(binds.size(), 2u);
+        // Slot 3 gets the buffer's device buffer, slot 4 none.
+        char device[32];
+        std::snprintf(device, sizeof device, "%p", static_cast<void*>(counted.GetDeviceBuffer()));
+        EXPECT_EQ(binds[0], std::string("SetRandomWriteTargetBuffer(3, ") + device + ")");
+        EXPECT_EQ(binds[1], "SetRandomWriteTargetBuffer(4, null)");
+    }
 }
 
 TEST_F(TextureCommands, ReadbackCallbacksWaitForTheirRequestOrRunAtOnce)

@@ -180,6 +180,17 @@ TEST_F(CameraApi, PointConversionsAgreeWithTheEngine)
     EXPECT_FLOAT_EQ(sv.x, 0.5f);
     EXPECT_FLOAT_EQ(sv.y, 0.25f);
     EXPECT_FLOAT_EQ(sv.z, 2.0f);
+    // Camera space: the centre of the view is on the axis at the given depth.
+    const Z::Vector3 centre = c.managed->ViewportToCameraPoint(Z::Vector3(0.5f, 0.5f, 3));
+    EXPECT_NEAR(centre.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(centre.y, 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(centre.z, 3.0f);
+    const Z::Vector3 corner = c.managed->ViewportToCameraPoint(Z::Vector3(1, 0, 3));
+    const Vector3f engineCorner = c.native->ViewportToCameraPoint(Vector3f(1, 0, 3));
+    EXPECT_FLOAT_EQ(corner.x, engineCorner.x);
+    EXPECT_FLOAT_EQ(corner.y, engineCorner.y);
+    EXPECT_GT(corner.x, 0.0f);
+    EXPECT_LT(corner.y, 0.0f);
 
     // The ray through a pixel passes the world point at that pixel.
     const Z::Ray ray = c.managed->ScreenPointToRay(Z::Vector3(screen.x, screen.y, 0));
