@@ -281,7 +281,7 @@ labelled_player_cases=(
     TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAndIntoTheLevel
     TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack
     ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlighted
-    TheThirdSettingsPageFromTheTitleCommitsAPictureAtOnceAndBackReturnsToTheTitle
+    TheTitlesTouchButtonsStandTwoByTwoAndATapOnTheSettingsButtonOpensTheSettingsPage
     # The devices, the scripting domain, the capture and the demos' lights,
     # shadows and GUI.
     GlesDeviceRunsThreadedOrDirectAsTheBootSettingsAsk
