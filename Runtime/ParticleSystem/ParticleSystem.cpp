@@ -512,7 +512,11 @@ struct ParticleSystemUpdater
     // The birth pass over the live parents of [first, end) after a step of
     // dt: each birth link emits for the part of the step its parent lived
     // within the sub-system's start delay and duration.
-    void UpdateBirthSubEmitters(size_t first, size_t end, float dt)
+    void UpdateBirthSubEmitters(size_t first, size_t end, float dt) { UpdateBirthSubEmitters(first, end, nullptr, dt); }
+
+    // With steps, particle i's own step is steps[i - first] (a newborn's
+    // first partial step); without, every particle stepped by dt.
+    void UpdateBirthSubEmitters(size_t first, size_t end, const float* steps, float dt)
     {
         int birth = 0;
         for (const ParticleSubEmitterLink& link : system.m_SubEmitterLinks)
@@ -525,6 +529,10 @@ struct ParticleSystemUpdater
             const bool stored = birth < 2 && ps.emitAccumulatorCount > birth;
             for (size_t i = first; i < end; ++i)
             {
+                if (steps != nullptr)
+                    dt = steps[i - first];
+                if (!(dt > 0.0f))
+                    continue;
                 const float k = ps.invStartLifetime[i];
                 const float d = ParticleSystemCurveValue(subRo.startDelay, 0.0f, ParticleRandom01(ps.randomSeed[i], kSubEmitterDelayStream));
                 const float u1 = ps.agePercent[i] * 0.01f - k * d;
@@ -1215,6 +1223,10 @@ struct ParticleSystemUpdater
                     ps.rotation[a][i] += ps.angularVelocity[a][i] * d;
         }
         UpdateModulesChunkPost(start, start + granted);
+        // The newborns' first partial steps are part of their lives: a birth
+        // sub-emitter's burst at age 0 fires here or never.
+        if (modules.m_SubModule.enabled && fireSubEmitters && !system.m_SubEmitterLinks.empty())
+            UpdateBirthSubEmitters(start, start + granted, steps.data(), 0.0f);
         FinishRequest(start, c, granted, maxCount);
     }
 
@@ -1272,13 +1284,15 @@ struct ParticleSystemUpdater
     }
 
     // Sub-steps, start delay, cycles and emission of one update.
-    void UpdateLoop(float x, bool procedural)
+    // A fixed step runs whole steps only and carries what is left to the
+    // next update; otherwise the last step takes the rest.
+    void UpdateLoop(float x, bool procedural, bool fixedStep)
     {
-        if (!(state.accumulatedDt >= 0.000001f))
+        if (!(state.accumulatedDt >= (fixedStep ? x : 0.000001f)))
             return;
         const float t0 = state.t;
         float previous = x;
-        while (state.accumulatedDt >= 0.000001f)
+        for (;;)
         {
             float s;
             if (state.accumulatedDt > 10.0f)
@@ -1323,6 +1337,8 @@ struct ParticleSystemUpdater
             }
             emittingEndedThisStep = false;
             state.accumulatedDt -= s;
+            if (!(state.accumulatedDt >= (fixedStep ? s : 0.000001f)))
+                break;
         }
     }
 
@@ -3066,7 +3082,7 @@ void ParticleSystem::UpdateForDelta(float deltaTime, bool procedural, bool fixed
         return;
     state.accumulatedDt += dt;
     updater.EmitOverDistance(dt);
-    updater.UpdateLoop(step, procedural);
+    updater.UpdateLoop(step, procedural, fixedStep);
     if (procedural)
         updater.ProceduralBuild();
     updater.UpdateAllCurrentSizes();
