@@ -1285,10 +1285,14 @@ struct ParticleSystemUpdater
 
     // Sub-steps, start delay, cycles and emission of one update.
     // A fixed step runs whole steps only and carries what is left to the
-    // next update; otherwise the last step takes the rest.
+    // next update; otherwise the last step takes the rest. A step counts
+    // as whole within the rounding that subtracting many steps leaves (0.5 s
+    // in steps of 0.02 is 25 of them, not 24 and a carried 0.0199999).
+    static float WholeStep(float s) { return s * (1.0f - 1.0e-4f); }
+
     void UpdateLoop(float x, bool procedural, bool fixedStep)
     {
-        if (!(state.accumulatedDt >= (fixedStep ? x : 0.000001f)))
+        if (!(state.accumulatedDt >= (fixedStep ? WholeStep(x) : 0.000001f)))
             return;
         const float t0 = state.t;
         float previous = x;
@@ -1336,8 +1340,8 @@ struct ParticleSystemUpdater
                 }
             }
             emittingEndedThisStep = false;
-            state.accumulatedDt -= s;
-            if (!(state.accumulatedDt >= (fixedStep ? s : 0.000001f)))
+            state.accumulatedDt = fixedStep ? std::max(state.accumulatedDt - s, 0.0f) : state.accumulatedDt - s;
+            if (!(state.accumulatedDt >= (fixedStep ? WholeStep(s) : 0.000001f)))
                 break;
         }
     }

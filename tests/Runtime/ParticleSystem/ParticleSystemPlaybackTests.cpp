@@ -497,6 +497,9 @@ TEST(ParticlePlayback, SimulateWithTheFixedStepStepsByTheFixedDelta)
         {false, 0.1f, -9.81f * 0.025f * 0.025f * 10.0f, 0.0f},
         {true, 0.05f, -9.81f * 0.02f * 0.02f * 3.0f, 0.01f},
         {true, 0.015f, 0.0f, 0.015f},
+        // Subtracting 0.02 from 0.5 in floats leaves a hair under 0.02
+        // before the last: still a whole step, 25 of them.
+        {true, 0.5f, -9.81f * 0.02f * 0.02f * 325.0f, 0.0f},
         {false, 0.05f, -9.81f * 0.025f * 0.025f * 3.0f, 0.0f},
     };
     for (const Case& c : cases)
