@@ -31,6 +31,7 @@
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Math/Simd4.h"
 #include "Runtime/ParticleSystem/CurvePolynomials.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/ParticleSystem/Modules/ExternalForcesVolume.h"
 #include "Runtime/ParticleSystem/Modules/ParticleModuleHelpers.h"
 #include "Runtime/ParticleSystem/Modules/ParticleModuleMessages.h"
@@ -3719,6 +3720,8 @@ ParticlesModule* s_ParticlesModule = nullptr;
 
 void CreateParticlesModule()
 {
+    // Older data stored the simulation speed as "speed".
+    RegisterSerializedFieldRename("ParticleSystem", "speed", "simulationSpeed");
     if (s_ParticlesModule != nullptr)
         return;
     s_ParticlesModule = new ParticlesModule();

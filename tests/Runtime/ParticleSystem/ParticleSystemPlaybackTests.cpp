@@ -1326,15 +1326,33 @@ struct OldInitialData
 struct OldSystemData
 {
     OldInitialData initial;
+    // Older still: the simulation speed under the name "speed" (left out
+    // when negative).
+    float speed = -1.0f;
     static const char* GetTypeString() { return "ParticleSystem"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(6);
+        if (speed >= 0.0f)
+            transfer.Transfer(speed, "speed");
         transfer.Transfer(initial, "InitialModule");
     }
 };
 }  // namespace
+
+TEST(ParticlePlayback, OlderDataNamedTheSimulationSpeedSpeed)
+{
+    // The module's start-up teaches the reader the old name.
+    InitializeRuntimeModules();
+    OldSystemData data;
+    data.speed = 2.5f;
+    TypeTree tree;
+    serializetest::GenerateStructTree(data, tree, "ParticleSystem");
+    BareParticleSystemPtr system(MakeBareParticleSystem());
+    ASSERT_TRUE(serializetest::SafeReadStruct(*system, tree, serializetest::WriteStruct(data), "ParticleSystem"));
+    EXPECT_EQ(system->GetReadOnlyState().simulationSpeed, 2.5f);
+}
 
 TEST(ParticlePlayback, OlderInitialModuleDataIsConverted)
 {
