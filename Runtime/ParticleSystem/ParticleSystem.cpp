@@ -31,6 +31,7 @@
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Math/Simd4.h"
 #include "Runtime/ParticleSystem/CurvePolynomials.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/ParticleSystem/Modules/ExternalForcesVolume.h"
 #include "Runtime/ParticleSystem/Modules/ParticleModuleHelpers.h"
@@ -3333,6 +3334,34 @@ void StopParticleSystems(Transform& root, bool withChildren, ParticleSystemStopB
     });
 }
 
+void SetParticlePlayOnAwakeBelow(Transform& transform, bool value)
+{
+    GameObject* go = transform.GetGameObjectPtr();
+    ParticleSystem* system = go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
+    if (system == nullptr)
+        return;
+    system->GetReadOnlyState().playOnAwake = value;
+    for (size_t i = 0; i < transform.GetChildCount(); ++i)
+        if (Transform* child = transform.GetChild(i))
+            SetParticlePlayOnAwakeBelow(*child, value);
+}
+
+namespace
+{
+int s_HierarchyInterest = -1;
+
+// A system whose children changed hands its playOnAwake to the systems
+// below it, so a system joining a hierarchy plays on awake as it does.
+void OnParticleSystemHierarchyChanged(const TransformAccess* accesses, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i)
+        if (Transform* t = accesses[i].hierarchy->transform[accesses[i].index])
+            if (GameObject* go = t->GetGameObjectPtr())
+                if (ParticleSystem* system = go->QueryComponent<ParticleSystem>())
+                    SetParticlePlayOnAwakeBelow(*t, system->GetReadOnlyState().playOnAwake);
+}
+}
+
 void SimulateParticleSystems(Transform& root, bool withChildren, float time, bool restart, bool fixedStep)
 {
     ParticleHierarchyList list;
@@ -3722,6 +3751,9 @@ void CreateParticlesModule()
 {
     // Older data stored the simulation speed as "speed".
     RegisterSerializedFieldRename("ParticleSystem", "speed", "simulationSpeed");
+    if (TransformHierarchyChangeDispatch* d = GetTransformHierarchyChangeDispatch(); d != nullptr && s_HierarchyInterest < 0)
+        s_HierarchyInterest = d->RegisterSystemForType("gParticleSystemHierarchyInterest", TypeOf<ParticleSystem>(), kHierarchyChangeChildren,
+                                                       &OnParticleSystemHierarchyChanged);
     if (s_ParticlesModule != nullptr)
         return;
     s_ParticlesModule = new ParticlesModule();
@@ -3734,6 +3766,8 @@ void CreateParticlesModule()
 
 void DestroyParticlesModule()
 {
+    if (TransformHierarchyChangeDispatch* d = GetTransformHierarchyChangeDispatch())
+        d->UnregisterSystem(s_HierarchyInterest);
     DestroyParticleSystemPropertyBinding();
     SetParticleSystemModuleInterface(nullptr);
     GetExtraLightsCallbacks().Unregister(&CullParticleSystemLights);

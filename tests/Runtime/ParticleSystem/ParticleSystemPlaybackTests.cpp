@@ -1341,6 +1341,32 @@ struct OldSystemData
 };
 }  // namespace
 
+TEST(ParticlePlayback, ASystemTakenUnderAnotherTakesItsPlayOnAwake)
+{
+    // The module's start-up makes systems interested in their children.
+    InitializeRuntimeModules();
+    auto transformOf = [](ParticleSystemPtr& s) -> Transform& { return *s->GetGameObjectPtr()->QueryComponent<Transform>(); };
+    // Made as a scene makes them: the system is there when its transform's
+    // hierarchy is.
+    auto make = [] {
+        GameObject* go = CreateGameObjectWithHideFlags("Particles", true, 0, {"Transform", "ParticleSystem"});
+        return ParticleSystemPtr(go->QueryComponent<ParticleSystem>());
+    };
+    for (bool parentPlays : {false, true})
+    {
+        SCOPED_TRACE(parentPlays);
+        ParticleSystemPtr parent(make()), child(make()), grandchild(make());
+        parent->GetReadOnlyState().playOnAwake = parentPlays;
+        child->GetReadOnlyState().playOnAwake = grandchild->GetReadOnlyState().playOnAwake = !parentPlays;
+        transformOf(grandchild).SetParent(&transformOf(child));
+        EXPECT_EQ(grandchild->GetReadOnlyState().playOnAwake, !parentPlays) << "the same setting stays";
+        transformOf(child).SetParent(&transformOf(parent));
+        EXPECT_EQ(child->GetReadOnlyState().playOnAwake, parentPlays);
+        EXPECT_EQ(grandchild->GetReadOnlyState().playOnAwake, parentPlays) << "down through every system below";
+        EXPECT_EQ(parent->GetReadOnlyState().playOnAwake, parentPlays) << "the parent keeps its own";
+    }
+}
+
 TEST(ParticlePlayback, OlderDataNamedTheSimulationSpeedSpeed)
 {
     // The module's start-up teaches the reader the old name.
