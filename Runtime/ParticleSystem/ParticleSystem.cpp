@@ -31,6 +31,8 @@
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Math/Simd4.h"
 #include "Runtime/ParticleSystem/CurvePolynomials.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/ParticleSystem/Modules/ExternalForcesVolume.h"
 #include "Runtime/ParticleSystem/Modules/ParticleModuleHelpers.h"
 #include "Runtime/ParticleSystem/Modules/ParticleModuleMessages.h"
@@ -512,7 +514,11 @@ struct ParticleSystemUpdater
     // The birth pass over the live parents of [first, end) after a step of
     // dt: each birth link emits for the part of the step its parent lived
     // within the sub-system's start delay and duration.
-    void UpdateBirthSubEmitters(size_t first, size_t end, float dt)
+    void UpdateBirthSubEmitters(size_t first, size_t end, float dt) { UpdateBirthSubEmitters(first, end, nullptr, dt); }
+
+    // With steps, particle i's own step is steps[i - first] (a newborn's
+    // first partial step); without, every particle stepped by dt.
+    void UpdateBirthSubEmitters(size_t first, size_t end, const float* steps, float dt)
     {
         int birth = 0;
         for (const ParticleSubEmitterLink& link : system.m_SubEmitterLinks)
@@ -525,6 +531,10 @@ struct ParticleSystemUpdater
             const bool stored = birth < 2 && ps.emitAccumulatorCount > birth;
             for (size_t i = first; i < end; ++i)
             {
+                if (steps != nullptr)
+                    dt = steps[i - first];
+                if (!(dt > 0.0f))
+                    continue;
                 const float k = ps.invStartLifetime[i];
                 const float d = ParticleSystemCurveValue(subRo.startDelay, 0.0f, ParticleRandom01(ps.randomSeed[i], kSubEmitterDelayStream));
                 const float u1 = ps.agePercent[i] * 0.01f - k * d;
@@ -1215,6 +1225,10 @@ struct ParticleSystemUpdater
                     ps.rotation[a][i] += ps.angularVelocity[a][i] * d;
         }
         UpdateModulesChunkPost(start, start + granted);
+        // The newborns' first partial steps are part of their lives: a birth
+        // sub-emitter's burst at age 0 fires here or never.
+        if (modules.m_SubModule.enabled && fireSubEmitters && !system.m_SubEmitterLinks.empty())
+            UpdateBirthSubEmitters(start, start + granted, steps.data(), 0.0f);
         FinishRequest(start, c, granted, maxCount);
     }
 
@@ -1272,13 +1286,19 @@ struct ParticleSystemUpdater
     }
 
     // Sub-steps, start delay, cycles and emission of one update.
-    void UpdateLoop(float x, bool procedural)
+    // A fixed step runs whole steps only and carries what is left to the
+    // next update; otherwise the last step takes the rest. A step counts
+    // as whole within the rounding that subtracting many steps leaves (0.5 s
+    // in steps of 0.02 is 25 of them, not 24 and a carried 0.0199999).
+    static float WholeStep(float s) { return s * (1.0f - 1.0e-4f); }
+
+    void UpdateLoop(float x, bool procedural, bool fixedStep)
     {
-        if (!(state.accumulatedDt >= 0.000001f))
+        if (!(state.accumulatedDt >= (fixedStep ? WholeStep(x) : 0.000001f)))
             return;
         const float t0 = state.t;
         float previous = x;
-        while (state.accumulatedDt >= 0.000001f)
+        for (;;)
         {
             float s;
             if (state.accumulatedDt > 10.0f)
@@ -1322,7 +1342,9 @@ struct ParticleSystemUpdater
                 }
             }
             emittingEndedThisStep = false;
-            state.accumulatedDt -= s;
+            state.accumulatedDt = fixedStep ? std::max(state.accumulatedDt - s, 0.0f) : state.accumulatedDt - s;
+            if (!(state.accumulatedDt >= (fixedStep ? WholeStep(s) : 0.000001f)))
+                break;
         }
     }
 
@@ -3066,7 +3088,7 @@ void ParticleSystem::UpdateForDelta(float deltaTime, bool procedural, bool fixed
         return;
     state.accumulatedDt += dt;
     updater.EmitOverDistance(dt);
-    updater.UpdateLoop(step, procedural);
+    updater.UpdateLoop(step, procedural, fixedStep);
     if (procedural)
         updater.ProceduralBuild();
     updater.UpdateAllCurrentSizes();
@@ -3310,6 +3332,34 @@ void StopParticleSystems(Transform& root, bool withChildren, ParticleSystemStopB
         if (!listed)
             system.Stop(behavior);
     });
+}
+
+void SetParticlePlayOnAwakeBelow(Transform& transform, bool value)
+{
+    GameObject* go = transform.GetGameObjectPtr();
+    ParticleSystem* system = go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
+    if (system == nullptr)
+        return;
+    system->GetReadOnlyState().playOnAwake = value;
+    for (size_t i = 0; i < transform.GetChildCount(); ++i)
+        if (Transform* child = transform.GetChild(i))
+            SetParticlePlayOnAwakeBelow(*child, value);
+}
+
+namespace
+{
+int s_HierarchyInterest = -1;
+
+// A system whose children changed hands its playOnAwake to the systems
+// below it, so a system joining a hierarchy plays on awake as it does.
+void OnParticleSystemHierarchyChanged(const TransformAccess* accesses, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i)
+        if (Transform* t = accesses[i].hierarchy->transform[accesses[i].index])
+            if (GameObject* go = t->GetGameObjectPtr())
+                if (ParticleSystem* system = go->QueryComponent<ParticleSystem>())
+                    SetParticlePlayOnAwakeBelow(*t, system->GetReadOnlyState().playOnAwake);
+}
 }
 
 void SimulateParticleSystems(Transform& root, bool withChildren, float time, bool restart, bool fixedStep)
@@ -3699,6 +3749,11 @@ ParticlesModule* s_ParticlesModule = nullptr;
 
 void CreateParticlesModule()
 {
+    // Older data stored the simulation speed as "speed".
+    RegisterSerializedFieldRename("ParticleSystem", "speed", "simulationSpeed");
+    if (TransformHierarchyChangeDispatch* d = GetTransformHierarchyChangeDispatch(); d != nullptr && s_HierarchyInterest < 0)
+        s_HierarchyInterest = d->RegisterSystemForType("gParticleSystemHierarchyInterest", TypeOf<ParticleSystem>(), kHierarchyChangeChildren,
+                                                       &OnParticleSystemHierarchyChanged);
     if (s_ParticlesModule != nullptr)
         return;
     s_ParticlesModule = new ParticlesModule();
@@ -3711,6 +3766,8 @@ void CreateParticlesModule()
 
 void DestroyParticlesModule()
 {
+    if (TransformHierarchyChangeDispatch* d = GetTransformHierarchyChangeDispatch())
+        d->UnregisterSystem(s_HierarchyInterest);
     DestroyParticleSystemPropertyBinding();
     SetParticleSystemModuleInterface(nullptr);
     GetExtraLightsCallbacks().Unregister(&CullParticleSystemLights);

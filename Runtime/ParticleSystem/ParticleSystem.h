@@ -363,6 +363,9 @@ void ClearParticleSystems(Transform& root, bool withChildren);
 // Simulate on the same systems; each is simulated once, those reached as
 // another's sub-emitters by their parent.
 void SimulateParticleSystems(Transform& root, bool withChildren, float time, bool restart, bool fixedStep);
+// Sets playOnAwake on the system of transform and down through every child
+// that carries one; a child without a system ends its branch.
+void SetParticlePlayOnAwakeBelow(Transform& transform, bool value);
 
 struct LightCullingView;
 struct VisibleLights;

@@ -1218,6 +1218,26 @@ std::vector<Probe> ParticleSubEmitterProbes()
             {"above the collision particle", 967, 335, 51, 51, 51, 0.5f}};
 }
 
+// The birth sub-emitter (particle-birth-subemitter.txt) at tick 15: the
+// still particle the parent's birth gave, 2 wide at (0, -2), covers columns
+// 567 to 766 and rows 475 to 674; the parent, 0.5 wide, has risen 6 units a
+// second to about (0, 1.1) by the tick's frame (0.52 s), rows 238 to 288.
+std::vector<Probe> BirthSubEmitterProbes()
+{
+    const int left = 567, right = 766, top = 475, bottom = 674, cx = 667, cy = 575;
+    const int in[4][2] = {{left + 5, cy}, {right - 5, cy}, {cx, top + 5}, {cx, bottom - 5}};
+    const int out[3][2] = {{left - 5, cy}, {right + 5, cy}, {cx, bottom + 5}};
+    std::vector<Probe> p = {{"birth puff centre", cx, cy, 255, 255, 255, 0.5f},
+                            {"between the puff and the parent", cx, 420, 51, 51, 51, 0.5f},
+                            {"the risen parent", cx, 263, 255, 255, 255, 0.5f},
+                            {"beside the risen parent", cx + 50, 263, 51, 51, 51, 0.5f}};
+    for (const auto& at : in)
+        p.push_back({"birth puff inside its edge at " + std::to_string(at[0]) + "," + std::to_string(at[1]), at[0], at[1], 255, 255, 255, 0.5f});
+    for (const auto& at : out)
+        p.push_back({"beside the birth puff at " + std::to_string(at[0]) + "," + std::to_string(at[1]), at[0], at[1], 51, 51, 51, 0.5f});
+    return p;
+}
+
 // Sorted particles and custom streams (particle-streams.txt): the red young
 // particle on top at (-3, 0), the blue old one at (0, 0); the white custom
 // stream particle of size 1 at (3, 0) covers columns 917 to 1016 and rows
@@ -1577,6 +1597,7 @@ const Picture kPictures[] = {
     {"PictureParticleSpriteShape", 5, SpriteShapeProbes, nullptr, CheckSpriteInside},
     {"PictureParticleCollision", 30, ParticleCollisionProbes},
     {"PictureParticleSubEmitters", 30, ParticleSubEmitterProbes},
+    {"PictureParticleBirthSubEmitter", 15, BirthSubEmitterProbes},
     {"PictureParticleScript", 30, ParticleScriptProbes},
     {"PictureParticleStreams", 5, ParticleStreamProbes},
     {"PictureParticleQuadModes", 5, ParticleQuadModeProbes},

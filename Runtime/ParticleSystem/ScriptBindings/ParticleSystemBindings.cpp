@@ -111,18 +111,6 @@ ParticleSystem* SystemOf(Transform& transform)
     return go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
 }
 
-// The setting goes down from the topmost system of the chain of parents
-// that carry one; a child without a system ends its branch.
-void SetPlayOnAwakeBelow(Transform& transform, bool value)
-{
-    ParticleSystem* system = SystemOf(transform);
-    if (system == nullptr)
-        return;
-    system->GetReadOnlyState().playOnAwake = value;
-    for (size_t i = 0; i < transform.GetChildCount(); ++i)
-        if (Transform* child = transform.GetChild(i))
-            SetPlayOnAwakeBelow(*child, value);
-}
 
 // --- The component -------------------------------------------------------------------------
 
@@ -199,7 +187,7 @@ void MainModule_SetPlayOnAwake(ScriptingObjectPtr handle, int32_t value)
     {
         while (top->GetParent() != nullptr && SystemOf(*top->GetParent()) != nullptr)
             top = top->GetParent();
-        SetPlayOnAwakeBelow(*top, value != 0);
+        SetParticlePlayOnAwakeBelow(*top, value != 0);
     }
     else
         system.GetReadOnlyState().playOnAwake = value != 0;

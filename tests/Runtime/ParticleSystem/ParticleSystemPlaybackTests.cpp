@@ -479,6 +479,8 @@ TEST(ParticlePlayback, SimulateWithTheFixedStepStepsByTheFixedDelta)
 {
     // 0.1 s in fixed steps of 0.02 falls g * 0.02^2 * (1 + ... + 5); without
     // them it is one step (the largest particle step is 0.03: 4 steps).
+    // Fixed steps are whole: of 0.05 s two run and 0.01 s waits for the
+    // next update.
     TimeManager& time = GetTimeManager();
     const float fixedBefore = time.GetFixedDeltaTime();
     time.SetFixedDeltaTime(0.02f);
@@ -486,17 +488,29 @@ TEST(ParticlePlayback, SimulateWithTheFixedStepStepsByTheFixedDelta)
     struct Case
     {
         bool fixedStep;
+        float time;
         float fall;
+        float carried;  // left in the accumulated time
     };
-    const Case cases[] = {{true, -9.81f * 0.02f * 0.02f * 15.0f}, {false, -9.81f * 0.025f * 0.025f * 10.0f}};
+    const Case cases[] = {
+        {true, 0.1f, -9.81f * 0.02f * 0.02f * 15.0f, 0.0f},
+        {false, 0.1f, -9.81f * 0.025f * 0.025f * 10.0f, 0.0f},
+        {true, 0.05f, -9.81f * 0.02f * 0.02f * 3.0f, 0.01f},
+        {true, 0.015f, 0.0f, 0.015f},
+        // Subtracting 0.02 from 0.5 in floats leaves a hair under 0.02
+        // before the last: still a whole step, 25 of them.
+        {true, 0.5f, -9.81f * 0.02f * 0.02f * 325.0f, 0.0f},
+        {false, 0.05f, -9.81f * 0.025f * 0.025f * 3.0f, 0.0f},
+    };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.fixedStep);
+        SCOPED_TRACE(testing::Message() << "fixed " << c.fixedStep << ", " << c.time << " s");
         ParticleSystemPtr system(MakeParticleSystem());
         system->GetModules().m_InitialModule.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
         system->Emit(1);
-        system->Simulate(0.1f, false, c.fixedStep);
+        system->Simulate(c.time, false, c.fixedStep);
         EXPECT_NEAR(system->GetParticles().position[1][0], c.fall, 1e-5f);
+        EXPECT_NEAR(system->GetPlayback().accumulatedDt, c.carried, 1e-5f);
     }
     time.SetFixedDeltaTime(fixedBefore);
 }
@@ -1312,15 +1326,59 @@ struct OldInitialData
 struct OldSystemData
 {
     OldInitialData initial;
+    // Older still: the simulation speed under the name "speed" (left out
+    // when negative).
+    float speed = -1.0f;
     static const char* GetTypeString() { return "ParticleSystem"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(6);
+        if (speed >= 0.0f)
+            transfer.Transfer(speed, "speed");
         transfer.Transfer(initial, "InitialModule");
     }
 };
 }  // namespace
+
+TEST(ParticlePlayback, ASystemTakenUnderAnotherTakesItsPlayOnAwake)
+{
+    // The module's start-up makes systems interested in their children.
+    InitializeRuntimeModules();
+    auto transformOf = [](ParticleSystemPtr& s) -> Transform& { return *s->GetGameObjectPtr()->QueryComponent<Transform>(); };
+    // Made as a scene makes them: the system is there when its transform's
+    // hierarchy is.
+    auto make = [] {
+        GameObject* go = CreateGameObjectWithHideFlags("Particles", true, 0, {"Transform", "ParticleSystem"});
+        return ParticleSystemPtr(go->QueryComponent<ParticleSystem>());
+    };
+    for (bool parentPlays : {false, true})
+    {
+        SCOPED_TRACE(parentPlays);
+        ParticleSystemPtr parent(make()), child(make()), grandchild(make());
+        parent->GetReadOnlyState().playOnAwake = parentPlays;
+        child->GetReadOnlyState().playOnAwake = grandchild->GetReadOnlyState().playOnAwake = !parentPlays;
+        transformOf(grandchild).SetParent(&transformOf(child));
+        EXPECT_EQ(grandchild->GetReadOnlyState().playOnAwake, !parentPlays) << "the same setting stays";
+        transformOf(child).SetParent(&transformOf(parent));
+        EXPECT_EQ(child->GetReadOnlyState().playOnAwake, parentPlays);
+        EXPECT_EQ(grandchild->GetReadOnlyState().playOnAwake, parentPlays) << "down through every system below";
+        EXPECT_EQ(parent->GetReadOnlyState().playOnAwake, parentPlays) << "the parent keeps its own";
+    }
+}
+
+TEST(ParticlePlayback, OlderDataNamedTheSimulationSpeedSpeed)
+{
+    // The module's start-up teaches the reader the old name.
+    InitializeRuntimeModules();
+    OldSystemData data;
+    data.speed = 2.5f;
+    TypeTree tree;
+    serializetest::GenerateStructTree(data, tree, "ParticleSystem");
+    BareParticleSystemPtr system(MakeBareParticleSystem());
+    ASSERT_TRUE(serializetest::SafeReadStruct(*system, tree, serializetest::WriteStruct(data), "ParticleSystem"));
+    EXPECT_EQ(system->GetReadOnlyState().simulationSpeed, 2.5f);
+}
 
 TEST(ParticlePlayback, OlderInitialModuleDataIsConverted)
 {
@@ -1872,7 +1930,10 @@ TEST(ParticlePlayback, CatchUpReplaysAStopMadeWhileUnseenAndEndsWhatHasDied)
     EXPECT_TRUE(unseen->GetPlayback().stopEmitting) << "the stop is kept";
     EXPECT_TRUE(unseen->GetPlayback().needRestart);
     EXPECT_NEAR(static_cast<float>(unseen->GetParticleCount()), static_cast<float>(seen->GetParticleCount()), 1.0f);
-    EXPECT_NEAR(unseen->GetPlayback().t, seen->GetPlayback().t, 1e-4f);
+    // The catch-up runs whole fixed steps; what is left of the skipped time
+    // waits in the accumulated time for the next update.
+    EXPECT_NEAR(unseen->GetPlayback().t + unseen->GetPlayback().accumulatedDt, seen->GetPlayback().t, 1e-4f);
+    EXPECT_LT(unseen->GetPlayback().accumulatedDt, 0.02f);
 
     // Unseen again until more than a lifetime after the stop: nothing would
     // be alive any more.
@@ -3050,6 +3111,43 @@ TEST(ParticleSubEmitters, BirthSubEmittersFollowTheRateAndTheDelay)
             PlaybackFrame();
         EXPECT_EQ(parent->GetParticleCount(), 1u);
         EXPECT_EQ(sub->GetParticleCount(), c.expected);
+    }
+}
+
+TEST(ParticleSubEmitters, ABirthBurstAtAgeZeroFiresOncePerParentHoweverItWasBorn)
+{
+    // The sub-emitter's one burst of 1 at time 0: each parent particle gives
+    // one, whether the rate, a burst or a script emitted it, and none more
+    // as it ages.
+    struct Case
+    {
+        const char* what;
+        float rate;     // of the parent, per second
+        float burst;    // of the parent, at time 0
+        int scripted;   // Emit(count) before the first frame
+        size_t parents; // after four quarter-second frames
+    };
+    const Case cases[] = {
+        {"rate 4 a second", 4.0f, 0.0f, 0, 4u},
+        {"burst of 3", 0.0f, 3.0f, 0, 3u},
+        {"script Emit(2)", 0.0f, 0.0f, 2, 2u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+        parent->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, c.rate);
+        if (c.burst > 0.0f)
+            GiveBurst(*parent, c.burst);
+        GiveBurst(*sub, 1.0f);
+        AddSubEmitter(*parent, *sub, kSubEmitterBirth);
+        parent->Play();
+        if (c.scripted > 0)
+            parent->Emit(c.scripted);
+        for (int f = 0; f < 4; ++f)
+            PlaybackFrame();
+        EXPECT_EQ(parent->GetParticleCount(), c.parents);
+        EXPECT_EQ(sub->GetParticleCount(), c.parents);
     }
 }
 
