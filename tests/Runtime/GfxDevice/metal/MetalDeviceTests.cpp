@@ -362,7 +362,9 @@ TEST_F(MetalDeviceTest, CreationReadsTheCapsFillsTheDeviceAndTellsTheListeners)
     EXPECT_EQ(device->GetDefaultDepthResolveFormat(), 2);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(device) % 64, 0u);
     if (!GetMemoryManager().IsMallocOnly())
+    {
         EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemGfxDevice)->Contains(device)) << "graphics-device memory";
+    }
     EXPECT_EQ(g_MetalDeviceTestEvents, std::vector<int>{0});
     EXPECT_EQ(GetCurrentPluginRendererType(), 16) << "plug-ins are told the renderer with the event";
 
@@ -456,7 +458,9 @@ TEST_F(MetalDeviceTest, ByteIdenticalLayoutsShareOneDeclarationHoldingTheLayout)
     // Graphics-device memory, not the process heap: seen where the labels
     // have allocators of their own (the labelled run of the suite).
     if (!GetMemoryManager().IsMallocOnly())
+    {
         EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemGfxDevice)->Contains(first));
+    }
 
     b.channels[3].offset = 16;
     EXPECT_NE(device.GetVertexDeclaration(b), first);

@@ -144,7 +144,9 @@ TEST(GlesDeviceVertexDeclarations, OneGraphicsDeviceBlockPerLayoutHoldingTheLayo
     // Graphics-device memory, not the process heap: seen where the labels
     // have allocators of their own (the labelled run of the suite).
     if (!GetMemoryManager().IsMallocOnly())
+    {
         EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemGfxDevice)->Contains(declaration));
+    }
 }
 
 // What the test plug-in saw and what it hands back.

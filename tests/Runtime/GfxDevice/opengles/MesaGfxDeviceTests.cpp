@@ -30,7 +30,9 @@ TEST(MesaGfxDeviceFixture, InstallsTheDeviceWithItsHooksAndPutsEverythingBack)
         EXPECT_EQ(GetGraphicsCaps().gles.level, 2) << "the device fills the capabilities: ES 3";
         EXPECT_EQ(reinterpret_cast<uintptr_t>(gles.Device()) % 64, 0u);
         if (!GetMemoryManager().IsMallocOnly())
+        {
             EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemGfxDevice)->Contains(gles.Device())) << "graphics-device memory";
+        }
         ASSERT_NE(levelBefore, 2);
         gles.Destroy();
         EXPECT_EQ(PeekGfxDevice(), nullptr);
