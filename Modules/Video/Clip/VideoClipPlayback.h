@@ -36,7 +36,9 @@ public:
     float GetDuration() const override;
     uint64_t GetFrameCount() const override;
     int GetPixelFormat() const override;
-    int GetStatus() const override { return m_Status.load(std::memory_order_acquire); }
+    // A failed preparation shows its status only once the preparation has
+    // ended, so a playback seen failing can be released at once.
+    int GetStatus() const override { return PreparationRunning() ? 0 : m_Status.load(std::memory_order_acquire); }
     bool IsReady() const override;
     bool IsPrepared() const override { return m_Prepared; }
     // Construction found a decoder and scheduled the preparation.  Whether
