@@ -2,6 +2,8 @@
 // plug-ins ask for, the stereo draw buffer, and the texture update a native
 // plug-in performs through its callback.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GlesBuffers.h"
 #include "Runtime/GfxDevice/opengles/GlesState.h"
 #include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
