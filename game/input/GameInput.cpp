@@ -113,7 +113,9 @@ void GameInput::Setup(bool light)
         }
         inputkit::Player* player = KitPlayer();
         SelectController(player, player != nullptr ? player->lastActiveController() : nullptr);
-        m_hTouch = rt::New<TouchDragInput>();
+        // The touch controls exist only on a device with a touch screen;
+        // without them every touch query answers its neutral value.
+        m_hTouch = Z::Input::get_touchSupported() ? rt::New<TouchDragInput>() : nullptr;
         m_hInputVisuals = rt::New<TouchIndicator>();
         if (light)
             return;

@@ -479,6 +479,11 @@ bool ParseDeviceProfile(const std::string& text, DeviceProfile& out, std::string
         }
         else if (key == "vendorIdentifier")
             p.vendorIdentifier = value;
+        else if (key == "touchScreen")
+        {
+            ok = value == "yes" || value == "no";
+            p.touchScreen = value == "yes";
+        }
         else
         {
             error = "line " + std::to_string(number) + ": unknown key \"" + key + "\"";

@@ -42,10 +42,11 @@ std::string SettingsEvents(const char* name)
 // player's exit status.
 int RunSettings(zeruz_test::TempDir& dir, const std::string& sandbox, const char* events, int frames,
                 const std::vector<std::pair<int, std::string>>& shots, const std::string& out, const std::string& bundle = "DemoFrontEnd",
-                const std::string& extra = "")
+                const std::string& extra = "", const std::string& profileExtra = "")
 {
-    const std::string device =
-        shots.empty() ? zeruz_test::SmallDeviceOption(dir) : " --device " + zeruz_test::Quote(dir.Write("device.txt", "screen = 480x270\nscale = 1\n"));
+    const std::string device = shots.empty() && profileExtra.empty()
+                                   ? zeruz_test::SmallDeviceOption(dir)
+                                   : " --device " + zeruz_test::Quote(dir.Write("device.txt", "screen = 480x270\nscale = 1\n" + profileExtra));
     zeruz_test::ScopedSandbox scoped(sandbox);
     // Each run has a state folder of its own: the host keeps the title
     // menu's place there, and only the save is to carry over.
@@ -476,4 +477,60 @@ TEST(PlayerBinary, TheSignWheelPlaysItsSidesMusicAndSoundsEachStep)
         EXPECT_GT(loudest, 0.1) << step;
     }
     EXPECT_LT(tone(16.5, 440.0), 0.01) << "the music is gone back on the title";
+}
+
+// The third settings page on a device without a touch screen, where the
+// title is the stick's wheel: opened from the wheel's fifth option (the
+// wipe ends at about 11 s): seven rows, the grip entry dropped, each
+// showing its committed picture's name, the first lit.  The column rests
+// at 0.75 x 120 - 3.5 x 120 = -330 units with its rows 60 apart from 300
+// for the last, so the first row stands at 330 units (pixel row 52.5) and
+// the last at -30 (142.5).  Left at 12 s commits the first entry's next
+// picture at once: frame 760 differs from frame 700 in the first row
+// alone.  B at 13 s closes the page and the title comes back.
+TEST(PlayerBinary, OnADeviceWithoutATouchScreenTheWheelsFifthOptionOpensTheThirdSettingsPageWhichCommitsAPictureAtOnce)
+{
+    zeruz_test::TempDir dir;
+    const std::string before = dir.File("before.png"), after = dir.File("after.png"), title = dir.File("title.png");
+    const int status = RunSettings(dir, dir.File("sandbox"), "frontend-extra-settings.events", 900, {{700, before}, {760, after}, {880, title}},
+                                   dir.File("run.txt"), "DemoFrontEnd", "", "touchScreen = no\n");
+    const std::string log = zeruz_test::ReadFile(dir.File("run.txt"));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const zeruz_test::Png a = zeruz_test::ReadPng(before), b = zeruz_test::ReadPng(after), t = zeruz_test::ReadPng(title);
+    ASSERT_TRUE(a.read && b.read && t.read);
+    ASSERT_EQ(a.width, 480);
+    ASSERT_EQ(a.height, 270);
+    auto differs = [](const uint8_t* p, const uint8_t* q) { return std::abs(p[0] - q[0]) > 8 || std::abs(p[1] - q[1]) > 8 || std::abs(p[2] - q[2]) > 8; };
+    auto texty = [](const uint8_t* p) { return p[0] > 100 || p[1] > 100 || p[2] > 100; };
+    bool firstRowChanged = false, elsewhereChanged = false, firstRowLit = false;
+    int rowsWithText = 0;
+    for (int y = 0; y < 270; ++y)
+    {
+        bool text = false;
+        for (int x = 0; x < 480; ++x)
+        {
+            const bool d = differs(a.At(x, y), b.At(x, y));
+            (y >= 45 && y <= 60 ? firstRowChanged : elsewhereChanged) |= d;
+            text = text || texty(a.At(x, y));
+            // The lit row's gold: red and green high, blue low.
+            if (y >= 45 && y <= 60 && a.At(x, y)[0] > 170 && a.At(x, y)[1] > 140 && a.At(x, y)[2] < 120)
+                firstRowLit = true;
+        }
+        rowsWithText += text;
+    }
+    EXPECT_TRUE(firstRowChanged);
+    EXPECT_FALSE(elsewhereChanged);
+    EXPECT_TRUE(firstRowLit);
+    // Text from about pixel row 46 to 147 and none outside.
+    for (int y : {30, 160, 220})
+        for (int x = 0; x < 480; ++x)
+            ASSERT_FALSE(texty(a.At(x, y))) << x << "," << y;
+    EXPECT_GE(rowsWithText, 7 * 4);
+    // The title is back over the page: its blue backdrop where the page
+    // was black.
+    const uint8_t* page = a.At(20, 100);
+    const uint8_t* back = t.At(20, 100);
+    EXPECT_LT(page[0] + page[1] + page[2], 30);
+    EXPECT_GT(back[2], back[0] + 40);
 }

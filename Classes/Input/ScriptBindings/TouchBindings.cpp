@@ -8,6 +8,7 @@
 #include "Classes/Input/GameControllers.h"
 #include "Classes/Input/MotionSensors.h"
 #include "Classes/Input/TouchTracking.h"
+#include "platform/foundation/Foundation.h"
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
@@ -34,7 +35,8 @@ void GetTouch_Injected(int32_t index, TouchPublicData* out)
         RaiseArgumentException("Internal error.");
 }
 
-bool get_touchSupported() { return true; }
+// The device's profile says whether it has a touch screen at all.
+bool get_touchSupported() { return foundation::CurrentDeviceProfile().touchScreen; }
 bool get_mousePresent() { return false; }
 bool get_touchPressureSupported() { return IsTouchPressureSupported(); }
 bool get_multiTouchEnabled() { return IsMultiTouchEnabled(); }

@@ -15,6 +15,7 @@
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "platform/controller/GameController.h"
+#include "platform/foundation/Foundation.h"
 #include "platform/inputkit/InputKit.h"
 #include "tests/game/input/InputTestSupport.h"
 
@@ -288,6 +289,29 @@ TEST_F(GameInputTest, LightSetUpReplacesTheTouchReaderEachTime)
     Ref<TouchDragInput> kept = input->m_hTouch;
     input->Setup(true);  // after the full set-up, nothing
     EXPECT_EQ(input->m_hTouch.Get(), kept.Get());
+    SetIsWorldPlaying(false);
+}
+
+// A device without a touch screen gets no touch controls: the set-up makes
+// no reader and the touch queries answer their neutral values, whatever
+// the control scheme says.
+TEST_F(GameInputTest, ADeviceWithoutATouchScreenHasNoTouchControls)
+{
+    const foundation::DeviceProfile saved = foundation::CurrentDeviceProfile();
+    foundation::DeviceProfile noTouch = saved;
+    noTouch.touchScreen = false;
+    foundation::SetCurrentDeviceProfile(noTouch);
+    SetIsWorldPlaying(true);
+    Services::GetSaveData()->SetValue(2, 3);
+    input->Setup(true);
+    EXPECT_EQ(input->m_hTouch, nullptr);
+    EXPECT_FALSE(input->IsTouchControlsActive(true));
+    EXPECT_FALSE(input->IsTouchControlsActive(false));
+    EXPECT_FALSE(input->IsTapInRect(false, -960.0f, -540.0f, 1920.0f, 1080.0f));
+    foundation::SetCurrentDeviceProfile(saved);
+    input->Setup(true);
+    EXPECT_NE(input->m_hTouch, nullptr);
+    EXPECT_TRUE(input->IsTouchControlsActive(false));
     SetIsWorldPlaying(false);
 }
 

@@ -86,7 +86,12 @@ TEST(DeviceProfileTest, ProfilesParseAndBadOnesAreRefused)
     EXPECT_EQ(p.refreshRate, 120);
     EXPECT_EQ(p.languages, (std::vector<std::string>{"en-GB", "fr"}));
     EXPECT_TRUE(p.displayGamutP3);
-    for (const char* bad : {"model iPhone", "size = 1x1", "screen = 0x812", "screen = 375", "scale = 0.5", "safeArea = 0 44 0",
+    EXPECT_TRUE(p.touchScreen) << "a device has a touch screen unless its profile says otherwise";
+    ASSERT_TRUE(foundation::ParseDeviceProfile("touchScreen = no\n", p, error)) << error;
+    EXPECT_FALSE(p.touchScreen);
+    ASSERT_TRUE(foundation::ParseDeviceProfile("touchScreen = yes\n", p, error)) << error;
+    EXPECT_TRUE(p.touchScreen);
+    for (const char* bad : {"model iPhone", "touchScreen = maybe", "size = 1x1", "screen = 0x812", "screen = 375", "scale = 0.5", "safeArea = 0 44 0",
              "refreshRate = fast", "displayGamut = wide", "screen = 100x100\nsafeArea = 60 0 60 0"})
     {
         foundation::DeviceProfile q;
