@@ -914,10 +914,13 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     }
     void MarkUnlocked(int32_t) {}
     int32_t GetSelectedStart() { return -1; }
-    // No notice overlay and no level items: nothing to show, hide or read.
-    void ShowSlowLoadNotice() {}
-    void HideSlowLoadNotice(bool) {}
-    bool IsNoticeGone() { return true; }
+    // The slow-load notice is the loading overlay: shown over a load that
+    // takes long, hidden when it ends, and the load counts as busy until
+    // the overlay is out of the way.
+    void ShowSlowLoadNotice() { ShowLoadingOverlay(); }
+    void HideSlowLoadNotice(bool fade) { HideLoadingOverlay(fade); }
+    bool IsNoticeGone() { return IsLoadingOverlayDone(); }
+    // No level items: nothing to read.
     void RefreshItemsFromSave() {}
 
     bool IsActive() { return m_State != 0; }

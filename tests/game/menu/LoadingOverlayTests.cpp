@@ -265,5 +265,31 @@ TEST_F(LoadingOverlayTest, TheFrontEndFindsTheBootsOverlayShowsItWhenHiddenAndHi
     EXPECT_EQ(m_Overlay->GetState(), LoadingOverlay::kFinished);
     EXPECT_TRUE(fe->IsLoadingOverlayDone());
 }
+
+// The game flow's slow-load notice is the same overlay: a load that takes
+// long shows it, the end of the load hides it, and the load stays busy
+// (the notice not gone) until it has finished hiding.
+TEST_F(LoadingOverlayTest, TheSlowLoadNoticeIsTheOverlayAndIsGoneOnlyOnceItHasHidden)
+{
+    Ref<Z::GameObject> holder = rt::New<Z::GameObject>(rt::NewString("FrontEnd"));
+    m_Root->set_name(rt::NewString(Game::BootLoader::kCameraName));
+    Ref<Game::FrontEndController> fe = holder->AddComponent<Game::FrontEndController>();
+    fe->Start();
+    ASSERT_EQ(fe->m_hLoadingOverlay.Get(), m_Overlay.Get());
+    EXPECT_TRUE(fe->IsNoticeGone()) << "hidden";
+    fe->ShowSlowLoadNotice();
+    EXPECT_EQ(m_Overlay->GetState(), LoadingOverlay::kAppearing);
+    EXPECT_FALSE(fe->IsNoticeGone());
+    for (int i = 0; i < 15; ++i)
+        Frame();
+    fe->HideSlowLoadNotice(true);
+    EXPECT_EQ(m_Overlay->GetState(), LoadingOverlay::kFinishing);
+    int frames = 0;
+    for (; frames < 60 && !fe->IsNoticeGone(); ++frames)
+        Frame();
+    EXPECT_EQ(m_Overlay->GetState(), LoadingOverlay::kHidden);
+    EXPECT_GT(frames, 1) << "the notice takes its finishing time to go";
+    EXPECT_LT(frames, 60);
+}
 }  // namespace
 }  // namespace scenefixture
