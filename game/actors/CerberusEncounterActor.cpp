@@ -26,6 +26,7 @@
 #include "game/scoring/ShaderPropertyIds.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
@@ -1166,24 +1167,32 @@ void Game::WolfSounds::rt_Describe(rt::ClassBuilder<WolfSounds>& b)
 
 void Game::CerberusEncounterActor::rt_Describe(rt::ClassBuilder<CerberusEncounterActor>& b)
 {
-    b.Ctor<&CerberusEncounterActor::Ctor>()
+    b.Ctor<&CerberusEncounterActor::Ctor>();
+    // The headings the level designer sees the settings under.
+    Z::WithTexts(b)
         .Field("m_cGameViewTint", &CerberusEncounterActor::m_cGameViewTint)
+        .Attribute<Z::HeaderAttribute>("Mecha Wolves")
         .Field("m_hGameViewFade", &CerberusEncounterActor::m_hGameViewFade)
         .Field("m_fWarningDelay", &CerberusEncounterActor::m_fWarningDelay)
         .Field("m_fWarningDuration", &CerberusEncounterActor::m_fWarningDuration)
         .Field("m_hWarningRamp", &CerberusEncounterActor::m_hWarningRamp)
         .Field("m_iRideInStart", &CerberusEncounterActor::m_iRideInStart)
+        .Attribute<Z::HeaderAttribute>("Opponent Detach Before Cerberus")
         .Field("m_iRideInEnd", &CerberusEncounterActor::m_iRideInEnd)
         .Field("m_iRideOutStart", &CerberusEncounterActor::m_iRideOutStart)
+        .Attribute<Z::HeaderAttribute>("Opponent Detach After Cerberus")
         .Field("m_iRideOutEnd", &CerberusEncounterActor::m_iRideOutEnd)
         .Field("m_hBoss", &CerberusEncounterActor::m_hBoss)
+        .Attribute<Z::HeaderAttribute>("Cerberus Encounter")
         .Field("m_iCarryAStart", &CerberusEncounterActor::m_iCarryAStart)
         .Field("m_iCarryAEnd", &CerberusEncounterActor::m_iCarryAEnd)
         .Field("m_iCarryBStart", &CerberusEncounterActor::m_iCarryBStart)
         .Field("m_iCarryBEnd", &CerberusEncounterActor::m_iCarryBEnd)
         .Field("m_hBossParamCurve", &CerberusEncounterActor::m_hBossParamCurve)
         .Field("m_iHeadHitPoints", &CerberusEncounterActor::m_iHeadHitPoints)
+        .Attribute<Z::HeaderAttribute>("Cerberus Head Hit Points")
         .Field("m_hOpponentReleaseFrames", &CerberusEncounterActor::m_hOpponentReleaseFrames)
+        .Attribute<Z::HeaderAttribute>("Outro")
         .Field("m_hFadeObjectA", &CerberusEncounterActor::m_hFadeObjectA)
         .Field("m_hFadeCurveA", &CerberusEncounterActor::m_hFadeCurveA)
         .Field("m_hFadeObjectB", &CerberusEncounterActor::m_hFadeObjectB)
@@ -1197,8 +1206,8 @@ void Game::CerberusEncounterActor::rt_Describe(rt::ClassBuilder<CerberusEncounte
         .Field("m_hObstacleDebrisPrefab", &CerberusEncounterActor::m_hObstacleDebrisPrefab)
         .Field("m_hAttackStateNames", &CerberusEncounterActor::m_hAttackStateNames)
         .Field("m_iWolfSoundDistance", &CerberusEncounterActor::m_iWolfSoundDistance)
-        .Field("m_iObstacleSoundDistance", &CerberusEncounterActor::m_iObstacleSoundDistance)
-        .Field("m_hWolfSounds", &CerberusEncounterActor::m_hWolfSounds, rt::kFieldNotSerialized)
+        .Field("m_iObstacleSoundDistance", &CerberusEncounterActor::m_iObstacleSoundDistance);
+    b.Field("m_hWolfSounds", &CerberusEncounterActor::m_hWolfSounds, rt::kFieldNotSerialized)
         .Field("m_hAttackStateHashes", &CerberusEncounterActor::m_hAttackStateHashes, rt::kFieldNotSerialized)
         .Field("m_hBossEventSounds", &CerberusEncounterActor::m_hBossEventSounds, rt::kFieldNotSerialized)
         .Field("m_hHeadLoopSounds", &CerberusEncounterActor::m_hHeadLoopSounds, rt::kFieldNotSerialized)

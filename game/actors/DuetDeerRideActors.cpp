@@ -4,6 +4,7 @@
 
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
+#include "game/character/InspectorAttributes.h"
 #include "game/character/Player.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
@@ -19,6 +20,7 @@
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 
 namespace Game
 {
@@ -353,12 +355,19 @@ void Game::DeerRideActor::rt_Describe(rt::ClassBuilder<DeerRideActor>& b)
 {
     using A = DeerRideActor;
     constexpr uint32_t run = rt::kFieldPrivate | rt::kFieldNotSerialized;
-    b.Ctor<&A::Ctor>()
+    b.Ctor<&A::Ctor>();
+    // The headings and labels the level designer sees.
+    ZeruzEngine::WithTexts(b)
         .Field("m_iAttachFrame", &A::m_iAttachFrame)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Deer")
+        .Attribute<InspectorLabelAttribute>("Attach frame")
         .Field("m_iDetachFrame", &A::m_iDetachFrame)
+        .Attribute<InspectorLabelAttribute>("Detach frame")
         .Field("m_hParent", &A::m_hParent)
+        .Attribute<InspectorLabelAttribute>("Parent")
         .Field("m_hAnimator", &A::m_hAnimator)
-        .Field("m_bRiding", &A::m_bRiding, run)
+        .Attribute<InspectorLabelAttribute>("Animator");
+    b.Field("m_bRiding", &A::m_bRiding, run)
         .Field("m_fAttachTime", &A::m_fAttachTime, run)
         .Field("m_fDetachTime", &A::m_fDetachTime, run)
         .Field("m_fLastDrive", &A::m_fLastDrive, run)

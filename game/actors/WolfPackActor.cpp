@@ -1,5 +1,6 @@
 #include "game/actors/WolfPackActor.h"
 
+#include "game/character/InspectorAttributes.h"
 #include "game/character/Player.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/LevelRunner.h"
@@ -11,6 +12,7 @@
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 
 namespace Game
 {
@@ -155,24 +157,45 @@ void WolfPackActor::OnHit(Ref<Z::Transform> zone, int32_t damage)
 
 void Game::WolfPackActor::rt_Describe(rt::ClassBuilder<WolfPackActor>& b)
 {
-    b.Ctor<&WolfPackActor::Ctor>()
+    b.Ctor<&WolfPackActor::Ctor>();
+    // The headings and labels the level designer sees.
+    Z::WithTexts(b)
         .Field("m_hExplosionTemplate", &WolfPackActor::m_hExplosionTemplate)
+        .Attribute<Z::HeaderAttribute>("Mecha Wolves")
+        .Attribute<InspectorLabelAttribute>("Explosion template")
         .Field("m_hBodyProjectileTemplate", &WolfPackActor::m_hBodyProjectileTemplate)
+        .Attribute<InspectorLabelAttribute>("Body projectile template")
         .Field("m_cDestroyWolfColor", &WolfPackActor::m_cDestroyWolfColor)
+        .Attribute<Z::HeaderAttribute>("Destroy wolf game view")
+        .Attribute<InspectorLabelAttribute>("Color")
         .Field("m_hDestroyWolfFade", &WolfPackActor::m_hDestroyWolfFade)
+        .Attribute<InspectorLabelAttribute>("Fade")
         .Field("m_fWarningDelay", &WolfPackActor::m_fWarningDelay)
+        .Attribute<Z::HeaderAttribute>("Wolf attack warning")
+        .Attribute<InspectorLabelAttribute>("Delay")
         .Field("m_fWarningDuration", &WolfPackActor::m_fWarningDuration)
+        .Attribute<InspectorLabelAttribute>("Duration")
         .Field("m_hWarningRamp", &WolfPackActor::m_hWarningRamp)
+        .Attribute<InspectorLabelAttribute>("Ramp")
         .Field("m_hAttackColorCurve", &WolfPackActor::m_hAttackColorCurve)
+        .Attribute<InspectorLabelAttribute>("Attack color curve")
         .Field("m_iCustomRampBegin", &WolfPackActor::m_iCustomRampBegin)
+        .Attribute<Z::HeaderAttribute>("Bike Laser")
+        .Attribute<InspectorLabelAttribute>("Custom ramp begin")
         .Field("m_iCustomRampEnd", &WolfPackActor::m_iCustomRampEnd)
+        .Attribute<InspectorLabelAttribute>("Custom ramp end")
         .Field("m_hCustomRampTexture", &WolfPackActor::m_hCustomRampTexture)
+        .Attribute<InspectorLabelAttribute>("Custom ramp texture")
         .Field("m_hCustomColorCurve", &WolfPackActor::m_hCustomColorCurve)
+        .Attribute<InspectorLabelAttribute>("Custom color curve")
         .Field("m_hBananas", &WolfPackActor::m_hBananas)
+        .Attribute<Z::HeaderAttribute>("Bananas")
         .Field("m_hLeaderWolf", &WolfPackActor::m_hLeaderWolf)
         .Field("m_iRollOffDistance", &WolfPackActor::m_iRollOffDistance)
+        .Attribute<InspectorLabelAttribute>("Roll off distance")
         .Field("m_hObstacleStates", &WolfPackActor::m_hObstacleStates)
-        .Field("m_hCustomRampWindow", &WolfPackActor::m_hCustomRampWindow, rt::kFieldNotSerialized)
+        .Attribute<InspectorLabelAttribute>("Obstacle states");
+    b.Field("m_hCustomRampWindow", &WolfPackActor::m_hCustomRampWindow, rt::kFieldNotSerialized)
         .Field("m_iLeaderIndex", &WolfPackActor::m_iLeaderIndex, rt::kFieldNotSerialized)
         .Field("m_bLeaderKilled", &WolfPackActor::m_bLeaderKilled, rt::kFieldNotSerialized)
         .Field("m_hLeaderEntry", &WolfPackActor::m_hLeaderEntry, rt::kFieldNotSerialized)

@@ -9,6 +9,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/SystemInfo.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Graphics.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 
@@ -419,9 +420,13 @@ void Game::GameViewEffects::rt_Describe(rt::ClassBuilder<GameViewEffects>& b)
 {
     using E = GameViewEffects;
     constexpr uint32_t kHidden = rt::kFieldPrivate | rt::kFieldNotSerialized;
-    b.Ctor<&E::Ctor>()
+    b.Ctor<&E::Ctor>();
+    // How the level designer sees the settings: headings, sliders, and the
+    // computed values hidden.
+    Z::WithTexts(b)
         .Field("m_tintColor", &E::m_tintColor)
         .Field("m_fTintAlpha", &E::m_fTintAlpha)
+        .Attribute<Z::HeaderAttribute>("Fog")
         .Field("m_fFogDensity", &E::m_fFogDensity)
         .Field("m_fFogStart", &E::m_fFogStart)
         .Field("m_fFogEnd", &E::m_fFogEnd)
@@ -429,35 +434,48 @@ void Game::GameViewEffects::rt_Describe(rt::ClassBuilder<GameViewEffects>& b)
         .Field("m_hFogTexture", &E::m_hFogTexture)
         .Field("m_hFogMaskTexture", &E::m_hFogMaskTexture)
         .Field("m_fFogBase", &E::m_fFogBase)
+        .Attribute<Z::RangeAttribute>(0.0f, 1.0f)
         .Field("m_fFogPulse", &E::m_fFogPulse)
+        .Attribute<Z::RangeAttribute>(0.0f, 1.0f)
         .Field("m_fFogPhase", &E::m_fFogPhase)
         .Field("m_fFogRate", &E::m_fFogRate)
         .Field("m_fFogWidth", &E::m_fFogWidth)
         .Field("m_hPaletteTexture", &E::m_hPaletteTexture)
+        .Attribute<Z::HeaderAttribute>("Palette")
         .Field("m_hPaletteTextureB", &E::m_hPaletteTextureB)
         .Field("m_fPaletteBlend", &E::m_fPaletteBlend)
+        .Attribute<Z::RangeAttribute>(0.0f, 1.0f)
         .Field("m_hPaletteTextureC", &E::m_hPaletteTextureC)
         .Field("m_fPalettePulse", &E::m_fPalettePulse)
+        .Attribute<Z::RangeAttribute>(0.0f, 1.0f)
         .Field("m_fPalettePhase", &E::m_fPalettePhase)
         .Field("m_fPaletteRate", &E::m_fPaletteRate)
         .Field("m_fPaletteWidth", &E::m_fPaletteWidth)
         .Field("m_displaceA", &E::m_displaceA)
+        .Attribute<Z::HeaderAttribute>("Gameview Post Effects")
         .Field("m_displaceB", &E::m_displaceB)
         .Field("m_displaceC", &E::m_displaceC)
         .Field("m_fViewScale", &E::m_fViewScale)
+        .Attribute<Z::RangeAttribute>(0.0f, 1.0f)
         .Field("m_hOverlayTexture", &E::m_hOverlayTexture)
         .Field("m_fRandomRateA", &E::m_fRandomRateA)
+        .Attribute<Z::RangeAttribute>(0.0f, 20.0f)
         .Field("m_fRandomRateB", &E::m_fRandomRateB)
-        // Hidden from the editor, but kept with the scene.
+        .Attribute<Z::RangeAttribute>(0.0f, 20.0f)
+        // Kept with the scene, out of the designer's sight.
         .Field("m_fPalettePulseValue", &E::m_fPalettePulseValue, rt::kFieldPrivate)
+        .Attribute<Z::HideInInspector>()
         .Field("m_fFogValue", &E::m_fFogValue, rt::kFieldPrivate)
+        .Attribute<Z::HideInInspector>()
         .Field("m_fPaletteBlendValue", &E::m_fPaletteBlendValue, rt::kFieldPrivate)
+        .Attribute<Z::HideInInspector>()
         .Field("m_fogTargetWidth", &E::m_fogTargetWidth)
+        .Attribute<Z::HeaderAttribute>("Fog Settings")
         .Field("m_fogTargetHeight", &E::m_fogTargetHeight)
         .Field("m_fogMaskTargetWidth", &E::m_fogMaskTargetWidth)
         .Field("m_fogMaskTargetHeight", &E::m_fogMaskTargetHeight)
-        .Field("m_fogVariant", &E::m_fogVariant)
-        .Field("m_hFogTarget", &E::m_hFogTarget, kHidden)
+        .Field("m_fogVariant", &E::m_fogVariant);
+    b.Field("m_hFogTarget", &E::m_hFogTarget, kHidden)
         .Field("m_hFogMaskTarget", &E::m_hFogMaskTarget, kHidden)
         .Field("m_level2DKeyword", &E::m_level2DKeyword, kHidden)
         .Field("PreRender", &E::PreRender, kHidden)

@@ -11,6 +11,7 @@
 #include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
@@ -258,13 +259,20 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("m_FinalPageFinished", &FrontEndController::m_FinalPageFinished, rt::kFieldPrivate)
         .Field("m_UnlockQueue", &FrontEndController::m_UnlockQueue, rt::kFieldPrivate)
         .Field("m_WheelSideB", &FrontEndController::m_WheelSideB, rt::kFieldPrivate)
-        .Field("WheelTempo", &FrontEndController::WheelTempo)
+        .Field("WheelTempo", &FrontEndController::WheelTempo);
+    // The mask wipes' groups under the headings the scene's author sees.
+    ZeruzEngine::WithTexts(b)
         .Field("TitleScreenStart", &FrontEndController::TitleScreenStart)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Title Screen Start")
         .Field("TitleScreenToProlog", &FrontEndController::TitleScreenToProlog)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Title Screen To Prolog")
         .Field("TitleScreenToSubmenu", &FrontEndController::TitleScreenToSubmenu)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Title Screen To Submenu")
         .Field("ReturnToTitleScreen", &FrontEndController::ReturnToTitleScreen)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Return To Title Screen")
         .Field("TitleScreenFromSubmenu", &FrontEndController::TitleScreenFromSubmenu)
-        .Field("m_UseSecondColours", &FrontEndController::m_UseSecondColours)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Title Screen From Submenu");
+    b.Field("m_UseSecondColours", &FrontEndController::m_UseSecondColours)
         .Field("OpeningRampTexture", &FrontEndController::OpeningRampTexture)
         .Field("RevealRampTexture", &FrontEndController::RevealRampTexture)
         .Field("PrologMusicClip", &FrontEndController::PrologMusicClip)

@@ -1,8 +1,11 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 
 namespace ZeruzEngine
 {
@@ -11,6 +14,17 @@ namespace
 bool IsA(rt::RuntimeClass* klass, rt::RuntimeClass* base)
 {
     return klass != nullptr && RuntimeClassIsSubclassOf(klass, base, false);
+}
+
+// An attribute declared without arguments, made with its plain constructor.
+System::Object* NewMarker(rt::RuntimeClass* a)
+{
+    System::Object* marker = RuntimeObjectNew(a);
+    RuntimeException* thrown = nullptr;
+    RuntimeObjectInit(marker, &thrown);
+    if (thrown != nullptr)
+        rt::RaiseObject(thrown);
+    return marker;
 }
 
 // The class's own attribute objects of the attribute class: those built
@@ -30,16 +44,16 @@ void CollectOwn(rt::RuntimeClass* klass, rt::RuntimeClass* attributeClass, MadeA
             if (IsA(a->rt_class, attributeClass))
                 out->Add(a);
     for (rt::RuntimeClass* a : klass->attributes)
-    {
-        if (!IsA(a, attributeClass))
-            continue;
-        System::Object* marker = RuntimeObjectNew(a);
-        RuntimeException* thrown = nullptr;
-        RuntimeObjectInit(marker, &thrown);
-        if (thrown != nullptr)
-            rt::RaiseObject(thrown);
-        out->Add(marker);
-    }
+        if (IsA(a, attributeClass))
+            out->Add(NewMarker(a));
+}
+
+rt::Array<Ref<System::Attribute>>* ToAttributeArray(MadeAttributes* made)
+{
+    auto* array = rt::NewArray<Ref<System::Attribute>>(made->get_Count());
+    for (int32_t i = 0; i < made->get_Count(); ++i)
+        (*array)[i] = static_cast<System::Attribute*>(made->get_Item(i).Get());
+    return array;
 }
 
 // The walk of the component queries: the class, then its bases, ending
@@ -57,6 +71,33 @@ rt::RuntimeClass* ClassOfType(const Ref<System::Type>& type)
 {
     return type.Get() != nullptr ? RuntimeClassFromTypeObject(type.Get()) : nullptr;
 }
+
+// The arguments of field attributes, by field.
+struct TextEntry
+{
+    rt::RuntimeClass* klass;
+    System::Object* (*make)(const FieldAttributeArguments&);
+    FieldAttributeArguments arguments;
+};
+
+// Filled while classes are described (start-up), read by reflection.
+std::mutex& TextsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::unordered_map<const rt::RuntimeField*, std::vector<TextEntry>>& Texts()
+{
+    static std::unordered_map<const rt::RuntimeField*, std::vector<TextEntry>> texts;
+    return texts;
+}
+
+std::vector<TextEntry> EntriesOf(const rt::RuntimeField* field)
+{
+    std::lock_guard<std::mutex> guard(TextsLock());
+    auto it = Texts().find(field);
+    return it != Texts().end() ? it->second : std::vector<TextEntry>{};
+}
 }  // namespace
 
 rt::Array<Ref<System::Attribute>>* GetClassAttributes(rt::RuntimeClass* klass, rt::RuntimeClass* attributeClass, bool inherit)
@@ -64,10 +105,7 @@ rt::Array<Ref<System::Attribute>>* GetClassAttributes(rt::RuntimeClass* klass, r
     Ref<MadeAttributes> found = rt::New<MadeAttributes>();
     for (rt::RuntimeClass* k = klass; k != nullptr; k = inherit ? k->parent : nullptr)
         CollectOwn(k, attributeClass, found.Get());
-    auto* array = rt::NewArray<Ref<System::Attribute>>(found->get_Count());
-    for (int32_t i = 0; i < found->get_Count(); ++i)
-        (*array)[i] = static_cast<System::Attribute*>(found->get_Item(i).Get());
-    return array;
+    return ToAttributeArray(found.Get());
 }
 
 bool IsAttributeDefined(rt::RuntimeClass* klass, rt::RuntimeClass* attributeClass, bool inherit)
@@ -173,6 +211,48 @@ int32_t DefaultValueAttribute::GetHashCode() const
     return DefaultValue.Get() == nullptr ? System::Attribute::GetHashCode() : DefaultValue.Get()->GetHashCode();
 }
 }  // namespace Internal
+void AddFieldAttribute(rt::RuntimeField* field, rt::RuntimeClass* klass, System::Object* (*make)(const FieldAttributeArguments&),
+                       const FieldAttributeArguments& arguments)
+{
+    if (field == nullptr || klass == nullptr || make == nullptr)
+        return;
+    field->attributes.push_back(klass);
+    std::lock_guard<std::mutex> guard(TextsLock());
+    Texts()[field].push_back({klass, make, arguments});
+}
+
+rt::Array<Ref<System::Attribute>>* GetFieldAttributes(rt::RuntimeField* field, rt::RuntimeClass* attributeClass)
+{
+    Ref<MadeAttributes> made = rt::New<MadeAttributes>();
+    if (field != nullptr)
+    {
+        const std::vector<TextEntry> entries = EntriesOf(field);
+        size_t next = 0;
+        for (rt::RuntimeClass* a : field->attributes)
+        {
+            // The texts were filed in the order of their classes in the list.
+            const bool withText = next < entries.size() && entries[next].klass == a;
+            const TextEntry* entry = withText ? &entries[next++] : nullptr;
+            if (!IsA(a, attributeClass))
+                continue;
+            if (entry != nullptr)
+            {
+                made->Add(entry->make(entry->arguments));
+                continue;
+            }
+            made->Add(NewMarker(a));
+        }
+    }
+    return ToAttributeArray(made.Get());
+}
+
+const char* GetFieldAttributeText(rt::RuntimeField* field, rt::RuntimeClass* attributeClass)
+{
+    for (const TextEntry& e : EntriesOf(field))
+        if (IsA(e.klass, attributeClass) && e.arguments.text != nullptr)
+            return e.arguments.text;
+    return nullptr;
+}
 }  // namespace ZeruzEngine
 
 ZERUZ_REGISTER(ZeruzEngine::DisallowMultipleComponent)

@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "game/actors/CerberusEncounterActor.h"
@@ -27,6 +28,7 @@
 #include "game/camera/GameCamera.h"
 #include "game/camera/RenderFxSettings.h"
 #include "game/character/CharacterFx.h"
+#include "game/character/InspectorAttributes.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/flow/CheckpointRecord.h"
@@ -1430,3 +1432,70 @@ TEST_F(CerberusSounds, ThePacksWolvesPlayTheSameSoundsAndItsWolfSoundCommand)
 }  // namespace cerberustargettest
 
 ZERUZ_REGISTER(cerberustargettest::CerberusSession)
+
+// The encounter's settings sit under the headings the level designer
+// knows: each heading on the first field of its group, no other field
+// with one.
+TEST(CerberusEncounterTexts, TheSettingsSitUnderTheirHeadings)
+{
+    const std::pair<const char*, const char*> headed[] = {{"m_cGameViewTint", "Mecha Wolves"},
+                                                          {"m_iRideInStart", "Opponent Detach Before Cerberus"},
+                                                          {"m_iRideOutStart", "Opponent Detach After Cerberus"},
+                                                          {"m_hBoss", "Cerberus Encounter"},
+                                                          {"m_iHeadHitPoints", "Cerberus Head Hit Points"},
+                                                          {"m_hOpponentReleaseFrames", "Outro"}};
+    rt::RuntimeClass* k = rt::ClassOf<Game::CerberusEncounterActor>();
+    rt::RuntimeClass* header = rt::ClassOf<ZeruzEngine::HeaderAttribute>();
+    int headings = 0;
+    for (rt::RuntimeField* f : k->fields)
+    {
+        const char* text = ZeruzEngine::GetFieldAttributeText(f, header);
+        const auto* row = std::find_if(std::begin(headed), std::end(headed), [&](const auto& r) { return f->name == r.first; });
+        if (row == std::end(headed))
+        {
+            EXPECT_EQ(text, nullptr) << f->name;
+            continue;
+        }
+        ++headings;
+        EXPECT_STREQ(text != nullptr ? text : "(none)", row->second) << f->name;
+    }
+    EXPECT_EQ(headings, 6);
+}
+
+// The wolf pack's settings: the groups' headings on their first fields and
+// every setting's label.
+TEST(WolfPackTexts, TheSettingsCarryTheirGroupsAndLabels)
+{
+    struct Row
+    {
+        const char* field;
+        const char* header;
+        const char* label;
+    };
+    const Row rows[] = {
+        {"m_hExplosionTemplate", "Mecha Wolves", "Explosion template"},
+        {"m_hBodyProjectileTemplate", nullptr, "Body projectile template"},
+        {"m_hObstacleStates", nullptr, "Obstacle states"},
+        {"m_iRollOffDistance", nullptr, "Roll off distance"},
+        {"m_cDestroyWolfColor", "Destroy wolf game view", "Color"},
+        {"m_hDestroyWolfFade", nullptr, "Fade"},
+        {"m_fWarningDelay", "Wolf attack warning", "Delay"},
+        {"m_fWarningDuration", nullptr, "Duration"},
+        {"m_hWarningRamp", nullptr, "Ramp"},
+        {"m_hAttackColorCurve", nullptr, "Attack color curve"},
+        {"m_iCustomRampBegin", "Bike Laser", "Custom ramp begin"},
+        {"m_iCustomRampEnd", nullptr, "Custom ramp end"},
+        {"m_hCustomRampTexture", nullptr, "Custom ramp texture"},
+        {"m_hCustomColorCurve", nullptr, "Custom color curve"},
+        {"m_hBananas", "Bananas", nullptr},
+        {"m_hLeaderWolf", nullptr, nullptr},
+    };
+    const auto text = [](const char* t) { return std::string(t != nullptr ? t : "(none)"); };
+    for (const Row& r : rows)
+    {
+        rt::RuntimeField* f = RuntimeClassGetFieldFromName(rt::ClassOf<Game::WolfPackActor>(), r.field);
+        ASSERT_NE(f, nullptr) << r.field;
+        EXPECT_EQ(text(ZeruzEngine::GetFieldAttributeText(f, rt::ClassOf<ZeruzEngine::HeaderAttribute>())), text(r.header)) << r.field;
+        EXPECT_EQ(text(ZeruzEngine::GetFieldAttributeText(f, rt::ClassOf<Game::InspectorLabelAttribute>())), text(r.label)) << r.field;
+    }
+}

@@ -23,6 +23,8 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 
 #include "game/actors/DuetDeerRideActors.h"
+#include "game/character/InspectorAttributes.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "game/actors/EdgeWrapActor.h"
 #include "game/actors/PlayerMountActors.h"
 #include "game/actors/PlayerSwapRideActor.h"
@@ -1605,3 +1607,20 @@ TEST_F(WaveScene, InitWithoutAnchorsOrNamedObjectsLeavesTheListsEmpty)
 
 ZERUZ_REGISTER(duetdeertest::DuetDeerSession)
 ZERUZ_REGISTER(duetdeertest::DuetDeerLevel)
+
+// The deer's first four settings sit under its heading with their labels.
+TEST(DeerRideTexts, TheFirstFourSettingsSitUnderTheDeerHeading)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"m_iAttachFrame", "Attach frame"}, {"m_iDetachFrame", "Detach frame"}, {"m_hParent", "Parent"}, {"m_hAnimator", "Animator"}};
+    rt::RuntimeClass* k = rt::ClassOf<Game::DeerRideActor>();
+    for (const auto& [field, label] : rows)
+    {
+        rt::RuntimeField* f = RuntimeClassGetFieldFromName(k, field);
+        ASSERT_NE(f, nullptr) << field;
+        const char* header = ZeruzEngine::GetFieldAttributeText(f, rt::ClassOf<ZeruzEngine::HeaderAttribute>());
+        EXPECT_STREQ(header != nullptr ? header : "(none)", std::string(field) == "m_iAttachFrame" ? "Deer" : "(none)") << field;
+        const char* text = ZeruzEngine::GetFieldAttributeText(f, rt::ClassOf<Game::InspectorLabelAttribute>());
+        EXPECT_STREQ(text != nullptr ? text : "(none)", label) << field;
+    }
+}

@@ -3,9 +3,12 @@
 // game-view material and the globals, and the fog values published.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "game/camera/GameViewEffects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "game/camera/ImageEffects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
@@ -228,3 +231,39 @@ TEST_F(SceneUtilFixture, FXAAWithoutItsShaderTurnsItselfOffWithALogLine)
 }
 }  // namespace
 }  // namespace scenefixture
+
+// How the designer sees the effects: four headings over their groups, the
+// pulse and blend values as sliders from 0 to 1 and the random rates from
+// 0 to 20, the three computed values hidden.
+TEST(GameViewEffectsTexts, HeadingsSlidersAndHiddenValues)
+{
+    rt::RuntimeClass* k = rt::ClassOf<Game::GameViewEffects>();
+    const auto field = [k](const char* name) { return RuntimeClassGetFieldFromName(k, name); };
+    const std::pair<const char*, const char*> headings[] = {
+        {"m_fTintAlpha", "Fog"}, {"m_hPaletteTexture", "Palette"}, {"m_displaceA", "Gameview Post Effects"}, {"m_fogTargetWidth", "Fog Settings"}};
+    int headed = 0;
+    for (rt::RuntimeField* f : k->fields)
+        if (const char* text = ZeruzEngine::GetFieldAttributeText(f, rt::ClassOf<ZeruzEngine::HeaderAttribute>()))
+        {
+            ++headed;
+            const auto* row = std::find_if(std::begin(headings), std::end(headings), [&](const auto& r) { return f->name == r.first; });
+            ASSERT_NE(row, std::end(headings)) << f->name;
+            EXPECT_STREQ(text, row->second);
+        }
+    EXPECT_EQ(headed, 4);
+    const std::pair<const char*, float> sliders[] = {{"m_fFogBase", 1.0f},     {"m_fFogPulse", 1.0f},    {"m_fPaletteBlend", 1.0f},
+                                                     {"m_fPalettePulse", 1.0f}, {"m_fViewScale", 1.0f},   {"m_fRandomRateA", 20.0f},
+                                                     {"m_fRandomRateB", 20.0f}};
+    for (const auto& [name, top] : sliders)
+    {
+        auto* ranges = ZeruzEngine::GetFieldAttributes(field(name), rt::ClassOf<ZeruzEngine::RangeAttribute>());
+        ASSERT_EQ(ranges->get_Length(), 1) << name;
+        const auto* range = static_cast<ZeruzEngine::RangeAttribute*>((*ranges)[0].Get());
+        EXPECT_EQ(range->min, 0.0f) << name;
+        EXPECT_EQ(range->max, top) << name;
+    }
+    EXPECT_EQ(ZeruzEngine::GetFieldAttributes(field("m_fFogPhase"), rt::ClassOf<ZeruzEngine::RangeAttribute>())->get_Length(), 0);
+    for (const char* name : {"m_fPalettePulseValue", "m_fFogValue", "m_fPaletteBlendValue"})
+        EXPECT_TRUE(RuntimeFieldHasAttribute(field(name), rt::ClassOf<ZeruzEngine::HideInInspector>())) << name;
+    EXPECT_FALSE(RuntimeFieldHasAttribute(field("m_fFogBase"), rt::ClassOf<ZeruzEngine::HideInInspector>()));
+}

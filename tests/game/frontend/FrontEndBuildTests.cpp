@@ -35,6 +35,7 @@
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "platform/social/SocialClient.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
@@ -3881,3 +3882,20 @@ ZERUZ_REGISTER(PauseSession)
 ZERUZ_REGISTER(ResultsSession)
 ZERUZ_REGISTER(SettingsSession)
 ZERUZ_REGISTER(ReactionFadeSession)
+
+// The five mask wipes of the title screen sit under their headings.
+TEST(FrontEndTexts, TheMaskWipesSitUnderTheirHeadings)
+{
+    const std::pair<const char*, const char*> rows[] = {{"TitleScreenStart", "Title Screen Start"},
+                                                        {"TitleScreenToProlog", "Title Screen To Prolog"},
+                                                        {"TitleScreenToSubmenu", "Title Screen To Submenu"},
+                                                        {"ReturnToTitleScreen", "Return To Title Screen"},
+                                                        {"TitleScreenFromSubmenu", "Title Screen From Submenu"}};
+    for (const auto& [field, header] : rows)
+    {
+        rt::RuntimeField* f = RuntimeClassGetFieldFromName(rt::ClassOf<Game::FrontEndController>(), field);
+        ASSERT_NE(f, nullptr) << field;
+        const char* text = ZeruzEngine::GetFieldAttributeText(f, rt::ClassOf<ZeruzEngine::HeaderAttribute>());
+        EXPECT_STREQ(text != nullptr ? text : "(none)", header) << field;
+    }
+}

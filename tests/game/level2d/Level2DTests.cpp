@@ -32,6 +32,8 @@
 #include "game/services/Effect2D.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
+#include "game/character/InspectorAttributes.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -3316,3 +3318,60 @@ TEST_F(Level2DBoss, PlayMakesNoEngineObjectAndARunReplayedFromItsSeekEndsTheSame
 
 ZERUZ_REGISTER(level2dtest::TestSession)
 ZERUZ_REGISTER(level2dtest::TestElement)
+
+// The controller's settings sit under the headings and show the labels the
+// level designer knows them by; a field without a heading or label of its
+// own carries none.
+TEST(Level2DControllerTexts, TheSettingsCarryTheirHeadingsAndLabels)
+{
+    struct Row
+    {
+        const char* field;
+        const char* header;
+        const char* label;
+    };
+    const Row rows[] = {
+        {"m_bFirstFlag", nullptr, nullptr},
+        {"m_bAltTexture", nullptr, nullptr},
+        {"m_vCannonDirection", "Cannon Children", "Direction"},
+        {"m_iCannonBulletCount", nullptr, "Max Bullet Count"},
+        {"m_iShipBulletCount", "Ship Children", "Max Bullet Count"},
+        {"m_vBossCannonDirection", "Heart Boss", "Cannon Direction"},
+        {"m_iBossBulletCount", nullptr, "Max Bullet Count"},
+        {"m_fGlobalFadeSpeed", "General", "Global fade speed"},
+        {"m_fMoveSpeed", "Fool", "Move Speed"},
+        {"m_fMoveLerpStrength", nullptr, "Move Lerp Strength"},
+        {"m_hAdditiveMoveSpeed", "Fool Attack", "Additive Move Speed"},
+        {"m_fInvincibleTime", nullptr, "Invincible Time (s)"},
+        {"m_bDirectionalAttack", nullptr, "Directional Attack"},
+        {"m_iHomingAttackFrame", nullptr, "Homing Attack Frame"},
+        {"m_hFollowX", nullptr, "FoolPos Camera Follow X"},
+        {"m_hFollowY", nullptr, "FoolPos Camera Follow Y"},
+        {"m_vBgParallax", nullptr, "Level BG Parallax"},
+        {"m_fHidingCutoff", "Pickups", "Collectable while hiding cutoff"},
+        {"m_fSpawningCutoff", nullptr, "Collectable while spawning cutoff"},
+        {"m_fRumbleCooldown", "Rumble", "Cooldown (s)"},
+        {"m_hStrengthFalloff", nullptr, "Strength falloff by distance (px)"},
+        {"m_hHdStrengthFalloff", nullptr, "HD Strength falloff by distance (px)"},
+        {"m_hVolumeFalloff", "Sound", "Volume falloff by distance (px)"},
+        {"m_hScreenObject", "Render To Texture Settings", nullptr},
+        {"m_bRenderToTexture", nullptr, "Render To Texture Hack"},
+        {"m_iTextureWidth", nullptr, "Texture Width"},
+        {"m_iTextureHeight", nullptr, "Texture Height"},
+        {"m_BackgroundColour", nullptr, nullptr},
+        {"m_bUseBgTransitions", "Background Settings", "Use BG Transitions"},
+        {"m_TransitionColour", nullptr, nullptr},
+        {"m_fTransitionDuration", "Dissolve", nullptr},
+        {"m_aBackgroundFrames", nullptr, nullptr},
+    };
+    rt::RuntimeClass* k = rt::ClassOf<Game::Level2DController>();
+    const auto text = [](const char* t) { return std::string(t != nullptr ? t : "(none)"); };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.field);
+        rt::RuntimeField* f = RuntimeClassGetFieldFromName(k, r.field);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(text(ZeruzEngine::GetFieldAttributeText(f, rt::ClassOf<ZeruzEngine::HeaderAttribute>())), text(r.header));
+        EXPECT_EQ(text(ZeruzEngine::GetFieldAttributeText(f, rt::ClassOf<Game::InspectorLabelAttribute>())), text(r.label));
+    }
+}

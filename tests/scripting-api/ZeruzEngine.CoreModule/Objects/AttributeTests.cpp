@@ -8,6 +8,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/BindingAnnotations.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ApiTestSupport.h"
 
 namespace Z = ZeruzEngine;
@@ -77,6 +78,24 @@ struct BothModes : Z::MonoBehaviour
         b.ClassAttribute<Z::ExecuteInEditMode>().ClassAttribute<Z::ExecuteAlways>();
     }
 };
+// Fields with headings, tooltips and markers, in declaration order.
+struct Labelled : Z::MonoBehaviour
+{
+    float m_fSpeed;
+    int32_t m_iCount;
+    float m_fBare;
+    ZERUZ_CLASS(Labelled, Z::MonoBehaviour, "Game.dll", "AttrTest", "Labelled")
+    {
+        Z::WithTexts(b)
+            .Field("m_fSpeed", &Labelled::m_fSpeed)
+            .Attribute<Z::HeaderAttribute>("Movement")
+            .Attribute<Z::HideInInspector>()
+            .Attribute<Z::TooltipAttribute>("Units per second")
+            .Field("m_iCount", &Labelled::m_iCount)
+            .Attribute<Z::TooltipAttribute>("How many")
+            .Field("m_fBare", &Labelled::m_fBare);
+    }
+};
 struct Plain : Z::MonoBehaviour
 {
     ZERUZ_CLASS(Plain, Z::MonoBehaviour, "Game.dll", "AttrTest", "Plain") {}
@@ -101,6 +120,7 @@ ZERUZ_REGISTER(attributetest::SingleBase)
 ZERUZ_REGISTER(attributetest::Derived)
 ZERUZ_REGISTER(attributetest::BothModes)
 ZERUZ_REGISTER(attributetest::Plain)
+ZERUZ_REGISTER(attributetest::Labelled)
 
 namespace
 {
@@ -241,3 +261,40 @@ TEST(BindingAnnotations, NamesMustBeNeitherNullNorEmpty)
     EXPECT_TRUE(rt::New<B::BindingConditionalAttribute>(Ref<System::String>(rt::NewString("PLATFORM_IOS")))->m_Enabled);
 }
 }  // namespace
+
+// A field's attributes with texts keep them: reflection makes each with its
+// text, in declaration order among the field's other attributes, and each
+// field keeps only its own.
+TEST(FieldAttributes, TextsDeclaredAfterAFieldStayWithThatField)
+{
+    rt::RuntimeClass* k = rt::ClassOf<attributetest::Labelled>();
+    rt::RuntimeField* speed = RuntimeClassGetFieldFromName(k, "m_fSpeed");
+    rt::RuntimeField* count = RuntimeClassGetFieldFromName(k, "m_iCount");
+    rt::RuntimeField* bare = RuntimeClassGetFieldFromName(k, "m_fBare");
+    ASSERT_NE(speed, nullptr);
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_TRUE(RuntimeFieldHasAttribute(speed, rt::ClassOf<Z::HeaderAttribute>()));
+    EXPECT_FALSE(RuntimeFieldHasAttribute(count, rt::ClassOf<Z::HeaderAttribute>()));
+    EXPECT_STREQ(Z::GetFieldAttributeText(speed, rt::ClassOf<Z::HeaderAttribute>()), "Movement");
+    EXPECT_STREQ(Z::GetFieldAttributeText(speed, rt::ClassOf<Z::TooltipAttribute>()), "Units per second");
+    EXPECT_STREQ(Z::GetFieldAttributeText(count, rt::ClassOf<Z::TooltipAttribute>()), "How many");
+    EXPECT_EQ(Z::GetFieldAttributeText(count, rt::ClassOf<Z::HeaderAttribute>()), nullptr);
+    EXPECT_EQ(Z::GetFieldAttributeText(bare, rt::ClassOf<Z::TooltipAttribute>()), nullptr);
+
+    auto* all = Z::GetFieldAttributes(speed, rt::ClassOf<System::Attribute>());
+    ASSERT_EQ(all->get_Length(), 3);
+    auto* header = static_cast<Z::HeaderAttribute*>((*all)[0].Get());
+    ASSERT_EQ(header->rt_class, rt::ClassOf<Z::HeaderAttribute>());
+    EXPECT_EQ(rt::ToUtf8(header->header.Get()), "Movement");
+    EXPECT_EQ((*all)[1]->rt_class, rt::ClassOf<Z::HideInInspector>());
+    auto* tip = static_cast<Z::TooltipAttribute*>((*all)[2].Get());
+    ASSERT_EQ(tip->rt_class, rt::ClassOf<Z::TooltipAttribute>());
+    EXPECT_EQ(rt::ToUtf8(tip->tooltip.Get()), "Units per second");
+    // Only the class asked for, and a field without attributes has none.
+    auto* tips = Z::GetFieldAttributes(count, rt::ClassOf<Z::PropertyAttribute>());
+    ASSERT_EQ(tips->get_Length(), 1);
+    EXPECT_EQ(rt::ToUtf8(static_cast<Z::TooltipAttribute*>((*tips)[0].Get())->tooltip.Get()), "How many");
+    EXPECT_EQ(Z::GetFieldAttributes(bare, rt::ClassOf<System::Attribute>())->get_Length(), 0);
+    EXPECT_EQ(Z::GetFieldAttributes(nullptr, rt::ClassOf<System::Attribute>())->get_Length(), 0);
+}
