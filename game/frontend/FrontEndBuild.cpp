@@ -131,6 +131,19 @@ void StartAll(List<Ref<W>>* list)
         if (W* w = list->get_Item(i).Get(); !IsNull(w))
             w->Init();
 }
+// A page's dots after the first spread over twice their row's distance from
+// the page centre, the row's own dot at its origin.
+void SpreadDots(MenuPage* page)
+{
+    const int32_t n = page != nullptr && page->m_hDots != nullptr ? page->m_hDots->get_Length() : 0;
+    MenuQuad* first = n > 1 ? (*page->m_hDots)[0].Get() : nullptr;
+    if (first == nullptr || first->get_transform()->get_parent() == nullptr)
+        return;
+    const float spacing = std::fabs(2.0f * first->get_transform()->get_parent()->get_localPosition().x) / static_cast<float>(n - 1);
+    for (int32_t d = 1; d < n; ++d)
+        if (MenuQuad* dot = (*page->m_hDots)[d].Get(); dot != nullptr)
+            dot->get_transform()->set_localPosition(Vector3(spacing * static_cast<float>(d), 0.0f, 0.0f));
+}
 }  // namespace
 
 void MenuSlot::Ctor()
@@ -405,6 +418,9 @@ void FrontEndController::UpdateLayout()
         for (int32_t i = 0; i < m_hEdgeAnchors->get_Count(); ++i)
             if (MenuScreenAnchor* anchor = m_hEdgeAnchors->get_Item(i).Get(); !IsNull(anchor))
                 anchor->Apply();
+    // The first set's dot rows follow their rows again.
+    for (int32_t p = 1; m_hPages != nullptr && p <= std::min(kLastFirstSetPage, m_hPages->get_Count() - 1); ++p)
+        SpreadDots(m_hPages->get_Item(p).Get());
     // The lift from the positions Build stored, so repeated size changes
     // do not add up.
     ApplyScreenLift();
@@ -625,18 +641,17 @@ bool FrontEndController::BuildPages(Ref<Z::GameObject> menuRoot)
         page->m_hDots = rt::NewArray<Ref<MenuQuad>>(std::max(n, 1));
         Ref<Z::GameObject> dotTemplate = dotRow->get_transform()->GetChild(0)->get_gameObject();
         (*page->m_hDots)[0] = dotTemplate->GetComponent<MenuQuad>();
-        const float spacing = n > 1 ? std::fabs(2.0f * dotRow->get_transform()->get_localPosition().x) / static_cast<float>(n - 1) : 0.0f;
         for (int32_t d = 1; d < n; ++d)
         {
             Ref<Z::GameObject> dot = Z::Object::Instantiate<Z::GameObject>(dotTemplate.Get());
             dot->set_name(Str(std::to_string(d)));
             dot->get_transform()->SetParent(dotRow->get_transform(), false);
-            dot->get_transform()->set_localPosition(Vector3(spacing * static_cast<float>(d), 0.0f, 0.0f));
             Ref<MenuQuad> sprite = dot->GetComponent<MenuQuad>();
             sprite->Init();
             page->m_hQuads->Add(sprite);
             (*page->m_hDots)[d] = sprite;
         }
+        SpreadDots(page.Get());
         if (page->m_id <= kLastFirstSetPage)
             for (int32_t m = 0; m < n; ++m)
                 (*page->m_hDots)[m]->SetAlphaA(1.0f - 0.05f * static_cast<float>(std::min(std::abs(page->m_id - 1 - m), 16)));

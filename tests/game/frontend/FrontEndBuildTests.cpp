@@ -699,6 +699,31 @@ TEST_F(FrontEndBuildTest, ALayoutChangeFollowsTheNewScreenSizeWithoutAddingUpThe
     EXPECT_FLOAT_EQ(fe->m_hWheelAnchor->m_hTransform->get_localPosition().y, 0.0f);
 }
 
+// A layout spreads the first set's dots over their row again: a row moved
+// to -330 spreads its 23 dots |2 x -330| / 22 = 30 apart, the row's own
+// dot staying at its origin; a second-set page's two dots are left alone.
+TEST_F(FrontEndBuildTest, ALayoutSpreadsTheFirstSetsDotsOverTheirRowAgain)
+{
+    SetScreenSize(1920, 1080);
+    fe->Build();
+    ASSERT_TRUE(fe->m_Built);
+    Ref<MenuPage> first = Page(1);
+    ASSERT_EQ(first->m_hDots->get_Length(), 23);
+    Ref<Z::Transform> row = (*first->m_hDots)[0]->get_transform()->get_parent();
+    row->set_localPosition(Z::Vector3(-330.0f, row->get_localPosition().y, 0.0f));
+    (*first->m_hDots)[0]->get_transform()->set_localPosition(Z::Vector3(5.0f, 0.0f, 0.0f));
+    (*first->m_hDots)[7]->get_transform()->set_localPosition(Z::Vector3(1.0f, 2.0f, 3.0f));
+    fe->RefreshLayout();
+    for (int32_t d : {1, 7, 22})
+    {
+        const Z::Vector3 at = (*first->m_hDots)[d]->get_transform()->get_localPosition();
+        EXPECT_FLOAT_EQ(at.x, 30.0f * static_cast<float>(d)) << d;
+        EXPECT_EQ(at.y, 0.0f) << d;
+        EXPECT_EQ(at.z, 0.0f) << d;
+    }
+    EXPECT_EQ((*first->m_hDots)[0]->get_transform()->get_localPosition().x, 5.0f) << "the first dot is not moved";
+}
+
 // Any one required object missing stops the build with its name in the
 // error line, and nothing crashes.
 TEST_F(FrontEndBuildTest, AMissingRequiredObjectStopsTheBuildNamingIt)
