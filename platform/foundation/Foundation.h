@@ -102,8 +102,8 @@ struct DeviceProfile
     std::vector<std::string> languages;
     bool displayGamutP3 = false;
     std::string vendorIdentifier;
-    // A device without a touch screen (a television box) is played with a
-    // pad or a remote alone: the game then offers its stick-driven menus.
+    // A device without a touch screen is played with a pad alone: the game
+    // then offers its stick-driven menus.
     bool touchScreen = true;
 };
 
