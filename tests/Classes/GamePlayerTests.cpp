@@ -206,6 +206,45 @@ TEST(PlayerBinary, TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore)
     EXPECT_GT(white, 10) << "the HUD's score";
 }
 
+// The level's game camera draws at half the screen a side, 160 x 90, and
+// its image is stretched over the 320 x 180 screen with bilinear filtering:
+// screen pixels 2i and 2i + 1 (along a row or a column) both blend camera
+// pixels i - 1, i and i + 1, at 1/4 : 3/4 : 0 and 0 : 3/4 : 1/4, so
+// 3 p[2i] - p[2i - 1] and 3 p[2i + 1] - p[2i + 2] are both twice camera
+// pixel i: equal within the two 8-bit roundings (8 levels).  The pairs one
+// pixel over (2i + 1, 2i + 2) straddle two camera pixels and break it at
+// every edge of the scene, as a picture drawn at the screen's own size
+// does on either pairing.  In the middle half of the screen, clear of the
+// HUD's bars and score.
+TEST(PlayerBinary, TheGamesLevelIsDrawnAtHalfTheScreenASideAndStretchedOverIt)
+{
+    for (const char* name : {"judged.png", "level.png"})
+    {
+        SCOPED_TRACE(name);
+        const zeruz_test::Png level = Shot(name);
+        ASSERT_TRUE(level.read);
+        for (const bool columns : {false, true})
+        {
+            SCOPED_TRACE(columns ? "down the columns" : "along the rows");
+            const int along = columns ? kH : kW, across = columns ? kW : kH;
+            const auto at = [&](int i, int j) { return columns ? level.At(j, i) : level.At(i, j); };
+            // An even first pixel: pairs from 2i.
+            const int first = along / 4 / 2 * 2;
+            int broken[2] = {0, 0};
+            for (int j = across / 4; j < 3 * across / 4; ++j)
+                for (int phase = 0; phase < 2; ++phase)
+                    for (int i = first + phase; i + 2 < 3 * along / 4; i += 2)
+                        for (int c = 0; c < 3; ++c)
+                        {
+                            const int left = 3 * at(i, j)[c] - at(i - 1, j)[c], right = 3 * at(i + 1, j)[c] - at(i + 2, j)[c];
+                            broken[phase] += std::abs(left - right) > 8;
+                        }
+            EXPECT_EQ(broken[0], 0) << "channels where a pair of pixels over one camera pixel disagree";
+            EXPECT_GT(broken[1], 100) << "the scene's edges between camera pixels";
+        }
+    }
+}
+
 // The flow's HUD draws four black edge bars over the whole screen (its
 // view, 16:9), grown inward from its sides by the presentation record's
 // width of 24 of 1920 pixels: b = 4 pixels at 320.  In the title they rest
