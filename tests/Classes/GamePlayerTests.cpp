@@ -119,6 +119,28 @@ double TracedOf(const std::string& log, int tick, const char* key)
     return -1.0;
 }
 
+// The level shot and its level time: the tick's game time in the frame
+// trace less the time the title's driver logged the level's start (-1
+// without them).
+struct LevelShot
+{
+    zeruz_test::Png png;
+    double time = -1.0;
+};
+LevelShot TheLevelShot()
+{
+    LevelShot shot{Shot("level.png")};
+    double started = -1.0;
+    const std::string& log = LogToTheLevelsEnd();
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+        if (line.rfind("level started at ", 0) == 0)
+            started = NumberAfter(line, "level started at ");
+    const double traced = TracedOf(log, kLevelTick, " time=");
+    if (started > 0.0 && traced > 0.0)
+        shot.time = traced - started;
+    return shot;
+}
+
 // The scene's colours: the title's camera clears to (0.15, 0.3, 0.45), its
 // stage's backdrop is (0.9, 0.6, 0.1), a song page's plate (40, 160, 80);
 // the carousel's display camera clears to black.
@@ -180,17 +202,11 @@ TEST(PlayerBinary, TheGamesTitleWipeLeadsToTheCarouselsFirstPage)
 // the HUD's score in white in the upper left quarter.
 TEST(PlayerBinary, TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore)
 {
-    const zeruz_test::Png level = Shot("level.png");
+    const LevelShot shot = TheLevelShot();
+    const zeruz_test::Png& level = shot.png;
+    const double levelTime = shot.time;
     ASSERT_TRUE(level.read);
-    const zeruz_test::SharedRun& run = GameRun();
-    double started = -1.0;
-    const std::string& log = LogToTheLevelsEnd();
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
-        if (line.rfind("level started at ", 0) == 0)
-            started = NumberAfter(line, "level started at ");
-    ASSERT_GT(started, 0.0) << run.log;
-    const double levelTime = TracedOf(log, kLevelTick, " time=") - started;
-    ASSERT_NEAR(levelTime, kRiderLevelTime, 0.3) << "the level started at " << started << " s";
+    ASSERT_NEAR(levelTime, kRiderLevelTime, 0.3) << GameRun().log;
     const levelview::RiderBox rider = levelview::FindRider(level, 9);
     const levelview::RiderView want = levelview::ExpectedRider(levelTime, 0.0, kW, kH);
     const double riderHeight = want.bottom - want.top;
@@ -204,6 +220,58 @@ TEST(PlayerBinary, TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore)
             if (const uint8_t* p = level.At(x, y); p[0] > 240 && p[1] > 240 && p[2] > 240)
                 ++white;
     EXPECT_GT(white, 10) << "the HUD's score";
+}
+
+// The first song's scenery at the level shot (descriptions/song-set-
+// scenery.txt), each an unlit colour under the game-view overlay where the
+// game camera's follow shows it: the teal block its restorer stands 2
+// across at (12, 1.5, 114), far from where it was authored; the lime
+// flipbook at (17, 1, 106), whose every shape covers its centre; the violet
+// pace marker 3 above the track's centre at curve time 1.5 + t; the pink
+// spark its stepper has drifted 0.25 t along +z from (6, 1.5, 100); and the
+// amber shuttle somewhere on its loop from (20, 2.5, 112) to 6 along +x.
+TEST(PlayerBinary, TheGamesFirstSongShowsItsSceneryWhereItsLevelObjectsPutIt)
+{
+    const LevelShot shot = TheLevelShot();
+    const zeruz_test::Png& level = shot.png;
+    const double t = shot.time;
+    ASSERT_TRUE(level.read);
+    ASSERT_NEAR(t, kRiderLevelTime, 0.3) << GameRun().log;
+    const levelview::Camera camera = levelview::CameraAt(t, 0.0);
+    struct Probe
+    {
+        const char* what;
+        levelview::V3 at;
+        Rgb colour;
+        int tolerance;
+    };
+    const Probe probes[] = {
+        {"the posed block", {12.0, 1.5, 114.0}, {0, 0.6 * 255, 0.6 * 255}, 3},
+        {"the flipbook", {17.0, 1.0, 106.0}, {0.6 * 255, 255, 0.2 * 255}, 3},
+        {"the pace marker", levelview::TrackCentre(1.5 + t) + levelview::kUp * 3.0, {0.5 * 255, 0.2 * 255, 255}, 3},
+        {"the drifting spark", {6.0, 1.5, 100.0 + 0.25 * t}, {255, 0.4 * 255, 0.7 * 255}, 6},
+    };
+    for (const Probe& p : probes)
+    {
+        double x = 0, y = 0;
+        ASSERT_TRUE(levelview::Project(camera, p.at, kW, kH, &x, &y)) << p.what;
+        ASSERT_TRUE(x >= 0 && x < kW && y >= 0 && y < kH) << p.what << " off the screen at " << x << ", " << y;
+        const double keeps = levelview::OverlayKeeps(x, y, kW, kH);
+        EXPECT_TRUE(Near(level.At(static_cast<int>(x), static_cast<int>(y)), {p.colour.r * keeps, p.colour.g * keeps, p.colour.b * keeps}, p.tolerance))
+            << p.what << " at " << x << ", " << y;
+    }
+    // The shuttle: its amber pixels lie between its loop's ends, about their
+    // row, wherever its random start put it.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_TRUE(levelview::Project(camera, {20.0, 2.5, 112.0}, kW, kH, &x0, &y0));
+    ASSERT_TRUE(levelview::Project(camera, {26.0, 2.5, 112.0}, kW, kH, &x1, &y1));
+    const levelview::Centroid amber = levelview::OverlaidCentroid(level, [](const uint8_t* p, double keeps) {
+        return std::abs(p[0] - 255 * keeps) <= 3 && std::abs(p[1] - 0.7 * 255 * keeps) <= 3 && std::abs(p[2] - 0.2 * 255 * keeps) <= 3;
+    });
+    ASSERT_GT(amber.count, 10) << "the shuttle";
+    EXPECT_GE(amber.x, x0);
+    EXPECT_LE(amber.x, x1);
+    EXPECT_NEAR(amber.y, 0.5 * (y0 + y1), 3.0);
 }
 
 // The flow's HUD draws four black edge bars over the whole screen (its
