@@ -7,7 +7,9 @@
 // song level late in its 20 s, and the save the level's end writes.
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
+#include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SavedRecord.h"
 #include "tests/Classes/SharedPlayerRun.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -139,6 +142,49 @@ LevelShot TheLevelShot()
     if (started > 0.0 && traced > 0.0)
         shot.time = traced - started;
     return shot;
+}
+
+// The first song's level, failed at its required action and played again
+// (data/events/demo-level-fail.events), on the smallest screen: 2700
+// ticks, past the restarted level's result and the carousel's return.
+const zeruz_test::SharedRun& GameFailRun()
+{
+    static const zeruz_test::SharedRun run =
+        zeruz_test::RunSharedPlayer("Game", std::string("--frames 2700 --trace-time --events {run}/demo-level-fail.events") + zeruz_test::kSharedSmallDeviceOption,
+                                    {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput("demo-level-fail.events")});
+    return run;
+}
+
+// The title driver's last "level complete" line: its score, best and
+// saved flag (-1 each without one).
+struct LevelResult
+{
+    int score = -1, best = -1, saved = -1;
+};
+LevelResult ReadLevelResult(const std::string& log)
+{
+    LevelResult result;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+        if (line.rfind("level complete at ", 0) == 0)
+        {
+            result.score = static_cast<int>(NumberAfter(line, "score="));
+            result.best = static_cast<int>(NumberAfter(line, "best="));
+            result.saved = static_cast<int>(NumberAfter(line, "saved="));
+        }
+    return result;
+}
+
+// The level's result as LOG has it: a score above 0, the best score it
+// makes and says it saved, and song 1's best in the run's saved record.
+void ExpectTheFirstSongsBestSaved(const zeruz_test::SharedRun& run, const std::string& log)
+{
+    const LevelResult result = ReadLevelResult(log);
+    ASSERT_GT(result.score, 0) << run.log;
+    EXPECT_EQ(result.best, result.score);
+    EXPECT_EQ(result.saved, 1);
+    const std::string record = zeruz_test::ReadFile(run.File("sandbox/Documents/save_%23local.dat"));
+    ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase), result.score) << "song 1's best score";
 }
 
 // The scene's colours: the title's camera clears to (0.15, 0.3, 0.45), its
@@ -384,29 +430,40 @@ TEST(PlayerBinary, TheGamesRoadSavesTheLevelsScoreAsTheFirstSongsBest)
     const zeruz_test::SharedRun& run = GameRun();
     ASSERT_TRUE(run.Succeeded()) << run.log;
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
-    int score = -1, best = -1, saved = -1;
-    for (const std::string& line : zeruz_test::ScriptLines(LogToTheLevelsEnd(), Game::kTitleDriverLogPrefix))
-        if (line.rfind("level complete at ", 0) == 0)
-        {
-            score = static_cast<int>(NumberAfter(line, "score="));
-            best = static_cast<int>(NumberAfter(line, "best="));
-            saved = static_cast<int>(NumberAfter(line, "saved="));
-        }
-    ASSERT_GT(score, 0) << run.log;
-    EXPECT_EQ(best, score);
-    EXPECT_EQ(saved, 1);
-    const std::string record = zeruz_test::ReadFile(run.File("sandbox/Documents/save_%23local.dat"));
-    ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
-    int stored = -1;
-    for (size_t at = 12; at + 8 <= record.size(); at += 8)
-    {
-        int32_t key = 0, value = 0;
-        std::memcpy(&key, record.data() + at, 4);
-        std::memcpy(&value, record.data() + at + 4, 4);
-        if (key == Game::SaveData::kKeyBase + Game::SaveData::kSongBase)
-            stored = value;
-    }
-    EXPECT_EQ(stored, score) << "song 1's best score";
+    ExpectTheFirstSongsBestSaved(run, LogToTheLevelsEnd());
+}
+
+// The pad's presses across the level meet the required action its main
+// actor opens 5.5 s in: it opens once and the run never fails.
+TEST(PlayerBinary, TheGamesRoadMeetsTheFirstSongsRequiredAction)
+{
+    const zeruz_test::SharedRun& run = GameRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(LogToTheLevelsEnd());
+    EXPECT_EQ(runs.requiredFrames.size(), 1u) << run.log;
+    EXPECT_TRUE(runs.failFrames.empty()) << "failed at level time " << runs.failTimes.front();
+}
+
+// Left unpressed, the required action (its moment 6 s into the level, 10
+// frames either side) fails the run within its late span; the flow
+// restarts the level, whose required action opens again and, pressed this
+// time, lets the level play out to its result, whose score is saved as
+// song 1's best.
+TEST(PlayerBinary, TheGamesFirstSongFailsAtItsRequiredActionAndRestarts)
+{
+    const zeruz_test::SharedRun& run = GameFailRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
+    ASSERT_EQ(runs.failFrames.size(), 1u) << run.log;
+    EXPECT_GE(runs.failTimes[0], 6.0 - 1.0 / 60.0);
+    EXPECT_LE(runs.failTimes[0], 6.0 + 11.0 / 60.0);
+    ASSERT_EQ(runs.requiredFrames.size(), 2u) << run.log;
+    EXPECT_LT(runs.requiredFrames[0], runs.failFrames[0]);
+    ASSERT_EQ(runs.restartFrames.size(), 1u) << run.log;
+    EXPECT_GT(runs.restartFrames[0], runs.failFrames[0]);
+    EXPECT_GT(runs.requiredFrames[1], runs.restartFrames[0]) << "the restarted run asks for the action again";
+    ExpectTheFirstSongsBestSaved(run, run.log);
 }
 
 // The title is the game's own: none of the engine demo's title scripts (its
