@@ -144,14 +144,9 @@ LevelShot TheLevelShot()
     return shot;
 }
 
-// The first song's level, failed at its required action and played again
-// (data/events/demo-level-fail.events), on the smallest screen: 2700
-// ticks, past the restarted level's result and the carousel's return.
 const zeruz_test::SharedRun& GameFailRun()
 {
-    static const zeruz_test::SharedRun run =
-        zeruz_test::RunSharedPlayer("Game", std::string("--frames 2700 --trace-time --events {run}/demo-level-fail.events") + zeruz_test::kSharedSmallDeviceOption,
-                                    {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput("demo-level-fail.events")});
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::GameFailRoadMaking());
     return run;
 }
 
