@@ -269,7 +269,9 @@ TEST(PlayerBinary, TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore)
 // across at (12, 1.5, 114), far from where it was authored; the lime
 // flipbook at (17, 1, 106), whose every shape covers its centre; the violet
 // pace marker 3 above the track's centre at curve time 1.5 + t; the pink
-// spark its stepper has drifted 0.25 t along +z from (6, 1.5, 100); and the
+// spark its stepper has drifted 0.25 t along +z from (6, 1.5, 100); the
+// lantern at (4, 0.8, 106), shown since 10 s and past its ramp, in the
+// ramp's sea green (40, 200, 120) instead of its own dark red; and the
 // amber shuttle somewhere on its loop from (20, 2.5, 112) to 6 along +x.
 TEST(PlayerBinary, TheGamesFirstSongShowsItsSceneryWhereItsLevelObjectsPutIt)
 {
@@ -291,6 +293,7 @@ TEST(PlayerBinary, TheGamesFirstSongShowsItsSceneryWhereItsLevelObjectsPutIt)
         {"the flipbook", {17.0, 1.0, 106.0}, {0.6 * 255, 255, 0.2 * 255}, 3},
         {"the pace marker", levelview::TrackCentre(1.5 + t) + levelview::kUp * 3.0, {0.5 * 255, 0.2 * 255, 255}, 3},
         {"the drifting spark", {6.0, 1.5, 100.0 + 0.25 * t}, {255, 0.4 * 255, 0.7 * 255}, 6},
+        {"the revealed lantern", {4.0, 0.8, 106.0}, {40, 200, 120}, 3},
     };
     for (const Probe& p : probes)
     {
