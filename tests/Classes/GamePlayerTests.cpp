@@ -122,7 +122,8 @@ double TracedOf(const std::string& log, int tick, const char* key)
     return -1.0;
 }
 
-// The level shot and its level time: the tick's game time in the frame
+// A shot of the level (by default the level shot) and its level time: the
+// tick's game time in the frame
 // trace less the time the title's driver logged the level's start (-1
 // without them).
 struct LevelShot
@@ -130,15 +131,15 @@ struct LevelShot
     zeruz_test::Png png;
     double time = -1.0;
 };
-LevelShot TheLevelShot()
+LevelShot TheLevelShot(int tick = kLevelTick, const char* name = "level.png")
 {
-    LevelShot shot{Shot("level.png")};
+    LevelShot shot{Shot(name)};
     double started = -1.0;
     const std::string& log = LogToTheLevelsEnd();
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
         if (line.rfind("level started at ", 0) == 0)
             started = NumberAfter(line, "level started at ");
-    const double traced = TracedOf(log, kLevelTick, " time=");
+    const double traced = TracedOf(log, tick, " time=");
     if (started > 0.0 && traced > 0.0)
         shot.time = traced - started;
     return shot;
@@ -263,6 +264,15 @@ TEST(PlayerBinary, TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore)
     EXPECT_GT(white, 10) << "the HUD's score";
 }
 
+// The wingman's centre at a level time: on the track beside the rider,
+// 1.6 to the left of its track position and 1.2 up; its colour.
+levelview::V3 Wingman(double t)
+{
+    const double s = 20.0 * levelview::SlotDistance(t);
+    return levelview::TrackCentre(s) + levelview::TrackRight(levelview::TrackForward(s)) * -1.6 + levelview::kUp * 1.2;
+}
+const Rgb kSky{0.2 * 255, 0.8 * 255, 255};
+
 // The first song's scenery at the level shot (descriptions/song-set-
 // scenery.txt), each an unlit colour under the game-view overlay where the
 // game camera's follow shows it: the teal block its restorer stands 2
@@ -271,8 +281,10 @@ TEST(PlayerBinary, TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore)
 // pace marker 3 above the track's centre at curve time 1.5 + t; the pink
 // spark its stepper has drifted 0.25 t along +z from (6, 1.5, 100); the
 // lantern at (4, 0.8, 106), shown since 10 s and past its ramp, in the
-// ramp's sea green (40, 200, 120) instead of its own dark red; and the
-// amber shuttle somewhere on its loop from (20, 2.5, 112) to 6 along +x.
+// ramp's sea green (40, 200, 120) instead of its own dark red; the
+// sky-blue wingman 1.6 left of the rider's track position and 1.2 up; and
+// the amber shuttle somewhere on its loop from (20, 2.5, 112) to 6 along
+// +x.
 TEST(PlayerBinary, TheGamesFirstSongShowsItsSceneryWhereItsLevelObjectsPutIt)
 {
     const LevelShot shot = TheLevelShot();
@@ -294,6 +306,7 @@ TEST(PlayerBinary, TheGamesFirstSongShowsItsSceneryWhereItsLevelObjectsPutIt)
         {"the pace marker", levelview::TrackCentre(1.5 + t) + levelview::kUp * 3.0, {0.5 * 255, 0.2 * 255, 255}, 3},
         {"the drifting spark", {6.0, 1.5, 100.0 + 0.25 * t}, {255, 0.4 * 255, 0.7 * 255}, 6},
         {"the revealed lantern", {4.0, 0.8, 106.0}, {40, 200, 120}, 3},
+        {"the wingman", Wingman(t), kSky, 3},
     };
     for (const Probe& p : probes)
     {
@@ -316,6 +329,20 @@ TEST(PlayerBinary, TheGamesFirstSongShowsItsSceneryWhereItsLevelObjectsPutIt)
     EXPECT_GE(amber.x, x0);
     EXPECT_LE(amber.x, x1);
     EXPECT_NEAR(amber.y, 0.5 * (y0 + y1), 3.0);
+}
+
+// Early in the level too (tick 1200, 3.6 s in, the camera on its plain
+// follow since 2 s) the wingman rides beside the rider, where it was late
+// in the song: the track moved on, the wingman with it.
+TEST(PlayerBinary, TheGamesWingmanKeepsBesideTheRiderFromEarlyInTheSong)
+{
+    const LevelShot shot = TheLevelShot(1200, "1200.png");
+    ASSERT_TRUE(shot.png.read);
+    ASSERT_NEAR(shot.time, 3.6, 0.3) << GameRun().log;
+    double x = 0, y = 0;
+    ASSERT_TRUE(levelview::Project(levelview::CameraAt(shot.time, 0.0), Wingman(shot.time), kW, kH, &x, &y));
+    const double keeps = levelview::OverlayKeeps(x, y, kW, kH);
+    EXPECT_TRUE(Near(shot.png.At(static_cast<int>(x), static_cast<int>(y)), {kSky.r * keeps, kSky.g * keeps, kSky.b * keeps}, 3)) << x << ", " << y;
 }
 
 // The flow's HUD draws four black edge bars over the whole screen (its
