@@ -117,6 +117,20 @@ inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int fra
             ""};
 }
 
+// The game's road with its first song failed at the level's required
+// action and played again (data/events/demo-level-fail.events) on the
+// smallest screen: 2700 ticks (45 s), past the restarted level's result
+// and the carousel's return, with its sound.
+inline RoadRunMaking GameFailRoadMaking()
+{
+    return {"Game",
+            std::string("--trace-time --events {run}/demo-level-fail.events --audio-wav {run}/out.wav") + kSharedSmallDeviceOption,
+            {SharedSmallDeviceInput(), RoadEventsInput("demo-level-fail.events")},
+            2700,
+            2700,
+            ""};
+}
+
 // The title's tap into the song level (data/events/title-tap.events) on
 // bin/DemoRoad, 1400 ticks on the smallest screen (320 x 180, 6 reference
 // units a pixel): the level to its end and back on the title.

@@ -7,7 +7,9 @@
 // song level late in its 20 s, and the save the level's end writes.
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
+#include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SavedRecord.h"
 #include "tests/Classes/SharedPlayerRun.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -119,6 +122,67 @@ double TracedOf(const std::string& log, int tick, const char* key)
     return -1.0;
 }
 
+// A shot of the level (by default the level shot) and its level time: the
+// tick's game time in the frame
+// trace less the time the title's driver logged the level's start (-1
+// without them).
+struct LevelShot
+{
+    zeruz_test::Png png;
+    double time = -1.0;
+};
+LevelShot TheLevelShot(int tick = kLevelTick, const char* name = "level.png")
+{
+    LevelShot shot{Shot(name)};
+    double started = -1.0;
+    const std::string& log = LogToTheLevelsEnd();
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+        if (line.rfind("level started at ", 0) == 0)
+            started = NumberAfter(line, "level started at ");
+    const double traced = TracedOf(log, tick, " time=");
+    if (started > 0.0 && traced > 0.0)
+        shot.time = traced - started;
+    return shot;
+}
+
+const zeruz_test::SharedRun& GameFailRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::GameFailRoadMaking());
+    return run;
+}
+
+// The title driver's last "level complete" line: its score, best and
+// saved flag (-1 each without one).
+struct LevelResult
+{
+    int score = -1, best = -1, saved = -1;
+};
+LevelResult ReadLevelResult(const std::string& log)
+{
+    LevelResult result;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+        if (line.rfind("level complete at ", 0) == 0)
+        {
+            result.score = static_cast<int>(NumberAfter(line, "score="));
+            result.best = static_cast<int>(NumberAfter(line, "best="));
+            result.saved = static_cast<int>(NumberAfter(line, "saved="));
+        }
+    return result;
+}
+
+// The level's result as LOG has it: a score above 0, the best score it
+// makes and says it saved, and song 1's best in the run's saved record.
+void ExpectTheFirstSongsBestSaved(const zeruz_test::SharedRun& run, const std::string& log)
+{
+    const LevelResult result = ReadLevelResult(log);
+    ASSERT_GT(result.score, 0) << run.log;
+    EXPECT_EQ(result.best, result.score);
+    EXPECT_EQ(result.saved, 1);
+    const std::string record = zeruz_test::ReadFile(run.File("sandbox/Documents/save_%23local.dat"));
+    ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase), result.score) << "song 1's best score";
+}
+
 // The scene's colours: the title's camera clears to (0.15, 0.3, 0.45), its
 // stage's backdrop is (0.9, 0.6, 0.1), a song page's plate (40, 160, 80);
 // the carousel's display camera clears to black.
@@ -180,17 +244,11 @@ TEST(PlayerBinary, TheGamesTitleWipeLeadsToTheCarouselsFirstPage)
 // the HUD's score in white in the upper left quarter.
 TEST(PlayerBinary, TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore)
 {
-    const zeruz_test::Png level = Shot("level.png");
+    const LevelShot shot = TheLevelShot();
+    const zeruz_test::Png& level = shot.png;
+    const double levelTime = shot.time;
     ASSERT_TRUE(level.read);
-    const zeruz_test::SharedRun& run = GameRun();
-    double started = -1.0;
-    const std::string& log = LogToTheLevelsEnd();
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
-        if (line.rfind("level started at ", 0) == 0)
-            started = NumberAfter(line, "level started at ");
-    ASSERT_GT(started, 0.0) << run.log;
-    const double levelTime = TracedOf(log, kLevelTick, " time=") - started;
-    ASSERT_NEAR(levelTime, kRiderLevelTime, 0.3) << "the level started at " << started << " s";
+    ASSERT_NEAR(levelTime, kRiderLevelTime, 0.3) << GameRun().log;
     const levelview::RiderBox rider = levelview::FindRider(level, 9);
     const levelview::RiderView want = levelview::ExpectedRider(levelTime, 0.0, kW, kH);
     const double riderHeight = want.bottom - want.top;
@@ -243,6 +301,87 @@ TEST(PlayerBinary, TheGamesLevelIsDrawnAtHalfTheScreenASideAndStretchedOverIt)
             EXPECT_GT(broken[1], 100) << "the scene's edges between camera pixels";
         }
     }
+}
+
+// The wingman's centre at a level time: on the track beside the rider,
+// 1.6 to the left of its track position and 1.2 up; its colour.
+levelview::V3 Wingman(double t)
+{
+    const double s = 20.0 * levelview::SlotDistance(t);
+    return levelview::TrackCentre(s) + levelview::TrackRight(levelview::TrackForward(s)) * -1.6 + levelview::kUp * 1.2;
+}
+const Rgb kSky{0.2 * 255, 0.8 * 255, 255};
+
+// The first song's scenery at the level shot (descriptions/song-set-
+// scenery.txt), each an unlit colour under the game-view overlay where the
+// game camera's follow shows it: the teal block its restorer stands 2
+// across at (12, 1.5, 114), far from where it was authored; the lime
+// flipbook at (17, 1, 106), whose every shape covers its centre; the violet
+// pace marker 3 above the track's centre at curve time 1.5 + t; the pink
+// spark its stepper has drifted 0.25 t along +z from (6, 1.5, 100); the
+// lantern at (4, 0.8, 106), shown since 10 s and past its ramp, in the
+// ramp's sea green (40, 200, 120) instead of its own dark red; the
+// sky-blue wingman 1.6 left of the rider's track position and 1.2 up; and
+// the amber shuttle somewhere on its loop from (20, 2.5, 112) to 6 along
+// +x.
+TEST(PlayerBinary, TheGamesFirstSongShowsItsSceneryWhereItsLevelObjectsPutIt)
+{
+    const LevelShot shot = TheLevelShot();
+    const zeruz_test::Png& level = shot.png;
+    const double t = shot.time;
+    ASSERT_TRUE(level.read);
+    ASSERT_NEAR(t, kRiderLevelTime, 0.3) << GameRun().log;
+    const levelview::Camera camera = levelview::CameraAt(t, 0.0);
+    struct Probe
+    {
+        const char* what;
+        levelview::V3 at;
+        Rgb colour;
+        int tolerance;
+    };
+    const Probe probes[] = {
+        {"the posed block", {12.0, 1.5, 114.0}, {0, 0.6 * 255, 0.6 * 255}, 3},
+        {"the flipbook", {17.0, 1.0, 106.0}, {0.6 * 255, 255, 0.2 * 255}, 3},
+        {"the pace marker", levelview::TrackCentre(1.5 + t) + levelview::kUp * 3.0, {0.5 * 255, 0.2 * 255, 255}, 3},
+        {"the drifting spark", {6.0, 1.5, 100.0 + 0.25 * t}, {255, 0.4 * 255, 0.7 * 255}, 6},
+        {"the revealed lantern", {4.0, 0.8, 106.0}, {40, 200, 120}, 3},
+        {"the wingman", Wingman(t), kSky, 3},
+    };
+    for (const Probe& p : probes)
+    {
+        double x = 0, y = 0;
+        ASSERT_TRUE(levelview::Project(camera, p.at, kW, kH, &x, &y)) << p.what;
+        ASSERT_TRUE(x >= 0 && x < kW && y >= 0 && y < kH) << p.what << " off the screen at " << x << ", " << y;
+        const double keeps = levelview::OverlayKeeps(x, y, kW, kH);
+        EXPECT_TRUE(Near(level.At(static_cast<int>(x), static_cast<int>(y)), {p.colour.r * keeps, p.colour.g * keeps, p.colour.b * keeps}, p.tolerance))
+            << p.what << " at " << x << ", " << y;
+    }
+    // The shuttle: its amber pixels lie between its loop's ends, about their
+    // row, wherever its random start put it.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_TRUE(levelview::Project(camera, {20.0, 2.5, 112.0}, kW, kH, &x0, &y0));
+    ASSERT_TRUE(levelview::Project(camera, {26.0, 2.5, 112.0}, kW, kH, &x1, &y1));
+    const levelview::Centroid amber = levelview::OverlaidCentroid(level, [](const uint8_t* p, double keeps) {
+        return std::abs(p[0] - 255 * keeps) <= 3 && std::abs(p[1] - 0.7 * 255 * keeps) <= 3 && std::abs(p[2] - 0.2 * 255 * keeps) <= 3;
+    });
+    ASSERT_GT(amber.count, 10) << "the shuttle";
+    EXPECT_GE(amber.x, x0);
+    EXPECT_LE(amber.x, x1);
+    EXPECT_NEAR(amber.y, 0.5 * (y0 + y1), 3.0);
+}
+
+// Early in the level too (tick 1200, 3.6 s in, the camera on its plain
+// follow since 2 s) the wingman rides beside the rider, where it was late
+// in the song: the track moved on, the wingman with it.
+TEST(PlayerBinary, TheGamesWingmanKeepsBesideTheRiderFromEarlyInTheSong)
+{
+    const LevelShot shot = TheLevelShot(1200, "1200.png");
+    ASSERT_TRUE(shot.png.read);
+    ASSERT_NEAR(shot.time, 3.6, 0.3) << GameRun().log;
+    double x = 0, y = 0;
+    ASSERT_TRUE(levelview::Project(levelview::CameraAt(shot.time, 0.0), Wingman(shot.time), kW, kH, &x, &y));
+    const double keeps = levelview::OverlayKeeps(x, y, kW, kH);
+    EXPECT_TRUE(Near(shot.png.At(static_cast<int>(x), static_cast<int>(y)), {kSky.r * keeps, kSky.g * keeps, kSky.b * keeps}, 3)) << x << ", " << y;
 }
 
 // The flow's HUD draws four black edge bars over the whole screen (its
@@ -355,29 +494,40 @@ TEST(PlayerBinary, TheGamesRoadSavesTheLevelsScoreAsTheFirstSongsBest)
     const zeruz_test::SharedRun& run = GameRun();
     ASSERT_TRUE(run.Succeeded()) << run.log;
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
-    int score = -1, best = -1, saved = -1;
-    for (const std::string& line : zeruz_test::ScriptLines(LogToTheLevelsEnd(), Game::kTitleDriverLogPrefix))
-        if (line.rfind("level complete at ", 0) == 0)
-        {
-            score = static_cast<int>(NumberAfter(line, "score="));
-            best = static_cast<int>(NumberAfter(line, "best="));
-            saved = static_cast<int>(NumberAfter(line, "saved="));
-        }
-    ASSERT_GT(score, 0) << run.log;
-    EXPECT_EQ(best, score);
-    EXPECT_EQ(saved, 1);
-    const std::string record = zeruz_test::ReadFile(run.File("sandbox/Documents/save_%23local.dat"));
-    ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
-    int stored = -1;
-    for (size_t at = 12; at + 8 <= record.size(); at += 8)
-    {
-        int32_t key = 0, value = 0;
-        std::memcpy(&key, record.data() + at, 4);
-        std::memcpy(&value, record.data() + at + 4, 4);
-        if (key == Game::SaveData::kKeyBase + Game::SaveData::kSongBase)
-            stored = value;
-    }
-    EXPECT_EQ(stored, score) << "song 1's best score";
+    ExpectTheFirstSongsBestSaved(run, LogToTheLevelsEnd());
+}
+
+// The pad's presses across the level meet the required action its main
+// actor opens 5.5 s in: it opens once and the run never fails.
+TEST(PlayerBinary, TheGamesRoadMeetsTheFirstSongsRequiredAction)
+{
+    const zeruz_test::SharedRun& run = GameRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(LogToTheLevelsEnd());
+    EXPECT_EQ(runs.requiredFrames.size(), 1u) << run.log;
+    EXPECT_TRUE(runs.failFrames.empty()) << "failed at level time " << runs.failTimes.front();
+}
+
+// Left unpressed, the required action (its moment 6 s into the level, 10
+// frames either side) fails the run within its late span; the flow
+// restarts the level, whose required action opens again and, pressed this
+// time, lets the level play out to its result, whose score is saved as
+// song 1's best.
+TEST(PlayerBinary, TheGamesFirstSongFailsAtItsRequiredActionAndRestarts)
+{
+    const zeruz_test::SharedRun& run = GameFailRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
+    ASSERT_EQ(runs.failFrames.size(), 1u) << run.log;
+    EXPECT_GE(runs.failTimes[0], 6.0 - 1.0 / 60.0);
+    EXPECT_LE(runs.failTimes[0], 6.0 + 11.0 / 60.0);
+    ASSERT_EQ(runs.requiredFrames.size(), 2u) << run.log;
+    EXPECT_LT(runs.requiredFrames[0], runs.failFrames[0]);
+    ASSERT_EQ(runs.restartFrames.size(), 1u) << run.log;
+    EXPECT_GT(runs.restartFrames[0], runs.failFrames[0]);
+    EXPECT_GT(runs.requiredFrames[1], runs.restartFrames[0]) << "the restarted run asks for the action again";
+    ExpectTheFirstSongsBestSaved(run, run.log);
 }
 
 // The title is the game's own: none of the engine demo's title scripts (its

@@ -6,6 +6,7 @@
 // their logs and mixed sound measured with sox.  Both are the roads the
 // picture cases look at (DemoRoadRuns.h), played once for all of them.
 #include "tests/Classes/DemoRoadRuns.h"
+#include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/support/TempDir.h"
@@ -165,6 +166,42 @@ TEST(GameSoundPlayer, TheRevealedSongIsHeardOnceAfterTheUnlockEnds)
     for (size_t i = size_t(start * kRate); i < size_t(59.5 * kRate); ++i)
         peak = std::max(peak, std::fabs(left[i]));
     EXPECT_LE(peak, 0.8 + 1e-4);
+}
+
+// The first song failed at its required action and played again
+// (GameFailRoadMaking): 45 s of sound without a clipped sample and below
+// 0.94, as the road's; the song's clicks (0.8 at their loudest) are heard
+// from a second into the level and from a second into its restarted run,
+// each run's start read from its frame trace (the mix follows the
+// unscaled clock, which the crash's slow motion leaves running).
+TEST(GameSoundPlayer, TheFailedFirstSongIsHeardInBothItsRunsBelowFullScale)
+{
+    const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::GameFailRoadMaking());
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    zeruz_test::TempDir dir;
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_NEAR(stats.seconds, 45.0, 0.1) << stats.text;
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
+    ASSERT_EQ(runs.restartFrames.size(), 1u) << run.log;
+    const auto unscaledAt = [&](int frame) {
+        const std::string key = "\nframe=" + std::to_string(frame) + " ";
+        const size_t at = run.log.find(key), value = at == std::string::npos ? at : run.log.find("unscaledTime=", at);
+        return value == std::string::npos ? -1.0 : std::atof(run.log.c_str() + value + 13);
+    };
+    const double first = zeruz_test::LevelStartedAt(run.log), again = unscaledAt(runs.restartFrames[0]);
+    ASSERT_GT(first, 0.0) << run.log;
+    ASSERT_GT(again, first) << run.log;
+    const std::vector<double> left = LeftOf(run, dir);
+    for (const double start : {first, again})
+    {
+        ASSERT_GT(left.size(), size_t((start + 5.0) * kRate)) << start;
+        double peak = 0;
+        for (size_t i = size_t((start + 1.0) * kRate); i < size_t((start + 5.0) * kRate); ++i)
+            peak = std::max(peak, std::fabs(left[i]));
+        EXPECT_GT(peak, 0.75) << "the song from " << start + 1.0 << " s";
+    }
 }
 
 // Back from page 1's level the front end's road goes to page 2 (its

@@ -28,12 +28,18 @@ zeruz_take_turns(shared-run-game
   PlayerBinary.TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore
   PlayerBinary.TheGamesJudgementWordNearTheTopStaysWholeOnTheScreen
   PlayerBinary.TheGamesRoadSavesTheLevelsScoreAsTheFirstSongsBest
+  PlayerBinary.TheGamesRoadMeetsTheFirstSongsRequiredAction
+  PlayerBinary.TheGamesFirstSongShowsItsSceneryWhereItsLevelObjectsPutIt
+  PlayerBinary.TheGamesWingmanKeepsBesideTheRiderFromEarlyInTheSong
   PlayerBinary.TheGamesTitleRunsNoneOfTheEngineDemosScripts
   PlayerBinary.TheGamesTitlePlaysItsMusicAtTheTitlesTempoOnceTheOpeningEnds
   GameSoundPlayer.TheRoadsSetOnlyParametersTheGameMixerExposes
   GameSoundPlayer.TheRoadsMixStaysBelowFullScale
   GameSoundPlayer.TheRoadsLogNoMissingGunGlowAndNoPageMusicStartedWithoutItsClip
   GameSoundPlayer.TheRevealedSongIsHeardOnceAfterTheUnlockEnds)
+zeruz_take_turns(shared-run-game-fail
+  PlayerBinary.TheGamesFirstSongFailsAtItsRequiredActionAndRestarts
+  GameSoundPlayer.TheFailedFirstSongIsHeardInBothItsRunsBelowFullScale)
 # The song level played without input, its second run and its run on the
 # default screen, which the button prompts' cases read too and the riders',
 # the body offset's and the screen effects' cases compare their own
