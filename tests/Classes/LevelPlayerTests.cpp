@@ -1552,7 +1552,8 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
 
 // The level player ends the bike's effect at 16.6 s and resets it at
 // 17.6 s (descriptions/level-player.txt).  Ending it hides the bike at once
-// and leaves an after-image of the rider where it stood: its body (the
+// and leaves an after-image of the rider where it stood, from the frame it
+// is left in: its body (the
 // suit's red box, 0.8 x 1.5 x 0.9, stretched to 1.3 wide and squashed to
 // 0.8 high, eased, over the first 0.4 of its 0.4 s) centred on the track's surface
 // at the rider's side offset then, sliding on slower than the rider and
@@ -1624,13 +1625,18 @@ TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageW
             ++lived;
             EXPECT_GE(frame, ended);
             EXPECT_LE(f.age, 0.4 + 1e-4) << "frame " << frame;
-            // On the surface, at the rider when it first moves, then falling
-            // behind it along the track (the track runs on along +z here).
-            if (frame == ended)
-                continue;
+            // On the surface, at the rider from its spawn frame (placed
+            // there, not at the origin, before its parts start) and when it
+            // first moves, then falling behind it along the track (the
+            // track runs on along +z here).
             EXPECT_NEAR(f.body.y, 0.0, 1e-3) << "frame " << frame;
             const levelview::V3 d = f.body - f.rider;
             const double apart = std::sqrt(d.x * d.x + d.z * d.z);
+            if (frame == ended)
+            {
+                EXPECT_LT(apart, 0.05) << "in its spawn frame";
+                continue;
+            }
             if (frame == ended + 1)
             {
                 EXPECT_LT(apart, 0.05);
