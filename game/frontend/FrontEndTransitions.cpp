@@ -470,6 +470,10 @@ void FrontEndController::StartTransitionScreens(int32_t code)
             m_ReturnPage = m_CurrentPage;
             if (m_CurrentPage != kSpecialPage)
                 m_TargetPage = m_CurrentPage = 1;
+            else if (!m_CampaignMode)
+                // The special last page's level starts on its own colour.
+                if (Ref<LevelSelectTunables> special = SpecialPageMusic(); special != nullptr)
+                    SetBackgroundColour(special->m_levelColor);
         }
         else if (!m_CampaignMode)
             m_ReturnPage = -1;

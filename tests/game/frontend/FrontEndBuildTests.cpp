@@ -2505,6 +2505,43 @@ TEST_F(ResultsScreenTest, EnteringTheResultsRanksTheTotalAndRaisesTheBestScore)
     EXPECT_EQ(save->GetBestScore(2), 3500);
 }
 
+// A level started from the special last page (26) outside a run shows the
+// level-select record's colour behind it; in a run, or from another page,
+// the camera keeps its colour.
+TEST_F(FrontEndTransitionTest, TheSpecialLastPagesLevelStartsOnTheLevelSelectRecordsColour)
+{
+    Ref<GameTunables> previous = Services::m_hTunables;
+    Ref<GameTunables> tunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+    Ref<LevelSelectTunables> record = rt::New<LevelSelectTunables>();
+    const Z::Color special(0.9f, 0.2f, 0.6f, 1.0f), before(0.1f, 0.1f, 0.1f, 1.0f);
+    record->m_levelColor = special;
+    tunables->m_hLevelSelectTunables = record;
+    Services::m_hTunables = tunables;
+    // Pages up to the special one: page 2's record stands for each.
+    while (fe->GetPageCount() <= FE::kSpecialPage)
+        fe->m_hPages->Add(Page(2));
+    const struct
+    {
+        int32_t page;
+        bool campaign;
+        Z::Color expected;
+    } cases[] = {{FE::kSpecialPage, false, special}, {FE::kSpecialPage, true, before}, {24, false, before}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.page) + (c.campaign ? " in a run" : ""));
+        fe->m_hCamera->set_backgroundColor(before);
+        fe->m_CurrentPage = fe->m_TargetPage = c.page;
+        fe->m_CampaignMode = c.campaign;
+        fe->m_ReturnPage = -1;
+        fe->RunTransition(7);
+        EXPECT_EQ(fe->m_ReturnPage, c.page);
+        EXPECT_EQ(fe->m_hCamera->get_backgroundColor(), c.expected);
+        fe->m_TransitionKind = 0;
+    }
+    fe->m_CampaignMode = false;
+    Services::m_hTunables = previous;
+}
+
 // The game tunables' results record gives the screen its timings, its
 // curves and the rank texts (keys of the text table) entering the results
 // picks by rank; without a record the screen keeps its own.
