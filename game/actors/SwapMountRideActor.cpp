@@ -57,7 +57,9 @@ Ref<Player> SwapMountRideActor::HandOver(Ref<GameSessionState> session, Ref<Char
     session->SetPlayer(standIn, true);
     standIn->SetTargetLateralOffset(current->GetLateralOffset(false), true);
     standIn->SetTargetHeightOffset(current->GetSecondaryOffset(), true);
-    standIn->m_fTrackTime = current->GetTrackDistance();
+    // Placed at once where the player it stands in for was, so its first
+    // frame takes no step from wherever it last rode.
+    standIn->MoveAlongTrack(true, false, CharacterTypes::V3(), -1, 0.0f, current->GetTrackDistance(), 1.0f, 1.0f);
     return standIn;
 }
 

@@ -291,7 +291,6 @@ void CharacterFx::MoveAfterImage(Ref<AfterImage> image, float deltaTime, float)
     Ref<Character> owner = GetOwner();
     if (!owner)
         return;
-    const Reader reader = owner->GetReader();
     Player* player = AsPlayer(owner);
     Ref<GameSessionState> session = owner->GetSession();
     const bool timed = session != nullptr && session->IsInTimedSection();
@@ -314,31 +313,9 @@ void CharacterFx::MoveAfterImage(Ref<AfterImage> image, float deltaTime, float)
         const float distance = std::min(part->m_fTrackDistance + image->m_fSpeed * part->m_fAge * CurveAt(m_hRig->m_hAfterImageSpeedCurve, part->m_fAge, 1.0f),
                                         owner->GetTrackDistance());
         part->m_fLateralOffset = Z::Mathf::Lerp(part->m_fLateralOffset, owner->GetLateralOffset(false), CurveAt(m_hRig->m_hAfterImageLateralCurve, t, 0.0f));
-        Ref<SceneNode> node = part->m_hNode;
-        if (!node || !node->m_hTransform || !reader.GetTrack())
+        if (!PlaceAfterImagePart(image, part, distance, t))
             continue;
-        Z::Vector3 position = reader.EvaluatePlayerPathPosition(owner->m_iIndex, image->m_iZone, false, distance, part->m_fLateralOffset);
-        Z::Vector3 forward = reader.EvaluatePlayerPathForward(owner->m_iIndex, image->m_iZone, false, distance, part->m_fLateralOffset);
-        Z::Vector3 up = reader.EvaluatePlayerPathUp(owner->m_iIndex, image->m_iZone, false, distance, part->m_fLateralOffset);
-        if (image->m_bHasSurface)
-        {
-            position = position + image->m_vSurfaceOffset;
-            forward = image->m_qSurfaceRoll * forward;
-            up = image->m_qSurfaceRoll * up;
-        }
-        Z::Quaternion rotation = Z::Quaternion::LookRotation(forward, up);
-        const Z::Vector3 right = rotation * Z::Vector3::get_right();
-        const Z::Vector3 partUp = rotation * Z::Vector3::get_up();
-        Ref<Z::Transform> tr = node->m_hTransform;
-        const bool atRoot = owner->IsPoseHeld() || (player != nullptr && player->m_bFinishFlight);
-        tr->set_localPosition(atRoot ? owner->GetRootPosition() : position + image->m_vOffset + right * part->m_fLateralOffset + partUp * image->m_fHeight);
-        rotation = rotation * Z::Quaternion::Slerp(image->m_qStartRotation, image->m_qPoseRotation, CurveAt(m_hRig->m_hAfterImageRotationCurve, t, 1.0f));
-        tr->set_localRotation(rotation);
-        const Z::Vector3 scale = node->m_localScale;
-        tr->set_localScale(Z::Vector3(scale.x * CurveAt(m_hRig->m_hAfterImageScaleXCurve, t, 1.0f), scale.y * CurveAt(m_hRig->m_hAfterImageScaleYCurve, t, 1.0f),
-                                      tr->get_localScale().z));
-        if (player != nullptr && session != nullptr)
-            session->RotateInSection(tr, 1, 0, -part->m_fStartAngle);
+        Ref<SceneNode> node = part->m_hNode;
         Ref<List<Ref<Z::Mesh>>> meshes = m_hRig->m_hAfterImageMeshes;
         if (p == 0 && meshes && meshes->get_Count() > 0)
         {
@@ -348,6 +325,40 @@ void CharacterFx::MoveAfterImage(Ref<AfterImage> image, float deltaTime, float)
                     filter->set_sharedMesh(meshes->get_Item(index));
         }
     }
+}
+
+bool CharacterFx::PlaceAfterImagePart(Ref<AfterImage> image, Ref<AfterImagePart> part, float distance, float t)
+{
+    Ref<Character> owner = GetOwner();
+    Ref<SceneNode> node = part->m_hNode;
+    const Reader reader = owner->GetReader();
+    if (!node || !node->m_hTransform || !reader.GetTrack())
+        return false;
+    Player* player = AsPlayer(owner);
+    Ref<GameSessionState> session = owner->GetSession();
+    Z::Vector3 position = reader.EvaluatePlayerPathPosition(owner->m_iIndex, image->m_iZone, false, distance, part->m_fLateralOffset);
+    Z::Vector3 forward = reader.EvaluatePlayerPathForward(owner->m_iIndex, image->m_iZone, false, distance, part->m_fLateralOffset);
+    Z::Vector3 up = reader.EvaluatePlayerPathUp(owner->m_iIndex, image->m_iZone, false, distance, part->m_fLateralOffset);
+    if (image->m_bHasSurface)
+    {
+        position = position + image->m_vSurfaceOffset;
+        forward = image->m_qSurfaceRoll * forward;
+        up = image->m_qSurfaceRoll * up;
+    }
+    Z::Quaternion rotation = Z::Quaternion::LookRotation(forward, up);
+    const Z::Vector3 right = rotation * Z::Vector3::get_right();
+    const Z::Vector3 partUp = rotation * Z::Vector3::get_up();
+    Ref<Z::Transform> tr = node->m_hTransform;
+    const bool atRoot = owner->IsPoseHeld() || (player != nullptr && player->m_bFinishFlight);
+    tr->set_localPosition(atRoot ? owner->GetRootPosition() : position + image->m_vOffset + right * part->m_fLateralOffset + partUp * image->m_fHeight);
+    rotation = rotation * Z::Quaternion::Slerp(image->m_qStartRotation, image->m_qPoseRotation, CurveAt(m_hRig->m_hAfterImageRotationCurve, t, 1.0f));
+    tr->set_localRotation(rotation);
+    const Z::Vector3 scale = node->m_localScale;
+    tr->set_localScale(Z::Vector3(scale.x * CurveAt(m_hRig->m_hAfterImageScaleXCurve, t, 1.0f), scale.y * CurveAt(m_hRig->m_hAfterImageScaleYCurve, t, 1.0f),
+                                  tr->get_localScale().z));
+    if (player != nullptr && session != nullptr)
+        session->RotateInSection(tr, 1, 0, -part->m_fStartAngle);
+    return true;
 }
 
 void CharacterFx::SpawnAfterImage(bool keepPose)
@@ -451,6 +462,15 @@ void CharacterFx::SpawnAfterImage(bool keepPose)
     }
     if (dissolving && !session->IsInTimedSection())
         image->m_fHeight = owner->GetSurfaceHeights(true);
+    // Drawn in its spawn frame where it starts, not at the pool's origin:
+    // the parts start (and age) only on the image's first update, so they
+    // are placed here as that update will find them, unstarted.
+    for (int32_t p = 0; p < image->m_hParts->get_Count(); ++p)
+    {
+        Ref<AfterImagePart> part = image->m_hParts->get_Item(p);
+        part->m_fLateralOffset = image->m_fSpawnLateral;
+        PlaceAfterImagePart(image, part, image->m_fSpawnDistance, 0.0f);
+    }
     m_hAfterImages->Add(image);
 }
 

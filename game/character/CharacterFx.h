@@ -168,5 +168,8 @@ private:
     void SetOnBlocks(int32_t entry, float value);
     void SpawnAfterImage(bool keepPose);
     void MoveAfterImage(Ref<AfterImage> image, float deltaTime, float total);
+    // Puts one part where the image shows it at that distance and share of
+    // its life; false when the part has no node or the character no track.
+    bool PlaceAfterImagePart(Ref<AfterImage> image, Ref<AfterImagePart> part, float distance, float t);
 };
 }  // namespace Game

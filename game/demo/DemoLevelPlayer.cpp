@@ -328,6 +328,11 @@ void DemoLevelPlayer::EndTheRigEffect(float previous, float now)
     for (int32_t i = 0; i < fx->m_hAfterImages->get_Count(); ++i)
     {
         Ref<AfterImage> image = fx->m_hAfterImages->get_Item(i);
+        // Where the image stands off the rider's root: the bike's place
+        // about it when the image was left.
+        const ZeruzEngine::Vector3 offset = image->m_vOffset;
+        DemoLogF(kLevelPlayerLogPrefix, "afterimage %d frame=%d offset=%.9g,%.9g,%.9g", static_cast<int>(i), static_cast<int>(frame), DemoLogNumber(offset.x),
+                 DemoLogNumber(offset.y), DemoLogNumber(offset.z));
         for (int32_t p = 0; p < image->m_hParts->get_Count(); ++p)
         {
             Ref<ZeruzEngine::Transform> part = image->m_hParts->get_Item(p)->m_hNode->m_hTransform;

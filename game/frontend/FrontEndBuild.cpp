@@ -768,6 +768,7 @@ bool FrontEndController::BuildPanels()
         group->m_hLayeredItems = Collect<LayeredMenuItem>(panel);
         group->m_hQuads = Collect<MenuQuad>(panel);
         group->m_hLabels = Collect<MenuTextLabel>(panel);
+        group->m_hColorSource = panel->GetComponent<MenuColorSet>();
         StartAll(group->m_hLayeredItems.Get());
         StartAll(group->m_hQuads.Get());
         StartAll(group->m_hLabels.Get());

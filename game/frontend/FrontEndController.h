@@ -799,6 +799,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     MaskWipeTuning* WipeRecordFor(int32_t code);
     void SetUpMaskWipe(const MaskWipeTuning& record);
     void StartWipeToTitle(const MaskWipeTuning& record);
+    void ShowSubmenuScreen(int32_t key);
     // One frame of the running wipe at time t; the material's writes.
     void TickMaskWipe(float t);
     void WriteWipeValues(float progress, float clamped);

@@ -77,6 +77,9 @@ int32_t WipeId(int32_t which)
 }
 
 
+// The sign wheel's alternative screen, which takes its panel's tint.
+constexpr int32_t kPlainPanel = 18;
+
 bool HasObject(const Ref<SceneNode>& node)
 {
     return node != nullptr && IsMenuObjectAlive(node->m_hGameObject.Get());
@@ -300,6 +303,35 @@ void FrontEndController::RefreshTitleMenu(int32_t code)
             slot->m_hSpareText->SetText(rt::NewString(""));
 }
 
+// A submenu's panel under the wipe: the display camera shows its
+// background, it stands at its rest place, and the plain panel takes its
+// tint (texts that keep their own colour keep it).
+void FrontEndController::ShowSubmenuScreen(int32_t key)
+{
+    Ref<MenuGroup> group;
+    if (m_hPanels == nullptr || !m_hPanels->TryGetValue(key, &group) || group == nullptr)
+    {
+        ShowScreen(key, true);
+        return;
+    }
+    const bool colours = !Z::Object::op_Equality(group->m_hColorSource.Get(), nullptr);
+    if (colours)
+        SetBackgroundColour(group->m_hColorSource->m_backgroundColor);
+    ShowAtRest(group->m_hNode, true);
+    if (key != kPlainPanel || !colours)
+        return;
+    const Z::Color tint = group->m_hColorSource->m_tintColor;
+    for (int32_t i = 0; i < group->m_hQuads->get_Count(); ++i)
+        if (Ref<MenuQuad> q = group->m_hQuads->get_Item(i); !Z::Object::op_Equality(q.Get(), nullptr))
+            q->SetColor(tint.r, tint.g, tint.b, tint.a);
+    for (int32_t i = 0; i < group->m_hLabels->get_Count(); ++i)
+        if (Ref<MenuTextLabel> t = group->m_hLabels->get_Item(i); !Z::Object::op_Equality(t.Get(), nullptr))
+        {
+            const Z::Color c = t->m_overrideColor ? t->m_fixedColor : tint;
+            t->SetColor(c.r, c.g, c.b, c.a);
+        }
+}
+
 // A wipe back onto the title page: its music held to start over, its
 // page shown under the wipe.
 void FrontEndController::StartWipeToTitle(const MaskWipeTuning& record)
@@ -404,7 +436,7 @@ void FrontEndController::StartTransitionScreens(int32_t code)
         MergeCloudSave();
         m_fTransitionDuration = TitleScreenToSubmenu->Duration;
         SetUpMaskWipe(*TitleScreenToSubmenu);
-        ShowScreen(m_Submenu, true);
+        ShowSubmenuScreen(m_Submenu);
         if (m_Submenu == 5)
             OpenSettingsPage(5);
         else if (m_Submenu == 7)
@@ -438,6 +470,10 @@ void FrontEndController::StartTransitionScreens(int32_t code)
             m_ReturnPage = m_CurrentPage;
             if (m_CurrentPage != kSpecialPage)
                 m_TargetPage = m_CurrentPage = 1;
+            else if (!m_CampaignMode)
+                // The special last page's level starts on its own colour.
+                if (Ref<LevelSelectTunables> special = SpecialPageMusic(); special != nullptr)
+                    SetBackgroundColour(special->m_levelColor);
         }
         else if (!m_CampaignMode)
             m_ReturnPage = -1;

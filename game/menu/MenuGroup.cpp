@@ -164,8 +164,8 @@ bool MenuIdFlagText::Same(Ref<MenuIdFlagText> o)
 
 void MenuColorSet::Ctor()
 {
-    m_colorA = m_colorC = Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
-    m_colorB = Z::Color(0.0f, 0.0f, 0.0f, 1.0f);
+    m_tintColor = Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    m_backgroundColor = Z::Color(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 namespace
@@ -237,9 +237,8 @@ void MenuIdFlagText::rt_Describe(rt::ClassBuilder<MenuIdFlagText>& b) { b.Ctor<&
 void MenuColorSet::rt_Describe(rt::ClassBuilder<MenuColorSet>& b)
 {
     b.Ctor<&MenuColorSet::Ctor>()
-        .Field("m_colorA", &MenuColorSet::m_colorA)
-        .Field("m_colorB", &MenuColorSet::m_colorB)
-        .Field("m_colorC", &MenuColorSet::m_colorC);
+        .Field("m_tintColor", &MenuColorSet::m_tintColor)
+        .Field("m_backgroundColor", &MenuColorSet::m_backgroundColor);
 }
 }  // namespace Game
 

@@ -28,6 +28,8 @@ struct AudioLowPassFilter;
 
 namespace Game
 {
+struct MenuColorSet;
+
 struct MenuGroup : System::Object
 {
     static constexpr int32_t kNames = 20;
@@ -43,6 +45,8 @@ struct MenuGroup : System::Object
     Ref<SceneNode> m_hNode;
     Ref<List<Ref<MenuQuad>>> m_hMarkerSprites;
     Ref<List<Ref<MenuTextLabel>>> m_hButtonTexts;
+    // The panel object's own colours, null when it has none.
+    Ref<MenuColorSet> m_hColorSource;
 
     // The child names the controller sorts a section's widgets by.
     static const char* const kAnimatedNames[kNames];
@@ -201,9 +205,11 @@ struct MenuIdFlagText : System::Object
     ZERUZ_CLASS(MenuIdFlagText, System::Object, "Game.dll", "Game", "MenuIdFlagText");
 };
 
+// A panel's or page's colours: the tint its sprites and texts take and
+// the background the display camera shows behind it.
 struct MenuColorSet : ZeruzEngine::MonoBehaviour
 {
-    ZeruzEngine::Color m_colorA, m_colorB, m_colorC;
+    ZeruzEngine::Color m_tintColor, m_backgroundColor;
     void Ctor();
     ZERUZ_CLASS(MenuColorSet, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "MenuColorSet");
 };

@@ -1552,7 +1552,8 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
 
 // The level player ends the bike's effect at 16.6 s and resets it at
 // 17.6 s (descriptions/level-player.txt).  Ending it hides the bike at once
-// and leaves an after-image of the rider where it stood: its body (the
+// and leaves an after-image of the rider where it stood, from the frame it
+// is left in: its body (the
 // suit's red box, 0.8 x 1.5 x 0.9, stretched to 1.3 wide and squashed to
 // 0.8 high, eased, over the first 0.4 of its 0.4 s) centred on the track's surface
 // at the rider's side offset then, sliding on slower than the rider and
@@ -1567,7 +1568,7 @@ TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageW
     ASSERT_FALSE(log.empty()) << song.log;
     struct Frame
     {
-        levelview::V3 rider, camera, body, bodyScale;
+        levelview::V3 rider, camera, body, bodyScale, offset;
         double q[4] = {0, 0, 0, 1}, fov = 0, age = -1;
         int bike = -1, images = 0;
         bool seen = false;
@@ -1588,6 +1589,11 @@ TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageW
         else if (std::sscanf(line.c_str(), "rig effect reset at %lf frame=%d", &level, &frame) == 2)
         {
             reset = frame;
+        }
+        else if (std::sscanf(line.c_str(), "afterimage %d frame=%d offset=%lf,%lf,%lf", &image, &frame, &a.x, &a.y, &a.z) == 5)
+        {
+            if (image == 0)
+                frames[frame].offset = a;
         }
         else if (std::sscanf(line.c_str(), "afterimage %d part %d frame=%d age=%lf position=%lf,%lf,%lf scale=%lf,%lf,%lf", &image, &part, &frame, &age, &a.x, &a.y, &a.z,
                              &b.x, &b.y, &b.z) == 10)
@@ -1624,18 +1630,24 @@ TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageW
             ++lived;
             EXPECT_GE(frame, ended);
             EXPECT_LE(f.age, 0.4 + 1e-4) << "frame " << frame;
-            // On the surface, at the rider when it first moves, then falling
-            // behind it along the track (the track runs on along +z here).
-            if (frame == ended)
-                continue;
+            // On the surface, where the bike stood off the rider's root
+            // (its model mount, the image's offset): there from its spawn
+            // frame (placed, not at the origin, before its parts start) and
+            // when it first moves, then falling behind along the track
+            // (the track runs on along +z here).
             EXPECT_NEAR(f.body.y, 0.0, 1e-3) << "frame " << frame;
-            const levelview::V3 d = f.body - f.rider;
+            const levelview::V3 d = f.body - (f.rider + f.offset);
             const double apart = std::sqrt(d.x * d.x + d.z * d.z);
+            if (frame == ended)
+            {
+                EXPECT_LT(apart, 0.05) << "in its spawn frame";
+                continue;
+            }
             if (frame == ended + 1)
             {
                 EXPECT_LT(apart, 0.05);
             }
-            EXPECT_LE(f.body.z, f.rider.z + 1e-3) << "frame " << frame;
+            EXPECT_LE(f.body.z, f.rider.z + f.offset.z + 1e-3) << "frame " << frame;
             EXPECT_GE(apart, behind - 1e-3) << "frame " << frame;
             behind = apart;
             // Stretched and squashed by its parts' age (a frame less than

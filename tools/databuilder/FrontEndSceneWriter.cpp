@@ -32,6 +32,9 @@ using FE = Game::FrontEndController;
 
 // Script assets of the managers, by local id in globalgamemanagers.
 constexpr int kMenuQuadScript = 860, kMenuTextScript = 861, kSongSettingsScript = 862, kOptionSelectorScript = 863, kScreenAnchorScript = 864;
+constexpr int kMenuColoursScript = 869;
+// The sign wheel's plain stand-in panel, which carries a tint.
+constexpr int kPlainPanel = 18;
 constexpr int kFrontEndScript = 1520;
 constexpr int kBackdropScript = 2090;
 // The labels' font in the default resources (the second external file).
@@ -251,9 +254,28 @@ public:
         Sprite("Dot", dots);
     }
 
+    // A colour field of a script, component by component.
+    static std::string ColourFields(const std::string& field, float r, float g, float b, float a = 1.0f)
+    {
+        std::string f;
+        const char* parts[4] = {"r", "g", "b", "a"};
+        const float v[4] = {r, g, b, a};
+        for (int k = 0; k < 4; ++k)
+            f += "field " + field + "." + parts[k] + " " + std::to_string(v[k]) + "\n";
+        return f;
+    }
+
     void WritePanel(int i, const std::string& name)
     {
-        const int panel = Plain(name, 0);
+        // The submenus' panels carry their colours: the display camera's
+        // background while one is open (black behind the lists and the
+        // wheel), and the plain panel's tint.
+        const bool submenu = i == 5 || i == 7 || i == 13 || i == kPlainPanel;
+        const int panel = Node(name, 0);
+        if (submenu)
+            Script(kMenuColoursScript, i == kPlainPanel ? ColourFields("m_tintColor", 0.45f, 0.85f, 1.0f) + ColourFields("m_backgroundColor", 0.12f, 0.06f, 0.25f)
+                                                        : ColourFields("m_tintColor", 1.0f, 1.0f, 1.0f) + ColourFields("m_backgroundColor", 0.0f, 0.0f, 0.0f));
+        End();
         if (i == FE::kBackdropScreen)
             m_BackdropPanel = panel;
         Variants(panel);
@@ -334,6 +356,16 @@ public:
             break;
         case 15:
         case 16: texts(1); break;
+        case kPlainPanel:
+            // The wheel's stand-in while no sign is found: a white plate
+            // and its line in the panel's tint, and a note in its own gold.
+            Picture("Plate", panel, kWhite, 600, 200, "position 0 100 10\n");
+            Label("PlainLine", panel, "NO SIGNS YET", 64, "position 0 100 0\n");
+            Node("PlainNote", panel, "position 0 -120 0\n");
+            Script(kMenuTextScript, "field m_hSourceText KEEP LOOKING\nfield m_hPresetFont " + std::string(kFontRef) + "\nfield m_presetSize 48\nfield m_presetAnchor 4\nfield m_hPresetMaterial " +
+                                        std::to_string(kTextMaterial) + "\nfield m_overrideColor 1\n" + ColourFields("m_fixedColor", 1.0f, 0.8f, 0.2f));
+            End();
+            break;
         case 19:
             WriteUnlockDialog(panel, name);
             Node("Anchor", panel);

@@ -132,7 +132,7 @@ protected:
         Ref<Character> p = MakeRider(Z::Vector3(4.0f, 0.0f, 9.0f));
         p->m_fLateralOffset = p->m_fTargetLateralOffset = 1.5f;
         p->m_fExtraLateralOffset = 0.25f;
-        p->m_fTrackTime = 37.0f;
+        p->m_fTrackTime = 0.37f;
         Ref<Z::Transform> pivot = p->GetPivotObject()->get_transform();
         pivot->set_localPosition(Z::Vector3(0.0f, 0.5f, 0.0f));
         pivot->set_localScale(Z::Vector3(1.0f, 2.0f, 1.0f));
@@ -148,15 +148,23 @@ protected:
     Ref<SwapMountRideActor> m_Actor;
 };
 
+// Both riders on straight tracks 100 long (position (0, 0, 100 d) at the
+// share d), the player at 0.37 and the stand-in left at 0.8 by an earlier
+// ride: the stand-in is placed at once at z = 37.
 TEST_F(SwapMount, TheStandInRidesWhereThePlayerWasAndLeavingGivesThePlayerBack)
 {
     Ref<Character> player = AddLevelPlayer();
+    RideStraightTracks(player, m_StandIn);
+    m_StandIn->m_fTrackTime = m_StandIn->m_fPrevTrackTime = 0.8f;
     m_Actor->OnSeek();
     EXPECT_EQ(m_Session->GetPlayerByIndex(0).Get(), Ref<Character>(m_StandIn).Get());
     EXPECT_EQ(m_Actor->m_hSavedPlayer.Get(), player.Get());
     EXPECT_EQ(m_StandIn->m_eRideMode, 3);
     EXPECT_EQ(m_StandIn->GetLateralOffset(false), 1.5f) << "the offset without its additional part";
-    EXPECT_EQ(m_StandIn->GetTrackDistance(), 37.0f);
+    EXPECT_EQ(m_StandIn->GetTrackDistance(), 0.37f) << "where the player it stands in for was";
+    EXPECT_NEAR(m_StandIn->m_vTrackPosition.z, 37.0f, 1e-4f) << "placed there on its track";
+    EXPECT_EQ(m_StandIn->m_vTrackPosition.y, 0.0f);
+    EXPECT_EQ(m_StandIn->m_fPrevTrackTime, 0.37f) << "at once: no step from 0.8";
     // A second restart while swapped keeps the first saved player.
     m_Actor->OnSeek();
     EXPECT_EQ(m_Actor->m_hSavedPlayer.Get(), player.Get());
@@ -330,8 +338,10 @@ protected:
 TEST_F(CerberusMounted, ARestartAt710RidesMountAInModeThreeWithMountBAtRestAndFrom711MountBInModeSix)
 {
     Ref<Character> player = AddLevelPlayer();
+    RideStraightTracks(player, m_StandIn);
     SeekTo(m_Mounted, 710);
     EXPECT_EQ(m_Session->GetPlayerByIndex(0).Get(), Ref<Character>(m_StandIn).Get());
+    EXPECT_NEAR(m_StandIn->m_vTrackPosition.z, 37.0f, 1e-4f) << "placed where the player was, as the swap ride does";
     EXPECT_EQ(m_StandIn->m_eRideMode, 3);
     EXPECT_EQ(m_StandIn->m_iRideModeCode, 3);
     EXPECT_FALSE(m_Mounted->m_bMountBActive);

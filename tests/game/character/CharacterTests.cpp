@@ -2026,6 +2026,63 @@ TEST_F(RiderContent, AnEffectEndingEarlyLeavesAnAfterImageThatNeverPassesItsChar
     Z::Object::DestroyImmediate(runnerObject.Get(), false);
 }
 
+// The rider sits on the bike's own transform, the rig's model mount: with
+// the bike lifted 0.3 and turned 10 degrees under the body, the pose puts
+// the rider there too.  An after-image starts from the mount: its offset is
+// the bike's place about the character's root, its pose the bike's turn
+// off the track's frame (a straight track of length 20 along +z), and in
+// its spawn frame, before its first update, its parts already stand where
+// it starts (0.25 of the track, z = 5, lifted by the offset), not at the
+// pool's origin.
+TEST_F(RiderContent, TheRiderSitsOnTheBikesMountAndAnAfterImageStartsFromItInItsSpawnFrame)
+{
+    Ref<GameFlowController> saved = Services::m_hSession;
+    Ref<GameFlowController> session = rt::New<GameFlowController>();
+    Services::m_hSession = session;
+    Ref<Z::GameObject> runnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
+    session->m_hRunner = runnerObject->AddComponent<LevelRunner>();
+    session->m_hRunner->m_fLevelTime = 2.0f;
+    CharacterFx::CreatePools();
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    c->ApplyCheckpoint(SlotRecord(1, StraightTrack(20.0f), true, false), false);
+    c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, 0.25f, 1.0f, 1.0f);
+    Ref<CharacterRig> rig = c->GetRig();
+    ASSERT_TRUE(rig->m_hModelMount);
+    Ref<Z::Transform> bike = rig->get_transform();
+    EXPECT_EQ(rig->m_hModelMount->get_transform().Get(), bike.Get());
+    bike->set_localPosition(Z::Vector3(0.0f, 0.3f, 0.0f));
+    bike->set_localRotation(Z::Quaternion::Euler(0.0f, 10.0f, 0.0f));
+    c->UpdatePose(true, 0.02f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    Ref<Z::Transform> model = c->m_hModelNode->m_hTransform;
+    EXPECT_LT((model->get_position() - bike->get_position()).get_magnitude(), 1e-5f) << "the rider on the bike";
+    EXPECT_LT(Z::Quaternion::Angle(model->get_rotation(), bike->get_rotation()), 0.01f);
+
+    Ref<CharacterFx> fx = rig->m_hFx;
+    fx->Update(0.0f, 2.0f);
+    fx->Begin(1.0f);
+    fx->Update(0.2f, 2.0f);
+    ASSERT_LT(fx->GetBlend(), 0.5f);
+    fx->End(false, 0.0f);
+    ASSERT_EQ(fx->m_hAfterImages->get_Count(), 1);
+    Ref<AfterImage> image = fx->m_hAfterImages->get_Item(0);
+    Ref<Z::Transform> root = c->GetRootNode()->m_hTransform;
+    const Z::Vector3 offset = root->get_rotation() * root->InverseTransformPoint(bike->get_position());
+    EXPECT_GT(offset.y, 0.25f) << "the bike is lifted off the root (the body leans a little)";
+    EXPECT_LT((image->m_vOffset - offset).get_magnitude(), 1e-5f);
+    EXPECT_LT(Z::Quaternion::Angle(image->m_qPoseRotation, bike->get_rotation()), 0.01f) << "the bike's turn off the track's frame";
+    ASSERT_EQ(image->m_hParts->get_Count(), 2);
+    for (int32_t p = 0; p < 2; ++p)
+    {
+        Ref<AfterImagePart> part = image->m_hParts->get_Item(p);
+        EXPECT_FALSE(part->m_bStarted) << "a part starts on the image's first update";
+        const Z::Vector3 at = part->m_hNode->m_hTransform->get_localPosition();
+        EXPECT_LT((at - (Z::Vector3(0.0f, 0.0f, 5.0f) + offset)).get_magnitude(), 1e-4f) << p;
+    }
+    fx->ClearAfterImages();
+    Services::m_hSession = saved;
+    Z::Object::DestroyImmediate(runnerObject.Get(), false);
+}
+
 // A session in a timed section, with its runner.
 struct TimedSectionSession : GameFlowController
 {

@@ -346,6 +346,14 @@ protected:
     {
         Ref<Z::GameObject> panel = Make(name, nullptr);
         Variants(panel);
+        // Two submenus' own colours: the settings list's and the plain
+        // panel's.
+        if (i == 5 || i == 18)
+        {
+            Ref<MenuColorSet> colours = panel->AddComponent<MenuColorSet>();
+            colours->m_tintColor = i == 5 ? Z::Color(1.0f, 1.0f, 1.0f, 1.0f) : Z::Color(0.25f, 0.75f, 1.0f, 1.0f);
+            colours->m_backgroundColor = i == 5 ? Z::Color(0.0f, 0.1f, 0.2f, 1.0f) : Z::Color(0.3f, 0.1f, 0.4f, 1.0f);
+        }
         auto nodes = [&](std::initializer_list<const char*> names) {
             for (const char* n : names)
                 Make(n, panel);
@@ -387,6 +395,7 @@ protected:
             Text("WheelHeader", panel);
             break;
         case 15: case 16: texts(1); break;
+        case 18: sprites(2); texts(2); break;
         case 19:
             sprites(6);
             Make("Anchor", panel)->AddComponent<MenuScreenAnchor>();
@@ -2522,6 +2531,43 @@ TEST_F(ResultsScreenTest, EnteringTheResultsRanksTheTotalAndRaisesTheBestScore)
     EXPECT_EQ(save->GetBestScore(2), 3500);
 }
 
+// A level started from the special last page (26) outside a run shows the
+// level-select record's colour behind it; in a run, or from another page,
+// the camera keeps its colour.
+TEST_F(FrontEndTransitionTest, TheSpecialLastPagesLevelStartsOnTheLevelSelectRecordsColour)
+{
+    Ref<GameTunables> previous = Services::m_hTunables;
+    Ref<GameTunables> tunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+    Ref<LevelSelectTunables> record = rt::New<LevelSelectTunables>();
+    const Z::Color special(0.9f, 0.2f, 0.6f, 1.0f), before(0.1f, 0.1f, 0.1f, 1.0f);
+    record->m_levelColor = special;
+    tunables->m_hLevelSelectTunables = record;
+    Services::m_hTunables = tunables;
+    // Pages up to the special one: page 2's record stands for each.
+    while (fe->GetPageCount() <= FE::kSpecialPage)
+        fe->m_hPages->Add(Page(2));
+    const struct
+    {
+        int32_t page;
+        bool campaign;
+        Z::Color expected;
+    } cases[] = {{FE::kSpecialPage, false, special}, {FE::kSpecialPage, true, before}, {24, false, before}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.page) + (c.campaign ? " in a run" : ""));
+        fe->m_hCamera->set_backgroundColor(before);
+        fe->m_CurrentPage = fe->m_TargetPage = c.page;
+        fe->m_CampaignMode = c.campaign;
+        fe->m_ReturnPage = -1;
+        fe->RunTransition(7);
+        EXPECT_EQ(fe->m_ReturnPage, c.page);
+        EXPECT_EQ(fe->m_hCamera->get_backgroundColor(), c.expected);
+        fe->m_TransitionKind = 0;
+    }
+    fe->m_CampaignMode = false;
+    Services::m_hTunables = previous;
+}
+
 // The game tunables' results record gives the screen its timings, its
 // curves and the rank texts (keys of the text table) entering the results
 // picks by rank; without a record the screen keeps its own.
@@ -3193,6 +3239,58 @@ TEST_F(SettingsScreenTest, TheWipeIntoASubmenuRunsItsStepSoItsScreenSlidesIn)
         fe->RunTransition(0);
     }
     Z::Object::DestroyImmediate(text.Get());
+}
+
+// The wipe into a submenu shows the panel's own background behind it and
+// stands the panel at its rest place (x 0, wherever it was left); the
+// plain panel's sprites take its tint and its texts too, but for a text
+// that keeps its own colour.  A panel without colours leaves the camera's.
+TEST_F(SettingsScreenTest, TheWipeIntoASubmenuShowsItsBackgroundAndThePlainPanelTakesItsTint)
+{
+    const Z::Color tint(0.25f, 0.75f, 1.0f, 1.0f), gold(1.0f, 0.8f, 0.2f, 1.0f), before(0.5f, 0.5f, 0.5f, 1.0f);
+    Ref<MenuGroup> plain = fe->m_hPanels->get_Item(18);
+    ASSERT_EQ(plain->m_hQuads->get_Count(), 2);
+    ASSERT_EQ(plain->m_hLabels->get_Count(), 4);
+    Ref<MenuTextLabel> own;
+    for (int32_t t = 0; t < plain->m_hLabels->get_Count(); ++t)
+        if (Name(plain->m_hLabels->get_Item(t).Get()) == "Text2")
+            own = plain->m_hLabels->get_Item(t);
+    ASSERT_TRUE(own);
+    own->m_overrideColor = true;
+    own->m_fixedColor = gold;
+    const struct
+    {
+        int32_t submenu;
+        Z::Color background;
+    } cases[] = {{5, Z::Color(0.0f, 0.1f, 0.2f, 1.0f)}, {18, Z::Color(0.3f, 0.1f, 0.4f, 1.0f)}, {7, before}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.submenu);
+        Ref<MenuGroup> group = fe->m_hPanels->get_Item(c.submenu);
+        ASSERT_EQ(group->m_hColorSource != nullptr, c.submenu != 7) << "the build takes the panel's colours";
+        Ref<Z::Transform> at = group->m_hNode->m_hTransform;
+        group->m_hNode->m_localPosition.x = 700.0f;
+        at->set_localPosition(group->m_hNode->m_localPosition);
+        fe->m_hCamera->set_backgroundColor(before);
+        fe->m_State = 1;
+        fe->m_Submenu = c.submenu;
+        fe->RunTransition(3);
+        EXPECT_EQ(fe->m_hCamera->get_backgroundColor(), c.background);
+        EXPECT_TRUE(group->m_hNode->m_hGameObject->get_activeSelf());
+        EXPECT_EQ(group->m_hNode->m_localPosition.x, 0.0f);
+        EXPECT_EQ(at->get_localPosition().x, 0.0f) << "at rest";
+        // The settings lists' openings then lift their panels into place.
+        if (c.submenu == 18)
+            EXPECT_EQ(at->get_localPosition(), group->m_hNode->m_localPosition);
+        fe->RunTransition(0);
+    }
+    for (int32_t q = 0; q < 2; ++q)
+        EXPECT_EQ(plain->m_hQuads->get_Item(q)->GetColor(), tint) << q;
+    for (int32_t t = 0; t < 4; ++t)
+    {
+        Ref<MenuTextLabel> label = plain->m_hLabels->get_Item(t);
+        EXPECT_EQ(label->GetColor(), label == own ? gold : tint) << Name(label.Get());
+    }
 }
 
 TEST_F(SettingsScreenTest, ARunningCloseIsNotRestartedByAnotherBack)
