@@ -469,11 +469,16 @@ void GameFlowController::TickFrame(float dt)
         StepSections(dt);
     else if (setUp)
         StepSingleScene();
-    // 16: the level's end (the last own section's timeline at its length)
+    // Then the level's end (the last own section's timeline at its length)
     // completes the level.  The song's leave may have taken the result
     // already; the level's result still shows at its end.
     if (IsLevelLoaded() && !IsOwnSectionAhead() && IsLevelEndReached())
         OnLevelComplete();
+    // Last, the input's late step over the frame's final picture: the pad's
+    // vibration, the aim's screen tint, the target markers and the touch
+    // trail.
+    if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
+        input->LateUpdate();
 }
 
 void GameFlowController::NeutraliseOverlay()

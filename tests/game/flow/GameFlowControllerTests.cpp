@@ -2818,6 +2818,35 @@ TEST_F(TickTest, TheLastSectionsEndRaisesTheLevelsResultOncePerRun)
     }
 }
 
+// The flow's frame ends with the input's late step: while an aim window
+// runs engaged the input tints the screen with its engaged ramp, and once
+// the window is over and released it clears the tint again.  A paused
+// frame stops before it.
+TEST_F(TickTest, TheFlowsFrameRunsTheInputsLateStep)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    Ref<Game::CurveRGBA> ramp = rt::New<Game::CurveRGBA>();
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(1);
+    (*colours)[0] = Z::Color(1.0f, 0.5f, 0.0f, 0.4f);
+    ramp->SetFromColors(colours, 1.0f);
+    input->m_hTintCurveEngaged = ramp;
+    input->m_fAimTimeLeft = 1.0f, input->m_bAimEngaged = true, input->m_bAimOver = false, input->m_fAimCharge = 0.5f;
+
+    flow->m_bPaused = true;
+    flow->TickFrame(1.0f / 60.0f);
+    EXPECT_FALSE(input->m_bScreenTinted) << "a paused frame";
+    flow->m_bPaused = false;
+    flow->TickFrame(1.0f / 60.0f);
+    EXPECT_TRUE(input->m_bScreenTinted) << "the window engaged";
+    // Over and fully released: no tint.
+    input->m_fAimTimeLeft = 0.0f, input->m_bAimEngaged = false, input->m_bAimOver = true;
+    flow->TickFrame(1.0f / 60.0f);
+    EXPECT_FALSE(input->m_bScreenTinted) << "the window over";
+    Game::Services::m_hInput = nullptr;
+}
+
 // A section before another shows its opening, else its closing as the next
 // one's start comes near, unless its flags skip them; the last section has
 // only its opening.
