@@ -19,6 +19,7 @@
 #include "game/levelobjects/FrameWindow.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
+#include "game/scoring/ScoreCounter.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
@@ -468,6 +469,16 @@ void GameFlowController::TickFrame(float dt)
         StepSections(dt);
     else if (setUp)
         StepSingleScene();
+    // Then the level's end (the last own section's timeline at its length)
+    // completes the level.  The song's leave may have taken the result
+    // already; the level's result still shows at its end.
+    if (IsLevelLoaded() && !IsOwnSectionAhead() && IsLevelEndReached())
+        OnLevelComplete();
+    // Last, the input's late step over the frame's final picture: the pad's
+    // vibration, the aim's screen tint, the target markers and the touch
+    // trail.
+    if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
+        input->LateUpdate();
 }
 
 void GameFlowController::NeutraliseOverlay()
@@ -1258,9 +1269,20 @@ void GameFlowController::SetSlowMotion(int32_t mode, bool pulse)
 
 void GameFlowController::OnLevelComplete()
 {
-    if (!IsLevelLoaded() || !IsFlowSetUp())
+    if (!IsLevelLoaded() || !IsFlowSetUp() || m_hScoreSystem == nullptr)
+        return;
+    // A story level's run that has finished is counted at its results.
+    if (m_hFrontEnd != nullptr && m_hFrontEnd->IsStoryLevelSelected() && m_hScoreSystem->IsInRun())
+        return;
+    // The end stays reached for the frames until the level is left: once
+    // the counter shows the result, the level is complete.
+    if (Ref<ScoreCounter> counter = m_hScoreSystem->GetCounter(); counter != nullptr && counter->IsResultShown())
         return;
     SendScoreEvent(27, -1);
+    // The front end records the completed level (a built one keeps its
+    // best score and unlocks) unless the song's leave has; the leave then
+    // finds the result taken.
+    TakeLevelResult();
 }
 }  // namespace Game
 

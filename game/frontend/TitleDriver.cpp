@@ -189,8 +189,9 @@ void TitleDriver::Leave(bool completed)
     if (completed)
     {
         Ref<SaveData> save = Services::GetSaveData();
-        // The flow's leave at the song's end has taken the result already,
-        // recorded it and sent the front end on its way back.
+        // The flow has taken the result at the level's end (and a built
+        // front end has recorded it), or its leave at the song's end has,
+        // and sent the front end on its way back.
         Ref<ScoreResult> taken = session->GetLevelResult();
         const int32_t score = taken != nullptr ? taken->m_score : session->m_hScoreSystem != nullptr ? session->m_hScoreSystem->GetScore() : 0;
         // A built front end keeps the progress (best score, unlocks) and
@@ -198,9 +199,10 @@ void TitleDriver::Leave(bool completed)
         const bool built = m_hFrontEnd != nullptr && m_hFrontEnd->m_Built;
         if (!built)
             save->RaiseBestScore(kBestScoreSong, score);
-        else if (taken == nullptr)
+        else
         {
-            m_hFrontEnd->RecordLevelResult(score, 0);
+            if (taken == nullptr)
+                m_hFrontEnd->RecordLevelResult(score, 0);
             // The front end waits for the unloading and then returns to the
             // carousel through its way back from a level (the next page's
             // unlock, the queued unlocks), as the flow's leave does.
@@ -327,8 +329,13 @@ void TitleDriver::Update()
         LogScore();
         // The flow's own end of the song (its leave, the page's cue, the
         // result taken) comes first when the song plays out with the level.
+        // The flow completes the level in its late step; a level left in
+        // the frame its end came, before that step, is completed here first.
         if (session->IsLevelEndReached() && !session->IsSongEndPending())
+        {
+            session->OnLevelComplete();
             Leave(true);
+        }
         else if (session->ConsumeExitRequest())
             Leave(false);
         else if (m_hFrontEnd != nullptr && m_hFrontEnd->TakePauseChoice(3, true))

@@ -12,6 +12,7 @@
 #include "game/frontend/TitleDriver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -91,18 +92,20 @@ inline RoadRunMaking FrontEndRoadMaking(const std::string& hostOptions = "", int
 // road scripts/run.sh plays) on the smallest screen, 60 s (3600 ticks):
 // the boot, the title, the first page's level (over by tick 2200, as far
 // as the picture cases look), its result, the carousel and the unlocked
-// second page.  Shots: boot.png, title.png, carousel.png, judged.png and
-// level.png at the ticks below, and the Metal comparison's opening (300),
+// second page.  Shots: boot.png, title.png, carousel.png, judged.png,
+// level.png and result.png at the ticks below, and the Metal comparison's opening (300),
 // title (600) and level (1200) as <tick>.png; its tick 900 is
 // carousel.png.  `hostOptions` lead the options (the Metal stand-in's
 // switch, for a run set beside the shared one); `frames` is the run's
 // length, and only the shots before it are asked for.
 inline constexpr int kGameRoadTicks = 3600, kGameRoadPictureTicks = 2200;
-inline constexpr int kGameBootShot = 100, kGameTitleShot = 740, kGameCarouselShot = 900, kGameJudgedShot = 1440, kGameLevelShot = 2086;
+inline constexpr int kGameBootShot = 100, kGameTitleShot = 740, kGameCarouselShot = 900, kGameJudgedShot = 1440, kGameLevelShot = 2086,
+                     kGameResultShot = 2200;
 inline constexpr std::pair<int, const char*> kGameRoadShots[] = {{kGameBootShot, "boot.png"},     {300, "300.png"},
                                                                   {600, "600.png"},               {kGameTitleShot, "title.png"},
                                                                   {kGameCarouselShot, "carousel.png"}, {1200, "1200.png"},
-                                                                  {kGameJudgedShot, "judged.png"}, {kGameLevelShot, "level.png"}};
+                                                                  {kGameJudgedShot, "judged.png"}, {kGameLevelShot, "level.png"},
+                                                                  {kGameResultShot, "result.png"}};
 inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int frames = kGameRoadTicks)
 {
     std::vector<std::pair<int, const char*>> shots;
@@ -151,6 +154,34 @@ inline RoadRunMaking TitleTapRoadMaking()
             1400,
             1400,
             ""};
+}
+
+// The level's result on the flow's score counter on the smallest screen
+// (320 x 180, 6 units a pixel), in the upper left: the digits (rows 4..18
+// of columns 0..40) in the no-rank ramp's solid colour (90, 230, 255), the
+// rank text under them (rows 20..30), whose thin glyphs are mostly partly
+// covered (that colour at above half coverage over black), and the white
+// of a running count anywhere in rows 0..32.
+struct ResultCounterInk
+{
+    int digits = 0, rank = 0, white = 0;
+};
+inline ResultCounterInk NoRankResultInk(const Png& shot)
+{
+    ResultCounterInk ink;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            const uint8_t* p = shot.At(x, y);
+            const double k = p[2] / 255.0;
+            if (y >= 4 && y < 18 && std::abs(p[0] - 90) <= 4 && std::abs(p[1] - 230) <= 4 && std::abs(p[2] - 255) <= 4)
+                ++ink.digits;
+            if (y >= 20 && y < 30 && k > 0.5 && std::abs(p[0] - 90.0 * k) <= 4 && std::abs(p[1] - 230.0 * k) <= 4)
+                ++ink.rank;
+            if (std::abs(p[0] - 255) <= 10 && std::abs(p[1] - 255) <= 10 && std::abs(p[2] - 255) <= 10)
+                ++ink.white;
+        }
+    return ink;
 }
 
 inline SharedRun SharedRoadRun(const RoadRunMaking& making)

@@ -530,6 +530,37 @@ TEST(PlayerBinary, TheGamesFirstSongFailsAtItsRequiredActionAndRestarts)
     ExpectTheFirstSongsBestSaved(run, run.log);
 }
 
+// The level's end raises its result through the flow: the title's driver
+// leaves at the level's end (logged "level complete", tick 2185), and a
+// moment later (tick 2200, as the front end's way back starts) the HUD's
+// counter shows the level's score as its result.  The first song's rank
+// thresholds are 1000, 2000 and 3000 (the carousel's rows) and the road
+// scores 300, below them all: the digits take the no-rank ramp's colour
+// with its rank text under them, and no white running count is left.
+// Before the level's end (level.png, 18.4 s) the count is white.
+TEST(PlayerBinary, TheGamesLevelEndShowsItsScoreAsTheResultWithoutARank)
+{
+    const zeruz_test::SharedRun& run = GameRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    int score = -1, frame = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(LogToTheLevelsEnd(), Game::kTitleDriverLogPrefix))
+        if (line.rfind("level complete at ", 0) == 0)
+            score = static_cast<int>(NumberAfter(line, "score="));
+    for (const std::string& line : zeruz_test::ScriptLines(LogToTheLevelsEnd(), Game::kLevelScoreLogPrefix))
+        frame = static_cast<int>(NumberAfter(line, " at frame "));
+    ASSERT_GT(score, 0) << run.log;
+    ASSERT_LT(score, 1000) << "below the first threshold";
+    ASSERT_GT(frame, 0) << run.log;
+    ASSERT_LT(frame, zeruz_test::kGameLevelShot) << "the last points before the level's shot";
+    const zeruz_test::ResultCounterInk before = zeruz_test::NoRankResultInk(Shot("level.png"));
+    EXPECT_GT(before.white, 10) << "the running count";
+    EXPECT_EQ(before.rank, 0) << "no result before the level's end";
+    const zeruz_test::ResultCounterInk after = zeruz_test::NoRankResultInk(Shot("result.png"));
+    EXPECT_GT(after.digits, 66) << "the result's digits";
+    EXPECT_GT(after.rank, 13) << "the rank text";
+    EXPECT_EQ(after.white, 0) << "no white count left";
+}
+
 // The title is the game's own: none of the engine demo's title scripts (its
 // lifecycle logger, falling box, sparks and timeline clock) log a line,
 // while the title's driver does.

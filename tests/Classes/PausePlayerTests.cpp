@@ -115,13 +115,6 @@ int PauseNumberAfter(const std::string& line, const char* key)
     const size_t at = line.find(key);
     return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + std::strlen(key));
 }
-// The rank's colour (90, 230, 255) at some coverage above a half over
-// black: the small rank text's glyphs are thin, so mostly partly covered.
-bool PauseIsRankInk(const uint8_t* p)
-{
-    const double k = p[2] / 255.0;
-    return k > 0.5 && std::abs(p[0] - 90.0 * k) <= 4 && std::abs(p[1] - 230.0 * k) <= 4;
-}
 // The struggling road's log: the frames and level times of its failures
 // (flow state 1), its restarts (flow state 3), the frames its required
 // action opened, and the skip dialog's showings and closes.
@@ -301,13 +294,10 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
     ASSERT_TRUE(shown.read) << log;
     ASSERT_EQ(shown.width, 320);
     ASSERT_EQ(shown.height, 180);
-    EXPECT_GT(PauseCountNear(shown, 0, 4, 40, 18, 90, 230, 255, 4), 66) << "the result's digits";
-    int rankInk = 0;
-    for (int y = 20; y < 30; ++y)
-        for (int x = 0; x < 40; ++x)
-            rankInk += PauseIsRankInk(shown.At(x, y)) ? 1 : 0;
-    EXPECT_GT(rankInk, 13) << "the rank text";
-    EXPECT_EQ(PauseCountNear(shown, 0, 0, 40, 32, 255, 255, 255, 10), 0) << "no white count left";
+    const zeruz_test::ResultCounterInk ink = zeruz_test::NoRankResultInk(shown);
+    EXPECT_GT(ink.digits, 66) << "the result's digits";
+    EXPECT_GT(ink.rank, 13) << "the rank text";
+    EXPECT_EQ(ink.white, 0) << "no white count left";
 
     const zeruz_test::Png half = zeruz_test::ReadPng(reveal), second = zeruz_test::ReadPng(page2), first = zeruz_test::ReadPng(page1);
     ASSERT_TRUE(half.read && second.read && first.read) << log;

@@ -2750,6 +2750,103 @@ TEST_F(TickTest, ASectionedLevelLeavesOnceWhenItsSongHasPlayedOutAndEndsWhenItsR
     EXPECT_EQ(flow->GetLevelResult()->m_score, scored);
 }
 
+// The level's end completes the level: on the first frame the last
+// section's runner has played its timeline to its length, the flow raises
+// the level's result (score event 27: the counter shows it) and takes the
+// result, once however many frames the end stays reached; an earlier
+// section's end, a stopped runner or a story level whose run has finished
+// raises nothing.  A new start may complete again.
+TEST_F(TickTest, TheLastSectionsEndRaisesTheLevelsResultOncePerRun)
+{
+    struct Case
+    {
+        int32_t section;  // the section playing at its end, of two
+        bool playing;
+        bool storyRunDone;
+        bool takenBefore;  // the song's leave took the result before the end
+        bool raised;
+        const char* what;
+    } cases[] = {
+        {1, true, false, false, true, "the last section's end"},
+        {1, true, false, true, true, "the end after the song's leave took the result"},
+        {0, true, false, false, false, "the first section's end hands over"},
+        {1, false, false, false, false, "a stopped runner is no end"},
+        {1, true, true, false, false, "a story level's finished run"},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        flow->m_hFrontEnd = FrontEnd();
+        const std::vector<Ref<Game::LevelRunner>> runners = AddSections(flow, 2);
+        flow->m_iSectionIndex = c.section;
+        Ref<Game::LevelRunner> runner = runners[c.section];
+        flow->m_hRunner = runner;
+        runner->m_fTimelineLength = 10.0f;
+        runner->m_bPlaying = c.playing;
+        if (c.storyRunDone)
+        {
+            flow->m_hFrontEnd->m_bLevelFlag = true;
+            flow->m_hFrontEnd->m_iSelectedItem = Game::FrontEndController::kLastPlainItem + 1;
+            flow->m_hScoreSystem->m_inRun = true;
+        }
+        flow->m_hScoreSystem->OnEvent(0, 3);
+        const int32_t scored = flow->m_hScoreSystem->GetScore();
+        ASSERT_GT(scored, 0) << c.what;
+        Ref<Game::ScoreCounter> counter = flow->m_hScoreSystem->GetCounter();
+        ASSERT_NE(counter.Get(), nullptr) << c.what;
+
+        runner->m_fLevelTime = std::nextafter(10.0f, 0.0f);
+        if (c.takenBefore)
+            flow->TakeLevelResult();
+        flow->TickFrame(0.0f);
+        EXPECT_FALSE(counter->IsResultShown()) << c.what << ": before the end";
+        EXPECT_EQ(flow->GetLevelResult() != nullptr, c.takenBefore) << c.what;
+        runner->m_fLevelTime = 10.0f;
+        flow->TickFrame(0.0f);
+        EXPECT_EQ(counter->IsResultShown(), c.raised) << c.what;
+        EXPECT_EQ(flow->GetLevelResult() != nullptr, c.raised || c.takenBefore) << c.what;
+        if (!c.raised)
+            continue;
+        EXPECT_EQ(flow->GetLevelResult()->m_score, scored) << c.what;
+        // The end stays reached: the result is not taken again.
+        Ref<Game::ScoreResult> taken = flow->GetLevelResult();
+        flow->TickFrame(0.0f);
+        EXPECT_EQ(flow->GetLevelResult(), taken) << c.what << ": taken once";
+        // A new start of the section is a new run.
+        flow->StartSection(runner, 600, 1200, false, false, false);
+        EXPECT_TRUE(flow->GetLevelResult() == nullptr) << c.what;
+    }
+}
+
+// The flow's frame ends with the input's late step: while an aim window
+// runs engaged the input tints the screen with its engaged ramp, and once
+// the window is over and released it clears the tint again.  A paused
+// frame stops before it.
+TEST_F(TickTest, TheFlowsFrameRunsTheInputsLateStep)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    Ref<Game::CurveRGBA> ramp = rt::New<Game::CurveRGBA>();
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(1);
+    (*colours)[0] = Z::Color(1.0f, 0.5f, 0.0f, 0.4f);
+    ramp->SetFromColors(colours, 1.0f);
+    input->m_hTintCurveEngaged = ramp;
+    input->m_fAimTimeLeft = 1.0f, input->m_bAimEngaged = true, input->m_bAimOver = false, input->m_fAimCharge = 0.5f;
+
+    flow->m_bPaused = true;
+    flow->TickFrame(1.0f / 60.0f);
+    EXPECT_FALSE(input->m_bScreenTinted) << "a paused frame";
+    flow->m_bPaused = false;
+    flow->TickFrame(1.0f / 60.0f);
+    EXPECT_TRUE(input->m_bScreenTinted) << "the window engaged";
+    // Over and fully released: no tint.
+    input->m_fAimTimeLeft = 0.0f, input->m_bAimEngaged = false, input->m_bAimOver = true;
+    flow->TickFrame(1.0f / 60.0f);
+    EXPECT_FALSE(input->m_bScreenTinted) << "the window over";
+    Game::Services::m_hInput = nullptr;
+}
+
 // A section before another shows its opening, else its closing as the next
 // one's start comes near, unless its flags skip them; the last section has
 // only its opening.
