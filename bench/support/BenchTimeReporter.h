@@ -1,6 +1,6 @@
 // A console reporter that also keeps each benchmark's real time per
-// iteration by name, so a program can print its time ratio against the
-// peer measured in the same run.
+// iteration by name (the median's when repeated), so a program can print
+// its time ratio against the peer measured in the same run.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -13,8 +13,11 @@ class BenchTimeReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // Repeated, the median stands under the plain name (the library's
+        // aggregates follow the repetitions, whose name they share).
         for (const Run& r : runs)
-            perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")
+                perIteration[r.run_name.str()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> perIteration;

@@ -8,6 +8,7 @@
 #include "game/character/Character.h"
 #include "game/character/CharacterFx.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/OverlayQuadGate.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/ActionJudge.h"
@@ -600,6 +601,9 @@ void GameFlowController::Initialise()
     quadRenderer->set_sharedMaterial(m_hOverlayMaterial);
     quadRenderer->set_enabled(m_hFrontEnd == nullptr);
     m_hOverlayMaterial->EnableKeyword(Str(kOverlayKeyword));
+    Ref<OverlayQuadGate> gate = overlayObject->AddComponent<OverlayQuadGate>();
+    gate->m_hQuad = quadRenderer;
+    gate->m_hMaterial = m_hOverlayMaterial;
 
     // 4: six ramps, bands 1 to 6 of the ramp texture cut into eight.
     m_hRampCurves = rt::NewArray<Ref<CurveRGBA>>(kRampCount);
@@ -1035,8 +1039,40 @@ Z::Vector3 GameFlowController::GetPlayerViewportPosition()
 {
     return GetPlayerViewportOffset(Z::Vector3(0.0f, 0.0f, 0.0f));
 }
+
+bool OverlayQuadGate::ShowsNothing(Ref<Z::Material> material)
+{
+    return material->GetFloat(Str(GameFlowController::kFadeProperty)) == 0.0f &&
+           material->GetColor(Str(GameFlowController::kOverlayColourProperty)).a == 0.0f;
+}
+
+void OverlayQuadGate::OnPreCull()
+{
+    Release();
+    // A quad or material the scene's end destroyed is left alone.
+    if (Z::Object::op_Equality(m_hQuad.Get(), nullptr) || Z::Object::op_Equality(m_hMaterial.Get(), nullptr) || !m_hQuad->get_enabled() ||
+        !ShowsNothing(m_hMaterial))
+        return;
+    m_hQuad->set_enabled(false);
+    m_bHeld = true;
+}
+
+void OverlayQuadGate::OnPostRender()
+{
+    Release();
+}
+
+void OverlayQuadGate::Release()
+{
+    if (!m_bHeld)
+        return;
+    m_bHeld = false;
+    if (!Z::Object::op_Equality(m_hQuad.Get(), nullptr))
+        m_hQuad->set_enabled(true);
+}
 }  // namespace Game
 
+ZERUZ_REGISTER(Game::OverlayQuadGate)
 ZERUZ_REGISTER(Game::TransitionProfile)
 ZERUZ_REGISTER(Game::TransitionDef)
 

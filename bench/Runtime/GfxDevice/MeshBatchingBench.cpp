@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -67,9 +69,6 @@ MeshBenchScene& GetMeshBenchScene()
     return scene;
 }
 
-double g_NsPerMesh[2] = {};
-double g_DrawsPerFrame[2] = {};
-double g_ImmediateUs[2] = {};
 
 void BM_DrawMeshRenderNodes(benchmark::State& state)
 {
@@ -94,8 +93,6 @@ void BM_DrawMeshRenderNodes(benchmark::State& state)
     }
     const double draws = double(scene.device->GetCallCount(83) - before) / double(frames);
     const double nsPerMesh = seconds * 1e9 / double(frames * kBenchMeshes);
-    g_NsPerMesh[batching ? 1 : 0] = nsPerMesh;
-    g_DrawsPerFrame[batching ? 1 : 0] = draws;
     state.counters["ns_per_mesh"] = nsPerMesh;
     state.counters["device_draws"] = draws;
 }
@@ -131,7 +128,7 @@ void BM_ImmediateMode100k(benchmark::State& state)
         immediate.End();
     }
     state.SetItemsProcessed(state.iterations() * 100000);
-    g_ImmediateUs[0] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+    state.counters["us_per_call"] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
 }
 BENCHMARK(BM_ImmediateMode100k)->Unit(benchmark::kMicrosecond);
 
@@ -147,22 +144,58 @@ void BM_Memcpy100kRecords(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 100000);
-    g_ImmediateUs[1] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+    state.counters["us_per_call"] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
 }
 BENCHMARK(BM_Memcpy100kRecords)->Unit(benchmark::kMicrosecond);
+
+// Keeps each benchmark's counters by its name and arguments: of its median
+// when it runs repeated (the library's aggregates follow the repetitions),
+// else of its one run; the function itself runs several times for each
+// figure (the library's iteration search), so only the reported counters
+// are the measured ones.
+class MedianCounterReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+        {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            std::map<std::string, double>& kept = m_Counters[r.run_name.function_name + "/" + r.run_name.args];
+            for (const auto& [name, counter] : r.counters)
+                kept[name] = counter.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Get(const std::string& benchmark, const char* counter)
+    {
+        auto it = m_Counters.find(benchmark);
+        if (it == m_Counters.end())
+            return 0.0;
+        auto value = it->second.find(counter);
+        return value != it->second.end() ? value->second : 0.0;
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> m_Counters;
+};
 }
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("immediate mode %.0f us per 100,000 vertices, memcpy of their records %.0f us: %.2fx (target <= 4)\n", g_ImmediateUs[0],
-                g_ImmediateUs[1], g_ImmediateUs[1] > 0 ? g_ImmediateUs[0] / g_ImmediateUs[1] : 0.0);
+    MedianCounterReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double immediateUs[2] = {reporter.Get("BM_ImmediateMode100k/", "us_per_call"), reporter.Get("BM_Memcpy100kRecords/", "us_per_call")};
+    const double nsPerMesh[2] = {reporter.Get("BM_DrawMeshRenderNodes/0", "ns_per_mesh"), reporter.Get("BM_DrawMeshRenderNodes/1", "ns_per_mesh")};
+    const double draws[2] = {reporter.Get("BM_DrawMeshRenderNodes/0", "device_draws"), reporter.Get("BM_DrawMeshRenderNodes/1", "device_draws")};
+    std::printf("immediate mode %.0f us per 100,000 vertices, memcpy of their records %.0f us: %.2fx (target <= 4)\n", immediateUs[0],
+                immediateUs[1], immediateUs[1] > 0 ? immediateUs[0] / immediateUs[1] : 0.0);
     std::printf("meshes: unbatched %.1f ns/mesh, %.0f device draws; batched %.1f ns/mesh, %.0f device draws; "
                 "time ratio batched/unbatched %.2f (goal <= 1.0), draws %.1fx fewer (goal >= 10)\n",
-                g_NsPerMesh[0], g_DrawsPerFrame[0], g_NsPerMesh[1], g_DrawsPerFrame[1],
-                g_NsPerMesh[0] > 0 ? g_NsPerMesh[1] / g_NsPerMesh[0] : 0.0,
-                g_DrawsPerFrame[1] > 0 ? g_DrawsPerFrame[0] / g_DrawsPerFrame[1] : 0.0);
+                nsPerMesh[0], draws[0], nsPerMesh[1], draws[1], nsPerMesh[0] > 0 ? nsPerMesh[1] / nsPerMesh[0] : 0.0,
+                draws[1] > 0 ? draws[0] / draws[1] : 0.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -240,8 +240,12 @@ class MaterialRatioReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // Repeated, the median (the library's aggregates follow the
+        // repetitions and share their name): the mean's spread and the
+        // coefficient of variation are no times.
         for (const Run& run : runs)
-            m_Times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median")
+                m_Times[run.run_name.function_name] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatio(const char* label, const char* engine, const char* peer, double target)

@@ -23,6 +23,7 @@
 #include "game/flow/FlowRecords.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
+#include "game/flow/OverlayQuadGate.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/frontend/MenuSongSettings.h"
 #include "game/frontend/FrontEndPauseWidgets.h"
@@ -460,6 +461,35 @@ TEST_F(FlowTest, TheOverlayStartsShownOnlyWithoutAFrontEnd)
     // Attached, the menus hide the letterbox bars: moved away by their height.
     Ref<Game::SceneNode> bottom = (*attached->m_hLetterboxBars)[0];
     EXPECT_FLOAT_EQ(bottom->m_hTransform->get_localPosition().y, bottom->m_localPosition.y - bottom->m_localScale.y);
+}
+
+// The overlay camera draws the full-view quad only while it shows
+// something: with its fade amount and its colour's alpha both 0 it blends
+// nothing over the screen, and the camera's frame (the messages it sends
+// its own object before culling and after drawing) leaves it out, giving
+// the renderer back the state the flow's states set once the frame is done.
+TEST_F(FlowTest, TheOverlayCameraLeavesOutAQuadThatShowsNothing)
+{
+    struct Case
+    {
+        float fade, alpha;
+        bool enabled, drawn;
+    };
+    const Case cases[] = {{0.0f, 0.0f, true, false}, {0.0f, 0.5f, true, true}, {0.25f, 0.0f, true, true}, {0.0f, 0.0f, false, false}};
+    Ref<GameFlowController> flow = Make();
+    Ref<Z::Renderer> quad = flow->m_hOverlayQuad->m_hRenderer;
+    Ref<Z::GameObject> camera = flow->m_hOverlayCamera->get_gameObject();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "fade " << c.fade << ", alpha " << c.alpha << (c.enabled ? ", enabled" : ", disabled"));
+        flow->m_hOverlayMaterial->SetFloat(Str(GameFlowController::kFadeProperty), c.fade);
+        flow->m_hOverlayMaterial->SetColor(Str(GameFlowController::kOverlayColourProperty), Z::Color(0.2f, 0.4f, 0.8f, c.alpha));
+        quad->set_enabled(c.enabled);
+        camera->SendMessage(Str("OnPreCull").Get(), nullptr, Z::SendMessageOptions::DontRequireReceiver);
+        EXPECT_EQ(quad->get_enabled(), c.drawn) << "while the overlay camera culls and draws";
+        camera->SendMessage(Str("OnPostRender").Get(), nullptr, Z::SendMessageOptions::DontRequireReceiver);
+        EXPECT_EQ(quad->get_enabled(), c.enabled) << "after the overlay camera's frame";
+    }
 }
 
 TEST_F(FlowTest, WithoutARunnerTheOverlayTextureIsRemadeButNotBound)
