@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/StaticInitializerEnvironment.h"
+
 #include <cstdarg>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+ZERUZ_TEST_STATIC_INITIALIZER_ENVIRONMENT();
 
 namespace
 {
@@ -321,8 +325,7 @@ TEST(InputSystemBackend, PolledDevicesArePolledOnTheirThreadUntilRemoved)
     Drain();
 }
 
-// Last in this binary: it uses up the ids.
-TEST(InputSystemBackend, ZRegistrationsStopAt65535WithAMessage)
+TEST(InputSystemBackend, RegistrationsStopAt65535WithAMessage)
 {
     uint32_t last = 0;
     for (;;)
@@ -339,6 +342,24 @@ TEST(InputSystemBackend, ZRegistrationsStopAt65535WithAMessage)
     SetConsolePrintCallback(nullptr);
     EXPECT_EQ(g_Console, std::vector<std::string>{
         "Couldn't register input device ({\"type\":\"Late\"}); exceeded maximum number of device registrations (65535)\n"});
+    // The count lives as long as the runtime: the next start has all ids.
+    RestartStaticState();
+    EXPECT_EQ(InputSystemBackend::RegisterDevice("x", nullptr), 1u);
+}
+
+TEST(InputSystemBackend, ARuntimeStartedAgainCountsRegistrationsFromOneAndStopsItsPolling)
+{
+    RecordMainThreadID();
+    const uint32_t first = InputSystemBackend::RegisterDevice("{\"type\":\"Before\"}", nullptr);
+    ASSERT_NE(first, 0u);
+    EXPECT_NE(InputSystemBackend::RegisterDevice("{\"type\":\"Before\"}", nullptr), first);
+    PolledProbe probe;
+    ASSERT_NE(InputSystemBackend::RegisterDevice("{\"type\":\"Polled\"}", &probe), 0u);
+    EXPECT_TRUE(InputSystemBackend::IsPollingThreadRunning());
+    RestartStaticState();
+    EXPECT_FALSE(InputSystemBackend::IsPollingThreadRunning());
+    EXPECT_EQ(InputSystemBackend::RegisterDevice("{\"type\":\"After\"}", nullptr), 1u);
+    EXPECT_EQ(InputSystemBackend::RegisterDevice("{\"type\":\"After\"}", nullptr), 2u);
 }
 }
 
