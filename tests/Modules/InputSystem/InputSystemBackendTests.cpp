@@ -308,18 +308,27 @@ struct PolledProbe : InputDeviceCallbacks
 TEST(InputSystemBackend, PolledDevicesArePolledOnTheirThreadUntilRemoved)
 {
     RecordMainThreadID();
-    PolledProbe probe;
+    PolledProbe probe, witness;
     const uint32_t id = InputSystemBackend::RegisterDevice("{\"type\":\"Polled\"}", &probe);
     ASSERT_NE(id, 0u);
     EXPECT_TRUE(InputSystemBackend::IsPollingThreadRunning());
+    // Polled after the probe in every pass: its polls count the passes.
+    const uint32_t witnessId = InputSystemBackend::RegisterDevice("{\"type\":\"Witness\"}", &witness);
+    ASSERT_NE(witnessId, 0u);
     for (int i = 0; i < 2000 && probe.polls.load() < 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(probe.polls.load(), 3);
     EXPECT_FALSE(probe.onMainThread.load());
+    // The removal waits for a pass under way, which holds the device lock:
+    // no pass polls the probe after it returns.
     InputSystemBackend::RemoveDevice(id, 1.0);
     const int afterRemoval = probe.polls.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_LE(probe.polls.load(), afterRemoval + 1);  // a pass under way may finish
+    const int passesBefore = witness.polls.load();
+    for (int i = 0; i < 2000 && witness.polls.load() < passesBefore + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(witness.polls.load(), passesBefore + 2) << "the thread polled on";
+    EXPECT_EQ(probe.polls.load(), afterRemoval);
+    InputSystemBackend::RemoveDevice(witnessId, 1.0);
     InputSystemBackend::Shutdown();
     EXPECT_FALSE(InputSystemBackend::IsPollingThreadRunning());
     Drain();
