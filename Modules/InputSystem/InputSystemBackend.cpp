@@ -1,6 +1,7 @@
 #include "Modules/InputSystem/InputSystemBackend.h"
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -73,12 +74,22 @@ struct BackendState
     Thread pollingThread;
     std::atomic<bool> polling{false};
     std::atomic<bool> shutDown{false};
+
+    // Runtime clean-up stops the polling thread before the lists it reads go.
+    ~BackendState()
+    {
+        if (pollingThread.IsRunning() || polling.load(std::memory_order_acquire))
+            pollingThread.WaitForExit(true);
+    }
 };
+
+// One back end a runtime: made at its start (or first use), gone at its
+// clean-up, so a runtime started again counts registrations from 1.
+LazyStatic<BackendState> s_State(kMemInput, "Input", "InputSystemBackend");
 
 BackendState& State()
 {
-    static BackendState s_State;
-    return s_State;
+    return *s_State;
 }
 
 void RingCopyIn(BackendState& s, uint32_t position, const void* bytes, uint32_t size)
@@ -146,9 +157,9 @@ bool QueueWhole(uint8_t* event, uint32_t size)
     return queued;
 }
 
-void* PollingThreadMain(void*)
+void* PollingThreadMain(void* state)
 {
-    BackendState& s = State();
+    BackendState& s = *static_cast<BackendState*>(state);
     while (!s.pollingThread.IsQuitRequested())
     {
         const auto start = std::chrono::steady_clock::now();
@@ -172,7 +183,7 @@ void StartPollingThread(BackendState& s)
     if (!s.polling.compare_exchange_strong(expected, true))
         return;
     s.pollingThread.SetName("InputPolling");
-    s.pollingThread.Run(&PollingThreadMain, nullptr, 0, -1);
+    s.pollingThread.Run(&PollingThreadMain, &s, 0, -1);
 }
 }  // namespace
 
@@ -233,6 +244,10 @@ uint32_t RegisterDevice(const core::string& descriptor, InputDeviceCallbacks* ca
 
 void RemoveDevice(uint32_t deviceId, double time)
 {
+    // A device that outlives the runtime's back end has nothing left to
+    // remove, and must not bring a new back end up.
+    if (!s_State.IsCreated())
+        return;
     BackendState& s = State();
     bool known;
     {

@@ -243,6 +243,16 @@ void GatherShadowReceiversInRange(const RenderLoopContext& context, const std::v
     }
 }
 
+float ShadowCasterBiasForProjection(const Matrix4x4f& deviceProjection, float bias)
+{
+    // The light's bias in world units as a clip-space depth offset of the
+    // orthographic projection in the device's own depth conventions, so it
+    // moves casters the same distance away from the light on every device
+    // (its sign follows a reversed depth); perspective maps take it in the
+    // receiver.
+    return deviceProjection.Get(3, 3) == 1.0f ? -deviceProjection.Get(2, 2) * bias : 0.0f;
+}
+
 namespace
 {
 // The caster nodes of one light, prepared from its culled lists.
@@ -280,12 +290,6 @@ bool PrepareShadowCasterNodes(const ShadowCasterCullingLight& light, const CullR
     return FinishPrepareRenderNodes(prepare);
 }
 
-float ShadowCasterBiasForProjection(const Matrix4x4f& projection, float bias)
-{
-    // The light's bias in world units as a clip-space depth offset of the
-    // orthographic projection; perspective maps take it in the receiver.
-    return projection.Get(3, 3) == 1.0f ? -projection.Get(2, 2) * bias : 0.0f;
-}
 
 void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& casters, const CullResults& results, ShadowMapCache& cache,
                         const ShadowMapSettings& settings)
@@ -371,7 +375,7 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
                 device.SetProjectionMatrix(h.cascades[c].projection);
                 device.SetViewMatrix(h.cascades[c].view);
                 const float texel = std::max(h.cascades[c].texelSize[0], h.cascades[c].texelSize[1]);
-                ShadowDrawVector(device, "zeruz_LightShadowBias", ShadowCasterBiasForProjection(h.cascades[c].projection, light.m_Shadows.m_Bias), 1.0f,
+                ShadowDrawVector(device, "zeruz_LightShadowBias", ShadowCasterBiasForProjection(device.GetDeviceProjectionMatrix(), light.m_Shadows.m_Bias), 1.0f,
                                  normalBias * texel, 0.0f);
                 const uint32_t cascadePass = kShadowPassFirstCascade << c;
                 RunLightCommandBuffers(lightID, kShadowEventBeforeSplit, cascadePass, &queue);

@@ -37,3 +37,8 @@ void SetupForwardLightShadows(GfxDevice& device, const SharedLightData* light, S
 void SetupDeferredLightFade(GfxDevice& device, const SharedLightData& light, int mixedLighting);
 // Forgets the cache the receiver set-up reads (the camera clears it).
 void ResetForwardShadowCache();
+// The x of "zeruz_LightShadowBias" for a directional cascade drawn with the
+// device projection: the light's bias (world units) as the clip depth the
+// caster program adds.
+struct Matrix4x4f;
+float ShadowCasterBiasForProjection(const Matrix4x4f& deviceProjection, float bias);

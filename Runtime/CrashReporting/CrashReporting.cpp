@@ -262,8 +262,21 @@ uint32_t CrashReporting::FlushPending()
     return sent;
 }
 
+namespace
+{
+// Heard at the quit whatever the reporter does: one stopped by its caps no
+// longer hears it, and the requests it posted must still be let go.
+void LetUploadsGoAtQuit()
+{
+    WaitForCrashReportUploads(CrashReporting::kShutdownUploadSeconds);
+}
+}  // namespace
+
 void CrashReporting::UploadReport(const CrashReport& report)
 {
+    CallbackArray& quit = GetEngineCallbackRegistry().playerQuit;
+    if (!quit.IsRegistered(&LetUploadsGoAtQuit))
+        quit.Register(&LetUploadsGoAtQuit);
     UploadCrashReport(report, m_UploadUrl);
 }
 

@@ -964,7 +964,7 @@ void RenderTexture::GrabIntoSurface(RenderSurfaceBase* color, RenderSurfaceBase*
 
 void RenderTexture::SetVerticalOrientation(bool upright)
 {
-    if (GetRenderTextureCaps().textureOriginTopLeft)
+    if (GetGraphicsCaps().glTextureOrigin)
         return;
     const float magnitude = m_TexelSizeY < 0 ? -m_TexelSizeY : m_TexelSizeY;
     m_TexelSizeY = upright ? magnitude : -magnitude;

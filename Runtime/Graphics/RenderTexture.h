@@ -75,7 +75,6 @@ struct RenderTextureCaps
     bool memorylessRenderTargets = false;
     bool memorylessMultisampledRenderTargets = false;
     bool dynamicResolution = false;
-    bool textureOriginTopLeft = false;       // the device's texture-origin flag
     // Stereo rendering of single-pass kind (0 none).
     int singlePassStereo = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -222,7 +223,7 @@ bool ApplyRenderTargetSetup(const RenderTargetSetup& setup, RenderTexture* textu
 
 bool RenderTexture::NeedsInvertedProjection(const RenderTexture* texture)
 {
-    return texture != nullptr && (texture->m_Desc.flags & kRTFlagAllowVerticalFlip) != 0 && !GetRenderTextureCaps().textureOriginTopLeft;
+    return texture != nullptr && (texture->m_Desc.flags & kRTFlagAllowVerticalFlip) != 0 && !GetGraphicsCaps().glTextureOrigin;
 }
 
 bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)

@@ -131,6 +131,14 @@ void RegisterScriptingClassCallbacks(ScriptingClassCallback lookup, ScriptingCla
         g_ClassCleanups.Register(cleanup);
 }
 
+void UnregisterScriptingClassCallbacks(ScriptingClassCallback lookup, ScriptingClassCallback cleanup)
+{
+    if (lookup != nullptr && g_ClassLookups.IsRegistered(lookup))
+        g_ClassLookups.Unregister(lookup);
+    if (cleanup != nullptr && g_ClassCleanups.IsRegistered(cleanup))
+        g_ClassCleanups.Unregister(cleanup);
+}
+
 void RunScriptingClassLookups() { g_ClassLookups.Invoke(); }
 void RunScriptingClassCleanups() { g_ClassCleanups.Invoke(); }
 uint32_t GetScriptingClassLookupCount() { return g_ClassLookups.GetNumRegistered(); }

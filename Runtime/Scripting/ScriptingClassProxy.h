@@ -77,6 +77,9 @@ ScriptingClassProxyRegistry* GetScriptingClassProxyRegistry();
 // function joins its list once.  At most 128 of each.
 typedef void (*ScriptingClassCallback)();
 void RegisterScriptingClassCallbacks(ScriptingClassCallback lookup, ScriptingClassCallback cleanup);
+// Takes the functions out of their lists (either may be null); a function
+// not in its list is passed over.
+void UnregisterScriptingClassCallbacks(ScriptingClassCallback lookup, ScriptingClassCallback cleanup);
 void RunScriptingClassLookups();
 void RunScriptingClassCleanups();
 uint32_t GetScriptingClassLookupCount();

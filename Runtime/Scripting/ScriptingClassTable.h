@@ -56,6 +56,13 @@ struct ScriptingClassTableHolder
         return *static_cast<Table*>(current);
     }
     static bool IsBuilt() { return current != nullptr; }
+    // Back to before the first use: released, and no longer built again at
+    // domain start until asked for.
+    static void Forget()
+    {
+        Release();
+        UnregisterScriptingClassCallbacks(&BuildIfAbsent, &Release);
+    }
 };
 
 // Invoker helper: with an exception slot given, logging is off and the

@@ -122,6 +122,10 @@ struct GraphicsCaps
 
     bool usesOpenGLTextureCoords = false;  // clip-space depth runs from -1 to 1
     bool usesReverseZ = false;
+    // The texture-origin flag: a texture's rows are kept in the order GL
+    // draws them, bottom first, so drawing into a render texture needs no
+    // flipped projection.
+    bool glTextureOrigin = false;
     bool hasZeroStrideVertexStreams = false;  // shader caps bit 0x1
     bool hasNativeRenderPass = false;
     // The recording client takes the real device's default vertex-stream

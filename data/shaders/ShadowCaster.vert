@@ -40,12 +40,13 @@ void main()
     // than its map's near plane are flattened onto it instead of clipped;
     // elsewhere (a camera's depth texture) the pass leaves depth alone, since
     // a clamped vertex behind the camera bends the depth of its triangle.
+    // The bias comes in the device's depth conventions (negative where
+    // depth is reversed), so it is added on every device.
+    clip.z += zeruz_LightShadowBias.x;
 #ifdef ZERUZ_REVERSED_Z
-    // Reversed depth: farther from the light is the smaller value.
-    clip.z -= zeruz_LightShadowBias.x;
+    // Reversed depth: the near plane is at w.
     clip.z = mix(clip.z, min(clip.z, clip.w), zeruz_LightShadowBias.y);
 #else
-    clip.z += zeruz_LightShadowBias.x;
     clip.z = mix(clip.z, max(clip.z, -clip.w), zeruz_LightShadowBias.y);
 #endif
     gl_Position = clip;

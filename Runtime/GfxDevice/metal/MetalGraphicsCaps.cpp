@@ -94,6 +94,9 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, MTLDevice& device)
     // Clip depth runs 0 to w: device projections take the engine's GL-style
     // depth row over, whichever device ran before in this process.
     caps.usesOpenGLTextureCoords = false;
+    // Its textures' rows start at the top: render textures that allow it are
+    // drawn with a flipped projection.
+    caps.glTextureOrigin = false;
 
     uint32_t sampleBits = 0;
     if (device.supportsTextureSampleCount(2))

@@ -533,6 +533,9 @@ void InitGlesCaps(const GlesFunctionTable& gl, GraphicsCaps& caps, GlDeviceLevel
     // projections keep the engine's own depth row, as on every GL level.
     caps.usesOpenGLTextureCoords = true;
     caps.usesReverseZ = false;
+    // Render textures keep GL's rows: projections into them stay unflipped,
+    // as the GL branch of the device projection leaves them.
+    caps.glTextureOrigin = true;
     if (L == 1)
         caps.npotSupport = (!uncl || gles.isVideoCore) ? 1 : (Ext(kGL_OES_texture_npot) ? 2 : 1);
     else

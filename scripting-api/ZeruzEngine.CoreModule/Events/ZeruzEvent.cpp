@@ -122,12 +122,15 @@ bool PersistentCall::IsValid()
 
 namespace
 {
+std::mutex g_UnresolvedLock;
+std::set<std::string> g_UnresolvedSeen;
+
 // A stored method name that does not resolve is reported once per class,
 // name and mode, not at every rebuild.
 void ReportUnresolved(System::Object* target, const std::string& name, PersistentListenerMode mode)
 {
-    static std::mutex lock;
-    static std::set<std::string> seen;
+    std::mutex& lock = g_UnresolvedLock;
+    std::set<std::string>& seen = g_UnresolvedSeen;
     std::string key = Api::ClassFullName(target != nullptr ? target->rt_class : nullptr) + "::" + name + "#" +
                       std::to_string(static_cast<int>(mode));
     {
@@ -154,6 +157,12 @@ rt::RuntimeClass* TypeFromCache(ArgumentCache* arguments)
     return type;
 }
 }  // namespace
+
+void ZeruzEventBase::ForgetReportedUnresolvedCalls()
+{
+    std::lock_guard<std::mutex> guard(g_UnresolvedLock);
+    g_UnresolvedSeen.clear();
+}
 
 Ref<BaseInvokableCall> PersistentCall::GetRuntimeCall(Ref<ZeruzEventBase> theEvent)
 {

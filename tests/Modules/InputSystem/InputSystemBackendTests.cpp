@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/StaticInitializerEnvironment.h"
+
 #include <cstdarg>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+ZERUZ_TEST_STATIC_INITIALIZER_ENVIRONMENT();
 
 namespace
 {
@@ -304,25 +308,33 @@ struct PolledProbe : InputDeviceCallbacks
 TEST(InputSystemBackend, PolledDevicesArePolledOnTheirThreadUntilRemoved)
 {
     RecordMainThreadID();
-    PolledProbe probe;
+    PolledProbe probe, witness;
     const uint32_t id = InputSystemBackend::RegisterDevice("{\"type\":\"Polled\"}", &probe);
     ASSERT_NE(id, 0u);
     EXPECT_TRUE(InputSystemBackend::IsPollingThreadRunning());
+    // Polled after the probe in every pass: its polls count the passes.
+    const uint32_t witnessId = InputSystemBackend::RegisterDevice("{\"type\":\"Witness\"}", &witness);
+    ASSERT_NE(witnessId, 0u);
     for (int i = 0; i < 2000 && probe.polls.load() < 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(probe.polls.load(), 3);
     EXPECT_FALSE(probe.onMainThread.load());
+    // The removal waits for a pass under way, which holds the device lock:
+    // no pass polls the probe after it returns.
     InputSystemBackend::RemoveDevice(id, 1.0);
     const int afterRemoval = probe.polls.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_LE(probe.polls.load(), afterRemoval + 1);  // a pass under way may finish
+    const int passesBefore = witness.polls.load();
+    for (int i = 0; i < 2000 && witness.polls.load() < passesBefore + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(witness.polls.load(), passesBefore + 2) << "the thread polled on";
+    EXPECT_EQ(probe.polls.load(), afterRemoval);
+    InputSystemBackend::RemoveDevice(witnessId, 1.0);
     InputSystemBackend::Shutdown();
     EXPECT_FALSE(InputSystemBackend::IsPollingThreadRunning());
     Drain();
 }
 
-// Last in this binary: it uses up the ids.
-TEST(InputSystemBackend, ZRegistrationsStopAt65535WithAMessage)
+TEST(InputSystemBackend, RegistrationsStopAt65535WithAMessage)
 {
     uint32_t last = 0;
     for (;;)
@@ -339,6 +351,24 @@ TEST(InputSystemBackend, ZRegistrationsStopAt65535WithAMessage)
     SetConsolePrintCallback(nullptr);
     EXPECT_EQ(g_Console, std::vector<std::string>{
         "Couldn't register input device ({\"type\":\"Late\"}); exceeded maximum number of device registrations (65535)\n"});
+    // The count lives as long as the runtime: the next start has all ids.
+    RestartStaticState();
+    EXPECT_EQ(InputSystemBackend::RegisterDevice("x", nullptr), 1u);
+}
+
+TEST(InputSystemBackend, ARuntimeStartedAgainCountsRegistrationsFromOneAndStopsItsPolling)
+{
+    RecordMainThreadID();
+    const uint32_t first = InputSystemBackend::RegisterDevice("{\"type\":\"Before\"}", nullptr);
+    ASSERT_NE(first, 0u);
+    EXPECT_NE(InputSystemBackend::RegisterDevice("{\"type\":\"Before\"}", nullptr), first);
+    PolledProbe probe;
+    ASSERT_NE(InputSystemBackend::RegisterDevice("{\"type\":\"Polled\"}", &probe), 0u);
+    EXPECT_TRUE(InputSystemBackend::IsPollingThreadRunning());
+    RestartStaticState();
+    EXPECT_FALSE(InputSystemBackend::IsPollingThreadRunning());
+    EXPECT_EQ(InputSystemBackend::RegisterDevice("{\"type\":\"After\"}", nullptr), 1u);
+    EXPECT_EQ(InputSystemBackend::RegisterDevice("{\"type\":\"After\"}", nullptr), 2u);
 }
 }
 

@@ -28,6 +28,11 @@ TEST(ScreenCapture, NamesWhoseStepsLeaveDocumentsAreRefusedAndOthersReplaceThePe
     const std::string documents = dir.File("sandbox") + "/Documents";
     SetLogEntryCallback(&Capture);
     CaptureScreenshotImplementation capture;
+    // Requests are process-wide and an earlier run may have left a plain one
+    // pending.  A super size is taken on the main thread and replaces it, so
+    // the present path has none.
+    QueueScreenshot("super.png", 2, 1);
+    EXPECT_FALSE(capture.IsPending());
     struct Case
     {
         const char* name;

@@ -8,6 +8,9 @@
 
 #include "tests/Runtime/Camera/ShadowMapPassTestScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Math/Vector3.h"
 #include "tests/Runtime/Graphics/RenderTextureTestSupport.h"
 
 namespace
@@ -157,6 +160,44 @@ TEST_F(ShadowMapReceiverFit, ShadowPassesWriteTheCamerasFadeCentreAndType)
             EXPECT_NEAR(got[i], c.expected[i], 1e-4f) << i;
     }
 }
+
+// The casters' depth bias moves them the light's bias (m_Bias, 0.05 world
+// units by default) away from the light whatever the device's depth
+// conventions.  The caster program adds the bias's x to clip depth, which a
+// GL device stores halved (window depth = clip depth / 2 + 1/2) and the
+// others as it is; the receivers' matrix gives the change of the stored
+// depth per world unit along the light.
+TEST_F(ShadowMapReceiverFit, TheCastersDepthBiasIsTheLightsBiasInWorldUnitsWhateverTheDeviceConventions)
+{
+    struct Convention
+    {
+        bool glDepth, reversed;
+    };
+    const Convention conventions[3] = {{true, false}, {false, false}, {false, true}};
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedGl = caps.usesOpenGLTextureCoords, savedReversed = caps.usesReverseZ;
+    int biasIndex = -1;
+    ASSERT_TRUE(FindBuiltinVectorName("zeruz_LightShadowBias", &biasIndex));
+    SetShadowProjection(*m_Scene, 0);
+    const float down[3] = {0.0f, -1.0f, 1.0f};
+    const Vector3f forward = Normalize(Vector3f(down[0], down[1], down[2]));
+    for (const Convention& c : conventions)
+    {
+        SCOPED_TRACE(testing::Message() << "GL depth " << c.glDepth << " reversed " << c.reversed);
+        caps.usesOpenGLTextureCoords = c.glDepth;
+        caps.usesReverseZ = c.reversed;
+        float m[16];
+        ASSERT_TRUE(FitDirectionalMap(*m_Scene, {}, false, down, m));
+        const float clipBias = GetGfxDevice().GetBuiltinValues().GetVector(biasIndex).x;
+        const float storedBias = (c.glDepth ? 0.5f : 1.0f) * clipBias;
+        const float storedPerUnit = m[8] * forward.x + m[9] * forward.y + m[10] * forward.z;
+        EXPECT_NE(storedPerUnit, 0.0f);
+        EXPECT_NEAR(storedBias, 0.05f * storedPerUnit, 1e-6f);
+    }
+    caps.usesOpenGLTextureCoords = savedGl;
+    caps.usesReverseZ = savedReversed;
+}
+
 
 TEST_F(ShadowMapReceiverFit, DeferredReceiverBoundsGrowByAHundredthUnlessEmpty)
 {

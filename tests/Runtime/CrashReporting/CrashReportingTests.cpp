@@ -112,6 +112,9 @@ protected:
     }
     void TearDown() override
     {
+        // The player's quit, which lets the posted reports' requests go;
+        // without it the last case's requests outlive the process.
+        GetEngineCallbackRegistry().playerQuit.Invoke();
         delete m_Reporter;
         GetZeruzWebRequestManager().Shutdown();
         BackgroundJobQueue::Destroy();

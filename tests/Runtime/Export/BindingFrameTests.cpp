@@ -14,6 +14,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/InternalCall.h"
 #include "tests/Runtime/Mono/MonoTestSupport.h"
+#include "tests/support/FreshName.h"
 
 using namespace monotest;
 
@@ -492,45 +493,59 @@ TEST(BindingFrame, StructWithObjectReferencesTravelsAsNativePointers)
 
 TEST(InternalCallSite, ResolvesByBareNameOnceAndNeverSharesItsSlot)
 {
-    RegisterInternalCall("ZeruzEngine.Tests.Site::Value", reinterpret_cast<const void*>(&Probe_Variant1));
     auto first = []() -> auto& { return ZERUZ_INTERNAL_CALL(int32_t(), "ZeruzEngine.Tests.Site::Value()"); };
     auto second = []() -> auto& { return ZERUZ_INTERNAL_CALL(int32_t(), "ZeruzEngine.Tests.Site::Value()"); };
     EXPECT_NE(&first(), &second()) << "two call sites, two slots";
-    EXPECT_EQ(first().Resolved(), nullptr);
-    EXPECT_EQ(first()(), 1);
-    EXPECT_EQ(first().Resolved(), &Probe_Variant1);
-    EXPECT_EQ(second().Resolved(), nullptr) << "resolving one site leaves the other alone";
+
+    // A slot resolves once a process and bindings stay registered: the
+    // resolving is watched on sites of this run, under names of this run.
+    const std::string type = FreshName("ZeruzEngine.Tests.Site");
+    const std::string value = type + "::Value";
+    const std::string valueSignature = value + "()";
+    rt::InternalCallSite<int32_t()> a(valueSignature.c_str());
+    rt::InternalCallSite<int32_t()> b(valueSignature.c_str());
+    RegisterInternalCall(value.c_str(), reinterpret_cast<const void*>(&Probe_Variant1));
+    EXPECT_EQ(a.Resolved(), nullptr);
+    EXPECT_EQ(a(), 1);
+    EXPECT_EQ(a.Resolved(), &Probe_Variant1);
+    EXPECT_EQ(b.Resolved(), nullptr) << "resolving one site leaves the other alone";
 
     // A later registration replaces the table entry; a resolved slot keeps
     // its entry point, an unresolved one picks the new entry up.
-    RegisterInternalCall("ZeruzEngine.Tests.Site::Value", reinterpret_cast<const void*>(&Probe_Variant2));
-    EXPECT_EQ(first()(), 1);
-    EXPECT_EQ(second()(), 2);
+    RegisterInternalCall(value.c_str(), reinterpret_cast<const void*>(&Probe_Variant2));
+    EXPECT_EQ(a(), 1);
+    EXPECT_EQ(b(), 2);
 
     // The full signature wins over the bare name when both are registered.
-    RegisterInternalCall("ZeruzEngine.Tests.Site::Full(System.Int32)", reinterpret_cast<const void*>(&Probe_Variant1));
-    RegisterInternalCall("ZeruzEngine.Tests.Site::Full", reinterpret_cast<const void*>(&Probe_Variant2));
-    EXPECT_EQ(ZERUZ_INTERNAL_CALL(int32_t(), "ZeruzEngine.Tests.Site::Full(System.Int32)")(), 1);
+    const std::string full = type + "::Full";
+    const std::string fullSignature = full + "(System.Int32)";
+    RegisterInternalCall(fullSignature.c_str(), reinterpret_cast<const void*>(&Probe_Variant1));
+    RegisterInternalCall(full.c_str(), reinterpret_cast<const void*>(&Probe_Variant2));
+    rt::InternalCallSite<int32_t()> c(fullSignature.c_str());
+    EXPECT_EQ(c(), 1);
 }
 
 TEST(InternalCallSite, MissingBindingRaisesMissingMethodUntilRegistered)
 {
-    auto site = []() -> auto& { return ZERUZ_INTERNAL_CALL(int32_t(), "ZeruzEngine.Tests.Site::Later(System.Single,ZeruzEngine.Vector3&)"); };
+    // A name of this run: bindings stay registered for the process.
+    const std::string later = FreshName("ZeruzEngine.Tests.Site") + "::Later";
+    const std::string signature = later + "(System.Single,ZeruzEngine.Vector3&)";
+    rt::InternalCallSite<int32_t()> site(signature.c_str());
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         try
         {
-            site()();
+            site();
             ADD_FAILURE() << "no exception";
         }
         catch (System::MissingMethodException* e)
         {
-            EXPECT_EQ(MessageOf(e), "ZeruzEngine.Tests.Site::Later(System.Single,ZeruzEngine.Vector3&)");
+            EXPECT_EQ(MessageOf(e), signature);
         }
-        EXPECT_EQ(site().Resolved(), nullptr) << "the slot stays zero";
+        EXPECT_EQ(site.Resolved(), nullptr) << "the slot stays zero";
     }
-    RegisterInternalCall("ZeruzEngine.Tests.Site::Later", reinterpret_cast<const void*>(&Probe_Variant2));
-    EXPECT_EQ(site()(), 2);
+    RegisterInternalCall(later.c_str(), reinterpret_cast<const void*>(&Probe_Variant2));
+    EXPECT_EQ(site(), 2);
 }
 
 TEST(InternalCallSite, InjectedResultStartsZeroFilled)

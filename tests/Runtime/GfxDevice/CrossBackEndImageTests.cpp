@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/ShadowMapRendering.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/Material.h"
 #include "platform/metal/Metal.h"
@@ -567,6 +568,49 @@ const std::vector<Scene>& Scenes()
          },
          0,
          {{24, 24, {128, 0, 0, 255}}, {2, 2, {0, 0, 0, 255}}}},
+        // A directional light's caster drawn with the engine's caster
+        // program into a depth map: an orthographic projection from 0 to 2
+        // in front of the light, the caster 1 in front, and the light's
+        // bias 0.5 world units.  The bias moves it to 1.5, three quarters of
+        // the way to the far plane, on either depth direction (read from
+        // the near plane: 191).
+        {"a shadow caster moved the light's bias away from the light",
+         [](Backend& b) {
+             const TextureID depthID = b.NewTexture();
+             RenderSurfaceBase* depth = b.NewDepthSurface(depthID, kFormatD24_UNorm_S8_UInt);
+             ASSERT_NE(depth, nullptr);
+             b.Bind(b.NewColorSurface(TextureID{}, 1), depth);
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             Matrix4x4f projection;
+             projection.SetIdentity();
+             projection.Get(2, 2) = -1.0f;  // -2/(far - near)
+             projection.Get(2, 3) = -1.0f;  // -(far + near)/(far - near)
+             b.Device().SetProjectionMatrix(projection);
+             Matrix4x4f identity;
+             identity.SetIdentity();
+             b.Device().SetViewMatrix(identity);
+             int biasIndex = -1;
+             ASSERT_TRUE(FindBuiltinVectorName("zeruz_LightShadowBias", &biasIndex));
+             const float bias = ShadowCasterBiasForProjection(b.Device().GetDeviceProjectionMatrix(), 0.5f);
+             b.Device().GetBuiltinValues().GetVector(biasIndex) = ShaderVector4f{bias, 0, 0, 0};
+             b.Device().GetBuiltinValues().changed = 1;
+             Shader* caster = b.Pack(Backend::Source("Unlit-Color.shader"));
+             ASSERT_NE(caster, nullptr);
+             b.Apply(caster, 1);
+             // Both windings: the pass culls one of them.
+             std::vector<float> both = Triangle(-1, -1, 3, -1, -1, 3, -1, 0, 0, 0);
+             const std::vector<float> back = Triangle(-1, -1, -1, 3, 3, -1, -1, 0, 0, 0);
+             both.insert(both.end(), back.begin(), back.end());
+             b.Triangles(both);
+             b.Device().SetProjectionMatrix(identity);
+             b.Device().SetViewMatrix(identity);
+             b.BindTarget();
+             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+             ASSERT_TRUE(b.ApplySampling(depthID, 2, "DepthFromNear.shader"));
+             b.Triangles(Triangle(-1, -1, 1, -1, 1, 1, 0, 1, 1, 1));
+         },
+         0,
+         {{24, 24, {191, 0, 0, 255}}, {28, 4, {191, 0, 0, 255}}, {2, 2, {0, 0, 0, 255}}}},
         // Each face of a cube target cleared to its own colour, then the
         // cube sampled towards +x on the left half and -y on the right.
         {"cube faces drawn and sampled",
@@ -631,6 +675,20 @@ void WriteBlitShader(const std::string& folder)
                                             "void main() { SV_Target0 = texture(_MainTex, vs_TEXCOORD0); }\n";
 }
 
+// Copies a depth texture's texel for pixel over the target as the distance
+// from the near plane, 0 to 1, whichever way the device stores depth.
+void WriteDepthFromNearShader(const std::string& folder)
+{
+    std::ofstream(folder + "/DepthFromNear.shader") << "Shader \"Test/DepthFromNear\"\nProperty _MainTex \"Tex\" Texture 2D white\nSubShader\n"
+                                                       "  Pass\n    State zTest 8\n    State zWrite 0\n    Vertex Blit.vert\n"
+                                                       "    Fragment DepthFromNear.frag\nFallback \"\"\n";
+    std::ofstream(folder + "/DepthFromNear.frag") << "#version 450\nlayout(binding = 0) uniform sampler2D _MainTex;\n"
+                                                     "layout(location = 0) in vec2 vs_TEXCOORD0;\nlayout(location = 0) out vec4 SV_Target0;\n"
+                                                     "void main()\n{\n    float d = texture(_MainTex, vs_TEXCOORD0).r;\n"
+                                                     "#ifdef ZERUZ_REVERSED_Z\n    d = 1.0 - d;\n#endif\n"
+                                                     "    SV_Target0 = vec4(d, 0.0, 0.0, 1.0);\n}\n";
+}
+
 // Samples a cube towards +x on the left half of the target, -y on the right.
 void WriteCubeShader(const std::string& folder)
 {
@@ -677,6 +735,7 @@ protected:
         WriteTexturedShader(m_Folder);
         WriteBlitShader(m_Folder);
         WriteCubeShader(m_Folder);
+        WriteDepthFromNearShader(m_Folder);
     }
     void TearDown() override
     {

@@ -9,13 +9,13 @@
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
-#include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/CallbackArray.h"
+#include "tests/Runtime/GfxDevice/InertVRDevice.h"
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -668,24 +668,9 @@ private:
 };
 
 // A head-mounted display that keeps the events the device passes on.
-class EventProbeVRDevice : public IVRDevice
+class EventProbeVRDevice : public InertVRDevice
 {
 public:
-    bool GetActive() const override { return true; }
-    bool GetSinglePassStereo() const override { return false; }
-    void GetEyeTextureSize(int& width, int& height) const override { width = height = 1; }
-    int GetEyeTextureDimension() const override { return 2; }
-    int GetEyeTextureFormat() const override { return 0; }
-    float GetEyeAspect(const float*, int) const override { return 1.0f; }
-    Matrix4x4f GetEyeViewMatrix(int) const override { return Matrix4x4f(); }
-    Matrix4x4f GetEyeProjectionMatrix(int, float, float) const override { return Matrix4x4f(); }
-    bool GetCombinedCullingMatrices(Matrix4x4f&, Matrix4x4f&) const override { return false; }
-    bool GetEyeViewport(int, float*) const override { return false; }
-    float GetStereoSeparation() const override { return 0.0f; }
-    float GetFieldOfViewOverride() const override { return 0.0f; }
-    void BeginEye(int, int) override {}
-    void EndEye(int) override {}
-    void NotifyStereoCameraStarted(bool) override {}
     void HandleGfxDeviceEvent(int eventID, int64_t argument) override { events.emplace_back(eventID, argument); }
 
     std::vector<std::pair<int, int64_t>> events;

@@ -120,6 +120,45 @@ TEST_F(RenderTextureOnGles, ActiveTextureClearedThroughTheDeviceShowsTheColour)
     EXPECT_EQ(RenderTexture::GetActive(0), t);
 }
 
+// GL keeps a render texture's rows in the order it draws them, so a target
+// that allows a vertical flip asks for no flipped projection and keeps its
+// texel height whichever way it is said to stand: the device projection is
+// the camera's whether the camera set it before or after the target became
+// active, here and on the recording client, which applies the flip itself.
+TEST_F(RenderTextureOnGles, AFlipAllowingTargetKeepsTheProjectionWhicheverComesFirst)
+{
+    RenderTexture* t = Make(32, 32);
+    t->SetFlags(kRTFlagAllowVerticalFlip);
+    EXPECT_FALSE(RenderTexture::NeedsInvertedProjection(t));
+    const float texelHeight = t->GetTexelSizeY();
+    t->SetVerticalOrientation(false);
+    EXPECT_EQ(t->GetTexelSizeY(), texelHeight);
+    t->SetVerticalOrientation(true);
+    EXPECT_EQ(t->GetTexelSizeY(), texelHeight);
+    Matrix4x4f projection;
+    projection.SetIdentity();
+    projection.Get(1, 1) = 2.0f;
+    projection.Get(1, 3) = 0.5f;
+    projection.Get(2, 2) = -1.0f;
+    projection.Get(2, 3) = -1.0f;
+
+    m_Device->SetProjectionMatrix(projection);
+    ASSERT_TRUE(RenderTexture::SetActive(t));
+    const Matrix4x4f setBefore = m_Device->GetDeviceProjectionMatrix();
+    EXPECT_FALSE(m_Device->GetInvertProjectionMatrix());
+    RenderTexture::SetBackBufferActive();
+    ASSERT_TRUE(RenderTexture::SetActive(t));
+    m_Device->SetProjectionMatrix(projection);
+    const Matrix4x4f setAfter = m_Device->GetDeviceProjectionMatrix();
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(setBefore[i], projection[i]) << "element " << i << ", projection set before the target";
+        EXPECT_EQ(setAfter[i], projection[i]) << "element " << i << ", projection set after the target";
+    }
+    EXPECT_FALSE(m_Device->GetInvertProjectionMatrix());
+    RenderTexture::SetBackBufferActive();
+}
+
 TEST_F(RenderTextureOnGles, MipFiveOfSixtyFourGivesATwoByTwoViewport)
 {
     RenderTexture* t = Make(64, 64);

@@ -457,8 +457,10 @@ TEST_F(RenderTextureActiveTarget, FlipFlagInvertsProjectionUntilTheBackBuffer)
     EXPECT_TRUE(m_Device.GetInvertProjectionMatrix());
     RenderTexture::SetBackBufferActive();
     EXPECT_FALSE(m_Device.GetInvertProjectionMatrix());
-    GetRenderTextureCaps().textureOriginTopLeft = true;
-    ASSERT_TRUE(RenderTexture::SetActive(t));
+    GetGraphicsCaps().glTextureOrigin = true;
+    const bool active = RenderTexture::SetActive(t);
+    GetGraphicsCaps().glTextureOrigin = false;
+    ASSERT_TRUE(active);
     EXPECT_FALSE(m_Device.GetInvertProjectionMatrix());
 }
 

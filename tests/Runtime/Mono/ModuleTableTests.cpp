@@ -170,7 +170,9 @@ TEST(ModuleScriptingClassTables, MissingClassFailsItsMethodsToo)
     ScriptingExceptionPtr exception = nullptr;
     EXPECT_EQ(Internal_SubsystemInstancesProxy::Internal_ClearManagedInstances(&exception), nullptr);
     EXPECT_EQ(exception, nullptr);
-    ReleaseXRScriptingClasses();
+    // Registered, the tables would be built again, misses and all, at every
+    // later domain start of the process.
+    ScriptingClassTableHolder<XRScriptingClasses>::Forget();
 
     // A method its present class lacks fails alone; an optional class and
     // its methods miss silently.
@@ -188,13 +190,14 @@ TEST(ModuleScriptingClassTables, MissingClassFailsItsMethodsToo)
                                         "Unable to find type [Game.dll]Fixture.Modules.Absent",
                                         "Unable to find method Call in [Game.dll]Fixture.Modules.Absent",
                                     }));
-    FixtureTable::Release();
+    FixtureTable::Forget();
 }
 
 TEST(ModuleScriptingClassTables, ATableIsBuiltOnceAndRegisteredOnce)
 {
     LogCapture log;
     const uint32_t lookups = GetScriptingClassLookupCount();
+    const uint32_t cleanups = GetScriptingClassCleanupCount();
     OnceModuleClasses& first = OnceTable::Get();
     const uint32_t registered = GetScriptingClassLookupCount();
     EXPECT_EQ(registered, lookups + 1);
@@ -219,7 +222,10 @@ TEST(ModuleScriptingClassTables, ATableIsBuiltOnceAndRegisteredOnce)
     SetupDomainScriptingClasses(Manager().GetCommonClasses());
     EXPECT_TRUE(OnceTable::IsBuilt());
     SetExtractStringFromExceptionMethod(GetCoreScriptingClasses().StackTraceUtility_ExtractStringFromExceptionInternal);
-    OnceTable::Release();
+    OnceTable::Forget();
+    EXPECT_FALSE(OnceTable::IsBuilt());
+    EXPECT_EQ(GetScriptingClassLookupCount(), lookups);
+    EXPECT_EQ(GetScriptingClassCleanupCount(), cleanups);
 }
 
 TEST(ModuleScriptingClassTables, IntInvokerGivesZeroAfterAnException)

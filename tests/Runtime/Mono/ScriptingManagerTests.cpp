@@ -100,6 +100,11 @@ TEST(ScriptingManager, ClassCallbacksJoinOnce)
     RegisterScriptingClassCallbacks(&LookupB, nullptr);
     EXPECT_EQ(GetScriptingClassLookupCount(), lookups + 2);
     EXPECT_EQ(GetScriptingClassCleanupCount(), cleanups + 1);
+    UnregisterScriptingClassCallbacks(&LookupA, &CleanupA);
+    UnregisterScriptingClassCallbacks(&LookupB, nullptr);
+    UnregisterScriptingClassCallbacks(&LookupB, &CleanupA);  // no longer listed: passed over
+    EXPECT_EQ(GetScriptingClassLookupCount(), lookups);
+    EXPECT_EQ(GetScriptingClassCleanupCount(), cleanups);
 }
 
 // --- class proxies ---------------------------------------------------------------------------

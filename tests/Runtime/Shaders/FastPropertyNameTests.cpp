@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "tests/support/FreshName.h"
 #include "tests/support/StaticInitializerEnvironment.h"
 
 ZERUZ_TEST_STATIC_INITIALIZER_ENVIRONMENT();
@@ -25,6 +26,34 @@ int32_t Id(const char* name)
     property.Init(name);
     return property.index;
 }
+
+// The registry lives as long as the process, and names made by static
+// constructors keep the ids set-up gave them.  A case that takes it down
+// builds it again on leaving with every interned name at its old id, so the
+// cases after it find the registry as start-up left it.
+class RegistryRebuiltOnLeaving
+{
+public:
+    RegistryRebuiltOnLeaving()
+    {
+        for (int32_t id = 1; id < GetInternedPropertyNameCount(); ++id)
+        {
+            FastPropertyName name;
+            name.index = id;
+            m_Texts.emplace_back(name.GetName());
+        }
+    }
+    ~RegistryRebuiltOnLeaving()
+    {
+        CleanupPropertyNames();
+        InitPropertyNames();
+        for (size_t i = 0; i < m_Texts.size(); ++i)
+            EXPECT_EQ(Id(m_Texts[i].c_str()), static_cast<int32_t>(i + 1)) << m_Texts[i];
+    }
+
+private:
+    std::vector<std::string> m_Texts;
+};
 
 TEST(FastPropertyName, NamesFromStaticConstructorsGetIdsAtSetUpInOrder)
 {
@@ -132,15 +161,18 @@ TEST(FastPropertyName, PerDrawMatrixNamesAreNotInterningTables)
 
 TEST(FastPropertyName, NewNamesAreDenseAndStable)
 {
+    const std::string stem = FreshName("_Dense");
+    const std::string textA = stem + "A";
+    const std::string textB = stem + "B";
     const int32_t next = GetInternedPropertyNameCount();
-    const int32_t a = Id("_DenseA");
-    const int32_t b = Id("_DenseB");
+    const int32_t a = Id(textA.c_str());
+    const int32_t b = Id(textB.c_str());
     EXPECT_EQ(a, next);
     EXPECT_EQ(b, next + 1);
-    EXPECT_EQ(Id("_DenseA"), a);
+    EXPECT_EQ(Id(textA.c_str()), a);
     EXPECT_EQ(GetInternedPropertyNameCount(), next + 2);
     // Case matters; built-in ids are not numbered.
-    EXPECT_NE(Id("_densea"), a);
+    EXPECT_NE(Id((stem + "a").c_str()), a);
     EXPECT_EQ(GetInternedPropertyNameCount(), next + 3);
     Id("zeruz_SHAr");
     EXPECT_EQ(GetInternedPropertyNameCount(), next + 3);
@@ -153,7 +185,7 @@ TEST(FastPropertyName, NewNamesAreDenseAndStable)
         EXPECT_STREQ(back.GetName(), name.c_str());
     }
     EXPECT_EQ(ShaderPropertyNameToID(nullptr), -1);
-    EXPECT_EQ(ShaderPropertyNameToID("_DenseB"), b);
+    EXPECT_EQ(ShaderPropertyNameToID(textB.c_str()), b);
 }
 
 TEST(FastPropertyName, HashIsZlibCrc32MaskedTo28Bits)
@@ -166,6 +198,8 @@ TEST(FastPropertyName, HashIsZlibCrc32MaskedTo28Bits)
     }
     const int32_t id = Id("_HashOnlyName_\xc3\xa9");
     EXPECT_EQ(FindPropertyNameByHash(ComputePropertyNameHash("_HashOnlyName_\xc3\xa9")), id);
+    // Built-in names enter the map when first interned.
+    Id("zeruz_LightColor0");
     EXPECT_EQ(FindPropertyNameByHash(ComputePropertyNameHash("zeruz_LightColor0")), 0x40000000);
     // A hash no known name has.
     uint32_t unknown = 0;
@@ -178,7 +212,7 @@ TEST(FastPropertyName, TwoThreadsInterningOneNewNameGetOneId)
 {
     for (int round = 0; round < 50; ++round)
     {
-        const std::string name = "_RaceName" + std::to_string(round);
+        const std::string name = FreshName("_RaceName");
         const int32_t before = GetInternedPropertyNameCount();
         std::atomic<int> ready{0};
         int32_t ids[2] = {-2, -2};
@@ -206,10 +240,9 @@ TEST(FastPropertyName, TwoThreadsInterningOneNewNameGetOneId)
     }
 }
 
-// Runs last in this file but one: it takes the registry down and builds it
-// again.
 TEST(FastPropertyName, PendingListKeepsNamesBeyondItsSlots)
 {
+    RegistryRebuiltOnLeaving rebuilt;
     CleanupPropertyNames();
     ASSERT_FALSE(ArePropertyNamesInitialized());
     constexpr int kCount = 620;
@@ -235,12 +268,12 @@ TEST(FastPropertyName, PendingListKeepsNamesBeyondItsSlots)
     EXPECT_EQ(Id("_AfterPending"), kCount + 1);
 }
 
-// Runs last in this file, and also builds the registry again.  Names made
-// before set-up in objects that are gone, moved or made from a text that is
-// gone by then: set-up touches none of them and every copy holds the id the
-// name keeps.
+// Names made before set-up in objects that are gone, moved or made from a
+// text that is gone by then: set-up touches none of them and every copy
+// holds the id the name keeps.
 TEST(FastPropertyName, NamesMadeBeforeSetUpMayMoveOrBeGone)
 {
+    RegistryRebuiltOnLeaving rebuilt;
     CleanupPropertyNames();
     ASSERT_FALSE(ArePropertyNamesInitialized());
     delete new FastPropertyName("_GoneBeforeSetUp");

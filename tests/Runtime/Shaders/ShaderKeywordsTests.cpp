@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "tests/Runtime/Shaders/LogCapture.h"
+#include "tests/support/FreshName.h"
 
 namespace
 {
@@ -28,10 +29,17 @@ TEST(ShaderKeywords, BuiltinIndicesAndTheFirstNewOne)
     EXPECT_EQ(GetShaderKeywordIndex("_EMISSION"), 20);
     const int count = GetShaderKeywordCount();
     ASSERT_GE(count, 33);
+    // Case matters.
     const ShaderKeyword spot = CreateShaderKeyword("spot");
-    EXPECT_EQ(spot, count);
+    EXPECT_GE(spot, 33);
     EXPECT_EQ(CreateShaderKeyword("spot"), spot);
     EXPECT_EQ(std::string(GetShaderKeywordName(spot).c_str()), "spot");
+    // The registry lives as long as the process: a name no case used yet is
+    // the one that comes next.
+    const int next = GetShaderKeywordCount();
+    const std::string fresh = FreshName("FRESH_KEYWORD");
+    EXPECT_EQ(CreateShaderKeyword(fresh.c_str()), next);
+    EXPECT_EQ(GetShaderKeywordCount(), next + 1);
     EXPECT_EQ(std::string(GetShaderKeywordName(0).c_str()), "SPOT");
     EXPECT_TRUE(GetShaderKeywordName(255).empty());
     EXPECT_TRUE(GetShaderKeywordName(-1).empty());
@@ -79,15 +87,16 @@ TEST(ShaderKeywords, ParseAndPrint)
 TEST(ShaderKeywords, ThreadsRegisteringKeywordsGetDistinctIndicesOncePerName)
 {
     const int before = GetShaderKeywordCount();
+    const std::string stem = FreshName("_THREAD_KEYWORD");
     ShaderKeyword results[4][8];
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
     {
-        threads.emplace_back([&results, t] {
+        threads.emplace_back([&results, &stem, t] {
             for (int i = 0; i < 8; ++i)
             {
                 // Threads 0 and 1 share their names, 2 and 3 share theirs.
-                const std::string name = "_THREAD_KEYWORD_" + std::to_string(t / 2) + "_" + std::to_string(i);
+                const std::string name = stem + "_" + std::to_string(t / 2) + "_" + std::to_string(i);
                 results[t][i] = CreateShaderKeyword(name.c_str());
             }
         });
@@ -170,10 +179,11 @@ TEST(ShaderTags, BuiltinIdsCaseFoldingAndNames)
     EXPECT_EQ(std::string(GetShaderTagName(100000).c_str()), "<unknown tag>");
     EXPECT_EQ(std::string(GetShaderTagName(-5).c_str()), "<unknown tag>");
 
-    const ShaderTagID fresh = GetShaderTagID("Opaque_Tag_Test");
+    const std::string text = FreshName("Opaque_Tag_Test");
+    const ShaderTagID fresh = GetShaderTagID(text.c_str());
     EXPECT_EQ(fresh, before);
-    EXPECT_EQ(GetShaderTagID("OPAQUE_TAG_TEST"), fresh);
-    EXPECT_EQ(std::string(GetShaderTagName(fresh).c_str()), "Opaque_Tag_Test");
+    EXPECT_EQ(GetShaderTagID(ToUpperASCII(core::string(text.c_str()))), fresh);
+    EXPECT_EQ(std::string(GetShaderTagName(fresh).c_str()), text);
 }
 
 TEST(ShaderTags, FirstNewNameAfterStartUpIs28)

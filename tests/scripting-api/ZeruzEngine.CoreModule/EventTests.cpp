@@ -216,6 +216,8 @@ TEST_F(EventTest, AnObjectArgumentOfAnotherTypeThanTheStoredOneArrivesAsNull)
 
 TEST_F(EventTest, AStoredMethodThatDoesNotResolveIsReportedOnce)
 {
+    // Reports are once a process: start from none told.
+    ZeruzEventBase::ForgetReportedUnresolvedCalls();
     apitest::LogCapture log;
     Listener* l = NewListener("l");
     for (int i = 0; i < 2; ++i)
@@ -233,6 +235,15 @@ TEST_F(EventTest, AStoredMethodThatDoesNotResolveIsReportedOnce)
     EXPECT_NE(apitest::LogCapture::Entries()[1].message.find("OnInt"), std::string::npos);
     EXPECT_EQ(apitest::LogCapture::Entries()[0].mode, kScriptingWarning | kMayIgnoreLineNumber);
     EXPECT_TRUE(Calls().empty());
+
+    // Forgotten, each is told once more.
+    ZeruzEventBase::ForgetReportedUnresolvedCalls();
+    ZeruzEvent<>* again = NewEvent();
+    apitest::AddRecord(again, apitest::MakeRecord(l, "NoSuchMethod", PersistentListenerMode::Void));
+    again->Invoke();
+    again->Invoke();
+    ASSERT_EQ(apitest::LogCapture::Entries().size(), 3u);
+    EXPECT_NE(apitest::LogCapture::Entries()[2].message.find("NoSuchMethod"), std::string::npos);
 }
 
 TEST_F(EventTest, MethodLookupRefusesAnObjectParameterForAPrimitiveRequest)

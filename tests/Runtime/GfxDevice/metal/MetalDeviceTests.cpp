@@ -535,7 +535,9 @@ TEST_F(MetalDeviceTest, DepthConventionsAreSetOverAnEarlierDevicesCaps)
     GraphicsCaps caps;
     caps.usesOpenGLTextureCoords = true;
     caps.usesReverseZ = false;
+    caps.glTextureOrigin = true;
     InitMetalGraphicsCaps(caps, *g_MetalDeviceTestMTLDevice);
     EXPECT_FALSE(caps.usesOpenGLTextureCoords);
     EXPECT_TRUE(caps.usesReverseZ);
+    EXPECT_FALSE(caps.glTextureOrigin) << "render textures that allow it are drawn flipped";
 }

@@ -9,12 +9,12 @@
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
-#include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "platform/metal/Metal.h"
+#include "tests/Runtime/GfxDevice/InertVRDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -655,24 +655,11 @@ TEST_F(MetalMemoryTest, GpuTimeIsAddedOnlyWithFrameTimingStats)
     g_MemoryFrameTimingStats = false;
 }
 
-class OwnQueueVRDevice : public IVRDevice
+// An XR device whose frames go through a command queue of its own.
+class OwnQueueVRDevice : public InertVRDevice
 {
 public:
-    bool GetActive() const override { return true; }
-    bool GetSinglePassStereo() const override { return false; }
-    void GetEyeTextureSize(int& width, int& height) const override { width = height = 4; }
-    int GetEyeTextureDimension() const override { return 2; }
-    int GetEyeTextureFormat() const override { return 0; }
-    float GetEyeAspect(const float*, int) const override { return 1.0f; }
-    Matrix4x4f GetEyeViewMatrix(int) const override { return Matrix4x4f(); }
-    Matrix4x4f GetEyeProjectionMatrix(int, float, float) const override { return Matrix4x4f(); }
-    bool GetCombinedCullingMatrices(Matrix4x4f&, Matrix4x4f&) const override { return false; }
-    bool GetEyeViewport(int, float*) const override { return false; }
-    float GetStereoSeparation() const override { return 0.0f; }
-    float GetFieldOfViewOverride() const override { return 0.0f; }
-    void BeginEye(int, int) override {}
-    void EndEye(int) override {}
-    void NotifyStereoCameraStarted(bool) override {}
+    OwnQueueVRDevice() : InertVRDevice(4) {}
     bool RendersThroughOwnQueue() const override { return true; }
 };
 

@@ -217,6 +217,31 @@ TEST(GlesCaps, OldRadeonTurnsSwizzlingOff)
     }
 }
 
+// GL's clip depth and texture rows on every level, over whatever an earlier
+// device of the process left in the record: render textures ask for no
+// flipped projection here.
+TEST(GlesCaps, GlConventionsAreSetOverAnEarlierDevicesCaps)
+{
+    const ContextCase contexts[] = {{1, "OpenGL ES 2.0", 2, 0, ""}, {11, "OpenGL ES 3.2", 3, 2, ""}, {8, "4.1.0", 4, 1, ""}};
+    for (const ContextCase& c : contexts)
+    {
+        SCOPED_TRACE(c.version);
+        ScriptedDriver d;
+        SetVersion(d, c.version, c.major, c.minor);
+        GlesFunctionTable table = d.Table();
+        int level = c.level;
+        GlExtensionList list = d.ReadExtensions(table, level);
+        GraphicsCaps caps;
+        caps.usesOpenGLTextureCoords = false;
+        caps.usesReverseZ = true;
+        caps.glTextureOrigin = false;
+        InitGlesCaps(table, caps, level, list);
+        EXPECT_TRUE(caps.usesOpenGLTextureCoords);
+        EXPECT_FALSE(caps.usesReverseZ);
+        EXPECT_TRUE(caps.glTextureOrigin);
+    }
+}
+
 TEST(GlesCaps, TransformFeedbackBuffers)
 {
     struct Case
