@@ -247,6 +247,9 @@ void TitleDriver::LogPauseMenu()
         m_iPauseChoiceLogged = 0;
         DemoLogF(kTitleDriverLogPrefix, "pause menu at frame %d", static_cast<int>(Z::Time::get_frameCount()));
     }
+    else if (!shown && m_bPauseShown)
+        DemoLogF(kTitleDriverLogPrefix, "pause menu closed to state %d at frame %d", static_cast<int>(m_hFrontEnd->GetState()),
+                 static_cast<int>(Z::Time::get_frameCount()));
     m_bPauseShown = shown;
     if (shown && m_hFrontEnd->m_PauseClosing && m_iPauseChoiceLogged != m_hFrontEnd->m_PauseClosingChoice)
     {

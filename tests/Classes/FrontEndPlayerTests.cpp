@@ -456,6 +456,16 @@ TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResume
     EXPECT_NEAR(frameAt(second), 1021, 4);
     EXPECT_NEAR(frameAt(quit), 1141, 4);
     EXPECT_NEAR(frameAt(log.find("[TitleDriver] quit from the pause menu at frame ", quit)) - frameAt(quit), 31, 2);
+    // The resume hands the front end back to state 0 as the flow's 0.5 s
+    // way out of the pause ends, not left in the pause menu's state 2; the
+    // quit takes it to the carousel's state 1.
+    const size_t resumed0 = log.find("[TitleDriver] pause menu closed to state ", resume);
+    ASSERT_LT(resumed0, second) << log;
+    EXPECT_EQ(log.compare(resumed0, 45, "[TitleDriver] pause menu closed to state 0 at"), 0) << log.substr(resumed0, 60);
+    EXPECT_NEAR(frameAt(resumed0) - frameAt(resume), 30, 2);
+    const size_t quit1 = log.find("[TitleDriver] pause menu closed to state ", quit);
+    ASSERT_NE(quit1, std::string::npos) << log;
+    EXPECT_EQ(log.compare(quit1, 45, "[TitleDriver] pause menu closed to state 1 at"), 0) << log.substr(quit1, 60);
 
     const zeruz_test::Png shot = zeruz_test::ReadPng(paused);
     ASSERT_TRUE(shot.read) << log;
