@@ -218,17 +218,36 @@ labelled_run() {
 }
 labelled_run zeruz_memory_tests
 labelled_run zeruz_memory_newdelete_tests
-# The player cases of the other suites run here too, each area's cases but
+# Only a process that starts the engine (the player, and the shell's own
+# start-up cases) routes its labels to the engine's allocators; every other
+# test process hands each label to the bootstrap layer (the system heap
+# with its exact registry), which still checks that each block goes back
+# through the manager that handed it out.  So the non-player tests all run
+# here, cheaply, and of the player cases those of the other suites too, but
 # these, which play again a road or a bundle that a case run here plays:
-# the two roads on Metal (the roads run below on GLES; the Metal device
-# draws in the other Metal cases), the window's level from the demo events
-# (the keyboard's pad plays the same road into the level in the window) and
-# the car's speed tone (its bundle runs in the idle tone case).
+# the two roads on Metal (the roads run below on GLES), the Metal demo's
+# other runs (the render thread's case draws that bundle on Metal threaded
+# and direct, the skinning case the Metal compute path), the window's level
+# from the demo events (the keyboard's pad plays the same road into the
+# level in the window), the song level's and the stamp demo's pictures
+# (listed player cases below play both bundles), and the small actors' cases
+# but the idle tone (the riders' and the body offset's cases replay the song
+# level beside their bundles, the other car cases the idle tone's).
 labelled_replays=(
     'MetalPlayer\.TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes'
     'MetalPlayer\.TheGamesRoadOnMetalDrawsWhatGLESDraws'
+    'MetalPlayer\.TheDemoOnMetalAgreesWithTheDemoOnGLES'
+    'MetalPlayer\.WithTheStandInTheMetalDeviceIsMadeAndWithoutItOpenGLES3Runs'
+    'MetalPlayer\.TheScreenshotOfAMetalRunIsThePresentedDrawable'
     'WindowPlay\.TheDemoLevelEventsPlayTheGameIntoItsLevelInTheWindow'
+    'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoLevelEarly( .*)?'
+    'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoLevelLate( .*)?'
+    'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoLevelFixedKey( .*)?'
+    'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoStamp( .*)?'
+    'SmallActorsPlayer\.TheRivalRidersPropRidesOnTheRidersHead'
+    'SmallActorsPlayer\.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs'
     'SmallActorsPlayer\.TheCarsSpeedToneFollowsTheRidersSpeedAndTwoRunsMixTheSameBytes'
+    'SmallActorsPlayer\.TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly'
 )
 labelled_skipped="$(printf '%s|' "${labelled_replays[@]}")"
 for case in "${labelled_replays[@]}"; do

@@ -641,11 +641,17 @@ bool FrontEndController::BuildPages(Ref<Z::GameObject> menuRoot)
         page->m_hDots = rt::NewArray<Ref<MenuQuad>>(std::max(n, 1));
         Ref<Z::GameObject> dotTemplate = dotRow->get_transform()->GetChild(0)->get_gameObject();
         (*page->m_hDots)[0] = dotTemplate->GetComponent<MenuQuad>();
+        // Each copy is made in the row when the row is active (it keeps the
+        // template's local pose either way), without a second walk to move
+        // it there: a first-set page makes 22 of them.
+        const bool rowActive = dotRow->get_activeInHierarchy();
         for (int32_t d = 1; d < n; ++d)
         {
-            Ref<Z::GameObject> dot = Z::Object::Instantiate<Z::GameObject>(dotTemplate.Get());
+            Ref<Z::GameObject> dot = rowActive ? Z::Object::Instantiate<Z::GameObject>(dotTemplate.Get(), dotRow->get_transform().Get(), false)
+                                               : Z::Object::Instantiate<Z::GameObject>(dotTemplate.Get());
             dot->set_name(Str(std::to_string(d)));
-            dot->get_transform()->SetParent(dotRow->get_transform(), false);
+            if (!rowActive)
+                dot->get_transform()->SetParent(dotRow->get_transform(), false);
             Ref<MenuQuad> sprite = dot->GetComponent<MenuQuad>();
             sprite->Init();
             page->m_hQuads->Add(sprite);

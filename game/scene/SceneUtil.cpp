@@ -312,6 +312,13 @@ Ref<Z::GameObject> SceneUtil::LoadPrefab(Ref<System::String> name)
 
 Ref<SceneNode> SceneUtil::InstantiatePrefab(Ref<Z::GameObject> prefab, Ref<Z::GameObject> parent, Vector3 position, Vector3 scale, Vector3 euler)
 {
+    // Under an active parent the copy is made in its place: its components
+    // wake there as they would at the root, and its hierarchy is not walked
+    // a second time to move it (the front end makes over a thousand digit
+    // quads this way).  Under an inactive parent it is made at the root
+    // first, so that it wakes before it goes inactive there.
+    if (parent != nullptr && parent->get_activeInHierarchy())
+        return WrapNode(Z::Object::Instantiate<Z::GameObject>(prefab.Get(), parent->get_transform().Get(), false), nullptr, position, scale, euler);
     Ref<Z::GameObject> instance =
         Z::Object::Instantiate<Z::GameObject>(prefab.Get(), Vector3(0.0f, 0.0f, 0.0f), Z::Quaternion(0.0f, 0.0f, 0.0f, 1.0f));
     return WrapNode(instance, parent, position, scale, euler);

@@ -42,18 +42,6 @@ std::string HeadlessPlayer(const zeruz_test::TempDir& dir, const std::string& pl
            zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle);
 }
 
-// A bundle beside the player run for a number of frames, its sound
-// written to a WAV file: the log, the exit status in *raw.
-std::string RunBundleWithSound(const zeruz_test::TempDir& dir, const std::string& name, int frames, const std::string& wav, int* raw,
-                               const std::string& extra = "")
-{
-    const std::string player = zeruz_test::PlayerPath(), out = dir.File("out.txt");
-    const std::string command = HeadlessPlayer(dir, player, player.substr(0, player.rfind('/') + 1) + name) + " --frames " + std::to_string(frames) +
-                                " --audio-wav " + zeruz_test::Quote(wav) + extra + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    *raw = std::system(command.c_str());
-    return zeruz_test::ReadFile(out);
-}
-
 // A bundle beside the player run for a number of frames with a shot at
 // each tick (TICK.png in the test's folder): the log, the exit status in
 // *raw.  EXTRA joins the command line as it is.
@@ -98,12 +86,28 @@ double Area(const zeruz_test::Png& png, double on750)
 }
 
 // A second run of the song level without input for the cases that check
-// that two runs end the same: 330 ticks (11 s), on the smallest screen
-// (they read its log only).
+// that two runs end the same: 330 ticks (11 s), on the smallest screen,
+// without shots; its sound ({run}/out.wav) is heard against the first
+// run's.
 zeruz_test::SharedRun SongLevelSecondRun()
 {
-    return zeruz_test::RunSharedPlayer("DemoLevel", std::string("--frames 330 --trace-time") + zeruz_test::kSharedSmallDeviceOption,
+    return zeruz_test::RunSharedPlayer("DemoLevel", std::string("--frames 330 --trace-time --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption,
                                        {zeruz_test::SharedSmallDeviceInput()});
+}
+
+// The sample bytes of a WAV file's data chunk; empty when it has none.
+std::string WavSampleBytes(const std::string& wav)
+{
+    const std::string bytes = zeruz_test::ReadFile(wav);
+    for (size_t at = 12; at + 8 <= bytes.size();)
+    {
+        const uint32_t size = uint32_t(uint8_t(bytes[at + 4])) | uint32_t(uint8_t(bytes[at + 5])) << 8 | uint32_t(uint8_t(bytes[at + 6])) << 16 |
+                              uint32_t(uint8_t(bytes[at + 7])) << 24;
+        if (bytes.compare(at, 4, "data") == 0)
+            return bytes.substr(at + 8, size);
+        at += 8 + size + (size & 1);
+    }
+    return "";
 }
 
 // The song level's run of `ticks` (the first or the second above): its
@@ -3437,24 +3441,25 @@ TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
 
 // The headless host replays a run exactly: the song level's sounds (some
 // picked and pitched at random) and the camera's random shakes come out
-// the same on a second run, byte for byte and line for line.
+// the same on a second run, byte for byte and line for line.  The second
+// run (330 ticks, no shots) is shorter than the first (720 ticks with its
+// shots): its samples are the first ones of the first run's, and its
+// level lines those of the first run to the same tick, past the speed
+// pad's shakes at frame 210.
 TEST(PlayerBinary, TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame)
 {
-    std::string wavs[2];
-    std::vector<std::string> logs[2];
-    for (int run = 0; run < 2; ++run)
-    {
-        zeruz_test::TempDir dir;
-        int raw = 0;
-        const std::string wav = dir.File("out.wav");
-        // Past the speed pad's shakes at frame 210, on the smallest screen.
-        const std::string log = RunBundleWithSound(dir, "DemoLevel", 240, wav, &raw, zeruz_test::SmallDeviceOption(dir));
-        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
-        wavs[run] = zeruz_test::ReadFile(wav);
-        logs[run] = zeruz_test::ScriptLines(log, "[DemoLevel");
-    }
-    ASSERT_GT(wavs[0].size(), 44u);
-    EXPECT_TRUE(wavs[0] == wavs[1]) << "the two runs' sound differs";
-    ASSERT_TRUE(std::any_of(logs[0].begin(), logs[0].end(), [](const std::string& l) { return l.find("hands camera frame=210") != std::string::npos; }));
+    const zeruz_test::SharedRun first = SongLevelRun(), second = SongLevelSecondRun();
+    ASSERT_TRUE(first.Succeeded()) << first.log;
+    ASSERT_TRUE(second.Succeeded()) << second.log;
+    const std::string once = WavSampleBytes(first.File("out.wav")), again = WavSampleBytes(second.File("out.wav"));
+    // 330 ticks at 30 a second: 11 s of 48 kHz stereo float samples, to
+    // the mixer's last whole block.
+    ASSERT_GT(again.size(), size_t(10.9 * 48000) * 8);
+    ASSERT_GT(once.size(), again.size());
+    EXPECT_TRUE(once.compare(0, again.size(), again) == 0) << "the two runs' sound differs";
+    const std::vector<std::string> logs[2] = {zeruz_test::ScriptLines(SongLevelLog(first, 330), "[DemoLevel"),
+                                              zeruz_test::ScriptLines(SongLevelLog(second, 330), "[DemoLevel")};
+    ASSERT_TRUE(std::any_of(logs[0].begin(), logs[0].end(), [](const std::string& l) { return l.find("hands camera frame=210") != std::string::npos; }))
+        << first.log;
     EXPECT_EQ(logs[0], logs[1]);
 }

@@ -47,6 +47,7 @@ zeruz_take_turns(shared-run-game-fail
 zeruz_take_turns(shared-run-song-level
   PlayerBinary.TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime
   PlayerBinary.TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
+  PlayerBinary.TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame
   PlayerBinary.TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn
   PlayerBinary.TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult
   PlayerBinary.TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow
