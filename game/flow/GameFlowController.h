@@ -35,11 +35,13 @@ using MeshTextLabel = GlyphTextMesh;
 struct OverlayFxSet;
 struct ScreenMarker;
 struct ButtonPromptDef;
+struct GameTunables;
 
-// What the presentation and play ticks read from the tuning data: their
-// curves and lengths.  The tuning records do not carry them yet; a missing
-// record or curve reads as the neutral value of its use (1 for a volume or
-// scale factor, 0 for a camera blend), so the ticks run without them.
+// What the presentation and play ticks read from the tuning data, gathered
+// from the presentation, flow and flow-timing records when the session is
+// set up (LoadTickTunables).  A curve the records leave unset reads as the
+// neutral value of its use (1 for a volume or scale factor, 0 for a camera
+// blend).
 struct FlowTickTunables : System::Object
 {
     enum Curve : int32_t
@@ -492,6 +494,9 @@ struct GameFlowController : GameSessionState
     Ref<Dictionary<int32_t, Ref<OverlayFxSet>>> m_hOverlayFx;
     // Set-up step 13: the sets from the flow tunables.
     void CreateOverlayFx();
+    // The tick values of the tunables' presentation, flow and flow-timing
+    // records, read once at set-up.
+    void LoadTickTunables(Ref<GameTunables> tunables);
     // Set-up steps 10 and 11: a banner under the letterbox camera at y.
     void CreateBanner(const char* prefab, const char* name, float y, Banner* out);
     // A banner at height y, its parts at their stored poses times the UI

@@ -267,6 +267,7 @@ protected:
         t->m_hTransitionTunables = m_TunablesObject->AddComponent<S::TransitionTunables>();
         t->m_hBannerTunables = m_TunablesObject->AddComponent<S::BannerTunables>();
         t->m_hBannerTunables->m_fBannerOffset = 150.0f;
+        t->m_hFlowTimingTunables = m_TunablesObject->AddComponent<S::FlowTimingTunables>();
         // Three presentation variants of intro mode 0 and a (length, camera
         // curve) pair for each other mode, all told apart by their lengths.
         t->m_hFlowTunables = m_TunablesObject->AddComponent<S::FlowTunables>();
@@ -2128,6 +2129,88 @@ TEST_F(TickTest, ThePauseActionIsRefusedInAWindowInThePauseAndRightAfterAPrompt)
         EXPECT_EQ(flow->pauses, c.pauses) << c.what;
         flow->SetPaused(false);
     }
+}
+
+// The set-up gathers the ticks' curves and lengths from the presentation,
+// flow and flow-timing records, each curve told apart by its constant
+// value, and the frame's pause on input follows the timing record.
+TEST_F(TickTest, TheSetUpTakesTheTicksCurvesAndLengthsFromTheTuningRecords)
+{
+    using TC = Game::FlowTickTunables;
+    Ref<Game::GameTunables> tunables = Game::Services::GetTunables();
+    Ref<Game::PresentationTunables> p = tunables->m_hPresentationTunables;
+    Ref<Game::FlowTunables> f = tunables->m_hFlowTunables;
+    Ref<Game::FlowTimingTunables> timing = tunables->m_hFlowTimingTunables;
+    auto flat = [](float v) { return Z::AnimationCurve::Linear(0.0f, v, 1.0f, v); };
+    struct Slot
+    {
+        TC::Curve curve;
+        Ref<Z::AnimationCurve>* field;
+    } slots[] = {
+        {TC::kEdgeBar, &p->m_hEdgeCurve}, {TC::kAimZoom, &p->m_hAimZoomCurve}, {TC::kSectionIntro, &p->m_hSectionIntroCurve},
+        {TC::kIntroA, &p->m_hIntroCurveA}, {TC::kIntroB, &p->m_hIntroCurveB}, {TC::kOutro2, &p->m_hOutroCurve2},
+        {TC::kOutro3, &p->m_hOutroCurve3}, {TC::kFlash, &p->m_hFlashCurve}, {TC::kFlowA, &f->m_hTimeScaleCurveA},
+        {TC::kFlowB, &f->m_hTimeScaleCurveB}, {TC::kTransitionEnter, &timing->m_hEnterTimeScale},
+        {TC::kTransitionLeave, &timing->m_hLeaveTimeScale}, {TC::kWindowVolume0, &timing->m_hWindowVolume0},
+        {TC::kWindowVolume1, &timing->m_hWindowVolume1}, {TC::kWindowVolume1Prompt, &timing->m_hWindowVolume1Prompt},
+        {TC::kWindowVolume2, &timing->m_hWindowVolume2}, {TC::kWindowCamera0, &timing->m_hWindowCamera0},
+        {TC::kWindowCamera1, &timing->m_hWindowCamera1}, {TC::kWindowCamera2, &timing->m_hWindowCamera2},
+        {TC::kPulseVolume, &timing->m_hPulseVolume}, {TC::kPulseVolumeAlt, &timing->m_hPulseVolumeAlt},
+        {TC::kPulseCamera, &timing->m_hPulseCamera}, {TC::kPulseCameraAlt, &timing->m_hPulseCameraAlt},
+    };
+    ASSERT_EQ(std::size(slots), size_t(TC::kCurveCount));
+    for (size_t i = 0; i < std::size(slots); ++i)
+        *slots[i].field = flat(2.0f + float(i));
+    p->m_fFlashLength = 0.25f, p->m_fFadeLength = 2.5f, p->m_hFadeRamp = Ramp(7);
+    timing->m_fPulseDuration = 0.4f;
+    timing->m_bSlowMotionEnabled = true, timing->m_fSlowMotionSpeedA = 0.5f, timing->m_fSlowMotionLength = 2.0f;
+    timing->m_fSlowMotionSpeedB = 0.6f, timing->m_fSlowMotionExtension = 0.3f;
+    timing->m_fIdleLimit = 1.5f, timing->m_fPauseThreshold = 0.25f, timing->m_bPauseButton = true;
+
+    Ref<flowtest::TickFlow> flow = Make<flowtest::TickFlow>();
+    Ref<TC> t = flow->m_hTickTunables;
+    ASSERT_NE(t, nullptr);
+    for (size_t i = 0; i < std::size(slots); ++i)
+        EXPECT_EQ(flow->TickCurve(slots[i].curve, 0.5f, -1.0f), 2.0f + float(i)) << "curve " << slots[i].curve;
+    EXPECT_EQ(t->m_fFlashLength, 0.25f);
+    EXPECT_EQ(t->m_fRampFadeLength, 2.5f);
+    EXPECT_EQ(t->m_hFadeRamp, Game::Services::GetObjectFactory()->GetRampCurve(Ramp(7), 0, 0));
+    EXPECT_NE(t->m_hFadeRamp, nullptr);
+    EXPECT_EQ(t->m_fPulseDuration, 0.4f);
+    EXPECT_TRUE(t->m_bSlowMotionEnabled);
+    EXPECT_EQ(t->m_fSlowMotionSpeedA, 0.5f);
+    EXPECT_EQ(t->m_fSlowMotionLength, 2.0f);
+    EXPECT_EQ(t->m_fSlowMotionSpeedB, 0.6f);
+    EXPECT_EQ(t->m_fSlowMotionExtension, 0.3f);
+    EXPECT_TRUE(t->m_bPauseButton);
+    EXPECT_FALSE(t->m_bPauseDisabled);
+    EXPECT_EQ(t->m_fPauseThreshold, 0.25f);
+    // Intro mode 0 lasts its variant's length; modes 1 to 3 their own.
+    EXPECT_EQ(flow->GetIntroDuration(0, 0), 1.0f);
+    EXPECT_EQ(flow->GetIntroDuration(0, 2), 3.0f);
+    EXPECT_EQ(flow->GetIntroDuration(1, 0), 11.0f);
+    EXPECT_EQ(flow->GetIntroDuration(2, 0), 12.0f);
+    EXPECT_EQ(flow->GetIntroDuration(3, 0), 13.0f);
+
+    // The record's idle limit of 1.5 s holds the pause back at 1 s idle
+    // and lets it through at 2 s; the disable flag holds it back for good.
+    m_Level = rt::New<Z::GameObject>(Str("Level"));
+    flow->m_hRunner = m_Level->AddComponent<Game::LevelRunner>();
+    flow->m_hRunner->m_fTimelineLength = 10.0f;
+    flow->m_hRunner->m_bPlaying = true;
+    flow->pauseAction = true;
+    flow->m_fPromptIdleTime = 1.0f;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->pauses, 0);
+    flow->m_fPromptIdleTime = 2.0f;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->pauses, 1);
+    flow->SetPaused(false);
+    timing->m_bPauseDisabled = true;
+    flow->LoadTickTunables(tunables);
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->pauses, 1);
+    flow->SetPaused(false);
 }
 
 // The hard pause's resume brings a sectioned level's music back at the
