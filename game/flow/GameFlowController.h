@@ -383,7 +383,7 @@ struct GameFlowController : GameSessionState
 
     // Score forwards: an event without or with a HUD position, at a world
     // point seen by the level's camera, and a text popup.
-    void SendScoreEvent(int32_t kind, int32_t id);
+    virtual void SendScoreEvent(int32_t kind, int32_t id);
     // Gameplay's score operations (props, the runner, actors) reach the
     // level's score system; before the HUD is made there is none to tell.
     void OnLevelEvent(int32_t kind, int32_t value) override;
@@ -613,6 +613,8 @@ struct GameFlowController : GameSessionState
     void AddAttachedEffect(Ref<AttachedEffect> effect);
     // The input's play state back at a new attempt's start.
     void ResetPlayInput();
+    // Zeroes the input's hold time of the action (none without the service).
+    void ResetInputHoldTime();
     // Each attached effect stops and its node goes; the list is emptied.
     void ReleaseAttachedEffects();
     // The characters the prompt drives get the value: player 0's rig as the

@@ -138,6 +138,12 @@ void GameFlowController::ResetPlayInput()
         input->ResetAim();
 }
 
+void GameFlowController::ResetInputHoldTime()
+{
+    if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
+        input->ResetActionHoldTime();
+}
+
 void GameFlowController::ReleaseAttachedEffects()
 {
     if (m_hAttachedEffects == nullptr)

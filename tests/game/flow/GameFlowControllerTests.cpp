@@ -1453,7 +1453,13 @@ struct TickFlow : Game::GameFlowController
         ++pauses;
         GameFlowController::RequestPause(pause, button);
     }
-    void PlayFlowSound(int32_t) override { ++sounds; }
+    int32_t lastSound = 0, lastEvent = -1, lastEventId = -2;
+    void PlayFlowSound(int32_t id) override { ++sounds, lastSound = id; }
+    void SendScoreEvent(int32_t kind, int32_t id) override
+    {
+        lastEvent = kind, lastEventId = id;
+        GameFlowController::SendScoreEvent(kind, id);
+    }
     void SetNoiseValue(int32_t index, ZeruzEngine::Vector4) override { ++noise[index]; }
     // With aimFromInput the aim is the input service's, as in the game.
     bool aimFromInput = false;
@@ -2409,6 +2415,122 @@ TEST_F(TickTest, AStartInTheFinalCrashIntroEndsThePromptFirst)
     EXPECT_EQ(flow->GetIntroMode(), 2);
     EXPECT_EQ(flow->GetState(), Game::kFlowSectionStartA);
     EXPECT_EQ(flow->sounds, 1);
+}
+
+// A crash and the start after it count a still-held action from 0: the
+// aim's zoom starts over.
+TEST_F(TickTest, ACrashAndTheStartAfterTheFinalOneZeroTheActionsHoldTime)
+{
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    input->m_fActionHoldTime = 0.7f;
+    flow->OnCrash(false, 0);
+    EXPECT_EQ(input->GetActionHoldTime(), 0.0f);
+    // A start after a respawn's intro keeps it; one in the final crash's
+    // intro zeroes it.
+    input->m_fActionHoldTime = 0.7f;
+    flow->StartSection(flow->m_hRunner, 0, -1, false, false, false);
+    EXPECT_EQ(input->GetActionHoldTime(), 0.7f);
+    flow->m_iIntroMode = 1;
+    flow->StartSection(flow->m_hRunner, 0, -1, false, false, false);
+    EXPECT_EQ(input->GetActionHoldTime(), 0.0f);
+    Game::Services::m_hInput = nullptr;
+}
+
+// The runner's own respawn and crash sounds stand in for the flow's when
+// it has them; a respawn tells the score system the checkpoint it starts
+// from.
+TEST_F(TickTest, TheRunnersOwnSoundsStandInForTheFlowsAtRespawnsAndCrashes)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t Game::LevelRunner::*field;
+        int32_t ownId;
+        int32_t flowSound;
+        std::function<void(Ref<flowtest::TickFlow>)> act;
+    } cases[] = {
+        {"respawn", &Game::LevelRunner::m_iRespawnSoundId, 901, 3, [](Ref<flowtest::TickFlow> f) { f->m_iIntroMode = 0, f->StartSection(f->m_hRunner, 0, -1, false, false, false); }},
+        {"forced respawn", &Game::LevelRunner::m_iFinalRespawnSoundId, 902, 2, [](Ref<flowtest::TickFlow> f) { f->m_iIntroMode = 0, f->StartSection(f->m_hRunner, 0, -1, false, true, false); }},
+        {"crash", &Game::LevelRunner::m_iCrashSoundId, 903, 5, [](Ref<flowtest::TickFlow> f) { f->OnCrash(false, 0); }},
+        {"final crash", &Game::LevelRunner::m_iFinalCrashSoundId, 904, 4, [](Ref<flowtest::TickFlow> f) { f->OnCrash(true, 0); }},
+    };
+    for (const Case& c : cases)
+        for (const bool own : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.what << (own ? ", the runner's" : ", the flow's"));
+            Ref<flowtest::TickFlow> flow = MakeRunning();
+            for (int32_t i = 0; i < Game::GameFlowController::kSoundCount; ++i)
+                flow->m_iSounds[i] = 100 + i;
+            Ref<Game::LevelRunner> r = flow->m_hRunner;
+            r->m_iRespawnSoundId = r->m_iFinalRespawnSoundId = r->m_iCrashSoundId = r->m_iFinalCrashSoundId = 0;
+            if (own)
+                r.Get()->*c.field = c.ownId;
+            c.act(flow);
+            EXPECT_EQ(flow->lastSound, own ? c.ownId : 100 + c.flowSound);
+        }
+    // The respawn's score event: 26 with the checkpoint the record starts
+    // at, -1 without one; a forced respawn's 25 names none.
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::CheckpointMarker> marker = rt::New<Game::CheckpointMarker>();
+    marker->eventId = 17, marker->time = 1.0f;
+    flow->m_hRunner->m_hCheckpoints = rt::New<Game::List<Ref<Game::CheckpointMarker>>>();
+    flow->m_hRunner->m_hCheckpoints->Add(marker);
+    flow->m_iIntroMode = 0;
+    flow->StartSection(flow->m_hRunner, 30, -1, false, false, true);
+    EXPECT_EQ(flow->lastEvent, 26);
+    EXPECT_EQ(flow->lastEventId, -1);
+    // A start exactly at the checkpoint's frame starts from it.
+    flow->m_iIntroMode = 0;
+    flow->StartSection(flow->m_hRunner, 60, -1, false, false, true);
+    ASSERT_NE(flow->m_hCheckpoint, nullptr);
+    ASSERT_EQ(flow->m_hCheckpoint->marker, marker);
+    EXPECT_EQ(flow->lastEvent, 26);
+    EXPECT_EQ(flow->lastEventId, 17);
+    flow->m_iIntroMode = 0;
+    flow->StartSection(flow->m_hRunner, 60, -1, false, true, true);
+    EXPECT_EQ(flow->lastEvent, 25);
+    EXPECT_EQ(flow->lastEventId, -1);
+}
+
+// A section start returns the playing 2D effects to the pool, a section
+// the music runs on into keeping the persistent ones; the score system
+// takes the sounds and counter of the level's kind.
+TEST_F(TickTest, ASectionStartClearsThe2DEffectsAndPicksTheScoreSoundsOfTheLevelsKind)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::Effect2DSystem> fx = flow->m_hEffects2D;
+    // Two playing effects, each a node with a renderer under the system's
+    // roots (the fixture has no effect prefab to fill the pool from).
+    auto playing = [&](bool persistent)
+    {
+        Ref<Game::Effect2D> e = static_cast<Game::Effect2D*>(rt::NewObject(rt::ClassOf<Game::Effect2D>()));
+        e->m_hActiveRoot = fx->m_hActiveRoot, e->m_hStorageRoot = fx->m_hStorageRoot;
+        e->m_hNode = m_Util->CreateNode(Str("Effect"), fx->m_hActiveRoot->get_gameObject());
+        e->m_hNode->m_hRenderer = e->m_hNode->m_hGameObject->AddComponent<Z::MeshRenderer>();
+        e->m_bActive = true, e->m_bPersistent = persistent;
+        return e;
+    };
+    Ref<Game::Effect2D> kept = playing(true), dropped = playing(false);
+    fx->m_hActive->Add(kept), fx->m_hActive->Add(dropped);
+    flow->StartSection(flow->m_hRunner, 0, -1, true, false, false);
+    ASSERT_EQ(fx->m_hActive->get_Count(), 1);
+    EXPECT_EQ(fx->m_hActive->get_Item(0), kept);
+    EXPECT_FALSE(dropped->m_bActive);
+    dropped->m_bActive = true;
+    fx->m_hActive->Add(dropped);
+    flow->StartSection(flow->m_hRunner, 0, -1, false, false, false);
+    EXPECT_EQ(fx->m_hActive->get_Count(), 0);
+    EXPECT_FALSE(kept->m_bActive);
+
+    Ref<Game::ScoreSystem> score = flow->m_hScoreSystem;
+    flow->m_hRunner->m_b2DLevel = true;
+    flow->StartSection(flow->m_hRunner, 0, -1, false, false, false);
+    EXPECT_EQ(score->m_hSounds, (*score->m_hSoundSets)[1]);
+    flow->m_hRunner->m_b2DLevel = false;
+    flow->StartSection(flow->m_hRunner, 0, -1, false, false, false);
+    EXPECT_EQ(score->m_hSounds, (*score->m_hSoundSets)[0]);
 }
 
 // The frame tick steps the judge's windows; the presentation tick only its
