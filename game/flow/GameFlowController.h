@@ -50,6 +50,7 @@ struct FlowTickTunables : System::Object
         kWindowVolume0, kWindowVolume1, kWindowVolume1Prompt, kWindowVolume2,
         kWindowCamera0, kWindowCamera1, kWindowCamera2, kSectionIntro,
         kIntroA, kIntroB, kOutro2, kOutro3, kFlash, kFlowA, kFlowB, kTransitionLeave, kTransitionEnter,
+        kPulseTimeScale, kPulseTimeScaleAlt,
         kCurveCount
     };
     Ref<rt::Array<Ref<ZeruzEngine::AnimationCurve>>> m_hCurves;
@@ -675,7 +676,8 @@ struct GameFlowController : GameSessionState
     // The start of the runner's timed window holding its level time, in
     // frames; -1 outside every window.
     int32_t GetActiveWindowStartFrame();
-    virtual float GetTimeScaleOverride() { return 1.0f; }
+    // The pulse's factor on the frame's time scale: 1 without a pulse.
+    virtual float GetTimeScaleOverride();
     virtual void PlayFlowSound(int32_t id);
     // Another section played by this session follows the current one.
     bool IsOwnSectionAhead();

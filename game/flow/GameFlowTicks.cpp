@@ -83,6 +83,7 @@ void GameFlowController::LoadTickTunables(Ref<GameTunables> tunables)
     c[TC::kWindowCamera2] = timing->m_hWindowCamera2;
     c[TC::kPulseVolume] = timing->m_hPulseVolume, c[TC::kPulseVolumeAlt] = timing->m_hPulseVolumeAlt;
     c[TC::kPulseCamera] = timing->m_hPulseCamera, c[TC::kPulseCameraAlt] = timing->m_hPulseCameraAlt;
+    c[TC::kPulseTimeScale] = timing->m_hPulseTimeScale, c[TC::kPulseTimeScaleAlt] = timing->m_hPulseTimeScaleAlt;
     t->m_fPulseDuration = timing->m_fPulseDuration;
     t->m_bPauseDisabled = timing->m_bPauseDisabled, t->m_bPauseButton = timing->m_bPauseButton;
     t->m_fPauseThreshold = timing->m_fPauseThreshold, t->m_fIdleLimit = timing->m_fIdleLimit;
@@ -186,6 +187,13 @@ float GameFlowController::GetPulseProgress()
 {
     const float length = m_hTickTunables != nullptr ? m_hTickTunables->m_fPulseDuration : 1.0f;
     return Z::Mathf::Clamp01(m_fPulseTime / std::max(length, Z::Mathf::Epsilon));
+}
+
+float GameFlowController::GetTimeScaleOverride()
+{
+    if (!m_bPulseActive)
+        return 1.0f;
+    return TickCurve(m_bPulseAlt ? TC::kPulseTimeScaleAlt : TC::kPulseTimeScale, GetPulseProgress(), 1.0f);
 }
 
 void GameFlowController::Tick(float dt)

@@ -2163,6 +2163,7 @@ TEST_F(TickTest, TheSetUpTakesTheTicksCurvesAndLengthsFromTheTuningRecords)
         {TC::kWindowCamera1, &timing->m_hWindowCamera1}, {TC::kWindowCamera2, &timing->m_hWindowCamera2},
         {TC::kPulseVolume, &timing->m_hPulseVolume}, {TC::kPulseVolumeAlt, &timing->m_hPulseVolumeAlt},
         {TC::kPulseCamera, &timing->m_hPulseCamera}, {TC::kPulseCameraAlt, &timing->m_hPulseCameraAlt},
+        {TC::kPulseTimeScale, &timing->m_hPulseTimeScale}, {TC::kPulseTimeScaleAlt, &timing->m_hPulseTimeScaleAlt},
     };
     ASSERT_EQ(std::size(slots), size_t(TC::kCurveCount));
     for (size_t i = 0; i < std::size(slots); ++i)
@@ -2415,6 +2416,25 @@ TEST_F(TickTest, AStartInTheFinalCrashIntroEndsThePromptFirst)
     EXPECT_EQ(flow->GetIntroMode(), 2);
     EXPECT_EQ(flow->GetState(), Game::kFlowSectionStartA);
     EXPECT_EQ(flow->sounds, 1);
+}
+
+// A pulse scales the frame's time by its curve at its progress, the
+// alternate pulse by its own; without a pulse the factor is 1.
+TEST_F(TickTest, APulseScalesTimeByItsCurveAtItsProgress)
+{
+    Ref<Game::FlowTimingTunables> timing = Game::Services::GetTunables()->m_hFlowTimingTunables;
+    timing->m_fPulseDuration = 0.5f;
+    timing->m_hPulseTimeScale = Z::AnimationCurve::Linear(0.0f, 0.2f, 1.0f, 1.0f);
+    timing->m_hPulseTimeScaleAlt = Z::AnimationCurve::Linear(0.0f, 0.5f, 1.0f, 1.0f);
+    Ref<flowtest::TickFlow> flow = Make<flowtest::TickFlow>();
+    EXPECT_EQ(flow->GetTimeScaleOverride(), 1.0f);
+    // 0.25 s into a pulse of 0.5 s: progress 0.5.
+    flow->StartPulse(false, 0.25f);
+    EXPECT_FLOAT_EQ(flow->GetTimeScaleOverride(), 0.6f);
+    flow->StartPulse(true, 0.25f);
+    EXPECT_FLOAT_EQ(flow->GetTimeScaleOverride(), 0.75f);
+    flow->ResetPresentation();
+    EXPECT_EQ(flow->GetTimeScaleOverride(), 1.0f);
 }
 
 // A crash and the start after it count a still-held action from 0: the
