@@ -2137,9 +2137,9 @@ TEST_F(TickTest, ThePauseActionIsRefusedInAWindowInThePauseAndRightAfterAPrompt)
     }
 }
 
-// The set-up gathers the ticks' curves and lengths from the presentation,
-// flow and flow-timing records, each curve told apart by its constant
-// value, and the frame's pause on input follows the timing record.
+// The ticks' curves and lengths are gathered from the presentation, flow
+// and flow-timing records, each curve told apart by its constant value,
+// and the frame's pause on input follows the timing record.
 TEST_F(TickTest, TheSetUpTakesTheTicksCurvesAndLengthsFromTheTuningRecords)
 {
     using TC = Game::FlowTickTunables;
@@ -2175,6 +2175,7 @@ TEST_F(TickTest, TheSetUpTakesTheTicksCurvesAndLengthsFromTheTuningRecords)
     timing->m_fIdleLimit = 1.5f, timing->m_fPauseThreshold = 0.25f, timing->m_bPauseButton = true;
 
     Ref<flowtest::TickFlow> flow = Make<flowtest::TickFlow>();
+    flow->LoadTickTunables(tunables);
     Ref<TC> t = flow->m_hTickTunables;
     ASSERT_NE(t, nullptr);
     for (size_t i = 0; i < std::size(slots); ++i)
@@ -2427,6 +2428,7 @@ TEST_F(TickTest, APulseScalesTimeByItsCurveAtItsProgress)
     timing->m_hPulseTimeScale = Z::AnimationCurve::Linear(0.0f, 0.2f, 1.0f, 1.0f);
     timing->m_hPulseTimeScaleAlt = Z::AnimationCurve::Linear(0.0f, 0.5f, 1.0f, 1.0f);
     Ref<flowtest::TickFlow> flow = Make<flowtest::TickFlow>();
+    flow->LoadTickTunables(Game::Services::GetTunables());
     EXPECT_EQ(flow->GetTimeScaleOverride(), 1.0f);
     // 0.25 s into a pulse of 0.5 s: progress 0.5.
     flow->StartPulse(false, 0.25f);
