@@ -35,11 +35,13 @@ using MeshTextLabel = GlyphTextMesh;
 struct OverlayFxSet;
 struct ScreenMarker;
 struct ButtonPromptDef;
+struct GameTunables;
 
-// What the presentation and play ticks read from the tuning data: their
-// curves and lengths.  The tuning records do not carry them yet; a missing
-// record or curve reads as the neutral value of its use (1 for a volume or
-// scale factor, 0 for a camera blend), so the ticks run without them.
+// What the presentation and play ticks read from the tuning data, gathered
+// from the presentation, flow and flow-timing records when the session is
+// set up (LoadTickTunables).  A curve the records leave unset reads as the
+// neutral value of its use (1 for a volume or scale factor, 0 for a camera
+// blend).
 struct FlowTickTunables : System::Object
 {
     enum Curve : int32_t
@@ -48,6 +50,7 @@ struct FlowTickTunables : System::Object
         kWindowVolume0, kWindowVolume1, kWindowVolume1Prompt, kWindowVolume2,
         kWindowCamera0, kWindowCamera1, kWindowCamera2, kSectionIntro,
         kIntroA, kIntroB, kOutro2, kOutro3, kFlash, kFlowA, kFlowB, kTransitionLeave, kTransitionEnter,
+        kPulseTimeScale, kPulseTimeScaleAlt,
         kCurveCount
     };
     Ref<rt::Array<Ref<ZeruzEngine::AnimationCurve>>> m_hCurves;
@@ -381,7 +384,7 @@ struct GameFlowController : GameSessionState
 
     // Score forwards: an event without or with a HUD position, at a world
     // point seen by the level's camera, and a text popup.
-    void SendScoreEvent(int32_t kind, int32_t id);
+    virtual void SendScoreEvent(int32_t kind, int32_t id);
     // Gameplay's score operations (props, the runner, actors) reach the
     // level's score system; before the HUD is made there is none to tell.
     void OnLevelEvent(int32_t kind, int32_t value) override;
@@ -492,6 +495,9 @@ struct GameFlowController : GameSessionState
     Ref<Dictionary<int32_t, Ref<OverlayFxSet>>> m_hOverlayFx;
     // Set-up step 13: the sets from the flow tunables.
     void CreateOverlayFx();
+    // The tick values of the tunables' presentation, flow and flow-timing
+    // records, read once at set-up.
+    void LoadTickTunables(Ref<GameTunables> tunables);
     // Set-up steps 10 and 11: a banner under the letterbox camera at y.
     void CreateBanner(const char* prefab, const char* name, float y, Banner* out);
     // A banner at height y, its parts at their stored poses times the UI
@@ -608,6 +614,8 @@ struct GameFlowController : GameSessionState
     void AddAttachedEffect(Ref<AttachedEffect> effect);
     // The input's play state back at a new attempt's start.
     void ResetPlayInput();
+    // Zeroes the input's hold time of the action (none without the service).
+    void ResetInputHoldTime();
     // Each attached effect stops and its node goes; the list is emptied.
     void ReleaseAttachedEffects();
     // The characters the prompt drives get the value: player 0's rig as the
@@ -668,7 +676,8 @@ struct GameFlowController : GameSessionState
     // The start of the runner's timed window holding its level time, in
     // frames; -1 outside every window.
     int32_t GetActiveWindowStartFrame();
-    virtual float GetTimeScaleOverride() { return 1.0f; }
+    // The pulse's factor on the frame's time scale: 1 without a pulse.
+    virtual float GetTimeScaleOverride();
     virtual void PlayFlowSound(int32_t id);
     // Another section played by this session follows the current one.
     bool IsOwnSectionAhead();

@@ -8,12 +8,14 @@
 #include <string>
 
 #include "game/character/Player.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/MusicTrackPlayer.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/ActionJudge.h"
+#include "game/levelobjects/LevelElement.h"
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
@@ -410,12 +412,12 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
             m_hActionJudge->Reset();
         }
         ResetPresentation();
+        ResetInputHoldTime();
     }
+    // 2: the 2D effects shown at once, or hidden a moment behind an intro;
+    // a section the music runs on into keeps its persistent effects.
     if (setUp)
-    {
-        m_hEffects2D->SetAlpha(m_iIntroMode == -1 ? 1.0f : 0.0f);
-        m_hEffects2D->SetAlphaHold(m_iIntroMode == -1 ? 0.0f : 0.1f);
-    }
+        m_hEffects2D->Init(m_iIntroMode != -1, fromMusic);
     if (fromMusic)
         startFrame = FrameTime::ToFrames(m_fMusicTime) - runner->m_iBeatOffsetFrames;
     BeginRun(runner, startFrame, endFrame, fromMusic, m_bLevelEnded && !respawn, direct);
@@ -429,6 +431,9 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
     if (runner->m_hTimelineAnimator != nullptr)
         runner->m_hTimelineAnimator->set_enabled(true);
     runner->m_bPlaying = true;
+    // 4: the score system's sounds and counter follow the level's kind.
+    if (setUp)
+        m_hScoreSystem->SelectSoundSet();
     m_fMusicTime = FrameTime::ToSeconds(runner->m_iBeatOffsetFrames) + runner->GetLevelTime(false);
     Ref<FlowTickTunables> t = m_hTickTunables;
     if (m_iIntroMode == -1)
@@ -443,13 +448,14 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
     }
     else
     {
-        // A respawn after a crash.
-        // The session's level record is given no fields, so it has no
-        // respawn flag or checkpoint id: only the caller's respawn counts,
-        // and the id is "none".
+        // A respawn after a crash, from the checkpoint the level record
+        // starts at (none: -1).  The record carries no respawn flag of its
+        // own, so only the caller's respawn counts as one.
         const bool forced = false;
+        Ref<CheckpointRecord> record = m_hCheckpoint;
+        const int32_t checkpoint = record != nullptr && record->marker != nullptr ? record->marker->eventId : -1;
         if (setUp)
-            SendScoreEvent(respawn ? 25 : 26, -1);
+            SendScoreEvent(respawn ? 25 : 26, respawn ? -1 : checkpoint);
         ArmIntro(2);
         int32_t sound;
         if (forced || respawn)
@@ -458,7 +464,7 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
             m_fSlowMotion = 0.0f, m_iSlowMotionKind = -1, m_bSlowMotion = false, m_fSlowMotionEnd = -kNever;
             SetState(kFlowSectionStartB);
             ArmIntro(3);
-            sound = m_iSounds[2];
+            sound = runner->m_iFinalRespawnSoundId != 0 ? runner->m_iFinalRespawnSoundId : m_iSounds[2];
         }
         else
         {
@@ -468,7 +474,7 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
                 RequestPause(false, false);
             }
             SetState(kFlowSectionStartA);
-            sound = m_iSounds[3];
+            sound = runner->m_iRespawnSoundId != 0 ? runner->m_iRespawnSoundId : m_iSounds[3];
         }
         PlayFlowSound(sound);
     }
@@ -521,11 +527,12 @@ void GameFlowController::OnCrash(bool final, int32_t kind)
         ArmIntro(1);
         if (m_hSpotNode != nullptr)
             m_hSpotNode->m_hRenderer->set_enabled(false);
-        PlayFlowSound(m_iSounds[4]);
+        PlayFlowSound(m_hRunner != nullptr && m_hRunner->m_iFinalCrashSoundId != 0 ? m_hRunner->m_iFinalCrashSoundId : m_iSounds[4]);
         return;
     }
     // A freeze frame, never a stop: time-scaled code still moves.
     Z::Time::set_timeScale(kCrashTimeScale);
+    ResetInputHoldTime();
     SetState(kFlowLevelEndA);
     m_iOverlayFxVariant = kind;
     m_iIntroMode = 0;
@@ -555,7 +562,7 @@ void GameFlowController::OnCrash(bool final, int32_t kind)
         if (setUp)
             StartScreenEffectAt(6, nullptr);
     }
-    PlayFlowSound(m_iSounds[5]);
+    PlayFlowSound(m_hRunner != nullptr && m_hRunner->m_iCrashSoundId != 0 ? m_hRunner->m_iCrashSoundId : m_iSounds[5]);
 }
 
 void GameFlowController::TakeLevelResult()

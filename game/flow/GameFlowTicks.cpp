@@ -60,6 +60,48 @@ void FlowTickTunables::Ctor()
     m_fSlowMotionSpeedA = m_fSlowMotionSpeedB = 0.75f;
 }
 
+void GameFlowController::LoadTickTunables(Ref<GameTunables> tunables)
+{
+    Ref<PresentationTunables> p = tunables->GetPresentationTunables();
+    Ref<FlowTunables> f = tunables->GetFlowTunables();
+    Ref<FlowTimingTunables> timing = tunables->GetFlowTimingTunables();
+    Ref<FlowTickTunables> t = rt::New<FlowTickTunables>();
+    Ref<Z::AnimationCurve>* c = t->m_hCurves->data();
+    c[TC::kEdgeBar] = p->m_hEdgeCurve;
+    c[TC::kAimZoom] = p->m_hAimZoomCurve;
+    c[TC::kSectionIntro] = p->m_hSectionIntroCurve;
+    c[TC::kIntroA] = p->m_hIntroCurveA, c[TC::kIntroB] = p->m_hIntroCurveB;
+    c[TC::kOutro2] = p->m_hOutroCurve2, c[TC::kOutro3] = p->m_hOutroCurve3;
+    c[TC::kFlash] = p->m_hFlashCurve;
+    t->m_fFlashLength = p->m_fFlashLength;
+    t->m_hFadeRamp = Services::GetObjectFactory()->GetRampCurve(p->m_hFadeRamp, 0, 0);
+    t->m_fRampFadeLength = p->m_fFadeLength;
+    c[TC::kFlowA] = f->m_hTimeScaleCurveA, c[TC::kFlowB] = f->m_hTimeScaleCurveB;
+    c[TC::kTransitionEnter] = timing->m_hEnterTimeScale, c[TC::kTransitionLeave] = timing->m_hLeaveTimeScale;
+    c[TC::kWindowVolume0] = timing->m_hWindowVolume0, c[TC::kWindowVolume1] = timing->m_hWindowVolume1;
+    c[TC::kWindowVolume1Prompt] = timing->m_hWindowVolume1Prompt, c[TC::kWindowVolume2] = timing->m_hWindowVolume2;
+    c[TC::kWindowCamera0] = timing->m_hWindowCamera0, c[TC::kWindowCamera1] = timing->m_hWindowCamera1;
+    c[TC::kWindowCamera2] = timing->m_hWindowCamera2;
+    c[TC::kPulseVolume] = timing->m_hPulseVolume, c[TC::kPulseVolumeAlt] = timing->m_hPulseVolumeAlt;
+    c[TC::kPulseCamera] = timing->m_hPulseCamera, c[TC::kPulseCameraAlt] = timing->m_hPulseCameraAlt;
+    c[TC::kPulseTimeScale] = timing->m_hPulseTimeScale, c[TC::kPulseTimeScaleAlt] = timing->m_hPulseTimeScaleAlt;
+    t->m_fPulseDuration = timing->m_fPulseDuration;
+    t->m_bPauseDisabled = timing->m_bPauseDisabled, t->m_bPauseButton = timing->m_bPauseButton;
+    t->m_fPauseThreshold = timing->m_fPauseThreshold, t->m_fIdleLimit = timing->m_fIdleLimit;
+    t->m_bSlowMotionEnabled = timing->m_bSlowMotionEnabled;
+    t->m_fSlowMotionSpeedA = timing->m_fSlowMotionSpeedA, t->m_fSlowMotionLength = timing->m_fSlowMotionLength;
+    t->m_fSlowMotionSpeedB = timing->m_fSlowMotionSpeedB, t->m_fSlowMotionExtension = timing->m_fSlowMotionExtension;
+    // Intro mode 0's length per crash kind (the variants), then modes 1 to 3.
+    const int32_t variants = f->m_hEntries->get_Count();
+    t->m_hIntroDurations = rt::NewArray<float>(variants + 3);
+    for (int32_t i = 0; i < variants; ++i)
+        (*t->m_hIntroDurations)[i] = f->m_hEntries->get_Item(i)->m_fDuration;
+    (*t->m_hIntroDurations)[variants] = f->m_fDuration1;
+    (*t->m_hIntroDurations)[variants + 1] = f->m_fDuration2;
+    (*t->m_hIntroDurations)[variants + 2] = f->m_fDuration3;
+    m_hTickTunables = t;
+}
+
 float GameFlowController::TickCurve(FlowTickTunables::Curve curve, float t, float neutral)
 {
     if (m_hTickTunables == nullptr)
@@ -96,6 +138,12 @@ void GameFlowController::ResetPlayInput()
     // A level played without the input service has none to reset.
     if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
         input->ResetAim();
+}
+
+void GameFlowController::ResetInputHoldTime()
+{
+    if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
+        input->ResetActionHoldTime();
 }
 
 void GameFlowController::ReleaseAttachedEffects()
@@ -140,6 +188,13 @@ float GameFlowController::GetPulseProgress()
 {
     const float length = m_hTickTunables != nullptr ? m_hTickTunables->m_fPulseDuration : 1.0f;
     return Z::Mathf::Clamp01(m_fPulseTime / std::max(length, Z::Mathf::Epsilon));
+}
+
+float GameFlowController::GetTimeScaleOverride()
+{
+    if (!m_bPulseActive)
+        return 1.0f;
+    return TickCurve(m_bPulseAlt ? TC::kPulseTimeScaleAlt : TC::kPulseTimeScale, GetPulseProgress(), 1.0f);
 }
 
 void GameFlowController::Tick(float dt)
@@ -1131,7 +1186,8 @@ float GameFlowController::GetIntroDuration(int32_t mode, int32_t variant)
     {
         // Modes 1 to 3 follow the crash kinds of mode 0 in the table.
         Ref<rt::Array<float>> d = m_hTickTunables->m_hIntroDurations;
-        const int32_t index = mode == 0 ? variant : d->get_Length() - 4 + mode;
+        const int32_t variants = d->get_Length() - 3;
+        const int32_t index = mode == 0 ? (variant < variants ? variant : -1) : variants - 1 + mode;
         if (index >= 0 && index < d->get_Length())
             return (*d)[index];
     }

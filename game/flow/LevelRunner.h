@@ -227,6 +227,12 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::AudioClip> m_hLayerClip;
     int32_t m_iBpm;
     int32_t m_iBeatOffsetFrames;
+    // The level's own sounds for the respawn, the respawn after a final
+    // crash, the crash and the final crash; 0 leaves the flow's own.
+    int32_t m_iRespawnSoundId;
+    int32_t m_iFinalRespawnSoundId;
+    int32_t m_iCrashSoundId;
+    int32_t m_iFinalCrashSoundId;
     Ref<rt::Array<Ref<ZeruzEngine::AnimationCurve>>> m_hSlotCurvesA;
     Ref<rt::Array<Ref<ZeruzEngine::AnimationCurve>>> m_hSlotCurvesB;
     bool m_bAltSession;

@@ -283,6 +283,8 @@ struct GameInput : System::Object
     float GetRightLeftHoldTime() { return m_fRightLeftHoldTime; }
     float GetUpDownHoldTime() { return m_fUpDownHoldTime; }
     float GetActionHoldTime() { return m_fActionHoldTime; }
+    // A crash and the start after it count a still-held action from 0.
+    void ResetActionHoldTime() { m_fActionHoldTime = 0.0f; }
     float GetStickRestTime() { return m_fStickRestTime; }
     float GetAimFactor() { return m_bAimEngaged ? m_fAimCharge : 1.0f - m_fAimRelease; }
     bool IsAimChargeAtLeast(float x) { return x <= m_fAimCharge; }

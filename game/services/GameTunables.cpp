@@ -164,8 +164,11 @@ Ref<PrefabSettings> PrefabSettings::LoadFromResources()
             if (Ref<FlowEntry> e = r->m_hEntries->get_Item(i))
                 ramp(e->m_hRamp);
     if (Ref<PresentationTunables> r = PresentRecord<PresentationTunables>(s->m_hPresentationPrefab))
+    {
         for (int32_t i = 0; r->m_hRamps != nullptr && i < r->m_hRamps->get_Length(); ++i)
             ramp((*r->m_hRamps)[i]);
+        ramp(r->m_hFadeRamp);
+    }
     if (Ref<ActionPromptTunables> r = PresentRecord<ActionPromptTunables>(s->m_hActionPromptPrefab))
         ramp(r->m_hRampA), ramp(r->m_hRampB);
     if (Ref<RampSetTunables> r = PresentRecord<RampSetTunables>(s->m_hRampSetPrefab))
@@ -453,7 +456,9 @@ void Game::FlowTunables::rt_Describe(rt::ClassBuilder<FlowTunables>& b)
         .Field("m_fDuration2", &FlowTunables::m_fDuration2)
         .Field("m_hCameraCurve2", &FlowTunables::m_hCameraCurve2)
         .Field("m_fDuration3", &FlowTunables::m_fDuration3)
-        .Field("m_hCameraCurve3", &FlowTunables::m_hCameraCurve3);
+        .Field("m_hCameraCurve3", &FlowTunables::m_hCameraCurve3)
+        .Field("m_hTimeScaleCurveA", &FlowTunables::m_hTimeScaleCurveA)
+        .Field("m_hTimeScaleCurveB", &FlowTunables::m_hTimeScaleCurveB);
 }
 
 void Game::HudAnimTunables::rt_Describe(rt::ClassBuilder<HudAnimTunables>& b)

@@ -195,8 +195,18 @@ struct Effect2DDefaults
 // The controlled player's switches come before the groups: drift scoring
 // with its minimum and full tick counts, burst reports, and the near-miss
 // check with its interval and ray length.
+// The flow's presentation curves: the crash intro's mixer parameter (A)
+// and volume (B), the outros of modes 2 and 3, the flash over the camera's
+// field of view and its length, the fade ramp and its length, the aim's
+// zoom over its hold time and the rewind's volume.
+#define ZERUZ_PRESENTATION_FLOW_TUNABLES(X)                                                                                  \
+    X(Curve, m_hIntroCurveA, nullptr) X(Curve, m_hIntroCurveB, nullptr) X(Curve, m_hOutroCurve2, nullptr)                   \
+    X(Curve, m_hOutroCurve3, nullptr) X(Curve, m_hFlashCurve, nullptr) X(Float, m_fFlashLength, 0.5f)                         \
+    X(Ramp, m_hFadeRamp, nullptr) X(Float, m_fFadeLength, 1.0f) X(Curve, m_hAimZoomCurve, nullptr)                           \
+    X(Curve, m_hSectionIntroCurve, nullptr)
 #define ZERUZ_PRESENTATION_TUNABLES(X)                                                                                         \
     X(Ramps, m_hRamps, nullptr) X(Int, m_iEdgeBarWidth, 0) X(Curve, m_hEdgeCurve, nullptr) X(Bool, m_bSpinEvents, false)      \
+    ZERUZ_PRESENTATION_FLOW_TUNABLES(X)                                                                                        \
     ZERUZ_PLAYER_SWITCH_TUNABLES(X)                                                                                            \
     ZERUZ_SCORE_VALUE_TUNABLES(X) ZERUZ_SCORE_LAYOUT_TUNABLES(X) ZERUZ_SCORE_RESULT_TUNABLES(X) ZERUZ_SCORE_STREAK_TUNABLES(X) \
     ZERUZ_SCORE_THRESHOLD_TUNABLES(X) ZERUZ_SCORE_TEXT_TUNABLES(X) ZERUZ_SCORE_POPUP_TUNABLES(X)
@@ -412,6 +422,9 @@ struct FlowTunables : ZeruzEngine::MonoBehaviour
     TunableTypes::Curve m_hCameraCurve2;
     float m_fDuration3;
     TunableTypes::Curve m_hCameraCurve3;
+    // The time scale over intro modes 3 (and the pause's end) and 2.
+    TunableTypes::Curve m_hTimeScaleCurveA;
+    TunableTypes::Curve m_hTimeScaleCurveB;
     void Ctor() { m_hEntries = rt::New<List<Ref<FlowEntry>>>(); }
     ZERUZ_CLASS(FlowTunables, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FlowTunables");
 };
@@ -587,7 +600,25 @@ ZERUZ_TUNABLE_EMPTY_RECORD(MenuTunables)
     X(Curve, HideCamOrtho, nullptr) X(Curve, HideMusicVolume, nullptr) X(Str, RankText0, nullptr)                    \
     X(Str, RankText1, nullptr) X(Str, RankText2, nullptr) X(Str, RankTextPostGame, nullptr) X(Str, RankTextNone, nullptr)
 ZERUZ_TUNABLE_RECORD(ResultsTunables, ZeruzEngine::MonoBehaviour, ZERUZ_RESULTS_TUNABLES)
-ZERUZ_TUNABLE_EMPTY_RECORD(FlowTimingTunables)
+// The flow's timing: the pause on input (off when disabled or with a
+// threshold of 1 or more; only after the idle limit past a prompt; by the
+// pause button when it is set, else by the play action), the slow motion of
+// crashes, respawns and pulses, the time-scale curves of entering and
+// leaving a level, the volume and camera curves of the judge's windows by
+// type (type 1 with its own volume while a button prompt is open) and of
+// the input pulse and its alternate, the pulse's time scale, and the
+// pulse's length in seconds.
+#define ZERUZ_FLOW_TIMING_TUNABLES(X)                                                                                      \
+    X(Bool, m_bPauseDisabled, false) X(Bool, m_bPauseButton, false) X(Float, m_fPauseThreshold, 0.0f)                        \
+    X(Float, m_fIdleLimit, 0.5f) X(Bool, m_bSlowMotionEnabled, false) X(Float, m_fSlowMotionSpeedA, 0.75f)                    \
+    X(Float, m_fSlowMotionLength, 0.0f) X(Float, m_fSlowMotionSpeedB, 0.75f) X(Float, m_fSlowMotionExtension, 0.0f)          \
+    X(Curve, m_hEnterTimeScale, nullptr) X(Curve, m_hLeaveTimeScale, nullptr) X(Curve, m_hWindowVolume0, nullptr)            \
+    X(Curve, m_hWindowVolume1, nullptr) X(Curve, m_hWindowVolume1Prompt, nullptr) X(Curve, m_hWindowVolume2, nullptr)        \
+    X(Curve, m_hWindowCamera0, nullptr) X(Curve, m_hWindowCamera1, nullptr) X(Curve, m_hWindowCamera2, nullptr)              \
+    X(Float, m_fPulseDuration, 1.0f) X(Curve, m_hPulseVolume, nullptr) X(Curve, m_hPulseVolumeAlt, nullptr)                  \
+    X(Curve, m_hPulseCamera, nullptr) X(Curve, m_hPulseCameraAlt, nullptr) X(Curve, m_hPulseTimeScale, nullptr)           \
+    X(Curve, m_hPulseTimeScaleAlt, nullptr)
+ZERUZ_TUNABLE_RECORD(FlowTimingTunables, ZeruzEngine::MonoBehaviour, ZERUZ_FLOW_TIMING_TUNABLES)
 // One screen transition of the flow: positions in pixels of a 1920 x 1080
 // screen, the other pairs plain values.
 #define ZERUZ_TRANSITION_DEF(X)                                                                                         \

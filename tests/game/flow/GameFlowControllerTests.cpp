@@ -268,6 +268,7 @@ protected:
         t->m_hTransitionTunables = m_TunablesObject->AddComponent<S::TransitionTunables>();
         t->m_hBannerTunables = m_TunablesObject->AddComponent<S::BannerTunables>();
         t->m_hBannerTunables->m_fBannerOffset = 150.0f;
+        t->m_hFlowTimingTunables = m_TunablesObject->AddComponent<S::FlowTimingTunables>();
         // Three presentation variants of intro mode 0 and a (length, camera
         // curve) pair for each other mode, all told apart by their lengths.
         t->m_hFlowTunables = m_TunablesObject->AddComponent<S::FlowTunables>();
@@ -1482,7 +1483,13 @@ struct TickFlow : Game::GameFlowController
         ++pauses;
         GameFlowController::RequestPause(pause, button);
     }
-    void PlayFlowSound(int32_t) override { ++sounds; }
+    int32_t lastSound = 0, lastEvent = -1, lastEventId = -2;
+    void PlayFlowSound(int32_t id) override { ++sounds, lastSound = id; }
+    void SendScoreEvent(int32_t kind, int32_t id) override
+    {
+        lastEvent = kind, lastEventId = id;
+        GameFlowController::SendScoreEvent(kind, id);
+    }
     void SetNoiseValue(int32_t index, ZeruzEngine::Vector4) override { ++noise[index]; }
     // With aimFromInput the aim is the input service's, as in the game.
     bool aimFromInput = false;
@@ -2160,6 +2167,90 @@ TEST_F(TickTest, ThePauseActionIsRefusedInAWindowInThePauseAndRightAfterAPrompt)
     }
 }
 
+// The ticks' curves and lengths are gathered from the presentation, flow
+// and flow-timing records, each curve told apart by its constant value,
+// and the frame's pause on input follows the timing record.
+TEST_F(TickTest, TheSetUpTakesTheTicksCurvesAndLengthsFromTheTuningRecords)
+{
+    using TC = Game::FlowTickTunables;
+    Ref<Game::GameTunables> tunables = Game::Services::GetTunables();
+    Ref<Game::PresentationTunables> p = tunables->m_hPresentationTunables;
+    Ref<Game::FlowTunables> f = tunables->m_hFlowTunables;
+    Ref<Game::FlowTimingTunables> timing = tunables->m_hFlowTimingTunables;
+    auto flat = [](float v) { return Z::AnimationCurve::Linear(0.0f, v, 1.0f, v); };
+    struct Slot
+    {
+        TC::Curve curve;
+        Ref<Z::AnimationCurve>* field;
+    } slots[] = {
+        {TC::kEdgeBar, &p->m_hEdgeCurve}, {TC::kAimZoom, &p->m_hAimZoomCurve}, {TC::kSectionIntro, &p->m_hSectionIntroCurve},
+        {TC::kIntroA, &p->m_hIntroCurveA}, {TC::kIntroB, &p->m_hIntroCurveB}, {TC::kOutro2, &p->m_hOutroCurve2},
+        {TC::kOutro3, &p->m_hOutroCurve3}, {TC::kFlash, &p->m_hFlashCurve}, {TC::kFlowA, &f->m_hTimeScaleCurveA},
+        {TC::kFlowB, &f->m_hTimeScaleCurveB}, {TC::kTransitionEnter, &timing->m_hEnterTimeScale},
+        {TC::kTransitionLeave, &timing->m_hLeaveTimeScale}, {TC::kWindowVolume0, &timing->m_hWindowVolume0},
+        {TC::kWindowVolume1, &timing->m_hWindowVolume1}, {TC::kWindowVolume1Prompt, &timing->m_hWindowVolume1Prompt},
+        {TC::kWindowVolume2, &timing->m_hWindowVolume2}, {TC::kWindowCamera0, &timing->m_hWindowCamera0},
+        {TC::kWindowCamera1, &timing->m_hWindowCamera1}, {TC::kWindowCamera2, &timing->m_hWindowCamera2},
+        {TC::kPulseVolume, &timing->m_hPulseVolume}, {TC::kPulseVolumeAlt, &timing->m_hPulseVolumeAlt},
+        {TC::kPulseCamera, &timing->m_hPulseCamera}, {TC::kPulseCameraAlt, &timing->m_hPulseCameraAlt},
+        {TC::kPulseTimeScale, &timing->m_hPulseTimeScale}, {TC::kPulseTimeScaleAlt, &timing->m_hPulseTimeScaleAlt},
+    };
+    ASSERT_EQ(std::size(slots), size_t(TC::kCurveCount));
+    for (size_t i = 0; i < std::size(slots); ++i)
+        *slots[i].field = flat(2.0f + float(i));
+    p->m_fFlashLength = 0.25f, p->m_fFadeLength = 2.5f, p->m_hFadeRamp = Ramp(7);
+    timing->m_fPulseDuration = 0.4f;
+    timing->m_bSlowMotionEnabled = true, timing->m_fSlowMotionSpeedA = 0.5f, timing->m_fSlowMotionLength = 2.0f;
+    timing->m_fSlowMotionSpeedB = 0.6f, timing->m_fSlowMotionExtension = 0.3f;
+    timing->m_fIdleLimit = 1.5f, timing->m_fPauseThreshold = 0.25f, timing->m_bPauseButton = true;
+
+    Ref<flowtest::TickFlow> flow = Make<flowtest::TickFlow>();
+    flow->LoadTickTunables(tunables);
+    Ref<TC> t = flow->m_hTickTunables;
+    ASSERT_NE(t, nullptr);
+    for (size_t i = 0; i < std::size(slots); ++i)
+        EXPECT_EQ(flow->TickCurve(slots[i].curve, 0.5f, -1.0f), 2.0f + float(i)) << "curve " << slots[i].curve;
+    EXPECT_EQ(t->m_fFlashLength, 0.25f);
+    EXPECT_EQ(t->m_fRampFadeLength, 2.5f);
+    EXPECT_EQ(t->m_hFadeRamp, Game::Services::GetObjectFactory()->GetRampCurve(Ramp(7), 0, 0));
+    EXPECT_NE(t->m_hFadeRamp, nullptr);
+    EXPECT_EQ(t->m_fPulseDuration, 0.4f);
+    EXPECT_TRUE(t->m_bSlowMotionEnabled);
+    EXPECT_EQ(t->m_fSlowMotionSpeedA, 0.5f);
+    EXPECT_EQ(t->m_fSlowMotionLength, 2.0f);
+    EXPECT_EQ(t->m_fSlowMotionSpeedB, 0.6f);
+    EXPECT_EQ(t->m_fSlowMotionExtension, 0.3f);
+    EXPECT_TRUE(t->m_bPauseButton);
+    EXPECT_FALSE(t->m_bPauseDisabled);
+    EXPECT_EQ(t->m_fPauseThreshold, 0.25f);
+    // Intro mode 0 lasts its variant's length; modes 1 to 3 their own.
+    EXPECT_EQ(flow->GetIntroDuration(0, 0), 1.0f);
+    EXPECT_EQ(flow->GetIntroDuration(0, 2), 3.0f);
+    EXPECT_EQ(flow->GetIntroDuration(1, 0), 11.0f);
+    EXPECT_EQ(flow->GetIntroDuration(2, 0), 12.0f);
+    EXPECT_EQ(flow->GetIntroDuration(3, 0), 13.0f);
+
+    // The record's idle limit of 1.5 s holds the pause back at 1 s idle
+    // and lets it through at 2 s; the disable flag holds it back for good.
+    m_Level = rt::New<Z::GameObject>(Str("Level"));
+    flow->m_hRunner = m_Level->AddComponent<Game::LevelRunner>();
+    flow->m_hRunner->m_fTimelineLength = 10.0f;
+    flow->m_hRunner->m_bPlaying = true;
+    flow->pauseAction = true;
+    flow->m_fPromptIdleTime = 1.0f;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->pauses, 0);
+    flow->m_fPromptIdleTime = 2.0f;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->pauses, 1);
+    flow->SetPaused(false);
+    timing->m_bPauseDisabled = true;
+    flow->LoadTickTunables(tunables);
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->pauses, 1);
+    flow->SetPaused(false);
+}
+
 // The hard pause's resume brings a sectioned level's music back at the
 // song time it stands at, whether or not its launch had finished; not
 // while the in-game pause menu still holds the level, not once the song
@@ -2356,6 +2447,142 @@ TEST_F(TickTest, AStartInTheFinalCrashIntroEndsThePromptFirst)
     EXPECT_EQ(flow->GetIntroMode(), 2);
     EXPECT_EQ(flow->GetState(), Game::kFlowSectionStartA);
     EXPECT_EQ(flow->sounds, 1);
+}
+
+// A pulse scales the frame's time by its curve at its progress, the
+// alternate pulse by its own; without a pulse the factor is 1.
+TEST_F(TickTest, APulseScalesTimeByItsCurveAtItsProgress)
+{
+    Ref<Game::FlowTimingTunables> timing = Game::Services::GetTunables()->m_hFlowTimingTunables;
+    timing->m_fPulseDuration = 0.5f;
+    timing->m_hPulseTimeScale = Z::AnimationCurve::Linear(0.0f, 0.2f, 1.0f, 1.0f);
+    timing->m_hPulseTimeScaleAlt = Z::AnimationCurve::Linear(0.0f, 0.5f, 1.0f, 1.0f);
+    Ref<flowtest::TickFlow> flow = Make<flowtest::TickFlow>();
+    flow->LoadTickTunables(Game::Services::GetTunables());
+    EXPECT_EQ(flow->GetTimeScaleOverride(), 1.0f);
+    // 0.25 s into a pulse of 0.5 s: progress 0.5.
+    flow->StartPulse(false, 0.25f);
+    EXPECT_FLOAT_EQ(flow->GetTimeScaleOverride(), 0.6f);
+    flow->StartPulse(true, 0.25f);
+    EXPECT_FLOAT_EQ(flow->GetTimeScaleOverride(), 0.75f);
+    flow->ResetPresentation();
+    EXPECT_EQ(flow->GetTimeScaleOverride(), 1.0f);
+}
+
+// A crash and the start after it count a still-held action from 0: the
+// aim's zoom starts over.
+TEST_F(TickTest, ACrashAndTheStartAfterTheFinalOneZeroTheActionsHoldTime)
+{
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    input->m_fActionHoldTime = 0.7f;
+    flow->OnCrash(false, 0);
+    EXPECT_EQ(input->GetActionHoldTime(), 0.0f);
+    // A start after a respawn's intro keeps it; one in the final crash's
+    // intro zeroes it.
+    input->m_fActionHoldTime = 0.7f;
+    flow->StartSection(flow->m_hRunner, 0, -1, false, false, false);
+    EXPECT_EQ(input->GetActionHoldTime(), 0.7f);
+    flow->m_iIntroMode = 1;
+    flow->StartSection(flow->m_hRunner, 0, -1, false, false, false);
+    EXPECT_EQ(input->GetActionHoldTime(), 0.0f);
+    Game::Services::m_hInput = nullptr;
+}
+
+// The runner's own respawn and crash sounds stand in for the flow's when
+// it has them; a respawn tells the score system the checkpoint it starts
+// from.
+TEST_F(TickTest, TheRunnersOwnSoundsStandInForTheFlowsAtRespawnsAndCrashes)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t Game::LevelRunner::*field;
+        int32_t ownId;
+        int32_t flowSound;
+        std::function<void(Ref<flowtest::TickFlow>)> act;
+    } cases[] = {
+        {"respawn", &Game::LevelRunner::m_iRespawnSoundId, 901, 3, [](Ref<flowtest::TickFlow> f) { f->m_iIntroMode = 0, f->StartSection(f->m_hRunner, 0, -1, false, false, false); }},
+        {"forced respawn", &Game::LevelRunner::m_iFinalRespawnSoundId, 902, 2, [](Ref<flowtest::TickFlow> f) { f->m_iIntroMode = 0, f->StartSection(f->m_hRunner, 0, -1, false, true, false); }},
+        {"crash", &Game::LevelRunner::m_iCrashSoundId, 903, 5, [](Ref<flowtest::TickFlow> f) { f->OnCrash(false, 0); }},
+        {"final crash", &Game::LevelRunner::m_iFinalCrashSoundId, 904, 4, [](Ref<flowtest::TickFlow> f) { f->OnCrash(true, 0); }},
+    };
+    for (const Case& c : cases)
+        for (const bool own : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.what << (own ? ", the runner's" : ", the flow's"));
+            Ref<flowtest::TickFlow> flow = MakeRunning();
+            for (int32_t i = 0; i < Game::GameFlowController::kSoundCount; ++i)
+                flow->m_iSounds[i] = 100 + i;
+            Ref<Game::LevelRunner> r = flow->m_hRunner;
+            r->m_iRespawnSoundId = r->m_iFinalRespawnSoundId = r->m_iCrashSoundId = r->m_iFinalCrashSoundId = 0;
+            if (own)
+                r.Get()->*c.field = c.ownId;
+            c.act(flow);
+            EXPECT_EQ(flow->lastSound, own ? c.ownId : 100 + c.flowSound);
+        }
+    // The respawn's score event: 26 with the checkpoint the record starts
+    // at, -1 without one; a forced respawn's 25 names none.
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::CheckpointMarker> marker = rt::New<Game::CheckpointMarker>();
+    marker->eventId = 17, marker->time = 1.0f;
+    flow->m_hRunner->m_hCheckpoints = rt::New<Game::List<Ref<Game::CheckpointMarker>>>();
+    flow->m_hRunner->m_hCheckpoints->Add(marker);
+    flow->m_iIntroMode = 0;
+    flow->StartSection(flow->m_hRunner, 30, -1, false, false, true);
+    EXPECT_EQ(flow->lastEvent, 26);
+    EXPECT_EQ(flow->lastEventId, -1);
+    // A start exactly at the checkpoint's frame starts from it.
+    flow->m_iIntroMode = 0;
+    flow->StartSection(flow->m_hRunner, 60, -1, false, false, true);
+    ASSERT_NE(flow->m_hCheckpoint, nullptr);
+    ASSERT_EQ(flow->m_hCheckpoint->marker, marker);
+    EXPECT_EQ(flow->lastEvent, 26);
+    EXPECT_EQ(flow->lastEventId, 17);
+    flow->m_iIntroMode = 0;
+    flow->StartSection(flow->m_hRunner, 60, -1, false, true, true);
+    EXPECT_EQ(flow->lastEvent, 25);
+    EXPECT_EQ(flow->lastEventId, -1);
+}
+
+// A section start returns the playing 2D effects to the pool, a section
+// the music runs on into keeping the persistent ones; the score system
+// takes the sounds and counter of the level's kind.
+TEST_F(TickTest, ASectionStartClearsThe2DEffectsAndPicksTheScoreSoundsOfTheLevelsKind)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::Effect2DSystem> fx = flow->m_hEffects2D;
+    // Two playing effects, each a node with a renderer under the system's
+    // roots (the fixture has no effect prefab to fill the pool from).
+    auto playing = [&](bool persistent)
+    {
+        Ref<Game::Effect2D> e = static_cast<Game::Effect2D*>(rt::NewObject(rt::ClassOf<Game::Effect2D>()));
+        e->m_hActiveRoot = fx->m_hActiveRoot, e->m_hStorageRoot = fx->m_hStorageRoot;
+        e->m_hNode = m_Util->CreateNode(Str("Effect"), fx->m_hActiveRoot->get_gameObject());
+        e->m_hNode->m_hRenderer = e->m_hNode->m_hGameObject->AddComponent<Z::MeshRenderer>();
+        e->m_bActive = true, e->m_bPersistent = persistent;
+        return e;
+    };
+    Ref<Game::Effect2D> kept = playing(true), dropped = playing(false);
+    fx->m_hActive->Add(kept), fx->m_hActive->Add(dropped);
+    flow->StartSection(flow->m_hRunner, 0, -1, true, false, false);
+    ASSERT_EQ(fx->m_hActive->get_Count(), 1);
+    EXPECT_EQ(fx->m_hActive->get_Item(0), kept);
+    EXPECT_FALSE(dropped->m_bActive);
+    dropped->m_bActive = true;
+    fx->m_hActive->Add(dropped);
+    flow->StartSection(flow->m_hRunner, 0, -1, false, false, false);
+    EXPECT_EQ(fx->m_hActive->get_Count(), 0);
+    EXPECT_FALSE(kept->m_bActive);
+
+    Ref<Game::ScoreSystem> score = flow->m_hScoreSystem;
+    flow->m_hRunner->m_b2DLevel = true;
+    flow->StartSection(flow->m_hRunner, 0, -1, false, false, false);
+    EXPECT_EQ(score->m_hSounds, (*score->m_hSoundSets)[1]);
+    flow->m_hRunner->m_b2DLevel = false;
+    flow->StartSection(flow->m_hRunner, 0, -1, false, false, false);
+    EXPECT_EQ(score->m_hSounds, (*score->m_hSoundSets)[0]);
 }
 
 // The frame tick steps the judge's windows; the presentation tick only its
