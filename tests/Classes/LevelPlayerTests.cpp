@@ -6,6 +6,7 @@
 // level clock each second against the game clock and the music source,
 // and the captured song measured with sox; and the rider on the track, by
 // its log, its screenshots and its engine in the capture.
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
@@ -71,6 +72,33 @@ zeruz_test::SharedRun SongLevelRun()
     for (int tick : kShots)
         options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
     return zeruz_test::RunSharedPlayer("DemoLevel", options + zeruz_test::kSharedSmallDeviceOption, {zeruz_test::SharedSmallDeviceInput()});
+}
+
+// The song level as the game plays it (bin/DemoLevelRoad): the road's title
+// tapped at 0.5 s into the level, which the flow plays with its own rider,
+// camera and HUD at 60 frames a second, on the smallest screen, one run
+// for every case that watches it.  A shot at tick k ({run}/k.png) shows
+// the frame the tick presents (k + 2), at level time its traced game time
+// less the time the title driver logged the level started at.
+const int kSongRoadFrames = 310;
+const int kSongRoadShots[] = {166, 305};
+zeruz_test::SharedRun SongLevelRoadRun()
+{
+    std::string options = "--frames " + std::to_string(kSongRoadFrames) + " --trace-time --events {run}/tap.events";
+    for (int tick : kSongRoadShots)
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    return zeruz_test::RunSharedPlayer("DemoLevelRoad", options + zeruz_test::kSharedSmallDeviceOption,
+                                       {{"tap.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n"}, zeruz_test::SharedSmallDeviceInput()});
+}
+
+// The level time a shot of that run shows, -1 when the run logged no start
+// or did not trace that far.
+double SongRoadLevelAt(const zeruz_test::SharedRun& run, int tick)
+{
+    const double started = zeruz_test::LevelStartedAt(run.log);
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(run.log, kSongRoadFrames + 2);
+    const double at = times[size_t(tick + 2)];
+    return started < 0.0 || at < 0.0 ? -1.0 : at - started;
 }
 
 // A pixel figure judged on the 750-high screen, on a picture of the same
@@ -1704,24 +1732,30 @@ TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageW
 }
 
 // The coins' material (descriptions/prop-content.txt: Unlit/Color, _Color
-// (1, 0.6, 0.1)) is read by no script: the coins placed from their prefab
-// at the level's start still draw in its colour, at frame 60 ahead of the
-// rider, and only inside the boxes the five coins can fill: 1 above the
-// track, spinning about the vertical, bobbing 0.2 and at most 1.2 wide and
-// high, so within 0.65 of their centre across and along and 0.85 up and
-// down.
+// (1, 0.6, 0.1), which takes no fog) is read by no script: the coins
+// placed from their prefab at the level's start still draw in its colour,
+// about 2 s into the level played through the flow ahead of its rider
+// (which keeps the centre line without a stick), and only inside the boxes
+// the five coins can fill: 1 above the track, spinning about the vertical,
+// bobbing 0.2 and at most 1.2 wide and high, so within 0.65 of their centre
+// across and along and 0.85 up and down.
 TEST(PlayerBinary, TheLevelsCoinsDrawInTheirMaterialsColour)
 {
     const double kCoinColour[3] = {1.0, 0.6, 0.1};
     const double coins[5][2] = {{2.0, 0.0}, {2.5, 0.0}, {3.0, 0.0}, {3.5, 2.0}, {4.0, 2.0}};
-    const int tick = 60;
-    const zeruz_test::SharedRun song = SongLevelRun();
+    const int tick = kSongRoadShots[0];
+    const zeruz_test::SharedRun song = SongLevelRoadRun();
     ASSERT_TRUE(song.Succeeded()) << song.log;
+    EXPECT_EQ(song.log.find("Exception"), std::string::npos) << song.log;
+    const double level = SongRoadLevelAt(song, tick);
+    // Past the first coin's time the rider would have collected it.
+    ASSERT_GT(level, 1.5) << song.log;
+    ASSERT_LT(level, coins[0][0]) << song.log;
     const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
     ASSERT_TRUE(png.read) << song.log;
 
     // Each coin's screen rectangle: the corners of its box projected.
-    const levelview::Camera camera = levelview::CameraAt(levelview::LevelTimeAtTick(tick), 0.0);
+    const levelview::Camera camera = levelview::CameraAt(level, 0.0);
     struct Rect
     {
         double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
@@ -2577,20 +2611,22 @@ TEST(PlayerBinary, ThePlacedObjectsSequencesChimeAtTheirKeys)
 // The bike's two trails (cyan particles 0.3 across, emitted in world space
 // 1.2 behind the rider's centre and 0.45 either side of it, 0.57 above the
 // ground, at 60 x the track units a frame, joined by fading ribbons) lie
-// behind the rider along the path it rode: at tick 130 the newest particles
-// show left and right of the rider's column, nearer the camera than its
-// back wheel, and every pixel of their colour is within half a unit (the
-// particle's half size and the bike's lean) of where the emitters were
-// over the last 3 s of the ride.
+// behind the rider along the path it rode, played through the flow: some
+// 4.3 s into the level the newest particles show left and right of the
+// rider's column, nearer the camera than its back wheel, and every pixel of
+// their colour is within half a unit (the particle's half size and the
+// bike's lean) of where the emitters were over the last 3 s of the ride.
 TEST(PlayerBinary, TheRidersTrailsLieBehindItAlongThePathItRode)
 {
-    const int tick = 130;
-    const zeruz_test::SharedRun song = SongLevelRun();
+    const int tick = kSongRoadShots[1];
+    const zeruz_test::SharedRun song = SongLevelRoadRun();
     ASSERT_TRUE(song.Succeeded()) << song.log;
     const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
     ASSERT_TRUE(png.read) << song.log;
     using namespace levelview;
-    const double level = LevelTimeAtTick(tick);
+    const double level = SongRoadLevelAt(song, tick);
+    // A whole 3 s of the ride lies behind the rider.
+    ASSERT_GT(level, 3.0) << song.log;
     const Camera camera = CameraAt(level, 0.0);
     const RiderView rider = ExpectedRider(level, 0.0, png.width, png.height);
     // The emitters' path, projected, with half a unit's size in pixels there.

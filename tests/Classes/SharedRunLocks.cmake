@@ -55,12 +55,10 @@ zeruz_take_turns(shared-run-song-level
   PlayerBinary.TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASecondAndGoesAfterASecond
   PlayerBinary.TheRidersHandsHoldTheGripsWhereTheirPosePutsThem
   PlayerBinary.TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageWhereItStood
-  PlayerBinary.TheLevelsCoinsDrawInTheirMaterialsColour
   PlayerBinary.TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow
   PlayerBinary.TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds
   PlayerBinary.TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves
   PlayerBinary.TheSongLevelsTriggerShowsLiftsAndTurnsTheGate
-  PlayerBinary.TheRidersTrailsLieBehindItAlongThePathItRode
   PlayerBinary.TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow
   PlayerBinary.TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast
   PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne
@@ -70,6 +68,11 @@ zeruz_take_turns(shared-run-song-level
   SmallActorsPlayer.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs
   PlayerBinary.TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly
   PlayerBinary.TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
+# The song level played through the flow (bin/DemoLevelRoad), the cases of
+# LevelPlayerTests.cpp moved onto it from the level played by itself.
+zeruz_take_turns(shared-run-song-road
+  PlayerBinary.TheLevelsCoinsDrawInTheirMaterialsColour
+  PlayerBinary.TheRidersTrailsLieBehindItAlongThePathItRode)
 # The title's tap into the song level (DemoRoadRuns.h).
 zeruz_take_turns(shared-run-title-tap
   PlayerBinary.TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack
