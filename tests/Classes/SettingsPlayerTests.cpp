@@ -534,3 +534,41 @@ TEST(PlayerBinary, OnADeviceWithoutATouchScreenTheWheelsFifthOptionOpensTheThird
     EXPECT_LT(page[0] + page[1] + page[2], 30);
     EXPECT_GT(back[2], back[0] + 40);
 }
+
+// The wheel's upper option "SETTINGS" at slot scale 0.6 on a 270-pixel
+// screen: 48-pixel glyphs drawn at 0.25 x 0.6 = 0.15, so one screen pixel
+// spans almost seven glyph texels and a stroke five texels wide falls
+// between two samples of the glyph texture's own level.  With the font's
+// advances at 48 pixels (S 32, E 32, T 29, I 13, N 35, G 37, the last S
+// reaching 30) the text is 237 units wide, centred on x 240: the two Ts'
+// stems (14.6 units into each T) stand at 240 + (78.6 - 118.5) x 0.15 = 234
+// and 240 + (107.6 - 118.5) x 0.15 = 238.4, the I's at 241; the caps (33
+// pixels, 5 on screen) stand on rows 197 to 201, the stems below the bars
+// on 198 to 201.  Both Ts show ink like the I's beside them.
+TEST(PlayerBinary, TheWheelsSmallSettingsOptionShowsBothItsTs)
+{
+    zeruz_test::TempDir dir;
+    const std::string shot = dir.File("wheel.png");
+    const int status = RunSettings(dir, dir.File("sandbox"), "frontend-extra-settings.events", 501, {{500, shot}}, dir.File("run.txt"),
+                                   "DemoFrontEnd", "", "touchScreen = no\n");
+    const std::string log = zeruz_test::ReadFile(dir.File("run.txt"));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const zeruz_test::Png png = zeruz_test::ReadPng(shot);
+    ASSERT_TRUE(png.read);
+    ASSERT_EQ(png.height, 270);
+    const auto grey = [&](int x, int y) { const uint8_t* p = png.At(x, y); return (p[0] + p[1] + p[2]) / 3; };
+    // The backdrop's own grey just left of the text.
+    const int background = grey(215, 199);
+    const auto ink = [&](int x0, int x1) {
+        int most = 0;
+        for (int y = 198; y <= 201; ++y)
+            for (int x = x0; x <= x1; ++x)
+                most = std::max(most, grey(x, y) - background);
+        return most;
+    };
+    const int t1 = ink(233, 234), t2 = ink(237, 238), i = ink(241, 241);
+    ASSERT_GT(i, 20) << "no I at x 241";
+    EXPECT_GT(t1, i * 4 / 10) << "first T: " << t1 << " against the I's " << i;
+    EXPECT_GT(t2, i * 4 / 10) << "second T: " << t2 << " against the I's " << i;
+    EXPECT_GE(std::min(t1, t2) * 2, std::max(t1, t2)) << t1 << " and " << t2;
+}
