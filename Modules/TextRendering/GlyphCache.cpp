@@ -180,10 +180,7 @@ bool FontImpl::RebuildGlyphTexture()
     if (alwaysInit || texture->GetDataWidth() != int(m_TexWidth) || texture->GetDataHeight() != int(m_TexHeight) ||
         texture->GetTextureFormat() != kTexFormatAlpha8)
     {
-        // A full mip chain: texts drawn far smaller than their glyphs' pixel
-        // size (a small screen, a shrunk label) filter from a smaller level
-        // instead of skipping whole strokes.
-        if (!texture->InitTexture(int(m_TexWidth), int(m_TexHeight), kTexFormatAlpha8, kTexInitMipChain, 1, -1))
+        if (!texture->InitTexture(int(m_TexWidth), int(m_TexHeight), kTexFormatAlpha8, 0, 1, 1))
             return false;
         texture->UpdateImageDataDontTouchMipmap();
     }
@@ -212,16 +209,6 @@ void FontImpl::UploadGlyph(Texture2D& texture, int x, int y, int w, int h, const
     // The device takes the graphics format, as the texture's own upload gave it.
     static const int kGlyphGraphicsFormat = int(GetGraphicsFormat(kTexFormatAlpha8, kTexColorSpaceLinear));
     GetGfxDevice().UploadTextureSubData2D(texture.GetTextureIDValue(), pixels, size_t(w) * size_t(h), 0, x, y, w, h, kGlyphGraphicsFormat);
-    m_GlyphMipsStale = true;
-}
-
-void FontImpl::RefreshGlyphMips()
-{
-    if (!m_GlyphMipsStale || !IsGfxDeviceCreated())
-        return;
-    m_GlyphMipsStale = false;
-    if (Texture2D* texture = GlyphTextureOf(m_Owner); texture != nullptr && texture->GetMipmapCount() > 1)
-        GetGfxDevice().GenerateTextureMips(texture->GetTextureIDValue());
 }
 
 // The cells a rectangle may touch, one texel wider on the low sides and at
@@ -594,8 +581,6 @@ bool FontImpl::RequestCharacters(const uint16_t* text, size_t length, int size, 
             return false;
         rebuilt = true;
     }
-    // The smaller levels follow the glyphs just placed, once per request.
-    RefreshGlyphMips();
     if (rebuilt)
     {
         ++m_RebuildDepth;

@@ -190,8 +190,6 @@ private:
     std::map<std::tuple<uint32_t, int, int32_t, float>, PreparedGlyph> m_PreparedGlyphs;
     std::tuple<int32_t, int32_t, uint32_t, bool, const char*, size_t> m_PreparedSettings{};
     bool m_KeepPreparedGlyphs = false;
-    // Set when a glyph was written to the texture since its levels were last made.
-    bool m_GlyphMipsStale = false;
     void KeepPreparedGlyphsOfCache();
 
 public:
@@ -206,8 +204,6 @@ private:
     // Where a rectangle sliding left (or down) from its corner stops.
     int32_t SlideStop(const PackerRect& r, bool left) const;
     void UploadGlyph(Texture2D& texture, int x, int y, int w, int h, const uint8_t* pixels);
-    // Regenerates the glyph texture's smaller levels after glyphs were written.
-    void RefreshGlyphMips();
 
     Font& m_Owner;
     uint64_t m_RasterizeCount = 0;

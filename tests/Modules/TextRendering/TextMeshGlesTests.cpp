@@ -309,33 +309,3 @@ TEST_F(TextMeshOnGles, GlyphTexelsReachTheDeviceTextureAsRasterised)
         EXPECT_EQ(wrong, 0) << char(code) << ": texels unlike the rasterised glyph";
     }
 }
-
-// A text drawn at a quarter of its glyphs' pixel size samples a smaller
-// level: each texel of level 2 is the mean of its 4 x 4 block of level 0,
-// so a stroke narrower than four texels still leaves its ink there.
-TEST_F(TextMeshOnGles, TheGlyphTexturesSmallerLevelsFollowTheGlyphsOfEachRequest)
-{
-    TextRendering::FontImpl& f = m_Font->GetImpl();
-    const int width = m_Texture->GetDataWidth(), height = m_Texture->GetDataHeight();
-    ASSERT_GE(m_Texture->GetMipmapCount(), 3);
-    for (const std::u16string text : {u"T", u"SETTINGS"})
-    {
-        ASSERT_TRUE(f.RequestCharacters(reinterpret_cast<const uint16_t*>(text.data()), text.size(), 48, 0, nullptr, 1.0f));
-        const std::vector<uint8_t> level0 = m_Gles.ReadTexture(m_Texture->GetTextureIDValue(), width, height);
-        const std::vector<uint8_t> level2 = m_Gles.ReadTexture(m_Texture->GetTextureIDValue(), width / 4, height / 4, {.mip = 2});
-        int inked = 0, far = 0;
-        for (int y = 0; y < height / 4; ++y)
-            for (int x = 0; x < width / 4; ++x)
-            {
-                int sum = 0;
-                for (int j = 0; j < 4; ++j)
-                    for (int i = 0; i < 4; ++i)
-                        sum += level0[(size_t(4 * y + j) * size_t(width) + size_t(4 * x + i)) * 4];
-                const int got = level2[(size_t(y) * size_t(width / 4) + size_t(x)) * 4];
-                inked += sum > 0 ? 1 : 0;
-                far += std::abs(got - sum / 16) > 2 ? 1 : 0;
-            }
-        EXPECT_GT(inked, 20) << "no ink in level 0 after " << text.size() << " characters";
-        EXPECT_EQ(far, 0) << "level 2 texels unlike the mean of their blocks after " << text.size() << " characters";
-    }
-}
