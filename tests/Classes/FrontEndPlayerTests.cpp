@@ -280,7 +280,7 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
 // reference units on the smallest screen, 320 x 180 pixels, 6 units a
 // pixel about (160, 90): the logo (480 units square about (0, 200)) covers
 // pixels 120..200 x 17..97, its top face white, its left face white at
-// alpha 125/255; the menu's middle option sits at row 143; the song page's
+// alpha 125/255; the wheel's middle option (row 143) is hidden by the touch layout; the song page's
 // plate (640 x 360 about (-480, -270)) covers 27..133 x 105..165 in (40,
 // 160, 80), its threshold rows (3000, 2000, 1000 about x 480, y 0, -120,
 // -240) stand at pixels 233..267 x 85..135.  The carousel's pages are drawn by the
@@ -321,14 +321,15 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
         }
     };
 
-    // The title: the logo's faces over the clear colour and the backdrop,
-    // the menu's middle option in white under it.
+    // The title: the logo's faces over the clear colour and the backdrop;
+    // with touch controls the stick's wheel is hidden, so no option text
+    // stands between the buttons.
     const zeruz_test::Png title = zeruz_test::ReadPng(run.File("480.png"));
     ASSERT_TRUE(title.read) << log;
     ASSERT_EQ(title.width, 320);
     ASSERT_EQ(title.height, 180);
     expectAt(title, "title", {{157, 37, logoTop, 3}, {140, 65, logoLeft, 4}, {40, 87, blue, 2}, {307, 13, orange, 2}});
-    EXPECT_TRUE(AnyWhite(title, 133, 137, 187, 149)) << "the menu's middle option";
+    EXPECT_FALSE(AnyWhite(title, 133, 137, 187, 149)) << "the wheel's middle option under the touch layout";
     // The touch layout's four buttons (600 x 90 units, 100 x 15 pixels)
     // either side of the wheel: rows 124..139 and 154..169, columns 10..110
     // and 210..310, in the option blue (50, 70, 130) clear of their labels.

@@ -145,7 +145,9 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
 // 200), pixels 120..200 x 17..97, its top face white, its left face white
 // at alpha 125/255 over the scene camera's clear colour 0.15 0.3 0.45),
 // the stage's backdrop in the upper right quarter in 0.9 0.6 0.1 and the
-// menu's middle option in white about -316 units (pixel row 143).
+// menu: with touch controls its four buttons (600 x 90 units about (-+600,
+// -250) and (-+600, -430)) in the option blue (50, 70, 130), the stick's
+// wheel (its middle option about -316 units, pixel row 143) hidden.
 TEST(PlayerBinary, TheBootLoaderLoadsTheFrontEndsTitleAsItsMainScene)
 {
     constexpr int kFrames = 780;
@@ -171,6 +173,8 @@ TEST(PlayerBinary, TheBootLoaderLoadsTheFrontEndsTitleAsItsMainScene)
     EXPECT_TRUE(Near(title, 140, 64, logoLeft, 4)) << "the logo's left face";
     EXPECT_TRUE(Near(title, 40, 86, blue, 2)) << "the scene camera's clear colour";
     EXPECT_TRUE(Near(title, 306, 13, orange, 2)) << "the stage's backdrop";
-    EXPECT_TRUE(AnyWhite(title, 133, 137, 187, 150)) << "the menu's middle option";
+    for (const auto& [x, y] : {std::pair{25, 161}, std::pair{95, 131}, std::pair{225, 131}, std::pair{295, 161}})
+        EXPECT_TRUE(Near(title, x, y, {50, 70, 130}, 3)) << "a touch button at " << x << "," << y;
+    EXPECT_FALSE(AnyWhite(title, 133, 137, 187, 150)) << "the wheel's middle option under the touch layout";
 }
 }  // namespace

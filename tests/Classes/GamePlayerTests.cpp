@@ -194,7 +194,8 @@ const Rgb kTitleBlue{0.15 * 255, 0.3 * 255, 0.45 * 255}, kOrange{0.9 * 255, 0.6 
 // opening over: the logo (480 units square about (0, 200)) with its top
 // face white and its left face white at alpha 125/255 over the camera's
 // clear colour, the stage's backdrop over the upper right quarter and the
-// menu's middle option in white about (0, -320).
+// menu: with touch controls the settings button's white label about (-600,
+// -250), and none of the stick's wheel (its middle option about (0, -320)).
 TEST(PlayerBinary, TheGameBootsThroughItsClipIntoTheTitleAndItsMenu)
 {
     const zeruz_test::Png boot = Shot("boot.png");
@@ -215,7 +216,8 @@ TEST(PlayerBinary, TheGameBootsThroughItsClipIntoTheTitleAndItsMenu)
     EXPECT_TRUE(Near(At(title, -120, 152), logoLeft, 4)) << "the logo's left face";
     EXPECT_TRUE(Near(At(title, -720, 20), kTitleBlue, 2)) << "the title camera's clear colour";
     EXPECT_TRUE(Near(At(title, 880, 460), kOrange, 2)) << "the stage's backdrop";
-    EXPECT_GT(WhiteIn(title, 0, -320, 320, 72), 10) << "the menu's middle option";
+    EXPECT_GT(WhiteIn(title, -600, -250, 320, 72), 10) << "the settings button's label";
+    EXPECT_EQ(WhiteIn(title, 0, -320, 320, 72), 0) << "the wheel's middle option under the touch layout";
     EXPECT_EQ(WhiteIn(title, -720, -320, 320, 72), 0) << "nothing but the clear colour beside the menu";
 }
 

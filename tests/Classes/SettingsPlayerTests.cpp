@@ -247,7 +247,9 @@ TEST(PlayerBinary, TheSettingsPageFromTheTitleSavesTheRumbleChoiceItsClosingEntr
 // (150 x 22.5 pixels) in the skip option's blue (50, 70, 130), two by two
 // either side of the wheel: at pixel columns 15..165 and 315..465, rows
 // 186..209 (settings left, second set right) and 231..254 (signs left,
-// first set right), each with its white label in the middle.  A tap on the
+// first set right), each with its white label in the middle; between them
+// (columns 170..310 below the logo, rows 140..262) only the backdrop's
+// blue (38, 76, 115): the stick's wheel is not shown.  A tap on the
 // settings button at 9 s opens the settings page through the submenu
 // wipe (no level starts): at frame 700 (11.7 s) the title and its buttons
 // are gone and the page's first row stands at the top of its column.
@@ -287,6 +289,12 @@ TEST(PlayerBinary, TheTitlesTouchButtonsStandTwoByTwoAndATapOnTheSettingsButtonO
                 label = white(t.At(x, y));
         EXPECT_TRUE(label) << "the button's label";
     }
+    // No wheel option between the buttons.
+    int brightest = 0;
+    for (int y = 140; y <= 262; ++y)
+        for (int x = 170; x <= 310; ++x)
+            brightest = std::max(brightest, int(t.At(x, y)[0]));
+    EXPECT_LE(brightest, 40) << "text between the touch buttons";
     // The tap chose the settings, not the level the title driver starts.
     EXPECT_EQ(log.find("launch at"), std::string::npos) << log;
     // The settings page: no button left, black beside the column, the

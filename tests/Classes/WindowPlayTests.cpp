@@ -229,9 +229,10 @@ Capture CaptureWindow(Display* display, Window window)
 // 1920 x 1080 reference units (6 a pixel, y up about the middle), laid out
 // as data/descriptions/game-title.txt and the front end's scene build put
 // it: the title camera clears to (0.15, 0.3, 0.45), the logo's top face is
-// white about (-16, 320), and the menu's middle option, "START", is white
-// text in the 320 x 72 units about (0, -320), with only the clear colour
-// beside it about (-720, -320).
+// white about (-16, 320), and the menu is the touch layout's: the settings
+// button's white label in the 320 x 72 units about (-600, -250), none of
+// the stick's wheel ("START" would stand about (0, -320)) and only the
+// clear colour about (-720, -320).
 constexpr int kTitleW = 320, kTitleH = 180;
 constexpr double kTitleUnitsPerPixel = 1080.0 / kTitleH;
 
@@ -259,7 +260,7 @@ int TitleWhiteIn(const Capture& c, double x, double y, double w, double h)
 bool ShowsTitleMenu(const Capture& c)
 {
     return c.width == kTitleW && c.height == kTitleH && NearRgb(TitlePixel(c, -720, 20), 0.15 * 255, 0.3 * 255, 0.45 * 255, 2) &&
-           NearRgb(TitlePixel(c, -16, 320), 255, 255, 255, 3) && TitleWhiteIn(c, 0, -320, 320, 72) > 10 && TitleWhiteIn(c, -720, -320, 320, 72) == 0;
+           NearRgb(TitlePixel(c, -16, 320), 255, 255, 255, 3) && TitleWhiteIn(c, -600, -250, 320, 72) > 10 && TitleWhiteIn(c, 0, -320, 320, 72) == 0 && TitleWhiteIn(c, -720, -320, 320, 72) == 0;
 }
 
 // The game time of the last frame the trace logged, or -1.

@@ -178,7 +178,7 @@ public:
     {
         const int title = m_TitlePage = Plain(FE::kTitlePageName, root);
         const int touch = Plain(FE::kTouchVariant, title);
-        Plain(FE::kPadVariant, title);
+        const int pad = Plain(FE::kPadVariant, title);
         Text(FE::kTitleTextName, title, "TITLE");
         // The touch layout's four buttons, 600 x 90 each, two by two either
         // side of the wheel: the wheel submenu (left) and the first set
@@ -195,10 +195,12 @@ public:
             Label(FE::kTitleButtonTextNames[b], sprite, kTitleButtonTexts[b], 48);
         }
         // Eight layouts; layout 3 holds the title menu's six options and
-        // its spare node, each with its label.
+        // its spare node, each with its label.  They are the stick's wheel,
+        // so they belong to the game-pad variant, which the touch layout
+        // hides.
         for (int v = 0; v < 8; ++v)
         {
-            const int layout = Plain(FE::kLayoutPrefix + std::to_string(v), title);
+            const int layout = Plain(FE::kLayoutPrefix + std::to_string(v), pad);
             if (v != 3)
                 continue;
             for (int j = 1; j <= 6; ++j)
