@@ -53,8 +53,19 @@ void CharacterFollower::ResolveTarget()
 
 void CharacterFollower::Tick(float, float)
 {
-    if (m_hPlayer == nullptr || m_hTransform == nullptr)
+    if (m_hTransform == nullptr)
         return;
+    // The runner sets its objects up before the flow has made the rider:
+    // a follower that found no player then takes it on the first frame
+    // that has one, resolving its target as its set-up would have.
+    if (m_hPlayer == nullptr)
+    {
+        m_hPlayer = GetSession()->GetPlayerByIndex(m_iPlayerIndex);
+        if (m_hPlayer == nullptr)
+            return;
+        if (!m_bFollowPose && m_hTarget == nullptr)
+            ResolveTarget();
+    }
     Place();
 }
 

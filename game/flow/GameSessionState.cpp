@@ -226,7 +226,11 @@ void GameSessionState::BeginRun(Ref<LevelRunner> runner, int32_t startFrame, int
     // A start from the music's place ignores the wanted frame.
     if (fromMusicTime)
         startFrame = FrameTime::ToFrames(Services::GetSession(false)->GetMusicTime()) - runner->m_iBeatOffsetFrames;
-    runner->BuildCheckpoint(m_hCheckpoint, startFrame, b, m_bRestarting && !d, e != 0);
+    // A run that ended in a crash and starts again (d) resumes, like a
+    // requested restart, from the last checkpoint it passed: started from
+    // its start frame, a checkpoint passed before the crash would count
+    // for nothing.
+    runner->BuildCheckpoint(m_hCheckpoint, startFrame, b, m_bRestarting || d, e != 0);
     m_bRestarting = false;
     m_iRunStartFrame = Z::Time::get_frameCount();
     ClearPendingRestart();

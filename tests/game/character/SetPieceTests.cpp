@@ -338,6 +338,30 @@ TEST_F(SetPieces, FollowerPoseModeRotationAndStops)
     ExpectNear(still->get_transform()->get_position(), Z::Vector3(0.0f, 0.0f, 9.0f), "target destroyed");
 }
 
+// The level runner sets its objects up before the flow makes the rider:
+// a follower set up without a player finds it on the first frame after.
+TEST_F(SetPieces, FollowerSetUpBeforeTheRiderExistsFollowsItOnceItDoes)
+{
+    Rigged r = Rig(m_Player);
+    m_Session->SetPlayerRaw(nullptr);
+    Ref<CharacterFollower> f = Object("Follower")->AddComponent<CharacterFollower>();
+    f->m_iAttachIndex = 2;
+    f->m_vOffset = Z::Vector3(0.0f, 0.0f, 1.0f);
+    f->Init(m_Runner);
+    f->OnSetup();
+    f->Tick(0.0f, 0.0f);
+    ExpectNear(f->get_transform()->get_position(), Z::Vector3(), "no rider yet");
+
+    m_Session->SetPlayerRaw(m_Player);
+    f->Tick(0.0f, 0.0f);
+    // The second named child at (0, 0, 4), turned a quarter about y.
+    ExpectNear(f->get_transform()->get_position(), Z::Vector3(1.0f, 0.0f, 4.0f), "rider made");
+    EXPECT_EQ(f->GetModel().Get(), m_Player->GetModel().Get());
+    r.childB->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 9.0f));
+    f->Tick(0.0f, 0.0f);
+    ExpectNear(f->get_transform()->get_position(), Z::Vector3(1.0f, 0.0f, 9.0f), "followed after");
+}
+
 TEST_F(SetPieces, FollowerWithAnAuthoredTargetWaitsForTheFirstFrame)
 {
     Rig(m_Player);

@@ -155,6 +155,28 @@ const std::set<std::string> kNotYetPlaced = {
 #include "SongSetNotYetPlaced.inc"
 };
 
+// Bases only: not placed alone, each with at least one placeable subclass.
+const std::map<std::string, std::string> kBaseClasses = {
+#include "SongSetBaseClasses.inc"
+};
+
+// The registered component classes deriving from the named game class.
+std::vector<std::string> RegisteredSubclassesOf(const std::string& base, const std::set<std::string>& registered)
+{
+    std::vector<std::string> names;
+    RuntimeAssembly* assembly = RuntimeOpenAssembly(RuntimeGetDomain(), kGameAssembly);
+    if (assembly == nullptr)
+        return names;
+    const std::vector<RuntimeClass*>& classes = RuntimeGetAssemblyImage(assembly)->classes;
+    const auto found = std::find_if(classes.begin(), classes.end(), [&](RuntimeClass* k) { return FullName(k) == base; });
+    if (found == classes.end())
+        return names;
+    for (RuntimeClass* klass : classes)
+        if (klass != *found && RuntimeClassIsSubclassOf(klass, *found, false) && registered.count(FullName(klass)) != 0)
+            names.push_back(FullName(klass));
+    return names;
+}
+
 class SongSetComponents : public testing::Test
 {
 protected:
@@ -245,6 +267,26 @@ TEST_F(SongSetComponents, TheRegisteredListHoldsTheGamesBehavioursOnly)
     EXPECT_EQ(registered.count("Game.Services"), 0u) << "a plain service is no component";
 }
 
+// A base is a registered class that no level places alone, and that some
+// placeable class derives from; it is not also waiting to be placed.
+TEST_F(SongSetComponents, TheBaseClassesAreRegisteredUnplacedAndDerivedFrom)
+{
+    std::vector<std::string> errors;
+    const std::set<std::string> placed = PlacedGameComponents(ZERUZ_GAME_BUNDLE_DATA, errors);
+    for (const std::string& e : errors)
+        ADD_FAILURE() << e;
+    const std::set<std::string> registered = RegisteredGameComponents();
+    for (const auto& [name, why] : kBaseClasses)
+    {
+        EXPECT_EQ(registered.count(name), 1u) << name << " is no registered component class";
+        EXPECT_EQ(placed.count(name), 0u) << name << " is placed alone, though " << why;
+        EXPECT_EQ(kNotYetPlaced.count(name), 0u) << name << " is a base and waits to be placed too";
+        const std::vector<std::string> subclasses = RegisteredSubclassesOf(name, registered);
+        const bool anyPlaceable = std::any_of(subclasses.begin(), subclasses.end(), [&](const std::string& n) { return kBaseClasses.count(n) == 0; });
+        EXPECT_TRUE(anyPlaceable) << name << " has no placeable subclass";
+    }
+}
+
 // The game bundle's content places every registered component class.
 TEST_F(SongSetComponents, TheGameBundlePlacesEveryComponentClass)
 {
@@ -258,10 +300,10 @@ TEST_F(SongSetComponents, TheGameBundlePlacesEveryComponentClass)
     for (const std::string& name : registered)
     {
         const bool isPlaced = placed.count(name) != 0;
-        const bool listed = kNotYetPlaced.count(name) != 0;
+        const bool listed = kNotYetPlaced.count(name) != 0 || kBaseClasses.count(name) != 0;
         if (!isPlaced && !listed)
             missing.push_back(name);
-        if (isPlaced && listed)
+        if (isPlaced && kNotYetPlaced.count(name) != 0)
             placedButListed.push_back(name);
     }
     for (const std::string& name : kNotYetPlaced)
@@ -281,8 +323,8 @@ TEST_F(SongSetComponents, TheGameBundlePlacesEveryComponentClass)
     EXPECT_TRUE(listedUnknown.empty()) << "listed as not placed but no component of the game:" << join(listedUnknown);
     EXPECT_TRUE(placedUnknown.empty()) << "the bundle's behaviours name classes the game lacks:" << join(placedUnknown);
     // The figures, for the record of how far the set has come.
-    std::printf("game component classes: %zu registered, %zu placed, %zu not yet placed\n", registered.size(),
+    std::printf("game component classes: %zu registered, %zu placed, %zu bases, %zu not yet placed\n", registered.size(),
         static_cast<size_t>(std::count_if(registered.begin(), registered.end(), [&](const std::string& n) { return placed.count(n) != 0; })),
-        kNotYetPlaced.size());
+        kBaseClasses.size(), kNotYetPlaced.size());
 }
 }  // namespace

@@ -767,6 +767,27 @@ TEST_F(LevelRun, TheSessionsRunStartFillsTheRecordResumesAndSeeks)
     EXPECT_EQ(m_Session->m_hCheckpoint->time, 600.0f * 0.016666668f);
     EXPECT_FALSE(m_Session->m_bRestarting);
     EXPECT_EQ(m_Session->m_hCheckpoint->marker.Get(), Marker(r, 0));
+
+    // A run that ended in a crash starts again at that checkpoint too,
+    // though no restart was asked for; a fresh start (neither) does not.
+    struct Case
+    {
+        const char* name;
+        bool restarting, crashed;
+        float wantFrame;
+    };
+    const Case cases[] = {
+        {"crashed", false, true, 600.0f},
+        {"crashed while restarting", true, true, 600.0f},
+        {"fresh start", false, false, 300.0f},
+    };
+    for (const Case& c : cases)
+    {
+        m_Session->m_bRestarting = c.restarting;
+        m_Session->BeginRun(r, 300, -1, false, c.crashed, 0);
+        EXPECT_EQ(m_Session->m_hCheckpoint->time, c.wantFrame * 0.016666668f) << c.name;
+        EXPECT_FALSE(m_Session->m_bRestarting) << c.name;
+    }
 }
 // A straight track of 100 along +z, level, its up +y.
 Ref<LevelTrack> StraightTrack()
