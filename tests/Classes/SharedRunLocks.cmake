@@ -1,26 +1,34 @@
-# Read by ctest after the shell tests' cases are listed (in
-# zeruz_shell_tests_TESTS).  The cases that look at one shared player run
-# (SharedPlayerRun.h) take turns: started together, one would run the
-# player while the others only wait for it, each holding a slot that
-# another test could use.  The first to start makes the run; the rest read
-# it in a moment.  A name that names no case (one renamed or merged) is
-# reported, so that its group is kept whole.  A case that looks at two
-# runs takes turns in both groups.
-function(zeruz_take_turns lock)
+# Read by ctest after the shell tests' and the picture suite's cases are
+# listed (in zeruz_shell_tests_TESTS and zeruz_picture_tests_TESTS).  The
+# cases that look at one shared player run (SharedPlayerRun.h) take turns:
+# started together, one would run the player while the others only wait
+# for it, each holding a slot that another test could use.  The first to
+# start makes the run; the rest read it in a moment.  A name that names no
+# case of its binary (one renamed or merged) is reported, so that its group
+# is kept whole.  A binary with no list was not built here (ctest then
+# lists it as not built) or is not tested in this tree (the
+# ThreadSanitizer tree runs neither): its names are not looked for.  A case
+# that looks at two runs takes turns in both groups.
+function(zeruz_take_turns binary lock)
+  if(NOT DEFINED ${binary}_TESTS)
+    return()
+  endif()
   foreach(case IN LISTS ARGN)
-    list(FIND zeruz_shell_tests_TESTS "${case}" listed)
+    list(FIND ${binary}_TESTS "${case}" listed)
     if(listed GREATER -1)
       # ctest reads this file as a script, without get_test_property: the
-      # locks a case holds so far are kept beside it.
-      set(held ${zeruz_locks_${case}} ${lock})
-      set(zeruz_locks_${case} ${held} PARENT_SCOPE)
+      # locks a case holds so far are kept beside it, under a name made of
+      # the case's (a picture case's holds spaces and brackets).
+      string(MAKE_C_IDENTIFIER "${case}" key)
+      set(held ${zeruz_locks_${key}} ${lock})
+      set(zeruz_locks_${key} ${held} PARENT_SCOPE)
       set_tests_properties(${case} PROPERTIES RESOURCE_LOCK "${held}")
     else()
-      message(WARNING "SharedRunLocks.cmake: no case ${case} takes turns on ${lock}")
+      message(WARNING "SharedRunLocks.cmake: no case ${case} of ${binary} takes turns on ${lock}")
     endif()
   endforeach()
 endfunction()
-zeruz_take_turns(shared-run-game
+zeruz_take_turns(zeruz_shell_tests shared-run-game
   PlayerBinary.TheGameBootsThroughItsClipIntoTheTitleAndItsMenu
   PlayerBinary.TheGamesHudEdgeBarsFrameTheTitleAndBreatheWithTheLevelsBeat
   MetalPlayer.TheGamesRoadOnMetalDrawsWhatGLESDraws
@@ -36,15 +44,18 @@ zeruz_take_turns(shared-run-game
   GameSoundPlayer.TheRoadsSetOnlyParametersTheGameMixerExposes
   GameSoundPlayer.TheRoadsMixStaysBelowFullScale
   GameSoundPlayer.TheRoadsLogNoMissingGunGlowAndNoPageMusicStartedWithoutItsClip
-  GameSoundPlayer.TheRevealedSongIsHeardOnceAfterTheUnlockEnds)
-zeruz_take_turns(shared-run-game-fail
+  GameSoundPlayer.TheRevealedSongIsHeardOnceAfterTheUnlockEnds
+  GameSoundPlayer.BackOnPageOneOnlyItsSongPlaysAtItsAuthoredLevel
+  PlayerBinary.TheGamesLevelIsDrawnAtHalfTheScreenASideAndStretchedOverIt
+  PlayerBinary.TheGamesLevelEndShowsItsScoreAsTheResultWithoutARank)
+zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
   PlayerBinary.TheGamesFirstSongFailsAtItsRequiredActionAndRestarts
   GameSoundPlayer.TheFailedFirstSongIsHeardInBothItsRunsBelowFullScale)
 # The song level played without input, its second run and its run on the
 # default screen, which the button prompts' cases read too and the riders',
 # the body offset's and the screen effects' cases compare their own
 # bundles' frames with.
-zeruz_take_turns(shared-run-song-level
+zeruz_take_turns(zeruz_shell_tests shared-run-song-level
   PlayerBinary.TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime
   PlayerBinary.TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
   PlayerBinary.TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame
@@ -74,14 +85,14 @@ zeruz_take_turns(shared-run-song-road
   PlayerBinary.TheLevelsCoinsDrawInTheirMaterialsColour
   PlayerBinary.TheRidersTrailsLieBehindItAlongThePathItRode)
 # The title's tap into the song level (DemoRoadRuns.h).
-zeruz_take_turns(shared-run-title-tap
+zeruz_take_turns(zeruz_shell_tests shared-run-title-tap
   PlayerBinary.TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack
   PlayerBinary.AHalfPressedRoadJudgesEveryOtherActionScoresLowerAndKeepsTheBestScore
   PlayerBinary.TheTitleTapsRoadPlayedTwiceJudgesTheSamePressesAndScoresTheSame
   PlayerBinary.TheTitlesRoadShowsTheSongLevelsGateFromItsTriggersTimeLiftedByItsCurve)
 # The front end's road on a pad (DemoRoadRuns.h), also beside the same
 # road on Metal.
-zeruz_take_turns(shared-run-frontend-road
+zeruz_take_turns(zeruz_shell_tests shared-run-frontend-road
   MetalPlayer.TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes
   PlayerBinary.TheRoadsLitTrackAheadShowsNoShadowOfItself
   PlayerBinary.TheRoadsNearTrackShowsNoDarkPolygon
@@ -92,16 +103,59 @@ zeruz_take_turns(shared-run-frontend-road
   PlayerBinary.ALevelThatPlaysOutLeavesOnItsSongsEndWithThePagesLeaveCue
   PlayerBinary.EnteringTheLevelFromItsSongPagePulsesTheStateBackdropOverIt
   GameSoundPlayer.TheRoadsSetOnlyParametersTheGameMixerExposes
-  GameSoundPlayer.TheRoadsMixStaysBelowFullScale)
+  GameSoundPlayer.TheRoadsMixStaysBelowFullScale
+  GameSoundPlayer.BackOnPageOneOnlyItsSongPlaysAtItsAuthoredLevel
+  PlayerBinary.TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextPagesUnlock)
 # The placed objects' level: its pictures and its chimes.
-zeruz_take_turns(shared-run-placed-objects
+zeruz_take_turns(zeruz_shell_tests shared-run-placed-objects
   PlayerBinary.ThePlacedObjectsShowAndMoveTheRidersBodyByTheirCurves
   PlayerBinary.ThePlacedObjectsSequencesChimeAtTheirKeys)
 # The guns road: its sounds and the judged action's effect.
-zeruz_take_turns(shared-run-guns-road
+zeruz_take_turns(zeruz_shell_tests shared-run-guns-road
   PlayerBinary.TheFlowsRiderFiresEmptiesHitsAndPosesWithTheirSounds
   PlayerBinary.AJudgedTimedActionsHitShowsItsEffectAtThePromptPoint)
 # The encounter level's road: its first and second encounters.
-zeruz_take_turns(shared-run-encounter-level
+zeruz_take_turns(zeruz_shell_tests shared-run-encounter-level
   PlayerBinary.ALevelsTrackEncounterRestsAheadOfTheRiderOnTheTrackAndLeavesOnItsTimes
   PlayerBinary.ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffectsNearSoundAndIndicator)
+# The song level with the pad's two stick pushes: the rider's path and
+# the drift loop's sound.
+zeruz_take_turns(zeruz_shell_tests shared-run-stick-pushes
+  PlayerBinary.APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherSide
+  PlayerBinary.TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift)
+# The switch pair's level: its counted sides and the dual trigger's gate.
+zeruz_take_turns(zeruz_shell_tests shared-run-switch-pair
+  PlayerBinary.TheRiderThroughASwitchPairCountsEachOnceByTheSideItsGateFired
+  PlayerBinary.TheRiderThroughADualTriggersGateGoesAtOnceToThatSidesPoint)
+# The pause column over the level: its labels and its ends.
+zeruz_take_turns(zeruz_shell_tests shared-run-pause-column
+  PlayerBinary.ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlighted
+  PlayerBinary.ThePauseColumnsEndsStopTheSelectionWithoutASound)
+# The level failed again and again: the skip dialog's first and second
+# showings.
+zeruz_take_turns(zeruz_shell_tests shared-run-pause-struggle
+  PlayerBinary.ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTheRestart
+  PlayerBinary.KeptTryingTheSkipDialogIsOfferedAgainAndItsSecondShowingStandsOnItsPlatesAtOnce)
+# The sign wheel turned by the pad: its signs and its sounds.
+zeruz_take_turns(zeruz_shell_tests shared-run-sign-wheel
+  PlayerBinary.TheSignWheelTurnsOneSignAtATimeToThePadsStepsAndLeavesOnBack
+  PlayerBinary.TheSignWheelPlaysItsSidesMusicAndSoundsEachStep)
+# The picture suite: a bundle's run in each device mode is shared by every
+# case that pictures it, at any of its ticks, or compares its own frame
+# with it (PictureShot).  Its cases are named by their pictures.
+function(zeruz_pictures_take_turns lock)
+  set(cases)
+  foreach(picture IN LISTS ARGN)
+    list(APPEND cases "Bundles/PictureSuite.FrameMatchesTheSceneInBothDeviceModes/${picture}  # GetParam() = ${picture}")
+  endforeach()
+  zeruz_take_turns(zeruz_picture_tests ${lock} ${cases})
+  foreach(case IN LISTS cases)
+    string(MAKE_C_IDENTIFIER "${case}" key)
+    set(zeruz_locks_${key} ${zeruz_locks_${key}} PARENT_SCOPE)
+  endforeach()
+endfunction()
+zeruz_pictures_take_turns(shared-picture-DemoLevel DemoLevelEarly DemoLevelLate DemoLevelFixedKey)
+zeruz_pictures_take_turns(shared-picture-PictureStreamingOff PictureStreamingOff PictureStreamingNear)
+zeruz_pictures_take_turns(shared-picture-PictureParticleTrails PictureParticleTrails PictureParticleTrailsLit)
+zeruz_pictures_take_turns(shared-picture-PictureLayerMask PictureLayerMask PictureLayerMaskCamera)
+zeruz_pictures_take_turns(shared-picture-DemoFxaaPlain DemoFxaaPlain DemoGameView)
