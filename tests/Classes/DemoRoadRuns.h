@@ -101,11 +101,15 @@ inline RoadRunMaking FrontEndRoadMaking(const std::string& hostOptions = "", int
 inline constexpr int kGameRoadTicks = 3600, kGameRoadPictureTicks = 2200;
 inline constexpr int kGameBootShot = 100, kGameTitleShot = 740, kGameCarouselShot = 900, kGameJudgedShot = 1440, kGameLevelShot = 2086,
                      kGameResultShot = 2200;
+// Two moments of the level's start fade, about 0.5 s and 1 s into it,
+// and the level just after it, 1.75 s in.
+inline constexpr int kGameStartFadeShots[3] = {1013, 1043, 1088};
 inline constexpr std::pair<int, const char*> kGameRoadShots[] = {{kGameBootShot, "boot.png"},     {300, "300.png"},
                                                                   {600, "600.png"},               {kGameTitleShot, "title.png"},
                                                                   {kGameCarouselShot, "carousel.png"}, {1200, "1200.png"},
                                                                   {kGameJudgedShot, "judged.png"}, {kGameLevelShot, "level.png"},
-                                                                  {kGameResultShot, "result.png"}};
+                                                                  {kGameResultShot, "result.png"}, {kGameStartFadeShots[0], "fade0.png"},
+                                                                  {kGameStartFadeShots[1], "fade1.png"}, {kGameStartFadeShots[2], "faded.png"}};
 inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int frames = kGameRoadTicks)
 {
     std::vector<std::pair<int, const char*>> shots;

@@ -532,6 +532,47 @@ TEST(PlayerBinary, TheGamesFirstSongFailsAtItsRequiredActionAndRestarts)
     ExpectTheFirstSongsBestSaved(run, run.log);
 }
 
+// The first song's level starts in a fade of f = 1.5 s from its page's
+// background colour, black (the page sets none), on the flow's overlay
+// (the overlay camera's layer 14): t s into the level its cover is
+// 1 - Clamp01(t / f), so the frame is the scene's times 1 - cover.  The
+// backdrop at the screen's sides, left and right of the track and inside
+// the HUD's edge bars, stands still on the screen: about 0.5 s and 1 s in
+// (fade0.png, fade1.png) it is
+// what it is once the fade is over (faded.png, 1.75 s in) times 1 - cover
+// at the shot's level time, within the 8-bit rounding and one frame of the
+// cover's change (the flow reads the level time a frame apart from the
+// trace).
+TEST(PlayerBinary, TheGamesLevelStartFadesInFromItsPagesColourAlongTheFade)
+{
+    constexpr double kFade = 1.5;
+    const auto cover = [&](double t) { return 1.0 - std::clamp(t / kFade, 0.0, 1.0); };
+    const LevelShot after = TheLevelShot(zeruz_test::kGameStartFadeShots[2], "faded.png");
+    ASSERT_TRUE(after.png.read);
+    ASSERT_GT(after.time, kFade) << GameRun().log;
+    double covers[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        const char* name = k == 0 ? "fade0.png" : "fade1.png";
+        SCOPED_TRACE(name);
+        const LevelShot shot = TheLevelShot(zeruz_test::kGameStartFadeShots[k], name);
+        ASSERT_TRUE(shot.png.read);
+        ASSERT_GT(shot.time, 0.0) << GameRun().log;
+        ASSERT_LT(shot.time, kFade) << GameRun().log;
+        covers[k] = cover(shot.time);
+        const double left = 1.0 - covers[k], frame = 1.0 / 60.0 / kFade;
+        for (const double x : {-840.0, -720.0, -600.0, 600.0, 720.0, 840.0})
+            for (const double y : {0.0, 200.0, 400.0})
+            {
+                const uint8_t* p = At(after.png, x, y);
+                const Rgb want{p[0] * left, p[1] * left, p[2] * left};
+                const int tolerance = 2 + static_cast<int>(std::ceil(std::max({p[0], p[1], p[2]}) * frame));
+                EXPECT_TRUE(Near(At(shot.png, x, y), want, tolerance)) << "at " << x << ", " << y << ", level time " << shot.time << ", cover " << covers[k];
+            }
+    }
+    EXPECT_GT(covers[0] - covers[1], 0.2) << "the two shots are moments apart on the fade";
+}
+
 // The level's end raises its result through the flow: the title's driver
 // leaves at the level's end (logged "level complete", tick 2185), and a
 // moment later (tick 2200, as the front end's way back starts) the HUD's

@@ -14,7 +14,8 @@
 // With --pause-labels after OUT the pause column's five labels draw their
 // names in the menu's font; with --second-set the second set's pages 24 to
 // 26 follow the first set's; with --no-preview-page N song page N has no
-// preview clip.
+// preview clip; with --start-fade S each song page stages its level's
+// start as a fade of S seconds from its background colour.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -220,7 +221,7 @@ public:
                                         std::to_string(p) + "\nfield m_tempo " + std::to_string(PageTempo(p)) + preview +
                                         "\nfield m_fPreviewLength " + std::to_string(kIntroSeconds) +
                                         "\nfield m_fPreviewVolume 0.8\nfield m_hCueClipA " + std::to_string(kCueA) + "\nfield m_hCueClipB " +
-                                        std::to_string(kCueB) + "\n" + StartStagingFields());
+                                        std::to_string(kCueB) + "\n" + StartStagingFields() + StartFadeFields());
         End();
         Variants(page);
         // The score rows one under another on the right: best, clear, the
@@ -570,6 +571,9 @@ public:
     }
 
     bool m_PauseLabels = false;
+    // The seconds of each song level's start fade, as written (none when
+    // empty).
+    std::string m_StartFadeSeconds;
     // The song page written without a preview clip (0 none).
     int m_NoPreviewPage = 0;
     // The song pages: the first set's, or with the second set's three
@@ -687,6 +691,13 @@ public:
     static std::string StartStagingFields()
     {
         return "field m_hStartBackdrop " + std::to_string(kStateBackdropItem) + "\nfield m_hStartFadeCurve " + kStartFade + "\n";
+    }
+
+    std::string StartFadeFields() const
+    {
+        if (m_StartFadeSeconds.empty())
+            return "";
+        return "field m_bStartOverride 1\nfield m_fStartSeconds " + m_StartFadeSeconds + "\n";
     }
 
     // The opening's splash in front of the title page: a violet screen with
@@ -825,6 +836,7 @@ int main(int argc, char** argv)
 {
     bool pauseLabels = false, secondSet = false, usage = argc < 3;
     int noPreviewPage = 0;
+    std::string startFade;
     for (int i = 3; i < argc && !usage; ++i)
     {
         const std::string option = argv[i];
@@ -837,12 +849,17 @@ int main(int argc, char** argv)
             noPreviewPage = std::atoi(argv[++i]);
             usage = noPreviewPage < 1 || noPreviewPage > FE::kRequiredPages;
         }
+        else if (option == "--start-fade" && i + 1 < argc)
+        {
+            startFade = argv[++i];
+            usage = std::atof(startFade.c_str()) <= 0.0;
+        }
         else
             usage = true;
     }
     if (usage)
     {
-        std::fprintf(stderr, "usage: %s TITLE OUT [--pause-labels] [--second-set] [--no-preview-page N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s TITLE OUT [--pause-labels] [--second-set] [--no-preview-page N] [--start-fade S]\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -854,6 +871,7 @@ int main(int argc, char** argv)
     SceneWriter scene;
     scene.m_PauseLabels = pauseLabels;
     scene.m_NoPreviewPage = noPreviewPage;
+    scene.m_StartFadeSeconds = startFade;
     scene.m_PageCount = secondSet ? FE::kSpecialPage : FE::kRequiredPages;
     scene.WriteScene();
     // The objects join the first file, before the second one starts.
