@@ -683,10 +683,10 @@ void GameFlowController::Initialise()
     CreateBanner(kMessageBannerPrefab, kMessageBannerName, H * 0.5f - bannerOffset, &upper);
     m_hMessageBanner = upper.root, m_hMessageBannerParts = upper.parts, m_hMessageBannerMaterials = upper.materials;
     m_hMessageBannerText = upper.text, m_hMessageBannerRamps = upper.ramps;
-    // 13: the intro modes' overlay effect sets.  The ticks keep their
-    // neutral values: taking the records' (LoadTickTunables) here moves
-    // the road's score counter to the top centre, for a cause not found.
+    // 13: the intro modes' overlay effect sets, and the curves and lengths
+    // the ticks read.
     CreateOverlayFx();
+    LoadTickTunables(tunables);
 
     // 14-15: the services and the sound ids.
     m_hScoreSystem = rt::New<ScoreSystem>();

@@ -85,6 +85,13 @@ void GameFlowController::LoadTickTunables(Ref<GameTunables> tunables)
     c[TC::kPulseVolume] = timing->m_hPulseVolume, c[TC::kPulseVolumeAlt] = timing->m_hPulseVolumeAlt;
     c[TC::kPulseCamera] = timing->m_hPulseCamera, c[TC::kPulseCameraAlt] = timing->m_hPulseCameraAlt;
     c[TC::kPulseTimeScale] = timing->m_hPulseTimeScale, c[TC::kPulseTimeScaleAlt] = timing->m_hPulseTimeScaleAlt;
+    // A curve field the data leaves out loads as a curve without keys (a
+    // record is stored with its null fields as their default), which reads
+    // 0 at every time: it is as unset as a null one, not a curve of zeros
+    // that would silence the windows and freeze the level's transitions.
+    for (int32_t i = 0; i < TC::kCurveCount; ++i)
+        if (c[i] != nullptr && c[i]->get_length() == 0)
+            c[i] = nullptr;
     t->m_fPulseDuration = timing->m_fPulseDuration;
     t->m_bPauseDisabled = timing->m_bPauseDisabled, t->m_bPauseButton = timing->m_bPauseButton;
     t->m_fPauseThreshold = timing->m_fPauseThreshold, t->m_fIdleLimit = timing->m_fIdleLimit;

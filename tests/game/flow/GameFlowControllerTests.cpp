@@ -2205,7 +2205,6 @@ TEST_F(TickTest, TheSetUpTakesTheTicksCurvesAndLengthsFromTheTuningRecords)
     timing->m_fIdleLimit = 1.5f, timing->m_fPauseThreshold = 0.25f, timing->m_bPauseButton = true;
 
     Ref<flowtest::TickFlow> flow = Make<flowtest::TickFlow>();
-    flow->LoadTickTunables(tunables);
     Ref<TC> t = flow->m_hTickTunables;
     ASSERT_NE(t, nullptr);
     for (size_t i = 0; i < std::size(slots); ++i)
@@ -2249,6 +2248,38 @@ TEST_F(TickTest, TheSetUpTakesTheTicksCurvesAndLengthsFromTheTuningRecords)
     flow->TickFrame(0.0f);
     EXPECT_EQ(flow->pauses, 1);
     flow->SetPaused(false);
+}
+
+// A bundle's record stores each curve field the data leaves out as a curve
+// without keys; the set-up takes every such curve as unset, so each tick
+// reads its neutral value (a pulse keeps the time at its own rate) rather
+// than the 0 a keyless curve evaluates to.
+TEST_F(TickTest, TheSetUpTakesTheRecordsKeylessCurvesAsUnset)
+{
+    using TC = Game::FlowTickTunables;
+    Ref<Game::GameTunables> tunables = Game::Services::GetTunables();
+    Ref<Game::PresentationTunables> p = tunables->m_hPresentationTunables;
+    Ref<Game::FlowTunables> f = tunables->m_hFlowTunables;
+    Ref<Game::FlowTimingTunables> timing = tunables->m_hFlowTimingTunables;
+    Ref<Z::AnimationCurve>* fields[] = {
+        &p->m_hEdgeCurve, &p->m_hAimZoomCurve, &p->m_hSectionIntroCurve, &p->m_hIntroCurveA, &p->m_hIntroCurveB,
+        &p->m_hOutroCurve2, &p->m_hOutroCurve3, &p->m_hFlashCurve, &f->m_hTimeScaleCurveA, &f->m_hTimeScaleCurveB,
+        &timing->m_hEnterTimeScale, &timing->m_hLeaveTimeScale, &timing->m_hWindowVolume0, &timing->m_hWindowVolume1,
+        &timing->m_hWindowVolume1Prompt, &timing->m_hWindowVolume2, &timing->m_hWindowCamera0, &timing->m_hWindowCamera1,
+        &timing->m_hWindowCamera2, &timing->m_hPulseVolume, &timing->m_hPulseVolumeAlt, &timing->m_hPulseCamera,
+        &timing->m_hPulseCameraAlt, &timing->m_hPulseTimeScale, &timing->m_hPulseTimeScaleAlt,
+    };
+    ASSERT_EQ(std::size(fields), size_t(TC::kCurveCount));
+    for (Ref<Z::AnimationCurve>* field : fields)
+        *field = rt::New<Z::AnimationCurve>();
+    // One authored curve among them is kept.
+    timing->m_hWindowVolume2 = Z::AnimationCurve::Linear(0.0f, 0.3f, 1.0f, 0.3f);
+    Ref<flowtest::TickFlow> flow = Make<flowtest::TickFlow>();
+    ASSERT_NE(flow->m_hTickTunables, nullptr);
+    for (int32_t i = 0; i < TC::kCurveCount; ++i)
+        EXPECT_EQ(flow->TickCurve(TC::Curve(i), 0.5f, -1.0f), i == TC::kWindowVolume2 ? 0.3f : -1.0f) << "curve " << i;
+    flow->StartPulse(false, 0.25f);
+    EXPECT_EQ(flow->GetTimeScaleOverride(), 1.0f);
 }
 
 // The hard pause's resume brings a sectioned level's music back at the
@@ -2458,7 +2489,6 @@ TEST_F(TickTest, APulseScalesTimeByItsCurveAtItsProgress)
     timing->m_hPulseTimeScale = Z::AnimationCurve::Linear(0.0f, 0.2f, 1.0f, 1.0f);
     timing->m_hPulseTimeScaleAlt = Z::AnimationCurve::Linear(0.0f, 0.5f, 1.0f, 1.0f);
     Ref<flowtest::TickFlow> flow = Make<flowtest::TickFlow>();
-    flow->LoadTickTunables(Game::Services::GetTunables());
     EXPECT_EQ(flow->GetTimeScaleOverride(), 1.0f);
     // 0.25 s into a pulse of 0.5 s: progress 0.5.
     flow->StartPulse(false, 0.25f);
