@@ -163,10 +163,13 @@ for binary, figure, peer, target in targets:
     if peer != "-":
         checked.add((binary, peer))
     ratio, met, figure_text = None, "missing", fmt_ms(f["ms"]) if f else "missing"
-    m = re.match(r"(ratio<=|faster>=|ms<=|counter:([A-Za-z0-9_]+)>=)([0-9.]+)$", target)
+    m = re.match(r"(ratio<=|faster>=|ms<=|(counter|counter-ratio):([A-Za-z0-9_%.]+)(>=|<=))([0-9.]+)$", target)
+    if not m:
+        met = "bad target"
     if f and m:
-        limit = float(m.group(3))
+        limit = float(m.group(5))
         kind = m.group(1)
+        at_least = m.group(4) == ">="
         if kind == "ratio<=" and p:
             ratio = f["ms"] / p["ms"]
             met = "yes" if ratio <= limit else "no"
@@ -175,10 +178,18 @@ for binary, figure, peer, target in targets:
             met = "yes" if ratio >= limit else "no"
         elif kind == "ms<=":
             met = "yes" if f["ms"] <= limit else "no"
-        elif kind.startswith("counter:"):
-            value = f["counters"].get(m.group(2))
-            figure_text = "%s=%.1f" % (m.group(2), value) if value is not None else "no counter " + m.group(2)
-            met = "yes" if value is not None and value >= limit else "no"
+        elif m.group(2) == "counter":
+            value = f["counters"].get(m.group(3))
+            figure_text = "%s=%.4g" % (m.group(3), value) if value is not None else "no counter " + m.group(3)
+            met = "yes" if value is not None and (value >= limit if at_least else value <= limit) else "no"
+        elif m.group(2) == "counter-ratio" and p:
+            value, peer_value = f["counters"].get(m.group(3)), p["counters"].get(m.group(3))
+            figure_text = "%s=%.4g" % (m.group(3), value) if value is not None else "no counter " + m.group(3)
+            if value is not None and peer_value:
+                ratio = value / peer_value
+                met = "yes" if (ratio >= limit if at_least else ratio <= limit) else "no"
+            else:
+                met = "no counter " + m.group(3)
     rows.append((binary + " " + figure, figure_text, fmt_ms(p["ms"]) + " " + peer if p else ("-" if peer == "-" else "missing " + peer),
                  "%.2f" % ratio if ratio is not None else "-", target, met))
 

@@ -227,18 +227,18 @@ int main(int argc, char** argv)
     };
     const double plain = figure("BM_PlainGain");
     // Rates relative to the peer: peer time / own time.
-    auto rate = [&](const char* label, const char* name, double peer, const char* target) {
+    auto rate = [&](const char* label, const char* name, double peer) {
         const double own = figure(name);
         if (own > 0 && peer > 0)
-            std::printf("%s: %.2f of its peer's rate (%s)\n", label, peer / own, target);
+            std::printf("%s: %.2f of its peer's rate\n", label, peer / own);
     };
-    rate("fader", "BM_Fader", plain, "target at least 0.8");
-    rate("Duck Volume", "BM_DuckVolume", plain, "target at least 0.25");
-    rate("Send", "BM_Send", plain, "target at least 0.8");
+    rate("fader", "BM_Fader", plain);
+    rate("Duck Volume", "BM_DuckVolume", plain);
+    rate("Send", "BM_Send", plain);
     const double pass = figure("BM_ParameterPass"), rest = figure("BM_MixerAtRest");
     if (pass > 0 && rest > 0)
-        std::printf("mixer of 32 groups at rest: %.2fx the plain parameter pass (target at most 2x)\n", rest / pass);
-    rate("provider queue and consume", "BM_ProviderQueueConsume", figure("BM_Memcpy"), "target at least 0.5");
+        std::printf("mixer of 32 groups at rest: %.2fx the plain parameter pass\n", rest / pass);
+    rate("provider queue and consume", "BM_ProviderQueueConsume", figure("BM_Memcpy"));
     benchmark::Shutdown();
     return 0;
 }

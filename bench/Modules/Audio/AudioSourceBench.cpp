@@ -291,11 +291,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double kit = reporter.Of("BM_KitVoices"), engine = reporter.Of("BM_EngineSources");
     if (kit > 0 && engine > 0)
-        std::printf("96 sources through the engine: %.1fx real time (target at least 50x); kit alone %.1fx; engine / kit rate %.2f (target at least 0.80)\n",
+        std::printf("96 sources through the engine: %.1fx real time; kit alone %.1fx; engine / kit rate %.2f\n",
                     kSeconds / engine, kSeconds / kit, kit / engine);
     const double plain = reporter.Of("BM_PlainLinearLoop"), resampled = reporter.Of("BM_KitResampledVoice");
     if (plain > 0 && resampled > 0)
-        std::printf("resampled voice / plain linear loop rate: %.2f (target at least 0.70)\n", plain / resampled);
+        std::printf("resampled voice / plain linear loop rate: %.2f\n", plain / resampled);
     benchmark::Shutdown();
     return 0;
 }

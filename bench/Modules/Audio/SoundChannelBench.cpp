@@ -147,7 +147,7 @@ int main(int argc, char** argv)
     const double direct = figure("BM_DirectKitCalls");
     const double wrapped = figure("BM_SoundChannelInstance");
     if (direct > 0 && wrapped > 0)
-        std::printf("SoundChannelInstance / direct kit calls: %.2fx (target at most 1.30x)\n", wrapped / direct);
+        std::printf("SoundChannelInstance / direct kit calls: %.2fx\n", wrapped / direct);
     benchmark::Shutdown();
     return 0;
 }

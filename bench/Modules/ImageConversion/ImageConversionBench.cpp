@@ -209,14 +209,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     ImageConversionRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* a, const char* b, const char* what, double target) {
+    auto ratio = [&](const char* a, const char* b, const char* what) {
         const double x = reporter.seconds[a], y = reporter.seconds[b];
         if (x > 0 && y > 0)
-            std::printf("%s: time ratio %.3f (target at most %.2f)\n", what, x / y, target);
+            std::printf("%s: time ratio %.3f\n", what, x / y);
     };
-    ratio("BM_LoadImagePNG", "BM_LibpngDecode", "LoadImage PNG / libpng decode", 1.15);
-    ratio("BM_LoadImageJPEG", "BM_LibjpegScanlineDecode", "LoadImage JPEG / libjpeg-turbo scanline decode", 1.1);
-    ratio("BM_EncodeToPNG", "BM_LibpngLevel1Encode", "EncodeTo PNG / libpng level-1 encode", 1.1);
+    ratio("BM_LoadImagePNG", "BM_LibpngDecode", "LoadImage PNG / libpng decode");
+    ratio("BM_LoadImageJPEG", "BM_LibjpegScanlineDecode", "LoadImage JPEG / libjpeg-turbo scanline decode");
+    ratio("BM_EncodeToPNG", "BM_LibpngLevel1Encode", "EncodeTo PNG / libpng level-1 encode");
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
     benchmark::Shutdown();

@@ -133,7 +133,7 @@ int main(int argc, char** argv)
     const double peer = figure("BM_PlainRing");
     const double ours = figure("BM_BackendQueueEvent");
     if (peer > 0 && ours > 0)
-        std::printf("back end rate / plain ring rate: %.2f (target at least 0.70)\n", peer / ours);
+        std::printf("back end rate / plain ring rate: %.2f\n", peer / ours);
     benchmark::Shutdown();
     return 0;
 }

@@ -194,7 +194,7 @@ int main(int argc, char** argv)
     const double peer = figure("BM_RapidJsonWriter");
     const double ours = figure("BM_JsonTransferWriter");
     if (peer > 0 && ours > 0)
-        std::printf("JsonTransferWriter / RapidJSON Writer: %.2fx (target at most 2.00x)\n", ours / peer);
+        std::printf("JsonTransferWriter / RapidJSON Writer: %.2fx\n", ours / peer);
     benchmark::Shutdown();
     return 0;
 }

@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double writer = reporter.perIteration["BM_ScreenshotWriterEncode"], direct = reporter.perIteration["BM_LibpngRgbRowsDirect"];
     if (writer > 0 && direct > 0)
-        std::printf("screenshot writer PNG / libpng RGB rows direct: time ratio %.3f (target at most 1.10)\n", writer / direct);
+        std::printf("screenshot writer PNG / libpng RGB rows direct: time ratio %.3f\n", writer / direct);
     benchmark::Shutdown();
     return 0;
 }

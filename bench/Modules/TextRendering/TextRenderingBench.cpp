@@ -298,13 +298,13 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto seconds = [&](const char* name) { return reporter.seconds[name]; };
     if (seconds("BM_PopulateParagraph") > 0 && seconds("BM_FreeTypeLayoutParagraph") > 0)
-        std::printf("Populate characters per second / FreeType layout: %.3f (target at least 3.0)\n",
+        std::printf("Populate characters per second / FreeType layout: %.3f\n",
                     seconds("BM_FreeTypeLayoutParagraph") / seconds("BM_PopulateParagraph"));
     if (seconds("BM_FirstRequestIntoEmptyTexture") > 0 && seconds("BM_FreeTypeRenderIntoBuffer") > 0)
-        std::printf("First request of 95 characters at 3 sizes / FreeType rendering: time ratio %.3f (target at most 1.5)\n",
+        std::printf("First request of 95 characters at 3 sizes / FreeType rendering: time ratio %.3f\n",
                     seconds("BM_FirstRequestIntoEmptyTexture") / seconds("BM_FreeTypeRenderIntoBuffer"));
     if (seconds("BM_LookupGlyphHits") > 0 && seconds("BM_FreeTypeSBitCacheHits") > 0)
-        std::printf("LookupGlyph hits / FTC_SBitCache_Lookup hits: time ratio %.3f (target at most 1.0)\n",
+        std::printf("LookupGlyph hits / FTC_SBitCache_Lookup hits: time ratio %.3f\n",
                     seconds("BM_LookupGlyphHits") / seconds("BM_FreeTypeSBitCacheHits"));
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);

@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double trip = reporter.rates["BM_MemoryOutputRoundTrip/min_time:2.000/real_time"], alone = reporter.rates["BM_DecodeAlone/min_time:2.000/real_time"];
     if (trip > 0 && alone > 0)
-        std::printf("memory output round trip / decoding alone: time ratio %.3f (target at most 1.3)\n", alone / trip);
+        std::printf("memory output round trip / decoding alone: time ratio %.3f\n", alone / trip);
     benchmark::Shutdown();
     RenderTexture::SetActive(nullptr);
     ReleaseVideoDecodeResources();

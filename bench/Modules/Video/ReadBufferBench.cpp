@@ -54,7 +54,7 @@ public:
         ConsoleReporter::Finalize();
         const double pool = m_Times["BM_ReadBufferAcquireRelease"], plain = m_Times["BM_AlignedAllocFree"];
         if (plain > 0)
-            std::printf("read buffer pool / aligned allocation: %.3f (target at most 0.333)\n", pool / plain);
+            std::printf("read buffer pool / aligned allocation: %.3f\n", pool / plain);
     }
 
 private:

@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     };
     const double ours = rate("BM_DecodeNextFrameYUV/min_time:2.000"), peer = rate("BM_LibvpxDecodeLoop/min_time:2.000");
     if (ours > 0 && peer > 0)
-        std::printf("DecodeNextFrameYUV / libvpx decode loop: time ratio %.3f (target at most 1.1)\n", peer / ours);
+        std::printf("DecodeNextFrameYUV / libvpx decode loop: time ratio %.3f\n", peer / ours);
     vp8bench::RemoveClip(g_Clip);
     DestroyFileSystem();
     benchmark::Shutdown();

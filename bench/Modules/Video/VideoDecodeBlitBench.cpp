@@ -260,11 +260,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double blit = reporter.rates["BM_BlitVideoDecodePlanes3"], peer = reporter.rates["BM_RawGlesDecodeQuad"];
     if (blit > 0 && peer > 0)
-        std::printf("1280 x 720 BlitVideoDecodePlanes3 / raw GLES draw of the same pass: time ratio %.3f (target at most 1.2)\n", peer / blit);
+        std::printf("1280 x 720 BlitVideoDecodePlanes3 / raw GLES draw of the same pass: time ratio %.3f\n", peer / blit);
     const double platform = reporter.rates["BM_PlatformPlayback1080p"], standIn = reporter.rates["BM_StandInDecodeBGRA1080p"];
     if (platform > 0 && standIn > 0)
-        std::printf("1920 x 1080 H.264 through the platform path into the texture / the stand-in's decode and BGRA conversion: time ratio %.3f "
-                    "(target at most 1.3)\n", standIn / platform);
+        std::printf("1920 x 1080 H.264 through the platform path into the texture / the stand-in's decode and BGRA conversion: time ratio %.3f\n", standIn / platform);
     benchmark::Shutdown();
     RenderTexture::SetActive(nullptr);
     ReleaseVideoDecodeResources();

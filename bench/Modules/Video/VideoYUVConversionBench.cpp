@@ -112,9 +112,9 @@ int main(int argc, char** argv)
     };
     const double vector = rate("BM_ConvertYUV420ToRGBA"), scalar = rate("BM_ConvertYUV420ToRGBAScalar"), swscale = rate("BM_SwscaleYUV420PToRGBA");
     if (vector > 0 && scalar > 0)
-        std::printf("ConvertYUV420ToRGBA vs its scalar twin: %.2f times faster (target at least 3)\n", vector / scalar);
+        std::printf("ConvertYUV420ToRGBA vs its scalar twin: %.2f times faster\n", vector / scalar);
     if (vector > 0 && swscale > 0)
-        std::printf("ConvertYUV420ToRGBA / libswscale YUV420P to RGBA: time ratio %.3f (target at most 2)\n", swscale / vector);
+        std::printf("ConvertYUV420ToRGBA / libswscale YUV420P to RGBA: time ratio %.3f\n", swscale / vector);
     benchmark::Shutdown();
     return 0;
 }

@@ -160,7 +160,7 @@ int main(int argc, char** argv)
     const double ours = reporter.perIteration["BM_WebRequestDownload64MB/iterations:3/real_time"];
     const double peer = reporter.perIteration["BM_CurlToolDownload64MB/iterations:3/real_time"];
     if (peer > 0 && ours > 0)
-        std::printf("ZeruzWebRequest / curl tool, 64 MB over loopback: %.2fx (target at most 1.20x)\n", ours / peer);
+        std::printf("ZeruzWebRequest / curl tool, 64 MB over loopback: %.2fx\n", ours / peer);
     benchmark::Shutdown();
     return 0;
 }

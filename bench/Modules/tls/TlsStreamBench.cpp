@@ -265,7 +265,7 @@ int main(int argc, char** argv)
     const double ours = reporter.perIteration["BM_TlsLayerStream64MB/iterations:3/real_time"];
     const double peer = reporter.perIteration["BM_MbedTlsStream64MB/iterations:3/real_time"];
     if (peer > 0 && ours > 0)
-        std::printf("TLS layer / mbed TLS loop, 64 MB over a socket pair: %.2fx (target at most 1.10x)\n", ours / peer);
+        std::printf("TLS layer / mbed TLS loop, 64 MB over a socket pair: %.2fx\n", ours / peer);
     benchmark::Shutdown();
     return 0;
 }

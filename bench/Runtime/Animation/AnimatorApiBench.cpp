@@ -162,6 +162,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double managed = reporter.times["BM_AnimatorSetFloatManaged"], native = reporter.times["BM_AnimatorSetFloatNative"];
     if (managed > 0 && native > 0)
-        std::printf("Animator.SetFloat managed / native %.2f (target at most 3)\n", managed / native);
+        std::printf("Animator.SetFloat managed / native %.2f\n", managed / native);
     return 0;
 }

@@ -295,10 +295,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double one = reporter.rates["BM_AnimatorBatch/1/real_time"], four = reporter.rates["BM_AnimatorBatch/4/real_time"];
     if (one > 0 && four > 0)
-        std::printf("Animator batch: 4 workers / 1 worker %.2f (target at least 2.5 with 4 free cores)\n", four / one);
+        std::printf("Animator batch: 4 workers / 1 worker %.2f\n", four / one);
     const double step = reporter.times["BM_AnimatorOneStep"], plain = reporter.times["BM_AnimatorOneStepPlainLoop"];
     if (step > 0 && plain > 0)
-        std::printf("One animator's step / plain loop %.2f (target at most 4)\n", step / plain);
+        std::printf("One animator's step / plain loop %.2f\n", step / plain);
     benchmark::Shutdown();
     return 0;
 }

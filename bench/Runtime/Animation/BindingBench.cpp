@@ -183,9 +183,9 @@ int main(int argc, char** argv)
     const double b = reporter.rates["BM_BindThroughCache"], pb = reporter.rates["BM_PlainBinarySearch"];
     const double s = reporter.rates["BM_SetFloatValue"], ps = reporter.rates["BM_DirectStores"];
     if (b > 0 && pb > 0)
-        std::printf("Binding: warm cache / plain binary search %.3f (target at least 0.50)\n", b / pb);
+        std::printf("Binding: warm cache / plain binary search %.3f\n", b / pb);
     if (s > 0 && ps > 0)
-        std::printf("SetFloatValue: bound / direct stores %.3f (target at least 0.50)\n", s / ps);
+        std::printf("SetFloatValue: bound / direct stores %.3f\n", s / ps);
     benchmark::Shutdown();
     return 0;
 }

@@ -212,9 +212,9 @@ int main(int argc, char** argv)
     const double s = reporter.rates["BM_StreamedClip"], ps = reporter.rates["BM_PlainSegments"];
     const double d = reporter.rates["BM_DenseClip"], pd = reporter.rates["BM_PlainLerp"];
     if (s > 0 && ps > 0)
-        std::printf("Streamed: clip / plain segment loop %.3f (target at least 0.50)\n", s / ps);
+        std::printf("Streamed: clip / plain segment loop %.3f\n", s / ps);
     if (d > 0 && pd > 0)
-        std::printf("Dense: clip / plain lerp %.3f (target at least 0.80)\n", d / pd);
+        std::printf("Dense: clip / plain lerp %.3f\n", d / pd);
     benchmark::Shutdown();
     return 0;
 }

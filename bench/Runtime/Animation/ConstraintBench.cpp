@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double one = reporter.rates["BM_ConstraintGroup/1/real_time"], four = reporter.rates["BM_ConstraintGroup/4/real_time"];
     if (one > 0 && four > 0)
-        std::printf("Constraints: 4 workers / 1 worker %.2f (target at least 2.5 with 4 free cores)\n", four / one);
+        std::printf("Constraints: 4 workers / 1 worker %.2f\n", four / one);
     benchmark::Shutdown();
     return 0;
 }

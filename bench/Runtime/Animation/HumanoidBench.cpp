@@ -358,7 +358,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double h = reporter.rates["BM_HumanoidEvaluation"], p = reporter.rates["BM_PlainHumanoid"];
     if (h > 0 && p > 0)
-        std::printf("Humanoid evaluation: %.0f per second; engine / plain loop %.3f (targets at least 20000 and 1.00)\n", h, h / p);
+        std::printf("Humanoid evaluation: %.0f per second; engine / plain loop %.3f\n", h, h / p);
     benchmark::Shutdown();
     return 0;
 }

@@ -215,7 +215,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double legacy = reporter.rates["BM_LegacyAnimationCrossFades"], plain = reporter.rates["BM_PlainCurveLoop"];
     if (legacy > 0 && plain > 0)
-        std::printf("Legacy animation: cost / plain curve loop %.3f (target at most 2.00)\n", plain / legacy);
+        std::printf("Legacy animation: cost / plain curve loop %.3f\n", plain / legacy);
     benchmark::Shutdown();
     return 0;
 }

@@ -236,9 +236,9 @@ int main(int argc, char** argv)
     const double s = reporter.rates["BM_SkeletonLocalToGlobal"], ps = reporter.rates["BM_PlainLocalToGlobal"];
     const double h = reporter.rates["BM_HumanPoseBlend"], ph = reporter.rates["BM_PlainPoseBlend"];
     if (s > 0 && ps > 0)
-        std::printf("Local to global: pose / plain loop %.3f (target at least 1.00)\n", s / ps);
+        std::printf("Local to global: pose / plain loop %.3f\n", s / ps);
     if (h > 0 && ph > 0)
-        std::printf("Human pose blend: pose / plain loop %.3f (target at least 0.80)\n", h / ph);
+        std::printf("Human pose blend: pose / plain loop %.3f\n", h / ph);
     benchmark::Shutdown();
     return 0;
 }

@@ -233,8 +233,8 @@ int main(int argc, char** argv)
     const double step = reporter.rates["BM_StateMachineStep"], plain = reporter.rates["BM_PlainConditionLoop"];
     if (step > 0 && plain > 0)
     {
-        std::printf("State machine step / plain condition loop cost %.2f (target at most 4)\n", plain / step);
-        std::printf("Layer steps per second %.0f (target at least 500000)\n", step);
+        std::printf("State machine step / plain condition loop cost %.2f\n", plain / step);
+        std::printf("Layer steps per second %.0f\n", step);
     }
     benchmark::Shutdown();
     return 0;

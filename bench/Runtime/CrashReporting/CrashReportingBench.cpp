@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     const double active = reporter.rates["BM_LogLineReporterActive"];
     const double inactive = reporter.rates["BM_LogLineReporterInactive"];
     if (active > 0 && inactive > 0)
-        std::printf("A log line with the reporter active vs inactive: %.2f times the time (target at most 1.1)\n", inactive / active);
+        std::printf("A log line with the reporter active vs inactive: %.2f times the time\n", inactive / active);
     if (const double repeat = reporter.rates["BM_RepeatedException"]; repeat > 0)
         std::printf("One repeat of a sent exception: %.2f us\n", 1e6 / repeat);
     benchmark::Shutdown();

@@ -315,10 +315,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double pass = reporter.rates["BM_PreparePass"], plain = reporter.rates["BM_PlainRecursiveWalk"];
     if (pass > 0 && plain > 0)
-        std::printf("Prepare pass cost / plain recursive walk cost %.3f (target at most 3.0)\n", plain / pass);
+        std::printf("Prepare pass cost / plain recursive walk cost %.3f\n", plain / pass);
     const double mixer = reporter.rates["BM_AnimationMixer8x200"], sum = reporter.rates["BM_PlainWeightedSum8x200"];
     if (mixer > 0 && sum > 0)
-        std::printf("Animation mixer rate / plain weighted-sum rate %.3f (target at least 0.5)\n", mixer / sum);
+        std::printf("Animation mixer rate / plain weighted-sum rate %.3f\n", mixer / sum);
     benchmark::Shutdown();
     return 0;
 }

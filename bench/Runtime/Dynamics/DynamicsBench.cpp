@@ -360,7 +360,7 @@ int main(int argc, char** argv)
     const double layout = reporter.rates["BM_BulletDirect/1/iterations:3/real_time"];
     if (engine > 0 && bullet > 0 && layout > 0)
     {
-        std::printf("PhysicsManager::Simulate %.1f steps/s, Bullet direct %.1f steps/s, cost ratio %.3f (goal <= 1.3)\n", engine, bullet,
+        std::printf("PhysicsManager::Simulate %.1f steps/s, Bullet direct %.1f steps/s, cost ratio %.3f\n", engine, bullet,
             bullet / engine);
         std::printf("Bullet with the kit's one-child compounds %.1f steps/s, engine cost ratio against it %.3f\n", layout,
             layout / engine);

@@ -584,20 +584,20 @@ int main(int argc, char** argv)
         const double engine = reporter.rates[std::string("BM_Engine") + name];
         const double bullet = reporter.rates[std::string("BM_Bullet") + name];
         if (engine > 0 && bullet > 0)
-            std::printf("%s: engine %.0f/s (%.0f hits), Bullet %.0f/s (%.0f hits), cost ratio %.3f (goal <= 1.3)\n", name, engine,
+            std::printf("%s: engine %.0f/s (%.0f hits), Bullet %.0f/s (%.0f hits), cost ratio %.3f\n", name, engine,
                 reporter.hits[std::string("BM_Engine") + name], bullet, reporter.hits[std::string("BM_Bullet") + name], bullet / engine);
     }
     // The collision module's world collision against the same Bullet sweeps.
     const double module = reporter.rates["BM_ModuleParticleSweeps"], sweeps = reporter.rates["BM_BulletParticleSweeps"];
     if (module > 0 && sweeps > 0)
-        std::printf("Particle collision module, world, High: %.0f/s (%.0f bounced), Bullet sweeps %.0f/s, cost ratio %.3f (goal <= 1.3)\n", module,
+        std::printf("Particle collision module, world, High: %.0f/s (%.0f bounced), Bullet sweeps %.0f/s, cost ratio %.3f\n", module,
             reporter.hits["BM_ModuleParticleSweeps"], sweeps, sweeps / module);
     for (const char* name : {"Raycast", "SphereCast", "OverlapSphere"})
     {
         const double managed = reporter.rates[std::string("BM_Managed") + name];
         const double bullet = reporter.rates[std::string("BM_Bullet") + name];
         if (managed > 0 && bullet > 0)
-            std::printf("%s through the managed API: %.0f/s, Bullet %.0f/s, cost ratio %.3f (goal <= 1.3)\n", name, managed, bullet, bullet / managed);
+            std::printf("%s through the managed API: %.0f/s, Bullet %.0f/s, cost ratio %.3f\n", name, managed, bullet, bullet / managed);
     }
     return 0;
 }

@@ -72,7 +72,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("768-vertex chunks: %.0f ns each, memcpy of their bytes %.0f ns: chunk speed %.2f of memcpy (target >= 0.7)\n", g_ChunkNs[0],
+    std::printf("768-vertex chunks: %.0f ns each, memcpy of their bytes %.0f ns: chunk speed %.2f of memcpy\n", g_ChunkNs[0],
         g_ChunkNs[1], g_ChunkNs[0] > 0 ? g_ChunkNs[1] / g_ChunkNs[0] : 0.0);
     benchmark::Shutdown();
     return 0;

@@ -156,7 +156,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("instanced value fetch of %d renderers: %.0f ns per draw, peer copy %.0f ns, ratio %.2f (target at most 2)\n",
+    std::printf("instanced value fetch of %d renderers: %.0f ns per draw, peer copy %.0f ns, ratio %.2f\n",
         kFetchBenchRenderers, g_FetchNsPerDraw[0], g_FetchNsPerDraw[1],
         g_FetchNsPerDraw[1] > 0 ? g_FetchNsPerDraw[0] / g_FetchNsPerDraw[1] : 0.0);
     benchmark::Shutdown();

@@ -190,10 +190,10 @@ int main(int argc, char** argv)
     const double immediateUs[2] = {reporter.Get("BM_ImmediateMode100k/", "us_per_call"), reporter.Get("BM_Memcpy100kRecords/", "us_per_call")};
     const double nsPerMesh[2] = {reporter.Get("BM_DrawMeshRenderNodes/0", "ns_per_mesh"), reporter.Get("BM_DrawMeshRenderNodes/1", "ns_per_mesh")};
     const double draws[2] = {reporter.Get("BM_DrawMeshRenderNodes/0", "device_draws"), reporter.Get("BM_DrawMeshRenderNodes/1", "device_draws")};
-    std::printf("immediate mode %.0f us per 100,000 vertices, memcpy of their records %.0f us: %.2fx (target <= 4)\n", immediateUs[0],
+    std::printf("immediate mode %.0f us per 100,000 vertices, memcpy of their records %.0f us: %.2fx\n", immediateUs[0],
                 immediateUs[1], immediateUs[1] > 0 ? immediateUs[0] / immediateUs[1] : 0.0);
     std::printf("meshes: unbatched %.1f ns/mesh, %.0f device draws; batched %.1f ns/mesh, %.0f device draws; "
-                "time ratio batched/unbatched %.2f (goal <= 1.0), draws %.1fx fewer (goal >= 10)\n",
+                "time ratio batched/unbatched %.2f, draws %.1fx fewer\n",
                 nsPerMesh[0], draws[0], nsPerMesh[1], draws[1], nsPerMesh[0] > 0 ? nsPerMesh[1] / nsPerMesh[0] : 0.0,
                 draws[1] > 0 ? draws[0] / draws[1] : 0.0);
     benchmark::Shutdown();

@@ -133,7 +133,7 @@ int main(int argc, char** argv)
     const double lockFree = reporter.perLookup["LockFreeLookup"];
     const double mutexMap = reporter.perLookup["MutexMapLookup"];
     if (lockFree > 0 && mutexMap > 0)
-        std::printf("lock-free / mutex-guarded map time per lookup (4 threads): %.3fx (target <= 0.5x); front-cache hit %.2f ns\n",
+        std::printf("lock-free / mutex-guarded map time per lookup (4 threads): %.3fx; front-cache hit %.2f ns\n",
                     lockFree / mutexMap, reporter.perLookup["FrontCacheHit"]);
     benchmark::Shutdown();
     return 0;

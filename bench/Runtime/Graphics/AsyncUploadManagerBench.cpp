@@ -211,7 +211,7 @@ int main(int argc, char** argv)
     const double manager = reporter.medians["BM_UploadsThroughTheManager"];
     const double plain = reporter.medians["BM_PlainReadThenUpload"];
     if (manager > 0 && plain > 0)
-        std::printf("manager / plain read and upload, %d uploads of 64 KiB: throughput %.3fx (target >= 0.7x)\n", kUploadCount,
+        std::printf("manager / plain read and upload, %d uploads of 64 KiB: throughput %.3fx\n", kUploadCount,
                     plain / manager);
     benchmark::Shutdown();
     return 0;

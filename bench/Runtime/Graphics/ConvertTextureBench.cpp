@@ -169,7 +169,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double convert = reporter.rates["BM_ConvertTextureGles"], peer = reporter.rates["BM_RawGlesBlit"];
     if (convert > 0 && peer > 0)
-        std::printf("ConvertTexture / raw GLES blit of the same pixels: time ratio %.3f (target at most 1.5)\n", peer / convert);
+        std::printf("ConvertTexture / raw GLES blit of the same pixels: time ratio %.3f\n", peer / convert);
     benchmark::Shutdown();
     UnloadConvertGlesShaders();
     g_ConvertBenchDevice->SetShadersThreadable(nullptr, nullptr);

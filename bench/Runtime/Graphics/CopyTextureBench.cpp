@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double copy = reporter.rates["BM_CopyTextureReadable"], peer = reporter.rates["BM_MemcpyCopyTextureBytes"];
     if (copy > 0 && peer > 0)
-        std::printf("CopyTexture readable copy / memcpy of the same bytes: time ratio %.3f (target at most 1.1)\n", peer / copy);
+        std::printf("CopyTexture readable copy / memcpy of the same bytes: time ratio %.3f\n", peer / copy);
     benchmark::Shutdown();
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);

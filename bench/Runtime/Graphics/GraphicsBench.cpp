@@ -254,20 +254,20 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    struct Pair { const char* ours; const char* peer; const char* what; double target; };
+    struct Pair { const char* ours; const char* peer; const char* what; };
     const Pair pairs[] = {
-        {"BM_ETC2RGBDecode", "BM_SquishDXT1Decode", "ETC2 RGB decode / squish DXT1 decode", 1.5},
-        {"BM_GetImagePixels32/RGBA32", "BM_MemcpyRect/RGBA32", "GetImagePixels32 RGBA32 / memcpy", 1.5},
-        {"BM_GetImagePixels32/RGB24", "BM_MemcpyRect/RGB24", "GetImagePixels32 RGB24 / memcpy", 3.0},
-        {"BM_GenerateMipMaps", "BM_StbHalvingChain", "GenerateMipMaps / stb halving", 1.0},
-        {"BM_ResizeImageStbRGBA32", "BM_StbResizeRGBA32", "ResizeImageStb RGBA32 2048->1024 / stb direct", 1.05},
-        {"BM_ResizeImageStbRGBAFloat", "BM_StbResizeRGBAFloatMitchell", "ResizeImageStb RGBAFloat filter 6 / stb Mitchell", 1.5},
+        {"BM_ETC2RGBDecode", "BM_SquishDXT1Decode", "ETC2 RGB decode / squish DXT1 decode"},
+        {"BM_GetImagePixels32/RGBA32", "BM_MemcpyRect/RGBA32", "GetImagePixels32 RGBA32 / memcpy"},
+        {"BM_GetImagePixels32/RGB24", "BM_MemcpyRect/RGB24", "GetImagePixels32 RGB24 / memcpy"},
+        {"BM_GenerateMipMaps", "BM_StbHalvingChain", "GenerateMipMaps / stb halving"},
+        {"BM_ResizeImageStbRGBA32", "BM_StbResizeRGBA32", "ResizeImageStb RGBA32 2048->1024 / stb direct"},
+        {"BM_ResizeImageStbRGBAFloat", "BM_StbResizeRGBAFloatMitchell", "ResizeImageStb RGBAFloat filter 6 / stb Mitchell"},
     };
     for (const Pair& p : pairs)
     {
         const double ours = reporter.rates[p.ours], peer = reporter.rates[p.peer];
         if (ours > 0 && peer > 0)
-            std::printf("%s: time ratio %.3f (target at most %.2f)\n", p.what, peer / ours, p.target);
+            std::printf("%s: time ratio %.3f\n", p.what, peer / ours);
     }
     benchmark::Shutdown();
     return 0;

@@ -123,15 +123,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    struct Target { const char* name; double least; };
-    const Target targets[] = {{"ARGB32_to_RGBA32", 0.6}, {"RGB24_to_ARGB32", 0.6}, {"RGBAFloat_to_ARGB32", 0.35}, {"RFloat_to_R8", 0.35},
-                              {"RGB565_to_ARGB32", 0.15}, {"R16_to_RHalf", 0.15}, {"BilinearHalving_RGBA32", 0.25}, {"PointHalving_RGBA32", 0.4}};
-    for (const Target& t : targets)
+    const char* const names[] = {"ARGB32_to_RGBA32", "RGB24_to_ARGB32", "RGBAFloat_to_ARGB32", "RFloat_to_R8",
+                              "RGB565_to_ARGB32", "R16_to_RHalf", "BilinearHalving_RGBA32", "PointHalving_RGBA32"};
+    for (const char* name : names)
     {
-        const double ours = reporter.rates[std::string("BM_Blit/") + t.name];
-        const double loop = reporter.rates[std::string("BM_PlainLoop/") + t.name];
+        const double ours = reporter.rates[std::string("BM_Blit/") + name];
+        const double loop = reporter.rates[std::string("BM_PlainLoop/") + name];
         if (ours > 0 && loop > 0)
-            std::printf("%s: rate / plain loop %.3f (target at least %.2f)\n", t.name, ours / loop, t.least);
+            std::printf("%s: rate / plain loop %.3f\n", name, ours / loop);
     }
     benchmark::Shutdown();
     return 0;

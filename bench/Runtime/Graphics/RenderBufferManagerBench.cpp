@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double pool = reporter.rates["BM_TempBufferFrame/iterations:100000"], peer = reporter.rates["BM_UnorderedMapFrame/iterations:100000"];
     if (pool > 0 && peer > 0)
-        std::printf("temporary pool frame / unordered_map lookups: time ratio %.3f (target at most 2)\n", peer / pool);
+        std::printf("temporary pool frame / unordered_map lookups: time ratio %.3f\n", peer / pool);
     CleanupRenderBufferManager();
     DestroyRenderSurfaceRegistry();
     SetGfxDevice(nullptr);

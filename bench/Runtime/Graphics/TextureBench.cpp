@@ -142,10 +142,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double read = reporter.rates["BM_ReadTexture2D"], copy = reporter.rates["BM_MemcpyTexturePixels"];
     if (read > 0 && copy > 0)
-        std::printf("Texture2D streamed read / memcpy of its pixels: speed ratio %.3f (target at least 0.8)\n", read / copy);
+        std::printf("Texture2D streamed read / memcpy of its pixels: speed ratio %.3f\n", read / copy);
     const double prepare = reporter.rates["BM_PrepareUploadImages"], blits = reporter.rates["BM_BlitLevelsAlone"];
     if (prepare > 0 && blits > 0)
-        std::printf("PrepareUploadImages / blits of the same levels: time ratio %.3f (target at most 1.2)\n", blits / prepare);
+        std::printf("PrepareUploadImages / blits of the same levels: time ratio %.3f\n", blits / prepare);
     benchmark::Shutdown();
     return 0;
 }

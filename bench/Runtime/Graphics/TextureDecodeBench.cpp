@@ -202,20 +202,19 @@ int main(int argc, char** argv)
     const char* alone[] = {"BM_Native/PVRTC2", "BM_Native/PVRTC4", "BM_Native/DXT5", "BM_NativeETC2RGB", "BM_Native/ETC2RGBA8",
                            "BM_Native/EACRG", "BM_Native/ASTC4x4", "BM_Native/ASTC8x8"};
     for (const char* name : alone)
-        std::printf("%s: %.1f MB/s of RGBA32%s\n", name, reporter.rates[name] / 1e6,
-                    std::string(name).find("PVRTC") != std::string::npos ? " (target at least 100)" : "");
-    struct Pair { const char* ours; const char* peer; const char* what; double target; };
+        std::printf("%s: %.1f MB/s of RGBA32\n", name, reporter.rates[name] / 1e6);
+    struct Pair { const char* ours; const char* peer; const char* what; };
     const Pair pairs[] = {
-        {"BM_Native/ASTC4x4", "BM_AstcencDirect/4x4", "ASTC 4x4 native / astcenc direct", 0.85},
-        {"BM_Native/ASTC8x8", "BM_AstcencDirect/8x8", "ASTC 8x8 native / astcenc direct", 0.85},
-        {"BM_Native/DXT5", "BM_SquishDXT5", "DXT5 native / squish", 0.8},
-        {"BM_NativeETC2RGB", "BM_DirectETC2RGB", "ETC2 RGB native / direct decoder", 0.95},
+        {"BM_Native/ASTC4x4", "BM_AstcencDirect/4x4", "ASTC 4x4 native / astcenc direct"},
+        {"BM_Native/ASTC8x8", "BM_AstcencDirect/8x8", "ASTC 8x8 native / astcenc direct"},
+        {"BM_Native/DXT5", "BM_SquishDXT5", "DXT5 native / squish"},
+        {"BM_NativeETC2RGB", "BM_DirectETC2RGB", "ETC2 RGB native / direct decoder"},
     };
     for (const Pair& p : pairs)
     {
         const double ours = reporter.rates[p.ours], peer = reporter.rates[p.peer];
         if (ours > 0 && peer > 0)
-            std::printf("%s: throughput ratio %.3f (target at least %.2f)\n", p.what, ours / peer, p.target);
+            std::printf("%s: throughput ratio %.3f\n", p.what, ours / peer);
     }
     benchmark::Shutdown();
     return 0;

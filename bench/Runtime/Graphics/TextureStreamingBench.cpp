@@ -232,12 +232,12 @@ int main(int argc, char** argv)
     const double job = reporter.rates["BM_BudgetJob/64/iterations:2000"], sort = reporter.rates["BM_SortKeys/iterations:2000"];
     const double update = reporter.rates["BM_ManagerUpdate/iterations:2000"], loop = reporter.rates["BM_PlainSlotLoop/iterations:2000"];
     if (job > 0 && sort > 0)
-        std::printf("budget job / std::sort of the keys: time ratio %.3f (target at most 4)\n", sort / job);
+        std::printf("budget job / std::sort of the keys: time ratio %.3f\n", sort / job);
     const double fits = reporter.rates["BM_BudgetJob/16384/iterations:2000"];
     if (fits > 0 && sort > 0)
         std::printf("budget job with every texture in budget / std::sort of the keys: time ratio %.3f\n", sort / fits);
     if (update > 0 && loop > 0)
-        std::printf("manager update / plain slot loop: time ratio %.3f (target at most 3)\n", loop / update);
+        std::printf("manager update / plain slot loop: time ratio %.3f\n", loop / update);
     DestroyJobQueue();
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);

@@ -236,23 +236,18 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    struct Target
+    const char* const names[] = {"Forward", "Random"};
+    for (const char* name : names)
     {
-        const char* name;
-        double least;
-    };
-    const Target targets[] = {{"Forward", 0.7}, {"Random", 0.4}};
-    for (const Target& t : targets)
-    {
-        const double ours = reporter.rates[std::string("BM_Curve/") + t.name];
-        const double loop = reporter.rates[std::string("BM_PlainHermite/") + t.name];
+        const double ours = reporter.rates[std::string("BM_Curve/") + name];
+        const double loop = reporter.rates[std::string("BM_PlainHermite/") + name];
         if (ours > 0 && loop > 0)
-            std::printf("%s: curve / plain Hermite loop %.3f (target at least %.2f)\n", t.name, ours / loop, t.least);
+            std::printf("%s: curve / plain Hermite loop %.3f\n", name, ours / loop);
     }
     const double blend = reporter.rates["BM_ValueArrayBlend"];
     const double plain = reporter.rates["BM_PlainWeightedSum"];
     if (blend > 0 && plain > 0)
-        std::printf("Blend: value array / plain weighted sum %.3f (target at least 0.60)\n", blend / plain);
+        std::printf("Blend: value array / plain weighted sum %.3f\n", blend / plain);
     benchmark::Shutdown();
     return 0;
 }

@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         const double ours = reporter.rates[std::string("BM_Evaluate4Packed/") + mode];
         const double peer = reporter.rates[std::string("BM_ScalarEvaluations/") + mode];
         if (ours > 0 && peer > 0)
-            std::printf("Evaluate4Packed (%s) vs four scalar evaluations: %.2f times faster (target at least 2)\n",
+            std::printf("Evaluate4Packed (%s) vs four scalar evaluations: %.2f times faster\n",
                         mode[0] == '0' ? "blend" : "fixed", ours / peer);
     }
     benchmark::Shutdown();

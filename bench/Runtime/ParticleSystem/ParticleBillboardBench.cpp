@@ -247,19 +247,19 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double writer = reporter.rates["BM_BillboardWriter/"], plain = reporter.rates["BM_PlainLoop/"];
     if (writer > 0 && plain > 0)
-        std::printf("square View billboards %8.1f M/s vs plain loop %8.1f M/s: %.2fx the loop's time (target at most 1.5x)\n", writer / 1e6,
+        std::printf("square View billboards %8.1f M/s vs plain loop %8.1f M/s: %.2fx the loop's time\n", writer / 1e6,
                     plain / 1e6, plain / writer);
     const double custom = reporter.rates["BM_CustomStreamWriter/"], customPlain = reporter.rates["BM_CustomPlainLoop/"];
     if (custom > 0 && customPlain > 0)
-        std::printf("general writer, custom streams %8.1f M/s vs plain loop %8.1f M/s: %.2fx the loop's time (target at most 2.5x)\n", custom / 1e6,
+        std::printf("general writer, custom streams %8.1f M/s vs plain loop %8.1f M/s: %.2fx the loop's time\n", custom / 1e6,
                     customPlain / 1e6, customPlain / custom);
     const double four = reporter.rates["BM_StretchedFourLanes/"], one = reporter.rates["BM_StretchedScalar/"];
     if (four > 0 && one > 0)
-        std::printf("stretched quads, four lanes %8.1f M/s vs scalar twin %8.1f M/s: %.2fx as fast (target at least 2.5x)\n", four / 1e6, one / 1e6,
+        std::printf("stretched quads, four lanes %8.1f M/s vs scalar twin %8.1f M/s: %.2fx as fast\n", four / 1e6, one / 1e6,
                     four / one);
     const double intro = reporter.rates["BM_SortByDistance/"], library = reporter.rates["BM_StdSort/"];
     if (intro > 0 && library > 0)
-        std::printf("sorting 10000 distance keys %8.1f M/s vs std::sort %8.1f M/s: %.2fx std::sort's time (target at most 1x)\n", intro / 1e6,
+        std::printf("sorting 10000 distance keys %8.1f M/s vs std::sort %8.1f M/s: %.2fx std::sort's time\n", intro / 1e6,
                     library / 1e6, library / intro);
     benchmark::Shutdown();
     return 0;

@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double four = reporter.rates["BM_PlanesFourLanes"], one = reporter.rates["BM_PlanesOneLane"];
     if (four > 0 && one > 0)
-        std::printf("Plane collision, six planes, %zu particles: four lanes %.0f/s, one lane %.0f/s, speed-up %.2f (goal >= 2.5)\n", kPlaneParticles, four,
+        std::printf("Plane collision, six planes, %zu particles: four lanes %.0f/s, one lane %.0f/s, speed-up %.2f\n", kPlaneParticles, four,
             one, four / one);
     return 0;
 }

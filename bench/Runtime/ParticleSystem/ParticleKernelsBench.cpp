@@ -235,18 +235,17 @@ int main(int argc, char** argv)
         const char* four;
         const char* one;
         const char* arg;
-        double target;
     } lines[] = {
-        {"curve: two constants", "BM_CurveKind<true>", "BM_CurveKind<false>", "0", 3},
-        {"curve: constant", "BM_CurveKind<true>", "BM_CurveKind<false>", "1", 3},
-        {"curve: two curves, optimised", "BM_CurveKind<true>", "BM_CurveKind<false>", "2", 3},
-        {"curve: curve, optimised", "BM_CurveKind<true>", "BM_CurveKind<false>", "3", 3},
-        {"curve: generic (one editable-curve evaluation per particle)", "BM_CurveKind<true>", "BM_CurveKind<false>", "4", 0},
-        {"ParticleRandom", "BM_Random<true>", "BM_Random<false>", "0", 3},
-        {"EvaluateMinMaxGradient4, one gradient", "BM_EvaluateMinMaxGradient<true>", "BM_EvaluateMinMaxGradient<false>", "1", 2},
-        {"EvaluateMinMaxGradient4, two gradients", "BM_EvaluateMinMaxGradient<true>", "BM_EvaluateMinMaxGradient<false>", "3", 2},
-        {"optimised table, colour kernel max blend", "BM_ColorKernel<true>", "BM_ColorKernel<false>", "0", 2},
-        {"optimised table pair, colour kernel blend/blend", "BM_ColorKernel<true>", "BM_ColorKernel<false>", "2", 2},
+        {"curve: two constants", "BM_CurveKind<true>", "BM_CurveKind<false>", "0"},
+        {"curve: constant", "BM_CurveKind<true>", "BM_CurveKind<false>", "1"},
+        {"curve: two curves, optimised", "BM_CurveKind<true>", "BM_CurveKind<false>", "2"},
+        {"curve: curve, optimised", "BM_CurveKind<true>", "BM_CurveKind<false>", "3"},
+        {"curve: generic (one editable-curve evaluation per particle)", "BM_CurveKind<true>", "BM_CurveKind<false>", "4"},
+        {"ParticleRandom", "BM_Random<true>", "BM_Random<false>", "0"},
+        {"EvaluateMinMaxGradient4, one gradient", "BM_EvaluateMinMaxGradient<true>", "BM_EvaluateMinMaxGradient<false>", "1"},
+        {"EvaluateMinMaxGradient4, two gradients", "BM_EvaluateMinMaxGradient<true>", "BM_EvaluateMinMaxGradient<false>", "3"},
+        {"optimised table, colour kernel max blend", "BM_ColorKernel<true>", "BM_ColorKernel<false>", "0"},
+        {"optimised table pair, colour kernel blend/blend", "BM_ColorKernel<true>", "BM_ColorKernel<false>", "2"},
     };
     for (const Line& l : lines)
     {
@@ -254,10 +253,7 @@ int main(int argc, char** argv)
         const double one = reporter.rates[std::string(l.one) + "/" + l.arg];
         if (four <= 0 || one <= 0)
             continue;
-        if (l.target > 0)
-            std::printf("%-62s %8.1f M/s vs twin %8.1f M/s: %.2fx (target %.0fx)\n", l.name, four / 1e6, one / 1e6, four / one, l.target);
-        else
-            std::printf("%-62s %8.1f M/s vs twin %8.1f M/s: %.2fx\n", l.name, four / 1e6, one / 1e6, four / one);
+        std::printf("%-62s %8.1f M/s vs twin %8.1f M/s: %.2fx\n", l.name, four / 1e6, one / 1e6, four / one);
     }
     benchmark::Shutdown();
     return 0;

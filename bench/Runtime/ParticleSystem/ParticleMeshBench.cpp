@@ -148,7 +148,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double writer = reporter.rates["BM_MeshWriter/"], plain = reporter.rates["BM_PlainCopy/"];
     if (writer > 0 && plain > 0)
-        std::printf("mesh particles (24 vertices) %8.3f M/s vs plain copy %8.3f M/s: %.2fx the copy's time (target at most 2x)\n", writer / 1e6,
+        std::printf("mesh particles (24 vertices) %8.3f M/s vs plain copy %8.3f M/s: %.2fx the copy's time\n", writer / 1e6,
                     plain / 1e6, plain / writer);
     benchmark::Shutdown();
     return 0;

@@ -304,12 +304,12 @@ int main(int argc, char** argv)
             const std::string args = std::to_string(kernel) + "/" + std::to_string(kind);
             const auto four = reporter.times.find("BM_MotionKernel<true>/" + args), one = reporter.times.find("BM_MotionKernel<false>/" + args);
             if (four != reporter.times.end() && one != reporter.times.end() && four->second > 0.0)
-                std::printf("%-24s %-16s four lanes %9.1f us, twin %9.1f us: %.2fx (target 3x)\n", kKernelNames[kernel], kindNames[kind], four->second,
+                std::printf("%-24s %-16s four lanes %9.1f us, twin %9.1f us: %.2fx\n", kKernelNames[kernel], kindNames[kind], four->second,
                             one->second, one->second / four->second);
         }
     const auto closed = reporter.times.find("BM_Prewarm<true>/"), stepped = reporter.times.find("BM_Prewarm<false>/");
     if (closed != reporter.times.end() && stepped != reporter.times.end() && closed->second > 0.0)
-        std::printf("prewarm of a 5 s loop: closed form %.3f ms, stepped %.3f ms: %.1fx (target 20x)\n", closed->second, stepped->second,
+        std::printf("prewarm of a 5 s loop: closed form %.3f ms, stepped %.3f ms: %.1fx\n", closed->second, stepped->second,
                     stepped->second / closed->second);
     return 0;
 }

@@ -96,14 +96,13 @@ int main(int argc, char** argv)
     };
     const double four = rate("BM_NoiseKernel<true>/repeats:5"), one = rate("BM_NoiseKernel<false>/repeats:5");
     if (four > 0.0 && one > 0.0)
-        std::printf("3D two-octave noise, 10,000 particles: four lanes %.1f M/s, twin %.1f M/s: %.2fx (target 2x)\n", four * 1e-6, one * 1e-6, four / one);
+        std::printf("3D two-octave noise, 10,000 particles: four lanes %.1f M/s, twin %.1f M/s: %.2fx\n", four * 1e-6, one * 1e-6, four / one);
     const double single = rate("BM_NoiseDispatch/1/repeats:5/real_time");
     for (int threads : {2, 4, 8})
     {
         const double r = rate("BM_NoiseDispatch/" + std::to_string(threads) + "/repeats:5/real_time");
         if (single > 0.0 && r > 0.0)
-            std::printf("dispatch with %d threads: %.2fx one thread's rate (target %s)\n", threads, r / single,
-                        threads <= 4 ? std::to_string(0.75 * threads).substr(0, 4).c_str() : "none");
+            std::printf("dispatch with %d threads: %.2fx one thread's rate\n", threads, r / single);
     }
     return 0;
 }

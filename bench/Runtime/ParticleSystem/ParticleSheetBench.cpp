@@ -79,7 +79,7 @@ int main(int argc, char** argv)
         const std::string arg = "/" + std::to_string(mode) + "/repeats:5_median";
         const auto four = reporter.rates.find("BM_SheetPositions<true>" + arg), one = reporter.rates.find("BM_SheetPositions<false>" + arg);
         if (four != reporter.rates.end() && one != reporter.rates.end() && one->second > 0.0)
-            std::printf("sheet positions, %s mode: four lanes %.1f M/s, twin %.1f M/s: %.2fx (target 2.5x)\n", names[mode], four->second * 1e-6,
+            std::printf("sheet positions, %s mode: four lanes %.1f M/s, twin %.1f M/s: %.2fx\n", names[mode], four->second * 1e-6,
                         one->second * 1e-6, four->second / one->second);
     }
     return 0;

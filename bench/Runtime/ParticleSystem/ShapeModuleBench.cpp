@@ -160,11 +160,11 @@ int main(int argc, char** argv)
         const double four = reporter.rates["BM_ShapePlace<true>/" + std::to_string(i)];
         const double one = reporter.rates["BM_ShapePlace<false>/" + std::to_string(i)];
         if (four > 0 && one > 0)
-            std::printf("%-12s %8.1f M/s vs twin %8.1f M/s: %.2fx (target 2.5x)\n", kShapes[i].name, four / 1e6, one / 1e6, four / one);
+            std::printf("%-12s %8.1f M/s vs twin %8.1f M/s: %.2fx\n", kShapes[i].name, four / 1e6, one / 1e6, four / one);
     }
     const double four = reporter.rates["BM_MeshTriangles<true>/"], one = reporter.rates["BM_MeshTriangles<false>/"];
     if (four > 0 && one > 0)
-        std::printf("%-12s %8.1f M/s vs twin %8.1f M/s: %.2fx (target 1.5x)\n", "mesh", four / 1e6, one / 1e6, four / one);
+        std::printf("%-12s %8.1f M/s vs twin %8.1f M/s: %.2fx\n", "mesh", four / 1e6, one / 1e6, four / one);
     benchmark::Shutdown();
     return 0;
 }

@@ -248,11 +248,11 @@ public:
                 m_Times[run.run_name.function_name] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
-    void PrintRatio(const char* label, const char* engine, const char* peer, double target)
+    void PrintRatio(const char* label, const char* engine, const char* peer)
     {
         if (m_Times.count(engine) == 0 || m_Times.count(peer) == 0 || m_Times[peer] <= 0)
             return;
-        std::printf("ratio %-28s %6.2fx the peer's time (target at most %.1fx)\n", label, m_Times[engine] / m_Times[peer], target);
+        std::printf("ratio %-28s %6.2fx the peer's time\n", label, m_Times[engine] / m_Times[peer]);
     }
 
 private:
@@ -271,9 +271,9 @@ int main(int argc, char** argv)
         return 1;
     MaterialRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("material SetFloat", "BM_MaterialSetFloat", "BM_PeerMapStore", 8);
-    reporter.PrintRatio("material GetFloat", "BM_MaterialGetFloat", "BM_PeerMapFind", 3);
-    reporter.PrintRatio("node writer 500 matrices", "BM_NodeWriterMatrices", "BM_PeerMatrixLoop", 1.5);
+    reporter.PrintRatio("material SetFloat", "BM_MaterialSetFloat", "BM_PeerMapStore");
+    reporter.PrintRatio("material GetFloat", "BM_MaterialGetFloat", "BM_PeerMapFind");
+    reporter.PrintRatio("node writer 500 matrices", "BM_NodeWriterMatrices", "BM_PeerMatrixLoop");
     benchmark::Shutdown();
     ShutdownObjectModel();
     ExecuteStaticCleanups();

@@ -122,12 +122,11 @@ public:
             m_Times[run.run_name.function_name] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
-    void PrintSpeedUp(const char* label, const char* engine, const char* peer, double target)
+    void PrintSpeedUp(const char* label, const char* engine, const char* peer)
     {
         if (m_Times.count(engine) == 0 || m_Times.count(peer) == 0 || m_Times[engine] <= 0)
             return;
-        std::printf("ratio %-28s %6.2fx faster than the peer (target at least %.0fx)\n", label, m_Times[peer] / m_Times[engine],
-            target);
+        std::printf("ratio %-28s %6.2fx faster than the peer\n", label, m_Times[peer] / m_Times[engine]);
     }
 
 private:
@@ -143,7 +142,7 @@ int main(int argc, char** argv)
         return 1;
     PassRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSpeedUp("apply pass cached", "BM_ApplyCached", "BM_ApplyRebuildingStates", 10);
+    reporter.PrintSpeedUp("apply pass cached", "BM_ApplyCached", "BM_ApplyRebuildingStates");
     benchmark::Shutdown();
     ExecuteStaticCleanups();
     return 0;

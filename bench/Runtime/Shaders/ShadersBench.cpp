@@ -241,12 +241,12 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    void PrintRatio(const char* label, const char* engine, const char* peer, double target)
+    void PrintRatio(const char* label, const char* engine, const char* peer)
     {
         if (m_Times.count(engine) == 0 || m_Times.count(peer) == 0)
             return;
         const double ratio = m_Times[engine] / m_Times[peer];
-        std::printf("ratio %-28s %6.2fx of the peer (target at most %.1fx)\n", label, ratio, target);
+        std::printf("ratio %-28s %6.2fx of the peer\n", label, ratio);
     }
 
 private:
@@ -262,10 +262,10 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("sheet set", "BM_SheetSet", "BM_PeerSet", 1.0);
-    reporter.PrintRatio("sheet find", "BM_SheetFind", "BM_PeerFind", 1.0);
-    reporter.PrintRatio("property name init", "BM_PropertyNameInit", "BM_PeerPropertyNameFind", 2.0);
-    reporter.PrintRatio("shader keyword", "BM_CreateShaderKeyword", "BM_PeerKeywordFind", 2.0);
+    reporter.PrintRatio("sheet set", "BM_SheetSet", "BM_PeerSet");
+    reporter.PrintRatio("sheet find", "BM_SheetFind", "BM_PeerFind");
+    reporter.PrintRatio("property name init", "BM_PropertyNameInit", "BM_PeerPropertyNameFind");
+    reporter.PrintRatio("shader keyword", "BM_CreateShaderKeyword", "BM_PeerKeywordFind");
     benchmark::Shutdown();
     ExecuteStaticCleanups();
     return 0;

@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.rates["BM_UTF8ToUTF16"], peer = reporter.rates["BM_IconvUTF8ToUTF16"];
     if (ours > 0 && peer > 0)
-        std::printf("UTF8ToUTF16 / iconv UTF-8 to UTF-16LE, 4 MB mixed text: time ratio %.3f (target at most 1.0)\n", peer / ours);
+        std::printf("UTF8ToUTF16 / iconv UTF-8 to UTF-16LE, 4 MB mixed text: time ratio %.3f\n", peer / ours);
     benchmark::Shutdown();
     return 0;
 }

@@ -146,7 +146,7 @@ int main(int argc, char** argv)
     const double ours = reporter.rates["BM_ComputeWindForce"];
     const double peer = reporter.rates["BM_PlainScalarLoop"];
     if (ours > 0 && peer > 0)
-        std::printf("ComputeWindForce vs the plain scalar loop: %.2f times the time (target at most 1.2)\n", peer / ours);
+        std::printf("ComputeWindForce vs the plain scalar loop: %.2f times the time\n", peer / ours);
     benchmark::Shutdown();
     return 0;
 }

@@ -254,7 +254,7 @@ int main(int argc, char** argv)
     // One item is one frame.
     const double runner = reporter.rates["BM_LevelRunnerFrame"], plain = reporter.rates["BM_PlainArraysFrame"];
     if (runner > 0 && plain > 0)
-        std::printf("level runner frame %.4f ms (%.2f %% of 16.6 ms), plain arrays %.4f ms: time ratio %.2f (target at most 2, 5 %%)\n", 1e3 / runner,
+        std::printf("level runner frame %.4f ms (%.2f %% of 16.6 ms), plain arrays %.4f ms: time ratio %.2f\n", 1e3 / runner,
                     1e5 / runner / kFrameMs, 1e3 / plain, plain / runner);
     benchmark::Shutdown();
     return 0;

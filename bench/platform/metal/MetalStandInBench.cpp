@@ -212,7 +212,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double standIn = reporter.rates["BM_MetalStandInFrame"], direct = reporter.rates["BM_DirectGlesFrame"];
     if (standIn > 0 && direct > 0)
-        std::printf("Metal stand-in: %.2f ms a frame, direct GL %.2f ms a frame, cost ratio %.3f (target at most 1.5)\n",
+        std::printf("Metal stand-in: %.2f ms a frame, direct GL %.2f ms a frame, cost ratio %.3f\n",
                     1000.0 / standIn, 1000.0 / direct, direct / standIn);
     benchmark::Shutdown();
     return 0;

@@ -795,16 +795,16 @@ int main(int argc, char** argv)
     {
         uint8_t pixel[4] = {};
         b.Probe(pixel);
-        std::printf("demo frame %dx%d: render loop %.3f ms (%.1f%% of 16.6 ms), raw GLES %.3f ms (%.1f%%), ratio %.3fx (target <= 1.25x)\n",
+        std::printf("demo frame %dx%d: render loop %.3f ms (%.1f%% of 16.6 ms), raw GLES %.3f ms (%.1f%%), ratio %.3fx\n",
                     kWidth, kHeight, g_EngineMs, 100.0 * g_EngineMs / kFrameBudgetMs, g_RawMs, 100.0 * g_RawMs / kFrameBudgetMs, g_EngineMs / g_RawMs);
         std::printf("pane over backdrop after the raw frames: %d %d %d\n", pixel[0], pixel[1], pixel[2]);
     }
     if (g_LitEngineMs > 0 && g_LitRawMs > 0)
-        std::printf("lit demo frame %dx%d: render loop %.3f ms (%.1f%% of 16.6 ms), raw GLES %.3f ms (%.1f%%), ratio %.3fx (target <= 1.25x)\n",
+        std::printf("lit demo frame %dx%d: render loop %.3f ms (%.1f%% of 16.6 ms), raw GLES %.3f ms (%.1f%%), ratio %.3fx\n",
                     kWidth, kHeight, g_LitEngineMs, 100.0 * g_LitEngineMs / kFrameBudgetMs, g_LitRawMs, 100.0 * g_LitRawMs / kFrameBudgetMs,
                     g_LitEngineMs / g_LitRawMs);
     if (g_ManyForwardMs > 0 && g_ManyDeferredMs > 0)
-        std::printf("%d point lights %dx%d: deferred %.3f ms (%.1f%% of 16.6 ms), forward %.3f ms (%.1f%%), ratio %.3fx (target <= 1x)\n",
+        std::printf("%d point lights %dx%d: deferred %.3f ms (%.1f%% of 16.6 ms), forward %.3f ms (%.1f%%), ratio %.3fx\n",
                     kManyLights, kWidth, kHeight, g_ManyDeferredMs, 100.0 * g_ManyDeferredMs / kFrameBudgetMs, g_ManyForwardMs,
                     100.0 * g_ManyForwardMs / kFrameBudgetMs, g_ManyDeferredMs / g_ManyForwardMs);
     benchmark::Shutdown();

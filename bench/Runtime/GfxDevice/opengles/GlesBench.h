@@ -175,7 +175,7 @@ public:
 // (`callsPerUnit` by benchmark name), each against its target.
 inline void PrintCachedAgainstUncached(const Medians& medians, const char* cached, const char* uncached,
                                        const std::map<std::string, double>& callsPerUnit, const std::string& work,
-                                       const char* timeTarget, const char* unit, const char* callsTarget)
+                                       const char* unit, const char* callsTarget)
 {
     const double cachedTime = medians(cached);
     const double uncachedTime = medians(uncached);
@@ -186,8 +186,8 @@ inline void PrintCachedAgainstUncached(const Medians& medians, const char* cache
     const double cachedCalls = calls(cached);
     const double uncachedCalls = calls(uncached);
     if (cachedTime > 0 && uncachedTime > 0 && uncachedCalls > 0)
-        std::printf("cached / uncached for %s: time %.3fx (target <= %s), GL calls per %s %.2f / %.2f = %.3fx (target <= %s)\n",
-                    work.c_str(), cachedTime / uncachedTime, timeTarget, unit, cachedCalls, uncachedCalls,
+        std::printf("cached / uncached for %s: time %.3fx, GL calls per %s %.2f / %.2f = %.3fx (target <= %s)\n",
+                    work.c_str(), cachedTime / uncachedTime, unit, cachedCalls, uncachedCalls,
                     cachedCalls / uncachedCalls, callsTarget);
 }
 

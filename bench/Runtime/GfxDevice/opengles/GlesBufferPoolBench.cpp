@@ -117,7 +117,7 @@ int main(int argc, char** argv)
         const double pooled = medians("BM_PooledConstantBuffers");
         const double perUpdate = medians("BM_BufferPerUpdate");
         if (pooled > 0 && perUpdate > 0)
-            std::printf("pooled / buffer-per-update time for %d buffers x %d frames: %.3fx (target <= 0.5x); "
+            std::printf("pooled / buffer-per-update time for %d buffers x %d frames: %.3fx; "
                         "GL calls per update %.2f pooled, %.2f per-update buffer\n",
                         kBuffers, kFrames, pooled / perUpdate, g_CallsPerUpdate["BM_PooledConstantBuffers"],
                         g_CallsPerUpdate["BM_BufferPerUpdate"]);

@@ -199,7 +199,7 @@ int main(int argc, char** argv)
         const double raw = medians("BM_DependentDispatchChainBarrierBeforeEach");
         const double deviceCalls = g_CallsPerChain["device"], rawCalls = g_CallsPerChain["raw"];
         if (rawCalls > 0)
-            std::printf("barrier calls per chain of %d dispatches: device %.0f, barrier before each %.0f: %.3fx (target <= 0.5x)\n",
+            std::printf("barrier calls per chain of %d dispatches: device %.0f, barrier before each %.0f: %.3fx\n",
                         kChain, deviceCalls, rawCalls, deviceCalls / rawCalls);
         if (device > 0 && raw > 0)
             std::printf("time per chain: device %.3f ms, barrier before each %.3f ms: %.3fx\n", device, raw, device / raw);

@@ -174,6 +174,6 @@ int main(int argc, char** argv)
     return glesbench::RunBenchmarks(argc, argv, [](const glesbench::Medians& medians) {
         glesbench::PrintCachedAgainstUncached(medians, "BM_CachedDraws", "BM_UncachedDraws", g_CallsPerDraw,
                                               std::to_string(kDraws) + " draws over " + std::to_string(kPrograms) + " programs",
-                                              "0.8x", "draw", "0.4x");
+                                              "draw", "0.4x");
     });
 }

@@ -164,7 +164,7 @@ int main(int argc, char** argv)
         const double checked = medians("BM_CheckedFramebufferPerBind");
         const double raw = medians("BM_RawBindOnly");
         if (cached > 0 && perBind > 0 && checked > 0)
-            std::printf("cached / framebuffer-per-bind time for %d targets x %d rounds: %.3fx (target <= 0.1x), "
+            std::printf("cached / framebuffer-per-bind time for %d targets x %d rounds: %.3fx, "
                         "%.3fx against per-bind framebuffers with the completeness check; the bare driver bind "
                         "alone is %.3fx; GL calls per bind %.2f cached, %.2f per-bind framebuffer\n",
                         kTargets, kRounds, cached / perBind, cached / checked, raw / perBind,

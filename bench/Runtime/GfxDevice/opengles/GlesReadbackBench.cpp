@@ -90,6 +90,6 @@ int main(int argc, char** argv)
         const double device = medians("BM_DeviceReadbackRenderTarget");
         const double raw = medians("BM_RawGlReadPixels");
         if (device > 0 && raw > 0)
-            std::printf("device read-back / raw glReadPixels of %d x %d RGBA8: %.3fx (target <= 1.1x)\n", kSize, kSize, device / raw);
+            std::printf("device read-back / raw glReadPixels of %d x %d RGBA8: %.3fx\n", kSize, kSize, device / raw);
     });
 }

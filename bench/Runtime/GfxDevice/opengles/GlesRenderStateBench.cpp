@@ -153,6 +153,6 @@ int main(int argc, char** argv)
 {
     return glesbench::RunBenchmarks(argc, argv, [](const glesbench::Medians& medians) {
         glesbench::PrintCachedAgainstUncached(medians, "BM_CachedRenderState", "BM_UncachedRenderState", g_CallsPerSet,
-                                              std::to_string(kSets) + " render-state sets", "0.75x", "set", "0.3x");
+                                              std::to_string(kSets) + " render-state sets", "set", "0.3x");
     });
 }

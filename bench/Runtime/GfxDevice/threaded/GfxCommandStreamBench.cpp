@@ -286,12 +286,12 @@ void BM_Summary(benchmark::State& state)
     {
     }
     Shared& s = GetShared();
-    std::printf("\ncommand stream: %.2f ns/command (target <= 15), %.2f ns of the recording thread's processor time\n", s.streamNs,
+    std::printf("\ncommand stream: %.2f ns/command, %.2f ns of the recording thread's processor time\n", s.streamNs,
                 s.streamCpuNs);
     std::printf("the same into a display-list stream, no reader: %.2f ns/command\n", s.listNs);
     std::printf("type-erased queue: %.2f ns/command recorded and executed, %.2f recorded only\n", s.queueNs, s.queueRecordNs);
     std::printf("memcpy of the same %u bytes: %.2f ns/command\n", s.bytesPerFlush, s.memcpyNs);
-    std::printf("stream / queue (record+execute) = %.2fx (target <= 1.5x); stream / queue (record only) = %.2fx\n", s.streamNs / s.queueNs,
+    std::printf("stream / queue (record+execute) = %.2fx; stream / queue (record only) = %.2fx\n", s.streamNs / s.queueNs,
                 s.streamNs / s.queueRecordNs);
     std::printf("stream / memcpy = %.2fx\n", s.streamNs / s.memcpyNs);
 }

@@ -252,12 +252,12 @@ void BM_ClientSummary(benchmark::State& state)
     {
     }
     const Figures& f = g_Figures;
-    std::printf("\nclient draws end to end: %.0f draws/s (target >= 1,000,000)\n", f.clientDrawsPerSecond);
+    std::printf("\nclient draws end to end: %.0f draws/s\n", f.clientDrawsPerSecond);
     std::printf("type-erased queue with a consumer thread: %.0f draws/s\n", f.queueDrawsPerSecond);
-    std::printf("client / queue throughput = %.2fx (target >= 0.6x)\n", f.clientDrawsPerSecond / f.queueDrawsPerSecond);
-    std::printf("GetViewport: client %.2f ns, direct %.2f ns, ratio %.2fx (target <= 2x)\n", f.clientViewportNs, f.directViewportNs,
+    std::printf("client / queue throughput = %.2fx\n", f.clientDrawsPerSecond / f.queueDrawsPerSecond);
+    std::printf("GetViewport: client %.2f ns, direct %.2f ns, ratio %.2fx\n", f.clientViewportNs, f.directViewportNs,
                 f.clientViewportNs / f.directViewportNs);
-    std::printf("GetWorldMatrix: client %.2f ns, direct %.2f ns, ratio %.2fx (target <= 2x)\n", f.clientWorldNs, f.directWorldNs,
+    std::printf("GetWorldMatrix: client %.2f ns, direct %.2f ns, ratio %.2fx\n", f.clientWorldNs, f.directWorldNs,
                 f.clientWorldNs / f.directWorldNs);
 }
 }

@@ -244,7 +244,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double blit = reporter.rates["BM_GraphicsBlit"], peer = reporter.rates["BM_RawGlesQuad"];
     if (blit > 0 && peer > 0)
-        std::printf("1280 x 720 Graphics.Blit / raw GLES full-screen textured quad: time ratio %.3f (target at most 1.2)\n", peer / blit);
+        std::printf("1280 x 720 Graphics.Blit / raw GLES full-screen textured quad: time ratio %.3f\n", peer / blit);
     benchmark::Shutdown();
     UnloadConvertGlesShaders();
     CleanupRenderBufferManager();

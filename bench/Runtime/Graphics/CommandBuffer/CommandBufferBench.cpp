@@ -205,7 +205,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double buffer = reporter.rates["BM_CommandBufferExecute"], direct = reporter.rates["BM_DirectDeviceCalls"];
     if (buffer > 0 && direct > 0)
-        std::printf("10,000 DrawMesh + SetGlobalVector commands / the same device calls made directly: time ratio %.3f (target at most 1.5)\n",
+        std::printf("10,000 DrawMesh + SetGlobalVector commands / the same device calls made directly: time ratio %.3f\n",
                     direct / buffer);
     benchmark::Shutdown();
     ShutdownObjectModel();

@@ -103,6 +103,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.times["BM_ComputeLODs"], peer = reporter.times["BM_PlainDistances"];
     if (ours > 0 && peer > 0)
-        std::printf("BM_ComputeLODs / BM_PlainDistances time: %.3f (target at most 2.00)\n", ours / peer);
+        std::printf("BM_ComputeLODs / BM_PlainDistances time: %.3f\n", ours / peer);
     return 0;
 }

@@ -136,15 +136,14 @@ int main(int argc, char** argv)
     {
         const char* ours;
         const char* peer;
-        double least;
     };
-    const Pair pairs[] = {{"BM_RecalculateBounds", "BM_PlainMinMax", 0.9}, {"BM_SetIndices", "BM_MemcpyIndices", 0.3}};
+    const Pair pairs[] = {{"BM_RecalculateBounds", "BM_PlainMinMax"}, {"BM_SetIndices", "BM_MemcpyIndices"}};
     for (const Pair& p : pairs)
     {
         const double ours = reporter.rates[p.ours];
         const double peer = reporter.rates[p.peer];
         if (ours > 0 && peer > 0)
-            std::printf("%s / %s: %.3f (target at least %.2f)\n", p.ours, p.peer, ours / peer, p.least);
+            std::printf("%s / %s: %.3f\n", p.ours, p.peer, ours / peer);
     }
     return 0;
 }

@@ -164,6 +164,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.times["BM_CombineMeshes"], peer = reporter.times["BM_PlainTransformCopy"];
     if (ours > 0 && peer > 0)
-        std::printf("BM_CombineMeshes / BM_PlainTransformCopy time: %.3f (target at most 1.50)\n", ours / peer);
+        std::printf("BM_CombineMeshes / BM_PlainTransformCopy time: %.3f\n", ours / peer);
     return 0;
 }

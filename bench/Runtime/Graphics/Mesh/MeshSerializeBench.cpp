@@ -152,15 +152,14 @@ int main(int argc, char** argv)
     {
         const char* ours;
         const char* peer;
-        double least;
     };
-    const Pair pairs[] = {{"BM_StreamedMeshRead", "BM_MemcpyMeshBytes", 0.7}, {"BM_DecompressLevel1", "BM_MemcpyMeshBytes", 0.1}};
+    const Pair pairs[] = {{"BM_StreamedMeshRead", "BM_MemcpyMeshBytes"}, {"BM_DecompressLevel1", "BM_MemcpyMeshBytes"}};
     for (const Pair& p : pairs)
     {
         const double ours = reporter.rates[p.ours];
         const double peer = reporter.rates[p.peer];
         if (ours > 0 && peer > 0)
-            std::printf("%s / %s: %.3f (target at least %.2f)\n", p.ours, p.peer, ours / peer, p.least);
+            std::printf("%s / %s: %.3f\n", p.ours, p.peer, ours / peer);
     }
     return 0;
 }

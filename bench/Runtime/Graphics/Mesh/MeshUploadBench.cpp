@@ -127,7 +127,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("200,000-vertex mesh upload %.0f us, raw glBufferData of its bytes %.0f us: %.2fx (target <= 1.3)\n", g_UploadUs[0],
+    std::printf("200,000-vertex mesh upload %.0f us, raw glBufferData of its bytes %.0f us: %.2fx\n", g_UploadUs[0],
         g_UploadUs[1], g_UploadUs[1] > 0 ? g_UploadUs[0] / g_UploadUs[1] : 0.0);
     benchmark::Shutdown();
     return 0;

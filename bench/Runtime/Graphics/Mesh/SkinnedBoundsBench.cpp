@@ -145,6 +145,6 @@ int main(int argc, char** argv)
     const double one = reporter.times["BM_SkinnedBoundsPass/1/real_time"];
     const double four = reporter.times["BM_SkinnedBoundsPass/4/real_time"];
     if (one > 0 && four > 0)
-        std::printf("bounds pass speed-up 1 -> 4 workers: %.3f (target at least 2.4)\n", one / four);
+        std::printf("bounds pass speed-up 1 -> 4 workers: %.3f\n", one / four);
     return 0;
 }

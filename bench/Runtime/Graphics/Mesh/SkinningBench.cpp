@@ -139,8 +139,8 @@ int main(int argc, char** argv)
             const double ours = reporter.rates["BM_SkinVerticesOptimized" + args];
             const double peer = reporter.rates["BM_SkinVerticesGeneric" + args];
             if (ours > 0 && peer > 0)
-                std::printf("%d bones, %s: %.3g vertices/s vectorised, %.3g generic, speed-up %.2f%s\n", bones, layouts[layout], ours, peer,
-                    ours / peer, bones == 4 && layout == 2 ? " (target at least 2)" : "");
+                std::printf("%d bones, %s: %.3g vertices/s vectorised, %.3g generic, speed-up %.2f\n", bones, layouts[layout], ours, peer,
+                    ours / peer);
         }
     }
     return 0;

@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         const double fast = reporter.rates[std::string("BM_TransformVertices/") + name];
         const double generic = reporter.rates[std::string("BM_TransformVerticesGeneric/") + name];
         if (fast > 0 && generic > 0)
-            std::printf("%s: vector routines / generic loops %.2f (target at least 1.50)\n", name, fast / generic);
+            std::printf("%s: vector routines / generic loops %.2f\n", name, fast / generic);
     }
     benchmark::Shutdown();
     return 0;

@@ -152,19 +152,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     VertexRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    struct Target
+    const char* const names[] = {"SameFormatCopy", "Float3Positions_to_Float16x4", "Float3Normals_to_SNorm8x4",
+        "UNorm8Colors_to_Floatx4"};
+    for (const char* name : names)
     {
-        const char* name;
-        double least;
-    };
-    const Target targets[] = {{"SameFormatCopy", 0.7}, {"Float3Positions_to_Float16x4", 0.25}, {"Float3Normals_to_SNorm8x4", 0.25},
-        {"UNorm8Colors_to_Floatx4", 0.25}};
-    for (const Target& t : targets)
-    {
-        const double ours = reporter.rates[std::string("BM_ConvertVertexData/") + t.name];
-        const double loop = reporter.rates[std::string("BM_PlainLoop/") + t.name];
+        const double ours = reporter.rates[std::string("BM_ConvertVertexData/") + name];
+        const double loop = reporter.rates[std::string("BM_PlainLoop/") + name];
         if (ours > 0 && loop > 0)
-            std::printf("%s: rate / plain loop %.3f (target at least %.2f)\n", t.name, ours / loop, t.least);
+            std::printf("%s: rate / plain loop %.3f\n", name, ours / loop);
     }
     benchmark::Shutdown();
     return 0;

@@ -150,8 +150,8 @@ int main(int argc, char** argv)
     const double decompress = reporter.times["BM_DecompressQuaternionCurve"];
     const double copy = reporter.times["BM_CopyUnpackedKeys"];
     if (binding > 0 && direct > 0)
-        std::printf("binding SetFloatValue / SetVectorComponent: %.3f (target at most 1.3)\n", binding / direct);
+        std::printf("binding SetFloatValue / SetVectorComponent: %.3f\n", binding / direct);
     if (decompress > 0 && copy > 0)
-        std::printf("memcpy of the keys / DecompressQuaternionCurve: %.3f (target at least 0.05)\n", copy / decompress);
+        std::printf("memcpy of the keys / DecompressQuaternionCurve: %.3f\n", copy / decompress);
     return 0;
 }

@@ -204,9 +204,9 @@ int main(int argc, char** argv)
     const double four = reporter.times["BM_RendererUpdateAll/4/real_time"];
     const double plain = reporter.times["BM_PlainWorldMatrixLoop/real_time"];
     if (one > 0 && plain > 0)
-        std::printf("UpdateAll at 1 worker / plain loop: %.3f (target at most 1.5)\n", one / plain);
+        std::printf("UpdateAll at 1 worker / plain loop: %.3f\n", one / plain);
     if (one > 0 && four > 0)
-        std::printf("speed-up 1 -> 4 workers: %.3f (target at least 2.4)\n", one / four);
+        std::printf("speed-up 1 -> 4 workers: %.3f\n", one / four);
     if (four > 0 && plain > 0)
         std::printf("plain loop / UpdateAll at 4 workers: %.3f\n", plain / four);
     return 0;

@@ -185,12 +185,12 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    void PrintRatio(const char* label, const char* engine, const char* peer, double target)
+    void PrintRatio(const char* label, const char* engine, const char* peer)
     {
         if (m_Times.count(engine) == 0 || m_Times.count(peer) == 0)
             return;
         const double ratio = m_Times[engine] / m_Times[peer];
-        std::printf("ratio %-28s %6.2fx of the peer (target at most %.1fx)\n", label, ratio, target);
+        std::printf("ratio %-28s %6.2fx of the peer\n", label, ratio);
     }
     void PrintPerItem(const char* label, const char* engine)
     {
@@ -213,8 +213,8 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("select cached", "BM_SelectCached", "BM_PeerDenseFind", 1.3);
-    reporter.PrintRatio("pack sheet values", "BM_PackSheetValues", "BM_PeerHandPack", 1.5);
+    reporter.PrintRatio("select cached", "BM_SelectCached", "BM_PeerDenseFind");
+    reporter.PrintRatio("pack sheet values", "BM_PackSheetValues", "BM_PeerHandPack");
     reporter.PrintPerItem("select miss", "BM_SelectMiss");
     benchmark::Shutdown();
     ExecuteStaticCleanups();
