@@ -24,6 +24,7 @@
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -248,9 +249,17 @@ float ShadowCasterBiasForProjection(const Matrix4x4f& deviceProjection, float bi
     // The light's bias in world units as a clip-space depth offset of the
     // orthographic projection in the device's own depth conventions, so it
     // moves casters the same distance away from the light on every device
-    // (its sign follows a reversed depth); perspective maps take it in the
-    // receiver.
+    // (its sign follows a reversed depth).
     return deviceProjection.Get(3, 3) == 1.0f ? -deviceProjection.Get(2, 2) * bias : 0.0f;
+}
+
+float PerspectiveShadowCasterBias(float bias, bool turnsWithReversedDepth)
+{
+    // A device whose clip depth runs -1 to 1 stores half of it, so the
+    // doubled bias leaves every device's map the same offset over w.
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const float stored = caps.usesOpenGLTextureCoords ? 2.0f * bias : bias;
+    return turnsWithReversedDepth && caps.usesReverseZ ? -stored : stored;
 }
 
 namespace
@@ -318,7 +327,7 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
         const Vector3f p = light.m_LocalToWorld.GetPosition();
         const float range = light.m_Range;
         ShadowDrawVector(device, "_LightPositionRange", p.x, p.y, p.z, 1.0f / range);
-        ShadowDrawVector(device, "zeruz_LightShadowBias", 0, 0, 0, 0);
+        ShadowDrawVector(device, "zeruz_LightShadowBias", PerspectiveShadowCasterBias(light.m_Shadows.m_Bias, false), 0, 0, 0);
         for (int face = 0; face < 6; ++face)
         {
             SetActiveShadowTarget(texture, face);
@@ -389,7 +398,7 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
         {
             device.SetProjectionMatrix(h.spotProjection);
             device.SetViewMatrix(h.spotView);
-            ShadowDrawVector(device, "zeruz_LightShadowBias", 0, 0, 0, 0);
+            ShadowDrawVector(device, "zeruz_LightShadowBias", PerspectiveShadowCasterBias(light.m_Shadows.m_Bias, true), 0, 0, 0);
             RunLightCommandBuffers(lightID, kShadowEventBeforeSplit, kShadowPassSpot, &queue);
             DrawShadowCasters(queue, items, 1u, context);
             RunLightCommandBuffers(lightID, kShadowEventAfterSplit, kShadowPassSpot, &queue);

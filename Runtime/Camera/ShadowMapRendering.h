@@ -42,3 +42,8 @@ void ResetForwardShadowCache();
 // caster program adds.
 struct Matrix4x4f;
 float ShadowCasterBiasForProjection(const Matrix4x4f& deviceProjection, float bias);
+// The x of "zeruz_LightShadowBias" for a spot or point light's map: the
+// light's bias added to clip depth as it is, so the stored offset is the bias
+// over w; a spot's (turnsWithReversedDepth) is negated where depth is
+// reversed, to move its casters away from the light there too.
+float PerspectiveShadowCasterBias(float bias, bool turnsWithReversedDepth);

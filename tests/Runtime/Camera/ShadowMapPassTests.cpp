@@ -71,6 +71,45 @@ TEST_F(ShadowMapPassEvents, PointLightRunsTheFaceEventsOfTheFacesItsBuffersName)
     EXPECT_EQ(Render(kPassPoint, position, ahead, 9102), (std::vector<int>{100, 5, 5, 42, 5, 5, 5, 5, 101}));
 }
 
+// A spot's and a point light's casters get the light's bias (0.05) on clip
+// depth: doubled where clip depth runs -1 to 1, which the device stores
+// halved, and for the spot negated where depth is reversed, so its casters
+// move away from the light on every device.
+TEST_F(ShadowMapPassEvents, SpotAndPointCastersTakeTheLightsBiasInTheDevicesDepthConventions)
+{
+    struct Case
+    {
+        int type;
+        bool glDepth, reversed;
+        float expected;
+    };
+    const Case cases[] = {
+        {kPassSpot, true, false, 0.1f},   {kPassSpot, false, false, 0.05f},  {kPassSpot, false, true, -0.05f},
+        {kPassPoint, true, false, 0.1f},  {kPassPoint, false, false, 0.05f}, {kPassPoint, false, true, 0.05f},
+    };
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedGl = caps.usesOpenGLTextureCoords, savedReversed = caps.usesReverseZ;
+    int biasIndex = -1;
+    ASSERT_TRUE(FindBuiltinVectorName("zeruz_LightShadowBias", &biasIndex));
+    const float position[3] = {5, 3, 15}, down[3] = {0, -1, 0};
+    int32_t id = 9110;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " GL depth " << c.glDepth << " reversed " << c.reversed);
+        caps.usesOpenGLTextureCoords = c.glDepth;
+        caps.usesReverseZ = c.reversed;
+        GetGfxDevice().GetBuiltinValues().GetVector(biasIndex) = ShaderVector4f{7, 7, 7, 7};
+        Render(c.type, position, down, ++id);
+        const ShaderVector4f& bias = GetGfxDevice().GetBuiltinValues().GetVector(biasIndex);
+        EXPECT_FLOAT_EQ(bias.x, c.expected);
+        EXPECT_EQ(bias.y, 0.0f);
+        EXPECT_EQ(bias.z, 0.0f);
+        EXPECT_EQ(bias.w, 0.0f);
+    }
+    caps.usesOpenGLTextureCoords = savedGl;
+    caps.usesReverseZ = savedReversed;
+}
+
 TEST_F(ShadowMapPassEvents, DirectionalLightRunsOneSplitEventPerCascade)
 {
     SetShadowCascades(*m_Scene, 2);

@@ -315,6 +315,42 @@ std::vector<float> Quad(float x0, float y0, float x1, float y1, float z, float r
     return quad;
 }
 
+// Draws a caster square filling the view at depth z with the engine's caster
+// program into a depth map, under the projection and with the bias's x, then
+// copies the map over the target as the distance from the near plane.
+void DrawCasterDepth(Backend& b, const Matrix4x4f& projection, float biasX, float z)
+{
+    const TextureID depthID = b.NewTexture();
+    RenderSurfaceBase* depth = b.NewDepthSurface(depthID, kFormatD24_UNorm_S8_UInt);
+    ASSERT_NE(depth, nullptr);
+    b.Bind(b.NewColorSurface(TextureID{}, 1), depth);
+    b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+    b.Device().SetProjectionMatrix(projection);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    b.Device().SetViewMatrix(identity);
+    int biasIndex = -1;
+    ASSERT_TRUE(FindBuiltinVectorName("zeruz_LightShadowBias", &biasIndex));
+    b.Device().GetBuiltinValues().GetVector(biasIndex) = ShaderVector4f{biasX, 0, 0, 0};
+    b.Device().GetBuiltinValues().changed = 1;
+    Shader* caster = b.Pack(Backend::Source("Unlit-Color.shader"));
+    ASSERT_NE(caster, nullptr);
+    b.Apply(caster, 1);
+    // Both windings, reaching the view's edges at that depth: the pass culls
+    // one of them.
+    const float e = -z;
+    std::vector<float> both = Triangle(-e, -e, 3 * e, -e, -e, 3 * e, z, 0, 0, 0);
+    const std::vector<float> back = Triangle(-e, -e, -e, 3 * e, 3 * e, -e, z, 0, 0, 0);
+    both.insert(both.end(), back.begin(), back.end());
+    b.Triangles(both);
+    b.Device().SetProjectionMatrix(identity);
+    b.Device().SetViewMatrix(identity);
+    b.BindTarget();
+    b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+    ASSERT_TRUE(b.ApplySampling(depthID, 2, "DepthFromNear.shader"));
+    b.Triangles(Triangle(-1, -1, 1, -1, 1, 1, 0, 1, 1, 1));
+}
+
 const std::vector<Scene>& Scenes()
 {
     static const std::vector<Scene> scenes = {
@@ -576,41 +612,33 @@ const std::vector<Scene>& Scenes()
         // the near plane: 191).
         {"a shadow caster moved the light's bias away from the light",
          [](Backend& b) {
-             const TextureID depthID = b.NewTexture();
-             RenderSurfaceBase* depth = b.NewDepthSurface(depthID, kFormatD24_UNorm_S8_UInt);
-             ASSERT_NE(depth, nullptr);
-             b.Bind(b.NewColorSurface(TextureID{}, 1), depth);
-             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
              Matrix4x4f projection;
              projection.SetIdentity();
              projection.Get(2, 2) = -1.0f;  // -2/(far - near)
              projection.Get(2, 3) = -1.0f;  // -(far + near)/(far - near)
              b.Device().SetProjectionMatrix(projection);
-             Matrix4x4f identity;
-             identity.SetIdentity();
-             b.Device().SetViewMatrix(identity);
-             int biasIndex = -1;
-             ASSERT_TRUE(FindBuiltinVectorName("zeruz_LightShadowBias", &biasIndex));
-             const float bias = ShadowCasterBiasForProjection(b.Device().GetDeviceProjectionMatrix(), 0.5f);
-             b.Device().GetBuiltinValues().GetVector(biasIndex) = ShaderVector4f{bias, 0, 0, 0};
-             b.Device().GetBuiltinValues().changed = 1;
-             Shader* caster = b.Pack(Backend::Source("Unlit-Color.shader"));
-             ASSERT_NE(caster, nullptr);
-             b.Apply(caster, 1);
-             // Both windings: the pass culls one of them.
-             std::vector<float> both = Triangle(-1, -1, 3, -1, -1, 3, -1, 0, 0, 0);
-             const std::vector<float> back = Triangle(-1, -1, -1, 3, 3, -1, -1, 0, 0, 0);
-             both.insert(both.end(), back.begin(), back.end());
-             b.Triangles(both);
-             b.Device().SetProjectionMatrix(identity);
-             b.Device().SetViewMatrix(identity);
-             b.BindTarget();
-             b.Device().Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
-             ASSERT_TRUE(b.ApplySampling(depthID, 2, "DepthFromNear.shader"));
-             b.Triangles(Triangle(-1, -1, 1, -1, 1, 1, 0, 1, 1, 1));
+             DrawCasterDepth(b, projection, ShadowCasterBiasForProjection(b.Device().GetDeviceProjectionMatrix(), 0.5f), -1.0f);
          },
          0,
          {{24, 24, {191, 0, 0, 255}}, {28, 4, {191, 0, 0, 255}}, {2, 2, {0, 0, 0, 255}}}},
+        // A spot light's caster drawn with the engine's caster program into
+        // a depth map: a perspective projection of 90 degrees from 1 to 3 in
+        // front of the light, the caster 2 in front (clip z 1, w 2: half way
+        // in clip depth, 0.75 stored from the near plane) and the light's
+        // bias 0.25.  The bias adds 0.25 / 2 of stored depth on every device:
+        // 0.875, read from the near plane as 223 (without it 191).
+        {"a spot light's caster moved the light's bias away from the light",
+         [](Backend& b) {
+             Matrix4x4f projection;
+             projection.SetIdentity();
+             projection.Get(2, 2) = -2.0f;  // -(far + near)/(far - near)
+             projection.Get(2, 3) = -3.0f;  // -2 far near/(far - near)
+             projection.Get(3, 2) = -1.0f;
+             projection.Get(3, 3) = 0.0f;
+             DrawCasterDepth(b, projection, PerspectiveShadowCasterBias(0.25f, true), -2.0f);
+         },
+         0,
+         {{24, 24, {223, 0, 0, 255}}, {28, 4, {223, 0, 0, 255}}, {2, 2, {0, 0, 0, 255}}}},
         // Each face of a cube target cleared to its own colour, then the
         // cube sampled towards +x on the left half and -y on the right.
         {"cube faces drawn and sampled",

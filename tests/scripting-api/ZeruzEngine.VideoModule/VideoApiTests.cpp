@@ -46,6 +46,7 @@
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.VideoModule/VideoModule.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
+#include "tests/Modules/Video/VideoNullDeviceSetup.h"
 #include "tests/support/video/TestVideoPlayback.h"
 
 namespace ZE = ZeruzEngine;
@@ -88,6 +89,9 @@ public:
         RegisterRenderTextureClass();
         RegisterCameraClass();
         RegisterRendererClasses();
+        RegisterShaderClass();
+        RegisterScriptMapperClass();
+        RegisterMaterialClass();
         RegisterVideoClipClass();
         RegisterVideoPlayerClass();
         RegisterMonoManagerClass();
@@ -104,6 +108,11 @@ public:
         SetRealGfxDevice(m_Device);
         SetGfxDevice(m_Device);
         CreateFileSystem();
+        // The player's decode shader, as the game's bundle lists it: without
+        // it the first case whose player needs a frame decoded would report
+        // the missing shader, once a process, into whichever case ran first.
+        std::string packError;
+        ASSERT_TRUE(m_DecodeShader.Pack(packError)) << packError;
         const char* const args[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
         CreateManagedAttributeManager();
@@ -130,6 +139,7 @@ public:
         DestroySingleObject(g_VideoApiMono);
         DestroyManagedAttributeManager();
         CleanupScriptingRuntime();
+        m_DecodeShader.Unpack();
         DestroyFileSystem();
         GetRenderBufferManager().GetTextures().Cleanup();
         ShutdownObjectModel();
@@ -141,6 +151,7 @@ public:
 
 private:
     GfxDevice* m_Device = nullptr;
+    PackedVideoDecodeShader m_DecodeShader;
 };
 [[maybe_unused]] testing::Environment* const s_VideoApiEnvironment = testing::AddGlobalTestEnvironment(new VideoApiEnvironment);
 
@@ -497,10 +508,6 @@ TEST(VideoApi, PlayIsPlayingAndDestroyedPlayers)
 
 TEST(VideoApi, UnhandledErrorIsSilentAndEventsKeepQueueOrder)
 {
-    // The decode passes are looked up once a process, and this build has no
-    // decode shader: let that lookup report before the log is listened to,
-    // so the case hears the same whichever case ran first.
-    IsVideoDecodeAvailable();
     VideoApiLog log;
     {
         PlayerRig rig(false);
