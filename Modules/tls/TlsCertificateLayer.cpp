@@ -1,5 +1,6 @@
 #include "Modules/tls/TlsInterface.h"
 
+#include <mbedtls/asn1.h>
 #include <mbedtls/base64.h>
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/debug.h>
@@ -433,6 +434,23 @@ int TlsGetTraceThreshold()
 }
 
 // ---- keys --------------------------------------------------------------------
+namespace
+{
+// An encrypted PKCS#8 container opens with an algorithm SEQUENCE where the plain
+// forms open with a version INTEGER. A wrong password decrypts to noise whose CBC
+// padding passes by chance about once in 256 tries, and the library then reports
+// the noise as a malformed key; for such a container every failure is the password's.
+bool IsEncryptedKeyContainer(const uint8_t* bytes, size_t length)
+{
+    unsigned char* p = const_cast<unsigned char*>(bytes);
+    const unsigned char* end = bytes + length;
+    size_t inner = 0;
+    if (mbedtls_asn1_get_tag(&p, end, &inner, MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE) != 0)
+        return false;
+    return p < end && *p == (MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE);
+}
+}
+
 TlsRef TlsKeyGetRef(TlsKey* key, TlsErrorState* error)
 {
     if (!Usable(error))
@@ -466,7 +484,8 @@ TlsKey* TlsKeyParseDer(const uint8_t* bytes, size_t length, const char* password
     const int r = mbedtls_pk_parse_key(&key->pk, bytes, length, reinterpret_cast<const unsigned char*>(password), passwordLength);
     if (r != 0)
     {
-        const bool passwordProblem = r == MBEDTLS_ERR_PK_PASSWORD_REQUIRED || r == MBEDTLS_ERR_PK_PASSWORD_MISMATCH;
+        const bool passwordProblem = r == MBEDTLS_ERR_PK_PASSWORD_REQUIRED || r == MBEDTLS_ERR_PK_PASSWORD_MISMATCH ||
+                                     IsEncryptedKeyContainer(bytes, length);
         TlsErrorStateRaiseRaw(error, passwordProblem ? kTlsErrorInvalidPassword : kTlsErrorInvalidFormat, r);
         TlsKeyFree(key);
         return nullptr;

@@ -203,6 +203,27 @@ TEST_F(TlsLayer, KeysAndPasswords)
         }
         TlsKeyFree(key);
     }
+    // This key's salt makes the wrong password "wrong" decrypt to bytes whose
+    // padding passes; the failure is still the password's, not the format's.
+    static const char kPaddingPassesKey[] =
+        "-----BEGIN ENCRYPTED PRIVATE KEY-----\n"
+        "MIHVMEAGCSqGSIb3DQEFDTAzMBsGCSqGSIb3DQEFDDAOBAjl+EtJSM62zwICCAAw\n"
+        "FAYIKoZIhvcNAwcECMSyt02OfDLPBIGQ2OSKcZwrKgeYZEh1d0QOnj5OMFk7fzsi\n"
+        "NPRXTov01GymSr8hXtAwD7LvrOnvd0H8EfV8Whh6UsQQppiDmA7cpobGI4jak0w2\n"
+        "CVxlYPx5Gj/wyJL6utQM9xuKeVf17TWVXNn4aHeTxrDIQqhBWEI3SA0fLYfSpRO+\n"
+        "6RjdWA7VR7Xv9Fv8Z+mqo2/gIFOeIOJ+\n"
+        "-----END ENCRYPTED PRIVATE KEY-----\n";
+    {
+        TlsErrorState e = TlsErrorStateCreate();
+        EXPECT_EQ(TlsKeyParsePem(kPaddingPassesKey, sizeof(kPaddingPassesKey), "wrong", 5, &e), nullptr);
+        EXPECT_EQ(e.code, 3u);
+        e = TlsErrorStateCreate();
+        TlsKey* key = TlsKeyParsePem(kPaddingPassesKey, sizeof(kPaddingPassesKey), "secret", 6, &e);
+        EXPECT_EQ(e.code, 0u);
+        EXPECT_NE(key, nullptr);
+        TlsKeyFree(key);
+    }
+
     const std::string text(TlsGetDefaultKeyPassword());
     ASSERT_EQ(text.size(), 36u);
     for (size_t i : {8u, 13u, 18u, 23u})
