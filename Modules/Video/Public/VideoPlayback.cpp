@@ -320,8 +320,10 @@ bool VideoPlayback::CreateAudioTrackOutput(uint16_t track, uint16_t channels, ui
     AudioSampleProvider* provider = id != 0 ? AudioSampleProvider::Acquire(id) : nullptr;
     if (provider == nullptr)
         return false;
-    if (entry.provider != nullptr)
-        entry.provider->Release();
+    // A track configured again (a second prepare, a late media open) replaces its
+    // output whole: the old channel holds the old provider and both must go.
+    ReleaseAudioOutput(entry);
+    entry.outputReady = false;
     entry.provider = provider;
     provider->SetOutputEnabled(IsPlaying());
     if (entry.hasTargetSource)

@@ -276,6 +276,14 @@ TEST(VideoPlayback, AudioTrackOutputs)
         p.SetDirectAudioMute(0, true);
         p.Update();
         EXPECT_TRUE(out.outputReady);
+        // Configured again, the track gets a new output and the old one is gone
+        // with its channel (the channel held the old provider alive).
+        p.SetAudioTrackConfig(0, true, false, nullptr);
+        const uint32_t again = p.GetAudioSampleProviderId(0);
+        EXPECT_NE(again, 0u);
+        EXPECT_NE(again, id);
+        EXPECT_EQ(AudioSampleProvider::Acquire(id), nullptr);
+        EXPECT_NE(p.GetAudioTrackOutputs()[0].channel, nullptr);
     }
     {
         // An AudioSource that is an asset.
