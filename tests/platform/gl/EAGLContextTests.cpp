@@ -364,3 +364,85 @@ TEST_F(EAGLContextTest, PresentsWithoutReadBackKeepNoFrameButWindowLayersStillGe
     gl.glDeleteRenderbuffers(1, &rb);
 }
 }
+
+// A present that reads nothing back does not wait for its frame, but the
+// rasteriser may fall at most three presents behind: once three more frames
+// are presented, a frame that takes long to draw has been drawn.
+TEST_F(EAGLContextTest, PresentsWithoutReadBackLetTheRasteriserFallAtMostThreeFramesBehind)
+{
+    std::shared_ptr<EAGLContext> context = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(SetCurrentEAGLContext(context));
+    const GLESFunctions& gl = *context->GL();
+    CAEAGLLayer layer;
+    layer.boundsWidth = 256;
+    layer.boundsHeight = 256;
+    GLuint rb = 0, fb = 0;
+    gl.glGenRenderbuffers(1, &rb);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
+    gl.glGenFramebuffers(1, &fb);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    gl.glViewport(0, 0, 256, 256);
+
+    // A full-screen triangle whose every pixel runs a long loop the compiler
+    // cannot shorten (its count depends on the pixel): a frame the rasteriser
+    // takes long over, drawn from no buffer at all.
+    const char* vertexSource =
+        "#version 300 es\n"
+        "void main() { vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);"
+        " gl_Position = vec4(p, 0.0, 1.0); }\n";
+    const char* fragmentSource =
+        "#version 300 es\nprecision highp float;\nout vec4 o_Colour;\n"
+        "void main() { float v = gl_FragCoord.x; int steps = 4000 + int(gl_FragCoord.y) % 2; for (int i = 0; i < steps; ++i) v = fract(sin(v) * 43758.5453 + 0.1);"
+        " o_Colour = vec4(v, 0.0, 0.0, 1.0); }\n";
+    const auto compile = [&gl](GLenum type, const char* source) {
+        const GLuint shader = gl.glCreateShader(type);
+        gl.glShaderSource(shader, 1, &source, nullptr);
+        gl.glCompileShader(shader);
+        GLint ok = 0;
+        gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        EXPECT_EQ(ok, GL_TRUE);
+        return shader;
+    };
+    const GLuint program = gl.glCreateProgram();
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertexSource);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
+    gl.glAttachShader(program, vs);
+    gl.glAttachShader(program, fs);
+    gl.glLinkProgram(program);
+    GLint linked = 0;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_EQ(linked, GL_TRUE);
+    GLuint vertexArray = 0;
+    gl.glGenVertexArrays(1, &vertexArray);
+    gl.glBindVertexArray(vertexArray);
+    gl.glUseProgram(program);
+
+    SetEAGLPresentReadBack(false);
+    gl.glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 1);
+    GLsync drawn = gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+    // Three cheap frames presented right after it.
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        gl.glClearColor(0, 0, float(frame) / 3.0f, 1);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+    }
+    const GLenum status = gl.glClientWaitSync(drawn, 0, 0);
+    EXPECT_TRUE(status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED) << "glClientWaitSync answered 0x" << std::hex << status;
+    EXPECT_EQ(layer.PresentCount(), 4u);
+    EXPECT_TRUE(layer.PresentedFrame().pixels.empty());
+    SetEAGLPresentReadBack(true);
+
+    gl.glDeleteSync(drawn);
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    gl.glDeleteProgram(program);
+    gl.glDeleteShader(vs);
+    gl.glDeleteShader(fs);
+    gl.glDeleteFramebuffers(1, &fb);
+    gl.glDeleteRenderbuffers(1, &rb);
+    EXPECT_TRUE(g_Errors.empty()) << g_Errors.front();
+}
