@@ -284,18 +284,14 @@ public:
 private:
     // A present that reads nothing back does not wait for the frame, so
     // without a bound the rasteriser could fall dozens of frames behind and
-    // the first call that must wait for it would pay for all of them at
+    // the first call that needs its results would pay for all of them at
     // once.  As a display's queue of drawables would, the presenting thread
-    // waits here for the frame kMaxFramesInFlight presents back.  The bound is deeper than a
-    // device's: on the software rasteriser a queue of three frames made the
-    // game's road about a sixth slower, one of eight did not.
+    // waits here for the frame kMaxFramesInFlight presents back.
     void LimitFramesInFlight()
     {
         if (!m_HasFences)
             return;
         m_FramesInFlight.push_back(m_GL.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
-        // The frame goes to the rasteriser now, not when a later wait asks.
-        m_GL.glFlush();
         while (m_FramesInFlight.size() > kMaxFramesInFlight)
         {
             GLsync oldest = m_FramesInFlight.front();
@@ -316,7 +312,7 @@ private:
         }
     }
 
-    static constexpr size_t kMaxFramesInFlight = 8;
+    static constexpr size_t kMaxFramesInFlight = 3;
     static constexpr GLuint64 kFenceWaitNanoseconds = 1000000000ull;
 
     // Reads the renderbuffer through a framebuffer of its own, leaving every

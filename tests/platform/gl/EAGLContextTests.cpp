@@ -366,9 +366,9 @@ TEST_F(EAGLContextTest, PresentsWithoutReadBackKeepNoFrameButWindowLayersStillGe
 }
 
 // A present that reads nothing back does not wait for its frame, but the
-// rasteriser may fall at most eight presents behind: once eight more frames
+// rasteriser may fall at most three presents behind: once three more frames
 // are presented, a frame that takes long to draw has been drawn.
-TEST_F(EAGLContextTest, PresentsWithoutReadBackLetTheRasteriserFallAtMostEightFramesBehind)
+TEST_F(EAGLContextTest, PresentsWithoutReadBackLetTheRasteriserFallAtMostThreeFramesBehind)
 {
     std::shared_ptr<EAGLContext> context = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
     ASSERT_NE(context, nullptr);
@@ -424,16 +424,16 @@ TEST_F(EAGLContextTest, PresentsWithoutReadBackLetTheRasteriserFallAtMostEightFr
     gl.glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 1);
     GLsync drawn = gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
-    // Eight cheap frames presented right after it.
-    for (int frame = 0; frame < 8; ++frame)
+    // Three cheap frames presented right after it.
+    for (int frame = 0; frame < 3; ++frame)
     {
-        gl.glClearColor(0, 0, float(frame) / 8.0f, 1);
+        gl.glClearColor(0, 0, float(frame) / 3.0f, 1);
         gl.glClear(GL_COLOR_BUFFER_BIT);
         ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
     }
     const GLenum status = gl.glClientWaitSync(drawn, 0, 0);
     EXPECT_TRUE(status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED) << "glClientWaitSync answered 0x" << std::hex << status;
-    EXPECT_EQ(layer.PresentCount(), 9u);
+    EXPECT_EQ(layer.PresentCount(), 4u);
     EXPECT_TRUE(layer.PresentedFrame().pixels.empty());
     SetEAGLPresentReadBack(true);
 
