@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -155,13 +154,7 @@ public:
         : EAGLContext(api, std::move(group)), m_Context(context)
     {
     }
-    ~EGLEAGLContext() override
-    {
-        if (eglGetCurrentContext() == m_Context)
-            for (GLsync fence : m_FramesInFlight)
-                m_GL.glDeleteSync(fence);
-        eglDestroyContext(Display(), m_Context);
-    }
+    ~EGLEAGLContext() override { eglDestroyContext(Display(), m_Context); }
 
     // Reads what the context offers; it must be current.
     void Describe()
@@ -185,7 +178,6 @@ public:
         const char* number = std::strstr(text, "OpenGL ES ");
         if (number != nullptr && std::atoi(number + 10) >= 3 && m_GL.glFenceSync != nullptr)
         {
-            m_HasFences = true;
             m_GL.glFenceSyncAPPLE = m_GL.glFenceSync;
             m_GL.glClientWaitSyncAPPLE = m_GL.glClientWaitSync;
             m_GL.glDeleteSyncAPPLE = m_GL.glDeleteSync;
@@ -258,7 +250,6 @@ public:
             // thread goes on to the next frame while this one rasterises.
             NoteGLESCall("presentRenderbuffer(" + std::to_string(bound) + ")");
             layer->CountPresentWithoutFrame();
-            LimitFramesInFlight();
             return true;
         }
         EAGLFrame frame;
@@ -282,39 +273,6 @@ public:
     }
 
 private:
-    // A present that reads nothing back does not wait for the frame, so
-    // without a bound the rasteriser could fall dozens of frames behind and
-    // the first call that needs its results would pay for all of them at
-    // once.  As a display's queue of drawables would, the presenting thread
-    // waits here for the frame kMaxFramesInFlight presents back.
-    void LimitFramesInFlight()
-    {
-        if (!m_HasFences)
-            return;
-        m_FramesInFlight.push_back(m_GL.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
-        while (m_FramesInFlight.size() > kMaxFramesInFlight)
-        {
-            GLsync oldest = m_FramesInFlight.front();
-            m_FramesInFlight.pop_front();
-            if (oldest == nullptr)
-                continue;
-            // The first wait flushes this frame's commands, or they might
-            // never reach the rasteriser the wait is for.
-            GLbitfield flags = GL_SYNC_FLUSH_COMMANDS_BIT;
-            for (;;)
-            {
-                const GLenum status = m_GL.glClientWaitSync(oldest, flags, kFenceWaitNanoseconds);
-                if (status != GL_TIMEOUT_EXPIRED)
-                    break;
-                flags = 0;
-            }
-            m_GL.glDeleteSync(oldest);
-        }
-    }
-
-    static constexpr size_t kMaxFramesInFlight = 3;
-    static constexpr GLuint64 kFenceWaitNanoseconds = 1000000000ull;
-
     // Reads the renderbuffer through a framebuffer of its own, leaving every
     // binding the caller (and the device's binding cache) relies on as it was.
     bool ReadRenderbuffer(GLuint renderbuffer, EAGLFrame& frame)
@@ -397,9 +355,6 @@ private:
 
     EGLContext m_Context;
     GLuint m_ReadFramebuffer = 0;
-    bool m_HasFences = false;
-    // Fences of the frames presented without a read-back, oldest first.
-    std::deque<GLsync> m_FramesInFlight;
     GLESFunctions m_GL;
     std::string m_Extensions;
 };
