@@ -172,10 +172,11 @@ public:
 
 // The line of a bench whose figure and peer do the same work with the
 // device's caches on and off: the time and the GL calls per `unit` of both
-// (`callsPerUnit` by benchmark name), each against its target.
+// (`callsPerUnit` by benchmark name).  Their targets are bench/targets.txt's,
+// on the benchmarks' counters.
 inline void PrintCachedAgainstUncached(const Medians& medians, const char* cached, const char* uncached,
                                        const std::map<std::string, double>& callsPerUnit, const std::string& work,
-                                       const char* unit, const char* callsTarget)
+                                       const char* unit)
 {
     const double cachedTime = medians(cached);
     const double uncachedTime = medians(uncached);
@@ -186,9 +187,9 @@ inline void PrintCachedAgainstUncached(const Medians& medians, const char* cache
     const double cachedCalls = calls(cached);
     const double uncachedCalls = calls(uncached);
     if (cachedTime > 0 && uncachedTime > 0 && uncachedCalls > 0)
-        std::printf("cached / uncached for %s: time %.3fx, GL calls per %s %.2f / %.2f = %.3fx (target <= %s)\n",
+        std::printf("cached / uncached for %s: time %.3fx, GL calls per %s %.2f / %.2f = %.3fx\n",
                     work.c_str(), cachedTime / uncachedTime, unit, cachedCalls, uncachedCalls,
-                    cachedCalls / uncachedCalls, callsTarget);
+                    cachedCalls / uncachedCalls);
 }
 
 // The whole of a bench's main: runs the benchmarks the command line names,

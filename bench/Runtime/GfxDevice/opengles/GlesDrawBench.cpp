@@ -149,10 +149,14 @@ void RunDrawBench(benchmark::State& state, bool cached, const char* name)
         state.SkipWithError("no EGL context");
         return;
     }
-    g_CallsPerDraw[name] = glesbench::CallsPerUnit(state, kDraws, [&b, cached] {
+    const double perDraw = glesbench::CallsPerUnit(state, kDraws, [&b, cached] {
         b.Run(cached);
         b.device->FinishCommands();
     });
+    g_CallsPerDraw[name] = perDraw;
+    // As a counter, so that bench.sh checks the calls of the cached against
+    // the uncached run.
+    state.counters["gl_calls_per_draw"] = perDraw;
 }
 
 void BM_CachedDraws(benchmark::State& state)
@@ -174,6 +178,6 @@ int main(int argc, char** argv)
     return glesbench::RunBenchmarks(argc, argv, [](const glesbench::Medians& medians) {
         glesbench::PrintCachedAgainstUncached(medians, "BM_CachedDraws", "BM_UncachedDraws", g_CallsPerDraw,
                                               std::to_string(kDraws) + " draws over " + std::to_string(kPrograms) + " programs",
-                                              "draw", "0.4x");
+                                              "draw");
     });
 }

@@ -133,6 +133,9 @@ void RunBench(benchmark::State& state, bool cached, const char* name)
     const double perSet = glesbench::CallsPerUnit(state, kSets, [&b, cached] { b.Run(cached); });
     b.device->FinishCommands();
     g_CallsPerSet[name] = perSet;
+    // As a counter, so that bench.sh checks the calls of the cached against
+    // the uncached run.
+    state.counters["gl_calls_per_set"] = perSet;
 }
 
 void BM_CachedRenderState(benchmark::State& state)
@@ -153,6 +156,6 @@ int main(int argc, char** argv)
 {
     return glesbench::RunBenchmarks(argc, argv, [](const glesbench::Medians& medians) {
         glesbench::PrintCachedAgainstUncached(medians, "BM_CachedRenderState", "BM_UncachedRenderState", g_CallsPerSet,
-                                              std::to_string(kSets) + " render-state sets", "set", "0.3x");
+                                              std::to_string(kSets) + " render-state sets", "set");
     });
 }
