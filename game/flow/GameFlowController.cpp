@@ -8,6 +8,7 @@
 #include "game/character/Character.h"
 #include "game/character/CharacterFx.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/GameViewPresenter.h"
 #include "game/flow/OverlayQuadGate.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
@@ -33,6 +34,8 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Graphics.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderTexture.h"
@@ -711,6 +714,7 @@ void GameFlowController::Initialise()
     // 19: the overlay's texture.
     CreateOverlayTexture();
     BindOverlayTexture();
+    GameViewPresenter::SetUp(this);
     // 20 (in part): the characters' after-images, the level actors' pool and
     // the screen markers' pool, made once up front so no effect allocates
     // in play.
@@ -1118,3 +1122,68 @@ void Game::GameFlowController::rt_Describe(rt::ClassBuilder<GameFlowController>&
 }
 
 ZERUZ_REGISTER(Game::GameFlowController)
+
+// ---------------------------------------------------------------- game view
+
+namespace Game
+{
+namespace
+{
+// The flow whose game view is shown: one a session.
+Ref<GameViewPresenter>& ActivePresenter()
+{
+    static Ref<GameViewPresenter> s_active;
+    return s_active;
+}
+}  // namespace
+
+void GameViewPresenter::SetUp(Ref<GameFlowController> flow)
+{
+    Ref<Z::Shader> shader = Z::Shader::Find(rt::NewString(kShaderName));
+    if (Z::Object::op_Equality(shader.Get(), nullptr))
+        return;
+    flow->m_hGameViewMaterial = rt::New<Z::Material>(shader);
+    Ref<Z::GameObject> object = rt::New<Z::GameObject>(rt::NewString(kCameraName));
+    Ref<Z::Camera> camera = object->AddComponent<Z::Camera>();
+    // It draws nothing itself: after its (empty) frame it shows the target.
+    camera->set_eventMask(0);
+    camera->set_depth(kCameraDepth);
+    camera->set_allowHDR(false);
+    camera->set_allowMSAA(false);
+    camera->set_useOcclusionCulling(false);
+    camera->set_cullingMask(0);
+    camera->set_clearFlags(GameFlowController::kClearNothing);
+    Ref<GameViewPresenter> presenter = object->AddComponent<GameViewPresenter>();
+    presenter->m_hFlow = flow;
+    presenter->m_hMaterial = flow->m_hGameViewMaterial;
+    ActivePresenter() = presenter;
+}
+
+Ref<Z::RenderTexture> GameViewPresenter::GetTarget(Ref<GameSessionState> session)
+{
+    Ref<GameViewPresenter> active = ActivePresenter();
+    if (session == nullptr || Z::Object::op_Equality(active.Get(), nullptr) || active->m_hFlow.Get() != session.Get())
+        return nullptr;
+    return active->m_hFlow->GetOverlayTexture();
+}
+
+bool GameViewPresenter::IsDrawn(Ref<GameFlowController> flow)
+{
+    Ref<Z::RenderTexture> target = GetTarget(flow);
+    if (target == nullptr || flow->m_hRunner == nullptr || flow->m_hRunner->GetGameCamera() == nullptr)
+        return false;
+    Ref<Z::Camera> camera = flow->m_hRunner->GetGameCamera()->GetCamera();
+    return !Z::Object::op_Equality(camera.Get(), nullptr) && camera->get_isActiveAndEnabled() && camera->get_targetTexture().Get() == target.Get();
+}
+
+void GameViewPresenter::OnPostRender()
+{
+    // Only a frame the level drew: between levels the target holds the
+    // last level's picture.
+    if (m_hFlow == nullptr || Z::Object::op_Equality(m_hMaterial.Get(), nullptr) || !IsDrawn(m_hFlow))
+        return;
+    Z::Graphics::Internal_BlitMaterial(GetTarget(m_hFlow), nullptr, m_hMaterial, -1, false);
+}
+}  // namespace Game
+
+ZERUZ_REGISTER(Game::GameViewPresenter)

@@ -159,3 +159,8 @@ zeruz_pictures_take_turns(shared-picture-PictureStreamingOff PictureStreamingOff
 zeruz_pictures_take_turns(shared-picture-PictureParticleTrails PictureParticleTrails PictureParticleTrailsLit)
 zeruz_pictures_take_turns(shared-picture-PictureLayerMask PictureLayerMask PictureLayerMaskCamera)
 zeruz_pictures_take_turns(shared-picture-DemoFxaaPlain DemoFxaaPlain DemoGameView)
+# The song level with the guns' window and target played through the flow
+# (bin/DemoSongGuns): its sounds, and the judged hit's square and ring.
+zeruz_take_turns(zeruz_shell_tests shared-run-song-guns
+  PlayerBinary.TheSongLevelsRiderFiresEmptiesHitsAndPosesThroughTheFlowWithTheirSounds
+  PlayerBinary.TheSongLevelsJudgedHitShowsItsSquareAndRingsTheGameViewAtThePromptPoint)
