@@ -32,6 +32,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
@@ -541,6 +542,7 @@ void GameFlowController::BindOverlayTexture()
 void GameFlowController::LayoutScreen()
 {
     CreateOverlayTexture();
+    GameViewPresenter::Layout(this);
     Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
     const float H = static_cast<float>(metrics->GetScreenHeight());
     m_hOverlayCamera->set_orthographicSize(H * 0.5f);
@@ -1135,6 +1137,21 @@ Ref<GameViewPresenter>& ActivePresenter()
     static Ref<GameViewPresenter> s_active;
     return s_active;
 }
+
+// A camera of the game view's that draws no objects of its own.
+Ref<Z::Camera> NewViewCamera(const char* name, float depth, int32_t clearFlags)
+{
+    Ref<Z::GameObject> object = rt::New<Z::GameObject>(rt::NewString(name));
+    Ref<Z::Camera> camera = object->AddComponent<Z::Camera>();
+    camera->set_eventMask(0);
+    camera->set_depth(depth);
+    camera->set_allowHDR(false);
+    camera->set_allowMSAA(false);
+    camera->set_useOcclusionCulling(false);
+    camera->set_cullingMask(0);
+    camera->set_clearFlags(clearFlags);
+    return camera;
+}
 }  // namespace
 
 void GameViewPresenter::SetUp(Ref<GameFlowController> flow)
@@ -1143,20 +1160,31 @@ void GameViewPresenter::SetUp(Ref<GameFlowController> flow)
     if (Z::Object::op_Equality(shader.Get(), nullptr))
         return;
     flow->m_hGameViewMaterial = rt::New<Z::Material>(shader);
-    Ref<Z::GameObject> object = rt::New<Z::GameObject>(rt::NewString(kCameraName));
-    Ref<Z::Camera> camera = object->AddComponent<Z::Camera>();
-    // It draws nothing itself: after its (empty) frame it shows the target.
-    camera->set_eventMask(0);
-    camera->set_depth(kCameraDepth);
-    camera->set_allowHDR(false);
-    camera->set_allowMSAA(false);
-    camera->set_useOcclusionCulling(false);
-    camera->set_cullingMask(0);
-    camera->set_clearFlags(GameFlowController::kClearNothing);
-    Ref<GameViewPresenter> presenter = object->AddComponent<GameViewPresenter>();
+    // After its (empty) frame the presenting camera shows the target.
+    Ref<Z::Camera> camera = NewViewCamera(kCameraName, kCameraDepth, GameFlowController::kClearNothing);
+    Ref<GameViewPresenter> presenter = camera->get_gameObject()->AddComponent<GameViewPresenter>();
     presenter->m_hFlow = flow;
     presenter->m_hMaterial = flow->m_hGameViewMaterial;
+    Ref<Z::Camera> clear = NewViewCamera(kClearCameraName, kClearCameraDepth, GameCamera::kClearSolidColor);
+    clear->set_backgroundColor(Z::Color(0.0f, 0.0f, 0.0f, 1.0f));
+    clear->set_enabled(false);
+    presenter->m_hClearCamera = clear;
     ActivePresenter() = presenter;
+    Layout(flow);
+}
+
+void GameViewPresenter::Layout(Ref<GameFlowController> flow)
+{
+    Ref<GameViewPresenter> active = ActivePresenter();
+    if (Z::Object::op_Equality(active.Get(), nullptr) || active->m_hFlow.Get() != flow.Get())
+        return;
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const float W = static_cast<float>(metrics->GetScreenWidth()), H = static_cast<float>(metrics->GetScreenHeight());
+    const float vw = static_cast<float>(metrics->GetViewWidth()), vh = static_cast<float>(metrics->GetViewHeight());
+    if (!(W > 0.0f && H > 0.0f))
+        return;
+    active->GetComponent<Z::Camera>()->set_rect(Z::Rect((W - vw) * 0.5f / W, (H - vh) * 0.5f / H, vw / W, vh / H));
+    active->m_bLetterboxed = vw < W || vh < H;
 }
 
 Ref<Z::RenderTexture> GameViewPresenter::GetTarget(Ref<GameSessionState> session)
@@ -1174,6 +1202,17 @@ bool GameViewPresenter::IsDrawn(Ref<GameFlowController> flow)
         return false;
     Ref<Z::Camera> camera = flow->m_hRunner->GetGameCamera()->GetCamera();
     return !Z::Object::op_Equality(camera.Get(), nullptr) && camera->get_isActiveAndEnabled() && camera->get_targetTexture().Get() == target.Get();
+}
+
+void GameViewPresenter::LateUpdate()
+{
+    // Before the frame's cameras draw: a clear only where the view leaves
+    // some of the screen.
+    if (Z::Object::op_Equality(m_hClearCamera.Get(), nullptr))
+        return;
+    const bool clear = m_bLetterboxed && m_hFlow != nullptr && IsDrawn(m_hFlow);
+    if (m_hClearCamera->get_enabled() != clear)
+        m_hClearCamera->set_enabled(clear);
 }
 
 void GameViewPresenter::OnPostRender()

@@ -502,3 +502,49 @@ TEST(PlayerBinary, TheSongLevelsJudgedHitShowsItsSquareAndRingsTheGameViewAtTheP
     EXPECT_EQ(differ, 0) << "the wave outlives its 1.5 s";
     EXPECT_LT(sides(wave), 0.05) << "the square outlives its half second";
 }
+
+// On a screen taller than 16:9 the view is the widest 16:9 rectangle, here
+// 320 x 180 of a 320 x 240 screen, and the letterbox bars cover the 30
+// rows above and below it.  The level's camera draws into the view-sized
+// game-view target whatever the screen, and the flow shows it in the
+// view's rectangle, centred, pixel for pixel: so rows 30 to 209 of the
+// tall screen show what the 320 x 180 screen shows at the same tick.  The
+// middle of the picture is read (the HUD's items keep to the screen's
+// edges); tick 970 falls before the judged hit.
+TEST(PlayerBinary, TheFlowShowsTheGameViewInTheViewsRectanglePixelForPixelOnATallerScreen)
+{
+    const zeruz_test::SharedRun wide = SongGunsRun("DemoSongGuns");
+    ASSERT_TRUE(wide.Succeeded()) << wide.log;
+    const std::string events = SongGunsPresses() + SongGunsPress(15.45, "x", 1) + SongGunsPress(15.55, "x", 0);
+    const zeruz_test::SharedRun tall = zeruz_test::RunSharedPlayer(
+        "DemoSongGuns", "--frames 975 --events {run}/guns.events --screenshot-at 970:{run}/970.png --device {run}/tall-device.txt",
+        {{"guns.events", events}, {"tall-device.txt", "screen = 320x240\nscale = 1\n"}});
+    ASSERT_TRUE(tall.Succeeded()) << tall.log;
+    const zeruz_test::Png a = zeruz_test::ReadPng(wide.File("970.png")), b = zeruz_test::ReadPng(tall.File("970.png"));
+    ASSERT_TRUE(a.read && b.read);
+    ASSERT_EQ(a.width, 320);
+    ASSERT_EQ(a.height, 180);
+    ASSERT_EQ(b.width, 320);
+    ASSERT_EQ(b.height, 240);
+    long differ = 0, read = 0, lit = 0;
+    for (int y = 45; y < 135; ++y)
+        for (int x = 40; x < 280; ++x, ++read)
+        {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b.At(x, y + 30);
+            bool same = true;
+            for (int c = 0; c < 3; ++c)
+                same = same && std::abs(p[c] - q[c]) <= 2;
+            differ += same ? 0 : 1;
+            lit += std::max({p[0], p[1], p[2]}) > 40 ? 1 : 0;
+        }
+    ASSERT_GT(lit, read / 2) << "the picture's middle is the level";
+    EXPECT_LE(differ, read / 200) << "pixels of " << read << " that differ from the 16:9 screen's";
+    // The bars: black from the top to row 29 and from row 210 on.
+    for (int y : {0, 15, 29, 210, 225, 239})
+        for (int x : {40, 160, 280})
+        {
+            const uint8_t* q = b.At(x, y);
+            EXPECT_LT(std::max({q[0], q[1], q[2]}), 8) << x << "," << y;
+        }
+}
