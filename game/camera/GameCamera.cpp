@@ -7,6 +7,7 @@
 #include "game/camera/RenderFxSettings.h"
 #include "game/flow/CameraPath.h"
 #include "game/flow/GameSessionState.h"
+#include "game/flow/GameViewPresenter.h"
 #include "game/flow/LevelRunner.h"
 #include "game/input/GameInput.h"
 #include "game/scene/SceneNode.h"
@@ -23,6 +24,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/GL.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Light.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderTexture.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -40,6 +42,13 @@ rt::Ref<rt::Array<int32_t>> GameCamera::s_globalIds;
 
 namespace
 {
+// The session's game-view render target, or none: a session without a
+// game view (no flow, or a project without its shader) leaves the cameras
+// drawing to the screen.
+Ref<Z::RenderTexture> GameViewTarget(Ref<LevelRunner> runner)
+{
+    return GameViewPresenter::GetTarget(runner != nullptr ? runner->GetSession() : nullptr);
+}
 // The camera's fog distance until the level's effects give one.
 constexpr float kDefaultFogEnd = 300.0f;
 rt::Ref<RenderFxSettings> s_hDefaultSettings;
@@ -181,8 +190,7 @@ void GameCamera::Ctor(rt::Ref<LevelRunner> runner, rt::Ref<Z::GameObject> timeli
     m_hPulseTarget = cameraObject->GetComponent<CameraPulseTarget>();
 
     camera->set_rect(Z::Rect(0.0f, 0.0f, 1.0f, 1.0f));
-    // The session's game-view target: none yet, so the screen.
-    camera->set_targetTexture(nullptr);
+    camera->set_targetTexture(GameViewTarget(m_hRunner));
     camera->set_cullingMask(camera->get_cullingMask() | Bit(kRuntimeLayer));
     camera->set_allowMSAA(false);
     if (m_hPulseTarget != nullptr)
@@ -235,12 +243,13 @@ void GameCamera::RefreshRenderTarget()
 {
     if (m_hCamera == nullptr)
         return;
-    // The session's game-view target: none yet, so the screen.  Outside
-    // play mode there is no background camera.
+    // Outside play mode there is no background camera.
+    Ref<Z::RenderTexture> target = GameViewTarget(m_hRunner);
     if (m_hBackgroundCamera != nullptr)
-        m_hBackgroundCamera->set_targetTexture(nullptr);
-    m_hCamera->set_targetTexture(nullptr);
+        m_hBackgroundCamera->set_targetTexture(target);
+    m_hCamera->set_targetTexture(target);
 }
+
 
 rt::Ref<Z::Transform> GameCamera::GetCameraTransform() { return m_hCameraNode != nullptr ? m_hCameraNode->m_hTransform : nullptr; }
 

@@ -21,6 +21,16 @@ constexpr int32_t kClearDepthOnly = 3;
 // The presenting camera draws right after the game camera, before every
 // camera that draws over the game (their depths are whole numbers above).
 constexpr float kPresenterDepthStep = 0.01f;
+
+bool IsSessionsOwn(const Z::Material* own)
+{
+    // A session that shows its own game view (the flow's) draws this
+    // camera's image through its own target and material.
+    if (!Services::HasSession())
+        return false;
+    Ref<Z::Material> material = Services::GetSession(false)->m_hGameViewMaterial;
+    return Z::Object::op_Inequality(material.Get(), nullptr) && material.Get() != own;
+}
 }
 
 void DemoGameView::ScaledSize(float scale, int32_t width, int32_t height, int32_t* outWidth, int32_t* outHeight)
@@ -83,8 +93,14 @@ void DemoGameView::OnDestroy()
         session->m_hGameViewMaterial = nullptr;
 }
 
+
 void DemoGameView::LateUpdate()
 {
+    if (IsSessionsOwn(m_hMaterial.Get()))
+    {
+        ReleaseTarget();
+        return;
+    }
     // Before the cameras draw: the target follows the screen's size (a
     // rotation or a new window size makes a new one).
     const int32_t screenWidth = Z::Screen::get_width(), screenHeight = Z::Screen::get_height();
@@ -122,7 +138,7 @@ void DemoGameView::LateUpdate()
 void DemoGameView::OnRenderImage(rt::Ref<Z::RenderTexture> source, rt::Ref<Z::RenderTexture> destination)
 {
     // Into the target the presenting camera shows through the material.
-    if (m_hTarget.Get() != nullptr || m_hMaterial.Get() == nullptr)
+    if (m_hTarget.Get() != nullptr || m_hMaterial.Get() == nullptr || IsSessionsOwn(m_hMaterial.Get()))
         Z::Graphics::Blit(source, destination);
     else
         Z::Graphics::Blit(source, destination, m_hMaterial, -1);

@@ -8,6 +8,7 @@
 #include "game/character/Character.h"
 #include "game/character/CharacterFx.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/GameViewPresenter.h"
 #include "game/flow/OverlayQuadGate.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
@@ -31,8 +32,11 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Graphics.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderTexture.h"
@@ -538,6 +542,7 @@ void GameFlowController::BindOverlayTexture()
 void GameFlowController::LayoutScreen()
 {
     CreateOverlayTexture();
+    GameViewPresenter::Layout(this);
     Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
     const float H = static_cast<float>(metrics->GetScreenHeight());
     m_hOverlayCamera->set_orthographicSize(H * 0.5f);
@@ -711,6 +716,7 @@ void GameFlowController::Initialise()
     // 19: the overlay's texture.
     CreateOverlayTexture();
     BindOverlayTexture();
+    GameViewPresenter::SetUp(this);
     // 20 (in part): the characters' after-images, the level actors' pool and
     // the screen markers' pool, made once up front so no effect allocates
     // in play.
@@ -1118,3 +1124,105 @@ void Game::GameFlowController::rt_Describe(rt::ClassBuilder<GameFlowController>&
 }
 
 ZERUZ_REGISTER(Game::GameFlowController)
+
+// ---------------------------------------------------------------- game view
+
+namespace Game
+{
+namespace
+{
+// The flow whose game view is shown: one a session.
+Ref<GameViewPresenter>& ActivePresenter()
+{
+    static Ref<GameViewPresenter> s_active;
+    return s_active;
+}
+
+// A camera of the game view's that draws no objects of its own.
+Ref<Z::Camera> NewViewCamera(const char* name, float depth, int32_t clearFlags)
+{
+    Ref<Z::GameObject> object = rt::New<Z::GameObject>(rt::NewString(name));
+    Ref<Z::Camera> camera = object->AddComponent<Z::Camera>();
+    camera->set_eventMask(0);
+    camera->set_depth(depth);
+    camera->set_allowHDR(false);
+    camera->set_allowMSAA(false);
+    camera->set_useOcclusionCulling(false);
+    camera->set_cullingMask(0);
+    camera->set_clearFlags(clearFlags);
+    return camera;
+}
+}  // namespace
+
+void GameViewPresenter::SetUp(Ref<GameFlowController> flow)
+{
+    Ref<Z::Shader> shader = Z::Shader::Find(rt::NewString(kShaderName));
+    if (Z::Object::op_Equality(shader.Get(), nullptr))
+        return;
+    flow->m_hGameViewMaterial = rt::New<Z::Material>(shader);
+    // After its (empty) frame the presenting camera shows the target.
+    Ref<Z::Camera> camera = NewViewCamera(kCameraName, kCameraDepth, GameFlowController::kClearNothing);
+    Ref<GameViewPresenter> presenter = camera->get_gameObject()->AddComponent<GameViewPresenter>();
+    presenter->m_hFlow = flow;
+    presenter->m_hMaterial = flow->m_hGameViewMaterial;
+    Ref<Z::Camera> clear = NewViewCamera(kClearCameraName, kClearCameraDepth, GameCamera::kClearSolidColor);
+    clear->set_backgroundColor(Z::Color(0.0f, 0.0f, 0.0f, 1.0f));
+    clear->set_enabled(false);
+    presenter->m_hClearCamera = clear;
+    ActivePresenter() = presenter;
+    Layout(flow);
+}
+
+void GameViewPresenter::Layout(Ref<GameFlowController> flow)
+{
+    Ref<GameViewPresenter> active = ActivePresenter();
+    if (Z::Object::op_Equality(active.Get(), nullptr) || active->m_hFlow.Get() != flow.Get())
+        return;
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const float W = static_cast<float>(metrics->GetScreenWidth()), H = static_cast<float>(metrics->GetScreenHeight());
+    const float vw = static_cast<float>(metrics->GetViewWidth()), vh = static_cast<float>(metrics->GetViewHeight());
+    if (!(W > 0.0f && H > 0.0f))
+        return;
+    active->GetComponent<Z::Camera>()->set_rect(Z::Rect((W - vw) * 0.5f / W, (H - vh) * 0.5f / H, vw / W, vh / H));
+    active->m_bLetterboxed = vw < W || vh < H;
+}
+
+Ref<Z::RenderTexture> GameViewPresenter::GetTarget(Ref<GameSessionState> session)
+{
+    Ref<GameViewPresenter> active = ActivePresenter();
+    if (session == nullptr || Z::Object::op_Equality(active.Get(), nullptr) || active->m_hFlow.Get() != session.Get())
+        return nullptr;
+    return active->m_hFlow->GetOverlayTexture();
+}
+
+bool GameViewPresenter::IsDrawn(Ref<GameFlowController> flow)
+{
+    Ref<Z::RenderTexture> target = GetTarget(flow);
+    if (target == nullptr || flow->m_hRunner == nullptr || flow->m_hRunner->GetGameCamera() == nullptr)
+        return false;
+    Ref<Z::Camera> camera = flow->m_hRunner->GetGameCamera()->GetCamera();
+    return !Z::Object::op_Equality(camera.Get(), nullptr) && camera->get_isActiveAndEnabled() && camera->get_targetTexture().Get() == target.Get();
+}
+
+void GameViewPresenter::LateUpdate()
+{
+    // Before the frame's cameras draw: a clear only where the view leaves
+    // some of the screen.
+    if (Z::Object::op_Equality(m_hClearCamera.Get(), nullptr))
+        return;
+    const bool clear = m_bLetterboxed && m_hFlow != nullptr && IsDrawn(m_hFlow);
+    if (m_hClearCamera->get_enabled() != clear)
+        m_hClearCamera->set_enabled(clear);
+}
+
+void GameViewPresenter::OnPostRender()
+{
+    // Only a frame the level drew: between levels the target holds the
+    // last level's picture.
+    if (m_hFlow == nullptr || Z::Object::op_Equality(m_hMaterial.Get(), nullptr) || !IsDrawn(m_hFlow))
+        return;
+    Z::Graphics::Internal_BlitMaterial(GetTarget(m_hFlow), nullptr, m_hMaterial, -1, false);
+}
+}  // namespace Game
+
+ZERUZ_REGISTER(Game::GameViewPresenter)

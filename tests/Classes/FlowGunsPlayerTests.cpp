@@ -6,6 +6,7 @@
 // start it runs each frame (no level script stands in for any of them).
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/ScreenWaveCheck.h"
 #include "tests/Classes/SharedPlayerRun.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,57 @@ double CyanShare(const zeruz_test::Png& png, int x0, int y0, int x1, int y1, boo
         }
     return all > 0 ? double(cyan) / all : 0.0;
 }
+// The song level's guns heard (bin/DemoGuns and bin/DemoSongGuns): the
+// ring prompt of its timeline (frame 270, 4.5 s, shown the runner's first
+// entry value of 0.5 s ahead, for 300 frames) opens the guns' shoot window
+// from 4 s to 9.5 s of level time, and the target lies across the track.
+// A pad's X (the play action) is held from 3.9 s to 9.5 s of the level,
+// its Y (the pose gesture) from 10 to 11 s and from 12 to 12.2 s
+// (SongGunsPresses); the level starts at S, so the run's times are S on.
+// The shots and the pose as CheckShotsAndEmpty and CheckPoseToneOnce say;
+// nothing pays the level's beat cues, so no score tone sounds, and the
+// shot band is read half a second past the window's close (the pose's
+// tone lies below the band).  The target's box stops the shots that reach
+// it while the ring runs, each stop playing the hit sound (2400 Hz, 0.1 s):
+// none before the first shot, none later than a tone's length after the
+// window closes.
+constexpr double kSongGunsStart = 0.8033;
+
+std::string SongGunsPress(double level, const char* button, int down)
+{
+    return std::to_string(kSongGunsStart + level) + " controller-button 0 " + button + " " + std::to_string(down) + "\n";
+}
+
+std::string SongGunsPresses()
+{
+    return std::string("0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n") +
+           SongGunsPress(3.9, "x", 1) + SongGunsPress(9.5, "x", 0) + SongGunsPress(10.0, "y", 1) + SongGunsPress(11.0, "y", 0) +
+           SongGunsPress(12.0, "y", 1) + SongGunsPress(12.2, "y", 0);
+}
+
+void CheckSongGunsSounds(const zeruz_test::SharedRun& run)
+{
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const double started = zeruz_test::LevelStartedAt(log);
+    ASSERT_NEAR(started, kSongGunsStart, kFrame) << log;
+    const auto at = [&](double level) { return started + level; };
+
+    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("out.wav"), run.File("out.dat"));
+    ASSERT_GT(left.size(), static_cast<size_t>(kRate * at(13.0))) << log;
+    const ClickFilter clicks{ClickPhase(left)};
+    const std::vector<double> shots = CheckShotsAndEmpty(left, clicks, at(4.0), at(10.0)).first;
+    ASSERT_FALSE(shots.empty());
+
+    const std::vector<double> hits = clicks.Away(LoudWindows(left, at(2.5), at(13.0), 2350.0, 2450.0, 0.06));
+    ASSERT_GE(hits.size(), 5u) << "no hit tone";
+    EXPECT_GE(hits.front(), shots.front() - 0.02) << "a hit tone before the first shot";
+    for (double t : hits)
+        EXPECT_LE(t, at(9.5) + 2.0 * kFrame + 0.1 + 0.01) << "a hit tone after the window closed";
+
+    CheckPoseToneOnce(left, clicks, at(10.0), at(12.9));
+}
 }  // namespace
 
 // The title is tapped at 0.5 s; the level starts at S (the driver's log).
@@ -290,58 +342,20 @@ TEST(PlayerBinary, AJudgedTimedActionsHitShowsItsEffectAtThePromptPoint)
 }
 
 // bin/DemoGuns: the road's title tapped at 0.5 s into the song level with
-// the ring prompt of its timeline (frame 270, 4.5 s, shown the runner's
-// first entry value of 0.5 s ahead, for 300 frames) opening the guns' shoot
-// window from 4 s to 9.5 s of level time, and the target across the track.
-// A pad's X (the play action) is held from
-// 3.9 s to 9.5 s of the level, its Y (the pose gesture) from 10 to 11 s and
-// from 12 to 12.2 s; the level starts at S, so the run's times are S on.
-// The shots and the pose as CheckShotsAndEmpty and CheckPoseToneOnce say;
-// nothing pays the level's beat cues, so no score tone sounds, and the
-// shot band is read half a second past the window's close (the pose's tone
-// lies below the band).  The target's box stops the shots that reach it while the
-// ring runs, each stop playing the hit sound (2400 Hz, 0.1 s): none before
-// the first shot, none later than a tone's length after the window closes.
+// the guns' window and target, heard as CheckSongGunsSounds says.
 // Seen: the shots (cyan) fly below the view's middle once the window is
 // open (tick 310 shows frame 312, level 4.4 s) and none before it (tick
 // 274, level 3.8 s).
 TEST(PlayerBinary, TheFlowsRiderFiresAtTheTargetEmptiesAndPosesWithTheirSounds)
 {
-    // The level's start in these roads (the title's tap and its 0.5 s
-    // transitions): the presses are placed by it and checked against the
-    // start the run logs.
-    const double s = 0.8033;
-    const auto press = [&](double level, const char* button, int down) {
-        return std::to_string(s + level) + " controller-button 0 " + button + " " + std::to_string(down) + "\n";
-    };
-    const std::string events = std::string("0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n") +
-                               press(3.9, "x", 1) + press(9.5, "x", 0) + press(10.0, "y", 1) + press(11.0, "y", 0) + press(12.0, "y", 1) +
-                               press(12.2, "y", 0);
     const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(
         "DemoGuns",
         std::string("--frames 860 --events {run}/guns.events --audio-wav {run}/out.wav --screenshot-at 274:{run}/274.png --screenshot-at 310:{run}/310.png") +
             zeruz_test::kSharedSmallDeviceOption,
-        {{"guns.events", events}, zeruz_test::SharedSmallDeviceInput()});
-    const std::string& log = run.log;
-    ASSERT_TRUE(run.Succeeded()) << log;
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    const double started = zeruz_test::LevelStartedAt(log);
-    ASSERT_NEAR(started, s, kFrame) << log;
-    const auto at = [&](double level) { return started + level; };
-
-    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("out.wav"), run.File("out.dat"));
-    ASSERT_GT(left.size(), static_cast<size_t>(kRate * at(13.0))) << log;
-    const ClickFilter clicks{ClickPhase(left)};
-    const std::vector<double> shots = CheckShotsAndEmpty(left, clicks, at(4.0), at(10.0)).first;
-    ASSERT_FALSE(shots.empty());
-
-    const std::vector<double> hits = clicks.Away(LoudWindows(left, at(2.5), at(13.0), 2350.0, 2450.0, 0.06));
-    ASSERT_GE(hits.size(), 5u) << "no hit tone";
-    EXPECT_GE(hits.front(), shots.front() - 0.02) << "a hit tone before the first shot";
-    for (double t : hits)
-        EXPECT_LE(t, at(9.5) + 2.0 * kFrame + 0.1 + 0.01) << "a hit tone after the window closed";
-
-    CheckPoseToneOnce(left, clicks, at(10.0), at(12.9));
+        {{"guns.events", SongGunsPresses()}, zeruz_test::SharedSmallDeviceInput()});
+    CheckSongGunsSounds(run);
+    if (HasFatalFailure())
+        return;
 
     const zeruz_test::Png before = zeruz_test::ReadPng(run.File("274.png")), during = zeruz_test::ReadPng(run.File("310.png"));
     ASSERT_TRUE(before.read && during.read);
@@ -349,4 +363,188 @@ TEST(PlayerBinary, TheFlowsRiderFiresAtTheTargetEmptiesAndPosesWithTheirSounds)
     // of the lower half, which is read); a quarter of that is asked.
     EXPECT_LT(CyanShare(before, 0, before.height / 2, before.width, before.height, true), 0.0002) << "a shot before the window opened";
     EXPECT_GT(CyanShare(during, 0, during.height / 2, during.width, during.height, true), 0.005) << "no shot in flight";
+}
+
+namespace
+{
+// bin/DemoSongGuns: the song level with the guns' window and target as in
+// bin/DemoGuns, played with SongGunsPresses, and a pad's X pressed again
+// from 15.45 s to 15.55 s of the level, on its fourth timed action's
+// moment (15.5 s).  Screenshots at ticks 970 (before the press), 985 and
+// 1000 (the 2D effect's half second), 1020 (inside the wave's 1.5 s, the
+// square gone) and 1090 (after both); tick k shows frame k + 2.
+const int kSongGunsTicks[] = {970, 985, 1000, 1020, 1090};
+
+zeruz_test::SharedRun SongGunsRun(const char* bundle)
+{
+    std::string shots;
+    for (int tick : kSongGunsTicks)
+        shots += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    const std::string events = SongGunsPresses() + SongGunsPress(15.45, "x", 1) + SongGunsPress(15.55, "x", 0);
+    return zeruz_test::RunSharedPlayer(bundle, std::string("--frames 1100 --events {run}/guns.events --audio-wav {run}/out.wav") + shots +
+                                                   zeruz_test::kSharedSmallDeviceOption,
+                                       {{"guns.events", events}, zeruz_test::SharedSmallDeviceInput()});
+}
+}  // namespace
+
+// The song level played through the flow: its guns, their empty click,
+// the target's hits and the pose, as CheckSongGunsSounds says.
+TEST(PlayerBinary, TheSongLevelsRiderFiresEmptiesHitsAndPosesThroughTheFlowWithTheirSounds)
+{
+    CheckSongGunsSounds(SongGunsRun("DemoSongGuns"));
+}
+
+// The press on the fourth timed action's moment hits it, and the judge
+// marks the hit at the prompt's point: 2D effect 0 (the cyan 60 x 60
+// square, half a second, on the overlay's layer, 60 pixels on any screen)
+// and screen wave 5 of the level's presets (a still ring of 1.5 s).  The
+// session sends the wave as entry 0, A = (centre x, centre y x aspect,
+// 0.75 x 0.2, 0.2 x 0.1) and B = (1, 1 / 0.05, 1, 1), the centre the
+// prompt's point as a viewport point, the aspect the view's height over
+// the screen's width, from the hit's frame for its 1.5 s.  The square
+// sits on that centre; the flow's game view pushes the level's picture
+// outward on the ring's band and nowhere else, so the wave's frame is the
+// frame of bin/DemoSongGunsNoWave (the same run, its wave never started)
+// pushed as wavecheck::CompareRing says.
+TEST(PlayerBinary, TheSongLevelsJudgedHitShowsItsSquareAndRingsTheGameViewAtThePromptPoint)
+{
+    const zeruz_test::SharedRun run = SongGunsRun("DemoSongGuns");
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    int hitFrame = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] "))
+    {
+        int grade = 0, action = 0, frame = 0;
+        if (std::sscanf(line.c_str(), "hit grade %d action %d frame %d", &grade, &action, &frame) == 3 && action == 5703)
+            hitFrame = frame;
+    }
+    const int pressFrame = static_cast<int>(std::lround((kSongGunsStart + 15.45) / kFrame)) + 2;
+    ASSERT_GE(hitFrame, pressFrame - 2) << "the press hits the fourth timed action\n" << run.log;
+    ASSERT_LE(hitFrame, pressFrame + 2) << run.log;
+
+    const zeruz_test::Png before = zeruz_test::ReadPng(run.File("970.png"));
+    ASSERT_TRUE(before.read);
+    const double W = before.width, H = before.height, aspect = H / W;
+    // The wave, as sent: one entry, from the hit on, for its 1.5 s.
+    const std::vector<wavecheck::DrawnEntry> drawn = wavecheck::DrawnEntries(run.log);
+    ASSERT_FALSE(drawn.empty()) << "no wave sent\n" << run.log;
+    EXPECT_GE(drawn.front().frame, hitFrame);
+    EXPECT_LE(drawn.front().frame, hitFrame + 1);
+    EXPECT_GT(drawn.back().level - drawn.front().level, 1.5 - 2.0 * kFrame - 1e-4) << "drawn for its 1.5 s";
+    EXPECT_LE(drawn.back().level - drawn.front().level, 1.5 + 1e-4);
+    const wavecheck::WaveEntry& sent = drawn.front().values;
+    // Its centre is the prompt's point (pixels from the screen's centre, y
+    // up), as the level's presets logged it on the frame before the hit.
+    double px = 0, py = 0;
+    bool prompt = false;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kWavePresetsLogPrefix))
+    {
+        int frame = 0, id = 0, kind = 0;
+        double x = 0, y = 0, progress = 0;
+        if (std::sscanf(line.c_str(), "prompt frame=%d id=%d kind=%d point=%lf,%lf progress=%lf", &frame, &id, &kind, &x, &y, &progress) == 6 && frame < hitFrame)
+            px = x, py = y, prompt = true;
+    }
+    ASSERT_TRUE(prompt) << run.log;
+    const wavecheck::WaveEntry want{{0.5 + px / W, (0.5 + py / H) * aspect, 0.75 * 0.2, 0.2 * 0.1}, {1.0, 1.0 / 0.05, 1.0, 1.0}};
+    for (const wavecheck::DrawnEntry& d : drawn)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << d.frame);
+        EXPECT_EQ(d.entry, 0) << "the one wave";
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_NEAR(d.values.a[k], want.a[k], 1e-4);
+            EXPECT_NEAR(d.values.b[k], want.b[k], 1e-4);
+        }
+    }
+
+    // The square on the wave's centre, in pixels (y down): its sides below
+    // the middle (which carries the score popup's digits) are read.
+    const double cx = sent.a[0] * W, cy = (1.0 - sent.a[1] / aspect) * H;
+    const int ix = static_cast<int>(std::lround(cx)), iy = static_cast<int>(std::lround(cy));
+    auto sides = [&](const zeruz_test::Png& png) {
+        const int y0 = iy + 16, y1 = iy + 27;
+        return std::min(CyanShare(png, ix - 27, y0, ix - 16, y1), CyanShare(png, ix + 16, y0, ix + 27, y1));
+    };
+    EXPECT_LT(sides(before), 0.05) << "a square before the hit at " << cx << "," << cy;
+    for (int tick : {985, 1000})
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        EXPECT_GT(sides(png), 0.9) << "the hit's square at " << cx << "," << cy << ", tick " << tick;
+        EXPECT_LT(CyanShare(png, ix + 32, iy + 16, ix + 38, iy + 24), 0.05) << tick;
+        EXPECT_LT(CyanShare(png, ix - 38, iy + 16, ix - 32, iy + 24), 0.05) << tick;
+    }
+
+    // The ring, beside the run that never starts it, once the square has
+    // gone (the overlay's square and the HUD draw over the game view, so
+    // they are not pushed): pushed on its band, the same elsewhere; after
+    // its 1.5 s the two agree everywhere.
+    const zeruz_test::SharedRun plain = SongGunsRun("DemoSongGunsNoWave");
+    ASSERT_TRUE(plain.Succeeded()) << plain.log;
+    EXPECT_TRUE(wavecheck::DrawnEntries(plain.log).empty()) << "the plain level draws no wave";
+    {
+        const zeruz_test::Png wave = zeruz_test::ReadPng(run.File("1020.png")), flat = zeruz_test::ReadPng(plain.File("1020.png"));
+        ASSERT_TRUE(wave.read && flat.read);
+        ASSERT_EQ(wave.width, flat.width);
+        ASSERT_EQ(wave.height, flat.height);
+        // On this screen the band (radius 48 pixels, 16 either side, its
+        // top half above the screen) holds some 4000 pixels and the rest
+        // of the screen some 50000.
+        wavecheck::ExpectRingFollowed(wavecheck::CompareRing(wave, flat, want), 20000, 200);
+    }
+    const zeruz_test::Png wave = zeruz_test::ReadPng(run.File("1090.png")), flat = zeruz_test::ReadPng(plain.File("1090.png"));
+    ASSERT_TRUE(wave.read && flat.read);
+    long differ = 0;
+    for (int y = 0; y < wave.height; ++y)
+        for (int x = 0; x < wave.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                differ += std::abs(wave.At(x, y)[c] - flat.At(x, y)[c]) > 1 ? 1 : 0;
+    EXPECT_EQ(differ, 0) << "the wave outlives its 1.5 s";
+    EXPECT_LT(sides(wave), 0.05) << "the square outlives its half second";
+}
+
+// On a screen taller than 16:9 the view is the widest 16:9 rectangle, here
+// 320 x 180 of a 320 x 240 screen, and the letterbox bars cover the 30
+// rows above and below it.  The level's camera draws into the view-sized
+// game-view target whatever the screen, and the flow shows it in the
+// view's rectangle, centred, pixel for pixel: so rows 30 to 209 of the
+// tall screen show what the 320 x 180 screen shows at the same tick.  The
+// middle of the picture is read (the HUD's items keep to the screen's
+// edges); tick 970 falls before the judged hit.
+TEST(PlayerBinary, TheFlowShowsTheGameViewInTheViewsRectanglePixelForPixelOnATallerScreen)
+{
+    const zeruz_test::SharedRun wide = SongGunsRun("DemoSongGuns");
+    ASSERT_TRUE(wide.Succeeded()) << wide.log;
+    const std::string events = SongGunsPresses() + SongGunsPress(15.45, "x", 1) + SongGunsPress(15.55, "x", 0);
+    const zeruz_test::SharedRun tall = zeruz_test::RunSharedPlayer(
+        "DemoSongGuns", "--frames 975 --events {run}/guns.events --screenshot-at 970:{run}/970.png --device {run}/tall-device.txt",
+        {{"guns.events", events}, {"tall-device.txt", "screen = 320x240\nscale = 1\n"}});
+    ASSERT_TRUE(tall.Succeeded()) << tall.log;
+    const zeruz_test::Png a = zeruz_test::ReadPng(wide.File("970.png")), b = zeruz_test::ReadPng(tall.File("970.png"));
+    ASSERT_TRUE(a.read && b.read);
+    ASSERT_EQ(a.width, 320);
+    ASSERT_EQ(a.height, 180);
+    ASSERT_EQ(b.width, 320);
+    ASSERT_EQ(b.height, 240);
+    long differ = 0, read = 0, lit = 0;
+    for (int y = 45; y < 135; ++y)
+        for (int x = 40; x < 280; ++x, ++read)
+        {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b.At(x, y + 30);
+            bool same = true;
+            for (int c = 0; c < 3; ++c)
+                same = same && std::abs(p[c] - q[c]) <= 2;
+            differ += same ? 0 : 1;
+            lit += std::max({p[0], p[1], p[2]}) > 40 ? 1 : 0;
+        }
+    ASSERT_GT(lit, read / 2) << "the picture's middle is the level";
+    EXPECT_LE(differ, read / 200) << "pixels of " << read << " that differ from the 16:9 screen's";
+    // The bars: black from the top to row 29 and from row 210 on.
+    for (int y : {0, 15, 29, 210, 225, 239})
+        for (int x : {40, 160, 280})
+        {
+            const uint8_t* q = b.At(x, y);
+            EXPECT_LT(std::max({q[0], q[1], q[2]}), 8) << x << "," << y;
+        }
 }

@@ -266,17 +266,17 @@ TEST(PlayerBinary, TheGamesLevelShowsTheRiderWhereTheCameraPutsItAndItsScore)
     EXPECT_GT(white, 10) << "the HUD's score";
 }
 
-// The level's game camera draws at half the screen a side, 160 x 90, and
-// its image is stretched over the 320 x 180 screen with bilinear filtering:
-// screen pixels 2i and 2i + 1 (along a row or a column) both blend camera
-// pixels i - 1, i and i + 1, at 1/4 : 3/4 : 0 and 0 : 3/4 : 1/4, so
-// 3 p[2i] - p[2i - 1] and 3 p[2i + 1] - p[2i + 2] are both twice camera
-// pixel i: equal within the two 8-bit roundings (8 levels).  The pairs one
-// pixel over (2i + 1, 2i + 2) straddle two camera pixels and break it at
-// every edge of the scene, as a picture drawn at the screen's own size
-// does on either pairing.  In the middle half of the screen, clear of the
-// HUD's bars and score.
-TEST(PlayerBinary, TheGamesLevelIsDrawnAtHalfTheScreenASideAndStretchedOverIt)
+// The level's game camera draws into the flow's game-view target, the
+// view's size (320 x 180 here), which the flow shows over the screen pixel
+// for pixel.  A picture drawn at half the size and stretched with bilinear
+// filtering would make screen pixels 2i and 2i + 1 (along a row or a
+// column) both blend camera pixels i - 1, i and i + 1, at 1/4 : 3/4 : 0 and
+// 0 : 3/4 : 1/4, so that 3 p[2i] - p[2i - 1] and 3 p[2i + 1] - p[2i + 2]
+// agree within the two 8-bit roundings (8 levels) on one of the two
+// pairings; at the view's own size the scene's edges break that rule on
+// either pairing.  In the middle half of the screen, clear of the HUD's
+// bars and score.
+TEST(PlayerBinary, TheGamesLevelIsDrawnAtTheViewsSizeThroughTheFlowsGameView)
 {
     for (const char* name : {"judged.png", "level.png"})
     {
@@ -299,9 +299,75 @@ TEST(PlayerBinary, TheGamesLevelIsDrawnAtHalfTheScreenASideAndStretchedOverIt)
                             const int left = 3 * at(i, j)[c] - at(i - 1, j)[c], right = 3 * at(i + 1, j)[c] - at(i + 2, j)[c];
                             broken[phase] += std::abs(left - right) > 8;
                         }
-            EXPECT_EQ(broken[0], 0) << "channels where a pair of pixels over one camera pixel disagree";
-            EXPECT_GT(broken[1], 100) << "the scene's edges between camera pixels";
+            EXPECT_GT(broken[0], 100) << "the scene's edges on the even pairs";
+            EXPECT_GT(broken[1], 100) << "the scene's edges on the odd pairs";
         }
+    }
+}
+
+// A judged hit of the level's timed actions shows the judge's 2D effect 0
+// at the prompt's point: the cyan 60 x 60 square (60 pixels on any screen,
+// the session's 2D effects are not UI-scaled) for half a second, over the
+// level on the overlay's layer, the score popup's word on it.  The second
+// action's hit (frame 1414, the log's) is 28 frames old at the judged shot
+// (tick 1440 shows frame 1442): the square stands there, high on the
+// screen, cut by the screen's top and under the HUD's edge bar; none before the first hit (the fade's
+// last shot, tick 1088) and none 3 s after the fourth (the level shot).
+TEST(PlayerBinary, TheGamesJudgedHitShowsTheJudgesSquareAtThePromptForHalfASecond)
+{
+    const zeruz_test::SharedRun& run = GameRun();
+    int second = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] "))
+    {
+        int grade = 0, action = 0, frame = 0;
+        if (std::sscanf(line.c_str(), "hit grade %d action %d frame %d", &grade, &action, &frame) == 3 && action == 5701 && second < 0)
+            second = frame;
+    }
+    ASSERT_GT(second, 0) << run.log;
+    ASSERT_LT(zeruz_test::kGameJudgedShot + 2 - second, 30) << "the judged shot falls inside the square's half second";
+    ASSERT_GE(zeruz_test::kGameJudgedShot + 2 - second, 0);
+    // The rows a square on the screen's top can reach (the rider's cyan
+    // trails stay below them).
+    const auto cyan = [](const uint8_t* p) { return p[0] < 40 && p[1] > 215 && p[2] > 215; };
+    const zeruz_test::Png judged = Shot("judged.png");
+    ASSERT_TRUE(judged.read);
+    int x0 = kW, x1 = -1, y0 = kH, y1 = -1, n = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (cyan(judged.At(x, y)))
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y), ++n;
+    ASSERT_GT(n, 0) << "no square";
+    EXPECT_NEAR(x1 - x0 + 1, 60, 1) << "the square's width";
+    // Its top, y1 + 1 - 60, lies above the screen: it shows up to the HUD's
+    // top edge bar, which the HUD draws over it.
+    EXPECT_LT(y1 + 1 - 60, 0) << "the square's bottom at row " << y1;
+    ASSERT_GT(y0, 0);
+    for (int y = 0; y < y0; ++y)
+    {
+        const uint8_t* p = judged.At((x0 + x1) / 2, y);
+        EXPECT_LT(std::max({p[0], p[1], p[2]}), 8) << "the square ends below the bar, row " << y;
+    }
+    // The popup's word sits on the square's centre: its white pixels'
+    // middle column is the square's.
+    double wx = 0;
+    int white = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (const uint8_t* p = judged.At(x, y); std::min({p[0], p[1], p[2]}) > 200)
+                wx += x, ++white;
+    ASSERT_GT(white, 10) << "no word on the square";
+    EXPECT_NEAR(wx / white, 0.5 * (x0 + x1), 3.0) << "the word off the square's centre";
+    // Filled but for the word and its outline.
+    EXPECT_GT(n, (x1 - x0 + 1) * (y1 - y0 + 1) * 6 / 10);
+    for (const char* name : {"faded.png", "level.png"})
+    {
+        const zeruz_test::Png png = Shot(name);
+        ASSERT_TRUE(png.read) << name;
+        int stray = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < kW; ++x)
+                stray += cyan(png.At(x, y)) ? 1 : 0;
+        EXPECT_LT(stray, 20) << "a square in " << name;
     }
 }
 

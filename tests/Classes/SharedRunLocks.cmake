@@ -46,7 +46,8 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game
   GameSoundPlayer.TheRoadsLogNoMissingGunGlowAndNoPageMusicStartedWithoutItsClip
   GameSoundPlayer.TheRevealedSongIsHeardOnceAfterTheUnlockEnds
   GameSoundPlayer.BackOnPageOneOnlyItsSongPlaysAtItsAuthoredLevel
-  PlayerBinary.TheGamesLevelIsDrawnAtHalfTheScreenASideAndStretchedOverIt
+  PlayerBinary.TheGamesLevelIsDrawnAtTheViewsSizeThroughTheFlowsGameView
+  PlayerBinary.TheGamesJudgedHitShowsTheJudgesSquareAtThePromptForHalfASecond
   PlayerBinary.TheGamesLevelEndShowsItsScoreAsTheResultWithoutARank)
 zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
   PlayerBinary.TheGamesFirstSongFailsAtItsRequiredActionAndRestarts
@@ -159,3 +160,10 @@ zeruz_pictures_take_turns(shared-picture-PictureStreamingOff PictureStreamingOff
 zeruz_pictures_take_turns(shared-picture-PictureParticleTrails PictureParticleTrails PictureParticleTrailsLit)
 zeruz_pictures_take_turns(shared-picture-PictureLayerMask PictureLayerMask PictureLayerMaskCamera)
 zeruz_pictures_take_turns(shared-picture-DemoFxaaPlain DemoFxaaPlain DemoGameView)
+# The song level with the guns' window and target played through the flow
+# (bin/DemoSongGuns): its sounds, the judged hit's square and ring, and
+# its game view on a taller screen.
+zeruz_take_turns(zeruz_shell_tests shared-run-song-guns
+  PlayerBinary.TheSongLevelsRiderFiresEmptiesHitsAndPosesThroughTheFlowWithTheirSounds
+  PlayerBinary.TheSongLevelsJudgedHitShowsItsSquareAndRingsTheGameViewAtThePromptPoint
+  PlayerBinary.TheFlowShowsTheGameViewInTheViewsRectanglePixelForPixelOnATallerScreen)
