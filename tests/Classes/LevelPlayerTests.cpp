@@ -79,14 +79,21 @@ zeruz_test::SharedRun SongLevelRun()
 // camera and HUD at 60 frames a second, on the smallest screen, one run
 // for every case that watches it.  A shot at tick k ({run}/k.png) shows
 // the frame the tick presents (k + 2), at level time its traced game time
-// less the time the title driver logged the level started at.
-const int kSongRoadFrames = 310;
-const int kSongRoadShots[] = {166, 305};
+// less the time the title driver logged the level started at: with the
+// level started at 0.8033 s, (k + 1) / 60 - 0.8033 s.  The coins' and the
+// trails' shots first, then the caption's (0.48, 2.58 and 5.48 s), then
+// the camera shake's frames before, inside and after its window (below).
+const int kSongRoadFrames = 380;
+const int kSongRoadShots[] = {166, 305, 76, 202, 376};
+const int kSongRoadShakeFrames[][2] = {{283, 293}, {312, 323}, {346, 356}};
 zeruz_test::SharedRun SongLevelRoadRun()
 {
     std::string options = "--frames " + std::to_string(kSongRoadFrames) + " --trace-time --events {run}/tap.events";
     for (int tick : kSongRoadShots)
         options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    for (const auto& frames : kSongRoadShakeFrames)
+        for (int tick = frames[0]; tick <= frames[1]; ++tick)
+            options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
     return zeruz_test::RunSharedPlayer("DemoLevelRoad", options + zeruz_test::kSharedSmallDeviceOption,
                                        {{"tap.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n"}, zeruz_test::SharedSmallDeviceInput()});
 }
@@ -1802,41 +1809,56 @@ TEST(PlayerBinary, TheLevelsCoinsDrawInTheirMaterialsColour)
 }
 
 // The level's camera shake (kind 17, 4.4 s to 4.9 s, amplitude 4, fading
-// out) turns the camera anew each frame: at 30 frames a second the
-// session's smoothing reaches each frame's random angles at once, about X
-// and Z by 0.2 x 4 + 0.3 = 1.1 to 0.7 x 4 + 0.5 = 3.3 degrees with a random
-// sign, times the fade.  Up to 4.62 s the fade is at least 0.55, so an
-// angle is at least 0.6 degrees, about 1.6 rows at the 60-degree view's
-// 156 rows a radian on the 180-high screen; a turn one way and then the
-// other moves the row where the track meets the sky at the screen's left
-// edge twice that between frames, its second difference at least 3 rows.
-// Before and after the shake the camera's follow moves that row smoothly:
-// its second difference stays within the 2 rows its rounding can give.
+// out) through the flow, which plays the level at 60 frames a second.  The
+// shake draws new random angles about X and Z nearly every frame (after a
+// random 0 to 0.02 s), each 0.2 x 4 + 0.3 = 1.1 to 0.7 x 4 + 0.5 = 3.3
+// degrees with a random sign, times the fade; the session's smoothing
+// slerps toward them by dt x 30, at this rate half way, so each frame's
+// angle is the mean of the last one and the new draw.  Up to 4.62 s the
+// fade is at least 0.55: a draw is at least 0.6 degrees, on average 1.2,
+// some 3.3 rows at the 60-degree view's 156 rows a radian on the 180-high
+// screen.  A draw that turns the other way from the angle reached moves
+// the view by half the two in that frame, and when the next draw turns it
+// back the view's motion reverses: the second difference of the row where
+// the track meets the sky at the view's left edge is then about the
+// draws' size, and among the window's dozen frames, whose draws change
+// sign some six times, its largest reaches at least 3 rows.  Before and
+// after the shake the camera's follow moves that row smoothly: its second
+// difference stays within the 2 rows its rounding can give.  The edge
+// bars cover the screen's sides (4 pixels, 8 on the beat), so the column
+// read is the eleventh.
 TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
 {
     const struct
     {
         const char* what;
-        int first, last;
+        double from, to;
         bool shaking;
-    } windows[] = {{"before", 118, 128, false}, {"inside", 133, 138, true}, {"after", 150, 158, false}};
-    const zeruz_test::SharedRun song = SongLevelRun();
+    } windows[] = {{"before", 3.8, 4.4, false}, {"inside", 4.4, 4.62, true}, {"after", 4.9, 5.3, false}};
+    const zeruz_test::SharedRun song = SongLevelRoadRun();
     ASSERT_TRUE(song.Succeeded()) << song.log;
-    // The lowest sky row of the left edge, scanning up from the bottom: the
+    EXPECT_EQ(song.log.find("Exception"), std::string::npos) << song.log;
+    const int column = 10;
+    // The lowest sky row of that column, scanning up from the bottom: the
     // first pixel bluer than the track's grey by far.
     auto skyRow = [&](int tick) {
         const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
         if (!png.read)
             return -1;
         for (int y = png.height - 1; y >= 0; --y)
-            if (png.At(0, y)[2] > png.At(0, y)[0] + 25)
+            if (png.At(column, y)[2] > png.At(column, y)[0] + 25)
                 return y;
         return -1;
     };
-    for (const auto& w : windows)
+    static_assert(sizeof(kSongRoadShakeFrames) / sizeof(kSongRoadShakeFrames[0]) == sizeof(windows) / sizeof(windows[0]));
+    for (size_t k = 0; k < sizeof(windows) / sizeof(windows[0]); ++k)
     {
+        const auto& w = windows[k];
+        const int first = kSongRoadShakeFrames[k][0], last = kSongRoadShakeFrames[k][1];
+        EXPECT_GE(SongRoadLevelAt(song, first), w.from) << w.what;
+        EXPECT_LE(SongRoadLevelAt(song, last), w.to) << w.what;
         std::vector<int> rows;
-        for (int tick = w.first; tick <= w.last; ++tick)
+        for (int tick = first; tick <= last; ++tick)
         {
             rows.push_back(skyRow(tick));
             ASSERT_GT(rows.back(), 0) << w.what << " tick " << tick;
@@ -2694,7 +2716,11 @@ TEST(PlayerBinary, TheRidersTrailsLieBehindItAlongThePathItRode)
 // what lies under them (the rider, behind "DY"), so there only the rows
 // and the line's bounds are judged; the letters one by one on the default
 // screen.  A caption camera of a fixed size drew the small screen's
-// caption at 180 / 750 of that: 2 rows high at row 81.
+// caption at 180 / 750 of that: 2 rows high at row 81.  The small screen
+// is the game's: the level played through the flow, whose HUD camera
+// draws the captions, at ticks showing 0.48, 2.58 and 5.48 s.  A glyph
+// whose corner fell between pixels there (the centred line's half width)
+// halved its strokes into the dark ground below 200.
 TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow)
 {
     struct Screen
@@ -2703,15 +2729,28 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
         zeruz_test::SharedRun (*run)();
         int width, height;
         bool letters;
+        int before, shown, after;
     };
-    const Screen screens[] = {{"default", zeruz_test::SongLevelDefaultScreenRun, 1334, 750, true}, {"small", SongLevelRun, 320, 180, false}};
+    const Screen screens[] = {{"default", zeruz_test::SongLevelDefaultScreenRun, 1334, 750, true, 15, 80, 165},
+                              {"small, through the flow", SongLevelRoadRun, 320, 180, false, kSongRoadShots[2], kSongRoadShots[3], kSongRoadShots[4]}};
     for (const Screen& screen : screens)
     {
         SCOPED_TRACE(screen.name);
         const zeruz_test::SharedRun song = screen.run();
-        const std::string log = SongLevelLog(song, 170);
+        const bool road = screen.run == SongLevelRoadRun;
+        const std::string log = road ? (song.Succeeded() ? song.log : std::string()) : SongLevelLog(song, 170);
         ASSERT_FALSE(log.empty()) << song.log;
         EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+        if (road)
+        {
+            // Before the caption's window, with all five glyphs fully in,
+            // and after it.
+            EXPECT_LT(SongRoadLevelAt(song, screen.before), 1.0);
+            EXPECT_GE(SongRoadLevelAt(song, screen.before), 0.0);
+            EXPECT_GE(SongRoadLevelAt(song, screen.shown), 1.0 + 0.05 * 4 + 0.6);
+            EXPECT_LE(SongRoadLevelAt(song, screen.shown), 5.0 - 1.2 - 0.05 * 5);
+            EXPECT_GT(SongRoadLevelAt(song, screen.after), 5.0);
+        }
 
         struct Ink
         {
@@ -2747,11 +2786,11 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
             return ink;
         };
         int w = 0, h = 0;
-        const Ink before = measure(15, &w, &h), shown = measure(80, &w, &h), after = measure(165, &w, &h);
+        const Ink before = measure(screen.before, &w, &h), shown = measure(screen.shown, &w, &h), after = measure(screen.after, &w, &h);
         ASSERT_EQ(w, screen.width);
         ASSERT_EQ(h, screen.height);
-        EXPECT_EQ(before.count, 0) << "at 0.5 s";
-        EXPECT_EQ(after.count, 0) << "at 5.5 s";
+        EXPECT_EQ(before.count, 0) << "before 1 s";
+        EXPECT_EQ(after.count, 0) << "after 5 s";
 
         // The view: the largest 16:9 rectangle in the screen.
         const double view = std::min(std::round(w / 1.7777778), static_cast<double>(h));

@@ -66,7 +66,6 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-level
   PlayerBinary.TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASecondAndGoesAfterASecond
   PlayerBinary.TheRidersHandsHoldTheGripsWhereTheirPosePutsThem
   PlayerBinary.TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageWhereItStood
-  PlayerBinary.TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow
   PlayerBinary.TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds
   PlayerBinary.TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves
   PlayerBinary.TheSongLevelsTriggerShowsLiftsAndTurnsTheGate
@@ -80,10 +79,13 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-level
   PlayerBinary.TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly
   PlayerBinary.TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
 # The song level played through the flow (bin/DemoLevelRoad), the cases of
-# LevelPlayerTests.cpp moved onto it from the level played by itself.
-zeruz_take_turns(shared-run-song-road
+# LevelPlayerTests.cpp moved onto it from the level played by itself (the
+# caption's case also reads the default screen's run above).
+zeruz_take_turns(zeruz_shell_tests shared-run-song-road
   PlayerBinary.TheLevelsCoinsDrawInTheirMaterialsColour
-  PlayerBinary.TheRidersTrailsLieBehindItAlongThePathItRode)
+  PlayerBinary.TheRidersTrailsLieBehindItAlongThePathItRode
+  PlayerBinary.TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow
+  PlayerBinary.TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow)
 # The title's tap into the song level (DemoRoadRuns.h).
 zeruz_take_turns(zeruz_shell_tests shared-run-title-tap
   PlayerBinary.TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack
