@@ -98,12 +98,33 @@ zeruz_test::SharedRun SongLevelRoadRun()
                                        {{"tap.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n"}, zeruz_test::SharedSmallDeviceInput()});
 }
 
-// The level time a shot of that run shows, -1 when the run logged no start
-// or did not trace that far.
+// The same on the default 1334 x 750 screen, for the cases the smallest
+// draws too coarsely (SongLevelDefaultScreenRun.h): the caption's letters
+// (0.48, 2.58, 5.48 s), the vanes (4.8 s to 5.6 s, 0.2 s apart) and the
+// mesh sequence's shapes (5.0, 6.0, 6.7 and 7.5 s).
+const int kSongRoadDefaultFrames = 500;
+const int kSongRoadCaptionShots[] = {76, 202, 376};
+const int kSongRoadVaneShots[] = {335, 347, 359, 371, 383};
+const int kSongRoadMeshShots[] = {347, 407, 449, 497};
+zeruz_test::SharedRun SongLevelRoadDefaultScreenRun()
+{
+    std::string options = "--frames " + std::to_string(kSongRoadDefaultFrames) + " --trace-time --events {run}/tap.events";
+    std::vector<int> ticks(std::begin(kSongRoadCaptionShots), std::end(kSongRoadCaptionShots));
+    ticks.insert(ticks.end(), std::begin(kSongRoadVaneShots), std::end(kSongRoadVaneShots));
+    ticks.insert(ticks.end(), std::begin(kSongRoadMeshShots), std::end(kSongRoadMeshShots));
+    std::sort(ticks.begin(), ticks.end());
+    ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
+    for (int tick : ticks)
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    return zeruz_test::RunSharedPlayer("DemoLevelRoad", options, {{"tap.events", "0.5 touch-began 1 667 375\n0.55 touch-ended 1 667 375\n"}});
+}
+
+// The level time a shot of a road run shows, -1 when the run logged no
+// start or did not trace that far.
 double SongRoadLevelAt(const zeruz_test::SharedRun& run, int tick)
 {
     const double started = zeruz_test::LevelStartedAt(run.log);
-    const std::vector<double> times = zeruz_test::TracedFrameTimes(run.log, kSongRoadFrames + 2);
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(run.log, tick + 3);
     const double at = times[size_t(tick + 2)];
     return started < 0.0 || at < 0.0 ? -1.0 : at - started;
 }
@@ -2698,29 +2719,28 @@ TEST(PlayerBinary, TheRidersTrailsLieBehindItAlongThePathItRode)
 }
 
 // The level's caption (kind 37, "READY" from 1 s to 5 s, 200 reference
-// pixels above the middle, font size 56, centred) drawn by the caption
-// camera, one unit a pixel of the screen (orthographic, half the screen's
-// height), on the default and on the small screen.  With a view v rows
+// pixels above the middle, font size 56, centred) in the level played
+// through the flow, drawn by the flow's HUD camera, one unit a pixel of
+// the screen (orthographic, half the screen's height), on the default and
+// on the small screen.  With a view v rows
 // high the layout scale is v / 1080: the caption's node stands at
 // y = 200 v / 1080, its glyphs are h = int(56 v / 1080) pixels (38 on 750
 // rows, 9 on 180), a single line's baseline sits a quarter of h below the
 // node (rows 245.6 and 58.9), and the capitals rise from it by the font's
 // cap height (1409 of its 2048 units, to rows 219.5 and 52.7).  Each glyph
 // is fully in from 1 + 0.05 i + 0.6 s to 5 - 1.2 - 0.05 x 5 + 0.05 i s, so
-// at tick 80 (level time about 2.6 s) all five stand still but for a wave
-// of at most 2 v / 1080 pixels across and 0.35 down; at ticks 15 (0.5 s)
-// and 165 (5.5 s) none draws.  The line is as wide as the advances of R,
+// at 2.58 s all five stand still but for a wave of at most 2 v / 1080
+// pixels across and 0.35 down, each drawn from the screen's nearest whole
+// pixel; at 0.48 s and 5.48 s none draws.  The line is as wide as the advances of R,
 // E, A, D and the width of Y, less R's left bearing, in the font's units
 // (1479, 1366, 1366, 1479, 1366 less 158), each rounded to whole pixels.
 // On the small screen a glyph's strokes are a pixel wide and blend with
 // what lies under them (the rider, behind "DY"), so there only the rows
 // and the line's bounds are judged; the letters one by one on the default
 // screen.  A caption camera of a fixed size drew the small screen's
-// caption at 180 / 750 of that: 2 rows high at row 81.  The small screen
-// is the game's: the level played through the flow, whose HUD camera
-// draws the captions, at ticks showing 0.48, 2.58 and 5.48 s.  A glyph
-// whose corner fell between pixels there (the centred line's half width)
-// halved its strokes into the dark ground below 200.
+// caption at 180 / 750 of that: 2 rows high at row 81.  A glyph whose
+// corner fell between pixels (the centred line's half width) halved its
+// strokes into the dark ground below 200 on the small screen.
 TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow)
 {
     struct Screen
@@ -2731,26 +2751,22 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
         bool letters;
         int before, shown, after;
     };
-    const Screen screens[] = {{"default", zeruz_test::SongLevelDefaultScreenRun, 1334, 750, true, 15, 80, 165},
-                              {"small, through the flow", SongLevelRoadRun, 320, 180, false, kSongRoadShots[2], kSongRoadShots[3], kSongRoadShots[4]}};
+    const Screen screens[] = {
+        {"default", SongLevelRoadDefaultScreenRun, 1334, 750, true, kSongRoadCaptionShots[0], kSongRoadCaptionShots[1], kSongRoadCaptionShots[2]},
+        {"small", SongLevelRoadRun, 320, 180, false, kSongRoadShots[2], kSongRoadShots[3], kSongRoadShots[4]}};
     for (const Screen& screen : screens)
     {
         SCOPED_TRACE(screen.name);
         const zeruz_test::SharedRun song = screen.run();
-        const bool road = screen.run == SongLevelRoadRun;
-        const std::string log = road ? (song.Succeeded() ? song.log : std::string()) : SongLevelLog(song, 170);
-        ASSERT_FALSE(log.empty()) << song.log;
-        EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-        if (road)
-        {
-            // Before the caption's window, with all five glyphs fully in,
-            // and after it.
-            EXPECT_LT(SongRoadLevelAt(song, screen.before), 1.0);
-            EXPECT_GE(SongRoadLevelAt(song, screen.before), 0.0);
-            EXPECT_GE(SongRoadLevelAt(song, screen.shown), 1.0 + 0.05 * 4 + 0.6);
-            EXPECT_LE(SongRoadLevelAt(song, screen.shown), 5.0 - 1.2 - 0.05 * 5);
-            EXPECT_GT(SongRoadLevelAt(song, screen.after), 5.0);
-        }
+        ASSERT_TRUE(song.Succeeded()) << song.log;
+        EXPECT_EQ(song.log.find("Exception"), std::string::npos) << song.log;
+        // Before the caption's window, with all five glyphs fully in, and
+        // after it.
+        EXPECT_LT(SongRoadLevelAt(song, screen.before), 1.0);
+        EXPECT_GE(SongRoadLevelAt(song, screen.before), 0.0);
+        EXPECT_GE(SongRoadLevelAt(song, screen.shown), 1.0 + 0.05 * 4 + 0.6);
+        EXPECT_LE(SongRoadLevelAt(song, screen.shown), 5.0 - 1.2 - 0.05 * 5);
+        EXPECT_GT(SongRoadLevelAt(song, screen.after), 5.0);
 
         struct Ink
         {
@@ -2977,14 +2993,17 @@ TEST(PlayerBinary, TimedActionsGradePressesByTheFramesBetweenThemAndTheirMoments
 // wide stretches its pixels along one axis to about twice the other.
 TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
 {
-    // 4.99 s (cube), 5.99 s (sphere), 6.69 s (capsule), 7.49 s (after).
-    const std::vector<int> ticks = {152, 182, 203, 227};
-    const zeruz_test::SharedRun song = zeruz_test::SongLevelDefaultScreenRun();
-    const std::string log = SongLevelLog(song, 230);
-    ASSERT_FALSE(log.empty()) << song.log;
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    // 5.0 s (cube), 6.0 s (sphere), 6.7 s (capsule), 7.5 s (after), in the
+    // level played through the flow.
+    const zeruz_test::SharedRun song = SongLevelRoadDefaultScreenRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    EXPECT_EQ(song.log.find("Exception"), std::string::npos) << song.log;
+    const double expected[] = {5.0, 6.0, 6.7, 7.5};
+    static_assert(sizeof(expected) / sizeof(expected[0]) == sizeof(kSongRoadMeshShots) / sizeof(kSongRoadMeshShots[0]));
+    for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); ++i)
+        EXPECT_NEAR(SongRoadLevelAt(song, kSongRoadMeshShots[i]), expected[i], 0.02) << i;
 
-    for (int tick : ticks)
+    for (int tick : kSongRoadMeshShots)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
@@ -2999,7 +3018,7 @@ TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
                 if (p[1] < 60 && p[2] >= 20 && p[2] > 1.2 * p[0] && p[0] > 2 * p[1] + 2)
                     pixels.emplace_back(x + 0.5, y + 0.5);
             }
-        const double level = levelview::LevelTimeAtTick(tick);
+        const double level = SongRoadLevelAt(song, tick);
         ASSERT_GT(pixels.size(), 200u) << "the morph in view at " << level << " s";
         // The widest extent over 64 directions, and the spread along the
         // pixels' two principal axes.
@@ -3051,13 +3070,16 @@ TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
 // two bars' long axes takes out the camera's own roll and lean.
 TEST(PlayerBinary, TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
 {
-    // 4.79 s to 5.59 s, 0.2 s (12 degrees) apart.
-    const std::vector<int> ticks = {146, 152, 158, 164, 170};
-    const zeruz_test::SharedRun song = zeruz_test::SongLevelDefaultScreenRun();
-    const std::string log = SongLevelLog(song, 172);
-    ASSERT_FALSE(log.empty()) << song.log;
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    EXPECT_EQ(log.find("referenced script (Unknown)"), std::string::npos) << log;
+    // 4.8 s to 5.6 s, 0.2 s (12 degrees) apart, in the level played
+    // through the flow.
+    const zeruz_test::SharedRun song = SongLevelRoadDefaultScreenRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    EXPECT_EQ(song.log.find("Exception"), std::string::npos) << song.log;
+    EXPECT_EQ(song.log.find("referenced script (Unknown)"), std::string::npos) << song.log;
+    const int count = int(sizeof(kSongRoadVaneShots) / sizeof(kSongRoadVaneShots[0]));
+    for (int i = 0; i < count; ++i)
+        EXPECT_NEAR(SongRoadLevelAt(song, kSongRoadVaneShots[i]), 4.8 + 0.2 * i, 0.02) << i;
+    const std::vector<int> ticks(std::begin(kSongRoadVaneShots), std::end(kSongRoadVaneShots));
 
     struct Bar
     {
@@ -3069,7 +3091,7 @@ TEST(PlayerBinary, TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
-        const double level = levelview::LevelTimeAtTick(tick);
+        const double level = SongRoadLevelAt(song, tick);
         // The lit or shaded blue (0.1, 0.3, 1): blue well above green, red
         // low; the sky's and walls' red is higher, the cyan squares' green.
         auto vane = [&](int x, int y) {

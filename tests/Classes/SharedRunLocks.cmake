@@ -69,9 +69,6 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-level
   PlayerBinary.TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds
   PlayerBinary.TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves
   PlayerBinary.TheSongLevelsTriggerShowsLiftsAndTurnsTheGate
-  PlayerBinary.TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow
-  PlayerBinary.TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast
-  PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne
   SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead
   PlayerBinary.ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRuns
   PlayerBinary.TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown
@@ -79,13 +76,15 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-level
   PlayerBinary.TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly
   PlayerBinary.TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
 # The song level played through the flow (bin/DemoLevelRoad), the cases of
-# LevelPlayerTests.cpp moved onto it from the level played by itself (the
-# caption's case also reads the default screen's run above).
+# LevelPlayerTests.cpp moved onto it from the level played by itself, on
+# the smallest and on the default screen.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-road
   PlayerBinary.TheLevelsCoinsDrawInTheirMaterialsColour
   PlayerBinary.TheRidersTrailsLieBehindItAlongThePathItRode
   PlayerBinary.TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow
-  PlayerBinary.TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow)
+  PlayerBinary.TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow
+  PlayerBinary.TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast
+  PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
 # The title's tap into the song level (DemoRoadRuns.h).
 zeruz_take_turns(zeruz_shell_tests shared-run-title-tap
   PlayerBinary.TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack
