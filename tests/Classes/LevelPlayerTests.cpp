@@ -84,6 +84,7 @@ zeruz_test::SharedRun SongLevelRun()
 // trails' shots first, then the caption's (0.48, 2.58 and 5.48 s), then
 // the camera shake's frames before, inside and after its window (below).
 const int kSongRoadFrames = 380;
+const char kSongRoadTap[] = "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n";
 const int kSongRoadShots[] = {166, 305, 76, 202, 376};
 const int kSongRoadShakeFrames[][2] = {{283, 293}, {312, 323}, {346, 356}};
 zeruz_test::SharedRun SongLevelRoadRun()
@@ -95,7 +96,7 @@ zeruz_test::SharedRun SongLevelRoadRun()
         for (int tick = frames[0]; tick <= frames[1]; ++tick)
             options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
     return zeruz_test::RunSharedPlayer("DemoLevelRoad", options + zeruz_test::kSharedSmallDeviceOption,
-                                       {{"tap.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n"}, zeruz_test::SharedSmallDeviceInput()});
+                                       {{"tap.events", kSongRoadTap}, zeruz_test::SharedSmallDeviceInput()});
 }
 
 // The same on the default 1334 x 750 screen, for the cases the smallest
@@ -266,50 +267,40 @@ void TrackAt(double distance, double* x, double* z, double* rightX, double* righ
 }
 
 // The screenshot of a tick is the frame that tick ran: the same picture as
-// the last frame of a run of that many ticks, whose level time the song
-// level's once-a-second line gives and the pictures' helper computes.
+// the last frame of a run of that many ticks, in the song level played
+// through the flow.  Its level time, the frame's traced game time less the
+// time the title driver logged the level started at, is the runner's own
+// level clock, which the level's main actor logs with the frame when the
+// flow's state changes (frame 80, once the level has begun).
 TEST(PlayerBinary, TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime)
 {
-    zeruz_test::TempDir shorter;
-    int status = 0;
-    const zeruz_test::SharedRun song = SongLevelRun();
-    const std::string log = SongLevelLog(song, 100);
-    ASSERT_FALSE(log.empty()) << song.log;
-    // frame=N time=T ... unscaledTime=U: the tick of a frame is U x 30.
-    std::map<std::string, int> tickAtTime;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);)
-    {
-        int frame = 0;
-        char time[64] = {};
-        double delta = 0, unscaled = 0;
-        if (std::sscanf(line.c_str(), "frame=%d time=%63s deltaTime=%lf unscaledTime=%lf", &frame, time, &delta, &unscaled) == 4)
-            tickAtTime[time] = static_cast<int>(std::lround(unscaled * 30.0));
-    }
+    const int tick = kSongRoadShots[0];
+    const zeruz_test::SharedRun song = SongLevelRoadRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
     int checked = 0;
-    for (const std::string& l : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    for (const std::string& l : zeruz_test::ScriptLines(song.log, Game::kDemoLevelLogPrefix))
     {
-        int second = 0;
-        double level = 0;
-        if (l.rfind("level second ", 0) != 0 || std::sscanf(l.c_str(), "level second %d level=%lf", &second, &level) != 2 || second < 1 || second > 2)
+        int state = 0, frame = 0;
+        double music = 0, level = 0;
+        if (std::sscanf(l.c_str(), "flow state %d frame %d music=%lf level=%lf", &state, &frame, &music, &level) != 4 || level <= 0.0 || frame < 2 ||
+            frame >= kSongRoadFrames)
             continue;
-        const size_t at = l.find(" time=");
-        ASSERT_NE(at, std::string::npos) << l;
-        const std::string time = l.substr(at + 6, l.find(' ', at + 6) - at - 6);
-        ASSERT_EQ(tickAtTime.count(time), 1u) << l;
-        const int tick = tickAtTime[time];
-        EXPECT_EQ(tick, 30 * second + 1) << l;
-        EXPECT_NEAR(levelview::LevelTimeAtTick(tick), level, 1e-4) << l;
+        EXPECT_NEAR(SongRoadLevelAt(song, frame - 2), level, 1e-4) << l;
         ++checked;
     }
-    EXPECT_EQ(checked, 2) << log;
+    EXPECT_GE(checked, 1) << song.log;
+    zeruz_test::TempDir shorter;
+    shorter.Write("tap.events", kSongRoadTap);
     const std::string last = shorter.File("last.png");
-    const std::string shortLog =
-        levelview::RunWithShots(shorter, "DemoLevel", 61, {}, &status, " --screenshot " + zeruz_test::Quote(last) + zeruz_test::SmallDeviceOption(shorter));
+    int status = 0;
+    const std::string shortLog = levelview::RunWithShots(shorter, "DemoLevelRoad", tick, {}, &status,
+                                                         " --events " + zeruz_test::Quote(shorter.File("tap.events")) + " --screenshot " +
+                                                             zeruz_test::Quote(last) + zeruz_test::SmallDeviceOption(shorter));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shortLog;
-    const zeruz_test::Png atTick = zeruz_test::ReadPng(song.File("61.png")), atEnd = zeruz_test::ReadPng(last);
+    EXPECT_EQ(zeruz_test::LevelStartedAt(shortLog), zeruz_test::LevelStartedAt(song.log)) << shortLog;
+    const zeruz_test::Png atTick = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png")), atEnd = zeruz_test::ReadPng(last);
     ASSERT_TRUE(atTick.read && atEnd.read);
-    EXPECT_TRUE(atTick.rgba == atEnd.rgba) << "the shot of tick 61 is not the last frame of a 61-tick run";
+    EXPECT_TRUE(atTick.rgba == atEnd.rgba) << "the shot of tick " << tick << " is not the last frame of a " << tick << "-tick run";
 }
 
 TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic)

@@ -56,7 +56,6 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
 # the body offset's and the screen effects' cases compare their own
 # bundles' frames with.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-level
-  PlayerBinary.TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime
   PlayerBinary.TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
   PlayerBinary.TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame
   PlayerBinary.TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn
@@ -79,6 +78,7 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-level
 # LevelPlayerTests.cpp moved onto it from the level played by itself, on
 # the smallest and on the default screen.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-road
+  PlayerBinary.TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime
   PlayerBinary.TheLevelsCoinsDrawInTheirMaterialsColour
   PlayerBinary.TheRidersTrailsLieBehindItAlongThePathItRode
   PlayerBinary.TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow
