@@ -11,6 +11,7 @@
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongLevelDefaultScreenRun.h"
+#include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -99,35 +100,11 @@ zeruz_test::SharedRun SongLevelRoadRun()
                                        {{"tap.events", kSongRoadTap}, zeruz_test::SharedSmallDeviceInput()});
 }
 
-// The same on the default 1334 x 750 screen, for the cases the smallest
-// draws too coarsely (SongLevelDefaultScreenRun.h): the caption's letters
-// (0.48, 2.58, 5.48 s), the vanes (4.8 s to 5.6 s, 0.2 s apart) and the
-// mesh sequence's shapes (5.0, 6.0, 6.7 and 7.5 s).
-const int kSongRoadDefaultFrames = 500;
-const int kSongRoadCaptionShots[] = {76, 202, 376};
-const int kSongRoadVaneShots[] = {335, 347, 359, 371, 383};
-const int kSongRoadMeshShots[] = {347, 407, 449, 497};
-zeruz_test::SharedRun SongLevelRoadDefaultScreenRun()
-{
-    std::string options = "--frames " + std::to_string(kSongRoadDefaultFrames) + " --trace-time --events {run}/tap.events";
-    std::vector<int> ticks(std::begin(kSongRoadCaptionShots), std::end(kSongRoadCaptionShots));
-    ticks.insert(ticks.end(), std::begin(kSongRoadVaneShots), std::end(kSongRoadVaneShots));
-    ticks.insert(ticks.end(), std::begin(kSongRoadMeshShots), std::end(kSongRoadMeshShots));
-    std::sort(ticks.begin(), ticks.end());
-    ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
-    for (int tick : ticks)
-        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
-    return zeruz_test::RunSharedPlayer("DemoLevelRoad", options, {{"tap.events", "0.5 touch-began 1 667 375\n0.55 touch-ended 1 667 375\n"}});
-}
-
 // The level time a shot of a road run shows, -1 when the run logged no
 // start or did not trace that far.
 double SongRoadLevelAt(const zeruz_test::SharedRun& run, int tick)
 {
-    const double started = zeruz_test::LevelStartedAt(run.log);
-    const std::vector<double> times = zeruz_test::TracedFrameTimes(run.log, tick + 3);
-    const double at = times[size_t(tick + 2)];
-    return started < 0.0 || at < 0.0 ? -1.0 : at - started;
+    return zeruz_test::RoadLevelAtTick(run.log, tick);
 }
 
 // A pixel figure judged on the 750-high screen, on a picture of the same
@@ -2743,7 +2720,7 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
         int before, shown, after;
     };
     const Screen screens[] = {
-        {"default", SongLevelRoadDefaultScreenRun, 1334, 750, true, kSongRoadCaptionShots[0], kSongRoadCaptionShots[1], kSongRoadCaptionShots[2]},
+        {"default", zeruz_test::SongLevelRoadDefaultScreenRun, 1334, 750, true, zeruz_test::kSongRoadCaptionShots[0], zeruz_test::kSongRoadCaptionShots[1], zeruz_test::kSongRoadCaptionShots[2]},
         {"small", SongLevelRoadRun, 320, 180, false, kSongRoadShots[2], kSongRoadShots[3], kSongRoadShots[4]}};
     for (const Screen& screen : screens)
     {
@@ -2986,15 +2963,15 @@ TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
 {
     // 5.0 s (cube), 6.0 s (sphere), 6.7 s (capsule), 7.5 s (after), in the
     // level played through the flow.
-    const zeruz_test::SharedRun song = SongLevelRoadDefaultScreenRun();
+    const zeruz_test::SharedRun song = zeruz_test::SongLevelRoadDefaultScreenRun();
     ASSERT_TRUE(song.Succeeded()) << song.log;
     EXPECT_EQ(song.log.find("Exception"), std::string::npos) << song.log;
     const double expected[] = {5.0, 6.0, 6.7, 7.5};
-    static_assert(sizeof(expected) / sizeof(expected[0]) == sizeof(kSongRoadMeshShots) / sizeof(kSongRoadMeshShots[0]));
+    static_assert(sizeof(expected) / sizeof(expected[0]) == sizeof(zeruz_test::kSongRoadMeshShots) / sizeof(zeruz_test::kSongRoadMeshShots[0]));
     for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); ++i)
-        EXPECT_NEAR(SongRoadLevelAt(song, kSongRoadMeshShots[i]), expected[i], 0.02) << i;
+        EXPECT_NEAR(SongRoadLevelAt(song, zeruz_test::kSongRoadMeshShots[i]), expected[i], 0.02) << i;
 
-    for (int tick : kSongRoadMeshShots)
+    for (int tick : zeruz_test::kSongRoadMeshShots)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
@@ -3063,14 +3040,14 @@ TEST(PlayerBinary, TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
 {
     // 4.8 s to 5.6 s, 0.2 s (12 degrees) apart, in the level played
     // through the flow.
-    const zeruz_test::SharedRun song = SongLevelRoadDefaultScreenRun();
+    const zeruz_test::SharedRun song = zeruz_test::SongLevelRoadDefaultScreenRun();
     ASSERT_TRUE(song.Succeeded()) << song.log;
     EXPECT_EQ(song.log.find("Exception"), std::string::npos) << song.log;
     EXPECT_EQ(song.log.find("referenced script (Unknown)"), std::string::npos) << song.log;
-    const int count = int(sizeof(kSongRoadVaneShots) / sizeof(kSongRoadVaneShots[0]));
+    const int count = int(sizeof(zeruz_test::kSongRoadVaneShots) / sizeof(zeruz_test::kSongRoadVaneShots[0]));
     for (int i = 0; i < count; ++i)
-        EXPECT_NEAR(SongRoadLevelAt(song, kSongRoadVaneShots[i]), 4.8 + 0.2 * i, 0.02) << i;
-    const std::vector<int> ticks(std::begin(kSongRoadVaneShots), std::end(kSongRoadVaneShots));
+        EXPECT_NEAR(SongRoadLevelAt(song, zeruz_test::kSongRoadVaneShots[i]), 4.8 + 0.2 * i, 0.02) << i;
+    const std::vector<int> ticks(std::begin(zeruz_test::kSongRoadVaneShots), std::end(zeruz_test::kSongRoadVaneShots));
 
     struct Bar
     {

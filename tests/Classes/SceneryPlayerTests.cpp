@@ -74,15 +74,6 @@ bool Magenta(const uint8_t* p) { return p[0] > 200 && p[1] < 60 && p[2] > 200; }
 bool Cyan(const uint8_t* p) { return p[0] < 60 && p[1] > 200 && p[2] > 200; }
 bool Orange(const uint8_t* p) { return p[0] > 200 && p[1] > 100 && p[1] < 160 && p[2] < 60; }
 
-// The level time a shot at a tick shows: the traced game time of the frame
-// the tick presents (tick + 2) less the time the title driver logged the
-// level started at; -1 when the run logged neither.
-double LevelTimeOfShot(const std::string& log, int tick)
-{
-    const double started = zeruz_test::LevelStartedAt(log), at = zeruz_test::TracedFrameTimes(log, tick + 3)[size_t(tick + 2)];
-    return started < 0.0 || at < 0.0 ? -1.0 : at - started;
-}
-
 // The red block's restorer puts it at (-10, 35), 4 by 2, and its yellow
 // neighbour's defaults scale it to nothing; the green flipbook shows its
 // strips (1 to 4 wide) one after the other, a strip a level frame change;
@@ -108,9 +99,9 @@ TEST(PlayerBinary, TheLevelsSceneryObjectsStandWhereTheirLevelObjectsPutThem)
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     EXPECT_EQ(log.find("referenced script (Unknown)"), std::string::npos) << log;
-    EXPECT_GT(LevelTimeOfShot(log, ticks.front()), 1.5) << log;
-    EXPECT_LT(LevelTimeOfShot(log, ticks[3]), 2.0) << log;
-    EXPECT_GT(LevelTimeOfShot(log, last), 3.0) << log;
+    EXPECT_GT(zeruz_test::RoadLevelAtTick(log, ticks.front()), 1.5) << log;
+    EXPECT_LT(zeruz_test::RoadLevelAtTick(log, ticks[3]), 2.0) << log;
+    EXPECT_GT(zeruz_test::RoadLevelAtTick(log, last), 3.0) << log;
 
     std::vector<int> strips;
     std::vector<double> upper, lower, shuttle, levels;
@@ -119,7 +110,7 @@ TEST(PlayerBinary, TheLevelsSceneryObjectsStandWhereTheirLevelObjectsPutThem)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
-        const double level = LevelTimeOfShot(log, tick);
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
         SCOPED_TRACE(level);
         // Centres within a pixel and a half, extents within two.
         const double pixel = 40.0 / (png.height / 2), near = 1.5 * pixel, size = 2.0 * pixel;

@@ -68,10 +68,9 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-level
   PlayerBinary.TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds
   PlayerBinary.TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves
   PlayerBinary.TheSongLevelsTriggerShowsLiftsAndTurnsTheGate
-  SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead
   PlayerBinary.ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRuns
-  PlayerBinary.TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown
   SmallActorsPlayer.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs
+  PlayerBinary.TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown
   PlayerBinary.TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly
   PlayerBinary.TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
 # The song level played through the flow (bin/DemoLevelRoad), the cases of
@@ -84,7 +83,8 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-road
   PlayerBinary.TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow
   PlayerBinary.TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow
   PlayerBinary.TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast
-  PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
+  PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne
+  SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead)
 # The title's tap into the song level (DemoRoadRuns.h).
 zeruz_take_turns(zeruz_shell_tests shared-run-title-tap
   PlayerBinary.TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack

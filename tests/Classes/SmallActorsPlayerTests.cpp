@@ -8,6 +8,7 @@
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongLevelDefaultScreenRun.h"
+#include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -60,18 +61,27 @@ RidersBox FindPixels(const zeruz_test::Png& png, int bottom, bool (*test)(const 
     return box;
 }
 
+// A small actor's road (the plain song level's with the actor) played as
+// the plain one is (SongLevelRoadDefaultScreenRun.h), as far as its last
+// shot, with shots at TICKS in DIR.
+std::string RunActorRoad(const zeruz_test::TempDir& dir, const std::string& bundle, const std::vector<int>& ticks, int* status)
+{
+    const std::string tap = dir.Write("tap.events", zeruz_test::kSongRoadDefaultTap);
+    return levelview::RunWithShots(dir, bundle, ticks.back(), ticks, status, " --trace-time --events " + zeruz_test::Quote(tap));
+}
 }  // namespace
 
 TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
 {
     // The riders bundle and, beside it, the plain song level, whose frames
-    // show the rider's head where the box should be.
+    // show the rider's head where the box should be, both played through
+    // the flow (5.0 and 8.3 s into the level).
     zeruz_test::TempDir dir;
-    const std::vector<int> ticks = {150, 250};
+    const std::vector<int> ticks = {347, 545};
     int status = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoRiders", 260, ticks, &status);
+    const std::string log = RunActorRoad(dir, "DemoRiders", ticks, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    const zeruz_test::SharedRun plainRun = zeruz_test::SongLevelDefaultScreenRun();
+    const zeruz_test::SharedRun plainRun = zeruz_test::SongLevelRoadDefaultScreenRun();
     ASSERT_TRUE(plainRun.Succeeded()) << plainRun.log;
     for (int tick : ticks)
     {
@@ -81,7 +91,8 @@ TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
         // The head's centre: 2.35 above the ground (its 0.5 box tops out
         // at 2.6), the box's top 0.4 above that; upright, on the centre
         // line, as the camera maths sees it.
-        const double level = levelview::LevelTimeAtTick(tick);
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        EXPECT_NEAR(level, zeruz_test::RoadLevelAtTick(plainRun.log, tick), 1e-6) << tick;
         const levelview::Camera camera = levelview::CameraAt(level, 0.0);
         const double s = 20.0 * levelview::SlotDistance(level);
         const levelview::V3 ground = levelview::TrackCentre(s);
