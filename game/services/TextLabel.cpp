@@ -47,6 +47,18 @@ Ref<System::String> Trimmed(Ref<System::String> text)
 }
 
 bool StartsWithMarker(Ref<System::String> s) { return s != nullptr && s->get_Length() > 0 && s->Chars()[0] == Localization::kPlainMarker; }
+
+// The captions' cameras draw one unit a pixel with the origin at the
+// screen's centre, and a glyph's texels are the screen's pixels.  A glyph
+// whose corner falls between pixels (a centred line of odd width, a layout
+// scale's fractions) samples each texel over two of them, which halves a
+// one-pixel stroke into the ground; its corner goes to the nearest pixel
+// corner of the screen instead.
+void SnapToScreenPixels(Z::Matrix4x4& matrix, float screenWidth, float screenHeight)
+{
+    matrix.m03 = std::round(matrix.m03 + 0.5f * screenWidth) - 0.5f * screenWidth;
+    matrix.m13 = std::round(matrix.m13 + 0.5f * screenHeight) - 0.5f * screenHeight;
+}
 }  // namespace
 
 // --- styles -----------------------------------------------------------------------
@@ -238,7 +250,9 @@ int32_t TextLabel::CountLineGlyphs(Ref<List<Ref<GlyphQuad>>> glyphs, int32_t fro
 
 void TextLabel::Update(float dt, float t)
 {
-    const float scale = Services::GetScreenMetrics()->GetUiScale();
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const float scale = metrics->GetUiScale();
+    const float screenWidth = static_cast<float>(metrics->GetScreenWidth()), screenHeight = static_cast<float>(metrics->GetScreenHeight());
     m_fVisibility = Z::Mathf::Clamp01(m_fVisibility + dt);
     const float end = m_fFadeOutStart + m_fDuration;
     const bool fadingOut = m_fFadeOutStart <= t && t <= end;
@@ -290,6 +304,7 @@ void TextLabel::Update(float dt, float t)
         if (alpha > 0.0f)
         {
             g->UpdateMatrix(parent);
+            SnapToScreenPixels(g->m_matrix, screenWidth, screenHeight);
             g->Draw();
             ++m_iDrawn;
         }

@@ -46,6 +46,15 @@ inline double LevelStartedAt(const std::string& log)
     return started;
 }
 
+// The level time a shot at a tick of a road's run shows: the traced game
+// time (--trace-time) of the frame the tick presents (tick + 2) less the
+// level's start; -1 when the run logged neither.
+inline double RoadLevelAtTick(const std::string& log, int tick)
+{
+    const double started = LevelStartedAt(log), at = TracedFrameTimes(log, tick + 3)[size_t(tick + 2)];
+    return started < 0.0 || at < 0.0 ? -1.0 : at - started;
+}
+
 // The events script of that name under data/events/, as a run's input.
 inline std::pair<std::string, std::string> RoadEventsInput(const char* name)
 {

@@ -11,6 +11,7 @@
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongLevelDefaultScreenRun.h"
+#include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -79,26 +80,31 @@ zeruz_test::SharedRun SongLevelRun()
 // camera and HUD at 60 frames a second, on the smallest screen, one run
 // for every case that watches it.  A shot at tick k ({run}/k.png) shows
 // the frame the tick presents (k + 2), at level time its traced game time
-// less the time the title driver logged the level started at.
-const int kSongRoadFrames = 310;
-const int kSongRoadShots[] = {166, 305};
+// less the time the title driver logged the level started at: with the
+// level started at 0.8033 s, (k + 1) / 60 - 0.8033 s.  The coins' and the
+// trails' shots first, then the caption's (0.48, 2.58 and 5.48 s), then
+// the camera shake's frames before, inside and after its window (below).
+const int kSongRoadFrames = 380;
+const char kSongRoadTap[] = "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n";
+const int kSongRoadShots[] = {166, 305, 76, 202, 376};
+const int kSongRoadShakeFrames[][2] = {{283, 293}, {312, 323}, {346, 356}};
 zeruz_test::SharedRun SongLevelRoadRun()
 {
     std::string options = "--frames " + std::to_string(kSongRoadFrames) + " --trace-time --events {run}/tap.events";
     for (int tick : kSongRoadShots)
         options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    for (const auto& frames : kSongRoadShakeFrames)
+        for (int tick = frames[0]; tick <= frames[1]; ++tick)
+            options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
     return zeruz_test::RunSharedPlayer("DemoLevelRoad", options + zeruz_test::kSharedSmallDeviceOption,
-                                       {{"tap.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n"}, zeruz_test::SharedSmallDeviceInput()});
+                                       {{"tap.events", kSongRoadTap}, zeruz_test::SharedSmallDeviceInput()});
 }
 
-// The level time a shot of that run shows, -1 when the run logged no start
-// or did not trace that far.
+// The level time a shot of a road run shows, -1 when the run logged no
+// start or did not trace that far.
 double SongRoadLevelAt(const zeruz_test::SharedRun& run, int tick)
 {
-    const double started = zeruz_test::LevelStartedAt(run.log);
-    const std::vector<double> times = zeruz_test::TracedFrameTimes(run.log, kSongRoadFrames + 2);
-    const double at = times[size_t(tick + 2)];
-    return started < 0.0 || at < 0.0 ? -1.0 : at - started;
+    return zeruz_test::RoadLevelAtTick(run.log, tick);
 }
 
 // A pixel figure judged on the 750-high screen, on a picture of the same
@@ -238,50 +244,40 @@ void TrackAt(double distance, double* x, double* z, double* rightX, double* righ
 }
 
 // The screenshot of a tick is the frame that tick ran: the same picture as
-// the last frame of a run of that many ticks, whose level time the song
-// level's once-a-second line gives and the pictures' helper computes.
+// the last frame of a run of that many ticks, in the song level played
+// through the flow.  Its level time, the frame's traced game time less the
+// time the title driver logged the level started at, is the runner's own
+// level clock, which the level's main actor logs with the frame when the
+// flow's state changes (frame 80, once the level has begun).
 TEST(PlayerBinary, TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime)
 {
-    zeruz_test::TempDir shorter;
-    int status = 0;
-    const zeruz_test::SharedRun song = SongLevelRun();
-    const std::string log = SongLevelLog(song, 100);
-    ASSERT_FALSE(log.empty()) << song.log;
-    // frame=N time=T ... unscaledTime=U: the tick of a frame is U x 30.
-    std::map<std::string, int> tickAtTime;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);)
-    {
-        int frame = 0;
-        char time[64] = {};
-        double delta = 0, unscaled = 0;
-        if (std::sscanf(line.c_str(), "frame=%d time=%63s deltaTime=%lf unscaledTime=%lf", &frame, time, &delta, &unscaled) == 4)
-            tickAtTime[time] = static_cast<int>(std::lround(unscaled * 30.0));
-    }
+    const int tick = kSongRoadShots[0];
+    const zeruz_test::SharedRun song = SongLevelRoadRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
     int checked = 0;
-    for (const std::string& l : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    for (const std::string& l : zeruz_test::ScriptLines(song.log, Game::kDemoLevelLogPrefix))
     {
-        int second = 0;
-        double level = 0;
-        if (l.rfind("level second ", 0) != 0 || std::sscanf(l.c_str(), "level second %d level=%lf", &second, &level) != 2 || second < 1 || second > 2)
+        int state = 0, frame = 0;
+        double music = 0, level = 0;
+        if (std::sscanf(l.c_str(), "flow state %d frame %d music=%lf level=%lf", &state, &frame, &music, &level) != 4 || level <= 0.0 || frame < 2 ||
+            frame >= kSongRoadFrames)
             continue;
-        const size_t at = l.find(" time=");
-        ASSERT_NE(at, std::string::npos) << l;
-        const std::string time = l.substr(at + 6, l.find(' ', at + 6) - at - 6);
-        ASSERT_EQ(tickAtTime.count(time), 1u) << l;
-        const int tick = tickAtTime[time];
-        EXPECT_EQ(tick, 30 * second + 1) << l;
-        EXPECT_NEAR(levelview::LevelTimeAtTick(tick), level, 1e-4) << l;
+        EXPECT_NEAR(SongRoadLevelAt(song, frame - 2), level, 1e-4) << l;
         ++checked;
     }
-    EXPECT_EQ(checked, 2) << log;
+    EXPECT_GE(checked, 1) << song.log;
+    zeruz_test::TempDir shorter;
+    shorter.Write("tap.events", kSongRoadTap);
     const std::string last = shorter.File("last.png");
-    const std::string shortLog =
-        levelview::RunWithShots(shorter, "DemoLevel", 61, {}, &status, " --screenshot " + zeruz_test::Quote(last) + zeruz_test::SmallDeviceOption(shorter));
+    int status = 0;
+    const std::string shortLog = levelview::RunWithShots(shorter, "DemoLevelRoad", tick, {}, &status,
+                                                         " --events " + zeruz_test::Quote(shorter.File("tap.events")) + " --screenshot " +
+                                                             zeruz_test::Quote(last) + zeruz_test::SmallDeviceOption(shorter));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shortLog;
-    const zeruz_test::Png atTick = zeruz_test::ReadPng(song.File("61.png")), atEnd = zeruz_test::ReadPng(last);
+    EXPECT_EQ(zeruz_test::LevelStartedAt(shortLog), zeruz_test::LevelStartedAt(song.log)) << shortLog;
+    const zeruz_test::Png atTick = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png")), atEnd = zeruz_test::ReadPng(last);
     ASSERT_TRUE(atTick.read && atEnd.read);
-    EXPECT_TRUE(atTick.rgba == atEnd.rgba) << "the shot of tick 61 is not the last frame of a 61-tick run";
+    EXPECT_TRUE(atTick.rgba == atEnd.rgba) << "the shot of tick " << tick << " is not the last frame of a " << tick << "-tick run";
 }
 
 TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic)
@@ -1802,41 +1798,56 @@ TEST(PlayerBinary, TheLevelsCoinsDrawInTheirMaterialsColour)
 }
 
 // The level's camera shake (kind 17, 4.4 s to 4.9 s, amplitude 4, fading
-// out) turns the camera anew each frame: at 30 frames a second the
-// session's smoothing reaches each frame's random angles at once, about X
-// and Z by 0.2 x 4 + 0.3 = 1.1 to 0.7 x 4 + 0.5 = 3.3 degrees with a random
-// sign, times the fade.  Up to 4.62 s the fade is at least 0.55, so an
-// angle is at least 0.6 degrees, about 1.6 rows at the 60-degree view's
-// 156 rows a radian on the 180-high screen; a turn one way and then the
-// other moves the row where the track meets the sky at the screen's left
-// edge twice that between frames, its second difference at least 3 rows.
-// Before and after the shake the camera's follow moves that row smoothly:
-// its second difference stays within the 2 rows its rounding can give.
+// out) through the flow, which plays the level at 60 frames a second.  The
+// shake draws new random angles about X and Z nearly every frame (after a
+// random 0 to 0.02 s), each 0.2 x 4 + 0.3 = 1.1 to 0.7 x 4 + 0.5 = 3.3
+// degrees with a random sign, times the fade; the session's smoothing
+// slerps toward them by dt x 30, at this rate half way, so each frame's
+// angle is the mean of the last one and the new draw.  Up to 4.62 s the
+// fade is at least 0.55: a draw is at least 0.6 degrees, on average 1.2,
+// some 3.3 rows at the 60-degree view's 156 rows a radian on the 180-high
+// screen.  A draw that turns the other way from the angle reached moves
+// the view by half the two in that frame, and when the next draw turns it
+// back the view's motion reverses: the second difference of the row where
+// the track meets the sky at the view's left edge is then about the
+// draws' size, and among the window's dozen frames, whose draws change
+// sign some six times, its largest reaches at least 3 rows.  Before and
+// after the shake the camera's follow moves that row smoothly: its second
+// difference stays within the 2 rows its rounding can give.  The edge
+// bars cover the screen's sides (4 pixels, 8 on the beat), so the column
+// read is the eleventh.
 TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
 {
     const struct
     {
         const char* what;
-        int first, last;
+        double from, to;
         bool shaking;
-    } windows[] = {{"before", 118, 128, false}, {"inside", 133, 138, true}, {"after", 150, 158, false}};
-    const zeruz_test::SharedRun song = SongLevelRun();
+    } windows[] = {{"before", 3.8, 4.4, false}, {"inside", 4.4, 4.62, true}, {"after", 4.9, 5.3, false}};
+    const zeruz_test::SharedRun song = SongLevelRoadRun();
     ASSERT_TRUE(song.Succeeded()) << song.log;
-    // The lowest sky row of the left edge, scanning up from the bottom: the
+    EXPECT_EQ(song.log.find("Exception"), std::string::npos) << song.log;
+    const int column = 10;
+    // The lowest sky row of that column, scanning up from the bottom: the
     // first pixel bluer than the track's grey by far.
     auto skyRow = [&](int tick) {
         const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
         if (!png.read)
             return -1;
         for (int y = png.height - 1; y >= 0; --y)
-            if (png.At(0, y)[2] > png.At(0, y)[0] + 25)
+            if (png.At(column, y)[2] > png.At(column, y)[0] + 25)
                 return y;
         return -1;
     };
-    for (const auto& w : windows)
+    static_assert(sizeof(kSongRoadShakeFrames) / sizeof(kSongRoadShakeFrames[0]) == sizeof(windows) / sizeof(windows[0]));
+    for (size_t k = 0; k < sizeof(windows) / sizeof(windows[0]); ++k)
     {
+        const auto& w = windows[k];
+        const int first = kSongRoadShakeFrames[k][0], last = kSongRoadShakeFrames[k][1];
+        EXPECT_GE(SongRoadLevelAt(song, first), w.from) << w.what;
+        EXPECT_LE(SongRoadLevelAt(song, last), w.to) << w.what;
         std::vector<int> rows;
-        for (int tick = w.first; tick <= w.last; ++tick)
+        for (int tick = first; tick <= last; ++tick)
         {
             rows.push_back(skyRow(tick));
             ASSERT_GT(rows.back(), 0) << w.what << " tick " << tick;
@@ -2676,25 +2687,28 @@ TEST(PlayerBinary, TheRidersTrailsLieBehindItAlongThePathItRode)
 }
 
 // The level's caption (kind 37, "READY" from 1 s to 5 s, 200 reference
-// pixels above the middle, font size 56, centred) drawn by the caption
-// camera, one unit a pixel of the screen (orthographic, half the screen's
-// height), on the default and on the small screen.  With a view v rows
+// pixels above the middle, font size 56, centred) in the level played
+// through the flow, drawn by the flow's HUD camera, one unit a pixel of
+// the screen (orthographic, half the screen's height), on the default and
+// on the small screen.  With a view v rows
 // high the layout scale is v / 1080: the caption's node stands at
 // y = 200 v / 1080, its glyphs are h = int(56 v / 1080) pixels (38 on 750
 // rows, 9 on 180), a single line's baseline sits a quarter of h below the
 // node (rows 245.6 and 58.9), and the capitals rise from it by the font's
 // cap height (1409 of its 2048 units, to rows 219.5 and 52.7).  Each glyph
 // is fully in from 1 + 0.05 i + 0.6 s to 5 - 1.2 - 0.05 x 5 + 0.05 i s, so
-// at tick 80 (level time about 2.6 s) all five stand still but for a wave
-// of at most 2 v / 1080 pixels across and 0.35 down; at ticks 15 (0.5 s)
-// and 165 (5.5 s) none draws.  The line is as wide as the advances of R,
+// at 2.58 s all five stand still but for a wave of at most 2 v / 1080
+// pixels across and 0.35 down, each drawn from the screen's nearest whole
+// pixel; at 0.48 s and 5.48 s none draws.  The line is as wide as the advances of R,
 // E, A, D and the width of Y, less R's left bearing, in the font's units
 // (1479, 1366, 1366, 1479, 1366 less 158), each rounded to whole pixels.
 // On the small screen a glyph's strokes are a pixel wide and blend with
 // what lies under them (the rider, behind "DY"), so there only the rows
 // and the line's bounds are judged; the letters one by one on the default
 // screen.  A caption camera of a fixed size drew the small screen's
-// caption at 180 / 750 of that: 2 rows high at row 81.
+// caption at 180 / 750 of that: 2 rows high at row 81.  A glyph whose
+// corner fell between pixels (the centred line's half width) halved its
+// strokes into the dark ground below 200 on the small screen.
 TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow)
 {
     struct Screen
@@ -2703,15 +2717,24 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
         zeruz_test::SharedRun (*run)();
         int width, height;
         bool letters;
+        int before, shown, after;
     };
-    const Screen screens[] = {{"default", zeruz_test::SongLevelDefaultScreenRun, 1334, 750, true}, {"small", SongLevelRun, 320, 180, false}};
+    const Screen screens[] = {
+        {"default", zeruz_test::SongLevelRoadDefaultScreenRun, 1334, 750, true, zeruz_test::kSongRoadCaptionShots[0], zeruz_test::kSongRoadCaptionShots[1], zeruz_test::kSongRoadCaptionShots[2]},
+        {"small", SongLevelRoadRun, 320, 180, false, kSongRoadShots[2], kSongRoadShots[3], kSongRoadShots[4]}};
     for (const Screen& screen : screens)
     {
         SCOPED_TRACE(screen.name);
         const zeruz_test::SharedRun song = screen.run();
-        const std::string log = SongLevelLog(song, 170);
-        ASSERT_FALSE(log.empty()) << song.log;
-        EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+        ASSERT_TRUE(song.Succeeded()) << song.log;
+        EXPECT_EQ(song.log.find("Exception"), std::string::npos) << song.log;
+        // Before the caption's window, with all five glyphs fully in, and
+        // after it.
+        EXPECT_LT(SongRoadLevelAt(song, screen.before), 1.0);
+        EXPECT_GE(SongRoadLevelAt(song, screen.before), 0.0);
+        EXPECT_GE(SongRoadLevelAt(song, screen.shown), 1.0 + 0.05 * 4 + 0.6);
+        EXPECT_LE(SongRoadLevelAt(song, screen.shown), 5.0 - 1.2 - 0.05 * 5);
+        EXPECT_GT(SongRoadLevelAt(song, screen.after), 5.0);
 
         struct Ink
         {
@@ -2747,11 +2770,11 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
             return ink;
         };
         int w = 0, h = 0;
-        const Ink before = measure(15, &w, &h), shown = measure(80, &w, &h), after = measure(165, &w, &h);
+        const Ink before = measure(screen.before, &w, &h), shown = measure(screen.shown, &w, &h), after = measure(screen.after, &w, &h);
         ASSERT_EQ(w, screen.width);
         ASSERT_EQ(h, screen.height);
-        EXPECT_EQ(before.count, 0) << "at 0.5 s";
-        EXPECT_EQ(after.count, 0) << "at 5.5 s";
+        EXPECT_EQ(before.count, 0) << "before 1 s";
+        EXPECT_EQ(after.count, 0) << "after 5 s";
 
         // The view: the largest 16:9 rectangle in the screen.
         const double view = std::min(std::round(w / 1.7777778), static_cast<double>(h));
@@ -2938,14 +2961,17 @@ TEST(PlayerBinary, TimedActionsGradePressesByTheFramesBetweenThemAndTheirMoments
 // wide stretches its pixels along one axis to about twice the other.
 TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
 {
-    // 4.99 s (cube), 5.99 s (sphere), 6.69 s (capsule), 7.49 s (after).
-    const std::vector<int> ticks = {152, 182, 203, 227};
-    const zeruz_test::SharedRun song = zeruz_test::SongLevelDefaultScreenRun();
-    const std::string log = SongLevelLog(song, 230);
-    ASSERT_FALSE(log.empty()) << song.log;
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    // 5.0 s (cube), 6.0 s (sphere), 6.7 s (capsule), 7.5 s (after), in the
+    // level played through the flow.
+    const zeruz_test::SharedRun song = zeruz_test::SongLevelRoadDefaultScreenRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    EXPECT_EQ(song.log.find("Exception"), std::string::npos) << song.log;
+    const double expected[] = {5.0, 6.0, 6.7, 7.5};
+    static_assert(sizeof(expected) / sizeof(expected[0]) == sizeof(zeruz_test::kSongRoadMeshShots) / sizeof(zeruz_test::kSongRoadMeshShots[0]));
+    for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); ++i)
+        EXPECT_NEAR(SongRoadLevelAt(song, zeruz_test::kSongRoadMeshShots[i]), expected[i], 0.02) << i;
 
-    for (int tick : ticks)
+    for (int tick : zeruz_test::kSongRoadMeshShots)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
@@ -2960,7 +2986,7 @@ TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
                 if (p[1] < 60 && p[2] >= 20 && p[2] > 1.2 * p[0] && p[0] > 2 * p[1] + 2)
                     pixels.emplace_back(x + 0.5, y + 0.5);
             }
-        const double level = levelview::LevelTimeAtTick(tick);
+        const double level = SongRoadLevelAt(song, tick);
         ASSERT_GT(pixels.size(), 200u) << "the morph in view at " << level << " s";
         // The widest extent over 64 directions, and the spread along the
         // pixels' two principal axes.
@@ -3012,13 +3038,16 @@ TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
 // two bars' long axes takes out the camera's own roll and lean.
 TEST(PlayerBinary, TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
 {
-    // 4.79 s to 5.59 s, 0.2 s (12 degrees) apart.
-    const std::vector<int> ticks = {146, 152, 158, 164, 170};
-    const zeruz_test::SharedRun song = zeruz_test::SongLevelDefaultScreenRun();
-    const std::string log = SongLevelLog(song, 172);
-    ASSERT_FALSE(log.empty()) << song.log;
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    EXPECT_EQ(log.find("referenced script (Unknown)"), std::string::npos) << log;
+    // 4.8 s to 5.6 s, 0.2 s (12 degrees) apart, in the level played
+    // through the flow.
+    const zeruz_test::SharedRun song = zeruz_test::SongLevelRoadDefaultScreenRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    EXPECT_EQ(song.log.find("Exception"), std::string::npos) << song.log;
+    EXPECT_EQ(song.log.find("referenced script (Unknown)"), std::string::npos) << song.log;
+    const int count = int(sizeof(zeruz_test::kSongRoadVaneShots) / sizeof(zeruz_test::kSongRoadVaneShots[0]));
+    for (int i = 0; i < count; ++i)
+        EXPECT_NEAR(SongRoadLevelAt(song, zeruz_test::kSongRoadVaneShots[i]), 4.8 + 0.2 * i, 0.02) << i;
+    const std::vector<int> ticks(std::begin(zeruz_test::kSongRoadVaneShots), std::end(zeruz_test::kSongRoadVaneShots));
 
     struct Bar
     {
@@ -3030,7 +3059,7 @@ TEST(PlayerBinary, TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
-        const double level = levelview::LevelTimeAtTick(tick);
+        const double level = SongRoadLevelAt(song, tick);
         // The lit or shaded blue (0.1, 0.3, 1): blue well above green, red
         // low; the sky's and walls' red is higher, the cyan squares' green.
         auto vane = [&](int x, int y) {

@@ -6,6 +6,7 @@
 // the game camera sees it, and only from the prompt's show a second before
 // the moment until it frees half a second after it.
 #include "game/demo/DemoScreenPrompt.h"
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
@@ -438,7 +439,8 @@ TEST(PlayerBinary, TheFlowsButtonPromptCountsPressesCommitsAndPaysItsMarkerInAPl
     }
 }
 
-// The prompt tilt bundle (bin/DemoPromptTilt): its camera is rolled 20
+// The prompt tilt bundle (bin/DemoPromptTilt, the song level played through
+// the flow from the road's title, tapped at 0.5 s): its camera is rolled 20
 // degrees about its forward axis by its settings' angle offset, so the
 // rider's up stands 20 degrees against the camera's (its probe logs -20)
 // and the tilting prompt of the first timed action turns its lift by that
@@ -447,10 +449,12 @@ TEST(PlayerBinary, TheFlowsButtonPromptCountsPressesCommitsAndPaysItsMarkerInAPl
 // and up, not straight above.
 TEST(PlayerBinary, ATiltingPromptTurnsItsLiftWithTheRidersRollAgainstTheCamera)
 {
-    const int tick = 101;
+    // 3.38 s into the level, inside the first action's lead.
+    const int tick = 250;
     zeruz_test::TempDir dir;
+    const std::string tap = dir.Write("tap.events", "0.5 touch-began 1 667 375\n0.55 touch-ended 1 667 375\n");
     int raw = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoPromptTilt", 110, {tick}, &raw);
+    const std::string log = levelview::RunWithShots(dir, "DemoPromptTilt", tick + 10, {tick}, &raw, " --trace-time --events " + zeruz_test::Quote(tap));
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     const double roll = 20.0 * M_PI / 180.0;
@@ -470,7 +474,9 @@ TEST(PlayerBinary, ATiltingPromptTurnsItsLiftWithTheRidersRollAgainstTheCamera)
     const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
     ASSERT_TRUE(png.read);
     using namespace levelview;
-    const double level = LevelTimeAtTick(tick), ui = png.height / 1080.0;
+    const double level = zeruz_test::RoadLevelAtTick(log, tick), ui = png.height / 1080.0;
+    ASSERT_GT(level, 3.3) << log;
+    ASSERT_LT(level, 3.45) << log;
     // The game camera there, rolled: its right and up turned about its
     // forward axis by the offset.
     Camera c = CameraAt(level, 0.0);

@@ -1,9 +1,11 @@
 // The scenery bundle (DemoScenery: the song level with scenery level
-// objects on a layer of their own) run by the real player.  A camera
-// straight above the track draws them into the screen's top right quarter,
-// orthographic, 20 units half-height about (x 5, z 25): where each stands
-// and how big it is follows from what its level object does with the level
-// clock, as the level's description sets them.
+// objects on a layer of their own) played as the game plays it: the road's
+// title tapped into the level, which the flow plays at 60 frames a second.
+// A camera straight above the track draws them into the screen's top right
+// quarter, orthographic, 20 units half-height about (x 5, z 25): where each
+// stands and how big it is follows from what its level object does with
+// the level clock, as the level's description sets them.
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -17,7 +19,6 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "game/demo/DemoLevelProbe.h"
 
 namespace
 {
@@ -73,19 +74,6 @@ bool Magenta(const uint8_t* p) { return p[0] > 200 && p[1] < 60 && p[2] > 200; }
 bool Cyan(const uint8_t* p) { return p[0] < 60 && p[1] > 200 && p[2] > 200; }
 bool Orange(const uint8_t* p) { return p[0] > 200 && p[1] > 100 && p[1] < 160 && p[2] < 60; }
 
-// The level time of the run's last frame, from the probe's last trace.
-double LastLevelTime(const std::string& log)
-{
-    double level = -1.0;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
-    {
-        double t = 0.0;
-        if (std::sscanf(line.c_str(), "trace level=%lf", &t) == 1 || std::sscanf(line.c_str(), "trace start level=%lf", &t) == 1)
-            level = t;
-    }
-    return level;
-}
-
 // The red block's restorer puts it at (-10, 35), 4 by 2, and its yellow
 // neighbour's defaults scale it to nothing; the green flipbook shows its
 // strips (1 to 4 wide) one after the other, a strip a level frame change;
@@ -99,19 +87,21 @@ double LastLevelTime(const std::string& log)
 TEST(PlayerBinary, TheLevelsSceneryObjectsStandWhereTheirLevelObjectsPutThem)
 {
     zeruz_test::TempDir dir;
-    // Four ticks in a row before the follower's start frame, then every
-    // third of a second to a second on, past it, and two seconds on; the
-    // run ends on the last.
-    const std::vector<int> ticks = {48, 49, 50, 51, 58, 68, 78, 108};
-    const int last = 108;
+    // The title tapped at 0.5 s; four ticks in a row before the follower's
+    // start frame (1.6 s), then every third of a second to a second on,
+    // past it, and two seconds on; the run ends on the last.
+    const std::vector<int> ticks = {144, 145, 146, 147, 161, 181, 201, 261};
+    const int last = 261;
+    dir.Write("tap.events", "0.5 touch-began 1 667 375\n0.55 touch-ended 1 667 375\n");
     int raw = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoScenery", last, ticks, &raw);
+    const std::string log =
+        levelview::RunWithShots(dir, "DemoScenery", last, ticks, &raw, " --trace-time --events " + zeruz_test::Quote(dir.File("tap.events")));
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     EXPECT_EQ(log.find("referenced script (Unknown)"), std::string::npos) << log;
-    // The level clock runs a thirtieth of a second a frame, uninterrupted.
-    const double end = LastLevelTime(log);
-    ASSERT_GT(end, 3.0) << log;
+    EXPECT_GT(zeruz_test::RoadLevelAtTick(log, ticks.front()), 1.5) << log;
+    EXPECT_LT(zeruz_test::RoadLevelAtTick(log, ticks[3]), 2.0) << log;
+    EXPECT_GT(zeruz_test::RoadLevelAtTick(log, last), 3.0) << log;
 
     std::vector<int> strips;
     std::vector<double> upper, lower, shuttle, levels;
@@ -120,7 +110,7 @@ TEST(PlayerBinary, TheLevelsSceneryObjectsStandWhereTheirLevelObjectsPutThem)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
-        const double level = end - (last - tick) / 30.0;
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
         SCOPED_TRACE(level);
         // Centres within a pixel and a half, extents within two.
         const double pixel = 40.0 / (png.height / 2), near = 1.5 * pixel, size = 2.0 * pixel;
@@ -190,11 +180,11 @@ TEST(PlayerBinary, TheLevelsSceneryObjectsStandWhereTheirLevelObjectsPutThem)
     // A positive turn about y is clockwise from above: the angle falls.
     // A third of a second turns the bar 10 to 30 degrees, each step the
     // same within what the shots' times allow: each is read from the trace
-    // to a frame (1/30 s, a tenth of the step), so a steady speed of up to
-    // 90 degrees a second may read up to 12 apart on a slow run.
+    // to a frame (1/60 s, a twentieth of the step), so a steady speed of up
+    // to 90 degrees a second may read up to 12 apart on a slow run.
     for (const std::vector<double>* angles : {&upper, &lower})
     {
-        // Shots 3 to 6: from 51 to 58 ticks, then ten ticks at a time.
+        // Shots 3 to 6: from 147 to 161 ticks, then twenty ticks at a time.
         std::vector<double> speeds;
         for (size_t i = 4; i <= 6; ++i)
             speeds.push_back(std::remainder((*angles)[i] - (*angles)[i - 1], 180.0) / (levels[i] - levels[i - 1]));
@@ -211,7 +201,7 @@ TEST(PlayerBinary, TheLevelsSceneryObjectsStandWhereTheirLevelObjectsPutThem)
         const double moved = std::remainder(shuttle[i] - shuttle[i - 1] - 3.0 * (levels[i] - levels[i - 1]), 6.0);
         EXPECT_NEAR(moved, 0.0, 0.25) << i;
     }
-    // Each tick moves the level two frames on, so the book turns one strip a
+    // Each tick moves the level a frame on, so the book turns one strip a
     // tick: the four ticks in a row show all four in turn, and each later
     // shot lands as many strips on as ticks passed.
     ASSERT_EQ(strips.size(), ticks.size());

@@ -57,7 +57,6 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
 # the body offset's and the screen effects' cases compare their own
 # bundles' frames with.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-level
-  PlayerBinary.TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime
   PlayerBinary.TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
   PlayerBinary.TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame
   PlayerBinary.TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn
@@ -67,24 +66,26 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-level
   PlayerBinary.TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASecondAndGoesAfterASecond
   PlayerBinary.TheRidersHandsHoldTheGripsWhereTheirPosePutsThem
   PlayerBinary.TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageWhereItStood
-  PlayerBinary.TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow
   PlayerBinary.TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds
   PlayerBinary.TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves
   PlayerBinary.TheSongLevelsTriggerShowsLiftsAndTurnsTheGate
-  PlayerBinary.TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow
-  PlayerBinary.TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast
-  PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne
-  SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead
   PlayerBinary.ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRuns
-  PlayerBinary.TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown
   SmallActorsPlayer.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs
+  PlayerBinary.TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown
   PlayerBinary.TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly
   PlayerBinary.TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
 # The song level played through the flow (bin/DemoLevelRoad), the cases of
-# LevelPlayerTests.cpp moved onto it from the level played by itself.
-zeruz_take_turns(shared-run-song-road
+# LevelPlayerTests.cpp moved onto it from the level played by itself, on
+# the smallest and on the default screen.
+zeruz_take_turns(zeruz_shell_tests shared-run-song-road
+  PlayerBinary.TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime
   PlayerBinary.TheLevelsCoinsDrawInTheirMaterialsColour
-  PlayerBinary.TheRidersTrailsLieBehindItAlongThePathItRode)
+  PlayerBinary.TheRidersTrailsLieBehindItAlongThePathItRode
+  PlayerBinary.TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow
+  PlayerBinary.TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow
+  PlayerBinary.TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast
+  PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne
+  SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead)
 # The title's tap into the song level (DemoRoadRuns.h).
 zeruz_take_turns(zeruz_shell_tests shared-run-title-tap
   PlayerBinary.TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack

@@ -41,6 +41,7 @@ if(NOT set STREQUAL "PlayerBinary.TheGameBootsThroughItsClipIntoTheTitleAndItsMe
 endif()
 foreach(missing
     "no case PlayerBinary.TheGamesTitleWipeLeadsToTheCarouselsFirstPage of zeruz_shell_tests takes turns on shared-run-game"
+    "no case PlayerBinary.TheLevelsCoinsDrawInTheirMaterialsColour of zeruz_shell_tests takes turns on shared-run-song-road"
     "no case Bundles/PictureSuite.FrameMatchesTheSceneInBothDeviceModes/DemoLevelLate  # GetParam() = DemoLevelLate of zeruz_picture_tests takes turns on shared-picture-DemoLevel")
   list(FIND warnings "SharedRunLocks.cmake: ${missing}" found)
   if(found EQUAL -1)

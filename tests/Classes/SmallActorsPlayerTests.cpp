@@ -3,15 +3,18 @@
 // the actor keeps its prop, an unlit green box of 0.8 a side, on the
 // rider's head every frame, so the box shows where the camera maths puts
 // the head, over the head's own colour.
+#include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongLevelDefaultScreenRun.h"
+#include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -58,18 +61,27 @@ RidersBox FindPixels(const zeruz_test::Png& png, int bottom, bool (*test)(const 
     return box;
 }
 
+// A small actor's road (the plain song level's with the actor) played as
+// the plain one is (SongLevelRoadDefaultScreenRun.h), as far as its last
+// shot, with shots at TICKS in DIR.
+std::string RunActorRoad(const zeruz_test::TempDir& dir, const std::string& bundle, const std::vector<int>& ticks, int* status)
+{
+    const std::string tap = dir.Write("tap.events", zeruz_test::kSongRoadDefaultTap);
+    return levelview::RunWithShots(dir, bundle, ticks.back(), ticks, status, " --trace-time --events " + zeruz_test::Quote(tap));
+}
 }  // namespace
 
 TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
 {
     // The riders bundle and, beside it, the plain song level, whose frames
-    // show the rider's head where the box should be.
+    // show the rider's head where the box should be, both played through
+    // the flow (5.0 and 8.3 s into the level).
     zeruz_test::TempDir dir;
-    const std::vector<int> ticks = {150, 250};
+    const std::vector<int> ticks = {347, 545};
     int status = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoRiders", 260, ticks, &status);
+    const std::string log = RunActorRoad(dir, "DemoRiders", ticks, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    const zeruz_test::SharedRun plainRun = zeruz_test::SongLevelDefaultScreenRun();
+    const zeruz_test::SharedRun plainRun = zeruz_test::SongLevelRoadDefaultScreenRun();
     ASSERT_TRUE(plainRun.Succeeded()) << plainRun.log;
     for (int tick : ticks)
     {
@@ -79,7 +91,8 @@ TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
         // The head's centre: 2.35 above the ground (its 0.5 box tops out
         // at 2.6), the box's top 0.4 above that; upright, on the centre
         // line, as the camera maths sees it.
-        const double level = levelview::LevelTimeAtTick(tick);
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        EXPECT_NEAR(level, zeruz_test::RoadLevelAtTick(plainRun.log, tick), 1e-6) << tick;
         const levelview::Camera camera = levelview::CameraAt(level, 0.0);
         const double s = 20.0 * levelview::SlotDistance(level);
         const levelview::V3 ground = levelview::TrackCentre(s);
@@ -161,19 +174,33 @@ TEST(SmallActorsPlayer, TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200
 
 namespace
 {
-// Runs a car bundle headless for FRAMES frames with its mix captured as
-// dir/NAME.wav; the player's output when it fails, else empty.
-std::string RunCarBundle(const zeruz_test::TempDir& dir, const std::string& bundleName, const std::string& name, int frames)
+// Runs a car bundle headless for FRAMES frames, its title tapped at 0.5 s
+// into the level the flow plays, with its mix captured as dir/NAME.wav;
+// the player's output when it fails, else empty.  *START is the mix's
+// time of the level's start, the audio clock's time the title driver
+// logged with it: level time t is heard at *START + t.
+std::string RunCarBundle(const zeruz_test::TempDir& dir, const std::string& bundleName, const std::string& name, int frames, double* start)
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + bundleName;
     const std::string wav = dir.File(name + ".wav"), out = dir.File(name + ".txt");
+    const std::string tap = dir.Write(name + ".events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n");
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File(name + "-sandbox")) + " XDG_STATE_HOME=" +
                                 zeruz_test::Quote(dir.File(name + "-state")) + " " + zeruz_test::Quote(player) + zeruz_test::SmallDeviceOption(dir) +
-                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " + std::to_string(frames) + " --audio-wav " + zeruz_test::Quote(wav) + " >" +
-                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
+                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(tap) +
+                                " --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0 ? std::string() : "failed: " + zeruz_test::ReadFile(out);
+    const std::string log = zeruz_test::ReadFile(out);
+    *start = -1.0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+    {
+        double game = 0, dsp = 0;
+        if (std::sscanf(line.c_str(), "level started at %lf dsp=%lf", &game, &dsp) == 2)
+            *start = dsp;
+    }
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0)
+        return "failed: " + log;
+    return *start < 0.0 ? "no level start: " + log : std::string();
 }
 
 // The rider's speed ratio (its speed along the track over the tunables'
@@ -197,13 +224,15 @@ double CarSpeedRatioOver(double t)
 TEST(SmallActorsPlayer, TheCarsIdleToneFadesInAfterItsStartFrameAndTheEngineAndRevStaySilent)
 {
     zeruz_test::TempDir dir;
-    // The last window ends at 3.75 s; the run goes on past 4 s (130 ticks).
-    const std::string failed = RunCarBundle(dir, "DemoCar", "car", 130);
+    // The last window ends at 3.75 s into the level, which starts some
+    // 0.8 s in; the run goes on past 4.75 s (290 ticks at 60 a second).
+    double start = 0;
+    const std::string failed = RunCarBundle(dir, "DemoCar", "car", 290, &start);
     ASSERT_TRUE(failed.empty()) << failed;
     const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("car.wav"), dir.File("car.dat"));
     const double rate = 48000.0;
     const size_t window = 12000;
-    ASSERT_GE(left.size(), size_t(4 * 48000));
+    ASSERT_GE(left.size(), size_t((start + 4.0) * 48000));
     // The scale over a window from t: the mean of clamp01(s - 2) over it.
     auto scale = [](double t) {
         double sum = 0;
@@ -213,7 +242,7 @@ TEST(SmallActorsPlayer, TheCarsIdleToneFadesInAfterItsStartFrameAndTheEngineAndR
     };
     for (double t : {1.0, 1.75, 2.25, 2.5, 3.25, 3.5})
     {
-        const size_t first = static_cast<size_t>(t * rate);
+        const size_t first = static_cast<size_t>((start + t) * rate);
         EXPECT_NEAR(zeruz_test::ToneAmplitude(left, first, window, 660.0, rate), 0.25 * scale(t), 0.01) << t;
         for (double silent : {440.0, 880.0, 1320.0})
         {
@@ -230,30 +259,34 @@ TEST(SmallActorsPlayer, TheCarsIdleToneFadesInAfterItsStartFrameAndTheEngineAndR
 TEST(SmallActorsPlayer, TheCarsSpeedToneFollowsTheRidersSpeedAndTwoRunsMixTheSameBytes)
 {
     zeruz_test::TempDir dir;
-    // The last window ends at 5.25 s; the runs go on to 6 s (180 ticks).
-    std::string failed = RunCarBundle(dir, "DemoCar", "first", 180);
+    // The last window ends at 5.25 s into the level; the runs go on to
+    // 6 s in it (410 ticks at 60 a second).
+    double start = 0, again = 0;
+    std::string failed = RunCarBundle(dir, "DemoCar", "first", 410, &start);
     ASSERT_TRUE(failed.empty()) << failed;
-    failed = RunCarBundle(dir, "DemoCar", "second", 180);
+    failed = RunCarBundle(dir, "DemoCar", "second", 410, &again);
     ASSERT_TRUE(failed.empty()) << failed;
+    EXPECT_EQ(start, again);
     const std::string first = zeruz_test::ReadFile(dir.File("first.wav"));
     ASSERT_GT(first.size(), size_t(48000 * 5));
     EXPECT_TRUE(first == zeruz_test::ReadFile(dir.File("second.wav"))) << "two runs mixed different bytes";
     const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("first.wav"), dir.File("first.dat"));
-    ASSERT_GE(left.size(), size_t(5.5 * 48000));
+    ASSERT_GE(left.size(), size_t((start + 5.5) * 48000));
     double previous = 0;
     for (double t : {3.0, 5.0})
     {
         const double ratio = CarSpeedRatioOver(t);
         EXPECT_GT(ratio, previous + 0.03) << t << ": the two windows are two distinct speeds";
         previous = ratio;
-        EXPECT_NEAR(zeruz_test::ToneAmplitude(left, static_cast<size_t>(t * 48000), 12000, 1760.0, 48000.0), 0.25 * ratio, 0.002) << t;
+        const size_t from = static_cast<size_t>((start + t) * 48000);
+        EXPECT_NEAR(zeruz_test::ToneAmplitude(left, from, 12000, 1760.0, 48000.0), 0.25 * ratio, 0.002) << t;
         // The engine layers follow the rider's motion across the track and
         // the rev its driving, neither of which it does yet: silent at
         // both speeds, under the idle tone at full level.
-        EXPECT_NEAR(zeruz_test::ToneAmplitude(left, static_cast<size_t>(t * 48000), 12000, 660.0, 48000.0), 0.25, 0.005) << t;
+        EXPECT_NEAR(zeruz_test::ToneAmplitude(left, from, 12000, 660.0, 48000.0), 0.25, 0.005) << t;
         for (double silent : {440.0, 880.0, 1320.0})
         {
-            EXPECT_LT(zeruz_test::ToneAmplitude(left, static_cast<size_t>(t * 48000), 12000, silent, 48000.0), 0.01) << t << " s, " << silent << " Hz";
+            EXPECT_LT(zeruz_test::ToneAmplitude(left, from, 12000, silent, 48000.0), 0.01) << t << " s, " << silent << " Hz";
         }
     }
 }
@@ -269,13 +302,15 @@ TEST(SmallActorsPlayer, TheCarsSpeedToneFollowsTheRidersSpeedAndTwoRunsMixTheSam
 TEST(SmallActorsPlayer, TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly)
 {
     zeruz_test::TempDir dir;
-    // The last window ends at 5.25 s; the run goes on to 6 s (180 ticks).
-    const std::string failed = RunCarBundle(dir, "DemoCarSpatial", "spatial", 180);
+    // The last window ends at 5.25 s into the level; the run goes on to
+    // 6 s in it (410 ticks at 60 a second).
+    double start = 0;
+    const std::string failed = RunCarBundle(dir, "DemoCarSpatial", "spatial", 410, &start);
     ASSERT_TRUE(failed.empty()) << failed;
     const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("spatial.wav"), dir.File("left.dat"));
     ASSERT_EQ(std::system(("sox " + zeruz_test::Quote(dir.File("spatial.wav")) + " " + zeruz_test::Quote(dir.File("right.wav")) + " remix 2").c_str()), 0);
     const std::vector<double> right = zeruz_test::WavLeftChannel(dir.File("right.wav"), dir.File("right.dat"));
-    ASSERT_GE(left.size(), size_t(5.5 * 48000));
+    ASSERT_GE(left.size(), size_t((start + 5.5) * 48000));
     ASSERT_EQ(left.size(), right.size());
     for (double t : {3.0, 5.0})
     {
@@ -283,7 +318,7 @@ TEST(SmallActorsPlayer, TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly)
         const levelview::Camera camera = levelview::CameraAt(level, 0.0);
         const levelview::V3 d = levelview::TrackCentre(20.0 * levelview::SlotDistance(level)) - camera.position;
         const double rolloff = 1.0 - std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / 100.0;
-        const size_t from = static_cast<size_t>(t * 48000);
+        const size_t from = static_cast<size_t>((start + t) * 48000);
         auto both = [&](double f) {
             return std::hypot(zeruz_test::ToneAmplitude(left, from, 12000, f, 48000.0), zeruz_test::ToneAmplitude(right, from, 12000, f, 48000.0));
         };

@@ -6,6 +6,8 @@
 #include "game/levelobjects/LevelEvent.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/services/Services.h"
 #include "game/services/TextLabel.h"
 #include "game/text/GlyphDrawItem.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Matrix4x4.h"
@@ -174,6 +176,49 @@ TEST_F(CaptionTest, ACaptionFromFrame60To300RevealsItsGlyphsInTurn)
     EXPECT_FLOAT_EQ(label->m_fFadeOutStart, outStart);
     label->Update(0.0f, outStart + 0.6f);
     EXPECT_NEAR(Alpha(label->GetGlyphs()->get_Item(0).Get()), 0.5f, 1e-4f);
+}
+
+// The captions' cameras draw one unit a pixel from the screen's centre: a
+// drawn glyph's corner sits on a pixel corner of the screen, the nearest to
+// where its layout, slide and wave put it, on even and odd screens alike.
+TEST_F(CaptionTest, ADrawnGlyphsCornerSitsOnTheScreensNearestPixelCorner)
+{
+    const struct
+    {
+        int32_t width, height;
+        float y, t;
+    } screens[] = {{320, 180, 33.333f, 2.6f}, {321, 181, 33.333f, 1.37f}, {1334, 750, 138.889f, 2.6f}};
+    Ref<Game::ScreenMetrics> metrics = Game::Services::GetScreenMetrics();
+    const int32_t oldWidth = metrics->GetScreenWidth(), oldHeight = metrics->GetScreenHeight();
+    for (const auto& s : screens)
+    {
+        SCOPED_TRACE(s.width);
+        metrics->SetScreenWidth(s.width);
+        metrics->SetScreenHeight(s.height);
+        Ref<TextLabelStyle> style = rt::New<TextLabelStyle>();
+        style->m_fY = s.y;
+        Ref<TextLabel> label = rt::New<TextLabel>(nullptr, style, rt::NewString("caption"));
+        label->SetText(rt::NewString("READY"), 60, 300);
+        label->Update(1.0f / 60.0f, s.t);
+        ASSERT_EQ(label->m_iDrawn, 5);
+        int32_t offGrid = 0;
+        for (int32_t i = 0; i < 5; ++i)
+        {
+            Game::GlyphQuad* g = label->GetGlyphs()->get_Item(i).Get();
+            const ZE::Vector3 laid = label->m_hNode->m_hTransform->get_localToWorldMatrix().MultiplyPoint3x4(g->m_position);
+            const float x = g->m_matrix.m03 + 0.5f * float(s.width), y = g->m_matrix.m13 + 0.5f * float(s.height);
+            EXPECT_FLOAT_EQ(x, std::round(x)) << i;
+            EXPECT_FLOAT_EQ(y, std::round(y)) << i;
+            EXPECT_LE(std::fabs(g->m_matrix.m03 - laid.x), 0.5f) << i;
+            EXPECT_LE(std::fabs(g->m_matrix.m13 - laid.y), 0.5f) << i;
+            const float lx = laid.x + 0.5f * float(s.width);
+            offGrid += std::fabs(lx - std::round(lx)) > 0.01f ? 1 : 0;
+        }
+        // The layout itself falls between pixels here.
+        EXPECT_GT(offGrid, 0);
+    }
+    metrics->SetScreenWidth(oldWidth);
+    metrics->SetScreenHeight(oldHeight);
 }
 
 TEST_F(CaptionTest, TheSetBuildsFromTextEventsAndFadesBackInAfterAPause)

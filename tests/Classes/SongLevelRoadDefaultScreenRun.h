@@ -1,0 +1,42 @@
+// The song level as the game plays it (bin/DemoLevelRoad: the road's title
+// tapped at 0.5 s into the level, which the flow plays at 60 frames a
+// second) on the default 1334 x 750 screen, played once for every case of
+// the shell tests that needs its pixels at that size: the caption's letters
+// (0.48, 2.58, 5.48 s), the vanes (4.8 s to 5.6 s, 0.2 s apart) and the mesh
+// sequence's shapes (5.0, 6.0, 6.7 and 7.5 s), which the smallest screen
+// draws too coarsely, and the rival riders' road, whose frames are
+// compared with the plain level's (5.0 and 8.3 s).  A
+// shot at tick k ({run}/k.png) shows level time (k + 1) / 60 less the
+// level's start, 0.8033 s (RoadLevelAtTick, DemoRoadRuns.h).
+#pragma once
+
+#include "tests/Classes/SharedPlayerRun.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace zeruz_test
+{
+inline constexpr int kSongRoadDefaultFrames = 550;
+inline constexpr int kSongRoadCaptionShots[] = {76, 202, 376};
+inline constexpr int kSongRoadVaneShots[] = {335, 347, 359, 371, 383};
+inline constexpr int kSongRoadMeshShots[] = {347, 407, 449, 497};
+inline constexpr int kSongRoadActorShots[] = {347, 545};
+inline constexpr char kSongRoadDefaultTap[] = "0.5 touch-began 1 667 375\n0.55 touch-ended 1 667 375\n";
+
+inline SharedRun SongLevelRoadDefaultScreenRun()
+{
+    std::string options = "--frames " + std::to_string(kSongRoadDefaultFrames) + " --trace-time --events {run}/tap.events";
+    std::vector<int> ticks(std::begin(kSongRoadCaptionShots), std::end(kSongRoadCaptionShots));
+    ticks.insert(ticks.end(), std::begin(kSongRoadVaneShots), std::end(kSongRoadVaneShots));
+    ticks.insert(ticks.end(), std::begin(kSongRoadMeshShots), std::end(kSongRoadMeshShots));
+    ticks.insert(ticks.end(), std::begin(kSongRoadActorShots), std::end(kSongRoadActorShots));
+    std::sort(ticks.begin(), ticks.end());
+    ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
+    for (int tick : ticks)
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    return RunSharedPlayer("DemoLevelRoad", options, {{"tap.events", kSongRoadDefaultTap}});
+}
+}  // namespace zeruz_test
