@@ -43,6 +43,16 @@ void AddShadowReceiverBounds(std::vector<ForwardShadowedLight>& records, const M
     records.push_back(record);
 }
 
+void PointShadowProjectionParams(float range, float shadowNearPlane, float bias, float out[4])
+{
+    const float f = range * 1.01f;
+    const float n = std::max(shadowNearPlane, std::min(range * 0.01f, 0.1f));
+    out[0] = f / (n - f);
+    out[1] = f * n / (n - f);
+    out[2] = bias;
+    out[3] = 0.97f;
+}
+
 bool SetupShadowReceiverParams(const ShadowReceiverValues& v, const Matrix4x4f& worldToShadow, BuiltinValueStore& builtins)
 {
     if (v.shadowMapWidth <= 0 || v.shadowMapHeight <= 0)
@@ -53,10 +63,10 @@ bool SetupShadowReceiverParams(const ShadowReceiverValues& v, const Matrix4x4f& 
         builtins.GetMatrix(index) = worldToShadow;
     if (v.lightType == kLightPoint)
     {
-        const float f = v.range * 1.01f;
-        const float n = std::max(v.shadowNearPlane, std::min(v.range * 0.01f, 0.1f));
+        float params[4];
+        PointShadowProjectionParams(v.range, v.shadowNearPlane, v.shadowBias, params);
         ForwardShadowVector(builtins, "_LightPositionRange", v.position.x, v.position.y, v.position.z, 1.0f / v.range);
-        ForwardShadowVector(builtins, "_LightProjectionParams", f / (n - f), f * n / (n - f), v.shadowBias, 0.97f);
+        ForwardShadowVector(builtins, "_LightProjectionParams", params[0], params[1], params[2], params[3]);
     }
     float data[4];
     ComputeLightShadowData(v.cameraFar, v.shadowStrength, v.shadowDistance, v.fadeDistance, data);

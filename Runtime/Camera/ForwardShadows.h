@@ -45,6 +45,11 @@ struct ShadowReceiverValues
     float shadowDistance = 0.0f;
     float fadeDistance = 0.0f;
 };
+// A point light's `_LightProjectionParams`: the depth terms of its cube
+// faces' projection (near the shadow near plane, at most 0.1, but at least
+// 1 % of the range; far 1.01 ranges), its bias and 0.97.  The map's
+// casters and its receivers take the same values.
+void PointShadowProjectionParams(float range, float shadowNearPlane, float bias, float out[4]);
 // The receiver built-ins of one shadowed light: world-to-shadow, the point
 // light's position and projection values, the shadow data and the sample
 // offsets.  Nothing is written without a shadow map (size 0); answers

@@ -327,6 +327,10 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
         const Vector3f p = light.m_LocalToWorld.GetPosition();
         const float range = light.m_Range;
         ShadowDrawVector(device, "_LightPositionRange", p.x, p.y, p.z, 1.0f / range);
+        float params[4];
+        PointShadowProjectionParams(range, light.m_Shadows.m_NearPlane, light.m_Shadows.m_Bias, params);
+        ShadowDrawVector(device, "_LightProjectionParams", params[0], params[1], params[2], params[3]);
+        ShadowDrawVector(device, "_WorldSpaceLightPos0", p.x, p.y, p.z, 1.0f);
         ShadowDrawVector(device, "zeruz_LightShadowBias", PerspectiveShadowCasterBias(light.m_Shadows.m_Bias, false), 0, 0, 0);
         for (int face = 0; face < 6; ++face)
         {
@@ -398,6 +402,8 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
         {
             device.SetProjectionMatrix(h.spotProjection);
             device.SetViewMatrix(h.spotView);
+            const Vector3f p = light.m_LocalToWorld.GetPosition();
+            ShadowDrawVector(device, "_WorldSpaceLightPos0", p.x, p.y, p.z, 1.0f);
             ShadowDrawVector(device, "zeruz_LightShadowBias", PerspectiveShadowCasterBias(light.m_Shadows.m_Bias, true), 0, 0, 0);
             RunLightCommandBuffers(lightID, kShadowEventBeforeSplit, kShadowPassSpot, &queue);
             DrawShadowCasters(queue, items, 1u, context);

@@ -125,7 +125,12 @@ void* CrunchUnpack(CrunchDecoder& decoder, const void* data, size_t& inOutSize, 
     inOutFormat = format;
     // The images the data holds must each have a buffer: the decoder
     // writes every face it has.
-    if (mipCount <= 0 || width <= 0 || height <= 0 || imageCount <= 0 || info.faces > uint32_t(imageCount))
+    // The buffer is allocated before the stream is unpacked, so a forged
+    // size (the caller's, or a header the caller copied) is refused here:
+    // no texture is larger than the texture classes create, and the stream
+    // has no level past its own count.
+    if (mipCount <= 0 || width <= 0 || height <= 0 || imageCount <= 0 || info.faces > uint32_t(imageCount) ||
+        width > int(kCrunchMaxTextureSide) || height > int(kCrunchMaxTextureSide) || uint32_t(mipCount) > info.levels)
     {
         ErrorString("Failed unpacking crunch mip level.");
         return nullptr;

@@ -35,6 +35,9 @@ enum : uint32_t
     kCrunchHeaderFixedSize = 70,
     kCrunchMaxLevels = 16,
     kCrunchFormatCount = 13,
+    // The largest side the texture classes create (Texture2D::InitTexture
+    // and the loaders' layout checks): no caller holds a larger texture.
+    kCrunchMaxTextureSide = 16384,
 };
 
 // Bytes per block of a crunch format (8 or 16); 0 past the last format.
@@ -80,7 +83,9 @@ private:
 // inOutSize the data's size, inOutFormat the texture's format; out: the
 // size of the returned blocks and their plain format.  The blocks are laid
 // out image after image, each a mip chain from the first unpacked level;
-// the caller frees them with `label`.  Null after an error message.
+// the caller frees them with `label`.  Null after an error message; a size
+// past kCrunchMaxTextureSide, or more levels than the stream holds, is
+// refused before anything is allocated.
 void* CrunchUnpack(const void* data, size_t& inOutSize, TextureFormat& inOutFormat, int mipCount, int width, int height, int imageCount,
                    MemLabelId label, int firstMip);
 void* CrunchUnpack(CrunchDecoder& decoder, const void* data, size_t& inOutSize, TextureFormat& inOutFormat, int mipCount, int width,

@@ -284,7 +284,7 @@ TEST(ViewControllerOrientation, ScriptRequestsSwitchTheRootControllerAndTheViewR
     {
         setenv(kOrientationScenarioVariable, dir.Path().c_str(), 1);
         execl("/proc/self/exe", "zeruz_shell_tests", "--gtest_filter=ViewControllerOrientation.ScriptRequestsSwitchTheRootControllerAndTheViewReportsSizeAndSafeArea",
-              static_cast<char*>(nullptr));
+              "--gtest_repeat=1", static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;

@@ -89,6 +89,15 @@ vpx_image_t* DecodeOne(vpx_codec_ctx_t& context, const std::vector<unsigned char
 {
     if (data.empty() || data.size() > 0xffffffffu)
         return nullptr;
+    // A key frame carries its own size, and the decoder allocates and
+    // decodes that whole picture before the size can be compared: a few
+    // hundred bytes claiming 16 000 x 16 000 cost a gigabyte and seconds.
+    // So a key frame of another size than the track's is refused unread.
+    vpx_codec_stream_info_t stream{};
+    stream.sz = sizeof(stream);
+    if (vpx_codec_peek_stream_info(vpx_codec_vp8_dx(), data.data(), static_cast<unsigned int>(data.size()), &stream) == VPX_CODEC_OK &&
+        stream.is_kf && (stream.w != width || stream.h != height))
+        return nullptr;
     if (vpx_codec_decode(&context, data.data(), static_cast<unsigned int>(data.size()), nullptr, 0) != VPX_CODEC_OK)
         return nullptr;
     vpx_codec_iter_t iterator = nullptr;

@@ -153,13 +153,16 @@ TEST_F(ServicesTest, IdleTimerAndHeadlessDebugAlert)
     SetScreenSleepTimeout(0);
     EXPECT_TRUE(IsIdleTimerEnabled());
     EXPECT_EQ(GetScreenSleepTimeout(), 15);
-    // Headless there is nobody to press "Ok": the call must return.
-    static int calls = 0;
+    // Headless there is nobody to press "Ok": the call must return.  The
+    // counters are static for the capture-free callbacks, so each run of
+    // the case starts them again.
+    static int calls, polls;
+    static bool shown;
+    calls = polls = 0;
+    shown = false;
     ShowBlockingDebugAlert("You can attach a native debugger now if you want", [] { ++calls; });
     EXPECT_EQ(calls, 0);
 
-    static bool shown = false;
-    static int polls = 0;
     static const DebugAlertPresenter presenter = {
         [](const char* title, const char*, const char* button) { shown = std::strcmp(title, "Debug") == 0 && std::strcmp(button, "Ok") == 0; },
         [] { return ++polls > 3; }};

@@ -96,6 +96,16 @@ std::string MakeWebM(const zeruz_test::TempDir& dir, const std::string& name, co
     return path;
 }
 
+// The bytes of a 64 x 48 clip whose frames tell their index, key frames
+// every 5.
+std::string IndexClipBytes(const zeruz_test::TempDir& dir, int frames)
+{
+    WebMOptions o;
+    o.indexPattern = true;
+    o.frames = frames;
+    return zeruz_test::ReadFile(MakeWebM(dir, "whole.webm", o));
+}
+
 // ffmpeg's decode through libvpx as raw planes, frame after frame.
 std::string DecodeWithTool(const zeruz_test::TempDir& dir, const std::string& clip, const char* pixelFormat)
 {
@@ -582,11 +592,7 @@ TEST(VP8VideoMedia, ALiveFileCountsItsFramesAtTheEndAndSeeksOnlyWithCues)
 TEST(VP8VideoMedia, ADamagedOrCutFileDecodesWhatItHoldsAndNeverReadsPastIt)
 {
     zeruz_test::TempDir dir;
-    WebMOptions o;
-    o.indexPattern = true;
-    o.frames = 20;
-    const std::string clip = MakeWebM(dir, "whole.webm", o);
-    const std::string bytes = zeruz_test::ReadFile(clip);
+    const std::string bytes = IndexClipBytes(dir, 20);
     // Cut through the clusters: the frames before the cut play.
     const std::string cut = dir.Write("cut.webm", bytes.substr(0, bytes.size() * 2 / 3));
     auto media = OpenMedia(cut);
@@ -606,6 +612,38 @@ TEST(VP8VideoMedia, ADamagedOrCutFileDecodesWhatItHoldsAndNeverReadsPastIt)
     LogCapture log;
     VP8VideoMedia broken;
     EXPECT_FALSE(broken.OpenPath(dir.Write("big.webm", big).c_str(), 0, 0, 'r', nullptr));
+}
+
+// A key frame carries its own size.  One that differs from the track's is
+// refused before the decoder sees it, so the decoder keeps the track's
+// size and the frames predicted after it still decode.
+TEST(VP8VideoMedia, AKeyFrameOfAnotherSizeThanTheTracksIsRefusedUndecoded)
+{
+    zeruz_test::TempDir dir;
+    std::string bytes = IndexClipBytes(dir, 10);
+    // The second key frame (frame 5): start code, then 64 and 48 as 16-bit
+    // little-endian sizes, made 4000 x 4000.
+    const std::string keySize("\x9d\x01\x2a\x40\x00\x30\x00", 7);
+    const size_t first = bytes.find(keySize);
+    ASSERT_NE(first, std::string::npos);
+    const size_t second = bytes.find(keySize, first + 1);
+    ASSERT_NE(second, std::string::npos);
+    bytes.replace(second + 3, 4, std::string("\xa0\x0f\xa0\x0f", 4));
+    auto media = OpenMedia(dir.Write("forged.webm", bytes));
+    Planes p(64, 64, 48);
+    for (int i = 0; i < 5; ++i)
+    {
+        ASSERT_TRUE(media->DecodeNextFrameYUV(&p.y, &p.u, &p.v, nullptr)) << i;
+        EXPECT_EQ(IndexOf(p.y, 64), i);
+    }
+    EXPECT_FALSE(media->DecodeNextFrameYUV(&p.y, &p.u, &p.v, nullptr));
+    // Frame 6 predicts from the refused key frame; at the track's size it
+    // still decodes.
+    EXPECT_TRUE(media->DecodeNextFrameYUV(&p.y, &p.u, &p.v, nullptr));
+    // The whole clip from the start is unchanged.
+    ASSERT_TRUE(media->Rewind());
+    ASSERT_TRUE(media->DecodeNextFrameYUV(&p.y, &p.u, &p.v, nullptr));
+    EXPECT_EQ(IndexOf(p.y, 64), 0);
 }
 
 TEST(VP8VideoMedia, AByteRangeOfALargerFileOpensAsItsOwnClip)

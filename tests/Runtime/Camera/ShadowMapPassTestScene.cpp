@@ -95,11 +95,13 @@ void Attach(Scene& s, int32_t light, int event, uint32_t mask, int id)
     s.buffers.push_back(b);
 }
 
-std::vector<int> RenderLight(Scene& s, int lightType, const float position[3], const float forward[3], int32_t id, bool* gotMap)
+std::vector<int> RenderLight(Scene& s, int lightType, const float position[3], const float forward[3], int32_t id, bool* gotMap, float range,
+                             float shadowNearPlane)
 {
     SharedLightData* l = ZERUZ_NEW(SharedLightData, kMemTempJobAlloc, kMemTempJobAlloc);
     l->m_Type = lightType;
-    l->m_Range = 30.0f;
+    l->m_Range = range;
+    l->m_Shadows.m_NearPlane = shadowNearPlane;
     l->m_SpotAngle = 60.0f;
     l->m_Shadows.m_Type = 1;
     l->m_OwnerInstanceID = id;

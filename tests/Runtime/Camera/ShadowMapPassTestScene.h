@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Camera/Light.h"
+
 namespace shadowpasstest
 {
 struct Scene;
@@ -16,8 +18,10 @@ void SetShadowCascades(Scene& scene, int cascades);
 // the passes of mask.
 void Attach(Scene& scene, int32_t light, int event, uint32_t mask, int id);
 // Draws a light's map as a camera render would; answers the ids the
-// buffers reported in order, and whether the light got a map.
-std::vector<int> RenderLight(Scene& scene, int lightType, const float position[3], const float forward[3], int32_t id, bool* gotMap);
+// buffers reported in order, and whether the light got a map.  The light
+// has a range of 30 and the default shadow near plane unless given.
+std::vector<int> RenderLight(Scene& scene, int lightType, const float position[3], const float forward[3], int32_t id, bool* gotMap,
+                             float range = 30.0f, float shadowNearPlane = ShadowSettings().m_NearPlane);
 
 // A shadow-receiving box besides the floor, opaque or transparent.
 struct ExtraReceiver

@@ -37,10 +37,11 @@ protected:
         DeleteScene(m_Scene);
         RenderTextureTest::TearDown();
     }
-    std::vector<int> Render(int type, const float position[3], const float forward[3], int32_t id)
+    std::vector<int> Render(int type, const float position[3], const float forward[3], int32_t id, float range = 30.0f,
+                            float shadowNearPlane = ShadowSettings().m_NearPlane)
     {
         bool gotMap = false;
-        std::vector<int> trace = RenderLight(*m_Scene, type, position, forward, id, &gotMap);
+        std::vector<int> trace = RenderLight(*m_Scene, type, position, forward, id, &gotMap, range, shadowNearPlane);
         EXPECT_TRUE(gotMap) << "the light got no map";
         return trace;
     }
@@ -108,6 +109,56 @@ TEST_F(ShadowMapPassEvents, SpotAndPointCastersTakeTheLightsBiasInTheDevicesDept
     }
     caps.usesOpenGLTextureCoords = savedGl;
     caps.usesReverseZ = savedReversed;
+}
+
+// The casters of a point map find their light and its faces' depth terms
+// as the receivers do: the position with w = 1, and the cube projection's
+// z terms for near n = the shadow near plane, at most 0.1 but at least 1 %
+// of the range, far f = 1.01 ranges, then the bias (0.05) and 0.97.  A spot
+// map's casters get the position with w = 1.
+TEST_F(ShadowMapPassEvents, PointAndSpotCastersGetTheLightsPositionAndThePointFacesDepthTerms)
+{
+    struct Case
+    {
+        int type;
+        float range, nearPlane;
+        float expectedNear;  // point lights only
+    };
+    const Case cases[] = {
+        {kPassPoint, 30.0f, 0.2f, 0.2f},    // the near plane past 0.1
+        {kPassPoint, 30.0f, 0.05f, 0.1f},   // 0.1 below 1 % of the range
+        {kPassPoint, 3.0f, 0.01f, 0.03f},   // 1 % of a short range
+        {kPassSpot, 30.0f, 0.2f, 0.0f},
+    };
+    int positionIndex = -1, projectionIndex = -1;
+    ASSERT_TRUE(FindBuiltinVectorName("_WorldSpaceLightPos0", &positionIndex));
+    ASSERT_TRUE(FindBuiltinVectorName("_LightProjectionParams", &projectionIndex));
+    auto& values = GetGfxDevice().GetBuiltinValues();
+    const float position[3] = {5, 3, 15}, down[3] = {0, -1, 0};
+    int32_t id = 9120;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " range " << c.range << " near plane " << c.nearPlane);
+        values.GetVector(positionIndex) = ShaderVector4f{7, 7, 7, 7};
+        values.GetVector(projectionIndex) = ShaderVector4f{7, 7, 7, 7};
+        Render(c.type, position, down, ++id, c.range, c.nearPlane);
+        const ShaderVector4f& at = values.GetVector(positionIndex);
+        EXPECT_EQ(at.x, 5.0f);
+        EXPECT_EQ(at.y, 3.0f);
+        EXPECT_EQ(at.z, 15.0f);
+        EXPECT_EQ(at.w, 1.0f);
+        const ShaderVector4f& projection = values.GetVector(projectionIndex);
+        if (c.type == kPassPoint)
+        {
+            const float n = c.expectedNear, f = c.range * 1.01f;
+            EXPECT_FLOAT_EQ(projection.x, f / (n - f));
+            EXPECT_FLOAT_EQ(projection.y, n * f / (n - f));
+            EXPECT_FLOAT_EQ(projection.z, 0.05f);
+            EXPECT_FLOAT_EQ(projection.w, 0.97f);
+        }
+        else
+            EXPECT_EQ(projection.x, 7.0f) << "a spot map sets no point depth terms";
+    }
 }
 
 TEST_F(ShadowMapPassEvents, DirectionalLightRunsOneSplitEventPerCascade)

@@ -62,7 +62,8 @@ public:
         LevelCall call{level, count, size, pitch, {}};
         for (uint32_t i = 0; i < count; ++i)
         {
-            std::memset(destinations[i], int(level + 1 + 16 * i), size);
+            if (fill)
+                std::memset(destinations[i], int(level + 1 + 16 * i), size);
             call.offsets.push_back(size_t(static_cast<uint8_t*>(destinations[i]) - static_cast<uint8_t*>(destinations[0])));
         }
         calls.push_back(call);
@@ -74,6 +75,7 @@ public:
     int begins = 0, ends = 0;
     uint32_t failLevel = 99;
     bool endResult = true;
+    bool fill = true;  // off where a wrongly made buffer would be gigabytes
 };
 } // namespace
 
@@ -211,4 +213,53 @@ TEST(CrunchUnpack, FailuresAndTheirMessages)
     EXPECT_EQ(CrunchUnpack(recorder, cube.data(), size, format, 5, 64, 64, 1, kMemTempAlloc, 0), nullptr);
     EXPECT_EQ(LogLast(), "Failed unpacking crunch mip level.");
     EXPECT_TRUE(recorder.calls.empty());
+}
+
+// The blocks are allocated before any level is unpacked: a size past the
+// largest texture, or levels the stream does not hold, must be refused
+// before the allocation and before the decoder opens the stream.  The
+// widest accepted texture is four texels high so its one level stays small.
+TEST(CrunchUnpack, ASizeNoTextureHasOrLevelsTheStreamLacksAreRefusedBeforeAllocating)
+{
+    LogCapture capture;
+    struct Case
+    {
+        uint32_t width, height, levels;  // header and caller alike
+        int mipCount;                    // the caller's
+        bool unpacked;
+    };
+    const Case cases[] = {
+        {16384, 4, 1, 1, true},
+        {4, 16384, 1, 1, true},
+        {16385, 4, 1, 1, false},
+        {4, 16385, 1, 1, false},
+        {65535, 65534, 2, 2, false},  // a 2.5 GiB chain claimed by a 94-byte stream
+        {64, 64, 5, 5, true},
+        {64, 64, 5, 6, false},
+        {64, 64, 1, 7, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.levels << " levels, mip count " << c.mipCount);
+        CrunchHeaderFields f;
+        f.width = c.width;
+        f.height = c.height;
+        f.levels = c.levels;
+        const std::vector<uint8_t> data = CrunchContainer(f, 16);
+        RecordingCrunchDecoder decoder;
+        decoder.fill = false;
+        size_t size = data.size();
+        TextureFormat format = kTexFormatDXT1Crunched;
+        void* out = CrunchUnpack(decoder, data.data(), size, format, c.mipCount, int(c.width), int(c.height), 1, kMemTempAlloc, 0);
+        EXPECT_EQ(out != nullptr, c.unpacked);
+        EXPECT_EQ(decoder.begins, c.unpacked ? 1 : 0);
+        EXPECT_EQ(decoder.calls.size(), c.unpacked ? size_t(c.mipCount) : 0u);
+        if (out != nullptr)
+            ZERUZ_FREE(kMemTempAlloc, out);
+        else
+        {
+            EXPECT_EQ(LogLast(), "Failed unpacking crunch mip level.");
+            EXPECT_EQ(size, data.size());
+        }
+    }
 }

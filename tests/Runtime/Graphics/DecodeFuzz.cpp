@@ -50,8 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int dstWidth = data[5] + 1, dstHeight = data[6] + 1;
         std::vector<uint8_t> out(size_t(dstWidth) * dstHeight * 4);
         DecompressNativeTextureFormat(source, destination, width, height, bytes, blocks.size(), dstWidth, dstHeight, out.data());
+        // The crunch callers pass their texture's size, levels and image
+        // count (1, or 6 for a cube), which the builder wrote from the same
+        // stream, so the header's are passed here; a header past the largest
+        // texture must then be refused before anything is allocated.  A cube
+        // of the largest side with all its levels is 2 GiB of blocks, a real
+        // allocation that is the fuzzer's whole memory limit, so cubes stop
+        // at half that side.
         CrunchTextureInfo info{};
-        if (CrunchReadTextureInfo(bytes, blocks.size(), info))
+        if (CrunchReadTextureInfo(bytes, blocks.size(), info) &&
+            (info.faces != 6 || (info.width <= kCrunchMaxTextureSide / 2 && info.height <= kCrunchMaxTextureSide / 2)))
         {
             size_t inOut = blocks.size();
             TextureFormat format = kTexFormatDXT1Crunched;

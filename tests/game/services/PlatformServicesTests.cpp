@@ -685,7 +685,9 @@ TEST_F(Bridge, TwoDevicesOfOneAccountEndWithTheSameMergedRecord)
         setenv("ZERUZ_DEVICE_B", (std::to_string(toA[1]) + "," + std::to_string(toB[0])).c_str(), 1);
         setenv("ZERUZ_SANDBOX_ROOT", rootB.c_str(), 1);
         freopen("/dev/null", "w", stdout);
-        execl("/proc/self/exe", "device-b", "--gtest_filter=BridgeDevices.DeviceB", static_cast<char*>(nullptr));
+        // Once, whatever repeat the parent's environment asks for: a second
+        // run would find the pipes closed.
+        execl("/proc/self/exe", "device-b", "--gtest_filter=BridgeDevices.DeviceB", "--gtest_repeat=1", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(toA[1]);

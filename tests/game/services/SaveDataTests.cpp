@@ -551,7 +551,7 @@ TEST_F(SaveFiles, KilledSaverNeverLeavesATornFile)
         {
             setenv("ZERUZ_SAVE_LOOP", "1", 1);
             freopen("/dev/null", "w", stdout);
-            execl("/proc/self/exe", "saver", "--gtest_filter=SaveDataCrash.SaverLoop", static_cast<char*>(nullptr));
+            execl("/proc/self/exe", "saver", "--gtest_filter=SaveDataCrash.SaverLoop", "--gtest_repeat=1", static_cast<char*>(nullptr));
             _exit(127);
         }
         // Once the loop has saved, it is killed at a random moment of it.
