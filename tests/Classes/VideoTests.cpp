@@ -7,6 +7,8 @@
 // text.
 #include "Classes/AVKitVideoPlayback.h"
 #include "Classes/GLESRenderingSurface.h"
+#include "Classes/MetalRenderingSurface.h"
+#include "Classes/ShellViews.h"
 #include "Classes/VideoPlayer.h"
 #include "Classes/VideoTextureCache.h"
 #include "Classes/ZeruzAppController.h"
@@ -369,7 +371,9 @@ void FullScreenScenario(const std::string& bundle, const std::string& clip, cons
     CHECK(CurrentVideoPlayback() == nullptr && !IsFullScreenVideoPlaying());
     CHECK(!EngineIsPaused());
     CHECK(TopMostViewController() == root && root->presentedViewController() == nullptr);
-    CHECK(!other.prefersStatusBarHidden());
+    // No playback: the root controller's answer (hidden: the bundle's
+    // Info.plist does not say "UIStatusBarHidden").
+    CHECK(root->prefersStatusBarHidden() && other.prefersStatusBarHidden());
     shell.Touch(app::InputEvent::kTouchEnded);
     shell.Turns(3);
     CHECK(GetPlayerLoopFrameCount() == frames0 + 3);
@@ -593,6 +597,19 @@ void MetalSamplingScenario()
     CHECK(CVPixelBufferCreate(4, 4, kCVPixelFormatType_DepthFloat16, nullptr, &depth) == kCVReturnSuccess);
     MTLTexture* half = reinterpret_cast<MTLTexture*>(CMVideoSampling_SampleBuffer(&sampling, depth, &w, &h));
     CHECK(half != nullptr && half->pixelFormat() == MTLPixelFormatR16Float);
+    // Once the main display's surface is built for a linear colour space,
+    // frames take its sRGB colour format.
+    DisplayConnection* main = DisplayManager::Instance()->mainDisplay();
+    CHECK(main != nullptr);
+    main->createWithWindow(nullptr, nullptr);
+    RenderingSurfaceParams params;
+    params.sampleCount = 1;
+    params.srgb = 1;
+    main->recreateSurface(params);
+    CHECK(main->surface() != nullptr && static_cast<ZeruzDisplaySurfaceMTL*>(main->surface())->colorFormat == MTLPixelFormatBGRA8Unorm_sRGB);
+    MTLTexture* srgb = reinterpret_cast<MTLTexture*>(CMVideoSampling_SampleBuffer(&sampling, image, &w, &h));
+    CHECK(srgb != nullptr && srgb->pixelFormat() == MTLPixelFormatBGRA8Unorm_sRGB);
+    CHECK(srgb->standInReadLevel(0, 0)[0] == 77);
     CMVideoSampling_End(&sampling);
     CFRelease(image);
     CFRelease(depth);
