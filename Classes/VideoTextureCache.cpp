@@ -34,7 +34,8 @@ std::shared_ptr<EAGLContext> MainDisplayContext()
 // drawn into reads.  Before the surface is built: the layer's default, BGRA8.
 MTLPixelFormat MainDisplayMetalColorFormat()
 {
-    DisplayConnection* display = DisplayManager::Instance()->mainDisplay();
+    DisplayManager* displays = DisplayManager::Existing();
+    DisplayConnection* display = displays != nullptr ? displays->mainDisplay() : nullptr;
     const ZeruzDisplaySurfaceBase* surface = display != nullptr ? display->surface() : nullptr;
     if (surface == nullptr || surface->api != apiMetal)
         return MTLPixelFormatBGRA8Unorm;

@@ -7,8 +7,6 @@
 // text.
 #include "Classes/AVKitVideoPlayback.h"
 #include "Classes/GLESRenderingSurface.h"
-#include "Classes/MetalRenderingSurface.h"
-#include "Classes/ShellViews.h"
 #include "Classes/VideoPlayer.h"
 #include "Classes/VideoTextureCache.h"
 #include "Classes/ZeruzAppController.h"
@@ -26,6 +24,8 @@
 #include "platform/video/TextureCache.h"
 #include "tests/platform/video/VideoClips.h"
 
+#include "tests/Classes/MetalStandInScenario.h"
+#include "tests/Classes/ScenarioCheck.h"
 #include "tests/support/DeathTest.h"
 #include "tests/support/TempDir.h"
 
@@ -39,16 +39,6 @@
 
 namespace
 {
-#define CHECK(cond)                                                            \
-    do                                                                         \
-    {                                                                          \
-        if (!(cond))                                                           \
-        {                                                                      \
-            fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #cond); \
-            exit(10);                                                          \
-        }                                                                      \
-    } while (0)
-
 struct NoHost : app::Host
 {
     const char* Name() const override { return "none"; }
@@ -573,11 +563,7 @@ TEST(ShellVideo, TexturesFollowThePlayersClockUntilTheLastFrame)
 
 void MetalSamplingScenario()
 {
-    GetBuildSettings().m_GraphicsAPIs = {16};
-    SetMetalStandInEnabled(true);
-    auto controller = std::make_unique<ZeruzAppController>();
-    controller->init(WithdrawnHooksOf<ZeruzAppController>());
-    controller->selectRenderingAPI();
+    auto controller = MakeMetalStandInController();
     CHECK(ZeruzSelectedRenderingAPI() == apiMetal && GetMetalDevice() != nullptr);
     CMVideoSampling sampling;
     CMVideoSampling_Begin(&sampling);
@@ -599,14 +585,8 @@ void MetalSamplingScenario()
     CHECK(half != nullptr && half->pixelFormat() == MTLPixelFormatR16Float);
     // Once the main display's surface is built for a linear colour space,
     // frames take its sRGB colour format.
-    DisplayConnection* main = DisplayManager::Instance()->mainDisplay();
-    CHECK(main != nullptr);
-    main->createWithWindow(nullptr, nullptr);
-    RenderingSurfaceParams params;
-    params.sampleCount = 1;
-    params.srgb = 1;
-    main->recreateSurface(params);
-    CHECK(main->surface() != nullptr && static_cast<ZeruzDisplaySurfaceMTL*>(main->surface())->colorFormat == MTLPixelFormatBGRA8Unorm_sRGB);
+    ZeruzDisplaySurfaceMTL* surface = BuildMainMetalSurface(true);
+    CHECK(surface != nullptr && surface->colorFormat == MTLPixelFormatBGRA8Unorm_sRGB);
     MTLTexture* srgb = reinterpret_cast<MTLTexture*>(CMVideoSampling_SampleBuffer(&sampling, image, &w, &h));
     CHECK(srgb != nullptr && srgb->pixelFormat() == MTLPixelFormatBGRA8Unorm_sRGB);
     CHECK(srgb->standInReadLevel(0, 0)[0] == 77);
