@@ -23,7 +23,11 @@ unsigned RootSupportedOrientations()
     UIViewController* root = GetRootViewController();
     return root != nullptr ? root->supportedInterfaceOrientations() : 30;
 }
-bool RootPrefersStatusBarHidden() { return false; }
+bool RootPrefersStatusBarHidden()
+{
+    UIViewController* root = GetRootViewController();
+    return root != nullptr && root->prefersStatusBarHidden();
+}
 }
 
 UIViewController* TopMostViewController()
@@ -121,10 +125,15 @@ void AVKitVideoPlayback::onPlayerReady()
     if (m_VideoViewController == nullptr || m_VideoPlayer == nullptr)
         return;
     m_VideoViewController->player = m_VideoPlayer->player();
+    // The engine view's size is the screen the movie fills.
     VideoSize screen;
     if (ZeruzAppController* c = GetAppController())
-        if (UIWindow* w = c->window())
+    {
+        if (UIView* root = c->rootView())
+            screen = VideoSize{root->boundsWidth(), root->boundsHeight()};
+        else if (UIWindow* w = c->window())
             screen = VideoSize{w->boundsWidth(), w->boundsHeight()};
+    }
     if (VideoPlayer::CheckScalingModeAspectFill(m_VideoPlayer->videoSize(), screen) &&
         m_VideoViewController->videoGravity == AVLayerVideoGravityResizeAspect)
         m_VideoViewController->videoGravity = AVLayerVideoGravityResizeAspectFill;

@@ -317,6 +317,11 @@ DisplayManager* DisplayManager::Instance()
     return g_DisplayManager;
 }
 
+DisplayManager* DisplayManager::Existing()
+{
+    return g_DisplayManager;
+}
+
 DisplayManager::DisplayManager()
 {
     m_ConnectToken = app::AddNotificationObserver(ui::kScreenDidConnectNotification, [this](const std::string&, const void* object, const app::NotificationUserInfo&) {

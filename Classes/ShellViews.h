@@ -150,6 +150,8 @@ public:
     // A second call is a programming error.
     static void Initialize();
     static DisplayManager* Instance();
+    // The manager when it exists, without making it (null before start-up).
+    static DisplayManager* Existing();
     ~DisplayManager();
     DisplayConnection* mainDisplay() const { return m_Main; }
     int displayCount() const { return static_cast<int>(m_Connections.size()); }

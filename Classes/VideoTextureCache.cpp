@@ -1,6 +1,8 @@
 #include "Classes/VideoTextureCache.h"
 
 #include "Classes/GLESRenderingSurface.h"
+#include "Classes/MetalRenderingSurface.h"
+#include "Classes/ShellViews.h"
 #include "Classes/ShellAssert.h"
 #include "Classes/ZeruzAppController.h"
 #include "platform/gl/EAGLContext.h"
@@ -27,9 +29,19 @@ std::shared_ptr<EAGLContext> MainDisplayContext()
     return gles != nullptr ? gles->context : nullptr;
 }
 
-// The colour format of the main display's Metal surface; the Metal surface
-// record keeps the layer's default, BGRA8.
-MTLPixelFormat MainDisplayMetalColorFormat() { return MTLPixelFormatBGRA8Unorm; }
+// Video frames take the colour format of the main display's Metal surface
+// (sRGB or wide when the surface is), so they sample as the frame they are
+// drawn into reads.  Before the surface is built: the layer's default, BGRA8.
+MTLPixelFormat MainDisplayMetalColorFormat()
+{
+    DisplayManager* displays = DisplayManager::Existing();
+    DisplayConnection* display = displays != nullptr ? displays->mainDisplay() : nullptr;
+    const ZeruzDisplaySurfaceBase* surface = display != nullptr ? display->surface() : nullptr;
+    if (surface == nullptr || surface->api != apiMetal)
+        return MTLPixelFormatBGRA8Unorm;
+    const uint32_t format = static_cast<const ZeruzDisplaySurfaceMTL*>(surface)->colorFormat;
+    return format != 0 ? static_cast<MTLPixelFormat>(format) : MTLPixelFormatBGRA8Unorm;
+}
 
 void* CreateTexture(void* cache, void* image, size_t width, size_t height, bool halfFloat)
 {

@@ -51,6 +51,19 @@ void ZeruzView::onUpdateSurfaceSize(double width, double height)
     const double s = contentScaleFactor();
     _curOrientation = ReportScreenSize(static_cast<int>(width * s), static_cast<int>(height * s), _curOrientation);
     reportSafeArea();
+    // With Metal the layer's drawables take the view's new pixel size at
+    // once; the surface's own buffers follow when it is rebuilt.
+    DisplayManager* displays = DisplayManager::Existing();
+    DisplayConnection* main = displays != nullptr ? displays->mainDisplay() : nullptr;
+    ZeruzDisplaySurfaceBase* surface = main != nullptr ? main->surface() : nullptr;
+    if (surface != nullptr && surface->api == apiMetal)
+    {
+        CAMetalLayer* layer = static_cast<ZeruzDisplaySurfaceMTL*>(surface)->layer;
+        const NSUInteger w = width * s > 0 ? static_cast<NSUInteger>(width * s) : 0;
+        const NSUInteger h = height * s > 0 ? static_cast<NSUInteger>(height * s) : 0;
+        if (layer != nullptr && (layer->drawableSize().width != w || layer->drawableSize().height != h))
+            layer->setDrawableSize(w, h);
+    }
 }
 
 void ZeruzView::reportSafeArea()

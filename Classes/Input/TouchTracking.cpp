@@ -1,6 +1,7 @@
 #include "Classes/Input/TouchTracking.h"
 
 #include "Classes/Input/NewInputBackend.h"
+#include "Classes/Services/DeviceInfo.h"
 
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -40,7 +41,7 @@ struct TouchSettings
 {
     bool tracking = false;
     bool preciseLocation = false;
-    bool stylus = false;
+    int stylus = -1;             // unknown until first asked
     int pressureSupported = -1;  // unknown until first asked
     std::atomic<bool> multiTouch{false};
     const TouchView* engineView = nullptr;
@@ -416,20 +417,25 @@ bool IsMultiTouchEnabled()
     return Settings().multiTouch.load();
 }
 
-// The hosts offer no force-sensing screens and no stylus.
+// The hosts' screens carry no force-touch trait.
 bool IsForceTouchAvailable()
 {
     return false;
 }
 
+// Computed once from the device: a pencil-capable model on system 9.1 or
+// later (the same version test as the shell's launch flag).
 bool IsStylusSupported()
 {
-    return Settings().stylus;
+    TouchSettings& s = Settings();
+    if (s.stylus < 0)
+        s.stylus = GetOSVersionNumber() >= 90100 && IsPencilCapableGeneration(GetDeviceGeneration()) ? 1 : 0;
+    return s.stylus != 0;
 }
 
 void SetStylusSupported(bool supported)
 {
-    Settings().stylus = supported;
+    Settings().stylus = supported ? 1 : 0;
     Settings().pressureSupported = -1;
 }
 

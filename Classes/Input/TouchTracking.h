@@ -102,7 +102,8 @@ void SetMultiTouchEnabled(bool enabled);
 bool IsMultiTouchEnabled();
 bool IsForceTouchAvailable();
 bool IsStylusSupported();
-// Whether the host has a stylus (none of the hosts do; tests set it).
+// Stylus support follows the device model and system version unless a host
+// or a test declares it.
 void SetStylusSupported(bool supported);
 bool IsTouchPressureSupported();
 bool IsMousePresent();

@@ -1,6 +1,7 @@
 #include "Classes/Zeruz/EngineEntryPoints.h"
 
 #include "Classes/ShellViews.h"
+#include "Classes/Services/PathsAndFonts.h"
 #include "Classes/Services/PlayerPrefs.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/DeferredPlatformEvents.h"
@@ -373,9 +374,10 @@ void EngineInitWithoutGraphics(const char* bundlePath)
             PrintConsoleRefusal("%s\n", missing.c_str());
         Fail("DA2VOV intialization failed");
     }
-    // A script exception is logged with its context and the call abandoned,
-    // unless the boot settings ask for it to end the process.
-    static const BootConfig::Parameter<bool> fatalScriptExceptions("script-exceptions-fatal", false);
+    // A script exception that escapes its call is logged with its context and
+    // then ends the process, as the shell's switch answers; a development
+    // build's boot settings may turn that off to log and carry on instead.
+    static const BootConfig::Parameter<bool> fatalScriptExceptions("script-exceptions-fatal", AbortOnManagedException());
     SetScriptExceptionsFatal(fatalScriptExceptions.Get());
 
     if (GetFileSystem() == nullptr)

@@ -349,11 +349,7 @@ void CrashReporting::FillDeviceInfo(CrashReport& r, bool includeLog)
     r.is_ar_app = IsARKitLoaded();
     r.localprojectid = GuidText(player->productGUID);
     r.os_family = 0;
-    const char* systemName = GetSystemName();
-    const char* systemVersion = GetSystemVersion();
-    char os[160];
-    std::snprintf(os, sizeof(os), "%s %s", systemName != nullptr ? systemName : "", systemVersion != nullptr ? systemVersion : "");
-    r.os = os;
+    r.os = GetOperatingSystemDescription();
     r.platform = "iPhonePlayer";
     r.platformid = 8;
     r.appid = player->cloudProjectId;

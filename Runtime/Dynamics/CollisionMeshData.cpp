@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Runtime/Utilities/VertexWelding/VertexWelding.h"
+
 namespace
 {
 CollisionMeshResolver g_CollisionMeshResolver = nullptr;
@@ -17,10 +19,39 @@ CollisionMeshSource* ResolveCollisionMesh(int32_t instanceID)
     return instanceID != 0 && g_CollisionMeshResolver != nullptr ? g_CollisionMeshResolver(instanceID) : nullptr;
 }
 
-bool CollisionMeshData::Extract(const CollisionMeshSource& mesh, bool convex, std::string& error)
+namespace
+{
+void IdentityRemap(size_t count, std::vector<int32_t>& remap)
+{
+    remap.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        remap[i] = static_cast<int32_t>(i);
+}
+
+// Welds the extracted arrays in place (the welding works on engine arrays).
+void WeldExtracted(std::vector<Vector3f>& vertices, std::vector<uint32_t>& indices, std::vector<int32_t>& remap)
+{
+    dynamic_array<Vector3f> positions(kMemPhysics);
+    positions.assign(vertices.begin(), vertices.end());
+    dynamic_array<uint32_t> triangles(kMemPhysics);
+    triangles.assign(indices.begin(), indices.end());
+    dynamic_array<int32_t> kept(kMemPhysics);
+    if (!WeldVertices(positions, triangles, kept))
+    {
+        IdentityRemap(vertices.size(), remap);
+        return;
+    }
+    vertices.assign(positions.begin(), positions.end());
+    indices.assign(triangles.begin(), triangles.end());
+    remap.assign(kept.begin(), kept.end());
+}
+}
+
+bool CollisionMeshData::Extract(const CollisionMeshSource& mesh, bool convex, bool weld, std::string& error)
 {
     vertices.clear();
     indices.clear();
+    vertexRemap.clear();
     if (!mesh.IsReadable())
     {
         error = "CollisionMeshData couldn't be created because the mesh has been marked as non-accessible.";
@@ -40,7 +71,13 @@ bool CollisionMeshData::Extract(const CollisionMeshSource& mesh, bool convex, st
         return false;
     }
     if (convex)
+    {
+        if (weld)
+            WeldExtracted(vertices, indices, vertexRemap);
+        else
+            IdentityRemap(vertices.size(), vertexRemap);
         return true;
+    }
     const uint32_t count = static_cast<uint32_t>(vertices.size());
     std::vector<uint32_t> sub;
     size_t usable = 0;
@@ -73,5 +110,9 @@ bool CollisionMeshData::Extract(const CollisionMeshSource& mesh, bool convex, st
         error = "the mesh has no triangles that are not degenerate";
         return false;
     }
+    if (weld)
+        WeldExtracted(vertices, indices, vertexRemap);
+    else
+        IdentityRemap(vertices.size(), vertexRemap);
     return true;
 }

@@ -50,9 +50,15 @@ struct CollisionMeshData
 {
     std::vector<Vector3f> vertices;
     std::vector<uint32_t> indices;
+    // For each of the mesh's vertices, the kept vertex that stands for it
+    // after welding (the identity when nothing merged or welding was off).
+    std::vector<int32_t> vertexRemap;
 
     // Fills the arrays; false (with a reason) for non-finite vertices,
     // indices beyond the vertex count or no triangle with an area.  Convex
-    // extraction needs only finite vertices.
-    bool Extract(const CollisionMeshSource& mesh, bool convex, std::string& error);
+    // extraction needs only finite vertices.  With weld, vertices at the same
+    // position become one and the indices name the kept ones, so the kit sees
+    // a connected surface even when it is told not to clean the mesh; without
+    // it the mesh's own arrays are handed over as they are.
+    bool Extract(const CollisionMeshSource& mesh, bool convex, bool weld, std::string& error);
 };

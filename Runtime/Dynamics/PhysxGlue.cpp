@@ -163,10 +163,11 @@ PxU32 MemoryStream::read(void* dest, PxU32 count)
 
 namespace
 {
-bool ExtractForCooking(const CollisionMeshSource& mesh, bool convex, const Matrix4x4f* matrix, int transformFlags, CollisionMeshData& data)
+bool ExtractForCooking(const CollisionMeshSource& mesh, bool convex, const Matrix4x4f* matrix, int transformFlags, bool weld,
+    CollisionMeshData& data)
 {
     std::string why;
-    if (!data.Extract(mesh, convex, why))
+    if (!data.Extract(mesh, convex, weld, why))
     {
         const std::string text = std::string("Failed to read the collision mesh of \"") + mesh.GetName() + "\": " + why + ".";
         DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kError, mesh.GetInstanceID());
@@ -230,7 +231,9 @@ bool CookMesh(const CollisionMeshSource& mesh, bool convex, const Matrix4x4f* ma
 {
     PxCooking* cooking = GetPhysicsKitBlock().cooking;
     CollisionMeshData data;
-    if (cooking == nullptr || !ExtractForCooking(mesh, convex, matrix, transformFlags, data))
+    // Cooking to bytes always takes the welded arrays: nothing asks it for the
+    // raw ones.
+    if (cooking == nullptr || !ExtractForCooking(mesh, convex, matrix, transformFlags, true, data))
         return false;
     if (!convex)
         return cooking->cookTriangleMesh(TriangleDescription(data, transformFlags), stream);
@@ -247,9 +250,8 @@ void* CreateKitMesh(const CollisionMeshSource& mesh, bool convex, const Matrix4x
         cooking = GetPhysicsKitBlock().cooking;
     PxPhysics* physics = GetPhysicsSDK();
     CollisionMeshData data;
-    if (cooking == nullptr || physics == nullptr || !ExtractForCooking(mesh, convex, matrix, transformFlags, data))
+    if (cooking == nullptr || physics == nullptr || !ExtractForCooking(mesh, convex, matrix, transformFlags, weld, data))
         return nullptr;
-    (void)weld;
     if (!convex)
         return cooking->createTriangleMesh(TriangleDescription(data, transformFlags), physics->getPhysicsInsertionCallback());
     PxConvexMeshCookingResult::Enum result = PxConvexMeshCookingResult::eSUCCESS;
@@ -273,9 +275,8 @@ void* CreateMeshWithOptions(const CollisionMeshSource& mesh, bool convex, int co
         params.meshPreprocessParams &= ~PxMeshPreprocessingFlags(PxMeshPreprocessingFlag::eDISABLE_CLEAN_MESH);
     else
         params.meshPreprocessParams |= PxMeshPreprocessingFlag::eDISABLE_CLEAN_MESH;
+    // Welding is the extraction's own step, not the kit's tolerance weld.
     const bool weld = (cookingOptions & 8) != 0;
-    if (weld)
-        params.meshPreprocessParams |= PxMeshPreprocessingFlag::eWELD_VERTICES;
     cooking->setParams(params);
     void* result = CreateKitMesh(mesh, convex, matrix, transformFlags, weld, cooking);
     cooking->setParams(saved);

@@ -81,9 +81,10 @@ private:
 
 ScriptingObjectPtr InvokeScriptingMethod(ScriptingInvocation& r, ScriptingExceptionPtr* exception, bool convertArguments);
 
-// Whether a managed exception from a script call ends the process.  A player
-// setting; off by default: the exception is logged with its context and the
-// call is abandoned.
+// Whether a managed exception from a script call ends the process after it
+// is logged.  Off until the shell sets it (on in the player, from the shell's
+// AbortOnManagedException); off, the call is abandoned and the caller sees
+// the exception.
 void SetScriptExceptionsFatal(bool fatal);
 bool AreScriptExceptionsFatal();
 

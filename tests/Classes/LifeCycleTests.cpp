@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 
+#include "tests/Classes/ScenarioCheck.h"
 #include "tests/support/DeathTest.h"
 #include "tests/support/TempDir.h"
 
@@ -27,16 +28,6 @@
 
 namespace
 {
-#define CHECK(cond)                                                          \
-    do                                                                       \
-    {                                                                        \
-        if (!(cond))                                                         \
-        {                                                                    \
-            fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #cond); \
-            exit(10);                                                        \
-        }                                                                    \
-    } while (0)
-
 std::vector<std::pair<std::string, bool>> g_Messages;
 
 void Record(const char* message, bool argument)

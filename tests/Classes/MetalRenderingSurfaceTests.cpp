@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "platform/metal/Metal.h"
+#include "tests/Classes/MetalStandInScenario.h"
+#include "tests/Classes/ScenarioCheck.h"
 #include "tests/support/DeathTest.h"
 
 #include <gtest/gtest.h>
@@ -212,4 +214,30 @@ TEST(MetalRenderingSurfaceDeathTest, EndingFrameRenderingWhileTheEngineHoldsACom
             EndFrameRenderingMTL(s.get());
         },
         "ZeruzCurrentMTLCommandBuffer\\(\\) == nil");
+}
+
+namespace
+{
+// The engine view on a Metal main display: a new size in layout reaches the
+// layer's drawables before the surface is rebuilt for it.
+void ViewSizeScenario()
+{
+    auto controller = MakeMetalStandInController();
+    CHECK(ZeruzSelectedRenderingAPI() == apiMetal);
+    ZeruzDisplaySurfaceMTL* metal = BuildMainMetalSurface(false);
+    CHECK(metal != nullptr && metal->layer != nullptr);
+    ZeruzView view(390, 844, 3);
+    CHECK(metal->layer->drawableSize().width == 1170 && metal->layer->drawableSize().height == 2532);
+    view.setBounds(844, 390);
+    view.layoutSubviews();
+    CHECK(view.shouldRecreateView());
+    CHECK(metal->layer->drawableSize().width == 2532 && metal->layer->drawableSize().height == 1170);
+    CHECK(metal->systemWidth != 2532);
+    exit(0);
+}
+}
+
+TEST(MetalRenderingSurface, TheEngineViewsNewSizeReachesTheLayersDrawablesBeforeTheRebuild)
+{
+    ZERUZ_EXPECT_EXIT(ViewSizeScenario(), testing::ExitedWithCode(0), "");
 }

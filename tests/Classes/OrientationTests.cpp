@@ -17,6 +17,7 @@
 #include "platform/foundation/Foundation.h"
 #include "platform/ui/UIKit.h"
 
+#include "tests/Classes/ScenarioCheck.h"
 #include "tests/support/DeathTest.h"
 #include "tests/support/TempDir.h"
 
@@ -100,16 +101,6 @@ TEST(ViewControllerOrientation, RotationsFollowTheTableAndTheControllersOrientat
             EXPECT_EQ(OrientationAfterTransform(from, a, b), to) << from << " -> " << to;
         }
 }
-
-#define CHECK(cond)                                                              \
-    do                                                                           \
-    {                                                                            \
-        if (!(cond))                                                             \
-        {                                                                        \
-            fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #cond);   \
-            exit(10);                                                            \
-        }                                                                        \
-    } while (0)
 
 struct NoHost : app::Host
 {

@@ -265,20 +265,22 @@ std::vector<size_t> LinesStartingWith(const PlayerRun& run, const std::string& t
     return at;
 }
 
+// Boot settings that keep the player running after a script exception.
+const char kCarryOnAfterExceptions[] = "script-exceptions-fatal=0\n";
 const char kThrownText[] = "System.InvalidOperationException: thrown by the test script";
 const char kRuntimeStopText[] = "Unhandled Exception: System.InvalidOperationException: thrown by the test script";
 
-// With script exceptions made fatal, one that a script's Start lets escape
-// is handed to the runtime as unhandled.  The catcher the engine registers
-// as the scripting domain starts logs it through the core module's handler
-// before the runtime stops the process.  By default the engine logs it and
-// the player carries on.
+// By default (the shell's switch), an exception that a script's Start lets
+// escape is handed to the runtime as unhandled.  The catcher the engine
+// registers as the scripting domain starts logs it through the core module's
+// handler before the runtime stops the process.  With the boot settings
+// turning that off, the engine logs it and the player carries on.
 TEST(PlayerBinary, UncaughtScriptExceptionReachesTheUnhandledExceptionHandler)
 {
     zeruz_test::TempDir dir;
     ScopedSandbox sandbox(dir.File("sandbox"));
-    const std::string fatal = "script-exceptions-fatal=1\n";
-    PlayerRun run = RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, "Fatal", "ThrowsInStart", "", &fatal), "--frames", "5"});
+    const std::string byDefault = "";
+    PlayerRun run = RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, "Fatal", "ThrowsInStart", "", &byDefault), "--frames", "5"});
     EXPECT_EQ(run.status, 128 + SIGTRAP) << run.out << run.err;
     const std::vector<size_t> handler = LinesStartingWith(run, kThrownText);
     const std::vector<size_t> stop = LinesStartingWith(run, kRuntimeStopText);
@@ -287,7 +289,7 @@ TEST(PlayerBinary, UncaughtScriptExceptionReachesTheUnhandledExceptionHandler)
     EXPECT_LT(handler[0], stop[0]) << run.out;
     EXPECT_EQ(run.out.find("-> applicationWillTerminate()"), std::string::npos) << run.out;
 
-    const std::string carryOn = "";
+    const std::string carryOn = kCarryOnAfterExceptions;
     PlayerRun logged = RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, "Logged", "ThrowsInStart", "", &carryOn), "--frames", "5"});
     EXPECT_EQ(logged.status, 0) << logged.out << logged.err;
     EXPECT_EQ(LinesStartingWith(logged, kThrownText).size(), 1u) << logged.out;
@@ -304,7 +306,7 @@ std::string ReportServiceSettings(const services_test::ServerProcess& server)
 PlayerRun RunReporting(const zeruz_test::TempDir& dir, const services_test::ServerProcess& server, const char* name, const char* scriptClass,
                        const char* frames)
 {
-    const std::string carryOn = "";
+    const std::string carryOn = kCarryOnAfterExceptions;
     return RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, name, scriptClass, "", &carryOn, "", ReportServiceSettings(server)),
                              "--frames", frames});
 }
@@ -346,7 +348,7 @@ TEST(PlayerBinary, AnUnhandledScriptExceptionIsReportedToTheProjectsService)
     services_test::ServerProcess quiet;
     ASSERT_TRUE(quiet.StartPython(dir.File("quiet")));
     const std::string off = "crashreporting 0\nreportserviceurl http://127.0.0.1:" + std::to_string(quiet.Port()) + "\n";
-    const std::string carryOn = "";
+    const std::string carryOn = kCarryOnAfterExceptions;
     PlayerRun silent = RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, "Quiet", "ThrowsInStart", "", &carryOn, "", off),
                                          "--frames", "60"});
     EXPECT_EQ(silent.status, 0) << silent.out;

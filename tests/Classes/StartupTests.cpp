@@ -230,15 +230,16 @@ TEST(TracedProcessQuery, ReadsTracerPidAndStopsWhenTheQueryFails)
 }
 }
 
-// Script exceptions end the process only when the boot settings say so.
-TEST(StartupSettings, ScriptExceptionsAreFatalOnlyWhenBootSettingsAskForIt)
+// Script exceptions end the process, as the shell's switch answers, unless
+// the boot settings turn that off.
+TEST(StartupSettings, ScriptExceptionsAreFatalUnlessBootSettingsTurnThatOff)
 {
     struct Case
     {
         const char* text;
         int expected;
     };
-    const Case cases[] = {{"", 10}, {"script-exceptions-fatal=1\n", 11}, {"script-exceptions-fatal=0\n", 10}};
+    const Case cases[] = {{"", 11}, {"script-exceptions-fatal=1\n", 11}, {"script-exceptions-fatal=0\n", 10}};
     for (const Case& c : cases)
     {
         zeruz_test::TempDir dir;

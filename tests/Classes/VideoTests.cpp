@@ -24,6 +24,8 @@
 #include "platform/video/TextureCache.h"
 #include "tests/platform/video/VideoClips.h"
 
+#include "tests/Classes/MetalStandInScenario.h"
+#include "tests/Classes/ScenarioCheck.h"
 #include "tests/support/DeathTest.h"
 #include "tests/support/TempDir.h"
 
@@ -37,16 +39,6 @@
 
 namespace
 {
-#define CHECK(cond)                                                            \
-    do                                                                         \
-    {                                                                          \
-        if (!(cond))                                                           \
-        {                                                                      \
-            fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #cond); \
-            exit(10);                                                          \
-        }                                                                      \
-    } while (0)
-
 struct NoHost : app::Host
 {
     const char* Name() const override { return "none"; }
@@ -369,7 +361,9 @@ void FullScreenScenario(const std::string& bundle, const std::string& clip, cons
     CHECK(CurrentVideoPlayback() == nullptr && !IsFullScreenVideoPlaying());
     CHECK(!EngineIsPaused());
     CHECK(TopMostViewController() == root && root->presentedViewController() == nullptr);
-    CHECK(!other.prefersStatusBarHidden());
+    // No playback: the root controller's answer (hidden: the bundle's
+    // Info.plist does not say "UIStatusBarHidden").
+    CHECK(root->prefersStatusBarHidden() && other.prefersStatusBarHidden());
     shell.Touch(app::InputEvent::kTouchEnded);
     shell.Turns(3);
     CHECK(GetPlayerLoopFrameCount() == frames0 + 3);
@@ -569,11 +563,7 @@ TEST(ShellVideo, TexturesFollowThePlayersClockUntilTheLastFrame)
 
 void MetalSamplingScenario()
 {
-    GetBuildSettings().m_GraphicsAPIs = {16};
-    SetMetalStandInEnabled(true);
-    auto controller = std::make_unique<ZeruzAppController>();
-    controller->init(WithdrawnHooksOf<ZeruzAppController>());
-    controller->selectRenderingAPI();
+    auto controller = MakeMetalStandInController();
     CHECK(ZeruzSelectedRenderingAPI() == apiMetal && GetMetalDevice() != nullptr);
     CMVideoSampling sampling;
     CMVideoSampling_Begin(&sampling);
@@ -593,6 +583,13 @@ void MetalSamplingScenario()
     CHECK(CVPixelBufferCreate(4, 4, kCVPixelFormatType_DepthFloat16, nullptr, &depth) == kCVReturnSuccess);
     MTLTexture* half = reinterpret_cast<MTLTexture*>(CMVideoSampling_SampleBuffer(&sampling, depth, &w, &h));
     CHECK(half != nullptr && half->pixelFormat() == MTLPixelFormatR16Float);
+    // Once the main display's surface is built for a linear colour space,
+    // frames take its sRGB colour format.
+    ZeruzDisplaySurfaceMTL* surface = BuildMainMetalSurface(true);
+    CHECK(surface != nullptr && surface->colorFormat == MTLPixelFormatBGRA8Unorm_sRGB);
+    MTLTexture* srgb = reinterpret_cast<MTLTexture*>(CMVideoSampling_SampleBuffer(&sampling, image, &w, &h));
+    CHECK(srgb != nullptr && srgb->pixelFormat() == MTLPixelFormatBGRA8Unorm_sRGB);
+    CHECK(srgb->standInReadLevel(0, 0)[0] == 77);
     CMVideoSampling_End(&sampling);
     CFRelease(image);
     CFRelease(depth);

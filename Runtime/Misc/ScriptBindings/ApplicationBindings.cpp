@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/File/FileUtilities.h"
 #include "Runtime/File/ShellPaths.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -59,7 +60,8 @@ RuntimeString* get_persistentDataPath()
 
 RuntimeString* get_temporaryCachePath()
 {
-    core::string path = ShellCachesPath();
+    // A cache folder that is gone (cleared by the system) is made again.
+    core::string path = TemporaryCacheFolder();
     return ScriptingStringNew(path.c_str(), path.size());
 }
 

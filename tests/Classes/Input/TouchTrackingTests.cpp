@@ -1,8 +1,11 @@
 #include "Classes/Input/TouchTracking.h"
+#include "Classes/Services/DeviceInfo.h"
 
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/app/Application.h"
+#include "platform/foundation/Foundation.h"
+#include "tests/support/DeathTest.h"
 
 #include <gtest/gtest.h>
 
@@ -291,3 +294,37 @@ TEST_F(TouchTrackingTest, LocationViewFollowsThePolicy)
     SetViewTouchPolicy(&child, 2);
 }
 } // namespace
+
+namespace
+{
+// In a child process: the device's stylus and pressure answers as an exit
+// code (1 stylus, 2 pressure), computed from a fresh profile.
+void ExitWithStylusAnswers(const char* model, const char* version)
+{
+    foundation::DeviceProfile profile;
+    std::string error;
+    if (!foundation::ParseDeviceProfile(std::string("model = ") + model + "\nsystemName = iOS\nsystemVersion = " + version + "\n", profile, error))
+        exit(100);
+    foundation::SetCurrentDeviceProfile(profile);
+    ResetDeviceInfoCaches();
+    exit((IsStylusSupported() ? 1 : 0) | (IsTouchPressureSupported() ? 2 : 0));
+}
+}
+
+// A pencil-capable model (generations 27, 30, 35, 36) on system 9.1 or later
+// takes a stylus, and with it touch pressure; other models and older systems
+// do not.
+TEST(TouchCapabilities, AStylusFollowsThePencilCapableModelsOnSystemNinePointOneOrLater)
+{
+    const struct
+    {
+        const char* model;
+        const char* version;
+        int expected;
+    } cases[] = {
+        {"iPad6,7", "14.4", 3}, {"iPad6,3", "9.1", 3}, {"iPad7,2", "12.0", 3}, {"iPad7,4", "11.2", 3},
+        {"iPad6,7", "9.0", 0},  {"iPad6,11", "14.4", 0}, {"iPhone10,3", "14.4", 0},
+    };
+    for (const auto& c : cases)
+        ZERUZ_EXPECT_EXIT(ExitWithStylusAnswers(c.model, c.version), testing::ExitedWithCode(c.expected), "") << c.model << " " << c.version;
+}

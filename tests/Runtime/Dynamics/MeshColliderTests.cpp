@@ -124,6 +124,52 @@ TEST_F(MeshColliderTest, UniformScaleSharesTheMeshesKitMeshAndOtherOptionsCookAP
     EXPECT_EQ(log.CountContaining("This MeshCollider (GameObject: 'Rock' Mesh: 'Grid') requires the mesh to be marked as readable"), 1u);
 }
 
+// A mesh whose triangles each carry their own corners (split at every seam,
+// as meshes with hard normals are): cooking option 8 welds the 36 corners
+// back into the cube's 8 before the kit sees them, even with the kit's own
+// clean-up (option 4) off; without option 8 the kit gets the split arrays.
+TEST_F(MeshColliderTest, CookingOption8WeldsSplitCornersBeforeTheKitSeesThem)
+{
+    GridMesh split(9300);
+    split.MakeCube();
+    std::vector<Vector3f> corners;
+    for (uint32_t index : split.subMeshes[0])
+        corners.push_back(split.positions[index]);
+    split.positions = corners;
+    for (uint32_t i = 0; i < split.subMeshes[0].size(); ++i)
+        split.subMeshes[0][i] = i;
+    g_TestMeshes[split.GetInstanceID()] = &split;
+
+    const struct
+    {
+        int options;
+        uint32_t vertices;
+    } cases[] = {{8, 8}, {8 | 2, 8}, {0, 36}, {2, 36}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.options);
+        GameObject* go = MakeGameObject("Crate");
+        MeshCollider* collider = AddMeshCollider(*go, split.GetInstanceID(), false);
+        collider->SetCookingOptions(c.options);
+        ASSERT_NE(collider->GetShape(), nullptr);
+        EXPECT_FALSE(collider->UsesSharedKitMesh());
+        physicskit::PxTriangleMeshGeometry g;
+        ASSERT_TRUE(collider->GetShape()->getTriangleMeshGeometry(g));
+        EXPECT_EQ(g.triangleMesh->getNbVertices(), c.vertices);
+        ASSERT_EQ(g.triangleMesh->getNbTriangles(), 12u) << "welding keeps every triangle";
+        // Every corner still sits where the mesh put it.
+        const physicskit::PxU32* triangles = g.triangleMesh->getTriangles();
+        const physicskit::PxVec3* kept = g.triangleMesh->getVertices();
+        for (size_t k = 0; k < corners.size(); ++k)
+        {
+            const physicskit::PxVec3& v = kept[triangles[k]];
+            EXPECT_EQ(Vector3f(v.x, v.y, v.z), corners[k]) << "corner " << k;
+        }
+        ResetWorld();
+    }
+    g_TestMeshes.erase(split.GetInstanceID());
+}
+
 // A mesh asset as the collider's mesh: the collider shares the asset's hull,
 // sees its edits when it takes the mesh again and loses its shape when the
 // mesh goes.

@@ -1,6 +1,7 @@
 // Time, screen, input, application and preferences as scripts read them,
 // through the managed classes, their internal calls and the engine's state.
 #include <gtest/gtest.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "Classes/Zeruz/DeferredPlatformEvents.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/File/FileSystem.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/GlobalManagers.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
@@ -337,7 +339,16 @@ TEST_F(PlatformTest, ApplicationQueriesAnswerFromTheEngine)
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(rt::ToUtf8(Application::get_persistentDataPath().Get()), documents);
     EXPECT_EQ(access(documents.c_str(), F_OK), 0);
-    EXPECT_EQ(rt::ToUtf8(Application::get_temporaryCachePath().Get()), dir.File("sandbox/Library/Caches"));
+    // So is the cache folder, through the engine's file system.
+    const bool ownFileSystem = GetFileSystem() == nullptr;
+    if (ownFileSystem)
+        CreateFileSystem();
+    const std::string caches = dir.File("sandbox/Library/Caches");
+    ASSERT_EQ(std::system(("rm -rf '" + caches + "'").c_str()), 0);
+    EXPECT_EQ(rt::ToUtf8(Application::get_temporaryCachePath().Get()), caches);
+    EXPECT_EQ(access(caches.c_str(), F_OK), 0);
+    if (ownFileSystem)
+        DestroyFileSystem();
     Application::set_backgroundLoadingPriority(ThreadPriority::High);
     EXPECT_EQ(GetScriptBackgroundLoadingPriority(), 4);
 }
