@@ -318,8 +318,26 @@ function(zeruz_precompile_test_headers)
       endif()
       target_link_libraries(${host} PRIVATE GTest::gtest)
       target_precompile_headers(${host} PRIVATE <gtest/gtest.h>)
+      # The checksum ccache hashes instead of the header (see
+      # PrecompiledHeaderSum.cmake), written beside it before any test
+      # source reads it.
+      set(dir ${CMAKE_BINARY_DIR}/CMakeFiles/${host}.dir)
+      get_target_property(kind GTest::gtest INTERFACE_COMPILE_DEFINITIONS)
+      set(defs "")
+      foreach(d IN LISTS kind)
+        string(APPEND defs " -D${d}")
+      endforeach()
+      string(REPLACE ";" " " flags "-std=c++20 ${ZERUZ_SANITIZER_FLAGS};${sorted}")
+      add_custom_command(OUTPUT ${dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION}.sum
+        COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DHEADER=${dir}/cmake_pch.hxx "-DOPTIONS=${flags}${defs}"
+          -DOUT=${dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION}.sum -P ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaderSum.cmake
+        DEPENDS ${dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION} ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaderSum.cmake
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        VERBATIM)
+      add_custom_target(${host}_sum DEPENDS ${dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION}.sum)
     endif()
     target_precompile_headers(${t} REUSE_FROM ${host})
+    add_dependencies(${t} ${host}_sum)
   endforeach()
 endfunction()
 
