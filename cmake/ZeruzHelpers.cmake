@@ -322,14 +322,18 @@ function(zeruz_precompile_test_headers)
       # PrecompiledHeaderSum.cmake), written beside it before any test
       # source reads it.
       set(dir ${CMAKE_BINARY_DIR}/CMakeFiles/${host}.dir)
-      get_target_property(kind GTest::gtest INTERFACE_COMPILE_DEFINITIONS)
+      get_target_property(gtest_defs GTest::gtest INTERFACE_COMPILE_DEFINITIONS)
       set(defs "")
-      foreach(d IN LISTS kind)
+      foreach(d IN LISTS gtest_defs)
         string(APPEND defs " -D${d}")
       endforeach()
-      string(REPLACE ";" " " flags "-std=c++20 ${ZERUZ_SANITIZER_FLAGS};${sorted}")
+      # Options under generator expressions (a language's own) are left to
+      # the compiles that read the header, whose options ccache hashes.
+      set(plain ${sorted})
+      list(FILTER plain EXCLUDE REGEX "\\$<")
+      string(REPLACE ";" " " flags "-std=c++20 ${ZERUZ_SANITIZER_FLAGS};${plain}")
       add_custom_command(OUTPUT ${dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION}.sum
-        COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DHEADER=${dir}/cmake_pch.hxx "-DOPTIONS=${flags}${defs}"
+        COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DHEADER=${dir}/cmake_pch.hxx -DKEY=${key} "-DOPTIONS=${flags}${defs}"
           -DOUT=${dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION}.sum -P ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaderSum.cmake
         DEPENDS ${dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION} ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaderSum.cmake
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
