@@ -279,15 +279,18 @@ function(_zeruz_code_options target out)
 endfunction()
 
 # Called once after every folder is added.  Parsing the GoogleTest header is
-# a large part of compiling each test source, so g++ reads it precompiled:
-# one small host program per distinct set of code options (a precompiled
-# header is only valid for the -m and -f options it was made with) makes it,
-# and every test binary with the same options reuses it.  A mismatch only
-# costs speed, never correctness: g++ then reads the header itself, and
-# -Winvalid-pch (which CMake adds) says so.
-option(ZERUZ_TEST_PCH "Precompile the GoogleTest header for the test binaries (g++ only)" ON)
+# a large part of compiling each test source (about 1.3 s of processor time
+# for each batch under the sanitizers), so it is read precompiled: one small
+# host program per distinct set of code options (a precompiled header is
+# only valid for the -m and -f options it was made with) makes it, and every
+# test binary with the same options reuses it.  g++ reads the header itself
+# on a mismatch, and -Winvalid-pch (which CMake adds) says so; clang refuses
+# one, but the options the key holds are all it checks, and the host's
+# definitions (the build's own and GoogleTest's) are every test's too, the
+# extra ones a test adds being allowed.
+option(ZERUZ_TEST_PCH "Precompile the GoogleTest header for the test binaries" ON)
 function(zeruz_precompile_test_headers)
-  if(NOT ZERUZ_TEST_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(NOT ZERUZ_TEST_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
     return()
   endif()
   get_property(tests GLOBAL PROPERTY ZERUZ_TEST_TARGETS)
@@ -307,10 +310,38 @@ function(zeruz_precompile_test_headers)
     if(NOT TARGET ${host})
       add_executable(${host} EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/support/PrecompiledHeaderHost.cpp)
       target_compile_options(${host} PRIVATE ${opts})
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        # clang records the times of the files a precompiled header was
+        # made from and checks them when it reads it; ccache caches the
+        # header, and the compiles that read it, only without those times.
+        target_compile_options(${host} PRIVATE -Xclang -fno-pch-timestamp)
+      endif()
       target_link_libraries(${host} PRIVATE GTest::gtest)
       target_precompile_headers(${host} PRIVATE <gtest/gtest.h>)
+      # The checksum ccache hashes instead of the header (see
+      # PrecompiledHeaderSum.cmake), written beside it before any test
+      # source reads it.
+      set(dir ${CMAKE_BINARY_DIR}/CMakeFiles/${host}.dir)
+      get_target_property(gtest_defs GTest::gtest INTERFACE_COMPILE_DEFINITIONS)
+      set(defs "")
+      foreach(d IN LISTS gtest_defs)
+        string(APPEND defs " -D${d}")
+      endforeach()
+      # Options under generator expressions (a language's own) are left to
+      # the compiles that read the header, whose options ccache hashes.
+      set(plain ${sorted})
+      list(FILTER plain EXCLUDE REGEX "\\$<")
+      string(REPLACE ";" " " flags "-std=c++20 ${ZERUZ_SANITIZER_FLAGS};${plain}")
+      add_custom_command(OUTPUT ${dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION}.sum
+        COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DHEADER=${dir}/cmake_pch.hxx -DKEY=${key} "-DOPTIONS=${flags}${defs}"
+          -DOUT=${dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION}.sum -P ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaderSum.cmake
+        DEPENDS ${dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION} ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaderSum.cmake
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        VERBATIM)
+      add_custom_target(${host}_sum DEPENDS ${dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION}.sum)
     endif()
     target_precompile_headers(${t} REUSE_FROM ${host})
+    add_dependencies(${t} ${host}_sum)
   endforeach()
 endfunction()
 

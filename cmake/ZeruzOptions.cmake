@@ -43,7 +43,10 @@ endif()
 #   (a fresh CI image) still hits;
 # - sloppiness pch_defines,time_macros: without them ccache does not cache
 #   sources compiled with a precompiled header (the test binaries' GoogleTest
-#   header); they are added to the user's own settings.
+#   header); they are added to the user's own settings;
+# - pch_external_checksum: a precompiled header is hashed through the
+#   checksum written beside it (cmake/PrecompiledHeaderSum.cmake), which is
+#   the same in every folder where the header itself is not.
 # The cache's size limit is set by scripts/setup.sh, large enough for the
 # sanitizer and fuzz configurations that CI builds.  The cache never changes
 # what is built: a cold cache builds the same objects.
@@ -62,9 +65,17 @@ if(ZERUZ_USE_CCACHE AND ZERUZ_CCACHE AND ZERUZ_ENV)
     CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
     CCACHE_COMPILERCHECK=content
     CCACHE_SLOPPINESS=${zeruz_sloppiness}
+    CCACHE_PCH_EXTSUM=1
     ${ZERUZ_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${zeruz_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${zeruz_launcher})
+endif()
+# clang's driver, like g++, reads HEADER.pch in place of a first -include
+# HEADER.  CMake's own form for clang passes the header behind -Xclang,
+# where ccache does not map its path under the source root, so the build
+# folder would enter the hash of every test source.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
 endif()
 
 # ZERUZ_SANITIZE: "" (none), "address" (ASan + UBSan) or "thread" (TSan).
