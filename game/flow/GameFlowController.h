@@ -334,6 +334,10 @@ struct GameFlowController : GameSessionState
 
     // Presentation switches and flow queries.
     void StartFlash(bool noFov, int32_t ramp) { m_fFlashTime = 0.0f, m_iFlashRamp = ramp, m_bFlashNoFov = noFov, m_bFlashActive = true; }
+    // The overlay runs through the fade ramp of the presentation record
+    // over its fade length, with screen effect 2 beside it.
+    void StartRampFade();
+    bool IsRampFadeActive() { return m_bRampFadeActive; }
     bool IsFlashActive() { return m_bFlashActive; }
     float GetFlashTime() { return m_fFlashTime; }
     void StartPulse(bool alt, float time) { m_bPulseActive = true, m_fPulseTime = time, m_bPulseAlt = alt; }

@@ -1033,6 +1033,12 @@ void GameFlowController::TickPresentation(float dt)
             audio->ApplyGroupVolumes(false);
 }
 
+void GameFlowController::StartRampFade()
+{
+    m_fRampFadeTime = 0.0f, m_bRampFadeActive = true;
+    StartScreenEffectAt(2, nullptr);
+}
+
 void GameFlowController::ColourOverlay(Ref<CurveRGBA> ramp, float u)
 {
     if (ramp == nullptr || m_hOverlayMaterial == nullptr)

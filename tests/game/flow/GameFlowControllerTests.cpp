@@ -1514,6 +1514,14 @@ struct TickFlow : Game::GameFlowController
     ZeruzEngine::Vector2 GetAimDirection() override { return aimFromInput ? GameFlowController::GetAimDirection() : aimDirection; }
     bool IsPauseActionPressed() override { return pauseAction; }
     bool IsWindowOpen(bool) override { return windowOpen; }
+    // The screen effects started by index: how many and the last (plain
+    // fields: the managed object runs no destructor).
+    int32_t effects = 0, lastEffect = -1;
+    Game::ScreenEffectHandle StartScreenEffectAt(int32_t index, rt::Ref<System::Object> userData) override
+    {
+        ++effects, lastEffect = index;
+        return GameFlowController::StartScreenEffectAt(index, userData);
+    }
     // Player 0's place on the screen, relative to its centre, when given.
     bool placed = false;
     ZeruzEngine::Vector3 viewport;
@@ -2647,6 +2655,43 @@ TEST_F(TickTest, ACrashsIntroShowsTheSpotOnThePlayerSizedAndColouredByItsKind)
     flow->OnCrash(false, 1);
     EXPECT_FALSE(spot->m_hRenderer->get_enabled()) << "no player 0 in the level";
     flow->SetPlayerRaw(nullptr);
+}
+
+// A ramp fade starts screen effect 2 and colours the overlay by the
+// fade ramp at its time over the fade length until the length is past.
+TEST_F(TickTest, ARampFadeColoursTheOverlayAlongTheFadeRampBesideScreenEffectTwo)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    flow->m_hTickTunables->m_hFadeRamp = Game::Services::GetObjectFactory()->GetRampCurve(Ramp(80), 0, 0);
+    flow->m_hTickTunables->m_fRampFadeLength = 0.5f;
+    // Frames of 20 ms.
+    Game::GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.333f, 1.0f, false);
+    flow->effects = 0;
+    flow->StartRampFade();
+    EXPECT_TRUE(flow->IsRampFadeActive());
+    EXPECT_EQ(flow->effects, 1);
+    EXPECT_EQ(flow->lastEffect, 2);
+    Ref<Z::Material> overlay = flow->GetOverlayMaterial();
+    const int32_t fade = Z::Shader::PropertyToID(Str(GameFlowController::kFadeProperty));
+    const int32_t colour = Z::Shader::PropertyToID(Str(GameFlowController::kOverlayColourProperty));
+    int32_t frames = 0;
+    while (flow->IsRampFadeActive() && frames < 600)
+    {
+        flow->TickPresentation(0.01f);
+        ++frames;
+        if (!flow->IsRampFadeActive())
+            break;
+        const Z::Color want = flow->m_hTickTunables->m_hFadeRamp->Evaluate(flow->m_fRampFadeTime / 0.5f);
+        ASSERT_FLOAT_EQ(overlay->GetFloat(fade), want.a) << "frame " << frames;
+        ASSERT_EQ(overlay->GetColor(colour), want) << "frame " << frames;
+    }
+    EXPECT_FALSE(flow->IsRampFadeActive()) << "over once past its length";
+    // The first frame whose summed time (in floats) passes 0.5 s.
+    int32_t past = 0;
+    for (float t = 0.0f; t <= 0.5f; t += 0.02f)
+        ++past;
+    EXPECT_EQ(frames, past) << "the first frame past 0.5 s";
+    EXPECT_FLOAT_EQ(flow->m_fRampFadeTime, 0.0f);
 }
 
 TEST_F(TickTest, AStartInTheFinalCrashIntroEndsThePromptFirst)
