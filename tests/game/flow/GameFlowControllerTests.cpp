@@ -2153,6 +2153,9 @@ TEST_F(TickTest, TheEdgeBarsScaleWithTheBeatAlongTheirWidthOnly)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.tickCurve << c.presentationCurve);
+        // Bars 24 units wide, so that their width shows the factor.
+        Screen(1920, 1080);
+        Game::Services::m_hTunables->m_hPresentationTunables->m_iEdgeBarWidth = 24;
         Ref<flowtest::TickFlow> flow = MakeRunning();
         (*flow->m_hTickTunables->m_hCurves)[Game::FlowTickTunables::kEdgeBar] =
             c.tickCurve ? Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f) : nullptr;
@@ -2166,6 +2169,7 @@ TEST_F(TickTest, TheEdgeBarsScaleWithTheBeatAlongTheirWidthOnly)
         {
             Ref<Game::SceneNode> bar = (*flow->m_hEdgeBars)[i];
             const Z::Vector3 base = bar->m_localScale;
+            ASSERT_FLOAT_EQ(base.x, 24.0f);
             ExpectVector(bar->m_hTransform->get_localScale(), Z::Vector3(base.x * c.factor, base.y, base.z), "bar");
         }
         Game::Services::GetTunables()->GetPresentationTunables()->m_hEdgeCurve = nullptr;
