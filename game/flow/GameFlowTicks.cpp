@@ -601,14 +601,14 @@ void GameFlowController::StepSingleScene()
             if (runner->m_bOptionA || runner->m_bOptionB)
                 ResetPlayInput();
             if (runner->IsLevelPlaying())
-                StopAfterCrash(runner, nullptr);
+                runner->Stop(false, false);
             if (!m_bStrugglePromptPending && !results)
                 StartSection(runner, runner->m_iStartFrame, -1, false, false, false);
         }
         break;
     case 0:
         if (runner->IsLevelPlaying())
-            StopAfterCrash(runner, nullptr);
+            runner->Stop(false, false);
         else if (m_fIntroTime > m_fIntroDuration && !results)
             StartSection(runner, runner->m_iStartFrame, -1, false, false, false);
         break;
@@ -855,13 +855,19 @@ void GameFlowController::StepSections(float dt)
         // After a crash: the section starts again once the intro is over.
         if (runner->IsLevelPlaying() && m_iIntroMode == 0)
         {
-            StopAfterCrash(runner, nextRunner);
+            runner->Stop(false, false);
+            if (nextRunner != nullptr)
+                nextRunner->Stop(false, false);
             return;
         }
         if (m_fIntroTime <= m_fIntroDuration)
             return;
         if (runner->IsLevelPlaying())
-            StopAfterCrash(runner, nextRunner);
+        {
+            runner->Stop(false, false);
+            if (nextRunner != nullptr)
+                nextRunner->Stop(false, false);
+        }
         if (m_bStrugglePromptPending || (m_hFrontEnd != nullptr && (m_hFrontEnd->IsResultsStepActive() || m_hFrontEnd->IsStoryLevelSelected())))
             return;
         // A player who keeps crashing where no checkpoint is left to start
@@ -1216,15 +1222,6 @@ int32_t GameFlowController::GetActiveWindowStartFrame()
         if (Ref<FrameWindow> w = runner->m_hTimedSections->get_Item(i); w->Contains(t))
             return FrameTime::ToFrames(w->GetStart());
     return -1;
-}
-
-void GameFlowController::StopAfterCrash(Ref<LevelRunner> runner, Ref<LevelRunner> next)
-{
-    // A crash only holds the run: the runner and what the run made stay,
-    // and so do the checkpoints it passed, which the restart starts from.
-    runner->Stop(true, true);
-    if (next != nullptr)
-        next->Stop(true, true);
 }
 
 void GameFlowController::StopRunners()

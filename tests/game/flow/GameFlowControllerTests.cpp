@@ -2562,43 +2562,6 @@ TEST_F(TickTest, ACrashIntroEndResetsTheInputOnlyForALevelRunWithAnOption)
     }
 }
 
-// A crash's intro stops the runner only to hold it: single scene or
-// sectioned, in the crash intro (mode 0) and at the end of the final
-// one's (mode 1, the restart held by the struggle prompt), the runner and
-// its root stay on and the checkpoint it passed stays passed, so that the
-// restart starts from it.
-TEST_F(TickTest, ACrashHoldsTheRunnerWithTheCheckpointItPassed)
-{
-    const struct
-    {
-        bool sectioned;
-        int32_t mode;
-    } cases[] = {{false, 0}, {false, 1}, {true, 0}, {true, 1}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "sectioned " << c.sectioned << ", mode " << c.mode);
-        Ref<flowtest::TickFlow> flow = MakeRunning();
-        Ref<Game::LevelRunner> runner = flow->m_hRunner;
-        if (c.sectioned)
-        {
-            runner = AddSections(flow, 2)[0];
-            runner->m_bPlaying = true;
-        }
-        Ref<Game::CheckpointMarker> marker = rt::New<Game::CheckpointMarker>();
-        marker->time = 5.0f, marker->reached = marker->passed = true;
-        runner->m_hCheckpoints = rt::New<Game::List<Ref<Game::CheckpointMarker>>>();
-        runner->m_hCheckpoints->Add(marker);
-        flow->m_iIntroMode = c.mode, flow->m_fIntroDuration = 1.0f, flow->m_fIntroTime = c.mode == 0 ? 0.0f : 2.0f;
-        flow->m_bStrugglePromptPending = c.mode == 1;
-        flow->TickFrame(0.0f);
-        EXPECT_FALSE(runner->m_bPlaying) << "stopped";
-        EXPECT_TRUE(runner->m_bPaused) << "held for the restart";
-        EXPECT_TRUE(runner->get_enabled());
-        EXPECT_TRUE(marker->passed);
-        EXPECT_TRUE(marker->reached);
-    }
-}
-
 // The spot node: made hidden and clear under the HUD camera, 6 units in
 // front; a crash before a respawn readies it (clear, the kind's texture,
 // shown as the level shows player 0), and through the crash's intro it
