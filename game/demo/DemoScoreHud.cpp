@@ -59,7 +59,7 @@ void DemoScoreHud::Build()
                  static_cast<int>(screen->GetScreenHeight()));
         return;
     }
-    screen->Refresh();
+    screen->TakeChange(m_iMetricsSeen);
     // The HUD is laid out in screen pixels about the camera's centre.
     m_hHudCamera->set_orthographicSize(float(screen->GetScreenHeight()) * 0.5f);
     Ref<ScoreHudSetup> setup = TitleDriver::LoadHudSetup();
@@ -143,7 +143,7 @@ void DemoScoreHud::Update()
     // The flow lays out and steps its own.
     if (m_bOwnsScore)
     {
-        if (Services::GetScreenMetrics()->Refresh())
+        if (Services::GetScreenMetrics()->TakeChange(m_iMetricsSeen))
         {
             m_hHudCamera->set_orthographicSize(float(Services::GetScreenMetrics()->GetScreenHeight()) * 0.5f);
             m_hScore->UpdateLayout();

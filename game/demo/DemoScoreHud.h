@@ -42,6 +42,8 @@ struct DemoScoreHud : ZeruzEngine::MonoBehaviour
     bool m_bStarted, m_bEnded;
     // The score system is this host's own, not the flow's.
     bool m_bOwnsScore;
+    // The screen metrics' change count the HUD was last laid out for.
+    int32_t m_iMetricsSeen;
     int32_t m_iLoggedScore;
 
     void Ctor();

@@ -52,6 +52,7 @@ Ref<Z::Texture2D> MakeRampTexture()
 void DemoServices::Start()
 {
     Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    m_iMetricsSeen = m->GetChangeCount();
     Log("metrics screen=%dx%d view=%dx%d ui=%.9g aspect=%.9g stretch=%.9g refhalf=%.9g,%d,%d letterbox=%.9g offered=%d", m->GetScreenWidth(),
         m->GetScreenHeight(), m->GetViewWidth(), m->GetViewHeight(), static_cast<double>(m->GetUiScale()),
         static_cast<double>(m->GetAspectFactor()), static_cast<double>(m->GetHeightStretch()), static_cast<double>(m->GetRefHalfHeight()),
@@ -119,7 +120,7 @@ void DemoServices::Update()
     Ref<GameSessionState> session = Services::GetSession(false);
     GameSessionState::ComputeFrameTimes(Z::Time::get_timeScale(), Z::Time::get_deltaTime(), Z::Time::get_maximumDeltaTime(),
                                         session->GetSpeedFactor(), session->IsPaused());
-    const bool changed = Services::GetScreenMetrics()->Refresh();
+    const bool changed = Services::GetScreenMetrics()->TakeChange(m_iMetricsSeen);
     ++m_Frame;
     Log("frame=%d time=%.9g frames=%d delta=%.9g unscaled=%.9g smoothed=%.9g scale=%.9g refresh=%d", m_Frame,
         static_cast<double>(Z::Time::get_time()), FrameTime::ToFrames(Z::Time::get_time()),

@@ -31,6 +31,8 @@ struct DemoServices : ZeruzEngine::MonoBehaviour
     static constexpr int32_t kUndefinedSound = 9999;
 
     int32_t m_Frame;
+    // The screen metrics' change count the log last reported.
+    int32_t m_iMetricsSeen;
     void Start();
     void Update();
     ZERUZ_CLASS(DemoServices, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoServices")

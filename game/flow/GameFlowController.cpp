@@ -364,8 +364,10 @@ void GameFlowController::SetState(int32_t state)
             t->m_fDuration = def->m_fDuration;
         t->m_bFlag = def->m_bFlag;
         t->m_hTexture0 = textureOverride != nullptr ? textureOverride : def->m_hTexture0;
-        t->m_hProgressCurve = def->m_hProgressCurve;
-        t->m_hScaleCurve = def->m_hScaleCurve;
+        // Curves the definition leaves out run the transition straight and
+        // keep the quad's size.
+        t->m_hProgressCurve = AuthoredCurve(def->m_hProgressCurve);
+        t->m_hScaleCurve = AuthoredCurve(def->m_hScaleCurve);
         t->m_hTexture1 = def->m_hTexture1;
         t->m_aStart = Normalised(def->m_aStart);
         t->m_aEnd = Normalised(def->m_aEnd);
@@ -544,6 +546,7 @@ void GameFlowController::LayoutScreen()
     CreateOverlayTexture();
     GameViewPresenter::Layout(this);
     Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    m_iLayoutChangeCount = metrics->GetChangeCount();
     const float H = static_cast<float>(metrics->GetScreenHeight());
     m_hOverlayCamera->set_orthographicSize(H * 0.5f);
     m_hOverlayQuad->m_localScale = Z::Vector3(static_cast<float>(metrics->GetViewWidth()), static_cast<float>(metrics->GetViewHeight()), 1.0f);
@@ -578,6 +581,8 @@ void GameFlowController::LayoutScreen()
 void GameFlowController::Initialise()
 {
     Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    // The set-up lays the screen out as the metrics measure it now.
+    m_iLayoutChangeCount = metrics->GetChangeCount();
     const float H = static_cast<float>(metrics->GetScreenHeight());
     const float vw = static_cast<float>(metrics->GetViewWidth()), vh = static_cast<float>(metrics->GetViewHeight());
     Ref<SceneUtil> util = Util();
@@ -688,6 +693,16 @@ void GameFlowController::Initialise()
     CreateBanner(kMessageBannerPrefab, kMessageBannerName, H * 0.5f - bannerOffset, &upper);
     m_hMessageBanner = upper.root, m_hMessageBannerParts = upper.parts, m_hMessageBannerMaterials = upper.materials;
     m_hMessageBannerText = upper.text, m_hMessageBannerRamps = upper.ramps;
+    // 12: the spot node on the HUD, hidden and clear until a crash's intro
+    // shows it over the player.  Content without the prefab has no spot.
+    if (Ref<Z::GameObject> spot = util->LoadPrefab(Str(kSpotPrefab)); spot != nullptr)
+    {
+        m_hSpotNode = util->InstantiatePrefab(spot, hudObject, Z::Vector3(0.0f, 0.0f, 0.0f), Z::Vector3(1.0f, 1.0f, 1.0f), Z::Vector3(0.0f, 0.0f, 0.0f));
+        m_hSpotNode->m_localPosition = Z::Vector3(0.0f, 0.0f, 6.0f);
+        m_hSpotNode->m_hTransform->set_localPosition(m_hSpotNode->m_localPosition);
+        m_hSpotNode->m_hRenderer->set_enabled(false);
+        m_hSpotNode->m_hRenderer->get_material()->SetColor(Str(kSpotColourProperty), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+    }
     // 13: the intro modes' overlay effect sets, and the curves and lengths
     // the ticks read.
     CreateOverlayFx();
@@ -972,8 +987,6 @@ void GameFlowController::ResetRun(bool effectsVisible)
     ResetPresentation();
     ClearScreenEffects();
     m_bSlowMotion = false, m_fSlowMotionEnd = -kLargest;
-    // The spot node comes with the presentation's prefabs; until then there
-    // is none to hide.
     if (m_hSpotNode != nullptr)
         m_hSpotNode->m_hRenderer->set_enabled(false);
     // The last attempt's markers and attached effects must not show in

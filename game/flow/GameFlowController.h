@@ -162,6 +162,10 @@ struct GameFlowController : GameSessionState
     static constexpr const char kHudLayer[] = "UI";
     static constexpr const char kLetterboxCameraName[] = "LetterboxCamera";
     static constexpr const char kLetterboxBarPrefab[] = "Flow/LetterboxBar";
+    // The crash intro's spot over the player: its prefab and the colour
+    // its material is tinted with.
+    static constexpr const char kSpotPrefab[] = "Flow/Spot";
+    static constexpr const char kSpotColourProperty[] = "_Color";
     static constexpr const char kLetterboxBarName[] = "LetterboxBar";
     static constexpr const char kWarmUpScreenEffect[] = "WarmUp";
     static constexpr int32_t kLetterboxLayer = 22;
@@ -203,6 +207,8 @@ struct GameFlowController : GameSessionState
     // The run has ended (crash or end); a further crash does nothing.
     bool m_bLevelEnded;
     bool m_bLayoutDirty;
+    // The screen metrics' change count the layout was last made for.
+    int32_t m_iLayoutChangeCount;
     Ref<SceneNode> m_hSpotNode;
     int32_t m_iIntroMode;
     Ref<FrontEndController> m_hFrontEnd;
@@ -328,6 +334,10 @@ struct GameFlowController : GameSessionState
 
     // Presentation switches and flow queries.
     void StartFlash(bool noFov, int32_t ramp) { m_fFlashTime = 0.0f, m_iFlashRamp = ramp, m_bFlashNoFov = noFov, m_bFlashActive = true; }
+    // The overlay runs through the fade ramp of the presentation record
+    // over its fade length, with screen effect 2 beside it.
+    void StartRampFade();
+    bool IsRampFadeActive() { return m_bRampFadeActive; }
     bool IsFlashActive() { return m_bFlashActive; }
     float GetFlashTime() { return m_fFlashTime; }
     void StartPulse(bool alt, float time) { m_bPulseActive = true, m_fPulseTime = time, m_bPulseAlt = alt; }
@@ -607,6 +617,10 @@ struct GameFlowController : GameSessionState
     // The edge bars' width factor at a beat value: the presentation
     // record's edge curve, else the tick tunables', else 1.
     float EdgeBarScale(float beat);
+    // A record's curve, or null when the data left it out: a curve field
+    // left out loads as a curve without keys (a record is stored with its
+    // null fields as their default), which reads 0 at every time.
+    static Ref<ZeruzEngine::AnimationCurve> AuthoredCurve(const Ref<ZeruzEngine::AnimationCurve>& curve);
     // The mixer level of the music setting: 0 for setting 1, else 1.
     static float MusicMixerLevel(int32_t setting) { return setting == 1 ? 0.0f : 1.0f; }
     // The shader noise values, written as globals.
@@ -670,6 +684,12 @@ struct GameFlowController : GameSessionState
     bool IsFlowSetUp() { return m_hEdgeBars != nullptr && m_hEffects2D != nullptr; }
     // Arms an intro mode with its first duration.
     void ArmIntro(int32_t mode);
+    // A crash of KIND before a respawn readies the spot: clear, with the
+    // kind's texture, shown when the level shows player 0.
+    void ArmSpot(int32_t kind);
+    // The crash intro's spot follows player 0 at T (0..1) of the intro,
+    // sized and coloured by the crash kind's overlay effects.
+    void StepSpot(float t);
     // The duration of an intro mode's variant: the overlay effect sets'
     // durations when they exist, else the tick tunables', else 1 s.
     virtual float GetIntroDuration(int32_t mode, int32_t variant);

@@ -9,6 +9,7 @@
 
 #include "game/character/Player.h"
 #include "game/flow/CheckpointRecord.h"
+#include "game/flow/FlowRecords.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/MusicTrackPlayer.h"
@@ -19,9 +20,11 @@
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/MaterialUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/PlatformServices.h"
 #include "game/services/SaveData.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
@@ -498,6 +501,41 @@ void GameFlowController::ArmIntro(int32_t mode)
     m_fIntroDuration = GetIntroDuration(mode, 0);
 }
 
+void GameFlowController::ArmSpot(int32_t kind)
+{
+    if (m_hSpotNode == nullptr)
+        return;
+    Ref<OverlayFxSet> set;
+    const bool known = m_hOverlayFx != nullptr && m_hOverlayFx->TryGetValue(0, &set) && kind >= 0 && kind < set->GetCount();
+    Ref<Z::Material> m = m_hSpotNode->m_hRenderer->get_material();
+    m->SetColor(rt::NewString(kSpotColourProperty), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+    MaterialUtil::SetTexture(m, known ? set->GetTexture(kind) : nullptr);
+    m_hSpotNode->m_hRenderer->set_enabled(m_hRunner != nullptr && m_hRunner->HasSlot(0));
+}
+
+void GameFlowController::StepSpot(float t)
+{
+    if (m_hSpotNode == nullptr || !m_hSpotNode->m_hRenderer->get_enabled() || m_hPlayer == nullptr)
+        return;
+    Ref<OverlayFxSet> set;
+    const int32_t v = m_iOverlayFxVariant;
+    const bool known = m_hOverlayFx != nullptr && m_hOverlayFx->TryGetValue(0, &set) && v >= 0 && v < set->GetCount();
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const float s = metrics->GetUiScale();
+    // The HUD camera draws a pixel a unit about the screen's centre: the
+    // player's place relative to the centre times the view is its pixel.
+    const Z::Vector3 p = GetPlayerViewportPosition();
+    if (p.z > 0.0f)
+        m_hSpotNode->m_hTransform->set_localPosition(Z::Vector3(p.x * static_cast<float>(metrics->GetViewWidth()),
+                                                                p.y * static_cast<float>(metrics->GetViewHeight()), m_hSpotNode->m_localPosition.z));
+    Ref<Z::AnimationCurve> sizeCurve = known ? AuthoredCurve(set->GetSizeCurve(v)) : nullptr;
+    const float size = (known ? set->GetSize(v) : 0.0f) * (sizeCurve != nullptr ? sizeCurve->Evaluate(t) : 1.0f) * s;
+    m_hSpotNode->m_hTransform->set_localScale(Z::Vector3(size, size, 1.0f));
+    Ref<CurveRGBA> ramp = known ? set->GetColourRamp(v) : nullptr;
+    const Z::Color c = ramp != nullptr ? ramp->Evaluate(t) : Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    m_hSpotNode->m_hRenderer->get_material()->SetColor(rt::NewString(kSpotColourProperty), Z::Color(c.r * 0.5f, c.g * 0.5f, c.b * 0.5f, c.a * 0.5f));
+}
+
 void GameFlowController::OnCrash(bool final, int32_t kind)
 {
     // Only the first crash of a run counts.
@@ -538,6 +576,7 @@ void GameFlowController::OnCrash(bool final, int32_t kind)
     m_iIntroMode = 0;
     m_fIntroTime = 0.0f;
     m_fIntroDuration = GetIntroDuration(0, kind);
+    ArmSpot(kind);
     m_fFlashTime = 0.0f, m_iFlashRamp = -1, m_bFlashActive = m_bFlashNoFov = false;
     m_fRampFadeTime = 0.0f, m_bRampFadeActive = false;
     if (setUp)

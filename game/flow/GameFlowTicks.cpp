@@ -85,13 +85,10 @@ void GameFlowController::LoadTickTunables(Ref<GameTunables> tunables)
     c[TC::kPulseVolume] = timing->m_hPulseVolume, c[TC::kPulseVolumeAlt] = timing->m_hPulseVolumeAlt;
     c[TC::kPulseCamera] = timing->m_hPulseCamera, c[TC::kPulseCameraAlt] = timing->m_hPulseCameraAlt;
     c[TC::kPulseTimeScale] = timing->m_hPulseTimeScale, c[TC::kPulseTimeScaleAlt] = timing->m_hPulseTimeScaleAlt;
-    // A curve field the data leaves out loads as a curve without keys (a
-    // record is stored with its null fields as their default), which reads
-    // 0 at every time: it is as unset as a null one, not a curve of zeros
-    // that would silence the windows and freeze the level's transitions.
+    // A curve the data leaves out is unset, not a curve of zeros that
+    // would silence the windows and freeze the level's transitions.
     for (int32_t i = 0; i < TC::kCurveCount; ++i)
-        if (c[i] != nullptr && c[i]->get_length() == 0)
-            c[i] = nullptr;
+        c[i] = AuthoredCurve(c[i]);
     t->m_fPulseDuration = timing->m_fPulseDuration;
     t->m_bPauseDisabled = timing->m_bPauseDisabled, t->m_bPauseButton = timing->m_bPauseButton;
     t->m_fPauseThreshold = timing->m_fPauseThreshold, t->m_fIdleLimit = timing->m_fIdleLimit;
@@ -117,11 +114,18 @@ float GameFlowController::TickCurve(FlowTickTunables::Curve curve, float t, floa
     return c != nullptr ? c->Evaluate(t) : neutral;
 }
 
+Ref<Z::AnimationCurve> GameFlowController::AuthoredCurve(const Ref<Z::AnimationCurve>& curve)
+{
+    return curve != nullptr && curve->get_length() > 0 ? curve : nullptr;
+}
+
 float GameFlowController::EdgeBarScale(float beat)
 {
+    // The live record's curve first; one the data left out leaves the bars
+    // at the ticks' curve, else at their size, not scaled to nothing.
     Ref<PresentationTunables> presentation = Services::m_hTunables != nullptr ? Services::GetTunables()->GetPresentationTunables() : nullptr;
-    if (presentation != nullptr && presentation->m_hEdgeCurve != nullptr)
-        return presentation->m_hEdgeCurve->Evaluate(beat);
+    if (Ref<Z::AnimationCurve> edge = presentation != nullptr ? AuthoredCurve(presentation->m_hEdgeCurve) : nullptr; edge != nullptr)
+        return edge->Evaluate(beat);
     return TickCurve(TC::kEdgeBar, beat, 1.0f);
 }
 
@@ -968,14 +972,14 @@ void GameFlowController::TickPresentation(float dt)
 {
     const bool setUp = m_hEdgeBars != nullptr && m_hEffects2D != nullptr;
     const bool musicWaiting = IsLevelLoaded() && (m_hMusicPlayer == nullptr || !m_hMusicPlayer->IsStarted());
-    // 1: the layout when asked for (the screen's own changes are measured
-    // by the metrics' host).
+    // 1: the layout when asked for or when the screen changed since the
+    // last layout, whoever measured the change.
     if (setUp && m_bLayoutDirty)
     {
         m_bLayoutDirty = false;
         LayoutScreen();
     }
-    else if (setUp && !musicWaiting && Services::GetScreenMetrics()->Refresh())
+    else if (setUp && !musicWaiting && Services::GetScreenMetrics()->TakeChange(m_iLayoutChangeCount))
     {
         m_bLayoutDirty = false;
         LayoutScreen();
@@ -1033,6 +1037,12 @@ void GameFlowController::TickPresentation(float dt)
     if (m_iIntroMode == 0)
         if (Ref<GameAudioManager> audio = Services::GetAudio(); audio->GetMixer() != nullptr)
             audio->ApplyGroupVolumes(false);
+}
+
+void GameFlowController::StartRampFade()
+{
+    m_fRampFadeTime = 0.0f, m_bRampFadeActive = true;
+    StartScreenEffectAt(2, nullptr);
 }
 
 void GameFlowController::ColourOverlay(Ref<CurveRGBA> ramp, float u)
@@ -1111,6 +1121,7 @@ void GameFlowController::StepFadesAndIntro(float unscaled)
             audio->SetMixerParameterA(TickCurve(TC::kIntroA, u, 1.0f) * m_fBaseVolumeA);
         audio->SetGroupScale0(false, TickCurve(TC::kIntroB, u, 1.0f) * tail * m_fBaseVolumeB);
         GameSessionState::Tick(unscaled);
+        StepSpot(u);
     }
     else if (m_iIntroMode == 2 || m_iIntroMode == 3)
     {

@@ -51,8 +51,18 @@ bool ScreenMetrics::Refresh()
     return true;
 }
 
+bool ScreenMetrics::TakeChange(int32_t& seen)
+{
+    Refresh();
+    if (seen == m_iChangeCount)
+        return false;
+    seen = m_iChangeCount;
+    return true;
+}
+
 void ScreenMetrics::Recompute()
 {
+    ++m_iChangeCount;
     m_iScreenWidth = Z::Screen::get_width();
     m_iScreenHeight = Z::Screen::get_height();
     const float w = static_cast<float>(m_iScreenWidth), h = static_cast<float>(m_iScreenHeight);

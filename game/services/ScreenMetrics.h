@@ -55,10 +55,17 @@ struct ScreenMetrics : System::Object
     // The game view's displacement goes to global shader values instead of
     // the game-view material; off by default.
     bool m_bGlobalDisplacement;
+    // Counts the measurements: a consumer keeps the count it last followed,
+    // so that it sees a change whichever consumer measured it first.
+    int32_t m_iChangeCount;
 
     void Ctor();
     // Recomputes when the screen size changed since the last measurement.
     bool Refresh();
+    // Measures, then tells whether the values changed since SEEN, the count
+    // the caller last followed, which it updates.
+    bool TakeChange(int32_t& seen);
+    int32_t GetChangeCount() { return m_iChangeCount; }
     void Recompute();
     void BuildResolutionList();
     int32_t FindResolution(int32_t width, int32_t height);
@@ -116,6 +123,7 @@ struct ScreenMetrics : System::Object
             .Field("m_iPostEffectMode", &ScreenMetrics::m_iPostEffectMode, rt::kFieldPrivate)
             .Field("m_hResolutions", &ScreenMetrics::m_hResolutions, rt::kFieldPrivate)
             .Field("m_bGlobalDisplacement", &ScreenMetrics::m_bGlobalDisplacement, rt::kFieldPrivate)
+            .Field("m_iChangeCount", &ScreenMetrics::m_iChangeCount, rt::kFieldPrivate)
             .Method<&ScreenMetrics::Refresh>("Refresh")
             .Method<&ScreenMetrics::Recompute>("Recompute")
             .Method<&ScreenMetrics::BuildResolutionList>("BuildResolutionList")

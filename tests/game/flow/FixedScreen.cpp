@@ -15,6 +15,8 @@ void* InstallFixedScreen()
     return previous;
 }
 
+void ResizeFixedScreen(int width, int height) { GetScreenManagerIPhone().UpdateScreenSizeAndOrientation(width, height, kLandscapeLeft); }
+
 void RestoreScreen(void* previous)
 {
     SetScreenManager(static_cast<ScreenManager*>(previous));

@@ -8,4 +8,6 @@ namespace gametest
 // Installs the screen and returns the one it replaced, for RestoreScreen.
 void* InstallFixedScreen();
 void RestoreScreen(void* previous);
+// Resizes the installed screen, as a rotation or a window's resize does.
+void ResizeFixedScreen(int width, int height);
 }  // namespace gametest

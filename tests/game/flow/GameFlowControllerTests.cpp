@@ -60,6 +60,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "tests/game/flow/FixedScreen.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/flow/NullDevice.h"
 #include "tests/game/scene/SceneFixture.h"
@@ -104,6 +105,7 @@ resource textures/ramp7 1:31
 resource fonts/dejavu 1:40
 resource prefabs/flow/unlockbanner 1:100
 resource prefabs/flow/messagebanner 1:200
+resource prefabs/flow/spot 1:300
 resource sounds/levelcuea 1:60
 resource sounds/levelcueb 1:61
 resource sounds/levelintro 1:62
@@ -154,6 +156,21 @@ object 23 MeshRenderer
 material 24
 object 24 Material
 name Letterbox
+object 300 GameObject
+name Spot
+active 1
+component 301
+component 302
+component 303
+object 301 Transform
+object 302 MeshFilter
+mesh 50
+object 303 MeshRenderer
+material 304
+object 304 Material
+name Spot
+color _Color 1 1 1 1
+texture _MainTex 30
 object 30 Texture2D
 name Ramp80
 size 80 1
@@ -1497,6 +1514,18 @@ struct TickFlow : Game::GameFlowController
     ZeruzEngine::Vector2 GetAimDirection() override { return aimFromInput ? GameFlowController::GetAimDirection() : aimDirection; }
     bool IsPauseActionPressed() override { return pauseAction; }
     bool IsWindowOpen(bool) override { return windowOpen; }
+    // The screen effects started by index: how many and the last (plain
+    // fields: the managed object runs no destructor).
+    int32_t effects = 0, lastEffect = -1;
+    Game::ScreenEffectHandle StartScreenEffectAt(int32_t index, rt::Ref<System::Object> userData) override
+    {
+        ++effects, lastEffect = index;
+        return GameFlowController::StartScreenEffectAt(index, userData);
+    }
+    // Player 0's place on the screen, relative to its centre, when given.
+    bool placed = false;
+    ZeruzEngine::Vector3 viewport;
+    ZeruzEngine::Vector3 GetPlayerViewportPosition() override { return placed ? viewport : GameFlowController::GetPlayerViewportPosition(); }
     ZERUZ_CLASS(TickFlow, Game::GameFlowController, "Game.dll", "Game", "TickFlow") {}
 };
 }  // namespace flowtest
@@ -1609,6 +1638,33 @@ TEST_F(FlowTest, AScreenChangeMovesTheBannersAndLaysOutEveryLoadedSectionsRunner
     ASSERT_EQ(gametest::Thrown([&] { flow->LayoutScreen(); }, &message), "") << message;
     EXPECT_EQ(levels[0]->layouts, 1);
     EXPECT_EQ(levels[1]->layouts, 2);
+}
+
+// A screen change is laid out by the flow's next presentation step even
+// when another user of the screen metrics (the front end's build, a HUD,
+// the boot) measured it first; a step without a change lays out nothing.
+TEST_F(FlowTest, AScreenChangeMeasuredFirstElsewhereIsStillLaidOut)
+{
+    void* previous = gametest::InstallFixedScreen();
+    gametest::ResizeFixedScreen(1920, 1080);
+    Game::Services::GetScreenMetrics()->Refresh();
+    Ref<GameFlowController> flow = Make();
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str("Level"));
+    flow->m_hRunner = go->AddComponent<Game::LevelRunner>();
+    Ref<flowtest::LayoutCountingLevel> level = go->AddComponent<flowtest::LayoutCountingLevel>();
+    level->layouts = 0;
+    flow->m_hRunner->m_hLevelComponent = level;
+    flow->TickPresentation(0.01f);
+    EXPECT_EQ(level->layouts, 0) << "nothing changed since the set-up's layout";
+    gametest::ResizeFixedScreen(2048, 1536);
+    EXPECT_TRUE(Game::Services::GetScreenMetrics()->Refresh()) << "the other user measures the change";
+    flow->TickPresentation(0.01f);
+    EXPECT_EQ(level->layouts, 1);
+    const float offset = Game::Services::GetTunables()->GetBannerTunables()->m_fBannerOffset;
+    EXPECT_FLOAT_EQ(flow->m_hUnlockBanner->m_hTransform->get_localPosition().y, offset * 1152.0f / 1080.0f - 768.0f) << "laid out for 4:3";
+    flow->TickPresentation(0.01f);
+    EXPECT_EQ(level->layouts, 1) << "once";
+    gametest::RestoreScreen(previous);
 }
 
 class TickTest : public FlowTest
@@ -2079,26 +2135,41 @@ TEST_F(TickTest, ShaderNoiseRefreshesAtEightyAndFortyMilliseconds)
 TEST_F(TickTest, TheEdgeBarsScaleWithTheBeatAlongTheirWidthOnly)
 {
     // The presentation record's edge curve, when it has one, before the
-    // tick tunables' (1 to 2 over the beat); neither gives 1.
+    // tick tunables' (1 to 2 over the beat); neither gives 1.  A record
+    // curve the data left out (loaded without keys) is none.
+    enum Edge
+    {
+        kNone,
+        kKeyless,
+        kAuthored
+    };
     const struct
     {
-        bool tickCurve, presentationCurve;
+        bool tickCurve;
+        Edge presentationCurve;
         float factor;
-    } cases[] = {{true, false, 1.5f}, {true, true, 2.0f}, {false, true, 2.0f}, {false, false, 1.0f}};
+    } cases[] = {{true, kNone, 1.5f},    {true, kAuthored, 2.0f}, {false, kAuthored, 2.0f},
+                 {false, kNone, 1.0f},   {true, kKeyless, 1.5f},  {false, kKeyless, 1.0f}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.tickCurve << c.presentationCurve);
+        // Bars 24 units wide, so that their width shows the factor.
+        Screen(1920, 1080);
+        Game::Services::m_hTunables->m_hPresentationTunables->m_iEdgeBarWidth = 24;
         Ref<flowtest::TickFlow> flow = MakeRunning();
         (*flow->m_hTickTunables->m_hCurves)[Game::FlowTickTunables::kEdgeBar] =
             c.tickCurve ? Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f) : nullptr;
         Game::Services::GetTunables()->GetPresentationTunables()->m_hEdgeCurve =
-            c.presentationCurve ? Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 3.0f) : nullptr;
+            c.presentationCurve == kAuthored  ? Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 3.0f)
+            : c.presentationCurve == kKeyless ? rt::New<Z::AnimationCurve>()
+                                              : nullptr;
         flow->m_hRunner->m_fBeatPulse = 0.5f;
         flow->TickPlay(0.01f);
         for (int32_t i = 0; i < 4; ++i)
         {
             Ref<Game::SceneNode> bar = (*flow->m_hEdgeBars)[i];
             const Z::Vector3 base = bar->m_localScale;
+            ASSERT_FLOAT_EQ(base.x, 24.0f);
             ExpectVector(bar->m_hTransform->get_localScale(), Z::Vector3(base.x * c.factor, base.y, base.z), "bar");
         }
         Game::Services::GetTunables()->GetPresentationTunables()->m_hEdgeCurve = nullptr;
@@ -2352,6 +2423,33 @@ TEST_F(TickTest, AOneSecondTransitionEndsOnTheFirstFramePastOneSecond)
     EXPECT_LE(total - GameFlowController::GetUnscaledDeltaTime(), 1.0f) << "it ended on the first frame past 1 s";
 }
 
+// A transition whose definition leaves its progress and scale curves out
+// (loaded without keys) runs straight along its time with the quad at its
+// size, as one without them; they do not hold it at progress 0 with the
+// quad scaled to nothing.
+TEST_F(TickTest, ATransitionsKeylessCurvesAreNone)
+{
+    SetEveryTransitionsLength(1.0f);
+    Ref<Game::TransitionTunables> t = Game::Services::GetTunables()->m_hTransitionTunables;
+    for (int32_t k = 0; k < t->m_hDefinitions->get_Length(); ++k)
+    {
+        (*t->m_hDefinitions)[k]->m_hProgressCurve = rt::New<Z::AnimationCurve>();
+        (*t->m_hDefinitions)[k]->m_hScaleCurve = rt::New<Z::AnimationCurve>();
+    }
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    flow->m_hFrontEnd = FrontEnd();
+    flow->SetState(Game::kFlowSectionStartA);
+    flow->TickFrame(0.0f);
+    for (int frame = 0; frame < 30; ++frame)
+        flow->TickFrame(0.0f);
+    ASSERT_EQ(flow->GetState(), Game::kFlowSectionStartA);
+    const float progress = flow->GetOverlayMaterial()->GetFloat(Z::Shader::PropertyToID(Str(GameFlowController::kProgressProperty)));
+    EXPECT_FLOAT_EQ(progress, flow->m_fStateTime);
+    EXPECT_GT(progress, 0.0f);
+    Ref<Game::SceneNode> quad = flow->m_hOverlayQuad;
+    ExpectVector(quad->m_hTransform->get_localScale(), quad->m_localScale, "quad");
+}
+
 // The pause-in transition ends as soon as the front end's pause screen is
 // open, well before its length; no other transition ends for it.
 TEST_F(TickTest, PauseInEndsEarlyWhenThePauseScreenOpens)
@@ -2462,6 +2560,105 @@ TEST_F(TickTest, ACrashIntroEndResetsTheInputOnlyForALevelRunWithAnOption)
         EXPECT_EQ(input->m_iLastActionId, c.lastAction);
         Game::Services::m_hInput = nullptr;
     }
+}
+
+// The spot node: made hidden and clear under the HUD camera, 6 units in
+// front; a crash before a respawn readies it (clear, the kind's texture,
+// shown as the level shows player 0), and through the crash's intro it
+// stands on player 0, its size the kind's times its size curve at the
+// intro's progress times the UI scale, its colour the kind's ramp (white
+// without one) at half.  A final crash hides it.
+TEST_F(TickTest, ACrashsIntroShowsTheSpotOnThePlayerSizedAndColouredByItsKind)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::SceneNode> spot = flow->m_hSpotNode;
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->m_hTransform->get_parent(), flow->m_hHudCamera->get_transform());
+    ExpectVector(spot->m_hTransform->get_localPosition(), Z::Vector3(0.0f, 0.0f, 6.0f), "spot");
+    EXPECT_FALSE(spot->m_hRenderer->get_enabled());
+    const auto colour = [&] { return spot->m_hRenderer->get_material()->GetColor(Str(GameFlowController::kSpotColourProperty)); };
+    EXPECT_EQ(colour(), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+    // Kind 1 of two: 80 units, growing 1 to 2 over the intro; kind 0
+    // takes a ramp.
+    Ref<Game::OverlayFxSet> set = rt::New<Game::OverlayFxSet>(2);
+    Ref<Z::Texture2D> texture = rt::New<Z::Texture2D>(4, 4);
+    set->SetTexture(1, texture);
+    set->SetSize(1, 80.0f);
+    set->SetSizeCurve(1, Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f));
+    set->SetDuration(0, 1.0f), set->SetDuration(1, 1.0f);
+    flow->m_hOverlayFx->set_Item(0, set);
+    flow->m_hRunner->m_iPlayerMask = 1;
+    std::string message;
+    flow->SetPlayerRaw(rt::New<Game::Character>());
+    flow->placed = true, flow->viewport = Z::Vector3(0.25f, -0.125f, 4.0f);
+    ASSERT_EQ(gametest::Thrown([&] { flow->OnCrash(false, 1); }, &message), "") << message;
+    EXPECT_TRUE(spot->m_hRenderer->get_enabled());
+    EXPECT_EQ(colour(), Z::Color(0.0f, 0.0f, 0.0f, 0.0f)) << "clear until the intro steps";
+    EXPECT_EQ(spot->m_hRenderer->get_material()->GetTexture(Str("_MainTex")), texture);
+    ASSERT_EQ(gametest::Thrown([&] { flow->StepSpot(0.5f); }, &message), "") << message;
+    Ref<Game::ScreenMetrics> metrics = Game::Services::GetScreenMetrics();
+    const float s = metrics->GetUiScale(), vw = static_cast<float>(metrics->GetViewWidth()), vh = static_cast<float>(metrics->GetViewHeight());
+    ExpectVector(spot->m_hTransform->get_localPosition(), Z::Vector3(0.25f * vw, -0.125f * vh, 6.0f), "on the player");
+    ExpectVector(spot->m_hTransform->get_localScale(), Z::Vector3(80.0f * 1.5f * s, 80.0f * 1.5f * s, 1.0f), "sized");
+    EXPECT_EQ(colour(), Z::Color(0.5f, 0.5f, 0.5f, 0.5f));
+    // Behind the camera it stays where it was.
+    flow->viewport = Z::Vector3(-0.25f, 0.25f, -1.0f);
+    flow->StepSpot(1.0f);
+    ExpectVector(spot->m_hTransform->get_localPosition(), Z::Vector3(0.25f * vw, -0.125f * vh, 6.0f), "held");
+    ExpectVector(spot->m_hTransform->get_localScale(), Z::Vector3(160.0f * s, 160.0f * s, 1.0f), "grown");
+    // Kind 0's ramp colours it; a level without player 0 shows none.
+    set->SetColourRamp(0, Game::Services::GetObjectFactory()->GetRampCurve(Z::Resources::Load<Z::Texture2D>(Str("Textures/Ramp80")), 0, 0));
+    flow->m_bLevelEnded = false;
+    flow->OnCrash(false, 0);
+    flow->StepSpot(0.25f);
+    const Z::Color ramp = set->GetColourRamp(0)->Evaluate(0.25f);
+    EXPECT_EQ(colour(), Z::Color(ramp.r * 0.5f, ramp.g * 0.5f, ramp.b * 0.5f, ramp.a * 0.5f));
+    EXPECT_EQ(spot->m_hRenderer->get_material()->GetTexture(Str("_MainTex")), nullptr);
+    flow->m_bLevelEnded = false;
+    flow->OnCrash(true, 0);
+    EXPECT_FALSE(spot->m_hRenderer->get_enabled()) << "the final crash";
+    flow->m_bLevelEnded = false;
+    flow->m_hRunner->m_iPlayerMask = 0;
+    flow->OnCrash(false, 1);
+    EXPECT_FALSE(spot->m_hRenderer->get_enabled()) << "no player 0 in the level";
+    flow->SetPlayerRaw(nullptr);
+}
+
+// A ramp fade starts screen effect 2 and colours the overlay by the
+// fade ramp at its time over the fade length until the length is past.
+TEST_F(TickTest, ARampFadeColoursTheOverlayAlongTheFadeRampBesideScreenEffectTwo)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    flow->m_hTickTunables->m_hFadeRamp = Game::Services::GetObjectFactory()->GetRampCurve(Ramp(80), 0, 0);
+    flow->m_hTickTunables->m_fRampFadeLength = 0.5f;
+    // Frames of 20 ms.
+    Game::GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.333f, 1.0f, false);
+    flow->effects = 0;
+    flow->StartRampFade();
+    EXPECT_TRUE(flow->IsRampFadeActive());
+    EXPECT_EQ(flow->effects, 1);
+    EXPECT_EQ(flow->lastEffect, 2);
+    Ref<Z::Material> overlay = flow->GetOverlayMaterial();
+    const int32_t fade = Z::Shader::PropertyToID(Str(GameFlowController::kFadeProperty));
+    const int32_t colour = Z::Shader::PropertyToID(Str(GameFlowController::kOverlayColourProperty));
+    int32_t frames = 0;
+    while (flow->IsRampFadeActive() && frames < 600)
+    {
+        flow->TickPresentation(0.01f);
+        ++frames;
+        if (!flow->IsRampFadeActive())
+            break;
+        const Z::Color want = flow->m_hTickTunables->m_hFadeRamp->Evaluate(flow->m_fRampFadeTime / 0.5f);
+        ASSERT_FLOAT_EQ(overlay->GetFloat(fade), want.a) << "frame " << frames;
+        ASSERT_EQ(overlay->GetColor(colour), want) << "frame " << frames;
+    }
+    EXPECT_FALSE(flow->IsRampFadeActive()) << "over once past its length";
+    // The first frame whose summed time (in floats) passes 0.5 s.
+    int32_t past = 0;
+    for (float t = 0.0f; t <= 0.5f; t += 0.02f)
+        ++past;
+    EXPECT_EQ(frames, past) << "the first frame past 0.5 s";
+    EXPECT_FLOAT_EQ(flow->m_fRampFadeTime, 0.0f);
 }
 
 TEST_F(TickTest, AStartInTheFinalCrashIntroEndsThePromptFirst)
