@@ -6,6 +6,7 @@
 #include "Classes/ZeruzViewControllers.h"
 #include "Classes/Zeruz/DisplaySurfaceServices.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
+#include "platform/metal/Metal.h"
 
 #include <cstring>
 

@@ -342,7 +342,10 @@ protected:
     static void Screen(int32_t w, int32_t h)
     {
         Ref<Game::ScreenMetrics> m = Game::Services::GetScreenMetrics();
+        // The UI scale too, as the metrics' own measure gives it: a case run first in
+        // its process would otherwise see the scale of no screen at all.
         m->SetScreenWidth(w), m->SetScreenHeight(h), m->SetViewWidth(w), m->SetViewHeight(ViewHeight(w, h));
+        m->SetUiScale(static_cast<float>(ViewHeight(w, h)) / 1080.0f);
     }
     // A row of w texels whose red is x * 255 / (w - 1) in whole steps.
     static Ref<Z::Texture2D> Ramp(int32_t width)
