@@ -527,11 +527,7 @@ struct ParticleSystemUpdater
                 *remainder = carried;
         }
         else if (!sub.m_Modules->m_EmissionModule.bursts.empty())
-        {
-            const float n = ParticleSystemCurveValue(sub.m_Modules->m_EmissionModule.bursts[0].countCurve, u1, random.NextFloat());
-            if (n > 0.0f && std::isfinite(n))
-                count = static_cast<size_t>(std::min(n, 1.0e7f));
-        }
+            count = static_cast<size_t>(std::max(EvaluateEmissionBurstCount(random, sub.m_Modules->m_EmissionModule.bursts[0], u1), 0));
         if (count == 0)
             return;
         link.system->EmitFromParent(position, velocity, Inherited(parent, ps, i, link.properties, u1), count, rate);

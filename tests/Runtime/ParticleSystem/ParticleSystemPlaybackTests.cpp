@@ -3048,11 +3048,13 @@ TEST(ParticleSubEmitters, ADeathBurstEmitsAtTheDyingParticleInWorldSpace)
         float probability;
         float burst;  // 0: no burst
         size_t expected;
+        float burstProbability = 1.0f;
     };
     const Case cases[] = {
         {"burst of 5", 1.0f, 5.0f, 5u},
         {"probability 0 never emits", 0.0f, 5.0f, 0u},
         {"no burst, nothing", 1.0f, 0.0f, 0u},
+        {"a burst that never fires gives nothing", 1.0f, 5.0f, 0u, 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -3063,7 +3065,10 @@ TEST(ParticleSubEmitters, ADeathBurstEmitsAtTheDyingParticleInWorldSpace)
         parent->GetGameObjectPtr()->QueryComponent<Transform>()->SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
         sub->GetReadOnlyState().moveWithTransform = 1;
         if (c.burst > 0.0f)
+        {
             GiveBurst(*sub, c.burst);
+            sub->GetModules().m_EmissionModule.bursts[0].probability = c.burstProbability;
+        }
         AddSubEmitter(*parent, *sub, kSubEmitterDeath, 0, c.probability);
         parent->Play();
         EmitShortLived(*parent, 1);
