@@ -151,9 +151,9 @@ protected:
             AddCharacter(i, MakeRider(i, i == 0));
         m_PreviousLibrary = GameSessionState::GetWaveLibrary();
         Ref<ScreenWaveLibrary> library = rt::New<ScreenWaveLibrary>();
-        Ref<ScreenWaveDefinition> beat = rt::New<ScreenWaveDefinition>();
+        Ref<ScreenWavePreset> beat = rt::New<ScreenWavePreset>();
         beat->m_hName = rt::NewString(DuetRideActor::kBeatEffectName);
-        library->m_hDefinitions->Add(beat);
+        library->m_hPresets->Add(beat);
         GameSessionState::SetWaveLibrary(library);
         m_Session->m_hActionJudge = rt::New<ActionJudge>();
         m_Session->m_hActionJudge->m_pHost = &m_Host;

@@ -14,24 +14,24 @@ namespace screenwavepresettest
 using namespace Game;
 namespace Z = ZeruzEngine;
 
-Ref<ScreenWaveDefinition> WavePreset(const char* name)
+Ref<ScreenWavePreset> WavePreset(const char* name)
 {
-    Ref<ScreenWaveDefinition> d = rt::New<ScreenWaveDefinition>();
+    Ref<ScreenWavePreset> d = rt::New<ScreenWavePreset>();
     d->m_hName = name != nullptr ? rt::NewString(name) : nullptr;
     return d;
 }
 
-Ref<ScreenWaveLibrary> WaveLibrary(std::vector<Ref<ScreenWaveDefinition>> presets)
+Ref<ScreenWaveLibrary> WaveLibrary(std::vector<Ref<ScreenWavePreset>> presets)
 {
     Ref<ScreenWaveLibrary> library = rt::New<ScreenWaveLibrary>();
     for (auto& p : presets)
-        library->m_hDefinitions->Add(p);
+        library->m_hPresets->Add(p);
     return library;
 }
 
 TEST(ScreenWavePresets, FindPresetTakesTheFirstNonEmptyExactName)
 {
-    Ref<ScreenWaveDefinition> empty = WavePreset(""), unnamed = WavePreset(nullptr), flash = WavePreset("Flash"),
+    Ref<ScreenWavePreset> empty = WavePreset(""), unnamed = WavePreset(nullptr), flash = WavePreset("Flash"),
                               flash2 = WavePreset("Flash"), lower = WavePreset("flash");
     Ref<ScreenWaveLibrary> library = WaveLibrary({empty, unnamed, nullptr, flash, flash2, lower});
     EXPECT_TRUE(library->FindPreset(rt::NewString("")) == nullptr);
@@ -61,7 +61,7 @@ TEST(ScreenWavePresets, AddPresetNamesAppendsNamedOnesAndSortsTheWholeListIgnori
 
 TEST(ScreenWavePresets, ADurationIsTheMainCurvesLastKeyOrOneSecond)
 {
-    Ref<ScreenWaveDefinition> d = WavePreset("Wave");
+    Ref<ScreenWavePreset> d = WavePreset("Wave");
     EXPECT_EQ(d->GetDuration(), 1.0f);
     d->m_hCurveA = rt::New<Z::AnimationCurve>();
     d->m_hCurveA->AddKey(Z::Keyframe(2.5f, 1.0f));

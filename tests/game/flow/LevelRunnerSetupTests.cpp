@@ -2464,13 +2464,13 @@ TEST_F(TimelineCompile, ShakesScreenCuesAndSessionCuesReachTheSession)
     // Screen cues: definition 1 (no curve), one by a name no definition has,
     // one by name whose curve ends at 0.75 s; points in reference pixels.
     Ref<ScreenWaveLibrary> library = rt::New<ScreenWaveLibrary>();
-    Ref<ScreenWaveDefinition> plainWave = rt::New<ScreenWaveDefinition>(), burst = rt::New<ScreenWaveDefinition>();
+    Ref<ScreenWavePreset> plainWave = rt::New<ScreenWavePreset>(), burst = rt::New<ScreenWavePreset>();
     burst->m_hName = Str("Burst");
     burst->m_hCurveA = rt::New<Z::AnimationCurve>();
     for (float key : {0.0f, 0.25f, 0.75f})
         burst->m_hCurveA->AddKey(Z::Keyframe(key, 1.0f));
-    library->m_hDefinitions->Add(plainWave);
-    library->m_hDefinitions->Add(burst);
+    library->m_hPresets->Add(plainWave);
+    library->m_hPresets->Add(burst);
     Ref<ScreenWaveLibrary> previousLibrary = GameSessionState::GetWaveLibrary();
     GameSessionState::SetWaveLibrary(library);
     Ref<LevelEvent> numbered = Event(3, 22, 300);
