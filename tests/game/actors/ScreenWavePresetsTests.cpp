@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/flow/GameSessionState.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 
 namespace screenwavepresettest
@@ -21,15 +22,33 @@ Ref<ScreenWavePreset> WavePreset(const char* name)
     return d;
 }
 
-Ref<ScreenWaveLibrary> WaveLibrary(std::vector<Ref<ScreenWavePreset>> presets)
+// The library is a component: it lives on a game object of the scene, and
+// the session's library is put back after each case.
+class ScreenWavePresets : public testing::Test
 {
-    Ref<ScreenWaveLibrary> library = rt::New<ScreenWaveLibrary>();
-    for (auto& p : presets)
-        library->m_hPresets->Add(p);
-    return library;
-}
+protected:
+    void SetUp() override { m_Previous = GameSessionState::GetWaveLibrary(); }
+    void TearDown() override
+    {
+        for (Ref<Z::GameObject>& o : m_Objects)
+            Z::Object::DestroyImmediate(o.Get());
+        m_Objects.clear();
+        GameSessionState::SetWaveLibrary(m_Previous);
+        m_Previous = nullptr;
+    }
+    Ref<ScreenWaveLibrary> WaveLibrary(std::vector<Ref<ScreenWavePreset>> presets)
+    {
+        m_Objects.push_back(rt::New<Z::GameObject>(rt::NewString("Screen Waves")));
+        Ref<ScreenWaveLibrary> library = m_Objects.back()->AddComponent<ScreenWaveLibrary>();
+        for (auto& p : presets)
+            library->m_hPresets->Add(p);
+        return library;
+    }
+    Ref<ScreenWaveLibrary> m_Previous;
+    std::vector<Ref<Z::GameObject>> m_Objects;
+};
 
-TEST(ScreenWavePresets, FindPresetTakesTheFirstNonEmptyExactName)
+TEST_F(ScreenWavePresets, FindPresetTakesTheFirstNonEmptyExactName)
 {
     Ref<ScreenWavePreset> empty = WavePreset(""), unnamed = WavePreset(nullptr), flash = WavePreset("Flash"),
                               flash2 = WavePreset("Flash"), lower = WavePreset("flash");
@@ -42,7 +61,7 @@ TEST(ScreenWavePresets, FindPresetTakesTheFirstNonEmptyExactName)
     EXPECT_TRUE(library->FindPreset(rt::NewString("Flash ")) == nullptr);
 }
 
-TEST(ScreenWavePresets, AddPresetNamesAppendsNamedOnesAndSortsTheWholeListIgnoringCase)
+TEST_F(ScreenWavePresets, AddPresetNamesAppendsNamedOnesAndSortsTheWholeListIgnoringCase)
 {
     Ref<ScreenWaveLibrary> library = WaveLibrary({WavePreset("shake"), WavePreset(""), WavePreset("Blur"), WavePreset(nullptr), WavePreset("alpha")});
     Ref<List<Ref<System::String>>> names = rt::New<List<Ref<System::String>>>();
@@ -59,7 +78,7 @@ TEST(ScreenWavePresets, AddPresetNamesAppendsNamedOnesAndSortsTheWholeListIgnori
     EXPECT_GT(ScreenWaveLibrary::ComparePresetNames(rt::NewString("b"), rt::NewString("A")), 0);
 }
 
-TEST(ScreenWavePresets, ADurationIsTheMainCurvesLastKeyOrOneSecond)
+TEST_F(ScreenWavePresets, ADurationIsTheMainCurvesLastKeyOrOneSecond)
 {
     Ref<ScreenWavePreset> d = WavePreset("Wave");
     EXPECT_EQ(d->GetDuration(), 1.0f);

@@ -2463,7 +2463,8 @@ TEST_F(TimelineCompile, ShakesScreenCuesAndSessionCuesReachTheSession)
     before->Param(1)->m_fValue = 3.0f;
     // Screen cues: definition 1 (no curve), one by a name no definition has,
     // one by name whose curve ends at 0.75 s; points in reference pixels.
-    Ref<ScreenWaveLibrary> library = rt::New<ScreenWaveLibrary>();
+    Ref<ScreenWaveLibrary> previousLibrary = GameSessionState::GetWaveLibrary();
+    Ref<ScreenWaveLibrary> library = rt::New<Z::GameObject>(Str("Screen Waves"))->AddComponent<ScreenWaveLibrary>();
     Ref<ScreenWavePreset> plainWave = rt::New<ScreenWavePreset>(), burst = rt::New<ScreenWavePreset>();
     burst->m_hName = Str("Burst");
     burst->m_hCurveA = rt::New<Z::AnimationCurve>();
@@ -2471,8 +2472,7 @@ TEST_F(TimelineCompile, ShakesScreenCuesAndSessionCuesReachTheSession)
         burst->m_hCurveA->AddKey(Z::Keyframe(key, 1.0f));
     library->m_hPresets->Add(plainWave);
     library->m_hPresets->Add(burst);
-    Ref<ScreenWaveLibrary> previousLibrary = GameSessionState::GetWaveLibrary();
-    GameSessionState::SetWaveLibrary(library);
+    ASSERT_EQ(GameSessionState::GetWaveLibrary().Get(), library.Get()) << "the library is the session's as it wakes";
     Ref<LevelEvent> numbered = Event(3, 22, 300);
     numbered->Param(0)->m_iValue = 1;
     numbered->Param(1)->m_iValue = 480;
