@@ -742,6 +742,10 @@ void GameFlowController::Initialise()
 
 void GameFlowController::AttachFrontEnd(Ref<FrontEndController> frontEnd)
 {
+    // The game's own presets serve until a level brings its library.
+    if (GetWaveLibrary() == nullptr)
+        if (Ref<GameTunables> tunables = Services::GetTunables(); tunables != nullptr)
+            SetWaveLibrary(tunables->GetScreenWaveLibrary());
     m_hFrontEnd = frontEnd;
     Initialise();
     SetLetterboxAmount(1.0f);

@@ -970,6 +970,38 @@ TEST_F(ScreenEffectTest, TheScenesLibraryIsTheSessionsFromItsWakingUntilItGoes)
     EXPECT_TRUE(Game::GameSessionState::GetWaveLibrary() == nullptr);
 }
 
+// A front end's session starts from the game's presets on the tunables'
+// presentation prefab while no level has set a library, and keeps one a
+// level has set.
+TEST_F(ScreenEffectTest, AnAttachedFrontEndTakesTheTunablesLibraryOnlyWhileNoneIsSet)
+{
+    Ref<Z::GameObject> presentation = rt::New<Z::GameObject>(Str("Presentation"));
+    Ref<Game::ScreenWaveLibrary> game = presentation->AddComponent<Game::ScreenWaveLibrary>();
+    Game::Services::m_hTunables->m_hScreenWaveLibrary = game;
+    struct Case
+    {
+        bool levelSet;
+        Game::ScreenWaveLibrary* expected;
+    };
+    for (const Case& c : {Case{true, m_Library.Get()}, Case{false, game.Get()}})
+    {
+        SCOPED_TRACE(c.levelSet ? "a level's library set" : "no library set");
+        Game::GameSessionState::SetWaveLibrary(c.levelSet ? m_Library : nullptr);
+        Ref<GameFlowController> flow = Make(false);
+        std::string message;
+        ASSERT_EQ(gametest::Thrown([&] { flow->AttachFrontEnd(FrontEnd()); }, &message), "") << message;
+        EXPECT_EQ(Game::GameSessionState::GetWaveLibrary().Get(), c.expected);
+    }
+    // Its presets are what the flow then starts.
+    Ref<Game::ScreenWavePreset> ring = rt::New<Game::ScreenWavePreset>();
+    ring->m_hName = Str("Ring");
+    game->m_hPresets->Add(ring);
+    EXPECT_TRUE(m_Flow->StartNamedScreenEffect(Str("Ring")).IsValid());
+    EXPECT_FALSE(m_Flow->StartNamedScreenEffect(Str("Wave")).IsValid()) << "the level's library is not the one in use";
+    Game::Services::m_hTunables->m_hScreenWaveLibrary = nullptr;
+    Z::Object::DestroyImmediate(presentation.Get());
+}
+
 TEST_F(ScreenEffectTest, AFifthEffectTakesTheOldestSlotAndItsHandlesGoStale)
 {
     Ref<GameFlowController> flow = Make(false);
