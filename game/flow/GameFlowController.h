@@ -367,7 +367,7 @@ struct GameFlowController : GameSessionState
 
     // Screen effects in the four slots, from a definition, by catalog
     // index or by name.
-    ScreenEffectHandle StartScreenEffect(Ref<ScreenWaveDefinition> def, const ZeruzEngine::Vector2* position, Ref<ZeruzEngine::Object> follow,
+    ScreenEffectHandle StartScreenEffect(Ref<ScreenWavePreset> def, const ZeruzEngine::Vector2* position, Ref<ZeruzEngine::Object> follow,
                                          Ref<System::Object> userData);
     virtual ScreenEffectHandle StartScreenEffectAt(int32_t index, Ref<System::Object> userData);
     virtual ScreenEffectHandle StartScreenEffectAtPosition(int32_t index, Ref<System::Object> userData, float x, float y);
@@ -728,7 +728,7 @@ private:
     void LayoutBars();
     // The stored pose of a node written to its transform.
     static void ApplyStored(Ref<SceneNode> node);
-    static Ref<ScreenWaveDefinition> CatalogEntry(int32_t index);
-    static Ref<ScreenWaveDefinition> CatalogEntry(Ref<System::String> name);
+    static Ref<ScreenWavePreset> CatalogEntry(int32_t index);
+    static Ref<ScreenWavePreset> CatalogEntry(Ref<System::String> name);
 };
 }  // namespace Game

@@ -95,8 +95,9 @@ struct ScreenWaveSlot : System::Object
     float GetDuration();
     ZERUZ_CLASS(ScreenWaveSlot, System::Object, "Game.dll", "Game", "ScreenWaveSlot");
 };
-// An entry of the screen effect catalog.
-struct ScreenWaveDefinition : System::Object
+// An authored screen wave: its kind, the main curve (its last key is the
+// wave's length), the three further curves, its name and two flags.
+struct ScreenWavePreset : System::Object
 {
     int32_t m_iKind;
     Ref<ZeruzEngine::AnimationCurve> m_hCurveA;
@@ -108,20 +109,32 @@ struct ScreenWaveDefinition : System::Object
     Ref<System::String> m_hName;
     // Set pieces: the main curve's last key time, 1 s without two keys.
     float GetDuration();
-    ZERUZ_CLASS(ScreenWaveDefinition, System::Object, "Game.dll", "Game", "ScreenWaveDefinition");
+    ZERUZ_CLASS(ScreenWavePreset, System::Object, "Game.dll", "Game", "ScreenWavePreset");
 };
-// The class-wide catalog the screen effects start from.
-struct ScreenWaveLibrary : System::Object
+// One of the library's kind records: record i holds the number i.
+struct ScreenWaveKind : System::Object
 {
-    Ref<List<Ref<ScreenWaveDefinition>>> m_hDefinitions;
-    void Ctor() { m_hDefinitions = rt::New<List<Ref<ScreenWaveDefinition>>>(); }
+    int32_t m_iValue;
+    ZERUZ_CLASS(ScreenWaveKind, System::Object, "Game.dll", "Game", "ScreenWaveKind");
+};
+// The level's screen-wave presets, a component of its scene.  While it
+// lives it is the class-wide library the flow starts screen waves from.
+struct ScreenWaveLibrary : ZeruzEngine::MonoBehaviour
+{
+    static constexpr int32_t kKindCount = 19;
+    Ref<rt::Array<Ref<ScreenWaveKind>>> m_hKinds;
+    Ref<List<Ref<ScreenWavePreset>>> m_hPresets;
+    void Ctor();
+    // The session never sets its library itself: the scene's one does.
+    void Awake();
+    void OnDestroy();
     // Set pieces' look-ups by name (game/actors/ScreenWavePresets.cpp): the
     // first preset of a non-empty equal name; the names appended and
     // sorted ignoring case.
-    Ref<ScreenWaveDefinition> FindPreset(Ref<System::String> name);
+    Ref<ScreenWavePreset> FindPreset(Ref<System::String> name);
     void AddPresetNames(Ref<List<Ref<System::String>>> names);
     static int32_t ComparePresetNames(Ref<System::String> a, Ref<System::String> b);
-    ZERUZ_CLASS(ScreenWaveLibrary, System::Object, "Game.dll", "Game", "ScreenWaveLibrary");
+    ZERUZ_CLASS(ScreenWaveLibrary, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "ScreenWaveLibrary");
 };
 
 // A two-word value (a handle in the overrides), zero in the base.
@@ -464,8 +477,8 @@ struct GameSessionState : System::Object
     virtual bool IsAnimationCueBlocked() { return false; }
     // A definition of the class-wide wave library, or null: an index
     // outside it or a name that is empty or not there.
-    static Ref<ScreenWaveDefinition> FindScreenCue(int32_t index);
-    static Ref<ScreenWaveDefinition> FindScreenCue(Ref<System::String> name);
+    static Ref<ScreenWavePreset> FindScreenCue(int32_t index);
+    static Ref<ScreenWavePreset> FindScreenCue(Ref<System::String> name);
 
     // The runner facades: the guarded ones answer their default without a
     // live runner; the plain ones need one (without it they raise the

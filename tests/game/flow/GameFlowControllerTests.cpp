@@ -919,27 +919,88 @@ protected:
     {
         FlowTest::SetUp();
         m_PreviousLibrary = Game::GameSessionState::GetWaveLibrary();
-        Ref<Game::ScreenWaveLibrary> library = rt::New<Game::ScreenWaveLibrary>();
+        // The library is the level scene's component, which makes itself
+        // the session's as it wakes.
+        m_LibraryObject = rt::New<Z::GameObject>(Str("Screen Waves"));
+        Ref<Game::ScreenWaveLibrary> library = m_LibraryObject->AddComponent<Game::ScreenWaveLibrary>();
+        ASSERT_TRUE(library != nullptr);
         // Kinds 0, 6, 15, 16, 17 at indices 0 to 4; index 0 named "Wave".
         for (int32_t kind : {0, 6, 15, 16, 17})
         {
-            Ref<Game::ScreenWaveDefinition> d = rt::New<Game::ScreenWaveDefinition>();
+            Ref<Game::ScreenWavePreset> d = rt::New<Game::ScreenWavePreset>();
             d->m_iKind = kind;
             d->m_bPinned = true;
             d->m_hName = Str(kind == 0 ? "Wave" : "");
-            library->m_hDefinitions->Add(d);
+            library->m_hPresets->Add(d);
         }
-        Game::GameSessionState::SetWaveLibrary(library);
         m_Library = library;
     }
     void TearDown() override
     {
+        if (m_LibraryObject != nullptr)
+            Z::Object::DestroyImmediate(m_LibraryObject.Get());
         Game::GameSessionState::SetWaveLibrary(m_PreviousLibrary);
         m_PreviousLibrary = m_Library = nullptr;
+        m_LibraryObject = nullptr;
         FlowTest::TearDown();
     }
     Ref<Game::ScreenWaveLibrary> m_PreviousLibrary, m_Library;
+    Ref<Z::GameObject> m_LibraryObject;
 };
+
+// Nineteen kind records, each holding its number; the newest library to
+// wake is the session's, and one going leaves another's in place.
+TEST_F(ScreenEffectTest, TheScenesLibraryIsTheSessionsFromItsWakingUntilItGoes)
+{
+    EXPECT_EQ(Game::GameSessionState::GetWaveLibrary().Get(), m_Library.Get());
+    ASSERT_TRUE(m_Library->m_hKinds != nullptr);
+    ASSERT_EQ(m_Library->m_hKinds->get_Length(), 19);
+    for (int32_t i = 0; i < 19; ++i)
+    {
+        ASSERT_TRUE((*m_Library->m_hKinds)[i] != nullptr) << i;
+        EXPECT_EQ((*m_Library->m_hKinds)[i]->m_iValue, i);
+    }
+    Ref<Z::GameObject> later = rt::New<Z::GameObject>(Str("Later Waves"));
+    Ref<Game::ScreenWaveLibrary> second = later->AddComponent<Game::ScreenWaveLibrary>();
+    EXPECT_EQ(Game::GameSessionState::GetWaveLibrary().Get(), second.Get());
+    Z::Object::DestroyImmediate(m_LibraryObject.Get());
+    m_LibraryObject = nullptr;
+    EXPECT_EQ(Game::GameSessionState::GetWaveLibrary().Get(), second.Get()) << "the first's going leaves the later one";
+    Z::Object::DestroyImmediate(later.Get());
+    EXPECT_TRUE(Game::GameSessionState::GetWaveLibrary() == nullptr);
+}
+
+// A front end's session starts from the game's presets on the tunables'
+// presentation prefab while no level has set a library, and keeps one a
+// level has set.
+TEST_F(ScreenEffectTest, AnAttachedFrontEndTakesTheTunablesLibraryOnlyWhileNoneIsSet)
+{
+    Ref<Z::GameObject> presentation = rt::New<Z::GameObject>(Str("Presentation"));
+    Ref<Game::ScreenWaveLibrary> game = presentation->AddComponent<Game::ScreenWaveLibrary>();
+    Game::Services::m_hTunables->m_hScreenWaveLibrary = game;
+    struct Case
+    {
+        bool levelSet;
+        Game::ScreenWaveLibrary* expected;
+    };
+    for (const Case& c : {Case{true, m_Library.Get()}, Case{false, game.Get()}})
+    {
+        SCOPED_TRACE(c.levelSet ? "a level's library set" : "no library set");
+        Game::GameSessionState::SetWaveLibrary(c.levelSet ? m_Library : nullptr);
+        Ref<GameFlowController> flow = Make(false);
+        std::string message;
+        ASSERT_EQ(gametest::Thrown([&] { flow->AttachFrontEnd(FrontEnd()); }, &message), "") << message;
+        EXPECT_EQ(Game::GameSessionState::GetWaveLibrary().Get(), c.expected);
+    }
+    // Its presets are what the flow then starts.
+    Ref<Game::ScreenWavePreset> ring = rt::New<Game::ScreenWavePreset>();
+    ring->m_hName = Str("Ring");
+    game->m_hPresets->Add(ring);
+    EXPECT_TRUE(m_Flow->StartNamedScreenEffect(Str("Ring")).IsValid());
+    EXPECT_FALSE(m_Flow->StartNamedScreenEffect(Str("Wave")).IsValid()) << "the level's library is not the one in use";
+    Game::Services::m_hTunables->m_hScreenWaveLibrary = nullptr;
+    Z::Object::DestroyImmediate(presentation.Get());
+}
 
 TEST_F(ScreenEffectTest, AFifthEffectTakesTheOldestSlotAndItsHandlesGoStale)
 {
@@ -1075,7 +1136,7 @@ TEST_F(ScreenEffectTest, AnEffectByIndexAtATransformFollowsIt)
 TEST_F(ScreenEffectTest, DurationIsTheLastKeysTimeFromTwoKeysOn)
 {
     Ref<GameFlowController> flow = Make(false);
-    Ref<Game::ScreenWaveDefinition> d = m_Library->m_hDefinitions->get_Item(0);
+    Ref<Game::ScreenWavePreset> d = m_Library->m_hPresets->get_Item(0);
     d->m_hCurveA = nullptr;
     EXPECT_FLOAT_EQ(flow->StartScreenEffectAt(0, nullptr).GetDuration(), 1.0f);
     d->m_hCurveA = rt::New<Z::AnimationCurve>();

@@ -2463,16 +2463,16 @@ TEST_F(TimelineCompile, ShakesScreenCuesAndSessionCuesReachTheSession)
     before->Param(1)->m_fValue = 3.0f;
     // Screen cues: definition 1 (no curve), one by a name no definition has,
     // one by name whose curve ends at 0.75 s; points in reference pixels.
-    Ref<ScreenWaveLibrary> library = rt::New<ScreenWaveLibrary>();
-    Ref<ScreenWaveDefinition> plainWave = rt::New<ScreenWaveDefinition>(), burst = rt::New<ScreenWaveDefinition>();
+    Ref<ScreenWaveLibrary> previousLibrary = GameSessionState::GetWaveLibrary();
+    Ref<ScreenWaveLibrary> library = rt::New<Z::GameObject>(Str("Screen Waves"))->AddComponent<ScreenWaveLibrary>();
+    Ref<ScreenWavePreset> plainWave = rt::New<ScreenWavePreset>(), burst = rt::New<ScreenWavePreset>();
     burst->m_hName = Str("Burst");
     burst->m_hCurveA = rt::New<Z::AnimationCurve>();
     for (float key : {0.0f, 0.25f, 0.75f})
         burst->m_hCurveA->AddKey(Z::Keyframe(key, 1.0f));
-    library->m_hDefinitions->Add(plainWave);
-    library->m_hDefinitions->Add(burst);
-    Ref<ScreenWaveLibrary> previousLibrary = GameSessionState::GetWaveLibrary();
-    GameSessionState::SetWaveLibrary(library);
+    library->m_hPresets->Add(plainWave);
+    library->m_hPresets->Add(burst);
+    ASSERT_EQ(GameSessionState::GetWaveLibrary().Get(), library.Get()) << "the library is the session's as it wakes";
     Ref<LevelEvent> numbered = Event(3, 22, 300);
     numbered->Param(0)->m_iValue = 1;
     numbered->Param(1)->m_iValue = 480;
