@@ -398,7 +398,7 @@ void GameFlowController::SetState(int32_t state)
 
 void GameFlowController::UpdateFrameTimes()
 {
-    ComputeFrameTimes(Z::Time::get_timeScale(), Z::Time::get_deltaTime(), Z::Time::get_maximumDeltaTime(), GetSpeedFactor(), m_bPaused);
+    ReadFrameTimes(GetSpeedFactor(), m_bPaused);
 }
 
 void GameFlowController::SetPaused(bool pause)
@@ -410,7 +410,7 @@ void GameFlowController::SetPaused(bool pause)
         // resume brings the normal one back.
         if (!m_bPaused)
             m_fSavedTimeScale = Z::Time::get_timeScale();
-        Z::Time::set_timeScale(kMinTimeScale);
+        SetEngineTimeScale(kMinTimeScale);
         m_bPaused = true;
         channels->PauseAll();
         if (m_hMusicPlayer != nullptr)
@@ -418,7 +418,7 @@ void GameFlowController::SetPaused(bool pause)
         return;
     }
     if (m_bPaused)
-        Z::Time::set_timeScale(m_fSavedTimeScale);
+        SetEngineTimeScale(m_fSavedTimeScale);
     m_bPaused = false;
     channels->ResumeAll();
     // The music comes back on the song time a sectioned level stands at,
@@ -978,7 +978,7 @@ void GameFlowController::ResetRun(bool effectsVisible)
 {
     // A new attempt starts with none of the last one's aim, targets or ring.
     ResetPlayInput();
-    Z::Time::set_timeScale(1.0f);
+    SetEngineTimeScale(1.0f);
     m_bInputLocked = m_bInputLockedThisFrame = false;
     m_fFlashTime = 0.0f, m_iFlashRamp = -1;
     m_bFlashNoFov = m_bFlashActive = false;

@@ -678,6 +678,8 @@ struct GameFlowController : GameSessionState
     // The current runner, and the next section's when it is played by the
     // alternate session, stopped; the music time kept.
     void StopRunners();
+    // The crashed runner, and NEXT when not null, held for the restart.
+    void StopAfterCrash(Ref<LevelRunner> runner, Ref<LevelRunner> next);
     // The overlay hidden and back to its plain look.
     void ResetOverlay();
     // The flow's own objects exist (its set-up ran).

@@ -40,10 +40,10 @@ void GameSessionState::Ctor()
     m_fFadeLevel = 0.0f;
 }
 
-void GameSessionState::ComputeFrameTimes(float engineTimeScale, float engineDelta, float maximumDelta, float speedFactor, bool paused)
+void GameSessionState::ComputeFrameTimes(float engineTimeScale, float deltaTimeScale, float engineDelta, float maximumDelta, float speedFactor, bool paused)
 {
     const float timeScale = std::max(engineTimeScale, kMinTimeScale);
-    float unscaled = std::min(engineDelta / timeScale, maximumDelta);
+    float unscaled = std::min(engineDelta / std::max(deltaTimeScale, kMinTimeScale), maximumDelta);
     if (engineTimeScale < kMinTimeScale)
         unscaled = kFrameDelta;
     s_fTimeScale = timeScale;
@@ -55,6 +55,26 @@ void GameSessionState::ComputeFrameTimes(float engineTimeScale, float engineDelt
         s_fSmoothedDeltaTime = unscaled * 0.2f + s_fSmoothedDeltaTime * 0.8f;
     s_fSpeedDeltaTime = (unscaled / speedFactor) * timeScale;
     s_fSmoothedSpeedDeltaTime = (s_fSmoothedDeltaTime / speedFactor) * timeScale;
+}
+
+void GameSessionState::ReadFrameTimes(float speedFactor, bool paused)
+{
+    ComputeFrameTimes(Z::Time::get_timeScale(), GetDeltaTimeScale(), Z::Time::get_deltaTime(), Z::Time::get_maximumDeltaTime(), speedFactor, paused);
+}
+
+void GameSessionState::SetEngineTimeScale(float scale)
+{
+    if (const int32_t frame = Z::Time::get_frameCount(); frame != s_iTimeScaleWriteFrame)
+    {
+        s_iTimeScaleWriteFrame = frame;
+        s_fFrameStartTimeScale = Z::Time::get_timeScale();
+    }
+    Z::Time::set_timeScale(scale);
+}
+
+float GameSessionState::GetDeltaTimeScale()
+{
+    return Z::Time::get_frameCount() == s_iTimeScaleWriteFrame ? s_fFrameStartTimeScale : Z::Time::get_timeScale();
 }
 
 float GameSessionState::GetSpeedFactor()

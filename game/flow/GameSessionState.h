@@ -208,9 +208,20 @@ struct GameSessionState : System::Object
     static void SetSpeedDeltaTime(float v) { s_fSpeedDeltaTime = v; }
     static void SetSmoothedSpeedDeltaTime(float v) { s_fSmoothedSpeedDeltaTime = v; }
     static Ref<ScreenWaveLibrary> GetWaveLibrary() { return s_hWaveLibrary; }
-    // The six values from the engine's time scale, frame delta and maximum
-    // delta, the main session's speed factor and pause flag.
-    static void ComputeFrameTimes(float engineTimeScale, float engineDelta, float maximumDelta, float speedFactor, bool paused);
+    // The six values from the engine's time scale, the time scale the
+    // engine's frame delta was made with, that delta and the maximum delta,
+    // the main session's speed factor and pause flag.
+    static void ComputeFrameTimes(float engineTimeScale, float deltaTimeScale, float engineDelta, float maximumDelta, float speedFactor, bool paused);
+    // The same from the engine's clock as it stands.
+    static void ReadFrameTimes(float speedFactor, bool paused);
+    // The game's every write of the engine's time scale.  The engine made
+    // this frame's delta with the scale the frame began with: a write
+    // mid-frame (a crash's freeze) must not make the frame's real length
+    // that delta over the new scale, so the first write of a frame keeps
+    // the scale it replaces.
+    static void SetEngineTimeScale(float scale);
+    // The time scale the engine's delta of this frame was made with.
+    static float GetDeltaTimeScale();
 
     bool IsPaused() { return m_bPaused; }
     bool IsLookInputHeld() { return m_bLookInputHeld; }
@@ -519,6 +530,10 @@ protected:
     static inline float s_fSmoothedDeltaTime;
     static inline float s_fSpeedDeltaTime;
     static inline float s_fSmoothedSpeedDeltaTime;
+    // The scale a frame began with, kept by its first time-scale write, and
+    // that frame's number (-1: none).
+    static inline float s_fFrameStartTimeScale = 1.0f;
+    static inline int32_t s_iTimeScaleWriteFrame = -1;
     static inline Ref<ScreenWaveLibrary> s_hWaveLibrary;
 
     // Each character in slot order: the player, then slots 1 to 17.
