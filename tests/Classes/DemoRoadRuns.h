@@ -102,7 +102,8 @@ inline RoadRunMaking FrontEndRoadMaking(const std::string& hostOptions = "", int
 // the boot, the title, the first page's level (over by tick 2200, as far
 // as the picture cases look), its result, the carousel and the unlocked
 // second page.  Shots: boot.png, title.png, carousel.png, judged.png,
-// level.png and result.png at the ticks below, and the Metal comparison's opening (300),
+// level.png and result.png at the ticks below, ring.png and rung.png a
+// second and a half past the judged hit (kGameRingShots), and the Metal comparison's opening (300),
 // title (600) and level (1200) as <tick>.png; its tick 900 is
 // carousel.png.  `hostOptions` lead the options (the Metal stand-in's
 // switch, for a run set beside the shared one); `frames` is the run's
@@ -113,19 +114,23 @@ inline constexpr int kGameBootShot = 100, kGameTitleShot = 740, kGameCarouselSho
 // Two moments of the level's start fade, about 0.5 s and 1 s into it,
 // and the level just after it, 1.75 s in.
 inline constexpr int kGameStartFadeShots[3] = {1013, 1043, 1088};
+// The second timed action's hit (frame 1414) 58 frames old, its square
+// gone and its 1.5 s wave running, and 98 frames old, the wave over.
+inline constexpr int kGameRingShots[2] = {1470, 1510};
 inline constexpr std::pair<int, const char*> kGameRoadShots[] = {{kGameBootShot, "boot.png"},     {300, "300.png"},
                                                                   {600, "600.png"},               {kGameTitleShot, "title.png"},
                                                                   {kGameCarouselShot, "carousel.png"}, {1200, "1200.png"},
                                                                   {kGameJudgedShot, "judged.png"}, {kGameLevelShot, "level.png"},
                                                                   {kGameResultShot, "result.png"}, {kGameStartFadeShots[0], "fade0.png"},
-                                                                  {kGameStartFadeShots[1], "fade1.png"}, {kGameStartFadeShots[2], "faded.png"}};
-inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int frames = kGameRoadTicks)
+                                                                  {kGameStartFadeShots[1], "fade1.png"}, {kGameStartFadeShots[2], "faded.png"},
+                                                                  {kGameRingShots[0], "ring.png"}, {kGameRingShots[1], "rung.png"}};
+inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int frames = kGameRoadTicks, const std::string& bundle = "Game")
 {
     std::vector<std::pair<int, const char*>> shots;
     for (const auto& shot : kGameRoadShots)
         if (shot.first < frames)
             shots.push_back(shot);
-    return {"Game",
+    return {bundle,
             hostOptions + "--trace-time --events {run}/demo-level.events --audio-wav {run}/out.wav" + kSharedSmallDeviceOption + RoadShots(shots),
             {SharedSmallDeviceInput(), RoadEventsInput("demo-level.events")},
             frames,
@@ -136,14 +141,19 @@ inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int fra
 // The game's road with its first song failed at the level's required
 // action and played again (data/events/demo-level-fail.events) on the
 // smallest screen: 2700 ticks (45 s), past the restarted level's result
-// and the carousel's return, with its sound.
-inline RoadRunMaking GameFailRoadMaking()
+// and the carousel's return, with its sound.  Shots of the level just
+// before its crash (frame 1344), just after it and once it has restarted
+// (kGameCrashShots: prompt.png, crash.png, restarted.png).  `frames`
+// shortens the run, `bundle` plays another build of the game.
+inline constexpr int kGameCrashShots[3] = {1340, 1350, 1420};
+inline RoadRunMaking GameFailRoadMaking(int frames = 2700, const std::string& bundle = "Game")
 {
-    return {"Game",
-            std::string("--trace-time --events {run}/demo-level-fail.events --audio-wav {run}/out.wav") + kSharedSmallDeviceOption,
+    const std::string shots = RoadShots({{kGameCrashShots[0], "prompt.png"}, {kGameCrashShots[1], "crash.png"}, {kGameCrashShots[2], "restarted.png"}});
+    return {bundle,
+            std::string("--trace-time --events {run}/demo-level-fail.events --audio-wav {run}/out.wav") + kSharedSmallDeviceOption + shots,
             {SharedSmallDeviceInput(), RoadEventsInput("demo-level-fail.events")},
-            2700,
-            2700,
+            frames,
+            frames,
             ""};
 }
 

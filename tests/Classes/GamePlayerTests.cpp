@@ -10,6 +10,7 @@
 #include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
+#include "tests/Classes/ScreenWaveCheck.h"
 #include "tests/Classes/SharedPlayerRun.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,53 @@ LevelShot TheLevelShot(int tick = kLevelTick, const char* name = "level.png")
 const zeruz_test::SharedRun& GameFailRun()
 {
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::GameFailRoadMaking());
+    return run;
+}
+
+// The judge's cyan square and where it shows in the rows a square on the
+// screen's top can reach (the rider's cyan trails stay below them).
+bool IsSquareCyan(const uint8_t* p) { return p[0] < 40 && p[1] > 215 && p[2] > 215; }
+struct TopSquare
+{
+    int x0 = kW, x1 = -1, y0 = kH, y1 = -1, n = 0;
+};
+TopSquare FindTopSquare(const zeruz_test::Png& png)
+{
+    TopSquare s;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (IsSquareCyan(png.At(x, y)))
+                s.x0 = std::min(s.x0, x), s.x1 = std::max(s.x1, x), s.y0 = std::min(s.y0, y), s.y1 = std::max(s.y1, y), ++s.n;
+    return s;
+}
+
+// Pixels of two shots of the same size whose channels differ by more than
+// one level, as (x, y).
+std::vector<std::pair<int, int>> DifferingPixels(const zeruz_test::Png& a, const zeruz_test::Png& b)
+{
+    std::vector<std::pair<int, int>> differ;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(a.At(x, y)[c] - b.At(x, y)[c]) > 1)
+                {
+                    differ.emplace_back(x, y);
+                    break;
+                }
+    return differ;
+}
+
+// The same road played by bin/GameNoWave (the game without its screen-wave
+// presets) as far as the shots the wave cases compare.
+const zeruz_test::SharedRun& NoWaveRun()
+{
+    static const zeruz_test::SharedRun run =
+        zeruz_test::SharedRoadRun(zeruz_test::GameRoadMaking("", zeruz_test::kGameRingShots[1] + 5, "GameNoWave"));
+    return run;
+}
+const zeruz_test::SharedRun& NoWaveFailRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::GameFailRoadMaking(zeruz_test::kGameCrashShots[2] + 5, "GameNoWave"));
     return run;
 }
 
@@ -326,16 +374,10 @@ TEST(PlayerBinary, TheGamesJudgedHitShowsTheJudgesSquareAtThePromptForHalfASecon
     ASSERT_GT(second, 0) << run.log;
     ASSERT_LT(zeruz_test::kGameJudgedShot + 2 - second, 30) << "the judged shot falls inside the square's half second";
     ASSERT_GE(zeruz_test::kGameJudgedShot + 2 - second, 0);
-    // The rows a square on the screen's top can reach (the rider's cyan
-    // trails stay below them).
-    const auto cyan = [](const uint8_t* p) { return p[0] < 40 && p[1] > 215 && p[2] > 215; };
     const zeruz_test::Png judged = Shot("judged.png");
     ASSERT_TRUE(judged.read);
-    int x0 = kW, x1 = -1, y0 = kH, y1 = -1, n = 0;
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < kW; ++x)
-            if (cyan(judged.At(x, y)))
-                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y), ++n;
+    const TopSquare square = FindTopSquare(judged);
+    const int x0 = square.x0, x1 = square.x1, y0 = square.y0, y1 = square.y1, n = square.n;
     ASSERT_GT(n, 0) << "no square";
     EXPECT_NEAR(x1 - x0 + 1, 60, 1) << "the square's width";
     // Its top, y1 + 1 - 60, lies above the screen: it shows up to the HUD's
@@ -366,9 +408,92 @@ TEST(PlayerBinary, TheGamesJudgedHitShowsTheJudgesSquareAtThePromptForHalfASecon
         int stray = 0;
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < kW; ++x)
-                stray += cyan(png.At(x, y)) ? 1 : 0;
+                stray += IsSquareCyan(png.At(x, y)) ? 1 : 0;
         EXPECT_LT(stray, 20) << "a square in " << name;
     }
+}
+
+// The game's own screen-wave presets (on its presentation prefab) serve its
+// levels: the judge's hit starts number 5 at the prompt's point, a still
+// ring of 1.5 s, radius 0.75 x 0.2 of the view's width, pushing by 0.2 x
+// 0.1 of it on the ring and less out to 0.05 either side.  The session
+// sends it as A = (centre x, centre y x aspect, 0.15, 0.02), B = (1,
+// 1 / 0.05, 1, 1), the aspect the view's height over the screen's width,
+// and the flow's game view pushes the level's picture outward on that
+// band: so the shot 58 frames after the second action's hit (frame 1414),
+// its square gone, is bin/GameNoWave's shot of the same tick (the same
+// road, no presets) pushed as wavecheck::CompareRing says, the centre
+// the middle of the square the judged shot shows; with the square still
+// there (the judged shot) the two differ too, and after the 1.5 s
+// (98 frames on) they agree everywhere.
+TEST(PlayerBinary, TheGamesJudgedHitRingsTheGameViewAtThePromptPoint)
+{
+    const zeruz_test::SharedRun& plain = NoWaveRun();
+    ASSERT_TRUE(plain.Succeeded()) << plain.log;
+    const TopSquare square = FindTopSquare(Shot("judged.png"));
+    ASSERT_GT(square.n, 0) << "no square";
+    // The square is 60 pixels high, its top above the screen.
+    const double cx = 0.5 * (square.x0 + square.x1 + 1), cy = square.y1 + 1 - 30.0;
+    const double aspect = double(kH) / kW;
+    const wavecheck::WaveEntry want{{cx / kW, (1.0 - cy / kH) * aspect, 0.75 * 0.2, 0.2 * 0.1}, {1.0, 1.0 / 0.05, 1.0, 1.0}};
+    const auto plainShot = [&](const char* name) {
+        zeruz_test::Png png = zeruz_test::ReadPng(plain.File(name));
+        EXPECT_TRUE(png.read) << name << "\n" << plain.log;
+        return png;
+    };
+    EXPECT_GT(DifferingPixels(Shot("judged.png"), plainShot("judged.png")).size(), 300u) << "no wave under the square";
+    // The band (radius 48 pixels, 16 either side, its top half above the
+    // screen) holds some 4000 pixels here, the rest of the screen some 50000.
+    wavecheck::ExpectRingFollowed(wavecheck::CompareRing(Shot("ring.png"), plainShot("ring.png"), want), 20000, 200);
+    EXPECT_EQ(DifferingPixels(Shot("rung.png"), plainShot("rung.png")).size(), 0u) << "the wave outlives its 1.5 s";
+}
+
+// A crash (the first song's required action left unpressed, frame 1344)
+// starts the game's wave number 6 on the rider (player slot 0, where a
+// wave that names no point follows): a ring whose radius grows from 0.04
+// of the view's width and whose band reaches 0.06 of the width either
+// side of it.  Beside bin/GameNoWave's run of the same failed road the
+// level is the same just before the crash, differs after it only inside
+// one band of that width about a point on the rider, and is the same again
+// once the level has restarted (the restart frees the waves).
+TEST(PlayerBinary, TheGamesCrashRingsTheGameViewRoundTheRider)
+{
+    const zeruz_test::SharedRun& run = GameFailRun();
+    const zeruz_test::SharedRun& plain = NoWaveFailRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    ASSERT_TRUE(plain.Succeeded()) << plain.log;
+    const auto read = [](const zeruz_test::SharedRun& r, const char* name) {
+        zeruz_test::Png png = zeruz_test::ReadPng(r.File(name));
+        EXPECT_TRUE(png.read && png.width == kW && png.height == kH) << name << "\n" << r.log;
+        return png;
+    };
+    EXPECT_EQ(DifferingPixels(read(run, "prompt.png"), read(plain, "prompt.png")).size(), 0u) << "a wave before the crash";
+    EXPECT_EQ(DifferingPixels(read(run, "restarted.png"), read(plain, "restarted.png")).size(), 0u) << "a wave after the restart";
+    const zeruz_test::Png crash = read(run, "crash.png"), flat = read(plain, "crash.png");
+    const std::vector<std::pair<int, int>> differ = DifferingPixels(crash, flat);
+    ASSERT_GT(differ.size(), 300u) << "no wave at the crash";
+    // The narrowest band holding every differing pixel, over the centres
+    // on and about the rider (its box in the plain shot, 8 pixels round).
+    const levelview::RiderBox rider = levelview::FindRider(flat, 4);
+    ASSERT_GT(rider.count, 100) << "no rider in the plain shot";
+    double best = 1e9, bx = -1, by = -1;
+    for (int y = rider.top - 8; y <= rider.bottom + 8; ++y)
+        for (int x = static_cast<int>(rider.column) - 40; x <= static_cast<int>(rider.column) + 40; ++x)
+        {
+            double lo = 1e9, hi = 0;
+            for (const auto& [px, py] : differ)
+            {
+                const double r = std::hypot(px + 0.5 - x, py + 0.5 - y);
+                lo = std::min(lo, r), hi = std::max(hi, r);
+            }
+            if (hi - lo < best)
+                best = hi - lo, bx = x, by = y;
+        }
+    EXPECT_LE(best, 2.0 * 0.06 * kW + 3.0) << "the differing pixels' band about (" << bx << ", " << by << ")";
+    // The rider's own pixels lie round that centre.
+    EXPECT_NEAR(bx, rider.column, 30.0);
+    EXPECT_GE(by, rider.top - 8);
+    EXPECT_LE(by, rider.bottom + 8);
 }
 
 // The wingman's centre at a level time: on the track beside the rider,
