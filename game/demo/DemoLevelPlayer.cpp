@@ -8,18 +8,12 @@
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/demo/DemoLog.h"
-#include "game/encounters/TrackEncounter.h"
-#include "game/encounters/TrackEncounterSet.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
-#include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
-#include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
 #include "game/levelobjects/LevelTrack.h"
-#include "game/scoring/ScoreSystem.h"
-#include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
@@ -124,8 +118,6 @@ void DemoLevelPlayer::Update()
     m_fLastTime = t;
     HoldTheGrips();
     EndTheRigEffect(previous, t);
-    if (m_bFlowInput)
-        RunFlowInput(t);
     // Each frame the player slides or its drift fades: the slide's step,
     // the drift's ticks and level and the value its loop sound follows.
     if (m_hRider->m_bDrifting || m_hRider->m_fDriftIntensity > 1e-4f || std::fabs(m_hRider->GetOffsetDelta().x) > 0.1f)
@@ -218,78 +210,6 @@ void DemoLevelPlayer::HoldTheGrips()
     LogCamera("hands", frame, camera);
 }
 
-void DemoLevelPlayer::RunFlowInput(float now)
-{
-    Services::GetInput()->UpdatePrompts(false, ZeruzEngine::Time::get_deltaTime(), ZeruzEngine::Time::get_unscaledDeltaTime());
-    m_hRider->StartPose();
-    const int32_t frame = ZeruzEngine::Time::get_frameCount();
-    // The charge each time it changes, and the window and guns as they open,
-    // show and hide.
-    const int32_t guns = (GameInput::IsShootWindowOpen() ? 1 : 0) | (m_hRider->m_bGunsShown ? 2 : 0) | (m_hRider->m_bRevealing ? 4 : 0);
-    if (m_hRider->m_iCharge != m_iLoggedCharge || guns != m_iLoggedGuns)
-    {
-        m_iLoggedCharge = m_hRider->m_iCharge, m_iLoggedGuns = guns;
-        DemoLogF(kLevelPlayerLogPrefix, "guns frame=%d level-time=%.9g charge=%d window=%d shown=%d revealing=%d", static_cast<int>(frame), DemoLogNumber(now),
-                 static_cast<int>(m_hRider->m_iCharge), guns & 1, (guns >> 1) & 1, (guns >> 2) & 1);
-    }
-    // A shot the target stopped: at its hit point, not yet into its impact
-    // frames.
-    const float life = Services::m_hTunables->m_Motion9;
-    for (int32_t i = 0; i < m_hRider->m_hShots->get_Count(); ++i)
-    {
-        Ref<PlayerShot> shot = m_hRider->m_hShots->get_Item(i);
-        if (!shot->m_bActive || shot->m_bFlying || shot->m_fImpactTime != 0.0f || shot->m_fAge < life || shot->m_hNode == nullptr)
-            continue;
-        const ZeruzEngine::Vector3 p = shot->m_hNode->m_hTransform->get_position(), r = m_hRider->GetRootPosition();
-        DemoLogF(kLevelPlayerLogPrefix, "target hit frame=%d level-time=%.9g shot=%d position=%.9g,%.9g,%.9g rider=%.9g,%.9g,%.9g", static_cast<int>(frame),
-                 DemoLogNumber(now), static_cast<int>(i), DemoLogNumber(p.x), DemoLogNumber(p.y), DemoLogNumber(p.z), DemoLogNumber(r.x), DemoLogNumber(r.y),
-                 DemoLogNumber(r.z));
-    }
-    const int32_t pose = m_hRider->m_iPoseState | (m_hRider->m_bPoseEntering ? 4 : 0) | (m_hRider->m_bPoseExiting ? 8 : 0);
-    if (pose != m_iLoggedPose)
-    {
-        m_iLoggedPose = pose;
-        DemoLogF(kLevelPlayerLogPrefix, "pose frame=%d level-time=%.9g state=%d entering=%d exiting=%d level=%.9g hold=%.9g", static_cast<int>(frame),
-                 DemoLogNumber(now), static_cast<int>(m_hRider->m_iPoseState), (pose >> 2) & 1, (pose >> 3) & 1, DemoLogNumber(GameInput::GetPulseLevel()),
-                 DemoLogNumber(GameInput::GetPoseHoldTime()));
-    }
-    LogEncounters(frame, now);
-}
-
-void DemoLevelPlayer::LogEncounters(int32_t frame, float now)
-{
-    Ref<TrackEncounterSet> set = runner != nullptr ? runner->m_hTrackEncounters : nullptr;
-    if (set == nullptr || set->encounters == nullptr)
-        return;
-    if (m_aLoggedEncounters == nullptr || m_aLoggedEncounters->get_Length() != set->GetCount())
-    {
-        m_aLoggedEncounters = rt::NewArray<int32_t>(set->GetCount());
-        for (int32_t i = 0; i < m_aLoggedEncounters->get_Length(); ++i)
-            (*m_aLoggedEncounters)[i] = -1;
-    }
-    // Each encounter's health, flash and end as they change (what its
-    // zone's hits did to it), with the score the hits' events added to.
-    Ref<GameFlowController> session = Services::m_hSession;
-    Ref<ScoreSystem> score = session != nullptr ? session->m_hScoreSystem : nullptr;
-    if (const int32_t total = score != nullptr ? score->GetScore() : -1; total != m_iLoggedScore)
-    {
-        m_iLoggedScore = total;
-        DemoLogF(kLevelPlayerLogPrefix, "score frame=%d level-time=%.9g score=%d", static_cast<int>(frame), DemoLogNumber(now), static_cast<int>(total));
-    }
-    for (int32_t i = 0; i < set->GetCount(); ++i)
-    {
-        Ref<TrackEncounter> e = set->Get(i);
-        const int32_t flash = e->GetFlash() > 0.0f ? 1 : 0;
-        const int32_t state = (e->health << 2) | (flash << 1) | (e->finished ? 1 : 0);
-        if (state == (*m_aLoggedEncounters)[i])
-            continue;
-        (*m_aLoggedEncounters)[i] = state;
-        DemoLogF(kLevelPlayerLogPrefix, "encounter %d frame=%d level-time=%.9g health=%d flash=%d finished=%d score=%d", static_cast<int>(i),
-                 static_cast<int>(frame), DemoLogNumber(now), static_cast<int>(e->health), static_cast<int>(flash), e->finished ? 1 : 0,
-                 static_cast<int>(score != nullptr ? score->GetScore() : -1));
-    }
-}
-
 void DemoLevelPlayer::LogCamera(const char* what, int32_t frame, Ref<ZeruzEngine::Camera> camera)
 {
     Ref<ZeruzEngine::Transform> view = camera->get_transform();
@@ -359,18 +279,12 @@ void Game::DemoLevelPlayer::rt_Describe(rt::ClassBuilder<DemoLevelPlayer>& b)
         .Field("m_fWeaveShift", &DemoLevelPlayer::m_fWeaveShift)
         .Field("m_fRigEffectEnd", &DemoLevelPlayer::m_fRigEffectEnd)
         .Field("m_fRigEffectReset", &DemoLevelPlayer::m_fRigEffectReset)
-        .Field("m_bFlowInput", &DemoLevelPlayer::m_bFlowInput)
         .Field("m_hRider", &DemoLevelPlayer::m_hRider, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iWeaveStep", &DemoLevelPlayer::m_iWeaveStep, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLastSecond", &DemoLevelPlayer::m_iLastSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fLoggedEngineVolume", &DemoLevelPlayer::m_fLoggedEngineVolume, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fSeenSeekTime", &DemoLevelPlayer::m_fSeenSeekTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fLastTime", &DemoLevelPlayer::m_fLastTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_iLoggedCharge", &DemoLevelPlayer::m_iLoggedCharge, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_iLoggedGuns", &DemoLevelPlayer::m_iLoggedGuns, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_iLoggedPose", &DemoLevelPlayer::m_iLoggedPose, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_aLoggedEncounters", &DemoLevelPlayer::m_aLoggedEncounters, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_iLoggedScore", &DemoLevelPlayer::m_iLoggedScore, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelPlayer::Update>("Update");
 }
 

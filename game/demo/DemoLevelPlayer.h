@@ -36,10 +36,6 @@ struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
     // Level times the bike's effect is ended and reset at (-1: never).
     float m_fRigEffectEnd;
     float m_fRigEffectReset;
-    // The level runs the game flow's per-frame input step, pose start and
-    // sound channel step (a level without the flow has none of them
-    // otherwise).
-    bool m_bFlowInput;
     rt::Ref<Player> m_hRider;
     int32_t m_iWeaveStep;
     int32_t m_iLastSecond;
@@ -47,17 +43,9 @@ struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
     // The runner's seek time and the level time last seen, to notice a seek.
     float m_fSeenSeekTime;
     float m_fLastTime;
-    // The guns' and pose's state last logged.
-    int32_t m_iLoggedCharge;
-    int32_t m_iLoggedGuns;
-    int32_t m_iLoggedPose;
-    // The encounters' health, flash and end last logged, one per encounter.
-    rt::Ref<rt::Array<int32_t>> m_aLoggedEncounters;
-    int32_t m_iLoggedScore;
     void Ctor()
     {
         m_fWeaveStart = 6.0f, m_fWeaveOffset = 1.5f, m_fWeaveShift = 1.5f, m_fRigEffectEnd = m_fRigEffectReset = -1.0f, m_iLastSecond = -1;
-        m_iLoggedCharge = m_iLoggedGuns = m_iLoggedPose = m_iLoggedScore = -1;
     }
     void Update();
     // Keeps the rider's hands on the handlebar and logs where they are.
@@ -65,10 +53,6 @@ struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
     // Ends or resets the bike's effect as the level time passes its times
     // and logs the after-images it leaves with the camera, each frame.
     void EndTheRigEffect(float previous, float now);
-    // The flow's input step and pose start, and the guns, hits and pose
-    // they lead to, logged as they change.
-    void RunFlowInput(float now);
-    void LogEncounters(int32_t frame, float now);
     // The camera a frame's screenshot is drawn through, for a run's log.
     void LogCamera(const char* what, int32_t frame, rt::Ref<ZeruzEngine::Camera> camera);
     ZERUZ_CLASS(DemoLevelPlayer, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelPlayer");
