@@ -1147,6 +1147,14 @@ Ref<GameSessionState> Character::GetSession()
     return Services::GetSession(m_bAltSession);
 }
 
+bool Character::IsFirstOnScreen()
+{
+    if (m_iIndex != 0)
+        return false;
+    Ref<GameSessionState> session = GetSession();
+    return session != nullptr && session->IsCharacterOnScreen(0);
+}
+
 void Character::SetPartValue(bool second, float value)
 {
     if (Block block = second ? m_hRigPartBlock : m_hModelPartBlock)

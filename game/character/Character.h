@@ -416,6 +416,8 @@ struct Character : System::Object
     // Other operations.
     void Prepare();
     Ref<GameSessionState> GetSession();
+    // Character 0 while its session shows it on screen.
+    bool IsFirstOnScreen();
     void SetPartValue(bool second, float value);
     void SetQuietLanding();
     void StartSquash(bool inverted, float amount);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "game/character/Character.h"
+#include "game/flow/GameSessionState.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
 #include "game/levelobjects/LevelObject.h"
@@ -13,6 +14,7 @@
 #include "game/services/GameUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
+#include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
@@ -185,17 +187,24 @@ void Character::StartTakeOff(float length, float position, float animationValue)
             a->SetFloat(s_iSegmentHash, animationValue);
     if (m_eRideMode == 0 && !(m_hModel && m_hModel->GetFlagA()) && position < 0.05f && animationValue > 0.25f)
         m_hSoundGroups->get_Item(ByDuration(m_fSegmentDuration))->TryPlay();
-    // Whether character 0 is on screen is the session's to answer; the
-    // base session has no such query, so only the stored state notifies.
-    const bool onScreen = false;
+    const bool onScreen = IsFirstOnScreen();
     if (stored || (m_eRideMode != 1 && m_eRideMode != 5 && onScreen))
         OnSegmentEvent(14 + ByDuration(m_fSegmentDuration));
 }
 
 void Character::EndSegment()
 {
-    // The airtime report waits for the presentation tunables' airtime
-    // switch and thresholds, which the record does not carry yet.
+    // A long enough jump of the player is reported to the session: the
+    // long report past the long threshold, else the short one past the
+    // short threshold.
+    if (PresentationTunables* t = m_hPresentationTunables.Get(); m_iIndex == 0 && t != nullptr && t->m_bAirtimeReports)
+        if (Ref<GameSessionState> session = GetSession(); session != nullptr)
+        {
+            if (m_fSegmentElapsed > t->m_fAirtimeLong)
+                session->ReportPerformance(1, true, nullptr);
+            else if (m_fSegmentElapsed > t->m_fAirtimeShort)
+                session->ReportPerformance(1, false, nullptr);
+        }
     m_bSegmentActive = false;
     m_fSegmentElapsed = 0.0f;
     m_fGroundTime = 0.0f;
@@ -208,7 +217,7 @@ void Character::EndSegment()
                 a->SetBool((*s_hParameterHashes)[kAirborneParameter], false);
     if (m_bActive)
     {
-        const bool onScreen = false;
+        const bool onScreen = IsFirstOnScreen();
         const bool stored = m_hModel && m_hModel->IsInStoredState();
         const bool flagA = m_hModel && m_hModel->GetFlagA();
         Ref<Z::Transform> body = m_hBodyNode->m_hTransform;
@@ -246,19 +255,30 @@ void Character::EndSegment()
                 notify = onScreen;
         }
         const int32_t size = ByDuration(m_fSegmentDuration);
-        // The landing shake is the session's camera's; without that
-        // operation only the squash, sounds and the event remain.
         if (m_eRideMode != 1 && m_eRideMode != 4 && m_eRideMode != 5 && !flagA)
         {
+            // A seen landing shakes the camera by the jump's length, less
+            // the farther off it lands.
+            if (notify)
+                if (Ref<GameSessionState> session = GetSession(); session != nullptr)
+                {
+                    const float k = M::Clamp01(m_fSegmentDuration / 0.8f);
+                    const float depth = session->GetCharacterViewportPoint(m_iIndex).z;
+                    float strength = k * (1.0f - M::Clamp01((depth - 10.0f) / 30.0f));
+                    float duration = M::Clamp(m_fSegmentDuration * 0.5f, 0.2f, 0.5f);
+                    if (m_eRideMode == 2)
+                        strength *= 1.5f, duration *= 1.5f;
+                    session->AddCameraShake(false, strength, duration);
+                }
             if ((m_eRideMode == 0 || m_eRideMode == 6 || m_eRideMode == 7) && !m_bQuietLanding)
             {
                 StartSquash(false, size == 0 ? 1.0f : size == 1 ? 1.5f : 2.0f);
                 m_hSoundGroups->get_Item(3 + size)->TryPlay();
                 m_hSoundGroups->get_Item(6 + size)->TryPlay();
             }
+            if (notify)
+                OnSegmentEvent(6 + size);
         }
-        if (notify)
-            OnSegmentEvent(6 + size);
     }
     m_bQuietLanding = false;
 }

@@ -333,8 +333,13 @@ struct GameSessionState : System::Object
     virtual bool SuspendsNearMissB() { return false; }
     virtual bool NearMissFollowsCamera() { return false; }
     virtual Ref<ZeruzEngine::Transform> GetCameraPivot() { return m_hRunner != nullptr ? m_hRunner->GetCameraPivot() : nullptr; }
-    // Whether a character slot is on screen (the input shake's test).
-    virtual bool IsCharacterOnScreen(int32_t) { return true; }
+    // Whether a character slot is on screen: the runner rides it, it is
+    // active and its model's anchor projects into the runner camera's
+    // viewport, in front of the camera.
+    virtual bool IsCharacterOnScreen(int32_t index);
+    // The character's root as the runner camera sees it: viewport x and y
+    // and its depth; zero while the runner does not ride the slot.
+    ZeruzEngine::Vector3 GetCharacterViewportPoint(int32_t index);
     // The motion freeze that stops the player's velocity record.
     virtual bool IsMotionFrozen() { return false; }
     // What the front end asks of the session: a level runs while the

@@ -3,6 +3,8 @@
 // full-screen wave shader reads from three global shader values).
 #include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
+#include "game/flow/LevelRunner.h"
 #include "game/flow/GameSessionState.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/ScreenMetrics.h"
@@ -185,6 +187,32 @@ Z::Vector3 GameSessionState::GetCharacterViewportOffset(int32_t slot)
     if (c.Get() == nullptr || c->GetRootNode() == nullptr)
         return unseen;
     return m_hRunner->GetObjectViewportOffset(c->GetRootNode()->m_hTransform);
+}
+
+bool GameSessionState::IsCharacterOnScreen(int32_t index)
+{
+    if (m_hRunner.Get() == nullptr || index < 0 || index >= kSlotCount || !m_hRunner->HasSlot(index))
+        return false;
+    Ref<Character> c = index == 0 ? m_hPlayer : (*m_hExtraCharacters)[index - 1];
+    if (c.Get() == nullptr || !c->IsActive() || c->GetModel() == nullptr || !Alive(c->GetModel()->m_hAnchor.Get()))
+        return false;
+    Ref<GameCamera> camera = m_hRunner->GetGameCamera();
+    if (camera.Get() == nullptr || camera->GetCamera() == nullptr)
+        return false;
+    const Z::Vector3 v = camera->GetCamera()->WorldToViewportPoint(c->GetModelAnchorPosition());
+    return v.z > 0.0f && v.x >= 0.0f && v.x <= 1.0f && v.y >= 0.0f && v.y <= 1.0f;
+}
+
+Z::Vector3 GameSessionState::GetCharacterViewportPoint(int32_t index)
+{
+    const Z::Vector3 none(0.0f, 0.0f, 0.0f);
+    if (m_hRunner.Get() == nullptr || index < 0 || index >= kSlotCount || !m_hRunner->HasSlot(index))
+        return none;
+    Ref<Character> c = index == 0 ? m_hPlayer : (*m_hExtraCharacters)[index - 1];
+    Ref<GameCamera> camera = m_hRunner->GetGameCamera();
+    if (c.Get() == nullptr || c->GetRootNode() == nullptr || camera.Get() == nullptr || camera->GetCamera() == nullptr)
+        return none;
+    return camera->GetCamera()->WorldToViewportPoint(c->GetRootNode()->m_hTransform->get_position());
 }
 
 void GameSessionState::UpdateScreenWaves()

@@ -233,7 +233,8 @@ struct Effect2DDefaults
     X(TextGroup, m_comboTextPopup, rt::New<TextPopupGroup>()) X(TextGroup, m_rainbowTextPopup, rt::New<TextPopupGroup>())
 #define ZERUZ_PLAYER_SWITCH_TUNABLES(X)                                                                                        \
     X(Bool, m_bDriftScore, false) X(Int, m_iDriftMinimumTicks, 0) X(Int, m_iDriftFullTicks, 1) X(Bool, m_bBurstReports, false) \
-    X(Bool, m_bNearMissCheck, false) X(Float, m_fNearMissInterval, 0.0f) X(Float, m_fNearMissLength, 1.0f)
+    X(Bool, m_bNearMissCheck, false) X(Float, m_fNearMissInterval, 0.0f) X(Float, m_fNearMissLength, 1.0f)                    \
+    X(Bool, m_bAirtimeReports, false) X(Float, m_fAirtimeShort, 0.0f) X(Float, m_fAirtimeLong, 0.0f)
 #define ZERUZ_SCORE_VALUE_TUNABLES(X)                                                                                          \
     X(Int, m_scoreActionOk, 50) X(Int, m_scoreActionGood, 100) X(Int, m_scoreActionPerfect, 200) X(Int, m_scoreMashLow, 10)   \
     X(Int, m_scoreMashMid, 20) X(Int, m_scoreMashHigh, 40) X(Int, m_scorePickupChain, 10) X(Int, m_scoreShootChain, 20)       \

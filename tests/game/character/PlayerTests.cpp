@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "game/camera/GameCamera.h"
+#include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
+#include "game/flow/LevelRunner.h"
 #include "game/flow/GameSessionState.h"
 #include "game/input/GameInput.h"
 #include "game/scoring/ShaderPropertyIds.h"
@@ -15,7 +18,10 @@
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/flow/FixedScreen.h"
 #include "tests/game/scene/SceneFixture.h"
 #include "tests/support/CollectorBytes.h"
 
@@ -688,6 +694,180 @@ TEST_F(PlayerWorld, TheDodgeBlendArmsTheCharactersPushFromTheCurrentOffset)
     p->StartLateralShift(nullptr, 1.0f, 1.0f);
     EXPECT_FALSE(p->IsPushing());
 }
+// The rider in a running level: the session's runner rides slot 0 and its
+// game camera looks down +z from the origin; the rider's model has its
+// anchor, which the session projects, and its body node.
+class PlayerOnScreen : public PlayerWorld
+{
+protected:
+    void SetUp() override
+    {
+        PlayerWorld::SetUp();
+        m_Screen = gametest::InstallFixedScreen();
+        Ref<Z::GameObject> view = rt::New<Z::GameObject>(Str(GameCamera::kCameraObjectName));
+        m_Camera = view->AddComponent<Z::Camera>();
+        m_Camera->set_farClipPlane(100.0f);
+        runner = rt::New<Z::GameObject>(Str("Runner"))->AddComponent<LevelRunner>();
+        runner->m_hCamera = rt::New<GameCamera>(runner, view);
+        runner->m_iPlayerMask = 1;
+        m_hSession->m_hRunner = runner;
+        rider = Rider();
+        rider->m_hBodyNode = NewNode("Body", rider->m_hPivotNode);
+        Ref<Z::GameObject> model = rt::New<Z::GameObject>(Str("Model"));
+        rider->m_hModel = model->AddComponent<CharacterModel>();
+        rider->m_hModel->m_hAnchor = rt::New<Z::GameObject>(Str("Anchor"))->get_transform();
+        m_hSession->SetPlayerRaw(rider);
+    }
+    void TearDown() override
+    {
+        m_hSession->m_hRunner = nullptr;
+        rider = nullptr, runner = nullptr, m_Camera = nullptr;
+        gametest::RestoreScreen(m_Screen);
+        PlayerWorld::TearDown();
+    }
+    // The anchor and the rider's root where the camera sees the viewport
+    // point (x, y) at that depth (behind it for a negative one).
+    void PlaceAt(float x, float y, float depth)
+    {
+        const Z::Vector3 p = m_Camera->ViewportToWorldPoint(Z::Vector3(x, y, std::fabs(depth)), Z::Camera::Mono);
+        const Z::Vector3 at(p.x, p.y, depth < 0.0f ? -p.z : p.z);
+        rider->m_hModel->m_hAnchor->set_position(at);
+        rider->m_hRootNode->m_hTransform->set_position(at);
+    }
+    void* m_Screen = nullptr;
+    Ref<Z::Camera> m_Camera;
+    Ref<LevelRunner> runner;
+    Ref<Player> rider;
+};
+
+// The session sees the rider on screen only while its runner rides slot 0,
+// the rider is active and its model's anchor projects into the camera's
+// viewport in front of it; the viewport point's depth is the distance
+// along the view, zero while the runner does not ride the slot.
+TEST_F(PlayerOnScreen, TheSessionSeesTheRiderOnlyWhileItsAnchorIsInTheCamerasView)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t mask;
+        bool active;
+        float x, y, depth;
+        bool onScreen;
+    };
+    const Case cases[] = {
+        {"in the middle", 1, true, 0.5f, 0.5f, 10.0f, true},
+        {"by the bottom left corner", 1, true, 0.02f, 0.02f, 30.0f, true},
+        {"past the right edge", 1, true, 1.1f, 0.5f, 10.0f, false},
+        {"below the view", 1, true, 0.5f, -0.2f, 10.0f, false},
+        {"behind the camera", 1, true, 0.5f, 0.5f, -10.0f, false},
+        {"a slot the runner does not ride", 2, true, 0.5f, 0.5f, 10.0f, false},
+        {"inactive", 1, false, 0.5f, 0.5f, 10.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        runner->m_iPlayerMask = c.mask;
+        rider->m_bActive = c.active;
+        PlaceAt(c.x, c.y, c.depth);
+        EXPECT_EQ(m_hSession->IsCharacterOnScreen(0), c.onScreen);
+        EXPECT_FALSE(m_hSession->IsCharacterOnScreen(1)) << "no extra rider";
+        EXPECT_EQ(rider->IsFirstOnScreen(), c.onScreen);
+        const Z::Vector3 v = m_hSession->GetCharacterViewportPoint(0);
+        if (c.mask & 1)
+            EXPECT_NEAR(v.z, c.depth, 1e-3f);
+        else
+            EXPECT_TRUE(v == Z::Vector3(0.0f, 0.0f, 0.0f));
+    }
+    m_hSession->m_hRunner = nullptr;
+    EXPECT_FALSE(m_hSession->IsCharacterOnScreen(0)) << "no level";
+}
+
+// A landing the session sees shakes its camera by the jump: strength
+// Clamp01(length / 0.8) less the farther past 10 units it lands
+// (1 - Clamp01((depth - 10) / 30)), for Clamp(length / 2, 0.2, 0.5) s;
+// one it does not see (off the view, or a rider on no runner slot)
+// shakes nothing, nor does a quiet landing.
+TEST_F(PlayerOnScreen, ASeenLandingShakesTheCameraByTheJumpsLengthAndDepth)
+{
+    struct Case
+    {
+        const char* what;
+        float length, depth, x;
+        bool quiet;
+        int shakes;
+        float strength, duration;
+    };
+    const Case cases[] = {
+        {"a short jump close by", 0.4f, 10.0f, 0.5f, true, 0, 0.0f, 0.0f},
+        {"a short jump close by, not quiet", 0.4f, 10.0f, 0.5f, false, 1, 0.5f, 0.2f},
+        {"a long jump 25 units off", 1.2f, 25.0f, 0.5f, false, 1, 0.5f, 0.5f},
+        {"a jump 45 units off", 0.8f, 45.0f, 0.5f, false, 1, 0.0f, 0.4f},
+        {"a jump off the view", 0.8f, 10.0f, 1.5f, false, 0, 0.0f, 0.0f},
+    };
+    rider->m_hSoundGroups = rt::New<List<Ref<SoundGroup>>>();
+    for (int32_t i = 0; i < 9; ++i)
+        rider->m_hSoundGroups->Add(rt::New<SoundGroup>());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_hSession->m_hCameraShakes->Clear();
+        PlaceAt(c.x, 0.5f, c.depth);
+        rider->m_bActive = true;
+        rider->m_bQuietLanding = c.quiet;
+        rider->m_fSegmentDuration = c.length;
+        rider->EndSegment();
+        ASSERT_EQ(m_hSession->GetCameraShakeCount(), c.shakes);
+        if (c.shakes == 0)
+            continue;
+        Ref<CameraShake> shake = m_hSession->m_hCameraShakes->m_hItems->get_Item(0);
+        EXPECT_FALSE(shake->reverse);
+        EXPECT_NEAR(shake->amplitude, c.strength, 1e-4f);
+        EXPECT_NEAR(shake->duration, c.duration, 1e-4f);
+    }
+}
+
+// A landing reports the jump's airtime to the session when the
+// presentation record's switch is on: past the long threshold as a long
+// report, else past the short one as a short one; a shorter jump, the
+// switch off or another character than the player report nothing.
+TEST_F(PlayerOnScreen, ALandingReportsTheJumpsAirtimeByThePresentationRecordsThresholds)
+{
+    Ref<PresentationTunables> t = m_hTunablesObject->AddComponent<PresentationTunables>();
+    t->m_fAirtimeShort = 0.5f, t->m_fAirtimeLong = 1.2f;
+    rider->m_hPresentationTunables = t;
+    rider->m_bActive = false;  // the report comes before what an active rider's landing does
+    struct Case
+    {
+        const char* what;
+        bool on;
+        int32_t index;
+        float elapsed;
+        int reports;
+        bool longJump;
+    };
+    const Case cases[] = {
+        {"switched off", false, 0, 2.0f, 0, false},          {"short of the short threshold", true, 0, 0.5f, 0, false},
+        {"past the short threshold", true, 0, 0.7f, 1, false}, {"at the long threshold", true, 0, 1.2f, 1, false},
+        {"past the long threshold", true, 0, 1.3f, 1, true},   {"another character", true, 1, 2.0f, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ReportingSession::s_Reports.clear();
+        t->m_bAirtimeReports = c.on;
+        rider->m_iIndex = c.index;
+        rider->m_fSegmentElapsed = c.elapsed;
+        rider->EndSegment();
+        ASSERT_EQ(ReportingSession::s_Reports.size(), size_t(c.reports));
+        if (c.reports == 1)
+        {
+            EXPECT_EQ(ReportingSession::s_Reports[0].first, 1);
+            EXPECT_EQ(ReportingSession::s_Reports[0].second, c.longJump);
+        }
+        EXPECT_EQ(rider->m_fSegmentElapsed, 0.0f);
+    }
+}
+
 class PlayerGuns : public PlayerWorld
 {
 protected:
