@@ -149,6 +149,7 @@ void RenderCameraDepthAndNormals(Camera& camera, CullResults& results)
     in.orthographic = camera.GetOrthographic();
     in.qualitySoftParticles = quality != nullptr && quality->GetCurrent().softParticles;
     in.renderingPath = results.renderingPath;
+    in.deferredProvidesDepth = caps.deferredProvidesDepth;
     in.depthTextureMode = static_cast<uint32_t>(camera.GetDepthTextureMode());
     if (const GraphicsSettings* graphics = GetGraphicsSettings())
         in.useCascadedShadowMaps = graphics->GetTierSettings(caps.activeGraphicsTier).useCascadedShadowMaps;

@@ -202,6 +202,9 @@ struct GraphicsCaps
     bool hasMetalFeatureSet1 = false;
     bool supportsLegacyDeferred = false;  // rendering path 2
     bool supportsDeferred = false;        // rendering path 3
+    // Both deferred paths copy their G-buffer depth into the camera depth
+    // texture on every device, so a deferred camera needs no depth pass.
+    bool deferredProvidesDepth = true;
 
     int defaultColorFormat = 0;  // graphics format of the default render texture
     int defaultBackBufferFormat = 0;

@@ -1,5 +1,6 @@
 # Vertex colours times a tint, with blending, depth and culling taken from
-# the material's properties.
+# the material's properties.  Fog (linear, exponential or exponential
+# squared) scales the colour by the share it leaves.
 Shader "Hidden/Internal-Colored"
 Property _Color "Color" Color 1 1 1 1
 Property _SrcBlend "SrcBlend" Float 5 Flags 1
@@ -18,6 +19,8 @@ SubShader
     State culling [_Cull]
     Keywords
     Keywords FOG_LINEAR
+    Keywords FOG_EXP
+    Keywords FOG_EXP2
     Vertex Internal-Colored.vert
     Fragment Internal-Colored.frag
 Fallback ""

@@ -397,10 +397,13 @@ std::vector<Probe> SplashProbes()
 // degree field of view, each pixel's centre meets the plane at a point
 // whose coordinates give the lightmap's weights; the plane shows its albedo
 // (0.8, 0.9, 0.6) times that light, no other light reaching it.
-std::vector<Probe> LightmapProbes()
+std::vector<Probe> LightmapProbes(float fogDensity)
 {
     const float t = std::tan(3.14159265f / 6.0f), aspect = float(kWidth) / float(kHeight), depth = 5.0f;
     const float albedo[3] = {0.8f, 0.9f, 0.6f};
+    // Exponential fog over the plane's view depth: the share of the baked
+    // light left, the rest the fog colour's.
+    const float left = std::exp(-fogDensity * depth), fog[3] = {0.8f, 0.6f, 0.4f};
     std::vector<Probe> p;
     for (float u : {0.1f, 0.3f, 0.45f, 0.5f, 0.62f, 0.9f})
         for (float v : {0.1f, 0.35f, 0.5f, 0.7f, 0.9f})
@@ -413,8 +416,10 @@ std::vector<Probe> LightmapProbes()
             const float cv = ((1 - (py + 0.5f) / kHeight * 2) * depth * t + 1) / 2;
             const float s = Clamp01(cu * 2 - 0.5f), r = Clamp01(cv * 2 - 0.5f);
             const float light = (1 - s) * (1 - r) + s * r;
-            p.push_back({"lightmapped plane at " + std::to_string(u) + "," + std::to_string(v), px, py, 255 * albedo[0] * light,
-                         255 * albedo[1] * light, 255 * albedo[2] * light, 2.0f});
+            float expected[3];
+            for (int c = 0; c < 3; ++c)
+                expected[c] = 255 * (albedo[c] * light * left + fog[c] * (1 - left));
+            p.push_back({"lightmapped plane at " + std::to_string(u) + "," + std::to_string(v), px, py, expected[0], expected[1], expected[2], 2.0f});
         }
     return p;
 }
@@ -1647,7 +1652,8 @@ const Picture kPictures[] = {
     {"PictureFogLambertExp2", 5, [] { return FogProbes(3); }},
     {"PictureGamma", 5, [] { return ColorSpaceProbes(false); }},
     {"PictureLinear", 5, [] { return ColorSpaceProbes(true); }},
-    {"PictureLightmap", 5, LightmapProbes},
+    {"PictureLightmap", 5, [] { return LightmapProbes(0); }},
+    {"PictureLightmapFogExp", 5, [] { return LightmapProbes(0.1f); }},
     {"PictureSkinned", 60, SkinnedProbes},
     {"PictureParticleSkinnedShape", 60, SkinnedShapeProbes},
     {"PictureSkinnedMotion", 30, SkinnedMotionProbes},

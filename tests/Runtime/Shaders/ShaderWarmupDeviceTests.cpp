@@ -210,11 +210,12 @@ TEST_F(WarmupDeviceTest, OnGlesEveryProgramIsLinkedAndNothingShowsThenALaterDraw
     StartGLESCallRecording();
     WarmupAllShaders();
     const std::vector<std::string> warm = StopGLESCallRecording();
-    // The error shader's pass (1) and the coloured pass's two variants.
-    EXPECT_TRUE(std::regex_match(output.console, std::regex(R"(Shader warmup: 2 shaders 3 combinations \d+\.\d{3}s\n)")))
+    // The error shader's pass (1) and the coloured pass's four variants
+    // (no fog and each fog mode).
+    EXPECT_TRUE(std::regex_match(output.console, std::regex(R"(Shader warmup: 2 shaders 5 combinations \d+\.\d{3}s\n)")))
         << output.console;
-    EXPECT_GE(CountCalls(warm, "glLinkProgram"), 3u);
-    EXPECT_EQ(CountCalls(warm, "glDrawArrays"), 3u);
+    EXPECT_GE(CountCalls(warm, "glLinkProgram"), 5u);
+    EXPECT_EQ(CountCalls(warm, "glDrawArrays"), 5u);
     EXPECT_TRUE(AllBlue(Read())) << "the warm-up triangle covers no pixel";
 
     StartGLESCallRecording();
@@ -240,10 +241,10 @@ TEST_F(WarmupDeviceTest, OnMetalALaterDrawOfAWarmedVariantMakesNoLibrary)
     const uint64_t before = MTLStandInLibrariesMade(mtl);
     OutputCapture output;
     WarmupAllShaders();
-    EXPECT_EQ(output.console.substr(0, 40), "Shader warmup: 2 shaders 3 combinations ");
+    EXPECT_EQ(output.console.substr(0, 40), "Shader warmup: 2 shaders 5 combinations ");
     const uint64_t warmed = MTLStandInLibrariesMade(mtl);
-    // A vertex and a fragment library for each of the three variants.
-    EXPECT_EQ(warmed - before, 6u);
+    // A vertex and a fragment library for each of the five variants.
+    EXPECT_EQ(warmed - before, 10u);
     EXPECT_TRUE(AllBlue(Read())) << "the warm-up triangle covers no pixel";
 
     // The fogged variant first: the plain one's colour is the one read.

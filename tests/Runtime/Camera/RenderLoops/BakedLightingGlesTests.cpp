@@ -4,6 +4,7 @@
 // at their projected centres against the material maths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -21,6 +22,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -299,6 +301,29 @@ protected:
             out[i] = float(p[i]);
     }
 
+    // A plane lit by a one-colour lightmap left of the centre and a sphere
+    // lit by the probe lattice right of it, on the 64-pixel camera; answers
+    // the lightmap settings holding the probes (null when the lattice fails).
+    static constexpr uint8_t kPlaneTexel[4] = {128, 64, 192, 255};
+    static constexpr float kPlaneAlbedo[3] = {0.8f, 0.9f, 0.6f}, kSphereAlbedo[3] = {0.7f, 0.5f, 0.9f};
+    static inline const Vector3f kPlaneAt{-1.5f, 0, 0}, kSphereAt{1.5f, 0.25f, 0};
+    LightmapSettings* PlacePlaneAndSphere()
+    {
+        m_Camera = MakeRenderLoopTestCamera(64);
+        Object* lightmap = MakeBakedLightmapTexture(kPlaneTexel);
+        m_Owned.push_back(lightmap);
+        LightProbes* probes = MakeProbeLattice();
+        if (probes == nullptr)
+            return nullptr;
+        LightmapSettings* settings = InstallLightmap(lightmap);
+        settings->SetLightProbes(probes);
+        const uint32_t plane = AddNode(MakePlane(), kPlaneAt, 2.0f, MakeLambert(kPlaneAlbedo[0], kPlaneAlbedo[1], kPlaneAlbedo[2]));
+        m_Data->nodes.nodes[plane].lightmapIndex = 0;
+        const uint32_t sphere = AddNode(MakeSphere(24, 32), kSphereAt, 2.0f, MakeLambert(kSphereAlbedo[0], kSphereAlbedo[1], kSphereAlbedo[2]));
+        m_Data->nodes.nodes[sphere].flags |= 1u << 15;  // blend probes
+        return settings;
+    }
+
     GfxDeviceGLES* m_Device = nullptr;
     ScriptMapper* m_Mapper = nullptr;
     Shader* m_Error = nullptr;
@@ -345,22 +370,11 @@ SphericalHarmonicsL2 InGammaProject(SphericalHarmonicsL2 sh)
 
 TEST_F(BakedLightingOnGles, LightmappedPlaneAndProbeLitSphere)
 {
-    m_Camera = MakeRenderLoopTestCamera(64);
-    const uint8_t texel[4] = {128, 64, 192, 255};
-    Object* lightmap = MakeBakedLightmapTexture(texel);
-    m_Owned.push_back(lightmap);
-
-    LightProbes* probes = MakeProbeLattice();
-    ASSERT_NE(probes, nullptr);
-    LightmapSettings* settings = InstallLightmap(lightmap);
-    settings->SetLightProbes(probes);
-
-    const Vector3f planeAt(-1.5f, 0, 0), sphereAt(1.5f, 0.25f, 0);
-    const float planeAlbedo[3] = {0.8f, 0.9f, 0.6f}, sphereAlbedo[3] = {0.7f, 0.5f, 0.9f};
-    const uint32_t plane = AddNode(MakePlane(), planeAt, 2.0f, MakeLambert(planeAlbedo[0], planeAlbedo[1], planeAlbedo[2]));
-    m_Data->nodes.nodes[plane].lightmapIndex = 0;
-    const uint32_t sphere = AddNode(MakeSphere(24, 32), sphereAt, 2.0f, MakeLambert(sphereAlbedo[0], sphereAlbedo[1], sphereAlbedo[2]));
-    m_Data->nodes.nodes[sphere].flags |= 1u << 15;  // blend probes
+    LightmapSettings* settings = PlacePlaneAndSphere();
+    ASSERT_NE(settings, nullptr);
+    const uint8_t* texel = kPlaneTexel;
+    const float *planeAlbedo = kPlaneAlbedo, *sphereAlbedo = kSphereAlbedo;
+    const Vector3f planeAt = kPlaneAt, sphereAt = kSphereAt;
     Render();
 
     float got[3];
@@ -383,6 +397,55 @@ TEST_F(BakedLightingOnGles, LightmappedPlaneAndProbeLitSphere)
     Render();
     PixelAt(sphereAt - Vector3f(0, 0, 1.0f), got);
     EXPECT_NEAR(got[0] + got[1] + got[2], 0.0f, 2.0f);
+}
+
+// The same plane and sphere in each fog mode: their colours go toward the
+// fog colour by the share the fog takes at their view depths (the camera at
+// z -10: 10 for the plane, 9 for the sphere's near side).  Density 0.05,
+// linear from 5 to 15, written as the fog settings write them.
+TEST_F(BakedLightingOnGles, LightmappedPlaneAndProbeLitSphereAreFoggedInEachMode)
+{
+    ASSERT_NE(PlacePlaneAndSphere(), nullptr);
+    const uint8_t* texel = kPlaneTexel;
+    const float *planeAlbedo = kPlaneAlbedo, *sphereAlbedo = kSphereAlbedo;
+    const Vector3f planeAt = kPlaneAt, sphereAt = kSphereAt;
+    float shade[3];
+    ShadePackedSH(InGammaProject(ProbeCoefficientsAt(sphereAt)), Vector3f(0, 0, -1), shade);
+
+    const float fog[3] = {0.2f, 0.4f, 0.6f}, d = 0.05f;
+    RenderSettingsWriteGlobalVector("zeruz_FogColor", fog[0], fog[1], fog[2], 1.0f);
+    struct Mode
+    {
+        int mode;
+        double Left(double depth) const
+        {
+            return mode == 1 ? std::clamp((15.0 - depth) / 10.0, 0.0, 1.0) : mode == 2 ? std::exp(-0.05 * depth) : std::exp(-0.0025 * depth * depth);
+        }
+    };
+    for (const Mode m : {Mode{1}, Mode{2}, Mode{3}})
+    {
+        SCOPED_TRACE("fog mode " + std::to_string(m.mode));
+        RenderSettingsWriteGlobalVector("zeruz_FogParams", d * 1.2011224f, d * 1.442695f, m.mode == 1 ? -0.1f : 0.0f, m.mode == 1 ? 1.5f : 0.0f);
+        RenderSettingsSetFogKeywords(m.mode);
+        Render();
+        float got[3];
+        PixelAt(planeAt, got);
+        for (int c = 0; c < 3; ++c)
+        {
+            const double lit = planeAlbedo[c] * texel[c], left = m.Left(10.0);
+            EXPECT_NEAR(got[c], lit * left + 255.0 * fog[c] * (1.0 - left), 2.0) << "plane channel " << c;
+        }
+        PixelAt(sphereAt - Vector3f(0, 0, 1.0f), got);
+        for (int c = 0; c < 3; ++c)
+        {
+            // The fog mixes the light before the target clamps it.
+            const double lit = sphereAlbedo[c] * shade[c] * 255.0, left = m.Left(9.0);
+            EXPECT_NEAR(got[c], std::min(lit * left + 255.0 * fog[c] * (1.0 - left), 255.0), 3.0) << "sphere channel " << c;
+        }
+    }
+    RenderSettingsSetFogKeywords(0);
+    RenderSettingsWriteGlobalVector("zeruz_FogParams", 0, 0, 0, 0);
+    RenderSettingsWriteGlobalVector("zeruz_FogColor", 0, 0, 0, 0);
 }
 
 // A probe-lit sphere alone in the scene keeps the probes' light when the

@@ -1594,10 +1594,13 @@ TEST_F(RenderLoopOnGles, DeferredShadingDrawsItsForwardLeftOversWithoutFogOrDyna
     GiveRenderLoopTestLights(*m_Data, lights);
     // Two unlit quads of one material, left over too: the forward loop
     // batches them dynamically, the left-overs' draw runs them unbatched.
+    // The deferred paths take the camera's depth texture from their
+    // G-buffer, so no depth pass batches them before it either.
     Material* unlit = MakeMaterial(m_Unlit, 0, 0, 1);
     const uint32_t first = AddQuad(Vector3f(2, -2, 0), 0.5f, {unlit});
     const uint32_t second = AddQuad(Vector3f(2.5f, -2, 0), 0.5f, {unlit});
     const std::string unbatched = "run " + std::to_string(first) + " " + std::to_string(second);
+    const std::string batched = "batch " + std::to_string(first) + " " + std::to_string(second);
     BuildSettings* build = static_cast<BuildSettings*>(Object::Produce(TypeOf<BuildSettings>(), TypeOf<BuildSettings>(), 0, kMemBaseObject,
                                                                       kCreateObjectDefault));
     ASSERT_NE(build, nullptr);
@@ -1624,6 +1627,7 @@ TEST_F(RenderLoopOnGles, DeferredShadingDrawsItsForwardLeftOversWithoutFogOrDyna
         DrawLog().clear();
         const std::vector<RGBA8> pixels = RenderPathPixels(c.path, probes, 3);
         EXPECT_EQ(std::count(DrawLog().begin(), DrawLog().end(), unbatched), c.path == 1 ? 0 : 1) << testing::PrintToString(DrawLog());
+        EXPECT_EQ(std::count(DrawLog().begin(), DrawLog().end(), batched), c.path == 1 ? 1 : 0) << testing::PrintToString(DrawLog());
         ASSERT_EQ(m_Camera.camera->CalculateRenderingPath(), c.path);
         ExpectColour(pixels[0], c.red.r, c.red.g, c.red.b, "opaque fog-shader quad");
         ExpectColour(pixels[1], greenFogged.r, greenFogged.g, greenFogged.b, "transparent fog-shader quad");

@@ -4,7 +4,11 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "platform/gl/GLESCallRecorder.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
@@ -13,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -103,9 +108,9 @@ protected:
         return shader;
     }
 
-    // Clears, applies the shader's first pass with the material and draws
-    // the triangle.
-    void Draw(Shader* shader, const GfxColor& clear)
+    // Clears, applies the shader's first pass with the material (and the
+    // keyword, when one is named) and draws the triangle.
+    void Draw(Shader* shader, const GfxColor& clear, const char* keyword = nullptr)
     {
         m_Device->Clear(1, clear, 1, 0);
         ParsedShader* runtime = shader->GetShaderFormShader();
@@ -113,6 +118,8 @@ protected:
         ASSERT_FALSE(runtime->subShaders.empty());
         PassApplyContext context;
         context.globalProperties = &m_Global;
+        if (keyword != nullptr)
+            context.keywords.Enable(CreateShaderKeyword(keyword));
         const uint32_t key = ComputeStateKey(runtime->referencedProperties, &m_Material, &m_Global);
         runtime->PrepareStateKey(key, &m_Material, &m_Global);
         runtime->subShaders[0]->passes[0]->ApplyPass(key, &m_Material, context, shader, 0, nullptr, nullptr, nullptr);
@@ -205,5 +212,43 @@ TEST_F(GlesPass, PackedPassesDrawTheirColourTheirBlendAndTheErrorShader)
         EXPECT_EQ(p, 0xFFFF00FFu) << std::hex << p;
     EXPECT_NE(capture.console.find("exceeds the number of texture image units"), std::string::npos);
     EXPECT_EQ(m_Device->GetFunctionTable().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+// Each fog mode scales the colour by the share the fog leaves at the clip
+// depth: the triangle at z 0.5 (identity view and projection), fog density
+// 1 and a linear range from 0 to 1, the values the fog settings write:
+// (d / sqrt(ln 2), d / ln 2, -1 / (end - start), end / (end - start)).
+TEST_F(GlesPass, InternalColoredFadesByEachFogMode)
+{
+    Shader* colored = Pack(Source("Internal-Colored.shader"));
+    ASSERT_NE(colored, nullptr);
+    m_Material.SetVector(FastPropertyName("_Color"), ShaderVector4f{1.0f, 1.0f, 1.0f, 1.0f}, 0);
+    m_Material.SetFloat(FastPropertyName("_SrcBlend"), 0, 1);
+    m_Material.SetFloat(FastPropertyName("_DstBlend"), 0, 0);
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(0.0f, 0.0f, 0.5f));
+    m_Device->SetWorldMatrix(world);
+    const FastPropertyName params("zeruz_FogParams");
+    ASSERT_TRUE(params.IsBuiltinVector());
+    BuiltinValueStore& store = GetBuiltinValueStore();
+    const ShaderVector4f before = store.GetVector(params.BuiltinIndex());
+    store.GetVector(params.BuiltinIndex()) = ShaderVector4f{1.2011224f, 1.442695f, -1.0f, 1.0f};
+    store.changed = 1;
+    struct Case
+    {
+        const char* keyword;
+        double share;
+    };
+    const double depth = 0.5;
+    for (const Case& c : {Case{nullptr, 1.0}, Case{"FOG_LINEAR", 1.0 - depth}, Case{"FOG_EXP", std::exp(-depth)},
+                          Case{"FOG_EXP2", std::exp(-depth * depth)}})
+    {
+        SCOPED_TRACE(c.keyword != nullptr ? c.keyword : "no fog");
+        Draw(colored, GfxColor(0, 0, 0, 1), c.keyword);
+        for (uint32_t p : Pixels())
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(Channel(p, ch), 255.0 * c.share, 1.0) << ch;
+    }
+    store.GetVector(params.BuiltinIndex()) = before;
+    store.changed = 1;
 }
 }  // namespace glespasstest

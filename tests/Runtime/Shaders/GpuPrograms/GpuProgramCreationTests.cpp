@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -439,10 +440,13 @@ TEST_F(Creation, PackedShaderBuildsItsMetalPrograms)
     for (int stage : {1, 2})
     {
         ParsedProgram* program = CreateParsedProgram(pass.m_Programs[stage], stage, pass.m_State.gpuProgramID, &m_Used, shader.get());
-        ASSERT_EQ(program->GetVariantCount(), 2u) << stage;
-        ShaderKeywordSet fog;
-        fog.Enable(CreateShaderKeyword("FOG_LINEAR"));
-        for (const ShaderKeywordSet& requested : {ShaderKeywordSet(), fog})
+        // No fog and each fog mode.
+        ASSERT_EQ(program->GetVariantCount(), 4u) << stage;
+        std::vector<ShaderKeywordSet> sets(4);
+        sets[1].Enable(CreateShaderKeyword("FOG_LINEAR"));
+        sets[2].Enable(CreateShaderKeyword("FOG_EXP"));
+        sets[3].Enable(CreateShaderKeyword("FOG_EXP2"));
+        for (const ShaderKeywordSet& requested : sets)
         {
             int status = -1;
             ParsedSubProgram* chosen = program->SelectSubProgram(requested, nullptr, &status);
@@ -456,14 +460,14 @@ TEST_F(Creation, PackedShaderBuildsItsMetalPrograms)
         }
         program->Release();
     }
-    EXPECT_EQ(MetalCreations(), 4);
+    EXPECT_EQ(MetalCreations(), 8);
     EXPECT_EQ(log.Size(), 0u);
     // Every program made is labelled with its shader's name.
     int labels = 0;
     for (const GfxCallRecord& call : m_Device.GetCallLog())
         if (std::strcmp(call.name, "SetGpuProgramDebugName") == 0)
             labels += call.arguments.find("Hidden/Internal-Colored") != std::string::npos ? 1 : 100;
-    EXPECT_EQ(labels, 4);
+    EXPECT_EQ(labels, 8);
     EXPECT_TRUE(std::binary_search(m_Used.begin(), m_Used.end(), FastPropertyName("_Color").index));
 }
 }  // namespace creationtest
