@@ -148,7 +148,7 @@ void GameFlowController::ResetPlayInput()
 {
     // A level played without the input service has none to reset.
     if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
-        input->ResetAim();
+        input->ResetLevel();
 }
 
 void GameFlowController::ResetInputHoldTime()
