@@ -535,6 +535,9 @@ struct GameFlowController : GameSessionState
     // The part of the unload that a level launched with a music player has:
     // its clips' data, one scene request per section, the tables, the player.
     void UnloadSections();
+    // The alternate session starts section index (its own start frame for
+    // -1) along with the flow's current one.
+    void StartLinkedSection(int32_t index, int32_t frame, bool fromMusic, bool respawn, bool direct);
     bool UpdateUnloading();
     bool IsLastSectionAhead();
     // Past the runner's end (with the end offset) in the level's last section.

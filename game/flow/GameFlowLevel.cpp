@@ -16,6 +16,7 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/ActionJudge.h"
+#include "game/input/HintTracker.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ScoreSystem.h"
@@ -429,6 +430,13 @@ Ref<LevelRunner> GameFlowController::GetSectionRunner()
     return m_hLoadedScenes->get_Item(m_hSections->get_Item(index)->m_iSceneIndex)->m_hRunner;
 }
 
+void GameFlowController::StartLinkedSection(int32_t index, int32_t frame, bool fromMusic, bool respawn, bool direct)
+{
+    Ref<LevelSectionEntry> section = m_hSections->get_Item(index);
+    Ref<LevelRunner> runner = m_hLoadedScenes->get_Item(section->m_iSceneIndex)->m_hRunner;
+    Services::GetSession(true)->BeginRun(runner, frame == -1 ? section->m_iStartFrame : frame, section->m_iEndFrame, fromMusic, respawn, direct ? 1 : 0);
+}
+
 bool GameFlowController::IsLevelEndReached()
 {
     Ref<LevelRunner> runner = m_hRunner;
@@ -698,11 +706,15 @@ void GameFlowController::EndLevel(bool toMenu, bool restart, int32_t frame)
 void GameFlowController::RestartSection(int32_t frame, bool resetRun, bool relayout)
 {
     m_bLayoutDirty = relayout;
+    ResetPlayInput();
     if (IsFlowSetUp())
     {
         m_hScoreSystem->Reset(false, resetRun);
         m_hActionJudge->Reset();
     }
+    // A run from the level's start is a new play for the hints' counts.
+    if (resetRun)
+        Services::GetHints()->OnPlayStart();
     if (m_hFrontEnd != nullptr)
         m_hFrontEnd->OnLevelReset();
     Ref<LevelRunner> runner = GetSectionRunner();
@@ -715,6 +727,9 @@ void GameFlowController::RestartSection(int32_t frame, bool resetRun, bool relay
         StartSection(runner, start, end, false, false, false);
     else
         StartSection(runner, frame, end, false, false, true);
+    // A next section linked to this one plays along on the alternate session.
+    if (IsLevelLoaded() && IsNextSectionOnAlternate())
+        StartLinkedSection(m_iSectionIndex + 1, frame, false, false, frame != -1);
     if (m_hMusicPlayer != nullptr)
         m_hMusicPlayer->Restart(m_fMusicTime);
     if (frame == -1)

@@ -18,8 +18,10 @@
 #include "Runtime/Threads/Thread.h"
 #include "game/character/Character.h"
 #include "game/flow/GameSessionState.h"
+#include "game/flow/FrameTime.h"
 #include "game/flow/MusicTrackPlayer.h"
 #include "game/input/GameInput.h"
+#include "game/input/HintTracker.h"
 #include "game/services/PrefabPool.h"
 #include "game/services/Services.h"
 #include "platform/managed/ManagedRuntime.h"
@@ -491,6 +493,42 @@ TEST_F(SectionLoading, OnlyTheFirstCrashCountsAndANonFinalOneFreezesTimeAtAThous
         EXPECT_EQ(ZE::Time::get_timeScale(), 0.5f);
     }
     ZE::Time::set_timeScale(1.0f);
+}
+
+TEST_F(SectionLoading, ARestartResetsTheInputARunFromTheStartIsANewPlayForTheHintsAndALinkedSectionPlaysAlong)
+{
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    Ref<Game::HintTracker> hints = Game::Services::GetHints();
+    m_Flow->BeginLevel(nullptr, Specs({Spec(1, "Beta", 600, 30), Spec(2, "Gamma", 900, 90)}));
+    Ref<Game::LevelRunner> first = Runner(1), second = Runner(2);
+    Scene(0)->m_hRunner = first;
+    Scene(1)->m_hRunner = second;
+    Ref<Game::GameSessionState> alternate = Game::Services::GetSession(true);
+    struct Case { bool resetRun, linked; int32_t frame, linkedFrame; } cases[] = {
+        {false, false, -1, -1},
+        {true, false, -1, -1},
+        {true, true, -1, 90},
+        {false, true, 200, 200},
+    };
+    for (const Case& c : cases)
+    {
+        m_Flow->m_hSections->get_Item(1)->m_bOnAlternateSession = c.linked;
+        alternate->m_hRunner = nullptr;
+        second->m_bPlaying = false;
+        input->m_fActionHoldTime = 1.5f;
+        hints->m_iRetryCount = 3;
+        m_Flow->RestartSection(c.frame, c.resetRun, false);
+        EXPECT_EQ(input->m_fActionHoldTime, 0.0f) << c.resetRun << c.linked;
+        EXPECT_EQ(hints->m_iRetryCount, c.resetRun ? 0 : 3) << c.resetRun << c.linked;
+        EXPECT_EQ(m_Flow->m_hRunner, first);
+        EXPECT_EQ(alternate->m_hRunner.Get(), c.linked ? second.Get() : nullptr) << c.resetRun << c.linked;
+        EXPECT_EQ(second->m_bPlaying, c.linked);
+        if (c.linked)
+            EXPECT_EQ(Game::FrameTime::ToFrames(alternate->m_hCheckpoint->time), c.linkedFrame) << c.frame;
+    }
+    alternate->m_hRunner = nullptr;
+    Game::Services::m_hInput = nullptr;
 }
 
 TEST_F(SectionLoading, ARestartFromTheSectionStartEntersTheLevelAndOneAtAFrameKeepsTheState)
