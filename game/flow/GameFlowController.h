@@ -532,10 +532,19 @@ struct GameFlowController : GameSessionState
     void OnRunnerSetUp(Ref<LevelRunner> runner);
     void OnRunnerDespawned(Ref<LevelRunner> runner);
     void UnloadLevel();
+    // The part of the unload that a level launched with a music player has:
+    // its clips' data, one scene request per section, the tables, the player.
+    void UnloadSections();
+    // The alternate session starts section index (its own start frame for
+    // -1) along with the flow's current one.
+    void StartLinkedSection(int32_t index, int32_t frame, bool fromMusic, bool respawn, bool direct);
     bool UpdateUnloading();
     bool IsLastSectionAhead();
     // Past the runner's end (with the end offset) in the level's last section.
     bool IsFinalStretchReached();
+    // Seconds of song until the next own section starts; in the last one
+    // (or a level of one scene) until the runner's end.
+    float GetTimeToNextSection();
     // A launch whose scene is missing or whose runner never registered;
     // the one error is logged when it is found.
     bool HasLevelLoadFailed() { return m_bLoadFailed; }

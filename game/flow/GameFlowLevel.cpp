@@ -16,6 +16,7 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/ActionJudge.h"
+#include "game/input/HintTracker.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ScoreSystem.h"
@@ -23,6 +24,7 @@
 #include "game/services/MaterialUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/PlatformServices.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
@@ -55,12 +57,19 @@ void UnloadClipData(Ref<Z::AudioClip> clip)
         clip->UnloadAudioData();
 }
 
-// A player 0 for the session when it has none and the runner's mask
-// names slot 0.
-void MakePlayer(Ref<GameSessionState> session, Ref<LevelRunner> runner)
+// The players the runner's mask names and the session lacks: player 0,
+// then an extra character for every further slot, each begun at once.
+void MakePlayers(Ref<GameSessionState> session, Ref<LevelRunner> runner)
 {
     if (session->GetPlayer() == nullptr && runner->HasSlot(0))
         session->SetPlayer(rt::New<Player>(session->IsAlternateSession(), false), true);
+    for (int32_t k = 1; k < GameSessionState::kSlotCount; ++k)
+        if (session->GetExtraPlayer(k) == nullptr && runner->HasSlot(k))
+        {
+            Ref<Character> extra = rt::New<ExtraCharacter>(k, session->IsAlternateSession());
+            session->SetExtraCharacter(k, extra);
+            extra->BeginRun(session->m_hCheckpoint, false);
+        }
 }
 }  // namespace
 
@@ -79,6 +88,9 @@ void GameFlowController::BeginLevel(Ref<MusicTrackPlayer> player, Ref<List<Ref<L
 {
     m_hMusicPlayer = player;
     m_fEndOffset = -1.0f;
+    // A level picked in the front end may end early by its item's offset.
+    if (UsesFrontEndSelection())
+        m_fEndOffset = static_cast<float>(m_hFrontEnd->GetSelectedStart());
     m_bLoadFailed = false;
     m_iRunnerWaitFrames = 0;
     const int32_t count = specs != nullptr ? specs->get_Count() : 0;
@@ -119,6 +131,10 @@ void GameFlowController::BeginLevel(Ref<MusicTrackPlayer> player, Ref<List<Ref<L
         m_fMusicFadeIn = player->GetFadeInSeconds();
         m_fMusicFadeOut = player->GetFadeOutSeconds();
     }
+    // The overlay shows the view's texture again; a flow never set up has
+    // no overlay to bind it to.
+    if (m_hOverlayMaterial != nullptr)
+        BindOverlayTexture();
 }
 
 float GameFlowController::GetLoadProgress()
@@ -271,7 +287,7 @@ void GameFlowController::OnRunnerSetUp(Ref<LevelRunner> runner)
             Ref<LoadedSceneEntry> entry = m_hLoadedScenes->get_Item(section->m_iSceneIndex);
             entry->m_iLoadState = 2;
             entry->m_hRunner = runner;
-            MakePlayer(Services::GetSession(section->m_bOnAlternateSession), runner);
+            MakePlayers(Services::GetSession(section->m_bOnAlternateSession), runner);
             return;
         }
         return;
@@ -303,9 +319,16 @@ void GameFlowController::OnRunnerDespawned(Ref<LevelRunner> runner)
 void GameFlowController::UnloadLevel()
 {
     ReleaseLevel();
+    ResetPlayInput();
     Services::GetSession(true)->ReleaseLevel();
-    if (m_hMusicPlayer == nullptr)
-        return;
+    if (m_hMusicPlayer != nullptr)
+        UnloadSections();
+    // The level's own pools go with its scenes; their names keep their slots.
+    PoolRegistry::ClearLevelPools();
+}
+
+void GameFlowController::UnloadSections()
+{
     UnloadClipData(m_hMusicPlayer->m_hMusicClip);
     UnloadClipData(m_hMusicPlayer->m_hLayerClip);
     m_hUnloadAssetsOp = nullptr;
@@ -360,6 +383,22 @@ bool GameFlowController::IsLastSectionAhead()
     return m_iSectionIndex == last || (m_iSectionIndex == last - 1 && IsNextSectionOnAlternate());
 }
 
+float GameFlowController::GetTimeToNextSection()
+{
+    if (IsLevelLoaded())
+    {
+        const int32_t next = m_iSectionIndex + (IsNextSectionOnAlternate() ? 2 : 1);
+        if (next >= 0 && next < m_hSections->get_Count())
+        {
+            Ref<LevelRunner> runner = m_hLoadedScenes->get_Item(m_hSections->get_Item(next)->m_iSceneIndex)->m_hRunner;
+            return FrameTime::ToSeconds(runner->m_iStartFrame + runner->m_iBeatOffsetFrames) - m_fMusicTime;
+        }
+    }
+    if (Ref<LevelRunner> runner = m_hRunner; runner != nullptr)
+        return runner->m_fTimelineLength - runner->GetLevelTime(false);
+    return kNever;
+}
+
 bool GameFlowController::IsFinalStretchReached()
 {
     if (!IsLevelLoaded() || m_hRunner == nullptr)
@@ -389,6 +428,13 @@ Ref<LevelRunner> GameFlowController::GetSectionRunner()
         return m_hRunner;
     const int32_t index = m_iSectionIndex < 0 ? 0 : m_iSectionIndex;
     return m_hLoadedScenes->get_Item(m_hSections->get_Item(index)->m_iSceneIndex)->m_hRunner;
+}
+
+void GameFlowController::StartLinkedSection(int32_t index, int32_t frame, bool fromMusic, bool respawn, bool direct)
+{
+    Ref<LevelSectionEntry> section = m_hSections->get_Item(index);
+    Ref<LevelRunner> runner = m_hLoadedScenes->get_Item(section->m_iSceneIndex)->m_hRunner;
+    Services::GetSession(true)->BeginRun(runner, frame == -1 ? section->m_iStartFrame : frame, section->m_iEndFrame, fromMusic, respawn, direct ? 1 : 0);
 }
 
 bool GameFlowController::IsLevelEndReached()
@@ -660,11 +706,15 @@ void GameFlowController::EndLevel(bool toMenu, bool restart, int32_t frame)
 void GameFlowController::RestartSection(int32_t frame, bool resetRun, bool relayout)
 {
     m_bLayoutDirty = relayout;
+    ResetPlayInput();
     if (IsFlowSetUp())
     {
         m_hScoreSystem->Reset(false, resetRun);
         m_hActionJudge->Reset();
     }
+    // A run from the level's start is a new play for the hints' counts.
+    if (resetRun)
+        Services::GetHints()->OnPlayStart();
     if (m_hFrontEnd != nullptr)
         m_hFrontEnd->OnLevelReset();
     Ref<LevelRunner> runner = GetSectionRunner();
@@ -677,6 +727,9 @@ void GameFlowController::RestartSection(int32_t frame, bool resetRun, bool relay
         StartSection(runner, start, end, false, false, false);
     else
         StartSection(runner, frame, end, false, false, true);
+    // A next section linked to this one plays along on the alternate session.
+    if (IsLevelLoaded() && IsNextSectionOnAlternate())
+        StartLinkedSection(m_iSectionIndex + 1, frame, false, false, frame != -1);
     if (m_hMusicPlayer != nullptr)
         m_hMusicPlayer->Restart(m_fMusicTime);
     if (frame == -1)

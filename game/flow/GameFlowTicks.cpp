@@ -148,7 +148,7 @@ void GameFlowController::ResetPlayInput()
 {
     // A level played without the input service has none to reset.
     if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
-        input->ResetAim();
+        input->ResetLevel();
 }
 
 void GameFlowController::ResetInputHoldTime()
@@ -882,6 +882,14 @@ void GameFlowController::StepSections(float dt)
         }
         Ref<LevelSectionEntry> section = m_hSections->get_Item(m_iSectionIndex);
         StartSection(runner, section->m_iStartFrame, section->m_iEndFrame, false, skipped, false);
+        // A linked section plays along while the attempt's start lies within it.
+        if (IsNextSectionOnAlternate())
+        {
+            Ref<LevelRunner> linked = m_hLoadedScenes->get_Item(m_hSections->get_Item(m_iSectionIndex + 1)->m_iSceneIndex)->m_hRunner;
+            const int32_t from = m_hCheckpoint != nullptr ? FrameTime::ToFrames(m_hCheckpoint->time) : 0;
+            if (from - runner->m_iStartFrame < linked->m_iStopFrame - linked->m_iStartFrame)
+                StartLinkedSection(m_iSectionIndex + 1, -1, false, skipped, false);
+        }
         if (m_hMusicPlayer != nullptr)
             m_hMusicPlayer->PlayFrom(m_fMusicTime);
         return;
@@ -938,6 +946,8 @@ void GameFlowController::StepSections(float dt)
             m_iSectionIndex = n;
             m_fSectionTime = 0.0f;
             StartSection(following, next->m_iStartFrame, next->m_iEndFrame, true, false, false);
+            if (IsNextSectionOnAlternate())
+                StartLinkedSection(n + 1, -1, true, false, false);
             return;
         }
         // Before the switch: the section's own opening, else its closing

@@ -171,6 +171,9 @@ struct GameInput : System::Object
     void SetInputEnabled(bool enabled);
     void PushInputEnabled(bool enabled);
     void ResetAim();
+    // The flow's per-level reset is the play reset: aim, ring, targets, the
+    // reaction table's rumble and the touch reader start over.
+    void ResetLevel() { ResetAim(); }
     void ResetTouch();
     // The kit player's input as it stands is forgotten (a hard pause takes
     // the press that asked for it).

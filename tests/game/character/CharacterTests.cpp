@@ -27,7 +27,9 @@
 #include "game/character/CharacterSettings.h"
 #include "game/character/Player.h"
 #include "game/flow/CheckpointRecord.h"
+#include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
+#include "game/flow/MusicTrackPlayer.h"
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/flow/NameTables.h"
@@ -371,6 +373,51 @@ TEST_F(CharacterWorld, CharacterZeroKeepsItsWatchedPartsInBlocksOfTheirOwnAndOth
     EXPECT_EQ(Entries(extra->m_hRigBlocks->get_Item(1)), 1);
     EXPECT_FALSE(extra->m_hRigPartBlockA);
     EXPECT_FALSE(extra->m_hRigPartBlockB);
+}
+
+TEST_F(CharacterWorld, ARegisteringSectionRunnerGetsTheExtraPlayersItsMaskNamesOnceAndLeavingReleasesThem)
+{
+    Ref<GameFlowController> saved = Services::m_hSession;
+    Ref<GameFlowController> flow = rt::New<GameFlowController>();
+    Services::m_hSession = flow;
+    Ref<List<Ref<LevelSectionEntry>>> specs = rt::New<List<Ref<LevelSectionEntry>>>();
+    for (int32_t id : {1, 2})
+    {
+        Ref<LevelSectionEntry> e = rt::New<LevelSectionEntry>();
+        e->m_iId = id;
+        e->m_hSceneName = rt::NewString(id == 1 ? "First" : "Second");
+        specs->Add(e);
+    }
+    flow->BeginLevel(nullptr, specs);
+    // Player 0 is there already: a runner naming slot 0 keeps it.
+    Ref<Character> player = rt::New<ExtraCharacter>();
+    flow->SetPlayerRaw(player);
+    Ref<LevelRunner> runners[2];
+    const int32_t masks[] = {0b101, 0b1111};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        runners[i] = rt::New<Z::GameObject>(rt::NewString("Level"))->AddComponent<LevelRunner>();
+        runners[i]->m_iLevelId = i + 1;
+        runners[i]->m_iPlayerMask = masks[i];
+    }
+    ASSERT_EQ(Thrown([&] { flow->OnRunnerSetUp(runners[0]); }), "");
+    Ref<Character> third = flow->GetExtraPlayer(2);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->rt_class, rt::ClassOf<ExtraCharacter>());
+    EXPECT_EQ(third->m_iIndex, 2);
+    EXPECT_FALSE(flow->GetExtraPlayer(1)) << "slot 1 is not in the mask";
+    EXPECT_FALSE(flow->GetExtraPlayer(3));
+    EXPECT_EQ(flow->m_hLoadedScenes->get_Item(0)->m_iLoadState, 2);
+    // The second section's runner fills the slots still empty and keeps the others.
+    ASSERT_EQ(Thrown([&] { flow->OnRunnerSetUp(runners[1]); }), "");
+    EXPECT_EQ(flow->GetPlayer().Get(), player.Get());
+    EXPECT_EQ(flow->GetExtraPlayer(2).Get(), third.Get());
+    EXPECT_TRUE(flow->GetExtraPlayer(1));
+    EXPECT_TRUE(flow->GetExtraPlayer(3));
+    EXPECT_EQ(flow->GetOccupiedSlots()->get_Count(), 4);
+    ASSERT_EQ(Thrown([&] { flow->UnloadLevel(); }), "");
+    EXPECT_EQ(flow->GetOccupiedSlots()->get_Count(), 0);
+    Services::m_hSession = saved;
 }
 
 TEST_F(CharacterWorld, RenderersSharingAMaterialShareOneBlockAndTheTreeIsBuilt)

@@ -533,6 +533,16 @@ TEST_F(FlowTest, WithoutARunnerTheOverlayTextureIsRemadeButNotBound)
     EXPECT_FLOAT_EQ(top->m_hTransform->get_localPosition().y, top->m_localPosition.y);
 }
 
+TEST_F(FlowTest, ALevelsLaunchBindsTheOverlayTextureTheLastLayoutMade)
+{
+    Ref<GameFlowController> flow = Make();
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->LayoutScreen(); }, &message), "") << message;
+    ASSERT_NE(flow->m_hOverlayMaterial->get_mainTexture().Get(), flow->m_hOverlayTexture.Get());
+    ASSERT_EQ(gametest::Thrown([&] { flow->BeginLevel(nullptr, rt::New<Game::List<Ref<Game::LevelSectionEntry>>>()); }, &message), "") << message;
+    EXPECT_EQ(flow->m_hOverlayMaterial->get_mainTexture().Get(), flow->m_hOverlayTexture.Get());
+}
+
 TEST_F(FlowTest, RampsAreBandsOneToSixOfEight)
 {
     Ref<GameFlowController> flow = Make();

@@ -18,7 +18,11 @@
 #include "Runtime/Threads/Thread.h"
 #include "game/character/Character.h"
 #include "game/flow/GameSessionState.h"
+#include "game/flow/FrameTime.h"
 #include "game/flow/MusicTrackPlayer.h"
+#include "game/input/GameInput.h"
+#include "game/input/HintTracker.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/Services.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -387,6 +391,82 @@ TEST_F(SectionLoading, UnloadingAsksOncePerSectionAndSettlesOnTheTenthFrame)
     EXPECT_EQ(ZE::SceneManagement::SceneManager::get_sceneCount(), 1);
 }
 
+TEST_F(SectionLoading, LeavingResetsTheInputsPlayStateAndDestroysTheLevelPoolsWithOrWithoutAMusicPlayer)
+{
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    Ref<ZE::GameObject> prefab = rt::New<ZE::GameObject>(rt::NewString("Pooled"));
+    for (bool withMusic : {false, true})
+    {
+        m_Flow = rt::New<sectiontest::ClockedFlow>();
+        Game::Services::m_hSession = m_Flow;
+        Ref<Game::MusicTrackPlayer> music;
+        if (withMusic)
+            music = rt::New<ZE::GameObject>(rt::NewString("Music"))->AddComponent<Game::MusicTrackPlayer>();
+        m_Flow->BeginLevel(music, Specs({Spec(1, "Beta", 600, 0)}));
+        const int32_t level = Game::PrefabPool::EnsureLevelPool(rt::NewString("SectionThing"), prefab, 1);
+        const int32_t whole = Game::PrefabPool::EnsurePool(rt::NewString("RunThing"), prefab, 1);
+        input->m_fActionHoldTime = 2.5f;
+        input->m_iLastActionId = 4;
+        input->m_bRingDone = false;
+        m_Flow->UnloadLevel();
+        EXPECT_EQ(input->m_fActionHoldTime, 0.0f) << withMusic;
+        EXPECT_EQ(input->m_iLastActionId, -1) << withMusic;
+        EXPECT_TRUE(input->m_bRingDone) << withMusic;
+        EXPECT_EQ(Game::PrefabPool::IndexOf(rt::NewString("SectionThing")), -1) << withMusic;
+        EXPECT_EQ(Game::PrefabPool::IndexOf(rt::NewString("RunThing")), whole) << "a pool of the whole run stays";
+        EXPECT_EQ(Game::PrefabPool::EnsureLevelPool(rt::NewString("SectionThing"), prefab, 1), level) << "the name keeps its slot";
+        Game::PoolRegistry::ClearLevelPools();
+        EXPECT_EQ(m_Flow->IsLevelLoaded(), !withMusic);
+        while (m_Flow->UpdateUnloading())
+            GetPreloadManager().UpdatePreloading();
+    }
+    Game::Services::m_hInput = nullptr;
+}
+
+TEST_F(SectionLoading, TheTimeToTheNextOwnSectionCountsFromTheSongToItsRunnersStartAndInTheLastToTheRunnersEnd)
+{
+    EXPECT_EQ(m_Flow->GetTimeToNextSection(), GameFlowController::kNever) << "no level, no runner";
+    // One scene played by itself: the runner's end less its level time.
+    Ref<Game::LevelRunner> only = Runner(1);
+    only->m_fTimelineLength = 30.0f;
+    only->m_fLevelTime = 12.5f;
+    m_Flow->m_hRunner = only;
+    EXPECT_EQ(m_Flow->GetTimeToNextSection(), 17.5f);
+
+    // Three sections, the second on the alternate session.
+    m_Flow->BeginLevel(nullptr, Specs({Spec(1, "Beta", 600, 0), Spec(2, "Gamma", 900, 0), Spec(3, "Beta", 1200, 0)}));
+    Ref<Game::LevelRunner> runners[] = {Runner(1), Runner(2), Runner(3)};
+    const int32_t starts[] = {0, 600, 1500}, offsets[] = {0, 30, 90};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        runners[i]->m_iStartFrame = starts[i];
+        runners[i]->m_iBeatOffsetFrames = offsets[i];
+        runners[i]->m_fTimelineLength = 40.0f;
+        runners[i]->m_fLevelTime = 4.0f;
+        Scene(m_Flow->m_hSections->get_Item(i)->m_iSceneIndex)->m_hRunner = runners[i];
+    }
+    m_Flow->m_fMusicTime = 10.0f;
+    m_Flow->m_hRunner = runners[0];
+    struct Case { int32_t section; bool secondOnAlternate; float expected; } cases[] = {
+        {0, false, (600 + 30) * 0.016666668f - 10.0f},
+        {0, true, (1500 + 90) * 0.016666668f - 10.0f},
+        {1, false, (1500 + 90) * 0.016666668f - 10.0f},
+        {2, false, 40.0f - 4.0f},
+    };
+    for (const Case& c : cases)
+    {
+        m_Flow->m_iSectionIndex = c.section;
+        m_Flow->m_hSections->get_Item(1)->m_bOnAlternateSession = c.secondOnAlternate;
+        EXPECT_FLOAT_EQ(m_Flow->GetTimeToNextSection(), c.expected) << c.section << " " << c.secondOnAlternate;
+    }
+    // The last section ahead is on the alternate session: none of the
+    // flow's own follows.
+    m_Flow->m_iSectionIndex = 1;
+    m_Flow->m_hSections->get_Item(2)->m_bOnAlternateSession = true;
+    EXPECT_FLOAT_EQ(m_Flow->GetTimeToNextSection(), 36.0f);
+}
+
 TEST_F(SectionLoading, OnlyTheFirstCrashCountsAndANonFinalOneFreezesTimeAtAThousandth)
 {
     InstallTime();
@@ -413,6 +493,42 @@ TEST_F(SectionLoading, OnlyTheFirstCrashCountsAndANonFinalOneFreezesTimeAtAThous
         EXPECT_EQ(ZE::Time::get_timeScale(), 0.5f);
     }
     ZE::Time::set_timeScale(1.0f);
+}
+
+TEST_F(SectionLoading, ARestartResetsTheInputARunFromTheStartIsANewPlayForTheHintsAndALinkedSectionPlaysAlong)
+{
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    Ref<Game::HintTracker> hints = Game::Services::GetHints();
+    m_Flow->BeginLevel(nullptr, Specs({Spec(1, "Beta", 600, 30), Spec(2, "Gamma", 900, 90)}));
+    Ref<Game::LevelRunner> first = Runner(1), second = Runner(2);
+    Scene(0)->m_hRunner = first;
+    Scene(1)->m_hRunner = second;
+    Ref<Game::GameSessionState> alternate = Game::Services::GetSession(true);
+    struct Case { bool resetRun, linked; int32_t frame, linkedFrame; } cases[] = {
+        {false, false, -1, -1},
+        {true, false, -1, -1},
+        {true, true, -1, 90},
+        {false, true, 200, 200},
+    };
+    for (const Case& c : cases)
+    {
+        m_Flow->m_hSections->get_Item(1)->m_bOnAlternateSession = c.linked;
+        alternate->m_hRunner = nullptr;
+        second->m_bPlaying = false;
+        input->m_fActionHoldTime = 1.5f;
+        hints->m_iRetryCount = 3;
+        m_Flow->RestartSection(c.frame, c.resetRun, false);
+        EXPECT_EQ(input->m_fActionHoldTime, 0.0f) << c.resetRun << c.linked;
+        EXPECT_EQ(hints->m_iRetryCount, c.resetRun ? 0 : 3) << c.resetRun << c.linked;
+        EXPECT_EQ(m_Flow->m_hRunner, first);
+        EXPECT_EQ(alternate->m_hRunner.Get(), c.linked ? second.Get() : nullptr) << c.resetRun << c.linked;
+        EXPECT_EQ(second->m_bPlaying, c.linked);
+        if (c.linked)
+            EXPECT_EQ(Game::FrameTime::ToFrames(alternate->m_hCheckpoint->time), c.linkedFrame) << c.frame;
+    }
+    alternate->m_hRunner = nullptr;
+    Game::Services::m_hInput = nullptr;
 }
 
 TEST_F(SectionLoading, ARestartFromTheSectionStartEntersTheLevelAndOneAtAFrameKeepsTheState)
