@@ -47,6 +47,7 @@ void TitleDriver::Ctor()
     m_iPhase = kTitle;
     m_iLoadResult = -1;
     m_iScoreLogged = -1;
+    m_iLeaveFrame = -1;
 }
 
 Ref<ScoreHudSetup> TitleDriver::LoadHudSetup()
@@ -163,6 +164,9 @@ void TitleDriver::Launch()
     }
     m_hPlayer->Prepare(&sections);
     m_iPhase = kLaunching;
+    m_bLevelEnding = false;
+    m_iLeaveFrame = -1;
+    m_fLeaveDuration = 0.0f;
     m_iScoreLogged = -1;
     DemoLogF(kTitleDriverLogPrefix, "launch at %.9g scene=%s", DemoLogNumber(Z::Time::get_time()), rt::ToUtf8(m_hSceneName.Get()).c_str());
 }
@@ -211,8 +215,9 @@ void TitleDriver::Leave(bool completed)
                 m_hFrontEnd->SetState(m_hFrontEnd->IsSpecialSelection() ? 4 : 3);
         }
         const bool saved = save->SaveAndSync();
-        DemoLogF(kTitleDriverLogPrefix, "level complete at %.9g score=%d best=%d saved=%d", DemoLogNumber(Z::Time::get_time()), static_cast<int>(score),
-                 static_cast<int>(save->GetBestScore(kBestScoreSong)), saved ? 1 : 0);
+        DemoLogF(kTitleDriverLogPrefix, "level complete at %.9g score=%d best=%d saved=%d leave-frame=%d leave=%.9g", DemoLogNumber(Z::Time::get_time()),
+                 static_cast<int>(score), static_cast<int>(save->GetBestScore(kBestScoreSong)), saved ? 1 : 0, static_cast<int>(m_iLeaveFrame),
+                 DemoLogNumber(m_fLeaveDuration));
     }
     session->EndLevel(true, false, -1);
     session->UnloadLevel();
@@ -327,6 +332,12 @@ void TitleDriver::Update()
         }
         break;
     case kPlaying:
+        // The flow's leave at the song's end, told with the level's end.
+        if (session->GetState() == kFlowLeaveLevel && m_iLeaveFrame < 0)
+        {
+            m_iLeaveFrame = static_cast<int32_t>(Z::Time::get_frameCount());
+            m_fLeaveDuration = session->m_hTransition->m_fDuration;
+        }
         LogPauseMenu();
         LogSkipDialog();
         LogScore();
@@ -334,10 +345,16 @@ void TitleDriver::Update()
         // result taken) comes first when the song plays out with the level.
         // The flow completes the level in its late step; a level left in
         // the frame its end came, before that step, is completed here first.
-        if (session->IsLevelEndReached() && !session->IsSongEndPending())
+        // The flow's leave at the song's end plays out before the level
+        // goes: its last second hides the result the counter shows, which
+        // would otherwise stay over the returning menus.
+        if (m_bLevelEnding || (session->IsLevelEndReached() && !session->IsSongEndPending()))
         {
-            session->OnLevelComplete();
-            Leave(true);
+            if (!m_bLevelEnding)
+                session->OnLevelComplete();
+            m_bLevelEnding = session->GetState() == kFlowLeaveLevel;
+            if (!m_bLevelEnding)
+                Leave(true);
         }
         else if (session->ConsumeExitRequest())
             Leave(false);
@@ -388,6 +405,9 @@ void Game::TitleDriver::rt_Describe(rt::ClassBuilder<TitleDriver>& b)
         .Field("m_iLoadResult", &TitleDriver::m_iLoadResult, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hFrontEnd", &TitleDriver::m_hFrontEnd, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_CamerasOn", &TitleDriver::m_CamerasOn, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bLevelEnding", &TitleDriver::m_bLevelEnding, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iLeaveFrame", &TitleDriver::m_iLeaveFrame, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fLeaveDuration", &TitleDriver::m_fLeaveDuration, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&TitleDriver::Start>("Start")
         .Method<&TitleDriver::Update>("Update");
 }

@@ -9,7 +9,9 @@
 // bundle's font, digits and presentation record); at the level's end it
 // (or when the session is asked to leave it) raises song 0's best score
 // from the score system, saves, and leaves back to the title through the
-// session's unload.  A launch that cannot start leaves the same way.
+// session's unload, once the flow's leave at the song's end has played out
+// (its last second hides the result).  A launch that cannot start leaves
+// the same way.
 #pragma once
 #include <cstdint>
 
@@ -83,6 +85,13 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     int32_t m_iPreviewsLogged;
     // The front end's transition when last told (0 none).
     int32_t m_iTransitionLogged;
+    // The level's end has come and the flow's leave still plays out: the
+    // level is left once it is over.
+    bool m_bLevelEnding;
+    // The frame the flow's leave at the song's end started (-1 none) and
+    // its length in seconds, told when the level is complete.
+    int32_t m_iLeaveFrame;
+    float m_fLeaveDuration;
     // The session's score when last told (-1 none since the launch).
     int32_t m_iScoreLogged;
 

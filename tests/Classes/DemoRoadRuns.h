@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -99,18 +100,19 @@ inline RoadRunMaking FrontEndRoadMaking(const std::string& hostOptions = "", int
 
 // The game's road (bin/Game through data/events/demo-level.events, the
 // road scripts/run.sh plays) on the smallest screen, 60 s (3600 ticks):
-// the boot, the title, the first page's level (over by tick 2200, as far
-// as the picture cases look), its result, the carousel and the unlocked
-// second page.  Shots: boot.png, title.png, carousel.png, judged.png,
-// level.png and result.png at the ticks below, ring.png and rung.png a
-// second and a half past the judged hit (kGameRingShots), and the Metal comparison's opening (300),
+// the boot, the title, the first page's level (its song over by tick
+// 2200), its result through the flow's leave, the carousel back by tick
+// 2400 (as far as the picture cases look) and the unlocked second page.
+// Shots: boot.png, title.png, carousel.png, judged.png, level.png,
+// result.png, hidden.png and back.png at the ticks below, ring.png and
+// rung.png a second and a half past the judged hit (kGameRingShots), and the Metal comparison's opening (300),
 // title (600) and level (1200) as <tick>.png; its tick 900 is
 // carousel.png.  `hostOptions` lead the options (the Metal stand-in's
 // switch, for a run set beside the shared one); `frames` is the run's
 // length, and only the shots before it are asked for.
-inline constexpr int kGameRoadTicks = 3600, kGameRoadPictureTicks = 2200;
+inline constexpr int kGameRoadTicks = 3600, kGameRoadPictureTicks = 2400;
 inline constexpr int kGameBootShot = 100, kGameTitleShot = 740, kGameCarouselShot = 900, kGameJudgedShot = 1440, kGameLevelShot = 2086,
-                     kGameResultShot = 2200;
+                     kGameResultShot = 2200, kGameResultHiddenShot = 2260, kGameBackShot = 2340;
 // Two moments of the level's start fade, about 0.5 s and 1 s into it,
 // and the level just after it, 1.75 s in.
 inline constexpr int kGameStartFadeShots[3] = {1013, 1043, 1088};
@@ -123,7 +125,8 @@ inline constexpr std::pair<int, const char*> kGameRoadShots[] = {{kGameBootShot,
                                                                   {kGameJudgedShot, "judged.png"}, {kGameLevelShot, "level.png"},
                                                                   {kGameResultShot, "result.png"}, {kGameStartFadeShots[0], "fade0.png"},
                                                                   {kGameStartFadeShots[1], "fade1.png"}, {kGameStartFadeShots[2], "faded.png"},
-                                                                  {kGameRingShots[0], "ring.png"}, {kGameRingShots[1], "rung.png"}};
+                                                                  {kGameRingShots[0], "ring.png"}, {kGameRingShots[1], "rung.png"},
+                                                                  {kGameResultHiddenShot, "hidden.png"}, {kGameBackShot, "back.png"}};
 inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int frames = kGameRoadTicks, const std::string& bundle = "Game")
 {
     std::vector<std::pair<int, const char*>> shots;
@@ -183,23 +186,27 @@ inline RoadRunMaking TitleTapRoadMaking()
 // (320 x 180, 6 units a pixel), in the upper left: the digits (rows 4..18
 // of columns 0..40) in the no-rank ramp's solid colour (90, 230, 255), the
 // rank text under them (rows 20..30), whose thin glyphs are mostly partly
-// covered (that colour at above half coverage over black), and the white
-// of a running count anywhere in rows 0..32.
+// covered (that colour at above half coverage over what lies behind: black,
+// or the `backdrop` shot's pixel where one is given), and the white of a
+// running count anywhere in rows 0..32.
 struct ResultCounterInk
 {
     int digits = 0, rank = 0, white = 0;
 };
-inline ResultCounterInk NoRankResultInk(const Png& shot)
+inline ResultCounterInk NoRankResultInk(const Png& shot, const Png* backdrop = nullptr)
 {
     ResultCounterInk ink;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 40; ++x)
         {
             const uint8_t* p = shot.At(x, y);
-            const double k = p[2] / 255.0;
+            static const uint8_t kBlack[3] = {0, 0, 0};
+            const uint8_t* b = backdrop != nullptr ? backdrop->At(x, y) : kBlack;
+            // Coverage from the blue channel, which the ink fills.
+            const double k = b[2] < 255 ? (p[2] - b[2]) / (255.0 - b[2]) : 0.0;
             if (y >= 4 && y < 18 && std::abs(p[0] - 90) <= 4 && std::abs(p[1] - 230) <= 4 && std::abs(p[2] - 255) <= 4)
                 ++ink.digits;
-            if (y >= 20 && y < 30 && k > 0.5 && std::abs(p[0] - 90.0 * k) <= 4 && std::abs(p[1] - 230.0 * k) <= 4)
+            if (y >= 20 && y < 30 && k > 0.5 && std::abs(p[0] - (b[0] + (90.0 - b[0]) * k)) <= 4 && std::abs(p[1] - (b[1] + (230.0 - b[1]) * k)) <= 4)
                 ++ink.rank;
             if (std::abs(p[0] - 255) <= 10 && std::abs(p[1] - 255) <= 10 && std::abs(p[2] - 255) <= 10)
                 ++ink.white;

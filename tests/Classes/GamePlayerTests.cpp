@@ -767,35 +767,81 @@ TEST(PlayerBinary, TheGamesLevelStartFadesInFromItsPagesColourAlongTheFade)
     EXPECT_GT(covers[0] - covers[1], 0.2) << "the two shots are moments apart on the fade";
 }
 
-// The level's end raises its result through the flow: the title's driver
-// leaves at the level's end (logged "level complete", tick 2185), and a
-// moment later (tick 2200, as the front end's way back starts) the HUD's
-// counter shows the level's score as its result.  The first song's rank
-// thresholds are 1000, 2000 and 3000 (the carousel's rows) and the road
-// scores 300, below them all: the digits take the no-rank ramp's colour
-// with its rank text under them, and no white running count is left.
-// Before the level's end (level.png, 18.4 s) the count is white.
-TEST(PlayerBinary, TheGamesLevelEndShowsItsScoreAsTheResultWithoutARank)
+// The level's end raises its result through the flow: the song's end
+// starts the flow's leave (from frame F for D s, logged with "level
+// complete") and the
+// HUD's counter shows the level's score as its result over the level still
+// playing out (result.png, tick 2200).  The first song's rank thresholds
+// are 1000, 2000 and 3000 (the carousel's rows) and the road scores 300,
+// below them all: the digits take the no-rank ramp's colour with its rank
+// text under them, and no white running count is left.  The leave's last
+// second (from F + (D - 1) s) hides the counter, which takes half a second
+// (its hide runs at 2 a second), so by hidden.png (tick 2260) the level is
+// shown without it; once the leave is over the level goes ("level
+// complete") and the carousel comes back (back.png, tick 2340) with no
+// counter left over it.  Before the level's end (level.png, 18.4 s) the
+// count is white.
+TEST(PlayerBinary, TheGamesLevelEndShowsItsResultThroughTheFlowsLeaveAndHidesItBeforeTheCarousel)
 {
     const zeruz_test::SharedRun& run = GameRun();
     ASSERT_TRUE(run.Succeeded()) << run.log;
-    int score = -1, frame = -1;
+    int score = -1, frame = -1, leave = -1;
+    double duration = -1.0, completed = -1.0, back = -1.0;
     for (const std::string& line : zeruz_test::ScriptLines(LogToTheLevelsEnd(), Game::kTitleDriverLogPrefix))
+    {
         if (line.rfind("level complete at ", 0) == 0)
-            score = static_cast<int>(NumberAfter(line, "score="));
+        {
+            score = static_cast<int>(NumberAfter(line, "score=")), completed = NumberAfter(line, "complete at ");
+            leave = static_cast<int>(NumberAfter(line, "leave-frame=")), duration = NumberAfter(line, " leave=");
+        }
+        else if (line.rfind("back on the title at ", 0) == 0)
+            back = NumberAfter(line, "title at ");
+    }
     for (const std::string& line : zeruz_test::ScriptLines(LogToTheLevelsEnd(), Game::kLevelScoreLogPrefix))
-        frame = static_cast<int>(NumberAfter(line, " at frame "));
+        if (NumberAfter(line, "score=") > 0)
+            frame = static_cast<int>(NumberAfter(line, " at frame "));
     ASSERT_GT(score, 0) << run.log;
     ASSERT_LT(score, 1000) << "below the first threshold";
     ASSERT_GT(frame, 0) << run.log;
     ASSERT_LT(frame, zeruz_test::kGameLevelShot) << "the last points before the level's shot";
+    ASSERT_GT(leave, zeruz_test::kGameLevelShot) << run.log;
+    ASSERT_GT(duration, 1.0) << run.log;
+    // The shots' moments on the leave's clock (60 ticks a second).
+    const int hideStart = leave + static_cast<int>(std::lround((duration - 1.0) * 60.0)), hidden = hideStart + 30;
+    const int leaveEnd = leave + static_cast<int>(std::lround(duration * 60.0));
+    ASSERT_LT(zeruz_test::kGameResultShot, hideStart) << "the result's shot before the hide";
+    ASSERT_GT(zeruz_test::kGameResultHiddenShot, hidden) << "the hidden shot after the hide";
+    ASSERT_LT(zeruz_test::kGameResultHiddenShot, leaveEnd) << "the hidden shot inside the leave";
+    // The level goes once the leave is over, and the carousel is back before
+    // its shot.
+    const double endTime = TracedOf(run.log, leaveEnd, "time=");
+    ASSERT_GT(endTime, 0.0) << run.log;
+    EXPECT_GE(completed, endTime) << "the level left before the flow's leave was over";
+    ASSERT_GT(back, completed) << run.log;
+    EXPECT_LT(back, TracedOf(run.log, zeruz_test::kGameBackShot, "time=")) << "the carousel back after its shot";
+
     const zeruz_test::ResultCounterInk before = zeruz_test::NoRankResultInk(Shot("level.png"));
     EXPECT_GT(before.white, 10) << "the running count";
     EXPECT_EQ(before.rank, 0) << "no result before the level's end";
-    const zeruz_test::ResultCounterInk after = zeruz_test::NoRankResultInk(Shot("result.png"));
-    EXPECT_GT(after.digits, 66) << "the result's digits";
-    EXPECT_GT(after.rank, 13) << "the rank text";
-    EXPECT_EQ(after.white, 0) << "no white count left";
+    // The result over the level: its rank text's partly covered glyphs blend
+    // over the level's wall as the hidden shot shows it.
+    const zeruz_test::Png hiddenShot = Shot("hidden.png");
+    const zeruz_test::ResultCounterInk result = zeruz_test::NoRankResultInk(Shot("result.png"), &hiddenShot);
+    EXPECT_GT(result.digits, 66) << "the result's digits";
+    EXPECT_GT(result.rank, 13) << "the rank text";
+    EXPECT_EQ(result.white, 0) << "no white count left";
+    // Hidden over the level, which still shows: its grey floor below the
+    // rider.
+    const zeruz_test::ResultCounterInk gone = zeruz_test::NoRankResultInk(hiddenShot);
+    EXPECT_EQ(gone.digits, 0) << "the hidden result's digits";
+    EXPECT_EQ(gone.white, 0);
+    const uint8_t* floor = hiddenShot.At(kW / 2, kH - 20);
+    EXPECT_GT(std::min({floor[0], floor[1], floor[2]}), 40) << "the level under the hidden counter";
+    // Nothing of the counter over the carousel, whose corner is black.
+    const zeruz_test::ResultCounterInk carousel = zeruz_test::NoRankResultInk(Shot("back.png"));
+    EXPECT_EQ(carousel.digits, 0) << "the result's digits over the carousel";
+    EXPECT_EQ(carousel.rank, 0) << "the rank text over the carousel";
+    EXPECT_EQ(carousel.white, 0);
 }
 
 // The title is the game's own: none of the engine demo's title scripts (its
