@@ -1578,19 +1578,6 @@ void ParticleSystemRenderer::UpdateTransforms(RendererJobData* data, unsigned, c
     }
 }
 
-RendererJobData* ParticleSystemRenderer::CreateUpdatePass(RendererScene& scene, MemLabelId label, int rendererType)
-{
-    return CreateRendererUpdatePass(scene, label, GetRendererUpdateManager().GetRegisteredCount(rendererType));
-}
-
-RendererJobData* ParticleSystemRenderer::CreateSingleUpdate(RendererScene& scene, Renderer& renderer, MemLabelId label)
-{
-    RendererUpdatePass* pass = CreateRendererUpdatePass(scene, label, 1);
-    if (renderer.GetSceneHandle() < 0)
-        pass->sceneBounds = nullptr;
-    return pass;
-}
-
 void ParticleSystemRenderer::FinishUpdatePass(RendererJobData* data, MemLabelId label)
 {
     RendererUpdatePass* pass = static_cast<RendererUpdatePass*>(data);
@@ -1641,7 +1628,8 @@ static void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, 
 void ParticleSystemRenderer::InitializeClass()
 {
     GetEngineCallbackRegistry().rendererTypePrepare[kRendererParticleSystem].Register(&PrepareParticleRenderers);
-    GetRendererUpdateManager().RegisterRendererType(kRendererParticleSystem, 0, &UpdateTransforms, &CreateUpdatePass, &CreateSingleUpdate, &FinishUpdatePass);
+    GetRendererUpdateManager().RegisterRendererType(kRendererParticleSystem, 0, &UpdateTransforms, &CreateRendererUpdatePassForKind,
+        &CreateRendererUpdatePassForOne, &FinishUpdatePass);
     GetRendererUpdateManager().SetPreUpdateCallback(kRendererParticleSystem, &UpdateAllBounds);
     ParticleSystemRendererHooks hooks;
     hooks.isVisible = &ParticleSystemIsVisible;

@@ -186,8 +186,6 @@ public:
 
 private:
     static void UpdateTransforms(RendererJobData* data, unsigned start, const TransformAccess* accesses, const uint64_t* changeMasks, unsigned count);
-    static RendererJobData* CreateUpdatePass(RendererScene& scene, MemLabelId label, int rendererType);
-    static RendererJobData* CreateSingleUpdate(RendererScene& scene, Renderer& renderer, MemLabelId label);
     static void FinishUpdatePass(RendererJobData* data, MemLabelId label);
     static void UpdateAllBounds(RendererScene& scene, int32_t frameIndex);
     // The older forms' settings, after a read by name.

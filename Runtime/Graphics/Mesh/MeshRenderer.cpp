@@ -212,15 +212,12 @@ void MeshRenderer::UpdateTransforms(RendererJobData* data, unsigned, const Trans
 // renderer to be deferred in a whole pass, for one in a single update.
 RendererJobData* MeshRenderer::CreateUpdatePass(RendererScene& scene, MemLabelId label, int rendererType)
 {
-    return CreateRendererUpdatePass(scene, label, GetRendererUpdateManager().GetRegisteredCount(rendererType));
+    return CreateRendererUpdatePassForKind(scene, label, rendererType);
 }
 
 RendererJobData* MeshRenderer::CreateSingleUpdate(RendererScene& scene, Renderer& renderer, MemLabelId label)
 {
-    RendererUpdatePass* pass = CreateRendererUpdatePass(scene, label, 1);
-    if (renderer.GetSceneHandle() < 0)
-        pass->sceneBounds = nullptr;
-    return pass;
+    return CreateRendererUpdatePassForOne(scene, renderer, label);
 }
 
 // Main thread, after the jobs: the deferred renderers, then the block.

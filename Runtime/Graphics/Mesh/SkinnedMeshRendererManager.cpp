@@ -946,10 +946,7 @@ RendererJobData* SkinnedMeshRendererManager::CreateSingleUpdateData(RendererScen
     const int32_t index = static_cast<SkinnedMeshRenderer&>(renderer).GetManagerIndex();
     if (m != nullptr && index >= 0 && m->IsDirty(static_cast<uint32_t>(index)))
         m->PrepareRenderer(static_cast<uint32_t>(index));
-    RendererUpdatePass* pass = CreateRendererUpdatePass(scene, label, 1);
-    if (renderer.GetSceneHandle() < 0)
-        pass->sceneBounds = nullptr;
-    return pass;
+    return CreateRendererUpdatePassForOne(scene, renderer, label);
 }
 
 void SkinnedMeshRendererManager::OnRendererTransformsChanged(RendererJobData* data, unsigned, const TransformAccess* accesses, const uint64_t*,

@@ -98,6 +98,19 @@ void DestroyRendererUpdatePass(RendererUpdatePass* pass, MemLabelId label)
     ZERUZ_FREE(label, pass);
 }
 
+RendererJobData* CreateRendererUpdatePassForKind(RendererScene& scene, MemLabelId label, int rendererType)
+{
+    return CreateRendererUpdatePass(scene, label, GetRendererUpdateManager().GetRegisteredCount(rendererType));
+}
+
+RendererJobData* CreateRendererUpdatePassForOne(RendererScene& scene, Renderer& renderer, MemLabelId label)
+{
+    RendererUpdatePass* pass = CreateRendererUpdatePass(scene, label, 1);
+    if (renderer.GetSceneHandle() < 0)
+        pass->sceneBounds = nullptr;
+    return pass;
+}
+
 // Registration --------------------------------------------------------------
 
 RendererUpdateManager::~RendererUpdateManager()

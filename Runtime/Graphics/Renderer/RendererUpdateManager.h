@@ -55,6 +55,10 @@ void InitRendererJobData(RendererJobData& record, RendererScene& scene);
 // Update-pass records with room for `capacity` deferred renderers.
 RendererUpdatePass* CreateRendererUpdatePass(RendererScene& scene, MemLabelId label, uint32_t capacity);
 void DestroyRendererUpdatePass(RendererUpdatePass* pass, MemLabelId label);
+// Update passes sized for every registered renderer of the kind (a whole
+// pass) or for the one renderer (its node bounds null without a node).
+RendererJobData* CreateRendererUpdatePassForKind(RendererScene& scene, MemLabelId label, int rendererType);
+RendererJobData* CreateRendererUpdatePassForOne(RendererScene& scene, Renderer& renderer, MemLabelId label);
 
 class RendererUpdateManager
 {
