@@ -205,6 +205,20 @@ void GfxDevice::ForwardToVRDevice(int eventID, int64_t argument)
         vr->HandleGfxDeviceEvent(eventID, argument);
 }
 
+// Through the shader side, which picks the back end's constructor by the
+// program type.
+GpuProgram* GfxDevice::CreateGpuProgram(int programType, const void* code, size_t codeSize, const GpuProgramParameters* params)
+{
+    GpuProgramCreationParams local;
+    return CreateGpuProgramForType(programType, code, codeSize, params != nullptr ? *AsCreationParams(params) : local);
+}
+
+void GfxDevice::WriteScratchBuffer(ScratchBuffer* scratch, const void* data, size_t size)
+{
+    if (scratch != nullptr)
+        scratch->Write(data, size);
+}
+
 void GfxDevice::ReleaseNativeGpuProgram(GpuProgram* program)
 {
     delete program;

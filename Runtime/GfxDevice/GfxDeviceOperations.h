@@ -72,7 +72,7 @@
     X(58, SetTexture, 10034, PURE, void, void(), (int shaderType, int unit, int samplerUnit, TextureID texture, int dim, float bias), (shaderType, unit, samplerUnit, texture, dim, bias)) \
     X(59, ApplyShaderProperties, 10035, PURE, void, void(), (const ShaderPropertySheet& properties), (properties)) \
     X(60, ApplyShaderPropertiesCopied, 10036, BODY, void, void(), (const ShaderPropertySheet& properties), (properties)) \
-    X(61, CreateGpuProgram, 10205, NOOP, GpuProgram*, nullptr, (int programType, const void* code, size_t codeSize, const GpuProgramParameters* params), (programType, code, codeSize, params)) \
+    X(61, CreateGpuProgram, 10205, BODY, GpuProgram*, nullptr, (int programType, const void* code, size_t codeSize, const GpuProgramParameters* params), (programType, code, codeSize, params)) \
     X(62, SetShadersMainThread, 10037, PURE, void, void(), (GpuProgram* const* programs, const ShaderPropertySheet* localProps, const ShaderPropertySheet* globalProps), (programs, localProps, globalProps)) \
     X(63, IsShaderActive, 0, PURE, bool, false, (int shaderType), (shaderType)) \
     X(64, DestroyGpuProgram, 10038, PURE, void, void(), (GpuProgram* program), (program)) \
@@ -84,7 +84,7 @@
     X(70, CreateBuffer, 0, PURE, GfxBuffer*, nullptr, (const GfxBufferDesc& desc), (desc)) \
     X(71, InitializeBuffer, 10124, PURE, void, void(), (GfxBuffer* buffer, const void* data, size_t size), (buffer, data, size)) \
     X(72, CreateScratchBuffer, 0, BODY, GfxBuffer*, nullptr, (const GfxBufferDesc& desc), (desc)) \
-    X(73, WriteScratchBuffer, 0, NOOP, void, void(), (ScratchBuffer* scratch, const void* data, size_t size), (scratch, data, size)) \
+    X(73, WriteScratchBuffer, 0, BODY, void, void(), (ScratchBuffer* scratch, const void* data, size_t size), (scratch, data, size)) \
     X(74, BeginScratchBufferWrite, 0, BODY, void*, nullptr, (GfxBuffer* buffer), (buffer)) \
     X(75, UpdateBuffer, 10126, PURE, void, void(), (GfxBuffer* buffer, const void* data, size_t size), (buffer, data, size)) \
     X(76, UpdateBufferRanges, 10128, BODY, void, void(), (GfxBuffer* buffer, const GfxBufferRange* ranges, int count, uint64_t value, void* address, uint32_t flags), (buffer, ranges, count, value, address, flags)) \

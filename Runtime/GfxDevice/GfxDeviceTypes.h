@@ -294,7 +294,15 @@ class ThreadSharedGeometry;
 class DynamicVBO;
 struct GPUFence;
 struct ComputeProgram;
-struct ScratchBuffer;
+// Memory a caller fills for the device outside its own buffers; the
+// device's scratch write hands the bytes to it.
+struct ScratchBuffer
+{
+    virtual void Write(const void* data, size_t size) = 0;
+
+protected:
+    ~ScratchBuffer() = default;
+};
 struct RenderNodeQueue;
 struct GeometryJobTask;
 struct GfxGeometryChunk;

@@ -245,7 +245,7 @@ void StepPlayerEmitCanvasGeometry()
 // bounds before the cameras cull.
 void StepUpdateAllRenderers()
 {
-    GetRendererUpdateManager().UpdateAll();
+    GetRendererUpdateManager().UpdateFrame();
 }
 
 // Skinned renderers the cameras will see are skinned once per rendered frame.

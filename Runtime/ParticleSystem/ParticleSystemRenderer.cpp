@@ -1562,8 +1562,9 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     return index;
 }
 
-void ParticleSystemRenderer::UpdateTransforms(RendererUpdatePass& pass, const TransformAccess* accesses, unsigned count)
+void ParticleSystemRenderer::UpdateTransforms(RendererJobData* data, unsigned, const TransformAccess* accesses, const uint64_t*, unsigned count)
 {
+    RendererUpdatePass& pass = *static_cast<RendererUpdatePass*>(data);
     // Bounds read the system's particles: the main thread does them.
     for (unsigned i = 0; i < count; ++i)
     {
@@ -1573,26 +1574,21 @@ void ParticleSystemRenderer::UpdateTransforms(RendererUpdatePass& pass, const Tr
         ParticleSystemRenderer* r = t->GetGameObject().QueryComponent<ParticleSystemRenderer>();
         if (r == nullptr || !r->IsInScene())
             continue;
-        const uint32_t slot = pass.deferredCount.fetch_add(1, std::memory_order_relaxed);
-        if (slot < pass.deferred.size())
-            pass.deferred[slot] = r;
+        pass.Defer(r);
     }
 }
 
-void ParticleSystemRenderer::FinishUpdatePass(RendererUpdatePass& pass)
+void ParticleSystemRenderer::FinishUpdatePass(RendererJobData* data, MemLabelId label)
 {
-    const uint32_t n = std::min<uint32_t>(pass.deferredCount.load(), uint32_t(pass.deferred.size()));
+    RendererUpdatePass* pass = static_cast<RendererUpdatePass*>(data);
+    const uint32_t n = pass->GetDeferredCount();
     for (uint32_t i = 0; i < n; ++i)
-        if (pass.deferred[i] != nullptr)
-            static_cast<ParticleSystemRenderer*>(pass.deferred[i])->UpdateBounds();
+        if (pass->deferred[i] != nullptr)
+            static_cast<ParticleSystemRenderer*>(pass->deferred[i])->UpdateBounds();
+    DestroyRendererUpdatePass(pass, label);
 }
 
-void ParticleSystemRenderer::UpdateSingle(Renderer& renderer, int32_t)
-{
-    static_cast<ParticleSystemRenderer&>(renderer).UpdateBounds();
-}
-
-void ParticleSystemRenderer::UpdateAllBounds()
+void ParticleSystemRenderer::UpdateAllBounds(RendererScene&, int32_t)
 {
     // Particles move without their transform: every frame.
     for (ParticleSystemRenderer* r : s_SceneRenderers)
@@ -1632,7 +1628,8 @@ static void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, 
 void ParticleSystemRenderer::InitializeClass()
 {
     GetEngineCallbackRegistry().rendererTypePrepare[kRendererParticleSystem].Register(&PrepareParticleRenderers);
-    GetRendererUpdateManager().RegisterRendererType(kRendererParticleSystem, &UpdateTransforms, &FinishUpdatePass, &UpdateSingle);
+    GetRendererUpdateManager().RegisterRendererType(kRendererParticleSystem, 0, &UpdateTransforms, &CreateRendererUpdatePassForKind,
+        &CreateRendererUpdatePassForOne, &FinishUpdatePass);
     GetRendererUpdateManager().SetPreUpdateCallback(kRendererParticleSystem, &UpdateAllBounds);
     ParticleSystemRendererHooks hooks;
     hooks.isVisible = &ParticleSystemIsVisible;

@@ -185,10 +185,9 @@ public:
     static float NormalBendFor(float normalDirection, uint16_t renderMode);
 
 private:
-    static void UpdateTransforms(RendererUpdatePass& pass, const TransformAccess* accesses, unsigned count);
-    static void FinishUpdatePass(RendererUpdatePass& pass);
-    static void UpdateSingle(Renderer& renderer, int32_t passNumber);
-    static void UpdateAllBounds();
+    static void UpdateTransforms(RendererJobData* data, unsigned start, const TransformAccess* accesses, const uint64_t* changeMasks, unsigned count);
+    static void FinishUpdatePass(RendererJobData* data, MemLabelId label);
+    static void UpdateAllBounds(RendererScene& scene, int32_t frameIndex);
     // The older forms' settings, after a read by name.
     template<class TransferFunction>
     void ConvertOlderVersion(TransferFunction& transfer);

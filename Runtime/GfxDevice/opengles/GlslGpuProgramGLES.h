@@ -140,11 +140,3 @@ private:
 // CreateGpuProgram, on the thread that owns the GL context, with the
 // creation parameters passed as the operation's parameter pointer.
 void RegisterGlslProgramFactory();
-inline const GpuProgramParameters* AsGpuProgramParameters(GpuProgramCreationParams* params)
-{
-    return reinterpret_cast<const GpuProgramParameters*>(params);
-}
-inline GpuProgramCreationParams* AsCreationParams(const GpuProgramParameters* params)
-{
-    return reinterpret_cast<GpuProgramCreationParams*>(const_cast<GpuProgramParameters*>(params));
-}

@@ -154,7 +154,7 @@ AABB MeshRenderer::ComputeLocalBounds(const MeshRenderer& renderer, const Mesh& 
         Vector3f((hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f)};
 }
 
-void MeshRenderer::ApplyWorldMatrix(const Matrix4x4f& matrix, int32_t transformType, int32_t passNumber)
+void MeshRenderer::ApplyWorldMatrix(const Matrix4x4f& matrix, int32_t transformType, int32_t passNumber, AABB* sceneBounds)
 {
     RendererTransformInfo& info = m_TransformInfo;
     info.transformType = transformType;
@@ -167,12 +167,13 @@ void MeshRenderer::ApplyWorldMatrix(const Matrix4x4f& matrix, int32_t transformT
     }
     info.worldMatrix = matrix;
     info.worldAABB = TransformAABB(info.localAABB, matrix);
-    if (m_SceneHandle >= 0)
-        GetRendererScene().GetBounds(m_SceneHandle) = info.worldAABB;
+    if (m_SceneHandle >= 0 && sceneBounds != nullptr)
+        sceneBounds[m_SceneHandle] = info.worldAABB;
 }
 
-void MeshRenderer::UpdateTransforms(RendererUpdatePass& pass, const TransformAccess* accesses, unsigned count)
+void MeshRenderer::UpdateTransforms(RendererJobData* data, unsigned, const TransformAccess* accesses, const uint64_t*, unsigned count)
 {
+    RendererUpdatePass& pass = *static_cast<RendererUpdatePass*>(data);
     Transform* identity = Renderer::GetIdentityTransform();
     for (unsigned i = 0; i < count; ++i)
     {
@@ -187,44 +188,57 @@ void MeshRenderer::UpdateTransforms(RendererUpdatePass& pass, const TransformAcc
             {
                 Matrix4x4f m;
                 m.SetIdentity();
-                r->ApplyWorldMatrix(m, 0, pass.passNumber);
+                r->ApplyWorldMatrix(m, 0, pass.frameIndex, pass.sceneBounds);
                 continue;
             }
             if (t.GetTransformAccessUnchecked().hierarchy != a.hierarchy)
             {
-                const uint32_t slot = pass.deferredCount.fetch_add(1, std::memory_order_relaxed);
-                if (slot < pass.deferred.size())
-                    pass.deferred[slot] = r;
+                pass.Defer(r);
                 continue;
             }
             const TransformAccess ta = t.GetTransformAccessUnchecked();
             Matrix4x4f m;
             CalculateLocalToWorld(ta.hierarchy, static_cast<int32_t>(ta.index), m);
-            r->ApplyWorldMatrix(m, static_cast<int32_t>(CalculateCombinedTransformType(ta.hierarchy, static_cast<int32_t>(ta.index))), pass.passNumber);
+            r->ApplyWorldMatrix(m, static_cast<int32_t>(CalculateCombinedTransformType(ta.hierarchy, static_cast<int32_t>(ta.index))), pass.frameIndex, pass.sceneBounds);
             continue;
         }
         Matrix4x4f m;
         CalculateLocalToWorld(a.hierarchy, static_cast<int32_t>(a.index), m);
-        r->ApplyWorldMatrix(m, static_cast<int32_t>(CalculateCombinedTransformType(a.hierarchy, static_cast<int32_t>(a.index))), pass.passNumber);
+        r->ApplyWorldMatrix(m, static_cast<int32_t>(CalculateCombinedTransformType(a.hierarchy, static_cast<int32_t>(a.index))), pass.frameIndex, pass.sceneBounds);
     }
 }
 
-void MeshRenderer::FinishUpdatePass(RendererUpdatePass& pass)
+// One block under the manager's label: room for every registered mesh
+// renderer to be deferred in a whole pass, for one in a single update.
+RendererJobData* MeshRenderer::CreateUpdatePass(RendererScene& scene, MemLabelId label, int rendererType)
 {
-    const uint32_t n = std::min<uint32_t>(pass.deferredCount.load(), static_cast<uint32_t>(pass.deferred.size()));
-    for (uint32_t i = 0; i < n; ++i)
-        if (pass.deferred[i] != nullptr)
-            UpdateSingle(*pass.deferred[i], pass.passNumber);
+    return CreateRendererUpdatePassForKind(scene, label, rendererType);
 }
 
-void MeshRenderer::UpdateSingle(Renderer& renderer, int32_t passNumber)
+RendererJobData* MeshRenderer::CreateSingleUpdate(RendererScene& scene, Renderer& renderer, MemLabelId label)
+{
+    return CreateRendererUpdatePassForOne(scene, renderer, label);
+}
+
+// Main thread, after the jobs: the deferred renderers, then the block.
+void MeshRenderer::FinishUpdatePass(RendererJobData* data, MemLabelId label)
+{
+    RendererUpdatePass* pass = static_cast<RendererUpdatePass*>(data);
+    const uint32_t n = pass->GetDeferredCount();
+    for (uint32_t i = 0; i < n; ++i)
+        if (pass->deferred[i] != nullptr)
+            UpdateSingle(*pass->deferred[i], pass->frameIndex, pass->sceneBounds);
+    DestroyRendererUpdatePass(pass, label);
+}
+
+void MeshRenderer::UpdateSingle(Renderer& renderer, int32_t passNumber, AABB* sceneBounds)
 {
     MeshRenderer& r = static_cast<MeshRenderer&>(renderer);
     Transform& t = r.GetRenderingTransform();
     const TransformAccess ta = t.GetTransformAccess();
     Matrix4x4f m;
     CalculateLocalToWorld(ta.hierarchy, static_cast<int32_t>(ta.index), m);
-    r.ApplyWorldMatrix(m, static_cast<int32_t>(CalculateCombinedTransformType(ta.hierarchy, static_cast<int32_t>(ta.index))), passNumber);
+    r.ApplyWorldMatrix(m, static_cast<int32_t>(CalculateCombinedTransformType(ta.hierarchy, static_cast<int32_t>(ta.index))), passNumber, sceneBounds);
 }
 
 int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
@@ -388,7 +402,8 @@ void MeshRenderer::InitializeClass()
         h.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMeshDelete, &MeshRendererMeshDeleted, kOnDidModifyMeshDelete.parameterType);
     }
     RegisterRenderNodeFillFunctions(kRendererMesh, &MeshRenderer::FillRenderNodesMainThread, &MeshRenderer::FillRenderNodesJob);
-    GetRendererUpdateManager().RegisterRendererType(kRendererMesh, &MeshRenderer::UpdateTransforms, &MeshRenderer::FinishUpdatePass, &MeshRenderer::UpdateSingle);
+    GetRendererUpdateManager().RegisterRendererType(kRendererMesh, 0, &MeshRenderer::UpdateTransforms, &MeshRenderer::CreateUpdatePass,
+        &MeshRenderer::CreateSingleUpdate, &MeshRenderer::FinishUpdatePass);
 }
 
 void MeshRenderer::CleanupClass()

@@ -34,9 +34,11 @@ public:
     static AABB ComputeLocalBounds(const MeshRenderer& renderer, const Mesh& mesh);
 
     // The mesh renderers' share of an update pass.
-    static void UpdateTransforms(RendererUpdatePass& pass, const TransformAccess* accesses, unsigned count);
-    static void FinishUpdatePass(RendererUpdatePass& pass);
-    static void UpdateSingle(Renderer& renderer, int32_t passNumber);
+    static void UpdateTransforms(RendererJobData* data, unsigned start, const TransformAccess* accesses, const uint64_t* changeMasks, unsigned count);
+    static RendererJobData* CreateUpdatePass(RendererScene& scene, MemLabelId label, int rendererType);
+    static RendererJobData* CreateSingleUpdate(RendererScene& scene, Renderer& renderer, MemLabelId label);
+    static void FinishUpdatePass(RendererJobData* data, MemLabelId label);
+    static void UpdateSingle(Renderer& renderer, int32_t passNumber, AABB* sceneBounds);
     static uint32_t GetSceneCount();
     // Batch fills over runs of visible mesh renderers.
     static void FillRenderNodesJob(RenderNodePrepareContext& context);
@@ -49,7 +51,7 @@ public:
 private:
     void FillMeshNode(RenderNode& node) const;
     static void FillRenderNodes(RenderNodePrepareContext& context, bool job);
-    void ApplyWorldMatrix(const Matrix4x4f& matrix, int32_t transformType, int32_t passNumber);
+    void ApplyWorldMatrix(const Matrix4x4f& matrix, int32_t transformType, int32_t passNumber, AABB* sceneBounds);
 
     Mesh* m_CachedMesh = nullptr;
     Mesh* m_CachedAdditionalStreams = nullptr;

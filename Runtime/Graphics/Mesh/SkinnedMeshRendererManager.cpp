@@ -902,7 +902,8 @@ void SkinnedMeshRendererManager::UpdateRemainingRenderers(const uint64_t* bits, 
     WaitForJobs(handles, static_cast<unsigned>(chunks));
 }
 
-void SkinnedMeshRendererManager::OnBeforeRendererUpdate()
+// Step B.1: every-frame renderers are updated this frame.
+void SkinnedMeshRendererManager::OnBeforeRendererUpdate(RendererScene&, int32_t)
 {
     SkinnedMeshRendererManager* m = s_SkinManager;
     if (m == nullptr)
@@ -913,11 +914,17 @@ void SkinnedMeshRendererManager::OnBeforeRendererUpdate()
         for (uint32_t w = 0; w < every.GetWordCount(); ++w)
             for (uint64_t b = every.GetWords()[w]; b != 0; b &= b - 1)
                 now.Set(w * 64 + static_cast<uint32_t>(__builtin_ctzll(b)), true);
+}
+
+// Step B.2: the dirty renderers are prepared, then the pass's data.
+RendererJobData* SkinnedMeshRendererManager::CreateUpdateData(RendererScene& scene, MemLabelId label, int)
+{
+    SkinnedMeshRendererManager* m = s_SkinManager;
+    if (m == nullptr)
+        return CreateRendererUpdatePass(scene, label, 0);
     m->PrepareDirtyRenderers();
     PassState& p = m->m_Pass;
-    p.tracking = !now.IsEmpty();
-    p.deferred.assign(std::max<uint32_t>(m->GetBitSet(m->m_Dirty).GetCount(), 1) + m->GetCapacity(), nullptr);
-    p.deferredCount.store(0, std::memory_order_relaxed);
+    p.tracking = !m->GetBitSet(m->m_UpdateThisFrame).IsEmpty();
     const uint32_t words = (m->GetCapacity() + 63) / 64;
     if (p.tracking)
     {
@@ -929,13 +936,26 @@ void SkinnedMeshRendererManager::OnBeforeRendererUpdate()
         for (uint32_t w = 0; w < p.computedWords; ++w)
             p.computed[w].store(0, std::memory_order_relaxed);
     }
+    return CreateRendererUpdatePass(scene, label, std::max<uint32_t>(m->GetBitSet(m->m_Dirty).GetCount(), 1) + m->GetCapacity());
 }
 
-void SkinnedMeshRendererManager::OnRendererTransformsChanged(RendererUpdatePass& pass, const TransformAccess* accesses, unsigned count)
+// One renderer on demand: prepared first when dirty; no batch tracking.
+RendererJobData* SkinnedMeshRendererManager::CreateSingleUpdateData(RendererScene& scene, Renderer& renderer, MemLabelId label)
+{
+    SkinnedMeshRendererManager* m = s_SkinManager;
+    const int32_t index = static_cast<SkinnedMeshRenderer&>(renderer).GetManagerIndex();
+    if (m != nullptr && index >= 0 && m->IsDirty(static_cast<uint32_t>(index)))
+        m->PrepareRenderer(static_cast<uint32_t>(index));
+    return CreateRendererUpdatePassForOne(scene, renderer, label);
+}
+
+void SkinnedMeshRendererManager::OnRendererTransformsChanged(RendererJobData* data, unsigned, const TransformAccess* accesses, const uint64_t*,
+    unsigned count)
 {
     SkinnedMeshRendererManager* m = s_SkinManager;
     if (m == nullptr)
         return;
+    RendererUpdatePass& pass = *static_cast<RendererUpdatePass*>(data);
     PassState& p = m->m_Pass;
     for (unsigned i = 0; i < count; ++i)
     {
@@ -944,67 +964,47 @@ void SkinnedMeshRendererManager::OnRendererTransformsChanged(RendererUpdatePass&
             continue;
         const int32_t index = r->GetManagerIndex();
         if (index < 0 || m->IsDirty(static_cast<uint32_t>(index)) || m->GetPreparedData(static_cast<uint32_t>(index)) == nullptr)
-        {
-            const uint32_t slot = p.deferredCount.fetch_add(1, std::memory_order_relaxed);
-            if (slot < p.deferred.size())
-                p.deferred[slot] = r;
-        }
+            pass.Defer(r);
         else
         {
             RendererTransformInfo& info = r->GetTransformInfoRaw();
             const Matrix4x4f saved = info.worldMatrix;
-            AABB* scene = r->GetSceneHandle() >= 0 ? &GetRendererScene().GetBounds(r->GetSceneHandle()) : nullptr;
+            AABB* scene = r->GetSceneHandle() >= 0 && pass.sceneBounds != nullptr ? &pass.sceneBounds[r->GetSceneHandle()] : nullptr;
             m->CalculateRendererTransform(*r, info, scene);
-            FinishRendererFrame(*r, info, pass.passNumber, saved);
+            FinishRendererFrame(*r, info, pass.frameIndex, saved);
         }
         if (p.tracking && index >= 0)
             p.computed[uint32_t(index) >> 6].fetch_or(uint64_t(1) << (uint32_t(index) & 63), std::memory_order_relaxed);
     }
 }
 
-void SkinnedMeshRendererManager::FinishRendererUpdate(RendererUpdatePass& pass)
+// Main thread: the deferred renderers, the every-frame ones no batch
+// reached, then the data is freed.
+void SkinnedMeshRendererManager::FinishRendererUpdate(RendererJobData* data, MemLabelId label)
 {
+    RendererUpdatePass* pass = static_cast<RendererUpdatePass*>(data);
     SkinnedMeshRendererManager* m = s_SkinManager;
-    if (m == nullptr)
-        return;
-    PassState& p = m->m_Pass;
-    const uint32_t deferred = std::min<uint32_t>(p.deferredCount.load(std::memory_order_relaxed), static_cast<uint32_t>(p.deferred.size()));
-    // A renderer whose transform changed twice in the pass is listed once
-    // per change; the frame check keeps the second from doing anything.
-    m->UpdateDeferredRenderers(p.deferred.data(), deferred, pass.passNumber);
-    if (p.tracking)
+    if (m != nullptr)
     {
-        CountedBitSet& now = m->GetBitSet(m->m_UpdateThisFrame);
-        std::vector<uint64_t> remaining(now.GetWords(), now.GetWords() + now.GetWordCount());
-        now.ClearAll();
-        for (uint32_t w = 0; w < remaining.size() && w < p.computedWords; ++w)
-            remaining[w] &= ~p.computed[w].load(std::memory_order_relaxed);
-        m->UpdateRemainingRenderers(remaining.data(), static_cast<uint32_t>(remaining.size()), pass.passNumber);
+        PassState& p = m->m_Pass;
+        std::vector<SkinnedMeshRenderer*> deferred(pass->GetDeferredCount());
+        for (size_t i = 0; i < deferred.size(); ++i)
+            deferred[i] = static_cast<SkinnedMeshRenderer*>(pass->deferred[i]);
+        // A renderer whose transform changed twice in the pass is listed once
+        // per change; the frame check keeps the second from doing anything.
+        m->UpdateDeferredRenderers(deferred.data(), static_cast<uint32_t>(deferred.size()), pass->frameIndex);
+        if (p.tracking)
+        {
+            CountedBitSet& now = m->GetBitSet(m->m_UpdateThisFrame);
+            std::vector<uint64_t> remaining(now.GetWords(), now.GetWords() + now.GetWordCount());
+            now.ClearAll();
+            for (uint32_t w = 0; w < remaining.size() && w < p.computedWords; ++w)
+                remaining[w] &= ~p.computed[w].load(std::memory_order_relaxed);
+            m->UpdateRemainingRenderers(remaining.data(), static_cast<uint32_t>(remaining.size()), pass->frameIndex);
+        }
+        p.tracking = false;
     }
-    p.tracking = false;
-    p.deferred.clear();
-}
-
-void SkinnedMeshRendererManager::UpdateSingleRenderer(Renderer& renderer, int32_t passNumber)
-{
-    SkinnedMeshRendererManager* m = s_SkinManager;
-    SkinnedMeshRenderer& r = static_cast<SkinnedMeshRenderer&>(renderer);
-    if (m == nullptr)
-        return;
-    const int32_t index = r.GetManagerIndex();
-    if (index >= 0 && m->IsDirty(static_cast<uint32_t>(index)))
-        m->PrepareRenderer(static_cast<uint32_t>(index));
-    RendererTransformInfo& info = r.GetTransformInfoRaw();
-    const Matrix4x4f saved = info.worldMatrix;
-    if (index >= 0 && !m->IsDirty(static_cast<uint32_t>(index)) && m->GetPreparedData(static_cast<uint32_t>(index)) != nullptr)
-    {
-        AABB* scene = r.GetSceneHandle() >= 0 ? &GetRendererScene().GetBounds(r.GetSceneHandle()) : nullptr;
-        m->CalculateRendererTransform(r, info, scene);
-        FinishRendererFrame(r, info, passNumber, saved);
-        return;
-    }
-    SkinnedMeshRenderer* one = &r;
-    m->UpdateDeferredRenderers(&one, 1, passNumber);
+    DestroyRendererUpdatePass(pass, label);
 }
 
 void SkinnedMeshRendererManager::SkinVisibleRenderers(int flag, std::vector<SkinnedMeshRenderer*>* out)
@@ -1045,8 +1045,9 @@ void InitializeSkinnedMeshRendererManager()
         return;
     s_SkinManager = ZERUZ_NEW(SkinnedMeshRendererManager, kMemDefault);
     RendererUpdateManager& updates = GetRendererUpdateManager();
-    updates.RegisterRendererType(kRendererSkinnedMesh, &SkinnedMeshRendererManager::OnRendererTransformsChanged,
-        &SkinnedMeshRendererManager::FinishRendererUpdate, &SkinnedMeshRendererManager::UpdateSingleRenderer);
+    updates.RegisterRendererType(kRendererSkinnedMesh, 0, &SkinnedMeshRendererManager::OnRendererTransformsChanged,
+        &SkinnedMeshRendererManager::CreateUpdateData, &SkinnedMeshRendererManager::CreateSingleUpdateData,
+        &SkinnedMeshRendererManager::FinishRendererUpdate);
     updates.SetPreUpdateCallback(kRendererSkinnedMesh, &SkinnedMeshRendererManager::OnBeforeRendererUpdate);
     s_SkinManager->RegisterHierarchySystems();
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Memory/MemLabel.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Utilities/IndexedObjectTable.h"
 
@@ -23,7 +24,8 @@ class GameObject;
 class Renderer;
 class SkinnedMeshRenderer;
 class Transform;
-struct RendererUpdatePass;
+struct RendererJobData;
+class RendererScene;
 
 // The skeleton path's matrices: a root transform in the renderer's
 // hierarchy and a function writing n world-space bone matrices (16-byte
@@ -101,10 +103,12 @@ public:
     void UpdateRemainingRenderers(const uint64_t* bits, uint32_t wordCount, int32_t passNumber);
 
     // Callbacks of the renderer update manager and the hierarchy dispatch.
-    static void OnBeforeRendererUpdate();
-    static void OnRendererTransformsChanged(RendererUpdatePass& pass, const TransformAccess* accesses, unsigned count);
-    static void FinishRendererUpdate(RendererUpdatePass& pass);
-    static void UpdateSingleRenderer(Renderer& renderer, int32_t passNumber);
+    static void OnBeforeRendererUpdate(RendererScene& scene, int32_t frameIndex);
+    static RendererJobData* CreateUpdateData(RendererScene& scene, MemLabelId label, int rendererType);
+    static RendererJobData* CreateSingleUpdateData(RendererScene& scene, Renderer& renderer, MemLabelId label);
+    static void OnRendererTransformsChanged(RendererJobData* data, unsigned start, const TransformAccess* accesses, const uint64_t* changeMasks,
+        unsigned count);
+    static void FinishRendererUpdate(RendererJobData* data, MemLabelId label);
     static void OnRendererHierarchyInvalidated(const TransformAccess* accesses, unsigned count);
     static void OnRootHierarchyInvalidated(const TransformAccess* accesses, unsigned count);
 
@@ -128,12 +132,10 @@ private:
     void MarkDirtyIndex(uint32_t index);
     void SetRootInterest(int32_t key, bool interested);
     void SetRendererInterest(const SkinnedMeshRenderer& renderer, bool interested);
-    // Per pass: renderers put off to the main thread and every-frame
-    // renderers already computed by a changed-transform batch.
+    // Per whole pass: every-frame renderers already computed by a
+    // changed-transform batch (the deferred renderers are in the job data).
     struct PassState
     {
-        std::vector<SkinnedMeshRenderer*> deferred;
-        std::atomic<uint32_t> deferredCount{0};
         std::unique_ptr<std::atomic<uint64_t>[]> computed;
         uint32_t computedWords = 0;
         bool tracking = false;

@@ -72,6 +72,17 @@ struct GpuProgramCreationParams
     bool subProgramFlag = false;
 };
 
+// The device's program creation carries the creation parameters as its
+// opaque parameter pointer.
+inline const GpuProgramParameters* AsGpuProgramParameters(GpuProgramCreationParams* params)
+{
+    return reinterpret_cast<const GpuProgramParameters*>(params);
+}
+inline GpuProgramCreationParams* AsCreationParams(const GpuProgramParameters* params)
+{
+    return reinterpret_cast<GpuProgramCreationParams*>(const_cast<GpuProgramParameters*>(params));
+}
+
 // The back ends' program constructors; null until a back end installs one.
 // The GLES one builds a linked program, the Metal one a program for type
 // 23 or 24.

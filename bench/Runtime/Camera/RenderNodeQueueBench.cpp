@@ -62,7 +62,7 @@ struct NodeBenchScene
         // thread).
         for (MeshRenderer* r : renderers)
             r->SetMaterialCount(0);
-        GetRendererUpdateManager().UpdateAll();
+        GetRendererUpdateManager().UpdateFrame();
         RendererScene& scene = GetRendererScene();
         for (MeshRenderer* r : renderers)
             visible.push_back(r->GetSceneHandle() - scene.GetStaticNodeCount());

@@ -143,7 +143,7 @@ protected:
     // The mesh renderer's node through the scene, drawn by the camera.
     void Render(MeshRenderer& renderer)
     {
-        GetRendererUpdateManager().UpdateAll();
+        GetRendererUpdateManager().UpdateFrame();
         RendererScene& scene = GetRendererScene();
         const int32_t visible[] = {renderer.GetSceneHandle() - scene.GetStaticNodeCount()};
         SceneNodeSource sources[3];

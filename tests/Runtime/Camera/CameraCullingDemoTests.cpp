@@ -208,7 +208,7 @@ protected:
     // Names of the renderers the camera's culling finds, in scene order.
     std::vector<std::string> Cull()
     {
-        GetRendererUpdateManager().UpdateAll();
+        GetRendererUpdateManager().UpdateFrame();
         CullResults results;
         m_Camera->Cull(results, 0);
         EXPECT_TRUE(results.culled);
@@ -293,7 +293,7 @@ TEST_F(DemoCameraCulling, PreparedNodesOfBlendingRenderersCarryTheirProbeWeights
     SetManagerPtrInContext(kLightmapSettings, settings);
     m_Box->QueryComponent<MeshRenderer>()->SetLightProbeUsage(0);
 
-    GetRendererUpdateManager().UpdateAll();
+    GetRendererUpdateManager().UpdateFrame();
     {
         CullResults results;
         m_Camera->Cull(results, 0);
@@ -350,7 +350,7 @@ TEST_F(DemoCameraCulling, StaticPartFollowsOcclusionDataAndKeepsSlotsOfRemovedRe
     EXPECT_EQ(box->GetSceneHandle(), 1);
     const int32_t nodes = scene.GetNodeCount();
     // Culling reports static nodes in list 0.
-    GetRendererUpdateManager().UpdateAll();
+    GetRendererUpdateManager().UpdateFrame();
     {
         CullResults results;
         m_Camera->Cull(results, 0);
@@ -385,7 +385,7 @@ TEST_F(DemoCameraCulling, ARendererEnabledFromOnWillRenderObjectJoinsAfterTheMes
         late->SetEnabled(true);
         queued = !late->IsInScene() && GetRendererScene().HasPendingAdd(late);
     };
-    GetRendererUpdateManager().UpdateAll();
+    GetRendererUpdateManager().UpdateFrame();
     {
         CullResults results;
         m_Camera->Cull(results, 0);

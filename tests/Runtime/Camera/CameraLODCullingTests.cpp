@@ -109,7 +109,7 @@ protected:
     std::map<std::string, float> CullFrame(double advance = 0.01)
     {
         g_LODCullNow += advance;
-        GetRendererUpdateManager().UpdateAll();
+        GetRendererUpdateManager().UpdateFrame();
         CullResults results;
         m_Camera->Cull(results, 0);
         EXPECT_TRUE(results.culled);
@@ -251,7 +251,7 @@ TEST_F(CameraLODCulling, ResultsKeepTheirFadesWhenTheCameraStateGoes)
         }
         PlaceGroup(1.5f);
         g_LODCullNow += 0.01;
-        GetRendererUpdateManager().UpdateAll();
+        GetRendererUpdateManager().UpdateFrame();
         CullResults results;
         m_Camera->Cull(results, 0);
         ASSERT_TRUE(results.culled) << c.what;

@@ -115,9 +115,9 @@ void BM_SkinnedBoundsPass(benchmark::State& state)
     SkinBenchWorld& world = SkinWorld();
     CreateJobQueue("Job", "Worker", static_cast<int>(state.range(0)));
     // The first pass prepares every renderer.
-    GetRendererUpdateManager().UpdateAll();
+    GetRendererUpdateManager().UpdateFrame();
     for (auto _ : state)
-        GetRendererUpdateManager().UpdateAll();
+        GetRendererUpdateManager().UpdateFrame();
     DestroyJobQueue();
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(world.renderers.size()));
 }

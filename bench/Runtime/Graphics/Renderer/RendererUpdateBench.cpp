@@ -103,7 +103,7 @@ void BM_RendererUpdateAll(benchmark::State& state)
         state.PauseTiming();
         MoveAll(world, step += 1);
         state.ResumeTiming();
-        GetRendererUpdateManager().UpdateAll();
+        GetRendererUpdateManager().UpdateFrame();
     }
     DestroyJobQueue();
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(world.objects.size()));

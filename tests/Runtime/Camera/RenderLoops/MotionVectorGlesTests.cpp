@@ -536,7 +536,7 @@ TEST_F(MotionVectorsOnGles, ASkinnedQuadWritesItsBonesStepFromLastFramesVertices
             old.cleanup(m_Data->nodes, index);
         if (bonePosition != nullptr)
             bone->QueryComponent<Transform>()->SetPosition(*bonePosition);
-        GetRendererUpdateManager().UpdateAll();
+        GetRendererUpdateManager().UpdateFrame();
         SkinnedMeshRenderer::SkinRenderers(1, &renderer, 1);
         RenderNodeContext context;
         context.nodeIndex = index;

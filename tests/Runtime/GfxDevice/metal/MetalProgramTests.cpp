@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "platform/metal/Metal.h"
@@ -144,6 +145,43 @@ TEST_F(MetalProgramTest, BothBlobLayoutsGiveTheirNameSourceAndTessellationWords)
     EXPECT_EQ(static_cast<GpuProgramMetal*>(fragment.get())->GetKind(), GpuProgramMetal::kKindFragment);
     EXPECT_EQ(static_cast<GpuProgramMetal*>(fragment.get())->GetEntryName(), "fshader");
     EXPECT_TRUE(fragment->IsSupported());
+}
+
+namespace
+{
+struct RecordingScratch final : ScratchBuffer
+{
+    std::string bytes;
+    void Write(const void* data, size_t size) override { bytes.append(static_cast<const char*>(data), size); }
+};
+}
+
+// The Metal device keeps the base's program creation: the shader side picks
+// the constructor by the program type and the running renderer.
+TEST_F(MetalProgramTest, TheDeviceMakesProgramsByTypeAndHandsScratchWritesOn)
+{
+    SetRealGfxDevice(m_Device.get());
+    GfxDevice& device = *m_Device;
+    const std::vector<uint8_t> blob = Blob("fshader", kFragmentSource);
+    GpuProgramCreationParams params;
+    params.channelMask = 5;
+    std::unique_ptr<GpuProgram> fragment(
+        device.CreateGpuProgram(kGpuProgramTypeMetalFragment, blob.data(), blob.size(), AsGpuProgramParameters(&params)));
+    auto* metal = dynamic_cast<GpuProgramMetal*>(fragment.get());
+    ASSERT_NE(metal, nullptr);
+    EXPECT_EQ(metal->GetEntryName(), "fshader");
+    EXPECT_EQ(fragment->channelMask, 5);
+    std::unique_ptr<GpuProgram> empty(device.CreateGpuProgram(kGpuProgramTypeMetalVertex, nullptr, 0, nullptr));
+    EXPECT_NE(dynamic_cast<GpuProgramDummyMetal*>(empty.get()), nullptr);
+    std::unique_ptr<GpuProgram> gles(device.CreateGpuProgram(kGpuProgramTypeGLFirst, "x", 1, nullptr));
+    EXPECT_EQ(gles, nullptr);
+    SetRealGfxDevice(nullptr);
+
+    RecordingScratch scratch;
+    device.WriteScratchBuffer(&scratch, "abc", 3);
+    device.WriteScratchBuffer(&scratch, "de", 2);
+    device.WriteScratchBuffer(nullptr, "f", 1);
+    EXPECT_EQ(scratch.bytes, "abcde");
 }
 
 // Offsets are read from serialized data: any that leave the blob give an

@@ -91,7 +91,7 @@ protected:
     // Camera.RenderWithShader through its internal call.
     void RenderWithShader(Camera& camera, Shader* shader, const char* tag)
     {
-        GetRendererUpdateManager().UpdateAll();
+        GetRendererUpdateManager().UpdateFrame();
         ZERUZ_INTERNAL_CALL(void(ScriptingObjectPtr, ScriptingObjectPtr, ScriptingStringPtr), "ZeruzEngine.Camera::RenderWithShader")(
             GetOrCreateScriptingWrapper(&camera), shader != nullptr ? GetOrCreateScriptingWrapper(shader) : nullptr,
             tag != nullptr ? ScriptingStringNewFromCString(tag) : nullptr);
@@ -298,7 +298,7 @@ TEST_F(CameraPathOnGles, OnRenderObjectRunsOncePerCameraAfterItsGeometryAndNotFo
     AddCameraScript(*cameras[0].go, rt::ClassOf<PreRenderProbe>());
     g_PreRenderHideFlags.clear();
     g_RenderObjectCalls.clear();
-    GetRendererUpdateManager().UpdateAll();
+    GetRendererUpdateManager().UpdateFrame();
     GetRenderManager().RenderOffscreenCameras();
 
     struct Want
@@ -375,7 +375,7 @@ TEST_F(CameraStackOnGles, AnHDRCameraIsFilteredFromItsStackTextureIntoItsTarget)
     m_Camera.camera->SetBackgroundColor(GfxColor(background.r, background.g, background.b, 1));
     m_Camera.camera->SetHDR(true);
     AddCameraScript(*m_Camera.go, rt::ClassOf<HalvingCameraFilter>());
-    GetRendererUpdateManager().UpdateAll();
+    GetRendererUpdateManager().UpdateFrame();
     GetRenderManager().RenderOffscreenCameras();
 
     ASSERT_EQ(g_FilterSources.size(), 1u);
@@ -418,7 +418,7 @@ TEST_F(CameraStackOnGles, ACameraDrawingPartOfItsTargetIsFilteredIntoItsRectangl
         AddCameraScript(*m_Camera.go, rt::ClassOf<HalvingCameraFilter>());
         BindRenderLoopTestTarget(m_Camera);
         GetGfxDevice().Clear(7, GfxColor{before.r, before.g, before.b, 1}, 1.0f, 0);
-        GetRendererUpdateManager().UpdateAll();
+        GetRendererUpdateManager().UpdateFrame();
         GetRenderManager().RenderOffscreenCameras();
 
         ASSERT_EQ(g_FilterSources.size(), 1u) << c.name;
@@ -487,7 +487,7 @@ TEST_F(CameraStackOnGles, CamerasThatKeepTheColourDrawOverWhatTheStackTextureSta
         }
         BindRenderLoopTestTarget(first);
         GetGfxDevice().Clear(7, GfxColor{before.r, before.g, before.b, 1}, 1.0f, 0);
-        GetRendererUpdateManager().UpdateAll();
+        GetRendererUpdateManager().UpdateFrame();
         GetRenderManager().RenderOffscreenCameras();
         m_Camera = first;
         ExpectNear(CameraPixel(left), c.atLeft.r, c.atLeft.g, c.atLeft.b, c.name);
@@ -552,7 +552,7 @@ TEST_F(CameraPathOnGles, ARendererOnAShaderWithACasterPassDisabledBetweenFramesL
         return ReadRenderLoopTestDepth(*m_Device, m_Camera, static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
     };
     const auto frame = [&](bool shown, const char* what) {
-        GetRendererUpdateManager().UpdateAll();
+        GetRendererUpdateManager().UpdateFrame();
         GetRenderManager().RenderOffscreenCameras();
         const Rgb want = shown ? red : background;
         ExpectNear(CameraPixel(hiddenAt), want.r, want.g, want.b, what);

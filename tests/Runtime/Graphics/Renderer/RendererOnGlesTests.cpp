@@ -94,7 +94,7 @@ TEST_F(RendererOnGles, DemoCubeAndQuadDrawFromTheirRenderNodes)
     ASSERT_TRUE(cube->IsInScene());
     ASSERT_TRUE(quad->IsInScene());
     ASSERT_NE(cube->GetCachedMesh(), nullptr);
-    GetRendererUpdateManager().UpdateAll();
+    GetRendererUpdateManager().UpdateFrame();
 
     RenderNodeQueue queue;
     RendererScene& scene = GetRendererScene();

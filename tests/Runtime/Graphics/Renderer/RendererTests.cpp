@@ -1,4 +1,6 @@
+#include <array>
 #include <cstring>
+#include <mutex>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/LightProbeContext.h"
@@ -316,18 +318,18 @@ TEST_F(RendererComponentTest, PreviousMatrixStartsAtTheFirstUpdateAndIsSavedOnce
     t->SetPosition(Vector3f(1, 0, 0));
     MeshRenderer* r = RendererOf(go);
     RendererUpdateManager& m = GetRendererUpdateManager();
-    m.UpdateAll();
+    m.UpdateFrame();
     EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 1.0f);
     EXPECT_EQ(r->GetTransformInfoRaw().prevWorldMatrix.Get(0, 3), 1.0f);
-    EXPECT_FALSE(m.IsDirty(*r));
+    EXPECT_TRUE(m.IsRendererUpToDate(*r));
     t->SetPosition(Vector3f(2, 0, 0));
-    EXPECT_TRUE(m.IsDirty(*r));
-    m.UpdateAll();
+    EXPECT_FALSE(m.IsRendererUpToDate(*r));
+    m.UpdateFrame();
     EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 2.0f);
     EXPECT_EQ(r->GetTransformInfoRaw().prevWorldMatrix.Get(0, 3), 1.0f);
     // A second update within the same pass keeps the saved matrix.
     t->SetPosition(Vector3f(3, 0, 0));
-    MeshRenderer::UpdateSingle(*r, m.GetPassNumber());
+    MeshRenderer::UpdateSingle(*r, m.GetPassNumber(), GetRendererScene().GetBounds());
     EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 3.0f);
     EXPECT_EQ(r->GetTransformInfoRaw().prevWorldMatrix.Get(0, 3), 1.0f);
     DestroyObjectTree(go);
@@ -338,7 +340,7 @@ TEST_F(RendererComponentTest, UpToDateRendererIsNotRecomputed)
     GameObject* go = MakeObject("Still", {"MeshFilter", "MeshRenderer"});
     MeshRenderer* r = RendererOf(go);
     RendererUpdateManager& m = GetRendererUpdateManager();
-    m.UpdateAll();
+    m.UpdateFrame();
     // A value no update would write: an update would overwrite it.
     r->GetTransformInfoRaw().worldMatrix.Get(0, 3) = 99.0f;
     r->EnsureTransformInfoUpdated();
@@ -361,7 +363,7 @@ TEST_F(RendererComponentTest, KindRegisteredWithoutAFreeSystemIsIgnored)
         taken.push_back(s);
     }
     RendererUpdateManager manager;
-    EXPECT_EQ(manager.RegisterRendererType(kRendererMesh, &MeshRenderer::UpdateTransforms, nullptr, nullptr), -1);
+    EXPECT_EQ(manager.RegisterRendererType(kRendererMesh, 0, &MeshRenderer::UpdateTransforms, nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(manager.GetSystemIndex(kRendererMesh), -1);
     GameObject* go = MakeObject("Unsystemed", {"MeshFilter", "MeshRenderer"});
     manager.AddRenderer(*RendererOf(go));
@@ -369,6 +371,281 @@ TEST_F(RendererComponentTest, KindRegisteredWithoutAFreeSystemIsIgnored)
     DestroyObjectTree(go);
     for (int s : taken)
         d.UnregisterSystem(s);
+}
+
+namespace
+{
+// What a test kind's functions were handed.
+struct KindLog
+{
+    std::mutex lock;
+    int createAll = 0, createOne = 0, destroy = 0;
+    int32_t kind = -1;
+    int32_t createLabel = -1, destroyLabel = -1;
+    Renderer* oneRenderer = nullptr;
+    // Per update call: start, count, frame index and system bit of the
+    // job data; per access its change mask.
+    std::vector<std::array<int64_t, 4>> calls;
+    std::vector<std::pair<Transform*, uint64_t>> masks;
+    std::vector<int32_t> hookFrames;
+};
+KindLog* g_KindLog = nullptr;
+
+RendererJobData* LogCreateAll(RendererScene& scene, MemLabelId label, int kind)
+{
+    ++g_KindLog->createAll;
+    g_KindLog->kind = kind;
+    g_KindLog->createLabel = label.identifier;
+    return CreateRendererJobData(scene, label, kind);
+}
+
+RendererJobData* LogCreateOne(RendererScene& scene, Renderer& renderer, MemLabelId label)
+{
+    ++g_KindLog->createOne;
+    g_KindLog->oneRenderer = &renderer;
+    g_KindLog->createLabel = label.identifier;
+    return CreateRendererJobData(scene, renderer, label);
+}
+
+void LogUpdate(RendererJobData* data, unsigned start, const TransformAccess* accesses, const uint64_t* masks, unsigned count)
+{
+    std::lock_guard<std::mutex> hold(g_KindLog->lock);
+    g_KindLog->calls.push_back({int64_t(start), int64_t(count), data->frameIndex, int64_t(data->systemBit)});
+    for (unsigned i = 0; i < count; ++i)
+        g_KindLog->masks.emplace_back(accesses[i].hierarchy->transform[accesses[i].index], masks[i]);
+}
+
+void LogDestroy(RendererJobData* data, MemLabelId label)
+{
+    ++g_KindLog->destroy;
+    g_KindLog->destroyLabel = label.identifier;
+    DestroyRendererJobData(data, label);
+}
+
+void LogHook(RendererScene&, int32_t frameIndex)
+{
+    g_KindLog->hookFrames.push_back(frameIndex);
+}
+
+uint64_t MaskHandedFor(Transform* t)
+{
+    uint64_t m = 0;
+    for (const auto& e : g_KindLog->masks)
+        if (e.first == t)
+            m |= e.second;
+    return m;
+}
+
+// Sets change bits on a transform as a system of the dispatch would.
+void MarkChanged(Transform* t, uint64_t bits)
+{
+    const TransformAccess a = t->GetTransformAccess();
+    a.hierarchy->changed[a.index] |= bits;
+    a.hierarchy->combinedChanged |= bits;
+    GetTransformChangeDispatch()->QueueHierarchy(a.hierarchy);
+}
+
+uint64_t ChangedBits(Transform* t)
+{
+    const TransformAccess a = t->GetTransformAccess();
+    return a.hierarchy->changed[a.index];
+}
+
+class RendererKindTest : public RendererComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        RendererComponentTest::SetUp();
+        g_KindLog = &log;
+        TransformChangeDispatch& d = *GetTransformChangeDispatch();
+        extra = d.RegisterSystem("ExtraWatcher", KindBit(kTransformChangePosition));
+        ASSERT_GE(extra, 0);
+    }
+    void TearDown() override
+    {
+        GetTransformChangeDispatch()->UnregisterSystem(extra);
+        g_KindLog = nullptr;
+    }
+    KindLog log;
+    int extra = -1;
+};
+}
+
+TEST_F(RendererKindTest, PassHandsEveryInterestBitToTheKindsJobDataAndClearsOnlyThose)
+{
+    TransformChangeDispatch& d = *GetTransformChangeDispatch();
+    const uint64_t extraBit = 1ull << extra;
+    int system = -1;
+    {
+        RendererUpdateManager m;
+        system = m.RegisterRendererKind(kRendererMesh, extraBit, &LogUpdate, &LogCreateAll, &LogCreateOne, &LogDestroy);
+        ASSERT_GE(system, 0);
+        const uint64_t own = 1ull << system;
+        EXPECT_EQ(m.GetInterestMask(kRendererMesh), own | extraBit);
+        EXPECT_EQ(m.GetRendererMarkInterestMask() & (own | extraBit), own);
+        EXPECT_STREQ(d.GetSystemName(system), "MeshRenderer");
+
+        GameObject* go = MakeObject("Watched", {"MeshFilter", "MeshRenderer"});
+        Transform* t = go->QueryComponent<Transform>();
+        MeshRenderer* r = RendererOf(go);
+        m.AddRenderer(*r);
+        d.SetSystemInterested(t->GetTransformAccess(), extra, true);
+        EXPECT_EQ(m.GetRegisteredCount(kRendererMesh), 1u);
+
+        m.IncrementFrameIndex();
+        m.IncrementFrameIndex();
+        m.UpdateAll(GetRendererScene());
+        EXPECT_EQ(log.createAll, 1);
+        EXPECT_EQ(log.kind, kRendererMesh);
+        EXPECT_EQ(log.createLabel, kMemTempAlloc.identifier);
+        EXPECT_EQ(log.destroy, 1);
+        EXPECT_EQ(log.destroyLabel, kMemTempAlloc.identifier);
+        ASSERT_FALSE(log.calls.empty());
+        EXPECT_EQ(log.calls[0][2], 2);
+        EXPECT_EQ(uint64_t(log.calls[0][3]), own);
+        EXPECT_EQ(MaskHandedFor(t) & own, own);
+
+        // A move reaches the kind through its own system and the extra one;
+        // the global mesh kind's bit is left for its own pass.
+        log.masks.clear();
+        GetRendererUpdateManager().UpdateFrame();
+        ASSERT_TRUE(GetRendererUpdateManager().IsRendererUpToDate(*r));
+        t->SetPosition(Vector3f(4, 0, 0));
+        m.UpdateKind(GetRendererScene(), kRendererMesh);
+        EXPECT_EQ(MaskHandedFor(t), own | extraBit);
+        EXPECT_EQ(ChangedBits(t) & (own | extraBit), 0u);
+        EXPECT_FALSE(GetRendererUpdateManager().IsRendererUpToDate(*r));
+        GetRendererUpdateManager().UpdateFrame();
+        EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 4.0f);
+
+        // A change only the extra system sees still reaches the kind.
+        log.masks.clear();
+        MarkChanged(t, extraBit);
+        m.UpdateAll(GetRendererScene());
+        EXPECT_EQ(MaskHandedFor(t), extraBit);
+        EXPECT_EQ(ChangedBits(t) & extraBit, 0u);
+        EXPECT_TRUE(m.IsRendererUpToDate(*r));
+        DestroyObjectTree(go);
+    }
+    // The manager gave its system back.
+    EXPECT_EQ(d.GetKindMask(kTransformChangeRendererMark) & (1ull << system), 0u);
+    EXPECT_STREQ(d.GetSystemName(system), "");
+}
+
+TEST_F(RendererKindTest, OneRendererIsUpdatedOnlyWhenChangedWithItsOwnJobData)
+{
+    RendererUpdateManager m;
+    const int system = m.RegisterRendererKind(kRendererMesh, 1ull << extra, &LogUpdate, nullptr, &LogCreateOne, &LogDestroy);
+    ASSERT_GE(system, 0);
+    const uint64_t own = 1ull << system, extraBit = 1ull << extra;
+    GameObject* go = MakeObject("OnDemand", {"MeshFilter", "MeshRenderer"});
+    Transform* t = go->QueryComponent<Transform>();
+    MeshRenderer* r = RendererOf(go);
+    m.AddRenderer(*r);
+    GetTransformChangeDispatch()->SetSystemInterested(t->GetTransformAccess(), extra, true);
+    EXPECT_FALSE(m.IsRendererUpToDate(*r));
+    m.UpdateAll(GetRendererScene());
+    EXPECT_TRUE(m.IsRendererUpToDate(*r));
+
+    log.calls.clear();
+    log.destroy = 0;
+    m.UpdateRenderer(GetRendererScene(), *r);
+    EXPECT_EQ(log.createOne, 0);
+    EXPECT_TRUE(log.calls.empty());
+
+    m.IncrementFrameIndex();
+    MarkChanged(t, extraBit);
+    EXPECT_FALSE(m.IsRendererUpToDate(*r));
+    m.UpdateRenderer(GetRendererScene(), *r);
+    EXPECT_EQ(log.createOne, 1);
+    EXPECT_EQ(log.oneRenderer, r);
+    EXPECT_EQ(log.createLabel, kMemTempAlloc.identifier);
+    EXPECT_EQ(log.destroy, 1);
+    ASSERT_EQ(log.calls.size(), 1u);
+    EXPECT_EQ(log.calls[0][0], 0);
+    EXPECT_EQ(log.calls[0][1], 1);
+    EXPECT_EQ(log.calls[0][2], 1);
+    EXPECT_EQ(uint64_t(log.calls[0][3]), own);
+    // The system bit with the bits it cleared.
+    EXPECT_EQ(MaskHandedFor(t), own | extraBit);
+    EXPECT_TRUE(m.IsRendererUpToDate(*r));
+
+    // Without a create-one function a kind brings no single renderer up to date.
+    m.RegisterRendererKind(kRendererMesh, 0, &LogUpdate, nullptr, nullptr, &LogDestroy);
+    m.MarkTransformChanged(*r);
+    m.UpdateRenderer(GetRendererScene(), *r);
+    EXPECT_EQ(log.calls.size(), 1u);
+    EXPECT_FALSE(m.IsRendererUpToDate(*r));
+
+    // Frame hooks are handed the frame index; the frame step advances it.
+    m.SetFrameHook(kRendererMesh, &LogHook);
+    m.IncrementFrameIndex();
+    m.RunFrameHooks(GetRendererScene());
+    EXPECT_EQ(log.hookFrames, std::vector<int32_t>{2});
+    const int32_t frame = GetRendererUpdateManager().GetFrameIndex();
+    GetRendererUpdateManager().UpdateFrame();
+    EXPECT_EQ(GetRendererUpdateManager().GetFrameIndex(), frame + 1);
+    DestroyObjectTree(go);
+}
+
+TEST_F(RendererKindTest, MarkingARendererMarksEveryRendererMarkSystemItsTransformWatches)
+{
+    TransformChangeDispatch& d = *GetTransformChangeDispatch();
+    int marks = d.RegisterSystem("MarkWatcher", KindBit(kTransformChangeRendererMark));
+    ASSERT_GE(marks, 0);
+    RendererUpdateManager m;
+    const int system = m.RegisterRendererKind(kRendererMesh, 0, &LogUpdate, nullptr, nullptr, nullptr);
+    ASSERT_GE(system, 0);
+    const uint64_t own = 1ull << system, markBit = 1ull << marks, extraBit = 1ull << extra;
+    EXPECT_EQ(m.GetRendererMarkInterestMask() & (own | markBit | extraBit), own | markBit);
+    GameObject* go = MakeObject("Marked", {"MeshFilter", "MeshRenderer"});
+    Transform* t = go->QueryComponent<Transform>();
+    m.AddRenderer(*RendererOf(go));
+    d.SetSystemInterested(t->GetTransformAccess(), marks, true);
+    d.SetSystemInterested(t->GetTransformAccess(), extra, true);
+    d.ConsumeAnyChanged(~0ull);
+    ASSERT_EQ(ChangedBits(t), 0u);
+    m.MarkTransformChanged(*RendererOf(go));
+    EXPECT_EQ(ChangedBits(t) & (own | markBit | extraBit), own | markBit);
+    // The default job data went through the pass and was freed (the
+    // sanitizer's leak check holds it to that).
+    m.UpdateAll(GetRendererScene());
+    EXPECT_EQ(ChangedBits(t) & own, 0u);
+    EXPECT_EQ(MaskHandedFor(t), own);
+    DestroyObjectTree(go);
+    d.UnregisterSystem(marks);
+}
+
+TEST_F(RendererComponentTest, DefaultJobDataNamesTheSceneBoundsUnlessTheRendererHasNoNode)
+{
+    RendererScene& scene = GetRendererScene();
+    GameObject* go = MakeObject("Placed", {"MeshFilter", "MeshRenderer"});
+    MeshRenderer* loose = NewLoose<MeshRenderer>();
+    ASSERT_LT(loose->GetSceneHandle(), 0);
+    ASSERT_GE(RendererOf(go)->GetSceneHandle(), 0);
+    RendererJobData* all = CreateRendererJobData(scene, kMemTempAlloc, kRendererMesh);
+    RendererJobData* placed = CreateRendererJobData(scene, *RendererOf(go), kMemTempAlloc);
+    RendererJobData* bare = CreateRendererJobData(scene, *loose, kMemTempAlloc);
+    const struct
+    {
+        RendererJobData* data;
+        AABB* bounds;
+    } cases[] = {{all, scene.GetBounds()}, {placed, scene.GetBounds()}, {bare, nullptr}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.data->sceneBounds, c.bounds);
+        EXPECT_EQ(c.data->frameIndex, -1);
+        EXPECT_EQ(c.data->systemBit, 0u);
+        DestroyRendererJobData(c.data, kMemTempAlloc);
+    }
+    RendererJobData record;
+    record.frameIndex = 7;
+    InitRendererJobData(record, scene);
+    EXPECT_EQ(record.sceneBounds, scene.GetBounds());
+    EXPECT_EQ(record.frameIndex, -1);
+    DestroySingleObject(loose);
+    DestroyObjectTree(go);
 }
 
 TEST_F(RendererComponentTest, FilterHandsItsMeshAndMakesOneOwnCopy)
@@ -579,7 +856,7 @@ TEST_F(RendererComponentTest, BatchedRendererWithARootElsewhereIsUpdatedAfterThe
     r->SetStaticBatchInfo(0, 2);
     r->SetStaticBatchRoot(root->QueryComponent<Transform>()->GetInstanceID());
     r->UpdateLocalBounds();
-    GetRendererUpdateManager().UpdateAll();
+    GetRendererUpdateManager().UpdateFrame();
     // The root's hierarchy is not the one swept: the pass's finish takes it.
     EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(1, 3), 7.0f);
     EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 0.0f);
@@ -662,7 +939,7 @@ TEST_F(RendererComponentTest, BlendingRenderersSampleTheProbesIntoTheirNodes)
     Mesh* mesh = MakeStripMesh("Strip", {0, 4});
     go->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
     MeshRenderer* r = RendererOf(go);
-    GetRendererUpdateManager().UpdateAll();
+    GetRendererUpdateManager().UpdateFrame();
     RenderNodeQueue queue;
     queue.nodes.resize_uninitialized(3);
     RenderNodeContext context;

@@ -168,11 +168,11 @@ TEST(RendererUpdateThreads, TenThousandRenderersMatchTheReferenceAtOneAndFourWor
         CreateJobQueue("Job", "Worker", workerCounts[w]);
         {
             RendererUpdateWorld world(20261217u, 10000, mesh);
-            GetRendererUpdateManager().UpdateAll();
+            GetRendererUpdateManager().UpdateFrame();
             results[w][0] = world.Sample();
             EXPECT_LT(world.ReferenceError(results[w][0], mesh->GetBounds()), 1e-5) << workerCounts[w] << " workers";
             world.Move(7u);
-            GetRendererUpdateManager().UpdateAll();
+            GetRendererUpdateManager().UpdateFrame();
             results[w][1] = world.Sample();
             EXPECT_LT(world.ReferenceError(results[w][1], mesh->GetBounds()), 1e-5) << workerCounts[w] << " workers, moved";
         }

@@ -123,7 +123,7 @@ TEST_F(SkinnedOnGles, BentStripAndHalfBlendedQuadDrawFromTheirRenderNodes)
     ASSERT_EQ(strip->GetBones().size(), 2u);
     EXPECT_FALSE(strip->GetDirtyAABB());
     ASSERT_EQ(quad->GetBlendShapeWeights(), std::vector<float>{50.0f});
-    GetRendererUpdateManager().UpdateAll();
+    GetRendererUpdateManager().UpdateFrame();
 
     RenderNodeQueue queue;
     queue.nodes.resize_initialized(2, RenderNode());
@@ -253,7 +253,7 @@ TEST_F(SkinnedOnGles, AnimatedColourAndBlendShapeReachTheDrawnQuad)
             SetBoundCurveFloatValue(track.bound, track.curve.Evaluate(f.time));
         ASSERT_NE(quad->GetCustomProperties(), nullptr);
         EXPECT_FLOAT_EQ(quad->GetBlendShapeWeight(0), f.time * 100.0f);
-        GetRendererUpdateManager().UpdateAll();
+        GetRendererUpdateManager().UpdateFrame();
         GetSkinnedMeshRendererManagerPtr()->SkinVisibleRenderers(1, nullptr);
         RenderNodeQueue queue;
         queue.nodes.resize_initialized(1, RenderNode());

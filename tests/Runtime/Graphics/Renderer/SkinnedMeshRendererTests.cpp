@@ -264,7 +264,7 @@ TEST_F(SkinnedRendererTest, UnpreparableRendererIsUpdatedByItsOwnPath)
     for (int pass = 0; pass < 3; ++pass)
     {
         root->QueryComponent<Transform>()->SetLocalPosition(Vector3f(float(pass), 0, 0));
-        GetRendererUpdateManager().UpdateAll();
+        GetRendererUpdateManager().UpdateFrame();
         EXPECT_TRUE(SkinManager().IsDirty(IndexOf(*r))) << pass;
         EXPECT_EQ(SkinManager().GetPreparedData(IndexOf(*r)), nullptr) << pass;
         EXPECT_EQ(r->GetLastTransformUpdateFrame(), GetRendererUpdateManager().GetPassNumber()) << pass;
@@ -273,7 +273,7 @@ TEST_F(SkinnedRendererTest, UnpreparableRendererIsUpdatedByItsOwnPath)
     // The same renderer with its bones beside it is prepared.
     GameObject* near = MakeNode("Near", root, Vector3f(0, 0, 0));
     r->SetBones({near->QueryComponent<Transform>()->GetInstanceID()});
-    GetRendererUpdateManager().UpdateAll();
+    GetRendererUpdateManager().UpdateFrame();
     EXPECT_FALSE(SkinManager().IsDirty(IndexOf(*r)));
     EXPECT_NE(SkinManager().GetPreparedData(IndexOf(*r)), nullptr);
 }
@@ -338,16 +338,16 @@ TEST_F(SkinnedRendererTest, VisibleRendererIsUpdatedOncePerPassMovedOrNot)
     Rig hidden = MakeRig("Unseen", false);
     for (Rig* r : {&visible, &hidden})
         r->renderer->SetDirtyAABB(false);
-    GetRendererUpdateManager().UpdateAll();
+    GetRendererUpdateManager().UpdateFrame();
     visible.renderer->BecameVisible();
-    const int32_t hiddenFrame = (GetRendererUpdateManager().UpdateAll(), hidden.renderer->GetLastTransformUpdateFrame());
+    const int32_t hiddenFrame = (GetRendererUpdateManager().UpdateFrame(), hidden.renderer->GetLastTransformUpdateFrame());
     for (int pass = 0; pass < 3; ++pass)
     {
         const Matrix4x4f before = visible.renderer->GetTransformInfoRaw().worldMatrix;
         const bool move = pass == 1;
         if (move)
             visible.root->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 2, 0));
-        GetRendererUpdateManager().UpdateAll();
+        GetRendererUpdateManager().UpdateFrame();
         const RendererTransformInfo& info = visible.renderer->GetTransformInfoRaw();
         EXPECT_EQ(visible.renderer->GetLastTransformUpdateFrame(), GetRendererUpdateManager().GetPassNumber()) << pass;
         EXPECT_EQ(info.prevMatrixFrame, GetRendererUpdateManager().GetPassNumber()) << pass;

@@ -89,7 +89,7 @@ TEST(SkinnedRendererThreads, BoundsPassesAreIdenticalAtOneAndFourWorkers)
             for (int pass = 0; pass < 4; ++pass)
             {
                 world.Move(pass);
-                GetRendererUpdateManager().UpdateAll();
+                GetRendererUpdateManager().UpdateFrame();
             }
             results.push_back(world.Sample());
         }

@@ -201,7 +201,7 @@ TEST_F(StreamingOnGles, LoadedLevelsFollowAnExtraCameraWithinTheBudgetAndShowOnT
     ASSERT_TRUE(streamingprobe::TextureStreams(nearTexture));
     ASSERT_GE(streamingprobe::StreamingSlot(nearTexture), 0);
     ASSERT_GE(streamingprobe::StreamingSlot(farTexture), 0);
-    GetRendererUpdateManager().UpdateAll();
+    GetRendererUpdateManager().UpdateFrame();
     // Read at the reduction limit: both device textures start at level 2.
     EXPECT_EQ(manager->GetLoadedMip(nearTexture), R);
     EXPECT_EQ(DeviceLevel(nearTexture), R);
