@@ -715,6 +715,36 @@ void Camera::ResetProjectionMatrix()
     m_DirtyProjection = true;
 }
 
+Camera::MatrixState Camera::SaveMatrixState() const
+{
+    MatrixState state;
+    state.worldToCameraOverride = m_WorldToCameraOverride;
+    state.explicitProjection = m_ExplicitProjection;
+    state.implicitWorldToCamera = m_ImplicitWorldToCamera;
+    state.hasExplicitProjection = m_HasExplicitProjection;
+    state.projectionMatrixMode = m_ProjectionMatrixMode;
+    return state;
+}
+
+void Camera::RestoreMatrixState(const MatrixState& state)
+{
+    m_WorldToCameraOverride = state.worldToCameraOverride;
+    m_ExplicitProjection = state.explicitProjection;
+    m_ImplicitWorldToCamera = state.implicitWorldToCamera;
+    m_HasExplicitProjection = state.hasExplicitProjection;
+    m_ProjectionMatrixMode = state.projectionMatrixMode;
+    m_DirtyProjection = true;
+}
+
+Vector3f Camera::GetPhysicalLensShiftOffset() const
+{
+    if (m_ProjectionMatrixMode != 2 || m_Orthographic)
+        return Vector3f(0, 0, 1);
+    const PhysicalFit fit = ComputePhysicalFit();
+    const float t = std::tan(fit.fieldOfView * 0.017453292f * 0.5f);
+    return Vector3f(m_Aspect * fit.lensShiftX * 2.0f * t, 2.0f * t * fit.lensShiftY, 1.0f);
+}
+
 bool Camera::IsValidToRender() const
 {
     const CameraRectField& r = m_NormalizedViewPortRect;

@@ -133,6 +133,13 @@ public:
     const CameraVector2Field& GetSensorSize() const { return m_SensorSize; }
     void SetGateFitMode(int mode);
     int GetGateFitMode() const { return m_GateFitMode; }
+    // The lens shift in fractions of the sensor.
+    const CameraVector2Field& GetLensShift() const { return m_LensShift; }
+    void SetLensShift(float x, float y)
+    {
+        m_LensShift = {x, y};
+        m_DirtyProjection = true;
+    }
     // Per-layer culling distances (0: the far clip, or no limit when they
     // are radii around the camera).
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
@@ -147,6 +154,25 @@ public:
     float GetEffectiveFieldOfView() const;
     void SetProjectionMatrix(const Matrix4x4f& projection);
     void ResetProjectionMatrix();
+    // The view and projection a caller replaces for a while (a stereo
+    // cull, a shadow pass) and puts back; restoring marks the projection
+    // dirty.
+    struct MatrixState
+    {
+        Matrix4x4f worldToCameraOverride;
+        Matrix4x4f explicitProjection;
+        bool implicitWorldToCamera = true;
+        bool hasExplicitProjection = false;
+        int32_t projectionMatrixMode = 1;
+    };
+    MatrixState SaveMatrixState() const;
+    void RestoreMatrixState(const MatrixState& state);
+    // (aspect x lens shift x x 2t, 2t x lens shift y, 1) with t the tangent
+    // of half the effective field of view in physical mode, else (0, 0, 1).
+    Vector3f GetPhysicalLensShiftOffset() const;
+    // The scenes the camera culls: bit 63 only, no camera having a scene
+    // culling record of its own here.
+    uint64_t GetSceneCullingMask() const { return 1ull << 63; }
 
     // Targets.
     RenderTexture* GetTargetTexture() const;

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Math/VectorMathKernels.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -243,10 +244,14 @@ bool CalculateCameraCullingParameters(const Camera& camera, bool stereoAware, Ca
     key.orthographic = camera.GetOrthographic() ? 1 : 0;
 
     out.cullingDistance = camera.GetFar();
-    // No scriptable pipeline asset exists here: the quality level decides.
+    // A custom render pipeline culls casters out to the culling distance
+    // and decides itself which it draws; else the quality level decides.
     const QualitySettings* quality = GetQualitySettingsPtr();
+    const GraphicsSettings* graphics = GetGraphicsSettings();
     key.shadowDistance = out.cullingDistance;
-    if (quality != nullptr)
+    if (graphics != nullptr && graphics->GetCustomRenderPipeline() != 0)
+        out.cullingFlags |= kCullingFlagCullShadowCasters;
+    else if (quality != nullptr)
     {
         key.shadowDistance = std::fmin(out.cullingDistance, quality->GetShadowDistance());
         if (quality->GetCurrent().shadows != 0)

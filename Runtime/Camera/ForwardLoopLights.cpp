@@ -262,7 +262,8 @@ int32_t ForwardLoopBlockSH(const uint8_t* bytes, float out[7][4])
     return block.probeMode;
 }
 
-void ForwardLoopSetupPassLights(GfxDevice& device, const uint8_t* bytes, int lightMode, ShaderKeywordSet& keywords)
+void ForwardLoopSetupPassLights(GfxDevice& device, const uint8_t* bytes, int lightMode, ShaderKeywordSet& keywords, const void* shadows,
+                                bool receives)
 {
     const ForwardLightsBlock& block = ForwardLoopBlockAt(bytes);
     if (lightMode == 4)
@@ -270,14 +271,17 @@ void ForwardLoopSetupPassLights(GfxDevice& device, const uint8_t* bytes, int lig
         SetupForwardBaseLights(device.GetBuiltinValues(), block, keywords, ForwardLightTextures());
         if (block.mainLight != nullptr)
             ForwardLoopBindLightTexture(*block.mainLight);
-        SetupForwardLightShadows(device, block.mainLight != nullptr ? block.mainLight->lightData : nullptr, keywords);
+        SetupForwardShadowReceiver(device, static_cast<const ForwardLoopShadows*>(shadows), block.mainLight, receives, keywords);
     }
     else
+    {
         SetupVertexLitLights(device.GetBuiltinValues(), block, keywords);
+        SetupForwardShadowReceiver(device, nullptr, nullptr, false, keywords);
+    }
 }
 
 bool ForwardLoopSetupAddLight(GfxDevice& device, const uint8_t* bytes, int j, ShaderKeywordSet& keywords, const RenderLoopContext& context,
-                              int targetWidth, int targetHeight)
+                              int targetWidth, int targetHeight, const void* shadows, bool receives)
 {
     (void)targetWidth;
     (void)targetHeight;
@@ -288,7 +292,7 @@ bool ForwardLoopSetupAddLight(GfxDevice& device, const uint8_t* bytes, int j, Sh
         multiplier *= block.lastPixelLightFade;
     SetupForwardAddLight(device.GetBuiltinValues(), *light.lightData, keywords, ForwardLightTextures(), multiplier);
     ForwardLoopBindLightTexture(light);
-    SetupForwardLightShadows(device, light.lightData, keywords);
+    SetupForwardShadowReceiver(device, static_cast<const ForwardLoopShadows*>(shadows), &light, receives, keywords);
     if (light.type == kLightDirectional)
         return false;
     // The camera's pixel rectangle, or the viewport it set when it has none.
@@ -317,6 +321,17 @@ void InstallForwardLoopLights()
     hooks.setupPassLights = &ForwardLoopSetupPassLights;
     hooks.setupAddLight = &ForwardLoopSetupAddLight;
     hooks.setupObjectLightmaps = &ForwardLoopSetupObjectLightmaps;
+    hooks.beginShadows = [](RenderLoopContext& context, CullResults& results, bool opaque) -> void* {
+        return BeginForwardLoopShadows(context, results, opaque);
+    };
+    hooks.addShadowReceivers = [](void* shadows, const uint8_t* block, const RenderNode& node, bool additionalLightShadows) {
+        return AddForwardShadowReceivers(*static_cast<ForwardLoopShadows*>(shadows), ForwardLoopBlockAt(block), node, additionalLightShadows);
+    };
+    hooks.prepareShadows = [](void* shadows) { PrepareForwardShadowedLights(*static_cast<ForwardLoopShadows*>(shadows)); };
+    hooks.renderShadowMaps = [](void* shadows, ShaderKeywordSet& keywords) {
+        return RenderForwardLightShadowMaps(*static_cast<ForwardLoopShadows*>(shadows), keywords);
+    };
+    hooks.releaseShadows = [](void* shadows) { ReleaseForwardLoopShadows(static_cast<ForwardLoopShadows*>(shadows)); };
 }
 
 size_t GetForwardLoopProbeHintCount()

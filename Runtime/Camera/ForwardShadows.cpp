@@ -23,7 +23,10 @@ void AddShadowReceiverBounds(std::vector<ForwardShadowedLight>& records, const M
         if (r.light == &light)
         {
             if (!bounds.IsEmpty())
+            {
                 r.receiverBounds.Encapsulate(bounds);
+                r.receivers.push_back(ToAABB(bounds));
+            }
             return;
         }
     if (light.type != kLightDirectional)
@@ -40,6 +43,8 @@ void AddShadowReceiverBounds(std::vector<ForwardShadowedLight>& records, const M
     record.light = &light;
     record.worldToShadow.SetIdentity();
     record.receiverBounds = bounds;
+    if (!bounds.IsEmpty())
+        record.receivers.push_back(ToAABB(bounds));
     records.push_back(record);
 }
 

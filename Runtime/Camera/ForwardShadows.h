@@ -25,6 +25,8 @@ struct ForwardShadowedLight
     const CachedShadowMap* cached = nullptr;
     ShadowMapJobHeader* job = nullptr;
     bool releaseTemporary = false;
+    // The receivers' own boxes, which the job's splits are fitted to.
+    std::vector<AABB> receivers;
 };
 
 // Grows the light's record by the bounds, or appends one; a local light

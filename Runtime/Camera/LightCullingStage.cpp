@@ -122,12 +122,10 @@ void InstallLightCullingStage()
     hooks.releaseSharedData = &LightStageReleaseSharedData;
     hooks.setupShadowCullData = &SetupShadowCullDataForResults;
     hooks.renderShadowMaps = [](RenderLoopContext& context, CullResults& results, void* cache) {
-        ShadowMapCache& shadows = *static_cast<ShadowMapCache*>(cache);
-        // The deferred paths fit the maps to their own receivers.
+        // The deferred paths fit the maps to their own receivers; the
+        // forward loop draws those of its own lights when it runs.
         if ((context.renderingPath == 2 || context.renderingPath == 3) && context.camera != nullptr && context.replacementShader == 0)
-            PrepareDeferredShadowedLights(context, results, shadows);
-        else
-            RenderShadowMaps(context, results, shadows);
+            PrepareDeferredShadowedLights(context, results, *static_cast<ShadowMapCache*>(cache));
     };
     hooks.finishShadowMaps = &ResetForwardShadowCache;
     SetMainDirectionalLightFinder(&LightStageFindSun);

@@ -1,7 +1,5 @@
 // A realtime probe's faces rendered with the manager's hidden camera, and
 // the convolution of the rendered cube into glossy mip levels.
-#include <atomic>
-
 // Before the shell settings, which name a QualitySettings of their own.
 #include "Runtime/Graphics/QualitySettings.h"
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include "Runtime/Camera/CameraCubemap.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -20,7 +19,6 @@
 
 namespace
 {
-std::atomic<int> s_ProbeRendersInProgress{0};
 
 float ReflectionProbeQuantise(float c)
 {
@@ -72,7 +70,7 @@ void RenderCubeProbeFaces(ReflectionProbe& probe, RenderTexture& target, int fac
     camera.SetOrthographic(false);
     camera.SetOcclusionCulling(occlusionCulling);
     camera.SetHDR(IsHDRRenderTextureFormat(RenderTextureFormat(target.GetColorFormat())));
-    s_ProbeRendersInProgress.fetch_add(1, std::memory_order_relaxed);
+    ChangeReflectionProbeRendersInProgress(1);
     if (cameraTransform != nullptr)
     {
         cameraTransform->SetRotation(Quaternionf());
@@ -84,7 +82,7 @@ void RenderCubeProbeFaces(ReflectionProbe& probe, RenderTexture& target, int fac
         camera.SetAspect(1.0f);
         camera.RenderToCubemap(&target, faceMask, 1, 2);
     }
-    s_ProbeRendersInProgress.fetch_sub(1, std::memory_order_relaxed);
+    ChangeReflectionProbeRendersInProgress(-1);
 }
 
 void RenderCardProbe(ReflectionProbe& probe, RenderTexture& target, bool occlusionCulling)
@@ -121,8 +119,6 @@ void RenderCardProbe(ReflectionProbe& probe, RenderTexture& target, bool occlusi
     camera.SetTargetTexture(saved);
 }
 } // namespace
-
-int GetReflectionProbeRendersInProgress() { return s_ProbeRendersInProgress.load(std::memory_order_relaxed); }
 
 void RenderReflectionProbeFaces(ReflectionProbeRenderContext& context, ReflectionProbe& probe, int faceMask, bool occlusionCulling)
 {

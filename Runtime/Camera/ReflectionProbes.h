@@ -155,9 +155,8 @@ void DestroyReflectionProbes();
 // The decode values of a probe texture (none: (1, 1, 0, 0)).
 DecodeValues GetProbeTextureDecodeValues(Texture* texture, float intensity);
 
-// Face rendering into a render context with the manager's probe camera.
-// Raised while a cube probe renders.
-int GetReflectionProbeRendersInProgress();
+// Face rendering into a render context with the manager's probe camera;
+// a cube render counts as a probe render in progress (RenderSettings.h).
 void RenderReflectionProbeFaces(ReflectionProbeRenderContext& context, ReflectionProbe& probe, int faceMask, bool occlusionCulling);
 void ConvolveReflectionProbe(ReflectionProbeRenderContext& context, int faceMask, int firstMip, int lastMip, bool final);
 // Copies a finished cubemap with its mips into another.

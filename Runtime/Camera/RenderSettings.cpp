@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Runtime/BaseClasses/GameManagers.h"
@@ -297,6 +298,21 @@ void SetMainDirectionalLightFinder(MainDirectionalLightFinder finder) { s_MainDi
 
 const DefaultReflectionState& GetDefaultReflection() { return s_DefaultReflection; }
 void SetDefaultReflectionChangedHook(DefaultReflectionChangedHook hook) { s_DefaultReflectionChangedHook = hook; }
+
+namespace
+{
+std::atomic<int> s_ReflectionProbeRendersInProgress{0};
+}
+
+void ChangeReflectionProbeRendersInProgress(int delta)
+{
+    s_ReflectionProbeRendersInProgress.fetch_add(delta, std::memory_order_relaxed);
+}
+
+int GetReflectionProbeRendersInProgress()
+{
+    return s_ReflectionProbeRendersInProgress.load(std::memory_order_relaxed);
+}
 
 void GetSkyLightValues(const RenderSettings& settings, uint64_t sceneFilter, ColorRGBAf& color, Vector3f& direction)
 {

@@ -86,6 +86,12 @@ RenderSettings* GetRenderSettings();
 typedef Light* (*MainDirectionalLightFinder)(uint64_t sceneFilter);
 void SetMainDirectionalLightFinder(MainDirectionalLightFinder finder);
 
+// Cube renders of reflection probes in progress: the probe renderer adds 1
+// for the length of one and takes it away after; the sky shows no sun
+// light while any runs.
+void ChangeReflectionProbeRendersInProgress(int delta);
+int GetReflectionProbeRendersInProgress();
+
 // The default reflection the reflection probes use; kept here until they exist.
 struct DefaultReflectionState
 {

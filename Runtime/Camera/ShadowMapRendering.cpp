@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/ForwardShadows.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightCulling.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Camera/ShadowMapJob.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
@@ -56,9 +58,10 @@ const ShadowDrawKeywords& GetShadowDrawKeywords()
     return k;
 }
 
-void WriteShadowReceiverValues(GfxDevice& device, const SharedLightData& light, const CachedShadowMap& map, ShaderKeywordSet& keywords);
-void CollectScreenSpaceShadows(Camera& camera, const SharedLightData& light, ShadowMapCache& cache, const ShadowMapSettings& settings,
-                               RenderNodeQueue* nodes);
+void WriteShadowReceiverValues(GfxDevice& device, const SharedLightData& light, const CachedShadowMap& map, float shadowDistance,
+                               ShaderKeywordSet& keywords);
+CachedShadowMap* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& light, ShadowMapCache& cache, const ShadowMapSettings& settings,
+                                           RenderNodeQueue* nodes);
 
 // The light command-buffer events of the pass, and the shadow passes a
 // buffer's mask names: a bit per cube face, per cascade, and the spot map.
@@ -199,22 +202,6 @@ void DrawShadowCasters(const RenderNodeQueue& queue, const std::vector<ShadowDra
     device.SetFrontFaceFlip(false);
 }
 
-// The receivers among the camera's nodes: their boxes and their union.
-void GatherShadowReceivers(const RenderNodeQueue* queue, std::vector<AABB>& boxes, MinMaxAABB& bounds)
-{
-    if (queue == nullptr)
-        return;
-    const uint32_t count = static_cast<uint32_t>(queue->GetPreparedCount());
-    for (uint32_t n = 0; n < count && n < queue->nodes.size(); ++n)
-    {
-        const RenderNode& node = queue->nodes[n];
-        if ((node.flags & kShadowDrawReceiveBit) == 0 || node.materials == nullptr)
-            continue;
-        boxes.push_back(node.worldAABB);
-        bounds.Encapsulate(MinMaxAABB(node.worldAABB));
-    }
-}
-
 } // namespace
 
 void GatherShadowReceiversInRange(const RenderLoopContext& context, const std::vector<RenderObjectData>& objects, float shadowDistance,
@@ -300,8 +287,9 @@ bool PrepareShadowCasterNodes(const ShadowCasterCullingLight& light, const CullR
 }
 
 
-void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& casters, const CullResults& results, ShadowMapCache& cache,
-                        const ShadowMapSettings& settings)
+// Answers the light's entry in the cache, or null without a map.
+const CachedShadowMap* RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& casters, const CullResults& results,
+                                          ShadowMapCache& cache, const ShadowMapSettings& settings)
 {
     const SharedLightData& light = *h.light;
     const bool soft = light.m_Shadows.m_Type == 2 && settings.shadows == 2;
@@ -309,7 +297,7 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
     const int32_t lightID = light.m_OwnerInstanceID;
     RenderTexture* texture = AcquireShadowMapTexture(h.width, h.height, h.depthPrecision, h.format, cube, soft, false);
     if (texture == nullptr)
-        return;
+        return nullptr;
     RenderNodeQueue queue(kMemTempJobAlloc);
     std::vector<ShadowDrawItem> items;
     if (PrepareShadowCasterNodes(casters, results, h, queue))
@@ -422,22 +410,15 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
     }
     entry.cascadeCount = h.cascadeCount;
     entry.shadowValue = light.m_Shadows.m_Strength;
-    if (FindCachedShadowMap(cache, light.m_OwnerInstanceID) != nullptr)
+    if (const CachedShadowMap* first = FindCachedShadowMap(cache, light.m_OwnerInstanceID))
     {
         ReleaseShadowMapTexture(texture);
-        return;
+        return first;
     }
     AddCachedShadowMap(cache, entry, light.m_OwnerInstanceID);
+    return FindCachedShadowMap(cache, light.m_OwnerInstanceID);
 }
 } // namespace
-
-void RenderShadowMaps(RenderLoopContext& context, CullResults& results, ShadowMapCache& cache)
-{
-    std::vector<AABB> receivers;
-    MinMaxAABB receiverBounds;
-    GatherShadowReceivers(context.nodes, receivers, receiverBounds);
-    RenderShadowMapsForReceivers(context, results, cache, receivers, receiverBounds);
-}
 
 void RenderShadowMapsForReceivers(RenderLoopContext& context, CullResults& results, ShadowMapCache& cache, const std::vector<AABB>& receivers,
                                   const MinMaxAABB& receiverBounds)
@@ -509,7 +490,7 @@ void SetupForwardLightShadows(GfxDevice& device, const SharedLightData* light, S
     }
     SetLightShadowKeywords(keywords, light->m_Type, light->m_Shadows.m_Type, g_ShadowDrawProjection, map->screenSpace,
                            g_ShadowDrawQualityShadows == 2);
-    WriteShadowReceiverValues(device, *light, *map, keywords);
+    WriteShadowReceiverValues(device, *light, *map, g_ShadowDrawDistance, keywords);
 }
 
 void SetupDeferredLightFade(GfxDevice& device, const SharedLightData& light, int mixedLighting)
@@ -529,7 +510,8 @@ void ResetForwardShadowCache()
 
 namespace
 {
-void WriteShadowReceiverValues(GfxDevice& device, const SharedLightData& lightData, const CachedShadowMap& cached, ShaderKeywordSet& keywords)
+void WriteShadowReceiverValues(GfxDevice& device, const SharedLightData& lightData, const CachedShadowMap& cached, float shadowDistance,
+                               ShaderKeywordSet& keywords)
 {
     const SharedLightData* light = &lightData;
     const CachedShadowMap* map = &cached;
@@ -543,8 +525,8 @@ void WriteShadowReceiverValues(GfxDevice& device, const SharedLightData& lightDa
     const ShadowMapTextureInfo info = GetShadowMapTextureInfo(map->shadowMap);
     values.shadowMapWidth = info.width;
     values.shadowMapHeight = info.height;
-    values.shadowDistance = g_ShadowDrawDistance;
-    values.fadeDistance = g_ShadowDrawDistance;
+    values.shadowDistance = shadowDistance;
+    values.fadeDistance = shadowDistance;
     SetupShadowReceiverParams(values, map->worldToShadow[0], device.GetBuiltinValues());
     if (light->m_Type == kLightDirectional)
     {
@@ -557,18 +539,18 @@ void WriteShadowReceiverValues(GfxDevice& device, const SharedLightData& lightDa
     RenderSettingsWriteGlobalTexture("_ShadowMapTexture", info.textureID, info.dimension);
 }
 
-void CollectScreenSpaceShadows(Camera& camera, const SharedLightData& light, ShadowMapCache& cache, const ShadowMapSettings& settings,
-                               RenderNodeQueue* nodes)
+CachedShadowMap* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& light, ShadowMapCache& cache, const ShadowMapSettings& settings,
+                                           RenderNodeQueue* nodes)
 {
     auto at = cache.entries.find(light.m_OwnerInstanceID);
     if (at == cache.entries.end() || at->second.shadowMap == nullptr || at->second.screenSpace)
-        return;
+        return nullptr;
     CachedShadowMap& entry = at->second;
     GfxDevice& device = GetGfxDevice();
     camera.SetupRender(camera.GetRenderMatrices(), 0);
     PassApplyContext& context = GetDefaultPassContext();
     SetLightShadowKeywords(context.keywords, kLightDirectional, light.m_Shadows.m_Type, settings.shadowProjection, false, settings.shadows == 2);
-    WriteShadowReceiverValues(device, light, entry, context.keywords);
+    WriteShadowReceiverValues(device, light, entry, settings.shadowDistance, context.keywords);
     ScreenSpaceShadowLight request;
     request.lightInstanceID = light.m_OwnerInstanceID;
     request.shadowType = light.m_Shadows.m_Type;
@@ -578,10 +560,273 @@ void CollectScreenSpaceShadows(Camera& camera, const SharedLightData& light, Sha
     RenderTexture* mask = RenderScreenSpaceShadows(camera, request, entry.shadowMap, context.keywords, nodes);
     ClearShadowKeywords(context.keywords);
     if (mask == nullptr)
-        return;
+        return nullptr;
     // The stereo second eye would read the map again; this platform renders
     // mono, where the map has gone back to the pool.
     entry.shadowMap = mask;
     entry.screenSpace = true;
+    return &entry;
 }
 } // namespace
+
+struct ForwardLoopShadows
+{
+    RenderLoopContext* context = nullptr;
+    CullResults* results = nullptr;
+    ShadowMapCache* cache = nullptr;
+    ShadowMapSettings settings;
+    // Receivers are gathered (opaque list, shadows available).
+    bool gather = false;
+    const ActiveLight* mainShadowedLight = nullptr;
+    ForwardShadowedLight mainRecord;
+    std::vector<ForwardShadowedLight> shadowedLights;
+    bool softShadows = false;
+};
+
+namespace
+{
+ShadowCasterCullingLight* FindShadowCasters(CullResults& results, const SharedLightData* light)
+{
+    if (results.shadowCasters == nullptr || light == nullptr)
+        return nullptr;
+    for (ShadowCasterCullingLight& casters : results.shadowCasters->lights)
+        if (casters.light == light)
+            return &casters;
+    return nullptr;
+}
+
+// A record's cached map, or its map job started on receivers grown by a
+// hundredth (null when the light gets no map).
+void PrepareForwardShadowedLight(ForwardLoopShadows& s, ForwardShadowedLight& record)
+{
+    SharedLightData* light = record.light != nullptr ? record.light->lightData : nullptr;
+    if (light == nullptr)
+        return;
+    record.cached = FindCachedShadowMap(*s.cache, light->m_OwnerInstanceID);
+    if (record.cached != nullptr)
+    {
+        record.shadowTexture = record.cached->shadowMap;
+        record.worldToShadow = record.cached->worldToShadow[0];
+        return;
+    }
+    ShadowCasterCullingLight* casters = FindShadowCasters(*s.results, light);
+    if (casters == nullptr || s.results->shadowCullData == nullptr)
+        return;
+    ShadowMapJobInput input;
+    input.cullData = s.results->shadowCullData;
+    input.light = light;
+    input.casterCulling = casters;
+    input.groups = s.results->groups;
+    input.receiverBounds = record.receiverBounds;
+    if (!input.receiverBounds.IsEmpty())
+    {
+        const Vector3f grow(0.01f, 0.01f, 0.01f);
+        input.receiverBounds = MinMaxAABB(input.receiverBounds.min - grow, input.receiverBounds.max + grow);
+    }
+    input.receivers = record.receivers;
+    record.job = PrepareShadowMapJob(input, s.settings);
+}
+
+void RenderForwardLightShadowMap(ForwardLoopShadows& s, ForwardShadowedLight& record, ShaderKeywordSet& keywords)
+{
+    SharedLightData& light = *record.light->lightData;
+    GfxDevice& device = GetGfxDevice();
+    SetLightShadowKeywords(keywords, light.m_Type, light.m_Shadows.m_Type, s.settings.shadowProjection, false, s.softShadows);
+    device.SetViewMatrix(s.context->worldToCamera);
+    const bool cached = record.cached != nullptr;
+    const CachedShadowMap* result = record.cached;
+    if (!cached)
+    {
+        ShadowCasterCullingLight* casters = FindShadowCasters(*s.results, &light);
+        WaitShadowMapJob(*record.job);
+        result = casters != nullptr ? RenderOneShadowMap(*record.job, *casters, *s.results, *s.cache, s.settings) : nullptr;
+    }
+    record.shadowTexture = result != nullptr ? result->shadowMap : nullptr;
+    if (result != nullptr)
+        record.worldToShadow = result->worldToShadow[0];
+    else
+        record.worldToShadow.SetIdentity();
+    record.releaseTemporary = false;
+    record.temporaryMask = nullptr;
+    // The tier's cascades go through the directional light's screen-space
+    // mask, which replaces the map in the camera's cache (this platform
+    // renders mono: no eye reads the map again).
+    const bool screenSpace = s.settings.useCascadedShadowMaps && record.shadowTexture != nullptr && light.m_Type == kLightDirectional;
+    if (!screenSpace)
+        ClearShadowKeywords(keywords);
+    else if (!cached && s.context->camera != nullptr)
+    {
+        const CachedShadowMap* masked = CollectScreenSpaceShadows(*s.context->camera, light, *s.cache, s.settings, s.context->nodes);
+        if (masked != nullptr)
+            result = masked;
+        record.shadowTexture = result->shadowMap;
+    }
+    record.cached = result;
+}
+} // namespace
+
+ForwardLoopShadows* BeginForwardLoopShadows(RenderLoopContext& context, CullResults& results, bool opaque)
+{
+    ForwardLoopShadows* s = new ForwardLoopShadows;
+    s->context = &context;
+    s->results = &results;
+    s->cache = static_cast<ShadowMapCache*>(context.shadowCache);
+    s->settings = GatherShadowMapSettings();
+    if (results.shadowCullData != nullptr)
+        s->settings.shadowDistance = results.shadowCullData->shadowDistance;
+    const ShadowDeviceSupport device = GetShadowDeviceSupport();
+    s->gather = opaque && s->cache != nullptr && results.renderingPath != 0 && results.shadowCullData != nullptr &&
+                ShadowsAvailable(device, s->settings.shadows, s->settings.shadowDistance, true);
+    s->softShadows = SoftShadowsAllowed(device, s->settings.shadows, s->settings.shadowDistance);
+    return s;
+}
+
+bool AddForwardShadowReceivers(ForwardLoopShadows& s, const ForwardLightsBlock& block, const RenderNode& node, bool additionalLightShadows)
+{
+    if (!s.gather || (node.flags & kShadowDrawReceiveBit) == 0 ||
+        !IntersectAABBFrustum(node.worldAABB, s.results->shadowCullData->shadowFrustumPlanes))
+        return false;
+    const MinMaxAABB bounds(node.worldAABB);
+    const float distance = s.settings.shadowDistance;
+    const ActiveLight* main = block.mainLight;
+    if (main != nullptr && main->lightData != nullptr && main->lightData->m_Shadows.m_Type != 0)
+    {
+        if (s.mainShadowedLight == nullptr)
+        {
+            s.mainShadowedLight = main;
+            s.mainRecord.light = main;
+        }
+        if (main == s.mainShadowedLight)
+        {
+            s.mainRecord.receiverBounds.Encapsulate(bounds);
+            s.mainRecord.receivers.push_back(node.worldAABB);
+        }
+        else
+            AddShadowReceiverBounds(s.shadowedLights, bounds, *main, s.context->worldToCamera, distance);
+    }
+    if (additionalLightShadows)
+        for (int j = 0; j < block.pixelLightCount; ++j)
+        {
+            const ActiveLight* p = block.GetLights()[j];
+            if (p == nullptr || p == s.mainShadowedLight || p->lightData == nullptr || p->lightData->m_Shadows.m_Type == 0 || p->shadowIndex < 0)
+                continue;
+            AddShadowReceiverBounds(s.shadowedLights, bounds, *p, s.context->worldToCamera, distance);
+        }
+    return true;
+}
+
+const ActiveLight* PrepareForwardShadowedLights(ForwardLoopShadows& s)
+{
+    if (!s.gather)
+        return nullptr;
+    if (s.mainShadowedLight != nullptr)
+    {
+        PrepareForwardShadowedLight(s, s.mainRecord);
+        if (s.mainRecord.cached == nullptr && s.mainRecord.job == nullptr)
+        {
+            s.mainShadowedLight = nullptr;
+            s.mainRecord.light = nullptr;
+        }
+    }
+    for (ForwardShadowedLight& record : s.shadowedLights)
+        PrepareForwardShadowedLight(s, record);
+    return s.mainShadowedLight;
+}
+
+uint8_t RenderForwardLightShadowMaps(ForwardLoopShadows& s, ShaderKeywordSet& keywords)
+{
+    ClearShadowKeywords(keywords);
+    uint8_t flags = s.softShadows ? 1u << 3 : 0u;
+    if (s.mainShadowedLight != nullptr || !s.shadowedLights.empty())
+        flags |= 1u;
+    GfxDevice& device = GetGfxDevice();
+    // Receivers fade their shadows from this camera's centre whether or not
+    // any light draws a map this frame.
+    if (s.results->shadowCullData != nullptr)
+        WriteShadowFadeCenterAndType(*s.results->shadowCullData, device.GetBuiltinValues());
+    auto renders = [](const ForwardShadowedLight& r) { return r.light != nullptr && (r.cached != nullptr || r.job != nullptr); };
+    const bool any = (s.mainShadowedLight != nullptr && renders(s.mainRecord)) ||
+                     std::any_of(s.shadowedLights.begin(), s.shadowedLights.end(), renders);
+    if (!any)
+        return flags;
+    const RectInt viewport = device.GetViewport();
+    RenderTexture* target = GetActiveShadowTarget();
+    bool drew = false;
+    {
+        DeviceMVPMatricesState matrices(device);
+        // The camera's scissor rectangle must not cut into the maps.
+        const bool scissor = device.IsScissorEnabled();
+        const RectInt scissorRect = device.GetScissorRect();
+        device.DisableScissor();
+        if (s.mainShadowedLight != nullptr && renders(s.mainRecord))
+        {
+            drew = drew || s.mainRecord.cached == nullptr;
+            RenderForwardLightShadowMap(s, s.mainRecord, keywords);
+        }
+        for (ForwardShadowedLight& record : s.shadowedLights)
+            if (renders(record))
+            {
+                drew = drew || record.cached == nullptr;
+                RenderForwardLightShadowMap(s, record, keywords);
+            }
+        if (scissor)
+            device.SetScissorRect(scissorRect);
+    }
+    // The camera's target and viewport again, where a map was drawn.
+    if (drew)
+    {
+        SetActiveShadowTarget(target, -1);
+        device.SetViewport(viewport);
+    }
+    ClearShadowKeywords(keywords);
+    return flags;
+}
+
+const ForwardShadowedLight* FindForwardShadowedLight(const ForwardLoopShadows& s, const ActiveLight* light)
+{
+    if (light == nullptr)
+        return nullptr;
+    if (light == s.mainShadowedLight)
+        return &s.mainRecord;
+    for (const ForwardShadowedLight& record : s.shadowedLights)
+        if (record.light == light)
+            return &record;
+    return nullptr;
+}
+
+void SetupForwardShadowReceiver(GfxDevice& device, const ForwardLoopShadows* s, const ActiveLight* light, bool receives, ShaderKeywordSet& keywords)
+{
+    const ForwardShadowedLight* record = receives && s != nullptr && light != nullptr && light->lightData != nullptr &&
+                                                 light->lightData->m_Shadows.m_Type != 0
+                                             ? FindForwardShadowedLight(*s, light)
+                                             : nullptr;
+    if (record == nullptr || record->shadowTexture == nullptr || record->cached == nullptr)
+    {
+        ClearShadowKeywords(keywords);
+        return;
+    }
+    const SharedLightData& data = *light->lightData;
+    SetLightShadowKeywords(keywords, data.m_Type, data.m_Shadows.m_Type, s->settings.shadowProjection, record->cached->screenSpace, s->softShadows);
+    WriteShadowReceiverValues(device, data, *record->cached, s->settings.shadowDistance, keywords);
+}
+
+void ReleaseForwardLoopShadows(ForwardLoopShadows* s)
+{
+    if (s == nullptr)
+        return;
+    auto release = [](ForwardShadowedLight& record) {
+        if (record.releaseTemporary && record.temporaryMask != nullptr)
+            ReleaseShadowMapTexture(record.temporaryMask);
+        record.temporaryMask = nullptr;
+        if (record.job != nullptr)
+        {
+            WaitShadowMapJob(*record.job);
+            record.job->Release();
+            record.job = nullptr;
+        }
+    };
+    release(s->mainRecord);
+    for (ForwardShadowedLight& record : s->shadowedLights)
+        release(record);
+    delete s;
+}

@@ -10,7 +10,11 @@
 #include "Runtime/Geometry/AABB.h"
 
 struct CullResults;
+struct ForwardLightsBlock;
+struct ForwardLoopShadows;
+struct RenderNode;
 struct RenderObjectData;
+typedef struct VisibleLight ActiveLight;
 struct RenderLoopContext;
 struct ShadowMapCache;
 struct SharedLightData;
@@ -21,14 +25,39 @@ class ShaderKeywordSet;
 // wholly beyond the shadow distance from the camera: their boxes and union.
 void GatherShadowReceiversInRange(const RenderLoopContext& context, const std::vector<RenderObjectData>& objects, float shadowDistance,
                                   std::vector<AABB>& boxes, MinMaxAABB& bounds);
-// Renders every shadowed light's map of the results into the cache, then
-// restores the camera's target and viewport.  The cache becomes the one the
-// receiver set-up reads until the next call.
-void RenderShadowMaps(RenderLoopContext& context, CullResults& results, ShadowMapCache& cache);
-// The same, with the maps fitted to the given receivers (their boxes and
-// union) in place of every shadow-receiving node of the camera.
+// Renders every shadowed light's map of the results into the cache, fitted
+// to the given receivers (their boxes and union), then restores the
+// camera's target and viewport.  The cache becomes the one the deferred
+// light passes' receiver set-up reads until the next call.
 void RenderShadowMapsForReceivers(RenderLoopContext& context, CullResults& results, ShadowMapCache& cache, const std::vector<AABB>& receivers,
                                   const MinMaxAABB& receiverBounds);
+// The forward loop's shadowed lights.  Begun at the loop's preparation;
+// only the opaque list of a path that is not vertex-lit gathers receivers,
+// and only when the device and the level's shadow distance allow shadows.
+ForwardLoopShadows* BeginForwardLoopShadows(RenderLoopContext& context, CullResults& results, bool opaque);
+// One drawn node's share: its bounds go to the records of its block's main
+// light and, where its subshader takes additional-light shadows, of each of
+// its shadowed per-pixel lights.  Answers whether the node is a receiver
+// inside the camera's shadow volume.
+bool AddForwardShadowReceivers(ForwardLoopShadows& shadows, const ForwardLightsBlock& block, const RenderNode& node, bool additionalLightShadows);
+// The records' cached maps, or their map jobs started; a main shadowed
+// light with neither is dropped.  Answers the main shadowed light.
+const ActiveLight* PrepareForwardShadowedLights(ForwardLoopShadows& shadows);
+// Before the loop draws: the records' maps drawn (or reused from the
+// camera's cache) and, on a tier with cascades, the directional lights'
+// screen-space masks.  Answers the loop's flag bits 0 (some light casts
+// shadows in the loop) and 3 (soft shadows allowed).
+uint8_t RenderForwardLightShadowMaps(ForwardLoopShadows& shadows, ShaderKeywordSet& keywords);
+// The receiver values and keywords of a lit pass for the light: set from
+// the light's record when the draw receives shadows and the record has a
+// map, else the shadow keywords cleared.
+void SetupForwardShadowReceiver(GfxDevice& device, const ForwardLoopShadows* shadows, const ActiveLight* light, bool receives, ShaderKeywordSet& keywords);
+// The loop's clean-up: the jobs and the temporary masks go back.
+void ReleaseForwardLoopShadows(ForwardLoopShadows* shadows);
+// The record of the light in the loop (the main record for the main
+// shadowed light), or null.
+const struct ForwardShadowedLight* FindForwardShadowedLight(const ForwardLoopShadows& shadows, const ActiveLight* light);
+
 // The receiver values, map and keywords of a lit pass for the light, or the
 // shadow keywords cleared when the light has no map in the current cache.
 void SetupForwardLightShadows(GfxDevice& device, const SharedLightData* light, ShaderKeywordSet& keywords);

@@ -283,10 +283,12 @@ void SetupSkyboxSunParameters(Camera& camera, GfxDevice& device)
     (void)camera;
     ColorRGBAf color(0, 0, 0, 0);
     Vector3f direction(0, 0, -1);
-    // No reflection probe renders here, so the sun always shows; there is
-    // one scene mask for every camera.
+    // There is one scene mask for every camera.  A reflection probe's
+    // render sees the sky without the sun's light.
     if (RenderSettings* settings = GetRenderSettings())
         GetSkyLightValues(*settings, ~uint64_t(0), color, direction);
+    if (GetReflectionProbeRendersInProgress() > 0)
+        color = ColorRGBAf(0, 0, 0, 0);
     SetSkyBuiltinVector(device, "_LightColor0", color.r, color.g, color.b, color.a);
     SetSkyBuiltinVector(device, "_WorldSpaceLightPos0", direction.x, direction.y, direction.z, 0.0f);
 }

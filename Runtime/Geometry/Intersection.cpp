@@ -704,3 +704,16 @@ bool SphereCoversCapsuleEnds(const Vector3f& p0, const Vector3f& p1, float capsu
     const float a2 = capsuleRadius * capsuleRadius;
     return r2 > a2 + SqrMagnitude(center - p0) && r2 > a2 + SqrMagnitude(center - p1);
 }
+
+bool AnyBoxOverlapsFour(const FourAABBs& four, const float* boxes, int count)
+{
+    for (int b = 0; b < count; ++b)
+    {
+        const float* box = boxes + size_t(b) * 6;
+        for (int i = 0; i < 4; ++i)
+            if (std::fabs(box[0] - four.centerX[i]) <= box[3] + four.extentX[i] && std::fabs(box[1] - four.centerY[i]) <= box[4] + four.extentY[i] &&
+                std::fabs(box[2] - four.centerZ[i]) <= box[5] + four.extentZ[i])
+                return true;
+    }
+    return false;
+}

@@ -81,6 +81,16 @@ bool IntersectTransformedAABBSphere(const AABB& localBox, const Matrix4x4f& loca
                                     const Vector3f& center, float radius);
 
 // A box is outside a plane when n·c + d + |n|·e < 0; touching is inside.
+// Four boxes side by side, each array holding one component of the four.
+struct FourAABBs
+{
+    float centerX[4], centerY[4], centerZ[4];
+    float extentX[4], extentY[4], extentZ[4];
+};
+// Whether a box of the array (centre x, y, z then extent x, y, z, six floats
+// a box) touches any of the four: on every axis the centres lie at most the
+// sum of the extents apart.  False for count 0.
+bool AnyBoxOverlapsFour(const FourAABBs& four, const float* boxes, int count);
 bool IntersectAABBPlaneBounds(const AABB& box, const Plane& plane);
 bool IntersectAABBPlanes(const AABB& box, const Plane* planes, int planeCount);
 inline bool IntersectAABBFrustum(const AABB& box, const Plane planes[6]) { return IntersectAABBPlanes(box, planes, 6); }

@@ -1943,6 +1943,8 @@ struct ShadowBundleLook
     std::string albedo = "0.5 0.5 0.5 1";
     std::string ambient = "0.25 0.25 0.25 1";
     int colorSpace = 0;
+    // The floor's own material in this render queue (-1: the box's).
+    int floorQueue = -1;
 };
 
 std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& light, int qualityShadows,
@@ -1984,19 +1986,22 @@ std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& 
     }
     const std::string managersFile = dir.Write(name + "-managers.txt", managers);
     const std::string level = dir.Write(name + "-level.txt",
-                                        "file level0\nversion 17\nexternal globalgamemanagers\nexternal zeruz default resources\n"
+                                        std::string("file level0\nversion 17\nexternal globalgamemanagers\nexternal zeruz default resources\n"
                                         "object 1 GameObject\nname Camera\nactive 1\ncomponent 2\ncomponent 3\n"
                                         "object 2 Transform\nposition 0 10 0\nrotation 0.7071068 0 0 0.7071068\n"
                                         "object 3 Camera\nclear 2\nbackground 0 0 0 1\ndepth 0\n"
                                         "object 10 GameObject\nname Floor\nactive 1\ncomponent 11\ncomponent 12\ncomponent 13\n"
                                         "object 11 Transform\nposition 0 -0.5 0\nscale 20 1 20\n"
-                                        "object 12 MeshFilter\nmesh 30\nobject 13 MeshRenderer\nmaterial 31\n" +
-                                            floorRenderer +
+                                        "object 12 MeshFilter\nmesh 30\nobject 13 MeshRenderer\nmaterial ") +
+                                            (look.floorQueue >= 0 ? "32\n" : "31\n") + floorRenderer +
                                             "object 20 GameObject\nname Box\nactive 1\ncomponent 21\ncomponent 22\ncomponent 23\n"
                                         "object 21 Transform\nposition 0 0.5 0\n"
                                         "object 22 MeshFilter\nmesh 30\nobject 23 MeshRenderer\nmaterial 31\n"
                                         "object 30 Mesh\nname Cube\nprimitive cube\n"
-                                        "object 31 Material\nname Grey\nshader 2:20004\ncolor _Color " + look.albedo + "\n"
+                                        "object 31 Material\nname Grey\nshader 2:20004\ncolor _Color " + look.albedo + "\n" +
+                                            (look.floorQueue >= 0 ? "object 32 Material\nname Floor\nshader 2:20004\ncolor _Color " + look.albedo +
+                                                                        "\nqueue " + std::to_string(look.floorQueue) + "\n"
+                                                                  : std::string()) +
                                         "object 40 GameObject\nname Light\nactive 1\ncomponent 41\ncomponent 42\n" +
                                             light +
                                             "object 50 RenderSettings\nambientmode 3\nambientsky " + look.ambient + "\nambientintensity 1\nfog 0\n");
@@ -2090,6 +2095,26 @@ TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsT
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "SpotMetal", spot, 2),
                        {{"in the spot's shadow", 0.8f, 0, ambient}, {"past the shadow", 1.5f, 0, -(ambient + 10.0f)}}, "spot on Metal", "-force-gfx-mt",
                        true);
+}
+
+// The sun's scene with the floor drawn in the transparent queue (3000): the
+// transparent list gathers no shadow receivers, so no light of that list
+// casts shadows and the floor is lit where the box's shadow fell; the box
+// itself stays in the opaque list.  On the render thread, the main thread
+// and Metal; with the depth-map path (cascades 0) and the screen-space mask.
+TEST(PlayerBinary, AFloorInTheTransparentQueueTakesNoShadows)
+{
+    zeruz_test::TempDir dir;
+    const float sunLit = 255.0f * 0.5f * (0.25f + 0.7071068f);
+    const std::string sun = "object 41 Transform\nrotation 0.3826834 0 0 0.9238795\nobject 42 Light\nenabled 1\ntype 1\ncolor 1 1 1 1\nintensity 1\nshadows 2\n";
+    ShadowBundleLook look;
+    look.floorQueue = 3000;
+    const std::vector<ShadowProbe> probes = {{"where the shadow would be", 0, 1, sunLit}, {"before the box", 0, -1.5f, sunLit}};
+    const std::string mask = MakeShadowBundle(dir, "TransparentFloor", sun, 2, "", 1, "", look);
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+        ExpectShadowProbes(dir, mask, probes, "transparent floor", setting);
+    ExpectShadowProbes(dir, mask, probes, "transparent floor on Metal", "-force-gfx-mt", true);
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "TransparentFloorMap", sun, 2, "", 0, "", look), probes, "transparent floor, depth map");
 }
 
 // A white floor under a 0.25 grey sun shining straight down (N.L = 1), with

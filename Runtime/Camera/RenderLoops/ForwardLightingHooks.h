@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+struct CullResults;
 struct RenderLoopContext;
 struct RenderNode;
 class ShaderKeywordSet;
@@ -31,12 +32,25 @@ struct ForwardLightingHooks
     bool (*equalBlocks)(const uint8_t* a, const uint8_t* b) = nullptr;
     // The block's seven SH vectors; answers its probe mode.
     int32_t (*blockSH)(const uint8_t* block, float out[7][4]) = nullptr;
-    // Light modes 1 and 2 (vertex-lit) and 4 (forward base).
-    void (*setupPassLights)(GfxDevice& device, const uint8_t* block, int lightMode, ShaderKeywordSet& keywords) = nullptr;
+    // Light modes 1 and 2 (vertex-lit) and 4 (forward base).  shadows is
+    // the loop's shadow state; receives: the draw takes the shadows of its
+    // lights' maps.
+    void (*setupPassLights)(GfxDevice& device, const uint8_t* block, int lightMode, ShaderKeywordSet& keywords, const void* shadows,
+                            bool receives) = nullptr;
     // Per-pixel light j of the block for one additive draw; answers whether
     // it set a scissor rectangle the caller restores after the draw.
     bool (*setupAddLight)(GfxDevice& device, const uint8_t* block, int j, ShaderKeywordSet& keywords, const RenderLoopContext& context,
-                          int targetWidth, int targetHeight) = nullptr;
+                          int targetWidth, int targetHeight, const void* shadows, bool receives) = nullptr;
+    // The loop's shadowed lights, kept by the lighting library: begun at the
+    // loop's preparation, told each object's block (answers whether the node
+    // is a receiver inside the camera's shadow volume), prepared before the
+    // sort, their maps drawn before the draws (answers the loop's flag bits
+    // 0 and 3) and released at the loop's clean-up.
+    void* (*beginShadows)(RenderLoopContext& context, CullResults& results, bool opaque) = nullptr;
+    bool (*addShadowReceivers)(void* shadows, const uint8_t* block, const RenderNode& node, bool additionalLightShadows) = nullptr;
+    void (*prepareShadows)(void* shadows) = nullptr;
+    uint8_t (*renderShadowMaps)(void* shadows, ShaderKeywordSet& keywords) = nullptr;
+    void (*releaseShadows)(void* shadows) = nullptr;
     // When a draw's set-up changes: the object's lightmap textures and
     // keywords.
     void (*setupObjectLightmaps)(GfxDevice& device, const RenderNode& node, ShaderKeywordSet& keywords) = nullptr;

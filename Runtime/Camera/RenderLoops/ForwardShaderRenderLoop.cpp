@@ -34,7 +34,7 @@ struct ForwardKeywords
     ShaderKeyword instancing = CreateShaderKeyword("INSTANCING_ON");
     ShaderKeyword procedural = CreateShaderKeyword("PROCEDURAL_INSTANCING_ON");
     ShaderKeyword lodFade = CreateShaderKeyword("LOD_FADE_CROSSFADE");
-    // What a renderer that receives no shadows draws without.
+    // What the chunk leaves set when it ends.
     ShaderKeyword shadowKeywords[4] = {CreateShaderKeyword("SHADOWS_DEPTH"), CreateShaderKeyword("SHADOWS_CUBE"),
                                        CreateShaderKeyword("SHADOWS_SCREEN"), CreateShaderKeyword("SHADOWS_SOFT")};
     ShaderKeyword lightProbeSH = CreateShaderKeyword("LIGHTPROBE_SH");
@@ -325,12 +325,14 @@ void ForwardShaderRenderLoopScratch::OnComplete()
 }
 
 ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& context, const std::vector<RenderObjectData>& list,
-                                                        int renderingPath)
+                                                        int renderingPath, void* shadows)
 {
     ForwardShaderRenderLoop* loop = ZERUZ_NEW(ForwardShaderRenderLoop, kForwardLoopLabel);
     loop->context = &context;
     loop->objects = list;
+    loop->shadows = shadows;
     loop->blockOffsets.resize(list.size(), -1);
+    loop->shadowReceivers.resize(list.size(), 0);
     const ForwardLightingHooks& lighting = GetForwardLightingHooks();
     loop->blocks.reserve(lighting.computeBlock != nullptr ? list.size() * kForwardBlockBytesPerObject : 0);
     const bool softVegetation = GetForwardLoopSettings().softVegetation;
@@ -379,6 +381,9 @@ ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& conte
             loop->blockOffsets[n] = offset;
             if (offset >= 0 && lighting.pixelLightCount != nullptr)
                 pixelLights = lighting.pixelLightCount(loop->blocks.data() + offset);
+            // The node's bounds widen the maps of the lights it receives.
+            if (offset >= 0 && shadows != nullptr && lighting.addShadowReceivers != nullptr && !vertexLit)
+                loop->shadowReceivers[n] = lighting.addShadowReceivers(shadows, loop->blocks.data() + offset, node, sub.forwardAddShadows) ? 1 : 0;
         }
         auto eligible = [&](const ParsedPass& pass) {
             return IsForwardPassEligible(softVegetation, pass.passFlags, pass.lightMode, lightmapped, vertexPath, pixelLights > 0, material);
@@ -418,7 +423,12 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderObj
             context.camera->Clear(false);
         return;
     }
-    ForwardShaderRenderLoop* loop = PrepareForwardShaderRenderLoop(context, objects, results.renderingPath);
+    const ForwardLightingHooks& lighting = GetForwardLightingHooks();
+    void* shadows = lighting.beginShadows != nullptr ? lighting.beginShadows(context, results, opaque) : nullptr;
+    ForwardShaderRenderLoop* loop = PrepareForwardShaderRenderLoop(context, objects, results.renderingPath, shadows);
+    // The maps' jobs run beside the sort.
+    if (shadows != nullptr && lighting.prepareShadows != nullptr)
+        lighting.prepareShadows(shadows);
     // Front to back unless the camera says otherwise or the device removes
     // hidden surfaces itself.
     loop->frontToBack = context.opaqueSortMode != 0 ? context.opaqueSortMode == 1 : !GetForwardLoopSettings().hiddenSurfaceRemoval;
@@ -436,6 +446,10 @@ void ForwardShaderRenderLoop::PerformRendering(JobWaitHandle sortJob, bool noDyn
 {
     (void)loopFlags;  // no VR device is installed: its pre-opaque hook never runs
     GfxDevice& device = GetGfxDevice();
+    const ForwardLightingHooks& lighting = GetForwardLightingHooks();
+    flags = static_cast<uint8_t>(flags & ~(kForwardLoopShadows | kForwardLoopSoftShadows));
+    if (shadows != nullptr && lighting.renderShadowMaps != nullptr)
+        flags |= lighting.renderShadowMaps(shadows, GetDefaultPassContext().keywords) & (kForwardLoopShadows | kForwardLoopSoftShadows);
     device.SetViewMatrix(context->worldToCamera);
     if (clearFirst && context->camera != nullptr)
         context->camera->Clear(false);
@@ -533,8 +547,9 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
         state.material = material;
         state.shader = e.shader;
         state.pass = item.pass;
-        // Bit 17: the renderer receives shadows (renderer flag bit 8).
-        const bool receivesShadows = (node.flags & (1u << 8)) != 0;
+        // Bit 17: some light casts shadows in the loop and the node is a
+        // receiver inside the camera's shadow volume.
+        const bool receivesShadows = (loop.flags & kForwardLoopShadows) != 0 && loop.shadowReceivers[static_cast<size_t>(item.object)] != 0;
         state.stateFlags = (static_cast<uint32_t>(e.subShaderIndex) & 0x7FFFu) | ((node.transformType & 4) != 0 ? 1u << 15 : 0u) |
                            (receivesShadows ? 1u << 17 : 0u) |
                            (node.lodFade > 0.0f ? 1u << 16 : 0u);
@@ -621,10 +636,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
             for (int32_t j = 0; j < pixelLights; ++j)
             {
                 const bool scissored = lighting.setupAddLight(*device, block, j, passContext.keywords, *loop.context, scratch.targetWidth,
-                                                              scratch.targetHeight);
-                if (!receivesShadows)
-                    for (ShaderKeyword k : keywords.shadowKeywords)
-                        passContext.keywords.Disable(k);
+                                                              scratch.targetHeight, loop.shadows, receivesShadows);
                 batch.DrawSingle(passContext, *material, e.shader, e.subShaderIndex, *item.pass, item.PassIndex(), e.nodeIndex, e.subMeshIndex,
                                  nullptr, false);
                 if (scissored)
@@ -639,12 +651,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
             continue;
         }
         if (setup && block != nullptr && lighting.setupPassLights != nullptr && (mode == 1 || mode == 2 || mode == 4))
-        {
-            lighting.setupPassLights(*device, block, mode, passContext.keywords);
-            if (!receivesShadows)
-                for (ShaderKeyword k : keywords.shadowKeywords)
-                    passContext.keywords.Disable(k);
-        }
+            lighting.setupPassLights(*device, block, mode, passContext.keywords, loop.shadows, receivesShadows);
         if (setup)
             batch.SetupPass(passContext, *material, e.shader, e.subShaderIndex, *item.pass, item.PassIndex(), node.batchFlags,
                             (item.flags & kForwardItemMultiPass) != 0, false, nullptr);
@@ -653,6 +660,8 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
     batch.End();
     passContext.keywords.Disable(keywords.instancing);
     passContext.keywords.Disable(keywords.procedural);
+    for (ShaderKeyword k : keywords.shadowKeywords)
+        passContext.keywords.Disable(k);
     device->SetFrontFaceFlip(false);
     if (scissor)
         device->SetScissorRect(scissorRect);
@@ -668,6 +677,9 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
 
 void ForwardShaderRenderLoop::Cleanup()
 {
-    // Shadow maps are not drawn yet: nothing to release but the loop.
+    const ForwardLightingHooks& lighting = GetForwardLightingHooks();
+    if (shadows != nullptr && lighting.releaseShadows != nullptr)
+        lighting.releaseShadows(shadows);
+    shadows = nullptr;
     Release();
 }

@@ -69,6 +69,10 @@ public:
     std::vector<int32_t> blockOffsets;
     std::vector<uint8_t> blocks;
     std::vector<ForwardDrawItem> items;
+    // The lighting library's shadowed lights of the loop (null without),
+    // and per object whether it is a shadow receiver in the shadow volume.
+    void* shadows = nullptr;
+    std::vector<uint8_t> shadowReceivers;
     uint8_t flags = 0;
     bool frontToBack = true;
 
@@ -116,7 +120,7 @@ ForwardLoopSettings& GetForwardLoopSettings();
 
 // Preparation: the loop object with its draw items, before sorting.
 ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& context, const std::vector<RenderObjectData>& objects,
-                                                        int renderingPath);
+                                                        int renderingPath, void* shadows = nullptr);
 
 // The entry: prepares, sorts on a job and draws the list.  flags bit 7
 // suppresses the pre-opaque hook of a VR device.

@@ -421,6 +421,48 @@ TEST_F(CameraTest, PhysicalProjectionFitsTheSensorToTheGate)
     EXPECT_NEAR(c.camera->GetProjectionMatrix().Get(1, 1), 1.0f / std::tan(15.0f / 57.29578f), 1e-4f);
 }
 
+// The lens shift offset of a physical camera (sensor 36 x 24, focal length
+// 50, aspect 1.5, gate 2: no fit) is (1.5 x 0.2 x 2t, 2t x -0.1, 1) with
+// t = 12 / 50; any other camera answers (0, 0, 1).
+TEST_F(CameraTest, LensShiftOffsetAndTheSavedMatrixState)
+{
+    CameraObject c = Make("Shifted");
+    c.camera->SetTargetTexture(Texture(300, 200));
+    c.camera->SetLensShift(0.2f, -0.1f);
+    Vector3f offset = c.camera->GetPhysicalLensShiftOffset();
+    EXPECT_EQ(offset.x, 0.0f);
+    EXPECT_EQ(offset.y, 0.0f);
+    EXPECT_EQ(offset.z, 1.0f);
+    c.camera->SetUsePhysicalProperties(true);
+    c.camera->SetFocalLength(50);
+    c.camera->SetSensorSize(36, 24);
+    c.camera->SetGateFitMode(2);
+    const float t = 12.0f / 50.0f;
+    offset = c.camera->GetPhysicalLensShiftOffset();
+    EXPECT_NEAR(offset.x, 1.5f * 0.2f * 2.0f * t, 1e-5f);
+    EXPECT_NEAR(offset.y, 2.0f * t * -0.1f, 1e-5f);
+    EXPECT_EQ(offset.z, 1.0f);
+    EXPECT_NEAR(c.camera->GetProjectionMatrix().Get(0, 2), 0.4f, 1e-6f);
+
+    // A saved state brings back the physical projection and the
+    // transform's view after both were replaced.
+    const Camera::MatrixState saved = c.camera->SaveMatrixState();
+    const Matrix4x4f before = c.camera->GetProjectionMatrix();
+    const Matrix4x4f view = c.camera->GetWorldToCameraMatrix();
+    Matrix4x4f fixed, moved;
+    fixed.SetOrtho(-1, 1, -1, 1, 0.1f, 10);
+    moved.SetTranslate(Vector3f(5, 0, 0));
+    c.camera->SetProjectionMatrix(fixed);
+    c.camera->SetWorldToCameraOverride(&moved);
+    EXPECT_EQ(c.camera->GetProjectionMatrixMode(), 0);
+    EXPECT_FALSE(CompareApproximately(c.camera->GetWorldToCameraMatrix(), view, 1e-6f));
+    c.camera->RestoreMatrixState(saved);
+    EXPECT_EQ(c.camera->GetProjectionMatrixMode(), 2);
+    EXPECT_TRUE(CompareApproximately(c.camera->GetProjectionMatrix(), before, 0.0f));
+    EXPECT_TRUE(CompareApproximately(c.camera->GetWorldToCameraMatrix(), view, 0.0f));
+    EXPECT_EQ(c.camera->GetSceneCullingMask(), 1ull << 63);
+}
+
 TEST_F(CameraTest, FrustumSizeAtADistanceFollowsTheProjectionMode)
 {
     CameraObject c = Make("Frustum");

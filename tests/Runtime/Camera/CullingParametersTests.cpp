@@ -12,6 +12,7 @@
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/CullingTests.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Math/VectorMathKernels.h"
 
 namespace camtest
@@ -214,6 +215,31 @@ TEST_F(CullingParametersTest, QualityLevelDecidesShadowCullingAndItsDistance)
         EXPECT_LT(cp.shadowCullingPlanes[5].GetDistanceToPoint(beyond), 0.0f);
         EXPECT_GT(cp.shadowCullingPlanes[5].GetDistanceToPoint(cp.position + cp.viewDirection * (c.expected - 1.0f)), 0.0f);
     }
+}
+
+// With a custom render pipeline asset set, casters are culled out to the
+// culling distance whatever the quality level says.
+TEST_F(CullingParametersTest, ACustomRenderPipelineCullsCastersToTheCullingDistance)
+{
+    Camera& cam = *m_Camera.camera;
+    cam.SetFar(300.0f);
+    m_Quality->m_QualitySettings[0].shadows = 0;
+    m_Quality->m_QualitySettings[0].shadowDistance = 40.0f;
+    GraphicsSettings* graphics = static_cast<GraphicsSettings*>(ProduceObjectOfClass<GraphicsSettings>(kMemBaseObject, kCreateObjectDefault));
+    Object* saved = GetManagerPtrFromContext(kGraphicsSettings);
+    SetManagerPtrInContext(kGraphicsSettings, graphics);
+    CameraCullingParameters withoutPipeline, withPipeline;
+    ASSERT_TRUE(CalculateCameraCullingParameters(cam, false, withoutPipeline));
+    graphics->m_CustomRenderPipeline.m_InstanceID = 4242;
+    ASSERT_TRUE(CalculateCameraCullingParameters(cam, false, withPipeline));
+    SetManagerPtrInContext(kGraphicsSettings, saved);
+    DestroySingleObject(graphics);
+    EXPECT_EQ(withoutPipeline.cullingFlags & kCullingFlagCullShadowCasters, 0u);
+    EXPECT_FLOAT_EQ(withoutPipeline.shadowDistance, 40.0f);
+    EXPECT_NE(withPipeline.cullingFlags & kCullingFlagCullShadowCasters, 0u);
+    EXPECT_FLOAT_EQ(withPipeline.shadowDistance, 300.0f);
+    const Vector3f beyond = withPipeline.position + withPipeline.viewDirection * 299.0f;
+    EXPECT_GT(withPipeline.shadowCullingPlanes[5].GetDistanceToPoint(beyond), 0.0f);
 }
 // What the view derives, compared bit for bit.
 std::string DerivedViewDifference(const CameraCullingParameters& a, const CameraCullingParameters& b)

@@ -184,7 +184,7 @@ TEST(ForwardLights, LoopAdditiveLightBindsItsCookieInsideItsScissor)
     ASSERT_EQ(set.Split(buffer, settings).pixelLightCount, 1);
     RenderLoopContext context;  // no pixel rectangle: the device's viewport
     ShaderKeywordSet keywords;
-    EXPECT_TRUE(GetForwardLightingHooks().setupAddLight(*device, buffer.data(), 0, keywords, context, 200, 100));
+    EXPECT_TRUE(GetForwardLightingHooks().setupAddLight(*device, buffer.data(), 0, keywords, context, 200, 100, nullptr, false));
     const RectInt r = device->GetScissorRect();
     EXPECT_EQ(r.x, 100);
     EXPECT_EQ(r.width, 100);

@@ -1,10 +1,12 @@
 #include "tests/Runtime/Camera/ShadowMapPassTestScene.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
@@ -15,6 +17,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -95,49 +98,6 @@ void Attach(Scene& s, int32_t light, int event, uint32_t mask, int id)
     s.buffers.push_back(b);
 }
 
-std::vector<int> RenderLight(Scene& s, int lightType, const float position[3], const float forward[3], int32_t id, bool* gotMap, float range,
-                             float shadowNearPlane)
-{
-    SharedLightData* l = ZERUZ_NEW(SharedLightData, kMemTempJobAlloc, kMemTempJobAlloc);
-    l->m_Type = lightType;
-    l->m_Range = range;
-    l->m_Shadows.m_NearPlane = shadowNearPlane;
-    l->m_SpotAngle = 60.0f;
-    l->m_Shadows.m_Type = 1;
-    l->m_OwnerInstanceID = id;
-    const Vector3f f = Normalize(Vector3f(forward[0], forward[1], forward[2]));
-    const Vector3f side = std::fabs(f.y) > 0.99f ? Vector3f(1, 0, 0) : Normalize(Cross(Vector3f(0, 1, 0), f));
-    l->m_LocalToWorld.SetPositionAndAxes(Vector3f(position[0], position[1], position[2]), side, Cross(f, side), f);
-    InvertMatrix4x4Full(l->m_LocalToWorld, l->m_WorldToLocal);
-
-    CullResults results;
-    results.shadowCullData = &s.cullData;
-    VisibleLights visible;
-    results.visibleLights = &visible;
-    ShadowCasterCullingState casters;
-    casters.lights.resize(1);
-    casters.lights[0].light = l;
-    results.shadowCasters = &casters;
-    RenderLoopContext context;
-    context.nodes = &s.receivers;
-    ShadowMapCache cache;
-    RenderShadowMaps(context, results, cache);
-    *gotMap = FindCachedShadowMap(cache, id) != nullptr;
-    ResetForwardShadowCache();
-    ClearShadowMapCache(cache);
-    results.shadowCasters = nullptr;
-    results.visibleLights = nullptr;
-    results.shadowCullData = nullptr;
-    ReleaseLightCommandBuffers(id);
-    l->Release();
-    return ShadowPassTrace();
-}
-
-void SetShadowProjection(Scene& s, int projection)
-{
-    s.quality->m_QualitySettings[0].shadowProjection = projection;
-}
-
 namespace
 {
 // The floor and the extra boxes as receiver nodes, the opaque ones in the
@@ -167,7 +127,80 @@ void BuildReceivers(Scene& s, const std::vector<ExtraReceiver>& extra, RenderLoo
         context.opaque.push_back(o);
     }
 }
+
+// The forward loop's shadow pass over the context's opaque objects, each
+// drawn with a light block that names the light as its main light or as its
+// one per-pixel light.
+void ForwardShadowPass(RenderLoopContext& context, CullResults& results, ShadowMapCache& cache, SharedLightData& light, bool main)
+{
+    context.shadowCache = &cache;
+    results.renderingPath = 1;
+    VisibleLight visible;
+    visible.lightData = &light;
+    visible.type = light.m_Type;
+    visible.position = light.m_LocalToWorld.GetPosition();
+    visible.range = light.m_Range;
+    visible.shadowIndex = 0;
+    alignas(ForwardLightsBlock) uint8_t bytes[sizeof(ForwardLightsBlock) + 2 * sizeof(void*)] = {};
+    ForwardLightsBlock& block = *reinterpret_cast<ForwardLightsBlock*>(bytes);
+    block.mainLight = main ? &visible : nullptr;
+    block.pixelLightCount = main ? 0 : 1;
+    const ActiveLight* pixel = &visible;
+    std::memcpy(bytes + sizeof(ForwardLightsBlock), &pixel, sizeof(pixel));
+    ForwardLoopShadows* shadows = BeginForwardLoopShadows(context, results, true);
+    for (const RenderObjectData& o : context.opaque)
+        AddForwardShadowReceivers(*shadows, block, context.nodes->nodes[o.nodeIndex], true);
+    PrepareForwardShadowedLights(*shadows);
+    ShaderKeywordSet keywords;
+    RenderForwardLightShadowMaps(*shadows, keywords);
+    ReleaseForwardLoopShadows(shadows);
+}
 } // namespace
+
+std::vector<int> RenderLight(Scene& s, int lightType, const float position[3], const float forward[3], int32_t id, bool* gotMap, float range,
+                             float shadowNearPlane)
+{
+    SharedLightData* l = ZERUZ_NEW(SharedLightData, kMemTempJobAlloc, kMemTempJobAlloc);
+    l->m_Type = lightType;
+    l->m_Range = range;
+    l->m_Shadows.m_NearPlane = shadowNearPlane;
+    l->m_SpotAngle = 60.0f;
+    l->m_Shadows.m_Type = 1;
+    l->m_OwnerInstanceID = id;
+    const Vector3f f = Normalize(Vector3f(forward[0], forward[1], forward[2]));
+    const Vector3f side = std::fabs(f.y) > 0.99f ? Vector3f(1, 0, 0) : Normalize(Cross(Vector3f(0, 1, 0), f));
+    l->m_LocalToWorld.SetPositionAndAxes(Vector3f(position[0], position[1], position[2]), side, Cross(f, side), f);
+    InvertMatrix4x4Full(l->m_LocalToWorld, l->m_WorldToLocal);
+
+    CullResults results;
+    results.shadowCullData = &s.cullData;
+    VisibleLights visible;
+    results.visibleLights = &visible;
+    ShadowCasterCullingState casters;
+    casters.lights.resize(1);
+    casters.lights[0].light = l;
+    results.shadowCasters = &casters;
+    RenderLoopContext context;
+    BuildReceivers(s, {}, context);
+    ShadowMapCache cache;
+    // A local light's shadows reach the floor as one of its per-pixel lights.
+    ForwardShadowPass(context, results, cache, *l, lightType == kLightDirectional);
+    *gotMap = FindCachedShadowMap(cache, id) != nullptr;
+    ResetForwardShadowCache();
+    ClearShadowMapCache(cache);
+    results.shadowCasters = nullptr;
+    results.visibleLights = nullptr;
+    results.shadowCullData = nullptr;
+    ReleaseLightCommandBuffers(id);
+    l->Release();
+    return ShadowPassTrace();
+}
+
+void SetShadowProjection(Scene& s, int projection)
+{
+    s.quality->m_QualitySettings[0].shadowProjection = projection;
+}
+
 
 void DeferredReceiverBounds(Scene& s, const std::vector<ExtraReceiver>& extra, bool withFloor, float out[6])
 {
@@ -206,7 +239,7 @@ bool FitDirectionalMap(Scene& s, const std::vector<ExtraReceiver>& extra, bool d
     if (deferred)
         PrepareDeferredShadowedLights(context, results, cache);
     else
-        RenderShadowMaps(context, results, cache);
+        ForwardShadowPass(context, results, cache, *l, true);
     const CachedShadowMap* map = FindCachedShadowMap(cache, 9500);
     if (map != nullptr)
         for (int r = 0; r < 4; ++r)

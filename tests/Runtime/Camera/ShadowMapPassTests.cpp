@@ -197,7 +197,7 @@ protected:
     }
 };
 
-TEST_F(ShadowMapReceiverFit, DeferredMapsFitTheOpaqueReceiversInShadowRange)
+TEST_F(ShadowMapReceiverFit, ForwardAndDeferredMapsFitTheOpaqueReceiversInTheShadowVolume)
 {
     SetShadowProjection(*m_Scene, 0);
     const float down[3] = {0.0f, -1.0f, 1.0f};
@@ -206,21 +206,50 @@ TEST_F(ShadowMapReceiverFit, DeferredMapsFitTheOpaqueReceiversInShadowRange)
     const ExtraReceiver transparent{{0, 14, 20}, {3, 3, 3}, false};
     // Opaque but 90 from the camera, 85 at its nearest.
     const ExtraReceiver far{{0, 14, 80}, {5, 5, 5}, true};
-    float floorOnly[16], forwardAll[16], deferred[16], forwardFar[16], deferredFar[16];
+    // Opaque, above the floor and inside the distance.
+    const ExtraReceiver near{{0, 14, 20}, {3, 3, 3}, true};
+    float floorOnly[16];
     ASSERT_TRUE(FitDirectionalMap(*m_Scene, none, false, down, floorOnly));
-    ASSERT_TRUE(FitDirectionalMap(*m_Scene, {transparent}, false, down, forwardAll));
-    ASSERT_TRUE(FitDirectionalMap(*m_Scene, {transparent}, true, down, deferred));
-    ASSERT_TRUE(FitDirectionalMap(*m_Scene, {far}, false, down, forwardFar));
-    ASSERT_TRUE(FitDirectionalMap(*m_Scene, {far}, true, down, deferredFar));
     const float alone = FloorSpan(floorOnly);
-    // Every receiver widens the forward map: the floor gets fewer texels.
-    EXPECT_LT(FloorSpan(forwardAll), alone * 0.9f);
-    EXPECT_LT(FloorSpan(forwardFar), alone * 0.9f);
-    // The deferred map is the floor's own, bar the 0.01 growth.
-    EXPECT_NEAR(FloorSpan(deferred), alone, alone * 0.01f);
-    EXPECT_NEAR(FloorSpan(deferredFar), alone, alone * 0.01f);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(deferred[i], deferredFar[i], 1e-5f) << i;
+    for (bool deferred : {false, true})
+    {
+        SCOPED_TRACE(deferred ? "deferred" : "forward");
+        float withTransparent[16], withFar[16], withNear[16];
+        ASSERT_TRUE(FitDirectionalMap(*m_Scene, {transparent}, deferred, down, withTransparent));
+        ASSERT_TRUE(FitDirectionalMap(*m_Scene, {far}, deferred, down, withFar));
+        ASSERT_TRUE(FitDirectionalMap(*m_Scene, {near}, deferred, down, withNear));
+        // The map is the floor's own, bar the 0.01 growth: the transparent
+        // box and the one past the shadow distance receive nothing.
+        EXPECT_NEAR(FloorSpan(withTransparent), alone, alone * 0.01f);
+        EXPECT_NEAR(FloorSpan(withFar), alone, alone * 0.01f);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(withTransparent[i], withFar[i], 1e-5f) << i;
+        // An opaque receiver in range widens it: the floor gets fewer texels.
+        EXPECT_LT(FloorSpan(withNear), alone * 0.9f);
+    }
+}
+
+// A point or spot light shadows the floor as one of its per-pixel lights;
+// one whose camera depth (70) less its range lies beyond the shadow
+// distance (40) gets no map.
+TEST_F(ShadowMapReceiverFit, ALocalLightWhoseNearestReachIsBeyondTheShadowDistanceGetsNoMap)
+{
+    const float position[3] = {0, 3, 60};
+    const float forward[3] = {0, -1, 0};
+    struct Case
+    {
+        int type;
+        float range;
+        bool map;
+    };
+    const Case cases[] = {{kPassPoint, 29.0f, false}, {kPassPoint, 31.0f, true}, {kPassSpot, 29.0f, false}, {kPassSpot, 31.0f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " range " << c.range);
+        bool gotMap = !c.map;
+        RenderLight(*m_Scene, c.type, position, forward, 9600, &gotMap, c.range);
+        EXPECT_EQ(gotMap, c.map);
+    }
 }
 
 // Camera at (0, 3, -10) looking along +z, 60 degrees, shadow distance 40:

@@ -377,6 +377,15 @@ TEST_F(SkyboxOnGles, TheSkySeesTheSunsColourAndDirectionOrNothingWithoutOne)
     EXPECT_NEAR(direction.y, 1.0f, 1e-5f);
     EXPECT_NEAR(direction.z, 0.0f, 1e-5f);
     EXPECT_EQ(direction.w, 0.0f);
+
+    // Inside a reflection probe's render the sky keeps the sun's direction
+    // but gets no light colour.
+    ChangeReflectionProbeRendersInProgress(1);
+    Render();
+    ChangeReflectionProbeRendersInProgress(-1);
+    const ShaderVector4f probeColour = Builtin("_LightColor0"), probeDirection = Builtin("_WorldSpaceLightPos0");
+    EXPECT_EQ((std::vector<float>{probeColour.x, probeColour.y, probeColour.z, probeColour.w}), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_NEAR(probeDirection.y, 1.0f, 1e-5f);
 }
 
 TEST(SkyboxGeometry, CubeFacesFollowTheirCornerTableAndTheSphereLiesOnTheUnitSphere)

@@ -365,4 +365,35 @@ TEST(PolygonTests, ProjectedBoundsClipAtTheEyeAndEmptyBehindIt)
     EXPECT_GE(clipped.min.y, -1.0f);
     EXPECT_LE(clipped.max.y, -0.25f + 1e-5f);
 }
+// Four unit boxes at x = 0, 10, 20, 30; boxes of the array touch one when
+// every axis's centres lie within the extents' sum, edges included.
+TEST(Intersection, AnyBoxOverlapsFourTouchingCountsAndEmptyArraysDoNot)
+{
+    FourAABBs four{};
+    for (int i = 0; i < 4; ++i)
+    {
+        four.centerX[i] = 10.0f * static_cast<float>(i);
+        four.extentX[i] = four.extentY[i] = four.extentZ[i] = 1.0f;
+    }
+    struct Case
+    {
+        const char* what;
+        float box[6];
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {"inside the third", {20.5f, 0, 0, 0.1f, 0.1f, 0.1f}, true},
+        {"touching the last's face", {32.0f, 0, 0, 1, 1, 1}, true},
+        {"between two", {5.0f, 0, 0, 2.9f, 1, 1}, false},
+        {"above the first", {0, 2.5f, 0, 1, 0.4f, 1}, false},
+        {"beside on z only", {10.0f, 0, 3.0f, 1, 1, 0.99f}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AnyBoxOverlapsFour(four, c.box, 1), c.overlaps) << c.what;
+    // The first box that touches decides; an empty array touches nothing.
+    const float two[12] = {5.0f, 0, 0, 1, 1, 1, 30.0f, 0.5f, 0.5f, 0.2f, 0.2f, 0.2f};
+    EXPECT_TRUE(AnyBoxOverlapsFour(four, two, 2));
+    EXPECT_FALSE(AnyBoxOverlapsFour(four, two, 1));
+    EXPECT_FALSE(AnyBoxOverlapsFour(four, two, 0));
+}
 } // namespace
