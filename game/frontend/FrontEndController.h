@@ -1063,6 +1063,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // beneath them again.
     static constexpr float kOverLevelDepth = 100.0f, kMenuDepth = -1.0f;
     void DrawOverLevel(bool over);
+    // The same, clearing the level's picture: a screen that replaces it.
+    void CoverLevel();
     // The layout poll stands still while a level plays: the menus over a
     // level read the pad beside the touches when they open.
     void RefreshPadWithTouch();
