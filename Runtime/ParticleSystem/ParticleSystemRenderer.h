@@ -127,6 +127,8 @@ struct ParticlePreparedDraw
     uint64_t trailIndexOffset = 0;
     uint32_t trailVertexCount = 0;
     uint32_t trailIndexCount = 0;
+    // The system's particles when the view was prepared.
+    uint32_t particleCount = 0;
 };
 
 class ParticleSystemRenderer : public Renderer
@@ -150,6 +152,9 @@ public:
     ParticleRendererData& GetData() { return m_Data; }
     const ParticleRendererData& GetData() const { return m_Data; }
     int32_t GetMaskInteraction() const { return m_MaskInteraction; }
+    // 0 none, 1 drawn inside sprite masks, 2 outside them.
+    void SetMaskInteraction(int32_t interaction);
+    void ApplyMaskInteraction();
     int GetMeshCount() const;
     // Mesh mode: the four mesh references; the meshes fit to draw (one
     // triangle sub-mesh, readable data) are cached packed first, with the
