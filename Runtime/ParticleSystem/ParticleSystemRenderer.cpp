@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererPrepareContext.h"
+#include "Runtime/Camera/RenderUtilities/TriangleStrips.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -62,6 +63,8 @@ struct ParticleViewSettings
     // Mesh mode: the cached meshes and the writer's settings (its pointers
     // are the job's own).
     int32_t meshIDs[4];
+    // Strip meshes: the renderer's triangle lists (copied into the job).
+    const std::vector<uint32_t>* meshTriangles[4];
     int32_t meshCount;
     uint16_t vertexStride;
     uint8_t allowRoll;
@@ -461,8 +464,11 @@ ParticleMeshJobBlock* PlanMeshJob(const ParticleViewSettings& data, ParticleSyst
     const size_t spriteCount = sheetFrames && sheet.mode == UVModule::kModeSprites ? size_t(sheet.GetFrameCount()) : 0;
     const bool sorted = data.sortMode != kParticleSortNone;
     const size_t sortBytes = sorted ? padded * (sizeof(ParticleSortEntry) + sizeof(uint32_t)) : 0;
+    size_t triangleIndices = 0;
+    for (int k = 0; k < data.meshCount; ++k)
+        triangleIndices += data.meshTriangles[k]->size();
     const size_t blockBytes = sizeof(ParticleMeshJobBlock) + padded * sizeof(ColorRGBA32) + (sheetFrames ? padded * sizeof(float) : 0) +
-                              spriteCount * sizeof(UVModuleSpriteTile) + sortBytes;
+                              spriteCount * sizeof(UVModuleSpriteTile) + sortBytes + triangleIndices * sizeof(uint32_t);
     ParticleMeshJobBlock* block = static_cast<ParticleMeshJobBlock*>(ZERUZ_MALLOC(kMemTempJobAlloc, blockBytes));
     new (block) ParticleMeshJobBlock();
     auto fail = [&]() -> ParticleMeshJobBlock* {
@@ -470,6 +476,9 @@ ParticleMeshJobBlock* PlanMeshJob(const ParticleViewSettings& data, ParticleSyst
         return nullptr;
     };
     block->params = data.mesh;
+    // The strips' triangle lists go behind everything else of the block:
+    // the job never reads the renderer.
+    uint32_t* triangles = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(block) + blockBytes) - triangleIndices;
     int meshes = 0;
     for (int k = 0; k < data.meshCount; ++k)
     {
@@ -478,8 +487,12 @@ ParticleMeshJobBlock* PlanMeshJob(const ParticleViewSettings& data, ParticleSyst
             break;
         SharedMeshData* shared = mesh->AcquireSharedMeshData();
         block->meshData[meshes] = shared;
-        if (!MakeParticleMeshSource(*shared, block->sources[meshes]))
+        const std::vector<uint32_t>& list = *data.meshTriangles[k];
+        if (!list.empty())
+            std::memcpy(triangles, list.data(), list.size() * sizeof(uint32_t));
+        if (!MakeParticleMeshSource(*shared, block->sources[meshes], list.empty() ? nullptr : triangles, uint32_t(list.size())))
             break;
+        triangles += list.size();
         ++meshes;
     }
     if (meshes == 0)
@@ -1413,6 +1426,8 @@ void ParticleSystemRenderer::UpdateCachedMeshes()
     m_CachedMeshesValid = true;
     for (int32_t& cached : m_CachedMeshes)
         cached = 0;
+    for (std::vector<uint32_t>& triangles : m_MeshTriangleCaches)
+        triangles.clear();
     for (RendererMeshPPtr& reference : m_Mesh)
     {
         Mesh* mesh = dynamic_cast<Mesh*>(Object::IDToPointer(reference.m_InstanceID));
@@ -1429,8 +1444,19 @@ void ParticleSystemRenderer::UpdateCachedMeshes()
         }
         if (mesh->GetSubMeshCount() != 1)
         {
-            ErrorStringMsg("Particle system meshes will only work with exactly one (1) sub mesh");
+            DebugStringToFile("Particle system meshes will only work with exactly one (1) sub mesh", 0, __FILE__, __LINE__, kError, GetInstanceID());
             continue;
+        }
+        // A strip is drawn as the triangle list it makes, converted once.
+        const SubMesh& sub = shared.subMeshes[0];
+        const uint32_t indexSize = shared.GetIndexSize();
+        if (sub.topology == kPrimitiveTriangleStrip && uint64_t(sub.firstByte) + uint64_t(sub.indexCount) * indexSize <= shared.indexBuffer.size())
+        {
+            const uint8_t* indices = shared.indexBuffer.data() + sub.firstByte;
+            if (indexSize == 4)
+                AppendStripAsTriangles(reinterpret_cast<const uint32_t*>(indices), int(sub.indexCount), m_MeshTriangleCaches[packed]);
+            else
+                AppendStripAsTriangles(reinterpret_cast<const uint16_t*>(indices), int(sub.indexCount), m_MeshTriangleCaches[packed]);
         }
         m_CachedMeshes[packed++] = mesh->GetInstanceID();
         const AABB& b = mesh->GetBounds();
@@ -1567,7 +1593,10 @@ static void FillMeshViewSettings(ParticleSystemRenderer& renderer, ParticleViewS
     data.meshCount = renderer.GetCachedMeshCount();
     data.vertexStride = d.vertexStride;
     for (int k = 0; k < 4; ++k)
+    {
         data.meshIDs[k] = renderer.GetCachedMesh(k);
+        data.meshTriangles[k] = &renderer.GetMeshTriangleCache(k);
+    }
     ParticleMeshParams& m = data.mesh;
     m.particleToWorld = data.params.particleToWorld;
     m.alignment = d.m_RenderAlignment;

@@ -157,12 +157,15 @@ public:
     void ApplyMaskInteraction();
     int GetMeshCount() const;
     // Mesh mode: the four mesh references; the meshes fit to draw (one
-    // triangle sub-mesh, readable data) are cached packed first, with the
-    // box around them.
+    // triangle-list or strip sub-mesh, readable data) are cached packed
+    // first, with the box around them.
     void SetMesh(int slot, int32_t meshInstanceID);
     int32_t GetMeshID(int slot) const { return m_Mesh[slot & 3].m_InstanceID; }
     int GetCachedMeshCount() const;
     int32_t GetCachedMesh(int index) const { return m_CachedMeshes[index & 3]; }
+    // The triangle list of a cached mesh whose only sub-mesh is a strip;
+    // empty for triangle lists.
+    const std::vector<uint32_t>& GetMeshTriangleCache(int index) const { return m_MeshTriangleCaches[index & 3]; }
     Vector3f GetMeshBoundsSize() const;
     // Rebuilds the layout when the hash is 0 or force is set.
     void RebuildVertexLayout(bool force);
@@ -203,6 +206,7 @@ private:
     ParticleRendererData m_Data;
     RendererMeshPPtr m_Mesh[4];
     int32_t m_CachedMeshes[4] = {0, 0, 0, 0};
+    std::vector<uint32_t> m_MeshTriangleCaches[4];
     bool m_CachedMeshesValid = false;
     Vector3f m_MeshBoundsMin{0, 0, 0};
     Vector3f m_MeshBoundsMax{0, 0, 0};

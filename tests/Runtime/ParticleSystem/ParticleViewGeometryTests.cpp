@@ -30,6 +30,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
+#include "tests/Runtime/Utilities/LogCapture.h"
 
 namespace
 {
@@ -408,6 +409,52 @@ TEST(ParticleViewGeometry, ForbiddenRollKeepsViewMeshParticlesUprightInTheWorld)
         EXPECT_NEAR(v0.y, want0.y, 1e-4f) << int(allow);
         EXPECT_NEAR(v1.x, want1.x, 1e-4f) << int(allow);
         EXPECT_NEAR(v1.y, want1.y, 1e-4f) << int(allow);
+    }
+    DestroySingleObject(mesh);
+}
+
+// A mesh whose only sub-mesh is the strip 0, 1, 2, 3 draws as the triangles
+// (0, 1, 2) and (2, 1, 3) it makes: two particles write 12 indices, the
+// second copy 4 vertices on.
+TEST(ParticleViewGeometry, StripMeshesDrawAsTheirTriangles)
+{
+    NullDeviceScope scope;
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f vertices[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+    const uint32_t indices[4] = {0, 1, 2, 3};
+    mesh->SetVertices(vertices, 4);
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(indices, 4, 0, kPrimitiveTriangleStrip, kSetIndicesDontValidate);
+    {
+        TestEmitter emitter(2, 0, kParticleRenderMesh);
+        emitter.renderer->SetMesh(0, mesh->GetInstanceID());
+        Prepare({emitter.renderer}, OrthographicView());
+        ParticlePreparedDraw draw = emitter.renderer->GetPreparedDraw();
+        ASSERT_EQ(draw.vertexCount, 8u);
+        ASSERT_EQ(draw.indexCount, 12u);
+        const uint32_t size = draw.indices32 ? 4 : 2;
+        const std::vector<uint8_t> bytes = Written(scope.device, draw, draw.indexBuffer, draw.indexOffset, uint64_t(size) * 12);
+        ASSERT_EQ(bytes.size(), size_t(size) * 12);
+        const uint32_t want[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+        for (int i = 0; i < 12; ++i)
+        {
+            uint32_t index = 0;
+            std::memcpy(&index, bytes.data() + size_t(i) * size, size);
+            EXPECT_EQ(index, want[i]) << i;
+        }
+    }
+    // Two sub-meshes are refused with the renderer named.
+    mesh->SetSubMeshCount(2);
+    mesh->SetIndices(indices, 4, 1, kPrimitiveTriangleStrip, kSetIndicesDontValidate);
+    {
+        TestEmitter emitter(2, 0, kParticleRenderMesh);
+        emitter.renderer->SetMesh(0, mesh->GetInstanceID());
+        LogCapture log;
+        emitter.renderer->RefreshMeshesAndLayout();
+        EXPECT_EQ(emitter.renderer->GetCachedMeshCount(), 0);
+        ASSERT_EQ(LogCapture::Entries().size(), 1u);
+        EXPECT_EQ(LogCapture::Entries()[0].message, "Particle system meshes will only work with exactly one (1) sub mesh");
+        EXPECT_EQ(LogCapture::Entries()[0].instanceID, emitter.renderer->GetInstanceID());
     }
     DestroySingleObject(mesh);
 }
