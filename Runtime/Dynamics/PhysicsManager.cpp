@@ -112,29 +112,32 @@ void InitializePhysicsModule()
 
     PhysicsKitBlock& kit = GetPhysicsKitBlock();
     kit.foundation = PxCreateFoundation(0x01000000, kit.allocator, kit.errorStream);
+    PxTolerancesScale scale;
     if (kit.foundation == nullptr)
         ErrorString("Couldn't load physics");
     else
     {
         kit.foundation->setErrorLevel(PxErrorCode::eMASK_ALL & ~(PxErrorCode::eDEBUG_WARNING | PxErrorCode::ePERF_WARNING));
-        PxTolerancesScale scale;
         kit.physics = PxCreatePhysics(0x03040200, *kit.foundation, scale, false, nullptr);
         if (kit.physics == nullptr)
             ErrorString("Couldn't load physics");
-        else
-        {
-            if (!PxInitExtensions(*kit.physics, nullptr))
-                ErrorString("PxInitExtensions failed!");
-            PxCookingParams params(scale);
-            params.areaTestEpsilon = 0.06f * scale.length * scale.length;
-            params.planeTolerance = 0.0007f;
-            params.convexMeshCookingType = PxConvexMeshCookingType::eQUICKHULL;
-            params.meshSizePerformanceTradeOff = 0.55f;
-            params.gaussMapLimit = 32;
-            params.meshPreprocessParams = 0;
-            params.meshWeldTolerance = 0;
-            kit.cooking = PxCreateCooking(0x03040200, *kit.foundation, params);
-        }
+        else if (!PxInitExtensions(*kit.physics, nullptr))
+            ErrorString("PxInitExtensions failed!");
+    }
+    // Cooking needs only the foundation, not the physics object.
+    if (kit.foundation == nullptr)
+        WarningString("Could not initialize FastCooker because PxFoundation is null.");
+    else
+    {
+        PxCookingParams params(scale);
+        params.areaTestEpsilon = 0.06f * scale.length * scale.length;
+        params.planeTolerance = 0.0007f;
+        params.convexMeshCookingType = PxConvexMeshCookingType::eQUICKHULL;
+        params.meshSizePerformanceTradeOff = 0.55f;
+        params.gaussMapLimit = 32;
+        params.meshPreprocessParams = 0;
+        params.meshWeldTolerance = 0;
+        kit.cooking = PxCreateCooking(0x03040200, *kit.foundation, params);
     }
 
     const PhysicsSceneHandle handle = state.nextHandle++;

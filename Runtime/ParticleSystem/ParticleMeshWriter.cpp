@@ -822,7 +822,7 @@ void BuildMatrix(const ParticleMeshParams& p, const MeshParticleFrame& frame, co
 }
 }
 
-bool MakeParticleMeshSource(const SharedMeshData& mesh, ParticleMeshSource& out)
+bool MakeParticleMeshSource(const SharedMeshData& mesh, ParticleMeshSource& out, const uint32_t* stripTriangles, uint32_t stripTriangleIndices)
 {
     const VertexData& vd = mesh.vertexData;
     const uint8_t* bytes = vd.GetDataPtr();
@@ -830,7 +830,8 @@ bool MakeParticleMeshSource(const SharedMeshData& mesh, ParticleMeshSource& out)
         return false;
     const SubMesh& sub = mesh.subMeshes[0];
     const uint32_t indexSize = mesh.GetIndexSize();
-    if (sub.topology != kPrimitiveTriangles || uint64_t(sub.firstByte) + uint64_t(sub.indexCount) * indexSize > mesh.indexBuffer.size())
+    const bool strip = sub.topology == kPrimitiveTriangleStrip && stripTriangles != nullptr;
+    if ((sub.topology != kPrimitiveTriangles && !strip) || uint64_t(sub.firstByte) + uint64_t(sub.indexCount) * indexSize > mesh.indexBuffer.size())
         return false;
     auto channel = [&](int c, uint8_t format, uint8_t minDimension, const uint8_t*& data, uint32_t& stride) {
         data = nullptr;
@@ -859,10 +860,10 @@ bool MakeParticleMeshSource(const SharedMeshData& mesh, ParticleMeshSource& out)
     }
     for (int k = 0; k < 4; ++k)
         channel(kVertexChannelTexCoord0 + k, kVertexFormatFloat, 2, s.uv[k], s.uvStride[k]);
-    s.indices = mesh.indexBuffer.data() + sub.firstByte;
-    s.indexCount = sub.indexCount;
+    s.indices = strip ? static_cast<const void*>(stripTriangles) : mesh.indexBuffer.data() + sub.firstByte;
+    s.indexCount = strip ? stripTriangleIndices : sub.indexCount;
     s.indexBase = sub.baseVertex;
-    s.indices32 = indexSize == 4;
+    s.indices32 = strip || indexSize == 4;
     // An index past the vertices would place a triangle on another
     // particle's copy or outside the buffer.
     for (uint32_t i = 0; i < s.indexCount; ++i)

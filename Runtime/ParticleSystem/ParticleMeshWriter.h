@@ -37,11 +37,13 @@ struct ParticleMeshSource
     bool indices32 = false;
 };
 
-// Reads the channels and the one triangle sub-mesh of a mesh's shared data.
-// False (and the source untouched) when the mesh has no float positions, no
-// bytes, or not exactly one triangle-list sub-mesh whose indices stay within
-// its vertices.
-bool MakeParticleMeshSource(const SharedMeshData& mesh, ParticleMeshSource& out);
+// Reads the channels and the one triangle sub-mesh of a mesh's shared data;
+// a strip sub-mesh is read as the triangle list given for it (32-bit
+// indices). False (and the source untouched) when the mesh has no float
+// positions, no bytes, or not exactly one triangle-list (or converted
+// strip) sub-mesh whose indices stay within its vertices.
+bool MakeParticleMeshSource(const SharedMeshData& mesh, ParticleMeshSource& out, const uint32_t* stripTriangles = nullptr,
+                            uint32_t stripTriangleIndices = 0);
 
 // Per view and renderer: what the matrix builders and the vertex writer
 // read.

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/2D/Common/SpriteRenderNode.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererPrepareContext.h"
+#include "Runtime/Camera/RenderUtilities/TriangleStrips.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -34,6 +36,8 @@
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "Runtime/Utilities/open_hash_map.h"
@@ -59,6 +63,8 @@ struct ParticleViewSettings
     // Mesh mode: the cached meshes and the writer's settings (its pointers
     // are the job's own).
     int32_t meshIDs[4];
+    // Strip meshes: the renderer's triangle lists (copied into the job).
+    const std::vector<uint32_t>* meshTriangles[4];
     int32_t meshCount;
     uint16_t vertexStride;
     uint8_t allowRoll;
@@ -77,6 +83,10 @@ struct ParticleNodeData
     bool customStreams;
     bool trailLighting;
     MeshVertexFormat* vertexFormat;
+    // The texture sheet's sprite texture (0: the material's own) and the
+    // sprite-mask interaction (0 none, 1 inside, 2 outside).
+    uint32_t spriteTexture;
+    int32_t maskInteraction;
 };
 
 // Size limits as fractions of the view width: constant in an orthographic
@@ -454,8 +464,11 @@ ParticleMeshJobBlock* PlanMeshJob(const ParticleViewSettings& data, ParticleSyst
     const size_t spriteCount = sheetFrames && sheet.mode == UVModule::kModeSprites ? size_t(sheet.GetFrameCount()) : 0;
     const bool sorted = data.sortMode != kParticleSortNone;
     const size_t sortBytes = sorted ? padded * (sizeof(ParticleSortEntry) + sizeof(uint32_t)) : 0;
+    size_t triangleIndices = 0;
+    for (int k = 0; k < data.meshCount; ++k)
+        triangleIndices += data.meshTriangles[k]->size();
     const size_t blockBytes = sizeof(ParticleMeshJobBlock) + padded * sizeof(ColorRGBA32) + (sheetFrames ? padded * sizeof(float) : 0) +
-                              spriteCount * sizeof(UVModuleSpriteTile) + sortBytes;
+                              spriteCount * sizeof(UVModuleSpriteTile) + sortBytes + triangleIndices * sizeof(uint32_t);
     ParticleMeshJobBlock* block = static_cast<ParticleMeshJobBlock*>(ZERUZ_MALLOC(kMemTempJobAlloc, blockBytes));
     new (block) ParticleMeshJobBlock();
     auto fail = [&]() -> ParticleMeshJobBlock* {
@@ -463,6 +476,9 @@ ParticleMeshJobBlock* PlanMeshJob(const ParticleViewSettings& data, ParticleSyst
         return nullptr;
     };
     block->params = data.mesh;
+    // The strips' triangle lists go behind everything else of the block:
+    // the job never reads the renderer.
+    uint32_t* triangles = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(block) + blockBytes) - triangleIndices;
     int meshes = 0;
     for (int k = 0; k < data.meshCount; ++k)
     {
@@ -471,8 +487,12 @@ ParticleMeshJobBlock* PlanMeshJob(const ParticleViewSettings& data, ParticleSyst
             break;
         SharedMeshData* shared = mesh->AcquireSharedMeshData();
         block->meshData[meshes] = shared;
-        if (!MakeParticleMeshSource(*shared, block->sources[meshes]))
+        const std::vector<uint32_t>& list = *data.meshTriangles[k];
+        if (!list.empty())
+            std::memcpy(triangles, list.data(), list.size() * sizeof(uint32_t));
+        if (!MakeParticleMeshSource(*shared, block->sources[meshes], list.empty() ? nullptr : triangles, uint32_t(list.size())))
             break;
+        triangles += list.size();
         ++meshes;
     }
     if (meshes == 0)
@@ -788,6 +808,7 @@ void PrepareParticleViewGeometry(ParticleSystemRenderer* const* renderers, Parti
             continue;
         const ParticleViewSettings& data = settings[r];
         draw = &renderers[r]->GetPreparedDraw();
+        draw->particleCount = uint32_t(system->GetParticleCount());
         if (data.renderMode == kParticleRenderMesh)
         {
             if (ParticleMeshJobBlock* b = PlanMeshJob(data, *system, view))
@@ -932,62 +953,174 @@ GfxGeometryChunk DrawChunk(GfxBuffer* buffer, uint64_t offset)
     return chunk;
 }
 
-// Draws the node's part of its view's geometry: particles (ranges of at
-// most 16384 quads over the view's quad pattern, or one mesh-mode triangle
-// list) or, for material slot 1, its trails.
-void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t, int materialIndex)
+// The texture sheet's sprites all lie on one texture, which takes the
+// material's main texture for the particles.
+void ApplySpriteTexture(GfxDevice& device, uint32_t texture)
 {
-    const RenderNode& node = queue.nodes[nodeIndex];
-    const ParticleNodeData* data = static_cast<const ParticleNodeData*>(node.drawData);
-    if (data == nullptr || data->prepared.vertexBuffer == nullptr)
+    if (texture == 0)
         return;
-    const ParticlePreparedDraw& d = data->prepared;
-    GfxDevice& device = GetGfxDevice();
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    if (materialIndex == 1)
-    {
-        if (d.trailVertexCount == 0)
-            return;
-        device.SetWorldMatrixAndType(identity, 0);
-        ApplyRendererCustomProperties(device, node, 1);
-        const DrawBuffersRange range = WholeTriangleList(d.trailIndexCount, d.trailVertexCount);
-        device.DrawBatchedDynamicGeometry(DrawChunk(d.vertexBuffer, d.trailVertexOffset), d.trailStride, DrawChunk(d.indexBuffer, d.trailIndexOffset),
-                                          d.trailIndices32 ? kIndexFormat32 : kIndexFormat16, d.fence, &range, 1,
-                                          TrailDeclaration(device, data->trailLighting));
-        return;
-    }
-    if (data->renderMode == kParticleRenderNone)
-        return;
-    if (data->renderMode == kParticleRenderMesh)
-    {
-        if (d.indexCount == 0 || data->vertexFormat == nullptr)
-            return;
-        device.SetWorldMatrixAndType(identity, 0);
-        ApplyRendererCustomProperties(device, node, materialIndex);
-        const DrawBuffersRange range = WholeTriangleList(d.indexCount, d.vertexCount);
-        VertexDeclaration* declaration = data->vertexFormat->GetVertexDeclaration(device, data->vertexFormat->GetAvailableChannels());
-        device.DrawBatchedDynamicGeometry(DrawChunk(d.vertexBuffer, d.vertexOffset), d.stride, DrawChunk(d.indexBuffer, d.indexOffset),
-                                          d.indices32 ? kIndexFormat32 : kIndexFormat16, d.fence, &range, 1, declaration);
-        return;
-    }
-    if (d.quads == 0)
-        return;
-    device.SetWorldMatrixAndType(identity, 0);
-    ApplyRendererCustomProperties(device, node, materialIndex);
-    std::vector<DrawBuffersRange> ranges;
-    BuildParticleQuadRanges(d.quads, ranges);
-    VertexDeclaration* declaration = data->customStreams && data->vertexFormat != nullptr
-                                         ? data->vertexFormat->GetVertexDeclaration(device, data->vertexFormat->GetAvailableChannels())
-                                         : BillboardDeclaration(device);
-    device.DrawBatchedDynamicGeometry(DrawChunk(d.vertexBuffer, d.vertexOffset), d.stride, DrawChunk(d.indexBuffer, d.indexOffset), kIndexFormat16,
-                                      d.fence, ranges.data(), int(ranges.size()), declaration);
+    static const FastPropertyName mainTex("_MainTex");
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    sheet.Reserve(3);
+    sheet.SetTextureIds(mainTex, int32_t(texture), kTexDim2D, 1);
+    device.ApplyShaderProperties(sheet);
 }
 
-void DrawParticleNodeRun(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask, bool)
+// The ranges of one draw call: nodes join the first node's call while they
+// share its buffers, stride, index size, fence and declaration (the nodes
+// of one view all do).
+struct ParticleDrawCall
 {
+    GfxBuffer* vertexBuffer = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+    uint32_t stride = 0;
+    int indexFormat = kIndexFormat16;
+    uint32_t fence = 0;
+    VertexDeclaration* declaration = nullptr;
+    uint32_t texture = 0;
+    std::vector<DrawBuffersRange> ranges;
+
+    void Flush(GfxDevice& device)
+    {
+        if (!ranges.empty())
+            device.DrawBatchedDynamicGeometry(DrawChunk(vertexBuffer, 0), stride, DrawChunk(indexBuffer, 0), indexFormat, fence, ranges.data(),
+                                              int(ranges.size()), declaration);
+        ranges.clear();
+    }
+    // The node's sprite texture is bound for the call it joins, after the
+    // ranges of a call it cannot join are drawn.
+    void Use(GfxDevice& device, GfxBuffer* vertices, GfxBuffer* indices, uint32_t vertexStride, int format, uint32_t nodeFence,
+             VertexDeclaration* decl, uint32_t spriteTexture)
+    {
+        if (!ranges.empty() && (vertices != vertexBuffer || indices != indexBuffer || vertexStride != stride || format != indexFormat ||
+                                nodeFence != fence || decl != declaration || spriteTexture != texture))
+            Flush(device);
+        texture = spriteTexture;
+        ApplySpriteTexture(device, spriteTexture);
+        vertexBuffer = vertices;
+        indexBuffer = indices;
+        stride = vertexStride;
+        indexFormat = format;
+        fence = nodeFence;
+        declaration = decl;
+    }
+};
+
+// Vertices start at whole vertices of their stride.
+uint32_t FirstVertexOf(uint64_t byteOffset, uint32_t stride)
+{
+    return stride != 0 ? uint32_t((byteOffset + stride - 1) / stride) : 0u;
+}
+
+// Draws a run of particle nodes of one family (billboard or mesh) and mask
+// interaction: one call for all their trails and one for all their
+// particles.
+template<int MaskInteraction, bool MeshFamily>
+void DrawParticleNodes(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t, bool)
+{
+    if (count <= 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    // Masked particles test the sprite mask's stencil before any draw.
+    if (MaskInteraction != 0)
+        ApplySpriteMaskStencilState(device, GetSpriteMaskStencilState(device, MaskInteraction));
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetWorldMatrixAndType(identity, 0);
+    ApplyRendererCustomProperties(device, queue.nodes[entries[0].nodeIndex], int(entries[0].subMesh));
+
+    ParticleDrawCall call;
+    call.ranges.reserve(size_t(count) * 2);
     for (int i = 0; i < count; ++i)
-        DrawParticleNode(queue, entries[i].nodeIndex, channelMask, int(entries[i].subMesh));
+    {
+        if (entries[i].subMesh != 1)
+            continue;
+        const ParticleNodeData* data = static_cast<const ParticleNodeData*>(queue.nodes[entries[i].nodeIndex].drawData);
+        // A node without particles has no trails, whatever an earlier
+        // frame left.
+        if (data == nullptr || data->prepared.vertexBuffer == nullptr || data->prepared.particleCount == 0 || data->prepared.trailVertexCount == 0)
+            continue;
+        const ParticlePreparedDraw& d = data->prepared;
+        call.Use(device, d.vertexBuffer, d.indexBuffer, d.trailStride, d.trailIndices32 ? kIndexFormat32 : kIndexFormat16, d.fence,
+                 TrailDeclaration(device, data->trailLighting), 0);
+        DrawBuffersRange range = WholeTriangleList(d.trailIndexCount, d.trailVertexCount);
+        range.firstIndexByte = uint32_t(d.trailIndexOffset);
+        range.baseVertex = FirstVertexOf(d.trailVertexOffset, d.trailStride);
+        call.ranges.push_back(range);
+    }
+    call.Flush(device);
+
+    std::vector<DrawBuffersRange> quads;
+    for (int i = 0; i < count; ++i)
+    {
+        if (entries[i].subMesh == 1)
+            continue;
+        const ParticleNodeData* data = static_cast<const ParticleNodeData*>(queue.nodes[entries[i].nodeIndex].drawData);
+        if (data == nullptr || data->prepared.vertexBuffer == nullptr || data->renderMode == kParticleRenderNone)
+            continue;
+        const ParticlePreparedDraw& d = data->prepared;
+        if (MeshFamily)
+        {
+            if (d.indexCount == 0 || data->vertexFormat == nullptr)
+                continue;
+            call.Use(device, d.vertexBuffer, d.indexBuffer, d.stride, d.indices32 ? kIndexFormat32 : kIndexFormat16, d.fence,
+                     data->vertexFormat->GetVertexDeclaration(device, data->vertexFormat->GetAvailableChannels()), data->spriteTexture);
+            DrawBuffersRange range = WholeTriangleList(d.indexCount, d.vertexCount);
+            range.firstIndexByte = uint32_t(d.indexOffset);
+            range.baseVertex = FirstVertexOf(d.vertexOffset, d.stride);
+            call.ranges.push_back(range);
+            continue;
+        }
+        if (d.quads == 0)
+            continue;
+        call.Use(device, d.vertexBuffer, d.indexBuffer, d.stride, kIndexFormat16, d.fence,
+                 data->customStreams && data->vertexFormat != nullptr
+                     ? data->vertexFormat->GetVertexDeclaration(device, data->vertexFormat->GetAvailableChannels())
+                     : BillboardDeclaration(device),
+                 data->spriteTexture);
+        // Every chunk of the node reuses the view's one quad pattern.
+        quads.clear();
+        BuildParticleQuadRanges(d.quads, quads);
+        const uint32_t first = FirstVertexOf(d.vertexOffset, d.stride);
+        for (DrawBuffersRange& range : quads)
+        {
+            range.firstIndexByte += uint32_t(d.indexOffset);
+            range.baseVertex += first;
+            call.ranges.push_back(range);
+        }
+    }
+    call.Flush(device);
+}
+
+template<int MaskInteraction, bool MeshFamily>
+void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channels, int materialIndex)
+{
+    if (nodeIndex >= queue.nodes.size())
+        return;
+    const RenderNodeDrawEntry entry{nodeIndex, uint32_t(materialIndex)};
+    DrawParticleNodes<MaskInteraction, MeshFamily>(queue, &entry, 1, channels, false);
+}
+
+// The callbacks by mask interaction (0 none, 1 inside, 2 outside) and
+// family.
+template<bool MeshFamily>
+void ChooseParticleDraw(int maskInteraction, RenderNodeDrawFunction& draw, RenderNodeBatchDrawFunction& drawBatch)
+{
+    if (maskInteraction == 1)
+    {
+        draw = &DrawParticleNode<1, MeshFamily>;
+        drawBatch = &DrawParticleNodes<1, MeshFamily>;
+    }
+    else if (maskInteraction == 2)
+    {
+        draw = &DrawParticleNode<2, MeshFamily>;
+        drawBatch = &DrawParticleNodes<2, MeshFamily>;
+    }
+    else
+    {
+        draw = &DrawParticleNode<0, MeshFamily>;
+        drawBatch = &DrawParticleNodes<0, MeshFamily>;
+    }
 }
 
 void ReleaseParticleNode(RenderNodeQueue& queue, uint32_t nodeIndex)
@@ -1242,7 +1375,24 @@ void ParticleSystemRenderer::AwakeFromLoad(int awakeMode)
     if (GetMaterialCount() <= 1)
         SetMaterialCount(2);
     UpdateCachedMeshes();
+    ApplyMaskInteraction();
     SetTransformInfoDirty();
+}
+
+void ParticleSystemRenderer::SetMaskInteraction(int32_t interaction)
+{
+    m_MaskInteraction = interaction;
+    ApplyMaskInteraction();
+}
+
+// The shaders take the mask path only while the renderer interacts with
+// masks.
+void ParticleSystemRenderer::ApplyMaskInteraction()
+{
+    static const FastPropertyName maskEnabled("_MaskInteractionEnabled");
+    ShaderPropertySheet* sheet = GetOrCreateCustomProperties();
+    sheet->SetFloat(maskEnabled, 0, m_MaskInteraction != 0 ? 1.0f : 0.0f);
+    sheet->ComputeHash();
 }
 
 void ParticleSystemRenderer::SetMesh(int slot, int32_t meshInstanceID)
@@ -1276,6 +1426,8 @@ void ParticleSystemRenderer::UpdateCachedMeshes()
     m_CachedMeshesValid = true;
     for (int32_t& cached : m_CachedMeshes)
         cached = 0;
+    for (std::vector<uint32_t>& triangles : m_MeshTriangleCaches)
+        triangles.clear();
     for (RendererMeshPPtr& reference : m_Mesh)
     {
         Mesh* mesh = dynamic_cast<Mesh*>(Object::IDToPointer(reference.m_InstanceID));
@@ -1292,8 +1444,19 @@ void ParticleSystemRenderer::UpdateCachedMeshes()
         }
         if (mesh->GetSubMeshCount() != 1)
         {
-            ErrorStringMsg("Particle system meshes will only work with exactly one (1) sub mesh");
+            DebugStringToFile("Particle system meshes will only work with exactly one (1) sub mesh", 0, __FILE__, __LINE__, kError, GetInstanceID());
             continue;
+        }
+        // A strip is drawn as the triangle list it makes, converted once.
+        const SubMesh& sub = shared.subMeshes[0];
+        const uint32_t indexSize = shared.GetIndexSize();
+        if (sub.topology == kPrimitiveTriangleStrip && uint64_t(sub.firstByte) + uint64_t(sub.indexCount) * indexSize <= shared.indexBuffer.size())
+        {
+            const uint8_t* indices = shared.indexBuffer.data() + sub.firstByte;
+            if (indexSize == 4)
+                AppendStripAsTriangles(reinterpret_cast<const uint32_t*>(indices), int(sub.indexCount), m_MeshTriangleCaches[packed]);
+            else
+                AppendStripAsTriangles(reinterpret_cast<const uint16_t*>(indices), int(sub.indexCount), m_MeshTriangleCaches[packed]);
         }
         m_CachedMeshes[packed++] = mesh->GetInstanceID();
         const AABB& b = mesh->GetBounds();
@@ -1430,7 +1593,10 @@ static void FillMeshViewSettings(ParticleSystemRenderer& renderer, ParticleViewS
     data.meshCount = renderer.GetCachedMeshCount();
     data.vertexStride = d.vertexStride;
     for (int k = 0; k < 4; ++k)
+    {
         data.meshIDs[k] = renderer.GetCachedMesh(k);
+        data.meshTriangles[k] = &renderer.GetMeshTriangleCache(k);
+    }
     ParticleMeshParams& m = data.mesh;
     m.particleToWorld = data.params.particleToWorld;
     m.alignment = d.m_RenderAlignment;
@@ -1550,9 +1716,19 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     data->customStreams = m_Data.m_UseCustomVertexStreams != 0;
     data->trailLighting = data->prepared.trailStride == TrailVertexStride(true);
     data->vertexFormat = m_Data.vertexFormat;
+    const UVModule& sheet = system->GetModules().m_UVModule;
+    data->spriteTexture = sheet.enabled && sheet.mode == UVModule::kModeSprites ? sheet.spriteTextureID : 0;
+    data->maskInteraction = m_MaskInteraction;
     node.drawData = data;
-    node.draw = &DrawParticleNode;
-    node.drawBatch = &DrawParticleNodeRun;
+    if (data->renderMode == kParticleRenderMesh)
+        ChooseParticleDraw<true>(m_MaskInteraction, node.draw, node.drawBatch);
+    else
+        ChooseParticleDraw<false>(m_MaskInteraction, node.draw, node.drawBatch);
+    // Nodes of equal vertex layout, trail layout and sprite texture share
+    // one call; mesh particles with 32-bit indices draw alone.
+    const uint32_t trailKey = data->trailLighting ? 1u : 0u;
+    node.batchGroup = int32_t(((m_Data.streamListHash * 33u ^ trailKey) * 33u ^ data->spriteTexture) * 33u);
+    node.batchFlags = data->renderMode == kParticleRenderMesh && data->prepared.indices32 != 0 ? 0u : uint32_t(kRenderNodeBatchDynamic);
     node.cleanup = &ReleaseParticleNode;
     // One entry per material slot: the draw tells particles (slot 0) from
     // trails (slot 1) by it.

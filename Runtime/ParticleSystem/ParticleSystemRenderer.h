@@ -127,6 +127,8 @@ struct ParticlePreparedDraw
     uint64_t trailIndexOffset = 0;
     uint32_t trailVertexCount = 0;
     uint32_t trailIndexCount = 0;
+    // The system's particles when the view was prepared.
+    uint32_t particleCount = 0;
 };
 
 class ParticleSystemRenderer : public Renderer
@@ -150,14 +152,20 @@ public:
     ParticleRendererData& GetData() { return m_Data; }
     const ParticleRendererData& GetData() const { return m_Data; }
     int32_t GetMaskInteraction() const { return m_MaskInteraction; }
+    // 0 none, 1 drawn inside sprite masks, 2 outside them.
+    void SetMaskInteraction(int32_t interaction);
+    void ApplyMaskInteraction();
     int GetMeshCount() const;
     // Mesh mode: the four mesh references; the meshes fit to draw (one
-    // triangle sub-mesh, readable data) are cached packed first, with the
-    // box around them.
+    // triangle-list or strip sub-mesh, readable data) are cached packed
+    // first, with the box around them.
     void SetMesh(int slot, int32_t meshInstanceID);
     int32_t GetMeshID(int slot) const { return m_Mesh[slot & 3].m_InstanceID; }
     int GetCachedMeshCount() const;
     int32_t GetCachedMesh(int index) const { return m_CachedMeshes[index & 3]; }
+    // The triangle list of a cached mesh whose only sub-mesh is a strip;
+    // empty for triangle lists.
+    const std::vector<uint32_t>& GetMeshTriangleCache(int index) const { return m_MeshTriangleCaches[index & 3]; }
     Vector3f GetMeshBoundsSize() const;
     // Rebuilds the layout when the hash is 0 or force is set.
     void RebuildVertexLayout(bool force);
@@ -197,6 +205,7 @@ private:
     ParticleRendererData m_Data;
     RendererMeshPPtr m_Mesh[4];
     int32_t m_CachedMeshes[4] = {0, 0, 0, 0};
+    std::vector<uint32_t> m_MeshTriangleCaches[4];
     bool m_CachedMeshesValid = false;
     Vector3f m_MeshBoundsMin{0, 0, 0};
     Vector3f m_MeshBoundsMax{0, 0, 0};

@@ -1116,6 +1116,28 @@ std::vector<Probe> SheetProbes(int firstFrame)
     return p;
 }
 
+// The sprite-sheet picture: the quad at (-2, 0) shows its sheet's sprite
+// texel (255, 0, 128) of the gradient texture over all of its 100 x 100
+// pixels, the one at (2, 0) without a sheet the material's white.
+std::vector<Probe> SheetSpriteProbes()
+{
+    const struct
+    {
+        int col;
+        float r, g, b;
+        const char* what;
+    } quads[] = {{467, 255, 0, 128, "sprite texel"}, {867, 255, 255, 255, "material white"}};
+    std::vector<Probe> p;
+    for (const auto& q : quads)
+    {
+        for (const int dx : {-49, 0, 49})
+            for (const int dy : {-49, 0, 49})
+                p.push_back({std::string(q.what) + " pixel " + std::to_string(dx) + "," + std::to_string(dy), q.col + dx, 375 + dy, q.r, q.g, q.b, 0.5f});
+        p.push_back({std::string(q.what) + " beside", q.col - 51, 375, 51, 51, 51, 0.5f});
+    }
+    return p;
+}
+
 // Two particles of size 0.3 rise from (-3, -2) and (3, -2) at 0.5 a
 // second for 1.5 s, slowing to a stop over the next 0.15 s; the right one
 // also takes a noise field, as strong and stopping alike.  From then on
@@ -1624,6 +1646,7 @@ const Picture kPictures[] = {
     {"PictureParticles", 5, ParticleProbes},
     {"PictureParticleMeshShape", 5, MeshShapeProbes, nullptr, CheckTintedPlacements},
     {"PictureParticleSheet", 30, [] { return SheetProbes(0); }},
+    {"PictureParticleSheetSprites", 5, SheetSpriteProbes},
     {"PictureParticleAnimated", 30, [] { return SheetProbes(2); }},
     {"PictureParticleNoise", 60, NoiseProbes, nullptr, CheckNoiseInk},
     {"PictureParticleAnimatedModules", 30, AnimatedModuleProbes, nullptr, CheckAnimatedBurst},

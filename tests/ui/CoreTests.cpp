@@ -3,11 +3,30 @@
 // real behaviour through the player loop.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "tests/ui/UITestScripts.h"
 #include "ui/Core/Collections.h"
+#include "ui/Core/Image.h"
+#include "ui/Core/Masking.h"
+#include "ui/Core/MeshEffects.h"
+#include "ui/Core/Text.h"
 #include "ui/Core/Tweens.h"
+#include "ui/EventSystem/EventSystem.h"
+#include "ui/EventSystem/GraphicRaycaster.h"
+#include "ui/EventSystem/Raycasters.h"
+#include "ui/Layout/CanvasScaler.h"
+#include "ui/Layout/LayoutGroups.h"
+#include "ui/Widgets/Button.h"
+#include "ui/Widgets/Dropdown.h"
+#include "ui/Widgets/InputField.h"
+#include "ui/Widgets/ScrollRect.h"
+#include "ui/Widgets/Scrollbar.h"
+#include "ui/Widgets/Slider.h"
+#include "ui/Widgets/Toggle.h"
 
 namespace uitest
 {
@@ -290,6 +309,109 @@ TEST_F(TweenDrivers, PlayStopsTheRunningTweenAndAnUnboundDriverWarns)
     LogCapture log;
     unbound->Play(Ramp(1.0f));
     EXPECT_EQ(log.CountContaining("before it was bound"), 1u);
+}
+
+// Every component of the package names its own add-component menu entry;
+// an effect deriving from another finds its base's entry only when asked
+// to inherit.
+TEST(ComponentMenus, EveryComponentNamesItsMenuEntry)
+{
+    const struct
+    {
+        rt::RuntimeClass* klass;
+        const char* menu;
+    } cases[] = {
+        {rt::ClassOf<ZeruzUI::EventSystem>(), "Event/Event System"},
+        {rt::ClassOf<ZeruzUI::EventTrigger>(), "Event/Event Trigger"},
+        {rt::ClassOf<ZeruzUI::StandaloneInputModule>(), "Event/Standalone Input Module"},
+        {rt::ClassOf<ZeruzUI::TouchInputModule>(), "Event/Touch Input Module"},
+        {rt::ClassOf<ZeruzUI::Physics2DRaycaster>(), "Event/Physics 2D Raycaster"},
+        {rt::ClassOf<ZeruzUI::PhysicsRaycaster>(), "Event/Physics Raycaster"},
+        {rt::ClassOf<ZeruzUI::GraphicRaycaster>(), "Event/Graphic Raycaster"},
+        {rt::ClassOf<ZeruzUI::Button>(), "UI/Button"},
+        {rt::ClassOf<ZeruzUI::Dropdown>(), "UI/Dropdown"},
+        {rt::ClassOf<ZeruzUI::Image>(), "UI/Image"},
+        {rt::ClassOf<ZeruzUI::InputField>(), "UI/Input Field"},
+        {rt::ClassOf<ZeruzUI::Mask>(), "UI/Mask"},
+        {rt::ClassOf<ZeruzUI::RawImage>(), "UI/Raw Image"},
+        {rt::ClassOf<ZeruzUI::RectMask2D>(), "UI/Rect Mask 2D"},
+        {rt::ClassOf<ZeruzUI::ScrollRect>(), "UI/Scroll Rect"},
+        {rt::ClassOf<ZeruzUI::Scrollbar>(), "UI/Scrollbar"},
+        {rt::ClassOf<ZeruzUI::Selectable>(), "UI/Selectable"},
+        {rt::ClassOf<ZeruzUI::Slider>(), "UI/Slider"},
+        {rt::ClassOf<ZeruzUI::Text>(), "UI/Text"},
+        {rt::ClassOf<ZeruzUI::Toggle>(), "UI/Toggle"},
+        {rt::ClassOf<ZeruzUI::ToggleGroup>(), "UI/Toggle Group"},
+        {rt::ClassOf<ZeruzUI::Outline>(), "UI/Effects/Outline"},
+        {rt::ClassOf<ZeruzUI::PositionAsUV1>(), "UI/Effects/Position As UV1"},
+        {rt::ClassOf<ZeruzUI::Shadow>(), "UI/Effects/Shadow"},
+        {rt::ClassOf<ZeruzUI::AspectRatioFitter>(), "Layout/Aspect Ratio Fitter"},
+        {rt::ClassOf<ZeruzUI::CanvasScaler>(), "Layout/Canvas Scaler"},
+        {rt::ClassOf<ZeruzUI::ContentSizeFitter>(), "Layout/Content Size Fitter"},
+        {rt::ClassOf<ZeruzUI::GridLayoutGroup>(), "Layout/Grid Layout Group"},
+        {rt::ClassOf<ZeruzUI::HorizontalLayoutGroup>(), "Layout/Horizontal Layout Group"},
+        {rt::ClassOf<ZeruzUI::LayoutElement>(), "Layout/Layout Element"},
+        {rt::ClassOf<ZeruzUI::VerticalLayoutGroup>(), "Layout/Vertical Layout Group"},
+    };
+    for (const auto& c : cases)
+    {
+        Ref<rt::Array<Ref<System::Attribute>>> own = ZeruzEngine::GetClassAttributes(c.klass, rt::ClassOf<ZeruzEngine::AddComponentMenu>(), false);
+        ASSERT_NE(own.Get(), nullptr) << c.menu;
+        ASSERT_EQ(own->get_Length(), 1) << c.menu;
+        auto* menu = static_cast<ZeruzEngine::AddComponentMenu*>((*own)[0].Get());
+        EXPECT_EQ(rt::ToUtf8(menu->m_AddComponentMenu.Get()), c.menu);
+        EXPECT_EQ(menu->m_Ordering, 0) << c.menu;
+    }
+    Ref<rt::Array<Ref<System::Attribute>>> inherited =
+        ZeruzEngine::GetClassAttributes(rt::ClassOf<ZeruzUI::Outline>(), rt::ClassOf<ZeruzEngine::AddComponentMenu>(), true);
+    ASSERT_EQ(inherited->get_Length(), 2);
+    EXPECT_EQ(rt::ToUtf8(static_cast<ZeruzEngine::AddComponentMenu*>((*inherited)[1].Get())->m_AddComponentMenu.Get()), "UI/Effects/Shadow");
+}
+
+// The inspector tooltips of the settings that explain themselves: the
+// canvas scaler's ten, a selectable's interactable flag and a toggle's
+// state.
+TEST(ComponentMenus, SettingsCarryTheirTooltips)
+{
+    const struct
+    {
+        rt::RuntimeClass* klass;
+        const char* field;
+        const char* tooltip;
+    } cases[] = {
+        {rt::ClassOf<ZeruzUI::CanvasScaler>(), "m_ScaleMode", "Determines how UI elements in the Canvas are scaled."},
+        {rt::ClassOf<ZeruzUI::CanvasScaler>(), "m_ReferencePixelsPerUnit",
+         "If a sprite has this 'Pixels Per Unit' setting, then one pixel in the sprite will cover one unit in the UI."},
+        {rt::ClassOf<ZeruzUI::CanvasScaler>(), "m_ScaleFactor", "Scales all UI elements in the Canvas by this factor."},
+        {rt::ClassOf<ZeruzUI::CanvasScaler>(), "m_ReferenceResolution",
+         "The resolution the UI layout is designed for. If the screen resolution is larger, the UI will be scaled up, and if it's smaller, the UI "
+         "will be scaled down. This is done in accordance with the Screen Match Mode."},
+        {rt::ClassOf<ZeruzUI::CanvasScaler>(), "m_ScreenMatchMode",
+         "A mode used to scale the canvas area if the aspect ratio of the current resolution doesn't fit the reference resolution."},
+        {rt::ClassOf<ZeruzUI::CanvasScaler>(), "m_MatchWidthOrHeight",
+         "Determines if the scaling is using the width or height as reference, or a mix in between."},
+        {rt::ClassOf<ZeruzUI::CanvasScaler>(), "m_PhysicalUnit", "The physical unit to specify positions and sizes in."},
+        {rt::ClassOf<ZeruzUI::CanvasScaler>(), "m_FallbackScreenDPI", "The DPI to assume if the screen DPI is not known."},
+        {rt::ClassOf<ZeruzUI::CanvasScaler>(), "m_DefaultSpriteDPI",
+         "The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that matches the 'Reference Pixels Per Unit' setting."},
+        {rt::ClassOf<ZeruzUI::CanvasScaler>(), "m_DynamicPixelsPerUnit",
+         "The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text."},
+        {rt::ClassOf<ZeruzUI::CanvasScaler>(), "m_Canvas", nullptr},
+        {rt::ClassOf<ZeruzUI::Selectable>(), "m_Interactable", "Can the Selectable be interacted with?"},
+        {rt::ClassOf<ZeruzUI::Selectable>(), "m_TargetGraphic", nullptr},
+        {rt::ClassOf<ZeruzUI::Toggle>(), "m_IsOn", "Is the toggle currently on or off?"},
+    };
+    for (const auto& c : cases)
+    {
+        rt::RuntimeField* field = RuntimeClassGetFieldFromName(c.klass, c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        const char* tooltip = ZeruzEngine::GetFieldAttributeText(field, rt::ClassOf<ZeruzEngine::TooltipAttribute>());
+        if (c.tooltip == nullptr)
+            EXPECT_EQ(tooltip, nullptr) << c.field;
+        else
+            EXPECT_STREQ(tooltip, c.tooltip) << c.field;
+        EXPECT_EQ(RuntimeFieldHasAttribute(field, rt::ClassOf<ZeruzEngine::SerializeField>()), std::string(c.field) != "m_Canvas") << c.field;
+    }
 }
 }  // namespace
 }  // namespace uitest

@@ -198,6 +198,8 @@ bool ApplyShapeField(ShapeModule& shape, const std::string& key, const std::vect
 
 const char* ParticleShapeReferenceClass(const std::string& key)
 {
+    if (key == "sheet.sprite")
+        return "Sprite";
     for (const ShapeReferenceLine& line : kShapeReferenceLines)
         if (key == line.key)
             return line.className;
@@ -207,6 +209,9 @@ const char* ParticleShapeReferenceClass(const std::string& key)
 void SetParticleShapeReference(Object& object, const std::string& key, int32_t instanceID)
 {
     ParticleSystemModules& modules = static_cast<ParticleSystem&>(object).GetModules();
+    // The texture sheet's sprites are a list: each line adds the next frame.
+    if (key == "sheet.sprite")
+        modules.m_UVModule.sprites.push_back(UVModuleSpriteData{PPtr<Object>{instanceID}});
     for (const ShapeReferenceLine& line : kShapeReferenceLines)
         if (key == line.key)
             line.field(modules) = instanceID;

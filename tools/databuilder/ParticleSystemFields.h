@@ -25,6 +25,8 @@
 //   shapemesh REF, shapemeshrenderer REF, shapeskinnedmeshrenderer REF,
 //   shapesprite REF, shapespriterenderer REF, shapetexture REF (references
 //   resolved by the builder, see ParticleShapeReferenceClass)
+//   sheet.sprite REF appends a frame to the texture sheet's sprites (with
+//   sheet.mode 1)
 //   subemitter REF TYPE [PROPERTIES [PROBABILITY]]   appends a sub-emitter
 //   (TYPE 0 birth, 1 collision, 2 death, 3 trigger, 4 manual; PROPERTIES
 //   the inherited bits) and switches the module on

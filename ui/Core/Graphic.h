@@ -45,6 +45,7 @@ struct IRenderMaterialModifier
 struct IMeshModifier
 {
     virtual ~IMeshModifier() {}
+    // Deprecated: "use IMeshModifier.ModifyMesh (VertexHelper verts) instead".
     virtual void ModifyMesh(Ref<Mesh> mesh) = 0;
     virtual void ModifyMesh(Ref<VertexHelper> helper) = 0;
     ZERUZ_INTERFACE(IMeshModifier, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "IMeshModifier")

@@ -210,6 +210,7 @@ struct StandaloneInputModule : PointerInputModuleBase
     void Ctor();
     bool get_forceModuleActive() { return m_ForceModuleActive; }
     void set_forceModuleActive(bool value) { m_ForceModuleActive = value; }
+    // Deprecated: "allowActivationOnMobileDevice has been deprecated. Use forceModuleActive instead (ZeruzUpgradable) -> forceModuleActive".
     bool get_allowActivationOnMobileDevice() { return m_ForceModuleActive; }
     void set_allowActivationOnMobileDevice(bool value) { m_ForceModuleActive = value; }
     float get_movesPerSecond() { return m_MovesPerSecond; }
@@ -217,6 +218,7 @@ struct StandaloneInputModule : PointerInputModuleBase
     float get_repeatDelay() { return m_RepeatDelay; }
     void set_repeatDelay(float value) { m_RepeatDelay = value; }
     Ref<GameObject> get_focusedObject() { return m_FocusedObject; }
+    // Deprecated: "Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.".
     int32_t get_inputMode() { return 0; }
 
     bool IgnoresInputWithoutFocus();
@@ -251,6 +253,7 @@ struct TouchInputModule : PointerInputModuleBase
 
     bool get_forceModuleActive() { return m_ForceModuleActive; }
     void set_forceModuleActive(bool value) { m_ForceModuleActive = value; }
+    // Deprecated: "allowActivationOnStandalone has been deprecated. Use forceModuleActive instead (ZeruzUpgradable) -> forceModuleActive".
     bool get_allowActivationOnStandalone() { return m_ForceModuleActive; }
     void set_allowActivationOnStandalone(bool value) { m_ForceModuleActive = value; }
 

@@ -5,6 +5,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Display.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 
 namespace ZeruzUI
 {
@@ -154,27 +155,39 @@ void CanvasScaler::SetReferencePixelsPerUnit(float value)
 
 void CanvasScaler::rt_Describe(rt::ClassBuilder<CanvasScaler>& b)
 {
-    b.Field("m_ScaleMode", &CanvasScaler::m_ScaleMode, rt::kFieldPrivate)
+    // The inspector's tooltips follow the settings they explain.
+    ZeruzEngine::WithTexts(b)
+        .Field("m_ScaleMode", &CanvasScaler::m_ScaleMode, rt::kFieldPrivate)
         .Attribute<ZeruzEngine::SerializeField>()
+        .Attribute<ZeruzEngine::TooltipAttribute>("Determines how UI elements in the Canvas are scaled.")
         .Field("m_ReferencePixelsPerUnit", &CanvasScaler::m_ReferencePixelsPerUnit, rt::kFieldFamily)
         .Attribute<ZeruzEngine::SerializeField>()
+        .Attribute<ZeruzEngine::TooltipAttribute>("If a sprite has this 'Pixels Per Unit' setting, then one pixel in the sprite will cover one unit in the UI.")
         .Field("m_ScaleFactor", &CanvasScaler::m_ScaleFactor, rt::kFieldFamily)
         .Attribute<ZeruzEngine::SerializeField>()
+        .Attribute<ZeruzEngine::TooltipAttribute>("Scales all UI elements in the Canvas by this factor.")
         .Field("m_ReferenceResolution", &CanvasScaler::m_ReferenceResolution, rt::kFieldFamily)
         .Attribute<ZeruzEngine::SerializeField>()
+        .Attribute<ZeruzEngine::TooltipAttribute>("The resolution the UI layout is designed for. If the screen resolution is larger, the UI will be scaled up, and if it's smaller, the UI will be scaled down. This is done in accordance with the Screen Match Mode.")
         .Field("m_ScreenMatchMode", &CanvasScaler::m_ScreenMatchMode, rt::kFieldFamily)
         .Attribute<ZeruzEngine::SerializeField>()
+        .Attribute<ZeruzEngine::TooltipAttribute>("A mode used to scale the canvas area if the aspect ratio of the current resolution doesn't fit the reference resolution.")
         .Field("m_MatchWidthOrHeight", &CanvasScaler::m_MatchWidthOrHeight, rt::kFieldFamily)
         .Attribute<ZeruzEngine::SerializeField>()
+        .Attribute<ZeruzEngine::TooltipAttribute>("Determines if the scaling is using the width or height as reference, or a mix in between.")
         .Field("m_PhysicalUnit", &CanvasScaler::m_PhysicalUnit, rt::kFieldFamily)
         .Attribute<ZeruzEngine::SerializeField>()
+        .Attribute<ZeruzEngine::TooltipAttribute>("The physical unit to specify positions and sizes in.")
         .Field("m_FallbackScreenDPI", &CanvasScaler::m_FallbackScreenDPI, rt::kFieldFamily)
         .Attribute<ZeruzEngine::SerializeField>()
+        .Attribute<ZeruzEngine::TooltipAttribute>("The DPI to assume if the screen DPI is not known.")
         .Field("m_DefaultSpriteDPI", &CanvasScaler::m_DefaultSpriteDPI, rt::kFieldFamily)
         .Attribute<ZeruzEngine::SerializeField>()
+        .Attribute<ZeruzEngine::TooltipAttribute>("The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that matches the 'Reference Pixels Per Unit' setting.")
         .Field("m_DynamicPixelsPerUnit", &CanvasScaler::m_DynamicPixelsPerUnit, rt::kFieldFamily)
         .Attribute<ZeruzEngine::SerializeField>()
-        .Field("m_Canvas", &CanvasScaler::m_Canvas, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Attribute<ZeruzEngine::TooltipAttribute>("The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text.");
+    b.Field("m_Canvas", &CanvasScaler::m_Canvas, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_PrevScaleFactor", &CanvasScaler::m_PrevScaleFactor, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_PrevReferencePixelsPerUnit", &CanvasScaler::m_PrevReferencePixelsPerUnit, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Ctor<&CanvasScaler::Ctor>()

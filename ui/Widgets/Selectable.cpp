@@ -1,5 +1,7 @@
 #include "ui/Widgets/Selectable.h"
 
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -144,8 +146,9 @@ void Selectable::rt_Describe(rt::ClassBuilder<Selectable>& b)
         .Field("m_SpriteState", &Selectable::m_SpriteState, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>().Attribute<FSA>().FormerName("spriteState")
         .Field("m_AnimationTriggers", &Selectable::m_AnimationTriggers, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
         .Attribute<FSA>().FormerName("animationTriggers")
-        .Field("m_Interactable", &Selectable::m_Interactable, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
-        .Field("m_TargetGraphic", &Selectable::m_TargetGraphic, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
+        .Field("m_Interactable", &Selectable::m_Interactable, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>();
+    ZeruzEngine::WithTexts(b).Attribute<ZeruzEngine::TooltipAttribute>("Can the Selectable be interacted with?");
+    b.Field("m_TargetGraphic", &Selectable::m_TargetGraphic, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
         .Attribute<FSA>().FormerName("m_HighlightGraphic").Attribute<FSA>().FormerName("highlightGraphic")
         .Field("m_CanvasGroupsAllow", &Selectable::m_CanvasGroupsAllow, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_SelectionState", &Selectable::m_SelectionState, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -1,5 +1,7 @@
 #include "ui/Widgets/Toggle.h"
 
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
+
 #include <cmath>
 #include <string>
 
@@ -14,8 +16,9 @@ void Toggle::rt_Describe(rt::ClassBuilder<Toggle>& b)
         .Field("m_CheckGraphic", &Toggle::m_CheckGraphic, rt::kFieldPublic)
         .Field("m_Group", &Toggle::m_Group, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
         .Field("onValueChanged", &Toggle::onValueChanged, rt::kFieldPublic)
-        .Field("m_IsOn", &Toggle::m_IsOn, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
-        .Ctor<&Toggle::Ctor>();
+        .Field("m_IsOn", &Toggle::m_IsOn, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>();
+    ZeruzEngine::WithTexts(b).Attribute<ZeruzEngine::TooltipAttribute>("Is the toggle currently on or off?");
+    b.Ctor<&Toggle::Ctor>();
 }
 
 void Toggle::Ctor()

@@ -21,9 +21,6 @@ namespace
 const FastPropertyName kSpriteRendererColorName("_RendererColor");
 const FastPropertyName kSpriteFlipName("_Flip");
 
-constexpr int kSpriteMaskInteractions = 8;
-const DeviceStencilState* g_SpriteMaskStencils[kSpriteMaskInteractions] = {};
-
 constexpr uint32_t kSpriteBlendChannels = (1u << kVertexChannelBlendWeight) | (1u << kVertexChannelBlendIndices);
 constexpr uint32_t kSpriteTexCoordChannels = 0xFF0u;  // channels 4-11
 
@@ -151,18 +148,24 @@ bool SpriteBuildDrawLayout(const VertexData& vd, uint32_t channelsNeeded, Sprite
 }
 }
 
-void SetSpriteMaskInteractionStencil(int interaction, const DeviceStencilState* state)
+const DeviceStencilState* GetSpriteMaskStencilState(GfxDevice& device, int interaction)
 {
-    if (interaction > 0 && interaction < kSpriteMaskInteractions)
-        g_SpriteMaskStencils[interaction] = state;
+    if (interaction < 0 || interaction > 2)
+        return nullptr;
+    GfxStencilState state;
+    if (interaction != 0)
+    {
+        // Inside a mask: the mask wrote 1 where it covers; outside: where it
+        // did not. The test never writes.
+        state.enabled = true;
+        state.writeMask = 0;
+        state.frontCompare = state.backCompare = interaction == 1 ? 4 : 5;
+    }
+    // The device interns equal descriptions: the same state every time.
+    return device.CreateStencilState(state);
 }
 
-const DeviceStencilState* GetSpriteMaskInteractionStencil(int interaction)
-{
-    return interaction > 0 && interaction < kSpriteMaskInteractions ? g_SpriteMaskStencils[interaction] : nullptr;
-}
-
-void SetSpriteMaskStencil(GfxDevice& device, const DeviceStencilState* state)
+void ApplySpriteMaskStencilState(GfxDevice& device, const DeviceStencilState* state)
 {
     device.SetStencilState(state, 1);
 }
@@ -226,7 +229,7 @@ void DrawSpriteRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint
 
     ApplyRendererCustomProperties(device, node, materialSlot);
     if (data.maskInteraction != 0)
-        SetSpriteMaskStencil(device, GetSpriteMaskInteractionStencil(data.maskInteraction));
+        ApplySpriteMaskStencilState(device, GetSpriteMaskStencilState(device, data.maskInteraction));
 
     ShaderPropertySheet sheet(kMemTempAlloc);
     sheet.SetVector(kSpriteRendererColorName, ShaderVector4f{1, 1, 1, 1}, 0);

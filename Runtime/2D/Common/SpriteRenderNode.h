@@ -10,8 +10,10 @@ class GfxDevice;
 
 void DrawSpriteRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelsNeeded, int materialSlot);
 
-// The device stencil state of each mask interaction, filled by the sprite
-// mask code; index 0 (no interaction) is never used.
-void SetSpriteMaskInteractionStencil(int interaction, const DeviceStencilState* state);
-const DeviceStencilState* GetSpriteMaskInteractionStencil(int interaction);
-void SetSpriteMaskStencil(GfxDevice& device, const DeviceStencilState* state);
+// The stencil test of a sprite mask interaction, shared by sprite and
+// particle renderers: 0 the test off, 1 drawn inside masks (where the
+// stencil is at least the reference), 2 drawn outside them (below it);
+// other values have none.
+const DeviceStencilState* GetSpriteMaskStencilState(GfxDevice& device, int interaction);
+// Binds a mask state with the mask reference 1.
+void ApplySpriteMaskStencilState(GfxDevice& device, const DeviceStencilState* state);

@@ -13,6 +13,7 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Transform/Transform.h"
+#include "platform/physicskit/PxFoundation.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
 namespace physicstest
@@ -130,6 +131,29 @@ TEST_F(PhysicsModuleTest, KitMeshesFromCookedBytes)
     EXPECT_EQ(physics->CreateHeightField(nullptr), nullptr) << "the kit has no height fields";
     physics->Free(nullptr);
     DestroySingleObject(mesh);
+}
+// Start-up when the kit refuses a foundation (the process holds one already):
+// no physics object and no cooking, and both failures are logged.
+TEST_F(PhysicsModuleTest, StartUpWithoutAFoundationLogsThatCookingCannotStart)
+{
+    CleanupPhysicsModule();
+    PhysicsKitBlock& kit = GetPhysicsKitBlock();
+    physicskit::PxFoundation* held = physicskit::PxCreateFoundation(physicskit::PX_FOUNDATION_VERSION, kit.allocator, kit.errorStream);
+    ASSERT_NE(held, nullptr);
+    {
+        LogCapture log;
+        InitializePhysicsModule();
+        EXPECT_EQ(kit.foundation, nullptr);
+        EXPECT_EQ(kit.physics, nullptr);
+        EXPECT_EQ(kit.cooking, nullptr);
+        EXPECT_EQ(log.CountContaining("Couldn't load physics"), 1u);
+        EXPECT_EQ(log.CountContaining("Could not initialize FastCooker because PxFoundation is null."), 1u);
+    }
+    CleanupPhysicsModule();
+    held->release();
+    InitializePhysicsModule();
+    EXPECT_NE(kit.physics, nullptr);
+    EXPECT_NE(kit.cooking, nullptr);
 }
 }  // namespace
 }  // namespace physicstest

@@ -9,20 +9,28 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpriteRenderNode.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/RendererPrepareContext.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
+#include "tests/Runtime/Utilities/LogCapture.h"
 
 namespace
 {
@@ -403,4 +411,289 @@ TEST(ParticleViewGeometry, ForbiddenRollKeepsViewMeshParticlesUprightInTheWorld)
         EXPECT_NEAR(v1.y, want1.y, 1e-4f) << int(allow);
     }
     DestroySingleObject(mesh);
+}
+
+// A mesh whose only sub-mesh is the strip 0, 1, 2, 3 draws as the triangles
+// (0, 1, 2) and (2, 1, 3) it makes: two particles write 12 indices, the
+// second copy 4 vertices on.
+TEST(ParticleViewGeometry, StripMeshesDrawAsTheirTriangles)
+{
+    NullDeviceScope scope;
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f vertices[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+    const uint32_t indices[4] = {0, 1, 2, 3};
+    mesh->SetVertices(vertices, 4);
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(indices, 4, 0, kPrimitiveTriangleStrip, kSetIndicesDontValidate);
+    {
+        TestEmitter emitter(2, 0, kParticleRenderMesh);
+        emitter.renderer->SetMesh(0, mesh->GetInstanceID());
+        Prepare({emitter.renderer}, OrthographicView());
+        ParticlePreparedDraw draw = emitter.renderer->GetPreparedDraw();
+        ASSERT_EQ(draw.vertexCount, 8u);
+        ASSERT_EQ(draw.indexCount, 12u);
+        const uint32_t size = draw.indices32 ? 4 : 2;
+        const std::vector<uint8_t> bytes = Written(scope.device, draw, draw.indexBuffer, draw.indexOffset, uint64_t(size) * 12);
+        ASSERT_EQ(bytes.size(), size_t(size) * 12);
+        const uint32_t want[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+        for (int i = 0; i < 12; ++i)
+        {
+            uint32_t index = 0;
+            std::memcpy(&index, bytes.data() + size_t(i) * size, size);
+            EXPECT_EQ(index, want[i]) << i;
+        }
+    }
+    // Two sub-meshes are refused with the renderer named.
+    mesh->SetSubMeshCount(2);
+    mesh->SetIndices(indices, 4, 1, kPrimitiveTriangleStrip, kSetIndicesDontValidate);
+    {
+        TestEmitter emitter(2, 0, kParticleRenderMesh);
+        emitter.renderer->SetMesh(0, mesh->GetInstanceID());
+        LogCapture log;
+        emitter.renderer->RefreshMeshesAndLayout();
+        EXPECT_EQ(emitter.renderer->GetCachedMeshCount(), 0);
+        ASSERT_EQ(LogCapture::Entries().size(), 1u);
+        EXPECT_EQ(LogCapture::Entries()[0].message, "Particle system meshes will only work with exactly one (1) sub mesh");
+        EXPECT_EQ(LogCapture::Entries()[0].instanceID, emitter.renderer->GetInstanceID());
+    }
+    DestroySingleObject(mesh);
+}
+
+namespace
+{
+// The null device noting the draws, stencil states and main textures the
+// particle nodes hand it, in order.
+struct DrawRecordingDevice : GfxDeviceNull
+{
+    struct Draw
+    {
+        uint64_t vertexChunkOffset, indexChunkOffset;
+        uint32_t stride;
+        int indexFormat;
+        std::vector<DrawBuffersRange> ranges;
+        size_t order;
+    };
+    struct Stencil
+    {
+        bool present;
+        GfxStencilState state;
+        int reference;
+        size_t order;
+    };
+    std::vector<Draw> draws;
+    std::vector<Stencil> stencils;
+    std::vector<int32_t> mainTextures;
+    size_t events = 0;
+
+    void DrawBatchedDynamicGeometry(const GfxGeometryChunk& vertexChunk, uint32_t stride, const GfxGeometryChunk& indexChunk, int indexFormat,
+                                    uint32_t fence, const DrawBuffersRange* ranges, int count, VertexDeclaration* decl) override
+    {
+        draws.push_back(Draw{vertexChunk.offset, indexChunk.offset, stride, indexFormat, std::vector<DrawBuffersRange>(ranges, ranges + count), events++});
+        GfxDeviceNull::DrawBatchedDynamicGeometry(vertexChunk, stride, indexChunk, indexFormat, fence, ranges, count, decl);
+    }
+    void SetStencilState(const DeviceStencilState* state, int reference) override
+    {
+        stencils.push_back(Stencil{state != nullptr, state != nullptr ? state->sourceState : GfxStencilState(), reference, events++});
+        GfxDeviceNull::SetStencilState(state, reference);
+    }
+    void ApplyShaderProperties(const ShaderPropertySheet& sheet) override
+    {
+        static const FastPropertyName mainTex("_MainTex");
+        for (int i = sheet.GetKindBegin(kShaderPropTexture); i < sheet.GetKindEnd(kShaderPropTexture); ++i)
+            if (sheet.GetName(i) == mainTex)
+                mainTextures.push_back(sheet.GetTextureBinding(i).textureId);
+        GfxDeviceNull::ApplyShaderProperties(sheet);
+    }
+};
+
+// The render nodes culling makes of prepared renderers, one per renderer.
+struct NodeQueue
+{
+    RenderNodeQueue queue;
+    explicit NodeQueue(const std::vector<ParticleSystemRenderer*>& renderers)
+    {
+        queue.nodes.resize_initialized(renderers.size(), RenderNode());
+        for (size_t i = 0; i < renderers.size(); ++i)
+        {
+            RenderNodeContext context;
+            context.nodeIndex = uint32_t(i);
+            renderers[i]->AddAsRenderNode(queue, context);
+        }
+    }
+    ~NodeQueue()
+    {
+        for (size_t i = 0; i < queue.nodes.size(); ++i)
+            if (queue.nodes[i].cleanup != nullptr)
+                queue.nodes[i].cleanup(queue, uint32_t(i));
+    }
+    // The batch draw of all nodes for one material slot.
+    void DrawAll(uint32_t slot)
+    {
+        std::vector<RenderNodeDrawEntry> entries;
+        for (size_t i = 0; i < queue.nodes.size(); ++i)
+            entries.push_back(RenderNodeDrawEntry{uint32_t(i), slot});
+        queue.nodes[0].drawBatch(queue, entries.data(), int(entries.size()), ~0u, true);
+    }
+};
+}  // namespace
+
+// Billboard nodes of 5 and 40000 particles batch together and draw in one
+// call: the first node's chunk of 5, then the second's 16384, 16384 and
+// 7232 quads over the one pattern, their base vertices at each node's
+// place in the view's buffer and then 65536 vertices on.
+TEST(ParticleNodeDrawing, ABatchOfBillboardNodesIsOneCallOverEveryNodesChunks)
+{
+    DeviceScope<DrawRecordingDevice> scope;
+    TestEmitter small(5, -4, kParticleRenderBillboard);
+    TestEmitter large(40000, 0, kParticleRenderBillboard);
+    Prepare({small.renderer, large.renderer}, OrthographicView());
+    const ParticlePreparedDraw a = small.renderer->GetPreparedDraw();
+    const ParticlePreparedDraw b = large.renderer->GetPreparedDraw();
+    ASSERT_EQ(b.quads, 40000u);
+    NodeQueue nodes({small.renderer, large.renderer});
+    const RenderNode& first = nodes.queue.nodes[0];
+    const RenderNode& second = nodes.queue.nodes[1];
+    EXPECT_EQ(first.batchGroup, second.batchGroup) << "equal stream lists batch";
+    EXPECT_EQ(first.batchFlags, uint32_t(kRenderNodeBatchDynamic));
+    EXPECT_EQ(first.drawBatch, second.drawBatch);
+
+    nodes.DrawAll(0);
+    ASSERT_EQ(scope.device.draws.size(), 1u) << "one call for the batch";
+    const DrawRecordingDevice::Draw& d = scope.device.draws[0];
+    EXPECT_EQ(d.vertexChunkOffset, 0u);
+    EXPECT_EQ(d.indexChunkOffset, 0u);
+    EXPECT_EQ(d.stride, kParticleBillboardStride);
+    EXPECT_EQ(d.indexFormat, int(kIndexFormat16));
+    ASSERT_EQ(d.ranges.size(), 4u);
+    const uint32_t quads[4] = {5, 16384, 16384, 7232};
+    const uint32_t bases[4] = {uint32_t(a.vertexOffset / a.stride), uint32_t(b.vertexOffset / b.stride),
+                               uint32_t(b.vertexOffset / b.stride) + 65536, uint32_t(b.vertexOffset / b.stride) + 131072};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(d.ranges[size_t(i)].topology, 0) << i;
+        EXPECT_EQ(d.ranges[size_t(i)].firstIndexByte, uint32_t(a.indexOffset)) << "the shared pattern, range " << i;
+        EXPECT_EQ(d.ranges[size_t(i)].indexCount, 6 * quads[i]) << i;
+        EXPECT_EQ(d.ranges[size_t(i)].vertexCount, 4 * quads[i]) << i;
+        EXPECT_EQ(d.ranges[size_t(i)].baseVertex, bases[i]) << i;
+    }
+    EXPECT_TRUE(scope.device.stencils.empty()) << "no mask interaction, no stencil state";
+    EXPECT_TRUE(scope.device.mainTextures.empty()) << "no sprite texture";
+}
+
+// The renderer's own "_MaskInteractionEnabled" (-1 when it has none).
+float MaskInteractionEnabled(const ParticleSystemRenderer& renderer)
+{
+    static const FastPropertyName name("_MaskInteractionEnabled");
+    const ShaderPropertySheet* sheet = renderer.GetCustomProperties();
+    if (sheet != nullptr)
+        for (int i = sheet->GetKindBegin(kShaderPropFloat); i < sheet->GetKindEnd(kShaderPropFloat); ++i)
+            if (sheet->GetName(i) == name)
+                return sheet->GetFloat(i);
+    return -1.0f;
+}
+
+// Mask interaction 1 and 2 bind their stencil test (compare less-equal or
+// greater, stencil not written) with reference 1 before any draw; the
+// node's own draw does too; nodes of different interactions do not batch.
+TEST(ParticleNodeDrawing, MaskInteractionBindsItsStencilStateBeforeAnyDraw)
+{
+    DeviceScope<DrawRecordingDevice> scope;
+    TestEmitter inside(3, -2, kParticleRenderBillboard);
+    TestEmitter outside(3, 2, kParticleRenderBillboard);
+    inside.renderer->AwakeFromLoad(0);
+    EXPECT_EQ(MaskInteractionEnabled(*inside.renderer), 0.0f) << "loaded without interaction";
+    inside.renderer->SetMaskInteraction(1);
+    outside.renderer->SetMaskInteraction(2);
+    EXPECT_EQ(MaskInteractionEnabled(*inside.renderer), 1.0f);
+    EXPECT_EQ(MaskInteractionEnabled(*outside.renderer), 1.0f);
+    Prepare({inside.renderer, outside.renderer}, OrthographicView());
+    NodeQueue nodes({inside.renderer, outside.renderer});
+    EXPECT_NE(nodes.queue.nodes[0].drawBatch, nodes.queue.nodes[1].drawBatch);
+    const struct
+    {
+        uint32_t node;
+        uint8_t compare;
+    } cases[] = {{0, 4}, {1, 5}};
+    for (const auto& c : cases)
+    {
+        scope.device.draws.clear();
+        scope.device.stencils.clear();
+        nodes.queue.nodes[c.node].draw(nodes.queue, c.node, ~0u, 0);
+        ASSERT_EQ(scope.device.stencils.size(), 1u) << c.node;
+        ASSERT_EQ(scope.device.draws.size(), 1u) << c.node;
+        const DrawRecordingDevice::Stencil& s = scope.device.stencils[0];
+        EXPECT_LT(s.order, scope.device.draws[0].order) << "stencil first";
+        ASSERT_TRUE(s.present);
+        EXPECT_EQ(s.reference, 1);
+        EXPECT_TRUE(s.state.enabled);
+        EXPECT_EQ(s.state.readMask, 0xFF);
+        EXPECT_EQ(s.state.writeMask, 0);
+        EXPECT_EQ(s.state.frontCompare, c.compare);
+        EXPECT_EQ(s.state.backCompare, c.compare);
+        for (uint8_t op : {s.state.frontPass, s.state.frontFail, s.state.frontDepthFail, s.state.backPass, s.state.backFail, s.state.backDepthFail})
+            EXPECT_EQ(op, 0) << "keep";
+    }    // No interaction: the test off; an unknown one: no state at all.
+    const DeviceStencilState* off = GetSpriteMaskStencilState(scope.device, 0);
+    ASSERT_NE(off, nullptr);
+    EXPECT_FALSE(off->sourceState.enabled);
+    EXPECT_EQ(off->sourceState.writeMask, 0xFF);
+    EXPECT_EQ(off->sourceState.frontCompare, 8);
+    EXPECT_EQ(GetSpriteMaskStencilState(scope.device, 3), nullptr);
+}
+
+// The texture sheet's sprite texture becomes the particles' "_MainTex",
+// applied before their draw; it separates batches.
+TEST(ParticleNodeDrawing, TheSheetsSpriteTextureIsTheMainTexture)
+{
+    DeviceScope<DrawRecordingDevice> scope;
+    TestEmitter sheet(4, 0, kParticleRenderBillboard);
+    TestEmitter plain(4, 3, kParticleRenderBillboard);
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(nullptr, TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(texture->InitTexture(64, 32, kTexFormatRGBA32, 0));
+    Sprite* sprite = static_cast<Sprite*>(Object::Produce(nullptr, TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
+    sprite->GetRenderData().texture.m_InstanceID = texture->GetInstanceID();
+    sprite->GetRenderData().textureRect = SpriteRectf{0, 0, 32, 32};
+    UVModule& uv = sheet.system->GetModules().m_UVModule;
+    uv.enabled = true;
+    uv.mode = UVModule::kModeSprites;
+    uv.sprites.push_back(UVModuleSpriteData{PPtr<Object>{sprite->GetInstanceID()}});
+    Prepare({sheet.renderer, plain.renderer}, OrthographicView());
+    NodeQueue nodes({sheet.renderer, plain.renderer});
+    EXPECT_NE(nodes.queue.nodes[0].batchGroup, nodes.queue.nodes[1].batchGroup);
+    nodes.queue.nodes[0].draw(nodes.queue, 0, ~0u, 0);
+    ASSERT_EQ(scope.device.mainTextures.size(), 1u);
+    EXPECT_EQ(scope.device.mainTextures[0], int32_t(texture->GetTextureID(false)));
+    EXPECT_NE(scope.device.mainTextures[0], 0);
+    ASSERT_EQ(scope.device.draws.size(), 1u);
+    scope.device.mainTextures.clear();
+    nodes.queue.nodes[1].draw(nodes.queue, 1, ~0u, 0);
+    EXPECT_TRUE(scope.device.mainTextures.empty());
+    uv.sprites.clear();
+    DestroySingleObject(sprite);
+    DestroySingleObject(texture);
+}
+
+// A node whose system had no particles when its view was prepared draws
+// no trails, whatever trail vertices its record still names.
+TEST(ParticleNodeDrawing, ANodeWithoutParticlesDrawsNoTrails)
+{
+    DeviceScope<DrawRecordingDevice> scope;
+    TestEmitter emitter(4, 0, kParticleRenderBillboard);
+    Prepare({emitter.renderer}, OrthographicView());
+    ParticlePreparedDraw& d = emitter.renderer->GetPreparedDraw();
+    ASSERT_NE(d.vertexBuffer, nullptr);
+    EXPECT_EQ(d.particleCount, 4u);
+    d.trailStride = 24;
+    d.trailVertexCount = 8;
+    d.trailIndexCount = 18;
+    {
+        NodeQueue nodes({emitter.renderer});
+        nodes.DrawAll(1);
+        EXPECT_EQ(scope.device.draws.size(), 1u) << "trail vertices of a node with particles are drawn";
+    }
+    scope.device.draws.clear();
+    d.particleCount = 0;
+    NodeQueue nodes({emitter.renderer});
+    nodes.DrawAll(1);
+    EXPECT_TRUE(scope.device.draws.empty());
 }
