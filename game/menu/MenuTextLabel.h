@@ -77,6 +77,9 @@ struct MenuTextLabel : ZeruzEngine::MonoBehaviour
     // (such texts keep their order when revealing right to left).
     bool m_markedText;
     Ref<FontsChangedHandler> m_hOnFontsChanged;
+    // The size the glyphs were last asked for at: they are rasterised at
+    // the size they show, so a thin stroke is never filtered away.
+    int32_t m_iPixelSize;
 
     static inline Ref<rt::Array<Ref<System::String>>> s_hFixedKeys;
 
@@ -113,6 +116,8 @@ struct MenuTextLabel : ZeruzEngine::MonoBehaviour
     ZERUZ_CLASS(MenuTextLabel, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "MenuTextLabel");
 
 private:
+    float PixelsPerUnit();
+    int32_t PixelSize(float pixelsPerUnit);
     void WriteGlyphColor(GlyphDrawItem* g, ZeruzEngine::Color c);
     void WriteGlyphAlpha(GlyphDrawItem* g, float a);
 };

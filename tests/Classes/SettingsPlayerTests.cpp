@@ -7,6 +7,7 @@
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
 #include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/TextInk.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -230,17 +231,20 @@ TEST(PlayerBinary, TheSettingsPageFromTheTitleSavesTheRumbleChoiceItsClosingEntr
     EXPECT_FALSE(elsewhereDiffers) << "at " << firstElsewhereX << "," << firstElsewhereY;
     EXPECT_TRUE(changedMatches);
     // The committed choice's text stands in the middle of the row (pixel
-    // 240) in the plain colour (0.55, 0.55, 0.6): with touch controls beside
-    // the pad a choice at rest is not lit.
-    bool litReopened = false, litPlain = false;
-    for (int x = 225; x <= 255; ++x)
-        for (int y = 30; y <= 45; ++y)
-        {
-            litReopened = litReopened || (reopened.At(x, y)[0] > 120 && reopened.At(x, y)[2] > 130);
-            litPlain = litPlain || (plain.At(x, y)[0] > 120 && plain.At(x, y)[2] > 130);
-        }
-    EXPECT_TRUE(litReopened);
-    EXPECT_TRUE(litPlain);
+    // 240) in the plain colour (0.55, 0.55, 0.6) over black: with touch
+    // controls beside the pad a choice at rest is not lit.  The 36-unit
+    // label is 9 pixels here; the row's group draws its glyphs a little
+    // larger than that, so each letter shows at least the ink of its
+    // rasterised form (LIGHT reopened, STRONG on the fresh save).
+    const float plainInk[3] = {140.25f, 140.25f, 153.0f}, black[3] = {0, 0, 0};
+    for (const auto& [shot, text] : {std::pair<const zeruz_test::Png*, const char*>{&reopened, "LIGHT"}, {&plain, "STRONG"}})
+    {
+        const zeruz_test::TextInk ink = zeruz_test::MeasureTextInk(*shot, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 9, text,
+                                                                   200, 240, 34, 46, plainInk, black);
+        ASSERT_TRUE(ink.rasterised) << text;
+        for (size_t i = 0; i < ink.expected.size(); ++i)
+            EXPECT_GT(ink.measured[i], 0.8 * ink.expected[i]) << "letter " << i << " of " << text;
+    }
 }
 
 // The title with touch controls and no pad: four buttons 600 x 90 units
