@@ -13,7 +13,9 @@
 #         (several runs on disjoint cores and binaries fill one table this way)
 #   BINARY_REGEX limits the run to matching binaries (default: all); the
 #   player's row (the game's road headless at the default device: frame mean,
-#   p95 and the longest frame after the boot) runs when it matches zeruz-player.
+#   p95, the level launch's shader warm-up and the longest frame after the
+#   boot, each naming whether the driver's program cache was filled) runs
+#   when it matches zeruz-player.
 # Results (one JSON file and one log per binary) stay in build/release/bench-results.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -73,7 +75,18 @@ if [ "$player_road" = 1 ] && [ "$do_run" = 1 ]; then
     # A fresh sandbox each run: a save left by an earlier run would change
     # what the road unlocks and shows.
     sandbox="$(mktemp -d)"
-    if ! (cd "$build" && ZERUZ_SANDBOX_ROOT="$sandbox/sandbox" ZERUZ_CLOUD_ROOT="$sandbox/cloud" XDG_STATE_HOME="$sandbox/state" \
+    # The GLES driver keeps its own cache of compiled programs on disk; the
+    # level launch's warm-up costs some 35 times more when it is empty, so
+    # the road uses a cache of its own beside the results and the row says
+    # whether this run found it filled (by an earlier run) or empty.
+    program_cache="$results/driver-program-cache"
+    if [ -n "$(ls -A "$program_cache" 2>/dev/null)" ]; then
+        echo warm >"$results/player-road.cache"
+    else
+        echo cold >"$results/player-road.cache"
+    fi
+    if ! (cd "$build" && MESA_SHADER_CACHE_DIR="$program_cache" \
+            ZERUZ_SANDBOX_ROOT="$sandbox/sandbox" ZERUZ_CLOUD_ROOT="$sandbox/cloud" XDG_STATE_HOME="$sandbox/state" \
             taskset -c "$cores" bin/zeruz-player --headless --bundle bin/Game \
             --events "$root/data/events/demo-level.events" --frames 2500 --trace-time 2>&1 |
             python3 -u -c 'import sys, time
@@ -209,12 +222,15 @@ def player_row():
     path = os.path.join(results, "player-road.log")
     if not os.path.exists(path):
         return [("zeruz-player road", "no results (see player-road.log)", "-", "-", "-", "-")]
-    stamps, summary = [], None
+    stamps, summary, warmups = [], None, []
     for line in open(path, errors="replace"):
         stamp, _, text = line.partition(" ")
         m = re.match(r"frame=(\d+) ", text)
         if m:
             stamps.append((float(stamp), int(m.group(1))))
+        m = re.match(r"Shader warmup: (\d+) shaders (\d+) combinations ([0-9.]+)s", text)
+        if m:
+            warmups.append((int(m.group(2)), float(m.group(3)) * 1000.0, stamps[-1][1] + 1 if stamps else 0))
         m = re.match(r"frame-time-summary main frames=(\d+) mean=([0-9.]+) p95=([0-9.]+) max=([0-9.]+)", text)
         if m:
             summary = (int(m.group(1)), float(m.group(2)), float(m.group(3)))
@@ -222,10 +238,15 @@ def player_row():
         return [("zeruz-player road", "no frame-time summary (see player-road.log)", "-", "-", "-", "-")]
     longest, at = max((b[0] - a[0], b[1]) for a, b in zip(stamps, stamps[1:]))
     longest *= 1000.0
-    return [("zeruz-player road frame mean (%d frames)" % summary[0], fmt_ms(summary[1]), "-", "-", "ms<=16.6",
+    cache_path = os.path.join(results, "player-road.cache")
+    cache = open(cache_path).read().strip() if os.path.exists(cache_path) else "unknown"
+    # The warm-up's own time, as it prints it, within its frame's.
+    warmup_rows = [("zeruz-player road shader warm-up (frame %d, %d combinations, driver program cache %s)" % (frame, count, cache),
+                    fmt_ms(ms), "-", "-", "-", "-") for count, ms, frame in warmups]
+    return warmup_rows + [("zeruz-player road frame mean (%d frames)" % summary[0], fmt_ms(summary[1]), "-", "-", "ms<=16.6",
              "yes" if summary[1] <= 16.6 else "no"),
             ("zeruz-player road frame p95", fmt_ms(summary[2]), "-", "-", "ms<=20", "yes" if summary[2] <= 20.0 else "no"),
-            ("zeruz-player road longest frame after the boot (frame %d)" % at, fmt_ms(longest), "-", "-", "ms<=100",
+            ("zeruz-player road longest frame after the boot (frame %d, driver program cache %s)" % (at, cache), fmt_ms(longest), "-", "-", "ms<=100",
              "yes" if longest <= 100.0 else "no")]
 
 if player_road:

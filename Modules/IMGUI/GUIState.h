@@ -118,6 +118,7 @@ struct GUIState
     int32_t displayIndex = 0;
 
     GUIClipState& Clip() { return m_CanvasGUIState.m_GUIClipState; }
+    const GUIClipState& Clip() const { return m_CanvasGUIState.m_GUIClipState; }
     InputEvent& Event() { return *currentEvent; }
     // The per-pass set-up of a behaviour's or window's GUI code, and its end.
     void BeginGUICode(ControlIDList* ids);

@@ -419,6 +419,17 @@ void Camera::CleanupBeforeDestroy()
 
 void Camera::SetFieldOfView(float degrees)
 {
+    // A stereo device that imposes its own field of view owns it for the
+    // cameras it drives: the stereo kind always, a game camera while stereo
+    // output is switched on.
+    const IVRDevice* device = GetVRDevice();
+    if (device != nullptr && device->GetFieldOfViewOverride() > 0.0f && IsStereoEnabled() &&
+        (m_CameraType == 8 || (m_CameraType == 1 && device->GetGlobalEnable())))
+    {
+        CameraLogFormat(__FILE__, __LINE__, kScriptingWarning, GetInstanceID(),
+            "Cannot set field of view on camera with name '%s' while VR is enabled.", GetName());
+        return;
+    }
     m_FieldOfView = std::clamp(degrees, 1e-5f, 179.0f);
     m_DirtyProjection = true;
     if (m_ProjectionMatrixMode == 2)

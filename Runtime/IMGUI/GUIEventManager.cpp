@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/GUIEventManager.h"
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/StaticInitializer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -103,9 +104,14 @@ const InputEvent* GUIEventManager::FindLastEventForDisplay(int displayIndex) con
     return nullptr;
 }
 
+namespace
+{
+// Made by the static initialisers (or by an earlier first use) and destroyed
+// with them, under the input label.
+LazyStatic<GUIEventManager> s_Manager(kMemInput, "Managers", "GUIEventManager");
+}
+
 GUIEventManager& GetGUIEventManager()
 {
-    // Created on first use and destroyed at exit.
-    static GUIEventManager s_Manager;
-    return s_Manager;
+    return *s_Manager;
 }

@@ -28,6 +28,9 @@ public:
     virtual float GetStereoSeparation() const = 0;
     // A field of view the device imposes, or a value <= 0 for none.
     virtual float GetFieldOfViewOverride() const = 0;
+    // The global switch of stereo output; an active device is switched on
+    // unless it says otherwise.
+    virtual bool GetGlobalEnable() const { return GetActive(); }
     virtual void BeginEye(int eye, int singlePassMode) = 0;
     virtual void EndEye(int eye) = 0;
     virtual void NotifyStereoCameraStarted(bool stereoActive) = 0;

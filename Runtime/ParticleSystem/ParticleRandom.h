@@ -41,6 +41,16 @@ struct XorShiftRandom
     }
     // In [0, 1], both ends included.
     float NextFloat() { return static_cast<float>(NextUInt() & 0x7fffffu) * kFloatScale; }
+    // From min towards max, max itself excluded: min when they are equal
+    // (without a step).
+    int32_t RandomRange(int32_t min, int32_t max)
+    {
+        if (min == max)
+            return min;
+        const uint32_t span = min < max ? static_cast<uint32_t>(max) - static_cast<uint32_t>(min) : static_cast<uint32_t>(min) - static_cast<uint32_t>(max);
+        const uint32_t step = NextUInt() % span;
+        return static_cast<int32_t>(min < max ? static_cast<uint32_t>(min) + step : static_cast<uint32_t>(min) - step);
+    }
 };
 
 // The names other parts of the particle code know the generator by.

@@ -114,6 +114,62 @@ float ParticleSystemCurveValue(const MinMaxCurve& curve, float t, float r)
     return ParticleCurveValue(curve, t, r);
 }
 
+// The particles of one firing of a burst: nothing when its probability test
+// fails (a draw only when the probability is between 0 and 1), else its
+// count at the normalised time, whole particles only.
+int32_t EvaluateEmissionBurstCount(XorShiftRandom& random, const ParticleSystemEmissionBurst& burst, float normalizedTime)
+{
+    const float p = burst.probability;
+    if (!(p > 0.0f))
+        return 0;
+    if (p < 1.0f && p <= random.NextFloat())
+        return 0;
+    // Counts beyond ten million are cut before they become integers.
+    auto whole = [](float v) { return std::isfinite(v) ? static_cast<int32_t>(std::clamp(v, -1.0e7f, 1.0e7f)) : 0; };
+    const MinMaxCurve& c = burst.countCurve;
+    switch (c.GetState())
+    {
+    case kMinMaxCurveTwoConstants:
+    {
+        const int32_t a = whole(c.GetMinScalar()), b = whole(c.GetScalar());
+        return random.RandomRange(std::min(a, b), std::max(a, b) + 1);
+    }
+    case kMinMaxCurveConstant:
+        return whole(c.GetScalar());
+    default:
+    {
+        const float u = random.NextFloat();
+        return whole(ParticleSystemCurveValue(c, normalizedTime, u));
+    }
+    }
+}
+
+// The firings of the used bursts over [from, to) of the cycle: a burst fires
+// at its time, and with repeats allowed when one of its later firings lies in
+// (from, to]; each burst at most once per call.
+int64_t CountEmissionBursts(XorShiftRandom& random, const EmissionModule& emission, bool allowRepeats, float duration, float from, float to)
+{
+    const float tn = to / duration;
+    int64_t sum = 0;
+    for (const ParticleSystemEmissionBurst& burst : emission.bursts)
+    {
+        const float T = burst.time;
+        const int32_t c = burst.cycleCount;
+        bool fires = from <= T && T < to;
+        if (!fires && allowRepeats && c != 1 && T < from)
+        {
+            // A slot past the stored list holds no interval; it never fires.
+            const float r = std::max(burst.repeatInterval, 0.0001f);
+            const float k0 = (from - T) / r;
+            if (c == 0 || k0 < static_cast<float>(c - 1))
+                fires = std::floor((to - T) / r) > std::floor(k0);
+        }
+        if (fires)
+            sum += EvaluateEmissionBurstCount(random, burst, tn);
+    }
+    return sum;
+}
+
 // The smallest value a setting can take (for the reach of closed-form
 // bounds).
 float ParticleSystemCurveMinimum(const MinMaxCurve& curve)
@@ -471,11 +527,7 @@ struct ParticleSystemUpdater
                 *remainder = carried;
         }
         else if (!sub.m_Modules->m_EmissionModule.bursts.empty())
-        {
-            const float n = ParticleSystemCurveValue(sub.m_Modules->m_EmissionModule.bursts[0].countCurve, u1, random.NextFloat());
-            if (n > 0.0f && std::isfinite(n))
-                count = static_cast<size_t>(std::min(n, 1.0e7f));
-        }
+            count = static_cast<size_t>(std::max(EvaluateEmissionBurstCount(random, sub.m_Modules->m_EmissionModule.bursts[0], u1), 0));
         if (count == 0)
             return;
         link.system->EmitFromParent(position, velocity, Inherited(parent, ps, i, link.properties, u1), count, rate);
@@ -987,39 +1039,37 @@ struct ParticleSystemUpdater
         ps.Resize(count);
     }
 
+    // The rate over [fromT, toT) of the cycle (wrapping through its end when
+    // toT < fromT), each piece at the rate of its end, plus the bursts.
     void EmitOverTime(float fromT, float toT, size_t& rateCount, size_t& total)
     {
         const float length = ro.lengthInSec;
-        const float r = state.emissionRandom.NextFloat();
-        const float rate = std::max(0.0f, ParticleSystemCurveValue(emission.rateOverTime, toT / length, r));
-        const float elapsed = toT >= fromT ? toT - fromT : length - fromT + toT;
-        const float produced = rate * elapsed;
+        const float u = state.emissionRandom.NextFloat();
+        const float t0 = fromT > 0.0f ? fromT : 0.0f, t1 = toT > 0.0f ? toT : 0.0f;
+        auto rate = [&](float x) {
+            const float v = ParticleSystemCurveValue(emission.rateOverTime, x, u);
+            return v > 0.0f ? v : 0.0f;
+        };
+        float produced = 0.0f;
+        if (emission.rateOverTime.GetScalar() > 0.0f)
+            produced = t1 < t0 ? t1 * rate(t1 / length) + (length - t0) * rate(1.0f) : (t1 - t0) * rate(t1 / length);
+        int64_t bursts = 0;
+        if (t1 < t0)
+        {
+            // The tail of the old cycle fires first firings only.
+            bursts += CountEmissionBursts(state.emissionRandom, emission, true, length, 0.0f, t1);
+            bursts += CountEmissionBursts(state.emissionRandom, emission, false, length, t0, length + 0.0001f);
+        }
+        else
+            bursts += CountEmissionBursts(state.emissionRandom, emission, true, length, t0, t1);
         const float toEmit = state.toEmitAccumulator + produced;
-        const float whole = std::isfinite(toEmit) ? std::floor(toEmit) : 0.0f;
+        const float whole = std::isfinite(toEmit) && toEmit > 0.0f ? std::floor(toEmit) : 0.0f;
         state.toEmitAccumulator = std::isfinite(toEmit) ? toEmit - whole : 0.0f;
         state.particleSpacing = produced >= 0.0001f ? 1.0f / produced : 1.0f;
         rateCount = static_cast<size_t>(std::min(whole, 1.0e7f));
-        total = rateCount;
-        for (const ParticleSystemEmissionBurst& burst : emission.bursts)
-        {
-            const int64_t cycles = burst.cycleCount > 0 ? burst.cycleCount : INT64_MAX;
-            const float interval = std::max(burst.repeatInterval, 0.0001f);
-            for (int64_t i = 0; i < cycles; ++i)
-            {
-                const float when = burst.time + static_cast<float>(i) * interval;
-                if (when >= length)
-                    break;
-                const bool inWindow = toT >= fromT ? (when >= fromT && when < toT) : (when >= fromT || when < toT);
-                if (!inWindow)
-                    continue;
-                const float draw = state.emissionRandom.NextFloat();
-                if (burst.probability < 1.0f && draw > burst.probability)
-                    continue;
-                const float n = ParticleSystemCurveValue(burst.countCurve, toT / length, state.emissionRandom.NextFloat());
-                if (n > 0.0f && std::isfinite(n))
-                    total += static_cast<size_t>(std::min(n, 1.0e7f));
-            }
-        }
+        // Count curves keyed below zero take from the sum; the sum itself
+        // is never below nothing.
+        total = static_cast<size_t>(std::max<int64_t>(static_cast<int64_t>(rateCount) + bursts, 0));
     }
 
     // Once per update, before the sub-steps: particles for the distance the
@@ -1632,6 +1682,7 @@ void ParticleSystem::Reset()
 void ParticleSystem::CheckConsistency()
 {
     m_ReadOnlyState->CheckConsistency();
+    m_Modules->m_EmissionModule.CheckConsistency(m_ReadOnlyState->lengthInSec);
     m_Modules->m_UVModule.CheckConsistency();
 }
 

@@ -760,3 +760,8 @@ void SetComputeTextureQuery(ComputeTextureQuery query)
 {
     s_ComputeTextureQuery = query;
 }
+
+ComputeTextureQuery GetComputeTextureQuery()
+{
+    return s_ComputeTextureQuery;
+}

@@ -256,3 +256,4 @@ void InstallComputeSkinningShaderOps();
 // texture has it.  Without a query every texture counts as usable.
 typedef const ShaderTextureQueries* (*ComputeTextureQuery)(TextureID texture);
 void SetComputeTextureQuery(ComputeTextureQuery query);
+ComputeTextureQuery GetComputeTextureQuery();

@@ -100,6 +100,11 @@ void SetMaterialTextureQuery(MaterialTextureQuery query)
     g_MaterialTextureQuery = query;
 }
 
+MaterialTextureQuery GetMaterialTextureQuery()
+{
+    return g_MaterialTextureQuery;
+}
+
 void BindSheetTextureByInstanceID(ShaderPropertySheet& sheet, FastPropertyName name, int32_t textureInstanceID)
 {
     BindMaterialTexture(sheet, name, textureInstanceID, nullptr);

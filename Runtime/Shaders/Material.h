@@ -79,6 +79,7 @@ public:
 // texture library installs it.  Without it textures bind by id alone.
 typedef const ShaderTextureQueries* (*MaterialTextureQuery)(int32_t textureInstanceID);
 void SetMaterialTextureQuery(MaterialTextureQuery query);
+MaterialTextureQuery GetMaterialTextureQuery();
 // Binds the texture of that instance id (0 clears) to a sheet's property
 // as a material binds its own: the global sheet binds its textures so too.
 void BindSheetTextureByInstanceID(ShaderPropertySheet& sheet, FastPropertyName name, int32_t textureInstanceID);

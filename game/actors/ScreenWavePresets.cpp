@@ -1,4 +1,5 @@
-// The screen wave catalog's look-ups by name for the level's set pieces.
+// The level's screen-wave presets: the component's defaults, its place as
+// the class-wide library and its look-ups by name.
 #include <algorithm>
 #include <vector>
 
@@ -7,7 +8,7 @@
 
 namespace Game
 {
-float ScreenWaveDefinition::GetDuration()
+float ScreenWavePreset::GetDuration()
 {
     if (m_hCurveA != nullptr)
     {
@@ -18,11 +19,35 @@ float ScreenWaveDefinition::GetDuration()
     return 1.0f;
 }
 
-Ref<ScreenWaveDefinition> ScreenWaveLibrary::FindPreset(Ref<System::String> name)
+void ScreenWaveLibrary::Ctor()
 {
-    for (int32_t i = 0; m_hDefinitions != nullptr && i < m_hDefinitions->get_Count(); ++i)
+    m_hKinds = rt::NewArray<Ref<ScreenWaveKind>>(kKindCount);
+    for (int32_t i = 0; i < kKindCount; ++i)
     {
-        Ref<ScreenWaveDefinition> d = m_hDefinitions->get_Item(i);
+        Ref<ScreenWaveKind> kind = rt::New<ScreenWaveKind>();
+        kind->m_iValue = i;
+        (*m_hKinds)[i] = kind;
+    }
+    m_hPresets = rt::New<List<Ref<ScreenWavePreset>>>();
+}
+
+void ScreenWaveLibrary::Awake()
+{
+    GameSessionState::SetWaveLibrary(this);
+}
+
+void ScreenWaveLibrary::OnDestroy()
+{
+    // Only its own: a later level's library stays.
+    if (GameSessionState::GetWaveLibrary().Get() == this)
+        GameSessionState::SetWaveLibrary(nullptr);
+}
+
+Ref<ScreenWavePreset> ScreenWaveLibrary::FindPreset(Ref<System::String> name)
+{
+    for (int32_t i = 0; m_hPresets != nullptr && i < m_hPresets->get_Count(); ++i)
+    {
+        Ref<ScreenWavePreset> d = m_hPresets->get_Item(i);
         // An empty name never matches, not even an empty one asked for.
         if (d != nullptr && d->m_hName != nullptr && d->m_hName->get_Length() > 0 && rt::KeyEquals(d->m_hName, name))
             return d;
@@ -34,8 +59,8 @@ void ScreenWaveLibrary::AddPresetNames(Ref<List<Ref<System::String>>> names)
 {
     if (names == nullptr)
         return;
-    for (int32_t i = 0; m_hDefinitions != nullptr && i < m_hDefinitions->get_Count(); ++i)
-        if (Ref<ScreenWaveDefinition> d = m_hDefinitions->get_Item(i); d != nullptr && d->m_hName != nullptr && d->m_hName->get_Length() > 0)
+    for (int32_t i = 0; m_hPresets != nullptr && i < m_hPresets->get_Count(); ++i)
+        if (Ref<ScreenWavePreset> d = m_hPresets->get_Item(i); d != nullptr && d->m_hName != nullptr && d->m_hName->get_Length() > 0)
             names->Add(d->m_hName);
     std::vector<Ref<System::String>> sorted;
     for (int32_t i = 0; i < names->get_Count(); ++i)

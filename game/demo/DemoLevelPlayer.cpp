@@ -33,8 +33,7 @@ void DemoLevelPlayer::Update()
     // The session's frame times, which the game flow computes each frame
     // once it exists (the runner steps the level by them).
     Ref<GameSessionState> main = Services::GetSession(false);
-    GameSessionState::ComputeFrameTimes(ZeruzEngine::Time::get_timeScale(), ZeruzEngine::Time::get_deltaTime(), ZeruzEngine::Time::get_maximumDeltaTime(),
-                                        main->GetSpeedFactor(), main->IsPaused());
+    GameSessionState::ReadFrameTimes(main->GetSpeedFactor(), main->IsPaused());
     LevelRunner* r = runner.Get();
     if (runner == nullptr || r->GetMainTrack() == nullptr || !r->IsTimelineRunning())
         return;

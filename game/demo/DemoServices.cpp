@@ -118,8 +118,7 @@ void DemoServices::Start()
 void DemoServices::Update()
 {
     Ref<GameSessionState> session = Services::GetSession(false);
-    GameSessionState::ComputeFrameTimes(Z::Time::get_timeScale(), Z::Time::get_deltaTime(), Z::Time::get_maximumDeltaTime(),
-                                        session->GetSpeedFactor(), session->IsPaused());
+    GameSessionState::ReadFrameTimes(session->GetSpeedFactor(), session->IsPaused());
     const bool changed = Services::GetScreenMetrics()->TakeChange(m_iMetricsSeen);
     ++m_Frame;
     Log("frame=%d time=%.9g frames=%d delta=%.9g unscaled=%.9g smoothed=%.9g scale=%.9g refresh=%d", m_Frame,

@@ -398,7 +398,7 @@ void GameFlowController::SetState(int32_t state)
 
 void GameFlowController::UpdateFrameTimes()
 {
-    ComputeFrameTimes(Z::Time::get_timeScale(), Z::Time::get_deltaTime(), Z::Time::get_maximumDeltaTime(), GetSpeedFactor(), m_bPaused);
+    ReadFrameTimes(GetSpeedFactor(), m_bPaused);
 }
 
 void GameFlowController::SetPaused(bool pause)
@@ -410,7 +410,7 @@ void GameFlowController::SetPaused(bool pause)
         // resume brings the normal one back.
         if (!m_bPaused)
             m_fSavedTimeScale = Z::Time::get_timeScale();
-        Z::Time::set_timeScale(kMinTimeScale);
+        SetEngineTimeScale(kMinTimeScale);
         m_bPaused = true;
         channels->PauseAll();
         if (m_hMusicPlayer != nullptr)
@@ -418,7 +418,7 @@ void GameFlowController::SetPaused(bool pause)
         return;
     }
     if (m_bPaused)
-        Z::Time::set_timeScale(m_fSavedTimeScale);
+        SetEngineTimeScale(m_fSavedTimeScale);
     m_bPaused = false;
     channels->ResumeAll();
     // The music comes back on the song time a sectioned level stands at,
@@ -742,6 +742,10 @@ void GameFlowController::Initialise()
 
 void GameFlowController::AttachFrontEnd(Ref<FrontEndController> frontEnd)
 {
+    // The game's own presets serve until a level brings its library.
+    if (GetWaveLibrary() == nullptr)
+        if (Ref<GameTunables> tunables = Services::GetTunables(); tunables != nullptr)
+            SetWaveLibrary(tunables->GetScreenWaveLibrary());
     m_hFrontEnd = frontEnd;
     Initialise();
     SetLetterboxAmount(1.0f);
@@ -871,7 +875,7 @@ Ref<Z::Transform> FollowTransform(Ref<Z::Object> object)
 // scaleAW, the follow object's transform in target, position in
 // screenPosition, the id in tag, the anchor in targetSlot, centred in
 // unscaledTime, pinned in follow and the user data in userData.
-ScreenEffectHandle GameFlowController::StartScreenEffect(Ref<ScreenWaveDefinition> def, const Z::Vector2* position, Ref<Z::Object> follow,
+ScreenEffectHandle GameFlowController::StartScreenEffect(Ref<ScreenWavePreset> def, const Z::Vector2* position, Ref<Z::Object> follow,
                                                          Ref<System::Object> userData)
 {
     const int32_t index = ChooseScreenEffectSlot();
@@ -897,51 +901,51 @@ ScreenEffectHandle GameFlowController::StartScreenEffect(Ref<ScreenWaveDefinitio
     return handle;
 }
 
-Ref<ScreenWaveDefinition> GameFlowController::CatalogEntry(int32_t index)
+Ref<ScreenWavePreset> GameFlowController::CatalogEntry(int32_t index)
 {
     return FindScreenCue(index);
 }
 
-Ref<ScreenWaveDefinition> GameFlowController::CatalogEntry(Ref<System::String> name)
+Ref<ScreenWavePreset> GameFlowController::CatalogEntry(Ref<System::String> name)
 {
     return FindScreenCue(name);
 }
 
 ScreenEffectHandle GameFlowController::StartScreenEffectAt(int32_t index, Ref<System::Object> userData)
 {
-    Ref<ScreenWaveDefinition> def = CatalogEntry(index);
+    Ref<ScreenWavePreset> def = CatalogEntry(index);
     return def != nullptr ? StartScreenEffect(def, nullptr, nullptr, userData) : ScreenEffectHandle();
 }
 
 ScreenEffectHandle GameFlowController::StartScreenEffectAtPosition(int32_t index, Ref<System::Object> userData, float x, float y)
 {
-    Ref<ScreenWaveDefinition> def = CatalogEntry(index);
+    Ref<ScreenWavePreset> def = CatalogEntry(index);
     const Z::Vector2 position(x, y);
     return def != nullptr ? StartScreenEffect(def, &position, nullptr, userData) : ScreenEffectHandle();
 }
 
 ScreenEffectHandle GameFlowController::StartScreenEffectFollowing(int32_t index, Ref<Z::Object> follow, Ref<System::Object> userData)
 {
-    Ref<ScreenWaveDefinition> def = CatalogEntry(index);
+    Ref<ScreenWavePreset> def = CatalogEntry(index);
     return def != nullptr ? StartScreenEffect(def, nullptr, follow, userData) : ScreenEffectHandle();
 }
 
 ScreenEffectHandle GameFlowController::StartNamedScreenEffect(Ref<System::String> name)
 {
-    Ref<ScreenWaveDefinition> def = CatalogEntry(name);
+    Ref<ScreenWavePreset> def = CatalogEntry(name);
     return def != nullptr ? StartScreenEffect(def, nullptr, nullptr, nullptr) : ScreenEffectHandle();
 }
 
 ScreenEffectHandle GameFlowController::StartNamedScreenEffectAtPosition(Ref<System::String> name, float x, float y)
 {
-    Ref<ScreenWaveDefinition> def = CatalogEntry(name);
+    Ref<ScreenWavePreset> def = CatalogEntry(name);
     const Z::Vector2 position(x, y);
     return def != nullptr ? StartScreenEffect(def, &position, nullptr, nullptr) : ScreenEffectHandle();
 }
 
 ScreenEffectHandle GameFlowController::StartNamedScreenEffectFollowing(Ref<System::String> name, Ref<Z::Object> follow)
 {
-    Ref<ScreenWaveDefinition> def = CatalogEntry(name);
+    Ref<ScreenWavePreset> def = CatalogEntry(name);
     return def != nullptr ? StartScreenEffect(def, nullptr, follow, nullptr) : ScreenEffectHandle();
 }
 
@@ -974,7 +978,7 @@ void GameFlowController::ResetRun(bool effectsVisible)
 {
     // A new attempt starts with none of the last one's aim, targets or ring.
     ResetPlayInput();
-    Z::Time::set_timeScale(1.0f);
+    SetEngineTimeScale(1.0f);
     m_bInputLocked = m_bInputLockedThisFrame = false;
     m_fFlashTime = 0.0f, m_iFlashRamp = -1;
     m_bFlashNoFov = m_bFlashActive = false;

@@ -367,7 +367,7 @@ struct GameFlowController : GameSessionState
 
     // Screen effects in the four slots, from a definition, by catalog
     // index or by name.
-    ScreenEffectHandle StartScreenEffect(Ref<ScreenWaveDefinition> def, const ZeruzEngine::Vector2* position, Ref<ZeruzEngine::Object> follow,
+    ScreenEffectHandle StartScreenEffect(Ref<ScreenWavePreset> def, const ZeruzEngine::Vector2* position, Ref<ZeruzEngine::Object> follow,
                                          Ref<System::Object> userData);
     virtual ScreenEffectHandle StartScreenEffectAt(int32_t index, Ref<System::Object> userData);
     virtual ScreenEffectHandle StartScreenEffectAtPosition(int32_t index, Ref<System::Object> userData, float x, float y);
@@ -678,6 +678,8 @@ struct GameFlowController : GameSessionState
     // The current runner, and the next section's when it is played by the
     // alternate session, stopped; the music time kept.
     void StopRunners();
+    // The crashed runner, and NEXT when not null, held for the restart.
+    void StopAfterCrash(Ref<LevelRunner> runner, Ref<LevelRunner> next);
     // The overlay hidden and back to its plain look.
     void ResetOverlay();
     // The flow's own objects exist (its set-up ran).
@@ -728,7 +730,7 @@ private:
     void LayoutBars();
     // The stored pose of a node written to its transform.
     static void ApplyStored(Ref<SceneNode> node);
-    static Ref<ScreenWaveDefinition> CatalogEntry(int32_t index);
-    static Ref<ScreenWaveDefinition> CatalogEntry(Ref<System::String> name);
+    static Ref<ScreenWavePreset> CatalogEntry(int32_t index);
+    static Ref<ScreenWavePreset> CatalogEntry(Ref<System::String> name);
 };
 }  // namespace Game

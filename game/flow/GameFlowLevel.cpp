@@ -441,7 +441,7 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
     Ref<FlowTickTunables> t = m_hTickTunables;
     if (m_iIntroMode == -1)
     {
-        Z::Time::set_timeScale(1.0f);
+        SetEngineTimeScale(1.0f);
         m_fSlowMotion = 0.0f;
         m_iSlowMotionKind = -1;
         m_bSlowMotion = false;
@@ -463,7 +463,7 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
         int32_t sound;
         if (forced || respawn)
         {
-            Z::Time::set_timeScale(kCrashTimeScale);
+            SetEngineTimeScale(kCrashTimeScale);
             m_fSlowMotion = 0.0f, m_iSlowMotionKind = -1, m_bSlowMotion = false, m_fSlowMotionEnd = -kNever;
             SetState(kFlowSectionStartB);
             ArmIntro(3);
@@ -473,7 +473,7 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
         {
             if (t != nullptr && t->m_bSlowMotionEnabled)
             {
-                Z::Time::set_timeScale(t->m_fSlowMotionSpeedA * 0.001f);
+                SetEngineTimeScale(t->m_fSlowMotionSpeedA * 0.001f);
                 RequestPause(false, false);
             }
             SetState(kFlowSectionStartA);
@@ -569,7 +569,7 @@ void GameFlowController::OnCrash(bool final, int32_t kind)
         return;
     }
     // A freeze frame, never a stop: time-scaled code still moves.
-    Z::Time::set_timeScale(kCrashTimeScale);
+    SetEngineTimeScale(kCrashTimeScale);
     ResetInputHoldTime();
     SetState(kFlowLevelEndA);
     m_iOverlayFxVariant = kind;

@@ -601,14 +601,14 @@ void GameFlowController::StepSingleScene()
             if (runner->m_bOptionA || runner->m_bOptionB)
                 ResetPlayInput();
             if (runner->IsLevelPlaying())
-                runner->Stop(false, false);
+                StopAfterCrash(runner, nullptr);
             if (!m_bStrugglePromptPending && !results)
                 StartSection(runner, runner->m_iStartFrame, -1, false, false, false);
         }
         break;
     case 0:
         if (runner->IsLevelPlaying())
-            runner->Stop(false, false);
+            StopAfterCrash(runner, nullptr);
         else if (m_fIntroTime > m_fIntroDuration && !results)
             StartSection(runner, runner->m_iStartFrame, -1, false, false, false);
         break;
@@ -767,7 +767,7 @@ void GameFlowController::StepPlayTime(float dt)
     }
     if (HasTimeScaleOverride())
         scale *= std::max(GetTimeScaleOverride(), 0.00001f);
-    Z::Time::set_timeScale(scale);
+    SetEngineTimeScale(scale);
 
     // 13.7: the music follows the level's timeline.
     if (runner->IsLevelPlaying() && runner->IsTimelineRunning())
@@ -855,19 +855,13 @@ void GameFlowController::StepSections(float dt)
         // After a crash: the section starts again once the intro is over.
         if (runner->IsLevelPlaying() && m_iIntroMode == 0)
         {
-            runner->Stop(false, false);
-            if (nextRunner != nullptr)
-                nextRunner->Stop(false, false);
+            StopAfterCrash(runner, nextRunner);
             return;
         }
         if (m_fIntroTime <= m_fIntroDuration)
             return;
         if (runner->IsLevelPlaying())
-        {
-            runner->Stop(false, false);
-            if (nextRunner != nullptr)
-                nextRunner->Stop(false, false);
-        }
+            StopAfterCrash(runner, nextRunner);
         if (m_bStrugglePromptPending || (m_hFrontEnd != nullptr && (m_hFrontEnd->IsResultsStepActive() || m_hFrontEnd->IsStoryLevelSelected())))
             return;
         // A player who keeps crashing where no checkpoint is left to start
@@ -1163,7 +1157,7 @@ void GameFlowController::TogglePause()
     int32_t next;
     if (m_bInputLocked)
     {
-        Z::Time::set_timeScale(m_fSavedTimeScale);
+        SetEngineTimeScale(m_fSavedTimeScale);
         if (mixer)
             audio->SetMixerParameterA(m_fSavedTimeScale);
         channels->ResumeAll();
@@ -1178,7 +1172,7 @@ void GameFlowController::TogglePause()
     {
         m_fSavedTimeScale = Z::Time::get_timeScale();
         m_fSavedScoreValue = static_cast<float>(m_hScoreSystem->GetScore());
-        Z::Time::set_timeScale(kPauseTimeScale);
+        SetEngineTimeScale(kPauseTimeScale);
         if (mixer)
             audio->SetMixerParameterA(1.0f);
         audio->SetGroupScale1And9(false, 0.0f)->SetGroupScale0(false, 0.0f);
@@ -1222,6 +1216,15 @@ int32_t GameFlowController::GetActiveWindowStartFrame()
         if (Ref<FrameWindow> w = runner->m_hTimedSections->get_Item(i); w->Contains(t))
             return FrameTime::ToFrames(w->GetStart());
     return -1;
+}
+
+void GameFlowController::StopAfterCrash(Ref<LevelRunner> runner, Ref<LevelRunner> next)
+{
+    // A crash only holds the run: the runner and what the run made stay,
+    // and so do the checkpoints it passed, which the restart starts from.
+    runner->Stop(true, true);
+    if (next != nullptr)
+        next->Stop(true, true);
 }
 
 void GameFlowController::StopRunners()

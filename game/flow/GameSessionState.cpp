@@ -40,10 +40,10 @@ void GameSessionState::Ctor()
     m_fFadeLevel = 0.0f;
 }
 
-void GameSessionState::ComputeFrameTimes(float engineTimeScale, float engineDelta, float maximumDelta, float speedFactor, bool paused)
+void GameSessionState::ComputeFrameTimes(float engineTimeScale, float deltaTimeScale, float engineDelta, float maximumDelta, float speedFactor, bool paused)
 {
     const float timeScale = std::max(engineTimeScale, kMinTimeScale);
-    float unscaled = std::min(engineDelta / timeScale, maximumDelta);
+    float unscaled = std::min(engineDelta / std::max(deltaTimeScale, kMinTimeScale), maximumDelta);
     if (engineTimeScale < kMinTimeScale)
         unscaled = kFrameDelta;
     s_fTimeScale = timeScale;
@@ -55,6 +55,26 @@ void GameSessionState::ComputeFrameTimes(float engineTimeScale, float engineDelt
         s_fSmoothedDeltaTime = unscaled * 0.2f + s_fSmoothedDeltaTime * 0.8f;
     s_fSpeedDeltaTime = (unscaled / speedFactor) * timeScale;
     s_fSmoothedSpeedDeltaTime = (s_fSmoothedDeltaTime / speedFactor) * timeScale;
+}
+
+void GameSessionState::ReadFrameTimes(float speedFactor, bool paused)
+{
+    ComputeFrameTimes(Z::Time::get_timeScale(), GetDeltaTimeScale(), Z::Time::get_deltaTime(), Z::Time::get_maximumDeltaTime(), speedFactor, paused);
+}
+
+void GameSessionState::SetEngineTimeScale(float scale)
+{
+    if (const int32_t frame = Z::Time::get_frameCount(); frame != s_iTimeScaleWriteFrame)
+    {
+        s_iTimeScaleWriteFrame = frame;
+        s_fFrameStartTimeScale = Z::Time::get_timeScale();
+    }
+    Z::Time::set_timeScale(scale);
+}
+
+float GameSessionState::GetDeltaTimeScale()
+{
+    return Z::Time::get_frameCount() == s_iTimeScaleWriteFrame ? s_fFrameStartTimeScale : Z::Time::get_timeScale();
 }
 
 float GameSessionState::GetSpeedFactor()
@@ -285,26 +305,37 @@ ZERUZ_REGISTER(Game::LevelRunner)
 ZERUZ_REGISTER(Game::PlayerCheckpointState)
 ZERUZ_REGISTER(Game::CheckpointRecord)
 ZERUZ_REGISTER(Game::CameraShake)
-void Game::ScreenWaveDefinition::rt_Describe(rt::ClassBuilder<ScreenWaveDefinition>& b)
+void Game::ScreenWavePreset::rt_Describe(rt::ClassBuilder<ScreenWavePreset>& b)
 {
-    b.Field("m_iKind", &ScreenWaveDefinition::m_iKind)
-        .Field("m_hCurveA", &ScreenWaveDefinition::m_hCurveA)
-        .Field("m_hCurveB", &ScreenWaveDefinition::m_hCurveB)
-        .Field("m_hCurveC", &ScreenWaveDefinition::m_hCurveC)
-        .Field("m_hCurveD", &ScreenWaveDefinition::m_hCurveD)
-        .Field("m_bCentred", &ScreenWaveDefinition::m_bCentred)
-        .Field("m_bPinned", &ScreenWaveDefinition::m_bPinned)
-        .Field("m_hName", &ScreenWaveDefinition::m_hName);
+    b.Field("m_iKind", &ScreenWavePreset::m_iKind)
+        .Field("m_hCurveA", &ScreenWavePreset::m_hCurveA)
+        .Field("m_hCurveB", &ScreenWavePreset::m_hCurveB)
+        .Field("m_hCurveC", &ScreenWavePreset::m_hCurveC)
+        .Field("m_hCurveD", &ScreenWavePreset::m_hCurveD)
+        .Field("m_bCentred", &ScreenWavePreset::m_bCentred)
+        .Field("m_bPinned", &ScreenWavePreset::m_bPinned)
+        .Field("m_hName", &ScreenWavePreset::m_hName)
+        .Flags(rt::kClassSerializable);
+}
+
+void Game::ScreenWaveKind::rt_Describe(rt::ClassBuilder<ScreenWaveKind>& b)
+{
+    b.Field("m_iValue", &ScreenWaveKind::m_iValue).Flags(rt::kClassSerializable);
 }
 
 void Game::ScreenWaveLibrary::rt_Describe(rt::ClassBuilder<ScreenWaveLibrary>& b)
 {
-    b.Ctor<&ScreenWaveLibrary::Ctor>().Field("m_hDefinitions", &ScreenWaveLibrary::m_hDefinitions);
+    b.Ctor<&ScreenWaveLibrary::Ctor>()
+        .Field("m_hKinds", &ScreenWaveLibrary::m_hKinds)
+        .Field("m_hPresets", &ScreenWaveLibrary::m_hPresets)
+        .Method<&ScreenWaveLibrary::Awake>("Awake")
+        .Method<&ScreenWaveLibrary::OnDestroy>("OnDestroy");
 }
 
 ZERUZ_REGISTER(Game::ScreenWaveSlot)
 ZERUZ_REGISTER(Game::ScreenWaveLibrary)
-ZERUZ_REGISTER(Game::ScreenWaveDefinition)
+ZERUZ_REGISTER(Game::ScreenWavePreset)
+ZERUZ_REGISTER(Game::ScreenWaveKind)
 ZERUZ_REGISTER(Game::SessionHandle)
 ZERUZ_REGISTER(Game::GameSessionState)
 ZERUZ_REGISTER(Game::AlternateSessionState)

@@ -95,8 +95,9 @@ struct ScreenWaveSlot : System::Object
     float GetDuration();
     ZERUZ_CLASS(ScreenWaveSlot, System::Object, "Game.dll", "Game", "ScreenWaveSlot");
 };
-// An entry of the screen effect catalog.
-struct ScreenWaveDefinition : System::Object
+// An authored screen wave: its kind, the main curve (its last key is the
+// wave's length), the three further curves, its name and two flags.
+struct ScreenWavePreset : System::Object
 {
     int32_t m_iKind;
     Ref<ZeruzEngine::AnimationCurve> m_hCurveA;
@@ -108,20 +109,32 @@ struct ScreenWaveDefinition : System::Object
     Ref<System::String> m_hName;
     // Set pieces: the main curve's last key time, 1 s without two keys.
     float GetDuration();
-    ZERUZ_CLASS(ScreenWaveDefinition, System::Object, "Game.dll", "Game", "ScreenWaveDefinition");
+    ZERUZ_CLASS(ScreenWavePreset, System::Object, "Game.dll", "Game", "ScreenWavePreset");
 };
-// The class-wide catalog the screen effects start from.
-struct ScreenWaveLibrary : System::Object
+// One of the library's kind records: record i holds the number i.
+struct ScreenWaveKind : System::Object
 {
-    Ref<List<Ref<ScreenWaveDefinition>>> m_hDefinitions;
-    void Ctor() { m_hDefinitions = rt::New<List<Ref<ScreenWaveDefinition>>>(); }
+    int32_t m_iValue;
+    ZERUZ_CLASS(ScreenWaveKind, System::Object, "Game.dll", "Game", "ScreenWaveKind");
+};
+// The level's screen-wave presets, a component of its scene.  While it
+// lives it is the class-wide library the flow starts screen waves from.
+struct ScreenWaveLibrary : ZeruzEngine::MonoBehaviour
+{
+    static constexpr int32_t kKindCount = 19;
+    Ref<rt::Array<Ref<ScreenWaveKind>>> m_hKinds;
+    Ref<List<Ref<ScreenWavePreset>>> m_hPresets;
+    void Ctor();
+    // The session never sets its library itself: the scene's one does.
+    void Awake();
+    void OnDestroy();
     // Set pieces' look-ups by name (game/actors/ScreenWavePresets.cpp): the
     // first preset of a non-empty equal name; the names appended and
     // sorted ignoring case.
-    Ref<ScreenWaveDefinition> FindPreset(Ref<System::String> name);
+    Ref<ScreenWavePreset> FindPreset(Ref<System::String> name);
     void AddPresetNames(Ref<List<Ref<System::String>>> names);
     static int32_t ComparePresetNames(Ref<System::String> a, Ref<System::String> b);
-    ZERUZ_CLASS(ScreenWaveLibrary, System::Object, "Game.dll", "Game", "ScreenWaveLibrary");
+    ZERUZ_CLASS(ScreenWaveLibrary, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "ScreenWaveLibrary");
 };
 
 // A two-word value (a handle in the overrides), zero in the base.
@@ -195,9 +208,20 @@ struct GameSessionState : System::Object
     static void SetSpeedDeltaTime(float v) { s_fSpeedDeltaTime = v; }
     static void SetSmoothedSpeedDeltaTime(float v) { s_fSmoothedSpeedDeltaTime = v; }
     static Ref<ScreenWaveLibrary> GetWaveLibrary() { return s_hWaveLibrary; }
-    // The six values from the engine's time scale, frame delta and maximum
-    // delta, the main session's speed factor and pause flag.
-    static void ComputeFrameTimes(float engineTimeScale, float engineDelta, float maximumDelta, float speedFactor, bool paused);
+    // The six values from the engine's time scale, the time scale the
+    // engine's frame delta was made with, that delta and the maximum delta,
+    // the main session's speed factor and pause flag.
+    static void ComputeFrameTimes(float engineTimeScale, float deltaTimeScale, float engineDelta, float maximumDelta, float speedFactor, bool paused);
+    // The same from the engine's clock as it stands.
+    static void ReadFrameTimes(float speedFactor, bool paused);
+    // The game's every write of the engine's time scale.  The engine made
+    // this frame's delta with the scale the frame began with: a write
+    // mid-frame (a crash's freeze) must not make the frame's real length
+    // that delta over the new scale, so the first write of a frame keeps
+    // the scale it replaces.
+    static void SetEngineTimeScale(float scale);
+    // The time scale the engine's delta of this frame was made with.
+    static float GetDeltaTimeScale();
 
     bool IsPaused() { return m_bPaused; }
     bool IsLookInputHeld() { return m_bLookInputHeld; }
@@ -464,8 +488,8 @@ struct GameSessionState : System::Object
     virtual bool IsAnimationCueBlocked() { return false; }
     // A definition of the class-wide wave library, or null: an index
     // outside it or a name that is empty or not there.
-    static Ref<ScreenWaveDefinition> FindScreenCue(int32_t index);
-    static Ref<ScreenWaveDefinition> FindScreenCue(Ref<System::String> name);
+    static Ref<ScreenWavePreset> FindScreenCue(int32_t index);
+    static Ref<ScreenWavePreset> FindScreenCue(Ref<System::String> name);
 
     // The runner facades: the guarded ones answer their default without a
     // live runner; the plain ones need one (without it they raise the
@@ -506,6 +530,10 @@ protected:
     static inline float s_fSmoothedDeltaTime;
     static inline float s_fSpeedDeltaTime;
     static inline float s_fSmoothedSpeedDeltaTime;
+    // The scale a frame began with, kept by its first time-scale write, and
+    // that frame's number (-1: none).
+    static inline float s_fFrameStartTimeScale = 1.0f;
+    static inline int32_t s_iTimeScaleWriteFrame = -1;
     static inline Ref<ScreenWaveLibrary> s_hWaveLibrary;
 
     // Each character in slot order: the player, then slots 1 to 17.

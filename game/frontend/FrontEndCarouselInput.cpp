@@ -24,8 +24,10 @@ const char* const FrontEndController::kLockedReactionNames[2] = {"LockedPulseA",
 
 namespace
 {
-// Sound entries of the carousel; the save values it writes.
-constexpr int32_t kSndMoveNext = 8, kSndMovePrev = 9, kSndEdgeBump = 10, kSndPageLocked = 11, kSndStartLevel = 12, kSndUnlockMove = 13;
+// Sound entries of the carousel, all sound ids (entries 8 to 11 are the
+// front end's fixed channels: the locked layer, the unlock jingle, the
+// unlock sound and the results music); the save values it writes.
+constexpr int32_t kSndMoveNext = 12, kSndMovePrev = 13, kSndEdgeBump = 14, kSndStartLevel = 47, kSndPageLocked = 48, kSndUnlockMove = 61;
 constexpr int32_t kCarouselCampaignValue = 12, kStartPageValue = 15;
 constexpr float kStickThreshold = 0.7f;
 constexpr float kNudge = 32.0f, kNudgeHalf = 0.1f, kNudgeEnd = 0.3f;
@@ -49,11 +51,12 @@ bool TappedIn(GameInput* input, Widget* quad)
 // A move's whoosh, restarted at a pitch that rises with a held direction.
 void RestartMoveSound(FrontEndController* fe, int32_t entry, float pitch)
 {
-    fe->StopSound(entry);
-    fe->PlaySound(entry);
+    const int32_t id = (*fe->m_Sounds)[entry];
     Ref<SoundChannelManager> channels = Services::m_hObjectFactory != nullptr ? Services::m_hObjectFactory->GetSoundChannels() : nullptr;
-    if (channels != nullptr && (*fe->m_Sounds)[entry] >= 0)
-        channels->SetChannelPitch((*fe->m_Sounds)[entry], pitch);
+    if (channels == nullptr || id <= 0)
+        return;
+    channels->StopSound(id, nullptr);
+    channels->PlaySoundEx(id, false, nullptr, false, 0.0f, 1.0f, pitch, 0.0f, 0.0f, 0.0f, Z::Vector3(0.0f, 0.0f, 0.0f), 0.0f);
 }
 }  // namespace
 
@@ -131,8 +134,7 @@ void FrontEndController::StepCarouselInput(float dt, const CarouselReadings& in,
                     m_fBaseOrthoSize = m_hCamera->get_orthographicSize();
                 m_RefusalShake = true;
                 m_fDeniedTime = 0.0f;
-                StopSound(kSndPageLocked);
-                PlaySound(kSndPageLocked);
+                RestartSoundId(kSndPageLocked);
             }
             else
             {
@@ -156,8 +158,7 @@ void FrontEndController::StepCarouselInput(float dt, const CarouselReadings& in,
             {
                 m_EdgeNudge = true;
                 m_fBumpTime = 0.0f;
-                StopSound(kSndEdgeBump);
-                PlaySound(kSndEdgeBump);
+                RestartSoundId(kSndEdgeBump);
             }
         }
         else if (in.axis > kStickThreshold || in.tapNext || in.swipeLeft)
@@ -172,8 +173,7 @@ void FrontEndController::StepCarouselInput(float dt, const CarouselReadings& in,
             {
                 m_EdgeNudge = true;
                 m_fBumpTime = 0.0f;
-                StopSound(kSndEdgeBump);
-                PlaySound(kSndEdgeBump);
+                RestartSoundId(kSndEdgeBump);
             }
         }
         else if (in.swiping && !m_IsDragging)

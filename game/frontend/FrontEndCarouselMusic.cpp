@@ -77,11 +77,9 @@ void FrontEndController::PreparePageMusic()
         return;
     m_PageMusicReady = true;
     m_ChTitleMusic = (*m_Sounds)[kTitleMusicChannel];
-    // The locked layer loops on a channel of its own beside the pages'
-    // music; a bundle without its sound has no layer.
-    Ref<SoundChannelManager> channels = MusicChannels();
-    const int32_t layerSound = (*m_Sounds)[kLockedLayerSound];
-    m_ChLockedLayer = channels != nullptr && layerSound > 0 ? channels->AddChannelForSound(layerSound) : -1;
+    // The locked layer loops on its fixed channel beside the pages' music;
+    // a bundle without its sound has no layer (-1).
+    m_ChLockedLayer = (*m_Sounds)[kLockedLayerChannel];
     for (int32_t i = 1; i < GetPageCount(); ++i)
     {
         MenuPage* page = PageOf(this, i);

@@ -578,7 +578,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // music's and the locked layer's channels, the layer's resync pending
     // for a move's second half, and the frame's beat with what the
     // transitions shape it by.
-    static constexpr int32_t kLockedLayerSound = 14;
+    static constexpr int32_t kLockedLayerChannel = 8;
     static constexpr float kOpenCutoff = 100000.0f;
     int32_t TitleTempo;
     int32_t LockedCutoff;
@@ -766,7 +766,12 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     {
         float Duration = 0.5f;
         Ref<ZeruzEngine::AnimationCurve> TextAlpha;
+        // The page's first tile takes this ramp's colour at 0 as the
+        // transition starts; none leaves it clear.
+        Ref<CurveRGBA> EmblemColour;
     } LevelStart, ReturnToMenu, ReturnWithUnlock;
+    // The level start's step on the first tile of the page it leaves.
+    void ResetLevelStartTile(int32_t page);
     float OpeningFadeTime;
     Ref<MaskTransitionState> m_hMaskTransition;
     // The title music's volume as the wipes fade it, the submenu chosen
@@ -1058,6 +1063,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // beneath them again.
     static constexpr float kOverLevelDepth = 100.0f, kMenuDepth = -1.0f;
     void DrawOverLevel(bool over);
+    // The same, clearing the level's picture: a screen that replaces it.
+    void CoverLevel();
     // The layout poll stands still while a level plays: the menus over a
     // level read the pad beside the touches when they open.
     void RefreshPadWithTouch();

@@ -37,15 +37,24 @@ namespace
 constexpr int32_t kPauseMusicEntry = 1, kMoveSoundEntry = 15;
 constexpr int32_t kConfirmEntries[5] = {20, 18, 17, 21, 19};
 constexpr int32_t kFirstButton = 7, kLastButton = 11, kResume = 9, kSettings = 10, kQuit = 11;
+// The display camera's clear flags.
+constexpr int32_t kClearSolid = 2, kClearDepthOnly = 3;
 }  // namespace
 
 void FrontEndController::DrawOverLevel(bool over)
 {
-    constexpr int32_t kClearSolid = 2, kClearDepthOnly = 3;
     if (m_hCamera == nullptr)
         return;
     m_hCamera->set_clearFlags(over ? kClearDepthOnly : kClearSolid);
     m_hCamera->set_depth(over ? kOverLevelDepth : kMenuDepth);
+}
+
+void FrontEndController::CoverLevel()
+{
+    if (m_hCamera == nullptr)
+        return;
+    m_hCamera->set_clearFlags(kClearSolid);
+    m_hCamera->set_depth(kOverLevelDepth);
 }
 
 void FrontEndController::RefreshPadWithTouch()

@@ -173,6 +173,11 @@ bool FrontEndController::StepResultsScreen(bool loading, float dt, bool actionPr
         ResultsBackdropFrame(backdropB, Curve(r.TransitionBGAlphaNorm, p, 1.0f), dt, p);
         return total < m_fResultsTime;
     }
+    // A failed run's results take over from a level held for a restart
+    // that will not come: the display camera draws after the level's
+    // cameras and clears over them, so nothing of the level shows through.
+    if (Ref<GameSessionState> session = Session(); session != nullptr && session->m_hRunner != nullptr)
+        CoverLevel();
 
     // 1: the music on its beat.
     float q = 0.0f, pulse8 = 0.0f;

@@ -10,6 +10,7 @@
 #include "game/frontend/MenuSongSettings.h"
 #include "game/menu/MenuDigitCounter.h"
 #include "game/menu/MenuQuad.h"
+#include "game/menu/MenuTile.h"
 #include "game/menu/MenuTextLabel.h"
 #include "game/menu/MenuGroup.h"
 #include "game/scene/SceneNode.h"
@@ -283,6 +284,24 @@ void FrontEndController::SetPageWidgetAlpha(int32_t p, float a)
                 q->SetAlphaA(a);
 }
 
+void FrontEndController::ResetLevelStartTile(int32_t p)
+{
+    if (p < 0 || p >= GetPageCount())
+        return;
+    MenuPage* page = m_hPages->get_Item(p).Get();
+    if (page == nullptr || page->m_hTiles == nullptr || page->m_hTiles->get_Count() == 0)
+        return;
+    MenuTile* tile = page->m_hTiles->get_Item(0).Get();
+    if (!IsMenuObjectAlive(tile))
+        return;
+    // The carousel's shade and highlight are dropped; a run through the
+    // carousel leaves the tile uncoloured.
+    tile->SetValue(0.0f);
+    tile->SetSwitch(false);
+    const Z::Color c = m_CampaignMode ? MenuScreens::kClear : MenuScreens::Ramp(LevelStart.EmblemColour, 0.0f, MenuScreens::kClear);
+    tile->SetTint(c.r, c.g, c.b, c.a);
+}
+
 void FrontEndController::ShowTitleMenuPage()
 {
     m_TitleMenuPage = m_TitleMenuHomePage;
@@ -461,6 +480,7 @@ void FrontEndController::StartTransitionScreens(int32_t code)
         m_fLevelStartTime = m_fLevelStartRunTime = 0.0f;
         m_LevelStarted = false;
         m_LevelStartInit = m_LevelStartPending = true;
+        ResetLevelStartTile(m_CurrentPage);
         // A page of the second set stands for a run through the carousel:
         // it is remembered as the page to return to, and the run starts on
         // page 1 (the special last page plays its own level). Any other

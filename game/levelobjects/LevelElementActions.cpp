@@ -91,7 +91,7 @@ void LevelElement::SetUpScreenCue(int32_t index, Ref<System::String> name, bool 
     m_bScreenInViewport = inViewport;
     m_fScreenX = x;
     m_fScreenY = y;
-    Ref<ScreenWaveDefinition> definition = index == -1 ? GameSessionState::FindScreenCue(m_hScreenCueName) : GameSessionState::FindScreenCue(index);
+    Ref<ScreenWavePreset> definition = index == -1 ? GameSessionState::FindScreenCue(m_hScreenCueName) : GameSessionState::FindScreenCue(index);
     m_fDuration = 0.0f;
     if (definition != nullptr)
     {

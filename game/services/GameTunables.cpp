@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/flow/FrameTime.h"
+#include "game/flow/GameSessionState.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
@@ -240,6 +241,7 @@ void GameTunables::Ctor()
     m_hRampSetTunables = RecordOn<RampSetTunables>(s->m_hRampSetPrefab);
     m_hElementTunables = RecordOn<ElementTunables>(s->m_hElementPrefab);
     m_hHoldTunables = PresentRecord<HoldTunables>(s->m_hElementPrefab);
+    m_hScreenWaveLibrary = PresentRecord<ScreenWaveLibrary>(s->m_hPresentationPrefab);
     m_hPresentationTunables = RecordOn<PresentationTunables>(s->m_hPresentationPrefab);
     // The banners' record sits beside the presentation's.
     m_hBannerTunables = RecordOn<BannerTunables>(s->m_hPresentationPrefab);
@@ -500,6 +502,7 @@ void Game::GameTunables::rt_Describe(rt::ClassBuilder<GameTunables>& b)
         .Field("m_hHitTunables", &GameTunables::m_hHitTunables, rt::kFieldPrivate)
         .Field("m_hTargetingTunables", &GameTunables::m_hTargetingTunables, rt::kFieldPrivate)
         .Field("m_hHoldTunables", &GameTunables::m_hHoldTunables, rt::kFieldPrivate)
+        .Field("m_hScreenWaveLibrary", &GameTunables::m_hScreenWaveLibrary, rt::kFieldPrivate)
         .Field("m_hPresets", &GameTunables::m_hPresets, rt::kFieldPrivate)
         .StaticField("s_hPrefabSettings", &s_hPrefabSettings, rt::kFieldPrivate)
         .Method<&GameTunables::GetActionWindow>("get_ActionWindow")

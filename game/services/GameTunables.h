@@ -111,6 +111,8 @@ struct AudioClip;
 }  // namespace ZeruzEngine
 namespace Game
 {
+struct ScreenWaveLibrary;
+
 // The special last page's music: the random-track clip its level starts
 // under and how long it runs on, the curves its intro and the outro into
 // the next level follow (pitch and volume), what the next level's outro
@@ -168,6 +170,11 @@ struct GameTunables : System::Object
     Ref<TargetingTunables> m_hTargetingTunables;
     // Null when the element prefab carries none: timed cues then have no window.
     Ref<HoldTunables> m_hHoldTunables;
+    // The screen-wave presets beside the presentation record, which a
+    // front end's session starts from while no level has set its own;
+    // null when the prefab carries none.
+    Ref<ScreenWaveLibrary> m_hScreenWaveLibrary;
+    Ref<ScreenWaveLibrary> GetScreenWaveLibrary() { return m_hScreenWaveLibrary; }
     Ref<SwitchEffectTunables> GetSwitchEffects() { return m_hSwitchEffects; }
     Ref<SpeedEffectTunables> GetSpeedEffects() { return m_hSpeedEffects; }
     Ref<HitTunables> GetHitTunables() { return m_hHitTunables; }

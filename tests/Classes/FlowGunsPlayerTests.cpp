@@ -434,10 +434,10 @@ TEST(PlayerBinary, TheSongLevelsJudgedHitShowsItsSquareAndRingsTheGameViewAtTheP
     EXPECT_LE(drawn.back().level - drawn.front().level, 1.5 + 1e-4);
     const wavecheck::WaveEntry& sent = drawn.front().values;
     // Its centre is the prompt's point (pixels from the screen's centre, y
-    // up), as the level's presets logged it on the frame before the hit.
+    // up), as the level's wave log recorded it on the frame before the hit.
     double px = 0, py = 0;
     bool prompt = false;
-    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kWavePresetsLogPrefix))
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kWaveLogPrefix))
     {
         int frame = 0, id = 0, kind = 0;
         double x = 0, y = 0, progress = 0;

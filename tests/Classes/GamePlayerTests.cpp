@@ -578,9 +578,10 @@ TEST(PlayerBinary, TheGamesRoadMeetsTheFirstSongsRequiredAction)
 
 // Left unpressed, the required action (its moment 6 s into the level, 10
 // frames either side) fails the run within its late span; the flow
-// restarts the level, whose required action opens again and, pressed this
-// time, lets the level play out to its result, whose score is saved as
-// song 1's best.
+// restarts the level at the checkpoint the run passed 5 s in (the level's
+// checkpoints are at 5, 10 and 15 s), whose required action opens again
+// and, pressed this time, lets the level play out to its result, whose
+// score is saved as song 1's best.
 TEST(PlayerBinary, TheGamesFirstSongFailsAtItsRequiredActionAndRestarts)
 {
     const zeruz_test::SharedRun& run = GameFailRun();
@@ -594,6 +595,8 @@ TEST(PlayerBinary, TheGamesFirstSongFailsAtItsRequiredActionAndRestarts)
     EXPECT_LT(runs.requiredFrames[0], runs.failFrames[0]);
     ASSERT_EQ(runs.restartFrames.size(), 1u) << run.log;
     EXPECT_GT(runs.restartFrames[0], runs.failFrames[0]);
+    ASSERT_EQ(runs.restartTimes.size(), 1u) << run.log;
+    EXPECT_NEAR(runs.restartTimes[0], 5.0, 1e-4) << "the restart starts at the checkpoint the run passed";
     EXPECT_GT(runs.requiredFrames[1], runs.restartFrames[0]) << "the restarted run asks for the action again";
     ExpectTheFirstSongsBestSaved(run, run.log);
 }

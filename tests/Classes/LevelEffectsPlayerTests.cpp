@@ -22,7 +22,7 @@
 #include "game/demo/DemoHitSpark.h"
 #include "game/demo/DemoLevelProbe.h"
 #include "game/demo/DemoScreenPrompt.h"
-#include "game/demo/DemoWavePresets.h"
+#include "game/demo/DemoWaveLog.h"
 
 namespace
 {
@@ -53,7 +53,7 @@ TwoRuns RunBeside(const std::string& bundle, int tick, int frames)
     EXPECT_TRUE(plain.Succeeded()) << plain.log;
     const std::string plainLog = zeruz_test::LogUpToTick(plain.log, tick + 4);
     EXPECT_FALSE(plainLog.empty()) << plain.log;
-    EXPECT_EQ(plainLog.find(Game::kWavePresetsLogPrefix), std::string::npos) << "the plain level draws no wave";
+    EXPECT_EQ(plainLog.find(Game::kWaveLogPrefix), std::string::npos) << "the plain level draws no wave";
     runs.wave = zeruz_test::ReadPng(waveDir.File(std::to_string(tick) + ".png"));
     runs.plain = zeruz_test::ReadPng(plain.File(std::to_string(tick) + ".png"));
     return runs;
@@ -128,7 +128,7 @@ TEST(PlayerBinary, TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsD
         double x, y, progress;
     };
     std::vector<Prompt> prompts;
-    for (const std::string& line : zeruz_test::ScriptLines(runs.log, Game::kWavePresetsLogPrefix))
+    for (const std::string& line : zeruz_test::ScriptLines(runs.log, Game::kWaveLogPrefix))
     {
         Prompt p{};
         if (std::sscanf(line.c_str(), "prompt frame=%d id=%d kind=%d point=%lf,%lf progress=%lf", &p.frame, &p.id, &p.kind, &p.x, &p.y, &p.progress) == 6)

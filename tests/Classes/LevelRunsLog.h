@@ -13,11 +13,12 @@
 namespace zeruz_test
 {
 // What the level's main actor logged of its runs: the level times of its
-// failures (flow state 1) and the frames of those, of its restarts (flow
-// state 3) and of its required actions' openings.
+// failures (flow state 1) and the frames of those, the level times and
+// frames of its restarts (flow state 3) and the frames of its required
+// actions' openings.
 struct LevelRuns
 {
-    std::vector<double> failTimes;
+    std::vector<double> failTimes, restartTimes;
     std::vector<int> failFrames, restartFrames, requiredFrames;
 };
 inline LevelRuns ReadLevelRuns(const std::string& log)
@@ -32,7 +33,7 @@ inline LevelRuns ReadLevelRuns(const std::string& log)
             if (state == 1)
                 runs.failFrames.push_back(frame), runs.failTimes.push_back(level);
             else if (state == 3)
-                runs.restartFrames.push_back(frame);
+                runs.restartFrames.push_back(frame), runs.restartTimes.push_back(level);
         }
         else if (std::sscanf(line.c_str(), "required action %*d frame %d", &frame) == 1)
             runs.requiredFrames.push_back(frame);

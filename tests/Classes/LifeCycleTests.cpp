@@ -15,6 +15,7 @@
 
 #include "tests/Classes/ScenarioCheck.h"
 #include "tests/support/DeathTest.h"
+#include "tests/support/FreshCopy.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,9 @@ public:
     }
 };
 
+// Names the bundle of the scenario a fresh copy of this binary runs.
+const char kHeadlessScenarioVariable[] = "ZERUZ_HEADLESS_SCENARIO_BUNDLE";
+
 void HeadlessScenario(const std::string& bundle, const std::string& outPath)
 {
     FILE* out = fopen(outPath.c_str(), "w");
@@ -238,19 +242,18 @@ void HeadlessScenario(const std::string& bundle, const std::string& outPath)
 
 TEST(AppControllerLifeCycle, HeadlessHostEventsGiveTheConsoleLinesAndEngineCallsInOrder)
 {
+    if (const char* bundle = getenv(kHeadlessScenarioVariable))
+        HeadlessScenario(bundle, std::string(bundle) + "/out.txt");
     zeruz_test::TempDir dir;
     dir.Write("Data/Managed/.keep", "");
     zeruz_test::WriteDemoManagers(dir, "Data");
     const std::string out = dir.File("out.txt");
     // The engine's state is process-wide: the scenario runs in a child,
-    // which writes its console to the file.
-    fflush(stdout);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        HeadlessScenario(dir.Path(), out);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // which writes its console to the file.  The child is a fresh copy of
+    // this binary: one forked from a process whose earlier cases drew would
+    // inherit the software rasteriser without the threads it waits on, and
+    // hang.
+    const int status = zeruz_test::RunThisCaseInAFreshCopy(kHeadlessScenarioVariable, dir.Path());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     std::vector<std::string> lines;

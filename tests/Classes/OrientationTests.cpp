@@ -19,6 +19,7 @@
 
 #include "tests/Classes/ScenarioCheck.h"
 #include "tests/support/DeathTest.h"
+#include "tests/support/FreshCopy.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -265,21 +266,8 @@ TEST(ViewControllerOrientation, ScriptRequestsSwitchTheRootControllerAndTheViewR
     zeruz_test::WriteDemoManagers(dir, "Data");
     dir.Write("Info.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                             "<key>Zeruz_LoadingActivityIndicatorStyle</key><integer>2</integer></dict></plist>\n");
-    fflush(stdout);
-    // The scenario runs in a fresh copy of this binary: a child forked from
-    // a process whose earlier cases already drew would inherit the software
-    // rasteriser without the threads it waits on.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        setenv(kOrientationScenarioVariable, dir.Path().c_str(), 1);
-        execl("/proc/self/exe", "zeruz_shell_tests", "--gtest_filter=ViewControllerOrientation.ScriptRequestsSwitchTheRootControllerAndTheViewReportsSizeAndSafeArea",
-              "--gtest_repeat=1", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // The scenario runs in a fresh copy of this binary (see FreshCopy.h).
+    const int status = zeruz_test::RunThisCaseInAFreshCopy(kOrientationScenarioVariable, dir.Path());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 }

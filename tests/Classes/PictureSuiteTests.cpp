@@ -968,6 +968,34 @@ std::vector<Probe> AnimatedModuleProbes()
 // reference with speed 2 in the data, at y = 2.85, both from x = -6: one
 // half-unit quad each in the same columns, off the emitter's 42 to 91
 // (left of the trail at x = 4.5).
+// The repeating burst's dotted line on row 375: separate dots, one per
+// simulation step since play, 5 pixels apart (3 units a second over steps of
+// 1/60 s), each a single particle.
+void CheckBurstRepeats(const zeruz_test::Png& png)
+{
+    std::vector<int> starts;
+    bool inDot = false;
+    for (int col = 200; col < 1334; ++col)
+    {
+        const bool lit = png.At(col, 375)[0] > 70;
+        if (lit && !inDot)
+            starts.push_back(col);
+        inDot = lit;
+    }
+    ASSERT_GE(starts.size(), 20u) << "a solid bar or nothing: the burst fired more or less than once a step";
+    // The youngest dot sits at the emitter (column 267); the oldest, born
+    // in the first frame's shorter step, may lie a pixel further out.
+    EXPECT_GE(starts.front(), 266);
+    EXPECT_LE(starts.front(), 268);
+    for (size_t i = 1; i + 1 < starts.size(); ++i)
+        EXPECT_EQ(starts[i] - starts[i - 1], 5) << "dot " << i;
+    // One particle per dot: alpha 0.25 of white over the 0.2 grey.
+    for (size_t i = 0; i < starts.size(); ++i)
+        EXPECT_NEAR(png.At(starts[i], 375)[0], 255.0f * (0.2f + 0.25f * 0.8f), 2.0f) << "dot " << i;
+    EXPECT_GE(starts.back() - starts[starts.size() - 2], 5);
+    EXPECT_LE(starts.back() - starts[starts.size() - 2], 6);
+}
+
 void CheckAnimatedBurst(const zeruz_test::Png& png)
 {
     const auto span = [&png](int row, int from, int to, int& first, int& last) {
@@ -1594,6 +1622,7 @@ const Picture kPictures[] = {
     {"PictureParticleAnimated", 30, [] { return SheetProbes(2); }},
     {"PictureParticleNoise", 60, NoiseProbes, nullptr, CheckNoiseInk},
     {"PictureParticleAnimatedModules", 30, AnimatedModuleProbes, nullptr, CheckAnimatedBurst},
+    {"PictureParticleBurstRepeats", 30, NoProbes, nullptr, CheckBurstRepeats},
     {"PictureParticleSpriteShape", 5, SpriteShapeProbes, nullptr, CheckSpriteInside},
     {"PictureParticleCollision", 30, ParticleCollisionProbes},
     {"PictureParticleSubEmitters", 30, ParticleSubEmitterProbes},

@@ -31,7 +31,7 @@
 #include "game/actors/DemoDuetRide.h"
 #include "game/actors/DemoEdgeWrap.h"
 #include "game/actors/DemoWaveWater.h"
-#include "game/demo/DemoWavePresets.h"
+#include "game/demo/DemoWaveLog.h"
 
 namespace
 {
@@ -923,7 +923,7 @@ TEST(PlayerBinary, TheDuetsLoopsEndTogetherItsBeatEffectPlaysOncePerBeatAndTheTr
     // time, on each wave's first two frames only, the first one's too,
     // though it starts while the real-time clock still reads 0.
     std::vector<int> drawnFrames;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kWavePresetsLogPrefix))
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kWaveLogPrefix))
     {
         int count = 0, entry = -1;
         double level = 0.0, a[4] = {}, b[4] = {};

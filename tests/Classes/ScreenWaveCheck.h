@@ -1,7 +1,7 @@
 // How a screen wave shows in a frame: the game view reads the camera's
 // image pushed outward round each wave's centre, so a frame with one wave
 // is compared with the same frame drawn without it; and the wave entries
-// the level's wave presets logged as the session sent them.
+// the level's wave log recorded as the session sent them.
 #pragma once
 
 #include "tests/Classes/LevelCameraView.h"
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "game/demo/DemoWavePresets.h"
+#include "game/demo/DemoWaveLog.h"
 
 namespace wavecheck
 {
@@ -106,7 +106,7 @@ inline void ExpectRingFollowed(const RingCheck& k, long outside = 100000, long m
     EXPECT_LE(k.still, k.moved * 15 / 100) << "band pixels left as they were, of " << k.moved;
 }
 
-// The drawn wave entries the bundle's wave script logged, by frame.
+// The drawn wave entries the bundle's wave log recorded, by frame.
 struct DrawnEntry
 {
     int frame, entry;
@@ -117,7 +117,7 @@ struct DrawnEntry
 inline std::vector<DrawnEntry> DrawnEntries(const std::string& log)
 {
     std::vector<DrawnEntry> drawn;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kWavePresetsLogPrefix))
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kWaveLogPrefix))
     {
         DrawnEntry d{};
         double* a = d.values.a;

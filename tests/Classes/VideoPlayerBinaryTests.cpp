@@ -291,12 +291,21 @@ void ExpectTheClipToneForTheClipTime(const std::string& bundle)
     const size_t end = static_cast<size_t>(loud.rend() - std::find(loud.rbegin(), loud.rend(), true));
     // The clip starts once its asset has loaded (a few frames in).
     EXPECT_LT(start * kWindow / kRate, 0.5);
-    // Two seconds of tone, within a window at each edge for the fades; the
+    // Two seconds of tone, measured to the sample: from the first to the
+    // last sample above the silence level, which the short fade-in passes
+    // within a period of the tone and the cut end within half of one.  The
     // stepped mix trails the frame by under a block of 1024, and what is
     // queued when the clip stops at its end (up to one engine frame) goes.
-    const double seconds = (end - start) * kWindow / kRate;
-    EXPECT_GE(seconds, kClipSeconds - 1.0 / kEngineFps - 1024 / kRate - 0.01);
-    EXPECT_LE(seconds, kClipSeconds + 0.02);
+    // The tone is all the mix holds, so its edges are looked for from the
+    // ends of the whole capture.
+    size_t firstSample = 0, lastSample = left.size() - 1;
+    while (firstSample < lastSample && std::fabs(left[firstSample]) <= 0.02f)
+        ++firstSample;
+    while (lastSample > firstSample && std::fabs(left[lastSample]) <= 0.02f)
+        --lastSample;
+    const double seconds = static_cast<double>(lastSample - firstSample) / kRate;
+    EXPECT_GE(seconds, kClipSeconds - 1.0 / kEngineFps - 1024 / kRate - 1.5 / kTone);
+    EXPECT_LE(seconds, kClipSeconds);
     // None of it missing on the way.
     EXPECT_EQ(std::count(loud.begin() + start, loud.begin() + end, false), 0) << "gaps in the tone";
 

@@ -411,17 +411,49 @@ void GUIStyle_SetMouseTooltip_Injected(ScriptingStringPtr tooltip, RectValue*)
 void GUIStyle_SetDefaultFont(ScriptingObjectPtr font) { SetStyleDefaultFont(GetInstanceIDFromScriptingWrapper(font)); }
 
 // ---- GUI ---------------------------------------------------------------------------
+//
+// These calls take no object: they act on the current display's GUI state.
+// Scripts may make them while the GUI module is not running (before its
+// start or after its clean-up); then there is no state, getters answer what
+// a fresh state holds and the rest does nothing.
+
+const GUIState& IdleState()
+{
+    static const GUIState& idle = *new GUIState();
+    return idle;
+}
+const GUIState& StateOrIdle()
+{
+    const GUIState* s = CurrentState();
+    return s != nullptr ? *s : IdleState();
+}
 
 void GUI_get_color_Injected(ColorValue* ret)
 {
-    const ColorRGBAf& c = GetGUIState().color;
+    const ColorRGBAf& c = StateOrIdle().color;
     *ret = ColorValue{c.r, c.g, c.b, c.a};
 }
-void GUI_set_color_Injected(ColorValue* value) { GetGUIState().color = ColorRGBAf(value->r, value->g, value->b, value->a); }
-void GUI_set_contentColor_Injected(ColorValue* value) { GetGUIState().contentColor = ColorRGBAf(value->r, value->g, value->b, value->a); }
-void GUI_set_changed(int32_t value) { SetGUIChanged(GetGUIState(), value != 0); }
-int32_t GUI_get_enabled() { return GetGUIState().enabled != 0 ? 1 : 0; }
-void GUI_set_enabled(int32_t value) { GetGUIState().enabled = value != 0 ? 1 : 0; }
+void GUI_set_color_Injected(ColorValue* value)
+{
+    if (GUIState* s = CurrentState())
+        s->color = ColorRGBAf(value->r, value->g, value->b, value->a);
+}
+void GUI_set_contentColor_Injected(ColorValue* value)
+{
+    if (GUIState* s = CurrentState())
+        s->contentColor = ColorRGBAf(value->r, value->g, value->b, value->a);
+}
+void GUI_set_changed(int32_t value)
+{
+    if (GUIState* s = CurrentState())
+        SetGUIChanged(*s, value != 0);
+}
+int32_t GUI_get_enabled() { return StateOrIdle().enabled != 0 ? 1 : 0; }
+void GUI_set_enabled(int32_t value)
+{
+    if (GUIState* s = CurrentState())
+        s->enabled = value != 0 ? 1 : 0;
+}
 int32_t GUI_get_usePageScrollbars() { return 1; }
 ScriptingObjectPtr GUI_get_blendMaterial() { return BindingObjectResult(GetIMGUIClipMaterial()); }
 ScriptingObjectPtr GUI_get_blitMaterial() { return BindingObjectResult(GetIMGUIBlitMaterial()); }
@@ -433,50 +465,86 @@ void GUI_InternalRepaintEditorWindow() {}
 void GUI_Internal_DoWindow_Injected(int32_t id, int32_t instanceID, RectValue* clientRect, ScriptingObjectPtr function, ScriptingObjectPtr title,
                                     ScriptingObjectPtr style, ScriptingObjectPtr skin, int32_t forceRectOnLayout, RectValue* ret)
 {
+    GUIState* s = CurrentState();
+    if (s == nullptr)
+    {
+        // No window list to show it in: the window stays where it was asked.
+        *ret = *clientRect;
+        return;
+    }
     GUIWindowCall call;
     call.function = function;
     call.skin = skin;
     call.style = style;
     call.nativeStyle = static_cast<const GUIStyle*>(GetFirstFieldPointer(style));
-    FromRect(ShowWindow(GetGUIState(), id, instanceID, ToRect(clientRect), call, ConvertContent(title), forceRectOnLayout != 0, false), ret);
+    FromRect(ShowWindow(*s, id, instanceID, ToRect(clientRect), call, ConvertContent(title), forceRectOnLayout != 0, false), ret);
 }
 
 // ---- GUIClip -----------------------------------------------------------------------
 
-void GUIClip_get_visibleRect_Injected(RectValue* ret) { FromRect(GetGUIState().Clip().GetVisibleRect(), ret); }
+void GUIClip_get_visibleRect_Injected(RectValue* ret)
+{
+    FromRect(StateOrIdle().Clip().GetVisibleRect(), ret);
+}
 void GUIClip_Internal_Push_Injected(RectValue* screenRect, Vector2Value* scrollOffset, Vector2Value* renderOffset, int32_t resetOffset)
 {
-    GUIState& s = GetGUIState();
-    s.Clip().Push(s.Event(), ToRect(screenRect), GUIPoint{scrollOffset->x, scrollOffset->y}, GUIPoint{renderOffset->x, renderOffset->y},
-                  resetOffset != 0);
+    if (GUIState* s = CurrentState())
+        s->Clip().Push(s->Event(), ToRect(screenRect), GUIPoint{scrollOffset->x, scrollOffset->y}, GUIPoint{renderOffset->x, renderOffset->y},
+                       resetOffset != 0);
 }
 void GUIClip_Internal_Pop()
 {
-    GUIState& s = GetGUIState();
-    s.Clip().Pop(s.Event());
+    if (GUIState* s = CurrentState())
+        s->Clip().Pop(s->Event());
 }
 void GUIClip_Unclip_Vector2_Injected(Vector2Value* position, Vector2Value* ret)
 {
-    const GUIPoint p = GetGUIState().Clip().Unclip(GUIPoint{position->x, position->y});
+    GUIState* s = CurrentState();
+    if (s == nullptr)
+    {
+        *ret = *position;
+        return;
+    }
+    const GUIPoint p = s->Clip().Unclip(GUIPoint{position->x, position->y});
     *ret = Vector2Value{p.x, p.y};
 }
-void GUIClip_GetMatrix_Injected(Matrix4x4f* ret) { *ret = GetGUIState().Clip().GetMatrix(); }
+void GUIClip_GetMatrix_Injected(Matrix4x4f* ret)
+{
+    if (GUIState* s = CurrentState())
+        *ret = s->Clip().GetMatrix();
+    else
+        ret->SetIdentity();
+}
 void GUIClip_SetMatrix_Injected(Matrix4x4f* m)
 {
-    GUIState& s = GetGUIState();
-    s.Clip().SetMatrix(s.Event(), *m);
+    if (GUIState* s = CurrentState())
+        s->Clip().SetMatrix(s->Event(), *m);
 }
 
 // ---- GUILayoutUtility -----------------------------------------------------------------
 
-void GUILayoutUtility_Internal_GetWindowRect_Injected(int32_t windowID, RectValue* ret) { FromRect(GetWindowRect(GetGUIState(), windowID), ret); }
-void GUILayoutUtility_Internal_MoveWindow_Injected(int32_t windowID, RectValue* r) { MoveWindow(GetGUIState(), windowID, ToRect(r)); }
+void GUILayoutUtility_Internal_GetWindowRect_Injected(int32_t windowID, RectValue* ret)
+{
+    if (GUIState* s = CurrentState())
+        FromRect(GetWindowRect(*s, windowID), ret);
+    else
+        FromRect(GUIRect{0, 0, 0, 0}, ret);
+}
+void GUILayoutUtility_Internal_MoveWindow_Injected(int32_t windowID, RectValue* r)
+{
+    if (GUIState* s = CurrentState())
+        MoveWindow(*s, windowID, ToRect(r));
+}
 
 // ---- GUIUtility --------------------------------------------------------------------
 
-float GUIUtility_get_pixelsPerPoint() { return GetGUIState().m_PixelsPerPoint; }
-int32_t GUIUtility_get_guiDepth() { return GetGUIState().m_OnGUIDepth; }
-void GUIUtility_set_mouseUsed(int32_t value) { GetGUIState().m_CanvasGUIState.m_IsMouseUsed = value != 0 ? 1 : 0; }
+float GUIUtility_get_pixelsPerPoint() { return StateOrIdle().m_PixelsPerPoint; }
+int32_t GUIUtility_get_guiDepth() { return StateOrIdle().m_OnGUIDepth; }
+void GUIUtility_set_mouseUsed(int32_t value)
+{
+    if (GUIState* s = CurrentState())
+        s->m_CanvasGUIState.m_IsMouseUsed = value != 0 ? 1 : 0;
+}
 ScriptingStringPtr GUIUtility_get_systemCopyBuffer() { return BindingStringResult(GetClipboardText()); }
 void GUIUtility_set_systemCopyBuffer(ScriptingStringPtr value)
 {
@@ -484,11 +552,12 @@ void GUIUtility_set_systemCopyBuffer(ScriptingStringPtr value)
 }
 int32_t GUIUtility_GetControlID_Injected(int32_t hint, int32_t focus, RectValue* rect)
 {
-    return GetControlID(GetGUIState(), hint, focus, ToRect(rect));
+    GUIState* s = CurrentState();
+    return s != nullptr ? GetControlID(*s, hint, focus, ToRect(rect)) : -1;
 }
 int32_t GUIUtility_Internal_GetHotControl() { return GetHotControl(); }
 void GUIUtility_Internal_SetHotControl(int32_t value) { SetHotControl(value); }
-int32_t GUIUtility_Internal_GetKeyboardControl() { return GetGUIState().keyboardControl; }
+int32_t GUIUtility_Internal_GetKeyboardControl() { return StateOrIdle().keyboardControl; }
 ScriptingObjectPtr GUIUtility_Internal_GetDefaultSkin(int32_t) { return static_cast<ScriptingObjectPtr>(GetDefaultSkin()); }
 void GUIUtility_Internal_ExitGUI() {}
 }  // namespace

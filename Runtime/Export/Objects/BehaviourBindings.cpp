@@ -33,6 +33,12 @@ std::string QuotedName(const GameObject& gameObject)
 Zeruz::Component* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr klass)
 {
     const char* name = ScriptingClassGetName(klass);
+    // The game object's state is checked before anything about the script.
+    if ((gameObject.GetActivationState() & kBeingDestroyed) != 0)
+    {
+        LogAgainst("Can't add component to object that is being destroyed.", &gameObject);
+        return nullptr;
+    }
     if (klass->generic)
     {
         LogAgainst(std::string("Can't add script behaviour ") + name + ". Generic MonoBehaviours are not supported!", &gameObject);
@@ -41,11 +47,6 @@ Zeruz::Component* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr k
     if ((klass->flags & rt::kClassAbstract) != 0)
     {
         LogAgainst(std::string("Can't add script behaviour ") + name + ". The script class can't be abstract!", &gameObject);
-        return nullptr;
-    }
-    if ((gameObject.GetActivationState() & kBeingDestroyed) != 0)
-    {
-        LogAgainst("Can't add component to object that is being destroyed.", &gameObject);
         return nullptr;
     }
     // One instance per game object when the class (or a base) says so.

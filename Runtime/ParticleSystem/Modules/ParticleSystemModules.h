@@ -9,7 +9,9 @@
 // in per-particle mode, and places the current-size pass before the
 // sub-emitters.
 #pragma once
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -183,6 +185,11 @@ struct ParticleSystemEmissionBurst
 class EmissionModule : public ParticleSystemModule
 {
 public:
+    // A system holds at most eight bursts, and rates above ten million a
+    // second are cut.
+    static constexpr int32_t kMaxBursts = 8;
+    static constexpr float kMaxRate = 10000000.0f;
+
     explicit EmissionModule(MemLabelId label) : rateOverTime(label), rateOverDistance(label) { EmissionModule::Reset(); }
     void Reset() override
     {
@@ -191,17 +198,42 @@ public:
         rateOverDistance.Reset(kMinMaxCurveConstant, 0.0f);
         bursts.clear();
     }
+    // Bursts fire within the cycle, and never faster than 100 times a
+    // second.
+    void CheckConsistency(float duration)
+    {
+        for (ParticleSystemEmissionBurst& burst : bursts)
+        {
+            burst.time = ClampParticleSetting(burst.time, 0.0f, std::max(duration, 0.0f));
+            burst.repeatInterval = ClampParticleSetting(burst.repeatInterval, 0.01f, kNoUpperBoundFloat);
+        }
+    }
     static const char* GetTypeString() { return "EmissionModule"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
-        TransferMinMaxCurveNonNegative(transfer, rateOverTime, "rateOverTime");
-        TransferMinMaxCurveNonNegative(transfer, rateOverDistance, "rateOverDistance");
+        TransferMinMaxCurveClamped(transfer, rateOverTime, "rateOverTime", 0.0f, kMaxRate);
+        TransferMinMaxCurveClamped(transfer, rateOverDistance, "rateOverDistance", 0.0f, kMaxRate);
         int32_t burstCount = static_cast<int32_t>(bursts.size());
         transfer.Transfer(burstCount, "m_BurstCount");
+        burstCount = ClampParticleSetting(burstCount, int32_t(0), kMaxBursts);
         transfer.Align();
         transfer.Transfer(bursts, "m_Bursts");
+        // The stored count alone says how many bursts are in use; a count
+        // past the stored list adds slots that never fire.
+        const size_t used = static_cast<size_t>(burstCount);
+        if (bursts.size() > used)
+            bursts.erase(bursts.begin() + static_cast<std::ptrdiff_t>(used), bursts.end());
+        while (bursts.size() < used)
+        {
+            ParticleSystemEmissionBurst unused(rateOverTime.GetMemoryLabel());
+            unused.countCurve.Reset(kMinMaxCurveConstant, 1.0f);
+            unused.cycleCount = 0;
+            unused.repeatInterval = 0.0f;
+            unused.probability = 0.0f;
+            bursts.push_back(unused);
+        }
     }
 
     MinMaxCurve rateOverTime;

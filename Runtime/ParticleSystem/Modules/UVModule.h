@@ -102,6 +102,11 @@ public:
     // rounded up to four), by the time mode.  oneLane runs the one-lane
     // twins.
     void Update(const ParticleSystemParticles& ps, float* out, bool oneLane = false) const;
+    // One time mode each: the layout and the curve forms are chosen once and
+    // the matching kernel runs over every particle.
+    void UpdateLifetime(const ParticleSystemParticles& ps, float* out, bool oneLane = false) const;
+    void UpdateSpeed(const ParticleSystemParticles& ps, float* out, bool oneLane = false) const;
+    void UpdateFPS(const ParticleSystemParticles& ps, float* out, bool oneLane = false) const;
 
     int32_t mode = kModeGrid;
     int32_t timeMode = kTimeLifetime;

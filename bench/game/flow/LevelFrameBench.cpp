@@ -145,7 +145,7 @@ struct LevelWorld
         r->m_hTimelineAnimator = wrapper;
         wrapper->set_enabled(true);
         r->m_bPlaying = true;
-        Game::GameSessionState::ComputeFrameTimes(1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
+        Game::GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
         runner = r.Get();
         elements = r->m_hElements->get_Length();
         // Kept alive for the process.

@@ -17,10 +17,13 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/SendMouseEvents.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
+#include "platform/managed/ManagedRuntime.h"
 
 using namespace behaviourtest;
 
@@ -715,6 +718,86 @@ TEST_F(GUIDispatch, TabInAFocusedWindowCyclesInsideIt)
     EXPECT_EQ(focus, windowIDs[1]);
     Send(Tab(false));
     EXPECT_EQ(focus, windowIDs[0]) << "wraps inside the window, not into the behaviour";
+}
+
+// ---- calls made while the module is not running ------------------------------------------
+
+// The GUI classes' calls that take no object reach the current display's
+// state; with the module stopped there is none, and the calls must answer a
+// fresh state's values and change nothing rather than crash.
+TEST(GUICallsWithoutTheModule, AnswerAFreshStatesValuesAndChangeNothing)
+{
+    ASSERT_EQ(GetGUIStatePtr(), nullptr) << "the module runs only inside the dispatch cases";
+    // The calls' value records are four or two floats, as these.
+    using Rect4 = GUIRect;
+    using Color4 = ColorRGBAf;
+    using Point2 = GUIPoint;
+    auto call = [](const char* name) {
+        void* f = const_cast<void*>(RuntimeLookupInternalCall(name));
+        EXPECT_NE(f, nullptr) << name;
+        return f;
+    };
+    using SetColor = void (*)(Color4*);
+    using GetInt = int32_t (*)();
+    using SetInt = void (*)(int32_t);
+    using GetFloat = float (*)();
+    using GetRect = void (*)(Rect4*);
+    using Push = void (*)(Rect4*, Point2*, Point2*, int32_t);
+    using Pop = void (*)();
+    using Unclip = void (*)(Point2*, Point2*);
+    using MatrixCall = void (*)(Matrix4x4f*);
+    using WindowRect = void (*)(int32_t, Rect4*);
+    using ControlID = int32_t (*)(int32_t, int32_t, Rect4*);
+    using DoWindow = void (*)(int32_t, int32_t, Rect4*, ScriptingObjectPtr, ScriptingObjectPtr, ScriptingObjectPtr, ScriptingObjectPtr, int32_t,
+                              Rect4*);
+
+    Color4 red{1, 0, 0, 1};
+    Color4 color{0, 0, 0, 0};
+    reinterpret_cast<SetColor>(call("ZeruzEngine.GUI::set_color_Injected"))(&red);
+    reinterpret_cast<SetColor>(call("ZeruzEngine.GUI::set_contentColor_Injected"))(&red);
+    reinterpret_cast<SetColor>(call("ZeruzEngine.GUI::get_color_Injected"))(&color);
+    EXPECT_EQ(color.r, 1.0f);
+    EXPECT_EQ(color.g, 1.0f) << "white, as a fresh state";
+    EXPECT_EQ(color.a, 1.0f);
+    reinterpret_cast<SetInt>(call("ZeruzEngine.GUI::set_enabled"))(0);
+    reinterpret_cast<SetInt>(call("ZeruzEngine.GUI::set_changed"))(1);
+    EXPECT_EQ(reinterpret_cast<GetInt>(call("ZeruzEngine.GUI::get_enabled"))(), 1);
+    EXPECT_EQ(reinterpret_cast<GetFloat>(call("ZeruzEngine.GUIUtility::get_pixelsPerPoint"))(), 1.0f);
+    EXPECT_EQ(reinterpret_cast<GetInt>(call("ZeruzEngine.GUIUtility::get_guiDepth"))(), 0);
+    reinterpret_cast<SetInt>(call("ZeruzEngine.GUIUtility::set_mouseUsed"))(1);
+    EXPECT_EQ(reinterpret_cast<GetInt>(call("ZeruzEngine.GUIUtility::Internal_GetKeyboardControl"))(), 0);
+    Rect4 r{10, 20, 30, 40};
+    EXPECT_EQ(reinterpret_cast<ControlID>(call("ZeruzEngine.GUIUtility::GetControlID_Injected"))(7, 2, &r), -1);
+
+    Point2 zero{0, 0};
+    reinterpret_cast<Push>(call("ZeruzEngine.GUIClip::Internal_Push_Injected"))(&r, &zero, &zero, 0);
+    Point2 p{5, 6}, out{0, 0};
+    reinterpret_cast<Unclip>(call("ZeruzEngine.GUIClip::Unclip_Vector2_Injected"))(&p, &out);
+    EXPECT_EQ(out.x, 5.0f) << "no clip was pushed";
+    EXPECT_EQ(out.y, 6.0f);
+    reinterpret_cast<Pop>(call("ZeruzEngine.GUIClip::Internal_Pop"))();
+    Rect4 visible{1, 1, 1, 1};
+    reinterpret_cast<GetRect>(call("ZeruzEngine.GUIClip::get_visibleRect_Injected"))(&visible);
+    const GUIRect fresh = GUIClipState().GetVisibleRect();
+    EXPECT_EQ(visible.x, fresh.x);
+    EXPECT_EQ(visible.width, fresh.width);
+    Matrix4x4f m;
+    m.SetScale(Vector3f(2, 2, 2));
+    reinterpret_cast<MatrixCall>(call("ZeruzEngine.GUIClip::SetMatrix_Injected"))(&m);
+    reinterpret_cast<MatrixCall>(call("ZeruzEngine.GUIClip::GetMatrix_Injected"))(&m);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(m.m_Data[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+
+    Rect4 window{1, 2, 3, 4};
+    reinterpret_cast<WindowRect>(call("ZeruzEngine.GUILayoutUtility::Internal_MoveWindow_Injected"))(3, &r);
+    reinterpret_cast<WindowRect>(call("ZeruzEngine.GUILayoutUtility::Internal_GetWindowRect_Injected"))(3, &window);
+    EXPECT_EQ(window.x, 0.0f);
+    EXPECT_EQ(window.width, 0.0f) << "no window is known";
+    Rect4 shown{0, 0, 0, 0};
+    reinterpret_cast<DoWindow>(call("ZeruzEngine.GUI::Internal_DoWindow_Injected"))(3, 0, &r, nullptr, nullptr, nullptr, nullptr, 0, &shown);
+    EXPECT_EQ(shown.x, r.x);
+    EXPECT_EQ(shown.height, r.height);
+    EXPECT_EQ(GetGUIStatePtr(), nullptr);
 }
 
 // ---- the clip stack --------------------------------------------------------------------

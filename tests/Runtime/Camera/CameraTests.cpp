@@ -16,8 +16,10 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
+#include "tests/Runtime/GfxDevice/InertVRDevice.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace camtest
@@ -885,6 +887,58 @@ TEST_F(CameraTest, WithoutAStereoDeviceEveryCameraRendersMono)
     } modes[] = {{0, 0u}, {1, 0x2u}, {2, 0x100u}, {3, 0x200u}, {4, 0u}};
     for (const auto& m : modes)
         EXPECT_EQ(Camera::GetStereoRenderFlags(m.mode), m.flags) << m.mode;
+}
+
+// A stereo device that imposes its field of view keeps scripts from setting
+// it on the cameras it drives; every other camera takes the value.
+TEST_F(CameraTest, AStereoDeviceWithItsOwnFieldOfViewRefusesItToTheCamerasItDrives)
+{
+    struct Headset : InertVRDevice
+    {
+        float fieldOfView = 0.0f;
+        bool globalEnable = true;
+        float GetFieldOfViewOverride() const override { return fieldOfView; }
+        bool GetGlobalEnable() const override { return globalEnable; }
+    };
+    const struct
+    {
+        float deviceFieldOfView;
+        bool globalEnable;
+        int cameraType;
+        int targetEye;
+        bool refused;
+    } cases[] = {
+        {0.0f, true, 8, 3, false},   // the device imposes nothing
+        {90.0f, true, 8, 3, true},   // the stereo kind of camera
+        {90.0f, false, 8, 3, true},  // ... whatever the global switch says
+        {90.0f, true, 1, 3, true},   // a game camera while stereo is on
+        {90.0f, false, 1, 3, false}, // ... and with stereo switched off
+        {90.0f, true, 4, 3, false},  // another kind of camera
+        {90.0f, true, 1, 0, false},  // a camera that draws no eye is mono
+    };
+    Headset headset;
+    SetVRDevice(&headset);
+    CameraObject c = Make("Visor");
+    for (const auto& k : cases)
+    {
+        headset.fieldOfView = k.deviceFieldOfView;
+        headset.globalEnable = k.globalEnable;
+        c.camera->SetCameraType(k.cameraType);
+        c.camera->SetTargetEye(k.targetEye);
+        SetVRDevice(nullptr);
+        c.camera->SetFieldOfView(60.0f);
+        SetVRDevice(&headset);
+        CameraLog log;
+        c.camera->SetFieldOfView(35.0f);
+        EXPECT_FLOAT_EQ(c.camera->GetFieldOfView(), k.refused ? 60.0f : 35.0f) << k.cameraType << " " << k.deviceFieldOfView;
+        EXPECT_EQ(log.Count("Cannot set field of view on camera with name 'Visor' while VR is enabled."), k.refused ? 1u : 0u)
+            << k.cameraType << " " << k.deviceFieldOfView;
+        if (k.refused)
+            EXPECT_EQ(log.Contexts("Cannot set field of view on camera with name 'Visor' while VR is enabled."),
+                std::vector<int>{c.camera->GetInstanceID()});
+    }
+    SetVRDevice(nullptr);
+    c.camera->SetCameraType(1);
 }
 
 // Curves on "field of view" and "m_FocalLength" go through the camera's

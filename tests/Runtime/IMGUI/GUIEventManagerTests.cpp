@@ -1,8 +1,11 @@
 #include "Runtime/IMGUI/GUIEventManager.h"
+#include "Runtime/Memory/MemLabel.h"
+#include "Runtime/Misc/StaticInitializer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -103,5 +106,25 @@ TEST_F(GUIEventManagerTest, FindLastAndRemoveKeepOrder)
     ASSERT_EQ(q.GetEventCount(), 2);
     EXPECT_EQ(q.GetEventAt(0).keycode, 0);
     EXPECT_EQ(q.GetEventAt(1).keycode, 4);
+}
+// The queue is one of the lazily created statics: its holder is on the
+// static-initialiser list under its names and the input label, and it is the
+// object the accessor hands out.
+TEST_F(GUIEventManagerTest, QueueLivesInANamedLazyStaticUnderTheInputLabel)
+{
+    const LazyStaticObject* found = nullptr;
+    for (StaticInitializer* r = GetStaticInitializerListHead(); r != nullptr; r = r->next)
+    {
+        const LazyStaticObject* holder = static_cast<const LazyStaticObject*>(r->userData);
+        // Only a holder's own record carries the holder as its user data.
+        if (holder == nullptr || &holder->record != r)
+            continue;
+        if (std::string(holder->areaName) == "Managers" && std::string(holder->objectName) == "GUIEventManager")
+            found = holder;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->label.identifier, kMemInput.identifier);
+    EXPECT_EQ(found->alignment, 16u);
+    EXPECT_EQ(found->object.load(), static_cast<void*>(&GetGUIEventManager()));
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -231,6 +232,94 @@ TEST(ParticleModuleFramework, SafeReadsKeepWhatIsNotStored)
     EXPECT_EQ(names[17], "TriggerModule");
     EXPECT_EQ(names[20], "TrailModule");
     EXPECT_EQ(names[21], "CustomDataModule");
+}
+
+namespace
+{
+// An emission form whose stored burst count is patched to the given value
+// (the count sits just before the list's own length, both 6 here).
+std::vector<uint8_t> EmissionBytesWithCount(EmissionModule& m, int32_t count)
+{
+    m.bursts.clear();
+    for (int i = 0; i < 6; ++i)
+    {
+        ParticleSystemEmissionBurst burst(kMemDefault);
+        burst.time = 0.1f * static_cast<float>(i);
+        burst.countCurve.Reset(kMinMaxCurveConstant, static_cast<float>(10 + i));
+        m.bursts.push_back(burst);
+    }
+    std::vector<uint8_t> bytes = WriteStruct(m);
+    const uint8_t pair[8] = {6, 0, 0, 0, 6, 0, 0, 0};
+    size_t at = bytes.size();
+    for (size_t i = 0; i + 8 <= bytes.size(); ++i)
+        if (std::memcmp(bytes.data() + i, pair, 8) == 0)
+        {
+            at = i;
+            break;
+        }
+    EXPECT_LT(at, bytes.size()) << "no count before the list";
+    if (at < bytes.size())
+        std::memcpy(bytes.data() + at, &count, 4);
+    return bytes;
+}
+}
+
+// The emission form's limits: the stored burst count alone decides how many
+// bursts are used (0 to 8; slots past the stored list never fire), rates
+// are cut at ten million, and the consistency check keeps bursts inside the
+// cycle and no faster than 100 a second.
+TEST(ParticleEmissionModule, StoredBurstCountRateLimitAndConsistency)
+{
+    struct Case
+    {
+        int32_t storedCount;
+        size_t used;
+    };
+    for (const Case c : {Case{2, 2}, Case{6, 6}, Case{12, 8}, Case{-3, 0}, Case{0, 0}})
+    {
+        EmissionModule written(kMemDefault);
+        const std::vector<uint8_t> bytes = EmissionBytesWithCount(written, c.storedCount);
+        EmissionModule read(kMemDefault);
+        ASSERT_TRUE(StreamRead(read, bytes)) << c.storedCount;
+        ASSERT_EQ(read.bursts.size(), c.used) << c.storedCount;
+        for (size_t i = 0; i < std::min<size_t>(c.used, 6); ++i)
+            EXPECT_EQ(read.bursts[i].countCurve.GetScalar(), static_cast<float>(10 + i)) << c.storedCount;
+        for (size_t i = 6; i < c.used; ++i)
+        {
+            const ParticleSystemEmissionBurst& unused = read.bursts[i];
+            EXPECT_EQ(unused.probability, 0.0f) << "a slot past the list never fires";
+            EXPECT_EQ(unused.cycleCount, 0);
+            EXPECT_EQ(unused.time, 0.0f);
+            EXPECT_EQ(unused.countCurve.GetScalar(), 1.0f);
+        }
+    }
+
+    EmissionModule fast(kMemDefault);
+    fast.rateOverTime.Reset(kMinMaxCurveTwoConstants, 3.0e7f);
+    fast.rateOverTime.SetMinScalar(-5.0f);
+    fast.rateOverDistance.Reset(kMinMaxCurveConstant, 2.5e7f);
+    EmissionModule read(kMemDefault);
+    ASSERT_TRUE(StreamRead(read, WriteStruct(fast)));
+    EXPECT_EQ(read.rateOverTime.GetScalar(), 1.0e7f);
+    EXPECT_EQ(read.rateOverTime.GetMinScalar(), 0.0f);
+    EXPECT_EQ(read.rateOverDistance.GetScalar(), 1.0e7f);
+    EXPECT_EQ(fast.rateOverTime.GetScalar(), 1.0e7f) << "the writer clamps after writing";
+
+    EmissionModule m(kMemDefault);
+    for (const float time : {-1.0f, 0.5f, 7.0f, std::nanf("")})
+    {
+        ParticleSystemEmissionBurst burst(kMemDefault);
+        burst.time = time;
+        burst.repeatInterval = time == 0.5f ? 0.0001f : 2.0f;
+        m.bursts.push_back(burst);
+    }
+    m.CheckConsistency(5.0f);
+    EXPECT_EQ(m.bursts[0].time, 0.0f);
+    EXPECT_EQ(m.bursts[1].time, 0.5f);
+    EXPECT_EQ(m.bursts[1].repeatInterval, 0.01f);
+    EXPECT_EQ(m.bursts[2].time, 5.0f);
+    EXPECT_EQ(m.bursts[2].repeatInterval, 2.0f);
+    EXPECT_EQ(m.bursts[3].time, 0.0f);
 }
 
 // The lights module's defaults and its form: enabled and its padding, the

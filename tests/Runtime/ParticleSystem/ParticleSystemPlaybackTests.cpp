@@ -201,6 +201,11 @@ TEST(ParticlePlayback, BurstsFireByCycleAndRepeat)
     const Case cases[] = {
         {"a burst at 0 fires again every cycle", 0.6f, 0.0f, 1, 0.01f, 6, {5, 5, 10, 10, 15, 15}},
         {"three cycles half a second apart, then no more", 3.0f, 0.1f, 3, 0.5f, 10, {5, 5, 10, 10, 15, 15, 15, 15, 15, 15}},
+        // The consistency check brings it to the end of the cycle.
+        {"a burst past the end of the cycle fires at its end", 0.6f, 2.0f, 1, 0.01f, 6, {0, 0, 5, 5, 10, 10}},
+        // Repeats every 0.01 s; each frame runs 9 steps of 0.25 / 9 s (the
+        // 0.03 s particle step limit).
+        {"a step longer than the repeat interval fires once", 3.0f, 0.0f, 0, 0.01f, 4, {45, 90, 135, 180}},
     };
     for (const Case& c : cases)
     {
@@ -213,6 +218,7 @@ TEST(ParticlePlayback, BurstsFireByCycleAndRepeat)
         burst.cycleCount = c.cycleCount;
         burst.repeatInterval = c.repeatInterval;
         system->GetModules().m_EmissionModule.bursts.push_back(burst);
+        system->CheckConsistency();
         system->Play();
         std::vector<size_t> seen;
         for (int f = 0; f < c.frames; ++f)
@@ -221,6 +227,33 @@ TEST(ParticlePlayback, BurstsFireByCycleAndRepeat)
             seen.push_back(system->GetParticleCount());
         }
         EXPECT_EQ(seen, c.counts);
+    }
+}
+
+// A burst of two constants fires every count between them, both ends
+// included, whichever of the two is the larger.
+TEST(ParticlePlayback, TwoConstantBurstCountsCoverBothEnds)
+{
+    for (const float lo : {2.0f, 5.0f})
+    {
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetReadOnlyState().lengthInSec = 0.25f;
+        system->GetModules().m_InitialModule.maxNumParticles = 100000;
+        ParticleSystemEmissionBurst burst;
+        burst.countCurve.Reset(kMinMaxCurveTwoConstants, lo == 2.0f ? 5.0f : 2.0f);
+        burst.countCurve.SetMinScalar(lo);
+        system->GetModules().m_EmissionModule.bursts.push_back(burst);
+        system->Play();
+        std::set<size_t> counts;
+        size_t before = 0;
+        for (int f = 0; f < 120; ++f)
+        {
+            PlaybackFrame();
+            const size_t now = system->GetParticleCount();
+            counts.insert(now - before);
+            before = now;
+        }
+        EXPECT_EQ(counts, (std::set<size_t>{2, 3, 4, 5})) << lo;
     }
 }
 
@@ -3015,11 +3048,13 @@ TEST(ParticleSubEmitters, ADeathBurstEmitsAtTheDyingParticleInWorldSpace)
         float probability;
         float burst;  // 0: no burst
         size_t expected;
+        float burstProbability = 1.0f;
     };
     const Case cases[] = {
         {"burst of 5", 1.0f, 5.0f, 5u},
         {"probability 0 never emits", 0.0f, 5.0f, 0u},
         {"no burst, nothing", 1.0f, 0.0f, 0u},
+        {"a burst that never fires gives nothing", 1.0f, 5.0f, 0u, 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -3030,7 +3065,10 @@ TEST(ParticleSubEmitters, ADeathBurstEmitsAtTheDyingParticleInWorldSpace)
         parent->GetGameObjectPtr()->QueryComponent<Transform>()->SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
         sub->GetReadOnlyState().moveWithTransform = 1;
         if (c.burst > 0.0f)
+        {
             GiveBurst(*sub, c.burst);
+            sub->GetModules().m_EmissionModule.bursts[0].probability = c.burstProbability;
+        }
         AddSubEmitter(*parent, *sub, kSubEmitterDeath, 0, c.probability);
         parent->Play();
         EmitShortLived(*parent, 1);

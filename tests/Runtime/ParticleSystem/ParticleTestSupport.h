@@ -41,4 +41,21 @@ inline uint32_t FloatBits(float f)
     std::memcpy(&u, &f, 4);
     return u;
 }
+
+// Lengths and directions pass through the processor's reciprocal square
+// root estimate, whose last bits differ between processor makers even after
+// the two refinement steps: a result is exact only to that refinement, a few
+// units in the last place (at most 1e-6 of the value's scale).
+inline void ExpectWithinEstimate(float actual, float expected, float scale = 1.0f)
+{
+    EXPECT_NEAR(actual, expected, 1e-6f * scale);
+}
+
+template <class V>
+void ExpectWithinEstimate(const V& actual, const V& expected, float scale = 1.0f)
+{
+    ExpectWithinEstimate(actual.x, expected.x, scale);
+    ExpectWithinEstimate(actual.y, expected.y, scale);
+    ExpectWithinEstimate(actual.z, expected.z, scale);
+}
 }

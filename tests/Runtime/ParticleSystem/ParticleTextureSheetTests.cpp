@@ -1,12 +1,16 @@
 // The texture-sheet module: its clamps and reset, the sheet positions of the
 // lifetime, speed and FPS modes over the three layouts (expected values from
 // the module's arithmetic), the one-lane twins, and the sprite tiles over
-// real sprites and textures on the null device.
+// real sprites and textures on the null device; every member of the kernel
+// family against the frame value worked out one particle at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Math/AnimationCurveKeys.h"
+#include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/Modules/UVModuleSpriteTiles.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
@@ -270,6 +274,166 @@ TEST(ParticleTextureSheet, EveryModeEqualsItsOneLaneTwin)
             for (size_t i = 0; i < four.size(); ++i)
                 EXPECT_EQ(FloatBits(four[i]), FloatBits(one[i])) << timeMode << " " << layout << " " << i;
         }
+}
+
+namespace
+{
+// The five forms a sheet curve takes, each built from values in [0, 0.9]:
+// constant, two constants, two optimised curves, one optimised curve and a
+// four-key curve that only evaluates (its state 2, so it blends by r).
+enum SheetForm
+{
+    kFormConstant,
+    kFormTwoConstants,
+    kFormTwoCurvesOptimized,
+    kFormCurveOptimized,
+    kFormEvaluated,
+};
+
+void AssignSheetKeys(AnimationCurve& c, std::initializer_list<Keyframe> keys)
+{
+    c.Assign(keys.begin(), keys.size());
+    c.InvalidateCache();
+}
+
+void SetSheetForm(MinMaxCurve& c, SheetForm form, float base)
+{
+    switch (form)
+    {
+    case kFormConstant:
+        c.Reset(kMinMaxCurveConstant, base);
+        break;
+    case kFormTwoConstants:
+        c.Reset(kMinMaxCurveTwoConstants, base + 0.4f);
+        c.SetMinScalar(base);
+        break;
+    case kFormTwoCurvesOptimized:
+    case kFormCurveOptimized:
+        c.Reset(form == kFormCurveOptimized ? kMinMaxCurveCurve : kMinMaxCurveTwoCurves, 0.9f);
+        AssignSheetKeys(c.EditMaxCurve(), {Keyframe(0.0f, base), Keyframe(1.0f, 1.0f)});
+        AssignSheetKeys(c.EditMinCurve(), {Keyframe(0.0f, 0.0f), Keyframe(1.0f, base)});
+        break;
+    case kFormEvaluated:
+        c.Reset(kMinMaxCurveTwoCurves, 0.9f);
+        AssignSheetKeys(c.EditMaxCurve(), {Keyframe(0.0f, base), Keyframe(0.3f, 1.0f), Keyframe(0.6f, 0.2f), Keyframe(1.0f, 0.7f)});
+        AssignSheetKeys(c.EditMinCurve(), {Keyframe(0.0f, 0.0f), Keyframe(0.5f, base), Keyframe(0.7f, 0.1f), Keyframe(1.0f, 0.4f)});
+        break;
+    }
+    c.SetOptimized(c.BuildCurves());
+}
+
+// The form's value at t with the random value r, one particle at a time.
+float SheetFormValue(const MinMaxCurve& c, SheetForm form, float t, float r)
+{
+    switch (form)
+    {
+    case kFormConstant:
+        return c.GetScalar();
+    case kFormTwoConstants:
+        return c.GetMinScalar() + r * (c.GetScalar() - c.GetMinScalar());
+    case kFormTwoCurvesOptimized:
+    {
+        const float m = c.GetMinPolynomial()->Evaluate(t), M = c.GetMaxPolynomial()->Evaluate(t);
+        return m + r * (M - m);
+    }
+    case kFormCurveOptimized:
+        return c.GetMaxPolynomial()->Evaluate(t);
+    default:
+    {
+        const float m = c.GetMinCurve()->EvaluateWithoutCache(t) * c.GetScalar(), M = c.GetMaxCurve()->EvaluateWithoutCache(t) * c.GetScalar();
+        return m + r * (M - m);
+    }
+    }
+}
+}
+
+// Every member of the kernel family against the frame value worked out one
+// particle at a time: 3 time modes, 4 layouts (sprites, whole sheet, fixed
+// and random row), 5 start-frame forms and, in the lifetime mode, 5
+// frame-over-time forms; four lanes and the one-lane twin.
+TEST(ParticleTextureSheet, EveryKernelMatchesTheFrameValueFormula)
+{
+    ParticleSystemParticles ps(kMemDefault);
+    std::vector<float> ages;
+    for (int i = 0; i < 11; ++i)
+        ages.push_back(static_cast<float>(i) * 9.7f);
+    FillSheetStore(ps, ages);
+    for (size_t i = 0; i < ages.size(); ++i)
+        ps.velocity[i % 3][i] = static_cast<float>(i) * 0.7f;
+    const float fps = 7.0f, cycles = 1.5f;
+    int checked = 0;
+    for (int timeMode = 0; timeMode < 3; ++timeMode)
+        for (int layout = 0; layout < 4; ++layout)
+            for (int startForm = 0; startForm < 5; ++startForm)
+                for (int overForm = 0; overForm < (timeMode == UVModule::kTimeLifetime ? 5 : 1); ++overForm)
+                {
+                    UVModule m(kMemDefault);
+                    m.enabled = true;
+                    m.timeMode = timeMode;
+                    m.mode = layout == 0 ? UVModule::kModeSprites : UVModule::kModeGrid;
+                    m.animationType = layout >= 2 ? UVModule::kSingleRow : UVModule::kWholeSheet;
+                    m.randomRow = layout == 3;
+                    m.tilesX = 3;
+                    m.tilesY = 4;
+                    m.rowIndex = 2;
+                    m.cycles = cycles;
+                    m.fps = fps;
+                    m.speedRange.x = 1.0f;
+                    m.speedRange.y = 6.0f;
+                    SetSheetForm(m.startFrame, SheetForm(startForm), 0.3f);
+                    SetSheetForm(m.frameOverTime, SheetForm(overForm), 0.1f);
+                    const std::vector<float> four = Positions(m, ps), one = Positions(m, ps, true);
+                    for (size_t i = 0; i < ages.size(); ++i)
+                    {
+                        const uint32_t seed = ps.randomSeed[i];
+                        const float s = SheetFormValue(m.startFrame, SheetForm(startForm), 0.0f, ParticleRandom01(seed, 1454627760u));
+                        float k = cycles, tau;
+                        if (timeMode == UVModule::kTimeLifetime)
+                            tau = SheetFormValue(m.frameOverTime, SheetForm(overForm), ps.agePercent[i] * 0.01f, ParticleRandom01(seed, 326370691u));
+                        else if (timeMode == UVModule::kTimeSpeed)
+                        {
+                            k = cycles * 0.999999f;
+                            const float v = std::sqrt(ps.velocity[0][i] * ps.velocity[0][i] + ps.velocity[1][i] * ps.velocity[1][i] +
+                                                      ps.velocity[2][i] * ps.velocity[2][i]);
+                            tau = std::clamp((v - 1.0f) / 5.0f, 0.0f, 1.0f);
+                        }
+                        else
+                        {
+                            k = fps / 12.0f;
+                            tau = ps.agePercent[i] * 0.01f / ps.invStartLifetime[i];
+                        }
+                        const float f = s + k * tau;
+                        float expected = f - std::floor(f);
+                        if (layout >= 2)
+                        {
+                            const float rs = 0.25f;
+                            const float q = layout == 3 ? ParticleRandom01(seed, 2941263940u) : rs * 2.0f;
+                            const float a = rs * std::floor(4.0f * q);
+                            expected = a + expected * rs;
+                        }
+                        EXPECT_NEAR(four[i], expected, 2e-5f) << timeMode << " " << layout << " " << startForm << " " << overForm << " " << i;
+                        EXPECT_EQ(FloatBits(four[i]), FloatBits(one[i])) << timeMode << " " << layout << " " << startForm << " " << overForm;
+                        ++checked;
+                    }
+                }
+    EXPECT_EQ(checked, (4 * 5 * 5 + 4 * 5 + 4 * 5) * 11);
+}
+
+// A frame value a hair below 0 wraps to exactly 1 (the renderer bounds the
+// frame it reads); -0.25 wraps to 0.75.
+TEST(ParticleTextureSheet, FrameValuesBelowZeroWrap)
+{
+    UVModule m(kMemDefault);
+    m.enabled = true;
+    ParticleSystemParticles ps(kMemDefault);
+    FillSheetStore(ps, {10.0f, 60.0f});
+    m.frameOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+    m.startFrame.Reset(kMinMaxCurveConstant, -1e-9f);
+    for (float v : Positions(m, ps))
+        EXPECT_EQ(v, 1.0f);
+    m.startFrame.Reset(kMinMaxCurveConstant, -0.25f);
+    for (float v : Positions(m, ps))
+        EXPECT_EQ(v, 0.75f);
 }
 
 class ParticleSheetSprites : public spritetest::SpriteTest

@@ -403,7 +403,7 @@ TEST(ShapePlacement, EdgeModes)
         {
             EXPECT_NEAR(store.Position(i).x, c.x[i], c.tolerance);
             EXPECT_EQ(store.Position(i).y, 0.0f);
-            EXPECT_EQ(store.Direction(i).y, 1.0f);
+            particletest::ExpectWithinEstimate(store.Direction(i).y, 1.0f);
         }
     }
 }

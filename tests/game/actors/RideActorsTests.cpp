@@ -150,11 +150,11 @@ protected:
         for (int32_t i : {0, 7})
             AddCharacter(i, MakeRider(i, i == 0));
         m_PreviousLibrary = GameSessionState::GetWaveLibrary();
-        Ref<ScreenWaveLibrary> library = rt::New<ScreenWaveLibrary>();
-        Ref<ScreenWaveDefinition> beat = rt::New<ScreenWaveDefinition>();
+        Ref<ScreenWaveLibrary> library = DuetDeerObject("Screen Waves")->AddComponent<ScreenWaveLibrary>();
+        Ref<ScreenWavePreset> beat = rt::New<ScreenWavePreset>();
         beat->m_hName = rt::NewString(DuetRideActor::kBeatEffectName);
-        library->m_hDefinitions->Add(beat);
-        GameSessionState::SetWaveLibrary(library);
+        library->m_hPresets->Add(beat);
+        ASSERT_EQ(GameSessionState::GetWaveLibrary().Get(), library.Get()) << "the library is the session's as it wakes";
         m_Session->m_hActionJudge = rt::New<ActionJudge>();
         m_Session->m_hActionJudge->m_pHost = &m_Host;
         m_PreviousScreen = Services::m_hScreenMetrics;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/flow/GameSessionState.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 
 namespace screenwavepresettest
@@ -14,24 +15,42 @@ namespace screenwavepresettest
 using namespace Game;
 namespace Z = ZeruzEngine;
 
-Ref<ScreenWaveDefinition> WavePreset(const char* name)
+Ref<ScreenWavePreset> WavePreset(const char* name)
 {
-    Ref<ScreenWaveDefinition> d = rt::New<ScreenWaveDefinition>();
+    Ref<ScreenWavePreset> d = rt::New<ScreenWavePreset>();
     d->m_hName = name != nullptr ? rt::NewString(name) : nullptr;
     return d;
 }
 
-Ref<ScreenWaveLibrary> WaveLibrary(std::vector<Ref<ScreenWaveDefinition>> presets)
+// The library is a component: it lives on a game object of the scene, and
+// the session's library is put back after each case.
+class ScreenWavePresets : public testing::Test
 {
-    Ref<ScreenWaveLibrary> library = rt::New<ScreenWaveLibrary>();
-    for (auto& p : presets)
-        library->m_hDefinitions->Add(p);
-    return library;
-}
+protected:
+    void SetUp() override { m_Previous = GameSessionState::GetWaveLibrary(); }
+    void TearDown() override
+    {
+        for (Ref<Z::GameObject>& o : m_Objects)
+            Z::Object::DestroyImmediate(o.Get());
+        m_Objects.clear();
+        GameSessionState::SetWaveLibrary(m_Previous);
+        m_Previous = nullptr;
+    }
+    Ref<ScreenWaveLibrary> WaveLibrary(std::vector<Ref<ScreenWavePreset>> presets)
+    {
+        m_Objects.push_back(rt::New<Z::GameObject>(rt::NewString("Screen Waves")));
+        Ref<ScreenWaveLibrary> library = m_Objects.back()->AddComponent<ScreenWaveLibrary>();
+        for (auto& p : presets)
+            library->m_hPresets->Add(p);
+        return library;
+    }
+    Ref<ScreenWaveLibrary> m_Previous;
+    std::vector<Ref<Z::GameObject>> m_Objects;
+};
 
-TEST(ScreenWavePresets, FindPresetTakesTheFirstNonEmptyExactName)
+TEST_F(ScreenWavePresets, FindPresetTakesTheFirstNonEmptyExactName)
 {
-    Ref<ScreenWaveDefinition> empty = WavePreset(""), unnamed = WavePreset(nullptr), flash = WavePreset("Flash"),
+    Ref<ScreenWavePreset> empty = WavePreset(""), unnamed = WavePreset(nullptr), flash = WavePreset("Flash"),
                               flash2 = WavePreset("Flash"), lower = WavePreset("flash");
     Ref<ScreenWaveLibrary> library = WaveLibrary({empty, unnamed, nullptr, flash, flash2, lower});
     EXPECT_TRUE(library->FindPreset(rt::NewString("")) == nullptr);
@@ -42,7 +61,7 @@ TEST(ScreenWavePresets, FindPresetTakesTheFirstNonEmptyExactName)
     EXPECT_TRUE(library->FindPreset(rt::NewString("Flash ")) == nullptr);
 }
 
-TEST(ScreenWavePresets, AddPresetNamesAppendsNamedOnesAndSortsTheWholeListIgnoringCase)
+TEST_F(ScreenWavePresets, AddPresetNamesAppendsNamedOnesAndSortsTheWholeListIgnoringCase)
 {
     Ref<ScreenWaveLibrary> library = WaveLibrary({WavePreset("shake"), WavePreset(""), WavePreset("Blur"), WavePreset(nullptr), WavePreset("alpha")});
     Ref<List<Ref<System::String>>> names = rt::New<List<Ref<System::String>>>();
@@ -59,9 +78,9 @@ TEST(ScreenWavePresets, AddPresetNamesAppendsNamedOnesAndSortsTheWholeListIgnori
     EXPECT_GT(ScreenWaveLibrary::ComparePresetNames(rt::NewString("b"), rt::NewString("A")), 0);
 }
 
-TEST(ScreenWavePresets, ADurationIsTheMainCurvesLastKeyOrOneSecond)
+TEST_F(ScreenWavePresets, ADurationIsTheMainCurvesLastKeyOrOneSecond)
 {
-    Ref<ScreenWaveDefinition> d = WavePreset("Wave");
+    Ref<ScreenWavePreset> d = WavePreset("Wave");
     EXPECT_EQ(d->GetDuration(), 1.0f);
     d->m_hCurveA = rt::New<Z::AnimationCurve>();
     d->m_hCurveA->AddKey(Z::Keyframe(2.5f, 1.0f));

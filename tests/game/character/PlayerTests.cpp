@@ -1003,7 +1003,7 @@ TEST_F(PlayerGuns, AStoppedProjectilePlaysItsImpactFramesAndEndsAfterThem)
     s->m_bActive = true;
     s->m_bFlying = false;
     s->m_fAge = 1.0f;
-    GameSessionState::ComputeFrameTimes(1.0f, 0.03f, 1.0f, 1.0f, true);
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 0.03f, 1.0f, 1.0f, true);
     int32_t frames = 0;
     while (s->m_bActive && frames < 100)
     {

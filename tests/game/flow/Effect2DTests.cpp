@@ -169,7 +169,7 @@ protected:
     }
     Ref<S::Effect2DDefinition> Def(int32_t i) { return (*m_Defs->m_hIndexed)[i]; }
     // The session's frame times for this engine time scale and delta.
-    static void Step(float timeScale, float dt) { S::GameSessionState::ComputeFrameTimes(timeScale, dt, 1.0f, 1.0f, false); }
+    static void Step(float timeScale, float dt) { S::GameSessionState::ComputeFrameTimes(timeScale, timeScale, dt, 1.0f, 1.0f, false); }
     Ref<S::Effect2D> EffectOf(const S::Effect2DHandle& h) { return m_System->m_hPool->get_Item(h.m_iSlot); }
     float TintAlpha(Ref<S::Effect2D> e) { return e->m_hPropertyBlock->GetColor(S::Effect2D::PropertyId(S::Effect2D::kTint)).a; }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include <cmath>
@@ -797,7 +798,7 @@ TEST_F(FlowTest, SlowMotionDividesTheSpeedDeltaBySessionSpeed)
 {
     Ref<GameFlowController> flow = Make(false);
     flow->m_fSlowMotion = 1.0f;
-    Game::GameSessionState::ComputeFrameTimes(0.5f, 0.01f, 0.333f, flow->GetSpeedFactor(), flow->IsPaused());
+    Game::GameSessionState::ComputeFrameTimes(0.5f, 0.5f, 0.01f, 0.333f, flow->GetSpeedFactor(), flow->IsPaused());
     EXPECT_FLOAT_EQ(Game::GameSessionState::GetUnscaledDeltaTime(), 0.02f);
     EXPECT_FLOAT_EQ(Game::GameSessionState::GetDeltaTime(), 0.01f);
     EXPECT_FLOAT_EQ(Game::GameSessionState::GetSpeedDeltaTime(), 0.02f / 0.75f * 0.5f);
@@ -919,27 +920,88 @@ protected:
     {
         FlowTest::SetUp();
         m_PreviousLibrary = Game::GameSessionState::GetWaveLibrary();
-        Ref<Game::ScreenWaveLibrary> library = rt::New<Game::ScreenWaveLibrary>();
+        // The library is the level scene's component, which makes itself
+        // the session's as it wakes.
+        m_LibraryObject = rt::New<Z::GameObject>(Str("Screen Waves"));
+        Ref<Game::ScreenWaveLibrary> library = m_LibraryObject->AddComponent<Game::ScreenWaveLibrary>();
+        ASSERT_TRUE(library != nullptr);
         // Kinds 0, 6, 15, 16, 17 at indices 0 to 4; index 0 named "Wave".
         for (int32_t kind : {0, 6, 15, 16, 17})
         {
-            Ref<Game::ScreenWaveDefinition> d = rt::New<Game::ScreenWaveDefinition>();
+            Ref<Game::ScreenWavePreset> d = rt::New<Game::ScreenWavePreset>();
             d->m_iKind = kind;
             d->m_bPinned = true;
             d->m_hName = Str(kind == 0 ? "Wave" : "");
-            library->m_hDefinitions->Add(d);
+            library->m_hPresets->Add(d);
         }
-        Game::GameSessionState::SetWaveLibrary(library);
         m_Library = library;
     }
     void TearDown() override
     {
+        if (m_LibraryObject != nullptr)
+            Z::Object::DestroyImmediate(m_LibraryObject.Get());
         Game::GameSessionState::SetWaveLibrary(m_PreviousLibrary);
         m_PreviousLibrary = m_Library = nullptr;
+        m_LibraryObject = nullptr;
         FlowTest::TearDown();
     }
     Ref<Game::ScreenWaveLibrary> m_PreviousLibrary, m_Library;
+    Ref<Z::GameObject> m_LibraryObject;
 };
+
+// Nineteen kind records, each holding its number; the newest library to
+// wake is the session's, and one going leaves another's in place.
+TEST_F(ScreenEffectTest, TheScenesLibraryIsTheSessionsFromItsWakingUntilItGoes)
+{
+    EXPECT_EQ(Game::GameSessionState::GetWaveLibrary().Get(), m_Library.Get());
+    ASSERT_TRUE(m_Library->m_hKinds != nullptr);
+    ASSERT_EQ(m_Library->m_hKinds->get_Length(), 19);
+    for (int32_t i = 0; i < 19; ++i)
+    {
+        ASSERT_TRUE((*m_Library->m_hKinds)[i] != nullptr) << i;
+        EXPECT_EQ((*m_Library->m_hKinds)[i]->m_iValue, i);
+    }
+    Ref<Z::GameObject> later = rt::New<Z::GameObject>(Str("Later Waves"));
+    Ref<Game::ScreenWaveLibrary> second = later->AddComponent<Game::ScreenWaveLibrary>();
+    EXPECT_EQ(Game::GameSessionState::GetWaveLibrary().Get(), second.Get());
+    Z::Object::DestroyImmediate(m_LibraryObject.Get());
+    m_LibraryObject = nullptr;
+    EXPECT_EQ(Game::GameSessionState::GetWaveLibrary().Get(), second.Get()) << "the first's going leaves the later one";
+    Z::Object::DestroyImmediate(later.Get());
+    EXPECT_TRUE(Game::GameSessionState::GetWaveLibrary() == nullptr);
+}
+
+// A front end's session starts from the game's presets on the tunables'
+// presentation prefab while no level has set a library, and keeps one a
+// level has set.
+TEST_F(ScreenEffectTest, AnAttachedFrontEndTakesTheTunablesLibraryOnlyWhileNoneIsSet)
+{
+    Ref<Z::GameObject> presentation = rt::New<Z::GameObject>(Str("Presentation"));
+    Ref<Game::ScreenWaveLibrary> game = presentation->AddComponent<Game::ScreenWaveLibrary>();
+    Game::Services::m_hTunables->m_hScreenWaveLibrary = game;
+    struct Case
+    {
+        bool levelSet;
+        Game::ScreenWaveLibrary* expected;
+    };
+    for (const Case& c : {Case{true, m_Library.Get()}, Case{false, game.Get()}})
+    {
+        SCOPED_TRACE(c.levelSet ? "a level's library set" : "no library set");
+        Game::GameSessionState::SetWaveLibrary(c.levelSet ? m_Library : nullptr);
+        Ref<GameFlowController> flow = Make(false);
+        std::string message;
+        ASSERT_EQ(gametest::Thrown([&] { flow->AttachFrontEnd(FrontEnd()); }, &message), "") << message;
+        EXPECT_EQ(Game::GameSessionState::GetWaveLibrary().Get(), c.expected);
+    }
+    // Its presets are what the flow then starts.
+    Ref<Game::ScreenWavePreset> ring = rt::New<Game::ScreenWavePreset>();
+    ring->m_hName = Str("Ring");
+    game->m_hPresets->Add(ring);
+    EXPECT_TRUE(m_Flow->StartNamedScreenEffect(Str("Ring")).IsValid());
+    EXPECT_FALSE(m_Flow->StartNamedScreenEffect(Str("Wave")).IsValid()) << "the level's library is not the one in use";
+    Game::Services::m_hTunables->m_hScreenWaveLibrary = nullptr;
+    Z::Object::DestroyImmediate(presentation.Get());
+}
 
 TEST_F(ScreenEffectTest, AFifthEffectTakesTheOldestSlotAndItsHandlesGoStale)
 {
@@ -1075,7 +1137,7 @@ TEST_F(ScreenEffectTest, AnEffectByIndexAtATransformFollowsIt)
 TEST_F(ScreenEffectTest, DurationIsTheLastKeysTimeFromTwoKeysOn)
 {
     Ref<GameFlowController> flow = Make(false);
-    Ref<Game::ScreenWaveDefinition> d = m_Library->m_hDefinitions->get_Item(0);
+    Ref<Game::ScreenWavePreset> d = m_Library->m_hPresets->get_Item(0);
     d->m_hCurveA = nullptr;
     EXPECT_FLOAT_EQ(flow->StartScreenEffectAt(0, nullptr).GetDuration(), 1.0f);
     d->m_hCurveA = rt::New<Z::AnimationCurve>();
@@ -1350,7 +1412,7 @@ TEST_F(BannerTest, SlowMotionDoesNotSlowThemAndPauseFreezesThem)
     flow->QueueUnlock(2);
     Frame(flow, 0.0f);
     // Time scale 0.5 and a frame of 0.0625 s: the unscaled frame is 0.125 s.
-    Game::GameSessionState::ComputeFrameTimes(0.5f, 0.0625f, 0.333f, flow->GetSpeedFactor(), false);
+    Game::GameSessionState::ComputeFrameTimes(0.5f, 0.5f, 0.0625f, 0.333f, flow->GetSpeedFactor(), false);
     flow->UpdateUnlockBanner();
     EXPECT_FLOAT_EQ(flow->m_fUnlockBannerTime, 0.125f);
     // The tick skips the banners while paused.
@@ -2076,6 +2138,31 @@ TEST_F(TickTest, ACrashScheduledWithDelayZeroFiresOnTheNextUnpausedTick)
     EXPECT_EQ(flow->GetIntroMode(), 0);
 }
 
+// The engine made a frame's delta with the scale the frame began with: a
+// crash's freeze written mid-frame leaves that frame a sixtieth long (not
+// the delta over the new scale, cut at the longest frame), and the frozen
+// frames after it are sixtieths too.
+TEST_F(TickTest, ACrashsFreezeWrittenMidFrameKeepsTheFramesRealLength)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    TimeManager& clock = GetTimeManager();
+    clock.SetCaptureFramerate(60);
+    Z::Time::set_timeScale(1.0f);
+    clock.Update();
+    clock.Update();
+    flow->OnCrash(false, 0);
+    ASSERT_FLOAT_EQ(Z::Time::get_timeScale(), GameFlowController::kCrashTimeScale);
+    flow->TickFrame(Z::Time::get_deltaTime());
+    EXPECT_NEAR(Game::GameSessionState::GetUnscaledDeltaTime(), 1.0f / 60.0f, 1e-6f) << "the crash's frame";
+    EXPECT_NEAR(Game::GameSessionState::GetDeltaTime(), 0.001f / 60.0f, 1e-8f) << "frozen at once";
+    clock.Update();
+    flow->TickFrame(Z::Time::get_deltaTime());
+    EXPECT_NEAR(Game::GameSessionState::GetUnscaledDeltaTime(), 1.0f / 60.0f, 1e-5f) << "the frame after";
+    // The other cases read the clock as a playing start leaves it.
+    Z::Time::set_timeScale(1.0f);
+    clock.ResetTime(true);
+}
+
 TEST_F(TickTest, AttachedEffectsFollowTheirTargetUntilItIsGoneThenTheirNodeGoes)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
@@ -2565,6 +2652,43 @@ TEST_F(TickTest, ACrashIntroEndResetsTheInputOnlyForALevelRunWithAnOption)
     }
 }
 
+// A crash's intro stops the runner only to hold it: single scene or
+// sectioned, in the crash intro (mode 0) and at the end of the final
+// one's (mode 1, the restart held by the struggle prompt), the runner and
+// its root stay on and the checkpoint it passed stays passed, so that the
+// restart starts from it.
+TEST_F(TickTest, ACrashHoldsTheRunnerWithTheCheckpointItPassed)
+{
+    const struct
+    {
+        bool sectioned;
+        int32_t mode;
+    } cases[] = {{false, 0}, {false, 1}, {true, 0}, {true, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "sectioned " << c.sectioned << ", mode " << c.mode);
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        Ref<Game::LevelRunner> runner = flow->m_hRunner;
+        if (c.sectioned)
+        {
+            runner = AddSections(flow, 2)[0];
+            runner->m_bPlaying = true;
+        }
+        Ref<Game::CheckpointMarker> marker = rt::New<Game::CheckpointMarker>();
+        marker->time = 5.0f, marker->reached = marker->passed = true;
+        runner->m_hCheckpoints = rt::New<Game::List<Ref<Game::CheckpointMarker>>>();
+        runner->m_hCheckpoints->Add(marker);
+        flow->m_iIntroMode = c.mode, flow->m_fIntroDuration = 1.0f, flow->m_fIntroTime = c.mode == 0 ? 0.0f : 2.0f;
+        flow->m_bStrugglePromptPending = c.mode == 1;
+        flow->TickFrame(0.0f);
+        EXPECT_FALSE(runner->m_bPlaying) << "stopped";
+        EXPECT_TRUE(runner->m_bPaused) << "held for the restart";
+        EXPECT_TRUE(runner->get_enabled());
+        EXPECT_TRUE(marker->passed);
+        EXPECT_TRUE(marker->reached);
+    }
+}
+
 // The spot node: made hidden and clear under the HUD camera, 6 units in
 // front; a crash before a respawn readies it (clear, the kind's texture,
 // shown as the level shows player 0), and through the crash's intro it
@@ -2635,7 +2759,7 @@ TEST_F(TickTest, ARampFadeColoursTheOverlayAlongTheFadeRampBesideScreenEffectTwo
     flow->m_hTickTunables->m_hFadeRamp = Game::Services::GetObjectFactory()->GetRampCurve(Ramp(80), 0, 0);
     flow->m_hTickTunables->m_fRampFadeLength = 0.5f;
     // Frames of 20 ms.
-    Game::GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.333f, 1.0f, false);
+    Game::GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 0.02f, 0.333f, 1.0f, false);
     flow->effects = 0;
     flow->StartRampFade();
     EXPECT_TRUE(flow->IsRampFadeActive());

@@ -848,7 +848,7 @@ TEST_F(LevelRunnerQueries, EachRunningFrameCallsTheFivePassesAndSuspensionHandsO
     // Only the frame-recording actors say anything.
     Ref<Z::Animator> wrapper = RunningTimeline(runner);
     ASSERT_NE(wrapper.Get(), nullptr);
-    GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.1f, 1.0f, false);
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 0.02f, 0.1f, 1.0f, false);
     const float dt = GameSessionState::GetDeltaTime();
     auto frame = [&](const std::string& t) {
         std::vector<std::string> out;
@@ -976,7 +976,7 @@ TEST_F(LevelRunnerQueries, TheStartSetsUpEveryLightCycleAndEachRunningFrameTints
     lamp->m_fStart = -1.0f;
     Ref<Z::Animator> wrapper = RunningTimeline(runner);
     ASSERT_NE(wrapper.Get(), nullptr);
-    GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.1f, 1.0f, false);
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 0.02f, 0.1f, 1.0f, false);
     const float dt = GameSessionState::GetDeltaTime();
     ASSERT_GT(dt, 0.0f);
     runner->m_bPlaying = true;
@@ -1032,7 +1032,7 @@ TEST_F(LevelRunnerQueries, PlainLevelObjectsJoinTheListAndGetEveryListHook)
     // A running frame gives the plain objects all five passes in list order.
     Ref<Z::Animator> wrapper = RunningTimeline(runner);
     ASSERT_NE(wrapper.Get(), nullptr);
-    GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.1f, 1.0f, false);
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 0.02f, 0.1f, 1.0f, false);
     runner->m_bPlaying = true;
     g_Calls.clear();
     runner->Update();
@@ -1082,7 +1082,7 @@ TEST_F(LevelRunnerQueries, BeatLightsAndTheAmbientAlphaFollowTheMusicTimeEachRun
     runner->m_bPlaying = true;
     Ref<RendererPropertyBlock> block = rt::New<RendererPropertyBlock>();
     runner->m_hTintBlock = block;
-    GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.1f, 1.0f, false);
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 0.02f, 0.1f, 1.0f, false);
 
     // The pulse squeezed into the first share w of each period p: 1 at the
     // period's start falling to 0 at w (rising for times before zero).
@@ -1414,7 +1414,7 @@ TEST_F(TimelineCompile, ASteadyFrameOfAGeneratedLevelAllocatesNothing)
     ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 200);
     ASSERT_NE(RunningTimeline(m_Runner).Get(), nullptr);
     m_Runner->m_bPlaying = true;
-    GameSessionState::ComputeFrameTimes(1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
 
     auto frames = [&](int32_t n) {
         for (int32_t i = 0; i < n; ++i)
@@ -1956,7 +1956,7 @@ TEST_F(LevelRunnerQueries, TheSlotsCharactersFollowTheirSlotCurvesAfterTheActors
     runner->m_iPlayerMask = 0b101;
     runner->m_hSlotCurvesA->data()[0] = Z::AnimationCurve::Linear(0.0f, 0.0f, 20.0f, 1.0f);
     runner->m_hSlotCurvesA->data()[2] = Z::AnimationCurve::Linear(0.0f, 0.25f, 20.0f, 0.25f);
-    GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.1f, 1.0f, false);
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 0.02f, 0.1f, 1.0f, false);
     const std::string dt = std::to_string(GameSessionState::GetDeltaTime());
     // Level time held at 5 s by a pending restart's key 0.
     runner->m_fLevelTime = 5.0f;
@@ -2019,7 +2019,7 @@ TEST_F(TimelineCompile, TheRunnersFramesFireWhatHasStartedOnceInItsPass)
     ASSERT_NE(RunningTimeline(m_Runner).Get(), nullptr);
     ASSERT_EQ(m_Runner->m_hElements->get_Length(), 4);
     m_Runner->m_bPlaying = true;
-    GameSessionState::ComputeFrameTimes(1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
     auto byKind = [&](int32_t kind) {
         for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
             if (Element(i)->GetMode() == kind)
@@ -2044,7 +2044,7 @@ TEST_F(TimelineCompile, TheRunnersPassesFollowEachElementsStartAsItIsFiredConver
     m_Runner->Setup();
     ASSERT_NE(RunningTimeline(m_Runner).Get(), nullptr);
     m_Runner->m_bPlaying = true;
-    GameSessionState::ComputeFrameTimes(1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
     // The timeline has no clip, so level time stays 0: the starts move
     // about it.  Mode 0 steps in the early pass, 34 in the late one.
     auto make = [&](Ref<LevelRunner> runner, bool linked, float time, int32_t mode) {
@@ -2108,7 +2108,7 @@ TEST_F(TimelineCompile, SpentElementsLeaveTheRunnersPassesUntilASeek)
     m_Runner->Setup();
     ASSERT_NE(RunningTimeline(m_Runner).Get(), nullptr);
     m_Runner->m_bPlaying = true;
-    GameSessionState::ComputeFrameTimes(1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
     Ref<LevelElement> early = rt::New<LevelElement>(m_Runner, false, 0.0f);
     early->SetMode(0);
     Ref<LevelElement> late = rt::New<LevelElement>(m_Runner, false, 0.0f);
@@ -2463,16 +2463,16 @@ TEST_F(TimelineCompile, ShakesScreenCuesAndSessionCuesReachTheSession)
     before->Param(1)->m_fValue = 3.0f;
     // Screen cues: definition 1 (no curve), one by a name no definition has,
     // one by name whose curve ends at 0.75 s; points in reference pixels.
-    Ref<ScreenWaveLibrary> library = rt::New<ScreenWaveLibrary>();
-    Ref<ScreenWaveDefinition> plainWave = rt::New<ScreenWaveDefinition>(), burst = rt::New<ScreenWaveDefinition>();
+    Ref<ScreenWaveLibrary> previousLibrary = GameSessionState::GetWaveLibrary();
+    Ref<ScreenWaveLibrary> library = rt::New<Z::GameObject>(Str("Screen Waves"))->AddComponent<ScreenWaveLibrary>();
+    Ref<ScreenWavePreset> plainWave = rt::New<ScreenWavePreset>(), burst = rt::New<ScreenWavePreset>();
     burst->m_hName = Str("Burst");
     burst->m_hCurveA = rt::New<Z::AnimationCurve>();
     for (float key : {0.0f, 0.25f, 0.75f})
         burst->m_hCurveA->AddKey(Z::Keyframe(key, 1.0f));
-    library->m_hDefinitions->Add(plainWave);
-    library->m_hDefinitions->Add(burst);
-    Ref<ScreenWaveLibrary> previousLibrary = GameSessionState::GetWaveLibrary();
-    GameSessionState::SetWaveLibrary(library);
+    library->m_hPresets->Add(plainWave);
+    library->m_hPresets->Add(burst);
+    ASSERT_EQ(GameSessionState::GetWaveLibrary().Get(), library.Get()) << "the library is the session's as it wakes";
     Ref<LevelEvent> numbered = Event(3, 22, 300);
     numbered->Param(0)->m_iValue = 1;
     numbered->Param(1)->m_iValue = 480;
@@ -3343,7 +3343,7 @@ TEST_F(LevelRunnerQueries, TheLevelsEnabledSpinnersTurnAlongTheChainAfterTheFour
 
     ASSERT_NE(RunningTimeline(runner).Get(), nullptr);
     runner->m_bPlaying = true;
-    GameSessionState::ComputeFrameTimes(1.0f, 0.05f, 0.1f, 1.0f, false);
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 0.05f, 0.1f, 1.0f, false);
     const float dt = GameSessionState::GetDeltaTime();
     ASSERT_GT(dt, 0.0f);
     runner->Update();

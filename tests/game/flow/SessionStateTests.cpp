@@ -30,26 +30,37 @@ struct RecordingCharacter : Character
 
 TEST(SessionFrameTimes, AStoppedEngineClockStillGivesAFrameAndALongFrameIsCut)
 {
-    GameSessionState::ComputeFrameTimes(0.0f, 0.02f, 0.3333333f, 1.0f, false);
+    GameSessionState::ComputeFrameTimes(0.0f, 0.0f, 0.02f, 0.3333333f, 1.0f, false);
     EXPECT_EQ(GameSessionState::GetTimeScale(), 0.000001f);
     EXPECT_EQ(GameSessionState::GetUnscaledDeltaTime(), 0.016666668f);
     EXPECT_EQ(Bits(GameSessionState::GetDeltaTime()), Bits(0.016666668f * 0.000001f));
 
-    GameSessionState::ComputeFrameTimes(1.0f, 0.5f, 0.3333333f, 1.0f, false);
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 0.5f, 0.3333333f, 1.0f, false);
     EXPECT_EQ(GameSessionState::GetTimeScale(), 1.0f);
     EXPECT_EQ(GameSessionState::GetUnscaledDeltaTime(), 0.3333333f);
     EXPECT_EQ(GameSessionState::GetDeltaTime(), 0.3333333f);
 }
 
+// A scale written after the engine made the frame's delta divides nothing:
+// the delta is over the scale it was made with, the frame's other values
+// take the new one.
+TEST(SessionFrameTimes, AScaleWrittenMidFrameKeepsTheFramesRealLength)
+{
+    GameSessionState::ComputeFrameTimes(0.001f, 1.0f, 0.016666668f, 0.3333333f, 1.0f, false);
+    EXPECT_EQ(GameSessionState::GetTimeScale(), 0.001f);
+    EXPECT_EQ(GameSessionState::GetUnscaledDeltaTime(), 0.016666668f);
+    EXPECT_EQ(Bits(GameSessionState::GetDeltaTime()), Bits(0.016666668f * 0.001f));
+}
+
 TEST(SessionFrameTimes, SmoothingBlendsButFollowsExactlyWhilePausedAndDividesBySpeed)
 {
-    GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 1.0f, 1.0f, true);
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 0.02f, 1.0f, 1.0f, true);
     EXPECT_EQ(GameSessionState::GetSmoothedDeltaTime(), 0.02f);
-    GameSessionState::ComputeFrameTimes(1.0f, 0.04f, 1.0f, 0.75f, false);
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 0.04f, 1.0f, 0.75f, false);
     EXPECT_EQ(Bits(GameSessionState::GetSmoothedDeltaTime()), Bits(0.04f * 0.2f + 0.02f * 0.8f));
     EXPECT_EQ(Bits(GameSessionState::GetSpeedDeltaTime()), Bits(0.04f / 0.75f));
     EXPECT_EQ(Bits(GameSessionState::GetSmoothedSpeedDeltaTime()), Bits(GameSessionState::GetSmoothedDeltaTime() / 0.75f));
-    GameSessionState::ComputeFrameTimes(0.5f, 0.01f, 1.0f, 1.0f, true);
+    GameSessionState::ComputeFrameTimes(0.5f, 0.5f, 0.01f, 1.0f, 1.0f, true);
     EXPECT_EQ(GameSessionState::GetSmoothedDeltaTime(), 0.02f);
 }
 

@@ -1010,7 +1010,7 @@ struct CarouselMusicRig
         sound.Define(4, "layer", 2.0f);
         root = rt::New<ZE::GameObject>(rt::NewString("FrontEnd"));
         fe = root->AddComponent<Game::FrontEndController>();
-        (*fe->m_Sounds)[Game::FrontEndController::kLockedLayerSound] = 4;
+        (*fe->m_Sounds)[Game::FrontEndController::kLockedLayerChannel] = sound.channels->AddChannelForSound(4);
         for (int32_t p = 0; p <= 3; ++p)
         {
             Ref<Game::MenuPage> page = rt::New<Game::MenuPage>();
@@ -1140,6 +1140,67 @@ TEST(CarouselPageMusic, TheLockedLayerJoinsAtTheMusicTimeWithinItsClipAndFadesOu
     rig.fe->StepPageMusic();
     EXPECT_FLOAT_EQ(rig.Music(3)->get_volume(), 0.0f);
     EXPECT_FALSE(rig.sound.channels->IsChannelPlaying(rig.fe->m_ChLockedLayer));
+}
+
+// The carousel's own sounds are sound ids of the front end's table: a
+// move's whoosh (entries 12 and 13), the bump at the set's first page (14),
+// the level start (47) and the refusal on a locked page (48).  The fixed
+// channels of entries 8 to 11 (the locked layer, the unlock jingle, the
+// unlock sound, the results music) are not the carousel's and stay silent.
+TEST(CarouselPageMusic, TheCarouselsInputPlaysItsOwnSoundsAndLeavesTheFixedChannelsAlone)
+{
+    CarouselMusicRig rig;
+    Game::FrontEndController* fe = rig.fe.Get();
+    const struct
+    {
+        int32_t entry, id;
+    } sounds[] = {{12, 20}, {13, 21}, {14, 22}, {47, 23}, {48, 24}};
+    for (const auto& s : sounds)
+    {
+        rig.sound.Define(s.id, ("sound" + std::to_string(s.entry)).c_str(), 0.5f);
+        (*fe->m_Sounds)[s.entry] = s.id;
+    }
+    std::vector<int32_t> fixed = {(*fe->m_Sounds)[Game::FrontEndController::kLockedLayerChannel]};
+    for (int32_t entry = 9; entry <= 11; ++entry)
+    {
+        rig.sound.Define(30 + entry, ("channel" + std::to_string(entry)).c_str(), 1.0f);
+        fixed.push_back((*fe->m_Sounds)[entry] = rig.sound.channels->AddChannelForSound(30 + entry));
+    }
+    using Readings = Game::FrontEndController::CarouselReadings;
+    Readings next, previous, confirm;
+    next.axis = 1.0f;
+    previous.axis = -1.0f;
+    confirm.confirm = true;
+    // Page 3 is locked (save value 16 is 1); page 1 is the set's first.
+    const struct
+    {
+        const char* what;
+        int32_t page;
+        Readings in;
+        int32_t id;
+    } cases[] = {{"next", 1, next, 20}, {"previous", 2, previous, 21}, {"the bump at the first page", 1, previous, 22},
+                 {"the level start", 2, confirm, 23}, {"the refusal", 3, confirm, 24}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fe->m_CurrentPage = fe->m_TargetPage = c.page;
+        fe->m_LastBeatPair = 0;
+        fe->StepCarouselInput(1.0f / 60.0f, c.in, 0);
+        for (const auto& s : sounds)
+        {
+            EXPECT_EQ(rig.sound.channels->IsSoundPlaying(s.id, nullptr), s.id == c.id) << "entry " << s.entry;
+            rig.sound.channels->StopSound(s.id, nullptr);
+        }
+        for (int32_t channel : fixed)
+        {
+            EXPECT_FALSE(rig.sound.channels->IsChannelPlaying(channel)) << "channel " << channel;
+            rig.sound.channels->StopChannel(channel);
+        }
+        if (fe->m_IsMoving)
+            fe->CancelPageMove();
+        fe->m_TransitionKind = 0;
+        fe->m_EdgeNudge = fe->m_RefusalShake = false;
+    }
 }
 
 // The pause menu's sounds on real channels: its music (entry 1, the 3 s

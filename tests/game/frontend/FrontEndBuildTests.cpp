@@ -23,6 +23,7 @@
 #include "game/frontend/FrontEndController.h"
 #include "game/frontend/FrontEndPauseWidgets.h"
 #include "game/menu/MenuDigitCounter.h"
+#include "game/menu/MenuTile.h"
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
 #include "game/input/TouchInput.h"
@@ -2566,6 +2567,61 @@ TEST_F(FrontEndTransitionTest, TheSpecialLastPagesLevelStartsOnTheLevelSelectRec
     }
     fe->m_CampaignMode = false;
     Services::m_hTunables = previous;
+}
+
+// The level start leaves the carousel's look of the page it starts from:
+// that page's first tile loses its shade and highlight and takes the level
+// start's emblem colour at 0, or none at all in a run through the carousel
+// (or while no ramp is authored).
+TEST_F(FrontEndTransitionTest, ALevelStartTakesTheLeftPagesFirstTileOutOfItsCarouselLook)
+{
+    // Page 24, a carousel page (page 2's record stands for it): the run
+    // moves the carousel to page 1 as it starts.
+    while (fe->GetPageCount() <= 24)
+        fe->m_hPages->Add(Page(2));
+    Ref<Z::GameObject> go = Instance("prefabs/quad");
+    go->get_transform()->SetParent(Page(24)->m_hNode->m_hGameObject->get_transform(), false);
+    Ref<MenuTile> tile = go->AddComponent<MenuTile>();
+    tile->Init();
+    Ref<List<Ref<MenuTile>>> tiles = rt::New<List<Ref<MenuTile>>>();
+    tiles->Add(tile);
+    Page(24)->m_hTiles = tiles;
+    Ref<Z::Material> m = tile->GetMaterial();
+    ASSERT_NE(m, nullptr);
+    auto entry = [&](int32_t e) { return m->GetFloat(ShaderPropertyIds::Get(e)); };
+    Ref<CurveRGBA> ramp = rt::New<CurveRGBA>();
+    ramp->m_hR = Z::AnimationCurve::Linear(0.0f, 0.8f, 1.0f, 0.0f);
+    ramp->m_hG = Z::AnimationCurve::Linear(0.0f, 0.4f, 1.0f, 0.0f);
+    ramp->m_hB = Z::AnimationCurve::Linear(0.0f, 0.2f, 1.0f, 0.0f);
+    ramp->m_hA = Z::AnimationCurve::Linear(0.0f, 0.6f, 1.0f, 0.0f);
+    const Z::Color clear(0.0f, 0.0f, 0.0f, 0.0f), rampAt0(0.8f, 0.4f, 0.2f, 0.6f);
+    const struct
+    {
+        bool campaign, authored;
+        Z::Color expected;
+    } cases[] = {{false, true, rampAt0}, {true, true, clear}, {false, false, clear}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.campaign ? "in a run" : "outside a run") + (c.authored ? ", ramp authored" : ", no ramp"));
+        fe->LevelStart.EmblemColour = c.authored ? ramp : Ref<CurveRGBA>();
+        tile->SetValue(0.7f);
+        tile->SetSwitch(true);
+        tile->SetTint(0.1f, 0.9f, 0.1f, 1.0f);
+        fe->m_CurrentPage = fe->m_TargetPage = 24;
+        fe->m_CampaignMode = c.campaign;
+        fe->RunTransition(7);
+        EXPECT_EQ(fe->m_CurrentPage, 1) << "the run itself starts on page 1";
+        EXPECT_FLOAT_EQ(entry(MenuRevealShader::kValueEntry), 0.0f) << "shade";
+        EXPECT_FLOAT_EQ(entry(MenuRevealShader::kSwitchEntry), 0.0f) << "highlight";
+        const Z::Color tint = m->GetColor(ShaderPropertyIds::Get(MenuRevealShader::kTintEntry));
+        EXPECT_NEAR(tint.r, c.expected.r, 1e-6f);
+        EXPECT_NEAR(tint.g, c.expected.g, 1e-6f);
+        EXPECT_NEAR(tint.b, c.expected.b, 1e-6f);
+        EXPECT_NEAR(tint.a, c.expected.a, 1e-6f);
+        fe->m_TransitionKind = 0;
+    }
+    fe->m_CampaignMode = false;
+    fe->LevelStart.EmblemColour = nullptr;
 }
 
 // The game tunables' results record gives the screen its timings, its

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
 #include "platform/gl/GLESCallRecorder.h"
@@ -60,6 +61,12 @@ void MesaGfxDevice::Create(MesaGfxDeviceOptions options)
     SetActiveBuiltinValueStore(nullptr);
     m_PreviousStore = before == &GetBuiltinValueStore() ? nullptr : before;
     SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
+    // Materials and kernels bind their textures' device names, as the
+    // player's class set-up makes them; without the queries a texture binds
+    // its instance id as its device name and samples nothing, silently.
+    m_PreviousMaterialTextures = GetMaterialTextureQuery();
+    m_PreviousComputeTextures = GetComputeTextureQuery();
+    InstallMaterialTextureQuery();
 }
 
 void MesaGfxDevice::Destroy()
@@ -72,6 +79,10 @@ void MesaGfxDevice::Destroy()
         if (&GetBuiltinValueStore() == &m_Device->GetBuiltinValues())
             SetActiveBuiltinValueStore(m_PreviousStore);
         m_PreviousStore = nullptr;
+        SetMaterialTextureQuery(m_PreviousMaterialTextures);
+        SetComputeTextureQuery(m_PreviousComputeTextures);
+        m_PreviousMaterialTextures = nullptr;
+        m_PreviousComputeTextures = nullptr;
         if (m_CurrentOnly)
             SetGfxDevice(m_Previous);
         else

@@ -1,13 +1,18 @@
 // The GLES device made the way the shell makes it, on a real ES 3 context of
 // Mesa's software rasteriser: the context, the platform and shell hooks that
 // hand it to device creation, the device installed as the current one with
-// its built-in value store active, and the graphics capabilities and the
-// store before it put back when it goes.  One at a time: the hooks
-// are plain functions reading the one context this holds.
+// its built-in value store active, materials and kernels binding their
+// textures' device names, and the graphics capabilities, the store and the
+// texture queries before it put back when it goes (a case that makes
+// textures still registers their classes before the object model starts).
+// One at a time: the hooks are plain functions reading the one context this
+// holds.
 #pragma once
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/Material.h"
 #include "platform/gl/EAGLContext.h"
 
 #include <cstdint>
@@ -72,6 +77,8 @@ private:
     GraphicsCaps m_SavedCaps;
     GfxDevice* m_Previous = nullptr;
     BuiltinValueStore* m_PreviousStore = nullptr;
+    MaterialTextureQuery m_PreviousMaterialTextures = nullptr;
+    ComputeTextureQuery m_PreviousComputeTextures = nullptr;
     bool m_CurrentOnly = false;
     bool m_Created = false;
     bool m_JobQueue = false;

@@ -7,7 +7,9 @@
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,8 @@ TEST(MesaGfxDeviceFixture, InstallsTheDeviceWithItsHooksAndPutsEverythingBack)
     const int levelBefore = GetGraphicsCaps().gles.level;
     // With no store active, the process-wide one serves.
     const BuiltinValueStore* fallback = &GetBuiltinValueStore();
+    const MaterialTextureQuery materialTexturesBefore = GetMaterialTextureQuery();
+    const ComputeTextureQuery computeTexturesBefore = GetComputeTextureQuery();
     {
         MesaGfxDevice gles;
         ASSERT_NO_FATAL_FAILURE(gles.Create({.jobWorkers = 2}));
@@ -28,6 +32,10 @@ TEST(MesaGfxDeviceFixture, InstallsTheDeviceWithItsHooksAndPutsEverythingBack)
         EXPECT_TRUE(JobQueueExists());
         EXPECT_EQ(&GetBuiltinValueStore(), &gles.Device()->GetBuiltinValues()) << "passes read the device's built-in values, as in the player";
         EXPECT_EQ(GetGraphicsCaps().gles.level, 2) << "the device fills the capabilities: ES 3";
+        // Without these a material's or a kernel's texture binds its
+        // instance id as its device name: a draw samples nothing.
+        EXPECT_NE(GetMaterialTextureQuery(), nullptr) << "materials bind their textures' device names, as in the player";
+        EXPECT_NE(GetComputeTextureQuery(), nullptr) << "kernels bind their textures' device names";
         EXPECT_EQ(reinterpret_cast<uintptr_t>(gles.Device()) % 64, 0u);
         if (!GetMemoryManager().IsMallocOnly())
         {
@@ -41,6 +49,8 @@ TEST(MesaGfxDeviceFixture, InstallsTheDeviceWithItsHooksAndPutsEverythingBack)
         EXPECT_EQ(GetGfxDeviceShellHooks().selectedRenderingAPI, nullptr);
         EXPECT_FALSE(JobQueueExists());
         EXPECT_EQ(&GetBuiltinValueStore(), fallback);
+        EXPECT_EQ(GetMaterialTextureQuery(), materialTexturesBefore);
+        EXPECT_EQ(GetComputeTextureQuery(), computeTexturesBefore);
         EXPECT_EQ(GetGraphicsCaps().gles.level, levelBefore);
         // A second Destroy, as the destructor makes, changes nothing.
         GfxDeviceNull other;

@@ -166,6 +166,10 @@ TEST(Mathf, PerlinNoiseIsTheEngineNoiseShiftedAndScaled)
             const float raw = PerlinNoise::Noise(x, y);
             rawMin = std::min(rawMin, raw);
             rawMax = std::max(rawMax, raw);
+            // No range is checked here: off the line y = 0 the raw noise
+            // reaches about +-0.89, so the shifted and scaled value leaves
+            // 0..1 by a few percent (1.005 at (4.386, 12.609) in this grid).
+            // The line the game samples stays inside; see the next case.
             ASSERT_EQ(Mathf::PerlinNoise(x, y), (raw + 0.69f) / 1.483f) << x << " " << y;
         }
     EXPECT_LT(rawMin, -0.3f);

@@ -39,6 +39,12 @@ struct Armoured : Z::MonoBehaviour
     ZERUZ_CLASS(Armoured, Z::MonoBehaviour, "Game.dll", "Game", "Armoured") {}
 };
 
+// A script class that cannot be instantiated.
+struct AbstractScript : Z::MonoBehaviour
+{
+    ZERUZ_CLASS(AbstractScript, Z::MonoBehaviour, "Game.dll", "Game", "AbstractScript") { b.Flags(rt::kClassAbstract); }
+};
+
 // A coroutine that ends in its first step.
 struct Quick : Z::MonoBehaviour
 {
@@ -91,6 +97,7 @@ struct RequirementHelper : System::Object
 }  // namespace objecttest
 
 ZERUZ_REGISTER(objecttest::Armoured)
+ZERUZ_REGISTER(objecttest::AbstractScript)
 ZERUZ_REGISTER(objecttest::Quick)
 ZERUZ_REGISTER(objecttest::Linker)
 ZERUZ_REGISTER(objecttest::RequirementHelper)
@@ -469,6 +476,31 @@ TEST_F(ObjectApi, AddAndGetComponentsByTypeAndByName)
     EXPECT_EQ(list->get_Count(), 2);
     EXPECT_EQ(Z::NoAllocHelpers::SafeLength(list), 2);
     EXPECT_EQ(Z::NoAllocHelpers::ExtractArrayFromList(list), reinterpret_cast<System::Array*>(list->_items.Get()));
+}
+
+// A game object being destroyed refuses every add before the script class
+// is looked at; a live one refuses the abstract class for what it is.
+TEST_F(ObjectApi, AddingAScriptChecksTheGameObjectBeforeTheScriptClass)
+{
+    const char* const abstractText = "Can't add script behaviour AbstractScript. The script class can't be abstract!";
+    const char* const destroyedText = "Can't add component to object that is being destroyed.";
+    const struct
+    {
+        bool beingDestroyed;
+        const char* log;
+        const char* notLogged;
+    } cases[] = {{false, abstractText, destroyedText}, {true, destroyedText, abstractText}};
+    for (const auto& c : cases)
+    {
+        Ref<Z::GameObject> go = Make("Host");
+        if (c.beingDestroyed)
+            Native(go.Get())->MarkBeingDestroyed();
+        LogCapture log;
+        EXPECT_EQ(go->AddComponent(Z::TypeOf<objecttest::AbstractScript>()).Get(), nullptr) << c.log;
+        EXPECT_EQ(log.Count(c.log), 1u) << c.log;
+        EXPECT_EQ(log.Count(c.notLogged), 0u) << c.log;
+        EXPECT_EQ(Native(go.Get())->GetComponentCount(), 1u) << "only the Transform";
+    }
 }
 
 TEST_F(ObjectApi, ComponentsInChildrenSkipInactiveUnlessAsked)
