@@ -62,6 +62,8 @@ void MenuTextLabel::Ctor()
     m_hGlyphs = rt::New<List<Ref<GlyphDrawItem>>>(16);
     m_presetSize = -1;
     m_useLanguageFont = true;
+    m_fGlyphScale = 1.0f;
+    m_fPixelsPerUnit = 1.0f;
 }
 
 bool MenuTextLabel::IsFixedKey(Ref<System::String> key)
@@ -211,13 +213,13 @@ bool MenuTextLabel::GetScreenRect(Z::Rect* rect, int32_t level, float ax, float 
     return true;
 }
 
-float MenuTextLabel::PixelsPerUnit()
+float MenuTextLabel::PixelsPerUnit(float glyphScale)
 {
     // The front end's cameras show UI-scale pixels per world unit; the
-    // label's own scale multiplies that.
+    // label's own scale and its group's glyph scale multiply that.
     const float ui = Services::GetScreenMetrics()->GetUiScale();
     const float world = std::fabs(get_transform()->get_lossyScale().y);
-    const float k = ui * world;
+    const float k = ui * world * glyphScale;
     return k > 0.0f && std::isfinite(k) ? k : 1.0f;
 }
 
@@ -247,7 +249,7 @@ void MenuTextLabel::Rebuild()
     // The glyphs come at the size they cover on the screen and are drawn
     // one texel a pixel; their metrics are taken back to label units, so
     // the layout is the same whatever the screen.
-    const float k = PixelsPerUnit();
+    const float k = m_fPixelsPerUnit = PixelsPerUnit(m_fGlyphScale);
     const int32_t pixelSize = m_iPixelSize = PixelSize(k);
     const float toUnits = 1.0f / k;
     const float F = float(m_hBuilder->ScaledSize(m_fontSize, useFallback));
@@ -369,12 +371,32 @@ float MenuTextLabel::RevealInOvershoot(float extra)
     return m_fInTime - extra - (m_fInDelay * float(m_hGlyphs->get_Count()) + m_fInDuration);
 }
 
+void MenuTextLabel::FitGlyphs(float pixelsPerUnit)
+{
+    // Between two whole pixel sizes the glyphs keep their texels and are
+    // still drawn one texel a pixel (a glyph drawn a few percent larger
+    // than its bitmap blurs every stroke); the pens stay where they are.
+    const float ratio = m_fPixelsPerUnit / pixelsPerUnit;
+    const float toUnits = 1.0f / pixelsPerUnit;
+    m_fPixelsPerUnit = pixelsPerUnit;
+    for (int32_t i = 0; i < m_hGlyphs->get_Count(); ++i)
+    {
+        GlyphDrawItem* g = m_hGlyphs->get_Item(i).Get();
+        g->m_hState->m_scale = g->m_scale = g->m_baseScale = Z::Vector3(toUnits, toUnits, 1.0f);
+        g->m_pivot = g->m_pivot * ratio;
+    }
+}
+
 void MenuTextLabel::Animate(bool revealIn, bool revealOut, float dt, float glyphScale)
 {
-    // A new screen size or label scale asks for the glyphs at their new
-    // size once that is another whole pixel size.
-    if (m_hBuilder != nullptr && PixelSize(PixelsPerUnit()) != m_iPixelSize)
+    // A new screen size, label scale or glyph scale asks for the glyphs at
+    // their new size once that is another whole pixel size (a wave keeps
+    // its glyphs at their own scale).
+    m_fGlyphScale = m_revealOn || !m_wave ? glyphScale : 1.0f;
+    if (const float k = PixelsPerUnit(m_fGlyphScale); m_hBuilder != nullptr && PixelSize(k) != m_iPixelSize)
         Rebuild();
+    else if (k != m_fPixelsPerUnit)
+        FitGlyphs(k);
     Ref<Z::GameObject> go = get_gameObject();
     const int32_t layer = go->get_layer();
     const bool active = go->get_activeInHierarchy();

@@ -233,17 +233,22 @@ TEST(PlayerBinary, TheSettingsPageFromTheTitleSavesTheRumbleChoiceItsClosingEntr
     // The committed choice's text stands in the middle of the row (pixel
     // 240) in the plain colour (0.55, 0.55, 0.6) over black: with touch
     // controls beside the pad a choice at rest is not lit.  The 36-unit
-    // label is 9 pixels here; the row's group draws its glyphs a little
-    // larger than that, so each letter shows at least the ink of its
-    // rasterised form (LIGHT reopened, STRONG on the fresh save).
+    // label is 9 pixels here and the selected row stands 1.1 times larger,
+    // 9.9 pixels: its glyphs are rasterised at 10 and drawn one texel a
+    // pixel, so each letter is its 10-pixel form (LIGHT reopened, STRONG
+    // on the fresh save); the pens keep the row's scale, so a letter may
+    // stand a pixel off its whole-pixel pen.
     const float plainInk[3] = {140.25f, 140.25f, 153.0f}, black[3] = {0, 0, 0};
     for (const auto& [shot, text] : {std::pair<const zeruz_test::Png*, const char*>{&reopened, "LIGHT"}, {&plain, "STRONG"}})
     {
-        const zeruz_test::TextInk ink = zeruz_test::MeasureTextInk(*shot, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 9, text,
-                                                                   200, 240, 34, 46, plainInk, black);
+        const zeruz_test::TextInk ink = zeruz_test::MeasureTextInk(*shot, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 10, text,
+                                                                   200, 240, 34, 46, plainInk, black, 1);
         ASSERT_TRUE(ink.rasterised) << text;
         for (size_t i = 0; i < ink.expected.size(); ++i)
+        {
             EXPECT_GT(ink.measured[i], 0.8 * ink.expected[i]) << "letter " << i << " of " << text;
+            EXPECT_LT(ink.difference[i], 0.3 * ink.expected[i]) << "letter " << i << " of " << text;
+        }
     }
 }
 

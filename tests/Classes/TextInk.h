@@ -62,8 +62,11 @@ struct TextInk
 
 // TEXT in the face at FONT at PIXELS pixels, looked for with its left pen
 // in [x0, x1) and its baseline in [y0, y1), INK over BACKGROUND (RGB).
+// With SLACK each letter is measured where it matches best within that
+// many pixels sideways of its whole-pixel pen (a text scaled a little
+// keeps its pens in its own units, so a letter may stand a pixel off).
 inline TextInk MeasureTextInk(const Png& png, const std::string& font, int pixels, const std::string& text, int x0, int x1, int y0, int y1,
-                              const float ink[3], const float background[3])
+                              const float ink[3], const float background[3], int slack = 0)
 {
     TextInk out;
     struct Glyph
@@ -127,18 +130,24 @@ inline TextInk MeasureTextInk(const Png& png, const std::string& font, int pixel
         }
     for (const Glyph& g : glyphs)
     {
-        double e = 0.0, m = 0.0, d = 0.0;
-        for (int r = 0; r < g.rows; ++r)
-            for (int k = 0; k < g.width; ++k)
-            {
-                const float want = g.coverage[size_t(r * g.width + k)], got = coverage(out.x + g.pen + g.left + k, out.baseline - g.top + r);
-                e += want;
-                m += got;
-                d += std::fabs(got - want);
-            }
-        out.expected.push_back(e);
-        out.measured.push_back(m);
-        out.difference.push_back(d);
+        double be = 0.0, bm = 0.0, bd = 1e30;
+        for (int dx = -slack; dx <= slack; ++dx)
+        {
+            double e = 0.0, m = 0.0, d = 0.0;
+            for (int r = 0; r < g.rows; ++r)
+                for (int k = 0; k < g.width; ++k)
+                {
+                    const float want = g.coverage[size_t(r * g.width + k)], got = coverage(out.x + dx + g.pen + g.left + k, out.baseline - g.top + r);
+                    e += want;
+                    m += got;
+                    d += std::fabs(got - want);
+                }
+            if (d < bd)
+                be = e, bm = m, bd = d;
+        }
+        out.expected.push_back(be);
+        out.measured.push_back(bm);
+        out.difference.push_back(bd);
     }
     return out;
 }

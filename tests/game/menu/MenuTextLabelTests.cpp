@@ -169,6 +169,32 @@ TEST_F(MenuTextLabelTest, GlyphsAreRasterisedAtTheScreensSizeAndLaidOutInTheLabe
     scaled->Animate(false, false, 0.0f, 1.0f);
     EXPECT_EQ(scaled->GetGlyph(0)->m_hGlyph.Get(), scaled->m_hBuilder->GetGlyph(16, u'A', true).Get());
     EXPECT_FLOAT_EQ(scaled->GetGlyph(0)->m_hState->m_scale.x, 2.0f);
+
+    // A lit row grows its parent to 1.1 and its glyphs by a pulse of 1.02:
+    // 8 x 1.1 x 1.02 is still 9 pixels once past 8.5, so the glyphs keep
+    // their 9-pixel bitmaps and are drawn one texel a pixel at the new
+    // scale, turning about the same texel; the pens do not move.
+    Services::GetScreenMetrics()->SetUiScale(0.25f);
+    parent->get_transform()->set_localScale(ZE::Vector3(1.0f, 1.0f, 1.0f));
+    scaled->Animate(false, false, 0.0f, 1.0f);
+    ASSERT_EQ(scaled->GetGlyph(1)->m_hGlyph.Get(), scaled->m_hBuilder->GetGlyph(8, u'B', true).Get());
+    parent->get_transform()->set_localScale(ZE::Vector3(1.07f, 1.07f, 1.0f));
+    scaled->Animate(false, false, 0.0f, 1.0f);
+    ASSERT_EQ(scaled->GetGlyph(1)->m_hGlyph.Get(), scaled->m_hBuilder->GetGlyph(9, u'B', true).Get()) << "32 x 0.25 x 1.07 = 8.56";
+    const float pen = X(scaled, 1);
+    const ZE::Vector3 pivot = scaled->GetGlyph(1)->m_pivot * (0.25f * 1.07f);
+    for (const float world : {1.1f, 1.12f})
+    {
+        parent->get_transform()->set_localScale(ZE::Vector3(world, world, 1.0f));
+        scaled->Animate(false, false, 0.0f, 1.02f);
+        Ref<GlyphDrawItem> b = scaled->GetGlyph(1);
+        EXPECT_EQ(b->m_hGlyph.Get(), scaled->m_hBuilder->GetGlyph(9, u'B', true).Get()) << world;
+        EXPECT_FLOAT_EQ(b->m_scale.x * 0.25f * world, 1.0f) << "one texel a pixel at " << world;
+        EXPECT_FLOAT_EQ(b->m_scale.y * 0.25f * world, 1.0f) << world;
+        EXPECT_NEAR(b->m_pivot.x * 0.25f * world * 1.02f, pivot.x, 1e-4f) << "the same texel, " << world;
+        EXPECT_NEAR(b->m_pivot.y * 0.25f * world * 1.02f, pivot.y, 1e-4f) << world;
+        EXPECT_FLOAT_EQ(X(scaled, 1), pen) << world;
+    }
     Services::GetScreenMetrics()->SetUiScale(1.0f);
 }
 
@@ -227,7 +253,11 @@ TEST_F(MenuTextLabelTest, InactiveOrTransparentLabelsDrawNothingAndColoursReachE
     ASSERT_NE(FrontEndController::s_hLabels, nullptr);
     EXPECT_EQ(FrontEndController::s_hLabels->get_Count(), 1);
     EXPECT_TRUE(l->GetGlyph(0)->m_visible);
-    EXPECT_FLOAT_EQ(l->GetGlyph(1)->m_scale.x, 2.0f);
+    // Twice the size: the glyphs are asked for at 64 and still drawn one
+    // texel a pixel.
+    EXPECT_EQ(l->GetGlyph(1)->m_hGlyph.Get(), l->m_hBuilder->GetGlyph(2 * kSize, u'B', true).Get());
+    EXPECT_FLOAT_EQ(l->GetGlyph(1)->m_scale.x, 1.0f);
+    EXPECT_FLOAT_EQ(X(l, 1), float(l->m_hBuilder->GetGlyph(2 * kSize, u'A', true)->m_Info.get_advance()) / 2.0f) << "the pens stay unscaled";
     FrontEndController::DrawTexts();
     EXPECT_EQ(FrontEndController::s_hLabels->get_Count(), 0);
 
@@ -274,6 +304,7 @@ TEST_F(MenuTextLabelTest, InactiveOrTransparentLabelsDrawNothingAndColoursReachE
     Ref<MenuTextLabel> shown = Make("A");
     g->m_hLabels->Add(shown);
     g->Animate(0.1f, 0.0f, 0.0f, 3.0f);
-    EXPECT_FLOAT_EQ(shown->GetGlyph(0)->m_scale.y, 3.0f);
+    EXPECT_EQ(shown->GetGlyph(0)->m_hGlyph.Get(), shown->m_hBuilder->GetGlyph(3 * kSize, u'A', true).Get());
+    EXPECT_FLOAT_EQ(shown->GetGlyph(0)->m_scale.y, 1.0f);
 }
 }  // namespace glyphtest
