@@ -5,8 +5,10 @@
 #include "game/scoring/HudTexts.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/MaterialUtil.h"
+#include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
+#include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -22,10 +24,24 @@ void MenuDigitSettings::Ctor()
     m_fSpacing = 40.0f;
 }
 
+void MenuDigitSettings::ReadPresentation(PresentationTunables* p)
+{
+    m_digitWidth = p->m_digitWidth;
+    m_digitHeight = p->m_digitHeight;
+    m_fSpacing = float(p->m_digitSpacing);
+}
+
 Ref<MenuDigitSettings> MenuDigitCounter::GetSettings()
 {
     if (s_hSettings == nullptr)
+    {
         s_hSettings = rt::New<MenuDigitSettings>();
+        // The quads' size and spacing are the presentation record's; the
+        // record names no menu atlas, so the front end hands over its own.
+        if (Services::m_hTunables != nullptr)
+            if (Ref<PresentationTunables> p = Services::GetTunables()->GetPresentationTunables(); p != nullptr)
+                s_hSettings->ReadPresentation(p.Get());
+    }
     return s_hSettings;
 }
 

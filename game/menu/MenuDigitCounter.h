@@ -14,6 +14,8 @@
 
 namespace Game
 {
+struct PresentationTunables;
+
 // A digit row's quad size, spacing and atlas, as the tunables give them.
 struct MenuDigitSettings : System::Object
 {
@@ -22,8 +24,11 @@ struct MenuDigitSettings : System::Object
     float m_fSpacing;
     Ref<ZeruzEngine::Texture> m_hTexture;
 
-    // 64 x 96 quads 40 apart, no atlas.
+    // 64 x 96 quads 40 apart (the presentation record's defaults), no
+    // atlas.
     void Ctor();
+    // The score counter's quad size and spacing from the record.
+    void ReadPresentation(PresentationTunables* p);
     ZERUZ_CLASS(MenuDigitSettings, System::Object, "Game.dll", "Game", "MenuDigitSettings");
 };
 
@@ -50,8 +55,8 @@ struct MenuDigitCounter : System::Object
 
     static inline Ref<rt::Array<int32_t>> s_digits;
     static inline Ref<ZeruzEngine::GameObject> s_hDigitPrefab;
-    // The presentation tunables' digit settings; defaults until the front
-    // end hands over its tunables.
+    // The digit settings, read from the presentation tunables when first
+    // asked for (their defaults without a tunables service).
     static inline Ref<MenuDigitSettings> s_hSettings;
 
     void Ctor(Ref<ZeruzEngine::GameObject> parent, Ref<System::String> name, int32_t alignment, float x, float y);

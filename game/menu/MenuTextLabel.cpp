@@ -1,5 +1,6 @@
 #include "game/menu/MenuTextLabel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,6 +9,7 @@
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/Localization.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
@@ -60,6 +62,8 @@ void MenuTextLabel::Ctor()
     m_hGlyphs = rt::New<List<Ref<GlyphDrawItem>>>(16);
     m_presetSize = -1;
     m_useLanguageFont = true;
+    m_fGlyphScale = 1.0f;
+    m_fPixelsPerUnit = 1.0f;
 }
 
 bool MenuTextLabel::IsFixedKey(Ref<System::String> key)
@@ -209,6 +213,18 @@ bool MenuTextLabel::GetScreenRect(Z::Rect* rect, int32_t level, float ax, float 
     return true;
 }
 
+float MenuTextLabel::PixelsPerUnit(float glyphScale)
+{
+    // The front end's cameras show UI-scale pixels per world unit; the
+    // label's own scale and its group's glyph scale multiply that.
+    const float ui = Services::GetScreenMetrics()->GetUiScale();
+    const float world = std::fabs(get_transform()->get_lossyScale().y);
+    const float k = ui * world * glyphScale;
+    return k > 0.0f && std::isfinite(k) ? k : 1.0f;
+}
+
+int32_t MenuTextLabel::PixelSize(float pixelsPerUnit) { return std::clamp(int32_t(std::lround(float(m_fontSize) * pixelsPerUnit)), 2, 1000); }
+
 void MenuTextLabel::ReleaseGlyphs()
 {
     // Last first: the pool finds each material at the end of its in-use
@@ -230,6 +246,12 @@ void MenuTextLabel::Rebuild()
     if (m_hBuilder == nullptr || m_hPool == nullptr)
         return;
     const bool useFallback = !m_dashes && m_useLanguageFont && !m_markedText;
+    // The glyphs come at the size they cover on the screen and are drawn
+    // one texel a pixel; their metrics are taken back to label units, so
+    // the layout is the same whatever the screen.
+    const float k = m_fPixelsPerUnit = PixelsPerUnit(m_fGlyphScale);
+    const int32_t pixelSize = m_iPixelSize = PixelSize(k);
+    const float toUnits = 1.0f / k;
     const float F = float(m_hBuilder->ScaledSize(m_fontSize, useFallback));
     const float H = float(m_hBuilder->UiScaledSize(m_fontSize, useFallback));
     const float m = m_fLineSpacing * H;
@@ -256,20 +278,23 @@ void MenuTextLabel::Rebuild()
         const bool breaks = c == Localization::kPlainMarker || c == u'\n';
         if (!breaks)
         {
-            if (Ref<GlyphEntry> glyph = m_hBuilder->GetGlyph(m_fontSize, uint16_t(c), useFallback))
+            if (Ref<GlyphEntry> glyph = m_hBuilder->GetGlyph(pixelSize, uint16_t(c), useFallback))
             {
                 const Z::CharacterInfo& info = glyph->m_Info;
                 if (c != u' ')
                 {
                     Ref<GlyphDrawItem> item = m_hPool->Acquire(useFallback);
-                    item->SetTransform(Z::Vector3(pen, -m * float(line), 0.0f), Z::Quaternion::get_identity(), Z::Vector3(1.0f, 1.0f, 1.0f));
+                    item->SetTransform(Z::Vector3(pen, -m * float(line), 0.0f), Z::Quaternion::get_identity(), Z::Vector3(toUnits, toUnits, 1.0f));
+                    // The pivot turns the mesh about its centre in texels;
+                    // the item moves by it in label units.
                     item->SetPivot(float(info.get_minX() - info.get_maxX()) / 2.0f, float(info.get_maxY() - info.get_minY()) / 2.0f);
+                    item->m_pivot = item->m_pivot * toUnits;
                     item->m_hGlyph = glyph;
                     item->m_line = line;
                     m_hGlyphs->Add(item);
                 }
-                extent = pen + float(info.get_maxX());
-                pen += float(info.get_advance());
+                extent = pen + float(info.get_maxX()) * toUnits;
+                pen += float(info.get_advance()) * toUnits;
             }
             if (i != count - 1)
                 continue;
@@ -346,8 +371,32 @@ float MenuTextLabel::RevealInOvershoot(float extra)
     return m_fInTime - extra - (m_fInDelay * float(m_hGlyphs->get_Count()) + m_fInDuration);
 }
 
+void MenuTextLabel::FitGlyphs(float pixelsPerUnit)
+{
+    // Between two whole pixel sizes the glyphs keep their texels and are
+    // still drawn one texel a pixel (a glyph drawn a few percent larger
+    // than its bitmap blurs every stroke); the pens stay where they are.
+    const float ratio = m_fPixelsPerUnit / pixelsPerUnit;
+    const float toUnits = 1.0f / pixelsPerUnit;
+    m_fPixelsPerUnit = pixelsPerUnit;
+    for (int32_t i = 0; i < m_hGlyphs->get_Count(); ++i)
+    {
+        GlyphDrawItem* g = m_hGlyphs->get_Item(i).Get();
+        g->m_hState->m_scale = g->m_scale = g->m_baseScale = Z::Vector3(toUnits, toUnits, 1.0f);
+        g->m_pivot = g->m_pivot * ratio;
+    }
+}
+
 void MenuTextLabel::Animate(bool revealIn, bool revealOut, float dt, float glyphScale)
 {
+    // A new screen size, label scale or glyph scale asks for the glyphs at
+    // their new size once that is another whole pixel size (a wave keeps
+    // its glyphs at their own scale).
+    m_fGlyphScale = m_revealOn || !m_wave ? glyphScale : 1.0f;
+    if (const float k = PixelsPerUnit(m_fGlyphScale); m_hBuilder != nullptr && PixelSize(k) != m_iPixelSize)
+        Rebuild();
+    else if (k != m_fPixelsPerUnit)
+        FitGlyphs(k);
     Ref<Z::GameObject> go = get_gameObject();
     const int32_t layer = go->get_layer();
     const bool active = go->get_activeInHierarchy();
@@ -423,12 +472,24 @@ void MenuTextLabel::Animate(bool revealIn, bool revealOut, float dt, float glyph
 void MenuTextLabel::Draw()
 {
     const Z::Matrix4x4 P = get_transform()->get_localToWorldMatrix();
+    const float ui = Services::GetScreenMetrics()->GetUiScale();
+    const float halfW = float(Z::Screen::get_width()) * 0.5f, halfH = float(Z::Screen::get_height()) * 0.5f;
     for (int32_t i = 0; i < m_hGlyphs->get_Count(); ++i)
     {
         GlyphDrawItem* g = m_hGlyphs->get_Item(i).Get();
         if (!g->m_visible)
             continue;
         g->UpdateMatrix(P);
+        // An upright glyph shown one texel a pixel has its texel corners
+        // put on pixel corners (the cameras centre the screen on the
+        // origin), so each pixel samples one texel whole.
+        Z::Matrix4x4& M = g->m_matrix;
+        if (ui > 0.0f && halfW > 0.0f && halfH > 0.0f && M.m01 == 0.0f && M.m10 == 0.0f && std::fabs(M.m00 * ui - 1.0f) < 1e-3f &&
+            std::fabs(M.m11 * ui - 1.0f) < 1e-3f)
+        {
+            M.m03 = (std::round(M.m03 * ui + halfW) - halfW) / ui;
+            M.m13 = (std::round(M.m13 * ui + halfH) - halfH) / ui;
+        }
         g->Draw();
     }
 }

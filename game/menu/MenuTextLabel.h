@@ -77,6 +77,14 @@ struct MenuTextLabel : ZeruzEngine::MonoBehaviour
     // (such texts keep their order when revealing right to left).
     bool m_markedText;
     Ref<FontsChangedHandler> m_hOnFontsChanged;
+    // The size the glyphs were last asked for at, and the glyph scale it
+    // was for: they are rasterised at the size they show, so a thin
+    // stroke is never filtered away.
+    int32_t m_iPixelSize;
+    float m_fGlyphScale;
+    // The screen pixels a label unit covers that the glyphs' items are
+    // scaled for.
+    float m_fPixelsPerUnit;
 
     static inline Ref<rt::Array<Ref<System::String>>> s_hFixedKeys;
 
@@ -113,6 +121,9 @@ struct MenuTextLabel : ZeruzEngine::MonoBehaviour
     ZERUZ_CLASS(MenuTextLabel, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "MenuTextLabel");
 
 private:
+    float PixelsPerUnit(float glyphScale);
+    int32_t PixelSize(float pixelsPerUnit);
+    void FitGlyphs(float pixelsPerUnit);
     void WriteGlyphColor(GlyphDrawItem* g, ZeruzEngine::Color c);
     void WriteGlyphAlpha(GlyphDrawItem* g, float a);
 };

@@ -17,6 +17,7 @@
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
+#include "tests/Classes/TextInk.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,49 @@ std::pair<int, int> OpeningMarkColumns(const zeruz_test::Png& png)
             last = x;
         }
     return {first, last};
+}
+
+// The title's touch button "SETTINGS" (a 48-unit label of the menu's
+// font, Liberation Sans, centred on the button at (-600, -250) units, white
+// over its 50 70 130) at frame 480, past the opening, on the smallest
+// screen (320 x 180, UI scale 1/6: 8 pixels) and the default one (1334 x
+// 750, UI scale 750 / 1080: 33 pixels).  The glyphs are rasterised at that
+// size and drawn one texel a pixel, so the text on the screen is the text
+// as the rasteriser makes it at that size: every letter shows its own ink
+// and differs from it by little, where glyphs filtered down from a larger
+// size blur or lose a thin stroke (the Ts and the I).
+TEST(PlayerBinary, TheMenuLabelsShowEveryLetterOnTheSmallestAndTheDefaultScreen)
+{
+    struct Screen
+    {
+        const char* profile;
+        int width, pixels, x0, x1, y0, y1;
+    } screens[] = {{"screen = 320x180\nscale = 1\n", 320, 8, 30, 60, 126, 142}, {nullptr, 1334, 33, 140, 200, 540, 580}};
+    const float white[3] = {255, 255, 255}, button[3] = {50, 70, 130};
+    for (const Screen& screen : screens)
+    {
+        zeruz_test::TempDir dir;
+        const std::string shot = dir.File("title.png"), out = dir.File("out.txt");
+        const std::string device = screen.profile != nullptr ? " --device " + zeruz_test::Quote(dir.Write("device.txt", screen.profile)) : "";
+        const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                    " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + "DemoFrontEnd") +
+                                    device + " --frames 485 --screenshot-at 480:" + zeruz_test::Quote(shot) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+        const int raw = std::system(command.c_str());
+        const std::string log = zeruz_test::ReadFile(out);
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+        const zeruz_test::Png png = zeruz_test::ReadPng(shot);
+        ASSERT_TRUE(png.read) << log;
+        ASSERT_EQ(png.width, screen.width);
+        const zeruz_test::TextInk ink = zeruz_test::MeasureTextInk(png, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", screen.pixels,
+                                                                   "SETTINGS", screen.x0, screen.x1, screen.y0, screen.y1, white, button);
+        ASSERT_TRUE(ink.rasterised);
+        ASSERT_EQ(ink.expected.size(), 8u);
+        for (size_t i = 0; i < 8; ++i)
+        {
+            EXPECT_GT(ink.measured[i], 0.8 * ink.expected[i]) << screen.width << ": letter " << i << " of SETTINGS";
+            EXPECT_LT(ink.difference[i], 0.3 * ink.expected[i]) << screen.width << ": letter " << i << " of SETTINGS";
+        }
+    }
 }
 
 // The opening in the player: frames 150 and 250 (2.5 s and 4.17 s, before

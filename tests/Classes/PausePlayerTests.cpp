@@ -10,7 +10,9 @@
 // bin/DemoFrontEndNoPreview, whose managers give those sounds tones).
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/TextInk.h"
 #include "tests/support/TempDir.h"
+#include "tools/databuilder/DigitAtlas.h"
 
 #include <gtest/gtest.h>
 
@@ -31,20 +33,21 @@ namespace
 {
 // The player headless on a 480 x 270 device with the bundle NAME beside
 // it, the events script EVENTS (under data/events/) and screenshots
-// (frame, file), EXTRA further host options; the sandbox and state folders
+// (frame, file), EXTRA further host options (SCREEN another size); the sandbox and state folders
 // under DIR, so a second run on the same DIR reads the first one's save.
 // A run without screenshots, whose log and sound alone are checked, or
 // one asked for SMALLEST, draws on the smallest screen (320 x 180).
 // Returns the log; RAW gets the exit status.
 std::string PauseRunPlayer(zeruz_test::TempDir& dir, const char* name, const char* events, int frames,
-                           const std::vector<std::pair<int, std::string>>& shots, int* raw, const std::string& extra = "", bool smallest = false)
+                           const std::vector<std::pair<int, std::string>>& shots, int* raw, const std::string& extra = "", bool smallest = false,
+                           const std::string& screen = "480x270")
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string out = dir.File("out.txt");
     const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
     const std::string script = source.substr(0, source.rfind("data/descriptions/")) + "data/events/" + events;
     const std::string device =
-        shots.empty() || smallest ? zeruz_test::SmallDeviceOption(dir) : " --device " + zeruz_test::Quote(dir.Write("device.txt", "screen = 480x270\nscale = 1\n"));
+        shots.empty() || smallest ? zeruz_test::SmallDeviceOption(dir) : " --device " + zeruz_test::Quote(dir.Write("device.txt", "screen = " + screen + "\nscale = 1\n"));
     std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
                           zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(player.substr(0, player.rfind('/') + 1) + name) +
                           device + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(script);
@@ -540,6 +543,25 @@ void ExpectPauseDialog(const zeruz_test::Png& shot, const char* what)
     EXPECT_EQ(PauseCountNear(shot, 127, 40, 200, 61, 255, 255, 255, 40), 0) << "nothing of " << what << " header above the frame";
 }
 
+// The unlock dialog's header on the smallest screen: a 64-unit label of
+// the menu's font (Liberation Sans) at (60, 80) units, pixel (170, 76.7),
+// 11 pixels there, white over the frame's navy (20 30 70), its text
+// centred.  Each letter shows its own ink as rasterised at that size and
+// differs from it by little.  WHAT names the dialog.
+void ExpectPauseDialogHeader(const zeruz_test::Png& shot, const std::string& text, const char* what)
+{
+    const float white[3] = {255, 255, 255}, navy[3] = {20, 30, 70};
+    const int half = int(text.size()) * 3;
+    const zeruz_test::TextInk ink = zeruz_test::MeasureTextInk(shot, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 11, text,
+                                                               170 - half - 12, 170 - half + 12, 74, 88, white, navy);
+    ASSERT_TRUE(ink.rasterised) << what;
+    for (size_t i = 0; i < ink.expected.size(); ++i)
+    {
+        EXPECT_GT(ink.measured[i], 0.8 * ink.expected[i]) << what << " header, letter " << i << " of " << text;
+        EXPECT_LT(ink.difference[i], 0.3 * ink.expected[i]) << what << " header, letter " << i << " of " << text;
+    }
+}
+
 // The title's opening on the smallest screen: its splash (violet, 89 26
 // 115) in front of everything (pixels 267..313 x 7..40, and where page
 // 23's plate stood), no dialog.
@@ -644,6 +666,111 @@ TEST(PlayerBinary, ThePauseColumnsEndsStopTheSelectionWithoutASound)
     }
 }
 
+// A page's score rows on a 1280 x 720 screen (1.5 units a pixel): a save
+// opening the carousel on page 1, the title's first option bringing it
+// (data/events/frontend-return.events, shot before its move at 13 s).
+// Page 1's third threshold row, 1000, starts at (480, -240) units, pixel
+// (960, 520), and extends right.  The row's quads are the presentation
+// record's 64 x 96 units, 52 apart (data/descriptions/
+// presentation-tunables.txt), the most significant digit at the row's
+// start; each shows its cell of the front end's atlas (DejaVu Sans Bold,
+// 640 x 192, two rows).  Between two neighbours, the columns where
+// neither quad's cell holds ink (by the atlas: the 1 and the first 0; the
+// face's 0s are wider and still meet) show no digit, and each digit's
+// inked texels show white.
+TEST(PlayerBinary, APagesScoreRowShowsItsDigitsApartAtTheRecordsSpacing)
+{
+    constexpr int32_t kThreshold = 1000;
+    constexpr float kUnitsPerPixel = 1.5f, kWidthUnits = 64.0f, kHeightUnits = 96.0f, kSpacing = 52.0f;
+    constexpr float kStartX = 640.0f + 480.0f / kUnitsPerPixel, kRowY = 360.0f + 240.0f / kUnitsPerPixel;
+    zeruz_test::TempDir dir;
+    const std::string documents = dir.File("sandbox") + "/Documents";
+    ASSERT_EQ(std::system(("mkdir -p " + zeruz_test::Quote(documents)).c_str()), 0);
+    PauseWriteSave(documents + "/save_%23local.dat", {{2, 3}, {5, 1}, {6, 2}, {15, 1}, {16, 1}, {17, 1}, {18, 1}});
+    const std::string shot = dir.File("page.png");
+    int raw = 0;
+    const std::string log = PauseRunPlayer(dir, "DemoFrontEnd", "frontend-return.events", 765, {{760, shot}}, &raw, "", false, "1280x720");
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::Png png = zeruz_test::ReadPng(shot);
+    ASSERT_TRUE(png.read) << log;
+    ASSERT_EQ(png.width, 1280);
+    ASSERT_EQ(png.height, 720);
+
+    DigitAtlas atlas;
+    std::string error;
+    ASSERT_TRUE(RenderDigitAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 640, 192, 2, atlas, error)) << error;
+    const std::string digits = std::to_string(kThreshold);
+    const int n = int(digits.size());
+    // The most ink any texel column of digit D's cell holds, the cell's
+    // columns left to right (the quad's u).
+    auto columnInk = [&](int d, int column) {
+        int most = 0;
+        for (int y = 0; y < atlas.CellHeight(); ++y)
+            most = std::max(most, int(atlas.At(d * atlas.CellWidth() + column, y)));
+        return most;
+    };
+    const float hw = kWidthUnits / kUnitsPerPixel * 0.5f, hh = kHeightUnits / kUnitsPerPixel * 0.5f;
+    // Digit i counts from the least significant, the last on the row.
+    auto centre = [&](int i) { return kStartX + kSpacing / kUnitsPerPixel * float(n - 1 - i); };
+    // Which cell column screen column X falls in for digit i's quad, or -1
+    // outside it.
+    auto cellColumn = [&](int i, int x) {
+        const float u = (float(x) + 0.5f - (centre(i) - hw)) / (2.0f * hw);
+        return u < 0.0f || u >= 1.0f ? -1 : int(u * float(atlas.CellWidth()));
+    };
+    int gapColumns = 0, gapInk = 0, white = 0, inked = 0;
+    for (int i = 0; i + 1 < n; ++i)
+    {
+        const int right = digits[size_t(n - 1 - i)] - '0', left = digits[size_t(n - 2 - i)] - '0';
+        for (int x = int(centre(i + 1)); x < int(centre(i)); ++x)
+        {
+            // Clear of both cells' ink by the atlas, a texel either side
+            // for the filtering.
+            bool clear = true;
+            for (int k = -1; k <= 1; ++k)
+            {
+                const int a = cellColumn(i, x), b = cellColumn(i + 1, x);
+                if (a >= 0 && a + k >= 0 && a + k < atlas.CellWidth() && columnInk(right, a + k) > 0)
+                    clear = false;
+                if (b >= 0 && b + k >= 0 && b + k < atlas.CellWidth() && columnInk(left, b + k) > 0)
+                    clear = false;
+            }
+            if (!clear)
+                continue;
+            ++gapColumns;
+            for (int y = int(kRowY - hh); y < int(kRowY + hh); ++y)
+                gapInk += png.At(x, y)[0] > 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(gapColumns, 2) << "the atlas leaves columns between the 1 and the 0 at this spacing";
+    EXPECT_EQ(gapInk, 0) << "nothing drawn between the digits";
+    for (int i = 0; i < n; ++i)
+    {
+        const int d = digits[size_t(n - 1 - i)] - '0';
+        for (int y = int(kRowY - hh) + 2; y < int(kRowY + hh) - 2; ++y)
+            for (int x = int(centre(i) - hw) + 2; x < int(centre(i) + hw) - 2; ++x)
+            {
+                const float u = (float(x) + 0.5f - (centre(i) - hw)) / (2.0f * hw), v = ((kRowY + hh) - (float(y) + 0.5f)) / (2.0f * hh);
+                const int cx = int(u * float(atlas.CellWidth())), cy = int(v * float(atlas.CellHeight()));
+                // Well inside the glyph: its texel and the ones about it full.
+                bool full = true;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                    {
+                        const int tx = std::clamp(cx + dx, 0, atlas.CellWidth() - 1), ty = std::clamp(cy + dy, 0, atlas.CellHeight() - 1);
+                        full = full && atlas.At(d * atlas.CellWidth() + tx, ty) == 255;
+                    }
+                if (!full)
+                    continue;
+                ++inked;
+                const uint8_t* p = png.At(x, y);
+                white += p[0] > 215 && p[1] > 215 && p[2] > 215 ? 1 : 0;
+            }
+    }
+    EXPECT_GT(inked, 100 * n);
+    EXPECT_GE(white, inked * 95 / 100) << "the digits' ink where the atlas has it";
+}
+
 // The last page of the first set finished for the first time: a save with
 // unlock progress 22 (value 16) opens the carousel on page 23 (value 15),
 // whose level the road's presses play through.  Its result queues the
@@ -683,7 +810,7 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
     // 1942, the dialog's clock passes 0 about 75 frames later; shown 1 s,
     // held 3 s), kPauseDialog's probes.
     ExpectPauseDialog(shown, "the album's");
-    EXPECT_GT(PauseCountNear(shown, 127, 70, 213, 84, 255, 255, 255, 40), 44) << "the header's glyphs";
+    ExpectPauseDialogHeader(shown, "Unlock Album", "the album's");
     // The title's opening: its splash (violet, 89 26 115) in front of
     // everything, no page, no dialog.
     ExpectPauseTitleOpening(end);
@@ -749,12 +876,10 @@ TEST(PlayerBinary, TwoQueuedUnlocksPlayTheDialogTwiceEachWithItsRevealSoundThenT
     // The headers, centred about 60 units (pixel 170): "Unlock Album"
     // between about -135 and 260 units (pixels 137..203), "Unlock
     // Hardcore Album" reaching out to -280 and 400 (113..227).
-    EXPECT_GT(PauseCountNear(a, 134, 70, 206, 84, 255, 255, 255, 40), 44) << "the album's header";
+    ExpectPauseDialogHeader(a, "Unlock Album", "the album's");
+    ExpectPauseDialogHeader(b, "Unlock Hardcore Album", "the hardcore album's");
     for (int x0 : {110, 207})
-    {
         EXPECT_EQ(PauseCountNear(a, x0, 70, x0 + 23, 84, 255, 255, 255, 40), 0) << "the album's header is the shorter, at " << x0;
-        EXPECT_GT(PauseCountNear(b, x0, 70, x0 + 23, 84, 255, 255, 255, 40), 13) << "the hardcore album's header is the longer, at " << x0;
-    }
     ExpectPauseTitleOpening(end);
 }
 

@@ -7,6 +7,7 @@
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
 #include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/TextInk.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -230,17 +231,25 @@ TEST(PlayerBinary, TheSettingsPageFromTheTitleSavesTheRumbleChoiceItsClosingEntr
     EXPECT_FALSE(elsewhereDiffers) << "at " << firstElsewhereX << "," << firstElsewhereY;
     EXPECT_TRUE(changedMatches);
     // The committed choice's text stands in the middle of the row (pixel
-    // 240) in the plain colour (0.55, 0.55, 0.6): with touch controls beside
-    // the pad a choice at rest is not lit.
-    bool litReopened = false, litPlain = false;
-    for (int x = 225; x <= 255; ++x)
-        for (int y = 30; y <= 45; ++y)
+    // 240) in the plain colour (0.55, 0.55, 0.6) over black: with touch
+    // controls beside the pad a choice at rest is not lit.  The 36-unit
+    // label is 9 pixels here and the selected row stands 1.1 times larger,
+    // 9.9 pixels: its glyphs are rasterised at 10 and drawn one texel a
+    // pixel, so each letter is its 10-pixel form (LIGHT reopened, STRONG
+    // on the fresh save); the pens keep the row's scale, so a letter may
+    // stand a pixel off its whole-pixel pen.
+    const float plainInk[3] = {140.25f, 140.25f, 153.0f}, black[3] = {0, 0, 0};
+    for (const auto& [shot, text] : {std::pair<const zeruz_test::Png*, const char*>{&reopened, "LIGHT"}, {&plain, "STRONG"}})
+    {
+        const zeruz_test::TextInk ink = zeruz_test::MeasureTextInk(*shot, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 10, text,
+                                                                   200, 240, 34, 46, plainInk, black, 1);
+        ASSERT_TRUE(ink.rasterised) << text;
+        for (size_t i = 0; i < ink.expected.size(); ++i)
         {
-            litReopened = litReopened || (reopened.At(x, y)[0] > 120 && reopened.At(x, y)[2] > 130);
-            litPlain = litPlain || (plain.At(x, y)[0] > 120 && plain.At(x, y)[2] > 130);
+            EXPECT_GT(ink.measured[i], 0.8 * ink.expected[i]) << "letter " << i << " of " << text;
+            EXPECT_LT(ink.difference[i], 0.3 * ink.expected[i]) << "letter " << i << " of " << text;
         }
-    EXPECT_TRUE(litReopened);
-    EXPECT_TRUE(litPlain);
+    }
 }
 
 // The title with touch controls and no pad: four buttons 600 x 90 units

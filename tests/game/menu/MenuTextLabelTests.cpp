@@ -9,6 +9,8 @@
 #include "game/menu/MenuTextLabel.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/game/text/GlyphFixture.h"
 
@@ -113,6 +115,89 @@ TEST_F(MenuTextLabelTest, LinesDashesAndAlignmentFollowTheGlyphMetrics)
     EXPECT_EQ(trailing->GetGlyph(0)->m_line, 0);
 }
 
+// A label's glyphs are asked for at the size they cover on the screen,
+// round(size x UI scale x the label's world scale), and drawn one texel a
+// pixel: their items scale by 1 / (UI scale x world scale), and the
+// layout (pens, extent, line drop) stays in the label's units.  A new UI
+// scale lays the label out again at the next step.
+TEST_F(MenuTextLabelTest, GlyphsAreRasterisedAtTheScreensSizeAndLaidOutInTheLabelsOwnUnits)
+{
+    struct Case { float ui, world; } cases[] = {{1.0f, 1.0f}, {1.0f / 6.0f, 1.0f}, {0.25f, 1.0f}, {0.5f, 0.5f}, {2.0f / 3.0f, 1.5f}, {1.5f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        Services::GetScreenMetrics()->SetUiScale(c.ui);
+        Ref<ZE::GameObject> group = rt::New<ZE::GameObject>(rt::NewString("Group"));
+        group->get_transform()->set_localScale(ZE::Vector3(c.world, c.world, 1.0f));
+        Ref<ZE::GameObject> go = rt::New<ZE::GameObject>(rt::NewString("Label"));
+        go->get_transform()->SetParent(group->get_transform(), false);
+        Ref<MenuTextLabel> l = go->AddComponent<MenuTextLabel>();
+        l->m_hSourceText = rt::NewString("AB");
+        l->m_hPresetFont = m_Font;
+        l->m_presetSize = kSize;
+        l->m_presetAnchor = 3;
+        l->m_hPresetMaterial = m_Material;
+        l->Init();
+        m_Labels.push_back(l);
+        const float k = c.ui * c.world;
+        const int32_t pixels = int32_t(std::lround(float(kSize) * k));
+        ASSERT_EQ(l->GlyphCount(), 2);
+        const ZE::CharacterInfo a = l->m_hBuilder->GetGlyph(pixels, u'A', true)->m_Info, b = l->m_hBuilder->GetGlyph(pixels, u'B', true)->m_Info;
+        EXPECT_EQ(l->GetGlyph(0)->m_hGlyph.Get(), l->m_hBuilder->GetGlyph(pixels, u'A', true).Get()) << c.ui << " " << c.world;
+        EXPECT_FLOAT_EQ(l->GetGlyph(0)->m_hState->m_scale.x, 1.0f / k) << c.ui;
+        EXPECT_FLOAT_EQ(X(l, 1), float(a.get_advance()) / k) << c.ui;
+        EXPECT_FLOAT_EQ(l->GetMaxLineWidth(), float(a.get_advance() + b.get_maxX()) / k) << c.ui;
+        EXPECT_FLOAT_EQ(Y(l, 0), -0.25f * float(kSize)) << "the line drop is the label's size, " << c.ui;
+        // In label units the glyphs keep the size's metrics: the advance
+        // within a screen pixel, the bitmap's height within two (a pixel
+        // of partial coverage at either edge).
+        const ZE::CharacterInfo full = Info(l, u'A');
+        EXPECT_NEAR(X(l, 1), float(full.get_advance()), 1.0f / k) << c.ui;
+        EXPECT_NEAR(float(a.get_maxY() - a.get_minY()) / k, float(full.get_maxY() - full.get_minY()), 2.01f / k) << c.ui;
+    }
+    // A label moved under a scaled parent takes the parent's scale at its
+    // next step.
+    Services::GetScreenMetrics()->SetUiScale(0.5f);
+    Ref<ZE::GameObject> parent = rt::New<ZE::GameObject>(rt::NewString("Group"));
+    parent->get_transform()->set_localScale(ZE::Vector3(0.5f, 0.5f, 1.0f));
+    Ref<MenuTextLabel> scaled = Make("AB");
+    scaled->get_transform()->SetParent(parent->get_transform(), false);
+    scaled->Animate(false, false, 0.0f, 1.0f);
+    EXPECT_EQ(scaled->GetGlyph(0)->m_hGlyph.Get(), scaled->m_hBuilder->GetGlyph(8, u'A', true).Get()) << "32 x 0.5 x 0.5";
+    EXPECT_FLOAT_EQ(scaled->GetGlyph(0)->m_hState->m_scale.x, 4.0f);
+    // The UI scale changes: the next step lays the label out again.
+    Services::GetScreenMetrics()->SetUiScale(1.0f);
+    scaled->Animate(false, false, 0.0f, 1.0f);
+    EXPECT_EQ(scaled->GetGlyph(0)->m_hGlyph.Get(), scaled->m_hBuilder->GetGlyph(16, u'A', true).Get());
+    EXPECT_FLOAT_EQ(scaled->GetGlyph(0)->m_hState->m_scale.x, 2.0f);
+
+    // A lit row grows its parent to 1.1 and its glyphs by a pulse of 1.02:
+    // 8 x 1.1 x 1.02 is still 9 pixels once past 8.5, so the glyphs keep
+    // their 9-pixel bitmaps and are drawn one texel a pixel at the new
+    // scale, turning about the same texel; the pens do not move.
+    Services::GetScreenMetrics()->SetUiScale(0.25f);
+    parent->get_transform()->set_localScale(ZE::Vector3(1.0f, 1.0f, 1.0f));
+    scaled->Animate(false, false, 0.0f, 1.0f);
+    ASSERT_EQ(scaled->GetGlyph(1)->m_hGlyph.Get(), scaled->m_hBuilder->GetGlyph(8, u'B', true).Get());
+    parent->get_transform()->set_localScale(ZE::Vector3(1.07f, 1.07f, 1.0f));
+    scaled->Animate(false, false, 0.0f, 1.0f);
+    ASSERT_EQ(scaled->GetGlyph(1)->m_hGlyph.Get(), scaled->m_hBuilder->GetGlyph(9, u'B', true).Get()) << "32 x 0.25 x 1.07 = 8.56";
+    const float pen = X(scaled, 1);
+    const ZE::Vector3 pivot = scaled->GetGlyph(1)->m_pivot * (0.25f * 1.07f);
+    for (const float world : {1.1f, 1.12f})
+    {
+        parent->get_transform()->set_localScale(ZE::Vector3(world, world, 1.0f));
+        scaled->Animate(false, false, 0.0f, 1.02f);
+        Ref<GlyphDrawItem> b = scaled->GetGlyph(1);
+        EXPECT_EQ(b->m_hGlyph.Get(), scaled->m_hBuilder->GetGlyph(9, u'B', true).Get()) << world;
+        EXPECT_FLOAT_EQ(b->m_scale.x * 0.25f * world, 1.0f) << "one texel a pixel at " << world;
+        EXPECT_FLOAT_EQ(b->m_scale.y * 0.25f * world, 1.0f) << world;
+        EXPECT_NEAR(b->m_pivot.x * 0.25f * world * 1.02f, pivot.x, 1e-4f) << "the same texel, " << world;
+        EXPECT_NEAR(b->m_pivot.y * 0.25f * world * 1.02f, pivot.y, 1e-4f) << world;
+        EXPECT_FLOAT_EQ(X(scaled, 1), pen) << world;
+    }
+    Services::GetScreenMetrics()->SetUiScale(1.0f);
+}
+
 TEST_F(MenuTextLabelTest, TheRevealFadesGlyphsInOneAfterAnotherFromTheLeft)
 {
     Ref<MenuTextLabel> l = Make("HELLO");
@@ -168,7 +253,11 @@ TEST_F(MenuTextLabelTest, InactiveOrTransparentLabelsDrawNothingAndColoursReachE
     ASSERT_NE(FrontEndController::s_hLabels, nullptr);
     EXPECT_EQ(FrontEndController::s_hLabels->get_Count(), 1);
     EXPECT_TRUE(l->GetGlyph(0)->m_visible);
-    EXPECT_FLOAT_EQ(l->GetGlyph(1)->m_scale.x, 2.0f);
+    // Twice the size: the glyphs are asked for at 64 and still drawn one
+    // texel a pixel.
+    EXPECT_EQ(l->GetGlyph(1)->m_hGlyph.Get(), l->m_hBuilder->GetGlyph(2 * kSize, u'B', true).Get());
+    EXPECT_FLOAT_EQ(l->GetGlyph(1)->m_scale.x, 1.0f);
+    EXPECT_FLOAT_EQ(X(l, 1), float(l->m_hBuilder->GetGlyph(2 * kSize, u'A', true)->m_Info.get_advance()) / 2.0f) << "the pens stay unscaled";
     FrontEndController::DrawTexts();
     EXPECT_EQ(FrontEndController::s_hLabels->get_Count(), 0);
 
@@ -215,6 +304,7 @@ TEST_F(MenuTextLabelTest, InactiveOrTransparentLabelsDrawNothingAndColoursReachE
     Ref<MenuTextLabel> shown = Make("A");
     g->m_hLabels->Add(shown);
     g->Animate(0.1f, 0.0f, 0.0f, 3.0f);
-    EXPECT_FLOAT_EQ(shown->GetGlyph(0)->m_scale.y, 3.0f);
+    EXPECT_EQ(shown->GetGlyph(0)->m_hGlyph.Get(), shown->m_hBuilder->GetGlyph(3 * kSize, u'A', true).Get());
+    EXPECT_FLOAT_EQ(shown->GetGlyph(0)->m_scale.y, 1.0f);
 }
 }  // namespace glyphtest

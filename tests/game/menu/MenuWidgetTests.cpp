@@ -15,9 +15,11 @@
 #include "game/scoring/LevelSelectScoreDisplay.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
+#include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -235,6 +237,38 @@ TEST_F(MenuWidgetTest, DigitCounterAlignsAndCutsItsDigitsFromTheAtlas)
     EXPECT_EQ((*c->m_hDigits)[0]->m_hTransform->get_localScale(), ZE::Vector3(32.0f, 48.0f, 1.0f));
     c->SetActive(false);
     EXPECT_FALSE(m_Root->get_activeSelf());
+}
+
+// The counter's quads take the presentation record's size and spacing (the
+// game's 64 x 96, 52 apart): with its own 40 the front end's 64-wide
+// digits ran into each other.  Without a tunables service the record's
+// defaults stand.
+TEST_F(MenuWidgetTest, DigitCounterReadsItsQuadSizeAndSpacingFromThePresentationRecord)
+{
+    Ref<GameTunables> previous = Services::m_hTunables;
+    Services::m_hTunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+    Ref<PresentationTunables> p = rt::New<ZE::GameObject>(rt::NewString("Presentation"))->AddComponent<PresentationTunables>();
+    p->m_digitWidth = 30;
+    p->m_digitHeight = 50;
+    p->m_digitSpacing = 52;
+    Services::m_hTunables->m_hPresentationTunables = p;
+    MenuDigitCounter::s_hSettings = nullptr;
+    Ref<MenuDigitCounter> c = rt::New<MenuDigitCounter>(m_Root, rt::NewString("Best"), 0, 0.0f, 0.0f);
+    c->SetValue(123, false);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ((*c->m_hDigits)[i]->m_hTransform->get_localPosition().x, 52.0f * float(2 - i)) << i;
+        EXPECT_EQ((*c->m_hDigits)[i]->m_hTransform->get_localScale(), ZE::Vector3(30.0f, 50.0f, 1.0f)) << i;
+    }
+    EXPECT_FLOAT_EQ(c->GetWidth(), 2.0f * 52.0f + 30.0f);
+
+    Services::m_hTunables = nullptr;
+    MenuDigitCounter::s_hSettings = nullptr;
+    Ref<MenuDigitSettings> plain = MenuDigitCounter::GetSettings();
+    EXPECT_EQ(plain->m_digitWidth, 64);
+    EXPECT_EQ(plain->m_digitHeight, 96);
+    EXPECT_FLOAT_EQ(plain->m_fSpacing, 40.0f);
+    Services::m_hTunables = previous;
 }
 
 TEST_F(MenuWidgetTest, LevelSelectDisplayCentresUpToSevenDigitsInFourColourRows)
