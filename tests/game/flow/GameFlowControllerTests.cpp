@@ -717,6 +717,33 @@ TEST_F(FlowTest, AStoryLevelsCrashCountsItsResultOnceAndFallsBackToThePlainDefin
     EXPECT_EQ(save->GetValue(14), 5);
 }
 
+// A level launched (or retried) from its start sets the score counter's
+// base: a story level's from the score its run carried in (value 13),
+// any other level's to 0; a restart at a frame keeps it.
+TEST_F(FlowTest, ALevelStartSetsTheCountersBaseFromTheRunsCarriedScoreOnAStoryLevelOnly)
+{
+    Ref<flowtest::PlacedPlayerSession> flow = Make<flowtest::PlacedPlayerSession>(false);
+    Ref<Game::FrontEndController> fe = FrontEnd();
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->AttachFrontEnd(fe); }, &message), "") << message;
+    Ref<Z::GameObject> level = rt::New<Z::GameObject>(Str("Level"));
+    flow->m_hRunner = level->AddComponent<Game::LevelRunner>();
+    Game::Services::GetSaveData()->SetValue(13, 1700);
+    fe->m_bLevelFlag = true;
+    struct Case
+    {
+        int32_t item, frame;
+        bool resetRun;
+        int32_t base;
+    } cases[] = {{25, -1, true, 1700}, {25, 120, false, 1700}, {3, 120, false, 1700}, {3, -1, true, 0}, {25, 120, true, 1700}};
+    for (const Case& c : cases)
+    {
+        fe->m_iSelectedItem = c.item;
+        ASSERT_EQ(gametest::Thrown([&] { flow->RestartSection(c.frame, c.resetRun, false); }, &message), "") << message;
+        EXPECT_EQ(flow->m_hScoreSystem->m_runBaseScore, c.base) << "item " << c.item << ", frame " << c.frame << ", reset " << c.resetRun;
+    }
+}
+
 TEST_F(FlowTest, AMissingDefinitionRaisesWithoutRecordingTheState)
 {
     Ref<GameFlowController> flow = Make(false);
