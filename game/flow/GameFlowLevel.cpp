@@ -712,9 +712,14 @@ void GameFlowController::RestartSection(int32_t frame, bool resetRun, bool relay
         m_hScoreSystem->Reset(false, resetRun);
         m_hActionJudge->Reset();
     }
-    // A run from the level's start is a new play for the hints' counts.
+    // A run from the level's start is a new play for the hints' counts; a
+    // story level's counter starts from the score its run has carried in.
     if (resetRun)
+    {
+        if (IsFlowSetUp())
+            m_hScoreSystem->SetRunBaseScore(m_hFrontEnd != nullptr && m_hFrontEnd->IsStoryLevelSelected() ? Services::GetSaveData()->GetValue(13) : 0);
         Services::GetHints()->OnPlayStart();
+    }
     if (m_hFrontEnd != nullptr)
         m_hFrontEnd->OnLevelReset();
     Ref<LevelRunner> runner = GetSectionRunner();
