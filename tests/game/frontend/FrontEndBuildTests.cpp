@@ -1025,10 +1025,22 @@ TEST_F(FrontEndTransitionTest, ANewSaveStartsOnPageOneOpensItAndRunsThePrologWip
     stored->Load();
     EXPECT_EQ(stored->GetValue(16), 0) << "saved";
     // The wipe runs on the presentation's clock over the prolog record's
-    // own 0.8 s.
+    // own 0.8 s.  The presentation, with no chapter screen to hold it,
+    // brings page 1 in by the unlock return's text alpha (not a plain
+    // return's), its cue played once, the screen kept covered.
+    fe->ReturnWithUnlock.TextAlpha = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    fe->ReturnToMenu.TextAlpha = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+    fe->m_UnlockReturnCues = 0;
     fe->UpdateDefaultState(0.4f);
     EXPECT_FLOAT_EQ(Wipe(FE::kWipeProgress), 0.5f);
-    EXPECT_EQ(RunOut(0.125f), 9);
+    EXPECT_EQ(fe->m_UnlockReturnCues, 1);
+    EXPECT_FALSE(fe->m_UnlockPageRelease);
+    EXPECT_NEAR(BestAlpha(1), fe->m_fTransitionTime / 1.5f, 1e-5f);
+    EXPECT_LT(BestAlpha(1), 0.5f);
+    fe->UpdateDefaultState(0.125f);
+    EXPECT_EQ(fe->m_UnlockReturnCues, 1) << "the cue plays on the first frame only";
+    EXPECT_NEAR(BestAlpha(1), fe->m_fTransitionTime / 1.5f, 1e-5f);
+    EXPECT_EQ(RunOut(0.125f), 8);
     EXPECT_EQ(fe->m_CurrentPage, 1);
     EXPECT_FALSE(fe->m_FirstStart);
     EXPECT_FALSE(fe->m_UnlockQueuePending);
