@@ -320,6 +320,12 @@ void GameFlowController::UnloadLevel()
 {
     ReleaseLevel();
     ResetPlayInput();
+    // The edge bars back at their laid-out depth: the level's last beat
+    // would otherwise hold them deep over the menus.
+    if (m_hEdgeBars != nullptr)
+        for (int32_t i = 0; i < 4; ++i)
+            if (Ref<SceneNode> bar = (*m_hEdgeBars)[i]; bar != nullptr)
+                bar->m_hTransform->set_localScale(bar->m_localScale);
     Services::GetSession(true)->ReleaseLevel();
     if (m_hMusicPlayer != nullptr)
         UnloadSections();
