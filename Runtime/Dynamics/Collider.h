@@ -100,6 +100,9 @@ public:
     void SetEnabledFromData(bool on) { m_Enabled = on; }
     Transform* GetTransformPtr() const;
     std::string GetScenePathText() const;
+    // Where a deferred message says the collider is: its scene path, and a
+    // mesh collider's mesh.
+    virtual std::string GetMessageLocation() const { return GetScenePathText(); }
 
 protected:
     // The pose of a shape whose centre is offset from its Transform: the

@@ -627,7 +627,7 @@ void PhysicsManager::ReportDeferredMessages()
             continue;
         seen.push_back({m.text, m.warning, id});
         std::string text = m.text != nullptr ? m.text : "";
-        const std::string location = m.collider != nullptr ? m.collider->GetScenePathText() : std::string();
+        const std::string location = m.collider != nullptr ? m.collider->GetMessageLocation() : std::string();
         if (!text.empty() && !location.empty())
             text += " ";
         text += location;

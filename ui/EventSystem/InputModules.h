@@ -244,6 +244,7 @@ struct StandaloneInputModule : PointerInputModuleBase
     ZERUZ_CLASS(StandaloneInputModule, PointerInputModuleBase, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_EVENTS_NS, "StandaloneInputModule");
 };
 
+// Deprecated: "TouchInputModule is no longer required as Touch input is now handled in StandaloneInputModule.".
 struct TouchInputModule : PointerInputModuleBase
 {
     Vector2 m_LastMousePosition;
