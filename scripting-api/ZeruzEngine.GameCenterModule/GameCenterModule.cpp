@@ -116,7 +116,7 @@ Ref<String> Score::ToString()
 void Leaderboard::Ctor()
 {
     m_Id = Text(kDefaultLeaderboard);
-    m_Range = Range{1, 10};
+    m_Range = LeaderboardRange{1, 10};
     m_UserScope = 0;
     m_TimeScope = 2;
     m_Loading = false;
@@ -596,7 +596,7 @@ void GameCenterPlatform::SafeSetUserImage(Ref<Array<Ref<UserProfile>>> array, Re
 }
 }  // namespace ZeruzEngine::SocialPlatforms::GameCenter
 
-ZERUZ_REGISTER(ZeruzEngine::SocialPlatforms::Range)
+ZERUZ_REGISTER(ZeruzEngine::SocialPlatforms::LeaderboardRange)
 ZERUZ_REGISTER(ZeruzEngine::SocialPlatforms::UserProfile)
 ZERUZ_REGISTER(ZeruzEngine::SocialPlatforms::LocalUser)
 ZERUZ_REGISTER(ZeruzEngine::SocialPlatforms::Achievement)

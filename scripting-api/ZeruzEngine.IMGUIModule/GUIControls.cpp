@@ -313,6 +313,7 @@ const char* const GUISkin::kBuiltinNames[GUISkin::kBuiltinCount] = {
     "horizontalscrollbar", "horizontalscrollbarthumb", "horizontalscrollbarleftbutton", "horizontalscrollbarrightbutton",
     "verticalscrollbar", "verticalscrollbarthumb", "verticalscrollbarupbutton", "verticalscrollbardownbutton", "scrollview"};
 rt::Ref<GUISkin> GUISkin::s_Current;
+void (*GUISkin::skinChanged)() = nullptr;
 
 void TextEditor::Ctor()
 {
@@ -447,6 +448,8 @@ void GUISkin::MakeCurrent()
     s_Current = this;
     // Styles that name no font draw with the current skin's.
     GUIStyle::SetDefaultFont(font.Get());
+    if (skinChanged != nullptr)
+        skinChanged();
 }
 
 // --- GUITargetAttribute -----------------------------------------------------------

@@ -292,6 +292,8 @@ struct GUISkin : ScriptableObject
     rt::Ref<GUIStyle> GetStyle(rt::Ref<System::String> name);
     void MakeCurrent();
     static rt::Ref<GUISkin> s_Current;
+    // Called, when set, each time a skin is made current.
+    static void (*skinChanged)();
     ZERUZ_CLASS(GUISkin, ScriptableObject, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "GUISkin")
     {
         b.Field("font", &GUISkin::font, rt::kFieldPublic)

@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
 #include "platform/social/GameKit.h"
 #include "platform/social/SocialClient.h"
 #include "scripting-api/ZeruzEngine.GameCenterModule/GameCenterModule.h"
@@ -479,6 +480,8 @@ TEST_F(GameCenterTest, ManagedPlatformRulesBeforeSignInAndOfItsRecords)
     Ref<Leaderboard> board = platform->CreateLeaderboard();
     EXPECT_EQ(board->get_range().from, 1);
     EXPECT_EQ(board->get_range().count, 10);
+    EXPECT_EQ(GetScriptingClass(ZERUZ_GAME_CENTER_MODULE, "ZeruzEngine.SocialPlatforms", "LeaderboardRange"), rt::ClassOf<LeaderboardRange>())
+        << "scripts name the board's range type";
     EXPECT_EQ(board->get_timeScope(), 2);
     EXPECT_EQ(board->get_userScope(), 0);
     EXPECT_FALSE(board->get_loading());
