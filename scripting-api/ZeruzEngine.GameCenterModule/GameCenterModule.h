@@ -385,16 +385,16 @@ struct GameCenterPlatform : System::Object
     void ReportScore(int64_t score, Ref<String> board, Ref<BoolCallback> callback);
     void LoadScores(Ref<String> category, Ref<ScoresCallback> callback);
     void LoadScores(Ref<Leaderboard> board, Ref<BoolCallback> callback);
-    bool GetLoading(Ref<Leaderboard> board);
+    bool IsLeaderboardLoading(Ref<Leaderboard> board);
     void ShowAchievementsUI();
     void ShowLeaderboardUI();
     void LoadUsers(Ref<Array<Ref<String>>> userIds, Ref<ProfilesCallback> callback);
     Ref<Leaderboard> CreateLeaderboard();
     Ref<Achievement> CreateAchievement();
-    Ref<LocalUser> get_localUser();
+    Ref<LocalUser> GetLocalUser();
 
     static void ResetAllAchievements(Ref<BoolCallback> callback);
-    static void ShowDefaultAchievementCompletionBanner(bool value);
+    static void SetShowDefaultAchievementBanner(bool value);
     static void ShowLeaderboardUI(Ref<String> leaderboardID, int32_t timeScope);
 
     // Called by the engine by name.
