@@ -715,6 +715,35 @@ void Camera::ResetProjectionMatrix()
     m_DirtyProjection = true;
 }
 
+Matrix4x4f Camera::GetCameraToWorldMatrix() const
+{
+    Matrix4x4f cameraToWorld;
+    if (!InvertMatrix4x4Full(GetWorldToCameraMatrix(), cameraToWorld))
+        cameraToWorld.SetIdentity();
+    return cameraToWorld;
+}
+
+Matrix4x4f Camera::GetWorldToClipMatrix() const
+{
+    Matrix4x4f worldToClip = GetProjectionMatrix();
+    worldToClip *= GetWorldToCameraMatrix();
+    return worldToClip;
+}
+
+int Camera::GetPixelWidth() const
+{
+    int pixels[4];
+    ComputeViewportPixels(pixels);
+    return pixels[2];
+}
+
+int Camera::GetPixelHeight() const
+{
+    int pixels[4];
+    ComputeViewportPixels(pixels);
+    return pixels[3];
+}
+
 Camera::MatrixState Camera::SaveMatrixState() const
 {
     MatrixState state;

@@ -424,7 +424,7 @@ TEST_F(CameraTest, PhysicalProjectionFitsTheSensorToTheGate)
 // The lens shift offset of a physical camera (sensor 36 x 24, focal length
 // 50, aspect 1.5, gate 2: no fit) is (1.5 x 0.2 x 2t, 2t x -0.1, 1) with
 // t = 12 / 50; any other camera answers (0, 0, 1).
-TEST_F(CameraTest, LensShiftOffsetAndTheSavedMatrixState)
+TEST_F(CameraTest, LensShiftOffsetTheSavedMatrixStateAndTheDerivedMatrices)
 {
     CameraObject c = Make("Shifted");
     c.camera->SetTargetTexture(Texture(300, 200));
@@ -461,6 +461,24 @@ TEST_F(CameraTest, LensShiftOffsetAndTheSavedMatrixState)
     EXPECT_TRUE(CompareApproximately(c.camera->GetProjectionMatrix(), before, 0.0f));
     EXPECT_TRUE(CompareApproximately(c.camera->GetWorldToCameraMatrix(), view, 0.0f));
     EXPECT_EQ(c.camera->GetSceneCullingMask(), 1ull << 63);
+
+    // World-to-clip is the projection after the view, camera-to-world the
+    // view's inverse, and culling uses world-to-clip; an explicit view holds
+    // until it is reset to the transform's.
+    const Vector3f p(1, 2, 3);
+    const Vector3f clip = c.camera->GetWorldToClipMatrix().MultiplyPoint3(p);
+    const Vector3f viaView = c.camera->GetProjectionMatrix().MultiplyPoint3(c.camera->GetWorldToCameraMatrix().MultiplyPoint3(p));
+    EXPECT_NEAR(clip.x, viaView.x, 1e-5f);
+    EXPECT_NEAR(clip.z, viaView.z, 1e-5f);
+    EXPECT_TRUE(CompareApproximately(c.camera->GetCullingMatrix(), c.camera->GetWorldToClipMatrix(), 0.0f));
+    c.camera->SetWorldToCameraMatrix(moved);
+    const Vector3f back = c.camera->GetCameraToWorldMatrix().MultiplyPoint3(moved.MultiplyPoint3(p));
+    EXPECT_NEAR(back.x, p.x, 1e-5f);
+    EXPECT_NEAR(back.y, p.y, 1e-5f);
+    c.camera->ResetWorldToCameraMatrix();
+    EXPECT_TRUE(CompareApproximately(c.camera->GetWorldToCameraMatrix(), view, 0.0f));
+    EXPECT_EQ(c.camera->GetPixelWidth(), 300);
+    EXPECT_EQ(c.camera->GetPixelHeight(), 200);
 }
 
 TEST_F(CameraTest, FrustumSizeAtADistanceFollowsTheProjectionMode)
