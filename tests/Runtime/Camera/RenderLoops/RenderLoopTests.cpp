@@ -3,7 +3,8 @@
 // target that is read back at the projected centres of the quads; the lists,
 // sort distances, pass choice, draw order, callback nodes and the batch
 // renderer over the same real shaders and nodes; the objects' per-pixel and
-// per-vertex lights from the light stage's per-node lists.
+// per-vertex lights from the light stage's per-node lists; the LOD fade
+// each object draws with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -968,6 +971,70 @@ TEST_F(RenderLoopOnGles, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront
     const RGBA8 t = PixelAt(Vector3f(1.5f, 0, -7));
     EXPECT_NEAR(t.b, 0.5f * 255.0f, 1.0f);
     EXPECT_NEAR(t.r, 0.25f * 255.0f, 1.5f);
+}
+
+// The LOD fade each drawn node saw, by node.
+std::map<uint32_t, ShaderVector4f>& DrawnLODFades()
+{
+    static std::map<uint32_t, ShaderVector4f> s_Fades;
+    return s_Fades;
+}
+
+ShaderVector4f CurrentLODFade()
+{
+    int slot = -1;
+    FindBuiltinVector("zeruz_LODFade", &slot);
+    return GetGfxDevice().GetBuiltinValues().GetVector(slot);
+}
+
+void LODFadeRecordingDraw(const RenderNodeQueue& queue, uint32_t node, uint32_t channelMask, int subMesh)
+{
+    DrawnLODFades()[node] = CurrentLODFade();
+    DrawRenderNodeMesh(queue, node, channelMask, subMesh);
+}
+
+void LODFadeRecordingBatchDraw(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask, bool dynamic)
+{
+    for (int i = 0; i < count; ++i)
+        DrawnLODFades()[entries[i].nodeIndex] = CurrentLODFade();
+    DrawMeshRenderNodeBatch(queue, entries, count, channelMask, dynamic);
+}
+
+// Each object draws with its own cross-fade (|f|, its sixteenth, 0, 0), one
+// material for all, so only the fade parts them; a loop that draws no
+// fading object leaves the fade at zero.
+TEST_F(RenderLoopOnGles, ObjectsDrawWithTheirOwnLODFade)
+{
+    MakeCamera();
+    Material* material = MakeMaterial(m_Unlit, 1, 1, 1);
+    struct Case
+    {
+        float fade, x, y;
+    } cases[] = {{0.5f, 0.5f, 0.5f}, {1.0f, 1.0f, 0.9375f}, {-0.25f, 0.25f, 0.25f}, {0.0f, 0.0f, 0.0f}, {0.3f, 0.3f, 0.25f}};
+    std::vector<uint32_t> nodes;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const uint32_t n = AddQuad(Vector3f(-3.0f + 1.5f * static_cast<float>(i), 0, 0), 1, {material});
+        Queue().nodes[n].lodFade = cases[i].fade;
+        Queue().nodes[n].draw = &LODFadeRecordingDraw;
+        Queue().nodes[n].drawBatch = &LODFadeRecordingBatchDraw;
+        nodes.push_back(n);
+    }
+    DrawnLODFades().clear();
+    Render();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        ASSERT_EQ(DrawnLODFades().count(nodes[i]), 1u) << cases[i].fade;
+        const ShaderVector4f v = DrawnLODFades()[nodes[i]];
+        EXPECT_FLOAT_EQ(v.x, cases[i].x) << cases[i].fade;
+        EXPECT_FLOAT_EQ(v.y, cases[i].y) << cases[i].fade;
+        EXPECT_EQ(v.z, 0.0f);
+        EXPECT_EQ(v.w, 0.0f);
+    }
+    for (uint32_t n : nodes)
+        Queue().nodes[n].lodFade = 0.0f;
+    Render();
+    EXPECT_EQ(CurrentLODFade().x, 0.0f);
 }
 
 // The shared data's visible lights and per-node lists, as the light stage
