@@ -13,6 +13,7 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
@@ -652,6 +653,80 @@ TEST_F(CameraTest, NestedMatrixScopesRestoreInReverseOrderAndWriteTheClipPlanes)
     // left plane is x >= -2 in world space.
     EXPECT_NEAR(left.x, 1.0f, 1e-5f);
     EXPECT_NEAR(left.w, 2.0f, 1e-5f);
+}
+
+class PixelMatrixScreen : public ScreenManager
+{
+public:
+    int GetWidth() const override { return 800; }
+    int GetHeight() const override { return 600; }
+};
+
+// The display's pixel matrix covers the 800 x 600 screen corner to corner
+// with an identity view; a display without area keeps the projection it
+// had; a rectangle's own matrix leaves the view alone.
+TEST_F(CameraTest, PixelMatricesMapTheirRectangleCornersToTheClipCorners)
+{
+    GfxDevice& device = GetGfxDevice();
+    PixelMatrixScreen screen;
+    ScreenManager* previous = GetScreenManagerPtr();
+    SetScreenManager(&screen);
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(5, 0, 0));
+    device.SetViewMatrix(moved);
+    LoadPixelMatrixForDisplay(0);
+    const Matrix4x4f displayProjection = device.GetProjectionMatrix();
+    LoadPixelMatrixForDisplay(7);
+    EXPECT_EQ(device.GetViewport(), (RectInt{0, 0, 0, 0}));
+    EXPECT_TRUE(CompareApproximately(device.GetProjectionMatrix(), displayProjection, 0.0f));
+    LoadPixelMatrixForDisplay(0);
+    SetScreenManager(previous);
+    EXPECT_EQ(device.GetViewport(), (RectInt{0, 0, 800, 600}));
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    EXPECT_TRUE(CompareApproximately(device.GetViewMatrix(), identity, 0.0f));
+    const Vector3f low = device.GetProjectionMatrix().MultiplyPoint3(Vector3f(0, 0, 0));
+    const Vector3f high = device.GetProjectionMatrix().MultiplyPoint3(Vector3f(800, 600, 0));
+    EXPECT_NEAR(low.x, -1.0f, 1e-6f);
+    EXPECT_NEAR(low.y, -1.0f, 1e-6f);
+    EXPECT_NEAR(high.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(high.y, 1.0f, 1e-6f);
+
+    device.SetViewMatrix(moved);
+    LoadPixelMatrix(10, 20, 100, 50, device, false);
+    EXPECT_TRUE(CompareApproximately(device.GetViewMatrix(), moved, 0.0f));
+    const Matrix4x4f p = device.GetProjectionMatrix();
+    EXPECT_NEAR(p.MultiplyPoint3(Vector3f(10, 20, 0)).x, -1.0f, 1e-6f);
+    EXPECT_NEAR(p.MultiplyPoint3(Vector3f(110, 70, 0)).y, 1.0f, 1e-6f);
+    // Near -1 and far 100 along -z.
+    EXPECT_NEAR(p.MultiplyPoint3(Vector3f(10, 20, 1)).z, -1.0f, 1e-5f);
+    EXPECT_NEAR(p.MultiplyPoint3(Vector3f(10, 20, -100)).z, 1.0f, 1e-5f);
+}
+
+// A far plane whose normal has a part of 1e-17 beside parts of 1e-10: the
+// robust form drops that part, the plain one keeps it; both agree on the
+// rest and on the other five planes.
+TEST(CameraUtil, RobustFarPlaneDropsPartsTooSmallToCarryADirection)
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(2, 0) = -1e-17f;
+    m.Get(2, 1) = -3e-10f;
+    m.Get(2, 2) = -4e-10f;
+    m.Get(2, 3) = -1e-9f;
+    ProjectionPlane plain[6], robust[6];
+    ExtractProjectionPlanes(m, plain);
+    ExtractProjectionPlanesRobust(m, robust);
+    EXPECT_NE(plain[5].a, 0.0f);
+    EXPECT_EQ(robust[5].a, 0.0f);
+    EXPECT_NEAR(robust[5].b, 0.6f, 1e-6f);
+    EXPECT_NEAR(robust[5].c, 0.8f, 1e-6f);
+    EXPECT_NEAR(robust[5].d / plain[5].d, 1.0f, 1e-5f);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(robust[i].a, plain[i].a) << i;
+        EXPECT_EQ(robust[i].d, plain[i].d) << i;
+    }
 }
 } // namespace
 } // namespace camtest
