@@ -42,6 +42,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredTargets.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -72,6 +73,7 @@
 #include "tests/Runtime/GfxDevice/metal/MetalStandInGfxDevice.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
+#include "tests/Runtime/Utilities/LogCapture.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
 namespace renderlooptest
@@ -613,23 +615,43 @@ TEST_F(RenderLoopOnGles, CameraDepthTextureHoldsTheOpaqueQuadsDepthAndLeavesOutT
     results.renderingPath = 1;
     m_Data->AddRef();
     results.sharedData = m_Data;
-    // Buffers at camera events 0 and 1 run before and after the depth pass.
+    // Buffers at camera events 0 and 1 run before and after the depth pass;
+    // the one after it finds the texture under the built-in depth type.
     InstallCameraCommandBufferHooks();
+    InstallCameraDepthTextures();
     DepthTextureEventTrace().clear();
     const int32_t cameraID = m_Camera.camera->GetInstanceID();
+    const FastPropertyName fromBuffer("_DepthFromCommandBuffer");
     for (int event : {1, 0})
     {
         RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
         b->AddIssuePluginEvent(&RecordDepthTextureEvent, event);
+        if (event == 1)
+            b->AddSetGlobalTexture(fromBuffer.index, kBuiltinRTDepth, -1, 0);
         AddCameraCommandBuffer(cameraID, event, b);
         b->Release();
     }
     BindRenderLoopTestTarget(m_Camera);
-    RenderCameraDepthTextures(*m_Camera.camera, results, 0);
+    Camera* previousCamera = GetRenderManager().GetCurrentCamera();
+    GetRenderManager().SetCurrentCamera(m_Camera.camera);
+    {
+        LogCapture log;
+        RenderCameraDepthTextures(*m_Camera.camera, results, 0);
+        for (const CapturedLog& e : LogCapture::Entries())
+            ADD_FAILURE() << e.message;
+    }
+    GetRenderManager().SetCurrentCamera(previousCamera);
     ReleaseCameraCommandBuffers(cameraID);
     Camera::SetCommandBufferHooks(nullptr, nullptr);
     EXPECT_EQ(DepthTextureEventTrace(), (std::vector<int>{0, 1}));
     ASSERT_NE(RenderLoopTestDepthTextureID(m_Camera), 0) << "no depth texture was rendered";
+    {
+        const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+        const int offset = globals.FindProperty(fromBuffer);
+        ASSERT_GE(offset, 0) << "the buffer set no texture";
+        EXPECT_EQ(globals.GetTextureBindingAtOffset(offset).textureId,
+                  static_cast<int32_t>(GetCameraDepthTexture(*m_Camera.camera)->GetTextureID(false)));
+    }
     std::string name;
     int width = 0, height = 0;
     ReadRenderLoopTestDepthTexture(m_Camera, name, width, height);
