@@ -320,6 +320,10 @@ public:
     // GI module installs it).
     typedef void (*DebugViewHook)(Camera& camera);
     static void SetDebugViewHook(DebugViewHook hook);
+    // The camera's GUI layer, drawn over its finished image before its last
+    // event (the GUI layer code installs it).
+    typedef void (*GUILayerHook)(Camera& camera);
+    static void SetGUILayerHook(GUILayerHook hook);
 
     // The clear colour after the colour-space rule of the active device.
     GfxColor GetClearColor() const;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/BaseClasses/GameManagers.h"
@@ -18,7 +20,12 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Interfaces/IVRDevice.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/GfxDevice/InertVRDevice.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -273,6 +280,56 @@ TEST_F(CameraTest, SetupWritesTheDepthBufferParameters)
     c.camera->SetOrthographic(true);
     c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
     EXPECT_EQ(GetGfxDevice().GetBuiltinValues().GetVector(index).w, 1.0f);
+}
+
+// An explicit projection gives its own near and far planes to the shader
+// values unless it is off-axis; the reflection matrix is the shaders' view
+// mirrored in y; a floating-point target turns the HDR keyword on.
+TEST_F(CameraTest, SetupTakesAnExplicitProjectionsPlanesTheReflectionAndTheTargetsRange)
+{
+    CameraObject c = Make("Explicit");
+    int params = 0;
+    ASSERT_TRUE(FindBuiltinVector("_ProjectionParams", &params));
+    const auto planes = [&] {
+        c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+        const ShaderVector4f v = GetGfxDevice().GetBuiltinValues().GetVector(params);
+        return std::make_pair(v.y, v.z);
+    };
+    Matrix4x4f projection;
+    projection.SetPerspective(60, 1, 2, 50);
+    c.camera->SetProjectionMatrix(projection);
+    const std::pair<float, float> own = planes();
+    EXPECT_NEAR(own.first, 2.0f, 1e-4f);
+    EXPECT_NEAR(own.second, 50.0f, 1e-2f);
+    projection.Get(0, 2) = 0.5f;
+    c.camera->SetProjectionMatrix(projection);
+    EXPECT_EQ(planes(), std::make_pair(0.3f, 1000.0f));
+    c.camera->ResetProjectionMatrix();
+    EXPECT_EQ(planes(), std::make_pair(0.3f, 1000.0f));
+
+    const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+    const int index = globals.FindPropertyOfKind(FastPropertyName("_Reflection"), kShaderPropMatrix);
+    ASSERT_GE(index, 0);
+    Matrix4x4f reflection;
+    std::memcpy(reflection.m_Data, globals.GetFloatValues(index), sizeof(reflection.m_Data));
+    int viewIndex = 0;
+    ASSERT_TRUE(FindBuiltinMatrix("zeruz_WorldToCamera", &viewIndex));
+    const Matrix4x4f& view = GetGfxDevice().GetBuiltinValues().GetMatrix(viewIndex);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(reflection.Get(row, column), column == 1 ? -view.Get(row, column) : view.Get(row, column)) << row << "," << column;
+
+    const ShaderKeyword hdr = CreateShaderKeyword("ZERUZ_HDR_ON");
+    RenderTexture* floating = Texture(16, 16);
+    floating->SetColorFormat(kRTFormatARGBHalf);
+    ASSERT_TRUE(IsHDRRenderTextureFormat(RenderTextureFormat(floating->GetColorFormat())));
+    c.camera->SetCurrentTargetTexture(floating);
+    c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+    EXPECT_TRUE(GetDefaultPassContext().keywords.IsEnabled(hdr));
+    c.camera->SetCurrentTargetTexture(Texture(16, 16));
+    c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+    EXPECT_FALSE(GetDefaultPassContext().keywords.IsEnabled(hdr));
+    c.camera->SetCurrentTargetTexture(nullptr);
 }
 
 TEST_F(CameraTest, LinearSpaceBackgroundClearsWithTheLinearColour)

@@ -995,6 +995,55 @@ TEST_F(RenderLoopOnGles, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront
     EXPECT_NEAR(t.r, 0.25f * 255.0f, 1.5f);
 }
 
+// The order of the camera's steps after its opaque objects, as event
+// numbers with -1 for the halos and -2 for the GUI layer.
+std::vector<int>& TailTrace()
+{
+    static std::vector<int> s_Trace;
+    return s_Trace;
+}
+void RecordTailEvent(int eventID, void*)
+{
+    TailTrace().push_back(eventID);
+}
+
+// After the opaque objects: the sky between events 14 and 15 only for a
+// camera that clears with it, the halos, the opaque image effects' events
+// 12 and 13, then the transparent objects from event 16; the GUI layer
+// draws over the finished image after event 19 and before event 20.
+TEST_F(RenderLoopOnGles, TheSkyAndTheHalosComeBeforeTheOpaqueImageEffectsAndTheGUILayerBeforeTheLastEvent)
+{
+    MakeCamera();
+    AddQuad(Vector3f(0, 0, 0), 1, {MakeMaterial(m_Unlit, 1, 0, 0)});
+    InstallCameraCommandBufferHooks();
+    const int32_t cameraID = m_Camera.camera->GetInstanceID();
+    for (int event : {12, 13, 14, 15, 16, 19, 20})
+    {
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->AddIssuePluginEvent(&RecordTailEvent, event);
+        AddCameraCommandBuffer(cameraID, event, b);
+        b->Release();
+    }
+    SetRenderLoopHalos([](Camera&) { TailTrace().push_back(-1); });
+    Camera::SetGUILayerHook([](Camera&) { TailTrace().push_back(-2); });
+    struct Case
+    {
+        uint32_t clear;
+        std::vector<int> order;
+    } cases[] = {{Camera::kSkybox, {14, 15, -1, 12, 13, 16, 19, -2, 20}}, {Camera::kSolidColor, {-1, 12, 13, 16, 19, -2, 20}}};
+    for (const Case& c : cases)
+    {
+        m_Camera.camera->SetClearFlags(c.clear);
+        TailTrace().clear();
+        Render();
+        EXPECT_EQ(TailTrace(), c.order) << "clear flags " << c.clear;
+    }
+    SetRenderLoopHalos(nullptr);
+    Camera::SetGUILayerHook(nullptr);
+    ReleaseCameraCommandBuffers(cameraID);
+    Camera::SetCommandBufferHooks(nullptr, nullptr);
+}
+
 // The LOD fade each drawn node saw, by node.
 std::map<uint32_t, ShaderVector4f>& DrawnLODFades()
 {
