@@ -584,14 +584,15 @@ TEST_F(RenderLoopOnMetal, LambertQuadsGiveTheGlesProbePixels)
     ExpectLambertForwardFrame();
 }
 
-std::vector<int>& DepthTextureEventTrace()
+// The camera events the test buffers' plugin events saw, in order.
+std::vector<int>& CameraEventTrace()
 {
     static std::vector<int> s_Trace;
     return s_Trace;
 }
-void RecordDepthTextureEvent(int eventID, void*)
+void RecordCameraEvent(int eventID, void*)
 {
-    DepthTextureEventTrace().push_back(eventID);
+    CameraEventTrace().push_back(eventID);
 }
 
 // The camera's depth texture holds the window depth of the opaque quad at
@@ -619,13 +620,13 @@ TEST_F(RenderLoopOnGles, CameraDepthTextureHoldsTheOpaqueQuadsDepthAndLeavesOutT
     // the one after it finds the texture under the built-in depth type.
     InstallCameraCommandBufferHooks();
     InstallCameraDepthTextures();
-    DepthTextureEventTrace().clear();
+    CameraEventTrace().clear();
     const int32_t cameraID = m_Camera.camera->GetInstanceID();
     const FastPropertyName fromBuffer("_DepthFromCommandBuffer");
     for (int event : {1, 0})
     {
         RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
-        b->AddIssuePluginEvent(&RecordDepthTextureEvent, event);
+        b->AddIssuePluginEvent(&RecordCameraEvent, event);
         if (event == 1)
             b->AddSetGlobalTexture(fromBuffer.index, kBuiltinRTDepth, -1, 0);
         AddCameraCommandBuffer(cameraID, event, b);
@@ -643,7 +644,7 @@ TEST_F(RenderLoopOnGles, CameraDepthTextureHoldsTheOpaqueQuadsDepthAndLeavesOutT
     GetRenderManager().SetCurrentCamera(previousCamera);
     ReleaseCameraCommandBuffers(cameraID);
     Camera::SetCommandBufferHooks(nullptr, nullptr);
-    EXPECT_EQ(DepthTextureEventTrace(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(CameraEventTrace(), (std::vector<int>{0, 1}));
     ASSERT_NE(RenderLoopTestDepthTextureID(m_Camera), 0) << "no depth texture was rendered";
     {
         const ShaderPropertySheet& globals = GetGlobalShaderProperties();
@@ -995,22 +996,11 @@ TEST_F(RenderLoopOnGles, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront
     EXPECT_NEAR(t.r, 0.25f * 255.0f, 1.5f);
 }
 
-// The order of the camera's steps after its opaque objects, as event
-// numbers with -1 for the halos and -2 for the GUI layer.
-std::vector<int>& TailTrace()
-{
-    static std::vector<int> s_Trace;
-    return s_Trace;
-}
-void RecordTailEvent(int eventID, void*)
-{
-    TailTrace().push_back(eventID);
-}
-
 // After the opaque objects: the sky between events 14 and 15 only for a
-// camera that clears with it, the halos, the opaque image effects' events
-// 12 and 13, then the transparent objects from event 16; the GUI layer
-// draws over the finished image after event 19 and before event 20.
+// camera that clears with it, the halos (-1 in the trace), the opaque image
+// effects' events 12 and 13, then the transparent objects from event 16;
+// the GUI layer (-2) draws over the finished image after event 19 and
+// before event 20.
 TEST_F(RenderLoopOnGles, TheSkyAndTheHalosComeBeforeTheOpaqueImageEffectsAndTheGUILayerBeforeTheLastEvent)
 {
     MakeCamera();
@@ -1020,12 +1010,12 @@ TEST_F(RenderLoopOnGles, TheSkyAndTheHalosComeBeforeTheOpaqueImageEffectsAndTheG
     for (int event : {12, 13, 14, 15, 16, 19, 20})
     {
         RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
-        b->AddIssuePluginEvent(&RecordTailEvent, event);
+        b->AddIssuePluginEvent(&RecordCameraEvent, event);
         AddCameraCommandBuffer(cameraID, event, b);
         b->Release();
     }
-    SetRenderLoopHalos([](Camera&) { TailTrace().push_back(-1); });
-    Camera::SetGUILayerHook([](Camera&) { TailTrace().push_back(-2); });
+    SetRenderLoopHalos([](Camera&) { CameraEventTrace().push_back(-1); });
+    Camera::SetGUILayerHook([](Camera&) { CameraEventTrace().push_back(-2); });
     struct Case
     {
         uint32_t clear;
@@ -1034,9 +1024,9 @@ TEST_F(RenderLoopOnGles, TheSkyAndTheHalosComeBeforeTheOpaqueImageEffectsAndTheG
     for (const Case& c : cases)
     {
         m_Camera.camera->SetClearFlags(c.clear);
-        TailTrace().clear();
+        CameraEventTrace().clear();
         Render();
-        EXPECT_EQ(TailTrace(), c.order) << "clear flags " << c.clear;
+        EXPECT_EQ(CameraEventTrace(), c.order) << "clear flags " << c.clear;
     }
     SetRenderLoopHalos(nullptr);
     Camera::SetGUILayerHook(nullptr);
