@@ -2253,6 +2253,9 @@ void ParticleSystem::Clear()
     // Render jobs may still read the store.
     ParticleSystemManager::DrainRenderJobHandles(true);
     m_Particles->Resize(0);
+    ClearTriggerLists(*m_Particles);
+    if (m_Particles->usesInsideTrigger)
+        m_Particles->insideTrigger.ClearAll();
     m_Playback.proceduralEmissions.clear();
     m_Playback.supportsProcedural = SupportsProceduralSimulation();
     m_Playback.ringBufferIndex = 0;

@@ -343,6 +343,21 @@ TEST(ParticlePlayback, ScriptEmissionBetweenUpdates)
     EXPECT_FLOAT_EQ(moving->GetPlayback().emitterMatrix.GetPosition().x, 1.0f) << "the update's cached transform is kept";
 }
 
+TEST(ParticlePlayback, ClearLeavesNoTriggerEvents)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->Emit(2);
+    ParticleSystemParticles& ps = system->GetParticles();
+    ps.triggerInside.push_back(0);
+    ps.triggerOutside.push_back(1);
+    ps.triggerEnter.push_back(0);
+    ps.triggerExit.push_back(1);
+    system->Clear();
+    EXPECT_EQ(ps.GetParticleCount(), 0u);
+    EXPECT_TRUE(ps.triggerInside.empty() && ps.triggerOutside.empty() && ps.triggerEnter.empty() && ps.triggerExit.empty())
+        << "no event names a particle that is gone";
+}
+
 TEST(ParticlePlayback, StartDelayHoldsBackTimeAndEmission)
 {
     ParticleSystemPtr system(MakeParticleSystem());
