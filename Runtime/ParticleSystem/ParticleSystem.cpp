@@ -2326,7 +2326,8 @@ void ParticleSystem::EnsurePlayingForEmit()
     m_Playback.playState = 1;
     m_Playback.stopEmitting = true;
     m_Playback.firstUpdateAfterPlay = true;
-    if (m_Playback.needRestart)
+    // A system its parent drives keeps the seeds its parent's play gave it.
+    if (m_Playback.needRestart && !m_Playback.isSubEmitter)
         ResetSeeds();
     PrepareUpdate();
     m_Playback.supportsProcedural = SupportsProceduralSimulation();

@@ -3120,6 +3120,31 @@ void EmitShortLived(ParticleSystem& parent, int count)
 }
 }
 
+// A script emitting into a system its parent drives this frame starts it
+// without a new seed; a free system restarting gets one.
+TEST(ParticleSubEmitters, AScriptEmissionIntoADrivenSubEmitterKeepsItsSeed)
+{
+    for (const bool driven : {false, true})
+    {
+        ParticleSystemPtr parent(MakeParticleSystem());
+        ParticleSystemPtr sub(MakeParticleSystem());
+        if (driven)
+            AddSubEmitter(*parent, *sub, kSubEmitterBirth);
+        sub->GetReadOnlyState().autoRandomSeed = true;
+        parent->Play();
+        if (!driven)
+            sub->Play();
+        PlaybackFrame();
+        ASSERT_EQ(sub->GetPlayback().isSubEmitter, driven);
+        sub->Stop(kStopEmittingAndClear);
+        ASSERT_NE(sub->GetPlayback().playState, 1);
+        const uint32_t seed = sub->GetReadOnlyState().randomSeed;
+        sub->Emit(1);
+        EXPECT_EQ(sub->GetParticleCount(), 1u);
+        EXPECT_EQ(sub->GetReadOnlyState().randomSeed == seed, driven) << (driven ? "driven" : "free");
+    }
+}
+
 TEST(ParticleSubEmitters, ADeathBurstEmitsAtTheDyingParticleInWorldSpace)
 {
     struct Case
