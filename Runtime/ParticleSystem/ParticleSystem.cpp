@@ -822,6 +822,20 @@ struct ParticleSystemUpdater
             modules.m_NoiseModule.UpdateSize(ps, size.enabled || bySpeed.enabled, first, end, oneLane);
     }
 
+    // Particles made between updates are drawn before any update's last
+    // pass sizes them; the size pass runs on whole groups of four, so the
+    // group holding the first new particle is sized again with its age
+    // unchanged.
+    void UpdateNewCurrentSizes(size_t first)
+    {
+        const size_t count = ps.GetParticleCount();
+        if (!AnySizeModule() || SizesNeededDuringSimulation() || first >= count)
+            return;
+        ps.Resize(RoundUpParticles(count, 4));
+        UpdateCurrentSizes(first & ~static_cast<size_t>(3), ps.GetParticleCount());
+        ps.Resize(count);
+    }
+
     void UpdateAllCurrentSizes()
     {
         const size_t count = ps.GetParticleCount();
@@ -2239,6 +2253,9 @@ void ParticleSystem::Clear()
     // Render jobs may still read the store.
     ParticleSystemManager::DrainRenderJobHandles(true);
     m_Particles->Resize(0);
+    ClearTriggerLists(*m_Particles);
+    if (m_Particles->usesInsideTrigger)
+        m_Particles->insideTrigger.ClearAll();
     m_Playback.proceduralEmissions.clear();
     m_Playback.supportsProcedural = SupportsProceduralSimulation();
     m_Playback.ringBufferIndex = 0;
@@ -2309,7 +2326,8 @@ void ParticleSystem::EnsurePlayingForEmit()
     m_Playback.playState = 1;
     m_Playback.stopEmitting = true;
     m_Playback.firstUpdateAfterPlay = true;
-    if (m_Playback.needRestart)
+    // A system its parent drives keeps the seeds its parent's play gave it.
+    if (m_Playback.needRestart && !m_Playback.isSubEmitter)
         ResetSeeds();
     PrepareUpdate();
     m_Playback.supportsProcedural = SupportsProceduralSimulation();
@@ -2337,13 +2355,25 @@ void ParticleSystem::Emit(int count)
     // A stopped system plays in the stopping state: its particles live out
     // their lifetimes and the system then ends.
     EnsurePlayingForEmit();
+    // The transform is read for this emission only: what the last update
+    // cached stays in use until the next one (a script may move the
+    // emitter, emit and move it back).
+    const Matrix4x4f savedMatrix = m_Playback.emitterMatrix;
+    const Vector3f savedAppliedScale = m_Playback.appliedScale, savedEmitterScale = m_Playback.emitterScale;
     PrepareUpdate();
-    const ShapeEmissionDataScope held{m_Modules->m_ShapeModule};
-    // Particles it replaces or that die at once fire its sub-emitters.
-    GatherSubEmitterLinks(false);
-    ParticleSystemUpdater updater(*this);
-    updater.EnsureModuleStreams();
-    updater.Spawn(0, static_cast<size_t>(count), m_Playback.t, 0.0f, 0.0f);
+    {
+        const ShapeEmissionDataScope held{m_Modules->m_ShapeModule};
+        // Particles it replaces or that die at once fire its sub-emitters.
+        GatherSubEmitterLinks(false);
+        ParticleSystemUpdater updater(*this);
+        updater.EnsureModuleStreams();
+        const size_t c = m_Particles->GetParticleCount();
+        updater.Spawn(0, static_cast<size_t>(count), m_Playback.t, 0.0f, 0.0f);
+        updater.UpdateNewCurrentSizes(c);
+    }
+    m_Playback.emitterMatrix = savedMatrix;
+    m_Playback.appliedScale = savedAppliedScale;
+    m_Playback.emitterScale = savedEmitterScale;
 }
 
 namespace
@@ -2380,6 +2410,10 @@ void ParticleSystem::Emit(const ParticleEmitParams& params, int count)
     EnsurePlayingForEmit();
     PrepareUpdate();
     const ShapeEmissionDataScope held{m_Modules->m_ShapeModule};
+    // Particles the ring buffer replaces fire their death sub-emitters.
+    GatherSubEmitterLinks(false);
+    ParticleSystemUpdater updater(*this, true);
+    updater.EnsureModuleStreams();
     ParticleSystemParticles& ps = *m_Particles;
     const ParticleScriptRecord& given = params.particle;
     if (given.angularVelocity.x != 0.0f || given.angularVelocity.y != 0.0f || given.angularVelocity.z != 0.0f)
@@ -2526,7 +2560,13 @@ void ParticleSystem::Emit(const ParticleEmitParams& params, int count)
             for (int a = 0; a < 3; ++a)
                 ps.velocity[a][i] *= speed;
         }
-    ps.Resize(c + granted);
+    if (m_Modules->m_LightsModule.enabled)
+        m_Modules->m_LightsModule.FlagNewParticles(ps, c, granted);
+    if (world && m_Modules->m_InheritVelocityModule.enabled)
+        m_Modules->m_InheritVelocityModule.ApplyAtBirth(ps, c, c + granted, m_Playback.emitterVelocity);
+    const size_t maxCount = static_cast<size_t>(std::max(initial.maxNumParticles, 0));
+    updater.UpdateNewCurrentSizes(c);
+    updater.FinishRequest(c, c, granted, maxCount);
 }
 
 void ParticleSystem::EmitOld(const ParticleScriptRecord& given)
@@ -2541,6 +2581,8 @@ void ParticleSystem::EmitOld(const ParticleScriptRecord& given)
     EnsurePlayingForEmit();
     PrepareUpdate();
     const ShapeEmissionDataScope held{m_Modules->m_ShapeModule};
+    ParticleSystemUpdater updater(*this, true);
+    updater.EnsureModuleStreams();
     ParticleSystemParticles& ps = *m_Particles;
     if (record.angularVelocity.x != 0.0f || record.angularVelocity.y != 0.0f || record.angularVelocity.z != 0.0f)
         ps.EnableAngularVelocity();
@@ -2557,6 +2599,7 @@ void ParticleSystem::EmitOld(const ParticleScriptRecord& given)
     for (size_t i = c; i < ps.GetParticleCount(); ++i)
         ps.CopyFromScriptRecords(&record, 1, i);
     ps.Resize(c + 1);
+    updater.UpdateNewCurrentSizes(c);
 }
 
 void ParticleSystem::MainThreadUpdate(float time, bool procedural, bool fixedStep)

@@ -349,8 +349,15 @@ void ParticleSystemParticles::Resize(size_t n)
     ForEachStream([n](auto& s) { ResizeStream(s, n); });
     if (usesLightFlags && hasLight.BitCount() < n)
         hasLight.Resize(n);
-    if (usesInsideTrigger && insideTrigger.BitCount() < n)
-        insideTrigger.Resize(n);
+    if (usesInsideTrigger)
+    {
+        if (insideTrigger.BitCount() < n)
+            insideTrigger.Resize(n);
+        // A new particle has entered no volume yet, whatever the particle
+        // that last held its place had done.
+        for (size_t i = old; i < n; ++i)
+            insideTrigger.Set(i, false);
+    }
     if (usesTrailHistory)
     {
         // Rings for every particle before any ring is touched.

@@ -47,19 +47,20 @@ void InheritVelocityModule::ApplyAtBirth(ParticleSystemParticles& ps, size_t fir
 
 namespace
 {
-template<class L, int K>
+// PerParticle: the initial mode, each particle's stored emitter velocity;
+// else the current one, shared by all.
+template<class L, int K, bool PerParticle>
 void InheritLoop(const InheritVelocityModule& m, const Vector3f& current, ParticleSystemParticles& ps, size_t first, size_t end)
 {
     typedef typename L::F F;
     const CurveLanes<L, K> curve(m.m_Curve);
-    const bool perParticle = m.m_Mode == InheritVelocityModule::kInitial;
     const F percent = L::Set(0.01f);
     // The current mode with a constant: the product once for the range.
     const F shared[3] = {L::Set(current.x) * curve.scalar, L::Set(current.y) * curve.scalar, L::Set(current.z) * curve.scalar};
     for (size_t i = first; i < end; i += L::kCount)
     {
         F add[3];
-        if (K == kParticleCurveConstant && !perParticle)
+        if constexpr (K == kParticleCurveConstant && !PerParticle)
             add[0] = shared[0], add[1] = shared[1], add[2] = shared[2];
         else
         {
@@ -68,7 +69,7 @@ void InheritLoop(const InheritVelocityModule& m, const Vector3f& current, Partic
                 r = ParticleRandomFirst<L>(L::Load(ps.randomSeed.data() + i), ParticleStream::kInheritVelocity);
             const F value = curve.Evaluate(L::Load(ps.agePercent.data() + i) * percent, r);
             for (int a = 0; a < 3; ++a)
-                add[a] = (perParticle ? L::Load(ps.emitterVelocity[a].data() + i) : L::Set((&current.x)[a])) * value;
+                add[a] = (PerParticle ? L::Load(ps.emitterVelocity[a].data() + i) : L::Set((&current.x)[a])) * value;
         }
         for (int a = 0; a < 3; ++a)
         {
@@ -85,7 +86,13 @@ void InheritUpdate(const InheritVelocityModule& m, const ParticleModuleUpdateInp
         return;
     if (m.m_Mode == InheritVelocityModule::kInitial && (!m.StoresEmitterVelocity() || !ps.usesEmitterVelocity))
         return;
-    WithParticleCurveKind(GetParticleCurveKind(m.m_Curve), [&](auto k) { InheritLoop<L, decltype(k)::value>(m, in.state.emitterVelocity, ps, first, end); });
+    // The mode and the curve's form are chosen here, once per call.
+    WithParticleCurveKind(GetParticleCurveKind(m.m_Curve), [&](auto k) {
+        if (m.m_Mode == InheritVelocityModule::kInitial)
+            InheritLoop<L, decltype(k)::value, true>(m, in.state.emitterVelocity, ps, first, end);
+        else
+            InheritLoop<L, decltype(k)::value, false>(m, in.state.emitterVelocity, ps, first, end);
+    });
 }
 }
 

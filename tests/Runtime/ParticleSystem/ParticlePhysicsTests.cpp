@@ -431,6 +431,17 @@ TEST_F(ParticleTriggerTest, EnterAndExitAreReportedOnce)
     EXPECT_EQ(enters, ".e....");
     EXPECT_EQ(exits, "....x.");
     EXPECT_EQ(ps.agePercent[0], 10.0f);
+
+    // A particle that ends inside, then a new one born inside in its place:
+    // the newborn enters.
+    ps.position[0][0] = 0.0f;
+    Step(0.0f);
+    ASSERT_EQ(ps.triggerEnter.size(), 1u);
+    ps.Resize(0);
+    Place(0, 0.0f);
+    Step(0.0f);
+    EXPECT_EQ(List(ps.triggerEnter), (std::vector<uint32_t>{0})) << "the newborn enters";
+    EXPECT_TRUE(ps.triggerExit.empty());
 }
 
 TEST_F(ParticleTriggerTest, AThinVolumeCrossedInOneStepCountsAsInside)

@@ -278,6 +278,86 @@ TEST(ParticlePlayback, ParticleBudgetWithAndWithoutRingBuffer)
         EXPECT_NE(ps.randomSeed[i], oldest[i]) << "the newest replace the oldest, slot " << i;
 }
 
+// Emission from a script between updates: the given records obey the ring
+// buffer, take the emitter's velocity, are sized before any update draws
+// them, and leave the transform the last update cached.
+TEST(ParticlePlayback, ScriptEmissionBetweenUpdates)
+{
+    ParticleSystemPtr ring(MakeParticleSystem());
+    ring->GetModules().m_InitialModule.maxNumParticles = 5;
+    ring->GetReadOnlyState().ringBufferMode = 1;
+    ParticleEmitParams seeded;
+    seeded.randomSeedSet = true;
+    seeded.particle.randomSeed = 1u;
+    ring->Emit(seeded, 5);
+    seeded.particle.randomSeed = 2u;
+    ring->Emit(seeded, 3);
+    ParticleSystemParticles& rp = ring->GetParticles();
+    EXPECT_EQ(rp.GetParticleCount(), 5u) << "the ring buffer holds the budget";
+    EXPECT_EQ(std::vector<uint32_t>(rp.randomSeed.begin(), rp.randomSeed.begin() + 5), (std::vector<uint32_t>{2u, 2u, 2u, 1u, 1u}));
+    EXPECT_EQ(ring->GetPlayback().ringBufferIndex, 3u);
+
+    // Sizes over the lifetime at half the start size 2, for each form of
+    // script emission, before any update.
+    ParticleSystemPtr sized(MakeParticleSystem());
+    ParticleSystemModules& m = sized->GetModules();
+    m.m_InitialModule.startSize.Reset(kMinMaxCurveConstant, 2.0f);
+    m.m_SizeModule.enabled = true;
+    m.m_SizeModule.curve.Reset(kMinMaxCurveConstant, 0.5f);
+    sized->Emit(3);
+    ParticleEmitParams plain;
+    sized->Emit(plain, 2);
+    ParticleScriptRecord record{};
+    record.startLifetime = record.remainingLifetime = 10.0f;
+    record.startSize = Vector3f(4.0f, 4.0f, 4.0f);
+    sized->EmitOld(record);
+    ParticleSystemParticles& sp = sized->GetParticles();
+    ASSERT_EQ(sp.GetParticleCount(), 6u);
+    ASSERT_TRUE(sp.usesSize);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(sp.size[0][i], i < 5 ? 1.0f : 2.0f) << i;
+
+    // A world-space emitter moving 1 unit a frame (4 units a second) along
+    // x; half of its velocity is inherited.
+    ParticleSystemPtr moving(MakeParticleSystem());
+    moving->GetReadOnlyState().moveWithTransform = 1;
+    moving->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 3.0f);
+    moving->GetModules().m_InheritVelocityModule.enabled = true;
+    moving->GetModules().m_InheritVelocityModule.m_Curve.Reset(kMinMaxCurveConstant, 0.5f);
+    Transform* transform = moving->GetGameObjectPtr()->QueryComponent<Transform>();
+    moving->Play();
+    PlaybackFrame();
+    transform->SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    PlaybackFrame();
+    ASSERT_FLOAT_EQ(moving->GetPlayback().emitterVelocity.x, 4.0f);
+    moving->Emit(plain, 1);
+    // Emitted 5 units further on, the emitter then put back.
+    transform->SetPosition(Vector3f(6.0f, 0.0f, 0.0f));
+    moving->Emit(1);
+    transform->SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    ParticleSystemParticles& mp = moving->GetParticles();
+    ASSERT_EQ(mp.GetParticleCount(), 2u);
+    EXPECT_FLOAT_EQ(mp.velocity[0][0], 2.0f) << "half the emitter's velocity";
+    EXPECT_FLOAT_EQ(mp.velocity[2][0], 3.0f) << "the start speed along the axis";
+    EXPECT_FLOAT_EQ(mp.position[0][1], 6.0f) << "emitted where the transform was";
+    EXPECT_FLOAT_EQ(moving->GetPlayback().emitterMatrix.GetPosition().x, 1.0f) << "the update's cached transform is kept";
+}
+
+TEST(ParticlePlayback, ClearLeavesNoTriggerEvents)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->Emit(2);
+    ParticleSystemParticles& ps = system->GetParticles();
+    ps.triggerInside.push_back(0);
+    ps.triggerOutside.push_back(1);
+    ps.triggerEnter.push_back(0);
+    ps.triggerExit.push_back(1);
+    system->Clear();
+    EXPECT_EQ(ps.GetParticleCount(), 0u);
+    EXPECT_TRUE(ps.triggerInside.empty() && ps.triggerOutside.empty() && ps.triggerEnter.empty() && ps.triggerExit.empty())
+        << "no event names a particle that is gone";
+}
+
 TEST(ParticlePlayback, StartDelayHoldsBackTimeAndEmission)
 {
     ParticleSystemPtr system(MakeParticleSystem());
@@ -3038,6 +3118,31 @@ void EmitShortLived(ParticleSystem& parent, int count)
     parent.GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.1f);
     parent.Emit(count);
 }
+}
+
+// A script emitting into a system its parent drives this frame starts it
+// without a new seed; a free system restarting gets one.
+TEST(ParticleSubEmitters, AScriptEmissionIntoADrivenSubEmitterKeepsItsSeed)
+{
+    for (const bool driven : {false, true})
+    {
+        ParticleSystemPtr parent(MakeParticleSystem());
+        ParticleSystemPtr sub(MakeParticleSystem());
+        if (driven)
+            AddSubEmitter(*parent, *sub, kSubEmitterBirth);
+        sub->GetReadOnlyState().autoRandomSeed = true;
+        parent->Play();
+        if (!driven)
+            sub->Play();
+        PlaybackFrame();
+        ASSERT_EQ(sub->GetPlayback().isSubEmitter, driven);
+        sub->Stop(kStopEmittingAndClear);
+        ASSERT_NE(sub->GetPlayback().playState, 1);
+        const uint32_t seed = sub->GetReadOnlyState().randomSeed;
+        sub->Emit(1);
+        EXPECT_EQ(sub->GetParticleCount(), 1u);
+        EXPECT_EQ(sub->GetReadOnlyState().randomSeed == seed, driven) << (driven ? "driven" : "free");
+    }
 }
 
 TEST(ParticleSubEmitters, ADeathBurstEmitsAtTheDyingParticleInWorldSpace)
