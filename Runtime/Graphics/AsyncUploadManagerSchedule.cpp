@@ -22,7 +22,12 @@ int ApplyAsyncUploadSettings()
 void ScheduleAsyncUpload()
 {
     const int timeSliceMs = ApplyAsyncUploadSettings();
-    GetAsyncUploadManager().TimeSlicedUpdate(&GetGfxDevice(), timeSliceMs, GetAsyncUploadSettings());
+    // The slice runs where the device runs: on the render thread when
+    // rendering is threaded.
+    if (GfxDevice* device = PeekGfxDevice())
+        device->AsyncResourceUpload(timeSliceMs, GetAsyncUploadSettings());
+    else
+        GetAsyncUploadManager().TimeSlicedUpdate(nullptr, timeSliceMs, GetAsyncUploadSettings());
     // Streamed textures whose bytes have arrived are created on the device.
     GetTextureUploadService().Update();
 }

@@ -84,9 +84,16 @@ TEST_F(UploadSchedule, SliceBufferAndPersistenceComeFromTheCurrentLevel)
     EXPECT_FALSE(AsyncUploadManager::IsRequestComplete(request, sequence));
 
     q->m_QualitySettings[0].asyncUploadTimeSlice = 50;
+    m_Device.EnableCallLog(true);
+    m_Device.ClearCallLog();
     ScheduleAsyncUpload();
     EXPECT_EQ(1, g_ScheduleUploads);
     EXPECT_TRUE(AsyncUploadManager::IsRequestComplete(request, sequence));
+    // The slice is the device's operation, which runs the manager's.
+    ASSERT_EQ(1u, m_Device.GetCallLog().size());
+    EXPECT_STREQ("AsyncResourceUpload", m_Device.GetCallLog()[0].name);
+    EXPECT_EQ(0u, m_Device.GetCallLog()[0].arguments.rfind("50, ", 0)) << m_Device.GetCallLog()[0].arguments;
+    m_Device.EnableCallLog(false);
     SetManagerPtrInContext(kQualitySettings, nullptr);
     SetAsyncUploadSettings(AsyncUploadSettings());
 }
