@@ -34,13 +34,18 @@ void ScheduleAsyncUpload()
 
 namespace
 {
-void ApplyAsyncUploadSettingsForPreloading()
+// A load waited for between frames gets its uploads done in the steps too;
+// before there is a device only the settings apply.
+void ScheduleAsyncUploadForPreloading()
 {
-    ApplyAsyncUploadSettings();
+    if (PeekGfxDevice() != nullptr)
+        ScheduleAsyncUpload();
+    else
+        ApplyAsyncUploadSettings();
 }
 }  // namespace
 
-void InstallAsyncUploadSettingsForPreloading()
+void InstallAsyncUploadForPreloading()
 {
-    PreloadManager::SetStepSettingsHook(&ApplyAsyncUploadSettingsForPreloading);
+    PreloadManager::SetStepSettingsHook(&ScheduleAsyncUploadForPreloading);
 }
