@@ -199,6 +199,35 @@ void GfxDevice::NotifyPluginsOfDeviceEvent(int event)
     AfterNativePluginEvent();
 }
 
+namespace
+{
+// Installed on the main thread before rendering starts, read by the device's
+// thread.
+std::atomic<GfxAsyncUploadSliceFunc> s_AsyncUploadSlice{nullptr};
+std::atomic<GfxAsyncUploadWaitFunc> s_AsyncUploadWait{nullptr};
+}
+
+void SetGfxAsyncUploadOperations(GfxAsyncUploadSliceFunc slice, GfxAsyncUploadWaitFunc wait)
+{
+    s_AsyncUploadSlice.store(slice, std::memory_order_release);
+    s_AsyncUploadWait.store(wait, std::memory_order_release);
+}
+
+// The owners' upload steps run here with this device, inside the slice.
+void GfxDevice::AsyncResourceUpload(int timeSliceMs, const AsyncUploadSettings& settings)
+{
+    if (const GfxAsyncUploadSliceFunc slice = s_AsyncUploadSlice.load(std::memory_order_acquire))
+        slice(this, timeSliceMs, settings);
+}
+
+void GfxDevice::AsyncResourceUploadWithCallback(const AsyncUploadHandle& request, const AsyncUploadSettings& settings)
+{
+    if (!request.IsValid())
+        return;
+    if (const GfxAsyncUploadWaitFunc wait = s_AsyncUploadWait.load(std::memory_order_acquire))
+        wait(this, request, settings);
+}
+
 void GfxDevice::ForwardToVRDevice(int eventID, int64_t argument)
 {
     if (IVRDevice* vr = GetVRDevice())

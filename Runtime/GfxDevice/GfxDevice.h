@@ -303,6 +303,12 @@ void DestroyGfxDevice();
 // NotifyPluginsOfDeviceEvent runs (installed by the plug-in table).
 typedef void (*GfxPluginDeviceEventHandler)(int event);
 void SetGfxPluginDeviceEventHandler(GfxPluginDeviceEventHandler handler);
+// The upload manager's slice and wait that AsyncResourceUpload and
+// AsyncResourceUploadWithCallback run on the device's thread (installed by
+// the manager; null uninstalls).
+typedef void (*GfxAsyncUploadSliceFunc)(GfxDevice* device, int timeSliceMs, const AsyncUploadSettings& settings);
+typedef void (*GfxAsyncUploadWaitFunc)(GfxDevice* device, const AsyncUploadHandle& request, const AsyncUploadSettings& settings);
+void SetGfxAsyncUploadOperations(GfxAsyncUploadSliceFunc slice, GfxAsyncUploadWaitFunc wait);
 void DestroyRealGfxDevice();
 
 // The first of three candidate depth formats that the capabilities can

@@ -270,8 +270,8 @@
     X(256, GetGraphicsJobsMode, 0, NOOP, int, 0, (), ()) \
     X(257, UnusedQuery257, 0, NOOP, int, 0, (), ()) \
     X(258, SetActiveDisplay, 10210, NOOP, int, 0, (int display), (display)) \
-    X(259, AsyncResourceUpload, 10211, NOOP, void, void(), (int timeSliceMs, int bufferSizeMB), (timeSliceMs, bufferSizeMB)) \
-    X(260, AsyncResourceUploadWithCallback, 10212, NOOP, void, void(), (int timeSliceMs, int bufferSizeMB, AsyncUploadCallback callback, void* userData), (timeSliceMs, bufferSizeMB, callback, userData)) \
+    X(259, AsyncResourceUpload, 10211, BODY, void, void(), (int timeSliceMs, const AsyncUploadSettings& settings), (timeSliceMs, settings)) \
+    X(260, AsyncResourceUploadWithCallback, 10212, BODY, void, void(), (const AsyncUploadHandle& request, const AsyncUploadSettings& settings), (request, settings)) \
     X(261, SaveState, 0, BODY, void, void(), (GfxDeviceState& state), (state)) \
     X(262, RestoreState, 0, BODY, void, void(), (const GfxDeviceState& state), (state)) \
     X(263, CopyStateFrom, 0, BODY, void, void(), (GfxDevice& other), (other)) \

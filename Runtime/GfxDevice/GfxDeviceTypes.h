@@ -395,7 +395,22 @@ struct GfxTextureUpdateRecord
     uint32_t Field(int index) const;
     void SetField(int index, uint32_t value);
 };
-typedef void (*AsyncUploadCallback)(void* userData);
+// The quality level's upload settings the device's upload slice runs with
+// (8 bytes in the command stream).
+struct AsyncUploadSettings
+{
+    int bufferSizeMB = 16;
+    bool persistentBuffer = true;
+};
+// A request of the asynchronous upload manager as its owner keeps it:
+// serial is the request's sequence number when queued, reserved the
+// request; the request is complete once its number differs.
+struct AsyncUploadHandle
+{
+    uint64_t serial = 0;
+    uint64_t reserved = 0;
+    bool IsValid() const { return serial != 0; }
+};
 
 // A command handed to ExecuteAsync: the function runs with the device set,
 // then OnComplete releases what the command holds for its run.

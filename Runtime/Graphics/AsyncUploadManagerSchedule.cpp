@@ -22,20 +22,30 @@ int ApplyAsyncUploadSettings()
 void ScheduleAsyncUpload()
 {
     const int timeSliceMs = ApplyAsyncUploadSettings();
-    GetAsyncUploadManager().TimeSlicedUpdate(&GetGfxDevice(), timeSliceMs, GetAsyncUploadSettings());
+    // The slice runs where the device runs: on the render thread when
+    // rendering is threaded.
+    if (GfxDevice* device = PeekGfxDevice())
+        device->AsyncResourceUpload(timeSliceMs, GetAsyncUploadSettings());
+    else
+        GetAsyncUploadManager().TimeSlicedUpdate(nullptr, timeSliceMs, GetAsyncUploadSettings());
     // Streamed textures whose bytes have arrived are created on the device.
     GetTextureUploadService().Update();
 }
 
 namespace
 {
-void ApplyAsyncUploadSettingsForPreloading()
+// A load waited for between frames gets its uploads done in the steps too;
+// before there is a device only the settings apply.
+void ScheduleAsyncUploadForPreloading()
 {
-    ApplyAsyncUploadSettings();
+    if (PeekGfxDevice() != nullptr)
+        ScheduleAsyncUpload();
+    else
+        ApplyAsyncUploadSettings();
 }
 }  // namespace
 
-void InstallAsyncUploadSettingsForPreloading()
+void InstallAsyncUploadForPreloading()
 {
-    PreloadManager::SetStepSettingsHook(&ApplyAsyncUploadSettingsForPreloading);
+    PreloadManager::SetStepSettingsHook(&ScheduleAsyncUploadForPreloading);
 }

@@ -1,6 +1,6 @@
 // The per-frame upload slice with the current quality level's settings;
-// called from the "AsyncUploadTimeSlicedUpdate" frame step.  The preload
-// manager applies the same settings at each of its loading steps.
+// called from the "AsyncUploadTimeSlicedUpdate" frame step and before each
+// of the preload manager's loading steps.
 #pragma once
 
 // Hands the current quality level's upload buffer size and persistence to
@@ -8,6 +8,6 @@
 // quality settings, whose defaults then stay).
 int ApplyAsyncUploadSettings();
 void ScheduleAsyncUpload();
-// Makes every preloading step apply the settings first (the player does
+// Makes every preloading step run the upload slice first (the player does
 // this once at start-up).
-void InstallAsyncUploadSettingsForPreloading();
+void InstallAsyncUploadForPreloading();

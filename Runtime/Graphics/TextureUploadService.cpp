@@ -257,16 +257,16 @@ void OnTextureBytesRead(bool success, void* const buffers[2], void* userData)
     entry->readState.store(success ? kUploadReadDone : kUploadReadFailed, std::memory_order_release);
 }
 
-void ProcessRequest(TextureUploadInstruction& r);
+void ProcessRequest(TextureUploadInstruction& r, GfxDevice* device = nullptr);
 bool TakeQueuedRequest(TextureUploadInstruction* request);
 
 // The manager's upload step: the request is processed while its bytes are
 // still in the ring, unless it is being released or ran already.
-void OnTextureUploadStep(void* userData)
+void OnTextureUploadStep(GfxDevice* device, void* userData)
 {
     UploadPoolEntry* entry = static_cast<UploadPoolEntry*>(userData);
     if (!entry->releasing.load(std::memory_order_acquire) && TakeQueuedRequest(&entry->instruction))
-        ProcessRequest(entry->instruction);
+        ProcessRequest(entry->instruction, device);
 }
 
 // Queues the request's bytes on the async upload manager, with room behind
@@ -439,7 +439,8 @@ bool TakeTextureBytes(TextureUploadInstruction& r, uint8_t*& buffer, bool& owned
     return ok;
 }
 
-void ProcessRequest(TextureUploadInstruction& r)
+// With the device that runs the upload slice, or the main one.
+void ProcessRequest(TextureUploadInstruction& r, GfxDevice* uploadDevice)
 {
     uint8_t* buffer = nullptr;
     bool ownsBuffer = true;
@@ -491,7 +492,7 @@ void ProcessRequest(TextureUploadInstruction& r)
         }
         if (!r.failed && IsGfxDeviceCreated())
         {
-            GfxDevice& device = GetGfxDevice();
+            GfxDevice& device = uploadDevice != nullptr ? *uploadDevice : GetGfxDevice();
             TextureImageDescription main = r.mainImage.pixels != nullptr ? r.mainImage : r.loaded;
             if (r.temporaryPixels != nullptr && r.mainImage.pixels == nullptr)
             {

@@ -512,8 +512,8 @@ void RegisterPlayerFrameSteps()
     PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateAllSkinnedMeshes) = &StepUpdateAllSkinnedMeshes;
     SetGfxEndOfFrameScheduler(&ScheduleGfxEndOfFrame);
     // Every preloading step, also of a load waited for between frames,
-    // takes the quality level's upload settings.
-    InstallAsyncUploadSettingsForPreloading();
+    // runs the upload slice with the quality level's settings.
+    InstallAsyncUploadForPreloading();
     // The scripts' before-render callbacks run before each frame's cameras.
     g_FrameHooks.beforeRender = &PlayerFrameBeforeRender;
     InstallPlayerCameraBeforeRenderHooks();

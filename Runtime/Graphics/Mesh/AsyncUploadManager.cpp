@@ -5,9 +5,11 @@
 #include <deque>
 #include <thread>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Memory/UploadRingBuffer.h"
+#include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
 
 namespace
@@ -27,6 +29,33 @@ void SetAsyncUploadSettings(const AsyncUploadSettings& settings)
 {
     s_UploadSettings = settings;
 }
+
+// The device's upload operations run the manager's slice and wait on the
+// device's own thread.
+namespace
+{
+void DeviceUploadSlice(GfxDevice* device, int timeSliceMs, const AsyncUploadSettings& settings)
+{
+    GetAsyncUploadManager().TimeSlicedUpdate(device, timeSliceMs, settings);
+}
+
+void DeviceUploadWait(GfxDevice* device, const AsyncUploadHandle& handle, const AsyncUploadSettings& settings)
+{
+    GetAsyncUploadManager().WaitForRequest(device, reinterpret_cast<const AsyncUploadRequest*>(uintptr_t(handle.reserved)),
+                                           uint32_t(handle.serial), settings);
+}
+
+void InstallDeviceUploadOperations(void*)
+{
+    SetGfxAsyncUploadOperations(&DeviceUploadSlice, &DeviceUploadWait);
+}
+
+void RemoveDeviceUploadOperations(void*)
+{
+    SetGfxAsyncUploadOperations(nullptr, nullptr);
+}
+} // namespace
+ZERUZ_STATIC_INITIALIZER(s_DeviceUploadOperations, InstallDeviceUploadOperations, RemoveDeviceUploadOperations, 0, nullptr);
 
 AsyncUploadManager::AsyncUploadManager()
     : m_NewRequests(kMemGfxDevice), m_ReadyToUpload(kMemGfxDevice), m_Deferred(kMemGfxDevice), m_Semaphore(INT_MAX)
@@ -264,6 +293,8 @@ void AsyncUploadManager::Retire(AsyncUploadRequest* request)
     request->sequence.fetch_add(1, std::memory_order_acq_rel);
     ReleaseRequest(request);
     m_Pending.fetch_sub(1, std::memory_order_acq_rel);
+    // A wait on another thread whose request the device's thread uploaded.
+    m_Semaphore.Signal();
 }
 
 void AsyncUploadManager::CompleteRead(AsyncUploadRequest* request, bool success)
@@ -274,7 +305,6 @@ void AsyncUploadManager::CompleteRead(AsyncUploadRequest* request, bool success)
     if (!success)
     {
         Retire(request);
-        m_Semaphore.Signal();
         return;
     }
     AtomicNode* node = TakeNode(request);
@@ -383,10 +413,9 @@ JobWaitHandle SimpleLoaded(int success, const AsyncUploadInfo& info)
 
 int SimpleUpload(GfxDevice* device, const AsyncUploadInfo& info)
 {
-    (void)device;
     AsyncUploadRequest* request = static_cast<AsyncUploadRequest*>(info.userData);
     if (request->simple.deviceStep != nullptr)
-        request->simple.deviceStep(request->simple.userData);
+        request->simple.deviceStep(device, request->simple.userData);
     return 0;
 }
 } // namespace

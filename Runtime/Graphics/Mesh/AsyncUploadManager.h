@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Runtime/AsyncRead/AsyncReadManager.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Strings/String.h"
 #include "Runtime/Threads/AtomicNode.h"
@@ -20,11 +21,6 @@ class GfxDevice;
 class UploadRingBuffer;
 
 // The quality level's upload settings.
-struct AsyncUploadSettings
-{
-    int bufferSizeMB = 16;
-    bool persistentBuffer = true;
-};
 const AsyncUploadSettings& GetAsyncUploadSettings();
 void SetAsyncUploadSettings(const AsyncUploadSettings& settings);
 
@@ -51,7 +47,9 @@ struct AsyncUploadRequestCallbacks
 // Callbacks of the simpler client form: buffers[0] the file bytes,
 // buffers[1] the extra area (null without one).
 typedef void (*AsyncUploadReadDoneFunc)(bool success, void* const buffers[2], void* userData);
-typedef void (*AsyncUploadDeviceStepFunc)(void* userData);
+// The step runs with the device that runs the slice (the render thread's
+// when rendering is threaded), or null from a main-thread wait.
+typedef void (*AsyncUploadDeviceStepFunc)(GfxDevice* device, void* userData);
 struct AsyncUploadCallbacks
 {
     AsyncUploadReadDoneFunc readDone = nullptr;
@@ -72,15 +70,6 @@ struct AsyncUploadRequest : AtomicStackLink
     AsyncUploadRequestCallbacks callbacks;
     AsyncUploadCallbacks simple;
     AsyncUploadInfo Info() const { return AsyncUploadInfo{callbacks.userData, buffer, size, extraBuffer, extraSize}; }
-};
-
-// sequence: the request's number when queued; the request is complete once
-// its number differs.
-struct AsyncUploadHandle
-{
-    uint64_t serial = 0;
-    uint64_t reserved = 0;  // the AsyncUploadRequest
-    bool IsValid() const { return serial != 0; }
 };
 
 class AsyncUploadManager

@@ -176,12 +176,12 @@ void MeshAsyncUploadRequest::Prepare(void* userData)
     GetMeshUploadSemaphore().Signal();
 }
 
-void MeshAsyncUploadRequest::Upload(void* userData)
+void MeshAsyncUploadRequest::Upload(GfxDevice* uploadDevice, void* userData)
 {
     MeshAsyncUploadRequest* request = static_cast<MeshAsyncUploadRequest*>(userData);
     // The preparation job creates the buffers this step fills.
     WaitForJobAndClear(request->prepareJob);
-    GfxDevice& gfx = GetGfxDevice();
+    GfxDevice& gfx = uploadDevice != nullptr ? *uploadDevice : GetGfxDevice();
     const VertexData& device = request->deviceLayout;
     for (int i = 0; i < kMaxVertexStreams; ++i)
     {

@@ -60,7 +60,8 @@ struct alignas(16) MeshAsyncUploadRequest : AtomicStackLink
 
     static void OnReadDone(bool success, void* const buffers[2], void* userData);
     static void Prepare(void* userData);
-    static void Upload(void* userData);
+    // With the device that runs the upload slice, or the main one.
+    static void Upload(GfxDevice* uploadDevice, void* userData);
 };
 
 class MeshAsyncUploadPool

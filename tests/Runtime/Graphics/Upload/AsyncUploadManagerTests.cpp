@@ -13,6 +13,8 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "tests/Runtime/GfxDevice/threaded/ClientTestRig.h"
 #include "tests/support/TempDir.h"
 
 namespace
@@ -22,12 +24,14 @@ class UploadManagerEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
+        ExecuteStaticInitializers();
         CreateFileSystem();
         CreateJobSystem();
         CreateAsyncReadManager();
     }
     void TearDown() override
     {
+        ExecuteStaticCleanups();
         DestroyAsyncReadManager();
         DestroyJobSystem();
         DestroyFileSystem();
@@ -254,4 +258,76 @@ TEST_F(UploadManager, RequestsQueuedFromSeveralThreadsAllComplete)
         EXPECT_EQ(1, p->uploads.load());
     }
     EXPECT_EQ(0u, m_Manager->GetPendingCount());
+}
+
+namespace
+{
+// Where an upload step ran: its device and whether on the test's thread.
+struct StepSite
+{
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<GfxDevice*> device { nullptr };
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> onMainThread { false };
+    void Note(GfxDevice* d)
+    {
+        device.store(d);
+        onMainThread.store(std::this_thread::get_id() == mainThread);
+        calls.fetch_add(1);
+    }
+};
+
+int NoteUploadSite(GfxDevice* device, const AsyncUploadInfo& info)
+{
+    static_cast<StepSite*>(info.userData)->Note(device);
+    return 0;
+}
+
+void NoteStepSite(GfxDevice* device, void* userData)
+{
+    static_cast<StepSite*>(userData)->Note(device);
+}
+} // namespace
+
+// With rendering threaded, the device's upload slice and its wait for one
+// request run the owners' upload steps on the render thread, with the real
+// device; the recording client only writes the commands.
+TEST(DeviceUploadOperations, SliceAndWaitRunTheUploadStepsOnTheRenderThreadWithTheRealDevice)
+{
+    ClientRigWatchdog watchdog(60);
+    ClientRig rig(kGfxThreadingModeThreaded);
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    const AsyncUploadSettings settings{1, false};
+
+    // Nothing to read: the first slice sets the ring size and makes the
+    // request ready, the second uploads it.
+    StepSite sliced;
+    AsyncUploadRequestCallbacks callbacks;
+    callbacks.uploadCallback = &NoteUploadSite;
+    callbacks.userData = &sliced;
+    uint32_t sequence = 0;
+    AsyncUploadRequest* request = manager.QueueUploadRequest(core::string(""), 0, 0, 0, callbacks, sequence);
+    rig.client->AsyncResourceUpload(1000, settings);
+    rig.client->AsyncResourceUpload(1000, settings);
+    rig.client->FinishCommands();
+    EXPECT_TRUE(AsyncUploadManager::IsRequestComplete(request, sequence));
+    EXPECT_EQ(1, sliced.calls.load());
+    EXPECT_EQ(static_cast<GfxDevice*>(rig.device), sliced.device.load());
+    EXPECT_FALSE(sliced.onMainThread.load());
+    EXPECT_EQ(2u, rig.device->CountCalls("AsyncResourceUpload"));
+
+    // The owners' simpler form gets the device too.
+    StepSite waited;
+    AsyncUploadCallbacks simple;
+    simple.deviceStep = &NoteStepSite;
+    simple.userData = &waited;
+    const AsyncUploadHandle handle = manager.Queue(core::string(""), 0, 0, 0, simple);
+    ASSERT_FALSE(manager.IsRequestComplete(handle));
+    rig.client->AsyncResourceUploadWithCallback(handle, settings);
+    rig.client->FinishCommands();
+    EXPECT_TRUE(manager.IsRequestComplete(handle));
+    EXPECT_EQ(1, waited.calls.load());
+    EXPECT_EQ(static_cast<GfxDevice*>(rig.device), waited.device.load());
+    EXPECT_FALSE(waited.onMainThread.load());
+    EXPECT_EQ(0u, manager.GetPendingCount());
 }

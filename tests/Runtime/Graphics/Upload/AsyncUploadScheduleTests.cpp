@@ -84,26 +84,40 @@ TEST_F(UploadSchedule, SliceBufferAndPersistenceComeFromTheCurrentLevel)
     EXPECT_FALSE(AsyncUploadManager::IsRequestComplete(request, sequence));
 
     q->m_QualitySettings[0].asyncUploadTimeSlice = 50;
+    m_Device.EnableCallLog(true);
+    m_Device.ClearCallLog();
     ScheduleAsyncUpload();
     EXPECT_EQ(1, g_ScheduleUploads);
     EXPECT_TRUE(AsyncUploadManager::IsRequestComplete(request, sequence));
+    // The slice is the device's operation, which runs the manager's.
+    ASSERT_EQ(1u, m_Device.GetCallLog().size());
+    EXPECT_STREQ("AsyncResourceUpload", m_Device.GetCallLog()[0].name);
+    EXPECT_EQ(0u, m_Device.GetCallLog()[0].arguments.rfind("50, ", 0)) << m_Device.GetCallLog()[0].arguments;
+    m_Device.EnableCallLog(false);
     SetManagerPtrInContext(kQualitySettings, nullptr);
     SetAsyncUploadSettings(AsyncUploadSettings());
 }
 
 // A load waited for between frames integrates with the current level's
-// upload buffer: the preloading step applies it before anything else, even
-// with nothing to integrate and no frame run since the level changed.
-TEST_F(UploadSchedule, EveryPreloadingStepTakesTheCurrentLevelsBufferSettings)
+// upload buffer and gets its uploads done: the preloading step runs the
+// level's slice before anything else, even with nothing to integrate and no
+// frame run since the level changed.
+TEST_F(UploadSchedule, EveryPreloadingStepRunsTheCurrentLevelsSlice)
 {
     InstallOneLevel(2, 7, false);
     SetAsyncUploadSettings(AsyncUploadSettings());
 
-    InstallAsyncUploadSettingsForPreloading();
+    InstallAsyncUploadForPreloading();
+    m_Device.EnableCallLog(true);
+    m_Device.ClearCallLog();
     EXPECT_FALSE(GetPreloadManager().UpdatePreloadingSingleStep(0, 0)) << "nothing to integrate";
     PreloadManager::SetStepSettingsHook(nullptr);
     EXPECT_EQ(7, GetAsyncUploadSettings().bufferSizeMB);
     EXPECT_FALSE(GetAsyncUploadSettings().persistentBuffer);
+    ASSERT_EQ(1u, m_Device.GetCallLog().size());
+    EXPECT_STREQ("AsyncResourceUpload", m_Device.GetCallLog()[0].name);
+    EXPECT_EQ(0u, m_Device.GetCallLog()[0].arguments.rfind("2, ", 0)) << m_Device.GetCallLog()[0].arguments;
+    m_Device.EnableCallLog(false);
     SetManagerPtrInContext(kQualitySettings, nullptr);
     SetAsyncUploadSettings(AsyncUploadSettings());
 }
