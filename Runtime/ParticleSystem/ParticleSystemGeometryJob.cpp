@@ -1546,13 +1546,17 @@ struct SortsBeforeDescending
 {
     bool operator()(const ParticleSortEntry& a, const ParticleSortEntry& b) const { return KeyBits(a) > KeyBits(b); }
 };
+struct RibbonSortsBefore
+{
+    bool operator()(const ParticleRibbonSortEntry& a, const ParticleRibbonSortEntry& b) const { return a.key > b.key; }
+};
 struct SortsBeforeAscending
 {
     bool operator()(const ParticleSortEntry& a, const ParticleSortEntry& b) const { return KeyBits(a) < KeyBits(b); }
 };
 
-template<class Before>
-const ParticleSortEntry* MedianOf3(const ParticleSortEntry* a, const ParticleSortEntry* b, const ParticleSortEntry* c, Before before)
+template<class Entry, class Before>
+const Entry* MedianOf3(const Entry* a, const Entry* b, const Entry* c, Before before)
 {
     if (before(*a, *b))
         return before(*b, *c) ? b : (before(*a, *c) ? c : a);
@@ -1561,14 +1565,14 @@ const ParticleSortEntry* MedianOf3(const ParticleSortEntry* a, const ParticleSor
 
 // Median-of-three pivots (of three medians over large ranges), insertion
 // sort below 32 entries, heap sort when the depth budget runs out.
-template<class Before>
-void IntroSort(ParticleSortEntry* first, size_t count, size_t budget, Before before)
+template<class Entry, class Before>
+void IntroSort(Entry* first, size_t count, size_t budget, Before before)
 {
     while (count > 31 && budget >= 1)
     {
-        const ParticleSortEntry* last = first + count - 1;
-        const ParticleSortEntry* mid = first + count / 2;
-        const ParticleSortEntry* pivotAt;
+        const Entry* last = first + count - 1;
+        const Entry* mid = first + count / 2;
+        const Entry* pivotAt;
         if (count > 64)
         {
             const size_t eighth = count / 8;
@@ -1577,9 +1581,9 @@ void IntroSort(ParticleSortEntry* first, size_t count, size_t budget, Before bef
         }
         else
             pivotAt = MedianOf3(first, mid, last, before);
-        const ParticleSortEntry pivot = *pivotAt;
-        ParticleSortEntry* lo = first;
-        ParticleSortEntry* hi = first + count - 1;
+        const Entry pivot = *pivotAt;
+        Entry* lo = first;
+        Entry* hi = first + count - 1;
         // Hoare partition: entries before the pivot to the left.
         for (;;)
         {
@@ -1616,7 +1620,7 @@ void IntroSort(ParticleSortEntry* first, size_t count, size_t budget, Before bef
     }
     for (size_t i = 1; i < count; ++i)
     {
-        const ParticleSortEntry e = first[i];
+        const Entry e = first[i];
         size_t j = i;
         for (; j > 0 && before(e, first[j - 1]); --j)
             first[j] = first[j - 1];
@@ -1634,6 +1638,11 @@ void SortParticleEntriesDescending(ParticleSortEntry* entries, size_t count)
 void SortParticleEntriesAscending(ParticleSortEntry* entries, size_t count)
 {
     IntroSort(entries, count, count, SortsBeforeAscending());
+}
+
+void SortRibbonEntriesDescending(ParticleRibbonSortEntry* entries, size_t count)
+{
+    IntroSort(entries, count, count, RibbonSortsBefore());
 }
 
 size_t SortParticles(const ParticleSortView& view, const ParticleSystemParticles& ps, size_t count, int mode, ParticleSortEntry* out)

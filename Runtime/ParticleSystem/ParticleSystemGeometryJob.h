@@ -214,6 +214,14 @@ size_t SortParticles(const ParticleSortView& view, const ParticleSystemParticles
 // The introspective sort of the entries by their key bits.
 void SortParticleEntriesDescending(ParticleSortEntry* entries, size_t count);
 void SortParticleEntriesAscending(ParticleSortEntry* entries, size_t count);
+// A ribbon's entry: the key is the parent id above the age's bits, sorted
+// by the same introspective sort, descending.
+struct ParticleRibbonSortEntry
+{
+    uint32_t index;
+    uint64_t key;
+};
+void SortRibbonEntriesDescending(ParticleRibbonSortEntry* entries, size_t count);
 
 // Writes (count rounded up to 4) x 4 vertices for particles [0, count) in
 // the order of order (null: store order); entries past count repeat the

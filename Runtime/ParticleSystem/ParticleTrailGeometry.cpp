@@ -9,6 +9,7 @@
 #include "Runtime/ParticleSystem/Modules/TrailModule.h"
 #include "Runtime/ParticleSystem/ParticleGradientKernels.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
+#include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
 namespace
@@ -198,21 +199,21 @@ namespace
 // Store indices in ribbon order: 64-bit keys, the ribbon group (the parent
 // particle's seed) above the age's bit pattern, descending, so each parent's
 // particles come together, oldest first.  Integer keys keep the order
-// strict whatever the ages hold.
+// strict whatever the ages hold; the sort is the particle sort's.
 std::vector<uint32_t> RibbonOrder(const ParticleSystemParticles& ps, size_t count, bool split)
 {
-    std::vector<std::pair<uint64_t, uint32_t>> keys(count);
+    std::vector<ParticleRibbonSortEntry> keys(count);
     for (size_t i = 0; i < count; ++i)
     {
         const float age = ps.invStartLifetime[i] > 0.0f ? ps.agePercent[i] / ps.invStartLifetime[i] : 0.0f;
         uint32_t bits;
         std::memcpy(&bits, &age, sizeof(bits));
-        keys[i] = {(uint64_t(split ? ps.ribbonGroup[i] : 0u) << 32) | bits, uint32_t(i)};
+        keys[i] = {uint32_t(i), (uint64_t(split ? ps.ribbonGroup[i] : 0u) << 32) | bits};
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    SortRibbonEntriesDescending(keys.data(), count);
     std::vector<uint32_t> order(count);
     for (size_t i = 0; i < count; ++i)
-        order[i] = keys[i].second;
+        order[i] = keys[i].index;
     return order;
 }
 

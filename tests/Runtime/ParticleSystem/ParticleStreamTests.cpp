@@ -638,3 +638,29 @@ TEST(ParticleSorting, TheIntroSortMatchesAStableReferenceOrder)
             EXPECT_EQ(std::count(seen.begin(), seen.end(), true), ptrdiff_t(n)) << "every entry once";
         }
 }
+
+TEST(ParticleSorting, RibbonEntriesSortByTheWholeSixtyFourBitKey)
+{
+    // Parent ids above the age bits: keys that differ only in the high word
+    // or only in the low word, with repeats, over every path of the sort.
+    std::mt19937 rng(11);
+    for (size_t n : {size_t(5), size_t(31), size_t(32), size_t(65), size_t(4000)})
+    {
+        std::vector<ParticleRibbonSortEntry> entries(n);
+        for (size_t i = 0; i < n; ++i)
+            entries[i] = {uint32_t(i), (uint64_t(rng() % 4) << 32) | uint64_t(rng() % (n / 3 + 1))};
+        std::vector<uint64_t> want(n);
+        std::transform(entries.begin(), entries.end(), want.begin(), [](const ParticleRibbonSortEntry& e) { return e.key; });
+        std::sort(want.begin(), want.end(), std::greater<uint64_t>());
+        const std::vector<ParticleRibbonSortEntry> before = entries;
+        SortRibbonEntriesDescending(entries.data(), n);
+        std::vector<bool> seen(n, false);
+        for (size_t i = 0; i < n; ++i)
+        {
+            EXPECT_EQ(entries[i].key, want[i]) << n << " entry " << i;
+            EXPECT_EQ(entries[i].key, before[entries[i].index].key) << "an entry keeps its index";
+            seen[entries[i].index] = true;
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), true), ptrdiff_t(n)) << "every entry once";
+    }
+}
