@@ -183,15 +183,6 @@ TEST(SmallActorsPlayer, TheDeerRidesOnTheRidersBodyToItsDetachFrameThenStaysWher
     }
 }
 
-// The car bundle (DemoCar: the song level with the car drive actor under
-// its root, descriptions/car-*.txt) run by the real player with its mix
-// captured: the car's sources are 2D tones at quarter scale (idle one-shot
-// 660 Hz, engine layers 440 and 880 Hz, rev 1320 Hz).  The rider neither
-// drives nor moves across the track, so the rig holds the idle level at 1
-// and the speed, high and rev levels at 0; the volume scale rises from 0
-// to 1 over the second after frame 120.  Each tone's amplitude over a
-// quarter second (whole periods of all four) is measured with Goertzel's
-// filter on the capture.
 // The body offset bundle (DemoBodyOffset: the song level with the single
 // body offset actor under its root and level event 200 as a cue at 5 s)
 // beside the plain song level: the rider is the same until the cue; over
@@ -283,6 +274,15 @@ double CarSpeedRatioOver(double t)
 }
 }  // namespace
 
+// The car bundle (DemoCar: the song level with the car drive actor under
+// its root, descriptions/car-*.txt) run by the real player with its mix
+// captured: the car's sources are 2D tones at quarter scale (idle one-shot
+// 660 Hz, engine layers 440 and 880 Hz, rev 1320 Hz).  The rider neither
+// drives nor moves across the track, so the rig holds the idle level at 1
+// and the speed, high and rev levels at 0; the volume scale rises from 0
+// to 1 over the second after frame 120.  Each tone's amplitude over a
+// quarter second (whole periods of all four) is measured with Goertzel's
+// filter on the capture.
 TEST(SmallActorsPlayer, TheCarsIdleToneFadesInAfterItsStartFrameAndTheEngineAndRevStaySilent)
 {
     zeruz_test::TempDir dir;
