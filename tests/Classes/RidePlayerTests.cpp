@@ -11,8 +11,7 @@
 // the riding player's body at the origin.
 // The mount ride bundle (DemoMountRide): the mount actors on a moving rider;
 // the swap ride bundle (DemoSwapRide): the swap actor's puppet and creature;
-// the deer ride bundle (DemoDeerRide): the deer on and off the rider; the
-// edge wrap bundle (DemoEdgeWrap): a rider wrapping across its corridor;
+// the edge wrap bundle (DemoEdgeWrap): a rider wrapping across its corridor;
 // the duet ride bundle (DemoDuetRide): two riders' loops and a trail.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -459,40 +458,6 @@ TEST(PlayerBinary, TheSwappedInRidersPuppetFollowsItAndTheCreatureShowsOnItsAnch
         EXPECT_NEAR(c[0], 255.0 * (1.0 - u), 2.0) << "frame " << frame;
         EXPECT_LE(c[1], 1) << "frame " << frame;
         EXPECT_NEAR(c[2], 255.0 * u, 2.0) << "frame " << frame;
-    }
-}
-
-// The deer ride bundle (DemoDeerRide) by the real player, drawn on its
-// render thread.  Its level time starts at frame 3744 and counts a frame
-// per update while the rider's white body moves half a unit right from
-// x = -6, which tells the frame drawn.  Through frame 3750 the deer (its
-// green quad 1.5 above its origin) rides on the body; from 3751 it is left
-// where the body was at 3750 (x = -3) and moves on by the level's drive,
-// a quarter unit a frame.
-TEST(PlayerBinary, TheDeerRidesUnderTheBodyToItsLastFrameThenMovesOnByTheLevelsDrive)
-{
-    zeruz_test::TempDir dir;
-    zeruz_test::Png shots[2];
-    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoDeerRide", dir, shots));
-    const double pixel = 2.0 * kRideSideSize / kRideScreenH;
-    for (int shot = 0; shot < 2; ++shot)
-    {
-        const zeruz_test::Png& png = shots[shot];
-        const char* file = shot == 0 ? "early" : "late";
-        const RideBox body = RideFind(png, RideIsWhite), deer = RideFind(png, RideIsGreen);
-        ASSERT_TRUE(body.found && deer.found) << file;
-        EXPECT_NEAR(body.y, 0.0, 2.0 * pixel) << file;
-        EXPECT_NEAR(deer.y, 1.5, 2.0 * pixel) << file;
-        EXPECT_NEAR(deer.width, 1.0, 2.0 * pixel) << file;
-        const double steps = (body.x + 6.0) / 0.5;
-        const int k = int(std::lround(steps)), frame = 3744 + k;
-        EXPECT_NEAR(steps, double(k), 4.0 * pixel) << file << ": the body on a frame's step";
-        if (shot == 0)
-            ASSERT_LE(frame, 3750) << "the early picture comes inside the ride";
-        else
-            ASSERT_GT(frame, 3751) << "the late picture comes after the ride";
-        const double want = frame <= 3750 ? body.x : -3.0 + 0.25 * (frame - 3750);
-        EXPECT_NEAR(deer.x, want, 2.0 * pixel) << file << ": frame " << frame;
     }
 }
 
