@@ -185,12 +185,8 @@ TEST(PlayerBinary, BootWhoseClipFailsToOpenStillReachesTheMainScene)
 
 namespace
 {
-// The number after "key=" in a line, or -1.
-double NumberAfter(const std::string& line, const std::string& key)
-{
-    const size_t at = line.find(key);
-    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size());
-}
+using zeruz_test::NumberAfter;
+using zeruz_test::TracedOf;
 
 // The time of the first line of an events script naming EVENT, or -1.
 double EventTime(const std::string& script, const std::string& event)
@@ -241,7 +237,16 @@ TEST(PlayerBinary, TheBootLeadsToTheTitleWhoseRoadPlaysTheLevelAndSavesItsScore)
     const double started = NumberAfter(steps[2], "level started at ");
     const double ended = NumberAfter(steps[3], "level complete at ");
     EXPECT_GT(started, tap);
-    EXPECT_NEAR(ended - started, 20.0, 2.0 / 60.0 + 1e-3);
+    // The level's 20 s timeline from its start, where its song ends and the
+    // flow's leave (D s from frame F) starts; the level goes once the leave
+    // has played out.  Each moment is seen at a frame, so each span may be
+    // two frames off, plus the clock's float rounding.
+    const int leaveFrame = static_cast<int>(NumberAfter(steps[3], "leave-frame="));
+    const double leave = NumberAfter(steps[3], " leave=");
+    ASSERT_GT(leaveFrame, 0) << run.log;
+    const double leftAt = TracedOf(run.log, leaveFrame, " time=");
+    EXPECT_NEAR(leftAt - started, 20.0, 2.0 / 60.0 + 1e-3);
+    EXPECT_NEAR(ended - leftAt, leave, 2.0 / 60.0 + 1e-3);
     EXPECT_EQ(steps[4].rfind("back on the title at ", 0), 0u);
     // One judged press per timed action of the level, each raising the
     // score; the last score shown is the one saved.

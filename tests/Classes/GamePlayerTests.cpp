@@ -106,22 +106,8 @@ zeruz_test::Png Shot(const char* name)
     return png;
 }
 
-double NumberAfter(const std::string& line, const std::string& key)
-{
-    const size_t at = line.find(key);
-    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size());
-}
-
-// The frame trace's value after KEY for tick N, or -1.
-double TracedOf(const std::string& log, int tick, const char* key)
-{
-    std::istringstream in(log);
-    const std::string start = "frame=" + std::to_string(tick) + " ";
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(start, 0) == 0)
-            return NumberAfter(line, key);
-    return -1.0;
-}
+using zeruz_test::NumberAfter;
+using zeruz_test::TracedOf;
 
 // A shot of the level (by default the level shot) and its level time: the
 // tick's game time in the frame

@@ -247,4 +247,21 @@ inline TapRun RunBundleForScreenshot(const std::string& bundleName, int frames, 
     run.shot = ReadPng(shot);
     return run;
 }
+// The number after KEY in LINE, or -1 without KEY.
+inline double NumberAfter(const std::string& line, const std::string& key)
+{
+    const size_t at = line.find(key);
+    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size());
+}
+
+// The value after KEY that the frame trace (--trace-time) gave frame N, or -1.
+inline double TracedOf(const std::string& log, int frame, const char* key)
+{
+    std::istringstream in(log);
+    const std::string start = "frame=" + std::to_string(frame) + " ";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(start, 0) == 0)
+            return NumberAfter(line, key);
+    return -1.0;
+}
 }  // namespace zeruz_test

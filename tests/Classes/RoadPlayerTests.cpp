@@ -32,12 +32,7 @@
 
 namespace
 {
-// The number after "key=" in a line, or -1.
-double NumberAfter(const std::string& line, const std::string& key)
-{
-    const size_t at = line.find(key);
-    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size());
-}
+using zeruz_test::NumberAfter;
 
 uint32_t Word(const std::string& bytes, size_t at)
 {
@@ -79,16 +74,7 @@ std::vector<std::array<int, 3>> Hits(const std::string& log)
     return hits;
 }
 
-// The value after KEY the trace gave frame N, or -1.
-double TracedOf(const std::string& log, int frame, const char* key)
-{
-    std::istringstream in(log);
-    const std::string start = "frame=" + std::to_string(frame) + " ";
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(start, 0) == 0)
-            return NumberAfter(line, key);
-    return -1.0;
-}
+using zeruz_test::TracedOf;
 
 // The HUD's white pixels in the frame's upper left quarter.
 std::vector<std::vector<bool>> HudMask(const zeruz_test::Png& png)
