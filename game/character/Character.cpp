@@ -567,7 +567,8 @@ void Character::Reset(bool keepAnimators)
 
     m_fPrevTrackTime = m_fTrackTime = m_fSegmentTime = m_fTrackTimeOffset = 0.0f;
     m_fForwardBlend = m_fUpBlend = 1.0f;
-    m_fTrackSpeed = 0.0f;
+    m_fTrackSpeed = m_fHeldStepTime = 0.0f;
+    m_bLeavingHold = false;
     m_vTrackPosition = V3();
     m_vTrackUp = m_vUp = V3::get_up();
     m_vTrackForward = m_vForward = m_vLookAhead = V3::get_forward();
@@ -886,6 +887,11 @@ void Character::MoveAlongTrack(bool placement, bool hasTilt, V3 tilt, int32_t zo
         m_qSurfaceRoll = Q::get_identity();
         m_vSurfaceOffset = V3();
         m_fGroundHeight = m_fPosedGroundHeight = m_fSurfaceHeight = m_fPosedSurfaceHeight = 0.0f;
+        // The track time stands still while held; the first step after the
+        // hold takes its speed from the time this step would have had, not
+        // from the whole held span in one step.
+        m_fHeldStepTime = m_fTrackTimeOffset + t0;
+        m_bLeavingHold = true;
         if (!m_hHoldAnchor)
         {
             m_vTrackPosition = m_vHoldPosition;
@@ -904,7 +910,9 @@ void Character::MoveAlongTrack(bool placement, bool hasTilt, V3 tilt, int32_t zo
     const float prev = placement ? t : m_fTrackTime;
     m_fPrevTrackTime = prev;
     m_fTrackTime = m_fSegmentTime = t;
-    const float rate = (t - prev) / std::max(dt, kSmallestFloat);
+    const float from = m_bLeavingHold && !placement ? m_fHeldStepTime : prev;
+    m_bLeavingHold = false;
+    const float rate = (t - from) / std::max(dt, kSmallestFloat);
     const float s = m_hTrack->GetTimeScale();
     m_fTrackSpeed = rate * s;
     const int32_t route = m_bUseLeadRoute ? 0 : m_iIndex;

@@ -137,6 +137,7 @@ constexpr float kMaxFloat = 3.4028235e38f;
     X(Ref<ZeruzEngine::SkinnedMeshRenderer>, m_hFaceRenderer, nullptr) X(float, m_fPrevTrackTime, 0.0f) X(float, m_fTrackTime, 0.0f)      \
     X(float, m_fSegmentTime, 0.0f) X(float, m_fTrackTimeOffset, 0.0f) X(float, m_fForwardBlend, 1.0f) X(float, m_fUpBlend, 1.0f) \
     X(int32_t, m_iWallMask, -1) X(bool, m_bBoundsOpen, false) X(V4, m_vBounds, V4()) X(float, m_fTrackSpeed, 0.0f)              \
+    X(float, m_fHeldStepTime, 0.0f) X(bool, m_bLeavingHold, false)                                                            \
     X(V3, m_vTrackPosition, V3()) X(V3, m_vTrackUp, V3::get_up()) X(V3, m_vUp, V3::get_up())                                   \
     X(V3, m_vTrackRight, V3::get_right()) X(V3, m_vRight, V3::get_right()) X(V3, m_vTrackForward, V3::get_forward())           \
     X(V3, m_vForward, V3::get_forward()) X(V3, m_vLookAhead, V3::get_forward()) X(float, m_fZoneSuspendTime, -1.0f)            \

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -442,6 +443,42 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     ASSERT_TRUE(back.read) << log;
     expectAt(back, "back", {{33, 160, green, 2}, {40, 87, black, 1}, {157, 37, black, 1}, {307, 167, black, 1}});
     EXPECT_FALSE(AnyWhite(back, 210, 44, 250, 56)) << "no best-score row on page 2";
+}
+
+// Page 1 at rest (frame 660 of the front-end road, 320 x 180, six menu
+// units a pixel): its 23 position dots lie on the row at y -300 (pixel row
+// 140), from x -220 to 220, 20 units apart, each 12 units (2 pixels)
+// square.  The dots from the fifth on lie right of the page's plate, over
+// black, so each shows as a 2 x 2 square with black between them.  The
+// faintest a dot may be is a fifth of full white.
+TEST(PlayerBinary, TheCarouselPagesPositionDotsShowAsSquaresTheirSpacingApart)
+{
+    const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::FrontEndRoadMaking());
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const zeruz_test::Png page = zeruz_test::ReadPng(run.File("660.png"));
+    ASSERT_TRUE(page.read) << run.log;
+    const auto grey = [&](int x, int y) {
+        const uint8_t* p = page.At(x, y);
+        return (p[0] + p[1] + p[2]) / 3.0;
+    };
+    std::string row;
+    for (int x = 130; x < 200; ++x)
+        row += std::to_string(static_cast<int>(grey(x, 140))) + " ";
+    for (int m = 4; m < 23; ++m)
+    {
+        // The dot's centre in pixels: (x + 960) / 6 with x = -220 + 20 m;
+        // its two columns are those whose centres lie within a pixel of it.
+        const double centre = (740.0 + 20.0 * m) / 6.0;
+        const int left = static_cast<int>(std::floor(centre - 0.5)), right = left + 1;
+        for (int x : {left, right})
+            for (int y : {139, 140})
+                EXPECT_GE(grey(x, y), 0.2 * 255 - 2) << "dot " << m << " at " << x << "," << y << "; row 140 from x 130: " << row;
+        // Nothing beside, above or below it.
+        for (int x : {left - 1, right + 1})
+            EXPECT_LT(grey(x, 140), 2.0) << "beside dot " << m << " at " << x << "; row 140 from x 130: " << row;
+        for (int y : {138, 141})
+            EXPECT_LT(grey(left, y), 2.0) << "above or below dot " << m << " at " << left << "," << y;
+    }
 }
 
 // ---- The pause over the running demo level (data/events/pause.events):

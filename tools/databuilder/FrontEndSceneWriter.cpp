@@ -49,6 +49,8 @@ const char* const kTitleButtonTexts[4] = {"SIGNS", "SECOND SET", "SETTINGS", "ST
 // flow's overlay and HUD layers are their own cameras'); the screen quad
 // on the menu layer, which only the display camera draws.
 constexpr int kMenuLayer = 12;
+// The carousel's position dots, in menu units.
+constexpr int kDotSize = 12;
 
 class SceneWriter
 {
@@ -253,8 +255,10 @@ public:
             Script(kScreenAnchorScript);
             End();
         }
+        // The dots sit the row's spacing apart (20 units for 23 songs from
+        // the row's x of -220); 12 units across leaves a gap between them.
         const int dots = Plain(FE::kDotRowName, page, "position -220 -300 0\n");
-        Sprite("Dot", dots);
+        Sprite("Dot", dots, true, "scale " + std::to_string(kDotSize) + " " + std::to_string(kDotSize) + " 1\n");
     }
 
     // A colour field of a script, component by component.

@@ -1143,6 +1143,36 @@ TEST_F(CharacterOnTrack, AHeldPoseWithADestroyedAnchorCopiesTheHeldFrameAndStops
     }
 }
 
+// While held the track time stands still and the level's time runs on; the
+// first step after the hold rejoins the level's time, at the speed of that
+// one step (0.01 in 0.1 s on a track of time scale 10), not of the held span.
+TEST_F(CharacterOnTrack, TheFirstStepAfterAHoldMovesAtOneStepsSpeed)
+{
+    Ref<Character> c = OnTrack(10.0f);
+    c->MoveAlongTrack(true, kNoTilt, Z::Vector3(), -1, 0.0f, 0.3f, 1.0f, 1.0f);
+    c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, 0.31f, 1.0f, 1.0f);
+    ASSERT_NEAR(c->GetTrackSpeed(), 1.0f, 1e-4f);
+    c->m_fHoldTime = 1.0f;
+    float t0 = 0.31f;
+    for (int step = 0; step < 10; ++step)
+    {
+        t0 += 0.01f;
+        c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, t0, 1.0f, 1.0f);
+    }
+    EXPECT_EQ(c->GetTrackDistance(), 0.31f);
+    c->m_fHoldTime = -1.0f;
+    t0 += 0.01f;
+    c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, t0, 1.0f, 1.0f);
+    EXPECT_NEAR(c->GetTrackDistance(), t0, 1e-6f);
+    EXPECT_NEAR(c->GetTrackSpeed(), 1.0f, 1e-3f);
+    // The step before keeps the time the track last had.
+    EXPECT_EQ(c->m_fPrevTrackTime, 0.31f);
+    // Later steps go on from the track's own time.
+    t0 += 0.02f;
+    c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, t0, 1.0f, 1.0f);
+    EXPECT_NEAR(c->GetTrackSpeed(), 2.0f, 1e-3f);
+}
+
 TEST_F(CharacterWorld, LoopVolumesAreClampedToOne)
 {
     Ref<Character> c = rt::New<ExtraCharacter>(1, false);
