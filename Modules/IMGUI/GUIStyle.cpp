@@ -140,13 +140,13 @@ void GUIStyle::PlaceContent(const GUIRect& c, GUIPoint image, GUIPoint text, GUI
         float f = 1.0f;
         switch (m_ImagePosition)
         {
-            case kImageLeft:
+            case kImageBeforeText:
                 f = std::clamp(std::min(ImageFit(c.height, ih), ImageFit(c.width - tw, iw)), 0.0f, 1.0f);
                 break;
-            case kImageAbove:
+            case kImageOverText:
                 f = std::clamp(std::min(ImageFit(c.width, iw), ImageFit(c.height - th, ih)), 0.0f, 1.0f);
                 break;
-            case kImageOnly:
+            case kImageAlone:
                 f = std::min(std::min(ImageFit(c.height, ih), ImageFit(c.width, iw)), 1.0f);
                 break;
             default:
@@ -157,10 +157,10 @@ void GUIStyle::PlaceContent(const GUIRect& c, GUIPoint image, GUIPoint text, GUI
     }
     switch (m_ImagePosition)
     {
-        case kImageLeft: size = GUIPoint{iw + tw, std::max(ih, th)}; break;
-        case kImageAbove: size = GUIPoint{std::max(iw, tw), ih + th}; break;
-        case kImageOnly: size = GUIPoint{iw, ih}; break;
-        case kTextOnly: size = GUIPoint{tw, th}; break;
+        case kImageBeforeText: size = GUIPoint{iw + tw, std::max(ih, th)}; break;
+        case kImageOverText: size = GUIPoint{std::max(iw, tw), ih + th}; break;
+        case kImageAlone: size = GUIPoint{iw, ih}; break;
+        case kTextAlone: size = GUIPoint{tw, th}; break;
         default: size = GUIPoint{0, 0}; return;
     }
     float ax = 0, ay = 0;
@@ -173,23 +173,23 @@ void GUIStyle::PlaceContent(const GUIRect& c, GUIPoint image, GUIPoint text, GUI
     const float y = m_ContentOffset.y + c.y + ay * (c.height - size.y);
     switch (m_ImagePosition)
     {
-        case kImageLeft:
+        case kImageBeforeText:
             if (iw > 0)
                 imageRect = GUIRect{x, y + (size.y - ih) * 0.5f, iw, ih};
             if (tw > 0)
                 textRect = GUIRect{iw > 0 ? x + iw + 1 : x, y + (size.y - th) * 0.5f, tw, th};
             break;
-        case kImageAbove:
+        case kImageOverText:
             if (iw > 0)
                 imageRect = GUIRect{std::floor(x + (size.x - iw) * 0.5f + 0.5f), y, iw, ih};
             if (tw > 0)
                 textRect = GUIRect{x + (size.x - tw) * 0.5f, y + ih, tw, th};
             break;
-        case kImageOnly:
+        case kImageAlone:
             if (iw > 0)
                 imageRect = GUIRect{std::floor(x + (size.x - iw) * 0.5f + 0.5f), y, iw, ih};
             break;
-        case kTextOnly:
+        case kTextAlone:
             if (tw > 0)
                 textRect = GUIRect{x, y, tw, th};
             break;
@@ -233,7 +233,7 @@ void GUIStyle::Draw(GUIState& state, GUIRect rect, const GUIContent& content, bo
     }
     GUIPoint textSize{0, 0}, imageSize{0, 0};
     TextRendering::CachedTextGenerator* generator = nullptr;
-    if (m_ImagePosition != kImageOnly && !content.text.empty())
+    if (m_ImagePosition != kImageAlone && !content.text.empty())
     {
         GUIRect textArea = AlignRectToDevicePixels(Inset(rect, Padding()));
         textArea.width = std::ceil(textArea.width * 128.0f) / 128.0f;
@@ -242,7 +242,7 @@ void GUIStyle::Draw(GUIState& state, GUIRect rect, const GUIContent& content, bo
         {
             wrap = textArea.width;
             GUIPoint image;
-            if (m_ImagePosition == kImageLeft && content.image != 0 && GetGUITextureSize(content.image, image) && image.x > 0 && image.y > 0)
+            if (m_ImagePosition == kImageBeforeText && content.image != 0 && GetGUITextureSize(content.image, image) && image.x > 0 && image.y > 0)
             {
                 const float f = std::clamp(std::min(textArea.height / image.y, textArea.width / image.x), 0.0f, 1.0f);
                 wrap -= std::floor(image.x * f + 0.5f);
@@ -252,7 +252,7 @@ void GUIStyle::Draw(GUIState& state, GUIRect rect, const GUIContent& content, bo
         if (generator != nullptr)
             textSize = GUIPoint{generator->textRect.width, generator->textRect.height};
     }
-    if (m_ImagePosition != kTextOnly && content.image != 0)
+    if (m_ImagePosition != kTextAlone && content.image != 0)
         GetGUITextureSize(content.image, imageSize);
     const GUIRect contentRect = AlignRectToDevicePixels(Inset(rect, Padding()));
     GUIRect imageRect, textRect;
@@ -321,14 +321,14 @@ GUIPoint GUIStyle::CalcSizeWithConstraints(GUIState& state, const GUIContent& co
     if (m_FixedWidth != 0 && m_FixedHeight != 0)
         return GUIPoint{m_FixedWidth, m_FixedHeight};
     float tw = 0, th = 0, iw = 0, ih = 0;
-    if (!content.text.empty() && m_ImagePosition != kImageOnly)
+    if (!content.text.empty() && m_ImagePosition != kImageAlone)
         if (TextRendering::CachedTextGenerator* g = GenerateText(*this, content, m_States[kNormal].m_TextColor, 0, state.m_PixelsPerPoint))
         {
             tw = g->textRect.width;
             th = g->textRect.height;
         }
     GUIPoint image;
-    const bool hasImage = content.image != 0 && m_ImagePosition != kTextOnly && GetGUITextureSize(content.image, image);
+    const bool hasImage = content.image != 0 && m_ImagePosition != kTextAlone && GetGUITextureSize(content.image, image);
     if (hasImage)
     {
         iw = image.x;
@@ -338,7 +338,7 @@ GUIPoint GUIStyle::CalcSizeWithConstraints(GUIState& state, const GUIContent& co
     GUIPoint size{0, 0};
     switch (m_ImagePosition)
     {
-        case kImageLeft:
+        case kImageBeforeText:
             if (iw > 0)
             {
                 auto fitWidth = [&] {
@@ -361,7 +361,7 @@ GUIPoint GUIStyle::CalcSizeWithConstraints(GUIState& state, const GUIContent& co
             }
             size = GUIPoint{tw + iw, std::max(ih, th)};
             break;
-        case kImageAbove:
+        case kImageOverText:
             if (ih > 0)
             {
                 auto fitWidth = [&] {
@@ -383,11 +383,11 @@ GUIPoint GUIStyle::CalcSizeWithConstraints(GUIState& state, const GUIContent& co
             }
             size = GUIPoint{std::max(iw, tw), th + ih};
             break;
-        case kImageOnly: size = GUIPoint{iw, ih}; break;
-        case kTextOnly: size = GUIPoint{tw, th}; break;
+        case kImageAlone: size = GUIPoint{iw, ih}; break;
+        case kTextAlone: size = GUIPoint{tw, th}; break;
         default: break;
     }
-    if (m_ImagePosition != kImageOnly && !hasImage && content.text.empty())
+    if (m_ImagePosition != kImageAlone && !hasImage && content.text.empty())
         size.y = GetLineHeight();
     const RectOffset& p = Padding();
     size.x = m_FixedWidth != 0 ? m_FixedWidth : size.x + float(p.m_Left + p.m_Right);
@@ -401,7 +401,7 @@ float GUIStyle::CalcHeight(GUIState& state, const GUIContent& content, float wid
         return m_FixedHeight;
     float th = 0, ih = 0;
     const RectOffset& p = Padding();
-    if (!content.text.empty() && m_ImagePosition != kImageOnly)
+    if (!content.text.empty() && m_ImagePosition != kImageAlone)
     {
         const float wrap = m_WordWrap ? width - float(p.m_Left + p.m_Right) : 0.0f;
         if (TextRendering::CachedTextGenerator* g = GenerateText(*this, content, m_States[kNormal].m_TextColor, wrap, state.m_PixelsPerPoint))
@@ -413,10 +413,10 @@ float GUIStyle::CalcHeight(GUIState& state, const GUIContent& content, float wid
     float h = 0;
     switch (m_ImagePosition)
     {
-        case kImageLeft: h = std::max(th, ih); break;
-        case kImageAbove: h = th + ih; break;
-        case kImageOnly: h = ih; break;
-        case kTextOnly: h = th; break;
+        case kImageBeforeText: h = std::max(th, ih); break;
+        case kImageOverText: h = th + ih; break;
+        case kImageAlone: h = ih; break;
+        case kTextAlone: h = th; break;
         default: break;
     }
     return h + float(p.m_Top + p.m_Bottom);
@@ -435,7 +435,7 @@ void GUIStyle::CalcMinMaxWidth(GUIState& state, const GUIContent& content, float
         return;
     }
     float w = 0;
-    if (!content.text.empty() && m_ImagePosition != kImageOnly)
+    if (!content.text.empty() && m_ImagePosition != kImageAlone)
         if (TextRendering::CachedTextGenerator* g = GenerateText(*this, content, m_States[kNormal].m_TextColor, 0, state.m_PixelsPerPoint))
             w = g->textRect.width;
     maxWidth = w;
@@ -446,12 +446,12 @@ void GUIStyle::CalcMinMaxWidth(GUIState& state, const GUIContent& content, float
         const float iw = image.x;
         switch (m_ImagePosition)
         {
-            case kImageOnly: minWidth = maxWidth = iw; break;
-            case kImageAbove:
+            case kImageAlone: minWidth = maxWidth = iw; break;
+            case kImageOverText:
                 minWidth = std::max(iw, minWidth);
                 maxWidth = std::max(iw, maxWidth);
                 break;
-            case kImageLeft:
+            case kImageBeforeText:
                 minWidth += iw;
                 maxWidth += iw;
                 break;

@@ -34,10 +34,10 @@ struct GUIContent
 
 enum ImagePosition : int32_t
 {
-    kImageLeft = 0,
-    kImageAbove = 1,
-    kImageOnly = 2,
-    kTextOnly = 3,
+    kImageBeforeText = 0,
+    kImageOverText = 1,
+    kImageAlone = 2,
+    kTextAlone = 3,
 };
 
 struct GUIStyle
@@ -71,7 +71,7 @@ struct GUIStyle
     bool m_WordWrap = false;
     bool m_RichText = true;
     int32_t m_TextClipping = 0;
-    int32_t m_ImagePosition = kImageLeft;
+    int32_t m_ImagePosition = kImageBeforeText;
     GUIPoint m_ContentOffset;
     GUIPoint m_ClipOffset;
     float m_FixedWidth = 0;

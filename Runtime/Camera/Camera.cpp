@@ -30,7 +30,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/GrabPasses.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Interfaces/IVRDevice.h"
@@ -379,6 +383,12 @@ Camera::FinalImageFilterHook s_CameraFinalFilters = nullptr;
 Camera::DebugViewHook s_CameraDebugView = nullptr;
 Camera::DepthTexturesHook s_CameraDepthTextures = nullptr;
 Camera::TargetCopyHook s_CameraTargetCopy = nullptr;
+Camera::GUILayerHook s_CameraGUILayer = nullptr;
+}
+
+void Camera::SetGUILayerHook(GUILayerHook hook)
+{
+    s_CameraGUILayer = hook;
 }
 
 void Camera::SetTargetCopyHook(TargetCopyHook hook)
@@ -713,6 +723,35 @@ void Camera::ResetProjectionMatrix()
     m_HasExplicitProjection = false;
     m_ProjectionMatrixMode = 1;
     m_DirtyProjection = true;
+}
+
+Matrix4x4f Camera::GetCameraToWorldMatrix() const
+{
+    Matrix4x4f cameraToWorld;
+    if (!InvertMatrix4x4Full(GetWorldToCameraMatrix(), cameraToWorld))
+        cameraToWorld.SetIdentity();
+    return cameraToWorld;
+}
+
+Matrix4x4f Camera::GetWorldToClipMatrix() const
+{
+    Matrix4x4f worldToClip = GetProjectionMatrix();
+    worldToClip *= GetWorldToCameraMatrix();
+    return worldToClip;
+}
+
+int Camera::GetPixelWidth() const
+{
+    int pixels[4];
+    ComputeViewportPixels(pixels);
+    return pixels[2];
+}
+
+int Camera::GetPixelHeight() const
+{
+    int pixels[4];
+    ComputeViewportPixels(pixels);
+    return pixels[3];
 }
 
 Camera::MatrixState Camera::SaveMatrixState() const
@@ -1214,6 +1253,10 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
             s_CameraFinalFilters(*this);
         if (CameraIsAlive(*this, self))
             InvokeCameraEvent(19, nodes);
+        // The GUI layer over the finished image, before the last event.
+        if (s_CameraGUILayer != nullptr && ((renderFlags & kRenderFlagStandalone) != 0 || GetEnabled()) &&
+            (renderFlags & kRenderFlagReplacementShader) == 0 && CameraIsAlive(*this, self))
+            s_CameraGUILayer(*this);
         if (CameraIsAlive(*this, self))
             InvokeCameraEvent(20, nodes);
         if (!CameraIsAlive(*this, self))
@@ -1358,6 +1401,12 @@ void Camera::ApplyViewport()
 void Camera::SetupRender(const CameraRenderMatrices& matrices, uint32_t renderFlags)
 {
     GfxDevice& device = GetGfxDevice();
+    // Passes drawing into a floating-point target know it by a keyword.
+    static const ShaderKeyword hdrTarget = CreateShaderKeyword("ZERUZ_HDR_ON");
+    if (m_CurrentTargetTexture != nullptr && IsHDRRenderTextureFormat(RenderTextureFormat(m_CurrentTargetTexture->GetColorFormat())))
+        GetDefaultPassContext().keywords.Enable(hdrTarget);
+    else
+        GetDefaultPassContext().keywords.Disable(hdrTarget);
     device.SetSRGBWrite(GetActiveColorSpace() == 1);
     if ((renderFlags & kRenderFlagSetRenderTarget) != 0)
         ApplyViewport();
@@ -1380,8 +1429,30 @@ void Camera::SetCameraShaderProps(const CameraRenderMatrices& matrices)
     }
     CameraSetBuiltinMatrix(device, kCameraWorldToCamera, worldToCamera);
     CameraSetBuiltinMatrix(device, kCameraToWorld, cameraToWorld);
+    // The view mirrored upside down, for planar reflections.
+    Matrix4x4f reflection = worldToCamera;
+    for (int i = 0; i < 4; ++i)
+        reflection.Get(i, 1) = -reflection.Get(i, 1);
+    static const FastPropertyName reflectionName("_Reflection");
+    GetGlobalShaderProperties().SetMatrix(reflectionName, reflection, 0);
     SetCameraWorldClipPlanes(device);
-    const float nearPlane = m_NearClip, farPlane = m_FarClip;
+    const Matrix4x4f& p = matrices.projection;
+    float nearPlane = m_NearClip, farPlane = m_FarClip;
+    // A projection the camera did not make itself carries its own planes,
+    // unless it is off-axis (its planes are no longer along the view).
+    const bool offAxis = p.Get(0, 1) != 0.0f || p.Get(0, 2) != 0.0f || p.Get(1, 0) != 0.0f || p.Get(1, 2) != 0.0f ||
+                         p.Get(2, 0) != 0.0f || p.Get(2, 1) != 0.0f;
+    if (m_ProjectionMatrixMode != 1 && !offAxis)
+    {
+        const Vector3f nearNormal(p.Get(3, 0) + p.Get(2, 0), p.Get(3, 1) + p.Get(2, 1), p.Get(3, 2) + p.Get(2, 2));
+        const Vector3f farNormal(p.Get(3, 0) - p.Get(2, 0), p.Get(3, 1) - p.Get(2, 1), p.Get(3, 2) - p.Get(2, 2));
+        const float nearLength = Magnitude(nearNormal), farLength = Magnitude(farNormal);
+        if (nearLength > 0.0f && farLength > 0.0f)
+        {
+            nearPlane = -(p.Get(3, 3) + p.Get(2, 3)) / nearLength;
+            farPlane = (p.Get(3, 3) - p.Get(2, 3)) / farLength;
+        }
+    }
     CameraSetBuiltinVector(device, kCameraProjectionParams, 1.0f, nearPlane, farPlane, farPlane != 0.0f ? 1.0f / farPlane : 1.0f);
     float rect[4];
     GetScreenViewportRect(rect);
@@ -1389,7 +1460,6 @@ void Camera::SetCameraShaderProps(const CameraRenderMatrices& matrices)
     const double r = nearPlane != 0.0f ? double(farPlane) / nearPlane : double(farPlane);
     const double u = 1.0 - r;
     CameraSetBuiltinVector(device, kCameraZBufferParams, float(u), float(r), float(u / farPlane), float(r / farPlane));
-    const Matrix4x4f& p = matrices.projection;
     const bool orthographicRow = p.Get(3, 0) == 0.0f && p.Get(3, 1) == 0.0f && p.Get(3, 2) == 0.0f && p.Get(3, 3) == 1.0f;
     CameraSetBuiltinVector(device, kCameraOrthoParams, m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographicRow ? 1.0f : 0.0f);
     // Cameras seldom change their projection: its inverse is kept.

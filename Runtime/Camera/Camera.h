@@ -195,6 +195,16 @@ public:
     // null returns to the transform's view.
     void SetWorldToCameraOverride(const Matrix4x4f* view);
     bool HasWorldToCameraOverride() const { return !m_ImplicitWorldToCamera; }
+    void SetWorldToCameraMatrix(const Matrix4x4f& view) { SetWorldToCameraOverride(&view); }
+    void ResetWorldToCameraMatrix() { SetWorldToCameraOverride(nullptr); }
+    // The full inverse of world-to-camera.
+    Matrix4x4f GetCameraToWorldMatrix() const;
+    // Projection times world-to-camera; the camera culls with the same.
+    Matrix4x4f GetWorldToClipMatrix() const;
+    Matrix4x4f GetCullingMatrix() const { return GetWorldToClipMatrix(); }
+    // The pixel rectangle of the unscaled target, rounded to whole pixels.
+    int GetPixelWidth() const;
+    int GetPixelHeight() const;
     // Renders the faces of faceMask into a cube render texture or a readable
     // cubemap from the camera's position.
     bool RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier = 1, int stereoEye = 2);
@@ -310,6 +320,10 @@ public:
     // GI module installs it).
     typedef void (*DebugViewHook)(Camera& camera);
     static void SetDebugViewHook(DebugViewHook hook);
+    // The camera's GUI layer, drawn over its finished image before its last
+    // event (the GUI layer code installs it).
+    typedef void (*GUILayerHook)(Camera& camera);
+    static void SetGUILayerHook(GUILayerHook hook);
 
     // The clear colour after the colour-space rule of the active device.
     GfxColor GetClearColor() const;

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DepthPass.h"
 #include "Runtime/Camera/DepthTextureRules.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferState.h"
 #include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -358,9 +360,37 @@ void ReleaseCameraDepthTextures(Camera& camera)
         GetRenderBufferManager().GetTextures().ReleaseTempBuffer(texture);
 }
 
+RenderTexture* GetCameraBuiltinRenderTexture(const Camera& camera, int kind)
+{
+    switch (kind)
+    {
+        case kBuiltinRTDepthNormals:
+            return GetCameraDepthNormalsTexture(camera);
+        case kBuiltinRTDepth:
+            return GetCameraDepthTexture(camera);
+        case kBuiltinRTCameraTarget:
+            return camera.GetCurrentTargetTexture();
+        default:
+            return GetCameraBuiltinTarget(kind);
+    }
+}
+
+namespace
+{
+// What a command buffer run for the current camera finds under the built-in
+// types: the camera's own textures, and those of the stack it draws in.
+void CameraCommandBufferBuiltins(Camera& camera, RenderTexture* out[kBuiltinRTCount])
+{
+    for (int kind = kBuiltinRTCameraTarget; kind < kBuiltinRTCount; ++kind)
+        if (RenderTexture* texture = GetCameraBuiltinRenderTexture(camera, kind))
+            out[kind] = texture;
+}
+} // namespace
+
 void InstallCameraDepthTextures()
 {
     Camera::SetDepthTexturesHook(&RenderCameraDepthTextures);
+    SetCommandBufferBuiltinTexturesQuery(&CameraCommandBufferBuiltins);
     RemoveCameraAfterSceneHook(&CameraDepthTexturesAfterScene);
     AddCameraAfterSceneHook(&CameraDepthTexturesAfterScene);
 }

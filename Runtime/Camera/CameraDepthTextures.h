@@ -24,6 +24,10 @@ void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t re
 // The depth texture of the camera's current render, or null.
 RenderTexture* GetCameraDepthTexture(const Camera& camera);
 RenderTexture* GetCameraDepthNormalsTexture(const Camera& camera);
+// A command buffer's built-in render texture of the camera: 4 its
+// depth-normals texture, 3 its depth texture, 2 its current target; any
+// other kind is the current camera stack's (null outside stack rendering).
+RenderTexture* GetCameraBuiltinRenderTexture(const Camera& camera, int kind);
 void ReleaseCameraDepthTextures(Camera& camera);
 // The deferred path's depth-normals texture ("Camera DepthNormals"),
 // combined from its G-buffer normals and depth by

@@ -1,11 +1,13 @@
 #include "Runtime/Camera/CameraUtil.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/ScreenManager.h"
 
 namespace
 {
@@ -55,6 +57,34 @@ void ExtractProjectionPlanes(const Matrix4x4f& m, ProjectionPlane planes[6])
             p.d /= length;
         }
     }
+}
+
+void ExtractProjectionPlanesRobust(const Matrix4x4f& m, ProjectionPlane planes[6])
+{
+    ExtractProjectionPlanes(m, planes);
+    ProjectionPlane& far = planes[5];
+    double n[3] = {m.Get(3, 0) - m.Get(2, 0), m.Get(3, 1) - m.Get(2, 1), m.Get(3, 2) - m.Get(2, 2)};
+    double d = static_cast<double>(m.Get(3, 3)) - m.Get(2, 3);
+    double largest = 0.0;
+    for (double& v : n)
+    {
+        if (std::fabs(v) <= 1e-16)
+            v = 0.0;
+        largest = std::max(largest, std::fabs(v));
+    }
+    if (largest == 0.0)
+    {
+        far = ProjectionPlane{0, 0, 0, static_cast<float>(d)};
+        return;
+    }
+    for (double& v : n)
+        v /= largest;
+    d /= largest;
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    far.a = static_cast<float>(n[0] / length);
+    far.b = static_cast<float>(n[1] / length);
+    far.c = static_cast<float>(n[2] / length);
+    far.d = static_cast<float>(d / length);
 }
 
 void SetCameraWorldClipPlanes(GfxDevice& device)
@@ -125,6 +155,36 @@ void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlan
     device.SetProjectionMatrix(ortho);
     device.SetViewMatrix(identity);
     device.SetWorldMatrix(identity);
+}
+
+void LoadPixelMatrix(float x, float y, float width, float height, GfxDevice& device, bool resetView)
+{
+    // A rectangle without area has no projection: its matrix would divide
+    // by zero into every value the shaders read, so the old one stays.
+    if (width > 0.0f && height > 0.0f)
+    {
+        Matrix4x4f pixels;
+        pixels.SetOrtho(x, x + width, y, y + height, -1.0f, 100.0f);
+        device.SetProjectionMatrix(pixels);
+    }
+    if (resetView)
+    {
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device.SetViewMatrix(identity);
+    }
+}
+
+void LoadPixelMatrixForDisplay(int display)
+{
+    ScreenRect area;
+    if (const ScreenManager* screen = GetScreenManagerPtr())
+        area = screen->GetDisplayRect(display);
+    GfxDevice& device = GetGfxDevice();
+    const RectInt pixels = RoundRectToPixels(area.x, area.y, area.width, area.height);
+    device.SetViewport(pixels);
+    LoadPixelMatrix(static_cast<float>(pixels.x), static_cast<float>(pixels.y), static_cast<float>(pixels.width),
+                    static_cast<float>(pixels.height), device, true);
 }
 
 DeviceMVPMatricesState::DeviceMVPMatricesState(GfxDevice& device)

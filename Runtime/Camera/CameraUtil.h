@@ -16,6 +16,11 @@ RectInt RoundRectToPixels(float x, float y, float width, float height);
 void SetViewportFromRect(GfxDevice& device, float x, float y, float width, float height);
 // Left, right, bottom, top, near, far; normals of unit length.
 void ExtractProjectionPlanes(const Matrix4x4f& m, ProjectionPlane planes[6]);
+// The same, with the far plane normalised so that a projection whose far
+// plane is very distant (an infinite one's tiny terms) keeps its direction:
+// parts of 1e-16 or less become 0 and the length is taken after scaling by
+// the largest part.
+void ExtractProjectionPlanesRobust(const Matrix4x4f& m, ProjectionPlane planes[6]);
 // The six planes of the device's projection times view, written to the
 // camera world clip plane parameters.
 void SetCameraWorldClipPlanes(GfxDevice& device);
@@ -28,6 +33,13 @@ bool UnprojectPoint(const Vector3f& screen, const Matrix4x4f& cameraToWorld, con
 // The orthographic projection over 0..1 in x and y with the near and far
 // clip distances, with identity view and world matrices.
 void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane);
+// The orthographic projection over the rectangle in pixels (near -1, far
+// 100), kept as it was for a rectangle without area; the view reset to
+// identity when asked.
+void LoadPixelMatrix(float x, float y, float width, float height, GfxDevice& device, bool resetView);
+// The display's whole area (the main screen for display 0) as the viewport
+// of the current device, drawn in its pixels with an identity view.
+void LoadPixelMatrixForDisplay(int display);
 
 // Save the device's matrices and put them back, innermost first.
 class DeviceMVPMatricesState

@@ -271,12 +271,12 @@ void ForwardLoopSetupPassLights(GfxDevice& device, const uint8_t* bytes, int lig
         SetupForwardBaseLights(device.GetBuiltinValues(), block, keywords, ForwardLightTextures());
         if (block.mainLight != nullptr)
             ForwardLoopBindLightTexture(*block.mainLight);
-        SetupForwardShadowReceiver(device, static_cast<const ForwardLoopShadows*>(shadows), block.mainLight, receives, keywords);
+        SetupShadowedLightReceiver(device, static_cast<const ForwardLoopShadows*>(shadows), block.mainLight, receives, keywords);
     }
     else
     {
         SetupVertexLitLights(device.GetBuiltinValues(), block, keywords);
-        SetupForwardShadowReceiver(device, nullptr, nullptr, false, keywords);
+        SetupShadowedLightReceiver(device, nullptr, nullptr, false, keywords);
     }
 }
 
@@ -292,7 +292,7 @@ bool ForwardLoopSetupAddLight(GfxDevice& device, const uint8_t* bytes, int j, Sh
         multiplier *= block.lastPixelLightFade;
     SetupForwardAddLight(device.GetBuiltinValues(), *light.lightData, keywords, ForwardLightTextures(), multiplier);
     ForwardLoopBindLightTexture(light);
-    SetupForwardShadowReceiver(device, static_cast<const ForwardLoopShadows*>(shadows), &light, receives, keywords);
+    SetupShadowedLightReceiver(device, static_cast<const ForwardLoopShadows*>(shadows), &light, receives, keywords);
     if (light.type == kLightDirectional)
         return false;
     // The camera's pixel rectangle, or the viewport it set when it has none.
@@ -327,9 +327,9 @@ void InstallForwardLoopLights()
     hooks.addShadowReceivers = [](void* shadows, const uint8_t* block, const RenderNode& node, bool additionalLightShadows) {
         return AddForwardShadowReceivers(*static_cast<ForwardLoopShadows*>(shadows), ForwardLoopBlockAt(block), node, additionalLightShadows);
     };
-    hooks.prepareShadows = [](void* shadows) { PrepareForwardShadowedLights(*static_cast<ForwardLoopShadows*>(shadows)); };
+    hooks.prepareShadows = [](void* shadows) { PrepareShadowedLights(*static_cast<ForwardLoopShadows*>(shadows)); };
     hooks.renderShadowMaps = [](void* shadows, ShaderKeywordSet& keywords) {
-        return RenderForwardLightShadowMaps(*static_cast<ForwardLoopShadows*>(shadows), keywords);
+        return RenderLightShadowMaps(*static_cast<ForwardLoopShadows*>(shadows), keywords);
     };
     hooks.releaseShadows = [](void* shadows) { ReleaseForwardLoopShadows(static_cast<ForwardLoopShadows*>(shadows)); };
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Shaders/BuiltinShaderMaterial.h"
@@ -53,8 +54,8 @@ void SetupLightHalo(Light& light, int32_t& handle)
 // Held by id: the material goes with the objects that made it.
 int32_t s_HaloMaterialID = 0;
 
-// The halos of the scene, drawn once per camera after its scene with the
-// graphics settings' halo shader.
+// The halos of the scene, drawn once per camera by its render loop, after
+// the sky, with the graphics settings' halo shader.
 void RenderCameraHalos(Camera& camera)
 {
     HaloManager* halos = GetHaloManager();
@@ -82,5 +83,5 @@ void InstallLightHalos()
     hooks.setup = &SetupLightHalo;
     hooks.remove = &RemoveLightHalo;
     SetLightHaloHooks(hooks);
-    AddCameraAfterSceneHook(&RenderCameraHalos);
+    SetRenderLoopHalos(&RenderCameraHalos);
 }

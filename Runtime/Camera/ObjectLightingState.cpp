@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Camera/LODFade.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 
 namespace
@@ -40,10 +41,6 @@ void ObjectLightingWriteSH(BuiltinValueStore& store, const float v[7][4])
         ObjectLightingSet(store, slots[i], v[i][0], v[i][1], v[i][2], v[i][3]);
 }
 
-float LODFadeStep(float f)
-{
-    return std::min(std::floor(16.0f * std::fabs(f)), 15.0f);
-}
 } // namespace
 
 void CaptureLightingSnapshot(LightingSnapshot& snapshot, const SphericalHarmonicsL2& ambientProbe, float realtimeProbeScale)
@@ -71,7 +68,9 @@ void SetDeviceLODFade(BuiltinValueStore& store, ShaderKeywordSet& keywords, floa
 {
     static const int slot = ObjectLightingVector("zeruz_LODFade");
     static const ShaderKeyword keyword = GetShaderKeywordIndex("LOD_FADE_CROSSFADE");
-    ObjectLightingSet(store, slot, std::fabs(fade), LODFadeStep(fade) / 16.0f, 0.0f, 0.0f);
+    float v[4];
+    LODFadeVector(fade, v);
+    ObjectLightingSet(store, slot, v[0], v[1], v[2], v[3]);
     if (fade > 0.0f)
         keywords.Enable(keyword);
     else
@@ -87,9 +86,7 @@ void ObjectLODFadeState::Begin(BuiltinValueStore& store)
 
 bool ObjectLODFadeState::Set(BuiltinValueStore& store, ShaderKeywordSet& keywords, float fade)
 {
-    const bool same = (fade == 0.0f && last == 0.0f) || (fade > 0.0f && last > 0.0f && LODFadeStep(fade) == LODFadeStep(last)) ||
-                      (fade < 0.0f && last < 0.0f && std::fabs(fade - last) <= 0.000001f);
-    if (same)
+    if (LODFadeEquivalent(fade, last))
         return false;
     SetDeviceLODFade(store, keywords, fade);
     last = fade;

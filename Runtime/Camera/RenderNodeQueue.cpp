@@ -356,8 +356,8 @@ RenderNodePrepareData* PrepareRenderNodes(RenderNodeQueue& queue, const RenderNo
     data->flags = flags;
     data->customNodeCount = std::max(customNodeCount, 0);
 
-    // The extra node sources of the render manager are not kept here yet:
-    // none are reserved.
+    // The render manager's extra node sources are its projectors, and no
+    // component registers one: nothing is reserved for them.
     const size_t total = static_cast<size_t>(queue.preparedCount) + static_cast<size_t>(visibleTotal) + static_cast<size_t>(data->customNodeCount);
     queue.nodes.resize_uninitialized(total);
 

@@ -627,7 +627,7 @@ void PrepareForwardShadowedLight(ForwardLoopShadows& s, ForwardShadowedLight& re
     record.job = PrepareShadowMapJob(input, s.settings);
 }
 
-void RenderForwardLightShadowMap(ForwardLoopShadows& s, ForwardShadowedLight& record, ShaderKeywordSet& keywords)
+void RenderLightShadowMap(ForwardLoopShadows& s, ForwardShadowedLight& record, ShaderKeywordSet& keywords)
 {
     SharedLightData& light = *record.light->lightData;
     GfxDevice& device = GetGfxDevice();
@@ -715,7 +715,7 @@ bool AddForwardShadowReceivers(ForwardLoopShadows& s, const ForwardLightsBlock& 
     return true;
 }
 
-const ActiveLight* PrepareForwardShadowedLights(ForwardLoopShadows& s)
+const ActiveLight* PrepareShadowedLights(ForwardLoopShadows& s)
 {
     if (!s.gather)
         return nullptr;
@@ -733,7 +733,7 @@ const ActiveLight* PrepareForwardShadowedLights(ForwardLoopShadows& s)
     return s.mainShadowedLight;
 }
 
-uint8_t RenderForwardLightShadowMaps(ForwardLoopShadows& s, ShaderKeywordSet& keywords)
+uint8_t RenderLightShadowMaps(ForwardLoopShadows& s, ShaderKeywordSet& keywords)
 {
     ClearShadowKeywords(keywords);
     uint8_t flags = s.softShadows ? 1u << 3 : 0u;
@@ -761,13 +761,13 @@ uint8_t RenderForwardLightShadowMaps(ForwardLoopShadows& s, ShaderKeywordSet& ke
         if (s.mainShadowedLight != nullptr && renders(s.mainRecord))
         {
             drew = drew || s.mainRecord.cached == nullptr;
-            RenderForwardLightShadowMap(s, s.mainRecord, keywords);
+            RenderLightShadowMap(s, s.mainRecord, keywords);
         }
         for (ForwardShadowedLight& record : s.shadowedLights)
             if (renders(record))
             {
                 drew = drew || record.cached == nullptr;
-                RenderForwardLightShadowMap(s, record, keywords);
+                RenderLightShadowMap(s, record, keywords);
             }
         if (scissor)
             device.SetScissorRect(scissorRect);
@@ -794,7 +794,7 @@ const ForwardShadowedLight* FindForwardShadowedLight(const ForwardLoopShadows& s
     return nullptr;
 }
 
-void SetupForwardShadowReceiver(GfxDevice& device, const ForwardLoopShadows* s, const ActiveLight* light, bool receives, ShaderKeywordSet& keywords)
+void SetupShadowedLightReceiver(GfxDevice& device, const ForwardLoopShadows* s, const ActiveLight* light, bool receives, ShaderKeywordSet& keywords)
 {
     const ForwardShadowedLight* record = receives && s != nullptr && light != nullptr && light->lightData != nullptr &&
                                                  light->lightData->m_Shadows.m_Type != 0

@@ -42,16 +42,16 @@ ForwardLoopShadows* BeginForwardLoopShadows(RenderLoopContext& context, CullResu
 bool AddForwardShadowReceivers(ForwardLoopShadows& shadows, const ForwardLightsBlock& block, const RenderNode& node, bool additionalLightShadows);
 // The records' cached maps, or their map jobs started; a main shadowed
 // light with neither is dropped.  Answers the main shadowed light.
-const ActiveLight* PrepareForwardShadowedLights(ForwardLoopShadows& shadows);
+const ActiveLight* PrepareShadowedLights(ForwardLoopShadows& shadows);
 // Before the loop draws: the records' maps drawn (or reused from the
 // camera's cache) and, on a tier with cascades, the directional lights'
 // screen-space masks.  Answers the loop's flag bits 0 (some light casts
 // shadows in the loop) and 3 (soft shadows allowed).
-uint8_t RenderForwardLightShadowMaps(ForwardLoopShadows& shadows, ShaderKeywordSet& keywords);
+uint8_t RenderLightShadowMaps(ForwardLoopShadows& shadows, ShaderKeywordSet& keywords);
 // The receiver values and keywords of a lit pass for the light: set from
 // the light's record when the draw receives shadows and the record has a
 // map, else the shadow keywords cleared.
-void SetupForwardShadowReceiver(GfxDevice& device, const ForwardLoopShadows* shadows, const ActiveLight* light, bool receives, ShaderKeywordSet& keywords);
+void SetupShadowedLightReceiver(GfxDevice& device, const ForwardLoopShadows* shadows, const ActiveLight* light, bool receives, ShaderKeywordSet& keywords);
 // The loop's clean-up: the jobs and the temporary masks go back.
 void ReleaseForwardLoopShadows(ForwardLoopShadows* shadows);
 // The record of the light in the loop (the main record for the main

@@ -16,6 +16,9 @@ namespace
 const char* const kBoxNegativeScaleText =
     "BoxColliders does not support negative scale or size.\nThe effective box size has been forced positive and is likely to give unexpected "
     "collision geometry.\nIf you absolutely need to use negative scaling you can use the convex MeshCollider.";
+const char* const kBoxStaticBatchingText =
+    "BoxColliders created at Runtime does not work well with Statically Combined meshes.\nStatically Combined meshes cannot be expected to "
+    "have the same size as the original Mesh.\nPlease either add the BoxColliders in the Editor or avoid setting the GameObject to Static.";
 // The smallest half extent the kit accepts: a box of size 0 keeps a sliver.
 const float kBoxMinimumHalfExtent = 1.1920929e-7f;
 
@@ -32,6 +35,7 @@ BoxCollider::BoxCollider(MemLabelId label) : Collider(label)
     m_NegativeScaleMessage.text = kBoxNegativeScaleText;
     m_NegativeScaleMessage.collider = this;
     m_NegativeScaleMessage.warning = true;
+    m_StaticBatchingMessage.text = kBoxStaticBatchingText;
     m_StaticBatchingMessage.collider = this;
     m_StaticBatchingMessage.warning = true;
 }
@@ -48,6 +52,25 @@ void BoxCollider::Reset()
     Collider::Reset();
     m_Center = Vector3f(0, 0, 0);
     m_Size = Vector3f(1, 1, 1);
+}
+
+void BoxCollider::AfterReset()
+{
+    GetPhysicsManager().CompletePendingJobs();
+    GameObject* go = GetGameObjectPtr();
+    ColliderRendererBounds bounds;
+    if (go == nullptr || !GetColliderRendererBounds(*go, bounds))
+    {
+        m_Size = Vector3f(1, 1, 1);
+        m_Center = Vector3f(0, 0, 0);
+        return;
+    }
+    m_Size = bounds.local.extent * 2.0f;
+    m_Center = bounds.local.center;
+    // A combined mesh's bounds are not the original mesh's.
+    PhysicsManager::RemoveDeferredMessage(m_StaticBatchingMessage);
+    if (m_Shape != nullptr && bounds.staticallyBatched)
+        GetPhysicsManager().AddDeferredMessage(m_StaticBatchingMessage);
 }
 
 void BoxCollider::AwakeFromLoad(int awakeMode)

@@ -12,6 +12,8 @@ public:
     void CleanupBeforeDestroy() override;
     void AwakeFromLoad(int awakeMode) override;
     void Reset() override;
+    // Added to a game object: the box takes its renderer's local bounds.
+    void AfterReset() override;
     void Create(Rigidbody* hint) override;
     void Cleanup() override;
     void ScaleChanged() override;

@@ -20,6 +20,21 @@ using namespace physicskit;
 
 namespace
 {
+ColliderRendererBoundsQuery g_RendererBoundsQuery = nullptr;
+}  // namespace
+
+void SetColliderRendererBoundsQuery(ColliderRendererBoundsQuery query)
+{
+    g_RendererBoundsQuery = query;
+}
+
+bool GetColliderRendererBounds(GameObject& gameObject, ColliderRendererBounds& out)
+{
+    return g_RendererBoundsQuery != nullptr && g_RendererBoundsQuery(gameObject, out);
+}
+
+namespace
+{
 PxTransform PoseOfMatrix(const Matrix4x4f& m);
 
 void ColliderLayersChanged(void* receiver, int, MessageData&)

@@ -25,6 +25,19 @@ struct ColliderBounds
     Vector3f extent;
 };
 
+// The local bounds of a game object's renderer, which box and sphere
+// colliders fit themselves to when they are added; false when the object has
+// no renderer with bounds.  The renderer classes install the query, as the
+// physics world does not link them.
+struct ColliderRendererBounds
+{
+    ColliderBounds local;
+    bool staticallyBatched = false;
+};
+typedef bool (*ColliderRendererBoundsQuery)(GameObject& gameObject, ColliderRendererBounds& out);
+void SetColliderRendererBoundsQuery(ColliderRendererBoundsQuery query);
+bool GetColliderRendererBounds(GameObject& gameObject, ColliderRendererBounds& out);
+
 class Collider : public Zeruz::Component
 {
     ZERUZ_OBJECT_TYPE(Collider)
@@ -87,6 +100,9 @@ public:
     void SetEnabledFromData(bool on) { m_Enabled = on; }
     Transform* GetTransformPtr() const;
     std::string GetScenePathText() const;
+    // Where a deferred message says the collider is: its scene path, and a
+    // mesh collider's mesh.
+    virtual std::string GetMessageLocation() const { return GetScenePathText(); }
 
 protected:
     // The pose of a shape whose centre is offset from its Transform: the

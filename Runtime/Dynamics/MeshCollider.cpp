@@ -442,3 +442,19 @@ void RegisterMeshColliderClass()
     RegisterObjectClass(&MeshCollider::s_TypeRecord, {"MeshCollider", "", 64, TypeOf<Collider>(), false, true},
         &ProduceObjectOfClass<MeshCollider>, sizeof(MeshCollider), "Physics", nullptr, &RegisterMeshColliderMessages);
 }
+
+std::string MeshCollider::GetMessageLocation() const
+{
+    std::string location = GetScenePathText();
+    const CollisionMeshSource* mesh = ResolveCollisionMesh(m_Mesh);
+    if (mesh == nullptr)
+        return location;
+    // Meshes here carry no asset path: its quotes stay empty.
+    if (!location.empty())
+        location += ", ";
+    location += "Mesh asset path \"\" Mesh name \"";
+    location += mesh->GetName();
+    location += "\"";
+    return location;
+}
+

@@ -21,6 +21,7 @@ public:
     void ScaleChanged() override;
     void TransformChanged(bool refreshMass) override;
     void SetIsTrigger(bool trigger) override;
+    std::string GetMessageLocation() const override;
 
     void SetConvex(bool convex);
     bool GetConvex() const { return m_Convex; }

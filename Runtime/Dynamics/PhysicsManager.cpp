@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 using namespace physicskit;
 
@@ -100,6 +101,31 @@ struct WorldBoundsRecord
 
 // --- module ---------------------------------------------------------------------------
 
+namespace
+{
+// After a scene unload, a kit scene left with no actor starts afresh, so
+// what the unloaded level left in it (its pairs, regions and counters) goes.
+void RecycleEmptyScenes(int /*unloadedSceneHandle*/)
+{
+    PhysicsModuleState& state = ModuleState();
+    bool recycledDefault = false;
+    for (auto& entry : state.scenes)
+    {
+        PhysicsScene& scene = *entry.second;
+        if (!scene.IsEmpty())
+            continue;
+        scene.Release();
+        scene.Create(GetPhysicsManagerPtr());
+        recycledDefault |= entry.first == state.defaultScene;
+    }
+    // The default scene's kit material is the physics world's default
+    // material: a new one takes the default material's values again.
+    if (recycledDefault)
+        if (PhysicsManager* manager = GetPhysicsManagerPtr())
+            manager->ApplyDefaultMaterial();
+}
+}  // namespace
+
 void InitializePhysicsModule()
 {
     PhysicsModuleState& state = ModuleState();
@@ -163,6 +189,9 @@ void InitializePhysicsModule()
         state.systems.rigidbodyHierarchy = d->RegisterSystem("gRigidbodyHierarchyChangeHandle", kHierarchyChangeParent, &OnRigidbodyHierarchyChanged);
     }
     SetPhysicsManagerSceneLoadedHandler(&AfterSceneLoad);
+    CallbackArray1<int>& unloaded = GetEngineCallbackRegistry().sceneUnloaded;
+    if (!unloaded.IsRegistered(&RecycleEmptyScenes))
+        unloaded.Register(&RecycleEmptyScenes);
     // Subsystems outside physics query the scenes through the raycast service.
     RegisterPhysicsRaycastService();
     state.loaded = true;
@@ -176,6 +205,7 @@ void CleanupPhysicsModule()
     state.loaded = false;
     UnregisterPhysicsRaycastService();
     SetPhysicsManagerSceneLoadedHandler(nullptr);
+    GetEngineCallbackRegistry().sceneUnloaded.Unregister(&RecycleEmptyScenes);
     if (TransformChangeDispatch* d = GetTransformChangeDispatch())
         for (int* index : {&state.systems.colliderScale, &state.systems.colliderTR, &state.systems.bodyT, &state.systems.bodyR,
                  &state.systems.bodyAnimation})
@@ -346,8 +376,16 @@ void PhysicsManager::ApplySettingsToScenes()
 
 void PhysicsManager::ApplyDefaultMaterial()
 {
-    // The physic material asset is not part of this system: the default
-    // material keeps the kit scene material's values.
+    // The physic material asset is not part of this system, so no reference
+    // resolves: the kit's first material, the default scene's, takes the
+    // values of no material.
+    PxPhysics* physics = GetPhysicsSDK();
+    PxMaterial* material = nullptr;
+    if (physics == nullptr || physics->getMaterials(&material, 1, 0) == 0 || material == nullptr)
+        return;
+    material->setDynamicFriction(0.6f);
+    material->setStaticFriction(0.6f);
+    material->setRestitution(0.0f);
 }
 
 void PhysicsManager::SetGravity(const Vector3f& gravity)
@@ -589,7 +627,7 @@ void PhysicsManager::ReportDeferredMessages()
             continue;
         seen.push_back({m.text, m.warning, id});
         std::string text = m.text != nullptr ? m.text : "";
-        const std::string location = m.collider != nullptr ? m.collider->GetScenePathText() : std::string();
+        const std::string location = m.collider != nullptr ? m.collider->GetMessageLocation() : std::string();
         if (!text.empty() && !location.empty())
             text += " ";
         text += location;

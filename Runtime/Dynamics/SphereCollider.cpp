@@ -20,6 +20,22 @@ void SphereCollider::Reset()
     m_Center = Vector3f(0, 0, 0);
 }
 
+void SphereCollider::AfterReset()
+{
+    Collider::AfterReset();
+    GameObject* go = GetGameObjectPtr();
+    ColliderRendererBounds bounds;
+    if (go == nullptr || !GetColliderRendererBounds(*go, bounds))
+    {
+        m_Radius = 0.5f;
+        m_Center = Vector3f(0, 0, 0);
+        return;
+    }
+    const Vector3f& e = bounds.local.extent;
+    m_Radius = std::max(e.x, std::max(e.y, e.z));
+    m_Center = bounds.local.center;
+}
+
 void SphereCollider::AwakeFromLoad(int awakeMode)
 {
     if (m_Shape != nullptr)

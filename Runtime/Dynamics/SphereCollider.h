@@ -11,6 +11,8 @@ public:
     explicit SphereCollider(MemLabelId label);
     void AwakeFromLoad(int awakeMode) override;
     void Reset() override;
+    // Added to a game object: the sphere takes its renderer's local bounds.
+    void AfterReset() override;
     void Create(Rigidbody* hint) override;
     void ScaleChanged() override;
     void TransformChanged(bool refreshMass) override;

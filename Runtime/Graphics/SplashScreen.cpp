@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BuiltinResources/BuiltinResourceManager.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -510,15 +511,11 @@ void SplashScreen::Draw(bool clearBackground)
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
-    device.SetViewport(RectInt{0, 0, static_cast<int>(width), static_cast<int>(height)});
+    // The projection before the view: setting the view derives the
+    // view-projection the shaders read and resets the world matrix.
+    LoadPixelMatrixForDisplay(0);
     Matrix4x4f identity;
     identity.SetIdentity();
-    Matrix4x4f pixels;
-    pixels.SetOrtho(0, width, 0, height, -1, 100);
-    // The projection first: setting the view derives the view-projection
-    // the shaders read and resets the world matrix.
-    device.SetProjectionMatrix(pixels);
-    device.SetViewMatrix(identity);
     device.SetWorldMatrix(identity);
 
     const double now = SplashNow();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Camera/LODFade.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -453,9 +454,10 @@ void WriteNodeInstances(const InstancedPropertyEntry* entries, uint32_t entryCou
                             break;
                         case kRowLODFade:
                         {
-                            const float f = std::fabs(node.lodFade);
-                            value[at] = f;
-                            value[at + 1] = std::min(std::floor(16.0f * f), 15.0f) / 16.0f;
+                            float fade[4];
+                            LODFadeVector(node.lodFade, fade);
+                            value[at] = fade[0];
+                            value[at + 1] = fade[1];
                             at += 2;
                             break;
                         }

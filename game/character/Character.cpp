@@ -457,8 +457,8 @@ void Character::SetupAudioSource(Source source, Ref<AudioSettings3D> settings, C
 
 void Character::Tick(float dt, float t)
 {
-    // Without a checkpoint there is no level to pose on.  The trails have
-    // no other caller yet, so the base step runs them after the pose.
+    // Without a checkpoint there is no level to pose on.  Nothing else
+    // steps a character's trails, so the base step runs them after the pose.
     if (m_hCheckpoint && m_hCheckpoint->trackMode == 0)
         UpdatePose(true, dt, t, 0.0f, 0.0f, 0.0f, 0.0f);
     UpdateTrails(dt);

@@ -319,8 +319,8 @@ struct Character : System::Object
     {
         m_iRailSide = side, m_vRailPosition = position, m_vRailDirection = direction, m_bOnRail = true;
     }
-    // The rotation input of the frame inside a spin section (no control
-    // feeds it yet).
+    // The rotation input of the frame inside a spin section: the field as
+    // set, for the character's own update writes none.
     virtual float GetSpinInput() { return m_fSpinInput; }
     virtual void LeaveRail(int32_t side) { m_iRailSide = side, m_bOnRail = false, m_vRailPosition = m_vRailDirection = ZeruzEngine::Vector3(); }
     // The curve-driven lateral push the pose update runs while QueryFlag answers false.

@@ -68,6 +68,14 @@ ModeValues ModeOf(Ref<ActorTunables> t, int32_t mode)
     return v;
 }
 
+// The mount animation codes of ride modes 2 to 5: take-off, and landing one
+// above it.
+int32_t MountStateCode(int32_t mode, bool landing)
+{
+    const int32_t takeOff = mode == 2 ? 2 : mode == 3 ? 6 : mode == 4 ? 8 : 4;
+    return landing ? takeOff + 1 : takeOff;
+}
+
 float InputCurve(Ref<ActorTunables> t, float x)
 {
     return t && t->m_hHInputCurve ? t->m_hHInputCurve->Evaluate(x) : x;
@@ -176,9 +184,10 @@ void Character::StartTakeOff(float length, float position, float animationValue)
     }
     else if (m_eRideMode >= 2 && m_eRideMode <= 5 && !blocked)
     {
-        // The mount's own state machine belongs to the session, which has
-        // no such operation yet.
+        // The mount under the player takes off with it, through the session.
         start(model, kModeTakeOff);
+        if (Ref<GameSessionState> session = GetSession(); session != nullptr)
+            session->PlayMountState(MountStateCode(m_eRideMode, false), (*s_hStateHashes)[kModeTakeOff], !instant, instant ? 0.0f : fade);
         const int32_t sound = m_eRideMode == 2 ? m_iJumpSoundCar : m_eRideMode == 3 ? m_iJumpSoundBoard : m_iJumpSoundSurf;
         PlayChannelSound(sound, body);
     }
@@ -236,6 +245,8 @@ void Character::EndSegment()
             {
                 if (model)
                     model->CrossFadeInFixedTime((*s_hStateHashes)[kModeLanding], 0.025f, 0);
+                if (Ref<GameSessionState> session = GetSession(); session != nullptr)
+                    session->PlayMountState(MountStateCode(m_eRideMode, true), (*s_hStateHashes)[kModeLanding], true, 0.025f);
                 const int32_t sound = m_eRideMode == 2 ? m_iLandSoundCar : m_eRideMode == 3 ? m_iLandSoundBoard : m_iLandSoundSurf;
                 PlayChannelSound(sound, body);
             }
@@ -548,9 +559,11 @@ void Character::UpdatePose(bool passive, float dt, float levelTime, float steerX
     {
         if (m_eRideMode == 1)
         {
-            // The mount tunables record has no current values yet: the
-            // current's strength and rate are 0.
-            m_fCurrentDrift = M::Lerp(m_fCurrentDrift, 0.0f, 0.0f);
+            // The side current eases in by the mount record's strength and
+            // rate; without the record it neither pulls nor moves.
+            Ref<MountTunables> mount = Services::GetTunables() ? Services::GetTunables()->GetMountTunables() : nullptr;
+            if (mount)
+                m_fCurrentDrift = M::Lerp(m_fCurrentDrift, m_fCurrent * mount->m_fCurrentStrength, mount->m_fCurrentLerpRate * dt);
             m_fTargetLateralOffset -= m_fCurrentDrift * dt;
             x -= m_fCurrentDrift * dt;
         }

@@ -1361,7 +1361,7 @@ void Player::OnTrackTime(float trackTime, float)
     m_bSwerving = false;
     float rate = Mathf::Min(GameSessionState::GetUnscaledDeltaTime() * 8.0f, 1.0f);
     V4 target = m_bBoundsOpen || !m_hTrack ? V4(-kOpenBound, kOpenBound, -kOpenBound, kOpenBound) : m_hTrack->EvaluateBounds(trackTime);
-    // No segment table exists yet: bounds that were open snap back.
+    // No level object gives a segment its own bounds: bounds that were open snap back.
     if (m_vBounds.x < -750.0f)
         rate = 1.0f;
     m_vBounds = V4::Lerp(m_vBounds, target, rate);

@@ -392,8 +392,8 @@ struct Player : Character
     void SetDragonMode(bool on) { m_eRideMode = on ? 7 : 0; }
     // --- ride actors: what a wrap section tells the player: whether it
     // rides inside a wrap zone, and the assist's push towards either edge
-    // (active, strength).  Kept for the player's update; nothing reads them
-    // yet.  A new object's memory is zero: outside a zone, no push.
+    // (active, strength).  Only kept: the player's update moves by neither.
+    // A new object's memory is zero: outside a zone, no push.
     bool m_bWrapZoneActive;
     bool m_bLeftPush, m_bRightPush;
     float m_fLeftPush, m_fRightPush;
@@ -401,9 +401,9 @@ struct Player : Character
     void SetLeftPush(bool on, float strength) { m_bLeftPush = on, m_fLeftPush = strength; }
     void SetRightPush(bool on, float strength) { m_bRightPush = on, m_fRightPush = strength; }
     // The wave section's sideways pull toward a finish point (negative to
-    // the left), sent every frame the section lasts.
-    float m_fLateralPull;
-    void SetLateralPull(float pull) { m_fLateralPull = pull; }
+    // the left), sent every frame the section lasts: the ocean's side
+    // current, which the pose's drift follows.
+    void SetLateralPull(float pull) { SetCurrent(pull); }
     void SetSoundSet(int32_t code) { m_iSoundSet = code; }
     void EnterCarPivot();
     void LeaveCarPivot();

@@ -20,12 +20,12 @@ std::string Utf8(rt::Ref<System::String> s) { return s.Get() != nullptr ? rt::To
 void DemoGameCenterProbe::Start()
 {
     platform = rt::New<GameCenterPlatform>();
-    platform->Authenticate(platform->get_localUser(), BoolCallback::Bind<&DemoGameCenterProbe::OnAuthenticated>(this));
+    platform->Authenticate(platform->GetLocalUser(), BoolCallback::Bind<&DemoGameCenterProbe::OnAuthenticated>(this));
 }
 
 void DemoGameCenterProbe::OnAuthenticated(bool success)
 {
-    rt::Ref<LocalUser> user = platform->get_localUser();
+    rt::Ref<LocalUser> user = platform->GetLocalUser();
     Say(std::string("authenticated ") + (success ? "1" : "0") + " as " + Utf8(user->get_userName()) + " (" + Utf8(user->get_id()) + ")");
     if (success)
         platform->LoadAchievements(AchievementsCallback::Bind<&DemoGameCenterProbe::OnAchievements>(this));
@@ -49,9 +49,9 @@ void DemoGameCenterProbe::OnReported(bool success) { Say(std::string("reported "
 
 void DemoGameCenterProbe::OnPostRender()
 {
-    if (platform.Get() == nullptr || !platform->get_localUser()->get_authenticated())
+    if (platform.Get() == nullptr || !platform->GetLocalUser()->get_authenticated())
         return;
-    ZeruzEngine::Graphics::DrawTexture(ZeruzEngine::Rect(16.0f, 16.0f, 96.0f, 96.0f), platform->get_localUser()->get_image());
+    ZeruzEngine::Graphics::DrawTexture(ZeruzEngine::Rect(16.0f, 16.0f, 96.0f, 96.0f), platform->GetLocalUser()->get_image());
     if (marker)
         ZeruzEngine::Graphics::DrawTexture(ZeruzEngine::Rect(128.0f, 16.0f, 32.0f, 32.0f), marker);
 }

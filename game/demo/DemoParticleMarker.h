@@ -1,6 +1,6 @@
-// A script of the demo's particle-motion variant: there is no particle
-// renderer yet, so a cube stands in for the first particle of a system,
-// following it every frame, and the log says where it is twice a second.
+// A script of the demo's particle-motion variant: a cube marks the first
+// particle of a system, following it every frame, so that a picture finds it,
+// and the log says where it is twice a second.
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"

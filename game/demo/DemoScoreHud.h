@@ -7,7 +7,7 @@
 // front end builds it), stepped here with the unscaled frame time.  The
 // events: a checkpoint when play starts (the flow raises its own at the
 // section's start), a perfectly judged action on each of the level's beat
-// cues (there is no action judge yet), the level result when the timeline
+// cues (a level played without the flow has no action judge), the level result when the timeline
 // plays to its end (a failure's stop is no end).  Without a runner it plays a scripted list of events instead, for
 // HUD pictures.
 #pragma once

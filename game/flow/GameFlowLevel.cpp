@@ -320,6 +320,12 @@ void GameFlowController::UnloadLevel()
 {
     ReleaseLevel();
     ResetPlayInput();
+    // The edge bars back at their laid-out depth: the level's last beat
+    // would otherwise hold them deep over the menus.
+    if (m_hEdgeBars != nullptr)
+        for (int32_t i = 0; i < 4; ++i)
+            if (Ref<SceneNode> bar = (*m_hEdgeBars)[i]; bar != nullptr)
+                bar->m_hTransform->set_localScale(bar->m_localScale);
     Services::GetSession(true)->ReleaseLevel();
     if (m_hMusicPlayer != nullptr)
         UnloadSections();
@@ -712,9 +718,14 @@ void GameFlowController::RestartSection(int32_t frame, bool resetRun, bool relay
         m_hScoreSystem->Reset(false, resetRun);
         m_hActionJudge->Reset();
     }
-    // A run from the level's start is a new play for the hints' counts.
+    // A run from the level's start is a new play for the hints' counts; a
+    // story level's counter starts from the score its run has carried in.
     if (resetRun)
+    {
+        if (IsFlowSetUp())
+            m_hScoreSystem->SetRunBaseScore(m_hFrontEnd != nullptr && m_hFrontEnd->IsStoryLevelSelected() ? Services::GetSaveData()->GetValue(13) : 0);
         Services::GetHints()->OnPlayStart();
+    }
     if (m_hFrontEnd != nullptr)
         m_hFrontEnd->OnLevelReset();
     Ref<LevelRunner> runner = GetSectionRunner();

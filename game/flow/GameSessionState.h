@@ -305,6 +305,15 @@ struct GameSessionState : System::Object
     virtual float GetAimSpeedFactor() { return 1.0f; }
     // The runner's effect flag: false without a runner.
     bool IsRunnerEffectEnabled() { return m_hRunner != nullptr && m_hRunner->m_bCharacterEffects; }
+    // A mount's animation request (its code, the state, whether it
+    // cross-fades and over how long) goes to the running level's main
+    // actor, which animates the mount under the player; while the runner's
+    // effects are off no mount moves.
+    void PlayMountState(int32_t code, int32_t stateHash, bool crossFade, float fade)
+    {
+        if (IsRunnerEffectEnabled())
+            m_hRunner->NotifyPlayerAnimation(code, stateHash, crossFade ? 1 : 0, fade);
+    }
     // Whether an effect ending early may leave no after-image (none is
     // forbidden in the base).
     virtual bool AreAfterImagesSuppressed() { return false; }

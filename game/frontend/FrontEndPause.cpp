@@ -9,6 +9,7 @@
 #include "game/frontend/FrontEndController.h"
 #include "game/frontend/FrontEndPauseWidgets.h"
 #include "game/frontend/MenuBeatClock.h"
+#include "game/frontend/MenuSongSettings.h"
 #include "game/input/GameInput.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
@@ -39,6 +40,17 @@ constexpr int32_t kConfirmEntries[5] = {20, 18, 17, 21, 19};
 constexpr int32_t kFirstButton = 7, kLastButton = 11, kResume = 9, kSettings = 10, kQuit = 11;
 // The display camera's clear flags.
 constexpr int32_t kClearSolid = 2, kClearDepthOnly = 3;
+
+// What quitting a campaign fades to: the colour the level's page shows in
+// a campaign (its second background colour), black without a page.
+Z::Color CampaignQuitColour(FrontEndController* fe)
+{
+    const int32_t p = fe->m_ReturnPage;
+    if (p >= 0 && p < fe->GetPageCount())
+        if (MenuPage* page = fe->m_hPages->get_Item(p).Get(); page != nullptr && page->m_hSettings != nullptr)
+            return page->m_hSettings->m_backgroundColorB;
+    return Z::Color(0.0f, 0.0f, 0.0f, 1.0f);
+}
 }  // namespace
 
 void FrontEndController::DrawOverLevel(bool over)
@@ -399,10 +411,7 @@ void FrontEndController::StepPauseClosing(float dt, float w)
     MenuGroup* panel = PanelOf(this, 1).Get();
     if (choice == kQuit && m_CampaignMode)
     {
-        // Leaving a campaign fades to black (song pages carry no colour of
-        // their own yet).
-        const Z::Color to(0.0f, 0.0f, 0.0f, 1.0f);
-        const Z::Color c = Z::Color::Lerp(kClear, to, t / d);
+        const Z::Color c = Z::Color::Lerp(kClear, CampaignQuitColour(this), t / d);
         SetBackdrops(panel, 1.0f, &c, nullptr);
     }
     else

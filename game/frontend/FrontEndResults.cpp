@@ -236,7 +236,7 @@ bool FrontEndController::StepResultsScreen(bool loading, float dt, bool actionPr
     if (m_ResultsSoundPending)
     {
         m_ResultsSoundPending = false;
-        PlaySound(kResultsSoundEntry);
+        PlaySoundId(kResultsSoundEntry);
     }
 
     // 11: the hints, once, two seconds after the show; never on the

@@ -32,11 +32,12 @@ namespace
 // Save values the states read and write.
 constexpr int32_t kSkipSeenValue = 10, kMenuMutedValue = 11, kCampaignLevelValue = 12, kCampaignScoreValue = 13, kCampaignItemsValue = 14,
                   kSignWheelValue = 17;
-// Sound entries: the skip dialog's music, the pause music, the submenu
-// music, the opening's logo and prolog cues, the pause sounds and the
-// skip dialog's openings.
-constexpr int32_t kSkipMusic = 0, kPauseMusic = 1, kSubmenuMusic = 2, kOpeningCue = 5, kPrologCue = 6, kLogoCue = 7, kPauseOpen = 16,
-                  kPauseSoundB = 18, kPauseSoundC = 20, kSkipFirst = 22, kSkipAgain = 23, kResultSound = 45;
+// Sound entries.  Fixed channels: the skip dialog's music, the pause
+// music, the submenu music, the opening music and the title music.  Sound
+// ids: the opening's ready sound, the pause sounds, the skip dialog's
+// openings and the result's sound.
+constexpr int32_t kSkipMusic = 0, kPauseMusic = 1, kSubmenuMusic = 2, kOpeningMusic = 6, kTitleMusic = 7;
+constexpr int32_t kOpeningReady = 5, kPauseOpen = 16, kPauseSoundB = 18, kPauseSoundC = 20, kSkipFirst = 22, kSkipAgain = 23, kResultSound = 45;
 // The pause menu's keys (options 7 to 11) and the skip dialog's (4 to 6).
 constexpr int32_t kPauseKeys[] = {8, 11, 9, 10, 7};
 constexpr int32_t kSkipKeys[] = {4, 5, 6};
@@ -67,6 +68,14 @@ bool IsObjectActive(Ref<Z::Component> c)
 Ref<SoundChannelManager> Channels()
 {
     return Services::m_hObjectFactory != nullptr ? Services::m_hObjectFactory->GetSoundChannels() : nullptr;
+}
+
+// Stops every voice of the sound id at ENTRY of the sound table.
+void StopSoundId(const Ref<rt::Array<int32_t>>& sounds, int32_t entry)
+{
+    const int32_t id = (*sounds)[entry];
+    if (Ref<SoundChannelManager> channels = Channels(); channels != nullptr && id > 0)
+        channels->StopSound(id, nullptr);
 }
 }  // namespace
 
@@ -290,14 +299,14 @@ void FrontEndController::SetState(int32_t next)
             m_fOpeningFade = 1.0f;
             if (!m_ShortOpening)
             {
-                StopSound(kLogoCue);
-                PlaySound(kPrologCue);
+                StopSound(kTitleMusic);
+                PlaySound(kOpeningMusic);
             }
             else
             {
                 m_fTitleCountdown = OpeningLeadTime;
                 m_fOpeningClock = m_fTransitionTime = OpeningLogoTime - OpeningLeadTime;
-                PlaySound(kOpeningCue);
+                PlaySoundId(kOpeningReady);
             }
         }
         break;
@@ -338,10 +347,9 @@ void FrontEndController::SetState(int32_t next)
         {
             m_Selection = 9;
             m_fPausePanelOffset = 0.0f;
-            StopSound(kPauseOpen);
-            StopSound(kPauseSoundB);
-            StopSound(kPauseSoundC);
-            PlaySound(kPauseOpen);
+            StopSoundId(m_Sounds, kPauseSoundB);
+            StopSoundId(m_Sounds, kPauseSoundC);
+            RestartSoundId(kPauseOpen);
         }
         break;
     }
@@ -349,7 +357,7 @@ void FrontEndController::SetState(int32_t next)
     {
         ShowScreen(2, true);
         if (EnterResults())
-            PlaySound(kResultSound);
+            PlaySoundId(kResultSound);
         save->SaveAndSync();
         break;
     }
@@ -392,14 +400,12 @@ void FrontEndController::SetState(int32_t next)
         }
         if (m_SkipSeenBefore)
         {
-            StopSound(kSkipAgain);
-            PlaySound(kSkipAgain);
+            RestartSoundId(kSkipAgain);
         }
         else
         {
             m_SkipDialogShown = m_SkipTextsShown = true;
-            StopSound(kSkipFirst);
-            PlaySound(kSkipFirst);
+            RestartSoundId(kSkipFirst);
             save->SetValue(kSkipSeenValue, 1);
         }
         break;

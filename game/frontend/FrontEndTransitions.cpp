@@ -685,13 +685,11 @@ void FrontEndController::StepTransition(float dt)
     case 1:
         if (m_UnlockQueuePending)
         {
-            m_fUnlockQueueTimer += dt;
+            // A first start's presentation (its chapter screen, if any)
+            // runs on its own clock and brings the first page in itself;
+            // the wipe and the title music follow that clock.
+            UpdateUnlockPresentation(dt, m_Beat.phase4, m_fBeatValue, MenuScreens::Ramp(m_hBeatRamp, m_Beat.phase4, MenuScreens::kClear));
             TickMaskWipe(m_fUnlockQueueTimer);
-            // No chapter presentation brings the first page in yet: it
-            // fades in as a return to the menu does.
-            const float d = ReturnToMenu.Duration;
-            const float x = d > 0.0f ? Z::Mathf::Clamp01(m_fUnlockQueueTimer / d) : 1.0f;
-            SetPageWidgetAlpha(m_StartPage, Eval(ReturnToMenu.TextAlpha, x, x));
         }
         else
         {

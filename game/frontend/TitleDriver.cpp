@@ -340,7 +340,10 @@ void TitleDriver::Update()
         }
         LogPauseMenu();
         LogSkipDialog();
-        LogScore();
+        // The leave's end sets the score back while the counter keeps the
+        // result it hid: no count the HUD shows.
+        if (!m_bLevelEnding || session->GetState() == kFlowLeaveLevel)
+            LogScore();
         // The flow's own end of the song (its leave, the page's cue, the
         // result taken) comes first when the song plays out with the level.
         // The flow completes the level in its late step; a level left in

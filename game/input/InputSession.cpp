@@ -1,6 +1,7 @@
 #include "game/input/InputSession.h"
 
 #include "game/character/Character.h"
+#include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/flow/GameFlowController.h"
@@ -146,13 +147,20 @@ bool InputSession::IsMeterLocked()
 // screen.
 bool InputSession::GetRingScreenPoint(ZeruzEngine::Vector2&) { return false; }
 // The ring shows the controlled player's guns, revealed as far as the ring
-// has already run.  Its rig has no effect level yet.
+// has already run.
 void InputSession::OnRingShown(float elapsed)
 {
     if (Player* player = rt::Cast<Player>(Ref<Character>(SessionPlayer())).Get())
         player->SetGunReveal(elapsed);
 }
-float InputSession::GetRigEffectLevel() { return 0.0f; }
+// The level of the effect on the controlled player's rig (the bike fading
+// out and in), which quiets the ring's hum; none without a player or rig.
+float InputSession::GetRigEffectLevel()
+{
+    Character* player = SessionPlayer();
+    Ref<CharacterRig> rig = player != nullptr ? player->GetRig() : Ref<CharacterRig>();
+    return rig != nullptr && rig->m_hFx != nullptr ? rig->m_hFx->GetBlend() : 0.0f;
+}
 
 float InputSession::GetBeatPulse(float span)
 {

@@ -724,6 +724,8 @@ void ScoreSystem::OnScoreEvent(int32_t kind, int32_t value, bool hasPosition, fl
     case 11:
         PlayScoreSound(ArraySound(snd->m_sndHitChain, m_chains[kHitChain] % SoundSet::kChain), 1.0f);
         AddPoints(Chain(kHitChain, t->m_scoreHitChain), hasPosition, 4, x, y, z);
+        // The hints count it as a retry, as a fail.
+        Services::GetHints()->OnRetry();
         break;
     case 12: AddPoints(t->m_scoreEvent12, hasPosition, 4, x, y, z); break;
     case 13: AddPoints(value * t->m_scoreEvent13, hasPosition, 9, x, y, z); break;

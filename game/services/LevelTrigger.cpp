@@ -255,6 +255,11 @@ void LevelTrigger::Ctor(int32_t id, int32_t kind, bool noRestartOnSeek, bool wai
         }
         zone->add_Triggered(TriggerZone::Handler::Bind<&LevelTrigger::OnZoneTriggered>(this));
     }
+    // An input kind hears every firing of each cue it watches.
+    if (kind == kInput && triggerObject == nullptr && inputs != nullptr)
+        for (int32_t i = 0; i < inputs->get_Count(); ++i)
+            if (Ref<LevelCue> cue = inputs->get_Item(i); cue != nullptr)
+                cue->AddFired(LevelCueHandler::Bind<&LevelTrigger::OnInput>(this));
 }
 
 void LevelTrigger::SetTriggerCount(int32_t count)
@@ -500,9 +505,14 @@ void LevelTrigger::Update(SnapshotList* snapshots, SnapshotIndex* index, bool de
                 else if (!run->blocked)
                     run->start = t;
             }
-            // The level's script hears of every run that goes ahead.
-            if (!run->blocked && run->started && m_hRunner != nullptr)
-                m_hRunner->ForwardTriggerFired(Ref<LevelTrigger>(this));
+            // The elements the trigger holds act from a run that goes
+            // ahead, and the level's script hears of it.
+            if (!run->blocked && run->started)
+            {
+                FireElements(t);
+                if (m_hRunner != nullptr)
+                    m_hRunner->ForwardTriggerFired(Ref<LevelTrigger>(this));
+            }
             if (!run->blocked)
                 for (int32_t i = 0; i < m_hTargets->get_Count(); ++i)
                 {
@@ -603,6 +613,17 @@ void LevelTrigger::AddElement(Ref<LevelElement> element, bool flag)
 {
     m_hElements->Add(element);
     m_hElementFlags->Add(flag);
+    // A link with its flag makes the element a timed one for good: at the
+    // input trigger's start, else at its own time.
+    if (flag && element != nullptr)
+        element->Convert(m_iKind == kInput, m_iKind == kInput ? m_fStartTime : 0.0f);
+}
+
+void LevelTrigger::FireElements(float time)
+{
+    for (int32_t i = 0; i < m_hElements->get_Count(); ++i)
+        if (Ref<LevelElement> element = m_hElements->get_Item(i); element != nullptr)
+            element->Fire(time);
 }
 
 void LevelTrigger::AddTriggerCondition(int32_t id, bool flag)

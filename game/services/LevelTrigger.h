@@ -181,6 +181,8 @@ struct LevelTrigger : System::Object
               Ref<ZeruzEngine::Object> triggerObject, float startTime, float delay, Ref<System::Object> eventSource,
               Ref<System::Object> zoneSource, Ref<List<Ref<LevelCue>>> inputs, Ref<LevelEvent> event);
     void AddElement(Ref<LevelElement> element, bool flag);
+    // Every element the trigger holds fired at the time.
+    void FireElements(float time);
     void AddTriggerCondition(int32_t id, bool flag);
     void AddHudCondition(int32_t id, bool flag);
     // Zone kinds fire on the count-th entry only.

@@ -33,7 +33,7 @@ struct PoolSnapshot : System::Object
     Ref<rt::Array<bool>> m_hRendererEnabled;
     Ref<rt::Array<Ref<ZeruzEngine::GameObject>>> m_hChildren;
     Ref<rt::Array<bool>> m_hChildActive;
-    // The game's time-driven effect components under the copy; none yet.
+    // The game's time-driven effect components under the copy: the game has no class of them, so none.
     Ref<rt::Array<Ref<ZeruzEngine::Behaviour>>> m_hEffects;
     int32_t m_iMode;
 

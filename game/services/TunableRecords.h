@@ -485,10 +485,12 @@ ZERUZ_TUNABLE_EMPTY_RECORD(ElementTunables)
 ZERUZ_TUNABLE_RECORD(HoldTunables, ZeruzEngine::MonoBehaviour, ZERUZ_HOLD_TUNABLES)
 // The dragon's boost: a curve over its decaying boost value times two
 // factors into the camera record, and a curve over the nearest reported
-// distance over a scale into the player record.
-#define ZERUZ_MOUNT_TUNABLES(X)                                                                   \
+// distance over a scale into the player record.  The ocean's side current:
+// how strongly it pulls the rider and how fast its drift follows it.
+#define ZERUZ_MOUNT_TUNABLES(X)                                                                       \
     X(Curve, m_hBoostCurve, nullptr) X(Float, m_fBoostFactorA, 0.0f) X(Float, m_fBoostFactorB, 0.0f) \
-    X(Curve, m_hDistanceCurve, nullptr) X(Float, m_fDistanceScale, 1.0f)
+    X(Curve, m_hDistanceCurve, nullptr) X(Float, m_fDistanceScale, 1.0f)                              \
+    X(Float, m_fCurrentStrength, 1.0f) X(Float, m_fCurrentLerpRate, 1.0f)
 ZERUZ_TUNABLE_RECORD(MountTunables, ZeruzEngine::MonoBehaviour, ZERUZ_MOUNT_TUNABLES)
 ZERUZ_TUNABLE_EMPTY_RECORD(PropTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(PropTunablesX)

@@ -116,7 +116,7 @@ Ref<String> Score::ToString()
 void Leaderboard::Ctor()
 {
     m_Id = Text(kDefaultLeaderboard);
-    m_Range = Range{1, 10};
+    m_Range = LeaderboardRange{1, 10};
     m_UserScope = 0;
     m_TimeScope = 2;
     m_Loading = false;
@@ -130,7 +130,7 @@ void Leaderboard::Ctor()
 bool Leaderboard::get_loading()
 {
     // The platform's answer for this board (false before any load).
-    return rt::New<GameCenter::GameCenterPlatform>()->GetLoading(this);
+    return rt::New<GameCenter::GameCenterPlatform>()->IsLeaderboardLoading(this);
 }
 
 Ref<String> Leaderboard::ToString()
@@ -335,13 +335,13 @@ bool Refused(GameCenterPlatform* self, Ref<D> callback, V answer)
 
 bool GameCenterPlatform::CheckAuthenticated(GameCenterPlatform* self)
 {
-    if (self->get_localUser()->get_authenticated())
+    if (self->GetLocalUser()->get_authenticated())
         return true;
     Diagnostic("Not authenticated to the services: sign the local user in first");
     return false;
 }
 
-Ref<LocalUser> GameCenterPlatform::get_localUser()
+Ref<LocalUser> GameCenterPlatform::GetLocalUser()
 {
     if (m_LocalUser.Get() == nullptr)
         m_LocalUser = rt::New<LocalUser>();
@@ -420,7 +420,7 @@ void GameCenterPlatform::LoadScores(Ref<Leaderboard> board, Ref<BoolCallback> ca
     gc->Internal_LoadScores(board->get_id(), board->get_range().from, board->get_range().count, filter, board->get_userScope(), board->get_timeScope(), callback);
 }
 
-bool GameCenterPlatform::GetLoading(Ref<Leaderboard> board)
+bool GameCenterPlatform::IsLeaderboardLoading(Ref<Leaderboard> board)
 {
     if (!CheckAuthenticated(this))
         return false;
@@ -460,7 +460,7 @@ void GameCenterPlatform::ResetAllAchievements(Ref<BoolCallback> callback)
     ZERUZ_GC_CALL(VoidFn, "ResetAllAchievements", "")();
 }
 
-void GameCenterPlatform::ShowDefaultAchievementCompletionBanner(bool value)
+void GameCenterPlatform::SetShowDefaultAchievementBanner(bool value)
 {
     typedef void BannerFn(int32_t);
     ZERUZ_GC_CALL(BannerFn, "ShowDefaultAchievementBanner", "System.Boolean")(value ? 1 : 0);
@@ -596,7 +596,7 @@ void GameCenterPlatform::SafeSetUserImage(Ref<Array<Ref<UserProfile>>> array, Re
 }
 }  // namespace ZeruzEngine::SocialPlatforms::GameCenter
 
-ZERUZ_REGISTER(ZeruzEngine::SocialPlatforms::Range)
+ZERUZ_REGISTER(ZeruzEngine::SocialPlatforms::LeaderboardRange)
 ZERUZ_REGISTER(ZeruzEngine::SocialPlatforms::UserProfile)
 ZERUZ_REGISTER(ZeruzEngine::SocialPlatforms::LocalUser)
 ZERUZ_REGISTER(ZeruzEngine::SocialPlatforms::Achievement)

@@ -24,13 +24,13 @@ inline constexpr const char* kDefaultLeaderboard = "unkown_leaderboard";
 inline constexpr const char* kDefaultAchievement = "unknown";
 inline constexpr const char* kDefaultFormattedValue = "0";
 
-struct Range
+struct LeaderboardRange
 {
     int32_t from;
     int32_t count;
-    ZERUZ_STRUCT(Range, ZERUZ_GAME_CENTER_MODULE, "ZeruzEngine.SocialPlatforms", "Range", false)
+    ZERUZ_STRUCT(LeaderboardRange, ZERUZ_GAME_CENTER_MODULE, "ZeruzEngine.SocialPlatforms", "LeaderboardRange", false)
     {
-        b.Field("from", &Range::from, rt::kFieldPublic).Field("count", &Range::count, rt::kFieldPublic);
+        b.Field("from", &LeaderboardRange::from, rt::kFieldPublic).Field("count", &LeaderboardRange::count, rt::kFieldPublic);
     }
 };
 
@@ -195,14 +195,14 @@ struct Leaderboard : System::Object
     Ref<Array<Ref<String>>> m_UserIDs;
     Ref<String> m_Id;
     int32_t m_UserScope;
-    Range m_Range;
+    LeaderboardRange m_Range;
     int32_t m_TimeScope;
 
     void Ctor();
     Ref<String> get_id() { return m_Id; }
     void set_id(Ref<String> id) { m_Id = id; }
-    Range get_range() { return m_Range; }
-    void set_range(Range r) { m_Range = r; }
+    LeaderboardRange get_range() { return m_Range; }
+    void set_range(LeaderboardRange r) { m_Range = r; }
     int32_t get_userScope() { return m_UserScope; }
     void set_userScope(int32_t s) { m_UserScope = s; }
     int32_t get_timeScope() { return m_TimeScope; }
@@ -385,16 +385,16 @@ struct GameCenterPlatform : System::Object
     void ReportScore(int64_t score, Ref<String> board, Ref<BoolCallback> callback);
     void LoadScores(Ref<String> category, Ref<ScoresCallback> callback);
     void LoadScores(Ref<Leaderboard> board, Ref<BoolCallback> callback);
-    bool GetLoading(Ref<Leaderboard> board);
+    bool IsLeaderboardLoading(Ref<Leaderboard> board);
     void ShowAchievementsUI();
     void ShowLeaderboardUI();
     void LoadUsers(Ref<Array<Ref<String>>> userIds, Ref<ProfilesCallback> callback);
     Ref<Leaderboard> CreateLeaderboard();
     Ref<Achievement> CreateAchievement();
-    Ref<LocalUser> get_localUser();
+    Ref<LocalUser> GetLocalUser();
 
     static void ResetAllAchievements(Ref<BoolCallback> callback);
-    static void ShowDefaultAchievementCompletionBanner(bool value);
+    static void SetShowDefaultAchievementBanner(bool value);
     static void ShowLeaderboardUI(Ref<String> leaderboardID, int32_t timeScope);
 
     // Called by the engine by name.

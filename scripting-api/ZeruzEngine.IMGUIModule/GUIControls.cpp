@@ -313,6 +313,7 @@ const char* const GUISkin::kBuiltinNames[GUISkin::kBuiltinCount] = {
     "horizontalscrollbar", "horizontalscrollbarthumb", "horizontalscrollbarleftbutton", "horizontalscrollbarrightbutton",
     "verticalscrollbar", "verticalscrollbarthumb", "verticalscrollbarupbutton", "verticalscrollbardownbutton", "scrollview"};
 rt::Ref<GUISkin> GUISkin::s_Current;
+void (*GUISkin::skinChanged)() = nullptr;
 
 void TextEditor::Ctor()
 {
@@ -447,6 +448,8 @@ void GUISkin::MakeCurrent()
     s_Current = this;
     // Styles that name no font draw with the current skin's.
     GUIStyle::SetDefaultFont(font.Get());
+    if (skinChanged != nullptr)
+        skinChanged();
 }
 
 // --- GUITargetAttribute -----------------------------------------------------------
@@ -806,9 +809,9 @@ void GUI::DrawTexture(Rect position, rt::Ref<Texture> image, int32_t scaleMode, 
 
     Rect screen = position, source(0, 0, 1, 1);
     const float d = position.m_Width / position.m_Height, a = imageAspect;
-    if (scaleMode == 1)
+    if (scaleMode == ScaleCrop)
         source = a < d ? Rect(0, (1 - a / d) * 0.5f, 1, a / d) : Rect((1 - d / a) * 0.5f, 0, d / a, 1);
-    else if (scaleMode == 2)
+    else if (scaleMode == ScaleFit)
         screen = a < d ? Rect(position.m_XMin + (1 - a / d) * position.m_Width * 0.5f, position.m_YMin, position.m_Width * a / d, position.m_Height)
                        : Rect(position.m_XMin, position.m_YMin + (1 - d / a) * position.m_Height * 0.5f, position.m_Width, position.m_Height * d / a);
 

@@ -292,6 +292,8 @@ struct GUISkin : ScriptableObject
     rt::Ref<GUIStyle> GetStyle(rt::Ref<System::String> name);
     void MakeCurrent();
     static rt::Ref<GUISkin> s_Current;
+    // Called, when set, each time a skin is made current.
+    static void (*skinChanged)();
     ZERUZ_CLASS(GUISkin, ScriptableObject, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "GUISkin")
     {
         b.Field("font", &GUISkin::font, rt::kFieldPublic)
@@ -439,7 +441,14 @@ struct GUI : System::Object
     static bool Button(Rect position, rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style);
     static bool Toggle(Rect position, bool value, rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style);
     static bool RepeatButton(rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style, int32_t focus, Rect position);
-    static void DrawTexture(Rect position, rt::Ref<ZeruzEngine::Texture> image, int32_t scaleMode = 0, bool alphaBlend = true,
+    // How DrawTexture fits an image into its rectangle.
+    enum ScaleMode : int32_t
+    {
+        ScaleStretch = 0,
+        ScaleCrop = 1,
+        ScaleFit = 2,
+    };
+    static void DrawTexture(Rect position, rt::Ref<ZeruzEngine::Texture> image, int32_t scaleMode = ScaleStretch, bool alphaBlend = true,
                             float imageAspect = 0);
     static void DrawTexture(Rect position, rt::Ref<ZeruzEngine::Texture> image, int32_t scaleMode, bool alphaBlend, float imageAspect,
                             Color color, Vector4 borderWidths, Vector4 borderRadiuses);

@@ -20,22 +20,22 @@ void RaiseOn(rt::Ref<VideoPlayer> source, Handler* VideoPlayer::* field, void** 
 }
 }  // namespace
 
-void VideoPlayerEventHandler::Invoke(rt::Ref<VideoPlayer> source)
+void VideoSourceEvent::Invoke(rt::Ref<VideoPlayer> source)
 {
     void* slots[1] = {source.GetObject()};
     Delegates::Invoke(this, slots);
 }
-void VideoPlayerErrorEventHandler::Invoke(rt::Ref<VideoPlayer> source, rt::Ref<System::String> message)
+void VideoErrorEvent::Invoke(rt::Ref<VideoPlayer> source, rt::Ref<System::String> message)
 {
     void* slots[2] = {source.GetObject(), message.GetObject()};
     Delegates::Invoke(this, slots);
 }
-void VideoPlayerFrameReadyEventHandler::Invoke(rt::Ref<VideoPlayer> source, int64_t frameIdx)
+void VideoFrameEvent::Invoke(rt::Ref<VideoPlayer> source, int64_t frameIdx)
 {
     void* slots[2] = {source.GetObject(), &frameIdx};
     Delegates::Invoke(this, slots);
 }
-void VideoPlayerTimeEventHandler::Invoke(rt::Ref<VideoPlayer> source, double seconds)
+void VideoTimeEvent::Invoke(rt::Ref<VideoPlayer> source, double seconds)
 {
     void* slots[2] = {source.GetObject(), &seconds};
     Delegates::Invoke(this, slots);
@@ -102,10 +102,10 @@ ZERUZ_REGISTER(ZeruzEngine::Video::VideoTimeSource)
 ZERUZ_REGISTER(ZeruzEngine::Video::VideoTimeReference)
 ZERUZ_REGISTER(ZeruzEngine::Video::VideoSource)
 ZERUZ_REGISTER(ZeruzEngine::Video::VideoAudioOutputMode)
-ZERUZ_REGISTER(ZeruzEngine::Video::VideoPlayerEventHandler)
-ZERUZ_REGISTER(ZeruzEngine::Video::VideoPlayerErrorEventHandler)
-ZERUZ_REGISTER(ZeruzEngine::Video::VideoPlayerFrameReadyEventHandler)
-ZERUZ_REGISTER(ZeruzEngine::Video::VideoPlayerTimeEventHandler)
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoSourceEvent)
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoErrorEvent)
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoFrameEvent)
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoTimeEvent)
 ZERUZ_REGISTER(ZeruzEngine::Video::VideoClip)
 ZERUZ_REGISTER(ZeruzEngine::Video::VideoPlayer)
 ZERUZ_REGISTER(ZeruzEngine::Experimental::Video::VideoClipPlayable)

@@ -38,39 +38,39 @@ ZERUZ_ENUM(ZeruzEngine::Video::VideoAudioOutputMode, ZERUZ_VIDEO_MODULE, "ZeruzE
 
 namespace ZeruzEngine::Video
 {
-struct VideoPlayerEventHandler : System::MulticastDelegate
+struct VideoSourceEvent : System::MulticastDelegate
 {
     void Invoke(rt::Ref<VideoPlayer> source);
-    ZERUZ_NESTED_CLASS(VideoPlayerEventHandler, System::MulticastDelegate, VideoPlayer, ZERUZ_VIDEO_MODULE, "EventHandler")
+    ZERUZ_CLASS(VideoSourceEvent, System::MulticastDelegate, ZERUZ_VIDEO_MODULE, "ZeruzEngine.Video", "VideoSourceEvent")
     {
-        b.Method<&VideoPlayerEventHandler::Invoke>("Invoke");
+        b.Method<&VideoSourceEvent::Invoke>("Invoke");
     }
 };
 
-struct VideoPlayerErrorEventHandler : System::MulticastDelegate
+struct VideoErrorEvent : System::MulticastDelegate
 {
     void Invoke(rt::Ref<VideoPlayer> source, rt::Ref<System::String> message);
-    ZERUZ_NESTED_CLASS(VideoPlayerErrorEventHandler, System::MulticastDelegate, VideoPlayer, ZERUZ_VIDEO_MODULE, "ErrorEventHandler")
+    ZERUZ_CLASS(VideoErrorEvent, System::MulticastDelegate, ZERUZ_VIDEO_MODULE, "ZeruzEngine.Video", "VideoErrorEvent")
     {
-        b.Method<&VideoPlayerErrorEventHandler::Invoke>("Invoke");
+        b.Method<&VideoErrorEvent::Invoke>("Invoke");
     }
 };
 
-struct VideoPlayerFrameReadyEventHandler : System::MulticastDelegate
+struct VideoFrameEvent : System::MulticastDelegate
 {
     void Invoke(rt::Ref<VideoPlayer> source, int64_t frameIdx);
-    ZERUZ_NESTED_CLASS(VideoPlayerFrameReadyEventHandler, System::MulticastDelegate, VideoPlayer, ZERUZ_VIDEO_MODULE, "FrameReadyEventHandler")
+    ZERUZ_CLASS(VideoFrameEvent, System::MulticastDelegate, ZERUZ_VIDEO_MODULE, "ZeruzEngine.Video", "VideoFrameEvent")
     {
-        b.Method<&VideoPlayerFrameReadyEventHandler::Invoke>("Invoke");
+        b.Method<&VideoFrameEvent::Invoke>("Invoke");
     }
 };
 
-struct VideoPlayerTimeEventHandler : System::MulticastDelegate
+struct VideoTimeEvent : System::MulticastDelegate
 {
     void Invoke(rt::Ref<VideoPlayer> source, double seconds);
-    ZERUZ_NESTED_CLASS(VideoPlayerTimeEventHandler, System::MulticastDelegate, VideoPlayer, ZERUZ_VIDEO_MODULE, "TimeEventHandler")
+    ZERUZ_CLASS(VideoTimeEvent, System::MulticastDelegate, ZERUZ_VIDEO_MODULE, "ZeruzEngine.Video", "VideoTimeEvent")
     {
-        b.Method<&VideoPlayerTimeEventHandler::Invoke>("Invoke");
+        b.Method<&VideoTimeEvent::Invoke>("Invoke");
     }
 };
 
@@ -81,34 +81,34 @@ struct VideoClip : Object
 
 struct VideoPlayer : Behaviour
 {
-    VideoPlayerEventHandler* prepareCompleted = nullptr;
-    VideoPlayerEventHandler* loopPointReached = nullptr;
-    VideoPlayerEventHandler* started = nullptr;
-    VideoPlayerEventHandler* frameDropped = nullptr;
-    VideoPlayerErrorEventHandler* errorReceived = nullptr;
-    VideoPlayerEventHandler* seekCompleted = nullptr;
-    VideoPlayerTimeEventHandler* clockResyncOccurred = nullptr;
-    VideoPlayerFrameReadyEventHandler* frameReady = nullptr;
+    VideoSourceEvent* prepareCompleted = nullptr;
+    VideoSourceEvent* loopPointReached = nullptr;
+    VideoSourceEvent* started = nullptr;
+    VideoSourceEvent* frameDropped = nullptr;
+    VideoErrorEvent* errorReceived = nullptr;
+    VideoSourceEvent* seekCompleted = nullptr;
+    VideoTimeEvent* clockResyncOccurred = nullptr;
+    VideoFrameEvent* frameReady = nullptr;
 
     void Play();
     bool get_isPlaying();
 
-    void add_prepareCompleted(VideoPlayerEventHandler* value) { Delegates::ExchangeField(prepareCompleted, value, true); }
-    void remove_prepareCompleted(VideoPlayerEventHandler* value) { Delegates::ExchangeField(prepareCompleted, value, false); }
-    void add_loopPointReached(VideoPlayerEventHandler* value) { Delegates::ExchangeField(loopPointReached, value, true); }
-    void remove_loopPointReached(VideoPlayerEventHandler* value) { Delegates::ExchangeField(loopPointReached, value, false); }
-    void add_started(VideoPlayerEventHandler* value) { Delegates::ExchangeField(started, value, true); }
-    void remove_started(VideoPlayerEventHandler* value) { Delegates::ExchangeField(started, value, false); }
-    void add_frameDropped(VideoPlayerEventHandler* value) { Delegates::ExchangeField(frameDropped, value, true); }
-    void remove_frameDropped(VideoPlayerEventHandler* value) { Delegates::ExchangeField(frameDropped, value, false); }
-    void add_errorReceived(VideoPlayerErrorEventHandler* value) { Delegates::ExchangeField(errorReceived, value, true); }
-    void remove_errorReceived(VideoPlayerErrorEventHandler* value) { Delegates::ExchangeField(errorReceived, value, false); }
-    void add_seekCompleted(VideoPlayerEventHandler* value) { Delegates::ExchangeField(seekCompleted, value, true); }
-    void remove_seekCompleted(VideoPlayerEventHandler* value) { Delegates::ExchangeField(seekCompleted, value, false); }
-    void add_clockResyncOccurred(VideoPlayerTimeEventHandler* value) { Delegates::ExchangeField(clockResyncOccurred, value, true); }
-    void remove_clockResyncOccurred(VideoPlayerTimeEventHandler* value) { Delegates::ExchangeField(clockResyncOccurred, value, false); }
-    void add_frameReady(VideoPlayerFrameReadyEventHandler* value) { Delegates::ExchangeField(frameReady, value, true); }
-    void remove_frameReady(VideoPlayerFrameReadyEventHandler* value) { Delegates::ExchangeField(frameReady, value, false); }
+    void add_prepareCompleted(VideoSourceEvent* value) { Delegates::ExchangeField(prepareCompleted, value, true); }
+    void remove_prepareCompleted(VideoSourceEvent* value) { Delegates::ExchangeField(prepareCompleted, value, false); }
+    void add_loopPointReached(VideoSourceEvent* value) { Delegates::ExchangeField(loopPointReached, value, true); }
+    void remove_loopPointReached(VideoSourceEvent* value) { Delegates::ExchangeField(loopPointReached, value, false); }
+    void add_started(VideoSourceEvent* value) { Delegates::ExchangeField(started, value, true); }
+    void remove_started(VideoSourceEvent* value) { Delegates::ExchangeField(started, value, false); }
+    void add_frameDropped(VideoSourceEvent* value) { Delegates::ExchangeField(frameDropped, value, true); }
+    void remove_frameDropped(VideoSourceEvent* value) { Delegates::ExchangeField(frameDropped, value, false); }
+    void add_errorReceived(VideoErrorEvent* value) { Delegates::ExchangeField(errorReceived, value, true); }
+    void remove_errorReceived(VideoErrorEvent* value) { Delegates::ExchangeField(errorReceived, value, false); }
+    void add_seekCompleted(VideoSourceEvent* value) { Delegates::ExchangeField(seekCompleted, value, true); }
+    void remove_seekCompleted(VideoSourceEvent* value) { Delegates::ExchangeField(seekCompleted, value, false); }
+    void add_clockResyncOccurred(VideoTimeEvent* value) { Delegates::ExchangeField(clockResyncOccurred, value, true); }
+    void remove_clockResyncOccurred(VideoTimeEvent* value) { Delegates::ExchangeField(clockResyncOccurred, value, false); }
+    void add_frameReady(VideoFrameEvent* value) { Delegates::ExchangeField(frameReady, value, true); }
+    void remove_frameReady(VideoFrameEvent* value) { Delegates::ExchangeField(frameReady, value, false); }
 
     // Called by the engine by name; a null source raises NullReferenceException.
     static void InvokePrepareCompletedCallback_Internal(rt::Ref<VideoPlayer> source);

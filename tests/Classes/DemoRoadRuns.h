@@ -73,16 +73,17 @@ inline std::string RoadShots(const std::vector<std::pair<int, const char*>>& sho
 
 // The front end's road on a pad on the smallest screen (320 x 180, 6
 // reference units a pixel): data/events/frontend-results.events, the
-// presses of frontend-road.events and a left on the pad at 37 s.  The
-// title, the first song set's wipe, page 1, its level and the way back to
-// page 2 by tick 2151, as far as the cases that judge the road look; page
-// 2 at rest by 2220, the left back to page 1, at rest by 2400; the sound
+// presses of frontend-road.events and a left on the pad at 38.55 s.  The
+// title, the first song set's wipe, page 1, its level, the flow's leave at
+// its song's end (1942 to 2034) and the way back to page 2 by tick 2243,
+// as far as the cases that judge the road look; page 2 at rest by 2312,
+// the left back to page 1, at rest by 2492; the sound
 // cases hear its whole 60 s, 3600 ticks.  A shot at each tick of
 // kFrontEndRoadShots before the run's end, as {run}/<tick>.png.
 // `hostOptions` lead the options (the Metal stand-in's switch, for a run
 // set beside the shared one); `frames` is the run's length.
-inline constexpr int kFrontEndRoadJudgedTicks = 2151;
-inline constexpr int kFrontEndRoadShots[] = {300, 480, 572, 600, 660, 754, 766, 779, 900, 1200, 1960, 2030, 2150, 2220, 2400};
+inline constexpr int kFrontEndRoadJudgedTicks = 2243;
+inline constexpr int kFrontEndRoadShots[] = {300, 480, 572, 600, 660, 754, 766, 779, 900, 1200, 1960, 2020, 2122, 2242, 2312, 2492};
 inline RoadRunMaking FrontEndRoadMaking(const std::string& hostOptions = "", int frames = 3600)
 {
     const int judged = std::min(frames, kFrontEndRoadJudgedTicks);

@@ -798,8 +798,7 @@ TEST(PlayerBinary, TheGamesLevelEndShowsItsResultThroughTheFlowsLeaveAndHidesItB
             back = NumberAfter(line, "title at ");
     }
     for (const std::string& line : zeruz_test::ScriptLines(LogToTheLevelsEnd(), Game::kLevelScoreLogPrefix))
-        if (NumberAfter(line, "score=") > 0)
-            frame = static_cast<int>(NumberAfter(line, " at frame "));
+        frame = static_cast<int>(NumberAfter(line, " at frame "));
     ASSERT_GT(score, 0) << run.log;
     ASSERT_LT(score, 1000) << "below the first threshold";
     ASSERT_GT(frame, 0) << run.log;

@@ -205,14 +205,14 @@ TEST(GameSoundPlayer, TheFailedFirstSongIsHeardInBothItsRunsBelowFullScale)
 }
 
 // Back from page 1's level the front end's road goes to page 2 (its
-// unlock) and, with the pad's left at 37 s, back to page 1, whose song
+// unlock) and, with the pad's left at 38.55 s, back to page 1, whose song
 // plays on to the road's end: a click track at 120 a minute, each click
 // (10 ms) at the generator's 0.8 at its loudest, at the page's music
 // volume 1 on the menu's 0 dB group, so 0.8 at most.  The title's own song (a 120-a-minute
 // click track at 0.4) no longer plays under the carousel: once the move
 // has ended (0.4 s) every click is page 1's, 0.5 s after the one before,
 // and nothing is louder (the two songs together reached full scale from
-// 37.5 s, or sounded two clicks a beat).
+// 39 s, or sounded two clicks a beat).
 TEST(GameSoundPlayer, BackOnPageOneOnlyItsSongPlaysAtItsAuthoredLevel)
 {
     const zeruz_test::SharedRun& run = *BothRoads()[1];
@@ -226,7 +226,7 @@ TEST(GameSoundPlayer, BackOnPageOneOnlyItsSongPlaysAtItsAuthoredLevel)
     // after the one before) and each click's loudest sample.
     std::vector<double> onsets, loudest;
     double peak = 0;
-    const size_t from = size_t(37.6 * kRate), to = size_t(59.5 * kRate), click = size_t(0.01 * kRate);
+    const size_t from = size_t(39.15 * kRate), to = size_t(59.5 * kRate), click = size_t(0.01 * kRate);
     for (size_t i = from; i < to; ++i)
     {
         peak = std::max(peak, std::fabs(left[i]));
@@ -239,7 +239,8 @@ TEST(GameSoundPlayer, BackOnPageOneOnlyItsSongPlaysAtItsAuthoredLevel)
             loudest.push_back(most);
         }
     }
-    ASSERT_GT(onsets.size(), 40u);
+    // A click each beat of the window, whichever beat it opens on.
+    ASSERT_GE(onsets.size(), size_t(double(to - from) / kRate / kBeat));
     for (size_t k = 0; k < onsets.size(); ++k)
     {
         EXPECT_NEAR(loudest[k], kLevel, 1e-3) << "the click at " << onsets[k];

@@ -2,7 +2,8 @@
 // rider's crest (DemoRiderShape, through the road's flow) stretched by a
 // shape-weight event; a timed
 // HUD item holding the gate's trigger and two 2D screen effects
-// (DemoScreenHud, through the road's flow).
+// (DemoScreenHud, through the road's flow); the gate's trigger run by a
+// beat cue (DemoInputTrigger, through the road's flow).
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <utility>
@@ -88,6 +90,29 @@ levelview::ScreenBox ScreenHudBounds(const zeruz_test::Png& png, int r, int g, i
         }
     return box;
 }
+
+// The road's title tapped at 0.5 s, then the song level of BUNDLE (which
+// starts at S, the title driver's log) on the smallest screen, with a shot
+// DIR/TICK.png at each of TICKS (ascending): a shot at tick k shows the
+// frame the tick presents (k + 2), at level time its traced game time less
+// S.  *LEVEL gets that level time of each tick.
+void RunTappedRoad(const zeruz_test::TempDir& dir, const char* bundle, const std::vector<int>& ticks, std::map<int, double>* level)
+{
+    const int frames = ticks.back() + 5;
+    int raw = 0;
+    const std::string log =
+        levelview::RunWithShots(dir, bundle, frames, ticks, &raw,
+                                " --trace-time --events " + zeruz_test::Quote(dir.Write("tap.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n")) +
+                                    zeruz_test::SmallDeviceOption(dir));
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const double started = zeruz_test::LevelStartedAt(log);
+    ASSERT_GT(started, 0.5) << log;
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(log, frames);
+    ASSERT_GT(times[size_t(ticks.back() + 2)], 0.0) << log;
+    for (int tick : ticks)
+        (*level)[tick] = times[size_t(tick + 2)] - started;
+}
 }  // namespace
 
 // The screen-and-HUD variant of the song level (bin/DemoScreenHud) played
@@ -134,19 +159,11 @@ TEST(PlayerBinary, AHudItemHoldsTheGatesTriggerAndScreenEffectsShowAtTheirPointO
         for (int tick = from; tick <= to; ++tick)
             ticks.push_back(tick);
     std::sort(ticks.begin(), ticks.end());
-    const int frames = ticks.back() + 5;
-    int raw = 0;
-    const std::string log =
-        levelview::RunWithShots(dir, "DemoScreenHud", frames, ticks, &raw,
-                                " --trace-time --events " + zeruz_test::Quote(dir.Write("tap.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n")) +
-                                    zeruz_test::SmallDeviceOption(dir));
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    const double started = zeruz_test::LevelStartedAt(log);
-    ASSERT_GT(started, 0.5) << log;
-    const std::vector<double> times = zeruz_test::TracedFrameTimes(log, frames);
-    ASSERT_GT(times[size_t(ticks.back() + 2)], 0.0) << log;
-    const auto levelAt = [&](int tick) { return times[size_t(tick + 2)] - started; };
+    std::map<int, double> levels;
+    RunTappedRoad(dir, "DemoScreenHud", ticks, &levels);
+    if (HasFatalFailure())
+        return;
+    const auto levelAt = [&](int tick) { return levels.at(tick); };
     auto shot = [&](int tick) {
         zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
         EXPECT_TRUE(png.read) << tick;
@@ -321,4 +338,54 @@ TEST(PlayerBinary, AShapeWeightEventStretchesTheRidersCrestAlongItsCurve)
     EXPECT_GE(sloped, 4) << "shots on the rise and the fall";
     EXPECT_GE(held, 4);
     EXPECT_GE(after, 4);
+}
+
+// The song level whose gate trigger names the first beat cue (2 s) played
+// as the game plays it (bin/DemoInputTrigger, through the road's flow, on
+// the smallest screen): the trigger is an input trigger, run by the cue's
+// firing, so the gate stays hidden before 2 s and shows and lifts 3 over a
+// second from the frame after the cue fires, where the timed trigger of
+// the song level would still hold it hidden until 3 s.  Ticks and the fog
+// reading as in the case above.
+TEST(PlayerBinary, AnInputTriggerShowsAndLiftsTheGateWhenItsBeatCueFires)
+{
+    zeruz_test::TempDir dir;
+    // Level 1.5 s and 1.8 s (hidden), then 2.15 s to 3.2 s (lifting, then
+    // lifted).
+    const std::vector<int> ticks = {137, 155, 176, 187, 196, 205, 223, 241};
+    std::map<int, double> levels;
+    RunTappedRoad(dir, "DemoInputTrigger", ticks, &levels);
+    if (HasFatalFailure())
+        return;
+    const double frame = 1.0 / 60.0;
+    int hidden = 0, lifting = 0;
+    for (int tick : ticks)
+    {
+        const double level = levels.at(tick);
+        SCOPED_TRACE(testing::Message() << "tick " << tick << " at level " << level);
+        ASSERT_GT(std::fabs(level - 2.0), 2.0 * frame) << "clear of the cue's frame";
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read);
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        // The cue fires in the first frame from 2 s, within a frame of it;
+        // the run lifts the gate from there.
+        const double lift = level < 2.0 ? 3.0 : 3.0 * std::min(level - (2.0 + 0.5 * frame), 1.0);
+        levelview::ScreenBox box;
+        ASSERT_TRUE(levelview::GateScreenBox(camera, lift, png.width, png.height, &box) && box.x0 > 0 && box.x1 < png.width && box.y0 > 0 &&
+                    box.y1 < png.height)
+            << "the gate is in view";
+        EXPECT_GT(levelview::GateNearest(camera, lift), levelview::kTitleFogEnd) << "the whole gate lies past the fog's end";
+        const double tall = box.y1 - box.y0;
+        const int rows = levelview::TitleFogRows(png, box);
+        if (level < 2.0)
+        {
+            ++hidden;
+            EXPECT_LT(rows, 0.5 * tall) << "hidden before its cue";
+            continue;
+        }
+        ++lifting;
+        EXPECT_GE(rows, tall - 1.5) << "shown at lift " << lift;
+    }
+    EXPECT_EQ(hidden, 2);
+    EXPECT_EQ(lifting, 6);
 }

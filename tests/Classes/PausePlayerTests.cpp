@@ -235,20 +235,23 @@ TEST(PlayerBinary, ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlig
 }
 
 // The road's end, the front end's shared road (DemoRoadRuns.h): page 1's
-// level played through (the presses 3.5 to 15.5 s after its start),
-// ended at about 32.4 s (frame 1942).  On the smallest screen, 6 units a pixel: the level's counter in the
+// level played through (the presses 3.5 to 15.5 s after its start), its
+// song ended at about 32.4 s (frame 1942), where the flow's 1.5 s leave
+// starts.  On the smallest screen, 6 units a pixel: the level's counter in the
 // upper left shows the result in the no-rank ramp's colour (RankNone,
 // solid 90 230 255) over its rank text "CLEAR" under it, no longer the
-// white of the running count (still shown a few frames after the level,
-// frame 1960).  The front end records the result (song 0's best score in
+// white of the running count, over the level still playing out (frame
+// 1960; the rank text's partly covered glyphs over the level as frame
+// 2020 shows it, once the leave's last second has hidden the counter).
+// The front end records the result (song 0's best score in
 // value 20, the int32 at byte 176; page 1 finished first, unlock progress
 // 1 in value 16 at byte 144) and comes back through its way back from a
 // level, which unlocks page 2 and moves there, the page fading in (frame
-// 2030 half way, 2220 at rest); each page's dot, 80 units (13.3 pixels)
+// 2122 half way, 2312 at rest); each page's dot, 80 units (13.3 pixels)
 // further right on each page, tells which page stands (page 1's at pixels
 // 20..33.3, page 2's at 33.3..46.7, rows 146.7..160).  Page 2 has no
 // best-score row; the pad's left at 37 s goes back to page 1, whose row
-// (about 213..247 x 44..56) shows the level's score (frame 2400).  A second run on the same save
+// (about 213..247 x 44..56) shows the level's score (frame 2492).  A second run on the same save
 // opens the carousel on page 2 again (the page the level unlocked) and,
 // moved back, page 1 shows the same best score.
 TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextPagesUnlock)
@@ -256,10 +259,11 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
     zeruz_test::TempDir dir;
     const zeruz_test::SharedRun road = zeruz_test::SharedRoadRun(zeruz_test::FrontEndRoadMaking());
     ASSERT_TRUE(road.Succeeded()) << road.log;
-    const std::string log = zeruz_test::LogUpToTick(road.log, 2405);
+    const std::string log = zeruz_test::LogUpToTick(road.log, 2497);
     ASSERT_FALSE(log.empty()) << road.log;
     EXPECT_EQ(road.log.find("Exception"), std::string::npos) << road.log;
-    const std::string result = road.File("1960.png"), reveal = road.File("2030.png"), page2 = road.File("2220.png"), page1 = road.File("2400.png");
+    const std::string result = road.File("1960.png"), hidden = road.File("2020.png"), reveal = road.File("2122.png"), page2 = road.File("2312.png"),
+                      page1 = road.File("2492.png");
     const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);
     ASSERT_EQ(steps.size(), 5u) << log;
     ASSERT_EQ(steps[3].rfind("level complete at ", 0), 0u) << log;
@@ -297,7 +301,9 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
     ASSERT_TRUE(shown.read) << log;
     ASSERT_EQ(shown.width, 320);
     ASSERT_EQ(shown.height, 180);
-    const zeruz_test::ResultCounterInk ink = zeruz_test::NoRankResultInk(shown);
+    const zeruz_test::Png behind = zeruz_test::ReadPng(hidden);
+    ASSERT_TRUE(behind.read) << log;
+    const zeruz_test::ResultCounterInk ink = zeruz_test::NoRankResultInk(shown, &behind);
     EXPECT_GT(ink.digits, 66) << "the result's digits";
     EXPECT_GT(ink.rank, 13) << "the rank text";
     EXPECT_EQ(ink.white, 0) << "no white count left";
@@ -436,7 +442,7 @@ TEST(PlayerBinary, TheSongUnlocksPreviewStartsExactlyOnePointTwoSecondsAfterTheC
 TEST(PlayerBinary, AtFortyFiveFramesASecondTheUnlockChannelSoundsThroughTheRevealAndThePreviewStartsOnItsSample)
 {
     zeruz_test::TempDir dir;
-    const PausePreviewRun run = PauseRunToPreview(dir, "DemoFrontEndUnlock", 1720, " --fps 45");
+    const PausePreviewRun run = PauseRunToPreview(dir, "DemoFrontEndUnlock", 1790, " --fps 45");
     ASSERT_TRUE(run.exited && run.previews == 1) << run.log;
     EXPECT_EQ(run.Lead(), 57600);
     const double read = run.read, start = run.start;
@@ -570,6 +576,13 @@ void ExpectPauseTitleOpening(const zeruz_test::Png& end)
     EXPECT_EQ(PauseCountNear(end, 134, 107, 230, 128, 20, 30, 70, 3), 0) << "the dialog has gone";
     EXPECT_EQ(PauseCountNear(end, 267, 7, 313, 40, 89, 26, 115, 3), 46 * 33) << "the opening's splash";
     EXPECT_EQ(PauseCountNear(end, 67, 120, 73, 126, 89, 26, 115, 3), 6 * 6) << "no page";
+    // The HUD's edge bars rest at their 24 of 1920 pixels, 4 here, not at
+    // the depth the level's last beat left them: the splash from each
+    // side's fifth pixel, across a row above the opening's moving square
+    // (rows 80..99) and down a column above and below that row.
+    EXPECT_EQ(PauseCountNear(end, 4, 40, 316, 41, 89, 26, 115, 3), 312) << "the splash between the side bars";
+    EXPECT_EQ(PauseCountNear(end, 160, 4, 161, 60, 89, 26, 115, 3), 56) << "the splash below the top bar";
+    EXPECT_EQ(PauseCountNear(end, 160, 120, 161, 176, 89, 26, 115, 3), 56) << "the splash above the bottom bar";
 }
 
 // What went wrong in a run on that save: "" when the player exited well
@@ -786,7 +799,7 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
     const std::string opened = dir.File("opened.png"), held = dir.File("held.png"), dialog = dir.File("dialog.png"), title = dir.File("title.png");
     int raw = 0;
     const std::string log =
-        PauseRunPlayer(dir, "DemoFrontEnd", "frontend-road.events", 2605, {{700, opened}, {2100, held}, {2160, dialog}, {2600, title}}, &raw, "", true);
+        PauseRunPlayer(dir, "DemoFrontEnd", "frontend-road.events", 2697, {{700, opened}, {2192, held}, {2252, dialog}, {2692, title}}, &raw, "", true);
     ASSERT_EQ(PauseFinalPageFault(raw, log), "") << log;
     EXPECT_TRUE(zeruz_test::ScriptLines(log, Game::kSongUnlockLogPrefix).empty()) << "no next page to unlock";
     const std::string record = zeruz_test::ReadFile(documents + "/save_%23local.dat");
@@ -807,7 +820,8 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
     EXPECT_EQ(PauseCountNear(hold, 210, 44, 250, 56, 255, 255, 255, 40), 0) << "no best-score row without its page";
     EXPECT_EQ(PauseCountNear(hold, 267, 7, 313, 40, 230, 153, 26, 3), 0);
     // The album's dialog in its idle phase (level complete near frame
-    // 1942, the dialog's clock passes 0 about 75 frames later; shown 1 s,
+    // 2034, once the song's 1.5 s leave from frame 1942 has played out; the
+    // dialog's clock passes 0 about 75 frames later; shown 1 s,
     // held 3 s), kPauseDialog's probes.
     ExpectPauseDialog(shown, "the album's");
     ExpectPauseDialogHeader(shown, "Unlock Album", "the album's");
@@ -832,7 +846,7 @@ TEST(PlayerBinary, TwoQueuedUnlocksPlayTheDialogTwiceEachWithItsRevealSoundThenT
     const std::string documents = PauseWriteFinalPageSave(dir, 3000);
     const std::string wav = dir.File("out.wav"), album = dir.File("album.png"), hardcore = dir.File("hardcore.png"), title = dir.File("title.png");
     int raw = 0;
-    const std::string log = PauseRunPlayer(dir, "DemoFrontEndUnlock", "frontend-road.events", 2745, {{2160, album}, {2460, hardcore}, {2740, title}}, &raw,
+    const std::string log = PauseRunPlayer(dir, "DemoFrontEndUnlock", "frontend-road.events", 2837, {{2252, album}, {2552, hardcore}, {2832, title}}, &raw,
                                            " --audio-wav " + zeruz_test::Quote(wav), true);
     ASSERT_EQ(PauseFinalPageFault(raw, log), "") << log;
     const std::string record = zeruz_test::ReadFile(documents + "/save_%23local.dat");
@@ -864,7 +878,14 @@ TEST(PlayerBinary, TwoQueuedUnlocksPlayTheDialogTwiceEachWithItsRevealSoundThenT
     const std::vector<double> first = bursts(1320.0), second = bursts(2640.0);
     ASSERT_EQ(first.size(), 1u) << "the album's reveal once";
     ASSERT_EQ(second.size(), 1u) << "the hardcore album's reveal once";
-    EXPECT_NEAR(second[0] - first[0], 5.0 + 1.0 / 60.0, 0.02) << "the second dialog after the first's 5 s";
+    // The second dialog's reveal is asked for once the first has run its
+    // 5 s on the 1/60 s frame clock, on the frame that reaches them or the
+    // next; each sound starts at the first mix block (1024 samples) after
+    // the frame that asks for it, so the two starts stand that far apart
+    // give or take a block, and a window of the search.
+    constexpr double kBlock = 1024.0 / kRate, kSearch = double(kWindow) / kRate;
+    EXPECT_GE(second[0] - first[0], 5.0 - kBlock - kSearch) << "the second dialog after the first's 5 s";
+    EXPECT_LE(second[0] - first[0], 5.0 + 1.0 / 60.0 + kBlock + kSearch) << "the second dialog after the first's 5 s";
 
     const zeruz_test::Png a = zeruz_test::ReadPng(album), b = zeruz_test::ReadPng(hardcore), end = zeruz_test::ReadPng(title);
     ASSERT_TRUE(a.read && b.read && end.read) << log;
@@ -892,7 +913,7 @@ TEST(PlayerBinary, TwoQueuedUnlocksPlayTheDialogTwiceEachWithItsRevealSoundThenT
 TEST(PlayerBinary, TheSongUnlockOfAPageWithoutAPreviewClipSchedulesNothing)
 {
     zeruz_test::TempDir dir;
-    const PausePreviewRun run = PauseRunToPreview(dir, "DemoFrontEndNoPreview", 2200, "");
+    const PausePreviewRun run = PauseRunToPreview(dir, "DemoFrontEndNoPreview", 2300, "");
     const std::string &log = run.log, &wav = run.wav;
     ASSERT_TRUE(run.exited) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;

@@ -130,10 +130,16 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
     EXPECT_EQ(steps[4].rfind("back on the title at ", 0), 0u);
     const double started = NumberAfter(steps[2], "level started at ");
     const double ended = NumberAfter(steps[3], "level complete at ");
-    // The level's 20 s timeline from its start; the start and the end are
-    // each seen at a frame, so the span may be two frames off, plus the
-    // clock's float rounding.
-    EXPECT_NEAR(ended - started, 20.0, 2.0 / 60.0 + 1e-3);
+    // The level's 20 s timeline from its start, where its song ends too and
+    // the flow's leave (D s from frame F) starts; the level goes once the
+    // leave has played out.  Each moment is seen at a frame, so each span
+    // may be two frames off, plus the clock's float rounding.
+    const int leaveFrame = static_cast<int>(NumberAfter(steps[3], "leave-frame="));
+    const double leave = NumberAfter(steps[3], " leave=");
+    ASSERT_GT(leaveFrame, 0) << log;
+    const double leftAt = TracedOf(log, leaveFrame, " time=");
+    EXPECT_NEAR(leftAt - started, 20.0, 2.0 / 60.0 + 1e-3);
+    EXPECT_NEAR(ended - leftAt, leave, 2.0 / 60.0 + 1e-3);
 
     // The score the HUD showed last is the one saved as song 0's best.
     const std::vector<std::string> hud = zeruz_test::ScriptLines(log, Game::kLevelScoreLogPrefix);

@@ -452,6 +452,33 @@ TEST_F(Modules, WithNavigationOffOnlySelectedUpdateIsSent)
         << "nothing used the move record, so submit and cancel follow";
 }
 
+// The standalone module reads the axis and buttons its properties name:
+// once renamed, the default names no longer move, submit or cancel.
+TEST_F(Modules, NavigationFollowsTheAxisAndButtonNamesOfTheProperties)
+{
+    MakeSystem();
+    Ref<StandaloneInputModule> standalone = rt::Cast<StandaloneInputModule>(module);
+    EXPECT_EQ(rt::ToUtf8(standalone->get_horizontalAxis().Get()), "Horizontal");
+    EXPECT_EQ(rt::ToUtf8(standalone->get_submitButton().Get()), "Submit");
+    standalone->set_horizontalAxis(rt::NewString("Vertical"));
+    standalone->set_verticalAxis(rt::NewString("Pitch"));
+    standalone->set_submitButton(rt::NewString("Fire"));
+    standalone->set_cancelButton(rt::NewString("Back"));
+    GameObject* selected = Target("Selected", 1000, 1001);
+    system->SetSelectedObjectSimple(Wrap<ZeruzEngine::GameObject>(selected));
+    Fed().horizontal = 1.0f;
+    Fed().buttonsDown = {"Submit", "Cancel", "Horizontal"};
+    ClearEvents();
+    Frame();
+    EXPECT_EQ(Joined(), "Selected.OnSelectedUpdate --") << "the default names do nothing";
+    Fed().horizontal = 0.0f;
+    Fed().vertical = 1.0f;
+    Fed().buttonsDown = {"Fire", "Back", "Vertical"};
+    ClearEvents();
+    Frame();
+    EXPECT_EQ(Joined(), "Selected.OnSelectedUpdate Selected.OnMove Selected.OnSubmit Selected.OnCancel --");
+}
+
 TEST_F(Modules, TheTouchModuleTurnsTheLeftButtonIntoOneTouch)
 {
     MakeSystem<TouchInputModule>();

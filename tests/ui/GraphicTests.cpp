@@ -367,11 +367,24 @@ TEST_F(UIGraphics, ColourChangesDirtyOnlyWhenTheyDifferAndSizesGiveQuadsOrNothin
     }
 }
 
+std::vector<bool> g_CullStates;
+
+struct CullLog : System::Object
+{
+    void Changed(bool culled) { g_CullStates.push_back(culled); }
+    ZERUZ_CLASS(CullLog, System::Object, "Game.dll", "UITest", "CullLog") { b.Method<&CullLog::Changed>("Changed"); }
+};
+
+// The cull-state event, reached through its property, hears each change of
+// the culled state once.
 TEST_F(UIGraphics, AGraphicDirtiedWhileCulledRebuildsWhenUnculled)
 {
     GameObject* canvas = MakeCanvas();
     QuadGraphic* g = MakeQuad("Quad", canvas, 40, 20);
     Frame();
+    g_CullStates.clear();
+    g->get_cullStateChanged()->AddListener(ZeruzEngine::Events::ZeruzAction<bool>::Bind<&CullLog::Changed>(rt::New<CullLog>()));
+    g->SetCulled(true);
     g->SetCulled(true);
     g->set_color(ZE::Color(0, 1, 0, 1));
     Registry()->RunRebuild();
@@ -380,6 +393,7 @@ TEST_F(UIGraphics, AGraphicDirtiedWhileCulledRebuildsWhenUnculled)
     EXPECT_EQ(Registry()->m_GraphicQueue->get_Count(), 1);
     Registry()->RunRebuild();
     EXPECT_FALSE(g->m_VerticesDirty);
+    EXPECT_EQ(g_CullStates, (std::vector<bool>{true, false}));
 }
 
 TEST_F(UIGraphics, FadesChangeOnlyTheRenderersColourAndTheChannelsAsked)
@@ -466,7 +480,7 @@ TEST_F(UIGraphics, OverlayRaycastsHitDrawnGraphicsAtDistanceZeroInsideTheViewpor
 {
     GameObject* canvas = MakeCanvas();
     GraphicRaycaster* raycaster = Managed<GraphicRaycaster>(AddScript(*canvas, rt::ClassOf<GraphicRaycaster>()));
-    raycaster->set_blockingObjects(BlockingObjects::Both);
+    raycaster->set_blockingObjects(BlockingKind::Both);
     QuadGraphic* back = MakeQuad("Back", canvas, 200, 200);
     QuadGraphic* front = MakeQuad("Front", canvas, 100, 100);
     Ref<PointerEventInfo> e = rt::New<PointerEventInfo>(Ref<EventSystem>(nullptr));
@@ -687,3 +701,5 @@ TEST_F(UIGraphics, NestedRectMasksClipToTheIntersectionAndFollowTheOuterMask)
 
 }  // namespace
 }  // namespace uitest
+
+ZERUZ_REGISTER(uitest::CullLog)

@@ -252,14 +252,14 @@ TEST_F(PhysicsRaycasters, A3DColliderInFrontOfTheCanvasBlocksTheGraphicsBehindIt
     UI::GetCanvasManager().UpdateCanvases();
     Ref<PointerEventInfo> e = rt::New<PointerEventInfo>(Ref<EventSystem>(nullptr));
     e->position = Vector2(100, 50);
-    auto cast = [&](BlockingObjects blocking) {
+    auto cast = [&](BlockingKind blocking) {
         raycaster->set_blockingObjects(blocking);
         Ref<RaycastResultList> results = rt::New<RaycastResultList>();
         raycaster->Raycast(e, results);
         return results;
     };
 
-    Ref<RaycastResultList> unblocked = cast(BlockingObjects::None);
+    Ref<RaycastResultList> unblocked = cast(BlockingKind::None);
     ASSERT_EQ(unblocked->get_Count(), 3) << Names(unblocked);
     // The box's hit, as the blocking cast sees it, lies exactly on the
     // quad at its face.
@@ -273,14 +273,14 @@ TEST_F(PhysicsRaycasters, A3DColliderInFrontOfTheCanvasBlocksTheGraphicsBehindIt
         ++atFace;
     EXPECT_EQ(unblocked->get_Item(atFace).distance, hitDistance) << Names(unblocked);
 
-    EXPECT_EQ(Names(cast(BlockingObjects::Only3D)), "Front") << "at and behind the face are blocked";
-    EXPECT_EQ(Names(cast(BlockingObjects::Both)), "Front");
-    EXPECT_EQ(cast(BlockingObjects::Only2D)->get_Count(), 3) << "no 2D physics: nothing blocks";
-    Ref<RaycastResultList> front = cast(BlockingObjects::Only3D);
+    EXPECT_EQ(Names(cast(BlockingKind::Only3D)), "Front") << "at and behind the face are blocked";
+    EXPECT_EQ(Names(cast(BlockingKind::Both)), "Front");
+    EXPECT_EQ(cast(BlockingKind::Only2D)->get_Count(), 3) << "no 2D physics: nothing blocks";
+    Ref<RaycastResultList> front = cast(BlockingKind::Only3D);
     EXPECT_NEAR(front->get_Item(0).distance, 3.5f, 1e-4f);
 
     raycaster->m_BlockingMask = 0;
-    EXPECT_EQ(cast(BlockingObjects::Only3D)->get_Count(), 3) << "a mask without the box's layer blocks nothing";
+    EXPECT_EQ(cast(BlockingKind::Only3D)->get_Count(), 3) << "a mask without the box's layer blocks nothing";
 }
 }  // namespace
 }  // namespace uiphysicstest

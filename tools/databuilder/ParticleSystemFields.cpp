@@ -209,9 +209,15 @@ const char* ParticleShapeReferenceClass(const std::string& key)
 void SetParticleShapeReference(Object& object, const std::string& key, int32_t instanceID)
 {
     ParticleSystemModules& modules = static_cast<ParticleSystem&>(object).GetModules();
-    // The texture sheet's sprites are a list: each line adds the next frame.
+    // The texture sheet's sprites are a list: each line adds the next frame,
+    // the first taking the place of the module's one empty default frame.
     if (key == "sheet.sprite")
-        modules.m_UVModule.sprites.push_back(UVModuleSpriteData{PPtr<Object>{instanceID}});
+    {
+        auto& sprites = modules.m_UVModule.sprites;
+        if (sprites.size() == 1 && sprites[0].sprite.m_InstanceID == 0)
+            sprites.clear();
+        sprites.push_back(UVModuleSpriteData{PPtr<Object>{instanceID}});
+    }
     for (const ShapeReferenceLine& line : kShapeReferenceLines)
         if (key == line.key)
             line.field(modules) = instanceID;

@@ -249,7 +249,7 @@ void Graphic::OnPopulateMesh(Ref<Mesh> mesh)
 
 void Graphic::OnPopulateMesh(Ref<VertexHelper> helper)
 {
-    const Rect r = GetPixelAdjustedRect();
+    const Rect r = PixelAlignedRect();
     const float x0 = r.get_x(), y0 = r.get_y(), x1 = r.get_x() + r.get_width(), y1 = r.get_y() + r.get_height();
     const Color32 c = Color32::FromColor(get_color());
     helper->Clear();
@@ -271,7 +271,7 @@ bool SnapsToPixels(Canvas* canvas)
 }
 }  // namespace
 
-Rect Graphic::GetPixelAdjustedRect()
+Rect Graphic::PixelAlignedRect()
 {
     Ref<Canvas> canvas = get_canvas();
     if (SnapsToPixels(canvas.Get()))
@@ -279,7 +279,7 @@ Rect Graphic::GetPixelAdjustedRect()
     return get_rectTransform()->get_rect();
 }
 
-Vector2 Graphic::PixelAdjustPoint(Vector2 point)
+Vector2 Graphic::PixelAlignPoint(Vector2 point)
 {
     Ref<Canvas> canvas = get_canvas();
     if (SnapsToPixels(canvas.Get()))

@@ -128,8 +128,8 @@ struct Graphic : UIComponentBase, ICanvasRebuildElement
     int32_t get_depth();
     Ref<CanvasRenderer> get_canvasRenderer();
     Ref<Canvas> get_canvas();
-    Rect GetPixelAdjustedRect();
-    Vector2 PixelAdjustPoint(Vector2 point);
+    Rect PixelAlignedRect();
+    Vector2 PixelAlignPoint(Vector2 point);
     void AddLayoutDirtyListener(Ref<DirtyCallback> action);
     void RemoveLayoutDirtyListener(Ref<DirtyCallback> action);
     void AddVerticesDirtyListener(Ref<DirtyCallback> action);

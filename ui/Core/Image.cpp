@@ -396,7 +396,7 @@ Vector4 Image::GetDrawingDimensions(bool shouldPreserveAspect)
         padding = DataUtility::GetPadding(sprite);
         size = Vector2(sprite->get_rect().get_width(), sprite->get_rect().get_height());
     }
-    Rect r = GetPixelAdjustedRect();
+    Rect r = PixelAlignedRect();
     const float w = std::nearbyint(size.x);
     const float h = std::nearbyint(size.y);
     const Vector4 v(padding.x / w, padding.y / h, (w - padding.z) / w, (h - padding.w) / h);
@@ -457,7 +457,7 @@ void Image::GenerateSpriteMesh(VertexHelper* vh, bool preserveAspect)
     const Vector2 spritePivotPixels = sprite->get_pivot();
     const Vector2 spritePivot(spritePivotPixels.x / size.x, spritePivotPixels.y / size.y);
     const Vector2 rectPivot = get_rectTransform()->get_pivot();
-    Rect r = GetPixelAdjustedRect();
+    Rect r = PixelAlignedRect();
     if (preserveAspect && size.x * size.x + size.y * size.y > 0.0f)
         PreserveSpriteAspectRatio(r, size);
     const Vector2 drawingSize(r.get_width(), r.get_height());
@@ -493,7 +493,7 @@ void Image::GenerateSlicedSprite(VertexHelper* vh)
     const float ppu = get_pixelsPerUnit();
     const Vector4 padding = Scaled(DataUtility::GetPadding(sprite), 1.0f / ppu);
     const Vector4 border = sprite->get_border();
-    const Rect r = GetPixelAdjustedRect();
+    const Rect r = PixelAlignedRect();
     const Vector4 adjusted = GetAdjustedBorders(Scaled(border, 1.0f / ppu), r);
 
     s_SliceVerts[0] = Vector2(padding.x, padding.y);
@@ -531,7 +531,7 @@ void Image::GenerateTiledSprite(VertexHelper* vh)
         border = sprite->get_border();
         spriteSize = Vector2(sprite->get_rect().get_width(), sprite->get_rect().get_height());
     }
-    const Rect r = GetPixelAdjustedRect();
+    const Rect r = PixelAlignedRect();
     const float ppu = get_pixelsPerUnit();
     float tileWidth = (spriteSize.x - border.x - border.z) / ppu;
     float tileHeight = (spriteSize.y - border.y - border.w) / ppu;
@@ -847,7 +847,7 @@ bool Image::IsRaycastLocationValid(Vector2 screenPoint, Ref<Camera> eventCamera)
     Vector2 local;
     if (!ZeruzEngine::RectTransformUtility::ScreenPointToLocalPointInRectangle(get_rectTransform(), screenPoint, eventCamera, &local))
         return false;
-    const Rect r = GetPixelAdjustedRect();
+    const Rect r = PixelAlignedRect();
     const Vector2 pivot = get_rectTransform()->get_pivot();
     local.x += pivot.x * r.get_width();
     local.y += pivot.y * r.get_height();
@@ -1012,7 +1012,7 @@ void RawImage::OnPopulateMesh(Ref<VertexHelper> helper)
     helper->Clear();
     if (tex.IsNull())
         return;
-    const Rect r = GetPixelAdjustedRect();
+    const Rect r = PixelAlignedRect();
     const float x0 = r.get_x(), y0 = r.get_y(), x1 = r.get_xMax(), y1 = r.get_yMax();
     const Vector2 texel = tex->get_texelSize();
     const float sx = static_cast<float>(tex->get_width()) * texel.x;

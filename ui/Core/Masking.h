@@ -54,7 +54,8 @@ struct MaskedGraphic : Graphic, IRenderMaterialModifier, IClipTarget, IStencilMa
     void Ctor();
     bool get_maskable() { return m_Maskable; }
     void set_maskable(bool value);
-    Ref<CullStateChangedEvent> get_onCullStateChanged() { return m_CullStateChanged; }
+    Ref<CullStateChangedEvent> get_cullStateChanged() { return m_CullStateChanged; }
+    void set_cullStateChanged(Ref<CullStateChangedEvent> value) { m_CullStateChanged = value; }
     Ref<Material> ModifyMaterial(Ref<Material> baseMaterial) override;
     void UpdateCulling(Rect clipRect, bool clipRectValid) override;
     void ApplyClipRect(Rect clipRect, bool clipRectValid) override;
@@ -80,7 +81,7 @@ struct MaskedGraphic : Graphic, IRenderMaterialModifier, IClipTarget, IStencilMa
             .Field("m_MaskMaterial", &MaskedGraphic::m_MaskMaterial, rt::kFieldFamily | rt::kFieldNotSerialized)
             .Field("m_ParentMask", &MaskedGraphic::m_ParentMask, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_Maskable", &MaskedGraphic::m_Maskable, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
-            .Field("m_OnCullStateChanged", &MaskedGraphic::m_CullStateChanged, rt::kFieldPrivate | rt::kFieldNotSerialized)
+            .Field("m_CullStateChanged", &MaskedGraphic::m_CullStateChanged, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_StencilValue", &MaskedGraphic::m_StencilValue, rt::kFieldFamily | rt::kFieldNotSerialized)
             .Field("m_Corners", &MaskedGraphic::m_Corners, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Ctor<&MaskedGraphic::Ctor>();

@@ -348,7 +348,7 @@ void Text::OnPopulateMesh(Ref<VertexHelper> helper)
     }
     const UIVertex& first = verts->get_Item(0);
     Vector2 offset(first.position.x * unitsPerPixel, first.position.y * unitsPerPixel);
-    const Vector2 aligned = PixelAdjustPoint(offset);
+    const Vector2 aligned = PixelAlignPoint(offset);
     offset = Vector2(aligned.x - offset.x, aligned.y - offset.y);
     const bool shifted = offset.x * offset.x + offset.y * offset.y >= 9.9999994e-11f;
     helper->Clear();
@@ -377,7 +377,7 @@ float Text::get_preferredWidth()
 
 float Text::get_preferredHeight()
 {
-    const TextGenerationSettings settings = MakeGenerationSettings(Vector2(GetPixelAdjustedRect().get_width(), 0));
+    const TextGenerationSettings settings = MakeGenerationSettings(Vector2(PixelAlignedRect().get_width(), 0));
     return get_layoutGenerator()->GetPreferredHeight(m_Text, settings) / get_pixelsPerUnit();
 }
 

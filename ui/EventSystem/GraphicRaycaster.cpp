@@ -90,7 +90,7 @@ void GraphicRaycaster::Raycast(Ref<PointerEventInfo> eventInfo, Ref<RaycastResul
     Ray ray;
     if (!camera.IsNull())
         ray = camera->ScreenPointToRay(eventPosition);
-    if (!overlay && m_BlockingObjects != BlockingObjects::None)
+    if (!overlay && m_BlockingObjects != BlockingKind::None)
     {
         float distanceToClip = 100.0f;
         if (!camera.IsNull())
@@ -101,13 +101,13 @@ void GraphicRaycaster::Raycast(Ref<PointerEventInfo> eventInfo, Ref<RaycastResul
                                  : std::fabs((camera->get_farClipPlane() - camera->get_nearClipPlane()) / dz);
         }
         Ref<PhysicsQueryCache> cache = PhysicsQueryCache::get_Shared();
-        if ((m_BlockingObjects == BlockingObjects::Only3D || m_BlockingObjects == BlockingObjects::Both) && cache->m_SingleRaycast3D != nullptr)
+        if ((m_BlockingObjects == BlockingKind::Only3D || m_BlockingObjects == BlockingKind::Both) && cache->m_SingleRaycast3D != nullptr)
         {
             Ref<rt::Array<RaycastHit>> hits = cache->m_RaycastAll3D != nullptr ? cache->m_RaycastAll3D(ray, distanceToClip, m_BlockingMask) : nullptr;
             if (hits.Get() != nullptr && hits->get_Length() > 0)
                 hitDistance = hits->data()[0].get_distance();
         }
-        if ((m_BlockingObjects == BlockingObjects::Only2D || m_BlockingObjects == BlockingObjects::Both) && cache->m_SegmentCast2D != nullptr)
+        if ((m_BlockingObjects == BlockingKind::Only2D || m_BlockingObjects == BlockingKind::Both) && cache->m_SegmentCast2D != nullptr)
         {
             Ref<rt::Array<RaycastHit2D>> hits =
                 cache->m_RayIntersectAll2D != nullptr ? cache->m_RayIntersectAll2D(ray, distanceToClip, m_BlockingMask) : nullptr;
@@ -197,5 +197,5 @@ void GraphicRaycaster::RaycastGraphics(Ref<Camera> eventCamera, Vector2 pointerP
 }
 }  // namespace ZeruzUI
 
-ZERUZ_REGISTER(ZeruzUI::BlockingObjects)
+ZERUZ_REGISTER(ZeruzUI::BlockingKind)
 ZERUZ_REGISTER(ZeruzUI::GraphicRaycaster)

@@ -10,7 +10,7 @@
 
 namespace ZeruzUI
 {
-enum class BlockingObjects : int32_t
+enum class BlockingKind : int32_t
 {
     None = 0,
     Only2D = 1,
@@ -19,14 +19,14 @@ enum class BlockingObjects : int32_t
 };
 }  // namespace ZeruzUI
 
-ZERUZ_ENUM(ZeruzUI::BlockingObjects, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "BlockingObjects")
+ZERUZ_ENUM(ZeruzUI::BlockingKind, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "BlockingKind")
 
 namespace ZeruzUI
 {
 struct GraphicRaycaster : RaycasterBase
 {
     bool m_IgnoreReversedGraphics;
-    BlockingObjects m_BlockingObjects;
+    BlockingKind m_BlockingObjects;
     int32_t m_BlockingMask;
     Ref<Canvas> m_Canvas;
     Ref<List<Ref<Graphic>>> m_HitGraphics;
@@ -41,8 +41,8 @@ struct GraphicRaycaster : RaycasterBase
     }
     bool get_ignoreReversedGraphics() { return m_IgnoreReversedGraphics; }
     void set_ignoreReversedGraphics(bool value) { m_IgnoreReversedGraphics = value; }
-    BlockingObjects get_blockingObjects() { return m_BlockingObjects; }
-    void set_blockingObjects(BlockingObjects value) { m_BlockingObjects = value; }
+    BlockingKind get_blockingObjects() { return m_BlockingObjects; }
+    void set_blockingObjects(BlockingKind value) { m_BlockingObjects = value; }
     Ref<Canvas> get_canvas();
     Ref<Camera> get_eventCamera() override;
     int32_t get_sortOrderPriority() override;

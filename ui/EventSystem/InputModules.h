@@ -217,6 +217,14 @@ struct StandaloneInputModule : PointerInputModuleBase
     void set_movesPerSecond(float value) { m_MovesPerSecond = value; }
     float get_repeatDelay() { return m_RepeatDelay; }
     void set_repeatDelay(float value) { m_RepeatDelay = value; }
+    Ref<System::String> get_horizontalAxis() { return m_HorizontalAxis; }
+    void set_horizontalAxis(Ref<System::String> value) { m_HorizontalAxis = value; }
+    Ref<System::String> get_verticalAxis() { return m_VerticalAxis; }
+    void set_verticalAxis(Ref<System::String> value) { m_VerticalAxis = value; }
+    Ref<System::String> get_submitButton() { return m_SubmitButton; }
+    void set_submitButton(Ref<System::String> value) { m_SubmitButton = value; }
+    Ref<System::String> get_cancelButton() { return m_CancelButton; }
+    void set_cancelButton(Ref<System::String> value) { m_CancelButton = value; }
     Ref<GameObject> get_focusedObject() { return m_FocusedObject; }
     // Deprecated: "Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.".
     int32_t get_inputMode() { return 0; }
@@ -244,6 +252,7 @@ struct StandaloneInputModule : PointerInputModuleBase
     ZERUZ_CLASS(StandaloneInputModule, PointerInputModuleBase, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_EVENTS_NS, "StandaloneInputModule");
 };
 
+// Deprecated: "TouchInputModule is no longer required as Touch input is now handled in StandaloneInputModule.".
 struct TouchInputModule : PointerInputModuleBase
 {
     Vector2 m_LastMousePosition;

@@ -1580,7 +1580,7 @@ void InputField::FillCaretMesh(Ref<Mesh> mesh)
     Ref<VertexHelper> vh = rt::New<VertexHelper>();
     if (m_AllowInput && !m_Label.IsNull())
     {
-        const Vector2 offset = m_Label->PixelAdjustPoint(Vector2(0, 0));
+        const Vector2 offset = m_Label->PixelAlignPoint(Vector2(0, 0));
         if (!get_hasSelection())
             BuildCaretQuad(vh, offset);
         else

@@ -60,6 +60,11 @@ public:
     virtual bool CompleteOpen(const char*, uint64_t, uint64_t, const MediaAttributes*) { return true; }
     virtual bool DecodeNextFrameRGBA(const ImageReference* image, VideoFrameInfo* info) = 0;
     virtual bool DecodeNextFrameYUV(const ImageReference* luma, const ImageReference* u, const ImageReference* v, VideoFrameInfo* info) = 0;
+    // The next frame into an RGBA image, without its frame information.
+    virtual bool DecodeNextFrame(const ImageReference* image) { return DecodeNextFrameRGBA(image, nullptr); }
+    // A seek, then the frame it landed on, decoded only when the seek succeeded.
+    virtual bool SeekToFrameAndDecode(int64_t frame, const ImageReference* image) { return SeekToFrameIndex(frame) && DecodeNextFrame(image); }
+    virtual bool SeekToTimeAndDecode(double time, const ImageReference* image) { return SeekToTime(time, 0.0) && DecodeNextFrame(image); }
     virtual bool SkipFrames(uint64_t count) = 0;
     virtual bool Rewind() = 0;
     virtual bool CloseFile() = 0;

@@ -26,7 +26,7 @@ struct GUIElementRegistry
 GUIElementRegistry* s_GUIElementRegistry = nullptr;
 
 // A camera with an enabled GUI layer draws the elements over its pixel
-// rectangle after its scene.
+// rectangle once its image is finished.
 void RenderCameraGUILayer(Camera& camera)
 {
     GameObject* go = camera.GetGameObjectPtr();
@@ -42,11 +42,11 @@ void CreateGUIElementRegistry()
 {
     if (s_GUIElementRegistry == nullptr)
         s_GUIElementRegistry = new GUIElementRegistry();
-    AddCameraAfterSceneHook(&RenderCameraGUILayer);
+    Camera::SetGUILayerHook(&RenderCameraGUILayer);
 }
 void DestroyGUIElementRegistry()
 {
-    RemoveCameraAfterSceneHook(&RenderCameraGUILayer);
+    Camera::SetGUILayerHook(nullptr);
     delete s_GUIElementRegistry;
     s_GUIElementRegistry = nullptr;
 }

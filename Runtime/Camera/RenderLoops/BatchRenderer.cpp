@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/LODFade.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
@@ -263,6 +264,44 @@ void BatchRenderer::DrawSingle(PassApplyContext& context, SharedMaterialData& ma
         const RenderNodeDrawEntry record{nodeIndex, subMesh};
         DrawBatch(&record, 1);
     }
+}
+
+namespace
+{
+int LODFadeSlot()
+{
+    static const int slot = [] {
+        int s = -1;
+        return FindBuiltinVector("zeruz_LODFade", &s) ? s : -1;
+    }();
+    return slot;
+}
+} // namespace
+
+void BatchRenderer::BeginLODFade()
+{
+    m_LastLODFade = 0.0f;
+    if (LODFadeSlot() < 0)
+        return;
+    m_Device.GetBuiltinValues().GetVector(LODFadeSlot()) = ShaderVector4f{0, 0, 0, 0};
+    m_Device.GetBuiltinValues().changed = 1;
+}
+
+void BatchRenderer::SetLODFade(float fade)
+{
+    const int slot = LODFadeSlot();
+    if (slot < 0 || LODFadeEquivalent(fade, m_LastLODFade))
+        return;
+    m_LastLODFade = fade;
+    float v[4];
+    LODFadeVector(fade, v);
+    if (m_Instancing)
+    {
+        std::memcpy(&m_Device.GetBuiltinValues().GetVector(slot), v, sizeof(v));
+        m_Device.GetBuiltinValues().changed = 1;
+        return;
+    }
+    WriteBuiltinVector(slot, v, kBatchBreakInstancingFlags);
 }
 
 void BatchRenderer::WriteBuiltinVector(int slot, const float value[4], int reason)

@@ -56,6 +56,12 @@ public:
     // A built-in vector written with the batch's knowledge: the pending
     // batch is drawn first when the value changes.
     void WriteBuiltinVector(int slot, const float value[4], int reason);
+    // The objects' LOD cross-fade: a loop starts from no fade, and each
+    // object's fade is written only when it differs from the last one's
+    // (equivalent fades keep the value and the batch).  Instanced batches
+    // carry each instance's own fade, so they stay open.
+    void BeginLODFade();
+    void SetLODFade(float fade);
 
     int GetPassState() const { return m_PassState; }
     uint8_t GetPassFlags() const { return m_PassFlags; }
@@ -96,6 +102,7 @@ private:
     bool m_Instancing = false;
     bool m_DynamicBatchingAllowed = true;
     bool m_InstancingAllowed = false;
+    float m_LastLODFade = 0.0f;
     bool m_MotionVectors = false;
     int m_DrawCalls = 0;
 };

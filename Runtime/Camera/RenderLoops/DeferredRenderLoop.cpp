@@ -207,6 +207,7 @@ void RenderGBufferChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void*
     const DeferredKeywords& k = Keywords();
     PassApplyContext& passContext = scratch.passContext;
     BatchRenderer batch(queue, loop.dynamicBatching, 0, false);
+    batch.BeginLODFade();
     std::vector<uint8_t> blocks;
     const ShaderTagID deferredTag = PassTypeTagIDs[kDeferredLightMode];
     const int globalBits = device->GetGlobalStencilBits();
@@ -692,6 +693,7 @@ void WriteDeferredObjectTransform(BatchRenderer& batch, const RenderNode& node, 
     const float wtp[4] = {0, 0, 0, (node.transformType & 4) != 0 ? -1.0f : 1.0f};
     if (slots.worldTransformParams >= 0)
         batch.WriteBuiltinVector(slots.worldTransformParams, wtp, kBatchBreakNegativeScale);
+    batch.SetLODFade(node.lodFade);
 }
 
 void WriteDeferredObjectAmbient(GfxDevice& device, BatchRenderer& batch, const RenderNode& node, const DeferredObjectAmbient& ambient,

@@ -508,6 +508,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
     const bool scissor = device->IsScissorEnabled();
     const RectInt scissorRect = device->GetScissorRect();
     BatchRenderer batch(queue, (loop.flags & kForwardLoopDynamicBatching) != 0, (loop.flags & kForwardLoopInstancing) != 0 ? 1 : 0, false);
+    batch.BeginLODFade();
 
     ForwardDrawState last;
     bool haveLast = false;
@@ -589,8 +590,9 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
             if (lighting.setupObjectLightmaps != nullptr)
                 lighting.setupObjectLightmaps(*device, node, passContext.keywords);
         }
-        // Per-draw built-in values: lightmap scale and offset, then the
-        // (empty) light probe SH of the light block.
+        // Per-draw built-in values: the LOD fade, lightmap scale and offset,
+        // then the light probe SH of the light block.
+        batch.SetLODFade(node.lodFade);
         // A realtime-lightmapped node needs its own realtime scale and
         // offset even without a baked lightmap.
         const bool nodeLightmap = (node.lightmapIndex < 0xFFFE || node.lightmapIndexDynamic < 0xFFFE) && node.staticBatchSubMeshCount == 0;

@@ -71,6 +71,7 @@ void DrawLegacyObjects(GfxDevice& device, const RenderLoopContext& context, cons
     const int globalBits = device.GetGlobalStencilBits();
     PassApplyContext passContext = GetDefaultPassContext();
     BatchRenderer batch(queue, false, 0, false);
+    batch.BeginLODFade();
     std::vector<uint8_t> blocks;
     for (size_t i = 0; i < objects.size(); ++i)
     {

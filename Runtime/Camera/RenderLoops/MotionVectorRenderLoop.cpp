@@ -202,6 +202,7 @@ void RenderMotionChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void* 
     const bool stereo = device->GetSinglePassStereo() != 0;
     ShaderPropertySheet& globals = GetGlobalShaderProperties();
     BatchRenderer batch(queue, false, 0, true);
+    batch.BeginLODFade();
     for (uint32_t k = scratch.firstItem; k < scratch.endItem; ++k)
     {
         const MotionVectorDrawItem& item = loop.items[k];
@@ -217,6 +218,7 @@ void RenderMotionChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void* 
         const float wtp[4] = {0, 0, 0, (node.transformType & 4) != 0 ? -1.0f : 1.0f};
         if (worldTransformSlot >= 0)
             batch.WriteBuiltinVector(worldTransformSlot, wtp, kBatchBreakNegativeScale);
+        batch.SetLODFade(node.lodFade);
         const int mode = static_cast<int>((node.flags & kMotionModeMask) >> 10);
         globals.SetFloat(n.hasLastPositionData, 0, (node.flags & kRendererLastPositionsBit) != 0 ? 1.0f : 0.0f);
         globals.SetFloat(n.forceNoMotion, 0, mode == 2 ? 1.0f : 0.0f);

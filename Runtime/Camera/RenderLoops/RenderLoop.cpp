@@ -73,6 +73,7 @@ static RenderLoopDeferredPath g_RenderLoopDeferredPath = nullptr;
 static RenderLoopDeferredDepthTextures g_RenderLoopDeferredDepthTextures = nullptr;
 static void (*g_RenderLoopDeferredRelease)() = nullptr;
 static RenderLoopMotionVectors g_RenderLoopMotionVectors = nullptr;
+static RenderLoopCameraStep g_RenderLoopHalos = nullptr;
 static RenderLoopFogSwitch g_RenderLoopFogSwitch = nullptr;
 
 namespace
@@ -324,21 +325,29 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
     if (!deferred)
         DoForwardShaderRenderLoop(*context, context->opaque, results, true, false, true, 0);
     RenderLoopCameraEvent(camera, 11, context->nodes);
-    // The sky after the opaque objects; halos and image effects of the tail
-    // come here once they exist.
+    // After the opaque objects: the sky of a camera that clears with it,
+    // the camera's motion, the halos, then the image effects that work on
+    // the opaque image, so that they see the sky and the halos.
+    if (camera != nullptr && camera->GetClearFlags() == Camera::kSkybox)
+    {
+        RenderLoopCameraEvent(camera, 14, context->nodes);
+        RestoreCameraMatrices(device, m);
+        camera->RenderSkybox();
+        RenderLoopCameraEvent(camera, 15, context->nodes);
+    }
     if (camera != nullptr && g_RenderLoopMotionVectors != nullptr && context->replacementShader == 0)
         g_RenderLoopMotionVectors(*context);
+    if (camera != nullptr && g_RenderLoopHalos != nullptr && context->replacementShader == 0)
+    {
+        RestoreCameraMatrices(device, m);
+        g_RenderLoopHalos(*camera);
+    }
     if (camera != nullptr)
     {
         RenderLoopCameraEvent(camera, 12, context->nodes);
         if (g_RenderLoopOpaqueFilters != nullptr)
             g_RenderLoopOpaqueFilters(*camera);
         RenderLoopCameraEvent(camera, 13, context->nodes);
-        RestoreCameraMatrices(device, m);
-        RenderLoopCameraEvent(camera, 14, context->nodes);
-        if (camera->GetClearFlags() == Camera::kSkybox)
-            camera->RenderSkybox();
-        RenderLoopCameraEvent(camera, 15, context->nodes);
         RestoreCameraMatrices(device, m);
     }
     RenderLoopCameraEvent(camera, 16, context->nodes);
@@ -357,6 +366,11 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
 void SetRenderLoopOpaqueFilters(RenderLoopCameraStep step)
 {
     g_RenderLoopOpaqueFilters = step;
+}
+
+void SetRenderLoopHalos(RenderLoopCameraStep step)
+{
+    g_RenderLoopHalos = step;
 }
 
 void SetRenderLoopDeferredPath(RenderLoopDeferredPath path, void (*release)(), RenderLoopDeferredDepthTextures depthTextures)

@@ -112,6 +112,9 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
 // camera events 12 and 13 (installed by the image filter code).
 typedef void (*RenderLoopCameraStep)(Camera& camera);
 void SetRenderLoopOpaqueFilters(RenderLoopCameraStep step);
+// The halos of the scene, drawn after the sky and the camera's motion and
+// before the opaque image effects.
+void SetRenderLoopHalos(RenderLoopCameraStep step);
 // The deferred shading path of rendering path 3 (installed by the lighting
 // library): draws the opaque list, appending what it leaves for the forward
 // loop, and answers false when it drew nothing; the release runs once the

@@ -130,16 +130,8 @@ CAMERA_SETTER(set_clearFlags, int32_t, camera->SetClearFlags(static_cast<uint32_
 CAMERA_GETTER(get_depthTextureMode, int32_t, 0, camera->GetDepthTextureMode())
 CAMERA_SETTER(set_depthTextureMode, int32_t, camera->SetDepthTextureMode(value))
 CAMERA_GETTER(get_targetDisplay, int32_t, 0, 0)
-CAMERA_GETTER(get_pixelWidth, int32_t, 0, [&] {
-    int px[4];
-    camera->ComputeViewportPixels(px);
-    return px[2];
-}())
-CAMERA_GETTER(get_pixelHeight, int32_t, 0, [&] {
-    int px[4];
-    camera->ComputeViewportPixels(px);
-    return px[3];
-}())
+CAMERA_GETTER(get_pixelWidth, int32_t, 0, camera->GetPixelWidth())
+CAMERA_GETTER(get_pixelHeight, int32_t, 0, camera->GetPixelHeight())
 CAMERA_GETTER(get_targetTexture, ScriptingObjectPtr, nullptr, BindingObjectResult(camera->GetTargetTexture()))
 #undef CAMERA_GETTER
 #undef CAMERA_SETTER

@@ -534,10 +534,12 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GfxS
         m_ActiveTable = nullptr;
         return;
     }
-    // The packed values leave the built-in matrices' places in constant
-    // buffers alone: they are written again only for another program or
-    // when they change.
-    if (glsl != m_ActiveProgram || table != m_ActiveTable)
+    // Matrices kept in constant buffers are overwritten by the packed
+    // values, so they are written again before the next draw.
+    bool matricesInBuffers = false;
+    for (const BuiltinMatrixSlot& slot : table->builtinMatrices)
+        matricesInBuffers |= slot.index >= 0 && slot.constantBufferKey != 0;
+    if (glsl != m_ActiveProgram || table != m_ActiveTable || matricesInBuffers)
     {
         flags.transformsDirty = true;
         m_BuiltinMatricesDirty = true;

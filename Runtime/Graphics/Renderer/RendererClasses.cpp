@@ -1,4 +1,6 @@
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Graphics/Mesh/BlendshapePropertyBinding.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -7,6 +9,26 @@
 
 namespace
 {
+// The bounds a collider added beside a renderer fits itself to: a mesh or
+// skinned renderer's local bounds while it has a mesh.
+bool RendererBoundsForCollider(GameObject& gameObject, ColliderRendererBounds& out)
+{
+    Renderer* renderer = gameObject.QueryComponent<Renderer>();
+    if (renderer == nullptr)
+        return false;
+    const MeshRenderer* meshRenderer = dynamic_cast<MeshRenderer*>(renderer);
+    const SkinnedMeshRenderer* skinned = dynamic_cast<SkinnedMeshRenderer*>(renderer);
+    const bool hasMesh = (meshRenderer != nullptr && meshRenderer->GetCachedMesh() != nullptr) ||
+                         (skinned != nullptr && skinned->GetMesh() != nullptr);
+    if (!hasMesh)
+        return false;
+    const AABB& local = renderer->GetLocalAABB();
+    out.local.center = local.center;
+    out.local.extent = local.extent;
+    out.staticallyBatched = renderer->IsStaticallyBatched();
+    return true;
+}
+
 void RendererClassInit()
 {
     Renderer::InitializeClass();
@@ -57,6 +79,7 @@ void RegisterRendererClasses()
     if (!BeginClassRegistration(s_RegisteredIn))
         return;
     RegisterMeshClass();
+    SetColliderRendererBoundsQuery(&RendererBoundsForCollider);
     RegisterObjectClass(&Renderer::s_TypeRecord, {"Renderer", "", 25, TypeOf<Zeruz::Component>(), true, false}, nullptr, sizeof(Renderer), "Core",
         nullptr, &RendererClassInit, &RendererClassCleanup);
     RegisterObjectClass(&MeshRenderer::s_TypeRecord, {"MeshRenderer", "", 23, TypeOf<Renderer>(), false, false}, &ProduceObjectOfClass<MeshRenderer>,

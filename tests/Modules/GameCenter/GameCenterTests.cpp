@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
 #include "platform/social/GameKit.h"
 #include "platform/social/SocialClient.h"
 #include "scripting-api/ZeruzEngine.GameCenterModule/GameCenterModule.h"
@@ -144,7 +145,7 @@ protected:
     {
         Account(true);
         Ref<GameCenterPlatform> platform = rt::New<GameCenterPlatform>();
-        platform->Authenticate(platform->get_localUser(), BoolCb());
+        platform->Authenticate(platform->GetLocalUser(), BoolCb());
         Settle();
         g_Heard.clear();
         return platform;
@@ -217,7 +218,7 @@ TEST_F(GameCenterTest, HiddenKitAnswersAtOnceAndQueriesAreEmpty)
     Account(true);
     ::GameCenter::ResetGameCenterState();
     Ref<GameCenterPlatform> platform = rt::New<GameCenterPlatform>();
-    platform->Authenticate(platform->get_localUser(), AuthenticateCallback::Bind<&Recorder::OnAuthenticate>());
+    platform->Authenticate(platform->GetLocalUser(), AuthenticateCallback::Bind<&Recorder::OnAuthenticate>());
     EXPECT_EQ(g_Heard, (std::vector<std::string>{"auth 0 GameCenter is not supported"}));
     EXPECT_EQ(gamekit::PendingCompletionCount(), 0u);
     ::GameCenter::GcLocalUser& user = ::GameCenter::GcLocalUser::GetInstance();
@@ -234,7 +235,7 @@ TEST_F(GameCenterTest, SignInDeliversAfterThePhotoAndOnceSignedInAnswersAtOnce)
     Account(true);
     m_Dir.Write("cloud/photo_G%3A1.png", std::string("\x89PNG\r\n\x1a\n", 8));  // no usable image: the placeholder
     Ref<GameCenterPlatform> platform = rt::New<GameCenterPlatform>();
-    platform->Authenticate(platform->get_localUser(), AuthenticateCallback::Bind<&Recorder::OnAuthenticate>());
+    platform->Authenticate(platform->GetLocalUser(), AuthenticateCallback::Bind<&Recorder::OnAuthenticate>());
     EXPECT_TRUE(g_Heard.empty()) << "completions never run inside the call";
     gamekit::RunPendingCompletions();  // the handler: signed in, the photo is asked for
     EXPECT_EQ(gamekit::PendingCompletionCount(), 1u);
@@ -268,7 +269,7 @@ TEST_F(GameCenterTest, SignInViewTakesFocusUntilTheNextHandlerRun)
     Settings("signin 1\n");
     Account(false);
     Ref<GameCenterPlatform> platform = rt::New<GameCenterPlatform>();
-    platform->Authenticate(platform->get_localUser(), AuthenticateCallback::Bind<&Recorder::OnAuthenticate>());
+    platform->Authenticate(platform->GetLocalUser(), AuthenticateCallback::Bind<&Recorder::OnAuthenticate>());
     gamekit::RunPendingCompletions();
     EXPECT_NE(gamekit::LocalPlayer::localPlayer().signInView(), nullptr);
     EXPECT_FALSE(GetApplicationFocus());
@@ -287,7 +288,7 @@ TEST_F(GameCenterTest, SignInViewTakesFocusUntilTheNextHandlerRun)
     gamekit::Reset();
     Settings("");
     Account(false);
-    platform->Authenticate(platform->get_localUser(), AuthenticateCallback::Bind<&Recorder::OnAuthenticate>());
+    platform->Authenticate(platform->GetLocalUser(), AuthenticateCallback::Bind<&Recorder::OnAuthenticate>());
     Settle();
     ASSERT_EQ(g_Heard.size(), 1u);
     EXPECT_EQ(g_Heard[0].rfind("auth 0 The requested operation could not be completed", 0), 0u) << g_Heard[0];
@@ -321,7 +322,7 @@ TEST_F(GameCenterTest, PlayersAndFriendsLoad)
     EXPECT_EQ(g_Heard, (std::vector<std::string>{"profiles null"})) << "the users list as it stood: none yet";
 
     g_Heard.clear();
-    platform->LoadFriends(platform->get_localUser(), BoolCb());
+    platform->LoadFriends(platform->GetLocalUser(), BoolCb());
     Settle();
     EXPECT_EQ(g_Heard, (std::vector<std::string>{"bool 1"}));
     ASSERT_TRUE(GameCenterPlatform::s_friends);
@@ -340,7 +341,7 @@ TEST_F(GameCenterTest, PlayersAndFriendsLoad)
         ASSERT_NE(png_image_write_to_file(&image, m_Dir.File("cloud/photo_P1.png").c_str(), 0, pixels, 0, nullptr), 0);
     }
     g_Heard.clear();
-    platform->LoadFriends(platform->get_localUser(), BoolCb());
+    platform->LoadFriends(platform->GetLocalUser(), BoolCb());
     gamekit::RunPendingCompletions();  // the friend list: three photo loads
     ASSERT_EQ(gamekit::PendingCompletionCount(), 3u);
     ASSERT_TRUE(gamekit::RunPendingCompletion(2));
@@ -350,7 +351,7 @@ TEST_F(GameCenterTest, PlayersAndFriendsLoad)
     ASSERT_EQ(GetGameCenterCallbackQueueLength(), 1u);
     ExecuteGameCenterCallbacks();
     EXPECT_EQ(g_Heard, (std::vector<std::string>{"bool 1"}));
-    Ref<Array<Ref<UserProfile>>> friends = platform->get_localUser()->get_friends();
+    Ref<Array<Ref<UserProfile>>> friends = platform->GetLocalUser()->get_friends();
     ASSERT_EQ(friends->get_Length(), 3);
     for (int32_t i = 0; i < 3; ++i)
     {
@@ -389,7 +390,7 @@ TEST_F(GameCenterTest, ProgressReportsOnlyRaiseTheStoredProgress)
 {
     m_Dir.Write("cloud/gk_achievements_G%3A1.txt", "a.forty\t40\t0\t0\na.done\t100\t0\t0\n");
     Ref<GameCenterPlatform> platform = SignedIn();
-    GameCenterPlatform::ShowDefaultAchievementCompletionBanner(true);
+    GameCenterPlatform::SetShowDefaultAchievementBanner(true);
     platform->ReportProgress(rt::NewString("a.forty"), 50.0, BoolCb());
     EXPECT_EQ(gamekit::SentAchievements().size(), 0u) << "the cache is fetched first";
     gamekit::RunPendingCompletions();  // the fetch
@@ -431,9 +432,9 @@ TEST_F(GameCenterTest, ScoreLoadsAskForTheirRangesAndFillTheBoard)
     g_Board = platform->CreateLeaderboard();
     g_Board->set_id(rt::NewString("b"));
     platform->LoadScores(g_Board, BoolCallback::Bind<&Recorder::OnBoard>());
-    EXPECT_TRUE(platform->GetLoading(g_Board));
+    EXPECT_TRUE(platform->IsLeaderboardLoading(g_Board));
     Settle();
-    EXPECT_FALSE(platform->GetLoading(g_Board));
+    EXPECT_FALSE(platform->IsLeaderboardLoading(g_Board));
     EXPECT_EQ(gamekit::Leaderboard::Requests(), (std::vector<std::string>{"b 2 0 1 1", "b 2 0 1 10"}));
     EXPECT_EQ(g_Heard, (std::vector<std::string>{"board 1 title Best scores 2 max 2"}));
     EXPECT_EQ(g_Board->get_localUserScore()->get_value(), 4294967296LL);
@@ -479,10 +480,12 @@ TEST_F(GameCenterTest, ManagedPlatformRulesBeforeSignInAndOfItsRecords)
     Ref<Leaderboard> board = platform->CreateLeaderboard();
     EXPECT_EQ(board->get_range().from, 1);
     EXPECT_EQ(board->get_range().count, 10);
+    EXPECT_EQ(GetScriptingClass(ZERUZ_GAME_CENTER_MODULE, "ZeruzEngine.SocialPlatforms", "LeaderboardRange"), rt::ClassOf<LeaderboardRange>())
+        << "scripts name the board's range type";
     EXPECT_EQ(board->get_timeScope(), 2);
     EXPECT_EQ(board->get_userScope(), 0);
     EXPECT_FALSE(board->get_loading());
     Account(true);
-    EXPECT_FALSE(SignedIn()->GetLoading(board)) << "a board never loaded is not loading";
+    EXPECT_FALSE(SignedIn()->IsLeaderboardLoading(board)) << "a board never loaded is not loading";
 }
 }  // namespace

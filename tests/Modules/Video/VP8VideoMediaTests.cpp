@@ -562,6 +562,26 @@ TEST(VP8VideoMedia, SeeksLandOnTheCodedIndexFromAnyPosition)
     ASSERT_TRUE(media->DecodeNextFrameYUV(&p.y, &p.u, &p.v, &info));
     EXPECT_EQ(info.frameIndex, 5);
     EXPECT_EQ(IndexOf(p.y, 64), 5);
+
+    // A seek with its decode takes the frame landed on, so the next frame
+    // decoded is the one after it; a seek past the end is refused.
+    Image rgba(64, 48, kTexFormatRGBA32);
+    const double fps = media->GetAttributes()->GetFrameRate();
+    const struct
+    {
+        bool byTime;
+        int frame;
+    } seeks[] = {{false, 14}, {true, 2}, {false, 28}, {true, 0}, {true, 21}};
+    for (const auto& c : seeks)
+    {
+        const bool ok = c.byTime ? media->SeekToTimeAndDecode(c.frame / fps, &rgba) : media->SeekToFrameAndDecode(c.frame, &rgba);
+        ASSERT_TRUE(ok) << c.frame;
+        ASSERT_TRUE(media->DecodeNextFrameYUV(&p.y, &p.u, &p.v, &info)) << c.frame;
+        EXPECT_EQ(info.frameIndex, c.frame + 1);
+        EXPECT_EQ(IndexOf(p.y, 64), c.frame + 1);
+    }
+    EXPECT_FALSE(media->SeekToTimeAndDecode(3.5, &rgba));
+    EXPECT_FALSE(media->SeekToFrameAndDecode(40, &rgba));
 }
 
 TEST(VP8VideoMedia, ALiveFileCountsItsFramesAtTheEndAndSeeksOnlyWithCues)

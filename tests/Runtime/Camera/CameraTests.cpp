@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/BaseClasses/GameManagers.h"
@@ -13,11 +15,17 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Interfaces/IVRDevice.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/GfxDevice/InertVRDevice.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -274,6 +282,56 @@ TEST_F(CameraTest, SetupWritesTheDepthBufferParameters)
     EXPECT_EQ(GetGfxDevice().GetBuiltinValues().GetVector(index).w, 1.0f);
 }
 
+// An explicit projection gives its own near and far planes to the shader
+// values unless it is off-axis; the reflection matrix is the shaders' view
+// mirrored in y; a floating-point target turns the HDR keyword on.
+TEST_F(CameraTest, SetupTakesAnExplicitProjectionsPlanesTheReflectionAndTheTargetsRange)
+{
+    CameraObject c = Make("Explicit");
+    int params = 0;
+    ASSERT_TRUE(FindBuiltinVector("_ProjectionParams", &params));
+    const auto planes = [&] {
+        c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+        const ShaderVector4f v = GetGfxDevice().GetBuiltinValues().GetVector(params);
+        return std::make_pair(v.y, v.z);
+    };
+    Matrix4x4f projection;
+    projection.SetPerspective(60, 1, 2, 50);
+    c.camera->SetProjectionMatrix(projection);
+    const std::pair<float, float> own = planes();
+    EXPECT_NEAR(own.first, 2.0f, 1e-4f);
+    EXPECT_NEAR(own.second, 50.0f, 1e-2f);
+    projection.Get(0, 2) = 0.5f;
+    c.camera->SetProjectionMatrix(projection);
+    EXPECT_EQ(planes(), std::make_pair(0.3f, 1000.0f));
+    c.camera->ResetProjectionMatrix();
+    EXPECT_EQ(planes(), std::make_pair(0.3f, 1000.0f));
+
+    const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+    const int index = globals.FindPropertyOfKind(FastPropertyName("_Reflection"), kShaderPropMatrix);
+    ASSERT_GE(index, 0);
+    Matrix4x4f reflection;
+    std::memcpy(reflection.m_Data, globals.GetFloatValues(index), sizeof(reflection.m_Data));
+    int viewIndex = 0;
+    ASSERT_TRUE(FindBuiltinMatrix("zeruz_WorldToCamera", &viewIndex));
+    const Matrix4x4f& view = GetGfxDevice().GetBuiltinValues().GetMatrix(viewIndex);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(reflection.Get(row, column), column == 1 ? -view.Get(row, column) : view.Get(row, column)) << row << "," << column;
+
+    const ShaderKeyword hdr = CreateShaderKeyword("ZERUZ_HDR_ON");
+    RenderTexture* floating = Texture(16, 16);
+    floating->SetColorFormat(kRTFormatARGBHalf);
+    ASSERT_TRUE(IsHDRRenderTextureFormat(RenderTextureFormat(floating->GetColorFormat())));
+    c.camera->SetCurrentTargetTexture(floating);
+    c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+    EXPECT_TRUE(GetDefaultPassContext().keywords.IsEnabled(hdr));
+    c.camera->SetCurrentTargetTexture(Texture(16, 16));
+    c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+    EXPECT_FALSE(GetDefaultPassContext().keywords.IsEnabled(hdr));
+    c.camera->SetCurrentTargetTexture(nullptr);
+}
+
 TEST_F(CameraTest, LinearSpaceBackgroundClearsWithTheLinearColour)
 {
     CameraObject c = Make("Linear");
@@ -424,7 +482,7 @@ TEST_F(CameraTest, PhysicalProjectionFitsTheSensorToTheGate)
 // The lens shift offset of a physical camera (sensor 36 x 24, focal length
 // 50, aspect 1.5, gate 2: no fit) is (1.5 x 0.2 x 2t, 2t x -0.1, 1) with
 // t = 12 / 50; any other camera answers (0, 0, 1).
-TEST_F(CameraTest, LensShiftOffsetAndTheSavedMatrixState)
+TEST_F(CameraTest, LensShiftOffsetTheSavedMatrixStateAndTheDerivedMatrices)
 {
     CameraObject c = Make("Shifted");
     c.camera->SetTargetTexture(Texture(300, 200));
@@ -461,6 +519,24 @@ TEST_F(CameraTest, LensShiftOffsetAndTheSavedMatrixState)
     EXPECT_TRUE(CompareApproximately(c.camera->GetProjectionMatrix(), before, 0.0f));
     EXPECT_TRUE(CompareApproximately(c.camera->GetWorldToCameraMatrix(), view, 0.0f));
     EXPECT_EQ(c.camera->GetSceneCullingMask(), 1ull << 63);
+
+    // World-to-clip is the projection after the view, camera-to-world the
+    // view's inverse, and culling uses world-to-clip; an explicit view holds
+    // until it is reset to the transform's.
+    const Vector3f p(1, 2, 3);
+    const Vector3f clip = c.camera->GetWorldToClipMatrix().MultiplyPoint3(p);
+    const Vector3f viaView = c.camera->GetProjectionMatrix().MultiplyPoint3(c.camera->GetWorldToCameraMatrix().MultiplyPoint3(p));
+    EXPECT_NEAR(clip.x, viaView.x, 1e-5f);
+    EXPECT_NEAR(clip.z, viaView.z, 1e-5f);
+    EXPECT_TRUE(CompareApproximately(c.camera->GetCullingMatrix(), c.camera->GetWorldToClipMatrix(), 0.0f));
+    c.camera->SetWorldToCameraMatrix(moved);
+    const Vector3f back = c.camera->GetCameraToWorldMatrix().MultiplyPoint3(moved.MultiplyPoint3(p));
+    EXPECT_NEAR(back.x, p.x, 1e-5f);
+    EXPECT_NEAR(back.y, p.y, 1e-5f);
+    c.camera->ResetWorldToCameraMatrix();
+    EXPECT_TRUE(CompareApproximately(c.camera->GetWorldToCameraMatrix(), view, 0.0f));
+    EXPECT_EQ(c.camera->GetPixelWidth(), 300);
+    EXPECT_EQ(c.camera->GetPixelHeight(), 200);
 }
 
 TEST_F(CameraTest, FrustumSizeAtADistanceFollowsTheProjectionMode)
@@ -694,6 +770,80 @@ TEST_F(CameraTest, NestedMatrixScopesRestoreInReverseOrderAndWriteTheClipPlanes)
     // left plane is x >= -2 in world space.
     EXPECT_NEAR(left.x, 1.0f, 1e-5f);
     EXPECT_NEAR(left.w, 2.0f, 1e-5f);
+}
+
+class PixelMatrixScreen : public ScreenManager
+{
+public:
+    int GetWidth() const override { return 800; }
+    int GetHeight() const override { return 600; }
+};
+
+// The display's pixel matrix covers the 800 x 600 screen corner to corner
+// with an identity view; a display without area keeps the projection it
+// had; a rectangle's own matrix leaves the view alone.
+TEST_F(CameraTest, PixelMatricesMapTheirRectangleCornersToTheClipCorners)
+{
+    GfxDevice& device = GetGfxDevice();
+    PixelMatrixScreen screen;
+    ScreenManager* previous = GetScreenManagerPtr();
+    SetScreenManager(&screen);
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(5, 0, 0));
+    device.SetViewMatrix(moved);
+    LoadPixelMatrixForDisplay(0);
+    const Matrix4x4f displayProjection = device.GetProjectionMatrix();
+    LoadPixelMatrixForDisplay(7);
+    EXPECT_EQ(device.GetViewport(), (RectInt{0, 0, 0, 0}));
+    EXPECT_TRUE(CompareApproximately(device.GetProjectionMatrix(), displayProjection, 0.0f));
+    LoadPixelMatrixForDisplay(0);
+    SetScreenManager(previous);
+    EXPECT_EQ(device.GetViewport(), (RectInt{0, 0, 800, 600}));
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    EXPECT_TRUE(CompareApproximately(device.GetViewMatrix(), identity, 0.0f));
+    const Vector3f low = device.GetProjectionMatrix().MultiplyPoint3(Vector3f(0, 0, 0));
+    const Vector3f high = device.GetProjectionMatrix().MultiplyPoint3(Vector3f(800, 600, 0));
+    EXPECT_NEAR(low.x, -1.0f, 1e-6f);
+    EXPECT_NEAR(low.y, -1.0f, 1e-6f);
+    EXPECT_NEAR(high.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(high.y, 1.0f, 1e-6f);
+
+    device.SetViewMatrix(moved);
+    LoadPixelMatrix(10, 20, 100, 50, device, false);
+    EXPECT_TRUE(CompareApproximately(device.GetViewMatrix(), moved, 0.0f));
+    const Matrix4x4f p = device.GetProjectionMatrix();
+    EXPECT_NEAR(p.MultiplyPoint3(Vector3f(10, 20, 0)).x, -1.0f, 1e-6f);
+    EXPECT_NEAR(p.MultiplyPoint3(Vector3f(110, 70, 0)).y, 1.0f, 1e-6f);
+    // Near -1 and far 100 along -z.
+    EXPECT_NEAR(p.MultiplyPoint3(Vector3f(10, 20, 1)).z, -1.0f, 1e-5f);
+    EXPECT_NEAR(p.MultiplyPoint3(Vector3f(10, 20, -100)).z, 1.0f, 1e-5f);
+}
+
+// A far plane whose normal has a part of 1e-17 beside parts of 1e-10: the
+// robust form drops that part, the plain one keeps it; both agree on the
+// rest and on the other five planes.
+TEST(CameraUtil, RobustFarPlaneDropsPartsTooSmallToCarryADirection)
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(2, 0) = -1e-17f;
+    m.Get(2, 1) = -3e-10f;
+    m.Get(2, 2) = -4e-10f;
+    m.Get(2, 3) = -1e-9f;
+    ProjectionPlane plain[6], robust[6];
+    ExtractProjectionPlanes(m, plain);
+    ExtractProjectionPlanesRobust(m, robust);
+    EXPECT_NE(plain[5].a, 0.0f);
+    EXPECT_EQ(robust[5].a, 0.0f);
+    EXPECT_NEAR(robust[5].b, 0.6f, 1e-6f);
+    EXPECT_NEAR(robust[5].c, 0.8f, 1e-6f);
+    EXPECT_NEAR(robust[5].d / plain[5].d, 1.0f, 1e-5f);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(robust[i].a, plain[i].a) << i;
+        EXPECT_EQ(robust[i].d, plain[i].d) << i;
+    }
 }
 } // namespace
 } // namespace camtest

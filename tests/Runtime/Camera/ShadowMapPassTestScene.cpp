@@ -150,9 +150,9 @@ void ForwardShadowPass(RenderLoopContext& context, CullResults& results, ShadowM
     ForwardLoopShadows* shadows = BeginForwardLoopShadows(context, results, true);
     for (const RenderObjectData& o : context.opaque)
         AddForwardShadowReceivers(*shadows, block, context.nodes->nodes[o.nodeIndex], true);
-    PrepareForwardShadowedLights(*shadows);
+    PrepareShadowedLights(*shadows);
     ShaderKeywordSet keywords;
-    RenderForwardLightShadowMaps(*shadows, keywords);
+    RenderLightShadowMaps(*shadows, keywords);
     ReleaseForwardLoopShadows(shadows);
 }
 } // namespace

@@ -235,7 +235,8 @@ TEST_F(MeshColliderTest, AConcaveMeshOnADynamicBodyGetsNoShapeAndADeferredError)
     LogCapture log;
     Frame();
     EXPECT_EQ(log.CountContaining("Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported"), 1u);
-    EXPECT_EQ(log.CountContaining("Scene hierarchy path \"Mover\""), 1u);
+    // The location names the scene path and the mesh, whose asset path is empty.
+    EXPECT_EQ(log.CountContaining(" Scene hierarchy path \"Mover\", Mesh asset path \"\" Mesh name \"Grid\""), 1u);
     Frame();
     EXPECT_EQ(log.CountContaining("Non-convex MeshCollider with non-kinematic Rigidbody"), 1u);
 

@@ -9,9 +9,13 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
+#include "Runtime/Dynamics/PhysxGlue.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -234,6 +238,106 @@ TEST_F(PhysicsSceneTest, StayIsReportedOnlyWhenOneSideListens)
     Frames(40);
     EXPECT_EQ(CountEvents("Floor.OnCollisionEnter(Box)"), 1u);
     EXPECT_GT(CountEvents("Floor.OnCollisionStay"), 3u);
+}
+
+// A box or sphere collider added beside a mesh renderer takes the mesh's
+// local bounds, and its kit shape is made from them; beside no renderer, or
+// a renderer without a mesh, it keeps its defaults.
+TEST_F(PhysicsSceneTest, CollidersAddedBesideAMeshRendererFitItsLocalBounds)
+{
+    // Corners (1, -1, 2) and (3, 0, 6): centre (2, -0.5, 4), extents (1, 0.5, 2).
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    const Vector3f corners[3] = {Vector3f(1, -1, 2), Vector3f(3, 0, 2), Vector3f(2, -0.5f, 6)};
+    mesh->SetVertices(corners, 3);
+    const uint32_t triangle[3] = {0, 1, 2};
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, 0);
+    mesh->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+
+    const struct
+    {
+        const char* name;
+        std::vector<const char*> components;
+        bool withMesh;
+        Vector3f size, centre;
+        float radius;
+    } cases[] = {
+        {"Meshed", {"Transform", "MeshFilter", "MeshRenderer"}, true, Vector3f(2, 1, 4), Vector3f(2, -0.5f, 4), 2.0f},
+        {"Unmeshed", {"Transform", "MeshFilter", "MeshRenderer"}, false, Vector3f(1, 1, 1), Vector3f(0, 0, 0), 0.5f},
+        {"Bare", {"Transform"}, false, Vector3f(1, 1, 1), Vector3f(0, 0, 0), 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        GameObject* go = CreateGameObjectWithHideFlags(c.name, true, 0, c.components);
+        if (c.withMesh)
+            go->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+        std::string error;
+        BoxCollider* box = static_cast<BoxCollider*>(AddComponentChecked(*go, TypeOf<BoxCollider>(), &error));
+        SphereCollider* sphere = static_cast<SphereCollider*>(AddComponentChecked(*go, TypeOf<SphereCollider>(), &error));
+        ASSERT_TRUE(box != nullptr && sphere != nullptr) << error;
+        EXPECT_EQ(box->GetSize(), c.size) << c.name;
+        EXPECT_EQ(box->GetCenter(), c.centre) << c.name;
+        EXPECT_EQ(sphere->GetRadius(), c.radius) << c.name;
+        EXPECT_EQ(sphere->GetCenter(), c.centre) << c.name;
+        const physicskit::PxVec3 half = box->GetKitHalfExtents();
+        EXPECT_EQ(Vector3f(half.x, half.y, half.z), c.size * 0.5f) << c.name;
+        EXPECT_FLOAT_EQ(sphere->GetKitRadius(), c.radius) << c.name;
+    }
+    Frame();
+    ResetWorld();
+    DestroySingleObject(mesh);
+}
+// With no physic material to copy, the world's default material (the kit's
+// first, the default scene's) has friction 0.6 both ways and no bounce, and
+// a collider without a material of its own takes it.  Unloading a level that
+// leaves the default kit scene without actors makes that scene afresh (the
+// gravity written into the old kit scene alone is gone), and the new scene's
+// material takes the same values; a scene still holding an actor is kept.
+TEST_F(PhysicsSceneTest, TheDefaultMaterialAndTheSceneMadeAfreshAfterAnUnloadThatEmptiedIt)
+{
+    auto expectDefaultMaterial = [](const char* when) {
+        physicskit::PxMaterial* material = nullptr;
+        ASSERT_EQ(GetPhysicsSDK()->getMaterials(&material, 1, 0), 1u) << when;
+        EXPECT_FLOAT_EQ(material->getDynamicFriction(), 0.6f) << when;
+        EXPECT_FLOAT_EQ(material->getStaticFriction(), 0.6f) << when;
+        EXPECT_FLOAT_EQ(material->getRestitution(), 0.0f) << when;
+    };
+    auto defaultKitScene = [] { return GetPhysicsScene(GetPhysicsManager().GetDefaultPhysicsScene())->GetKitScene(); };
+    auto unload = [](RuntimeScene* scene) {
+        GetSceneManager().UnloadSceneInternal(scene, kSceneUnloadDestroyEmbeddedAssets);
+        GetSceneManager().RemoveScene(scene);
+    };
+    for (const bool keepAnActor : {false, true})
+    {
+        // Made before the level loads, the kept collider is not the level's.
+        GameObject* kept = nullptr;
+        if (keepAnActor)
+        {
+            kept = MakeGameObject("Kept");
+            std::string error;
+            ASSERT_NE(AddComponentChecked(*kept, TypeOf<SphereCollider>(), &error), nullptr) << error;
+        }
+        RuntimeScene* level = BuildAndLoad(FallingBoxScene(1.0f));
+        ASSERT_NE(level, nullptr);
+        expectDefaultMaterial("loaded");
+        GameObject* box = FindPhysicsObject("Box");
+        ASSERT_NE(box, nullptr);
+        physicskit::PxMaterial* used = nullptr;
+        ASSERT_EQ(box->QueryComponent<BoxCollider>()->GetShape()->getMaterials(&used, 1, 0), 1u);
+        EXPECT_FLOAT_EQ(used->getDynamicFriction(), 0.6f) << "the collider's shape has the default material";
+        Frames(3);
+        defaultKitScene()->setGravity(physicskit::PxVec3(0, 5, 0));
+        unload(level);
+        const physicskit::PxVec3 gravity = defaultKitScene()->getGravity();
+        EXPECT_FLOAT_EQ(gravity.y, keepAnActor ? 5.0f : -9.81f) << (keepAnActor ? "kept" : "made afresh");
+        expectDefaultMaterial("after the unload");
+        const Vector3f settings = GetPhysicsManager().m_Gravity;
+        defaultKitScene()->setGravity(physicskit::PxVec3(settings.x, settings.y, settings.z));
+        if (kept != nullptr)
+            DestroyObjectChecked(kept, true);
+        Frame();
+        ResetWorld();
+    }
 }
 }  // namespace
 }  // namespace physicstest

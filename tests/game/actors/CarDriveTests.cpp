@@ -357,6 +357,54 @@ TEST_F(CarDrive, OnlyAnimationKindsZeroTwoAndThreeReachTheCar)
     EXPECT_TRUE(m_Model->m_hAnimator->IsInTransition(0));
 }
 
+// The rider in the car rides onto a jump of its track and lands: the
+// session hands each to the level's car, whose animator takes the rider's
+// own "Jump" and "Land" states, cross-faded; with the runner's effects off
+// the car stays as it was.
+TEST_F(CarDrive, TheCarJumpsAndLandsWithItsRiderWhileTheRunnersEffectsAreOn)
+{
+    SeekTo(m_Actor, 1000);
+    m_Runner->m_hLevelComponent = m_Actor;
+    ASSERT_EQ(CarState(0), CarHash("Idle"));
+    Ref<Player> p = P();
+    p->SetSportCarMode(true);
+    p->m_hTrack = gametest::StraightTrack(10.0f);
+    // A jump of player 0's route (group 1) over the track's second tenth
+    // to its half, a second long.
+    Ref<TrackDetour> jump = rt::New<TrackDetour>();
+    jump->m_fDuration = 1.0f, jump->m_fValue = 0.5f, jump->m_fStart = 0.1f, jump->m_fEnd = 0.5f;
+    jump->m_fBlendIn = 0.1f, jump->m_fBlendOutStart = 0.9f;
+    jump->m_vStartUp = jump->m_vUp = jump->m_vEndUp = Z::Vector3(0, 1, 0);
+    jump->m_vStartForward = jump->m_vForward = jump->m_vEndForward = Z::Vector3(0, 0, 1);
+    jump->m_iPlatformIndex = -1;
+    p->m_hTrack->GetDetourGroup(1)->Add(jump);
+    p->m_fGroundTime = 2.0f;
+    p->m_bOnSegment = true;
+    const auto rideTo = [&](float u) {
+        p->m_fSegmentTime = u;
+        p->UpdatePose(true, kCarFrame, 17.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    };
+    const auto fadesTo = [&](const char* state) {
+        m_Model->m_hAnimator->Update(0.0f);
+        EXPECT_TRUE(m_Model->m_hAnimator->IsInTransition(0)) << state;
+        m_Model->m_hAnimator->Update(1.0f);
+        EXPECT_EQ(CarState(0), CarHash(state));
+    };
+    rideTo(0.15f);
+    ASSERT_TRUE(p->IsScriptedStateActive());
+    fadesTo("Jump");
+    p->EndSegment();
+    fadesTo("Land");
+
+    m_Runner->m_bCharacterEffects = false;
+    rideTo(0.2f);
+    ASSERT_TRUE(p->IsScriptedStateActive());
+    p->EndSegment();
+    m_Model->m_hAnimator->Update(0.0f);
+    EXPECT_FALSE(m_Model->m_hAnimator->IsInTransition(0));
+    EXPECT_EQ(CarState(0), CarHash("Land"));
+}
+
 TEST_F(CarDrive, Command13SpinsThePartsWithTheRollAndCommand12FreezesThem)
 {
     SeekTo(m_Actor, 1000);

@@ -1469,7 +1469,7 @@ TEST_F(WaveFloat, TheSectionStatePullAndLaunchReachThePlayerAndTheSession)
     SeekTo(m_Actor, 100);
     m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(100));
     EXPECT_NE(m_Actor->m_fPull, 0.0f);
-    EXPECT_EQ(P()->m_fLateralPull, m_Actor->m_fPull);
+    EXPECT_EQ(P()->m_fCurrent, m_Actor->m_fPull);
     // Within the launch radius: launched, the level finished as completed
     // (the flow goes on to its state 2) and the pull let go.
     (*m_Actor->m_hFinishPoints)[0] = root + Z::Vector3(1.5f, 0.0f, 0.5f);
@@ -1481,12 +1481,12 @@ TEST_F(WaveFloat, TheSectionStatePullAndLaunchReachThePlayerAndTheSession)
     EXPECT_TRUE(m_Session->m_bLevelFinished);
     EXPECT_TRUE(m_Session->m_bLevelCompleted);
     EXPECT_EQ(m_Session->GetState(), 2);
-    EXPECT_EQ(P()->m_fLateralPull, 0.0f);
+    EXPECT_EQ(P()->m_fCurrent, 0.0f);
     // After the end frame the pull eases back to nothing.
-    P()->m_fLateralPull = 1.0f;
+    P()->m_fCurrent = 1.0f;
     m_Actor->UpdateSurface(0.05f, DuetDeerAt(3700));
-    EXPECT_EQ(P()->m_fLateralPull, m_Actor->m_fPull);
-    EXPECT_LT(std::fabs(P()->m_fLateralPull), 1.0f);
+    EXPECT_EQ(P()->m_fCurrent, m_Actor->m_fPull);
+    EXPECT_LT(std::fabs(P()->m_fCurrent), 1.0f);
 }
 
 TEST_F(WaveFloat, TheCameraRisesAndPushesByTheClosenessAndThePlayerTrackByTheDistance)

@@ -1249,6 +1249,47 @@ TEST_F(CharacterPose, InATimedSectionTheLeadHoldsTheCentreLineTurnedBackByTheSec
     EXPECT_LT((c->GetRootNode()->m_hTransformState->m_position - want).get_magnitude(), 1e-3f);
 }
 
+// On the ocean (ride mode 1) the lead's drift eases towards the side
+// current times the mount record's strength at its rate, and moves the
+// rider and its target against it each frame: 0.9 after a tenth of a
+// second at rate 3 towards 1.5 x 2, then 1.53.  Without the record, or
+// another character or ride mode, nothing drifts.
+TEST_F(CharacterPose, OnTheOceanTheLeadDriftsWithTheSideCurrentByTheMountRecord)
+{
+    Ref<MountTunables> mount = m_hTunablesObject->AddComponent<MountTunables>();
+    mount->m_fCurrentStrength = 2.0f, mount->m_fCurrentLerpRate = 3.0f;
+    const struct
+    {
+        const char* what;
+        int32_t index, mode;
+        bool record;
+        float first, second;
+    } cases[] = {
+        {"the lead on the ocean", 0, 1, true, 0.9f, 1.53f},
+        {"without the record", 0, 1, false, 0.0f, 0.0f},
+        {"another character", 1, 1, true, 0.0f, 0.0f},
+        {"on the bike", 0, 0, true, 0.0f, 0.0f},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        Services::m_hTunables->m_hMountTunables = k.record ? mount : nullptr;
+        Ref<Character> still = Rider(k.index, 10.0f), drifting = Rider(k.index, 10.0f);
+        for (Ref<Character> c : {still, drifting})
+            c->m_eRideMode = k.mode;
+        drifting->m_fCurrent = 1.5f;
+        for (float want : {k.first, k.second})
+        {
+            const float before = drifting->m_fTargetLateralOffset - still->m_fTargetLateralOffset;
+            for (Ref<Character> c : {still, drifting})
+                c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+            EXPECT_NEAR(drifting->m_fCurrentDrift, want, 1e-5f);
+            EXPECT_NEAR(drifting->m_fTargetLateralOffset - still->m_fTargetLateralOffset - before, -want * 0.1f, 1e-5f);
+        }
+    }
+    Services::m_hTunables->m_hMountTunables = nullptr;
+}
+
 TEST_F(CharacterPose, ALandingResetsTheGroundTimeAndSquashesByTheSegmentsLength)
 {
     // The pulse curve peaks at 1 after 0.1 s: the squash's first 0.1 s

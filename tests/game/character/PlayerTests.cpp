@@ -8,11 +8,13 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "game/camera/GameCamera.h"
+#include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/GameSessionState.h"
 #include "game/input/GameInput.h"
+#include "game/input/InputSession.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
@@ -694,6 +696,32 @@ TEST_F(PlayerWorld, TheDodgeBlendArmsTheCharactersPushFromTheCurrentOffset)
     p->StartLateralShift(nullptr, 1.0f, 1.0f);
     EXPECT_FALSE(p->IsPushing());
 }
+// The ring's hum quiets by the level of the effect on the session's
+// player's rig, as the input's session answers it: none without a player
+// or a rig, else the rig effect's blend as its fade runs.
+TEST_F(PlayerWorld, TheInputsRigEffectLevelIsTheBlendOfThePlayersRigEffect)
+{
+    InputSession::Set(nullptr);
+    InputSession* s = InputSession::Get();
+    EXPECT_EQ(s->GetRigEffectLevel(), 0.0f);
+    Ref<Player> p = Rider();
+    m_hSession->SetPlayerRaw(p);
+    EXPECT_EQ(s->GetRigEffectLevel(), 0.0f);
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str("Rig"));
+    p->m_hRig = go->AddComponent<CharacterRig>();
+    Ref<CharacterFx> fx = go->AddComponent<CharacterFx>();
+    p->m_hRig->m_hFx = fx;
+    for (float blend : {0.75f, 0.25f, 0.0f})
+    {
+        fx->m_fBlend = blend;
+        EXPECT_EQ(s->GetRigEffectLevel(), blend);
+    }
+    m_hSession->SetPlayerRaw(nullptr);
+    EXPECT_EQ(s->GetRigEffectLevel(), 0.0f);
+    Z::Object::DestroyImmediate(go.Get());
+    InputSession::Set(nullptr);
+}
+
 // The rider in a running level: the session's runner rides slot 0 and its
 // game camera looks down +z from the origin; the rider's model has its
 // anchor, which the session projects, and its body node.

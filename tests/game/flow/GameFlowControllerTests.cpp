@@ -373,6 +373,17 @@ protected:
         Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str("FrontEnd"));
         return go->AddComponent<Game::FrontEndController>();
     }
+    // A placed-player session set up by a new front end (*FE), with a level
+    // runner of its own.
+    Ref<flowtest::PlacedPlayerSession> AttachedPlacedFlow(Ref<Game::FrontEndController>* fe)
+    {
+        Ref<flowtest::PlacedPlayerSession> flow = Make<flowtest::PlacedPlayerSession>(false);
+        *fe = FrontEnd();
+        std::string message;
+        EXPECT_EQ(gametest::Thrown([&] { flow->AttachFrontEnd(*fe); }, &message), "") << message;
+        flow->m_hRunner = rt::New<Z::GameObject>(Str("Level"))->AddComponent<Game::LevelRunner>();
+        return flow;
+    }
 
     Ref<GameFlowController> m_Previous;
     Ref<Game::GameTunables> m_PreviousTunables;
@@ -567,12 +578,10 @@ TEST_F(FlowTest, RampsAreBandsOneToSixOfEight)
 
 TEST_F(FlowTest, LeavingAndEnteringStates)
 {
-    Ref<flowtest::PlacedPlayerSession> flow = Make<flowtest::PlacedPlayerSession>(false);
-    Ref<Game::FrontEndController> fe = FrontEnd();
+    Ref<Game::FrontEndController> fe;
+    Ref<flowtest::PlacedPlayerSession> flow = AttachedPlacedFlow(&fe);
+    ASSERT_FALSE(HasFailure());
     std::string message;
-    ASSERT_EQ(gametest::Thrown([&] { flow->AttachFrontEnd(fe); }, &message), "") << message;
-    Ref<Z::GameObject> level = rt::New<Z::GameObject>(Str("Level"));
-    flow->m_hRunner = level->AddComponent<Game::LevelRunner>();
     Ref<Z::Material> m = flow->m_hOverlayMaterial;
     const Ref<System::String> fade = Str(GameFlowController::kFadeProperty);
 
@@ -672,12 +681,10 @@ TEST_F(FlowTest, TheStrugglePromptAtACrashsEndResetsTheInputAndOpensTheFrontEnds
 // definition give the crash the plain level's one instead of raising.
 TEST_F(FlowTest, AStoryLevelsCrashCountsItsResultOnceAndFallsBackToThePlainDefinition)
 {
-    Ref<flowtest::PlacedPlayerSession> flow = Make<flowtest::PlacedPlayerSession>(false);
-    Ref<Game::FrontEndController> fe = FrontEnd();
+    Ref<Game::FrontEndController> fe;
+    Ref<flowtest::PlacedPlayerSession> flow = AttachedPlacedFlow(&fe);
+    ASSERT_FALSE(HasFailure());
     std::string message;
-    ASSERT_EQ(gametest::Thrown([&] { flow->AttachFrontEnd(fe); }, &message), "") << message;
-    Ref<Z::GameObject> level = rt::New<Z::GameObject>(Str("Level"));
-    flow->m_hRunner = level->AddComponent<Game::LevelRunner>();
     fe->m_bLevelFlag = true;
     fe->m_iSelectedItem = 25;
     ASSERT_TRUE(fe->IsStoryLevelSelected());
@@ -715,6 +722,31 @@ TEST_F(FlowTest, AStoryLevelsCrashCountsItsResultOnceAndFallsBackToThePlainDefin
     EXPECT_EQ(fe->GetState(), 4);
     EXPECT_EQ(save->GetValue(13), 1700);
     EXPECT_EQ(save->GetValue(14), 5);
+}
+
+// A level launched (or retried) from its start sets the score counter's
+// base: a story level's from the score its run carried in (value 13),
+// any other level's to 0; a restart at a frame keeps it.
+TEST_F(FlowTest, ALevelStartSetsTheCountersBaseFromTheRunsCarriedScoreOnAStoryLevelOnly)
+{
+    Ref<Game::FrontEndController> fe;
+    Ref<flowtest::PlacedPlayerSession> flow = AttachedPlacedFlow(&fe);
+    ASSERT_FALSE(HasFailure());
+    std::string message;
+    Game::Services::GetSaveData()->SetValue(13, 1700);
+    fe->m_bLevelFlag = true;
+    struct Case
+    {
+        int32_t item, frame;
+        bool resetRun;
+        int32_t base;
+    } cases[] = {{25, -1, true, 1700}, {25, 120, false, 1700}, {3, 120, false, 1700}, {3, -1, true, 0}, {25, 120, true, 1700}};
+    for (const Case& c : cases)
+    {
+        fe->m_iSelectedItem = c.item;
+        ASSERT_EQ(gametest::Thrown([&] { flow->RestartSection(c.frame, c.resetRun, false); }, &message), "") << message;
+        EXPECT_EQ(flow->m_hScoreSystem->m_runBaseScore, c.base) << "item " << c.item << ", frame " << c.frame << ", reset " << c.resetRun;
+    }
 }
 
 TEST_F(FlowTest, AMissingDefinitionRaisesWithoutRecordingTheState)

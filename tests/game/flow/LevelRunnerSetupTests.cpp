@@ -1238,9 +1238,11 @@ TEST_F(TimelineCompile, LinksHoldElementsUntilTheirTriggersAndTheLeadInOnlyWitho
     EXPECT_EQ(Element(1)->GetActivationTime(), 2.0f);
     EXPECT_EQ(Element(1)->m_fDuration, 30.0f * 0.016666668f);
     EXPECT_EQ(Element(1)->m_fValue, 0.75f);
-    // Linked: one element, waiting for its trigger.
+    // Linked with the link's flag: a timed element for good, at its own
+    // time since its trigger is not an input one.
     EXPECT_EQ(Element(2)->GetMode(), LevelElement::kHold);
-    EXPECT_EQ(Element(2)->GetActivationTime(), LevelElement::kNever);
+    EXPECT_TRUE(Element(2)->IsConverted());
+    EXPECT_EQ(Element(2)->GetActivationTime(), 4.0f);
     EXPECT_EQ(Element(3)->GetMode(), LevelElement::kBoost);
     EXPECT_EQ(Element(3)->GetActivationTime(), LevelElement::kNever);
     ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 1);
@@ -1510,6 +1512,74 @@ TEST_F(TimelineCompile, CueWindowsPromptsInputTriggersAndThe2DSwitch)
     EXPECT_EQ(controller->m_hShotCues->get_Item(0)->m_fAngle, static_cast<float>(cue->m_hTimedAction->m_iValue));
     ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 1);
     EXPECT_EQ(m_Runner->m_hTriggers->get_Item(0)->m_iKind, LevelTrigger::kTime);
+}
+
+// The input trigger hears each firing of the cue it watches: its run
+// shows its gate and releases the element it holds; an element its link
+// converted waits at the trigger's start until that run switches it off.
+TEST_F(TimelineCompile, AnInputTriggerRunsOnEachFiringOfItsCueAndFiresTheElementsItHolds)
+{
+    m_Tunables->m_ActionBasicsA = 12;  // the trigger's start 0.2 s after its cue's
+    // A plain cue: no timed action, its window open from 0 s on.
+    Ref<LevelEvent> cue = Event(10, 13, 0);
+    cue->m_hTimedAction->m_bEnabled = false;
+    cue->Param(0)->m_iValue = 7;
+    cue->Param(1)->m_iValue = 1;
+    Ref<LevelEvent> watcher = Event(20, 16, 0);
+    Link(watcher, 10);
+    Ref<Z::GameObject> gate = Child(m_Runner->m_hRoot != nullptr ? m_Runner->m_hRoot : m_Runner->get_gameObject(), "Gate");
+    gate->SetActive(false);
+    Ref<LevelEventCurve> show = rt::New<LevelEventCurve>();
+    show->m_iA = 0;
+    show->m_hObject = gate;
+    watcher->m_aCurves->Add(show);
+    Ref<LevelEvent> held = Event(30, 5, 0);
+    Link(held, 20);
+    Ref<LevelEvent> converted = Event(31, 5, 300);
+    Link(converted, 20, true);
+    m_Runner->Setup();
+    ASSERT_NE(RunningTimeline(m_Runner).Get(), nullptr);
+    ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 1);
+    LevelTrigger* input = m_Runner->m_hTriggers->get_Item(0).Get();
+    ASSERT_EQ(input->m_iKind, LevelTrigger::kInput);
+    const float lead = 12.0f * 0.016666668f;
+    ASSERT_EQ(input->m_fStartTime, lead);
+    ASSERT_EQ(m_Runner->m_hElements->get_Length(), 2);
+    LevelElement* released = Element(0);
+    LevelElement* timed = Element(1);
+    ASSERT_NE(released, nullptr);
+    ASSERT_NE(timed, nullptr);
+    EXPECT_EQ(released->GetActivationTime(), LevelElement::kNever);
+    EXPECT_TRUE(timed->IsConverted());
+    EXPECT_EQ(timed->GetActivationTime(), lead) << "the input trigger's start, not its own 5 s";
+
+    m_Runner->BeginLevel(true, false, false, false);
+    EXPECT_EQ(input->m_hRuns->m_hItems->get_Count(), 0) << "the seek to 0 s is before the trigger's start";
+    m_Runner->m_bPlaying = true;
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
+    auto frame = [&]() {
+        m_Runner->Update();
+        m_Runner->LateUpdate();
+    };
+    // The level time stays 0 (the timeline has no clip): the cue's window
+    // fires it in the first frame, after the triggers' pass; the run starts
+    // in the next, and the element it released acts in the one after.
+    frame();
+    EXPECT_EQ(m_Runner->m_hCues->data()[0]->GetCount(), 1);
+    ASSERT_EQ(input->m_hRuns->m_hItems->get_Count(), 1);
+    EXPECT_FALSE(gate->get_activeSelf());
+    frame();
+    EXPECT_TRUE(gate->get_activeSelf());
+    EXPECT_EQ(timed->GetActivationTime(), LevelElement::kNever) << "the run switches the converted element off";
+    frame();
+    EXPECT_EQ(released->GetFireCount(), 1);
+    EXPECT_EQ(timed->GetFireCount(), 0);
+    // The cue fires again only through its trigger: each firing is a run.
+    m_Runner->m_hCues->data()[0]->Fire();
+    EXPECT_EQ(input->m_hRuns->m_hItems->get_Count(), 2);
+    frame();
+    frame();
+    EXPECT_EQ(released->GetFireCount(), 2);
 }
 
 TEST_F(TimelineCompile, PromptAndCameraLeadsComeFromTheGameTunables)

@@ -1203,34 +1203,34 @@ TEST(CarouselPageMusic, TheCarouselsInputPlaysItsOwnSoundsAndLeavesTheFixedChann
     }
 }
 
-// The pause menu's sounds on real channels: its music (entry 1, the 3 s
-// clip, looping) and its opening sound (entry 16, the 0.5 s clip).  Going
-// from the pause menu to submenu 7 leaves the music playing and coming back
-// plays no opening sound; every other way out of the pause menu stops the
-// music, and entering it from anywhere but 7 plays the opening sound.
+// The pause menu's sounds: its music (entry 1, a fixed channel, the 3 s
+// clip, looping) and its opening sound (entry 16, a sound id, the 0.5 s
+// clip).  Going from the pause menu to submenu 7 leaves the music playing
+// and coming back plays no opening sound; every other way out of the pause
+// menu stops the music, and entering it from anywhere but 7 plays the
+// opening sound.
 TEST(PauseMenuSounds, TheMusicOutlivesOnlyTheSubmenuAndTheOpeningSoundMarksEveryOtherEntry)
 {
     CarouselMusicRig rig;
     Game::FrontEndController& fe = *rig.fe;
     SoundChannelManager& ch = *rig.sound.channels;
-    const int32_t music = ch.AddChannelForSound(2), opening = ch.AddChannelForSound(1);
+    const int32_t music = ch.AddChannelForSound(2), opening = 1;
     ASSERT_GE(music, 0);
-    ASSERT_GE(opening, 0);
     (*fe.m_Sounds)[1] = music;
     (*fe.m_Sounds)[16] = opening;
 
     fe.m_State = 1;
     fe.SetState(2);
     EXPECT_EQ(fe.m_Selection, 9);
-    EXPECT_TRUE(ch.IsChannelPlaying(opening)) << "entered from the carousel";
+    EXPECT_TRUE(ch.IsSoundPlaying(opening, nullptr)) << "entered from the carousel";
     ASSERT_TRUE(ch.PlayChannel(music, true, false));
-    ch.StopChannel(opening);
+    ch.StopSound(opening, nullptr);
 
     fe.SetState(7);
     EXPECT_TRUE(ch.IsChannelPlaying(music)) << "the submenu keeps the pause music";
     fe.SetState(2);
     EXPECT_EQ(fe.m_Selection, 10);
-    EXPECT_FALSE(ch.IsChannelPlaying(opening)) << "back from the submenu silently";
+    EXPECT_FALSE(ch.IsSoundPlaying(opening, nullptr)) << "back from the submenu silently";
     EXPECT_TRUE(ch.IsChannelPlaying(music));
 
     for (const int32_t next : {1, 3, 4, 6, 8, 9})
@@ -1239,11 +1239,50 @@ TEST(PauseMenuSounds, TheMusicOutlivesOnlyTheSubmenuAndTheOpeningSoundMarksEvery
         fe.SetState(0);
         fe.SetState(2);
         EXPECT_EQ(fe.m_Selection, 9);
-        EXPECT_TRUE(ch.IsChannelPlaying(opening));
-        ch.StopChannel(opening);
+        EXPECT_TRUE(ch.IsSoundPlaying(opening, nullptr));
+        ch.StopSound(opening, nullptr);
         ASSERT_TRUE(ch.PlayChannel(music, true, false));
         fe.SetState(next);
         EXPECT_FALSE(ch.IsChannelPlaying(music));
+    }
+}
+
+// The states' sounds of the front end's table that are sound ids, not
+// fixed channels: the pause menu's opening (entry 16), the skip dialog's
+// first showing (22) and every later one (23).  Each plays its own sound
+// and no fixed channel: neither the locked layer's channel, the first
+// the rig makes, nor any when the entry names no sound (id 0).
+TEST(PauseMenuSounds, TheStatesSoundIdsPlayTheirSoundsAndNoFixedChannel)
+{
+    CarouselMusicRig rig;
+    Game::FrontEndController& fe = *rig.fe;
+    SoundChannelManager& ch = *rig.sound.channels;
+    const int32_t layer = (*fe.m_Sounds)[Game::FrontEndController::kLockedLayerChannel];
+    ASSERT_EQ(layer, 0);
+    const struct
+    {
+        const char* what;
+        int32_t state, entry;
+    } cases[] = {{"the pause menu", 2, 16}, {"the skip dialog's first", 6, 22}, {"the skip dialog again", 6, 23}};
+    for (bool named : {true, false})
+    {
+        Game::Services::m_hSaveData->SetValue(10, 0);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (named ? "" : " without a sound"));
+            for (const auto& d : cases)
+                (*fe.m_Sounds)[d.entry] = named ? 10 + d.entry : 0;
+            if (named)
+                rig.sound.Define(10 + c.entry, ("entry" + std::to_string(c.entry)).c_str(), 0.5f);
+            fe.m_State = 1;
+            fe.SetState(c.state);
+            for (const auto& d : cases)
+                EXPECT_EQ(ch.IsSoundPlaying(10 + d.entry, nullptr), named && d.entry == c.entry) << "entry " << d.entry;
+            EXPECT_FALSE(ch.IsChannelPlaying(layer)) << "the first fixed channel";
+            ch.StopAll();
+            fe.SetState(0);
+        }
+        EXPECT_EQ(Game::Services::m_hSaveData->GetValue(10), 1) << "the skip dialog seen";
     }
 }
 

@@ -1025,10 +1025,22 @@ TEST_F(FrontEndTransitionTest, ANewSaveStartsOnPageOneOpensItAndRunsThePrologWip
     stored->Load();
     EXPECT_EQ(stored->GetValue(16), 0) << "saved";
     // The wipe runs on the presentation's clock over the prolog record's
-    // own 0.8 s.
+    // own 0.8 s.  The presentation, with no chapter screen to hold it,
+    // brings page 1 in by the unlock return's text alpha (not a plain
+    // return's), its cue played once, the screen kept covered.
+    fe->ReturnWithUnlock.TextAlpha = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    fe->ReturnToMenu.TextAlpha = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+    fe->m_UnlockReturnCues = 0;
     fe->UpdateDefaultState(0.4f);
     EXPECT_FLOAT_EQ(Wipe(FE::kWipeProgress), 0.5f);
-    EXPECT_EQ(RunOut(0.125f), 9);
+    EXPECT_EQ(fe->m_UnlockReturnCues, 1);
+    EXPECT_FALSE(fe->m_UnlockPageRelease);
+    EXPECT_NEAR(BestAlpha(1), fe->m_fTransitionTime / 1.5f, 1e-5f);
+    EXPECT_LT(BestAlpha(1), 0.5f);
+    fe->UpdateDefaultState(0.125f);
+    EXPECT_EQ(fe->m_UnlockReturnCues, 1) << "the cue plays on the first frame only";
+    EXPECT_NEAR(BestAlpha(1), fe->m_fTransitionTime / 1.5f, 1e-5f);
+    EXPECT_EQ(RunOut(0.125f), 8);
     EXPECT_EQ(fe->m_CurrentPage, 1);
     EXPECT_FALSE(fe->m_FirstStart);
     EXPECT_FALSE(fe->m_UnlockQueuePending);
@@ -2092,6 +2104,66 @@ TEST_F(PauseMenuTest, TheEffectRunsOnceInTheFrameTheCloseFirstPassesItsDuration)
             EXPECT_EQ(fe->m_Submenu, 5);
         }
     }
+}
+
+// Quitting a campaign keeps the pause backdrop shown and tints it from
+// clear to the colour the level's page shows in a campaign (its second
+// background colour), or to black with no page to return to: half way at
+// a quarter second of the half-second close.
+TEST_F(PauseMenuTest, QuittingACampaignTintsTheBackdropTowardsTheReturnPagesCampaignColour)
+{
+    const Z::Color pageColour(0.2f, 0.4f, 0.8f, 1.0f);
+    Page(2)->m_hSettings->m_backgroundColorB = pageColour;
+    // The pause panel's backdrop: a quad with its own material.
+    Ref<MenuGroup> panel = MenuScreens::PanelOf(fe.Get(), 1);
+    ASSERT_TRUE(panel != nullptr && panel->m_hLayeredItems != nullptr);
+    LayeredMenuItem::EnsureNames();
+    panel->m_hLayeredItems->Clear();
+    Ref<Z::GameObject> quad = Instance("prefabs/quad");
+    quad->get_transform()->SetParent(panel->m_hNode->m_hTransform, false);
+    Ref<LayeredMenuItem> backdrop = quad->AddComponent<LayeredMenuItem>();
+    backdrop->Init();
+    panel->m_hLayeredItems->Add(backdrop);
+    struct Case
+    {
+        int32_t page;
+        Z::Color target;
+    };
+    for (const Case& c : {Case{-1, Z::Color(0.0f, 0.0f, 0.0f, 1.0f)}, Case{2, pageColour}})
+    {
+        SCOPED_TRACE(c.page);
+        fe->m_CampaignMode = false;
+        fe->SetState(1);
+        Enter(false);
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            fe->m_fSelectionTime = 1.0f;
+            Frame(Stick(-1.0f));
+        }
+        ASSERT_EQ(fe->m_Selection, 11);
+        for (int32_t f = 0; f < 20; ++f)
+            Frame(Stick(0.0f));
+        Frame(Press(true, false));
+        ASSERT_EQ(fe->m_PauseChoice, 11);
+        fe->m_CampaignMode = true;
+        fe->m_ReturnPage = c.page;
+        // The close clock reads 0, 0.125 and 0.25 over three frames.
+        for (int32_t f = 0; f < 3; ++f)
+            Frame(FE::MenuReadings(), 0.125f);
+        ASSERT_EQ(fe->GetState(), 2);
+        Ref<Z::Material> m = backdrop->GetMaterial();
+        ASSERT_TRUE(m != nullptr);
+        EXPECT_FLOAT_EQ(m->GetFloat(ShaderPropertyIds::Get(MenuScreens::kFadeEntry)), 1.0f);
+        const Z::Color tint = m->GetColor(ShaderPropertyIds::Get(MenuScreens::kTintEntry));
+        EXPECT_NEAR(tint.r, 0.5f * c.target.r, 1e-5f);
+        EXPECT_NEAR(tint.g, 0.5f * c.target.g, 1e-5f);
+        EXPECT_NEAR(tint.b, 0.5f * c.target.b, 1e-5f);
+        EXPECT_NEAR(tint.a, 0.5f, 1e-5f);
+        for (int32_t f = 0; f < 6 && fe->GetState() == 2; ++f)
+            Frame(FE::MenuReadings(), 0.125f);
+    }
+    fe->m_CampaignMode = false;
+    fe->m_ReturnPage = -1;
 }
 
 // With touch controls: the camera stays, only a finger on a button lights

@@ -9,11 +9,13 @@
 
 #include "game/flow/GameSessionState.h"
 #include "game/input/GameInput.h"
+#include "game/input/HintTracker.h"
 #include "game/input/InputSession.h"
 #include "game/input/TouchInput.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/SaveData.h"
+#include "game/services/Services.h"
 #include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -188,6 +190,23 @@ TEST_F(ScoreSystemTest, ChainLinksPayTheirPlaceAndAFailStartsThemAgain)
     m_System->OnEvent(2, 0);
     EXPECT_EQ(m_System->GetScore() - before, base);
     EXPECT_EQ(m_Sounds.back(), kPickupChainBase);
+}
+
+// The hint tracker hears a retry from a hit chain's link (kind 11) as
+// from a fail (kind 24): each counts one and sets its swing sum back;
+// other kinds leave it.
+TEST_F(ScoreSystemTest, AHitChainsLinkAndAFailEachTellTheHintsOfARetry)
+{
+    Ref<Game::HintTracker> hints = Game::Services::GetHints();
+    struct Case { int32_t kind, retries; } cases[] = {{11, 1}, {2, 0}, {24, 1}, {15, 0}, {11, 1}};
+    for (const Case& c : cases)
+    {
+        hints->m_iSwingSum = 5;
+        const int32_t before = hints->m_iRetryCount;
+        m_System->OnEvent(c.kind, 10);
+        EXPECT_EQ(hints->m_iRetryCount - before, c.retries) << "kind " << c.kind;
+        EXPECT_EQ(hints->m_iSwingSum, c.retries != 0 ? 0 : 5) << "kind " << c.kind;
+    }
 }
 
 TEST_F(ScoreSystemTest, FailsCloseTogetherInLevelTimeRepeatAndCheckpointsRewind)

@@ -358,6 +358,18 @@ TEST_F(GUIControls, SkinsFindStylesIgnoringCaseAndCustomStylesWin)
     ZE::GUIContent::ClearTempContents();
     EXPECT_EQ(temp->m_Text.Get(), nullptr);
 
+    // Making a skin current calls the skin-changed callback when one is set.
+    static int s_SkinChanges;
+    s_SkinChanges = 0;
+    ZE::GUISkin::skinChanged = [] { ++s_SkinChanges; };
+    skin->MakeCurrent();
+    EXPECT_EQ(ZE::GUISkin::s_Current.Get(), skin.Get());
+    EXPECT_EQ(s_SkinChanges, 1);
+    ZE::GUISkin::skinChanged = nullptr;
+    skin->MakeCurrent();
+    EXPECT_EQ(s_SkinChanges, 1);
+    ZE::GUISkin::s_Current = nullptr;
+
     ZE::GUISkin* raw = skin.Get();
     ZE::Object::DestroyImmediate(raw);
     EXPECT_EQ(raw->GetStyle(S("button")).Get(), nullptr);

@@ -33,6 +33,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -180,10 +181,10 @@ void OnError(Ref<ZV::VideoPlayer>, Ref<System::String> message) { g_Heard.push_b
 void OnFrameReady(Ref<ZV::VideoPlayer>, int64_t frame) { g_Heard.push_back("FrameReady:" + std::to_string(frame)); }
 void OnResync(Ref<ZV::VideoPlayer>, double seconds) { g_Heard.push_back("ClockResyncOccurred:" + std::to_string(seconds)); }
 
-ZV::VideoPlayerEventHandler* SourceHandler(rt::RuntimeMethod* method)
+ZV::VideoSourceEvent* SourceHandler(rt::RuntimeMethod* method)
 {
-    return static_cast<ZV::VideoPlayerEventHandler*>(
-        ZE::Delegates::Create(rt::ClassOf<ZV::VideoPlayerEventHandler>(), {rt::TypeOf<Ref<ZV::VideoPlayer>>()}, nullptr, method));
+    return static_cast<ZV::VideoSourceEvent*>(
+        ZE::Delegates::Create(rt::ClassOf<ZV::VideoSourceEvent>(), {rt::TypeOf<Ref<ZV::VideoPlayer>>()}, nullptr, method));
 }
 
 // A game object with a video player playing a URL through the next queued
@@ -231,11 +232,11 @@ struct PlayerRig
         s->add_started(SourceHandler(ZE::Delegates::MethodOf<&OnStarted>()));
         s->add_frameDropped(SourceHandler(ZE::Delegates::MethodOf<&OnFrameDropped>()));
         s->add_seekCompleted(SourceHandler(ZE::Delegates::MethodOf<&OnSeekCompleted>()));
-        s->add_errorReceived(static_cast<ZV::VideoPlayerErrorEventHandler*>(ZE::Delegates::Create(rt::ClassOf<ZV::VideoPlayerErrorEventHandler>(),
+        s->add_errorReceived(static_cast<ZV::VideoErrorEvent*>(ZE::Delegates::Create(rt::ClassOf<ZV::VideoErrorEvent>(),
             {rt::TypeOf<Ref<ZV::VideoPlayer>>(), rt::TypeOf<Ref<System::String>>()}, nullptr, ZE::Delegates::MethodOf<&OnError>())));
-        s->add_frameReady(static_cast<ZV::VideoPlayerFrameReadyEventHandler*>(ZE::Delegates::Create(rt::ClassOf<ZV::VideoPlayerFrameReadyEventHandler>(),
+        s->add_frameReady(static_cast<ZV::VideoFrameEvent*>(ZE::Delegates::Create(rt::ClassOf<ZV::VideoFrameEvent>(),
             {rt::TypeOf<Ref<ZV::VideoPlayer>>(), rt::TypeOf<int64_t>()}, nullptr, ZE::Delegates::MethodOf<&OnFrameReady>())));
-        s->add_clockResyncOccurred(static_cast<ZV::VideoPlayerTimeEventHandler*>(ZE::Delegates::Create(rt::ClassOf<ZV::VideoPlayerTimeEventHandler>(),
+        s->add_clockResyncOccurred(static_cast<ZV::VideoTimeEvent*>(ZE::Delegates::Create(rt::ClassOf<ZV::VideoTimeEvent>(),
             {rt::TypeOf<Ref<ZV::VideoPlayer>>(), rt::TypeOf<double>()}, nullptr, ZE::Delegates::MethodOf<&OnResync>())));
     }
     void Update() { GetVideoManagerPtr()->Update(); }
@@ -571,6 +572,11 @@ TEST(VideoApi, ClassTableFindsEveryVideoClassAndInvoker)
     EXPECT_EQ(table.VideoPlayer, rt::ClassOf<ZV::VideoPlayer>());
     EXPECT_NE(table.VideoPlayer_InvokeFrameReadyCallback_Internal, nullptr);
     EXPECT_NE(table.VideoClipPlayable, nullptr);
+    // The events' delegate types, by the names scripts use.
+    EXPECT_EQ(GetScriptingClass("ZeruzEngine.VideoModule.dll", "ZeruzEngine.Video", "VideoSourceEvent"), rt::ClassOf<ZV::VideoSourceEvent>());
+    EXPECT_EQ(GetScriptingClass("ZeruzEngine.VideoModule.dll", "ZeruzEngine.Video", "VideoErrorEvent"), rt::ClassOf<ZV::VideoErrorEvent>());
+    EXPECT_EQ(GetScriptingClass("ZeruzEngine.VideoModule.dll", "ZeruzEngine.Video", "VideoFrameEvent"), rt::ClassOf<ZV::VideoFrameEvent>());
+    EXPECT_EQ(GetScriptingClass("ZeruzEngine.VideoModule.dll", "ZeruzEngine.Video", "VideoTimeEvent"), rt::ClassOf<ZV::VideoTimeEvent>());
 }
 
 namespace

@@ -1187,6 +1187,26 @@ object 4 BoxCollider
     }
 }
 
+// Each "sheet.sprite" line adds a frame to the texture sheet's sprites, the
+// first in place of the module's empty default; a reference to anything
+// but a sprite is refused.
+TEST_F(DataBuilderTest, WritesTheSheetsSpritesInLineOrder)
+{
+    ParticleSystem* system = BuildParticleSystem("file level0\nobject 5 Sprite\nobject 6 Sprite\nobject 3 ParticleSystem\nsheet.enabled 1\n"
+                                                 "sheet.mode 1\nsheet.sprite 6\nsheet.sprite 5\nsheet.sprite 6\n");
+    ASSERT_NE(system, nullptr);
+    const UVModule& sheet = system->GetModules().m_UVModule;
+    EXPECT_EQ(sheet.mode, UVModule::kModeSprites);
+    EXPECT_EQ(sheet.sprites.size(), 3u) << "three frames, the empty default gone";
+    DestroySingleObject(system);
+    std::string error;
+    for (const char* bad : {"sheet.sprite 4", "sheet.sprite 9", "sheet.sprite", "sheet.sprite 5 5"})
+    {
+        const std::string broken = std::string("file level0\nobject 5 Sprite\nobject 4 Mesh\nobject 3 ParticleSystem\n") + bad + "\n";
+        EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
+    }
+}
+
 TEST_F(DataBuilderTest, WritesSubEmittersFromDescriptions)
 {
     ParticleSystem* system = BuildParticleSystem("file level0\nobject 5 ParticleSystem\nobject 3 ParticleSystem\nsubemitter 5 2\n"

@@ -3,7 +3,8 @@
 // target that is read back at the projected centres of the quads; the lists,
 // sort distances, pass choice, draw order, callback nodes and the batch
 // renderer over the same real shaders and nodes; the objects' per-pixel and
-// per-vertex lights from the light stage's per-node lists.
+// per-vertex lights from the light stage's per-node lists; the LOD fade
+// each object draws with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -39,6 +42,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredTargets.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -69,6 +73,7 @@
 #include "tests/Runtime/GfxDevice/metal/MetalStandInGfxDevice.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
+#include "tests/Runtime/Utilities/LogCapture.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
 namespace renderlooptest
@@ -579,14 +584,15 @@ TEST_F(RenderLoopOnMetal, LambertQuadsGiveTheGlesProbePixels)
     ExpectLambertForwardFrame();
 }
 
-std::vector<int>& DepthTextureEventTrace()
+// The camera events the test buffers' plugin events saw, in order.
+std::vector<int>& CameraEventTrace()
 {
     static std::vector<int> s_Trace;
     return s_Trace;
 }
-void RecordDepthTextureEvent(int eventID, void*)
+void RecordCameraEvent(int eventID, void*)
 {
-    DepthTextureEventTrace().push_back(eventID);
+    CameraEventTrace().push_back(eventID);
 }
 
 // The camera's depth texture holds the window depth of the opaque quad at
@@ -610,23 +616,43 @@ TEST_F(RenderLoopOnGles, CameraDepthTextureHoldsTheOpaqueQuadsDepthAndLeavesOutT
     results.renderingPath = 1;
     m_Data->AddRef();
     results.sharedData = m_Data;
-    // Buffers at camera events 0 and 1 run before and after the depth pass.
+    // Buffers at camera events 0 and 1 run before and after the depth pass;
+    // the one after it finds the texture under the built-in depth type.
     InstallCameraCommandBufferHooks();
-    DepthTextureEventTrace().clear();
+    InstallCameraDepthTextures();
+    CameraEventTrace().clear();
     const int32_t cameraID = m_Camera.camera->GetInstanceID();
+    const FastPropertyName fromBuffer("_DepthFromCommandBuffer");
     for (int event : {1, 0})
     {
         RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
-        b->AddIssuePluginEvent(&RecordDepthTextureEvent, event);
+        b->AddIssuePluginEvent(&RecordCameraEvent, event);
+        if (event == 1)
+            b->AddSetGlobalTexture(fromBuffer.index, kBuiltinRTDepth, -1, 0);
         AddCameraCommandBuffer(cameraID, event, b);
         b->Release();
     }
     BindRenderLoopTestTarget(m_Camera);
-    RenderCameraDepthTextures(*m_Camera.camera, results, 0);
+    Camera* previousCamera = GetRenderManager().GetCurrentCamera();
+    GetRenderManager().SetCurrentCamera(m_Camera.camera);
+    {
+        LogCapture log;
+        RenderCameraDepthTextures(*m_Camera.camera, results, 0);
+        for (const CapturedLog& e : LogCapture::Entries())
+            ADD_FAILURE() << e.message;
+    }
+    GetRenderManager().SetCurrentCamera(previousCamera);
     ReleaseCameraCommandBuffers(cameraID);
     Camera::SetCommandBufferHooks(nullptr, nullptr);
-    EXPECT_EQ(DepthTextureEventTrace(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(CameraEventTrace(), (std::vector<int>{0, 1}));
     ASSERT_NE(RenderLoopTestDepthTextureID(m_Camera), 0) << "no depth texture was rendered";
+    {
+        const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+        const int offset = globals.FindProperty(fromBuffer);
+        ASSERT_GE(offset, 0) << "the buffer set no texture";
+        EXPECT_EQ(globals.GetTextureBindingAtOffset(offset).textureId,
+                  static_cast<int32_t>(GetCameraDepthTexture(*m_Camera.camera)->GetTextureID(false)));
+    }
     std::string name;
     int width = 0, height = 0;
     ReadRenderLoopTestDepthTexture(m_Camera, name, width, height);
@@ -968,6 +994,108 @@ TEST_F(RenderLoopOnGles, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront
     const RGBA8 t = PixelAt(Vector3f(1.5f, 0, -7));
     EXPECT_NEAR(t.b, 0.5f * 255.0f, 1.0f);
     EXPECT_NEAR(t.r, 0.25f * 255.0f, 1.5f);
+}
+
+// After the opaque objects: the sky between events 14 and 15 only for a
+// camera that clears with it, the halos (-1 in the trace), the opaque image
+// effects' events 12 and 13, then the transparent objects from event 16;
+// the GUI layer (-2) draws over the finished image after event 19 and
+// before event 20.
+TEST_F(RenderLoopOnGles, TheSkyAndTheHalosComeBeforeTheOpaqueImageEffectsAndTheGUILayerBeforeTheLastEvent)
+{
+    MakeCamera();
+    AddQuad(Vector3f(0, 0, 0), 1, {MakeMaterial(m_Unlit, 1, 0, 0)});
+    InstallCameraCommandBufferHooks();
+    const int32_t cameraID = m_Camera.camera->GetInstanceID();
+    for (int event : {12, 13, 14, 15, 16, 19, 20})
+    {
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->AddIssuePluginEvent(&RecordCameraEvent, event);
+        AddCameraCommandBuffer(cameraID, event, b);
+        b->Release();
+    }
+    SetRenderLoopHalos([](Camera&) { CameraEventTrace().push_back(-1); });
+    Camera::SetGUILayerHook([](Camera&) { CameraEventTrace().push_back(-2); });
+    struct Case
+    {
+        uint32_t clear;
+        std::vector<int> order;
+    } cases[] = {{Camera::kSkybox, {14, 15, -1, 12, 13, 16, 19, -2, 20}}, {Camera::kSolidColor, {-1, 12, 13, 16, 19, -2, 20}}};
+    for (const Case& c : cases)
+    {
+        m_Camera.camera->SetClearFlags(c.clear);
+        CameraEventTrace().clear();
+        Render();
+        EXPECT_EQ(CameraEventTrace(), c.order) << "clear flags " << c.clear;
+    }
+    SetRenderLoopHalos(nullptr);
+    Camera::SetGUILayerHook(nullptr);
+    ReleaseCameraCommandBuffers(cameraID);
+    Camera::SetCommandBufferHooks(nullptr, nullptr);
+}
+
+// The LOD fade each drawn node saw, by node.
+std::map<uint32_t, ShaderVector4f>& DrawnLODFades()
+{
+    static std::map<uint32_t, ShaderVector4f> s_Fades;
+    return s_Fades;
+}
+
+ShaderVector4f CurrentLODFade()
+{
+    int slot = -1;
+    FindBuiltinVector("zeruz_LODFade", &slot);
+    return GetGfxDevice().GetBuiltinValues().GetVector(slot);
+}
+
+void LODFadeRecordingDraw(const RenderNodeQueue& queue, uint32_t node, uint32_t channelMask, int subMesh)
+{
+    DrawnLODFades()[node] = CurrentLODFade();
+    DrawRenderNodeMesh(queue, node, channelMask, subMesh);
+}
+
+void LODFadeRecordingBatchDraw(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask, bool dynamic)
+{
+    for (int i = 0; i < count; ++i)
+        DrawnLODFades()[entries[i].nodeIndex] = CurrentLODFade();
+    DrawMeshRenderNodeBatch(queue, entries, count, channelMask, dynamic);
+}
+
+// Each object draws with its own cross-fade (|f|, its sixteenth, 0, 0), one
+// material for all, so only the fade parts them; a loop that draws no
+// fading object leaves the fade at zero.
+TEST_F(RenderLoopOnGles, ObjectsDrawWithTheirOwnLODFade)
+{
+    MakeCamera();
+    Material* material = MakeMaterial(m_Unlit, 1, 1, 1);
+    struct Case
+    {
+        float fade, x, y;
+    } cases[] = {{0.5f, 0.5f, 0.5f}, {1.0f, 1.0f, 0.9375f}, {-0.25f, 0.25f, 0.25f}, {0.0f, 0.0f, 0.0f}, {0.3f, 0.3f, 0.25f}};
+    std::vector<uint32_t> nodes;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const uint32_t n = AddQuad(Vector3f(-3.0f + 1.5f * static_cast<float>(i), 0, 0), 1, {material});
+        Queue().nodes[n].lodFade = cases[i].fade;
+        Queue().nodes[n].draw = &LODFadeRecordingDraw;
+        Queue().nodes[n].drawBatch = &LODFadeRecordingBatchDraw;
+        nodes.push_back(n);
+    }
+    DrawnLODFades().clear();
+    Render();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        ASSERT_EQ(DrawnLODFades().count(nodes[i]), 1u) << cases[i].fade;
+        const ShaderVector4f v = DrawnLODFades()[nodes[i]];
+        EXPECT_FLOAT_EQ(v.x, cases[i].x) << cases[i].fade;
+        EXPECT_FLOAT_EQ(v.y, cases[i].y) << cases[i].fade;
+        EXPECT_EQ(v.z, 0.0f);
+        EXPECT_EQ(v.w, 0.0f);
+    }
+    for (uint32_t n : nodes)
+        Queue().nodes[n].lodFade = 0.0f;
+    Render();
+    EXPECT_EQ(CurrentLODFade().x, 0.0f);
 }
 
 // The shared data's visible lights and per-node lists, as the light stage
