@@ -117,6 +117,11 @@ void LevelTrack::ReadFile(Ref<BinReader> r)
             m_hGroundCollider = ground->GetComponent<Z::Collider>();
     }
     m_fLength = r->ReadSingle();
+    // Bake makes one sample for each unit of length: a length past the
+    // data builder's own bound, or an infinite one, is no track it writes,
+    // and is refused before any sample is counted for it.
+    if (m_fLength > kMaxLength)
+        rt::RaiseIndexOutOfRange();
 
     const int32_t entryCount = ReadCheckedCount(r.Get(), kEntryFileBytes);
     m_hEntryStarts = rt::NewArray<float>(entryCount);

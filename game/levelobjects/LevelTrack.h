@@ -233,6 +233,8 @@ struct LevelTrack : System::Object
     static constexpr int32_t kVersion = 26;
     static constexpr int32_t kEntryFileBytes = 33;
     static constexpr int32_t kEntryCacheSize = 10;
+    // The longest track the data builder writes.
+    static constexpr float kMaxLength = 100000.0f;
 
     float m_fLength;
     int32_t m_iEntryCursor;

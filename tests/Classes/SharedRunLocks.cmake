@@ -48,9 +48,12 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game
   GameSoundPlayer.BackOnPageOneOnlyItsSongPlaysAtItsAuthoredLevel
   PlayerBinary.TheGamesLevelIsDrawnAtTheViewsSizeThroughTheFlowsGameView
   PlayerBinary.TheGamesJudgedHitShowsTheJudgesSquareAtThePromptForHalfASecond
-  PlayerBinary.TheGamesLevelEndShowsItsResultThroughTheFlowsLeaveAndHidesItBeforeTheCarousel)
+  PlayerBinary.TheGamesLevelEndShowsItsResultThroughTheFlowsLeaveAndHidesItBeforeTheCarousel
+  PlayerBinary.TheGamesJudgedHitRingsTheGameViewAtThePromptPoint
+  PlayerBinary.TheGamesLevelStartFadesInFromItsPagesColourAlongTheFade)
 zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
   PlayerBinary.TheGamesFirstSongFailsAtItsRequiredActionAndRestarts
+  PlayerBinary.TheGamesCrashRingsTheGameViewRoundTheRider
   GameSoundPlayer.TheFailedFirstSongIsHeardInBothItsRunsBelowFullScale)
 # The song level played without input, its second run and its run on the
 # default screen, which the button prompts' cases read too and the riders',

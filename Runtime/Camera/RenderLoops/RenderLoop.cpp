@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
@@ -9,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -25,6 +27,32 @@ struct RenderLoopWireframeScope
     explicit RenderLoopWireframeScope(GfxDevice& d) : device(d), saved(d.GetWireframe()) {}
     ~RenderLoopWireframeScope() { device.SetWireframe(saved); }
 };
+
+bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(&a, &b, sizeof(Matrix4x4f)) == 0;
+}
+
+// Puts the camera's matrices back on the device after steps that may have
+// changed them (the filters, the sky, command buffers and callbacks).  A
+// matrix the device still holds is not set again: every set marks all the
+// built-in values for upload before the next draw.  Setting the view also
+// resets the world matrix, so a world matrix left by a draw counts as a
+// change; stereo sets go to both eyes and are always made.
+void RestoreCameraMatrices(GfxDevice& device, const CameraRenderMatrices& m)
+{
+    const bool stereo = device.IsStereoEnabled();
+    Matrix4x4f deviceProjection = m.projection;
+    GfxDevice* real = PeekRealGfxDevice();
+    (real != nullptr ? real : &device)
+        ->CalculateDeviceProjectionMatrix(deviceProjection, GetGraphicsCaps().usesOpenGLTextureCoords, device.GetInvertProjectionMatrix());
+    if (stereo || !SameMatrix(device.GetProjectionMatrix(), m.projection) || !SameMatrix(device.GetDeviceProjectionMatrix(), deviceProjection))
+        device.SetProjectionMatrix(m.projection);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    if (stereo || !SameMatrix(device.GetViewMatrix(), m.worldToCamera) || !SameMatrix(device.GetWorldMatrix(), identity))
+        device.SetViewMatrix(m.worldToCamera);
+}
 
 // The event points of the loop; the camera may not outlive its events.
 void RenderLoopCameraEvent(Camera* camera, int slot, RenderNodeQueue* nodes)
@@ -303,8 +331,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
     if (camera != nullptr && camera->GetClearFlags() == Camera::kSkybox)
     {
         RenderLoopCameraEvent(camera, 14, context->nodes);
-        device.SetProjectionMatrix(m.projection);
-        device.SetViewMatrix(m.worldToCamera);
+        RestoreCameraMatrices(device, m);
         camera->RenderSkybox();
         RenderLoopCameraEvent(camera, 15, context->nodes);
     }
@@ -312,8 +339,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
         g_RenderLoopMotionVectors(*context);
     if (camera != nullptr && g_RenderLoopHalos != nullptr && context->replacementShader == 0)
     {
-        device.SetProjectionMatrix(m.projection);
-        device.SetViewMatrix(m.worldToCamera);
+        RestoreCameraMatrices(device, m);
         g_RenderLoopHalos(*camera);
     }
     if (camera != nullptr)
@@ -322,8 +348,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
         if (g_RenderLoopOpaqueFilters != nullptr)
             g_RenderLoopOpaqueFilters(*camera);
         RenderLoopCameraEvent(camera, 13, context->nodes);
-        device.SetProjectionMatrix(m.projection);
-        device.SetViewMatrix(m.worldToCamera);
+        RestoreCameraMatrices(device, m);
     }
     RenderLoopCameraEvent(camera, 16, context->nodes);
     DoForwardShaderRenderLoop(*context, context->transparent, results, false, false, false, 0);
@@ -331,10 +356,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
         g_RenderLoopDeferredDepthTextures(*context, context->transparent, false);
     RenderLoopCameraEvent(camera, 17, context->nodes);
     if (camera != nullptr)
-    {
-        device.SetProjectionMatrix(m.projection);
-        device.SetViewMatrix(m.worldToCamera);
-    }
+        RestoreCameraMatrices(device, m);
     if (deferred && g_RenderLoopDeferredRelease != nullptr)
         g_RenderLoopDeferredRelease();
     if (GetLightCullingHooks().finishShadowMaps != nullptr)

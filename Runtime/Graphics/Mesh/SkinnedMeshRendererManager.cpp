@@ -708,9 +708,14 @@ void SkinnedMeshRendererManager::CalculateRendererTransform(const SkinnedMeshRen
         }
         worldBox.center = (box.min + box.max) * 0.5f;
         worldBox.extent = (box.max - box.min) * 0.5f;
+        // The local box is read with the world matrix written below (the
+        // light lists test it so): a scaled skinned root's world matrix has
+        // no scale, so the box is brought into the root's translation and
+        // rotation, as the renderer's own path does, not into the full
+        // matrix's scaled frame, which would shrink it by the scale.
         float inv[9];
-        SkinInvert3x3(full, inv);
-        localBox.center = SkinApply3x3(inv, worldBox.center - full.GetPosition());
+        SkinInvert3x3(world, inv);
+        localBox.center = SkinApply3x3(inv, worldBox.center - world.GetPosition());
         localBox.extent = SkinApplyAbs3x3(inv, worldBox.extent);
     }
     else

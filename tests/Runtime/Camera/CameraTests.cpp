@@ -684,6 +684,66 @@ TEST(CameraUtil, ProjectAndUnprojectAgreeAndFailInTheEyePlane)
     EXPECT_EQ(screen.z, 0.0f);
 }
 
+int ProjectionSets(const GfxDeviceNull& device)
+{
+    const std::vector<GfxCallRecord>& log = device.GetCallLog();
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [](const GfxCallRecord& r) { return std::string(r.name) == "SetProjectionMatrix"; }));
+}
+
+// The loop puts the camera's matrices back after the steps that may change
+// them (filters, the sky, command buffers, callbacks) only when they did:
+// a camera that draws nothing sets its projection once, at set-up; a
+// callback at event 17 that loads its own matrices gets the camera's back,
+// with one set more.
+TEST_F(CameraTest, TheLoopSetsTheCamerasMatricesAgainOnlyWhereAStepChangedThem)
+{
+    CameraObject c = Make("Matrices");
+    c.camera->GetGameObject().QueryComponent<Transform>()->SetLocalPosition(Vector3f(1, 2, -5));
+    GfxDeviceNull& device = static_cast<GfxDeviceNull&>(GetGfxDevice());
+    struct Seen
+    {
+        GfxDeviceNull* device;
+        int beforeTransparent = -1;
+        bool loadOwn = false;
+    } seen{&device};
+    c.camera->AddRenderEventCallback([](Camera&, void* user) { auto* s = static_cast<Seen*>(user); s->beforeTransparent = ProjectionSets(*s->device); },
+                                     &seen, 0);
+    c.camera->AddRenderEventCallback(
+        [](Camera&, void* user) {
+            auto* s = static_cast<Seen*>(user);
+            if (!s->loadOwn)
+                return;
+            Matrix4x4f ortho, moved;
+            ortho.SetOrtho(-1, 1, -1, 1, 0, 10);
+            moved.SetTranslate(Vector3f(0, 0, 3));
+            s->device->SetProjectionMatrix(ortho);
+            s->device->SetViewMatrix(moved);
+        },
+        &seen, 2);
+    // What the camera's render leaves (the on-demand render's own scope
+    // then puts back the matrices from before it).
+    Matrix4x4f projection, view;
+    int setsAtPostRender = -1;
+    c.probe->onPostRender = [&](Camera&) {
+        projection = device.GetProjectionMatrix(), view = device.GetViewMatrix();
+        setsAtPostRender = ProjectionSets(device);
+    };
+    for (bool loadOwn : {false, true})
+    {
+        SCOPED_TRACE(loadOwn ? "a callback loads its own matrices" : "nothing changes them");
+        seen.loadOwn = loadOwn;
+        device.EnableCallLog(true);
+        device.ClearCallLog();
+        c.camera->StandaloneRender(0);
+        device.EnableCallLog(false);
+        EXPECT_EQ(seen.beforeTransparent, 1) << "set-up's set alone before the transparent objects";
+        EXPECT_EQ(setsAtPostRender, loadOwn ? 3 : 1);
+        const CameraRenderMatrices m = c.camera->GetRenderMatrices();
+        EXPECT_TRUE(CompareApproximately(projection, m.projection, 0.0f)) << "the camera's projection after the loop";
+        EXPECT_TRUE(CompareApproximately(view, m.worldToCamera, 0.0f)) << "the camera's view after the loop";
+    }
+}
+
 TEST_F(CameraTest, NestedMatrixScopesRestoreInReverseOrderAndWriteTheClipPlanes)
 {
     GfxDevice& device = GetGfxDevice();

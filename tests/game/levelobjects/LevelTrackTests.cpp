@@ -4,11 +4,13 @@
 // samples, the entry cache, the surface up and the collision surface.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -371,6 +373,18 @@ TEST_F(LevelTrackLoad, EveryPrefixAndHostileCountEndTheLoadWithAnEmptyTrack)
         EXPECT_EQ(t->m_hEntries->get_Count(), 0) << c.what;
         EXPECT_FALSE(t->IsValid()) << c.what;
     }
+    // The length at 12 bakes a sample for each unit: one past the longest
+    // track the data builder writes, or an infinite one, is refused; the
+    // longest itself loads with its samples.
+    for (float length : {2.0f * LevelTrack::kMaxLength, 2e38f, std::numeric_limits<float>::infinity()})
+    {
+        EXPECT_EQ(Thrown([&] { t->LoadBytes(With(valid, 12, std::bit_cast<int32_t>(length)).Array()); }), "IndexOutOfRangeException") << length;
+        EXPECT_EQ(t->m_hEntries->get_Count(), 0) << length;
+        EXPECT_EQ(t->m_fLength, 0.0f) << length;
+    }
+    EXPECT_EQ(Thrown([&] { t->LoadBytes(With(valid, 12, std::bit_cast<int32_t>(LevelTrack::kMaxLength)).Array()); }), "");
+    ASSERT_NE(t->m_hSamples.Get(), nullptr);
+    EXPECT_EQ(t->m_hSamples->get_Length(), 100001);
 }
 
 TEST_F(LevelTrackLoad, CountsOfTheLaterSectionsAreCheckedToo)

@@ -3,6 +3,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
@@ -502,18 +503,36 @@ TEST_F(SkinnedRendererTest, OffscreenRendererBoundsByItsBonesOnBothPaths)
     rig.root->QueryComponent<Transform>()->SetLocalPosition(Vector3f(2, 0, 0));
     rig.renderer->SetUpdateWhenOffscreen(true);
     rig.renderer->SetDirtyAABB(false);
-    ASSERT_TRUE(SkinManager().PrepareRenderer(IndexOf(*rig.renderer)));
-    ASSERT_EQ(SkinManager().GetPreparedData(IndexOf(*rig.renderer))->boundsCount, 2);
-    RendererTransformInfo jobs;
-    SkinManager().CalculateRendererTransform(*rig.renderer, jobs, nullptr);
-    rig.renderer->UpdateTransformInfo();
-    const RendererTransformInfo& own = rig.renderer->GetTransformInfoRaw();
     // Bone 0's columns span x 0..1, bone 1's turned columns x 1.25..1.75,
-    // y 0.5..1.5; the rig stands at x = 2.
-    for (const RendererTransformInfo* info : {static_cast<const RendererTransformInfo*>(&jobs), &own})
+    // y 0.5..1.5, about the root bone at x = 2; a root bone scaled by s
+    // scales them all by s about it.  Its world matrix has no scale, so its
+    // local box, which the light lists read with that matrix, carries s.
+    for (float s : {1.0f, 2.0f})
     {
-        ExpectNear(info->worldAABB.center, Vector3f(2.875f, 0.625f, 0), "world centre");
-        ExpectNear(info->worldAABB.extent, Vector3f(0.875f, 0.875f, 0), "world extent");
-        ExpectNear(info->localAABB.center, Vector3f(0.875f, 0.625f, 0), "local centre");
+        rig.bone0->QueryComponent<Transform>()->SetLocalScale(Vector3f(s, s, s));
+        SkinManager().MarkDirty(*rig.renderer);
+        ASSERT_TRUE(SkinManager().PrepareRenderer(IndexOf(*rig.renderer)));
+        ASSERT_EQ(SkinManager().GetPreparedData(IndexOf(*rig.renderer))->boundsCount, 2);
+        RendererTransformInfo jobs;
+        SkinManager().CalculateRendererTransform(*rig.renderer, jobs, nullptr);
+        rig.renderer->UpdateTransformInfo();
+        const RendererTransformInfo& own = rig.renderer->GetTransformInfoRaw();
+        const Vector3f extent(0.875f * s, 0.875f * s, 0);
+        for (const RendererTransformInfo* info : {static_cast<const RendererTransformInfo*>(&jobs), &own})
+        {
+            const char* path = info == &jobs ? "jobs" : "own";
+            SCOPED_TRACE(testing::Message() << path << " scale " << s);
+            ExpectNear(info->worldMatrix.GetAxisX(), Vector3f(1, 0, 0), "unscaled x axis");
+            ExpectNear(info->worldAABB.center, Vector3f(2 + 0.875f * s, 0.625f * s, 0), "world centre");
+            ExpectNear(info->worldAABB.extent, extent, "world extent");
+            ExpectNear(info->localAABB.center, Vector3f(0.875f * s, 0.625f * s, 0), "local centre");
+            ExpectNear(info->localAABB.extent, extent, "local extent");
+            // A point light half a unit past the box's right face.
+            const Vector3f light(2 + 1.75f * s + 0.5f, 0.625f * s, 0);
+            EXPECT_TRUE(IntersectTransformedAABBSphere(info->localAABB, info->worldMatrix, static_cast<uint32_t>(info->transformType), light, 1.0f))
+                << "a point light within reach";
+            EXPECT_FALSE(IntersectTransformedAABBSphere(info->localAABB, info->worldMatrix, static_cast<uint32_t>(info->transformType), light, 0.4f))
+                << "a point light out of reach";
+        }
     }
 }
