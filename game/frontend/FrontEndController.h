@@ -798,6 +798,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // when the front end is built.
     Ref<LevelTransitionRecord> m_hLevelStartRecord, m_hReturnToMenuRecord, m_hReturnWithUnlockRecord;
     void TakeLevelRecords();
+    // The song unlock's start during a title start or a return.
+    void StepSongUnlockStart();
     // A page's first tile, null when it has none.
     MenuTile* FirstTileOf(int32_t page);
     // The level start's step on the first tile of the page it leaves.

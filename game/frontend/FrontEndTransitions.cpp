@@ -774,6 +774,8 @@ void FrontEndController::StepTransition(float dt)
             TickMaskWipe(m_fTransitionTime);
             if (m_CampaignMode)
                 SetSessionFade(ObjectFactory::SineEase(1.0f - (m_fTransitionDuration > 0.0f ? m_fTransitionTime / m_fTransitionDuration : 1.0f)));
+            else if (m_ShowUnlock)
+                StepSongUnlockStart();
             else
             {
                 const float d = ReturnToMenu.Duration;
@@ -887,7 +889,9 @@ void FrontEndController::StepTransition(float dt)
             if (ReturnToMenu.MusicVolume != nullptr && ReturnToMenu.MusicVolume->get_length() > 0)
                 if (Ref<GameAudioManager> audio = Services::GetAudio())
                     audio->SetGroupScale0(false, ReturnToMenu.MusicVolume->Evaluate(x));
-            if (!m_ShowUnlock)
+            if (m_ShowUnlock)
+                StepSongUnlockStart();
+            else
                 ApplyLevelRecordLook(LevelTransitionPage(), ReturnToMenu, x, Eval(ReturnToMenu.TextAlpha, x, x));
         }
         if (m_TransitionKind != kind)

@@ -836,6 +836,18 @@ protected:
         FrontEndBuildTest::TearDown();
     }
     float Wipe(const char* name) { return fe->m_hTransitionMaterial->GetFloat(Str(name)); }
+    // A backdrop added to a page, in the quad prefab's material.
+    Ref<LayeredMenuItem> AddBackdrop(Ref<MenuPage> page)
+    {
+        Ref<Z::GameObject> back = Instance("prefabs/quad");
+        back->get_transform()->SetParent(page->m_hNode->m_hGameObject->get_transform(), false);
+        Ref<LayeredMenuItem> backdrop = back->AddComponent<LayeredMenuItem>();
+        backdrop->Init();
+        if (page->m_hLayeredItems == nullptr)
+            page->m_hLayeredItems = rt::New<List<Ref<LayeredMenuItem>>>();
+        page->m_hLayeredItems->Add(backdrop);
+        return backdrop;
+    }
     Z::Vector2 MaskA() { return Z::Vector2(Wipe("_WipeAPosX"), Wipe("_WipeAPosY")); }
     float BestAlpha(int32_t p) { return Page(p)->m_hBestDisplay->GetAlpha(); }
     // Runs the carousel's frame until the transition has ended; the frames
@@ -2639,13 +2651,7 @@ TEST_F(FrontEndTransitionTest, ALevelStartAndAReturnGiveThePageTheirRecordsLook)
     fe->m_CampaignMode = false;
     fe->m_ReturnPage = -1;
     Ref<MenuPage> page = Page(2);
-    Ref<Z::GameObject> back = Instance("prefabs/quad");
-    back->get_transform()->SetParent(page->m_hNode->m_hGameObject->get_transform(), false);
-    Ref<LayeredMenuItem> backdrop = back->AddComponent<LayeredMenuItem>();
-    backdrop->Init();
-    if (page->m_hLayeredItems == nullptr)
-        page->m_hLayeredItems = rt::New<List<Ref<LayeredMenuItem>>>();
-    page->m_hLayeredItems->Add(backdrop);
+    Ref<LayeredMenuItem> backdrop = AddBackdrop(page);
     ASSERT_NE(page->m_hLabels, nullptr);
     ASSERT_GT(page->m_hLabels->get_Count(), 0);
     Ref<Z::GameObject> go = Instance("prefabs/quad");
@@ -3067,6 +3073,56 @@ TEST_F(UnlockPresentationTest, EachHeartOfTheChapterRingStaysLitATenthOfThePerio
     EXPECT_NEAR(darkAt[3] - darkAt[0], 0.3f * FE::kHeartPeriod, dt + 1e-5f);
 }
 
+
+// A return to the menu that brings the song unlock: over the unlock's
+// start time, after the session's five idle frames, page 1's backdrops
+// fade along the start's backdrop curve and the unlock channel plays at
+// the start's channel volume.
+TEST_F(FrontEndTransitionTest, AReturnWithTheSongUnlockFadesPageOnesBackdropsAndRaisesTheUnlockChannel)
+{
+    Ref<ObjectFactory> factory = Services::m_hObjectFactory;
+    auto stage = std::make_unique<actortest::ActorSoundStage>();
+    Ref<SoundChannelManager> channels = stage->Channels();
+    Services::m_hObjectFactory = factory;
+    Ref<SoundChannelManager> saved = factory->m_hSoundChannels;
+    factory->m_hSoundChannels = channels;
+    stage->Define(906, "UnlockLayer", 2.0f);
+    const int32_t channel = (*fe->m_Sounds)[10] = channels->AddChannelForSound(906);
+    Ref<BusySession> session = rt::New<BusySession>();
+    session->m_Busy = false;
+    fe->m_hSession = session;
+    fe->m_CampaignMode = false;
+    Ref<LayeredMenuItem> backdrop = AddBackdrop(Page(1));
+    fe->UnlockTuning.StartTime = 1.0f;
+    fe->UnlockTuning.StartBackdropFade = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 0.5f);
+    fe->UnlockTuning.StartChannelVolume = Z::AnimationCurve::Linear(0.0f, 0.25f, 1.0f, 1.0f);
+    fe->m_CurrentPage = fe->m_TargetPage = 1;
+    fe->m_ReturnPage = -1;
+    fe->m_ShowUnlock = true;
+    fe->m_UnlockQueuePending = false;
+    fe->RunTransition(8);
+    int32_t checked = 0;
+    for (int32_t frame = 0; frame < 14 && fe->m_TransitionKind == 8; ++frame)
+    {
+        fe->UpdateDefaultState(0.125f);
+        if (fe->m_SessionIdleFrames < 5 || fe->m_TransitionKind != 8)
+            continue;
+        const float x = std::min(1.0f, fe->m_fTransitionTime);
+        SCOPED_TRACE("x " + std::to_string(x));
+        EXPECT_NEAR(backdrop->GetMaterial()->GetFloat(ShaderPropertyIds::Get(MenuScreens::kFadeEntry)), 0.5f * x, 1e-5f);
+        EXPECT_TRUE(channels->IsChannelPlaying(channel));
+        EXPECT_NEAR(channels->GetChannelVolume(channel), 0.25f + 0.75f * x, 1e-5f);
+        ++checked;
+    }
+    EXPECT_GE(checked, 4);
+
+    channels->StopAll();
+    factory->m_hSoundChannels = saved;
+    stage.reset();
+    fe->m_ShowUnlock = false;
+    fe->m_TransitionKind = 0;
+    fe->m_hSession = nullptr;
+}
 
 // The song unlock sequence on page 3, opening 1 s and reveal 2 s, frames
 // of 1/8 s: nothing runs until the carousel stands on the page; the
