@@ -6,6 +6,7 @@
 #include "game/frontend/MenuSongSettings.h"
 #include "game/menu/LoadingOverlay.h"
 #include "game/menu/LayeredMenuItem.h"
+#include "game/menu/MenuTextLabel.h"
 #include "game/scene/Curves.h"
 #include "game/services/GlyphTextMesh.h"
 #include "game/services/TunableRecords.h"
@@ -174,6 +175,12 @@ Ref<TransitionDef> FrontEndController::GetLevelTransition(bool start, bool* fade
         *a = staging.m_hBackdrop;
     *b = staging.m_hFadeCurve;
     return nullptr;
+}
+
+void FrontEndController::SetOverlayTextAlpha(float a)
+{
+    if (IsMenuObjectAlive(m_hOverlayText.Get()))
+        m_hOverlayText->SetAlpha(a);
 }
 
 void FrontEndController::Start()

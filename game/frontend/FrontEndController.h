@@ -970,6 +970,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void RefreshItemsFromSave() {}
 
     bool IsActive() { return m_State != 0; }
+    bool HasPauseChoice() { return m_PauseChoice != 0; }
+    // The overlay's text (the slow load's words) at alpha a.
+    void SetOverlayTextAlpha(float a);
     int32_t GetCurrentSongIndex() { return m_CurrentPage - 1; }
     int32_t GetPageCount() { return m_hPages != nullptr ? m_hPages->get_Count() : 0; }
     bool IsPageLocked(int32_t page);

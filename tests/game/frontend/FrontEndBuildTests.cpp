@@ -2028,13 +2028,16 @@ TEST_F(PauseMenuTest, PausePressedChoosesNineAndTheFlowsTransitionStatesBlockEve
         EXPECT_EQ(fe->m_Selection, 11) << flow;
     }
     session->m_Flow = 0;
+    EXPECT_FALSE(fe->HasPauseChoice());
     Frame(Press(false, true));
     EXPECT_EQ(fe->m_PauseChoice, 9);
+    EXPECT_TRUE(fe->HasPauseChoice());
     EXPECT_TRUE(fe->m_PauseClosing);
     EXPECT_FALSE(fe->TakePauseChoice(1, true)) << "not the restart";
     EXPECT_TRUE(fe->TakePauseChoice(0, false));
     EXPECT_TRUE(fe->ConsumeRequest(0, true));
     EXPECT_FALSE(fe->TakePauseChoice(0, true)) << "taken once";
+    EXPECT_FALSE(fe->HasPauseChoice());
 }
 
 // The close starts the frame after the choice; the effect runs once, in the
@@ -3073,6 +3076,21 @@ TEST_F(UnlockPresentationTest, EachHeartOfTheChapterRingStaysLitATenthOfThePerio
     EXPECT_NEAR(darkAt[3] - darkAt[0], 0.3f * FE::kHeartPeriod, dt + 1e-5f);
 }
 
+
+// The flow fades the overlay's words; without them it does nothing.
+TEST_F(FrontEndTransitionTest, TheFlowSetsTheOverlayTextsAlpha)
+{
+    fe->m_hOverlayText = nullptr;
+    fe->SetOverlayTextAlpha(0.5f);
+    Ref<MenuPage> page = Page(1);
+    ASSERT_GT(page->m_hLabels->get_Count(), 0);
+    Ref<MenuTextLabel> words = page->m_hLabels->get_Item(0);
+    words->SetAlpha(1.0f);
+    fe->m_hOverlayText = words;
+    fe->SetOverlayTextAlpha(0.3f);
+    EXPECT_FLOAT_EQ(words->GetAlpha(), 0.3f);
+    fe->m_hOverlayText = nullptr;
+}
 
 // A return to the menu that brings the song unlock: over the unlock's
 // start time, after the session's five idle frames, page 1's backdrops
