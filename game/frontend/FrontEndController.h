@@ -798,6 +798,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // when the front end is built.
     Ref<LevelTransitionRecord> m_hLevelStartRecord, m_hReturnToMenuRecord, m_hReturnWithUnlockRecord;
     void TakeLevelRecords();
+    // A title start onto a locked page: its overlay group's sprites and
+    // texts at alpha a, its emblems on the return record's locked curves.
+    void ApplyLockedOverlayLook(int32_t page, float x, float a);
     // The song unlock's start during a title start or a return.
     void StepSongUnlockStart();
     // A page's first tile, null when it has none.

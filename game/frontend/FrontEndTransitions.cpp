@@ -374,6 +374,32 @@ void FrontEndController::ApplyLevelRecordLook(int32_t p, const LevelTransitionTu
     }
 }
 
+void FrontEndController::ApplyLockedOverlayLook(int32_t p, float x, float a)
+{
+    Ref<MenuGroup> group = MenuScreens::PanelOf(this, LockedOverlayOf(p));
+    if (group == nullptr)
+        return;
+    for (List<Ref<MenuQuad>>* quads : {group->m_hQuads.Get(), group->m_hExtraQuads.Get()})
+        if (quads != nullptr)
+            for (int32_t i = 0; i < quads->get_Count(); ++i)
+                if (MenuQuad* q = quads->get_Item(i).Get(); IsMenuObjectAlive(q))
+                    q->SetAlphaA(a);
+    if (group->m_hLabels != nullptr)
+        for (int32_t i = 0; i < group->m_hLabels->get_Count(); ++i)
+            if (MenuTextLabel* t = group->m_hLabels->get_Item(i).Get(); IsMenuObjectAlive(t))
+                t->SetAlpha(a);
+    // The locked emblems fade and scale on the return record's own curves.
+    if (group->m_hTiles != nullptr)
+        for (int32_t i = 0; i < group->m_hTiles->get_Count(); ++i)
+            if (MenuTile* tile = group->m_hTiles->get_Item(i).Get(); IsMenuObjectAlive(tile))
+            {
+                if (ReturnToMenu.LockedEmblemAlpha != nullptr && ReturnToMenu.LockedEmblemAlpha->get_length() > 0)
+                    tile->SetGlow(ReturnToMenu.LockedEmblemAlpha->Evaluate(x));
+                if (ReturnToMenu.LockedEmblemScaleMultiplied != nullptr && ReturnToMenu.LockedEmblemScaleMultiplied->get_length() > 0)
+                    tile->SetScale(ReturnToMenu.LockedEmblemScaleMultiplied->Evaluate(x));
+            }
+}
+
 void FrontEndController::ShowTitleMenuPage()
 {
     m_TitleMenuPage = m_TitleMenuHomePage;
@@ -780,6 +806,8 @@ void FrontEndController::StepTransition(float dt)
             {
                 const float d = ReturnToMenu.Duration;
                 const float x = d > 0.0f ? Z::Mathf::Clamp01(m_fTransitionTime / d) : 1.0f;
+                if (IsPageLocked(m_StartPage))
+                    ApplyLockedOverlayLook(m_StartPage, x, m_TitleSkipped ? m_fTitleSkipAlpha : Z::Mathf::Clamp01((m_fTransitionTime - 0.3f) * 2.0f));
                 ApplyLevelRecordLook(m_StartPage, ReturnToMenu, x, m_TitleSkipped ? m_fTitleSkipAlpha : Eval(ReturnToMenu.TextAlpha, x, x));
             }
         }

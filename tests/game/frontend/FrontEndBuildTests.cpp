@@ -836,6 +836,19 @@ protected:
         FrontEndBuildTest::TearDown();
     }
     float Wipe(const char* name) { return fe->m_hTransitionMaterial->GetFloat(Str(name)); }
+    // A tile added under an object and to its list, in the quad prefab's
+    // material.
+    Ref<MenuTile> AddTile(Ref<Z::GameObject> parent, Ref<List<Ref<MenuTile>>>& tiles)
+    {
+        Ref<Z::GameObject> go = Instance("prefabs/quad");
+        go->get_transform()->SetParent(parent->get_transform(), false);
+        Ref<MenuTile> tile = go->AddComponent<MenuTile>();
+        tile->Init();
+        if (tiles == nullptr)
+            tiles = rt::New<List<Ref<MenuTile>>>();
+        tiles->Add(tile);
+        return tile;
+    }
     // A backdrop added to a page, in the quad prefab's material.
     Ref<LayeredMenuItem> AddBackdrop(Ref<MenuPage> page)
     {
@@ -2657,13 +2670,7 @@ TEST_F(FrontEndTransitionTest, ALevelStartAndAReturnGiveThePageTheirRecordsLook)
     Ref<LayeredMenuItem> backdrop = AddBackdrop(page);
     ASSERT_NE(page->m_hLabels, nullptr);
     ASSERT_GT(page->m_hLabels->get_Count(), 0);
-    Ref<Z::GameObject> go = Instance("prefabs/quad");
-    go->get_transform()->SetParent(page->m_hNode->m_hGameObject->get_transform(), false);
-    Ref<MenuTile> tile = go->AddComponent<MenuTile>();
-    tile->Init();
-    Ref<List<Ref<MenuTile>>> tiles = page->m_hTiles != nullptr ? page->m_hTiles : rt::New<List<Ref<MenuTile>>>();
-    tiles->Add(tile);
-    page->m_hTiles = tiles;
+    Ref<MenuTile> tile = AddTile(page->m_hNode->m_hGameObject, page->m_hTiles);
     Ref<Z::Material> tm = tile->GetMaterial(), bm = backdrop->GetMaterial();
     ASSERT_NE(tm, nullptr);
     ASSERT_NE(bm, nullptr);
@@ -3076,6 +3083,45 @@ TEST_F(UnlockPresentationTest, EachHeartOfTheChapterRingStaysLitATenthOfThePerio
     EXPECT_NEAR(darkAt[3] - darkAt[0], 0.3f * FE::kHeartPeriod, dt + 1e-5f);
 }
 
+
+// A title start onto a locked page brings its locked overlay in from
+// 0.3 s at twice the clock's rate (or at the skip's alpha), and its locked
+// emblems fade and scale on the return record's locked curves.
+TEST_F(FrontEndTransitionTest, ATitleStartOntoALockedPageBringsInItsLockedOverlay)
+{
+    save->SetValue(16, 3);
+    ASSERT_TRUE(fe->IsPageLocked(6));
+    Ref<MenuGroup> group = MenuScreens::PanelOf(fe.Get(), FrontEndController::LockedOverlayOf(6));
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->m_hLabels, nullptr);
+    ASSERT_GT(group->m_hLabels->get_Count(), 0);
+    Ref<MenuTile> tile = AddTile(group->m_hNode->m_hGameObject, group->m_hTiles);
+    const float restScale = tile->get_transform()->get_localScale().x;
+    fe->ReturnToMenu.Duration = 1.0f;
+    fe->ReturnToMenu.LockedEmblemAlpha = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 0.8f);
+    fe->ReturnToMenu.LockedEmblemScaleMultiplied = Z::AnimationCurve::Linear(0.0f, 2.0f, 1.0f, 1.0f);
+    fe->m_UnlockQueuePending = fe->m_CampaignMode = fe->m_ShowUnlock = false;
+    fe->m_StartPage = 6;
+    fe->m_TransitionKind = 1;
+    fe->m_fTransitionDuration = 10.0f;
+    for (const bool skipped : {false, true})
+        for (const float t : {0.2f, 0.55f, 0.9f})
+        {
+            SCOPED_TRACE(std::to_string(t) + (skipped ? " skipped" : ""));
+            fe->m_TitleSkipped = skipped;
+            fe->m_fTitleSkipAlpha = 0.4f;
+            fe->m_fTransitionTime = t;
+            fe->StepTransition(0.0f);
+            const float a = skipped ? 0.4f : std::clamp((t - 0.3f) * 2.0f, 0.0f, 1.0f);
+            for (int32_t i = 0; i < group->m_hLabels->get_Count(); ++i)
+                if (MenuTextLabel* label = group->m_hLabels->get_Item(i).Get(); IsMenuObjectAlive(label))
+                    EXPECT_NEAR(label->GetAlpha(), a, 1e-5f) << i;
+            EXPECT_NEAR(tile->GetMaterial()->GetFloat(ShaderPropertyIds::Get(MenuRevealShader::kGlowEntry)), 0.8f * t, 1e-5f);
+            EXPECT_NEAR(tile->get_transform()->get_localScale().x, restScale * (2.0f - t), 1e-4f);
+        }
+    fe->m_TitleSkipped = false;
+    fe->m_TransitionKind = 0;
+}
 
 // The flow fades the overlay's words; without them it does nothing.
 TEST_F(FrontEndTransitionTest, TheFlowSetsTheOverlayTextsAlpha)
