@@ -92,15 +92,15 @@ void FrontEndController::StepSongUnlockStart()
             if (LayeredMenuItem* b = page->m_hLayeredItems->get_Item(i).Get(); IsMenuObjectAlive(b))
                 if (Ref<Z::Material> m = b->GetMaterial())
                     m->SetFloat(ShaderPropertyIds::Get(kFadeEntry), u.StartBackdropFade->Evaluate(x));
+    // Without a curve of its own the channel waits for the sequence, which
+    // starts it with its reveal.
     Ref<SoundChannelManager> channels = Channels();
     const int32_t channel = (*m_Sounds)[kSongUnlockChannel];
-    if (channels == nullptr || channel < 0)
+    if (channels == nullptr || channel < 0 || u.StartChannelVolume == nullptr || u.StartChannelVolume->get_length() == 0)
         return;
     if (!channels->IsChannelPlaying(channel))
         channels->PlayChannel(channel, true, false);
-    // Without a curve of its own the sequence's volume holds.
-    if (u.StartChannelVolume != nullptr && u.StartChannelVolume->get_length() > 0)
-        channels->SetChannelVolume(channel, u.StartChannelVolume->Evaluate(x));
+    channels->SetChannelVolume(channel, u.StartChannelVolume->Evaluate(x));
 }
 
 void FrontEndController::StepSongUnlock(float dt)
