@@ -290,7 +290,31 @@ void FrontEndController::StepMenuBeat(const BeatSource& source)
     {
         m_fBeatScale = m_fBeatValue = 1.0f;
         m_Beat.phase4 = m_Beat.phase8 = 1.0f;
+        return;
     }
+    // The level transitions shape the beat over their progress: a title
+    // start and a return by their return record (the unlock's once its
+    // queue has waited), a level start by its own, the last two lifting
+    // the emblems too.
+    const LevelTransitionTuning* record = nullptr;
+    if (m_TransitionKind == 1 || (m_TransitionKind == 8 && !m_ShowUnlock))
+    {
+        if (!m_UnlockQueuePending)
+            record = &ReturnToMenu;
+        else if (m_fUnlockQueueTimer >= m_fUnlockQueueLimit)
+            record = &ReturnWithUnlock;
+    }
+    else if (m_TransitionKind == 7)
+        record = &LevelStart;
+    if (record == nullptr)
+        return;
+    const float x = record->Duration > 0.0f ? m_fTransitionTime / record->Duration : 1.0f;
+    const auto authored = [](const Ref<Z::AnimationCurve>& c) { return c != nullptr && c->get_length() > 0; };
+    if (authored(record->BeatScaleMultiplied))
+        m_fBeatScale = record->BeatScaleMultiplied->Evaluate(x);
+    m_fBeatValue = Z::Mathf::Lerp(1.0f, m_fBeatValue, m_fBeatScale);
+    if (m_TransitionKind != 1 && authored(record->EmblemOffsetY))
+        m_fLift = record->EmblemOffsetY->Evaluate(x);
 }
 
 void FrontEndController::AnimatePage(int32_t i, float dt, bool still)

@@ -6,6 +6,7 @@
 #include "game/frontend/MenuSongSettings.h"
 #include "game/menu/LoadingOverlay.h"
 #include "game/menu/LayeredMenuItem.h"
+#include "game/menu/MenuTextLabel.h"
 #include "game/scene/Curves.h"
 #include "game/services/GlyphTextMesh.h"
 #include "game/services/TunableRecords.h"
@@ -24,6 +25,12 @@ void MaskWipeTuning::Ctor()
     MaskASizeBegin = MaskASizeEnd = MaskBSizeBegin = MaskBSizeEnd = ZeruzEngine::Vector2(1.0f, 1.0f);
     Transition = rt::New<ZeruzEngine::AnimationCurve>();
     ReverseMode = true;
+}
+
+void LevelTransitionRecord::Ctor()
+{
+    Duration = 0.5f;
+    EmblemDissolveReverse = false;
 }
 
 void FrontEndController::Ctor()
@@ -49,6 +56,12 @@ void FrontEndController::Ctor()
         *r = rt::New<MaskWipeTuning>();
     TitleScreenToProlog->LogoScale = ZeruzEngine::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
     LevelStart = ReturnToMenu = ReturnWithUnlock = LevelTransitionTuning();
+    m_hLevelStartRecord = rt::New<LevelTransitionRecord>();
+    m_hReturnToMenuRecord = rt::New<LevelTransitionRecord>();
+    m_hReturnWithUnlockRecord = rt::New<LevelTransitionRecord>();
+    // The returns dissolve their emblems the other way.
+    ReturnToMenu.EmblemDissolveReverse = ReturnWithUnlock.EmblemDissolveReverse = true;
+    m_hReturnToMenuRecord->EmblemDissolveReverse = m_hReturnWithUnlockRecord->EmblemDissolveReverse = true;
     m_LoadingScreen = -1;
     OpeningLogoTime = 5.714f;
     OpeningLeadTime = 0.5f;
@@ -164,6 +177,12 @@ Ref<TransitionDef> FrontEndController::GetLevelTransition(bool start, bool* fade
     return nullptr;
 }
 
+void FrontEndController::SetOverlayTextAlpha(float a)
+{
+    if (IsMenuObjectAlive(m_hOverlayText.Get()))
+        m_hOverlayText->SetAlpha(a);
+}
+
 void FrontEndController::Start()
 {
     // The boot's overlay lives on its camera's object, kept across the
@@ -271,7 +290,13 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("ReturnToTitleScreen", &FrontEndController::ReturnToTitleScreen)
         .Attribute<ZeruzEngine::HeaderAttribute>("Return To Title Screen")
         .Field("TitleScreenFromSubmenu", &FrontEndController::TitleScreenFromSubmenu)
-        .Attribute<ZeruzEngine::HeaderAttribute>("Title Screen From Submenu");
+        .Attribute<ZeruzEngine::HeaderAttribute>("Title Screen From Submenu")
+        .Field("LevelStart", &FrontEndController::m_hLevelStartRecord)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Level Start")
+        .Field("ReturnToMenu", &FrontEndController::m_hReturnToMenuRecord)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Return To Menu")
+        .Field("ReturnWithUnlock", &FrontEndController::m_hReturnWithUnlockRecord)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Return With Unlock");
     b.Field("m_UseSecondColours", &FrontEndController::m_UseSecondColours)
         .Field("OpeningRampTexture", &FrontEndController::OpeningRampTexture)
         .Field("RevealRampTexture", &FrontEndController::RevealRampTexture)
@@ -317,5 +342,27 @@ void Game::MaskWipeTuning::rt_Describe(rt::ClassBuilder<MaskWipeTuning>& b)
         .Flags(rt::kClassSerializable);
 }
 
+void Game::LevelTransitionRecord::rt_Describe(rt::ClassBuilder<LevelTransitionRecord>& b)
+{
+    b.Ctor<&LevelTransitionRecord::Ctor>()
+        .Field("Duration", &LevelTransitionRecord::Duration)
+        .Field("MusicVolume", &LevelTransitionRecord::MusicVolume)
+        .Field("BeatScaleMultiplied", &LevelTransitionRecord::BeatScaleMultiplied)
+        .Field("BGAlpha", &LevelTransitionRecord::BGAlpha)
+        .Field("BGOverlayRamp", &LevelTransitionRecord::BGOverlayRamp)
+        .Field("TextAlpha", &LevelTransitionRecord::TextAlpha)
+        .Field("CamOrthoOffset", &LevelTransitionRecord::CamOrthoOffset)
+        .Field("EmblemColorRamp", &LevelTransitionRecord::EmblemColorRamp)
+        .Field("EmblemAlpha", &LevelTransitionRecord::EmblemAlpha)
+        .Field("EmblemDissolve", &LevelTransitionRecord::EmblemDissolve)
+        .Field("EmblemDissolveReverse", &LevelTransitionRecord::EmblemDissolveReverse)
+        .Field("EmblemOffsetY", &LevelTransitionRecord::EmblemOffsetY)
+        .Field("EmblemScaleMultiplied", &LevelTransitionRecord::EmblemScaleMultiplied)
+        .Field("LockedEmblemAlpha", &LevelTransitionRecord::LockedEmblemAlpha)
+        .Field("LockedEmblemScaleMultiplied", &LevelTransitionRecord::LockedEmblemScaleMultiplied)
+        .Flags(rt::kClassSerializable);
+}
+
+ZERUZ_REGISTER(Game::LevelTransitionRecord)
 ZERUZ_REGISTER(Game::MaskWipeTuning)
 ZERUZ_REGISTER(Game::FrontEndController)

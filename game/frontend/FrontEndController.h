@@ -121,6 +121,24 @@ struct MaskTransitionState : System::Object
     ZERUZ_CLASS(MaskTransitionState, System::Object, "Game.dll", "Game", "MaskTransitionState");
 };
 
+// A level transition's tuning as the scene authors it (a level start,
+// a return to the menu, a return with an unlock): curves over the
+// transition's progress and two colour ramps, baked when the front end is
+// built into the working record the transitions read.
+struct LevelTransitionRecord : System::Object
+{
+    float Duration;
+    Ref<ZeruzEngine::AnimationCurve> MusicVolume, BeatScaleMultiplied, BGAlpha;
+    Ref<ZeruzEngine::Texture2D> BGOverlayRamp;
+    Ref<ZeruzEngine::AnimationCurve> TextAlpha, CamOrthoOffset;
+    Ref<ZeruzEngine::Texture2D> EmblemColorRamp;
+    Ref<ZeruzEngine::AnimationCurve> EmblemAlpha, EmblemDissolve;
+    bool EmblemDissolveReverse;
+    Ref<ZeruzEngine::AnimationCurve> EmblemOffsetY, EmblemScaleMultiplied, LockedEmblemAlpha, LockedEmblemScaleMultiplied;
+    void Ctor();
+    ZERUZ_CLASS(LevelTransitionRecord, System::Object, "Game.dll", "Game", "LevelTransitionRecord");
+};
+
 using KeyMapObjects = System::Collections::Generic::Dictionary<int32_t, Ref<ZeruzEngine::GameObject>>;
 
 // One sign of the wheel: whether it is unlocked, its weights as the top
@@ -765,13 +783,38 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     struct LevelTransitionTuning
     {
         float Duration = 0.5f;
-        Ref<ZeruzEngine::AnimationCurve> TextAlpha;
+        // Curves over the transition's progress; one left without keys
+        // leaves what it drives alone.
+        Ref<ZeruzEngine::AnimationCurve> MusicVolume, BeatScaleMultiplied, BGAlpha, TextAlpha, CamOrthoOffset;
+        Ref<ZeruzEngine::AnimationCurve> EmblemAlpha, EmblemDissolve, EmblemOffsetY, EmblemScaleMultiplied;
+        Ref<ZeruzEngine::AnimationCurve> LockedEmblemAlpha, LockedEmblemScaleMultiplied;
+        Ref<CurveRGBA> BGOverlayRamp;
         // The page's first tile takes this ramp's colour at 0 as the
         // transition starts; none leaves it clear.
         Ref<CurveRGBA> EmblemColour;
+        bool EmblemDissolveReverse = false;
     } LevelStart, ReturnToMenu, ReturnWithUnlock;
+    // The scene's three level records, read into the working ones above
+    // when the front end is built.
+    Ref<LevelTransitionRecord> m_hLevelStartRecord, m_hReturnToMenuRecord, m_hReturnWithUnlockRecord;
+    void TakeLevelRecords();
+    // A title start onto a locked page: its overlay group's sprites and
+    // texts at alpha a, its emblems on the return record's locked curves.
+    void ApplyLockedOverlayLook(int32_t page, float x, float a);
+    // The song unlock's start during a title start or a return.
+    void StepSongUnlockStart();
+    // A page's first tile, null when it has none.
+    MenuTile* FirstTileOf(int32_t page);
     // The level start's step on the first tile of the page it leaves.
     void ResetLevelStartTile(int32_t page);
+    // A return's first frame on the first tile of the page it brings back.
+    void ResetReturnTile(int32_t page, const LevelTransitionTuning& record);
+    // A level record's look of a page at progress x: its backdrops, its
+    // texts, sprites and score rows at alpha textAlpha (below 0: left
+    // alone) and its tiles (only its first with firstTile).
+    void ApplyLevelRecordLook(int32_t page, const LevelTransitionTuning& record, float x, float textAlpha, bool firstTile = false);
+    // The page a level start or a return to the menu shows.
+    int32_t LevelTransitionPage() { return m_ReturnPage >= 0 ? m_ReturnPage : m_CurrentPage; }
     float OpeningFadeTime;
     Ref<MaskTransitionState> m_hMaskTransition;
     // The title music's volume as the wipes fade it, the submenu chosen
@@ -930,6 +973,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void RefreshItemsFromSave() {}
 
     bool IsActive() { return m_State != 0; }
+    bool HasPauseChoice() { return m_PauseChoice != 0; }
+    // The overlay's text (the slow load's words) at alpha a.
+    void SetOverlayTextAlpha(float a);
     int32_t GetCurrentSongIndex() { return m_CurrentPage - 1; }
     int32_t GetPageCount() { return m_hPages != nullptr ? m_hPages->get_Count() : 0; }
     bool IsPageLocked(int32_t page);

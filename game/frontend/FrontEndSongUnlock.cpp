@@ -80,6 +80,29 @@ void FrontEndController::SetSessionFade(float level)
         session->SetFadeLevel(level);
 }
 
+void FrontEndController::StepSongUnlockStart()
+{
+    // Before the sequence's reveal, the title start or the return brings
+    // page 1's backdrops and the unlock channel up over the unlock's start.
+    const UnlockTuningRecord& u = UnlockTuning;
+    const float x = Z::Mathf::Clamp01(u.StartTime > 0.0f ? m_fTransitionTime / u.StartTime : 1.0f);
+    if (MenuPage* page = GetPageCount() > 1 ? m_hPages->get_Item(1).Get() : nullptr; page != nullptr && page->m_hLayeredItems != nullptr &&
+                                                                                    u.StartBackdropFade != nullptr && u.StartBackdropFade->get_length() > 0)
+        for (int32_t i = 0; i < page->m_hLayeredItems->get_Count(); ++i)
+            if (LayeredMenuItem* b = page->m_hLayeredItems->get_Item(i).Get(); IsMenuObjectAlive(b))
+                if (Ref<Z::Material> m = b->GetMaterial())
+                    m->SetFloat(ShaderPropertyIds::Get(kFadeEntry), u.StartBackdropFade->Evaluate(x));
+    // Without a curve of its own the channel waits for the sequence, which
+    // starts it with its reveal.
+    Ref<SoundChannelManager> channels = Channels();
+    const int32_t channel = (*m_Sounds)[kSongUnlockChannel];
+    if (channels == nullptr || channel < 0 || u.StartChannelVolume == nullptr || u.StartChannelVolume->get_length() == 0)
+        return;
+    if (!channels->IsChannelPlaying(channel))
+        channels->PlayChannel(channel, true, false);
+    channels->SetChannelVolume(channel, u.StartChannelVolume->Evaluate(x));
+}
+
 void FrontEndController::StepSongUnlock(float dt)
 {
     if (!m_ShowUnlock)

@@ -14,6 +14,7 @@
 #include "game/menu/MenuTextLabel.h"
 #include "game/menu/MenuGroup.h"
 #include "game/scene/SceneNode.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/GameUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/PlatformServices.h"
@@ -284,15 +285,21 @@ void FrontEndController::SetPageWidgetAlpha(int32_t p, float a)
                 q->SetAlphaA(a);
 }
 
-void FrontEndController::ResetLevelStartTile(int32_t p)
+MenuTile* FrontEndController::FirstTileOf(int32_t p)
 {
     if (p < 0 || p >= GetPageCount())
-        return;
+        return nullptr;
     MenuPage* page = m_hPages->get_Item(p).Get();
     if (page == nullptr || page->m_hTiles == nullptr || page->m_hTiles->get_Count() == 0)
-        return;
+        return nullptr;
     MenuTile* tile = page->m_hTiles->get_Item(0).Get();
-    if (!IsMenuObjectAlive(tile))
+    return IsMenuObjectAlive(tile) ? tile : nullptr;
+}
+
+void FrontEndController::ResetLevelStartTile(int32_t p)
+{
+    MenuTile* tile = FirstTileOf(p);
+    if (tile == nullptr)
         return;
     // The carousel's shade and highlight are dropped; a run through the
     // carousel leaves the tile uncoloured.
@@ -300,6 +307,97 @@ void FrontEndController::ResetLevelStartTile(int32_t p)
     tile->SetSwitch(false);
     const Z::Color c = m_CampaignMode ? MenuScreens::kClear : MenuScreens::Ramp(LevelStart.EmblemColour, 0.0f, MenuScreens::kClear);
     tile->SetTint(c.r, c.g, c.b, c.a);
+}
+
+void FrontEndController::ResetReturnTile(int32_t p, const LevelTransitionTuning& r)
+{
+    MenuTile* tile = FirstTileOf(p);
+    if (tile == nullptr)
+        return;
+    // The return's first frame shows the tile as its record starts it.
+    if (r.EmblemScaleMultiplied != nullptr && r.EmblemScaleMultiplied->get_length() > 0)
+        tile->SetScale(r.EmblemScaleMultiplied->Evaluate(0.0f));
+    if (!CurveRGBA::IsNullOrEmpty(r.EmblemColour))
+    {
+        const Z::Color c = r.EmblemColour->Evaluate(0.0f);
+        tile->SetTint(c.r, c.g, c.b, c.a);
+    }
+}
+
+void FrontEndController::ApplyLevelRecordLook(int32_t p, const LevelTransitionTuning& r, float x, float textAlpha, bool firstTile)
+{
+    if (p < 0 || p >= GetPageCount())
+        return;
+    MenuPage* page = m_hPages->get_Item(p).Get();
+    if (page == nullptr)
+        return;
+    const auto authored = [](const Ref<Z::AnimationCurve>& c) { return c != nullptr && c->get_length() > 0; };
+    // The backdrops fade and take the overlay ramp's colour.
+    const bool overlay = !CurveRGBA::IsNullOrEmpty(r.BGOverlayRamp);
+    if (page->m_hLayeredItems != nullptr && (authored(r.BGAlpha) || overlay))
+    {
+        const Z::Color c = overlay ? r.BGOverlayRamp->Evaluate(x) : MenuScreens::kClear;
+        for (int32_t i = 0; i < page->m_hLayeredItems->get_Count(); ++i)
+            if (LayeredMenuItem* b = page->m_hLayeredItems->get_Item(i).Get(); IsMenuObjectAlive(b))
+                if (Ref<Z::Material> m = b->GetMaterial())
+                {
+                    if (authored(r.BGAlpha))
+                        m->SetFloat(ShaderPropertyIds::Get(MenuScreens::kFadeEntry), r.BGAlpha->Evaluate(x));
+                    if (overlay)
+                        m->SetColor(ShaderPropertyIds::Get(MenuScreens::kTintEntry), c);
+                }
+    }
+    if (textAlpha >= 0.0f)
+        SetPageWidgetAlpha(p, textAlpha);
+    // The emblems dissolve, scale, fade and take the emblem ramp's colour.
+    if (page->m_hTiles == nullptr)
+        return;
+    for (int32_t i = 0; i < (firstTile ? std::min<int32_t>(1, page->m_hTiles->get_Count()) : page->m_hTiles->get_Count()); ++i)
+    {
+        MenuTile* tile = page->m_hTiles->get_Item(i).Get();
+        if (!IsMenuObjectAlive(tile))
+            continue;
+        if (authored(r.EmblemDissolve))
+        {
+            tile->SetSwitch(r.EmblemDissolveReverse);
+            tile->SetValue(r.EmblemDissolve->Evaluate(x));
+        }
+        if (authored(r.EmblemScaleMultiplied))
+            tile->SetScale(r.EmblemScaleMultiplied->Evaluate(x));
+        if (authored(r.EmblemAlpha))
+            tile->SetGlow(r.EmblemAlpha->Evaluate(x));
+        if (!CurveRGBA::IsNullOrEmpty(r.EmblemColour))
+        {
+            const Z::Color c = r.EmblemColour->Evaluate(x);
+            tile->SetTint(c.r, c.g, c.b, c.a);
+        }
+    }
+}
+
+void FrontEndController::ApplyLockedOverlayLook(int32_t p, float x, float a)
+{
+    Ref<MenuGroup> group = MenuScreens::PanelOf(this, LockedOverlayOf(p));
+    if (group == nullptr)
+        return;
+    for (List<Ref<MenuQuad>>* quads : {group->m_hQuads.Get(), group->m_hExtraQuads.Get()})
+        if (quads != nullptr)
+            for (int32_t i = 0; i < quads->get_Count(); ++i)
+                if (MenuQuad* q = quads->get_Item(i).Get(); IsMenuObjectAlive(q))
+                    q->SetAlphaA(a);
+    if (group->m_hLabels != nullptr)
+        for (int32_t i = 0; i < group->m_hLabels->get_Count(); ++i)
+            if (MenuTextLabel* t = group->m_hLabels->get_Item(i).Get(); IsMenuObjectAlive(t))
+                t->SetAlpha(a);
+    // The locked emblems fade and scale on the return record's own curves.
+    if (group->m_hTiles != nullptr)
+        for (int32_t i = 0; i < group->m_hTiles->get_Count(); ++i)
+            if (MenuTile* tile = group->m_hTiles->get_Item(i).Get(); IsMenuObjectAlive(tile))
+            {
+                if (ReturnToMenu.LockedEmblemAlpha != nullptr && ReturnToMenu.LockedEmblemAlpha->get_length() > 0)
+                    tile->SetGlow(ReturnToMenu.LockedEmblemAlpha->Evaluate(x));
+                if (ReturnToMenu.LockedEmblemScaleMultiplied != nullptr && ReturnToMenu.LockedEmblemScaleMultiplied->get_length() > 0)
+                    tile->SetScale(ReturnToMenu.LockedEmblemScaleMultiplied->Evaluate(x));
+            }
 }
 
 void FrontEndController::ShowTitleMenuPage()
@@ -503,8 +601,12 @@ void FrontEndController::StartTransitionScreens(int32_t code)
         m_SessionIdleFrames = 0;
         m_fTransitionDuration = m_UnlockQueuePending ? ReturnWithUnlock.Duration : ReturnToMenu.Duration;
         m_fMusicDelay = 0.0f;
+        // The level start left the camera at its offset.
+        ResetDisplayCamera(false);
         SetPageWidgetsShown(m_CurrentPage, false);
         ShowScreen(1, false);
+        if (!m_CampaignMode)
+            ResetReturnTile(LevelTransitionPage(), m_UnlockQueuePending ? ReturnWithUnlock : ReturnToMenu);
         if (!m_CampaignMode && !m_UnlockQueuePending)
             PlaySoundId(m_ShowUnlock ? kSndReturnToMenuSpecial : kSndReturnToMenu);
         break;
@@ -696,11 +798,15 @@ void FrontEndController::StepTransition(float dt)
             TickMaskWipe(m_fTransitionTime);
             if (m_CampaignMode)
                 SetSessionFade(ObjectFactory::SineEase(1.0f - (m_fTransitionDuration > 0.0f ? m_fTransitionTime / m_fTransitionDuration : 1.0f)));
+            else if (m_ShowUnlock)
+                StepSongUnlockStart();
             else
             {
                 const float d = ReturnToMenu.Duration;
                 const float x = d > 0.0f ? Z::Mathf::Clamp01(m_fTransitionTime / d) : 1.0f;
-                SetPageWidgetAlpha(m_StartPage, m_TitleSkipped ? m_fTitleSkipAlpha : Eval(ReturnToMenu.TextAlpha, x, x));
+                if (IsPageLocked(m_StartPage))
+                    ApplyLockedOverlayLook(m_StartPage, x, m_TitleSkipped ? m_fTitleSkipAlpha : Z::Mathf::Clamp01((m_fTransitionTime - 0.3f) * 2.0f));
+                ApplyLevelRecordLook(m_StartPage, ReturnToMenu, x, m_TitleSkipped ? m_fTitleSkipAlpha : Eval(ReturnToMenu.TextAlpha, x, x));
             }
         }
         break;
@@ -739,6 +845,26 @@ void FrontEndController::StepTransition(float dt)
             else if (m_UseSecondColours)
                 GameUtil::SetAudioVolume(m_hMusicSource, x * m_fPreviewVolume);
         }
+        // Until the hand-over the level's sounds stay silent, its music
+        // comes up on the record's curve and the page takes the record's
+        // look.
+        if (!m_LevelStarted && !m_CampaignMode)
+        {
+            const float d = LevelStart.Duration;
+            const float x = d > 0.0f ? Z::Mathf::Clamp01(m_fTransitionTime / d) : 1.0f;
+            if (Ref<GameAudioManager> audio = Services::GetAudio())
+            {
+                audio->SetGroupScale1And9(false, 0.0f);
+                audio->SetGroupScale8(false, 0.0f);
+                if (LevelStart.MusicVolume != nullptr && LevelStart.MusicVolume->get_length() > 0)
+                    audio->SetGroupScale0(false, LevelStart.MusicVolume->Evaluate(x));
+            }
+            SetSessionFade(ObjectFactory::SineEase(1.0f - x));
+            ApplyLevelRecordLook(LevelTransitionPage(), LevelStart, x,
+                                 LevelStart.TextAlpha != nullptr && LevelStart.TextAlpha->get_length() > 0 ? LevelStart.TextAlpha->Evaluate(x) : -1.0f);
+            if (LevelStart.CamOrthoOffset != nullptr && LevelStart.CamOrthoOffset->get_length() > 0 && IsMenuObjectAlive(m_hCamera.Get()))
+                m_hCamera->set_orthographicSize(OrthoSizeForScreen() + LevelStart.CamOrthoOffset->Evaluate(x));
+        }
         // The level is handed over once the wipe has run and the session
         // has finished what it was doing.
         if (!m_LevelStarted && m_fTransitionTime > LevelStart.Duration && !IsSessionBusy())
@@ -752,6 +878,9 @@ void FrontEndController::StepTransition(float dt)
                 if (shown > 0 && shown < GetPageCount())
                     if (MenuPage* page = m_hPages->get_Item(shown).Get())
                         SetNodeShown(page->m_hNode, false);
+            // The camera's offset closed in on the page; what the display
+            // camera draws over the level keeps its own size.
+            ResetDisplayCamera(false);
             // The special last page's level plays a track drawn from its
             // record's list.
             HandOverSpecialPageMusic();
@@ -775,9 +904,21 @@ void FrontEndController::StepTransition(float dt)
         else
         {
             // The menu uncovers the screen over the return (the unlock's
-            // start when a song unlocks).
+            // start when a song unlocks): the level's preview fades out,
+            // its music follows the record and the page comes back in the
+            // record's look, its texts fading in.
             const float d = m_ShowUnlock ? UnlockTuning.StartTime : ReturnToMenu.Duration;
-            SetSessionFade(ObjectFactory::SineEase(d > 0.0f ? m_fTransitionTime / d : 1.0f));
+            const float x = d > 0.0f ? Z::Mathf::Clamp01(m_fTransitionTime / d) : 1.0f;
+            SetSessionFade(ObjectFactory::SineEase(x));
+            if (IsMenuObjectAlive(m_hMusicSource.Get()) && m_hMusicSource->get_isPlaying())
+                GameUtil::SetAudioVolume(m_hMusicSource, (1.0f - x) * m_fPreviewVolume);
+            if (ReturnToMenu.MusicVolume != nullptr && ReturnToMenu.MusicVolume->get_length() > 0)
+                if (Ref<GameAudioManager> audio = Services::GetAudio())
+                    audio->SetGroupScale0(false, ReturnToMenu.MusicVolume->Evaluate(x));
+            if (m_ShowUnlock)
+                StepSongUnlockStart();
+            else
+                ApplyLevelRecordLook(LevelTransitionPage(), ReturnToMenu, x, Eval(ReturnToMenu.TextAlpha, x, x));
         }
         if (m_TransitionKind != kind)
             return;

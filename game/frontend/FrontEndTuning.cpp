@@ -83,7 +83,39 @@ bool FrontEndController::LoadTuningPrefabs()
 
     m_hOpeningRamp = TuningRampOf(OpeningRampTexture);
     m_hRevealRamp = TuningRampOf(RevealRampTexture);
+    TakeLevelRecords();
     return true;
+}
+
+void FrontEndController::TakeLevelRecords()
+{
+    const std::pair<LevelTransitionTuning*, LevelTransitionRecord*> records[] = {
+        {&LevelStart, m_hLevelStartRecord.Get()}, {&ReturnToMenu, m_hReturnToMenuRecord.Get()}, {&ReturnWithUnlock, m_hReturnWithUnlockRecord.Get()}};
+    for (const auto& [into, from] : records)
+    {
+        if (from == nullptr)
+            continue;
+        into->Duration = from->Duration;
+        into->EmblemDissolveReverse = from->EmblemDissolveReverse;
+        const std::pair<Ref<Z::AnimationCurve>*, const Ref<Z::AnimationCurve>*> curves[] = {
+            {&into->MusicVolume, &from->MusicVolume},
+            {&into->BeatScaleMultiplied, &from->BeatScaleMultiplied},
+            {&into->BGAlpha, &from->BGAlpha},
+            {&into->TextAlpha, &from->TextAlpha},
+            {&into->CamOrthoOffset, &from->CamOrthoOffset},
+            {&into->EmblemAlpha, &from->EmblemAlpha},
+            {&into->EmblemDissolve, &from->EmblemDissolve},
+            {&into->EmblemOffsetY, &from->EmblemOffsetY},
+            {&into->EmblemScaleMultiplied, &from->EmblemScaleMultiplied},
+            {&into->LockedEmblemAlpha, &from->LockedEmblemAlpha},
+            {&into->LockedEmblemScaleMultiplied, &from->LockedEmblemScaleMultiplied}};
+        for (const auto& c : curves)
+            TuningTakeCurve(*c.first, *c.second);
+        if (Ref<CurveRGBA> r = TuningRampOf(from->BGOverlayRamp))
+            into->BGOverlayRamp = r;
+        if (Ref<CurveRGBA> r = TuningRampOf(from->EmblemColorRamp))
+            into->EmblemColour = r;
+    }
 }
 
 void FrontEndController::ColourTitlePage()

@@ -322,9 +322,12 @@ void FrontEndController::StepReturningPage(float m)
     }
     const float x = UnlockShowClamp(R.Duration > 0.0f ? m_fTransitionTime / R.Duration : 1.0f);
     if (Ref<GameAudioManager> audio = Services::m_hAudio)
-        audio->SetGroupScale0(false, dialog ? x : std::max(m, x));
+    {
+        const float music = Curve(R.MusicVolume, x, x);
+        audio->SetGroupScale0(false, dialog ? music : std::max(m, music));
+    }
     // The title start keeps the screen covered; a return uncovers it.
     SetSessionFade(!dialog && m_TransitionKind == 1 ? 1.0f : ObjectFactory::SineEase(x));
-    SetPageWidgetAlpha(page, Curve(R.TextAlpha, x, x));
+    ApplyLevelRecordLook(page, R, x, Curve(R.TextAlpha, x, x), true);
 }
 }  // namespace Game

@@ -79,11 +79,12 @@ inline std::string RoadShots(const std::vector<std::pair<int, const char*>>& sho
 // as far as the cases that judge the road look; page 2 at rest by 2312,
 // the left back to page 1, at rest by 2492; the sound
 // cases hear its whole 60 s, 3600 ticks.  A shot at each tick of
-// kFrontEndRoadShots before the run's end, as {run}/<tick>.png.
+// kFrontEndRoadShots before the run's end, as {run}/<tick>.png (700 and
+// 710 during page 1's level start).
 // `hostOptions` lead the options (the Metal stand-in's switch, for a run
 // set beside the shared one); `frames` is the run's length.
 inline constexpr int kFrontEndRoadJudgedTicks = 2243;
-inline constexpr int kFrontEndRoadShots[] = {300, 480, 572, 600, 660, 754, 766, 779, 900, 1200, 1960, 2020, 2122, 2242, 2312, 2492};
+inline constexpr int kFrontEndRoadShots[] = {300, 480, 572, 600, 660, 700, 710, 754, 766, 779, 900, 1200, 1960, 2020, 2122, 2242, 2312, 2492};
 inline RoadRunMaking FrontEndRoadMaking(const std::string& hostOptions = "", int frames = 3600)
 {
     const int judged = std::min(frames, kFrontEndRoadJudgedTicks);

@@ -481,6 +481,59 @@ TEST(PlayerBinary, TheCarouselPagesPositionDotsShowAsSquaresTheirSpacingApart)
     }
 }
 
+// Page 1's level start on the front end's road (kind 7, started in the
+// log's frame F0, its clock a frame ahead there, the log two frames ahead
+// of the shots' ticks: x = (tick + 3 - F0) / 30 over its half second).
+// The scene's level record fades the page's sprites and texts with
+// 1 - x, so the plate is its green times 1 - x and the digits' solid
+// pixels white times 1 - x over black, and closes the camera in by 135 x
+// units of its 540: at ortho size S a unit is 90 / S pixels from the
+// screen's middle, so the plate (units -800..-160 x -450..-90) ends at
+// column 160 - 14400 / S and starts at row 90 + 8100 / S.
+TEST(PlayerBinary, APagesLevelStartFadesItsItemsAndClosesTheCameraInOnTheLevelRecord)
+{
+    const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::FrontEndRoadMaking());
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const std::string key = std::string(Game::kTransitionLogPrefix) + "7 at frame ";
+    const size_t at = run.log.find(key);
+    ASSERT_NE(at, std::string::npos) << run.log;
+    const int start = std::atoi(run.log.c_str() + at + key.size());
+    for (const int tick : {700, 710})
+    {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        const zeruz_test::Png shot = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(shot.read);
+        ASSERT_EQ(shot.width, 320);
+        ASSERT_EQ(shot.height, 180);
+        const double x = (tick + 3 - start) / 30.0, a = 1.0 - x, S = 540.0 - 135.0 * x;
+        ASSERT_GT(x, 0.1);
+        ASSERT_LT(x, 0.9);
+        const auto lit = [&](int px, int py) {
+            const uint8_t* p = shot.At(px, py);
+            return p[0] + p[1] + p[2] > 6;
+        };
+        // The plate's colour inside it, clear of its caption.
+        const uint8_t* p = shot.At(60, 120);
+        EXPECT_NEAR(p[0], 40 * a, 2.0);
+        EXPECT_NEAR(p[1], 160 * a, 2.0);
+        EXPECT_NEAR(p[2], 80 * a, 2.0);
+        // Its edges: row 115 and column 60, clear of the start button.
+        int right = -1, top = -1;
+        for (int c = 0; c < 200; ++c)
+            right = lit(c, 115) ? c : right;
+        for (int r = 0; r < 180 && top < 0; ++r)
+            top = lit(60, r) ? r : top;
+        EXPECT_NEAR(right + 1, 160.0 - 14400.0 / S, 1.0) << "the plate's right edge";
+        EXPECT_NEAR(top, 90.0 + 8100.0 / S, 1.0) << "the plate's top";
+        // The score rows' digits on the right.
+        int brightest = 0;
+        for (int r = 40; r < 170; ++r)
+            for (int c = 200; c < 320; ++c)
+                brightest = std::max(brightest, int(shot.At(c, r)[0]));
+        EXPECT_NEAR(brightest, 255 * a, 4.0) << "the digits";
+    }
+}
+
 // ---- The pause over the running demo level (data/events/pause.events):
 // the pad's A, repeated every half second from 8.5 s (the boot's time
 // varies), confirms the title's first option and, on the carousel's first

@@ -799,7 +799,7 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
     const std::string opened = dir.File("opened.png"), held = dir.File("held.png"), dialog = dir.File("dialog.png"), title = dir.File("title.png");
     int raw = 0;
     const std::string log =
-        PauseRunPlayer(dir, "DemoFrontEnd", "frontend-road.events", 2697, {{700, opened}, {2192, held}, {2252, dialog}, {2692, title}}, &raw, "", true);
+        PauseRunPlayer(dir, "DemoFrontEnd", "frontend-road.events", 2697, {{680, opened}, {2192, held}, {2252, dialog}, {2692, title}}, &raw, "", true);
     ASSERT_EQ(PauseFinalPageFault(raw, log), "") << log;
     EXPECT_TRUE(zeruz_test::ScriptLines(log, Game::kSongUnlockLogPrefix).empty()) << "no next page to unlock";
     const std::string record = zeruz_test::ReadFile(documents + "/save_%23local.dat");
@@ -811,7 +811,8 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
     ASSERT_TRUE(first.read && hold.read && shown.read && end.read) << log;
     ASSERT_EQ(first.width, 320);
     ASSERT_EQ(first.height, 180);
-    // Page 23 at the start: its plate, no best score yet.
+    // Page 23 at rest before its level starts (the press of 11.5 s):
+    // its plate, no best score yet.
     EXPECT_EQ(PauseCountNear(first, 67, 120, 73, 126, 40, 160, 80, 2), 6 * 6) << "page 23's plate";
     EXPECT_EQ(PauseCountNear(first, 210, 44, 250, 56, 255, 255, 255, 40), 0);
     // Held while the presentation plays: page 23 has faded with its plate

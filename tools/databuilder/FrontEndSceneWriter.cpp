@@ -630,7 +630,7 @@ public:
         Node("FrontEnd", 0);
         // Second colours on: a level starts under its page's preview, which
         // the level then fades out as its intro.
-        Script(kFrontEndScript, WipeFields("TitleScreenToProlog") + WipeFields("TitleScreenStart") + "field m_UseSecondColours 1\n" +
+        Script(kFrontEndScript, WipeFields("TitleScreenToProlog") + WipeFields("TitleScreenStart") + LevelRecordFields() + "field m_UseSecondColours 1\n" +
                                     // The wheel's music, two seconds, is one bar.
                                     "field WheelTempo 120\n" +
                                     "field OpeningRampTexture " + std::to_string(kOpeningRamp) + "\nfield RevealRampTexture " +
@@ -744,6 +744,26 @@ public:
                f + "MaskASizeEnd.y 0\n" + f + "MaskBTexture " + std::to_string(kMaskB) + "\n" + f + "MaskBPosBegin.x 1600\n" + f +
                "MaskBPosBegin.y 200\n" + f + "MaskBPosEnd.x 1600\n" + f + "MaskBPosEnd.y 200\n" + f + "MaskBSizeBegin.x 0.5\n" + f +
                "MaskBSizeBegin.y 0.8888889\n" + f + "MaskBSizeEnd.x 0\n" + f + "MaskBSizeEnd.y 0\n";
+    }
+
+    // The level records over their half second: a level start fades the
+    // page's texts, sprites and emblems out while the camera closes in by
+    // a quarter of the screen's half height; a return (with an unlock or
+    // not) brings them back, the emblems dissolving the other way.
+    static std::string LevelRecordFields()
+    {
+        const std::string down = " 0:1:-1:-1 1:0:-1:-1\n", up = " 0:0:1:1 1:1:1:1\n";
+        std::string fields = "field LevelStart.Duration 0.5\nfield LevelStart.TextAlpha" + down + "field LevelStart.BGAlpha" + down +
+                             "field LevelStart.EmblemAlpha" + down + "field LevelStart.EmblemDissolve" + up +
+                             "field LevelStart.EmblemScaleMultiplied 0:1:0.25:0.25 1:1.25:0.25:0.25\n" +
+                             "field LevelStart.CamOrthoOffset 0:0:-135:-135 1:-135:-135:-135\n";
+        for (const std::string record : {"ReturnToMenu", "ReturnWithUnlock"})
+        {
+            const std::string f = "field " + record + ".";
+            fields += f + "Duration 0.5\n" + f + "EmblemDissolveReverse 1\n" + f + "TextAlpha" + up + f + "BGAlpha" + up + f + "EmblemAlpha" + up + f +
+                      "EmblemDissolve" + down + f + "EmblemScaleMultiplied 0:1.25:-0.25:-0.25 1:1:-0.25:-0.25\n";
+        }
+        return fields;
     }
 
     // The settings or display entry whose row a choice stands in.

@@ -836,6 +836,31 @@ protected:
         FrontEndBuildTest::TearDown();
     }
     float Wipe(const char* name) { return fe->m_hTransitionMaterial->GetFloat(Str(name)); }
+    // A tile added under an object and to its list, in the quad prefab's
+    // material.
+    Ref<MenuTile> AddTile(Ref<Z::GameObject> parent, Ref<List<Ref<MenuTile>>>& tiles)
+    {
+        Ref<Z::GameObject> go = Instance("prefabs/quad");
+        go->get_transform()->SetParent(parent->get_transform(), false);
+        Ref<MenuTile> tile = go->AddComponent<MenuTile>();
+        tile->Init();
+        if (tiles == nullptr)
+            tiles = rt::New<List<Ref<MenuTile>>>();
+        tiles->Add(tile);
+        return tile;
+    }
+    // A backdrop added to a page, in the quad prefab's material.
+    Ref<LayeredMenuItem> AddBackdrop(Ref<MenuPage> page)
+    {
+        Ref<Z::GameObject> back = Instance("prefabs/quad");
+        back->get_transform()->SetParent(page->m_hNode->m_hGameObject->get_transform(), false);
+        Ref<LayeredMenuItem> backdrop = back->AddComponent<LayeredMenuItem>();
+        backdrop->Init();
+        if (page->m_hLayeredItems == nullptr)
+            page->m_hLayeredItems = rt::New<List<Ref<LayeredMenuItem>>>();
+        page->m_hLayeredItems->Add(backdrop);
+        return backdrop;
+    }
     Z::Vector2 MaskA() { return Z::Vector2(Wipe("_WipeAPosX"), Wipe("_WipeAPosY")); }
     float BestAlpha(int32_t p) { return Page(p)->m_hBestDisplay->GetAlpha(); }
     // Runs the carousel's frame until the transition has ended; the frames
@@ -2028,13 +2053,16 @@ TEST_F(PauseMenuTest, PausePressedChoosesNineAndTheFlowsTransitionStatesBlockEve
         EXPECT_EQ(fe->m_Selection, 11) << flow;
     }
     session->m_Flow = 0;
+    EXPECT_FALSE(fe->HasPauseChoice());
     Frame(Press(false, true));
     EXPECT_EQ(fe->m_PauseChoice, 9);
+    EXPECT_TRUE(fe->HasPauseChoice());
     EXPECT_TRUE(fe->m_PauseClosing);
     EXPECT_FALSE(fe->TakePauseChoice(1, true)) << "not the restart";
     EXPECT_TRUE(fe->TakePauseChoice(0, false));
     EXPECT_TRUE(fe->ConsumeRequest(0, true));
     EXPECT_FALSE(fe->TakePauseChoice(0, true)) << "taken once";
+    EXPECT_FALSE(fe->HasPauseChoice());
 }
 
 // The close starts the frame after the choice; the effect runs once, in the
@@ -2696,6 +2724,204 @@ TEST_F(FrontEndTransitionTest, ALevelStartTakesTheLeftPagesFirstTileOutOfItsCaro
     fe->LevelStart.EmblemColour = nullptr;
 }
 
+// The level start and the return to the menu give the page their record's
+// look at the transition's progress x: its backdrops the background alpha
+// and overlay colour, its texts and score rows the text alpha, its tiles
+// the emblem dissolve (the return's the other way), scale, fade and
+// colour, the camera the start's orthographic offset.  A record without a
+// curve leaves what it drives alone, but for the return's texts, which
+// fade in with x.
+TEST_F(FrontEndTransitionTest, ALevelStartAndAReturnGiveThePageTheirRecordsLook)
+{
+    Ref<BusySession> session = rt::New<BusySession>();
+    session->m_Busy = false;
+    fe->m_hSession = session;
+    fe->m_CampaignMode = false;
+    fe->m_ReturnPage = -1;
+    Ref<MenuPage> page = Page(2);
+    Ref<LayeredMenuItem> backdrop = AddBackdrop(page);
+    ASSERT_NE(page->m_hLabels, nullptr);
+    ASSERT_GT(page->m_hLabels->get_Count(), 0);
+    Ref<MenuTile> tile = AddTile(page->m_hNode->m_hGameObject, page->m_hTiles);
+    Ref<Z::Material> tm = tile->GetMaterial(), bm = backdrop->GetMaterial();
+    ASSERT_NE(tm, nullptr);
+    ASSERT_NE(bm, nullptr);
+    // The page's beat sets the tile's working scale each frame; here its
+    // curves hold it at rest.
+    tile->m_hScaleCurve = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+    tile->m_hBobCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 0.0f);
+    tile->m_hNode->m_hTransformState->m_scale = tile->get_transform()->get_localScale();
+    const float restScale = tile->get_transform()->get_localScale().x;
+    ASSERT_GT(restScale, 0.0f);
+    Ref<CurveRGBA> ramp = rt::New<CurveRGBA>();
+    ramp->m_hR = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f);
+    ramp->m_hG = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    ramp->m_hB = Z::AnimationCurve::Linear(0.0f, 0.5f, 1.0f, 0.5f);
+    ramp->m_hA = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+    const auto down = [] { return Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f); };
+    const auto expectLook = [&](float x, float textAlpha, bool dissolved, bool reverse, const char* what) {
+        SCOPED_TRACE(std::string(what) + " at x " + std::to_string(x));
+        EXPECT_NEAR(bm->GetFloat(ShaderPropertyIds::Get(MenuScreens::kFadeEntry)), 1.0f - x, 1e-5f) << "backdrop";
+        const Z::Color tint = bm->GetColor(ShaderPropertyIds::Get(MenuScreens::kTintEntry));
+        EXPECT_NEAR(tint.r, 1.0f - x, 1e-5f);
+        EXPECT_NEAR(tint.g, x, 1e-5f);
+        for (int32_t i = 0; i < page->m_hLabels->get_Count(); ++i)
+            if (MenuTextLabel* t = page->m_hLabels->get_Item(i).Get(); IsMenuObjectAlive(t))
+                EXPECT_NEAR(t->GetAlpha(), textAlpha, 1e-5f) << "text " << i;
+        if (dissolved)
+        {
+            EXPECT_NEAR(tm->GetFloat(ShaderPropertyIds::Get(MenuRevealShader::kValueEntry)), x, 1e-5f) << "dissolve";
+            EXPECT_EQ(tm->GetFloat(ShaderPropertyIds::Get(MenuRevealShader::kSwitchEntry)), reverse ? 1.0f : 0.0f) << "its way";
+            EXPECT_NEAR(tm->GetFloat(ShaderPropertyIds::Get(MenuRevealShader::kGlowEntry)), 1.0f - 0.5f * x, 1e-5f) << "emblem fade";
+            EXPECT_NEAR(tile->get_transform()->get_localScale().x, restScale * (1.0f + x), 1e-4f) << "emblem scale";
+            const Z::Color e = tm->GetColor(ShaderPropertyIds::Get(MenuRevealShader::kTintEntry));
+            EXPECT_NEAR(e.r, 1.0f - x, 1e-5f);
+            EXPECT_NEAR(e.g, x, 1e-5f);
+        }
+    };
+
+    // The level start from page 2.
+    fe->LevelStart.Duration = 0.5f;
+    fe->LevelStart.BGAlpha = down();
+    fe->LevelStart.BGOverlayRamp = ramp;
+    fe->LevelStart.TextAlpha = down();
+    fe->LevelStart.CamOrthoOffset = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 100.0f);
+    fe->LevelStart.EmblemDissolve = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    fe->LevelStart.EmblemAlpha = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.5f);
+    fe->LevelStart.EmblemScaleMultiplied = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f);
+    fe->LevelStart.EmblemColour = ramp;
+    fe->m_CurrentPage = fe->m_TargetPage = 2;
+    fe->RunTransition(7);
+    for (int32_t frame = 0; frame < 3; ++frame)
+    {
+        fe->UpdateDefaultState(0.125f);
+        ASSERT_FALSE(fe->m_LevelStarted);
+        const float x = fe->m_fTransitionTime / 0.5f;
+        expectLook(x, 1.0f - x, true, false, "level start");
+        EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), fe->OrthoSizeForScreen() + 100.0f * x, 1e-3f) << x;
+        EXPECT_NEAR(session->GetFadeLevel(), ObjectFactory::SineEase(1.0f - x), 1e-5f) << x;
+    }
+
+    // The return: its texts fade in on x with no curve of their own.
+    fe->ReturnToMenu.Duration = 0.5f;
+    fe->ReturnToMenu.BGAlpha = down();
+    fe->ReturnToMenu.BGOverlayRamp = ramp;
+    fe->ReturnToMenu.EmblemDissolve = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    fe->ReturnToMenu.EmblemAlpha = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.5f);
+    fe->ReturnToMenu.EmblemScaleMultiplied = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f);
+    fe->ReturnToMenu.EmblemColour = ramp;
+    fe->m_ShowUnlock = fe->m_UnlockQueuePending = false;
+    fe->RunTransition(8);
+    int32_t checked = 0;
+    for (int32_t frame = 0; frame < 12 && fe->m_TransitionKind == 8; ++frame)
+    {
+        fe->UpdateDefaultState(0.125f);
+        if (fe->m_TransitionKind != 8)
+            break;
+        // Five free frames of the session hold the return at 0 first.
+        if (fe->m_SessionIdleFrames < 5)
+        {
+            EXPECT_EQ(fe->m_fTransitionTime, 0.0f);
+            continue;
+        }
+        const float x = fe->m_fTransitionTime / 0.5f;
+        expectLook(x, x, true, true, "return");
+        ++checked;
+    }
+    EXPECT_GE(checked, 3) << "frames under way";
+
+    fe->LevelStart = fe->ReturnToMenu = FrontEndController::LevelTransitionTuning();
+    fe->ReturnToMenu.EmblemDissolveReverse = true;
+    fe->m_TransitionKind = 0;
+    fe->m_hSession = nullptr;
+}
+
+// The scene's three level records reach the transitions when the front
+// end is built: their lengths, their dissolve directions, the curves they
+// author (one without keys keeps the transition's own) and their two
+// colour ramps baked from their textures.  Their beat scale shapes the
+// menu's beat, and their emblem lift raises the tiles in a level start
+// and a return, not in a title start.
+TEST_F(FrontEndTransitionTest, TheScenesLevelRecordsReachTheTransitionsAndShapeTheBeat)
+{
+    EXPECT_FLOAT_EQ(fe->LevelStart.Duration, 0.5f);
+    EXPECT_FLOAT_EQ(fe->ReturnToMenu.Duration, 0.5f);
+    EXPECT_FALSE(fe->LevelStart.EmblemDissolveReverse);
+    EXPECT_TRUE(fe->ReturnToMenu.EmblemDissolveReverse);
+    EXPECT_TRUE(fe->ReturnWithUnlock.EmblemDissolveReverse);
+
+    Ref<Z::Texture2D> teal = fe->m_hUnlockSettings->m_hValues->RampC;
+    ASSERT_NE(teal, nullptr);
+    Ref<LevelTransitionRecord> start = fe->m_hLevelStartRecord, back = fe->m_hReturnToMenuRecord;
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(back, nullptr);
+    start->Duration = 0.75f;
+    start->TextAlpha = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.25f);
+    start->BeatScaleMultiplied = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f);
+    start->EmblemOffsetY = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 80.0f);
+    start->CamOrthoOffset = rt::New<Z::AnimationCurve>();
+    start->BGOverlayRamp = start->EmblemColorRamp = teal;
+    back->EmblemDissolveReverse = false;
+    back->BeatScaleMultiplied = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    back->EmblemOffsetY = Z::AnimationCurve::Linear(0.0f, 40.0f, 1.0f, 40.0f);
+    const Ref<Z::AnimationCurve> ownOffset = Z::AnimationCurve::Linear(0.0f, 5.0f, 1.0f, 5.0f);
+    fe->LevelStart.CamOrthoOffset = ownOffset;
+    fe->TakeLevelRecords();
+    EXPECT_FLOAT_EQ(fe->LevelStart.Duration, 0.75f);
+    EXPECT_FALSE(fe->ReturnToMenu.EmblemDissolveReverse);
+    ASSERT_NE(fe->LevelStart.TextAlpha, nullptr);
+    EXPECT_FLOAT_EQ(fe->LevelStart.TextAlpha->Evaluate(1.0f), 0.25f);
+    EXPECT_EQ(fe->LevelStart.CamOrthoOffset, ownOffset) << "a curve without keys keeps the transition's own";
+    for (const Ref<CurveRGBA>& ramp : {fe->LevelStart.BGOverlayRamp, fe->LevelStart.EmblemColour})
+    {
+        ASSERT_FALSE(CurveRGBA::IsNullOrEmpty(ramp));
+        const Z::Color c = ramp->Evaluate(0.5f);
+        EXPECT_NEAR(c.r, 0.0f, 1e-3f);
+        EXPECT_NEAR(c.g, 128.0f / 255.0f, 1e-3f);
+        EXPECT_NEAR(c.b, 128.0f / 255.0f, 1e-3f);
+    }
+    EXPECT_TRUE(CurveRGBA::IsNullOrEmpty(fe->ReturnToMenu.BGOverlayRamp)) << "no texture, no ramp";
+
+    // A level start: the beat flattens towards 1 and the tiles rise.
+    Ref<BusySession> session = rt::New<BusySession>();
+    session->m_Busy = false;
+    fe->m_hSession = session;
+    fe->m_CampaignMode = false;
+    fe->m_ReturnPage = -1;
+    fe->m_CurrentPage = fe->m_TargetPage = 2;
+    fe->RunTransition(7);
+    for (int32_t frame = 0; frame < 3; ++frame)
+    {
+        fe->UpdateDefaultState(0.125f);
+        const float x = fe->m_fTransitionTime / 0.75f;
+        SCOPED_TRACE("level start at x " + std::to_string(x));
+        EXPECT_NEAR(fe->m_fBeatScale, 1.0f - x, 1e-5f);
+        EXPECT_NEAR(fe->m_fLift, 80.0f * x, 1e-4f);
+        EXPECT_NEAR(fe->m_fBeatValue, 1.0f + (fe->MoveCurve(fe->BeatCurve.Get(), fe->m_Beat.phase4, 1.0f) - 1.0f) * (1.0f - x), 1e-5f);
+    }
+    // A title start takes the return's beat scale but lifts nothing.
+    fe->m_UnlockQueuePending = false;
+    fe->m_TransitionKind = 1;
+    fe->m_fTransitionTime = 0.25f;
+    fe->StepMenuBeat(FrontEndController::BeatSource{120.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(fe->m_fBeatScale, 0.5f, 1e-5f);
+    EXPECT_EQ(fe->m_fLift, 0.0f);
+    fe->m_TransitionKind = 8;
+    fe->m_ShowUnlock = false;
+    fe->StepMenuBeat(FrontEndController::BeatSource{120.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(fe->m_fBeatScale, 0.5f, 1e-5f);
+    EXPECT_NEAR(fe->m_fLift, 40.0f, 1e-5f);
+    // The song unlock's return leaves the beat to the unlock.
+    fe->m_ShowUnlock = true;
+    fe->StepMenuBeat(FrontEndController::BeatSource{120.0f, 0.0f, 0.0f});
+    EXPECT_EQ(fe->m_fBeatScale, 1.0f);
+    EXPECT_EQ(fe->m_fLift, 0.0f);
+
+    fe->m_ShowUnlock = false;
+    fe->m_TransitionKind = 0;
+    fe->m_hSession = nullptr;
+}
+
 // The game tunables' results record gives the screen its timings, its
 // curves and the rank texts (keys of the text table) entering the results
 // picks by rank; without a record the screen keeps its own.
@@ -2929,6 +3155,110 @@ TEST_F(UnlockPresentationTest, EachHeartOfTheChapterRingStaysLitATenthOfThePerio
     EXPECT_NEAR(darkAt[3] - darkAt[0], 0.3f * FE::kHeartPeriod, dt + 1e-5f);
 }
 
+
+// A title start onto a locked page brings its locked overlay in from
+// 0.3 s at twice the clock's rate (or at the skip's alpha), and its locked
+// emblems fade and scale on the return record's locked curves.
+TEST_F(FrontEndTransitionTest, ATitleStartOntoALockedPageBringsInItsLockedOverlay)
+{
+    save->SetValue(16, 3);
+    ASSERT_TRUE(fe->IsPageLocked(6));
+    Ref<MenuGroup> group = MenuScreens::PanelOf(fe.Get(), FrontEndController::LockedOverlayOf(6));
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->m_hLabels, nullptr);
+    ASSERT_GT(group->m_hLabels->get_Count(), 0);
+    Ref<MenuTile> tile = AddTile(group->m_hNode->m_hGameObject, group->m_hTiles);
+    const float restScale = tile->get_transform()->get_localScale().x;
+    fe->ReturnToMenu.Duration = 1.0f;
+    fe->ReturnToMenu.LockedEmblemAlpha = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 0.8f);
+    fe->ReturnToMenu.LockedEmblemScaleMultiplied = Z::AnimationCurve::Linear(0.0f, 2.0f, 1.0f, 1.0f);
+    fe->m_UnlockQueuePending = fe->m_CampaignMode = fe->m_ShowUnlock = false;
+    fe->m_StartPage = 6;
+    fe->m_TransitionKind = 1;
+    fe->m_fTransitionDuration = 10.0f;
+    for (const bool skipped : {false, true})
+        for (const float t : {0.2f, 0.55f, 0.9f})
+        {
+            SCOPED_TRACE(std::to_string(t) + (skipped ? " skipped" : ""));
+            fe->m_TitleSkipped = skipped;
+            fe->m_fTitleSkipAlpha = 0.4f;
+            fe->m_fTransitionTime = t;
+            fe->StepTransition(0.0f);
+            const float a = skipped ? 0.4f : std::clamp((t - 0.3f) * 2.0f, 0.0f, 1.0f);
+            for (int32_t i = 0; i < group->m_hLabels->get_Count(); ++i)
+                if (MenuTextLabel* label = group->m_hLabels->get_Item(i).Get(); IsMenuObjectAlive(label))
+                    EXPECT_NEAR(label->GetAlpha(), a, 1e-5f) << i;
+            EXPECT_NEAR(tile->GetMaterial()->GetFloat(ShaderPropertyIds::Get(MenuRevealShader::kGlowEntry)), 0.8f * t, 1e-5f);
+            EXPECT_NEAR(tile->get_transform()->get_localScale().x, restScale * (2.0f - t), 1e-4f);
+        }
+    fe->m_TitleSkipped = false;
+    fe->m_TransitionKind = 0;
+}
+
+// The flow fades the overlay's words; without them it does nothing.
+TEST_F(FrontEndTransitionTest, TheFlowSetsTheOverlayTextsAlpha)
+{
+    fe->m_hOverlayText = nullptr;
+    fe->SetOverlayTextAlpha(0.5f);
+    Ref<MenuPage> page = Page(1);
+    ASSERT_GT(page->m_hLabels->get_Count(), 0);
+    Ref<MenuTextLabel> words = page->m_hLabels->get_Item(0);
+    words->SetAlpha(1.0f);
+    fe->m_hOverlayText = words;
+    fe->SetOverlayTextAlpha(0.3f);
+    EXPECT_FLOAT_EQ(words->GetAlpha(), 0.3f);
+    fe->m_hOverlayText = nullptr;
+}
+
+// A return to the menu that brings the song unlock: over the unlock's
+// start time, after the session's five idle frames, page 1's backdrops
+// fade along the start's backdrop curve and the unlock channel plays at
+// the start's channel volume.
+TEST_F(FrontEndTransitionTest, AReturnWithTheSongUnlockFadesPageOnesBackdropsAndRaisesTheUnlockChannel)
+{
+    Ref<ObjectFactory> factory = Services::m_hObjectFactory;
+    auto stage = std::make_unique<actortest::ActorSoundStage>();
+    Ref<SoundChannelManager> channels = stage->Channels();
+    Services::m_hObjectFactory = factory;
+    Ref<SoundChannelManager> saved = factory->m_hSoundChannels;
+    factory->m_hSoundChannels = channels;
+    stage->Define(906, "UnlockLayer", 2.0f);
+    const int32_t channel = (*fe->m_Sounds)[10] = channels->AddChannelForSound(906);
+    Ref<BusySession> session = rt::New<BusySession>();
+    session->m_Busy = false;
+    fe->m_hSession = session;
+    fe->m_CampaignMode = false;
+    Ref<LayeredMenuItem> backdrop = AddBackdrop(Page(1));
+    fe->UnlockTuning.StartTime = 1.0f;
+    fe->UnlockTuning.StartBackdropFade = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 0.5f);
+    fe->UnlockTuning.StartChannelVolume = Z::AnimationCurve::Linear(0.0f, 0.25f, 1.0f, 1.0f);
+    fe->m_CurrentPage = fe->m_TargetPage = 1;
+    fe->m_ReturnPage = -1;
+    fe->m_ShowUnlock = true;
+    fe->m_UnlockQueuePending = false;
+    fe->RunTransition(8);
+    int32_t checked = 0;
+    for (int32_t frame = 0; frame < 14 && fe->m_TransitionKind == 8; ++frame)
+    {
+        fe->UpdateDefaultState(0.125f);
+        if (fe->m_SessionIdleFrames < 5 || fe->m_TransitionKind != 8)
+            continue;
+        const float x = std::min(1.0f, fe->m_fTransitionTime);
+        SCOPED_TRACE("x " + std::to_string(x));
+        EXPECT_NEAR(backdrop->GetMaterial()->GetFloat(ShaderPropertyIds::Get(MenuScreens::kFadeEntry)), 0.5f * x, 1e-5f);
+        EXPECT_TRUE(channels->IsChannelPlaying(channel));
+        EXPECT_NEAR(channels->GetChannelVolume(channel), 0.25f + 0.75f * x, 1e-5f);
+        ++checked;
+    }
+    EXPECT_GE(checked, 4);
+
+    channels->StopAll();
+    factory->m_hSoundChannels = saved;
+    stage.reset();
+    fe->m_ShowUnlock = false;
+    fe->m_TransitionKind = 0;
+    fe->m_hSession = nullptr;
+}
 
 // The song unlock sequence on page 3, opening 1 s and reveal 2 s, frames
 // of 1/8 s: nothing runs until the carousel stands on the page; the
