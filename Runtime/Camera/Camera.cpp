@@ -20,6 +20,7 @@
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
+#include "Runtime/Camera/BillboardCameraParams.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
@@ -28,6 +29,7 @@
 #include "Runtime/BaseClasses/ObjectUnregisterCount.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -1413,6 +1415,9 @@ void Camera::SetupRender(const CameraRenderMatrices& matrices, uint32_t renderFl
     device.SetProjectionMatrix(matrices.projection);
     device.SetViewMatrix(matrices.worldToCamera);
     SetCameraShaderProps(matrices);
+    const ::QualitySettings* quality = ::GetQualitySettingsPtr();
+    const bool faceCameraPosition = quality != nullptr && !quality->m_QualitySettings.empty() && quality->GetCurrent().billboardsFaceCameraPosition;
+    SetBillboardCameraParams(GetDefaultPassContext().keywords, device.GetBuiltinValues(), faceCameraPosition, matrices.worldToCamera, matrices.position);
 }
 
 void Camera::SetCameraShaderProps(const CameraRenderMatrices& matrices)

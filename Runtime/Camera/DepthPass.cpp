@@ -192,7 +192,7 @@ void OfferReplacementSlot(std::vector<ReplacementItem>& items, const ParsedShade
     const ParsedShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
     if (parsed == nullptr)
         return;
-    const int sub = GetReplacementSubShaderIndex(*parsed, &replacement, tag, nullptr);
+    const int sub = GetReplacementSubShaderIndex(*parsed, &replacement, tag, &material->overrideTags);
     if (sub < 0 || static_cast<size_t>(sub) >= replacement.subShaders.size())
         return;
     items.push_back({DepthPassSortKey(node, *material, sub, depth), node.sortKey, n, sub, j});

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Shaders/ShaderTags.h"
 
@@ -43,6 +45,7 @@ bool IsSoftVegetationEnabled();
 // False for a pass that needs soft vegetation while the quality level has
 // it off (pass requirement bit 0).
 bool IsPassAllowedByQuality(uint32_t passRequirementFlags);
-// The subshader to draw with, or -1 when the object is not drawn.
+// The subshader to draw with, or -1 when the object is not drawn; the
+// material's override tags (sorted by tag) come before its shader's.
 int GetReplacementSubShaderIndex(const ParsedShader& shader, const ParsedShader* replacement, ShaderTagID replacementTag,
-    const std::map<ShaderTagID, ShaderTagID>* materialTags);
+    const std::vector<std::pair<ShaderTagID, ShaderTagID>>* materialTags);

@@ -3,8 +3,10 @@
 #include "Runtime/Camera/LightmapBindings.h"
 #include "Runtime/Shaders/ParsedShader.h"
 
+#include <algorithm>
+
 int GetReplacementSubShaderIndex(const ParsedShader& shader, const ParsedShader* replacement, ShaderTagID replacementTag,
-    const std::map<ShaderTagID, ShaderTagID>* materialTags)
+    const std::vector<std::pair<ShaderTagID, ShaderTagID>>* materialTags)
 {
     if (replacement == nullptr)
         return shader.activeSubShader;
@@ -12,8 +14,12 @@ int GetReplacementSubShaderIndex(const ParsedShader& shader, const ParsedShader*
         return 0;
     ShaderTagID value = 0;
     if (materialTags != nullptr)
-        if (auto it = materialTags->find(replacementTag); it != materialTags->end())
+    {
+        auto it = std::lower_bound(materialTags->begin(), materialTags->end(), replacementTag,
+                                   [](const std::pair<ShaderTagID, ShaderTagID>& p, ShaderTagID t) { return p.first < t; });
+        if (it != materialTags->end() && it->first == replacementTag)
             value = it->second;
+    }
     if (value <= 0)
         value = shader.FindTagValue(replacementTag, true);
     if (value <= 0)

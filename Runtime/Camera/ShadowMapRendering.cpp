@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Camera/BillboardCameraParams.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
@@ -309,6 +310,10 @@ const CachedShadowMap* RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCas
     PassApplyContext context = GetDefaultPassContext();
     ClearShadowKeywords(context.keywords);
     const ShadowDrawKeywords& k = GetShadowDrawKeywords();
+    // Billboards among the casters face the light's views; the camera's
+    // values come back once the map is drawn.
+    SavedBillboardCameraParams billboards;
+    SaveBillboardCameraParams(billboards, context.keywords, device.GetBuiltinValues());
     if (cube)
     {
         context.keywords.Enable(k.cube);
@@ -328,6 +333,9 @@ const CachedShadowMap* RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCas
             device.Clear(7, GfxColor{1, 1, 1, 1}, 1.0f, 0);
             if (face == 0)
                 RunLightCommandBuffers(lightID, kShadowEventBeforeMap, kShadowPassPointFaces, &queue);
+            Matrix4x4f identity;
+            identity.SetIdentity();
+            ChangeBillboardCameraParams(billboards, true, identity, p);
             device.SetProjectionMatrix(h.faceProjections[face]);
             device.SetViewMatrix(h.faceViews[face]);
             RunLightCommandBuffers(lightID, kShadowEventBeforeSplit, 1u << face, &queue);
@@ -375,6 +383,7 @@ const CachedShadowMap* RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCas
                     device.SetScissorRect(RectInt{cell.x + 1, cell.y + 1, cell.width - 2, cell.height - 2});
                 device.SetProjectionMatrix(h.cascades[c].projection);
                 device.SetViewMatrix(h.cascades[c].view);
+                ChangeBillboardCameraParams(billboards, false, h.cascades[c].view, Vector3f(0, 0, 0));
                 const float texel = std::max(h.cascades[c].texelSize[0], h.cascades[c].texelSize[1]);
                 ShadowDrawVector(device, "zeruz_LightShadowBias", ShadowCasterBiasForProjection(device.GetDeviceProjectionMatrix(), light.m_Shadows.m_Bias), 1.0f,
                                  normalBias * texel, 0.0f);
@@ -390,6 +399,7 @@ const CachedShadowMap* RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCas
         {
             device.SetProjectionMatrix(h.spotProjection);
             device.SetViewMatrix(h.spotView);
+            ChangeBillboardCameraParams(billboards, false, h.spotView, Vector3f(0, 0, 0));
             const Vector3f p = light.m_LocalToWorld.GetPosition();
             ShadowDrawVector(device, "_WorldSpaceLightPos0", p.x, p.y, p.z, 1.0f);
             ShadowDrawVector(device, "zeruz_LightShadowBias", PerspectiveShadowCasterBias(light.m_Shadows.m_Bias, true), 0, 0, 0);
@@ -398,6 +408,7 @@ const CachedShadowMap* RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCas
             RunLightCommandBuffers(lightID, kShadowEventAfterSplit, kShadowPassSpot, &queue);
         }
     }
+    RestoreBillboardCameraParams(billboards);
     RunLightCommandBuffers(lightID, kShadowEventAfterMap, ShadowLightPassMask(light.m_Type), &queue);
     CachedShadowMap entry;
     entry.shadowMap = texture;

@@ -100,9 +100,10 @@ public:
     int m_CurrentQuality = 0;
 };
 
-QualitySettings* GetQualitySettingsPtr();
+// Qualified: the shell's settings of the same name may be in scope too.
+::QualitySettings* GetQualitySettingsPtr();
 // The manager of slot 11; the settings always exist once loaded.
-QualitySettings& GetQualitySettings();
+::QualitySettings& GetQualitySettings();
 // The type registry's factory: the manager part and an empty level list.
 Object* CreateQualitySettings(MemLabelId label, ObjectCreationMode mode);
 // "QualitySettings" (class 47) with its factory.

@@ -252,7 +252,7 @@ void BuildRenderObjectLists(RenderLoopContext& context, Shader* replacement, int
             if (replacementParsed != nullptr)
             {
                 const ParsedShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
-                subShader = parsed != nullptr ? GetReplacementSubShaderIndex(*parsed, replacementParsed, replacementTag, nullptr) : -1;
+                subShader = parsed != nullptr ? GetReplacementSubShaderIndex(*parsed, replacementParsed, replacementTag, &material->overrideTags) : -1;
                 if (subShader < 0 || static_cast<size_t>(subShader) >= replacementParsed->subShaders.size())
                     continue;
                 shader = replacement;

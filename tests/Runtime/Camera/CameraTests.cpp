@@ -14,6 +14,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/ShadowMapCache.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -330,6 +331,60 @@ TEST_F(CameraTest, SetupTakesAnExplicitProjectionsPlanesTheReflectionAndTheTarge
     c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
     EXPECT_FALSE(GetDefaultPassContext().keywords.IsEnabled(hdr));
     c.camera->SetCurrentTargetTexture(nullptr);
+}
+
+// Each set-up turns the billboards to the camera: the tangent is the view
+// direction crossed with up, the angle its heading, the position the
+// camera's; the quality level decides whether they face its position.
+TEST_F(CameraTest, SetupWritesTheBillboardCameraParametersOfItsViewAndQualityLevel)
+{
+    CameraObject c = Make("Billboards");
+    ::QualitySettings* quality = static_cast<::QualitySettings*>(CreateQualitySettings(kMemBaseObject, kCreateObjectDefault));
+    quality->m_QualitySettings.resize(1);
+    SetManagerPtrInContext(kQualitySettings, quality);
+    int params = 0, tangent = 0, normal = 0;
+    ASSERT_TRUE(FindBuiltinVector("zeruz_BillboardCameraParams", &params));
+    ASSERT_TRUE(FindBuiltinVector("zeruz_BillboardTangent", &tangent));
+    ASSERT_TRUE(FindBuiltinVector("zeruz_BillboardNormal", &normal));
+    const ShaderKeyword face = CreateShaderKeyword("BILLBOARD_FACE_CAMERA_POS");
+    // Headings about y; the camera looks along its z, so the view's third
+    // row points back at it and the normal is that row.
+    struct Case
+    {
+        float yaw;
+        bool faceCameraPosition;
+        float angle;
+        Vector3f tangent, normal;
+    } cases[] = {
+        {0.0f, false, 4.712389f, Vector3f(1, 0, 0), Vector3f(0, 0, -1)},
+        {90.0f, true, 3.1415927f, Vector3f(0, 0, -1), Vector3f(-1, 0, 0)},
+        {-90.0f, false, 0.0f, Vector3f(0, 0, 1), Vector3f(1, 0, 0)},
+    };
+    Transform* transform = c.go->QueryComponent<Transform>();
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "yaw " << k.yaw);
+        quality->m_QualitySettings[0].billboardsFaceCameraPosition = k.faceCameraPosition;
+        const float half = k.yaw * 0.017453292f * 0.5f;
+        transform->SetPositionAndRotation(Vector3f(1, 2, 3), Quaternionf(0, std::sin(half), 0, std::cos(half)));
+        c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+        const BuiltinValueStore& values = GetGfxDevice().GetBuiltinValues();
+        const ShaderVector4f p = values.GetVector(params), t = values.GetVector(tangent), n = values.GetVector(normal);
+        EXPECT_NEAR(p.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(p.y, 2.0f, 1e-5f);
+        EXPECT_NEAR(p.z, 3.0f, 1e-5f);
+        // Zero may come out as a hair below a full turn.
+        EXPECT_NEAR(std::remainder(p.w - k.angle, 6.2831855f), 0.0f, 1e-4f);
+        EXPECT_NEAR(t.x, k.tangent.x, 1e-5f);
+        EXPECT_NEAR(t.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(t.z, k.tangent.z, 1e-5f);
+        EXPECT_NEAR(n.x, k.normal.x, 1e-5f);
+        EXPECT_NEAR(n.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(n.z, k.normal.z, 1e-5f);
+        EXPECT_EQ(GetDefaultPassContext().keywords.IsEnabled(face), k.faceCameraPosition);
+    }
+    SetManagerPtrInContext(kQualitySettings, nullptr);
+    DestroySingleObject(quality);
 }
 
 TEST_F(CameraTest, LinearSpaceBackgroundClearsWithTheLinearColour)

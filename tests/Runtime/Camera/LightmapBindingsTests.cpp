@@ -170,7 +170,7 @@ TEST_F(LightmapBindings, ReplacementTagsChooseTheSubShader)
     EXPECT_EQ(GetReplacementSubShaderIndex(object, &replacement, renderType, nullptr), -1) << "neither names the tag";
     object.subShaders[1]->tags[renderType] = opaque;
     EXPECT_EQ(GetReplacementSubShaderIndex(object, &replacement, renderType, nullptr), 1);
-    const std::map<ShaderTagID, ShaderTagID> materialTags = {{renderType, cutout}};
+    const std::vector<std::pair<ShaderTagID, ShaderTagID>> materialTags = {{renderType, cutout}};
     EXPECT_EQ(GetReplacementSubShaderIndex(object, &replacement, renderType, &materialTags), 0) << "the material's tag wins";
 }
 } // namespace

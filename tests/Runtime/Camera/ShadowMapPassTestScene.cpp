@@ -37,7 +37,22 @@ void RecordShadowPassEvent(int eventID, void*)
 {
     ShadowPassTrace().push_back(eventID);
 }
+void RecordBillboardProbe(int, void*)
+{
+    const BuiltinValueStore& values = GetGfxDevice().GetBuiltinValues();
+    int params = -1, tangent = -1;
+    FindBuiltinVectorName("zeruz_BillboardCameraParams", &params);
+    FindBuiltinVectorName("zeruz_BillboardTangent", &tangent);
+    const ShaderVector4f p = values.GetVector(params), t = values.GetVector(tangent);
+    BillboardProbes().push_back({p.x, p.y, p.z, p.w, t.x, t.y, t.z, t.w});
+}
 } // namespace
+
+std::vector<std::array<float, 8>>& BillboardProbes()
+{
+    static std::vector<std::array<float, 8>> s_Probes;
+    return s_Probes;
+}
 
 struct Scene
 {
@@ -94,6 +109,14 @@ void Attach(Scene& s, int32_t light, int event, uint32_t mask, int id)
 {
     RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
     b->AddIssuePluginEvent(&RecordShadowPassEvent, id);
+    AddLightCommandBuffer(light, event, b, mask);
+    s.buffers.push_back(b);
+}
+
+void AttachBillboardProbe(Scene& s, int32_t light, int event, uint32_t mask)
+{
+    RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+    b->AddIssuePluginEvent(&RecordBillboardProbe, 0);
     AddLightCommandBuffer(light, event, b, mask);
     s.buffers.push_back(b);
 }

@@ -3,6 +3,7 @@
 // kept apart from the render-texture test support, whose colour type
 // clashes with the lights'.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,10 @@ void SetShadowCascades(Scene& scene, int cascades);
 // A buffer reporting id when it runs, attached to the light's event for
 // the passes of mask.
 void Attach(Scene& scene, int32_t light, int event, uint32_t mask, int id);
+// A buffer recording the device's billboard camera parameters and tangent
+// (eight floats) each time it runs.
+void AttachBillboardProbe(Scene& scene, int32_t light, int event, uint32_t mask);
+std::vector<std::array<float, 8>>& BillboardProbes();
 // Draws a light's map as a camera render would; answers the ids the
 // buffers reported in order, and whether the light got a map.  The light
 // has a range of 30 and the default shadow near plane unless given.

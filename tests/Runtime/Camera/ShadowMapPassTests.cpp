@@ -3,6 +3,7 @@
 // light's map and its splits, each only for the shadow passes it names.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -158,6 +159,64 @@ TEST_F(ShadowMapPassEvents, PointAndSpotCastersGetTheLightsPositionAndThePointFa
         }
         else
             EXPECT_EQ(projection.x, 7.0f) << "a spot map sets no point depth terms";
+    }
+}
+
+// Billboards among the casters face each split's view: a point light's faces
+// turn them to the light (the identity view's tangent (-1, 0, 0) at a
+// quarter turn), spot and directional views to their own heading with no
+// position. Once the map is drawn the camera's values are back.
+TEST_F(ShadowMapPassEvents, CastersFaceTheSplitsViewAndTheCamerasBillboardValuesComeBack)
+{
+    int params = -1, tangent = -1;
+    ASSERT_TRUE(FindBuiltinVectorName("zeruz_BillboardCameraParams", &params));
+    ASSERT_TRUE(FindBuiltinVectorName("zeruz_BillboardTangent", &tangent));
+    auto& values = GetGfxDevice().GetBuiltinValues();
+    const float position[3] = {5, 3, 15};
+    struct Case
+    {
+        int type;
+        float forward[3];
+        uint32_t splitMask;
+        size_t splits;
+    } cases[] = {
+        {kPassPoint, {0, -1, 0}, 63u, 6},
+        {kPassSpot, {1, 0, 0}, 1024u, 1},
+        {kPassDirectional, {0.2f, -1, 0.3f}, 64u, 1},
+    };
+    int32_t id = 9130;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        ++id;
+        AttachBillboardProbe(*m_Scene, id, 4, c.splitMask);
+        AttachBillboardProbe(*m_Scene, id, 1, ~0u);
+        BillboardProbes().clear();
+        values.GetVector(params) = ShaderVector4f{7, 8, 9, 1};
+        values.GetVector(tangent) = ShaderVector4f{0, 0, 1, 0};
+        Render(c.type, position, c.forward, id);
+        ASSERT_EQ(BillboardProbes().size(), c.splits + 1);
+        for (size_t i = 0; i < c.splits; ++i)
+        {
+            const std::array<float, 8>& at = BillboardProbes()[i];
+            // The view's third row points back along the light, so the
+            // tangent is the light's direction (flat) crossed with up, negated.
+            const float fx = c.forward[0], fz = c.forward[2];
+            const float length = std::sqrt(fx * fx + fz * fz);
+            const float tx = c.type == kPassPoint ? -1.0f : fz / length, tz = c.type == kPassPoint ? 0.0f : -fx / length;
+            EXPECT_NEAR(at[4], tx, 1e-4f) << "split " << i;
+            EXPECT_NEAR(at[5], 0.0f, 1e-4f);
+            EXPECT_NEAR(at[6], tz, 1e-4f);
+            float angle = std::atan2(-tx, tz);
+            if (angle < 0.0f)
+                angle += 6.2831855f;
+            EXPECT_NEAR(at[3], angle, 1e-4f);
+            const float expected[3] = {c.type == kPassPoint ? 5.0f : 0.0f, c.type == kPassPoint ? 3.0f : 0.0f, c.type == kPassPoint ? 15.0f : 0.0f};
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(at[k], expected[k]) << "split " << i << " component " << k;
+        }
+        const std::array<float, 8> after = BillboardProbes().back();
+        EXPECT_EQ(after, (std::array<float, 8>{7, 8, 9, 1, 0, 0, 1, 0})) << "the camera's values before the light's last event";
     }
 }
 

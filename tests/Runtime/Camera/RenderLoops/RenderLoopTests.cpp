@@ -406,7 +406,8 @@ protected:
     }
     // Two quads turned to face the camera: one of a shader whose render
     // type is "Opaque", one of a shader with none.
-    bool AddTypedAndUntypedQuads(const Vector3f& typedAt, const Vector3f& untypedAt)
+    // The untyped quad's material may give itself a render type.
+    bool AddTypedAndUntypedQuads(const Vector3f& typedAt, const Vector3f& untypedAt, const char* untypedOverride = nullptr)
     {
         Shader* typed = PackPasses("Typed", "  Tag RenderType Opaque\n" + PassText("ALWAYS"));
         Shader* untyped = PackPasses("Untyped", PassText("ALWAYS"));
@@ -414,10 +415,29 @@ protected:
             return false;
         for (const auto& q : {std::make_pair(typedAt, typed), std::make_pair(untypedAt, untyped)})
         {
-            RenderNode& node = Queue().nodes[AddQuad(q.first, 2, {MakeMaterial(q.second, 1, 0, 0)})];
+            Material* material = MakeMaterial(q.second, 1, 0, 0);
+            if (q.second == untyped && untypedOverride != nullptr)
+                material->SetOverrideTag(kShaderTagRenderType, GetShaderTagID(untypedOverride));
+            RenderNode& node = Queue().nodes[AddQuad(q.first, 2, {material})];
             // Half a turn about y: the quad's front faces the camera.
             node.worldMatrix.Get(0, 0) = node.worldMatrix.Get(2, 2) = -2.0f;
         }
+        return true;
+    }
+    // The typed and untyped quads drawn into the camera's depth-normals
+    // texture (depth texture mode 2, far plane 1000).
+    bool RenderDepthNormalsOfTypedAndUntypedQuads(const Vector3f& typedAt, const Vector3f& untypedAt, const char* untypedOverride)
+    {
+        MakeCamera();
+        Shader* depthNormals = Pack(Source("Internal-DepthNormalsTexture.shader"));
+        if (depthNormals == nullptr)
+            return false;
+        SetRenderLoopTestBuiltinShader(4, depthNormals->GetInstanceID(), 1);
+        if (!AddTypedAndUntypedQuads(typedAt, untypedAt, untypedOverride))
+            return false;
+        m_Camera.camera->SetDepthTextureMode(2);
+        m_Camera.camera->SetFar(1000.0f);
+        RenderDepthTextures();
         return true;
     }
     // The camera's depth-texture step over the test's nodes.
@@ -885,15 +905,8 @@ TEST_F(RenderLoopOnGles, ScreenSpaceShadowsOfAHandSetProjectionReadDepthAlongEac
 // the clear value; the depth texture is not rendered for mode 2 alone.
 TEST_F(RenderLoopOnGles, DepthNormalsTextureDrawsTheObjectsOfTheReplacementsRenderType)
 {
-    MakeCamera();
-    Shader* depthNormals = Pack(Source("Internal-DepthNormalsTexture.shader"));
-    ASSERT_NE(depthNormals, nullptr);
-    SetRenderLoopTestBuiltinShader(4, depthNormals->GetInstanceID(), 1);
     const Vector3f left(-1.5f, 0, 0), right(1.5f, 0, 0);
-    ASSERT_TRUE(AddTypedAndUntypedQuads(left, right));
-    m_Camera.camera->SetDepthTextureMode(2);
-    m_Camera.camera->SetFar(1000.0f);
-    RenderDepthTextures();
+    ASSERT_TRUE(RenderDepthNormalsOfTypedAndUntypedQuads(left, right, nullptr));
     EXPECT_EQ(RenderLoopTestDepthTextureID(m_Camera), 0) << "mode 2 alone renders no depth texture";
     RenderTexture* texture = GetCameraDepthNormalsTexture(*m_Camera.camera);
     ASSERT_NE(texture, nullptr);
@@ -914,6 +927,28 @@ TEST_F(RenderLoopOnGles, DepthNormalsTextureDrawsTheObjectsOfTheReplacementsRend
     EXPECT_EQ(std::vector<int>(left_out, left_out + 4), (std::vector<int>{128, 128, 255, 255})) << "the untyped quad is not drawn";
     ReleaseCameraDepthTextures(*m_Camera.camera);
     EXPECT_EQ(GetCameraDepthNormalsTexture(*m_Camera.camera), nullptr);
+    ResetRenderLoopTestGraphicsSettings();
+}
+
+// A material's own "RenderType" stands for its shader's: the untyped
+// shader's quad, its material tagged "Opaque", draws into the depth-normals
+// texture like the typed one.
+TEST_F(RenderLoopOnGles, AMaterialsOverrideTagChoosesTheReplacementSubShader)
+{
+    const Vector3f left(-1.5f, 0, 0), right(1.5f, 0, 0);
+    ASSERT_TRUE(RenderDepthNormalsOfTypedAndUntypedQuads(left, right, "Opaque"));
+    RenderTexture* texture = GetCameraDepthNormalsTexture(*m_Camera.camera);
+    ASSERT_NE(texture, nullptr);
+    RenderLoopTestCamera view;
+    view.target = texture;
+    for (const Vector3f& at : {left, right})
+    {
+        const Vector3f p = m_Camera.camera->WorldToScreenPoint(at);
+        uint8_t pixel[4];
+        ReadRenderLoopTestPixel(*m_Device, view, static_cast<int>(p.x), static_cast<int>(p.y), pixel);
+        EXPECT_NEAR(pixel[3], 140, 3) << "the quad at x " << at.x << " holds its distance";
+    }
+    ReleaseCameraDepthTextures(*m_Camera.camera);
     ResetRenderLoopTestGraphicsSettings();
 }
 
