@@ -43,9 +43,14 @@ void RestoreCameraMatrices(GfxDevice& device, const CameraRenderMatrices& m)
 {
     const bool stereo = device.IsStereoEnabled();
     Matrix4x4f deviceProjection = m.projection;
+    // Worked out as the device's own mirror does: a threaded client computes
+    // it with the base rule, and its real device belongs to the render thread.
     GfxDevice* real = PeekRealGfxDevice();
-    (real != nullptr ? real : &device)
-        ->CalculateDeviceProjectionMatrix(deviceProjection, GetGraphicsCaps().usesOpenGLTextureCoords, device.GetInvertProjectionMatrix());
+    if (real == nullptr || real == &device)
+        device.CalculateDeviceProjectionMatrix(deviceProjection, GetGraphicsCaps().usesOpenGLTextureCoords, device.GetInvertProjectionMatrix());
+    else
+        device.GfxDevice::CalculateDeviceProjectionMatrix(deviceProjection, GetGraphicsCaps().usesOpenGLTextureCoords,
+                                                          device.GetInvertProjectionMatrix());
     if (stereo || !SameMatrix(device.GetProjectionMatrix(), m.projection) || !SameMatrix(device.GetDeviceProjectionMatrix(), deviceProjection))
         device.SetProjectionMatrix(m.projection);
     Matrix4x4f identity;
