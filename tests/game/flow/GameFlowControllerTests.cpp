@@ -3408,7 +3408,9 @@ TEST_F(TickTest, ASectionedLevelLeavesOnceWhenItsSongHasPlayedOutAndEndsWhenItsR
 // the level's result (score event 27: the counter shows it) and takes the
 // result, once however many frames the end stays reached; an earlier
 // section's end, a stopped runner or a story level whose run has finished
-// raises nothing.  A new start may complete again.
+// raises nothing.  The result is ranked against the song of the front
+// end's page (page 3: song 2, whose silver threshold the score meets).  A
+// new start may complete again.
 TEST_F(TickTest, TheLastSectionsEndRaisesTheLevelsResultOncePerRun)
 {
     struct Case
@@ -3447,6 +3449,9 @@ TEST_F(TickTest, TheLastSectionsEndRaisesTheLevelsResultOncePerRun)
         ASSERT_GT(scored, 0) << c.what;
         Ref<Game::ScoreCounter> counter = flow->m_hScoreSystem->GetCounter();
         ASSERT_NE(counter.Get(), nullptr) << c.what;
+        flow->m_hFrontEnd->m_CurrentPage = 3;
+        Ref<Game::SaveData> save = Game::Services::GetSaveData();
+        save->SetRankThreshold(2, 0, scored + 1), save->SetRankThreshold(2, 1, scored), save->SetRankThreshold(2, 2, 1);
 
         runner->m_fLevelTime = std::nextafter(10.0f, 0.0f);
         if (c.takenBefore)
@@ -3461,6 +3466,8 @@ TEST_F(TickTest, TheLastSectionsEndRaisesTheLevelsResultOncePerRun)
         if (!c.raised)
             continue;
         EXPECT_EQ(flow->GetLevelResult()->m_score, scored) << c.what;
+        Ref<Game::ScoreCounterStyle> style = counter->m_hStyle;
+        EXPECT_EQ((*style->m_hStates)[Game::ScoreCounterStyle::kResult]->m_hRamp, (*style->m_hRankRamps)[1]) << c.what << ": silver";
         // The end stays reached: the result is not taken again.
         Ref<Game::ScoreResult> taken = flow->GetLevelResult();
         flow->TickFrame(0.0f);
@@ -3469,6 +3476,54 @@ TEST_F(TickTest, TheLastSectionsEndRaisesTheLevelsResultOncePerRun)
         flow->StartSection(runner, 600, 1200, false, false, false);
         EXPECT_TRUE(flow->GetLevelResult() == nullptr) << c.what;
     }
+}
+
+// A level of a campaign through the carousel ends without a rank of its
+// own: the end raises the result once, the score system takes the run's
+// carried values (13 and 14) and keeps the counter's value, the result is
+// taken for the front end, and the frames the end stays reached raise
+// nothing more.  Outside a campaign, or without a front end, the session
+// is in no such run.
+TEST_F(TickTest, ACampaignLevelsEndCarriesTheRunsScoreOnceInPlaceOfARank)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    EXPECT_FALSE(flow->IsCarryOverRun()) << "no front end";
+    Ref<Game::FrontEndController> fe = FrontEnd();
+    flow->m_hFrontEnd = fe;
+    EXPECT_FALSE(flow->IsCarryOverRun()) << "no campaign";
+    // A campaign from page 24 playing the song of page 7.
+    fe->m_CampaignMode = true, fe->m_ReturnPage = 24, fe->m_CurrentPage = 7;
+    ASSERT_FALSE(fe->IsStoryLevelSelected());
+    EXPECT_TRUE(flow->IsCarryOverRun());
+    EXPECT_EQ(flow->GetCurrentSongIndex(), 6);
+    Ref<Game::SaveData> save = Game::Services::GetSaveData();
+    save->SetValue(13, 1700), save->SetValue(14, 5);
+    Ref<Game::LevelRunner> runner = AddSections(flow, 1)[0];
+    runner->m_fTimelineLength = 10.0f;
+    runner->m_bPlaying = true;
+    flow->m_hScoreSystem->OnEvent(0, 3);
+    const int32_t scored = flow->m_hScoreSystem->GetScore();
+    ASSERT_GT(scored, 0);
+    Ref<Game::ScoreCounter> counter = flow->m_hScoreSystem->GetCounter();
+    ASSERT_NE(counter.Get(), nullptr);
+    counter->m_showRequested = true;
+
+    runner->m_fLevelTime = 10.0f;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->lastEvent, 27);
+    EXPECT_FALSE(counter->IsResultShown());
+    EXPECT_FALSE(counter->m_showRequested);
+    EXPECT_TRUE(flow->m_hScoreSystem->IsInRun());
+    EXPECT_EQ(flow->m_hScoreSystem->m_carriedScore, 1700);
+    EXPECT_EQ(flow->m_hScoreSystem->m_carriedExtra, 5);
+    ASSERT_TRUE(flow->GetLevelResult() != nullptr);
+    EXPECT_EQ(flow->GetLevelResult()->m_score, scored);
+    // The end stays reached: nothing is raised again.
+    flow->lastEvent = -1;
+    save->SetValue(13, 1800);
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->lastEvent, -1);
+    EXPECT_EQ(flow->m_hScoreSystem->m_carriedScore, 1700);
 }
 
 // The flow's frame ends with the input's late step: while an aim window
