@@ -192,61 +192,63 @@ TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
 
 // The deer ride bundle (DemoDeerRide: the plain song level with the deer
 // ride actor under its root, descriptions/deer-ride-*.txt) played through
-// the flow.  The ride runs from frame 0 to frame 348 (5.8 s): inside it the
-// rider, in the deer's ride mode, rides upright on the track's centre line,
-// and the deer takes its body pose after the players' update, so the deer's
-// green box of 0.8 stands on the head, 2.35 above the track's centre at the
-// rider's distance (5.0 s, and a frame before the ride's last, 5.783 s).  After it the level's drive
-// value, 0, moves the deer nowhere: at 6.0 s the box stands where the head
-// was at the last frame (one frame's move, 0.12 along the track, is within
-// the measure), which the rider has left along the track, so it shows
-// nearer the camera, larger, while the rider leans into the bend ahead.
+// the flow on the smallest screen.  The ride runs from frame 0 to frame 348
+// (5.8 s): inside it the rider, in the deer's ride mode, rides upright on
+// the track's centre line, and the deer takes its body pose after the
+// players' update, so the deer's green box of 0.8 stands on the head, 2.35
+// above the track's centre at the rider's distance, turned along the track
+// (5.0 s, and a frame before the ride's last, 5.783 s).  After it the
+// level's drive value, 0, moves the deer nowhere: at 6.0 s the box stands
+// where the head was at the ride's end, which the rider has left
+// along the track, so it shows nearer the camera, larger, while the head
+// rides on out of it.  The box shows as the outline of its projected
+// corners.
 TEST(SmallActorsPlayer, TheDeerRidesOnTheRidersBodyToItsDetachFrameThenStaysWhereTheBodyLeftIt)
 {
     zeruz_test::TempDir dir;
     const int early = 347, last = 394, after = 407;
     const std::vector<int> ticks = {early, last, after};
     int status = 0;
-    const std::string log = RunActorRoad(dir, "DemoDeerRide", ticks, &status);
+    const std::string log = RunActorRoadSmall(dir, "DemoDeerRide", ticks, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     // Shots at whole frames of the level clock, none on the detach frame.
     const double detach = 348.0 / 60.0, frame = 1.0 / 60.0;
     ASSERT_LT(zeruz_test::RoadLevelAtTick(log, last), detach - 0.5 * frame);
     ASSERT_GT(zeruz_test::RoadLevelAtTick(log, after), detach + 0.5 * frame);
-    const double f = 1.0 / std::tan(30.0 * M_PI / 180.0);
     long onHead = 0;
     for (int tick : ticks)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
+        ASSERT_EQ(png.width, 320);
         const double level = zeruz_test::RoadLevelAtTick(log, tick);
-        // The box's centre where the head stood at the time it shows.
-        const levelview::V3 centre = levelview::TrackCentre(20.0 * levelview::SlotDistance(std::min(level, detach))) + levelview::kUp * 2.35;
+        // The box where the head stood at the time it shows, or at the
+        // ride's end once it is over (a frame's move either way, 0.12 along
+        // the track, is within the measure).
+        const double s = 20.0 * levelview::SlotDistance(std::min(level, detach));
+        const levelview::V3 head = levelview::TrackCentre(s) + levelview::kUp * 2.35, along = levelview::TrackForward(s);
         const levelview::Camera camera = levelview::CameraAt(level, 0.0);
-        double cx = 0, cy = 0;
-        ASSERT_TRUE(levelview::Project(camera, centre, png.width, png.height, &cx, &cy)) << tick;
-        const double side = 0.8 * f * 0.5 * png.height / levelview::Dot(centre - camera.position, camera.forward);
+        const CubeView want = ProjectCube(camera, head, 0.8, levelview::TrackRight(along), along, png.width, png.height);
         const RidersBox box = FindPixels(png, png.height, IsBoxGreen);
-        // Its face and a sliver of its top or bottom, seen from a little
-        // below and behind.
-        EXPECT_GT(box.count, long(1.0 * side * side)) << tick << ": the box's face shows whole, side " << side;
-        EXPECT_LT(box.count, long(1.6 * side * side)) << tick << ": side " << side;
-        EXPECT_NEAR(box.x, cx, 0.15 * side) << tick;
-        EXPECT_NEAR(box.y, cy, 0.15 * side) << tick;
-        const long skin = FindPixels(png, png.height, IsSkin).count, skinAbove = FindPixels(png, int(cy), IsSkin).count;
+        EXPECT_NEAR(double(box.count), want.area, 0.6 * want.perimeter) << tick;
+        EXPECT_NEAR(box.x + 0.5, want.x, 0.6) << tick;
+        EXPECT_NEAR(box.y + 0.5, want.y, 0.6) << tick;
+        double hx = 0, hy = 0;
+        ASSERT_TRUE(levelview::Project(camera, head, png.width, png.height, &hx, &hy)) << tick;
+        const long skin = FindPixels(png, png.height, IsSkin).count, skinAbove = FindPixels(png, int(hy), IsSkin).count;
         if (tick != after)
         {
             // On the head: it hides the head's upper half, the lower shows
             // under it (with the hands).
-            EXPECT_LE(skinAbove, 20) << tick;
-            EXPECT_GT(skin, 100) << tick;
+            EXPECT_LE(skinAbove, 2) << tick;
+            EXPECT_GT(skin, 6) << tick;
         }
         if (tick == last)
             onHead = box.count;
         if (tick == after)
         {
             EXPECT_GT(box.count, onHead * 14 / 10) << "left behind, nearer the camera";
-            EXPECT_GT(skinAbove, 100) << "the head rides on, out of the box";
+            EXPECT_GT(skinAbove, 6) << "the head rides on, out of the box";
         }
     }
 }
