@@ -1873,37 +1873,33 @@ TEST_F(TickTest, TheLevelFadesStartAtLengthMinusFAndEndBeforeF)
     }
 }
 
-// The aim tint stays off the game view while the flow's flash colours the
-// overlay, as the game's input session answers it from the flow, and comes
-// on once the flash is over and the overlay neutral again.
-TEST_F(TickTest, TheAimTintWaitsWhileTheFlowsFlashColoursTheOverlay)
+// The aim tint stays off the game view while the flow's fade-in at the
+// level's start colours the overlay, as the game's input session answers it
+// from the flow, and comes on once the fade is over and the overlay neutral
+// again.
+TEST_F(TickTest, TheAimTintWaitsWhileTheFlowsFadeInColoursTheOverlay)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
     Game::InputSession::Set(nullptr);
     Ref<Game::GameInput> input = rt::New<Game::GameInput>();
     Game::Services::m_hInput = input;
-    auto ramp = [](Z::Color c) {
-        Ref<Game::CurveRGBA> curve = rt::New<Game::CurveRGBA>();
-        Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(1);
-        (*colours)[0] = c;
-        curve->SetFromColors(colours, 1.0f);
-        return curve;
-    };
-    (*flow->m_hRampCurves)[0] = ramp(Z::Color(0.0f, 0.0f, 1.0f, 0.6f));
-    input->m_hTintCurveEngaged = ramp(Z::Color(1.0f, 0.0f, 0.0f, 0.4f));
+    Ref<Game::CurveRGBA> tint = rt::New<Game::CurveRGBA>();
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(1);
+    (*colours)[0] = Z::Color(1.0f, 0.0f, 0.0f, 0.4f);
+    tint->SetFromColors(colours, 1.0f);
+    input->m_hTintCurveEngaged = tint;
     input->m_fAimTimeLeft = 1.0f, input->m_bAimEngaged = true, input->m_bAimOver = false, input->m_fAimCharge = 0.5f;
-    flow->StartFlash(true, 0);
-    Game::GameSessionState::SetUnscaledDeltaTime(0.05f);
-    flow->TickPresentation(0.05f);
+    flow->m_bFadeIn = true, flow->m_fFadeInTime = 1.0f;
+    flow->m_hRunner->m_fLevelTime = 0.25f;
+    flow->TickPresentation(0.0f);
     ASSERT_TRUE(flow->m_bOverlayBusy);
-    EXPECT_NEAR(Fade(flow), 0.6f, 1e-5f);
+    EXPECT_NEAR(Fade(flow), 0.75f, 1e-4f);
     EXPECT_TRUE(Game::InputSession::Get()->IsOverlayBusy());
     input->LateUpdate();
-    EXPECT_FALSE(input->m_bScreenTinted) << "the flash holds the overlay";
-    // Past the flash's length it ends, and the next step lets the overlay go.
-    Game::GameSessionState::SetUnscaledDeltaTime(0.5f);
-    flow->TickPresentation(0.5f);
-    flow->TickPresentation(0.5f);
+    EXPECT_FALSE(input->m_bScreenTinted) << "the fade holds the overlay";
+    // At the fade's length the flow lets the overlay go.
+    flow->m_hRunner->m_fLevelTime = 1.0f;
+    flow->TickPresentation(0.0f);
     EXPECT_FALSE(flow->m_bOverlayBusy);
     EXPECT_FALSE(Game::InputSession::Get()->IsOverlayBusy());
     input->LateUpdate();
