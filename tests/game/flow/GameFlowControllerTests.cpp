@@ -33,6 +33,7 @@
 #include "game/input/ActionJudge.h"
 #include "game/input/GameInput.h"
 #include "game/input/InputKitManager.h"
+#include "game/input/InputSession.h"
 #include "platform/controller/GameController.h"
 #include "platform/inputkit/InputKit.h"
 #include "game/scene/Curves.h"
@@ -1870,6 +1871,41 @@ TEST_F(TickTest, TheLevelFadesStartAtLengthMinusFAndEndBeforeF)
         EXPECT_EQ(flow->m_bOverlayBusy, c.busy) << c.what;
         EXPECT_NEAR(Fade(flow), c.fade, 1e-4f) << c.what;
     }
+}
+
+// The aim tint stays off the game view while the flow's fade-in at the
+// level's start colours the overlay, as the game's input session answers it
+// from the flow, and comes on once the fade is over and the overlay neutral
+// again.
+TEST_F(TickTest, TheAimTintWaitsWhileTheFlowsFadeInColoursTheOverlay)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Game::InputSession::Set(nullptr);
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    Ref<Game::CurveRGBA> tint = rt::New<Game::CurveRGBA>();
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(1);
+    (*colours)[0] = Z::Color(1.0f, 0.0f, 0.0f, 0.4f);
+    tint->SetFromColors(colours, 1.0f);
+    input->m_hTintCurveEngaged = tint;
+    input->m_fAimTimeLeft = 1.0f, input->m_bAimEngaged = true, input->m_bAimOver = false, input->m_fAimCharge = 0.5f;
+    flow->m_bFadeIn = true, flow->m_fFadeInTime = 1.0f;
+    flow->m_hRunner->m_fLevelTime = 0.25f;
+    flow->TickPresentation(0.0f);
+    ASSERT_TRUE(flow->m_bOverlayBusy);
+    EXPECT_NEAR(Fade(flow), 0.75f, 1e-4f);
+    EXPECT_TRUE(Game::InputSession::Get()->IsOverlayBusy());
+    input->LateUpdate();
+    EXPECT_FALSE(input->m_bScreenTinted) << "the fade holds the overlay";
+    // At the fade's length the flow lets the overlay go.
+    flow->m_hRunner->m_fLevelTime = 1.0f;
+    flow->TickPresentation(0.0f);
+    EXPECT_FALSE(flow->m_bOverlayBusy);
+    EXPECT_FALSE(Game::InputSession::Get()->IsOverlayBusy());
+    input->LateUpdate();
+    EXPECT_TRUE(input->m_bScreenTinted);
+    Game::Services::m_hInput = nullptr;
+    Game::InputSession::Set(nullptr);
 }
 
 TEST_F(TickTest, TheIntroVolumeFallsLinearlyFromTimePoint96To98)
