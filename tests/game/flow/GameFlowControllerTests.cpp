@@ -255,6 +255,14 @@ int32_t ViewHeight(int32_t w, int32_t h)
     return static_cast<int32_t>(std::min(static_cast<float>(w) / 1.7777778f, static_cast<float>(h)) + 0.5f);
 }
 
+// The session's record of the scale a frame began with outlives a case:
+// the engine's frame count stands still between cases, so a scale written
+// in one would be read as the frame's start by every later one.
+struct FrameStartScale : Game::GameSessionState
+{
+    static void Forget() { s_iTimeScaleWriteFrame = -1, s_fFrameStartTimeScale = 1.0f; }
+};
+
 class FlowTest : public SceneUtilFixture
 {
 protected:
@@ -337,6 +345,7 @@ protected:
         m_Previous = nullptr, m_PreviousTunables = nullptr, m_Flow = nullptr, m_TunablesObject = nullptr;
         m_Setup = nullptr;
         Z::Time::set_timeScale(1.0f);
+        FrameStartScale::Forget();
         SceneUtilFixture::TearDown();
         gametest::RemoveNullDevice();
     }
