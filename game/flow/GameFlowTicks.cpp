@@ -1362,8 +1362,11 @@ void GameFlowController::OnLevelComplete()
     if (m_hFrontEnd != nullptr && m_hFrontEnd->IsStoryLevelSelected() && m_hScoreSystem->IsInRun())
         return;
     // The end stays reached for the frames until the level is left: once
-    // the counter shows the result, the level is complete.
+    // the counter shows the result, or a campaign's level has carried its
+    // score over (it shows none), the level is complete.
     if (Ref<ScoreCounter> counter = m_hScoreSystem->GetCounter(); counter != nullptr && counter->IsResultShown())
+        return;
+    if (IsCarryOverRun() && m_hScoreSystem->IsInRun())
         return;
     SendScoreEvent(27, -1);
     // The front end records the completed level (a built one keeps its
