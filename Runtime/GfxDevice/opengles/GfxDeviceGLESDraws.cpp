@@ -330,6 +330,8 @@ void GfxDeviceGLES::BeforeDrawCall()
     // Setting the view resets the object matrix.
     if ((m_TransformChangeFlags & 1) != 0)
         flags.transformsDirty = true;
+    // Taken: on the render thread no pass set-up clears them.
+    ClearTransformChangeFlags();
     UploadBuiltinMatrices();
     if (m_ConstantBuffers)
         m_ConstantBuffers->UploadAndBind(m_Table, -1, false);
