@@ -48,6 +48,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemModuleHost.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -851,7 +852,9 @@ void SetPlayerPause(int pause, bool notify)
 {
     if (pause < kPlayerRunning || pause > kPlayerPausedHard)
         return;
-    // No VR device exists on this platform, so nothing can refuse the change.
+    IVRDevice* vr = GetVRDevice();
+    if (vr != nullptr && !vr->RequestPauseChange(g_Pause, pause))
+        return;
     if (pause == g_Pause)
         return;
     if (pause == kPlayerPaused && g_Pause == kPlayerPausedHard)
@@ -880,8 +883,13 @@ void SetPlayerPause(int pause, bool notify)
         }
     }
     g_Pause = pause;
-    if ((pause == kPlayerRunning || pause == kPlayerPausedHard) && notify)
-        GetEngineCallbackRegistry().pauseStateChanged.Invoke(pause == kPlayerPausedHard ? kPlayerPausedHard : kPlayerRunning);
+    if (pause == kPlayerRunning || pause == kPlayerPausedHard)
+    {
+        if (notify)
+            GetEngineCallbackRegistry().pauseStateChanged.Invoke(pause == kPlayerPausedHard ? kPlayerPausedHard : kPlayerRunning);
+        if (vr != nullptr)
+            vr->SetPaused(pause == kPlayerPausedHard);
+    }
 }
 
 int GetPlayerPause()

@@ -106,6 +106,7 @@ void RegisterAllClasses()
     RegisterGraphicsSettingsClass();
     RegisterDelayedCallManagerClass();
     RegisterInputManagerClass();
+    RegisterTimeManagerSettingsClass();
     RegisterBuildSettingsClass();
     RegisterPlayerSettingsClass();
     RegisterResourceManagerClass();
