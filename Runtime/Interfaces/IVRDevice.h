@@ -38,6 +38,9 @@ public:
     // Metal back end then renders the back buffer on the display's drawable
     // queue).
     virtual bool RendersThroughOwnQueue() const { return false; }
+    // The display's refresh rate in Hz: the shell's frame-rate target when
+    // the device does not render through its own queue and scripts set none.
+    virtual float GetRefreshRate() const { return 0.0f; }
     // Asked before the player's pause state changes (0 running, 1 paused,
     // 2 paused hard); false keeps the current state.
     virtual bool RequestPauseChange(int current, int requested)

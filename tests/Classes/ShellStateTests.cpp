@@ -16,6 +16,7 @@
 #include "platform/app/RunLoop.h"
 #include "platform/app/Screen.h"
 
+#include "tests/Runtime/GfxDevice/InertVRDevice.h"
 #include "tests/support/DeathTest.h"
 #include "tests/support/TempDir.h"
 
@@ -210,6 +211,40 @@ TEST(FrameRateTarget, EngineTargetDefaultsTo30AndRequestsAreCappedAtTheScreen)
         zc->destroyDisplayLink();
         EXPECT_EQ(zc->zeruzDisplayLink(), nullptr);
     }
+    // With no target of the scripts, a head-mounted display that presents
+    // through the display's own queue paces the link at its refresh rate; one
+    // that renders through a queue of its own leaves the 30 default.
+    struct Display : InertVRDevice
+    {
+        bool ownQueue = false;
+        float GetRefreshRate() const override { return 72.6f; }
+        bool RendersThroughOwnQueue() const override { return ownQueue; }
+    } display;
+    SetVRDevice(&display);
+    app::MainScreen().maximumFramesPerSecond = 120;
+    SetTargetFrameRate(-1);
+    for (const auto& [ownQueue, rate] : {std::pair<bool, double>{false, 72}, {true, 30}})
+    {
+        display.ownQueue = ownQueue;
+        auto controller = MakeAppController<ZeruzAppController>();
+        auto* zc = static_cast<ZeruzAppController*>(controller.get());
+        zc->createDisplayLink();
+        zc->callbackFramerateChange(-1);
+        EXPECT_EQ(zc->zeruzDisplayLink()->FramesPerSecond(), rate) << ownQueue;
+        zc->destroyDisplayLink();
+    }
+    SetTargetFrameRate(50);
+    {
+        auto controller = MakeAppController<ZeruzAppController>();
+        auto* zc = static_cast<ZeruzAppController*>(controller.get());
+        zc->createDisplayLink();
+        zc->callbackFramerateChange(0);
+        EXPECT_EQ(zc->zeruzDisplayLink()->FramesPerSecond(), 50) << "the scripts' target comes first";
+        zc->destroyDisplayLink();
+    }
+    SetVRDevice(nullptr);
+    SetTargetFrameRate(-1);
+
     // The scripts' setter re-paces a running link through the shell.
     app::MainScreen().maximumFramesPerSecond = 60;
     PlayerShellHooks hooks;

@@ -1,6 +1,5 @@
-// Registration of the project-wide managers start-up loads, and the
-// managers of subsystems not built yet: held in their slots by class so the
-// slot checks of start-up hold, with no settings of their own so far.
+// Project-wide managers start-up loads: the stored faces of the input and
+// time managers, and the graphics settings.
 #pragma once
 #include <cstdint>
 #include <vector>
