@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Logging/ConsoleRefusal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -450,8 +451,8 @@ void EngineLoadFirstScene()
         exit(1);
     }
     NotifyManagedDisplaysChanged();
-    // No VR device exists on this platform.
-    if (!Splash::SplashScreen::IsEnabled())
+    // A head-mounted display shows no splash: the scene loads at once.
+    if (!Splash::SplashScreen::IsEnabled() || GetVRDevice() != nullptr)
     {
         LoadFirstSceneWithSplash(false);
         FirstSceneLoaded();

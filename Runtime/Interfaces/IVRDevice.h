@@ -41,6 +41,10 @@ public:
     // The display's refresh rate in Hz: the shell's frame-rate target when
     // the device does not render through its own queue and scripts set none.
     virtual float GetRefreshRate() const { return 0.0f; }
+    // Whether the device presents each frame itself (the player then leaves
+    // the present to it), and that present.
+    virtual bool OwnsPresentation() const { return false; }
+    virtual void PresentFrame() {}
     // Asked before the player's pause state changes (0 running, 1 paused,
     // 2 paused hard); false keeps the current state.
     virtual bool RequestPauseChange(int current, int requested)
