@@ -50,6 +50,8 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
+#include "Runtime/Shaders/PropertyValueLookup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -665,6 +667,10 @@ bool PlayerInitEngineGraphics(bool batchmode)
         PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
+    // Shaders see the time manager's time from the start, before any camera
+    // renders.
+    if (const TimeManager* time = GetTimeManagerPtr())
+        SetShaderTimeValues(GetBuiltinValueStore(), time->GetCurTime(), time->GetDeltaTime(), time->GetSmoothDeltaTime());
     GetGfxDevice().SetSRGBWrite(IsLinearColorSpaceActive());
     GetEngineCallbackRegistry().playerGraphicsInitialized.Invoke();
     return true;

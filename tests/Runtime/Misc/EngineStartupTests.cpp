@@ -31,6 +31,8 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
 
 #include <atomic>
 #include <chrono>
@@ -301,6 +303,16 @@ TEST_P(EngineStartupColorSpace, SrgbWritesFollowTheActiveColorSpace)
     GetGfxDevice().SetSRGBWrite(!linear);
     ASSERT_TRUE(PlayerInitEngineGraphics());
     EXPECT_EQ(GetGfxDevice().GetSRGBWrite(), linear) << "after the graphics start-up";
+    // Before any camera renders, the shaders' time values hold the time
+    // manager's: time 0 and the reset's 0.02 s delta.
+    auto builtin = [](const char* text) {
+        FastPropertyName name;
+        name.Init(text);
+        return GetBuiltinValueStore().GetVector(name.BuiltinIndex());
+    };
+    EXPECT_EQ(builtin("_CosTime").w, 1.0f);
+    EXPECT_EQ(builtin("_Time").y, 0.0f);
+    EXPECT_FLOAT_EQ(builtin("zeruz_DeltaTime").x, 0.02f);
 
     GetGfxDevice().SetSRGBWrite(!linear);
     PlayerRenderFrame(true);
