@@ -258,6 +258,7 @@ void InstallEngineHooks()
     };
     hooks.resetInput = &ResetInput;
     hooks.syncPreferences = &PlayerPrefs::Sync;
+    hooks.shutdownInput = &ShutdownInput;
     hooks.keyboardLostFocus = &KeyboardLostFocus;
     hooks.postLevelLoadSteps = &AfterSceneLoadedHousekeeping;
     SetPlayerShellHooks(hooks);
@@ -530,8 +531,10 @@ void EngineShutdown()
         g_AssetCatalogHandler = nullptr;
     }
     ReleaseFirstSceneOperation();
-    ShutdownInput();
-    PlayerCleanup(true);
+    // The quit shuts the input layer down after the scripts heard it; an
+    // engine that never started has no quit to run.
+    if (!PlayerCleanup(true))
+        ShutdownInput();
     CleanupDisplays();
     DestroyGfxDevice();
     RuntimeCleanup();

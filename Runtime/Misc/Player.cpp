@@ -816,6 +816,8 @@ bool PlayerCleanup(bool forceQuit)
     // What scripts set without saving is kept too.
     if (GetPlayerShellHooks().syncPreferences != nullptr)
         GetPlayerShellHooks().syncPreferences();
+    if (GetPlayerShellHooks().shutdownInput != nullptr)
+        GetPlayerShellHooks().shutdownInput();
     CleanupEngine();
     DestroyAsyncReadManager();
 #if ZERUZ_HAVE_JOB_SYSTEM

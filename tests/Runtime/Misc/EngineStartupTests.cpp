@@ -334,6 +334,13 @@ TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
     PlayerServiceHooks hooks;
     hooks.applicationWantsToQuit = &ScriptsWantToQuit;
     SetPlayerServiceHooks(hooks);
+    // The shell's shutdown steps, in order, with the engine's state then.
+    static std::vector<std::string> s_Shutdown;
+    s_Shutdown.clear();
+    PlayerShellHooks shell;
+    shell.syncPreferences = [] { s_Shutdown.push_back(std::string("sync") + (IsEngineInitialized() ? "+engine" : "")); };
+    shell.shutdownInput = [] { s_Shutdown.push_back(std::string("input") + (IsEngineInitialized() ? "+engine" : "")); };
+    SetPlayerShellHooks(shell);
     g_Events = 0;
     GetEngineCallbackRegistry().playerQuit.Register(&CountEvent);
     g_ScriptsAllowQuit = false;
@@ -341,9 +348,12 @@ TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
     EXPECT_TRUE(IsEngineInitialized()) << "the engine is untouched";
     EXPECT_EQ(g_Events, 0);
+    EXPECT_TRUE(s_Shutdown.empty()) << "a cancelled quit keeps the input layer";
     EXPECT_TRUE(PlayerCleanup(true));
     EXPECT_EQ(g_Events, 1);
     EXPECT_FALSE(IsEngineInitialized());
+    EXPECT_EQ(s_Shutdown, (std::vector<std::string>{"sync+engine", "input+engine"})) << "both before the engine's clean-up";
+    SetPlayerShellHooks(PlayerShellHooks());
     RuntimeCleanup();
     GetEngineCallbackRegistry().playerQuit.Unregister(&CountEvent);
     SetPlayerServiceHooks(PlayerServiceHooks());
