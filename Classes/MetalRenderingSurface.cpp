@@ -2,6 +2,7 @@
 
 #include "Classes/ShellAssert.h"
 #include "Classes/ShellViews.h"
+#include "Classes/VideoTextureCache.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/DisplaySurfaceServices.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -254,9 +255,16 @@ void BuildTargetBuffersMTL(ZeruzDisplaySurfaceMTL* s)
     const uint32_t w = s->targetWidth, h = s->targetHeight;
     if (w != s->systemWidth || h != s->systemHeight || s->useVideoTextureCache != 0)
     {
-        // No video texture cache exists here: the target is a texture of
-        // its own either way.
-        s->targetColorTexture = MtlNewTexture(s->device, MTLTextureType2D, format, w, h, 1);
+        // Through a video texture cache the target is the texture over a
+        // pixel buffer, owned by the cache's texture; else one of its own.
+        if (s->useVideoTextureCache != 0)
+            s->cvTextureCache = CreateVideoTextureCache();
+        if (s->cvTextureCache != nullptr)
+            s->cvTextureCacheTexture = CreateTargetTextureFromCVTextureCache(s->cvTextureCache, w, h, &s->cvPixelBuffer);
+        if (s->cvTextureCacheTexture != nullptr)
+            s->targetColorTexture = GetMetalTextureFromCVTextureCache(s->cvTextureCacheTexture);
+        else
+            s->targetColorTexture = MtlNewTexture(s->device, MTLTextureType2D, format, w, h, 1);
         if (s->targetColorTexture != nullptr)
             s->targetColorTexture->setLabel("targetColorRT");
     }
@@ -270,11 +278,16 @@ void BuildTargetBuffersMTL(ZeruzDisplaySurfaceMTL* s)
 
 void ReleaseTargetBuffersMTL(ZeruzDisplaySurfaceMTL* s)
 {
-    MtlReleaseField(s->targetColorTexture);
+    if (s->cvTextureCacheTexture == nullptr)
+        MtlReleaseField(s->targetColorTexture);
+    s->targetColorTexture = nullptr;
     MtlReleaseField(s->targetAAColorTexture);
-    s->cvTextureCache = nullptr;
-    s->cvTextureCacheTexture = nullptr;
-    s->cvPixelBuffer = nullptr;
+    for (void** field : {&s->cvTextureCacheTexture, &s->cvPixelBuffer, &s->cvTextureCache})
+    {
+        if (*field != nullptr)
+            CFRelease(*field);
+        *field = nullptr;
+    }
 }
 
 void BuildDepthBuffersMTL(ZeruzDisplaySurfaceMTL* s)

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
+#include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Misc/Player.h"
 #include "platform/app/RunLoop.h"
 #include "platform/app/Screen.h"
@@ -233,8 +234,14 @@ void ZeruzAppController::callbackFramerateChange(int fps)
     const int max = std::max(1, app::MainScreen().maximumFramesPerSecond);
     if (fps <= 0)
     {
-        // No VR device exists here: the scripts' target, else 30.
-        fps = GetTargetFrameRate() > 0 ? GetTargetFrameRate() : 30;
+        // The scripts' target, else a head-mounted display's own rate, else 30.
+        const IVRDevice* vr = GetVRDevice();
+        if (GetTargetFrameRate() > 0)
+            fps = GetTargetFrameRate();
+        else if (vr != nullptr && !vr->RendersThroughOwnQueue())
+            fps = static_cast<int>(vr->GetRefreshRate());
+        else
+            fps = 30;
     }
     m_ProcessTouchEvents = fps >= max && ProcessorCount() > 1;
     if (_displayLink)

@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Logging/ConsoleRefusal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -257,6 +258,7 @@ void InstallEngineHooks()
     };
     hooks.resetInput = &ResetInput;
     hooks.syncPreferences = &PlayerPrefs::Sync;
+    hooks.shutdownInput = &ShutdownInput;
     hooks.keyboardLostFocus = &KeyboardLostFocus;
     hooks.postLevelLoadSteps = &AfterSceneLoadedHousekeeping;
     SetPlayerShellHooks(hooks);
@@ -450,8 +452,8 @@ void EngineLoadFirstScene()
         exit(1);
     }
     NotifyManagedDisplaysChanged();
-    // No VR device exists on this platform.
-    if (!Splash::SplashScreen::IsEnabled())
+    // A head-mounted display shows no splash: the scene loads at once.
+    if (!Splash::SplashScreen::IsEnabled() || GetVRDevice() != nullptr)
     {
         LoadFirstSceneWithSplash(false);
         FirstSceneLoaded();
@@ -529,8 +531,10 @@ void EngineShutdown()
         g_AssetCatalogHandler = nullptr;
     }
     ReleaseFirstSceneOperation();
-    ShutdownInput();
-    PlayerCleanup(true);
+    // The quit shuts the input layer down after the scripts heard it; an
+    // engine that never started has no quit to run.
+    if (!PlayerCleanup(true))
+        ShutdownInput();
     CleanupDisplays();
     DestroyGfxDevice();
     RuntimeCleanup();

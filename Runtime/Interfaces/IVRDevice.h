@@ -38,6 +38,23 @@ public:
     // Metal back end then renders the back buffer on the display's drawable
     // queue).
     virtual bool RendersThroughOwnQueue() const { return false; }
+    // The display's refresh rate in Hz: the shell's frame-rate target when
+    // the device does not render through its own queue and scripts set none.
+    virtual float GetRefreshRate() const { return 0.0f; }
+    // Whether the device presents each frame itself (the player then leaves
+    // the present to it), and that present.
+    virtual bool OwnsPresentation() const { return false; }
+    virtual void PresentFrame() {}
+    // Asked before the player's pause state changes (0 running, 1 paused,
+    // 2 paused hard); false keeps the current state.
+    virtual bool RequestPauseChange(int current, int requested)
+    {
+        (void)current;
+        (void)requested;
+        return true;
+    }
+    // Told the player's pause once it is running again or paused hard.
+    virtual void SetPaused(bool paused) { (void)paused; }
     // An event the graphics device passes on (ForwardToVRDevice).
     virtual void HandleGfxDeviceEvent(int eventID, int64_t argument)
     {

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -81,6 +82,9 @@ std::string LoadRemainingGlobalManagers(const char* path, const char* assetsPath
     {
         TimeManager* time = new TimeManager();
         time->Reset();
+        // The stored settings of slot 7, when the file has them.
+        if (const TimeManagerSettings* stored = dynamic_cast<const TimeManagerSettings*>(GetManagerFromContext(kTimeManager)))
+            time->SetStoredSettings(stored->m_FixedTimestep, stored->m_MaximumAllowedTimestep, stored->m_TimeScale, stored->m_MaximumParticleTimestep);
         time->CheckConsistency();
         time->AwakeFromLoad();
         SetGlobalManagerSlot(kTimeManagerManager, time);

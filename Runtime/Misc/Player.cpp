@@ -48,7 +48,10 @@
 #include "Runtime/ParticleSystem/ParticleSystemModuleHost.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
+#include "Runtime/Shaders/PropertyValueLookup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -664,6 +667,10 @@ bool PlayerInitEngineGraphics(bool batchmode)
         PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
+    // Shaders see the time manager's time from the start, before any camera
+    // renders.
+    if (const TimeManager* time = GetTimeManagerPtr())
+        SetShaderTimeValues(GetBuiltinValueStore(), time->GetCurTime(), time->GetDeltaTime(), time->GetSmoothDeltaTime());
     GetGfxDevice().SetSRGBWrite(IsLinearColorSpaceActive());
     GetEngineCallbackRegistry().playerGraphicsInitialized.Invoke();
     return true;
@@ -809,6 +816,8 @@ bool PlayerCleanup(bool forceQuit)
     // What scripts set without saving is kept too.
     if (GetPlayerShellHooks().syncPreferences != nullptr)
         GetPlayerShellHooks().syncPreferences();
+    if (GetPlayerShellHooks().shutdownInput != nullptr)
+        GetPlayerShellHooks().shutdownInput();
     CleanupEngine();
     DestroyAsyncReadManager();
 #if ZERUZ_HAVE_JOB_SYSTEM
@@ -851,7 +860,9 @@ void SetPlayerPause(int pause, bool notify)
 {
     if (pause < kPlayerRunning || pause > kPlayerPausedHard)
         return;
-    // No VR device exists on this platform, so nothing can refuse the change.
+    IVRDevice* vr = GetVRDevice();
+    if (vr != nullptr && !vr->RequestPauseChange(g_Pause, pause))
+        return;
     if (pause == g_Pause)
         return;
     if (pause == kPlayerPaused && g_Pause == kPlayerPausedHard)
@@ -880,8 +891,13 @@ void SetPlayerPause(int pause, bool notify)
         }
     }
     g_Pause = pause;
-    if ((pause == kPlayerRunning || pause == kPlayerPausedHard) && notify)
-        GetEngineCallbackRegistry().pauseStateChanged.Invoke(pause == kPlayerPausedHard ? kPlayerPausedHard : kPlayerRunning);
+    if (pause == kPlayerRunning || pause == kPlayerPausedHard)
+    {
+        if (notify)
+            GetEngineCallbackRegistry().pauseStateChanged.Invoke(pause == kPlayerPausedHard ? kPlayerPausedHard : kPlayerRunning);
+        if (vr != nullptr)
+            vr->SetPaused(pause == kPlayerPausedHard);
+    }
 }
 
 int GetPlayerPause()

@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/CommandLine.h"
@@ -544,7 +545,11 @@ void PlayerPresentFrame()
         // are handed out again from the start (else every job whose fence no
         // draw released, and every outgrown buffer, lived until shutdown).
         device.ReleasePerFrameGeometry();
-        device.PresentFrame();
+        IVRDevice* vr = GetVRDevice();
+        if (vr != nullptr && vr->OwnsPresentation())
+            vr->PresentFrame();
+        else
+            device.PresentFrame();
     }
     g_PresentOwed = false;
 }

@@ -17,8 +17,10 @@ struct PlayerShellHooks
     void (*clearScreenRequestedState)() = nullptr;
     void (*resetInput)() = nullptr;
     void (*setAudioPaused)(bool paused) = nullptr;
-    // Writes the preferences store to storage (at shutdown).
+    // Writes the preferences store to storage, then shuts the input layer
+    // down (at shutdown, once the quit is decided).
     void (*syncPreferences)() = nullptr;
+    void (*shutdownInput)() = nullptr;
     // A Single scene load takes text input's focus away first.
     void (*keyboardLostFocus)() = nullptr;
     // The engine's after-load steps of a Single or FirstScene load.

@@ -72,6 +72,15 @@ public:
     void SetMaximumParticleTimestep(float value) { m_MaximumParticleTimestep = value; }
     void SetCaptureFramerate(int32_t rate) { m_CaptureFramerate = rate; }
     void SetUpdateSuspended(bool suspended) { m_UpdateSuspended = suspended; }
+    // The four stored settings as the managers file holds them, taken as
+    // they are (the time scale too); CheckConsistency corrects them.
+    void SetStoredSettings(float fixedDelta, float maximumDelta, float timeScale, float maximumParticleTimestep)
+    {
+        m_FixedTime.m_DeltaTime = fixedDelta;
+        m_MaximumTimestep = maximumDelta;
+        m_TimeScale = timeScale;
+        m_MaximumParticleTimestep = maximumParticleTimestep;
+    }
 
     const TimeHolder& GetDynamicTime() const { return m_DynamicTime; }
     const TimeHolder& GetFixedTime() const { return m_FixedTime; }

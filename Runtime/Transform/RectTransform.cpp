@@ -65,6 +65,9 @@ void OnBeforeParentChanged(void*, int, MessageData&)
     UI::RectTransform::ProcessAllPendingMoves();
 }
 
+RectTransformBindingHook s_CreateAnimationBinding = nullptr;
+RectTransformBindingHook s_DestroyAnimationBinding = nullptr;
+
 void RectTransformTypeInit()
 {
     if (TransformChangeDispatch* d = GetTransformChangeDispatch())
@@ -72,6 +75,8 @@ void RectTransformTypeInit()
     if (TransformHierarchyChangeDispatch* d = GetTransformHierarchyChangeDispatch())
         s_ParentHierarchySystem = d->RegisterSystemForType("gRectTransformParentHierarchyChangeSystem", TypeOf<UI::RectTransform>(), kHierarchyChangeParent, &OnParentChanged);
     MessageHandler::Get().RegisterMessageCallback(TypeOf<UI::RectTransform>(), kOnBeforeTransformParentChanged, &OnBeforeParentChanged, nullptr);
+    if (s_CreateAnimationBinding != nullptr)
+        s_CreateAnimationBinding();
 }
 
 void RectTransformTypeCleanup()
@@ -80,6 +85,8 @@ void RectTransformTypeCleanup()
         d->UnregisterSystem(s_GlobalTChangeSystem);
     if (TransformHierarchyChangeDispatch* d = GetTransformHierarchyChangeDispatch())
         d->UnregisterSystem(s_ParentHierarchySystem);
+    if (s_DestroyAnimationBinding != nullptr)
+        s_DestroyAnimationBinding();
 }
 
 }
@@ -388,6 +395,12 @@ void UI::RectTransform::Transfer(TransferFunction& transfer)
         m_RectDirty = true;
 }
 ZERUZ_IMPLEMENT_TRANSFER(UI::RectTransform)
+
+void SetRectTransformAnimationBindingHooks(RectTransformBindingHook create, RectTransformBindingHook destroy)
+{
+    s_CreateAnimationBinding = create;
+    s_DestroyAnimationBinding = destroy;
+}
 
 void UI::RegisterRectTransformClass()
 {

@@ -109,6 +109,10 @@ void UpdateRectTransformStep();
 // scripting host; without it the call does nothing.
 typedef void (*RectTransformReapplyHook)(UI::RectTransform* transform);
 void SetRectTransformReapplyHook(RectTransformReapplyHook hook);
+// The class's animation binding, made when the class starts and freed at its
+// clean-up; the animation side installs the two (nothing without them).
+typedef void (*RectTransformBindingHook)();
+void SetRectTransformAnimationBindingHooks(RectTransformBindingHook create, RectTransformBindingHook destroy);
 // Index of "gRectTransformGlobalTChangeSystem" (-1 before registration).
 int GetRectTransformChangeSystem();
 // Sign-aware distance in units in the last place within tolerance.

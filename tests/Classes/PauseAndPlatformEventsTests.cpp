@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 
+#include "tests/Runtime/GfxDevice/InertVRDevice.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,42 @@ TEST_F(PauseFocusTest, AHardPauseIsNotWeakenedRepeatsChangeNothingAndOnlyRunning
     SetPlayerPause(kPlayerRunning, false);
     EXPECT_EQ(g_Calls, (Calls{"audioPaused(false)", "screenBit(1, clear)", "resetInput", "screenBit(1, clear)"}));
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+}
+
+TEST_F(PauseFocusTest, AHeadMountedDisplayMayRefuseAPauseChangeAndHearsRunningAndHardPauses)
+{
+    using Calls = std::vector<std::string>;
+    struct Display : InertVRDevice
+    {
+        bool refuse = false;
+        bool RequestPauseChange(int current, int requested) override
+        {
+            Note("vrRequest(" + std::to_string(current) + ", " + std::to_string(requested) + ")");
+            return !refuse;
+        }
+        void SetPaused(bool paused) override { Note(paused ? "vrPaused(true)" : "vrPaused(false)"); }
+    } display;
+    SetVRDevice(&display);
+    display.refuse = true;
+    SetPlayerPause(kPlayerPausedHard);
+    EXPECT_EQ(g_Calls, (Calls{"vrRequest(0, 2)"})) << "a refused change does nothing else";
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+    g_Calls.clear();
+    display.refuse = false;
+    SetPlayerPause(kPlayerPaused);
+    EXPECT_EQ(g_Calls, (Calls{"vrRequest(0, 1)", "audioPaused(true)", "screenBit(1, set)"})) << "a soft pause is not told";
+    g_Calls.clear();
+    SetPlayerPause(kPlayerPausedHard);
+    EXPECT_EQ(g_Calls, (Calls{"vrRequest(1, 2)", "audioPaused(true)", "clearRequestedState", "screenBit(1, set)", "pauseStateChanged(2)",
+                               "vrPaused(true)"}));
+    g_Calls.clear();
+    SetPlayerPause(kPlayerRunning, false);
+    EXPECT_EQ(g_Calls, (Calls{"vrRequest(2, 0)", "audioPaused(false)", "screenBit(1, clear)", "resetInput", "screenBit(1, clear)", "vrPaused(false)"}))
+        << "told even when the event is not announced";
+    g_Calls.clear();
+    SetPlayerPause(kPlayerRunning);
+    EXPECT_EQ(g_Calls, (Calls{"vrRequest(0, 0)"})) << "asked before the same state is found unchanged";
+    SetVRDevice(nullptr);
 }
 
 TEST_F(PauseFocusTest, FocusChangesReachScriptsOnceUnlessForcedAndLosingFocusResetsInput)

@@ -10,12 +10,14 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
+#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "platform/app/Foundation.h"
 #include "platform/foundation/Foundation.h"
 #include "platform/app/RunLoop.h"
 #include "platform/app/Screen.h"
 
+#include "tests/Runtime/GfxDevice/InertVRDevice.h"
 #include "tests/support/DeathTest.h"
 #include "tests/support/TempDir.h"
 
@@ -210,6 +212,40 @@ TEST(FrameRateTarget, EngineTargetDefaultsTo30AndRequestsAreCappedAtTheScreen)
         zc->destroyDisplayLink();
         EXPECT_EQ(zc->zeruzDisplayLink(), nullptr);
     }
+    // With no target of the scripts, a head-mounted display that presents
+    // through the display's own queue paces the link at its refresh rate; one
+    // that renders through a queue of its own leaves the 30 default.
+    struct Display : InertVRDevice
+    {
+        bool ownQueue = false;
+        float GetRefreshRate() const override { return 72.6f; }
+        bool RendersThroughOwnQueue() const override { return ownQueue; }
+    } display;
+    SetVRDevice(&display);
+    app::MainScreen().maximumFramesPerSecond = 120;
+    SetTargetFrameRate(-1);
+    for (const auto& [ownQueue, rate] : {std::pair<bool, double>{false, 72}, {true, 30}})
+    {
+        display.ownQueue = ownQueue;
+        auto controller = MakeAppController<ZeruzAppController>();
+        auto* zc = static_cast<ZeruzAppController*>(controller.get());
+        zc->createDisplayLink();
+        zc->callbackFramerateChange(-1);
+        EXPECT_EQ(zc->zeruzDisplayLink()->FramesPerSecond(), rate) << ownQueue;
+        zc->destroyDisplayLink();
+    }
+    SetTargetFrameRate(50);
+    {
+        auto controller = MakeAppController<ZeruzAppController>();
+        auto* zc = static_cast<ZeruzAppController*>(controller.get());
+        zc->createDisplayLink();
+        zc->callbackFramerateChange(0);
+        EXPECT_EQ(zc->zeruzDisplayLink()->FramesPerSecond(), 50) << "the scripts' target comes first";
+        zc->destroyDisplayLink();
+    }
+    SetVRDevice(nullptr);
+    SetTargetFrameRate(-1);
+
     // The scripts' setter re-paces a running link through the shell.
     app::MainScreen().maximumFramesPerSecond = 60;
     PlayerShellHooks hooks;
@@ -324,27 +360,43 @@ TEST(ScriptQuit, ShutsTheEngineDownThenRunsTheQuitHandlerOrExitsWithZero)
 
 namespace
 {
+// A bundle of the demo's managers, and the engine started on it up to the
+// first scene's load, on the null device with no client in between (so its
+// own counts can be read), under "-batchmode" when asked.  The shell's
+// controller is handed back; it must outlive the frames.
+struct DemoManagersBundle
+{
+    zeruz_test::TempDir dir;
+    DemoManagersBundle()
+    {
+        dir.Write("Data/Managed/.keep", "");
+        zeruz_test::WriteDemoManagers(dir, "Data");
+    }
+    auto StartEngine(bool batchmode)
+    {
+        app::SetMainBundlePath(dir.Path());
+        auto delegate = MakeAppController<ZeruzAppController>();
+        auto* controller = static_cast<ZeruzAppController*>(delegate.get());
+        static char program[] = "zeruz-player";
+        static char batch[] = "-batchmode";
+        static char direct[] = "-force-gfx-direct";
+        static char* argv[] = {program, direct, nullptr, nullptr};
+        argv[2] = batchmode ? batch : nullptr;
+        EngineInitRuntime(batchmode ? 3 : 2, argv);
+        EngineInitWithoutGraphics(dir.Path().c_str());
+        controller->selectRenderingAPI();
+        EngineInitGraphics();
+        return delegate;
+    }
+};
+
 // Frames the shell skips, and every frame under "-batchmode", run the player
 // loop without drawing or presenting.
 TEST(FrameEntry, SkippedFramesAndCommandLineBatchModeRunTheLoopWithoutDrawing)
 {
-    zeruz_test::TempDir dir;
-    dir.Write("Data/Managed/.keep", "");
-    zeruz_test::WriteDemoManagers(dir, "Data");
-    const std::string bundle = dir.Path();
+    DemoManagersBundle bundle;
     auto run = [&](bool batchmode) {
-        app::SetMainBundlePath(bundle);
-        auto delegate = MakeAppController<ZeruzAppController>();
-        auto* controller = static_cast<ZeruzAppController*>(delegate.get());
-        char program[] = "zeruz-player";
-        char batch[] = "-batchmode";
-        // The null device's own counts are read: no client in between.
-        char direct[] = "-force-gfx-direct";
-        char* argv[] = {program, direct, batchmode ? batch : nullptr, nullptr};
-        EngineInitRuntime(batchmode ? 3 : 2, argv);
-        EngineInitWithoutGraphics(bundle.c_str());
-        controller->selectRenderingAPI();
-        EngineInitGraphics();
+        auto delegate = bundle.StartEngine(batchmode);
         EngineLoadFirstScene();
         const unsigned long long loops = GetPlayerLoopFrameCount();
         EngineRunFrameImpl(false);
@@ -363,6 +415,25 @@ TEST(FrameEntry, SkippedFramesAndCommandLineBatchModeRunTheLoopWithoutDrawing)
 
 namespace
 {
+// With the splash screen on, the first scene loads behind it; a head-mounted
+// display shows no splash, so the scene loads at once.
+TEST(FrameEntry, AHeadMountedDisplayLoadsTheFirstSceneAtOnceDespiteTheSplash)
+{
+    DemoManagersBundle bundle;
+    auto run = [&](bool headMounted) {
+        auto delegate = bundle.StartEngine(false);
+        GetPlayerSettingsPtr()->m_Splash.m_ShowZeruzSplashScreen = true;
+        InertVRDevice display;
+        if (headMounted)
+            SetVRDevice(&display);
+        EngineLoadFirstScene();
+        fprintf(stderr, "loaded=%d\n", IsFirstSceneLoaded() ? 1 : 0);
+        exit(0);
+    };
+    ZERUZ_EXPECT_EXIT(run(false), testing::ExitedWithCode(0), "loaded=0");
+    ZERUZ_EXPECT_EXIT(run(true), testing::ExitedWithCode(0), "loaded=1");
+}
+
 TEST(AppControllerNotifications, OpenURLPostsOnlyTheKeysItHasAndLaunchOptionsAreHandedOn)
 {
     auto delegate = MakeAppController<ZeruzAppController>();

@@ -590,6 +590,21 @@ void MetalSamplingScenario()
     MTLTexture* srgb = reinterpret_cast<MTLTexture*>(CMVideoSampling_SampleBuffer(&sampling, image, &w, &h));
     CHECK(srgb != nullptr && srgb->pixelFormat() == MTLPixelFormatBGRA8Unorm_sRGB);
     CHECK(srgb->standInReadLevel(0, 0)[0] == 77);
+    // The main display's colour target over a pixel buffer through a cache,
+    // and back to a texture of its own.
+    DisplayConnection* display = DisplayManager::Instance()->mainDisplay();
+    RenderingSurfaceParams params;
+    params.sampleCount = 1;
+    params.srgb = 1;
+    params.useVideoTextureCache = 1;
+    display->recreateSurface(params);
+    CHECK(surface->cvTextureCache != nullptr && surface->cvTextureCacheTexture != nullptr && surface->cvPixelBuffer != nullptr);
+    CHECK(surface->targetColorTexture == GetMetalTextureFromCVTextureCache(surface->cvTextureCacheTexture));
+    CHECK(surface->targetColorTexture->width() == surface->targetWidth && surface->targetColorTexture->pixelFormat() == surface->colorFormat);
+    CHECK(CVPixelBufferGetWidth(static_cast<CVPixelBufferRef>(surface->cvPixelBuffer)) == surface->targetWidth);
+    params.useVideoTextureCache = 0;
+    display->recreateSurface(params);
+    CHECK(surface->cvTextureCache == nullptr && surface->cvTextureCacheTexture == nullptr && surface->cvPixelBuffer == nullptr);
     CMVideoSampling_End(&sampling);
     CFRelease(image);
     CFRelease(depth);

@@ -629,6 +629,23 @@ private:
         }
         if (dynamic_cast<InputManagerSettings*>(o) != nullptr && key == "axis")
             return AddAxis(values);
+        if (TimeManagerSettings* time = dynamic_cast<TimeManagerSettings*>(o))
+        {
+            // fixedtimestep S, maximumtimestep S, timescale X,
+            // maximumparticletimestep S.
+            float f = 0;
+            if (!ParseFloats(values, &f, 1))
+                return false;
+            if (key == "fixedtimestep")
+                return time->m_FixedTimestep = f, true;
+            if (key == "maximumtimestep")
+                return time->m_MaximumAllowedTimestep = f, true;
+            if (key == "timescale")
+                return time->m_TimeScale = f, true;
+            if (key == "maximumparticletimestep")
+                return time->m_MaximumParticleTimestep = f, true;
+            return false;
+        }
         if (TagManager* tags = dynamic_cast<TagManager*>(o))
         {
             if (key == "tag" && values.size() == 1)

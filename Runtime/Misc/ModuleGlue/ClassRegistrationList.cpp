@@ -30,6 +30,7 @@
 #include "Runtime/Graphics/TextureStreaming/TextureStreamingManager.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
+#include "Runtime/Animation/RectTransformAnimationBinding.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Misc/ProjectSettings/ZeruzConnectSettings.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
@@ -101,11 +102,14 @@ void RegisterAllClasses()
     RegisterMonoBehaviourClass();
     RegisterTextAssetClass();
     UI::RegisterRectTransformClass();
+    // Clips lay rect transforms out through their setters.
+    InstallRectTransformAnimationBinding();
     RegisterTransformClass();
     RegisterTagManagerClass();
     RegisterGraphicsSettingsClass();
     RegisterDelayedCallManagerClass();
     RegisterInputManagerClass();
+    RegisterTimeManagerSettingsClass();
     RegisterBuildSettingsClass();
     RegisterPlayerSettingsClass();
     RegisterResourceManagerClass();

@@ -11,6 +11,7 @@
 
 RuntimeTypeRecord InputManagerSettings::s_TypeRecord;
 RuntimeTypeRecord GraphicsSettings::s_TypeRecord;
+RuntimeTypeRecord TimeManagerSettings::s_TypeRecord;
 
 template<class TransferFunction>
 void BuiltinShaderSettings::Transfer(TransferFunction& transfer)
@@ -197,6 +198,32 @@ void InputManagerSettings::CheckConsistency()
     GetInputManager().ResetInputAxes();
 }
 
+template<class TransferFunction>
+void TimeManagerSettings::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    transfer.Transfer(m_FixedTimestep, "Fixed Timestep");
+    transfer.Transfer(m_MaximumAllowedTimestep, "Maximum Allowed Timestep");
+    transfer.Transfer(m_TimeScale, "m_TimeScale");
+    transfer.Transfer(m_MaximumParticleTimestep, "Maximum Particle Timestep");
+}
+ZERUZ_IMPLEMENT_TRANSFER(TimeManagerSettings)
+
+void TimeManagerSettings::Reset()
+{
+    GlobalGameManager::Reset();
+    m_FixedTimestep = 0.02f;
+    m_MaximumAllowedTimestep = 1.0f / 3.0f;
+    m_TimeScale = 1.0f;
+    m_MaximumParticleTimestep = 0.03f;
+}
+
+void RegisterTimeManagerSettingsClass()
+{
+    RegisterObjectClass(&TimeManagerSettings::s_TypeRecord, {"TimeManager", "", 5, TypeOf<GlobalGameManager>(), false, false},
+        &ProduceObjectOfClass<TimeManagerSettings>, sizeof(TimeManagerSettings), "Core");
+}
+
 void RegisterInputManagerClass()
 {
     RegisterObjectClass(&InputManagerSettings::s_TypeRecord, {"InputManager", "", 13, TypeOf<GlobalGameManager>(), false, false},
@@ -215,4 +242,5 @@ void RegisterProjectSettingsClasses()
     RegisterBuildSettingsClass();
     RegisterInputManagerClass();
     RegisterGraphicsSettingsClass();
+    RegisterTimeManagerSettingsClass();
 }

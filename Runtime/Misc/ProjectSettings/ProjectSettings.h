@@ -1,6 +1,5 @@
-// Registration of the project-wide managers start-up loads, and the
-// managers of subsystems not built yet: held in their slots by class so the
-// slot checks of start-up hold, with no settings of their own so far.
+// Project-wide managers start-up loads: the stored faces of the input and
+// time managers, and the graphics settings.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -20,6 +19,25 @@ public:
     void Reset() override;
     // Runs the axis reset of a consistency check.
     void CheckConsistency() override;
+};
+
+// The stored face of the time manager (Runtime/Misc): the four settings
+// the managers file holds, handed to the time manager when start-up loads
+// the remaining managers.  A field a by-name read does not find keeps its
+// value.
+class TimeManagerSettings : public GlobalGameManager
+{
+    ZERUZ_OBJECT_TYPE(TimeManagerSettings)
+    ZERUZ_DECLARE_TRANSFER(TimeManagerSettings)
+public:
+    explicit TimeManagerSettings(MemLabelId label) : GlobalGameManager(label) {}
+    // The time manager's defaults.
+    void Reset() override;
+
+    float m_FixedTimestep = 0.02f;
+    float m_MaximumAllowedTimestep = 1.0f / 3.0f;
+    float m_TimeScale = 1.0f;
+    float m_MaximumParticleTimestep = 0.03f;
 };
 
 // A stored reference by instance id under a fixed type name, for classes
@@ -127,8 +145,10 @@ void ApplyLightsUseLinearIntensity(bool linear);
 // "GraphicsSettings").  The quality settings are Runtime/Graphics's.
 void RegisterInputManagerClass();
 void RegisterGraphicsSettingsClass();
-// The four project-settings classes (player, build, input and graphics
-// settings).
+// "TimeManager", the stored time settings.
+void RegisterTimeManagerSettingsClass();
+// The five project-settings classes (player, build, input, graphics and
+// time settings).
 void RegisterProjectSettingsClasses();
 
 // The loaded player settings' splash-screen switch; the default when no

@@ -31,6 +31,8 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
 
 #include <atomic>
 #include <chrono>
@@ -301,6 +303,16 @@ TEST_P(EngineStartupColorSpace, SrgbWritesFollowTheActiveColorSpace)
     GetGfxDevice().SetSRGBWrite(!linear);
     ASSERT_TRUE(PlayerInitEngineGraphics());
     EXPECT_EQ(GetGfxDevice().GetSRGBWrite(), linear) << "after the graphics start-up";
+    // Before any camera renders, the shaders' time values hold the time
+    // manager's: time 0 and the reset's 0.02 s delta.
+    auto builtin = [](const char* text) {
+        FastPropertyName name;
+        name.Init(text);
+        return GetBuiltinValueStore().GetVector(name.BuiltinIndex());
+    };
+    EXPECT_EQ(builtin("_CosTime").w, 1.0f);
+    EXPECT_EQ(builtin("_Time").y, 0.0f);
+    EXPECT_FLOAT_EQ(builtin("zeruz_DeltaTime").x, 0.02f);
 
     GetGfxDevice().SetSRGBWrite(!linear);
     PlayerRenderFrame(true);
@@ -322,6 +334,13 @@ TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
     PlayerServiceHooks hooks;
     hooks.applicationWantsToQuit = &ScriptsWantToQuit;
     SetPlayerServiceHooks(hooks);
+    // The shell's shutdown steps, in order, with the engine's state then.
+    static std::vector<std::string> s_Shutdown;
+    s_Shutdown.clear();
+    PlayerShellHooks shell;
+    shell.syncPreferences = [] { s_Shutdown.push_back(std::string("sync") + (IsEngineInitialized() ? "+engine" : "")); };
+    shell.shutdownInput = [] { s_Shutdown.push_back(std::string("input") + (IsEngineInitialized() ? "+engine" : "")); };
+    SetPlayerShellHooks(shell);
     g_Events = 0;
     GetEngineCallbackRegistry().playerQuit.Register(&CountEvent);
     g_ScriptsAllowQuit = false;
@@ -329,9 +348,12 @@ TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
     EXPECT_TRUE(IsEngineInitialized()) << "the engine is untouched";
     EXPECT_EQ(g_Events, 0);
+    EXPECT_TRUE(s_Shutdown.empty()) << "a cancelled quit keeps the input layer";
     EXPECT_TRUE(PlayerCleanup(true));
     EXPECT_EQ(g_Events, 1);
     EXPECT_FALSE(IsEngineInitialized());
+    EXPECT_EQ(s_Shutdown, (std::vector<std::string>{"sync+engine", "input+engine"})) << "both before the engine's clean-up";
+    SetPlayerShellHooks(PlayerShellHooks());
     RuntimeCleanup();
     GetEngineCallbackRegistry().playerQuit.Unregister(&CountEvent);
     SetPlayerServiceHooks(PlayerServiceHooks());

@@ -4,7 +4,10 @@
 // decoded stops the start with status 1.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <sys/wait.h>
 
 #include "Runtime/File/FileSystem.h"
@@ -48,12 +51,12 @@ struct PlayerRun
     std::string out;
 };
 
-PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::string& bundle)
+PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::string& bundle, const std::string& options = "--frames 2")
 {
     const char* binary = getenv("ZERUZ_BINARY_DIR");
     const std::string player = std::string(binary != nullptr ? binary : ".") + "/bin/zeruz-player";
     const std::string out = dir.File("out.txt");
-    const std::string command = "'" + player + "' --headless --bundle '" + bundle + "' --frames 2 >'" + out + "' 2>&1 </dev/null";
+    const std::string command = "'" + player + "' --headless --bundle '" + bundle + "' " + options + " >'" + out + "' 2>&1 </dev/null";
     PlayerRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -155,6 +158,52 @@ TEST(ManagersStartup, ManagersLoadIntoTheirSlotsOrTheStartStops)
     const PlayerRun run = RunPlayer(dir, dir.File("Corrupt"));
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find("PlayerInitEngineNoGraphics settings: Failed to load PlayerSettings (internal index #0)."), std::string::npos) << run.out;
+    DestroyFileSystem();
+}
+// The time manager's stored settings reach the frame clock: a time scale of
+// 0.5 halves every frame's advance over the real time between frames, and a
+// fixed timestep of 0.05 runs one fixed step per 0.05 s of game time from the
+// first frame's step at 0.
+TEST(ManagersStartup, TheStoredTimeSettingsDriveTheFrameAndFixedClocks)
+{
+    InitializeDataBuilder();
+    CreateFileSystem();
+    zeruz_test::TempDir dir;
+    const std::string managers = Replace(Replace(Replace(kManagers, "%INPUT%", "InputManager"), "%BUILD%",
+                                                 "object 8 TimeManager\nfixedtimestep 0.05\ntimescale 0.5\nobject 11 BuildSettings\nscene Assets/Title.zeruz"),
+        "product Probe", "product Probe\nsplash 0");
+    dir.Write("Timed/Data/Managed/.keep", "");
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(managers, dir.File("Timed/Data"), error)) << error;
+    const int kFrames = 30;
+    const PlayerRun run = RunPlayer(dir, dir.File("Timed"), "--frames " + std::to_string(kFrames) + " --trace-time");
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    std::istringstream lines(run.out);
+    std::string line;
+    int frames = 0, fixedSteps = 0;
+    double lastTime = 0.0, lastUnscaled = 0.0;
+    while (std::getline(lines, line))
+    {
+        int frame = 0, steps = 0;
+        double time = 0.0, delta = 0.0, unscaled = 0.0;
+        if (std::sscanf(line.c_str(), "frame=%d time=%lf deltaTime=%lf unscaledTime=%lf fixedSteps=%d", &frame, &time, &delta, &unscaled, &steps) != 5)
+            continue;
+        ++frames;
+        fixedSteps += steps;
+        // The first frame passes no time and the second takes the after-pause
+        // step (0.02 s scaled); then each frame follows the clock, scaled.
+        if (frames == 1)
+            EXPECT_EQ(time, 0.0) << line;
+        else if (frames == 2)
+            EXPECT_NEAR(delta, 0.02 * 0.5, 1e-6) << line;
+        else
+            EXPECT_NEAR(delta, 0.5 * (unscaled - lastUnscaled), 1e-5) << line;
+        lastTime = time;
+        lastUnscaled = unscaled;
+    }
+    ASSERT_GE(frames, kFrames) << run.out;
+    EXPECT_EQ(fixedSteps, 1 + static_cast<int>(std::floor(lastTime / 0.05 + 1e-6))) << "one step at 0, then one per 0.05 s; game time " << lastTime;
     DestroyFileSystem();
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
+#include "tests/Runtime/GfxDevice/InertVRDevice.h"
 #include "tests/Runtime/Misc/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +335,32 @@ TEST(PlayerFrame, GUIClearEventsEmptiesTheGUIEventQueue)
     EXPECT_EQ(queue.GetEventCount(), 0);
     InputEvent out;
     EXPECT_FALSE(queue.GetNextEvent(out));
+}
+
+// A head-mounted display that presents the frames itself takes the present
+// from the device; one that does not leaves it to the device.
+TEST(PlayerFrame, AHeadMountedDisplayThatOwnsPresentationPresentsInsteadOfTheDevice)
+{
+    DestroyGfxDevice();
+    StartNullDevice();
+    struct Display : InertVRDevice
+    {
+        bool owns = false;
+        int presents = 0;
+        bool OwnsPresentation() const override { return owns; }
+        void PresentFrame() override { ++presents; }
+    } display;
+    SetVRDevice(&display);
+    const unsigned long long before = GetNullGfxDevice().GetPresentCount();
+    PlayerPresentFrame();
+    EXPECT_EQ(GetNullGfxDevice().GetPresentCount(), before + 1);
+    EXPECT_EQ(display.presents, 0);
+    display.owns = true;
+    PlayerPresentFrame();
+    EXPECT_EQ(GetNullGfxDevice().GetPresentCount(), before + 1);
+    EXPECT_EQ(display.presents, 1);
+    SetVRDevice(nullptr);
+    DestroyGfxDevice();
 }
 
 void FillNothing(void*, unsigned) {}

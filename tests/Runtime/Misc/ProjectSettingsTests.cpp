@@ -279,3 +279,46 @@ TEST(BuildSettingsTest, StoredFormAndVersionCheck)
     DestroySingleObject(b);
 }
 } // namespace
+
+TEST(TimeManagerSettingsTest, StoredFieldsInOrderAndAnAbsentFieldKeepsItsValue)
+{
+    TimeManagerSettings* s = Make<TimeManagerSettings>();
+    EXPECT_EQ(s->GetType()->persistentTypeID, 5);
+    EXPECT_STREQ(s->GetType()->className, "TimeManager");
+    EXPECT_FLOAT_EQ(s->m_MaximumAllowedTimestep, 1.0f / 3.0f);
+    TypeTree tree;
+    GenerateTypeTree(*s, tree, 0);
+    const char* const names[] = {"Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale", "Maximum Particle Timestep"};
+    const TypeTreeIterator root = tree.Root();
+    std::vector<std::string> stored;
+    for (TypeTreeIterator child = root.FirstChild(); !child.IsNull(); child = child.NextSibling())
+        stored.push_back(child.Name());
+    ASSERT_GE(stored.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(stored[stored.size() - 4 + i], names[i]);
+
+    s->m_FixedTimestep = 0.05f;
+    s->m_MaximumAllowedTimestep = 0.1f;
+    s->m_TimeScale = 0.5f;
+    s->m_MaximumParticleTimestep = 0.04f;
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*s, bytes, kReadWriteFromSerializedFile);
+    TimeManagerSettings* back = Make<TimeManagerSettings>();
+    ReadObjectFromVector(*back, bytes, kReadWriteFromSerializedFile);
+    EXPECT_FLOAT_EQ(back->m_FixedTimestep, 0.05f);
+    EXPECT_FLOAT_EQ(back->m_MaximumAllowedTimestep, 0.1f);
+    EXPECT_FLOAT_EQ(back->m_TimeScale, 0.5f);
+    EXPECT_FLOAT_EQ(back->m_MaximumParticleTimestep, 0.04f);
+
+    // Data without the time scale: the by-name reader keeps the current one.
+    tree.SetFieldName(tree.Root().FindChildByPath("m_TimeScale"), "m_OtherScale");
+    TimeManagerSettings* old = Make<TimeManagerSettings>();
+    old->m_TimeScale = 2.0f;
+    ReadByName(*old, tree, bytes);
+    EXPECT_FLOAT_EQ(old->m_FixedTimestep, 0.05f);
+    EXPECT_FLOAT_EQ(old->m_TimeScale, 2.0f);
+    EXPECT_FLOAT_EQ(old->m_MaximumParticleTimestep, 0.04f);
+    DestroySingleObject(old);
+    DestroySingleObject(back);
+    DestroySingleObject(s);
+}

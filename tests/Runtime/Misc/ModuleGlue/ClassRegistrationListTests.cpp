@@ -56,6 +56,7 @@ const ListedClass kClasses[] = {
     {"GraphicsSettings", 30, false},
     {"DelayedCallManager", 98, false},
     {"InputManager", 13, false},
+    {"TimeManager", 5, false},
     {"BuildSettings", 141, false},
     {"PlayerSettings", 129, false},
     {"ResourceManager", 147, false},
