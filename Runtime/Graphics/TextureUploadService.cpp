@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHelpers.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/CrunchUnpack.h"
 #include "Runtime/Graphics/Texture.h"
@@ -41,7 +42,7 @@ void DecrunchJob(TextureUploadInstruction& r)
 {
     const bool padded = (r.flags & 4u) != 0 && (r.UsageMode() == 6 || (r.flags & 8u) != 0) &&
                         (r.loaded.height < r.unscaledImage.height || r.loaded.width < r.unscaledImage.width);
-    const int skip = ComputeMipsToSkip(r.mipsToSkip, r.MipCount(), r.width, r.height, padded, GetGraphicsCaps().maxTextureSize);
+    const int skip = ComputeMipSkip(r.mipsToSkip, r.MipCount(), r.width, r.height, padded);
     size_t size = size_t(r.dataSize);
     TextureFormat format = r.format;
     void* unpacked = CrunchUnpack(r.loaded.pixels, size, format, r.MipCount(), r.dataWidth, r.dataHeight, r.Dimension() == kTexDim2D ? 1 : 6,
@@ -71,7 +72,8 @@ void RepackCubemapMipsJob(TextureUploadInstruction& r)
     const int64_t faceSize = int64_t(r.dataSize / 6);
     int w = r.width, h = r.height;
     int64_t offset = 0;
-    const int skipped = SkipMipLevels(r.mipsToSkip, r.format, r.MipCount(), w, h, offset, false, GetGraphicsCaps().maxTextureSize);
+    int skipped = 0;
+    SkipMipsForTexture(r.mipsToSkip, r.format, r.MipCount(), &offset, &w, &h, &skipped, false);
     const int64_t keep = CalculateImageMipMapsSize(w, h, r.format, r.MipCount() - skipped);
     // The kept levels are the tail of each face: a face shorter than its
     // size and mip count say cannot hold them (damaged or foreign data).
