@@ -181,33 +181,6 @@ bool SharedTextureData::ExtractImage(ImageReference& destination, int blitMode, 
     return ExtractImageFromDescription(d, destination, blitMode, matchSize, imageIndex);
 }
 
-int SkipMipLevels(int mipsToSkip, TextureFormat format, int mipCount, int& width, int& height, int64_t& offset, bool padded, int maxSize)
-{
-    int wanted = mipsToSkip < mipCount - 1 ? mipsToSkip : mipCount - 1;
-    if (wanted < 0)
-        wanted = 0;
-    int allowed = 0;
-    while (allowed < wanted && (width >> (allowed + 1)) >= 8 && (height >> (allowed + 1)) >= 8)
-        ++allowed;
-    if (padded && allowed > 0)
-        --allowed;
-    while (allowed < mipCount - 1 && ((width >> allowed) > maxSize || (height >> allowed) > maxSize))
-        ++allowed;
-    for (int i = 0; i < allowed; ++i)
-    {
-        offset += CalculateMipLevelSize(width, height, format, 0);
-        width = width >> 1 > 0 ? width >> 1 : 1;
-        height = height >> 1 > 0 ? height >> 1 : 1;
-    }
-    return allowed;
-}
-
-int ComputeMipsToSkip(int mipsToSkip, int mipCount, int width, int height, bool padded, int maxSize)
-{
-    int64_t offset = 0;
-    return SkipMipLevels(mipsToSkip, kTexFormatRGBA32, mipCount, width, height, offset, padded, maxSize);
-}
-
 bool WriteTextureLevel(const TextureImageDescription& source, const TextureImageDescription& target, int image, int mip, int blitMode,
                        bool allowBlockCopy)
 {

@@ -90,13 +90,6 @@ bool ExtractImageFromDescription(const TextureImageDescription& description, Ima
 // difference of the base-2 logarithms, at least 0.
 int GetMipLevelForSize(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight);
 
-// Drops up to `mipsToSkip` top levels: never to below 8 texels in a
-// dimension, one fewer when padded, more until the size fits maxSize.
-// Advances offset past the dropped levels, halves width and height per
-// level and answers the count dropped.
-int SkipMipLevels(int mipsToSkip, TextureFormat format, int mipCount, int& width, int& height, int64_t& offset, bool padded, int maxSize);
-int ComputeMipsToSkip(int mipsToSkip, int mipCount, int width, int height, bool padded, int maxSize);
-
 // Writes level `mip` of image `image` of `source` into the matching level of
 // `target`.  With allowBlockCopy and a compressed target, copies the blocks
 // of the best-matching source level into the top-left corner and zeroes the

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHelpers.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Graphics/CrunchUnpack.h"
@@ -606,7 +607,8 @@ bool UploadTexture2DData(const UploadTexture2DParams& p)
     if (skip < 0)
         skip = 0;
     int64_t offset = 0;
-    const int skipped = SkipMipLevels(skip, format, mipCount, width, height, offset, p.padded, GetGraphicsCaps().maxTextureSize);
+    int skipped = 0;
+    SkipMipsForTexture(skip, format, mipCount, &offset, &width, &height, &skipped, p.padded);
     const int maxSize = GetGraphicsCaps().maxTextureSize;
     if (width > maxSize || height > maxSize || offset > byteSize)
     {
@@ -847,7 +849,8 @@ void Texture2D::FillUploadInstruction(TextureUploadInstruction& r, int mipsToSki
     {
         int w = m_Width, h = m_Height;
         int64_t offset = 0;
-        const int skipped = SkipMipLevels(mipsToSkip, format, mipCount, w, h, offset, false, GetGraphicsCaps().maxTextureSize);
+        int skipped = 0;
+        SkipMipsForTexture(mipsToSkip, format, mipCount, &offset, &w, &h, &skipped, false);
         r.offset += uint64_t(offset);
         r.dataSize -= uint64_t(offset);
         r.width = r.dataWidth = w;

@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHelpers.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/CrunchUnpack.h"
 #include "Runtime/Graphics/Texture.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Threads/AtomicNode.h"
+#include "Runtime/Threads/Semaphore.h"
 
 // ---- post-read jobs --------------------------------------------------------
 
@@ -40,7 +42,7 @@ void DecrunchJob(TextureUploadInstruction& r)
 {
     const bool padded = (r.flags & 4u) != 0 && (r.UsageMode() == 6 || (r.flags & 8u) != 0) &&
                         (r.loaded.height < r.unscaledImage.height || r.loaded.width < r.unscaledImage.width);
-    const int skip = ComputeMipsToSkip(r.mipsToSkip, r.MipCount(), r.width, r.height, padded, GetGraphicsCaps().maxTextureSize);
+    const int skip = ComputeMipSkip(r.mipsToSkip, r.MipCount(), r.width, r.height, padded);
     size_t size = size_t(r.dataSize);
     TextureFormat format = r.format;
     void* unpacked = CrunchUnpack(r.loaded.pixels, size, format, r.MipCount(), r.dataWidth, r.dataHeight, r.Dimension() == kTexDim2D ? 1 : 6,
@@ -70,7 +72,8 @@ void RepackCubemapMipsJob(TextureUploadInstruction& r)
     const int64_t faceSize = int64_t(r.dataSize / 6);
     int w = r.width, h = r.height;
     int64_t offset = 0;
-    const int skipped = SkipMipLevels(r.mipsToSkip, r.format, r.MipCount(), w, h, offset, false, GetGraphicsCaps().maxTextureSize);
+    int skipped = 0;
+    SkipMipsForTexture(r.mipsToSkip, r.format, r.MipCount(), &offset, &w, &h, &skipped, false);
     const int64_t keep = CalculateImageMipMapsSize(w, h, r.format, r.MipCount() - skipped);
     // The kept levels are the tail of each face: a face shorter than its
     // size and mip count say cannot hold them (damaged or foreign data).
@@ -255,6 +258,9 @@ void OnTextureBytesRead(bool success, void* const buffers[2], void* userData)
     UploadPoolEntry* entry = static_cast<UploadPoolEntry*>(userData);
     entry->readBuffer = success ? static_cast<uint8_t*>(buffers[0]) : nullptr;
     entry->readState.store(success ? kUploadReadDone : kUploadReadFailed, std::memory_order_release);
+    // A texture waiting for this request reports the failure itself.
+    if (!success)
+        TextureUploadSemaphore().Signal(1);
 }
 
 void ProcessRequest(TextureUploadInstruction& r, GfxDevice* device = nullptr);
@@ -622,6 +628,31 @@ void TextureUploadService::SyncUpload(TextureUploadInstruction* request)
     CompleteTextureUpload(*static_cast<UploadPoolEntry*>(request->poolEntry));
     if (TakeQueuedRequest(request))
         ProcessRequest(*request);
+}
+
+bool TextureUploadService::SyncUploadOnDevice(TextureUploadInstruction* request, GfxDevice& device, const AsyncUploadSettings& settings)
+{
+    if (request == nullptr || request->poolEntry == nullptr)
+        return false;
+    UploadPoolEntry& entry = *static_cast<UploadPoolEntry*>(request->poolEntry);
+    // The queueing thread is about to write the handle.
+    while (!IsUploadPublished(entry))
+        std::this_thread::yield();
+    if (!entry.upload.IsValid())
+        return false;
+    device.AsyncResourceUploadWithCallback(entry.upload, settings);
+    return true;
+}
+
+bool TextureUploadService::ProcessFailedRead(TextureUploadInstruction* request)
+{
+    if (request == nullptr || request->poolEntry == nullptr)
+        return false;
+    const UploadPoolEntry& entry = *static_cast<const UploadPoolEntry*>(request->poolEntry);
+    if (entry.readState.load(std::memory_order_acquire) != kUploadReadFailed || !TakeQueuedRequest(request))
+        return false;
+    ProcessRequest(*request);
+    return true;
 }
 
 void TextureUploadService::QueueDeletion(TextureUploadInstruction* request, TextureID id, TextureID secondID)

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
+#include "Runtime/Graphics/Renderer/SortingGroupManager.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
 
@@ -121,6 +122,13 @@ void StepEmpty() {}
 void StepProcessWebSendMessages()
 {
     ProcessScriptMessageQueue();
+}
+
+// Dirty sorting groups re-sort; the top-level ones give their sorting
+// records for the render-queue sorting.
+void StepSortingGroupsUpdate()
+{
+    GetSortingGroupManager().Update();
 }
 
 void StepInputEndFrame()
@@ -511,10 +519,13 @@ void RegisterPlayerFrameSteps()
     PlayerLoopSlot(kPlayerLoop_PostLateUpdate_EndGraphicsJobsAfterScriptLateUpdate) = &GfxSyncJobsAfterScriptLateUpdate;
     // Skinning reaches the renderers through the hook their class installs.
     PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateAllSkinnedMeshes) = &StepUpdateAllSkinnedMeshes;
+    // The sorting-group manager's frame work.
+    PlayerLoopSlot(kPlayerLoop_PostLateUpdate_SortingGroupsUpdate) = &StepSortingGroupsUpdate;
     SetGfxEndOfFrameScheduler(&ScheduleGfxEndOfFrame);
     // Every preloading step, also of a load waited for between frames,
     // runs the upload slice with the quality level's settings.
     InstallAsyncUploadForPreloading();
+    InstallAsyncUploadQualitySettings();
     // The scripts' before-render callbacks run before each frame's cameras.
     g_FrameHooks.beforeRender = &PlayerFrameBeforeRender;
     InstallPlayerCameraBeforeRenderHooks();

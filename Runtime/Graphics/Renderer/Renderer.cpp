@@ -469,8 +469,8 @@ void Renderer::UpdateSortingKey()
     const uint32_t layer = static_cast<uint32_t>(static_cast<int32_t>(m_SortingLayer) + 32768) & 0xFFFFu;
     const uint32_t order = static_cast<uint32_t>(static_cast<int32_t>(m_SortingOrder) + 32768) & 0xFFFFu;
     m_SortKey = (layer << 16) | order;
-    if (GetSortingGroupID() != kNoSortingGroup)
-        GetSortingGroupManager().MarkGroupDirty(GetSortingGroupID());
+    // Its group re-sorts, or the enclosing group is looked for.
+    GetSortingGroupManager().UpdateRendererSortingGroup(*this);
 }
 
 Transform* Renderer::GetIdentityTransform()

@@ -544,6 +544,7 @@ TEST(GfxDeviceHelpers, ShaderLevelsAspectFitAndMipSkips)
     EXPECT_EQ(ComputeMipSkip(2, 10, 512, 512, true), 1);
     EXPECT_EQ(ComputeMipSkip(3, 5, 32, 32, false), 2) << "4 is too small, 8 is kept";
     EXPECT_EQ(ComputeMipSkip(5, 3, 1024, 1024, false), 2) << "clamped to the last mip";
+    EXPECT_EQ(ComputeMipSkip(5, 3, 1024, 1024, true), 2) << "one less before the clamp";
     caps.maxTextureSize = 256;
     EXPECT_EQ(ComputeMipSkip(0, 10, 1024, 512, false), 2) << "raised until the mip fits";
     int64_t offset = 100;

@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
+#include "Runtime/Graphics/Renderer/SortingGroupManager.h"
+#include "tests/Runtime/Graphics/Renderer/TestSortingGroup.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/CommandLine.h"
@@ -361,6 +363,31 @@ TEST(PlayerFrame, AHeadMountedDisplayThatOwnsPresentationPresentsInsteadOfTheDev
     EXPECT_EQ(display.presents, 1);
     SetVRDevice(nullptr);
     DestroyGfxDevice();
+}
+
+// The frame's sorting-groups step re-sorts the dirty groups of the
+// process-wide manager and gives the top-level ones their records.
+TEST(PlayerFrame, SortingGroupsStepResortsDirtyGroupsAndRecordsTheTopLevelOnes)
+{
+    RegisterPlayerFrameSteps();
+    PlayerLoopStepFunction step = PlayerLoopSlot(kPlayerLoop_PostLateUpdate_SortingGroupsUpdate);
+    ASSERT_NE(step, nullptr);
+    SortingGroupManager& manager = GetSortingGroupManager();
+    TestSortingGroup group(Vector3f(4, 5, 6));
+    manager.AddGroup(group);
+    group.packedSortingValue = 0;
+    manager.MarkGroupDirty(group.id);
+    step();
+    EXPECT_EQ(1, group.resorts);
+    EXPECT_EQ(nullptr, manager.GetFirstDirty());
+    std::vector<SortingGroupRecord> records;
+    manager.CopyRecords(records);
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(0x80008000u, records[0].sortKey);
+    EXPECT_EQ(5.0f, records[0].position[1]);
+    step();
+    EXPECT_EQ(1, group.resorts) << "a clean group is not re-sorted";
+    manager.RemoveGroup(group);
 }
 
 void FillNothing(void*, unsigned) {}

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Renderer/SortingGroupManager.h"
+#include "tests/Runtime/Graphics/Renderer/TestSortingGroup.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
@@ -681,18 +682,6 @@ TEST_F(RendererComponentTest, FilterHandsItsMeshAndMakesOneOwnCopy)
     DestroySingleObject(own);
     DestroySingleObject(bare);
     DestroySingleObject(shared);
-}
-
-namespace
-{
-class TestSortingGroup : public SortingGroupEntry
-{
-public:
-    bool IsActiveAndEnabled() const override { return true; }
-    void Resort() override { ++resorts; }
-    Vector3f GetWorldPosition() const override { return Vector3f(1, 2, 3); }
-    int resorts = 0;
-};
 }
 
 TEST(SortingGroups, UpdateRecordsTopLevelGroupsAndMarkingIgnoresUnknownIds)
