@@ -144,9 +144,13 @@ fuzzed="$(cut -d= -f1 "$asan/fuzzers.txt" | grep . | paste -sd'|' || true)"
 # for both routings, and a process of theirs that starts the engine stops.
 # The engine tests run with plain malloc here and once more below with the
 # engine's own allocators.
+# Both runs report their failures before the stage fails.
+asan_failed=0
 (cd "$asan" && ZERUZ_MEMORY_ROUTING=bootstrap ctest --output-on-failure --parallel "$jobs" --timeout 600 -LE '^engine$' \
-    ${fuzzed:+-E "^($fuzzed)\.replay\$"})
-(cd "$asan" && ctest --output-on-failure --parallel "$jobs" --timeout 600 -L '^engine$' ${fuzzed:+-E "^($fuzzed)\.replay\$"})
+    ${fuzzed:+-E "^($fuzzed)\.replay\$"}) || asan_failed=1
+(cd "$asan" && ctest --output-on-failure --parallel "$jobs" --timeout 600 -L '^engine$' ${fuzzed:+-E "^($fuzzed)\.replay\$"}) ||
+    asan_failed=1
+[ "$asan_failed" = 0 ] || exit 1
 disk_used "$asan"
 
 tsan="$root/build/tsan"
