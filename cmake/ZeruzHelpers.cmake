@@ -165,8 +165,12 @@ function(zeruz_test name)
     if(Z_SERIAL)
       list(APPEND props RUN_SERIAL TRUE)
     endif()
-    # Discovered at the end of the folder, when its labels are known.
-    set_target_properties(${name} PROPERTIES ZERUZ_DISCOVER_PROPERTIES "${props}" ZERUZ_DISCOVER_LABELS "${labels}")
+    # The labels follow at the end of the folder (_zeruz_finish_dir_tests).
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 120
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ${props})
+    set_target_properties(${name} PROPERTIES ZERUZ_DISCOVERED ON ZERUZ_DISCOVER_LABELS "${labels}")
     return()
   endif()
   set(timeout ${Z_TIMEOUT})
@@ -211,8 +215,8 @@ function(_zeruz_finish_dir_tests)
     endif()
   endforeach()
   foreach(t IN LISTS targets)
-    get_target_property(props ${t} ZERUZ_DISCOVER_PROPERTIES)
-    if(NOT props)
+    get_target_property(discovered ${t} ZERUZ_DISCOVERED)
+    if(NOT discovered)
       continue()
     endif()
     get_target_property(labels ${t} ZERUZ_DISCOVER_LABELS)
@@ -222,13 +226,9 @@ function(_zeruz_finish_dir_tests)
     if(engine)
       list(APPEND labels engine)
     endif()
-    gtest_discover_tests(${t}
-      DISCOVERY_TIMEOUT 120
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES ${props})
     # The discovery takes each value after a property's first for another
     # property's name, so the labels (a list) are set by a script of their
-    # own, read after the discovered tests' one.
+    # own, read after the discovered tests' one and the folder's others.
     if(labels)
       set(script ${CMAKE_CURRENT_BINARY_DIR}/${t}_labels.cmake)
       file(WRITE ${script} "foreach(test IN LISTS ${t}_TESTS)\n  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\")\nendforeach()\n")
