@@ -389,7 +389,11 @@ fuzz_one() {
     local name="$1" fuzzer="$2" seeds="$3"
     local corpus="$fuzz/corpus/$name"
     rm -rf "$corpus" && mkdir -p "$corpus" || return 1
-    "$seeds" "$corpus" >"$fuzz/$name.seeds.log" 2>&1 || return 1
+    # The seed writers and the targets hand each label to the bootstrap
+    # layer, as the ASan/UBSan stage's engine-free tests (none of them starts
+    # the engine): the targets' replays run nowhere else, so this stands for
+    # both routings.
+    ZERUZ_MEMORY_ROUTING=bootstrap "$seeds" "$corpus" >"$fuzz/$name.seeds.log" 2>&1 || return 1
     # A fixed seed keeps the run repeatable for a given build.  Archive,
     # clip, animation set and mesh inputs take milliseconds: one that takes
     # seconds is a failure.
@@ -397,9 +401,6 @@ fuzz_one() {
     case "$name" in
         zeruz_archive_reader_fuzz | zeruz_animation_clip_fuzz | zeruz_animation_set_fuzz | zeruz_mesh_fuzz) per_input=2 ;;
     esac
-    # Each label to the bootstrap layer, as the ASan/UBSan stage's engine-free
-    # tests (no fuzz target starts the engine): the targets' replays run
-    # nowhere else, so this stands for both routings.
     (cd "$fuzz" && ZERUZ_MEMORY_ROUTING=bootstrap "$fuzzer" -seed=1 -max_total_time="$fuzz_seconds" -timeout="$per_input" -rss_limit_mb=4096 \
         -print_final_stats=1 "$corpus" >"$fuzz/$name.log" 2>&1)
 }
