@@ -301,6 +301,12 @@ for case in "${labelled_replays[@]}"; do
 done
 (cd "$asan" && ZERUZ_MEMORY_ROUTING=labelled ctest --output-on-failure --parallel "$jobs" --timeout 600 -L '^engine$' \
     -E "^((PlayerBinary|GameSoundPlayer)\\..*|${labelled_skipped%|}|zeruz_memory_tests|zeruz_memory_newdelete_tests)\$") || labelled_failed=1
+# ctest counts a skipped case as passed: its output says it skipped.
+if grep -q '^\[  SKIPPED \] [^0-9]' "$asan/Testing/Temporary/LastTest.log"; then
+    grep '^\[  SKIPPED \] [^0-9]' "$asan/Testing/Temporary/LastTest.log" | sort -u
+    echo "== engine tests skipped cases with the engine's own allocators"
+    labelled_failed=1
+fi
 labelled_player_cases=(
     # One for each area of the player.
     AFingersMoveLaysTheTouchTrailBackAlongItsPath
