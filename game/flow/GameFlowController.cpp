@@ -781,6 +781,10 @@ bool GameFlowController::IsFrontEndOverlayOpen()
     return m_hFrontEnd != nullptr && m_hFrontEnd->IsModalOverlayOpen();
 }
 
+bool GameFlowController::IsCarryOverRun() { return m_hFrontEnd != nullptr && m_hFrontEnd->IsCampaignActive(); }
+
+int32_t GameFlowController::GetCurrentSongIndex() { return m_hFrontEnd != nullptr ? m_hFrontEnd->GetCurrentSongIndex() : -1; }
+
 bool GameFlowController::UsesFrontEndSelection()
 {
     return m_hFrontEnd != nullptr && (m_hFrontEnd->IsStoryLevelSelected() || m_hFrontEnd->HasSongSelection());

@@ -326,6 +326,12 @@ struct GameFlowController : GameSessionState
     virtual bool IsStruggling();
     virtual void SetLetterboxAmount(float amount);
     virtual bool IsFrontEndOverlayOpen();
+    // A campaign through the carousel carries its score from level to
+    // level, so its levels end without a rank of their own.
+    bool IsCarryOverRun() override;
+    // The song of the front end's current page, whose thresholds rank the
+    // level's score; -1 without a front end.
+    int32_t GetCurrentSongIndex() override;
     // A built front end with a song page current: the flow takes the page's
     // level cues (and start values) from it.
     virtual bool UsesFrontEndSelection();

@@ -609,7 +609,8 @@ void GameFlowController::StepSingleScene()
     case 0:
         if (runner->IsLevelPlaying())
             StopAfterCrash(runner, nullptr);
-        else if (m_fIntroTime > m_fIntroDuration && !results)
+        // A prompt waiting for the crash's end holds the restart here too.
+        else if (m_fIntroTime > m_fIntroDuration && !m_bStrugglePromptPending && !results)
             StartSection(runner, runner->m_iStartFrame, -1, false, false, false);
         break;
     case -1:
@@ -701,7 +702,10 @@ void GameFlowController::StepTransition(float dt)
         }
         else if (m_hRunner != nullptr)
             m_hRunner->StopMusicSources();
-        if (m_bStrugglePromptPending)
+        // The crash's picture plays out before the prompt asks: the prompt
+        // opens as the transition ends, while its pending flag holds the
+        // restart meanwhile; the music stops at once.
+        if (m_bStrugglePromptPending && timeUp)
         {
             m_bStrugglePromptPending = false;
             // The prompt offers the level again: its input starts afresh.
@@ -1362,8 +1366,11 @@ void GameFlowController::OnLevelComplete()
     if (m_hFrontEnd != nullptr && m_hFrontEnd->IsStoryLevelSelected() && m_hScoreSystem->IsInRun())
         return;
     // The end stays reached for the frames until the level is left: once
-    // the counter shows the result, the level is complete.
+    // the counter shows the result, or a campaign's level has carried its
+    // score over (it shows none), the level is complete.
     if (Ref<ScoreCounter> counter = m_hScoreSystem->GetCounter(); counter != nullptr && counter->IsResultShown())
+        return;
+    if (IsCarryOverRun() && m_hScoreSystem->IsInRun())
         return;
     SendScoreEvent(27, -1);
     // The front end records the completed level (a built one keeps its

@@ -914,6 +914,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The flow's leave out of a level asks for the results screen when a
     // run through the carousel has reached its last song.
     bool IsSpecialSelection() { return IsFinalSongReturn(); }
+    bool IsCampaignActive() { return m_CampaignMode; }
     bool IsFinalSongReturn() { return m_CampaignMode && m_CurrentPage == kLastFirstSetPage; }
     bool IsSpecialReturn() { return m_CampaignMode && m_ReturnPage > kLastFirstSetPage + 1; }
     // The levels of the second set's pages are runs through the carousel.

@@ -33,6 +33,7 @@
 #include "game/input/ActionJudge.h"
 #include "game/input/GameInput.h"
 #include "game/input/InputKitManager.h"
+#include "game/input/InputSession.h"
 #include "platform/controller/GameController.h"
 #include "platform/inputkit/InputKit.h"
 #include "game/scene/Curves.h"
@@ -255,6 +256,14 @@ int32_t ViewHeight(int32_t w, int32_t h)
     return static_cast<int32_t>(std::min(static_cast<float>(w) / 1.7777778f, static_cast<float>(h)) + 0.5f);
 }
 
+// The session's record of the scale a frame began with outlives a case:
+// the engine's frame count stands still between cases, so a scale written
+// in one would be read as the frame's start by every later one.
+struct FrameStartScale : Game::GameSessionState
+{
+    static void Forget() { s_iTimeScaleWriteFrame = -1, s_fFrameStartTimeScale = 1.0f; }
+};
+
 class FlowTest : public SceneUtilFixture
 {
 protected:
@@ -337,6 +346,7 @@ protected:
         m_Previous = nullptr, m_PreviousTunables = nullptr, m_Flow = nullptr, m_TunablesObject = nullptr;
         m_Setup = nullptr;
         Z::Time::set_timeScale(1.0f);
+        FrameStartScale::Forget();
         SceneUtilFixture::TearDown();
         gametest::RemoveNullDevice();
     }
@@ -647,8 +657,9 @@ TEST_F(FlowTest, LeavingAndEnteringStates)
     EXPECT_EQ(session->GetFlowState(), 12);
 }
 
-// A crash that ends on the struggle prompt hands the level to the front
-// end's prompt with the input's play state reset for the next attempt.
+// A crash that ends on the struggle prompt plays its transition out, the
+// music stopped at once, then hands the level to the front end's prompt
+// with the input's play state reset for the next attempt.
 TEST_F(FlowTest, TheStrugglePromptAtACrashsEndResetsTheInputAndOpensTheFrontEndsPrompt)
 {
     Ref<GameFlowController> flow = Make();
@@ -661,13 +672,28 @@ TEST_F(FlowTest, TheStrugglePromptAtACrashsEndResetsTheInputAndOpensTheFrontEnds
     // The crash's end state, entered a frame ago.
     flow->m_iState = Game::kFlowLevelEndA, flow->m_fStateTime = 0.0f;
     ASSERT_NE(flow->m_hTransition, nullptr);
-    flow->m_hTransition->m_fDuration = 100.0f;
+    flow->m_hTransition->m_fDuration = 0.5f;
     ASSERT_NE(flow->m_hOverlayQuad, nullptr) << "the transition runs only with its overlay";
     input->m_fAimBlend = 1.0f, input->m_iLastActionId = 4;
     flow->TickFrame(0.01f);
     EXPECT_EQ(input->m_iLastActionId, 4) << "nothing pending, the crash plays on";
     flow->m_bStrugglePromptPending = true;
-    flow->TickFrame(0.01f);
+    flow->m_fStateTime = 0.0f;
+    const int32_t before = fe->GetState();
+    // The frames up to the transition's 0.5 s hold the prompt; the first
+    // past it opens it.
+    int held = 0;
+    for (; held < 1000; ++held)
+    {
+        flow->TickFrame(0.01f);
+        if (flow->m_fStateTime > 0.5f)
+            break;
+        EXPECT_TRUE(flow->m_bStrugglePromptPending) << "the crash's transition plays out first, at " << flow->m_fStateTime;
+        EXPECT_EQ(fe->GetState(), before) << flow->m_fStateTime;
+        EXPECT_EQ(input->m_iLastActionId, 4) << flow->m_fStateTime;
+        EXPECT_EQ(flow->m_iState, Game::kFlowLevelEndA);
+    }
+    EXPECT_GT(held, 0);
     EXPECT_FALSE(flow->m_bStrugglePromptPending);
     EXPECT_EQ(fe->GetState(), 6);
     EXPECT_FLOAT_EQ(input->m_fAimBlend, 0.0f);
@@ -1872,6 +1898,41 @@ TEST_F(TickTest, TheLevelFadesStartAtLengthMinusFAndEndBeforeF)
     }
 }
 
+// The aim tint stays off the game view while the flow's fade-in at the
+// level's start colours the overlay, as the game's input session answers it
+// from the flow, and comes on once the fade is over and the overlay neutral
+// again.
+TEST_F(TickTest, TheAimTintWaitsWhileTheFlowsFadeInColoursTheOverlay)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Game::InputSession::Set(nullptr);
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    Ref<Game::CurveRGBA> tint = rt::New<Game::CurveRGBA>();
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(1);
+    (*colours)[0] = Z::Color(1.0f, 0.0f, 0.0f, 0.4f);
+    tint->SetFromColors(colours, 1.0f);
+    input->m_hTintCurveEngaged = tint;
+    input->m_fAimTimeLeft = 1.0f, input->m_bAimEngaged = true, input->m_bAimOver = false, input->m_fAimCharge = 0.5f;
+    flow->m_bFadeIn = true, flow->m_fFadeInTime = 1.0f;
+    flow->m_hRunner->m_fLevelTime = 0.25f;
+    flow->TickPresentation(0.0f);
+    ASSERT_TRUE(flow->m_bOverlayBusy);
+    EXPECT_NEAR(Fade(flow), 0.75f, 1e-4f);
+    EXPECT_TRUE(Game::InputSession::Get()->IsOverlayBusy());
+    input->LateUpdate();
+    EXPECT_FALSE(input->m_bScreenTinted) << "the fade holds the overlay";
+    // At the fade's length the flow lets the overlay go.
+    flow->m_hRunner->m_fLevelTime = 1.0f;
+    flow->TickPresentation(0.0f);
+    EXPECT_FALSE(flow->m_bOverlayBusy);
+    EXPECT_FALSE(Game::InputSession::Get()->IsOverlayBusy());
+    input->LateUpdate();
+    EXPECT_TRUE(input->m_bScreenTinted);
+    Game::Services::m_hInput = nullptr;
+    Game::InputSession::Set(nullptr);
+}
+
 TEST_F(TickTest, TheIntroVolumeFallsLinearlyFromTimePoint96To98)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
@@ -2694,6 +2755,25 @@ TEST_F(TickTest, ACrashIntroEndResetsTheInputOnlyForALevelRunWithAnOption)
     }
 }
 
+// A struggle prompt waiting for the crash's transition to end holds the
+// restart past the intro's end in either intro mode; without it the
+// section starts again.
+TEST_F(TickTest, APendingStrugglePromptHoldsTheRestartInEitherIntroMode)
+{
+    for (int32_t mode : {0, 1})
+        for (bool pending : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", pending " << pending);
+            Ref<flowtest::TickFlow> flow = MakeRunning();
+            Ref<Game::LevelRunner> runner = flow->m_hRunner;
+            runner->m_bPlaying = false;
+            flow->m_iIntroMode = mode, flow->m_fIntroDuration = 1.0f, flow->m_fIntroTime = 2.0f;
+            flow->m_bStrugglePromptPending = pending;
+            flow->TickFrame(0.0f);
+            EXPECT_EQ(runner->m_bPlaying, !pending);
+        }
+}
+
 // A crash's intro stops the runner only to hold it: single scene or
 // sectioned, in the crash intro (mode 0) and at the end of the final
 // one's (mode 1, the restart held by the struggle prompt), the runner and
@@ -3408,7 +3488,9 @@ TEST_F(TickTest, ASectionedLevelLeavesOnceWhenItsSongHasPlayedOutAndEndsWhenItsR
 // the level's result (score event 27: the counter shows it) and takes the
 // result, once however many frames the end stays reached; an earlier
 // section's end, a stopped runner or a story level whose run has finished
-// raises nothing.  A new start may complete again.
+// raises nothing.  The result is ranked against the song of the front
+// end's page (page 3: song 2, whose silver threshold the score meets).  A
+// new start may complete again.
 TEST_F(TickTest, TheLastSectionsEndRaisesTheLevelsResultOncePerRun)
 {
     struct Case
@@ -3447,6 +3529,9 @@ TEST_F(TickTest, TheLastSectionsEndRaisesTheLevelsResultOncePerRun)
         ASSERT_GT(scored, 0) << c.what;
         Ref<Game::ScoreCounter> counter = flow->m_hScoreSystem->GetCounter();
         ASSERT_NE(counter.Get(), nullptr) << c.what;
+        flow->m_hFrontEnd->m_CurrentPage = 3;
+        Ref<Game::SaveData> save = Game::Services::GetSaveData();
+        save->SetRankThreshold(2, 0, scored + 1), save->SetRankThreshold(2, 1, scored), save->SetRankThreshold(2, 2, 1);
 
         runner->m_fLevelTime = std::nextafter(10.0f, 0.0f);
         if (c.takenBefore)
@@ -3461,6 +3546,8 @@ TEST_F(TickTest, TheLastSectionsEndRaisesTheLevelsResultOncePerRun)
         if (!c.raised)
             continue;
         EXPECT_EQ(flow->GetLevelResult()->m_score, scored) << c.what;
+        Ref<Game::ScoreCounterStyle> style = counter->m_hStyle;
+        EXPECT_EQ((*style->m_hStates)[Game::ScoreCounterStyle::kResult]->m_hRamp, (*style->m_hRankRamps)[1]) << c.what << ": silver";
         // The end stays reached: the result is not taken again.
         Ref<Game::ScoreResult> taken = flow->GetLevelResult();
         flow->TickFrame(0.0f);
@@ -3469,6 +3556,54 @@ TEST_F(TickTest, TheLastSectionsEndRaisesTheLevelsResultOncePerRun)
         flow->StartSection(runner, 600, 1200, false, false, false);
         EXPECT_TRUE(flow->GetLevelResult() == nullptr) << c.what;
     }
+}
+
+// A level of a campaign through the carousel ends without a rank of its
+// own: the end raises the result once, the score system takes the run's
+// carried values (13 and 14) and keeps the counter's value, the result is
+// taken for the front end, and the frames the end stays reached raise
+// nothing more.  Outside a campaign, or without a front end, the session
+// is in no such run.
+TEST_F(TickTest, ACampaignLevelsEndCarriesTheRunsScoreOnceInPlaceOfARank)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    EXPECT_FALSE(flow->IsCarryOverRun()) << "no front end";
+    Ref<Game::FrontEndController> fe = FrontEnd();
+    flow->m_hFrontEnd = fe;
+    EXPECT_FALSE(flow->IsCarryOverRun()) << "no campaign";
+    // A campaign from page 24 playing the song of page 7.
+    fe->m_CampaignMode = true, fe->m_ReturnPage = 24, fe->m_CurrentPage = 7;
+    ASSERT_FALSE(fe->IsStoryLevelSelected());
+    EXPECT_TRUE(flow->IsCarryOverRun());
+    EXPECT_EQ(flow->GetCurrentSongIndex(), 6);
+    Ref<Game::SaveData> save = Game::Services::GetSaveData();
+    save->SetValue(13, 1700), save->SetValue(14, 5);
+    Ref<Game::LevelRunner> runner = AddSections(flow, 1)[0];
+    runner->m_fTimelineLength = 10.0f;
+    runner->m_bPlaying = true;
+    flow->m_hScoreSystem->OnEvent(0, 3);
+    const int32_t scored = flow->m_hScoreSystem->GetScore();
+    ASSERT_GT(scored, 0);
+    Ref<Game::ScoreCounter> counter = flow->m_hScoreSystem->GetCounter();
+    ASSERT_NE(counter.Get(), nullptr);
+    counter->m_showRequested = true;
+
+    runner->m_fLevelTime = 10.0f;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->lastEvent, 27);
+    EXPECT_FALSE(counter->IsResultShown());
+    EXPECT_FALSE(counter->m_showRequested);
+    EXPECT_TRUE(flow->m_hScoreSystem->IsInRun());
+    EXPECT_EQ(flow->m_hScoreSystem->m_carriedScore, 1700);
+    EXPECT_EQ(flow->m_hScoreSystem->m_carriedExtra, 5);
+    ASSERT_TRUE(flow->GetLevelResult() != nullptr);
+    EXPECT_EQ(flow->GetLevelResult()->m_score, scored);
+    // The end stays reached: nothing is raised again.
+    flow->lastEvent = -1;
+    save->SetValue(13, 1800);
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->lastEvent, -1);
+    EXPECT_EQ(flow->m_hScoreSystem->m_carriedScore, 1700);
 }
 
 // The flow's frame ends with the input's late step: while an aim window
