@@ -111,10 +111,12 @@ endfunction()
 # differently and must not see the shared engine's own copy of it.
 # SERIAL runs the binary's tests with no other test beside them, for cases
 # that measure the real clock by nature (a desktop window's game time).
+# STARTS_ENGINE marks a binary whose own process starts the engine's
+# allocators (see _zeruz_note_dir_test).
 option(ZERUZ_TEST_EACH_CASE "One ctest test per GoogleTest case for every test binary" OFF)
 set(ZERUZ_TEST_BINARY_TIMEOUT 900 CACHE STRING "Least time limit in seconds of a test binary that runs all its cases")
 function(zeruz_test name)
-  cmake_parse_arguments(Z "THREADED;ISOLATED;NO_BATCH;NO_UNITY;STATIC_ENGINE;SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(Z "THREADED;ISOLATED;NO_BATCH;NO_UNITY;STATIC_ENGINE;SERIAL;STARTS_ENGINE" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT Z_TIMEOUT)
     set(Z_TIMEOUT 300)
   endif()
@@ -157,18 +159,18 @@ function(zeruz_test name)
   # ZERUZ_SOURCE_DIR and ZERUZ_BINARY_DIR reach every test through the test
   # main (tests/support/TestMain.cpp); both forms run in this folder's build
   # folder.
+  _zeruz_note_dir_test(${name} ${Z_STARTS_ENGINE})
   if(Z_ISOLATED OR ZERUZ_TEST_EACH_CASE)
     set(props TIMEOUT ${Z_TIMEOUT})
     if(Z_SERIAL)
       list(APPEND props RUN_SERIAL TRUE)
     endif()
-    if(labels)
-      list(APPEND props LABELS "${labels}")
-    endif()
+    # The labels follow at the end of the folder (_zeruz_finish_dir_tests).
     gtest_discover_tests(${name}
       DISCOVERY_TIMEOUT 120
       DISCOVERY_MODE PRE_TEST
       PROPERTIES ${props})
+    set_target_properties(${name} PROPERTIES ZERUZ_DISCOVERED ON ZERUZ_DISCOVER_LABELS "${labels}")
     return()
   endif()
   set(timeout ${Z_TIMEOUT})
@@ -182,6 +184,62 @@ function(zeruz_test name)
   endif()
   if(labels)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+  endif()
+endfunction()
+
+# The label "engine" marks every test of a folder where some test's process
+# starts the engine's allocators: it runs the player (its binary depends on
+# zeruz-player) or starts the engine itself (STARTS_ENGINE).  Every other test
+# process hands each memory label to the bootstrap layer only, which the
+# ASan/UBSan stage checks (ZERUZ_MEMORY_ROUTING=bootstrap, under which a
+# process that starts the engine stops), so scripts/test.sh runs only the
+# engine tests once more with the engine's own allocators.  A whole folder
+# is marked because its plain tests (add_test) name no binary the build can
+# look at.
+function(_zeruz_note_dir_test name starts_engine)
+  set_property(TARGET ${name} PROPERTY ZERUZ_STARTS_ENGINE ${starts_engine})
+  get_property(noted DIRECTORY PROPERTY ZERUZ_DIR_TEST_TARGETS)
+  if(NOT noted)
+    cmake_language(DEFER CALL _zeruz_finish_dir_tests)
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY ZERUZ_DIR_TEST_TARGETS ${name})
+endfunction()
+function(_zeruz_finish_dir_tests)
+  get_property(targets DIRECTORY PROPERTY ZERUZ_DIR_TEST_TARGETS)
+  set(engine FALSE)
+  foreach(t IN LISTS targets)
+    get_target_property(own ${t} ZERUZ_STARTS_ENGINE)
+    get_target_property(deps ${t} MANUALLY_ADDED_DEPENDENCIES)
+    if(own OR (deps AND "zeruz-player" IN_LIST deps))
+      set(engine TRUE)
+    endif()
+  endforeach()
+  foreach(t IN LISTS targets)
+    get_target_property(discovered ${t} ZERUZ_DISCOVERED)
+    if(NOT discovered)
+      continue()
+    endif()
+    get_target_property(labels ${t} ZERUZ_DISCOVER_LABELS)
+    if(NOT labels)
+      set(labels "")
+    endif()
+    if(engine)
+      list(APPEND labels engine)
+    endif()
+    # The discovery takes each value after a property's first for another
+    # property's name, so the labels (a list) are set by a script of their
+    # own, read after the discovered tests' one and the folder's others.
+    if(labels)
+      set(script ${CMAKE_CURRENT_BINARY_DIR}/${t}_labels.cmake)
+      file(WRITE ${script} "foreach(test IN LISTS ${t}_TESTS)\n  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\")\nendforeach()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+    endif()
+  endforeach()
+  if(engine)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    foreach(test IN LISTS tests)
+      set_property(TEST ${test} APPEND PROPERTY LABELS engine)
+    endforeach()
   endif()
 endfunction()
 

@@ -212,6 +212,17 @@ if(ZERUZ_CODE_OPTIMIZE)
   set(ZERUZ_CODE_OPTIMIZE_FLAGS ${ZERUZ_CODE_OPTIMIZE})
 endif()
 
+# The demo bundle target brings every fixture bundle the tests play (over a
+# hundred data builder runs).  The ThreadSanitizer tree runs only a few
+# player cases, so there the fixture bundles are built one by one, as
+# named targets (zeruz_NAME_bundle).
+if(ZERUZ_SANITIZE STREQUAL "thread")
+  set(zeruz_fixture_bundles_default OFF)
+else()
+  set(zeruz_fixture_bundles_default ON)
+endif()
+option(ZERUZ_FIXTURE_BUNDLES "Build every fixture bundle with the demo bundle" ${zeruz_fixture_bundles_default})
+
 # ZERUZ_MALLOC_ONLY is read by the memory manager alone (Runtime/Memory), so
 # the two routings share every other object; ZERUZ_MEMORY_ROUTING switches a
 # process of either build at run time.

@@ -137,14 +137,27 @@ stage "tests (ASan/UBSan)"
 # starts from the same seeds under the same sanitizers and mutates them for
 # longer; the replays of targets without a libFuzzer build run here.
 fuzzed="$(cut -d= -f1 "$asan/fuzzers.txt" | grep . | paste -sd'|' || true)"
-(cd "$asan" && ctest --output-on-failure --parallel "$jobs" --timeout 600 ${fuzzed:+-E "^($fuzzed)\.replay\$"})
+# The tests whose processes never start the engine's allocators (those
+# without the label "engine") hand every memory label to the bootstrap
+# layer, each block the system heap's own as with plain malloc and checked
+# against its exact registry as with the engine's allocators: one run stands
+# for both routings, and a process of theirs that starts the engine stops.
+# The engine tests run with plain malloc here and once more below with the
+# engine's own allocators.
+# Both runs report their failures before the stage fails.
+asan_failed=0
+(cd "$asan" && ZERUZ_MEMORY_ROUTING=bootstrap ctest --output-on-failure --parallel "$jobs" --timeout 600 -LE '^engine$' \
+    ${fuzzed:+-E "^($fuzzed)\.replay\$"}) || asan_failed=1
+(cd "$asan" && ctest --output-on-failure --parallel "$jobs" --timeout 600 -L '^engine$' ${fuzzed:+-E "^($fuzzed)\.replay\$"}) ||
+    asan_failed=1
+[ "$asan_failed" = 0 ] || exit 1
 disk_used "$asan"
 
 tsan="$root/build/tsan"
 need_disk "$tsan" 5
 stage "ThreadSanitizer build of the threaded tests"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" "${tsan_code_flags[@]}" -DZERUZ_SANITIZE=thread \
-    -DZERUZ_MALLOC_ONLY=ON >/dev/null
+    -DZERUZ_MALLOC_ONLY=ON -DZERUZ_FIXTURE_BUNDLES=OFF >/dev/null
 cmake --build "$tsan" --parallel "$jobs" --target zeruz_threaded_tests
 if (cd "$tsan" && ctest -N -L threads | grep -q 'Total Tests: [1-9]'); then
     stage "tests (ThreadSanitizer)"
@@ -161,9 +174,25 @@ disk_used "$tsan"
 # threaded GLES draws, on the software rasteriser with no threads of its own.
 # Mesa's libraries are not built for ThreadSanitizer: what they alone report
 # is suppressed by library (tests/support/tsan-mesa.supp), nothing else.
+# The player cases of the threaded device against the direct one, and the
+# fixture bundles they play (bin/NAME; the tree builds no other fixture
+# bundle, see ZERUZ_FIXTURE_BUNDLES).  A case that plays a bundle missing
+# here fails, and the check after the run names the bundle.
+tsan_player_cases=(
+    GlesDeviceRunsThreadedOrDirectAsTheBootSettingsAsk
+    SplashFramesAreTheBackgroundColourThreadedOrDirect
+    DemoLitFacesFollowTheirLightsAndTheFog
+    InvertingCameraFilterTurnsTheMainCamerasFrameToItsNegative
+    SkyDemoShowsTheFacesTheCameraLooksThrough
+    StampDemoDrawsItsTexturesInGUIPixelsAndTheLampsHalo
+    ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsThemOff
+    ProbeRoomMirrorShowsTheWallTheReflectedRayMeets
+)
+tsan_player_bundles=(DemoSplash DemoInverted DemoSky DemoStamp ProbeRoom ProbeRoomNoProbe ProbeRoomBaked ProbeRoomDeferred
+    ProbeRoomDeferredNoReflections)
 stage "ThreadSanitizer build of the player and the GLES draw tests"
 cmake --build "$tsan" --parallel "$jobs" --target zeruz-player zeruz_demo_bundle zeruz_shell_tests zeruz_gfxdevice_gles_tests \
-    zeruz_native_plugins_thread_tests
+    zeruz_native_plugins_thread_tests $(printf 'zeruz_%s_bundle ' "${tsan_player_bundles[@]}")
 stage "threaded GLES device on Mesa (ThreadSanitizer)"
 tsan_gles() {
     local folder="$1"
@@ -174,15 +203,26 @@ tsan_gles() {
 # The device's listeners changed while its thread raises events.
 tsan_gles tests/Runtime/Misc/NativePlugins "$tsan/bin/zeruz_native_plugins_thread_tests"
 tsan_gles tests/Runtime/GfxDevice/opengles "$tsan/bin/zeruz_gfxdevice_gles_tests" --gtest_filter='GlesThreadedDraws.*'
-# The player cases of the threaded device against the direct one.
-tsan_gles tests/Classes "$tsan/bin/zeruz_shell_tests" --gtest_filter='PlayerBinary.GlesDeviceRunsThreadedOrDirectAsTheBootSettingsAsk:PlayerBinary.SplashFramesAreTheBackgroundColourThreadedOrDirect:PlayerBinary.DemoLitFacesFollowTheirLightsAndTheFog:PlayerBinary.InvertingCameraFilterTurnsTheMainCamerasFrameToItsNegative:PlayerBinary.SkyDemoShowsTheFacesTheCameraLooksThrough:PlayerBinary.StampDemoDrawsItsTexturesInGUIPixelsAndTheLampsHalo:PlayerBinary.ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsThemOff:PlayerBinary.ProbeRoomMirrorShowsTheWallTheReflectedRayMeets'
+# The player cases of the threaded device against the direct one.  When
+# one fails for want of a bundle of the build folder, the bundle is named.
+tsan_filter="$(printf 'PlayerBinary.%s:' "${tsan_player_cases[@]}")"
+tsan_player_log="$tsan/player-cases.log"
+if ! tsan_gles tests/Classes "$tsan/bin/zeruz_shell_tests" --gtest_filter="${tsan_filter%:}" 2>&1 | tee "$tsan_player_log"; then
+    for missing in $(grep -o "No application bundle folder was found at [^ ]*" "$tsan_player_log" | sed 's/.* at //' | sort -u); do
+        case "$missing" in
+            "$tsan"/bin/*) echo "== a case plays ${missing#"$tsan"/}, which tsan_player_bundles in scripts/test.sh does not build" ;;
+        esac
+    done
+    exit 1
+fi
 # ---- end of the threaded GLES device stage ----------------------------------
 
 # ---- The engine's own allocators -------------------------------------------
 # The ASan build routes each memory label to plain malloc, so that the
 # sanitizer sees each block alone.  The same build runs once more with the
 # labelled allocators (ZERUZ_MEMORY_ROUTING, read by the memory manager at
-# start), their poisoning showing ASan what they hold: every test but the
+# start), their poisoning showing ASan what they hold: the tests labelled
+# "engine" (a process of theirs starts the engine's allocators) but the
 # player cases, and of the player cases the list below.  Every player case
 # drives engine code that some non-player test drives too; what only the
 # player reaches is its start, its loop and what a bundle makes it load and
@@ -221,10 +261,13 @@ labelled_run zeruz_memory_newdelete_tests
 # Only a process that starts the engine (the player, and the shell's own
 # start-up cases) routes its labels to the engine's allocators; every other
 # test process hands each label to the bootstrap layer (the system heap
-# with its exact registry), which still checks that each block goes back
-# through the manager that handed it out.  So the non-player tests all run
-# here, cheaply, and of the player cases those of the other suites too, but
-# these, which play again a road or a bundle that a case run here plays:
+# with its exact registry), which checks that each block goes back through
+# the manager that handed it out.  Those processes ran so in the ASan/UBSan
+# stage already (the tests without the label "engine", and the fuzz targets
+# below), so here run only the engine tests: the shell's start-up cases, the
+# engine start-up and player loop cases, the tests that run the player, and
+# of the player cases those of the other suites too, but these, which play
+# again a road or a bundle that a case run here plays:
 # the two roads on Metal (the roads run below on GLES), the Metal demo's
 # other runs (the render thread's case draws that bundle on Metal threaded
 # and direct, the skinning case the Metal compute path), the window's level
@@ -256,8 +299,14 @@ for case in "${labelled_replays[@]}"; do
         labelled_failed=1
     fi
 done
-(cd "$asan" && ZERUZ_MEMORY_ROUTING=labelled ctest --output-on-failure --parallel "$jobs" --timeout 600 \
+(cd "$asan" && ZERUZ_MEMORY_ROUTING=labelled ctest --output-on-failure --parallel "$jobs" --timeout 600 -L '^engine$' \
     -E "^((PlayerBinary|GameSoundPlayer)\\..*|${labelled_skipped%|}|zeruz_memory_tests|zeruz_memory_newdelete_tests)\$") || labelled_failed=1
+# ctest counts a skipped case as passed: its output says it skipped.
+if grep -q '^\[  SKIPPED \] [^0-9]' "$asan/Testing/Temporary/LastTest.log"; then
+    grep '^\[  SKIPPED \] [^0-9]' "$asan/Testing/Temporary/LastTest.log" | sort -u
+    echo "== engine tests skipped cases with the engine's own allocators"
+    labelled_failed=1
+fi
 labelled_player_cases=(
     # One for each area of the player.
     AFingersMoveLaysTheTouchTrailBackAlongItsPath
@@ -346,7 +395,11 @@ fuzz_one() {
     local name="$1" fuzzer="$2" seeds="$3"
     local corpus="$fuzz/corpus/$name"
     rm -rf "$corpus" && mkdir -p "$corpus" || return 1
-    "$seeds" "$corpus" >"$fuzz/$name.seeds.log" 2>&1 || return 1
+    # The seed writers and the targets hand each label to the bootstrap
+    # layer, as the ASan/UBSan stage's engine-free tests (none of them starts
+    # the engine): the targets' replays run nowhere else, so this stands for
+    # both routings.
+    ZERUZ_MEMORY_ROUTING=bootstrap "$seeds" "$corpus" >"$fuzz/$name.seeds.log" 2>&1 || return 1
     # A fixed seed keeps the run repeatable for a given build.  Archive,
     # clip, animation set and mesh inputs take milliseconds: one that takes
     # seconds is a failure.
@@ -354,7 +407,7 @@ fuzz_one() {
     case "$name" in
         zeruz_archive_reader_fuzz | zeruz_animation_clip_fuzz | zeruz_animation_set_fuzz | zeruz_mesh_fuzz) per_input=2 ;;
     esac
-    (cd "$fuzz" && "$fuzzer" -seed=1 -max_total_time="$fuzz_seconds" -timeout="$per_input" -rss_limit_mb=4096 \
+    (cd "$fuzz" && ZERUZ_MEMORY_ROUTING=bootstrap "$fuzzer" -seed=1 -max_total_time="$fuzz_seconds" -timeout="$per_input" -rss_limit_mb=4096 \
         -print_final_stats=1 "$corpus" >"$fuzz/$name.log" 2>&1)
 }
 stage "libFuzzer runs"

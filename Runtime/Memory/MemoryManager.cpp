@@ -61,10 +61,21 @@ constexpr bool kBuiltMallocOnly = false;
 // The process manager's routing: the build's, unless ZERUZ_MEMORY_ROUTING
 // says "labelled" or "malloc", so that one sanitizer build runs its tests
 // both with each block on its own and with the engine's own allocators.
+// "bootstrap" routes as "labelled" in a process that never starts the
+// engine's allocators, where every label is the bootstrap layer's (each block
+// the system heap's own, with the exact registry), and stops a process that
+// starts them: a test stage runs its engine-free processes so, once for both
+// routings.
+bool ProcessBootstrapOnly()
+{
+    const char* routing = getenv("ZERUZ_MEMORY_ROUTING");
+    return routing != nullptr && strcmp(routing, "bootstrap") == 0;
+}
+
 bool ProcessMallocOnly()
 {
     const char* routing = getenv("ZERUZ_MEMORY_ROUTING");
-    if (routing != nullptr && strcmp(routing, "labelled") == 0)
+    if (routing != nullptr && (strcmp(routing, "labelled") == 0 || strcmp(routing, "bootstrap") == 0))
         return false;
     if (routing != nullptr && strcmp(routing, "malloc") == 0)
         return true;
@@ -441,6 +452,9 @@ void MemoryManager::PointAllLabelsAt(BaseAllocator* allocator)
 
 void MemoryManager::InitializeAllocators()
 {
+    if (memory_detail::g_Manager.load(std::memory_order_acquire) == this && ProcessBootstrapOnly())
+        LogPlain("This process starts the engine's allocators under ZERUZ_MEMORY_ROUTING=bootstrap, which is for processes that never start them.",
+                 kError | kFatal);
     char value[64] = {};
     DefaultAllocator* defaultFast = nullptr;
     if (m_CommandLineQuery != nullptr && m_CommandLineQuery("debugallocator", value, sizeof(value)))
