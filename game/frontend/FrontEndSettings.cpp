@@ -39,6 +39,8 @@ constexpr int32_t kSettingsMusicEntry = 2, kSettingsPauseMusicEntry = 1, kSettin
 constexpr float kSettingsChoiceAxis = 0.9f, kSettingsLatchRest = 0.1f;
 // Frames between the close's end and the leave when a list is applied.
 constexpr int32_t kSettingsApplyFrames = 6;
+// The third list's entry that follows the grip query.
+constexpr int32_t kGripEntry = 25;
 
 Ref<MenuQuad> SettingsChoiceSprite(FrontEndController* fe, int32_t choice) { return SettingsLookup(fe->m_hChoiceSprites, choice); }
 Ref<MenuTextLabel> SettingsChoiceText(FrontEndController* fe, int32_t choice) { return SettingsLookup(fe->m_hChoiceTexts, choice); }
@@ -425,7 +427,7 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
 
     // 7: the selection moves with a cooldown; a new push after a release
     // moves once 0.04 s of hold have passed.
-    const bool blocked = m_TransitionKind != 0;
+    const bool blocked = m_TransitionKind != 0 || IsGripChangeRunning();
     const float cooldown = SettingsPage.SelectionChangeCooldown;
     const int32_t count = keys->get_Count();
     if (!blocked && !m_ChoiceLatch && (m_fSelectionTime > cooldown || (m_fRepeatTime > kRepushTime && m_fRepeatTime < cooldown)) &&
@@ -534,6 +536,10 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
     const float backdropY = m_fSettingsColumnY * 0.5f;
     SetBackdrops(PanelOf(this, kind).Get(), 1.0f, nullptr, &backdropY);
 
+    // 15.
+    if (kind == 5)
+        UpdateGripChange(dt);
+
     // 16, 17: back starts the close (touch controls alone leave by the
     // closing entries); during a page switch it ends the switch first.
     if (touch && !m_PadWithTouch)
@@ -569,6 +575,10 @@ void FrontEndController::ActivateSettingsEntry(int32_t key)
                 input->PreviewVibration(c >= 0 && c <= 4 ? c % 3 : 2);
             }
         break;
+    case 14:
+        m_fGripDelay = SettingsPage.ChangeGripDelay;
+        m_fGripFadeClock = SettingsPage.ChangeGripFadeTime;
+        break;
     case 15: m_SwitchRequested = true; break;
     case 19:
         m_ApplySettingsPending = true;
@@ -580,6 +590,56 @@ void FrontEndController::ActivateSettingsEntry(int32_t key)
         break;
     default: break;
     }
+}
+
+void FrontEndController::UpdateGripChange(float dt)
+{
+    const float fade = SettingsPage.ChangeGripFadeTime;
+    if (m_fGripShowTime >= 0.001f)
+    {
+        if (m_GripSwapPending)
+        {
+            m_GripSwapPending = false;
+            // The third list's selection moves with its entries; this
+            // list's, which shares the index, stays on its row.
+            const int32_t selected = m_SelectedIndex;
+            SetExtraEntryShown(GameInput::StubQueryC(0), kGripEntry);
+            m_SelectedIndex = selected;
+            // The carousels gave the choices their look this frame: the
+            // list stays out for the swap rather than flashing in.
+            SetSettingsListAlpha(1.0f - Z::Mathf::Clamp01(m_fGripFadeClock / fade));
+            return;
+        }
+        m_fGripShowTime -= dt;
+        m_fGripFadeClock -= dt;
+        SetSettingsListAlpha(1.0f - Z::Mathf::Clamp01(m_fGripFadeClock / fade));
+    }
+    else if (m_fGripDelay >= 0.001f)
+    {
+        m_fGripDelay -= dt;
+        m_fGripFadeClock -= dt;
+        SetSettingsListAlpha(Z::Mathf::Clamp01(m_fGripFadeClock / fade));
+        if (m_fGripDelay < 0.001f)
+        {
+            m_fGripShowTime = SettingsPage.ChangeGripDelay;
+            m_fGripFadeClock = fade;
+            m_GripSwapPending = true;
+        }
+    }
+}
+
+void FrontEndController::SetSettingsListAlpha(float a)
+{
+    for (int32_t i = 0; i < m_SettingsKeys->get_Count(); ++i)
+    {
+        const int32_t key = m_SettingsKeys->get_Item(i);
+        SettingsRowAlpha(this, key, a);
+        if (Ref<MenuTextLabel> label = SettingsLabelOf(this, key))
+            label->SetAlpha(a);
+        if (Ref<MenuQuad> marker = SettingsMarkerOf(this, key))
+            marker->SetAlphaA(a);
+    }
+    SetBackdrops(PanelOf(this, 5).Get(), a, nullptr, nullptr);
 }
 
 void FrontEndController::UpdateSettingsClose(int32_t kind, float dt)

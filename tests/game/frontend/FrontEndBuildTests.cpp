@@ -3955,6 +3955,58 @@ TEST_F(SettingsScreenTest, AChoiceStepsOncePerHalfSecondAndOnlyAfterTheStickCame
     EXPECT_EQ(Entry(14)->GetPendingIndex(), 1);
 }
 
+// The grip entry fades the settings list out over its 0.06 s delay (the
+// fade over the last 0.04 s of it), gives the third list's grip entry the
+// grip query's answer in one frame of its own, and fades the list back in
+// over the same times; the stick moves nothing and the platform's button
+// may not show until it is over.
+TEST_F(SettingsScreenTest, TheGripEntryFadesTheListOutAndBackInAndHoldsTheInputMeanwhile)
+{
+    Enter();
+    // The third list as a grip offered once left it.
+    if (!IntListUtil::ContainsValue(fe->m_ExtraSettingsKeys, 25))
+        fe->SetExtraEntryShown(true, 25);
+    fe->m_SelectedIndex = 0;
+    SelectDown(14);
+    EXPECT_TRUE(fe->IsPlatformButtonAllowed());
+    const int32_t committed = Entry(12)->CommittedValue();
+    auto expectAlpha = [&](float a, int32_t frame) {
+        EXPECT_NEAR(TextAlpha(12), a, 1e-4f) << frame;
+        EXPECT_NEAR(TextAlpha(19), a, 1e-4f) << frame;
+        EXPECT_NEAR(ChoiceText(committed)->GetAlpha(), a, 1e-4f) << frame;
+    };
+    const int32_t index = fe->m_SelectedIndex;
+    // Out: the fade clock 0.04 - 0.01 k after frame k, 0 from the fourth on.
+    Frame(Confirm());
+    expectAlpha(0.75f, 1);
+    for (int32_t frame = 2; frame <= 6; ++frame)
+    {
+        Frame(Axes(0.0f, -1.0f));
+        expectAlpha(std::max(0.0f, 0.04f - 0.01f * float(frame)) / 0.04f, frame);
+        EXPECT_EQ(fe->m_Selection, 14) << "held";
+        EXPECT_FALSE(fe->IsPlatformButtonAllowed()) << frame;
+    }
+    EXPECT_TRUE(fe->m_GripSwapPending);
+    EXPECT_TRUE(IntListUtil::ContainsValue(fe->m_ExtraSettingsKeys, 25));
+    // The swap's frame: the controls offer no grip, so the entry goes.
+    Frame();
+    EXPECT_FALSE(fe->m_GripSwapPending);
+    EXPECT_FALSE(IntListUtil::ContainsValue(fe->m_ExtraSettingsKeys, 25));
+    expectAlpha(0.0f, 7);
+    EXPECT_EQ(fe->m_SelectedIndex, index) << "this list's row stays selected";
+    // In again: 1 - the fade clock's share, whole after four frames.
+    for (int32_t frame = 1; frame <= 6; ++frame)
+    {
+        Frame();
+        expectAlpha(1.0f - std::max(0.0f, 0.04f - 0.01f * float(frame)) / 0.04f, 7 + frame);
+    }
+    EXPECT_FALSE(fe->IsGripChangeRunning());
+    EXPECT_TRUE(fe->IsPlatformButtonAllowed());
+    Rest(0.3f);
+    Frame(Axes(0.0f, -1.0f));
+    EXPECT_EQ(fe->m_Selection, 15) << "the stick moves again";
+}
+
 TEST_F(SettingsScreenTest, BackDuringThePageSwitchEndsItAndClosesTheListSwitchedTo)
 {
     Enter();
