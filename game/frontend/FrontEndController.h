@@ -1054,6 +1054,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     struct SettingsBasicsTuning
     {
         Ref<ZeruzEngine::AnimationCurve> GoToSubmenuTextAlpha, ButtonIdleScale, ButtonIdleTranslate, SelectedButtonIdleTranslate, ButtonSelectionCamOrtho;
+        Ref<ZeruzEngine::AnimationCurve> ButtonTransitionInScale;
     } SettingsBasics;
     int32_t PauseTempo;
     // The label ramps (selected, not selected) and the closing backdrop's.
@@ -1377,6 +1378,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     struct SettingsTooltipTuning
     {
         float TooltipFadeTime = 0.5f;
+        Ref<ZeruzEngine::AnimationCurve> TooltipFade;
     } SettingsTooltip;
     Ref<CurveRGBA> m_hSettingsSelectedRamp, m_hSettingsNotSelectedRamp, m_hCloseOverlayRamp, m_hSubmenuOverlayRamp;
     // How often each closing entry's apply ran, for the once-only rule.

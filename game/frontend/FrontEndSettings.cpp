@@ -497,9 +497,12 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
         }
     }
 
-    // 10: every row toward its lit or plain look.
+    // 10: every row toward its lit or plain look; the scale comes in with
+    // the wipe into the submenu.
     const float fr = SettingsFraction(m_fStateTime);
     const Z::Color lit = Ramp(m_hSettingsSelectedRamp, fr, kSelectedFallback), plain = Ramp(m_hSettingsNotSelectedRamp, fr, kNotSelectedFallback);
+    const float inScale = m_TransitionKind == 3 ? Curve(SettingsBasics.ButtonTransitionInScale, Z::Mathf::Clamp01(m_fTransitionTime / TitleScreenToSubmenu->Duration), 1.0f) : 1.0f;
+    const float idleLift = Curve(SettingsBasics.ButtonIdleTranslate, pulse8, 0.0f), litLift = Curve(SettingsBasics.SelectedButtonIdleTranslate, pulse8, 0.0f);
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t key = keys->get_Item(i);
@@ -510,22 +513,65 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
         entry->AddTime(dt);
         const bool rowLit = key == m_Selection && (highlight || m_PadWithTouch);
         SetLabelColour(LabelOf(this, key).Get(), rowLit ? lit : plain);
+        // 10.4, 10.5: after a move the marker of the row moved to (up) or
+        // of the row above it (down) sweeps through the selected ramp for
+        // a quarter second; every marker bobs on the beat.
+        if (Ref<MenuQuad> marker = SettingsMarkerOf(this, key))
+        {
+            if (!touch)
+            {
+                const bool sweep = m_fSelectionTime < 0.25f &&
+                                   ((rowLit && m_fSelectionDirection < 0.0f) || (i == m_SelectedIndex - 1 && m_fSelectionDirection > 0.0f));
+                const Z::Color c = sweep ? Ramp(m_hSettingsSelectedRamp, m_fSelectionTime, kSelectedFallback) : plain;
+                marker->SetColor(c.r, c.g, c.b, c.a);
+            }
+            marker->SetOffset(0.0f, idleLift);
+        }
         const float timer = std::clamp(sprite->GetProgress() + (rowLit ? dt : -dt) / SettingsPage.SelectionChangeDuration, 0.0f, 1.0f);
         sprite->m_fProgress = timer;
-        const float scale = Curve(SettingsPage.ButtonSelectionScale, timer, 1.0f + 0.1f * timer) * Curve(SettingsBasics.ButtonIdleScale, pulse4, 1.0f);
+        const float scale =
+            inScale * Curve(SettingsPage.ButtonSelectionScale, timer, 1.0f + 0.1f * timer) * Curve(SettingsBasics.ButtonIdleScale, pulse4, 1.0f);
+        const float lift = rowLit ? litLift : idleLift;
         sprite->SetScale(scale);
+        sprite->SetOffset(0.0f, lift);
         for (int32_t c = 0; c < entry->Count(); ++c)
         {
             const int32_t value = entry->ValueAt(c);
             if (Ref<MenuQuad> cs = SettingsChoiceSprite(this, value))
+            {
                 cs->SetScale(scale);
+                cs->SetOffset(0.0f, lift);
+            }
         }
     }
 
     // 11: the carousels.
     AnimateChoiceCarousels(keys, highlight, fr);
 
-    // 13, 14: the camera and the column follow the selection.
+    // 12: the entry labels fade on the selection's clock; the previous
+    // selection's label stays up over the first half of the fade, the new
+    // one's from the second half.
+    const float tipTime = SettingsTooltip.TooltipFadeTime;
+    const float tipAlpha = Curve(SettingsTooltip.TooltipFade, Z::Mathf::Clamp01(m_fSelectionTime / tipTime), 1.0f);
+    for (int32_t i = 0; i < count; ++i)
+        if (Ref<MenuTextLabel> label = SettingsLabelOf(this, keys->get_Item(i)))
+            label->SetAlpha(tipAlpha);
+    if (m_fSelectionTime < tipTime)
+    {
+        const int32_t shownKey = m_fSelectionTime > tipTime * 0.5f ? m_Selection : m_PreviousSelection;
+        Ref<MenuTextLabel> shown = shownKey != 0 ? SettingsLabelOf(this, shownKey) : nullptr;
+        if (shown == nullptr || !shown->get_gameObject()->get_activeSelf())
+            for (int32_t i = 0; i < count; ++i)
+                if (Ref<MenuTextLabel> label = SettingsLabelOf(this, keys->get_Item(i)))
+                    SettingsSetActive(label.Get(), label == shown);
+    }
+
+    // 13: the camera leans in on a selection change.
+    if (m_hCamera != nullptr && m_fBaseOrthoSize > 0.0f)
+        m_hCamera->set_orthographicSize(
+            m_fBaseOrthoSize + Curve(SettingsBasics.ButtonSelectionCamOrtho, Z::Mathf::Clamp01(m_fSelectionTime / SettingsPage.SelectionChangeDuration), 0.0f));
+
+    // 14: the column follows the selection.
     m_fSettingsColumnY += (baseY - m_fSettingsColumnY) * std::min(dt * kColumnFollow, 1.0f);
     if (column != nullptr)
     {

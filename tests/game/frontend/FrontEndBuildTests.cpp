@@ -386,6 +386,13 @@ protected:
             }
             for (int32_t k = choices[i - 5][0]; k <= choices[i - 5][1]; ++k)
                 Sprite(rt::ToUtf8(FE::ChoiceName(k).Get()), panel)->get_gameObject()->AddComponent<MenuTextLabel>();
+            // The settings list's entry labels and markers.
+            if (i == 5)
+                for (int32_t k = 12; k <= 19; ++k)
+                {
+                    Text(rt::ToUtf8(FE::LabelName(k).Get()), panel);
+                    Sprite(rt::ToUtf8(FE::MarkerName(k).Get()), panel);
+                }
             break;
         }
         case 8: nodes({"Subtitle", "Hearts"}); sprites(2); break;
@@ -3910,6 +3917,63 @@ TEST_F(SettingsScreenTest, TheStickMovesARowEachCooldownARepushAfterFourHundredt
     Frame(Axes(0.0f, -1.0f));
     Rest(0.3f);
     EXPECT_EQ(fe->m_SelectedIndex, last);
+}
+
+// A move down the settings list: the entry labels hand over at half the
+// tooltip's fade (the previous row's before, the new row's after) and fade
+// on its curve; the marker of the row above the new one sweeps through the
+// selected ramp for a quarter second, then takes the plain one; rows and
+// markers bob on the beat curves (the lit row on its own); the camera
+// leans on the selection's clock.
+TEST_F(SettingsScreenTest, AMoveHandsTheLabelOverAtHalfItsFadeSweepsTheMarkerAboveAndLeansTheCamera)
+{
+    fe->SettingsTooltip.TooltipFade = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    fe->SettingsBasics.ButtonSelectionCamOrtho = Z::AnimationCurve::Linear(0.0f, -40.0f, 1.0f, 0.0f);
+    fe->SettingsBasics.ButtonIdleTranslate = Z::AnimationCurve::Linear(0.0f, 6.0f, 1.0f, 6.0f);
+    fe->SettingsBasics.SelectedButtonIdleTranslate = Z::AnimationCurve::Linear(0.0f, 9.0f, 1.0f, 9.0f);
+    fe->m_hSettingsSelectedRamp = ConstantRamp(Z::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    fe->m_hSettingsNotSelectedRamp = ConstantRamp(Z::Color(0.0f, 0.0f, 1.0f, 1.0f));
+    fe->m_fBaseOrthoSize = 540.0f;
+    Enter();
+    Rest(0.6f);
+    auto label = [&](int32_t key) { return fe->m_hEntryLabels->get_Item(key); };
+    auto active = [&](int32_t key) { return label(key)->get_gameObject()->get_activeSelf(); };
+    auto marker = [&](int32_t key) { return fe->m_hEntryMarkers->get_Item(key); };
+    // How far a widget stands above its recorded place.
+    auto Lift = [](Ref<MenuQuad> q) { return q->m_hNode->m_hTransformState->m_position.y - q->m_hNode->m_localPosition.y; };
+    ASSERT_TRUE(active(12));
+    EXPECT_NEAR(label(12)->GetAlpha(), 1.0f, 1e-5f) << "the fade long over";
+    EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), 540.0f, 1e-3f);
+    EXPECT_NEAR(Lift(fe->m_hSpriteItems->get_Item(12)), 9.0f, 1e-5f) << "the lit row";
+    EXPECT_NEAR(Lift(fe->m_hSpriteItems->get_Item(13)), 6.0f, 1e-5f);
+    EXPECT_NEAR(Lift(marker(13)), 6.0f, 1e-5f);
+    // Down: 12 to 13 in the move's frame, the selection clock 0 after it.
+    Frame(Axes(0.0f, -1.0f));
+    ASSERT_EQ(fe->m_Selection, 13);
+    EXPECT_TRUE(active(12)) << "the previous row's label before half the fade";
+    EXPECT_FALSE(active(13));
+    EXPECT_NEAR(label(12)->GetAlpha(), 0.0f, 1e-5f);
+    EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), 500.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(marker(12)->GetColor().r, 1.0f) << "the row above the new one sweeps";
+    EXPECT_FLOAT_EQ(marker(13)->GetColor().b, 1.0f) << "the new row (moved down to) stays plain";
+    for (int32_t frame = 1; frame <= 30; ++frame)
+    {
+        Frame(Axes(0.0f, 0.0f));
+        const float t = 0.01f * float(frame);
+        if (frame != 25)
+        {
+            EXPECT_EQ(active(13), frame > 25) << frame;
+            EXPECT_EQ(active(12), frame < 25) << frame;
+        }
+        EXPECT_NEAR(label(13)->GetAlpha(), t / 0.5f, 1e-4f) << frame;
+        EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), 540.0f - 40.0f * (1.0f - std::min(1.0f, t / 0.2f)), 1e-2f) << frame;
+        if (frame < 25)
+            EXPECT_FLOAT_EQ(marker(12)->GetColor().r, 1.0f) << frame;
+        else if (frame > 25)
+            EXPECT_FLOAT_EQ(marker(12)->GetColor().b, 1.0f) << frame;
+    }
+    EXPECT_NEAR(Lift(fe->m_hSpriteItems->get_Item(13)), 9.0f, 1e-5f) << "the lit row now";
+    EXPECT_NEAR(Lift(fe->m_hSpriteItems->get_Item(12)), 6.0f, 1e-5f);
 }
 
 TEST_F(SettingsScreenTest, AChoiceStepsOncePerHalfSecondAndOnlyAfterTheStickCameBackAndOneChoiceEntriesOnlyActivate)
