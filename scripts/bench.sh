@@ -14,8 +14,9 @@
 #   BINARY_REGEX limits the run to matching binaries (default: all); the
 #   player's row (the game's road headless at the default device: frame mean,
 #   p95, the level launch's shader warm-up and the longest frame after the
-#   boot, each naming whether the driver's program cache was filled) runs
-#   when it matches zeruz-player.
+#   boot, each naming whether the driver's program cache was filled, and
+#   the CPU time a frame of the main, render, worker and rasteriser threads)
+#   runs when it matches zeruz-player.
 # Results (one JSON file and one log per binary) stay in build/release/bench-results.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -85,13 +86,44 @@ if [ "$player_road" = 1 ] && [ "$do_run" = 1 ]; then
     else
         echo cold >"$results/player-road.cache"
     fi
+    # The stamper also reads every thread's CPU time from /proc (at most
+    # twice a second, and the last reading before the player ends), so the
+    # row can split the frame's CPU between the engine's threads and the
+    # software rasteriser's, a figure the machine's load shifts far less
+    # than wall time.
+    rm -f "$results/player-road.threads"
     if ! (cd "$build" && MESA_SHADER_CACHE_DIR="$program_cache" \
             ZERUZ_SANDBOX_ROOT="$sandbox/sandbox" ZERUZ_CLOUD_ROOT="$sandbox/cloud" XDG_STATE_HOME="$sandbox/state" \
-            taskset -c "$cores" bin/zeruz-player --headless --bundle bin/Game \
-            --events "$root/data/events/demo-level.events" --frames 2500 --trace-time 2>&1 |
-            python3 -u -c 'import sys, time
+            sh -c 'echo $$ >"$0"; exec taskset -c "$1" bin/zeruz-player --headless --bundle bin/Game --events "$2" --frames 2500 --trace-time' \
+            "$results/player-road.pid" "$cores" "$root/data/events/demo-level.events" 2>&1 |
+            python3 -u -c 'import os, sys, time
+threads, last = {}, 0.0
+def sample():
+    # The shell writes its pid before it becomes the player, which is
+    # before the player prints its first line.
+    try:
+        pid = open(sys.argv[1]).read().strip()
+        tasks = os.listdir("/proc/%s/task" % pid)
+    except OSError:
+        return
+    for task in tasks:
+        try:
+            stat = open("/proc/%s/task/%s/stat" % (pid, task)).read()
+        except OSError:
+            continue
+        name, fields = stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:].split()
+        threads[task] = (name, int(fields[11]) + int(fields[12]))
 for line in sys.stdin:
-    sys.stdout.write("%.6f %s" % (time.monotonic(), line))' >"$results/player-road.log"); then
+    now = time.monotonic()
+    if now - last > 0.5 or line.startswith("-> applicationWillTerminate"):
+        sample()
+        last = now
+    sys.stdout.write("%.6f %s" % (now, line))
+ticks = os.sysconf("SC_CLK_TCK")
+with open(sys.argv[2], "w") as out:
+    for name, cpu in threads.values():
+        out.write("%s\t%.3f\n" % (name, cpu / ticks))' "$results/player-road.pid" "$results/player-road.threads" \
+            >"$results/player-road.log"); then
         failed+=("zeruz-player road")
     fi
     rm -rf "$sandbox"
@@ -243,7 +275,22 @@ def player_row():
     # The warm-up's own time, as it prints it, within its frame's.
     warmup_rows = [("zeruz-player road shader warm-up (frame %d, %d combinations, driver program cache %s)" % (frame, count, cache),
                     fmt_ms(ms), "-", "-", "-", "-") for count, ms, frame in warmups]
-    return warmup_rows + [("zeruz-player road frame mean (%d frames)" % summary[0], fmt_ms(summary[1]), "-", "-", "ms<=16.6",
+    # CPU time a frame by thread kind, from the threads' own counters.
+    split_rows = []
+    threads_path = os.path.join(results, "player-road.threads")
+    if os.path.exists(threads_path):
+        kinds = {}
+        for line in open(threads_path):
+            name, _, seconds = line.rstrip("\n").rpartition("\t")
+            kind = ("rasteriser" if name.startswith("llvmpipe") else "render thread" if name.startswith("ZeruzGfxDevice")
+                    else "main thread" if name == "zeruz-player" else "job workers" if name.startswith("Job.Worker") else "other")
+            kinds[kind] = kinds.get(kind, 0.0) + float(seconds)
+        total = sum(kinds.values())
+        for kind in ("main thread", "render thread", "job workers", "other", "rasteriser"):
+            if kind in kinds and total > 0:
+                split_rows.append(("zeruz-player road CPU a frame, %s (%.0f %% of the process)" % (kind, 100.0 * kinds[kind] / total),
+                                   fmt_ms(kinds[kind] * 1000.0 / summary[0]), "-", "-", "-", "-"))
+    return warmup_rows + split_rows + [("zeruz-player road frame mean (%d frames)" % summary[0], fmt_ms(summary[1]), "-", "-", "ms<=16.6",
              "yes" if summary[1] <= 16.6 else "no"),
             ("zeruz-player road frame p95", fmt_ms(summary[2]), "-", "-", "ms<=20", "yes" if summary[2] <= 20.0 else "no"),
             ("zeruz-player road longest frame after the boot (frame %d, driver program cache %s)" % (at, cache), fmt_ms(longest), "-", "-", "ms<=100",

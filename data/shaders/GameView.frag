@@ -9,7 +9,10 @@
 // (y scaled by the aspect, so rings are round): a pixel at distance r from
 // the centre reads the image pushed outward along its direction by
 // strength x scale x max(0, 1 - |r - radius| x B.y).  Entries past the
-// last drawn wave are zero and shift nothing.
+// last drawn wave are zero and shift nothing.  The rings cost every pixel
+// four square roots and divisions, so only the GAMEVIEW_WAVES_ON variant
+// reads them: the session turns that global keyword on while it draws a
+// wave and off when none is left.
 //
 // Last, the whole view fades toward _TintColor (the game-view effects'
 // global, unless a level set the material's own) by _Fade (0 leaves the
@@ -38,6 +41,7 @@ void main()
 #ifdef GAMEVIEW_DISPLACE_ON
     uv += (_DisplaceA.xy + _DisplaceB.xy + _DisplaceC.xy) * _MainTex_TexelSize.xy;
 #endif
+#ifdef GAMEVIEW_WAVES_ON
     vec2 p = vec2(vs_TEXCOORD0.x, vs_TEXCOORD0.y * _ScreenWaveAspect);
     vec2 shift = vec2(0.0);
     for (int i = 0; i < 4; ++i)
@@ -50,6 +54,7 @@ void main()
         shift += d / max(r, 1e-5) * (a.w * b.x * ring);
     }
     uv += vec2(shift.x, shift.y / max(_ScreenWaveAspect, 1e-5));
+#endif
     vec3 c = texture(_MainTex, uv).rgb;
 #ifdef GAMEVIEW_OVERLAY_ON
     vec4 o = texture(_OverlayTex, vs_TEXCOORD0);

@@ -10,6 +10,7 @@
 // picture shows.
 layout(location = 0) in vec2 vs_TEXCOORD0;
 layout(location = 1) in vec2 vs_TEXCOORD1;
+layout(location = 2) in vec2 vs_TEXCOORD2;
 layout(location = 0) out vec4 SV_Target0;
 layout(std140, binding = 2) uniform ZeruzPerMaterial
 {
@@ -32,13 +33,10 @@ layout(binding = 1) uniform sampler2D _WipeMaskA;
 layout(binding = 2) uniform sampler2D _WipeMaskB;
 layout(binding = 3) uniform sampler2D _WipeRamp;
 
-float Cover(sampler2D mask, vec2 at, vec2 size, float degrees)
+// The mask's alpha at a point of its rectangle (from the vertex stage),
+// nothing outside it.
+float Cover(sampler2D mask, vec2 local)
 {
-    if (size.x <= 0.0 || size.y <= 0.0)
-        return 0.0;
-    float a = radians(degrees);
-    vec2 d = vs_TEXCOORD1 - at;
-    vec2 local = vec2(cos(a) * d.x + sin(a) * d.y, -sin(a) * d.x + cos(a) * d.y) / size + 0.5;
     if (local.x < 0.0 || local.y < 0.0 || local.x > 1.0 || local.y > 1.0)
         return 0.0;
     return texture(mask, local).a;
@@ -47,10 +45,16 @@ float Cover(sampler2D mask, vec2 at, vec2 size, float degrees)
 void main()
 {
     vec4 picture = texture(_MainTex, vs_TEXCOORD0);
+#ifdef MENU_WIPE_RUNNING
+    // The front end enables the variant only while the progress runs
+    // between its ends; at rest the masks are not read at all and the whole
+    // picture shows.
     float running = step(0.0001, _WipeProgress) * step(_WipeProgress, 0.9999);
-    float cover = max(Cover(_WipeMaskA, vec2(_WipeAPosX, _WipeAPosY), vec2(_WipeASizeX, _WipeASizeY), _WipeAAngle),
-                      Cover(_WipeMaskB, vec2(_WipeBPosX, _WipeBPosY), vec2(_WipeBSizeX, _WipeBSizeY), _WipeBAngle));
+    float cover = max(Cover(_WipeMaskA, vs_TEXCOORD1), Cover(_WipeMaskB, vs_TEXCOORD2));
     cover *= texture(_WipeRamp, vec2(cover, 0.5)).a;
     float shown = _WipeReverse > 0.5 ? cover : 1.0 - cover;
     SV_Target0 = vec4(picture.rgb, mix(1.0, shown, running));
+#else
+    SV_Target0 = vec4(picture.rgb, 1.0);
+#endif
 }

@@ -1,6 +1,8 @@
 # The front end's screen quad: the menu's rendered picture, shown through
 # two textured masks while a screen wipe runs, blended over what lies
-# behind it (see MenuWipe.frag).
+# behind it (see MenuWipe.frag).  The masks cost every pixel of the screen
+# three more reads, so only the variant with MENU_WIPE_RUNNING, which the
+# front end enables while a wipe runs, reads them.
 Shader "Game/MenuWipe"
 Property _MainTex "Menu picture" Texture 2D white
 Property _MainTex_ST "Scale and offset" Vector 1 1 0 0
@@ -31,6 +33,8 @@ SubShader
     State zTest 8
     State zWrite 0
     State culling 0
+    Keywords
+    Keywords MENU_WIPE_RUNNING
     Vertex MenuWipe.vert
     Fragment MenuWipe.frag
 Fallback ""

@@ -609,7 +609,8 @@ void GameFlowController::StepSingleScene()
     case 0:
         if (runner->IsLevelPlaying())
             StopAfterCrash(runner, nullptr);
-        else if (m_fIntroTime > m_fIntroDuration && !results)
+        // A prompt waiting for the crash's end holds the restart here too.
+        else if (m_fIntroTime > m_fIntroDuration && !m_bStrugglePromptPending && !results)
             StartSection(runner, runner->m_iStartFrame, -1, false, false, false);
         break;
     case -1:
@@ -701,7 +702,10 @@ void GameFlowController::StepTransition(float dt)
         }
         else if (m_hRunner != nullptr)
             m_hRunner->StopMusicSources();
-        if (m_bStrugglePromptPending)
+        // The crash's picture plays out before the prompt asks: the prompt
+        // opens as the transition ends, while its pending flag holds the
+        // restart meanwhile; the music stops at once.
+        if (m_bStrugglePromptPending && timeUp)
         {
             m_bStrugglePromptPending = false;
             // The prompt offers the level again: its input starts afresh.

@@ -40,6 +40,23 @@ bool Alive(Z::Object* o)
 {
     return Z::Object::op_Implicit(o);
 }
+
+// The full-screen wave shader reads its rings only in the variant of this
+// global keyword, on while a wave is drawn; switched only when that changes
+// (-1: not yet set), so a frame without waves makes no string.
+int s_wavesKeyword = -1;
+
+void SetWavesKeyword(bool on)
+{
+    if (s_wavesKeyword == int(on))
+        return;
+    s_wavesKeyword = int(on);
+    const Ref<System::String> keyword = rt::NewString("GAMEVIEW_WAVES_ON");
+    if (on)
+        Z::Shader::EnableKeyword(keyword);
+    else
+        Z::Shader::DisableKeyword(keyword);
+}
 }  // namespace
 
 float ShakeOscillator::Step(float dt, float amplitude)
@@ -176,6 +193,7 @@ void GameSessionState::ResetScreenWaves()
     const int32_t* ids = WaveIds();
     Z::Shader::SetGlobalVectorArray(ids[1], m_hWaveParamsA, kWaveSlotCount);
     Z::Shader::SetGlobalVectorArray(ids[2], m_hWaveParamsB, kWaveSlotCount);
+    SetWavesKeyword(false);
 }
 
 Z::Vector3 GameSessionState::GetCharacterViewportOffset(int32_t slot)
@@ -278,6 +296,7 @@ void GameSessionState::UpdateScreenWaves()
         ++j;
         slot->elapsed += d;
     }
+    SetWavesKeyword(j > 0);
     for (; j < kWaveSlotCount; ++j)
     {
         (*m_hWaveParamsA)[j] = Z::Vector4(0.0f, 0.0f, 0.0f, 0.0f);

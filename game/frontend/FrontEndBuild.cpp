@@ -665,7 +665,7 @@ bool FrontEndController::BuildPages(Ref<Z::GameObject> menuRoot)
         SpreadDots(page.Get());
         if (page->m_id <= kLastFirstSetPage)
             for (int32_t m = 0; m < n; ++m)
-                (*page->m_hDots)[m]->SetAlphaA(1.0f - 0.05f * static_cast<float>(std::min(std::abs(page->m_id - 1 - m), 16)));
+                (*page->m_hDots)[m]->SetAlphaB(1.0f - 0.05f * static_cast<float>(std::min(std::abs(page->m_id - 1 - m), 16)));
         Util()->SetLayerRecursively(child->get_transform(), m_MenuLayer);
         child->SetActive(false);
         m_hPages->Add(page);

@@ -231,7 +231,7 @@ void FrontEndController::StepPauseMenu(float dt, const MenuReadings& in)
     if (m_hPauseButtonBacks != nullptr)
         for (int32_t i = 0; i < m_hPauseButtonBacks->get_Count(); ++i)
             if (MenuQuad* q = m_hPauseButtonBacks->get_Item(i).Get(); IsMenuObjectAlive(q))
-                q->SetAlphaB(fade);
+                q->SetAlphaA(fade);
     for (int32_t id = kFirstButton; id <= kLastButton; ++id)
         if (Ref<MenuTextLabel> t = LabelOf(this, id))
             t->SetAlpha(fade);
@@ -391,7 +391,7 @@ void FrontEndController::StepPauseClosing(float dt, float w)
     if (m_hPauseButtonBacks != nullptr)
         for (int32_t i = 0; i < m_hPauseButtonBacks->get_Count(); ++i)
             if (MenuQuad* q = m_hPauseButtonBacks->get_Item(i).Get(); IsMenuObjectAlive(q))
-                q->SetAlphaB(0.0f);
+                q->SetAlphaA(0.0f);
     const float share = std::max(PauseCloseOnSelect.SelectedFadePercent, 1e-6f) * d;
     for (int32_t id = kFirstButton; id <= kLastButton; ++id)
     {

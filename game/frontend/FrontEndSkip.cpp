@@ -127,7 +127,7 @@ void FrontEndController::StepSkipDialog(float dt, const MenuReadings& in)
     if (m_hSkipExtras != nullptr)
         for (int32_t i = 0; i < m_hSkipExtras->get_Count(); ++i)
             if (MenuQuad* q = m_hSkipExtras->get_Item(i).Get(); IsMenuObjectAlive(q))
-                q->SetAlphaB(r);
+                q->SetAlphaA(r);
 
     // 6: the stick.
     const bool touch = in.touch;
@@ -264,7 +264,7 @@ void FrontEndController::StepSkipClosing(float dt, float w)
     if (m_hSkipExtras != nullptr)
         for (int32_t i = 0; i < m_hSkipExtras->get_Count(); ++i)
             if (MenuQuad* q = m_hSkipExtras->get_Item(i).Get(); IsMenuObjectAlive(q))
-                q->SetAlphaB(0.0f);
+                q->SetAlphaA(0.0f);
     const float share = std::max(SkipOutro.SelectedFadePercent, 1e-6f) * dOut;
     for (int32_t id = kFirstOption; id <= kLastOption; ++id)
     {

@@ -396,7 +396,7 @@ void FrontEndController::SetState(int32_t next)
             if (Ref<MenuTextLabel> text = Lookup(m_hTextItems, key); text != nullptr)
                 text->SetAlpha(alpha);
             if (Ref<MenuQuad> sprite = Lookup(m_hSpriteItems, key); sprite != nullptr)
-                sprite->SetAlphaA(alpha);
+                sprite->SetAlphaB(alpha);
         }
         if (m_SkipSeenBefore)
         {

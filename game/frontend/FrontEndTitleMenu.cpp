@@ -376,6 +376,6 @@ void FrontEndController::ApplyTitleIdleFade()
             t->SetAlpha(titleAlpha);
     for (int32_t i = 0; title->m_hQuads != nullptr && i < title->m_hQuads->get_Count(); ++i)
         if (MenuQuad* q = title->m_hQuads->get_Item(i).Get(); IsMenuObjectAlive(q))
-            q->SetAlphaB(titleAlpha);
+            q->SetAlphaA(titleAlpha);
 }
 }  // namespace Game

@@ -78,6 +78,18 @@ int32_t WipeId(int32_t which)
     return s_WipeIds[which];
 }
 
+// The wipe's progress, and the shader variant that reads the masks only
+// while the progress runs between its ends (the shader's own test): at rest
+// the full-screen quad shows its whole picture without them.
+void SetWipeProgress(Z::Material* mat, float p)
+{
+    mat->SetFloat(WipeId(kIdProgress), p);
+    const Ref<System::String> keyword = rt::NewString("MENU_WIPE_RUNNING");
+    if (p >= 0.0001f && p <= 0.9999f)
+        mat->EnableKeyword(keyword);
+    else
+        mat->DisableKeyword(keyword);
+}
 
 // The sign wheel's alternative screen, which takes its panel's tint.
 constexpr int32_t kPlainPanel = 18;
@@ -175,7 +187,7 @@ void FrontEndController::SetUpMaskWipe(const MaskWipeTuning& r)
     if (m_hTransitionMaterial == nullptr)
         return;
     Z::Material* mat = m_hTransitionMaterial.Get();
-    mat->SetFloat(WipeId(kIdProgress), Eval(m.Transition, 0.0f, 0.0f));
+    SetWipeProgress(mat, Eval(m.Transition, 0.0f, 0.0f));
     mat->SetTexture(WipeId(kIdRamp), m.RampTexture);
     mat->SetFloat(WipeId(kIdReverse), m.ReverseMode ? 1.0f : 0.0f);
     mat->SetTexture(WipeId(kIdMaskA), m.MaskATexture);
@@ -231,7 +243,7 @@ void FrontEndController::WriteWipeValues(float p, float c)
 {
     const MaskTransitionState& m = *m_hMaskTransition;
     Z::Material* mat = m_hTransitionMaterial.Get();
-    mat->SetFloat(WipeId(kIdProgress), p);
+    SetWipeProgress(mat, p);
     const float values[10] = {
         Z::Mathf::Lerp(m.MaskAPosBegin.x, m.MaskAPosEnd.x, c),   Z::Mathf::Lerp(m.MaskAPosBegin.y, m.MaskAPosEnd.y, c),
         Z::Mathf::Lerp(m.MaskASizeBegin.x, m.MaskASizeEnd.x, c), Z::Mathf::Lerp(m.MaskASizeBegin.y, m.MaskASizeEnd.y, c),

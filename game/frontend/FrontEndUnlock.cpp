@@ -101,7 +101,7 @@ void FrontEndController::ShowUnlockDialog()
     m_UnlockDialogShown = true;
     for (int32_t key : {42, 41, 43, 44})
         if (Ref<MenuQuad> icon = SpriteItem(this, key))
-            icon->SetAlphaA(0.0f);
+            icon->SetAlphaB(0.0f);
     if (m_UnlockQueue == nullptr || m_UnlockQueue->get_Count() == 0)
         return;
     const int32_t kind = m_UnlockQueue->get_Item(0);
@@ -126,7 +126,7 @@ void FrontEndController::ShowUnlockDialog()
             frame->ResetTransform();
     if (Ref<MenuQuad> icon = SpriteItem(this, m_UnlockIcon))
     {
-        icon->SetAlphaA(1.0f);
+        icon->SetAlphaB(1.0f);
         const Z::Color c = CurveRGBA::IsNullOrEmpty(m_hUnlockIconRamp) ? Z::Color(1.0f, 1.0f, 1.0f, 1.0f) : m_hUnlockIconRamp->Evaluate(0.0f);
         icon->SetColor(c.r, c.g, c.b, c.a);
     }
@@ -152,6 +152,6 @@ void FrontEndController::ShowUnlockDialog()
         }
     for (int32_t i = 0; i < dialog->m_hQuads->get_Count(); ++i)
         if (MenuQuad* q = dialog->m_hQuads->get_Item(i).Get(); IsMenuObjectAlive(q))
-            q->SetAlphaB(0.0f);
+            q->SetAlphaA(0.0f);
 }
 }  // namespace Game

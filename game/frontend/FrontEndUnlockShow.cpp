@@ -159,7 +159,7 @@ float FrontEndController::StepUnlockDialog(float dt, bool actionPressed)
             if (Ref<MenuQuad> q = dialog->m_hQuads->get_Item(i); IsMenuObjectAlive(q.Get()))
             {
                 MenuGroup::ScaleQuad(q, 1.0f);
-                q->SetAlphaB(iconAlpha);
+                q->SetAlphaA(iconAlpha);
             }
         const float textAlpha = Curve(u.ShowTextAlpha, s, s) * Curve(u.HideTextAlpha, h, 1.0f - h);
         for (int32_t i = 0; i < dialog->m_hLabels->get_Count(); ++i)

@@ -127,7 +127,13 @@ void InputSession::ShowTextPopup(int32_t kind, int32_t value)
         f->ShowScoreText(kind, value, nullptr);
 }
 
-bool InputSession::IsOverlayBusy() { return false; }
+// The overlay is busy while the main session colours it with a flash, a
+// ramp fade or the level's fade in or out.
+bool InputSession::IsOverlayBusy()
+{
+    GameFlowController* f = FlowSession();
+    return f != nullptr && f->m_bOverlayBusy;
+}
 
 // The ring's meter is the controlled player's shot charge, locked while
 // shots are still owed to a refill; without a player it reads empty.

@@ -92,6 +92,9 @@ struct MenuQuad : ZeruzEngine::MonoBehaviour
     void Ctor();
     void Init();
     void SetColor(float r, float g, float b, float a);
+    // Factor A is the fade the screens' steps animate; factor B the
+    // sprite's own alpha (a position dot's distance from its page, a
+    // sign's angle), kept apart so that a fade never undoes it.
     void SetAlphaA(float a);
     void SetAlphaB(float a);
     ZeruzEngine::Color GetColor() { return m_color; }

@@ -445,39 +445,55 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     EXPECT_FALSE(AnyWhite(back, 210, 44, 250, 56)) << "no best-score row on page 2";
 }
 
-// Page 1 at rest (frame 660 of the front-end road, 320 x 180, six menu
-// units a pixel): its 23 position dots lie on the row at y -300 (pixel row
-// 140), from x -220 to 220, 20 units apart, each 12 units (2 pixels)
-// square.  The dots from the fifth on lie right of the page's plate, over
-// black, so each shows as a 2 x 2 square with black between them.  The
-// faintest a dot may be is a fifth of full white.
+// A page at rest (page 1 at frame 660 of the front-end road, page 2 at
+// 2312; 320 x 180, six menu units a pixel): its 23 position dots lie on
+// the row at y -300 (pixel row 140), from x -220 to 220, 20 units apart,
+// each 12 units (2 pixels) square, a unit in front of the page's plate.
+// Each dot keeps its own alpha under the page's fade: 1 for the page's
+// own song, 0.05 less a step away, down to 0.2.  So each shows as a
+// 2 x 2 square of white over its ground at that alpha: the plate's green
+// (40, 160, 80) under the first dots (the plate ends at x -160), black
+// from there on; the pixels beside, above and below it are the ground.
 TEST(PlayerBinary, TheCarouselPagesPositionDotsShowAsSquaresTheirSpacingApart)
 {
     const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::FrontEndRoadMaking());
     ASSERT_TRUE(run.Succeeded()) << run.log;
-    const zeruz_test::Png page = zeruz_test::ReadPng(run.File("660.png"));
-    ASSERT_TRUE(page.read) << run.log;
-    const auto grey = [&](int x, int y) {
-        const uint8_t* p = page.At(x, y);
-        return (p[0] + p[1] + p[2]) / 3.0;
-    };
-    std::string row;
-    for (int x = 130; x < 200; ++x)
-        row += std::to_string(static_cast<int>(grey(x, 140))) + " ";
-    for (int m = 4; m < 23; ++m)
+    for (const auto& [tick, ownDot] : {std::pair{660, 0}, std::pair{2312, 1}})
     {
-        // The dot's centre in pixels: (x + 960) / 6 with x = -220 + 20 m;
-        // its two columns are those whose centres lie within a pixel of it.
-        const double centre = (740.0 + 20.0 * m) / 6.0;
-        const int left = static_cast<int>(std::floor(centre - 0.5)), right = left + 1;
-        for (int x : {left, right})
-            for (int y : {139, 140})
-                EXPECT_GE(grey(x, y), 0.2 * 255 - 2) << "dot " << m << " at " << x << "," << y << "; row 140 from x 130: " << row;
-        // Nothing beside, above or below it.
-        for (int x : {left - 1, right + 1})
-            EXPECT_LT(grey(x, 140), 2.0) << "beside dot " << m << " at " << x << "; row 140 from x 130: " << row;
-        for (int y : {138, 141})
-            EXPECT_LT(grey(left, y), 2.0) << "above or below dot " << m << " at " << left << "," << y;
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        const zeruz_test::Png page = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(page.read) << run.log;
+        std::string row;
+        for (int x = 118; x < 200; ++x)
+            row += std::to_string(page.At(x, 140)[0]) + " ";
+        // The ground of a pixel: the plate's green left of x -160.
+        const auto ground = [](int x, int c) {
+            static const int kPlate[3] = {40, 160, 80};
+            return (x + 0.5) * 6.0 - 960.0 < -160.0 ? kPlate[c] : 0;
+        };
+        const auto expectPixel = [&](int x, int y, double alpha, const std::string& what) {
+            const uint8_t* p = page.At(x, y);
+            for (int c = 0; c < 3; ++c)
+            {
+                const double want = ground(x, c) + (255.0 - ground(x, c)) * alpha;
+                EXPECT_NEAR(p[c], want, 2.0) << what << " at " << x << "," << y << " channel " << c << "; row 140 from x 118: " << row;
+            }
+        };
+        for (int m = 0; m < 23; ++m)
+        {
+            const double alpha = 1.0 - 0.05 * std::min(std::abs(m - ownDot), 16);
+            // The dot's centre in pixels: (x + 960) / 6 with x = -220 + 20 m;
+            // its two columns are those whose centres lie within a pixel of it.
+            const double centre = (740.0 + 20.0 * m) / 6.0;
+            const int left = static_cast<int>(std::floor(centre - 0.5)), right = left + 1;
+            for (int x : {left, right})
+                for (int y : {139, 140})
+                    expectPixel(x, y, alpha, "dot " + std::to_string(m));
+            for (int x : {left - 1, right + 1})
+                expectPixel(x, 140, 0.0, "beside dot " + std::to_string(m));
+            for (int y : {138, 141})
+                expectPixel(left, y, 0.0, "above or below dot " + std::to_string(m));
+        }
     }
 }
 

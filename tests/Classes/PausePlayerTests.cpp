@@ -124,7 +124,8 @@ int PauseNumberAfter(const std::string& line, const char* key)
 struct PauseStruggle
 {
     std::vector<double> crashLevelTimes;
-    std::vector<int> crashFrames, restartFrames, requiredFrames, skipFrames, closeFrames, choices, choiceFrames;
+    // idleFrames: the frames the flow came back to its level state (0) in.
+    std::vector<int> crashFrames, restartFrames, idleFrames, requiredFrames, skipFrames, closeFrames, choices, choiceFrames;
 };
 PauseStruggle PauseReadStruggle(const std::string& log)
 {
@@ -141,6 +142,8 @@ PauseStruggle PauseReadStruggle(const std::string& log)
                 run.crashFrames.push_back(frame), run.crashLevelTimes.push_back(level);
             else if (state == 3)
                 run.restartFrames.push_back(frame);
+            else if (state == 0 && !run.crashFrames.empty() && run.idleFrames.size() < run.crashFrames.size())
+                run.idleFrames.push_back(frame);
         }
         else if (std::sscanf(line.c_str(), "[DemoLevel] required action %*d frame %d", &frame) == 1)
             run.requiredFrames.push_back(frame);
@@ -161,20 +164,20 @@ PauseStruggle PauseReadStruggle(const std::string& log)
 // The struggling road (bin/DemoFrontEndStruggle,
 // data/events/frontend-struggle-again.events: nothing pressed in the
 // level until its A at 25.6 s), played once for both skip dialog cases:
-// 1830 ticks on 480 x 270 with frame traces, so the case that looks
+// 1860 ticks on 480 x 270 with frame traces, so the case that looks
 // before the A reads the log up to its tick.  Shots:
-// first.png 1190, early.png 1320, late.png 1490, opened.png 1730,
-// lined.png 1760, in.png 1825.
+// first.png 1264, early.png 1350, late.png 1520, opened.png 1760,
+// lined.png 1790, in.png 1855.
 zeruz_test::SharedRun PauseStruggleRun()
 {
     return zeruz_test::RunSharedPlayer("DemoFrontEndStruggle",
-                                       "--device {run}/device.txt --frames 1830 --trace-time --events {run}/frontend-struggle-again.events" +
-                                           zeruz_test::RoadShots({{1190, "first.png"},
-                                                                  {1320, "early.png"},
-                                                                  {1490, "late.png"},
-                                                                  {1730, "opened.png"},
-                                                                  {1760, "lined.png"},
-                                                                  {1825, "in.png"}}),
+                                       "--device {run}/device.txt --frames 1860 --trace-time --events {run}/frontend-struggle-again.events" +
+                                           zeruz_test::RoadShots({{1264, "first.png"},
+                                                                  {1350, "early.png"},
+                                                                  {1520, "late.png"},
+                                                                  {1760, "opened.png"},
+                                                                  {1790, "lined.png"},
+                                                                  {1855, "in.png"}}),
                                        {{"device.txt", "screen = 480x270\nscale = 1\n"}, zeruz_test::RoadEventsInput("frontend-struggle-again.events")});
 }
 
@@ -952,7 +955,7 @@ TEST(PlayerBinary, TheSongUnlockOfAPageWithoutAPreviewClipSchedulesNothing)
 // runs out (level time 2.0 s), the crash's transition plays (0.5 s on this
 // road) and the level restarts; the third failure at the same level time
 // makes the run a struggle: the flow's crash state offers the skip dialog
-// (front-end state 6) at once, and the dialog holds the crash state and
+// (front-end state 6) as the crash's transition ends, and the dialog holds the crash state and
 // the restart while it waits for a choice.  So no fourth failure and no
 // restart follow, and the level stands frozen under the dialog, its
 // picture no longer covered by the crash's overlay: beside the dialog the
@@ -981,9 +984,12 @@ TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTh
     const int skip = PauseNumberAfter(log, "[TitleDriver] skip dialog at frame ");
     ASSERT_GT(skip, crashFrames[2]) << log;
     EXPECT_EQ(log.find("[TitleDriver] skip dialog at frame ", log.find("[TitleDriver] skip dialog at frame ") + 1), std::string::npos) << "offered once";
-    // The crash's transition offers it in its first step, the frame after
-    // the failure.
-    EXPECT_EQ(skip - crashFrames[2], 1) << log;
+    // The crash's picture plays out first: the dialog opens in the step
+    // the crash's transition ends in, as long after the failure as the
+    // first failure's transition took to give the level back.
+    ASSERT_FALSE(run.idleFrames.empty()) << log;
+    EXPECT_EQ(skip - crashFrames[2], run.idleFrames[0] - crashFrames[0]) << log;
+    EXPECT_GT(skip - crashFrames[2], 1) << "not at once";
     const zeruz_test::Png a = zeruz_test::ReadPng(early), b = zeruz_test::ReadPng(late);
     ASSERT_TRUE(a.read && b.read) << log;
     // The dialog's card, 1100 x 760 units about the centre, is pixels
@@ -1008,7 +1014,7 @@ TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTh
         EXPECT_GT(PauseCountNear(*shot, 106, 140, 124, 226, 20, 30, 70, 8), 18 * 86 * 9 / 10) << "the navy card beside the options";
     }
     const auto ink = PauseSkipInk;
-    // The first showing: 2.2 s in (frame 1320), line 2 is out (its reveal
+    // The first showing: 2.2 s in (frame 1350), line 2 is out (its reveal
     // starts after SkipIntro.TextDelay, 1 s), line 3 waits for the prompt
     // 2.5 s after that and the options for line 3: none of their ink yet.
     EXPECT_GT(ink(a, 65).white, 40) << "line 2 revealed";
@@ -1018,7 +1024,7 @@ TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTh
         const PauseInk early3 = ink(a, row);
         EXPECT_LT(early3.selected + early3.plain + early3.white, 5) << "no option before line 3, row " << row;
     }
-    // 5 s in (frame 1490): both lines, and the options faded in with
+    // 5 s in (frame 1520): both lines, and the options faded in with
     // option 5 (the entry's selection) in the selected colour, 4 and 6 in
     // the not-selected one.
     EXPECT_GT(ink(b, 65).white, 40) << "line 2";
@@ -1053,7 +1059,7 @@ TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTh
 // options are in (25.6 s, frame 1536) A chooses the selected option 5:
 // the dialog closes in the first frame past SkipOutro.Duration (1 s),
 // the level restarts and fails at the same time again, and the struggle
-// offers the dialog a second time the frame after.  The first showing
+// offers the dialog a second time as that crash's transition ends.  The first showing
 // stored that it was seen (value 10), so the second opens quickly: its
 // option plates (600 x 90 units, 150 x 22.5 pixels about rows 132.5, 165
 // and 197.5, lighter than the card) stand from its first frame, which the
@@ -1075,8 +1081,10 @@ TEST(PlayerBinary, KeptTryingTheSkipDialogIsOfferedAgainAndItsSecondShowingStand
         EXPECT_NEAR(run.crashLevelTimes[i], 2.0, 0.05) << "failure " << i + 1;
     }
     ASSERT_EQ(run.skipFrames.size(), 2u) << log;
-    EXPECT_EQ(run.skipFrames[0], run.crashFrames[2] + 1) << log;
-    EXPECT_EQ(run.skipFrames[1], run.crashFrames[3] + 1) << "offered again at the fourth failure";
+    ASSERT_FALSE(run.idleFrames.empty()) << log;
+    const int transition = run.idleFrames[0] - run.crashFrames[0];
+    EXPECT_EQ(run.skipFrames[0], run.crashFrames[2] + transition) << log;
+    EXPECT_EQ(run.skipFrames[1], run.crashFrames[3] + transition) << "offered again at the fourth failure";
     ASSERT_EQ(run.closeFrames.size(), 1u) << log;
     ASSERT_EQ(run.choices.size(), 1u) << log;
     EXPECT_EQ(run.choices[0], 5) << "A chose the selected option";

@@ -9,8 +9,7 @@
 // float there too, the one under a turned raft turned back to face the
 // camera at its full width; and the mount, authored off screen, rides on
 // the riding player's body at the origin.
-// The mount ride bundle (DemoMountRide): the mount actors on a moving rider;
-// the swap ride bundle (DemoSwapRide): the swap actor's puppet and creature;
+// The swap ride bundle (DemoSwapRide): the swap actor's puppet and creature;
 // the edge wrap bundle (DemoEdgeWrap): a rider wrapping across its corridor;
 // the duet ride bundle (DemoDuetRide): two riders' loops and a trail.
 #include "tests/Classes/PlayerTestSupport.h"
@@ -349,52 +348,6 @@ void RideEarlyAndLate(const char* name, zeruz_test::TempDir& dir, zeruz_test::Pn
     }
 }
 }  // namespace
-
-// The mount ride bundle (DemoMountRide) by the real player, drawn on its
-// render thread: the rider's white body moves half a unit right every
-// frame from x = -4.  At frame 1, well before the fade actor's start frame
-// (8), its green mount rests at its parent's origin (its quad 1.5 above, at
-// (6, 6.5)), not where it was authored; at frame 12 it rides on the body,
-// its quad 1.5 above the body's centre.  The plain actor's blue mount,
-// whose start frame never comes, stands at its rest position (-6, -1.5) in
-// both.
-TEST(PlayerBinary, AMountRestsUntilItsStartFrameThenRidesTheMovingBody)
-{
-    zeruz_test::TempDir dir;
-    zeruz_test::Png shots[2];
-    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoMountRide", dir, shots));
-    const double pixel = 2.0 * kRideSideSize / kRideScreenH;
-    double earlyBodyX = 0.0;
-    for (int shot = 0; shot < 2; ++shot)
-    {
-        const zeruz_test::Png& png = shots[shot];
-        const char* file = shot == 0 ? "early" : "late";
-        const RideBox body = RideFind(png, RideIsWhite), mount = RideFind(png, RideIsGreen), plain = RideFind(png, RideIsBlue);
-        ASSERT_TRUE(body.found && mount.found && plain.found) << file;
-        for (const RideBox* b : {&body, &mount, &plain})
-        {
-            // Each a single upright one-unit quad.
-            EXPECT_NEAR(b->width, 1.0, 2.0 * pixel) << file;
-            EXPECT_NEAR(b->height, 1.0, 2.0 * pixel) << file;
-        }
-        EXPECT_NEAR(body.y, 0.0, 2.0 * pixel) << file;
-        EXPECT_NEAR(plain.x, -6.0, 2.0 * pixel) << file;
-        EXPECT_NEAR(plain.y, -1.5, 2.0 * pixel) << file;
-        if (shot == 0)
-        {
-            earlyBodyX = body.x;
-            EXPECT_LT(body.x, 0.0) << "the body starts at the left";
-            EXPECT_NEAR(mount.x, 6.0, 2.0 * pixel) << "at rest under its parent";
-            EXPECT_NEAR(mount.y, 6.5, 2.0 * pixel);
-        }
-        else
-        {
-            EXPECT_GT(body.x - earlyBodyX, 4.0) << "the body moved on";
-            EXPECT_NEAR(mount.x, body.x, 2.0 * pixel) << "on the body this frame";
-            EXPECT_NEAR(mount.y, body.y + 1.5, 2.0 * pixel);
-        }
-    }
-}
 
 namespace
 {

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -69,6 +70,73 @@ std::string RunActorRoad(const zeruz_test::TempDir& dir, const std::string& bund
 {
     const std::string tap = dir.Write("tap.events", zeruz_test::kSongRoadDefaultTap);
     return levelview::RunWithShots(dir, bundle, ticks.back(), ticks, status, " --trace-time --events " + zeruz_test::Quote(tap));
+}
+
+// The same on the smallest screen, tapped at its centre.
+std::string RunActorRoadSmall(const zeruz_test::TempDir& dir, const std::string& bundle, const std::vector<int>& ticks, int* status)
+{
+    const std::string tap = dir.Write("tap.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n");
+    return levelview::RunWithShots(dir, bundle, ticks.back(), ticks, status,
+                                   " --trace-time --events " + zeruz_test::Quote(tap) + zeruz_test::SmallDeviceOption(dir));
+}
+
+// A cube as the camera shows it: the area and centroid of the outline of
+// its eight projected corners (their convex hull), in pixels.
+struct CubeView
+{
+    double area = 0, x = 0, y = 0, perimeter = 0;
+};
+CubeView ProjectCube(const levelview::Camera& camera, levelview::V3 centre, double side, levelview::V3 right, levelview::V3 forward, int width,
+                     int height)
+{
+    struct P
+    {
+        double x, y;
+    };
+    std::vector<P> points;
+    for (int i = 0; i < 8; ++i)
+    {
+        const levelview::V3 corner = centre + right * (side * ((i & 1) ? 0.5 : -0.5)) + levelview::kUp * (side * ((i & 2) ? 0.5 : -0.5)) +
+                                     forward * (side * ((i & 4) ? 0.5 : -0.5));
+        P p{};
+        if (levelview::Project(camera, corner, width, height, &p.x, &p.y))
+            points.push_back(p);
+    }
+    std::sort(points.begin(), points.end(), [](P a, P b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    const auto turn = [](P o, P a, P b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    std::vector<P> hull(2 * points.size());
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, lower = k + 1; i > 0; --i)
+    {
+        while (k >= lower && turn(hull[k - 2], hull[k - 1], points[i - 1]) <= 0)
+            --k;
+        hull[k++] = points[i - 1];
+    }
+    hull.resize(k > 0 ? k - 1 : 0);
+    CubeView v;
+    for (size_t i = 0; i < hull.size(); ++i)
+    {
+        const P a = hull[i], b = hull[(i + 1) % hull.size()];
+        const double c = a.x * b.y - b.x * a.y;
+        v.area += c, v.x += (a.x + b.x) * c, v.y += (a.y + b.y) * c;
+        v.perimeter += std::hypot(b.x - a.x, b.y - a.y);
+    }
+    if (v.area != 0.0)
+        v.x /= 3.0 * v.area, v.y /= 3.0 * v.area;
+    v.area = std::fabs(v.area) / 2.0;
+    return v;
+}
+
+// The plain mount's unlit blue (0, 0, 1) under the overlay.
+bool IsBoxBlue(const uint8_t* p, double keeps)
+{
+    return p[0] <= 2 && p[1] <= 2 && std::fabs(p[2] - 255.0 * keeps) <= 3.0;
 }
 }  // namespace
 
@@ -124,62 +192,125 @@ TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
 
 // The deer ride bundle (DemoDeerRide: the plain song level with the deer
 // ride actor under its root, descriptions/deer-ride-*.txt) played through
-// the flow.  The ride runs from frame 0 to frame 348 (5.8 s): inside it the
-// rider, in the deer's ride mode, rides upright on the track's centre line,
-// and the deer takes its body pose after the players' update, so the deer's
-// green box of 0.8 stands on the head, 2.35 above the track's centre at the
-// rider's distance (5.0 s, and a frame before the ride's last, 5.783 s).  After it the level's drive
-// value, 0, moves the deer nowhere: at 6.0 s the box stands where the head
-// was at the last frame (one frame's move, 0.12 along the track, is within
-// the measure), which the rider has left along the track, so it shows
-// nearer the camera, larger, while the rider leans into the bend ahead.
+// the flow on the smallest screen.  The ride runs from frame 0 to frame 348
+// (5.8 s): inside it the rider, in the deer's ride mode, rides upright on
+// the track's centre line, and the deer takes its body pose after the
+// players' update, so the deer's green box of 0.8 stands on the head, 2.35
+// above the track's centre at the rider's distance, turned along the track
+// (5.0 s, and a frame before the ride's last, 5.783 s).  After it the
+// level's drive value, 0, moves the deer nowhere: at 6.0 s the box stands
+// where the head was at the ride's end, which the rider has left
+// along the track, so it shows nearer the camera, larger, while the head
+// rides on out of it.  The box shows as the outline of its projected
+// corners.
 TEST(SmallActorsPlayer, TheDeerRidesOnTheRidersBodyToItsDetachFrameThenStaysWhereTheBodyLeftIt)
 {
     zeruz_test::TempDir dir;
     const int early = 347, last = 394, after = 407;
     const std::vector<int> ticks = {early, last, after};
     int status = 0;
-    const std::string log = RunActorRoad(dir, "DemoDeerRide", ticks, &status);
+    const std::string log = RunActorRoadSmall(dir, "DemoDeerRide", ticks, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     // Shots at whole frames of the level clock, none on the detach frame.
     const double detach = 348.0 / 60.0, frame = 1.0 / 60.0;
     ASSERT_LT(zeruz_test::RoadLevelAtTick(log, last), detach - 0.5 * frame);
     ASSERT_GT(zeruz_test::RoadLevelAtTick(log, after), detach + 0.5 * frame);
-    const double f = 1.0 / std::tan(30.0 * M_PI / 180.0);
     long onHead = 0;
     for (int tick : ticks)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
+        ASSERT_EQ(png.width, 320);
         const double level = zeruz_test::RoadLevelAtTick(log, tick);
-        // The box's centre where the head stood at the time it shows.
-        const levelview::V3 centre = levelview::TrackCentre(20.0 * levelview::SlotDistance(std::min(level, detach))) + levelview::kUp * 2.35;
+        // The box where the head stood at the time it shows, or at the
+        // ride's end once it is over (a frame's move either way, 0.12 along
+        // the track, is within the measure).
+        const double s = 20.0 * levelview::SlotDistance(std::min(level, detach));
+        const levelview::V3 head = levelview::TrackCentre(s) + levelview::kUp * 2.35, along = levelview::TrackForward(s);
         const levelview::Camera camera = levelview::CameraAt(level, 0.0);
-        double cx = 0, cy = 0;
-        ASSERT_TRUE(levelview::Project(camera, centre, png.width, png.height, &cx, &cy)) << tick;
-        const double side = 0.8 * f * 0.5 * png.height / levelview::Dot(centre - camera.position, camera.forward);
+        const CubeView want = ProjectCube(camera, head, 0.8, levelview::TrackRight(along), along, png.width, png.height);
         const RidersBox box = FindPixels(png, png.height, IsBoxGreen);
-        // Its face and a sliver of its top or bottom, seen from a little
-        // below and behind.
-        EXPECT_GT(box.count, long(1.0 * side * side)) << tick << ": the box's face shows whole, side " << side;
-        EXPECT_LT(box.count, long(1.6 * side * side)) << tick << ": side " << side;
-        EXPECT_NEAR(box.x, cx, 0.15 * side) << tick;
-        EXPECT_NEAR(box.y, cy, 0.15 * side) << tick;
-        const long skin = FindPixels(png, png.height, IsSkin).count, skinAbove = FindPixels(png, int(cy), IsSkin).count;
+        EXPECT_NEAR(double(box.count), want.area, 0.6 * want.perimeter) << tick;
+        EXPECT_NEAR(box.x + 0.5, want.x, 0.6) << tick;
+        EXPECT_NEAR(box.y + 0.5, want.y, 0.6) << tick;
+        double hx = 0, hy = 0;
+        ASSERT_TRUE(levelview::Project(camera, head, png.width, png.height, &hx, &hy)) << tick;
+        const long skin = FindPixels(png, png.height, IsSkin).count, skinAbove = FindPixels(png, int(hy), IsSkin).count;
         if (tick != after)
         {
             // On the head: it hides the head's upper half, the lower shows
             // under it (with the hands).
-            EXPECT_LE(skinAbove, 20) << tick;
-            EXPECT_GT(skin, 100) << tick;
+            EXPECT_LE(skinAbove, 2) << tick;
+            EXPECT_GT(skin, 6) << tick;
         }
         if (tick == last)
             onHead = box.count;
         if (tick == after)
         {
             EXPECT_GT(box.count, onHead * 14 / 10) << "left behind, nearer the camera";
-            EXPECT_GT(skinAbove, 100) << "the head rides on, out of the box";
+            EXPECT_GT(skinAbove, 6) << "the head rides on, out of the box";
         }
+    }
+}
+
+// The mount ride bundle (DemoMountRide: the plain song level with the two
+// mount actors under its root, descriptions/mount-ride-*.txt) played
+// through the flow on the smallest screen.  The plain actor puts the rider
+// in the mount's ride mode from the level's start, where it rides upright on
+// the track's centre line.  Before the fade actor's start frame (180, 3.0 s)
+// its mount rests at its parent's origin, (10.5, 0, 10), not 50 below where
+// it was authored, so its green box of 0.8 stands 1.93 above that, square
+// to the world, and the rider's head shows whole (2.5 s).  From the start
+// frame the mount takes the body's pose after the players' update, so the
+// box stands on the head, 2.35 above the track's centre at the rider's
+// distance, turned along the track (5.0 s, once the prompt ring over the
+// head and the level's camera shake from 4.4 s are over).  The plain
+// actor's start frame never comes: its blue box of 1.2 stands at its rest
+// position (0, 1.5, 15) in both.  Each box shows as the outline of its
+// projected corners.
+TEST(SmallActorsPlayer, TheFadeMountRestsAtItsParentUntilItsStartFrameThenRidesOnTheBodyThePlainOneAtItsRest)
+{
+    zeruz_test::TempDir dir;
+    const int early = 197, late = 347;
+    int status = 0;
+    const std::string log = RunActorRoadSmall(dir, "DemoMountRide", {early, late}, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const double start = 180.0 / 60.0, frame = 1.0 / 60.0;
+    // Both on the rider's camera (past the two-second blend), either side of
+    // the start frame by more than a frame's rounding.
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, early), 2.0);
+    ASSERT_LT(zeruz_test::RoadLevelAtTick(log, early), start - 0.5 * frame);
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, late), start + 0.5 * frame);
+    for (int tick : {early, late})
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        ASSERT_EQ(png.width, 320);
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        const double s = 20.0 * levelview::SlotDistance(level);
+        const levelview::V3 head = levelview::TrackCentre(s) + levelview::kUp * 2.35;
+        const levelview::V3 along = levelview::TrackForward(s), x{1, 0, 0}, z{0, 0, 1};
+        const CubeView mount = tick == late ? ProjectCube(camera, head, 0.8, levelview::TrackRight(along), along, png.width, png.height)
+                                            : ProjectCube(camera, levelview::V3{10.5, 1.93, 10.0}, 0.8, x, z, png.width, png.height);
+        const CubeView plain = ProjectCube(camera, levelview::V3{0.0, 1.5, 15.0}, 1.2, x, z, png.width, png.height);
+        for (const auto& [found, want, what] : {std::tuple{FindPixels(png, png.height, IsBoxGreen), mount, "mount"},
+                                               std::tuple{FindPixels(png, png.height, IsBoxBlue), plain, "plain mount"}})
+        {
+            // Its pixels fill the outline, give or take a rounding along
+            // the edge; a pixel's centre lies half a pixel inside its row
+            // and column.
+            EXPECT_NEAR(double(found.count), want.area, 0.6 * want.perimeter) << tick << " " << what;
+            EXPECT_NEAR(found.x + 0.5, want.x, 0.6) << tick << " " << what;
+            EXPECT_NEAR(found.y + 0.5, want.y, 0.6) << tick << " " << what;
+        }
+        double hx = 0, hy = 0;
+        ASSERT_TRUE(levelview::Project(camera, head, png.width, png.height, &hx, &hy));
+        const long skinAbove = FindPixels(png, int(hy), IsSkin).count;
+        if (tick == early)
+            EXPECT_GT(skinAbove, 10) << "the head shows whole beside the resting mount";
+        else
+            EXPECT_LE(skinAbove, 2) << "the box on the head hides its upper half";
     }
 }
 

@@ -257,7 +257,9 @@ public:
         }
         // The dots sit the row's spacing apart (20 units for 23 songs from
         // the row's x of -220); 12 units across leaves a gap between them.
-        const int dots = Plain(FE::kDotRowName, page, "position -220 -300 0\n");
+        // The row's start lies on the page's plate: a unit in front of it,
+        // as the caption is, so the plate never hides the first dots.
+        const int dots = Plain(FE::kDotRowName, page, "position -220 -300 -1\n");
         Sprite("Dot", dots, true, "scale " + std::to_string(kDotSize) + " " + std::to_string(kDotSize) + " 1\n");
     }
 

@@ -248,8 +248,11 @@ int32_t VideoMediaMemoryOutput::GetFreeFrameCount()
     // A decode marks its frame ready and leaves the in-flight count under
     // the queue's lock: read both under it, or a decode ending between the
     // two reads is counted as neither and a frame too many looks free.
+    // Frames in the uploading list are still read by the device, and no
+    // decode can take them before the next lookup moves them back.
     std::lock_guard<std::recursive_mutex> guard(m_Queue.lock);
-    const int64_t free = static_cast<int64_t>(m_Queue.frameCount) - GetReadyFrameCount() - m_Queue.decodesInFlight.load();
+    const int64_t free = static_cast<int64_t>(m_Queue.frameCount) - GetReadyFrameCount() - static_cast<int64_t>(m_Queue.uploading.size()) -
+                         m_Queue.decodesInFlight.load();
     return static_cast<int32_t>(std::max<int64_t>(0, free));
 }
 
@@ -426,12 +429,24 @@ void VideoMediaMemoryOutput::FlushJob(void* userData)
 void VideoMediaMemoryOutput::ScheduleFlush(JobWaitHandle& out, JobBatcher& batch, const JobWaitHandle& dependsOn)
 {
     batch.ScheduleJob(out, &FlushJob, this, dependsOn);
+    m_FlushAhead = true;
 }
 
 void VideoMediaMemoryOutput::ScheduleDecode(JobWaitHandle& out, const std::vector<AudioSampleProvider*>& providers, VideoClipMedia* media, bool loop,
     std::atomic<int32_t>* generation, JobBatcher& batch, const JobWaitHandle& dependsOn, float speed)
 {
-    const int32_t n = std::max(1, GetFreeFrameCount());
+    int32_t n = 0;
+    if (m_FlushAhead)
+    {
+        // The jobs before the flush end first, and the flush frees every
+        // frame of the queue: a seek's pass refills the whole queue.
+        std::lock_guard<std::recursive_mutex> guard(m_Queue.lock);
+        n = static_cast<int32_t>(m_Queue.frameCount - m_Queue.uploading.size());
+        m_FlushAhead = false;
+    }
+    else
+        n = GetFreeFrameCount();
+    n = std::max(1, n);
     DecodeRecord* record = new DecodeRecord{this, media, m_Planar, loop && speed != 0.0f && LoopsInternally(), generation->load(), generation, providers, {n}};
     m_Queue.decodesInFlight.fetch_add(n);
     JobWaitHandle previous = dependsOn;

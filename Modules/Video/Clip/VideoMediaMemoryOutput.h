@@ -156,5 +156,9 @@ private:
     int32_t m_YTexture = 0, m_UTexture = 0, m_VTexture = 0;
     std::vector<float> m_AudioScratch;
     double m_CatchUpFactor = 1.0;
+    // A flush is chained ahead of the next decode (main thread only): that
+    // decode may fill every frame the flush gives back, not only those free
+    // before it ran.
+    bool m_FlushAhead = false;
     std::vector<std::unique_ptr<VideoClipImage>> m_Pool;
 };

@@ -410,6 +410,7 @@ private:
 
     void UploadBuiltinMatrices();
     void UploadBuiltinMatrix(int slot, const Matrix4x4f& matrix);
+    void UploadBufferedCameraMatrices(const Matrix4x4f* const camera[4]);
     void CountUpload(const GfxBuffer* buffer, size_t bytes);
     void BindAttributes(const VertexDeclaration* decl, const VertexStreamSource* streams, int streamCount,
                         uint32_t baseVertex, uint32_t vertexCount);
@@ -447,6 +448,10 @@ private:
     bool m_UniformCaching = true;
     int m_BoundInstanceCount = 0;
     bool m_BuiltinMatricesDirty = true;
+    // The camera's four matrices as last stamped, and the stamp: a constant
+    // buffer record holding an older stamp gets them written again.
+    Matrix4x4f m_StampedCameraMatrices[4];
+    uint64_t m_CameraMatrixStamp = 0;
     uint32_t m_AttributesBaseVertex = 0xFFFFFFFFu;
     uint64_t m_InverseWorldCount = 0;
     GlesDeviceState m_State;

@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/LogMessageOnce.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -268,15 +269,51 @@ void GfxDeviceGLES::UploadBuiltinMatrices()
             UploadBuiltinMatrix(1, inverse);
         }
     }
+    const Matrix4x4f* camera[4] = {&m_ViewMatrix, &m_InverseViewMatrix, &m_DeviceProjectionMatrix, &m_ViewProjectionMatrix};
     if (m_BuiltinMatricesDirty)
-    {
-        UploadBuiltinMatrix(2, m_ViewMatrix);
-        UploadBuiltinMatrix(3, m_InverseViewMatrix);
-        UploadBuiltinMatrix(4, m_DeviceProjectionMatrix);
-        UploadBuiltinMatrix(5, m_ViewProjectionMatrix);
-        m_BuiltinMatricesDirty = false;
-    }
+        for (int i = 0; i < 4; ++i)
+            if (m_ActiveTable->builtinMatrices[2 + i].constantBufferKey == 0)
+                UploadBuiltinMatrix(2 + i, *camera[i]);
+    m_BuiltinMatricesDirty = false;
+    UploadBufferedCameraMatrices(camera);
     flags.transformsDirty = false;
+}
+
+void GfxDeviceGLES::UploadBufferedCameraMatrices(const Matrix4x4f* const camera[4])
+{
+    // The packed values leave the camera's matrices in constant buffers to
+    // the device, and a pass set-up clears the change flags before its draw:
+    // a buffer gets them whenever they differ from what it last got, be it a
+    // change of target, of program or of the buffer's whole contents.
+    bool changed = m_CameraMatrixStamp == 0;
+    for (int i = 0; i < 4 && !changed; ++i)
+        changed = std::memcmp(camera[i]->m_Data, m_StampedCameraMatrices[i].m_Data, 64) != 0;
+    if (changed)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_StampedCameraMatrices[i] = *camera[i];
+        ++m_CameraMatrixStamp;
+    }
+    if (!m_ConstantBuffers)
+        return;
+    int records[4] = {-1, -1, -1, -1};
+    bool stale[4] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        const BuiltinMatrixSlot& s = m_ActiveTable->builtinMatrices[2 + i];
+        if (s.index < 0 || s.constantBufferKey == 0)
+            continue;
+        records[i] = m_ConstantBuffers->FindOrCreate(s.constantBufferKey, nullptr, 0);
+        stale[i] = m_ConstantBuffers->entries[records[i]]->record.cameraMatrixStamp != m_CameraMatrixStamp;
+    }
+    // Every stale slot is written before any record takes the stamp, so two
+    // matrices of one buffer are both written.
+    for (int i = 0; i < 4; ++i)
+        if (stale[i])
+            m_ConstantBuffers->Write(records[i], static_cast<size_t>(m_ActiveTable->builtinMatrices[2 + i].index), camera[i]->m_Data, 64);
+    for (int i = 0; i < 4; ++i)
+        if (stale[i])
+            m_ConstantBuffers->entries[records[i]]->record.cameraMatrixStamp = m_CameraMatrixStamp;
 }
 
 void GfxDeviceGLES::BeforeDrawCall()
@@ -290,6 +327,11 @@ void GfxDeviceGLES::BeforeDrawCall()
     }
     if (m_TransformChangeFlags != 0)
         m_BuiltinMatricesDirty = true;
+    // Setting the view resets the object matrix.
+    if ((m_TransformChangeFlags & 1) != 0)
+        flags.transformsDirty = true;
+    // Taken: on the render thread no pass set-up clears them.
+    ClearTransformChangeFlags();
     UploadBuiltinMatrices();
     if (m_ConstantBuffers)
         m_ConstantBuffers->UploadAndBind(m_Table, -1, false);
@@ -534,16 +576,19 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GfxS
         m_ActiveTable = nullptr;
         return;
     }
-    // Matrices kept in constant buffers are overwritten by the packed
-    // values, so they are written again before the next draw.
-    bool matricesInBuffers = false;
-    for (const BuiltinMatrixSlot& slot : table->builtinMatrices)
-        matricesInBuffers |= slot.index >= 0 && slot.constantBufferKey != 0;
-    if (glsl != m_ActiveProgram || table != m_ActiveTable || matricesInBuffers)
-    {
+    // The packed values leave the built-in matrices' places in constant
+    // buffers alone: the camera's are written again when they change (see
+    // UploadBufferedCameraMatrices). The object's come from the draw alone,
+    // so a pass writes them again into a buffer, which may hold the last
+    // object's. A pass set-up clears the change flags after this call, so
+    // they are taken here; a view set resets the object matrix.
+    bool worldInBuffers = false;
+    for (int i = 0; i < 2; ++i)
+        worldInBuffers |= table->builtinMatrices[i].index >= 0 && table->builtinMatrices[i].constantBufferKey != 0;
+    if (glsl != m_ActiveProgram || table != m_ActiveTable || worldInBuffers || (m_TransformChangeFlags & 1) != 0)
         flags.transformsDirty = true;
+    if (glsl != m_ActiveProgram || table != m_ActiveTable || m_TransformChangeFlags != 0)
         m_BuiltinMatricesDirty = true;
-    }
     m_ActiveProgram = glsl;
     m_ActiveTable = table;
     if (m_ConstantBuffers)

@@ -595,6 +595,7 @@ int GlesConstantBufferSet::FindOrCreate(uint64_t key, const void* data, size_t l
         {
             std::memcpy(r.contents.data(), data, std::min(length, r.contents.size()));
             r.dirty = true;
+            r.cameraMatrixStamp = 0;
         }
         return found;
     }

@@ -172,6 +172,9 @@ public:
         DataBufferGLES* buffer = nullptr;
         int16_t slot = -1;
         bool dirty = false;
+        // The device's camera-matrix stamp at its last write of them here;
+        // 0 once the contents are replaced whole.
+        uint64_t cameraMatrixStamp = 0;
     };
     struct Entry
     {

@@ -221,8 +221,11 @@ void GpuProgramParameterTable::AddValueParam(const char* name, int index, int ar
                     static_cast<uint32_t>(cb.nameId) | (static_cast<uint64_t>(static_cast<uint32_t>(cb.size)) << 32);
             }
             builtin.flag = static_cast<uint8_t>((flags >> 1) & 1);
-            // The object and inverse object matrices come from the draw only.
-            if (slot < 2)
+            // The object and inverse object matrices come from the draw
+            // only; in a constant buffer the camera's matrices too, which the
+            // device writes there whenever they change: packing them as well
+            // would write their place twice for each pass.
+            if (slot < 2 || inBuffer)
                 return;
         }
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Modules/Video/Clip/VideoClipPlayback.h"
+#include "Modules/Video/Clip/VideoMediaMemoryOutput.h"
 #include "Modules/Video/Platform/VideoPlaybackMgr.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
@@ -254,6 +255,12 @@ TEST_F(ClipPlayback, ANearSeekCompletesAtOnceTheNextFrameStepsAndOthersCompleteA
     EXPECT_EQ(calls.order, std::vector<int>({1, 2, 3, 4}));
     EXPECT_EQ(p->GetSeekRequestCount(), 0u);
     EXPECT_NEAR(p->GetTime(), 1.0, 1e-9);
+    // The seek's pass refilled the whole queue from the frame it landed on,
+    // not just the one frame that was free before its flush ran.
+    VideoMediaMemoryOutput* memory = dynamic_cast<VideoMediaMemoryOutput*>(p->GetOutput());
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->GetReadyFrameCount(), memory->GetPoolSize());
+    EXPECT_EQ(memory->GetQueue().frames.front()->frameIndex, 10u);
     ASSERT_TRUE(p->UpdateFrame(nullptr, &index));
     EXPECT_EQ(index, 10);
     // A seek past the end lands on the last frame.
@@ -312,13 +319,12 @@ TEST_F(ClipPlayback, FetchingInOrderGivesTheSameFrameWhilePausedAndTheNextOnesWh
     };
     EXPECT_EQ(std::vector<int64_t>({fetch(), fetch(), fetch()}), std::vector<int64_t>({0, 0, 0}));
     // After a seek the first ready frame is shown, then kept.  The seek's
-    // pass decodes one frame (the pool was full when it was scheduled), the
-    // next pass the rest.
+    // pass refills the whole pool its flush emptied, though the pool was
+    // full when the pass was scheduled.
     p->Seek(1.0, nullptr, nullptr);
     Fill(p);
     p->Update();
-    EXPECT_EQ(p->GetOutput()->GetReadyFrameCount(), 1u);
-    Fill(p);
+    EXPECT_EQ(p->GetOutput()->GetReadyFrameCount(), 16u);
     EXPECT_EQ(std::vector<int64_t>({fetch(), fetch()}), std::vector<int64_t>({10, 10}));
     // Playing, every frame in turn however far the clock ran.
     p->Play();

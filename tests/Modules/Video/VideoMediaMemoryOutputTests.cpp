@@ -174,6 +174,8 @@ TEST_F(ThirtyFrames, DecodeJobsFillFramesInOrderAndTheLookupTakesTheLatestDue)
     output.ReleaseUpTo(uploaded, true);
     EXPECT_EQ(output.GetQueue().uploading.size(), 1u);
     EXPECT_EQ(output.GetQueue().frames.size(), 15u);
+    // Frame 4 is free again; frame 5, which the device still reads, is not.
+    EXPECT_EQ(output.GetFreeFrameCount(), 5);
     output.FinishUpload(uploaded);
     ASSERT_TRUE(output.FindFrame(0.6, &playback, found));
     EXPECT_EQ(output.GetQueue().uploading.size(), 0u);

@@ -48,14 +48,16 @@ protected:
         Ref<Z::GameObject> view = rt::New<Z::GameObject>(Str(GameCamera::kCameraObjectName));
         m_Camera = view->AddComponent<Z::Camera>();
         m_Camera->set_farClipPlane(100.0f);
+        // The session first: the camera asks it for its game view, and an
+        // earlier case's session may be gone.
+        flow = rt::New<GameFlowController>();
+        m_Session = Services::m_hSession;
+        Services::m_hSession = flow;
         runner = rt::New<Z::GameObject>(Str("Runner"))->AddComponent<LevelRunner>();
         runner->m_hCamera = rt::New<GameCamera>(runner, view);
         runner->EnsureTimedLists();
         runner->m_bPlaying = true;
 
-        flow = rt::New<GameFlowController>();
-        m_Session = Services::m_hSession;
-        Services::m_hSession = flow;
         flow->m_hRunner = runner;
         flow->m_iIntroMode = -1;  // in play: no presentation sequence runs
         player = rt::New<Player>();

@@ -33,6 +33,7 @@
 #include "game/input/ActionJudge.h"
 #include "game/input/GameInput.h"
 #include "game/input/InputKitManager.h"
+#include "game/input/InputSession.h"
 #include "platform/controller/GameController.h"
 #include "platform/inputkit/InputKit.h"
 #include "game/scene/Curves.h"
@@ -255,6 +256,14 @@ int32_t ViewHeight(int32_t w, int32_t h)
     return static_cast<int32_t>(std::min(static_cast<float>(w) / 1.7777778f, static_cast<float>(h)) + 0.5f);
 }
 
+// The session's record of the scale a frame began with outlives a case:
+// the engine's frame count stands still between cases, so a scale written
+// in one would be read as the frame's start by every later one.
+struct FrameStartScale : Game::GameSessionState
+{
+    static void Forget() { s_iTimeScaleWriteFrame = -1, s_fFrameStartTimeScale = 1.0f; }
+};
+
 class FlowTest : public SceneUtilFixture
 {
 protected:
@@ -337,6 +346,7 @@ protected:
         m_Previous = nullptr, m_PreviousTunables = nullptr, m_Flow = nullptr, m_TunablesObject = nullptr;
         m_Setup = nullptr;
         Z::Time::set_timeScale(1.0f);
+        FrameStartScale::Forget();
         SceneUtilFixture::TearDown();
         gametest::RemoveNullDevice();
     }
@@ -647,8 +657,9 @@ TEST_F(FlowTest, LeavingAndEnteringStates)
     EXPECT_EQ(session->GetFlowState(), 12);
 }
 
-// A crash that ends on the struggle prompt hands the level to the front
-// end's prompt with the input's play state reset for the next attempt.
+// A crash that ends on the struggle prompt plays its transition out, the
+// music stopped at once, then hands the level to the front end's prompt
+// with the input's play state reset for the next attempt.
 TEST_F(FlowTest, TheStrugglePromptAtACrashsEndResetsTheInputAndOpensTheFrontEndsPrompt)
 {
     Ref<GameFlowController> flow = Make();
@@ -661,13 +672,28 @@ TEST_F(FlowTest, TheStrugglePromptAtACrashsEndResetsTheInputAndOpensTheFrontEnds
     // The crash's end state, entered a frame ago.
     flow->m_iState = Game::kFlowLevelEndA, flow->m_fStateTime = 0.0f;
     ASSERT_NE(flow->m_hTransition, nullptr);
-    flow->m_hTransition->m_fDuration = 100.0f;
+    flow->m_hTransition->m_fDuration = 0.5f;
     ASSERT_NE(flow->m_hOverlayQuad, nullptr) << "the transition runs only with its overlay";
     input->m_fAimBlend = 1.0f, input->m_iLastActionId = 4;
     flow->TickFrame(0.01f);
     EXPECT_EQ(input->m_iLastActionId, 4) << "nothing pending, the crash plays on";
     flow->m_bStrugglePromptPending = true;
-    flow->TickFrame(0.01f);
+    flow->m_fStateTime = 0.0f;
+    const int32_t before = fe->GetState();
+    // The frames up to the transition's 0.5 s hold the prompt; the first
+    // past it opens it.
+    int held = 0;
+    for (; held < 1000; ++held)
+    {
+        flow->TickFrame(0.01f);
+        if (flow->m_fStateTime > 0.5f)
+            break;
+        EXPECT_TRUE(flow->m_bStrugglePromptPending) << "the crash's transition plays out first, at " << flow->m_fStateTime;
+        EXPECT_EQ(fe->GetState(), before) << flow->m_fStateTime;
+        EXPECT_EQ(input->m_iLastActionId, 4) << flow->m_fStateTime;
+        EXPECT_EQ(flow->m_iState, Game::kFlowLevelEndA);
+    }
+    EXPECT_GT(held, 0);
     EXPECT_FALSE(flow->m_bStrugglePromptPending);
     EXPECT_EQ(fe->GetState(), 6);
     EXPECT_FLOAT_EQ(input->m_fAimBlend, 0.0f);
@@ -1872,6 +1898,41 @@ TEST_F(TickTest, TheLevelFadesStartAtLengthMinusFAndEndBeforeF)
     }
 }
 
+// The aim tint stays off the game view while the flow's fade-in at the
+// level's start colours the overlay, as the game's input session answers it
+// from the flow, and comes on once the fade is over and the overlay neutral
+// again.
+TEST_F(TickTest, TheAimTintWaitsWhileTheFlowsFadeInColoursTheOverlay)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Game::InputSession::Set(nullptr);
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    Ref<Game::CurveRGBA> tint = rt::New<Game::CurveRGBA>();
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(1);
+    (*colours)[0] = Z::Color(1.0f, 0.0f, 0.0f, 0.4f);
+    tint->SetFromColors(colours, 1.0f);
+    input->m_hTintCurveEngaged = tint;
+    input->m_fAimTimeLeft = 1.0f, input->m_bAimEngaged = true, input->m_bAimOver = false, input->m_fAimCharge = 0.5f;
+    flow->m_bFadeIn = true, flow->m_fFadeInTime = 1.0f;
+    flow->m_hRunner->m_fLevelTime = 0.25f;
+    flow->TickPresentation(0.0f);
+    ASSERT_TRUE(flow->m_bOverlayBusy);
+    EXPECT_NEAR(Fade(flow), 0.75f, 1e-4f);
+    EXPECT_TRUE(Game::InputSession::Get()->IsOverlayBusy());
+    input->LateUpdate();
+    EXPECT_FALSE(input->m_bScreenTinted) << "the fade holds the overlay";
+    // At the fade's length the flow lets the overlay go.
+    flow->m_hRunner->m_fLevelTime = 1.0f;
+    flow->TickPresentation(0.0f);
+    EXPECT_FALSE(flow->m_bOverlayBusy);
+    EXPECT_FALSE(Game::InputSession::Get()->IsOverlayBusy());
+    input->LateUpdate();
+    EXPECT_TRUE(input->m_bScreenTinted);
+    Game::Services::m_hInput = nullptr;
+    Game::InputSession::Set(nullptr);
+}
+
 TEST_F(TickTest, TheIntroVolumeFallsLinearlyFromTimePoint96To98)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
@@ -2692,6 +2753,25 @@ TEST_F(TickTest, ACrashIntroEndResetsTheInputOnlyForALevelRunWithAnOption)
         EXPECT_EQ(input->m_iLastActionId, c.lastAction);
         Game::Services::m_hInput = nullptr;
     }
+}
+
+// A struggle prompt waiting for the crash's transition to end holds the
+// restart past the intro's end in either intro mode; without it the
+// section starts again.
+TEST_F(TickTest, APendingStrugglePromptHoldsTheRestartInEitherIntroMode)
+{
+    for (int32_t mode : {0, 1})
+        for (bool pending : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", pending " << pending);
+            Ref<flowtest::TickFlow> flow = MakeRunning();
+            Ref<Game::LevelRunner> runner = flow->m_hRunner;
+            runner->m_bPlaying = false;
+            flow->m_iIntroMode = mode, flow->m_fIntroDuration = 1.0f, flow->m_fIntroTime = 2.0f;
+            flow->m_bStrugglePromptPending = pending;
+            flow->TickFrame(0.0f);
+            EXPECT_EQ(runner->m_bPlaying, !pending);
+        }
 }
 
 // A crash's intro stops the runner only to hold it: single scene or

@@ -286,7 +286,6 @@ protected:
         // The front end has set the audio up and loaded the tunables before
         // any level starts; this world has neither resource, so the
         // tunables are a bare record holding the authored defaults.
-        m_PreviousAudio = Services::m_hAudio;
         m_hAudio = rt::New<GameAudioManager>();
         m_hAudio->m_bInitialised = true;
         Services::m_hAudio = m_hAudio;
@@ -303,10 +302,12 @@ protected:
     void TearDown() override
     {
         // The services set-up starts hand their curves back before the heap check.
-        Services::m_hAudio = m_PreviousAudio;
+        // The audio manager there before is, like the session below, held
+        // only by this fixture while the test runs: once the collector has
+        // run it may be gone, so the next user makes a new one.
+        Services::m_hAudio = nullptr;
         Services::m_hRegistry = m_PreviousRegistry;
         Services::m_hReactions = m_PreviousReactions;
-        m_PreviousAudio = nullptr;
         m_PreviousRegistry = nullptr;
         m_PreviousReactions = nullptr;
         m_hAudio = nullptr;
@@ -381,7 +382,6 @@ protected:
 
     Ref<GameFlowController> m_Previous;
     Ref<SetupTestSession> m_Session;
-    Ref<GameAudioManager> m_PreviousAudio;
     Ref<DataRegistry> m_PreviousRegistry;
     Ref<ReactionTable> m_PreviousReactions;
     Ref<GameAudioManager> m_hAudio;

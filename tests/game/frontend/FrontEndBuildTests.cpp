@@ -486,9 +486,9 @@ TEST_F(FrontEndBuildTest, BuildsTheRenderPathPagesTitleMenuAndPanelsAndStandsInS
     // Dots of page 1: alphas by distance from its own song.
     Ref<MenuPage> first = Page(1);
     ASSERT_EQ(first->m_hDots->get_Length(), 23);
-    EXPECT_FLOAT_EQ((*first->m_hDots)[0]->m_fAlphaA, 1.0f);
-    EXPECT_FLOAT_EQ((*first->m_hDots)[5]->m_fAlphaA, 0.75f);
-    EXPECT_FLOAT_EQ((*first->m_hDots)[22]->m_fAlphaA, 0.2f);
+    EXPECT_FLOAT_EQ((*first->m_hDots)[0]->m_fAlphaB, 1.0f);
+    EXPECT_FLOAT_EQ((*first->m_hDots)[5]->m_fAlphaB, 0.75f);
+    EXPECT_FLOAT_EQ((*first->m_hDots)[22]->m_fAlphaB, 0.2f);
     EXPECT_EQ(Name((*first->m_hDots)[3].Get()), "3");
     EXPECT_FLOAT_EQ((*first->m_hDots)[22]->get_transform()->get_localPosition().x, 440.0f) << "spacing |2 x -220| / 22";
     // Items 0 and 2 of 3 collected; the row moved by (3 - 1) x -36.
@@ -1432,7 +1432,7 @@ TEST_F(TitleMenuTest, TheIdleFadeFadesTheTitlePageAndTheWheelWithItWithoutMoving
     EXPECT_EQ(fe->m_TitleMenuCursor[1], 1) << "no move during the fade";
     Ref<MenuPage> title = Page(0);
     ASSERT_GT(title->m_hQuads->get_Count(), 0);
-    EXPECT_FLOAT_EQ(title->m_hQuads->get_Item(0)->m_fAlphaB, 0.5f);
+    EXPECT_FLOAT_EQ(title->m_hQuads->get_Item(0)->m_fAlphaA, 0.5f);
     Ref<MenuSlot> home = (*fe->m_hTitleMenuPages)[3];
     // The committed option: middle slot alpha 1, times 0.5 twice.
     EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(1)->GetAlpha(), 0.25f);

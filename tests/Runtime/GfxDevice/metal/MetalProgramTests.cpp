@@ -28,6 +28,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -883,25 +884,21 @@ TEST_F(MetalProgramTest, ClearShadersAreTwoNamedProgramsWithTheirGlobalsAndVerte
     EXPECT_EQ(cb.size, 128);
     EXPECT_EQ(cb.bindPoint, 0);
     EXPECT_EQ(cb.kind, kConstantBufferCheckedBuiltin);
-    // The view-projection matrix is a value of the buffer at 64; the object
-    // matrix comes from the draw, so the table keeps it as a per-draw slot
-    // at offset 0 of the same buffer.
-    ASSERT_EQ(cb.values.size(), 1u);
-    const ValueParam& vp = cb.values[0];
-    EXPECT_EQ(vp.nameId, FastPropertyName("zeruz_MatrixVP").index);
-    EXPECT_EQ(vp.index, 64);
-    EXPECT_EQ(vp.rows, 4);
-    EXPECT_EQ(vp.columns, 4);
-    EXPECT_EQ(vp.dataType, 0);
-    EXPECT_EQ(vp.flags & 1, 1);
-    int slot = -1;
-    ASSERT_TRUE(FindPerDrawMatrixName("zeruz_ObjectToWorld", &slot));
-    ASSERT_TRUE(slot >= 0 && slot < 6) << slot;
-    const BuiltinMatrixSlot& world = globals->builtinMatrices[slot];
-    EXPECT_EQ(world.index, 0);
-    EXPECT_EQ(world.rows, 4);
-    EXPECT_EQ(world.columns, 4);
-    EXPECT_EQ(world.constantBufferKey, static_cast<uint32_t>(cb.nameId) | (uint64_t{128} << 32));
+    // Both matrices are the device's: the table keeps them as built-in
+    // slots of the buffer, the object matrix at 0 and the view-projection
+    // at 64, and no value of the buffer packs over them.
+    EXPECT_TRUE(cb.values.empty());
+    for (const auto& [name, offset] : {std::pair{"zeruz_ObjectToWorld", 0}, std::pair{"zeruz_MatrixVP", 64}})
+    {
+        int slot = -1;
+        ASSERT_TRUE(FindPerDrawMatrixName(name, &slot)) << name;
+        ASSERT_TRUE(slot >= 0 && slot < 6) << slot;
+        const BuiltinMatrixSlot& matrix = globals->builtinMatrices[slot];
+        EXPECT_EQ(matrix.index, offset) << name;
+        EXPECT_EQ(matrix.rows, 4) << name;
+        EXPECT_EQ(matrix.columns, 4) << name;
+        EXPECT_EQ(matrix.constantBufferKey, static_cast<uint32_t>(cb.nameId) | (uint64_t{128} << 32)) << name;
+    }
     EXPECT_TRUE(globals->values.empty());
     ASSERT_NE(clear.GetFragmentParameters(), nullptr);
     EXPECT_TRUE(clear.GetFragmentParameters()->constantBuffers.empty());

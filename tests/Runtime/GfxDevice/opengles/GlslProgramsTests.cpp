@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -89,6 +90,14 @@ CallList CallsStarting(const CallList& calls, const std::string& prefix)
         if (c.rfind(prefix, 0) == 0)
             out.push_back(c);
     return out;
+}
+
+// A program of the given vertex stage body (after its position input) and
+// a fragment stage that writes white.
+std::string WithWhiteFragment(const std::string& vertexBody)
+{
+    return "\n#ifdef VERTEX\n#version 300 es\nin vec4 in_POSITION0;\n" + vertexBody +
+           "#endif\n#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
 }
 
 // A quad of positions, an instance offset and a colour.
@@ -455,20 +464,9 @@ void main() { c = vec4(1.0); }
 
 TEST_F(GlslDevice, UniformBlocksAndTheirMembersAreReadWithOffsets)
 {
-    const std::string code = R"(
-#ifdef VERTEX
-#version 300 es
-in vec4 in_POSITION0;
-layout(std140) uniform ZeruzPerMaterial { vec4 _Color; float _Cutoff; mat4 _Extra; };
+    const std::string code = WithWhiteFragment(R"(layout(std140) uniform ZeruzPerMaterial { vec4 _Color; float _Cutoff; mat4 _Extra; };
 void main() { gl_Position = in_POSITION0 * _Cutoff + _Color + _Extra[2]; }
-#endif
-#ifdef FRAGMENT
-#version 300 es
-precision mediump float;
-out vec4 c;
-void main() { c = vec4(1.0); }
-#endif
-)";
+)");
     Made& m = Make(code);
     ASSERT_TRUE(m.program->IsSupported());
     ASSERT_EQ(m.table.constantBuffers.size(), 1u);
@@ -1006,6 +1004,63 @@ void main() { c = vec4(1.0); }
     m_Device->DrawNullGeometry(0, 3, 1);
     EXPECT_EQ(m.program->GetCurrentProgram(), m.program->GetVariant(0).program);
     EXPECT_EQ(set.entries[static_cast<size_t>(after)]->record.slot, 0);
+}
+
+// A pass's packed values leave the camera's matrices in a constant buffer
+// to the device, and a pass set-up clears the change flags before its draw:
+// the device writes them there whenever they differ from what the buffer
+// holds, with the same program and after the buffer's whole contents were
+// replaced, and a pass's values never cover them.
+TEST_F(GlslDraws, CameraMatricesInABufferAreTheDevicesWheneverTheyChange)
+{
+    const std::string code = WithWhiteFragment(R"(layout(std140) uniform ZeruzPerCamera { mat4 zeruz_MatrixVP; vec4 _Color; mat4 zeruz_ObjectToWorld; };
+void main() { gl_Position = zeruz_MatrixVP * (zeruz_ObjectToWorld * in_POSITION0) + _Color; }
+)");
+    Made& m = Make(code);
+    ASSERT_TRUE(m.program->IsSupported());
+    ASSERT_EQ(m.table.constantBuffers.size(), 1u);
+    const uint64_t key = GlesConstantBufferSet::Key(144, static_cast<uint32_t>(m.table.constantBuffers[0].nameId));
+    Target(8);
+    ShaderPropertySheet sheet(kMemShader);
+    sheet.SetVector(FastPropertyName("_Color"), ShaderVector4f{0.25f, 0.5f, 0.75f, 1.0f}, 0);
+    // A view set before the pass set-up, or (as GL.LoadOrtho after
+    // SetPass) after it; a view set resets the object matrix.
+    const auto pass = [&](const Matrix4x4f* view, bool viewAfterPass = false) {
+        if (view != nullptr && !viewAfterPass)
+            m_Device->SetViewMatrix(*view);
+        Activate(m, &sheet);
+        m_Device->ClearTransformChangeFlags();
+        if (view != nullptr && viewAfterPass)
+            m_Device->SetViewMatrix(*view);
+        m_Device->DrawNullGeometry(0, 3, 1);
+        const GlesConstantBufferSet& set = *m_Device->GetConstantBuffers();
+        const int found = set.Find(key);
+        EXPECT_GE(found, 0);
+        return found < 0 ? std::vector<uint8_t>() : set.entries[static_cast<size_t>(found)]->record.contents;
+    };
+    const auto expect = [&](const std::vector<uint8_t>& contents, const char* what) {
+        ASSERT_EQ(contents.size(), 144u) << what;
+        EXPECT_EQ(std::memcmp(contents.data(), m_Device->GetViewProjectionMatrix().m_Data, 64), 0) << what;
+        EXPECT_EQ(std::memcmp(contents.data() + 80, m_Device->GetWorldMatrix().m_Data, 64), 0) << what;
+        float color[4];
+        std::memcpy(color, contents.data() + 64, sizeof(color));
+        EXPECT_EQ(color[0], 0.25f) << what;
+        EXPECT_EQ(color[3], 1.0f) << what;
+    };
+    Matrix4x4f a, b;
+    a.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    b.SetTranslate(Vector3f(-4.0f, 5.0f, -6.0f));
+    expect(pass(&a), "first pass");
+    expect(pass(nullptr), "the same program and matrices again");
+    expect(pass(&b), "another view set before the same program's pass");
+    Matrix4x4f object;
+    object.SetTranslate(Vector3f(2.0f, 0.0f, 0.0f));
+    m_Device->SetWorldMatrix(object);
+    expect(pass(nullptr), "an object's own matrix");
+    expect(pass(&a, true), "a view set after the same program's pass set-up");
+    const std::vector<uint8_t> zeros(144, 0);
+    m_Device->UpdateConstantBuffer(key, zeros.data(), 144);
+    expect(pass(nullptr), "the buffer's contents replaced whole");
 }
 
 TEST_F(GlslDraws, AnActiveProgramDestroyedOrReleasedIsForgottenBeforeTheNextDraw)

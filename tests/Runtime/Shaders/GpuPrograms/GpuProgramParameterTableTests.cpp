@@ -167,6 +167,39 @@ TEST_F(ParameterTableTest, ObjectMatricesLiveOnlyInTheirBuiltinSlots)
     EXPECT_NE(std::find(used.begin(), used.end(), Name("_Custom").index), used.end());
 }
 
+// In a constant buffer the camera's matrices are the device's too: the
+// packed block carries only the buffer's other values, so the device's
+// matrices there are written once, by the device.
+TEST_F(ParameterTableTest, CameraMatricesInABufferAreLeftToTheDevice)
+{
+    m_Material.SetVector(Name("_Tint"), ShaderVector4f{0.25f, 0.5f, 0.75f, 1.0f}, 0);
+    GpuProgramParameterTable table;
+    table.constantBuffers.resize(1);
+    table.constantBuffers[0].nameId = Name("PerCamera").index;
+    table.constantBuffers[0].size = 144;
+    table.AddMatrixParam("zeruz_MatrixVP", 0, 0, 0, 4, 0, -1, nullptr);
+    table.AddMatrixParam("zeruz_MatrixV", 64, 0, 0, 4, 0, -1, nullptr);
+    table.AddVectorParam("_Tint", 128, 0, 0, 4, 0, -1, nullptr);
+    table.Finish();
+    const uint64_t key = static_cast<uint32_t>(Name("PerCamera").index) | (uint64_t(144) << 32);
+    int slotVP = -1, slotV = -1;
+    ASSERT_TRUE(FindPerDrawMatrixName("zeruz_MatrixVP", &slotVP) && FindPerDrawMatrixName("zeruz_MatrixV", &slotV));
+    EXPECT_EQ(table.builtinMatrices[slotVP].index, 0);
+    EXPECT_EQ(table.builtinMatrices[slotVP].constantBufferKey, key);
+    EXPECT_EQ(table.builtinMatrices[slotV].index, 64);
+    EXPECT_EQ(table.builtinMatrices[slotV].constantBufferKey, key);
+    ASSERT_EQ(table.constantBuffers[0].values.size(), 1u);
+    EXPECT_EQ(table.constantBuffers[0].values[0].nameId, Name("_Tint").index);
+
+    table.PackValues(&m_Material, &m_Global, m_Buffer, 0, nullptr, nullptr);
+    // No loose values; the buffer's list: the tint's record alone.
+    EXPECT_EQ(WordAt(m_Buffer, 0), kValuesTerminator);
+    EXPECT_EQ(WordAt(m_Buffer, 4), 1u << 16);
+    EXPECT_EQ(FloatAt(m_Buffer, 8), 0.25f);
+    EXPECT_EQ(FloatAt(m_Buffer, 20), 1.0f);
+    EXPECT_EQ(WordAt(m_Buffer, 24), kValuesTerminator);
+}
+
 TEST_F(ParameterTableTest, UsedNamesStaySortedWithoutDuplicatesOrBuiltins)
 {
     UsedPropertyNames used;
