@@ -22,6 +22,7 @@
 #include "game/services/Localization.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/frontend/FrontEndPauseWidgets.h"
+#include "game/frontend/MenuSongSettings.h"
 #include "game/menu/MenuDigitCounter.h"
 #include "game/menu/MenuTile.h"
 #include "game/input/GameInput.h"
@@ -35,6 +36,7 @@
 #include "game/services/PlatformServices.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
+#include "game/text/GlyphTextBuilder.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "platform/social/SocialClient.h"
@@ -47,6 +49,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderTexture.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
@@ -118,6 +121,7 @@ resource prefabs/quad 1:40
 resource prefabs/frontend/pagedivider 1:40
 resource prefabs/hud/scoredigit 1:40
 resource prefabs/frontend/scoredigit 1:40
+resource fonts/menutest 1:80
 )" FRONTEND_TUNING_RESOURCES R"(
 object 2000 MonoScript
 name MenuSettings
@@ -187,6 +191,15 @@ size 8 1
 format 4
 readable 1
 pattern solid 0 128 128 255
+object 80 Font
+name MenuTest
+dynamic 1
+embed /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+fontname DejaVu Sans
+size 16
+material 81
+object 81 Material
+name MenuTestFontMaterial
 )";
 
 class FrontEndBuildTest : public scenefixture::SceneUtilFixture
@@ -743,6 +756,34 @@ TEST_F(FrontEndBuildTest, ALayoutSpreadsTheFirstSetsDotsOverTheirRowAgain)
 
 // Any one required object missing stops the build with its name in the
 // error line, and nothing crashes.
+// The controller starts before the game flow builds it, when it has no
+// pages yet: the build asks the menu font's builder for the song pages'
+// localized titles and subtitles at 80 once the pages exist.
+TEST_F(FrontEndBuildTest, TheBuildAsksForTheSongTitlesGlyphsTheStartHadNoPagesFor)
+{
+    Ref<Localization> l = Services::GetLocalization();
+    Ref<Z::Font> saved = l->m_hFont;
+    l->m_hFont = Z::Resources::Load<Z::Font>(Str("Fonts/MenuTest"));
+    ASSERT_NE(l->m_hFont.Get(), nullptr);
+    l->m_hTexts->set_Item(Str("TXT_SONG_ONE"), Str("Dawn"));
+    l->m_hTexts->set_Item(Str("TXT_SONG_ONE_SUB"), Str("Low Sun"));
+    Ref<MenuSongSettings> song = Find("Song1")->GetComponent<MenuSongSettings>();
+    song->m_hTitleKey = Str("TXT_SONG_ONE");
+    song->m_hSubtitleKey = Str("TXT_SONG_ONE_SUB");
+    fe->Start();
+    Ref<GlyphTextBuilder> builder = fe->m_hGlyphBuilder;
+    ASSERT_NE(builder.Get(), nullptr);
+    EXPECT_EQ(builder->GetFallback()->GetRequested(FE::kMenuGlyphSize), nullptr) << "no pages at the start";
+    fe->Build();
+    ASSERT_TRUE(fe->m_Built);
+    Ref<System::String> asked = builder->GetFallback()->GetRequested(FE::kMenuGlyphSize);
+    ASSERT_NE(asked.Get(), nullptr);
+    EXPECT_EQ(rt::ToUtf8(asked.Get()), "DawnLo Su");
+    fe->OnDestroy();
+    l->m_hFont = saved;
+    GlyphTextBuilder::ResetClassState();
+}
+
 TEST_F(FrontEndBuildTest, AMissingRequiredObjectStopsTheBuildNamingIt)
 {
     struct Case
