@@ -1408,9 +1408,11 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The settings step is busy while the grip changes, the list closes or
     // a page switch waits to start.
     bool IsOptionsStepBusy() { return IsGripChangeRunning() || m_Closing || m_SwitchRequested; }
-    // The platform's button may show: the settings list's own screen at
-    // rest, no transition, no override.
-    bool IsPlatformButtonAllowed() { return m_State == 7 && !m_SwitchRunning && !IsTransitionRunning() && !m_AccessPointOverride && !IsOptionsStepBusy(); }
+    // The platform's access point shows over the settings list at rest,
+    // with no transition; its button only on the list's own screen and
+    // without the override.
+    bool WantsAccessPoint() { return m_State == 7 && !IsTransitionRunning() && !IsOptionsStepBusy(); }
+    bool IsPlatformButtonAllowed() { return WantsAccessPoint() && !m_SwitchRunning && !m_AccessPointOverride; }
     void StartSettingsClose();
     void UpdateSettingsClose(int32_t kind, float deltaTime);
     void AnimateSubmenuIn(int32_t screen, float t);

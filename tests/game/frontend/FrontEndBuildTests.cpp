@@ -4090,6 +4090,7 @@ TEST_F(SettingsScreenTest, TheGripEntryFadesTheListOutAndBackInAndHoldsTheInputM
         expectAlpha(std::max(0.0f, 0.04f - 0.01f * float(frame)) / 0.04f, frame);
         EXPECT_EQ(fe->m_Selection, 14) << "held";
         EXPECT_FALSE(fe->IsPlatformButtonAllowed()) << frame;
+        EXPECT_FALSE(fe->WantsAccessPoint()) << frame;
     }
     EXPECT_TRUE(fe->m_GripSwapPending);
     EXPECT_TRUE(IntListUtil::ContainsValue(fe->m_ExtraSettingsKeys, 25));
@@ -4107,6 +4108,12 @@ TEST_F(SettingsScreenTest, TheGripEntryFadesTheListOutAndBackInAndHoldsTheInputM
     }
     EXPECT_FALSE(fe->IsGripChangeRunning());
     EXPECT_TRUE(fe->IsPlatformButtonAllowed());
+    EXPECT_TRUE(fe->WantsAccessPoint());
+    // The override keeps the button away, not the access point's own wish.
+    fe->m_AccessPointOverride = true;
+    EXPECT_FALSE(fe->IsPlatformButtonAllowed());
+    EXPECT_TRUE(fe->WantsAccessPoint());
+    fe->m_AccessPointOverride = false;
     Rest(0.3f);
     Frame(Axes(0.0f, -1.0f));
     EXPECT_EQ(fe->m_Selection, 15) << "the stick moves again";
