@@ -384,6 +384,10 @@ void FrontEndController::Build()
     m_fMusicDelay = OpeningLogoTime;
     if (channels != nullptr && (*m_Sounds)[kOpeningMusic] >= 0)
         channels->PlayChannel((*m_Sounds)[kOpeningMusic], false, false);
+    // The pages' titles exist from here on: a start before the build had
+    // none to ask for.
+    CollectMenuCharacters();
+    RequestMenuGlyphs();
     m_Built = true;
 }
 
@@ -391,6 +395,7 @@ void FrontEndController::UpdateLayout()
 {
     if (!m_Built)
         return;
+    RequestMenuGlyphs();
     const int32_t width = std::max(1, Z::Screen::get_width()), height = std::max(1, Z::Screen::get_height());
     const float tall = std::max(1.0f, static_cast<float>(height) / (static_cast<float>(width) / ScreenMetrics::kAspect));
     if (!IsNull(m_hSceneTexture.Get()))

@@ -1,6 +1,7 @@
 #include "game/frontend/FrontEndController.h"
 
 #include <limits>
+#include <string>
 
 #include "game/camera/BootLoader.h"
 #include "game/frontend/MenuSongSettings.h"
@@ -9,6 +10,9 @@
 #include "game/menu/MenuTextLabel.h"
 #include "game/scene/Curves.h"
 #include "game/services/GlyphTextMesh.h"
+#include "game/services/Localization.h"
+#include "game/services/Services.h"
+#include "game/text/GlyphTextBuilder.h"
 #include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
@@ -122,6 +126,9 @@ void FrontEndController::Ctor()
     m_colourA = ZeruzEngine::Color(0.0f, 0.0f, 0.0f, 1.0f);
     m_colourB = ZeruzEngine::Color(0.0f, 0.0f, 0.0f, 1.0f);
     m_hPages = rt::New<System::Collections::Generic::List<Ref<MenuPage>>>();
+    m_hCharacterSet = rt::New<System::Collections::Generic::Dictionary<int32_t, bool>>();
+    m_MenuCharacters = rt::NewString("");
+    m_GlyphsReady = false;
     m_ReturnPage = -1;
     m_LastBeatPair = -1;
     m_UnlockQueue = rt::New<System::Collections::Generic::List<int32_t>>();
@@ -144,6 +151,8 @@ void FrontEndController::Ctor()
     m_SettingsApplies = m_DisplayApplies = 0;
     SettingsTempo = 116;
     SettingsPage = SettingsPageTuning();
+    m_fGripDelay = m_fGripShowTime = m_fGripFadeClock = 0.0f;
+    m_GripSwapPending = false;
     SettingsClose = SettingsCloseTuning();
     SettingsTooltip = SettingsTooltipTuning();
     const float slotAlphas[5] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f}, slotScales[5] = {0.3f, 0.6f, 1.0f, 0.6f, 0.3f};
@@ -185,10 +194,99 @@ void FrontEndController::SetOverlayTextAlpha(float a)
 
 void FrontEndController::Start()
 {
+    SetInstance(this);
+    set_useGUILayout(false);
+    // The flow has prepared the services before it loads this scene; the
+    // menu glyphs are this controller's own.
+    InitGlyphs();
     // The boot's overlay lives on its camera's object, kept across the
     // load of the scene this controller is in.
     Ref<ZeruzEngine::GameObject> holder = ZeruzEngine::GameObject::Find(rt::NewString(BootLoader::kCameraName));
     m_hLoadingOverlay = holder != nullptr ? holder->GetComponent<LoadingOverlay>() : nullptr;
+}
+
+void FrontEndController::OnDestroy()
+{
+    ReleaseGlyphs();
+    if (s_hInstance.Get() == this)
+        s_hInstance = nullptr;
+}
+
+void FrontEndController::InitGlyphs()
+{
+    if (m_GlyphsReady)
+        return;
+    Ref<Localization> l = Services::GetLocalization();
+    if (l == nullptr || ZeruzEngine::Object::op_Equality(l->GetFont().Get(), nullptr))
+        return;
+    m_hGlyphBuilder = GlyphTextBuilder::GetShared(l->GetFont(), 0, false);
+    m_GlyphsReady = true;
+    CollectMenuCharacters();
+    RequestMenuGlyphs();
+    m_hOnGlyphsChanged = FontsChangedHandler::Bind<&FrontEndController::OnGlyphTexturesChanged>(this);
+    GlyphTextBuilder::add_FontsChanged(m_hOnGlyphsChanged);
+}
+
+void FrontEndController::ReleaseGlyphs()
+{
+    if (!m_GlyphsReady)
+        return;
+    GlyphTextBuilder::remove_FontsChanged(m_hOnGlyphsChanged);
+    m_hOnGlyphsChanged = nullptr;
+    m_GlyphsReady = false;
+}
+
+void FrontEndController::OnGlyphTexturesChanged(int32_t reasons)
+{
+    if ((reasons & GlyphTextBuilder::kGlyphsDestroyed) == 0)
+        return;
+    // A language change may bring its own font: the titles go to the
+    // builder of the font they are now drawn in.
+    Ref<Localization> l = Services::GetLocalization();
+    if (l != nullptr && !ZeruzEngine::Object::op_Equality(l->GetFont().Get(), nullptr))
+        m_hGlyphBuilder = GlyphTextBuilder::GetShared(l->GetFont(), 0, false);
+    CollectMenuCharacters();
+    RequestMenuGlyphs();
+}
+
+void FrontEndController::RequestMenuGlyphs()
+{
+    if (m_GlyphsReady && m_hGlyphBuilder != nullptr)
+        m_hGlyphBuilder->Prefetch(m_MenuCharacters, kMenuGlyphSize, true);
+}
+
+void FrontEndController::CollectMenuCharacters()
+{
+    m_hCharacterSet = rt::New<System::Collections::Generic::Dictionary<int32_t, bool>>();
+    m_MenuCharacters = rt::NewString("");
+    for (int32_t p = 0; p < GetPageCount(); ++p)
+    {
+        MenuPage* page = m_hPages->get_Item(p).Get();
+        if (page == nullptr || ZeruzEngine::Object::op_Equality(page->m_hSettings.Get(), nullptr))
+            continue;
+        CollectCharacters(page->m_hSettings->m_hTitleKey);
+        CollectCharacters(page->m_hSettings->m_hSubtitleKey);
+    }
+}
+
+void FrontEndController::CollectCharacters(Ref<System::String> key)
+{
+    Ref<Localization> l = Services::GetLocalization();
+    Ref<System::String> text = l != nullptr ? l->LocalizeName(key) : key;
+    if (text == nullptr)
+        return;
+    std::u16string chars(m_MenuCharacters->Chars(), size_t(m_MenuCharacters->get_Length()));
+    const size_t before = chars.size();
+    for (int32_t i = 0; i < text->get_Length(); ++i)
+    {
+        const char16_t c = text->Chars()[i];
+        if (m_hCharacterSet->ContainsKey(int32_t(c)))
+            continue;
+        m_hCharacterSet->Add(int32_t(c), true);
+        chars += c;
+    }
+    if (chars.size() != before)
+        m_MenuCharacters = rt::NewStringUtf16(chars.data(), int32_t(chars.size()));
 }
 
 bool FrontEndController::ShowLoadingOverlay()
@@ -310,7 +408,9 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .StaticField("s_hDisplaySprites", &s_hDisplaySprites)
         .StaticField("s_hExtraSprites", &s_hExtraSprites)
         .StaticField("s_hExtraLabels", &s_hExtraLabels)
+        .StaticField("s_hInstance", &s_hInstance)
         .Method<&FrontEndController::Start>("Start")
+        .Method<&FrontEndController::OnDestroy>("OnDestroy")
         .Method<&FrontEndController::EngineUpdate>("Update")
         .Method<&FrontEndController::EngineLateUpdate>("LateUpdate");
 }

@@ -226,9 +226,31 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void StepOpening(float dt);
     // The texts of the pages shown keep their glyphs drawn, each frame.
     void AnimateShownTexts(float dt);
-    // A built front end follows a new screen size: its scene texture, the
-    // screen quad, the cameras, the divider, the edge anchors, the lift.
+    // A built front end follows a new screen size: its glyph request, its
+    // scene texture, the screen quad, the cameras, the divider, the edge
+    // anchors, the dots, the lift.
     void UpdateLayout();
+    // The song pages' localized titles and subtitles are asked of the menu
+    // font's shared builder at the carousel's size ahead of time, and again
+    // when a language change destroyed the glyphs, so a page never waits on
+    // the font as it comes in.
+    static constexpr int32_t kMenuGlyphSize = 80;
+    Ref<GlyphTextBuilder> m_hGlyphBuilder;
+    Ref<System::String> m_MenuCharacters;
+    Ref<System::Collections::Generic::Dictionary<int32_t, bool>> m_hCharacterSet;
+    Ref<FontsChangedHandler> m_hOnGlyphsChanged;
+    bool m_GlyphsReady;
+    void InitGlyphs();
+    void ReleaseGlyphs();
+    void OnGlyphTexturesChanged(int32_t reasons);
+    void RequestMenuGlyphs();
+    void CollectMenuCharacters();
+    void CollectCharacters(Ref<System::String> key);
+    void OnDestroy();
+    // The controller of the front end that started last, until it goes.
+    static inline Ref<FrontEndController> s_hInstance;
+    static void SetInstance(Ref<FrontEndController> fe) { s_hInstance = fe; }
+    static Ref<FrontEndController> GetInstance() { return s_hInstance; }
     float OpeningLogoTime;
     float OpeningLeadTime;
     // The tuning the state changes read, by inspector group.
@@ -1032,6 +1054,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     struct SettingsBasicsTuning
     {
         Ref<ZeruzEngine::AnimationCurve> GoToSubmenuTextAlpha, ButtonIdleScale, ButtonIdleTranslate, SelectedButtonIdleTranslate, ButtonSelectionCamOrtho;
+        Ref<ZeruzEngine::AnimationCurve> ButtonTransitionInScale;
     } SettingsBasics;
     int32_t PauseTempo;
     // The label ramps (selected, not selected) and the closing backdrop's.
@@ -1341,6 +1364,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
         // wide enough for a neighbour at 0.6 to clear the longest choice.
         float ButtonOptionHorizontalOffset = 200.0f;
         float TouchButtonOptionHorizontalOffset = 200.0f;
+        float ChangeGripDelay = 0.06f;
+        float ChangeGripFadeTime = 0.04f;
         Ref<ZeruzEngine::AnimationCurve> ButtonSelectionScale, GoToSubmenuBGAlpha;
     } SettingsPage;
     struct SettingsCloseTuning
@@ -1353,6 +1378,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     struct SettingsTooltipTuning
     {
         float TooltipFadeTime = 0.5f;
+        Ref<ZeruzEngine::AnimationCurve> TooltipFade;
     } SettingsTooltip;
     Ref<CurveRGBA> m_hSettingsSelectedRamp, m_hSettingsNotSelectedRamp, m_hCloseOverlayRamp, m_hSubmenuOverlayRamp;
     // How often each closing entry's apply ran, for the once-only rule.
@@ -1371,6 +1397,22 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void StepSettingsPage(int32_t kind, float deltaTime, const MenuReadings& in, bool back);
     bool ReadSettingsBack();
     void ActivateSettingsEntry(int32_t key);
+    // The grip change (entry 14): the settings list fades out over the
+    // delay, the third list's grip entry follows the grip query in one
+    // frame between, and the list fades back in; input waits throughout.
+    float m_fGripDelay, m_fGripShowTime, m_fGripFadeClock;
+    bool m_GripSwapPending;
+    void UpdateGripChange(float deltaTime);
+    void SetSettingsListAlpha(float alpha);
+    bool IsGripChangeRunning() { return m_fGripDelay >= 0.001f || m_fGripShowTime >= 0.001f; }
+    // The settings step is busy while the grip changes, the list closes or
+    // a page switch waits to start.
+    bool IsOptionsStepBusy() { return IsGripChangeRunning() || m_Closing || m_SwitchRequested; }
+    // The platform's access point shows over the settings list at rest,
+    // with no transition; its button only on the list's own screen and
+    // without the override.
+    bool WantsAccessPoint() { return m_State == 7 && !IsTransitionRunning() && !IsOptionsStepBusy(); }
+    bool IsPlatformButtonAllowed() { return WantsAccessPoint() && !m_SwitchRunning && !m_AccessPointOverride; }
     void StartSettingsClose();
     void UpdateSettingsClose(int32_t kind, float deltaTime);
     void AnimateSubmenuIn(int32_t screen, float t);

@@ -27,10 +27,8 @@ constexpr int32_t kExtraMusicEntry = 2, kExtraMoveSound = 15, kExtraBackSound = 
 // The page's own times: a move after 0.2 s, a step after 0.1 s, the
 // selection's look over 0.2 s; the stick at rest under 0.1.
 constexpr float kExtraMoveTime = 0.2f, kExtraStepTime = 0.1f, kExtraSelectionTime = 0.2f, kExtraLatchRest = 0.1f;
-// The entry the grip query lists; the input has no grip to offer, so the
-// query never holds.
+// The entry the grip query lists.
 constexpr int32_t kExtraGripEntry = 25;
-constexpr bool kExtraGripOffered = false;
 }  // namespace
 
 void FrontEndController::OpenExtraSettingsPage()
@@ -45,10 +43,10 @@ void FrontEndController::OpenExtraSettingsPage()
 
     // 2: the grip entry is listed only while a grip is offered.
     Ref<IntList> keys = m_ExtraSettingsKeys;
-    const bool listed = IntListUtil::ContainsValue(keys, kExtraGripEntry);
-    if (kExtraGripOffered && !listed)
+    const bool listed = IntListUtil::ContainsValue(keys, kExtraGripEntry), offered = GameInput::StubQueryC(0);
+    if (offered && !listed)
         SetExtraEntryShown(true, kExtraGripEntry);
-    else if (!kExtraGripOffered && listed)
+    else if (!offered && listed)
         HideExtraEntry(kExtraGripEntry);
 
     // 3, 4: the first entry, its label alone.

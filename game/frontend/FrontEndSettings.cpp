@@ -39,6 +39,8 @@ constexpr int32_t kSettingsMusicEntry = 2, kSettingsPauseMusicEntry = 1, kSettin
 constexpr float kSettingsChoiceAxis = 0.9f, kSettingsLatchRest = 0.1f;
 // Frames between the close's end and the leave when a list is applied.
 constexpr int32_t kSettingsApplyFrames = 6;
+// The third list's entry that follows the grip query.
+constexpr int32_t kGripEntry = 25;
 
 Ref<MenuQuad> SettingsChoiceSprite(FrontEndController* fe, int32_t choice) { return SettingsLookup(fe->m_hChoiceSprites, choice); }
 Ref<MenuTextLabel> SettingsChoiceText(FrontEndController* fe, int32_t choice) { return SettingsLookup(fe->m_hChoiceTexts, choice); }
@@ -425,7 +427,7 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
 
     // 7: the selection moves with a cooldown; a new push after a release
     // moves once 0.04 s of hold have passed.
-    const bool blocked = m_TransitionKind != 0;
+    const bool blocked = m_TransitionKind != 0 || IsGripChangeRunning();
     const float cooldown = SettingsPage.SelectionChangeCooldown;
     const int32_t count = keys->get_Count();
     if (!blocked && !m_ChoiceLatch && (m_fSelectionTime > cooldown || (m_fRepeatTime > kRepushTime && m_fRepeatTime < cooldown)) &&
@@ -495,9 +497,12 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
         }
     }
 
-    // 10: every row toward its lit or plain look.
+    // 10: every row toward its lit or plain look; the scale comes in with
+    // the wipe into the submenu.
     const float fr = SettingsFraction(m_fStateTime);
     const Z::Color lit = Ramp(m_hSettingsSelectedRamp, fr, kSelectedFallback), plain = Ramp(m_hSettingsNotSelectedRamp, fr, kNotSelectedFallback);
+    const float inScale = m_TransitionKind == 3 ? Curve(SettingsBasics.ButtonTransitionInScale, Z::Mathf::Clamp01(m_fTransitionTime / TitleScreenToSubmenu->Duration), 1.0f) : 1.0f;
+    const float idleLift = Curve(SettingsBasics.ButtonIdleTranslate, pulse8, 0.0f), litLift = Curve(SettingsBasics.SelectedButtonIdleTranslate, pulse8, 0.0f);
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t key = keys->get_Item(i);
@@ -508,22 +513,65 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
         entry->AddTime(dt);
         const bool rowLit = key == m_Selection && (highlight || m_PadWithTouch);
         SetLabelColour(LabelOf(this, key).Get(), rowLit ? lit : plain);
+        // 10.4, 10.5: after a move the marker of the row moved to (up) or
+        // of the row above it (down) sweeps through the selected ramp for
+        // a quarter second; every marker bobs on the beat.
+        if (Ref<MenuQuad> marker = SettingsMarkerOf(this, key))
+        {
+            if (!touch)
+            {
+                const bool sweep = m_fSelectionTime < 0.25f &&
+                                   ((rowLit && m_fSelectionDirection < 0.0f) || (i == m_SelectedIndex - 1 && m_fSelectionDirection > 0.0f));
+                const Z::Color c = sweep ? Ramp(m_hSettingsSelectedRamp, m_fSelectionTime, kSelectedFallback) : plain;
+                marker->SetColor(c.r, c.g, c.b, c.a);
+            }
+            marker->SetOffset(0.0f, idleLift);
+        }
         const float timer = std::clamp(sprite->GetProgress() + (rowLit ? dt : -dt) / SettingsPage.SelectionChangeDuration, 0.0f, 1.0f);
         sprite->m_fProgress = timer;
-        const float scale = Curve(SettingsPage.ButtonSelectionScale, timer, 1.0f + 0.1f * timer) * Curve(SettingsBasics.ButtonIdleScale, pulse4, 1.0f);
+        const float scale =
+            inScale * Curve(SettingsPage.ButtonSelectionScale, timer, 1.0f + 0.1f * timer) * Curve(SettingsBasics.ButtonIdleScale, pulse4, 1.0f);
+        const float lift = rowLit ? litLift : idleLift;
         sprite->SetScale(scale);
+        sprite->SetOffset(0.0f, lift);
         for (int32_t c = 0; c < entry->Count(); ++c)
         {
             const int32_t value = entry->ValueAt(c);
             if (Ref<MenuQuad> cs = SettingsChoiceSprite(this, value))
+            {
                 cs->SetScale(scale);
+                cs->SetOffset(0.0f, lift);
+            }
         }
     }
 
     // 11: the carousels.
     AnimateChoiceCarousels(keys, highlight, fr);
 
-    // 13, 14: the camera and the column follow the selection.
+    // 12: the entry labels fade on the selection's clock; the previous
+    // selection's label stays up over the first half of the fade, the new
+    // one's from the second half.
+    const float tipTime = SettingsTooltip.TooltipFadeTime;
+    const float tipAlpha = Curve(SettingsTooltip.TooltipFade, Z::Mathf::Clamp01(m_fSelectionTime / tipTime), 1.0f);
+    for (int32_t i = 0; i < count; ++i)
+        if (Ref<MenuTextLabel> label = SettingsLabelOf(this, keys->get_Item(i)))
+            label->SetAlpha(tipAlpha);
+    if (m_fSelectionTime < tipTime)
+    {
+        const int32_t shownKey = m_fSelectionTime > tipTime * 0.5f ? m_Selection : m_PreviousSelection;
+        Ref<MenuTextLabel> shown = shownKey != 0 ? SettingsLabelOf(this, shownKey) : nullptr;
+        if (shown == nullptr || !shown->get_gameObject()->get_activeSelf())
+            for (int32_t i = 0; i < count; ++i)
+                if (Ref<MenuTextLabel> label = SettingsLabelOf(this, keys->get_Item(i)))
+                    SettingsSetActive(label.Get(), label == shown);
+    }
+
+    // 13: the camera leans in on a selection change.
+    if (m_hCamera != nullptr && m_fBaseOrthoSize > 0.0f)
+        m_hCamera->set_orthographicSize(
+            m_fBaseOrthoSize + Curve(SettingsBasics.ButtonSelectionCamOrtho, Z::Mathf::Clamp01(m_fSelectionTime / SettingsPage.SelectionChangeDuration), 0.0f));
+
+    // 14: the column follows the selection.
     m_fSettingsColumnY += (baseY - m_fSettingsColumnY) * std::min(dt * kColumnFollow, 1.0f);
     if (column != nullptr)
     {
@@ -533,6 +581,10 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
     }
     const float backdropY = m_fSettingsColumnY * 0.5f;
     SetBackdrops(PanelOf(this, kind).Get(), 1.0f, nullptr, &backdropY);
+
+    // 15.
+    if (kind == 5)
+        UpdateGripChange(dt);
 
     // 16, 17: back starts the close (touch controls alone leave by the
     // closing entries); during a page switch it ends the switch first.
@@ -569,6 +621,10 @@ void FrontEndController::ActivateSettingsEntry(int32_t key)
                 input->PreviewVibration(c >= 0 && c <= 4 ? c % 3 : 2);
             }
         break;
+    case 14:
+        m_fGripDelay = SettingsPage.ChangeGripDelay;
+        m_fGripFadeClock = SettingsPage.ChangeGripFadeTime;
+        break;
     case 15: m_SwitchRequested = true; break;
     case 19:
         m_ApplySettingsPending = true;
@@ -580,6 +636,56 @@ void FrontEndController::ActivateSettingsEntry(int32_t key)
         break;
     default: break;
     }
+}
+
+void FrontEndController::UpdateGripChange(float dt)
+{
+    const float fade = SettingsPage.ChangeGripFadeTime;
+    if (m_fGripShowTime >= 0.001f)
+    {
+        if (m_GripSwapPending)
+        {
+            m_GripSwapPending = false;
+            // The third list's selection moves with its entries; this
+            // list's, which shares the index, stays on its row.
+            const int32_t selected = m_SelectedIndex;
+            SetExtraEntryShown(GameInput::StubQueryC(0), kGripEntry);
+            m_SelectedIndex = selected;
+            // The carousels gave the choices their look this frame: the
+            // list stays out for the swap rather than flashing in.
+            SetSettingsListAlpha(1.0f - Z::Mathf::Clamp01(m_fGripFadeClock / fade));
+            return;
+        }
+        m_fGripShowTime -= dt;
+        m_fGripFadeClock -= dt;
+        SetSettingsListAlpha(1.0f - Z::Mathf::Clamp01(m_fGripFadeClock / fade));
+    }
+    else if (m_fGripDelay >= 0.001f)
+    {
+        m_fGripDelay -= dt;
+        m_fGripFadeClock -= dt;
+        SetSettingsListAlpha(Z::Mathf::Clamp01(m_fGripFadeClock / fade));
+        if (m_fGripDelay < 0.001f)
+        {
+            m_fGripShowTime = SettingsPage.ChangeGripDelay;
+            m_fGripFadeClock = fade;
+            m_GripSwapPending = true;
+        }
+    }
+}
+
+void FrontEndController::SetSettingsListAlpha(float a)
+{
+    for (int32_t i = 0; i < m_SettingsKeys->get_Count(); ++i)
+    {
+        const int32_t key = m_SettingsKeys->get_Item(i);
+        SettingsRowAlpha(this, key, a);
+        if (Ref<MenuTextLabel> label = SettingsLabelOf(this, key))
+            label->SetAlpha(a);
+        if (Ref<MenuQuad> marker = SettingsMarkerOf(this, key))
+            marker->SetAlphaA(a);
+    }
+    SetBackdrops(PanelOf(this, 5).Get(), a, nullptr, nullptr);
 }
 
 void FrontEndController::UpdateSettingsClose(int32_t kind, float dt)

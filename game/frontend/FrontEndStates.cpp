@@ -581,7 +581,7 @@ void FrontEndController::Update(float deltaTime)
         PlatformServices& platform = PlatformServices::GetInstance();
         if (platform.IsStarted())
         {
-            const bool wanted = m_State == 7 && !IsTransitionRunning();
+            const bool wanted = WantsAccessPoint();
             if (wanted != platform.IsAccessPointActive())
                 platform.SetAccessPointActive(wanted);
         }

@@ -32,7 +32,9 @@ void Game::MenuSongSettings::rt_Describe(rt::ClassBuilder<MenuSongSettings>& b)
         .Field("m_fEndSeconds", &MenuSongSettings::m_fEndSeconds)
         .Field("m_hEndTexture", &MenuSongSettings::m_hEndTexture)
         .Field("m_hEndBackdrop", &MenuSongSettings::m_hEndBackdrop)
-        .Field("m_hEndFadeCurve", &MenuSongSettings::m_hEndFadeCurve);
+        .Field("m_hEndFadeCurve", &MenuSongSettings::m_hEndFadeCurve)
+        .Field("m_hTitleKey", &MenuSongSettings::m_hTitleKey)
+        .Field("m_hSubtitleKey", &MenuSongSettings::m_hSubtitleKey);
 }
 
 ZERUZ_REGISTER(Game::MenuSongSettings)

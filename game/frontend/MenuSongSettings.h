@@ -63,6 +63,8 @@ struct MenuSongSettings : ZeruzEngine::MonoBehaviour
     rt::Ref<ZeruzEngine::Texture> m_hEndTexture;
     rt::Ref<LayeredMenuItem> m_hEndBackdrop;
     rt::Ref<ZeruzEngine::AnimationCurve> m_hEndFadeCurve;
+    // The text keys of the song's title and subtitle.
+    rt::Ref<System::String> m_hTitleKey, m_hSubtitleKey;
 
     MenuLevelStaging GetStaging(bool start)
     {

@@ -447,6 +447,8 @@ public:
     static float GetPoseY() { return 0.0f; }
     static float GetPulseValue() { return 0.0f; }
     static bool IsPoseSettled(bool) { return false; }
+    // Whether the controls offer a grip to choose: none of them does.
+    static bool StubQueryC(int32_t) { return false; }
     static bool ShowsPoseOverlay() { return false; }
     static bool ShowsPoseOverlayAtExit() { return false; }
     static int32_t GetPoseStateHash() { return -1; }

@@ -22,6 +22,7 @@
 #include "game/services/Localization.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/frontend/FrontEndPauseWidgets.h"
+#include "game/frontend/MenuSongSettings.h"
 #include "game/menu/MenuDigitCounter.h"
 #include "game/menu/MenuTile.h"
 #include "game/input/GameInput.h"
@@ -35,6 +36,7 @@
 #include "game/services/PlatformServices.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
+#include "game/text/GlyphTextBuilder.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "platform/social/SocialClient.h"
@@ -47,6 +49,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderTexture.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
@@ -118,6 +121,7 @@ resource prefabs/quad 1:40
 resource prefabs/frontend/pagedivider 1:40
 resource prefabs/hud/scoredigit 1:40
 resource prefabs/frontend/scoredigit 1:40
+resource fonts/menutest 1:80
 )" FRONTEND_TUNING_RESOURCES R"(
 object 2000 MonoScript
 name MenuSettings
@@ -187,6 +191,15 @@ size 8 1
 format 4
 readable 1
 pattern solid 0 128 128 255
+object 80 Font
+name MenuTest
+dynamic 1
+embed /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+fontname DejaVu Sans
+size 16
+material 81
+object 81 Material
+name MenuTestFontMaterial
 )";
 
 class FrontEndBuildTest : public scenefixture::SceneUtilFixture
@@ -386,6 +399,13 @@ protected:
             }
             for (int32_t k = choices[i - 5][0]; k <= choices[i - 5][1]; ++k)
                 Sprite(rt::ToUtf8(FE::ChoiceName(k).Get()), panel)->get_gameObject()->AddComponent<MenuTextLabel>();
+            // The settings list's entry labels and markers.
+            if (i == 5)
+                for (int32_t k = 12; k <= 19; ++k)
+                {
+                    Text(rt::ToUtf8(FE::LabelName(k).Get()), panel);
+                    Sprite(rt::ToUtf8(FE::MarkerName(k).Get()), panel);
+                }
             break;
         }
         case 8: nodes({"Subtitle", "Hearts"}); sprites(2); break;
@@ -736,6 +756,34 @@ TEST_F(FrontEndBuildTest, ALayoutSpreadsTheFirstSetsDotsOverTheirRowAgain)
 
 // Any one required object missing stops the build with its name in the
 // error line, and nothing crashes.
+// The controller starts before the game flow builds it, when it has no
+// pages yet: the build asks the menu font's builder for the song pages'
+// localized titles and subtitles at 80 once the pages exist.
+TEST_F(FrontEndBuildTest, TheBuildAsksForTheSongTitlesGlyphsTheStartHadNoPagesFor)
+{
+    Ref<Localization> l = Services::GetLocalization();
+    Ref<Z::Font> saved = l->m_hFont;
+    l->m_hFont = Z::Resources::Load<Z::Font>(Str("Fonts/MenuTest"));
+    ASSERT_NE(l->m_hFont.Get(), nullptr);
+    l->m_hTexts->set_Item(Str("TXT_SONG_ONE"), Str("Dawn"));
+    l->m_hTexts->set_Item(Str("TXT_SONG_ONE_SUB"), Str("Low Sun"));
+    Ref<MenuSongSettings> song = Find("Song1")->GetComponent<MenuSongSettings>();
+    song->m_hTitleKey = Str("TXT_SONG_ONE");
+    song->m_hSubtitleKey = Str("TXT_SONG_ONE_SUB");
+    fe->Start();
+    Ref<GlyphTextBuilder> builder = fe->m_hGlyphBuilder;
+    ASSERT_NE(builder.Get(), nullptr);
+    EXPECT_EQ(builder->GetFallback()->GetRequested(FE::kMenuGlyphSize), nullptr) << "no pages at the start";
+    fe->Build();
+    ASSERT_TRUE(fe->m_Built);
+    Ref<System::String> asked = builder->GetFallback()->GetRequested(FE::kMenuGlyphSize);
+    ASSERT_NE(asked.Get(), nullptr);
+    EXPECT_EQ(rt::ToUtf8(asked.Get()), "DawnLo Su");
+    fe->OnDestroy();
+    l->m_hFont = saved;
+    GlyphTextBuilder::ResetClassState();
+}
+
 TEST_F(FrontEndBuildTest, AMissingRequiredObjectStopsTheBuildNamingIt)
 {
     struct Case
@@ -3912,6 +3960,63 @@ TEST_F(SettingsScreenTest, TheStickMovesARowEachCooldownARepushAfterFourHundredt
     EXPECT_EQ(fe->m_SelectedIndex, last);
 }
 
+// A move down the settings list: the entry labels hand over at half the
+// tooltip's fade (the previous row's before, the new row's after) and fade
+// on its curve; the marker of the row above the new one sweeps through the
+// selected ramp for a quarter second, then takes the plain one; rows and
+// markers bob on the beat curves (the lit row on its own); the camera
+// leans on the selection's clock.
+TEST_F(SettingsScreenTest, AMoveHandsTheLabelOverAtHalfItsFadeSweepsTheMarkerAboveAndLeansTheCamera)
+{
+    fe->SettingsTooltip.TooltipFade = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    fe->SettingsBasics.ButtonSelectionCamOrtho = Z::AnimationCurve::Linear(0.0f, -40.0f, 1.0f, 0.0f);
+    fe->SettingsBasics.ButtonIdleTranslate = Z::AnimationCurve::Linear(0.0f, 6.0f, 1.0f, 6.0f);
+    fe->SettingsBasics.SelectedButtonIdleTranslate = Z::AnimationCurve::Linear(0.0f, 9.0f, 1.0f, 9.0f);
+    fe->m_hSettingsSelectedRamp = ConstantRamp(Z::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    fe->m_hSettingsNotSelectedRamp = ConstantRamp(Z::Color(0.0f, 0.0f, 1.0f, 1.0f));
+    fe->m_fBaseOrthoSize = 540.0f;
+    Enter();
+    Rest(0.6f);
+    auto label = [&](int32_t key) { return fe->m_hEntryLabels->get_Item(key); };
+    auto active = [&](int32_t key) { return label(key)->get_gameObject()->get_activeSelf(); };
+    auto marker = [&](int32_t key) { return fe->m_hEntryMarkers->get_Item(key); };
+    // How far a widget stands above its recorded place.
+    auto Lift = [](Ref<MenuQuad> q) { return q->m_hNode->m_hTransformState->m_position.y - q->m_hNode->m_localPosition.y; };
+    ASSERT_TRUE(active(12));
+    EXPECT_NEAR(label(12)->GetAlpha(), 1.0f, 1e-5f) << "the fade long over";
+    EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), 540.0f, 1e-3f);
+    EXPECT_NEAR(Lift(fe->m_hSpriteItems->get_Item(12)), 9.0f, 1e-5f) << "the lit row";
+    EXPECT_NEAR(Lift(fe->m_hSpriteItems->get_Item(13)), 6.0f, 1e-5f);
+    EXPECT_NEAR(Lift(marker(13)), 6.0f, 1e-5f);
+    // Down: 12 to 13 in the move's frame, the selection clock 0 after it.
+    Frame(Axes(0.0f, -1.0f));
+    ASSERT_EQ(fe->m_Selection, 13);
+    EXPECT_TRUE(active(12)) << "the previous row's label before half the fade";
+    EXPECT_FALSE(active(13));
+    EXPECT_NEAR(label(12)->GetAlpha(), 0.0f, 1e-5f);
+    EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), 500.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(marker(12)->GetColor().r, 1.0f) << "the row above the new one sweeps";
+    EXPECT_FLOAT_EQ(marker(13)->GetColor().b, 1.0f) << "the new row (moved down to) stays plain";
+    for (int32_t frame = 1; frame <= 30; ++frame)
+    {
+        Frame(Axes(0.0f, 0.0f));
+        const float t = 0.01f * float(frame);
+        if (frame != 25)
+        {
+            EXPECT_EQ(active(13), frame > 25) << frame;
+            EXPECT_EQ(active(12), frame < 25) << frame;
+        }
+        EXPECT_NEAR(label(13)->GetAlpha(), t / 0.5f, 1e-4f) << frame;
+        EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), 540.0f - 40.0f * (1.0f - std::min(1.0f, t / 0.2f)), 1e-2f) << frame;
+        if (frame < 25)
+            EXPECT_FLOAT_EQ(marker(12)->GetColor().r, 1.0f) << frame;
+        else if (frame > 25)
+            EXPECT_FLOAT_EQ(marker(12)->GetColor().b, 1.0f) << frame;
+    }
+    EXPECT_NEAR(Lift(fe->m_hSpriteItems->get_Item(13)), 9.0f, 1e-5f) << "the lit row now";
+    EXPECT_NEAR(Lift(fe->m_hSpriteItems->get_Item(12)), 6.0f, 1e-5f);
+}
+
 TEST_F(SettingsScreenTest, AChoiceStepsOncePerHalfSecondAndOnlyAfterTheStickCameBackAndOneChoiceEntriesOnlyActivate)
 {
     Enter();
@@ -3953,6 +4058,65 @@ TEST_F(SettingsScreenTest, AChoiceStepsOncePerHalfSecondAndOnlyAfterTheStickCame
     EXPECT_EQ(Entry(14)->GetPendingIndex(), 1);
     Rest(1.0f);
     EXPECT_EQ(Entry(14)->GetPendingIndex(), 1);
+}
+
+// The grip entry fades the settings list out over its 0.06 s delay (the
+// fade over the last 0.04 s of it), gives the third list's grip entry the
+// grip query's answer in one frame of its own, and fades the list back in
+// over the same times; the stick moves nothing and the platform's button
+// may not show until it is over.
+TEST_F(SettingsScreenTest, TheGripEntryFadesTheListOutAndBackInAndHoldsTheInputMeanwhile)
+{
+    Enter();
+    // The third list as a grip offered once left it.
+    if (!IntListUtil::ContainsValue(fe->m_ExtraSettingsKeys, 25))
+        fe->SetExtraEntryShown(true, 25);
+    fe->m_SelectedIndex = 0;
+    SelectDown(14);
+    EXPECT_TRUE(fe->IsPlatformButtonAllowed());
+    const int32_t committed = Entry(12)->CommittedValue();
+    auto expectAlpha = [&](float a, int32_t frame) {
+        EXPECT_NEAR(TextAlpha(12), a, 1e-4f) << frame;
+        EXPECT_NEAR(TextAlpha(19), a, 1e-4f) << frame;
+        EXPECT_NEAR(ChoiceText(committed)->GetAlpha(), a, 1e-4f) << frame;
+    };
+    const int32_t index = fe->m_SelectedIndex;
+    // Out: the fade clock 0.04 - 0.01 k after frame k, 0 from the fourth on.
+    Frame(Confirm());
+    expectAlpha(0.75f, 1);
+    for (int32_t frame = 2; frame <= 6; ++frame)
+    {
+        Frame(Axes(0.0f, -1.0f));
+        expectAlpha(std::max(0.0f, 0.04f - 0.01f * float(frame)) / 0.04f, frame);
+        EXPECT_EQ(fe->m_Selection, 14) << "held";
+        EXPECT_FALSE(fe->IsPlatformButtonAllowed()) << frame;
+        EXPECT_FALSE(fe->WantsAccessPoint()) << frame;
+    }
+    EXPECT_TRUE(fe->m_GripSwapPending);
+    EXPECT_TRUE(IntListUtil::ContainsValue(fe->m_ExtraSettingsKeys, 25));
+    // The swap's frame: the controls offer no grip, so the entry goes.
+    Frame();
+    EXPECT_FALSE(fe->m_GripSwapPending);
+    EXPECT_FALSE(IntListUtil::ContainsValue(fe->m_ExtraSettingsKeys, 25));
+    expectAlpha(0.0f, 7);
+    EXPECT_EQ(fe->m_SelectedIndex, index) << "this list's row stays selected";
+    // In again: 1 - the fade clock's share, whole after four frames.
+    for (int32_t frame = 1; frame <= 6; ++frame)
+    {
+        Frame();
+        expectAlpha(1.0f - std::max(0.0f, 0.04f - 0.01f * float(frame)) / 0.04f, 7 + frame);
+    }
+    EXPECT_FALSE(fe->IsGripChangeRunning());
+    EXPECT_TRUE(fe->IsPlatformButtonAllowed());
+    EXPECT_TRUE(fe->WantsAccessPoint());
+    // The override keeps the button away, not the access point's own wish.
+    fe->m_AccessPointOverride = true;
+    EXPECT_FALSE(fe->IsPlatformButtonAllowed());
+    EXPECT_TRUE(fe->WantsAccessPoint());
+    fe->m_AccessPointOverride = false;
+    Rest(0.3f);
+    Frame(Axes(0.0f, -1.0f));
+    EXPECT_EQ(fe->m_Selection, 15) << "the stick moves again";
 }
 
 TEST_F(SettingsScreenTest, BackDuringThePageSwitchEndsItAndClosesTheListSwitchedTo)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/frontend/FrontEndController.h"
+#include "game/frontend/MenuSongSettings.h"
 #include "game/menu/MenuGroup.h"
 #include "game/menu/MenuTextLabel.h"
 #include "game/scoring/ShaderPropertyIds.h"
@@ -306,5 +307,66 @@ TEST_F(MenuTextLabelTest, InactiveOrTransparentLabelsDrawNothingAndColoursReachE
     g->Animate(0.1f, 0.0f, 0.0f, 3.0f);
     EXPECT_EQ(shown->GetGlyph(0)->m_hGlyph.Get(), shown->m_hBuilder->GetGlyph(3 * kSize, u'A', true).Get());
     EXPECT_FLOAT_EQ(shown->GetGlyph(0)->m_scale.y, 1.0f);
+}
+// The front end asks the menu font's shared builder, at its start, for the
+// glyphs of its song pages' localized titles and subtitles at size 80,
+// each character once and pages without a live record skipped; a language
+// change that destroys the glyphs brings the new language's titles in,
+// any other change of the fonts asks for nothing.  It is the instance
+// until it goes, and a gone front end hears no more changes.
+TEST_F(MenuTextLabelTest, TheFrontEndAsksForItsSongTitlesGlyphsAtEightyOnceEachAndAgainInANewLanguage)
+{
+    Ref<Localization> l = Services::GetLocalization();
+    l->m_hFont = m_Font;
+    auto text = [&](const char* key, const char* value) { l->m_hTexts->set_Item(rt::NewString(key), rt::NewString(value)); };
+    text("TXT_T1", "Rain");
+    text("TXT_S1", "Night Run");
+    text("TXT_T2", "Gone");
+    text("TXT_T3", "Tide");
+    Ref<ZE::GameObject> go = rt::New<ZE::GameObject>(rt::NewString("FrontEnd"));
+    Ref<FrontEndController> fe = go->AddComponent<FrontEndController>();
+    std::vector<Ref<ZE::GameObject>> holders;
+    auto page = [&](const char* title, const char* subtitle) {
+        Ref<MenuPage> p = rt::New<MenuPage>();
+        fe->m_hPages->Add(p);
+        if (title == nullptr)
+            return p;
+        holders.push_back(rt::New<ZE::GameObject>(rt::NewString("Song")));
+        p->m_hSettings = holders.back()->AddComponent<MenuSongSettings>();
+        p->m_hSettings->m_hTitleKey = rt::NewString(title);
+        p->m_hSettings->m_hSubtitleKey = subtitle != nullptr ? rt::NewString(subtitle) : nullptr;
+        return p;
+    };
+    page(nullptr, nullptr);
+    page("TXT_T1", "TXT_S1");
+    page("TXT_T2", nullptr);
+    page("TXT_T3", nullptr);
+    ZE::Object::DestroyImmediate(holders[1].Get());
+    fe->Start();
+    EXPECT_EQ(FrontEndController::GetInstance().Get(), fe.Get());
+    Ref<GlyphTextBuilder> b = GlyphTextBuilder::GetShared(m_Font, 0, false);
+    ASSERT_EQ(fe->m_hGlyphBuilder.Get(), b.Get());
+    EXPECT_EQ(Utf8(fe->m_MenuCharacters), "RainNght uTde");
+    EXPECT_EQ(Utf8(b->GetFallback()->GetRequested(80)), "RainNght uTde");
+    EXPECT_NE(b->GetGlyph(80, u'N', true), nullptr);
+
+    // Fonts refreshed without destroying glyphs: nothing asked again.
+    b->GetFallback()->Reset();
+    GlyphTextBuilder::OnLayoutChanged(l);
+    EXPECT_EQ(Utf8(b->GetFallback()->GetRequested(80)), "<none>");
+    text("TXT_T1", "Sol");
+    GlyphTextBuilder::OnLanguageChanging(l);
+    GlyphTextBuilder::OnLanguageChanged(l);
+    EXPECT_EQ(Utf8(b->GetFallback()->GetRequested(80)), "SolNight RunTde");
+
+    go->GetComponent<FrontEndController>()->OnDestroy();
+    EXPECT_EQ(FrontEndController::GetInstance().Get(), nullptr);
+    GlyphTextBuilder::OnLanguageChanging(l);
+    GlyphTextBuilder::OnLanguageChanged(l);
+    EXPECT_EQ(Utf8(b->GetFallback()->GetRequested(80)), "<none>");
+    for (Ref<ZE::GameObject>& h : holders)
+        if (h != nullptr)
+            ZE::Object::DestroyImmediate(h.Get());
+    ZE::Object::DestroyImmediate(go.Get());
 }
 }  // namespace glyphtest
