@@ -96,6 +96,8 @@ struct DspImpl final : FMOD::DSP
     MixVector convertIn, convertOut; // a unit with a channel count of its own
     uint64_t stamp = ~0ull;
     const float* output = nullptr;  // what the unit gave in the block of stamp
+    // That output is all +0: a unit mixing it in may leave it out (see Process).
+    bool silent = false;
     BiquadState biquad;
 };
 

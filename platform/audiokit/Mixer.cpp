@@ -221,14 +221,17 @@ const float* SystemImpl::Process(DspImpl* dsp)
     dsp->stamp = stamp;
     float* buf = dsp->buffer.data();
     dsp->output = buf;
+    dsp->silent = false;
     if (dsp->kind == DspKind::ChannelHead)
     {
         std::memset(buf, 0, samples * sizeof(float)); // not playing this block
+        dsp->silent = true;
         return buf;
     }
     if (!dsp->active)
     {
         std::memset(buf, 0, samples * sizeof(float));
+        dsp->silent = true;
         return buf; // an inactive unit is silent and pulls nothing
     }
     // A fader at unity over one full input changes nothing: its output is
@@ -236,15 +239,25 @@ const float* SystemImpl::Process(DspImpl* dsp)
     if (dsp->kind == DspKind::GroupFader && dsp->inputs.size() == 1 && dsp->inputs[0]->mix == 1.0f && !dsp->group->mute && dsp->group->volume == 1.0f)
     {
         dsp->output = Process(dsp->inputs[0]->input);
+        dsp->silent = dsp->inputs[0]->input->silent;
         return dsp->output;
     }
-    bool written = false;
+    // Most inputs of a busy graph are silent (groups with no voice playing).
+    // A silent input at its level (finite, not negative: setMix) adds only
+    // +0, which changes no value but a -0 (to +0): one pass adding +0 at
+    // the end gives what adding each of them would have.
+    bool written = false, skipped = false;
     for (ConnectionImpl* in : dsp->inputs)
     {
         const float* src = Process(in->input);
         const float mix = in->mix;
         if (mix == 0.0f)
             continue;
+        if (in->input->silent && mix > 0.0f && std::isfinite(mix))
+        {
+            skipped = true;
+            continue;
+        }
         if (!written)
         {
             if (mix == 1.0f)
@@ -262,18 +275,29 @@ const float* SystemImpl::Process(DspImpl* dsp)
                 buf[i] += src[i] * mix;
     }
     if (!written)
+    {
         std::memset(buf, 0, samples * sizeof(float));
+        dsp->silent = true;
+    }
+    else if (skipped)
+        for (size_t i = 0; i < samples; ++i)
+            buf[i] += 0.0f;
     switch (dsp->kind)
     {
         case DspKind::GroupFader:
         {
             const float g = dsp->group->mute ? 0.0f : dsp->group->volume;
-            if (g != 1.0f)
+            // +0 times a level that is not negative stays +0.
+            if (g != 1.0f && !(dsp->silent && g >= 0.0f && std::isfinite(g)))
+            {
                 for (size_t i = 0; i < samples; ++i)
                     buf[i] *= g;
+                dsp->silent = false;
+            }
             break;
         }
         case DspKind::User:
+            dsp->silent = dsp->silent && (dsp->bypass || !dsp->description.read);
             if (!dsp->bypass && dsp->description.read && dsp->description.channels > 0 && dsp->description.channels <= kMaxOutputChannels &&
                 dsp->description.channels != oc)
             {
@@ -320,11 +344,17 @@ const float* SystemImpl::Process(DspImpl* dsp)
             break;
         case DspKind::Builtin:
             if (!dsp->bypass && (dsp->type == FMOD_DSP_TYPE_LOWPASS || dsp->type == FMOD_DSP_TYPE_HIGHPASS))
+            {
                 Biquad(dsp, buf, frames, oc, sampleRate, dsp->type == FMOD_DSP_TYPE_HIGHPASS);
+                dsp->silent = false;
+            }
             break;
         case DspKind::Reverb:
             if (!dsp->bypass)
+            {
                 ProcessReverb(dsp, buf);
+                dsp->silent = reverbWet <= 0.0f;
+            }
             break;
         default:
             break;
@@ -523,6 +553,7 @@ void SystemImpl::RenderVoice(ChannelImpl* c, uint64_t blockStart)
     std::memset(head->buffer.data(), 0, samples * sizeof(float));
     head->stamp = stamp;
     head->output = head->buffer.data();
+    head->silent = true;
     if (EffectivePaused(c))
         return;
     const uint64_t blockEnd = blockStart + frames;
@@ -555,6 +586,7 @@ void SystemImpl::RenderVoice(ChannelImpl* c, uint64_t blockStart)
         const float g = c->mute || c->isVirtual ? 0.0f : c->volume;
         for (size_t i = 0; i < static_cast<size_t>(n) * oc; ++i)
             out[i] = src[static_cast<size_t>(f0) * oc + i] * g;
+        head->silent = false;
     }
     else if (n > 0 && c->sound)
     {
@@ -572,6 +604,7 @@ void SystemImpl::RenderVoice(ChannelImpl* c, uint64_t blockStart)
             float send = 0.0f;
             ComputeGains(c, gains, &send);
             Mix(c->sound->info.channels, oc, src, local, step, n, out, gains);
+            head->silent = false;
             if (send > 0.0f)
             {
                 const int sc = c->sound->info.channels;

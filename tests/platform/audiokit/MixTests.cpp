@@ -504,4 +504,67 @@ TEST(AudioKitMix, ReverbRegionsAddATailThatRoutesLikeAnyUnit)
         EXPECT_EQ(0.0f, render(rerouted, 100.0f)); // outside the region nothing follows the click
     }
 }
+
+// Zeros of both signs, a negative and a positive value, frame by frame.
+FMOD_RESULT SignedZeros(FMOD_DSP_STATE*, float*, float* out, unsigned length, int, int outch)
+{
+    static const float kPattern[4] = {-0.0f, 0.0f, -0.25f, 0.5f};
+    for (unsigned f = 0; f < length; ++f)
+        for (int c = 0; c < outch; ++c)
+            out[f * static_cast<unsigned>(outch) + static_cast<unsigned>(c)] = kPattern[f % 4];
+    return FMOD_OK;
+}
+
+// Silent groups beside a playing one are mixed as their zeros would be:
+// a silent input's +0 turns the voice's -0 into +0, unless its level is 0.
+TEST(AudioKitMix, SilentInputsMixAsTheirZerosWould)
+{
+    SystemPtr sys = StartSystem();
+    ASSERT_NE(nullptr, sys);
+    FMOD::System* s = sys.get();
+    Capture cap;
+    cap.Attach(s);
+    FMOD::ChannelGroup *live = nullptr, *empty = nullptr;
+    KIT_OK(s->createChannelGroup("live", &live));
+    FMOD_DSP_DESCRIPTION gen{};
+    std::strcpy(gen.name, "signed zeros");
+    gen.read = SignedZeros;
+    FMOD::DSP* source = nullptr;
+    KIT_OK(s->createDSP(&gen, &source));
+    FMOD::Channel* voice = nullptr;
+    KIT_OK(s->playDSP(FMOD_CHANNEL_FREE, source, true, &voice));
+    KIT_OK(voice->setChannelGroup(live));
+    KIT_OK(voice->setPaused(false));
+    // The sign bits of the first four frames' left samples as the master
+    // group's head receives them.
+    auto block = [&] {
+        cap.samples.clear();
+        EXPECT_EQ(FMOD_OK, s->stepOutput(1));
+        std::vector<int> signs;
+        for (size_t f = 0; f < 4 && 2 * f < cap.samples.size(); ++f)
+            signs.push_back(std::signbit(cap.samples[2 * f]) ? 1 : 0);
+        return signs;
+    };
+    EXPECT_EQ((std::vector<int> {1, 0, 1, 0}), block()); // the voice alone
+    KIT_OK(s->createChannelGroup("empty", &empty));
+    EXPECT_EQ((std::vector<int> {0, 0, 1, 0}), block());
+    ASSERT_EQ(2048u, cap.samples.size());
+    EXPECT_FLOAT_EQ(-0.25f, cap.samples[4]);
+    EXPECT_FLOAT_EQ(0.5f, cap.samples[6]);
+    FMOD::DSP* emptyHead = nullptr;
+    FMOD::DSPConnection* emptyLink = nullptr;
+    KIT_OK(empty->getDSPHead(&emptyHead));
+    KIT_OK(emptyHead->getOutput(0, nullptr, &emptyLink));
+    KIT_OK(emptyLink->setMix(0.0f));
+    EXPECT_EQ((std::vector<int> {1, 0, 1, 0}), block());
+    KIT_OK(emptyLink->setMix(0.5f));
+    KIT_OK(empty->setVolume(0.25f));
+    EXPECT_EQ((std::vector<int> {0, 0, 1, 0}), block());
+    // Nothing playing: a block of +0.
+    KIT_OK(voice->setPaused(true));
+    EXPECT_EQ((std::vector<int> {0, 0, 0, 0}), block());
+    for (float v : cap.samples)
+        ASSERT_EQ(0.0f, v);
+    KIT_OK(source->release());
+}
 }
