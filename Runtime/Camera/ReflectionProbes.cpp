@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Interfaces/IRealtimeGI.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -280,9 +281,26 @@ bool ReflectionProbes::ProcessRequests()
     m_SchedulingAllowed = false;
     // Executing may not add requests (scheduling is refused meanwhile), so
     // the list only shrinks here.
+    // An on-awake probe waits for realtime GI to light the scene it captures;
+    // its request stays queued until every GI system is ready.
+    IEnlighten* gi = GetIEnlighten();
+    bool giReady = false, giAsked = false;
     for (size_t i = 0; i < m_ImmediateRequests.size();)
     {
         const ReflectionProbeRequest request = m_ImmediateRequests[i];
+        if (request.probe->m_RefreshMode == ReflectionProbe::kRefreshOnAwake)
+        {
+            if (!giAsked)
+            {
+                giReady = gi == nullptr || gi->AreAllSystemsReady();
+                giAsked = true;
+            }
+            if (!giReady)
+            {
+                ++i;
+                continue;
+            }
+        }
         m_ImmediateRequests.erase(m_ImmediateRequests.begin() + static_cast<std::ptrdiff_t>(i));
         ExecuteRequest(request);
         if (GfxDevice* device = PeekGfxDevice())
@@ -460,6 +478,7 @@ Camera* ReflectionProbes::GetProbeCamera()
     Camera* camera = go->QueryComponent<Camera>();
     m_ProbeCamera = camera->GetInstanceID();
     camera->SetEnabled(false);
+    camera->SetCameraType(16);
     return camera;
 }
 

@@ -19,6 +19,7 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Interfaces/IRealtimeGI.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
@@ -366,6 +367,45 @@ TEST_F(ProbeTest, BouncesRepeatAFullRefreshWithinOneUpdate)
     }
 }
 
+// Realtime GI whose systems become ready when the case says so.
+struct SwitchedGI : IEnlighten
+{
+    bool ready = false;
+    int asked = 0;
+    bool UpdateRendererEmissiveColor(Renderer&, const ColorRGBAf&) override { return false; }
+    bool AreAllSystemsReady() override
+    {
+        ++asked;
+        return ready;
+    }
+};
+
+TEST_F(ProbeTest, AnOnAwakeProbesFullRefreshWaitsForRealtimeGIToBeReady)
+{
+    SwitchedGI gi;
+    IEnlighten* saved = GetIEnlighten();
+    SetIEnlighten(&gi);
+    ReflectionProbe* awake = MakeProbe("awake", ReflectionProbe::kModeRealtime, ReflectionProbe::kRefreshOnAwake, ReflectionProbe::kSliceNone);
+    ReflectionProbe* scripted = MakeProbe("scripted", ReflectionProbe::kModeRealtime, ReflectionProbe::kRefreshViaScripting, ReflectionProbe::kSliceNone);
+    Manager().RenderProbe(*awake, ReflectionProbe::kSliceNone, 0, false);
+    Manager().RenderProbe(*scripted, ReflectionProbe::kSliceNone, 0, false);
+    ASSERT_EQ(Manager().GetImmediateRequestCount(), 2u);
+    Manager().Update();
+    EXPECT_GT(gi.asked, 0);
+    EXPECT_TRUE(scripted->m_RealtimeTextureValid) << "a scripted probe does not wait";
+    EXPECT_FALSE(awake->m_RealtimeTextureValid);
+    EXPECT_TRUE(awake->m_RefreshPending);
+    EXPECT_EQ(Manager().GetImmediateRequestCount(), 1u);
+    Manager().Update();
+    EXPECT_FALSE(awake->m_RealtimeTextureValid) << "still not ready";
+    gi.ready = true;
+    Manager().Update();
+    EXPECT_TRUE(awake->m_RealtimeTextureValid);
+    EXPECT_FALSE(awake->m_RefreshPending);
+    EXPECT_EQ(Manager().GetImmediateRequestCount(), 0u);
+    SetIEnlighten(saved);
+}
+
 TEST_F(ProbeTest, RemovingAProbeDropsExactlyItsSteps)
 {
     ReflectionProbe* a = MakeProbe("a");
@@ -403,6 +443,8 @@ TEST_F(ProbeTest, RefusedRequests)
     ASSERT_TRUE(q->m_RealtimeTextureValid);
     const int32_t before = q->GetTexture();
     Camera* camera = Manager().GetProbeCamera();
+    EXPECT_EQ(camera->GetCameraType(), 16) << "the hidden reflection camera's own type";
+    EXPECT_FALSE(camera->GetEnabled());
     // The probe camera outlives the case: a repeat finds the hook it added.
     std::string error;
     camtest::CameraProbe* hook = camera->GetGameObject().QueryComponent<camtest::CameraProbe>();
