@@ -23,6 +23,7 @@
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -551,10 +552,13 @@ void ReflectionProbes::WriteProbeEntry(ReflectionProbe& probe, int64_t index)
     e.blendDistance = probe.m_BlendDistance;
     e.probeMatrix.SetIdentity();
     e.anchor = false;
+    e.sceneHandle = 0;
     if (GameObject* go = probe.GetGameObjectPtr())
         if (Transform* t = go->QueryComponent<Transform>())
         {
             e.probeMatrix = t->GetLocalToWorldMatrix();
+            if (const RuntimeScene* scene = t->GetScene())
+                e.sceneHandle = static_cast<uint64_t>(static_cast<int64_t>(scene->handle));
             if (ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManager())
                 e.anchor = anchors->HasAnchor(t);
         }
@@ -562,7 +566,6 @@ void ReflectionProbes::WriteProbeEntry(ReflectionProbe& probe, int64_t index)
     e.textureInstanceID = texture != nullptr ? textureInstance : 0;
     e.boxProjection = probe.m_BoxProjection;
     e.probeInstanceID = probe.GetInstanceID();
-    e.sceneHandle = 0;
     e.cullingMask = probe.m_CullingMask.m_Bits;
 }
 

@@ -23,6 +23,7 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -496,6 +497,16 @@ TEST_F(ProbeTest, ProbeDataAndDefaults)
     EXPECT_EQ(e.textureInstanceID, 0);
     EXPECT_EQ(e.probeInstanceID, live->GetInstanceID());
     EXPECT_EQ(live->m_DataIndex, 0);
+    EXPECT_EQ(e.sceneHandle, 0u) << "in no scene";
+    {
+        // The entry names the scene that holds the probe.
+        RuntimeScene scene(kMemBaseObject);
+        Transform& root = *live->GetGameObject().QueryComponent<Transform>();
+        scene.AddRootTransform(&root);
+        Manager().RebuildProbeData();
+        EXPECT_EQ(data.entries[0].sceneHandle, uint64_t(scene.handle));
+        RuntimeScene::RemoveRootTransform(&root);
+    }
 
     // After a refresh the entry carries the probe's own texture.
     Manager().RenderProbe(*live, ReflectionProbe::kSliceNone, 0, false);
