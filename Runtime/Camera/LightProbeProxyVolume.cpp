@@ -10,8 +10,10 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Interfaces/IRealtimeGI.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 
@@ -27,14 +29,16 @@ bool ProxyVolumesSupportedByDefault()
 {
     return IsLightProbeProxyVolumeSupported();
 }
+// The graphics tier in force decides; without graphics settings no tier
+// enables the volumes.
 bool ProxyVolumesTierDefault()
 {
-    return true;
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    return settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().activeGraphicsTier).enableLPPV;
 }
-// No realtime GI system list exists in this system.
 bool ProxyVolumesRealtimeDefault()
 {
-    return false;
+    return IsRealtimeGIForProxyVolumes();
 }
 
 void MarkProxyVolumesDirtyOnProbeChange()
@@ -233,6 +237,13 @@ bool IsLightProbeProxyVolumeSupported()
         return false;
     const GraphicsCaps& caps = GetGraphicsCaps();
     return caps.has3DTextures && caps.IsFormatSupported(52, kUsageSample);
+}
+
+bool IsRealtimeGIForProxyVolumes()
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    const IEnlighten* gi = GetIEnlighten();
+    return settings != nullptr && settings->IsRealtimeGIEnabled() && gi != nullptr && gi->GetSystemCount() > 1;
 }
 
 LightProbeProxyVolumeManager::LightProbeProxyVolumeManager()

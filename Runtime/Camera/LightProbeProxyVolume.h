@@ -111,6 +111,8 @@ private:
 };
 
 bool IsLightProbeProxyVolumeSupported();
+// Realtime GI is on and its system list holds more than one entry.
+bool IsRealtimeGIForProxyVolumes();
 LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager();
 void CreateLightProbeProxyVolumeManager();
 void DestroyLightProbeProxyVolumeManager();

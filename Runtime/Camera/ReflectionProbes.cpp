@@ -18,10 +18,12 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Interfaces/IRealtimeGI.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -280,9 +282,26 @@ bool ReflectionProbes::ProcessRequests()
     m_SchedulingAllowed = false;
     // Executing may not add requests (scheduling is refused meanwhile), so
     // the list only shrinks here.
+    // An on-awake probe waits for realtime GI to light the scene it captures;
+    // its request stays queued until every GI system is ready.
+    IEnlighten* gi = GetIEnlighten();
+    bool giReady = false, giAsked = false;
     for (size_t i = 0; i < m_ImmediateRequests.size();)
     {
         const ReflectionProbeRequest request = m_ImmediateRequests[i];
+        if (request.probe->m_RefreshMode == ReflectionProbe::kRefreshOnAwake)
+        {
+            if (!giAsked)
+            {
+                giReady = gi == nullptr || gi->AreAllSystemsReady();
+                giAsked = true;
+            }
+            if (!giReady)
+            {
+                ++i;
+                continue;
+            }
+        }
         m_ImmediateRequests.erase(m_ImmediateRequests.begin() + static_cast<std::ptrdiff_t>(i));
         ExecuteRequest(request);
         if (GfxDevice* device = PeekGfxDevice())
@@ -460,6 +479,7 @@ Camera* ReflectionProbes::GetProbeCamera()
     Camera* camera = go->QueryComponent<Camera>();
     m_ProbeCamera = camera->GetInstanceID();
     camera->SetEnabled(false);
+    camera->SetCameraType(16);
     return camera;
 }
 
@@ -532,10 +552,13 @@ void ReflectionProbes::WriteProbeEntry(ReflectionProbe& probe, int64_t index)
     e.blendDistance = probe.m_BlendDistance;
     e.probeMatrix.SetIdentity();
     e.anchor = false;
+    e.sceneHandle = 0;
     if (GameObject* go = probe.GetGameObjectPtr())
         if (Transform* t = go->QueryComponent<Transform>())
         {
             e.probeMatrix = t->GetLocalToWorldMatrix();
+            if (const RuntimeScene* scene = t->GetScene())
+                e.sceneHandle = static_cast<uint64_t>(static_cast<int64_t>(scene->handle));
             if (ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManager())
                 e.anchor = anchors->HasAnchor(t);
         }
@@ -543,7 +566,6 @@ void ReflectionProbes::WriteProbeEntry(ReflectionProbe& probe, int64_t index)
     e.textureInstanceID = texture != nullptr ? textureInstance : 0;
     e.boxProjection = probe.m_BoxProjection;
     e.probeInstanceID = probe.GetInstanceID();
-    e.sceneHandle = 0;
     e.cullingMask = probe.m_CullingMask.m_Bits;
 }
 

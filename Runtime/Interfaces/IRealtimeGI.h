@@ -39,6 +39,8 @@ public:
     virtual int32_t GetEnvironmentResolution() const { return 0; }
     virtual void SetEnvironmentValues(const float*) {}
     virtual int32_t GetQueuedAlbedoSystemCount() const { return 0; }
+    // Entries of the realtime-GI system list.
+    virtual size_t GetSystemCount() const { return 0; }
     virtual void SetVisibleLights(const std::vector<Light*>&) {}
 };
 

@@ -74,13 +74,18 @@ namespace
 {
 void WarmupPreloadedShadersOfSettings()
 {
-    if (const GraphicsSettings* settings = GetGraphicsSettings())
-        WarmupPreloadedShaders(*settings);
+    GraphicsSettings* settings = GetGraphicsSettings();
+    if (settings == nullptr)
+        return;
+    const int renderer = IsGfxDeviceCreated() ? GetGfxDevice().GetRenderer() : PeekRealGfxDeviceRenderer();
+    settings->SelectPlatformShaderDefines(static_cast<int>(GetShaderCompilerPlatformForRenderer(renderer)));
+    WarmupPreloadedShaders(*settings);
 }
 
-// Graphics start-up: the settings' collections are warmed once just before
-// the first scene loads.  The settings are looked up then, as the player
-// loads them after graphics start.
+// Graphics start-up: the settings' defines of the running renderer are
+// chosen and their collections warmed once just before the first scene
+// loads.  The settings are looked up then, as the player loads them after
+// graphics start.
 void ScheduleWarmupOfPreloadedShaders()
 {
     CallbackArray& beforeFirstScene = GetEngineCallbackRegistry().beforeFirstScene;

@@ -48,7 +48,7 @@
     X(FMOD_ERR_INTERNAL, 33, "An internal error occurred.") \
     X(FMOD_ERR_MEMORY_CANTPOINT, 34, "The memory cannot be pointed to directly.") \
     X(FMOD_ERR_INVALID_FLOAT, 35, "A value was not a finite number.") \
-    X(FMOD_ERR_INVALID_HANDLE, 36, "The object is not valid (it was released or has ended).") \
+    X(FMOD_ERR_INVALID_HANDLE, 36, "An invalid object handle was used. ") \
     X(FMOD_ERR_INVALID_PARAM, 37, "An argument was not valid.") \
     X(FMOD_ERR_NEEDS2D, 38, "The operation needs a 2D sound.") \
     X(FMOD_ERR_NEEDS3D, 39, "The operation needs a 3D sound.") \

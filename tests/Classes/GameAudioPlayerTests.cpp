@@ -167,7 +167,7 @@ TEST(PlayerBinary, GameAudioDurationLoopsTheClipAndEndsAtTwoSecondsToTheSample)
     // The end: the last sounding sample, rounded up past the sine's zero.
     const double length = double(last + 1 - onset);
     EXPECT_EQ(length, expected);
-    EXPECT_EQ(log.find("The object is not valid"), std::string::npos) << "the ended voice was touched";
+    EXPECT_EQ(log.find("An invalid object handle was used."), std::string::npos) << "the ended voice was touched";
     // Looping without a seam: every sample on the clip's sine, phase from
     // the onset, through each of the clip's repeats.
     const double pi = std::acos(-1.0);

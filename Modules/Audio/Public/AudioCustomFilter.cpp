@@ -55,7 +55,8 @@ void AudioCustomFilter::SaveBypassAndReleaseAll()
     for (AudioCustomFilter* filter : LiveCustomFilters())
         if (filter->m_DSP)
         {
-            FMOD_CHECK(filter->m_DSP->getBypass(&filter->m_SavedBypassState));
+            LogFMODResult(filter->m_DSP->getBypass(&filter->m_SavedBypassState), __FILE__, __LINE__,
+                          "dsp->getBypass(&customFilter->m_SavedBypassState)");
             filter->m_RestoreSavedBypass = true;
             filter->Release();
         }
@@ -88,8 +89,10 @@ void AudioCustomFilter::CreateDSP()
             delete block;
             m_DSP = nullptr;
         }
+        else if (m_RestoreSavedBypass)
+            LogFMODResult(m_DSP->setBypass(m_SavedBypassState), __FILE__, __LINE__, "dsp->setBypass(customFilter->m_SavedBypassState)");
         else
-            m_DSP->setBypass(m_RestoreSavedBypass ? m_SavedBypassState : true);
+            m_DSP->setBypass(true);
         m_RestoreSavedBypass = false;
     }
     m_Domain = ScriptingGetDomain();

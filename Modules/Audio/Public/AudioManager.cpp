@@ -653,7 +653,7 @@ void AudioManager::ReloadFMOD(FMOD_OUTPUTTYPE* previousOutput)
     if (!m_FMODSystem)
         return;
     if (previousOutput)
-        FMOD_CHECK(m_FMODSystem->getOutput(previousOutput));
+        LogFMODResult(m_FMODSystem->getOutput(previousOutput), __FILE__, __LINE__, "m_FMODSystem->getOutput(previous)");
     CloseFMOD();
     InitFMOD(FMOD_OUTPUTTYPE_AUTODETECT);
     if (m_ScriptCallbackBuffers)

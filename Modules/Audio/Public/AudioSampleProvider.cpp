@@ -617,7 +617,8 @@ bool AudioSampleProviderChannel::Start()
     }
     const FMOD_MODE mode = 0x52;
     FMOD_CHECK(customChannel->setMode(mode));
-    FMOD_CHECK(customChannel->setFrequency(static_cast<float>(m_Provider->GetSampleRate())));
+    LogFMODResult(customChannel->setFrequency(static_cast<float>(m_Provider->GetSampleRate())), __FILE__, __LINE__,
+                  "customChannel->setFrequency(m_SampleProvider->GetSampleRate())");
     m_Channel = SoundChannel::Create(SoundHandle(), false);
     SoundChannelInstance* instance = m_Channel.GetInstance();
     instance->SetFMODChannel(customChannel);
@@ -654,7 +655,7 @@ FMOD_RESULT AudioSampleProviderChannel::ReadCallback(FMOD_DSP_STATE* state, floa
     (void)in;
     (void)outChannels;
     void* userData = nullptr;
-    const FMOD_RESULT r = state->instance->getUserData(&userData);
+    const FMOD_RESULT r = LogFMODResult(state->instance->getUserData(&userData), __FILE__, __LINE__, "dsp->getUserData((void**)&channel)");
     if (r != FMOD_OK)
         return r;
     AudioSampleProviderChannel* channel = static_cast<AudioSampleProviderChannel*>(userData);

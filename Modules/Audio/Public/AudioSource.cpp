@@ -470,8 +470,9 @@ bool AudioSource::PlayCustomFilter(AudioCustomFilter* custom, FMOD::DSP* dsp)
     const FMOD_MODE mode = 0x52;
     FMOD_CHECK(fmodChannel->setMode(mode));
     int samplerate = 0;
-    FMOD_CHECK(system->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL));
-    FMOD_CHECK(fmodChannel->setFrequency(static_cast<float>(samplerate)));
+    LogFMODResult(system->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL), __FILE__, __LINE__,
+                  "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
+    LogFMODResult(fmodChannel->setFrequency(static_cast<float>(samplerate)), __FILE__, __LINE__, "fmodChannel->setFrequency(samplerate)");
     m_Channel = SoundChannel::Create(SoundHandle(), true);
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
         instance->SetFMODChannel(fmodChannel);
@@ -904,7 +905,7 @@ bool AudioSource::ApplyCacheToChannel(SoundChannelInstance& channel)
         FMOD_CHECK(channel.setPriority(cache.priority));
     channel.m_SourceSettingsSent = channel.GetFMODChannel() != nullptr;
     bool isVirtual = true;
-    FMOD_CHECK(channel.isVirtual(&isVirtual));
+    LogFMODResult(channel.isVirtual(&isVirtual), __FILE__, __LINE__, "channel->isVirtual(&isVirtual)");
     return isVirtual;
 }
 

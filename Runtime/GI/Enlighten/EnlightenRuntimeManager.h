@@ -170,7 +170,7 @@ public:
     GIDataStore& GetDataStore() { return m_DataStore; }
     int32_t GetWorkerCount() const { return m_WorkerCount; }
     int32_t GetCreatedOutputFormat() const { return m_CreatedOutputFormat; }
-    size_t GetSystemCount() const { return m_SystemsByGuid.size(); }
+    size_t GetSystemCount() const override { return m_SystemsByGuid.size(); }
     size_t GetProbeSetCount() const { return m_ProbeSetsByGuid.size(); }
     AtlasTextureRecord* FindAtlasRecord(const Hash128& atlasHash);
     size_t GetAtlasRecordCount() const { return m_AtlasRecords.size(); }

@@ -76,14 +76,15 @@ struct PassStateCacheEntry
     const DeviceStencilState* stencil = nullptr;
 };
 
-// Replaces device states chosen by a render loop.
+// Replaces device states chosen by a render loop; the mask bits are the
+// render pipeline's (0 blend, 1 depth, 2 raster, 3 stencil and its reference).
 struct RenderStateOverride
 {
     enum
     {
         kBlend = 1,
-        kRaster = 2,
-        kDepth = 4,
+        kDepth = 2,
+        kRaster = 4,
         kStencil = 8
     };
     const DeviceBlendState* blend = nullptr;

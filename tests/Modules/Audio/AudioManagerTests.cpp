@@ -379,6 +379,26 @@ TEST(AudioManagerErrors, FailedKitCallsAreLoggedInTheFixedForm)
     EXPECT_EQ(log.modes[1], kError);
 }
 
+TEST(AudioManagerErrors, ACallOnAnEndedChannelLogsTheInvalidHandleText)
+{
+    AudioManagerFixture f;
+    FMOD::System* system = f.manager->GetFMODSystem();
+    FMOD_DSP_DESCRIPTION description;
+    std::memset(&description, 0, sizeof(description));
+    std::strncpy(description.name, "ended", sizeof(description.name) - 1);
+    FMOD::DSP* dsp = nullptr;
+    ASSERT_EQ(system->createDSP(&description, &dsp), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playDSP(FMOD_CHANNEL_FREE, dsp, true, &channel), FMOD_OK);
+    ASSERT_EQ(channel->stop(), FMOD_OK);
+    AudioLogCapture log;
+    EXPECT_EQ(FMOD_CHECK(channel->setVolume(0.5f)), FMOD_ERR_INVALID_HANDLE);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("Error executing channel->setVolume(0.5f) (An invalid object handle was used. )"), std::string::npos)
+        << log.lines[0];
+    EXPECT_EQ(dsp->release(), FMOD_OK);
+}
+
 TEST(AudioManagerFiles, KitFilesGoThroughTheEngineFileSystem)
 {
     zeruz_test::TempDir dir;

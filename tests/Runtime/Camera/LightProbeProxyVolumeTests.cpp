@@ -13,8 +13,11 @@
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Interfaces/IRealtimeGI.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "tools/databuilder/LightProbeLattice.h"
 
 namespace
@@ -229,25 +232,49 @@ TEST_F(ProxyVolumes, OnRequestVolumesFollowOnlyTheRealtimeState)
     EXPECT_EQ(volume.resampleCount, 2);
     manager.RemoveVolume(&volume);
 }
-TEST_F(ProxyVolumes, NullEnvironmentMembersKeepTheirDefaults)
+// Realtime GI reporting a system list of a chosen length.
+struct ProxyTestGI : IEnlighten
 {
-    // Each query left null keeps the built-in answer (support as the device
-    // reports it, tiers that enable volumes, no realtime GI) and the update
-    // that calls all three, resampling the new volume, runs.
+    size_t systems = 0;
+    bool UpdateRendererEmissiveColor(Renderer&, const ColorRGBAf&) override { return false; }
+    size_t GetSystemCount() const override { return systems; }
+};
+
+TEST_F(ProxyVolumes, NullEnvironmentMembersTakeTheDeviceTheGraphicsTierAndRealtimeGI)
+{
+    // Each query left null gives the built-in answer: support as the device
+    // reports it, the enableLPPV flag of the graphics tier in force, realtime
+    // GI on with more than one system.
+    GraphicsSettings graphics(kMemBaseObject);
+    ProxyTestGI gi;
+    IEnlighten* savedGI = GetIEnlighten();
+    SetIEnlighten(&gi);
+    const int tier = GetGraphicsCaps().activeGraphicsTier;
     struct Case
     {
         const char* what;
         ProxyVolumeEnvironment environment;
-        bool enabled;
+        bool withGraphicsSettings, tierEnables, realtimeOn;
+        size_t systems;
+        bool enabled, realtime;
     };
     const Case cases[] = {
-        {"support", ProxyVolumeEnvironment{nullptr, &ProxyTestYes, &ProxyTestRealtime}, IsLightProbeProxyVolumeSupported()},
-        {"tier", ProxyVolumeEnvironment{&ProxyTestYes, nullptr, &ProxyTestRealtime}, true},
-        {"realtime", ProxyVolumeEnvironment{&ProxyTestYes, &ProxyTestYes, nullptr}, true},
+        {"support", ProxyVolumeEnvironment{nullptr, &ProxyTestYes, &ProxyTestRealtime}, false, false, false, 0,
+            IsLightProbeProxyVolumeSupported(), false},
+        {"no graphics settings", ProxyVolumeEnvironment{&ProxyTestYes, nullptr, &ProxyTestRealtime}, false, false, false, 0, false, false},
+        {"tier without volumes", ProxyVolumeEnvironment{&ProxyTestYes, nullptr, &ProxyTestRealtime}, true, false, false, 0, false, false},
+        {"tier with volumes", ProxyVolumeEnvironment{&ProxyTestYes, nullptr, &ProxyTestRealtime}, true, true, false, 0, true, false},
+        {"realtime GI off", ProxyVolumeEnvironment{&ProxyTestYes, &ProxyTestYes, nullptr}, false, false, false, 2, true, false},
+        {"one GI system", ProxyVolumeEnvironment{&ProxyTestYes, &ProxyTestYes, nullptr}, false, false, true, 1, true, false},
+        {"two GI systems", ProxyVolumeEnvironment{&ProxyTestYes, &ProxyTestYes, nullptr}, false, false, true, 2, true, true},
     };
     LightProbeProxyVolumeManager& manager = *GetLightProbeProxyVolumeManager();
     for (const Case& c : cases)
     {
+        SetManagerPtrInContext(kGraphicsSettings, c.withGraphicsSettings ? &graphics : nullptr);
+        graphics.GetTierSettings(tier).enableLPPV = c.tierEnables;
+        m_Settings->SetRealtimeLightmapsEnabled(c.realtimeOn);
+        gi.systems = c.systems;
         manager.SetEnvironment(c.environment);
         LightProbeProxyVolume volume;
         volume.refreshMode = 2;
@@ -255,7 +282,12 @@ TEST_F(ProxyVolumes, NullEnvironmentMembersKeepTheirDefaults)
         manager.Update();
         EXPECT_EQ(manager.IsEnabled(), c.enabled) << c.what;
         EXPECT_EQ(volume.resampleCount, c.enabled ? 1 : 0) << c.what;
+        EXPECT_EQ(volume.shTextures[2 + volume.currentBuffer] != nullptr, c.realtime) << c.what;
+        EXPECT_EQ(IsRealtimeGIForProxyVolumes(), c.realtimeOn && c.systems > 1) << c.what;
         manager.RemoveVolume(&volume);
     }
+    SetManagerPtrInContext(kGraphicsSettings, nullptr);
+    m_Settings->SetRealtimeLightmapsEnabled(false);
+    SetIEnlighten(savedGI);
 }
 } // namespace

@@ -19,9 +19,11 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Interfaces/IRealtimeGI.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -366,6 +368,45 @@ TEST_F(ProbeTest, BouncesRepeatAFullRefreshWithinOneUpdate)
     }
 }
 
+// Realtime GI whose systems become ready when the case says so.
+struct SwitchedGI : IEnlighten
+{
+    bool ready = false;
+    int asked = 0;
+    bool UpdateRendererEmissiveColor(Renderer&, const ColorRGBAf&) override { return false; }
+    bool AreAllSystemsReady() override
+    {
+        ++asked;
+        return ready;
+    }
+};
+
+TEST_F(ProbeTest, AnOnAwakeProbesFullRefreshWaitsForRealtimeGIToBeReady)
+{
+    SwitchedGI gi;
+    IEnlighten* saved = GetIEnlighten();
+    SetIEnlighten(&gi);
+    ReflectionProbe* awake = MakeProbe("awake", ReflectionProbe::kModeRealtime, ReflectionProbe::kRefreshOnAwake, ReflectionProbe::kSliceNone);
+    ReflectionProbe* scripted = MakeProbe("scripted", ReflectionProbe::kModeRealtime, ReflectionProbe::kRefreshViaScripting, ReflectionProbe::kSliceNone);
+    Manager().RenderProbe(*awake, ReflectionProbe::kSliceNone, 0, false);
+    Manager().RenderProbe(*scripted, ReflectionProbe::kSliceNone, 0, false);
+    ASSERT_EQ(Manager().GetImmediateRequestCount(), 2u);
+    Manager().Update();
+    EXPECT_GT(gi.asked, 0);
+    EXPECT_TRUE(scripted->m_RealtimeTextureValid) << "a scripted probe does not wait";
+    EXPECT_FALSE(awake->m_RealtimeTextureValid);
+    EXPECT_TRUE(awake->m_RefreshPending);
+    EXPECT_EQ(Manager().GetImmediateRequestCount(), 1u);
+    Manager().Update();
+    EXPECT_FALSE(awake->m_RealtimeTextureValid) << "still not ready";
+    gi.ready = true;
+    Manager().Update();
+    EXPECT_TRUE(awake->m_RealtimeTextureValid);
+    EXPECT_FALSE(awake->m_RefreshPending);
+    EXPECT_EQ(Manager().GetImmediateRequestCount(), 0u);
+    SetIEnlighten(saved);
+}
+
 TEST_F(ProbeTest, RemovingAProbeDropsExactlyItsSteps)
 {
     ReflectionProbe* a = MakeProbe("a");
@@ -403,6 +444,8 @@ TEST_F(ProbeTest, RefusedRequests)
     ASSERT_TRUE(q->m_RealtimeTextureValid);
     const int32_t before = q->GetTexture();
     Camera* camera = Manager().GetProbeCamera();
+    EXPECT_EQ(camera->GetCameraType(), 16) << "the hidden reflection camera's own type";
+    EXPECT_FALSE(camera->GetEnabled());
     // The probe camera outlives the case: a repeat finds the hook it added.
     std::string error;
     camtest::CameraProbe* hook = camera->GetGameObject().QueryComponent<camtest::CameraProbe>();
@@ -454,6 +497,16 @@ TEST_F(ProbeTest, ProbeDataAndDefaults)
     EXPECT_EQ(e.textureInstanceID, 0);
     EXPECT_EQ(e.probeInstanceID, live->GetInstanceID());
     EXPECT_EQ(live->m_DataIndex, 0);
+    EXPECT_EQ(e.sceneHandle, 0u) << "in no scene";
+    {
+        // The entry names the scene that holds the probe.
+        RuntimeScene scene(kMemBaseObject);
+        Transform& root = *live->GetGameObject().QueryComponent<Transform>();
+        scene.AddRootTransform(&root);
+        Manager().RebuildProbeData();
+        EXPECT_EQ(data.entries[0].sceneHandle, uint64_t(scene.handle));
+        RuntimeScene::RemoveRootTransform(&root);
+    }
 
     // After a refresh the entry carries the probe's own texture.
     Manager().RenderProbe(*live, ReflectionProbe::kSliceNone, 0, false);

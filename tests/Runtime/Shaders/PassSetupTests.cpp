@@ -180,11 +180,17 @@ TEST_F(PassSetup, OverridesReplaceTheNamedStatesAndOutputsTheChosenPrograms)
     noWrite.depthWrite = false;
     RenderStateOverride override;
     override.depth = device.CreateDepthState(noWrite);
-    override.flags = RenderStateOverride::kDepth;
+    // Bit 1 of the pipeline's mask is the depth state; the raster state,
+    // bit 2, stays the pass's.
+    override.flags = 2;
+    GfxRasterState culled;
+    culled.cullMode = 0;
+    override.raster = device.CreateRasterState(culled);
     PassApplyContext context = Context();
     ParsedSubProgram* out[kPassProgramSlots] = {};
     const int mask = Pass(shader)->ApplyPass(0, nullptr, context, shader, 0, nullptr, out, &override);
     EXPECT_EQ(override.depth, device.depth);
+    EXPECT_NE(override.raster, device.raster);
     ASSERT_NE(nullptr, out[1]);
     ASSERT_NE(nullptr, out[2]);
     EXPECT_EQ(out[1]->channelMask, mask);

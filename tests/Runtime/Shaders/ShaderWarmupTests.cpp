@@ -449,7 +449,7 @@ TEST_F(WarmupTest, TheGraphicsSettingsWarmTheirPreloadedCollectionsThatExist)
     EXPECT_EQ(Count("DrawBuffers"), 1) << "the second listing of the collection does nothing";
     EXPECT_EQ(Count("BeginFrame"), 1) << "an empty collection begins no frame";
 }
-TEST_F(WarmupTest, AfterGraphicsStartTheSettingsCollectionsWarmJustBeforeTheFirstScene)
+TEST_F(WarmupTest, AfterGraphicsStartTheSettingsDefinesAreChosenAndCollectionsWarmJustBeforeTheFirstScene)
 {
     ParsedProgram* vertex = Program(1, Sets(1));
     ParsedProgram* fragment = Program(2, Sets(1));
@@ -464,6 +464,15 @@ TEST_F(WarmupTest, AfterGraphicsStartTheSettingsCollectionsWarmJustBeforeTheFirs
     GraphicsVariantCollectionRef ref;
     ref.m_InstanceID = collection->GetInstanceID();
     settings.m_PreloadedShaders = {ref};
+    // Entries of other platforms first: the running renderer's is chosen.
+    const int platform = static_cast<int>(GetShaderCompilerPlatformForRenderer(device.GetRenderer()));
+    PlatformShaderDefines other, running;
+    other.shaderPlatform = platform + 1;
+    other.defines[0] = 5;
+    running.shaderPlatform = platform;
+    running.defines[0] = 9;
+    running.defines[2] = 3;
+    settings.m_ShaderDefinesPerShaderCompiler = {other, running};
     SetManagerPtrInContext(kGraphicsSettings, &settings);
 
     EngineCallbackRegistry& events = GetEngineCallbackRegistry();
@@ -472,7 +481,11 @@ TEST_F(WarmupTest, AfterGraphicsStartTheSettingsCollectionsWarmJustBeforeTheFirs
     // A second start-up schedules it no second time.
     events.graphicsInitialized.Invoke();
     device.ClearCallLog();
+    EXPECT_EQ(settings.GetCurrentPlatformDefines().defines[0], 0u);
     events.beforeFirstScene.Invoke();
+    EXPECT_EQ(settings.GetCurrentPlatformDefines().shaderPlatform, platform);
+    EXPECT_EQ(settings.GetCurrentPlatformDefines().defines[0], 9u);
+    EXPECT_EQ(settings.GetCurrentPlatformDefines().defines[2], 3u);
     EXPECT_TRUE(collection->IsWarmedUp());
     EXPECT_EQ(Count("DrawBuffers"), 1);
     EXPECT_EQ(Count("BeginFrame"), 1);
