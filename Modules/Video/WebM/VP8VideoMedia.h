@@ -9,6 +9,7 @@
 #include <vorbis/codec.h>
 #include <vpx/vpx_decoder.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -131,7 +132,9 @@ private:
     void MeasureFrameRate(double& rate);
 
     double m_MediaTime = -1.0;
-    uint64_t m_FrameCount = ~uint64_t(0);
+    // Grows as the decode jobs read frames past the container's stated
+    // length, while the playback asks its duration on the main thread.
+    std::atomic<uint64_t> m_FrameCount{~uint64_t(0)};
     uint32_t m_OutputWidth = 0, m_OutputHeight = 0;
     VP8MediaAttributes m_Attributes;
     char m_Mode = 0;
