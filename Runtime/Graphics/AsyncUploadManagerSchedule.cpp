@@ -6,35 +6,17 @@
 #include "Runtime/Graphics/TextureUploadService.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 
-namespace
-{
-const QualitySetting* CurrentQualityLevel()
+int ApplyAsyncUploadSettings()
 {
     QualitySettings* quality = GetQualitySettingsPtr();
     if (quality == nullptr || quality->m_QualitySettings.empty())
-        return nullptr;
-    return &quality->GetCurrent();
-}
-
-AsyncUploadSettings CurrentLevelUploadSettings()
-{
-    AsyncUploadSettings settings = GetAsyncUploadSettings();
-    if (const QualitySetting* level = CurrentQualityLevel())
-    {
-        settings.bufferSizeMB = level->asyncUploadBufferSize;
-        settings.persistentBuffer = level->asyncUploadPersistentBuffer;
-    }
-    return settings;
-}
-}  // namespace
-
-int ApplyAsyncUploadSettings()
-{
-    const QualitySetting* level = CurrentQualityLevel();
-    if (level == nullptr)
         return 2;
-    SetAsyncUploadSettings(CurrentLevelUploadSettings());
-    return level->asyncUploadTimeSlice;
+    const QualitySetting& level = quality->GetCurrent();
+    AsyncUploadSettings settings = GetAsyncUploadSettings();
+    settings.bufferSizeMB = level.asyncUploadBufferSize;
+    settings.persistentBuffer = level.asyncUploadPersistentBuffer;
+    SetAsyncUploadSettings(settings);
+    return level.asyncUploadTimeSlice;
 }
 
 void ScheduleAsyncUpload()
@@ -66,9 +48,4 @@ void ScheduleAsyncUploadForPreloading()
 void InstallAsyncUploadForPreloading()
 {
     PreloadManager::SetStepSettingsHook(&ScheduleAsyncUploadForPreloading);
-}
-
-void InstallAsyncUploadQualitySettings()
-{
-    SetAsyncUploadSettingsSource(&CurrentLevelUploadSettings);
 }

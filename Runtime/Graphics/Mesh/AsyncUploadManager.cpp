@@ -1,7 +1,6 @@
 #include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <deque>
 #include <thread>
@@ -16,7 +15,6 @@
 namespace
 {
 AsyncUploadSettings s_UploadSettings;
-std::atomic<AsyncUploadSettingsSource> s_UploadSettingsSource{nullptr};
 // Every ring allocation carries this much beside its bytes.
 constexpr uint64_t kUploadRingHeader = 8;
 constexpr uint64_t kUploadMB = 1048576;
@@ -30,18 +28,6 @@ const AsyncUploadSettings& GetAsyncUploadSettings()
 void SetAsyncUploadSettings(const AsyncUploadSettings& settings)
 {
     s_UploadSettings = settings;
-}
-
-void SetAsyncUploadSettingsSource(AsyncUploadSettingsSource source)
-{
-    s_UploadSettingsSource.store(source, std::memory_order_release);
-}
-
-AsyncUploadSettings ReadCurrentAsyncUploadSettings()
-{
-    if (const AsyncUploadSettingsSource source = s_UploadSettingsSource.load(std::memory_order_acquire))
-        return source();
-    return s_UploadSettings;
 }
 
 // The device's upload operations run the manager's slice and wait on the

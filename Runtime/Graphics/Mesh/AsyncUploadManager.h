@@ -23,13 +23,6 @@ class UploadRingBuffer;
 // The quality level's upload settings.
 const AsyncUploadSettings& GetAsyncUploadSettings();
 void SetAsyncUploadSettings(const AsyncUploadSettings& settings);
-// The settings a synchronous wait for one request takes: the current
-// quality level's, read when asked through the installed source (the
-// quality settings sit above the owners of the requests), else the ones
-// last set.
-typedef AsyncUploadSettings (*AsyncUploadSettingsSource)();
-void SetAsyncUploadSettingsSource(AsyncUploadSettingsSource source);
-AsyncUploadSettings ReadCurrentAsyncUploadSettings();
 
 struct AsyncUploadInfo
 {
