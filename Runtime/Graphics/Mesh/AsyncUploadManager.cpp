@@ -304,9 +304,11 @@ void AsyncUploadManager::OnSlotRead(AsyncReadRequest& read, int32_t status)
 void AsyncUploadManager::Retire(AsyncUploadRequest* request)
 {
     FreeRingAllocation(request);
+    // Counted out before it reads as complete: a thread that saw it
+    // complete sees the count without it.
+    m_Pending.fetch_sub(1, std::memory_order_acq_rel);
     request->sequence.fetch_add(1, std::memory_order_seq_cst);
     ReleaseRequest(request);
-    m_Pending.fetch_sub(1, std::memory_order_acq_rel);
     // Every thread waiting may wait for this request (the device's thread
     // asked to run it and a main-thread release of it), and a failed read
     // gives no other wake-up: one signal would leave all but one asleep.
