@@ -609,19 +609,24 @@ void Player::Tick(float dt, float t2)
     }
     TurnTrigger(steer.x);
     UpdateLean(dt, steer.x, o0, timed ? m_fWallOffset : m_fLateralOffset);
-    const float e = UpdateDriftScore(dt, steer.x, m_vOffsetDelta.x, GetRules().drift);
-    m_fDriftIntensity = Mathf::Lerp(m_fDriftIntensity, e, GameSessionState::GetUnscaledDeltaTime() * 8.0f);
-    for (Block b : {m_hDriftBlockA, m_hDriftBlockB})
-        if (b)
-            b->SetFloat(ShaderPropertyIds::Get(kFadeEntry), m_fDriftIntensity);
-    if (Ref<SoundChannelManager> c = Channels())
+    // Without the drift switch there is no drift: no score, no drift value,
+    // no loop sound and no drift particles.
+    if (const DriftRules drift = GetRules().drift; drift.enabled)
     {
-        if (!c->IsSoundPlaying(m_iDriftLoopSound, nullptr))
-            c->PlaySound(m_iDriftLoopSound, true, nullptr, false, 0.0f, 0.0f);
-        c->SetSoundVolume(m_iDriftLoopSound, nullptr, m_fDriftIntensity);
-        c->SetSoundPitch(m_iDriftLoopSound, nullptr, m_fDriftIntensity + 0.1f);
+        const float e = UpdateDriftScore(dt, steer.x, m_vOffsetDelta.x, drift);
+        m_fDriftIntensity = Mathf::Lerp(m_fDriftIntensity, e, GameSessionState::GetUnscaledDeltaTime() * 8.0f);
+        for (Block b : {m_hDriftBlockA, m_hDriftBlockB})
+            if (b)
+                b->SetFloat(ShaderPropertyIds::Get(kFadeEntry), m_fDriftIntensity);
+        if (Ref<SoundChannelManager> c = Channels())
+        {
+            if (!c->IsSoundPlaying(m_iDriftLoopSound, nullptr))
+                c->PlaySound(m_iDriftLoopSound, true, nullptr, false, 0.0f, 0.0f);
+            c->SetSoundVolume(m_iDriftLoopSound, nullptr, m_fDriftIntensity);
+            c->SetSoundPitch(m_iDriftLoopSound, nullptr, m_fDriftIntensity + 0.1f);
+        }
+        UpdateDriftParticles(dt);
     }
-    UpdateDriftParticles(dt);
     if (Ref<GameSessionState> main = Services::GetSession(false))
         UpdateSlowGlow(main->GetPlayValue());
     if ((m_bActive || m_bForceTracking) && m_bTrackingActive)

@@ -12,11 +12,13 @@
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/GameSessionState.h"
 #include "game/input/GameInput.h"
 #include "game/input/InputSession.h"
 #include "game/scene/Curves.h"
+#include "game/scene/TransformState.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
@@ -364,6 +366,29 @@ TEST_F(PlayerWorld, DriftParticlesFollowTheDriftsSideAndDecayOnlyOnABikeWithItsR
         p->m_bRigPartActive = mode != 0;
         p->UpdateDriftParticles(0.1f);
         EXPECT_FLOAT_EQ(p->m_fDriftRateB, 0.4f) << mode;
+    }
+}
+
+// The presentation record's drift switch gates the drift steps whole: off,
+// the drift value (and with it the loop sound and the particles) keeps what
+// it held; on, it follows the drift's level (0 with no drift) at 8 a
+// second of unscaled time.
+TEST_F(PlayerWorld, TheDriftValueFollowsTheDriftOnlyWithTheDriftSwitch)
+{
+    Ref<PresentationTunables> t = m_hTunablesObject->AddComponent<PresentationTunables>();
+    t->m_iDriftMinimumTicks = 4, t->m_iDriftFullTicks = 10;
+    for (const bool on : {false, true})
+    {
+        Ref<Player> p = Rider();
+        p->m_hCheckpoint = rt::New<CheckpointRecord>();
+        p->m_hRootNode->m_hTransformState = rt::New<TransformState>();
+        p->m_hBodyNode = NewNode("Body", p->m_hPivotNode);
+        t->m_bDriftScore = on;
+        p->m_hPresentationTunables = t;
+        p->m_fDriftIntensity = 0.5f;
+        GameSessionState::SetUnscaledDeltaTime(0.05f);
+        ASSERT_EQ(gametest::Thrown([&] { p->Tick(0.05f, 0.0f); }), "") << on;
+        EXPECT_NEAR(p->m_fDriftIntensity, on ? 0.5f - 0.5f * 0.4f : 0.5f, 1e-6f) << on;
     }
 }
 
