@@ -1117,7 +1117,7 @@ void ShowPoseOverlayAt(const Ref<SceneNode>& overlay, const Ref<CurveRGBA>& ramp
     const int32_t n = frames ? frames->get_Length() : 0;
     if (n == 0)
         return;
-    Ref<Z::Mesh> frame = (*frames)[Mathf::Clamp(static_cast<int32_t>(std::floor(u * static_cast<float>(n))), 0, n - 1)];
+    Ref<Z::Mesh> frame = (*frames)[FrameOf(u, n)];
     Ref<Z::MeshFilter> filter = GameUtil::GetMeshFilter(overlay->m_hGameObject);
     if (filter && filter->get_sharedMesh().Get() != frame.Get())
         filter->set_sharedMesh(frame);
