@@ -386,10 +386,19 @@ done
 # by side as there are jobs.  The targets were built with the ASan tree.
 fuzz="$asan/fuzz"
 mkdir -p "$fuzz"
-# On few cores the targets run a shorter while, so the whole run stays
-# inside its time limit there.
+# How long each target mutates its inputs after it ran its seeds.  On eight
+# jobs or more every target gets 45 s, which is where longer runs find what
+# short ones miss.  On fewer cores the stage shares a budget of processor
+# time instead, so that it stays a few minutes of CI's run: about two
+# minutes of fuzzing a job, split evenly over the targets, but never less
+# than 5 s a target, so that each mutates past what its seeds reach.
+fuzz_targets="$(grep -c . "$asan/fuzzers.txt" || true)"
 fuzz_default=45
-[ "$jobs" -ge 8 ] || fuzz_default=20
+if [ "$jobs" -lt 8 ]; then
+    fuzz_budget=$(( jobs * 120 ))
+    fuzz_default=$(( fuzz_budget / (fuzz_targets > 0 ? fuzz_targets : 1) ))
+    [ "$fuzz_default" -ge 5 ] || fuzz_default=5
+fi
 fuzz_seconds="${ZERUZ_FUZZ_SECONDS:-$fuzz_default}"
 fuzz_one() {
     local name="$1" fuzzer="$2" seeds="$3"
@@ -407,15 +416,23 @@ fuzz_one() {
     case "$name" in
         zeruz_archive_reader_fuzz | zeruz_animation_clip_fuzz | zeruz_animation_set_fuzz | zeruz_mesh_fuzz) per_input=2 ;;
     esac
-    (cd "$fuzz" && ZERUZ_MEMORY_ROUTING=bootstrap "$fuzzer" -seed=1 -max_total_time="$fuzz_seconds" -timeout="$per_input" -rss_limit_mb=4096 \
-        -print_final_stats=1 "$corpus" >"$fuzz/$name.log" 2>&1)
+    # libFuzzer counts its time limit from its start, seeds included: the
+    # time a run of the seeds alone takes is added, so that every target
+    # mutates for its seconds however long its seeds take.
+    local start seeded
+    start="$(clock_us)"
+    (cd "$fuzz" && ZERUZ_MEMORY_ROUTING=bootstrap "$fuzzer" -runs=0 -timeout="$per_input" -rss_limit_mb=4096 "$corpus" \
+        >"$fuzz/$name.log" 2>&1) || return 1
+    seeded=$(( ($(clock_us) - start + 999999) / 1000000 ))
+    (cd "$fuzz" && ZERUZ_MEMORY_ROUTING=bootstrap "$fuzzer" -seed=1 -max_total_time=$(( seeded + fuzz_seconds )) -timeout="$per_input" \
+        -rss_limit_mb=4096 -print_final_stats=1 "$corpus" >"$fuzz/$name.log" 2>&1)
 }
 stage "libFuzzer runs"
 names=()
 while IFS='=' read -r name fuzzer seeds; do
     [ -n "$name" ] || continue
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-    echo "== fuzzing $name for ${fuzz_seconds}s"
+    echo "== fuzzing $name for ${fuzz_seconds}s after its seeds"
     rm -f "$fuzz/$name.status"
     (if fuzz_one "$name" "$fuzzer" "$seeds"; then echo 0; else echo 1; fi >"$fuzz/$name.status") &
     names+=("$name")
