@@ -2,10 +2,11 @@
 # Installs what is needed, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer under clang and runs every test, then builds the
 # threaded tests with ThreadSanitizer and runs them again, runs the tests
-# once more with the engine's own allocators (of the player cases, one for
-# each of the player's areas), then fuzzes
-# every fuzz target (built in the same clang tree) for a bounded time.  At
-# the end it prints what each stage cost and the disk each tree takes.
+# once more with the engine's own allocators (of the player cases, those
+# that reach allocator paths no other test reaches and the cheap ones),
+# then fuzzes every fuzz target (built in the same clang tree) for a
+# bounded time.  At the end it prints what each stage cost and the disk
+# each tree takes.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${ZERUZ_JOBS:-$(nproc)}"
@@ -226,15 +227,26 @@ fi
 # player cases, and of the player cases the list below.  Every player case
 # drives engine code that some non-player test drives too; what only the
 # player reaches is its start, its loop and what a bundle makes it load and
-# draw.  So the list holds, for each area of the player (each source file
+# draw.  The list was first, for each area of the player (each source file
 # of tests/Classes: its bundles and the subsystems they drive), one case
-# that runs the player on its bundle, the cheapest; besides them the front
-# end's whole road (title, carousel, level, way back: scenes loaded and
-# dropped through the game's own flow), the title's road with its save, the
-# pause, the settings pages, the device modes (GLES threaded and direct,
-# the Metal stand-in), the scripting domain's start, the sound capture and
-# the lit, shadowed and GUI-drawn demos.  The other player cases replay
-# these paths on other scenes; all of them cost about seven times as much.
+# that runs the player on its bundle, the cheapest, and the game's roads,
+# pause and settings, the device modes (GLES threaded and direct, the Metal
+# stand-in), the scripting domain's start, the sound capture and the lit,
+# shadowed and GUI-drawn demos.  Measured with the coverage counters the
+# fuzz targets' instrumentation leaves in the engine, the other engine tests
+# of this stage reach all but a few dozen of the allocators' branches those
+# cases reach; the list keeps the cases that reach those (the front end's
+# road: the peaks the frame's maintenance reads, a scene unloaded through
+# the flow; the HUD's gates and the realtime GI solver: thread-temporary
+# blocks freed out of order, job blocks switched and raced for; the deferred
+# demo's G-buffer scratch; the 2D level's registry growth; some of these are
+# races a run may miss) and the others that take a few seconds each, which
+# run engine and game code no other test runs on these allocators.  The
+# levels, the title's road with its save, the pause column, the settings
+# page's buttons and the long runs (the tilting prompt, the speed pads, the
+# button prompt, the boot loader, the motion vectors) reach no allocator
+# branch of their own and cost more than all the rest together: they run in
+# the ASan/UBSan stage only.
 # A test that skips here fails the stage: nothing they cover may go
 # untested; a listed case that no longer exists fails it too.
 stage "tests with the engine's own allocators"
@@ -308,7 +320,7 @@ if grep -q '^\[  SKIPPED \] [^0-9]' "$asan/Testing/Temporary/LastTest.log"; then
     labelled_failed=1
 fi
 labelled_player_cases=(
-    # One for each area of the player.
+    # Areas of the player.
     AFingersMoveLaysTheTouchTrailBackAlongItsPath
     BakedBundleShowsTheLightmappedPlaneAndTheProbeLitSphere
     BootWhoseClipFailsToOpenStillReachesTheMainScene
@@ -316,24 +328,18 @@ labelled_player_cases=(
     DeferredDemoLightsAndShadowsItsFacesAsTheForwardDemoDoes
     FlowDrawsItsOverlayAndBarsAtTheLayoutsPixels
     TheFrontEndBuildsFromItsGeneratedSceneAndShowsTheSceneTextureOnTheScreenQuad
-    TheBootLoaderLoadsTheFrontEndsTitleAsItsMainScene
     GameDataBundleLoadsTheTuningPrefabsFromItsResources
     SocialProbeShowsThePlayersPhotoAndItsReportedAchievementOutlivesTheRun
     GrabPassShowsTheQuadMirroredFromItsGrab
     APadButtonDrivesThePlayActionAndTheRumbleReachesThePad
     Level2DDrawsItsElementTheFigureAndItsShotIntoTheTextureOnTheScreen
-    TheFlowsButtonPromptShowsTheScreenPromptAtItsPointForItsWindow
     AHudItemHoldsTheGatesTriggerAndScreenEffectsShowAtTheirPointOrTheRiders
-    TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves
     TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift
     MenuWidgetsShowTheirColoursAlphaFactorsScrollLabelAndDigitsThroughTheMenuShaders
-    MotionVectorDemoShowsTheFallingBoxsStepAndNoneElsewhere
     EventScriptKeysDriveTheDefaultHorizontalAxis
-    ATiltingPromptTurnsItsLiftWithTheRidersRollAgainstTheCamera
     PropertyBlockShowsTheWhiteTextureUntilTheWatchedValueRises
     RealtimeGIReadsTheScenesGIFolderAndStartsTheSolver
     WaveFloatingPropsRideTheSurfaceAndTheRaftsPropFacesTheCamera
-    TheLevelsSceneryObjectsStandWhereTheirLevelObjectsPutThem
     CaptureProbeShotHoldsTheFrameOfItsRequestAndOnlyTheLastRequestIsWritten
     ServicesBundleReachesTheGameServicesInARunningScene
     TheDragonsRotorsTurnOppositeWaysAndKeepTheirTipsUpright
@@ -345,11 +351,8 @@ labelled_player_cases=(
     UIDemoShowsItsEmptyInputFieldWithItsPlaceholder
     ATapOnTheBoxRunsItsTriggersClickEntryOnceAndATapBesideItNone
     VideoBundleAudioWavHoldsTheClipToneForTheClipTime
-    # The game's roads, its pause and its settings.
+    # The front end's road.
     TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAndIntoTheLevel
-    TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack
-    ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlighted
-    TheTitlesTouchButtonsStandTwoByTwoAndATapOnTheSettingsButtonOpensTheSettingsPage
     # The devices, the scripting domain, the capture and the demos' lights,
     # shadows and GUI.
     GlesDeviceRunsThreadedOrDirectAsTheBootSettingsAsk
