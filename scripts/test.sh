@@ -280,14 +280,18 @@ labelled_run zeruz_memory_newdelete_tests
 # engine start-up and player loop cases, the tests that run the player, and
 # of the player cases those of the other suites too, but these, which play
 # again a road or a bundle that a case run here plays:
-# the two roads on Metal (the roads run below on GLES), the Metal demo's
-# other runs (the render thread's case draws that bundle on Metal threaded
-# and direct, the skinning case the Metal compute path), the window's level
-# from the demo events (the keyboard's pad plays the same road into the
-# level in the window), the song level's and the stamp demo's pictures
-# (listed player cases below play both bundles), and the small actors' cases
-# but the idle tone (the riders' and the body offset's cases replay the song
-# level beside their bundles, the other car cases the idle tone's).
+# the two roads on Metal (the front end's road runs below on GLES; the
+# game's road, measured on GLES, reaches no allocator branch of its own),
+# the Metal demo's other runs (the render thread's case draws that bundle on
+# Metal threaded and direct, the skinning case the Metal compute path), the
+# window's level from the demo events (the keyboard's pad plays the same
+# road into the level in the window), the song level's and the stamp demo's
+# pictures (listed player cases below play both bundles), the inverted
+# camera's and the sky demo's pictures (measured as the player cases below:
+# every allocator branch they reach a test here reaches, and each costs as
+# much as six other pictures), and the small actors' cases but the idle
+# tone (the riders' and the body offset's cases replay the song level
+# beside their bundles, the other car cases the idle tone's).
 labelled_replays=(
     'MetalPlayer\.TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes'
     'MetalPlayer\.TheGamesRoadOnMetalDrawsWhatGLESDraws'
@@ -299,6 +303,8 @@ labelled_replays=(
     'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoLevelLate( .*)?'
     'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoLevelFixedKey( .*)?'
     'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoStamp( .*)?'
+    'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoInverted( .*)?'
+    'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoSky( .*)?'
     'SmallActorsPlayer\.TheRivalRidersPropRidesOnTheRidersHead'
     'SmallActorsPlayer\.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs'
     'SmallActorsPlayer\.TheCarsSpeedToneFollowsTheRidersSpeedAndTwoRunsMixTheSameBytes'
