@@ -279,7 +279,8 @@ TEST(GameSoundPlayer, BackOnPageOneOnlyItsSongPlaysAtItsAuthoredLevel)
 // the first song's scene; on a copy of the road's save (its first song
 // done, page 2 open and last selected) the carousel opens on page 2, and
 // data/events/game-second-song.events launches page 2's own scene with its
-// own song, on the smallest screen.  The running count shows in the level,
+// own song, on the smallest screen, under its sun's light cycle.  The
+// running count shows in the level,
 // the result on the counter once the flow's leave has started (before its
 // last second hides it); its score is saved as song 2's best, song 1's kept.
 // The sound has no clipped sample and stays below 0.94 while the page's
@@ -322,6 +323,18 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
     EXPECT_EQ(count.digits, 0) << "no result before the level's end";
     EXPECT_GT(shown.digits, 66) << "the result's digits";
     EXPECT_EQ(shown.white, 0) << "no white count left";
+    // The sun's light cycle tints it orange (1, 128/255, 0) all level: the
+    // track (0.55, 0.55, 0.6) under the rider shows its colour times
+    // (0.25 + cos 30 x the tint), so green over red 0.613 and blue over red
+    // 0.244 (untinted 1 and 1.09), whatever the shade the view gives it.
+    for (const auto& [x, y] : {std::pair{160, 120}, std::pair{100, 150}, std::pair{220, 150}})
+    {
+        const uint8_t* track = playing.At(x, y);
+        ASSERT_GT(track[0], 40) << x << " " << y;
+        const double lit = 0.25 + std::sqrt(3.0) / 2.0, tintedG = 0.25 + std::sqrt(3.0) / 2.0 * 128.0 / 255.0;
+        EXPECT_NEAR(track[1] / double(track[0]), tintedG / lit, 0.03) << x << " " << y;
+        EXPECT_NEAR(track[2] / double(track[0]), 0.6 * 0.25 / (0.55 * lit), 0.04) << x << " " << y;
+    }
 
     const SoxStats stats = StatsOf(run.File("out.wav"), dir);
     EXPECT_FALSE(stats.clipped) << stats.text;
