@@ -6,6 +6,7 @@
 #include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 namespace
 {
@@ -76,17 +77,41 @@ void FlareOcclusionJob(void* userData, unsigned index)
 }
 }  // namespace
 
+namespace
+{
+int s_ReplacementSystems[2] = {-1, -1};
+FlareOwnerLookup s_OwnerLookup = nullptr;
+
+void OnFlareTransformReplaced(const TransformAccess* accesses, unsigned count)
+{
+    if (s_FlareManager == nullptr || s_OwnerLookup == nullptr)
+        return;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        Transform* t = accesses[i].hierarchy->transform[accesses[i].index];
+        GameObject* go = t != nullptr ? t->GetGameObjectPtr() : nullptr;
+        if (const int index = go != nullptr ? s_OwnerLookup(*go) : -1; index != -1)
+            s_FlareManager->SetFlareTransform(index, t);
+    }
+}
+}  // namespace
+
 FlareManager* GetFlareManager() { return s_FlareManager; }
 void CreateFlareManager()
 {
-    if (s_FlareManager == nullptr)
-        s_FlareManager = new FlareManager();
+    if (s_FlareManager != nullptr)
+        return;
+    s_FlareManager = new FlareManager();
+    RegisterNumberedHierarchySystems("s_HierarchySystemFlareTransformReplacement%d", kHierarchyChangeReplaced, &OnFlareTransformReplaced,
+                                     s_ReplacementSystems, 2);
 }
 void DestroyFlareManager()
 {
+    UnregisterHierarchySystems(s_ReplacementSystems, 2);
     delete s_FlareManager;
     s_FlareManager = nullptr;
 }
+void SetFlareOwnerLookup(FlareOwnerLookup lookup) { s_OwnerLookup = lookup; }
 
 float FlareFadeStep(float fade, float target, float fadeSpeed, float deltaTime)
 {
@@ -137,7 +162,14 @@ void FlareManager::SetFlareTransform(int index, Transform* transform)
 {
     if (index < 0 || size_t(index) >= m_Entries.size())
         return;
-    m_Entries[size_t(index)].transform = transform;
+    FlareEntry& e = m_Entries[size_t(index)];
+    e.transform = transform;
+    // A bit left on a transform the entry no longer follows finds no
+    // owner's flare there: it changes nothing.
+    const int system = s_ReplacementSystems[e.systemIndex & 1];
+    TransformHierarchyChangeDispatch* d = GetTransformHierarchyChangeDispatch();
+    if (transform != nullptr && d != nullptr && system >= 0)
+        d->SetSystemInterested(transform->GetTransformAccess(), system, true);
 }
 
 void FlareManager::RemoveFlare(int index)

@@ -12,6 +12,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 
+class GameObject;
 class Transform;
 
 struct FlareEntry
@@ -67,8 +68,15 @@ private:
 };
 
 FlareManager* GetFlareManager();
+// Creation registers the two hierarchy systems that watch the entries'
+// transforms for being replaced in their slots (an entry's system index
+// picks one); destruction unregisters them.
 void CreateFlareManager();
 void DestroyFlareManager();
+// The flare index a game object's owner holds (-1: none), which a replaced
+// transform's entry is found by; lights install theirs.
+typedef int (*FlareOwnerLookup)(GameObject& gameObject);
+void SetFlareOwnerLookup(FlareOwnerLookup lookup);
 
 // One fade step toward the target: fading out is half as fast as in.
 float FlareFadeStep(float fade, float target, float fadeSpeed, float deltaTime);

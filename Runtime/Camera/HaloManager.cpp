@@ -17,10 +17,28 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 namespace
 {
 HaloManager* s_HaloManager = nullptr;
+// Entries hold their transform: one replaced in its slot (a rect transform
+// taking a Transform's place) hands the entry the new one.
+int s_ReplacementSystems[2] = {-1, -1};
+HaloOwnerLookup s_OwnerLookup = nullptr;
+
+void OnHaloTransformReplaced(const TransformAccess* accesses, unsigned count)
+{
+    if (s_HaloManager == nullptr || s_OwnerLookup == nullptr)
+        return;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        Transform* t = accesses[i].hierarchy->transform[accesses[i].index];
+        GameObject* go = t != nullptr ? t->GetGameObjectPtr() : nullptr;
+        if (const int32_t identifier = go != nullptr ? s_OwnerLookup(*go) : 0; identifier != 0)
+            s_HaloManager->SetHaloTransform(identifier, t);
+    }
+}
 
 struct HaloJobsData
 {
@@ -51,14 +69,19 @@ const float kHaloRingUV[9][2] = {{0, 0.5f}, {0, 0}, {0.5f, 0}, {1, 0}, {1, 0.5f}
 HaloManager* GetHaloManager() { return s_HaloManager; }
 void CreateHaloManager()
 {
-    if (s_HaloManager == nullptr)
-        s_HaloManager = new HaloManager();
+    if (s_HaloManager != nullptr)
+        return;
+    s_HaloManager = new HaloManager();
+    RegisterNumberedHierarchySystems("s_HierarchySystemHaloTransformReplacement%d", kHierarchyChangeReplaced, &OnHaloTransformReplaced,
+                                     s_ReplacementSystems, 2);
 }
 void DestroyHaloManager()
 {
+    UnregisterHierarchySystems(s_ReplacementSystems, 2);
     delete s_HaloManager;
     s_HaloManager = nullptr;
 }
+void SetHaloOwnerLookup(HaloOwnerLookup lookup) { s_OwnerLookup = lookup; }
 
 int32_t HaloManager::AddHalo(int ownerKind)
 {
@@ -75,11 +98,28 @@ void HaloManager::UpdateHalo(int32_t identifier, Transform* transform, ColorRGBA
     {
         if (e.identifier != identifier)
             continue;
-        e.transform = transform;
         e.color = color;
         e.size = size;
         e.layerMask = layerMask;
         e.ownerKind = ownerKind;
+        SetHaloTransform(identifier, transform);
+        return;
+    }
+}
+
+void HaloManager::SetHaloTransform(int32_t identifier, Transform* transform)
+{
+    for (HaloEntry& e : m_Entries)
+    {
+        if (e.identifier != identifier)
+            continue;
+        e.transform = transform;
+        // The bit left on a transform the entry no longer follows finds no
+        // owner's halo there: it changes nothing.
+        const int system = s_ReplacementSystems[e.ownerKind & 1];
+        TransformHierarchyChangeDispatch* d = GetTransformHierarchyChangeDispatch();
+        if (transform != nullptr && d != nullptr && system >= 0)
+            d->SetSystemInterested(transform->GetTransformAccess(), system, true);
         return;
     }
 }

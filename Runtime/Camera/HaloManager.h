@@ -12,6 +12,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 
+class GameObject;
 class Material;
 class Transform;
 
@@ -56,6 +57,9 @@ public:
     int32_t AddHalo(int ownerKind);
     void UpdateHalo(int32_t identifier, Transform* transform, ColorRGBA32 color, int32_t layerMask, int ownerKind, float size);
     void RemoveHalo(int32_t identifier);
+    // The entry follows a transform; the transform is watched for being
+    // replaced in its slot (owner kinds 0 and 1, one system each).
+    void SetHaloTransform(int32_t identifier, Transform* transform);
     bool HasHalos() const { return !m_Entries.empty(); }
     const std::vector<HaloEntry>& GetEntries() const { return m_Entries; }
 
@@ -76,6 +80,10 @@ private:
 HaloManager* GetHaloManager();
 void CreateHaloManager();
 void DestroyHaloManager();
+// The halo identifier a game object's owner holds (0: none), which a
+// replaced transform's entry is found by; lights install theirs.
+typedef int32_t (*HaloOwnerLookup)(GameObject& gameObject);
+void SetHaloOwnerLookup(HaloOwnerLookup lookup);
 
 // The colour of a halo viewZ in front of the camera: faded out as the
 // camera comes nearer than twice the size.

@@ -37,6 +37,12 @@ void SetupLightFlare(Light& light, int32_t& handle)
                         6, settings != nullptr ? settings->m_FlareStrength : 1.0f, settings != nullptr ? settings->m_FlareFadeSpeed : 3.0f);
 }
 
+int LightFlareOf(GameObject& gameObject)
+{
+    const Light* light = gameObject.QueryComponent<Light>();
+    return light != nullptr ? light->GetFlareHandle() : -1;
+}
+
 void RemoveLightFlare(int32_t handle)
 {
     if (FlareManager* flares = GetFlareManager())
@@ -47,6 +53,7 @@ void RemoveLightFlare(int32_t handle)
 void InstallLightFlares()
 {
     CreateFlareManager();
+    SetFlareOwnerLookup(&LightFlareOf);
     LightFlareHooks hooks;
     hooks.setup = &SetupLightFlare;
     hooks.remove = &RemoveLightFlare;

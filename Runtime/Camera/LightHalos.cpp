@@ -69,6 +69,12 @@ void RenderCameraHalos(Camera& camera)
     halos->RenderHalos(material, m.worldToCamera, camera.GetCullingMask(), m.position, camera.IsStereoActive());
 }
 
+int32_t LightHaloOf(GameObject& gameObject)
+{
+    const Light* light = gameObject.QueryComponent<Light>();
+    return light != nullptr ? light->GetHaloHandle() : 0;
+}
+
 void RemoveLightHalo(int32_t handle)
 {
     if (HaloManager* halos = GetHaloManager())
@@ -79,6 +85,7 @@ void RemoveLightHalo(int32_t handle)
 void InstallLightHalos()
 {
     CreateHaloManager();
+    SetHaloOwnerLookup(&LightHaloOf);
     LightHaloHooks hooks;
     hooks.setup = &SetupLightHalo;
     hooks.remove = &RemoveLightHalo;

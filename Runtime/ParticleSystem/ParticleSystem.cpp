@@ -1718,6 +1718,7 @@ void ParticleSystem::Deactivate(int operation)
     Stop(kStopEmittingAndClear);
     m_Playback.playState = 0;
     RemoveFromManager();
+    SetTransformInterest(false);
 }
 
 void ParticleSystem::CleanupBeforeDestroy()
@@ -1733,6 +1734,9 @@ void ParticleSystem::CleanupBeforeDestroy()
 
 namespace
 {
+// The change system of the transforms of playing systems; the particle
+// renderers' update consumes its bits.
+int s_TRSInterest = -1;
 ParticleSystemRendererHooks s_ParticleRendererHooks;
 ParticleRenderColorStep s_ColorOverLifetimeStep = nullptr;
 ParticleRenderColorStep s_ColorBySpeedStep = nullptr;
@@ -1744,6 +1748,10 @@ bool ParticleRendererIsVisible(ParticleSystem& system)
 
 void TellParticleRenderer(ParticleSystem& system, bool allowed)
 {
+    // A system its renderer may draw follows its transform; one at the end
+    // of its life no longer does.
+    GameObject* go = system.GetGameObjectPtr();
+    system.SetTransformInterest(allowed && go != nullptr && go->IsActive());
     if (s_ParticleRendererHooks.setSceneRenderingAllowed != nullptr)
         s_ParticleRendererHooks.setSceneRenderingAllowed(system, allowed);
 }
@@ -2109,6 +2117,7 @@ void ParticleSystem::Play(bool allowPrewarm)
     state.playState = 1;
     state.stopEmitting = false;
     state.firstUpdateAfterPlay = true;
+    SetTransformInterest(true);
     PrepareUpdate();
     state.needRestart = false;
     if (state.culled)
@@ -2156,6 +2165,8 @@ void ParticleSystem::PostUpdate()
     }
     ClearTriggerLists(*m_Particles);
     CullIfInvisible();
+    if (m_Playback.playState == 0)
+        SetTransformInterest(false);
 }
 
 void ParticleSystem::CullIfInvisible()
@@ -3016,6 +3027,52 @@ void ParticleSystem::ShapeMeshDeleted()
     shape.BuildMeshSamplingTables(nullptr);
 }
 
+void ParticleSystem::CacheTransform(Transform& t)
+{
+    switch (m_ReadOnlyState->scalingMode)
+    {
+    case 0:
+        m_Playback.emitterMatrix = t.GetLocalToWorldMatrix();
+        m_Playback.appliedScale = t.GetWorldScaleLossy();
+        m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+        break;
+    case 1:
+        m_Playback.appliedScale = t.GetLocalScale();
+        m_Playback.emitterMatrix = t.GetLocalToWorldMatrixNoScale();
+        m_Playback.emitterMatrix.Scale(m_Playback.appliedScale);
+        m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+        break;
+    default:
+        m_Playback.emitterMatrix = t.GetLocalToWorldMatrixNoScale();
+        m_Playback.appliedScale = Vector3f(1.0f, 1.0f, 1.0f);
+        m_Playback.emitterScale = t.GetWorldScaleLossy();
+        break;
+    }
+}
+
+void ParticleSystem::UpdateForRender()
+{
+    SyncJobs();
+    if (Transform* t = m_GameObject != nullptr ? m_GameObject->QueryComponent<Transform>() : nullptr)
+        CacheTransform(*t);
+}
+
+void ParticleSystem::SetTransformInterest(bool on)
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    Transform* t = m_GameObject != nullptr ? m_GameObject->QueryComponent<Transform>() : nullptr;
+    if (dispatch == nullptr || s_TRSInterest < 0 || t == nullptr)
+        return;
+    const TransformAccess access = t->GetTransformAccess();
+    if (dispatch->IsSystemInterested(access, s_TRSInterest) != on)
+        dispatch->SetSystemInterested(access, s_TRSInterest, on);
+}
+
+uint64_t GetParticleSystemTransformInterestMask()
+{
+    return s_TRSInterest >= 0 ? 1ull << s_TRSInterest : 0;
+}
+
 void ParticleSystem::PrepareUpdate()
 {
     if (m_Modules->m_LightsModule.enabled)
@@ -3030,25 +3087,7 @@ void ParticleSystem::PrepareUpdate()
     if (transform != nullptr)
     {
         Transform& t = *transform;
-        switch (m_ReadOnlyState->scalingMode)
-        {
-        case 0:
-            m_Playback.emitterMatrix = t.GetLocalToWorldMatrix();
-            m_Playback.appliedScale = t.GetWorldScaleLossy();
-            m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
-            break;
-        case 1:
-            m_Playback.appliedScale = t.GetLocalScale();
-            m_Playback.emitterMatrix = t.GetLocalToWorldMatrixNoScale();
-            m_Playback.emitterMatrix.Scale(m_Playback.appliedScale);
-            m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
-            break;
-        default:
-            m_Playback.emitterMatrix = t.GetLocalToWorldMatrixNoScale();
-            m_Playback.appliedScale = Vector3f(1.0f, 1.0f, 1.0f);
-            m_Playback.emitterScale = t.GetWorldScaleLossy();
-            break;
-        }
+        CacheTransform(t);
         if (m_Modules->m_InitialModule.gravityModifier.GetScalar() != 0.0f)
             m_Playback.gravity = GetParticleGravity();
         FindRigidbodyVelocity(t);
@@ -3408,6 +3447,7 @@ void PlayParticleSystems(Transform& root, bool withChildren)
         else if (system.GetGameObjectPtr() != nullptr && system.GetGameObjectPtr()->IsActive())
         {
             system.SyncJobs();
+            system.SetTransformInterest(true);
             system.PrepareUpdate();
         }
     });
@@ -3845,6 +3885,12 @@ void CreateParticlesModule()
 {
     // Older data stored the simulation speed as "speed".
     RegisterSerializedFieldRename("ParticleSystem", "speed", "simulationSpeed");
+    if (TransformChangeDispatch* d = GetTransformChangeDispatch(); d != nullptr && s_TRSInterest < 0)
+    {
+        s_TRSInterest = d->RegisterSystem("gParticleSystemTRSInterest",
+                                          KindBit(kTransformChangePosition) | KindBit(kTransformChangeRotation) | KindBit(kTransformChangeScale));
+        ParticleSystemRenderer::SetSystemTransformInterest(GetParticleSystemTransformInterestMask());
+    }
     if (TransformHierarchyChangeDispatch* d = GetTransformHierarchyChangeDispatch(); d != nullptr && s_HierarchyInterest < 0)
         s_HierarchyInterest = d->RegisterSystemForType("gParticleSystemHierarchyInterest", TypeOf<ParticleSystem>(), kHierarchyChangeChildren,
                                                        &OnParticleSystemHierarchyChanged);
@@ -3860,6 +3906,9 @@ void CreateParticlesModule()
 
 void DestroyParticlesModule()
 {
+    ParticleSystemRenderer::SetSystemTransformInterest(0);
+    if (TransformChangeDispatch* d = GetTransformChangeDispatch())
+        d->UnregisterSystem(s_TRSInterest);
     if (TransformHierarchyChangeDispatch* d = GetTransformHierarchyChangeDispatch())
         d->UnregisterSystem(s_HierarchyInterest);
     DestroyParticleSystemPropertyBinding();

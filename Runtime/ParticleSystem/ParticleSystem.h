@@ -265,6 +265,14 @@ public:
     // scaling mode (0 the whole hierarchy's scale, 1 only the Transform's
     // own, 2 none: the shape gets the world scale).
     void PrepareUpdate();
+    // The emitter matrix and scales of the pre-update from the transform.
+    void CacheTransform(Transform& transform);
+    // The renderer's call when the transform of a playing system moved:
+    // the update completes and the emitter follows the transform.
+    void UpdateForRender();
+    // Playing systems are interested in their transform's moves (the
+    // particle renderers' update takes the changes); stopped ones are not.
+    void SetTransformInterest(bool on);
     // The lights module's placement after an update, over every particle.
     void PlaceParticleLights();
     // The collision planes, physics scene and pending collider forces of the
@@ -346,6 +354,9 @@ struct ParticleSystemRendererHooks
     void (*setSceneRenderingAllowed)(ParticleSystem& system, bool allowed) = nullptr;
 };
 void SetParticleSystemRendererHooks(const ParticleSystemRendererHooks& hooks);
+// The bit of the change system that playing systems' transforms carry (0
+// before the module's start-up).
+uint64_t GetParticleSystemTransformInterestMask();
 
 // The render-colour steps of the colour-over-lifetime and colour-by-speed
 // modules, installed by those modules: each runs, when its module is

@@ -1738,9 +1738,11 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     return index;
 }
 
-void ParticleSystemRenderer::UpdateTransforms(RendererJobData* data, unsigned, const TransformAccess* accesses, const uint64_t*, unsigned count)
+void ParticleSystemRenderer::UpdateTransforms(RendererJobData* data, unsigned, const TransformAccess* accesses, const uint64_t* changeMasks,
+                                              unsigned count)
 {
     RendererUpdatePass& pass = *static_cast<RendererUpdatePass*>(data);
+    const uint64_t systemMoved = GetParticleSystemTransformInterestMask();
     // Bounds read the system's particles: the main thread does them.
     for (unsigned i = 0; i < count; ++i)
     {
@@ -1750,6 +1752,9 @@ void ParticleSystemRenderer::UpdateTransforms(RendererJobData* data, unsigned, c
         ParticleSystemRenderer* r = t->GetGameObject().QueryComponent<ParticleSystemRenderer>();
         if (r == nullptr || !r->IsInScene())
             continue;
+        // Each transform comes to one job once per pass.
+        if (changeMasks != nullptr && (changeMasks[i] & systemMoved) != 0)
+            r->m_SystemTransformMoved = true;
         pass.Defer(r);
     }
 }
@@ -1760,7 +1765,16 @@ void ParticleSystemRenderer::FinishUpdatePass(RendererJobData* data, MemLabelId 
     const uint32_t n = pass->GetDeferredCount();
     for (uint32_t i = 0; i < n; ++i)
         if (pass->deferred[i] != nullptr)
-            static_cast<ParticleSystemRenderer*>(pass->deferred[i])->UpdateBounds();
+        {
+            ParticleSystemRenderer* r = static_cast<ParticleSystemRenderer*>(pass->deferred[i]);
+            if (r->m_SystemTransformMoved)
+            {
+                r->m_SystemTransformMoved = false;
+                if (ParticleSystem* system = r->GetParticleSystem())
+                    system->UpdateForRender();
+            }
+            r->UpdateBounds();
+        }
     DestroyRendererUpdatePass(pass, label);
 }
 
@@ -1804,14 +1818,20 @@ static void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, 
 void ParticleSystemRenderer::InitializeClass()
 {
     GetEngineCallbackRegistry().rendererTypePrepare[kRendererParticleSystem].Register(&PrepareParticleRenderers);
-    GetRendererUpdateManager().RegisterRendererType(kRendererParticleSystem, 0, &UpdateTransforms, &CreateRendererUpdatePassForKind,
-        &CreateRendererUpdatePassForOne, &FinishUpdatePass);
+    GetRendererUpdateManager().RegisterRendererType(kRendererParticleSystem, GetParticleSystemTransformInterestMask(), &UpdateTransforms,
+        &CreateRendererUpdatePassForKind, &CreateRendererUpdatePassForOne, &FinishUpdatePass);
     GetRendererUpdateManager().SetPreUpdateCallback(kRendererParticleSystem, &UpdateAllBounds);
     ParticleSystemRendererHooks hooks;
     hooks.isVisible = &ParticleSystemIsVisible;
     hooks.setSceneRenderingAllowed = &ParticleSystemSceneRendering;
     SetParticleSystemRendererHooks(hooks);
     SetParticleRenderColorSteps(&ColorOverLifetimeStep, &ColorBySpeedStep);
+}
+
+void ParticleSystemRenderer::SetSystemTransformInterest(uint64_t mask)
+{
+    if (GetRendererUpdateManager().IsKindRegistered(kRendererParticleSystem))
+        GetRendererUpdateManager().SetExtraInterest(kRendererParticleSystem, mask);
 }
 
 void ParticleSystemRenderer::CleanupClass()

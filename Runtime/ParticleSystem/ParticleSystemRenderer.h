@@ -188,6 +188,9 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+    // The particle systems' transform interest, which the update of this
+    // kind takes with its own.
+    static void SetSystemTransformInterest(uint64_t mask);
 
     // The normal bend of billboards from m_NormalDirection.
     static float NormalBendFor(float normalDirection, uint16_t renderMode);
@@ -212,6 +215,9 @@ private:
     int32_t m_MaskInteraction = 0;
     int32_t m_SceneListIndex = -1;
     bool m_PreparedForShadowPass = false;
+    // Set by the update job of the transform when the move carried the
+    // system's interest; the main thread brings the system up to date.
+    bool m_SystemTransformMoved = false;
     ParticlePreparedDraw m_PreparedDraw;
 };
 

@@ -1,6 +1,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
@@ -539,6 +540,28 @@ void TransformHierarchyChangeDispatch::DispatchSingle(TransformHierarchy* h, int
 }
 
 // ---------------------------------------------------------------------------
+
+void RegisterNumberedHierarchySystems(const char* nameFormat, uint32_t interest, HierarchyChangedCallback callback, int* systems, int count)
+{
+    TransformHierarchyChangeDispatch* d = GetTransformHierarchyChangeDispatch();
+    for (int k = 0; k < count; ++k)
+    {
+        char name[128];
+        snprintf(name, sizeof(name), nameFormat, k);
+        systems[k] = d != nullptr ? d->RegisterSystem(name, interest, callback) : -1;
+    }
+}
+
+void UnregisterHierarchySystems(int* systems, int count)
+{
+    TransformHierarchyChangeDispatch* d = GetTransformHierarchyChangeDispatch();
+    for (int k = 0; k < count; ++k)
+    {
+        if (d != nullptr)
+            d->UnregisterSystem(systems[k]);
+        systems[k] = -1;
+    }
+}
 
 void CreateTransformDispatchers()
 {

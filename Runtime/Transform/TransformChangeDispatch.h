@@ -132,5 +132,9 @@ void CreateTransformDispatchers();
 void DestroyTransformDispatchers();
 TransformChangeDispatch* GetTransformChangeDispatch();
 TransformHierarchyChangeDispatch* GetTransformHierarchyChangeDispatch();
+// Hierarchy systems named by formatting nameFormat with 0, 1, ... count-1,
+// into systems (all -1 without the dispatcher); and their unregistration.
+void RegisterNumberedHierarchySystems(const char* nameFormat, uint32_t interest, HierarchyChangedCallback callback, int* systems, int count);
+void UnregisterHierarchySystems(int* systems, int count);
 // The system behind GetHasChanged ("gHasChangedDeprecatedSystem").
 int GetHasChangedDeprecatedSystem();

@@ -61,7 +61,8 @@ Zeruz::Component* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr k
             {
                 std::string text = std::string("Can't add '") + name + "' to " + gameObject.GetName() + " because a '" +
                                    ScriptingClassGetName(existing) + "' is already added to the game object!";
-                if (single != klass)
+                // Only an existing subclass needs the class that allows one named.
+                if (existing != single)
                     text += std::string("\nA GameObject can only contain one '") + ScriptingClassGetName(single) + "' component.";
                 LogAgainst(text, &gameObject);
                 return nullptr;

@@ -164,6 +164,13 @@ void RendererUpdateManager::UnregisterRendererType(int rendererType)
     e = Entry();
 }
 
+void RendererUpdateManager::SetExtraInterest(int rendererType, uint64_t extraInterestMask)
+{
+    Entry& e = m_Entries[rendererType];
+    e.extraInterest = extraInterestMask;
+    e.interestMask = extraInterestMask | SystemBit(e);
+}
+
 void RendererUpdateManager::SetFrameHook(int rendererType, RendererFrameHook hook)
 {
     m_Entries[rendererType].frameHook = hook;

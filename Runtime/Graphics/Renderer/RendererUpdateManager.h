@@ -78,6 +78,9 @@ public:
         return RegisterRendererKind(rendererType, extraInterestMask, update, createAll, createOne, destroy);
     }
     void UnregisterRendererType(int rendererType);
+    // Further systems whose changes the kind's update takes (and clears),
+    // for systems registered after the kind.
+    void SetExtraInterest(int rendererType, uint64_t extraInterestMask);
     void SetFrameHook(int rendererType, RendererFrameHook hook);
     void SetPreUpdateCallback(int rendererType, RendererFrameHook hook) { SetFrameHook(rendererType, hook); }
 

@@ -5,6 +5,8 @@
 
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Transform/RectTransform.h"
 
 #include <cmath>
 
@@ -121,5 +123,30 @@ TEST_F(LightHaloTest, AFlareTakesTheLightsGammaColourInBothColourSpaces)
         EXPECT_NEAR(e.color.a, 0.6f, 1e-6f);
         l.light->SetEnabled(false);
     }
+}
+// A rect transform taking the light's Transform's place (the old one is
+// destroyed) hands the halo and the flare the new transform; their next
+// positions are read from it.
+TEST_F(LightHaloTest, AReplacedTransformIsFollowedByTheHaloAndTheFlare)
+{
+    lighttest::LightObject l = Make("Replaced");
+    l.light->GetWritableLightData().m_DrawHalo = true;
+    l.light->SetFlareInstanceID(31);
+    l.light->RefreshDerivedData();
+    ASSERT_NE(l.light->GetHaloHandle(), 0);
+    ASSERT_NE(l.light->GetFlareHandle(), -1);
+    const int32_t oldID = l.go->QueryComponent<Transform>()->GetInstanceID();
+    std::string error;
+    UI::RectTransform* rect = static_cast<UI::RectTransform*>(AddComponentByName(*l.go, "RectTransform", &error));
+    ASSERT_NE(rect, nullptr) << error;
+    ASSERT_EQ(Object::IDToPointer(oldID), nullptr);
+    EXPECT_EQ(GetHaloManager()->GetEntries()[0].transform, rect);
+    EXPECT_EQ(GetFlareManager()->GetEntries()[size_t(l.light->GetFlareHandle())].transform, rect);
+    rect->SetPosition(Vector3f(1, 2, 3));
+    std::vector<HaloJobBlock> blocks;
+    Matrix4x4f view;
+    view.SetIdentity();
+    GetHaloManager()->BuildBlocks(view, ~0u, Vector3f(0, 0, 0), false, blocks);
+    EXPECT_EQ(GetHaloManager()->GetEntries()[0].worldPosition.z, 3.0f);
 }
 }  // namespace lighthalotest

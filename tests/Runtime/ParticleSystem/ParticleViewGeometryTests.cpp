@@ -14,14 +14,17 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/RendererPrepareContext.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
@@ -29,6 +32,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
 
@@ -270,6 +274,64 @@ TEST(ParticleViewGeometry, NoViewMatricesBuildNothingAndOlderPreparationsAreNotD
     Prepare({second.renderer}, OrthographicView());
     EXPECT_NE(first.renderer->GetPreparedDraw().serial, GetParticlePrepareSerial());
     EXPECT_EQ(second.renderer->GetPreparedDraw().serial, GetParticlePrepareSerial());
+}
+
+// A playing system's transform carries the particle systems' own change
+// system; the particle renderers' update takes those changes and brings the
+// system to the moved transform, so an empty world-space system's bounds
+// (a box at the emitter) follow a move made after the frame's update.
+TEST(ParticleViewGeometry, AMovedPlayingSystemIsBroughtUpToDateByItsRenderersUpdate)
+{
+    InitializeRuntimeModules();
+    NullDeviceScope scope;
+    TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+    int system = -1;
+    for (int i = 0; i < TransformChangeDispatch::kMaxSystems; ++i)
+        if (std::string(dispatch.GetSystemName(i)) == "gParticleSystemTRSInterest")
+            system = i;
+    ASSERT_GE(system, 0);
+    const uint64_t bit = 1ull << system;
+    for (TransformChangeKind kind : {kTransformChangePosition, kTransformChangeRotation, kTransformChangeScale})
+        EXPECT_EQ(dispatch.GetKindMask(kind) & bit, bit) << kind;
+    for (TransformChangeKind kind : {kTransformChangeRendererMark, kTransformChangeParent, kTransformChangeSiblingOrder, kTransformChangeAnimation,
+                                     kTransformChangeSelf, kTransformChangeUnused})
+        EXPECT_EQ(dispatch.GetKindMask(kind) & bit, 0u) << kind;
+    RendererUpdateManager& updates = GetRendererUpdateManager();
+    EXPECT_EQ(updates.GetInterestMask(kRendererParticleSystem) & bit, bit);
+
+    TestEmitter emitter(0, -2, kParticleRenderBillboard);
+    emitter.system->GetReadOnlyState().moveWithTransform = 1;
+    ASSERT_TRUE(emitter.renderer->IsInScene());
+    Transform& transform = *emitter.go->QueryComponent<Transform>();
+    const auto interested = [&] { return dispatch.IsSystemInterested(transform.GetTransformAccess(), system); };
+    EXPECT_FALSE(interested()) << "script emission is no play";
+    emitter.system->Play();
+    EXPECT_TRUE(interested());
+    updates.UpdateAll(GetRendererScene());
+
+    transform.SetPosition(Vector3f(3, 2, 0));
+    const TransformAccess moved = transform.GetTransformAccess();
+    EXPECT_EQ(moved.hierarchy->changed[moved.index] & bit, bit);
+    EXPECT_FLOAT_EQ(emitter.system->GetPlayback().emitterMatrix.GetPosition().x, -2.0f) << "cached at the play";
+    updates.UpdateAll(GetRendererScene());
+    const Vector3f emitterAt = emitter.system->GetPlayback().emitterMatrix.GetPosition();
+    EXPECT_FLOAT_EQ(emitterAt.x, 3.0f);
+    EXPECT_FLOAT_EQ(emitterAt.y, 2.0f);
+    const AABB& bounds = emitter.renderer->GetTransformInfoRaw().worldAABB;
+    EXPECT_FLOAT_EQ(bounds.center.x, 3.0f);
+    EXPECT_FLOAT_EQ(bounds.center.y, 2.0f);
+    EXPECT_EQ(moved.hierarchy->changed[moved.index] & bit, 0u) << "the update took the change";
+    EXPECT_EQ(dispatch.GetPendingSystems() & bit, 0u);
+
+    // Deactivation and the end of a stopped system's life drop the interest.
+    emitter.go->SetActive(false);
+    EXPECT_FALSE(interested());
+    emitter.go->SetActive(true);
+    emitter.system->Play();
+    EXPECT_TRUE(interested());
+    emitter.system->Stop(kStopEmittingAndClear);
+    ParticleSystemManager::EndUpdateAll();
+    EXPECT_FALSE(interested());
 }
 }  // namespace
 

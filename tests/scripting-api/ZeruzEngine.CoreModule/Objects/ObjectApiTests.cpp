@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
@@ -43,6 +44,16 @@ struct Armoured : Z::MonoBehaviour
 struct AbstractScript : Z::MonoBehaviour
 {
     ZERUZ_CLASS(AbstractScript, Z::MonoBehaviour, "Game.dll", "Game", "AbstractScript") { b.Flags(rt::kClassAbstract); }
+};
+
+// One instance per game object, for the class and its subclass.
+struct OnlyOne : Z::MonoBehaviour
+{
+    ZERUZ_CLASS(OnlyOne, Z::MonoBehaviour, "Game.dll", "Game", "OnlyOne") { b.ClassAttribute<Z::DisallowMultipleComponent>(); }
+};
+struct OnlyOneKind : OnlyOne
+{
+    ZERUZ_CLASS(OnlyOneKind, OnlyOne, "Game.dll", "Game", "OnlyOneKind") {}
 };
 
 // A coroutine that ends in its first step.
@@ -98,6 +109,8 @@ struct RequirementHelper : System::Object
 
 ZERUZ_REGISTER(objecttest::Armoured)
 ZERUZ_REGISTER(objecttest::AbstractScript)
+ZERUZ_REGISTER(objecttest::OnlyOne)
+ZERUZ_REGISTER(objecttest::OnlyOneKind)
 ZERUZ_REGISTER(objecttest::Quick)
 ZERUZ_REGISTER(objecttest::Linker)
 ZERUZ_REGISTER(objecttest::RequirementHelper)
@@ -500,6 +513,39 @@ TEST_F(ObjectApi, AddingAScriptChecksTheGameObjectBeforeTheScriptClass)
         EXPECT_EQ(log.Count(c.log), 1u) << c.log;
         EXPECT_EQ(log.Count(c.notLogged), 0u) << c.log;
         EXPECT_EQ(Native(go.Get())->GetComponentCount(), 1u) << "only the Transform";
+    }
+}
+
+// A class that allows one instance refuses a second of itself or of its
+// subclass; the refusal names the class that allows one only when the
+// existing component is of a subclass.
+TEST_F(ObjectApi, AClassThatAllowsOneInstanceNamesItselfOnlyBehindAnExistingSubclass)
+{
+    const char* const onlyOne = "\nA GameObject can only contain one 'OnlyOne' component.";
+    const struct
+    {
+        System::Type* existing;
+        System::Type* added;
+        std::string log;
+    } cases[] = {
+        {Z::TypeOf<objecttest::OnlyOne>(), Z::TypeOf<objecttest::OnlyOne>(),
+         "Can't add 'OnlyOne' to Host because a 'OnlyOne' is already added to the game object!"},
+        {Z::TypeOf<objecttest::OnlyOne>(), Z::TypeOf<objecttest::OnlyOneKind>(),
+         "Can't add 'OnlyOneKind' to Host because a 'OnlyOne' is already added to the game object!"},
+        {Z::TypeOf<objecttest::OnlyOneKind>(), Z::TypeOf<objecttest::OnlyOne>(),
+         std::string("Can't add 'OnlyOne' to Host because a 'OnlyOneKind' is already added to the game object!") + onlyOne},
+        {Z::TypeOf<objecttest::OnlyOneKind>(), Z::TypeOf<objecttest::OnlyOneKind>(),
+         std::string("Can't add 'OnlyOneKind' to Host because a 'OnlyOneKind' is already added to the game object!") + onlyOne},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.log);
+        Ref<Z::GameObject> go = Make("Host");
+        ASSERT_TRUE(go->AddComponent(c.existing));
+        LogCapture log;
+        EXPECT_EQ(go->AddComponent(c.added).Get(), nullptr);
+        EXPECT_EQ(log.Count(c.log.c_str()), 1u);
+        EXPECT_EQ(Native(go.Get())->GetComponentCount(), 2u) << "the Transform and the first script";
     }
 }
 
