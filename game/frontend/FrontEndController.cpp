@@ -11,6 +11,8 @@
 #include "game/scene/Curves.h"
 #include "game/services/GlyphTextMesh.h"
 #include "game/services/Localization.h"
+#include "game/services/PlatformServices.h"
+#include "game/services/ReactionTable.h"
 #include "game/services/Services.h"
 #include "game/text/GlyphTextBuilder.h"
 #include "game/services/TunableRecords.h"
@@ -213,6 +215,13 @@ void FrontEndController::OnDestroy()
     ReleaseGlyphs();
     if (s_hInstance.Get() == this)
         s_hInstance = nullptr;
+}
+
+void FrontEndController::QuitToSystem()
+{
+    if (Services::m_hReactions != nullptr)
+        Services::m_hReactions->Reset();
+    PlatformServices::GetInstance().Stop();
 }
 
 void FrontEndController::InitGlyphs()
@@ -443,6 +452,7 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .StaticField("s_hInstance", &s_hInstance)
         .Method<&FrontEndController::Start>("Start")
         .Method<&FrontEndController::OnDestroy>("OnDestroy")
+        .Method<&FrontEndController::QuitToSystem>("OnApplicationQuit")
         .Method<&FrontEndController::EngineUpdate>("Update")
         .Method<&FrontEndController::EngineLateUpdate>("LateUpdate");
 }

@@ -1052,6 +1052,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool GetOptionFlagB() { return m_OptionFlagB; }
     bool UsesSecondColours() { return m_UseSecondColours; }
     float GetEntryDelay() { return EntryDelay; }
+    // The application's quit: the reaction table emptied, the platform
+    // services shut down.
+    void QuitToSystem();
     // The level start: handed over to the level, its first frame pending.
     bool m_LevelStarted;
     bool m_LevelStartInit;

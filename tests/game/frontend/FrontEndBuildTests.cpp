@@ -38,6 +38,8 @@
 #include "game/services/Services.h"
 #include "game/text/GlyphTextBuilder.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "Runtime/BaseClasses/MessageBroadcast.h"
+#include "game/services/ReactionTable.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "platform/social/SocialClient.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
@@ -3501,6 +3503,29 @@ struct SettingsSession : GameSessionState
     ZERUZ_CLASS(SettingsSession, GameSessionState, "Game.dll", "GameTests", "SettingsSession") {}
 };
 static_assert(SettingsSession::rt_IsManagedClass);
+
+// The application's quit, sent to every object as the engine sends it:
+// the front end empties the reaction table (read again on its next use)
+// and shuts the platform services down.
+TEST_F(FrontEndBuildTest, TheApplicationsQuitEmptiesTheReactionTableAndStopsThePlatformServices)
+{
+    Ref<ReactionTable> previous = Services::m_hReactions;
+    Ref<ReactionTable> table = rt::New<ReactionTable>();
+    table->m_bLoaded = true;
+    table->m_hEntries->Add(rt::New<ReactionEntry>());
+    table->m_hIndexById->Add(5, 0);
+    table->m_hIndexByCode->Add(20, 0);
+    Services::m_hReactions = table;
+    PlatformServices::GetInstance().Start();
+    ASSERT_TRUE(PlatformServices::GetInstance().IsStarted());
+    SendMessageToEveryone("OnApplicationQuit", false);
+    Services::m_hReactions = previous;
+    EXPECT_EQ(table->m_hEntries->get_Count(), 0);
+    EXPECT_EQ(table->m_hIndexById->get_Count(), 0);
+    EXPECT_EQ(table->GetByCode(20), nullptr);
+    EXPECT_FALSE(table->m_bLoaded);
+    EXPECT_FALSE(PlatformServices::GetInstance().IsStarted());
+}
 
 // The flow's authored flags and entry delay are serialized and start at a
 // new controller's values.
