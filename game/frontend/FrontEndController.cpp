@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/camera/BootLoader.h"
+#include "game/flow/GameSessionState.h"
 #include "game/frontend/MenuSongSettings.h"
 #include "game/menu/LoadingOverlay.h"
 #include "game/menu/LayeredMenuItem.h"
@@ -215,6 +216,12 @@ void FrontEndController::OnDestroy()
     ReleaseGlyphs();
     if (s_hInstance.Get() == this)
         s_hInstance = nullptr;
+}
+
+void FrontEndController::ForwardAppEvent(bool flag)
+{
+    if (Ref<GameSessionState> session = Session())
+        session->OnAppEvent(flag);
 }
 
 void FrontEndController::QuitToSystem()
@@ -453,6 +460,7 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Method<&FrontEndController::Start>("Start")
         .Method<&FrontEndController::OnDestroy>("OnDestroy")
         .Method<&FrontEndController::QuitToSystem>("OnApplicationQuit")
+        .Method<&FrontEndController::ForwardAppEvent>("OnApplicationPause")
         .Method<&FrontEndController::EngineUpdate>("Update")
         .Method<&FrontEndController::EngineLateUpdate>("LateUpdate");
 }

@@ -1052,6 +1052,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool GetOptionFlagB() { return m_OptionFlagB; }
     bool UsesSecondColours() { return m_UseSecondColours; }
     float GetEntryDelay() { return EntryDelay; }
+    // The application's pause message goes on to the main session.
+    void ForwardAppEvent(bool flag);
     // The application's quit: the reaction table emptied, the platform
     // services shut down.
     void QuitToSystem();

@@ -3495,6 +3495,15 @@ TEST_F(FrontEndUnlockTuningMissingTest, WithoutTheUnlockPrefabTheBuildStopsNamin
 // (entries 12 to 19, 16 only once the skip dialog was seen) and the display
 // list (20 to 22), stepped in frames of 1/100 s with the clocks advanced as
 // the state machine advances them.
+// Keeps the application events the front end passes on.
+struct AppEventSession : GameSessionState
+{
+    std::vector<bool>* m_pEvents;
+    void OnAppEvent(bool flag) override { m_pEvents->push_back(flag); }
+    ZERUZ_CLASS(AppEventSession, GameSessionState, "Game.dll", "GameTests", "AppEventSession") {}
+};
+static_assert(AppEventSession::rt_IsManagedClass);
+
 struct SettingsSession : GameSessionState
 {
     int32_t m_SettingsApplied, m_DisplayApplied;
@@ -3525,6 +3534,20 @@ TEST_F(FrontEndBuildTest, TheApplicationsQuitEmptiesTheReactionTableAndStopsTheP
     EXPECT_EQ(table->GetByCode(20), nullptr);
     EXPECT_FALSE(table->m_bLoaded);
     EXPECT_FALSE(PlatformServices::GetInstance().IsStarted());
+}
+
+// The application's pause message, sent to every object as the engine
+// sends it, reaches the main session through the front end, flag and all.
+TEST_F(FrontEndBuildTest, TheApplicationsPauseMessageReachesTheMainSessionWithItsFlag)
+{
+    std::vector<bool> events;
+    Ref<AppEventSession> session = rt::New<AppEventSession>();
+    session->m_pEvents = &events;
+    fe->m_hSession = session;
+    SendMessageToEveryone("OnApplicationPause", true);
+    SendMessageToEveryone("OnApplicationPause", false);
+    fe->m_hSession = nullptr;
+    EXPECT_EQ(events, (std::vector<bool>{true, false}));
 }
 
 // The flow's authored flags and entry delay are serialized and start at a
@@ -4730,6 +4753,7 @@ ZERUZ_REGISTER(BusySession)
 ZERUZ_REGISTER(PauseSession)
 ZERUZ_REGISTER(ResultsSession)
 ZERUZ_REGISTER(SettingsSession)
+ZERUZ_REGISTER(AppEventSession)
 ZERUZ_REGISTER(ReactionFadeSession)
 
 // The tuning groups are serialized records under their headings, in the
