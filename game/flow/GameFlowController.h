@@ -302,6 +302,9 @@ struct GameFlowController : GameSessionState
     void BindOverlayTexture();
 
     virtual bool IsLevelRunnerActive();
+    // The level's cues and the characters' loop sounds answer only while a
+    // level runs: outside one there is no cue table to fire into.
+    bool CuesEnabled() override { return IsLevelRunnerActive(); }
     // Loading here is the unloading of a left level's scenes and assets.
     bool IsLoading() override;
     virtual bool IsLevelLoaded() { return m_iSectionIndex >= 0 && m_hSections->get_Count() > 0; }
