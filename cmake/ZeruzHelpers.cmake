@@ -581,6 +581,11 @@ function(zeruz_engine_finish)
   # that are sources of an archive rather than compiled by it (the LZMA C
   # files).
   target_link_libraries(zeruz_engine PRIVATE ${archives} Threads::Threads)
+  # The archives' usage brings libraries that only some executables need
+  # loaded (the Mesa code generator that programs making GL contexts load at
+  # start-up): the shared library keeps only those its code calls, and each
+  # executable still gets the rest from its own link.
+  target_link_options(zeruz_engine PRIVATE "LINKER:--as-needed")
   set_target_properties(zeruz_engine PROPERTIES ZERUZ_SHARED_ENGINE_CONSUMER ON
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 
@@ -599,6 +604,7 @@ function(zeruz_engine_finish)
   if(game_libs)
     add_library(zeruz_game SHARED ${game_objects} $<TARGET_OBJECTS:zeruz_module_sections>)
     target_link_libraries(zeruz_game PRIVATE zeruz_engine ${game_usage} Threads::Threads)
+    target_link_options(zeruz_game PRIVATE "LINKER:--as-needed")
     set_target_properties(zeruz_game PROPERTIES ZERUZ_SHARED_ENGINE_CONSUMER ON
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
   endif()

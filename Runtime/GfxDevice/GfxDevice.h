@@ -309,6 +309,15 @@ void SetGfxPluginDeviceEventHandler(GfxPluginDeviceEventHandler handler);
 typedef void (*GfxAsyncUploadSliceFunc)(GfxDevice* device, int timeSliceMs, const AsyncUploadSettings& settings);
 typedef void (*GfxAsyncUploadWaitFunc)(GfxDevice* device, const AsyncUploadHandle& request, const AsyncUploadSettings& settings);
 void SetGfxAsyncUploadOperations(GfxAsyncUploadSliceFunc slice, GfxAsyncUploadWaitFunc wait);
+// Has the device schedule a view's dynamic geometry jobs where the caller
+// cannot see whether it did (the render thread replaying the command, a
+// client passing it through): a device that returns without calling the
+// set-up callback scheduled nothing, so the owner hears of it here: set-up
+// with an empty handle (nothing to wait for), then the completion (no job
+// will run).
+void ScheduleDynamicVBOGeometryJobsOrHandBack(GfxDevice& device, uint32_t fence, JobForEachFunc function, JobFunc completion,
+                                              GeometryJobSetupFunc setup, void* userData, DynamicVBOGeometryJobData* jobs, int count,
+                                              const GfxGeometryChunk& vertexChunk, const GfxGeometryChunk& indexChunk);
 void DestroyRealGfxDevice();
 
 // The first of three candidate depth formats that the capabilities can

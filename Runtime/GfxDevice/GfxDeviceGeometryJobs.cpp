@@ -41,6 +41,44 @@ void GfxDevice::ScheduleDynamicVBOGeometryJobs(uint32_t fence, JobForEachFunc fu
                                                          indexChunk);
 }
 
+namespace
+{
+// The set-up callback the device was given, and whether it was called: a
+// device calls it before its schedule returns, on the scheduling thread.
+struct PendingGeometrySetup
+{
+    GeometryJobSetupFunc setup = nullptr;
+    bool called = false;
+};
+thread_local PendingGeometrySetup* t_PendingGeometrySetup = nullptr;
+
+void NoteGeometrySetup(void* userData, const JobWaitHandle& fence)
+{
+    PendingGeometrySetup* pending = t_PendingGeometrySetup;
+    pending->called = true;
+    if (pending->setup != nullptr)
+        pending->setup(userData, fence);
+}
+} // namespace
+
+void ScheduleDynamicVBOGeometryJobsOrHandBack(GfxDevice& device, uint32_t fence, JobForEachFunc function, JobFunc completion,
+                                              GeometryJobSetupFunc setup, void* userData, DynamicVBOGeometryJobData* jobs, int count,
+                                              const GfxGeometryChunk& vertexChunk, const GfxGeometryChunk& indexChunk)
+{
+    PendingGeometrySetup pending;
+    pending.setup = setup;
+    PendingGeometrySetup* outer = t_PendingGeometrySetup;
+    t_PendingGeometrySetup = &pending;
+    device.ScheduleDynamicVBOGeometryJobs(fence, function, completion, &NoteGeometrySetup, userData, jobs, count, vertexChunk, indexChunk);
+    t_PendingGeometrySetup = outer;
+    if (pending.called)
+        return;
+    if (setup != nullptr)
+        setup(userData, JobWaitHandle());
+    if (completion != nullptr)
+        completion(userData);
+}
+
 void GfxDevice::ReleaseGeometryJobFence(uint32_t* fence)
 {
     if (fence != nullptr)

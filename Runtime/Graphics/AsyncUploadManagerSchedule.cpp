@@ -6,17 +6,35 @@
 #include "Runtime/Graphics/TextureUploadService.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 
-int ApplyAsyncUploadSettings()
+namespace
+{
+const QualitySetting* CurrentQualityLevel()
 {
     QualitySettings* quality = GetQualitySettingsPtr();
     if (quality == nullptr || quality->m_QualitySettings.empty())
-        return 2;
-    const QualitySetting& level = quality->GetCurrent();
+        return nullptr;
+    return &quality->GetCurrent();
+}
+
+AsyncUploadSettings CurrentLevelUploadSettings()
+{
     AsyncUploadSettings settings = GetAsyncUploadSettings();
-    settings.bufferSizeMB = level.asyncUploadBufferSize;
-    settings.persistentBuffer = level.asyncUploadPersistentBuffer;
-    SetAsyncUploadSettings(settings);
-    return level.asyncUploadTimeSlice;
+    if (const QualitySetting* level = CurrentQualityLevel())
+    {
+        settings.bufferSizeMB = level->asyncUploadBufferSize;
+        settings.persistentBuffer = level->asyncUploadPersistentBuffer;
+    }
+    return settings;
+}
+}  // namespace
+
+int ApplyAsyncUploadSettings()
+{
+    const QualitySetting* level = CurrentQualityLevel();
+    if (level == nullptr)
+        return 2;
+    SetAsyncUploadSettings(CurrentLevelUploadSettings());
+    return level->asyncUploadTimeSlice;
 }
 
 void ScheduleAsyncUpload()
@@ -48,4 +66,9 @@ void ScheduleAsyncUploadForPreloading()
 void InstallAsyncUploadForPreloading()
 {
     PreloadManager::SetStepSettingsHook(&ScheduleAsyncUploadForPreloading);
+}
+
+void InstallAsyncUploadQualitySettings()
+{
+    SetAsyncUploadSettingsSource(&CurrentLevelUploadSettings);
 }

@@ -11,3 +11,6 @@ void ScheduleAsyncUpload();
 // Makes every preloading step run the upload slice first (the player does
 // this once at start-up).
 void InstallAsyncUploadForPreloading();
+// Makes a wait for one upload (a texture's AwaitAsyncUpload) read the
+// current quality level's buffer size and persistence when it runs.
+void InstallAsyncUploadQualitySettings();

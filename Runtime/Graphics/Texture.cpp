@@ -9,6 +9,7 @@ int GetActiveColorSpace();
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureUploadService.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -16,6 +17,12 @@ int GetActiveColorSpace();
 #include "Runtime/Threads/Semaphore.h"
 
 RuntimeTypeRecord Texture::s_TypeRecord;
+
+CappedSemaphore& TextureUploadSemaphore()
+{
+    static CappedSemaphore semaphore(1 << 20);
+    return semaphore;
+}
 
 namespace
 {
@@ -35,11 +42,6 @@ std::map<uint32_t, Texture*>& TextureIdMapInstance()
     return *g_TextureIdMap;
 }
 
-CappedSemaphore& TextureUploadSemaphore()
-{
-    static CappedSemaphore semaphore(1 << 20);
-    return semaphore;
-}
 
 void CollectLiveTextures(std::vector<Texture*>& out)
 {
@@ -408,11 +410,21 @@ bool Texture::AwaitAsyncUpload()
     }
     if (!IsAsyncUploadComplete())
     {
-        // The quality settings' upload buffer size (16 MB) and persistence
-        // (true) apply once they exist; the service uploads synchronously.
-        GetTextureUploadService().SyncUpload(m_AsyncRequest);
-        while (m_AsyncRequest->notify != nullptr && !m_AsyncRequest->failed && m_AsyncUploadDone.load(std::memory_order_acquire) == 0)
-            TextureUploadSemaphore().WaitForSignal();
+        TextureUploadService& service = GetTextureUploadService();
+        // The device runs the pending upload with the current level's buffer
+        // settings, on the render thread when rendering is threaded, and the
+        // completion wakes this thread.  A request the upload manager does
+        // not hold, or one without a completion to wait for, is uploaded here.
+        const bool onDevice = m_AsyncRequest->notify != nullptr && IsGfxDeviceCreated() &&
+                              service.SyncUploadOnDevice(m_AsyncRequest, GetGfxDevice(), ReadCurrentAsyncUploadSettings());
+        if (!onDevice)
+            service.SyncUpload(m_AsyncRequest);
+        while (m_AsyncRequest->notify != nullptr && m_AsyncUploadDone.load(std::memory_order_acquire) == 0)
+        {
+            // No upload step runs for a failed read: it is reported here.
+            if (!service.ProcessFailedRead(m_AsyncRequest))
+                TextureUploadSemaphore().WaitForSignal();
+        }
     }
     const bool failed = m_AsyncRequest->failed;
     GetTextureUploadService().Release(m_AsyncRequest);

@@ -22,6 +22,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Threads/AtomicNode.h"
+#include "Runtime/Threads/Semaphore.h"
 
 // ---- post-read jobs --------------------------------------------------------
 
@@ -257,6 +258,9 @@ void OnTextureBytesRead(bool success, void* const buffers[2], void* userData)
     UploadPoolEntry* entry = static_cast<UploadPoolEntry*>(userData);
     entry->readBuffer = success ? static_cast<uint8_t*>(buffers[0]) : nullptr;
     entry->readState.store(success ? kUploadReadDone : kUploadReadFailed, std::memory_order_release);
+    // A texture waiting for this request reports the failure itself.
+    if (!success)
+        TextureUploadSemaphore().Signal(1);
 }
 
 void ProcessRequest(TextureUploadInstruction& r, GfxDevice* device = nullptr);
@@ -624,6 +628,31 @@ void TextureUploadService::SyncUpload(TextureUploadInstruction* request)
     CompleteTextureUpload(*static_cast<UploadPoolEntry*>(request->poolEntry));
     if (TakeQueuedRequest(request))
         ProcessRequest(*request);
+}
+
+bool TextureUploadService::SyncUploadOnDevice(TextureUploadInstruction* request, GfxDevice& device, const AsyncUploadSettings& settings)
+{
+    if (request == nullptr || request->poolEntry == nullptr)
+        return false;
+    UploadPoolEntry& entry = *static_cast<UploadPoolEntry*>(request->poolEntry);
+    // The queueing thread is about to write the handle.
+    while (!IsUploadPublished(entry))
+        std::this_thread::yield();
+    if (!entry.upload.IsValid())
+        return false;
+    device.AsyncResourceUploadWithCallback(entry.upload, settings);
+    return true;
+}
+
+bool TextureUploadService::ProcessFailedRead(TextureUploadInstruction* request)
+{
+    if (request == nullptr || request->poolEntry == nullptr)
+        return false;
+    const UploadPoolEntry& entry = *static_cast<const UploadPoolEntry*>(request->poolEntry);
+    if (entry.readState.load(std::memory_order_acquire) != kUploadReadFailed || !TakeQueuedRequest(request))
+        return false;
+    ProcessRequest(*request);
+    return true;
 }
 
 void TextureUploadService::QueueDeletion(TextureUploadInstruction* request, TextureID id, TextureID secondID)

@@ -4,7 +4,9 @@
 // the device in the next time-sliced update step; deletions deferred behind
 // a pending upload come from a second pool.
 //
-// Thread rule: requests, updates and completion on the main thread.
+// Thread rule: requests, updates and completion on the main thread; the
+// upload steps of requests read through the upload manager run where the
+// device runs them.
 #pragma once
 #include <cstdint>
 
@@ -12,7 +14,13 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Strings/String.h"
 
+class CappedSemaphore;
+class GfxDevice;
 class Texture;
+
+// Signalled by every texture's upload completion and by a failed read
+// through the upload manager; a waiter checks its own request on each wake.
+CappedSemaphore& TextureUploadSemaphore();
 
 struct TextureUploadInstruction
 {
@@ -70,6 +78,13 @@ public:
     // update step), or only the given one.
     void Update();
     void SyncUpload(TextureUploadInstruction* request);
+    // Asks the device to run the request's pending upload step with the
+    // settings (AsyncResourceUploadWithCallback, on the device's thread);
+    // false when the upload manager does not hold the request's read.
+    bool SyncUploadOnDevice(TextureUploadInstruction* request, GfxDevice& device, const AsyncUploadSettings& settings);
+    // Processes the request here when its read through the upload manager
+    // failed (no upload step runs for it); answers whether it did.
+    bool ProcessFailedRead(TextureUploadInstruction* request);
     // The texture is going away: its device textures are deleted once the
     // request has run (a deletion record from the second pool).
     void QueueDeletion(TextureUploadInstruction* request, TextureID id, TextureID secondID);

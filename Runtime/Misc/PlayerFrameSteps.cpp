@@ -525,6 +525,7 @@ void RegisterPlayerFrameSteps()
     // Every preloading step, also of a load waited for between frames,
     // runs the upload slice with the quality level's settings.
     InstallAsyncUploadForPreloading();
+    InstallAsyncUploadQualitySettings();
     // The scripts' before-render callbacks run before each frame's cameras.
     g_FrameHooks.beforeRender = &PlayerFrameBeforeRender;
     InstallPlayerCameraBeforeRenderHooks();

@@ -197,11 +197,16 @@ void RunQuadJob(ParticleJobBlock& b, const DynamicVBOGeometryJobData& out)
 // returns, or never will.
 thread_local uint32_t t_ParticleJobsScheduledHere = 0;
 
-// The fence guards the store until the next simulation step.
+// The fence guards the store until the next simulation step.  An empty one
+// comes from a render thread whose device scheduled nothing: its completion
+// releases the jobs, and the drain has nothing to wait for.
 void ParticleGeometryJobScheduled(void*, const JobWaitHandle& fence)
 {
     ++t_ParticleJobsScheduledHere;
-    ParticleSystemManager::RenderJobHandleScheduled(fence);
+    if (fence.IsNull())
+        ParticleSystemManager::RenderJobHandleDropped();
+    else
+        ParticleSystemManager::RenderJobHandleScheduled(fence);
 }
 
 VertexDeclaration* BillboardDeclaration(GfxDevice& device)

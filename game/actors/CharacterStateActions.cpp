@@ -189,13 +189,10 @@ bool CharacterStateActions::FireOnCharacter(Ref<Character> character, int32_t i)
         if (!Services::HasSession())
             return true;
         Ref<GameSessionState> session = c->GetSession();
-        if (session->CuesEnabled() && session->m_hRunner != nullptr)
-        {
-            if (e->m_iActionType == 7)
-                session->m_hRunner->FireCue(e->m_iId, false);
-            else
-                session->m_hRunner->ResetCue(e->m_iId);
-        }
+        if (e->m_iActionType == 7)
+            session->TriggerLevelEvent(e->m_iId);
+        else
+            session->ResetLevelEvent(e->m_iId);
         return true;
     }
     default:

@@ -124,9 +124,7 @@ void ScriptedPartnerSequence::Step(float dt, float levelTime)
 
     if (!m_bRiseStarted)
     {
-        const bool running = session != nullptr && session->CuesEnabled() && session->m_hRunner != nullptr &&
-                             session->m_hRunner->IsCueActive(kRiseCue, true);
-        if (!running)
+        if (session == nullptr || !session->IsLevelEventActive(kRiseCue, true))
             return;
         m_bRiseStarted = true;
     }

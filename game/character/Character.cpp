@@ -84,13 +84,6 @@ float MoveTowards(float current, float target, float maxDelta)
     return std::fabs(target - current) <= maxDelta ? target : current + (target > current ? maxDelta : -maxDelta);
 }
 
-// The session's query, false in the base session (the level flow's own
-// sessions answer for themselves).
-bool SessionAllowsCharacterSounds(Ref<GameSessionState>)
-{
-    return false;
-}
-
 void StopIfPlaying(Source s)
 {
     if (s && s->get_isPlaying())
@@ -1203,7 +1196,7 @@ void Character::PlayLoopSource(int32_t i)
 {
     Source s = m_hLoopsA->get_Item(i);
     StopIfPlaying(s);
-    if (SessionAllowsCharacterSounds(Services::GetSession(false)))
+    if (Services::GetSession(false)->CuesEnabled())
         s->Play();
 }
 

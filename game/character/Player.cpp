@@ -13,6 +13,7 @@
 #include "game/services/ReactionTable.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
+#include "game/services/GameUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -608,19 +609,24 @@ void Player::Tick(float dt, float t2)
     }
     TurnTrigger(steer.x);
     UpdateLean(dt, steer.x, o0, timed ? m_fWallOffset : m_fLateralOffset);
-    const float e = UpdateDriftScore(dt, steer.x, m_vOffsetDelta.x, GetRules().drift);
-    m_fDriftIntensity = Mathf::Lerp(m_fDriftIntensity, e, GameSessionState::GetUnscaledDeltaTime() * 8.0f);
-    for (Block b : {m_hDriftBlockA, m_hDriftBlockB})
-        if (b)
-            b->SetFloat(ShaderPropertyIds::Get(kFadeEntry), m_fDriftIntensity);
-    if (Ref<SoundChannelManager> c = Channels())
+    // Without the drift switch there is no drift: no score, no drift value,
+    // no loop sound and no drift particles.
+    if (const DriftRules drift = GetRules().drift; drift.enabled)
     {
-        if (!c->IsSoundPlaying(m_iDriftLoopSound, nullptr))
-            c->PlaySound(m_iDriftLoopSound, true, nullptr, false, 0.0f, 0.0f);
-        c->SetSoundVolume(m_iDriftLoopSound, nullptr, m_fDriftIntensity);
-        c->SetSoundPitch(m_iDriftLoopSound, nullptr, m_fDriftIntensity + 0.1f);
+        const float e = UpdateDriftScore(dt, steer.x, m_vOffsetDelta.x, drift);
+        m_fDriftIntensity = Mathf::Lerp(m_fDriftIntensity, e, GameSessionState::GetUnscaledDeltaTime() * 8.0f);
+        for (Block b : {m_hDriftBlockA, m_hDriftBlockB})
+            if (b)
+                b->SetFloat(ShaderPropertyIds::Get(kFadeEntry), m_fDriftIntensity);
+        if (Ref<SoundChannelManager> c = Channels())
+        {
+            if (!c->IsSoundPlaying(m_iDriftLoopSound, nullptr))
+                c->PlaySound(m_iDriftLoopSound, true, nullptr, false, 0.0f, 0.0f);
+            c->SetSoundVolume(m_iDriftLoopSound, nullptr, m_fDriftIntensity);
+            c->SetSoundPitch(m_iDriftLoopSound, nullptr, m_fDriftIntensity + 0.1f);
+        }
+        UpdateDriftParticles(dt);
     }
-    UpdateDriftParticles(dt);
     if (Ref<GameSessionState> main = Services::GetSession(false))
         UpdateSlowGlow(main->GetPlayValue());
     if ((m_bActive || m_bForceTracking) && m_bTrackingActive)
@@ -1093,6 +1099,29 @@ const char kPoseFloat[] = "Pose";
 const char kPoseX[] = "PoseX";
 const char kPoseY[] = "PoseY";
 constexpr int32_t kPoseLayer = 4;
+
+// The overlay at u of a phase: its material's colour from the ramp at
+// rampAt, its glow from the phase's curve at u, and the phase's mesh frame
+// for u (the frame it replaces is kept: the frames are the settings').
+void ShowPoseOverlayAt(const Ref<SceneNode>& overlay, const Ref<CurveRGBA>& ramp, float rampAt, float u,
+                       const Ref<Z::AnimationCurve>& glow, const Ref<rt::Array<Ref<Z::Mesh>>>& frames)
+{
+    if (!overlay || !overlay->m_hRenderer)
+        return;
+    if (Ref<Z::Material> m = overlay->m_hRenderer->get_sharedMaterial())
+    {
+        if (ramp)
+            m->SetColor(ShaderPropertyIds::Get(5), ramp->Evaluate(rampAt));
+        m->SetFloat(ShaderPropertyIds::Get(1), Eval(glow, u));
+    }
+    const int32_t n = frames ? frames->get_Length() : 0;
+    if (n == 0)
+        return;
+    Ref<Z::Mesh> frame = (*frames)[FrameOf(u, n)];
+    Ref<Z::MeshFilter> filter = GameUtil::GetMeshFilter(overlay->m_hGameObject);
+    if (filter && filter->get_sharedMesh().Get() != frame.Get())
+        filter->set_sharedMesh(frame);
+}
 }  // namespace
 
 void Player::UpdatePoseEnter(float dt)
@@ -1173,8 +1202,14 @@ void Player::UpdatePoseEnter(float dt)
         }
         if (!started && !GameInput::ShowsPoseOverlay())
             parts(true);
-        if (m_bPoseEntering && m_fPoseEnterTime > enterTime)
-            endEnter();
+        if (m_bPoseEntering)
+        {
+            const float u = Mathf::Clamp01(enterTime > 0.0f ? m_fPoseEnterTime / enterTime : 1.0f);
+            ShowPoseOverlayAt(m_hOverlayNode, m_hOverlayRamp, u, u, m_hPoseSettings ? m_hPoseSettings->m_hEnterCurve : nullptr,
+                              m_hPoseSettings ? m_hPoseSettings->m_hEnterMeshes : nullptr);
+            if (m_fPoseEnterTime > enterTime)
+                endEnter();
+        }
         return;
     }
     if (m_bPoseEntering)
@@ -1207,6 +1242,9 @@ void Player::UpdatePoseExit(float dt)
                     a->CrossFadeInFixedTime(exit, 0.05f);
     }
     const float exitTime = m_hPoseSettings ? m_hPoseSettings->m_fExitTime : 0.0f;
+    const float u = Mathf::Clamp01(exitTime > 0.0f ? m_fPoseExitTime / exitTime : 1.0f);
+    ShowPoseOverlayAt(m_hOverlayNode, m_hOverlayRamp, 1.0f - u, u, m_hPoseSettings ? m_hPoseSettings->m_hExitCurve : nullptr,
+                      m_hPoseSettings ? m_hPoseSettings->m_hExitMeshes : nullptr);
     if (m_fPoseExitTime > exitTime)
     {
         m_bPoseEntering = m_bPoseExiting = false;
@@ -1371,6 +1409,11 @@ void Player::OnTrackTime(float trackTime, float)
         m_vBounds.x = Mathf::Max(m_vBounds.x, limits.x);
         m_vBounds.y = Mathf::Min(m_vBounds.y, limits.y);
     }
+    // Inside a wrap zone the corridor's sides do not hold the rider: the
+    // wrap section brings it back in at the other side once it steers past
+    // one, which it could never do against the corridor's bounds.
+    if (m_bWrapZoneActive)
+        m_vBounds.x = -kOpenBound, m_vBounds.y = kOpenBound;
     Ref<GameSessionState> session = GetSession();
     if (m_bOnSegment || (session && (session->AreProbesSuspended() || session->IsInTimedSection())))
         return;

@@ -97,6 +97,12 @@ void AnimatorStateActions::OnStateEnter(Z::Animator* animator, Z::AnimatorStateI
     Ref<Z::Animator> a(animator);
     if (!m_bInitialised)
         Init(a);
+    // The tracker delivers this state's exit should game code jump the
+    // animator away while the state is being left.  An animator makes no
+    // services: without the factory no tracker listens.
+    if (Ref<ObjectFactory> factory = Services::m_hObjectFactory; factory != nullptr)
+        if (Ref<AnimatorStateTracker> states = factory->GetAnimatorStates(); states != nullptr)
+            states->Register(a, this, info, layer);
     // An animator never makes the main session: without one no run began.
     const bool runStart = Services::HasSession() && Services::GetSession(false)->IsRunStartFrame();
     const float t = info.get_normalizedTime(), length = info.get_length();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/character/Player.h"
+#include "game/flow/AnimatorStateActions.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/FlowRecords.h"
 #include "game/flow/FrameTime.h"
@@ -362,6 +363,11 @@ void GameFlowController::UnloadSections()
     Z::Object::Destroy(m_hMusicPlayer->get_gameObject().Get());
     m_hMusicPlayer = nullptr;
     m_hRunner = nullptr;
+    // The sections' animators go with their scenes: the states they last
+    // entered are forgotten.
+    if (Ref<ObjectFactory> factory = Services::m_hObjectFactory; factory != nullptr)
+        if (Ref<AnimatorStateTracker> states = factory->GetAnimatorStates(); states != nullptr)
+            states->Clear();
 }
 
 bool GameFlowController::UpdateUnloading()
@@ -454,6 +460,8 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
     const bool setUp = IsFlowSetUp();
     m_bOpeningPlayed = m_bClosingPlayed = false;
     m_bCrashPending = false;
+    // A keep-trying answer counts for the restart it was given before.
+    m_bSkipDeclined = false;
     m_bSongEndLeft = false;
     m_hLevelResult = nullptr;
     // A start inside the final crash's intro ends its prompt first.

@@ -511,14 +511,27 @@ struct GameSessionState : System::Object
     bool IsLevelPlaying() { return m_hRunner != nullptr && m_hRunner->IsLevelPlaying(); }
     bool ForwardLevelEvent(int32_t id, Ref<System::Object> object) { return m_hRunner->ForwardLevelEvent(id, object); }
     bool ForwardObjectEvent(Ref<System::Object> object, int32_t value) { return IsLevelPlaying() && m_hRunner->ForwardObjectEvent(object, value); }
-    // The level's events by id are the runner's cues: fired, and asked
-    // whether running (activeOnly) or also fired once.
+    // The level's events by id are the runner's cues: fired, reset, counted
+    // and asked whether running (activeOnly) or also fired once; only while
+    // the session enables cues (the main session: while its level runs).
+    bool LevelEventsOpen() { return CuesEnabled() && m_hRunner != nullptr; }
     void TriggerLevelEvent(int32_t id)
     {
-        if (m_hRunner != nullptr)
+        if (LevelEventsOpen())
             m_hRunner->FireCue(id, false);
     }
-    bool IsLevelEventActive(int32_t id, bool activeOnly) { return m_hRunner != nullptr && m_hRunner->IsCueActive(id, activeOnly); }
+    void ResetLevelEvent(int32_t id)
+    {
+        if (LevelEventsOpen())
+            m_hRunner->ResetCue(id);
+    }
+    void ResetAllLevelEvents()
+    {
+        if (LevelEventsOpen())
+            m_hRunner->ResetAllCues();
+    }
+    int32_t GetLevelEventCount(int32_t id) { return LevelEventsOpen() ? m_hRunner->GetCueCount(id) : -1; }
+    bool IsLevelEventActive(int32_t id, bool activeOnly) { return LevelEventsOpen() && m_hRunner->IsCueActive(id, activeOnly); }
     Ref<ZeruzEngine::Transform> GetAnchorTransform(bool second) { return m_hRunner != nullptr ? m_hRunner->GetAnchorTransform(second) : nullptr; }
     float GetResumeTime() { return m_hRunner->GetResumeTime(); }
     int32_t GetBpm() { return m_hRunner->GetBpm(); }

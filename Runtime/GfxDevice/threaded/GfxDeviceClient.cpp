@@ -910,7 +910,8 @@ void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(uint32_t fence, JobForEachF
         GetWriter().Publish();
     }
     else if (m_RealDevice != nullptr)
-        m_RealDevice->ScheduleDynamicVBOGeometryJobs(fence, function, completion, setup, userData, jobs, count, vertexChunk, indexChunk);
+        ScheduleDynamicVBOGeometryJobsOrHandBack(*m_RealDevice, fence, function, completion, setup, userData, jobs, count, vertexChunk,
+                                                 indexChunk);
 }
 
 void GfxDeviceClient::ReleaseGeometryJobFence(uint32_t* fence)

@@ -857,8 +857,8 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
         case 10049:
         {
             GfxDynamicVBOJobsPayload p = GfxStreamReadValue<GfxDynamicVBOJobsPayload>(stream);
-            device.ScheduleDynamicVBOGeometryJobs(p.fence, p.function, p.completion, p.setup, p.userData, p.jobs, int(p.count), p.vertexChunk,
-                                                  p.indexChunk);
+            ScheduleDynamicVBOGeometryJobsOrHandBack(device, p.fence, p.function, p.completion, p.setup, p.userData, p.jobs, int(p.count),
+                                                     p.vertexChunk, p.indexChunk);
             PublishReadPosition(stream);
             break;
         }

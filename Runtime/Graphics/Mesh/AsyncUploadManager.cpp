@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <deque>
 #include <thread>
@@ -15,6 +16,7 @@
 namespace
 {
 AsyncUploadSettings s_UploadSettings;
+std::atomic<AsyncUploadSettingsSource> s_UploadSettingsSource{nullptr};
 // Every ring allocation carries this much beside its bytes.
 constexpr uint64_t kUploadRingHeader = 8;
 constexpr uint64_t kUploadMB = 1048576;
@@ -28,6 +30,18 @@ const AsyncUploadSettings& GetAsyncUploadSettings()
 void SetAsyncUploadSettings(const AsyncUploadSettings& settings)
 {
     s_UploadSettings = settings;
+}
+
+void SetAsyncUploadSettingsSource(AsyncUploadSettingsSource source)
+{
+    s_UploadSettingsSource.store(source, std::memory_order_release);
+}
+
+AsyncUploadSettings ReadCurrentAsyncUploadSettings()
+{
+    if (const AsyncUploadSettingsSource source = s_UploadSettingsSource.load(std::memory_order_acquire))
+        return source();
+    return s_UploadSettings;
 }
 
 // The device's upload operations run the manager's slice and wait on the
@@ -290,11 +304,16 @@ void AsyncUploadManager::OnSlotRead(AsyncReadRequest& read, int32_t status)
 void AsyncUploadManager::Retire(AsyncUploadRequest* request)
 {
     FreeRingAllocation(request);
-    request->sequence.fetch_add(1, std::memory_order_acq_rel);
-    ReleaseRequest(request);
+    // Counted out before it reads as complete: a thread that saw it
+    // complete sees the count without it.
     m_Pending.fetch_sub(1, std::memory_order_acq_rel);
-    // A wait on another thread whose request the device's thread uploaded.
-    m_Semaphore.Signal();
+    request->sequence.fetch_add(1, std::memory_order_seq_cst);
+    ReleaseRequest(request);
+    // Every thread waiting may wait for this request (the device's thread
+    // asked to run it and a main-thread release of it), and a failed read
+    // gives no other wake-up: one signal would leave all but one asleep.
+    const int32_t waiters = m_Waiters.load(std::memory_order_seq_cst);
+    m_Semaphore.Signal(waiters > 1 ? waiters : 1);
 }
 
 void AsyncUploadManager::CompleteRead(AsyncUploadRequest* request, bool success)
@@ -374,11 +393,19 @@ void AsyncUploadManager::WaitForRequest(GfxDevice* device, const AsyncUploadRequ
     while (!IsRequestComplete(request, sequence))
     {
         TimeSlicedUpdate(device, 2, settings);
-        if (!IsRequestComplete(request, sequence) && m_ReadyToUpload.IsEmpty())
+        // Counted before the last look, so that a retire either is seen
+        // here or counts this thread among those it wakes.
+        m_Waiters.fetch_add(1, std::memory_order_seq_cst);
+        if (request->sequence.load(std::memory_order_seq_cst) == sequence && m_ReadyToUpload.IsEmpty())
         {
-            m_WaitCallbacks.Invoke();
+            {
+                // Waiting threads take turns through the callbacks.
+                Mutex::AutoLock lock(m_WaitCallbackLock);
+                m_WaitCallbacks.Invoke();
+            }
             m_Semaphore.WaitForSignal();
         }
+        m_Waiters.fetch_sub(1, std::memory_order_seq_cst);
     }
 }
 

@@ -23,6 +23,13 @@ class UploadRingBuffer;
 // The quality level's upload settings.
 const AsyncUploadSettings& GetAsyncUploadSettings();
 void SetAsyncUploadSettings(const AsyncUploadSettings& settings);
+// The settings a synchronous wait for one request takes: the current
+// quality level's, read when asked through the installed source (the
+// quality settings sit above the owners of the requests), else the ones
+// last set.
+typedef AsyncUploadSettings (*AsyncUploadSettingsSource)();
+void SetAsyncUploadSettingsSource(AsyncUploadSettingsSource source);
+AsyncUploadSettings ReadCurrentAsyncUploadSettings();
 
 struct AsyncUploadInfo
 {
@@ -112,6 +119,7 @@ public:
     int GetBufferSizeMB() const { return m_BufferSizeMB.load(std::memory_order_acquire); }
     int GetBusySlotCount() const;
     bool HasReadyUploads() const { return !m_ReadyToUpload.IsEmpty(); }
+    int GetWaiterCount() const { return m_Waiters.load(std::memory_order_acquire); }
 
 private:
     struct Slot
@@ -146,12 +154,14 @@ private:
     UploadRingBuffer* m_Ring = nullptr;
     CappedSemaphore m_Semaphore;
     CallbackArray m_WaitCallbacks;
+    Mutex m_WaitCallbackLock;
     AtomicStack m_NodePool;
     AtomicStack m_RequestPool;
     std::atomic<int> m_BufferSizeMB { -1 };
     std::atomic<bool> m_Persistent { true };
     std::atomic<int32_t> m_Reentrancy { 0 };
     std::atomic<int32_t> m_Pending { 0 };
+    std::atomic<int32_t> m_Waiters { 0 };  // threads in WaitForRequest
 };
 
 // The process-wide manager, created on first use.

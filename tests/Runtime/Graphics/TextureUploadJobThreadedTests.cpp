@@ -265,3 +265,100 @@ TEST_F(TextureUploadThreads, AReadFailingOnTheReadManagerThreadIsReportedAndItsR
     rmdir(folder);
 }
 } // namespace
+
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "tests/Runtime/GfxDevice/threaded/ClientTestRig.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+// The texture device behind a threaded client: notes the thread each upload
+// arrived on.
+class RenderThreadTextureDevice : public RecordingTextureDevice
+{
+public:
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount,
+                         uint32_t uploadFlags) override
+    {
+        RecordingTextureDevice::UploadTexture2D(texture, dim, data, dataSize, width, height, format, mipCount, uploadFlags);
+        uploadThreads.push_back(std::this_thread::get_id());
+    }
+    std::vector<std::thread::id> uploadThreads;
+};
+
+// With rendering threaded, a texture that waits for its streamed pixels asks
+// the device to run the pending upload: the request's upload step runs on
+// the render thread with the real device, and its completion wakes the main
+// thread.  A read that failed has no upload step: the waiting texture
+// reports it and answers false without hanging.
+TEST_F(TextureUploadThreads, AwaitingAStreamedTextureHasTheRenderThreadRunItsUpload)
+{
+    ClientRigWatchdog watchdog(60);
+    zeruz_test::TempDir dir;
+    std::vector<uint8_t> bytes(8 * 8 * 4);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 13 + 5);
+    const std::string path = dir.Write("pixels.resS", std::string(bytes.begin(), bytes.end()));
+    CreateFileSystem();
+    CreateAsyncReadManager();
+
+    struct Case
+    {
+        std::string file;
+        bool uploads;
+    };
+    for (const Case& c : {Case{path, true}, Case{dir.File("missing.resS"), false}})
+    {
+        SCOPED_TRACE(c.file);
+        Texture2D* t = MakePattern(8, 8, false);
+        t->SetName("Streamed");
+        StreamingInfo info;
+        info.size = uint32_t(bytes.size());
+        info.path = c.file.c_str();
+        t->SetStreamedData(info);
+        const uint32_t id = t->GetTextureIDValue().m_ID;
+
+        RenderThreadTextureDevice* real = new RenderThreadTextureDevice();
+        real->EnableCallLog(true);
+        GfxDeviceClient* client = static_cast<GfxDeviceClient*>(CreateClientGfxDeviceOver(real, kGfxThreadingModeThreaded, false));
+        SetGfxDevice(client);
+        LogCapture log;
+        t->AwakeFromLoadThreaded();
+        t->AwakeFromLoad(0);
+        client->FinishCommands();
+
+        EXPECT_EQ(c.uploads, t->IsUploadedToDevice());
+        EXPECT_TRUE(t->IsAsyncUploadComplete());
+        size_t asked = 0;
+        for (const GfxCallRecord& r : real->GetCallLog())
+            asked += std::strcmp(r.name, "AsyncResourceUploadWithCallback") == 0 ? 1 : 0;
+        EXPECT_EQ(1u, asked);
+        std::vector<std::vector<uint8_t>> uploaded;
+        for (size_t i = 0; i < real->uploads.size(); ++i)
+            if (real->uploads[i].id == id)
+            {
+                uploaded.push_back(real->uploads[i].bytes);
+                EXPECT_NE(std::this_thread::get_id(), real->uploadThreads[i]);
+            }
+        if (c.uploads)
+            EXPECT_EQ(std::vector<std::vector<uint8_t>>{bytes}, uploaded);
+        else
+        {
+            EXPECT_TRUE(uploaded.empty());
+            int reported = 0;
+            for (const CapturedLog& e : LogCapture::Entries())
+                reported += (e.message == "async texture load: failed to load Streamed from " + c.file + "\n" ||
+                             e.message == "No texture data available. Please mark the texture readable or don't instantiate it.")
+                                ? 1
+                                : 0;
+            EXPECT_EQ(2, reported);
+        }
+        SetGfxDevice(&m_Device);
+        delete client;
+    }
+    EXPECT_EQ(GetTextureUploadService().GetPendingCount(), 0);
+    EXPECT_EQ(GetAsyncUploadManager().GetPendingCount(), 0u);
+    DestroyAsyncReadManager();
+    DestroyFileSystem();
+}
+} // namespace

@@ -34,6 +34,8 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "tests/Runtime/GfxDevice/threaded/ClientTestRig.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
 
 namespace
@@ -354,6 +356,41 @@ TEST(ParticleViewGeometry, JobsTheDeviceDropsDrawNothingAndAreNotWaitedFor)
     Prepare({emitter.renderer}, OrthographicView());
     EXPECT_NE(emitter.renderer->GetPreparedDraw().vertexBuffer, nullptr);
     EXPECT_EQ(emitter.renderer->GetPreparedDraw().quads, 5u);
+}
+
+// The same device behind a client, on a real render thread or passed
+// through on this one: the client cannot see whether the device scheduled,
+// so the device's side hands the jobs back (the leak check sees their
+// references and block) and the drain returns instead of waiting for good.
+TEST(ParticleViewGeometry, JobsADeviceBehindAClientDropsAreHandedBackAndNotWaitedFor)
+{
+    ClientRigWatchdog watchdog(60);
+    for (int mode : {kGfxThreadingModeThreaded, kGfxThreadingModeNonThreaded})
+    {
+        SCOPED_TRACE(mode);
+        GfxDevice* savedReal = PeekRealGfxDevice();
+        GfxDevice* saved = PeekGfxDevice();
+        // The client's worker owns and deletes the device.
+        GfxDeviceClient* client = static_cast<GfxDeviceClient*>(CreateClientGfxDeviceOver(new DroppingDevice(), mode, false));
+        SetGfxDevice(client);
+        const bool registered = GetEngineCallbackRegistry().rendererTypePrepare[kRendererParticleSystem].GetNumRegistered() == 0;
+        if (registered)
+            ParticleSystemRenderer::InitializeClass();
+        {
+            TestEmitter emitter(5, 0, kParticleRenderBillboard);
+            Prepare({emitter.renderer}, OrthographicView());
+            EXPECT_EQ(emitter.renderer->GetPreparedDraw().serial, GetParticlePrepareSerial());
+            client->FinishCommands();
+            ParticleSystemManager::DrainRenderJobHandles(true);
+        }
+        client->ReleasePerFrameGeometry();
+        client->ReleaseSharedGeometryBuffers();
+        if (registered)
+            ParticleSystemRenderer::CleanupClass();
+        SetGfxDevice(saved);
+        delete client;
+        SetRealGfxDevice(savedReal);
+    }
 }
 
 // The camera's roll about its forward axis: +20 degrees gives +0.349

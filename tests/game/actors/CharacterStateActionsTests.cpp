@@ -27,13 +27,6 @@ namespace characteractionstest
 using namespace Game;
 namespace Z = ZeruzEngine;
 
-struct CueSession : GameFlowController
-{
-    bool m_bCues;
-    bool CuesEnabled() override { return m_bCues; }
-    ZERUZ_CLASS(CueSession, GameFlowController, "Game.dll", "CharacterStateActionsTests", "CueSession") {}
-};
-
 class CharacterActions : public testing::Test
 {
 protected:
@@ -253,14 +246,14 @@ TEST_F(CharacterActions, TheModelsSwitchesAndIKWeightAndTheCharactersNodeBlocksA
 }
 
 // Types 7 and 9 fire and reset the runner's cue of the entry's id, only
-// while the character's session enables cues.
-TEST_F(CharacterActions, ACueIsFiredOrResetOnlyWhileTheSessionEnablesCues)
+// while the character's session enables cues: in the game's own session,
+// while its level runner is active.
+TEST_F(CharacterActions, ACueIsFiredOrResetOnlyWhileTheSessionsLevelRuns)
 {
     Ref<GameFlowController> previous = Services::m_hSession;
-    Ref<CueSession> session = rt::New<CueSession>();
+    Ref<GameFlowController> session = rt::New<GameFlowController>();
     Services::m_hSession = session;
     Ref<LevelRunner> runner = rt::New<Z::GameObject>(rt::NewString("Runner"))->AddComponent<LevelRunner>();
-    session->m_hRunner = runner;
     constexpr int32_t kCue = 77;
     runner->m_hCues = rt::NewArray<Ref<LevelCue>>(1);
     runner->m_hCues->data()[0] = rt::New<LevelCue>(runner, kCue, nullptr, 1.0f, false, 0.0f, 0.0f);
@@ -272,22 +265,73 @@ TEST_F(CharacterActions, ACueIsFiredOrResetOnlyWhileTheSessionEnablesCues)
         Enter();
         m_Actions->OnStateExit(m_Animator.Get(), Z::AnimatorStateInfo{}, 0);
     };
-    session->m_bCues = true;
+    run(7, kCue);
+    EXPECT_EQ(runner->GetCueCount(kCue), 0) << "no level runs";
+    session->m_hRunner = runner;
     run(7, kCue);
     run(7, kCue);
     run(7, kCue + 1);  // no such cue
     EXPECT_EQ(runner->GetCueCount(kCue), 2);
     run(9, kCue);
     EXPECT_EQ(runner->GetCueCount(kCue), 0);
-    session->m_bCues = false;
+    runner->set_enabled(false);
     run(7, kCue);
-    EXPECT_EQ(runner->GetCueCount(kCue), 0) << "cues off";
-    session->m_bCues = true;
+    EXPECT_EQ(runner->GetCueCount(kCue), 0) << "the runner is not active";
+    runner->set_enabled(true);
     run(7, kCue);
-    session->m_bCues = false;
+    runner->set_enabled(false);
     run(9, kCue);
-    EXPECT_EQ(runner->GetCueCount(kCue), 1) << "no reset while cues are off";
+    EXPECT_EQ(runner->GetCueCount(kCue), 1) << "no reset while the runner is not active";
     session->m_hRunner = nullptr;
     Services::m_hSession = previous;
+}
+// The session's level-event facades (fire, reset, reset all, count, asked
+// whether running) answer while cues are enabled: the alternate session asks
+// the main one, whose level runner must be active; otherwise nothing is
+// fired or reset, the count is -1 and nothing runs.
+TEST(LevelEventFacades, AnswerOnlyWhileTheMainSessionsLevelRunsAndTheAlternateSessionAsksIt)
+{
+    const Ref<GameFlowController> previousMain = Services::m_hSession;
+    const Ref<AlternateSessionState> previousAlternate = Services::m_hAlternateSession;
+    Ref<GameFlowController> main = rt::New<GameFlowController>();
+    Ref<AlternateSessionState> alternate = rt::New<AlternateSessionState>();
+    Services::m_hSession = main;
+    Services::m_hAlternateSession = alternate;
+    Ref<LevelRunner> mainRunner = rt::New<Z::GameObject>(rt::NewString("Main Runner"))->AddComponent<LevelRunner>();
+    Ref<LevelRunner> runner = rt::New<Z::GameObject>(rt::NewString("Alternate Runner"))->AddComponent<LevelRunner>();
+    constexpr int32_t kCue = 5;
+    runner->m_hCues = rt::NewArray<Ref<LevelCue>>(1);
+    runner->m_hCues->data()[0] = rt::New<LevelCue>(runner, kCue, nullptr, 1.0f, false, 0.0f, 0.0f);
+    runner->m_hCueIndex->Add(kCue, 0);
+    alternate->m_hRunner = runner;
+
+    struct Case
+    {
+        const char* what;
+        bool mainRunner, mainEnabled, open;
+    };
+    // The open case first: its fade still runs in the two closed ones.
+    for (const Case& c : {Case{"main level runs", true, true, true}, Case{"main runner inactive", true, false, false},
+                          Case{"no main level", false, true, false}})
+    {
+        SCOPED_TRACE(c.what);
+        main->m_hRunner = c.mainRunner ? mainRunner : nullptr;
+        mainRunner->set_enabled(c.mainEnabled);
+        runner->m_hCues->data()[0]->m_iCount = 3;
+        EXPECT_EQ(alternate->CuesEnabled(), c.open);
+        EXPECT_EQ(alternate->GetLevelEventCount(kCue), c.open ? 3 : -1);
+        alternate->ResetLevelEvent(kCue);
+        EXPECT_EQ(runner->GetCueCount(kCue), c.open ? 0 : 3);
+        runner->m_hCues->data()[0]->m_iCount = 3;
+        alternate->ResetAllLevelEvents();
+        EXPECT_EQ(runner->GetCueCount(kCue), c.open ? 0 : 3);
+        alternate->TriggerLevelEvent(kCue);
+        EXPECT_EQ(runner->GetCueCount(kCue), c.open ? 1 : 3);
+        EXPECT_EQ(alternate->IsLevelEventActive(kCue, true), c.open);
+    }
+    main->m_hRunner = nullptr;
+    alternate->m_hRunner = nullptr;
+    Services::m_hSession = previousMain;
+    Services::m_hAlternateSession = previousAlternate;
 }
 }  // namespace characteractionstest

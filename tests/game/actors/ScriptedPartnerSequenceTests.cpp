@@ -11,6 +11,7 @@
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/scene/SceneNode.h"
+#include "game/services/LevelCue.h"
 #include "game/services/Services.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "tests/game/GameTestSupport.h"
@@ -177,5 +178,28 @@ TEST_F(PartnerSequence, TheReturnBringsThePartnerBackAndNothingRisesWithoutTheCu
     // The player's body was never moved: no cue 200.
     EXPECT_FALSE(m_Actor->m_bRiseStarted);
     EXPECT_EQ(m_Player->GetBodyTransform()->get_localPosition(), Z::Vector3(5.0f, 5.0f, 5.0f));
+}
+// Cue 200's fade, once seen running while the level runs, starts the
+// player's rise along the rise curve (0 to 2 over a second); an inactive
+// runner's cue is not asked.
+TEST_F(PartnerSequence, TheRiseStartsOnceCue200RunsWhileTheLevelRuns)
+{
+    constexpr int32_t kRise = 200;
+    m_Runner->m_hCues = rt::NewArray<Ref<LevelCue>>(1);
+    m_Runner->m_hCues->data()[0] = rt::New<LevelCue>(m_Runner, kRise, nullptr, 1.0f, false, 0.0f, 0.0f);
+    m_Runner->m_hCueIndex->Add(kRise, 0);
+    StartAt(100);
+    TickAt(101);
+    EXPECT_FALSE(m_Actor->m_bRiseStarted) << "cue 200 idle";
+    m_Runner->FireCue(kRise, false);
+    m_Runner->set_enabled(false);
+    TickAt(102);
+    EXPECT_FALSE(m_Actor->m_bRiseStarted) << "the runner is not active";
+    m_Runner->set_enabled(true);
+    TickAt(103);
+    TickAt(104);
+    EXPECT_TRUE(m_Actor->m_bRiseStarted);
+    EXPECT_NEAR(m_Player->GetBodyTransform()->get_localPosition().z, 2.0f * (2.0f / 60.0f), 1e-4f);
+    EXPECT_EQ(m_Player->GetBodyTransform()->get_localPosition().x, 0.0f);
 }
 }  // namespace partnersequencetest

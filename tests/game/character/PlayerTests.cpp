@@ -7,25 +7,35 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "game/camera/GameCamera.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/GameSessionState.h"
 #include "game/input/GameInput.h"
 #include "game/input/InputSession.h"
+#include "game/scene/Curves.h"
+#include "game/scene/TransformState.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/flow/FixedScreen.h"
 #include "tests/game/scene/SceneFixture.h"
 #include "tests/support/CollectorBytes.h"
+
+namespace glyphtest
+{
+Object* NewNativeMaterial();
+}  // namespace glyphtest
 
 namespace playertest
 {
@@ -359,6 +369,29 @@ TEST_F(PlayerWorld, DriftParticlesFollowTheDriftsSideAndDecayOnlyOnABikeWithItsR
     }
 }
 
+// The presentation record's drift switch gates the drift steps whole: off,
+// the drift value (and with it the loop sound and the particles) keeps what
+// it held; on, it follows the drift's level (0 with no drift) at 8 a
+// second of unscaled time.
+TEST_F(PlayerWorld, TheDriftValueFollowsTheDriftOnlyWithTheDriftSwitch)
+{
+    Ref<PresentationTunables> t = m_hTunablesObject->AddComponent<PresentationTunables>();
+    t->m_iDriftMinimumTicks = 4, t->m_iDriftFullTicks = 10;
+    for (const bool on : {false, true})
+    {
+        Ref<Player> p = Rider();
+        p->m_hCheckpoint = rt::New<CheckpointRecord>();
+        p->m_hRootNode->m_hTransformState = rt::New<TransformState>();
+        p->m_hBodyNode = NewNode("Body", p->m_hPivotNode);
+        t->m_bDriftScore = on;
+        p->m_hPresentationTunables = t;
+        p->m_fDriftIntensity = 0.5f;
+        GameSessionState::SetUnscaledDeltaTime(0.05f);
+        ASSERT_EQ(gametest::Thrown([&] { p->Tick(0.05f, 0.0f); }), "") << on;
+        EXPECT_NEAR(p->m_fDriftIntensity, on ? 0.5f - 0.5f * 0.4f : 0.5f, 1e-6f) << on;
+    }
+}
+
 TEST_F(PlayerWorld, ALowSessionValueRaisesTheRigFadeOnceAndItsReturnClearsIt)
 {
     Ref<Player> p = Rider();
@@ -531,6 +564,33 @@ TEST_F(PlayerWorld, OpenBoundsEaseOutAndOnceClosedSnapBackInOneStep)
     p->m_vBounds = Z::Vector4(-2.0f, 3.0f, 0.0f, 4.0f);
     p->OnTrackTime(0.5f, 0.0f);
     EXPECT_FLOAT_EQ(p->m_vBounds.x, -2.0f - 0.4f);
+}
+
+// Inside a wrap zone the rider may steer past the corridor's sides, at
+// once, while its heights keep the track's; leaving the zone gives the
+// track's sides back in one step, and a lateral write clamps to them again.
+TEST_F(PlayerWorld, AWrapZoneOpensOnlyTheLateralBoundsAtOnceAndLeavingItClosesThem)
+{
+    Ref<Player> p = Rider();
+    p->m_hTrack = BoundedTrack(10.0f);
+    p->m_hCheckpoint = rt::New<CheckpointRecord>();
+    p->m_vBounds = Z::Vector4(-3.0f, 3.0f, 0.0f, 4.0f);
+    m_hSession->m_bSuspended = true;
+    GameSessionState::SetUnscaledDeltaTime(0.05f);
+    p->SetWrapZoneActive(true);
+    p->OnTrackTime(0.5f, 0.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.x, -1000.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.y, 1000.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.z, 0.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.w, 4.0f);
+    p->SetTargetLateralOffset(3.5f, true);
+    EXPECT_FLOAT_EQ(p->GetLateralOffset(false), 3.5f) << "past the corridor's right side";
+    p->SetWrapZoneActive(false);
+    p->OnTrackTime(0.5f, 0.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.x, -3.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.y, 3.0f);
+    p->SetTargetLateralOffset(3.5f, true);
+    EXPECT_FLOAT_EQ(p->GetLateralOffset(false), 3.0f - p->m_fRadius);
 }
 
 TEST_F(PlayerWorld, SwervingNeedsACorridorWiderThanTwoRadiiAndNoTimedSection)
@@ -1466,6 +1526,64 @@ TEST_F(PlayerPose, AForcedPoseIgnoresTheGestureAndNeverExitsThroughIt)
     p->SetPoseForced(false);
     p->UpdatePoseEnter(0.1f);
     EXPECT_TRUE(p->m_bPoseExiting);
+}
+// The overlay animates through each phase: its material's colour follows
+// the ramp (forward while entering, backward while leaving), its glow the
+// phase's curve, and its mesh is the phase's frame for the share of the
+// phase's time gone.
+TEST_F(PlayerPose, TheOverlayFollowsItsRampGlowAndFramesInAndBackOut)
+{
+    Ref<Player> p = Poser(0.4f, 0.2f);
+    Ref<SceneNode> overlay = NewNode("PoseOverlay", nullptr);
+    Ref<Z::MeshFilter> filter = overlay->m_hGameObject->AddComponent<Z::MeshFilter>();
+    overlay->m_hRenderer = overlay->m_hGameObject->AddComponent<Z::MeshRenderer>();
+    Ref<Z::Material> material = rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(glyphtest::NewNativeMaterial())));
+    overlay->m_hRenderer->set_sharedMaterial(material);
+    p->m_hOverlayNode = overlay;
+    auto line = [](float from, float to) {
+        Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
+        c->AddKey(Z::Keyframe(0.0f, from, to - from, to - from));
+        c->AddKey(Z::Keyframe(1.0f, to, to - from, to - from));
+        return c;
+    };
+    // Red rises over the ramp; the other channels stay at 1.
+    p->m_hOverlayRamp = rt::New<CurveRGBA>();
+    p->m_hOverlayRamp->m_hR = line(0.0f, 1.0f);
+    p->m_hOverlayRamp->m_hG = p->m_hOverlayRamp->m_hB = p->m_hOverlayRamp->m_hA = line(1.0f, 1.0f);
+    p->m_hPoseSettings->m_hEnterCurve = line(0.0f, 2.0f);
+    p->m_hPoseSettings->m_hExitCurve = line(4.0f, 0.0f);
+    auto frames = [](int32_t n) {
+        Ref<rt::Array<Ref<Z::Mesh>>> a = rt::NewArray<Ref<Z::Mesh>>(n);
+        for (int32_t i = 0; i < n; ++i)
+            (*a)[i] = rt::New<Z::Mesh>();
+        return a;
+    };
+    p->m_hPoseSettings->m_hEnterMeshes = frames(4);
+    p->m_hPoseSettings->m_hExitMeshes = frames(2);
+    const int32_t colour = ShaderPropertyIds::Get(5), glow = ShaderPropertyIds::Get(1);
+
+    GameInput::SetOverridePose(1.0f, 1.0f);
+    p->UpdatePoseEnter(0.1f);  // the enter starts at 0
+    EXPECT_FLOAT_EQ(material->GetColor(colour).r, 0.0f);
+    EXPECT_FLOAT_EQ(material->GetFloat(glow), 0.0f);
+    EXPECT_EQ(filter->get_sharedMesh().Get(), (*p->m_hPoseSettings->m_hEnterMeshes)[0].Get());
+    p->UpdatePoseEnter(0.3f);  // 0.3 of 0.4: u = 0.75, frame 3 of 4
+    EXPECT_NEAR(material->GetColor(colour).r, 0.75f, 1e-5f);
+    EXPECT_NEAR(material->GetFloat(glow), 1.5f, 1e-5f);
+    EXPECT_EQ(filter->get_sharedMesh().Get(), (*p->m_hPoseSettings->m_hEnterMeshes)[3].Get());
+    EXPECT_EQ(p->m_iPoseState, 0);
+
+    GameInput::SetOverridePose(0.0f, 0.0f);
+    p->UpdatePoseEnter(0.1f);  // released: posing
+    ASSERT_EQ(p->m_iPoseState, 1);
+    p->UpdatePoseEnter(0.1f);  // the exit starts at 0: the ramp's end
+    EXPECT_NEAR(material->GetColor(colour).r, 1.0f, 1e-5f);
+    EXPECT_NEAR(material->GetFloat(glow), 4.0f, 1e-5f);
+    EXPECT_EQ(filter->get_sharedMesh().Get(), (*p->m_hPoseSettings->m_hExitMeshes)[0].Get());
+    p->UpdatePoseEnter(0.15f);  // 0.15 of 0.2: u = 0.75, frame 1 of 2
+    EXPECT_NEAR(material->GetColor(colour).r, 0.25f, 1e-5f);
+    EXPECT_NEAR(material->GetFloat(glow), 1.0f, 1e-5f);
+    EXPECT_EQ(filter->get_sharedMesh().Get(), (*p->m_hPoseSettings->m_hExitMeshes)[1].Get());
 }
 }  // namespace playertest
 

@@ -112,6 +112,29 @@ TEST(AnimatorStateTracker, AJumpOutOfARunningTransitionDeliversTheExitFirst)
     ZE::Object::DestroyImmediate(actions.Get());
 }
 
+// A state the behaviour entered registers itself with the factory's
+// tracker: a jump during its leaving transition delivers its exit.
+TEST(AnimatorStateTracker, AStateEnterRegistersWithTheFactorysTracker)
+{
+    TransitionRig rig;
+    Ref<ZE::Animator> animator(rig.Script());
+    const Ref<Game::ObjectFactory> previous = Game::Services::m_hObjectFactory;
+    Ref<Game::ObjectFactory> factory = static_cast<Game::ObjectFactory*>(rt::NewObject(rt::ClassOf<Game::ObjectFactory>()));
+    Game::Services::m_hObjectFactory = factory;
+    Ref<Game::AnimatorStateTracker> tracker = rt::New<Game::AnimatorStateTracker>();
+    factory->SetAnimatorStates(tracker);
+    Ref<ExitCountingActions> actions = CountingActions();
+    animator->Update(0.0f);
+    actions->OnStateEnter(animator.Get(), animator->GetCurrentAnimatorStateInfo(0), 0);
+    EXPECT_EQ(actions->m_iExits, 0);
+    animator->Update(0.6f);
+    ASSERT_TRUE(animator->IsInTransition(0));
+    tracker->Play(animator, ZE::Animator::StringToHash(AnimationApiText("Other")), 0, 0.0f);
+    EXPECT_EQ(actions->m_iExits, 1);
+    Game::Services::m_hObjectFactory = previous;
+    ZE::Object::DestroyImmediate(actions.Get());
+}
+
 TEST(AnimatorStateTracker, AScriptedCrossFadeCountsAsFromAnyStateAndForcesNoExit)
 {
     AnimatorApiRig rig{false, 2.0f, {"Other"}};

@@ -17,11 +17,13 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "game/character/Character.h"
+#include "game/flow/AnimatorStateActions.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/MusicTrackPlayer.h"
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/PrefabPool.h"
 #include "game/services/Services.h"
 #include "platform/managed/ManagedRuntime.h"
@@ -367,7 +369,16 @@ TEST_F(SectionLoading, UnloadingAsksOncePerSectionAndSettlesOnTheTenthFrame)
     for (int i = 0; i < 500 && !Scene(0)->m_hLoadOp->get_isDone(); ++i)
         Frame();
     ASSERT_EQ(ZE::SceneManagement::SceneManager::get_sceneCount(), 2);
+    // A state the level's animator entered is forgotten with its scenes.
+    const Ref<Game::ObjectFactory> previousFactory = Game::Services::m_hObjectFactory;
+    Ref<Game::ObjectFactory> factory = static_cast<Game::ObjectFactory*>(rt::NewObject(rt::ClassOf<Game::ObjectFactory>()));
+    Game::Services::m_hObjectFactory = factory;
+    Ref<Game::AnimatorStateTracker> states = rt::New<Game::AnimatorStateTracker>();
+    factory->SetAnimatorStates(states);
+    states->Register(rt::New<ZE::Animator>(), nullptr, ZE::AnimatorStateInfo{}, 0);
     m_Flow->UnloadLevel();
+    EXPECT_EQ(states->m_hRecords->get_Count(), 0);
+    Game::Services::m_hObjectFactory = previousFactory;
     EXPECT_EQ(m_Flow->m_hSceneUnloadOps->get_Count(), 2) << "one request per section";
     EXPECT_EQ(m_Flow->m_iSectionIndex, -1);
     EXPECT_FALSE(m_Flow->IsLevelLoaded());

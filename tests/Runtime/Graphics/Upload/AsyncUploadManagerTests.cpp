@@ -178,6 +178,36 @@ TEST_F(UploadManager, FailedReadReportsZeroAndCompletesWithoutUpload)
     EXPECT_EQ(0u, m_Manager->GetRingCapacity());
 }
 
+// A failed read retires its request with no upload step, so its retire is
+// the only wake-up: every thread waiting for the request (the device's
+// thread asked to run it, and a release on the main thread) must get it.
+TEST_F(UploadManager, EveryThreadWaitingForAFailedReadWakes)
+{
+    ClientRigWatchdog watchdog(60);
+    m_Manager->TimeSlicedUpdate(nullptr, 0, Settings(1, false));
+    std::atomic<bool> gate { false };
+    UploadProbe probe;
+    probe.expected = std::string(100, 'x');
+    probe.gate = &gate;
+    const Queued q = Queue(probe, m_Dir.File("missing.bin"));
+    WaitUntil([&] { return probe.inLoaded.load(); });
+    std::atomic<int> woken { 0 };
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] {
+            m_Manager->WaitForRequest(nullptr, q.request, q.sequence, Settings(1, false));
+            woken.fetch_add(1);
+        });
+    WaitUntil([&] { return m_Manager->GetWaiterCount() == 3; });
+    gate.store(true);
+    for (std::thread& t : waiters)
+        t.join();
+    EXPECT_EQ(3, woken.load());
+    EXPECT_EQ(0, probe.loaded.load());
+    EXPECT_EQ(0, probe.uploads.load());
+    EXPECT_EQ(0, m_Manager->GetWaiterCount());
+}
+
 TEST_F(UploadManager, AnswersOneAndTwoRetryInThisAndTheNextUpdate)
 {
     m_Manager->TimeSlicedUpdate(nullptr, 0, Settings(1, true));

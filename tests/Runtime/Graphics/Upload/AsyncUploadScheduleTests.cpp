@@ -122,39 +122,81 @@ TEST_F(UploadSchedule, EveryPreloadingStepRunsTheCurrentLevelsSlice)
     SetAsyncUploadSettings(AsyncUploadSettings());
 }
 
-#include <cstdio>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+// A 4 x 4 texture whose pixels stream from a resource file, its read queued.
+Texture2D* StreamedTexture(const std::string& path, size_t size)
+{
+    Texture2D* t = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    EXPECT_TRUE(t->InitTexture(4, 4, kTexFormatRGBA32, 0u));
+    StreamingInfo info;
+    info.size = uint32_t(size);
+    info.path = path.c_str();
+    t->SetStreamedData(info);
+    t->AwakeFromLoadThreaded();
+    return t;
+}
+} // namespace
 
 // The same slice creates the streamed textures whose bytes were queued.
 TEST_F(UploadSchedule, TheSliceUploadsStreamedTextures)
 {
-    char folder[] = "/tmp/zeruz-upload-slice-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/pixels.resS";
-    std::vector<uint8_t> pixels(4 * 4 * 4, 0x5A);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(pixels.data(), 1, pixels.size(), f);
-    std::fclose(f);
+    zeruz_test::TempDir dir;
+    const std::string pixels(4 * 4 * 4, '\x5A');
+    const std::string path = dir.Write("pixels.resS", pixels);
 
-    Texture2D* t = Texture2D::CreateFromCode(0x20, kMemBaseObject);
-    ASSERT_TRUE(t->InitTexture(4, 4, kTexFormatRGBA32, 0u));
-    StreamingInfo info;
-    info.size = uint32_t(pixels.size());
-    info.path = path.c_str();
-    t->SetStreamedData(info);
-    t->AwakeFromLoadThreaded();
+    Texture2D* t = StreamedTexture(path, pixels.size());
     ASSERT_TRUE(t->HasPendingAsyncUpload());
     EXPECT_FALSE(t->IsAsyncUploadComplete());
     ScheduleAsyncUpload();
     EXPECT_TRUE(t->IsAsyncUploadComplete());
     DestroySingleObject(t);
     ScheduleAsyncUpload();
-    std::remove(path.c_str());
-    rmdir(folder);
+}
+
+#include "Runtime/File/FileSystem.h"
+
+// A texture waiting for its streamed pixels has the device run the upload
+// with the current level's buffer settings, read when it waits: the level
+// changed after the last frame's slice.
+TEST_F(UploadSchedule, AWaitingTextureHasTheDeviceUploadWithTheCurrentLevelsBuffer)
+{
+    zeruz_test::TempDir dir;
+    const std::string pixels(4 * 4 * 4, '\x3C');
+    const std::string path = dir.Write("pixels.resS", pixels);
+    CreateFileSystem();
+    CreateAsyncReadManager();
+    QualitySettings* q = InstallOneLevel(2, 16, true);
+    ScheduleAsyncUpload();
+    q->m_QualitySettings[0].asyncUploadBufferSize = 5;
+    q->m_QualitySettings[0].asyncUploadPersistentBuffer = false;
+    InstallAsyncUploadQualitySettings();
+
+    Texture2D* t = StreamedTexture(path, pixels.size());
+    m_Device.EnableCallLog(true);
+    m_Device.ClearCallLog();
+    t->AwakeFromLoad(0);
+    EXPECT_TRUE(t->IsUploadedToDevice());
+    EXPECT_TRUE(t->IsAsyncUploadComplete());
+    size_t asked = 0;
+    for (const GfxCallRecord& r : m_Device.GetCallLog())
+        asked += std::strcmp(r.name, "AsyncResourceUploadWithCallback") == 0 ? 1 : 0;
+    EXPECT_EQ(1u, asked);
+    EXPECT_EQ(5, GetAsyncUploadManager().GetBufferSizeMB());
+    EXPECT_EQ(16, GetAsyncUploadSettings().bufferSizeMB) << "the wait leaves the frame's settings alone";
+
+    m_Device.EnableCallLog(false);
+    SetAsyncUploadSettingsSource(nullptr);
+    DestroySingleObject(t);
+    SetManagerPtrInContext(kQualitySettings, nullptr);
+    ScheduleAsyncUpload();
+    SetAsyncUploadSettings(AsyncUploadSettings());
+    DestroyAsyncReadManager();
+    DestroyFileSystem();
 }
