@@ -36,6 +36,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/GrabPasses.h"
+#include "Runtime/Shaders/PropertyValueLookup.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -1423,6 +1424,7 @@ void Camera::SetupRender(const CameraRenderMatrices& matrices, uint32_t renderFl
 void Camera::SetCameraShaderProps(const CameraRenderMatrices& matrices)
 {
     GfxDevice& device = GetGfxDevice();
+    UpdateShaderTimeParameters(device.GetBuiltinValues());
     CameraSetBuiltinVector(device, kCameraPos, matrices.position.x, matrices.position.y, matrices.position.z, 0.0f);
     // Scale (1, 1, -1) times world-to-camera negates its third row; the
     // inverse is the camera-to-world matrix with its third column negated.
