@@ -57,11 +57,6 @@ bool RenderManagerHasCurrentCamera()
 RenderManagerPipelineActiveQuery g_RenderManagerPipelineActive = nullptr;
 RenderManagerPipelineFrame g_RenderManagerPipelineFrame = nullptr;
 
-bool RenderManagerPipelineIsActive()
-{
-    return g_RenderManagerPipelineActive != nullptr && g_RenderManagerPipelineFrame != nullptr && g_RenderManagerPipelineActive();
-}
-
 void RenderManagerRenderCameraForPipeline(Camera& camera, void* value)
 {
     static_cast<RenderManager*>(value)->RenderSingleCamera(camera);
@@ -72,6 +67,16 @@ void SetRenderManagerPipelineHooks(RenderManagerPipelineActiveQuery isActive, Re
 {
     g_RenderManagerPipelineActive = isActive;
     g_RenderManagerPipelineFrame = frame;
+}
+
+bool RenderManagerPipelineIsActive()
+{
+    return g_RenderManagerPipelineActive != nullptr && g_RenderManagerPipelineFrame != nullptr && g_RenderManagerPipelineActive();
+}
+
+bool RenderManagerPipelineFrameFor(const std::vector<Camera*>& cameras, RenderManagerCameraCallback callback, void* value)
+{
+    return RenderManagerPipelineIsActive() && g_RenderManagerPipelineFrame(cameras, callback, value);
 }
 
 void InitializeRenderManager()

@@ -61,6 +61,10 @@ typedef void (*RenderManagerCameraCallback)(Camera& camera, void* value);
 typedef bool (*RenderManagerPipelineActiveQuery)();
 typedef bool (*RenderManagerPipelineFrame)(const std::vector<Camera*>& cameras, RenderManagerCameraCallback callback, void* value);
 void SetRenderManagerPipelineHooks(RenderManagerPipelineActiveQuery isActive, RenderManagerPipelineFrame frame);
+// True when the installed pipeline hooks report an active pipeline.
+bool RenderManagerPipelineIsActive();
+// The cameras handed to the active pipeline; false when none is active.
+bool RenderManagerPipelineFrameFor(const std::vector<Camera*>& cameras, RenderManagerCameraCallback callback, void* value);
 
 void InitializeRenderManager();
 void CleanupRenderManager();

@@ -20,6 +20,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderPipeline.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
@@ -447,6 +448,34 @@ TEST_F(PipelineFrame, TheAssetsPipelineGetsTheFramesCamerasOnce)
     g_FrameDestroysFirstCamera = false;
     RenderFrame();
     EXPECT_EQ(g_FrameCameraCounts.back(), 1);
+}
+
+TEST_F(PipelineFrame, AnOnDemandRenderHandsItsOneCameraToThePipeline)
+{
+    Ref<Z::Camera> left = static_cast<Z::Camera*>(static_cast<System::Object*>(BindingObjectResult(m_Cameras[0])));
+    behaviourtest::LogCapture log;
+    behaviourtest::ClearEvents();
+    left->RenderWithShader(nullptr, Z::Api::Str(""));
+    EXPECT_TRUE(g_FrameCameraCounts.empty()) << "no asset: the engine renders it";
+    EXPECT_EQ(behaviourtest::Events(), (std::vector<std::string>{"Left.OnPreRender"}));
+
+    SetPipelineAsset();
+    behaviourtest::ClearEvents();
+    left->RenderWithShader(nullptr, Z::Api::Str(""));
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{1}));
+    EXPECT_TRUE(behaviourtest::Events().empty()) << "the pipeline drew it, not the engine";
+
+    // Drawn back through the engine, the camera renders once, unwarned.
+    g_FrameRendersThroughCallback = true;
+    left->RenderWithShader(nullptr, Z::Api::Str(""));
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(behaviourtest::Events(), (std::vector<std::string>{"Left.OnPreRender"}));
+    EXPECT_EQ(log.CountContaining("Attempting to render from camera"), 0u);
+
+    // A camera with an empty viewport is not handed over.
+    m_Cameras[0]->SetNormalizedViewportRect(CameraRectField{0, 0, 0, 0});
+    left->RenderWithShader(nullptr, Z::Api::Str(""));
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{1, 1}));
 }
 
 TEST_F(PipelineFrame, AnExceptionOfThePipelineIsLoggedAndTheFrameEnds)
