@@ -759,6 +759,8 @@ constexpr int32_t kChunk = 256;
 
 void RunItem(PassContext& pass, const PassItem& item)
 {
+    // The outputs carry the indirect light scaled by the output scale.
+    const float outputScale = pass.worker->m_WorkerProperties.m_IndirectOutputScale;
     if (pass.phase == 3)
     {
         const PassProbeSet& ps = pass.probeSets[size_t(item.index)];
@@ -774,6 +776,8 @@ void RunItem(PassContext& pass, const PassItem& item)
                     for (int k = 0; k < 9; ++k)
                         sum[c * 9 + k] += entry.sh[k] * b[c];
             }
+            for (float& v : sum)
+                v *= outputScale;
             memcpy(out, sum, sizeof(sum));
         }
         return;
@@ -790,6 +794,7 @@ void RunItem(PassContext& pass, const PassItem& item)
             albedo = nullptr;
         if (emissive && emissive->pointCount != system.m_PointCount)
             emissive = nullptr;
+        const float bounceScale = pass.worker->m_WorkerProperties.m_BounceScale;
         for (int32_t i = item.begin; i < item.end; ++i)
         {
             float direct[3];
@@ -800,7 +805,8 @@ void RunItem(PassContext& pass, const PassItem& item)
             const float open = std::max(0.0f, 1.0f - sumF);
             for (int c = 0; c < 3; ++c)
             {
-                const float incident = direct[c] + s.environment[c] * open + gathered[size_t(i) * 3 + c];
+                // What the points gathered bounces again scaled by the bounce scale.
+                const float incident = direct[c] + s.environment[c] * open + bounceScale * gathered[size_t(i) * 3 + c];
                 const float r = albedo ? albedo->values[size_t(i) * 3 + c] : 0.0f;
                 const float e = emissive ? emissive->values[size_t(i) * 3 + c] : 0.0f;
                 b[size_t(i) * 3 + c] = e + r * incident;
@@ -837,6 +843,8 @@ void RunItem(PassContext& pass, const PassItem& item)
                     for (int c = 0; c < 3; ++c)
                         sum[c] += entry.weight * g[c];
                 }
+                for (float& v : sum)
+                    v *= outputScale;
                 memcpy(&space.m_Irradiance[size_t(t) * 3], sum, sizeof(sum));
             }
             return;
@@ -855,6 +863,8 @@ void RunItem(PassContext& pass, const PassItem& item)
                     dir[c] += lum * s.points[entry.point].normal[c];
                 }
             }
+            for (float& v : sum)
+                v *= outputScale;
             memcpy(&space.m_Irradiance[size_t(t) * 3], sum, sizeof(sum));
             memcpy(&space.m_Direction[size_t(t) * 3], dir, sizeof(dir));
         }

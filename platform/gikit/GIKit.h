@@ -450,6 +450,13 @@ public:
     int32_t m_UpdateCounter = -1;
 };
 
+inline UpdateManagerWorkerProperties UnscaledWorkerProperties()
+{
+    UpdateManagerWorkerProperties p;
+    p.m_BounceScale = 1.0f;
+    return p;
+}
+
 struct LightBase
 {
     float colour[3];
@@ -528,7 +535,8 @@ public:
         float average[3];
     };
     std::vector<Environment> m_Environments;
-    UpdateManagerWorkerProperties m_WorkerProperties;
+    // Until the engine configures it the worker solves unscaled.
+    UpdateManagerWorkerProperties m_WorkerProperties = UnscaledWorkerProperties();
 };
 
 template<class Object, class Parameter>

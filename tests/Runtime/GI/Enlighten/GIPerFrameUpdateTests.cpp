@@ -37,6 +37,10 @@ struct UpdateScene
             return true;
         };
         hooks.lights = [this](std::vector<GILightInput>& out) { out = lights; };
+        hooks.solverScales = [this](float out[3]) {
+            memcpy(out, solverScales, sizeof(solverScales));
+            return true;
+        };
         hooks.skyboxEnvironmentHash = [this](Hash128& out) {
             out = skyboxHash;
             return true;
@@ -83,6 +87,8 @@ struct UpdateScene
     float skyValue = 0.25f;
     bool skyCaptureWorks = true;
     std::vector<GILightInput> lights;
+    // Bounce scale, solver scale, indirect output scale.
+    float solverScales[3] = { 1.0f, 1.0f, 1.0f };
     std::vector<gibuilder::System> list;
     EnlightenSceneMapping mapping;
     std::unique_ptr<EnlightenRuntimeManager> manager;
@@ -437,29 +443,42 @@ TEST(GIPerFrameUpdate, LightsCullingSawJoinTheLightInputWhenTheyBounce)
     EXPECT_EQ(m.GetLightsRemoved(), 1);
 }
 
-TEST(GIPerFrameUpdate, ADirectionalLightOnTheReceiverBouncesOntoTheEmitter)
+TEST(GIPerFrameUpdate, ADirectionalLightOnTheReceiverBouncesOntoTheEmitterScaledByTheGISettings)
 {
     // A white directional light travelling along +z lights the receiver
     // (facing -z) head on and misses the emitter (facing +z); the
-    // receiver's radiosity reaches the emitter through F.
-    UpdateScene scene(1);
-    scene.lights = { LightAt(kGILightDirectional, 0, 0, 0) };
-    scene.manager->SetUpdateSynchronously(true);
-    for (int frame = 0; frame < 40; ++frame)
-        scene.manager->Update();
-    AtlasTextureRecord* record = scene.manager->FindAtlasRecord(scene.mapping.m_SystemAtlases[0].atlasHash);
-    float emitter[3], receiver[3];
-    Enlighten::DecodeRGB9E5(scene.textures.Texel(record->textureIDs[0], 1, 1), emitter);
-    scene.ReceiverTexel(0, receiver);
-    const float F = 1.0f / 3.14159265f;
-    for (int c = 0; c < 3; ++c)
+    // receiver's radiosity reaches the emitter through F.  The settings'
+    // bounce scale k weighs the light gathered when it bounces again, the
+    // indirect output scale s what the textures receive.
+    struct Case
     {
-        // The receiver's direct light is 1 (n . l = 1): Bb = r2 (1 + Eb),
-        // Ba = e + r1 Ea, Ea = F Bb, Eb = F Ba.
-        const float eb = (F * kE[c] + F * F * kR1[c] * kR2[c]) / (1.0f - F * F * kR1[c] * kR2[c]);
-        const float ea = F * kR2[c] * (1.0f + eb);
-        EXPECT_NEAR(receiver[c], eb, eb / 128.0f) << c;
-        EXPECT_NEAR(emitter[c], ea, ea / 128.0f) << c;
+        float k, s;
+    };
+    for (const Case& sc : { Case{ 1.0f, 1.0f }, Case{ 0.5f, 2.0f } })
+    {
+        SCOPED_TRACE(testing::Message() << "bounce scale " << sc.k << ", output scale " << sc.s);
+        UpdateScene scene(1);
+        scene.solverScales[0] = sc.k;
+        scene.solverScales[2] = sc.s;
+        scene.lights = { LightAt(kGILightDirectional, 0, 0, 0) };
+        scene.manager->SetUpdateSynchronously(true);
+        for (int frame = 0; frame < 40; ++frame)
+            scene.manager->Update();
+        AtlasTextureRecord* record = scene.manager->FindAtlasRecord(scene.mapping.m_SystemAtlases[0].atlasHash);
+        float emitter[3], receiver[3];
+        Enlighten::DecodeRGB9E5(scene.textures.Texel(record->textureIDs[0], 1, 1), emitter);
+        scene.ReceiverTexel(0, receiver);
+        const float F = 1.0f / 3.14159265f;
+        const float k = sc.k;
+        for (int c = 0; c < 3; ++c)
+        {
+            // The receiver's direct light is 1 (n . l = 1): Bb = r2 (1 + k Eb),
+            // Ba = e + r1 k Ea, Ea = F Bb, Eb = F Ba; the textures get s E.
+            const float eb = (F * kE[c] + F * F * k * kR1[c] * kR2[c]) / (1.0f - F * F * k * k * kR1[c] * kR2[c]);
+            const float ea = F * kR2[c] * (1.0f + k * eb);
+            EXPECT_NEAR(receiver[c], sc.s * eb, sc.s * eb / 128.0f) << c;
+            EXPECT_NEAR(emitter[c], sc.s * ea, sc.s * ea / 128.0f) << c;
+        }
     }
 }
 
