@@ -72,7 +72,11 @@ float PerlinNoise::Noise(float x, float y)
 
 float PerlinNoise::NoiseNormalized(float x, float y)
 {
-    return (Noise(x, y) + 0.69f) / 1.483f;
+    // The offset and scale map most of the noise's range onto 0..1, but its
+    // peaks reach a little past 0.79 (about 0.8 at (4.386, 12.609)); callers
+    // rely on a 0..1 value, so those few are held at the ends.
+    const float n = (Noise(x, y) + 0.69f) / 1.483f;
+    return n < 0.0f ? 0.0f : (n > 1.0f ? 1.0f : n);
 }
 
 void SeedRandom4(uint32_t out[16], uint32_t seed)

@@ -27,7 +27,7 @@ struct WrapZone : System::Object
     float m_fEnd;
     ZERUZ_CLASS(WrapZone, System::Object, "Game.dll", "Game", "WrapZone")
     {
-        b.Field("m_iScreenY", &WrapZone::m_iScreenY).Field("m_fStart", &WrapZone::m_fStart).Field("m_fEnd", &WrapZone::m_fEnd);
+        b.Flags(rt::kClassSerializable).Field("m_iScreenY", &WrapZone::m_iScreenY).Field("m_fStart", &WrapZone::m_fStart).Field("m_fEnd", &WrapZone::m_fEnd);
     }
 };
 

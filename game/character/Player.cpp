@@ -1409,6 +1409,11 @@ void Player::OnTrackTime(float trackTime, float)
         m_vBounds.x = Mathf::Max(m_vBounds.x, limits.x);
         m_vBounds.y = Mathf::Min(m_vBounds.y, limits.y);
     }
+    // Inside a wrap zone the corridor's sides do not hold the rider: the
+    // wrap section brings it back in at the other side once it steers past
+    // one, which it could never do against the corridor's bounds.
+    if (m_bWrapZoneActive)
+        m_vBounds.x = -kOpenBound, m_vBounds.y = kOpenBound;
     Ref<GameSessionState> session = GetSession();
     if (m_bOnSegment || (session && (session->AreProbesSuspended() || session->IsInTimedSection())))
         return;

@@ -391,9 +391,10 @@ struct Player : Character
     void SetRideTheDeerMode(bool on) { m_eRideMode = on ? 6 : 0; }
     void SetDragonMode(bool on) { m_eRideMode = on ? 7 : 0; }
     // --- ride actors: what a wrap section tells the player: whether it
-    // rides inside a wrap zone, and the assist's push towards either edge
-    // (active, strength).  Only kept: the player's update moves by neither.
-    // A new object's memory is zero: outside a zone, no push.
+    // rides inside a wrap zone, which opens the lateral bounds (the bounds
+    // step), and the assist's push towards either edge (active, strength),
+    // which is only kept.  A new object's memory is zero: outside a zone,
+    // no push.
     bool m_bWrapZoneActive;
     bool m_bLeftPush, m_bRightPush;
     float m_fLeftPush, m_fRightPush;

@@ -988,7 +988,7 @@ void GameFlowController::ResetRun(bool effectsVisible)
     m_bFlashNoFov = m_bFlashActive = false;
     m_fRampFadeTime = 0.0f, m_bRampFadeActive = false;
     m_fCrashDelay = 0.0f, m_bCrashPending = m_bCrashFinal = false;
-    m_bStrugglePromptPending = false;
+    m_bStrugglePromptPending = m_bSkipDeclined = false;
     m_hActionJudge->Reset();
     m_hEffects2D->Init(!effectsVisible, false);
     CancelButtonPrompt(false);

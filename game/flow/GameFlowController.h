@@ -262,6 +262,10 @@ struct GameFlowController : GameSessionState
     bool m_bInputLocked;
     bool m_bInputLockedThisFrame;
     bool m_bStrugglePromptPending;
+    // The player chose to keep trying in the skip dialog: the restart it
+    // held starts the same section again, even where a struggle would be
+    // let on to the next.
+    bool m_bSkipDeclined;
     // m_iSoundEnterLevel .. m_iSoundSlowMotionStart, in kSoundNames order.
     int32_t m_iSounds[kSoundCount];
     int32_t m_iResumeDelay;
@@ -689,6 +693,10 @@ struct GameFlowController : GameSessionState
     void QuitToMenu();
     // --- skippable sequences: the title, as a quit to the menu reaches it.
     void ReturnToTitle() override { QuitToMenu(); }
+    // --- the skip dialog: its skip leaves the struggle to the restart's
+    // skip ahead, its never-ask ends the struggle through the save, and its
+    // keep-trying, told here, keeps the restart in the section.
+    void OnSkipOption5() override { m_bSkipDeclined = true; }
     void QuitFromResults();
     void SetSlowMotion(int32_t mode, bool pulse);
     void OnLevelComplete();

@@ -460,6 +460,8 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
     const bool setUp = IsFlowSetUp();
     m_bOpeningPlayed = m_bClosingPlayed = false;
     m_bCrashPending = false;
+    // A keep-trying answer counts for the restart it was given before.
+    m_bSkipDeclined = false;
     m_bSongEndLeft = false;
     m_hLevelResult = nullptr;
     // A start inside the final crash's intro ends its prompt first.

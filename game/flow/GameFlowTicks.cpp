@@ -871,7 +871,7 @@ void GameFlowController::StepSections(float dt)
         // A player who keeps crashing where no checkpoint is left to start
         // from is let on to the next section, as a respawn.
         bool skipped = false;
-        if (IsOwnSectionAhead() && IsStruggling() && IsAtRunnersLastCheckpoint(runner))
+        if (!m_bSkipDeclined && IsOwnSectionAhead() && IsStruggling() && IsAtRunnersLastCheckpoint(runner))
         {
             ResetPlayInput();
             runner->Stop(false, false);

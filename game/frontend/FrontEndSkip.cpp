@@ -27,8 +27,9 @@ namespace
 constexpr int32_t kSkipMusicEntry = 0, kSkipMoveSoundEntry = 15, kSkipConfirmEntry = 24, kContinueConfirmEntry = 25, kTextCueEntry = 26,
                   kPromptCueEntry = 27;
 constexpr int32_t kFirstOption = 4, kLastOption = 6, kSkipDialogScreen = 4;
-// Save value 7: the intro is skipped from now on (option 6).
-constexpr int32_t kAlwaysSkipValue = 7;
+// Save value 7, which option 6 sets: while it is 1 no run counts as a
+// struggle, so the dialog is not offered again.
+constexpr int32_t kNeverAskValue = 7;
 // The first showing's prompt waits 2.5 s after the text cue.
 constexpr float kPromptDelay = 2.5f;
 constexpr float kBoxStep = 24.0f;
@@ -237,7 +238,7 @@ void FrontEndController::StepSkipDialog(float dt, const MenuReadings& in)
         if (m_SkipChoice == kLastOption)
         {
             Ref<SaveData> save = Services::GetSaveData();
-            save->SetValue(kAlwaysSkipValue, 1);
+            save->SetValue(kNeverAskValue, 1);
             save->SaveAndSync();
         }
         else if (m_SkipChoice == 5)

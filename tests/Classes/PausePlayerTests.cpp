@@ -322,6 +322,16 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
     EXPECT_EQ(PauseCountNear(second, 67, 120, 73, 126, 40, 160, 80, 2), 6 * 6) << "page 2's plate";
     EXPECT_EQ(PauseCountNear(second, 38, 151, 44, 157, 255, 255, 255, 2), 6 * 6) << "page 2's dot";
     EXPECT_EQ(PauseCountNear(second, 210, 44, 250, 56, 255, 255, 255, 40), 0) << "no best score on page 2";
+    // The title after the level keeps nothing of the result where it stood
+    // over the level: no digit, rank text or white count in the counter's
+    // corner, as page 2 fades in, at rest, and back on page 1.
+    for (const auto& [shot, what] : {std::pair{&half, "page 2 fading in"}, std::pair{&second, "page 2"}, std::pair{&first, "page 1"}})
+    {
+        const zeruz_test::ResultCounterInk left = zeruz_test::NoRankResultInk(*shot);
+        EXPECT_EQ(left.digits, 0) << "the result's digits over " << what;
+        EXPECT_EQ(left.rank, 0) << "\"CLEAR\" over " << what;
+        EXPECT_EQ(left.white, 0) << "a count over " << what;
+    }
     // Back on page 1: its dot and the best-score row.
     EXPECT_EQ(PauseCountNear(first, 24, 151, 30, 157, 255, 255, 255, 2), 6 * 6) << "page 1's dot";
     EXPECT_GT(PauseCountNear(first, 210, 44, 250, 56, 255, 255, 255, 40), 26) << "page 1's best-score row";

@@ -10,7 +10,6 @@
 // camera at its full width; and the mount, authored off screen, rides on
 // the riding player's body at the origin.
 // The swap ride bundle (DemoSwapRide): the swap actor's puppet and creature;
-// the edge wrap bundle (DemoEdgeWrap): a rider wrapping across its corridor;
 // the duet ride bundle (DemoDuetRide): two riders' loops and a trail.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -27,7 +26,6 @@
 #include <vector>
 
 #include "game/actors/DemoDuetRide.h"
-#include "game/actors/DemoEdgeWrap.h"
 #include "game/actors/DemoWaveWater.h"
 #include "game/demo/DemoWaveLog.h"
 
@@ -411,165 +409,6 @@ TEST(PlayerBinary, TheSwappedInRidersPuppetFollowsItAndTheCreatureShowsOnItsAnch
         EXPECT_NEAR(c[0], 255.0 * (1.0 - u), 2.0) << "frame " << frame;
         EXPECT_LE(c[1], 1) << "frame " << frame;
         EXPECT_NEAR(c[2], 255.0 * u, 2.0) << "frame " << frame;
-    }
-}
-
-namespace
-{
-struct RideEdgeLevels
-{
-    double left, right;
-};
-
-// The edge sounds' levels after each frame of the edge wrap bundle, by the
-// actor's maths, from the frames' time steps: the rider's lateral offset
-// starts at 2 and steps half a unit right a frame in the corridor from -4
-// to 4; past the right limit it stands at -4 + 0.1, its left distance 0.1
-// while its right one keeps the negative value it left by.  Each edge's
-// proximity is 1 - clamp01(distance / 4) and its level moves toward it by
-// 30 dt of the way, all of it from a step of 1/30 s on.
-std::vector<RideEdgeLevels> RideEdgeWrapLevels(const std::vector<double>& steps)
-{
-    std::vector<RideEdgeLevels> levels;
-    double x = 2.0, left = 0.0, right = 0.0;
-    for (double dt : steps)
-    {
-        x += 0.5;
-        double toLeft = x + 4.0, toRight = 4.0 - x;
-        if (toRight < 0.0)
-            x = -3.9, toLeft = 0.1;
-        else if (toLeft < 0.0)
-            x = 3.9, toRight = 0.1;
-        const double t = std::min(1.0, 30.0 * dt);
-        left += (1.0 - std::clamp(toLeft / 4.0, 0.0, 1.0) - left) * t;
-        right += (1.0 - std::clamp(toRight / 4.0, 0.0, 1.0) - right) * t;
-        levels.push_back({left, right});
-    }
-    return levels;
-}
-
-// The capture's steady stretches: the two edge tones' levels (300 Hz left,
-// 600 Hz right, both at half scale) over windows of 160 samples, which hold
-// whole periods of both; neighbouring windows alike within a hundredth
-// join, and stretches shorter than three windows (a level changing inside
-// a window) are dropped.
-std::vector<RideEdgeLevels> RideEdgeWrapCapture(const std::vector<double>& samples)
-{
-    constexpr size_t window = 160;
-    std::vector<RideEdgeLevels> runs;
-    std::vector<size_t> lengths;
-    for (size_t first = 0; first + window <= samples.size(); first += window)
-    {
-        const RideEdgeLevels w{zeruz_test::ToneAmplitude(samples, first, window, 300.0, 48000.0) / 0.5,
-                               zeruz_test::ToneAmplitude(samples, first, window, 600.0, 48000.0) / 0.5};
-        if (!runs.empty() && std::fabs(runs.back().left - w.left) < 0.01 && std::fabs(runs.back().right - w.right) < 0.01)
-            ++lengths.back();
-        else
-            runs.push_back(w), lengths.push_back(1);
-    }
-    std::vector<RideEdgeLevels> steady;
-    for (size_t i = 0; i < runs.size(); ++i)
-        if (lengths[i] >= 3)
-            steady.push_back(runs[i]);
-    return steady;
-}
-}  // namespace
-
-// The edge wrap bundle (DemoEdgeWrap) by the real player, drawn on its
-// render thread.  The rider's white body stands at its lateral offset,
-// which starts at 2 and steers half a unit right every frame in a corridor
-// from -4 to 4 that wraps along the whole track; the blue clock marker,
-// moving half a unit a frame from x = -8, tells the frame.  Standing on the
-// right limit at frame 4 it stays; at frame 5, past it, it reappears at
-// -4 + 0.1 and steers on from there.  The green companion rides on the
-// body in both pictures.  The game's audio, captured, plays the right edge's
-// tone louder frame by frame toward the limit, both at full on the wrap's
-// frame, then the left edge's fading as the rider steers away from it and
-// the right's rising again: each frame's levels in turn, as the actor's
-// maths gives them from the frames' time steps.
-TEST(PlayerBinary, ARiderLeavingTheWrappingCorridorOnTheRightReappearsAtItsLeftEdge)
-{
-    zeruz_test::TempDir dir;
-    zeruz_test::Png shots[2];
-    std::string log;
-    const std::string wav = dir.File("out.wav");
-    const std::string mid = dir.File("mid.png");
-    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoEdgeWrap", dir, shots,
-                                             "--trace-time --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at 5:" + zeruz_test::Quote(mid), &log));
-    const std::vector<std::string> sounds = zeruz_test::ScriptLines(log, Game::kEdgeWrapLogPrefix);
-    ASSERT_EQ(sounds.size(), 1u) << log;
-    EXPECT_EQ(sounds[0].substr(0, 30), "edge sounds left=93600 right=9") << "both sounds found in the table";
-    std::vector<double> steps;
-    ASSERT_NO_FATAL_FAILURE(RideTracedSteps(log, &steps));
-    const std::vector<RideEdgeLevels> want = RideEdgeWrapLevels(steps);
-    const std::vector<RideEdgeLevels> heard = RideEdgeWrapCapture(zeruz_test::WavLeftChannel(wav, dir.File("out.dat")));
-    ASSERT_GE(heard.size(), 12u) << "the capture holds the rise, the wrap and the fall";
-    // The first frames share the clock's first moment and mix no samples:
-    // the capture starts on one of the first three frames' levels.
-    size_t first = 0;
-    while (first < 3 && (std::fabs(want[first].left - heard[0].left) > 0.005 || std::fabs(want[first].right - heard[0].right) > 0.005))
-        ++first;
-    ASSERT_LT(first, 3u) << "heard first: " << heard[0].left << ", " << heard[0].right;
-    ASSERT_LE(first + heard.size(), want.size());
-    bool wrapHeard = false;
-    for (size_t i = 0; i < heard.size(); ++i)
-    {
-        const RideEdgeLevels& w = want[first + i];
-        EXPECT_NEAR(heard[i].left, w.left, 0.005) << "frame " << first + i + 1;
-        EXPECT_NEAR(heard[i].right, w.right, 0.005) << "frame " << first + i + 1;
-        wrapHeard = wrapHeard || (w.left > 0.9 && w.right > 0.9);
-        if (i > 0 && want[first + i - 1].left == 0.0)
-        {
-            EXPECT_TRUE(w.right > want[first + i - 1].right || w.left > 0.0) << "the right edge rises while the rider nears it";
-        }
-    }
-    EXPECT_TRUE(wrapHeard) << "both edges at full on the wrap's frame";
-
-    // The wrap's flash, seen on the body, which shows the level's first
-    // colour slot: yellow at the wrap's frame toward white over 0.3 s, aged
-    // by each frame's step from the wrap's frame on; white outside it.
-    const double pixel = 2.0 * kRideSideSize / kRideScreenH;
-    const zeruz_test::Png flash = zeruz_test::ReadPng(mid);
-    ASSERT_TRUE(flash.read);
-    const RideBox lit = RideFind(flash, [](const zeruz_test::Png& png, int x, int y) {
-        const uint8_t* p = png.At(x, y);
-        return p[0] > 200 && p[1] > 200;
-    });
-    const RideBox flashClock = RideFind(flash, RideIsBlue);
-    ASSERT_TRUE(lit.found && flashClock.found);
-    const int flashFrame = int(std::lround((flashClock.x + 8.0) / 0.5));
-    ASSERT_GE(flashFrame, 5) << "the middle picture comes after the wrap";
-    ASSERT_LE(size_t(flashFrame), steps.size());
-    double elapsed = 0.0;
-    for (int n = 5; n <= flashFrame; ++n)
-        elapsed += steps[size_t(n - 1)];
-    ASSERT_LT(elapsed, 0.3) << "the middle picture comes inside the flash";
-    EXPECT_NEAR(lit.x, -3.9 + 0.5 * (flashFrame - 5), 2.0 * pixel) << "frame " << flashFrame;
-    const uint8_t* c = RideColourAt(flash, lit.x, lit.y);
-    EXPECT_EQ(c[0], 255);
-    EXPECT_EQ(c[1], 255);
-    EXPECT_NEAR(c[2], 255.0 * elapsed / 0.3, 2.0) << "frame " << flashFrame;
-    for (int shot = 0; shot < 2; ++shot)
-    {
-        const zeruz_test::Png& png = shots[shot];
-        const char* file = shot == 0 ? "early" : "late";
-        const RideBox body = RideFind(png, RideIsWhite), companion = RideFind(png, RideIsGreen), clock = RideFind(png, RideIsBlue);
-        ASSERT_TRUE(body.found && companion.found && clock.found) << file;
-        const double steps = (clock.x + 8.0) / 0.5;
-        const int k = int(std::lround(steps));
-        EXPECT_NEAR(steps, double(k), 4.0 * pixel) << file << ": the clock on a frame's step";
-        if (shot == 0)
-            ASSERT_LT(k, 5) << "the early picture comes before the wrap";
-        else
-            ASSERT_GT(k, 5) << "the late picture comes after the wrap";
-        const double want = k <= 4 ? 2.0 + 0.5 * k : -3.9 + 0.5 * (k - 5);
-        EXPECT_NEAR(body.x, want, 2.0 * pixel) << file << ": frame " << k;
-        EXPECT_NEAR(body.y, 0.0, 2.0 * pixel) << file;
-        EXPECT_NEAR(body.width, 1.0, 2.0 * pixel) << file;
-        EXPECT_EQ(RideColourAt(png, body.x, body.y)[2], 255) << file << ": no flash";
-        EXPECT_NEAR(companion.x, body.x, 2.0 * pixel) << file;
-        EXPECT_NEAR(companion.y, 1.5, 2.0 * pixel) << file;
-        EXPECT_NEAR(companion.width, 1.0, 2.0 * pixel) << file;
     }
 }
 

@@ -314,6 +314,92 @@ TEST(SmallActorsPlayer, TheFadeMountRestsAtItsParentUntilItsStartFrameThenRidesO
     }
 }
 
+// The edge wrap road (DemoEdgeWrap: the plain road with the edge wrap
+// actor under the level's root, its one wrap zone spanning the whole track,
+// and three tones for its sounds) on the smallest screen, its title tapped
+// and nothing steered.  In the zone the corridor's sides (3 either side of
+// the centre line, the track's colour curve) do not hold the rider, so the
+// road's curve carries it left past the left side, and the wrap step puts
+// it back in 0.1 inside the right side.  Through the level's opening camera
+// (the fixed key of its first second), the last picture before the rider's
+// jump shows it at the left side and the first after it at R - 0.1, each
+// within the columns the road's steering case allows a rider's pixels
+// about its centre.  The capture (its clock the level's plus the title
+// driver's dsp start) hears the wrap's own tone (1200 Hz) first in the
+// frame the wrap ran in or the next one, never before; before it the left
+// edge's loop (300 Hz) plays near full and the right's (600 Hz) is near
+// silent, after it the right's is loud and the left's has fallen away.  All
+// three tones are half scale at full volume.
+TEST(SmallActorsPlayer, TheRoadsCurveCarriesTheRiderPastTheWrappingCorridorsLeftSideAndItComesBackInAtItsRight)
+{
+    zeruz_test::TempDir dir;
+    std::vector<int> ticks;
+    for (int tick = 60; tick <= 92; ++tick)
+        ticks.push_back(tick);
+    const std::string tap = dir.Write("tap.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n");
+    const std::string wav = dir.File("out.wav");
+    int status = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoEdgeWrap", ticks.back(), ticks, &status,
+                                                    " --trace-time --audio-wav " + zeruz_test::Quote(wav) + " --events " + zeruz_test::Quote(tap) +
+                                                        zeruz_test::SmallDeviceOption(dir));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    constexpr double kLeft = -3.0, kRight = 3.0;
+    const levelview::Camera camera = levelview::FixedKeyCamera();
+    double last = 0.0;
+    int jump = -1;
+    std::vector<levelview::RiderBox> riders;
+    for (int tick : ticks)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        ASSERT_EQ(png.width, 320);
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        ASSERT_TRUE(levelview::IsOnFixedKey(level)) << tick << " at level " << level;
+        riders.push_back(levelview::FindRider(png));
+        const double width = levelview::ExpectedRiderFrom(camera, level, kRight - 0.1, png.width, png.height).column -
+                             levelview::ExpectedRiderFrom(camera, level, kLeft, png.width, png.height).column;
+        if (jump < 0 && riders.size() > 1 && riders.back().column - last > 0.5 * width)
+            jump = tick;
+        last = riders.back().column;
+    }
+    ASSERT_GT(jump, ticks.front()) << "the rider comes back in at the right within the pictures";
+    const double scale = 320.0 / 667.0;
+    for (const auto& [tick, lateral] : {std::pair{jump - 1, kLeft}, std::pair{jump, kRight - 0.1}})
+    {
+        const levelview::RiderBox& got = riders[size_t(tick - ticks.front())];
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        ASSERT_GT(got.count, 250.0 * scale * scale) << tick;
+        EXPECT_NEAR(got.column, levelview::ExpectedRiderFrom(camera, level, lateral, 320, 180).column, 22.0 * scale) << tick << " at level " << level;
+    }
+
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("out.dat"));
+    double dsp = -1.0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+        std::sscanf(line.c_str(), "level started at %*f dsp=%lf", &dsp);
+    ASSERT_GT(dsp, 0.0) << log;
+    // Windows of a frame (800 samples: whole periods of all three tones)
+    // stepped by a tenth of one; the onset is the middle of the first
+    // window the wrap's tone half fills.
+    constexpr double kRate = 48000.0;
+    constexpr size_t kWindow = 800, kHop = 80;
+    const auto amplitude = [&](double at, double f) {
+        return zeruz_test::ToneAmplitude(left, size_t(std::max(at, 0.0) * kRate), kWindow, f, kRate) / 0.5;
+    };
+    double onset = -1.0;
+    for (size_t first = 0; onset < 0.0 && first + kWindow <= left.size(); first += kHop)
+        if (zeruz_test::ToneAmplitude(left, first, kWindow, 1200.0, kRate) > 0.25)
+            onset = (double(first) + 0.5 * kWindow) / kRate - dsp;
+    ASSERT_GE(onset, 0.0) << "the wrap's tone is heard";
+    const double frame = 1.0 / 60.0;
+    EXPECT_GE(onset, zeruz_test::RoadLevelAtTick(log, jump - 1) - 0.5 * frame);
+    EXPECT_LE(onset, zeruz_test::RoadLevelAtTick(log, jump) + 1.5 * frame);
+    const double before = dsp + onset - 2.0 * frame, after = dsp + onset + 3.0 * frame;
+    EXPECT_GT(amplitude(before, 300.0), 0.8) << "the left edge's loop near full at the left side";
+    EXPECT_LT(amplitude(before, 600.0), 0.2) << "the right edge's loop near silent a corridor away";
+    EXPECT_GT(amplitude(after, 600.0), 0.6) << "the right edge's loop loud once the rider is back in at the right";
+    EXPECT_LT(amplitude(after, 300.0), 0.3) << "the left edge's loop fallen away";
+}
+
 // The body offset bundle (DemoBodyOffset: the song level with the single
 // body offset actor under its root and level event 200 as a cue at 5 s)
 // beside the plain song level: the rider is the same until the cue; over

@@ -851,7 +851,7 @@ private:
     // The score panel's two backdrops' materials.
     static constexpr int kResultsBackdropA = 403901, kResultsBackdropB = 403902;
     static constexpr const char* kSkipLineKeys[2] = {"TXT_SKIP_LINE_A", "TXT_SKIP_LINE_B"};
-    static constexpr const char* kSkipOptionKeys[3] = {"TXT_SKIP_OPTION_SKIP", "TXT_SKIP_OPTION_CONTINUE", "TXT_SKIP_OPTION_ALWAYS"};
+    static constexpr const char* kSkipOptionKeys[3] = {"TXT_SKIP_OPTION_SKIP", "TXT_SKIP_OPTION_CONTINUE", "TXT_SKIP_OPTION_NEVER"};
     int Next() { return m_Id++; }
     int m_Id = 300100;
     std::string m_TransformText, m_LastComponents;

@@ -275,6 +275,10 @@ bool Descend(const Slot& slot, Container& out, std::string& error)
         out = {slot.address, true, slot.klass};
         return true;
     }
+    // The game loads a nested record only of a serializable class: what is
+    // written into another would be lost without a word.
+    if ((ScriptingClassGetFlags(slot.klass) & rt::kClassSerializable) == 0)
+        return error = std::string("its class ") + ScriptingClassGetName(slot.klass) + " is not serializable, so the game would not load it", false;
     ScriptingObjectPtr* holder = reinterpret_cast<ScriptingObjectPtr*>(slot.address);
     if (*holder == nullptr)
     {

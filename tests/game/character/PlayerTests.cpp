@@ -566,6 +566,33 @@ TEST_F(PlayerWorld, OpenBoundsEaseOutAndOnceClosedSnapBackInOneStep)
     EXPECT_FLOAT_EQ(p->m_vBounds.x, -2.0f - 0.4f);
 }
 
+// Inside a wrap zone the rider may steer past the corridor's sides, at
+// once, while its heights keep the track's; leaving the zone gives the
+// track's sides back in one step, and a lateral write clamps to them again.
+TEST_F(PlayerWorld, AWrapZoneOpensOnlyTheLateralBoundsAtOnceAndLeavingItClosesThem)
+{
+    Ref<Player> p = Rider();
+    p->m_hTrack = BoundedTrack(10.0f);
+    p->m_hCheckpoint = rt::New<CheckpointRecord>();
+    p->m_vBounds = Z::Vector4(-3.0f, 3.0f, 0.0f, 4.0f);
+    m_hSession->m_bSuspended = true;
+    GameSessionState::SetUnscaledDeltaTime(0.05f);
+    p->SetWrapZoneActive(true);
+    p->OnTrackTime(0.5f, 0.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.x, -1000.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.y, 1000.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.z, 0.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.w, 4.0f);
+    p->SetTargetLateralOffset(3.5f, true);
+    EXPECT_FLOAT_EQ(p->GetLateralOffset(false), 3.5f) << "past the corridor's right side";
+    p->SetWrapZoneActive(false);
+    p->OnTrackTime(0.5f, 0.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.x, -3.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.y, 3.0f);
+    p->SetTargetLateralOffset(3.5f, true);
+    EXPECT_FLOAT_EQ(p->GetLateralOffset(false), 3.0f - p->m_fRadius);
+}
+
 TEST_F(PlayerWorld, SwervingNeedsACorridorWiderThanTwoRadiiAndNoTimedSection)
 {
     struct Case

@@ -3348,7 +3348,10 @@ TEST_F(TickTest, ASectionedLevelSwitchesOnTheFirstFrameItsStartIsReached)
 // After a crash's intro a sectioned level starts its section again, except
 // for a player who struggles where no checkpoint is left to start from: the
 // flow lets them on to the next section, as a respawn and with the input
-// afresh.  The last section has none to skip to.
+// afresh.  The last section has none to skip to.  The skip dialog's keep
+// trying (its option 5, told to the session in the frame it is chosen)
+// keeps that restart in the section; the next struggle's restart, asked
+// nothing more, is let on again.
 TEST_F(TickTest, AStrugglingPlayerAtTheSectionsLastCheckpointIsLetOnToTheNextSection)
 {
     struct Case
@@ -3358,14 +3361,17 @@ TEST_F(TickTest, AStrugglingPlayerAtTheSectionsLastCheckpointIsLetOnToTheNextSec
         int32_t startedFrom;  // the checkpoint the attempt started from; -1 none
         int32_t section;      // the section crashed in
         int32_t started;      // the section started after the intro
+        bool keptTrying;      // the skip dialog's option 5 was chosen
         const char* what;
     } cases[] = {
-        {false, 0, -1, 0, 0, "not struggling: the section again"},
-        {true, 0, -1, 0, 1, "struggling in a section without checkpoints: the next"},
-        {true, 2, 0, 0, 0, "struggling with a checkpoint left: the section again"},
-        {true, 2, 1, 0, 1, "struggling from the last checkpoint: the next"},
-        {true, 2, -1, 0, 0, "struggling from the section's start before its checkpoints"},
-        {true, 0, -1, 2, 2, "struggling in the last section: it again"},
+        {false, 0, -1, 0, 0, false, "not struggling: the section again"},
+        {true, 0, -1, 0, 1, false, "struggling in a section without checkpoints: the next"},
+        {true, 2, 0, 0, 0, false, "struggling with a checkpoint left: the section again"},
+        {true, 2, 1, 0, 1, false, "struggling from the last checkpoint: the next"},
+        {true, 2, -1, 0, 0, false, "struggling from the section's start before its checkpoints"},
+        {true, 0, -1, 2, 2, false, "struggling in the last section: it again"},
+        {true, 0, -1, 0, 0, true, "struggling without checkpoints, kept trying: the section again"},
+        {true, 2, 1, 0, 0, true, "struggling from the last checkpoint, kept trying: the section again"},
     };
     for (const Case& c : cases)
     {
@@ -3395,6 +3401,8 @@ TEST_F(TickTest, AStrugglingPlayerAtTheSectionsLastCheckpointIsLetOnToTheNextSec
         Ref<Game::GameInput> input = rt::New<Game::GameInput>();
         Game::Services::m_hInput = input;
         input->m_fAimBlend = 1.0f, input->m_iLastActionId = 4;
+        if (c.keptTrying)
+            flow->OnSkipOption5();
         flow->TickFrame(0.0f);
         Game::Services::m_hInput = nullptr;
         const bool skipped = c.started != c.section;
@@ -3409,6 +3417,16 @@ TEST_F(TickTest, AStrugglingPlayerAtTheSectionsLastCheckpointIsLetOnToTheNextSec
         EXPECT_EQ(flow->GetState(), skipped ? Game::kFlowSectionStartB : Game::kFlowSectionStartA) << c.what;
         EXPECT_EQ(flow->GetSectionTime(), skipped ? 0.0f : 3.0f) << c.what;
         EXPECT_EQ(input->m_iLastActionId, skipped ? -1 : 4) << c.what;
+        if (!c.keptTrying)
+            continue;
+        // The next attempt crashes where this one did, and its intro plays
+        // out with no answer given: let on.
+        flow->m_hCheckpoint->marker = c.startedFrom >= 0 ? crashed->m_hCheckpoints->get_Item(c.startedFrom) : nullptr;
+        flow->m_iIntroMode = 1, flow->m_fIntroTime = 2.0f;
+        flow->TickFrame(0.0f);
+        EXPECT_EQ(flow->m_iSectionIndex, 1) << c.what << ": the answer counted once";
+        EXPECT_TRUE(runners[1]->m_bPlaying) << c.what;
+        EXPECT_FALSE(crashed->m_bPlaying) << c.what;
     }
 }
 

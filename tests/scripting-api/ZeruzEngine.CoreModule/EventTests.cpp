@@ -1,6 +1,8 @@
 // Listener calls, call lists, persistent listeners and events.
 #include <gtest/gtest.h>
 
+#include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ApiTestSupport.h"
 
 using namespace ZeruzEngine::Events;
@@ -352,6 +354,37 @@ TEST_F(EventTest, StoredTypeNamesKeepTypeAndAssemblyAndMapModulesToTheEngine)
     EXPECT_EQ(ZeruzEventBase::FindStoredType("ZeruzEngine.Object, ZeruzEngine"), rt::ClassOf<ZeruzEngine::Object>());
     EXPECT_EQ(ZeruzEventBase::FindStoredType("ZeruzEngine.Object"), rt::ClassOf<ZeruzEngine::Object>());
     EXPECT_EQ(ZeruzEventBase::FindStoredType("No.Such, Game"), nullptr);
+}
+
+TEST_F(EventTest, TheStoredCallTypesAreSerializationCallbackReceivers)
+{
+    // The serializer adds a class's before and after steps when the class
+    // is a receiver and its object resolves the interface's two methods.
+    ScriptingClassPtr iface = rt::ClassOf<ZeruzEngine::ISerializationCallbackReceiver>();
+    ScriptingMethodPtr before = ScriptingClassGetMethodByName(iface, "OnBeforeSerialize");
+    ScriptingMethodPtr after = ScriptingClassGetMethodByName(iface, "OnAfterDeserialize");
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    for (ScriptingClassPtr klass : {rt::ClassOf<ArgumentCache>(), rt::ClassOf<ZeruzEvent<>>(), rt::ClassOf<ZeruzEvent<int32_t>>()})
+    {
+        SCOPED_TRACE(ScriptingClassGetName(klass));
+        EXPECT_TRUE(ScriptingClassIsSubclassOf(klass, iface));
+        ScriptingObjectPtr sample = ScriptingObjectNew(klass);
+        ASSERT_NE(sample, nullptr);
+        ScriptingMethodPtr b = ScriptingObjectGetVirtualMethod(sample, before);
+        ScriptingMethodPtr a = ScriptingObjectGetVirtualMethod(sample, after);
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(a, nullptr);
+        EXPECT_NE(a, after) << "the class's own after step, not the interface's";
+    }
+    // Run through the resolved method, the after step tidies a stored name.
+    auto* cache = rt::New<ArgumentCache>();
+    cache->m_ObjectArgumentAssemblyTypeName = rt::NewString("ApiTest.Listener, Game, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null");
+    ScriptingInvocation call(reinterpret_cast<ScriptingObjectPtr>(cache), ScriptingObjectGetVirtualMethod(reinterpret_cast<ScriptingObjectPtr>(cache), after));
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeScriptingMethod(call, &exception, false);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(rt::ToUtf8(cache->m_ObjectArgumentAssemblyTypeName.Get()), "ApiTest.Listener, Game");
 }
 
 TEST_F(EventTest, CombinedActionsCallHandlersInOrderAndRemoveTheLastOccurrence)

@@ -59,6 +59,7 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 
 namespace
 {
@@ -1452,6 +1453,56 @@ TEST_F(DataBuilderTest, NestedRecordsOfAScriptComponentAreWrittenFieldByField)
     ASSERT_NE(later, std::string::npos) << "the laser streak after it";
     // Two default records (four words each) stand between them.
     EXPECT_EQ(later - at, size_t(12 + 2 * 16 + 4));
+}
+
+namespace buildertest
+{
+using rt::Ref;
+// Two records a script component holds: the game loads the kept one's
+// class (serializable) and not the loose one's.
+struct LooseRecord : System::Object
+{
+    int32_t m_iValue;
+    ZERUZ_CLASS(LooseRecord, System::Object, "Game.dll", "BuilderTest", "LooseRecord") { b.Field("m_iValue", &LooseRecord::m_iValue); }
+};
+struct KeptRecord : System::Object
+{
+    int32_t m_iValue;
+    ZERUZ_CLASS(KeptRecord, System::Object, "Game.dll", "BuilderTest", "KeptRecord")
+    {
+        b.Flags(rt::kClassSerializable).Field("m_iValue", &KeptRecord::m_iValue);
+    }
+};
+struct RecordHolder : ZeruzEngine::MonoBehaviour
+{
+    Ref<LooseRecord> m_hLoose;
+    Ref<System::Collections::Generic::List<Ref<KeptRecord>>> m_hKept;
+    ZERUZ_CLASS(RecordHolder, ZeruzEngine::MonoBehaviour, "Game.dll", "BuilderTest", "RecordHolder")
+    {
+        b.Field("m_hLoose", &RecordHolder::m_hLoose).Field("m_hKept", &RecordHolder::m_hKept);
+    }
+};
+}  // namespace buildertest
+
+// A nested record is written only into a class the game loads: into a
+// serializable one, as a list's element too, it is built; into another the
+// field is refused by its class's name, since the game would drop it.
+TEST_F(DataBuilderTest, NestedRecordsAreWrittenOnlyIntoClassesTheGameLoads)
+{
+    const std::string head = "file records\nversion 17\n"
+                             "object 1 MonoScript\nname RecordHolder\nclass RecordHolder\nnamespace BuilderTest\nassembly Game.dll\n"
+                             "object 2 GameObject\nname Holder\nactive 1\ncomponent 3\n"
+                             "object 3 MonoBehaviour\nscript 1\nenabled 1\n";
+    std::string error, refusal;
+    ASSERT_TRUE(StartDataBuilderScripting(error)) << error;
+    const bool built = BuildDataFromDescription(head + "field m_hKept[1].m_iValue 424242\n", m_Dir.Path(), error);
+    const bool wrong = BuildDataFromDescription(head + "field m_hLoose.m_iValue 7\n", m_Dir.Path(), refusal);
+    StopDataBuilderScripting();
+    ASSERT_TRUE(built) << error;
+    const int32_t value = 424242;
+    EXPECT_NE(zeruz_test::ReadFile(m_Dir.File("records")).find(std::string(reinterpret_cast<const char*>(&value), 4)), std::string::npos);
+    EXPECT_FALSE(wrong);
+    EXPECT_NE(refusal.find("LooseRecord is not serializable"), std::string::npos) << refusal;
 }
 
 // A build that fails in a later file writes none of its files: the
@@ -2923,3 +2974,7 @@ TEST_F(DataBuilderTest, PacksComputeShadersWithTheirGlesAndMetalVariants)
 
     EXPECT_FALSE(BuildDataFromDescription("file a.assets\nobject 126001 ComputeShader\npack /nonexistent.compute\n", m_Dir.Path(), error));
 }
+
+ZERUZ_REGISTER(buildertest::LooseRecord)
+ZERUZ_REGISTER(buildertest::KeptRecord)
+ZERUZ_REGISTER(buildertest::RecordHolder)

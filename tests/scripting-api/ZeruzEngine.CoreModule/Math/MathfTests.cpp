@@ -156,8 +156,11 @@ TEST(Mathf, PerlinNoiseIsTheEngineNoiseShiftedAndScaled)
     EXPECT_EQ(Mathf::PerlinNoise(-0.3f, 1.7f), Mathf::PerlinNoise(0.3f, 1.7f));
 
     // A 100 x 100 grid over several cells, off the whole numbers, with both
-    // signs of the raw noise in it.
+    // signs of the raw noise in it. Off the line y = 0 the raw noise reaches
+    // about +-0.89, so a few peaks of the shifted and scaled value pass 1
+    // (1.005 at (4.386, 12.609)): those are held at 1, the rest is exact.
     float rawMin = 1.0f, rawMax = -1.0f;
+    int held = 0;
     for (int i = 0; i < 100; ++i)
         for (int j = 0; j < 100; ++j)
         {
@@ -166,14 +169,20 @@ TEST(Mathf, PerlinNoiseIsTheEngineNoiseShiftedAndScaled)
             const float raw = PerlinNoise::Noise(x, y);
             rawMin = std::min(rawMin, raw);
             rawMax = std::max(rawMax, raw);
-            // No range is checked here: off the line y = 0 the raw noise
-            // reaches about +-0.89, so the shifted and scaled value leaves
-            // 0..1 by a few percent (1.005 at (4.386, 12.609) in this grid).
-            // The line the game samples stays inside; see the next case.
-            ASSERT_EQ(Mathf::PerlinNoise(x, y), (raw + 0.69f) / 1.483f) << x << " " << y;
+            const float shifted = (raw + 0.69f) / 1.483f;
+            const float n = Mathf::PerlinNoise(x, y);
+            ASSERT_GE(n, 0.0f) << x << " " << y;
+            ASSERT_LE(n, 1.0f) << x << " " << y;
+            if (shifted <= 1.0f && shifted >= 0.0f)
+                ASSERT_EQ(n, shifted) << x << " " << y;
+            else
+                ++held;
         }
     EXPECT_LT(rawMin, -0.3f);
     EXPECT_GT(rawMax, 0.3f);
+    EXPECT_LT(held, 100);
+    EXPECT_GT((PerlinNoise::Noise(4.386f, 12.609f) + 0.69f) / 1.483f, 1.0f);
+    EXPECT_EQ(Mathf::PerlinNoise(4.386f, 12.609f), 1.0f);
 }
 
 TEST(Mathf, PerlinNoiseAlongTheTimeLineStaysInZeroToOne)
