@@ -714,8 +714,11 @@ void DirectLighting(const UpdateManagerWorker& worker, const InputPoint& p, floa
             if (light.kind == kLightSpot)
             {
                 const float back[3] = { -l[0], -l[1], -l[2] };
-                if (Dot(back, s.direction) < s.cosOuter)
+                const float c = Dot(back, s.direction);
+                if (c < s.cosOuter)
                     amount = 0;
+                else if (s.cosInner > s.cosOuter && c < s.cosInner)
+                    amount *= (c - s.cosOuter) / (s.cosInner - s.cosOuter);
             }
         }
         for (int c = 0; c < 3; ++c)
@@ -1013,6 +1016,7 @@ void UpdateManagerWorker::UpdateLight(const LightUpdateRecord& record)
             const Spotlight& spot = *static_cast<const Spotlight*>(record.light);
             memcpy(light.direction, spot.direction, sizeof(light.direction));
             light.cosOuter = spot.cosOuter;
+            light.cosInner = spot.cosInner;
         }
     }
     for (Light& l : m_Lights)

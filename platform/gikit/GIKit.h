@@ -475,6 +475,9 @@ struct Spotlight : PointLight
 {
     float direction[3];
     float cosOuter;
+    // Inside the inner cone the light is full; between the cones it fades
+    // linearly in the cosine (none when the inner cone is not narrower).
+    float cosInner;
 };
 enum LightKind : int32_t
 {
@@ -527,6 +530,7 @@ public:
         float range;
         float direction[3];
         float cosOuter;
+        float cosInner;
     };
     std::vector<Light> m_Lights;
     struct Environment

@@ -984,6 +984,7 @@ void EnlightenRuntimeManager::SendLight(const GILightRecord& record)
     {
         Enlighten::Spotlight light = KitLightOf<Enlighten::Spotlight>(record);
         light.cosOuter = std::cos(record.spotAngle * 0.5f);
+        light.cosInner = std::cos(record.innerSpotAngle * 0.5f);
         m_UpdateManager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::Spotlight>(light, guid, Enlighten::kLightSpot, 0));
     }
     else if (record.type == kGILightDirectional)

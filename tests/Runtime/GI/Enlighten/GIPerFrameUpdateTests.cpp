@@ -70,6 +70,13 @@ struct UpdateScene
         Geo::SetErrorReport(nullptr);
     }
     RadiosityData* Data(size_t i) { return manager->GetDataStore().FindRadiosityData(list[i].radiosityHash); }
+    // Forty synchronous frames: the solver's bounce series has converged.
+    void Converge()
+    {
+        manager->SetUpdateSynchronously(true);
+        for (int frame = 0; frame < 40; ++frame)
+            manager->Update();
+    }
     // The receiver's texel of system i, decoded from the atlas.
     void ReceiverTexel(size_t i, float out[3])
     {
@@ -322,9 +329,7 @@ TEST(GIPerFrameUpdate, ABrightEnvironmentLightsBothQuadsThroughTheirOpenSolidAng
     scene.ambient.mode = 3;
     const float sky[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
     memcpy(scene.ambient.sky, sky, sizeof(sky));
-    scene.manager->SetUpdateSynchronously(true);
-    for (int frame = 0; frame < 40; ++frame)
-        scene.manager->Update();
+    scene.Converge();
     float texel[3];
     scene.ReceiverTexel(0, texel);
     const float F = 1.0f / 3.14159265f;
@@ -461,9 +466,7 @@ TEST(GIPerFrameUpdate, ADirectionalLightOnTheReceiverBouncesOntoTheEmitterScaled
         scene.solverScales[0] = sc.k;
         scene.solverScales[2] = sc.s;
         scene.lights = { LightAt(kGILightDirectional, 0, 0, 0) };
-        scene.manager->SetUpdateSynchronously(true);
-        for (int frame = 0; frame < 40; ++frame)
-            scene.manager->Update();
+        scene.Converge();
         AtlasTextureRecord* record = scene.manager->FindAtlasRecord(scene.mapping.m_SystemAtlases[0].atlasHash);
         float emitter[3], receiver[3];
         Enlighten::DecodeRGB9E5(scene.textures.Texel(record->textureIDs[0], 1, 1), emitter);
@@ -478,6 +481,41 @@ TEST(GIPerFrameUpdate, ADirectionalLightOnTheReceiverBouncesOntoTheEmitterScaled
             const float ea = F * kR2[c] * (1.0f + k * eb);
             EXPECT_NEAR(receiver[c], sc.s * eb, sc.s * eb / 128.0f) << c;
             EXPECT_NEAR(emitter[c], sc.s * ea, sc.s * ea / 128.0f) << c;
+        }
+    }
+}
+
+TEST(GIPerFrameUpdate, ASpotLightFadesBetweenItsInnerAndOuterConeOntoTheReceiver)
+{
+    // A 50 degree spot at the emitter's centre, turned about y by the yaw,
+    // looks at the receiver's point one unit ahead (n . l = 1, attenuation
+    // 1 / (1 + 25 / 100) at range 10).  The inner half angle is
+    // atan(tan 25 * 0.71875); between the cones the light fades linearly in
+    // the cosine of the angle off the axis.
+    const float half = 25.0f / 180.0f * 3.14159265f;
+    const float cosOuter = std::cos(half), cosInner = std::cos(std::atan(std::tan(half) * 0.71875f));
+    struct Case
+    {
+        float yaw, fraction;
+    };
+    const float c22 = std::cos(22.0f / 180.0f * 3.14159265f);
+    for (const Case& sc : { Case{ 10.0f, 1.0f }, Case{ 22.0f, (c22 - cosOuter) / (cosInner - cosOuter) }, Case{ 30.0f, 0.0f } })
+    {
+        SCOPED_TRACE(testing::Message() << "yaw " << sc.yaw);
+        UpdateScene scene(1);
+        GILightInput spot = LightAt(kGILightSpot, 0, 0, 0, sc.yaw);
+        spot.spotAngle = 50.0f;
+        scene.lights = { spot };
+        scene.Converge();
+        float receiver[3];
+        scene.ReceiverTexel(0, receiver);
+        const float F = 1.0f / 3.14159265f;
+        const float D = 0.8f * sc.fraction;
+        for (int c = 0; c < 3; ++c)
+        {
+            // Bb = r2 (D + Eb), Ba = e + r1 F Bb, Eb = F Ba.
+            const float eb = (F * kE[c] + F * F * kR1[c] * kR2[c] * D) / (1.0f - F * F * kR1[c] * kR2[c]);
+            EXPECT_NEAR(receiver[c], eb, eb / 128.0f) << c;
         }
     }
 }
@@ -515,9 +553,7 @@ TEST(GIPerFrameUpdate, ARenderersEmissiveColourReachesTheReceiverWithinTheNextFr
     scene.list = { system };
     scene.manager->LoadSceneGIData(1, core::string(scene.dir.Path().c_str()), scene.mapping);
     scene.manager->SynchronizeSystems(1, core::string(), scene.mapping);
-    scene.manager->SetUpdateSynchronously(true);
-    for (int frame = 0; frame < 40; ++frame)
-        scene.manager->Update();
+    scene.Converge();
     const float F = 1.0f / 3.14159265f;
     float texel[3];
     scene.ReceiverTexel(0, texel);
