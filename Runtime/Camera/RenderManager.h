@@ -40,8 +40,9 @@ public:
     void InvokeOnRenderObject();
 
 private:
-    // The frame's enabled cameras, off-screen first, handed to the pipeline.
-    void RenderThroughPipeline();
+    // The list's enabled cameras handed to the pipeline (an empty list only
+    // when asked); false when the pipeline took none after all.
+    bool RenderThroughPipeline(const std::vector<int32_t>& list, bool evenWhenEmpty);
     void RenderList(const std::vector<int32_t>& list, bool onScreen);
     void ApplyPendingCameraChanges();
 

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/Graphics/CommandBuffer/RenderPipelineHooks.h"
@@ -448,6 +449,28 @@ TEST_F(PipelineFrame, TheAssetsPipelineGetsTheFramesCamerasOnce)
     g_FrameDestroysFirstCamera = false;
     RenderFrame();
     EXPECT_EQ(g_FrameCameraCounts.back(), 1);
+}
+
+TEST_F(PipelineFrame, OffScreenCamerasReachThePipelineInTheirOwnCallBeforeTheDisplays)
+{
+    SetPipelineAsset();
+    RenderTexture* texture = RenderTexture::CreateFromCode(kMemBaseObject);
+    texture->AwakeFromLoad(4);
+    texture->SetWidth(8);
+    texture->SetHeight(8);
+    m_Cameras[1]->SetTargetTexture(texture);
+    RenderFrame();
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{1, 1})) << "the off-screen camera, then the display's";
+    // The pass of another display hands nothing over; -1 hands the display's.
+    GetRenderManager().RenderCameras(1);
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{1, 1}));
+    GetRenderManager().RenderCameras(-1);
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{1, 1, 1}));
+    // Without off-screen cameras there is no off-screen call.
+    m_Cameras[1]->SetTargetTexture(nullptr);
+    RenderFrame();
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{1, 1, 1, 2}));
+    DestroySingleObject(texture);
 }
 
 TEST_F(PipelineFrame, AnOnDemandRenderHandsItsOneCameraToThePipeline)
