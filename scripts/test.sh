@@ -2,10 +2,11 @@
 # Installs what is needed, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer under clang and runs every test, then builds the
 # threaded tests with ThreadSanitizer and runs them again, runs the tests
-# once more with the engine's own allocators (of the player cases, one for
-# each of the player's areas), then fuzzes
-# every fuzz target (built in the same clang tree) for a bounded time.  At
-# the end it prints what each stage cost and the disk each tree takes.
+# once more with the engine's own allocators (of the player cases, those
+# that reach allocator paths no other test reaches and the cheap ones),
+# then fuzzes every fuzz target (built in the same clang tree) for a
+# bounded time.  At the end it prints what each stage cost and the disk
+# each tree takes.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${ZERUZ_JOBS:-$(nproc)}"
@@ -226,15 +227,26 @@ fi
 # player cases, and of the player cases the list below.  Every player case
 # drives engine code that some non-player test drives too; what only the
 # player reaches is its start, its loop and what a bundle makes it load and
-# draw.  So the list holds, for each area of the player (each source file
+# draw.  The list was first, for each area of the player (each source file
 # of tests/Classes: its bundles and the subsystems they drive), one case
-# that runs the player on its bundle, the cheapest; besides them the front
-# end's whole road (title, carousel, level, way back: scenes loaded and
-# dropped through the game's own flow), the title's road with its save, the
-# pause, the settings pages, the device modes (GLES threaded and direct,
-# the Metal stand-in), the scripting domain's start, the sound capture and
-# the lit, shadowed and GUI-drawn demos.  The other player cases replay
-# these paths on other scenes; all of them cost about seven times as much.
+# that runs the player on its bundle, the cheapest, and the game's roads,
+# pause and settings, the device modes (GLES threaded and direct, the Metal
+# stand-in), the scripting domain's start, the sound capture and the lit,
+# shadowed and GUI-drawn demos.  Measured with the coverage counters the
+# fuzz targets' instrumentation leaves in the engine, the other engine tests
+# of this stage reach all but a few dozen of the allocators' branches those
+# cases reach; the list keeps the cases that reach those (the front end's
+# road: the peaks the frame's maintenance reads, a scene unloaded through
+# the flow; the HUD's gates and the realtime GI solver: thread-temporary
+# blocks freed out of order, job blocks switched and raced for; the deferred
+# demo's G-buffer scratch; the 2D level's registry growth; some of these are
+# races a run may miss) and the others that take a few seconds each, which
+# run engine and game code no other test runs on these allocators.  The
+# levels, the title's road with its save, the pause column, the settings
+# page's buttons and the long runs (the tilting prompt, the speed pads, the
+# button prompt, the boot loader, the motion vectors) reach no allocator
+# branch of their own and cost more than all the rest together: they run in
+# the ASan/UBSan stage only.
 # A test that skips here fails the stage: nothing they cover may go
 # untested; a listed case that no longer exists fails it too.
 stage "tests with the engine's own allocators"
@@ -268,14 +280,18 @@ labelled_run zeruz_memory_newdelete_tests
 # engine start-up and player loop cases, the tests that run the player, and
 # of the player cases those of the other suites too, but these, which play
 # again a road or a bundle that a case run here plays:
-# the two roads on Metal (the roads run below on GLES), the Metal demo's
-# other runs (the render thread's case draws that bundle on Metal threaded
-# and direct, the skinning case the Metal compute path), the window's level
-# from the demo events (the keyboard's pad plays the same road into the
-# level in the window), the song level's and the stamp demo's pictures
-# (listed player cases below play both bundles), and the small actors' cases
-# but the idle tone (the riders' and the body offset's cases replay the song
-# level beside their bundles, the other car cases the idle tone's).
+# the two roads on Metal (the front end's road runs below on GLES; the
+# game's road, measured on GLES, reaches no allocator branch of its own),
+# the Metal demo's other runs (the render thread's case draws that bundle on
+# Metal threaded and direct, the skinning case the Metal compute path), the
+# window's level from the demo events (the keyboard's pad plays the same
+# road into the level in the window), the song level's and the stamp demo's
+# pictures (listed player cases below play both bundles), the inverted
+# camera's and the sky demo's pictures (measured as the player cases below:
+# every allocator branch they reach a test here reaches, and each costs as
+# much as six other pictures), and the small actors' cases but the idle
+# tone (the riders' and the body offset's cases replay the song level
+# beside their bundles, the other car cases the idle tone's).
 labelled_replays=(
     'MetalPlayer\.TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes'
     'MetalPlayer\.TheGamesRoadOnMetalDrawsWhatGLESDraws'
@@ -287,6 +303,8 @@ labelled_replays=(
     'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoLevelLate( .*)?'
     'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoLevelFixedKey( .*)?'
     'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoStamp( .*)?'
+    'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoInverted( .*)?'
+    'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoSky( .*)?'
     'SmallActorsPlayer\.TheRivalRidersPropRidesOnTheRidersHead'
     'SmallActorsPlayer\.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs'
     'SmallActorsPlayer\.TheCarsSpeedToneFollowsTheRidersSpeedAndTwoRunsMixTheSameBytes'
@@ -308,7 +326,7 @@ if grep -q '^\[  SKIPPED \] [^0-9]' "$asan/Testing/Temporary/LastTest.log"; then
     labelled_failed=1
 fi
 labelled_player_cases=(
-    # One for each area of the player.
+    # Areas of the player.
     AFingersMoveLaysTheTouchTrailBackAlongItsPath
     BakedBundleShowsTheLightmappedPlaneAndTheProbeLitSphere
     BootWhoseClipFailsToOpenStillReachesTheMainScene
@@ -316,24 +334,18 @@ labelled_player_cases=(
     DeferredDemoLightsAndShadowsItsFacesAsTheForwardDemoDoes
     FlowDrawsItsOverlayAndBarsAtTheLayoutsPixels
     TheFrontEndBuildsFromItsGeneratedSceneAndShowsTheSceneTextureOnTheScreenQuad
-    TheBootLoaderLoadsTheFrontEndsTitleAsItsMainScene
     GameDataBundleLoadsTheTuningPrefabsFromItsResources
     SocialProbeShowsThePlayersPhotoAndItsReportedAchievementOutlivesTheRun
     GrabPassShowsTheQuadMirroredFromItsGrab
     APadButtonDrivesThePlayActionAndTheRumbleReachesThePad
     Level2DDrawsItsElementTheFigureAndItsShotIntoTheTextureOnTheScreen
-    TheFlowsButtonPromptShowsTheScreenPromptAtItsPointForItsWindow
     AHudItemHoldsTheGatesTriggerAndScreenEffectsShowAtTheirPointOrTheRiders
-    TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves
     TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift
     MenuWidgetsShowTheirColoursAlphaFactorsScrollLabelAndDigitsThroughTheMenuShaders
-    MotionVectorDemoShowsTheFallingBoxsStepAndNoneElsewhere
     EventScriptKeysDriveTheDefaultHorizontalAxis
-    ATiltingPromptTurnsItsLiftWithTheRidersRollAgainstTheCamera
     PropertyBlockShowsTheWhiteTextureUntilTheWatchedValueRises
     RealtimeGIReadsTheScenesGIFolderAndStartsTheSolver
     WaveFloatingPropsRideTheSurfaceAndTheRaftsPropFacesTheCamera
-    TheLevelsSceneryObjectsStandWhereTheirLevelObjectsPutThem
     CaptureProbeShotHoldsTheFrameOfItsRequestAndOnlyTheLastRequestIsWritten
     ServicesBundleReachesTheGameServicesInARunningScene
     TheDragonsRotorsTurnOppositeWaysAndKeepTheirTipsUpright
@@ -345,11 +357,8 @@ labelled_player_cases=(
     UIDemoShowsItsEmptyInputFieldWithItsPlaceholder
     ATapOnTheBoxRunsItsTriggersClickEntryOnceAndATapBesideItNone
     VideoBundleAudioWavHoldsTheClipToneForTheClipTime
-    # The game's roads, its pause and its settings.
+    # The front end's road.
     TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAndIntoTheLevel
-    TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack
-    ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlighted
-    TheTitlesTouchButtonsStandTwoByTwoAndATapOnTheSettingsButtonOpensTheSettingsPage
     # The devices, the scripting domain, the capture and the demos' lights,
     # shadows and GUI.
     GlesDeviceRunsThreadedOrDirectAsTheBootSettingsAsk
@@ -386,10 +395,19 @@ done
 # by side as there are jobs.  The targets were built with the ASan tree.
 fuzz="$asan/fuzz"
 mkdir -p "$fuzz"
-# On few cores the targets run a shorter while, so the whole run stays
-# inside its time limit there.
+# How long each target mutates its inputs after it ran its seeds.  On eight
+# jobs or more every target gets 45 s, which is where longer runs find what
+# short ones miss.  On fewer cores the stage shares a budget of processor
+# time instead, so that it stays a few minutes of CI's run: about two
+# minutes of fuzzing a job, split evenly over the targets, but never less
+# than 5 s a target, so that each mutates past what its seeds reach.
+fuzz_targets="$(grep -c . "$asan/fuzzers.txt" || true)"
 fuzz_default=45
-[ "$jobs" -ge 8 ] || fuzz_default=20
+if [ "$jobs" -lt 8 ]; then
+    fuzz_budget=$(( jobs * 120 ))
+    fuzz_default=$(( fuzz_budget / (fuzz_targets > 0 ? fuzz_targets : 1) ))
+    [ "$fuzz_default" -ge 5 ] || fuzz_default=5
+fi
 fuzz_seconds="${ZERUZ_FUZZ_SECONDS:-$fuzz_default}"
 fuzz_one() {
     local name="$1" fuzzer="$2" seeds="$3"
@@ -407,15 +425,23 @@ fuzz_one() {
     case "$name" in
         zeruz_archive_reader_fuzz | zeruz_animation_clip_fuzz | zeruz_animation_set_fuzz | zeruz_mesh_fuzz) per_input=2 ;;
     esac
-    (cd "$fuzz" && ZERUZ_MEMORY_ROUTING=bootstrap "$fuzzer" -seed=1 -max_total_time="$fuzz_seconds" -timeout="$per_input" -rss_limit_mb=4096 \
-        -print_final_stats=1 "$corpus" >"$fuzz/$name.log" 2>&1)
+    # libFuzzer counts its time limit from its start, seeds included: the
+    # time a run of the seeds alone takes is added, so that every target
+    # mutates for its seconds however long its seeds take.
+    local start seeded
+    start="$(clock_us)"
+    (cd "$fuzz" && ZERUZ_MEMORY_ROUTING=bootstrap "$fuzzer" -runs=0 -timeout="$per_input" -rss_limit_mb=4096 "$corpus" \
+        >"$fuzz/$name.log" 2>&1) || return 1
+    seeded=$(( ($(clock_us) - start + 999999) / 1000000 ))
+    (cd "$fuzz" && ZERUZ_MEMORY_ROUTING=bootstrap "$fuzzer" -seed=1 -max_total_time=$(( seeded + fuzz_seconds )) -timeout="$per_input" \
+        -rss_limit_mb=4096 -print_final_stats=1 "$corpus" >"$fuzz/$name.log" 2>&1)
 }
 stage "libFuzzer runs"
 names=()
 while IFS='=' read -r name fuzzer seeds; do
     [ -n "$name" ] || continue
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-    echo "== fuzzing $name for ${fuzz_seconds}s"
+    echo "== fuzzing $name for ${fuzz_seconds}s after its seeds"
     rm -f "$fuzz/$name.status"
     (if fuzz_one "$name" "$fuzzer" "$seeds"; then echo 0; else echo 1; fi >"$fuzz/$name.status") &
     names+=("$name")

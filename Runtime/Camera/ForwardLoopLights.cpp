@@ -324,8 +324,9 @@ void InstallForwardLoopLights()
     hooks.beginShadows = [](RenderLoopContext& context, CullResults& results, bool opaque) -> void* {
         return BeginForwardLoopShadows(context, results, opaque);
     };
-    hooks.addShadowReceivers = [](void* shadows, const uint8_t* block, const RenderNode& node, bool additionalLightShadows) {
-        return AddForwardShadowReceivers(*static_cast<ForwardLoopShadows*>(shadows), ForwardLoopBlockAt(block), node, additionalLightShadows);
+    hooks.addShadowReceivers = [](void* shadows, const uint8_t* block, const RenderNode& node, bool additionalLightShadows, bool readsShadows) {
+        return AddForwardShadowReceivers(*static_cast<ForwardLoopShadows*>(shadows), ForwardLoopBlockAt(block), node, additionalLightShadows,
+                                         readsShadows);
     };
     hooks.prepareShadows = [](void* shadows) { PrepareShadowedLights(*static_cast<ForwardLoopShadows*>(shadows)); };
     hooks.renderShadowMaps = [](void* shadows, ShaderKeywordSet& keywords) {

@@ -592,6 +592,8 @@ struct ForwardLoopShadows
     ForwardShadowedLight mainRecord;
     std::vector<ForwardShadowedLight> shadowedLights;
     bool softShadows = false;
+    // Some receiver draws a pass that reads a shadowed light's map or mask.
+    bool read = false;
 };
 
 namespace
@@ -636,6 +638,22 @@ void PrepareForwardShadowedLight(ForwardLoopShadows& s, ForwardShadowedLight& re
     }
     input.receivers = record.receivers;
     record.job = PrepareShadowMapJob(input, s.settings);
+}
+
+// What the map's preparation (`PrepareShadowMapJob`) does before it draws
+// anything: wait for the light's caster culling and let renderers seen only
+// as its casters learn they are visible.
+void ReportUnreadShadowCasters(ForwardLoopShadows& s, const ForwardShadowedLight& record)
+{
+    SharedLightData* light = record.light != nullptr ? record.light->lightData : nullptr;
+    if (light == nullptr || record.receiverBounds.IsEmpty() || s.results->shadowCullData == nullptr ||
+        FindCachedShadowMap(*s.cache, light->m_OwnerInstanceID) != nullptr)
+        return;
+    ShadowCasterCullingLight* casters = FindShadowCasters(*s.results, light);
+    if (casters == nullptr)
+        return;
+    WaitShadowCasterCulling(*casters);
+    InvokeShadowCasterVisibilityCallbacks(*casters, s.results->groups);
 }
 
 void RenderLightShadowMap(ForwardLoopShadows& s, ForwardShadowedLight& record, ShaderKeywordSet& keywords)
@@ -692,11 +710,13 @@ ForwardLoopShadows* BeginForwardLoopShadows(RenderLoopContext& context, CullResu
     return s;
 }
 
-bool AddForwardShadowReceivers(ForwardLoopShadows& s, const ForwardLightsBlock& block, const RenderNode& node, bool additionalLightShadows)
+bool AddForwardShadowReceivers(ForwardLoopShadows& s, const ForwardLightsBlock& block, const RenderNode& node, bool additionalLightShadows,
+                               bool readsShadows)
 {
     if (!s.gather || (node.flags & kShadowDrawReceiveBit) == 0 ||
         !IntersectAABBFrustum(node.worldAABB, s.results->shadowCullData->shadowFrustumPlanes))
         return false;
+    s.read = s.read || readsShadows;
     const MinMaxAABB bounds(node.worldAABB);
     const float distance = s.settings.shadowDistance;
     const ActiveLight* main = block.mainLight;
@@ -730,6 +750,21 @@ const ActiveLight* PrepareShadowedLights(ForwardLoopShadows& s)
 {
     if (!s.gather)
         return nullptr;
+    if (!s.read)
+    {
+        // Every receiver draws only passes that take no shadow values (an
+        // unlit shader's, say): a map and its screen-space mask would be
+        // drawn for nobody.  The casters' visibility is still told, as the
+        // map's preparation tells it.
+        if (s.mainShadowedLight != nullptr)
+            ReportUnreadShadowCasters(s, s.mainRecord);
+        for (const ForwardShadowedLight& record : s.shadowedLights)
+            ReportUnreadShadowCasters(s, record);
+        s.mainShadowedLight = nullptr;
+        s.mainRecord.light = nullptr;
+        s.shadowedLights.clear();
+        return nullptr;
+    }
     if (s.mainShadowedLight != nullptr)
     {
         PrepareForwardShadowedLight(s, s.mainRecord);

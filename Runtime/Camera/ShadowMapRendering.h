@@ -38,10 +38,13 @@ ForwardLoopShadows* BeginForwardLoopShadows(RenderLoopContext& context, CullResu
 // One drawn node's share: its bounds go to the records of its block's main
 // light and, where its subshader takes additional-light shadows, of each of
 // its shadowed per-pixel lights.  Answers whether the node is a receiver
-// inside the camera's shadow volume.
-bool AddForwardShadowReceivers(ForwardLoopShadows& shadows, const ForwardLightsBlock& block, const RenderNode& node, bool additionalLightShadows);
+// inside the camera's shadow volume.  readsShadows: the node draws a pass
+// that takes a shadowed light's values (forward base or forward add).
+bool AddForwardShadowReceivers(ForwardLoopShadows& shadows, const ForwardLightsBlock& block, const RenderNode& node, bool additionalLightShadows,
+                               bool readsShadows);
 // The records' cached maps, or their map jobs started; a main shadowed
-// light with neither is dropped.  Answers the main shadowed light.
+// light with neither is dropped, and every record when no receiver reads
+// shadows.  Answers the main shadowed light.
 const ActiveLight* PrepareShadowedLights(ForwardLoopShadows& shadows);
 // Before the loop draws: the records' maps drawn (or reused from the
 // camera's cache) and, on a tier with cascades, the directional lights'

@@ -47,7 +47,7 @@ struct ForwardLightingHooks
     // sort, their maps drawn before the draws (answers the loop's flag bits
     // 0 and 3) and released at the loop's clean-up.
     void* (*beginShadows)(RenderLoopContext& context, CullResults& results, bool opaque) = nullptr;
-    bool (*addShadowReceivers)(void* shadows, const uint8_t* block, const RenderNode& node, bool additionalLightShadows) = nullptr;
+    bool (*addShadowReceivers)(void* shadows, const uint8_t* block, const RenderNode& node, bool additionalLightShadows, bool readsShadows) = nullptr;
     void (*prepareShadows)(void* shadows) = nullptr;
     uint8_t (*renderShadowMaps)(void* shadows, ShaderKeywordSet& keywords) = nullptr;
     void (*releaseShadows)(void* shadows) = nullptr;

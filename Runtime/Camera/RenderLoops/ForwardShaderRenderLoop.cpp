@@ -381,13 +381,20 @@ ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& conte
             loop->blockOffsets[n] = offset;
             if (offset >= 0 && lighting.pixelLightCount != nullptr)
                 pixelLights = lighting.pixelLightCount(loop->blocks.data() + offset);
-            // The node's bounds widen the maps of the lights it receives.
-            if (offset >= 0 && shadows != nullptr && lighting.addShadowReceivers != nullptr && !vertexLit)
-                loop->shadowReceivers[n] = lighting.addShadowReceivers(shadows, loop->blocks.data() + offset, node, sub.forwardAddShadows) ? 1 : 0;
         }
         auto eligible = [&](const ParsedPass& pass) {
             return IsForwardPassEligible(softVegetation, pass.passFlags, pass.lightMode, lightmapped, vertexPath, pixelLights > 0, material);
         };
+        // The node's bounds widen the maps of the lights it receives.  Only
+        // its forward base and forward add passes take their shadows.
+        const int32_t offset = loop->blockOffsets[n];
+        if (offset >= 0 && shadows != nullptr && lighting.addShadowReceivers != nullptr && !vertexLit)
+        {
+            const bool reads = std::any_of(sub.passes.begin(), sub.passes.end(),
+                                           [&](const ParsedPass* pass) { return (pass->lightMode == 4 || pass->lightMode == 5) && eligible(*pass); });
+            loop->shadowReceivers[n] =
+                lighting.addShadowReceivers(shadows, loop->blocks.data() + offset, node, sub.forwardAddShadows, reads) ? 1 : 0;
+        }
         int count = 0;
         for (const ParsedPass* pass : sub.passes)
             if (eligible(*pass) && ++count == 2)

@@ -153,8 +153,9 @@ void BuildReceivers(Scene& s, const std::vector<ExtraReceiver>& extra, RenderLoo
 
 // The forward loop's shadow pass over the context's opaque objects, each
 // drawn with a light block that names the light as its main light or as its
-// one per-pixel light.
-void ForwardShadowPass(RenderLoopContext& context, CullResults& results, ShadowMapCache& cache, SharedLightData& light, bool main)
+// one per-pixel light, and with passes that read shadows or none that do.
+void ForwardShadowPass(RenderLoopContext& context, CullResults& results, ShadowMapCache& cache, SharedLightData& light, bool main,
+                       bool readsShadows)
 {
     context.shadowCache = &cache;
     results.renderingPath = 1;
@@ -172,7 +173,7 @@ void ForwardShadowPass(RenderLoopContext& context, CullResults& results, ShadowM
     std::memcpy(bytes + sizeof(ForwardLightsBlock), &pixel, sizeof(pixel));
     ForwardLoopShadows* shadows = BeginForwardLoopShadows(context, results, true);
     for (const RenderObjectData& o : context.opaque)
-        AddForwardShadowReceivers(*shadows, block, context.nodes->nodes[o.nodeIndex], true);
+        AddForwardShadowReceivers(*shadows, block, context.nodes->nodes[o.nodeIndex], true, readsShadows);
     PrepareShadowedLights(*shadows);
     ShaderKeywordSet keywords;
     RenderLightShadowMaps(*shadows, keywords);
@@ -181,7 +182,7 @@ void ForwardShadowPass(RenderLoopContext& context, CullResults& results, ShadowM
 } // namespace
 
 std::vector<int> RenderLight(Scene& s, int lightType, const float position[3], const float forward[3], int32_t id, bool* gotMap, float range,
-                             float shadowNearPlane)
+                             float shadowNearPlane, bool readsShadows)
 {
     SharedLightData* l = ZERUZ_NEW(SharedLightData, kMemTempJobAlloc, kMemTempJobAlloc);
     l->m_Type = lightType;
@@ -207,7 +208,7 @@ std::vector<int> RenderLight(Scene& s, int lightType, const float position[3], c
     BuildReceivers(s, {}, context);
     ShadowMapCache cache;
     // A local light's shadows reach the floor as one of its per-pixel lights.
-    ForwardShadowPass(context, results, cache, *l, lightType == kLightDirectional);
+    ForwardShadowPass(context, results, cache, *l, lightType == kLightDirectional, readsShadows);
     *gotMap = FindCachedShadowMap(cache, id) != nullptr;
     ResetForwardShadowCache();
     ClearShadowMapCache(cache);
@@ -262,7 +263,7 @@ bool FitDirectionalMap(Scene& s, const std::vector<ExtraReceiver>& extra, bool d
     if (deferred)
         PrepareDeferredShadowedLights(context, results, cache);
     else
-        ForwardShadowPass(context, results, cache, *l, true);
+        ForwardShadowPass(context, results, cache, *l, true, true);
     const CachedShadowMap* map = FindCachedShadowMap(cache, 9500);
     if (map != nullptr)
         for (int r = 0; r < 4; ++r)

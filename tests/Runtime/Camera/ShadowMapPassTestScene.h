@@ -24,9 +24,10 @@ void AttachBillboardProbe(Scene& scene, int32_t light, int event, uint32_t mask)
 std::vector<std::array<float, 8>>& BillboardProbes();
 // Draws a light's map as a camera render would; answers the ids the
 // buffers reported in order, and whether the light got a map.  The light
-// has a range of 30 and the default shadow near plane unless given.
+// has a range of 30 and the default shadow near plane unless given; the
+// receivers draw passes that read shadows unless readsShadows is false.
 std::vector<int> RenderLight(Scene& scene, int lightType, const float position[3], const float forward[3], int32_t id, bool* gotMap,
-                             float range = 30.0f, float shadowNearPlane = ShadowSettings().m_NearPlane);
+                             float range = 30.0f, float shadowNearPlane = ShadowSettings().m_NearPlane, bool readsShadows = true);
 
 // A shadow-receiving box besides the floor, opaque or transparent.
 struct ExtraReceiver

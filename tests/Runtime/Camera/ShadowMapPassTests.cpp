@@ -311,6 +311,28 @@ TEST_F(ShadowMapReceiverFit, ALocalLightWhoseNearestReachIsBeyondTheShadowDistan
     }
 }
 
+// Receivers whose passes take no shadow values (an unlit shader's) leave
+// every kind of light without a map and its events unrun; the same
+// receivers drawn with a lit pass get the map.
+TEST_F(ShadowMapReceiverFit, ALightWhoseReceiversReadNoShadowsGetsNoMap)
+{
+    const float position[3] = {0, 3, 10};
+    const float down[3] = {0, -1, 0};
+    size_t events = 0;
+    int32_t id = 9700;
+    for (int type : {kPassDirectional, kPassSpot, kPassPoint})
+        for (bool reads : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "type " << type << (reads ? ", lit receivers" : ", unlit receivers"));
+            Attach(*m_Scene, ++id, 0, ~0u, 7);
+            bool gotMap = !reads;
+            const size_t before = events;
+            events = RenderLight(*m_Scene, type, position, down, id, &gotMap, 30.0f, ShadowSettings().m_NearPlane, reads).size();
+            EXPECT_EQ(gotMap, reads);
+            EXPECT_EQ(events > before, reads) << "the light's map event";
+        }
+}
+
 // Camera at (0, 3, -10) looking along +z, 60 degrees, shadow distance 40:
 // the stable fit's sphere sits 0.4 (1 - 60 / 180) x 40 ahead of the camera.
 TEST_F(ShadowMapReceiverFit, ShadowPassesWriteTheCamerasFadeCentreAndType)
