@@ -104,6 +104,27 @@ TEST(IndexedUniqueList, IndexesFollowSort)
     }
 }
 
+TEST(IndexedUniqueList, ClearingKeepsTheStorageForTheNextFill)
+{
+    Ref<IndexedUniqueList<int32_t>> list = rt::New<IndexedUniqueList<int32_t>>();
+    for (int32_t v = 0; v < 40; ++v)
+        list->Add(v);
+    auto* map = list->m_IndexOf.Get();
+    auto* buckets = map->_buckets.Get();
+    for (int round = 0; round < 3; ++round)
+    {
+        list->Clear();
+        EXPECT_EQ(list->get_Count(), 0);
+        EXPECT_FALSE(list->Contains(7));
+        EXPECT_EQ(list->IndexOf(39), -1);
+        for (int32_t v = 0; v < 40; ++v)
+            list->Add(100 + v);
+        EXPECT_EQ(list->IndexOf(139), 39);
+        EXPECT_EQ(list->m_IndexOf.Get(), map) << "round " << round;
+        EXPECT_EQ(list->m_IndexOf->_buckets.Get(), buckets) << "no growth once warm";
+    }
+}
+
 int g_Gets = 0;
 void CountGet(Item) { ++g_Gets; }
 

@@ -158,6 +158,43 @@ TEST_F(UILayout, GridsFillRowsFromTheirStartCornerAndKeepOneCellPerLine)
         EXPECT_TRUE(std::isfinite(RectOf(last)->get_anchoredPosition().y)) << "no division by zero cells";
         gridGo->SetActive(false);
     }
+
+    // A fixed count a thousand times the children leaves zero cells along the
+    // other axis: where that axis is the one filled first, each child takes a
+    // line of its own; an empty grid and zero-wide flexible cells (all on one
+    // row, and so one row high) are sized without dividing by zero.
+    struct Degenerate
+    {
+        GridLayoutGroup::Constraint constraint;
+        GridLayoutGroup::Axis startAxis;
+        int32_t count;
+        float cellWidth;
+        int children;
+        float preferredHeight, lastX, lastY;
+    };
+    for (const Degenerate& d : {Degenerate{GridLayoutGroup::Constraint::FixedRowCount, GridLayoutGroup::Axis::Horizontal, 5000, 100, 2, 500000, 50, -150},
+                                Degenerate{GridLayoutGroup::Constraint::FixedColumnCount, GridLayoutGroup::Axis::Vertical, 5000, 100, 2, 0, 150, -50},
+                                Degenerate{GridLayoutGroup::Constraint::FixedColumnCount, GridLayoutGroup::Axis::Vertical, 2, 100, 0, 0, 0, 0},
+                                Degenerate{GridLayoutGroup::Constraint::Flexible, GridLayoutGroup::Axis::Horizontal, 2, 0, 3, 100, 0, -50}})
+    {
+        GameObject* gridGo = nullptr;
+        auto* grid = MakeGroup<GridLayoutGroup>(canvas, 200, 300, &gridGo);
+        grid->set_constraint(d.constraint);
+        grid->set_constraintCount(d.count);
+        grid->set_startAxis(d.startAxis);
+        grid->set_cellSize(ZE::Vector2(d.cellWidth, 100));
+        GameObject* last = nullptr;
+        for (int i = 0; i < d.children; ++i)
+            last = Make("Cell", gridGo, {});
+        LayoutRootRebuilder::RebuildLayoutNow(RectOf(gridGo));
+        EXPECT_EQ(grid->get_preferredHeight(), d.preferredHeight) << static_cast<int>(d.constraint) << " " << d.count;
+        if (last != nullptr)
+        {
+            EXPECT_EQ(RectOf(last)->get_anchoredPosition().x, d.lastX) << static_cast<int>(d.constraint) << " " << d.count;
+            EXPECT_EQ(RectOf(last)->get_anchoredPosition().y, d.lastY);
+        }
+        gridGo->SetActive(false);
+    }
 }
 
 TEST_F(UILayout, FittersDeriveASideFromTheRatioOrFitTheParent)

@@ -157,6 +157,15 @@ TEST_F(PhysicsRaycasters, ALimitedBufferGivesExactlyTheHitsNearestFirstAndALarge
     EXPECT_EQ(Names(Cast(caster)), "Near Far");
     EXPECT_EQ(caster->m_Hits->get_Length(), 8);
     EXPECT_EQ(caster->m_LastMaxRayIntersections, 8);
+
+    // An unlimited cast in between replaces the buffer with its own answer
+    // (here empty: the pointer is off both boxes); the same limit again gets
+    // a buffer of that size, not the empty answer.
+    caster->set_maxRayIntersections(0);
+    EXPECT_EQ(Names(Cast(caster, 5, 5)), "");
+    caster->set_maxRayIntersections(8);
+    EXPECT_EQ(Names(Cast(caster)), "Near Far");
+    EXPECT_EQ(caster->m_Hits->get_Length(), 8);
 }
 
 TEST_F(PhysicsRaycasters, ASidewaysCameraCastsWithInfiniteDistance)

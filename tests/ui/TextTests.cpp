@@ -273,10 +273,26 @@ TEST_F(UITexts, ShadowsAndOutlinesCopyTheStreamBehindItsSourceAndPositionsReachU
     Graphic::SharedVertexHelper()->GetTriangleStream(stream);
     EXPECT_EQ(stream->get_Item(0).color.a, 128);
 
+    // A pass raises the capacity once, to what it needs, not by doubling.
+    Ref<List<UIVertex>> part = rt::New<List<UIVertex>>(6);
+    for (int i = 0; i < 6; ++i)
+        part->Add(UIVertex::simpleVert);
+    shadow->AppendShadowPass(part.Get(), ZE::Color32(0, 0, 0, 255), 0, 3, 1, 1);
+    EXPECT_EQ(part->get_Count(), 9);
+    EXPECT_EQ(part->get_Capacity(), 9);
+
     shadow->set_enabled(false);
     auto* outline = Managed<Outline>(AddScript(*go, rt::ClassOf<Outline>()));
     outline->set_shadowOffset(ZE::Vector2(2, 1));
+    // The outline's pooled list, emptied of its storage, ends with room for
+    // exactly the four copies and the source.
+    Ref<List<UIVertex>> pooled = SharedListPool<UIVertex>::Get();
+    pooled->_items = rt::NewArray<UIVertex>(0);
+    SharedListPool<UIVertex>::Release(pooled);
     Registry()->RunRebuild();
+    pooled = SharedListPool<UIVertex>::Get();
+    EXPECT_EQ(pooled->get_Capacity(), 30);
+    SharedListPool<UIVertex>::Release(pooled);
     Graphic::SharedVertexHelper()->GetTriangleStream(stream);
     ASSERT_EQ(stream->get_Item(0).position.x, stream->get_Item(24).position.x + 2) << "pass 1";
     EXPECT_EQ(stream->get_Count(), 30);

@@ -101,10 +101,30 @@ struct IndexedUniqueList : System::Object
         m_Items->set_Item(index, value);
         m_IndexOf->set_Item(value, index);
     }
+    // The map is emptied in place and keeps its storage: the rebuild queues
+    // are cleared every frame, and a fresh map would be allocated and grown
+    // again each time.  It is not emptied key by key, because a queued item
+    // may change its hash before the clear (a pooled layout rebuilder handed
+    // back in its done-notification).
     void Clear()
     {
         m_Items->Clear();
-        m_IndexOf = rt::New<Dictionary<T, int32_t>>();
+        Dictionary<T, int32_t>* map = m_IndexOf.Get();
+        const int32_t used = map->_count;
+        if (used > 0)
+        {
+            for (int32_t i = 0; i < map->_buckets->get_Length(); ++i)
+                map->_buckets->data()[i] = 0;
+            for (int32_t i = 0; i < used; ++i)
+            {
+                map->_hashes->data()[i] = -1;
+                map->_keys->data()[i] = T();
+            }
+        }
+        map->_count = 0;
+        map->_freeList = -1;
+        map->_freeCount = 0;
+        ++map->_version;
     }
     void CopyTo(rt::Array<T>* array, int32_t start)
     {

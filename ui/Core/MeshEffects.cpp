@@ -2,6 +2,22 @@
 
 namespace ZeruzUI
 {
+namespace
+{
+// Raises the list's capacity to exactly `capacity` in one step, where adding
+// would double it again and again.
+void RaiseCapacity(List<UIVertex>* verts, int32_t capacity)
+{
+    if (verts->get_Capacity() >= capacity)
+        return;
+    Ref<rt::Array<UIVertex>> bigger = rt::NewArray<UIVertex>(capacity);
+    const int32_t n = verts->get_Count();
+    for (int32_t i = 0; i < n; ++i)
+        bigger->data()[i] = verts->_items->data()[i];
+    verts->_items = bigger;
+}
+}  // namespace
+
 Ref<Graphic> MeshEffectBase::get_graphic()
 {
     if (m_Graphic.IsNull())
@@ -96,6 +112,7 @@ Color32 Shadow::ToShadow32(Color c)
 
 void Shadow::AppendShadowPass(List<UIVertex>* verts, Color32 color, int32_t start, int32_t end, float x, float y)
 {
+    RaiseCapacity(verts, verts->get_Count() + end - start);
     for (int32_t i = start; i < end; ++i)
     {
         UIVertex v = verts->get_Item(i);
@@ -140,6 +157,8 @@ void Outline::ModifyMesh(Ref<VertexHelper> helper)
     Ref<List<UIVertex>> stream = SharedListPool<UIVertex>::Get();
     helper->GetTriangleStream(stream);
     const int32_t n = stream->get_Count();
+    // The four copies and the source: one growth for all four passes.
+    RaiseCapacity(stream.Get(), 5 * n);
     const Color32 colour = ToShadow32(m_ShadowColor);
     const float dx = m_ShadowOffset.x, dy = m_ShadowOffset.y;
     AppendShadowPass(stream.Get(), colour, 0, n, dx, dy);

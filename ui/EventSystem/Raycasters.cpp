@@ -176,7 +176,8 @@ void SortHits(Hit* hits, int32_t count, Compare compare)
 
 // The hits of one cast: through the cache's all-hits query, or into the
 // raycaster's own buffer, made again when its size changed.  -1 when the
-// query the size asks for is not bound.
+// query the size asks for is not bound.  The all-hits answer takes the
+// buffer's place, so no buffer of the limit's size is left to reuse.
 template<class Hit, class AllFn, class BufferFn>
 int32_t CastIntoHits(AllFn all, BufferFn intoBuffer, Ref<rt::Array<Hit>>& hits, int32_t maxHits, int32_t& lastMaxHits, const Ray& ray,
                      float distance, int32_t mask)
@@ -186,6 +187,7 @@ int32_t CastIntoHits(AllFn all, BufferFn intoBuffer, Ref<rt::Array<Hit>>& hits, 
         if (all == nullptr)
             return -1;
         hits = all(ray, distance, mask);
+        lastMaxHits = 0;
         return hits.Get() != nullptr ? hits->get_Length() : 0;
     }
     if (intoBuffer == nullptr)

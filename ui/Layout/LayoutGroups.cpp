@@ -1,5 +1,6 @@
 #include "ui/Layout/LayoutGroups.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
@@ -374,6 +375,15 @@ int32_t CellsFor(int32_t children, int32_t count)
 {
     return static_cast<int32_t>(std::ceil(static_cast<float>(children) / static_cast<float>(count) - 0.001f));
 }
+
+// How many cells fit along an axis; cells that take no room fit without
+// limit (no division by zero).
+int32_t CellsThatFit(float space, float padding, float spacing, float cell)
+{
+    if (cell + spacing <= 0)
+        return 2147483647;
+    return static_cast<int32_t>(std::fmax(1.0f, std::floor((space - padding + spacing + 0.001f) / (cell + spacing))));
+}
 }  // namespace
 
 void GridLayoutGroup::CalculateHorizontalSizes()
@@ -405,9 +415,9 @@ void GridLayoutGroup::CalculateVerticalSizes()
         rows = m_ConstraintCount;
     else
     {
-        const float width = get_rectTransform()->get_rect().get_width();
-        const int32_t fit = static_cast<int32_t>(
-            std::fmax(1.0f, std::floor((width - PaddingSum(0) + m_Spacing.x + 0.001f) / (m_CellSize.x + m_Spacing.x))));
+        // The same count the positions use, so that zero-wide cells, all
+        // on one row, are measured as one row.
+        const int32_t fit = CellsThatFit(get_rectTransform()->get_rect().get_width(), PaddingSum(0), m_Spacing.x, m_CellSize.x);
         rows = static_cast<int32_t>(std::ceil(static_cast<float>(n) / static_cast<float>(fit)));
     }
     const float height = PaddingSum(1) + (m_CellSize.y + m_Spacing.y) * static_cast<float>(rows) - m_Spacing.y;
@@ -442,41 +452,35 @@ void GridLayoutGroup::SetCellsAlongAxis(int32_t axis)
     }
     else
     {
-        auto fit = [](float space, float padding, float spacing, float cell) {
-            if (cell + spacing <= 0)
-                return 2147483647;
-            return static_cast<int32_t>(std::fmax(1.0f, std::floor((space - padding + spacing + 0.001f) / (cell + spacing))));
-        };
-        cellsX = fit(size.x, PaddingSum(0), m_Spacing.x, m_CellSize.x);
-        cellsY = fit(size.y, PaddingSum(1), m_Spacing.y, m_CellSize.y);
+        cellsX = CellsThatFit(size.x, PaddingSum(0), m_Spacing.x, m_CellSize.x);
+        cellsY = CellsThatFit(size.y, PaddingSum(1), m_Spacing.y, m_CellSize.y);
     }
     const int32_t cornerX = m_StartCorner % 2;
     const bool flipY = m_StartCorner >= 2;
     auto clamp = [](int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); };
-    int32_t cellsPerMainAxis, usedColumns, usedRows;
-    if (m_StartAxis == static_cast<int32_t>(Axis::Horizontal))
+    const bool horizontal = m_StartAxis == static_cast<int32_t>(Axis::Horizontal);
+    // A fixed count far above the children leaves no cell per line: one at
+    // least keeps the lines counted and the positions defined.
+    const int32_t cellsPerMainAxis = std::max(horizontal ? cellsX : cellsY, 1);
+    const int32_t lines = static_cast<int32_t>(std::ceil(static_cast<float>(n) / static_cast<float>(cellsPerMainAxis)));
+    int32_t usedColumns, usedRows;
+    if (horizontal)
     {
-        cellsPerMainAxis = cellsX;
         usedColumns = clamp(cellsX, 1, n);
-        usedRows = clamp(cellsY, 1, static_cast<int32_t>(std::ceil(static_cast<float>(n) / static_cast<float>(cellsX))));
+        usedRows = clamp(cellsY, 1, lines);
     }
     else
     {
-        cellsPerMainAxis = cellsY;
         usedRows = clamp(cellsY, 1, n);
-        usedColumns = clamp(cellsX, 1, static_cast<int32_t>(std::ceil(static_cast<float>(n) / static_cast<float>(cellsY))));
+        usedColumns = clamp(cellsX, 1, lines);
     }
-    // A fixed count far above the children leaves no cell per line: one at
-    // least keeps the positions defined.
-    if (cellsPerMainAxis < 1)
-        cellsPerMainAxis = 1;
     const Vector2 required(static_cast<float>(usedColumns) * m_CellSize.x + static_cast<float>(usedColumns - 1) * m_Spacing.x,
                            static_cast<float>(usedRows) * m_CellSize.y + static_cast<float>(usedRows - 1) * m_Spacing.y);
     const Vector2 start(GetStartOffset(0, required.x), GetStartOffset(1, required.y));
     for (int32_t i = 0; i < n; ++i)
     {
         int32_t column, row;
-        if (m_StartAxis == static_cast<int32_t>(Axis::Horizontal))
+        if (horizontal)
         {
             column = i % cellsPerMainAxis;
             row = i / cellsPerMainAxis;
