@@ -292,7 +292,12 @@ void Animator::RemovePlayableOutput(AnimationPlayableOutput* output)
     const bool own = m_ControllerPlayable != nullptr && output->GetSourcePlayableEvenIfDestroyed() == static_cast<Playable*>(m_ControllerPlayable);
     m_BoundOutputs.erase(it);
     if (own)
+    {
+        // Recording and playback ran through that playable: they end with it.
+        m_RecorderMode = 0;
         m_ControllerPlayable = nullptr;
+        Unlink(m_ControllerLink);
+    }
     CollectControllerPlayables();
 }
 

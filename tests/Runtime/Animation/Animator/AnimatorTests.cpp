@@ -472,6 +472,16 @@ TEST_F(AnimatorTest, OutputsAreKeptOnceWithTheControllersOwnFirst)
     EXPECT_EQ(animator->GetOutput()->GetSourcePlayable(), static_cast<Playable*>(animator->GetControllerPlayable()));
     extra->SetOutputTarget(nullptr);
     EXPECT_EQ(animator->GetBoundOutputs().size(), 1u);
+
+    // The own output leaving takes the recording and the controller's link with it.
+    animator->StartRecording(0);
+    ASSERT_EQ(animator->GetRecorderMode(), 2);
+    ASSERT_EQ(controller->GetUserList().entries.size(), 1u);
+    animator->GetOutput()->SetOutputTarget(nullptr);
+    EXPECT_TRUE(animator->GetBoundOutputs().empty());
+    EXPECT_EQ(animator->GetControllerPlayable(), nullptr);
+    EXPECT_EQ(animator->GetRecorderMode(), 0);
+    EXPECT_TRUE(controller->GetUserList().entries.empty());
     DestroyGraph(scripted->GetHandle());
     GetDirectorManager().ProcessCommands();
 }
