@@ -316,6 +316,8 @@ void Animator::ApplyOutputChanges(AnimationPlayableOutput& output, int)
         AnimationPlayable* root = output.ResolveOutputSource();
         if (root != nullptr && root->HasTopologyDirtyFlag())
         {
+            // The rebuilt bindings read the scene's values as their defaults.
+            WriteDefaultValues();
             ClearBindings();
             BuildGenericBindings();
             InitializePlayables();
@@ -448,6 +450,9 @@ void Animator::BuildGenericBindings()
     if (m_BindingSet == nullptr)
         return;
     const kinema::ValueArrayConstant* valueConstant = m_BindingSet->skeletonBinding->valueConstant;
+    // A rebuild over live bindings (a graph change) replaces the old arrays.
+    if (m_DefaultValues != nullptr)
+        kinema::DestroyValueArray(m_DefaultValues, m_Allocator);
     m_DefaultValues = kinema::CreateValueArray(valueConstant, m_Allocator);
     kinema::CopyValues(*m_BindingSet->skeletonBinding->values, *m_DefaultValues);
     if (m_KeepAnimatorControllerStateOnDisable && m_ControllerPlayable != nullptr)
@@ -464,6 +469,8 @@ void Animator::BuildGenericBindings()
     // A humanoid with a hierarchy retargets its human pose onto its bones.
     FreeHumanoidData();
     m_Humanoid = m_HasTransformHierarchy && CreateHumanoidData(*root);
+    if (m_Result != nullptr)
+        kinema::animation::DestroyAnimationNodeResult(m_Result, m_Allocator);
     m_Result = kinema::animation::CreateAnimationNodeResult(valueConstant, m_Humanoid, false, m_Allocator);
     m_BindingsGeneration = std::max(2, m_BindingsGeneration + 1);
     BuildEvaluationConstant();

@@ -486,6 +486,26 @@ TEST_F(AnimatorTest, OutputsAreKeptOnceWithTheControllersOwnFirst)
     GetDirectorManager().ProcessCommands();
 }
 
+TEST_F(AnimatorTest, AGraphChangeRestoresTheDefaultsBeforeItRebinds)
+{
+    UseController();
+    animator->Update(0.0f);
+    animator->Update(1.0f);
+    ASSERT_NEAR(level->levelTime, 1.0f, 1e-5f);
+    AnimatorControllerPlayable* own = animator->GetControllerPlayable();
+    ASSERT_NE(own, nullptr);
+    // The rebind reads the scene's values as defaults: they must be the
+    // loaded ones, not the animated ones.
+    own->SetTopologyDirty(true);
+    animator->GetOutput()->ApplyChanges();
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_EQ(level->levelTime, -1.0f);
+    // The rebuilt bindings hold the loaded value as their default too.
+    animator->Update(0.5f);
+    animator->Rebind(true);
+    EXPECT_EQ(level->levelTime, -1.0f);
+}
+
 TEST_F(AnimatorTest, CulledAnimatorsKeepTheirStateMachinesAndCatchUpWhenSeen)
 {
     MeshRenderer* renderer = AnimatorTestProduce<MeshRenderer>();
