@@ -1193,7 +1193,12 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
             if (!a->EnsureBound())
                 continue;
             if (evaluation ? !a->m_Visible : !(a->m_FirstUpdate || a->m_Visible || a->m_CullingMode != 2))
+            {
+                // Culled: this step leaves no evaluated pose to skin from.
+                if (evaluation)
+                    a->m_SkeletonPoseEvaluated = false;
                 continue;
+            }
             // An animator with several outputs takes one entry.
             if (a->m_BatchMark != mark)
             {

@@ -115,6 +115,9 @@ public:
     Object* GetOutputTargetObject() override { return this; }
 
     void Rebind(bool writeDefaults);
+    // The local skeleton pose this step evaluated, relative to the animator
+    // (its first node the identity); null when no pose was evaluated.
+    const kinema::skeleton::SkeletonPose* GetEvaluatedSkeletonLocalPose() const { return m_SkeletonPoseEvaluated ? m_SkeletonLocalPose : nullptr; }
     bool EnsureBound();
     void ClearObject();
     void SyncGraphPhase();
@@ -372,6 +375,8 @@ private:
     bool m_IKEndPass = false;
     kinema::skeleton::SkeletonPose* m_SkeletonLocalPose = nullptr;
     kinema::skeleton::SkeletonPose* m_SkeletonGlobalPose = nullptr;
+    // The skeleton poses hold this step's evaluation (not set while culled).
+    bool m_SkeletonPoseEvaluated = false;
     // The transform the root values of the bindings belong to.
     Transform* m_BoundRoot = nullptr;
 

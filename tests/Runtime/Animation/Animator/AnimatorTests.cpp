@@ -24,6 +24,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "tests/Runtime/Animation/kinema/ClipTestSupport.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/SkinMatrixJob.h"
 #include "Runtime/Animation/kinema/humanoid.h"
 #include "tools/databuilder/AvatarRigs.h"
 #include "tools/databuilder/ControllerAssets.h"
@@ -1050,6 +1051,15 @@ TEST_F(AnimatorTest, WithoutAHierarchyTheSkeletonMovesTheExposedTransforms)
     EXPECT_NEAR(local.z, 0.0f, 1e-5f);
     EXPECT_NEAR(hand->GetPosition().x, 10.5f, 1e-4f) << "relative to the animator";
     EXPECT_EQ(other->GetLocalPosition(), Vector3f(3.0f, 3.0f, 3.0f));
+
+    // Skinning reads the raised hand of this step, not the skeleton's rest pose.
+    const int32_t bones[] = {1};
+    alignas(16) Matrix4x4f skin[1];
+    SkinMatrixJobRecord record{.animator = animator, .boneIndices = bones, .boneCount = 1, .worldSpace = 1, .output = skin};
+    AnimatorSkinMatrixJob(&record);
+    EXPECT_NEAR(skin[0].Get(0, 3), 10.5f, 1e-4f);
+    EXPECT_NEAR(skin[0].Get(1, 3), 0.3125f, 1e-4f);
+    EXPECT_NEAR(skin[0].Get(2, 3), 0.0f, 1e-5f);
 
     animator->SetRuntimeAnimatorController(nullptr);
     animator->SetAvatar(nullptr);
