@@ -391,21 +391,16 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     if (!PlayerInitEngineNoGraphics(dataFolder.c_str(), bundlePath))
         Fail("engine intialization failed");
 
+    // The screen manager's own set-up from the player settings; auto-rotation
+    // (default orientation 4) is this platform's request, the screen manager
+    // requests only fixed orientations.
     ScreenManagerIPhone& screen = GetScreenManagerIPhone();
-    const PlayerSettings& settings = GetPlayerSettings();
-    screen.SetOrientationEnabled(OrientationBit(kPortrait), settings.allowedAutorotateToPortrait);
-    screen.SetOrientationEnabled(OrientationBit(kPortraitUpsideDown), settings.allowedAutorotateToPortraitUpsideDown);
-    screen.SetOrientationEnabled(OrientationBit(kLandscapeRight), settings.allowedAutorotateToLandscapeRight);
-    screen.SetOrientationEnabled(OrientationBit(kLandscapeLeft), settings.allowedAutorotateToLandscapeLeft);
-    switch (settings.defaultScreenOrientation)
-    {
-        case 0: screen.RequestOrientation(kPortrait); break;
-        case 1: screen.RequestOrientation(kPortraitUpsideDown); break;
-        case 2: screen.RequestOrientation(kLandscapeRight); break;
-        case 3: screen.RequestOrientation(kLandscapeLeft); break;
-        case 4: screen.RequestOrientation(kAutoRotation); break;
-        default: break;
-    }
+    screen.InitOrientationsFromPlayerSettings();
+    const int defaultOrientation = GetPlayerSettings().defaultScreenOrientation;
+    if (defaultOrientation == 4)
+        screen.RequestOrientation(kAutoRotation);
+    else
+        screen.RequestDefaultOrientation(defaultOrientation);
 }
 
 void EngineInitGraphics()

@@ -36,6 +36,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/GrabPasses.h"
+#include "Runtime/Shaders/PropertyValueLookup.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -1164,21 +1165,30 @@ void Camera::RenderStereo(IVRDevice& device, uint32_t renderFlags, uint32_t cull
     ResetAspect();
 }
 
-void Camera::Render(CullResults& results, uint32_t renderFlags)
+bool Camera::BeginRendering(bool throughPipeline)
 {
-    if (!IsValidToRender() || !results.culled)
-        return;
+    // A camera already rendering is not rendered again inside its render.
     if (m_IsRendering)
     {
         CameraLogFormat(__FILE__, __LINE__, kScriptingWarning, GetInstanceID(),
-            "Attempting to render from camera '%s' that is currently being used to render. Create a copy of the camera (Camera.CopyFrom) if you wish to do this.",
+            throughPipeline ? "Attempting to render from camera '%s' that is current being used for rendering. Create a copy of the camera (Camera.CopyFrom) if you wish to do this."
+                            : "Attempting to render from camera '%s' that is currently being used to render. Create a copy of the camera (Camera.CopyFrom) if you wish to do this.",
             GetName());
-        return;
+        return false;
     }
     GfxDevice& device = GetGfxDevice();
     if (!device.IsInsideFrame())
         device.BeginFrame();
     m_IsRendering = true;
+    return true;
+}
+
+void Camera::Render(CullResults& results, uint32_t renderFlags)
+{
+    if (!IsValidToRender() || !results.culled)
+        return;
+    if (!BeginRendering(false))
+        return;
     m_RenderingReplacement = results.replacementShader != nullptr;
     const int32_t self = GetInstanceID();
     GetEngineCallbackRegistry().cameraRenderStarting.Invoke(this);
@@ -1322,18 +1332,76 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         CameraStackScope stack(*this);
         if (m_ImplicitAspect)
             ResetAspect();
-        CullResults results;
-        StandaloneCull(replacementShader, replacementTag, results);
-        if (replacementShader != nullptr)
-            renderFlags |= kRenderFlagReplacementShader;
-        if (CameraIsAlive(*this, self))
-            Render(results, renderFlags | kRenderFlagStandalone);
+        if (RenderManagerPipelineIsActive())
+        {
+            // Should the pipeline have the engine draw the camera, it draws
+            // as an on-demand render, with the replacement shader given.
+            struct EngineDraw
+            {
+                Shader* shader;
+                const char* tag;
+                uint32_t flags;
+            } draw{replacementShader, replacementTag, renderFlags | kRenderFlagStandalone | (replacementShader != nullptr ? kRenderFlagReplacementShader : 0u)};
+            RenderWithScriptableRenderPipeline(renderFlags | kRenderFlagStandalone, [](Camera& camera, void* value) {
+                const EngineDraw& request = *static_cast<const EngineDraw*>(value);
+                const int32_t id = camera.GetInstanceID();
+                // The pipeline drawing its camera is no nested render of it:
+                // the mark of the pipeline's render is lifted meanwhile.
+                const bool marked = camera.m_IsRendering;
+                camera.m_IsRendering = false;
+                CullResults results;
+                camera.StandaloneCull(request.shader, request.tag, results);
+                if (CameraIsAlive(camera, id))
+                    camera.Render(results, request.flags);
+                if (CameraIsAlive(camera, id))
+                    camera.m_IsRendering = marked;
+            }, &draw);
+        }
+        else
+        {
+            CullResults results;
+            StandaloneCull(replacementShader, replacementTag, results);
+            if (replacementShader != nullptr)
+                renderFlags |= kRenderFlagReplacementShader;
+            if (CameraIsAlive(*this, self))
+                Render(results, renderFlags | kRenderFlagStandalone);
+        }
     }
     RenderTexture::SetActive(savedTarget);
     device.SetSRGBWrite(savedSRGB);
     device.SetViewport(viewport);
     if (CameraIsAlive(*this, self))
         m_IsStandaloneRender = false;
+}
+
+void Camera::RenderWithScriptableRenderPipeline(uint32_t renderFlags, void (*callback)(Camera& camera, void* value), void* value)
+{
+    if (!IsValidToRender())
+        return;
+    if (!BeginRendering(true))
+        return;
+    const int32_t self = GetInstanceID();
+    GetEngineCallbackRegistry().cameraRenderStarting.Invoke(this);
+    if (!CameraIsAlive(*this, self))
+        return;
+    if (!IsValidToRender())
+    {
+        CameraLogFormat(__FILE__, __LINE__, kScriptingWarning, GetInstanceID(),
+            "After executing OnPreRender callback, camera '%s' is no longer valid to use for rendering.", GetName());
+        m_IsRendering = false;
+        return;
+    }
+    RenderManagerPipelineFrameFor(std::vector<Camera*>{this}, callback, value);
+    if (!CameraIsAlive(*this, self))
+        return;
+    if (!m_KeepCurrentTarget)
+        m_CurrentTargetTexture = GetTargetTexture();
+    m_IsRendering = false;
+    // The GUI layer over what the pipeline drew, then the camera's last event.
+    if (s_CameraGUILayer != nullptr && (renderFlags & kRenderFlagReplacementShader) == 0)
+        s_CameraGUILayer(*this);
+    if (CameraIsAlive(*this, self))
+        InvokeCameraEvent(20, nullptr);
 }
 
 bool Camera::DrawsThroughStackTexture(CameraStackRenderingState* stack) const
@@ -1423,6 +1491,7 @@ void Camera::SetupRender(const CameraRenderMatrices& matrices, uint32_t renderFl
 void Camera::SetCameraShaderProps(const CameraRenderMatrices& matrices)
 {
     GfxDevice& device = GetGfxDevice();
+    UpdateShaderTimeParameters(device.GetBuiltinValues());
     CameraSetBuiltinVector(device, kCameraPos, matrices.position.x, matrices.position.y, matrices.position.z, 0.0f);
     // Scale (1, 1, -1) times world-to-camera negates its third row; the
     // inverse is the camera-to-world matrix with its third column negated.

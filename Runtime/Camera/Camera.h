@@ -239,6 +239,9 @@ public:
     // Culls as an on-demand render does (flags 0xD, 0xF with occlusion
     // culling), the results carrying the replacement shader and tag.
     void StandaloneCull(Shader* replacementShader, const char* replacementTag, CullResults& results);
+    // With a custom render pipeline active: this one camera is handed to the
+    // pipeline, which may call back to have the engine draw it.
+    void RenderWithScriptableRenderPipeline(uint32_t renderFlags, void (*callback)(Camera& camera, void* value), void* value);
     // The camera's own replacement shader: no camera here carries one.
     Shader* GetReplacementShader() const { return nullptr; }
     // True while a replacement-shader render runs: its callbacks, flares,
@@ -395,6 +398,9 @@ private:
     bool m_InCubemapCapture = false;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     bool m_KeepCurrentTarget = false;
+    // The is-rendering mark set and a device frame open; false, warned, when
+    // the camera is already rendering (each render path has its own text).
+    bool BeginRendering(bool throughPipeline);
     int m_CameraType = 1;
     // The world-position pass: its temporary texture and the shader, sought
     // on first use (0 when neither it nor its fallback was found).

@@ -57,11 +57,6 @@ bool RenderManagerHasCurrentCamera()
 RenderManagerPipelineActiveQuery g_RenderManagerPipelineActive = nullptr;
 RenderManagerPipelineFrame g_RenderManagerPipelineFrame = nullptr;
 
-bool RenderManagerPipelineIsActive()
-{
-    return g_RenderManagerPipelineActive != nullptr && g_RenderManagerPipelineFrame != nullptr && g_RenderManagerPipelineActive();
-}
-
 void RenderManagerRenderCameraForPipeline(Camera& camera, void* value)
 {
     static_cast<RenderManager*>(value)->RenderSingleCamera(camera);
@@ -72,6 +67,16 @@ void SetRenderManagerPipelineHooks(RenderManagerPipelineActiveQuery isActive, Re
 {
     g_RenderManagerPipelineActive = isActive;
     g_RenderManagerPipelineFrame = frame;
+}
+
+bool RenderManagerPipelineIsActive()
+{
+    return g_RenderManagerPipelineActive != nullptr && g_RenderManagerPipelineFrame != nullptr && g_RenderManagerPipelineActive();
+}
+
+bool RenderManagerPipelineFrameFor(const std::vector<Camera*>& cameras, RenderManagerCameraCallback callback, void* value)
+{
+    return RenderManagerPipelineIsActive() && g_RenderManagerPipelineFrame(cameras, callback, value);
 }
 
 void InitializeRenderManager()
@@ -249,25 +254,26 @@ void RenderManager::RenderSingleCamera(Camera& camera)
     GetRendererScene().ApplyPendingChanges();
 }
 
-void RenderManager::RenderThroughPipeline()
+bool RenderManager::RenderThroughPipeline(const std::vector<int32_t>& list, bool evenWhenEmpty)
 {
     std::vector<Camera*> cameras;
-    for (const std::vector<int32_t>* list : {&m_OffScreen, &m_OnScreen})
-        for (int32_t id : *list)
-        {
-            Camera* camera = RenderManagerLookUpCamera(id);
-            if (camera != nullptr && camera->GetEnabled())
-                cameras.push_back(camera);
-        }
-    if (!g_RenderManagerPipelineFrame(cameras, &RenderManagerRenderCameraForPipeline, this))
-        RenderList(m_OnScreen, true);
+    for (int32_t id : list)
+    {
+        Camera* camera = RenderManagerLookUpCamera(id);
+        if (camera != nullptr && camera->GetEnabled())
+            cameras.push_back(camera);
+    }
+    if (cameras.empty() && !evenWhenEmpty)
+        return true;
+    return g_RenderManagerPipelineFrame(cameras, &RenderManagerRenderCameraForPipeline, this);
 }
 
 void RenderManager::RenderOffscreenCameras()
 {
     m_RenderingCameras = true;
-    // An active pipeline gets the off-screen cameras with the on-screen ones.
-    if (!RenderManagerPipelineIsActive())
+    // An active pipeline gets the off-screen cameras here, when there are
+    // any, and the display's cameras in their own call.
+    if (!RenderManagerPipelineIsActive() || !RenderThroughPipeline(m_OffScreen, false))
         RenderList(m_OffScreen, false);
     m_RenderingCameras = false;
     ApplyPendingCameraChanges();
@@ -276,14 +282,11 @@ void RenderManager::RenderOffscreenCameras()
 void RenderManager::RenderCameras(int displayIndex)
 {
     m_RenderingCameras = true;
-    // Cameras draw in the pass for display 0 only.
-    if (displayIndex == 0)
-    {
-        if (RenderManagerPipelineIsActive())
-            RenderThroughPipeline();
-        else
-            RenderList(m_OnScreen, true);
-    }
+    // Cameras draw in the pass for display 0 only; a pipeline also takes
+    // them for the pass of no particular display (-1).
+    const bool byPipeline = RenderManagerPipelineIsActive() && (displayIndex == 0 || displayIndex == -1) && RenderThroughPipeline(m_OnScreen, true);
+    if (!byPipeline && displayIndex == 0)
+        RenderList(m_OnScreen, true);
     m_RenderingCameras = false;
     ApplyPendingCameraChanges();
 }

@@ -40,8 +40,9 @@ public:
     void InvokeOnRenderObject();
 
 private:
-    // The frame's enabled cameras, off-screen first, handed to the pipeline.
-    void RenderThroughPipeline();
+    // The list's enabled cameras handed to the pipeline (an empty list only
+    // when asked); false when the pipeline took none after all.
+    bool RenderThroughPipeline(const std::vector<int32_t>& list, bool evenWhenEmpty);
     void RenderList(const std::vector<int32_t>& list, bool onScreen);
     void ApplyPendingCameraChanges();
 
@@ -61,6 +62,10 @@ typedef void (*RenderManagerCameraCallback)(Camera& camera, void* value);
 typedef bool (*RenderManagerPipelineActiveQuery)();
 typedef bool (*RenderManagerPipelineFrame)(const std::vector<Camera*>& cameras, RenderManagerCameraCallback callback, void* value);
 void SetRenderManagerPipelineHooks(RenderManagerPipelineActiveQuery isActive, RenderManagerPipelineFrame frame);
+// True when the installed pipeline hooks report an active pipeline.
+bool RenderManagerPipelineIsActive();
+// The cameras handed to the active pipeline; false when none is active.
+bool RenderManagerPipelineFrameFor(const std::vector<Camera*>& cameras, RenderManagerCameraCallback callback, void* value);
 
 void InitializeRenderManager();
 void CleanupRenderManager();

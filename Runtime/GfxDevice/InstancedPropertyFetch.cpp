@@ -48,7 +48,6 @@ void ClearInstancedPropertiesThunk(void*) { s_InstancedPropertiesFilled.store(fa
 // After the property names (order 0).
 ZERUZ_STATIC_INITIALIZER(s_InstancedPropertyTable, FillInstancedPropertiesThunk, ClearInstancedPropertiesThunk, 1, nullptr);
 
-RendererCustomPropertyProvider s_SpriteRendererProvider = nullptr;
 
 bool FetchInstancedBinding(ValueFetchBuilder& builder, const void*& outBinding, int listIndex, const FetchParameter& parameter,
     const PropertyLookupResult& lookup)
@@ -211,11 +210,9 @@ const TextureBinding* LookupTypedTexture(const ShaderPropertySheet& sheet, FastP
     return &binding;
 }
 
-void SetSpriteRendererCustomPropertyProvider(RendererCustomPropertyProvider provider) { s_SpriteRendererProvider = provider; }
-
-bool CheckSpriteInstancedPropertySource(RendererCustomPropertyProvider rendererProvider, int32_t rendererInstanceID)
+bool CheckSpriteInstancedPropertySource(bool fromSpriteRenderer, int32_t rendererInstanceID)
 {
-    if (rendererProvider != nullptr && rendererProvider == s_SpriteRendererProvider)
+    if (fromSpriteRenderer)
         return true;
     DebugStringToFile("Instancing: Use SpriteColor or SpriteFlip for renderers that are not sprite renderers. Values are undefined.",
         0, __FILE__, __LINE__, kScriptingWarning, rendererInstanceID);

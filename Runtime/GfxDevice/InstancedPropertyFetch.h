@@ -216,11 +216,8 @@ inline int FindInstancedPropertySource(FastPropertyName name, ShaderPropertyKind
     return source;
 }
 
-// Sprite colour and flip come from the sprite renderer's custom properties;
-// any other renderer has no such values.
-typedef void (*RendererCustomPropertyProvider)(const void* renderer, ShaderPropertySheet& properties);
-void SetSpriteRendererCustomPropertyProvider(RendererCustomPropertyProvider provider);
-// True when the provider is the sprite renderer's; otherwise logs
-// "Instancing: Use SpriteColor or SpriteFlip for renderers that are not
+// Sprite colour and flip come from a sprite renderer's sprite data; any
+// other renderer has no such values.  True for a sprite renderer; otherwise
+// logs "Instancing: Use SpriteColor or SpriteFlip for renderers that are not
 // sprite renderers. Values are undefined." with the renderer's instance id.
-bool CheckSpriteInstancedPropertySource(RendererCustomPropertyProvider rendererProvider, int32_t rendererInstanceID);
+bool CheckSpriteInstancedPropertySource(bool fromSpriteRenderer, int32_t rendererInstanceID);

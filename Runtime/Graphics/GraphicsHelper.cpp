@@ -38,7 +38,10 @@ void GraphicsHelper::Clear(uint32_t clearFlags, const GfxColor& color, float dep
     GfxDevice& device = GetGfxDevice();
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool covers = ViewportCoversTarget(device);
-    if ((!covers && caps.noScissoredClear) || caps.needsShaderClear)
+    // A stereo target is cleared eye by eye through the shader, except in
+    // the single-pass kind 3, whose device clear reaches both eyes.
+    const bool stereo = device.IsStereoEnabled() && device.GetSinglePassStereo() != 3;
+    if ((!covers && caps.noScissoredClear) || stereo || caps.needsShaderClear)
     {
         ClearWithShader(clearFlags, color, context);
         return;
@@ -75,8 +78,23 @@ void GraphicsHelper::ClearWithShader(uint32_t clearFlags, const GfxColor& color,
     device.SetProjectionMatrix(ortho);
     device.SetViewMatrix(identity);
     device.SetWorldMatrix(identity);
+    // Each eye draws the same full-target quad.
+    const bool stereo = device.IsStereoEnabled();
+    if (stereo)
+    {
+        device.SaveStereoMatrices();
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            device.SetStereoMatrix(eye, 0, ortho);
+            device.SetStereoMatrix(eye, 1, identity);
+            device.SetStereoMatrix(eye, 4, identity);
+        }
+    }
     ParsedPass* pass = parsed->subShaders[subShaderIndex]->passes[clearFlags & 7];
     const int channels = pass->ApplyPass(0, context.globalProperties, context, shader, int(subShaderIndex), nullptr, nullptr, nullptr);
+    // An inverted winding (mirrored cameras) must not cull the quad.
+    const bool backface = device.GetUserBackfaceMode();
+    device.SetUserBackfaceMode(false);
     if (channels >= 0)
     {
         ImmediateModeState& immediate = device.GetImmediateModeState();
@@ -88,6 +106,9 @@ void GraphicsHelper::ClearWithShader(uint32_t clearFlags, const GfxColor& color,
         immediate.Vertex(1.0f, 0.0f, -100.0f);
         immediate.End();
     }
+    device.SetUserBackfaceMode(backface);
+    if (stereo)
+        device.RestoreStereoMatrices();
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(view);
     device.SetWorldMatrix(world);

@@ -668,9 +668,10 @@ bool PlayerInitEngineGraphics(bool batchmode)
         return false;
     }
     // Shaders see the time manager's time from the start, before any camera
-    // renders.
-    if (const TimeManager* time = GetTimeManagerPtr())
-        SetShaderTimeValues(GetBuiltinValueStore(), time->GetCurTime(), time->GetDeltaTime(), time->GetSmoothDeltaTime());
+    // renders; each camera's set-up reads it again.
+    SetShaderTimeSource(&ReadShaderTimes);
+    if (GetTimeManagerPtr() != nullptr)
+        UpdateShaderTimeParameters(GetBuiltinValueStore());
     GetGfxDevice().SetSRGBWrite(IsLinearColorSpaceActive());
     GetEngineCallbackRegistry().playerGraphicsInitialized.Invoke();
     return true;
@@ -773,6 +774,7 @@ void CleanupEngine()
     // The built-in textures went with every other object: a start-up after
     // this one makes them again instead of naming freed ones.
     ResetBuiltinTextureGlobals();
+    SetShaderTimeSource(nullptr);
     GetEngineCallbackRegistry().afterSceneObjectsDestroyed.Invoke();
     DestroyGlobalManagers();
     // The built-in entries name objects of the manager that goes next.

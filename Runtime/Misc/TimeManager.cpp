@@ -240,3 +240,14 @@ TimeManager& GetTimeManager()
 {
     return *GetTimeManagerPtr();
 }
+
+void ReadShaderTimes(float& time, float& deltaTime, float& smoothDeltaTime)
+{
+    time = deltaTime = smoothDeltaTime = 0.0f;
+    if (const TimeManager* manager = GetTimeManagerPtr())
+    {
+        time = manager->GetCurTime();
+        deltaTime = manager->GetDeltaTime();
+        smoothDeltaTime = manager->GetSmoothDeltaTime();
+    }
+}

@@ -110,3 +110,7 @@ private:
 // The manager at index 7 of the manager table (null before it is loaded).
 TimeManager* GetTimeManagerPtr();
 TimeManager& GetTimeManager();
+
+// The times the shaders' built-in time values take: the manager's current
+// time, delta and smoothed delta (all 0 before the manager exists).
+void ReadShaderTimes(float& time, float& deltaTime, float& smoothDeltaTime);

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/InstancedPropertyFetch.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -432,11 +433,11 @@ void WriteNodeInstances(const InstancedPropertyEntry* entries, uint32_t entryCou
             }
             if (row == kRowSpriteFlip || row == kRowSpriteColor)
             {
-                if (count == 0 || nodeOf(0).sprite == nullptr)
-                {
-                    WarningString("Instancing: Use SpriteColor or SpriteFlip for renderers that are not sprite renderers. Values are undefined.");
+                // The batch's first renderer stands for the batch: one
+                // warning, with that renderer as its context.
+                const bool fromSprite = count != 0 && nodeOf(0).sprite != nullptr;
+                if (!CheckSpriteInstancedPropertySource(fromSprite, count != 0 ? nodeOf(0).instanceID : 0))
                     continue;
-                }
             }
             for (uint32_t k = 0; k < count; ++k)
             {

@@ -197,6 +197,25 @@ SamplerTextureBinding ResolveSamplerTexture(const TextureValue& binding, int tex
     return out;
 }
 
+namespace
+{
+ShaderTimeSource s_ShaderTimeSource = nullptr;
+}
+
+void SetShaderTimeSource(ShaderTimeSource source)
+{
+    s_ShaderTimeSource = source;
+}
+
+void UpdateShaderTimeParameters(BuiltinValueStore& store)
+{
+    if (s_ShaderTimeSource == nullptr)
+        return;
+    float time = 0.0f, deltaTime = 0.0f, smoothDeltaTime = 0.0f;
+    s_ShaderTimeSource(time, deltaTime, smoothDeltaTime);
+    SetShaderTimeValues(store, time, deltaTime, smoothDeltaTime);
+}
+
 void SetShaderTimeValues(BuiltinValueStore& store, float t, float dt, float sdt)
 {
     // Built-in vector indices of the time values.

@@ -73,3 +73,12 @@ SamplerTextureBinding ResolveSamplerTexture(const TextureValue& binding, int tex
 // Writes "_Time", "_LastTime", "_SinTime", "_CosTime", "_PiTime" and
 // "zeruz_DeltaTime" into the store and marks it changed.
 void SetShaderTimeValues(BuiltinValueStore& store, float time, float deltaTime, float smoothDeltaTime);
+
+// Where the renderer's per-camera update takes the current time, delta and
+// smoothed delta from: the player installs the time manager's (it sits above
+// the renderer) and removes it at shutdown.
+using ShaderTimeSource = void (*)(float& time, float& deltaTime, float& smoothDeltaTime);
+void SetShaderTimeSource(ShaderTimeSource source);
+// The time values of the store from the installed source; nothing without
+// one.
+void UpdateShaderTimeParameters(BuiltinValueStore& store);

@@ -5,19 +5,7 @@
 
 void SetShaderTimeValues(float time)
 {
-    const TimeManager* manager = GetTimeManagerPtr();
-    float deltaTime = 0.0f;
-    float smoothDeltaTime = 0.0f;
-    if (manager != nullptr)
-    {
-        if (time < 0.0f)
-            time = manager->GetCurTime();
-        deltaTime = manager->GetDeltaTime();
-        smoothDeltaTime = manager->GetSmoothDeltaTime();
-    }
-    else if (time < 0.0f)
-    {
-        time = 0.0f;
-    }
-    SetShaderTimeValues(GetBuiltinValueStore(), time, deltaTime, smoothDeltaTime);
+    float current = 0.0f, deltaTime = 0.0f, smoothDeltaTime = 0.0f;
+    ReadShaderTimes(current, deltaTime, smoothDeltaTime);
+    SetShaderTimeValues(GetBuiltinValueStore(), time < 0.0f ? current : time, deltaTime, smoothDeltaTime);
 }

@@ -244,6 +244,9 @@ struct GameSessionState : System::Object
     // the delay (finally when the flag is set); the main session keeps
     // the first request until its next reset.
     virtual void RequestFailure(float, bool) {}
+    // The front end's application pause message; the front end relies on
+    // no answer.
+    virtual void OnAppEvent(bool) {}
     Ref<Character> GetExtraPlayer(int32_t slot);
     Ref<Player> GetDefaultPlayer();
     void SetExtraCharacter(int32_t slot, Ref<Character> character);

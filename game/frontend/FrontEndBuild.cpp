@@ -683,7 +683,7 @@ void FrontEndController::BuildTitleMenu(Ref<MenuPage> page)
     m_TitleMenuPreviousPage = kNoPage;
     m_TitleMenuCursor[0] = m_TitleMenuCursor[1] = 1;
     m_SavedCursor = 1;
-    m_fTitleMenuTime = TitlescreenMenu.CarouselTransitionOutDuration + TitlescreenMenu.CarouselTransitionInDuration;
+    m_fTitleMenuTime = TitlescreenMenu->CarouselTransitionOutDuration + TitlescreenMenu->CarouselTransitionInDuration;
     for (int32_t v = 0; v < kLayouts; ++v)
         if (v != kTitleLayout)
             HideMenuLayout(page, v);

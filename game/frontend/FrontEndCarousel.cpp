@@ -33,7 +33,7 @@ namespace Z = ZeruzEngine;
 
 float FrontEndController::FastMoveFactor(float holdTime)
 {
-    const LevelSelectTransitionTuning& t = LevelSelectTransition;
+    const LevelSelectTransitionTuning& t = *LevelSelectTransition;
     if (!(t.FastTransitionAccTimeSec > 0.0f))
         return holdTime > t.FastTransitionDelaySec ? 1.0f : 0.0f;
     return Z::Mathf::Clamp01((holdTime - t.FastTransitionDelaySec) / t.FastTransitionAccTimeSec);
@@ -47,12 +47,12 @@ float FrontEndController::GetFastMoveFactor()
 
 float FrontEndController::GetMoveDuration()
 {
-    return Z::Mathf::Lerp(LevelSelectTransition.TransitionTimeSec, LevelSelectTransition.FastTransitionTimeSec, m_fMoveSpeedBlend);
+    return Z::Mathf::Lerp(LevelSelectTransition->TransitionTimeSec, LevelSelectTransition->FastTransitionTimeSec, m_fMoveSpeedBlend);
 }
 
 bool FrontEndController::AdvancePageMove(float dt, float axis)
 {
-    const LevelSelectTransitionTuning& t = LevelSelectTransition;
+    const LevelSelectTransitionTuning& t = *LevelSelectTransition;
     m_fInputIdleTime = 0.0f;
     // A held move ducks the page music; the music stage restores it.
     if (m_fMoveSpeedBlend > 0.1f)
@@ -93,7 +93,7 @@ void FrontEndController::PageMovePositions(float s, float* currentX, float* targ
 
 float FrontEndController::DividerWidthForMove()
 {
-    return m_CurrentPage < m_TargetPage ? LevelSelectTransition.DividerWidth : -LevelSelectTransition.DividerWidth;
+    return m_CurrentPage < m_TargetPage ? LevelSelectTransition->DividerWidth : -LevelSelectTransition->DividerWidth;
 }
 }  // namespace Game
 
@@ -349,7 +349,7 @@ void FadeHiddenItems(MenuPage* page, float fade)
 
 void FrontEndController::ApplyMoveVisuals(float p)
 {
-    const LevelSelectTransitionTuning& t = LevelSelectTransition;
+    const LevelSelectTransitionTuning& t = *LevelSelectTransition;
     const bool up = m_CurrentPage < m_TargetPage;
     const bool curLocked = IsPageLocked(m_CurrentPage), tgtLocked = IsPageLocked(m_TargetPage);
     // The camera zooms by the curve's units and tilts towards the move.
@@ -438,7 +438,7 @@ void FrontEndController::StepPageMove(float dt, float axis)
 
 bool FrontEndController::StepPageDrag(float dt)
 {
-    const LevelSelectTransitionTuning& t = LevelSelectTransition;
+    const LevelSelectTransitionTuning& t = *LevelSelectTransition;
     m_fInputIdleTime = 0.0f;
     GameInput* input = Services::m_hInput.Get();
     Z::Vector2 drag;

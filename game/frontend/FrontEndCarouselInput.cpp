@@ -62,7 +62,7 @@ void RestartMoveSound(FrontEndController* fe, int32_t entry, float pitch)
 
 void FrontEndController::RestartMoveWhoosh(bool next)
 {
-    RestartMoveSound(this, next ? kSndMoveNext : kSndMovePrev, 1.0f + GetFastMoveFactor() * LevelSelectTransition.AdditivePitch);
+    RestartMoveSound(this, next ? kSndMoveNext : kSndMovePrev, 1.0f + GetFastMoveFactor() * LevelSelectTransition->AdditivePitch);
 }
 
 FrontEndController::CarouselReadings FrontEndController::ReadCarouselInput()
@@ -152,7 +152,7 @@ void FrontEndController::StepCarouselInput(float dt, const CarouselReadings& in,
             {
                 RunTransition(5);
                 m_TargetPage = m_CurrentPage - 1;
-                RestartMoveSound(this, kSndMovePrev, 1.0f + GetFastMoveFactor() * LevelSelectTransition.AdditivePitch);
+                RestartMoveSound(this, kSndMovePrev, 1.0f + GetFastMoveFactor() * LevelSelectTransition->AdditivePitch);
             }
             else if (in.axis < -kStickThreshold)
             {
@@ -167,7 +167,7 @@ void FrontEndController::StepCarouselInput(float dt, const CarouselReadings& in,
             {
                 RunTransition(6);
                 m_TargetPage = m_CurrentPage + 1;
-                RestartMoveSound(this, kSndMoveNext, 1.0f + GetFastMoveFactor() * LevelSelectTransition.AdditivePitch);
+                RestartMoveSound(this, kSndMoveNext, 1.0f + GetFastMoveFactor() * LevelSelectTransition->AdditivePitch);
             }
             else if (in.axis > kStickThreshold)
             {

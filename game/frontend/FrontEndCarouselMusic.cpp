@@ -68,7 +68,7 @@ void FrontEndController::InitCarouselMusicDefaults()
 
 float FrontEndController::MoveCurve(Z::AnimationCurve* curve, float p, float plain)
 {
-    return curve != nullptr ? curve->Evaluate(p) : plain;
+    return curve != nullptr && curve->get_length() > 0 ? curve->Evaluate(p) : plain;
 }
 
 void FrontEndController::PreparePageMusic()

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/camera/BootLoader.h"
+#include "game/flow/GameSessionState.h"
 #include "game/frontend/MenuSongSettings.h"
 #include "game/menu/LoadingOverlay.h"
 #include "game/menu/LayeredMenuItem.h"
@@ -11,6 +12,8 @@
 #include "game/scene/Curves.h"
 #include "game/services/GlyphTextMesh.h"
 #include "game/services/Localization.h"
+#include "game/services/PlatformServices.h"
+#include "game/services/ReactionTable.h"
 #include "game/services/Services.h"
 #include "game/text/GlyphTextBuilder.h"
 #include "game/services/TunableRecords.h"
@@ -68,24 +71,33 @@ void FrontEndController::Ctor()
     m_hReturnToMenuRecord->EmblemDissolveReverse = m_hReturnWithUnlockRecord->EmblemDissolveReverse = true;
     m_LoadingScreen = -1;
     OpeningLogoTime = 5.714f;
+    m_OptionFlagA = true;
+    m_OptionFlagB = false;
+    EntryDelay = 3.0f;
     OpeningLeadTime = 0.5f;
-    PauseBasics = PauseBasicsTuning();
+    LevelSelectTransition = rt::New<LevelSelectTransitionTuning>();
+    PauseBasics = rt::New<PauseBasicsTuning>();
+    PauseCloseOnSelect = rt::New<PauseCloseOnSelectTuning>();
+    SkipShared = rt::New<SkipSharedTuning>();
+    SkipIntro = rt::New<SkipIntroTuning>();
+    SkipOutro = rt::New<SkipOutroTuning>();
+    ChapterUnlock = rt::New<ChapterUnlockTuning>();
+    TunnelUnlock = rt::New<TunnelUnlockTuning>();
+    LevelUnlock = rt::New<LevelUnlockTuning>();
+    SettingsBasics = rt::New<SettingsBasicsTuning>();
+    SettingsTooltip = rt::New<SettingsTooltipTuning>();
+    SettingsClose = rt::New<SettingsCloseTuning>();
+    TitlescreenMenu = rt::New<TitlescreenMenuTuning>();
     // The selected button grows by a quarter until the scene tunes it.
-    PauseBasics.ButtonSelectionScaleShared = ZeruzEngine::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.25f);
-    PauseCloseOnSelect = PauseCloseOnSelectTuning();
-    SettingsBasics = SettingsBasicsTuning();
+    PauseBasics->ButtonSelectionScaleShared = ZeruzEngine::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.25f);
     PauseTempo = 116;
     SkipTempo = 116;
-    SkipShared = SkipSharedTuning();
     ResultsTunables = ResultsTuning();
     ResultsTempo = 132;
     m_ResultsRank = -1;
     UnlockPhases = UnlockPhasesTuning();
     UnlockTuning = UnlockTuningRecord();
     m_UnlockClockRead = m_UnlockPreviewStart = -1.0;
-    ChapterUnlock = ChapterUnlockTuning();
-    TunnelUnlock = TunnelUnlockTuning();
-    LevelUnlock = LevelUnlockTuning();
     for (int32_t& n : m_UnlockRevealCounts)
         n = 0;
     m_fSelectionDirection = 1.0f;
@@ -98,14 +110,11 @@ void FrontEndController::Ctor()
         m_UnlockEntries[k].Description = rt::NewString(kUnlockEntryNames[k]);
     }
     m_UnlockIcon = 41;
-    SkipIntro = SkipIntroTuning();
-    SkipOutro = SkipOutroTuning();
     m_hScreens = rt::New<KeyMapObjects>();
     m_Sounds = rt::NewArray<int32_t>(kSoundCount);
     for (int32_t i = 0; i < kSoundCount; ++i)
         (*m_Sounds)[i] = -1;
     m_fModalFadeTime = 1.0f;
-    LevelSelectTransition = LevelSelectTransitionTuning();
     IdleFadeStart = 78.0f;
     IdleFadeTime = 1.0f;
     IdleBackgroundColor = ZeruzEngine::Color(0.0f, 0.0f, 1.0f, 1.0f);
@@ -150,11 +159,8 @@ void FrontEndController::Ctor()
     m_ResolutionIndex = -1;
     m_SettingsApplies = m_DisplayApplies = 0;
     SettingsTempo = 116;
-    SettingsPage = SettingsPageTuning();
     m_fGripDelay = m_fGripShowTime = m_fGripFadeClock = 0.0f;
     m_GripSwapPending = false;
-    SettingsClose = SettingsCloseTuning();
-    SettingsTooltip = SettingsTooltipTuning();
     const float slotAlphas[5] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f}, slotScales[5] = {0.3f, 0.6f, 1.0f, 0.6f, 0.3f};
     for (int32_t i = 0; i < 5; ++i)
     {
@@ -210,6 +216,19 @@ void FrontEndController::OnDestroy()
     ReleaseGlyphs();
     if (s_hInstance.Get() == this)
         s_hInstance = nullptr;
+}
+
+void FrontEndController::ForwardAppEvent(bool flag)
+{
+    if (Ref<GameSessionState> session = Session())
+        session->OnAppEvent(flag);
+}
+
+void FrontEndController::QuitToSystem()
+{
+    if (Services::m_hReactions != nullptr)
+        Services::m_hReactions->Reset();
+    PlatformServices::GetInstance().Stop();
 }
 
 void FrontEndController::InitGlyphs()
@@ -377,8 +396,26 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("m_UnlockQueue", &FrontEndController::m_UnlockQueue, rt::kFieldPrivate)
         .Field("m_WheelSideB", &FrontEndController::m_WheelSideB, rt::kFieldPrivate)
         .Field("WheelTempo", &FrontEndController::WheelTempo);
-    // The mask wipes' groups under the headings the scene's author sees.
+    // The tuning groups under the headings the scene's author sees.
     ZeruzEngine::WithTexts(b)
+        .Field("LevelSelectTransition", &FrontEndController::LevelSelectTransition)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Level Select Transition")
+        .Field("PauseBasics", &FrontEndController::PauseBasics)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Pause Basics")
+        .Field("PauseCloseOnSelect", &FrontEndController::PauseCloseOnSelect)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Pause Close On Select")
+        .Field("SkipShared", &FrontEndController::SkipShared)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Skip (Shared)")
+        .Field("SkipIntro", &FrontEndController::SkipIntro)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Skip Intro")
+        .Field("SkipOutro", &FrontEndController::SkipOutro)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Skip Outro")
+        .Field("ChapterUnlock", &FrontEndController::ChapterUnlock)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Chapter Unlock")
+        .Field("TunnelUnlock", &FrontEndController::TunnelUnlock)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Tunnel Unlock")
+        .Field("LevelUnlock", &FrontEndController::LevelUnlock)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Level Unlock")
         .Field("TitleScreenStart", &FrontEndController::TitleScreenStart)
         .Attribute<ZeruzEngine::HeaderAttribute>("Title Screen Start")
         .Field("TitleScreenToProlog", &FrontEndController::TitleScreenToProlog)
@@ -394,8 +431,19 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("ReturnToMenu", &FrontEndController::m_hReturnToMenuRecord)
         .Attribute<ZeruzEngine::HeaderAttribute>("Return To Menu")
         .Field("ReturnWithUnlock", &FrontEndController::m_hReturnWithUnlockRecord)
-        .Attribute<ZeruzEngine::HeaderAttribute>("Return With Unlock");
+        .Attribute<ZeruzEngine::HeaderAttribute>("Return With Unlock")
+        .Field("SettingsBasics", &FrontEndController::SettingsBasics)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Settings Basics")
+        .Field("SettingsTooltip", &FrontEndController::SettingsTooltip)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Settings Tooltip")
+        .Field("SettingsClose", &FrontEndController::SettingsClose)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Settings Close")
+        .Field("TitlescreenMenu", &FrontEndController::TitlescreenMenu)
+        .Attribute<ZeruzEngine::HeaderAttribute>("Titlescreen Menu");
     b.Field("m_UseSecondColours", &FrontEndController::m_UseSecondColours)
+        .Field("m_OptionFlagA", &FrontEndController::m_OptionFlagA)
+        .Field("m_OptionFlagB", &FrontEndController::m_OptionFlagB)
+        .Field("EntryDelay", &FrontEndController::EntryDelay)
         .Field("OpeningRampTexture", &FrontEndController::OpeningRampTexture)
         .Field("RevealRampTexture", &FrontEndController::RevealRampTexture)
         .Field("PrologMusicClip", &FrontEndController::PrologMusicClip)
@@ -411,6 +459,8 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .StaticField("s_hInstance", &s_hInstance)
         .Method<&FrontEndController::Start>("Start")
         .Method<&FrontEndController::OnDestroy>("OnDestroy")
+        .Method<&FrontEndController::QuitToSystem>("OnApplicationQuit")
+        .Method<&FrontEndController::ForwardAppEvent>("OnApplicationPause")
         .Method<&FrontEndController::EngineUpdate>("Update")
         .Method<&FrontEndController::EngineLateUpdate>("LateUpdate");
 }

@@ -139,6 +139,240 @@ struct LevelTransitionRecord : System::Object
     ZERUZ_CLASS(LevelTransitionRecord, System::Object, "Game.dll", "Game", "LevelTransitionRecord");
 };
 
+// The front end's tuning groups as the scene authors them, one record
+// per inspector group; the defaults are a new controller's.
+struct LevelSelectTransitionTuning : System::Object
+{
+    float TransitionTimeSec;
+    float FastTransitionTimeSec;
+    float FastTransitionDelaySec;
+    float FastTransitionAccTimeSec;
+    float AbortThresholdNorm;
+    float AdditivePitch;
+    float MusicLowestVolume;
+    float SwipeMovementScaler;
+    Ref<ZeruzEngine::AnimationCurve> TransitionCurve;
+    Ref<ZeruzEngine::Texture2D> PrevRamp;
+    Ref<ZeruzEngine::Texture2D> NextRamp;
+    Ref<ZeruzEngine::AnimationCurve> CamOrthoCurve;
+    Ref<ZeruzEngine::AnimationCurve> CamRotationCurve;
+    float DividerWidth;
+    Ref<ZeruzEngine::AnimationCurve> DividerScaleCurve;
+    Ref<ZeruzEngine::AnimationCurve> DividerAlphaCurve;
+    Ref<ZeruzEngine::AnimationCurve> EmblemFadeInCurve;
+    Ref<ZeruzEngine::AnimationCurve> EmblemFadeOutCurve;
+    Ref<ZeruzEngine::AnimationCurve> ItemFadeInCurve;
+    Ref<ZeruzEngine::AnimationCurve> ItemFadeOutCurve;
+    void Ctor();
+    ZERUZ_CLASS(LevelSelectTransitionTuning, System::Object, "Game.dll", "Game", "LevelSelectTransitionTuning");
+};
+
+struct PauseBasicsTuning : System::Object
+{
+    float SelectionChangeDuration;
+    float SelectionChangeCooldown;
+    Ref<ZeruzEngine::Texture2D> SelectedRamp;
+    Ref<ZeruzEngine::Texture2D> NotSelectedRamp;
+    Ref<ZeruzEngine::AnimationCurve> ButtonIdleScale;
+    Ref<ZeruzEngine::AnimationCurve> ButtonIdleTranslateShared;
+    Ref<ZeruzEngine::AnimationCurve> ButtonSelectionScaleShared;
+    Ref<ZeruzEngine::AnimationCurve> ButtonSelectionCamOrtho;
+    Ref<ZeruzEngine::AnimationCurve> ButtonSelectionCamRotation;
+    float ButtonDeltaY;
+    float ButtonDeltaYTouch;
+    void Ctor();
+    ZERUZ_CLASS(PauseBasicsTuning, System::Object, "Game.dll", "Game", "PauseBasicsTuning");
+};
+
+struct PauseCloseOnSelectTuning : System::Object
+{
+    float Duration;
+    float SelectedFadePercent;
+    Ref<ZeruzEngine::AnimationCurve> SelectedScale;
+    Ref<ZeruzEngine::Texture2D> BGOverlayRamp;
+    void Ctor();
+    ZERUZ_CLASS(PauseCloseOnSelectTuning, System::Object, "Game.dll", "Game", "PauseCloseOnSelectTuning");
+};
+
+struct SkipSharedTuning : System::Object
+{
+    Ref<ZeruzEngine::Texture2D> DialogTextRamp;
+    float SelectionChangeDuration;
+    float SelectionChangeCooldown;
+    void Ctor();
+    ZERUZ_CLASS(SkipSharedTuning, System::Object, "Game.dll", "Game", "SkipSharedTuning");
+};
+
+struct SkipIntroTuning : System::Object
+{
+    float Duration;
+    Ref<ZeruzEngine::AnimationCurve> MusicVolumeFadeIn;
+    Ref<ZeruzEngine::AnimationCurve> BGAlpha;
+    Ref<ZeruzEngine::Texture2D> BGOverlayRamp;
+    Ref<System::String> CardAnim;
+    float TextDelay;
+    float DialogTextFadeInTime;
+    float DialogTextFadeInDelayBetween;
+    float MenuOptionsFadeTime;
+    void Ctor();
+    ZERUZ_CLASS(SkipIntroTuning, System::Object, "Game.dll", "Game", "SkipIntroTuning");
+};
+
+struct SkipOutroTuning : System::Object
+{
+    float Duration;
+    float GameTransitionDelaySkip;
+    float GameTransitionDelayContinue;
+    Ref<ZeruzEngine::AnimationCurve> MusicVolumeFadeOut;
+    Ref<ZeruzEngine::AnimationCurve> BGAlpha;
+    Ref<ZeruzEngine::Texture2D> BGOverlayRamp;
+    float SelectedFadePercent;
+    Ref<ZeruzEngine::AnimationCurve> SelectedScale;
+    Ref<System::String> CardAnimSkip;
+    Ref<System::String> CardAnimContinue;
+    float DialogTextFadeOutTime;
+    float DialogTextFadeOutDelayBetween;
+    void Ctor();
+    ZERUZ_CLASS(SkipOutroTuning, System::Object, "Game.dll", "Game", "SkipOutroTuning");
+};
+
+struct ChapterUnlockTuning : System::Object
+{
+    float Duration;
+    float PageStart;
+    Ref<ZeruzEngine::AnimationCurve> CamOrthoCurve;
+    Ref<ZeruzEngine::AnimationCurve> BGAlpha;
+    ZeruzEngine::Color TextColor;
+    Ref<ZeruzEngine::AnimationCurve> TextScaleTime;
+    Ref<ZeruzEngine::AnimationCurve> HeartOverallAlpha;
+    Ref<ZeruzEngine::AnimationCurve> TitleOffsetYTime;
+    Ref<ZeruzEngine::AnimationCurve> SubtitleOffsetYTime;
+    float TitleFadeInDelay;
+    float TitleFadeInTime;
+    float SubtitleFadeInDelay;
+    float SubtitleFadeInTime;
+    Ref<ZeruzEngine::AnimationCurve> PerHeartScaleBeat;
+    Ref<ZeruzEngine::AnimationCurve> PerHeartAlphaBeat;
+    float TitleFadeOutDelay;
+    float TitleFadeOutTime;
+    float SubtitleFadeOutDelay;
+    float SubtitleFadeOutTime;
+    void Ctor();
+    ZERUZ_CLASS(ChapterUnlockTuning, System::Object, "Game.dll", "Game", "ChapterUnlockTuning");
+};
+
+struct TunnelUnlockTuning : System::Object
+{
+    float Duration;
+    float PageStart;
+    Ref<ZeruzEngine::AnimationCurve> MusicVolumeFadeIn;
+    Ref<ZeruzEngine::AnimationCurve> BGAlpha;
+    ZeruzEngine::Color TextColor;
+    Ref<ZeruzEngine::AnimationCurve> TextScale;
+    float Text01FadeInDelay;
+    float Text02FadeInDelay;
+    float Text03FadeInDelay;
+    float Text04FadeInDelay;
+    float TextFadeInTime;
+    float Text01FadeOutDelay;
+    float Text02FadeOutDelay;
+    float Text03FadeOutDelay;
+    float Text04FadeOutDelay;
+    float TextFadeOutTime;
+    // Text k (1 to 4) of the tunnel screen.
+    float TextFadeInDelayOf(int32_t k) const
+    {
+        const float d[] = {Text01FadeInDelay, Text02FadeInDelay, Text03FadeInDelay, Text04FadeInDelay};
+        return d[k - 1];
+    }
+    float TextFadeOutDelayOf(int32_t k) const
+    {
+        const float d[] = {Text01FadeOutDelay, Text02FadeOutDelay, Text03FadeOutDelay, Text04FadeOutDelay};
+        return d[k - 1];
+    }
+    void Ctor();
+    ZERUZ_CLASS(TunnelUnlockTuning, System::Object, "Game.dll", "Game", "TunnelUnlockTuning");
+};
+
+struct LevelUnlockTuning : System::Object
+{
+    float Duration;
+    float PageStart;
+    Ref<ZeruzEngine::AnimationCurve> MusicVolumeFadeIn;
+    Ref<ZeruzEngine::AnimationCurve> BGAlpha;
+    Ref<ZeruzEngine::AnimationCurve> TextScale;
+    float TextFadeInDelay;
+    float TextFadeInTime;
+    float TextFadeOutDelay;
+    float TextFadeOutTime;
+    void Ctor();
+    ZERUZ_CLASS(LevelUnlockTuning, System::Object, "Game.dll", "Game", "LevelUnlockTuning");
+};
+
+struct SettingsBasicsTuning : System::Object
+{
+    float SelectionChangeDuration;
+    float SelectionChangeCooldown;
+    Ref<ZeruzEngine::Texture2D> SelectedButtonRamp;
+    Ref<ZeruzEngine::Texture2D> NotSelectedButtonRamp;
+    Ref<ZeruzEngine::AnimationCurve> ButtonIdleScale;
+    Ref<ZeruzEngine::AnimationCurve> ButtonIdleTranslate;
+    Ref<ZeruzEngine::AnimationCurve> SelectedButtonIdleTranslate;
+    Ref<ZeruzEngine::AnimationCurve> ButtonSelectionScale;
+    Ref<ZeruzEngine::AnimationCurve> ButtonTransitionInScale;
+    Ref<ZeruzEngine::AnimationCurve> ButtonSelectionCamOrtho;
+    Ref<ZeruzEngine::AnimationCurve> ButtonSelectionCamRotation;
+    Ref<ZeruzEngine::AnimationCurve> GoToSubmenuBGAlpha;
+    Ref<ZeruzEngine::AnimationCurve> GoToSubmenuTextAlpha;
+    float NotSelectedOptionAlpha;
+    float ChangeOptionDuration;
+    float ButtonVerticalOffset;
+    float ButtonOptionHorizontalOffset;
+    float TouchButtonVerticalOffset;
+    float TouchButtonOptionHorizontalOffset;
+    float ChangeGripDelay;
+    float ChangeGripFadeTime;
+    void Ctor();
+    ZERUZ_CLASS(SettingsBasicsTuning, System::Object, "Game.dll", "Game", "SettingsBasicsTuning");
+};
+
+struct SettingsTooltipTuning : System::Object
+{
+    bool ShowTooltip;
+    Ref<ZeruzEngine::Texture2D> TooltipRamp;
+    Ref<ZeruzEngine::AnimationCurve> TooltipFade;
+    float TooltipFadeTime;
+    void Ctor();
+    ZERUZ_CLASS(SettingsTooltipTuning, System::Object, "Game.dll", "Game", "SettingsTooltipTuning");
+};
+
+struct SettingsCloseTuning : System::Object
+{
+    float Duration;
+    float SelectedFadePercent;
+    float NotSelectedFadePercent;
+    Ref<ZeruzEngine::AnimationCurve> SelectedScale;
+    Ref<ZeruzEngine::AnimationCurve> NotSelectedScale;
+    Ref<ZeruzEngine::Texture2D> BGOverlayRamp;
+    void Ctor();
+    ZERUZ_CLASS(SettingsCloseTuning, System::Object, "Game.dll", "Game", "SettingsCloseTuning");
+};
+
+struct TitlescreenMenuTuning : System::Object
+{
+    float OptionChangeTime;
+    Ref<ZeruzEngine::AnimationCurve> OptionChangeTransition;
+    Ref<ZeruzEngine::Texture2D> SelectedRamp;
+    float CarouselTransitionOutDuration;
+    Ref<ZeruzEngine::AnimationCurve> CarouselTransitionOutAlpha;
+    Ref<ZeruzEngine::AnimationCurve> CarouselTransitionOutPosition;
+    float CarouselTransitionInDuration;
+    Ref<ZeruzEngine::AnimationCurve> CarouselTransitionInAlpha;
+    Ref<ZeruzEngine::AnimationCurve> CarouselTransitionInPosition;
+    void Ctor();
+    ZERUZ_CLASS(TitlescreenMenuTuning, System::Object, "Game.dll", "Game", "TitlescreenMenuTuning");
+};
+
 using KeyMapObjects = System::Collections::Generic::Dictionary<int32_t, Ref<ZeruzEngine::GameObject>>;
 
 // One sign of the wheel: whether it is unlocked, its weights as the top
@@ -254,34 +488,6 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     float OpeningLogoTime;
     float OpeningLeadTime;
     // The tuning the state changes read, by inspector group.
-    struct PauseBasicsTuning
-    {
-        float ButtonDeltaY = 120.0f;
-        float ButtonDeltaYTouch = 162.0f;
-        float SelectionChangeDuration = 0.45f;
-        float SelectionChangeCooldown = 0.25f;
-        Ref<ZeruzEngine::AnimationCurve> ButtonIdleScale, ButtonIdleTranslateShared, ButtonSelectionScaleShared;
-        Ref<ZeruzEngine::AnimationCurve> ButtonSelectionCamOrtho, ButtonSelectionCamRotation;
-    } PauseBasics;
-    struct SkipIntroTuning
-    {
-        float DialogTextFadeInTime = 0.2f;
-        float DialogTextFadeInDelayBetween = 0.025f;
-        float Duration = 1.0f;
-        float TextDelay = 1.0f;
-        float MenuOptionsFadeTime = 0.5f;
-        Ref<ZeruzEngine::AnimationCurve> MusicVolumeFadeIn, BGAlpha;
-    } SkipIntro;
-    struct SkipOutroTuning
-    {
-        float GameTransitionDelaySkip = 1.6f;
-        float GameTransitionDelayContinue = 1.6f;
-        float DialogTextFadeOutTime = 0.2f;
-        float DialogTextFadeOutDelayBetween = 0.0f;
-        float Duration = 1.0f;
-        float SelectedFadePercent = 1.0f;
-        Ref<ZeruzEngine::AnimationCurve> MusicVolumeFadeOut, BGAlpha, SelectedScale;
-    } SkipOutro;
     // A skip dialog seen before shows its texts at once.
     static constexpr float kQuickRevealTime = 0.05f;
     static constexpr float kQuickRevealDelay = 0.025f;
@@ -492,13 +698,6 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     int32_t m_TitleMenuCursor[2];
     int32_t m_SavedCursor;
     float m_fTitleMenuTime;
-    struct TitlescreenMenuTuning
-    {
-        float OptionChangeTime = 0.2f;
-        Ref<ZeruzEngine::AnimationCurve> OptionChangeTransition;
-        float CarouselTransitionOutDuration = 1.0f;
-        float CarouselTransitionInDuration = 1.0f;
-    } TitlescreenMenu;
     // The selected option's colour (baked from the selected ramp when the
     // scene gives one) and the title page's idle fade: the splash's fade
     // and colour, the backdrops' fade and the texts' and sprites' alpha
@@ -548,22 +747,6 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     int32_t m_DragDirection;
     float m_fMusicVolume;
     float m_fInputIdleTime;
-    struct LevelSelectTransitionTuning
-    {
-        float TransitionTimeSec = 0.4f;
-        float FastTransitionTimeSec = 0.2f;
-        float FastTransitionDelaySec = 0.2f;
-        float FastTransitionAccTimeSec = 1.0f;
-        float AbortThresholdNorm = 0.6f;
-        float AdditivePitch = 0.5f;
-        float MusicLowestVolume = 0.0f;
-        float SwipeMovementScaler = 0.04f;
-        float DividerWidth = 400.0f;
-        // Over the move's progress; an unset one keeps the plain slide: the
-        // position follows p, items fade linearly, the camera stays.
-        Ref<ZeruzEngine::AnimationCurve> TransitionCurve, CamOrthoCurve, CamRotationCurve, DividerScaleCurve, DividerAlphaCurve;
-        Ref<ZeruzEngine::AnimationCurve> EmblemFadeInCurve, EmblemFadeOutCurve, ItemFadeInCurve, ItemFadeOutCurve;
-    } LevelSelectTransition;
     // Pages slide this far sideways during a move.
     static constexpr float kPageSlide = 3840.0f;
     // The held-move speed factor of the horizontal hold time.
@@ -801,6 +984,16 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void StepSubmenuSlideIn(float dt);
     bool IsTransitionRunning() { return m_TransitionKind != 0; }
     // The five wipes, the three level transitions' lengths.
+    // The screens' tuning groups, in the order the scene's author sees them.
+    Ref<LevelSelectTransitionTuning> LevelSelectTransition;
+    Ref<PauseBasicsTuning> PauseBasics;
+    Ref<PauseCloseOnSelectTuning> PauseCloseOnSelect;
+    Ref<SkipSharedTuning> SkipShared;
+    Ref<SkipIntroTuning> SkipIntro;
+    Ref<SkipOutroTuning> SkipOutro;
+    Ref<ChapterUnlockTuning> ChapterUnlock;
+    Ref<TunnelUnlockTuning> TunnelUnlock;
+    Ref<LevelUnlockTuning> LevelUnlock;
     Ref<MaskWipeTuning> TitleScreenStart, TitleScreenToProlog, TitleScreenToSubmenu, ReturnToTitleScreen, TitleScreenFromSubmenu;
     struct LevelTransitionTuning
     {
@@ -819,6 +1012,10 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The scene's three level records, read into the working ones above
     // when the front end is built.
     Ref<LevelTransitionRecord> m_hLevelStartRecord, m_hReturnToMenuRecord, m_hReturnWithUnlockRecord;
+    Ref<SettingsBasicsTuning> SettingsBasics;
+    Ref<SettingsTooltipTuning> SettingsTooltip;
+    Ref<SettingsCloseTuning> SettingsClose;
+    Ref<TitlescreenMenuTuning> TitlescreenMenu;
     void TakeLevelRecords();
     // A title start onto a locked page: its overlay group's sprites and
     // texts at alpha a, its emblems on the return record's locked curves.
@@ -848,6 +1045,18 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     int32_t m_OpenSubmenu;
     bool m_UnlockPageRelease;
     bool m_UseSecondColours;
+    // Authored for the game flow: two option flags and the entry delay.
+    bool m_OptionFlagA, m_OptionFlagB;
+    float EntryDelay;
+    bool GetOptionFlagA() { return m_OptionFlagA; }
+    bool GetOptionFlagB() { return m_OptionFlagB; }
+    bool UsesSecondColours() { return m_UseSecondColours; }
+    float GetEntryDelay() { return EntryDelay; }
+    // The application's pause message goes on to the main session.
+    void ForwardAppEvent(bool flag);
+    // The application's quit: the reaction table emptied, the platform
+    // services shut down.
+    void QuitToSystem();
     // The level start: handed over to the level, its first frame pending.
     bool m_LevelStarted;
     bool m_LevelStartInit;
@@ -1045,17 +1254,6 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     static int32_t RegisteredTextCount() { return s_hTexts == nullptr ? 0 : s_hTexts->get_Count(); }
 
     // ---- The pause menu (state 2) and what the game flow reads of it.
-    struct PauseCloseOnSelectTuning
-    {
-        float Duration = 0.5f;
-        float SelectedFadePercent = 1.0f;
-        Ref<ZeruzEngine::AnimationCurve> SelectedScale;
-    } PauseCloseOnSelect;
-    struct SettingsBasicsTuning
-    {
-        Ref<ZeruzEngine::AnimationCurve> GoToSubmenuTextAlpha, ButtonIdleScale, ButtonIdleTranslate, SelectedButtonIdleTranslate, ButtonSelectionCamOrtho;
-        Ref<ZeruzEngine::AnimationCurve> ButtonTransitionInScale;
-    } SettingsBasics;
     int32_t PauseTempo;
     // The label ramps (selected, not selected) and the closing backdrop's.
     Ref<CurveRGBA> m_hSelectedRamp, m_hNotSelectedRamp, m_hPauseOverlayRamp;
@@ -1179,11 +1377,6 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void ApplyUnlockEffect(int32_t kind);
 
     // ---- The skip dialog (state 6) before a level's intro.
-    struct SkipSharedTuning
-    {
-        float SelectionChangeDuration = 0.45f;
-        float SelectionChangeCooldown = 0.25f;
-    } SkipShared;
     int32_t SkipTempo;
     Ref<CurveRGBA> m_hSkipSelectedRamp, m_hSkipNotSelectedRamp, m_hSkipIntroOverlayRamp, m_hSkipOutroOverlayRamp;
     float m_fSkipTextTime;
@@ -1244,33 +1437,6 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
         Ref<ZeruzEngine::AnimationCurve> ShowBGAlpha, ShowIconAlpha, ShowTextAlpha, ShowCamOrtho, ShowMusicVolume;
         Ref<ZeruzEngine::AnimationCurve> HideBGAlpha, HideIconAlpha, HideTextAlpha, HideCamOrtho, HideMusicVolume;
     } UnlockPhases;
-    struct ChapterUnlockTuning
-    {
-        float Duration = 9.0f, PageStart = 9.0f;
-        Ref<ZeruzEngine::AnimationCurve> CamOrthoCurve, BGAlpha;
-        ZeruzEngine::Color TextColor{1.0f, 1.0f, 1.0f, 1.0f};
-        Ref<ZeruzEngine::AnimationCurve> TextScaleTime, HeartOverallAlpha, TitleOffsetYTime, SubtitleOffsetYTime;
-        float TitleFadeInDelay = 1.0f, TitleFadeInTime = 1.0f, SubtitleFadeInDelay = 3.0f, SubtitleFadeInTime = 1.0f;
-        Ref<ZeruzEngine::AnimationCurve> PerHeartScaleBeat, PerHeartAlphaBeat;
-        float TitleFadeOutDelay = 7.0f, TitleFadeOutTime = 2.0f, SubtitleFadeOutDelay = 7.0f, SubtitleFadeOutTime = 2.0f;
-    } ChapterUnlock;
-    struct TunnelUnlockTuning
-    {
-        float Duration = 9.0f, PageStart = 9.0f;
-        Ref<ZeruzEngine::AnimationCurve> MusicVolumeFadeIn, BGAlpha;
-        ZeruzEngine::Color TextColor{1.0f, 1.0f, 1.0f, 1.0f};
-        Ref<ZeruzEngine::AnimationCurve> TextScale;
-        float TextFadeInDelay[4] = {1.0f, 2.0f, 3.0f, 4.0f};
-        float TextFadeInTime = 1.0f;
-        float TextFadeOutDelay[4] = {1.0f, 2.0f, 3.0f, 4.0f};
-        float TextFadeOutTime = 1.0f;
-    } TunnelUnlock;
-    struct LevelUnlockTuning
-    {
-        float Duration = 9.0f, PageStart = 9.0f;
-        Ref<ZeruzEngine::AnimationCurve> MusicVolumeFadeIn, BGAlpha, TextScale;
-        float TextFadeInDelay = 1.0f, TextFadeInTime = 1.0f, TextFadeOutDelay = 3.5f, TextFadeOutTime = 1.0f;
-    } LevelUnlock;
     // The heart ring's beat period; each heart starts a tenth of it later.
     static constexpr float kHeartPeriod = 2.2333333f;
     // The music level the last frame's presentation asked for, and what
@@ -1352,35 +1518,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // Slot look of the choice carousel, outer left to outer right.
     float m_SettingsSlotAlphas[5];
     ZeruzEngine::Vector3 m_SettingsSlotScales[5];
-    struct SettingsPageTuning
-    {
-        float SelectionChangeDuration = 0.2f;
-        float SelectionChangeCooldown = 0.25f;
-        float NotSelectedOptionAlpha = 0.25f;
-        float ChangeOptionDuration = 0.5f;
-        float ButtonVerticalOffset = 120.0f;
-        float TouchButtonVerticalOffset = 120.0f;
-        // A choice's holder scales its place with its slot, so the gap is
-        // wide enough for a neighbour at 0.6 to clear the longest choice.
-        float ButtonOptionHorizontalOffset = 200.0f;
-        float TouchButtonOptionHorizontalOffset = 200.0f;
-        float ChangeGripDelay = 0.06f;
-        float ChangeGripFadeTime = 0.04f;
-        Ref<ZeruzEngine::AnimationCurve> ButtonSelectionScale, GoToSubmenuBGAlpha;
-    } SettingsPage;
-    struct SettingsCloseTuning
-    {
-        float Duration = 0.5f;
-        float SelectedFadePercent = 1.0f;
-        float NotSelectedFadePercent = 1.0f;
-        Ref<ZeruzEngine::AnimationCurve> SelectedScale, NotSelectedScale;
-    } SettingsClose;
-    struct SettingsTooltipTuning
-    {
-        float TooltipFadeTime = 0.5f;
-        Ref<ZeruzEngine::AnimationCurve> TooltipFade;
-    } SettingsTooltip;
-    Ref<CurveRGBA> m_hSettingsSelectedRamp, m_hSettingsNotSelectedRamp, m_hCloseOverlayRamp, m_hSubmenuOverlayRamp;
+    Ref<CurveRGBA> m_hSettingsSelectedRamp, m_hSettingsNotSelectedRamp, m_hTooltipRamp, m_hCloseOverlayRamp, m_hSubmenuOverlayRamp;
     // How often each closing entry's apply ran, for the once-only rule.
     int32_t m_SettingsApplies, m_DisplayApplies;
     Ref<System::Collections::Generic::List<int32_t>> SettingsKeysOf(int32_t kind) { return kind == 5 ? m_SettingsKeys : m_DisplayKeys; }

@@ -87,7 +87,7 @@ void FrontEndController::OpenExtraSettingsPage()
         m_hExtraFrame->m_hTransform->set_localPosition(p);
     }
     m_fSettingsColumnY = 0.0f;
-    m_fSelectionTime = LevelSelectTransition.TransitionTimeSec;
+    m_fSelectionTime = LevelSelectTransition->TransitionTimeSec;
     m_fCloseTime = 0.0f;
     m_Closing = false;
     m_RestartCloseClock = false;
@@ -123,7 +123,7 @@ void FrontEndController::StackExtraChoices()
                 holder->get_gameObject()->SetActive(true);
             }
         }
-        y += SettingsPage.ButtonVerticalOffset / 2.0f;
+        y += SettingsBasics->ButtonVerticalOffset / 2.0f;
     }
 }
 
@@ -202,7 +202,7 @@ void FrontEndController::StepExtraSettingsPage(float dt, const MenuReadings& in,
     }
 
     // 5: the column's rest (the page keeps the pad's spacing on touch too).
-    const float off = SettingsPage.ButtonVerticalOffset;
+    const float off = SettingsBasics->ButtonVerticalOffset;
     const float baseY = 0.75f * off - 0.5f * float(count) * off;
 
     // 6: a step commits at once; left steps forward on this page.  The
@@ -234,8 +234,8 @@ void FrontEndController::StepExtraSettingsPage(float dt, const MenuReadings& in,
         const bool sel = key == m_Selection;
         const float grow = sel ? s : key == m_PreviousSelection ? 1.0f - s : 0.0f;
         const float scale =
-            Curve(SettingsPage.ButtonSelectionScale, grow, 1.0f + 0.1f * grow) * Curve(SettingsBasics.ButtonIdleScale, sel ? pulse4 : pulse8, 1.0f);
-        const float lift = sel ? Curve(SettingsBasics.SelectedButtonIdleTranslate, pulse8, 0.0f) : Curve(SettingsBasics.ButtonIdleTranslate, pulse8, 0.0f);
+            Curve(SettingsBasics->ButtonSelectionScale, grow, 1.0f + 0.1f * grow) * Curve(SettingsBasics->ButtonIdleScale, sel ? pulse4 : pulse8, 1.0f);
+        const float lift = sel ? Curve(SettingsBasics->SelectedButtonIdleTranslate, pulse8, 0.0f) : Curve(SettingsBasics->ButtonIdleTranslate, pulse8, 0.0f);
         Ref<MenuQuad> sprite = SpriteOf(this, key);
         if (sprite != nullptr)
         {
@@ -259,7 +259,7 @@ void FrontEndController::StepExtraSettingsPage(float dt, const MenuReadings& in,
 
     // 8: the label of the selection shows past half the tooltip's fade,
     // the previous one's before it.
-    const float fade = SettingsTooltip.TooltipFadeTime;
+    const float fade = SettingsTooltip->TooltipFadeTime;
     if (m_fSelectionTime < fade)
     {
         const int32_t shownKey = m_fSelectionTime > fade / 2.0f ? m_Selection : m_PreviousSelection;
@@ -272,7 +272,11 @@ void FrontEndController::StepExtraSettingsPage(float dt, const MenuReadings& in,
     for (int32_t i = 0; i < count; ++i)
     {
         if (Ref<MenuTextLabel> label = SettingsLookup(m_hEntryLabels, keys->get_Item(i)))
+        {
+            if (!CurveRGBA::IsNullOrEmpty(m_hTooltipRamp))
+                SetLabelColour(label.Get(), m_hTooltipRamp->Evaluate(fr));
             label->SetAlpha(1.0f);
+        }
         if (Ref<OptionSelector> entry = SettingsEntryOf(this, keys->get_Item(i)))
             for (int32_t c = 0; c < entry->Count(); ++c)
                 if (Ref<MenuTextLabel> text = SettingsLookup(m_hChoiceTexts, entry->ValueAt(c)))
@@ -281,7 +285,7 @@ void FrontEndController::StepExtraSettingsPage(float dt, const MenuReadings& in,
 
     // 9 to 11: backdrops whole, the camera's lean, the column follows.
     if (m_hCamera != nullptr)
-        m_hCamera->set_orthographicSize(m_fBaseOrthoSize + Curve(SettingsBasics.ButtonSelectionCamOrtho, s, 0.0f));
+        m_hCamera->set_orthographicSize(m_fBaseOrthoSize + Curve(SettingsBasics->ButtonSelectionCamOrtho, s, 0.0f));
     m_fSettingsColumnY += (baseY - m_fSettingsColumnY) * std::min(dt * kColumnFollow, 1.0f);
     if (m_hExtraFrame != nullptr)
     {
@@ -307,7 +311,7 @@ void FrontEndController::StepExtraSettingsPage(float dt, const MenuReadings& in,
 void FrontEndController::UpdateExtraSettingsClose(float dt)
 {
     // 1, 2.
-    const float d = SettingsClose.Duration, fr = SettingsFraction(m_fStateTime);
+    const float d = SettingsClose->Duration, fr = SettingsFraction(m_fStateTime);
     const float before = m_fCloseTime;
     m_fCloseTime += dt;
     if (m_RestartCloseClock)
@@ -320,15 +324,15 @@ void FrontEndController::UpdateExtraSettingsClose(float dt)
     // 3: the choices fade over the last share of the close; the entries
     // keep their size.
     const Z::Color lit = Ramp(m_hSettingsSelectedRamp, fr, kSelectedFallback), plain = Ramp(m_hSettingsNotSelectedRamp, fr, kNotSelectedFallback);
-    const float n = SettingsClose.NotSelectedFadePercent;
+    const float n = SettingsClose->NotSelectedFadePercent;
     const float labelAlpha = n > 0.0f ? 1.0f - Z::Mathf::Clamp01((m_fCloseTime - (d - n * d)) / (n * d)) : 0.0f;
     for (int32_t i = 0; i < m_ExtraSettingsKeys->get_Count(); ++i)
     {
         const int32_t key = m_ExtraSettingsKeys->get_Item(i);
         const bool sel = key == m_Selection;
-        const float p = sel ? SettingsClose.SelectedFadePercent : SettingsClose.NotSelectedFadePercent;
+        const float p = sel ? SettingsClose->SelectedFadePercent : SettingsClose->NotSelectedFadePercent;
         const float alpha = p > 0.0f ? 1.0f - Z::Mathf::Clamp01((m_fCloseTime - (d - p * d)) / (p * d)) : 0.0f;
-        const float scale = Curve(sel ? SettingsClose.SelectedScale : SettingsClose.NotSelectedScale, m_fCloseTime / d, 1.0f);
+        const float scale = Curve(sel ? SettingsClose->SelectedScale : SettingsClose->NotSelectedScale, m_fCloseTime / d, 1.0f);
         if (Ref<OptionSelector> entry = SettingsEntryOf(this, key))
             for (int32_t c = 0; c < entry->Count(); ++c)
             {

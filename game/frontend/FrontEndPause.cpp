@@ -161,8 +161,8 @@ float FrontEndController::PauseColumnTarget(int32_t selection, bool touch)
 {
     const bool eight = IsPauseButtonPresent(8);
     if (touch)
-        return eight ? 0.0f : PauseBasics.ButtonDeltaYTouch * 0.5f;
-    const float d = PauseBasics.ButtonDeltaY;
+        return eight ? 0.0f : PauseBasics->ButtonDeltaYTouch * 0.5f;
+    const float d = PauseBasics->ButtonDeltaY;
     switch (selection)
     {
     case 7: return eight ? -2.0f * d : -d;
@@ -179,7 +179,7 @@ bool FrontEndController::TakePauseChoice(int32_t kind, bool consume)
     if (kind < 0 || kind > 3 || m_PauseChoice != kOptions[kind])
         return false;
     // Quitting waits for the close to have played.
-    if (kind == 3 && m_PauseClosing && !(m_fPauseCloseTime > PauseCloseOnSelect.Duration))
+    if (kind == 3 && m_PauseClosing && !(m_fPauseCloseTime > PauseCloseOnSelect->Duration))
         return false;
     if (consume)
         m_PauseChoice = 0;
@@ -216,7 +216,7 @@ void FrontEndController::StepPauseMenu(float dt, const MenuReadings& in)
     // 2: the fade-in when coming back from the settings screen.
     float fade = 1.0f;
     if (m_PreviousState == 7 && m_fStateTime < TitleScreenToSubmenu->Duration)
-        fade = Curve(SettingsBasics.GoToSubmenuTextAlpha, m_fStateTime / TitleScreenToSubmenu->Duration, 1.0f);
+        fade = Curve(SettingsBasics->GoToSubmenuTextAlpha, m_fStateTime / TitleScreenToSubmenu->Duration, 1.0f);
 
     // 3: the settings page slides in from here; its step takes over.
     if (m_SwitchRunning)
@@ -256,17 +256,17 @@ void FrontEndController::StepPauseMenu(float dt, const MenuReadings& in)
         m_fSelectionDirection = direction;
         RestartSoundId(kMoveSoundEntry);
     };
-    if (!blocked && MenuMoveAllowed(PauseBasics.SelectionChangeCooldown))
+    if (!blocked && MenuMoveAllowed(PauseBasics->SelectionChangeCooldown))
     {
         if (v > kMoveAxis && m_Selection != kFirstButton)
         {
             select(m_Selection == 9 && !eight ? 7 : m_Selection - 1, -1.0f);
-            m_fRepeatTime = PauseBasics.SelectionChangeCooldown;
+            m_fRepeatTime = PauseBasics->SelectionChangeCooldown;
         }
         else if (v < -kMoveAxis && m_Selection != kLastButton)
         {
             select(m_Selection == 7 && !eight ? 9 : m_Selection + 1, 1.0f);
-            m_fRepeatTime = PauseBasics.SelectionChangeCooldown;
+            m_fRepeatTime = PauseBasics->SelectionChangeCooldown;
         }
     }
 
@@ -297,7 +297,7 @@ void FrontEndController::StepPauseMenu(float dt, const MenuReadings& in)
         if (chosen)
         {
             m_PauseChoice = m_PauseClosingChoice = m_Selection;
-            m_fSelectionTime = PauseBasics.SelectionChangeDuration;
+            m_fSelectionTime = PauseBasics->SelectionChangeDuration;
             m_fPausePanelOffset = target;
             RestartSoundId(kConfirmEntries[m_Selection - kFirstButton]);
         }
@@ -308,7 +308,7 @@ void FrontEndController::StepPauseMenu(float dt, const MenuReadings& in)
     const Z::Color selected = Ramp(m_hSelectedRamp, w, kSelectedFallback), notSelected = Ramp(m_hNotSelectedRamp, w, kNotSelectedFallback);
     for (int32_t id = kFirstButton; id <= kLastButton; ++id)
         SetLabelColour(LabelOf(this, id).Get(), id == m_Selection && lit ? selected : notSelected);
-    const float bob8 = Curve(PauseBasics.ButtonIdleTranslateShared, pulse8, 0.0f);
+    const float bob8 = Curve(PauseBasics->ButtonIdleTranslateShared, pulse8, 0.0f);
     if (m_hPauseButtonBacks != nullptr)
         for (int32_t i = 0; i < m_hPauseButtonBacks->get_Count(); ++i)
             if (MenuQuad* q = m_hPauseButtonBacks->get_Item(i).Get(); IsMenuObjectAlive(q))
@@ -318,9 +318,9 @@ void FrontEndController::StepPauseMenu(float dt, const MenuReadings& in)
             }
 
     // 13: the buttons grow into and out of their selected look.
-    const float spacing = touch ? PauseBasics.ButtonDeltaYTouch : PauseBasics.ButtonDeltaY;
-    const float growthBase = PauseBasics.ButtonSelectionScaleShared != nullptr && PauseBasics.ButtonSelectionScaleShared->get_length() > 0
-                                 ? PauseBasics.ButtonSelectionScaleShared->GetKey(0).m_Value
+    const float spacing = touch ? PauseBasics->ButtonDeltaYTouch : PauseBasics->ButtonDeltaY;
+    const float growthBase = PauseBasics->ButtonSelectionScaleShared != nullptr && PauseBasics->ButtonSelectionScaleShared->get_length() > 0
+                                 ? PauseBasics->ButtonSelectionScaleShared->GetKey(0).m_Value
                                  : 1.0f;
     for (int32_t id = kFirstButton; id <= kLastButton; ++id)
     {
@@ -328,12 +328,12 @@ void FrontEndController::StepPauseMenu(float dt, const MenuReadings& in)
         if (q == nullptr)
             continue;
         const bool grows = id == m_Selection && (!touch || m_TouchOnItem);
-        const float step = dt / std::max(PauseBasics.SelectionChangeDuration, 1e-6f);
+        const float step = dt / std::max(PauseBasics->SelectionChangeDuration, 1e-6f);
         const float timer = q->AdvanceProgress(grows ? step : -step);
-        float s = Curve(PauseBasics.ButtonSelectionScaleShared, timer, 1.0f);
+        float s = Curve(PauseBasics->ButtonSelectionScaleShared, timer, 1.0f);
         if (touch)
             s = growthBase + (s - growthBase) * 0.5f;
-        q->SetScale(Curve(PauseBasics.ButtonIdleScale, pulse8, 1.0f) * s);
+        q->SetScale(Curve(PauseBasics->ButtonIdleScale, pulse8, 1.0f) * s);
         // Button 7's holder takes the row of 8 while 8 is hidden; a button
         // hung straight on the panel would carry the whole panel away.
         if (id == kFirstButton)
@@ -341,17 +341,17 @@ void FrontEndController::StepPauseMenu(float dt, const MenuReadings& in)
                 IsMenuObjectAlive(parent.Get()) && (panel == nullptr || parent != panel->m_hNode->m_hTransform))
                 parent->set_localPosition(Z::Vector3(0.0f, (eight ? 2.0f : 1.0f) * spacing, 0.0f));
         const bool fast = id == m_Selection && !touch;
-        q->SetOffset(0.0f, Curve(PauseBasics.ButtonIdleTranslateShared, fast ? pulse4 : pulse8, 0.0f));
+        q->SetOffset(0.0f, Curve(PauseBasics->ButtonIdleTranslateShared, fast ? pulse4 : pulse8, 0.0f));
     }
 
     // 14: the camera leans into a move; touch controls keep it still.
     if (!touch && m_hCamera != nullptr)
     {
-        const float p = Z::Mathf::Clamp01(m_fSelectionTime / std::max(PauseBasics.SelectionChangeDuration, 1e-6f));
-        m_hCamera->set_orthographicSize(OrthoSizeForScreen() + Curve(PauseBasics.ButtonSelectionCamOrtho, p, 0.0f));
+        const float p = Z::Mathf::Clamp01(m_fSelectionTime / std::max(PauseBasics->SelectionChangeDuration, 1e-6f));
+        m_hCamera->set_orthographicSize(OrthoSizeForScreen() + Curve(PauseBasics->ButtonSelectionCamOrtho, p, 0.0f));
         if (m_hCameraNode != nullptr)
             m_hCameraNode->m_hTransform->set_localEulerAngles(
-                Z::Vector3(0.0f, 0.0f, Curve(PauseBasics.ButtonSelectionCamRotation, p, 0.0f) * m_fSelectionDirection));
+                Z::Vector3(0.0f, 0.0f, Curve(PauseBasics->ButtonSelectionCamRotation, p, 0.0f) * m_fSelectionDirection));
     }
 
     // 15: the column follows its target.
@@ -375,7 +375,7 @@ void FrontEndController::StepPauseMenu(float dt, const MenuReadings& in)
 
 void FrontEndController::StepPauseClosing(float dt, float w)
 {
-    const float d = std::max(PauseCloseOnSelect.Duration, 1e-6f);
+    const float d = std::max(PauseCloseOnSelect->Duration, 1e-6f);
     const float before = m_fPauseCloseTime;
     m_fPauseCloseTime += dt;
     if (m_PauseCloseRestart)
@@ -392,7 +392,7 @@ void FrontEndController::StepPauseClosing(float dt, float w)
         for (int32_t i = 0; i < m_hPauseButtonBacks->get_Count(); ++i)
             if (MenuQuad* q = m_hPauseButtonBacks->get_Item(i).Get(); IsMenuObjectAlive(q))
                 q->SetAlphaA(0.0f);
-    const float share = std::max(PauseCloseOnSelect.SelectedFadePercent, 1e-6f) * d;
+    const float share = std::max(PauseCloseOnSelect->SelectedFadePercent, 1e-6f) * d;
     for (int32_t id = kFirstButton; id <= kLastButton; ++id)
     {
         Ref<MenuTextLabel> label = LabelOf(this, id);
@@ -406,7 +406,7 @@ void FrontEndController::StepPauseClosing(float dt, float w)
         if (label != nullptr)
             label->SetAlpha(1.0f - Z::Mathf::Clamp01((t - (d - share)) / share));
         if (Ref<MenuQuad> q = SpriteOf(this, id))
-            q->SetScale(Curve(PauseCloseOnSelect.SelectedScale, t / d, 1.0f));
+            q->SetScale(Curve(PauseCloseOnSelect->SelectedScale, t / d, 1.0f));
     }
     MenuGroup* panel = PanelOf(this, 1).Get();
     if (choice == kQuit && m_CampaignMode)

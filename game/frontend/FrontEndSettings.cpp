@@ -70,7 +70,7 @@ void SettingsRowAlpha(FrontEndController* fe, int32_t key, float c)
     {
         const int32_t v = entry->ValueAt(i);
         if (Ref<MenuTextLabel> t = SettingsChoiceText(fe, v))
-            t->SetAlpha(v == entry->CommittedValue() ? c : entry->IsNearCommitted(v) ? c * fe->SettingsPage.NotSelectedOptionAlpha : 0.0f);
+            t->SetAlpha(v == entry->CommittedValue() ? c : entry->IsNearCommitted(v) ? c * fe->SettingsBasics->NotSelectedOptionAlpha : 0.0f);
     }
 }
 }  // namespace
@@ -100,6 +100,12 @@ void FrontEndController::FillDisplayChoices()
 void FrontEndController::HideSettingsEntry(Ref<IntList> keys, int32_t key)
 {
     IntListUtil::RemoveValue(keys, key);
+    // A hidden entry's tooltip and marker go with it: the list's own steps
+    // only reach the keys it still holds.
+    if (Ref<MenuTextLabel> label = SettingsLabelOf(this, key))
+        SettingsSetActive(label.Get(), false);
+    if (Ref<MenuQuad> marker = SettingsMarkerOf(this, key))
+        SettingsSetActive(marker.Get(), false);
     if (Ref<MenuQuad> sprite = SpriteOf(this, key))
     {
         SettingsSetActive(sprite.Get(), false);
@@ -164,9 +170,10 @@ void FrontEndController::OpenSettingsPage(int32_t kind)
             m_SelectedIndex = at, m_Selection = 15;
     m_PreviousSelection = m_Selection;
 
-    // 6 to 8: labels, markers and rows at rest, choice slots laid out.
+    // 6 to 8: the tooltips shown as the scene tunes it; labels, markers
+    // and rows at rest, choice slots laid out.
     if (Ref<SceneNode> tooltip = kind == 5 ? m_hSettingsTooltip : m_hDisplayTooltip; tooltip != nullptr)
-        tooltip->m_hGameObject->SetActive(false);
+        tooltip->m_hGameObject->SetActive(SettingsTooltip->ShowTooltip);
     const Z::Color plain = Ramp(m_hSettingsNotSelectedRamp, 0.0f, kNotSelectedFallback);
     for (int32_t i = 0; i < keys->get_Count(); ++i)
     {
@@ -174,6 +181,8 @@ void FrontEndController::OpenSettingsPage(int32_t kind)
         if (Ref<MenuTextLabel> label = SettingsLabelOf(this, key))
         {
             SettingsSetActive(label.Get(), key == m_Selection);
+            if (!CurveRGBA::IsNullOrEmpty(m_hTooltipRamp))
+                SetLabelColour(label.Get(), m_hTooltipRamp->Evaluate(0.0f));
             label->SetAlpha(1.0f);
         }
         if (Ref<MenuQuad> marker = SettingsMarkerOf(this, key))
@@ -218,7 +227,7 @@ void FrontEndController::OpenSettingsPage(int32_t kind)
     }
     m_fSettingsColumnY = 0.0f;
     m_ChoiceLatch = false;
-    m_fSelectionTime = LevelSelectTransition.TransitionTimeSec;
+    m_fSelectionTime = LevelSelectTransition->TransitionTimeSec;
 
     // 11, 12: the page switch that brings this list in; no close runs.
     if (m_OpenWithSwitch)
@@ -246,7 +255,7 @@ void FrontEndController::OpenSettingsPage(int32_t kind)
 
 void FrontEndController::StackSettingsEntries(Ref<IntList> keys, bool touch)
 {
-    const float step = touch ? SettingsPage.TouchButtonVerticalOffset : SettingsPage.ButtonVerticalOffset;
+    const float step = touch ? SettingsBasics->TouchButtonVerticalOffset : SettingsBasics->ButtonVerticalOffset;
     float y = 0.0f;
     for (int32_t i = keys->get_Count() - 1; i >= 0; --i)
     {
@@ -269,7 +278,7 @@ void FrontEndController::LayoutChoiceSlots(int32_t key, bool touch)
     Ref<OptionSelector> entry = sprite != nullptr ? sprite->GetEntry() : nullptr;
     if (entry == nullptr || entry->Count() < 2)
         return;
-    const float h = touch ? SettingsPage.TouchButtonOptionHorizontalOffset : SettingsPage.ButtonOptionHorizontalOffset;
+    const float h = touch ? SettingsBasics->TouchButtonOptionHorizontalOffset : SettingsBasics->ButtonOptionHorizontalOffset;
     // A text without glyphs (its width the lowest float) takes no room.
     const float s = std::isfinite(sprite->GetLocalScale().x) ? sprite->GetLocalScale().x : 1.0f;
     auto width = [&](int32_t v) {
@@ -313,8 +322,8 @@ void FrontEndController::AnimateChoiceCarousels(Ref<IntList> keys, bool highligh
 void FrontEndController::AnimateChoiceCarousel(int32_t key, bool highlight, float rampTime, bool twoChoices)
 {
     Ref<OptionSelector> entry = SettingsEntryOf(this, key);
-    const float t = Curve(TitlescreenMenu.OptionChangeTransition, entry->GetTime() / SettingsPage.ChangeOptionDuration,
-                          Z::Mathf::Clamp01(entry->GetTime() / SettingsPage.ChangeOptionDuration));
+    const float t = Curve(TitlescreenMenu->OptionChangeTransition, entry->GetTime() / SettingsBasics->ChangeOptionDuration,
+                          Z::Mathf::Clamp01(entry->GetTime() / SettingsBasics->ChangeOptionDuration));
     const int32_t d = entry->GetCommittedIndex(), c = entry->GetPendingIndex(), n = entry->Count();
     const bool changed = entry->IsBrowsing();
     for (int32_t i = 0; i < n; ++i)
@@ -373,7 +382,7 @@ void FrontEndController::PlaceCarouselChoice(OptionSelector* entry, int32_t choi
     SetLabelColour(text.Get(), lit ? Ramp(m_hSettingsSelectedRamp, rampTime, kSelectedFallback) : Ramp(m_hSettingsNotSelectedRamp, rampTime, kNotSelectedFallback));
     // The page switch's entry animation owns the alpha while it runs.
     if (!m_SwitchRunning)
-        text->SetAlpha(isCommitted && !changed ? alpha : alpha * SettingsPage.NotSelectedOptionAlpha);
+        text->SetAlpha(isCommitted && !changed ? alpha : alpha * SettingsBasics->NotSelectedOptionAlpha);
 }
 
 bool FrontEndController::ReadSettingsBack()
@@ -428,7 +437,7 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
     // 7: the selection moves with a cooldown; a new push after a release
     // moves once 0.04 s of hold have passed.
     const bool blocked = m_TransitionKind != 0 || IsGripChangeRunning();
-    const float cooldown = SettingsPage.SelectionChangeCooldown;
+    const float cooldown = SettingsBasics->SelectionChangeCooldown;
     const int32_t count = keys->get_Count();
     if (!blocked && !m_ChoiceLatch && (m_fSelectionTime > cooldown || (m_fRepeatTime > kRepushTime && m_fRepeatTime < cooldown)) &&
         !(m_SelectedIndex == -1 && in.confirm))
@@ -450,13 +459,13 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
     }
 
     // 8: where the column rests and whether the selection is lit.
-    const float off = touch ? SettingsPage.TouchButtonVerticalOffset : SettingsPage.ButtonVerticalOffset;
+    const float off = touch ? SettingsBasics->TouchButtonVerticalOffset : SettingsBasics->ButtonVerticalOffset;
     const float baseY = 0.75f * off - 0.5f * float(count) * off;
     Ref<OptionSelector> selected = m_Selection != 0 ? SettingsEntryOf(this, m_Selection) : nullptr;
-    bool highlight = !touch || (selected != nullptr && selected->GetTime() <= SettingsPage.ChangeOptionDuration);
+    bool highlight = !touch || (selected != nullptr && selected->GetTime() <= SettingsBasics->ChangeOptionDuration);
 
     // 9: the selected entry's input once its carousel is at rest.
-    if (!blocked && selected != nullptr && selected->GetTime() > SettingsPage.ChangeOptionDuration)
+    if (!blocked && selected != nullptr && selected->GetTime() > SettingsBasics->ChangeOptionDuration)
     {
         const int32_t key = m_Selection;
         Ref<MenuTextLabel> text = LabelOf(this, key);
@@ -501,8 +510,8 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
     // the wipe into the submenu.
     const float fr = SettingsFraction(m_fStateTime);
     const Z::Color lit = Ramp(m_hSettingsSelectedRamp, fr, kSelectedFallback), plain = Ramp(m_hSettingsNotSelectedRamp, fr, kNotSelectedFallback);
-    const float inScale = m_TransitionKind == 3 ? Curve(SettingsBasics.ButtonTransitionInScale, Z::Mathf::Clamp01(m_fTransitionTime / TitleScreenToSubmenu->Duration), 1.0f) : 1.0f;
-    const float idleLift = Curve(SettingsBasics.ButtonIdleTranslate, pulse8, 0.0f), litLift = Curve(SettingsBasics.SelectedButtonIdleTranslate, pulse8, 0.0f);
+    const float inScale = m_TransitionKind == 3 ? Curve(SettingsBasics->ButtonTransitionInScale, Z::Mathf::Clamp01(m_fTransitionTime / TitleScreenToSubmenu->Duration), 1.0f) : 1.0f;
+    const float idleLift = Curve(SettingsBasics->ButtonIdleTranslate, pulse8, 0.0f), litLift = Curve(SettingsBasics->SelectedButtonIdleTranslate, pulse8, 0.0f);
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t key = keys->get_Item(i);
@@ -527,10 +536,10 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
             }
             marker->SetOffset(0.0f, idleLift);
         }
-        const float timer = std::clamp(sprite->GetProgress() + (rowLit ? dt : -dt) / SettingsPage.SelectionChangeDuration, 0.0f, 1.0f);
+        const float timer = std::clamp(sprite->GetProgress() + (rowLit ? dt : -dt) / SettingsBasics->SelectionChangeDuration, 0.0f, 1.0f);
         sprite->m_fProgress = timer;
         const float scale =
-            inScale * Curve(SettingsPage.ButtonSelectionScale, timer, 1.0f + 0.1f * timer) * Curve(SettingsBasics.ButtonIdleScale, pulse4, 1.0f);
+            inScale * Curve(SettingsBasics->ButtonSelectionScale, timer, 1.0f + 0.1f * timer) * Curve(SettingsBasics->ButtonIdleScale, pulse4, 1.0f);
         const float lift = rowLit ? litLift : idleLift;
         sprite->SetScale(scale);
         sprite->SetOffset(0.0f, lift);
@@ -551,11 +560,17 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
     // 12: the entry labels fade on the selection's clock; the previous
     // selection's label stays up over the first half of the fade, the new
     // one's from the second half.
-    const float tipTime = SettingsTooltip.TooltipFadeTime;
-    const float tipAlpha = Curve(SettingsTooltip.TooltipFade, Z::Mathf::Clamp01(m_fSelectionTime / tipTime), 1.0f);
+    const float tipTime = SettingsTooltip->TooltipFadeTime;
+    const float tipAlpha = Curve(SettingsTooltip->TooltipFade, Z::Mathf::Clamp01(m_fSelectionTime / tipTime), 1.0f);
+    const bool tipRamp = !CurveRGBA::IsNullOrEmpty(m_hTooltipRamp);
+    const Z::Color tipColour = tipRamp ? m_hTooltipRamp->Evaluate(fr) : Z::Color();
     for (int32_t i = 0; i < count; ++i)
         if (Ref<MenuTextLabel> label = SettingsLabelOf(this, keys->get_Item(i)))
+        {
+            if (tipRamp)
+                SetLabelColour(label.Get(), tipColour);
             label->SetAlpha(tipAlpha);
+        }
     if (m_fSelectionTime < tipTime)
     {
         const int32_t shownKey = m_fSelectionTime > tipTime * 0.5f ? m_Selection : m_PreviousSelection;
@@ -569,7 +584,7 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
     // 13: the camera leans in on a selection change.
     if (m_hCamera != nullptr && m_fBaseOrthoSize > 0.0f)
         m_hCamera->set_orthographicSize(
-            m_fBaseOrthoSize + Curve(SettingsBasics.ButtonSelectionCamOrtho, Z::Mathf::Clamp01(m_fSelectionTime / SettingsPage.SelectionChangeDuration), 0.0f));
+            m_fBaseOrthoSize + Curve(SettingsBasics->ButtonSelectionCamOrtho, Z::Mathf::Clamp01(m_fSelectionTime / SettingsBasics->SelectionChangeDuration), 0.0f));
 
     // 14: the column follows the selection.
     m_fSettingsColumnY += (baseY - m_fSettingsColumnY) * std::min(dt * kColumnFollow, 1.0f);
@@ -622,8 +637,8 @@ void FrontEndController::ActivateSettingsEntry(int32_t key)
             }
         break;
     case 14:
-        m_fGripDelay = SettingsPage.ChangeGripDelay;
-        m_fGripFadeClock = SettingsPage.ChangeGripFadeTime;
+        m_fGripDelay = SettingsBasics->ChangeGripDelay;
+        m_fGripFadeClock = SettingsBasics->ChangeGripFadeTime;
         break;
     case 15: m_SwitchRequested = true; break;
     case 19:
@@ -640,7 +655,7 @@ void FrontEndController::ActivateSettingsEntry(int32_t key)
 
 void FrontEndController::UpdateGripChange(float dt)
 {
-    const float fade = SettingsPage.ChangeGripFadeTime;
+    const float fade = SettingsBasics->ChangeGripFadeTime;
     if (m_fGripShowTime >= 0.001f)
     {
         if (m_GripSwapPending)
@@ -667,7 +682,7 @@ void FrontEndController::UpdateGripChange(float dt)
         SetSettingsListAlpha(Z::Mathf::Clamp01(m_fGripFadeClock / fade));
         if (m_fGripDelay < 0.001f)
         {
-            m_fGripShowTime = SettingsPage.ChangeGripDelay;
+            m_fGripShowTime = SettingsBasics->ChangeGripDelay;
             m_fGripFadeClock = fade;
             m_GripSwapPending = true;
         }
@@ -692,7 +707,7 @@ void FrontEndController::UpdateSettingsClose(int32_t kind, float dt)
 {
     // 1, 2.
     Ref<IntList> keys = SettingsKeysOf(kind);
-    const float d = SettingsClose.Duration, fr = SettingsFraction(m_fStateTime);
+    const float d = SettingsClose->Duration, fr = SettingsFraction(m_fStateTime);
     const float before = m_fCloseTime;
     const bool end = m_ApplyCountdown >= 1 || (before <= d && before + dt > d);
 
@@ -716,7 +731,7 @@ void FrontEndController::UpdateSettingsClose(int32_t kind, float dt)
     {
         const int32_t key = keys->get_Item(i);
         const bool sel = key == m_Selection;
-        const float p = sel ? SettingsClose.SelectedFadePercent : SettingsClose.NotSelectedFadePercent;
+        const float p = sel ? SettingsClose->SelectedFadePercent : SettingsClose->NotSelectedFadePercent;
         const float q = p > 0.0f ? Z::Mathf::Clamp01((m_fCloseTime - (d - p * d)) / (p * d)) : 1.0f;
         const float a0 = 0.6f * f * float(n - 1 - i), w = 1.0f - q;
         const float a = end ? 0.0f : w < a0 ? 0.0f : Z::Mathf::Clamp01((w - a0) / f * 0.6f);
@@ -734,7 +749,7 @@ void FrontEndController::UpdateSettingsClose(int32_t kind, float dt)
                     continue;
                 const bool committed = value == entry->CommittedValue();
                 SetLabelColour(t.Get(), committed && sel ? lit : plain);
-                t->SetAlpha(committed ? a : entry->IsNearCommitted(value) ? a * SettingsPage.NotSelectedOptionAlpha : 0.0f);
+                t->SetAlpha(committed ? a : entry->IsNearCommitted(value) ? a * SettingsBasics->NotSelectedOptionAlpha : 0.0f);
             }
         if (Ref<MenuQuad> marker = SettingsMarkerOf(this, key))
             marker->SetAlphaA(a);
@@ -789,10 +804,10 @@ void FrontEndController::UpdateSettingsClose(int32_t kind, float dt)
 
 void FrontEndController::AnimateSubmenuIn(int32_t screen, float t)
 {
-    const float bg = Curve(SettingsPage.GoToSubmenuBGAlpha, t, Z::Mathf::Clamp01(t));
+    const float bg = Curve(SettingsBasics->GoToSubmenuBGAlpha, t, Z::Mathf::Clamp01(t));
     const Z::Color overlay = Ramp(m_hSubmenuOverlayRamp, t, kClear);
     SetBackdrops(PanelOf(this, screen).Get(), bg, &overlay, nullptr);
-    const float a = Curve(SettingsBasics.GoToSubmenuTextAlpha, t, Z::Mathf::Clamp01(t));
+    const float a = Curve(SettingsBasics->GoToSubmenuTextAlpha, t, Z::Mathf::Clamp01(t));
     if (m_Submenu != 5)
         return;
     // Rows appear one after the other from the first.

@@ -41,13 +41,13 @@ bool FrontEndController::IsSkipDialogBusy()
         return false;
     if (m_SkipChoice == 0)
         return true;
-    return m_fSkipChoiceTime <= (m_SkipChoice == kFirstOption ? SkipOutro.GameTransitionDelaySkip : SkipOutro.GameTransitionDelayContinue);
+    return m_fSkipChoiceTime <= (m_SkipChoice == kFirstOption ? SkipOutro->GameTransitionDelaySkip : SkipOutro->GameTransitionDelayContinue);
 }
 
 void FrontEndController::StepSkipDialog(float dt, const MenuReadings& in)
 {
     MenuGroup* panel = PanelOf(this, kSkipDialogScreen).Get();
-    const float dIn = SkipIntro.Duration;
+    const float dIn = SkipIntro->Duration;
 
     // 1: the music on its beat.
     float pulse4 = 0.0f, pulse8 = 0.0f;
@@ -70,7 +70,7 @@ void FrontEndController::StepSkipDialog(float dt, const MenuReadings& in)
     }
     else
     {
-        if (m_fStateTime > SkipIntro.TextDelay)
+        if (m_fStateTime > SkipIntro->TextDelay)
         {
             if (m_SkipTextSoundPending)
             {
@@ -84,7 +84,7 @@ void FrontEndController::StepSkipDialog(float dt, const MenuReadings& in)
                 RestartSoundId(kPromptCueEntry);
             }
         }
-        reveal2 = m_fStateTime > SkipIntro.TextDelay;
+        reveal2 = m_fStateTime > SkipIntro->TextDelay;
         reveal3 = (line2 == nullptr || line2->IsRevealInDone(0.0f)) && m_fSkipTextTime > kPromptDelay;
     }
     if (line2 != nullptr)
@@ -107,20 +107,20 @@ void FrontEndController::StepSkipDialog(float dt, const MenuReadings& in)
     {
         const float u = Z::Mathf::Clamp01((t - dIn + 1.5f) / 1.5f);
         const Z::Color c = Ramp(m_hSkipIntroOverlayRamp, u, kClear);
-        SetBackdrops(panel, Curve(SkipIntro.BGAlpha, u, u), &c, nullptr);
+        SetBackdrops(panel, Curve(SkipIntro->BGAlpha, u, u), &c, nullptr);
         setMusic(Z::Mathf::Clamp01((t - dIn + 1.5f) * 2.0f));
     }
     else
     {
         const float u = t / std::max(dIn, 1e-6f);
         const Z::Color c = Ramp(m_hSkipIntroOverlayRamp, u, kClear);
-        SetBackdrops(panel, Curve(SkipIntro.BGAlpha, u, Z::Mathf::Clamp01(u)), &c, nullptr);
-        setMusic(Curve(SkipIntro.MusicVolumeFadeIn, u, Z::Mathf::Clamp01(u)));
+        SetBackdrops(panel, Curve(SkipIntro->BGAlpha, u, Z::Mathf::Clamp01(u)), &c, nullptr);
+        setMusic(Curve(SkipIntro->MusicVolumeFadeIn, u, Z::Mathf::Clamp01(u)));
     }
 
     // 5: the options fade in from half a second before line 3 is shown.
     const float over = line3 != nullptr ? line3->RevealInOvershoot(-0.5f) : 1.0f;
-    const float r = Z::Mathf::Clamp01(over / std::max(SkipIntro.MenuOptionsFadeTime, 1e-6f));
+    const float r = Z::Mathf::Clamp01(over / std::max(SkipIntro->MenuOptionsFadeTime, 1e-6f));
     m_fSkipOptionsFade = r;
     for (int32_t id = kFirstOption; id <= kLastOption; ++id)
         if (Ref<MenuTextLabel> label = LabelOf(this, id))
@@ -139,7 +139,7 @@ void FrontEndController::StepSkipDialog(float dt, const MenuReadings& in)
 
     // 7: moves once the options are in; no wrap.
     const bool blocked = r < 1.0f || m_SkipChoice != 0;
-    if (!blocked && MenuMoveAllowed(SkipShared.SelectionChangeCooldown))
+    if (!blocked && MenuMoveAllowed(SkipShared->SelectionChangeCooldown))
     {
         int32_t next = m_Selection;
         if ((v > kMoveAxis || in.swipeUp) && m_Selection != kFirstOption)
@@ -151,7 +151,7 @@ void FrontEndController::StepSkipDialog(float dt, const MenuReadings& in)
             m_PreviousSelection = m_Selection;
             m_Selection = next;
             m_fSelectionTime = 0.0f;
-            m_fRepeatTime = SkipShared.SelectionChangeCooldown;
+            m_fRepeatTime = SkipShared->SelectionChangeCooldown;
             RestartSoundId(kSkipMoveSoundEntry);
         }
     }
@@ -177,7 +177,7 @@ void FrontEndController::StepSkipDialog(float dt, const MenuReadings& in)
         if (chosen)
         {
             m_SkipChoice = m_Selection;
-            m_fSelectionTime = SkipShared.SelectionChangeDuration;
+            m_fSelectionTime = SkipShared->SelectionChangeDuration;
             m_fSkipBoxY = target;
             for (int32_t entry : {kSkipConfirmEntry, kContinueConfirmEntry})
                 if (Ref<SoundChannelManager> ch = Channels(); ch != nullptr && (*m_Sounds)[entry] > 0)
@@ -189,10 +189,10 @@ void FrontEndController::StepSkipDialog(float dt, const MenuReadings& in)
     // 11, 12: the options' look.
     const bool lit = !touch || m_TouchOnItem || m_PadWithTouch;
     const Z::Color selected = Ramp(m_hSkipSelectedRamp, w, kSelectedFallback), notSelected = Ramp(m_hSkipNotSelectedRamp, w, kNotSelectedFallback);
-    const float growthBase = PauseBasics.ButtonSelectionScaleShared != nullptr && PauseBasics.ButtonSelectionScaleShared->get_length() > 0
-                                 ? PauseBasics.ButtonSelectionScaleShared->GetKey(0).m_Value
+    const float growthBase = PauseBasics->ButtonSelectionScaleShared != nullptr && PauseBasics->ButtonSelectionScaleShared->get_length() > 0
+                                 ? PauseBasics->ButtonSelectionScaleShared->GetKey(0).m_Value
                                  : 1.0f;
-    const float step = dt / std::max(SkipShared.SelectionChangeDuration, 1e-6f);
+    const float step = dt / std::max(SkipShared->SelectionChangeDuration, 1e-6f);
     for (int32_t id = kFirstOption; id <= kLastOption; ++id)
     {
         SetLabelColour(LabelOf(this, id).Get(), id == m_Selection && lit ? selected : notSelected);
@@ -201,18 +201,18 @@ void FrontEndController::StepSkipDialog(float dt, const MenuReadings& in)
             continue;
         const bool grows = id == m_Selection && (!touch || m_TouchOnItem);
         const float timer = q->AdvanceProgress(grows ? step : -step);
-        float s = Curve(PauseBasics.ButtonSelectionScaleShared, timer, 1.0f);
+        float s = Curve(PauseBasics->ButtonSelectionScaleShared, timer, 1.0f);
         if (touch)
             s = growthBase + (s - growthBase) * 0.5f;
-        q->SetScale(Curve(SettingsBasics.ButtonIdleScale, pulse4, 1.0f) * s);
-        q->SetOffset(0.0f, Curve(PauseBasics.ButtonIdleTranslateShared, id == m_Selection && !touch ? pulse4 : pulse8, 0.0f));
+        q->SetScale(Curve(SettingsBasics->ButtonIdleScale, pulse4, 1.0f) * s);
+        q->SetOffset(0.0f, Curve(PauseBasics->ButtonIdleTranslateShared, id == m_Selection && !touch ? pulse4 : pulse8, 0.0f));
     }
     if (m_hSkipExtras != nullptr)
         for (int32_t i = 0; i < m_hSkipExtras->get_Count(); ++i)
             if (MenuQuad* q = m_hSkipExtras->get_Item(i).Get(); IsMenuObjectAlive(q))
             {
                 q->SetColor(notSelected.r, notSelected.g, notSelected.b, notSelected.a);
-                q->SetOffset(0.0f, Curve(PauseBasics.ButtonIdleTranslateShared, pulse8, 0.0f));
+                q->SetOffset(0.0f, Curve(PauseBasics->ButtonIdleTranslateShared, pulse8, 0.0f));
             }
 
     // 13: the camera stands still.
@@ -252,7 +252,7 @@ void FrontEndController::StepSkipDialog(float dt, const MenuReadings& in)
 
 void FrontEndController::StepSkipClosing(float dt, float w)
 {
-    const float dOut = std::max(SkipOutro.Duration, 1e-6f);
+    const float dOut = std::max(SkipOutro->Duration, 1e-6f);
     m_fSkipChoiceTime += dt;
     if (m_SkipCloseRestart)
     {
@@ -260,13 +260,13 @@ void FrontEndController::StepSkipClosing(float dt, float w)
         m_SkipCloseRestart = false;
     }
     const float c = m_fSkipChoiceTime / dOut;
-    m_fSkipMusicVolume = Curve(SkipOutro.MusicVolumeFadeOut, c, 1.0f - Z::Mathf::Clamp01(c));
+    m_fSkipMusicVolume = Curve(SkipOutro->MusicVolumeFadeOut, c, 1.0f - Z::Mathf::Clamp01(c));
     SetChannelVolume(0, m_fSkipMusicVolume);
     if (m_hSkipExtras != nullptr)
         for (int32_t i = 0; i < m_hSkipExtras->get_Count(); ++i)
             if (MenuQuad* q = m_hSkipExtras->get_Item(i).Get(); IsMenuObjectAlive(q))
                 q->SetAlphaA(0.0f);
-    const float share = std::max(SkipOutro.SelectedFadePercent, 1e-6f) * dOut;
+    const float share = std::max(SkipOutro->SelectedFadePercent, 1e-6f) * dOut;
     for (int32_t id = kFirstOption; id <= kLastOption; ++id)
     {
         Ref<MenuTextLabel> label = LabelOf(this, id);
@@ -280,10 +280,10 @@ void FrontEndController::StepSkipClosing(float dt, float w)
         SetLabelColour(label.Get(), Ramp(m_hSkipSelectedRamp, w, kSelectedFallback));
         label->SetAlpha(1.0f - Z::Mathf::Clamp01(m_fSkipChoiceTime / share));
         if (Ref<MenuQuad> q = SpriteOf(this, id))
-            q->SetScale(Curve(SkipOutro.SelectedScale, c, 1.0f));
+            q->SetScale(Curve(SkipOutro->SelectedScale, c, 1.0f));
     }
     const Z::Color colour = Ramp(m_hSkipOutroOverlayRamp, c, kClear);
-    SetBackdrops(PanelOf(this, kSkipDialogScreen).Get(), Curve(SkipOutro.BGAlpha, c, 1.0f - Z::Mathf::Clamp01(c)), &colour, nullptr);
+    SetBackdrops(PanelOf(this, kSkipDialogScreen).Get(), Curve(SkipOutro->BGAlpha, c, 1.0f - Z::Mathf::Clamp01(c)), &colour, nullptr);
     if (m_fSkipChoiceTime > dOut)
         SetState(0);
 }

@@ -339,9 +339,9 @@ void FrontEndController::SetState(int32_t next)
             m_Selection = 10;
             const bool touch = Services::m_hInput != nullptr && Services::m_hInput->IsTouchControlsActive(false);
             if (touch)
-                m_fPausePanelOffset = IsObjectActive(Lookup(m_hSpriteItems, 8)) ? 0.0f : PauseBasics.ButtonDeltaYTouch * 0.5f;
+                m_fPausePanelOffset = IsObjectActive(Lookup(m_hSpriteItems, 8)) ? 0.0f : PauseBasics->ButtonDeltaYTouch * 0.5f;
             else
-                m_fPausePanelOffset = PauseBasics.ButtonDeltaY;
+                m_fPausePanelOffset = PauseBasics->ButtonDeltaY;
         }
         else
         {
@@ -385,11 +385,11 @@ void FrontEndController::SetState(int32_t next)
         m_SkipPromptSoundPending = true;
         m_fSkipChoiceClock = 0.0f;
         m_SkipDialogShown = m_SkipTextsShown = false;
-        const float inTime = m_SkipSeenBefore ? kQuickRevealTime : SkipIntro.DialogTextFadeInTime;
-        const float inDelay = m_SkipSeenBefore ? kQuickRevealDelay : SkipIntro.DialogTextFadeInDelayBetween;
+        const float inTime = m_SkipSeenBefore ? kQuickRevealTime : SkipIntro->DialogTextFadeInTime;
+        const float inDelay = m_SkipSeenBefore ? kQuickRevealDelay : SkipIntro->DialogTextFadeInDelayBetween;
         for (int32_t key : {2, 3})
             if (Ref<MenuTextLabel> text = Lookup(m_hTextItems, key); text != nullptr)
-                text->StartReveal(true, text->m_hRevealRamp, inTime, inDelay, SkipOutro.DialogTextFadeOutTime, SkipOutro.DialogTextFadeOutDelayBetween);
+                text->StartReveal(true, text->m_hRevealRamp, inTime, inDelay, SkipOutro->DialogTextFadeOutTime, SkipOutro->DialogTextFadeOutDelayBetween);
         const float alpha = m_SkipSeenBefore ? 1.0f : 0.0f;
         for (int32_t key : kSkipKeys)
         {
@@ -500,7 +500,7 @@ void FrontEndController::Update(float deltaTime)
     // The input layout is polled on the engine's frame count, not a timer.
     if (Z::Time::get_frameCount() % kPollFrames == 0)
     {
-        const float delay = m_SkipChoice == 4 ? SkipOutro.GameTransitionDelaySkip : SkipOutro.GameTransitionDelayContinue;
+        const float delay = m_SkipChoice == 4 ? SkipOutro->GameTransitionDelaySkip : SkipOutro->GameTransitionDelayContinue;
         const bool skipDecided = m_SkipChoice != 0 && m_fSkipChoiceTime > delay;
         if (!(playing && (m_State != 6 || skipDecided)) && Services::m_hInput != nullptr)
             m_PadWithTouch = Services::m_hInput->IsTouchControlsActive(false) && Services::m_hInput->IsPadConnected();

@@ -60,9 +60,9 @@ void FrontEndController::AnimateTitleMenuPage(int32_t page, float alpha, float o
         return;
     const int32_t count = slot->m_hOptionTexts->get_Count();
     const int32_t c = m_TitleMenuCursor[0], g = m_TitleMenuCursor[1];
-    const float R = TitlescreenMenu.OptionChangeTime;
+    const float R = TitlescreenMenu->OptionChangeTime;
     const float raw = R > 0.0f ? m_fSelectionTime / R : 1.0f;
-    const float p = TitlescreenMenu.OptionChangeTransition != nullptr ? TitlescreenMenu.OptionChangeTransition->Evaluate(raw) : Z::Mathf::Clamp01(raw);
+    const float p = MenuScreens::Curve(TitlescreenMenu->OptionChangeTransition, raw, Z::Mathf::Clamp01(raw));
     const int32_t s = g > c ? 1 : g < c ? -1 : 0;
     const bool leaving = m_TransitionKind == 1 || m_TransitionKind == 3 || page == m_TitleMenuPreviousPage;
     const float clock = m_UnlockQueuePending ? m_fUnlockQueueTimer : m_fTransitionTime;
@@ -170,7 +170,7 @@ void FrontEndController::ChooseHomeOption(int32_t option)
 void FrontEndController::ResetTitleMenu()
 {
     m_TitleMenuCursor[0] = m_TitleMenuCursor[1] = 1;
-    m_fTitleMenuTime = TitlescreenMenu.CarouselTransitionOutDuration + TitlescreenMenu.CarouselTransitionInDuration;
+    m_fTitleMenuTime = TitlescreenMenu->CarouselTransitionOutDuration + TitlescreenMenu->CarouselTransitionInDuration;
     if (m_hTitleMenuPages == nullptr)
         return;
     for (int32_t i = 0; i < m_hTitleMenuPages->get_Length(); ++i)
@@ -204,13 +204,13 @@ void FrontEndController::StepTitleWheel(float dt, const MenuReadings& in)
     const int32_t count = slot != nullptr && slot->m_hOptionTexts != nullptr ? slot->m_hOptionTexts->get_Count() : 0;
     int32_t& c = m_TitleMenuCursor[0];
     int32_t& g = m_TitleMenuCursor[1];
-    const float R = TitlescreenMenu.OptionChangeTime;
+    const float R = TitlescreenMenu->OptionChangeTime;
     if (std::fabs(in.h) < 0.3f && std::fabs(in.v) < 0.3f)
         m_fRepeatTime = 0.0f;
     bool busy = m_IsIdleFading;
     if (!busy)
         busy = (m_TransitionKind != 0 && m_TransitionKind != 2 && m_TransitionKind != 4 && m_TransitionKind != 9) ||
-               m_fTitleMenuTime < TitlescreenMenu.CarouselTransitionOutDuration;
+               m_fTitleMenuTime < TitlescreenMenu->CarouselTransitionOutDuration;
     // A held stick moves once per option time; a new push moves as soon as
     // it has been held a moment.
     if (!busy && !m_TitleMenuConfirmLatch && count > 0 && (m_fSelectionTime > R || (m_fRepeatTime > 0.04f && m_fRepeatTime < R)))

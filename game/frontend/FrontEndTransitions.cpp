@@ -583,7 +583,7 @@ void FrontEndController::StartTransitionScreens(int32_t code)
     case 5:
     case 6:
         m_fTransitionDuration =
-            Z::Mathf::Lerp(LevelSelectTransition.TransitionTimeSec, LevelSelectTransition.FastTransitionTimeSec, GetFastMoveFactor());
+            Z::Mathf::Lerp(LevelSelectTransition->TransitionTimeSec, LevelSelectTransition->FastTransitionTimeSec, GetFastMoveFactor());
         break;
     case 7:
         m_fTransitionDuration = LevelStart.Duration;
@@ -752,8 +752,8 @@ void FrontEndController::StepSubmenuSlideIn(float dt)
         if (panel == nullptr)
             break;
         const Z::Color overlay = Ramp(m_hSubmenuOverlayRamp, x, kClear);
-        SetBackdrops(panel, Curve(SettingsPage.GoToSubmenuBGAlpha, x, x), &overlay, nullptr);
-        const float a = Curve(SettingsBasics.GoToSubmenuTextAlpha, x, x);
+        SetBackdrops(panel, Curve(SettingsBasics->GoToSubmenuBGAlpha, x, x), &overlay, nullptr);
+        const float a = Curve(SettingsBasics->GoToSubmenuTextAlpha, x, x);
         for (int32_t i = 0; panel->m_hQuads != nullptr && i < panel->m_hQuads->get_Count(); ++i)
             if (MenuQuad* q = panel->m_hQuads->get_Item(i).Get(); IsMenuObjectAlive(q))
                 q->SetAlphaA(a);

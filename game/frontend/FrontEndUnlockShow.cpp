@@ -225,7 +225,7 @@ float FrontEndController::StepUnlockDialog(float dt, bool actionPressed)
 
 float FrontEndController::StepChapterScreen(float dt, float barPhase, float beatValue, Z::Color beatColour)
 {
-    const ChapterUnlockTuning& c = ChapterUnlock;
+    const ChapterUnlockTuning& c = *ChapterUnlock;
     const float T = m_fUnlockQueueTimer;
     const float x = UnlockShowClamp(c.Duration > 0.0f ? T / c.Duration : 1.0f);
     // 1: camera and backdrops.
@@ -269,7 +269,7 @@ float FrontEndController::StepChapterScreen(float dt, float barPhase, float beat
 
 float FrontEndController::StepTunnelScreen(float dt, float barPhase, float beatValue, Z::Color beatColour)
 {
-    const TunnelUnlockTuning& c = TunnelUnlock;
+    const TunnelUnlockTuning& c = *TunnelUnlock;
     const float T = m_fUnlockQueueTimer;
     const float x = UnlockShowClamp(c.Duration > 0.0f ? T / c.Duration : 1.0f);
     UnlockShowBackdrops(PanelOf(this, kUnlockShowTunnel).Get(), dt, barPhase, Curve(c.BGAlpha, x, 1.0f));
@@ -277,12 +277,12 @@ float FrontEndController::StepTunnelScreen(float dt, float barPhase, float beatV
     for (int32_t k = 1; k <= 4; ++k)
     {
         if (Ref<MenuQuad> sprite = SpriteOf(this, 32 + k))
-            sprite->SetScale(Curve(c.TextScale, UnlockShowClamp(c.Duration > 0.0f ? (T - c.TextFadeInDelay[k - 1]) / c.Duration : 1.0f), 1.0f));
+            sprite->SetScale(Curve(c.TextScale, UnlockShowClamp(c.Duration > 0.0f ? (T - c.TextFadeInDelayOf(k)) / c.Duration : 1.0f), 1.0f));
         if (Ref<MenuTextLabel> text = LabelOf(this, 32 + k))
         {
             SetLabelColour(text.Get(), colour);
             MenuGroup::AnimateLabel(text, dt, beatValue);
-            text->SetAlpha(UnlockShowFadeInOut(T, c.TextFadeInDelay[k - 1], c.TextFadeInTime, c.TextFadeOutDelay[k - 1], c.TextFadeOutTime));
+            text->SetAlpha(UnlockShowFadeInOut(T, c.TextFadeInDelayOf(k), c.TextFadeInTime, c.TextFadeOutDelayOf(k), c.TextFadeOutTime));
         }
     }
     return Curve(c.MusicVolumeFadeIn, x, x);
@@ -290,7 +290,7 @@ float FrontEndController::StepTunnelScreen(float dt, float barPhase, float beatV
 
 float FrontEndController::StepLevelScreen(float dt, float barPhase, float beatValue, Z::Color beatColour)
 {
-    const LevelUnlockTuning& c = LevelUnlock;
+    const LevelUnlockTuning& c = *LevelUnlock;
     const float T = m_fUnlockQueueTimer;
     const float x = UnlockShowClamp(c.Duration > 0.0f ? T / c.Duration : 1.0f);
     UnlockShowBackdrops(PanelOf(this, kUnlockShowLevel).Get(), dt, barPhase, Curve(c.BGAlpha, x, 1.0f));

@@ -38,6 +38,11 @@ Ref<GameFlowController> MainSession()
 }
 }  // namespace
 
+void TitleLevelLink::Ctor()
+{
+    m_hSceneName = rt::NewString("");
+}
+
 void TitleDriver::Ctor()
 {
     m_iSectionId = 1;
@@ -48,6 +53,7 @@ void TitleDriver::Ctor()
     m_iLoadResult = -1;
     m_iScoreLogged = -1;
     m_iLeaveFrame = -1;
+    m_iLaunchedSong = kBestScoreSong;
 }
 
 Ref<ScoreHudSetup> TitleDriver::LoadHudSetup()
@@ -135,8 +141,28 @@ bool TitleDriver::TappedThisFrame()
     return false;
 }
 
+Ref<TitleLevelLink> TitleDriver::LinkOfPage(int32_t page)
+{
+    if (m_hLevelLinks == nullptr || m_hFrontEnd == nullptr || !m_hFrontEnd->m_Built)
+        return nullptr;
+    const int32_t level = m_hFrontEnd->LevelNumberOf(page);
+    for (int32_t i = 0; i < m_hLevelLinks->get_Length(); ++i)
+        if (Ref<TitleLevelLink> link = m_hLevelLinks->data()[i];
+            link != nullptr && level != 0 && link->m_iLevelNumber == level && link->m_hSceneName != nullptr)
+            return link;
+    return nullptr;
+}
+
 void TitleDriver::Launch()
 {
+    // The confirmed page's level, by its song record's level number.
+    const bool built = m_hFrontEnd != nullptr && m_hFrontEnd->m_Built;
+    const int32_t page = built ? m_hFrontEnd->LevelTransitionPage() : 0;
+    m_iLaunchedSong = built && page > 0 ? page - 1 : kBestScoreSong;
+    Ref<TitleLevelLink> link = LinkOfPage(page);
+    Ref<System::String> scene = link != nullptr ? link->m_hSceneName : m_hSceneName;
+    const int32_t sectionId = link != nullptr ? link->m_iSectionId : m_iSectionId;
+    Ref<Z::AudioClip> song = link != nullptr && link->m_hSongClip != nullptr ? link->m_hSongClip : m_hSongClip;
     // A level start that drew its own music (the special last page's
     // track) hands its player over; any other plays the song.
     m_hPlayer = m_hFrontEnd != nullptr ? m_hFrontEnd->TakeLevelMusicPlayer() : nullptr;
@@ -144,21 +170,21 @@ void TitleDriver::Launch()
     {
         Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("MusicTrackPlayer"));
         m_hPlayer = go->AddComponent<MusicTrackPlayer>();
-        m_hPlayer->m_hMusicClip = m_hSongClip;
+        m_hPlayer->m_hMusicClip = song;
     }
     m_hPlayer->m_fLevelParamA = m_fMusicFadeIn;
     m_hPlayer->m_fLevelParamB = m_fMusicFadeOut;
     Ref<LevelSectionEntry> section = rt::New<LevelSectionEntry>();
-    section->m_iId = m_iSectionId;
-    section->m_hSceneName = m_hSceneName;
+    section->m_iId = sectionId;
+    section->m_hSceneName = scene;
     section->m_iStartFrame = 0;
     Ref<List<Ref<LevelSectionEntry>>> sections = rt::New<List<Ref<LevelSectionEntry>>>();
     sections->Add(section);
     if (m_iSecondSectionFrame > 0)
     {
         Ref<LevelSectionEntry> second = rt::New<LevelSectionEntry>();
-        second->m_iId = m_iSectionId;
-        second->m_hSceneName = m_hSceneName;
+        second->m_iId = sectionId;
+        second->m_hSceneName = scene;
         second->m_iStartFrame = m_iSecondSectionFrame;
         sections->Add(second);
     }
@@ -168,7 +194,8 @@ void TitleDriver::Launch()
     m_iLeaveFrame = -1;
     m_fLeaveDuration = 0.0f;
     m_iScoreLogged = -1;
-    DemoLogF(kTitleDriverLogPrefix, "launch at %.9g scene=%s", DemoLogNumber(Z::Time::get_time()), rt::ToUtf8(m_hSceneName.Get()).c_str());
+    DemoLogF(kTitleDriverLogPrefix, "launch at %.9g scene=%s page=%d", DemoLogNumber(Z::Time::get_time()), rt::ToUtf8(scene.Get()).c_str(),
+             static_cast<int>(page));
 }
 
 void TitleDriver::ShowMenuCameras(bool shown)
@@ -216,7 +243,7 @@ void TitleDriver::Leave(bool completed)
         }
         const bool saved = save->SaveAndSync();
         DemoLogF(kTitleDriverLogPrefix, "level complete at %.9g score=%d best=%d saved=%d leave-frame=%d leave=%.9g", DemoLogNumber(Z::Time::get_time()),
-                 static_cast<int>(score), static_cast<int>(save->GetBestScore(kBestScoreSong)), saved ? 1 : 0, static_cast<int>(m_iLeaveFrame),
+                 static_cast<int>(score), static_cast<int>(save->GetBestScore(m_iLaunchedSong)), saved ? 1 : 0, static_cast<int>(m_iLeaveFrame),
                  DemoLogNumber(m_fLeaveDuration));
     }
     session->EndLevel(true, false, -1);
@@ -399,6 +426,7 @@ void Game::TitleDriver::rt_Describe(rt::ClassBuilder<TitleDriver>& b)
         .Field("m_hSceneName", &TitleDriver::m_hSceneName)
         .Field("m_fMusicFadeIn", &TitleDriver::m_fMusicFadeIn)
         .Field("m_fMusicFadeOut", &TitleDriver::m_fMusicFadeOut)
+        .Field("m_hLevelLinks", &TitleDriver::m_hLevelLinks)
         .Field("m_iTargetFrameRate", &TitleDriver::m_iTargetFrameRate)
         .Field("m_hMenuCameras", &TitleDriver::m_hMenuCameras)
         .Field("m_hTitleMusic", &TitleDriver::m_hTitleMusic)
@@ -415,4 +443,14 @@ void Game::TitleDriver::rt_Describe(rt::ClassBuilder<TitleDriver>& b)
         .Method<&TitleDriver::Update>("Update");
 }
 
+void Game::TitleLevelLink::rt_Describe(rt::ClassBuilder<TitleLevelLink>& b)
+{
+    b.Ctor<&TitleLevelLink::Ctor>()
+        .Field("m_iLevelNumber", &TitleLevelLink::m_iLevelNumber)
+        .Field("m_hSceneName", &TitleLevelLink::m_hSceneName)
+        .Field("m_iSectionId", &TitleLevelLink::m_iSectionId)
+        .Field("m_hSongClip", &TitleLevelLink::m_hSongClip);
+}
+
 ZERUZ_REGISTER(Game::TitleDriver)
+ZERUZ_REGISTER(Game::TitleLevelLink)

@@ -4,11 +4,12 @@
 // it runs the session's frame flow; a tap launches the bundle's song level
 // as the level select would (a music track player with the song's clip
 // and the level's one section, its launch step run every frame until the
-// level has started); the flow's screen and HUD are set up as the front
+// level has started), and a level confirmed on a built carousel launches
+// the level its page's song record names (its link's scene and song); the flow's screen and HUD are set up as the front
 // end's start sets them up (the front end attached, the HUD made from the
 // bundle's font, digits and presentation record); at the level's end it
-// (or when the session is asked to leave it) raises song 0's best score
-// from the score system, saves, and leaves back to the title through the
+// (or when the session is asked to leave it) raises the launched song's
+// best score from the score system, saves, and leaves back to the title through the
 // session's unload, once the flow's leave at the song's end has played out
 // (its last second hides the result).  A launch that cannot start leaves
 // the same way.
@@ -40,18 +41,36 @@ inline constexpr const char kTransitionLogPrefix[] = "[Transition] ";
 // of their own: what the flow's HUD counts to.
 inline constexpr const char kLevelScoreLogPrefix[] = "[LevelScore] ";
 
+// One song level the carousel starts: the level number of the pages that
+// launch it (their song record's), its scene, the section id its runner
+// answers to and the song it plays.
+struct TitleLevelLink : ZeruzEngine::MonoBehaviour
+{
+    int32_t m_iLevelNumber;
+    rt::Ref<System::String> m_hSceneName;
+    int32_t m_iSectionId;
+    rt::Ref<ZeruzEngine::AudioClip> m_hSongClip;
+
+    void Ctor();
+    ZERUZ_CLASS(TitleLevelLink, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TitleLevelLink");
+};
+
 struct TitleDriver : ZeruzEngine::MonoBehaviour
 {
     // Where the driver stands: on the title, launching, playing, leaving.
     enum Phase : int32_t { kTitle = 0, kLaunching = 1, kPlaying = 2, kLeaving = 3 };
     static constexpr int32_t kBestScoreSong = 0;
 
-    // Authored: the song, the level's section id and scene, its music fades.
+    // Authored: the song, the level's section id and scene, its music fades;
+    // what a page whose level number no link names (or a title without a
+    // built front end) launches.
     rt::Ref<ZeruzEngine::AudioClip> m_hSongClip;
     int32_t m_iSectionId;
     rt::Ref<System::String> m_hSceneName;
     float m_fMusicFadeIn;
     float m_fMusicFadeOut;
+    // The levels of the song set by their pages' level numbers.
+    rt::Ref<rt::Array<rt::Ref<TitleLevelLink>>> m_hLevelLinks;
     // The boot flow's target frame rate; 0 leaves the engine's.
     int32_t m_iTargetFrameRate;
     // The title's cameras, off while the level plays (the level's own
@@ -94,6 +113,9 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     float m_fLeaveDuration;
     // The session's score when last told (-1 none since the launch).
     int32_t m_iScoreLogged;
+    // The song whose best score the launched level raises (its page less
+    // one; song 0 without a built front end).
+    int32_t m_iLaunchedSong;
 
     // What the score HUD is built from: the bundle's font by its resource
     // name, the HUD's digit prefab, and the layout, styles and texts of the
@@ -110,6 +132,8 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
 
 private:
     bool TappedThisFrame();
+    // The link of the level the carousel's page starts, null for none.
+    rt::Ref<TitleLevelLink> LinkOfPage(int32_t page);
     void Launch();
     void Leave(bool completed);
     void ShowMenuCameras(bool shown);

@@ -250,6 +250,17 @@ void ReactionTable::ResetMixer()
         ReactionMixer::Reset();
 }
 
+void ReactionTable::Reset()
+{
+    StopMixer();
+    m_hEntries->Clear();
+    m_hIndexById = rt::New<Dictionary<int32_t, int32_t>>();
+    m_hIdByName = rt::New<Dictionary<Ref<System::String>, int32_t>>();
+    m_hIndexByCode = rt::New<Dictionary<int32_t, int32_t>>();
+    m_vHum = Z::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    m_bLoaded = false;
+}
+
 void ReactionTable::StopMixer()
 {
     if (m_hMixer != nullptr)
@@ -314,6 +325,7 @@ void Game::ReactionTable::rt_Describe(rt::ClassBuilder<ReactionTable>& b)
         .Method<&ReactionTable::StartMixer>("StartMixer")
         .Method<&ReactionTable::StopMixer>("StopMixer")
         .Method<&ReactionTable::ResetMixer>("ResetMixer")
+        .Method<&ReactionTable::Reset>("Reset")
         .Method<&ReactionTable::GetIdByName>("GetIdByName");
 }
 

@@ -86,6 +86,9 @@ struct ReactionTable : System::Object
     // entries of codes 20, 18 and 19 bound to its layers while it is.
     void StartMixer(Ref<ReactionOutputDevice> device);
     void ResetMixer();
+    // Empties the table (its mixer stopped); the next EnsureLoaded reads it
+    // again.
+    void Reset();
     void StopMixer();
     void SetLayerLevel(int32_t code, float level);
     void ClearLayer(int32_t code);

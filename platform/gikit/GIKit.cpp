@@ -714,8 +714,11 @@ void DirectLighting(const UpdateManagerWorker& worker, const InputPoint& p, floa
             if (light.kind == kLightSpot)
             {
                 const float back[3] = { -l[0], -l[1], -l[2] };
-                if (Dot(back, s.direction) < s.cosOuter)
+                const float c = Dot(back, s.direction);
+                if (c < s.cosOuter)
                     amount = 0;
+                else if (s.cosInner > s.cosOuter && c < s.cosInner)
+                    amount *= (c - s.cosOuter) / (s.cosInner - s.cosOuter);
             }
         }
         for (int c = 0; c < 3; ++c)
@@ -759,6 +762,8 @@ constexpr int32_t kChunk = 256;
 
 void RunItem(PassContext& pass, const PassItem& item)
 {
+    // The outputs carry the indirect light scaled by the output scale.
+    const float outputScale = pass.worker->m_WorkerProperties.m_IndirectOutputScale;
     if (pass.phase == 3)
     {
         const PassProbeSet& ps = pass.probeSets[size_t(item.index)];
@@ -774,6 +779,8 @@ void RunItem(PassContext& pass, const PassItem& item)
                     for (int k = 0; k < 9; ++k)
                         sum[c * 9 + k] += entry.sh[k] * b[c];
             }
+            for (float& v : sum)
+                v *= outputScale;
             memcpy(out, sum, sizeof(sum));
         }
         return;
@@ -790,6 +797,7 @@ void RunItem(PassContext& pass, const PassItem& item)
             albedo = nullptr;
         if (emissive && emissive->pointCount != system.m_PointCount)
             emissive = nullptr;
+        const float bounceScale = pass.worker->m_WorkerProperties.m_BounceScale;
         for (int32_t i = item.begin; i < item.end; ++i)
         {
             float direct[3];
@@ -800,7 +808,8 @@ void RunItem(PassContext& pass, const PassItem& item)
             const float open = std::max(0.0f, 1.0f - sumF);
             for (int c = 0; c < 3; ++c)
             {
-                const float incident = direct[c] + s.environment[c] * open + gathered[size_t(i) * 3 + c];
+                // What the points gathered bounces again scaled by the bounce scale.
+                const float incident = direct[c] + s.environment[c] * open + bounceScale * gathered[size_t(i) * 3 + c];
                 const float r = albedo ? albedo->values[size_t(i) * 3 + c] : 0.0f;
                 const float e = emissive ? emissive->values[size_t(i) * 3 + c] : 0.0f;
                 b[size_t(i) * 3 + c] = e + r * incident;
@@ -837,6 +846,8 @@ void RunItem(PassContext& pass, const PassItem& item)
                     for (int c = 0; c < 3; ++c)
                         sum[c] += entry.weight * g[c];
                 }
+                for (float& v : sum)
+                    v *= outputScale;
                 memcpy(&space.m_Irradiance[size_t(t) * 3], sum, sizeof(sum));
             }
             return;
@@ -855,6 +866,8 @@ void RunItem(PassContext& pass, const PassItem& item)
                     dir[c] += lum * s.points[entry.point].normal[c];
                 }
             }
+            for (float& v : sum)
+                v *= outputScale;
             memcpy(&space.m_Irradiance[size_t(t) * 3], sum, sizeof(sum));
             memcpy(&space.m_Direction[size_t(t) * 3], dir, sizeof(dir));
         }
@@ -1003,6 +1016,7 @@ void UpdateManagerWorker::UpdateLight(const LightUpdateRecord& record)
             const Spotlight& spot = *static_cast<const Spotlight*>(record.light);
             memcpy(light.direction, spot.direction, sizeof(light.direction));
             light.cosOuter = spot.cosOuter;
+            light.cosInner = spot.cosInner;
         }
     }
     for (Light& l : m_Lights)

@@ -450,6 +450,13 @@ public:
     int32_t m_UpdateCounter = -1;
 };
 
+inline UpdateManagerWorkerProperties UnscaledWorkerProperties()
+{
+    UpdateManagerWorkerProperties p;
+    p.m_BounceScale = 1.0f;
+    return p;
+}
+
 struct LightBase
 {
     float colour[3];
@@ -468,6 +475,9 @@ struct Spotlight : PointLight
 {
     float direction[3];
     float cosOuter;
+    // Inside the inner cone the light is full; between the cones it fades
+    // linearly in the cosine (none when the inner cone is not narrower).
+    float cosInner;
 };
 enum LightKind : int32_t
 {
@@ -520,6 +530,7 @@ public:
         float range;
         float direction[3];
         float cosOuter;
+        float cosInner;
     };
     std::vector<Light> m_Lights;
     struct Environment
@@ -528,7 +539,8 @@ public:
         float average[3];
     };
     std::vector<Environment> m_Environments;
-    UpdateManagerWorkerProperties m_WorkerProperties;
+    // Until the engine configures it the worker solves unscaled.
+    UpdateManagerWorkerProperties m_WorkerProperties = UnscaledWorkerProperties();
 };
 
 template<class Object, class Parameter>

@@ -8,6 +8,7 @@
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SavedRecord.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/support/TempDir.h"
 
@@ -75,6 +76,30 @@ SoxStats StatsOf(const std::string& wav, zeruz_test::TempDir& dir)
 std::vector<double> LeftOf(const zeruz_test::SharedRun& run, zeruz_test::TempDir& dir)
 {
     return zeruz_test::WavLeftChannel(run.File("out.wav"), dir.File("left.dat"));
+}
+
+// What the title's driver logged of its last level: the scene and page of
+// its launch ("scene=... page=N"), its score, best, saved flag and the
+// frame its leave started (-1 each without one).
+struct DriverLevel
+{
+    std::string launched;
+    int score = -1, best = -1, saved = -1, leave = -1;
+};
+DriverLevel DriverLevelOf(const std::string& log)
+{
+    DriverLevel level;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+        if (line.rfind("launch at ", 0) == 0 && line.find("scene=") != std::string::npos)
+            level.launched = line.substr(line.find("scene="));
+        else if (line.rfind("level complete at ", 0) == 0)
+        {
+            level.score = static_cast<int>(zeruz_test::NumberAfter(line, "score="));
+            level.best = static_cast<int>(zeruz_test::NumberAfter(line, "best="));
+            level.saved = static_cast<int>(zeruz_test::NumberAfter(line, "saved="));
+            level.leave = static_cast<int>(zeruz_test::NumberAfter(line, "leave-frame="));
+        }
+    return level;
 }
 }  // namespace
 
@@ -248,4 +273,86 @@ TEST(GameSoundPlayer, BackOnPageOneOnlyItsSongPlaysAtItsAuthoredLevel)
             EXPECT_NEAR(onsets[k] - onsets[k - 1], kBeat, 2.0 / kRate) << onsets[k];
     }
     EXPECT_LE(peak, kLevel + 1e-4);
+}
+
+// The game's second song, page 2's level: the road's A on page 1 launched
+// the first song's scene; on a copy of the road's save (its first song
+// done, page 2 open and last selected) the carousel opens on page 2, and
+// data/events/game-second-song.events launches page 2's own scene with its
+// own song, on the smallest screen, under its sun's light cycle.  The
+// running count shows in the level,
+// the result on the counter once the flow's leave has started (before its
+// last second hides it); its score is saved as song 2's best, song 1's kept.
+// The sound has no clipped sample and stays below 0.94 while the page's
+// preview runs on as the level's intro (8 s, in time with the song); once
+// it is over the song's own clicks (0.3) come 0.4 s apart: 150 a minute,
+// the page's tempo, where the first song's are 0.5 s apart.
+TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
+{
+    const zeruz_test::SharedRun& road = GameRoad();
+    ASSERT_TRUE(road.Succeeded()) << road.log;
+    EXPECT_EQ(DriverLevelOf(road.log).launched, "scene=Assets/Scenes/Level.zeruz page=1");
+    zeruz_test::TempDir dir;
+    ASSERT_TRUE(zeruz_test::CopyRoadSave(road, dir));
+    const zeruz_test::SharedRun run = zeruz_test::RunPlayerIn(
+        dir.Path(), "Game",
+        std::string("--frames 2300 --trace-time --events {run}/game-second-song.events --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption +
+            zeruz_test::RoadShots({{zeruz_test::kGameLevelShot, "level.png"}, {zeruz_test::kGameResultShot, "result.png"}}),
+        {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput("game-second-song.events")});
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    const DriverLevel level = DriverLevelOf(run.log);
+    EXPECT_EQ(level.launched, "scene=Assets/Scenes/LevelTwo.zeruz page=2") << run.log;
+    ASSERT_GT(level.score, 0) << run.log;
+    EXPECT_EQ(level.best, level.score);
+    EXPECT_EQ(level.saved, 1);
+    const std::string before = zeruz_test::ReadFile(road.File("sandbox/Documents/save_%23local.dat"));
+    const std::string record = zeruz_test::ReadFile(run.File("sandbox/Documents/save_%23local.dat"));
+    ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase + Game::SaveData::kSongStride), level.score) << "song 2's best";
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase), zeruz_test::SavedRecordValue(before, Game::SaveData::kSongBase))
+        << "song 1's best kept";
+
+    // The leave lasts 1.5 s; its last second hides the result.
+    ASSERT_LT(level.leave, zeruz_test::kGameResultShot) << run.log;
+    ASSERT_LT(zeruz_test::kGameResultShot, level.leave + 30) << run.log;
+    const zeruz_test::Png playing = zeruz_test::ReadPng(run.File("level.png")), result = zeruz_test::ReadPng(run.File("result.png"));
+    ASSERT_TRUE(playing.read && result.read) << run.log;
+    const zeruz_test::ResultCounterInk count = zeruz_test::NoRankResultInk(playing), shown = zeruz_test::NoRankResultInk(result);
+    EXPECT_GT(count.white, 10) << "the running count";
+    EXPECT_EQ(count.digits, 0) << "no result before the level's end";
+    EXPECT_GT(shown.digits, 66) << "the result's digits";
+    EXPECT_EQ(shown.white, 0) << "no white count left";
+    // The sun's light cycle tints it orange (1, 128/255, 0) all level: the
+    // track (0.55, 0.55, 0.6) under the rider shows its colour times
+    // (0.25 + cos 30 x the tint), so green over red 0.613 and blue over red
+    // 0.244 (untinted 1 and 1.09), whatever the shade the view gives it.
+    for (const auto& [x, y] : {std::pair{160, 120}, std::pair{100, 150}, std::pair{220, 150}})
+    {
+        const uint8_t* track = playing.At(x, y);
+        ASSERT_GT(track[0], 40) << x << " " << y;
+        const double lit = 0.25 + std::sqrt(3.0) / 2.0, tintedG = 0.25 + std::sqrt(3.0) / 2.0 * 128.0 / 255.0;
+        EXPECT_NEAR(track[1] / double(track[0]), tintedG / lit, 0.03) << x << " " << y;
+        EXPECT_NEAR(track[2] / double(track[0]), 0.6 * 0.25 / (0.55 * lit), 0.04) << x << " " << y;
+    }
+
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
+    const double started = zeruz_test::LevelStartedAt(run.log);
+    ASSERT_GT(started, 0.0) << run.log;
+    const std::vector<double> left = LeftOf(run, dir);
+    ASSERT_GT(left.size(), size_t((started + 17.0) * kRate));
+    std::vector<double> onsets;
+    size_t loud = 0;
+    for (size_t i = size_t((started + 9.0) * kRate); i < size_t((started + 17.0) * kRate); ++i)
+        if (std::fabs(left[i]) > 0.2)
+        {
+            if (loud == 0 || i - loud > size_t(0.1 * kRate))
+                onsets.push_back(static_cast<double>(i) / kRate);
+            loud = i;
+        }
+    ASSERT_GE(onsets.size(), 19u) << "the song's clicks over 8 s";
+    for (size_t k = 1; k < onsets.size(); ++k)
+        EXPECT_NEAR(onsets[k] - onsets[k - 1], 0.4, 2.0 / kRate) << onsets[k];
 }

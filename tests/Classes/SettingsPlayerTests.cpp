@@ -60,6 +60,40 @@ int RunSettings(zeruz_test::TempDir& dir, const std::string& sandbox, const char
     return std::system(command.c_str());
 }
 
+// The settings column's row pitch in pixels: the rows' text bands in the
+// entry names' column (pixels 36 to 150, clear of the markers; pixel rows
+// less than 9 apart join one band), each band's centre weighted by its
+// lit pixels, the median step between them.
+double SettingsRowSpacing(const zeruz_test::Png& shot)
+{
+    struct Band
+    {
+        int last;
+        double weight, sum;
+    };
+    std::vector<Band> bands;
+    for (int y = 0; y < shot.height; ++y)
+    {
+        int lit = 0;
+        for (int x = 36; x <= 150; ++x)
+            lit += shot.At(x, y)[1] > 40 ? 1 : 0;
+        if (lit == 0)
+            continue;
+        if (bands.empty() || y - bands.back().last > 8)
+            bands.push_back({y, 0.0, 0.0});
+        bands.back().last = y;
+        bands.back().weight += lit;
+        bands.back().sum += lit * double(y);
+    }
+    std::vector<double> steps;
+    for (size_t i = 1; i < bands.size(); ++i)
+        steps.push_back(bands[i].sum / bands[i].weight - bands[i - 1].sum / bands[i - 1].weight);
+    if (steps.empty())
+        return 0.0;
+    std::sort(steps.begin(), steps.end());
+    return steps[steps.size() / 2];
+}
+
 // The sign wheel's look as the scene and its tuning make it (the front
 // end's tuning description): on a black screen, the wheel's centre in the
 // screen's middle (240, 135), its signs 100 units (25 pixels) square on a
@@ -181,7 +215,8 @@ TEST(PlayerBinary, TheSettingsPageFromTheTitleSavesTheRumbleChoiceItsClosingEntr
     const std::string kept = dir.File("kept"), fresh = dir.File("fresh");
     const std::string changedShot = dir.File("changed.png"), reopenedShot = dir.File("reopened.png"), freshShot = dir.File("fresh.png");
 
-    const int first = RunSettings(dir, kept, "frontend-settings.events", 900, {{700, changedShot}}, dir.File("first.txt"));
+    const std::string leanShot = dir.File("lean.png");
+    const int first = RunSettings(dir, kept, "frontend-settings.events", 900, {{700, changedShot}, {722, leanShot}}, dir.File("first.txt"));
     const std::string firstLog = zeruz_test::ReadFile(dir.File("first.txt"));
     ASSERT_TRUE(WIFEXITED(first) && WEXITSTATUS(first) == 0) << firstLog;
     EXPECT_EQ(firstLog.find("Front end not built"), std::string::npos) << firstLog;
@@ -250,6 +285,28 @@ TEST(PlayerBinary, TheSettingsPageFromTheTitleSavesTheRumbleChoiceItsClosingEntr
             EXPECT_LT(ink.difference[i], 0.3 * ink.expected[i]) << "letter " << i << " of " << text;
         }
     }
+
+    // The scene's settings tuning in the game: at rest (frame 700) the
+    // rows stand 120 units (30 pixels) apart and the selected entry's
+    // tooltip shows at the bottom (440 units, 110 pixels, under the
+    // middle); just after the first move down (12 s) the camera has leant
+    // in on the change's curve (-54 units of ortho size at its start, back
+    // to 0 over its 0.2 s), so the rows stand 120 x 135 / (540 - 54 (1 -
+    // t / 0.2)) pixels apart: 33.3 as it starts, 32.6 a frame on.
+    const zeruz_test::Png lean = zeruz_test::ReadPng(leanShot);
+    ASSERT_TRUE(lean.read);
+    EXPECT_NEAR(SettingsRowSpacing(changed), 30.0, 0.5);
+    EXPECT_NEAR(SettingsRowSpacing(lean), 33.0, 0.5);
+    int tooltipInk = 0, aboveInk = 0;
+    for (int x = 150; x <= 330; ++x)
+    {
+        for (int y = 238; y <= 252; ++y)
+            tooltipInk += changed.At(x, y)[1] > 90 ? 1 : 0;
+        for (int y = 225; y <= 233; ++y)
+            aboveInk += changed.At(x, y)[1] > 90 ? 1 : 0;
+    }
+    EXPECT_GT(tooltipInk, 60) << "the rumble entry's tooltip";
+    EXPECT_EQ(aboveInk, 0);
 }
 
 // The title with touch controls and no pad: four buttons 600 x 90 units

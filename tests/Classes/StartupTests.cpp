@@ -7,6 +7,7 @@
 #include "Classes/Zeruz/DisplaySurfaceServices.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileSystemHandler.h"
@@ -253,6 +254,23 @@ TEST(StartupSettings, ScriptExceptionsAreFatalUnlessBootSettingsTurnThatOff)
             testing::ExitedWithCode(c.expected), "")
             << c.text;
     }
+}
+
+// Start-up sets the screen manager's orientations from the loaded player
+// settings: the demo's allow every rotation and default to auto-rotation.
+TEST(StartupSettings, TheScreenManagerTakesTheAllowedRotationsAndTheDefaultOrientation)
+{
+    zeruz_test::TempDir dir;
+    const std::string bundle = MakeBundle(dir, true);
+    ZERUZ_EXPECT_EXIT(
+        {
+            EngineInitWithoutGraphics(bundle.c_str());
+            ScreenManagerIPhone& screen = GetScreenManagerIPhone();
+            const bool set = screen.GetAutorotationMask() == 15u && screen.GetRequestedOrientation() == kAutoRotation &&
+                             screen.State().autorotationRequested;
+            exit(set ? 12 : 13);
+        },
+        testing::ExitedWithCode(12), "");
 }
 
 // Start-up mounts the asset-catalog handler for "res:" paths; other paths

@@ -159,7 +159,7 @@ void BeginAudioResources(const std::string& outputFolder)
     g_StartedResources.clear();
 }
 
-std::vector<float> MakeClickTrack(int rate, double bpm, int beats)
+std::vector<float> MakeClickTrack(int rate, double bpm, int beats, float strength)
 {
     const size_t beat = static_cast<size_t>(std::llround(rate * 60.0 / bpm));
     std::vector<float> out(beat * static_cast<size_t>(beats), 0.0f);
@@ -169,7 +169,7 @@ std::vector<float> MakeClickTrack(int rate, double bpm, int beats)
     for (int b = 0; b < beats; ++b)
         for (size_t k = 0; k < length; ++k)
         {
-            const float envelope = 0.8f * (1.0f - static_cast<float>(k) / static_cast<float>(length));
+            const float envelope = strength * (1.0f - static_cast<float>(k) / static_cast<float>(length));
             const float sign = ((k / 24) % 2) ? -1.0f : 1.0f;
             out[static_cast<size_t>(b) * beat + k] = envelope * sign;
         }
@@ -317,14 +317,15 @@ bool ApplyAudioClipField(AudioClip& clip, const std::string& resourceFile, const
             return error = values[0] + ": " + error, false;
         return true;
     }
-    if (key == "clicktrack" && (values.size() == 3 || values.size() == 4))
+    if (key == "clicktrack" && values.size() >= 3 && values.size() <= 5)
     {
-        double bpm = 0, beats = 0, rate = 0;
+        double bpm = 0, beats = 0, rate = 0, strength = 0.8;
         if (!ParseAudioNumber(values[0], bpm) || !ParseAudioNumber(values[1], beats) || !ParseAudioNumber(values[2], rate) || bpm <= 0 || bpm > 1000
-            || beats < 1 || beats > 10000 || rate < 8000 || rate > 96000)
-            return error = "clicktrack takes BPM BEATS RATE [pcm|adpcm|vorbis]", false;
-        const std::vector<float> track = MakeClickTrack(static_cast<int>(rate), bpm, static_cast<int>(beats));
-        const std::string kind = values.size() == 4 ? values[3] : "pcm";
+            || beats < 1 || beats > 10000 || rate < 8000 || rate > 96000
+            || (values.size() == 5 && (!ParseAudioNumber(values[4], strength) || strength <= 0 || strength > 1)))
+            return error = "clicktrack takes BPM BEATS RATE [pcm|adpcm|vorbis [STRENGTH]]", false;
+        const std::vector<float> track = MakeClickTrack(static_cast<int>(rate), bpm, static_cast<int>(beats), static_cast<float>(strength));
+        const std::string kind = values.size() >= 4 ? values[3] : "pcm";
         const std::string bytes = kind == "pcm" ? EncodePcm16Wav(track, static_cast<int>(rate))
             : kind == "adpcm" ? EncodeImaAdpcmWav(track, static_cast<int>(rate))
             : kind == "vorbis" ? EncodeVorbis(track, static_cast<int>(rate)) : std::string();

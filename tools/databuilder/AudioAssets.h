@@ -18,12 +18,13 @@ void BeginAudioResources(const std::string& outputFolder);
 bool AppendResourceBytes(const std::string& resourceFile, const std::string& bytes, uint64_t& offset, std::string& error);
 
 // A field of a clip ("name", "pack PATH", "clicktrack BPM BEATS RATE
-// [pcm|adpcm|vorbis]", "tone HZ SECONDS RATE [AMPLITUDE]", "loadtype N", "preload 0/1",
+// [pcm|adpcm|vorbis [STRENGTH]]", "tone HZ SECONDS RATE [AMPLITUDE]", "loadtype N", "preload 0/1",
 // "background 0/1"),
 // whose resource data goes to RESOURCEFILE in the output folder.
 bool ApplyAudioClipField(AudioClip& clip, const std::string& resourceFile, const std::string& key, const std::vector<std::string>& values, std::string& error);
-// The click track: a short click at the start of every beat, mono.
-std::vector<float> MakeClickTrack(int rate, double bpm, int beats);
+// The click track: a short click at the start of every beat, mono, each
+// starting at `strength`.
+std::vector<float> MakeClickTrack(int rate, double bpm, int beats, float strength = 0.8f);
 // 16-bit PCM and 4-bit IMA ADPCM WAV files of mono float samples.
 std::string EncodePcm16Wav(const std::vector<float>& samples, int rate);
 std::string EncodeImaAdpcmWav(const std::vector<float>& samples, int rate);

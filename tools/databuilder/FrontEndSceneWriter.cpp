@@ -219,7 +219,7 @@ public:
         const int page = m_SongPages[p - 1] = Node("Song" + std::to_string(p), root);
         const std::string preview = p == m_NoPreviewPage ? "" : "\nfield m_hPreviewClip " + std::to_string(kPageMusic + p);
         Script(kSongSettingsScript, "field m_clearScore 500\nfield m_threshold0 3000\nfield m_threshold1 2000\nfield m_threshold2 1000\n"
-                                    "field m_itemCount 3\nfield m_levelNumber " +
+                                    "field m_itemCount 3\nfield m_hTitleKey SONG " + std::to_string(p) + "\nfield m_levelNumber " +
                                         std::to_string(p) + "\nfield m_tempo " + std::to_string(PageTempo(p)) + preview +
                                         "\nfield m_fPreviewLength " + std::to_string(kIntroSeconds) +
                                         "\nfield m_fPreviewVolume 0.8\nfield m_hCueClipA " + std::to_string(kCueA) + "\nfield m_hCueClipB " +
@@ -319,7 +319,7 @@ public:
             // choices' carousel about the row's middle; their quads are a
             // unit square, the texts show.
             const int frame = Plain("Frame", panel);
-            Plain("Tooltip", panel);
+            const int tooltip = Plain("Tooltip", panel);
             const bool rows = i != 7;
             const int entries[3][2] = {{12, 19}, {20, 22}, {23, 30}}, choices[3][2] = {{0, 32}, {33, 40}, {41, 59}};
             // On the settings and display lists each choice stands under a
@@ -329,6 +329,11 @@ public:
             std::map<int, int> rowOf, holderOf;
             for (int k = entries[i - 5][0]; k <= entries[i - 5][1]; ++k)
                 rowOf[k] = Plain("Row" + std::to_string(k), frame);
+            // Each row's tooltip and marker come after every other object
+            // (their ids are new), under the tooltip node and the row.
+            if (rows)
+                for (int k = entries[i - 5][0]; k <= entries[i - 5][1]; ++k)
+                    m_EntryExtras.push_back({k, tooltip, rowOf[k]});
             for (int k = choices[i - 5][0]; k <= choices[i - 5][1]; ++k)
                 holderOf[k] = rows ? Plain("Slot" + std::to_string(k), rowOf[SettingsEntryOfChoice(k)]) : rowOf[ExtraEntryOfChoice(k)];
             for (int k = entries[i - 5][0]; k <= entries[i - 5][1]; ++k)
@@ -629,10 +634,18 @@ public:
         // and the reveal's (the splash), both 8 x 1.
         out << "object " << kOpeningRamp << " Texture2D\nname FrontEndOpeningRamp\nsize 8 1\nformat 4\nmips 0\nreadable 1\npattern solid 90 30 120 255\n";
         out << "object " << kRevealRamp << " Texture2D\nname FrontEndRevealRamp\nsize 8 1\nformat 4\nmips 0\nreadable 1\npattern solid 89 25 115 255\n";
+        // The settings and display lists' entries: a tooltip line at the
+        // bottom of the screen, shown while its entry is selected, and a
+        // small marker at the row's left end.
+        for (const EntryExtra& e : m_EntryExtras)
+        {
+            Label("Label" + std::to_string(e.key), e.tooltip, kSettingsTooltips[e.key - 12], 36, "position 0 -440 -1\n");
+            Picture("Marker" + std::to_string(e.key), e.row, kWhite, 24, 24, "position -840 0 -1\n");
+        }
         Node("FrontEnd", 0);
         // Second colours on: a level starts under its page's preview, which
         // the level then fades out as its intro.
-        Script(kFrontEndScript, WipeFields("TitleScreenToProlog") + WipeFields("TitleScreenStart") + LevelRecordFields() + "field m_UseSecondColours 1\n" +
+        Script(kFrontEndScript, WipeFields("TitleScreenToProlog") + WipeFields("TitleScreenStart") + LevelRecordFields() + SettingsFields() + "field m_UseSecondColours 1\n" +
                                     // The wheel's music, two seconds, is one bar.
                                     "field WheelTempo 120\n" +
                                     "field OpeningRampTexture " + std::to_string(kOpeningRamp) + "\nfield RevealRampTexture " +
@@ -768,6 +781,19 @@ public:
         return fields;
     }
 
+    // The settings lists' motions: a selection change leans the camera in
+    // by a tenth of the screen's half height and back over the change, the
+    // lit row grows by a tenth, the tooltip fades in over its time.  A
+    // choice's holder scales its place with its slot, so the choices stand
+    // wide enough apart for a neighbour at 0.6 to clear the longest one.
+    static std::string SettingsFields()
+    {
+        const std::string f = "field SettingsBasics.";
+        return f + "ButtonSelectionCamOrtho 0:-54:54:54 1:0:54:54\n" + f + "ButtonSelectionScale 0:1:0.1:0.1 1:1.1:0.1:0.1\n" + f +
+               "ButtonOptionHorizontalOffset 200\n" + f + "TouchButtonOptionHorizontalOffset 200\n" +
+               "field SettingsTooltip.ShowTooltip 1\nfield SettingsTooltip.TooltipFade 0:0:1:1 1:1:1:1\nfield SettingsTooltip.TooltipFadeTime 0.5\n";
+    }
+
     // The settings or display entry whose row a choice stands in.
     static int SettingsEntryOfChoice(int choice)
     {
@@ -841,6 +867,15 @@ private:
     // The wheel centre's round spot.
     static constexpr int kWheelCentreTexture = 403300;
     std::vector<int> m_WheelAnchors, m_WheelPanels;
+    struct EntryExtra
+    {
+        int key, tooltip, row;
+    };
+    std::vector<EntryExtra> m_EntryExtras;
+    static constexpr const char* kSettingsTooltips[11] = {"HOW STRONGLY THE PAD SHAKES", "HOW FAR A SWIPE MOVES", "HOLD THE PAD THE OTHER WAY",
+                                                          "SCREEN SIZE AND MODE",         "SKIP THE SONG INTROS",  "SOUND ON OR OFF",
+                                                          "THE MENU LANGUAGE",            "SAVE AND GO BACK",      "THE SCREEN RESOLUTION",
+                                                          "WINDOWED OR FULL SCREEN",      "USE THESE DISPLAY SETTINGS"};
     static constexpr const char* kPauseLabelTexts[5] = {"RESTART", "SKIP", "RESUME", "SETTINGS", "QUIT"};
     // The skip dialog's card colour and its texts' keys (the front end's
     // text table holds them): the two lines, the three options.

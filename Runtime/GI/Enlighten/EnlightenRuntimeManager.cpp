@@ -310,9 +310,7 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
     properties.m_ThreadGroup = HLRTThreadGroup::Create(m_WorkerCount);
     m_UpdateManager = HLRTManager::Create(properties);
 
-    m_WorkerProperties.m_Mode = 2;
-    m_WorkerProperties.m_Flags &= uint8_t(~0x40);
-    m_UpdateManager->SetWorkerProperties(m_WorkerProperties);
+    ConfigureWorkerProperties(true);
 
     CollectProbeOutputIndices();
     SynchronizeWithStore(false);
@@ -986,6 +984,7 @@ void EnlightenRuntimeManager::SendLight(const GILightRecord& record)
     {
         Enlighten::Spotlight light = KitLightOf<Enlighten::Spotlight>(record);
         light.cosOuter = std::cos(record.spotAngle * 0.5f);
+        light.cosInner = std::cos(record.innerSpotAngle * 0.5f);
         m_UpdateManager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::Spotlight>(light, guid, Enlighten::kLightSpot, 0));
     }
     else if (record.type == kGILightDirectional)
@@ -1082,6 +1081,25 @@ void EnlightenRuntimeManager::UpdateLights()
         m_UpdateManager->SetAllUpdateCounters(-1);
 }
 
+void EnlightenRuntimeManager::ConfigureWorkerProperties(bool force)
+{
+    float scales[3] = { 1.0f, 1.0f, 1.0f };
+    if (!m_Hooks.solverScales || !m_Hooks.solverScales(scales))
+        scales[0] = scales[1] = scales[2] = 1.0f;
+    Enlighten::UpdateManagerWorkerProperties& p = m_WorkerProperties;
+    if (!force && p.m_BounceScale == scales[0] && p.m_ThirdScale == scales[1] && p.m_IndirectOutputScale == scales[2] && (p.m_Flags & 0x40) == 0 &&
+        p.m_Mode == 2)
+        return;
+    p.m_Small = 0.2f;
+    p.m_Flags &= uint8_t(~0x40);
+    p.m_BounceScale = scales[0];
+    p.m_ThirdScale = scales[1];
+    p.m_IndirectOutputScale = scales[2];
+    p.m_Mode = 2;
+    m_UpdateManager->SetWorkerProperties(p);
+    m_UpdateManager->SetAllUpdateCounters(-1);
+}
+
 void EnlightenRuntimeManager::Update()
 {
     if (!m_UpdateManager)
@@ -1117,6 +1135,7 @@ void EnlightenRuntimeManager::Update()
     }
     UpdateEnvironment();
     UpdateLights();
+    ConfigureWorkerProperties(false);
     RunAlbedoApplyQueue();
     if (m_UpdateSynchronously)
     {

@@ -52,6 +52,9 @@ struct GIEngineHooks
     IGITextureHost* textures = nullptr;
     std::function<int()> lightmapsMode;   // 0, 1 or 2
     std::function<int()> realtimeGICPUUsage;
+    // The GI settings' solver values {bounce scale, the unserialized solver
+    // scale, indirect output scale}; false without lightmap settings.
+    std::function<bool(float[3])> solverScales;
     std::function<int()> activeColorSpace;
     // The probe sets the light probes know {hash, first probe} and their
     // probe count; false when there are no light probes.
@@ -156,6 +159,9 @@ public:
     // The light step: the eligible lights keyed by their GUIDs against the
     // solver's set; changed ones are removed and sent again.
     void UpdateLights();
+    // Sends the solver's worker properties when the GI settings' scales
+    // changed since they were last sent, or when forced.
+    void ConfigureWorkerProperties(bool force);
     // The records the solver was last given.
     const std::vector<GILightRecord>& GetLights() { return m_Lights.Entries(); }
     // Light commands sent and removals asked for so far.

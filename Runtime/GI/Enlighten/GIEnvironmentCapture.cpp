@@ -162,6 +162,9 @@ bool RenderSkyIntoCubemap(Material& sky, int n, float scale, float* destination)
     }
     const bool linearize = (target->GetRenderTextureDesc().flags & kRTFlagSRGB) != 0 || GetActiveColorSpace() != 1;
     const bool savedBackface = device.GetUserBackfaceMode();
+    // The capture may run while a texture is the target: it gets it back.
+    RenderTexture* savedTarget = RenderTexture::GetActive(0);
+    const RectInt savedViewport = device.GetViewport();
     bool result = true;
     {
         DeviceMVPMatricesState savedMatrices(device);
@@ -198,7 +201,8 @@ bool RenderSkyIntoCubemap(Material& sky, int n, float scale, float* destination)
         }
     }
     device.SetUserBackfaceMode(savedBackface);
-    RenderTexture::SetBackBufferActive();
+    RenderTexture::SetActive(savedTarget);
+    device.SetViewport(savedViewport);
     pool.ReleaseTempBuffer(target);
     if (beganFrame)
         device.EndFrame();

@@ -162,6 +162,19 @@ int RealtimeGICPUUsage()
     return settings != nullptr ? settings->GetTierSettings(GetGraphicsCaps().activeGraphicsTier).realtimeGICPUUsage : 0;
 }
 
+bool SolverScales(float out[3])
+{
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    const SharedLightmapSettingsData* shared = settings != nullptr ? settings->GetSharedData() : nullptr;
+    if (shared == nullptr)
+        return false;
+    // Bounce scale, the unserialized solver scale, indirect output scale.
+    out[0] = shared->m_GISettings.value2;
+    out[1] = shared->m_GISettings.value1;
+    out[2] = shared->m_GISettings.value5;
+    return true;
+}
+
 int LightmapsMode()
 {
     LightmapSettings* settings = GetLightmapSettingsPtr();
@@ -241,6 +254,7 @@ void StartRealtimeGIModule(void*)
     hooks.textures = &s_TextureHost;
     hooks.lightmapsMode = &LightmapsMode;
     hooks.realtimeGICPUUsage = &RealtimeGICPUUsage;
+    hooks.solverScales = &SolverScales;
     hooks.activeColorSpace = [] {
         PlayerSettings* player = GetPlayerSettingsPtr();
         return player != nullptr ? player->GetColorSpace() : 0;

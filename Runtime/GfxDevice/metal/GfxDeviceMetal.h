@@ -238,8 +238,9 @@ public:
     // A clear: drawn as a quad into the pass being encoded.
     void Clear(uint32_t clearFlags, const GfxColor& color, float depth, uint32_t stencil) override;
     MetalClearShaders& GetClearShaders() { return m_ClearShaders; }
-    // Whether a stage has a program set (the tessellation stages 4 and 5
-    // are not reported yet).
+    // Whether a stage has a program set.  The tessellation stages 4 and 5
+    // belong to the vertex program's record, which only the full device
+    // keeps: it answers them.
     bool IsShaderActive(int shaderType) override
     {
         return shaderType != 4 && shaderType != 5 && m_Context.GetStageProgram(shaderType) != nullptr;

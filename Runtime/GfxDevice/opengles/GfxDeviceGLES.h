@@ -1,9 +1,8 @@
 // The OpenGL ES device: creation for a renderer type, the device object with
-// its record of GL state, frames, render state, textures and render
-// surfaces.  Operations this device does not implement yet (draws, buffers,
-// vertex declarations) keep the null device's CPU-side behaviour, so a
-// frame still runs end to end; like it, the device counts its frame,
-// present, invalidation and plug-in operations.
+// its record of GL state, frames, render state, draws, buffers, vertex
+// declarations, textures and render surfaces.  It sits on the null device
+// for that device's call log and counters (frames, presents, state
+// invalidations, plug-in events), which the tests read from either device.
 #pragma once
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"

@@ -25,6 +25,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/PropertyValueLookup.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
@@ -281,6 +282,31 @@ TEST_F(CameraTest, SetupWritesTheDepthBufferParameters)
     c.camera->SetOrthographic(true);
     c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
     EXPECT_EQ(GetGfxDevice().GetBuiltinValues().GetVector(index).w, 1.0f);
+}
+
+// Each camera's set-up writes the shader time values from the installed
+// time source.
+void TenSecondsIntoTheGame(float& time, float& deltaTime, float& smoothDeltaTime)
+{
+    time = 10.0f;
+    deltaTime = 0.001f;
+    smoothDeltaTime = 0.5f;
+}
+
+TEST_F(CameraTest, SetupWritesTheShaderTimeValuesOfTheTimeSource)
+{
+    CameraObject c = Make("Time");
+    int timeIndex = 0, deltaIndex = 0;
+    ASSERT_TRUE(FindBuiltinVector("_Time", &timeIndex));
+    ASSERT_TRUE(FindBuiltinVector("zeruz_DeltaTime", &deltaIndex));
+    SetShaderTimeSource(&TenSecondsIntoTheGame);
+    c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+    SetShaderTimeSource(nullptr);
+    const BuiltinValueStore& store = GetGfxDevice().GetBuiltinValues();
+    EXPECT_FLOAT_EQ(store.GetVector(timeIndex).x, 0.5f);
+    EXPECT_EQ(store.GetVector(timeIndex).w, 30.0f);
+    EXPECT_EQ(store.GetVector(deltaIndex).x, 0.005f);
+    EXPECT_EQ(store.GetVector(deltaIndex).z, 0.2f);
 }
 
 // An explicit projection gives its own near and far planes to the shader

@@ -381,19 +381,14 @@ TEST(InstancedValueFetch, TypedTextureLookupHonoursTheWantedDimension)
     EXPECT_EQ(LookupTypedTexture(sheet, FastPropertyName("_FetchTypedMissing"), kTexDimAny), nullptr);
 }
 
-void SpriteProviderForFetchTests(const void*, ShaderPropertySheet&) {}
-void MeshProviderForFetchTests(const void*, ShaderPropertySheet&) {}
-
 TEST(InstancedValueFetch, SpriteValuesOfOtherRenderersWarnWithTheirInstanceId)
 {
-    SetSpriteRendererCustomPropertyProvider(&SpriteProviderForFetchTests);
     g_InstancedFetchLog.clear();
     SetLogEntryCallback(&CaptureInstancedFetchLog);
-    EXPECT_TRUE(CheckSpriteInstancedPropertySource(&SpriteProviderForFetchTests, 1234));
-    EXPECT_FALSE(CheckSpriteInstancedPropertySource(&MeshProviderForFetchTests, 5678));
-    EXPECT_FALSE(CheckSpriteInstancedPropertySource(nullptr, 91));
+    EXPECT_TRUE(CheckSpriteInstancedPropertySource(true, 1234));
+    EXPECT_FALSE(CheckSpriteInstancedPropertySource(false, 5678));
+    EXPECT_FALSE(CheckSpriteInstancedPropertySource(false, 91));
     SetLogEntryCallback(nullptr);
-    SetSpriteRendererCustomPropertyProvider(nullptr);
 
     ASSERT_EQ(g_InstancedFetchLog.size(), 2u);
     EXPECT_EQ(g_InstancedFetchLog[0].message,

@@ -64,3 +64,53 @@ TEST_F(GlesClear, AHalfViewportWithoutScissoredClearsDrawsTheClearShadersPass)
     EXPECT_EQ(Pixel(kSize / 4, kSize / 2), kGreen);
     EXPECT_EQ(Pixel(3 * kSize / 4, kSize / 2), kRed);
 }
+
+// The quad is drawn with the winding a mirrored camera inverted put back
+// (and the inversion restored after it); a stereo target is cleared through
+// the shader even when the viewport covers it.
+TEST_F(GlesClear, TheShaderClearDrawsWithTheWindingUninvertedAndClearsStereoTargets)
+{
+    PassApplyContext context;
+    context.globalProperties = &m_Global;
+    GetGraphicsCaps().noScissoredClear = true;
+    m_Device->SetViewport(RectInt{0, 0, kSize / 2, kSize});
+    m_Device->SetUserBackfaceMode(true);
+    StartGLESCallRecording();
+    GraphicsHelper::Clear(1, GfxColor(0, 1, 0, 1), 1.0f, 0, context);
+    const std::vector<std::string> calls = StopGLESCallRecording();
+    EXPECT_TRUE(m_Device->GetUserBackfaceMode());
+    size_t draw = calls.size();
+    for (size_t i = 0; i < calls.size() && draw == calls.size(); ++i)
+        if (calls[i].rfind("glDraw", 0) == 0)
+            draw = i;
+    ASSERT_LT(draw, calls.size());
+    std::string before, after;
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].rfind("glFrontFace(", 0) == 0)
+            (i < draw ? before : after) = calls[i];
+    ASSERT_FALSE(before.empty()) << "the winding is put back before the quad";
+    ASSERT_FALSE(after.empty()) << "and inverted again after it";
+    EXPECT_NE(before, after);
+    EXPECT_EQ(Pixel(kSize / 4, kSize / 2), kGreen);
+    m_Device->SetUserBackfaceMode(false);
+
+    // Stereo: the whole target goes through the shader, unless the
+    // single-pass kind clears both eyes at once.
+    GetGraphicsCaps().noScissoredClear = false;
+    m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+    m_Device->SetStereoEnabled(true);
+    StartGLESCallRecording();
+    GraphicsHelper::Clear(1, GfxColor(0, 0, 1, 1), 1.0f, 0, context);
+    const std::vector<std::string> stereo = StopGLESCallRecording();
+    EXPECT_TRUE(Calls(stereo, {"glClear("}).empty());
+    EXPECT_EQ(Calls(stereo, {"glDraw"}).size(), 1u);
+    EXPECT_EQ(Pixel(kSize - 1, kSize - 1), 0xFFFF0000u) << "blue";
+    m_Device->SetSinglePassStereoMode(3);
+    StartGLESCallRecording();
+    GraphicsHelper::Clear(1, GfxColor(0, 1, 0, 1), 1.0f, 0, context);
+    const std::vector<std::string> both = StopGLESCallRecording();
+    m_Device->SetSinglePassStereoMode(0);
+    m_Device->SetStereoEnabled(false);
+    EXPECT_EQ(Calls(both, {"glClear("}).size(), 1u);
+    EXPECT_EQ(Pixel(kSize - 1, kSize - 1), kGreen);
+}

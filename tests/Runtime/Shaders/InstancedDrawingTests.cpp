@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
 #include "Runtime/Shaders/InstancedDrawing.h"
@@ -280,5 +283,37 @@ TEST_F(InstancedDrawing, SheetDrawsFillEachChunkThroughJobs)
     EXPECT_FLOAT_EQ(inverse, -20.0f);
     // The layout's own keys are bound again at the end.
     EXPECT_EQ(m_Device.binds.back().second, 0);
+}
+// Sprite colour asked of renderers that are not sprite renderers: one
+// warning for the batch, with its first renderer as the context, and the
+// values left alone.
+std::mutex g_SpriteWarningMutex;
+std::vector<std::pair<std::string, int32_t>> g_SpriteWarnings;
+bool CaptureSpriteWarning(const LogEntry& entry)
+{
+    std::lock_guard<std::mutex> lock(g_SpriteWarningMutex);
+    g_SpriteWarnings.emplace_back(entry.message, entry.instanceID);
+    return false;
+}
+
+TEST_F(InstancedDrawing, SpriteValuesOfMeshRenderersWarnWithTheFirstRendererAsContext)
+{
+    Caps(0);
+    InstancingLayout layout = BuildLayout(16, {Member("zeruz_SpriteRendererColorArray", 0)}, 8);
+    NodeRun run(3);
+    run.nodes[0].instanceID = 4321;
+    run.nodes[1].instanceID = 99;
+    InstancedNodeDrawArgs args;
+    args.prepareGeometry = &Geometry;
+    g_SpriteWarnings.clear();
+    SetLogEntryCallback(&CaptureSpriteWarning);
+    DrawInstancedNodes(m_Device, layout, run.nodes.data(), run.records.data(), 3, args);
+    SetLogEntryCallback(nullptr);
+    ASSERT_EQ(g_SpriteWarnings.size(), 1u);
+    EXPECT_EQ(g_SpriteWarnings[0].first,
+        "Instancing: Use SpriteColor or SpriteFlip for renderers that are not sprite renderers. Values are undefined.");
+    EXPECT_EQ(g_SpriteWarnings[0].second, 4321);
+    ASSERT_EQ(m_Device.draws.size(), 1u);
+    EXPECT_EQ(m_Device.draws[0].instanceCount, 3u);
 }
 }  // namespace instanceddrawtest

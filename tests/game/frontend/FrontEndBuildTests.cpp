@@ -38,6 +38,8 @@
 #include "game/services/Services.h"
 #include "game/text/GlyphTextBuilder.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "Runtime/BaseClasses/MessageBroadcast.h"
+#include "game/services/ReactionTable.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "platform/social/SocialClient.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
@@ -634,6 +636,39 @@ TEST_F(FrontEndBuildTest, TheTuningPrefabsAreLoadedAndOnlyTheirSetRampsBaked)
     EXPECT_NEAR(fe->UnlockTuning.MusicPitch->Evaluate(1.0f), 1.5f, 1e-4f);
     EXPECT_EQ(fe->UnlockTuning.RampA.Get(), nullptr);
     expectColour(fe->UnlockTuning.RampC.Get(), teal, "unlock ramp C");
+}
+
+// The screens' ramps are baked from their groups' textures: the pause
+// menu's two into the pause and the skip labels' ramps, the settings
+// lists', the tooltip's, the overlays' and the title menu's; a group
+// without its texture leaves the screen on its fallback.
+TEST_F(FrontEndBuildTest, TheTuningGroupsRampTexturesAreBakedForTheirScreens)
+{
+    fe->Build();
+    ASSERT_TRUE(fe->m_Built);
+    EXPECT_EQ(fe->m_hSelectedRamp.Get(), nullptr);
+    EXPECT_EQ(fe->m_hTooltipRamp.Get(), nullptr);
+    Ref<Z::Texture2D> teal = fe->m_hUnlockSettings->m_hValues->RampC;
+    ASSERT_NE(teal, nullptr);
+    fe->PauseBasics->SelectedRamp = fe->PauseCloseOnSelect->BGOverlayRamp = fe->SkipOutro->BGOverlayRamp = teal;
+    fe->SettingsBasics->NotSelectedButtonRamp = fe->SettingsTooltip->TooltipRamp = fe->SettingsClose->BGOverlayRamp = teal;
+    fe->TitlescreenMenu->SelectedRamp = teal;
+    ASSERT_TRUE(fe->LoadTuningPrefabs());
+    const Z::Color want(0.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f);
+    const std::pair<CurveRGBA*, const char*> baked[] = {
+        {fe->m_hSelectedRamp.Get(), "pause selected"},     {fe->m_hSkipSelectedRamp.Get(), "skip selected"},
+        {fe->m_hPauseOverlayRamp.Get(), "pause overlay"}, {fe->m_hSkipOutroOverlayRamp.Get(), "skip outro overlay"},
+        {fe->m_hSettingsNotSelectedRamp.Get(), "settings plain"}, {fe->m_hTooltipRamp.Get(), "tooltip"},
+        {fe->m_hCloseOverlayRamp.Get(), "settings close overlay"}, {fe->m_hTitleOptionRamp.Get(), "title option"}};
+    for (const auto& [ramp, what] : baked)
+    {
+        ASSERT_NE(ramp, nullptr) << what;
+        const Z::Color got = ramp->Evaluate(0.5f);
+        EXPECT_NEAR(got.g, want.g, 0.01f) << what;
+        EXPECT_NEAR(got.r, want.r, 0.01f) << what;
+    }
+    for (CurveRGBA* unset : {fe->m_hNotSelectedRamp.Get(), fe->m_hSkipIntroOverlayRamp.Get(), fe->m_hSettingsSelectedRamp.Get()})
+        EXPECT_EQ(unset, nullptr);
 }
 
 TEST_F(FrontEndBuildTest, WithTouchControlsTheTouchVariantsAndButtonsAreUsed)
@@ -1434,7 +1469,7 @@ TEST_F(TitleMenuTest, TheCommittedOptionWearsTheSelectedRampAndGivesItUpOverAMov
     ASSERT_EQ(fe->m_TitleMenuCursor[1], 2);
     for (int32_t f = 0; f < 9; ++f)
         Frame(0.0f);
-    const float p = fe->m_fSelectionTime / fe->TitlescreenMenu.OptionChangeTime;
+    const float p = fe->m_fSelectionTime / fe->TitlescreenMenu->OptionChangeTime;
     EXPECT_NEAR(one->GetColor().r, 1.0f - p, 1e-5f);
     EXPECT_NEAR(one->GetColor().b, p, 1e-5f);
     // Committed at the next open gate: the ramp moves to option 2.
@@ -2046,7 +2081,7 @@ TEST_F(PauseMenuTest, AHeldStickRepeatsEveryCooldownARepushMovesAfterFourHundred
 // targets -d for 7 (-2d with option 8) and follows at 24 a second.
 TEST_F(PauseMenuTest, WithOptionEightHiddenSevenAndNineAreNeighboursAndSevenSitsOneRowUp)
 {
-    const float d = fe->PauseBasics.ButtonDeltaY;
+    const float d = fe->PauseBasics->ButtonDeltaY;
     struct Case
     {
         bool option8;
@@ -2077,7 +2112,7 @@ TEST_F(PauseMenuTest, WithOptionEightHiddenSevenAndNineAreNeighboursAndSevenSits
         else
             EXPECT_FLOAT_EQ(fe->PauseColumnTarget(7, false), -2.0f * d);
         EXPECT_FLOAT_EQ(fe->PauseColumnTarget(11, false), 2.0f * d);
-        EXPECT_FLOAT_EQ(fe->PauseColumnTarget(7, true), c.option8 ? 0.0f : fe->PauseBasics.ButtonDeltaYTouch * 0.5f);
+        EXPECT_FLOAT_EQ(fe->PauseColumnTarget(7, true), c.option8 ? 0.0f : fe->PauseBasics->ButtonDeltaYTouch * 0.5f);
     }
 }
 
@@ -2248,8 +2283,8 @@ TEST_F(PauseMenuTest, WithTouchControlsTheCameraStaysAndReleasingOnTheSelectedBu
 {
     Enter(true);
     const float size = fe->m_hCamera->get_orthographicSize();
-    fe->PauseBasics.ButtonSelectionCamOrtho = Z::AnimationCurve::Linear(0.0f, 50.0f, 1.0f, 50.0f);
-    fe->PauseBasics.ButtonSelectionCamRotation = Z::AnimationCurve::Linear(0.0f, 10.0f, 1.0f, 10.0f);
+    fe->PauseBasics->ButtonSelectionCamOrtho = Z::AnimationCurve::Linear(0.0f, 50.0f, 1.0f, 50.0f);
+    fe->PauseBasics->ButtonSelectionCamRotation = Z::AnimationCurve::Linear(0.0f, 10.0f, 1.0f, 10.0f);
     // A finger rests where button 10's holder is, then lifts there.
     const Z::Vector3 at = Sprite(10)->get_transform()->get_parent()->get_position();
     auto on = [at](const Z::Rect& r) { return std::fabs(r.m_XMin + r.m_Width / 2 - at.x) < 1.0f && std::fabs(r.m_YMin + r.m_Height / 2 - at.y) < 1.0f; };
@@ -2379,7 +2414,7 @@ protected:
 // are fully in.
 TEST_F(SkipDialogTest, SeenBeforeItOpensBeforeTheIntroEndsAndTheOptionsLeadLineThreeByHalfASecond)
 {
-    fe->SkipIntro.Duration = 3.0f;
+    fe->SkipIntro->Duration = 3.0f;
     Open(true);
     Line(3)->StartReveal(true, nullptr, 2.0f, 0.0f, 0.2f, 0.0f);
     Step(FE::MenuReadings());
@@ -3161,8 +3196,8 @@ TEST_F(UnlockPresentationTest, EachHeartOfTheChapterRingStaysLitATenthOfThePerio
     fe->ShowScreen(19, false);
     fe->ShowScreen(8, true);
     ASSERT_TRUE(fe->IsScreenShown(8));
-    fe->ChapterUnlock.Duration = 2.0f;
-    fe->ChapterUnlock.PerHeartScaleBeat = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f);
+    fe->ChapterUnlock->Duration = 2.0f;
+    fe->ChapterUnlock->PerHeartScaleBeat = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f);
     fe->m_hChapterHearts = rt::New<System::Collections::Generic::List<Ref<SceneNode>>>();
     for (int32_t i = 0; i < 4; ++i)
     {
@@ -3460,6 +3495,15 @@ TEST_F(FrontEndUnlockTuningMissingTest, WithoutTheUnlockPrefabTheBuildStopsNamin
 // (entries 12 to 19, 16 only once the skip dialog was seen) and the display
 // list (20 to 22), stepped in frames of 1/100 s with the clocks advanced as
 // the state machine advances them.
+// Keeps the application events the front end passes on.
+struct AppEventSession : GameSessionState
+{
+    std::vector<bool>* m_pEvents;
+    void OnAppEvent(bool flag) override { m_pEvents->push_back(flag); }
+    ZERUZ_CLASS(AppEventSession, GameSessionState, "Game.dll", "GameTests", "AppEventSession") {}
+};
+static_assert(AppEventSession::rt_IsManagedClass);
+
 struct SettingsSession : GameSessionState
 {
     int32_t m_SettingsApplied, m_DisplayApplied;
@@ -3468,6 +3512,58 @@ struct SettingsSession : GameSessionState
     ZERUZ_CLASS(SettingsSession, GameSessionState, "Game.dll", "GameTests", "SettingsSession") {}
 };
 static_assert(SettingsSession::rt_IsManagedClass);
+
+// The application's quit, sent to every object as the engine sends it:
+// the front end empties the reaction table (read again on its next use)
+// and shuts the platform services down.
+TEST_F(FrontEndBuildTest, TheApplicationsQuitEmptiesTheReactionTableAndStopsThePlatformServices)
+{
+    Ref<ReactionTable> previous = Services::m_hReactions;
+    Ref<ReactionTable> table = rt::New<ReactionTable>();
+    table->m_bLoaded = true;
+    table->m_hEntries->Add(rt::New<ReactionEntry>());
+    table->m_hIndexById->Add(5, 0);
+    table->m_hIndexByCode->Add(20, 0);
+    Services::m_hReactions = table;
+    PlatformServices::GetInstance().Start();
+    ASSERT_TRUE(PlatformServices::GetInstance().IsStarted());
+    SendMessageToEveryone("OnApplicationQuit", false);
+    Services::m_hReactions = previous;
+    EXPECT_EQ(table->m_hEntries->get_Count(), 0);
+    EXPECT_EQ(table->m_hIndexById->get_Count(), 0);
+    EXPECT_EQ(table->GetByCode(20), nullptr);
+    EXPECT_FALSE(table->m_bLoaded);
+    EXPECT_FALSE(PlatformServices::GetInstance().IsStarted());
+}
+
+// The application's pause message, sent to every object as the engine
+// sends it, reaches the main session through the front end, flag and all.
+TEST_F(FrontEndBuildTest, TheApplicationsPauseMessageReachesTheMainSessionWithItsFlag)
+{
+    std::vector<bool> events;
+    Ref<AppEventSession> session = rt::New<AppEventSession>();
+    session->m_pEvents = &events;
+    fe->m_hSession = session;
+    SendMessageToEveryone("OnApplicationPause", true);
+    SendMessageToEveryone("OnApplicationPause", false);
+    fe->m_hSession = nullptr;
+    EXPECT_EQ(events, (std::vector<bool>{true, false}));
+}
+
+// The flow's authored flags and entry delay are serialized and start at a
+// new controller's values.
+TEST_F(FrontEndBuildTest, TheFlowsOptionFlagsAndEntryDelayAreSerializedWithTheirDefaults)
+{
+    EXPECT_TRUE(fe->GetOptionFlagA());
+    EXPECT_FALSE(fe->GetOptionFlagB());
+    EXPECT_FLOAT_EQ(fe->GetEntryDelay(), 3.0f);
+    for (const char* name : {"m_OptionFlagA", "m_OptionFlagB", "EntryDelay"})
+    {
+        rt::RuntimeField* f = RuntimeClassGetFieldFromName(rt::ClassOf<Game::FrontEndController>(), name);
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(f->flags & rt::kFieldNotSerialized, 0u) << name;
+    }
+}
 
 class SettingsScreenTest : public FrontEndTransitionTest
 {
@@ -3825,11 +3921,20 @@ TEST_F(SettingsScreenTest, TheSkipEntryFollowsTheSeenValueOnlyForZeroAndOne)
     };
     // 2 is neither: whatever the list held stays.
     const Step steps[] = {{1, true}, {2, true}, {0, false}, {2, false}, {1, true}};
+    Ref<MenuTextLabel> label = fe->m_hEntryLabels->get_Item(16);
+    Ref<MenuQuad> marker = fe->m_hEntryMarkers->get_Item(16);
     for (const Step& st : steps)
     {
         save->SetValue(10, st.seen);
+        // As the scene leaves it before the entry is first hidden.
+        if (st.seen == 0)
+            label->get_gameObject()->SetActive(true);
         fe->OpenSettingsPage(5);
         EXPECT_EQ(IntListUtil::ContainsValue(fe->m_SettingsKeys, 16), st.listed) << st.seen;
+        // An entry left out takes its tooltip and marker with it; a listed
+        // one's tooltip waits for its selection.
+        EXPECT_FALSE(label->get_gameObject()->get_activeSelf()) << st.seen;
+        EXPECT_EQ(marker->get_gameObject()->get_activeSelf(), st.listed) << st.seen;
     }
     // Listed, it stands at its own place, after the display page's entry.
     EXPECT_EQ(IntListUtil::IndexOfValue(fe->m_SettingsKeys, 16), IntListUtil::IndexOfValue(fe->m_SettingsKeys, 15) + 1);
@@ -3966,12 +4071,34 @@ TEST_F(SettingsScreenTest, TheStickMovesARowEachCooldownARepushAfterFourHundredt
 // selected ramp for a quarter second, then takes the plain one; rows and
 // markers bob on the beat curves (the lit row on its own); the camera
 // leans on the selection's clock.
+// The tooltips' root shows only when the scene asks for tooltips, and the
+// labels wear the tooltip ramp from the list's opening on.
+TEST_F(SettingsScreenTest, TheTooltipRootFollowsShowTooltipAndTheLabelsWearTheTooltipRamp)
+{
+    ASSERT_NE(fe->m_hSettingsTooltip, nullptr);
+    for (bool shown : {true, false})
+    {
+        fe->SettingsTooltip->ShowTooltip = shown;
+        fe->OpenSettingsPage(5);
+        EXPECT_EQ(fe->m_hSettingsTooltip->m_hGameObject->get_activeSelf(), shown);
+    }
+    fe->m_hTooltipRamp = ConstantRamp(Z::Color(0.0f, 1.0f, 0.0f, 1.0f));
+    fe->OpenSettingsPage(5);
+    Ref<MenuTextLabel> label = fe->m_hEntryLabels->get_Item(12);
+    EXPECT_FLOAT_EQ(label->GetColor().g, 1.0f);
+    EXPECT_FLOAT_EQ(label->GetColor().r, 0.0f);
+    fe->m_hTooltipRamp = ConstantRamp(Z::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    Enter();
+    Rest(0.1f);
+    EXPECT_FLOAT_EQ(label->GetColor().r, 1.0f) << "the list's step keeps the ramp on";
+}
+
 TEST_F(SettingsScreenTest, AMoveHandsTheLabelOverAtHalfItsFadeSweepsTheMarkerAboveAndLeansTheCamera)
 {
-    fe->SettingsTooltip.TooltipFade = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
-    fe->SettingsBasics.ButtonSelectionCamOrtho = Z::AnimationCurve::Linear(0.0f, -40.0f, 1.0f, 0.0f);
-    fe->SettingsBasics.ButtonIdleTranslate = Z::AnimationCurve::Linear(0.0f, 6.0f, 1.0f, 6.0f);
-    fe->SettingsBasics.SelectedButtonIdleTranslate = Z::AnimationCurve::Linear(0.0f, 9.0f, 1.0f, 9.0f);
+    fe->SettingsTooltip->TooltipFade = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    fe->SettingsBasics->ButtonSelectionCamOrtho = Z::AnimationCurve::Linear(0.0f, -40.0f, 1.0f, 0.0f);
+    fe->SettingsBasics->ButtonIdleTranslate = Z::AnimationCurve::Linear(0.0f, 6.0f, 1.0f, 6.0f);
+    fe->SettingsBasics->SelectedButtonIdleTranslate = Z::AnimationCurve::Linear(0.0f, 9.0f, 1.0f, 9.0f);
     fe->m_hSettingsSelectedRamp = ConstantRamp(Z::Color(1.0f, 0.0f, 0.0f, 1.0f));
     fe->m_hSettingsNotSelectedRamp = ConstantRamp(Z::Color(0.0f, 0.0f, 1.0f, 1.0f));
     fe->m_fBaseOrthoSize = 540.0f;
@@ -4626,21 +4753,59 @@ ZERUZ_REGISTER(BusySession)
 ZERUZ_REGISTER(PauseSession)
 ZERUZ_REGISTER(ResultsSession)
 ZERUZ_REGISTER(SettingsSession)
+ZERUZ_REGISTER(AppEventSession)
 ZERUZ_REGISTER(ReactionFadeSession)
 
-// The five mask wipes of the title screen sit under their headings.
-TEST(FrontEndTexts, TheMaskWipesSitUnderTheirHeadings)
+// The tuning groups are serialized records under their headings, in the
+// order the scene's author sees them, each starting at a new controller's
+// values.
+TEST(FrontEndTexts, TheTuningGroupsAreSerializedRecordsUnderTheirHeadingsInOrder)
 {
-    const std::pair<const char*, const char*> rows[] = {{"TitleScreenStart", "Title Screen Start"},
+    const std::pair<const char*, const char*> rows[] = {{"LevelSelectTransition", "Level Select Transition"},
+                                                        {"PauseBasics", "Pause Basics"},
+                                                        {"PauseCloseOnSelect", "Pause Close On Select"},
+                                                        {"SkipShared", "Skip (Shared)"},
+                                                        {"SkipIntro", "Skip Intro"},
+                                                        {"SkipOutro", "Skip Outro"},
+                                                        {"ChapterUnlock", "Chapter Unlock"},
+                                                        {"TunnelUnlock", "Tunnel Unlock"},
+                                                        {"LevelUnlock", "Level Unlock"},
+                                                        {"TitleScreenStart", "Title Screen Start"},
                                                         {"TitleScreenToProlog", "Title Screen To Prolog"},
                                                         {"TitleScreenToSubmenu", "Title Screen To Submenu"},
                                                         {"ReturnToTitleScreen", "Return To Title Screen"},
-                                                        {"TitleScreenFromSubmenu", "Title Screen From Submenu"}};
+                                                        {"TitleScreenFromSubmenu", "Title Screen From Submenu"},
+                                                        {"LevelStart", "Level Start"},
+                                                        {"ReturnToMenu", "Return To Menu"},
+                                                        {"ReturnWithUnlock", "Return With Unlock"},
+                                                        {"SettingsBasics", "Settings Basics"},
+                                                        {"SettingsTooltip", "Settings Tooltip"},
+                                                        {"SettingsClose", "Settings Close"},
+                                                        {"TitlescreenMenu", "Titlescreen Menu"}};
+    uint32_t last = 0;
     for (const auto& [field, header] : rows)
     {
         rt::RuntimeField* f = RuntimeClassGetFieldFromName(rt::ClassOf<Game::FrontEndController>(), field);
         ASSERT_NE(f, nullptr) << field;
         const char* text = ZeruzEngine::GetFieldAttributeText(f, rt::ClassOf<ZeruzEngine::HeaderAttribute>());
         EXPECT_STREQ(text != nullptr ? text : "(none)", header) << field;
+        EXPECT_EQ(f->flags & rt::kFieldNotSerialized, 0u) << field;
+        ASSERT_NE(f->type->klass, nullptr) << field;
+        EXPECT_NE(f->type->klass->flags & rt::kClassSerializable, 0u) << field;
+        EXPECT_GT(f->offset, last) << field;
+        last = f->offset;
     }
+    Ref<Game::SettingsBasicsTuning> basics = rt::New<Game::SettingsBasicsTuning>();
+    EXPECT_FLOAT_EQ(basics->ButtonOptionHorizontalOffset, 60.0f);
+    EXPECT_FLOAT_EQ(basics->ChangeGripFadeTime, 0.04f);
+    Ref<Game::SettingsTooltipTuning> tooltip = rt::New<Game::SettingsTooltipTuning>();
+    EXPECT_FALSE(tooltip->ShowTooltip);
+    EXPECT_FLOAT_EQ(tooltip->TooltipFadeTime, 0.5f);
+    ASSERT_NE(tooltip->TooltipFade, nullptr);
+    EXPECT_EQ(tooltip->TooltipFade->get_length(), 0);
+    Ref<Game::TunnelUnlockTuning> tunnel = rt::New<Game::TunnelUnlockTuning>();
+    EXPECT_FLOAT_EQ(tunnel->TextFadeInDelayOf(3), 3.0f);
+    EXPECT_FLOAT_EQ(tunnel->TextFadeOutDelayOf(4), 4.0f);
+    EXPECT_FLOAT_EQ(rt::New<Game::SkipOutroTuning>()->GameTransitionDelayContinue, 1.6f);
+    EXPECT_FLOAT_EQ(rt::New<Game::ChapterUnlockTuning>()->TextColor.a, 1.0f);
 }

@@ -612,22 +612,22 @@ bool AudioMixer::BuildRuntime()
     // Sinks: those without a buffer go; the rest get their tap.
     for (size_t i = 0; i < m_Sinks.size();)
     {
-        AudioMixerSink& sink = *m_Sinks[i];
-        if (!sink.captureBuffer)
+        AudioMixerSink* sink = m_Sinks[i].get();
+        if (!sink->captureBuffer)
         {
-            if (sink.m_DSP)
-                FMOD_CHECK(sink.m_DSP->release());
+            if (sink->m_DSP)
+                FMOD_CHECK(sink->m_DSP->release());
             m_Sinks[i] = std::move(m_Sinks.back());
             m_Sinks.pop_back();
             continue;
         }
-        if (!sink.m_DSP)
+        if (!sink->m_DSP)
         {
-            sink.m_DSP = CreateEffectDSP(GetMixerEffectDefinition("Mixer"), system, &sink, nullptr, nullptr, nullptr);
-            AudioMixerGroup* group = ResolveMixerPPtr(PPtr<AudioMixerGroup>{sink.group.m_InstanceID});
+            sink->m_DSP = CreateEffectDSP(GetMixerEffectDefinition("Mixer"), system, sink, nullptr, nullptr, nullptr);
+            AudioMixerGroup* group = ResolveMixerPPtr(PPtr<AudioMixerGroup>{sink->group.m_InstanceID});
             FMOD::ChannelGroup* outputGroup = group ? GetGroupChannelGroup(group->m_GroupID) : nullptr;
-            if (sink.m_DSP && outputGroup)
-                FMOD_CHECK(outputGroup->addDSP(sink.m_DSP, NULL));
+            if (sink->m_DSP && outputGroup)
+                FMOD_CHECK(outputGroup->addDSP(sink->m_DSP, NULL));
         }
         ++i;
     }

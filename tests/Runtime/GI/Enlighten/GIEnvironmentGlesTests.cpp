@@ -181,12 +181,23 @@ protected:
 TEST_F(EnvironmentOnGles, EachFaceHoldsTheLinearisedSkyColourItLooksAtScaledByTheAmbientIntensity)
 {
     constexpr int n = 8;
+    // A target the frame had active before the capture is active after it,
+    // with its viewport.
+    m_Device->BeginFrame();
+    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
+    RenderTexture* previous = pool.GetTempBufferSized(16, 16, 0, kRTFormatARGB32, 0, 0, 1, 0);
+    ASSERT_NE(previous, nullptr);
+    ASSERT_TRUE(RenderTexture::SetActive(previous));
+    m_Device->SetViewport(RectInt{ 1, 2, 5, 6 });
     for (float intensity : { 1.0f, 0.5f })
     {
         SCOPED_TRACE(testing::Message() << "intensity " << intensity);
         m_Settings->m_AmbientIntensity = intensity;
         std::vector<float> values(size_t(n) * n * 24, -1.0f);
         ASSERT_TRUE(CaptureSettingsSkybox(n, values.data()));
+        EXPECT_EQ(RenderTexture::GetActive(0), previous);
+        const RectInt viewport = m_Device->GetViewport();
+        EXPECT_EQ((std::vector<int>{ viewport.x, viewport.y, viewport.width, viewport.height }), (std::vector<int>{ 1, 2, 5, 6 }));
         for (int face = 0; face < 6; ++face)
         {
             const uint8_t* sky = kSkyColours[kSkyFaceOfFace[face]];
@@ -199,6 +210,9 @@ TEST_F(EnvironmentOnGles, EachFaceHoldsTheLinearisedSkyColourItLooksAtScaledByTh
             }
         }
     }
+    RenderTexture::SetBackBufferActive();
+    pool.ReleaseTempBuffer(previous);
+    m_Device->EndFrame();
 }
 
 TEST_F(EnvironmentOnGles, TheSkyboxEnvironmentHashFollowsTheIntensityAndTheSkyMaterial)

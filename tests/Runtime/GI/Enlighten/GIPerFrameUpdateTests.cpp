@@ -37,6 +37,10 @@ struct UpdateScene
             return true;
         };
         hooks.lights = [this](std::vector<GILightInput>& out) { out = lights; };
+        hooks.solverScales = [this](float out[3]) {
+            memcpy(out, solverScales, sizeof(solverScales));
+            return true;
+        };
         hooks.skyboxEnvironmentHash = [this](Hash128& out) {
             out = skyboxHash;
             return true;
@@ -66,6 +70,13 @@ struct UpdateScene
         Geo::SetErrorReport(nullptr);
     }
     RadiosityData* Data(size_t i) { return manager->GetDataStore().FindRadiosityData(list[i].radiosityHash); }
+    // Forty synchronous frames: the solver's bounce series has converged.
+    void Converge()
+    {
+        manager->SetUpdateSynchronously(true);
+        for (int frame = 0; frame < 40; ++frame)
+            manager->Update();
+    }
     // The receiver's texel of system i, decoded from the atlas.
     void ReceiverTexel(size_t i, float out[3])
     {
@@ -83,6 +94,8 @@ struct UpdateScene
     float skyValue = 0.25f;
     bool skyCaptureWorks = true;
     std::vector<GILightInput> lights;
+    // Bounce scale, solver scale, indirect output scale.
+    float solverScales[3] = { 1.0f, 1.0f, 1.0f };
     std::vector<gibuilder::System> list;
     EnlightenSceneMapping mapping;
     std::unique_ptr<EnlightenRuntimeManager> manager;
@@ -316,9 +329,7 @@ TEST(GIPerFrameUpdate, ABrightEnvironmentLightsBothQuadsThroughTheirOpenSolidAng
     scene.ambient.mode = 3;
     const float sky[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
     memcpy(scene.ambient.sky, sky, sizeof(sky));
-    scene.manager->SetUpdateSynchronously(true);
-    for (int frame = 0; frame < 40; ++frame)
-        scene.manager->Update();
+    scene.Converge();
     float texel[3];
     scene.ReceiverTexel(0, texel);
     const float F = 1.0f / 3.14159265f;
@@ -437,29 +448,75 @@ TEST(GIPerFrameUpdate, LightsCullingSawJoinTheLightInputWhenTheyBounce)
     EXPECT_EQ(m.GetLightsRemoved(), 1);
 }
 
-TEST(GIPerFrameUpdate, ADirectionalLightOnTheReceiverBouncesOntoTheEmitter)
+TEST(GIPerFrameUpdate, ADirectionalLightOnTheReceiverBouncesOntoTheEmitterScaledByTheGISettings)
 {
     // A white directional light travelling along +z lights the receiver
     // (facing -z) head on and misses the emitter (facing +z); the
-    // receiver's radiosity reaches the emitter through F.
-    UpdateScene scene(1);
-    scene.lights = { LightAt(kGILightDirectional, 0, 0, 0) };
-    scene.manager->SetUpdateSynchronously(true);
-    for (int frame = 0; frame < 40; ++frame)
-        scene.manager->Update();
-    AtlasTextureRecord* record = scene.manager->FindAtlasRecord(scene.mapping.m_SystemAtlases[0].atlasHash);
-    float emitter[3], receiver[3];
-    Enlighten::DecodeRGB9E5(scene.textures.Texel(record->textureIDs[0], 1, 1), emitter);
-    scene.ReceiverTexel(0, receiver);
-    const float F = 1.0f / 3.14159265f;
-    for (int c = 0; c < 3; ++c)
+    // receiver's radiosity reaches the emitter through F.  The settings'
+    // bounce scale k weighs the light gathered when it bounces again, the
+    // indirect output scale s what the textures receive.
+    struct Case
     {
-        // The receiver's direct light is 1 (n . l = 1): Bb = r2 (1 + Eb),
-        // Ba = e + r1 Ea, Ea = F Bb, Eb = F Ba.
-        const float eb = (F * kE[c] + F * F * kR1[c] * kR2[c]) / (1.0f - F * F * kR1[c] * kR2[c]);
-        const float ea = F * kR2[c] * (1.0f + eb);
-        EXPECT_NEAR(receiver[c], eb, eb / 128.0f) << c;
-        EXPECT_NEAR(emitter[c], ea, ea / 128.0f) << c;
+        float k, s;
+    };
+    for (const Case& sc : { Case{ 1.0f, 1.0f }, Case{ 0.5f, 2.0f } })
+    {
+        SCOPED_TRACE(testing::Message() << "bounce scale " << sc.k << ", output scale " << sc.s);
+        UpdateScene scene(1);
+        scene.solverScales[0] = sc.k;
+        scene.solverScales[2] = sc.s;
+        scene.lights = { LightAt(kGILightDirectional, 0, 0, 0) };
+        scene.Converge();
+        AtlasTextureRecord* record = scene.manager->FindAtlasRecord(scene.mapping.m_SystemAtlases[0].atlasHash);
+        float emitter[3], receiver[3];
+        Enlighten::DecodeRGB9E5(scene.textures.Texel(record->textureIDs[0], 1, 1), emitter);
+        scene.ReceiverTexel(0, receiver);
+        const float F = 1.0f / 3.14159265f;
+        const float k = sc.k;
+        for (int c = 0; c < 3; ++c)
+        {
+            // The receiver's direct light is 1 (n . l = 1): Bb = r2 (1 + k Eb),
+            // Ba = e + r1 k Ea, Ea = F Bb, Eb = F Ba; the textures get s E.
+            const float eb = (F * kE[c] + F * F * k * kR1[c] * kR2[c]) / (1.0f - F * F * k * k * kR1[c] * kR2[c]);
+            const float ea = F * kR2[c] * (1.0f + k * eb);
+            EXPECT_NEAR(receiver[c], sc.s * eb, sc.s * eb / 128.0f) << c;
+            EXPECT_NEAR(emitter[c], sc.s * ea, sc.s * ea / 128.0f) << c;
+        }
+    }
+}
+
+TEST(GIPerFrameUpdate, ASpotLightFadesBetweenItsInnerAndOuterConeOntoTheReceiver)
+{
+    // A 50 degree spot at the emitter's centre, turned about y by the yaw,
+    // looks at the receiver's point one unit ahead (n . l = 1, attenuation
+    // 1 / (1 + 25 / 100) at range 10).  The inner half angle is
+    // atan(tan 25 * 0.71875); between the cones the light fades linearly in
+    // the cosine of the angle off the axis.
+    const float half = 25.0f / 180.0f * 3.14159265f;
+    const float cosOuter = std::cos(half), cosInner = std::cos(std::atan(std::tan(half) * 0.71875f));
+    struct Case
+    {
+        float yaw, fraction;
+    };
+    const float c22 = std::cos(22.0f / 180.0f * 3.14159265f);
+    for (const Case& sc : { Case{ 10.0f, 1.0f }, Case{ 22.0f, (c22 - cosOuter) / (cosInner - cosOuter) }, Case{ 30.0f, 0.0f } })
+    {
+        SCOPED_TRACE(testing::Message() << "yaw " << sc.yaw);
+        UpdateScene scene(1);
+        GILightInput spot = LightAt(kGILightSpot, 0, 0, 0, sc.yaw);
+        spot.spotAngle = 50.0f;
+        scene.lights = { spot };
+        scene.Converge();
+        float receiver[3];
+        scene.ReceiverTexel(0, receiver);
+        const float F = 1.0f / 3.14159265f;
+        const float D = 0.8f * sc.fraction;
+        for (int c = 0; c < 3; ++c)
+        {
+            // Bb = r2 (D + Eb), Ba = e + r1 F Bb, Eb = F Ba.
+            const float eb = (F * kE[c] + F * F * kR1[c] * kR2[c] * D) / (1.0f - F * F * kR1[c] * kR2[c]);
+            EXPECT_NEAR(receiver[c], eb, eb / 128.0f) << c;
+        }
     }
 }
 
@@ -496,9 +553,7 @@ TEST(GIPerFrameUpdate, ARenderersEmissiveColourReachesTheReceiverWithinTheNextFr
     scene.list = { system };
     scene.manager->LoadSceneGIData(1, core::string(scene.dir.Path().c_str()), scene.mapping);
     scene.manager->SynchronizeSystems(1, core::string(), scene.mapping);
-    scene.manager->SetUpdateSynchronously(true);
-    for (int frame = 0; frame < 40; ++frame)
-        scene.manager->Update();
+    scene.Converge();
     const float F = 1.0f / 3.14159265f;
     float texel[3];
     scene.ReceiverTexel(0, texel);

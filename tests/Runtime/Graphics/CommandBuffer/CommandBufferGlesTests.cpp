@@ -38,11 +38,12 @@ TEST_F(CommandBuffersOnGles, MeshDrawnAtTheAfterOpaqueEventShowsAtItsProjectedPi
 
 // The matrix as the managed Matrix4x4 passes it.
 // A custom pipeline's script side that renders each camera it is handed
-// with the render manager's own per-camera function.
-int g_GlesPipelineRuns = 0;
+// with the render manager's own per-camera function; each run's camera count
+// is kept.
+std::vector<int> g_GlesPipelineRuns;
 void GlesPipelineRendersEachCamera(ScriptingObjectPtr, ScriptableRenderContext* context)
 {
-    ++g_GlesPipelineRuns;
+    g_GlesPipelineRuns.push_back(context->GetNumberOfCameras());
     for (int i = 0; i < context->GetNumberOfCameras(); ++i)
         if (Camera* camera = context->GetCamera(i))
             context->RenderOneCamera(*camera);
@@ -68,7 +69,7 @@ TEST_F(CommandBuffersOnGles, CameraRenderedByAPipelineThroughTheCallbackDraws)
     m.Get(0, 3) = 1.5f;
     b->AddDrawMesh(quad->GetInstanceID(), m, red->GetInstanceID(), 0, -1, nullptr);
     AddCameraCommandBuffer(m_Camera.camera->GetInstanceID(), 12, b);
-    g_GlesPipelineRuns = 0;
+    g_GlesPipelineRuns.clear();
     SetRenderPipelineLoopInvoker(&GlesPipelineRendersEachCamera);
     SetRenderManagerPipelineHooks(&GlesPipelineIsActive, &GlesPipelineFrame);
     {
@@ -78,7 +79,9 @@ TEST_F(CommandBuffersOnGles, CameraRenderedByAPipelineThroughTheCallbackDraws)
     }
     SetRenderManagerPipelineHooks(nullptr, nullptr);
     SetRenderPipelineLoopInvoker(nullptr);
-    EXPECT_EQ(g_GlesPipelineRuns, 1);
+    // The camera draws into its texture: the off-screen call has it, the
+    // display's call none.
+    EXPECT_EQ(g_GlesPipelineRuns, (std::vector<int>{1, 0}));
     ExpectNear(CameraPixel(Vector3f(1.5f, 0, 0)), 1, 0, 0, "the camera's quad");
     ExpectNear(CameraPixel(Vector3f(-1.5f, 0, 0)), 0.2f, 0.4f, 0.8f, "the camera's clear beside it");
     RemoveCameraCommandBuffer(m_Camera.camera->GetInstanceID(), 12, b);

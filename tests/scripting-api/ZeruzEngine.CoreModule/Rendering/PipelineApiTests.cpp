@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/Graphics/CommandBuffer/RenderPipelineHooks.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderPipeline.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
@@ -447,6 +449,56 @@ TEST_F(PipelineFrame, TheAssetsPipelineGetsTheFramesCamerasOnce)
     g_FrameDestroysFirstCamera = false;
     RenderFrame();
     EXPECT_EQ(g_FrameCameraCounts.back(), 1);
+}
+
+TEST_F(PipelineFrame, OffScreenCamerasReachThePipelineInTheirOwnCallBeforeTheDisplays)
+{
+    SetPipelineAsset();
+    RenderTexture* texture = RenderTexture::CreateFromCode(kMemBaseObject);
+    texture->AwakeFromLoad(4);
+    texture->SetWidth(8);
+    texture->SetHeight(8);
+    m_Cameras[1]->SetTargetTexture(texture);
+    RenderFrame();
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{1, 1})) << "the off-screen camera, then the display's";
+    // The pass of another display hands nothing over; -1 hands the display's.
+    GetRenderManager().RenderCameras(1);
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{1, 1}));
+    GetRenderManager().RenderCameras(-1);
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{1, 1, 1}));
+    // Without off-screen cameras there is no off-screen call.
+    m_Cameras[1]->SetTargetTexture(nullptr);
+    RenderFrame();
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{1, 1, 1, 2}));
+    DestroySingleObject(texture);
+}
+
+TEST_F(PipelineFrame, AnOnDemandRenderHandsItsOneCameraToThePipeline)
+{
+    Ref<Z::Camera> left = static_cast<Z::Camera*>(static_cast<System::Object*>(BindingObjectResult(m_Cameras[0])));
+    behaviourtest::LogCapture log;
+    behaviourtest::ClearEvents();
+    left->RenderWithShader(nullptr, Z::Api::Str(""));
+    EXPECT_TRUE(g_FrameCameraCounts.empty()) << "no asset: the engine renders it";
+    EXPECT_EQ(behaviourtest::Events(), (std::vector<std::string>{"Left.OnPreRender"}));
+
+    SetPipelineAsset();
+    behaviourtest::ClearEvents();
+    left->RenderWithShader(nullptr, Z::Api::Str(""));
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{1}));
+    EXPECT_TRUE(behaviourtest::Events().empty()) << "the pipeline drew it, not the engine";
+
+    // Drawn back through the engine, the camera renders once, unwarned.
+    g_FrameRendersThroughCallback = true;
+    left->RenderWithShader(nullptr, Z::Api::Str(""));
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(behaviourtest::Events(), (std::vector<std::string>{"Left.OnPreRender"}));
+    EXPECT_EQ(log.CountContaining("Attempting to render from camera"), 0u);
+
+    // A camera with an empty viewport is not handed over.
+    m_Cameras[0]->SetNormalizedViewportRect(CameraRectField{0, 0, 0, 0});
+    left->RenderWithShader(nullptr, Z::Api::Str(""));
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{1, 1}));
 }
 
 TEST_F(PipelineFrame, AnExceptionOfThePipelineIsLoggedAndTheFrameEnds)
