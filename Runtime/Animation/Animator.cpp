@@ -53,7 +53,7 @@ T* AnimatorResolve(int32_t instanceID)
 }  // namespace
 
 Animator::Animator(MemLabelId label)
-    : Behaviour(label), m_Recorder(kMemAnimation), m_Allocator(kMemAnimation), m_AvatarAllocator(1024, kMemAnimation), m_ControllerLink(this)
+    : Behaviour(label), m_Recorder(kMemAnimation), m_Allocator(kMemAnimation), m_AvatarAllocator(1024, kMemAnimation), m_ControllerLink(this), m_AvatarLink(this)
 {
 }
 
@@ -371,7 +371,10 @@ Transform* Animator::FindAvatarRootTransform()
 bool Animator::CreateAvatarData()
 {
     if (Avatar* avatar = GetAvatar())
+    {
         m_AvatarConstant = avatar->GetAsset();
+        LinkSingle(avatar->GetUserList(), m_AvatarLink);
+    }
     if (m_AvatarConstant == nullptr && m_HasTransformHierarchy)
     {
         // No avatar: a default one with no skeleton, owned here.
@@ -661,6 +664,8 @@ void Animator::ClearObject()
             else if (m_ControllerPlayable != nullptr && !m_ControllerPlayable->HasSavedControllerMemory())
                 m_ControllerPlayable->SaveControllerMemory();
         }
+    if (m_AvatarLink.IsLinked())
+        Unlink(m_AvatarLink);
     m_Bound = false;
 }
 

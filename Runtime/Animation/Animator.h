@@ -392,6 +392,9 @@ private:
     AnimationSet* m_OwnedAnimationSet = nullptr;
     // In the controller's user list while the controller playable exists.
     DependentLink m_ControllerLink;
+    // In the avatar's user list while bound with it, so a change or the
+    // avatar's destruction clears the evaluation data that point into it.
+    DependentLink m_AvatarLink;
 };
 
 void RegisterAnimatorClass();

@@ -1061,11 +1061,17 @@ TEST_F(AnimatorTest, WithoutAHierarchyTheSkeletonMovesTheExposedTransforms)
     EXPECT_NEAR(skin[0].Get(1, 3), 0.3125f, 1e-4f);
     EXPECT_NEAR(skin[0].Get(2, 3), 0.0f, 1e-5f);
 
+    // The avatar going away unbinds the animator: nothing is left pointing into it.
+    DestroySingleObject(avatar);
+    EXPECT_FALSE(animator->IsBound());
+    EXPECT_EQ(animator->GetAvatar(), nullptr);
+    animator->Update(0.1f);
+    EXPECT_NEAR(hand->GetLocalPosition().y, 0.3125f, 1e-4f) << "no skeleton left to move the hand";
+
     animator->SetRuntimeAnimatorController(nullptr);
-    animator->SetAvatar(nullptr);
     for (Transform* t : {hand, other})
         t->SetParent(nullptr);
-    for (Object* o : std::vector<Object*>{hand, handObject, other, otherObject, raising, raise, avatar})
+    for (Object* o : std::vector<Object*>{hand, handObject, other, otherObject, raising, raise})
         DestroySingleObject(o);
 }
 
