@@ -53,7 +53,7 @@ T* AnimatorResolve(int32_t instanceID)
 }  // namespace
 
 Animator::Animator(MemLabelId label)
-    : Behaviour(label), m_Recorder(kMemAnimation), m_Allocator(kMemAnimation), m_AvatarAllocator(1024, kMemAnimation), m_ControllerLink(this)
+    : Behaviour(label), m_Recorder(kMemAnimation), m_Allocator(kMemAnimation), m_AvatarAllocator(1024, kMemAnimation), m_ControllerLink(this), m_AvatarLink(this)
 {
 }
 
@@ -292,7 +292,12 @@ void Animator::RemovePlayableOutput(AnimationPlayableOutput* output)
     const bool own = m_ControllerPlayable != nullptr && output->GetSourcePlayableEvenIfDestroyed() == static_cast<Playable*>(m_ControllerPlayable);
     m_BoundOutputs.erase(it);
     if (own)
+    {
+        // Recording and playback ran through that playable: they end with it.
+        m_RecorderMode = 0;
         m_ControllerPlayable = nullptr;
+        Unlink(m_ControllerLink);
+    }
     CollectControllerPlayables();
 }
 
@@ -311,6 +316,8 @@ void Animator::ApplyOutputChanges(AnimationPlayableOutput& output, int)
         AnimationPlayable* root = output.ResolveOutputSource();
         if (root != nullptr && root->HasTopologyDirtyFlag())
         {
+            // The rebuilt bindings read the scene's values as their defaults.
+            WriteDefaultValues();
             ClearBindings();
             BuildGenericBindings();
             InitializePlayables();
@@ -364,7 +371,10 @@ Transform* Animator::FindAvatarRootTransform()
 bool Animator::CreateAvatarData()
 {
     if (Avatar* avatar = GetAvatar())
+    {
         m_AvatarConstant = avatar->GetAsset();
+        LinkSingle(avatar->GetUserList(), m_AvatarLink);
+    }
     if (m_AvatarConstant == nullptr && m_HasTransformHierarchy)
     {
         // No avatar: a default one with no skeleton, owned here.
@@ -443,6 +453,9 @@ void Animator::BuildGenericBindings()
     if (m_BindingSet == nullptr)
         return;
     const kinema::ValueArrayConstant* valueConstant = m_BindingSet->skeletonBinding->valueConstant;
+    // A rebuild over live bindings (a graph change) replaces the old arrays.
+    if (m_DefaultValues != nullptr)
+        kinema::DestroyValueArray(m_DefaultValues, m_Allocator);
     m_DefaultValues = kinema::CreateValueArray(valueConstant, m_Allocator);
     kinema::CopyValues(*m_BindingSet->skeletonBinding->values, *m_DefaultValues);
     if (m_KeepAnimatorControllerStateOnDisable && m_ControllerPlayable != nullptr)
@@ -459,6 +472,8 @@ void Animator::BuildGenericBindings()
     // A humanoid with a hierarchy retargets its human pose onto its bones.
     FreeHumanoidData();
     m_Humanoid = m_HasTransformHierarchy && CreateHumanoidData(*root);
+    if (m_Result != nullptr)
+        kinema::animation::DestroyAnimationNodeResult(m_Result, m_Allocator);
     m_Result = kinema::animation::CreateAnimationNodeResult(valueConstant, m_Humanoid, false, m_Allocator);
     m_BindingsGeneration = std::max(2, m_BindingsGeneration + 1);
     BuildEvaluationConstant();
@@ -649,6 +664,8 @@ void Animator::ClearObject()
             else if (m_ControllerPlayable != nullptr && !m_ControllerPlayable->HasSavedControllerMemory())
                 m_ControllerPlayable->SaveControllerMemory();
         }
+    if (m_AvatarLink.IsLinked())
+        Unlink(m_AvatarLink);
     m_Bound = false;
 }
 
@@ -1181,7 +1198,12 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
             if (!a->EnsureBound())
                 continue;
             if (evaluation ? !a->m_Visible : !(a->m_FirstUpdate || a->m_Visible || a->m_CullingMode != 2))
+            {
+                // Culled: this step leaves no evaluated pose to skin from.
+                if (evaluation)
+                    a->m_SkeletonPoseEvaluated = false;
                 continue;
+            }
             // An animator with several outputs takes one entry.
             if (a->m_BatchMark != mark)
             {

@@ -115,6 +115,9 @@ public:
     Object* GetOutputTargetObject() override { return this; }
 
     void Rebind(bool writeDefaults);
+    // The local skeleton pose this step evaluated, relative to the animator
+    // (its first node the identity); null when no pose was evaluated.
+    const kinema::skeleton::SkeletonPose* GetEvaluatedSkeletonLocalPose() const { return m_SkeletonPoseEvaluated ? m_SkeletonLocalPose : nullptr; }
     bool EnsureBound();
     void ClearObject();
     void SyncGraphPhase();
@@ -372,6 +375,8 @@ private:
     bool m_IKEndPass = false;
     kinema::skeleton::SkeletonPose* m_SkeletonLocalPose = nullptr;
     kinema::skeleton::SkeletonPose* m_SkeletonGlobalPose = nullptr;
+    // The skeleton poses hold this step's evaluation (not set while culled).
+    bool m_SkeletonPoseEvaluated = false;
     // The transform the root values of the bindings belong to.
     Transform* m_BoundRoot = nullptr;
 
@@ -387,6 +392,9 @@ private:
     AnimationSet* m_OwnedAnimationSet = nullptr;
     // In the controller's user list while the controller playable exists.
     DependentLink m_ControllerLink;
+    // In the avatar's user list while bound with it, so a change or the
+    // avatar's destruction clears the evaluation data that point into it.
+    DependentLink m_AvatarLink;
 };
 
 void RegisterAnimatorClass();

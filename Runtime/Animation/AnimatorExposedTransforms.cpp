@@ -43,6 +43,7 @@ void Animator::FreeSkeletonBindings()
     if (m_SkeletonGlobalPose != nullptr)
         kinema::skeleton::DestroySkeletonPose(m_SkeletonGlobalPose, m_Allocator);
     m_SkeletonLocalPose = m_SkeletonGlobalPose = nullptr;
+    m_SkeletonPoseEvaluated = false;
 }
 
 void Animator::WriteExposedTransforms(uint64_t interest)
@@ -58,5 +59,6 @@ void Animator::WriteExposedTransforms(uint64_t interest)
     // Poses relative to the animator: its own node stands where it stands.
     m_SkeletonLocalPose->m_X[0] = kinema::math::identityX();
     kinema::skeleton::SkeletonPoseComputeGlobal(&skeleton, m_SkeletonLocalPose, m_SkeletonGlobalPose);
+    m_SkeletonPoseEvaluated = true;
     animation::WriteExposedTransforms(*m_ExposedBindings, *m_SkeletonGlobalPose, m_BindingSet->nodeMask, interest);
 }

@@ -33,7 +33,7 @@ void ChangeCallbackList::Notify(int event)
 void ChangeCallbackList::NotifyDeleted()
 {
     dynamic_array<ChangeCallback*> copy(m_Listeners);
-    m_Listeners = dynamic_array<ChangeCallback*>(kMemDynamicArray);
+    m_Listeners = dynamic_array<ChangeCallback*>(kMemAnimation);
     const ChangeCallback cleared;
     for (ChangeCallback* listener : copy)
     {

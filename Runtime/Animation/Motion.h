@@ -19,7 +19,8 @@ const int kChangeCallbackOwnerDeleted = 1;
 class ChangeCallbackList
 {
 public:
-    ChangeCallbackList() : m_Listeners(kMemDynamicArray) {}
+    // The list's storage is counted under the animation module.
+    ChangeCallbackList() : m_Listeners(kMemAnimation) {}
     ~ChangeCallbackList();
     ChangeCallbackList(const ChangeCallbackList&) = delete;
     ChangeCallbackList& operator=(const ChangeCallbackList&) = delete;
@@ -33,6 +34,7 @@ public:
     void NotifyDeleted();
     size_t size() const { return m_Listeners.size(); }
     ChangeCallback* operator[](size_t i) const { return m_Listeners[i]; }
+    MemLabelId GetMemoryLabel() const { return m_Listeners.get_memory_label(); }
 
 private:
     dynamic_array<ChangeCallback*> m_Listeners;

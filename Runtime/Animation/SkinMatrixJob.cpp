@@ -46,9 +46,12 @@ bool GetAnimatorSkinningPose(Animator& animator, int32_t rootNode, std::vector<k
     const uint32_t count = skeleton->m_Count;
     if (count == 0 || defaults->m_Count < count)
         return false;
+    // This step's evaluated pose when there is one, else the default pose.
+    const kinema::skeleton::SkeletonPose* evaluated = animator.GetEvaluatedSkeletonLocalPose();
+    const kinema::skeleton::SkeletonPose* source = evaluated != nullptr && evaluated->m_Count >= count ? evaluated : defaults;
     std::vector<kinema::xform> local(count);
     for (uint32_t i = 0; i < count; ++i)
-        local[i] = defaults->m_X[i];
+        local[i] = source->m_X[i];
     if (GameObject* go = animator.GetGameObjectPtr())
         if (Transform* t = go->QueryComponent<Transform>())
         {

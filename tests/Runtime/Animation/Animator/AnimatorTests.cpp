@@ -24,6 +24,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "tests/Runtime/Animation/kinema/ClipTestSupport.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/SkinMatrixJob.h"
 #include "Runtime/Animation/kinema/humanoid.h"
 #include "tools/databuilder/AvatarRigs.h"
 #include "tools/databuilder/ControllerAssets.h"
@@ -472,8 +473,38 @@ TEST_F(AnimatorTest, OutputsAreKeptOnceWithTheControllersOwnFirst)
     EXPECT_EQ(animator->GetOutput()->GetSourcePlayable(), static_cast<Playable*>(animator->GetControllerPlayable()));
     extra->SetOutputTarget(nullptr);
     EXPECT_EQ(animator->GetBoundOutputs().size(), 1u);
+
+    // The own output leaving takes the recording and the controller's link with it.
+    animator->StartRecording(0);
+    ASSERT_EQ(animator->GetRecorderMode(), 2);
+    ASSERT_EQ(controller->GetUserList().entries.size(), 1u);
+    animator->GetOutput()->SetOutputTarget(nullptr);
+    EXPECT_TRUE(animator->GetBoundOutputs().empty());
+    EXPECT_EQ(animator->GetControllerPlayable(), nullptr);
+    EXPECT_EQ(animator->GetRecorderMode(), 0);
+    EXPECT_TRUE(controller->GetUserList().entries.empty());
     DestroyGraph(scripted->GetHandle());
     GetDirectorManager().ProcessCommands();
+}
+
+TEST_F(AnimatorTest, AGraphChangeRestoresTheDefaultsBeforeItRebinds)
+{
+    UseController();
+    animator->Update(0.0f);
+    animator->Update(1.0f);
+    ASSERT_NEAR(level->levelTime, 1.0f, 1e-5f);
+    AnimatorControllerPlayable* own = animator->GetControllerPlayable();
+    ASSERT_NE(own, nullptr);
+    // The rebind reads the scene's values as defaults: they must be the
+    // loaded ones, not the animated ones.
+    own->SetTopologyDirty(true);
+    animator->GetOutput()->ApplyChanges();
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_EQ(level->levelTime, -1.0f);
+    // The rebuilt bindings hold the loaded value as their default too.
+    animator->Update(0.5f);
+    animator->Rebind(true);
+    EXPECT_EQ(level->levelTime, -1.0f);
 }
 
 TEST_F(AnimatorTest, CulledAnimatorsKeepTheirStateMachinesAndCatchUpWhenSeen)
@@ -1021,11 +1052,26 @@ TEST_F(AnimatorTest, WithoutAHierarchyTheSkeletonMovesTheExposedTransforms)
     EXPECT_NEAR(hand->GetPosition().x, 10.5f, 1e-4f) << "relative to the animator";
     EXPECT_EQ(other->GetLocalPosition(), Vector3f(3.0f, 3.0f, 3.0f));
 
+    // Skinning reads the raised hand of this step, not the skeleton's rest pose.
+    const int32_t bones[] = {1};
+    alignas(16) Matrix4x4f skin[1];
+    SkinMatrixJobRecord record{.animator = animator, .boneIndices = bones, .boneCount = 1, .worldSpace = 1, .output = skin};
+    AnimatorSkinMatrixJob(&record);
+    EXPECT_NEAR(skin[0].Get(0, 3), 10.5f, 1e-4f);
+    EXPECT_NEAR(skin[0].Get(1, 3), 0.3125f, 1e-4f);
+    EXPECT_NEAR(skin[0].Get(2, 3), 0.0f, 1e-5f);
+
+    // The avatar going away unbinds the animator: nothing is left pointing into it.
+    DestroySingleObject(avatar);
+    EXPECT_FALSE(animator->IsBound());
+    EXPECT_EQ(animator->GetAvatar(), nullptr);
+    animator->Update(0.1f);
+    EXPECT_NEAR(hand->GetLocalPosition().y, 0.3125f, 1e-4f) << "no skeleton left to move the hand";
+
     animator->SetRuntimeAnimatorController(nullptr);
-    animator->SetAvatar(nullptr);
     for (Transform* t : {hand, other})
         t->SetParent(nullptr);
-    for (Object* o : std::vector<Object*>{hand, handObject, other, otherObject, raising, raise, avatar})
+    for (Object* o : std::vector<Object*>{hand, handObject, other, otherObject, raising, raise})
         DestroySingleObject(o);
 }
 

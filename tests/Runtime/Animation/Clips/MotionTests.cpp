@@ -67,6 +67,7 @@ TEST(MotionTests, DeletingAMotionTellsEveryListenerAndDetachesThem)
     MotionTestAttach(a, motion.GetListeners());
     MotionTestAttach(b, motion.GetListeners());
     ASSERT_EQ(motion.GetListeners().size(), 2u);
+    EXPECT_EQ(motion.GetListeners().GetMemoryLabel().identifier, kMemAnimation.identifier);
 
     motion.CleanupBeforeDestroy();
     EXPECT_EQ(a.events, std::vector<int>{kChangeCallbackOwnerDeleted});
@@ -74,6 +75,8 @@ TEST(MotionTests, DeletingAMotionTellsEveryListenerAndDetachesThem)
     EXPECT_EQ(a.record.source, nullptr);
     EXPECT_EQ(b.record.source, nullptr);
     EXPECT_EQ(motion.GetListeners().size(), 0u);
+    // The emptied list stays under the same label.
+    EXPECT_EQ(motion.GetListeners().GetMemoryLabel().identifier, kMemAnimation.identifier);
 }
 
 TEST(MotionTests, AListenerReassigningAnotherDuringTheWalkDoesNotDisturbIt)
