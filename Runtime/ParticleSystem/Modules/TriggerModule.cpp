@@ -123,10 +123,23 @@ void TriggerModule::Update(const TriggerUpdateInput& in, ParticleSystemParticles
     };
     auto wasInside = [&](uint32_t i) { return ps.usesInsideTrigger && ps.insideTrigger.Test(i); };
     // A report is the list entry, then the trigger sub-emitters.
-    auto report = [&](dynamic_array<uint32_t>& list, uint32_t i) {
-        list.push_back(i);
+    auto fire = [&](uint32_t i) {
         if (in.onReport != nullptr)
             in.onReport(in.reportUser, ps, i);
+    };
+    auto report = [&](dynamic_array<uint32_t>& list, uint32_t i) {
+        list.push_back(i);
+        fire(i);
+    };
+    // A kill fires the trigger sub-emitters too, with no list entry: the
+    // particle meets the volume as it dies.  One already dead (killed the
+    // step before and aged past 100, or at its end of life) fired then or
+    // fires its death sub-emitters now, not these again.
+    auto kill = [&](uint32_t i) {
+        if (!(ps.agePercent[i] <= 100.0f))
+            return;
+        Kill(ps, i);
+        fire(i);
     };
     if (inside == kCallback)
         each(true, [&](uint32_t i) { report(ps.triggerInside, i); });
@@ -145,13 +158,13 @@ void TriggerModule::Update(const TriggerUpdateInput& in, ParticleSystemParticles
     if (exit == kKill)
         each(false, [&](uint32_t i) {
             if (wasInside(i))
-                Kill(ps, i);
+                kill(i);
         });
     if (ps.usesInsideTrigger)
         for (uint32_t e : entries)
             ps.insideTrigger.Set(e >> 1, (e & 1u) != 0);
     if (inside == kKill || enter == kKill)
-        each(true, [&](uint32_t i) { Kill(ps, i); });
+        each(true, kill);
     if (outside == kKill)
-        each(false, [&](uint32_t i) { Kill(ps, i); });
+        each(false, kill);
 }

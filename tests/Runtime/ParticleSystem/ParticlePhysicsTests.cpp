@@ -515,5 +515,69 @@ TEST_F(ParticleTriggerTest, ExitKillAndAnInactiveVolume)
     Step();
     EXPECT_EQ(ps.agePercent[0], 100.0f);
 }
+
+// Every kill action fires the trigger sub-emitters of the particles it kills
+// (with no list entry); ignore and the lists' own reports are not repeated.
+TEST_F(ParticleTriggerTest, KillsFireTheTriggerSubEmitters)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t inside, outside, enter, exit;
+        std::vector<uint32_t> fired;  // second step, particle 0 at 0, 1 at 3
+    };
+    const Case cases[] = {
+        {"inside kill", TriggerModule::kKill, 0, 0, 0, {0}},
+        {"enter kill", 0, 0, TriggerModule::kKill, 0, {0}},
+        {"outside kill", 0, TriggerModule::kKill, 0, 0, {1}},
+        {"exit kill", 0, 0, 0, TriggerModule::kKill, {1}},
+        {"exit report", 0, 0, 0, TriggerModule::kCallback, {1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ps.Resize(0);
+        trigger.inside = c.inside;
+        trigger.outside = c.outside;
+        trigger.enter = c.enter;
+        trigger.exit = c.exit;
+        // Both start inside; particle 1 leaves before the second step.
+        Place(0, 0.0f);
+        Place(1, 0.2f);
+        std::vector<uint32_t> fired;
+        TriggerUpdateInput in{ro, state, GetRaycastInterface()};
+        in.reportUser = &fired;
+        in.onReport = [](void* user, ParticleSystemParticles&, size_t i) { static_cast<std::vector<uint32_t>*>(user)->push_back(uint32_t(i)); };
+        trigger.Update(in, ps, 0, 2, 0.0f);
+        ps.agePercent[0] = ps.agePercent[1] = 10.0f;
+        ps.position[0][1] = 3.0f;
+        fired.clear();
+        // Particle 2 died this step inside the volume: no kill fires for it.
+        Place(2, 0.1f);
+        ps.agePercent[2] = 100.00001f;
+        trigger.Update(in, ps, 0, 3, 0.0f);
+        EXPECT_EQ(fired, c.fired);
+        EXPECT_EQ(ps.triggerExit.size(), c.exit == TriggerModule::kCallback ? 1u : 0u) << "a kill adds no list entry";
+    }
+}
+
+// Through the player loop with the defaults (inside: kill): the particle
+// killed on touching the volume fires its trigger sub-emitter (burst 2) at
+// the volume's face.
+TEST_F(ParticlePhysicsTest, ATriggerKillFiresTheTriggerSubEmitter)
+{
+    BoxCollider* box = Add<BoxCollider>(*MakeGameObject("Volume"));
+    ParticleSystem* system = WorldCollider(Vector3f(-2.0f, 0.0f, 0.0f), Vector3f(5.0f, 0.0f, 0.0f));
+    system->GetModules().m_CollisionModule.enabled = false;
+    TriggerModule& trigger = system->GetModules().m_TriggerModule;
+    trigger.enabled = true;
+    trigger.collisionShape[0].m_InstanceID = box->GetInstanceID();
+    ParticleSystem* sparks = BurstSubEmitter(*system, kSubEmitterTrigger, 2.0f);
+    for (int f = 1; f <= 40; ++f)
+        Frame();
+    EXPECT_EQ(system->GetParticleCount(), 0u);
+    ASSERT_EQ(sparks->GetParticleCount(), 2u);
+    EXPECT_NEAR(sparks->GetParticles().position[0][0], -0.6f, 0.11f);
+}
 }  // namespace
 }  // namespace physicstest
