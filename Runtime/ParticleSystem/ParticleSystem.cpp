@@ -430,7 +430,16 @@ struct ParticleSystemUpdater
         ParticleScriptRecord record;
         ps.CopyToScriptRecords(&record, 1, i);
         if ((properties & kSubEmitterInheritColor) != 0)
-            in.colour = ps.color[i];
+        {
+            // The parent's colour as it is drawn now: its start colour
+            // through its colour modules.
+            ColorRGBA32 colour = ps.color[i];
+            if (parent.m_Modules->m_ColorModule.enabled)
+                parent.m_Modules->m_ColorModule.ApplyToParticle(ps, i, colour);
+            if (parent.m_Modules->m_ColorBySpeedModule.enabled)
+                parent.m_Modules->m_ColorBySpeedModule.ApplyToParticle(record.velocity, record.animatedVelocity, ps.randomSeed[i], colour);
+            in.colour = colour;
+        }
         if ((properties & kSubEmitterInheritSize) != 0)
         {
             float sizes[3] = {record.startSize.x, ps.uses3DSize ? record.startSize.y : record.startSize.x,
@@ -460,15 +469,22 @@ struct ParticleSystemUpdater
 
     // How many particles a sub-system's rate and bursts give over its
     // times [t0, t1) of a duration D, with the carried remainder; rate is
-    // the part of the answer from the rates.
+    // the part of the answer from the rates.  The draws come as the
+    // system's own emission takes them: the distance rate's (only when it
+    // has a rate), the time rate's, then the bursts'.
     static size_t SubEmitterBirthCount(const ParticleSystem& sub, float speed, float t0, float t1, float D, float& remainder, XorShiftRandom& random,
                                        size_t& rate)
     {
         const EmissionModule& e = sub.m_Modules->m_EmissionModule;
         const float length = std::max(sub.m_ReadOnlyState->lengthInSec, 0.0001f);
         const float tn = std::clamp(t1 / length, 0.0f, 1.0f);
-        const float perSecond = std::max(0.0f, ParticleSystemCurveValue(e.rateOverTime, tn, random.NextFloat())) +
-                                std::max(0.0f, ParticleSystemCurveValue(e.rateOverDistance, tn, random.NextFloat())) * speed;
+        float perSecond = 0.0f;
+        if (e.rateOverDistance.GetScalar() != 0.0f)
+            perSecond += std::max(0.0f, ParticleSystemCurveValue(e.rateOverDistance, tn, random.NextFloat())) * speed;
+        perSecond += std::max(0.0f, ParticleSystemCurveValue(e.rateOverTime, tn, random.NextFloat()));
+        // Each burst fires at most once in the interval, by the rules of the
+        // system's own bursts (probability, both ends of two constants).
+        const int64_t bursts = CountEmissionBursts(random, e, true, D, std::max(t0, 0.0f), std::max(t1, 0.0f));
         const float produced = remainder + perSecond * std::max(t1 - t0, 0.0f);
         rate = 0;
         // The remainder carried over many short steps falls short of a
@@ -481,27 +497,7 @@ struct ParticleSystemUpdater
         }
         else if (std::isfinite(produced))
             remainder = produced;
-        size_t total = rate;
-        for (const ParticleSystemEmissionBurst& burst : e.bursts)
-        {
-            const int64_t cycles = burst.cycleCount > 0 ? burst.cycleCount : INT64_MAX;
-            const float interval = std::max(burst.repeatInterval, 0.0001f);
-            for (int64_t k = 0; k < cycles; ++k)
-            {
-                const float when = burst.time + static_cast<float>(k) * interval;
-                if (when >= t1 || when >= D)
-                    break;
-                if (when < t0)
-                    continue;
-                const float draw = random.NextFloat();
-                if (burst.probability < 1.0f && draw > burst.probability)
-                    continue;
-                const float n = ParticleSystemCurveValue(burst.countCurve, tn, random.NextFloat());
-                if (n > 0.0f && std::isfinite(n))
-                    total += static_cast<size_t>(std::min(n, 1.0e7f));
-            }
-        }
-        return total;
+        return static_cast<size_t>(std::max<int64_t>(static_cast<int64_t>(rate) + bursts, 0));
     }
 
     // One parent particle i and one link: the probability test (one draw

@@ -27,6 +27,8 @@ public:
     // Multiplies the colours of particles [0, count) (the buffer padded to
     // a multiple of four) by the module colour at each particle's age.
     void Update(const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t count) const;
+    // The same for particle i alone, as it is drawn now.
+    void ApplyToParticle(const ParticleSystemParticles& ps, size_t i, ColorRGBA32& color) const;
 
     MinMaxGradient gradient;
 

@@ -73,6 +73,14 @@ void ColorModule::Update(const ParticleSystemParticles& ps, ColorRGBA32* colors,
     UpdateKernel(GetColorKernelKind(gradient), gradient, tables, input, colors);
 }
 
+void ColorModule::ApplyToParticle(const ParticleSystemParticles& ps, size_t i, ColorRGBA32& color) const
+{
+    OptimizedGradient tables[2];
+    gradient.BuildOptimized(tables);
+    const ParticleColorInput input{ps.agePercent.data() + i, ps.randomSeed.data() + i, 1};
+    UpdateKernel1(GetColorKernelKind(gradient), gradient, tables, input, &color);
+}
+
 void ColorModule::UpdateKernel(ColorKernelKind kind, const MinMaxGradient& gradient, const OptimizedGradient tables[2], const ParticleColorInput& particles,
                                ColorRGBA32* colors)
 {

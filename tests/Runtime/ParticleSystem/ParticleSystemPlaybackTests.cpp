@@ -38,6 +38,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleModuleHelpers.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemModuleHost.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "tests/Runtime/Misc/PlayerTestSupport.h"
 #include "tests/Runtime/ParticleSystem/ParticleTestSupport.h"
@@ -3294,6 +3295,48 @@ TEST(ParticleSubEmitters, ABirthBurstAtAgeZeroFiresOncePerParentHoweverItWasBorn
     }
 }
 
+// A birth sub-emitter's bursts count as the system's own do: a count of two
+// constants 2 and 3 gives either end, and a burst repeating every 0.01 s
+// fires at most once in a parent's step (four quarter-second frames).
+TEST(ParticleSubEmitters, BirthBurstsCountAsTheSystemsOwn)
+{
+    {
+        ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+        parent->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+        sub->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+        GiveBurst(*sub, 2.0f);
+        MinMaxCurve& count = sub->GetModules().m_EmissionModule.bursts[0].countCurve;
+        count.Reset(kMinMaxCurveTwoConstants, 3.0f);
+        count.SetMinScalar(2.0f);
+        AddSubEmitter(*parent, *sub, kSubEmitterBirth);
+        parent->Play();
+        parent->Emit(40);
+        PlaybackFrame();
+        ASSERT_EQ(parent->GetParticleCount(), 40u);
+        EXPECT_GT(sub->GetParticleCount(), 90u) << "threes as well as twos";
+        EXPECT_LT(sub->GetParticleCount(), 110u);
+    }
+    {
+        ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+        parent->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+        parent->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 5.0f);
+        sub->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+        GiveBurst(*sub, 1.0f);
+        sub->GetModules().m_EmissionModule.bursts[0].cycleCount = 0;
+        sub->GetModules().m_EmissionModule.bursts[0].repeatInterval = 0.01f;
+        AddSubEmitter(*parent, *sub, kSubEmitterBirth);
+        parent->Play();
+        parent->Emit(1);
+        for (int f = 0; f < 4; ++f)
+            PlaybackFrame();
+        // Each frame runs in steps of at most the host's particle step.
+        const float maximum = ParticleHostMaximumParticleTimestep();
+        const size_t steps = maximum > 0.0f ? size_t(std::ceil(0.25f / maximum)) : 1u;
+        ASSERT_LT(steps, 25u);
+        EXPECT_EQ(sub->GetParticleCount(), 4u * steps);
+    }
+}
+
 TEST(ParticleSubEmitters, PropertiesSelectWhatTheParentHandsOver)
 {
     struct Case
@@ -3323,6 +3366,43 @@ TEST(ParticleSubEmitters, PropertiesSelectWhatTheParentHandsOver)
         EXPECT_FLOAT_EQ(ps.startSize[0][0], c.startSize);
         EXPECT_FLOAT_EQ(1.0f / ps.invStartLifetime[0], c.lifetime);
         EXPECT_EQ(ps.color[0], ColorRGBA32(255, 255, 255, 255));
+    }
+}
+
+// Inheriting the colour hands over the parent's colour as it is drawn: its
+// start colour through its colour over lifetime and colour by speed.
+TEST(ParticleSubEmitters, AnInheritedColourIsTheParentsDrawnColour)
+{
+    struct Case
+    {
+        const char* what;
+        bool overLifetime, bySpeed;
+        ColorRGBA32 expected;
+    };
+    const Case cases[] = {
+        {"start colour", false, false, ColorRGBA32(255, 255, 255, 255)},
+        {"colour over lifetime", true, false, ColorRGBA32(0, 255, 0, 255)},
+        {"colour by speed", false, true, ColorRGBA32(255, 0, 255, 255)},
+        {"both", true, true, ColorRGBA32(0, 0, 0, 255)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+        ParticleSystemModules& modules = parent->GetModules();
+        modules.m_ColorModule.enabled = c.overLifetime;
+        modules.m_ColorModule.gradient.Reset(kMinMaxGradientColor);
+        modules.m_ColorModule.gradient.maxColor = ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f);
+        modules.m_ColorBySpeedModule.enabled = c.bySpeed;
+        modules.m_ColorBySpeedModule.gradient.Reset(kMinMaxGradientColor);
+        modules.m_ColorBySpeedModule.gradient.maxColor = ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f);
+        GiveBurst(*sub, 1.0f);
+        AddSubEmitter(*parent, *sub, kSubEmitterDeath, kSubEmitterInheritColor);
+        parent->Play();
+        EmitShortLived(*parent, 1);
+        PlaybackFrame();
+        ASSERT_EQ(sub->GetParticleCount(), 1u);
+        EXPECT_EQ(sub->GetParticles().color[0], c.expected);
     }
 }
 
