@@ -104,6 +104,12 @@ void ParticleSystemReadOnlyState::CheckConsistency()
     moveWithTransform = ClampParticleSetting(moveWithTransform, int32_t(0), int32_t(2));
     scalingMode = ClampParticleSetting(scalingMode, int32_t(0), int32_t(2));
     cullingMode = ClampParticleSetting(cullingMode, int32_t(0), int32_t(3));
+    // Only a looping system prewarms, and a prewarmed one has no delay: the
+    // prewarm stands in for the time before it.
+    if (!looping)
+        prewarm = false;
+    else if (prewarm)
+        startDelay.Reset(kMinMaxCurveConstant, 0.0f);
 }
 
 namespace

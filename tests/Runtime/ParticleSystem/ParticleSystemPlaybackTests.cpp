@@ -2292,6 +2292,28 @@ TEST(ParticlePlayback, PlayPrewarmsALoopAndOtherwiseWaitsItsDelay)
     }
 }
 
+// The consistency check keeps prewarm to looping systems and takes the
+// delay from a prewarmed one: a one-shot system marked prewarm then waits
+// its delay when played.
+TEST(ParticlePlayback, TheConsistencyCheckKeepsPrewarmToLoopsWithoutDelay)
+{
+    for (const bool looping : {false, true})
+    {
+        SCOPED_TRACE(looping ? "looping" : "one cycle");
+        ParticleSystemPtr system(MakeParticleSystem());
+        ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+        ro.prewarm = true;
+        ro.looping = looping;
+        ro.startDelay.Reset(kMinMaxCurveConstant, 2.0f);
+        system->CheckConsistency();
+        EXPECT_EQ(ro.prewarm, looping);
+        EXPECT_EQ(ro.startDelay.GetState(), kMinMaxCurveConstant);
+        EXPECT_EQ(ro.startDelay.GetScalar(), looping ? 0.0f : 2.0f);
+        system->Play();
+        EXPECT_FLOAT_EQ(system->GetPlayback().delayT, looping ? 0.0f : 2.0f);
+    }
+}
+
 // Colour-module steps as those modules install them: one sets red, the
 // other halves it, so the order shows.
 void ParticleTestColourSetRed(const ParticleSystemModules&, const ParticleSystemParticles&, ColorRGBA32* colors, size_t count)
