@@ -3367,16 +3367,66 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     transfer.Transfer(ro.autoRandomSeed, "autoRandomSeed");
     transfer.Transfer(ro.useRigidbodyForVelocity, "useRigidbodyForVelocity");
     transfer.Align();
-    TransferMinMaxCurve(transfer, ro.startDelay, "startDelay");
+    constexpr bool kSafeReading = std::is_same_v<TransferFunction, SafeBinaryReader>;
+    // Older data: version 1 kept the start delay as a plain float (taken
+    // as it is) and had no scaling mode, which then meant the transform's
+    // shape only; version 4 and below kept the simulation space as a bool,
+    // true for particles that move with the transform.
+    bool plainDelay = false, boolSpace = false;
+    if constexpr (kSafeReading)
+    {
+        plainDelay = transfer.IsVersionSmallerOrEqual(1);
+        boolSpace = transfer.IsVersionSmallerOrEqual(4);
+    }
+    if (plainDelay)
+    {
+        float delay = ro.startDelay.GetScalar();
+        transfer.Transfer(delay, "startDelay");
+        ro.startDelay.Reset(kMinMaxCurveConstant, delay);
+    }
+    else
+        TransferMinMaxCurveNonNegative(transfer, ro.startDelay, "startDelay");
     transfer.Align();
-    TransferClamped(transfer, ro.moveWithTransform, "moveWithTransform", int32_t(0), int32_t(2));
+    if (boolSpace)
+    {
+        bool withTransform = ro.moveWithTransform == 0;
+        transfer.Transfer(withTransform, "moveWithTransform");
+        if constexpr (kSafeReading)
+            if (transfer.DidReadLastProperty())
+                ro.moveWithTransform = withTransform ? 0 : 1;
+    }
+    else
+        TransferClamped(transfer, ro.moveWithTransform, "moveWithTransform", int32_t(0), int32_t(2));
     transfer.Align();
-    TransferClamped(transfer, ro.scalingMode, "scalingMode", int32_t(0), int32_t(2));
-    // A seed chosen at every Play is not part of the data.
-    int32_t seed = ro.autoRandomSeed && TransferFunction::IsWriting() ? 0 : static_cast<int32_t>(ro.randomSeed);
-    transfer.Transfer(seed, "randomSeed");
-    if constexpr (TransferFunction::IsReading())
-        ro.randomSeed = static_cast<uint32_t>(seed);
+    if (plainDelay)
+        ro.scalingMode = 2;
+    else
+        TransferClamped(transfer, ro.scalingMode, "scalingMode", int32_t(0), int32_t(2));
+    bool seedOnly = false;
+    if constexpr (kSafeReading)
+        seedOnly = transfer.IsVersionSmallerOrEqual(3);
+    if (seedOnly)
+    {
+        // Before the choice was stored, a seed of 0 meant a new one at every
+        // Play.
+        int32_t stored = 0;
+        transfer.Transfer(stored, "randomSeed");
+        if constexpr (kSafeReading)
+            if (!transfer.DidReadLastProperty())
+                stored = 0;
+        ro.randomSeed = static_cast<uint32_t>(stored);
+        ro.autoRandomSeed = stored == 0;
+    }
+    else
+    {
+        // A seed chosen at every Play is not part of the data: 0 is written
+        // and what is read is passed over.
+        int32_t seed = ro.autoRandomSeed ? 0 : static_cast<int32_t>(ro.randomSeed);
+        transfer.Transfer(seed, "randomSeed");
+        if constexpr (TransferFunction::IsReading())
+            if (!ro.autoRandomSeed)
+                ro.randomSeed = static_cast<uint32_t>(seed);
+    }
     m_Modules->Transfer(transfer);
     if constexpr (TransferFunction::IsReading())
     {

@@ -1541,6 +1541,94 @@ TEST(ParticlePlayback, OlderInitialModuleDataIsConverted)
     }
 }
 
+namespace
+{
+// The main settings as older data wrote them (only the fields a case
+// gives): the start delay as a float, the simulation space as a bool, the
+// seed without its automatic flag.
+struct OldMainData
+{
+    int version = 6;
+    bool withDelay = false, withSpace = false, withAuto = false, withSeed = false;
+    float startDelay = 0.0f;
+    bool moveWithTransform = false, autoRandomSeed = false;
+    int32_t randomSeed = 0;
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        if (withAuto)
+            transfer.Transfer(autoRandomSeed, "autoRandomSeed");
+        if (withDelay)
+            transfer.Transfer(startDelay, "startDelay");
+        if (withSpace)
+            transfer.Transfer(moveWithTransform, "moveWithTransform");
+        if (withSeed)
+            transfer.Transfer(randomSeed, "randomSeed");
+    }
+};
+}  // namespace
+
+TEST(ParticlePlayback, OlderMainSettingsAreConverted)
+{
+    struct Case
+    {
+        const char* what;
+        OldMainData data;
+        float delay;
+        int32_t space, scaling;
+        bool autoSeed;
+        uint32_t seed;
+    };
+    auto data = [](int version, bool withDelay, float delay, bool withSpace, bool withTransform, bool withSeed, int32_t seed) {
+        OldMainData d;
+        d.version = version;
+        d.withDelay = withDelay;
+        d.startDelay = delay;
+        d.withSpace = withSpace;
+        d.moveWithTransform = withTransform;
+        d.withSeed = withSeed;
+        d.randomSeed = seed;
+        return d;
+    };
+    OldMainData automatic = data(6, false, 0.0f, false, false, true, 55);
+    automatic.withAuto = automatic.autoRandomSeed = true;
+    // Before reading: delay 9, custom space 2, scaling 0, a fixed seed 77.
+    const Case cases[] = {
+        // Version 3 and below without a seed: a new one at every Play.
+        {"version 1: a plain delay of 2.5, scaling 2", data(1, true, 2.5f, false, false, false, 0), 2.5f, 2, 2, true, 0u},
+        {"version 1: a negative plain delay is kept", data(1, true, -1.0f, false, false, false, 0), -1.0f, 2, 2, true, 0u},
+        {"version 4: moving with the transform is local", data(4, false, 0.0f, true, true, false, 0), 9.0f, 0, 0, false, 77u},
+        {"version 4: not moving with it is world", data(4, false, 0.0f, true, false, false, 0), 9.0f, 1, 0, false, 77u},
+        {"version 3: seed 1234 is fixed", data(3, false, 0.0f, false, false, true, 1234), 9.0f, 2, 0, false, 1234u},
+        {"version 3: seed 0 is automatic", data(3, false, 0.0f, false, false, true, 0), 9.0f, 2, 0, true, 0u},
+        {"version 5: a fixed seed is read", data(5, false, 0.0f, false, false, true, 1234), 9.0f, 2, 0, false, 1234u},
+        {"an automatic seed's stored value is passed over", automatic, 9.0f, 2, 0, true, 77u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TypeTree tree;
+        OldMainData stored = c.data;
+        serializetest::GenerateStructTree(stored, tree, "ParticleSystem");
+        BareParticleSystemPtr system(MakeBareParticleSystem());
+        ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+        ro.startDelay.Reset(kMinMaxCurveConstant, 9.0f);
+        ro.moveWithTransform = 2;
+        ro.scalingMode = 0;
+        ro.autoRandomSeed = false;
+        ro.randomSeed = 77;
+        ASSERT_TRUE(serializetest::SafeReadStruct(*system, tree, serializetest::WriteStruct(stored), "ParticleSystem"));
+        EXPECT_EQ(ro.startDelay.GetState(), kMinMaxCurveConstant);
+        EXPECT_EQ(ro.startDelay.GetScalar(), c.delay);
+        EXPECT_EQ(ro.moveWithTransform, c.space);
+        EXPECT_EQ(ro.scalingMode, c.scaling);
+        EXPECT_EQ(ro.autoRandomSeed, c.autoSeed);
+        EXPECT_EQ(ro.randomSeed, c.seed);
+    }
+}
+
 TEST(ParticlePlayback, InitialModuleWritesItsVersion)
 {
     BareParticleSystemPtr system(MakeBareParticleSystem());
