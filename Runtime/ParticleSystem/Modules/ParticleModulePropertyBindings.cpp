@@ -316,8 +316,6 @@ const ParticlePropertyDesc kClampVelocityProperties[] = {
 
 // The system-level three come before the main module's table.
 constexpr uint32_t kInitialSystemProperties = 3;
-// 100000 degrees in radians.
-constexpr float kRotationLimit = 1745.3292f;
 
 const ParticlePropertyDesc kInitialProperties[] = {
     ZP_CLAMPED_CURVE("InitialModule.startLifetime", m_InitialModule.startLifetime, 0.0001f, kNoLimit),
@@ -325,9 +323,9 @@ const ParticlePropertyDesc kInitialProperties[] = {
     ZP_CLAMPED_CURVE("InitialModule.startSize", m_InitialModule.startSize, 0.0f, 100000.0f),
     ZP_CLAMPED_CURVE("InitialModule.startSizeY", m_InitialModule.startSizeY, 0.0f, 100000.0f),
     ZP_CLAMPED_CURVE("InitialModule.startSizeZ", m_InitialModule.startSizeZ, 0.0f, 100000.0f),
-    ZP_CLAMPED_CURVE("InitialModule.startRotationX", m_InitialModule.startRotationX, -kRotationLimit, kRotationLimit),
-    ZP_CLAMPED_CURVE("InitialModule.startRotationY", m_InitialModule.startRotationY, -kRotationLimit, kRotationLimit),
-    ZP_CLAMPED_CURVE("InitialModule.startRotation", m_InitialModule.startRotation, -kRotationLimit, kRotationLimit),
+    ZP_CLAMPED_CURVE("InitialModule.startRotationX", m_InitialModule.startRotationX, -kParticleRotationLimit, kParticleRotationLimit),
+    ZP_CLAMPED_CURVE("InitialModule.startRotationY", m_InitialModule.startRotationY, -kParticleRotationLimit, kParticleRotationLimit),
+    ZP_CLAMPED_CURVE("InitialModule.startRotation", m_InitialModule.startRotation, -kParticleRotationLimit, kParticleRotationLimit),
     ZP_COLOR("InitialModule.startColor", m_InitialModule.startColor),
     ZP_CLAMPED("InitialModule.randomizeRotationDirection", m_InitialModule.randomizeRotationDirection, 0.0f, 1.0f),
     ZP_CLAMPED_CURVE("InitialModule.gravityModifier", m_InitialModule.gravityModifier, -100000.0f, 100000.0f),

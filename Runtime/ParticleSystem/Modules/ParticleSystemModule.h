@@ -87,6 +87,9 @@ inline void TransferMinMaxCurveNonNegative(TransferFunction& transfer, MinMaxCur
     TransferMinMaxCurveClamped(transfer, curve, name, 0.0f, kNoUpperBoundFloat);
 }
 
+// 100000 degrees in radians: the bound of every start rotation.
+constexpr float kParticleRotationLimit = 1745.3292f;
+
 template<class TransferFunction>
 inline void TransferMinMaxCurveBounded(TransferFunction& transfer, MinMaxCurve& curve, const char* name)
 {

@@ -98,15 +98,16 @@ public:
         transfer.SetVersion(3);
         enabled = true;
         ParticleSystemModule::Transfer(transfer);
-        TransferMinMaxCurveNonNegative(transfer, startLifetime, "startLifetime");
+        // A particle lives at least a ten-thousandth of a second.
+        TransferMinMaxCurveClamped(transfer, startLifetime, "startLifetime", 0.0001f, kNoUpperBoundFloat);
         TransferMinMaxCurveBounded(transfer, startSpeed, "startSpeed");
         transfer.Transfer(startColor, "startColor");
         TransferMinMaxCurveNonNegative(transfer, startSize, "startSize");
         TransferMinMaxCurveNonNegative(transfer, startSizeY, "startSizeY");
         TransferMinMaxCurveNonNegative(transfer, startSizeZ, "startSizeZ");
-        TransferMinMaxCurve(transfer, startRotationX, "startRotationX");
-        TransferMinMaxCurve(transfer, startRotationY, "startRotationY");
-        TransferMinMaxCurve(transfer, startRotation, "startRotation");
+        TransferMinMaxCurveClamped(transfer, startRotationX, "startRotationX", -kParticleRotationLimit, kParticleRotationLimit);
+        TransferMinMaxCurveClamped(transfer, startRotationY, "startRotationY", -kParticleRotationLimit, kParticleRotationLimit);
+        TransferMinMaxCurveClamped(transfer, startRotation, "startRotation", -kParticleRotationLimit, kParticleRotationLimit);
         constexpr bool kSafeReading = std::is_same_v<TransferFunction, SafeBinaryReader>;
         if constexpr (kSafeReading)
         {

@@ -1629,6 +1629,31 @@ TEST(ParticlePlayback, OlderMainSettingsAreConverted)
     }
 }
 
+// Loading keeps the start values in range: a lifetime of at least 0.0001 s,
+// rotations within 100000 degrees, sizes not below 0.
+TEST(ParticlePlayback, LoadedStartValuesAreKeptInRange)
+{
+    BareParticleSystemPtr written(MakeBareParticleSystem());
+    InitialModule& out = written->GetModules().m_InitialModule;
+    out.startLifetime.Reset(kMinMaxCurveConstant, 0.0f);
+    out.startRotation.Reset(kMinMaxCurveTwoConstants, 2000.0f);
+    out.startRotation.SetMinScalar(-2000.0f);
+    out.startRotationX.Reset(kMinMaxCurveConstant, -5000.0f);
+    out.startSize.Reset(kMinMaxCurveConstant, -2.0f);
+    TypeTree tree;
+    serializetest::GenerateStructTree(out, tree, "InitialModule");
+    const std::vector<uint8_t> bytes = serializetest::WriteStruct(out);
+    BareParticleSystemPtr read(MakeBareParticleSystem());
+    InitialModule& in = read->GetModules().m_InitialModule;
+    ASSERT_TRUE(serializetest::SafeReadStruct(in, tree, bytes, "InitialModule"));
+    EXPECT_EQ(in.startLifetime.GetScalar(), 0.0001f);
+    EXPECT_EQ(in.startLifetime.GetMinScalar(), 0.0001f);
+    EXPECT_EQ(in.startRotation.GetScalar(), 1745.3292f);
+    EXPECT_EQ(in.startRotation.GetMinScalar(), -1745.3292f);
+    EXPECT_EQ(in.startRotationX.GetScalar(), -1745.3292f);
+    EXPECT_EQ(in.startSize.GetScalar(), 0.0f);
+}
+
 TEST(ParticlePlayback, InitialModuleWritesItsVersion)
 {
     BareParticleSystemPtr system(MakeBareParticleSystem());
