@@ -220,6 +220,13 @@ TEST_F(ScoreSystemTest, FailsCloseTogetherInLevelTimeRepeatAndCheckpointsRewind)
     }
     EXPECT_EQ(m_System->GetFailsTotal(), 5);
     EXPECT_TRUE(m_System->IsStruggling()) << "five fails since the checkpoint";
+    // The skip dialog's "never ask" (save value 7 = 1) ends the struggle for
+    // good: the dialog is not offered and no restart is let on; the
+    // settings entry that puts the value back to 0 brings it back.
+    Game::Services::GetSaveData()->SetValue(7, 1);
+    EXPECT_FALSE(m_System->IsStruggling()) << "never ask";
+    Game::Services::GetSaveData()->SetValue(7, 0);
+    EXPECT_TRUE(m_System->IsStruggling()) << "asked again";
     m_System->OnEvent(15, 300);
     m_System->OnEvent(9, 4);
     m_System->OnEvent(22, 0);
