@@ -536,6 +536,38 @@ zeruz_test::SharedRun SongGunsRun(const char* bundle)
 }
 }  // namespace
 
+// The flow's rider builds its guns from the level's content, as the
+// level's main actor logs it once the session has it: the 16 projectiles,
+// the prefab's four impact frames, two gun-effect instances of three parts
+// with one marked each, so a reveal of the curve's 0.2 and three staggers
+// of 0.05 (four unmarked parts), and the overlay the second Animator
+// brings.  Every sound it plays has its clip in the level's sound table
+// (those of the guns, the empty click, the hit and the pose are heard in
+// the run, below).
+TEST(PlayerBinary, TheFlowsRiderBuildsItsGunsAndFindsItsSoundsInTheLevelsContent)
+{
+    const zeruz_test::SharedRun run = SongGunsRun("DemoSongGuns");
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    int built = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] "))
+    {
+        int shots = 0, frames = 0, parts = 0, spinning = 0, overlay = 0, entries = 0;
+        double reveal = 0;
+        if (std::sscanf(line.c_str(), "player shots=%d impact-frames=%d parts=%d spinning=%d reveal=%lf overlay=%d entries=%d", &shots, &frames, &parts,
+                        &spinning, &reveal, &overlay, &entries) != 7)
+            continue;
+        ++built;
+        EXPECT_EQ(shots, 16);
+        EXPECT_EQ(frames, 4);
+        EXPECT_EQ(parts, 6);
+        EXPECT_EQ(spinning, 2);
+        EXPECT_NEAR(reveal, 0.2 + 3 * 0.05, 1e-6);
+        EXPECT_EQ(overlay, 1);
+    }
+    EXPECT_EQ(built, 1) << "the flow makes one rider\n" << run.log;
+    EXPECT_NE(run.log.find("[DemoLevel] player sounds shot=40000 empty=40001 pose=40003 turn=3200 drift=7360 hit=40002"), std::string::npos) << run.log;
+}
+
 // The song level played through the flow: its guns, their empty click,
 // the target's hits and the pose, as CheckSongGunsSounds says, each
 // starting on its frame as CheckSoundsStartOnTheirFrames says.
