@@ -203,7 +203,8 @@ double CyanShare(const zeruz_test::Png& png, int x0, int y0, int x1, int y1, boo
 // tone lies below the band).  The target's box stops the shots that reach
 // it while the ring runs, each stop playing the hit sound (2400 Hz, 0.1 s):
 // none before the first shot, none later than a tone's length after the
-// window closes.
+// window closes.  And each sound starts on its frame, as
+// CheckSoundsStartOnTheirFrames says.
 constexpr double kSongGunsStart = 0.8033;
 
 std::string SongGunsPress(double level, const char* button, int down)
@@ -217,6 +218,8 @@ std::string SongGunsPresses()
            SongGunsPress(3.9, "x", 1) + SongGunsPress(9.5, "x", 0) + SongGunsPress(10.0, "y", 1) + SongGunsPress(11.0, "y", 0) +
            SongGunsPress(12.0, "y", 1) + SongGunsPress(12.2, "y", 0);
 }
+
+void CheckSoundsStartOnTheirFrames(const zeruz_test::SharedRun& run, const std::vector<double>& left, const ClickFilter& clicks);
 
 void CheckSongGunsSounds(const zeruz_test::SharedRun& run)
 {
@@ -240,6 +243,7 @@ void CheckSongGunsSounds(const zeruz_test::SharedRun& run)
         EXPECT_LE(t, at(9.5) + 2.0 * kFrame + 0.1 + 0.01) << "a hit tone after the window closed";
 
     CheckPoseToneOnce(left, clicks, at(10.0), at(12.9));
+    CheckSoundsStartOnTheirFrames(run, left, clicks);
 }
 
 // Where in the capture each sound starts.  The mix runs in whole blocks of
@@ -331,13 +335,11 @@ std::vector<int> ShotFrames(int first)
 // three more for the press to reach the flow and the flow's pose start.
 // The hit sound (2400 Hz) starts on a frame while a shot fired before it
 // flies (a shot lives 0.3 s, 18 frames), never before the first shot.
-void CheckSoundsStartOnTheirFrames(const zeruz_test::SharedRun& run)
+void CheckSoundsStartOnTheirFrames(const zeruz_test::SharedRun& run, const std::vector<double>& left, const ClickFilter& clicks)
 {
     const double dsp = LevelStartDsp(run.log);
     ASSERT_GT(dsp, 0.0) << run.log;
-    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("out.wav"), run.File("out.dat"));
     ASSERT_GT(left.size(), static_cast<size_t>(kRate * (dsp + 13.0))) << run.log;
-    const ClickFilter clicks{ClickPhase(left)};
     const int open = 270 - 30;
 
     // The shots, from the first frame of the four that gives every shot its
@@ -489,8 +491,7 @@ TEST(PlayerBinary, AJudgedTimedActionsHitShowsItsEffectAtThePromptPoint)
 }
 
 // bin/DemoGuns: the road's title tapped at 0.5 s into the song level with
-// the guns' window and target, heard as CheckSongGunsSounds and
-// CheckSoundsStartOnTheirFrames say.
+// the guns' window and target, heard as CheckSongGunsSounds says.
 // Seen: the shots (cyan) fly below the view's middle once the window is
 // open (tick 310 shows frame 312, level 4.4 s) and none before it (tick
 // 274, level 3.8 s).
@@ -502,7 +503,6 @@ TEST(PlayerBinary, TheFlowsRiderFiresAtTheTargetEmptiesAndPosesWithTheirSounds)
             zeruz_test::kSharedSmallDeviceOption,
         {{"guns.events", SongGunsPresses()}, zeruz_test::SharedSmallDeviceInput()});
     CheckSongGunsSounds(run);
-    CheckSoundsStartOnTheirFrames(run);
     if (HasFatalFailure())
         return;
 
@@ -569,13 +569,10 @@ TEST(PlayerBinary, TheFlowsRiderBuildsItsGunsAndFindsItsSoundsInTheLevelsContent
 }
 
 // The song level played through the flow: its guns, their empty click,
-// the target's hits and the pose, as CheckSongGunsSounds says, each
-// starting on its frame as CheckSoundsStartOnTheirFrames says.
+// the target's hits and the pose, as CheckSongGunsSounds says.
 TEST(PlayerBinary, TheSongLevelsRiderFiresEmptiesHitsAndPosesThroughTheFlowWithTheirSounds)
 {
-    const zeruz_test::SharedRun run = SongGunsRun("DemoSongGuns");
-    CheckSongGunsSounds(run);
-    CheckSoundsStartOnTheirFrames(run);
+    CheckSongGunsSounds(SongGunsRun("DemoSongGuns"));
 }
 
 // The press on the fourth timed action's moment hits it, and the judge
