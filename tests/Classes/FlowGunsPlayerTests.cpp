@@ -219,7 +219,7 @@ std::string SongGunsPresses()
            SongGunsPress(12.0, "y", 1) + SongGunsPress(12.2, "y", 0);
 }
 
-void CheckSoundsStartOnTheirFrames(const zeruz_test::SharedRun& run, const std::vector<double>& left, const ClickFilter& clicks);
+void CheckSoundsStartOnTheirFrames(const zeruz_test::SharedRun& run, const std::vector<double>& left, const ClickFilter& clicks, int open, int press);
 
 void CheckSongGunsSounds(const zeruz_test::SharedRun& run)
 {
@@ -243,7 +243,9 @@ void CheckSongGunsSounds(const zeruz_test::SharedRun& run)
         EXPECT_LE(t, at(9.5) + 2.0 * kFrame + 0.1 + 0.01) << "a hit tone after the window closed";
 
     CheckPoseToneOnce(left, clicks, at(10.0), at(12.9));
-    CheckSoundsStartOnTheirFrames(run, left, clicks);
+    // The window opens on level frame 240, the ring's 270 less the runner's
+    // 30; the pose is pressed on the level's 10 s.
+    CheckSoundsStartOnTheirFrames(run, left, clicks, 270 - 30, static_cast<int>(std::lround((kSongGunsStart + 10.0 - started) / kFrame)));
 }
 
 // Where in the capture each sound starts.  The mix runs in whole blocks of
@@ -320,27 +322,26 @@ std::vector<int> ShotFrames(int first)
     return frames;
 }
 
-// The guns level's sounds each heard from the mix block of the frame that
-// plays it (the level's frames, 60 a second, counted from its first).  The
-// ring prompt (frame 270, shown the runner's 0.5 s ahead) opens the shoot
-// window on level frame 240; held, the play action fires once the shoot
-// meter is full, after the six frames it takes to fill (0.1 s) and up to
-// three more while the opened ring reaches the input and the guns: then
-// every shot of ShotFrames sounds (1800 Hz, pitch 0.95 to 1.05) on its
-// frame, its block silent before unless the shot before, at most 0.08 /
-// 0.95 s long, may still sound; the 32nd plays the empty sound (600 Hz)
-// on its frame too.  The pose gesture held from level frame 600 (10 s)
-// starts the pose's 0.3 s enter phase once held past its 0.3 s, and the
-// pose sound (900 Hz) plays as the phase ends: 36 frames on, and up to
-// three more for the press to reach the flow and the flow's pose start.
-// The hit sound (2400 Hz) starts on a frame while a shot fired before it
-// flies (a shot lives 0.3 s, 18 frames), never before the first shot.
-void CheckSoundsStartOnTheirFrames(const zeruz_test::SharedRun& run, const std::vector<double>& left, const ClickFilter& clicks)
+// The guns' sounds each heard from the mix block of the frame that plays
+// it (the level's frames, 60 a second, counted from its first).  The ring
+// prompt opens the shoot window on level frame `open`; held, the play
+// action fires once the shoot meter is full, after the six frames it takes
+// to fill (0.1 s) and up to three more while the opened ring reaches the
+// input and the guns: then every shot of ShotFrames sounds (1800 Hz, pitch
+// 0.95 to 1.05) on its frame, its block silent before unless the shot
+// before, at most 0.08 / 0.95 s long, may still sound; the 32nd plays the
+// empty sound (600 Hz) on its frame too.  The pose gesture pressed on
+// level frame `press` starts the pose's 0.3 s enter phase once held past
+// its 0.3 s, and the pose sound (900 Hz) plays as the phase ends: 36
+// frames on, and up to three more for the press to reach the flow and the
+// flow's pose start.  The hit sound (2400 Hz) starts on a frame while a
+// shot fired before it flies (a shot lives 0.3 s, 18 frames), never
+// before the first shot.
+void CheckSoundsStartOnTheirFrames(const zeruz_test::SharedRun& run, const std::vector<double>& left, const ClickFilter& clicks, int open, int press)
 {
     const double dsp = LevelStartDsp(run.log);
     ASSERT_GT(dsp, 0.0) << run.log;
-    ASSERT_GT(left.size(), static_cast<size_t>(kRate * (dsp + 13.0))) << run.log;
-    const int open = 270 - 30;
+    ASSERT_GT(left.size(), static_cast<size_t>(kRate * (HeardFrom(dsp, press + 39) + 0.01))) << run.log;
 
     // The shots, from the first frame of the four that gives every shot its
     // start (blocks are longer than frames: two may share one).
@@ -370,7 +371,6 @@ void CheckSoundsStartOnTheirFrames(const zeruz_test::SharedRun& run, const std::
     // Not a block earlier: the empty sound starts with the last shot.
     EXPECT_LT(HannBandLevel(left, HeardFrom(dsp, shots.back()) - 0.006, 590.0, 610.0), 0.05);
 
-    const int press = static_cast<int>(std::lround((kSongGunsStart + 10.0 - zeruz_test::LevelStartedAt(run.log)) / kFrame));
     int pose = -1;
     for (int frame = press + 36; frame <= press + 39 && pose < 0; ++frame)
         if (StartsAt(left, clicks, HeardFrom(dsp, frame), 890.0, 910.0, 0.15) == 1)
