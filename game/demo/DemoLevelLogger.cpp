@@ -1,5 +1,6 @@
 #include "game/demo/DemoLevelLogger.h"
 
+#include "game/character/Player.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
@@ -24,12 +25,36 @@ void DemoLevelLogger::LateUpdate()
         return;
     Ref<LevelRunner> runner = flow->IsLevelLoaded() ? flow->GetSectionRunner() : flow->m_hRunner;
     OpenRequiredAction(flow, runner);
+    if (Ref<Player> player = rt::Cast<Player>(flow->GetPlayer()); player != nullptr && player != m_hLoggedPlayer)
+        LogPlayer(player);
     if (flow->GetState() == m_iLoggedState)
         return;
     m_iLoggedState = flow->GetState();
     DemoLogF(kDemoLevelLogPrefix, "flow state %d frame %d music=%.9g level=%.9g", static_cast<int>(m_iLoggedState),
              static_cast<int>(ZeruzEngine::Time::get_frameCount()), DemoLogNumber(flow->m_fMusicTime),
              DemoLogNumber(runner != nullptr ? runner->GetLevelTime(true) : -1.0f));
+}
+
+void DemoLevelLogger::LogPlayer(Ref<Player> player)
+{
+    m_hLoggedPlayer = player;
+    // What the player built from its content: projectiles, gun-effect
+    // parts (marked ones spin), the overlay and its renderer entries.
+    int32_t spinning = 0;
+    for (int32_t i = 0; i < player->m_hGunParts->get_Count(); ++i)
+        spinning += player->m_hGunParts->get_Item(i)->m_fSpin < 0.0f ? 1 : 0;
+    DemoLogF(kDemoLevelLogPrefix, "player shots=%d impact-frames=%d parts=%d spinning=%d reveal=%.9g overlay=%d entries=%d",
+             static_cast<int>(player->m_hShots->get_Count()), static_cast<int>(player->m_hImpactMeshes->get_Count()),
+             static_cast<int>(player->m_hGunParts->get_Count()), static_cast<int>(spinning), DemoLogNumber(player->m_fRevealLength),
+             player->m_hOverlayNode ? 1 : 0, static_cast<int>(player->m_hRendererEntries->get_Count()));
+    // The pose settings it found: the gesture's hold and the overlay's
+    // enter and exit times.
+    if (Ref<PlayerPoseSettings> pose = player->m_hPoseSettings)
+        DemoLogF(kDemoLevelLogPrefix, "player pose enter=%.9g exit=%.9g", DemoLogNumber(pose->m_fEnterTime), DemoLogNumber(pose->m_fExitTime));
+    // The level's sound table ids the player's sounds resolved to.
+    DemoLogF(kDemoLevelLogPrefix, "player sounds shot=%d empty=%d pose=%d turn=%d drift=%d hit=%d", static_cast<int>(player->m_iShotSound),
+             static_cast<int>(player->m_iEmptySound), static_cast<int>(player->m_iSoundD), static_cast<int>(player->m_iTurnSound),
+             static_cast<int>(player->m_iDriftLoopSound), static_cast<int>(player->m_iHitSound));
 }
 
 void DemoLevelLogger::OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
@@ -60,5 +85,17 @@ void DemoLevelLogger::OnSessionEvent(int32_t grade, int32_t actionId, int32_t)
              static_cast<int>(ZeruzEngine::Time::get_frameCount()));
 }
 }  // namespace Game
+
+void Game::DemoLevelLogger::rt_Describe(rt::ClassBuilder<DemoLevelLogger>& b)
+{
+    b.Ctor<&DemoLevelLogger::Ctor>()
+        .Field("m_iTargetFrameRate", &DemoLevelLogger::m_iTargetFrameRate)
+        .Field("m_iLoggedState", &DemoLevelLogger::m_iLoggedState, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iRequiredFrame", &DemoLevelLogger::m_iRequiredFrame)
+        .Field("m_bRequiredOpen", &DemoLevelLogger::m_bRequiredOpen, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hLoggedPlayer", &DemoLevelLogger::m_hLoggedPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Method<&DemoLevelLogger::Awake>("Awake")
+        .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");
+}
 
 ZERUZ_REGISTER(Game::DemoLevelLogger)

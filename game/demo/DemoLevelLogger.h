@@ -1,6 +1,7 @@
 // The demo level's main actor: it logs each timed action the session
 // judged, with its grade, the action and the frame it was judged in, and
-// each change of the game flow's state after the level's frame.  A
+// each change of the game flow's state after the level's frame, and
+// what the session's rider built from its content once it has one.  A
 // fixture played directly may ask for its frame rate (0 keeps the
 // player's), and a level may ask for one required timed action at a level
 // frame (0 none): left unpressed it fails the player, again each time a
@@ -14,6 +15,7 @@ namespace Game
 {
 struct GameFlowController;
 struct LevelRunner;
+struct Player;
 // Every line it logs starts with this.
 inline constexpr const char kDemoLevelLogPrefix[] = "[DemoLevel] ";
 
@@ -25,20 +27,14 @@ struct DemoLevelLogger : LevelActor
     int32_t m_iRequiredFrame;
     // The required action is open in this run of the level.
     bool m_bRequiredOpen;
+    // The session's rider last logged.
+    rt::Ref<Player> m_hLoggedPlayer;
     void Ctor() { m_iLoggedState = -1; }
     void Awake();
     void LateUpdate();
     void OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
+    void LogPlayer(Ref<Player> player);
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
-    ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger")
-    {
-        b.Ctor<&DemoLevelLogger::Ctor>()
-            .Field("m_iTargetFrameRate", &DemoLevelLogger::m_iTargetFrameRate)
-            .Field("m_iLoggedState", &DemoLevelLogger::m_iLoggedState, rt::kFieldPrivate | rt::kFieldNotSerialized)
-            .Field("m_iRequiredFrame", &DemoLevelLogger::m_iRequiredFrame)
-            .Field("m_bRequiredOpen", &DemoLevelLogger::m_bRequiredOpen, rt::kFieldPrivate | rt::kFieldNotSerialized)
-            .Method<&DemoLevelLogger::Awake>("Awake")
-            .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");
-    }
+    ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger");
 };
 }  // namespace Game

@@ -68,23 +68,6 @@ void DemoLevelPlayer::Update()
         session->SetPlayer(m_hRider, true);
         m_hRider->MoveAlongTrack(true, false, ZeruzEngine::Vector3(), -1, 0.0f, state->distance, 1.0f, 1.0f);
         DemoLogF(kLevelPlayerLogPrefix, "rider placed at %.9g distance=%.9g", DemoLogNumber(t), DemoLogNumber(state->distance));
-        // What the player built from its content: projectiles, gun-effect
-        // parts (marked ones spin), the overlay and its renderer entries.
-        int32_t spinning = 0;
-        for (int32_t i = 0; i < m_hRider->m_hGunParts->get_Count(); ++i)
-            spinning += m_hRider->m_hGunParts->get_Item(i)->m_fSpin < 0.0f ? 1 : 0;
-        DemoLogF(kLevelPlayerLogPrefix, "player shots=%d impact-frames=%d parts=%d spinning=%d reveal=%.9g overlay=%d entries=%d",
-                 static_cast<int>(m_hRider->m_hShots->get_Count()), static_cast<int>(m_hRider->m_hImpactMeshes->get_Count()),
-                 static_cast<int>(m_hRider->m_hGunParts->get_Count()), static_cast<int>(spinning), DemoLogNumber(m_hRider->m_fRevealLength),
-                 m_hRider->m_hOverlayNode ? 1 : 0, static_cast<int>(m_hRider->m_hRendererEntries->get_Count()));
-        // The pose settings it found: the gesture's hold and the overlay's
-        // enter and exit times.
-        if (Ref<PlayerPoseSettings> pose = m_hRider->m_hPoseSettings)
-            DemoLogF(kLevelPlayerLogPrefix, "player pose enter=%.9g exit=%.9g", DemoLogNumber(pose->m_fEnterTime), DemoLogNumber(pose->m_fExitTime));
-        // The level's sound table ids the player's sounds resolved to.
-        DemoLogF(kLevelPlayerLogPrefix, "player sounds shot=%d empty=%d pose=%d turn=%d drift=%d hit=%d", static_cast<int>(m_hRider->m_iShotSound),
-                 static_cast<int>(m_hRider->m_iEmptySound), static_cast<int>(m_hRider->m_iSoundD), static_cast<int>(m_hRider->m_iTurnSound),
-                 static_cast<int>(m_hRider->m_iDriftLoopSound), static_cast<int>(m_hRider->m_iHitSound));
         // The limb poses the rig holds and the model's solver they drive:
         // its limbs with bones and with targets.
         Ref<CharacterRig> rig = m_hRider->GetRig();

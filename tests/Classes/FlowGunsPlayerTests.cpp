@@ -203,7 +203,8 @@ double CyanShare(const zeruz_test::Png& png, int x0, int y0, int x1, int y1, boo
 // tone lies below the band).  The target's box stops the shots that reach
 // it while the ring runs, each stop playing the hit sound (2400 Hz, 0.1 s):
 // none before the first shot, none later than a tone's length after the
-// window closes.
+// window closes.  And each sound starts on its frame, as
+// CheckSoundsStartOnTheirFrames says.
 constexpr double kSongGunsStart = 0.8033;
 
 std::string SongGunsPress(double level, const char* button, int down)
@@ -217,6 +218,8 @@ std::string SongGunsPresses()
            SongGunsPress(3.9, "x", 1) + SongGunsPress(9.5, "x", 0) + SongGunsPress(10.0, "y", 1) + SongGunsPress(11.0, "y", 0) +
            SongGunsPress(12.0, "y", 1) + SongGunsPress(12.2, "y", 0);
 }
+
+void CheckSoundsStartOnTheirFrames(const zeruz_test::SharedRun& run, const std::vector<double>& left, const ClickFilter& clicks, int open, int press);
 
 void CheckSongGunsSounds(const zeruz_test::SharedRun& run)
 {
@@ -240,6 +243,152 @@ void CheckSongGunsSounds(const zeruz_test::SharedRun& run)
         EXPECT_LE(t, at(9.5) + 2.0 * kFrame + 0.1 + 0.01) << "a hit tone after the window closed";
 
     CheckPoseToneOnce(left, clicks, at(10.0), at(12.9));
+    // The window opens on level frame 240, the ring's 270 less the runner's
+    // 30; the pose is pressed on the level's 10 s.
+    CheckSoundsStartOnTheirFrames(run, left, clicks, 270 - 30, static_cast<int>(std::lround((kSongGunsStart + 10.0 - started) / kFrame)));
+}
+
+// Where in the capture each sound starts.  The mix runs in whole blocks of
+// 1024 samples on the frames' clock, so a sound a frame starts is heard
+// from the first block boundary at or after that frame's time on the
+// capture's clock: the level's first frame is at the capture's time D the
+// driver logs ("dsp="), level frame k at D + k / 60.
+constexpr double kBlock = 1024.0 / kRate;
+
+double LevelStartDsp(const std::string& log)
+{
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+        if (const size_t at = line.find(" dsp="); line.rfind("level started at ", 0) == 0 && at != std::string::npos)
+            return std::atof(line.c_str() + at + 5);
+    return -1.0;
+}
+
+double HeardFrom(double dsp, int levelFrame)
+{
+    return std::ceil((dsp + levelFrame * kFrame) / kBlock - 1e-9) * kBlock;
+}
+
+// The loudest tone from `low` to `high` (25 Hz apart) in the 5 ms from t,
+// through a Hann window: a tone 500 Hz off the band (the hit's beside the
+// shot's) stays out of it.
+double HannBandLevel(const std::vector<double>& left, double t, double low, double high)
+{
+    constexpr size_t n = 240;
+    const long first = std::lround(t * kRate);
+    if (first < 0 || static_cast<size_t>(first) + n > left.size())
+        return 0.0;
+    std::vector<double> windowed(n);
+    for (size_t i = 0; i < n; ++i)
+        windowed[i] = left[static_cast<size_t>(first) + i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n - 1)));
+    double best = 0.0;
+    for (double f = low; f <= high + 1e-9; f += 25.0)
+        best = std::max(best, 2.0 * zeruz_test::ToneAmplitude(windowed, 0, n, f, kRate));
+    return best;
+}
+
+// A sound of the band starts at the block boundary b: above `loud` in the
+// 5 ms from a millisecond after it and, when `quiet`, below 0.05 in the
+// 5 ms that end a millisecond before it.  Unknown (-1) where a click of the
+// song falls in either.
+int StartsAt(const std::vector<double>& left, const ClickFilter& clicks, double b, double low, double high, double loud, bool quiet = true)
+{
+    if (clicks.Near(b - 0.006) || clicks.Near(b + 0.001))
+        return -1;
+    const bool after = HannBandLevel(left, b + 0.001, low, high) > loud;
+    const bool before = !quiet || HannBandLevel(left, b - 0.006, low, high) < 0.05;
+    return after && before ? 1 : 0;
+}
+
+// The level frames the guns fire on from the first shot at `first`, as the
+// guns' tunables have them (the record's defaults, which the level keeps):
+// a full charge of 32, each shot spends one; after a shot the shot timer
+// starts from 0 and gains the frame's time (1/60 s as a float) each frame,
+// and the next shot comes on the frame it passes the interval for the
+// charge c left, Lerp(0.3, 0.1, c / 16), in floats as the guns have it;
+// the 32nd shot empties the charge.
+std::vector<int> ShotFrames(int first)
+{
+    std::vector<int> frames{first};
+    const float dt = 1.0f / 60.0f;
+    float timer = 0.0f;
+    for (int charge = 31, frame = first; charge > 0;)
+    {
+        ++frame;
+        timer += dt;
+        const float t = std::min(1.0f, std::max(0.0f, static_cast<float>(charge) / 16.0f));
+        if (timer > 0.3f + (0.1f - 0.3f) * t)
+            frames.push_back(frame), timer = 0.0f, --charge;
+    }
+    return frames;
+}
+
+// The guns' sounds each heard from the mix block of the frame that plays
+// it (the level's frames, 60 a second, counted from its first).  The ring
+// prompt opens the shoot window on level frame `open`; held, the play
+// action fires once the shoot meter is full, after the six frames it takes
+// to fill (0.1 s) and up to three more while the opened ring reaches the
+// input and the guns: then every shot of ShotFrames sounds (1800 Hz, pitch
+// 0.95 to 1.05) on its frame, its block silent before unless the shot
+// before, at most 0.08 / 0.95 s long, may still sound; the 32nd plays the
+// empty sound (600 Hz) on its frame too.  The pose gesture pressed on
+// level frame `press` starts the pose's 0.3 s enter phase once held past
+// its 0.3 s, and the pose sound (900 Hz) plays as the phase ends: 36
+// frames on, and up to three more for the press to reach the flow and the
+// flow's pose start.  The hit sound (2400 Hz) starts on a frame while a
+// shot fired before it flies (a shot lives 0.3 s, 18 frames), never
+// before the first shot.
+void CheckSoundsStartOnTheirFrames(const zeruz_test::SharedRun& run, const std::vector<double>& left, const ClickFilter& clicks, int open, int press)
+{
+    const double dsp = LevelStartDsp(run.log);
+    ASSERT_GT(dsp, 0.0) << run.log;
+    ASSERT_GT(left.size(), static_cast<size_t>(kRate * (HeardFrom(dsp, press + 39) + 0.01))) << run.log;
+
+    // The shots, from the first frame of the four that gives every shot its
+    // start (blocks are longer than frames: two may share one).
+    std::vector<int> shots;
+    std::string misses;
+    for (int first = open + 6; first <= open + 9 && shots.empty(); ++first)
+    {
+        const std::vector<int> frames = ShotFrames(first);
+        std::string missed;
+        int heard = 0;
+        for (size_t k = 0; k < frames.size(); ++k)
+        {
+            const double b = HeardFrom(dsp, frames[k]);
+            const bool follows = k > 0 && b - HeardFrom(dsp, frames[k - 1]) < 0.08 / 0.95 + 0.002;
+            const int starts = StartsAt(left, clicks, b, 1700.0, 1900.0, 0.12, !follows);
+            heard += starts == 1 ? 1 : 0;
+            if (starts == 0)
+                missed += " " + std::to_string(frames[k]);
+        }
+        if (missed.empty() && heard >= 28)
+            shots = frames;
+        else
+            misses += "\nfirst shot on frame " + std::to_string(first) + ": " + std::to_string(heard) + " heard, not on frames" + missed;
+    }
+    ASSERT_EQ(shots.size(), 32u) << "the shots do not start on their frames" << misses;
+    EXPECT_EQ(StartsAt(left, clicks, HeardFrom(dsp, shots.back()), 590.0, 610.0, 0.15), 1) << "the empty sound on the 32nd shot's frame " << shots.back();
+    // Not a block earlier: the empty sound starts with the last shot.
+    EXPECT_LT(HannBandLevel(left, HeardFrom(dsp, shots.back()) - 0.006, 590.0, 610.0), 0.05);
+
+    int pose = -1;
+    for (int frame = press + 36; frame <= press + 39 && pose < 0; ++frame)
+        if (StartsAt(left, clicks, HeardFrom(dsp, frame), 890.0, 910.0, 0.15) == 1)
+            pose = frame;
+    EXPECT_GE(pose, 0) << "no pose sound starting 36 to 39 frames after the gesture's press";
+
+    // The hit sound's first start: the first frame from the first shot on
+    // whose block it starts in.
+    int hit = -1;
+    for (int frame = shots.front(); frame <= shots.back() + 18 && hit < 0; ++frame)
+        if (StartsAt(left, clicks, HeardFrom(dsp, frame), 2350.0, 2450.0, 0.15) == 1)
+            hit = frame;
+    ASSERT_GE(hit, 0) << "no hit sound starting on a frame while the shots fly";
+    EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [&](int shot) { return shot < hit && hit - shot <= 18; }))
+        << "the first hit on frame " << hit << " while no shot flies";
+    for (double t = HeardFrom(dsp, open); t < HeardFrom(dsp, shots.front()); t += 0.005)
+        if (!clicks.Near(t))
+            EXPECT_LT(HannBandLevel(left, t, 2350.0, 2450.0), 0.05) << "a hit sound before the first shot, at " << t;
 }
 }  // namespace
 
@@ -386,6 +535,38 @@ zeruz_test::SharedRun SongGunsRun(const char* bundle)
                                        {{"guns.events", events}, zeruz_test::SharedSmallDeviceInput()});
 }
 }  // namespace
+
+// The flow's rider builds its guns from the level's content, as the
+// level's main actor logs it once the session has it: the 16 projectiles,
+// the prefab's four impact frames, two gun-effect instances of three parts
+// with one marked each, so a reveal of the curve's 0.2 and three staggers
+// of 0.05 (four unmarked parts), and the overlay the second Animator
+// brings.  Every sound it plays has its clip in the level's sound table
+// (those of the guns, the empty click, the hit and the pose are heard in
+// the run, below).
+TEST(PlayerBinary, TheFlowsRiderBuildsItsGunsAndFindsItsSoundsInTheLevelsContent)
+{
+    const zeruz_test::SharedRun run = SongGunsRun("DemoSongGuns");
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    int built = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] "))
+    {
+        int shots = 0, frames = 0, parts = 0, spinning = 0, overlay = 0, entries = 0;
+        double reveal = 0;
+        if (std::sscanf(line.c_str(), "player shots=%d impact-frames=%d parts=%d spinning=%d reveal=%lf overlay=%d entries=%d", &shots, &frames, &parts,
+                        &spinning, &reveal, &overlay, &entries) != 7)
+            continue;
+        ++built;
+        EXPECT_EQ(shots, 16);
+        EXPECT_EQ(frames, 4);
+        EXPECT_EQ(parts, 6);
+        EXPECT_EQ(spinning, 2);
+        EXPECT_NEAR(reveal, 0.2 + 3 * 0.05, 1e-6);
+        EXPECT_EQ(overlay, 1);
+    }
+    EXPECT_EQ(built, 1) << "the flow makes one rider\n" << run.log;
+    EXPECT_NE(run.log.find("[DemoLevel] player sounds shot=40000 empty=40001 pose=40003 turn=3200 drift=7360 hit=40002"), std::string::npos) << run.log;
+}
 
 // The song level played through the flow: its guns, their empty click,
 // the target's hits and the pose, as CheckSongGunsSounds says.

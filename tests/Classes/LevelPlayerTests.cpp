@@ -652,27 +652,8 @@ TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherS
     const std::string log = RunTwoStickPushes(&wav);
     ASSERT_FALSE(log.empty());
     std::vector<double> lateral, input, drift;
-    int built = 0;
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix))
     {
-        int shots = 0, frames = 0, parts = 0, spinning = 0, overlay = 0, entries = 0;
-        double reveal = 0;
-        if (std::sscanf(line.c_str(), "player shots=%d impact-frames=%d parts=%d spinning=%d reveal=%lf overlay=%d entries=%d", &shots, &frames, &parts,
-                        &spinning, &reveal, &overlay, &entries) == 7)
-        {
-            // Built from the bundle's content: the 16 projectiles, the prefab's
-            // four impact frames, two gun-effect instances of three parts with
-            // one marked each, so a reveal of the curve's 0.2 and three
-            // staggers of 0.05 (four unmarked parts), and the overlay the
-            // second Animator brings.
-            ++built;
-            EXPECT_EQ(shots, 16);
-            EXPECT_EQ(frames, 4);
-            EXPECT_EQ(parts, 6);
-            EXPECT_EQ(spinning, 2);
-            EXPECT_NEAR(reveal, 0.2 + 3 * 0.05, 1e-6);
-            EXPECT_EQ(overlay, 1);
-        }
         int s = 0;
         double level = 0, distance = 0, speed = 0, l = 0, height = 0, x = 0, y = 0, z = 0, h = 0, stick = 0, steering = 0;
         if (std::sscanf(line.c_str(), "second %d level=%lf distance=%lf speed=%lf lateral=%lf height=%lf position=%lf,%lf,%lf", &s, &level, &distance,
@@ -691,7 +672,6 @@ TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherS
             EXPECT_EQ(stick, h) << line;
         }
     }
-    EXPECT_EQ(built, 1) << log;
     ASSERT_GE(lateral.size(), 6u) << log;
     ASSERT_EQ(input.size(), lateral.size()) << log;
     // Seconds 0 and 1 untouched; 3 s is after the stick's push right.
@@ -1515,8 +1495,6 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
     const std::string log = SongLevelLog(song, 185);
     ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_NE(log.find("[DemoLevelPlayer] player limbs poses=1 solver=1 boned=2 targeted=2"), std::string::npos) << log;
-    // Every sound the player plays has its clip in the level's sound table.
-    EXPECT_NE(log.find("[DemoLevelPlayer] player sounds shot=40000 empty=40001 pose=40003 turn=3200 drift=7360 hit=40002"), std::string::npos) << log;
     struct Frame
     {
         levelview::V3 bone[2], target[2], camera;

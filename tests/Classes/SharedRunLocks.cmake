@@ -167,9 +167,10 @@ zeruz_pictures_take_turns(shared-picture-PictureParticleTrails PictureParticleTr
 zeruz_pictures_take_turns(shared-picture-PictureLayerMask PictureLayerMask PictureLayerMaskCamera)
 zeruz_pictures_take_turns(shared-picture-DemoFxaaPlain DemoFxaaPlain DemoGameView)
 # The song level with the guns' window and target played through the flow
-# (bin/DemoSongGuns): its sounds, the judged hit's square and ring, and
-# its game view on a taller screen.
+# (bin/DemoSongGuns): its rider's guns and sounds, its sounds, the judged
+# hit's square and ring, and its game view on a taller screen.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-guns
+  PlayerBinary.TheFlowsRiderBuildsItsGunsAndFindsItsSoundsInTheLevelsContent
   PlayerBinary.TheSongLevelsRiderFiresEmptiesHitsAndPosesThroughTheFlowWithTheirSounds
   PlayerBinary.TheSongLevelsJudgedHitShowsItsSquareAndRingsTheGameViewAtThePromptPoint
   PlayerBinary.TheFlowShowsTheGameViewInTheViewsRectanglePixelForPixelOnATallerScreen)
