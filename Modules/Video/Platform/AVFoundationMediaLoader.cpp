@@ -6,11 +6,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Video/Platform/AVFoundationVideoPlayback.h"
+#include "Modules/Video/Platform/ReadBufferPool.h"
 #include "Modules/Video/Platform/VideoDataProvider.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/app/Clock.h"
@@ -55,7 +57,7 @@ std::string PercentEscape(const std::string& text)
 }
 
 // The clip's bytes as the platform reads them: the loader's data requests
-// over the file provider, read straight into the platform's buffer.
+// over the file provider.
 class ProviderByteSource : public video::ByteSource
 {
 public:
@@ -165,10 +167,19 @@ uint64_t AVFoundationMediaLoader::ServeDataRequest(VideoDataProvider& provider, 
     while (served < length && served < limit)
     {
         const uint64_t n = std::min(chunk, length - served);
+        // Each chunk is read into a pooled buffer, which the platform gives
+        // back once it has taken the bytes; a chunk no pool class holds is
+        // read in place.
+        void* buffer = n <= UINT32_MAX ? AcquireReadBuffer(static_cast<uint32_t>(n)) : nullptr;
         uint64_t got;
         {
             std::lock_guard<std::mutex> guard(lock);
-            got = provider.ReadAt(offset + served, n, out + served);
+            got = provider.ReadAt(offset + served, n, buffer != nullptr ? buffer : out + served);
+        }
+        if (buffer != nullptr)
+        {
+            std::memcpy(out + served, buffer, static_cast<size_t>(got));
+            ReleaseReadBuffer(buffer, static_cast<uint32_t>(n));
         }
         served += got;
         // The end of the range: the caller asks again past what it got.

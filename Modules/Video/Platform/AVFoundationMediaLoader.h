@@ -107,8 +107,9 @@ public:
     static CMTime DivideTime(CMTime t, int32_t m);
     static bool IsNetworkURL(const std::string& url);
     // One data request of the platform for `length` bytes at `offset` of the
-    // provider, read into `destination` a chunk at a time under the lock (4
-    // MiB while the chunk size is 0): answers the bytes served, at most
+    // provider, read a chunk at a time under the lock (4 MiB while the chunk
+    // size is 0) into a pooled read buffer and handed to `destination`, the
+    // buffer going back to the pool: answers the bytes served, at most
     // eight chunks (the platform asks again for the rest), fewer at the end.
     static uint64_t ServeDataRequest(VideoDataProvider& provider, std::mutex& lock, uint64_t chunkSize, uint64_t offset, uint64_t length,
         void* destination);

@@ -63,6 +63,9 @@ struct Timer
 };
 
 std::atomic<int64_t> g_IntervalMs{1000};
+// Trim threads that have not ended yet, cancelled ones included: the pool
+// outlives them all.
+std::atomic<int32_t> g_LiveTimerThreads{0};
 
 struct Pool
 {
@@ -96,6 +99,9 @@ struct Pool
             t->stop = true;
             t->wake.notify_all();
         }
+        // A trim still running would walk the classes freed below.
+        while (g_LiveTimerThreads.load() != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (SizeClass& c : classes)
         {
             for (Entry& e : c.entries)
@@ -140,6 +146,7 @@ void UpdateTimer(Pool& pool)
         return;
     std::shared_ptr<Timer> timer = std::make_shared<Timer>();
     pool.timer = timer;
+    g_LiveTimerThreads.fetch_add(1);
     std::thread([timer] {
         std::unique_lock<std::mutex> lock(timer->lock);
         while (!timer->stop)
@@ -150,6 +157,7 @@ void UpdateTimer(Pool& pool)
             TrimReadBufferPool();
             lock.lock();
         }
+        g_LiveTimerThreads.fetch_sub(1);
     }).detach();
 }
 }  // namespace

@@ -227,20 +227,78 @@ TEST(VideoMediaLoader, DataRequestsServeChunksUpToEightAndStopAtTheRangesEnd)
     }
 }
 
-TEST(VideoMediaLoader, PlaysAByteRangeOfAFileAndHandsOutTheFrameForEachTime)
+// A 20-frame, 10 fps clip between other bytes, as clips lie in a resource
+// file.
+struct ResourceClip
 {
-    zeruz_test::TempDir dir;
+    std::string clip;
+    size_t offset = 4096;
+    std::string path;
+};
+ResourceClip MakeResourceClip(const zeruz_test::TempDir& dir)
+{
     video_test::ClipOptions options;
     options.frames = 20;
     options.fps = 10;
-    const std::string clip = ReadAll(video_test::MakeClip(dir, "clip.mp4", options));
-    // The clip lies between other bytes, as clips do in a resource file.
-    const std::string padding(4096, 'x');
-    const std::string path = WriteBytes(dir, "level.resource", padding + clip + padding);
+    ResourceClip r;
+    r.clip = ReadAll(video_test::MakeClip(dir, "clip.mp4", options));
+    const std::string padding(r.offset, 'x');
+    r.path = WriteBytes(dir, "level.resource", padding + r.clip + padding);
+    return r;
+}
+
+// Frees what earlier cases of this process left pooled; the trim that
+// empties the pool stops its timer.
+void DrainReadBufferPool()
+{
+    for (int trim = 0; trim < 64 && (GetPooledReadBufferCount() > 0 || IsReadBufferTrimTimerRunning()); ++trim)
+        TrimReadBufferPool();
+}
+
+// The platform reads a clip through data requests, each chunk into a pooled
+// buffer given back once the bytes are taken, so the next request reuses
+// it; idle buffers go at the trims.
+TEST(VideoMediaLoader, DataRequestsReadThroughPooledBuffersThatIdleTrimsFree)
+{
+    SetReadBufferTrimInterval(3600 * 1000);
+    DrainReadBufferPool();
+    ASSERT_EQ(GetPooledReadBufferCount(), 0);
+    zeruz_test::TempDir dir;
+    const ResourceClip resource = MakeResourceClip(dir);
+    const std::string& clip = resource.clip;
+    {
+        AVFoundationMediaLoader loader(StandInOwner(), false);
+        ASSERT_TRUE(loader.OpenWithFile(resource.path, resource.offset, clip.size()));
+        ASSERT_TRUE(FlushUntil(loader, [&] { return loader.IsReady(); }));
+        EXPECT_GE(GetPooledReadBufferCount(), 1) << "the clip's reads went through the pool";
+        EXPECT_TRUE(IsReadBufferTrimTimerRunning());
+    }
+    for (int trim = 0; trim < 11; ++trim)
+        TrimReadBufferPool();
+    EXPECT_EQ(GetPooledReadBufferCount(), 0);
+    EXPECT_FALSE(IsReadBufferTrimTimerRunning());
+
+    // Four chunks of one class reuse one buffer, and the bytes arrive whole.
+    VideoDataFileProvider provider;
+    ASSERT_TRUE(provider.Init(resource.path.c_str(), resource.offset, clip.size()));
+    std::mutex lock;
+    std::vector<uint8_t> out(clip.size());
+    const uint64_t length = std::min<uint64_t>(clip.size(), 3 * 131072 + 7);
+    EXPECT_EQ(AVFoundationMediaLoader::ServeDataRequest(provider, lock, 131072, 0, length, out.data()), length);
+    EXPECT_EQ(std::memcmp(out.data(), clip.data(), static_cast<size_t>(length)), 0);
+    EXPECT_EQ(GetPooledReadBufferCount(), 1);
+    DrainReadBufferPool();
+    SetReadBufferTrimInterval(1000);
+}
+
+TEST(VideoMediaLoader, PlaysAByteRangeOfAFileAndHandsOutTheFrameForEachTime)
+{
+    zeruz_test::TempDir dir;
+    const ResourceClip resource = MakeResourceClip(dir);
     AVFoundationMediaLoader loader(StandInOwner(), false);
     ErrorSink sink;
     loader.SetErrorCallback(&ErrorSink::OnError, &sink);
-    ASSERT_TRUE(loader.OpenWithFile(path, padding.size(), clip.size()));
+    ASSERT_TRUE(loader.OpenWithFile(resource.path, resource.offset, resource.clip.size()));
     // Play before ready waits for the output, then starts.
     loader.Play();
     EXPECT_TRUE(loader.IsPlaying());
@@ -396,6 +454,7 @@ TEST(VideoMediaLoader, BackslashUrlWarnsAndSplitAlphaHalvesTheWidth)
 TEST(VideoReadBuffers, ClassesReuseTrimsAndTheTimer)
 {
     SetReadBufferTrimInterval(3600 * 1000);
+    DrainReadBufferPool();
     const std::pair<uint32_t, size_t> classes[] = {
         {0, 131072}, {1, 131072}, {131072, 131072}, {131073, 262144}, {1048576, 1048576}, {16777216, 16777216}};
     for (const auto& c : classes)
