@@ -180,9 +180,9 @@ void PrintConsoleLines(const char* text, int maxLineLength)
     }
 }
 
-void SetLogEntryCallback(LogEntryCallback callback)
+LogEntryCallback SetLogEntryCallback(LogEntryCallback callback)
 {
-    g_LogEntryCallback.store(callback, std::memory_order_release);
+    return g_LogEntryCallback.exchange(callback, std::memory_order_acq_rel);
 }
 
 void SetLogMainThreadQuery(IsMainThreadFunc query)

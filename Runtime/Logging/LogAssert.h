@@ -111,9 +111,10 @@ void SetConsolePrintCallback(ConsolePrintCallback callback);
 void PrintConsoleLines(const char* text, int maxLineLength);
 
 // Installed log callback: sees each entry before it is printed; returning
-// false stops the default printing.  Used by the shell and by tests.
+// false stops the default printing.  Used by the shell and by tests.  Answers
+// the callback it replaces, so a hook set for a while can put that one back.
 typedef bool (*LogEntryCallback)(const LogEntry& entry);
-void SetLogEntryCallback(LogEntryCallback callback);
+LogEntryCallback SetLogEntryCallback(LogEntryCallback callback);
 
 // The log callbacks: each sees every entry whose notifyCallbacks is set,
 // before it is printed, on the thread that logs, with its log type and

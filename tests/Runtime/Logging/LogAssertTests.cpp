@@ -9,6 +9,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogStackTrace.h"
 #include "Runtime/Threads/Thread.h"
+#include "tests/Runtime/Utilities/LogCapture.h"
 #include "tests/support/DeathTest.h"
 
 namespace
@@ -206,6 +207,29 @@ TEST_F(LogSink, StackTraceFieldsReachTheCallbacks)
     const std::string none = "Stacktrace is not supported on this platform.";
     EXPECT_EQ(seen, (std::vector<std::string>{"boom|Update|Game.Player:Update ()|Game/P.cs", "warn|" + none + "|" + none + "|F",
                                               "note|||F"}));
+}
+
+// A program's own hook (a test environment's) outlives a capture made inside
+// one of its cases: the capture takes the entries while it lives and then
+// gives the hook back.
+TEST_F(LogSink, ACaptureGivesBackTheHookItFound)
+{
+    static std::vector<std::string> outer;
+    outer.clear();
+    const LogEntryCallback outerHook = [](const LogEntry& e) {
+        outer.push_back(e.message);
+        return false;
+    };
+    EXPECT_EQ(SetLogEntryCallback(outerHook), nullptr);
+    {
+        LogCapture capture;
+        DebugStringToFile("inner", 0, "F", 1, kError);
+        ASSERT_EQ(LogCapture::Entries().size(), 1u);
+        EXPECT_EQ(LogCapture::Entries()[0].message, "inner");
+    }
+    DebugStringToFile("after", 0, "F", 2, kError);
+    EXPECT_EQ(outer, (std::vector<std::string>{"after"}));
+    EXPECT_EQ(SetLogEntryCallback(nullptr), outerHook);
 }
 
 TEST_F(LogSink, HookResultDecidesWhetherStandardOutputIsWritten)

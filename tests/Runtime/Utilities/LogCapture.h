@@ -1,4 +1,5 @@
-// Collects log entries while in scope instead of printing them.
+// Collects log entries while in scope instead of printing them, then puts
+// back the callback it found (a program's own capture stays in place).
 #pragma once
 #include <string>
 #include <vector>
@@ -18,9 +19,9 @@ public:
     LogCapture()
     {
         Entries().clear();
-        SetLogEntryCallback(&Capture);
+        m_Previous = SetLogEntryCallback(&Capture);
     }
-    ~LogCapture() { SetLogEntryCallback(nullptr); }
+    ~LogCapture() { SetLogEntryCallback(m_Previous); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -31,6 +32,8 @@ public:
     }
 
 private:
+    LogEntryCallback m_Previous;
+
     static bool Capture(const LogEntry& entry)
     {
         Entries().push_back(CapturedLog{entry.message, entry.mode, entry.instanceID});
