@@ -21,6 +21,7 @@
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "platform/app/Foundation.h"
@@ -349,8 +350,15 @@ TEST_F(PlatformTest, ApplicationQueriesAnswerFromTheEngine)
     EXPECT_EQ(access(caches.c_str(), F_OK), 0);
     if (ownFileSystem)
         DestroyFileSystem();
-    Application::set_backgroundLoadingPriority(ThreadPriority::High);
-    EXPECT_EQ(GetScriptBackgroundLoadingPriority(), 4);
+    // The loading priority is the loading thread's, and picks the frame's
+    // integration budget.
+    const int previous = GetPreloadManager().GetThreadPriority();
+    Application::set_backgroundLoadingPriority(ZeruzEngine::ThreadPriority::High);
+    EXPECT_EQ(GetPreloadManager().GetThreadPriority(), 4);
+    EXPECT_EQ(PreloadManager::GetIntegrationBudgetMs(GetPreloadManager().GetThreadPriority()), 50);
+    Application::set_backgroundLoadingPriority(ZeruzEngine::ThreadPriority::BelowNormal);
+    EXPECT_EQ(PreloadManager::GetIntegrationBudgetMs(GetPreloadManager().GetThreadPriority()), 4);
+    GetPreloadManager().SetThreadPriority(previous);
 }
 
 TEST_F(PlatformTest, LogMessagesReachTheMainThreadHandlerOnlyFromTheMainThread)
