@@ -179,6 +179,11 @@ TEST_F(PlatformTest, ScreenValuesAreTheScreenManagers)
     EXPECT_EQ(all->get_Length(), 0);
     Cursor::set_visible(false);
     EXPECT_TRUE(Cursor::get_visible());
+    // The lock state is the one the screen manager stores.
+    EXPECT_EQ(Cursor::get_lockState(), 0);
+    screen.SetCursorLockState(2);
+    EXPECT_EQ(Cursor::get_lockState(), 2);
+    screen.SetCursorLockState(0);
 
     // Unknown orientation: one log line, then the same request as auto-rotation.
     LogCapture log;
