@@ -64,8 +64,8 @@ RuntimeArray* get_resolutions()
 }
 bool Cursor_get_visible() { return true; }
 void Cursor_set_visible(bool) {}
-// The screen manager keeps no lock state: the cursor is never locked.
-int32_t Cursor_get_lockState() { return 0; }
+// The lock state the screen manager stores (0, unlocked, until set).
+int32_t Cursor_get_lockState() { return GetScreenManagerIPhone().GetCursorLockState(); }
 }  // namespace
 
 // Filed in the program's internal-call table.

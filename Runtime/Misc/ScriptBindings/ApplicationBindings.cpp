@@ -12,6 +12,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -22,7 +23,6 @@ const char kZeruzVersionText[] = "2018.4.27f1";
 
 namespace
 {
-std::atomic<int> g_LoadingPriority{0};
 thread_local bool t_Forwarding = false;
 
 // The folder and its missing parents; false with errno set when one cannot
@@ -67,7 +67,9 @@ RuntimeString* get_temporaryCachePath()
 
 RuntimeString* get_zeruzVersion() { return ScriptingStringNewFromCString(kZeruzVersionText); }
 void set_targetFrameRate(int32_t fps) { SetTargetFrameRate(fps); }
-void set_backgroundLoadingPriority(int32_t priority) { g_LoadingPriority.store(priority, std::memory_order_relaxed); }
+// The loading thread's priority, which also picks the per-frame integration
+// budget of loaded operations.
+void set_backgroundLoadingPriority(int32_t priority) { GetPreloadManager().SetThreadPriority(priority); }
 
 // Hands one log message to Application.CallLogCallback on the thread that
 // logged it, when that thread is attached to the scripting runtime.
@@ -107,11 +109,6 @@ void SetLogCallbackDefined(bool defined)
         RegisterLogCallback(&ForwardLogToScripts, nullptr);
 }
 }  // namespace
-
-int GetScriptBackgroundLoadingPriority()
-{
-    return g_LoadingPriority.load(std::memory_order_relaxed);
-}
 
 bool IsScriptLogForwarderRegistered()
 {

@@ -21,6 +21,7 @@
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "platform/app/Foundation.h"
@@ -178,6 +179,11 @@ TEST_F(PlatformTest, ScreenValuesAreTheScreenManagers)
     EXPECT_EQ(all->get_Length(), 0);
     Cursor::set_visible(false);
     EXPECT_TRUE(Cursor::get_visible());
+    // The lock state is the one the screen manager stores.
+    EXPECT_EQ(Cursor::get_lockState(), 0);
+    screen.SetCursorLockState(2);
+    EXPECT_EQ(Cursor::get_lockState(), 2);
+    screen.SetCursorLockState(0);
 
     // Unknown orientation: one log line, then the same request as auto-rotation.
     LogCapture log;
@@ -349,8 +355,15 @@ TEST_F(PlatformTest, ApplicationQueriesAnswerFromTheEngine)
     EXPECT_EQ(access(caches.c_str(), F_OK), 0);
     if (ownFileSystem)
         DestroyFileSystem();
-    Application::set_backgroundLoadingPriority(ThreadPriority::High);
-    EXPECT_EQ(GetScriptBackgroundLoadingPriority(), 4);
+    // The loading priority is the loading thread's, and picks the frame's
+    // integration budget.
+    const int previous = GetPreloadManager().GetThreadPriority();
+    Application::set_backgroundLoadingPriority(ZeruzEngine::ThreadPriority::High);
+    EXPECT_EQ(GetPreloadManager().GetThreadPriority(), 4);
+    EXPECT_EQ(PreloadManager::GetIntegrationBudgetMs(GetPreloadManager().GetThreadPriority()), 50);
+    Application::set_backgroundLoadingPriority(ZeruzEngine::ThreadPriority::BelowNormal);
+    EXPECT_EQ(PreloadManager::GetIntegrationBudgetMs(GetPreloadManager().GetThreadPriority()), 4);
+    GetPreloadManager().SetThreadPriority(previous);
 }
 
 TEST_F(PlatformTest, LogMessagesReachTheMainThreadHandlerOnlyFromTheMainThread)
