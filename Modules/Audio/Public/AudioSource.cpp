@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "Modules/Audio/Public/AudioClip.h"
@@ -101,6 +102,7 @@ AudioSource::AudioSource(MemLabelId label)
 
 AudioSource::~AudioSource()
 {
+    ZERUZ_DELETE(m_AmbisonicData, kMemAudio);
     m_ScheduleNode.RemoveFromList();
     m_AudioNode.RemoveFromList();
 }
@@ -358,6 +360,8 @@ void AudioSource::ReleaseFMODResources()
     if (m_SpatializerDSP)
         m_SpatializerDSP->release();
     m_SpatializerDSP = nullptr;
+    ZERUZ_DELETE(m_AmbisonicData, kMemAudio);
+    m_AmbisonicData = nullptr;
     if (m_dryGroup)
         FMOD_CHECK(m_dryGroup->release());
     if (m_wetGroup)
@@ -432,9 +436,12 @@ void AudioSource::Play(double startTime)
     if (channel)
     {
         channel->setChannelGroup(m_dryGroup);
+        if (clip && clip->m_Ambisonic)
+            SetupAmbisonicDecoder();
         ApplyFilters();
         ApplySettings();
         ApplyCacheToChannel(*channel);
+        UpdateAmbisonicData();
         m_PausedByScript = false;
         // A new channel has sat through no pause.
         m_EndHeld = false;
@@ -877,27 +884,62 @@ bool AudioSource::ApplyCacheToChannel(SoundChannelInstance& channel)
     // Settings the bound kit channel already holds are not sent again.
     const bool all = !channel.m_SourceSettingsSent || !channel.GetFMODChannel();
     const SoundChannelInstance::ParameterBuffer& held = channel.m_Buffer;
-    channel.m_DistanceAttenuation = cache.distanceAttenuation * cache.spatialBlendLevel + (1.0f - cache.spatialBlendLevel);
+    // A decoder does its own distance and panning work on the channel's signal.
+    AmbisonicData* ambisonic = channel.m_PluginDSP ? m_AmbisonicData : nullptr;
+    channel.m_DistanceAttenuation = ambisonic ? 1.0f : cache.distanceAttenuation * cache.spatialBlendLevel + (1.0f - cache.spatialBlendLevel);
+    channel.UpdateVolume();
+    if (ambisonic)
+    {
+        float attenuation = cache.distanceAttenuation;
+        void* userData = nullptr;
+        if (ambisonic->distanceattenuationcallback && channel.m_PluginDSP->getUserData(&userData) == FMOD_OK && userData)
+        {
+            float out = attenuation;
+            if (ambisonic->distanceattenuationcallback(static_cast<EffectState*>(userData), cache.distance, attenuation, &out) == 0)
+                attenuation = out;
+        }
+        channel.m_DecoderAttenuation = (attenuation - 1.0f) * ambisonic->spatialblend + 1.0f;
+    }
     const FMOD_VECTOR pos = ToKitVector(cache.position), vel = ToKitVector(cache.velocity);
     FMOD_CHECK(channel.set3DAttributes(&pos, &vel));
-    if (all || held.panlevel != cache.spatialBlendLevel)
-        FMOD_CHECK(channel.set3DPanLevel(cache.spatialBlendLevel));
-    if (all || held.spread != cache.spread)
-        FMOD_CHECK(channel.set3DSpread(cache.spread));
-    if (all || held.pan != cache.stereoPan)
-        FMOD_CHECK(channel.setPan(cache.stereoPan));
+    if (m_SpatializerDSP || channel.m_PluginDSP)
+    {
+        if (all || held.panlevel != 0.0f)
+            FMOD_CHECK(channel.set3DPanLevel(0.0f));
+        if (all || held.pan != 0.0f)
+            FMOD_CHECK(channel.setPan(0.0f));
+    }
+    else
+    {
+        if (all || held.panlevel != cache.spatialBlendLevel)
+            FMOD_CHECK(channel.set3DPanLevel(cache.spatialBlendLevel));
+        if (all || held.spread != cache.spread)
+            FMOD_CHECK(channel.set3DSpread(cache.spread));
+        if (all || held.pan != cache.stereoPan)
+            FMOD_CHECK(channel.setPan(cache.stereoPan));
+    }
+    if (m_AmbisonicData)
+    {
+        m_AmbisonicData->spatialblend = cache.spatialBlendLevel;
+        m_AmbisonicData->spread = cache.spread;
+        m_AmbisonicData->stereopan = cache.stereoPan;
+    }
     if (all || held.minDist != cache.minDistance || held.maxDist != cache.maxDistance)
         FMOD_CHECK(channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance));
     if (all || held.reverbproperties.Room != cache.reverbLevel)
     {
         FMOD_REVERB_CHANNELPROPERTIES props = {};
         FMOD_CHECK(channel.getReverbProperties(&props));
-        props.Room = cache.reverbLevel;
+        props.Room = m_AmbisonicData ? -10000 : cache.reverbLevel;
         FMOD_CHECK(channel.setReverbProperties(&props));
     }
+    if (m_AmbisonicData)
+        m_AmbisonicData->reverbzonemix = cache.reverbZoneMix;
     channel.m_DopplerPitch = cache.dopplerPitch;
     channel.UpdatePitch();
-    channel.m_Volume = cache.volume;
+    channel.m_Volume = ambisonic ? cache.volume * channel.m_DecoderAttenuation : cache.volume;
+    if (ambisonic)
+        ambisonic->volume = cache.mute ? 0.0f : cache.volume;
     channel.UpdateVolume();
     if (all || held.mute != cache.mute)
         FMOD_CHECK(channel.setMute(cache.mute));
@@ -940,7 +982,47 @@ void AudioSource::UpdateParameters()
         SetEffectsActive(!allVirtual);
         m_EffectsVirtualized = allVirtual;
     }
+    UpdateAmbisonicData();
     ApplyLowPassFilterCutoff();
+}
+
+void AudioSource::UpdateAmbisonicData()
+{
+    if (!m_AmbisonicData)
+        return;
+    std::memcpy(m_AmbisonicData->listenermatrix, cache.listenerMatrix, sizeof(cache.listenerMatrix));
+    std::memcpy(m_AmbisonicData->sourcematrix, cache.sourceMatrix, sizeof(cache.sourceMatrix));
+    m_AmbisonicData->outputchannelcount = cache.speakerChannelCount;
+}
+
+void AudioSource::SetupAmbisonicDecoder()
+{
+    if (!m_AmbisonicData)
+    {
+        m_AmbisonicData = ZERUZ_NEW(AmbisonicData, kMemAudio);
+        InitAmbisonicData(*m_AmbisonicData);
+    }
+    std::vector<float>& parameters = m_AmbisonicData->parameters;
+    AudioManager& manager = GetAudioManager();
+    if (EffectDefinitionRef* ref = manager.FindAmbisonicDecoderDefinition(kEffectFlagIsAmbisonicDecoder))
+        if (parameters.size() != ref->Definition().numparameters)
+            parameters.assign(ref->Definition().numparameters, std::numeric_limits<float>::infinity());
+    SoundChannelInstance* channel = m_Channel.GetInstance();
+    if (channel && !channel->m_PluginDSP)
+        channel->AttachPluginDSP(kEffectFlagIsAmbisonicDecoder, m_AmbisonicData);
+    if (!channel || !channel->m_PluginDSP)
+    {
+        AudioWarningWithContext(GetInstanceID(), "Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created successfully. Make sure an ambisonic decoder is selected in the audio settings.");
+        return;
+    }
+    // Values set before a decoder existed reach it; the rest read its defaults.
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        if (parameters[i] != std::numeric_limits<float>::infinity())
+            FMOD_CHECK(channel->m_PluginDSP->setParameter(static_cast<int>(i), parameters[i]));
+        else if (float value = 0.0f; channel->m_PluginDSP->getParameter(static_cast<int>(i), &value, nullptr, 0) == FMOD_OK)
+            parameters[i] = value;
+    }
 }
 
 void AudioSource::ApplyLowPassFilterCutoff()

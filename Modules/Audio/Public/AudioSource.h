@@ -170,8 +170,12 @@ public:
     bool m_PausedByScript = true;
     bool m_EffectsVirtualized = false;
     FMOD::DSP* m_SpatializerDSP = nullptr;
+    AmbisonicData* m_AmbisonicData = nullptr;
     std::vector<SoundChannel> m_ExternalChannels;
     bool m_LoadedFromOldVersion = false;
+
+    void SetupAmbisonicDecoder();
+    void UpdateAmbisonicData();
 
 private:
     void CollectFilterDSPs(std::vector<FMOD::DSP*>& out, bool create);
