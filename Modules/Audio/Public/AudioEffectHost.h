@@ -73,16 +73,24 @@ struct HostTimingRecord
 };
 HostTimingRecord& GetHostTimingRecord();
 
+struct EffectState;
+// Per-source block a spatializer reads (owned by its DSP); the plugin may set
+// the distance callback, the source writes the rest.
 struct SpatializerData
 {
     float listenermatrix[16];
     float sourcematrix[16];
-    unsigned char rest[160 - 128];
+    float spatialblend;
+    float reverbzonemix;
+    float spread;
+    float stereopan;
+    int (*distanceattenuationcallback)(EffectState* state, float distanceIn, float attenuationIn, float* attenuationOut);
+    float mindistance;
+    float maxdistance;
 };
 static_assert(sizeof(SpatializerData) == 160);
 void InitSpatializerData(SpatializerData& data);
 
-struct EffectState;
 // Per-source block an ambisonic decoder reads (owned by the source); the
 // decoder may set the distance callback, the source writes the rest.
 struct AmbisonicData

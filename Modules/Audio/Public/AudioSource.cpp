@@ -244,14 +244,17 @@ void AudioSource::SetupGroups()
         FMOD_CHECK(GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_wetGroup));
     if (!m_Spatialize)
     {
+        m_SpatializerData = nullptr;
         if (m_SpatializerDSP)
             m_SpatializerDSP->release();
         m_SpatializerDSP = nullptr;
     }
     else if (!m_SpatializerDSP && !GetAudioManager().GetSpatializerPluginName().empty())
     {
-        if (GetAudioManager().FindSpatializerDefinition() == nullptr)
+        if (EffectDefinitionRef* ref = GetAudioManager().FindSpatializerDefinition(); ref == nullptr)
             AudioWarningWithContext(GetInstanceID(), "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project settings, but the associated plugin was not found or initialized properly. Please make sure that the selected spatializer is compatible with the target.");
+        else if ((m_SpatializerDSP = CreateEffectDSP(ref, system, nullptr, nullptr, nullptr, &m_SpatializerData)) != nullptr)
+            ApplyFilters();
         else
             AudioWarningWithContext(GetInstanceID(), "Audio source failed to initialize audio spatializer. Please check that the project audio settings and make sure that the selected spatializer is compatible with the target.");
     }
@@ -326,6 +329,14 @@ void AudioSource::ApplyFilters()
         FMOD_CHECK(dsp->remove());
         FMOD_CHECK(m_wetGroup->addDSP(dsp, 0));
     }
+    if (m_SpatializerDSP)
+    {
+        FMOD_CHECK(m_SpatializerDSP->remove());
+        if (m_BypassEffects || !m_SpatializePostEffects)
+            FMOD_CHECK(m_dryGroup->addDSP(m_SpatializerDSP, nullptr));
+        else
+            FMOD_CHECK(m_wetGroup->addDSP(m_SpatializerDSP, nullptr));
+    }
     SetEffectsActive(!m_EffectsVirtualized);
 }
 
@@ -357,6 +368,7 @@ void AudioSource::ReleaseFMODResources()
         for (size_t i = 0; i < go->GetComponentCount(); ++i)
             if (AudioFilter* filter = dynamic_cast<AudioFilter*>(go->ComponentAt(i)))
                 filter->ReleaseDSP();
+    m_SpatializerData = nullptr;
     if (m_SpatializerDSP)
         m_SpatializerDSP->release();
     m_SpatializerDSP = nullptr;
@@ -441,6 +453,7 @@ void AudioSource::Play(double startTime)
         ApplyFilters();
         ApplySettings();
         ApplyCacheToChannel(*channel);
+        UpdateSpatializerData();
         UpdateAmbisonicData();
         m_PausedByScript = false;
         // A new channel has sat through no pause.
@@ -747,6 +760,8 @@ void AudioSource::AddExternalChannel(const SoundChannel& channel)
     ApplyFilters();
     ApplySettings();
     ApplyCacheToChannel(*c);
+    UpdateSpatializerData();
+    UpdateAmbisonicData();
     GetAudioManager().AddAudioSource(this);
     m_ExternalChannels.push_back(channel);
 }
@@ -886,7 +901,8 @@ bool AudioSource::ApplyCacheToChannel(SoundChannelInstance& channel)
     const SoundChannelInstance::ParameterBuffer& held = channel.m_Buffer;
     // A decoder does its own distance and panning work on the channel's signal.
     AmbisonicData* ambisonic = channel.m_PluginDSP ? m_AmbisonicData : nullptr;
-    channel.m_DistanceAttenuation = ambisonic ? 1.0f : cache.distanceAttenuation * cache.spatialBlendLevel + (1.0f - cache.spatialBlendLevel);
+    const bool spatialized = m_SpatializerDSP && m_SpatializerData;
+    channel.m_DistanceAttenuation = spatialized || ambisonic ? 1.0f : cache.distanceAttenuation * cache.spatialBlendLevel + (1.0f - cache.spatialBlendLevel);
     channel.UpdateVolume();
     if (ambisonic)
     {
@@ -918,6 +934,12 @@ bool AudioSource::ApplyCacheToChannel(SoundChannelInstance& channel)
         if (all || held.pan != cache.stereoPan)
             FMOD_CHECK(channel.setPan(cache.stereoPan));
     }
+    if (m_SpatializerData)
+    {
+        m_SpatializerData->spatialblend = cache.spatialBlendLevel;
+        m_SpatializerData->spread = cache.spread;
+        m_SpatializerData->stereopan = cache.stereoPan;
+    }
     if (m_AmbisonicData)
     {
         m_AmbisonicData->spatialblend = cache.spatialBlendLevel;
@@ -926,13 +948,22 @@ bool AudioSource::ApplyCacheToChannel(SoundChannelInstance& channel)
     }
     if (all || held.minDist != cache.minDistance || held.maxDist != cache.maxDistance)
         FMOD_CHECK(channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance));
-    if (all || held.reverbproperties.Room != cache.reverbLevel)
+    if (m_SpatializerData)
+    {
+        m_SpatializerData->mindistance = cache.minDistance;
+        m_SpatializerData->maxdistance = cache.maxDistance;
+    }
+    // A plugin that reads the source's data sends its own reverb.
+    const int room = m_SpatializerData || m_AmbisonicData ? -10000 : cache.reverbLevel;
+    if (all || held.reverbproperties.Room != room)
     {
         FMOD_REVERB_CHANNELPROPERTIES props = {};
         FMOD_CHECK(channel.getReverbProperties(&props));
-        props.Room = m_AmbisonicData ? -10000 : cache.reverbLevel;
+        props.Room = room;
         FMOD_CHECK(channel.setReverbProperties(&props));
     }
+    if (m_SpatializerData)
+        m_SpatializerData->reverbzonemix = cache.reverbZoneMix;
     if (m_AmbisonicData)
         m_AmbisonicData->reverbzonemix = cache.reverbZoneMix;
     channel.m_DopplerPitch = cache.dopplerPitch;
@@ -982,8 +1013,17 @@ void AudioSource::UpdateParameters()
         SetEffectsActive(!allVirtual);
         m_EffectsVirtualized = allVirtual;
     }
+    UpdateSpatializerData();
     UpdateAmbisonicData();
     ApplyLowPassFilterCutoff();
+}
+
+void AudioSource::UpdateSpatializerData()
+{
+    if (!m_SpatializerData)
+        return;
+    std::memcpy(m_SpatializerData->listenermatrix, cache.listenerMatrix, sizeof(cache.listenerMatrix));
+    std::memcpy(m_SpatializerData->sourcematrix, cache.sourceMatrix, sizeof(cache.sourceMatrix));
 }
 
 void AudioSource::UpdateAmbisonicData()
@@ -1069,6 +1109,8 @@ void AudioSource::AddToManager()
         }
         ApplyFilters();
         ApplySettings();
+        UpdateSpatializerData();
+        UpdateAmbisonicData();
     }
 }
 

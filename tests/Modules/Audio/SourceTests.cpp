@@ -999,8 +999,9 @@ TEST(AudioSource3D, ACustomRolloffIsTheOnlyDistanceAttenuation)
 
 namespace
 {
-// A decoder library whose one definition is offered only while a test wants it.
+// A library offering a decoder and a spatializer only while a test wants them.
 int g_DecoderOffered = 0;
+int g_SpatializerCalls = 0;
 std::vector<std::pair<int, float>> g_DecoderSets;
 int DecoderProcess(EffectState*, float* in, float* out, unsigned length, int channels, int)
 {
@@ -1009,13 +1010,19 @@ int DecoderProcess(EffectState*, float* in, float* out, unsigned length, int cha
 }
 int DecoderSet(EffectState*, int index, float value) { return g_DecoderSets.emplace_back(index, value), 0; }
 int DecoderGet(EffectState*, int index, float* value, char*) { return *value = 0.5f * static_cast<float>(index + 1), 0; }
+int SpatializerProcess(EffectState* state, float* in, float* out, unsigned length, int channels, int outchannels)
+{
+    ++g_SpatializerCalls;
+    return DecoderProcess(state, in, out, length, channels, outchannels);
+}
 int QuarterAttenuation(EffectState*, float, float, float* out) { return *out = 0.25f, 0; }
 EffectParameterDefinition g_DecoderParams[2] = {
     {"Order", "", nullptr, 0.0f, 4.0f, 0.5f, 1.0f, 1.0f},
     {"Width", "", nullptr, 0.0f, 4.0f, 1.0f, 1.0f, 1.0f},
 };
 EffectDefinition g_Decoder;
-EffectDefinition* g_DecoderList[1] = {&g_Decoder};
+EffectDefinition g_Spatializer;
+EffectDefinition* g_DecoderList[2] = {&g_Decoder, &g_Spatializer};
 int DecoderQuery(void* out) { return *static_cast<EffectDefinition***>(out) = g_DecoderList, g_DecoderOffered; }
 struct DecoderOffer
 {
@@ -1034,12 +1041,19 @@ struct DecoderOffer
             g_Decoder.process = DecoderProcess;
             g_Decoder.setfloatparameter = DecoderSet;
             g_Decoder.getfloatparameter = DecoderGet;
+            g_Spatializer = {};
+            g_Spatializer.structsize = sizeof(EffectDefinition);
+            g_Spatializer.paramstructsize = sizeof(EffectParameterDefinition);
+            g_Spatializer.flags = kEffectFlagIsSpatializer;
+            std::strncpy(g_Spatializer.name, "Spatializer", sizeof(g_Spatializer.name) - 1);
+            g_Spatializer.process = SpatializerProcess;
             NativePluginEntry entry;
             entry.audioEffectDefinitions = DecoderQuery;
             registered = RegisterNativePlugin(entry);
         }
-        g_DecoderOffered = 1;
+        g_DecoderOffered = 2;
         g_DecoderSets.clear();
+        g_SpatializerCalls = 0;
     }
     ~DecoderOffer() { g_DecoderOffered = 0; }
 };
@@ -1111,4 +1125,52 @@ TEST(AudioSource3D, AmbisonicClipsPlayThroughTheSelectedDecoder)
     ASSERT_NE(source->m_Channel.GetInstance(), nullptr);
     ASSERT_NE(source->m_Channel->m_PluginDSP, nullptr);
     EXPECT_EQ(g_DecoderSets, (std::vector<std::pair<int, float>>{{0, 0.5f}, {1, 3.0f}}));
+}
+
+TEST(AudioSource3D, ASpatializedSourceHandsItsPlacementToTheSelectedSpatializer)
+{
+    DecoderOffer offer;
+    SourceRig rig;
+    rig.Manager().m_SpatializerPlugin = "Spatializer";
+    AudioSource* source = rig.Source(rig.Impulse());
+    source->SetLoop(true);
+    source->SetSpatialize(true);
+    source->SetSpatialBlend(1.0f);
+    source->m_MinDistance = 2.0f;
+    source->m_MaxDistance = 40.0f;
+    source->m_Volume = 0.5f;
+    source->GetGameObject().QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, 20.0f));
+    AudioLogCapture log;
+    source->Play();
+    EXPECT_EQ(log.CountContaining("failed to initialize audio spatializer"), 0u);
+    ASSERT_NE(source->m_SpatializerDSP, nullptr);
+    ASSERT_NE(source->m_SpatializerData, nullptr);
+    rig.Update();
+    rig.Step(2);
+    EXPECT_GT(g_SpatializerCalls, 0) << "the spatializer sits in the source's mix";
+    SoundChannelInstance* channel = source->m_Channel.GetInstance();
+    ASSERT_NE(channel, nullptr);
+    FMOD::Channel* voice = channel->GetFMODChannel();
+    ASSERT_NE(voice, nullptr);
+    float panLevel = -1.0f, volume = -1.0f;
+    FMOD_REVERB_CHANNELPROPERTIES reverb = {};
+    ASSERT_EQ(FMOD_OK, voice->get3DPanLevel(&panLevel));
+    ASSERT_EQ(FMOD_OK, voice->getVolume(&volume));
+    ASSERT_EQ(FMOD_OK, voice->getReverbProperties(&reverb));
+    EXPECT_FLOAT_EQ(panLevel, 0.0f);
+    EXPECT_FLOAT_EQ(volume, 0.5f) << "no distance attenuation of the source's own";
+    EXPECT_EQ(reverb.Room, -10000);
+    const SpatializerData& data = *source->m_SpatializerData;
+    EXPECT_FLOAT_EQ(data.spatialblend, 1.0f);
+    EXPECT_FLOAT_EQ(data.mindistance, 2.0f);
+    EXPECT_FLOAT_EQ(data.maxdistance, 40.0f);
+    EXPECT_FLOAT_EQ(data.sourcematrix[14], 20.0f) << "the source's world matrix";
+
+    // Switched off, the source places its voice itself again.
+    source->SetSpatialize(false);
+    EXPECT_EQ(source->m_SpatializerDSP, nullptr);
+    EXPECT_EQ(source->m_SpatializerData, nullptr);
+    rig.Update();
+    ASSERT_EQ(FMOD_OK, voice->get3DPanLevel(&panLevel));
+    EXPECT_FLOAT_EQ(panLevel, 1.0f);
 }
