@@ -889,9 +889,44 @@ void AudioSource::UpdateCache()
     const int mode = manager ? manager->GetActiveConfig().speakerMode : 0;
     cache.speakerChannelCount = manager && manager->GetFMODSystem() && mode >= 1 && mode <= 6 ? kSpeakerChannels[mode - 1] : 2;
     cache.distanceAttenuation = ComputeDistanceAttenuation(cache.distance);
-    cache.volume = m_Volume;
+    EffectState* spatializer = nullptr;
+    if (m_SpatializerDSP && m_SpatializerData)
+        if (void* userData = nullptr; m_SpatializerDSP->getUserData(&userData) == FMOD_OK)
+            spatializer = static_cast<EffectState*>(userData);
+    if (spatializer && m_SpatializerData->distanceattenuationcallback)
+    {
+        float out = cache.distanceAttenuation;
+        if (m_SpatializerData->distanceattenuationcallback(spatializer, cache.distance, cache.distanceAttenuation, &out) == 0)
+            cache.distanceAttenuation = out;
+    }
+    UpdateAudibility(spatializer);
     cache.mute = m_Mute;
     cache.priority = m_Priority;
+}
+
+// Where a spatializer's distance attenuation goes: into the plugin's input,
+// the group's audibility or the voice's volume.
+void AudioSource::UpdateAudibility(EffectState* spatializer)
+{
+    float volume = m_Volume, audibility = 1.0f;
+    if (m_SpatializerData && m_SpatializerDSP)
+    {
+        const float a = (cache.distanceAttenuation - 1.0f) * m_SpatializerData->spatialblend + 1.0f;
+        const uint64_t flags = spatializer && spatializer->wrapper ? spatializer->wrapper->definition.flags : 0;
+        float gain = 1.0f;
+        if (flags & kEffectFlagAppliesDistanceAttenuation)
+            audibility = a;
+        else if (m_SpatializePostEffects && !m_BypassEffects)
+            gain = audibility = a;
+        else
+            volume *= a;
+        FMOD::DSPConnection* connection = nullptr;
+        if (FMOD_CHECK(m_SpatializerDSP->getInput(0, nullptr, &connection)) == FMOD_OK && connection)
+            FMOD_CHECK(connection->setMix(gain));
+    }
+    if (m_dryGroup)
+        FMOD_CHECK(m_dryGroup->setAudibilityFactor(audibility));
+    cache.volume = volume;
 }
 
 bool AudioSource::ApplyCacheToChannel(SoundChannelInstance& channel)

@@ -178,6 +178,7 @@ public:
     void SetupAmbisonicDecoder();
     void UpdateAmbisonicData();
     void UpdateSpatializerData();
+    void UpdateAudibility(EffectState* spatializer);
 
 private:
     void CollectFilterDSPs(std::vector<FMOD::DSP*>& out, bool create);

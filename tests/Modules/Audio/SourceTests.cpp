@@ -1166,6 +1166,23 @@ TEST(AudioSource3D, ASpatializedSourceHandsItsPlacementToTheSelectedSpatializer)
     EXPECT_FLOAT_EQ(data.maxdistance, 40.0f);
     EXPECT_FLOAT_EQ(data.sourcematrix[14], 20.0f) << "the source's world matrix";
 
+    // The plugin's own attenuation goes to the voice, or before effects to
+    // the plugin's input and the source's audibility.
+    source->m_SpatializerData->distanceattenuationcallback = QuarterAttenuation;
+    rig.Update();
+    ASSERT_EQ(FMOD_OK, voice->getVolume(&volume));
+    EXPECT_FLOAT_EQ(volume, 0.5f * 0.25f);
+    source->m_SpatializePostEffects = true;
+    rig.Update();
+    ASSERT_EQ(FMOD_OK, voice->getVolume(&volume));
+    EXPECT_FLOAT_EQ(volume, 0.5f);
+    FMOD::DSPConnection* input = nullptr;
+    float mix = -1.0f;
+    ASSERT_EQ(FMOD_OK, source->m_SpatializerDSP->getInput(0, nullptr, &input));
+    ASSERT_EQ(FMOD_OK, input->getMix(&mix));
+    EXPECT_FLOAT_EQ(mix, 0.25f);
+    EXPECT_EQ(log.CountContaining("FMOD"), 0u) << "no failed kit call on the way";
+
     // Switched off, the source places its voice itself again.
     source->SetSpatialize(false);
     EXPECT_EQ(source->m_SpatializerDSP, nullptr);
