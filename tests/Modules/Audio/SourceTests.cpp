@@ -534,6 +534,9 @@ TEST(AudioLowPassFilter, CutoffReadsBackThroughTheMapping)
         f->SetCutoffFrequency(c.set);
         EXPECT_NEAR(f->GetCutoffFrequency(), c.read, 0.01f) << c.set;
     }
+    f->SetCutoffFrequency(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(f->m_LowpassLevelCustomCurve.GetKeyCount(), 0) << "a key that is not a number is removed";
+    f->SetCutoffFrequency(5000);
     f->m_LowpassResonanceQ = 20;
     f->CheckConsistency();
     EXPECT_EQ(f->m_LowpassResonanceQ, 10.0f);
