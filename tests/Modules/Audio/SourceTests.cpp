@@ -505,6 +505,8 @@ TEST(AudioListener, VelocityActiveListenerAndLowPassCutoff)
     second->QueryComponent<Transform>()->SetLocalPosition(Vector3f(1, 0, 0));
     b->UpdateAttributes();
     EXPECT_FLOAT_EQ(Magnitude(b->m_Velocity), 50.0f);
+    // Effects wanting listener data without their own get the active listener's.
+    EXPECT_FLOAT_EQ(rig.Manager().m_DefaultSpatializerData.listenermatrix[12], -1.0f);
 
     AudioLowPassFilter* filter = second->QueryComponent<AudioLowPassFilter>();
     filter->m_LowpassLevelCustomCurve.m_Curve.clear();
