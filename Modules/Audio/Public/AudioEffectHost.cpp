@@ -1,6 +1,8 @@
 #include "Modules/Audio/Public/AudioEffectHost.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "Modules/Audio/Public/AudioManager.h"
@@ -143,6 +145,19 @@ void InitSpatializerData(SpatializerData& data)
     std::memset(&data, 0, sizeof(data));
     for (int i = 0; i < 4; ++i)
         data.listenermatrix[i * 5] = data.sourcematrix[i * 5] = 1.0f;
+}
+
+void InitAmbisonicData(AmbisonicData& data)
+{
+    std::fill(std::begin(data.listenermatrix), std::end(data.listenermatrix), 0.0f);
+    std::fill(std::begin(data.sourcematrix), std::end(data.sourcematrix), 0.0f);
+    for (int i = 0; i < 4; ++i)
+        data.listenermatrix[i * 5] = data.sourcematrix[i * 5] = 1.0f;
+    data.spatialblend = data.reverbzonemix = data.spread = data.stereopan = 0.0f;
+    data.distanceattenuationcallback = nullptr;
+    data.outputchannelcount = 0;
+    data.volume = 1.0f;
+    data.parameters.clear();
 }
 
 EffectDefinitionWrapper* CreateEffectDefinitionWrapper(const EffectDefinition& definition)

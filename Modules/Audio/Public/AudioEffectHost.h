@@ -3,7 +3,9 @@
 // and the references the manager's registry holds.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/audiokit/AudioKit.h"
 
@@ -71,14 +73,43 @@ struct HostTimingRecord
 };
 HostTimingRecord& GetHostTimingRecord();
 
+struct EffectState;
+// Per-source block a spatializer reads (owned by its DSP); the plugin may set
+// the distance callback, the source writes the rest.
 struct SpatializerData
 {
     float listenermatrix[16];
     float sourcematrix[16];
-    unsigned char rest[160 - 128];
+    float spatialblend;
+    float reverbzonemix;
+    float spread;
+    float stereopan;
+    int (*distanceattenuationcallback)(EffectState* state, float distanceIn, float attenuationIn, float* attenuationOut);
+    float mindistance;
+    float maxdistance;
 };
 static_assert(sizeof(SpatializerData) == 160);
 void InitSpatializerData(SpatializerData& data);
+
+// Per-source block an ambisonic decoder reads (owned by the source); the
+// decoder may set the distance callback, the source writes the rest.
+struct AmbisonicData
+{
+    float listenermatrix[16];
+    float sourcematrix[16];
+    float spatialblend;
+    float reverbzonemix;
+    float spread;
+    float stereopan;
+    int (*distanceattenuationcallback)(EffectState* state, float distanceIn, float attenuationIn, float* attenuationOut);
+    int32_t outputchannelcount;
+    float volume;
+    // The decoder's parameter values, +infinity meaning "not set".
+    std::vector<float> parameters;
+};
+static_assert(offsetof(AmbisonicData, distanceattenuationcallback) == 144 && offsetof(AmbisonicData, parameters) == 160);
+// Both matrices identity, the rest zero, volume 1.
+void InitAmbisonicData(AmbisonicData& data);
 
 struct EffectDefinitionWrapper;
 

@@ -1105,7 +1105,10 @@ void AudioManager::UpdateListenerAttributes(const FMOD_VECTOR& position, const F
     m_FMODSystem->set3DListenerAttributes(0, &position, &velocity, &forward, &up);
     if (AudioListNode<AudioRegisteredObject>* last = m_Listeners.Last())
         if (AudioListener* active = dynamic_cast<AudioListener*>(last->GetOwner()))
-            std::memcpy(m_ListenerMatrix, active->m_Matrix, sizeof(m_ListenerMatrix));
+        {
+            // Effects that need listener data and bring none read it here.
+            std::memcpy(m_DefaultSpatializerData.listenermatrix, active->m_Matrix, sizeof(m_DefaultSpatializerData.listenermatrix));
+        }
 }
 
 AudioRegisteredObject* AudioManager::GetActiveListener() const

@@ -199,7 +199,6 @@ public:
     bool m_IsEmulatedOutput = false;
     unsigned m_RecorderOutputHandle = 0;
     void* m_OutputRecorder = nullptr;
-    float m_ListenerMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float m_InvDeltaTime = 0.0f;
 
     // Sounds of clips fed by a download or a movie decoder; null when none

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "Modules/Audio/Public/AudioClip.h"
@@ -101,6 +102,7 @@ AudioSource::AudioSource(MemLabelId label)
 
 AudioSource::~AudioSource()
 {
+    ZERUZ_DELETE(m_AmbisonicData, kMemAudio);
     m_ScheduleNode.RemoveFromList();
     m_AudioNode.RemoveFromList();
 }
@@ -242,14 +244,17 @@ void AudioSource::SetupGroups()
         FMOD_CHECK(GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_wetGroup));
     if (!m_Spatialize)
     {
+        m_SpatializerData = nullptr;
         if (m_SpatializerDSP)
             m_SpatializerDSP->release();
         m_SpatializerDSP = nullptr;
     }
     else if (!m_SpatializerDSP && !GetAudioManager().GetSpatializerPluginName().empty())
     {
-        if (GetAudioManager().FindSpatializerDefinition() == nullptr)
+        if (EffectDefinitionRef* ref = GetAudioManager().FindSpatializerDefinition(); ref == nullptr)
             AudioWarningWithContext(GetInstanceID(), "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project settings, but the associated plugin was not found or initialized properly. Please make sure that the selected spatializer is compatible with the target.");
+        else if ((m_SpatializerDSP = CreateEffectDSP(ref, system, nullptr, nullptr, nullptr, &m_SpatializerData)) != nullptr)
+            ApplyFilters();
         else
             AudioWarningWithContext(GetInstanceID(), "Audio source failed to initialize audio spatializer. Please check that the project audio settings and make sure that the selected spatializer is compatible with the target.");
     }
@@ -324,6 +329,14 @@ void AudioSource::ApplyFilters()
         FMOD_CHECK(dsp->remove());
         FMOD_CHECK(m_wetGroup->addDSP(dsp, 0));
     }
+    if (m_SpatializerDSP)
+    {
+        FMOD_CHECK(m_SpatializerDSP->remove());
+        if (m_BypassEffects || !m_SpatializePostEffects)
+            FMOD_CHECK(m_dryGroup->addDSP(m_SpatializerDSP, nullptr));
+        else
+            FMOD_CHECK(m_wetGroup->addDSP(m_SpatializerDSP, nullptr));
+    }
     SetEffectsActive(!m_EffectsVirtualized);
 }
 
@@ -355,9 +368,12 @@ void AudioSource::ReleaseFMODResources()
         for (size_t i = 0; i < go->GetComponentCount(); ++i)
             if (AudioFilter* filter = dynamic_cast<AudioFilter*>(go->ComponentAt(i)))
                 filter->ReleaseDSP();
+    m_SpatializerData = nullptr;
     if (m_SpatializerDSP)
         m_SpatializerDSP->release();
     m_SpatializerDSP = nullptr;
+    ZERUZ_DELETE(m_AmbisonicData, kMemAudio);
+    m_AmbisonicData = nullptr;
     if (m_dryGroup)
         FMOD_CHECK(m_dryGroup->release());
     if (m_wetGroup)
@@ -432,9 +448,13 @@ void AudioSource::Play(double startTime)
     if (channel)
     {
         channel->setChannelGroup(m_dryGroup);
+        if (clip && clip->m_Ambisonic)
+            SetupAmbisonicDecoder();
         ApplyFilters();
         ApplySettings();
         ApplyCacheToChannel(*channel);
+        UpdateSpatializerData();
+        UpdateAmbisonicData();
         m_PausedByScript = false;
         // A new channel has sat through no pause.
         m_EndHeld = false;
@@ -740,6 +760,8 @@ void AudioSource::AddExternalChannel(const SoundChannel& channel)
     ApplyFilters();
     ApplySettings();
     ApplyCacheToChannel(*c);
+    UpdateSpatializerData();
+    UpdateAmbisonicData();
     GetAudioManager().AddAudioSource(this);
     m_ExternalChannels.push_back(channel);
 }
@@ -867,9 +889,44 @@ void AudioSource::UpdateCache()
     const int mode = manager ? manager->GetActiveConfig().speakerMode : 0;
     cache.speakerChannelCount = manager && manager->GetFMODSystem() && mode >= 1 && mode <= 6 ? kSpeakerChannels[mode - 1] : 2;
     cache.distanceAttenuation = ComputeDistanceAttenuation(cache.distance);
-    cache.volume = m_Volume;
+    EffectState* spatializer = nullptr;
+    if (m_SpatializerDSP && m_SpatializerData)
+        if (void* userData = nullptr; m_SpatializerDSP->getUserData(&userData) == FMOD_OK)
+            spatializer = static_cast<EffectState*>(userData);
+    if (spatializer && m_SpatializerData->distanceattenuationcallback)
+    {
+        float out = cache.distanceAttenuation;
+        if (m_SpatializerData->distanceattenuationcallback(spatializer, cache.distance, cache.distanceAttenuation, &out) == 0)
+            cache.distanceAttenuation = out;
+    }
+    UpdateAudibility(spatializer);
     cache.mute = m_Mute;
     cache.priority = m_Priority;
+}
+
+// Where a spatializer's distance attenuation goes: into the plugin's input,
+// the group's audibility or the voice's volume.
+void AudioSource::UpdateAudibility(EffectState* spatializer)
+{
+    float volume = m_Volume, audibility = 1.0f;
+    if (m_SpatializerData && m_SpatializerDSP)
+    {
+        const float a = (cache.distanceAttenuation - 1.0f) * m_SpatializerData->spatialblend + 1.0f;
+        const uint64_t flags = spatializer && spatializer->wrapper ? spatializer->wrapper->definition.flags : 0;
+        float gain = 1.0f;
+        if (flags & kEffectFlagAppliesDistanceAttenuation)
+            audibility = a;
+        else if (m_SpatializePostEffects && !m_BypassEffects)
+            gain = audibility = a;
+        else
+            volume *= a;
+        FMOD::DSPConnection* connection = nullptr;
+        if (FMOD_CHECK(m_SpatializerDSP->getInput(0, nullptr, &connection)) == FMOD_OK && connection)
+            FMOD_CHECK(connection->setMix(gain));
+    }
+    if (m_dryGroup)
+        FMOD_CHECK(m_dryGroup->setAudibilityFactor(audibility));
+    cache.volume = volume;
 }
 
 bool AudioSource::ApplyCacheToChannel(SoundChannelInstance& channel)
@@ -877,27 +934,78 @@ bool AudioSource::ApplyCacheToChannel(SoundChannelInstance& channel)
     // Settings the bound kit channel already holds are not sent again.
     const bool all = !channel.m_SourceSettingsSent || !channel.GetFMODChannel();
     const SoundChannelInstance::ParameterBuffer& held = channel.m_Buffer;
-    channel.m_DistanceAttenuation = cache.distanceAttenuation * cache.spatialBlendLevel + (1.0f - cache.spatialBlendLevel);
+    // A decoder does its own distance and panning work on the channel's signal.
+    AmbisonicData* ambisonic = channel.m_PluginDSP ? m_AmbisonicData : nullptr;
+    const bool spatialized = m_SpatializerDSP && m_SpatializerData;
+    channel.m_DistanceAttenuation = spatialized || ambisonic ? 1.0f : cache.distanceAttenuation * cache.spatialBlendLevel + (1.0f - cache.spatialBlendLevel);
+    channel.UpdateVolume();
+    if (ambisonic)
+    {
+        float attenuation = cache.distanceAttenuation;
+        void* userData = nullptr;
+        if (ambisonic->distanceattenuationcallback && channel.m_PluginDSP->getUserData(&userData) == FMOD_OK && userData)
+        {
+            float out = attenuation;
+            if (ambisonic->distanceattenuationcallback(static_cast<EffectState*>(userData), cache.distance, attenuation, &out) == 0)
+                attenuation = out;
+        }
+        channel.m_DecoderAttenuation = (attenuation - 1.0f) * ambisonic->spatialblend + 1.0f;
+    }
     const FMOD_VECTOR pos = ToKitVector(cache.position), vel = ToKitVector(cache.velocity);
     FMOD_CHECK(channel.set3DAttributes(&pos, &vel));
-    if (all || held.panlevel != cache.spatialBlendLevel)
-        FMOD_CHECK(channel.set3DPanLevel(cache.spatialBlendLevel));
-    if (all || held.spread != cache.spread)
-        FMOD_CHECK(channel.set3DSpread(cache.spread));
-    if (all || held.pan != cache.stereoPan)
-        FMOD_CHECK(channel.setPan(cache.stereoPan));
+    if (m_SpatializerDSP || channel.m_PluginDSP)
+    {
+        if (all || held.panlevel != 0.0f)
+            FMOD_CHECK(channel.set3DPanLevel(0.0f));
+        if (all || held.pan != 0.0f)
+            FMOD_CHECK(channel.setPan(0.0f));
+    }
+    else
+    {
+        if (all || held.panlevel != cache.spatialBlendLevel)
+            FMOD_CHECK(channel.set3DPanLevel(cache.spatialBlendLevel));
+        if (all || held.spread != cache.spread)
+            FMOD_CHECK(channel.set3DSpread(cache.spread));
+        if (all || held.pan != cache.stereoPan)
+            FMOD_CHECK(channel.setPan(cache.stereoPan));
+    }
+    if (m_SpatializerData)
+    {
+        m_SpatializerData->spatialblend = cache.spatialBlendLevel;
+        m_SpatializerData->spread = cache.spread;
+        m_SpatializerData->stereopan = cache.stereoPan;
+    }
+    if (m_AmbisonicData)
+    {
+        m_AmbisonicData->spatialblend = cache.spatialBlendLevel;
+        m_AmbisonicData->spread = cache.spread;
+        m_AmbisonicData->stereopan = cache.stereoPan;
+    }
     if (all || held.minDist != cache.minDistance || held.maxDist != cache.maxDistance)
         FMOD_CHECK(channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance));
-    if (all || held.reverbproperties.Room != cache.reverbLevel)
+    if (m_SpatializerData)
+    {
+        m_SpatializerData->mindistance = cache.minDistance;
+        m_SpatializerData->maxdistance = cache.maxDistance;
+    }
+    // A plugin that reads the source's data sends its own reverb.
+    const int room = m_SpatializerData || m_AmbisonicData ? -10000 : cache.reverbLevel;
+    if (all || held.reverbproperties.Room != room)
     {
         FMOD_REVERB_CHANNELPROPERTIES props = {};
         FMOD_CHECK(channel.getReverbProperties(&props));
-        props.Room = cache.reverbLevel;
+        props.Room = room;
         FMOD_CHECK(channel.setReverbProperties(&props));
     }
+    if (m_SpatializerData)
+        m_SpatializerData->reverbzonemix = cache.reverbZoneMix;
+    if (m_AmbisonicData)
+        m_AmbisonicData->reverbzonemix = cache.reverbZoneMix;
     channel.m_DopplerPitch = cache.dopplerPitch;
     channel.UpdatePitch();
-    channel.m_Volume = cache.volume;
+    channel.m_Volume = ambisonic ? cache.volume * channel.m_DecoderAttenuation : cache.volume;
+    if (ambisonic)
+        ambisonic->volume = cache.mute ? 0.0f : cache.volume;
     channel.UpdateVolume();
     if (all || held.mute != cache.mute)
         FMOD_CHECK(channel.setMute(cache.mute));
@@ -940,7 +1048,56 @@ void AudioSource::UpdateParameters()
         SetEffectsActive(!allVirtual);
         m_EffectsVirtualized = allVirtual;
     }
+    UpdateSpatializerData();
+    UpdateAmbisonicData();
     ApplyLowPassFilterCutoff();
+}
+
+void AudioSource::UpdateSpatializerData()
+{
+    if (!m_SpatializerData)
+        return;
+    std::memcpy(m_SpatializerData->listenermatrix, cache.listenerMatrix, sizeof(cache.listenerMatrix));
+    std::memcpy(m_SpatializerData->sourcematrix, cache.sourceMatrix, sizeof(cache.sourceMatrix));
+}
+
+void AudioSource::UpdateAmbisonicData()
+{
+    if (!m_AmbisonicData)
+        return;
+    std::memcpy(m_AmbisonicData->listenermatrix, cache.listenerMatrix, sizeof(cache.listenerMatrix));
+    std::memcpy(m_AmbisonicData->sourcematrix, cache.sourceMatrix, sizeof(cache.sourceMatrix));
+    m_AmbisonicData->outputchannelcount = cache.speakerChannelCount;
+}
+
+void AudioSource::SetupAmbisonicDecoder()
+{
+    if (!m_AmbisonicData)
+    {
+        m_AmbisonicData = ZERUZ_NEW(AmbisonicData, kMemAudio);
+        InitAmbisonicData(*m_AmbisonicData);
+    }
+    std::vector<float>& parameters = m_AmbisonicData->parameters;
+    AudioManager& manager = GetAudioManager();
+    if (EffectDefinitionRef* ref = manager.FindAmbisonicDecoderDefinition(kEffectFlagIsAmbisonicDecoder))
+        if (parameters.size() != ref->Definition().numparameters)
+            parameters.assign(ref->Definition().numparameters, std::numeric_limits<float>::infinity());
+    SoundChannelInstance* channel = m_Channel.GetInstance();
+    if (channel && !channel->m_PluginDSP)
+        channel->AttachPluginDSP(kEffectFlagIsAmbisonicDecoder, m_AmbisonicData);
+    if (!channel || !channel->m_PluginDSP)
+    {
+        AudioWarningWithContext(GetInstanceID(), "Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created successfully. Make sure an ambisonic decoder is selected in the audio settings.");
+        return;
+    }
+    // Values set before a decoder existed reach it; the rest read its defaults.
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        if (parameters[i] != std::numeric_limits<float>::infinity())
+            FMOD_CHECK(channel->m_PluginDSP->setParameter(static_cast<int>(i), parameters[i]));
+        else if (float value = 0.0f; channel->m_PluginDSP->getParameter(static_cast<int>(i), &value, nullptr, 0) == FMOD_OK)
+            parameters[i] = value;
+    }
 }
 
 void AudioSource::ApplyLowPassFilterCutoff()
@@ -987,6 +1144,8 @@ void AudioSource::AddToManager()
         }
         ApplyFilters();
         ApplySettings();
+        UpdateSpatializerData();
+        UpdateAmbisonicData();
     }
 }
 

@@ -170,8 +170,15 @@ public:
     bool m_PausedByScript = true;
     bool m_EffectsVirtualized = false;
     FMOD::DSP* m_SpatializerDSP = nullptr;
+    SpatializerData* m_SpatializerData = nullptr; // owned by m_SpatializerDSP
+    AmbisonicData* m_AmbisonicData = nullptr;
     std::vector<SoundChannel> m_ExternalChannels;
     bool m_LoadedFromOldVersion = false;
+
+    void SetupAmbisonicDecoder();
+    void UpdateAmbisonicData();
+    void UpdateSpatializerData();
+    void UpdateAudibility(EffectState* spatializer);
 
 private:
     void CollectFilterDSPs(std::vector<FMOD::DSP*>& out, bool create);

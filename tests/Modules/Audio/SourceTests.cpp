@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -14,6 +15,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/NativePlugins/NativePluginCallbacks.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -503,6 +505,8 @@ TEST(AudioListener, VelocityActiveListenerAndLowPassCutoff)
     second->QueryComponent<Transform>()->SetLocalPosition(Vector3f(1, 0, 0));
     b->UpdateAttributes();
     EXPECT_FLOAT_EQ(Magnitude(b->m_Velocity), 50.0f);
+    // Effects wanting listener data without their own get the active listener's.
+    EXPECT_FLOAT_EQ(rig.Manager().m_DefaultSpatializerData.listenermatrix[12], -1.0f);
 
     AudioLowPassFilter* filter = second->QueryComponent<AudioLowPassFilter>();
     filter->m_LowpassLevelCustomCurve.m_Curve.clear();
@@ -532,6 +536,9 @@ TEST(AudioLowPassFilter, CutoffReadsBackThroughTheMapping)
         f->SetCutoffFrequency(c.set);
         EXPECT_NEAR(f->GetCutoffFrequency(), c.read, 0.01f) << c.set;
     }
+    f->SetCutoffFrequency(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(f->m_LowpassLevelCustomCurve.GetKeyCount(), 0) << "a key that is not a number is removed";
+    f->SetCutoffFrequency(5000);
     f->m_LowpassResonanceQ = 20;
     f->CheckConsistency();
     EXPECT_EQ(f->m_LowpassResonanceQ, 10.0f);
@@ -993,4 +1000,199 @@ TEST(AudioSource3D, ACustomRolloffIsTheOnlyDistanceAttenuation)
         EXPECT_NEAR(rig.capture.samples[frame * 2], expected, 2e-3f) << c.minDistance << " " << c.maxDistance;
         EXPECT_NEAR(rig.capture.samples[frame * 2 + 1], expected, 2e-3f) << c.minDistance << " " << c.maxDistance;
     }
+}
+
+namespace
+{
+// A library offering a decoder and a spatializer only while a test wants them.
+int g_DecoderOffered = 0;
+int g_SpatializerCalls = 0;
+std::vector<std::pair<int, float>> g_DecoderSets;
+int DecoderProcess(EffectState*, float* in, float* out, unsigned length, int channels, int)
+{
+    std::memcpy(out, in, sizeof(float) * length * static_cast<size_t>(channels));
+    return 0;
+}
+int DecoderSet(EffectState*, int index, float value) { return g_DecoderSets.emplace_back(index, value), 0; }
+int DecoderGet(EffectState*, int index, float* value, char*) { return *value = 0.5f * static_cast<float>(index + 1), 0; }
+int SpatializerProcess(EffectState* state, float* in, float* out, unsigned length, int channels, int outchannels)
+{
+    ++g_SpatializerCalls;
+    return DecoderProcess(state, in, out, length, channels, outchannels);
+}
+int QuarterAttenuation(EffectState*, float, float, float* out) { return *out = 0.25f, 0; }
+EffectParameterDefinition g_DecoderParams[2] = {
+    {"Order", "", nullptr, 0.0f, 4.0f, 0.5f, 1.0f, 1.0f},
+    {"Width", "", nullptr, 0.0f, 4.0f, 1.0f, 1.0f, 1.0f},
+};
+EffectDefinition g_Decoder;
+EffectDefinition g_Spatializer;
+EffectDefinition* g_DecoderList[2] = {&g_Decoder, &g_Spatializer};
+int DecoderQuery(void* out) { return *static_cast<EffectDefinition***>(out) = g_DecoderList, g_DecoderOffered; }
+struct DecoderOffer
+{
+    DecoderOffer()
+    {
+        static bool registered = false;
+        if (!registered)
+        {
+            g_Decoder = {};
+            g_Decoder.structsize = sizeof(EffectDefinition);
+            g_Decoder.paramstructsize = sizeof(EffectParameterDefinition);
+            g_Decoder.flags = kEffectFlagIsAmbisonicDecoder;
+            std::strncpy(g_Decoder.name, "Decoder", sizeof(g_Decoder.name) - 1);
+            g_Decoder.numparameters = 2;
+            g_Decoder.paramdefs = g_DecoderParams;
+            g_Decoder.process = DecoderProcess;
+            g_Decoder.setfloatparameter = DecoderSet;
+            g_Decoder.getfloatparameter = DecoderGet;
+            g_Spatializer = {};
+            g_Spatializer.structsize = sizeof(EffectDefinition);
+            g_Spatializer.paramstructsize = sizeof(EffectParameterDefinition);
+            g_Spatializer.flags = kEffectFlagIsSpatializer;
+            std::strncpy(g_Spatializer.name, "Spatializer", sizeof(g_Spatializer.name) - 1);
+            g_Spatializer.process = SpatializerProcess;
+            NativePluginEntry entry;
+            entry.audioEffectDefinitions = DecoderQuery;
+            registered = RegisterNativePlugin(entry);
+        }
+        g_DecoderOffered = 2;
+        g_DecoderSets.clear();
+        g_SpatializerCalls = 0;
+    }
+    ~DecoderOffer() { g_DecoderOffered = 0; }
+};
+}
+
+TEST(AudioSource3D, AmbisonicClipsPlayThroughTheSelectedDecoder)
+{
+    {
+        // No decoder selected: the clip plays undecoded, with the warning.
+        SourceRig rig;
+        AudioClip* clip = rig.Impulse();
+        clip->m_Ambisonic = true;
+        AudioSource* source = rig.Source(clip);
+        AudioLogCapture log;
+        source->Play();
+        ASSERT_NE(source->m_Channel.GetInstance(), nullptr);
+        EXPECT_EQ(source->m_Channel->m_PluginDSP, nullptr);
+        EXPECT_EQ(log.CountContaining("an ambisonic decoder could not be created successfully. Make sure an ambisonic decoder is selected in the audio settings."), 1u);
+    }
+    DecoderOffer offer;
+    SourceRig rig;
+    rig.Manager().m_AmbisonicDecoderPlugin = "Decoder";
+    AudioClip* clip = rig.Impulse();
+    clip->m_Ambisonic = true;
+    AudioSource* source = rig.Source(clip);
+    source->SetLoop(true);
+    source->SetSpatialBlend(1.0f);
+    source->m_Volume = 0.8f;
+    AudioLogCapture log;
+    source->Play();
+    EXPECT_EQ(log.CountContaining("ambisonic decoder could not"), 0u);
+    SoundChannelInstance* channel = source->m_Channel.GetInstance();
+    ASSERT_NE(channel, nullptr);
+    ASSERT_NE(channel->m_PluginDSP, nullptr);
+    ASSERT_NE(source->m_AmbisonicData, nullptr);
+    void* userData = nullptr;
+    ASSERT_EQ(FMOD_OK, channel->m_PluginDSP->getUserData(&userData));
+    EXPECT_EQ(static_cast<EffectState*>(userData)->ambisonicdata, source->m_AmbisonicData) << "the decoder reads the source's block";
+    // Parameters not set yet take the decoder's own values.
+    EXPECT_EQ(source->m_AmbisonicData->parameters, (std::vector<float>{0.5f, 1.0f}));
+    EXPECT_TRUE(g_DecoderSets.empty());
+
+    // The decoder pans and attenuates: the voice is neither 3D-panned nor
+    // distance-attenuated by the source, and its volume follows the decoder's
+    // attenuation weighted by the spatial blend.
+    source->m_AmbisonicData->distanceattenuationcallback = QuarterAttenuation;
+    rig.Update();
+    rig.Update();
+    rig.Step(1);
+    FMOD::Channel* voice = channel->GetFMODChannel();
+    ASSERT_NE(voice, nullptr);
+    float panLevel = -1.0f, volume = -1.0f;
+    ASSERT_EQ(FMOD_OK, voice->get3DPanLevel(&panLevel));
+    ASSERT_EQ(FMOD_OK, voice->getVolume(&volume));
+    EXPECT_FLOAT_EQ(panLevel, 0.0f);
+    EXPECT_FLOAT_EQ(channel->m_DistanceAttenuation, 1.0f);
+    EXPECT_FLOAT_EQ(source->m_AmbisonicData->spatialblend, 1.0f);
+    EXPECT_FLOAT_EQ(channel->m_DecoderAttenuation, 0.25f);
+    EXPECT_FLOAT_EQ(volume, 0.8f * 0.25f);
+    EXPECT_FLOAT_EQ(source->m_AmbisonicData->volume, 0.8f);
+    source->m_Mute = true;
+    rig.Update();
+    EXPECT_FLOAT_EQ(source->m_AmbisonicData->volume, 0.0f) << "a muted source silences the decoder";
+
+    // The stored values (the one read back and the one set) reach the next decoder.
+    source->m_AmbisonicData->parameters[1] = 3.0f;
+    source->Stop(true);
+    source->Play();
+    ASSERT_NE(source->m_Channel.GetInstance(), nullptr);
+    ASSERT_NE(source->m_Channel->m_PluginDSP, nullptr);
+    EXPECT_EQ(g_DecoderSets, (std::vector<std::pair<int, float>>{{0, 0.5f}, {1, 3.0f}}));
+}
+
+TEST(AudioSource3D, ASpatializedSourceHandsItsPlacementToTheSelectedSpatializer)
+{
+    DecoderOffer offer;
+    SourceRig rig;
+    rig.Manager().m_SpatializerPlugin = "Spatializer";
+    AudioSource* source = rig.Source(rig.Impulse());
+    source->SetLoop(true);
+    source->SetSpatialize(true);
+    source->SetSpatialBlend(1.0f);
+    source->m_MinDistance = 2.0f;
+    source->m_MaxDistance = 40.0f;
+    source->m_Volume = 0.5f;
+    source->GetGameObject().QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, 20.0f));
+    AudioLogCapture log;
+    source->Play();
+    EXPECT_EQ(log.CountContaining("failed to initialize audio spatializer"), 0u);
+    ASSERT_NE(source->m_SpatializerDSP, nullptr);
+    ASSERT_NE(source->m_SpatializerData, nullptr);
+    rig.Update();
+    rig.Step(2);
+    EXPECT_GT(g_SpatializerCalls, 0) << "the spatializer sits in the source's mix";
+    SoundChannelInstance* channel = source->m_Channel.GetInstance();
+    ASSERT_NE(channel, nullptr);
+    FMOD::Channel* voice = channel->GetFMODChannel();
+    ASSERT_NE(voice, nullptr);
+    float panLevel = -1.0f, volume = -1.0f;
+    FMOD_REVERB_CHANNELPROPERTIES reverb = {};
+    ASSERT_EQ(FMOD_OK, voice->get3DPanLevel(&panLevel));
+    ASSERT_EQ(FMOD_OK, voice->getVolume(&volume));
+    ASSERT_EQ(FMOD_OK, voice->getReverbProperties(&reverb));
+    EXPECT_FLOAT_EQ(panLevel, 0.0f);
+    EXPECT_FLOAT_EQ(volume, 0.5f) << "no distance attenuation of the source's own";
+    EXPECT_EQ(reverb.Room, -10000);
+    const SpatializerData& data = *source->m_SpatializerData;
+    EXPECT_FLOAT_EQ(data.spatialblend, 1.0f);
+    EXPECT_FLOAT_EQ(data.mindistance, 2.0f);
+    EXPECT_FLOAT_EQ(data.maxdistance, 40.0f);
+    EXPECT_FLOAT_EQ(data.sourcematrix[14], 20.0f) << "the source's world matrix";
+
+    // The plugin's own attenuation goes to the voice, or before effects to
+    // the plugin's input and the source's audibility.
+    source->m_SpatializerData->distanceattenuationcallback = QuarterAttenuation;
+    rig.Update();
+    ASSERT_EQ(FMOD_OK, voice->getVolume(&volume));
+    EXPECT_FLOAT_EQ(volume, 0.5f * 0.25f);
+    source->m_SpatializePostEffects = true;
+    rig.Update();
+    ASSERT_EQ(FMOD_OK, voice->getVolume(&volume));
+    EXPECT_FLOAT_EQ(volume, 0.5f);
+    FMOD::DSPConnection* input = nullptr;
+    float mix = -1.0f;
+    ASSERT_EQ(FMOD_OK, source->m_SpatializerDSP->getInput(0, nullptr, &input));
+    ASSERT_EQ(FMOD_OK, input->getMix(&mix));
+    EXPECT_FLOAT_EQ(mix, 0.25f);
+    EXPECT_EQ(log.CountContaining("FMOD"), 0u) << "no failed kit call on the way";
+
+    // Switched off, the source places its voice itself again.
+    source->SetSpatialize(false);
+    EXPECT_EQ(source->m_SpatializerDSP, nullptr);
+    EXPECT_EQ(source->m_SpatializerData, nullptr);
+    rig.Update();
+    ASSERT_EQ(FMOD_OK, voice->get3DPanLevel(&panLevel));
+    EXPECT_FLOAT_EQ(panLevel, 1.0f);
 }

@@ -374,7 +374,7 @@ FMOD::DSP* SoundChannelInstance::AttachPluginDSP(uint64_t kind, void* params)
         return nullptr;
     if (!m_PluginDSP)
         if (EffectDefinitionRef* ref = manager->FindAmbisonicDecoderDefinition(kind))
-            m_PluginDSP = CreateEffectDSP(ref, manager->GetFMODSystem(), params, nullptr, nullptr, nullptr);
+            m_PluginDSP = CreateEffectDSP(ref, manager->GetFMODSystem(), nullptr, nullptr, params, nullptr);
     if (!m_PluginDSP)
         return nullptr;
     if (m_FMODChannel)
