@@ -114,24 +114,27 @@ void DemoLevelProbe::Update()
         // What the game flow does once the level is launched: it begins
         // the level (a start-up frame follows, drawn silent), then starts
         // its run from the level's start frame.
-        r->BeginLevel(false, false, true, true);
+        if (!m_bFlowPlays)
+            r->BeginLevel(false, false, true, true);
         return;
     }
     if (!m_bRunning)
     {
-        if (r->m_iRunState != 0)
+        if (m_bFlowPlays ? !r->IsTimelineRunning() : r->m_iRunState != 0)
             return;
         m_bRunning = true;
-        r->GetSession()->BeginRun(runner, -1, -1, false, false, 0);
+        if (!m_bFlowPlays)
+            r->GetSession()->BeginRun(runner, -1, -1, false, false, 0);
         DemoLogF(kLevelProbeLogPrefix, "playing at time %.9g", DemoLogNumber(ZeruzEngine::Time::get_time()));
         TraceFrame(true);
         return;
     }
     // A pad's A button restarts the run at the last checkpoint the level
-    // time has passed (or the start), as a player's retry does.
+    // time has passed (or the start), as a player's retry does; a level the
+    // flow plays is the flow's to restart.
     bool action = false;
     for (const std::shared_ptr<gc::GCController>& pad : gc::GCController::controllers())
-        action = action || (pad->extendedGamepad() != nullptr && pad->extendedGamepad()->buttonA().isPressed());
+        action = action || (!m_bFlowPlays && pad->extendedGamepad() != nullptr && pad->extendedGamepad()->buttonA().isPressed());
     if (action && !m_bActionDown)
     {
         const float from = r->GetLevelTime(false);
@@ -464,6 +467,7 @@ void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
         .Field("m_hCoinsSeen", &DemoLevelProbe::m_hCoinsSeen, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iCoinEvents", &DemoLevelProbe::m_iCoinEvents, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_aFireCounts", &DemoLevelProbe::m_aFireCounts, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bFlowPlays", &DemoLevelProbe::m_bFlowPlays)
         .Method<&DemoLevelProbe::Update>("Update");
 }
 

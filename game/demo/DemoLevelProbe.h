@@ -4,7 +4,7 @@
 // as the game flow does, and logs the level and music time at each whole
 // level second, so a headless run shows the level clock, the music and the
 // beat keeping together.  A pad's A button restarts the run at the last
-// checkpoint passed.
+// checkpoint passed.  In a level the game flow plays, it only logs.
 #pragma once
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
@@ -68,6 +68,9 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     // frame it finishes).
     int32_t m_iPlacedStates[2];
     void LogPlacedObjects(LevelRunner* r);
+    // The game flow plays the level (a level entered from the title): the
+    // probe only watches it, from the frame its timeline runs.
+    bool m_bFlowPlays;
     ZERUZ_CLASS(DemoLevelProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelProbe");
 };
 }  // namespace Game

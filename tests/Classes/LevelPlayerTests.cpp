@@ -3364,23 +3364,30 @@ TEST(PlayerBinary, TheSongLevelSoughtToACheckpointPlaysOnAsItPlayedThroughThere)
     EXPECT_EQ(b[0].collected.size(), b[1].collected.size());
 }
 
-// The player-cue bundle's events on its rider, from the probe's frame
-// traces and four shots: hidden from its 11 s event to its 12 s one, then
-// shown without its bike (its effect at rest) until the bike's fade-in at
-// 15 s; held where it stood from 13 s for 1 s (its distance kept, the hold
-// counting down by the frames); its height target 1 from 14.3 s (0.2 s
-// ahead of its 14.5 s event), reached by 14.6 s.  Before, it rides at the
-// track's lowest height, its radius above the ground.
+// The player-cue level played as the game plays it (the road's title
+// tapped into it, the flow's rider at 60 frames a second), its events on
+// the rider read from the probe's frame traces and four shots: hidden
+// from its 11 s event to its 12 s one, then shown without its bike (its
+// effect at rest) until the bike's fade-in at 15 s; held where it stood
+// from 13 s for 1 s (its distance kept, the hold counting down by the
+// frames); its height target 1 from 14.3 s (0.2 s ahead of its 14.5 s
+// event), then eased from the height it reached to 1 over the event's
+// 0.5 s, the height at 1 by 14.6 s.  Before, it rides at the track's
+// lowest height, its radius above the ground.
 TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
 {
     zeruz_test::TempDir dir;
-    // 10.62 s (riding), 11.45 s (hidden), 12.45 s (no bike), 15.62 s (bike back).
-    const std::vector<int> ticks = {320, 345, 375, 470};
+    // With the level started near 0.8 s: about 10.6 s (riding), 11.5 s
+    // (hidden), 12.5 s (no bike) and 15.7 s (bike back).
+    const std::vector<int> ticks = {684, 736, 800, 990};
     int raw = 0;
     // The shots' colours are counted on the smallest screen.
-    const std::string log = RunBundleWithShots(dir, "DemoPlayerCues", 490, ticks, &raw, zeruz_test::SmallDeviceOption(dir));
+    const std::string log = RunBundleWithShots(dir, "DemoPlayerCues", 1045, ticks, &raw,
+                                               " --trace-time --events " + zeruz_test::Quote(dir.Write("tap.events", kSongRoadTap)) +
+                                                   zeruz_test::SmallDeviceOption(dir));
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    ASSERT_GT(zeruz_test::LevelStartedAt(log), 0.0) << "the flow entered the level: " << log;
 
     struct Frame
     {
@@ -3405,12 +3412,15 @@ TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
         riderLines += !frames.empty() && std::sscanf(line.c_str(), "trace rider active=%d rig=%d fx=%d,%d,%lf held=%lf target=%lf", &frames.back().active,
                                                      &frames.back().rig, &fxState, &fxTarget, &blend, &frames.back().held, &frames.back().target) == 7;
     }
-    ASSERT_GT(frames.size(), 400u);
-    EXPECT_GT(riderLines, 400u) << "the rider traced each frame";
+    // The flow steps the level at 60 frames a second from its start to 16.5 s.
+    ASSERT_GT(frames.size(), 950u);
+    EXPECT_GT(riderLines, 950u) << "the rider traced each frame";
+    const double step = 1.0 / 60.0;
     // An event's frame in seconds lies a little above its round time.
-    const double hide = 660 * 0.016666668, show = 720 * 0.016666668, hold = 780 * 0.016666668, lead = 870 * 0.016666668 - 0.2,
+    const double hide = 660 * 0.016666668, show = 720 * 0.016666668, hold = 780 * 0.016666668, rise = 870 * 0.016666668, lead = rise - 0.2,
                  fade = 900 * 0.016666668;
-    double kept = -1;
+    double kept = -1, lastTarget = 0.0, lastHeight = 0.0;
+    bool risen = false;
     int checked = 0;
     for (const Frame& f : frames)
     {
@@ -3426,13 +3436,25 @@ TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
                 kept = f.distance;
             EXPECT_EQ(f.distance, kept) << "held at " << f.level;
             // What was left of the hold when it fired, less this frame's step.
-            EXPECT_NEAR(f.held, hold + 1.0 - f.level - 1.0 / 30.0, 2e-3) << f.level;
+            EXPECT_NEAR(f.held, hold + 1.0 - f.level - step, 2e-3) << f.level;
         }
         else if (f.level >= hold + 1.0 && f.level < hold + 1.1)
         {
             EXPECT_GT(f.distance, kept + 0.01) << "moving on at " << f.level;
         }
-        EXPECT_NEAR(f.target, f.level >= lead ? 1.0 : 0.42, 1e-4) << f.level;
+        if (f.level >= rise && f.level < rise + 0.5 + step)
+        {
+            // The event's own rise eases the target from the height it
+            // found (risen since the last frame's) up to 1.
+            EXPECT_GE(f.target, risen ? lastTarget - 1e-6 : lastHeight - 1e-4) << f.level;
+            EXPECT_LE(f.target, 1.0 + 1e-6) << f.level;
+            risen = true;
+        }
+        else
+        {
+            EXPECT_NEAR(f.target, f.level >= lead ? 1.0 : 0.42, 1e-4) << f.level;
+        }
+        lastTarget = f.target, lastHeight = f.height;
         if (f.level < lead)
         {
             EXPECT_NEAR(f.height, 0.42, 1e-4) << f.level;
@@ -3442,8 +3464,9 @@ TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
             EXPECT_NEAR(f.height, 1.0, 0.01) << f.level;
         }
     }
-    EXPECT_GT(checked, 180);
+    EXPECT_GT(checked, 380);
     EXPECT_GT(kept, 0.0);
+    EXPECT_TRUE(risen);
 
     // The rider's red coat and the bike's yellow tank in the shots, in
     // pixels of the 1334 x 750 screen scaled to this one's area.
@@ -3461,7 +3484,8 @@ TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
                 red += p[0] > 120 && p[1] < 50 && p[2] < 60;
                 yellow += p[0] > 150 && p[1] > 120 && p[2] < 50;
             }
-        const double level = levelview::LevelTimeAtTick(tick);
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        ASSERT_GT(level, 10.0) << tick;
         const bool rider = !(level >= hide && level < show), bike = level < hide || level >= fade;
         if (rider)
         {
