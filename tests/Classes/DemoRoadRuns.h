@@ -47,6 +47,16 @@ inline double LevelStartedAt(const std::string& log)
     return started;
 }
 
+// The capture's time of the level's first frame in a road's run, the
+// "dsp=" the title driver logs as the level starts; -1 without one.
+inline double LevelStartDsp(const std::string& log)
+{
+    for (const std::string& line : ScriptLines(log, Game::kTitleDriverLogPrefix))
+        if (const size_t at = line.find(" dsp="); line.rfind("level started at ", 0) == 0 && at != std::string::npos)
+            return std::atof(line.c_str() + at + 5);
+    return -1.0;
+}
+
 // The level time a shot at a tick of a road's run shows: the traced game
 // time (--trace-time) of the frame the tick presents (tick + 2) less the
 // level's start; -1 when the run logged neither.

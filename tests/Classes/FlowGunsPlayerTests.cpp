@@ -255,14 +255,6 @@ void CheckSongGunsSounds(const zeruz_test::SharedRun& run)
 // driver logs ("dsp="), level frame k at D + k / 60.
 constexpr double kBlock = 1024.0 / kRate;
 
-double LevelStartDsp(const std::string& log)
-{
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
-        if (const size_t at = line.find(" dsp="); line.rfind("level started at ", 0) == 0 && at != std::string::npos)
-            return std::atof(line.c_str() + at + 5);
-    return -1.0;
-}
-
 double HeardFrom(double dsp, int levelFrame)
 {
     return std::ceil((dsp + levelFrame * kFrame) / kBlock - 1e-9) * kBlock;
@@ -339,7 +331,7 @@ std::vector<int> ShotFrames(int first)
 // before the first shot.
 void CheckSoundsStartOnTheirFrames(const zeruz_test::SharedRun& run, const std::vector<double>& left, const ClickFilter& clicks, int open, int press)
 {
-    const double dsp = LevelStartDsp(run.log);
+    const double dsp = zeruz_test::LevelStartDsp(run.log);
     ASSERT_GT(dsp, 0.0) << run.log;
     ASSERT_GT(left.size(), static_cast<size_t>(kRate * (HeardFrom(dsp, press + 39) + 0.01))) << run.log;
 

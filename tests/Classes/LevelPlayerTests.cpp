@@ -2080,14 +2080,18 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
 // bin/DemoSwitches for 360 ticks at 30 a second (12 s, past its last
 // track object at about 9.7 s) on the smallest screen, one run for both
 // cases: its log and the file of its sound.
+// The switch level played from the road's title, one run for both cases:
+// the flow steps it at 60 frames a second to about 12 s of level time.
 static void RunSwitchBundle(std::string* log, std::string* wav)
 {
     const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(
-        "DemoSwitches", std::string("--frames 360 --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption, {zeruz_test::SharedSmallDeviceInput()});
+        "DemoSwitches", std::string("--frames 770 --events {run}/tap.events --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption,
+        {{"tap.events", kSongRoadTap}, zeruz_test::SharedSmallDeviceInput()});
     *log = run.log;
     *wav = run.File("out.wav");
     ASSERT_TRUE(run.Succeeded()) << *log;
     EXPECT_EQ(log->find("Exception"), std::string::npos) << *log;
+    ASSERT_GT(zeruz_test::LevelStartedAt(*log), 0.0) << "the flow entered the level: " << *log;
 }
 
 // The switch pair of bin/DemoSwitches: gates 3 wide and 1 deep spanning
@@ -2103,7 +2107,7 @@ TEST(PlayerBinary, TheRiderThroughASwitchPairCountsEachOnceByTheSideItsGateFired
     zeruz_test::TempDir dir;
     std::string log, wav;
     ASSERT_NO_FATAL_FAILURE(RunSwitchBundle(&log, &wav));
-    const double frame = 1.0 / 30.0;
+    const double frame = 1.0 / 60.0;
     double windows[2][2], padEarliest = 0.0, padLatest = 0.0;
     levelview::GateHitWindow(frame, 19.0, 20.0, &windows[0][0], &windows[0][1]);
     levelview::GateHitWindow(frame, 39.0, 40.0, &windows[1][0], &windows[1][1]);
@@ -2147,10 +2151,12 @@ TEST(PlayerBinary, TheRiderThroughASwitchPairCountsEachOnceByTheSideItsGateFired
     // level's), the pad's (z 29 to 30) 0.22 s after its own, and the second
     // switch's (z 39 to 40) within two frames of its hit.
     const std::vector<double> left = LeftSamples(dir, wav);
+    const double start = zeruz_test::LevelStartDsp(log);
+    ASSERT_GT(start, 0.0) << log;
     std::vector<std::pair<double, double>> chimes;
-    for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.04))
+    for (auto run : ToneRuns(left, 48000.0, 1000.0, 0.04))
         if (run.second > 0.1)
-            chimes.push_back(run);
+            chimes.push_back({run.first - start, run.second});
     ASSERT_EQ(chimes.size(), 3u) << log;
     for (const auto& chime : chimes)
     {
@@ -2172,7 +2178,7 @@ TEST(PlayerBinary, TheRiderThroughADualTriggersGateGoesAtOnceToThatSidesPoint)
 {
     std::string log, wav;
     ASSERT_NO_FATAL_FAILURE(RunSwitchBundle(&log, &wav));
-    const double frame = 1.0 / 30.0;
+    const double frame = 1.0 / 60.0;
     double earliest = 0.0, latest = 0.0;
     levelview::GateHitWindow(frame, 49.0, 50.0, &earliest, &latest);
     int lines = 0;
