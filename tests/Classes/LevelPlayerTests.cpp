@@ -2354,16 +2354,18 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
     EXPECT_EQ(outside, 0);
 }
 
-// bin/DemoPlacedObject for 330 ticks (11 s), one run for both of its
-// cases: its sound and the shots of ticks 100, 151 and 296, on the
-// smallest screen.
+// bin/DemoPlacedObject played from the road's title to some 11 s of level
+// time (710 ticks), one run for both of its cases: its sound and the shots
+// of ticks 246, 348 and 640 (with the level started near 0.8 s, some
+// 3.3 s, 5 s and 9.9 s), on the smallest screen.
+const int kPlacedHiddenTick = 246, kPlacedOutTick = 348, kPlacedInTick = 640;
 zeruz_test::SharedRun RunPlacedObjects()
 {
-    return zeruz_test::RunSharedPlayer("DemoPlacedObject",
-                                       std::string("--frames 330 --audio-wav {run}/out.wav --screenshot-at 100:{run}/100.png --screenshot-at 151:{run}/151.png "
-                                                   "--screenshot-at 296:{run}/296.png") +
-                                           zeruz_test::kSharedSmallDeviceOption,
-                                       {zeruz_test::SharedSmallDeviceInput()});
+    std::string options = "--frames 710 --trace-time --events {run}/tap.events --audio-wav {run}/out.wav";
+    for (int tick : {kPlacedHiddenTick, kPlacedOutTick, kPlacedInTick})
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    return zeruz_test::RunSharedPlayer("DemoPlacedObject", options + zeruz_test::kSharedSmallDeviceOption,
+                                       {{"tap.events", kSongRoadTap}, zeruz_test::SharedSmallDeviceInput()});
 }
 
 // The placed objects' level (bin/DemoPlacedObject): at 4 s an orange cube
@@ -2378,10 +2380,13 @@ zeruz_test::SharedRun RunPlacedObjects()
 // where the camera maths puts each cube (no orange before the first).
 TEST(PlayerBinary, ThePlacedObjectsShowAndMoveTheRidersBodyByTheirCurves)
 {
-    const int hiddenTick = 100, outTick = 151, inTick = 296;
+    const int hiddenTick = kPlacedHiddenTick, outTick = kPlacedOutTick, inTick = kPlacedInTick;
     const zeruz_test::SharedRun run = RunPlacedObjects();
     const std::string& log = run.log;
     ASSERT_TRUE(run.Succeeded()) << log;
+    ASSERT_GT(zeruz_test::LevelStartedAt(log), 0.0) << "the flow entered the level: " << log;
+    // The flow steps the level at 60 frames a second.
+    const double fps = 60.0;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     using namespace levelview;
     const double frame = 0.016666668;
@@ -2432,7 +2437,7 @@ TEST(PlayerBinary, ThePlacedObjectsShowAndMoveTheRidersBodyByTheirCurves)
         const std::string& line = f.line;
         ASSERT_EQ(f.parts, 3) << line;
         ++lines;
-        lateralAt[static_cast<int>(std::lround(t * 30.0))] = lat;
+        lateralAt[static_cast<int>(std::lround(t * fps))] = lat;
         EXPECT_NEAR(o[3], out.x, 2e-3) << line;
         EXPECT_NEAR(o[4], out.y, 2e-3) << line;
         EXPECT_NEAR(o[5], out.z, 2e-3) << line;
@@ -2516,21 +2521,22 @@ TEST(PlayerBinary, ThePlacedObjectsShowAndMoveTheRidersBodyByTheirCurves)
         }
         previousFirst = first, previousSecond = second;
     }
-    // 0.5 s held, over a second easing out, some 1.2 s rising at 30 frames
-    // a second.
-    EXPECT_GE(held, 12) << log;
-    EXPECT_GE(easing, 40) << log;
-    EXPECT_GE(rising, 30) << log;
-    EXPECT_GE(progressed, 20) << log;
-    EXPECT_GE(lines, 100) << log;
+    // 0.5 s held (less a frame or two), over a second easing out, some
+    // 1.2 s rising, frame by frame.
+    EXPECT_GE(held, 0.4 * fps) << log;
+    EXPECT_GE(easing, 1.3 * fps) << log;
+    EXPECT_GE(rising, 1.0 * fps) << log;
+    EXPECT_GE(progressed, 0.66 * fps) << log;
+    EXPECT_GE(lines, 3.3 * fps) << log;
 
     // The cubes' orange (1, 0.5, 0), lit.
     std::string box;
     auto count = [&](int tick, const V3* cube, V3 forward, int* inside, int* outside) {
         const zeruz_test::Png png = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
-        const double level = LevelTimeAtTick(tick);
-        const auto near = lateralAt.lower_bound(static_cast<int>(std::lround(level * 30.0)) - 1);
+        const double level = zeruz_test::RoadLevelAtTick(run.log, tick);
+        ASSERT_GT(level, 0.0) << tick;
+        const auto near = lateralAt.lower_bound(static_cast<int>(std::lround(level * fps)) - 1);
         const Camera camera = CameraAt(level, near != lateralAt.end() ? near->second : 0.0);
         double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
         if (cube != nullptr)
@@ -2589,11 +2595,15 @@ TEST(PlayerBinary, ThePlacedObjectsSequencesChimeAtTheirKeys)
     const std::string& log = run.log;
     ASSERT_TRUE(run.Succeeded()) << log;
     const std::vector<double> left = LeftSamples(dir, run.File("out.wav"));
+    // On the level's clock: the capture's time less its time at the level's
+    // first frame.
+    const double start = zeruz_test::LevelStartDsp(log);
+    ASSERT_GT(start, 0.0) << log;
     std::vector<double> starts;
     for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.1))
         if (run.second > 0.1)
-            starts.push_back(run.first);
-    const double frame = 1.0 / 30.0;
+            starts.push_back(run.first - start);
+    const double frame = 1.0 / 60.0;
     for (double key : {4.0, 4.5, 4.0 + 114.0 / 60.0, 9.0, 9.0 + 18.0 / 60.0})
     {
         const bool heard = std::any_of(starts.begin(), starts.end(), [&](double s) { return s >= key + frame - 0.1 && s <= key + 2.0 * frame + 0.1; });
