@@ -1,12 +1,15 @@
 // The level effects bundle (DemoLevelEffects: the song level with a hit
 // spark taker and a screen-wave preset, descriptions/level-effects-*.txt)
-// run by the real player beside the plain song level (DemoLevel), which
-// draws the same frames without the wave and the spark.
+// and the prompt cue bundle (DemoPromptCue), each played from the road's
+// title through the game flow by the real player, beside the plain song
+// level played the same way (DemoLevelRoad), which draws the same frames
+// without the wave and the spark.
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/ScreenWaveCheck.h"
 #include "tests/Classes/SharedPlayerRun.h"
-#include "tests/Classes/SongLevelDefaultScreenRun.h"
+#include "tests/Classes/DemoRoadRuns.h"
+#include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +35,23 @@ using wavecheck::DrawnEntry;
 using wavecheck::ExpectRingFollowed;
 using wavecheck::WaveEntry;
 
+// A bundle played from the road's title, tapped as the plain road's shared
+// run on the default screen is, for `frames` ticks with shots at `ticks`.
+std::string RunRoad(const zeruz_test::TempDir& dir, const std::string& bundle, int frames, const std::vector<int>& ticks, int* status)
+{
+    return levelview::RunWithShots(dir, bundle, frames, ticks, status,
+                                   " --trace-time --events " + zeruz_test::Quote(dir.Write("tap.events", zeruz_test::kSongRoadDefaultTap)));
+}
+
 // The two runs' frames at a tick: the bundle's and the plain level's (the
-// song level's shared run on the default screen, which shoots the tick),
-// with the bundle's log.
+// song level's shared run through the flow on the default screen, which
+// shoots the tick), with the bundle's log and the level time the shot
+// shows, the same in both.
 struct TwoRuns
 {
     std::string log;
     zeruz_test::Png wave, plain;
+    double level = -1.0;
 };
 
 TwoRuns RunBeside(const std::string& bundle, int tick, int frames)
@@ -46,14 +59,17 @@ TwoRuns RunBeside(const std::string& bundle, int tick, int frames)
     TwoRuns runs;
     zeruz_test::TempDir waveDir;
     int status = 0;
-    runs.log = levelview::RunWithShots(waveDir, bundle, frames, {tick}, &status);
+    runs.log = RunRoad(waveDir, bundle, frames, {tick}, &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << runs.log;
     EXPECT_EQ(runs.log.find("Exception"), std::string::npos) << runs.log;
-    const zeruz_test::SharedRun plain = zeruz_test::SongLevelDefaultScreenRun();
+    const zeruz_test::SharedRun plain = zeruz_test::SongLevelRoadDefaultScreenRun();
     EXPECT_TRUE(plain.Succeeded()) << plain.log;
     const std::string plainLog = zeruz_test::LogUpToTick(plain.log, tick + 4);
     EXPECT_FALSE(plainLog.empty()) << plain.log;
     EXPECT_EQ(plainLog.find(Game::kWaveLogPrefix), std::string::npos) << "the plain level draws no wave";
+    runs.level = zeruz_test::RoadLevelAtTick(runs.log, tick);
+    EXPECT_GT(runs.level, 0.0) << runs.log;
+    EXPECT_NEAR(runs.level, zeruz_test::RoadLevelAtTick(plain.log, tick), 1e-6) << "both shots show the same level time";
     runs.wave = zeruz_test::ReadPng(waveDir.File(std::to_string(tick) + ".png"));
     runs.plain = zeruz_test::ReadPng(plain.File(std::to_string(tick) + ".png"));
     return runs;
@@ -73,8 +89,8 @@ TwoRuns RunBeside(const std::string& bundle, int tick, int frames)
 // shifted point under this pixel's overlay.
 TEST(PlayerBinary, TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly)
 {
-    const int tick = 125;
-    const TwoRuns runs = RunBeside("DemoLevelEffects", tick, 160);
+    const int tick = zeruz_test::kSongRoadWaveShot;
+    const TwoRuns runs = RunBeside("DemoLevelEffects", tick, 370);
     ASSERT_TRUE(runs.wave.read && runs.plain.read);
     ASSERT_EQ(runs.wave.width, runs.plain.width);
     ASSERT_EQ(runs.wave.height, runs.plain.height);
@@ -96,11 +112,11 @@ TEST(PlayerBinary, TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly)
         }
     }
     EXPECT_GE(drawn.front().level, 3.6 - 1e-4);
-    EXPECT_LT(drawn.front().level, 3.6 + 1.0 / 30.0 + 1e-4);
-    EXPECT_GT(drawn.back().level - drawn.front().level, 1.5 - 2.0 / 30.0 - 1e-4) << "drawn for its 1.5 s";
+    EXPECT_LT(drawn.front().level, 3.6 + 1.0 / 60.0 + 1e-4);
+    EXPECT_GT(drawn.back().level - drawn.front().level, 1.5 - 2.0 / 60.0 - 1e-4) << "drawn for its 1.5 s";
     EXPECT_LE(drawn.back().level - drawn.front().level, 1.5 + 1e-4);
-    ASSERT_GT(levelview::LevelTimeAtTick(tick), drawn.front().level + 0.1);
-    ASSERT_LT(levelview::LevelTimeAtTick(tick), drawn.front().level + 1.4) << "the shot falls inside the wave";
+    ASSERT_GT(runs.level, drawn.front().level + 0.1);
+    ASSERT_LT(runs.level, drawn.front().level + 1.4) << "the shot falls inside the wave";
 
     ExpectRingFollowed(CompareRing(runs.wave, runs.plain, want));
 }
@@ -111,14 +127,14 @@ TEST(PlayerBinary, TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly)
 // prompt's point (pixels from the screen's centre) as a viewport point,
 // its time the prompt's progress doubled, so its ring's radius is
 // 0.2 x (1.25 - clamp01(2 x progress)) of the width, until that time
-// passes its 1 s.  The shot at tick 88 (the prompt shown from 2.5 s, the
+// passes its 1 s.  The shot at 2.91 s (the prompt shown from 2.5 s, the
 // score popup below it faded off the ring's band) is the plain level's
 // frame with the ring its frame drew; the engine's frame count, which the
 // log gives, runs two ahead of the host's ticks.
 TEST(PlayerBinary, TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
 {
-    const int tick = 88;
-    const TwoRuns runs = RunBeside("DemoPromptCue", tick, 110);
+    const int tick = zeruz_test::kSongRoadPromptShot;
+    const TwoRuns runs = RunBeside("DemoPromptCue", tick, 275);
     ASSERT_TRUE(runs.wave.read && runs.plain.read);
     const double W = runs.wave.width, H = runs.wave.height, aspect = H / W;
 
@@ -184,13 +200,13 @@ TEST(PlayerBinary, TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGives
         int tick;
         bool shows;
     };
-    const Shot shots[] = {{200, false}, {214, true}, {220, true}, {240, false}};
+    const Shot shots[] = {{448, false}, {476, true}, {488, true}, {528, false}};
     zeruz_test::TempDir dir;
     int status = 0;
     std::vector<int> ticks;
     for (const Shot& s : shots)
         ticks.push_back(s.tick);
-    const std::string log = levelview::RunWithShots(dir, "DemoLevelEffects", 245, ticks, &status);
+    const std::string log = RunRoad(dir, "DemoLevelEffects", 535, ticks, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
@@ -247,7 +263,7 @@ TEST(PlayerBinary, TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGives
     EXPECT_EQ(returnedFree, 3) << "and back";
     EXPECT_EQ(released, 1) << "the runner had it registered";
     EXPECT_DOUBLE_EQ(takenLevel, padAt) << "taken on the hit's own frame";
-    const double frame = 1.0 / 30.0;
+    const double frame = 1.0 / 60.0;
     EXPECT_NEAR(returnedLevel - takenLevel, 0.5, frame + 1e-4);
     // Above the gate the runner placed across the track at z 29 to 30.
     EXPECT_NEAR(at.z, 29.5, 0.1);
@@ -271,7 +287,7 @@ TEST(PlayerBinary, TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGives
         ASSERT_GE(count, 40);
         // The frame of the shot among those a few frames about its nominal
         // time (the level clock runs on the music).
-        const double level = levelview::LevelTimeAtTick(s.tick);
+        const double level = zeruz_test::RoadLevelAtTick(log, s.tick);
         double best = 1e9, bx = 0, by = 0;
         int candidates = 0;
         for (const Seen& e : seen)
@@ -304,13 +320,13 @@ TEST(PlayerBinary, TheFlowsButtonPromptShowsTheScreenPromptAtItsPointForItsWindo
         int tick;
         bool shows;
     };
-    const Shot shots[] = {{149, false}, {167, true}, {185, true}, {216, false}};
+    const Shot shots[] = {{344, false}, {380, true}, {416, true}, {478, false}};
     zeruz_test::TempDir dir;
     int status = 0;
     std::vector<int> ticks;
     for (const Shot& s : shots)
         ticks.push_back(s.tick);
-    const std::string log = levelview::RunWithShots(dir, "DemoPromptCue", 220, ticks, &status);
+    const std::string log = RunRoad(dir, "DemoPromptCue", 490, ticks, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
@@ -330,7 +346,7 @@ TEST(PlayerBinary, TheFlowsButtonPromptShowsTheScreenPromptAtItsPointForItsWindo
         {
             ++started;
             EXPECT_GE(level, 5.0 - 1e-4);
-            EXPECT_LT(level, 5.0 + 1.0 / 30.0 + 1e-4);
+            EXPECT_LT(level, 5.0 + 1.0 / 60.0 + 1e-4);
         }
         else if (std::sscanf(line.c_str(), "shown frame=%d level=%lf kind=%d point=%lf,%lf left=%lf", &s.frame, &s.level, &s.kind, &s.x, &s.y, &s.left) == 6)
             shown.push_back(s);
@@ -351,7 +367,7 @@ TEST(PlayerBinary, TheFlowsButtonPromptShowsTheScreenPromptAtItsPointForItsWindo
         EXPECT_NEAR(s.y, shown.front().y, 1e-3);
         EXPECT_NEAR(s.level + s.left, end, 1e-3) << "its clock runs with the level's";
     }
-    EXPECT_LE(shown.back().left, 1.0 / 30.0 + 1e-4) << "shown until its time runs out";
+    EXPECT_LE(shown.back().left, 1.0 / 60.0 + 1e-4) << "shown until its time runs out";
 
     for (const Shot& s : shots)
     {

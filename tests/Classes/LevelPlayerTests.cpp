@@ -2077,9 +2077,6 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
     EXPECT_NEAR(chimes[0].second, 0.2, 0.03);
 }
 
-// bin/DemoSwitches for 360 ticks at 30 a second (12 s, past its last
-// track object at about 9.7 s) on the smallest screen, one run for both
-// cases: its log and the file of its sound.
 // The switch level played from the road's title, one run for both cases:
 // the flow steps it at 60 frames a second to about 12 s of level time.
 static void RunSwitchBundle(std::string* log, std::string* wav)
@@ -2798,16 +2795,18 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
 
 namespace
 {
-// The timed actions of the song level judged frame by frame: the level
-// bundle at 60 frames a second with windows of 30 frames (moment 30 frames
+// The timed actions of the song level judged frame by frame: the song
+// level played from the road's title (tapped at 0.5 s), which the flow
+// steps at 60 frames a second, with windows of 30 frames (moment 30 frames
 // after the window opens, early and late spans of 30), its play action on
-// a pad's X button.  The level clock runs 1/300 s ahead of the host's (the
-// probe's second lines); a window opens in the frame its level time passes
-// the cue's start, with that time as lateness, and the judge steps it in
-// the same frame, so its moment (time to the moment reaching 0) comes in
-// the host frame at U = m - 1/60 for a moment m at level time 3.5 s and
-// every 4 s.  A press is read in the frame after the host time the script
-// gives it.  Presses read 24, 12 and 6 frames before U's frame grade 1, 2
+// a pad's X button.  The flow starts the level kActionLevelStart = 0.8 s
+// into the run, and its clock runs a float's rounding behind the host's
+// less that (the probe's second lines).  A window opens in the frame its
+// level time passes the cue's start, with that time as lateness, and the
+// judge steps it in the same frame, so its moment (time to the moment
+// reaching 0) comes in the host frame at kActionLevelStart + U, U = m -
+// 1/60 for a moment m at level time 3.5 s and every 4 s.  The flow reads a
+// press in the host frame the script gives it.  Presses read 24, 12 and 6 frames before U's frame grade 1, 2
 // and 3 (time to the moment above 0.6, above 0.3, below 0.3 of the span);
 // read 1, 4 and 12 frames after it, 3, 2 and 1 (late time left above 0.9,
 // above 0.8, below 0.8 of the span, the moment's own frame counted); one
@@ -2818,6 +2817,7 @@ struct FramePress
     int action;
     int frames;
 };
+constexpr double kActionLevelStart = 0.8;
 
 std::vector<std::array<int, 3>> RunActionFrames(zeruz_test::TempDir& dir, const std::string& name, const std::vector<FramePress>& presses, std::string* log)
 {
@@ -2826,18 +2826,19 @@ std::vector<std::array<int, 3>> RunActionFrames(zeruz_test::TempDir& dir, const 
     int last = 0;
     for (const FramePress& p : presses)
         last = std::max(last, p.action);
-    const int frames = static_cast<int>(std::lround((3.5 + 4.0 * last + 1.0) * 60.0)) + 30;
+    const int frames = static_cast<int>(std::lround((kActionLevelStart + 3.5 + 4.0 * last + 1.0) * 60.0)) + 30;
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoActionFrames";
     const std::string events = dir.File(name + ".events"), out = dir.File(name + ".txt");
     if (FILE* f = std::fopen(events.c_str(), "w"))
     {
         std::fputs("0.2 controller-connect 0 extended wired no-motion Frame Pad\n", f);
+        std::fputs(kSongRoadTap, f);
         for (const FramePress& p : presses)
         {
             // A millisecond early, so that the host's float clock reaches it
             // in its frame.
-            const double u = 3.5 + 4.0 * p.action - 1.0 / 60.0 + (p.frames - 1) / 60.0 - 0.001;
+            const double u = kActionLevelStart + 3.5 + 4.0 * p.action - 1.0 / 60.0 + p.frames / 60.0 - 0.001;
             std::fprintf(f, "%.6f controller-button 0 x 1\n%.6f controller-button 0 x 0\n", u, u + 0.05);
         }
         std::fclose(f);
@@ -2906,8 +2907,8 @@ TEST(PlayerBinary, TimedActionsGradePressesByTheFramesBetweenThemAndTheirMoments
             if (line.rfind("frame=", 0) == 0 && line.find(" time=" + Num(static_cast<float>(time)) + " ") != std::string::npos)
                 unscaled = std::atof(line.c_str() + line.find("unscaledTime=") + 13);
         ASSERT_GE(unscaled, 0.0) << early;
-        EXPECT_GE(level - unscaled, 0.0);
-        EXPECT_LT(level - unscaled, 1.0 / 60.0);
+        EXPECT_LE(level - (unscaled - kActionLevelStart), 0.0);
+        EXPECT_GT(level - (unscaled - kActionLevelStart), -1e-4);
     }
     const int grades[] = {1, 2, 3};
     for (size_t i = 0; i < a.size(); ++i)
@@ -2929,7 +2930,7 @@ TEST(PlayerBinary, TimedActionsGradePressesByTheFramesBetweenThemAndTheirMoments
         EXPECT_EQ(b[i][0], lateGrades[i]) << "press " << after[i].frames << " frames after the moment";
         EXPECT_EQ(b[i][1], 5700 + static_cast<int>(i));
         // Judged that many frames after the moment's frame.
-        const int momentFrame = FrameAtHostTime(late, 3.5 + 4.0 * static_cast<double>(i) - 1.0 / 60.0);
+        const int momentFrame = FrameAtHostTime(late, kActionLevelStart + 3.5 + 4.0 * static_cast<double>(i) - 1.0 / 60.0);
         ASSERT_GT(momentFrame, 0) << late;
         EXPECT_EQ(b[i][2], momentFrame + after[i].frames);
     }
@@ -2940,7 +2941,7 @@ TEST(PlayerBinary, TimedActionsGradePressesByTheFramesBetweenThemAndTheirMoments
     const std::vector<std::array<int, 2>> missed = ActionMisses(late);
     ASSERT_EQ(missed.size(), 1u) << late;
     EXPECT_EQ(missed[0][0], 5703);
-    const int momentFrame = FrameAtHostTime(late, 3.5 + 4.0 * 3.0 - 1.0 / 60.0);
+    const int momentFrame = FrameAtHostTime(late, kActionLevelStart + 3.5 + 4.0 * 3.0 - 1.0 / 60.0);
     ASSERT_GT(momentFrame, 0) << late;
     EXPECT_GE(missed[0][1] - momentFrame, 29) << late;
     EXPECT_LE(missed[0][1] - momentFrame, 31) << late;

@@ -57,9 +57,7 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
   PlayerBinary.TheGamesCrashRingsTheGameViewRoundTheRider
   GameSoundPlayer.TheFailedFirstSongIsHeardInBothItsRunsBelowFullScale)
 # The song level played without input, its second run and its run on the
-# default screen, which the button prompts' cases read too and the riders',
-# the body offset's and the screen effects' cases compare their own
-# bundles' frames with.
+# default screen, which the button prompts' cases read too.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-level
   PlayerBinary.TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
   PlayerBinary.TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame
@@ -74,13 +72,12 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-level
   PlayerBinary.TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves
   PlayerBinary.TheSongLevelsTriggerShowsLiftsAndTurnsTheGate
   PlayerBinary.ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRuns
-  SmallActorsPlayer.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs
-  PlayerBinary.TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown
-  PlayerBinary.TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly
-  PlayerBinary.TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
+  PlayerBinary.TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown)
 # The song level played through the flow (bin/DemoLevelRoad), the cases of
 # LevelPlayerTests.cpp moved onto it from the level played by itself, on
-# the smallest and on the default screen.
+# the smallest and on the default screen, which the riders', the body
+# offset's and the screen effects' cases compare their own bundles' frames
+# with.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-road
   PlayerBinary.TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime
   PlayerBinary.TheLevelsCoinsDrawInTheirMaterialsColour
@@ -89,7 +86,10 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-road
   PlayerBinary.TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow
   PlayerBinary.TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast
   PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne
-  SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead)
+  SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead
+  SmallActorsPlayer.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs
+  PlayerBinary.TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly
+  PlayerBinary.TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
 # The title's tap into the song level (DemoRoadRuns.h).
 zeruz_take_turns(zeruz_shell_tests shared-run-title-tap
   PlayerBinary.TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack

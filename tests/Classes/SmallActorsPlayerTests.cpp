@@ -7,7 +7,6 @@
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
-#include "tests/Classes/SongLevelDefaultScreenRun.h"
 #include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
 #include "tests/support/TempDir.h"
 
@@ -401,19 +400,25 @@ TEST(SmallActorsPlayer, TheRoadsCurveCarriesTheRiderPastTheWrappingCorridorsLeft
 }
 
 // The body offset bundle (DemoBodyOffset: the song level with the single
-// body offset actor under its root and level event 200 as a cue at 5 s)
-// beside the plain song level: the rider is the same until the cue; over
-// the second after it its body slides 3 forward along the track, so from
-// then its skin (head and hands) shows farther off: smaller by the square
-// of the depths' ratio and nearer the horizon, which lies below the head.
+// body offset actor under its root and level event 200 as a cue at 5 s,
+// played from the road's title through the flow) beside the plain song
+// level played the same way, on the default screen: the rider is the same
+// until the cue; over the second after it its body slides 3 forward along
+// the track, so from then its skin (head and hands) shows farther off:
+// smaller by the square of the depths' ratio and nearer the horizon, which
+// the flow's camera, looking down on the rider, shows above the head.  The
+// shots are the plain run's at 4.8 s and at 8.3 s, when the crate ahead (6
+// to 8 s) no longer hides the slid body's skin and no popup covers the
+// plain rider's.
 TEST(SmallActorsPlayer, TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs)
 {
     zeruz_test::TempDir dir;
-    const std::vector<int> ticks = {140, 175, 215};
+    const std::vector<int> ticks = {zeruz_test::kSongRoadVaneShots[0], zeruz_test::kSongRoadActorShots[1]};
     int status = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoBodyOffset", 220, ticks, &status);
+    const std::string log = levelview::RunWithShots(dir, "DemoBodyOffset", ticks.back() + 5, ticks, &status,
+                                                    " --trace-time --events " + zeruz_test::Quote(dir.Write("tap.events", zeruz_test::kSongRoadDefaultTap)));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    const zeruz_test::SharedRun plainRun = zeruz_test::SongLevelDefaultScreenRun();
+    const zeruz_test::SharedRun plainRun = zeruz_test::SongLevelRoadDefaultScreenRun();
     ASSERT_TRUE(plainRun.Succeeded()) << plainRun.log;
     for (int tick : ticks)
     {
@@ -422,7 +427,9 @@ TEST(SmallActorsPlayer, TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200
         ASSERT_TRUE(png.read && plain.read) << tick;
         const RidersBox skin = FindPixels(png, png.height, IsSkin), plainSkin = FindPixels(plain, plain.height, IsSkin);
         ASSERT_GT(plainSkin.count, 500) << tick;
-        const double level = levelview::LevelTimeAtTick(tick);
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        ASSERT_GT(level, 4.0) << tick;
+        EXPECT_NEAR(level, zeruz_test::RoadLevelAtTick(plainRun.log, tick), 1e-6) << tick;
         if (level < 5.0)
         {
             EXPECT_EQ(skin.count, plainSkin.count) << "untouched before the cue, at " << level;
@@ -437,8 +444,8 @@ TEST(SmallActorsPlayer, TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200
         const double near = levelview::Dot(head - camera.position, camera.forward);
         const double far = levelview::Dot(head + levelview::TrackForward(s) * 3.0 - camera.position, camera.forward);
         EXPECT_NEAR(double(skin.count) / double(plainSkin.count), (near / far) * (near / far), 0.12) << level;
-        EXPECT_GT(skin.y - plainSkin.y, 5.0) << level;
-        EXPECT_LT(skin.y - plainSkin.y, 25.0) << level;
+        EXPECT_GT(plainSkin.y - skin.y, 5.0) << level;
+        EXPECT_LT(plainSkin.y - skin.y, 25.0) << level;
     }
 }
 
