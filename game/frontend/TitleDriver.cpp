@@ -7,6 +7,7 @@
 #include "game/frontend/FrontEndController.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/scene/SceneUtil.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Localization.h"
@@ -99,6 +100,13 @@ void TitleDriver::Start()
         Services::GetObjectFactory()->GetSceneUtil()->LoadPrefab(rt::NewString(GameFlowController::kOverlayQuadPrefab)) != nullptr)
     {
         session->m_hScoreHudSetup = LoadHudSetup();
+        // The session's set-up looks its sound ids and its judge's loop
+        // sounds up in the sound table, so the game's audio starts first:
+        // the front end's build, which would start it, comes after the
+        // attach, and an unread table answers every name with 0, which
+        // leaves the prompts and the flow's own sounds silent (the build's
+        // second start does nothing).
+        Services::GetAudio()->Init();
         // The scene's own front end carries its authored tuning (the wipes);
         // a scene without one gets a default one.
         m_hFrontEnd = Z::Object::FindObjectOfType<FrontEndController>();

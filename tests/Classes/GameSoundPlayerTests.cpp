@@ -137,12 +137,15 @@ TEST(GameSoundPlayer, TheRoadsLogNoMissingGunGlowAndNoPageMusicStartedWithoutIts
     }
 }
 
-// Neither road's mix reaches full scale.  Its loudest moment is the
-// level's first beat: the song's 0.8 click, the entering cue's 0.1 tone and
-// the tail of the level's own quiet click (0.2 of a 0.8 click, 400 samples
-// into its 480-sample decay: 0.027), 0.93 at most; the level's hum at
-// 10 s adds 0.4 of a 0.25 tone, 0.1, to a 0.8 click.  So sox finds no
-// clipped sample and a peak under 0.94 over the 60 s.
+// Neither road's mix reaches full scale.  Without the timed actions'
+// prompts its loudest moment is the level's first beat: the song's 0.8
+// click, the entering cue's 0.1 tone and the tail of the level's own quiet
+// click (0.2 of a 0.8 click, 400 samples into its 480-sample decay:
+// 0.027), 0.93 at most; the level's hum at 10 s adds 0.4 of a 0.25 tone,
+// 0.1, to a 0.8 click.  A prompt's countdown (a 0.05 tone,
+// descriptions/prompt-sounds.txt) runs under the clicks of the second
+// before its moment, 0.98 at most.  So sox finds no clipped sample and a
+// peak under 0.99 over the 60 s.
 TEST(GameSoundPlayer, TheRoadsMixStaysBelowFullScale)
 {
     for (const zeruz_test::SharedRun* run : BothRoads())
@@ -152,7 +155,7 @@ TEST(GameSoundPlayer, TheRoadsMixStaysBelowFullScale)
         const SoxStats stats = StatsOf(run->File("out.wav"), dir);
         EXPECT_NEAR(stats.seconds, 60.0, 0.1) << stats.text;
         EXPECT_FALSE(stats.clipped) << stats.text;
-        EXPECT_LT(stats.peak, 0.94) << stats.text;
+        EXPECT_LT(stats.peak, 0.99) << stats.text;
         EXPECT_GT(stats.peak, 0.8) << "the song's clicks are heard: " << stats.text;
     }
 }

@@ -11,6 +11,7 @@
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongLevelDefaultScreenRun.h"
+#include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -271,27 +272,34 @@ struct PressRun
     std::vector<PressFrame> frames;
     int endedFrame = -1, endedScore = -1;
     std::vector<double> left;  // the capture's left channel
-    size_t start = 0;          // its first click: level time 0
+    size_t start = 0;          // its sample of the level's first frame
+    double started = -1.0;     // the game time the level started at
 };
 
-// The bundle played headless at 30 frames a second for 240 ticks with a
-// pad whose X button is the play action, pressed for 0.05 s at each of
-// PRESSES (host seconds), shots at TICKS.
+// The road's level starts 0.8 s into the run (the title tapped at 0.5 s);
+// a press's game time is its host time and 0.02 s.
+constexpr double kPressLevelStart = 0.8, kPressGameLead = 0.02;
+
+// The bundle played headless from the road's title (tapped at 0.5 s) for
+// 530 ticks at 60 frames a second with a pad whose X button is the play
+// action, pressed for 0.05 s at each of PRESSES (level seconds, given to
+// the host kPressLevelStart later), shots at TICKS.
 PressRun RunPromptPress(const zeruz_test::TempDir& dir, const std::string& name, const std::vector<double>& presses, const std::vector<int>& ticks)
 {
     const std::string events = dir.File(name + ".events");
     if (FILE* f = std::fopen(events.c_str(), "w"))
     {
         std::fputs("0.2 controller-connect 0 extended wired no-motion Press Pad\n", f);
+        std::fputs(zeruz_test::kSongRoadDefaultTap, f);
         for (double t : presses)
-            std::fprintf(f, "%.3f controller-button 0 x 1\n%.3f controller-button 0 x 0\n", t, t + 0.05);
+            std::fprintf(f, "%.3f controller-button 0 x 1\n%.3f controller-button 0 x 0\n", t + kPressLevelStart, t + kPressLevelStart + 0.05);
         std::fclose(f);
     }
     PressRun run;
     int raw = 0;
     const std::string wav = dir.File(name + ".wav");
     // Each run's shots are named after it.
-    run.log = levelview::RunWithShots(dir, "DemoPromptPress", 240, {}, &raw,
+    run.log = levelview::RunWithShots(dir, "DemoPromptPress", 530, {}, &raw,
                                       " --trace-time --events " + zeruz_test::Quote(events) + " --audio-wav " + zeruz_test::Quote(wav) + [&] {
                                           std::string extra;
                                           for (int tick : ticks)
@@ -312,8 +320,10 @@ PressRun RunPromptPress(const zeruz_test::TempDir& dir, const std::string& name,
             std::sscanf(line.c_str(), "ended frame=%d level=%*f score=%d", &run.endedFrame, &run.endedScore);
     }
     run.left = zeruz_test::WavLeftChannel(wav, dir.File(name + ".dat"));
-    while (run.start < run.left.size() && std::fabs(run.left[run.start]) <= 0.3)
-        ++run.start;
+    run.started = zeruz_test::LevelStartedAt(run.log);
+    const double dsp = zeruz_test::LevelStartDsp(run.log);
+    EXPECT_GT(dsp, 0.0) << run.log;
+    run.start = size_t(std::lround(std::max(0.0, dsp) * 48000.0));
     return run;
 }
 
@@ -336,7 +346,7 @@ int WhiteNear(const zeruz_test::Png& png, double cx, double cy, int half)
 }
 }  // namespace
 
-// The flow's button prompt in a directly played level
+// The flow's button prompt in a level played from the road's title
 // (descriptions/prompt-cue-fixture.txt, bin/DemoPromptPress): raised at
 // level frame 300 with its window to frame 390, it stands 2 s (the 1.5 s
 // window after the 0.5 s lead).  Presses during the lead count nothing;
@@ -350,9 +360,9 @@ int WhiteNear(const zeruz_test::Png& png, double cx, double cy, int half)
 TEST(PlayerBinary, TheFlowsButtonPromptCountsPressesCommitsAndPaysItsMarkerInAPlayedLevel)
 {
     zeruz_test::TempDir dir;
-    // Shots a few frames after the first counted press, and after the
-    // marker paid (the log's frames run two ahead of the shots' ticks).
-    const int afterFirst = 173, afterMarker = 218;
+    // Shots a few frames after the first counted press (5.75 s), and after
+    // the marker paid (7.25 s).
+    const int afterFirst = 392, afterMarker = 482;
     const std::vector<double> presses = {5.2, 5.6, 5.8, 6.0, 6.2, 6.4};
     const PressRun pressed = RunPromptPress(dir, "pressed", presses, {afterFirst, afterMarker});
     const PressRun idle = RunPromptPress(dir, "idle", {}, {afterFirst, afterMarker});
@@ -395,10 +405,9 @@ TEST(PlayerBinary, TheFlowsButtonPromptCountsPressesCommitsAndPaysItsMarkerInAPl
     ASSERT_EQ(counted.size(), presses.size() - 1) << "the press in the lead counts nothing";
     for (size_t k = 0; k < counted.size(); ++k)
     {
-        // Counted in the frame the press lands in (level time = host time
-        // + 0.02 s here), past the lead.
+        // Counted in the frame the press lands in, past the lead.
         EXPECT_GT(counted[k], end - 2.0 + lead);
-        EXPECT_NEAR(counted[k], presses[k + 1] + 0.02, 1.0 / 30.0 + 1e-3);
+        EXPECT_NEAR(counted[k], presses[k + 1] + kPressLevelStart + kPressGameLead - pressed.started, 1.0 / 60.0 + 1e-3);
     }
     ASSERT_NE(committedAt, -1) << "the last press was under 0.5 s back";
     EXPECT_EQ(pressed.frames.back().presses, 5);
@@ -423,6 +432,11 @@ TEST(PlayerBinary, TheFlowsButtonPromptCountsPressesCommitsAndPaysItsMarkerInAPl
     EXPECT_GT(PressToneAt(pressed, 1320.0, commit, commit + 0.1), 0.5 * clip) << "the commit tone";
     EXPECT_LT(PressToneAt(pressed, 1320.0, 5.0, commit - 0.1), 0.1 * clip) << "no commit tone before";
     EXPECT_LT(PressToneAt(idle, 1320.0, 5.0, 7.5), 0.1 * clip) << "no commit unpressed";
+    // The level's first timed action (its moment at 3.5 s) counts down
+    // through the judge's loop channel (587 Hz, descriptions/
+    // prompt-sounds.txt) over the second before its moment, in both runs.
+    EXPECT_GT(PressToneAt(pressed, 587.0, 2.6, 3.4), 0.5 * clip) << "the first action's countdown";
+    EXPECT_GT(PressToneAt(idle, 587.0, 2.6, 3.4), 0.5 * clip) << "the first action's countdown";
 
     // Picture: the first press's popup over the prompt's point (0.5 x 667
     // right of the centre, lifted), the marker's popups there once it has
