@@ -174,7 +174,8 @@ void ExpectPage2Music(const MusicReading& m, const std::string& log)
 // runs on under the level as its intro at 0.8, fading out over the first
 // 8 s of the level: each click's peak 0.64 (1 - b / 8) at b seconds into
 // the level.  The level's own clicks are a 1000 Hz square, which tells
-// them apart.
+// them apart.  Its timed actions' countdowns (a 587 Hz tone at 0.05 over
+// the second before each moment, 3.5 s and every 4 s) run under them.
 TEST(PlayerBinary, ALevelStartedFromPageOnePlaysItsEnterCueAndFadesThePagesPreviewOutAsItsIntro)
 {
     zeruz_test::TempDir dir;  // the case's own reading of the shared sound
@@ -198,10 +199,11 @@ TEST(PlayerBinary, ALevelStartedFromPageOnePlaysItsEnterCueAndFadesThePagesPrevi
     EXPECT_NEAR(cue(start + 0.15), 0.1, 0.01);
     EXPECT_LT(cue(start + 0.3), 0.02);
 
-    // The clicks from 0.5 s into the level on: the intro's 500 Hz ones and
-    // the level's 1000 Hz ones.  Where the two fall within 15 ms of each
-    // other (the level's load sets their phase) the intro's click is not
-    // judged.
+    // The clicks from 0.5 s into the level on, each starting at its peak
+    // (a tone rises by far less from one sample to the next): the intro's
+    // 500 Hz ones and the level's 1000 Hz ones.  Where the two fall within
+    // 15 ms of each other (the level's load sets their phase), or a
+    // countdown adds to the intro's click, it is not judged.
     struct Click
     {
         double t, peak;
@@ -210,7 +212,7 @@ TEST(PlayerBinary, ALevelStartedFromPageOnePlaysItsEnterCueAndFadesThePagesPrevi
     std::vector<double> level;
     for (size_t i = size_t((start + 0.5) * kRate); i + 480 < left.size() && i < size_t((start + 10.0) * kRate); ++i)
     {
-        if (std::fabs(left[i]) < 0.02)
+        if (std::fabs(left[i] - left[i - 1]) < 0.02)
             continue;
         const double low = zeruz_test::ToneAmplitude(left, i, 480, 500.0, kRate), high = zeruz_test::ToneAmplitude(left, i, 480, 1000.0, kRate);
         double peak = 0.0;
@@ -236,7 +238,8 @@ TEST(PlayerBinary, ALevelStartedFromPageOnePlaysItsEnterCueAndFadesThePagesPrevi
         bool alone = true;
         for (double t : level)
             alone = alone && std::fabs(t - intro[k].t) > 0.015;
-        if (!alone)
+        const double sinceMoment = std::fmod(b - 3.5 + 4.0, 4.0);
+        if (!alone || sinceMoment > 3.0 - 0.015 || sinceMoment < 0.015)
             continue;
         ++judged;
         EXPECT_NEAR(intro[k].peak, 0.64 * (1.0 - b / 8.0), 0.02) << "click at " << b << " s into the level";
