@@ -373,6 +373,9 @@ struct Character : System::Object
     // Whether the character's hits play the alternate sounds of a set.
     virtual bool UsesAltSounds(int32_t) { return false; }
     virtual void ApplyPadValue(int32_t, float, float) {}
+    // The summed values of the trigger zones the character is inside this
+    // frame; the base character takes nothing from them.
+    virtual void ApplyZoneValues(int32_t, float, float, float) {}
     virtual void StartSpeedEffect(float) {}
     virtual void Hit(int32_t, Ref<System::Object>, Ref<HitInfo>, int32_t, int32_t, float) {}
     // A pickup collected without a reaction table of its own; the base

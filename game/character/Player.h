@@ -399,6 +399,11 @@ struct Player : Character
     bool m_bLeftPush, m_bRightPush;
     float m_fLeftPush, m_fRightPush;
     void SetWrapZoneActive(bool on) { m_bWrapZoneActive = on; }
+    // Whether the runner found the player inside one of the level's trigger
+    // zones this frame.
+    bool m_bInTriggerZone;
+    void SetInZone(bool on) { m_bInTriggerZone = on; }
+    bool IsInTriggerZone() { return m_bInTriggerZone; }
     void SetLeftPush(bool on, float strength) { m_bLeftPush = on, m_fLeftPush = strength; }
     void SetRightPush(bool on, float strength) { m_bRightPush = on, m_fRightPush = strength; }
     // The wave section's sideways pull toward a finish point (negative to

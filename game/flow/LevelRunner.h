@@ -879,7 +879,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // (a reset once past its end).
     void FollowMainTrack(Ref<Character> c, float dt, float position);
     // The zones' weights follow the character in and out over a quarter
-    // second; the product of their factors is the frame factor returned.
+    // second; the product of their factors is the frame factor, which
+    // becomes a player's shake scale and is returned.
     float UpdateTriggerZones(Ref<Character> character, int32_t passThrough, float dt, float position, float lateral);
     // The camera path: the camera keys' indices into the timeline events in
     // time order, the remap of normalised level time the blends read, the

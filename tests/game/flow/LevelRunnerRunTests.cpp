@@ -22,6 +22,7 @@
 #include "game/camera/GameCamera.h"
 #include "game/flow/CameraPath.h"
 #include "game/character/Character.h"
+#include "game/character/Player.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
@@ -874,6 +875,26 @@ TEST_F(LevelRun, ASpinSectionFixesItsCentreAndScaleAndTheFirstHoldsUntilReset)
     EXPECT_FALSE(r->IsInTimedSection()) << "past every section";
 }
 
+// The main player's placement offset moves a section's centre across the
+// track (x sideways, y up in the track's frame), its z never, both when the
+// section starts and while it follows the track.
+TEST_F(LevelRun, ASpinSectionsCentreFollowsTheMainPlayersPlacementAcrossTheTrack)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_hTrack = StraightTrack();
+    r->m_hPlayerSnapshot = rt::New<ObjectSnapshot>();
+    r->m_hTrackSections->Add(Section(10.0f, 30.0f, 1.0f, false));
+    r->m_hPlayerSnapshot->placementOffset = Z::Vector3(0.5f, 0.25f, 7.0f);
+    for (float p : {12.0f, 20.0f})
+    {
+        r->UpdateSection(p);
+        ASSERT_TRUE(r->IsInTimedSection());
+        EXPECT_NEAR(r->m_vSectionOffset.x, 0.5f, 1e-5f) << p;
+        EXPECT_NEAR(r->m_vSectionOffset.y, 0.25f - 1.0f - Z::Mathf::Epsilon, 1e-5f) << p;
+        EXPECT_NEAR(r->m_vSectionOffset.z, p == 12.0f ? 10.0f : 20.0f, 1e-4f) << p;
+    }
+}
+
 // A rider level's rider: a seek makes it on the level's first anchor and
 // the alternate track and puts it at the record's distance; each frame of
 // a track level takes it to its distance curve's value, otherwise it goes
@@ -1092,6 +1113,61 @@ TEST_F(LevelRun, TriggerZonesWeighInOverAQuarterSecondAndNamedOnesAnnounceThemse
     r->ResetTriggerZones();
     EXPECT_EQ(named->m_fWeight, 0.0f);
 }
+// A character that notes the zone values it is handed.
+struct ZoneCharacter : Character
+{
+    void ApplyZoneValues(int32_t k, float dt, float a, float b) override
+    {
+        g_Calls.push_back("Zone values " + std::to_string(k) + " " + std::to_string(dt) + " " + std::to_string(a) + " " + std::to_string(b));
+    }
+    ZERUZ_CLASS(ZoneCharacter, Character, "Game.dll", "RunTests", "ZoneCharacter") {}
+};
+
+// Two overlapping zones: their product becomes the player's shake scale,
+// set each frame (a zone left fades it back to 1, never below what the
+// zones give), the player learns whether it is inside any, and the
+// character is handed the summed values of the zones it is inside.
+TEST_F(LevelRun, TriggerZonesSetThePlayersShakeScaleAndInZoneFlagAndHandTheirSumsToTheCharacter)
+{
+    Ref<LevelRunner> r = Runner();
+    auto zone = [&](float start, float end, float factor, float a, float b) {
+        Ref<TriggerZoneRecord> z = rt::New<TriggerZoneRecord>();
+        z->m_fStart = start, z->m_fEnd = end, z->m_fLateralMin = -1.0f, z->m_fLateralMax = 1.0f;
+        z->m_fFactor = factor, z->m_fAddA = a, z->m_fAddB = b;
+        z->m_sName = rt::NewString("");
+        r->m_hTriggerZones->Add(z);
+    };
+    zone(10.0f, 20.0f, 0.5f, 1.0f, 2.0f);
+    zone(15.0f, 30.0f, 0.2f, 0.25f, 0.5f);
+    r->ResetTriggerZones();
+    Ref<Player> player = rt::New<Player>();
+    player->SetShakeScale(false, 3.0f);
+    struct Frame
+    {
+        float position, lateral, shake;
+        bool inZone;
+    } frames[] = {
+        {5.0f, 0.0f, 1.0f, false},                                     // outside both: set, not kept at 3
+        {12.0f, 0.0f, Z::Mathf::Lerp(1.0f, 0.5f, 0.4f), true},         // the first, a frame in
+        {16.0f, 0.0f, Z::Mathf::Lerp(1.0f, 0.5f, 0.8f) * Z::Mathf::Lerp(1.0f, 0.2f, 0.4f), true},
+        {16.0f, 2.0f, Z::Mathf::Lerp(1.0f, 0.5f, 0.4f), false},        // beside both: fading out
+        {40.0f, 0.0f, 1.0f, false},
+    };
+    for (const Frame& f : frames)
+    {
+        const float factor = r->UpdateTriggerZones(player, 0, 0.1f, f.position, f.lateral);
+        EXPECT_NEAR(player->GetShakeScale(), f.shake, 1e-6f) << f.position << " " << f.lateral;
+        EXPECT_FLOAT_EQ(player->GetShakeScale(), factor);
+        EXPECT_EQ(player->IsInTriggerZone(), f.inZone) << f.position << " " << f.lateral;
+    }
+    g_Calls.clear();
+    Ref<ZoneCharacter> c = rt::New<ZoneCharacter>();
+    r->UpdateTriggerZones(c, 7, 0.1f, 16.0f, 0.0f);
+    r->UpdateTriggerZones(c, 7, 0.1f, 25.0f, 0.0f);
+    r->UpdateTriggerZones(c, 7, 0.1f, 50.0f, 0.0f);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Zone values 7 0.100000 1.250000 2.500000", "Zone values 7 0.100000 0.250000 0.500000",
+                                                 "Zone values 7 0.100000 0.000000 0.000000"}));
+}
 TEST_F(LevelRun, WithoutARunnerTheGuardedFacadesAnswerTheirDefaultsAndThePlainOnesRaise)
 {
     m_Session->m_hRunner = nullptr;
@@ -1186,6 +1262,7 @@ TEST_F(LevelRun, ASeekPlaysTheTimelineAndEachNamedLayerAtTheSameNormalisedTime)
 
 ZERUZ_REGISTER(runnerruntest::HookActor)
 ZERUZ_REGISTER(runnerruntest::PlacedCharacter)
+ZERUZ_REGISTER(runnerruntest::ZoneCharacter)
 ZERUZ_REGISTER(runnerruntest::RunTestSession)
 
 namespace runnerruntest
