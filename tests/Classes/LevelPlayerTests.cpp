@@ -1556,6 +1556,35 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
     }
 }
 
+// The bike's effect ending early at 16.6 s leaves an after-image and plays
+// the rig's second effect sound (a 2640 Hz tone of 0.25 s at 0.2, heard
+// alike anywhere) once, in the frame it ends; nothing begins the effect in
+// the level, so its start sound (3080 Hz) is never heard, nor is the end
+// sound before the end.
+TEST(PlayerBinary, TheBikesEffectEndingPlaysItsEndSoundOnceAndItsStartSoundNever)
+{
+    zeruz_test::TempDir dir;
+    const zeruz_test::SharedRun song = SongLevelRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    double ended = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(song.log, Game::kLevelPlayerLogPrefix))
+    {
+        double level = 0;
+        int frame = 0, count = 0;
+        if (std::sscanf(line.c_str(), "rig effect ended at %lf frame=%d afterimages=%d", &level, &frame, &count) == 3)
+            ended = level;
+    }
+    ASSERT_GE(ended, 16.6) << song.log;
+    std::vector<double> left = LeftSamples(dir, song.File("out.wav"));
+    ASSERT_GT(left.size(), size_t(48000 * 22)) << song.log;
+    left.resize(48000 * 22);
+    const auto end = ToneRuns(left, 48000.0, 2640.0, 0.2);
+    ASSERT_EQ(end.size(), 1u) << "ended at " << ended;
+    EXPECT_NEAR(end[0].first, ended, 0.1);
+    EXPECT_NEAR(end[0].second, 0.25, 0.02);
+    EXPECT_TRUE(ToneRuns(left, 48000.0, 3080.0, 0.2).empty());
+}
+
 // The level player ends the bike's effect at 16.6 s and resets it at
 // 17.6 s (descriptions/level-player.txt).  Ending it hides the bike at once
 // and leaves an after-image of the rider where it stood, from the frame it

@@ -2144,6 +2144,43 @@ TEST_F(RiderContent, AnEffectEndingEarlyLeavesAnAfterImageThatNeverPassesItsChar
     Z::Object::DestroyImmediate(runnerObject.Get(), false);
 }
 
+// The rig effect's start restarts the rider's first effect sound and an
+// early end, which leaves an after-image, its second; while no level runs
+// the session allows no character sounds, and neither plays.
+TEST_F(RiderContent, TheRigEffectsStartAndEarlyEndPlayTheRidersTwoEffectSoundsWhileALevelRuns)
+{
+    Ref<GameFlowController> saved = Services::m_hSession;
+    Ref<GameFlowController> session = rt::New<GameFlowController>();
+    Services::m_hSession = session;
+    Ref<Z::GameObject> runnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
+    session->m_hRunner = runnerObject->AddComponent<LevelRunner>();
+    CharacterFx::CreatePools();
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    c->ApplyCheckpoint(SlotRecord(1, StraightTrack(20.0f), true, false), false);
+    c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, 0.25f, 1.0f, 1.0f);
+    ASSERT_EQ(c->m_hLoopsA->get_Count(), 2);
+    Ref<Z::AudioSource> start = c->m_hLoopsA->get_Item(0), end = c->m_hLoopsA->get_Item(1);
+    EXPECT_EQ(rt::ToUtf8(start->get_clip()->get_name().Get()), "EffectStart");
+    EXPECT_EQ(rt::ToUtf8(end->get_clip()->get_name().Get()), "EffectEnd");
+    Ref<CharacterFx> fx = c->GetRig()->m_hFx;
+    for (bool running : {true, false})
+    {
+        session->m_hRunner->set_enabled(running);
+        start->Stop(), end->Stop();
+        fx->Update(0.0f, 0.0f);
+        fx->Begin(1.0f);
+        EXPECT_EQ(start->get_isPlaying(), running);
+        EXPECT_FALSE(end->get_isPlaying());
+        fx->Update(0.2f, 0.0f);
+        ASSERT_LT(fx->GetBlend(), 0.5f);
+        fx->End(false, 0.0f);
+        EXPECT_EQ(end->get_isPlaying(), running);
+        fx->ClearAfterImages();
+    }
+    Services::m_hSession = saved;
+    Z::Object::DestroyImmediate(runnerObject.Get(), false);
+}
+
 // The rider sits on the bike's own transform, the rig's model mount: with
 // the bike lifted 0.3 and turned 10 degrees under the body, the pose puts
 // the rider there too.  An after-image starts from the mount: its offset is
