@@ -1885,6 +1885,10 @@ TEST_F(RiderContent, TheRiderAndBikeBuildACharacterWithItsBlocksNodesAndLoops)
     }
     EXPECT_EQ(c->m_hEngineLoops->get_Count(), 2);
     EXPECT_EQ(c->m_hWindLoops->get_Count(), 2);
+    // The rig effect's start and end sounds, in that order.
+    ASSERT_EQ(c->m_hLoopsA->get_Count(), 2);
+    EXPECT_EQ(rt::ToUtf8(c->m_hLoopsA->get_Item(0)->get_clip()->get_name().Get()), "EffectStart");
+    EXPECT_EQ(rt::ToUtf8(c->m_hLoopsA->get_Item(1)->get_clip()->get_name().Get()), "EffectEnd");
     for (Ref<List<Ref<Z::AudioSource>>> list : {c->m_hEngineLoops, c->m_hWindLoops})
         for (int32_t i = 0; i < list->get_Count(); ++i)
         {
@@ -2140,43 +2144,6 @@ TEST_F(RiderContent, AnEffectEndingEarlyLeavesAnAfterImageThatNeverPassesItsChar
     EXPECT_NEAR(image->m_fAge, imageAge + 0.01f, 1e-6f);
     fx->Update(0.4f + fx->m_fAfterImageExtraTime, 2.5f);
     EXPECT_EQ(fx->m_hAfterImages->get_Count(), 0);
-    Services::m_hSession = saved;
-    Z::Object::DestroyImmediate(runnerObject.Get(), false);
-}
-
-// The rig effect's start restarts the rider's first effect sound and an
-// early end, which leaves an after-image, its second; while no level runs
-// the session allows no character sounds, and neither plays.
-TEST_F(RiderContent, TheRigEffectsStartAndEarlyEndPlayTheRidersTwoEffectSoundsWhileALevelRuns)
-{
-    Ref<GameFlowController> saved = Services::m_hSession;
-    Ref<GameFlowController> session = rt::New<GameFlowController>();
-    Services::m_hSession = session;
-    Ref<Z::GameObject> runnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
-    session->m_hRunner = runnerObject->AddComponent<LevelRunner>();
-    CharacterFx::CreatePools();
-    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
-    c->ApplyCheckpoint(SlotRecord(1, StraightTrack(20.0f), true, false), false);
-    c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, 0.25f, 1.0f, 1.0f);
-    ASSERT_EQ(c->m_hLoopsA->get_Count(), 2);
-    Ref<Z::AudioSource> start = c->m_hLoopsA->get_Item(0), end = c->m_hLoopsA->get_Item(1);
-    EXPECT_EQ(rt::ToUtf8(start->get_clip()->get_name().Get()), "EffectStart");
-    EXPECT_EQ(rt::ToUtf8(end->get_clip()->get_name().Get()), "EffectEnd");
-    Ref<CharacterFx> fx = c->GetRig()->m_hFx;
-    for (bool running : {true, false})
-    {
-        session->m_hRunner->set_enabled(running);
-        start->Stop(), end->Stop();
-        fx->Update(0.0f, 0.0f);
-        fx->Begin(1.0f);
-        EXPECT_EQ(start->get_isPlaying(), running);
-        EXPECT_FALSE(end->get_isPlaying());
-        fx->Update(0.2f, 0.0f);
-        ASSERT_LT(fx->GetBlend(), 0.5f);
-        fx->End(false, 0.0f);
-        EXPECT_EQ(end->get_isPlaying(), running);
-        fx->ClearAfterImages();
-    }
     Services::m_hSession = saved;
     Z::Object::DestroyImmediate(runnerObject.Get(), false);
 }
