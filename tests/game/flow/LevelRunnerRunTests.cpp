@@ -1168,6 +1168,63 @@ TEST_F(LevelRun, TriggerZonesSetThePlayersShakeScaleAndInZoneFlagAndHandTheirSum
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"Zone values 7 0.100000 1.250000 2.500000", "Zone values 7 0.100000 0.250000 0.500000",
                                                  "Zone values 7 0.100000 0.000000 0.000000"}));
 }
+// The tints given, by character index (the characters are managed
+// objects, which keep no container of their own).
+std::vector<std::pair<int32_t, Z::Color>> g_Tints;
+std::vector<Z::Color> TintsOf(int32_t index)
+{
+    std::vector<Z::Color> out;
+    for (const auto& [i, c] : g_Tints)
+        if (i == index)
+            out.push_back(c);
+    return out;
+}
+
+// A character that notes the tints it is given.
+struct TintedCharacter : Character
+{
+    void SetTint(Z::Color c) override { g_Tints.emplace_back(m_iIndex, c); }
+    ZERUZ_CLASS(TintedCharacter, Character, "Game.dll", "RunTests", "TintedCharacter") {}
+};
+
+// Each frame every present slot's character takes its slot's tint, so a
+// colour fade on a slot colours its character while the fade runs, not
+// only at a seek; absent slots are left alone.
+TEST_F(LevelRun, EveryFramePresentSlotsTakeTheirSlotsTintWithItsColourFades)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_iPlayerMask = 0b1001;
+    Ref<TintedCharacter> main = rt::New<TintedCharacter>(), third = rt::New<TintedCharacter>(), second = rt::New<TintedCharacter>();
+    main->m_iIndex = 0, second->m_iIndex = 2, third->m_iIndex = 3;
+    g_Tints.clear();
+    m_Session->SetPlayerRaw(main);
+    m_Session->SetExtraCharacter(2, second);
+    m_Session->SetExtraCharacter(3, third);
+    // The list the set-up makes.
+    r->m_hColorFades = rt::New<PooledList<ColorFade>>(4, nullptr);
+    Ref<ColorFade> fade = r->m_hColorFades->Add();
+    fade->curve = rt::New<CurveRGBA>();
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(2);
+    colours->data()[0] = Z::Color(0, 0, 0, 0);
+    colours->data()[1] = Z::Color(1, 0, 0, 1);
+    fade->curve->SetFromColors(colours, 1.0f);
+    fade->targetSlot = 3;
+    fade->duration = 2.0f;
+    for (float elapsed : {0.5f, 1.5f})
+    {
+        fade->elapsed = elapsed;
+        r->ApplySlotTints(m_Session);
+    }
+    const std::vector<Z::Color> thirds = TintsOf(3), mains = TintsOf(0);
+    ASSERT_EQ(thirds.size(), 2u);
+    EXPECT_NEAR(thirds[0].r, 0.25f, 1e-5f);
+    EXPECT_NEAR(thirds[1].r, 0.75f, 1e-5f);
+    EXPECT_NEAR(thirds[1].a, 0.75f, 1e-5f);
+    ASSERT_EQ(mains.size(), 2u);
+    EXPECT_EQ(mains[1], r->GetSlotTint(0));
+    EXPECT_TRUE(TintsOf(2).empty()) << "slot 2 takes no part";
+    g_Tints.clear();
+}
 TEST_F(LevelRun, WithoutARunnerTheGuardedFacadesAnswerTheirDefaultsAndThePlainOnesRaise)
 {
     m_Session->m_hRunner = nullptr;
@@ -1263,6 +1320,7 @@ TEST_F(LevelRun, ASeekPlaysTheTimelineAndEachNamedLayerAtTheSameNormalisedTime)
 ZERUZ_REGISTER(runnerruntest::HookActor)
 ZERUZ_REGISTER(runnerruntest::PlacedCharacter)
 ZERUZ_REGISTER(runnerruntest::ZoneCharacter)
+ZERUZ_REGISTER(runnerruntest::TintedCharacter)
 ZERUZ_REGISTER(runnerruntest::RunTestSession)
 
 namespace runnerruntest
