@@ -2750,7 +2750,7 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
         // White ink (every channel at least 200: nothing else of the level
         // is that pale) in the band from a fifth to three eighths of the
         // height, above the HUD's texts about the middle.
-        auto measure = [&](int tick, int* width, int* height) {
+        auto measure = [&](int tick, int* width, int* height, double fromRow = -1.0, double toRow = 1e9) {
             const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
             Ink ink;
             if (!png.read)
@@ -2758,7 +2758,7 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
             *width = png.width;
             *height = png.height;
             std::vector<bool> inked(static_cast<size_t>(png.width), false);
-            for (int y = png.height / 5; y < png.height * 3 / 8; ++y)
+            for (int y = std::max(png.height / 5, static_cast<int>(std::ceil(fromRow))); y < std::min(png.height * 3 / 8, static_cast<int>(toRow) + 1); ++y)
                 for (int x = png.width / 3; x < png.width * 2 / 3; ++x)
                 {
                     const unsigned char* p = png.At(x, y);
@@ -2777,11 +2777,10 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
             return ink;
         };
         int w = 0, h = 0;
-        const Ink before = measure(screen.before, &w, &h), shown = measure(screen.shown, &w, &h), after = measure(screen.after, &w, &h);
+        const Ink before = measure(screen.before, &w, &h), shown = measure(screen.shown, &w, &h);
         ASSERT_EQ(w, screen.width);
         ASSERT_EQ(h, screen.height);
         EXPECT_EQ(before.count, 0) << "before 1 s";
-        EXPECT_EQ(after.count, 0) << "after 5 s";
 
         // The view: the largest 16:9 rectangle in the screen.
         const double view = std::min(std::round(w / 1.7777778), static_cast<double>(h));
@@ -2791,6 +2790,10 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
         // Rows count down from the top; the camera's unit is a pixel.
         const double baselineRow = h / 2.0 - baseline;
         const double capRow = baselineRow - 1409.0 / 2048.0 * glyph;
+        // After 5 s the caption's own rows hold no ink; the score popups then
+        // rise at the rider just below them.
+        const Ink after = measure(screen.after, &w, &h, capRow - 1.0, baselineRow + 1.0);
+        EXPECT_EQ(after.count, 0) << "after 5 s";
         ASSERT_GT(shown.count, 0) << log;
         EXPECT_NEAR(shown.bottom + 0.5, baselineRow, 1.0);
         EXPECT_NEAR(shown.top + 0.5, capRow, 1.5);
