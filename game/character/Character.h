@@ -373,6 +373,9 @@ struct Character : System::Object
     // Whether the character's hits play the alternate sounds of a set.
     virtual bool UsesAltSounds(int32_t) { return false; }
     virtual void ApplyPadValue(int32_t, float, float) {}
+    // The summed values of the trigger zones the character is inside this
+    // frame; the base character takes nothing from them.
+    virtual void ApplyZoneValues(int32_t, float, float, float) {}
     virtual void StartSpeedEffect(float) {}
     virtual void Hit(int32_t, Ref<System::Object>, Ref<HitInfo>, int32_t, int32_t, float) {}
     // A pickup collected without a reaction table of its own; the base
@@ -469,9 +472,14 @@ struct Character : System::Object
     void SetModeFlag(bool on) { m_bModeFlag = on; }
     void SetControlFlags(bool first, bool second) { m_bControlFlagA = first, m_bControlFlagB = second; }
     void SetAmbientColor(ZeruzEngine::Color colour) { m_cAmbientColor = colour; }
+    bool IsRideMode0() { return m_eRideMode == 0; }
     bool IsRideMode1() { return m_eRideMode == 1; }
     bool IsRideMode2() { return m_eRideMode == 2; }
+    bool IsRideMode3() { return m_eRideMode == 3; }
+    bool IsRideMode4() { return m_eRideMode == 4; }
+    bool IsRideMode5() { return m_eRideMode == 5; }
     bool IsRideMode6() { return m_eRideMode == 6; }
+    bool IsRideMode7() { return m_eRideMode == 7; }
     bool IsScriptedStateActive() { return m_bSegmentActive; }
     bool HasSecondaryIndex() { return m_iSecondaryIndex >= 0; }
     float GetSegmentElapsed() { return m_fSegmentElapsed; }

@@ -162,8 +162,9 @@ void CharacterFx::Begin(float fadeTime)
     {
         if (Ref<Z::Animator> a = m_hRig->GetAnimator())
             a->SetLayerWeight(1, 1.0f);
-        if (Ref<Character> owner = GetOwner(); owner && owner->m_hSoundGroups->get_Count() > 0)
-            owner->m_hSoundGroups->get_Item(0)->TryPlay();
+        // The effect's start sound: the character's first loop source.
+        if (Ref<Character> owner = GetOwner(); owner && owner->m_hLoopsA->get_Count() > 0)
+            owner->PlayLoopSource(0);
     }
 }
 
@@ -183,8 +184,9 @@ void CharacterFx::End(bool keepPose, float fadeTime)
                 for (Ref<Z::ParticleSystem> trail : {m_hRig->m_hTrailLeft, m_hRig->m_hTrailRight})
                     if (trail)
                         trail->Clear();
-                if (owner->m_hSoundGroups->get_Count() > 1)
-                    owner->m_hSoundGroups->get_Item(1)->TryPlay();
+                // The after-image's sound: its second loop source.
+                if (owner->m_hLoopsA->get_Count() > 1)
+                    owner->PlayLoopSource(1);
             }
         }
         m_iState = m_iTarget = 0;

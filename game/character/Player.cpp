@@ -1821,6 +1821,50 @@ void Player::RecordMotion(float dt)
     m_bInTimedSection = session && session->IsInTimedSection();
 }
 
+float Player::GetDriftRatio()
+{
+    Ref<ActorTunables> t = Services::GetTunables() != nullptr ? Services::GetTunables()->GetActorTunables() : nullptr;
+    const float max = t != nullptr ? t->m_fSportCarCurveDriftAdditiveAngle : 0.0f;
+    // Without a largest angle there is no share of it.
+    return max != 0.0f ? m_fDriftAngle / max : 0.0f;
+}
+
+void Player::SetMoveBonus(bool snap, float dt, float speed, float lerp)
+{
+    m_hSpeedBonus.target = speed;
+    m_hLerpBonus.target = lerp;
+    if (snap)
+    {
+        m_hSpeedBonus.Snap();
+        m_hLerpBonus.Snap();
+        return;
+    }
+    m_hSpeedBonus.Step(dt);
+    m_hLerpBonus.Step(dt);
+}
+
+Ref<RendererPropertyBlock> Player::GetFirstEntryBlock()
+{
+    return m_hRendererEntries->get_Count() > 0 ? m_hRendererEntries->get_Item(0)->m_hBlock : nullptr;
+}
+
+void Player::AddRendererEntry(Ref<Z::Renderer> renderer)
+{
+    Ref<PlayerRendererEntry> e = rt::New<PlayerRendererEntry>();
+    e->m_bAdded = true;
+    e->m_hRenderer = renderer;
+    e->m_hMaterial = renderer->get_sharedMaterial();
+    e->m_hBlock = rt::New<RendererPropertyBlock>(renderer);
+    m_hRendererEntries->Add(e);
+}
+
+void Player::SetGunColour(Z::Color colour)
+{
+    for (int32_t i = 0; i < m_hGuns->get_Length(); ++i)
+        if (Ref<PlayerGun> gun = (*m_hGuns)[i]; gun && gun->m_hBlock)
+            gun->m_hBlock->SetColor(ShaderPropertyIds::Get(5), colour);
+}
+
 float Player::GetSpeedRatio()
 {
     Ref<ActorTunables> t = Services::GetTunables() != nullptr ? Services::GetTunables()->GetActorTunables() : nullptr;

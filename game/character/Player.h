@@ -399,6 +399,11 @@ struct Player : Character
     bool m_bLeftPush, m_bRightPush;
     float m_fLeftPush, m_fRightPush;
     void SetWrapZoneActive(bool on) { m_bWrapZoneActive = on; }
+    // Whether the runner found the player inside one of the level's trigger
+    // zones this frame.
+    bool m_bInTriggerZone;
+    void SetInZone(bool on) { m_bInTriggerZone = on; }
+    bool IsInTriggerZone() { return m_bInTriggerZone; }
     void SetLeftPush(bool on, float strength) { m_bLeftPush = on, m_fLeftPush = strength; }
     void SetRightPush(bool on, float strength) { m_bRightPush = on, m_fRightPush = strength; }
     // The wave section's sideways pull toward a finish point (negative to
@@ -429,9 +434,14 @@ struct Player : Character
     void SetFastSlideReturn(bool v) { m_bFastSlideReturn = v; }
     bool GetFastSlideReturn() { return m_bFastSlideReturn; }
     void SetCurrent(float v) { m_fCurrent = v; }
+    // The movement's speed and lerp bonus targets; snap takes them at once,
+    // otherwise each value steps towards its target by dt.
+    void SetMoveBonus(bool snap, float dt, float speed, float lerp);
     void ResetPoseBlend() { m_fPoseBlendTime = 0.0f; }
     float GetCurvePush() { return m_fCurvePush; }
     float GetDriftAngle() { return m_fDriftAngle; }
+    // The drift angle over the actor tunables' largest drift angle.
+    float GetDriftRatio();
     void ResetDriftTicks() { m_iDriftTicks = 0; }
 
     // Timers.
@@ -452,6 +462,12 @@ struct Player : Character
     void AddProbePoint(Ref<ZeruzEngine::Transform> t, float x, float y, float z);
     void RemoveProbePoints(int32_t kind);
     bool HasNearMissZone() { return m_iNearMissZone != 0; }
+    // The probe points and the tracking offset.
+    Probes GetProbePoints(ZeruzEngine::Vector3* trackingOffset)
+    {
+        *trackingOffset = m_vTrackingOffset;
+        return m_hProbePoints;
+    }
 
     // What the trigger zones read: whether a zone of the kind may fire
     // (kind 1 follows the play phase), whether the player reaches zones at
@@ -538,6 +554,17 @@ struct Player : Character
     bool IsAimMode() { return m_iPoseState == 1; }
     bool IsFlightSwapPending() { return m_bFlightSwapPending; }
     V3 GetFlightPosition() { return m_vFlightPosition; }
+    bool IsDissolveStarted() { return m_bDissolveStarted; }
+    float GetFlightSpeedFactor() { return m_fFlightSpeedFactor; }
+    Ref<ZeruzEngine::Transform> GetFxSpaceTransform() { return m_hFxSpace ? m_hFxSpace->m_hTransform : nullptr; }
+    Ref<ZeruzEngine::Transform> GetNamedNodeATransform() { return m_hNamedNodeA ? m_hNamedNodeA->m_hTransform : nullptr; }
+    // The block of the first renderer entry; null without entries.
+    Ref<RendererPropertyBlock> GetFirstEntryBlock();
+    // An entry for a renderer the finish effects drive too: its block is
+    // applied by them and cleared by the reset.
+    void AddRendererEntry(Ref<ZeruzEngine::Renderer> renderer);
+    // Colour 5 of both guns' blocks.
+    void SetGunColour(ZeruzEngine::Color colour);
 
     // The session's report of a drift (kind 2), gun burst (4) or near miss
     // (8).

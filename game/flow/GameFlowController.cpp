@@ -299,8 +299,10 @@ void GameFlowController::SetState(int32_t state)
         case 2:
             if (prev == 6)
                 m_hFrontEnd->SetState(0);
+            // A level's start brings its prompts and 2D effects in from
+            // nothing.
             if (state == 1)
-                m_hEffects2D->ApplyAlpha(0.0f);
+                m_hActionJudge->SetFade(0.0f), m_hEffects2D->ApplyAlpha(0.0f);
             if (IsStruggling())
                 m_bStrugglePromptPending = true;
             else
@@ -319,6 +321,8 @@ void GameFlowController::SetState(int32_t state)
             break;
         case 3:
         case 4:
+            if (state == 3)
+                m_hActionJudge->SetFade(0.0f);
             // The quad and its root go back to their rest pose.
             m_hOverlayQuad->m_hTransform->set_localPosition(m_hOverlayQuad->m_localPosition);
             m_hOverlayRoot->m_hTransform->set_localScale(m_hOverlayRoot->m_localScale);

@@ -430,7 +430,15 @@ struct GameSessionState : System::Object
     // An entry of the session's screen-effect table following a Transform,
     // its callback told each frame; only the main session has a table.
     virtual void PlayEffectByIndexAt(int32_t, Ref<ZeruzEngine::Transform>, Ref<System::Object>) {}
-    virtual ZeruzEngine::Vector3 GetPlayerViewportOffset(ZeruzEngine::Vector3) { return ZeruzEngine::Vector3(0.0f, 0.0f, -1.0f); }
+    // The runner's viewport offsets of player 0 (moved by the offset) and
+    // of the slots' characters, its visibility test and its state lengths;
+    // without a runner the point is behind the camera, nothing shows and
+    // no length is stored.
+    virtual ZeruzEngine::Vector3 GetPlayerViewportOffset(ZeruzEngine::Vector3 offset);
+    ZeruzEngine::Vector3 GetSlotViewportOffset(int32_t slot);
+    ZeruzEngine::Vector3 GetSlotAnchorViewportOffset(int32_t slot);
+    bool IsSlotCharacterVisible(int32_t slot);
+    float GetSlotStateValue(int32_t slot, int32_t stateHash);
     virtual bool IsPlayerModelStowed() { return false; }
     // What a collected pickup tells the session: whether its popups sit at
     // a fixed point (with the alternate cue numbers), the screen cue it

@@ -471,6 +471,7 @@ void LevelRunner::StepCharacters(Ref<GameSessionState> session, float dt, float 
     // distances and the settings' ride values and blends join with their
     // steps; until then both blends are whole.
     auto character = [&](int32_t slot) { return slot == 0 ? session->GetPlayer() : session->GetExtraPlayer(slot); };
+    ApplySlotTints(session);
     if (m_iTrackMode == 0)
         for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
             if (Ref<Character> c = HasSlot(slot) ? character(slot) : nullptr; c.Get() != nullptr)
@@ -503,6 +504,13 @@ void LevelRunner::StepCharacters(Ref<GameSessionState> session, float dt, float 
             if (slot == 0)
                 StepPlacedObjects(c, t);
         }
+}
+
+void LevelRunner::ApplySlotTints(Ref<GameSessionState> session)
+{
+    for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
+        if (Ref<Character> c = HasSlot(slot) ? (slot == 0 ? session->GetPlayer() : session->GetExtraPlayer(slot)) : nullptr; c.Get() != nullptr)
+            c->SetTint(GetSlotTint(slot));
 }
 
 void LevelRunner::StepCharactersLate(Ref<GameSessionState> session, float dt, float t)
@@ -813,6 +821,80 @@ Z::Vector3 LevelRunner::GetObjectViewportOffset(Ref<Z::Transform> transform)
     Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
     const float h = static_cast<float>(screen->GetViewHeight()) / static_cast<float>(screen->GetScreenHeight());
     return Z::Vector3(v.x - 0.5f, (v.y - 0.5f) * h, v.z);
+}
+
+namespace
+{
+// A viewport point less 0.5 on both axes, the vertical part scaled by the
+// view's share of the screen height.
+Z::Vector3 ScaledViewportOffset(Z::Vector3 v)
+{
+    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    const float h = static_cast<float>(screen->GetViewHeight()) / static_cast<float>(screen->GetScreenHeight());
+    return Z::Vector3(v.x - 0.5f, (v.y - 0.5f) * h, v.z);
+}
+
+// A character whose model has lost its anchor has no point to show.
+bool HasModelAnchor(const Ref<Character>& c)
+{
+    return c->GetModel() != nullptr && c->GetModel()->m_hAnchor != nullptr;
+}
+}  // namespace
+
+Ref<Character> LevelRunner::SlotCharacter(int32_t slot)
+{
+    // Before the set-up has found its camera nothing can be projected.
+    if (slot < 0 || slot >= kPlayerSlots || !HasSlot(slot) || m_hCamera == nullptr || m_hCamera->GetCamera() == nullptr)
+        return nullptr;
+    Ref<GameSessionState> session = GetSession();
+    return slot == 0 ? session->GetPlayer() : session->GetExtraPlayer(slot);
+}
+
+Z::Vector3 LevelRunner::GetPlayerViewportOffset(const Z::Vector3* offset)
+{
+    if (m_b2DLevel || m_hCamera == nullptr || m_hCamera->GetCamera() == nullptr)
+        return Z::Vector3(0.0f, 0.0f, -1.0f);
+    Ref<Character> c = SlotCharacter(0);
+    if (c == nullptr)
+        return Z::Vector3(0.0f, 0.0f, 0.0f);
+    const Z::Vector3 body = c->GetBodyTransform()->get_position();
+    return ScaledViewportOffset(m_hCamera->GetCamera()->WorldToViewportPoint(offset != nullptr ? body + *offset : body));
+}
+
+Z::Vector3 LevelRunner::GetSlotViewportOffset(int32_t slot)
+{
+    Ref<Character> c = SlotCharacter(slot);
+    if (c == nullptr)
+        return Z::Vector3(0.0f, 0.0f, 0.0f);
+    return ScaledViewportOffset(m_hCamera->GetCamera()->WorldToViewportPoint(c->GetBodyTransform()->get_position()));
+}
+
+Z::Vector3 LevelRunner::GetSlotAnchorViewportOffset(int32_t slot)
+{
+    Ref<Character> c = SlotCharacter(slot);
+    if (c == nullptr || !HasModelAnchor(c))
+        return Z::Vector3(0.0f, 0.0f, 0.0f);
+    const Z::Vector3 v = m_hCamera->GetCamera()->WorldToViewportPoint(c->GetModelAnchorPosition());
+    return Z::Vector3(v.x - 0.5f, v.y - 0.5f, v.z);
+}
+
+bool LevelRunner::IsSlotCharacterVisible(int32_t slot)
+{
+    Ref<Character> c = SlotCharacter(slot);
+    if (c == nullptr || !c->IsActive() || !HasModelAnchor(c))
+        return false;
+    const Z::Vector3 v = m_hCamera->GetCamera()->WorldToViewportPoint(c->GetModelAnchorPosition());
+    return v.x > 0.0f && v.z > 0.0f && v.x < 1.0f && v.y > 0.0f && v.y < 1.0f;
+}
+
+float LevelRunner::GetSlotStateValue(int32_t slot, int32_t stateHash)
+{
+    bool loop = false;
+    float length = 0.0f;
+    if (m_hSlotStatesA == nullptr || slot < 0 || slot >= m_hSlotStatesA->get_Length())
+        return 0.0f;
+    Ref<SlotStateTable> table = (*m_hSlotStatesA)[slot];
+    return table != nullptr && table->Find(stateHash, &loop, &length) ? length : 0.0f;
 }
 
 bool LevelRunner::WorldToScreenOffset(Z::Vector2* offset, Z::Vector3 world)

@@ -467,10 +467,26 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // vertical part scaled by the view's height over its width (so both
     // axes are in view widths), the depth as z; zero without that player.
     ZeruzEngine::Vector3 GetPlayerViewportPoint(int32_t player);
+    // The session's character of a slot that takes part; null otherwise.
+    Ref<Character> SlotCharacter(int32_t slot);
     // Projections through the game camera.  Screen offsets are pixels of
     // the 16:9 view from its centre; viewport offsets are viewport
     // coordinates from the centre, with the distance in front as z.
     ZeruzEngine::Vector3 GetObjectViewportOffset(Ref<ZeruzEngine::Transform> transform);
+    // Player 0's body (moved by the offset when one is given) as an object
+    // offset is; zero without slot 0.  A 2D level's controller keeps no
+    // such offset here: the point then counts as behind the camera.
+    ZeruzEngine::Vector3 GetPlayerViewportOffset(const ZeruzEngine::Vector3* offset);
+    // A slot character's body as an object offset is, or its model
+    // anchor with only 0.5 taken off both axes; zero without the slot.
+    ZeruzEngine::Vector3 GetSlotViewportOffset(int32_t slot);
+    ZeruzEngine::Vector3 GetSlotAnchorViewportOffset(int32_t slot);
+    // Whether the slot's active character shows its model anchor inside the
+    // view and in front of the camera (at any distance).
+    bool IsSlotCharacterVisible(int32_t slot);
+    // The length stored for the state in the slot's animator state table;
+    // 0 when the table lacks it.
+    float GetSlotStateValue(int32_t slot, int32_t stateHash);
     // False (and a zero offset) for a point off the view or beyond the
     // far plane.
     bool WorldToScreenOffset(ZeruzEngine::Vector2* offset, ZeruzEngine::Vector3 world);
@@ -548,6 +564,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     void StepElements(bool latePass, float t);
     // Moves the slots' characters along the track and steps them.
     void StepCharacters(Ref<GameSessionState> session, float dt, float t);
+    // Every present slot's character takes its slot's tint of this frame
+    // (its colour with the slot's colour fades), before it moves.
+    void ApplySlotTints(Ref<GameSessionState> session);
     // The late step of each slot's character, once every object has moved.
     void StepCharactersLate(Ref<GameSessionState> session, float dt, float t);
     static bool IsBehaviourEnabled(Ref<ZeruzEngine::Behaviour> behaviour) { return behaviour->get_enabled(); }
@@ -879,7 +898,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // (a reset once past its end).
     void FollowMainTrack(Ref<Character> c, float dt, float position);
     // The zones' weights follow the character in and out over a quarter
-    // second; the product of their factors is the frame factor returned.
+    // second; the product of their factors is the frame factor, which
+    // becomes a player's shake scale and is returned.
     float UpdateTriggerZones(Ref<Character> character, int32_t passThrough, float dt, float position, float lateral);
     // The camera path: the camera keys' indices into the timeline events in
     // time order, the remap of normalised level time the blends read, the

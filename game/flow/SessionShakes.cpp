@@ -196,6 +196,31 @@ void GameSessionState::ResetScreenWaves()
     SetWavesKeyword(false);
 }
 
+Z::Vector3 GameSessionState::GetPlayerViewportOffset(Z::Vector3 offset)
+{
+    return m_hRunner.Get() != nullptr ? m_hRunner->GetPlayerViewportOffset(&offset) : Z::Vector3(0.0f, 0.0f, -1.0f);
+}
+
+Z::Vector3 GameSessionState::GetSlotViewportOffset(int32_t slot)
+{
+    return m_hRunner.Get() != nullptr ? m_hRunner->GetSlotViewportOffset(slot) : Z::Vector3(0.0f, 0.0f, -1.0f);
+}
+
+Z::Vector3 GameSessionState::GetSlotAnchorViewportOffset(int32_t slot)
+{
+    return m_hRunner.Get() != nullptr ? m_hRunner->GetSlotAnchorViewportOffset(slot) : Z::Vector3(0.0f, 0.0f, -1.0f);
+}
+
+bool GameSessionState::IsSlotCharacterVisible(int32_t slot)
+{
+    return m_hRunner.Get() != nullptr && m_hRunner->IsSlotCharacterVisible(slot);
+}
+
+float GameSessionState::GetSlotStateValue(int32_t slot, int32_t stateHash)
+{
+    return m_hRunner.Get() != nullptr ? m_hRunner->GetSlotStateValue(slot, stateHash) : 0.0f;
+}
+
 Z::Vector3 GameSessionState::GetCharacterViewportOffset(int32_t slot)
 {
     const Z::Vector3 unseen(0.0f, 0.0f, -1.0f);

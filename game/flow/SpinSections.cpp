@@ -5,10 +5,12 @@
 
 #include "game/actors/LevelActor.h"
 #include "game/character/Character.h"
+#include "game/character/Player.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunRecords.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/services/GameTunables.h"
+#include "game/services/LevelTrigger.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "game/flow/GameSessionState.h"
@@ -53,6 +55,15 @@ void LevelRunner::UpdateSection(float p)
         m_vSectionOffset = m_hTrack->EvaluatePosition(u);
         m_vSectionForward = m_hTrack->EvaluateForward(u);
         up = m_hTrack->EvaluateUp(u);
+    }
+    // The main player's placement moves the centre with it across the
+    // track (its own track frame's sideways and upward parts), never along.
+    if (m_hPlayerSnapshot != nullptr)
+    {
+        const Z::Vector3 placement = m_hPlayerSnapshot->placementOffset;
+        const Z::Vector3 o = Z::Quaternion::LookRotation(m_vSectionForward, up) * Z::Vector3(placement.x, placement.y, 0.0f);
+        m_vSectionOffset.x += o.x;
+        m_vSectionOffset.y += o.y;
     }
     // The centre sits a radius off the track, above it for a reversed
     // section and below it otherwise.
@@ -124,14 +135,13 @@ void LevelRunner::ResetTriggerZones()
     }
 }
 
-float LevelRunner::UpdateTriggerZones(Ref<Character> character, int32_t, float dt, float p, float l)
+float LevelRunner::UpdateTriggerZones(Ref<Character> character, int32_t passThrough, float dt, float p, float l)
 {
-    float factor = 1.0f;
+    float factor = 1.0f, sumA = 0.0f, sumB = 0.0f;
+    bool any = false;
     const float step = 4.0f * dt;
-    if (m_hTriggerZones == nullptr)
-        return factor;
     const bool scripted = character.Get() != nullptr && character->IsScriptedStateActive();
-    for (int32_t i = 0; i < m_hTriggerZones->get_Count(); ++i)
+    for (int32_t i = 0; m_hTriggerZones != nullptr && i < m_hTriggerZones->get_Count(); ++i)
     {
         TriggerZoneRecord* zone = m_hTriggerZones->get_Item(i).Get();
         const bool inside = !scripted && zone->Contains(p, l);
@@ -142,8 +152,20 @@ float LevelRunner::UpdateTriggerZones(Ref<Character> character, int32_t, float d
                 m_hLevelComponent->OnZoneChanged(zone->m_iNameHash, inside);
         }
         zone->m_fWeight = Z::Mathf::Clamp01(zone->m_fWeight + (inside ? step : -step));
+        if (inside)
+            sumA += zone->m_fAddA, sumB += zone->m_fAddB, any = true;
         factor *= Z::Mathf::Lerp(1.0f, zone->m_fFactor, zone->m_fWeight);
     }
+    if (character.Get() == nullptr)
+        return factor;
+    // The product is the player's shake scale of this frame, set rather
+    // than multiplied, so a zone left fades back to the full shake.
+    if (Player* player = rt::Cast<Player>(character).Get())
+    {
+        player->SetInZone(any);
+        player->SetShakeScale(false, factor);
+    }
+    character->ApplyZoneValues(passThrough, dt, sumA, sumB);
     return factor;
 }
 void LevelRunner::UpdateSlotRail(int32_t slot, Ref<Character> c, float distance)

@@ -1556,6 +1556,35 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
     }
 }
 
+// The bike's effect ending early at 16.6 s leaves an after-image and plays
+// the rig's second effect sound (a 2640 Hz tone of 0.25 s at 0.2, heard
+// alike anywhere) once, in the frame it ends; nothing begins the effect in
+// the level, so its start sound (3080 Hz) is never heard, nor is the end
+// sound before the end.
+TEST(PlayerBinary, TheBikesEffectEndingPlaysItsEndSoundOnceAndItsStartSoundNever)
+{
+    zeruz_test::TempDir dir;
+    const zeruz_test::SharedRun song = SongLevelRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    double ended = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(song.log, Game::kLevelPlayerLogPrefix))
+    {
+        double level = 0;
+        int frame = 0, count = 0;
+        if (std::sscanf(line.c_str(), "rig effect ended at %lf frame=%d afterimages=%d", &level, &frame, &count) == 3)
+            ended = level;
+    }
+    ASSERT_GE(ended, 16.6) << song.log;
+    std::vector<double> left = LeftSamples(dir, song.File("out.wav"));
+    ASSERT_GT(left.size(), size_t(48000 * 22)) << song.log;
+    left.resize(48000 * 22);
+    const auto end = ToneRuns(left, 48000.0, 2640.0, 0.2);
+    ASSERT_EQ(end.size(), 1u) << "ended at " << ended;
+    EXPECT_NEAR(end[0].first, ended, 0.1);
+    EXPECT_NEAR(end[0].second, 0.25, 0.02);
+    EXPECT_TRUE(ToneRuns(left, 48000.0, 3080.0, 0.2).empty());
+}
+
 // The level player ends the bike's effect at 16.6 s and resets it at
 // 17.6 s (descriptions/level-player.txt).  Ending it hides the bike at once
 // and leaves an after-image of the rider where it stood, from the frame it
@@ -2734,7 +2763,7 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
         // White ink (every channel at least 200: nothing else of the level
         // is that pale) in the band from a fifth to three eighths of the
         // height, above the HUD's texts about the middle.
-        auto measure = [&](int tick, int* width, int* height) {
+        auto measure = [&](int tick, int* width, int* height, double fromRow = -1.0, double toRow = 1e9) {
             const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
             Ink ink;
             if (!png.read)
@@ -2742,7 +2771,7 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
             *width = png.width;
             *height = png.height;
             std::vector<bool> inked(static_cast<size_t>(png.width), false);
-            for (int y = png.height / 5; y < png.height * 3 / 8; ++y)
+            for (int y = std::max(png.height / 5, static_cast<int>(std::ceil(fromRow))); y < std::min(png.height * 3 / 8, static_cast<int>(toRow) + 1); ++y)
                 for (int x = png.width / 3; x < png.width * 2 / 3; ++x)
                 {
                     const unsigned char* p = png.At(x, y);
@@ -2761,11 +2790,10 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
             return ink;
         };
         int w = 0, h = 0;
-        const Ink before = measure(screen.before, &w, &h), shown = measure(screen.shown, &w, &h), after = measure(screen.after, &w, &h);
+        const Ink before = measure(screen.before, &w, &h), shown = measure(screen.shown, &w, &h);
         ASSERT_EQ(w, screen.width);
         ASSERT_EQ(h, screen.height);
         EXPECT_EQ(before.count, 0) << "before 1 s";
-        EXPECT_EQ(after.count, 0) << "after 5 s";
 
         // The view: the largest 16:9 rectangle in the screen.
         const double view = std::min(std::round(w / 1.7777778), static_cast<double>(h));
@@ -2775,6 +2803,10 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
         // Rows count down from the top; the camera's unit is a pixel.
         const double baselineRow = h / 2.0 - baseline;
         const double capRow = baselineRow - 1409.0 / 2048.0 * glyph;
+        // After 5 s the caption's own rows hold no ink; the score popups then
+        // rise at the rider just below them.
+        const Ink after = measure(screen.after, &w, &h, capRow - 1.0, baselineRow + 1.0);
+        EXPECT_EQ(after.count, 0) << "after 5 s";
         ASSERT_GT(shown.count, 0) << log;
         EXPECT_NEAR(shown.bottom + 0.5, baselineRow, 1.0);
         EXPECT_NEAR(shown.top + 0.5, capRow, 1.5);

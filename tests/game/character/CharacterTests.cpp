@@ -1885,6 +1885,10 @@ TEST_F(RiderContent, TheRiderAndBikeBuildACharacterWithItsBlocksNodesAndLoops)
     }
     EXPECT_EQ(c->m_hEngineLoops->get_Count(), 2);
     EXPECT_EQ(c->m_hWindLoops->get_Count(), 2);
+    // The rig effect's start and end sounds, in that order.
+    ASSERT_EQ(c->m_hLoopsA->get_Count(), 2);
+    EXPECT_EQ(rt::ToUtf8(c->m_hLoopsA->get_Item(0)->get_clip()->get_name().Get()), "EffectStart");
+    EXPECT_EQ(rt::ToUtf8(c->m_hLoopsA->get_Item(1)->get_clip()->get_name().Get()), "EffectEnd");
     for (Ref<List<Ref<Z::AudioSource>>> list : {c->m_hEngineLoops, c->m_hWindLoops})
         for (int32_t i = 0; i < list->get_Count(); ++i)
         {

@@ -506,6 +506,76 @@ TEST_F(PlayerWorld, TimersChargeAndTrackingAnswerTheirRules)
     EXPECT_EQ(p->m_hProbePoints->get_Count(), 0);
 }
 
+// The small accessors other parts reach the player through: the movement
+// bonus (snapped, or stepped at its rate of 6), the drift ratio against the
+// actor tunables' largest drift angle, the probe points with the tracking
+// offset, the guns' colour, an added renderer entry and the first entry's
+// block, and the finish and node queries.
+TEST_F(PlayerWorld, TheSmallAccessorsAnswerAndSetTheirFields)
+{
+    Ref<Player> p = Rider();
+    p->SetMoveBonus(true, 0.0f, 2.0f, 0.5f);
+    EXPECT_EQ(p->m_hSpeedBonus.value, 2.0f);
+    EXPECT_EQ(p->m_hLerpBonus.value, 0.5f);
+    p->SetMoveBonus(false, 0.1f, 0.0f, 1.5f);
+    EXPECT_FLOAT_EQ(p->m_hSpeedBonus.value, 2.0f * 0.4f);
+    EXPECT_FLOAT_EQ(p->m_hLerpBonus.value, 0.5f + 0.6f);
+    EXPECT_EQ(p->m_hSpeedBonus.target, 0.0f);
+
+    Services::m_hTunables->m_hActorTunables->m_fSportCarCurveDriftAdditiveAngle = 45.0f;
+    p->m_fDriftAngle = -9.0f;
+    EXPECT_FLOAT_EQ(p->GetDriftRatio(), -0.2f);
+    Services::m_hTunables->m_hActorTunables->m_fSportCarCurveDriftAdditiveAngle = 0.0f;
+    EXPECT_EQ(p->GetDriftRatio(), 0.0f);
+
+    p->AddProbePoint(p->m_hRootNode->m_hTransform, 0, 1, 0);
+    p->m_vTrackingOffset = Z::Vector3(1.0f, 2.0f, 3.0f);
+    Z::Vector3 offset;
+    EXPECT_EQ(p->GetProbePoints(&offset).Get(), p->m_hProbePoints.Get());
+    EXPECT_EQ(offset, Z::Vector3(1.0f, 2.0f, 3.0f));
+
+    for (int32_t i = 0; i < 2; ++i)
+        (*p->m_hGuns)[i] = rt::New<PlayerGun>(), (*p->m_hGuns)[i]->m_hBlock = rt::New<RendererPropertyBlock>();
+    const Z::Color colour(0.25f, 0.5f, 0.75f, 1.0f);
+    p->SetGunColour(colour);
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ((*p->m_hGuns)[i]->m_hBlock->GetColor(ShaderPropertyIds::Get(5)), colour) << i;
+
+    EXPECT_EQ(p->GetFirstEntryBlock().Get(), nullptr) << "no entries";
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str("Added"));
+    Ref<Z::Renderer> r = go->AddComponent<Z::MeshRenderer>();
+    p->AddRendererEntry(r);
+    ASSERT_EQ(p->m_hRendererEntries->get_Count(), 1);
+    Ref<PlayerRendererEntry> e = p->m_hRendererEntries->get_Item(0);
+    EXPECT_TRUE(e->m_bAdded);
+    EXPECT_FALSE(e->m_bOwnBlock);
+    EXPECT_EQ(e->m_hRenderer.Get(), r.Get());
+    ASSERT_NE(e->m_hBlock.Get(), nullptr);
+    EXPECT_TRUE(e->m_hBlock->ContainsRenderer(r));
+    EXPECT_EQ(p->GetFirstEntryBlock().Get(), e->m_hBlock.Get());
+
+    EXPECT_FALSE(p->IsDissolveStarted());
+    p->m_bDissolveStarted = true;
+    EXPECT_TRUE(p->IsDissolveStarted());
+    p->m_fFlightSpeedFactor = 0.25f;
+    EXPECT_EQ(p->GetFlightSpeedFactor(), 0.25f);
+    EXPECT_EQ(p->GetFxSpaceTransform().Get(), nullptr);
+    p->m_hFxSpace = NewNode("FxSpace", p->m_hRootNode);
+    p->m_hNamedNodeA = NewNode("NamedA", p->m_hRootNode);
+    EXPECT_EQ(p->GetFxSpaceTransform().Get(), p->m_hFxSpace->m_hTransform.Get());
+    EXPECT_EQ(p->GetNamedNodeATransform().Get(), p->m_hNamedNodeA->m_hTransform.Get());
+
+    // One ride-mode query per code.
+    for (int32_t mode = 0; mode < 8; ++mode)
+    {
+        p->m_eRideMode = mode;
+        const bool answers[8] = {p->IsRideMode0(), p->IsRideMode1(), p->IsRideMode2(), p->IsRideMode3(),
+                                 p->IsRideMode4(), p->IsRideMode5(), p->IsRideMode6(), p->IsRideMode7()};
+        for (int32_t code = 0; code < 8; ++code)
+            EXPECT_EQ(answers[code], code == mode) << mode << " " << code;
+    }
+}
+
 // A straight track whose colour curve holds the bounds (lateral -3..3,
 // height 0..4).
 Ref<LevelTrack> BoundedTrack(float length)

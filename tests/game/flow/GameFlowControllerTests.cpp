@@ -608,10 +608,13 @@ TEST_F(FlowTest, LeavingAndEnteringStates)
     flow->SetState(0);
     EXPECT_FLOAT_EQ(m->GetFloat(fade), 0.0f);
 
-    // Entering 3 with the player on screen opens the transition there.
+    // Entering 3 with the player on screen opens the transition there; the
+    // prompts start from no fade.
     flow->m_playerAt = Z::Vector3(0.25f, -0.125f, 4.0f);
+    flow->m_hActionJudge->SetFade(1.0f);
     flow->SetState(3);
     EXPECT_EQ(flow->m_iState, 3);
+    EXPECT_EQ(flow->m_hActionJudge->m_fPromptLevel, 0.0f);
     // Crash-free, state 3 takes definition 6.
     EXPECT_FLOAT_EQ(flow->m_hTransition->m_fDuration, 16.0f);
     EXPECT_FLOAT_EQ(flow->m_hTransition->m_aStart.x, 0.25f);
@@ -629,8 +632,10 @@ TEST_F(FlowTest, LeavingAndEnteringStates)
     fe->SetState(9);
     for (int32_t i = 0; i < 5; ++i)
         flow->m_hScoreSystem->OnEvent(24, 0);
+    flow->m_hActionJudge->SetFade(1.0f);
     flow->SetState(1);
     EXPECT_TRUE(flow->m_bStrugglePromptPending);
+    EXPECT_EQ(flow->m_hActionJudge->m_fPromptLevel, 0.0f);
     EXPECT_EQ(fe->GetState(), 9);
     // With crashes counted state 3 takes definition 4.
     flow->SetState(3);

@@ -22,6 +22,7 @@
 #include "game/camera/GameCamera.h"
 #include "game/flow/CameraPath.h"
 #include "game/character/Character.h"
+#include "game/character/Player.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
@@ -874,6 +875,26 @@ TEST_F(LevelRun, ASpinSectionFixesItsCentreAndScaleAndTheFirstHoldsUntilReset)
     EXPECT_FALSE(r->IsInTimedSection()) << "past every section";
 }
 
+// The main player's placement offset moves a section's centre across the
+// track (x sideways, y up in the track's frame), its z never, both when the
+// section starts and while it follows the track.
+TEST_F(LevelRun, ASpinSectionsCentreFollowsTheMainPlayersPlacementAcrossTheTrack)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_hTrack = StraightTrack();
+    r->m_hPlayerSnapshot = rt::New<ObjectSnapshot>();
+    r->m_hTrackSections->Add(Section(10.0f, 30.0f, 1.0f, false));
+    r->m_hPlayerSnapshot->placementOffset = Z::Vector3(0.5f, 0.25f, 7.0f);
+    for (float p : {12.0f, 20.0f})
+    {
+        r->UpdateSection(p);
+        ASSERT_TRUE(r->IsInTimedSection());
+        EXPECT_NEAR(r->m_vSectionOffset.x, 0.5f, 1e-5f) << p;
+        EXPECT_NEAR(r->m_vSectionOffset.y, 0.25f - 1.0f - Z::Mathf::Epsilon, 1e-5f) << p;
+        EXPECT_NEAR(r->m_vSectionOffset.z, p == 12.0f ? 10.0f : 20.0f, 1e-4f) << p;
+    }
+}
+
 // A rider level's rider: a seek makes it on the level's first anchor and
 // the alternate track and puts it at the record's distance; each frame of
 // a track level takes it to its distance curve's value, otherwise it goes
@@ -1092,6 +1113,118 @@ TEST_F(LevelRun, TriggerZonesWeighInOverAQuarterSecondAndNamedOnesAnnounceThemse
     r->ResetTriggerZones();
     EXPECT_EQ(named->m_fWeight, 0.0f);
 }
+// A character that notes the zone values it is handed.
+struct ZoneCharacter : Character
+{
+    void ApplyZoneValues(int32_t k, float dt, float a, float b) override
+    {
+        g_Calls.push_back("Zone values " + std::to_string(k) + " " + std::to_string(dt) + " " + std::to_string(a) + " " + std::to_string(b));
+    }
+    ZERUZ_CLASS(ZoneCharacter, Character, "Game.dll", "RunTests", "ZoneCharacter") {}
+};
+
+// Two overlapping zones: their product becomes the player's shake scale,
+// set each frame (a zone left fades it back to 1, never below what the
+// zones give), the player learns whether it is inside any, and the
+// character is handed the summed values of the zones it is inside.
+TEST_F(LevelRun, TriggerZonesSetThePlayersShakeScaleAndInZoneFlagAndHandTheirSumsToTheCharacter)
+{
+    Ref<LevelRunner> r = Runner();
+    auto zone = [&](float start, float end, float factor, float a, float b) {
+        Ref<TriggerZoneRecord> z = rt::New<TriggerZoneRecord>();
+        z->m_fStart = start, z->m_fEnd = end, z->m_fLateralMin = -1.0f, z->m_fLateralMax = 1.0f;
+        z->m_fFactor = factor, z->m_fAddA = a, z->m_fAddB = b;
+        z->m_sName = rt::NewString("");
+        r->m_hTriggerZones->Add(z);
+    };
+    zone(10.0f, 20.0f, 0.5f, 1.0f, 2.0f);
+    zone(15.0f, 30.0f, 0.2f, 0.25f, 0.5f);
+    r->ResetTriggerZones();
+    Ref<Player> player = rt::New<Player>();
+    player->SetShakeScale(false, 3.0f);
+    struct Frame
+    {
+        float position, lateral, shake;
+        bool inZone;
+    } frames[] = {
+        {5.0f, 0.0f, 1.0f, false},                                     // outside both: set, not kept at 3
+        {12.0f, 0.0f, Z::Mathf::Lerp(1.0f, 0.5f, 0.4f), true},         // the first, a frame in
+        {16.0f, 0.0f, Z::Mathf::Lerp(1.0f, 0.5f, 0.8f) * Z::Mathf::Lerp(1.0f, 0.2f, 0.4f), true},
+        {16.0f, 2.0f, Z::Mathf::Lerp(1.0f, 0.5f, 0.4f), false},        // beside both: fading out
+        {40.0f, 0.0f, 1.0f, false},
+    };
+    for (const Frame& f : frames)
+    {
+        const float factor = r->UpdateTriggerZones(player, 0, 0.1f, f.position, f.lateral);
+        EXPECT_NEAR(player->GetShakeScale(), f.shake, 1e-6f) << f.position << " " << f.lateral;
+        EXPECT_FLOAT_EQ(player->GetShakeScale(), factor);
+        EXPECT_EQ(player->IsInTriggerZone(), f.inZone) << f.position << " " << f.lateral;
+    }
+    g_Calls.clear();
+    Ref<ZoneCharacter> c = rt::New<ZoneCharacter>();
+    r->UpdateTriggerZones(c, 7, 0.1f, 16.0f, 0.0f);
+    r->UpdateTriggerZones(c, 7, 0.1f, 25.0f, 0.0f);
+    r->UpdateTriggerZones(c, 7, 0.1f, 50.0f, 0.0f);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Zone values 7 0.100000 1.250000 2.500000", "Zone values 7 0.100000 0.250000 0.500000",
+                                                 "Zone values 7 0.100000 0.000000 0.000000"}));
+}
+// The tints given, by character index (the characters are managed
+// objects, which keep no container of their own).
+std::vector<std::pair<int32_t, Z::Color>> g_Tints;
+std::vector<Z::Color> TintsOf(int32_t index)
+{
+    std::vector<Z::Color> out;
+    for (const auto& [i, c] : g_Tints)
+        if (i == index)
+            out.push_back(c);
+    return out;
+}
+
+// A character that notes the tints it is given.
+struct TintedCharacter : Character
+{
+    void SetTint(Z::Color c) override { g_Tints.emplace_back(m_iIndex, c); }
+    ZERUZ_CLASS(TintedCharacter, Character, "Game.dll", "RunTests", "TintedCharacter") {}
+};
+
+// Each frame every present slot's character takes its slot's tint, so a
+// colour fade on a slot colours its character while the fade runs, not
+// only at a seek; absent slots are left alone.
+TEST_F(LevelRun, EveryFramePresentSlotsTakeTheirSlotsTintWithItsColourFades)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_iPlayerMask = 0b1001;
+    Ref<TintedCharacter> main = rt::New<TintedCharacter>(), third = rt::New<TintedCharacter>(), second = rt::New<TintedCharacter>();
+    main->m_iIndex = 0, second->m_iIndex = 2, third->m_iIndex = 3;
+    g_Tints.clear();
+    m_Session->SetPlayerRaw(main);
+    m_Session->SetExtraCharacter(2, second);
+    m_Session->SetExtraCharacter(3, third);
+    // The list the set-up makes.
+    r->m_hColorFades = rt::New<PooledList<ColorFade>>(4, nullptr);
+    Ref<ColorFade> fade = r->m_hColorFades->Add();
+    fade->curve = rt::New<CurveRGBA>();
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(2);
+    colours->data()[0] = Z::Color(0, 0, 0, 0);
+    colours->data()[1] = Z::Color(1, 0, 0, 1);
+    fade->curve->SetFromColors(colours, 1.0f);
+    fade->targetSlot = 3;
+    fade->duration = 2.0f;
+    for (float elapsed : {0.5f, 1.5f})
+    {
+        fade->elapsed = elapsed;
+        r->ApplySlotTints(m_Session);
+    }
+    const std::vector<Z::Color> thirds = TintsOf(3), mains = TintsOf(0);
+    ASSERT_EQ(thirds.size(), 2u);
+    EXPECT_NEAR(thirds[0].r, 0.25f, 1e-5f);
+    EXPECT_NEAR(thirds[1].r, 0.75f, 1e-5f);
+    EXPECT_NEAR(thirds[1].a, 0.75f, 1e-5f);
+    ASSERT_EQ(mains.size(), 2u);
+    EXPECT_EQ(mains[1], r->GetSlotTint(0));
+    EXPECT_TRUE(TintsOf(2).empty()) << "slot 2 takes no part";
+    g_Tints.clear();
+}
 TEST_F(LevelRun, WithoutARunnerTheGuardedFacadesAnswerTheirDefaultsAndThePlainOnesRaise)
 {
     m_Session->m_hRunner = nullptr;
@@ -1186,6 +1319,8 @@ TEST_F(LevelRun, ASeekPlaysTheTimelineAndEachNamedLayerAtTheSameNormalisedTime)
 
 ZERUZ_REGISTER(runnerruntest::HookActor)
 ZERUZ_REGISTER(runnerruntest::PlacedCharacter)
+ZERUZ_REGISTER(runnerruntest::ZoneCharacter)
+ZERUZ_REGISTER(runnerruntest::TintedCharacter)
 ZERUZ_REGISTER(runnerruntest::RunTestSession)
 
 namespace runnerruntest

@@ -8,6 +8,11 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "game/flow/LevelRunner.h"
 #include "game/camera/GameCamera.h"
+#include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
+#include "game/flow/GameFlowController.h"
+#include "game/levelobjects/ClipTimeline.h"
+#include "game/scene/SceneNode.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
@@ -110,6 +115,80 @@ TEST_F(RunnerProjection, ScreenOffsetsNeedThePointInsideTheViewAndBeforeTheFarPl
     EXPECT_NEAR(v.x, 0.25f, 1e-4f);
     EXPECT_NEAR(v.y, -0.25f * m_H / m_S, 1e-4f);
     EXPECT_NEAR(v.z, 10.0f, 1e-3f);
+}
+
+// The session's viewport offsets of player 0 (through which the score and
+// pickup popups find the player on screen) and of the slots' characters:
+// the body's point less 0.5 with the vertical part scaled by the view's
+// share of the screen height (the anchor's not scaled), zero for a slot
+// that does not take part, and behind the camera without a runner; the
+// visibility of a slot's model anchor at any distance in front; the slot
+// state tables' lengths.
+TEST_F(RunnerProjection, TheSessionFindsThePlayerAndTheSlotsCharactersInTheView)
+{
+    Ref<Game::GameFlowController> session = rt::New<Game::GameFlowController>();
+    Ref<Game::GameFlowController> saved = Game::Services::m_hSession;
+    Game::Services::m_hSession = session;
+    EXPECT_EQ(session->GetPlayerViewportOffset(Z::Vector3()), Z::Vector3(0.0f, 0.0f, -1.0f)) << "no runner";
+    EXPECT_FALSE(session->IsSlotCharacterVisible(0));
+    session->m_hRunner = m_Runner;
+    auto character = [&](const char* name, Z::Vector3 body, Z::Vector3 anchor) {
+        Ref<Game::Character> c = rt::New<Game::Character>();
+        Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str(name));
+        go->get_transform()->set_position(body);
+        c->m_hBodyNode = rt::New<Game::SceneNode>();
+        c->m_hBodyNode->m_hGameObject = go;
+        c->m_hBodyNode->m_hTransform = go->get_transform();
+        Ref<Z::GameObject> model = rt::New<Z::GameObject>(Str("Model"));
+        model->get_transform()->set_position(anchor);
+        c->m_hModel = model->AddComponent<Game::CharacterModel>();
+        c->m_hModel->m_hAnchor = model->get_transform();
+        return c;
+    };
+    Ref<Game::Character> player = character("Player", At(0.75f, 0.25f, 10.0f), At(0.5f, 0.9f, 200.0f));
+    Ref<Game::Character> extra = character("Extra", At(0.2f, 0.6f, 5.0f), At(0.5f, 1.2f, 5.0f));
+    session->SetPlayerRaw(player);
+    session->SetExtraCharacter(2, extra);
+    m_Runner->m_iPlayerMask = 0;
+    EXPECT_EQ(session->GetPlayerViewportOffset(Z::Vector3()), Z::Vector3(0.0f, 0.0f, 0.0f)) << "slot 0 does not take part";
+    EXPECT_EQ(session->GetSlotViewportOffset(2), Z::Vector3(0.0f, 0.0f, 0.0f));
+    m_Runner->m_iPlayerMask = 1 | (1 << 2);
+
+    const Z::Vector3 v = session->GetPlayerViewportOffset(Z::Vector3());
+    EXPECT_NEAR(v.x, 0.25f, 1e-4f);
+    EXPECT_NEAR(v.y, -0.25f * m_H / m_S, 1e-4f);
+    EXPECT_NEAR(v.z, 10.0f, 1e-3f);
+    // The offset moves the body's point before it is projected.
+    const Z::Vector3 lifted = session->GetPlayerViewportOffset(At(0.75f, 0.5f, 10.0f) - At(0.75f, 0.25f, 10.0f));
+    EXPECT_NEAR(lifted.y, 0.0f, 1e-4f);
+    const Z::Vector3 e = session->GetSlotViewportOffset(2);
+    EXPECT_NEAR(e.x, -0.3f, 1e-4f);
+    EXPECT_NEAR(e.y, 0.1f * m_H / m_S, 1e-4f);
+    EXPECT_NEAR(e.z, 5.0f, 1e-3f);
+    const Z::Vector3 a = session->GetSlotAnchorViewportOffset(0);
+    EXPECT_NEAR(a.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(a.y, 0.4f, 1e-4f) << "the anchor's offset is not scaled";
+    EXPECT_NEAR(a.z, 200.0f, 1e-2f);
+
+    // Beyond the far plane still counts; above the view or inactive not.
+    EXPECT_TRUE(session->IsSlotCharacterVisible(0));
+    EXPECT_FALSE(session->IsSlotCharacterVisible(2));
+    EXPECT_FALSE(session->IsSlotCharacterVisible(1)) << "a slot that does not take part";
+    player->m_bActive = false;
+    EXPECT_FALSE(session->IsSlotCharacterVisible(0));
+
+    m_Runner->m_hSlotStatesA = rt::NewArray<Ref<Game::SlotStateTable>>(3);
+    (*m_Runner->m_hSlotStatesA)[2] = rt::New<Game::SlotStateTable>();
+    (*m_Runner->m_hSlotStatesA)[2]->Add(77, false, 1.5f);
+    EXPECT_EQ(session->GetSlotStateValue(2, 77), 1.5f);
+    EXPECT_EQ(session->GetSlotStateValue(2, 78), 0.0f);
+    EXPECT_EQ(session->GetSlotStateValue(1, 77), 0.0f);
+
+    // A 2D level keeps no such offset here.
+    m_Runner->m_b2DLevel = true;
+    EXPECT_EQ(session->GetPlayerViewportOffset(Z::Vector3()).z, -1.0f);
+    session->m_hRunner = nullptr;
+    Game::Services::m_hSession = saved;
 }
 }  // namespace
 // The level's global shader textures: an authored one kept, the others
