@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "game/actors/TextureSheetLoader.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/GameInput.h"
@@ -325,6 +326,8 @@ void FrontEndController::Build()
     if (!BuildPanels())
         return;
     m_hTextureUsers = Collect<MenuTile>(stage);
+    if (IsNull(m_hTextureAssets.Get()))
+        m_hTextureAssets = GetComponent<TextureSheetLoader>();
     m_hEdgeAnchors = rt::New<List<Ref<MenuScreenAnchor>>>(32);
     auto anchorsOf = [this](Ref<Z::GameObject> go) {
         Ref<List<Ref<MenuScreenAnchor>>> found = Collect<MenuScreenAnchor>(go);
@@ -388,6 +391,7 @@ void FrontEndController::Build()
     // none to ask for.
     CollectMenuCharacters();
     RequestMenuGlyphs();
+    LoadPageImages();
     m_Built = true;
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "game/actors/TextureSheetLoader.h"
 #include "game/camera/BootLoader.h"
 #include "game/flow/GameSessionState.h"
 #include "game/frontend/MenuSongSettings.h"
@@ -231,6 +232,29 @@ void FrontEndController::QuitToSystem()
     PlatformServices::GetInstance().Stop();
 }
 
+void FrontEndController::LoadPageImages()
+{
+    if (m_TexturesLoaded || !IsMenuObjectAlive(m_hTextureAssets.Get()))
+        return;
+    m_TexturesLoaded = true;
+    m_hTextureAssets->Load();
+    for (int32_t i = 0; m_hTextureUsers != nullptr && i < m_hTextureUsers->get_Count(); ++i)
+        if (Ref<MenuTile> tile = m_hTextureUsers->get_Item(i); IsMenuObjectAlive(tile.Get()))
+            tile->SetAtlas(m_hTextureAssets);
+}
+
+void FrontEndController::ReleasePageImages()
+{
+    if (!m_TexturesLoaded)
+        return;
+    m_TexturesLoaded = false;
+    for (int32_t i = 0; m_hTextureUsers != nullptr && i < m_hTextureUsers->get_Count(); ++i)
+        if (Ref<MenuTile> tile = m_hTextureUsers->get_Item(i); IsMenuObjectAlive(tile.Get()))
+            tile->ClearTexture();
+    if (IsMenuObjectAlive(m_hTextureAssets.Get()))
+        m_hTextureAssets->Unload();
+}
+
 void FrontEndController::InitGlyphs()
 {
     if (m_GlyphsReady)
@@ -395,7 +419,8 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("m_FinalPageFinished", &FrontEndController::m_FinalPageFinished, rt::kFieldPrivate)
         .Field("m_UnlockQueue", &FrontEndController::m_UnlockQueue, rt::kFieldPrivate)
         .Field("m_WheelSideB", &FrontEndController::m_WheelSideB, rt::kFieldPrivate)
-        .Field("WheelTempo", &FrontEndController::WheelTempo);
+        .Field("WheelTempo", &FrontEndController::WheelTempo)
+        .Field("m_hTextureAssets", &FrontEndController::m_hTextureAssets);
     // The tuning groups under the headings the scene's author sees.
     ZeruzEngine::WithTexts(b)
         .Field("LevelSelectTransition", &FrontEndController::LevelSelectTransition)

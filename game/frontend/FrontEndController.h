@@ -44,6 +44,7 @@ struct LevelSelectTunables;
 struct MusicTrackPlayer;
 struct GlyphTextMesh;
 struct LoadingOverlay;
+struct TextureSheetLoader;
 
 struct GameSessionState;
 struct PlatformProfile;
@@ -674,6 +675,14 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // Every atlas tile under the menu stage, and every screen-edge anchor
     // of the pages and panels.
     Ref<System::Collections::Generic::List<Ref<MenuTile>>> m_hTextureUsers;
+    // The page images: compressed sheets decoded while the menu shows
+    // (the set the scene gives the controller, else one on its object),
+    // released while a level plays; the flag keeps a load or a release
+    // from running twice in a row.
+    Ref<TextureSheetLoader> m_hTextureAssets;
+    bool m_TexturesLoaded;
+    void LoadPageImages();
+    void ReleasePageImages();
     Ref<System::Collections::Generic::List<Ref<MenuScreenAnchor>>> m_hEdgeAnchors;
     // Panels as built by key, and the touch buttons of pages and panels.
     Ref<KeyMap<MenuGroup>> m_hPanels;

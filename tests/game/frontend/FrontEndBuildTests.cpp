@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/actors/IntListUtil.h"
+#include "game/actors/TextureSheetLoader.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/MusicTrackPlayer.h"
@@ -56,6 +57,9 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "scripting-api/ZeruzEngine.ImageConversionModule/ImageConversion.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "tests/game/actors/ActorSoundStage.h"
@@ -1936,6 +1940,80 @@ TEST_F(FrontEndTransitionTest, ALevelStartHandsOverOnceAfterItsLengthWhenTheSess
         fe->UpdateDefaultState(0.125f);
     EXPECT_EQ(fe->m_TransitionKind, 7);
     fe->m_hSession = nullptr;
+}
+
+// The page images: two sheets of PNG bytes decoded for the atlas tiles
+// (tile 0 shows sheet 1, tile 10 sheet 2), once: a second load in a row
+// does nothing.  The level start's hand-over releases them (the tiles
+// bare, the decoded sheets destroyed), once; the return to the menu
+// decodes them again on the session's second free frame, and a
+// campaign's return leaves them released.
+TEST_F(FrontEndTransitionTest, PageImagesAreDecodedForTheTilesOnceReleasedAtTheLevelStartAndBackOnTheReturn)
+{
+    std::vector<TextAsset*> assets;
+    auto asset = [&](int32_t w, int32_t h) {
+        Ref<Z::Texture2D> t = rt::New<Z::Texture2D>(w, h, 4, false);
+        t->Apply();
+        Ref<rt::Array<uint8_t>> png = Z::ImageConversion::EncodeToPNG(t);
+        Z::Object::DestroyImmediate(t.Get());
+        TextAsset* a = static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+        a->Reset();
+        a->SetScript(reinterpret_cast<const char*>(png->data()), size_t(png->get_Length()));
+        assets.push_back(a);
+        return rt::FromObject<Z::TextAsset>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(a)));
+    };
+    Ref<TextureSheetLoader> sheets = fe->get_gameObject()->AddComponent<TextureSheetLoader>();
+    sheets->m_hSources = rt::New<List<Ref<Z::TextAsset>>>();
+    sheets->m_hSources->Add(asset(6, 4));
+    sheets->m_hSources->Add(asset(3, 5));
+    fe->m_hTextureAssets = sheets;
+    fe->m_TexturesLoaded = false;
+    Ref<List<Ref<MenuTile>>> tiles = fe->m_hTextureUsers;
+    Ref<MenuTile> first = AddTile(fe->m_hPages->get_Item(1)->m_hNode->m_hGameObject, tiles);
+    Ref<MenuTile> tenth = AddTile(fe->m_hPages->get_Item(2)->m_hNode->m_hGameObject, tiles);
+    tenth->m_index = 10;
+    fe->m_hTextureUsers = tiles;
+    auto width = [](Ref<MenuTile> tile) {
+        return Z::Object::op_Equality(tile->m_hTexture.Get(), nullptr) ? 0 : tile->m_hTexture->get_width();
+    };
+    fe->LoadPageImages();
+    EXPECT_EQ(width(first), 6);
+    EXPECT_EQ(width(tenth), 3);
+    first->ClearTexture();
+    fe->LoadPageImages();
+    EXPECT_EQ(width(first), 0) << "a second load in a row does nothing";
+    first->SetAtlas(sheets);
+
+    Ref<BusySession> session = rt::New<BusySession>();
+    session->m_Busy = false;
+    fe->m_hSession = session;
+    fe->LevelStart.Duration = 0.25f;
+    fe->m_CurrentPage = fe->m_TargetPage = 1;
+    fe->RunTransition(7);
+    for (int32_t i = 0; i < 4 && !fe->m_LevelStarted; ++i)
+        fe->UpdateDefaultState(0.125f);
+    ASSERT_TRUE(fe->m_LevelStarted);
+    EXPECT_EQ(width(first), 0);
+    EXPECT_EQ(width(tenth), 0);
+    EXPECT_TRUE(Z::Object::op_Equality(sheets->GetTexture(0).Get(), nullptr)) << "the decoded sheets are destroyed";
+    fe->ReleasePageImages();
+
+    for (bool campaign : {true, false})
+    {
+        SCOPED_TRACE(campaign ? "a campaign's return" : "a return");
+        fe->m_CampaignMode = campaign;
+        fe->RunTransition(8);
+        fe->UpdateDefaultState(0.125f);
+        EXPECT_EQ(width(first), 0) << "one free frame";
+        fe->UpdateDefaultState(0.125f);
+        EXPECT_EQ(width(first), campaign ? 0 : 6) << "the second";
+        EXPECT_EQ(width(tenth), campaign ? 0 : 3);
+    }
+    fe->m_CampaignMode = false;
+    fe->m_hSession = nullptr;
+    fe->ReleasePageImages();
+    for (TextAsset* a : assets)
+        DestroySingleObject(a);
 }
 
 // ---- The pause menu and the unlock announcement on the built front end.
