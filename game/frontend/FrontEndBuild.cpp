@@ -539,6 +539,14 @@ bool FrontEndController::BuildPages(Ref<Z::GameObject> menuRoot)
             page->m_hLowPass = child->AddComponent<Z::AudioLowPassFilter>();
             page->m_hLowPass->set_enabled(false);
         }
+        // The record's two ramps, when it has them: the flow colours the
+        // level's start and its end with them.
+        auto rampOf = [](Ref<Z::Texture> t) {
+            Ref<Z::Texture2D> t2 = rt::Cast<Z::Texture2D>(t);
+            return t2 != nullptr && !IsNull(t2.Get()) ? Services::GetObjectFactory()->GetRampCurve(t2, 0, 0) : Ref<CurveRGBA>();
+        };
+        page->m_hRampA = rampOf(settings->m_hRampTextureA);
+        page->m_hRampB = rampOf(settings->m_hRampTextureB);
         // Score rows: best, three thresholds, clear.
         struct Row
         {

@@ -11,6 +11,7 @@
 #include "game/menu/LayeredMenuItem.h"
 #include "game/menu/MenuTextLabel.h"
 #include "game/scene/Curves.h"
+#include "game/services/GameTunables.h"
 #include "game/services/GlyphTextMesh.h"
 #include "game/services/Localization.h"
 #include "game/services/PlatformServices.h"
@@ -170,6 +171,24 @@ void FrontEndController::Ctor()
     }
 }
 
+namespace
+{
+// The tunables' transition a song record names for its level's start or
+// end: by its 1-based place in the indexed list, or by name (the first of
+// kind 0) for a place below 1; null when there is none.
+Ref<TransitionDef> FindLevelPreset(const MenuLevelStaging& staging)
+{
+    // Asked of the tunables the session has; a question creates none.
+    Ref<GameTunables> tunables = Services::m_hTunables;
+    Ref<TransitionTunables> t = tunables != nullptr ? tunables->GetTransitionTunables() : nullptr;
+    if (t == nullptr)
+        return nullptr;
+    if (staging.m_iPreset >= 1)
+        return t->m_hDefinitions != nullptr && staging.m_iPreset <= t->m_hDefinitions->get_Length() ? (*t->m_hDefinitions)[staging.m_iPreset - 1] : nullptr;
+    return staging.m_hPresetName != nullptr ? t->FindNamed(staging.m_hPresetName) : nullptr;
+}
+}  // namespace
+
 Ref<TransitionDef> FrontEndController::GetLevelTransition(bool start, bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture,
                                                           Ref<System::Object>* a, Ref<System::Object>* b, Ref<CurveRGBA>* colours)
 {
@@ -183,14 +202,35 @@ Ref<TransitionDef> FrontEndController::GetLevelTransition(bool start, bool* fade
     // places past the pages give nothing.
     if (!HasSongSelection())
         return nullptr;
-    const MenuLevelStaging staging = m_hPages->get_Item(m_CurrentPage)->m_hSettings->GetStaging(start);
+    Ref<MenuPage> page = m_hPages->get_Item(m_CurrentPage);
+    const MenuLevelStaging staging = page->m_hSettings->GetStaging(start);
     *fade = staging.m_bOverride;
     *seconds = staging.m_bOverride ? staging.m_fSeconds : 0.0f;
     *texture = staging.m_hTexture;
     if (IsMenuObjectAlive(staging.m_hBackdrop.Get()))
         *a = staging.m_hBackdrop;
     *b = staging.m_hFadeCurve;
-    return nullptr;
+    *colours = start ? page->m_hRampA : page->m_hRampB;
+    return staging.m_bOverride ? nullptr : FindLevelPreset(staging);
+}
+
+float FrontEndController::GetLevelEndValue()
+{
+    if (!HasSongSelection())
+        return -1.0f;
+    const MenuLevelStaging staging = m_hPages->get_Item(m_CurrentPage)->m_hSettings->GetStaging(false);
+    if (staging.m_bOverride)
+        return staging.m_fSeconds;
+    Ref<TransitionDef> preset = FindLevelPreset(staging);
+    return preset != nullptr ? preset->m_fDuration : -1.0f;
+}
+
+float FrontEndController::GetSelectedStart()
+{
+    // The flow reaches the level's final stretch that long before the
+    // runner's end, so that the leave transition ends with the level.
+    const float value = GetLevelEndValue();
+    return value < 0.0f ? -1.0f : -value;
 }
 
 void FrontEndController::SetOverlayTextAlpha(float a)

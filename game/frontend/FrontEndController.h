@@ -1170,8 +1170,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool IsItem26Selected() { return m_iSelectedItem == 26 || IsSpecialPageLevel(); }
     bool ConsumeRequest(int32_t kind, bool consume) { return TakePauseChoice(kind, consume); }
     // The current song page's staging of its level's start or end: its
-    // record's fade, wipe texture, backdrop and the backdrop's fade curve;
-    // the flow keeps its own definition.
+    // record's fade, wipe texture, backdrop and the backdrop's fade curve,
+    // the page's ramp, and the tunables' transition the record names
+    // unless its own fade stands (null: the flow keeps its own).
     Ref<TransitionDef> GetLevelTransition(bool start, bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture, Ref<System::Object>* a,
                                           Ref<System::Object>* b, Ref<CurveRGBA>* colours);
     Ref<TransitionDef> GetEnterTransition(bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture, Ref<System::Object>* a,
@@ -1203,7 +1204,12 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
         UpdateLayout();
     }
     void MarkUnlocked(int32_t) {}
-    int32_t GetSelectedStart() { return -1; }
+    // The end set's own seconds when its flag is set, else its preset's
+    // length; -1 without a song page or a preset.
+    float GetLevelEndValue();
+    // The flow's end offset: the end value before the level's end, -1
+    // without one.
+    float GetSelectedStart();
     // The slow-load notice is the loading overlay: shown over a load that
     // takes long, hidden when it ends, and the load counts as busy until
     // the overlay is out of the way.

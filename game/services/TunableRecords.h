@@ -642,6 +642,14 @@ struct TransitionTunables : ZeruzEngine::MonoBehaviour
         m_hDefinitions = rt::NewArray<Ref<TransitionDef>>(0);
         m_hNamed = rt::New<List<Ref<TransitionDef>>>();
     }
+    // The first named definition of kind 0 with this name, or null.
+    Ref<TransitionDef> FindNamed(Ref<System::String> key)
+    {
+        for (int32_t i = 0; m_hNamed != nullptr && i < m_hNamed->get_Count(); ++i)
+            if (Ref<TransitionDef> d = m_hNamed->get_Item(i); d != nullptr && d->m_iKind == 0 && rt::KeyEquals(d->m_hName, key))
+                return d;
+        return nullptr;
+    }
     ZERUZ_CLASS(TransitionTunables, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TransitionTunables")
     {
         b.Ctor<&TransitionTunables::Ctor>()
