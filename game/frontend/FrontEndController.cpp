@@ -241,6 +241,7 @@ void FrontEndController::SetOverlayTextAlpha(float a)
 
 void FrontEndController::Start()
 {
+    SubscribePlatformEvents();
     SetInstance(this);
     set_useGUILayout(false);
     // The flow has prepared the services before it loads this scene; the

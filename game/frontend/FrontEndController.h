@@ -866,6 +866,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // services have started (0 not yet).
     int32_t m_UserChangeToken;
     void SubscribeUserChanges();
+    // At start: the handler joins now when the services run, else when
+    // they start (their one-shot started callbacks).
+    void SubscribePlatformEvents();
     // The engine's frame messages: without a running level the session's
     // frame runs from here; the late one draws the texts.
     void EngineUpdate();

@@ -923,6 +923,38 @@ protected:
         FrontEndBuildTest::TearDown();
     }
     float Wipe(const char* name) { return fe->m_hTransitionMaterial->GetFloat(Str(name)); }
+    // A cloud folder of its own with the player signed in, the client
+    // fresh and the platform services stopped; its path ("" when none).
+    static std::string SignedInCloud(const char* id, const char* alias, const char* token)
+    {
+        char pattern[] = "/tmp/zeruz-fe-cloud-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return "";
+        setenv("ZERUZ_CLOUD_ROOT", pattern, 1);
+        social::Client::WriteAccount(pattern, true, id, alias);
+        social::Client::WriteIdentityToken(pattern, token);
+        social::Client::Get().Reset();
+        if (PlatformServices::GetInstance().IsStarted())
+            PlatformServices::GetInstance().Stop();
+        return pattern;
+    }
+    // Frames of the game: the services' step, then the player loop, whose
+    // end delivers the client's messages.
+    static void StepPlatform(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            PlatformServices::GetInstance().Update();
+            behaviourtest::Frame();
+        }
+    }
+    static void EndCloud(const std::string& root)
+    {
+        PlatformServices::GetInstance().Stop();
+        social::Client::Get().Reset();
+        unsetenv("ZERUZ_CLOUD_ROOT");
+        std::system(("rm -rf '" + root + "'").c_str());
+    }
     // A tile added under an object and to its list, in the quad prefab's
     // material.
     Ref<MenuTile> AddTile(Ref<Z::GameObject> parent, Ref<List<Ref<MenuTile>>>& tiles)
@@ -1213,33 +1245,19 @@ TEST_F(FrontEndTransitionTest, FinishingTheWipeIntoASubmenuEntersItsState)
 // what the save holds.
 TEST_F(FrontEndTransitionTest, ATitleStartAndASubmenuFirstMergeTheCloudsWaitingCopy)
 {
-    char pattern[] = "/tmp/zeruz-fe-cloud-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
-    setenv("ZERUZ_CLOUD_ROOT", root.c_str(), 1);
-    social::Client::WriteAccount(root, true, "T.fe-1", "Ann");
-    social::Client::WriteIdentityToken(root, "token-1");
-    social::Client::Get().Reset();
+    const std::string root = SignedInCloud("T.fe-1", "Ann", "token-1");
+    ASSERT_NE(root, "");
     PlatformServices& platform = PlatformServices::GetInstance();
-    if (platform.IsStarted())
-        platform.Stop();
     platform.Start();
-    auto step = [&](int frames) {
-        for (int i = 0; i < frames; ++i)
-        {
-            platform.Update();
-            behaviourtest::Frame();
-        }
-    };
     // The sign-in, the identity and the first read of the store.
-    step(4);
+    StepPlatform(4);
     ASSERT_NE(platform.GetCloud(), nullptr);
     platform.GetCloud()->SetEnabled(true);
     for (int32_t code : {1, 3})
     {
         SCOPED_TRACE(code);
         // The merged record of the last round goes back to the store first.
-        step(2);
+        StepPlatform(2);
         Ref<SaveData> save = Services::GetSaveData();
         const int32_t best = save->GetBestScore(2) + 100;
         Ref<SaveData> theirs = rt::New<SaveData>(true);
@@ -1249,7 +1267,7 @@ TEST_F(FrontEndTransitionTest, ATitleStartAndASubmenuFirstMergeTheCloudsWaitingC
         social::Client other;
         other.Reset();
         ASSERT_TRUE(other.SetStringForKey("T_fe_1_save", rt::ToUtf8(text.Get())));
-        step(2);
+        StepPlatform(2);
         ASSERT_TRUE(platform.GetCloud()->HasIncoming());
         fe->m_State = 1;
         fe->m_Submenu = 5;
@@ -1259,10 +1277,38 @@ TEST_F(FrontEndTransitionTest, ATitleStartAndASubmenuFirstMergeTheCloudsWaitingC
         fe->m_fTransitionTime = fe->m_fTransitionDuration;
         fe->RunTransition(0);
     }
-    platform.Stop();
-    social::Client::Get().Reset();
-    unsetenv("ZERUZ_CLOUD_ROOT");
-    std::system(("rm -rf '" + root + "'").c_str());
+    EndCloud(root);
+}
+
+// The front end hears of the player from its start: with the platform
+// services not yet started, its handler joins them the moment they start,
+// so the sign-in's answer reloads the save and asks for the title even
+// while a level plays (front-end state 0: no carousel frame runs); a
+// second player signing in is heard the same way.
+TEST_F(FrontEndTransitionTest, SignInsAreHeardFromTheStartEvenWhenTheServicesStartLaterAndNoCarouselFrameRuns)
+{
+    const std::string root = SignedInCloud("T.fe-2", "Ann", "token-2");
+    ASSERT_NE(root, "");
+    PlatformServices& platform = PlatformServices::GetInstance();
+    fe->m_UserChangeToken = 0;
+    fe->Start();
+    EXPECT_EQ(fe->m_UserChangeToken, 0) << "nothing to join before the services start";
+    fe->m_State = 0;
+    fe->m_ResetRequested = false;
+    platform.Start();
+    EXPECT_NE(fe->m_UserChangeToken, 0) << "joined as the services started";
+    StepPlatform(4);
+    EXPECT_TRUE(fe->m_ResetRequested) << "the sign-in's answer";
+    fe->m_ResetRequested = false;
+    social::Client::WriteAccount(root, true, "T.fe-3", "Bo");
+    StepPlatform(4);
+    EXPECT_TRUE(fe->m_ResetRequested) << "another player";
+    // Started services are joined at once, and only once.
+    fe->m_ResetRequested = false;
+    const int32_t token = fe->m_UserChangeToken;
+    fe->Start();
+    EXPECT_EQ(fe->m_UserChangeToken, token);
+    EndCloud(root);
 }
 
 // The title start's first second: the title music out over its first
