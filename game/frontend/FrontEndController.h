@@ -1206,7 +1206,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
         ++m_iLayoutRefreshes;
         UpdateLayout();
     }
-    void MarkUnlocked(int32_t) {}
+    // The flow's unlock banner presents a sign's unlock: the wheel reveals
+    // it when it shows that sign's side.
+    void MarkUnlocked(int32_t bit) { RevealWheelSign(bit); }
     // The end set's own seconds when its flag is set, else its preset's
     // length; -1 without a song page or a preset.
     float GetLevelEndValue();
