@@ -1221,8 +1221,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void ShowSlowLoadNotice() { ShowLoadingOverlay(); }
     void HideSlowLoadNotice(bool fade) { HideLoadingOverlay(fade); }
     bool IsNoticeGone() { return IsLoadingOverlayDone(); }
-    // No level items: nothing to read.
-    void RefreshItemsFromSave() {}
+    // The flow's refresh after the cloud's copy merged into the save: the
+    // song pages' targets, best scores, item icons and locks again.
+    void RefreshItemsFromSave() { RefreshSongProgress(); }
 
     bool IsActive() { return m_State != 0; }
     bool HasPauseChoice() { return m_PauseChoice != 0; }
