@@ -412,6 +412,10 @@ protected:
                     Text(rt::ToUtf8(FE::LabelName(k).Get()), panel);
                     Sprite(rt::ToUtf8(FE::MarkerName(k).Get()), panel);
                 }
+            // The third list's entry labels, without markers.
+            if (i == 7)
+                for (int32_t k = 23; k <= 30; ++k)
+                    Text(rt::ToUtf8(FE::LabelName(k).Get()), panel);
             break;
         }
         case 8: nodes({"Subtitle", "Hearts"}); sprites(2); break;
@@ -4453,6 +4457,9 @@ TEST_F(ExtraSettingsTest, TheGripEntryIsDroppedAndHoldingUpMovesAtMostEveryFifth
     EXPECT_FALSE(IntListUtil::ContainsValue(fe->m_ExtraSettingsKeys, 25)) << "no grip is offered";
     EXPECT_FALSE(ChoiceShown(48));
     EXPECT_FALSE(ChoiceShown(49));
+    // Its tooltip goes with it, and stays down while the list is used.
+    ASSERT_TRUE(fe->m_hEntryLabels->ContainsKey(25));
+    EXPECT_FALSE(fe->m_hEntryLabels->get_Item(25)->get_gameObject()->get_activeSelf());
     EXPECT_EQ(fe->m_ExtraSettingsKeys->get_Count(), 7);
     EXPECT_EQ(fe->m_Selection, fe->m_ExtraSettingsKeys->get_Item(0));
     ExtraRest(0.3f);
@@ -4462,6 +4469,7 @@ TEST_F(ExtraSettingsTest, TheGripEntryIsDroppedAndHoldingUpMovesAtMostEveryFifth
     ExtraRest(0.3f);
     ExtraSelect(fe->m_ExtraSettingsKeys->get_Item(5));
     ExtraRest(0.3f);
+    EXPECT_FALSE(fe->m_hEntryLabels->get_Item(25)->get_gameObject()->get_activeSelf());
     // Held up for a second, then released and pushed at once: the moves
     // never come closer than a fifth of a second.
     std::vector<int32_t> moves;
