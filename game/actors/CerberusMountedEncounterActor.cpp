@@ -42,7 +42,9 @@ Ref<Player> CerberusMountedEncounterActor::StandIn()
 void CerberusMountedEncounterActor::Init(Ref<LevelRunner> runner)
 {
     CerberusEncounterActor::Init(runner);
-    StandIn();
+    // The stand-in's renderer effects colour the first mount as well.
+    if (Ref<Player> standIn = StandIn())
+        standIn->AddExtraRenderers(m_hMountA);
     m_hMountAAnimator = m_hMountA != nullptr ? m_hMountA->GetComponent<Z::Animator>() : nullptr;
     m_hBossRenderers->Clear();
     if (m_hBoss != nullptr)

@@ -107,28 +107,12 @@ Ref<Z::Animator> MountModelAnimator(Ref<Character> c)
     return MountAlive(model) ? model->GetAnimator() : nullptr;
 }
 
-// A renderer of the level's joins the player's renderer entries with a
-// block of its own.
-void MountAddRendererEntry(Player* player, Ref<Z::Renderer> r)
-{
-    Ref<PlayerRendererEntry> e = rt::New<PlayerRendererEntry>();
-    e->m_bOwnBlock = true;
-    e->m_hRenderer = r;
-    e->m_hMaterial = r->get_sharedMaterial();
-    e->m_hBlock = rt::New<RendererPropertyBlock>(r);
-    e->m_bAdded = true;
-    player->m_hRendererEntries->Add(e);
-}
-
 // Every renderer under the board joins the default player's renderer
 // entries, so its per-renderer effects reach the board too; the board's
 // animator is the first under it.
 Ref<Z::Animator> MountInit(Ref<GameSessionState> session, Ref<Z::Transform> mount, bool searchChildren)
 {
-    Ref<Player> player = session->GetDefaultPlayer();
-    Ref<rt::Array<Ref<Z::Renderer>>> renderers = mount->GetComponentsInChildren<Z::Renderer>(true);
-    for (int32_t i = 0; i < renderers->get_Length(); ++i)
-        MountAddRendererEntry(player.Get(), (*renderers)[i]);
+    session->GetDefaultPlayer()->AddExtraRenderers(mount);
     return searchChildren ? mount->GetComponentInChildren<Z::Animator>(true) : mount->GetComponent<Z::Animator>();
 }
 
@@ -809,7 +793,7 @@ void MountControllerSword::Init(Ref<LevelRunner> runner)
     if (MountAlive(m_hSword))
         if (Ref<Z::Renderer> r = m_hSword->GetComponentInChildren<Z::Renderer>(true))
             if (Player* p = dynamic_cast<Player*>(session->GetPlayer().Get()))
-                MountAddRendererEntry(p, r);
+                p->AddExtraRenderer(r);
     m_hBodyPivot = MountBodyOf(session->GetPlayer());
     m_hModelAnchor = MountModelAnchor(session->GetPlayer(), kSwordAnchorName);
     m_hFadeBlock = nullptr;

@@ -40,8 +40,11 @@ Ref<IKKit::BipedSolver> SwapMountRideActor::SolverOf(Ref<Character> c)
 void SwapMountRideActor::Init(Ref<LevelRunner> runner)
 {
     LevelActor::Init(runner);
+    // The stand-in's renderer effects (its tint, its dissolve) colour the
+    // mount it rides as well.
     if (Ref<GameSessionState> session = GetSession())
-        session->GetDefaultPlayer();
+        if (Ref<Player> standIn = session->GetDefaultPlayer())
+            standIn->AddExtraRenderers(m_hMount);
     m_hMountAnimator = m_hMount != nullptr ? m_hMount->GetComponent<Z::Animator>() : nullptr;
 }
 

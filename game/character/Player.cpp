@@ -1721,6 +1721,26 @@ void Player::ApplyDissolve(float t)
     }
 }
 
+void Player::AddExtraRenderer(Ref<Z::Renderer> r)
+{
+    Ref<PlayerRendererEntry> e = rt::New<PlayerRendererEntry>();
+    e->m_bOwnBlock = true;
+    e->m_hRenderer = r;
+    e->m_hMaterial = r->get_sharedMaterial();
+    e->m_hBlock = rt::New<RendererPropertyBlock>(r);
+    e->m_bAdded = true;
+    m_hRendererEntries->Add(e);
+}
+
+void Player::AddExtraRenderers(Ref<Z::Component> under)
+{
+    if (Z::Object::op_Equality(under.Get(), nullptr))
+        return;
+    Ref<rt::Array<Ref<Z::Renderer>>> renderers = under->GetComponentsInChildren<Z::Renderer>(true);
+    for (int32_t i = 0; renderers != nullptr && i < renderers->get_Length(); ++i)
+        AddExtraRenderer((*renderers)[i]);
+}
+
 void Player::ApplyPropertyBlocks()
 {
     Character::ApplyPropertyBlocks();

@@ -543,6 +543,12 @@ struct Player : Character
     void UpdateFinishFlight(float dt);
     // The dissolve colour and float at t on every renderer entry.
     void ApplyDissolve(float t);
+    // A renderer of the level's joins the renderer entries with a block of
+    // its own, so the player's renderer effects reach it too.
+    void AddExtraRenderer(Ref<ZeruzEngine::Renderer> r);
+    // Every renderer under the object, inactive ones included, in
+    // hierarchy order.
+    void AddExtraRenderers(Ref<ZeruzEngine::Component> under);
     void SetRigFadeValue(bool withDrift, float value);
     bool IsFinishFlying() { return m_bFinishFlight; }
     // A timed action counts while the player shows (or it is the session's

@@ -164,16 +164,7 @@ Ref<TransitionDef> GameFlowController::ChooseDefinition(int32_t state, Ref<Z::Te
             rt::RaiseNamed("System", "IndexOutOfRangeException", "no transition at that index");
         return (*defs)[k];
     };
-    auto find = [&](Ref<System::String> key) -> Ref<TransitionDef> {
-        Ref<List<Ref<TransitionDef>>> list = tunables->m_hNamed;
-        for (int32_t i = 0; list != nullptr && i < list->get_Count(); ++i)
-        {
-            Ref<TransitionDef> d = list->get_Item(i);
-            if (d != nullptr && d->m_iKind == 0 && rt::KeyEquals(d->m_hName, key))
-                return d;
-        }
-        return nullptr;
-    };
+    auto find = [&](Ref<System::String> key) { return tunables->FindNamed(key); };
     auto named = [&](Ref<System::String> key) -> Ref<TransitionDef> {
         if (Ref<TransitionDef> d = find(key); d != nullptr)
             return d;

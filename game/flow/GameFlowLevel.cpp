@@ -91,7 +91,7 @@ void GameFlowController::BeginLevel(Ref<MusicTrackPlayer> player, Ref<List<Ref<L
     m_fEndOffset = -1.0f;
     // A level picked in the front end may end early by its item's offset.
     if (UsesFrontEndSelection())
-        m_fEndOffset = static_cast<float>(m_hFrontEnd->GetSelectedStart());
+        m_fEndOffset = m_hFrontEnd->GetSelectedStart();
     m_bLoadFailed = false;
     m_iRunnerWaitFrames = 0;
     const int32_t count = specs != nullptr ? specs->get_Count() : 0;

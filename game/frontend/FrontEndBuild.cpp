@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "game/actors/TextureSheetLoader.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/GameInput.h"
@@ -325,6 +326,8 @@ void FrontEndController::Build()
     if (!BuildPanels())
         return;
     m_hTextureUsers = Collect<MenuTile>(stage);
+    if (IsNull(m_hTextureAssets.Get()))
+        m_hTextureAssets = GetComponent<TextureSheetLoader>();
     m_hEdgeAnchors = rt::New<List<Ref<MenuScreenAnchor>>>(32);
     auto anchorsOf = [this](Ref<Z::GameObject> go) {
         Ref<List<Ref<MenuScreenAnchor>>> found = Collect<MenuScreenAnchor>(go);
@@ -388,6 +391,7 @@ void FrontEndController::Build()
     // none to ask for.
     CollectMenuCharacters();
     RequestMenuGlyphs();
+    LoadPageImages();
     m_Built = true;
 }
 
@@ -535,6 +539,14 @@ bool FrontEndController::BuildPages(Ref<Z::GameObject> menuRoot)
             page->m_hLowPass = child->AddComponent<Z::AudioLowPassFilter>();
             page->m_hLowPass->set_enabled(false);
         }
+        // The record's two ramps, when it has them: the flow colours the
+        // level's start and its end with them.
+        auto rampOf = [](Ref<Z::Texture> t) {
+            Ref<Z::Texture2D> t2 = rt::Cast<Z::Texture2D>(t);
+            return t2 != nullptr && !IsNull(t2.Get()) ? Services::GetObjectFactory()->GetRampCurve(t2, 0, 0) : Ref<CurveRGBA>();
+        };
+        page->m_hRampA = rampOf(settings->m_hRampTextureA);
+        page->m_hRampB = rampOf(settings->m_hRampTextureB);
         // Score rows: best, three thresholds, clear.
         struct Row
         {

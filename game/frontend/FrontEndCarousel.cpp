@@ -510,7 +510,6 @@ bool FrontEndController::StepPageDrag(float dt)
 
 void FrontEndController::UpdateDefaultState(float dt)
 {
-    SubscribeUserChanges();
     Ref<GameInput> input = Services::m_hInput;
     const bool touch = input != nullptr && input->IsTouchControlsActive(false);
     SkipRunningTransition(touch, input != nullptr && input->IsMenuBackDown(), input != nullptr && input->IsMenuAcceptDown());
@@ -591,6 +590,20 @@ void FrontEndController::SubscribeUserChanges()
         for (const ProfileChange& c : changes)
             entries.emplace_back(c.profile, c.flags);
         fe->OnPlatformUsersChanged(entries, PlatformServices::GetInstance().GetProfiles()->GetCurrentProfile());
+    });
+}
+
+void FrontEndController::SubscribePlatformEvents()
+{
+    PlatformServices& platform = PlatformServices::GetInstance();
+    if (platform.IsStarted())
+        return SubscribeUserChanges();
+    const RuntimeGCHandle self = RuntimeGCHandleNewWeak(reinterpret_cast<RuntimeObject*>(this), false);
+    platform.m_hOnStarted.push_back([self]() {
+        auto* fe = reinterpret_cast<FrontEndController*>(RuntimeGCHandleGetTarget(self));
+        RuntimeGCHandleFree(self);
+        if (fe != nullptr && IsMenuObjectAlive(fe))
+            fe->SubscribeUserChanges();
     });
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "game/actors/TextureSheetLoader.h"
 #include "game/camera/BootLoader.h"
 #include "game/flow/GameSessionState.h"
 #include "game/frontend/MenuSongSettings.h"
@@ -10,6 +11,7 @@
 #include "game/menu/LayeredMenuItem.h"
 #include "game/menu/MenuTextLabel.h"
 #include "game/scene/Curves.h"
+#include "game/services/GameTunables.h"
 #include "game/services/GlyphTextMesh.h"
 #include "game/services/Localization.h"
 #include "game/services/PlatformServices.h"
@@ -169,6 +171,24 @@ void FrontEndController::Ctor()
     }
 }
 
+namespace
+{
+// The tunables' transition a song record names for its level's start or
+// end: by its 1-based place in the indexed list, or by name (the first of
+// kind 0) for a place below 1; null when there is none.
+Ref<TransitionDef> FindLevelPreset(const MenuLevelStaging& staging)
+{
+    // Asked of the tunables the session has; a question creates none.
+    Ref<GameTunables> tunables = Services::m_hTunables;
+    Ref<TransitionTunables> t = tunables != nullptr ? tunables->GetTransitionTunables() : nullptr;
+    if (t == nullptr)
+        return nullptr;
+    if (staging.m_iPreset >= 1)
+        return t->m_hDefinitions != nullptr && staging.m_iPreset <= t->m_hDefinitions->get_Length() ? (*t->m_hDefinitions)[staging.m_iPreset - 1] : nullptr;
+    return staging.m_hPresetName != nullptr ? t->FindNamed(staging.m_hPresetName) : nullptr;
+}
+}  // namespace
+
 Ref<TransitionDef> FrontEndController::GetLevelTransition(bool start, bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture,
                                                           Ref<System::Object>* a, Ref<System::Object>* b, Ref<CurveRGBA>* colours)
 {
@@ -182,14 +202,35 @@ Ref<TransitionDef> FrontEndController::GetLevelTransition(bool start, bool* fade
     // places past the pages give nothing.
     if (!HasSongSelection())
         return nullptr;
-    const MenuLevelStaging staging = m_hPages->get_Item(m_CurrentPage)->m_hSettings->GetStaging(start);
+    Ref<MenuPage> page = m_hPages->get_Item(m_CurrentPage);
+    const MenuLevelStaging staging = page->m_hSettings->GetStaging(start);
     *fade = staging.m_bOverride;
     *seconds = staging.m_bOverride ? staging.m_fSeconds : 0.0f;
     *texture = staging.m_hTexture;
     if (IsMenuObjectAlive(staging.m_hBackdrop.Get()))
         *a = staging.m_hBackdrop;
     *b = staging.m_hFadeCurve;
-    return nullptr;
+    *colours = start ? page->m_hRampA : page->m_hRampB;
+    return staging.m_bOverride ? nullptr : FindLevelPreset(staging);
+}
+
+float FrontEndController::GetLevelEndValue()
+{
+    if (!HasSongSelection())
+        return -1.0f;
+    const MenuLevelStaging staging = m_hPages->get_Item(m_CurrentPage)->m_hSettings->GetStaging(false);
+    if (staging.m_bOverride)
+        return staging.m_fSeconds;
+    Ref<TransitionDef> preset = FindLevelPreset(staging);
+    return preset != nullptr ? preset->m_fDuration : -1.0f;
+}
+
+float FrontEndController::GetSelectedStart()
+{
+    // The flow reaches the level's final stretch that long before the
+    // runner's end, so that the leave transition ends with the level.
+    const float value = GetLevelEndValue();
+    return value < 0.0f ? -1.0f : -value;
 }
 
 void FrontEndController::SetOverlayTextAlpha(float a)
@@ -200,6 +241,7 @@ void FrontEndController::SetOverlayTextAlpha(float a)
 
 void FrontEndController::Start()
 {
+    SubscribePlatformEvents();
     SetInstance(this);
     set_useGUILayout(false);
     // The flow has prepared the services before it loads this scene; the
@@ -229,6 +271,29 @@ void FrontEndController::QuitToSystem()
     if (Services::m_hReactions != nullptr)
         Services::m_hReactions->Reset();
     PlatformServices::GetInstance().Stop();
+}
+
+void FrontEndController::LoadPageImages()
+{
+    if (m_TexturesLoaded || !IsMenuObjectAlive(m_hTextureAssets.Get()))
+        return;
+    m_TexturesLoaded = true;
+    m_hTextureAssets->Load();
+    for (int32_t i = 0; m_hTextureUsers != nullptr && i < m_hTextureUsers->get_Count(); ++i)
+        if (Ref<MenuTile> tile = m_hTextureUsers->get_Item(i); IsMenuObjectAlive(tile.Get()))
+            tile->SetAtlas(m_hTextureAssets);
+}
+
+void FrontEndController::ReleasePageImages()
+{
+    if (!m_TexturesLoaded)
+        return;
+    m_TexturesLoaded = false;
+    for (int32_t i = 0; m_hTextureUsers != nullptr && i < m_hTextureUsers->get_Count(); ++i)
+        if (Ref<MenuTile> tile = m_hTextureUsers->get_Item(i); IsMenuObjectAlive(tile.Get()))
+            tile->ClearTexture();
+    if (IsMenuObjectAlive(m_hTextureAssets.Get()))
+        m_hTextureAssets->Unload();
 }
 
 void FrontEndController::InitGlyphs()
@@ -395,7 +460,8 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("m_FinalPageFinished", &FrontEndController::m_FinalPageFinished, rt::kFieldPrivate)
         .Field("m_UnlockQueue", &FrontEndController::m_UnlockQueue, rt::kFieldPrivate)
         .Field("m_WheelSideB", &FrontEndController::m_WheelSideB, rt::kFieldPrivate)
-        .Field("WheelTempo", &FrontEndController::WheelTempo);
+        .Field("WheelTempo", &FrontEndController::WheelTempo)
+        .Field("m_hTextureAssets", &FrontEndController::m_hTextureAssets);
     // The tuning groups under the headings the scene's author sees.
     ZeruzEngine::WithTexts(b)
         .Field("LevelSelectTransition", &FrontEndController::LevelSelectTransition)

@@ -44,6 +44,7 @@ struct LevelSelectTunables;
 struct MusicTrackPlayer;
 struct GlyphTextMesh;
 struct LoadingOverlay;
+struct TextureSheetLoader;
 
 struct GameSessionState;
 struct PlatformProfile;
@@ -674,6 +675,14 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // Every atlas tile under the menu stage, and every screen-edge anchor
     // of the pages and panels.
     Ref<System::Collections::Generic::List<Ref<MenuTile>>> m_hTextureUsers;
+    // The page images: compressed sheets decoded while the menu shows
+    // (the set the scene gives the controller, else one on its object),
+    // released while a level plays; the flag keeps a load or a release
+    // from running twice in a row.
+    Ref<TextureSheetLoader> m_hTextureAssets;
+    bool m_TexturesLoaded;
+    void LoadPageImages();
+    void ReleasePageImages();
     Ref<System::Collections::Generic::List<Ref<MenuScreenAnchor>>> m_hEdgeAnchors;
     // Panels as built by key, and the touch buttons of pages and panels.
     Ref<KeyMap<MenuGroup>> m_hPanels;
@@ -857,6 +866,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // services have started (0 not yet).
     int32_t m_UserChangeToken;
     void SubscribeUserChanges();
+    // At start: the handler joins now when the services run, else when
+    // they start (their one-shot started callbacks).
+    void SubscribePlatformEvents();
     // The engine's frame messages: without a running level the session's
     // frame runs from here; the late one draws the texts.
     void EngineUpdate();
@@ -1161,8 +1173,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool IsItem26Selected() { return m_iSelectedItem == 26 || IsSpecialPageLevel(); }
     bool ConsumeRequest(int32_t kind, bool consume) { return TakePauseChoice(kind, consume); }
     // The current song page's staging of its level's start or end: its
-    // record's fade, wipe texture, backdrop and the backdrop's fade curve;
-    // the flow keeps its own definition.
+    // record's fade, wipe texture, backdrop and the backdrop's fade curve,
+    // the page's ramp, and the tunables' transition the record names
+    // unless its own fade stands (null: the flow keeps its own).
     Ref<TransitionDef> GetLevelTransition(bool start, bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture, Ref<System::Object>* a,
                                           Ref<System::Object>* b, Ref<CurveRGBA>* colours);
     Ref<TransitionDef> GetEnterTransition(bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture, Ref<System::Object>* a,
@@ -1193,16 +1206,24 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
         ++m_iLayoutRefreshes;
         UpdateLayout();
     }
-    void MarkUnlocked(int32_t) {}
-    int32_t GetSelectedStart() { return -1; }
+    // The flow's unlock banner presents a sign's unlock: the wheel reveals
+    // it when it shows that sign's side.
+    void MarkUnlocked(int32_t bit) { RevealWheelSign(bit); }
+    // The end set's own seconds when its flag is set, else its preset's
+    // length; -1 without a song page or a preset.
+    float GetLevelEndValue();
+    // The flow's end offset: the end value before the level's end, -1
+    // without one.
+    float GetSelectedStart();
     // The slow-load notice is the loading overlay: shown over a load that
     // takes long, hidden when it ends, and the load counts as busy until
     // the overlay is out of the way.
     void ShowSlowLoadNotice() { ShowLoadingOverlay(); }
     void HideSlowLoadNotice(bool fade) { HideLoadingOverlay(fade); }
     bool IsNoticeGone() { return IsLoadingOverlayDone(); }
-    // No level items: nothing to read.
-    void RefreshItemsFromSave() {}
+    // The flow's refresh after the cloud's copy merged into the save: the
+    // song pages' targets, best scores, item icons and locks again.
+    void RefreshItemsFromSave() { RefreshSongProgress(); }
 
     bool IsActive() { return m_State != 0; }
     bool HasPauseChoice() { return m_PauseChoice != 0; }

@@ -99,6 +99,11 @@ void FrontEndController::OpenExtraSettingsPage()
 void FrontEndController::HideExtraEntry(int32_t key)
 {
     IntListUtil::RemoveValue(m_ExtraSettingsKeys, key);
+    // Its tooltip goes with it: the page's steps reach only the labels of
+    // the keys it still lists, and one left up would stand over the
+    // selection's.
+    if (Ref<MenuTextLabel> label = SettingsLookup(m_hEntryLabels, key))
+        SettingsSetActive(label.Get(), false);
     if (Ref<OptionSelector> entry = SettingsEntryOf(this, key))
         for (int32_t c = 0; c < entry->Count(); ++c)
             if (Ref<MenuQuad> sprite = SettingsLookup(m_hChoiceSprites, entry->ValueAt(c)))

@@ -209,6 +209,10 @@ void FrontEndController::StepOpening(float dt)
         if (!IsSessionBusy())
         {
             ++m_SessionIdleFrames;
+            // The page images come back on the second free frame (a
+            // campaign's return brings them itself).
+            if (m_SessionIdleFrames == 2 && !m_CampaignMode)
+                LoadPageImages();
             if (m_SessionIdleFrames > 4)
             {
                 m_AwaitSession = false;

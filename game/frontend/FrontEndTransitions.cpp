@@ -890,6 +890,8 @@ void FrontEndController::StepTransition(float dt)
                 if (shown > 0 && shown < GetPageCount())
                     if (MenuPage* page = m_hPages->get_Item(shown).Get())
                         SetNodeShown(page->m_hNode, false);
+            // No page shows while the level plays: its images make room.
+            ReleasePageImages();
             // The camera's offset closed in on the page; what the display
             // camera draws over the level keeps its own size.
             ResetDisplayCamera(false);
@@ -906,8 +908,8 @@ void FrontEndController::StepTransition(float dt)
         // The return waits for five idle frames of the session.
         if (IsSessionBusy())
             m_SessionIdleFrames = 0;
-        else
-            ++m_SessionIdleFrames;
+        else if (++m_SessionIdleFrames == 2 && !m_CampaignMode)
+            LoadPageImages();
         if (m_SessionIdleFrames < 5)
             m_fTransitionTime = 0.0f;
         // Queued unlocks present themselves before the page comes back.

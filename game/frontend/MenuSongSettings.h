@@ -20,12 +20,15 @@ namespace Game
 struct LayeredMenuItem;
 
 // How the flow stages the level's start or its end: the record's own fade
-// (its flag and seconds), a texture for the flow's wipe, and a backdrop the
-// flow pulses with the curve that fades it.
+// (its flag and seconds) or else a transition of the tunables (by its
+// 1-based place, or by name for a place below 1), a texture for the flow's
+// wipe, and a backdrop the flow pulses with the curve that fades it.
 struct MenuLevelStaging
 {
     bool m_bOverride = false;
     float m_fSeconds = 0.0f;
+    int32_t m_iPreset = 0;
+    rt::Ref<System::String> m_hPresetName;
     rt::Ref<ZeruzEngine::Texture> m_hTexture;
     rt::Ref<LayeredMenuItem> m_hBackdrop;
     rt::Ref<ZeruzEngine::AnimationCurve> m_hFadeCurve;
@@ -55,11 +58,15 @@ struct MenuSongSettings : ZeruzEngine::MonoBehaviour
     // The level's start and its end as the flow stages them.
     bool m_bStartOverride;
     float m_fStartSeconds;
+    int32_t m_iStartPreset;
+    rt::Ref<System::String> m_hStartPresetName;
     rt::Ref<ZeruzEngine::Texture> m_hStartTexture;
     rt::Ref<LayeredMenuItem> m_hStartBackdrop;
     rt::Ref<ZeruzEngine::AnimationCurve> m_hStartFadeCurve;
     bool m_bEndOverride;
     float m_fEndSeconds;
+    int32_t m_iEndPreset;
+    rt::Ref<System::String> m_hEndPresetName;
     rt::Ref<ZeruzEngine::Texture> m_hEndTexture;
     rt::Ref<LayeredMenuItem> m_hEndBackdrop;
     rt::Ref<ZeruzEngine::AnimationCurve> m_hEndFadeCurve;
@@ -68,8 +75,8 @@ struct MenuSongSettings : ZeruzEngine::MonoBehaviour
 
     MenuLevelStaging GetStaging(bool start)
     {
-        return start ? MenuLevelStaging{m_bStartOverride, m_fStartSeconds, m_hStartTexture, m_hStartBackdrop, m_hStartFadeCurve}
-                     : MenuLevelStaging{m_bEndOverride, m_fEndSeconds, m_hEndTexture, m_hEndBackdrop, m_hEndFadeCurve};
+        return start ? MenuLevelStaging{m_bStartOverride, m_fStartSeconds, m_iStartPreset, m_hStartPresetName, m_hStartTexture, m_hStartBackdrop, m_hStartFadeCurve}
+                     : MenuLevelStaging{m_bEndOverride, m_fEndSeconds, m_iEndPreset, m_hEndPresetName, m_hEndTexture, m_hEndBackdrop, m_hEndFadeCurve};
     }
 
     int32_t GetThreshold(int32_t k) { return k == 0 ? m_threshold0 : k == 1 ? m_threshold1 : m_threshold2; }

@@ -31,6 +31,14 @@ void MenuDigitSettings::ReadPresentation(PresentationTunables* p)
     m_fSpacing = float(p->m_digitSpacing);
 }
 
+void MenuDigitSettings::ReadLevelSelect(MenuScoreTunables* p)
+{
+    m_digitWidth = p->m_digitWidth;
+    m_digitHeight = p->m_digitHeight;
+    m_fSpacing = p->m_fDigitSpacing;
+    m_hTexture = p->m_hDigitTexture;
+}
+
 Ref<MenuDigitSettings> MenuDigitCounter::GetSettings()
 {
     if (s_hSettings == nullptr)

@@ -15,6 +15,7 @@
 namespace Game
 {
 struct PresentationTunables;
+struct MenuScoreTunables;
 
 // A digit row's quad size, spacing and atlas, as the tunables give them.
 struct MenuDigitSettings : System::Object
@@ -29,6 +30,8 @@ struct MenuDigitSettings : System::Object
     void Ctor();
     // The score counter's quad size and spacing from the record.
     void ReadPresentation(PresentationTunables* p);
+    // The level select's quad size, spacing and atlas from its record.
+    void ReadLevelSelect(MenuScoreTunables* p);
     ZERUZ_CLASS(MenuDigitSettings, System::Object, "Game.dll", "Game", "MenuDigitSettings");
 };
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/actors/TextureSheetLoader.h"
 #include "game/menu/MenuWidgetUtil.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
@@ -70,6 +71,15 @@ void MenuTile::SetPage(Ref<MenuTextureSet> pages)
     if (m_hNode == nullptr || pages == nullptr)
         return;
     m_hTexture = pages->m_hTextures->get_Item(m_index / kCellsPerPage);
+    if (Ref<Z::Material> m = GetMaterial())
+        m->SetTexture(Id(MenuRevealShader::kTileTexture), m_hTexture);
+}
+
+void MenuTile::SetAtlas(Ref<TextureSheetLoader> sheets)
+{
+    if (m_hNode == nullptr || sheets == nullptr)
+        return;
+    m_hTexture = sheets->GetTexture(m_index / kCellsPerPage);
     if (Ref<Z::Material> m = GetMaterial())
         m->SetTexture(Id(MenuRevealShader::kTileTexture), m_hTexture);
 }

@@ -49,6 +49,8 @@ struct MenuRevealShader
                                              Ref<ZeruzEngine::AnimationCurve> w2);
 };
 
+struct TextureSheetLoader;
+
 struct MenuTile : ZeruzEngine::MonoBehaviour
 {
     static constexpr int32_t kCellsPerPage = 9;
@@ -73,6 +75,9 @@ struct MenuTile : ZeruzEngine::MonoBehaviour
     void Ctor();
     void Init();
     void SetPage(Ref<MenuTextureSet> pages);
+    // The decoded sheet number index div 9 of the set (none when the set
+    // has no such sheet).
+    void SetAtlas(Ref<TextureSheetLoader> sheets);
     void ClearTexture();
     void SetScale(float k);
     void SetOffset(float x, float y);
@@ -116,5 +121,4 @@ struct MenuEmblem : ZeruzEngine::MonoBehaviour
 // The names the front end uses for the same classes.
 using AtlasTile = MenuTile;
 using SegmentedSprite = MenuEmblem;
-using TextureAssetSet = MenuTextureSet;
 }  // namespace Game

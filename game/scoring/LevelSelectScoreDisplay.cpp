@@ -5,9 +5,11 @@
 #include "game/scoring/HudTexts.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/GameTunables.h"
 #include "game/services/MaterialUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
+#include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -24,7 +26,12 @@ bool HasRenderer(SceneNode* d) { return d != nullptr && !Z::Object::op_Equality(
 Ref<MenuDigitSettings> LevelSelectScoreDisplay::GetSettings()
 {
     if (s_hSettings == nullptr)
+    {
         s_hSettings = rt::New<MenuDigitSettings>();
+        if (Services::m_hTunables != nullptr)
+            if (Ref<MenuScoreTunables> p = Services::GetTunables()->GetLevelSelectDigits(); p != nullptr)
+                s_hSettings->ReadLevelSelect(p.Get());
+    }
     return s_hSettings;
 }
 

@@ -159,6 +159,8 @@ struct GameTunables : System::Object
     Ref<Class> Get##name() { return m_h##name; }
     ZERUZ_TUNING_RECORDS(ZERUZ_RECORD_MEMBER)
 #undef ZERUZ_RECORD_MEMBER
+    // The level select's digit settings live in the menu score record.
+    Ref<MenuScoreTunables> GetLevelSelectDigits() { return m_hMenuScoreTunables; }
     // Filled only while a 2D controller sets its level up.
     Ref<Level2DConfigTable> m_hLevel2DConfigs;
     Ref<Level2DConfigTable> GetLevel2DConfigTable() { return m_hLevel2DConfigs; }

@@ -588,7 +588,11 @@ struct ScoreHudDefaults
     X(Float, m_fTotalDuration, 2.0f) X(Float, m_fTotalWeight, 0.8f) X(Curves, m_hTotalFadeCurves, ScoreHudDefaults::EmptyCurves(2))
 ZERUZ_TUNABLE_RECORD(ScoreHudTunables, ZeruzEngine::MonoBehaviour, ZERUZ_SCORE_HUD_TUNABLES)
 ZERUZ_TUNABLE_EMPTY_RECORD(StreamingTunables)
-ZERUZ_TUNABLE_EMPTY_RECORD(MenuScoreTunables)
+// The level select's best-score digits: the quads' size, their spacing and
+// the number atlas (none: the front end brings its own).
+#define ZERUZ_MENU_SCORE_TUNABLES(X) \
+    X(Int, m_digitWidth, 64) X(Int, m_digitHeight, 96) X(Float, m_fDigitSpacing, 40.0f) X(Tex, m_hDigitTexture, nullptr)
+ZERUZ_TUNABLE_RECORD(MenuScoreTunables, ZeruzEngine::MonoBehaviour, ZERUZ_MENU_SCORE_TUNABLES)
 ZERUZ_TUNABLE_EMPTY_RECORD(MenuTunables)
 // The campaign results screen, beside the menu's record: the loading
 // backdrop's fade over the flow's transition, when the rank text reveals,
@@ -641,6 +645,14 @@ struct TransitionTunables : ZeruzEngine::MonoBehaviour
     {
         m_hDefinitions = rt::NewArray<Ref<TransitionDef>>(0);
         m_hNamed = rt::New<List<Ref<TransitionDef>>>();
+    }
+    // The first named definition of kind 0 with this name, or null.
+    Ref<TransitionDef> FindNamed(Ref<System::String> key)
+    {
+        for (int32_t i = 0; m_hNamed != nullptr && i < m_hNamed->get_Count(); ++i)
+            if (Ref<TransitionDef> d = m_hNamed->get_Item(i); d != nullptr && d->m_iKind == 0 && rt::KeyEquals(d->m_hName, key))
+                return d;
+        return nullptr;
     }
     ZERUZ_CLASS(TransitionTunables, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TransitionTunables")
     {

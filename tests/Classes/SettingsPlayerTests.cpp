@@ -559,9 +559,10 @@ TEST(PlayerBinary, TheSignWheelPlaysItsSidesMusicAndSoundsEachStep)
 // showing its committed picture's name, the first lit.  The column rests
 // at 0.75 x 120 - 3.5 x 120 = -330 units with its rows 60 apart from 300
 // for the last, so the first row stands at 330 units (pixel row 52.5) and
-// the last at -30 (142.5).  Left at 12 s commits the first entry's next
-// picture at once: frame 760 differs from frame 700 in the first row
-// alone.  B at 13 s closes the page and the title comes back.
+// the last at -30 (142.5), the first entry's tooltip at the bottom.  Left
+// at 12 s commits the first entry's next picture at once: frame 760
+// differs from frame 700 in the first row alone.  B at 13 s closes the
+// page and the title comes back.
 TEST(PlayerBinary, OnADeviceWithoutATouchScreenTheWheelsFifthOptionOpensTheThirdSettingsPageWhichCommitsAPictureAtOnce)
 {
     zeruz_test::TempDir dir;
@@ -601,6 +602,14 @@ TEST(PlayerBinary, OnADeviceWithoutATouchScreenTheWheelsFifthOptionOpensTheThird
         for (int x = 0; x < 480; ++x)
             ASSERT_FALSE(texty(a.At(x, y))) << x << "," << y;
     EXPECT_GE(rowsWithText, 7 * 4);
+    // The first entry's tooltip, 36 units (9 pixels) high, stands at the
+    // bottom, 440 units (110 pixels) under the middle, as on the settings
+    // page; nothing lies between it and the list.
+    int tooltipInk = 0;
+    for (int y = 238; y <= 252; ++y)
+        for (int x = 150; x <= 330; ++x)
+            tooltipInk += texty(a.At(x, y)) ? 1 : 0;
+    EXPECT_GT(tooltipInk, 60) << "the first picture entry's tooltip";
     // The title is back over the page: its blue backdrop where the page
     // was black.
     const uint8_t* page = a.At(20, 100);

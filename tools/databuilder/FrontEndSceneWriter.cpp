@@ -330,10 +330,10 @@ public:
             for (int k = entries[i - 5][0]; k <= entries[i - 5][1]; ++k)
                 rowOf[k] = Plain("Row" + std::to_string(k), frame);
             // Each row's tooltip and marker come after every other object
-            // (their ids are new), under the tooltip node and the row.
-            if (rows)
-                for (int k = entries[i - 5][0]; k <= entries[i - 5][1]; ++k)
-                    m_EntryExtras.push_back({k, tooltip, rowOf[k]});
+            // (their ids are new), under the tooltip node and the row; the
+            // third list's rows have a tooltip and no marker.
+            for (int k = entries[i - 5][0]; k <= entries[i - 5][1]; ++k)
+                m_EntryExtras.push_back({k, tooltip, rows ? rowOf[k] : -1});
             for (int k = choices[i - 5][0]; k <= choices[i - 5][1]; ++k)
                 holderOf[k] = rows ? Plain("Slot" + std::to_string(k), rowOf[SettingsEntryOfChoice(k)]) : rowOf[ExtraEntryOfChoice(k)];
             for (int k = entries[i - 5][0]; k <= entries[i - 5][1]; ++k)
@@ -634,13 +634,14 @@ public:
         // and the reveal's (the splash), both 8 x 1.
         out << "object " << kOpeningRamp << " Texture2D\nname FrontEndOpeningRamp\nsize 8 1\nformat 4\nmips 0\nreadable 1\npattern solid 90 30 120 255\n";
         out << "object " << kRevealRamp << " Texture2D\nname FrontEndRevealRamp\nsize 8 1\nformat 4\nmips 0\nreadable 1\npattern solid 89 25 115 255\n";
-        // The settings and display lists' entries: a tooltip line at the
-        // bottom of the screen, shown while its entry is selected, and a
-        // small marker at the row's left end.
+        // The lists' entries: a tooltip line at the bottom of the screen,
+        // shown while its entry is selected, and on the settings and
+        // display lists a small marker at the row's left end.
         for (const EntryExtra& e : m_EntryExtras)
         {
             Label("Label" + std::to_string(e.key), e.tooltip, kSettingsTooltips[e.key - 12], 36, "position 0 -440 -1\n");
-            Picture("Marker" + std::to_string(e.key), e.row, kWhite, 24, 24, "position -840 0 -1\n");
+            if (e.row >= 0)
+                Picture("Marker" + std::to_string(e.key), e.row, kWhite, 24, 24, "position -840 0 -1\n");
         }
         Node("FrontEnd", 0);
         // Second colours on: a level starts under its page's preview, which
@@ -872,10 +873,14 @@ private:
         int key, tooltip, row;
     };
     std::vector<EntryExtra> m_EntryExtras;
-    static constexpr const char* kSettingsTooltips[11] = {"HOW STRONGLY THE PAD SHAKES", "HOW FAR A SWIPE MOVES", "HOLD THE PAD THE OTHER WAY",
+    // Entries 12 to 30: the settings list, the display list, the third list.
+    static constexpr const char* kSettingsTooltips[19] = {"HOW STRONGLY THE PAD SHAKES", "HOW FAR A SWIPE MOVES", "HOLD THE PAD THE OTHER WAY",
                                                           "SCREEN SIZE AND MODE",         "SKIP THE SONG INTROS",  "SOUND ON OR OFF",
                                                           "THE MENU LANGUAGE",            "SAVE AND GO BACK",      "THE SCREEN RESOLUTION",
-                                                          "WINDOWED OR FULL SCREEN",      "USE THESE DISPLAY SETTINGS"};
+                                                          "WINDOWED OR FULL SCREEN",      "USE THESE DISPLAY SETTINGS",
+                                                          "THE FIRST PICTURE",            "THE SECOND PICTURE",    "THE THIRD PICTURE",
+                                                          "THE FOURTH PICTURE",           "THE FIFTH PICTURE",     "THE SIXTH PICTURE",
+                                                          "THE SEVENTH PICTURE",          "THE EIGHTH PICTURE"};
     static constexpr const char* kPauseLabelTexts[5] = {"RESTART", "SKIP", "RESUME", "SETTINGS", "QUIT"};
     // The skip dialog's card colour and its texts' keys (the front end's
     // text table holds them): the two lines, the three options.

@@ -13,8 +13,11 @@
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/levelobjects/LevelObject.h"
+#include "game/scene/Curves.h"
+#include "game/scoring/ShaderPropertyIds.h"
 #include "game/scene/SceneNode.h"
 #include "platform/ikkit/IKKit.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
 #include "tests/game/actors/ActorSessionFixture.h"
 #include "tests/game/actors/ActorTestControllers.h"
 #include "tests/game/actors/ScriptModuleJoin.h"
@@ -429,6 +432,55 @@ TEST_F(CerberusMounted, CharacterFourteenRidesTheThirdAnchorInTheCarryWindowsAnd
     EXPECT_TRUE(bossRenderer->get_enabled());
     Frame(1143);
     EXPECT_FALSE(bossRenderer->get_enabled());
+}
+
+// Both actors that seat the stand-in on a mount give it every renderer
+// under the mount, an inactive one included, in hierarchy order, each in
+// an entry of its own with its shared material and a block over it, so
+// the stand-in's renderer effects colour the mount: its dissolve colour
+// reaches both mount renderers.
+TEST_F(CerberusMounted, TheStandInTakesEveryRendererUnderTheMountSoItsEffectsColourTheMount)
+{
+    Ref<Z::Renderer> saddle = m_Mount->get_gameObject()->AddComponent<Z::MeshRenderer>();
+    Ref<Z::GameObject> strap = SwapMountObject("Strap");
+    strap->get_transform()->SetParent(m_Left, false);
+    Ref<Z::Renderer> hidden = strap->AddComponent<Z::MeshRenderer>();
+    strap->SetActive(false);
+    Ref<CurveRGBA> ramp = rt::New<CurveRGBA>();
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(2);
+    colours->data()[0] = colours->data()[1] = Z::Color(0.25f, 0.5f, 0.75f, 1.0f);
+    ramp->SetFromColors(colours, 1.0f);
+    m_StandIn->m_hDissolveRamp = ramp;
+    const struct
+    {
+        LevelActor* actor;
+        const char* what;
+    } actors[] = {{m_Actor.Get(), "the swap mount ride"}, {m_Mounted.Get(), "the mounted encounter"}};
+    for (const auto& a : actors)
+    {
+        SCOPED_TRACE(a.what);
+        const int32_t before = m_StandIn->m_hRendererEntries->get_Count();
+        a.actor->Init(m_Runner);
+        ASSERT_EQ(m_StandIn->m_hRendererEntries->get_Count(), before + 2);
+        Z::Renderer* expected[] = {saddle.Get(), hidden.Get()};
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            Ref<PlayerRendererEntry> e = m_StandIn->m_hRendererEntries->get_Item(before + k);
+            EXPECT_EQ(e->m_hRenderer.Get(), expected[k]) << k;
+            EXPECT_TRUE(e->m_bAdded && e->m_bOwnBlock) << k;
+            EXPECT_EQ(e->m_hMaterial.Get(), expected[k]->get_sharedMaterial().Get()) << k;
+            ASSERT_TRUE(e->m_hBlock != nullptr && e->m_hBlock->ContainsRenderer(expected[k])) << k;
+        }
+        m_StandIn->ApplyDissolve(0.5f);
+        for (Z::Renderer* r : expected)
+        {
+            Ref<Z::MaterialPropertyBlock> b = rt::New<Z::MaterialPropertyBlock>();
+            r->GetPropertyBlock(b);
+            const Z::Color c = b->GetColor(ShaderPropertyIds::Get(5));
+            EXPECT_NEAR(c.g, 0.5f, 1e-5f);
+            EXPECT_NEAR(c.b, 0.75f, 1e-5f);
+        }
+    }
 }
 }  // namespace swapmounttest
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/actors/IntListUtil.h"
+#include "game/actors/TextureSheetLoader.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/MusicTrackPlayer.h"
@@ -56,6 +57,9 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "scripting-api/ZeruzEngine.ImageConversionModule/ImageConversion.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "tests/game/actors/ActorSoundStage.h"
@@ -408,6 +412,10 @@ protected:
                     Text(rt::ToUtf8(FE::LabelName(k).Get()), panel);
                     Sprite(rt::ToUtf8(FE::MarkerName(k).Get()), panel);
                 }
+            // The third list's entry labels, without markers.
+            if (i == 7)
+                for (int32_t k = 23; k <= 30; ++k)
+                    Text(rt::ToUtf8(FE::LabelName(k).Get()), panel);
             break;
         }
         case 8: nodes({"Subtitle", "Hearts"}); sprites(2); break;
@@ -919,6 +927,38 @@ protected:
         FrontEndBuildTest::TearDown();
     }
     float Wipe(const char* name) { return fe->m_hTransitionMaterial->GetFloat(Str(name)); }
+    // A cloud folder of its own with the player signed in, the client
+    // fresh and the platform services stopped; its path ("" when none).
+    static std::string SignedInCloud(const char* id, const char* alias, const char* token)
+    {
+        char pattern[] = "/tmp/zeruz-fe-cloud-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return "";
+        setenv("ZERUZ_CLOUD_ROOT", pattern, 1);
+        social::Client::WriteAccount(pattern, true, id, alias);
+        social::Client::WriteIdentityToken(pattern, token);
+        social::Client::Get().Reset();
+        if (PlatformServices::GetInstance().IsStarted())
+            PlatformServices::GetInstance().Stop();
+        return pattern;
+    }
+    // Frames of the game: the services' step, then the player loop, whose
+    // end delivers the client's messages.
+    static void StepPlatform(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            PlatformServices::GetInstance().Update();
+            behaviourtest::Frame();
+        }
+    }
+    static void EndCloud(const std::string& root)
+    {
+        PlatformServices::GetInstance().Stop();
+        social::Client::Get().Reset();
+        unsetenv("ZERUZ_CLOUD_ROOT");
+        std::system(("rm -rf '" + root + "'").c_str());
+    }
     // A tile added under an object and to its list, in the quad prefab's
     // material.
     Ref<MenuTile> AddTile(Ref<Z::GameObject> parent, Ref<List<Ref<MenuTile>>>& tiles)
@@ -1209,33 +1249,19 @@ TEST_F(FrontEndTransitionTest, FinishingTheWipeIntoASubmenuEntersItsState)
 // what the save holds.
 TEST_F(FrontEndTransitionTest, ATitleStartAndASubmenuFirstMergeTheCloudsWaitingCopy)
 {
-    char pattern[] = "/tmp/zeruz-fe-cloud-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
-    setenv("ZERUZ_CLOUD_ROOT", root.c_str(), 1);
-    social::Client::WriteAccount(root, true, "T.fe-1", "Ann");
-    social::Client::WriteIdentityToken(root, "token-1");
-    social::Client::Get().Reset();
+    const std::string root = SignedInCloud("T.fe-1", "Ann", "token-1");
+    ASSERT_NE(root, "");
     PlatformServices& platform = PlatformServices::GetInstance();
-    if (platform.IsStarted())
-        platform.Stop();
     platform.Start();
-    auto step = [&](int frames) {
-        for (int i = 0; i < frames; ++i)
-        {
-            platform.Update();
-            behaviourtest::Frame();
-        }
-    };
     // The sign-in, the identity and the first read of the store.
-    step(4);
+    StepPlatform(4);
     ASSERT_NE(platform.GetCloud(), nullptr);
     platform.GetCloud()->SetEnabled(true);
     for (int32_t code : {1, 3})
     {
         SCOPED_TRACE(code);
         // The merged record of the last round goes back to the store first.
-        step(2);
+        StepPlatform(2);
         Ref<SaveData> save = Services::GetSaveData();
         const int32_t best = save->GetBestScore(2) + 100;
         Ref<SaveData> theirs = rt::New<SaveData>(true);
@@ -1245,7 +1271,7 @@ TEST_F(FrontEndTransitionTest, ATitleStartAndASubmenuFirstMergeTheCloudsWaitingC
         social::Client other;
         other.Reset();
         ASSERT_TRUE(other.SetStringForKey("T_fe_1_save", rt::ToUtf8(text.Get())));
-        step(2);
+        StepPlatform(2);
         ASSERT_TRUE(platform.GetCloud()->HasIncoming());
         fe->m_State = 1;
         fe->m_Submenu = 5;
@@ -1255,10 +1281,38 @@ TEST_F(FrontEndTransitionTest, ATitleStartAndASubmenuFirstMergeTheCloudsWaitingC
         fe->m_fTransitionTime = fe->m_fTransitionDuration;
         fe->RunTransition(0);
     }
-    platform.Stop();
-    social::Client::Get().Reset();
-    unsetenv("ZERUZ_CLOUD_ROOT");
-    std::system(("rm -rf '" + root + "'").c_str());
+    EndCloud(root);
+}
+
+// The front end hears of the player from its start: with the platform
+// services not yet started, its handler joins them the moment they start,
+// so the sign-in's answer reloads the save and asks for the title even
+// while a level plays (front-end state 0: no carousel frame runs); a
+// second player signing in is heard the same way.
+TEST_F(FrontEndTransitionTest, SignInsAreHeardFromTheStartEvenWhenTheServicesStartLaterAndNoCarouselFrameRuns)
+{
+    const std::string root = SignedInCloud("T.fe-2", "Ann", "token-2");
+    ASSERT_NE(root, "");
+    PlatformServices& platform = PlatformServices::GetInstance();
+    fe->m_UserChangeToken = 0;
+    fe->Start();
+    EXPECT_EQ(fe->m_UserChangeToken, 0) << "nothing to join before the services start";
+    fe->m_State = 0;
+    fe->m_ResetRequested = false;
+    platform.Start();
+    EXPECT_NE(fe->m_UserChangeToken, 0) << "joined as the services started";
+    StepPlatform(4);
+    EXPECT_TRUE(fe->m_ResetRequested) << "the sign-in's answer";
+    fe->m_ResetRequested = false;
+    social::Client::WriteAccount(root, true, "T.fe-3", "Bo");
+    StepPlatform(4);
+    EXPECT_TRUE(fe->m_ResetRequested) << "another player";
+    // Started services are joined at once, and only once.
+    fe->m_ResetRequested = false;
+    const int32_t token = fe->m_UserChangeToken;
+    fe->Start();
+    EXPECT_EQ(fe->m_UserChangeToken, token);
+    EndCloud(root);
 }
 
 // The title start's first second: the title music out over its first
@@ -1936,6 +1990,80 @@ TEST_F(FrontEndTransitionTest, ALevelStartHandsOverOnceAfterItsLengthWhenTheSess
         fe->UpdateDefaultState(0.125f);
     EXPECT_EQ(fe->m_TransitionKind, 7);
     fe->m_hSession = nullptr;
+}
+
+// The page images: two sheets of PNG bytes decoded for the atlas tiles
+// (tile 0 shows sheet 1, tile 10 sheet 2), once: a second load in a row
+// does nothing.  The level start's hand-over releases them (the tiles
+// bare, the decoded sheets destroyed), once; the return to the menu
+// decodes them again on the session's second free frame, and a
+// campaign's return leaves them released.
+TEST_F(FrontEndTransitionTest, PageImagesAreDecodedForTheTilesOnceReleasedAtTheLevelStartAndBackOnTheReturn)
+{
+    std::vector<TextAsset*> assets;
+    auto asset = [&](int32_t w, int32_t h) {
+        Ref<Z::Texture2D> t = rt::New<Z::Texture2D>(w, h, 4, false);
+        t->Apply();
+        Ref<rt::Array<uint8_t>> png = Z::ImageConversion::EncodeToPNG(t);
+        Z::Object::DestroyImmediate(t.Get());
+        TextAsset* a = static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+        a->Reset();
+        a->SetScript(reinterpret_cast<const char*>(png->data()), size_t(png->get_Length()));
+        assets.push_back(a);
+        return rt::FromObject<Z::TextAsset>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(a)));
+    };
+    Ref<TextureSheetLoader> sheets = fe->get_gameObject()->AddComponent<TextureSheetLoader>();
+    sheets->m_hSources = rt::New<List<Ref<Z::TextAsset>>>();
+    sheets->m_hSources->Add(asset(6, 4));
+    sheets->m_hSources->Add(asset(3, 5));
+    fe->m_hTextureAssets = sheets;
+    fe->m_TexturesLoaded = false;
+    Ref<List<Ref<MenuTile>>> tiles = fe->m_hTextureUsers;
+    Ref<MenuTile> first = AddTile(fe->m_hPages->get_Item(1)->m_hNode->m_hGameObject, tiles);
+    Ref<MenuTile> tenth = AddTile(fe->m_hPages->get_Item(2)->m_hNode->m_hGameObject, tiles);
+    tenth->m_index = 10;
+    fe->m_hTextureUsers = tiles;
+    auto width = [](Ref<MenuTile> tile) {
+        return Z::Object::op_Equality(tile->m_hTexture.Get(), nullptr) ? 0 : tile->m_hTexture->get_width();
+    };
+    fe->LoadPageImages();
+    EXPECT_EQ(width(first), 6);
+    EXPECT_EQ(width(tenth), 3);
+    first->ClearTexture();
+    fe->LoadPageImages();
+    EXPECT_EQ(width(first), 0) << "a second load in a row does nothing";
+    first->SetAtlas(sheets);
+
+    Ref<BusySession> session = rt::New<BusySession>();
+    session->m_Busy = false;
+    fe->m_hSession = session;
+    fe->LevelStart.Duration = 0.25f;
+    fe->m_CurrentPage = fe->m_TargetPage = 1;
+    fe->RunTransition(7);
+    for (int32_t i = 0; i < 4 && !fe->m_LevelStarted; ++i)
+        fe->UpdateDefaultState(0.125f);
+    ASSERT_TRUE(fe->m_LevelStarted);
+    EXPECT_EQ(width(first), 0);
+    EXPECT_EQ(width(tenth), 0);
+    EXPECT_TRUE(Z::Object::op_Equality(sheets->GetTexture(0).Get(), nullptr)) << "the decoded sheets are destroyed";
+    fe->ReleasePageImages();
+
+    for (bool campaign : {true, false})
+    {
+        SCOPED_TRACE(campaign ? "a campaign's return" : "a return");
+        fe->m_CampaignMode = campaign;
+        fe->RunTransition(8);
+        fe->UpdateDefaultState(0.125f);
+        EXPECT_EQ(width(first), 0) << "one free frame";
+        fe->UpdateDefaultState(0.125f);
+        EXPECT_EQ(width(first), campaign ? 0 : 6) << "the second";
+        EXPECT_EQ(width(tenth), campaign ? 0 : 3);
+    }
+    fe->m_CampaignMode = false;
+    fe->m_hSession = nullptr;
+    fe->ReleasePageImages();
+    for (TextAsset* a : assets)
+        DestroySingleObject(a);
 }
 
 // ---- The pause menu and the unlock announcement on the built front end.
@@ -4329,6 +4457,9 @@ TEST_F(ExtraSettingsTest, TheGripEntryIsDroppedAndHoldingUpMovesAtMostEveryFifth
     EXPECT_FALSE(IntListUtil::ContainsValue(fe->m_ExtraSettingsKeys, 25)) << "no grip is offered";
     EXPECT_FALSE(ChoiceShown(48));
     EXPECT_FALSE(ChoiceShown(49));
+    // Its tooltip goes with it, and stays down while the list is used.
+    ASSERT_TRUE(fe->m_hEntryLabels->ContainsKey(25));
+    EXPECT_FALSE(fe->m_hEntryLabels->get_Item(25)->get_gameObject()->get_activeSelf());
     EXPECT_EQ(fe->m_ExtraSettingsKeys->get_Count(), 7);
     EXPECT_EQ(fe->m_Selection, fe->m_ExtraSettingsKeys->get_Item(0));
     ExtraRest(0.3f);
@@ -4338,6 +4469,7 @@ TEST_F(ExtraSettingsTest, TheGripEntryIsDroppedAndHoldingUpMovesAtMostEveryFifth
     ExtraRest(0.3f);
     ExtraSelect(fe->m_ExtraSettingsKeys->get_Item(5));
     ExtraRest(0.3f);
+    EXPECT_FALSE(fe->m_hEntryLabels->get_Item(25)->get_gameObject()->get_activeSelf());
     // Held up for a second, then released and pushed at once: the moves
     // never come closer than a fifth of a second.
     std::vector<int32_t> moves;

@@ -13,6 +13,7 @@
 #include "game/menu/LayeredMenuItem.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
+#include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/PlatformProfile.h"
 #include "game/services/SaveData.h"
@@ -834,4 +835,80 @@ TEST_F(CarouselMoveTest, TheFlowStagesASongPagesLevelByTheRecordsStartAndEndSets
     fe->GetEnterTransition(&fade, &seconds, &texture, &a, &b, &colours);
     EXPECT_TRUE(a.Get() == nullptr);
     EXPECT_TRUE(b.Get() == curve.Get());
+}
+
+// A record without its own fade names a transition of the tunables: by its
+// 1-based place in the indexed list, or by name (of kind 0) for a place
+// below 1.  The flow takes it as the level's start or end definition, and
+// the end's length (or the record's own seconds) is the end value the flow
+// reaches the level's final stretch by, before the runner's end; nothing
+// found, the title page and a place past the list give -1.
+TEST_F(CarouselMoveTest, TheRecordsPresetIsTheTunablesTransitionByPlaceOrNameAndTheEndsLengthIsTheEndValue)
+{
+    fe->m_Built = true;
+    Ref<GameTunables> previous = Services::m_hTunables;
+    Ref<GameTunables> tunables = Services::m_hTunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+    Ref<TransitionTunables> t = tunables->m_hTransitionTunables = Child("Transitions")->AddComponent<TransitionTunables>();
+    t->m_hDefinitions = rt::NewArray<Ref<TransitionDef>>(3);
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        (*t->m_hDefinitions)[k] = rt::New<TransitionDef>();
+        (*t->m_hDefinitions)[k]->m_fDuration = 1.0f + static_cast<float>(k);
+    }
+    Ref<TransitionDef> other = rt::New<TransitionDef>(), named = rt::New<TransitionDef>();
+    other->m_iKind = 1, other->m_hName = rt::NewString("Slow"), other->m_fDuration = 9.0f;
+    named->m_iKind = 0, named->m_hName = rt::NewString("Slow"), named->m_fDuration = 4.5f;
+    t->m_hNamed->Add(other);
+    t->m_hNamed->Add(named);
+    MenuSongSettings* song = fe->m_hPages->get_Item(2)->m_hSettings.Get();
+    // The page's two ramps colour the level's start and its end, preset or not.
+    Ref<CurveRGBA> rampA = rt::New<CurveRGBA>(), rampB = rt::New<CurveRGBA>();
+    fe->m_hPages->get_Item(2)->m_hRampA = rampA;
+    fe->m_hPages->get_Item(2)->m_hRampB = rampB;
+    struct Case
+    {
+        int32_t page, preset;
+        const char* name;
+        bool override;
+        TransitionDef* def;
+        float endValue;
+        const char* what;
+    } cases[] = {
+        {2, 1, nullptr, false, (*t->m_hDefinitions)[0].Get(), 1.0f, "place 1, the first"},
+        {2, 3, nullptr, false, (*t->m_hDefinitions)[2].Get(), 3.0f, "place 3, the last"},
+        {2, 4, nullptr, false, nullptr, -1.0f, "a place past the list"},
+        {2, 0, "Slow", false, named.Get(), 4.5f, "by name, of kind 0 only"},
+        {2, -2, "Slow", false, named.Get(), 4.5f, "a place below 0 also goes by name"},
+        {2, 0, "Fast", false, nullptr, -1.0f, "a name not in the list"},
+        {2, 0, nullptr, false, nullptr, -1.0f, "neither"},
+        {2, 2, nullptr, true, nullptr, 1.25f, "the record's own fade wins"},
+        {0, 2, nullptr, false, nullptr, -1.0f, "the title page"},
+        {kLastPage + 1, 2, nullptr, false, nullptr, -1.0f, "past the list"},
+    };
+    for (const Case& c : cases)
+    {
+        fe->m_CurrentPage = c.page;
+        for (bool start : {true, false})
+        {
+            (start ? song->m_iStartPreset : song->m_iEndPreset) = c.preset;
+            (start ? song->m_hStartPresetName : song->m_hEndPresetName) = c.name != nullptr ? rt::NewString(c.name) : nullptr;
+            (start ? song->m_bStartOverride : song->m_bEndOverride) = c.override;
+            (start ? song->m_fStartSeconds : song->m_fEndSeconds) = 1.25f;
+        }
+        for (bool start : {true, false})
+        {
+            bool fade = false;
+            float seconds = 0.0f;
+            Ref<Z::Texture> texture;
+            Ref<System::Object> a, b;
+            Ref<CurveRGBA> colours;
+            Ref<TransitionDef> def = start ? fe->GetEnterTransition(&fade, &seconds, &texture, &a, &b, &colours)
+                                           : fe->GetLeaveTransition(&fade, &seconds, &texture, &a, &b, &colours);
+            EXPECT_EQ(def.Get(), c.def) << c.what << (start ? ", start" : ", end");
+            EXPECT_EQ(colours.Get(), c.page == 2 ? (start ? rampA : rampB).Get() : nullptr) << c.what << (start ? ", start" : ", end");
+        }
+        EXPECT_FLOAT_EQ(fe->GetLevelEndValue(), c.endValue) << c.what;
+        EXPECT_FLOAT_EQ(fe->GetSelectedStart(), c.endValue < 0.0f ? -1.0f : -c.endValue) << c.what;
+    }
+    Services::m_hTunables = previous;
 }

@@ -119,6 +119,22 @@ TEST_F(FrontEndProgressTest, FinishedLevelsOpenTheNextPageOnlyFromTheNewestOne)
     EXPECT_TRUE(fe->IsPageLocked(2));
 }
 
+// The flow refreshes the pages from the save after the cloud's copy has
+// merged into it: a save that knows nothing of the pages gets their clear
+// scores and thresholds again.
+TEST_F(FrontEndProgressTest, TheFlowsRefreshSeedsTheSongTargetsIntoTheSaveAgain)
+{
+    Ref<SaveData> fresh = Services::m_hSaveData = rt::New<SaveData>(true);
+    ASSERT_EQ(fresh->GetClearScore(0), 0);
+    fe->RefreshItemsFromSave();
+    for (int32_t s : {0, 22})
+    {
+        EXPECT_EQ(fresh->GetClearScore(s), 500) << s;
+        EXPECT_EQ(fresh->GetRankThreshold(s, 0), 3000) << s;
+        EXPECT_EQ(fresh->GetRankThreshold(s, 2), 1000) << s;
+    }
+}
+
 TEST_F(FrontEndProgressTest, TheLastPagesFirstFinishQueuesSequenceOneAndAllFirstRanksOpenTheSecondSet)
 {
     save->SetValue(kProgress, 22);

@@ -620,20 +620,21 @@ TEST_F(SignWheelLookTest, ASideChangeReadsTheNewSidesUnlocksAndFadesInFromTheFla
     EXPECT_FALSE(Sign(3)->m_hText->get_gameObject()->get_activeSelf());
 }
 
-// The flow's reveal of a sign: only on the side the wheel shows (bit 15 is
-// sign 3 of the second side), the sign unlocked at once with its mark and
-// name faded out to fade in again, its solved name, and its plate's wobble
-// begun as the top sign's (sign 0) or as another's.
+// The flow's reveal of a sign (its unlock banner marks the sign unlocked):
+// only on the side the wheel shows (bit 15 is sign 3 of the second side),
+// the sign unlocked at once with its mark and name faded out to fade in
+// again, its solved name, and its plate's wobble begun as the top sign's
+// (sign 0) or as another's.
 TEST_F(SignWheelLookTest, ARevealedSignUnlocksOnlyOnTheSideShownAndFadesInItsMarkAndName)
 {
     for (int32_t i : {0, 3})
         Sign(i)->m_hSprite3 = Quad("Mark");
     Rest(5);
     ASSERT_FALSE(fe->m_WheelSideB);
-    fe->RevealWheelSign(15);
+    fe->MarkUnlocked(15);
     EXPECT_FALSE(Sign(3)->Unlocked);
     EXPECT_EQ(rt::ToUtf8(Sign(3)->m_hText->GetText().Get()), "RIDDLE4");
-    fe->RevealWheelSign(3);
+    fe->MarkUnlocked(3);
     EXPECT_TRUE(Sign(3)->Unlocked);
     EXPECT_TRUE(Sign(3)->m_hSprite3->get_gameObject()->get_activeSelf());
     EXPECT_FLOAT_EQ(Sign(3)->m_hSprite3->GetAlphaB(), 0.0f);

@@ -20,8 +20,10 @@
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "game/services/TunableRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/text/GlyphFixture.h"
@@ -269,6 +271,44 @@ TEST_F(MenuWidgetTest, DigitCounterReadsItsQuadSizeAndSpacingFromThePresentation
     EXPECT_EQ(plain->m_digitHeight, 96);
     EXPECT_FLOAT_EQ(plain->m_fSpacing, 40.0f);
     Services::m_hTunables = previous;
+}
+
+// The level select's best-score digits take their quad size, spacing and
+// number atlas from the menu score record; without a tunables service the
+// defaults stand (64 x 96, 40 apart, no atlas).
+TEST_F(MenuWidgetTest, LevelSelectDisplayReadsItsDigitSizeSpacingAndAtlasFromTheMenuScoreRecord)
+{
+    Ref<GameTunables> previous = Services::m_hTunables;
+    Ref<MenuDigitSettings> before = LevelSelectScoreDisplay::s_hSettings;
+    Services::m_hTunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+    Ref<MenuScoreTunables> p = rt::New<ZE::GameObject>(rt::NewString("MenuScore"))->AddComponent<MenuScoreTunables>();
+    p->m_digitWidth = 32;
+    p->m_digitHeight = 48;
+    p->m_fDigitSpacing = 25.5f;
+    Ref<ZE::Texture2D> atlas = rt::New<ZE::Texture2D>(20, 8, 4, false);
+    atlas->Apply();
+    p->m_hDigitTexture = atlas;
+    Services::m_hTunables->m_hMenuScoreTunables = p;
+    LevelSelectScoreDisplay::s_hSettings = nullptr;
+    Ref<LevelSelectScoreDisplay> d = rt::New<LevelSelectScoreDisplay>(m_Root);
+    d->SetValue(12);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        SceneNode* digit = (*d->m_hDigits)[i].Get();
+        EXPECT_FLOAT_EQ(digit->m_hTransform->get_localPosition().x, 25.5f * (0.5f - float(i))) << i;
+        EXPECT_EQ(digit->m_hTransform->get_localScale(), ZE::Vector3(32.0f, 48.0f, 1.0f)) << i;
+    }
+    EXPECT_EQ(LevelSelectScoreDisplay::GetSettings()->m_hTexture.Get(), atlas.Get()) << "the atlas the digits' materials get";
+
+    Services::m_hTunables = nullptr;
+    LevelSelectScoreDisplay::s_hSettings = nullptr;
+    Ref<MenuDigitSettings> plain = LevelSelectScoreDisplay::GetSettings();
+    EXPECT_EQ(plain->m_digitWidth, 64);
+    EXPECT_EQ(plain->m_digitHeight, 96);
+    EXPECT_FLOAT_EQ(plain->m_fSpacing, 40.0f);
+    EXPECT_TRUE(plain->m_hTexture == nullptr);
+    Services::m_hTunables = previous;
+    LevelSelectScoreDisplay::s_hSettings = before;
 }
 
 TEST_F(MenuWidgetTest, LevelSelectDisplayCentresUpToSevenDigitsInFourColourRows)
