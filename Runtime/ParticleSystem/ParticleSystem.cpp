@@ -441,7 +441,7 @@ struct ParticleSystemUpdater
             // through its colour modules.
             ColorRGBA32 colour = ps.color[i];
             if (parent.m_Modules->m_ColorModule.enabled)
-                parent.m_Modules->m_ColorModule.ApplyToParticle(ps, i, colour);
+                parent.m_Modules->m_ColorModule.UpdateParticle(record, colour);
             if (parent.m_Modules->m_ColorBySpeedModule.enabled)
                 parent.m_Modules->m_ColorBySpeedModule.ApplyToParticle(record.velocity, record.animatedVelocity, ps.randomSeed[i], colour);
             in.colour = colour;

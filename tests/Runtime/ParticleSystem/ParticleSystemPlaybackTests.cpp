@@ -3620,6 +3620,32 @@ TEST(ParticleSubEmitters, AnInheritedColourIsTheParentsDrawnColour)
     }
 }
 
+// One particle's colour through colour over lifetime is c x (m + 1) / 256,
+// rounded down, where the renderer's colours round c x m / 255 to the
+// nearest: a parent channel of 1 under a module colour of 254 hands its
+// sub-emitter 0, and 200 under 128 hands it 100.
+TEST(ParticleSubEmitters, AnInheritedColourTakesTheOneParticleRule)
+{
+    ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+    ParticleSystemModules& modules = parent->GetModules();
+    modules.m_InitialModule.startColor.Reset(kMinMaxGradientColor);
+    modules.m_InitialModule.startColor.maxColor = ColorRGBAf(1.0f / 255.0f, 200.0f / 255.0f, 1.0f, 1.0f);
+    modules.m_ColorModule.enabled = true;
+    modules.m_ColorModule.gradient.Reset(kMinMaxGradientColor);
+    modules.m_ColorModule.gradient.maxColor = ColorRGBAf(254.0f / 255.0f, 128.0f / 255.0f, 1.0f, 1.0f);
+    GiveBurst(*sub, 1.0f);
+    AddSubEmitter(*parent, *sub, kSubEmitterDeath, kSubEmitterInheritColor);
+    parent->Play();
+    EmitShortLived(*parent, 1);
+    ASSERT_EQ(parent->GetParticles().color[0], ColorRGBA32(1, 200, 255, 255));
+    ColorRGBA32 drawn[4] = {parent->GetParticles().color[0]};
+    modules.m_ColorModule.Update(parent->GetParticles(), drawn, 1);
+    EXPECT_EQ(drawn[0], ColorRGBA32(1, 100, 255, 255)) << "the renderer's rule";
+    PlaybackFrame();
+    ASSERT_EQ(sub->GetParticleCount(), 1u);
+    EXPECT_EQ(sub->GetParticles().color[0], ColorRGBA32(0, 100, 255, 255));
+}
+
 TEST(ParticleSubEmitters, NewParticlesLeaveAlongTheParentsVelocity)
 {
     // A dying parent moving along -y at 4 (world space) and a sub-emitter
