@@ -1696,13 +1696,22 @@ void ParticleSystem::CheckConsistency()
 void ParticleSystem::AwakeFromLoad(int awakeMode)
 {
     Zeruz::Component::AwakeFromLoad(awakeMode);
-    m_Modules->m_ForceModule.AwakeFromLoad(m_ReadOnlyState->randomSeed);
-    m_Modules->m_CollisionModule.ResetSeeds(m_ReadOnlyState->randomSeed);
+    // Values written by animation and plain awakenings (a copy, a reset)
+    // leave the playback as it is; so does an object that is not active.
+    if (awakeMode == 16 || awakeMode == kDefaultAwakeFromLoad || !IsActiveInHierarchy())
+        return;
+    const uint32_t seed = m_ReadOnlyState->randomSeed;
+    m_Playback.startRandom4.Seed(seed);
+    m_Modules->m_ShapeModule.ResetSeed(*m_ReadOnlyState);
+    m_Modules->m_CollisionModule.ResetSeeds(seed);
+    m_Modules->m_LightsModule.SeedRandom(seed);
+    m_Modules->m_ForceModule.AwakeFromLoad(seed);
     m_Modules->m_NoiseModule.ResetScrollOffset();
-    if (m_GameObject != nullptr && m_GameObject->IsActive())
-        m_Playback.invalidateProcedural = false;
-    if (m_ReadOnlyState->playOnAwake && m_GameObject != nullptr && m_GameObject->IsActive())
+    m_Playback.invalidateProcedural = false;
+    if (IsWorldPlaying() && m_ReadOnlyState->playOnAwake)
         Play();
+    if (m_Particles->GetParticleCount() > 0 || m_Playback.playState == 1)
+        AddToManager();
 }
 
 void ParticleSystem::Deactivate(int operation)

@@ -423,6 +423,36 @@ TEST(ParticlePlayback, TheCustomSpaceIsSerialized)
     EXPECT_EQ(read->GetReadOnlyState().customSimulationSpace, 4242);
 }
 
+// Waking plays a system set to play on awake only when it is activated or
+// made while the world plays: values written by animation (mode 16) and a
+// plain awakening (a copy or reset, mode 0) leave it stopped.
+TEST(ParticlePlayback, OnlyAnActivationWhileTheWorldPlaysPlaysOnAwake)
+{
+    struct Case
+    {
+        const char* what;
+        int mode;
+        bool worldPlaying, plays;
+    };
+    const Case cases[] = {
+        {"activation", kActivateAwakeFromLoad, true, true},
+        {"made from code", kInstantiateOrCreateFromCodeAwakeFromLoad, true, true},
+        {"animated values", 16, true, false},
+        {"a plain awakening", kDefaultAwakeFromLoad, true, false},
+        {"activation while the world does not play", kActivateAwakeFromLoad, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetReadOnlyState().playOnAwake = true;
+        SetIsWorldPlaying(c.worldPlaying);
+        system->AwakeFromLoad(c.mode);
+        SetIsWorldPlaying(true);
+        EXPECT_EQ(system->IsPlaying(), c.plays);
+    }
+}
+
 TEST(ParticlePlayback, ClearLeavesNoTriggerEvents)
 {
     ParticleSystemPtr system(MakeParticleSystem());
