@@ -3028,10 +3028,14 @@ void ParticleSystem::ShapeMeshDeleted()
     shape.BuildMeshSamplingTables(nullptr);
 }
 
-void ParticleSystem::CacheTransform(Transform& t)
+void ParticleSystem::CacheTransform(Transform& own)
 {
     ParticleSystemPlayback& state = m_Playback;
-    switch (m_ReadOnlyState->scalingMode)
+    // A shape on a renderer emits from that renderer's Transform, with all
+    // its scales: its vertices are where the renderer draws them.
+    Transform* shapeSource = GetShapeRendererTransform();
+    Transform& t = shapeSource != nullptr ? *shapeSource : own;
+    switch (shapeSource != nullptr ? 0 : m_ReadOnlyState->scalingMode)
     {
     case 0:
         state.emitterToWorld = t.GetLocalToWorldMatrix();
@@ -3065,6 +3069,23 @@ void ParticleSystem::CacheTransform(Transform& t)
         state.emitterMatrix = state.emitterToWorld;
 }
 
+Transform* ParticleSystem::GetShapeRendererTransform() const
+{
+    const ShapeModule& shape = m_Modules->m_ShapeModule;
+    if (!shape.enabled)
+        return nullptr;
+    int32_t id = 0;
+    if (shape.type == kShapeMeshRenderer)
+        id = shape.m_MeshRenderer.m_InstanceID;
+    else if (shape.type == kShapeSkinnedMeshRenderer)
+        id = shape.m_SkinnedMeshRenderer.m_InstanceID;
+    else if (shape.type == kShapeSpriteRenderer)
+        id = shape.m_SpriteRenderer.m_InstanceID;
+    const Zeruz::Component* renderer = id != 0 ? dynamic_cast<const Zeruz::Component*>(Object::IDToPointer(id)) : nullptr;
+    GameObject* owner = renderer != nullptr ? renderer->GetGameObjectPtr() : nullptr;
+    return owner != nullptr ? owner->QueryComponent<Transform>() : nullptr;
+}
+
 Transform* ParticleSystem::GetCustomSimulationTransform() const
 {
     if (m_ReadOnlyState->moveWithTransform != 2 || m_ReadOnlyState->customSimulationSpace == 0)
@@ -3080,6 +3101,8 @@ Matrix4x4f ParticleSystem::GetParticleSpaceToWorld() const
         return m;
     if (Transform* custom = GetCustomSimulationTransform())
         return custom->GetLocalToWorldMatrix();
+    if (Transform* source = m_ReadOnlyState->moveWithTransform == 0 ? GetShapeRendererTransform() : nullptr)
+        return source->GetLocalToWorldMatrix();
     if (Transform* own = m_GameObject != nullptr ? m_GameObject->QueryComponent<Transform>() : nullptr)
         m = own->GetLocalToWorldMatrix();
     return m;

@@ -277,12 +277,15 @@ public:
     // and the particles' space (the custom space's Transform when it is set
     // and still there, else the emitter's).
     void CacheTransform(Transform& transform);
+    // The Transform of the renderer an enabled shape emits from (a mesh,
+    // skinned mesh or sprite renderer), or null.
+    Transform* GetShapeRendererTransform() const;
     // The custom simulation space's Transform, or null when the system does
     // not simulate in one or it is gone.
     Transform* GetCustomSimulationTransform() const;
     // Where the particles' positions are drawn from: identity for a world
     // simulation, else the current world matrix of the custom space's
-    // Transform or of the system's own.
+    // Transform, of a local system's shape renderer, or of the system's own.
     Matrix4x4f GetParticleSpaceToWorld() const;
     // The renderer's call when the transform of a playing system moved:
     // the update completes and the emitter follows the transform.
