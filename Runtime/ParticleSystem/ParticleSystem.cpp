@@ -3586,6 +3586,7 @@ void SetParticlePlayOnAwakeBelow(Transform& transform, bool value)
     ParticleSystem* system = go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
     if (system == nullptr)
         return;
+    system->SyncJobs();
     system->GetReadOnlyState().playOnAwake = value;
     for (size_t i = 0; i < transform.GetChildCount(); ++i)
         if (Transform* child = transform.GetChild(i))
