@@ -4,6 +4,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Strings/Format.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -99,13 +100,22 @@ bool FireAnimationEvent(const AnimationEvent& event, GameObject& target, const A
         call.contextInstanceID = behaviour.GetInstanceID();
         if (!AddAnimationEventArgument(call, method, event, sender))
         {
-            DebugStringToFileFormat(__FILE__, __LINE__, kError,
+            const core::string text = Format(
                 "Failed to call AnimationEvent %s of class %s.\nThe function must have either 0 or 1 parameters and the parameter can only be: string, float, int, enum, Object and AnimationEvent.",
                 event.functionName.c_str(), behaviour.GetScriptClassName().c_str());
+            DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kError, behaviour.GetInstanceID());
             continue;
         }
+        // What the method destroys goes after the dispatch: the animation
+        // that fires the event still walks these objects.
+        const uint32_t guard = SetObjectCallbackGuardFlags(GetObjectCallbackGuardFlags() | kGuardNoImmediateDestroy);
         ScriptingExceptionPtr exception = nullptr;
-        ScriptingInvocation::InvokeChecked(call, &exception);
+        const ScriptingObjectPtr result = ScriptingInvocation::InvokeChecked(call, &exception);
+        SetObjectCallbackGuardFlags(guard);
+        // A method that returns an enumerator runs on as the behaviour's
+        // coroutine.
+        if (exception == nullptr && result != nullptr)
+            behaviour.TryStartCoroutineFromResult(method, result);
     }
     return true;
 }

@@ -422,8 +422,8 @@ struct ParticleSystemUpdater
                             ps.velocity[2][i] + ps.animatedVelocity[2][i]);
         if (parent.m_ReadOnlyState->moveWithTransform != 1)
         {
-            position = parent.m_Playback.emitterMatrix.MultiplyPoint3(position);
-            velocity = parent.m_Playback.emitterMatrix.MultiplyVector3(velocity);
+            position = parent.m_Playback.localToWorld.MultiplyPoint3(position);
+            velocity = parent.m_Playback.localToWorld.MultiplyVector3(velocity);
         }
     }
 
@@ -441,7 +441,7 @@ struct ParticleSystemUpdater
             // through its colour modules.
             ColorRGBA32 colour = ps.color[i];
             if (parent.m_Modules->m_ColorModule.enabled)
-                parent.m_Modules->m_ColorModule.ApplyToParticle(ps, i, colour);
+                parent.m_Modules->m_ColorModule.UpdateParticle(record, colour);
             if (parent.m_Modules->m_ColorBySpeedModule.enabled)
                 parent.m_Modules->m_ColorBySpeedModule.ApplyToParticle(record.velocity, record.animatedVelocity, ps.randomSeed[i], colour);
             in.colour = colour;
@@ -620,8 +620,8 @@ struct ParticleSystemUpdater
 
     void PrepareModuleState()
     {
-        moduleState.localToWorld = state.emitterMatrix;
-        Matrix4x4f::Invert3DAffine(state.emitterMatrix, moduleState.worldToLocal);
+        moduleState.localToWorld = state.localToWorld;
+        moduleState.worldToLocal = state.worldToLocal;
         moduleState.scales[0] = state.appliedScale;
         moduleState.scales[1] = state.emitterScale;
         moduleState.emitterVelocity = state.emitterVelocity;
@@ -873,11 +873,7 @@ struct ParticleSystemUpdater
         {
             Vector3f g = state.gravity;
             if (ro.moveWithTransform != 1)
-            {
-                Matrix4x4f worldToLocal;
-                if (Matrix4x4f::Invert3DAffine(state.emitterMatrix, worldToLocal))
-                    g = worldToLocal.MultiplyVector3(g);
-            }
+                g = state.worldToLocal.MultiplyVector3(g);
             const uint16_t mode = initial.gravityModifier.GetState();
             const bool perParticle = mode == kMinMaxCurveTwoCurves || mode == kMinMaxCurveTwoConstants;
             const float shared = perParticle ? 0.0f : ParticleSystemCurveValue(initial.gravityModifier, tn, 0.0f);
@@ -915,11 +911,7 @@ struct ParticleSystemUpdater
             {
                 Vector3f g = state.gravity;
                 if (ro.moveWithTransform != 1)
-                {
-                    Matrix4x4f worldToLocal;
-                    if (Matrix4x4f::Invert3DAffine(state.emitterMatrix, worldToLocal))
-                        g = worldToLocal.MultiplyVector3(g);
-                }
+                    g = state.worldToLocal.MultiplyVector3(g);
                 if (SqrMagnitude(g) > 9.999999e-9f)
                     gravityStep = g * (ParticleSystemCurveValue(initial.gravityModifier, state.t / ro.lengthInSec, 0.0f) * s);
             }
@@ -1445,11 +1437,7 @@ struct ParticleSystemUpdater
         {
             g = state.gravity * modifier;
             if (ro.moveWithTransform != 1)
-            {
-                Matrix4x4f worldToLocal;
-                if (Matrix4x4f::Invert3DAffine(state.emitterMatrix, worldToLocal))
-                    g = worldToLocal.MultiplyVector3(g);
-            }
+                g = state.worldToLocal.MultiplyVector3(g);
         }
         size_t total = 0;
         for (const ParticleProceduralEmission& record : state.proceduralEmissions)
@@ -1655,6 +1643,9 @@ ParticleSystem::ParticleSystem(MemLabelId label) : Zeruz::Component(label)
     m_Modules = &m_Shared->modules;
     m_ReadOnlyState = new ParticleSystemReadOnlyState(label);
     m_Playback.emitterMatrix.SetIdentity();
+    m_Playback.emitterToWorld.SetIdentity();
+    m_Playback.localToWorld.SetIdentity();
+    m_Playback.worldToLocal.SetIdentity();
 }
 
 namespace
@@ -1705,13 +1696,22 @@ void ParticleSystem::CheckConsistency()
 void ParticleSystem::AwakeFromLoad(int awakeMode)
 {
     Zeruz::Component::AwakeFromLoad(awakeMode);
-    m_Modules->m_ForceModule.AwakeFromLoad(m_ReadOnlyState->randomSeed);
-    m_Modules->m_CollisionModule.ResetSeeds(m_ReadOnlyState->randomSeed);
+    // Values written by animation and plain awakenings (a copy, a reset)
+    // leave the playback as it is; so does an object that is not active.
+    if (awakeMode == 16 || awakeMode == kDefaultAwakeFromLoad || !IsActiveInHierarchy())
+        return;
+    const uint32_t seed = m_ReadOnlyState->randomSeed;
+    m_Playback.startRandom4.Seed(seed);
+    m_Modules->m_ShapeModule.ResetSeed(*m_ReadOnlyState);
+    m_Modules->m_CollisionModule.ResetSeeds(seed);
+    m_Modules->m_LightsModule.SeedRandom(seed);
+    m_Modules->m_ForceModule.AwakeFromLoad(seed);
     m_Modules->m_NoiseModule.ResetScrollOffset();
-    if (m_GameObject != nullptr && m_GameObject->IsActive())
-        m_Playback.invalidateProcedural = false;
-    if (m_ReadOnlyState->playOnAwake && m_GameObject != nullptr && m_GameObject->IsActive())
+    m_Playback.invalidateProcedural = false;
+    if (IsWorldPlaying() && m_ReadOnlyState->playOnAwake)
         Play();
+    if (m_Particles->GetParticleCount() > 0 || m_Playback.playState == 1)
+        AddToManager();
 }
 
 void ParticleSystem::Deactivate(int operation)
@@ -1935,9 +1935,8 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
     // it never degenerates) times this emitter's own rotation, at the
     // parent's position; taken into this system's space when it simulates
     // locally.  A parent at rest keeps this emitter's own directions.
-    const Matrix4x4f& emitter = m_Playback.emitterMatrix;
-    Matrix4x4f worldToLocal;
-    Matrix4x4f::Invert3DAffine(emitter, worldToLocal);
+    const Matrix4x4f& emitter = m_Playback.emitterToWorld;
+    const Matrix4x4f& worldToLocal = m_Playback.worldToLocal;
     Matrix4x4f look;
     look.SetIdentity();
     const float speed = Magnitude(worldVelocity);
@@ -1961,7 +1960,8 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
     matrix.m_Data[12] = worldPosition.x;
     matrix.m_Data[13] = worldPosition.y;
     matrix.m_Data[14] = worldPosition.z;
-    const bool local = ro.moveWithTransform == 0;
+    // A local or custom space takes the world frame into its own.
+    const bool local = ro.moveWithTransform != 1;
     if (local)
     {
         Matrix4x4f inLocal;
@@ -2371,7 +2371,8 @@ void ParticleSystem::Emit(int count)
     // The transform is read for this emission only: what the last update
     // cached stays in use until the next one (a script may move the
     // emitter, emit and move it back).
-    const Matrix4x4f savedMatrix = m_Playback.emitterMatrix;
+    const Matrix4x4f savedMatrix = m_Playback.emitterMatrix, savedEmitterToWorld = m_Playback.emitterToWorld;
+    const Matrix4x4f savedLocalToWorld = m_Playback.localToWorld, savedWorldToLocal = m_Playback.worldToLocal;
     const Vector3f savedAppliedScale = m_Playback.appliedScale, savedEmitterScale = m_Playback.emitterScale;
     PrepareUpdate();
     {
@@ -2385,6 +2386,9 @@ void ParticleSystem::Emit(int count)
         updater.UpdateNewCurrentSizes(c);
     }
     m_Playback.emitterMatrix = savedMatrix;
+    m_Playback.emitterToWorld = savedEmitterToWorld;
+    m_Playback.localToWorld = savedLocalToWorld;
+    m_Playback.worldToLocal = savedWorldToLocal;
     m_Playback.appliedScale = savedAppliedScale;
     m_Playback.emitterScale = savedEmitterScale;
 }
@@ -2772,11 +2776,7 @@ void ParticleSystem::GetBounds(Vector3f& boundsMin, Vector3f& boundsMax)
             m_Modules->m_ShapeModule.ComputeEmissionBounds(boundsMin, boundsMax, m_Playback.emitterScale, nearTravel, farTravel);
         Vector3f g = m_Playback.gravity;
         if (m_ReadOnlyState->moveWithTransform != 1)
-        {
-            Matrix4x4f worldToLocal;
-            if (Matrix4x4f::Invert3DAffine(m_Playback.emitterMatrix, worldToLocal))
-                g = worldToLocal.MultiplyVector3(g);
-        }
+            g = m_Playback.worldToLocal.MultiplyVector3(g);
         const Vector3f fall = g * (0.5f * lifetime * lifetime * initial.gravityModifier.GetScalar());
         for (int a = 0; a < 3; ++a)
         {
@@ -2788,8 +2788,7 @@ void ParticleSystem::GetBounds(Vector3f& boundsMin, Vector3f& boundsMax)
         }
         // The velocity and force modules' reach over the longest lifetime,
         // each side moved outward by what points outward.
-        Matrix4x4f worldToLocal;
-        Matrix4x4f::Invert3DAffine(m_Playback.emitterMatrix, worldToLocal);
+        const Matrix4x4f& worldToLocal = m_Playback.worldToLocal;
         auto grow = [&](const Vector3f& lo, const Vector3f& hi) {
             for (int a = 0; a < 3; ++a)
             {
@@ -3029,27 +3028,84 @@ void ParticleSystem::ShapeMeshDeleted()
     shape.BuildMeshSamplingTables(nullptr);
 }
 
-void ParticleSystem::CacheTransform(Transform& t)
+void ParticleSystem::CacheTransform(Transform& own)
 {
-    switch (m_ReadOnlyState->scalingMode)
+    ParticleSystemPlayback& state = m_Playback;
+    // A shape on a renderer emits from that renderer's Transform, with all
+    // its scales: its vertices are where the renderer draws them.
+    Transform* shapeSource = GetShapeRendererTransform();
+    Transform& t = shapeSource != nullptr ? *shapeSource : own;
+    switch (shapeSource != nullptr ? 0 : m_ReadOnlyState->scalingMode)
     {
     case 0:
-        m_Playback.emitterMatrix = t.GetLocalToWorldMatrix();
-        m_Playback.appliedScale = t.GetWorldScaleLossy();
-        m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+        state.emitterToWorld = t.GetLocalToWorldMatrix();
+        state.appliedScale = t.GetWorldScaleLossy();
+        state.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
         break;
     case 1:
-        m_Playback.appliedScale = t.GetLocalScale();
-        m_Playback.emitterMatrix = t.GetLocalToWorldMatrixNoScale();
-        m_Playback.emitterMatrix.Scale(m_Playback.appliedScale);
-        m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+        state.appliedScale = t.GetLocalScale();
+        state.emitterToWorld = t.GetLocalToWorldMatrixNoScale();
+        state.emitterToWorld.Scale(state.appliedScale);
+        state.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
         break;
     default:
-        m_Playback.emitterMatrix = t.GetLocalToWorldMatrixNoScale();
-        m_Playback.appliedScale = Vector3f(1.0f, 1.0f, 1.0f);
-        m_Playback.emitterScale = t.GetWorldScaleLossy();
+        state.emitterToWorld = t.GetLocalToWorldMatrixNoScale();
+        state.appliedScale = Vector3f(1.0f, 1.0f, 1.0f);
+        state.emitterScale = t.GetWorldScaleLossy();
         break;
     }
+    // In a custom space the particles live in that Transform's frame, with
+    // its scales, and start where the emitter is within it; when the
+    // Transform is gone the emitter's own frame stands in for it.
+    Transform* custom = GetCustomSimulationTransform();
+    state.localToWorld = custom != nullptr ? custom->GetLocalToWorldMatrix() : state.emitterToWorld;
+    if (!Matrix4x4f::Invert3DAffine(state.localToWorld, state.worldToLocal))
+        state.worldToLocal.SetIdentity();
+    if (custom != nullptr)
+        MultiplyMatrices3x4(state.worldToLocal, state.emitterToWorld, state.emitterMatrix);
+    else if (m_ReadOnlyState->moveWithTransform == 2)
+        state.emitterMatrix.SetIdentity();
+    else
+        state.emitterMatrix = state.emitterToWorld;
+}
+
+Transform* ParticleSystem::GetShapeRendererTransform() const
+{
+    const ShapeModule& shape = m_Modules->m_ShapeModule;
+    if (!shape.enabled)
+        return nullptr;
+    int32_t id = 0;
+    if (shape.type == kShapeMeshRenderer)
+        id = shape.m_MeshRenderer.m_InstanceID;
+    else if (shape.type == kShapeSkinnedMeshRenderer)
+        id = shape.m_SkinnedMeshRenderer.m_InstanceID;
+    else if (shape.type == kShapeSpriteRenderer)
+        id = shape.m_SpriteRenderer.m_InstanceID;
+    const Zeruz::Component* renderer = id != 0 ? dynamic_cast<const Zeruz::Component*>(Object::IDToPointer(id)) : nullptr;
+    GameObject* owner = renderer != nullptr ? renderer->GetGameObjectPtr() : nullptr;
+    return owner != nullptr ? owner->QueryComponent<Transform>() : nullptr;
+}
+
+Transform* ParticleSystem::GetCustomSimulationTransform() const
+{
+    if (m_ReadOnlyState->moveWithTransform != 2 || m_ReadOnlyState->customSimulationSpace == 0)
+        return nullptr;
+    return dynamic_cast<Transform*>(Object::IDToPointer(m_ReadOnlyState->customSimulationSpace));
+}
+
+Matrix4x4f ParticleSystem::GetParticleSpaceToWorld() const
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    if (m_ReadOnlyState->moveWithTransform == 1)
+        return m;
+    if (Transform* custom = GetCustomSimulationTransform())
+        return custom->GetLocalToWorldMatrix();
+    if (Transform* source = m_ReadOnlyState->moveWithTransform == 0 ? GetShapeRendererTransform() : nullptr)
+        return source->GetLocalToWorldMatrix();
+    if (Transform* own = m_GameObject != nullptr ? m_GameObject->QueryComponent<Transform>() : nullptr)
+        m = own->GetLocalToWorldMatrix();
+    return m;
 }
 
 void ParticleSystem::UpdateForRender()
@@ -3101,7 +3157,7 @@ void ParticleSystem::PrepareUpdate()
         PrepareShapeTexture(m_Modules->m_ShapeModule);
         if (!m_ShapeMeshUser)
             m_ShapeMeshUser = std::make_unique<MeshObjectUserNode>(this);
-        PrepareShapeMesh(*this, m_Modules->m_ShapeModule, *m_ShapeMeshUser, m_Playback.emitterMatrix);
+        PrepareShapeMesh(*this, m_Modules->m_ShapeModule, *m_ShapeMeshUser, m_Playback.emitterToWorld);
     }
     PrepareCollision();
 }
@@ -3243,7 +3299,7 @@ void ParticleSystem::PlaceParticleLights()
         s_ColorBySpeedStep(*m_Modules, ps, colors.data(), count);
     ParticleLightPlacement in;
     if (m_ReadOnlyState->moveWithTransform != 1)
-        in.space = &m_Playback.emitterMatrix;
+        in.space = &m_Playback.localToWorld;
     in.emitterScale = m_Playback.emitterScale;
     const ParticleSystemRenderer* renderer = m_GameObject != nullptr ? m_GameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
     in.meshSizes = ps.uses3DSize && renderer != nullptr && renderer->GetData().m_RenderMode == kParticleRenderMesh;
@@ -3398,6 +3454,10 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     else
         TransferClamped(transfer, ro.moveWithTransform, "moveWithTransform", int32_t(0), int32_t(2));
     transfer.Align();
+    ParticleModuleReference<kCollisionPlaneTypeName> customSpace;
+    customSpace.m_InstanceID = ro.customSimulationSpace;
+    transfer.Transfer(customSpace, "moveWithCustomTransform");
+    ro.customSimulationSpace = customSpace.m_InstanceID;
     if (plainDelay)
         ro.scalingMode = 2;
     else
@@ -3526,6 +3586,7 @@ void SetParticlePlayOnAwakeBelow(Transform& transform, bool value)
     ParticleSystem* system = go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
     if (system == nullptr)
         return;
+    system->SyncJobs();
     system->GetReadOnlyState().playOnAwake = value;
     for (size_t i = 0; i < transform.GetChildCount(); ++i)
         if (Transform* child = transform.GetChild(i))

@@ -44,8 +44,7 @@ struct ParticleSystemReadOnlyState
     float ringBufferLoopStart;
     float ringBufferLoopEnd;
     int32_t moveWithTransform;  // 0 local, 1 world, 2 custom
-    // The custom simulation space's Transform instance ID (0 none), set by
-    // scripts; not serialized.
+    // The custom simulation space's Transform instance ID (0 none).
     int32_t customSimulationSpace;
     int32_t scalingMode;
     uint32_t randomSeed;
@@ -101,6 +100,15 @@ struct ParticleSystemPlayback
     // The start values of new particles (emitted and scripted): element k
     // serves particle k of each group of four.
     XorShiftRandom4 startRandom4;
+    // The emitter's world matrix as the scaling mode gives it.
+    Matrix4x4f emitterToWorld;
+    // The particles' own space (a local or custom simulation) in the world:
+    // the emitter's matrix, or the custom space's Transform.
+    Matrix4x4f localToWorld;
+    Matrix4x4f worldToLocal;
+    // Where new particles start, in the particles' space when that is the
+    // world or a custom space (the emitter's world matrix, or the emitter
+    // as the custom space sees it).
     Matrix4x4f emitterMatrix;
     Vector3f appliedScale{1.0f, 1.0f, 1.0f};  // the scale inside emitterMatrix
     Vector3f emitterScale{1.0f, 1.0f, 1.0f};  // handed to the shape only
@@ -265,8 +273,20 @@ public:
     // scaling mode (0 the whole hierarchy's scale, 1 only the Transform's
     // own, 2 none: the shape gets the world scale).
     void PrepareUpdate();
-    // The emitter matrix and scales of the pre-update from the transform.
+    // The emitter matrix and scales of the pre-update from the transform,
+    // and the particles' space (the custom space's Transform when it is set
+    // and still there, else the emitter's).
     void CacheTransform(Transform& transform);
+    // The Transform of the renderer an enabled shape emits from (a mesh,
+    // skinned mesh or sprite renderer), or null.
+    Transform* GetShapeRendererTransform() const;
+    // The custom simulation space's Transform, or null when the system does
+    // not simulate in one or it is gone.
+    Transform* GetCustomSimulationTransform() const;
+    // Where the particles' positions are drawn from: identity for a world
+    // simulation, else the current world matrix of the custom space's
+    // Transform, of a local system's shape renderer, or of the system's own.
+    Matrix4x4f GetParticleSpaceToWorld() const;
     // The renderer's call when the transform of a playing system moved:
     // the update completes and the emitter follows the transform.
     void UpdateForRender();

@@ -617,13 +617,13 @@ ParticleTrailJobBlock* PlanTrailJob(const ParticleViewSettings& data, ParticleSy
     else
         MultiplyMatrices3x4(view.worldToView, data.params.particleToWorld, p.lineMatrix);
     p.lineMatrixInverse = view.cameraToWorld;
-    if (system.GetGameObjectPtr() != nullptr)
+    // History points kept in the world are drawn from the particles'
+    // space; world-simulated ribbons attach to the emitter's position
+    // rather than to the world origin.
+    p.localToWorld = system.GetParticleSpaceToWorld();
+    if (worldSimulation && system.GetGameObjectPtr() != nullptr)
         if (Transform* t = system.GetGameObject().QueryComponent<Transform>())
-            p.localToWorld = t->GetLocalToWorldMatrix();
-    // World-simulated ribbons attach to the emitter's position rather than
-    // to the world origin.
-    if (worldSimulation)
-        p.attachPoint = p.localToWorld.GetPosition();
+            p.attachPoint = t->GetLocalToWorldMatrix().GetPosition();
     p.scale = data.params.scale;
     p.meshMode = data.renderMode == kParticleRenderMesh;
     p.startSizeWidthScale = trails.sizeAffectsWidth ? std::fabs(system.GetModules().m_InitialModule.startSize.GetScalar()) : 1.0f;
@@ -1580,10 +1580,7 @@ void ParticleSystemRenderer::UpdateBounds()
         const float margin = std::fabs(system->GetModules().m_InitialModule.startSize.GetScalar());
         const AABB local{Vector3f((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f),
                          Vector3f((hi.x - lo.x) * 0.5f + margin, (hi.y - lo.y) * 0.5f + margin, (hi.z - lo.z) * 0.5f + margin)};
-        Matrix4x4f particleToWorld;
-        particleToWorld.SetIdentity();
-        if (system->GetReadOnlyState().moveWithTransform != 1 && GetGameObjectPtr() != nullptr)
-            particleToWorld = GetGameObject().QueryComponent<Transform>()->GetLocalToWorldMatrix();
+        const Matrix4x4f particleToWorld = system->GetParticleSpaceToWorld();
         info.localAABB = local;
         info.worldAABB = TransformAABB(local, particleToWorld);
     }
@@ -1654,9 +1651,7 @@ static void FillViewSettings(ParticleSystemRenderer& renderer, ParticleSystem& s
     data->alignment = r.m_RenderAlignment;
     data->maxSize = r.m_MaxParticleSize;
     ParticleBillboardParams& p = data->params;
-    p.particleToWorld.SetIdentity();
-    if (system.GetReadOnlyState().moveWithTransform != 1)
-        p.particleToWorld = transform.GetLocalToWorldMatrix();
+    p.particleToWorld = system.GetParticleSpaceToWorld();
     // View alignment takes the camera's axes at draw time (zero here);
     // Facing and Velocity build theirs per particle.
     p.axisRight = Vector3f(0, 0, 0);

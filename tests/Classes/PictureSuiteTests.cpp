@@ -1332,7 +1332,15 @@ std::vector<Probe> ParticleQuadModeProbes()
             {"vertical inside its left edge", column(3.0f - 0.69f), 375, 255, 255, 255, 0.5f},
             {"vertical beyond its left edge", column(3.0f - 0.73f), 375, 51, 51, 51, 0.5f},
             {"vertical inside its top edge", 967, 375 - 69, 255, 255, 255, 0.5f},
-            {"vertical beyond its top edge", 967, 375 - 73, 51, 51, 51, 0.5f}};
+            {"vertical beyond its top edge", 967, 375 - 73, 51, 51, 51, 0.5f},
+            // Drawn from its custom space, the particle sits at its emitter.
+            {"custom-space particle centre", 667, 175, 255, 255, 255, 0.5f},
+            {"custom-space particle top row", 667, 126, 255, 255, 255, 0.5f},
+            {"above the custom-space particle", 667, 122, 51, 51, 51, 0.5f},
+            {"custom-space particle bottom row", 667, 223, 255, 255, 255, 0.5f},
+            {"below the custom-space particle", 667, 227, 51, 51, 51, 0.5f},
+            {"custom-space particle left column", 618, 175, 255, 255, 255, 0.5f},
+            {"left of the custom-space particle", 614, 175, 51, 51, 51, 0.5f}};
 }
 
 // The camera roll picture (particle-roll.txt), camera turned +30 degrees:

@@ -200,6 +200,8 @@ const char* ParticleShapeReferenceClass(const std::string& key)
 {
     if (key == "sheet.sprite")
         return "Sprite";
+    if (key == "customspace")
+        return "Transform";
     for (const ShapeReferenceLine& line : kShapeReferenceLines)
         if (key == line.key)
             return line.className;
@@ -208,6 +210,11 @@ const char* ParticleShapeReferenceClass(const std::string& key)
 
 void SetParticleShapeReference(Object& object, const std::string& key, int32_t instanceID)
 {
+    if (key == "customspace")
+    {
+        static_cast<ParticleSystem&>(object).GetReadOnlyState().customSimulationSpace = instanceID;
+        return;
+    }
     ParticleSystemModules& modules = static_cast<ParticleSystem&>(object).GetModules();
     // The texture sheet's sprites are a list: each line adds the next frame,
     // the first taking the place of the module's one empty default frame.

@@ -2,7 +2,8 @@
 //   duration S              "lengthInSec"
 //   looping 0|1, prewarm 0|1, playonawake 0|1, autorandomseed 0|1
 //   randomseed N, stopaction N, cullingmode N, ringbuffermode N,
-//   simulationspace N (0 local, 1 world, 2 custom), scalingmode N
+//   simulationspace N (0 local, 1 world, 2 custom), scalingmode N,
+//   customspace REF (the custom space's Transform)
 //   simulationspeed X, startdelay X [MAX]
 //   startlifetime X [MAX], startspeed X [MAX], startsize X [MAX],
 //   gravitymodifier X [MAX] (two values: a random value between them)

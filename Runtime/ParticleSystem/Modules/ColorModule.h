@@ -6,6 +6,7 @@
 #include "Runtime/ParticleSystem/ParticleGradientKernels.h"
 
 class ParticleSystemParticles;
+struct ParticleScriptRecord;
 
 class ColorModule : public ParticleSystemModule
 {
@@ -27,8 +28,10 @@ public:
     // Multiplies the colours of particles [0, count) (the buffer padded to
     // a multiple of four) by the module colour at each particle's age.
     void Update(const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t count) const;
-    // The same for particle i alone, as it is drawn now.
-    void ApplyToParticle(const ParticleSystemParticles& ps, size_t i, ColorRGBA32& color) const;
+    // One particle's colour as it is drawn now (its age from the record's
+    // lifetimes), multiplied in place as c x (m + 1) / 256 rounded down;
+    // answers the module colour m.
+    ColorRGBA32 UpdateParticle(const ParticleScriptRecord& particle, ColorRGBA32& color) const;
 
     MinMaxGradient gradient;
 

@@ -73,12 +73,15 @@ void ColorModule::Update(const ParticleSystemParticles& ps, ColorRGBA32* colors,
     UpdateKernel(GetColorKernelKind(gradient), gradient, tables, input, colors);
 }
 
-void ColorModule::ApplyToParticle(const ParticleSystemParticles& ps, size_t i, ColorRGBA32& color) const
+ColorRGBA32 ColorModule::UpdateParticle(const ParticleScriptRecord& p, ColorRGBA32& color) const
 {
-    OptimizedGradient tables[2];
-    gradient.BuildOptimized(tables);
-    const ParticleColorInput input{ps.agePercent.data() + i, ps.randomSeed.data() + i, 1};
-    UpdateKernel1(GetColorKernelKind(gradient), gradient, tables, input, &color);
+    const float t = p.startLifetime != 0.0f ? (p.startLifetime - p.remainingLifetime) / p.startLifetime : 0.0f;
+    const ColorRGBA32 m = EvaluateMinMaxGradientAt(gradient, t, ParticleRandom01(p.randomSeed, ParticleStream::kColorOverLifetime));
+    color.r = uint8_t((uint32_t(color.r) * (uint32_t(m.r) + 1)) >> 8);
+    color.g = uint8_t((uint32_t(color.g) * (uint32_t(m.g) + 1)) >> 8);
+    color.b = uint8_t((uint32_t(color.b) * (uint32_t(m.b) + 1)) >> 8);
+    color.a = uint8_t((uint32_t(color.a) * (uint32_t(m.a) + 1)) >> 8);
+    return m;
 }
 
 void ColorModule::UpdateKernel(ColorKernelKind kind, const MinMaxGradient& gradient, const OptimizedGradient tables[2], const ParticleColorInput& particles,

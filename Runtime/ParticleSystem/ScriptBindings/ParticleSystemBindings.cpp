@@ -168,6 +168,8 @@ void MainModule_SetStartLifetimeMultiplier(ScriptingObjectPtr system, float valu
 void MainModule_SetSimulationSpace(ScriptingObjectPtr handle, int32_t space)
 {
     ParticleSystem& system = ModuleSystem(handle);
+    // The update job reads the space chunk by chunk: it must not change under it.
+    system.SyncJobs();
     system.GetReadOnlyState().moveWithTransform = std::clamp(space, int32_t(0), int32_t(2));
     system.InvalidateProcedural();
 }
@@ -175,6 +177,7 @@ void MainModule_SetCustomSimulationSpace(ScriptingObjectPtr handle, ScriptingObj
 {
     ParticleSystem& system = ModuleSystem(handle);
     Transform* t = BindingOptionalObject<Transform>(transform);
+    system.SyncJobs();
     system.GetReadOnlyState().customSimulationSpace = t != nullptr ? t->GetInstanceID() : 0;
     system.InvalidateProcedural();
 }
@@ -190,7 +193,10 @@ void MainModule_SetPlayOnAwake(ScriptingObjectPtr handle, int32_t value)
         SetParticlePlayOnAwakeBelow(*top, value != 0);
     }
     else
+    {
+        system.SyncJobs();
         system.GetReadOnlyState().playOnAwake = value != 0;
+    }
     system.InvalidateProcedural();
 }
 void EmissionModule_SetRateOverTime(ScriptingObjectPtr system, const ScriptMinMaxCurve* value)

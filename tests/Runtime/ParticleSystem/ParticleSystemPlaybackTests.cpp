@@ -344,6 +344,115 @@ TEST(ParticlePlayback, ScriptEmissionBetweenUpdates)
     EXPECT_FLOAT_EQ(moving->GetPlayback().emitterMatrix.GetPosition().x, 1.0f) << "the update's cached transform is kept";
 }
 
+// A custom simulation space: its Transform at (10, 0, 0) scaled by 2, the
+// emitter at (2, 1, 0).  Particles are kept in the space's frame, start where
+// the emitter is within it, and are drawn from it; with the space gone the
+// emitter's own frame stands in.
+TEST(ParticlePlayback, ACustomSpaceCarriesItsParticles)
+{
+    GameObject* spaceObject = CreateGameObjectWithHideFlags("Space", true, 0, {"Transform"});
+    Transform& space = *spaceObject->QueryComponent<Transform>();
+    space.SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    space.SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    ParticleSystemPtr system(MakeParticleSystem());
+    ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+    ro.moveWithTransform = 2;
+    ro.customSimulationSpace = space.GetInstanceID();
+    system->GetGameObjectPtr()->QueryComponent<Transform>()->SetPosition(Vector3f(2.0f, 1.0f, 0.0f));
+    system->Play();
+    system->Emit(1);
+    const auto drawnAt = [&](size_t i) {
+        const ParticleSystemParticles& ps = system->GetParticles();
+        return system->GetParticleSpaceToWorld().MultiplyPoint3(Vector3f(ps.position[0][i], ps.position[1][i], ps.position[2][i]));
+    };
+    ParticleSystemParticles& ps = system->GetParticles();
+    ASSERT_EQ(ps.GetParticleCount(), 1u);
+    EXPECT_FLOAT_EQ(ps.position[0][0], -4.0f) << "(2 - 10) / 2 in the space";
+    EXPECT_FLOAT_EQ(ps.position[1][0], 0.5f);
+    EXPECT_FLOAT_EQ(drawnAt(0).x, 2.0f);
+    EXPECT_FLOAT_EQ(drawnAt(0).y, 1.0f);
+
+    // The space moves on and takes its particle along; a new one starts at
+    // the emitter again.
+    space.SetPosition(Vector3f(20.0f, 0.0f, 0.0f));
+    PlaybackFrame();
+    system->Emit(1);
+    ASSERT_EQ(ps.GetParticleCount(), 2u);
+    EXPECT_FLOAT_EQ(ps.position[0][0], -4.0f);
+    EXPECT_FLOAT_EQ(drawnAt(0).x, 12.0f);
+    EXPECT_FLOAT_EQ(ps.position[0][1], -9.0f);
+    EXPECT_FLOAT_EQ(drawnAt(1).x, 2.0f);
+    // The emitter's velocity is its own within the space: 5 units back in
+    // the quarter second the space moves 10 on.
+    space.SetPosition(Vector3f(30.0f, 0.0f, 0.0f));
+    PlaybackFrame();
+    EXPECT_FLOAT_EQ(system->GetPlayback().emitterVelocity.x, -20.0f);
+    EXPECT_FLOAT_EQ(drawnAt(0).x, 22.0f);
+
+    // Without the space the particles stay in the emitter's frame.
+    DestroyObject(spaceObject);
+    PlaybackFrame();
+    system->Emit(1);
+    ASSERT_EQ(ps.GetParticleCount(), 3u);
+    EXPECT_FLOAT_EQ(ps.position[0][2], 0.0f);
+    EXPECT_FLOAT_EQ(ps.position[1][2], 0.0f);
+    EXPECT_FLOAT_EQ(drawnAt(2).x, 2.0f);
+    EXPECT_FLOAT_EQ(drawnAt(2).y, 1.0f);
+}
+
+// The custom space's reference is stored after the simulation space, as a
+// Transform reference, and read back.
+TEST(ParticlePlayback, TheCustomSpaceIsSerialized)
+{
+    BareParticleSystemPtr written(MakeBareParticleSystem());
+    written->GetReadOnlyState().moveWithTransform = 2;
+    written->GetReadOnlyState().customSimulationSpace = 4242;
+    TypeTree tree;
+    serializetest::GenerateStructTree(*written, tree, "ParticleSystem");
+    const std::vector<std::string> nodes = serializetest::DumpTree(tree);
+    const auto at = [&](const char* prefix) {
+        return std::find_if(nodes.begin(), nodes.end(), [&](const std::string& n) { return n.rfind(prefix, 0) == 0; }) - nodes.begin();
+    };
+    const auto space = at("1 moveWithTransform:int"), custom = at("1 moveWithCustomTransform:PPtr<Transform>"), scaling = at("1 scalingMode:int");
+    ASSERT_LT(custom, static_cast<std::ptrdiff_t>(nodes.size()));
+    EXPECT_LT(space, custom);
+    EXPECT_LT(custom, scaling);
+    BareParticleSystemPtr read(MakeBareParticleSystem());
+    ASSERT_TRUE(serializetest::SafeReadStruct(*read, tree, serializetest::WriteStruct(*written), "ParticleSystem"));
+    EXPECT_EQ(read->GetReadOnlyState().moveWithTransform, 2);
+    EXPECT_EQ(read->GetReadOnlyState().customSimulationSpace, 4242);
+}
+
+// Waking plays a system set to play on awake only when it is activated or
+// made while the world plays: values written by animation (mode 16) and a
+// plain awakening (a copy or reset, mode 0) leave it stopped.
+TEST(ParticlePlayback, OnlyAnActivationWhileTheWorldPlaysPlaysOnAwake)
+{
+    struct Case
+    {
+        const char* what;
+        int mode;
+        bool worldPlaying, plays;
+    };
+    const Case cases[] = {
+        {"activation", kActivateAwakeFromLoad, true, true},
+        {"made from code", kInstantiateOrCreateFromCodeAwakeFromLoad, true, true},
+        {"animated values", 16, true, false},
+        {"a plain awakening", kDefaultAwakeFromLoad, true, false},
+        {"activation while the world does not play", kActivateAwakeFromLoad, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetReadOnlyState().playOnAwake = true;
+        SetIsWorldPlaying(c.worldPlaying);
+        system->AwakeFromLoad(c.mode);
+        SetIsWorldPlaying(true);
+        EXPECT_EQ(system->IsPlaying(), c.plays);
+    }
+}
+
 TEST(ParticlePlayback, ClearLeavesNoTriggerEvents)
 {
     ParticleSystemPtr system(MakeParticleSystem());
@@ -3539,6 +3648,32 @@ TEST(ParticleSubEmitters, AnInheritedColourIsTheParentsDrawnColour)
         ASSERT_EQ(sub->GetParticleCount(), 1u);
         EXPECT_EQ(sub->GetParticles().color[0], c.expected);
     }
+}
+
+// One particle's colour through colour over lifetime is c x (m + 1) / 256,
+// rounded down, where the renderer's colours round c x m / 255 to the
+// nearest: a parent channel of 1 under a module colour of 254 hands its
+// sub-emitter 0, and 200 under 128 hands it 100.
+TEST(ParticleSubEmitters, AnInheritedColourTakesTheOneParticleRule)
+{
+    ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+    ParticleSystemModules& modules = parent->GetModules();
+    modules.m_InitialModule.startColor.Reset(kMinMaxGradientColor);
+    modules.m_InitialModule.startColor.maxColor = ColorRGBAf(1.0f / 255.0f, 200.0f / 255.0f, 1.0f, 1.0f);
+    modules.m_ColorModule.enabled = true;
+    modules.m_ColorModule.gradient.Reset(kMinMaxGradientColor);
+    modules.m_ColorModule.gradient.maxColor = ColorRGBAf(254.0f / 255.0f, 128.0f / 255.0f, 1.0f, 1.0f);
+    GiveBurst(*sub, 1.0f);
+    AddSubEmitter(*parent, *sub, kSubEmitterDeath, kSubEmitterInheritColor);
+    parent->Play();
+    EmitShortLived(*parent, 1);
+    ASSERT_EQ(parent->GetParticles().color[0], ColorRGBA32(1, 200, 255, 255));
+    ColorRGBA32 drawn[4] = {parent->GetParticles().color[0]};
+    modules.m_ColorModule.Update(parent->GetParticles(), drawn, 1);
+    EXPECT_EQ(drawn[0], ColorRGBA32(1, 100, 255, 255)) << "the renderer's rule";
+    PlaybackFrame();
+    ASSERT_EQ(sub->GetParticleCount(), 1u);
+    EXPECT_EQ(sub->GetParticles().color[0], ColorRGBA32(0, 100, 255, 255));
 }
 
 TEST(ParticleSubEmitters, NewParticlesLeaveAlongTheParentsVelocity)

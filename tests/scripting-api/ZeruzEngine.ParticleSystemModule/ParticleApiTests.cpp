@@ -28,6 +28,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/managed/ManagedRuntime.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.ParticleSystemModule/ParticleSystemModule.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
 
@@ -320,6 +321,41 @@ TEST_F(ParticleApi, ModuleSettersKeepTheirRanges)
         EXPECT_EQ(c.read(system), c.expected) << c.what;
         EXPECT_TRUE(system->GetPlayback().invalidateProcedural) << c.what << ": the closed-form run is ruled out";
     }
+}
+
+// The space and play-on-awake setters write settings the update job reads
+// while it runs: each waits for the job first, as the curve setters do.
+TEST_F(ParticleApi, SpaceAndPlayOnAwakeSettersWaitForThePendingUpdate)
+{
+    ParticleSystem* system = MakeSystem("Busy");
+    ParticleSystem* child = MakeSystem("BusyChild", &TransformOf(system));
+    for (ParticleSystem* s : {system, child})
+    {
+        s->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 100.0f);
+        s->Play();
+    }
+    Ref<Z::ParticleSystem> managed = Managed(system);
+    Ref<Z::Transform> space = Managed<Z::Transform>(&TransformOf(child));
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"simulation space", [&] { managed->get_main().set_simulationSpace(Z::ParticleSystemSimulationSpace::World); }},
+        {"custom space", [&] { managed->get_main().set_customSimulationSpace(space); }},
+        {"play on awake", [&] { managed->get_main().set_playOnAwake(true); }},
+    };
+    for (const auto& [what, call] : calls)
+    {
+        ParticleSystemManager::BeginUpdateAll();
+        ASSERT_TRUE(system->m_JobPending) << what;
+        EXPECT_EQ(Thrown(call), "") << what;
+        EXPECT_FALSE(system->m_JobPending) << what;
+        ParticleSystemManager::EndUpdateAll();
+    }
+    // Play on awake reaches the child too, whose job it also waits for.
+    ParticleSystemManager::BeginUpdateAll();
+    ASSERT_TRUE(child->m_JobPending);
+    EXPECT_EQ(Thrown([&] { managed->get_main().set_playOnAwake(false); }), "");
+    EXPECT_FALSE(child->m_JobPending);
+    EXPECT_FALSE(child->GetReadOnlyState().playOnAwake);
+    ParticleSystemManager::EndUpdateAll();
 }
 
 TEST_F(ParticleApi, ModuleValuesWithoutALiveSystemRaiseTheModuleMessage)

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/BaseClasses/ScriptingObjectLink.h"
+#include "platform/managed/Coroutine.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
@@ -49,10 +50,33 @@ struct EventReceiver : ZeruzEngine::MonoBehaviour
             std::to_string(e->m_AnimatorStateInfo.m_Name) + "," + std::to_string(e->m_AnimatorStateInfo.m_NormalizedTime) + "," +
             std::to_string(e->m_AnimatorClipInfo.m_ClipInstanceID) + "," + std::to_string(e->m_AnimatorClipInfo.m_Weight) + ")");
     }
+    // Runs on for two frames after the event.
+    rt::Ref<System::Collections::IEnumerator> Counting()
+    {
+        struct Frame
+        {
+            static rt::Coroutine Run()
+            {
+                for (int i = 0; i < 2; ++i)
+                {
+                    g_EventCalls.push_back("A.Counting");
+                    co_yield nullptr;
+                }
+                g_EventCalls.push_back("A.CountingEnd");
+            }
+        };
+        return Frame::Run();
+    }
+    void DestroyAtOnce()
+    {
+        ZeruzEngine::Object::DestroyImmediate(get_gameObject().Get());
+        g_EventCalls.push_back("A.DestroyAtOnce");
+    }
     static inline System::Object* g_LastSender = nullptr;
     ZERUZ_CLASS(EventReceiver, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "EventReceiver")
     {
         b.Method<&EventReceiver::TakeSender>("TakeSender");
+        b.Method<&EventReceiver::Counting>("Counting").Method<&EventReceiver::DestroyAtOnce>("DestroyAtOnce");
         b.Method<&EventReceiver::Plain>("Plain")
             .Method<&EventReceiver::TakeInt>("TakeInt")
             .Method<&EventReceiver::TakeFloat>("TakeFloat")
@@ -130,6 +154,32 @@ TEST_F(AnimationEvents, AnUnsupportedParameterIsLoggedAndAnInactiveObjectHearsNo
     behaviourtest::AddScript(*idle, behaviourtest::ClassOf<EventReceiver>());
     EXPECT_FALSE(FireAnimationEvent(MakeEvent("Plain"), *idle));
     EXPECT_TRUE(g_EventCalls.empty());
+}
+
+// A method returning an enumerator goes on as the behaviour's coroutine; an
+// event's method may not destroy objects at once, only for later.
+TEST_F(AnimationEvents, AnEnumeratorRunsOnAndDestroyingAtOnceIsRefused)
+{
+    GameObject* go = behaviourtest::MakeGameObject("Dancer");
+    MonoBehaviour* receiver = behaviourtest::AddScript(*go, behaviourtest::ClassOf<EventReceiver>());
+    EXPECT_TRUE(FireAnimationEvent(MakeEvent("Counting"), *go));
+    EXPECT_EQ(receiver->GetCoroutineCount(), 1u);
+    behaviourtest::Frames(3);
+    EXPECT_EQ(g_EventCalls, (std::vector<std::string>{"A.Counting", "A.Counting", "A.CountingEnd"}));
+    EXPECT_EQ(receiver->GetCoroutineCount(), 0u);
+
+    g_EventCalls.clear();
+    const int32_t id = go->GetInstanceID();
+    {
+        behaviourtest::LogCapture log;
+        EXPECT_TRUE(FireAnimationEvent(MakeEvent("DestroyAtOnce"), *go));
+        EXPECT_EQ(log.CountContaining("Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event "
+                                        "callbacks or OnValidate. You must use Destroy instead."),
+            1u);
+    }
+    EXPECT_EQ(g_EventCalls, (std::vector<std::string>{"A.DestroyAtOnce"}));
+    EXPECT_EQ(Object::IDToPointer(id), go);
+    EXPECT_EQ(GetObjectCallbackGuardFlags() & kGuardNoImmediateDestroy, 0u) << "the guard is put back";
 }
 
 TEST_F(AnimationEvents, TheWholeEventNamesWhatFiredIt)
