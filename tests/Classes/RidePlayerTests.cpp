@@ -3,12 +3,7 @@
 // shader from the values the wave actor uploads.  At the pixels of grid
 // vertices the colour is the shader's tint lifted toward white by the
 // height the surface formula gives there, and the clear shows outside the
-// grid.  The wave ride bundle (DemoWaveRide): three riders the wave actor
-// floats on its surface, seen from the side, stand at the heights the
-// surface formula gives at their places; two red props the runner spawned
-// float there too, the one under a turned raft turned back to face the
-// camera at its full width; and the mount, authored off screen, rides on
-// the riding player's body at the origin.
+// grid.
 // The swap ride bundle (DemoSwapRide): the swap actor's puppet and creature;
 // the duet ride bundle (DemoDuetRide): two riders' loops and a trail.
 #include "tests/Classes/PlayerTestSupport.h"
@@ -130,17 +125,6 @@ namespace
 // the centre to the top edge.
 constexpr float kRideSideSize = 6.0f, kRideSideCentreY = 3.0f;
 
-// The waves about the origin (the actor's centre without a player) at
-// z = 0, without relief.
-double RideRiderHeight(double x)
-{
-    const double fall = 1.0 - std::clamp(std::fabs(x) / DemoWaveWater::kRadius, 0.0, 1.0);
-    const double phase = DemoWaveWater::kPhase;
-    return ((std::sin(x * DemoWaveWater::kFrequencyAX + phase) + 1.0) * 0.5 * DemoWaveWater::kAmplitudeA +
-            (std::cos(x * DemoWaveWater::kFrequencyBX + phase) + 1.0) * 0.5 * DemoWaveWater::kAmplitudeB) *
-           fall;
-}
-
 bool RideIsWhite(const zeruz_test::Png& png, int x, int y)
 {
     const uint8_t* p = png.At(x, y);
@@ -166,20 +150,6 @@ int RideSideColumn(float x)
     return int(std::floor((x / (kRideSideSize * aspect) + 1.0f) * 0.5f * float(kRideScreenW)));
 }
 
-// The first and last rows of the column whose pixels match; -1 for none.
-template <typename Match>
-void RideColumnSpan(const zeruz_test::Png& png, int px, Match match, int& top, int& bottom)
-{
-    top = bottom = -1;
-    for (int y = 0; y < png.height; ++y)
-        if (match(png, px, y))
-        {
-            if (top < 0)
-                top = y;
-            bottom = y;
-        }
-}
-
 // The world height of the span's centre row.
 double RideSpanHeight(int top, int bottom)
 {
@@ -187,82 +157,6 @@ double RideSpanHeight(int top, int bottom)
     return kRideSideCentreY + (1.0 - 2.0 * mid / kRideScreenH) * kRideSideSize;
 }
 }  // namespace
-
-TEST(PlayerBinary, WaveRidersFloatAtTheSurfacesHeights)
-{
-    zeruz_test::TempDir dir;
-    zeruz_test::Png png;
-    ASSERT_NO_FATAL_FAILURE(RideShot("DemoWaveRide", dir, &png));
-    const double unitsPerRow = 2.0 * kRideSideSize / kRideScreenH;
-    for (float x : {-8.0f, 0.0f, 8.0f})
-    {
-        int top = -1, bottom = -1;
-        RideColumnSpan(png, RideSideColumn(x), RideIsWhite, top, bottom);
-        ASSERT_GE(top, 0) << "no rider in the column of x = " << x;
-        // The rider's centre row: its height in the world.
-        EXPECT_NEAR(RideSpanHeight(top, bottom), RideRiderHeight(x), 2.0 * unitsPerRow) << "x = " << x << " rows " << top << ".." << bottom;
-        // One unit tall, less what its tilt toward the camera takes.
-        EXPECT_LE((bottom - top + 1) * unitsPerRow, 1.0 + 2.0 * unitsPerRow) << x;
-        EXPECT_GE((bottom - top + 1) * unitsPerRow, 0.7) << x;
-    }
-    // Between the riders only the red props: nothing white.
-    for (float x : {-4.0f, 4.0f})
-    {
-        const int px = RideSideColumn(x);
-        for (int y = 0; y < png.height; ++y)
-        {
-            EXPECT_FALSE(RideIsWhite(png, px, y)) << x << ", " << y;
-        }
-    }
-}
-
-TEST(PlayerBinary, WaveFloatingPropsRideTheSurfaceAndTheRaftsPropFacesTheCamera)
-{
-    zeruz_test::TempDir dir;
-    zeruz_test::Png png;
-    ASSERT_NO_FATAL_FAILURE(RideShot("DemoWaveRide", dir, &png));
-    const double unitsPerRow = 2.0 * kRideSideSize / kRideScreenH;
-    // x = -4: straight under the props' object; x = 4: under the raft turned
-    // 30 degrees, which would show it 0.87 units wide if left turned.
-    for (float x : {-4.0f, 4.0f})
-    {
-        const int px = RideSideColumn(x);
-        int top = -1, bottom = -1;
-        RideColumnSpan(png, px, RideIsRed, top, bottom);
-        ASSERT_GE(top, 0) << "no prop in the column of x = " << x;
-        EXPECT_NEAR(RideSpanHeight(top, bottom), RideRiderHeight(x), 2.0 * unitsPerRow) << "x = " << x << " rows " << top << ".." << bottom;
-        EXPECT_NEAR((bottom - top + 1) * unitsPerRow, 1.0, 2.0 * unitsPerRow) << "upright, one unit tall: x = " << x;
-        const int row = (top + bottom) / 2;
-        int left = px, right = px;
-        while (left > 0 && RideIsRed(png, left - 1, row))
-            --left;
-        while (right + 1 < png.width && RideIsRed(png, right + 1, row))
-            ++right;
-        EXPECT_NEAR((right - left + 1) * unitsPerRow, 1.0, 2.0 * unitsPerRow) << "full width: x = " << x;
-    }
-}
-
-TEST(PlayerBinary, WaveMountRidesOnThePlayersBody)
-{
-    zeruz_test::TempDir dir;
-    zeruz_test::Png png;
-    ASSERT_NO_FATAL_FAILURE(RideShot("DemoWaveRide", dir, &png));
-    const double unitsPerRow = 2.0 * kRideSideSize / kRideScreenH;
-    // The body stands at the origin; the mount's one-unit quad is centred
-    // there, slightly tilted with the surface's slope.
-    const int px = RideSideColumn(0.0f);
-    int top = -1, bottom = -1;
-    RideColumnSpan(png, px, RideIsGreen, top, bottom);
-    ASSERT_GE(top, 0) << "no mount over the body";
-    EXPECT_NEAR(RideSpanHeight(top, bottom), 0.0, 2.0 * unitsPerRow) << "rows " << top << ".." << bottom;
-    EXPECT_NEAR((bottom - top + 1) * unitsPerRow, 1.0, 3.0 * unitsPerRow);
-    // Nowhere else: the columns a unit and more to either side are clear of it.
-    for (float x : {-1.0f, 1.0f, 8.0f})
-    {
-        RideColumnSpan(png, RideSideColumn(x), RideIsGreen, top, bottom);
-        EXPECT_EQ(top, -1) << "green at x = " << x;
-    }
-}
 
 namespace
 {

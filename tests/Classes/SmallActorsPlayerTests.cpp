@@ -138,6 +138,12 @@ bool IsBoxBlue(const uint8_t* p, double keeps)
 {
     return p[0] <= 2 && p[1] <= 2 && std::fabs(p[2] - 255.0 * keeps) <= 3.0;
 }
+
+// An unlit magenta (1, 0, 1) box under the overlay.
+bool IsBoxMagenta(const uint8_t* p, double keeps)
+{
+    return p[1] <= 2 && std::fabs(p[0] - 255.0 * keeps) <= 3.0 && std::fabs(p[2] - 255.0 * keeps) <= 3.0;
+}
 }  // namespace
 
 TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
@@ -398,6 +404,51 @@ TEST(SmallActorsPlayer, TheRoadsCurveCarriesTheRiderPastTheWrappingCorridorsLeft
     EXPECT_LT(amplitude(before, 600.0), 0.2) << "the right edge's loop near silent a corridor away";
     EXPECT_GT(amplitude(after, 600.0), 0.6) << "the right edge's loop loud once the rider is back in at the right";
     EXPECT_LT(amplitude(after, 300.0), 0.3) << "the left edge's loop fallen away";
+}
+
+// The wave ride bundle (DemoWaveRide: the plain song level with the wave
+// actor under its root, descriptions/wave-ride-*.txt) played through the
+// flow on the smallest screen, at 5.0 s as the mount ride's late shot.
+// The actor's one wave, 3 (sin(0.5 x) + 1) / 2 times its fall-off over
+// 10000 from the rider's root, carries its decorations: the blue box under
+// the crest at x = pi stands that height above its authored 1, the magenta
+// one in the trough at x = -pi at its authored height, both square to the world
+// where the surface is flat across x.  The wave's blend of 1 leaves the
+// rider on the track in the wave's ride mode, and the mount's green box,
+// set on the body after the players' update, stands on its head, 2.35
+// above the track's centre at its distance, turned along the track.
+TEST(SmallActorsPlayer, TheWaveCarriesItsDecorationsAtTheSurfacesHeightsAndItsMountOnTheRidersBody)
+{
+    zeruz_test::TempDir dir;
+    const int tick = 347;
+    int status = 0;
+    const std::string log = RunActorRoadSmall(dir, "DemoWaveRide", {tick}, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+    ASSERT_TRUE(png.read);
+    ASSERT_EQ(png.width, 320);
+    const double level = zeruz_test::RoadLevelAtTick(log, tick);
+    ASSERT_GT(level, 4.9) << "past the level's camera shake";
+    const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+    const double s = 20.0 * levelview::SlotDistance(level), pi = std::acos(-1.0);
+    const levelview::V3 root = levelview::TrackCentre(s);
+    const auto surface = [&root](double x, double z) {
+        const double fall = 1.0 - std::min(std::hypot(root.x - x, root.z - z) / 10000.0, 1.0);
+        return 3.0 * (std::sin(0.5 * x) + 1.0) * 0.5 * fall;
+    };
+    const levelview::V3 head = root + levelview::kUp * 2.35, along = levelview::TrackForward(s), x{1, 0, 0}, z{0, 0, 1};
+    const CubeView crest = ProjectCube(camera, levelview::V3{pi, 1.0 + surface(pi, 30.0), 30.0}, 1.2, x, z, png.width, png.height);
+    const CubeView trough = ProjectCube(camera, levelview::V3{-pi, 1.0 + surface(-pi, 30.0), 30.0}, 1.2, x, z, png.width, png.height);
+    const CubeView mount = ProjectCube(camera, head, 0.8, levelview::TrackRight(along), along, png.width, png.height);
+    for (const auto& [found, want, what] : {std::tuple{FindPixels(png, png.height, IsBoxBlue), crest, "crest"},
+                                           std::tuple{FindPixels(png, png.height, IsBoxMagenta), trough, "trough"},
+                                           std::tuple{FindPixels(png, png.height, IsBoxGreen), mount, "mount"}})
+    {
+        // As the mount ride's boxes: the pixels fill the projected outline.
+        EXPECT_NEAR(double(found.count), want.area, 0.6 * want.perimeter) << what;
+        EXPECT_NEAR(found.x + 0.5, want.x, 0.6) << what;
+        EXPECT_NEAR(found.y + 0.5, want.y, 0.6) << what;
+    }
 }
 
 // The body offset bundle (DemoBodyOffset: the song level with the single
