@@ -139,6 +139,16 @@ bool IsBoxBlue(const uint8_t* p, double keeps)
     return p[0] <= 2 && p[1] <= 2 && std::fabs(p[2] - 255.0 * keeps) <= 3.0;
 }
 
+// Unlit yellow (1, 1, 0) and cyan (0, 1, 1) boxes under the overlay.
+bool IsBoxYellow(const uint8_t* p, double keeps)
+{
+    return p[2] <= 2 && std::fabs(p[0] - 255.0 * keeps) <= 3.0 && std::fabs(p[1] - 255.0 * keeps) <= 3.0;
+}
+bool IsBoxCyan(const uint8_t* p, double keeps)
+{
+    return p[0] <= 2 && std::fabs(p[1] - 255.0 * keeps) <= 3.0 && std::fabs(p[2] - 255.0 * keeps) <= 3.0;
+}
+
 // An unlit magenta (1, 0, 1) box under the overlay.
 bool IsBoxMagenta(const uint8_t* p, double keeps)
 {
@@ -412,12 +422,16 @@ TEST(SmallActorsPlayer, TheRoadsCurveCarriesTheRiderPastTheWrappingCorridorsLeft
 // The actor's one wave, 3 (sin(0.5 x) + 1) / 2 times its fall-off over
 // 10000 from the rider's root, carries its decorations: the blue box under
 // the crest at x = pi stands that height above its authored 1, the magenta
-// one in the trough at x = -pi at its authored height, both square to the world
-// where the surface is flat across x.  The wave's blend of 1 leaves the
-// rider on the track in the wave's ride mode, and the mount's green box,
-// set on the body after the players' update, stands on its head, 2.35
-// above the track's centre at its distance, turned along the track.
-TEST(SmallActorsPlayer, TheWaveCarriesItsDecorationsAtTheSurfacesHeightsAndItsMountOnTheRidersBody)
+// one in the trough at x = -pi at its authored height, both square to the
+// world where the surface is flat across x.  The level's two floating
+// props, a yellow box of one unit on its placeholder at (-8, 0.5, 36) and
+// a cyan one under a raft turned 30 degrees at (7, 0.5, 36), are lifted by
+// the surface's height there, the raft's turned back square to the level.
+// The wave's blend of 1 leaves the rider on the track in the wave's ride
+// mode, and the mount's green box, set on the body after the players'
+// update, stands on its head, 2.35 above the track's centre at its
+// distance, turned along the track.
+TEST(SmallActorsPlayer, TheWaveCarriesItsDecorationsAndFloatingPropsAtTheSurfacesHeightsAndItsMountOnTheRidersBody)
 {
     zeruz_test::TempDir dir;
     const int tick = 347;
@@ -440,9 +454,13 @@ TEST(SmallActorsPlayer, TheWaveCarriesItsDecorationsAtTheSurfacesHeightsAndItsMo
     const CubeView crest = ProjectCube(camera, levelview::V3{pi, 1.0 + surface(pi, 30.0), 30.0}, 1.2, x, z, png.width, png.height);
     const CubeView trough = ProjectCube(camera, levelview::V3{-pi, 1.0 + surface(-pi, 30.0), 30.0}, 1.2, x, z, png.width, png.height);
     const CubeView mount = ProjectCube(camera, head, 0.8, levelview::TrackRight(along), along, png.width, png.height);
+    const CubeView buoy = ProjectCube(camera, levelview::V3{-8.0, 0.5 + surface(-8.0, 36.0), 36.0}, 1.0, x, z, png.width, png.height);
+    const CubeView crate = ProjectCube(camera, levelview::V3{7.0, 0.5 + surface(7.0, 36.0), 36.0}, 1.0, x, z, png.width, png.height);
     for (const auto& [found, want, what] : {std::tuple{FindPixels(png, png.height, IsBoxBlue), crest, "crest"},
                                            std::tuple{FindPixels(png, png.height, IsBoxMagenta), trough, "trough"},
-                                           std::tuple{FindPixels(png, png.height, IsBoxGreen), mount, "mount"}})
+                                           std::tuple{FindPixels(png, png.height, IsBoxGreen), mount, "mount"},
+                                           std::tuple{FindPixels(png, png.height, IsBoxYellow), buoy, "floating prop"},
+                                           std::tuple{FindPixels(png, png.height, IsBoxCyan), crate, "raft's prop"}})
     {
         // As the mount ride's boxes: the pixels fill the projected outline.
         EXPECT_NEAR(double(found.count), want.area, 0.6 * want.perimeter) << what;
