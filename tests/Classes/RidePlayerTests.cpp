@@ -4,8 +4,7 @@
 // vertices the colour is the shader's tint lifted toward white by the
 // height the surface formula gives there, and the clear shows outside the
 // grid.
-// The swap ride bundle (DemoSwapRide): the swap actor's puppet and creature;
-// the duet ride bundle (DemoDuetRide): two riders' loops and a trail.
+// The duet ride bundle (DemoDuetRide): two riders' loops and a trail.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -240,71 +239,6 @@ void RideEarlyAndLate(const char* name, zeruz_test::TempDir& dir, zeruz_test::Pn
     }
 }
 }  // namespace
-
-namespace
-{
-// The creature's pixels: coloured along its red to blue ramp, never green.
-bool RideIsRamp(const zeruz_test::Png& png, int x, int y)
-{
-    const uint8_t* p = png.At(x, y);
-    return p[1] < 60 && (p[0] > 100 || p[2] > 100);
-}
-
-// The colour the picture shows at a world point through the side camera.
-const uint8_t* RideColourAt(const zeruz_test::Png& png, double x, double y)
-{
-    const double unitsPerPixel = 2.0 * kRideSideSize / kRideScreenH;
-    const int px = int(std::floor(x / unitsPerPixel + 0.5 * kRideScreenW));
-    const int py = int(std::floor((kRideSideCentreY + kRideSideSize - y) / unitsPerPixel));
-    return png.At(px, py);
-}
-}  // namespace
-
-// The swap ride bundle (DemoSwapRide) by the real player, drawn on its
-// render thread.  Its level time starts at frame 2916 and counts a frame
-// per update while the stand-in's root moves half a unit right from
-// x = -6, so the white puppet, on the body of player 0, tells the frame
-// drawn: (x + 6) / 0.5 frames past 2916.  It rides the stand-in, not the
-// rider left at x = -8.  Before frame 2922 no creature shows; from it the
-// creature stands on its anchor at (-4, 6), its colour the ramp's from red
-// at 2922 toward blue over 240 frames.
-TEST(PlayerBinary, TheSwappedInRidersPuppetFollowsItAndTheCreatureShowsOnItsAnchorAlongItsRamp)
-{
-    zeruz_test::TempDir dir;
-    zeruz_test::Png shots[2];
-    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoSwapRide", dir, shots));
-    const double pixel = 2.0 * kRideSideSize / kRideScreenH;
-    for (int shot = 0; shot < 2; ++shot)
-    {
-        const zeruz_test::Png& png = shots[shot];
-        const char* file = shot == 0 ? "early" : "late";
-        const RideBox puppet = RideFind(png, RideIsWhite), creature = RideFind(png, RideIsRamp);
-        ASSERT_TRUE(puppet.found) << file;
-        EXPECT_NEAR(puppet.width, 1.0, 2.0 * pixel) << file;
-        EXPECT_NEAR(puppet.y, 0.0, 2.0 * pixel) << file;
-        const double steps = (puppet.x + 6.0) / 0.5;
-        const int frame = 2916 + int(std::lround(steps));
-        EXPECT_NEAR(steps, std::round(steps), 4.0 * pixel) << file << ": the puppet on a frame's step";
-        EXPECT_GT(frame, 2916) << file << ": on the stand-in, not the rider";
-        if (shot == 0)
-        {
-            ASSERT_LT(frame, 2922) << "the early picture comes before the creature's frame";
-            EXPECT_FALSE(creature.found) << "hidden before frame 2922";
-            continue;
-        }
-        ASSERT_GE(frame, 2922) << "the late picture comes after the creature's frame";
-        ASSERT_TRUE(creature.found) << "shown from frame 2922";
-        EXPECT_NEAR(creature.x, -4.0, 2.0 * pixel) << "held on its anchor";
-        EXPECT_NEAR(creature.y, 6.0, 2.0 * pixel);
-        EXPECT_NEAR(creature.width, 1.0, 2.0 * pixel);
-        EXPECT_NEAR(creature.height, 1.0, 2.0 * pixel);
-        const double u = (frame - 2922) / 240.0;
-        const uint8_t* c = RideColourAt(png, creature.x, creature.y);
-        EXPECT_NEAR(c[0], 255.0 * (1.0 - u), 2.0) << "frame " << frame;
-        EXPECT_LE(c[1], 1) << "frame " << frame;
-        EXPECT_NEAR(c[2], 255.0 * u, 2.0) << "frame " << frame;
-    }
-}
 
 namespace
 {

@@ -469,6 +469,71 @@ TEST(SmallActorsPlayer, TheWaveCarriesItsDecorationsAndFloatingPropsAtTheSurface
     }
 }
 
+// The swap ride bundle (DemoSwapRide: the plain song level with the swap
+// actor under its root, its level and song 54 s long,
+// descriptions/swap-ride-*.txt) played through the flow on the smallest
+// screen, past the actor's frame 2922 (48.7 s), when the rider and the
+// camera have long stood at the track's end (its curve ends at 20 s).  From
+// the level's start the session's default player rides as player 0, and
+// the puppet takes its body's pose after the players' update: its green
+// box of 0.8 stands on that player's head, 2.35 above the track's end.
+// Before frame 2922 the creature does not show; from it the creature
+// stands on its anchor at (14.85, 1, 104.62), right of the track's end and
+// ahead of it, square to the world, its unlit colour its ramp's at
+// u = (t - 2922 frames) / 240 frames: red 1 - u, blue u.
+TEST(SmallActorsPlayer, TheSwappedInPlayersPuppetRidesItsBodyAndTheCreatureShowsOnItsAnchorAlongItsRampFromItsFrame)
+{
+    zeruz_test::TempDir dir;
+    const int early = 2955, late = 3090;
+    int status = 0;
+    const std::string log = RunActorRoadSmall(dir, "DemoSwapRide", {early, late}, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const double shows = 2922.0 / 60.0;
+    for (int tick : {early, late})
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        ASSERT_EQ(png.width, 320);
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        if (tick == early)
+            ASSERT_LT(level, shows - 1.0 / 120.0) << "the early picture comes before the creature's frame";
+        else
+            ASSERT_GT(level, shows + 60.0 / 60.0) << "the late picture comes a second into the ramp";
+        // At the track's end the camera frames it along the track's last
+        // chord.
+        const levelview::V3 end = levelview::TrackCentre(20.0);
+        const levelview::V3 along = levelview::Unit(levelview::TrackPoint(20) - levelview::TrackPoint(19)), right = levelview::TrackRight(along);
+        const levelview::Camera camera = levelview::CameraFraming(end, along);
+        const CubeView puppet = ProjectCube(camera, end + levelview::kUp * 2.35, 0.8, right, along, png.width, png.height);
+        const RidersBox box = FindPixels(png, png.height, IsBoxGreen);
+        EXPECT_NEAR(double(box.count), puppet.area, 0.6 * puppet.perimeter) << tick;
+        EXPECT_NEAR(box.x + 0.5, puppet.x, 0.6) << tick;
+        EXPECT_NEAR(box.y + 0.5, puppet.y, 0.6) << tick;
+        // The creature's pixels: no green, red and blue as the ramp gives
+        // them at the frame drawn (a frame either way is about one step).
+        const double u = std::max(level - shows, 0.0) / (240.0 / 60.0);
+        RidersBox creature;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+            {
+                const uint8_t* p = png.At(x, y);
+                const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
+                if (p[1] <= 2 && std::fabs(p[0] - 255.0 * (1.0 - u) * keeps) <= 3.0 && std::fabs(p[2] - 255.0 * u * keeps) <= 3.0 && p[0] + p[2] > 40)
+                    ++creature.count, creature.x += x, creature.y += y;
+            }
+        if (tick == early)
+        {
+            EXPECT_EQ(creature.count, 0) << "hidden before frame 2922";
+            continue;
+        }
+        creature.x /= double(std::max(creature.count, 1L)), creature.y /= double(std::max(creature.count, 1L));
+        const CubeView want = ProjectCube(camera, levelview::V3{14.85, 1.0, 104.62}, 1.0, levelview::V3{1, 0, 0}, levelview::V3{0, 0, 1}, png.width, png.height);
+        EXPECT_NEAR(double(creature.count), want.area, 0.6 * want.perimeter) << "u " << u;
+        EXPECT_NEAR(creature.x + 0.5, want.x, 0.6);
+        EXPECT_NEAR(creature.y + 0.5, want.y, 0.6);
+    }
+}
+
 // The body offset bundle (DemoBodyOffset: the song level with the single
 // body offset actor under its root and level event 200 as a cue at 5 s)
 // beside the plain song level: the rider is the same until the cue; over
