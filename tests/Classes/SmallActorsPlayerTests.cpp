@@ -521,13 +521,27 @@ TEST(SmallActorsPlayer, TheSwappedInPlayersPuppetRidesItsBodyAndTheCreatureShows
                 if (p[1] <= 2 && std::fabs(p[0] - 255.0 * (1.0 - u) * keeps) <= 3.0 && std::fabs(p[2] - 255.0 * u * keeps) <= 3.0 && p[0] + p[2] > 40)
                     ++creature.count, creature.x += x, creature.y += y;
             }
+        const CubeView want = ProjectCube(camera, levelview::V3{14.85, 1.0, 104.62}, 1.0, levelview::V3{1, 0, 0}, levelview::V3{0, 0, 1}, png.width, png.height);
         if (tick == early)
         {
-            EXPECT_EQ(creature.count, 0) << "hidden before frame 2922";
+            EXPECT_EQ(creature.count, 0) << "no ramp before frame 2922";
+            // Authored on its anchor in white, it would show there if its
+            // renderers were on.
+            long white = 0;
+            const double reach = std::sqrt(want.area);
+            for (int y = 0; y < png.height; ++y)
+                for (int x = 0; x < png.width; ++x)
+                {
+                    const uint8_t* p = png.At(x, y);
+                    const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
+                    if (std::hypot(x + 0.5 - want.x, y + 0.5 - want.y) < reach && std::fabs(p[0] - 255.0 * keeps) <= 3.0 &&
+                        std::fabs(p[1] - 255.0 * keeps) <= 3.0 && std::fabs(p[2] - 255.0 * keeps) <= 3.0)
+                        ++white;
+                }
+            EXPECT_EQ(white, 0) << "hidden before frame 2922";
             continue;
         }
         creature.x /= double(std::max(creature.count, 1L)), creature.y /= double(std::max(creature.count, 1L));
-        const CubeView want = ProjectCube(camera, levelview::V3{14.85, 1.0, 104.62}, 1.0, levelview::V3{1, 0, 0}, levelview::V3{0, 0, 1}, png.width, png.height);
         EXPECT_NEAR(double(creature.count), want.area, 0.6 * want.perimeter) << "u " << u;
         EXPECT_NEAR(creature.x + 0.5, want.x, 0.6);
         EXPECT_NEAR(creature.y + 0.5, want.y, 0.6);
