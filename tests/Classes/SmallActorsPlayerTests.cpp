@@ -757,3 +757,34 @@ TEST(SmallActorsPlayer, TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly)
         }
     }
 }
+
+// The duet ride road (DemoDuetRide: the song level with the duet actor
+// under its root and character 7 beside the default player,
+// descriptions/duet-ride-*.txt) run by the real player with its mix
+// captured.  Both riders come from the rider's prefab, whose wind loops on
+// this road are 2D tones at quarter scale (440 Hz and 660 Hz, 4 s each,
+// crossfaded by the rider over the quarter second before a clip's end, so
+// their two amplitudes sum to the loop's level).  A wind loop's level is
+// the rider's riding level times its rig loop volume, which the duet sets
+// to 1 inside its window (4 s to 10 s) and to 0 outside it.  The partner
+// rides in the track's plain mode, its riding level 1; the duet holds the
+// player in its own ride mode, whose riding level stays at its start, 0.
+// So the two tones sum to 0.25 inside the window and to nothing outside.
+TEST(SmallActorsPlayer, TheDuetsRigLoopsSoundInsideItsWindowOnlyThePartnersRidingLevelCarryingThem)
+{
+    zeruz_test::TempDir dir;
+    double start = 0;
+    const std::string failed = RunCarBundle(dir, "DemoDuetRide", "duet", 780, &start);
+    ASSERT_TRUE(failed.empty()) << failed;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("duet.wav"), dir.File("duet.dat"));
+    const double rate = 48000.0;
+    const size_t window = 12000;
+    ASSERT_GE(left.size(), size_t((start + 12.0) * rate));
+    for (double t : {2.0, 3.0, 3.5, 4.25, 5.0, 6.5, 7.75, 8.5, 9.5, 10.5, 11.5})
+    {
+        const size_t first = static_cast<size_t>((start + t) * rate);
+        const double sum = zeruz_test::ToneAmplitude(left, first, window, 440.0, rate) + zeruz_test::ToneAmplitude(left, first, window, 660.0, rate);
+        const bool inside = t > 4.0 && t + 0.25 < 10.0;
+        EXPECT_NEAR(sum, inside ? 0.25 : 0.0, 0.01) << t << " s into the level";
+    }
+}
