@@ -759,7 +759,7 @@ TEST(SmallActorsPlayer, TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly)
 }
 
 // The duet ride road (DemoDuetRide: the song level with the duet actor
-// under its root and character 7 beside the default player,
+// under its root and character 7 riding with the default player,
 // descriptions/duet-ride-*.txt) run by the real player with its mix
 // captured.  Both riders come from the rider's prefab, whose wind loops on
 // this road are 2D tones at quarter scale (440 Hz and 660 Hz, 4 s each,
