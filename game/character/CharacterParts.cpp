@@ -238,6 +238,10 @@ void LimbAttachment::Update()
         {
             continue;
         }
+        // A section may hand an effector a target its level does not give
+        // (the wave's hand target): that limb has nothing to place.
+        if (e->target == nullptr)
+            continue;
         e->target->SetPositionAndRotation(position, rotation);
     }
 }

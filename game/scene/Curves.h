@@ -111,9 +111,13 @@ struct CurveRGBA : System::Object
     void Write(Ref<System::IO::BinaryWriter> w);
     void Read(Ref<System::IO::BinaryReader> r);
 
+    // Level content authors ramps, and the ramp cache is stored with its
+    // set: the class loads as a nested record, its four curves made first.
     ZERUZ_CLASS(CurveRGBA, System::Object, "Game.dll", "Game", "CurveRGBA")
     {
-        b.Field("m_hR", &CurveRGBA::m_hR)
+        b.Ctor<&CurveRGBA::Ctor>()
+            .Flags(rt::kClassSerializable)
+            .Field("m_hR", &CurveRGBA::m_hR)
             .Field("m_hG", &CurveRGBA::m_hG)
             .Field("m_hB", &CurveRGBA::m_hB)
             .Field("m_hA", &CurveRGBA::m_hA)

@@ -137,6 +137,22 @@ bool IsBoxBlue(const uint8_t* p, double keeps)
 {
     return p[0] <= 2 && p[1] <= 2 && std::fabs(p[2] - 255.0 * keeps) <= 3.0;
 }
+
+// Unlit yellow (1, 1, 0) and cyan (0, 1, 1) boxes under the overlay.
+bool IsBoxYellow(const uint8_t* p, double keeps)
+{
+    return p[2] <= 2 && std::fabs(p[0] - 255.0 * keeps) <= 3.0 && std::fabs(p[1] - 255.0 * keeps) <= 3.0;
+}
+bool IsBoxCyan(const uint8_t* p, double keeps)
+{
+    return p[0] <= 2 && std::fabs(p[1] - 255.0 * keeps) <= 3.0 && std::fabs(p[2] - 255.0 * keeps) <= 3.0;
+}
+
+// An unlit magenta (1, 0, 1) box under the overlay.
+bool IsBoxMagenta(const uint8_t* p, double keeps)
+{
+    return p[1] <= 2 && std::fabs(p[0] - 255.0 * keeps) <= 3.0 && std::fabs(p[2] - 255.0 * keeps) <= 3.0;
+}
 }  // namespace
 
 TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
@@ -399,6 +415,138 @@ TEST(SmallActorsPlayer, TheRoadsCurveCarriesTheRiderPastTheWrappingCorridorsLeft
     EXPECT_LT(amplitude(after, 300.0), 0.3) << "the left edge's loop fallen away";
 }
 
+// The wave ride bundle (DemoWaveRide: the plain song level with the wave
+// actor under its root, descriptions/wave-ride-*.txt) played through the
+// flow on the smallest screen, at 5.0 s as the mount ride's late shot.
+// The actor's one wave, 3 (sin(0.5 x) + 1) / 2 times its fall-off over
+// 10000 from the rider's root, carries its decorations: the blue box under
+// the crest at x = pi stands that height above its authored 1, the magenta
+// one in the trough at x = -pi at its authored height, both square to the
+// world where the surface is flat across x.  The level's two floating
+// props, a yellow box of one unit on its placeholder at (-8, 0.5, 36) and
+// a cyan one under a raft turned 30 degrees at (7, 0.5, 36), are lifted by
+// the surface's height there, the raft's turned back square to the level.
+// The wave's blend of 1 leaves the rider on the track in the wave's ride
+// mode, and the mount's green box, set on the body after the players'
+// update, stands on its head, 2.35 above the track's centre at its
+// distance, turned along the track.
+TEST(SmallActorsPlayer, TheWaveCarriesItsDecorationsAndFloatingPropsAtTheSurfacesHeightsAndItsMountOnTheRidersBody)
+{
+    zeruz_test::TempDir dir;
+    const int tick = 347;
+    int status = 0;
+    const std::string log = RunActorRoadSmall(dir, "DemoWaveRide", {tick}, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+    ASSERT_TRUE(png.read);
+    ASSERT_EQ(png.width, 320);
+    const double level = zeruz_test::RoadLevelAtTick(log, tick);
+    ASSERT_GT(level, 4.9) << "past the level's camera shake";
+    const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+    const double s = 20.0 * levelview::SlotDistance(level), pi = std::acos(-1.0);
+    const levelview::V3 root = levelview::TrackCentre(s);
+    const auto surface = [&root](double x, double z) {
+        const double fall = 1.0 - std::min(std::hypot(root.x - x, root.z - z) / 10000.0, 1.0);
+        return 3.0 * (std::sin(0.5 * x) + 1.0) * 0.5 * fall;
+    };
+    const levelview::V3 head = root + levelview::kUp * 2.35, along = levelview::TrackForward(s), x{1, 0, 0}, z{0, 0, 1};
+    const CubeView crest = ProjectCube(camera, levelview::V3{pi, 1.0 + surface(pi, 30.0), 30.0}, 1.2, x, z, png.width, png.height);
+    const CubeView trough = ProjectCube(camera, levelview::V3{-pi, 1.0 + surface(-pi, 30.0), 30.0}, 1.2, x, z, png.width, png.height);
+    const CubeView mount = ProjectCube(camera, head, 0.8, levelview::TrackRight(along), along, png.width, png.height);
+    const CubeView buoy = ProjectCube(camera, levelview::V3{-8.0, 0.5 + surface(-8.0, 36.0), 36.0}, 1.0, x, z, png.width, png.height);
+    const CubeView crate = ProjectCube(camera, levelview::V3{7.0, 0.5 + surface(7.0, 36.0), 36.0}, 1.0, x, z, png.width, png.height);
+    for (const auto& [found, want, what] : {std::tuple{FindPixels(png, png.height, IsBoxBlue), crest, "crest"},
+                                           std::tuple{FindPixels(png, png.height, IsBoxMagenta), trough, "trough"},
+                                           std::tuple{FindPixels(png, png.height, IsBoxGreen), mount, "mount"},
+                                           std::tuple{FindPixels(png, png.height, IsBoxYellow), buoy, "floating prop"},
+                                           std::tuple{FindPixels(png, png.height, IsBoxCyan), crate, "raft's prop"}})
+    {
+        // As the mount ride's boxes: the pixels fill the projected outline.
+        EXPECT_NEAR(double(found.count), want.area, 0.6 * want.perimeter) << what;
+        EXPECT_NEAR(found.x + 0.5, want.x, 0.6) << what;
+        EXPECT_NEAR(found.y + 0.5, want.y, 0.6) << what;
+    }
+}
+
+// The swap ride bundle (DemoSwapRide: the plain song level with the swap
+// actor under its root, its level and song 54 s long,
+// descriptions/swap-ride-*.txt) played through the flow on the smallest
+// screen, past the actor's frame 2922 (48.7 s), when the rider and the
+// camera have long stood at the track's end (its curve ends at 20 s).  From
+// the level's start the session's default player rides as player 0, and
+// the puppet takes its body's pose after the players' update: its green
+// box of 0.8 stands on that player's head, 2.35 above the track's end.
+// Before frame 2922 the creature does not show; from it the creature
+// stands on its anchor at (14.85, 1, 104.62), right of the track's end and
+// ahead of it, square to the world, its unlit colour its ramp's at
+// u = (t - 2922 frames) / 240 frames: red 1 - u, blue u.
+TEST(SmallActorsPlayer, TheSwappedInPlayersPuppetRidesItsBodyAndTheCreatureShowsOnItsAnchorAlongItsRampFromItsFrame)
+{
+    zeruz_test::TempDir dir;
+    const int early = 2955, late = 3090;
+    int status = 0;
+    const std::string log = RunActorRoadSmall(dir, "DemoSwapRide", {early, late}, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const double shows = 2922.0 / 60.0;
+    for (int tick : {early, late})
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        ASSERT_EQ(png.width, 320);
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        if (tick == early)
+            ASSERT_LT(level, shows - 1.0 / 120.0) << "the early picture comes before the creature's frame";
+        else
+            ASSERT_GT(level, shows + 60.0 / 60.0) << "the late picture comes a second into the ramp";
+        // At the track's end the camera frames it along the track's last
+        // chord.
+        const levelview::V3 end = levelview::TrackCentre(20.0);
+        const levelview::V3 along = levelview::Unit(levelview::TrackPoint(20) - levelview::TrackPoint(19)), right = levelview::TrackRight(along);
+        const levelview::Camera camera = levelview::CameraFraming(end, along);
+        const CubeView puppet = ProjectCube(camera, end + levelview::kUp * 2.35, 0.8, right, along, png.width, png.height);
+        const RidersBox box = FindPixels(png, png.height, IsBoxGreen);
+        EXPECT_NEAR(double(box.count), puppet.area, 0.6 * puppet.perimeter) << tick;
+        EXPECT_NEAR(box.x + 0.5, puppet.x, 0.6) << tick;
+        EXPECT_NEAR(box.y + 0.5, puppet.y, 0.6) << tick;
+        // The creature's pixels: no green, red and blue as the ramp gives
+        // them at the frame drawn (a frame either way is about one step).
+        const double u = std::max(level - shows, 0.0) / (240.0 / 60.0);
+        RidersBox creature;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+            {
+                const uint8_t* p = png.At(x, y);
+                const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
+                if (p[1] <= 2 && std::fabs(p[0] - 255.0 * (1.0 - u) * keeps) <= 3.0 && std::fabs(p[2] - 255.0 * u * keeps) <= 3.0 && p[0] + p[2] > 40)
+                    ++creature.count, creature.x += x, creature.y += y;
+            }
+        const CubeView want = ProjectCube(camera, levelview::V3{14.85, 1.0, 104.62}, 1.0, levelview::V3{1, 0, 0}, levelview::V3{0, 0, 1}, png.width, png.height);
+        if (tick == early)
+        {
+            EXPECT_EQ(creature.count, 0) << "no ramp before frame 2922";
+            // Authored on its anchor in white, it would show there if its
+            // renderers were on.
+            long white = 0;
+            const double reach = std::sqrt(want.area);
+            for (int y = 0; y < png.height; ++y)
+                for (int x = 0; x < png.width; ++x)
+                {
+                    const uint8_t* p = png.At(x, y);
+                    const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
+                    if (std::hypot(x + 0.5 - want.x, y + 0.5 - want.y) < reach && std::fabs(p[0] - 255.0 * keeps) <= 3.0 &&
+                        std::fabs(p[1] - 255.0 * keeps) <= 3.0 && std::fabs(p[2] - 255.0 * keeps) <= 3.0)
+                        ++white;
+                }
+            EXPECT_EQ(white, 0) << "hidden before frame 2922";
+            continue;
+        }
+        creature.x /= double(std::max(creature.count, 1L)), creature.y /= double(std::max(creature.count, 1L));
+        EXPECT_NEAR(double(creature.count), want.area, 0.6 * want.perimeter) << "u " << u;
+        EXPECT_NEAR(creature.x + 0.5, want.x, 0.6);
+        EXPECT_NEAR(creature.y + 0.5, want.y, 0.6);
+    }
+}
+
 // The body offset bundle (DemoBodyOffset: the song level with the single
 // body offset actor under its root and level event 200 as a cue at 5 s,
 // played from the road's title through the flow) beside the plain song
@@ -614,5 +762,36 @@ TEST(SmallActorsPlayer, TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly)
         {
             EXPECT_LT(both(silent), 0.01) << t << " s, " << silent << " Hz";
         }
+    }
+}
+
+// The duet ride road (DemoDuetRide: the song level with the duet actor
+// under its root and character 7 riding with the default player,
+// descriptions/duet-ride-*.txt) run by the real player with its mix
+// captured.  Both riders come from the rider's prefab, whose wind loops on
+// this road are 2D tones at quarter scale (440 Hz and 660 Hz, 4 s each,
+// crossfaded by the rider over the quarter second before a clip's end, so
+// their two amplitudes sum to the loop's level).  A wind loop's level is
+// the rider's riding level times its rig loop volume, which the duet sets
+// to 1 inside its window (4 s to 10 s) and to 0 outside it.  The partner
+// rides in the track's plain mode, its riding level 1; the duet holds the
+// player in its own ride mode, whose riding level stays at its start, 0.
+// So the two tones sum to 0.25 inside the window and to nothing outside.
+TEST(SmallActorsPlayer, TheDuetsRigLoopsSoundInsideItsWindowOnlyThePartnersRidingLevelCarryingThem)
+{
+    zeruz_test::TempDir dir;
+    double start = 0;
+    const std::string failed = RunCarBundle(dir, "DemoDuetRide", "duet", 780, &start);
+    ASSERT_TRUE(failed.empty()) << failed;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("duet.wav"), dir.File("duet.dat"));
+    const double rate = 48000.0;
+    const size_t window = 12000;
+    ASSERT_GE(left.size(), size_t((start + 12.0) * rate));
+    for (double t : {2.0, 3.0, 3.5, 4.25, 5.0, 6.5, 7.75, 8.5, 9.5, 10.5, 11.5})
+    {
+        const size_t first = static_cast<size_t>((start + t) * rate);
+        const double sum = zeruz_test::ToneAmplitude(left, first, window, 440.0, rate) + zeruz_test::ToneAmplitude(left, first, window, 660.0, rate);
+        const bool inside = t > 4.0 && t + 0.25 < 10.0;
+        EXPECT_NEAR(sum, inside ? 0.25 : 0.0, 0.01) << t << " s into the level";
     }
 }

@@ -889,6 +889,16 @@ TEST_F(CharacterWorld, LimbPosesPlaceTheSolversTargetsAndBlendBetweenTwo)
     EXPECT_EQ(limbs->m_fBlend, 0.5f);
     limbs->RestoreEffectorTargets();
     EXPECT_EQ(ik->GetSolver()->GetEffector(0)->target.Get(), saved.Get());
+    // An effector whose target was taken away (a section's target the level
+    // lacks) is left alone; the others are still placed.
+    (*limbs->m_hPoseA->m_hUsed)[1] = true;
+    (*limbs->m_hPoseA->m_hParents)[1] = anchor;
+    ik->GetSolver()->GetEffector(0)->target = (*limbs->m_hTargetsA)[0];
+    ik->GetSolver()->GetEffector(1)->target = nullptr;
+    (*limbs->m_hTargetsA)[0]->set_position(Z::Vector3(0.0f, 0.0f, 0.0f));
+    limbs->Update();
+    EXPECT_EQ(ik->GetSolver()->GetEffector(1)->target.Get(), nullptr);
+    EXPECT_NEAR(ik->GetSolver()->GetEffector(0)->target->get_position().x, 2.0f, 1e-5f);
 }
 
 TEST(CharacterModelQueries, ChildrenByNameAndBlendShapesWithoutAMesh)
