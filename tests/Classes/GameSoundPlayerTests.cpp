@@ -279,8 +279,8 @@ TEST(GameSoundPlayer, BackOnPageOneOnlyItsSongPlaysAtItsAuthoredLevel)
 // the first song's scene; on a copy of the road's save (its first song
 // done, page 2 open and last selected) the carousel opens on page 2, and
 // data/events/game-second-song.events launches page 2's own scene with its
-// own song, on the smallest screen, under its sun's light cycle.  The
-// running count shows in the level,
+// own song, on the smallest screen, under its sun's light cycle, its
+// camera's image anti-aliased.  The running count shows in the level,
 // the result on the counter once the flow's leave has started (before its
 // last second hides it); its score is saved as song 2's best, song 1's kept.
 // The sound has no clipped sample and stays below 0.94 while the page's
@@ -334,6 +334,22 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
         const double lit = 0.25 + std::sqrt(3.0) / 2.0, tintedG = 0.25 + std::sqrt(3.0) / 2.0 * 128.0 / 255.0;
         EXPECT_NEAR(track[1] / double(track[0]), tintedG / lit, 0.03) << x << " " << y;
         EXPECT_NEAR(track[2] / double(track[0]), 0.6 * 0.25 / (0.55 * lit), 0.04) << x << " " << y;
+    }
+    // Its camera's anti-aliasing: the track's right edge against the sky
+    // (blue about 20 on the track, 70 to 110 beside it), a hard step from
+    // one pixel to the next in the un-multisampled image, is blended over
+    // the pixels at the step, so no one pixel's rise in blue holds more
+    // than three quarters of the rise across the edge.
+    for (int y = 110; y <= 140; y += 10)
+    {
+        int edge = 200;
+        for (int x = 200; x < 314; ++x)
+            if (playing.At(x + 1, y)[2] - playing.At(x, y)[2] > playing.At(edge + 1, y)[2] - playing.At(edge, y)[2])
+                edge = x;
+        ASSERT_LT(edge, 306) << y;
+        const int rise = playing.At(edge + 6, y)[2] - playing.At(edge - 5, y)[2], step = playing.At(edge + 1, y)[2] - playing.At(edge, y)[2];
+        ASSERT_GT(rise, 30) << "the edge in row " << y << " at " << edge;
+        EXPECT_LT(step, 0.75 * rise) << "a hard edge in row " << y << " at " << edge;
     }
 
     const SoxStats stats = StatsOf(run.File("out.wav"), dir);
