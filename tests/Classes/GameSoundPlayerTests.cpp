@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -275,12 +277,47 @@ TEST(GameSoundPlayer, BackOnPageOneOnlyItsSongPlaysAtItsAuthoredLevel)
     EXPECT_LE(peak, kLevel + 1e-4);
 }
 
+namespace
+{
+// The second song's moon in a picture of its level: the pale unlit disc
+// in the sky above the track (red over 70, green within 12 of it, blue
+// over 35 and 25 under red; neither the sky, the track, the rider nor
+// the count's white), its pixels, its centre and its centre's colour.
+struct MoonDisc
+{
+    int pixels = 0;
+    double x = 0.0, y = 0.0;
+    std::array<uint8_t, 3> centre{};
+};
+MoonDisc MoonDiscOf(const zeruz_test::Png& png)
+{
+    MoonDisc disc;
+    for (int y = 0; y < std::min(png.height, 60); ++y)
+        for (int x = 0; x < png.width; ++x)
+        {
+            const uint8_t* p = png.At(x, y);
+            if (p[0] > 70 && std::abs(p[0] - p[1]) < 12 && p[0] - p[2] > 25 && p[2] > 35)
+                ++disc.pixels, disc.x += x, disc.y += y;
+        }
+    if (disc.pixels > 0)
+    {
+        disc.x /= disc.pixels, disc.y /= disc.pixels;
+        const uint8_t* c = png.At(int(disc.x + 0.5), int(disc.y + 0.5));
+        disc.centre = {c[0], c[1], c[2]};
+    }
+    return disc;
+}
+// Thirteen seconds before the level's shot, the rider well on the road.
+constexpr int kSecondSongEarlyShot = zeruz_test::kGameLevelShot - 786;
+}  // namespace
+
 // The game's second song, page 2's level: the road's A on page 1 launched
 // the first song's scene; on a copy of the road's save (its first song
 // done, page 2 open and last selected) the carousel opens on page 2, and
 // data/events/game-second-song.events launches page 2's own scene with its
 // own song, on the smallest screen, under its sun's light cycle, its
-// camera's image anti-aliased.  The running count shows in the level,
+// camera's image anti-aliased, a moon keeping pace with the camera.  The
+// running count shows in the level,
 // the result on the counter once the flow's leave has started (before its
 // last second hides it); its score is saved as song 2's best, song 1's kept.
 // The sound has no clipped sample and stays below 0.94 while the page's
@@ -297,7 +334,7 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
     const zeruz_test::SharedRun run = zeruz_test::RunPlayerIn(
         dir.Path(), "Game",
         std::string("--frames 2300 --trace-time --events {run}/game-second-song.events --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption +
-            zeruz_test::RoadShots({{zeruz_test::kGameLevelShot, "level.png"}, {zeruz_test::kGameResultShot, "result.png"}}),
+            zeruz_test::RoadShots({{kSecondSongEarlyShot, "early.png"}, {zeruz_test::kGameLevelShot, "level.png"}, {zeruz_test::kGameResultShot, "result.png"}}),
         {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput("game-second-song.events")});
     ASSERT_TRUE(run.Succeeded()) << run.log;
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
@@ -350,6 +387,30 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
         const int rise = playing.At(edge + 6, y)[2] - playing.At(edge - 5, y)[2], step = playing.At(edge + 1, y)[2] - playing.At(edge, y)[2];
         ASSERT_GT(rise, 30) << "the edge in row " << y << " at " << edge;
         EXPECT_LT(step, 0.75 * rise) << "a hard edge in row " << y << " at " << edge;
+    }
+    // The moon keeps its distance: its holder follows the camera, so from
+    // the early shot to the level's (13 s on, the camera turned with the
+    // road) its disc has moved across the screen and kept its size: 3
+    // across 40.3 away under the camera's 60 degree view (155.9 pixels of
+    // focal length), 11.6 pixels wide, 106 pixels of disc at the centre of
+    // the screen and 1 / cos^3 as many where seen at an angle (less its
+    // rim, which the anti-aliasing blends into the sky).  Unfollowed, the
+    // holder stays where it is authored, 40 below the track, and no disc
+    // shows.  It is unlit: green and blue stay 0.95 and 0.6 of red, the
+    // material's own.
+    const zeruz_test::Png early = zeruz_test::ReadPng(run.File("early.png"));
+    ASSERT_TRUE(early.read) << run.log;
+    const MoonDisc earlyMoon = MoonDiscOf(early), levelMoon = MoonDiscOf(playing);
+    EXPECT_GT(earlyMoon.x - levelMoon.x, 60) << "the camera turned";
+    for (const MoonDisc* disc : {&earlyMoon, &levelMoon})
+    {
+        const double focal = 90.0 / std::tan(M_PI / 6.0), radius = focal * 1.5 / 40.3;
+        const double off = std::hypot(disc->x - 159.5, disc->y - 89.5), cosine = std::cos(std::atan(off / focal));
+        const double facing = disc->pixels * cosine * cosine * cosine;
+        EXPECT_GT(facing, 0.7 * M_PI * radius * radius) << disc->pixels << " pixels at " << disc->x << " " << disc->y;
+        EXPECT_LT(facing, 1.15 * M_PI * radius * radius) << disc->pixels << " pixels at " << disc->x << " " << disc->y;
+        EXPECT_NEAR(disc->centre[1] / double(disc->centre[0]), 0.95, 0.03) << disc->x << " " << disc->y;
+        EXPECT_NEAR(disc->centre[2] / double(disc->centre[0]), 0.6, 0.03) << disc->x << " " << disc->y;
     }
 
     const SoxStats stats = StatsOf(run.File("out.wav"), dir);
