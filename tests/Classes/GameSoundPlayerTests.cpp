@@ -307,6 +307,25 @@ MoonDisc MoonDiscOf(const zeruz_test::Png& png)
     }
     return disc;
 }
+// The pixels of a picture whose colour and place pass a test, with their
+// centre.
+struct ColourPatch
+{
+    int pixels = 0;
+    double x = 0.0, y = 0.0;
+};
+template <typename Test>
+ColourPatch ColourPatchOf(const zeruz_test::Png& png, Test test)
+{
+    ColourPatch patch;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            if (test(png.At(x, y), x, y))
+                ++patch.pixels, patch.x += x, patch.y += y;
+    if (patch.pixels > 0)
+        patch.x /= patch.pixels, patch.y /= patch.pixels;
+    return patch;
+}
 // Thirteen seconds before the level's shot, the rider well on the road.
 constexpr int kSecondSongEarlyShot = zeruz_test::kGameLevelShot - 786;
 }  // namespace
@@ -316,10 +335,10 @@ constexpr int kSecondSongEarlyShot = zeruz_test::kGameLevelShot - 786;
 // done, page 2 open and last selected) the carousel opens on page 2, and
 // data/events/game-second-song.events launches page 2's own scene with its
 // own song, on the smallest screen, under its sun's light cycle, its
-// camera's image anti-aliased, a moon keeping pace with the camera.  The
-// running count shows in the level,
-// the result on the counter once the flow's leave has started (before its
-// last second hides it); its score is saved as song 2's best, song 1's kept.
+// camera's image anti-aliased, a moon and a picture screen keeping pace
+// with the camera.  The running count shows in the level, the result on
+// the counter once the flow's leave has started (before its last second
+// hides it); its score is saved as song 2's best, song 1's kept.
 // The sound has no clipped sample and stays below 0.94 while the page's
 // preview runs on as the level's intro (8 s, in time with the song); once
 // it is over the song's own clicks (0.3) come 0.4 s apart: 150 a minute,
@@ -411,6 +430,43 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
         EXPECT_LT(facing, 1.15 * M_PI * radius * radius) << disc->pixels << " pixels at " << disc->x << " " << disc->y;
         EXPECT_NEAR(disc->centre[1] / double(disc->centre[0]), 0.95, 0.03) << disc->x << " " << disc->y;
         EXPECT_NEAR(disc->centre[2] / double(disc->centre[0]), 0.6, 0.03) << disc->x << " " << disc->y;
+    }
+    // The sky screen beside the moon shows its picture: its texture
+    // applier gives the quad's own material the picture at full brightness
+    // and reveal under a black tint, so its field has the picture's cyan
+    // (0, 180, 220) and its frame the picture's magenta (200, 0, 160), both
+    // dimmed alike by the game view as the moon is: no red in the field and
+    // blue 1.22 of green, no green in the frame and blue 0.8 of red.  The
+    // presenter material alone would draw it white at a quarter under dark
+    // red (191, 64, 64), green and blue a third of red.  On the moon's
+    // holder, 30.5 from the camera along (5, 2, 30), its field of 3 by 2.25
+    // (the frame takes an eighth of each side) faces that line at 30 /
+    // 30.5: 6.75 x (155.9 / 30.5)^2 x 0.984 pixels seen straight ahead,
+    // 1 / cos^3 as many off the view's axis, less the field's rim, which
+    // the anti-aliasing blends into the frame.
+    for (const zeruz_test::Png* shot : {&early, &playing})
+    {
+        const ColourPatch field = ColourPatchOf(*shot, [](const uint8_t* p, int, int) {
+            return p[1] > 30 && p[0] <= 3 && std::abs(p[2] / double(p[1]) - 220.0 / 180.0) < 0.05;
+        });
+        auto magenta = [](const uint8_t* p) { return p[0] > 30 && p[1] <= 3 && std::abs(p[2] / double(p[0]) - 0.8) < 0.05; };
+        const double focal = 90.0 / std::tan(M_PI / 6.0), distance = std::sqrt(5.0 * 5.0 + 2.0 * 2.0 + 30.0 * 30.0);
+        const double ahead = 6.75 * (focal / distance) * (focal / distance) * 30.0 / distance;
+        const double off = std::hypot(field.x - 159.5, field.y - 89.5), cosine = std::cos(std::atan(off / focal));
+        const double facing = field.pixels * cosine * cosine * cosine;
+        EXPECT_GT(facing, 0.6 * ahead) << field.pixels << " pixels at " << field.x << " " << field.y;
+        EXPECT_LT(facing, 1.1 * ahead) << field.pixels << " pixels at " << field.x << " " << field.y;
+        // The frame's sides left and right of the field, 2.6 pixels wide
+        // (its top and bottom, 2 pixels or less seen at an angle, the
+        // anti-aliasing can blend into the sky and the field).
+        for (const int side : {-1, 1})
+        {
+            const ColourPatch frame = ColourPatchOf(*shot, [&](const uint8_t* p, int x, int y) {
+                const double along = side * (x - field.x);
+                return magenta(p) && along > 4.0 && along < 12.0 && std::abs(y - field.y) < 4.0;
+            });
+            EXPECT_GT(frame.pixels, 4) << "its frame beside its field at " << field.x << " " << field.y << " towards " << side;
+        }
     }
 
     const SoxStats stats = StatsOf(run.File("out.wav"), dir);
