@@ -336,9 +336,10 @@ constexpr int kSecondSongEarlyShot = zeruz_test::kGameLevelShot - 786;
 // data/events/game-second-song.events launches page 2's own scene with its
 // own song, on the smallest screen, under its sun's light cycle, its
 // camera's image anti-aliased, a moon and a picture screen keeping pace
-// with the camera.  The running count shows in the level, the result on
-// the counter once the flow's leave has started (before its last second
-// hides it); its score is saved as song 2's best, song 1's kept.
+// with the camera, a halo over the rider.  The running count shows in the
+// level, the result on the counter once the flow's leave has started
+// (before its last second hides it); its score is saved as song 2's best,
+// song 1's kept.
 // The sound has no clipped sample and stays below 0.94 while the page's
 // preview runs on as the level's intro (8 s, in time with the song); once
 // it is over the song's own clicks (0.3) come 0.4 s apart: 150 a minute,
@@ -467,6 +468,27 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
             });
             EXPECT_GT(frame.pixels, 4) << "its frame beside its field at " << field.x << " " << field.y << " towards " << side;
         }
+    }
+
+    // The lime halo keeps on the rider's track pose, 2.6 above it: the
+    // camera follows the rider, so 13 s apart, with the moon gone 60
+    // pixels and more across the screen, the halo's disc stands at the
+    // same place and size, above the rider's red jacket.  Unfollowed, it
+    // stays where it is authored, 60 below the track, and no disc shows.
+    // Unlit: red half and blue a tenth of green, the material's own.
+    auto lime = [](const uint8_t* p, int, int) { return p[1] > 60 && std::abs(p[0] / double(p[1]) - 0.5) < 0.06 && p[2] < 0.2 * p[1]; };
+    auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
+    const ColourPatch earlyHalo = ColourPatchOf(early, lime), levelHalo = ColourPatchOf(playing, lime);
+    EXPECT_GT(earlyHalo.pixels, 30) << "the halo early";
+    EXPECT_NEAR(levelHalo.pixels, earlyHalo.pixels, 0.25 * earlyHalo.pixels) << "its size";
+    EXPECT_LT(std::hypot(levelHalo.x - earlyHalo.x, levelHalo.y - earlyHalo.y), 6.0)
+        << earlyHalo.x << " " << earlyHalo.y << " then " << levelHalo.x << " " << levelHalo.y;
+    for (const auto& [shot, halo] : {std::pair{&early, earlyHalo}, std::pair{&playing, levelHalo}})
+    {
+        const ColourPatch rider = ColourPatchOf(*shot, jacket);
+        ASSERT_GT(rider.pixels, 100) << "the rider's jacket";
+        EXPECT_LT(std::abs(halo.x - rider.x), 30.0) << halo.x << " over " << rider.x;
+        EXPECT_LT(halo.y + 15.0, rider.y) << halo.y << " over " << rider.y;
     }
 
     const SoxStats stats = StatsOf(run.File("out.wav"), dir);
