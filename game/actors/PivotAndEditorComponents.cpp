@@ -11,8 +11,12 @@ namespace Z = ZeruzEngine;
 
 void CameraPivotFollower::Follow()
 {
-    Ref<Z::Transform> pivot = Services::GetSession(false)->GetCameraPivot();
-    get_transform()->set_localPosition(pivot->get_localPosition());
+    // Until the level's runner has its camera there is nothing to follow:
+    // the object stays where it was.
+    Ref<GameSessionState> session = Services::GetSession(false);
+    Ref<Z::Transform> pivot = session != nullptr ? session->GetCameraPivot() : nullptr;
+    if (pivot != nullptr)
+        get_transform()->set_localPosition(pivot->get_localPosition());
 }
 
 void PlayModeRemover::RemoveInPlayMode()

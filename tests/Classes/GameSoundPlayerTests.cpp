@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -278,14 +280,69 @@ TEST(GameSoundPlayer, BackOnPageOneOnlyItsSongPlaysAtItsAuthoredLevel)
     EXPECT_LE(peak, kLevel + 1e-4);
 }
 
+namespace
+{
+// The second song's moon in a picture of its level: the pale unlit disc
+// in the sky above the track (red over 70, green within 12 of it, blue
+// over 35 and 25 under red; neither the sky, the track, the rider nor
+// the count's white), its pixels, its centre and its centre's colour.
+struct MoonDisc
+{
+    int pixels = 0;
+    double x = 0.0, y = 0.0;
+    std::array<uint8_t, 3> centre{};
+};
+MoonDisc MoonDiscOf(const zeruz_test::Png& png)
+{
+    MoonDisc disc;
+    for (int y = 0; y < std::min(png.height, 60); ++y)
+        for (int x = 0; x < png.width; ++x)
+        {
+            const uint8_t* p = png.At(x, y);
+            if (p[0] > 70 && std::abs(p[0] - p[1]) < 12 && p[0] - p[2] > 25 && p[2] > 35)
+                ++disc.pixels, disc.x += x, disc.y += y;
+        }
+    if (disc.pixels > 0)
+    {
+        disc.x /= disc.pixels, disc.y /= disc.pixels;
+        const uint8_t* c = png.At(int(disc.x + 0.5), int(disc.y + 0.5));
+        disc.centre = {c[0], c[1], c[2]};
+    }
+    return disc;
+}
+// The pixels of a picture whose colour and place pass a test, with their
+// centre.
+struct ColourPatch
+{
+    int pixels = 0;
+    double x = 0.0, y = 0.0;
+};
+template <typename Test>
+ColourPatch ColourPatchOf(const zeruz_test::Png& png, Test test)
+{
+    ColourPatch patch;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            if (test(png.At(x, y), x, y))
+                ++patch.pixels, patch.x += x, patch.y += y;
+    if (patch.pixels > 0)
+        patch.x /= patch.pixels, patch.y /= patch.pixels;
+    return patch;
+}
+// Thirteen seconds before the level's shot, the rider well on the road.
+constexpr int kSecondSongEarlyShot = zeruz_test::kGameLevelShot - 786;
+}  // namespace
+
 // The game's second song, page 2's level: the road's A on page 1 launched
 // the first song's scene; on a copy of the road's save (its first song
 // done, page 2 open and last selected) the carousel opens on page 2, and
 // data/events/game-second-song.events launches page 2's own scene with its
-// own song, on the smallest screen, under its sun's light cycle.  The
-// running count shows in the level,
-// the result on the counter once the flow's leave has started (before its
-// last second hides it); its score is saved as song 2's best, song 1's kept.
+// own song, on the smallest screen, under its sun's light cycle, its
+// camera's image anti-aliased, a moon and a picture screen keeping pace
+// with the camera, a halo over the rider.  The running count shows in the
+// level, the result on the counter once the flow's leave has started
+// (before its last second hides it); its score is saved as song 2's best,
+// song 1's kept.
 // The sound has no clipped sample and stays below 0.94 while the page's
 // preview runs on as the level's intro (8 s, in time with the song); once
 // it is over the song's own clicks (0.3) come 0.4 s apart: 150 a minute,
@@ -300,7 +357,7 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
     const zeruz_test::SharedRun run = zeruz_test::RunPlayerIn(
         dir.Path(), "Game",
         std::string("--frames 2300 --trace-time --events {run}/game-second-song.events --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption +
-            zeruz_test::RoadShots({{zeruz_test::kGameLevelShot, "level.png"}, {zeruz_test::kGameResultShot, "result.png"}}),
+            zeruz_test::RoadShots({{kSecondSongEarlyShot, "early.png"}, {zeruz_test::kGameLevelShot, "level.png"}, {zeruz_test::kGameResultShot, "result.png"}}),
         {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput("game-second-song.events")});
     ASSERT_TRUE(run.Succeeded()) << run.log;
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
@@ -337,6 +394,104 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
         const double lit = 0.25 + std::sqrt(3.0) / 2.0, tintedG = 0.25 + std::sqrt(3.0) / 2.0 * 128.0 / 255.0;
         EXPECT_NEAR(track[1] / double(track[0]), tintedG / lit, 0.03) << x << " " << y;
         EXPECT_NEAR(track[2] / double(track[0]), 0.6 * 0.25 / (0.55 * lit), 0.04) << x << " " << y;
+    }
+    // Its camera's anti-aliasing: the track's right edge against the sky
+    // (blue about 20 on the track, 70 to 110 beside it), a hard step from
+    // one pixel to the next in the un-multisampled image, is blended over
+    // the pixels at the step, so no one pixel's rise in blue holds more
+    // than three quarters of the rise across the edge.
+    for (int y = 110; y <= 140; y += 10)
+    {
+        int edge = 200;
+        for (int x = 200; x < 314; ++x)
+            if (playing.At(x + 1, y)[2] - playing.At(x, y)[2] > playing.At(edge + 1, y)[2] - playing.At(edge, y)[2])
+                edge = x;
+        ASSERT_LT(edge, 306) << y;
+        const int rise = playing.At(edge + 6, y)[2] - playing.At(edge - 5, y)[2], step = playing.At(edge + 1, y)[2] - playing.At(edge, y)[2];
+        ASSERT_GT(rise, 30) << "the edge in row " << y << " at " << edge;
+        EXPECT_LT(step, 0.75 * rise) << "a hard edge in row " << y << " at " << edge;
+    }
+    // The moon keeps its distance: its holder follows the camera, so from
+    // the early shot to the level's (13 s on, the camera turned with the
+    // road) its disc has moved across the screen and kept its size: 3
+    // across 40.3 away under the camera's 60 degree view (155.9 pixels of
+    // focal length), 11.6 pixels wide, 106 pixels of disc at the centre of
+    // the screen and 1 / cos^3 as many where seen at an angle (less its
+    // rim, which the anti-aliasing blends into the sky).  Unfollowed, the
+    // holder stays where it is authored, 40 below the track, and no disc
+    // shows.  It is unlit: green and blue stay 0.95 and 0.6 of red, the
+    // material's own.
+    const zeruz_test::Png early = zeruz_test::ReadPng(run.File("early.png"));
+    ASSERT_TRUE(early.read) << run.log;
+    const MoonDisc earlyMoon = MoonDiscOf(early), levelMoon = MoonDiscOf(playing);
+    EXPECT_GT(earlyMoon.x - levelMoon.x, 60) << "the camera turned";
+    for (const MoonDisc* disc : {&earlyMoon, &levelMoon})
+    {
+        const double focal = 90.0 / std::tan(M_PI / 6.0), radius = focal * 1.5 / 40.3;
+        const double off = std::hypot(disc->x - 159.5, disc->y - 89.5), cosine = std::cos(std::atan(off / focal));
+        const double facing = disc->pixels * cosine * cosine * cosine;
+        EXPECT_GT(facing, 0.7 * M_PI * radius * radius) << disc->pixels << " pixels at " << disc->x << " " << disc->y;
+        EXPECT_LT(facing, 1.15 * M_PI * radius * radius) << disc->pixels << " pixels at " << disc->x << " " << disc->y;
+        EXPECT_NEAR(disc->centre[1] / double(disc->centre[0]), 0.95, 0.03) << disc->x << " " << disc->y;
+        EXPECT_NEAR(disc->centre[2] / double(disc->centre[0]), 0.6, 0.03) << disc->x << " " << disc->y;
+    }
+    // The sky screen beside the moon shows its picture: its texture
+    // applier gives the quad's own material the picture at full brightness
+    // and reveal under a black tint, so its field has the picture's cyan
+    // (0, 180, 220) and its frame the picture's magenta (200, 0, 160), both
+    // dimmed alike by the game view as the moon is: no red in the field and
+    // blue 1.22 of green, no green in the frame and blue 0.8 of red.  The
+    // presenter material alone would draw it white at a quarter under dark
+    // red (191, 64, 64), green and blue a third of red.  On the moon's
+    // holder, 30.5 from the camera along (5, 2, 30), its field of 3 by 2.25
+    // (the frame takes an eighth of each side) faces that line at 30 /
+    // 30.5: 6.75 x (155.9 / 30.5)^2 x 0.984 pixels seen straight ahead,
+    // 1 / cos^3 as many off the view's axis, less the field's rim, which
+    // the anti-aliasing blends into the frame.
+    for (const zeruz_test::Png* shot : {&early, &playing})
+    {
+        const ColourPatch field = ColourPatchOf(*shot, [](const uint8_t* p, int, int) {
+            return p[1] > 30 && p[0] <= 3 && std::abs(p[2] / double(p[1]) - 220.0 / 180.0) < 0.05;
+        });
+        auto magenta = [](const uint8_t* p) { return p[0] > 30 && p[1] <= 3 && std::abs(p[2] / double(p[0]) - 0.8) < 0.05; };
+        const double focal = 90.0 / std::tan(M_PI / 6.0), distance = std::sqrt(5.0 * 5.0 + 2.0 * 2.0 + 30.0 * 30.0);
+        const double ahead = 6.75 * (focal / distance) * (focal / distance) * 30.0 / distance;
+        const double off = std::hypot(field.x - 159.5, field.y - 89.5), cosine = std::cos(std::atan(off / focal));
+        const double facing = field.pixels * cosine * cosine * cosine;
+        EXPECT_GT(facing, 0.6 * ahead) << field.pixels << " pixels at " << field.x << " " << field.y;
+        EXPECT_LT(facing, 1.1 * ahead) << field.pixels << " pixels at " << field.x << " " << field.y;
+        // The frame's sides left and right of the field, 2.6 pixels wide
+        // (its top and bottom, 2 pixels or less seen at an angle, the
+        // anti-aliasing can blend into the sky and the field).
+        for (const int side : {-1, 1})
+        {
+            const ColourPatch frame = ColourPatchOf(*shot, [&](const uint8_t* p, int x, int y) {
+                const double along = side * (x - field.x);
+                return magenta(p) && along > 4.0 && along < 12.0 && std::abs(y - field.y) < 4.0;
+            });
+            EXPECT_GT(frame.pixels, 4) << "its frame beside its field at " << field.x << " " << field.y << " towards " << side;
+        }
+    }
+
+    // The lime halo keeps on the rider's track pose, 2.6 above it: the
+    // camera follows the rider, so 13 s apart, with the moon gone 60
+    // pixels and more across the screen, the halo's disc stands at the
+    // same place and size, above the rider's red jacket.  Unfollowed, it
+    // stays where it is authored, 60 below the track, and no disc shows.
+    // Unlit: red half and blue a tenth of green, the material's own.
+    auto lime = [](const uint8_t* p, int, int) { return p[1] > 60 && std::abs(p[0] / double(p[1]) - 0.5) < 0.06 && p[2] < 0.2 * p[1]; };
+    auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
+    const ColourPatch earlyHalo = ColourPatchOf(early, lime), levelHalo = ColourPatchOf(playing, lime);
+    EXPECT_GT(earlyHalo.pixels, 30) << "the halo early";
+    EXPECT_NEAR(levelHalo.pixels, earlyHalo.pixels, 0.25 * earlyHalo.pixels) << "its size";
+    EXPECT_LT(std::hypot(levelHalo.x - earlyHalo.x, levelHalo.y - earlyHalo.y), 6.0)
+        << earlyHalo.x << " " << earlyHalo.y << " then " << levelHalo.x << " " << levelHalo.y;
+    for (const auto& [shot, halo] : {std::pair{&early, earlyHalo}, std::pair{&playing, levelHalo}})
+    {
+        const ColourPatch rider = ColourPatchOf(*shot, jacket);
+        ASSERT_GT(rider.pixels, 100) << "the rider's jacket";
+        EXPECT_LT(std::abs(halo.x - rider.x), 30.0) << halo.x << " over " << rider.x;
+        EXPECT_LT(halo.y + 15.0, rider.y) << halo.y << " over " << rider.y;
     }
 
     const SoxStats stats = StatsOf(run.File("out.wav"), dir);

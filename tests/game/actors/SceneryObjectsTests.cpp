@@ -234,7 +234,19 @@ TEST_F(SceneryObjects, ParticleStepperAdvancesByTheTickAndKeepsItsRestartWhileIn
 
 TEST_F(SceneryObjects, PivotFollowerCopiesOnlyThePivotsLocalPosition)
 {
+    Ref<CameraPivotFollower> follower = Component<CameraPivotFollower>("Follower");
+    Ref<Z::Transform> t = follower->get_transform();
+    // Before the session has a runner, and with a runner before it has its
+    // camera, the follower stays where it was authored.
+    Services::GetSession(false)->m_hRunner = nullptr;
+    t->set_localPosition(Z::Vector3(0, -40, 0));
+    follower->Follow();
+    ExpectVector(t->get_localPosition(), Z::Vector3(0, -40, 0), "no runner");
     Ref<LevelRunner> runner = Component<LevelRunner>("Runner");
+    Services::GetSession(false)->m_hRunner = runner;
+    follower->Follow();
+    ExpectVector(t->get_localPosition(), Z::Vector3(0, -40, 0), "no camera");
+
     Ref<Z::GameObject> view = rt::New<Z::GameObject>(Str(GameCamera::kCameraObjectName));
     runner->m_hCamera = rt::New<GameCamera>(runner, view);
     if (runner->m_hCamera->m_hCameraNode == nullptr)
@@ -242,7 +254,6 @@ TEST_F(SceneryObjects, PivotFollowerCopiesOnlyThePivotsLocalPosition)
         runner->m_hCamera->m_hCameraNode = rt::New<SceneNode>();
         runner->m_hCamera->m_hCameraNode->m_hTransform = rt::New<Z::GameObject>(Str("Pivot"))->get_transform();
     }
-    Services::GetSession(false)->m_hRunner = runner;
     Ref<Z::Transform> pivot = Services::GetSession(false)->GetCameraPivot();
     ASSERT_TRUE(pivot != nullptr);
     Ref<Z::Transform> pivotParent = rt::New<Z::GameObject>(Str("PivotParent"))->get_transform();
@@ -251,8 +262,6 @@ TEST_F(SceneryObjects, PivotFollowerCopiesOnlyThePivotsLocalPosition)
     pivot->set_localPosition(Z::Vector3(1, 2, 3));
     pivot->set_localRotation(Z::Quaternion::Euler(0, 45, 0));
 
-    Ref<CameraPivotFollower> follower = Component<CameraPivotFollower>("Follower");
-    Ref<Z::Transform> t = follower->get_transform();
     t->set_localScale(Z::Vector3(3, 3, 3));
     t->set_localRotation(Z::Quaternion::Euler(10, 0, 0));
     follower->Follow();
