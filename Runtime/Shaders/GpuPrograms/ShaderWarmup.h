@@ -5,6 +5,7 @@
 // Thread rule: main thread, outside rendering (between frames or at load).
 #pragma once
 #include <optional>
+#include <vector>
 
 #include "Runtime/Camera/CameraUtil.h"
 
@@ -27,6 +28,41 @@ int WarmupShaderPass(const Shader& shader, ParsedPass& pass, PassApplyContext& c
 // Every variant of every loaded shader, each distinct pass and program once,
 // with the console summary "Shader warmup: N shaders M combinations T.TTTs".
 void WarmupAllShaders();
+
+// The same warm-up spread over calls, so that a loading screen keeps its
+// frames short: the first step lists the loaded shaders' passes and
+// variants, each step draws them in order until its time is spent (at
+// least one a step), and the last prints the summary, its time the sum of
+// the steps'.  A pass whose shader went away between steps is skipped.
+class ShaderWarmupRun
+{
+public:
+    ShaderWarmupRun() = default;
+    ~ShaderWarmupRun();
+    ShaderWarmupRun(const ShaderWarmupRun&) = delete;
+    ShaderWarmupRun& operator=(const ShaderWarmupRun&) = delete;
+
+    // True once nothing is left (also when nothing can be drawn); the run
+    // is then empty again, and a further step starts a new one.
+    bool Step(double budgetSeconds);
+
+private:
+    struct Item
+    {
+        int shader;
+        ParsedPass* pass;
+        int variant;
+    };
+    void Collect();
+    void Clear();
+
+    bool m_Collected = false;
+    size_t m_Next = 0;
+    int m_Shaders = 0;
+    int m_Combinations = 0;
+    double m_Seconds = 0.0;
+    std::vector<Item> m_Items;
+};
 
 // The frame and matrices a warm-up draws in: a frame is begun when the
 // device is outside one (and ended again), the full-screen orthographic
