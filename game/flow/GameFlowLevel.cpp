@@ -237,7 +237,9 @@ bool GameFlowController::UpdateLevelLoading(bool active)
         switch (m_iWarmupStep)
         {
         case 2:
-            Z::Shader::WarmupAllShaders();
+            // The step repeats until every shader is warmed.
+            if (!Z::Shader::WarmupAllShadersStep(kWarmupStepSeconds))
+                --m_iWarmupStep;
             break;
         case 4:
             if (PlatformServices& platform = PlatformServices::GetInstance(); platform.IsStarted() && platform.GetCloud() != nullptr)

@@ -220,8 +220,13 @@ bool ShaderWarmupRun::Step(double budgetSeconds)
         Collect();
     PassApplyContext context = GetDefaultPassContext();
     int lastShader = 0;
+    // The step's first program also waits for a threaded device to finish
+    // the frames queued before it: the budget counts from its end.
+    double budgetStart = -1.0;
     while (m_Next < m_Items.size())
     {
+        if (budgetStart >= 0.0 && GetTimeSinceStartup() - budgetStart >= budgetSeconds)
+            break;
         const Item& item = m_Items[m_Next++];
         Shader* shader = dynamic_cast<Shader*>(InstanceIDToObject(item.shader));
         const ParsedProgram* driving = DrivingProgram(*item.pass);
@@ -235,8 +240,8 @@ bool ShaderWarmupRun::Step(double budgetSeconds)
         }
         context.keywords = driving->GetVariant(static_cast<size_t>(item.variant))->keywords;
         m_Combinations += WarmupShaderPass(*shader, *item.pass, context, buffer);
-        if (GetTimeSinceStartup() - start >= budgetSeconds)
-            break;
+        if (budgetStart < 0.0)
+            budgetStart = GetTimeSinceStartup();
     }
     m_Seconds += GetTimeSinceStartup() - start;
     if (m_Next < m_Items.size())

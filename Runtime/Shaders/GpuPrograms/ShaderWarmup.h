@@ -32,8 +32,10 @@ void WarmupAllShaders();
 // The same warm-up spread over calls, so that a loading screen keeps its
 // frames short: the first step lists the loaded shaders' passes and
 // variants, each step draws them in order until its time is spent (at
-// least one a step), and the last prints the summary, its time the sum of
-// the steps'.  A pass whose shader went away between steps is skipped.
+// least one a step; the time counts from the end of the first, which on a
+// threaded device also waits for the frames queued before it), and the
+// last prints the summary, its time the sum of the steps'.  A pass whose
+// shader went away between steps is skipped.
 class ShaderWarmupRun
 {
 public:

@@ -46,6 +46,11 @@ void Shader::WarmupAllShaders()
     ZERUZ_INTERNAL_CALL(void(), "ZeruzEngine.Shader::WarmupAllShaders()")();
 }
 
+bool Shader::WarmupAllShadersStep(float seconds)
+{
+    return ZERUZ_INTERNAL_CALL(int32_t(float), "ZeruzEngine.Shader::WarmupAllShadersStep(System.Single)")(seconds) != 0;
+}
+
 void Shader::SetGlobalFloatImpl(int32_t name, float value)
 {
     ZERUZ_INTERNAL_CALL(GlobalFloatFn, "ZeruzEngine.Shader::SetGlobalFloatImpl(System.Int32,System.Single)")(name, value);

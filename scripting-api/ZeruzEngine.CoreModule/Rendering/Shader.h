@@ -22,6 +22,9 @@ struct Shader : Object
     static void DisableKeyword(Ref<System::String> keyword);
     // Prepares the programs of every loaded shader.
     static void WarmupAllShaders();
+    // The same warm-up, as much as fits the seconds given (at least one
+    // program) a call; true once every shader is warmed.
+    static bool WarmupAllShadersStep(float seconds);
 
     static void SetGlobalFloatImpl(int32_t name, float value);
     static void SetGlobalFloat(int32_t nameID, float value) { SetGlobalFloatImpl(nameID, value); }
@@ -59,6 +62,7 @@ struct Shader : Object
         b.Method<&Shader::EnableKeyword>("EnableKeyword");
         b.Method<&Shader::DisableKeyword>("DisableKeyword");
         b.Method<&Shader::WarmupAllShaders>("WarmupAllShaders");
+        b.Method<&Shader::WarmupAllShadersStep>("WarmupAllShadersStep");
     }
 };
 }  // namespace ZeruzEngine
