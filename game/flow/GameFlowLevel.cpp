@@ -238,7 +238,7 @@ bool GameFlowController::UpdateLevelLoading(bool active)
         {
         case 2:
             // The step repeats until every shader is warmed.
-            if (!Z::Shader::WarmupAllShadersStep(kWarmupStepSeconds))
+            if (!Z::Shader::WarmupAllShadersStep(kWarmupStepPrograms))
                 --m_iWarmupStep;
             break;
         case 4:

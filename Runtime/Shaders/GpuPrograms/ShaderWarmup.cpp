@@ -141,7 +141,7 @@ WarmupScope::~WarmupScope()
 void WarmupAllShaders()
 {
     ShaderWarmupRun run;
-    run.Step(std::numeric_limits<double>::infinity());
+    run.Step(std::numeric_limits<size_t>::max());
 }
 
 ShaderWarmupRun::~ShaderWarmupRun()
@@ -203,7 +203,7 @@ void ShaderWarmupRun::Collect()
     m_Collected = true;
 }
 
-bool ShaderWarmupRun::Step(double budgetSeconds)
+bool ShaderWarmupRun::Step(size_t programs)
 {
     if (!IsGfxDeviceCreated())
         return true;
@@ -220,13 +220,9 @@ bool ShaderWarmupRun::Step(double budgetSeconds)
         Collect();
     PassApplyContext context = GetDefaultPassContext();
     int lastShader = 0;
-    // The step's first program also waits for a threaded device to finish
-    // the frames queued before it: the budget counts from its end.
-    double budgetStart = -1.0;
-    while (m_Next < m_Items.size())
+    size_t warmed = 0;
+    while (m_Next < m_Items.size() && warmed < std::max<size_t>(programs, 1))
     {
-        if (budgetStart >= 0.0 && GetTimeSinceStartup() - budgetStart >= budgetSeconds)
-            break;
         const Item& item = m_Items[m_Next++];
         Shader* shader = dynamic_cast<Shader*>(InstanceIDToObject(item.shader));
         const ParsedProgram* driving = DrivingProgram(*item.pass);
@@ -240,8 +236,7 @@ bool ShaderWarmupRun::Step(double budgetSeconds)
         }
         context.keywords = driving->GetVariant(static_cast<size_t>(item.variant))->keywords;
         m_Combinations += WarmupShaderPass(*shader, *item.pass, context, buffer);
-        if (budgetStart < 0.0)
-            budgetStart = GetTimeSinceStartup();
+        ++warmed;
     }
     m_Seconds += GetTimeSinceStartup() - start;
     if (m_Next < m_Items.size())

@@ -31,11 +31,10 @@ void WarmupAllShaders();
 
 // The same warm-up spread over calls, so that a loading screen keeps its
 // frames short: the first step lists the loaded shaders' passes and
-// variants, each step draws them in order until its time is spent (at
-// least one a step; the time counts from the end of the first, which on a
-// threaded device also waits for the frames queued before it), and the
-// last prints the summary, its time the sum of the steps'.  A pass whose
-// shader went away between steps is skipped.
+// variants, each step draws the next few of them in order, and the last
+// prints the summary, its time the sum of the steps'.  The steps count
+// programs, not time, so that a run takes the same frames on every
+// machine.  A pass whose shader went away between steps is skipped.
 class ShaderWarmupRun
 {
 public:
@@ -44,9 +43,10 @@ public:
     ShaderWarmupRun(const ShaderWarmupRun&) = delete;
     ShaderWarmupRun& operator=(const ShaderWarmupRun&) = delete;
 
-    // True once nothing is left (also when nothing can be drawn); the run
-    // is then empty again, and a further step starts a new one.
-    bool Step(double budgetSeconds);
+    // Warms up to that many programs (at least one).  True once nothing is
+    // left (also when nothing can be drawn); the run is then empty again,
+    // and a further step starts a new one.
+    bool Step(size_t programs);
 
 private:
     struct Item

@@ -1,6 +1,8 @@
 // The shader asset's internal calls: finding a shader by name through the
 // shader name registry, whether a shader runs on this device, and the
 // warm-up of every loaded shader at once or a step at a time.
+#include <algorithm>
+
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GpuPrograms/ShaderWarmup.h"
@@ -38,11 +40,11 @@ void Shader_WarmupAllShaders()
 // and gone once it has warmed everything.
 ShaderWarmupRun* s_WarmupRun = nullptr;
 
-int32_t Shader_WarmupAllShadersStep(float budgetSeconds)
+int32_t Shader_WarmupAllShadersStep(int32_t programs)
 {
     if (s_WarmupRun == nullptr)
         s_WarmupRun = new ShaderWarmupRun();
-    if (!s_WarmupRun->Step(budgetSeconds))
+    if (!s_WarmupRun->Step(static_cast<size_t>(std::max(programs, 1))))
         return 0;
     delete s_WarmupRun;
     s_WarmupRun = nullptr;

@@ -22,9 +22,9 @@ struct Shader : Object
     static void DisableKeyword(Ref<System::String> keyword);
     // Prepares the programs of every loaded shader.
     static void WarmupAllShaders();
-    // The same warm-up, as much as fits the seconds given (at least one
-    // program) a call; true once every shader is warmed.
-    static bool WarmupAllShadersStep(float seconds);
+    // The same warm-up, at most that many programs (at least one) a call;
+    // true once every shader is warmed.
+    static bool WarmupAllShadersStep(int32_t programs);
 
     static void SetGlobalFloatImpl(int32_t name, float value);
     static void SetGlobalFloat(int32_t nameID, float value) { SetGlobalFloatImpl(nameID, value); }

@@ -230,12 +230,13 @@ TEST_F(WarmupTest, AStepwiseRunWarmsWhatOneRunDoesAtLeastOneProgramAStepAndPrint
 
     OutputCapture output;
     ShaderWarmupRun run;
-    // No time at all: one program a step, each in a frame of its own.
+    // One program a step (none asked for counts as one), each in a frame
+    // of its own.
     std::vector<bool> done;
     std::vector<int> draws, frames;
     for (int i = 0; i < 8 && (done.empty() || !done.back()); ++i)
     {
-        done.push_back(run.Step(0.0));
+        done.push_back(run.Step(i % 2));
         draws.push_back(Count("DrawBuffers"));
         frames.push_back(Count("BeginFrame"));
     }
@@ -248,10 +249,10 @@ TEST_F(WarmupTest, AStepwiseRunWarmsWhatOneRunDoesAtLeastOneProgramAStepAndPrint
     for (size_t i = 0; i < cf->GetVariantCount(); ++i)
         EXPECT_NE(cf->GetVariant(i)->GetGpuProgram(), nullptr) << i;
 
-    // Time enough: the whole run in one step, as the one-call warm-up.
+    // Enough programs: the whole run in one step, as the one-call warm-up.
     device.ClearCallLog();
     OutputCapture again;
-    EXPECT_TRUE(run.Step(60.0)) << "a finished run starts over";
+    EXPECT_TRUE(run.Step(4)) << "a finished run starts over";
     EXPECT_EQ(Count("DrawBuffers"), 4);
     EXPECT_EQ(again.console.substr(0, 40), "Shader warmup: 4 shaders 5 combinations ");
 }
@@ -268,13 +269,13 @@ TEST_F(WarmupTest, AStepwiseRunSkipsTheProgramsOfAShaderDestroyedBetweenItsSteps
 
     OutputCapture output;
     ShaderWarmupRun run;
-    ASSERT_FALSE(run.Step(0.0));
+    ASSERT_FALSE(run.Step(1));
     EXPECT_EQ(Count("DrawBuffers"), 1);
     // The run holds the passes it listed, so the shader's runtime form
     // going with it leaves nothing dangling (the sanitizer build sees it).
     owned.erase(std::find(owned.begin(), owned.end(), shader));
     DestroySingleObject(shader);
-    EXPECT_TRUE(run.Step(0.0));
+    EXPECT_TRUE(run.Step(1));
     EXPECT_EQ(Count("DrawBuffers"), 1) << "the destroyed shader's other variants are skipped";
     EXPECT_EQ(output.console.substr(0, 40), "Shader warmup: 1 shaders 1 combinations ");
 }
