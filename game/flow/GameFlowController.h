@@ -539,11 +539,6 @@ struct GameFlowController : GameSessionState
     // Frames a loaded scene may stand without its runner registering
     // before the launch counts as failed.
     static constexpr int32_t kRunnerWaitFrames = 120;
-    // The shader warm-up's share of each loading frame, in programs: on a
-    // device that compiles slowly the warm-up takes as many frames as it
-    // needs instead of one that freezes the loading screen, and the same
-    // frames on every run.
-    static constexpr int32_t kWarmupStepPrograms = 6;
     void BeginLevel(Ref<MusicTrackPlayer> player, Ref<List<Ref<LevelSectionEntry>>> specs);
     bool UpdateLevelLoading(bool active);
     float GetLoadProgress();

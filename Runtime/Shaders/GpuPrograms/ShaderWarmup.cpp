@@ -205,6 +205,16 @@ void ShaderWarmupRun::Collect()
 
 bool ShaderWarmupRun::Step(size_t programs)
 {
+    return Run(programs, 0);
+}
+
+bool ShaderWarmupRun::StepShare(int callsLeft)
+{
+    return Run(0, std::max(callsLeft, 1));
+}
+
+bool ShaderWarmupRun::Run(size_t programs, int callsLeft)
+{
     if (!IsGfxDeviceCreated())
         return true;
     GfxDevice& device = GetGfxDevice();
@@ -220,6 +230,9 @@ bool ShaderWarmupRun::Step(size_t programs)
         Collect();
     PassApplyContext context = GetDefaultPassContext();
     int lastShader = 0;
+    // A share of what is left: the last call takes all of it.
+    if (callsLeft > 0)
+        programs = (m_Items.size() - m_Next + static_cast<size_t>(callsLeft) - 1) / static_cast<size_t>(callsLeft);
     size_t warmed = 0;
     while (m_Next < m_Items.size() && warmed < std::max<size_t>(programs, 1))
     {

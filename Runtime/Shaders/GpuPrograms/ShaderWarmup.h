@@ -47,6 +47,9 @@ public:
     // left (also when nothing can be drawn); the run is then empty again,
     // and a further step starts a new one.
     bool Step(size_t programs);
+    // Warms an even share of what is left over the calls left, this one
+    // counted: with one call left, all of it.
+    bool StepShare(int callsLeft);
 
 private:
     struct Item
@@ -55,6 +58,7 @@ private:
         ParsedPass* pass;
         int variant;
     };
+    bool Run(size_t programs, int callsLeft);
     void Collect();
     void Clear();
 

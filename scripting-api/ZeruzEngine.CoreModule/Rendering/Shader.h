@@ -22,9 +22,10 @@ struct Shader : Object
     static void DisableKeyword(Ref<System::String> keyword);
     // Prepares the programs of every loaded shader.
     static void WarmupAllShaders();
-    // The same warm-up, at most that many programs (at least one) a call;
+    // The same warm-up spread over calls: an even share of what is left
+    // over the calls left, this one counted (with one left, all of it);
     // true once every shader is warmed.
-    static bool WarmupAllShadersStep(int32_t programs);
+    static bool WarmupAllShadersStep(int32_t callsLeft);
 
     static void SetGlobalFloatImpl(int32_t name, float value);
     static void SetGlobalFloat(int32_t nameID, float value) { SetGlobalFloatImpl(nameID, value); }

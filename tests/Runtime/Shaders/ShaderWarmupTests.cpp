@@ -205,7 +205,7 @@ TEST_F(WarmupTest, TheSummaryCountsPassesWithoutProgramsOnceAndSharedPassesAndPr
     EXPECT_EQ(Count("DrawBuffers"), 4);
 }
 
-TEST_F(WarmupTest, AStepwiseRunWarmsWhatOneRunDoesAtLeastOneProgramAStepAndPrintsOnceAtTheEnd)
+TEST_F(WarmupTest, AStepwiseRunWarmsWhatOneRunDoesInStepsOfProgramsOrSharesOfTheRestAndPrintsOnceAtTheEnd)
 {
     // As above: B's shared pass (1 draw), C driven by its 3 fragment
     // variants, A's pass without programs (1, nothing drawn) and D's warmed
@@ -255,6 +255,18 @@ TEST_F(WarmupTest, AStepwiseRunWarmsWhatOneRunDoesAtLeastOneProgramAStepAndPrint
     EXPECT_TRUE(run.Step(4)) << "a finished run starts over";
     EXPECT_EQ(Count("DrawBuffers"), 4);
     EXPECT_EQ(again.console.substr(0, 40), "Shader warmup: 4 shaders 5 combinations ");
+
+    // Shared over three calls: 2 of the 4, then 1 of 2, then the last.
+    device.ClearCallLog();
+    OutputCapture spread;
+    std::vector<int> shares;
+    for (int left = 3; left >= 1; --left)
+    {
+        EXPECT_EQ(run.StepShare(left), left == 1) << left;
+        shares.push_back(Count("DrawBuffers"));
+    }
+    EXPECT_EQ(shares, (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(spread.console.substr(0, 40), "Shader warmup: 4 shaders 5 combinations ");
 }
 
 TEST_F(WarmupTest, AStepwiseRunSkipsTheProgramsOfAShaderDestroyedBetweenItsSteps)
