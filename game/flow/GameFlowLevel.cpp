@@ -236,8 +236,16 @@ bool GameFlowController::UpdateLevelLoading(bool active)
     case 6:
         switch (m_iWarmupStep)
         {
+        case 0:
+        case 1:
         case 2:
-            Z::Shader::WarmupAllShaders();
+        case 3:
+        case 5:
+        case 7:
+            // The shader warm-up is shared among the steps that have nothing
+            // else to do, so that no loading frame holds all of it and the
+            // load takes the frames it always took; step 7 warms what is left.
+            Z::Shader::WarmupAllShadersStep(m_iWarmupStep < 4 ? 6 - m_iWarmupStep : m_iWarmupStep == 5 ? 2 : 1);
             break;
         case 4:
             if (PlatformServices& platform = PlatformServices::GetInstance(); platform.IsStarted() && platform.GetCloud() != nullptr)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -139,21 +140,34 @@ WarmupScope::~WarmupScope()
 
 void WarmupAllShaders()
 {
-    if (!IsGfxDeviceCreated())
-        return;
-    GfxDevice& device = GetGfxDevice();
-    const double start = GetTimeSinceStartup();
-    WarmupScope scope(device);
-    if (!scope.IsValid() || scope.Geometry() == nullptr)
-        return;
-    DynamicVBO& buffer = *scope.Geometry();
+    ShaderWarmupRun run;
+    run.Step(std::numeric_limits<size_t>::max());
+}
 
+ShaderWarmupRun::~ShaderWarmupRun()
+{
+    Clear();
+}
+
+void ShaderWarmupRun::Clear()
+{
+    for (Item& item : m_Items)
+        item.pass->Release();
+    m_Items.clear();
+    m_Next = 0;
+    m_Collected = false;
+    m_Shaders = 0;
+    m_Combinations = 0;
+    m_Seconds = 0.0;
+}
+
+void ShaderWarmupRun::Collect()
+{
     std::vector<Object*> objects;
     Object::FindObjectsOfType(TypeOf<Shader>(), objects);
     // Subshaders and shaders share passes and programs: each is warmed once.
     std::set<const ParsedPass*> warmedPasses;
     std::set<const ParsedProgram*> warmedPrograms;
-    int shaders = 0, combinations = 0;
     for (Object* object : objects)
     {
         Shader* shader = static_cast<Shader*>(object);
@@ -161,8 +175,7 @@ void WarmupAllShaders()
         const ParsedShader* parsed = shader->GetParsedShader();
         if (parsed == nullptr)
             continue;
-        ++shaders;
-        PassApplyContext context = GetDefaultPassContext();
+        ++m_Shaders;
         for (const ParsedSubShader* sub : parsed->subShaders)
         {
             if (sub == nullptr)
@@ -174,18 +187,74 @@ void WarmupAllShaders()
                 const ParsedProgram* driving = DrivingProgram(*pass);
                 if (driving == nullptr)
                 {
-                    combinations += 1;
+                    m_Combinations += 1;
                     continue;
                 }
                 if (!warmedPrograms.insert(driving).second)
                     continue;
                 for (size_t i = 0; i < driving->GetVariantCount(); ++i)
                 {
-                    context.keywords = driving->GetVariant(i)->keywords;
-                    combinations += WarmupShaderPass(*shader, *pass, context, buffer);
+                    pass->Retain();
+                    m_Items.push_back(Item{shader->GetInstanceID(), pass, static_cast<int>(i)});
                 }
             }
         }
     }
-    PrintConsole("Shader warmup: %i shaders %i combinations %.3fs\n", shaders, combinations, GetTimeSinceStartup() - start);
+    m_Collected = true;
+}
+
+bool ShaderWarmupRun::Step(size_t programs)
+{
+    return Run(programs, 0);
+}
+
+bool ShaderWarmupRun::StepShare(int callsLeft)
+{
+    return Run(0, std::max(callsLeft, 1));
+}
+
+bool ShaderWarmupRun::Run(size_t programs, int callsLeft)
+{
+    if (!IsGfxDeviceCreated())
+        return true;
+    GfxDevice& device = GetGfxDevice();
+    const double start = GetTimeSinceStartup();
+    WarmupScope scope(device);
+    if (!scope.IsValid() || scope.Geometry() == nullptr)
+    {
+        Clear();
+        return true;
+    }
+    DynamicVBO& buffer = *scope.Geometry();
+    if (!m_Collected)
+        Collect();
+    PassApplyContext context = GetDefaultPassContext();
+    int lastShader = 0;
+    // A share of what is left: the last call takes all of it.
+    if (callsLeft > 0)
+        programs = (m_Items.size() - m_Next + static_cast<size_t>(callsLeft) - 1) / static_cast<size_t>(callsLeft);
+    size_t warmed = 0;
+    while (m_Next < m_Items.size() && warmed < std::max<size_t>(programs, 1))
+    {
+        const Item& item = m_Items[m_Next++];
+        Shader* shader = dynamic_cast<Shader*>(InstanceIDToObject(item.shader));
+        const ParsedProgram* driving = DrivingProgram(*item.pass);
+        if (shader == nullptr || driving == nullptr || static_cast<size_t>(item.variant) >= driving->GetVariantCount())
+            continue;
+        // Each shader's passes start from a fresh context.
+        if (item.shader != lastShader)
+        {
+            context = GetDefaultPassContext();
+            lastShader = item.shader;
+        }
+        context.keywords = driving->GetVariant(static_cast<size_t>(item.variant))->keywords;
+        m_Combinations += WarmupShaderPass(*shader, *item.pass, context, buffer);
+        ++warmed;
+    }
+    m_Seconds += GetTimeSinceStartup() - start;
+    if (m_Next < m_Items.size())
+        return false;
+    PrintConsole("Shader warmup: %i shaders %i combinations %.3fs\n", m_Shaders, m_Combinations, m_Seconds);
+    Clear();
+    return true;
 }

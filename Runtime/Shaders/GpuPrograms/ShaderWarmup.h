@@ -5,6 +5,7 @@
 // Thread rule: main thread, outside rendering (between frames or at load).
 #pragma once
 #include <optional>
+#include <vector>
 
 #include "Runtime/Camera/CameraUtil.h"
 
@@ -27,6 +28,47 @@ int WarmupShaderPass(const Shader& shader, ParsedPass& pass, PassApplyContext& c
 // Every variant of every loaded shader, each distinct pass and program once,
 // with the console summary "Shader warmup: N shaders M combinations T.TTTs".
 void WarmupAllShaders();
+
+// The same warm-up spread over calls, so that a loading screen keeps its
+// frames short: the first step lists the loaded shaders' passes and
+// variants, each step draws the next few of them in order, and the last
+// prints the summary, its time the sum of the steps'.  The steps count
+// programs, not time, so that a run takes the same frames on every
+// machine.  A pass whose shader went away between steps is skipped.
+class ShaderWarmupRun
+{
+public:
+    ShaderWarmupRun() = default;
+    ~ShaderWarmupRun();
+    ShaderWarmupRun(const ShaderWarmupRun&) = delete;
+    ShaderWarmupRun& operator=(const ShaderWarmupRun&) = delete;
+
+    // Warms up to that many programs (at least one).  True once nothing is
+    // left (also when nothing can be drawn); the run is then empty again,
+    // and a further step starts a new one.
+    bool Step(size_t programs);
+    // Warms an even share of what is left over the calls left, this one
+    // counted: with one call left, all of it.
+    bool StepShare(int callsLeft);
+
+private:
+    struct Item
+    {
+        int shader;
+        ParsedPass* pass;
+        int variant;
+    };
+    bool Run(size_t programs, int callsLeft);
+    void Collect();
+    void Clear();
+
+    bool m_Collected = false;
+    size_t m_Next = 0;
+    int m_Shaders = 0;
+    int m_Combinations = 0;
+    double m_Seconds = 0.0;
+    std::vector<Item> m_Items;
+};
 
 // The frame and matrices a warm-up draws in: a frame is begun when the
 // device is outside one (and ended again), the full-screen orthographic

@@ -46,6 +46,11 @@ void Shader::WarmupAllShaders()
     ZERUZ_INTERNAL_CALL(void(), "ZeruzEngine.Shader::WarmupAllShaders()")();
 }
 
+bool Shader::WarmupAllShadersStep(int32_t callsLeft)
+{
+    return ZERUZ_INTERNAL_CALL(int32_t(int32_t), "ZeruzEngine.Shader::WarmupAllShadersStep(System.Int32)")(callsLeft) != 0;
+}
+
 void Shader::SetGlobalFloatImpl(int32_t name, float value)
 {
     ZERUZ_INTERNAL_CALL(GlobalFloatFn, "ZeruzEngine.Shader::SetGlobalFloatImpl(System.Int32,System.Single)")(name, value);

@@ -22,6 +22,10 @@ struct Shader : Object
     static void DisableKeyword(Ref<System::String> keyword);
     // Prepares the programs of every loaded shader.
     static void WarmupAllShaders();
+    // The same warm-up spread over calls: an even share of what is left
+    // over the calls left, this one counted (with one left, all of it);
+    // true once every shader is warmed.
+    static bool WarmupAllShadersStep(int32_t callsLeft);
 
     static void SetGlobalFloatImpl(int32_t name, float value);
     static void SetGlobalFloat(int32_t nameID, float value) { SetGlobalFloatImpl(nameID, value); }
@@ -59,6 +63,7 @@ struct Shader : Object
         b.Method<&Shader::EnableKeyword>("EnableKeyword");
         b.Method<&Shader::DisableKeyword>("DisableKeyword");
         b.Method<&Shader::WarmupAllShaders>("WarmupAllShaders");
+        b.Method<&Shader::WarmupAllShadersStep>("WarmupAllShadersStep");
     }
 };
 }  // namespace ZeruzEngine

@@ -102,7 +102,7 @@ TEST(InternalCallList, ProgramRegistersExactlyTheGoldenNames)
 {
     const std::vector<std::string> golden = ReadNameList("InternalCallNames.txt");
     const std::vector<std::string> pending = ReadNameList("InternalCallsNotYetBound.txt");
-    ASSERT_EQ(golden.size(), 872u);
+    ASSERT_EQ(golden.size(), 873u);
 
     RegisterAllInternalCalls();
     std::vector<std::string> table;

@@ -205,6 +205,93 @@ TEST_F(WarmupTest, TheSummaryCountsPassesWithoutProgramsOnceAndSharedPassesAndPr
     EXPECT_EQ(Count("DrawBuffers"), 4);
 }
 
+TEST_F(WarmupTest, AStepwiseRunWarmsWhatOneRunDoesInStepsOfProgramsOrSharesOfTheRestAndPrintsOnceAtTheEnd)
+{
+    // As above: B's shared pass (1 draw), C driven by its 3 fragment
+    // variants, A's pass without programs (1, nothing drawn) and D's warmed
+    // program (none).
+    ParsedPass* empty = Pass(nullptr, nullptr);
+    Make({{empty}});
+    ParsedProgram* bv = Program(1, Sets(1));
+    ParsedProgram* bf = Program(2, Sets(1));
+    ParsedPass* shared = Pass(bv, bf);
+    Make({{shared}, {shared}});
+    ParsedProgram* cv = Program(1, Sets(8));
+    ParsedProgram* cf = Program(2, Sets(3));
+    ParsedPass* c = Pass(cv, cf);
+    Make({{c}});
+    ParsedProgram* dv = Program(1, Sets(8));
+    ParsedPass* d = Pass(dv, cf);
+    Make({{d}});
+    for (ParsedProgram* p : {bv, bf, cv, cf, dv})
+        Drop(p);
+    for (ParsedPass* p : {empty, shared, c, d})
+        p->Release();
+
+    OutputCapture output;
+    ShaderWarmupRun run;
+    // One program a step (none asked for counts as one), each in a frame
+    // of its own.
+    std::vector<bool> done;
+    std::vector<int> draws, frames;
+    for (int i = 0; i < 8 && (done.empty() || !done.back()); ++i)
+    {
+        done.push_back(run.Step(i % 2));
+        draws.push_back(Count("DrawBuffers"));
+        frames.push_back(Count("BeginFrame"));
+    }
+    EXPECT_EQ(done, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(draws, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 4}));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(output.console, m, std::regex(R"(Shader warmup: 4 shaders 5 combinations (\d+\.\d{3})s\n)")))
+        << output.console;
+    for (size_t i = 0; i < cf->GetVariantCount(); ++i)
+        EXPECT_NE(cf->GetVariant(i)->GetGpuProgram(), nullptr) << i;
+
+    // Enough programs: the whole run in one step, as the one-call warm-up.
+    device.ClearCallLog();
+    OutputCapture again;
+    EXPECT_TRUE(run.Step(4)) << "a finished run starts over";
+    EXPECT_EQ(Count("DrawBuffers"), 4);
+    EXPECT_EQ(again.console.substr(0, 40), "Shader warmup: 4 shaders 5 combinations ");
+
+    // Shared over three calls: 2 of the 4, then 1 of 2, then the last.
+    device.ClearCallLog();
+    OutputCapture spread;
+    std::vector<int> shares;
+    for (int left = 3; left >= 1; --left)
+    {
+        EXPECT_EQ(run.StepShare(left), left == 1) << left;
+        shares.push_back(Count("DrawBuffers"));
+    }
+    EXPECT_EQ(shares, (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(spread.console.substr(0, 40), "Shader warmup: 4 shaders 5 combinations ");
+}
+
+TEST_F(WarmupTest, AStepwiseRunSkipsTheProgramsOfAShaderDestroyedBetweenItsSteps)
+{
+    ParsedProgram* vertex = Program(1, Sets(3));
+    ParsedProgram* fragment = Program(2, Sets(3));
+    ParsedPass* pass = Pass(vertex, fragment);
+    Shader* shader = Make({{pass}});
+    pass->Release();
+    Drop(vertex);
+    Drop(fragment);
+
+    OutputCapture output;
+    ShaderWarmupRun run;
+    ASSERT_FALSE(run.Step(1));
+    EXPECT_EQ(Count("DrawBuffers"), 1);
+    // The run holds the passes it listed, so the shader's runtime form
+    // going with it leaves nothing dangling (the sanitizer build sees it).
+    owned.erase(std::find(owned.begin(), owned.end(), shader));
+    DestroySingleObject(shader);
+    EXPECT_TRUE(run.Step(1));
+    EXPECT_EQ(Count("DrawBuffers"), 1) << "the destroyed shader's other variants are skipped";
+    EXPECT_EQ(output.console.substr(0, 40), "Shader warmup: 1 shaders 1 combinations ");
+}
+
 TEST_F(WarmupTest, TheStageWithFewerVariantsDrivesAndEachOfItsVariantsGetsAProgram)
 {
     ParsedProgram* vertex = Program(1, Sets(8));
