@@ -452,7 +452,8 @@ TEST_F(ObjectApi, AddAndGetComponentsByTypeAndByName)
     EXPECT_EQ(stats->get_gameObject().Get(), go.Get());
     EXPECT_EQ(stats->get_transform().Get(), go->get_transform().Get());
     EXPECT_EQ(Text(stats->GetScriptClassName()), "Stats");
-    EXPECT_EQ(Text(stats->ToString()), "Holder (Stats)");
+    // A script object names its class with the class's namespace.
+    EXPECT_EQ(Text(stats->ToString()), "Holder (Game.Stats)");
 
     // Refusals answer null and log why.
     struct Refusal
