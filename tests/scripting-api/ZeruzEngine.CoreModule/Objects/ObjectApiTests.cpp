@@ -40,6 +40,16 @@ struct Armoured : Z::MonoBehaviour
     ZERUZ_CLASS(Armoured, Z::MonoBehaviour, "Game.dll", "Game", "Armoured") {}
 };
 
+// Two scripts that require each other.
+struct Rider : Z::MonoBehaviour
+{
+    ZERUZ_CLASS(Rider, Z::MonoBehaviour, "Game.dll", "Game", "Rider") {}
+};
+struct Horse : Z::MonoBehaviour
+{
+    ZERUZ_CLASS(Horse, Z::MonoBehaviour, "Game.dll", "Game", "Horse") {}
+};
+
 // A script class that cannot be instantiated.
 struct AbstractScript : Z::MonoBehaviour
 {
@@ -88,12 +98,19 @@ struct Linker : Z::MonoBehaviour
 };
 
 // Stands in for the attribute query of the engine's component rules:
-// Armoured requires Recorder and Stats.
+// Armoured requires Recorder and Stats; Rider requires Horse and Horse Rider.
 struct RequirementHelper : System::Object
 {
     static Ref<rt::Array<Ref<System::Type>>> Required(Ref<System::Type> type)
     {
-        if (RuntimeClassFromTypeObject(type.Get()) != rt::ClassOf<Armoured>())
+        rt::RuntimeClass* klass = RuntimeClassFromTypeObject(type.Get());
+        if (klass == rt::ClassOf<Rider>() || klass == rt::ClassOf<Horse>())
+        {
+            auto* partner = rt::NewArray<Ref<System::Type>>(1);
+            (*partner)[0] = klass == rt::ClassOf<Rider>() ? Z::TypeOf<Horse>() : Z::TypeOf<Rider>();
+            return partner;
+        }
+        if (klass != rt::ClassOf<Armoured>())
             return nullptr;
         auto* array = rt::NewArray<Ref<System::Type>>(3);
         (*array)[0] = Z::TypeOf<behaviourtest::Recorder>();
@@ -108,6 +125,8 @@ struct RequirementHelper : System::Object
 }  // namespace objecttest
 
 ZERUZ_REGISTER(objecttest::Armoured)
+ZERUZ_REGISTER(objecttest::Rider)
+ZERUZ_REGISTER(objecttest::Horse)
 ZERUZ_REGISTER(objecttest::AbstractScript)
 ZERUZ_REGISTER(objecttest::OnlyOne)
 ZERUZ_REGISTER(objecttest::OnlyOneKind)
@@ -594,6 +613,31 @@ TEST_F(ObjectApi, ConstructorWithComponentTypesAndRequiredComponents)
 
     EXPECT_EQ(Thrown([] { rt::New<Z::GameObject>(S("NoArray"), static_cast<rt::Array<Ref<System::Type>>*>(nullptr)); }), "NullReferenceException");
     EXPECT_TRUE(Z::GameObject::Find(S("NoArray"))) << "the game object exists before the array is looked at";
+
+    core.AttributeHelperEngine_GetRequiredComponents = saved;
+    FlushManagedAttributeCaches();
+}
+
+// The scripts a request is adding already answer later requirements, so two
+// scripts that require each other come in one request, the required one first.
+TEST_F(ObjectApi, TwoScriptsThatRequireEachOtherAreAddedTogether)
+{
+    CoreScriptingClasses& core = GetCoreScriptingClasses();
+    ScriptingMethodPtr saved = core.AttributeHelperEngine_GetRequiredComponents;
+    core.AttributeHelperEngine_GetRequiredComponents = ScriptingClassGetMethodByName(rt::ClassOf<objecttest::RequirementHelper>(), "Required");
+    FlushManagedAttributeCaches();
+
+    Ref<Z::GameObject> go = Make("Pair");
+    Ref<objecttest::Rider> rider = go->AddComponent<objecttest::Rider>();
+    ASSERT_TRUE(rider);
+    ::GameObject* native = Native(go.Get());
+    ASSERT_EQ(native->GetComponentCount(), 3u);
+    EXPECT_EQ(native->ComponentAt(1), go->GetComponent<objecttest::Horse>()->m_CachedPtr);
+    EXPECT_EQ(native->ComponentAt(2), rider->m_CachedPtr);
+
+    // With both present, a further Horse needs nothing more.
+    EXPECT_TRUE(go->AddComponent<objecttest::Horse>());
+    EXPECT_EQ(native->GetComponentCount(), 4u);
 
     core.AttributeHelperEngine_GetRequiredComponents = saved;
     FlushManagedAttributeCaches();
