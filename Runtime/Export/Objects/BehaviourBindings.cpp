@@ -89,7 +89,19 @@ Zeruz::Component* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr k
             ScriptingObjectPtr wrapper = BindingObjectResult(gameObject.ComponentAt(i));
             present = wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), r);
         }
-        if (!present && AddComponentOfType(gameObject, type, pending) == nullptr)
+        if (present)
+            continue;
+        // An abstract engine type cannot be made: name the types that would do.
+        if (!ScriptingClassIsSubclassOf(r, GetCoreScriptingClasses().MonoBehaviour))
+        {
+            const RuntimeTypeRecord* engineType = FindTypeByName(ScriptingClassGetName(r));
+            if (engineType != nullptr && engineType->isAbstract && engineType->IsDerivedFrom(TypeOf<Zeruz::Component>()))
+            {
+                LogAgainst(AbstractRequirementError(gameObject, engineType), &gameObject);
+                return nullptr;
+            }
+        }
+        if (AddComponentOfType(gameObject, type, pending) == nullptr)
         {
             LogAgainst(std::string("Adding component failed. Add required component of type ") + ScriptingClassGetName(r) +
                            " to the game object " + QuotedName(gameObject) + " first.",

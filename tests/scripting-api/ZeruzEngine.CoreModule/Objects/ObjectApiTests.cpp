@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
@@ -48,6 +49,12 @@ struct Rider : Z::MonoBehaviour
 struct Horse : Z::MonoBehaviour
 {
     ZERUZ_CLASS(Horse, Z::MonoBehaviour, "Game.dll", "Game", "Horse") {}
+};
+
+// A script that requires an abstract engine type.
+struct Painter : Z::MonoBehaviour
+{
+    ZERUZ_CLASS(Painter, Z::MonoBehaviour, "Game.dll", "Game", "Painter") {}
 };
 
 // A script class that cannot be instantiated.
@@ -98,7 +105,8 @@ struct Linker : Z::MonoBehaviour
 };
 
 // Stands in for the attribute query of the engine's component rules:
-// Armoured requires Recorder and Stats; Rider requires Horse and Horse Rider.
+// Armoured requires Recorder and Stats; Rider requires Horse and Horse Rider;
+// Painter requires Renderer.
 struct RequirementHelper : System::Object
 {
     static Ref<rt::Array<Ref<System::Type>>> Required(Ref<System::Type> type)
@@ -109,6 +117,12 @@ struct RequirementHelper : System::Object
             auto* partner = rt::NewArray<Ref<System::Type>>(1);
             (*partner)[0] = klass == rt::ClassOf<Rider>() ? Z::TypeOf<Horse>() : Z::TypeOf<Rider>();
             return partner;
+        }
+        if (klass == rt::ClassOf<Painter>())
+        {
+            auto* renderer = rt::NewArray<Ref<System::Type>>(1);
+            (*renderer)[0] = Z::TypeOf<Z::Renderer>();
+            return renderer;
         }
         if (klass != rt::ClassOf<Armoured>())
             return nullptr;
@@ -127,6 +141,7 @@ struct RequirementHelper : System::Object
 ZERUZ_REGISTER(objecttest::Armoured)
 ZERUZ_REGISTER(objecttest::Rider)
 ZERUZ_REGISTER(objecttest::Horse)
+ZERUZ_REGISTER(objecttest::Painter)
 ZERUZ_REGISTER(objecttest::AbstractScript)
 ZERUZ_REGISTER(objecttest::OnlyOne)
 ZERUZ_REGISTER(objecttest::OnlyOneKind)
@@ -638,6 +653,37 @@ TEST_F(ObjectApi, TwoScriptsThatRequireEachOtherAreAddedTogether)
     // With both present, a further Horse needs nothing more.
     EXPECT_TRUE(go->AddComponent<objecttest::Horse>());
     EXPECT_EQ(native->GetComponentCount(), 4u);
+
+    core.AttributeHelperEngine_GetRequiredComponents = saved;
+    FlushManagedAttributeCaches();
+}
+
+// A required engine type that is abstract cannot be made: the one refusal
+// names every concrete type that would answer it, and nothing is added.
+TEST_F(ObjectApi, AScriptRequiringAnAbstractEngineTypeNamesTheTypesThatWouldDo)
+{
+    CoreScriptingClasses& core = GetCoreScriptingClasses();
+    ScriptingMethodPtr saved = core.AttributeHelperEngine_GetRequiredComponents;
+    core.AttributeHelperEngine_GetRequiredComponents = ScriptingClassGetMethodByName(rt::ClassOf<objecttest::RequirementHelper>(), "Required");
+    FlushManagedAttributeCaches();
+
+    const RuntimeTypeRecord* renderer = FindTypeByName("Renderer");
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(renderer->isAbstract);
+    std::vector<const RuntimeTypeRecord*> concrete;
+    CollectDerivedTypes(renderer, concrete, 1);
+    std::string names;
+    for (const RuntimeTypeRecord* t : concrete)
+        names += (names.empty() ? "'" : " or '") + std::string(t->className) + "'";
+    EXPECT_NE(names.find("'MeshRenderer'"), std::string::npos) << names;
+
+    Ref<Z::GameObject> go = Make("Easel");
+    LogCapture log;
+    EXPECT_FALSE(go->AddComponent<objecttest::Painter>());
+    EXPECT_EQ(log.Count("Adding component failed. Add required component of type " + names + " to the game object 'Easel' first."), 1u);
+    EXPECT_EQ(log.CountContaining("Cannot add component of type"), 0u);
+    EXPECT_EQ(log.CountContaining("Adding component failed"), 1u);
+    EXPECT_EQ(Native(go.Get())->GetComponentCount(), 1u) << "only the Transform";
 
     core.AttributeHelperEngine_GetRequiredComponents = saved;
     FlushManagedAttributeCaches();
