@@ -56,7 +56,13 @@ void InitInput()
     // Joystick names come from the connected controllers either way.
     SetJoystickNameSource(FillJoystickNames);
     SetClearAccelerationEventsHook(ClearAccelerationEvents);
-    SetAfterTouchPoolUpdateHook(UpdateGameControllers);
+    // The touch pool's upkeep ends with the mouse made of touches and then
+    // the controller poll, so a frame's mouse events queue for the GUI
+    // ahead of its joystick key events.
+    SetAfterTouchPoolUpdateHook([] {
+        GetInputManager().SimulateMouseWithTouches(0);
+        UpdateGameControllers();
+    });
     if (settings.disableOldInputManagerSupport)
     {
         SetTouchTrackingEnabled(false);

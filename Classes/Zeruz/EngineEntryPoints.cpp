@@ -594,8 +594,6 @@ void EngineUpdateInputBeforeFrame()
     UpdateGyroAndDeviceMotion();
     UpdateAccelerometerData();
     UpdateTouchPool();
-    if (!GetPlayerSettings().disableOldInputManagerSupport)
-        GetInputManager().SimulateMouseWithTouches(0);
 }
 
 void EngineProcessDeferredShellRequests()

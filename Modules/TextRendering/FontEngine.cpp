@@ -1,12 +1,14 @@
 // FreeType under the engine's memory manager, the installed-font tables
 // built from the shell's font records, and the process-wide fallback list.
 #include <map>
+#include <mutex>
 #include <set>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MODULE_H
 
+#include "Classes/Services/PathsAndFonts.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -242,16 +244,23 @@ FT_Face FontImpl::OpenSystemFace(const core::string& name, int32_t style)
 
 const std::vector<core::string>& GetFallbackFontNames()
 {
-    static const std::vector<core::string> s_Names = [] {
-        std::vector<core::string> names;
-        for (const char* n : {"Arial", "Arial Unicode MS", "Helvetica Neue", "Microsoft Sans Serif", "Microsoft YaHei", "Malgun Gothic",
-                              "Gulim", "MS Gothic", "Nirmala UI"})
-            names.emplace_back(n);
-        for (const char* const* p = GetCJKFontFallbackOrder(); *p != nullptr; ++p)
-            names.emplace_back(*p);
-        names.emplace_back("LastResort");
-        return names;
-    }();
-    return s_Names;
+    // The shell orders its fallback fonts by the preferred language and
+    // answers one fixed list per order, so a list is built once per order and
+    // kept: a caller may go on walking a list it was given.
+    static std::mutex s_Lock;
+    static std::map<const char* const*, std::vector<core::string>> s_Lists;
+    const char* const* order = GetCJKFontFallbackOrder();
+    std::lock_guard<std::mutex> guard(s_Lock);
+    auto found = s_Lists.find(order);
+    if (found != s_Lists.end())
+        return found->second;
+    std::vector<core::string> names;
+    for (const char* n : {"Arial", "Arial Unicode MS", "Helvetica Neue", "Microsoft Sans Serif", "Microsoft YaHei", "Malgun Gothic",
+                          "Gulim", "MS Gothic", "Nirmala UI"})
+        names.emplace_back(n);
+    for (const char* const* p = order; p != nullptr && *p != nullptr; ++p)
+        names.emplace_back(*p);
+    names.emplace_back("LastResort");
+    return s_Lists.emplace(order, std::move(names)).first->second;
 }
 } // namespace TextRendering

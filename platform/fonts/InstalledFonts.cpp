@@ -109,37 +109,3 @@ void ReleaseInstalledFonts()
     s_InstalledFontsConfig = nullptr;
     FcFini();
 }
-
-std::vector<const char*> BuildCJKFontFallbackOrder(const char* languageCode)
-{
-    std::vector<const char*> order = {"Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo", ".Sukhumvit Set UI",
-                                      "AppleGothic", "Noto Sans Yi", "Helvetica", "Helvetica Neue", "Arial Hebrew", "Kohinoor Devanagari",
-                                      "Kohinoor Bangla", "Kohinoor Telugu", "Lao Sangam MN", "Geeza Pro", "Kailasa", ".PhoneFallback",
-                                      ".LastResort"};
-    const char* code = languageCode != nullptr ? languageCode : "";
-    if (std::strncmp(code, "ko", 2) == 0)
-    {
-        order[0] = "Apple SD Gothic Neo";
-        order[1] = "Hiragino Kaku Gothic ProN";
-        order[2] = "Heiti TC";
-        order[3] = "Heiti SC";
-    }
-    else if (std::strncmp(code, "zh", 2) == 0)
-    {
-        order[0] = "Heiti TC";
-        order[1] = "Heiti SC";
-        order[2] = "Hiragino Kaku Gothic ProN";
-        order[3] = "Apple SD Gothic Neo";
-    }
-    return order;
-}
-
-const char* const* GetCJKFontFallbackOrder()
-{
-    static const std::vector<const char*> s_Order = [] {
-        std::vector<const char*> order = BuildCJKFontFallbackOrder(std::getenv("LANG"));
-        order.push_back(nullptr);
-        return order;
-    }();
-    return s_Order.data();
-}

@@ -29,8 +29,3 @@ InstalledFontRecord FindInstalledFontRecord(const char* family, bool bold, bool 
 // again.
 void ReleaseInstalledFonts();
 
-// The family fallback order for scripts a Latin face lacks, built once from
-// the system language (LANG): null-terminated.
-const char* const* GetCJKFontFallbackOrder();
-// The same order for a given language code, for callers that know it.
-std::vector<const char*> BuildCJKFontFallbackOrder(const char* languageCode);

@@ -212,7 +212,8 @@ private:
 // Style bits of a FreeType face.
 int32_t FaceStyleBits(FT_Face face);
 
-// The process-wide fallback family list, built once.
+// The process-wide fallback family list: the text module's own families,
+// then the shell's fallback order for its preferred language.
 const std::vector<core::string>& GetFallbackFontNames();
 
 // FreeType under the font memory label; true when the library is up.

@@ -2,9 +2,12 @@
 // delayed calls by name, coroutines, the GUI-layout flag and the script's
 // class name; and adding a component by managed type.
 #include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Export/Objects/ObjectBindings.h"
@@ -28,9 +31,12 @@ std::string QuotedName(const GameObject& gameObject)
     return std::string("'") + gameObject.GetName() + "'";
 }
 
+Zeruz::Component* AddComponentOfType(GameObject& gameObject, ScriptingObjectPtr type, std::vector<ScriptingClassPtr>& pending);
+
 // The script component, made and awoken by adding it; null (logged) when
-// the game object refuses it.
-Zeruz::Component* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr klass)
+// the game object refuses it. `pending` holds the script classes this request
+// is adding already, so two scripts that require each other end the walk.
+Zeruz::Component* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr klass, std::vector<ScriptingClassPtr>& pending)
 {
     const char* name = ScriptingClassGetName(klass);
     // The game object's state is checked before anything about the script.
@@ -68,21 +74,34 @@ Zeruz::Component* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr k
                 return nullptr;
             }
         }
+    pending.push_back(klass);
     // The components the class requires come first.
     dynamic_array<ScriptingClassPtr> required(kMemTempAlloc);
     GetRequiredComponentsOfScript(klass, required);
     for (ScriptingClassPtr r : required)
     {
-        if (r == klass)
-            continue;
         ScriptingObjectPtr type = ScriptingClassGetTypeObject(r);
         bool present = false;
+        for (ScriptingClassPtr p : pending)
+            present = present || ScriptingClassIsSubclassOf(p, r);
         for (size_t i = 0; i < gameObject.GetComponentCount() && !present; ++i)
         {
             ScriptingObjectPtr wrapper = BindingObjectResult(gameObject.ComponentAt(i));
             present = wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), r);
         }
-        if (!present && AddComponentForScripting(gameObject, type) == nullptr)
+        if (present)
+            continue;
+        // An abstract engine type cannot be made: name the types that would do.
+        if (!ScriptingClassIsSubclassOf(r, GetCoreScriptingClasses().MonoBehaviour))
+        {
+            const RuntimeTypeRecord* engineType = FindTypeByName(ScriptingClassGetName(r));
+            if (engineType != nullptr && engineType->isAbstract && engineType->IsDerivedFrom(TypeOf<Zeruz::Component>()))
+            {
+                LogAgainst(AbstractRequirementError(gameObject, engineType), &gameObject);
+                return nullptr;
+            }
+        }
+        if (AddComponentOfType(gameObject, type, pending) == nullptr)
         {
             LogAgainst(std::string("Adding component failed. Add required component of type ") + ScriptingClassGetName(r) +
                            " to the game object " + QuotedName(gameObject) + " first.",
@@ -101,12 +120,18 @@ Zeruz::Component* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr k
     behaviour->SetScriptClass(klass);
     const int32_t id = behaviour->GetInstanceID();
     gameObject.AppendComponent(behaviour);
-    // Awake may have destroyed the new component.
+    // Awake may have destroyed the new component, or moved or destroyed its game object.
+    if (Object::IDToPointer(id) != behaviour || behaviour->GetGameObjectPtr() == nullptr)
+        return nullptr;
+    // The game object's other components learn of it as of any component (an
+    // audio source or listener takes a new filter script into its chain).
+    MessageData data;
+    data.SetData(static_cast<Zeruz::Component*>(behaviour), TypeOf<Zeruz::Component>());
+    behaviour->GetGameObjectPtr()->SendMessageAny(kOnDidAddComponent, data);
     return static_cast<Zeruz::Component*>(Object::IDToPointer(id));
 }
-}  // namespace
 
-Zeruz::Component* AddComponentForScripting(GameObject& gameObject, ScriptingObjectPtr type)
+Zeruz::Component* AddComponentOfType(GameObject& gameObject, ScriptingObjectPtr type, std::vector<ScriptingClassPtr>& pending)
 {
     ScriptingClassPtr klass = type != nullptr ? ScriptingClassFromSystemType(type) : nullptr;
     if (klass == nullptr)
@@ -121,7 +146,7 @@ Zeruz::Component* AddComponentForScripting(GameObject& gameObject, ScriptingObje
         return nullptr;
     }
     if (ScriptingClassIsSubclassOf(klass, monoBehaviour))
-        return AddScriptComponent(gameObject, klass);
+        return AddScriptComponent(gameObject, klass, pending);
     const RuntimeTypeRecord* engineType = FindTypeByName(ScriptingClassGetName(klass));
     if (engineType == nullptr)
     {
@@ -133,6 +158,13 @@ Zeruz::Component* AddComponentForScripting(GameObject& gameObject, ScriptingObje
     if (added == nullptr && !error.empty())
         LogAgainst(error, &gameObject);
     return added;
+}
+}  // namespace
+
+Zeruz::Component* AddComponentForScripting(GameObject& gameObject, ScriptingObjectPtr type)
+{
+    std::vector<ScriptingClassPtr> pending;
+    return AddComponentOfType(gameObject, type, pending);
 }
 
 namespace

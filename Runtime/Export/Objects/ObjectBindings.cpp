@@ -111,12 +111,14 @@ ScriptingStringPtr Object_ToString(ScriptingObjectPtr self)
     Object* object = BindingOptionalObject<Object>(self);
     if (object == nullptr)
         return BindingStringResult("null");
-    // A script object is described by its script's class, engine objects
-    // by their engine type.
-    if (IsScriptBehaviourObject(object))
+    // A script object is described by its script's namespace-qualified
+    // class, engine objects (and a script object without a class) by their
+    // engine type.
+    if (IManagedObjectHost* host = GetManagedObjectHost(object))
     {
-        const std::string klass = static_cast<MonoBehaviour*>(object)->GetScriptClassName();
-        return BindingStringResult((std::string(object->GetName()) + " (" + klass + ")").c_str());
+        const std::string klass = host->GetManagedReference().GetScriptFullClassName();
+        if (!klass.empty())
+            return BindingStringResult((std::string(object->GetName()) + " (" + klass + ")").c_str());
     }
     return BindingStringResult(GetObjectDescription(object).c_str());
 }

@@ -93,19 +93,8 @@ bool CollectComponentsToAdd(const GameObject& gameObject, const RuntimeTypeRecor
             continue;
         if (r->isAbstract)
         {
-            std::vector<const RuntimeTypeRecord*> concrete;
-            CollectDerivedTypes(r, concrete, 1);
-            std::string list;
-            for (size_t i = 0; i < concrete.size(); ++i)
-            {
-                if (i != 0)
-                    list += " or ";
-                list += "'";
-                list += concrete[i]->className;
-                list += "'";
-            }
-            SetError(error, Format("Adding component failed. Add required component of type %s to the game object '%s' first.",
-                                list.c_str(), goName));
+            if (error != nullptr)
+                *error = AbstractRequirementError(gameObject, r);
             return false;
         }
         if (!CollectComponentsToAdd(gameObject, r, toCreate, pending, error))
@@ -321,6 +310,24 @@ Zeruz::Component* ProduceComponent(const RuntimeTypeRecord* type, std::string* e
     }
     object->Reset();
     return static_cast<Zeruz::Component*>(object);
+}
+
+std::string AbstractRequirementError(const GameObject& gameObject, const RuntimeTypeRecord* required)
+{
+    std::vector<const RuntimeTypeRecord*> concrete;
+    CollectDerivedTypes(required, concrete, 1);
+    std::string list;
+    for (size_t i = 0; i < concrete.size(); ++i)
+    {
+        if (i != 0)
+            list += " or ";
+        list += "'";
+        list += concrete[i]->className;
+        list += "'";
+    }
+    const core::string text = Format("Adding component failed. Add required component of type %s to the game object '%s' first.",
+        list.c_str(), gameObject.GetName());
+    return std::string(text.c_str(), text.size());
 }
 
 Zeruz::Component* FindConflictingComponent(const GameObject& gameObject, const RuntimeTypeRecord* type)

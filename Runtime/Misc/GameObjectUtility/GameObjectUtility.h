@@ -23,6 +23,10 @@ Zeruz::Component* AddComponentInternal(GameObject& gameObject, const RuntimeType
 Zeruz::Component* AddComponentUnchecked(GameObject& gameObject, const RuntimeTypeRecord* type);
 Zeruz::Component* ProduceComponent(const RuntimeTypeRecord* type, std::string* error);
 
+// The refusal for a required type that is abstract: it names every concrete
+// type that would answer the requirement.
+std::string AbstractRequirementError(const GameObject& gameObject, const RuntimeTypeRecord* required);
+
 bool CanAddComponentOfType(const GameObject& gameObject, const RuntimeTypeRecord* type);
 Zeruz::Component* FindConflictingComponent(const GameObject& gameObject, const RuntimeTypeRecord* type);
 int CountComponentsDerivedFrom(const GameObject& gameObject, const RuntimeTypeRecord* type);

@@ -207,6 +207,8 @@ void SplashScreenSettings::Reset()
     m_SplashScreenLogos.clear();
     m_SplashScreenBackgroundLandscape = PPtr<Object>();
     m_SplashScreenBackgroundPortrait = PPtr<Object>();
+    m_VirtualRealitySplashScreen = PPtr<Object>();
+    m_SplashScreenDrawMode = 0;
 }
 
 PlayerSettings::PlayerSettings(MemLabelId label) : GlobalGameManager(label), m_Splash(this)
@@ -217,23 +219,12 @@ PlayerSettings::PlayerSettings(MemLabelId label) : GlobalGameManager(label), m_S
 void PlayerSettings::Reset()
 {
     GlobalGameManager::Reset();
+    static_cast<PlayerSettingsValues&>(*this) = PlayerSettingsValues();
     bundleVersion = "1.0";
     macAppStoreCategory = "public.app-category.games";
-    targetDevice = 2;
-    displayResolutionDialog = 1;
-    defaultScreenOrientation = 4;
-    accelerometerFrequency = 60;
-    defaultScreenWidth = 1024;
-    defaultScreenHeight = 768;
-    defaultScreenWidthWeb = 960;
-    defaultScreenHeightWeb = 600;
-    m_MTRendering = true;
-    iosShowActivityIndicatorOnLoading = -1;
-    androidShowActivityIndicatorOnLoading = -1;
+    // Entries already present keep their levels.
     m_StackTraceTypes.resize(6, 1);
     m_ColorGamuts.assign(1, 0);
-    preloadedAssets.clear();
-    targetPixelDensity = 0;
     m_Splash.Reset();
 }
 

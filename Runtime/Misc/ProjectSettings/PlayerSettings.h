@@ -68,8 +68,8 @@ struct VRSettings
     bool daydreamUseSustainedPerformanceMode = false, daydreamEnableVideoLayer = false, daydreamUseProtectedVideoMemory = false;
     int daydreamMinimumSupportedHeadTracking = 0, daydreamMaximumSupportedHeadTracking = 1;
     int hololensDepthFormat = 1;
-    bool hololensDepthBufferSharingEnabled = false;
-    bool oculusSharedDepthBuffer = false, oculusDashSupport = false, oculusLowOverheadMode = false, oculusProtectedContext = false,
+    bool hololensDepthBufferSharingEnabled = true;
+    bool oculusSharedDepthBuffer = true, oculusDashSupport = true, oculusLowOverheadMode = false, oculusProtectedContext = false,
          oculusV2Signing = false;
     bool enable360StereoCapture = false;
     static const char* GetTypeString() { return "VRSettings"; }
@@ -106,7 +106,61 @@ struct SplashScreenSettings
     PPtr<Object> m_VirtualRealitySplashScreen;
 };
 
-class PlayerSettings : public GlobalGameManager
+// The settings' plain values with their defaults: Reset puts them all back
+// in one assignment, while the identity texts it leaves alone and the
+// records with rules of their own stay in the settings object.
+struct PlayerSettingsValues
+{
+    bool AndroidProfiler = false, AndroidFilterTouchesWhenObscured = false, AndroidEnableSustainedPerformanceMode = false;
+    int defaultScreenOrientation = 4, targetDevice = 2;
+    bool useOnDemandResources = false;
+    int accelerometerFrequency = 60;
+    PPtr<Object> defaultCursor;
+    PlayerSettingsRecords::Vector2f cursorHotspot;
+    PPtr<Object> m_HolographicTrackingLossScreen;
+    int defaultScreenWidth = 1024, defaultScreenHeight = 768, defaultScreenWidthWeb = 960, defaultScreenHeightWeb = 600;
+    int m_StereoRenderingPath = 0, m_ActiveColorSpace = 0;
+    bool m_MTRendering = true, mobileMTRenderingBaked = false;
+    int iosShowActivityIndicatorOnLoading = -1, androidShowActivityIndicatorOnLoading = -1, displayResolutionDialog = 1;
+    bool iosUseCustomAppBackgroundBehavior = false, iosAllowHTTPDownload = true, allowedAutorotateToPortrait = true,
+         allowedAutorotateToPortraitUpsideDown = true, allowedAutorotateToLandscapeRight = true, allowedAutorotateToLandscapeLeft = true,
+         useOSAutorotation = true, use32BitDisplayBuffer = true, preserveFramebufferAlpha = false, disableDepthAndStencilBuffers = false,
+         androidStartInFullscreen = true, androidRenderOutsideSafeArea = false;
+    int androidBlitType = 0;
+    bool defaultIsNativeResolution = true, macRetinaSupport = true, runInBackground = false, captureSingleScreen = false,
+         muteOtherAudioSources = false, prepareIOSForRecording = false, forceIOSSpeakersWhenRecording = false;
+    int deferSystemGesturesMode = 0;
+    bool hideHomeButton = false, submitAnalytics = true, usePlayerLog = true, bakeCollisionMeshes = false, forceSingleInstance = false,
+         resizableWindow = false;
+    bool gpuSkinning = false, graphicsJobs = false, xboxPIXTextureCapture = false, xboxEnableAvatar = false, xboxEnableKinect = false,
+         xboxEnableKinectAutoTracking = false, xboxEnableFitness = false, visibleInBackground = true, allowFullscreenSwitch = true;
+    int graphicsJobMode = 0, fullscreenMode = 1;
+    unsigned int xboxSpeechDB = 0;
+    bool xboxEnableHeadOrientation = false, xboxEnableGuest = false, xboxEnablePIXSampling = false, metalFramebufferOnly = false;
+    int xboxOneResolution = 0, xboxOneSResolution = 0, xboxOneXResolution = 3, xboxOneMonoLoggingLevel = 0, xboxOneLoggingLevel = 1;
+    bool xboxOneDisableEsram = false, xboxOneEnableTypeOptimization = false;
+    unsigned int xboxOnePresentImmediateThreshold = 0;
+    int switchQueueCommandMemory = 1048576, switchQueueControlMemory = 16384, switchQueueComputeMemory = 262144,
+        switchNVNShaderPoolsGranularity = 33554432, switchNVNDefaultPoolsGranularity = 16777216, switchNVNOtherPoolsGranularity = 16777216,
+        switchNVNMaxPublicTextureIDCount = 0, switchNVNMaxPublicSamplerIDCount = 0;
+    bool vulkanEnableSetSRGBWrite = false;
+    AspectRatios m_SupportedAspectRatios;
+    std::vector<PPtr<Object>> preloadedAssets;
+    int metroInputSource = 0;
+    bool wsaTransparentSwapchain = false;
+    bool m_HolographicPauseOnTrackingLoss = true, xboxOneDisableKinectGpuReservation = false, xboxOneEnable7thCore = true;
+    bool isWsaHolographicRemotingEnabled = false;
+    VRSettings vrSettings;
+    bool protectGraphicsMemory = false, enableFrameTimingStats = false, useHDRDisplay = false;
+    std::vector<int> m_ColorGamuts;
+    int targetPixelDensity = 0, resolutionScalingMode = 0, androidSupportedAspectRatio = 1;
+    float androidMaxAspectRatio = 2.1f;
+    int framebufferDepthMemorylessMode = 0;
+    bool cloudEnabled = false, enableNativePlatformBackendsForNewInputSystem = false, disableOldInputManagerSupport = false,
+         legacyClampBlendShapeWeights = false;
+};
+
+class PlayerSettings : public GlobalGameManager, public PlayerSettingsValues
 {
     using Vector2f = PlayerSettingsRecords::Vector2f;
     ZERUZ_OBJECT_TYPE(PlayerSettings)
@@ -125,60 +179,13 @@ public:
     int GetStackTraceType(int logType) const;
 
     GUID productGUID;
-    bool AndroidProfiler = false, AndroidFilterTouchesWhenObscured = false, AndroidEnableSustainedPerformanceMode = false;
-    int defaultScreenOrientation = 4, targetDevice = 2;
-    bool useOnDemandResources = false;
-    int accelerometerFrequency = 60;
     core::string companyName, productName;
-    PPtr<Object> defaultCursor;
-    Vector2f cursorHotspot;
     SplashScreenSettings m_Splash;
-    PPtr<Object> m_HolographicTrackingLossScreen;
-    int defaultScreenWidth = 1024, defaultScreenHeight = 768, defaultScreenWidthWeb = 960, defaultScreenHeightWeb = 600;
-    int m_StereoRenderingPath = 0, m_ActiveColorSpace = 0;
-    bool m_MTRendering = true, mobileMTRenderingBaked = false;
     std::vector<int> m_StackTraceTypes;
-    int iosShowActivityIndicatorOnLoading = -1, androidShowActivityIndicatorOnLoading = -1, displayResolutionDialog = 1;
-    bool iosUseCustomAppBackgroundBehavior = false, iosAllowHTTPDownload = true, allowedAutorotateToPortrait = true,
-         allowedAutorotateToPortraitUpsideDown = true, allowedAutorotateToLandscapeRight = true, allowedAutorotateToLandscapeLeft = true,
-         useOSAutorotation = true, use32BitDisplayBuffer = true, preserveFramebufferAlpha = false, disableDepthAndStencilBuffers = false,
-         androidStartInFullscreen = true, androidRenderOutsideSafeArea = false;
-    int androidBlitType = 0;
-    bool defaultIsNativeResolution = true, macRetinaSupport = true, runInBackground = false, captureSingleScreen = false,
-         muteOtherAudioSources = false, prepareIOSForRecording = false, forceIOSSpeakersWhenRecording = false;
-    int deferSystemGesturesMode = 0;
-    bool hideHomeButton = false, submitAnalytics = true, usePlayerLog = true, bakeCollisionMeshes = false, forceSingleInstance = false,
-         resizableWindow = false;
     core::string macAppStoreCategory;
-    bool gpuSkinning = false, graphicsJobs = false, xboxPIXTextureCapture = false, xboxEnableAvatar = false, xboxEnableKinect = false,
-         xboxEnableKinectAutoTracking = false, xboxEnableFitness = false, visibleInBackground = true, allowFullscreenSwitch = true;
-    int graphicsJobMode = 0, fullscreenMode = 1;
-    unsigned int xboxSpeechDB = 0;
-    bool xboxEnableHeadOrientation = false, xboxEnableGuest = false, xboxEnablePIXSampling = false, metalFramebufferOnly = false;
-    int xboxOneResolution = 0, xboxOneSResolution = 0, xboxOneXResolution = 3, xboxOneMonoLoggingLevel = 0, xboxOneLoggingLevel = 1;
-    bool xboxOneDisableEsram = false, xboxOneEnableTypeOptimization = false;
-    unsigned int xboxOnePresentImmediateThreshold = 0;
-    int switchQueueCommandMemory = 1048576, switchQueueControlMemory = 16384, switchQueueComputeMemory = 262144,
-        switchNVNShaderPoolsGranularity = 33554432, switchNVNDefaultPoolsGranularity = 16777216, switchNVNOtherPoolsGranularity = 16777216,
-        switchNVNMaxPublicTextureIDCount = 0, switchNVNMaxPublicSamplerIDCount = 0;
-    bool vulkanEnableSetSRGBWrite = false;
-    AspectRatios m_SupportedAspectRatios;
     core::string bundleVersion;
-    std::vector<PPtr<Object>> preloadedAssets;
-    int metroInputSource = 0;
-    bool wsaTransparentSwapchain = false;
-    bool m_HolographicPauseOnTrackingLoss = true, xboxOneDisableKinectGpuReservation = false, xboxOneEnable7thCore = true;
-    bool isWsaHolographicRemotingEnabled = false;
-    VRSettings vrSettings;
-    bool protectGraphicsMemory = false, enableFrameTimingStats = false, useHDRDisplay = false;
-    std::vector<int> m_ColorGamuts;
-    int targetPixelDensity = 0, resolutionScalingMode = 0, androidSupportedAspectRatio = 1;
-    float androidMaxAspectRatio = 2.1f;
     core::string cloudProjectId;
-    int framebufferDepthMemorylessMode = 0;
     core::string projectName, organizationId;
-    bool cloudEnabled = false, enableNativePlatformBackendsForNewInputSystem = false, disableOldInputManagerSupport = false,
-         legacyClampBlendShapeWeights = false;
 };
 
 // Manager slot 0; null before the managers are loaded.

@@ -3,7 +3,10 @@
 #include "Classes/Input/GameControllers.h"
 #include "Classes/Input/HardwareKeyboard.h"
 #include "Classes/Input/InputSetup.h"
+#include "Classes/Input/TouchTracking.h"
 #include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/IMGUI/GUIEventManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/SmallServices/JoystickNames.h"
 #include "platform/app/Application.h"
@@ -427,6 +430,65 @@ TEST(InputSetup, InitInputFollowsThePlayerSettings)
     EXPECT_EQ(GetJoystickNameRegistry().GetNameSource(), &FillJoystickNames);
     ShutdownInput();
     EXPECT_EQ(GetJoystickNameRegistry().GetNameSource(), nullptr);
+    ps = saved;
+    SetOldInputManagerDisabled(false);
+    Drain();
+}
+
+// The per-frame touch upkeep that InitInput sets up ends with the mouse made
+// of touches and then the controller poll: a finger that lands in the frame a
+// pad button is held queues its mouse-down for the GUI before the button's
+// key-down.
+TEST(InputSetup, TouchUpkeepRunsTheTouchMouseBeforeTheControllerPoll)
+{
+    PlayerSettings& ps = GetPlayerSettings();
+    const PlayerSettings saved = ps;
+    ps.enableNativePlatformBackendsForNewInputSystem = false;
+    ps.disableOldInputManagerSupport = false;
+    gc::SetControllerSource(gc::ControllerSource::kAttached);
+    SetGameControllerSystemVersionSource([] { return "14.0"; });
+    ResetGameControllers();
+    auto pad = std::make_shared<gc::GCController>(gc::GCProfileKind::kExtended, "V", false, false);
+    gc::AttachController(pad);
+    pad->extendedGamepad()->buttonA().SetValue(1.0f);
+    InitInput();
+    ASSERT_TRUE(IsTouchTrackingEnabled());
+    GetGUIEventManager().Clear();
+
+    TouchView view{0.0f, 0.0f, 320.0f, 480.0f};
+    auto finger = std::make_shared<ShellTouch>();
+    finger->view = &view;
+    finger->phase = kTouchPhaseBegan;
+    finger->timestamp = 1.0;
+    finger->location[0] = finger->previousLocation[0] = 100.0f;
+    finger->location[1] = finger->previousLocation[1] = 200.0f;
+    ProcessTouches({finger}, {finger});
+    UpdateTouchPool();
+
+    const int padKey = 330 + 20 * 1 + 14;  // button A (14) of joystick 1
+    int mouseDown = -1, keyDown = -1;
+    GUIEventManager& queue = GetGUIEventManager();
+    for (int i = 0; i < queue.GetEventCount(); ++i)
+    {
+        const InputEvent& e = queue.GetEventAt(i);
+        if (e.type == InputEvent::kMouseDown && mouseDown < 0)
+            mouseDown = i;
+        if (e.type == InputEvent::kKeyDown && e.keycode == padKey && keyDown < 0)
+            keyDown = i;
+    }
+    EXPECT_GE(mouseDown, 0) << "the upkeep ran no touch mouse";
+    EXPECT_GE(keyDown, 0) << "the upkeep polled no controller";
+    EXPECT_LT(mouseDown, keyDown);
+    EXPECT_TRUE(GetInputManager().GetKey(padKey));
+
+    ShutdownInput();
+    gc::DetachController(pad);
+    gc::SetControllerSource(gc::ControllerSource::kNone);
+    SetGameControllerSystemVersionSource(nullptr);
+    ResetGameControllers();
+    ResetInput();
+    SetTouchTrackingEnabled(false);
+    queue.Clear();
     ps = saved;
     SetOldInputManagerDisabled(false);
     Drain();

@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#include "Classes/Services/DeviceInfo.h"
+#include "Classes/Services/PathsAndFonts.h"
+#include "platform/foundation/Foundation.h"
+
 namespace
 {
 using namespace fonttest;
@@ -244,6 +248,53 @@ TEST_F(FontLoadingTest, StyleWordsInNamesRetryTheBareFamily)
         EXPECT_STREQ(face->family_name, c.family) << c.name;
         EXPECT_EQ(TextRendering::FaceStyleBits(face), c.styleBits) << c.name;
     }
+}
+
+// The families tried for a character no named face has: the text module's
+// own, then the shell's order for the device's preferred language.
+TEST_F(FontLoadingTest, FallbackFamiliesFollowTheDevicesPreferredLanguage)
+{
+    const foundation::DeviceProfile saved = foundation::CurrentDeviceProfile();
+    auto useLanguages = [](const char* languages) {
+        foundation::DeviceProfile profile;
+        std::string error;
+        ASSERT_TRUE(foundation::ParseDeviceProfile(std::string("model = iPhone10,3\nlanguages = ") + languages + "\n", profile, error))
+            << error;
+        foundation::SetCurrentDeviceProfile(profile);
+        foundation::ResetStandardUserDefaults();
+        ResetDeviceInfoCaches();
+        ResetPathAndFontCaches();
+    };
+    struct Case
+    {
+        const char* languages;
+        const char* head[4];
+    };
+    const Case cases[] = {
+        {"ko-KR", {"Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC"}},
+        {"zh-Hant-TW", {"Heiti TC", "Heiti SC", "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo"}},
+        {"ja-JP", {"Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.languages);
+        useLanguages(c.languages);
+        const std::vector<core::string>& names = TextRendering::GetFallbackFontNames();
+        ASSERT_EQ(names.size(), 9u + 18u + 1u);
+        EXPECT_EQ(names[0], "Arial");
+        EXPECT_EQ(names[8], "Nirmala UI");
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(names[9 + i], c.head[i]) << i;
+        EXPECT_EQ(names[13], ".Sukhumvit Set UI");
+        EXPECT_EQ(names[26], ".LastResort");
+        EXPECT_EQ(names.back(), "LastResort");
+        // Asked again, the same list.
+        EXPECT_EQ(&TextRendering::GetFallbackFontNames(), &names);
+    }
+    foundation::SetCurrentDeviceProfile(saved);
+    foundation::ResetStandardUserDefaults();
+    ResetDeviceInfoCaches();
+    ResetPathAndFontCaches();
 }
 
 TEST_F(FontLoadingTest, InstalledFaceRasterisesAsFreeTypeDoes)

@@ -110,6 +110,55 @@ TEST(PlayerSettingsTest, ConsistencyClampsAndAutorotation)
     DestroySingleObject(s);
 }
 
+// Reset puts every default back, the ones of the settings for other
+// platforms and the VR block included, and leaves the project's identity.
+TEST(PlayerSettingsTest, ResetPutsBackEveryDefaultButTheIdentity)
+{
+    PlayerSettings* s = Make<PlayerSettings>();
+    EXPECT_TRUE(s->vrSettings.hololensDepthBufferSharingEnabled);
+    EXPECT_TRUE(s->vrSettings.oculusSharedDepthBuffer);
+    EXPECT_TRUE(s->vrSettings.oculusDashSupport);
+    EXPECT_FALSE(s->vrSettings.oculusLowOverheadMode);
+
+    s->productName = "Kept";
+    s->companyName = "Kept Co";
+    s->cloudProjectId = "id";
+    s->productGUID.data[0] = 7;
+    s->iosAllowHTTPDownload = false;
+    s->runInBackground = true;
+    s->defaultScreenWidth = 5;
+    s->xboxOneXResolution = 9;
+    s->androidMaxAspectRatio = 4.0f;
+    s->targetPixelDensity = 300;
+    s->m_SupportedAspectRatios.ratio16x9 = false;
+    s->vrSettings.hololensDepthFormat = 0;
+    s->vrSettings.oculusDashSupport = false;
+    s->preloadedAssets.resize(2);
+    s->m_ColorGamuts = {2, 3};
+    s->m_Splash.m_SplashScreenDrawMode = 1;
+    s->bundleVersion = "9.9";
+    s->Reset();
+
+    EXPECT_TRUE(s->iosAllowHTTPDownload);
+    EXPECT_FALSE(s->runInBackground);
+    EXPECT_EQ(s->defaultScreenWidth, 1024);
+    EXPECT_EQ(s->xboxOneXResolution, 3);
+    EXPECT_FLOAT_EQ(s->androidMaxAspectRatio, 2.1f);
+    EXPECT_EQ(s->targetPixelDensity, 0);
+    EXPECT_TRUE(s->m_SupportedAspectRatios.ratio16x9);
+    EXPECT_EQ(s->vrSettings.hololensDepthFormat, 1);
+    EXPECT_TRUE(s->vrSettings.oculusDashSupport);
+    EXPECT_TRUE(s->preloadedAssets.empty());
+    EXPECT_EQ(s->m_ColorGamuts, std::vector<int>{0});
+    EXPECT_EQ(s->m_Splash.m_SplashScreenDrawMode, 0);
+    EXPECT_EQ(s->bundleVersion, "1.0");
+    EXPECT_EQ(s->productName, "Kept");
+    EXPECT_EQ(s->companyName, "Kept Co");
+    EXPECT_EQ(s->cloudProjectId, "id");
+    EXPECT_EQ(s->productGUID.data[0], 7u);
+    DestroySingleObject(s);
+}
+
 TEST(PlayerSettingsTest, TheDefaultCursorIsAppliedInTheGraphicsPhaseAndOnLaterAwakes)
 {
     PlayerSettings* s = Make<PlayerSettings>();

@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Export/Objects/ObjectBindings.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
@@ -31,6 +32,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/audiokit/HostSettings.h"
 #include "platform/managed/ManagedRuntime.h"
@@ -424,12 +426,11 @@ TEST(AudioApi, ListenerFiltersTakeScriptsAndFiltersAddedLater)
     const float dry = PlayImpulsePeak(rig);
     ASSERT_GT(dry, 0.1f);
 
-    // A listener's script filter runs on everything heard.
+    // A listener's script filter, added as a script adds it, runs on
+    // everything heard from then on.
     GameObject* ear = CreateGameObjectWithComponents("Ear", {"Transform", "AudioListener"});
-    AudioListener* listener = ear->QueryComponent<AudioListener>();
-    MonoBehaviour* half = AddAudioScript(*ear, rt::ClassOf<HalfGain>());
-    listener->SetEnabled(false);
-    listener->SetEnabled(true);
+    Zeruz::Component* half = AddComponentForScripting(*ear, ScriptingClassGetTypeObject(rt::ClassOf<HalfGain>()));
+    ASSERT_NE(half, nullptr);
     EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry * 0.5f);
     DestroyObject(half);
     EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry);

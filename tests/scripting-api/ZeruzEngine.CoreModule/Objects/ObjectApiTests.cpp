@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
@@ -38,6 +39,22 @@ namespace objecttest
 struct Armoured : Z::MonoBehaviour
 {
     ZERUZ_CLASS(Armoured, Z::MonoBehaviour, "Game.dll", "Game", "Armoured") {}
+};
+
+// Two scripts that require each other.
+struct Rider : Z::MonoBehaviour
+{
+    ZERUZ_CLASS(Rider, Z::MonoBehaviour, "Game.dll", "Game", "Rider") {}
+};
+struct Horse : Z::MonoBehaviour
+{
+    ZERUZ_CLASS(Horse, Z::MonoBehaviour, "Game.dll", "Game", "Horse") {}
+};
+
+// A script that requires an abstract engine type.
+struct Painter : Z::MonoBehaviour
+{
+    ZERUZ_CLASS(Painter, Z::MonoBehaviour, "Game.dll", "Game", "Painter") {}
 };
 
 // A script class that cannot be instantiated.
@@ -88,12 +105,26 @@ struct Linker : Z::MonoBehaviour
 };
 
 // Stands in for the attribute query of the engine's component rules:
-// Armoured requires Recorder and Stats.
+// Armoured requires Recorder and Stats; Rider requires Horse and Horse Rider;
+// Painter requires Renderer.
 struct RequirementHelper : System::Object
 {
     static Ref<rt::Array<Ref<System::Type>>> Required(Ref<System::Type> type)
     {
-        if (RuntimeClassFromTypeObject(type.Get()) != rt::ClassOf<Armoured>())
+        rt::RuntimeClass* klass = RuntimeClassFromTypeObject(type.Get());
+        if (klass == rt::ClassOf<Rider>() || klass == rt::ClassOf<Horse>())
+        {
+            auto* partner = rt::NewArray<Ref<System::Type>>(1);
+            (*partner)[0] = klass == rt::ClassOf<Rider>() ? Z::TypeOf<Horse>() : Z::TypeOf<Rider>();
+            return partner;
+        }
+        if (klass == rt::ClassOf<Painter>())
+        {
+            auto* renderer = rt::NewArray<Ref<System::Type>>(1);
+            (*renderer)[0] = Z::TypeOf<Z::Renderer>();
+            return renderer;
+        }
+        if (klass != rt::ClassOf<Armoured>())
             return nullptr;
         auto* array = rt::NewArray<Ref<System::Type>>(3);
         (*array)[0] = Z::TypeOf<behaviourtest::Recorder>();
@@ -108,6 +139,9 @@ struct RequirementHelper : System::Object
 }  // namespace objecttest
 
 ZERUZ_REGISTER(objecttest::Armoured)
+ZERUZ_REGISTER(objecttest::Rider)
+ZERUZ_REGISTER(objecttest::Horse)
+ZERUZ_REGISTER(objecttest::Painter)
 ZERUZ_REGISTER(objecttest::AbstractScript)
 ZERUZ_REGISTER(objecttest::OnlyOne)
 ZERUZ_REGISTER(objecttest::OnlyOneKind)
@@ -452,7 +486,8 @@ TEST_F(ObjectApi, AddAndGetComponentsByTypeAndByName)
     EXPECT_EQ(stats->get_gameObject().Get(), go.Get());
     EXPECT_EQ(stats->get_transform().Get(), go->get_transform().Get());
     EXPECT_EQ(Text(stats->GetScriptClassName()), "Stats");
-    EXPECT_EQ(Text(stats->ToString()), "Holder (Stats)");
+    // A script object names its class with the class's namespace.
+    EXPECT_EQ(Text(stats->ToString()), "Holder (Game.Stats)");
 
     // Refusals answer null and log why.
     struct Refusal
@@ -593,6 +628,62 @@ TEST_F(ObjectApi, ConstructorWithComponentTypesAndRequiredComponents)
 
     EXPECT_EQ(Thrown([] { rt::New<Z::GameObject>(S("NoArray"), static_cast<rt::Array<Ref<System::Type>>*>(nullptr)); }), "NullReferenceException");
     EXPECT_TRUE(Z::GameObject::Find(S("NoArray"))) << "the game object exists before the array is looked at";
+
+    core.AttributeHelperEngine_GetRequiredComponents = saved;
+    FlushManagedAttributeCaches();
+}
+
+// The scripts a request is adding already answer later requirements, so two
+// scripts that require each other come in one request, the required one first.
+TEST_F(ObjectApi, TwoScriptsThatRequireEachOtherAreAddedTogether)
+{
+    CoreScriptingClasses& core = GetCoreScriptingClasses();
+    ScriptingMethodPtr saved = core.AttributeHelperEngine_GetRequiredComponents;
+    core.AttributeHelperEngine_GetRequiredComponents = ScriptingClassGetMethodByName(rt::ClassOf<objecttest::RequirementHelper>(), "Required");
+    FlushManagedAttributeCaches();
+
+    Ref<Z::GameObject> go = Make("Pair");
+    Ref<objecttest::Rider> rider = go->AddComponent<objecttest::Rider>();
+    ASSERT_TRUE(rider);
+    ::GameObject* native = Native(go.Get());
+    ASSERT_EQ(native->GetComponentCount(), 3u);
+    EXPECT_EQ(native->ComponentAt(1), go->GetComponent<objecttest::Horse>()->m_CachedPtr);
+    EXPECT_EQ(native->ComponentAt(2), rider->m_CachedPtr);
+
+    // With both present, a further Horse needs nothing more.
+    EXPECT_TRUE(go->AddComponent<objecttest::Horse>());
+    EXPECT_EQ(native->GetComponentCount(), 4u);
+
+    core.AttributeHelperEngine_GetRequiredComponents = saved;
+    FlushManagedAttributeCaches();
+}
+
+// A required engine type that is abstract cannot be made: the one refusal
+// names every concrete type that would answer it, and nothing is added.
+TEST_F(ObjectApi, AScriptRequiringAnAbstractEngineTypeNamesTheTypesThatWouldDo)
+{
+    CoreScriptingClasses& core = GetCoreScriptingClasses();
+    ScriptingMethodPtr saved = core.AttributeHelperEngine_GetRequiredComponents;
+    core.AttributeHelperEngine_GetRequiredComponents = ScriptingClassGetMethodByName(rt::ClassOf<objecttest::RequirementHelper>(), "Required");
+    FlushManagedAttributeCaches();
+
+    const RuntimeTypeRecord* renderer = FindTypeByName("Renderer");
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(renderer->isAbstract);
+    std::vector<const RuntimeTypeRecord*> concrete;
+    CollectDerivedTypes(renderer, concrete, 1);
+    std::string names;
+    for (const RuntimeTypeRecord* t : concrete)
+        names += (names.empty() ? "'" : " or '") + std::string(t->className) + "'";
+    EXPECT_NE(names.find("'MeshRenderer'"), std::string::npos) << names;
+
+    Ref<Z::GameObject> go = Make("Easel");
+    LogCapture log;
+    EXPECT_FALSE(go->AddComponent<objecttest::Painter>());
+    EXPECT_EQ(log.Count("Adding component failed. Add required component of type " + names + " to the game object 'Easel' first."), 1u);
+    EXPECT_EQ(log.CountContaining("Cannot add component of type"), 0u);
+    EXPECT_EQ(log.CountContaining("Adding component failed"), 1u);
+    EXPECT_EQ(Native(go.Get())->GetComponentCount(), 1u) << "only the Transform";
 
     core.AttributeHelperEngine_GetRequiredComponents = saved;
     FlushManagedAttributeCaches();
