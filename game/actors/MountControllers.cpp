@@ -853,6 +853,7 @@ void MountControllerSword::OnLevelStart()
     if (MountAlive(m_hEscortAnimator))
         m_hEscortAnimator->Play(Z::Animator::StringToHash(rt::NewString(kStartStateName)), 1, 0.0f);
     m_bRideOn = false;
+    ApplyRideBlend(t);
     if (m_hRideWindow->Contains(t))
         RideOn();
     m_bScorePending = FrameTime::ToFrames(t) < m_iScoreFrame;
@@ -863,8 +864,20 @@ void MountControllerSword::OnLevelStart()
             fx->Reset(true, false, 0.0f);
 }
 
+void MountControllerSword::ApplyRideBlend(float levelTime)
+{
+    Ref<Character> p0 = GetSession()->GetPlayer();
+    if (p0 == nullptr)
+        return;
+    const float blend = m_hBlendWindow->Contains(levelTime) ? m_hBlendWindow->GetProgress(levelTime)
+                        : levelTime < m_hBlendWindow->GetStart()  ? 0.0f
+                                                                   : 1.0f;
+    p0->SetPoseScale(blend);
+}
+
 void MountControllerSword::UpdateRide(float, float levelTime)
 {
+    ApplyRideBlend(levelTime);
     if (m_bFadeOutStarted || FrameTime::ToFrames(levelTime) < m_iFadeOutFrame)
         return;
     m_bFadeOutStarted = true;

@@ -508,5 +508,8 @@ struct MountControllerSword : LevelActor
 
 private:
     void RideOn();
+    // The player eases into the ride's pose over the blend window: none of
+    // it before, all of it after.
+    void ApplyRideBlend(float levelTime);
 };
 }  // namespace Game

@@ -917,6 +917,29 @@ TEST_F(MountControllers, TheSwordRideWindowHoldsFrame1200AloneAndEventsSwitchThe
     EXPECT_EQ(Solver()->GetEffector(IKKit::kLeftFoot)->target, a->m_hLeftFootTarget);
 }
 
+// Player 0's pose eases into the ride over frames 540 to 600: none of it
+// before, all of it after, at a seek and on every frame.
+TEST_F(MountControllers, TheSwordBlendsThePlayersPoseIntoTheRideOverItsBlendWindow)
+{
+    m_Session->SetPlayerRaw(m_Default);
+    Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
+    a->Init(m_Runner);
+    const struct
+    {
+        int32_t frame;
+        float blend;
+    } cases[] = {{0, 0.0f}, {539, 0.0f}, {540, 0.0f}, {555, 0.25f}, {570, 0.5f}, {600, 1.0f}, {900, 1.0f}};
+    for (const auto& c : cases)
+    {
+        m_Default->m_fPoseScale = 0.7f;
+        SeekTo(a, c.frame);
+        EXPECT_NEAR(m_Default->m_fPoseScale, c.blend, 1e-4f) << "seek to " << c.frame;
+        m_Default->m_fPoseScale = 0.7f;
+        a->TickEarly(FrameTime::kFrameLength, FrameTime::ToSeconds(c.frame));
+        EXPECT_NEAR(m_Default->m_fPoseScale, c.blend, 1e-4f) << "frame " << c.frame;
+    }
+}
+
 TEST_F(MountControllers, EventThirtyTwiceRestartsTheTintCurve)
 {
     Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
@@ -1490,10 +1513,12 @@ TEST_F(MountDragon, PropsStayOnTheGroundAndNestedOnesKeepTheirHeadingUntilTaken)
     ASSERT_EQ(a->m_hProps->get_Count(), 3);
     EXPECT_EQ(a->m_hProps->get_Item(0)->m_hProp, direct);
     EXPECT_FALSE(a->m_hProps->get_Item(0)->m_bCounterRotate);
-    EXPECT_EQ(a->m_hProps->get_Item(1)->m_hProp, taken);
-    EXPECT_EQ(a->m_hProps->get_Item(2)->m_hProp, nested);
-    EXPECT_TRUE(a->m_hProps->get_Item(2)->m_bCounterRotate);
-    EXPECT_EQ(a->m_hProps->get_Item(2)->m_hPropTransform, nested->GetTransform());
+    // A group's props follow it in the order of the props object's children.
+    EXPECT_EQ(a->m_hProps->get_Item(1)->m_hProp, nested);
+    EXPECT_TRUE(a->m_hProps->get_Item(1)->m_bCounterRotate);
+    EXPECT_EQ(a->m_hProps->get_Item(1)->m_hPropTransform, nested->GetTransform());
+    EXPECT_EQ(a->m_hProps->get_Item(2)->m_hProp, taken);
+    EXPECT_FALSE(a->m_hProps->get_Item(2)->m_bCounterRotate);
 
     SeekTo(a, 0);
     direct->SetHeightOffset(2.0f);
