@@ -15,6 +15,7 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
 #include "game/actors/TrackRider.h"
+#include "game/levelobjects/LevelProp.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/PropReactions.h"
 #include "game/levelobjects/SpawnedEffect.h"
@@ -836,6 +837,7 @@ void MountControllerSword::OnLevelStart()
     if (MountAlive(m_hEscortAnimator))
         m_hEscortAnimator->Play(Z::Animator::StringToHash(rt::NewString(kStartStateName)), 1, 0.0f);
     m_bRideOn = false;
+    ApplyRideBlend(t);
     if (m_hRideWindow->Contains(t))
         RideOn();
     m_bScorePending = FrameTime::ToFrames(t) < m_iScoreFrame;
@@ -846,8 +848,20 @@ void MountControllerSword::OnLevelStart()
             fx->Reset(true, false, 0.0f);
 }
 
+void MountControllerSword::ApplyRideBlend(float levelTime)
+{
+    Ref<Character> p0 = GetSession()->GetPlayer();
+    if (p0 == nullptr)
+        return;
+    const float blend = m_hBlendWindow->Contains(levelTime) ? m_hBlendWindow->GetProgress(levelTime)
+                        : levelTime < m_hBlendWindow->GetStart()  ? 0.0f
+                                                                   : 1.0f;
+    p0->SetPoseScale(blend);
+}
+
 void MountControllerSword::UpdateRide(float, float levelTime)
 {
+    ApplyRideBlend(levelTime);
     if (m_bFadeOutStarted || FrameTime::ToFrames(levelTime) < m_iFadeOutFrame)
         return;
     m_bFadeOutStarted = true;
@@ -1179,6 +1193,7 @@ void MountControllerDragon::Ctor()
     m_hZones = rt::New<List<Ref<SceneNode>>>();
     m_iNearestIndex = -1;
     m_fNearestDistance = CharacterTypes::kMaxFloat;
+    m_hProps = rt::New<List<Ref<DragonPropRecord>>>();
     m_hPosedParts = rt::New<List<Ref<DragonPosedPart>>>();
     m_hRotors = rt::New<List<Ref<DragonRotor>>>();
     m_iLastRoar = -1;
@@ -1218,6 +1233,29 @@ void MountControllerDragon::Init(Ref<LevelRunner> runner)
 
 void MountControllerDragon::CollectSceneParts()
 {
+    m_hProps->Clear();
+    if (Ref<Z::Transform> props = m_hRunner != nullptr ? DragonNamedObject(kPropsName) : nullptr)
+    {
+        auto add = [this](Ref<LevelProp> prop, bool counterRotate) {
+            Ref<DragonPropRecord> r = rt::New<DragonPropRecord>();
+            r->m_bCounterRotate = counterRotate;
+            r->m_hProp = prop;
+            r->m_hPropTransform = prop->GetTransform();
+            m_hProps->Add(r);
+        };
+        // A child without a spawn entry is a group: its own children are
+        // the props, turning with it.
+        for (int32_t i = 0; i < props->get_childCount(); ++i)
+        {
+            Ref<Z::Transform> child = props->GetChild(i);
+            if (Ref<LevelProp> prop = m_hRunner->FindEntryForObject(child))
+                add(prop, false);
+            else
+                for (int32_t k = 0; k < child->get_childCount(); ++k)
+                    if (Ref<LevelProp> nested = m_hRunner->FindEntryForObject(child->GetChild(k)))
+                        add(nested, true);
+        }
+    }
     m_hPosedParts->Clear();
     if (Ref<Z::Transform> posed = DragonNamedObject(kPosedPartsName))
         for (int32_t i = 0; i < posed->get_childCount(); ++i)
@@ -1339,6 +1377,10 @@ void MountControllerDragon::UpdateDragon(float dt, float)
         m_hDragonAnimator->SetFloat(rt::NewString(kMountSegmentParameter), own->GetFloat(rt::NewString(kMountSegmentParameter)));
     }
     MountMirrorPivot(session, m_hSavedPlayer);
+    // The props sit on the ground the world shader bends, not on an offset.
+    for (int32_t i = 0; i < m_hProps->get_Count(); ++i)
+        if (Ref<LevelProp> prop = m_hProps->get_Item(i)->m_hProp; !prop->IsAttached())
+            prop->SetHeightOffset(0.0f);
     for (int32_t i = 0; i < m_hPosedParts->get_Count(); ++i)
     {
         Ref<DragonPosedPart> part = m_hPosedParts->get_Item(i);
@@ -1369,6 +1411,14 @@ void MountControllerDragon::UpdateParts(float, float)
     MountPlace(m_hDragon, body);
     MountPlace(m_hDragonShadow, body);
     m_bHeightCatchUp = false;
+    for (int32_t i = 0; i < m_hProps->get_Count(); ++i)
+    {
+        Ref<DragonPropRecord> r = m_hProps->get_Item(i);
+        if (!r->m_bCounterRotate || r->m_hProp->IsAttached() || !MountAlive(r->m_hPropTransform) || r->m_hPropTransform->get_parent() == nullptr)
+            continue;
+        const float yaw = r->m_hPropTransform->get_parent()->get_eulerAngles().y;
+        r->m_hPropTransform->set_localRotation(Z::Quaternion::Euler(0.0f, -yaw, 0.0f));
+    }
     KeepRotorChildrenUpright();
 }
 
@@ -1657,6 +1707,7 @@ void Game::MountControllerDragon::rt_Describe(rt::ClassBuilder<MountControllerDr
         .Field("m_fBoostA", &A::m_fBoostA, run)
         .Field("m_fBoostB", &A::m_fBoostB, run)
         .Field("m_bHeightCatchUpDone", &A::m_bHeightCatchUpDone, run)
+        .Field("m_hProps", &A::m_hProps, run)
         .Field("m_hPosedParts", &A::m_hPosedParts, run)
         .Field("m_iCueCount", &A::m_iCueCount, run)
         .Field("m_hRotors", &A::m_hRotors, run)
@@ -1666,6 +1717,14 @@ void Game::MountControllerDragon::rt_Describe(rt::ClassBuilder<MountControllerDr
         .Field("m_hRoarSounds", &A::m_hRoarSounds, run);
 }
 
+void Game::DragonPropRecord::rt_Describe(rt::ClassBuilder<DragonPropRecord>& b)
+{
+    b.Field("m_bCounterRotate", &DragonPropRecord::m_bCounterRotate)
+        .Field("m_hProp", &DragonPropRecord::m_hProp)
+        .Field("m_hPropTransform", &DragonPropRecord::m_hPropTransform);
+}
+
+ZERUZ_REGISTER(Game::DragonPropRecord)
 ZERUZ_REGISTER(Game::DragonPosedPart)
 ZERUZ_REGISTER(Game::DragonRotor)
 ZERUZ_REGISTER(Game::MountControllerDragon)

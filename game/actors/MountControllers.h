@@ -25,6 +25,7 @@ struct TrackRider;
 struct CurveRGBA;
 struct MeshMorph;
 struct SpawnedEffect;
+struct LevelProp;
 
 // What the board members share: the board and the feet targets, the saved
 // level character and the board's animator, and the runner's hooks led to
@@ -223,6 +224,16 @@ struct MountControllerAnchor : MountControllerBase
 
 // A part of the dragon level that keeps its rest pose, and a turning part
 // whose children stay upright.
+// A prop of the runner's spawn table found under the dragon's props object;
+// one found a level deeper keeps its heading while its parent turns.
+struct DragonPropRecord : System::Object
+{
+    bool m_bCounterRotate;
+    Ref<LevelProp> m_hProp;
+    Ref<ZeruzEngine::Transform> m_hPropTransform;
+    ZERUZ_CLASS(DragonPropRecord, System::Object, "Game.dll", "Game", "DragonPropRecord");
+};
+
 struct DragonPosedPart : System::Object
 {
     Ref<ZeruzEngine::Transform> m_hPart;
@@ -293,6 +304,7 @@ struct MountControllerDragon : LevelActor
     float m_fBoostA;
     float m_fBoostB;
     bool m_bHeightCatchUpDone;
+    Ref<List<Ref<DragonPropRecord>>> m_hProps;
     Ref<List<Ref<DragonPosedPart>>> m_hPosedParts;
     int32_t m_iCueCount;
     Ref<List<Ref<DragonRotor>>> m_hRotors;
@@ -325,7 +337,8 @@ struct MountControllerDragon : LevelActor
     // A timed cue list with this id fired; only the dragon's ids score.
     void OnCue(int32_t senderId);
     void Roar();
-    // The posed parts and the rotors under their named scene objects.
+    // The props, the posed parts and the rotors under their named scene
+    // objects.
     void CollectSceneParts();
     // Even rotors turn one way about their z, odd ones the other.
     void TurnRotors(float dt);
@@ -495,5 +508,8 @@ struct MountControllerSword : LevelActor
 
 private:
     void RideOn();
+    // The player eases into the ride's pose over the blend window: none of
+    // it before, all of it after.
+    void ApplyRideBlend(float levelTime);
 };
 }  // namespace Game

@@ -34,6 +34,7 @@
 #include "platform/ikkit/IKKit.h"
 #include "game/actors/TrackRider.h"
 #include "game/levelobjects/ClipTimeline.h"
+#include "game/levelobjects/LevelProp.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/PropReactions.h"
 #include "game/levelobjects/SpawnedEffect.h"
@@ -916,6 +917,29 @@ TEST_F(MountControllers, TheSwordRideWindowHoldsFrame1200AloneAndEventsSwitchThe
     EXPECT_EQ(Solver()->GetEffector(IKKit::kLeftFoot)->target, a->m_hLeftFootTarget);
 }
 
+// Player 0's pose eases into the ride over frames 540 to 600: none of it
+// before, all of it after, at a seek and on every frame.
+TEST_F(MountControllers, TheSwordBlendsThePlayersPoseIntoTheRideOverItsBlendWindow)
+{
+    m_Session->SetPlayerRaw(m_Default);
+    Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
+    a->Init(m_Runner);
+    const struct
+    {
+        int32_t frame;
+        float blend;
+    } cases[] = {{0, 0.0f}, {539, 0.0f}, {540, 0.0f}, {555, 0.25f}, {570, 0.5f}, {600, 1.0f}, {900, 1.0f}};
+    for (const auto& c : cases)
+    {
+        m_Default->m_fPoseScale = 0.7f;
+        SeekTo(a, c.frame);
+        EXPECT_NEAR(m_Default->m_fPoseScale, c.blend, 1e-4f) << "seek to " << c.frame;
+        m_Default->m_fPoseScale = 0.7f;
+        a->TickEarly(FrameTime::kFrameLength, FrameTime::ToSeconds(c.frame));
+        EXPECT_NEAR(m_Default->m_fPoseScale, c.blend, 1e-4f) << "frame " << c.frame;
+    }
+}
+
 TEST_F(MountControllers, EventThirtyTwiceRestartsTheTintCurve)
 {
     Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
@@ -1452,6 +1476,72 @@ TEST_F(MountDragon, TheBoostFeedsBothRunnerRecordsAndMarksTheirModes)
     EXPECT_EQ(a->m_fNearestDistance, CharacterTypes::kMaxFloat) << "reset for the frame's reports";
 
     Services::m_hTunables = previous;
+}
+
+// The runner's props under the dragon's props object: each placed on the
+// ground (height offset 0) every frame until taken, and one a level deeper
+// keeping its heading while its group turns.
+TEST_F(MountDragon, PropsStayOnTheGroundAndNestedOnesKeepTheirHeadingUntilTaken)
+{
+    m_Runner->m_hProps = rt::New<List<Ref<LevelProp>>>();
+    Ref<Z::Transform> props = MountObject(MountControllerDragon::kPropsName)->get_transform();
+    auto spawn = [&](Ref<Z::Transform> parent) {
+        Ref<Z::GameObject> placeholder = MountObject("Placeholder");
+        placeholder->get_transform()->SetParent(parent, false);
+        Ref<LevelProp> prop = rt::New<LevelProp>();
+        prop->m_hPlaceholder = LevelProp::SceneUtils()->WrapGameObject(placeholder);
+        prop->m_hInstance = prop->m_hPlaceholder;
+        m_Runner->m_hProps->Add(prop);
+        m_Runner->m_iBaseProps = m_Runner->m_hProps->get_Count();
+        return prop;
+    };
+    Ref<LevelProp> direct = spawn(props);
+    const Z::Quaternion directTurn = Z::Quaternion::Euler(0.0f, 15.0f, 0.0f);
+    direct->GetTransform()->set_localRotation(directTurn);
+    Ref<Z::Transform> group = MountObject("Group")->get_transform();
+    group->SetParent(props, false);
+    group->set_localRotation(Z::Quaternion::Euler(0.0f, 50.0f, 0.0f));
+    Ref<LevelProp> nested = spawn(group);
+    Ref<LevelProp> taken = spawn(props);
+    taken->m_bCollected = true;
+    // Spawned after the set-up: not one of the level's own props.
+    Ref<LevelProp> late = spawn(props);
+    m_Runner->m_iBaseProps = 3;
+
+    Ref<MountControllerDragon> a = Dragon();
+    a->Init(m_Runner);
+    ASSERT_EQ(a->m_hProps->get_Count(), 3);
+    EXPECT_EQ(a->m_hProps->get_Item(0)->m_hProp, direct);
+    EXPECT_FALSE(a->m_hProps->get_Item(0)->m_bCounterRotate);
+    // A group's props follow it in the order of the props object's children.
+    EXPECT_EQ(a->m_hProps->get_Item(1)->m_hProp, nested);
+    EXPECT_TRUE(a->m_hProps->get_Item(1)->m_bCounterRotate);
+    EXPECT_EQ(a->m_hProps->get_Item(1)->m_hPropTransform, nested->GetTransform());
+    EXPECT_EQ(a->m_hProps->get_Item(2)->m_hProp, taken);
+    EXPECT_FALSE(a->m_hProps->get_Item(2)->m_bCounterRotate);
+
+    SeekTo(a, 0);
+    direct->SetHeightOffset(2.0f);
+    nested->SetHeightOffset(3.0f);
+    taken->SetHeightOffset(4.0f);
+    a->UpdateDragon(0.1f, 0.0f);
+    for (Ref<LevelProp> prop : {direct, nested})
+    {
+        EXPECT_TRUE(prop->m_bHasHeightOffset);
+        EXPECT_EQ(prop->m_fHeightOffset, 0.0f);
+    }
+    EXPECT_EQ(taken->m_fHeightOffset, 4.0f) << "a taken prop keeps its offset";
+    EXPECT_FALSE(late->m_bHasHeightOffset);
+
+    a->UpdateParts(0.1f, 0.0f);
+    EXPECT_GT(std::fabs(Z::Quaternion::Dot(nested->GetTransform()->get_localRotation(), Z::Quaternion::Euler(0.0f, -50.0f, 0.0f))), 0.99999f);
+    EXPECT_NEAR(std::fmod(nested->GetTransform()->get_eulerAngles().y + 360.0f, 360.0f), 0.0f, 1e-2f) << "facing the level";
+    EXPECT_GT(std::fabs(Z::Quaternion::Dot(direct->GetTransform()->get_localRotation(), directTurn)), 0.99999f) << "only nested props turn back";
+    // Once taken, a nested prop is left as it is.
+    nested->m_bCollected = true;
+    group->set_localRotation(Z::Quaternion::Euler(0.0f, 80.0f, 0.0f));
+    a->UpdateParts(0.1f, 0.0f);
+    EXPECT_GT(std::fabs(Z::Quaternion::Dot(nested->GetTransform()->get_localRotation(), Z::Quaternion::Euler(0.0f, -50.0f, 0.0f))), 0.99999f);
 }
 }  // namespace mounttest
 ZERUZ_REGISTER(mounttest::MountSession)
