@@ -31,6 +31,7 @@
 #include "Runtime/Mono/PluginMessageQueue.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Threads/AtomicNode.h"
+#include "Runtime/Transform/RectTransform.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -521,6 +522,9 @@ void RegisterPlayerFrameSteps()
     PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateAllSkinnedMeshes) = &StepUpdateAllSkinnedMeshes;
     // The sorting-group manager's frame work.
     PlayerLoopSlot(kPlayerLoop_PostLateUpdate_SortingGroupsUpdate) = &StepSortingGroupsUpdate;
+    // Moves made by position writes during the frame reach the rect
+    // transforms' anchored positions once per frame, after the late updates.
+    PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateRectTransform) = &UpdateRectTransformStep;
     SetGfxEndOfFrameScheduler(&ScheduleGfxEndOfFrame);
     // Every preloading step, also of a load waited for between frames,
     // runs the upload slice with the quality level's settings.

@@ -5,7 +5,6 @@
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
@@ -76,18 +75,12 @@ void RectTransformTypeInit()
     if (TransformHierarchyChangeDispatch* d = GetTransformHierarchyChangeDispatch())
         s_ParentHierarchySystem = d->RegisterSystemForType("gRectTransformParentHierarchyChangeSystem", TypeOf<UI::RectTransform>(), kHierarchyChangeParent, &OnParentChanged);
     MessageHandler::Get().RegisterMessageCallback(TypeOf<UI::RectTransform>(), kOnBeforeTransformParentChanged, &OnBeforeParentChanged, nullptr);
-    // Moves made by position writes during the frame reach the anchored
-    // positions once per frame, after the late updates.
-    PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateRectTransform) = &UpdateRectTransformStep;
     if (s_CreateAnimationBinding != nullptr)
         s_CreateAnimationBinding();
 }
 
 void RectTransformTypeCleanup()
 {
-    PlayerLoopStepFunction& slot = PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateRectTransform);
-    if (slot == &UpdateRectTransformStep)
-        slot = nullptr;
     if (TransformChangeDispatch* d = GetTransformChangeDispatch())
         d->UnregisterSystem(s_GlobalTChangeSystem);
     if (TransformHierarchyChangeDispatch* d = GetTransformHierarchyChangeDispatch())

@@ -18,6 +18,7 @@
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "tests/Runtime/GfxDevice/InertVRDevice.h"
 #include "tests/Runtime/Misc/PlayerTestSupport.h"
 
@@ -363,6 +364,14 @@ TEST(PlayerFrame, AHeadMountedDisplayThatOwnsPresentationPresentsInsteadOfTheDev
     EXPECT_EQ(display.presents, 1);
     SetVRDevice(nullptr);
     DestroyGfxDevice();
+}
+
+// After the late updates the frame runs the rect transforms' catch-up, which
+// carries the frame's position writes into their anchored positions.
+TEST(PlayerFrame, TheLateUpdateRunsTheRectTransformsCatchUp)
+{
+    RegisterPlayerFrameSteps();
+    EXPECT_EQ(PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateRectTransform), &UpdateRectTransformStep);
 }
 
 // The frame's sorting-groups step re-sorts the dirty groups of the

@@ -1,6 +1,5 @@
 #include <cmath>
 
-#include "Runtime/Misc/PlayerLoop.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
 
 using namespace transformtest;
@@ -132,11 +131,9 @@ TEST(RectTransformTest, MovedLocalPositionFlowsIntoAnchoredPosition)
     c->SetLocalPosition(c->GetLocalPosition() + Vector3f(5, 7, 0));
     c->GetRect();
     EXPECT_EQ(c->GetAnchoredPosition(), Vector2f(6, 8));
-    // Through the per-frame catch-up, as the player loop runs it.
-    const PlayerLoopStepFunction frameStep = PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateRectTransform);
-    ASSERT_NE(frameStep, nullptr);
+    // Through the per-frame catch-up.
     d->SetLocalPosition(d->GetLocalPosition() + Vector3f(-1, 3, 2));
-    frameStep();
+    UpdateRectTransformStep();
     EXPECT_EQ(d->GetAnchoredPosition(), Vector2f(1, 5));
     EXPECT_EQ(d->GetLocalPosition().z, 2.0f);
     // The rect's own position writes are not reported back as moves.
