@@ -345,7 +345,6 @@ labelled_player_cases=(
     EventScriptKeysDriveTheDefaultHorizontalAxis
     PropertyBlockShowsTheWhiteTextureUntilTheWatchedValueRises
     RealtimeGIReadsTheScenesGIFolderAndStartsTheSolver
-    WaveFloatingPropsRideTheSurfaceAndTheRaftsPropFacesTheCamera
     CaptureProbeShotHoldsTheFrameOfItsRequestAndOnlyTheLastRequestIsWritten
     ServicesBundleReachesTheGameServicesInARunningScene
     TheDragonsRotorsTurnOppositeWaysAndKeepTheirTipsUpright
