@@ -814,15 +814,6 @@ int32_t LevelRunner::CompareSlotKeys(const SlotKey& a, const SlotKey& b)
     return a.first - b.first;
 }
 
-Z::Vector3 LevelRunner::GetObjectViewportOffset(Ref<Z::Transform> transform)
-{
-    // The 2D controller's own offsets come with the 2D mode.
-    const Z::Vector3 v = m_hCamera->GetCamera()->WorldToViewportPoint(transform->get_position());
-    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
-    const float h = static_cast<float>(screen->GetViewHeight()) / static_cast<float>(screen->GetScreenHeight());
-    return Z::Vector3(v.x - 0.5f, (v.y - 0.5f) * h, v.z);
-}
-
 namespace
 {
 // A viewport point less 0.5 on both axes, the vertical part scaled by the
@@ -840,6 +831,12 @@ bool HasModelAnchor(const Ref<Character>& c)
     return c->GetModel() != nullptr && c->GetModel()->m_hAnchor != nullptr;
 }
 }  // namespace
+
+Z::Vector3 LevelRunner::GetObjectViewportOffset(Ref<Z::Transform> transform)
+{
+    // The 2D controller's own offsets come with the 2D mode.
+    return ScaledViewportOffset(m_hCamera->GetCamera()->WorldToViewportPoint(transform->get_position()));
+}
 
 Ref<Character> LevelRunner::SlotCharacter(int32_t slot)
 {
