@@ -280,8 +280,9 @@ struct PressRun
 // a press's game time is its host time and 0.02 s.
 constexpr double kPressLevelStart = 0.8, kPressGameLead = 0.02;
 
-// The bundle played headless from the road's title (tapped at 0.5 s) for
-// 530 ticks at 60 frames a second with a pad whose X button is the play
+// The bundle played headless on the smallest screen (320 x 180) from the
+// road's title (tapped at 0.5 s at its centre) for 530 ticks at 60 frames
+// a second with a pad whose X button is the play
 // action, pressed for 0.05 s at each of PRESSES (level seconds, given to
 // the host kPressLevelStart later), shots at TICKS.
 PressRun RunPromptPress(const zeruz_test::TempDir& dir, const std::string& name, const std::vector<double>& presses, const std::vector<int>& ticks)
@@ -290,7 +291,7 @@ PressRun RunPromptPress(const zeruz_test::TempDir& dir, const std::string& name,
     if (FILE* f = std::fopen(events.c_str(), "w"))
     {
         std::fputs("0.2 controller-connect 0 extended wired no-motion Press Pad\n", f);
-        std::fputs(zeruz_test::kSongRoadDefaultTap, f);
+        std::fputs("0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n", f);
         for (double t : presses)
             std::fprintf(f, "%.3f controller-button 0 x 1\n%.3f controller-button 0 x 0\n", t + kPressLevelStart, t + kPressLevelStart + 0.05);
         std::fclose(f);
@@ -300,7 +301,7 @@ PressRun RunPromptPress(const zeruz_test::TempDir& dir, const std::string& name,
     const std::string wav = dir.File(name + ".wav");
     // Each run's shots are named after it.
     run.log = levelview::RunWithShots(dir, "DemoPromptPress", 530, {}, &raw,
-                                      " --trace-time --events " + zeruz_test::Quote(events) + " --audio-wav " + zeruz_test::Quote(wav) + [&] {
+                                      zeruz_test::SmallDeviceOption(dir) + " --trace-time --events " + zeruz_test::Quote(events) + " --audio-wav " + zeruz_test::Quote(wav) + [&] {
                                           std::string extra;
                                           for (int tick : ticks)
                                               extra += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File(name + "-" + std::to_string(tick) + ".png"));
@@ -438,18 +439,24 @@ TEST(PlayerBinary, TheFlowsButtonPromptCountsPressesCommitsAndPaysItsMarkerInAPl
     EXPECT_GT(PressToneAt(pressed, 587.0, 2.6, 3.4), 0.5 * clip) << "the first action's countdown";
     EXPECT_GT(PressToneAt(idle, 587.0, 2.6, 3.4), 0.5 * clip) << "the first action's countdown";
 
-    // Picture: the first press's popup over the prompt's point (0.5 x 667
-    // right of the centre, lifted), the marker's popups there once it has
-    // paid; nothing white there in the peer.
-    const double px = 1334 / 2.0 + 333.5, py = 750 / 2.0 - 263.888885;
+    // Picture: the first press's popup over the prompt's point (half the
+    // half width right of the centre, lifted 0.7037 of the half height:
+    // (1000.5, 111.1) of the default 1334 x 750 screen, (240, 26.7) of this
+    // one), the marker's popups there once it has paid; nothing white there
+    // in the peer.  The box and the count are the default screen's (60 px
+    // about the point, over 200 white) scaled by 180 / 750 (area 0.0576).
+    const double scale = 180.0 / 750.0;
+    const double px = 320 / 2.0 + 0.25 * 320, py = 180 / 2.0 - 263.888885 * scale;
+    const int half = int(std::lround(60 * scale));
     for (int tick : {afterFirst, afterMarker})
     {
         SCOPED_TRACE(testing::Message() << "tick " << tick);
         const zeruz_test::Png a = zeruz_test::ReadPng(dir.File("pressed-" + std::to_string(tick) + ".png"));
         const zeruz_test::Png b = zeruz_test::ReadPng(dir.File("idle-" + std::to_string(tick) + ".png"));
         ASSERT_TRUE(a.read && b.read);
-        EXPECT_GT(WhiteNear(a, px, py, 60), 200);
-        EXPECT_EQ(WhiteNear(b, px, py, 60), 0);
+        ASSERT_EQ(a.width, 320);
+        EXPECT_GT(WhiteNear(a, px, py, half), 200 * scale * scale);
+        EXPECT_EQ(WhiteNear(b, px, py, half), 0);
     }
 }
 
