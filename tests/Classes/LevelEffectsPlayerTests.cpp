@@ -36,11 +36,16 @@ using wavecheck::ExpectRingFollowed;
 using wavecheck::WaveEntry;
 
 // A bundle played from the road's title, tapped as the plain road's shared
-// run on the default screen is, for `frames` ticks with shots at `ticks`.
-std::string RunRoad(const zeruz_test::TempDir& dir, const std::string& bundle, int frames, const std::vector<int>& ticks, int* status)
+// run on the default screen is, for `frames` ticks with shots at `ticks`;
+// or on the smallest screen (320 x 180), tapped at its centre, for a case
+// that compares its frames with no other run.
+std::string RunRoad(const zeruz_test::TempDir& dir, const std::string& bundle, int frames, const std::vector<int>& ticks, int* status,
+                    bool smallest = false)
 {
+    const std::string tap = smallest ? "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n" : zeruz_test::kSongRoadDefaultTap;
     return levelview::RunWithShots(dir, bundle, frames, ticks, status,
-                                   " --trace-time --events " + zeruz_test::Quote(dir.Write("tap.events", zeruz_test::kSongRoadDefaultTap)));
+                                   (smallest ? zeruz_test::SmallDeviceOption(dir) : std::string()) + " --trace-time --events " +
+                                       zeruz_test::Quote(dir.Write("tap.events", tap)));
 }
 
 // The two runs' frames at a tick: the bundle's and the plain level's (the
@@ -190,7 +195,7 @@ TEST(PlayerBinary, TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsD
 // hit, the hit spark taker takes one of the runner's three pooled
 // "HitSpark" copies (two left free), puts it 1 above the pad's gate and
 // gives it back half a second later (three free again).  The screenshots
-// show its yellow (1, 0.9, 0.1), unlit, under the view's overlay, where its
+// (the smallest screen, 320 x 180) show its yellow (1, 0.9, 0.1), unlit, under the view's overlay, where its
 // place projects through the game camera of that frame; none before the
 // hit or after the return.
 TEST(PlayerBinary, TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGivesItBack)
@@ -206,7 +211,7 @@ TEST(PlayerBinary, TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGives
     std::vector<int> ticks;
     for (const Shot& s : shots)
         ticks.push_back(s.tick);
-    const std::string log = RunRoad(dir, "DemoLevelEffects", 535, ticks, &status);
+    const std::string log = RunRoad(dir, "DemoLevelEffects", 535, ticks, &status, true);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
@@ -284,7 +289,7 @@ TEST(PlayerBinary, TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGives
             EXPECT_EQ(count, 0);
             continue;
         }
-        ASSERT_GE(count, 40);
+        ASSERT_GE(count, 20);
         // The frame of the shot among those a few frames about its nominal
         // time (the level clock runs on the music).
         const double level = zeruz_test::RoadLevelAtTick(log, s.tick);
@@ -301,16 +306,18 @@ TEST(PlayerBinary, TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGives
                 best = d, bx = px, by = py;
         }
         ASSERT_GT(candidates, 0) << "no spark line near level " << level;
-        EXPECT_LT(best, 4.0) << "centroid " << centroid.x << "," << centroid.y << ", nearest projection " << bx << "," << by;
+        // Within 4 pixels of the default 1334 x 750 screen, a pixel of
+        // this one.
+        EXPECT_LT(best, 1.0) << "centroid " << centroid.x << "," << centroid.y << ", nearest projection " << bx << "," << by;
     }
 }
 
 // The prompt cue bundle's screen prompt (descriptions/prompt-cue-fixture.txt):
 // at level frame 300 its starter raises the flow's button prompt with a
 // window to frame 390 at (0.5, 0) of the screen's half sizes from its
-// centre, and the action judge shows its screen-point prompt there: its
-// point 0.5 x 667 = 333.5 pixels right of the centre (and lifted by the
-// prompts' lift), its time left the window's plus the prompts' lead,
+// centre, and the action judge shows its screen-point prompt there: on the
+// smallest screen (320 x 180) its point 0.5 x 160 = 80 pixels right of the
+// centre (and lifted by the prompts' lift), its time left the window's plus the prompts' lead,
 // counting down with the level until it hides.  The shots show its cyan
 // rings round that point while it stands, and none before or after.
 TEST(PlayerBinary, TheFlowsButtonPromptShowsTheScreenPromptAtItsPointForItsWindow)
@@ -326,7 +333,7 @@ TEST(PlayerBinary, TheFlowsButtonPromptShowsTheScreenPromptAtItsPointForItsWindo
     std::vector<int> ticks;
     for (const Shot& s : shots)
         ticks.push_back(s.tick);
-    const std::string log = RunRoad(dir, "DemoPromptCue", 490, ticks, &status);
+    const std::string log = RunRoad(dir, "DemoPromptCue", 490, ticks, &status, true);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
@@ -355,7 +362,7 @@ TEST(PlayerBinary, TheFlowsButtonPromptShowsTheScreenPromptAtItsPointForItsWindo
     EXPECT_NE(handle, -1);
     EXPECT_EQ(open, 1);
     ASSERT_GT(shown.size(), 40u) << log;
-    const int width = 1334, height = 750;
+    const int width = 320, height = 180;
     const double end = shown.front().level + shown.front().left;
     // The window's 390 - from frames and the lead before them.
     EXPECT_GT(shown.front().left, (390 - from) / 60.0);
@@ -377,12 +384,14 @@ TEST(PlayerBinary, TheFlowsButtonPromptShowsTheScreenPromptAtItsPointForItsWindo
         ASSERT_EQ(png.width, width);
         ASSERT_EQ(png.height, height);
         // The point in the picture (y down), and the bright cyan of the
-        // rings within 150 pixels of it.
+        // rings within 36 pixels of it (150 of the default 1334 x 750
+        // screen's): the box keeps clear of the first timed action's ring.
         const double px = width / 2.0 + shown.front().x, py = height / 2.0 - shown.front().y;
+        const int half = 36;
         int count = 0;
         double sx = 0, sy = 0;
-        for (int y = std::max(0, int(py) - 150); y < std::min(height, int(py) + 150); ++y)
-            for (int x = std::max(0, int(px) - 150); x < std::min(width, int(px) + 150); ++x)
+        for (int y = std::max(0, int(py) - half); y < std::min(height, int(py) + half); ++y)
+            for (int x = std::max(0, int(px) - half); x < std::min(width, int(px) + half); ++x)
             {
                 const uint8_t* p = png.At(x, y);
                 if (p[0] <= 60 && p[1] >= 200 && p[2] >= 200)
@@ -393,10 +402,12 @@ TEST(PlayerBinary, TheFlowsButtonPromptShowsTheScreenPromptAtItsPointForItsWindo
             EXPECT_EQ(count, 0);
             continue;
         }
-        ASSERT_GE(count, 500);
+        // The default screen's 500 pixels and 10 pixels of 1334 scaled to
+        // this width (0.24: 29 pixels, 2.4): the rings draw about 160 here.
+        ASSERT_GE(count, 100);
         // The rings are round the point; the open one's gap pulls the
-        // centre a few pixels aside.
-        EXPECT_NEAR(sx / count, px, 10.0);
-        EXPECT_NEAR(sy / count, py, 10.0);
+        // centre a few pixels aside (about 2 here).
+        EXPECT_NEAR(sx / count, px, 2.5);
+        EXPECT_NEAR(sy / count, py, 2.5);
     }
 }
