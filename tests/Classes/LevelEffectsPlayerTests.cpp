@@ -9,7 +9,7 @@
 #include "tests/Classes/ScreenWaveCheck.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/DemoRoadRuns.h"
-#include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
+#include "tests/Classes/SongLevelRoadSmallScreenRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -35,21 +35,18 @@ using wavecheck::DrawnEntry;
 using wavecheck::ExpectRingFollowed;
 using wavecheck::WaveEntry;
 
-// A bundle played from the road's title, tapped as the plain road's shared
-// run on the default screen is, for `frames` ticks with shots at `ticks`;
-// or on the smallest screen (320 x 180), tapped at its centre, for a case
-// that compares its frames with no other run.
-std::string RunRoad(const zeruz_test::TempDir& dir, const std::string& bundle, int frames, const std::vector<int>& ticks, int* status,
-                    bool smallest = false)
+// A bundle played from the road's title on the smallest screen (320 x
+// 180), tapped at its centre as the plain road's shared run there is, for
+// `frames` ticks with shots at `ticks`.
+std::string RunRoad(const zeruz_test::TempDir& dir, const std::string& bundle, int frames, const std::vector<int>& ticks, int* status)
 {
-    const std::string tap = smallest ? "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n" : zeruz_test::kSongRoadDefaultTap;
     return levelview::RunWithShots(dir, bundle, frames, ticks, status,
-                                   (smallest ? zeruz_test::SmallDeviceOption(dir) : std::string()) + " --trace-time --events " +
-                                       zeruz_test::Quote(dir.Write("tap.events", tap)));
+                                   zeruz_test::SmallDeviceOption(dir) + " --trace-time --events " +
+                                       zeruz_test::Quote(dir.Write("tap.events", zeruz_test::kSongRoadTap)));
 }
 
 // The two runs' frames at a tick: the bundle's and the plain level's (the
-// song level's shared run through the flow on the default screen, which
+// song level's shared run through the flow on the smallest screen, which
 // shoots the tick), with the bundle's log and the level time the shot
 // shows, the same in both.
 struct TwoRuns
@@ -67,7 +64,7 @@ TwoRuns RunBeside(const std::string& bundle, int tick, int frames)
     runs.log = RunRoad(waveDir, bundle, frames, {tick}, &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << runs.log;
     EXPECT_EQ(runs.log.find("Exception"), std::string::npos) << runs.log;
-    const zeruz_test::SharedRun plain = zeruz_test::SongLevelRoadDefaultScreenRun();
+    const zeruz_test::SharedRun plain = zeruz_test::SongLevelRoadRun();
     EXPECT_TRUE(plain.Succeeded()) << plain.log;
     const std::string plainLog = zeruz_test::LogUpToTick(plain.log, tick + 4);
     EXPECT_FALSE(plainLog.empty()) << plain.log;
@@ -123,7 +120,9 @@ TEST(PlayerBinary, TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly)
     ASSERT_GT(runs.level, drawn.front().level + 0.1);
     ASSERT_LT(runs.level, drawn.front().level + 1.4) << "the shot falls inside the wave";
 
-    ExpectRingFollowed(CompareRing(runs.wave, runs.plain, want));
+    // The smallest screen holds 0.058 of the default's pixels: the counts
+    // the game's own ring case reads on it.
+    ExpectRingFollowed(CompareRing(runs.wave, runs.plain, want), 20000, 200);
 }
 
 // Screen effect 8 of the prompt cue bundle's library (bin/DemoPromptCue):
@@ -188,7 +187,7 @@ TEST(PlayerBinary, TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsD
     EXPECT_GE(2.0 * after->progress, 1.0 - 0.04);
     EXPECT_GT(rings.back().frame - rings.front().frame, 10);
     ASSERT_NE(shot, nullptr) << "a ring in the shot's frame";
-    ExpectRingFollowed(CompareRing(runs.wave, runs.plain, shot->values));
+    ExpectRingFollowed(CompareRing(runs.wave, runs.plain, shot->values), 20000, 200);
 }
 
 // The speed pad (track z 30): on the frame the runner counts the rider's
@@ -211,7 +210,7 @@ TEST(PlayerBinary, TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGives
     std::vector<int> ticks;
     for (const Shot& s : shots)
         ticks.push_back(s.tick);
-    const std::string log = RunRoad(dir, "DemoLevelEffects", 535, ticks, &status, true);
+    const std::string log = RunRoad(dir, "DemoLevelEffects", 535, ticks, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
@@ -333,7 +332,7 @@ TEST(PlayerBinary, TheFlowsButtonPromptShowsTheScreenPromptAtItsPointForItsWindo
     std::vector<int> ticks;
     for (const Shot& s : shots)
         ticks.push_back(s.tick);
-    const std::string log = RunRoad(dir, "DemoPromptCue", 490, ticks, &status, true);
+    const std::string log = RunRoad(dir, "DemoPromptCue", 490, ticks, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 

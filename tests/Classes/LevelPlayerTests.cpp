@@ -12,6 +12,7 @@
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongLevelDefaultScreenRun.h"
 #include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
+#include "tests/Classes/SongLevelRoadSmallScreenRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -75,30 +76,11 @@ zeruz_test::SharedRun SongLevelRun()
     return zeruz_test::RunSharedPlayer("DemoLevel", options + zeruz_test::kSharedSmallDeviceOption, {zeruz_test::SharedSmallDeviceInput()});
 }
 
-// The song level as the game plays it (bin/DemoLevelRoad): the road's title
-// tapped at 0.5 s into the level, which the flow plays with its own rider,
-// camera and HUD at 60 frames a second, on the smallest screen, one run
-// for every case that watches it.  A shot at tick k ({run}/k.png) shows
-// the frame the tick presents (k + 2), at level time its traced game time
-// less the time the title driver logged the level started at: with the
-// level started at 0.8033 s, (k + 1) / 60 - 0.8033 s.  The coins' and the
-// trails' shots first, then the caption's (0.48, 2.58 and 5.48 s), then
-// the camera shake's frames before, inside and after its window (below).
-const int kSongRoadFrames = 380;
-const char kSongRoadTap[] = "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n";
-const int kSongRoadShots[] = {166, 305, 76, 202, 376};
-const int kSongRoadShakeFrames[][2] = {{283, 293}, {312, 323}, {346, 356}};
-zeruz_test::SharedRun SongLevelRoadRun()
-{
-    std::string options = "--frames " + std::to_string(kSongRoadFrames) + " --trace-time --events {run}/tap.events";
-    for (int tick : kSongRoadShots)
-        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
-    for (const auto& frames : kSongRoadShakeFrames)
-        for (int tick = frames[0]; tick <= frames[1]; ++tick)
-            options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
-    return zeruz_test::RunSharedPlayer("DemoLevelRoad", options + zeruz_test::kSharedSmallDeviceOption,
-                                       {{"tap.events", kSongRoadTap}, zeruz_test::SharedSmallDeviceInput()});
-}
+using zeruz_test::kSongRoadFrames;
+using zeruz_test::kSongRoadShakeFrames;
+using zeruz_test::kSongRoadShots;
+using zeruz_test::kSongRoadTap;
+using zeruz_test::SongLevelRoadRun;
 
 // The level time a shot of a road run shows, -1 when the run logged no
 // start or did not trace that far.

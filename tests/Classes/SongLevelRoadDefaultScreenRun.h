@@ -4,10 +4,8 @@
 // the shell tests that needs its pixels at that size: the caption's letters
 // (0.48, 2.58, 5.48 s), the vanes (4.8 s to 5.6 s, 0.2 s apart) and the mesh
 // sequence's shapes (5.0, 6.0, 6.7 and 7.5 s), which the smallest screen
-// draws too coarsely, and the rival riders', the body offset's and the
-// screen effects' roads, whose frames are compared with the plain level's
-// (4.8, 5.0 and 8.3 s; the screen cue's wave at 4.2 s, the first prompt's ring
-// at 2.91 s).  A
+// draws too coarsely, and the rival riders' and the body offset's roads,
+// whose frames are compared with the plain level's (4.8, 5.0 and 8.3 s).  A
 // shot at tick k ({run}/k.png) shows level time (k + 1) / 60 less the
 // level's start, 0.8033 s (RoadLevelAtTick, DemoRoadRuns.h).
 #pragma once
@@ -26,7 +24,6 @@ inline constexpr int kSongRoadCaptionShots[] = {76, 202, 376};
 inline constexpr int kSongRoadVaneShots[] = {335, 347, 359, 371, 383};
 inline constexpr int kSongRoadMeshShots[] = {347, 407, 449, 497};
 inline constexpr int kSongRoadActorShots[] = {347, 545};
-inline constexpr int kSongRoadWaveShot = 299, kSongRoadPromptShot = 222;
 inline constexpr char kSongRoadDefaultTap[] = "0.5 touch-began 1 667 375\n0.55 touch-ended 1 667 375\n";
 
 inline SharedRun SongLevelRoadDefaultScreenRun()
@@ -36,7 +33,6 @@ inline SharedRun SongLevelRoadDefaultScreenRun()
     ticks.insert(ticks.end(), std::begin(kSongRoadVaneShots), std::end(kSongRoadVaneShots));
     ticks.insert(ticks.end(), std::begin(kSongRoadMeshShots), std::end(kSongRoadMeshShots));
     ticks.insert(ticks.end(), std::begin(kSongRoadActorShots), std::end(kSongRoadActorShots));
-    ticks.insert(ticks.end(), {kSongRoadWaveShot, kSongRoadPromptShot});
     std::sort(ticks.begin(), ticks.end());
     ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
     for (int tick : ticks)
