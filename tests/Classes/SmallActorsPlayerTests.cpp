@@ -8,6 +8,7 @@
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
+#include "tests/Classes/SongLevelRoadSmallScreenRun.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,8 @@ std::string RunActorRoad(const zeruz_test::TempDir& dir, const std::string& bund
     return levelview::RunWithShots(dir, bundle, ticks.back(), ticks, status, " --trace-time --events " + zeruz_test::Quote(tap));
 }
 
-// The same on the smallest screen, tapped at its centre.
+// The same on the smallest screen, tapped at its centre, as the plain road
+// is in SongLevelRoadSmallScreenRun.h.
 std::string RunActorRoadSmall(const zeruz_test::TempDir& dir, const std::string& bundle, const std::vector<int>& ticks, int* status)
 {
     const std::string tap = dir.Write("tap.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n");
@@ -550,7 +552,7 @@ TEST(SmallActorsPlayer, TheSwappedInPlayersPuppetRidesItsBodyAndTheCreatureShows
 // The body offset bundle (DemoBodyOffset: the song level with the single
 // body offset actor under its root and level event 200 as a cue at 5 s,
 // played from the road's title through the flow) beside the plain song
-// level played the same way, on the default screen: the rider is the same
+// level played the same way, on the smallest screen: the rider is the same
 // until the cue; over the second after it its body slides 3 forward along
 // the track, so from then its skin (head and hands) shows farther off:
 // smaller by the square of the depths' ratio and nearer the horizon, which
@@ -561,12 +563,11 @@ TEST(SmallActorsPlayer, TheSwappedInPlayersPuppetRidesItsBodyAndTheCreatureShows
 TEST(SmallActorsPlayer, TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs)
 {
     zeruz_test::TempDir dir;
-    const std::vector<int> ticks = {zeruz_test::kSongRoadVaneShots[0], zeruz_test::kSongRoadActorShots[1]};
+    const std::vector<int> ticks = {zeruz_test::kSongRoadOffsetShots[0], zeruz_test::kSongRoadOffsetShots[1]};
     int status = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoBodyOffset", ticks.back() + 5, ticks, &status,
-                                                    " --trace-time --events " + zeruz_test::Quote(dir.Write("tap.events", zeruz_test::kSongRoadDefaultTap)));
+    const std::string log = RunActorRoadSmall(dir, "DemoBodyOffset", ticks, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    const zeruz_test::SharedRun plainRun = zeruz_test::SongLevelRoadDefaultScreenRun();
+    const zeruz_test::SharedRun plainRun = zeruz_test::SongLevelRoadRun();
     ASSERT_TRUE(plainRun.Succeeded()) << plainRun.log;
     for (int tick : ticks)
     {
@@ -574,7 +575,9 @@ TEST(SmallActorsPlayer, TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200
         const zeruz_test::Png plain = zeruz_test::ReadPng(plainRun.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read && plain.read) << tick;
         const RidersBox skin = FindPixels(png, png.height, IsSkin), plainSkin = FindPixels(plain, plain.height, IsSkin);
-        ASSERT_GT(plainSkin.count, 500) << tick;
+        // The default 1334 x 750 screen's figures scaled by 180 / 750:
+        // its 500 pixels of skin (29 here; the rider shows about 300).
+        ASSERT_GT(plainSkin.count, 150) << tick;
         const double level = zeruz_test::RoadLevelAtTick(log, tick);
         ASSERT_GT(level, 4.0) << tick;
         EXPECT_NEAR(level, zeruz_test::RoadLevelAtTick(plainRun.log, tick), 1e-6) << tick;
@@ -592,8 +595,9 @@ TEST(SmallActorsPlayer, TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200
         const double near = levelview::Dot(head - camera.position, camera.forward);
         const double far = levelview::Dot(head + levelview::TrackForward(s) * 3.0 - camera.position, camera.forward);
         EXPECT_NEAR(double(skin.count) / double(plainSkin.count), (near / far) * (near / far), 0.12) << level;
-        EXPECT_GT(plainSkin.y - skin.y, 5.0) << level;
-        EXPECT_LT(plainSkin.y - skin.y, 25.0) << level;
+        // 5 to 25 rows of the default screen's 750.
+        EXPECT_GT(plainSkin.y - skin.y, 5.0 * 180.0 / 750.0) << level;
+        EXPECT_LT(plainSkin.y - skin.y, 25.0 * 180.0 / 750.0) << level;
     }
 }
 

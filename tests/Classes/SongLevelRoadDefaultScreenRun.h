@@ -4,8 +4,10 @@
 // the shell tests that needs its pixels at that size: the caption's letters
 // (0.48, 2.58, 5.48 s), the vanes (4.8 s to 5.6 s, 0.2 s apart) and the mesh
 // sequence's shapes (5.0, 6.0, 6.7 and 7.5 s), which the smallest screen
-// draws too coarsely, and the rival riders' and the body offset's roads,
-// whose frames are compared with the plain level's (4.8, 5.0 and 8.3 s).  A
+// draws too coarsely, and the rival riders' road, whose frames are
+// compared with the plain level's (5.0 and 8.3 s: at 8.3 s the smallest
+// screen shows only a few pixels of the plain rider's head above its
+// centre).  A
 // shot at tick k ({run}/k.png) shows level time (k + 1) / 60 less the
 // level's start, 0.8033 s (RoadLevelAtTick, DemoRoadRuns.h).
 #pragma once
