@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -21,6 +23,30 @@ int g_ReadRenderer = MesaGfxDevice::kRenderer;
 int ReadRenderer()
 {
     return g_ReadRenderer;
+}
+
+// The project's own descriptions do not change while the tests run, so each
+// is packed once a process and its bytes read back for every case; files
+// the tests write themselves are packed each time.
+bool PackOnce(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
+{
+    const char* source = std::getenv("ZERUZ_SOURCE_DIR");
+    const std::string shaders = source != nullptr ? std::string(source) + "/data/shaders/" : std::string();
+    if (shaders.empty() || path.compare(0, shaders.size(), shaders) != 0)
+        return PackShaderFile(path, bytes, error);
+    static std::mutex lock;
+    static std::map<std::string, std::vector<uint8_t>> packed;
+    std::lock_guard<std::mutex> hold(lock);
+    const auto found = packed.find(path);
+    if (found != packed.end())
+    {
+        bytes = found->second;
+        return true;
+    }
+    if (!PackShaderFile(path, bytes, error))
+        return false;
+    packed.emplace(path, bytes);
+    return true;
 }
 }
 
@@ -32,7 +58,7 @@ Shader* ReadPackedGlesShader(const std::string& path, std::string& error)
 Shader* ReadPackedShaderForRenderer(const std::string& path, int renderer, std::string& error)
 {
     std::vector<uint8_t> bytes;
-    if (!PackShaderFile(path, bytes, error) || bytes.empty())
+    if (!PackOnce(path, bytes, error) || bytes.empty())
         return nullptr;
     g_ReadRenderer = renderer;
     SetRealGfxDeviceRendererQuery(&ReadRenderer);
