@@ -9,10 +9,10 @@
 #include FT_MODULE_H
 
 #include "Classes/Services/PathsAndFonts.h"
+#include "Classes/Services/SystemFonts.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
-#include "platform/fonts/InstalledFonts.h"
 
 namespace TextRendering
 {
@@ -85,7 +85,7 @@ void ShutdownFontEngine()
         FreeWithLabel(s_FontMemory, kMemFont);
     s_FontMemory = nullptr;
     ResetSystemFontTable();
-    ReleaseInstalledFonts();
+    ReleaseSystemFonts();
 }
 
 FT_Library GetFontLibrary()
@@ -153,6 +153,23 @@ void ScanFontFile(const std::string& path)
 
 namespace
 {
+// The scanned face of a file with the given style bits, else its first
+// scanned face; unavailable when the scan registered none from it.
+SystemFontEntry FaceOfFile(const std::string& path, int32_t style)
+{
+    SystemFontEntry first{std::string(), -1};
+    for (const auto& [key, entry] : SystemFonts())
+    {
+        if (entry.path != path || entry.faceIndex == -1)
+            continue;
+        if (key.second == style)
+            return entry;
+        if (first.faceIndex == -1 || entry.faceIndex < first.faceIndex)
+            first = entry;
+    }
+    return first;
+}
+
 bool& SystemFontTableBuilt()
 {
     static bool s_Built = false;
@@ -172,10 +189,11 @@ FT_Face FontImpl::OpenSystemFace(const core::string& name, int32_t style)
     if (!SystemFontTableBuilt())
     {
         SystemFontTableBuilt() = true;
-        for (const InstalledFontRecord& record : GetInstalledFontRecords())
+        for (const SystemFontInfo& record : EnumerateSystemFonts())
             if (!record.family.empty())
-                RegisterSystemFont(record.family, (record.bold ? kFontStyleBold : 0) | (record.italic ? kFontStyleItalic : 0),
-                                   record.hasPath ? record.path : std::string(), -1);
+                RegisterSystemFont(std::string(record.family.c_str(), record.family.size()),
+                                   (record.bold ? kFontStyleBold : 0) | (record.italic ? kFontStyleItalic : 0),
+                                   std::string(record.path.c_str(), record.path.size()), -1);
     }
     if (s_ScannedFontFiles == nullptr)
         s_ScannedFontFiles = new std::set<std::string>();
@@ -183,26 +201,31 @@ FT_Face FontImpl::OpenSystemFace(const core::string& name, int32_t style)
     const SystemFontEntry* entry = FindSystemFontEntry(family, style);
     if (entry == nullptr || entry->faceIndex == -1)
     {
-        const InstalledFontRecord answer =
-            FindInstalledFontRecord(family.c_str(), (style & kFontStyleBold) != 0, (style & kFontStyleItalic) != 0);
-        if (answer.hasPath)
+        const SystemFontInfo answer = FindSystemFont(name, (style & kFontStyleBold) != 0, (style & kFontStyleItalic) != 0);
+        const std::string answerPath(answer.path.c_str(), answer.path.size());
+        const std::string answerFamily(answer.family.c_str(), answer.family.size());
+        const int32_t answeredStyle = (answer.bold ? kFontStyleBold : 0) | (answer.italic ? kFontStyleItalic : 0);
+        if (!answerPath.empty())
         {
-            if (s_ScannedFontFiles->insert(answer.path).second)
-                ScanFontFile(answer.path);
-            if (answer.family == family)
+            if (s_ScannedFontFiles->insert(answerPath).second)
+                ScanFontFile(answerPath);
+            if (answerFamily == family)
             {
                 entry = FindSystemFontEntry(family, style);
                 if (entry == nullptr || entry->faceIndex == -1 || entry->path.empty())
                 {
-                    SystemFontEntry& unavailable = SystemFonts()[{family, style}];
-                    unavailable = SystemFontEntry{std::string(), -1};
-                    entry = &unavailable;
+                    // A name the platform answers under a family of its own
+                    // ("System Font") has no face registered under it by the
+                    // scan: the answered file's face of the answered style is it.
+                    SystemFontEntry named = FaceOfFile(answerPath, answeredStyle);
+                    SystemFontEntry& target = SystemFonts()[{family, style}];
+                    target = named;
+                    entry = &target;
                 }
             }
             else
             {
-                const int32_t answeredStyle = (answer.bold ? kFontStyleBold : 0) | (answer.italic ? kFontStyleItalic : 0);
-                const SystemFontEntry* found = FindSystemFontEntry(answer.family, answeredStyle);
+                const SystemFontEntry* found = FindSystemFontEntry(answerFamily, answeredStyle);
                 if (found != nullptr && found->faceIndex != -1 && !found->path.empty())
                 {
                     const SystemFontEntry copy = *found;
@@ -212,7 +235,7 @@ FT_Face FontImpl::OpenSystemFace(const core::string& name, int32_t style)
                 }
                 else
                 {
-                    SystemFonts()[{answer.family, answeredStyle}] = SystemFontEntry{std::string(), -1};
+                    SystemFonts()[{answerFamily, answeredStyle}] = SystemFontEntry{std::string(), -1};
                     SystemFontEntry& unavailable = SystemFonts()[{family, style}];
                     unavailable = SystemFontEntry{std::string(), -1};
                     entry = &unavailable;
