@@ -130,7 +130,12 @@ const SystemFontEntry* FindSystemFontEntry(const std::string& family, int32_t st
     return it != fonts.end() ? &it->second : nullptr;
 }
 
-void ScanFontFile(const std::string& path)
+namespace
+{
+// Opens each face of a font file in turn (at most 4096) and hands it to the
+// visitor, which answers whether to go on; the face is closed afterwards.
+template<typename Visit>
+void ForEachFileFace(const std::string& path, Visit visit)
 {
     FT_Library library = GetFontLibrary();
     if (library == nullptr)
@@ -140,24 +145,51 @@ void ScanFontFile(const std::string& path)
         return;
     const FT_Long count = first->num_faces;
     FT_Done_Face(first);
-    for (FT_Long i = 0; i < count && i < 4096; ++i)
+    bool more = true;
+    for (FT_Long i = 0; i < count && i < 4096 && more; ++i)
     {
         FT_Face face = nullptr;
         if (FT_New_Face(library, path.c_str(), i, &face) != 0)
             continue;
-        if (FT_IS_SCALABLE(face) && face->family_name != nullptr)
-            RegisterSystemFont(face->family_name, FaceStyleBits(face), path, int32_t(i));
+        more = visit(face, int32_t(i));
         FT_Done_Face(face);
     }
+}
+} // namespace
+
+void ScanFontFile(const std::string& path)
+{
+    ForEachFileFace(path, [&](FT_Face face, int32_t index) {
+        if (FT_IS_SCALABLE(face) && face->family_name != nullptr)
+            RegisterSystemFont(face->family_name, FaceStyleBits(face), path, index);
+        return true;
+    });
 }
 
 namespace
 {
-// The scanned face of a file with the given style bits, else its first
-// scanned face; unavailable when the scan registered none from it.
-SystemFontEntry FaceOfFile(const std::string& path, int32_t style)
+// Whether a face of the file carries the family name: FreeType's reading,
+// not the table, since the table also holds names copied onto the file's faces.
+bool FileHoldsFamily(const std::string& path, const std::string& family)
 {
-    SystemFontEntry first{std::string(), -1};
+    bool holds = false;
+    ForEachFileFace(path, [&](FT_Face face, int32_t) {
+        holds = face->family_name != nullptr && family == face->family_name;
+        return !holds;
+    });
+    return holds;
+}
+
+// The face for a name the platform answers under a family of its own ("System
+// Font"): the scanned face of the answered file with the answered style bits,
+// else its first scanned face.  Unavailable when the file holds faces of that
+// very family (the family is real and only lacks the style) or none at all.
+SystemFontEntry FaceOfFile(const std::string& path, const std::string& family, int32_t style)
+{
+    const SystemFontEntry unavailable{std::string(), -1};
+    if (FileHoldsFamily(path, family))
+        return unavailable;
+    SystemFontEntry first = unavailable;
     for (const auto& [key, entry] : SystemFonts())
     {
         if (entry.path != path || entry.faceIndex == -1)
@@ -214,10 +246,7 @@ FT_Face FontImpl::OpenSystemFace(const core::string& name, int32_t style)
                 entry = FindSystemFontEntry(family, style);
                 if (entry == nullptr || entry->faceIndex == -1 || entry->path.empty())
                 {
-                    // A name the platform answers under a family of its own
-                    // ("System Font") has no face registered under it by the
-                    // scan: the answered file's face of the answered style is it.
-                    SystemFontEntry named = FaceOfFile(answerPath, answeredStyle);
+                    SystemFontEntry named = FaceOfFile(answerPath, family, answeredStyle);
                     SystemFontEntry& target = SystemFonts()[{family, style}];
                     target = named;
                     entry = &target;

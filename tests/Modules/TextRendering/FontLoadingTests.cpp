@@ -344,6 +344,11 @@ TEST_F(FontLoadingTest, SystemFontNamesTheShellsInterfaceFaceFromVersion13)
         EXPECT_EQ(face->num_glyphs, plain.face->num_glyphs);
         EXPECT_EQ(TextRendering::FaceStyleBits(face), 0);
         EXPECT_TRUE(font->GetImpl().RasterizeGlyph('A', 16, 1.0f, 0).ok);
+        // A style the interface font is not asked in is the same face, also
+        // once the plain style has its entry.
+        FT_Face bold = font->GetImpl().FindFace(core::string("System Font"), 1);
+        ASSERT_NE(bold, nullptr);
+        EXPECT_STREQ(bold->family_name, plain.face->family_name);
     }
 }
 
