@@ -7,7 +7,9 @@
 
 #include "Classes/Services/DeviceInfo.h"
 #include "Classes/Services/PathsAndFonts.h"
+#include "Classes/Services/SystemFonts.h"
 #include "platform/foundation/Foundation.h"
+#include "tests/support/TempDir.h"
 
 namespace
 {
@@ -350,6 +352,30 @@ TEST_F(FontLoadingTest, SystemFontNamesTheShellsInterfaceFaceFromVersion13)
         ASSERT_NE(bold, nullptr);
         EXPECT_STREQ(bold->family_name, plain.face->family_name);
     }
+}
+
+// A family whose only installed face is its plain one: asked in bold, the
+// platform answers that plain face of the same family, so the bold name is
+// unavailable and the style falls back to the plain face.
+TEST_F(FontLoadingTest, AStyleAnInstalledFamilyLacksIsUnavailable)
+{
+    zeruz_test::TempDir dir;
+    dir.Write("fonts/DejaVuSans.ttf", zeruz_test::ReadFile(InstalledPath("DejaVu Sans")));
+    const std::string conf = dir.Write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" + dir.File("fonts") +
+                                                         "</dir>\n<cachedir>" + dir.File("cache") + "</cachedir>\n</fontconfig>\n");
+    ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    ResetSystemFontConfiguration();
+    TextRendering::ResetSystemFontTable();
+    Font* font = NewDynamicFont({}, {"DejaVu Sans"}, 16);
+    FT_Face plainFace = font->GetImpl().FindFace(core::string("DejaVu Sans"), 0);
+    FT_Face boldFace = font->GetImpl().FindFace(core::string("DejaVu Sans"), 1);
+    FT_Face glyphFace = font->GetImpl().FindFaceWithGlyph(core::string("DejaVu Sans"), 1, 'A');
+    ::unsetenv("FONTCONFIG_FILE");
+    ResetSystemFontConfiguration();
+    TextRendering::ResetSystemFontTable();
+    ASSERT_NE(plainFace, nullptr);
+    EXPECT_EQ(boldFace, nullptr);
+    EXPECT_EQ(glyphFace, plainFace);
 }
 
 TEST_F(FontLoadingTest, InstalledFaceRasterisesAsFreeTypeDoes)
