@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "Classes/Services/DeviceInfo.h"
 
@@ -53,15 +54,26 @@ bool SystemVersionAtLeast13()
     return version != nullptr && std::atof(version) >= 13.0;
 }
 
-// Best face of a family, or null; only fonts whose family matches count.
+// Best face of a family, or null.  When the family is binding, only a face of
+// that family counts, or of a family the configuration binds as strongly as
+// the asked one (its metric-compatible same-face replacements, so a family
+// that is not installed is answered by its configured stand-in); weakly
+// bound families are the generic defaults and do not count.
 FcPattern* Match(const char* family, bool bold, bool italic, bool familyMandatory)
 {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(Config(), pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
+    std::vector<std::string> accepted;
+    FcValue value;
+    FcValueBinding binding = FcValueBindingWeak;
+    for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i)
+        if (value.type == FcTypeString && binding != FcValueBindingWeak)
+            accepted.emplace_back(reinterpret_cast<const char*>(value.u.s));
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(Config(), pattern, &result);
     FcPatternDestroy(pattern);
@@ -70,10 +82,10 @@ FcPattern* Match(const char* family, bool bold, bool italic, bool familyMandator
     if (familyMandatory)
     {
         bool same = false;
-        FcChar8* value = nullptr;
-        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; ++i)
-            if (::strcasecmp(reinterpret_cast<const char*>(value), family) == 0)
-                same = true;
+        FcChar8* name = nullptr;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+            for (const std::string& a : accepted)
+                same = same || ::strcasecmp(reinterpret_cast<const char*>(name), a.c_str()) == 0;
         if (!same)
         {
             FcPatternDestroy(match);
@@ -155,4 +167,10 @@ void ResetSystemFontConfiguration()
     if (g_Config != nullptr)
         FcConfigDestroy(g_Config);
     g_Config = nullptr;
+}
+
+void ReleaseSystemFonts()
+{
+    ResetSystemFontConfiguration();
+    FcFini();
 }

@@ -19,8 +19,11 @@ struct SystemFontInfo
 
 SystemFontInfo GetSystemUIFontInfo();
 // Only the family is binding: the style is a preference, and a family that is
-// not installed answers the empty record.
+// not installed answers the empty record, unless the configuration names a
+// same-face replacement for it (a metric-compatible family), which answers.
 SystemFontInfo FindSystemFont(const core::string& family, bool bold, bool italic);
 std::vector<SystemFontInfo> EnumerateSystemFonts();
 // Drops the loaded font configuration so the next call reads it again.
 void ResetSystemFontConfiguration();
+// Drops the configuration and frees fontconfig's caches, at shutdown.
+void ReleaseSystemFonts();

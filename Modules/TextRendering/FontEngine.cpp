@@ -9,10 +9,10 @@
 #include FT_MODULE_H
 
 #include "Classes/Services/PathsAndFonts.h"
+#include "Classes/Services/SystemFonts.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
-#include "platform/fonts/InstalledFonts.h"
 
 namespace TextRendering
 {
@@ -85,7 +85,7 @@ void ShutdownFontEngine()
         FreeWithLabel(s_FontMemory, kMemFont);
     s_FontMemory = nullptr;
     ResetSystemFontTable();
-    ReleaseInstalledFonts();
+    ReleaseSystemFonts();
 }
 
 FT_Library GetFontLibrary()
@@ -130,7 +130,12 @@ const SystemFontEntry* FindSystemFontEntry(const std::string& family, int32_t st
     return it != fonts.end() ? &it->second : nullptr;
 }
 
-void ScanFontFile(const std::string& path)
+namespace
+{
+// Opens each face of a font file in turn (at most 4096) and hands it to the
+// visitor, which answers whether to go on; the face is closed afterwards.
+template<typename Visit>
+void ForEachFileFace(const std::string& path, Visit visit)
 {
     FT_Library library = GetFontLibrary();
     if (library == nullptr)
@@ -140,19 +145,63 @@ void ScanFontFile(const std::string& path)
         return;
     const FT_Long count = first->num_faces;
     FT_Done_Face(first);
-    for (FT_Long i = 0; i < count && i < 4096; ++i)
+    bool more = true;
+    for (FT_Long i = 0; i < count && i < 4096 && more; ++i)
     {
         FT_Face face = nullptr;
         if (FT_New_Face(library, path.c_str(), i, &face) != 0)
             continue;
-        if (FT_IS_SCALABLE(face) && face->family_name != nullptr)
-            RegisterSystemFont(face->family_name, FaceStyleBits(face), path, int32_t(i));
+        more = visit(face, int32_t(i));
         FT_Done_Face(face);
     }
+}
+} // namespace
+
+void ScanFontFile(const std::string& path)
+{
+    ForEachFileFace(path, [&](FT_Face face, int32_t index) {
+        if (FT_IS_SCALABLE(face) && face->family_name != nullptr)
+            RegisterSystemFont(face->family_name, FaceStyleBits(face), path, index);
+        return true;
+    });
 }
 
 namespace
 {
+// Whether a face of the file carries the family name: FreeType's reading,
+// not the table, since the table also holds names copied onto the file's faces.
+bool FileHoldsFamily(const std::string& path, const std::string& family)
+{
+    bool holds = false;
+    ForEachFileFace(path, [&](FT_Face face, int32_t) {
+        holds = face->family_name != nullptr && family == face->family_name;
+        return !holds;
+    });
+    return holds;
+}
+
+// The face for a name the platform answers under a family of its own ("System
+// Font"): the scanned face of the answered file with the answered style bits,
+// else its first scanned face.  Unavailable when the file holds faces of that
+// very family (the family is real and only lacks the style) or none at all.
+SystemFontEntry FaceOfFile(const std::string& path, const std::string& family, int32_t style)
+{
+    const SystemFontEntry unavailable{std::string(), -1};
+    if (FileHoldsFamily(path, family))
+        return unavailable;
+    SystemFontEntry first = unavailable;
+    for (const auto& [key, entry] : SystemFonts())
+    {
+        if (entry.path != path || entry.faceIndex == -1)
+            continue;
+        if (key.second == style)
+            return entry;
+        if (first.faceIndex == -1 || entry.faceIndex < first.faceIndex)
+            first = entry;
+    }
+    return first;
+}
+
 bool& SystemFontTableBuilt()
 {
     static bool s_Built = false;
@@ -172,10 +221,11 @@ FT_Face FontImpl::OpenSystemFace(const core::string& name, int32_t style)
     if (!SystemFontTableBuilt())
     {
         SystemFontTableBuilt() = true;
-        for (const InstalledFontRecord& record : GetInstalledFontRecords())
+        for (const SystemFontInfo& record : EnumerateSystemFonts())
             if (!record.family.empty())
-                RegisterSystemFont(record.family, (record.bold ? kFontStyleBold : 0) | (record.italic ? kFontStyleItalic : 0),
-                                   record.hasPath ? record.path : std::string(), -1);
+                RegisterSystemFont(std::string(record.family.c_str(), record.family.size()),
+                                   (record.bold ? kFontStyleBold : 0) | (record.italic ? kFontStyleItalic : 0),
+                                   std::string(record.path.c_str(), record.path.size()), -1);
     }
     if (s_ScannedFontFiles == nullptr)
         s_ScannedFontFiles = new std::set<std::string>();
@@ -183,26 +233,28 @@ FT_Face FontImpl::OpenSystemFace(const core::string& name, int32_t style)
     const SystemFontEntry* entry = FindSystemFontEntry(family, style);
     if (entry == nullptr || entry->faceIndex == -1)
     {
-        const InstalledFontRecord answer =
-            FindInstalledFontRecord(family.c_str(), (style & kFontStyleBold) != 0, (style & kFontStyleItalic) != 0);
-        if (answer.hasPath)
+        const SystemFontInfo answer = FindSystemFont(name, (style & kFontStyleBold) != 0, (style & kFontStyleItalic) != 0);
+        const std::string answerPath(answer.path.c_str(), answer.path.size());
+        const std::string answerFamily(answer.family.c_str(), answer.family.size());
+        const int32_t answeredStyle = (answer.bold ? kFontStyleBold : 0) | (answer.italic ? kFontStyleItalic : 0);
+        if (!answerPath.empty())
         {
-            if (s_ScannedFontFiles->insert(answer.path).second)
-                ScanFontFile(answer.path);
-            if (answer.family == family)
+            if (s_ScannedFontFiles->insert(answerPath).second)
+                ScanFontFile(answerPath);
+            if (answerFamily == family)
             {
                 entry = FindSystemFontEntry(family, style);
                 if (entry == nullptr || entry->faceIndex == -1 || entry->path.empty())
                 {
-                    SystemFontEntry& unavailable = SystemFonts()[{family, style}];
-                    unavailable = SystemFontEntry{std::string(), -1};
-                    entry = &unavailable;
+                    SystemFontEntry named = FaceOfFile(answerPath, family, answeredStyle);
+                    SystemFontEntry& target = SystemFonts()[{family, style}];
+                    target = named;
+                    entry = &target;
                 }
             }
             else
             {
-                const int32_t answeredStyle = (answer.bold ? kFontStyleBold : 0) | (answer.italic ? kFontStyleItalic : 0);
-                const SystemFontEntry* found = FindSystemFontEntry(answer.family, answeredStyle);
+                const SystemFontEntry* found = FindSystemFontEntry(answerFamily, answeredStyle);
                 if (found != nullptr && found->faceIndex != -1 && !found->path.empty())
                 {
                     const SystemFontEntry copy = *found;
@@ -212,7 +264,7 @@ FT_Face FontImpl::OpenSystemFace(const core::string& name, int32_t style)
                 }
                 else
                 {
-                    SystemFonts()[{answer.family, answeredStyle}] = SystemFontEntry{std::string(), -1};
+                    SystemFonts()[{answerFamily, answeredStyle}] = SystemFontEntry{std::string(), -1};
                     SystemFontEntry& unavailable = SystemFonts()[{family, style}];
                     unavailable = SystemFontEntry{std::string(), -1};
                     entry = &unavailable;

@@ -197,6 +197,10 @@ void HandleYieldInstruction(CoroutineRecord* record, ScriptingObjectPtr object)
                 // the reference taken for the wait.
                 record->refCount += 1;
                 operation->SetCoroutineCallback(&ResumeAfterAsyncOperation, owner, record, &CoroutineRecord::ReleaseCallback);
+                operation->AddRef();
+                if (record->asyncOperation != nullptr)
+                    record->asyncOperation->Release();
+                record->asyncOperation = operation;
                 return;
             }
             DebugStringToFile("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once.",
@@ -321,6 +325,12 @@ bool CoroutineRecord::Release(CoroutineRecord* record)
         record->waitsOn = nullptr;
     }
     Unlink(record);
+    if (AsyncOperation* operation = record->asyncOperation)
+    {
+        record->asyncOperation = nullptr;
+        operation->ClearCoroutineCallbackFor(record);
+        operation->Release();
+    }
     if (record->enumerator.HasTarget())
         ScriptingGCHandleOps::Release(record->enumerator);
     if (record->heldByScript != 0)
@@ -347,6 +357,13 @@ void CoroutineRecord::Stop(CoroutineRecord* record)
         if (record->nestedLink != 0 && other->nestedLink != 0)
             if (MonoBehaviour* otherOwner = other->owner != nullptr ? other->owner : owner)
                 CancelResumptions(*otherOwner, &IsRecordOrWaitsOnIt, other);
+        Release(record);
+    }
+    else if (record->asyncOperation != nullptr && record->asyncOperation->HasCoroutineCallbackFor(record))
+    {
+        // The wait's reference goes now, and the operation is free for
+        // another coroutine to wait on.
+        record->asyncOperation->ClearCoroutineCallbackFor(record);
         Release(record);
     }
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+class AsyncOperation;
 class Object;
 
 struct CoroutineRecord : CoroutineListLinks
@@ -30,6 +31,9 @@ struct CoroutineRecord : CoroutineListLinks
     CoroutineRecord* waitingCoroutine = nullptr;
     CoroutineRecord* waitsOn = nullptr;
     uint8_t nestedLink = 0;
+    // The operation this one waited on last, held by one count until the
+    // next operation wait or the record's end.
+    AsyncOperation* asyncOperation = nullptr;
 
     ScriptingObjectPtr GetEnumerator() const;
     // One step; false when the record went away while the script ran.

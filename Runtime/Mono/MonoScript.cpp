@@ -55,6 +55,8 @@ void MonoScript::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_PropertiesHash, "m_PropertiesHash", 0x10);
     transfer.Transfer(m_ClassName, "m_ClassName", 0x10);
     transfer.Transfer(m_Namespace, "m_Namespace", 0x10);
+    // Written and described as well as read: a copy through memory, and a
+    // file the tools make, read back exactly what was written.
     transfer.Transfer(m_AssemblyName, "m_AssemblyName", 0x10);
 }
 ZERUZ_IMPLEMENT_TRANSFER(MonoScript)

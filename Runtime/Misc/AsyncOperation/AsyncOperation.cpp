@@ -59,6 +59,16 @@ void AsyncOperation::InvokeCoroutine()
     }
 }
 
+void AsyncOperation::ClearCoroutineCallbackFor(const void* userData)
+{
+    if (m_Completion == nullptr || m_UserData != userData)
+        return;
+    m_Completion = nullptr;
+    m_CallbackObject = 0;
+    m_UserData = nullptr;
+    m_Cleanup = nullptr;
+}
+
 void AsyncOperation::CancelCallbacks()
 {
     if (m_Completion != nullptr)

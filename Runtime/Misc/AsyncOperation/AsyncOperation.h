@@ -61,6 +61,10 @@ public:
     void SetCoroutineCallback(CompletionCallback completion, Object* behaviour, void* userData, CleanupCallback cleanup);
     // Whether a coroutine already waits on this operation.
     bool HasCoroutineCallback() const { return m_Completion != nullptr; }
+    bool HasCoroutineCallbackFor(const void* userData) const { return m_Completion != nullptr && m_UserData == userData; }
+    // Drops the link when it is the given waiter's, without its cleanup: the
+    // waiter let go of it itself.
+    void ClearCoroutineCallbackFor(const void* userData);
     // Shutdown: the cleanup runs instead of the completion.
     void CancelCallbacks();
     // A strong handle on the managed wrapper; InternalDestroy drops it again

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 
+#include "Runtime/Jobs/JobsRuntimeModule.h"
 #include "Runtime/Misc/ModuleGlue/ModuleClassLists.h"
 
 namespace
@@ -174,12 +175,23 @@ void RegisterAllRuntimeModules()
     RegisterModule<kModuleGameCenter>();
 }
 
+namespace
+{
+// The engine core's job system registers ahead of the program's list, so its
+// stages run before every listed module's.
+void RegisterEngineModules()
+{
+    RegisterJobsRuntimeModule();
+    RegisterAllRuntimeModules();
+}
+}  // namespace
+
 void InitializeRuntimeModules()
 {
     // The list runs once per process; the modules' stages run at every
     // engine start and shutdown.
     RuntimeModuleRegistry& registry = RuntimeModuleRegistry::Get();
-    registry.Initialize(&RegisterAllRuntimeModules);
+    registry.Initialize(&RegisterEngineModules);
     registry.RunStage(0);
 }
 

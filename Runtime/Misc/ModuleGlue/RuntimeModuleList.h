@@ -40,8 +40,9 @@ void SetAnimationModuleClass(size_t index, const RuntimeTypeRecord* klass, const
 
 // The module list: fifteen registration functions in order.
 void RegisterAllRuntimeModules();
-// Initialises the registry (which runs the module list once per process)
-// and runs the modules' initialisation stage; the clean-up runs the other
+// Initialises the registry (which registers the job system's module and then
+// runs the module list, once per process) and runs the modules'
+// initialisation stage; the clean-up runs the other
 // two stages.
 void InitializeRuntimeModules();
 void CleanupRuntimeModules();

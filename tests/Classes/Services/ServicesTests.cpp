@@ -328,7 +328,9 @@ protected:
             "<?xml version=\"1.0\"?>\n<fontconfig>\n"
             "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
             "<cachedir>" + m_Dir.File("fontcache") + "</cachedir>\n"
-            "<alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>\n</fontconfig>\n");
+            "<alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
+            // A same-face replacement, as the system's metric aliases name them.
+            "<alias binding=\"same\"><family>Arial</family><accept><family>Liberation Sans</family></accept></alias>\n</fontconfig>\n");
         ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
         ResetSystemFontConfiguration();
     }
@@ -355,6 +357,8 @@ TEST_F(FontsTest, FamilyAndStyleFindThePinnedFonts)
         {"DejaVu Serif", true, true, "DejaVuSerif-BoldItalic.ttf", true, true},
         {"Liberation Serif", false, true, "LiberationSerif-Italic.ttf", false, true},
         {"liberation mono", true, false, "LiberationMono-Bold.ttf", true, false},
+        // Not installed, answered by the face the configuration binds to it.
+        {"Arial", true, false, "LiberationSans-Bold.ttf", true, false},
     };
     for (const Case& c : cases)
     {
@@ -365,6 +369,7 @@ TEST_F(FontsTest, FamilyAndStyleFindThePinnedFonts)
         EXPECT_EQ(info.italic, c.italicFlag);
         EXPECT_FALSE(info.name.empty());
     }
+    EXPECT_STREQ(FindSystemFont("Arial", false, false).family.c_str(), "Liberation Sans");
     SystemFontInfo missing = FindSystemFont("No Such Family", true, false);
     EXPECT_TRUE(missing.name.empty() && missing.family.empty() && missing.path.empty() && !missing.bold && !missing.italic);
     // The style is only a preference: a monospace family without that face still answers.

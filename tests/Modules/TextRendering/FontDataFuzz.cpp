@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "Runtime/Logging/LogAssert.h"
-#include "platform/fonts/InstalledFonts.h"
+#include "Classes/Services/SystemFonts.h"
 #include "tests/Modules/TextRendering/FontFuzzSupport.h"
 
 namespace
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fontfuzz::InitOnce();
     // Faces the input lacks are looked for among the installed fonts; the
     // font configuration is let go when the process ends, as at shutdown.
-    static const bool s_ReleaseAtExit = std::atexit(&ReleaseInstalledFonts) == 0;
+    static const bool s_ReleaseAtExit = std::atexit(&ReleaseSystemFonts) == 0;
     (void)s_ReleaseAtExit;
     SetLogEntryCallback(&QuietFontDataFuzzLog);
     TextRendering::Font* font = fontfuzz::NewFont();

@@ -7,7 +7,9 @@
 
 #include "Classes/Services/DeviceInfo.h"
 #include "Classes/Services/PathsAndFonts.h"
+#include "Classes/Services/SystemFonts.h"
 #include "platform/foundation/Foundation.h"
+#include "tests/support/TempDir.h"
 
 namespace
 {
@@ -39,6 +41,39 @@ struct PlainFace
     }
     PlainFace(const PlainFace&) = delete;
     PlainFace& operator=(const PlainFace&) = delete;
+};
+
+// A device profile in force until the scope ends, with every answer cached
+// from the one before dropped, the installed-font table's too.
+class DeviceProfileScope
+{
+public:
+    DeviceProfileScope() : m_Saved(foundation::CurrentDeviceProfile()) {}
+    ~DeviceProfileScope()
+    {
+        foundation::SetCurrentDeviceProfile(m_Saved);
+        Forget();
+    }
+    DeviceProfileScope(const DeviceProfileScope&) = delete;
+    DeviceProfileScope& operator=(const DeviceProfileScope&) = delete;
+    void Use(const std::string& line)
+    {
+        foundation::DeviceProfile profile;
+        std::string error;
+        ASSERT_TRUE(foundation::ParseDeviceProfile("model = iPhone10,3\n" + line + "\n", profile, error)) << error;
+        foundation::SetCurrentDeviceProfile(profile);
+        Forget();
+    }
+
+private:
+    static void Forget()
+    {
+        foundation::ResetStandardUserDefaults();
+        ResetDeviceInfoCaches();
+        ResetPathAndFontCaches();
+        TextRendering::ResetSystemFontTable();
+    }
+    foundation::DeviceProfile m_Saved;
 };
 
 TEST_F(FontLoadingTest, OlderStoredVersionsAreConvertedOnRead)
@@ -254,17 +289,7 @@ TEST_F(FontLoadingTest, StyleWordsInNamesRetryTheBareFamily)
 // own, then the shell's order for the device's preferred language.
 TEST_F(FontLoadingTest, FallbackFamiliesFollowTheDevicesPreferredLanguage)
 {
-    const foundation::DeviceProfile saved = foundation::CurrentDeviceProfile();
-    auto useLanguages = [](const char* languages) {
-        foundation::DeviceProfile profile;
-        std::string error;
-        ASSERT_TRUE(foundation::ParseDeviceProfile(std::string("model = iPhone10,3\nlanguages = ") + languages + "\n", profile, error))
-            << error;
-        foundation::SetCurrentDeviceProfile(profile);
-        foundation::ResetStandardUserDefaults();
-        ResetDeviceInfoCaches();
-        ResetPathAndFontCaches();
-    };
+    DeviceProfileScope device;
     struct Case
     {
         const char* languages;
@@ -278,7 +303,7 @@ TEST_F(FontLoadingTest, FallbackFamiliesFollowTheDevicesPreferredLanguage)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.languages);
-        useLanguages(c.languages);
+        device.Use(std::string("languages = ") + c.languages);
         const std::vector<core::string>& names = TextRendering::GetFallbackFontNames();
         ASSERT_EQ(names.size(), 9u + 18u + 1u);
         EXPECT_EQ(names[0], "Arial");
@@ -291,10 +316,66 @@ TEST_F(FontLoadingTest, FallbackFamiliesFollowTheDevicesPreferredLanguage)
         // Asked again, the same list.
         EXPECT_EQ(&TextRendering::GetFallbackFontNames(), &names);
     }
-    foundation::SetCurrentDeviceProfile(saved);
-    foundation::ResetStandardUserDefaults();
-    ResetDeviceInfoCaches();
-    ResetPathAndFontCaches();
+}
+
+// "System Font" names the shell's user-interface font from system version
+// 13; below that it is a family like any other, which nothing installs.
+TEST_F(FontLoadingTest, SystemFontNamesTheShellsInterfaceFaceFromVersion13)
+{
+    DeviceProfileScope device;
+    device.Use("systemVersion = 16.4");
+    const SystemFontInfo ui = GetSystemUIFontInfo();
+    ASSERT_FALSE(ui.path.empty());
+    PlainFace plain(ui.path.c_str());
+    ASSERT_NE(plain.face, nullptr);
+    struct Case
+    {
+        const char* version;
+        bool found;
+    };
+    for (const Case& c : {Case{"16.4", true}, Case{"12.4", false}})
+    {
+        SCOPED_TRACE(c.version);
+        device.Use(std::string("systemVersion = ") + c.version);
+        Font* font = NewDynamicFont({}, {"System Font"}, 16, c.version);
+        FT_Face face = font->GetImpl().FindFace(core::string("System Font"), 0);
+        ASSERT_EQ(face != nullptr, c.found);
+        if (face == nullptr)
+            continue;
+        EXPECT_STREQ(face->family_name, plain.face->family_name);
+        EXPECT_EQ(face->num_glyphs, plain.face->num_glyphs);
+        EXPECT_EQ(TextRendering::FaceStyleBits(face), 0);
+        EXPECT_TRUE(font->GetImpl().RasterizeGlyph('A', 16, 1.0f, 0).ok);
+        // A style the interface font is not asked in is the same face, also
+        // once the plain style has its entry.
+        FT_Face bold = font->GetImpl().FindFace(core::string("System Font"), 1);
+        ASSERT_NE(bold, nullptr);
+        EXPECT_STREQ(bold->family_name, plain.face->family_name);
+    }
+}
+
+// A family whose only installed face is its plain one: asked in bold, the
+// platform answers that plain face of the same family, so the bold name is
+// unavailable and the style falls back to the plain face.
+TEST_F(FontLoadingTest, AStyleAnInstalledFamilyLacksIsUnavailable)
+{
+    zeruz_test::TempDir dir;
+    dir.Write("fonts/DejaVuSans.ttf", zeruz_test::ReadFile(InstalledPath("DejaVu Sans")));
+    const std::string conf = dir.Write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" + dir.File("fonts") +
+                                                         "</dir>\n<cachedir>" + dir.File("cache") + "</cachedir>\n</fontconfig>\n");
+    ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    ResetSystemFontConfiguration();
+    TextRendering::ResetSystemFontTable();
+    Font* font = NewDynamicFont({}, {"DejaVu Sans"}, 16);
+    FT_Face plainFace = font->GetImpl().FindFace(core::string("DejaVu Sans"), 0);
+    FT_Face boldFace = font->GetImpl().FindFace(core::string("DejaVu Sans"), 1);
+    FT_Face glyphFace = font->GetImpl().FindFaceWithGlyph(core::string("DejaVu Sans"), 1, 'A');
+    ::unsetenv("FONTCONFIG_FILE");
+    ResetSystemFontConfiguration();
+    TextRendering::ResetSystemFontTable();
+    ASSERT_NE(plainFace, nullptr);
+    EXPECT_EQ(boldFace, nullptr);
+    EXPECT_EQ(glyphFace, plainFace);
 }
 
 TEST_F(FontLoadingTest, InstalledFaceRasterisesAsFreeTypeDoes)

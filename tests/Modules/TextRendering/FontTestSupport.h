@@ -26,7 +26,7 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
-#include "platform/fonts/InstalledFonts.h"
+#include "Classes/Services/SystemFonts.h"
 #include "tests/Modules/TextRendering/FontSerializeSupport.h"
 
 namespace fonttest
@@ -46,7 +46,7 @@ inline std::vector<char> ReadFileBytes(const std::string& path)
 // The path fontconfig gives for an installed family (regular style).
 inline std::string InstalledPath(const char* family)
 {
-    return FindInstalledFontRecord(family, false, false).path;
+    return FindSystemFont(family, false, false).path.c_str();
 }
 
 class FontEnvironment : public testing::Environment

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Jobs/JobsRuntimeModule.h"
 #include "Runtime/Misc/ModuleGlue/ModuleClassLists.h"
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -86,34 +87,40 @@ TEST(RuntimeModuleList, RegistersEveryModuleOnceWithItsRecordAndStages)
     RuntimeModuleRegistry& registry = RuntimeModuleRegistry::Get();
     const size_t before = g_RecordsBeforeTheList;
     InitializeRuntimeModules();
-    ASSERT_EQ(registry.requirementLists.size(), before + 14) << "fourteen modules register a record";
+    // The job system's module, then the fourteen of the list that register
+    // a record.
+    ASSERT_EQ(registry.requirementLists.size(), before + 15) << "the job system and fourteen modules register a record";
     for (int stage = 0; stage < 3; ++stage)
-        EXPECT_EQ(registry.stages[stage].GetNumRegistered(), 14u) << stage;
+        EXPECT_EQ(registry.stages[stage].GetNumRegistered(), 15u) << stage;
     EXPECT_EQ(registry.stages[3].GetNumRegistered(), 0u);
 
-    // Records in list order: core, animation, audio, particle system,
-    // physics, text, canvas, GUI, image conversion, TLS, web requests,
-    // video, screen capture, Game Center.
-    const size_t counts[] = {18, 6, 9, 6, 14, 3, 1, 0, 0, 0, 0, 1, 0, 0};
-    for (size_t i = 0; i < 14; ++i)
+    // Records in registration order: the job system, then core, animation,
+    // audio, particle system, physics, text, canvas, GUI, image conversion,
+    // TLS, web requests, video, screen capture, Game Center.
+    const size_t counts[] = {0, 18, 6, 9, 6, 14, 3, 1, 0, 0, 0, 0, 1, 0, 0};
+    for (size_t i = 0; i < 15; ++i)
     {
         EXPECT_EQ(registry.requirementLists[before + i].count, counts[i]) << i;
         EXPECT_EQ(registry.requirementLists[before + i].pairs == nullptr, counts[i] == 0) << i;
     }
+    EXPECT_TRUE(IsJobsRuntimeModuleLoaded());
     for (int m = kModuleCore; m < kRuntimeModuleCount; ++m)
         EXPECT_TRUE(IsRuntimeModuleLoaded(static_cast<RuntimeModuleIndex>(m))) << GetRuntimeModuleName(static_cast<RuntimeModuleIndex>(m));
 
     // A second initialisation registers nothing more.
     InitializeRuntimeModules();
-    EXPECT_EQ(registry.requirementLists.size(), before + 14);
-    EXPECT_EQ(registry.stages[0].GetNumRegistered(), 14u);
+    EXPECT_EQ(registry.requirementLists.size(), before + 15);
+    EXPECT_EQ(registry.stages[0].GetNumRegistered(), 15u);
 
-    // Clean-up clears the loaded bytes; the next start loads again.
+    // Clean-up clears the loaded bytes, the job system's too; the next start
+    // loads again.
     CleanupRuntimeModules();
     EXPECT_FALSE(IsRuntimeModuleLoaded(kModuleAudio));
+    EXPECT_FALSE(IsJobsRuntimeModuleLoaded());
     InitializeRuntimeModules();
     EXPECT_TRUE(IsRuntimeModuleLoaded(kModuleAudio));
-    EXPECT_EQ(registry.requirementLists.size(), before + 14);
+    EXPECT_TRUE(IsJobsRuntimeModuleLoaded());
+    EXPECT_EQ(registry.requirementLists.size(), before + 15);
 }
 
 TEST(RuntimeModuleList, RequirementTablesFollowTheModuleRecords)

@@ -1,8 +1,9 @@
 // The script handles of coroutines and asynchronous operations, through the
 // real player loop and preload manager: a coroutine yielding an operation
 // waits for its completion, a done operation resumes next frame, an
-// operation yielded twice is reported, a stopped coroutine is not resumed,
-// and letting go of a coroutine handle never stops the coroutine.  The
+// operation yielded twice is reported, a stopped coroutine is not resumed
+// and frees the operation for another waiter at once, and letting go of a
+// coroutine handle never stops the coroutine.  The
 // loading thread that performs the operations is known to the managed
 // runtime.
 #include <gtest/gtest.h>
@@ -142,6 +143,27 @@ TEST_F(AsyncOperationYields, AStoppedCoroutineIsNotResumedByTheCompletion)
     EXPECT_TRUE(g_Gate->get_isDone());
     EXPECT_EQ(log.CountContaining("Coroutine continue failure"), 0u);
 }
+TEST_F(AsyncOperationYields, AStoppedCoroutineLetsGoOfTheOperationAtOnce)
+{
+    MonoBehaviour* first = MakeYielder("A");
+    MonoBehaviour* second = MakeYielder("B");
+    LogCapture log;
+    first->StartCoroutineByName("YieldTwice", nullptr);
+    first->StopAllCoroutines();
+    EXPECT_EQ(GetLiveCoroutineRecordCount(), m_Records) << "the stopped coroutine's record goes with its wait";
+
+    // The operation is free again: B waits for its completion.
+    second->StartCoroutineByName("YieldTwice", nullptr);
+    Frames(2);
+    EXPECT_EQ(log.CountContaining("already being yielded"), 0u);
+    EXPECT_EQ(Joined(), "A.step0 B.step0 -- --");
+    ClearEvents();
+    g_Gate->set_allowSceneActivation(true);
+    Frames(2);
+    EXPECT_EQ(Joined(), "B.step1 -- B.step2 --");
+    EXPECT_EQ(second->GetCoroutineCount(), 0u);
+}
+
 Ref<System::Object> YieldNothing()
 {
     return nullptr;
