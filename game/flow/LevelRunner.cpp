@@ -23,6 +23,7 @@
 #include "game/flow/RunRecords.h"
 #include "game/input/HintTracker.h"
 #include "game/levelobjects/ClipTimeline.h"
+#include "game/levelobjects/DetourObstacles.h"
 #include "game/menu/Spinner.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
@@ -371,11 +372,7 @@ void LevelRunner::Update()
     // The zones near the moved player, then the pending zone of greatest
     // priority; the scan holds its references only for this frame.
     StepDelayedProps();
-    PlayerProximity::Update(t);
-    PlayerProximity::Zones zones = PlayerProximity::TriggerZones();
-    for (int32_t i = 0; i < PlayerProximity::s_iTriggerCount; ++i)
-        zones->data()[i]->Tick(dt, t);
-    TriggerZone::FirePending(zones, PlayerProximity::s_iTriggerCount);
+    StepPlayerZones(dt, t, HasSlot(0) ? own->GetPlayer() : nullptr);
     StepRestartDecision();
     UpdateProps(dt, t);
     StepSwitchesAndPads(dt, GetMainTrackPosition());
@@ -409,6 +406,18 @@ void LevelRunner::Update()
         m_fLevelTime = m_fResumeTime;
         m_hTimelineAnimator->set_enabled(false);
     }
+}
+
+Ref<TriggerZone> LevelRunner::StepPlayerZones(float dt, float t, Ref<Character> player)
+{
+    PlayerProximity::Update(t);
+    PlayerProximity::Zones zones = PlayerProximity::TriggerZones();
+    for (int32_t i = 0; i < PlayerProximity::s_iTriggerCount; ++i)
+        zones->data()[i]->Tick(dt, t);
+    Ref<TriggerZone> fired = TriggerZone::FirePending(zones, PlayerProximity::s_iTriggerCount);
+    if (Ref<Player> p = rt::Cast<Player>(player); p != nullptr)
+        p->CheckNearMiss();
+    return fired;
 }
 
 void LevelRunner::StepElements(bool latePass, float t)
@@ -1223,6 +1232,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hTrack", &LevelRunner::m_hTrack, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hAltTrack", &LevelRunner::m_hAltTrack, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTrackLibrary", &LevelRunner::m_hTrackLibrary, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hSegmentTable", &LevelRunner::m_hSegmentTable, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fResumeTime", &LevelRunner::m_fResumeTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fBeatPulse", &LevelRunner::m_fBeatPulse, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bPlaying", &LevelRunner::m_bPlaying, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -64,6 +64,8 @@ struct PadObject;
 struct BoostObject;
 struct SwitchEffect;
 struct SceneNode;
+struct TriggerZone;
+struct DetourObstacleRegistry;
 struct RendererPropertyBlock;
 struct CurveRGBA;
 struct MirrorSection;
@@ -270,6 +272,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<LevelTrack> m_hTrack;
     Ref<LevelTrack> m_hAltTrack;
     Ref<TrackLibrary> m_hTrackLibrary;
+    // The lateral bands and limits the level's objects put on the detours
+    // of player 0's group, gathered afresh at every level start.
+    Ref<DetourObstacleRegistry> m_hSegmentTable;
     // Run state the start, seek and per-frame steps keep.
     float m_fResumeTime;
     float m_fBeatPulse;
@@ -544,6 +549,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     float GetClipLength(int32_t player, int32_t stateHash);
     ZeruzEngine::Color GetLevelColor(int32_t slot) { return GetSlotTint(slot); }
     Ref<LevelTrack> GetMainTrack() { return m_hTrack; }
+    Ref<DetourObstacleRegistry> GetSegmentTable() { return m_hSegmentTable; }
+    // Gathers the segment table from the level's obstacle sources.
+    void BuildSegmentTable();
     bool Is2DLevel() { return m_b2DLevel; }
     bool IsLevelKindB() { return m_bLevelKindB; }
     bool IsLevelKindC() { return m_bLevelKindC; }
@@ -616,6 +624,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     float GetMainTrackPosition();
     // Before the zone pass: the delayed props on the unscaled clock.
     void StepDelayedProps();
+    // The zone pass: the zones near the moved player, their ticks, the
+    // pending zone of greatest priority, then the player's near-miss check
+    // against the same zones when the player takes part. The scan is kept
+    // for the rest of the frame. Answers the zone that fired, or null.
+    static Ref<TriggerZone> StepPlayerZones(float dt, float t, Ref<Character> player);
     // After the zone pass: the restart decision; true when the second
     // zone list is to be ticked.
     bool StepRestartDecision();

@@ -16,6 +16,7 @@
 #include "game/scoring/TimedHudSet.h"
 #include "game/actors/TrackRider.h"
 #include "game/flow/RunRecords.h"
+#include "game/levelobjects/DetourObstacleSource.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/probes/TriggerZone.h"
@@ -48,6 +49,14 @@ void ClearMarkerFlags(List<Ref<CheckpointMarker>>* checkpoints)
 }
 }  // namespace
 
+void LevelRunner::BuildSegmentTable()
+{
+    m_hSegmentTable = rt::New<DetourObstacleRegistry>();
+    for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
+        if (Ref<DetourObstacleSource> source = rt::Cast<DetourObstacleSource>(m_hActors->get_Item(i)); source != nullptr)
+            source->AddTo(m_hSegmentTable, m_hTrack);
+}
+
 void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, bool warmUpFactoryObjects)
 {
     m_bAltSession = altSession;
@@ -68,6 +77,7 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
             actor->Init(this);
     if (m_hLevelComponent != nullptr)
         m_hLevelComponent->Init(this);
+    BuildSegmentTable();
     // Every light cycle under the level, switched off ones too, set up
     // afresh: a start reads each light's own colour again.
     if (m_hRoot != nullptr)

@@ -37,6 +37,8 @@
 #include "game/levelobjects/TwinZone.h"
 #include "game/scene/Curves.h"
 #include "game/probes/TriggerZone.h"
+#include "game/levelobjects/DetourObstacleSource.h"
+#include "game/levelobjects/LevelTrack.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
 #include "game/services/LevelTrigger.h"
@@ -540,6 +542,68 @@ TEST_F(LevelRun, TheStartInitialisesTheMainActorLastAndTheResetsFollowStopAndRes
         EXPECT_TRUE(r->get_enabled());
         EXPECT_TRUE(r->m_hRoot->get_activeSelf());
     }
+}
+
+// The start gathers the level's obstacle sources into the segment table
+// the session hands the player: each source's bands (copies, in order) and
+// its active limits under the detour of player 0's group onto its platform;
+// sources naming no platform, or one without such a detour, add nothing.
+TEST_F(LevelRun, TheStartGathersTheObstacleSourcesIntoTheSegmentTableByTheirPlatformsDetour)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_hTrack = rt::New<LevelTrack>();
+    for (int32_t platform : {7, 3})
+    {
+        Ref<TrackDetour> d = rt::New<TrackDetour>();
+        d->m_iPlatformIndex = platform;
+        r->m_hTrack->GetDetourGroup(1)->Add(d);
+    }
+    // Platform 9 has a detour in the shared group only, not player 0's.
+    Ref<TrackDetour> shared = rt::New<TrackDetour>();
+    shared->m_iPlatformIndex = 9;
+    r->m_hTrack->GetDetourGroup(0)->Add(shared);
+    auto source = [&](const char* name, int32_t platform, std::initializer_list<float> centres, int32_t kind) {
+        Ref<DetourObstacleSource> s = Child(r->m_hRoot, name)->AddComponent<DetourObstacleSource>();
+        s->m_iPlatformIndex = platform;
+        for (float c : centres)
+        {
+            Ref<LateralBand> b = rt::New<LateralBand>();
+            b->Set(c, 1.0f, false);
+            s->m_hBands->Add(b);
+        }
+        s->m_hLimits->active = kind;
+        s->m_hLimits->range = Z::Vector2(-1.0f, 2.0f);
+        r->m_hActors->Add(s);
+        return s;
+    };
+    Ref<DetourObstacleSource> first = source("A", 3, {1.0f, -1.0f}, 0);
+    source("B", 7, {}, 2);
+    source("C", 3, {4.0f}, 0);
+    source("D", -1, {5.0f}, 1);
+    source("E", 9, {6.0f}, 1);
+    EXPECT_EQ(m_Session->GetSegmentTable().Get(), nullptr) << "no runner yet";
+    m_Session->m_hRunner = r;
+    r->BeginLevel(false, false, false, false);
+    Ref<DetourObstacleRegistry> table = m_Session->GetSegmentTable();
+    ASSERT_NE(table.Get(), nullptr);
+    EXPECT_EQ(table->entries->get_Count(), 2);
+    Ref<LateralBandList> bands = table->GetBlockers(1);
+    ASSERT_NE(bands.Get(), nullptr);
+    std::vector<float> centres;
+    for (int32_t i = 0; i < bands->get_Count(); ++i)
+        centres.push_back(bands->get_Item(i)->centre);
+    EXPECT_EQ(centres, (std::vector<float>{1.0f, -1.0f, 4.0f}));
+    EXPECT_NE(bands->get_Item(0).Get(), first->m_hBands->get_Item(0).Get()) << "a copy";
+    EXPECT_EQ(table->GetOverride(1)->active, 0);
+    // Limits alone make an entry of their own.
+    ASSERT_NE(table->GetOverride(0).Get(), nullptr);
+    EXPECT_EQ(table->GetOverride(0)->active, 2);
+    EXPECT_EQ(table->GetOverride(0)->range, Z::Vector2(-1.0f, 2.0f));
+    EXPECT_EQ(table->GetBlockers(0)->get_Count(), 0);
+    // A second start gathers afresh rather than adding again.
+    r->BeginLevel(false, false, false, false);
+    EXPECT_EQ(m_Session->GetSegmentTable()->GetBlockers(1)->get_Count(), 3);
+    m_Session->m_hRunner = nullptr;
 }
 
 TEST_F(LevelRun, TheStartShowsTheWholeLevelAndTheSeekSnapsTheGameCameraBackToItsView)
