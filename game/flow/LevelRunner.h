@@ -572,6 +572,19 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     void StepElements(bool latePass, float t);
     // Moves the slots' characters along the track and steps them.
     void StepCharacters(Ref<GameSessionState> session, float dt, float t);
+    // A slot's values of the level's render settings that place its
+    // character on the track (the component's defaults without one).
+    struct SlotPlacement
+    {
+        float lateral, secondary, blend, ride, follow;
+    };
+    SlotPlacement GetSlotPlacement(int32_t slot);
+    // A distance in track positions as a distance along the first track
+    // (0 on a track of no length).
+    float AlongFirstTrack(float d);
+    // Whether the level lists the slot as one that keeps its distance to
+    // the main player instead of riding its own curve.
+    bool SlotFollowsMainPlayer(int32_t slot);
     // Every present slot's character takes its slot's tint of this frame
     // (its colour with the slot's colour fades), before it moves.
     void ApplySlotTints(Ref<GameSessionState> session);

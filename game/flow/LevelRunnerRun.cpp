@@ -250,9 +250,19 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
             if (m_iTrackMode == 0)
             {
                 Ref<PlayerCheckpointState> state;
-                const float d = record->playerStates->TryGetValue(0, &state) && state != nullptr ? state->distance : 0.0f;
+                float d = record->playerStates->TryGetValue(0, &state) && state != nullptr ? state->distance : 0.0f;
+                // The settings' slot values, with the pivot's snapshot
+                // pushing it along the track.
+                const SlotPlacement v = GetSlotPlacement(0);
+                Ref<ObjectSnapshot> pushed = GetPlayerOffset(0);
+                float blend = v.blend;
+                if (pushed != nullptr)
+                {
+                    d += AlongFirstTrack(pushed->secondaryOffset.z);
+                    blend = Z::Mathf::Clamp01(blend + pushed->distanceOffset);
+                }
                 int32_t pose = -1;
-                float lateral = 0.0f, secondary = 0.0f;
+                float lateral = v.lateral, secondary = v.secondary;
                 if (marker != nullptr && (record->atCheckpoint || record->fromNextCheckpoint))
                 {
                     marker->lateral = lateral = marker->savedLateral;
@@ -294,7 +304,7 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
                 }
                 p->SetTargetLateralOffset(lateral, true);
                 p->SetTargetHeightOffset(secondary, true);
-                p->MoveAlongTrack(true, false, Z::Vector3(), pose, 0.0f, d, 1.0f, 1.0f);
+                p->MoveAlongTrack(true, pushed != nullptr, pushed != nullptr ? pushed->placementOffset : Z::Vector3(), pose, 0.0f, d, v.ride, blend);
                 UpdateTriggerZones(p, 0, 0.0f, x, p->GetLateralOffset(false));
             }
         }
@@ -313,10 +323,16 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
         Ref<PlayerCheckpointState> state;
         if (!record->playerStates->TryGetValue(slot, &state) || state == nullptr)
             continue;
+        const SlotPlacement v = GetSlotPlacement(slot);
+        Ref<ObjectSnapshot> pushed = GetPlayerOffset(slot);
+        c->SetLateralOffset(true, v.lateral + (pushed != nullptr ? pushed->secondaryOffset.x : 0.0f));
+        c->SetTargetHeightOffset(v.secondary + (pushed != nullptr ? pushed->secondaryOffset.y : 0.0f), true);
+        const float blend = pushed != nullptr ? Z::Mathf::Clamp01(v.blend + pushed->distanceOffset) : v.blend;
         float d = state->distance;
         if (state->followsMainPlayer && session->GetPlayer().Get() != nullptr)
-            d = session->GetPlayer()->GetTrackDistance();
-        c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, d, 1.0f, 1.0f);
+            d = session->GetPlayer()->GetTrackDistance() + AlongFirstTrack(v.follow) +
+                (pushed != nullptr ? AlongFirstTrack(pushed->secondaryOffset.z) : 0.0f);
+        c->MoveAlongTrack(true, pushed != nullptr, pushed != nullptr ? pushed->placementOffset : Z::Vector3(), -1, 0.0f, d, v.ride, blend);
     }
 
     ApplySoughtSnapshots();

@@ -20,6 +20,7 @@
 #include "game/actors/TrackRider.h"
 #include "game/camera/CameraInput.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/RenderFxSettings.h"
 #include "game/flow/CameraPath.h"
 #include "game/character/Character.h"
 #include "game/character/Player.h"
@@ -36,6 +37,7 @@
 #include "game/levelobjects/TrackHitObjects.h"
 #include "game/levelobjects/TwinZone.h"
 #include "game/scene/Curves.h"
+#include "game/scene/SceneNode.h"
 #include "game/probes/TriggerZone.h"
 #include "game/levelobjects/DetourObstacleSource.h"
 #include "game/levelobjects/LevelTrack.h"
@@ -707,6 +709,8 @@ TEST_F(LevelRun, ASeekHooksEveryActorOnceAndPlacesOnlyTheSlotsInTheMask)
     const std::vector<std::string> expected = {
         "OnSeek First", "OnSeek Second", "OnSeek Main", "Tint 0", "Lateral " + std::to_string(0.0f) + " 1", "Secondary " + std::to_string(0.0f) + " 1",
         "Place 0 1 -1 " + std::to_string(r->m_hSlotCurvesA->data()[0]->Evaluate(t)), "Tint 2",
+        // An extra slot takes the settings' offsets at once (0 without settings).
+        "Lateral " + std::to_string(0.0f) + " 1", "Secondary " + std::to_string(0.0f) + " 1",
         "Place 2 1 -1 " + std::to_string(r->m_hSlotCurvesA->data()[2]->Evaluate(t)), "OnSeekCompleted First", "OnSeekCompleted Second",
         "OnSeekCompleted Main"};
     EXPECT_EQ(g_Calls, expected);
@@ -1289,6 +1293,146 @@ TEST_F(LevelRun, EveryFramePresentSlotsTakeTheirSlotsTintWithItsColourFades)
     EXPECT_TRUE(TintsOf(2).empty()) << "slot 2 takes no part";
     g_Tints.clear();
 }
+// A character that notes each track placement's values and offset targets,
+// and takes no frame step of its own.
+struct RidingCharacter : PlacedCharacter
+{
+    struct Placed
+    {
+        bool hasOffset;
+        Z::Vector3 offset;
+        float distance, ride, blend;
+    };
+    std::vector<Placed> placed;
+    std::vector<std::pair<float, float>> offsets;  // lateral, secondary targets
+    float lateral = 0.0f;
+    void MoveAlongTrack(bool, bool hasOffset, Z::Vector3 offset, int32_t, float, float distance, float ride, float blend) override
+    {
+        placed.push_back({hasOffset, offset, distance, ride, blend});
+        m_fTrackTime = distance;
+    }
+    void SetTargetLateralOffset(float v, bool) override { lateral = v; }
+    void SetTargetHeightOffset(float v, bool) override { offsets.emplace_back(lateral, v); }
+    void Tick(float, float) override {}
+    void SetTint(Z::Color) override {}
+    ZERUZ_CLASS(RidingCharacter, PlacedCharacter, "Game.dll", "RunTests", "RidingCharacter") {}
+};
+
+// Each frame the slots ride with their level settings: the main player at
+// its curve's distance with its slot's ride value and blend (the blend plus
+// its snapshot's distance offset, clamped); an extra slot takes its lateral
+// and secondary offsets from the settings plus its pivot's snapshot, and a
+// follower keeps the settings' distance (over the track's time scale) to the
+// main player instead of riding its own curve. A seek places them the same
+// way from the record.
+TEST_F(LevelRun, EachFrameTheSlotsRideWithTheirSettingsValuesAndTheirPivotsSnapshots)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_iPlayerMask = 0b1101;
+    AddPlayer(r, 2, false);
+    AddPlayer(r, 3, true);
+    r->m_hSlotCurvesA->data()[2] = Curve({{0.0f, 0.25f}, {20.0f, 0.25f}});
+    r->m_hTrack = rt::New<LevelTrack>();
+    r->m_hTrack->m_fLength = 4.0f;
+    Ref<RenderFxSettings> fx = Child(r->m_hRoot, "Settings")->AddComponent<RenderFxSettings>();
+    r->m_hFxSettings = fx;
+    fx->m_fTrackScale0 = 0.5f, fx->m_fTrackBlend0 = 0.75f;
+    fx->m_fLateralOffset2 = 1.5f, fx->m_fSecondaryOffset2 = -0.5f, fx->m_fTrackBlend2 = 0.6f, fx->m_fTrackScale2 = 2.0f;
+    fx->m_fLateralOffset3 = -1.0f, fx->m_fTrackOffset3 = 2.0f, fx->m_fTrackBlend3 = 0.8f;
+    Ref<RidingCharacter> main = rt::New<RidingCharacter>(), second = rt::New<RidingCharacter>(), third = rt::New<RidingCharacter>();
+    main->m_iIndex = 0, second->m_iIndex = 2, third->m_iIndex = 3;
+    m_Session->SetPlayerRaw(main);
+    m_Session->SetExtraCharacter(2, second);
+    m_Session->SetExtraCharacter(3, third);
+    auto pivot = [&](Ref<RidingCharacter> c, const char* name) {
+        Ref<Z::GameObject> go = Child(r->m_hRoot, name);
+        c->m_hPivotNode = rt::New<SceneNode>();
+        c->m_hPivotNode->m_hGameObject = go;
+        c->m_hPivotNode->m_hTransform = go->get_transform();
+        return go->get_transform();
+    };
+    // The main player's snapshot (on its pivot), and one on the follower's.
+    r->m_hSnapshots = rt::New<List<Ref<ObjectSnapshot>>>();
+    r->m_hSnapshotIndex = rt::New<Dictionary<Ref<Z::Transform>, int32_t>>();
+    r->m_hPlayerSnapshot = rt::New<ObjectSnapshot>();
+    r->m_hPlayerSnapshot->target = pivot(main, "MainPivot");
+    Ref<ObjectSnapshot> follower = rt::New<ObjectSnapshot>();
+    follower->target = pivot(third, "Pivot");
+    for (Ref<ObjectSnapshot> snapshot : {r->m_hPlayerSnapshot, follower})
+    {
+        r->m_hSnapshotIndex->set_Item(snapshot->target, r->m_hSnapshots->get_Count());
+        r->m_hSnapshots->Add(snapshot);
+    }
+    r->m_hPlayerSnapshot->secondaryOffset = Z::Vector3(0.0f, 0.0f, 2.0f);
+    r->m_hPlayerSnapshot->distanceOffset = 0.5f;
+    follower->secondaryOffset = Z::Vector3(0.25f, 0.5f, 4.0f);
+    follower->distanceOffset = 0.5f;
+    follower->placementOffset = Z::Vector3(0.0f, 1.0f, 0.0f);
+
+    const float t = 10.0f;
+    r->StepCharacters(m_Session, 0.02f, t);
+    const float d0 = r->m_hSlotCurvesA->data()[0]->Evaluate(t) + 2.0f / 4.0f;
+    ASSERT_EQ(main->placed.size(), 1u);
+    EXPECT_FLOAT_EQ(main->placed[0].distance, d0);
+    EXPECT_EQ(main->placed[0].ride, 0.5f);
+    EXPECT_EQ(main->placed[0].blend, 1.0f) << "0.75 + 0.5, clamped";
+    EXPECT_TRUE(main->offsets.empty()) << "the main player's offsets are its own";
+
+    ASSERT_EQ(second->placed.size(), 1u);
+    EXPECT_EQ(second->placed[0].distance, 0.25f) << "its own curve";
+    EXPECT_FALSE(second->placed[0].hasOffset);
+    EXPECT_EQ(second->placed[0].ride, 2.0f);
+    EXPECT_FLOAT_EQ(second->placed[0].blend, 0.6f);
+    ASSERT_EQ(second->offsets.size(), 1u);
+    EXPECT_EQ(second->offsets[0], std::make_pair(1.5f, -0.5f));
+
+    ASSERT_EQ(third->placed.size(), 1u);
+    EXPECT_FLOAT_EQ(third->placed[0].distance, d0 + 2.0f / 4.0f + 4.0f / 4.0f);
+    EXPECT_TRUE(third->placed[0].hasOffset);
+    EXPECT_EQ(third->placed[0].offset, Z::Vector3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(third->placed[0].ride, 1.0f);
+    EXPECT_FLOAT_EQ(third->placed[0].blend, 1.0f) << "0.8 + 0.5, clamped";
+    ASSERT_EQ(third->offsets.size(), 1u);
+    EXPECT_FLOAT_EQ(third->offsets[0].first, -0.75f);
+    EXPECT_FLOAT_EQ(third->offsets[0].second, 0.5f);
+
+    // Without settings the slots ride whole: ride value and blend 1.
+    r->m_hFxSettings = nullptr;
+    r->m_hPlayerSnapshot->distanceOffset = -2.0f;
+    r->StepCharacters(m_Session, 0.02f, t);
+    EXPECT_EQ(main->placed[1].ride, 1.0f);
+    EXPECT_EQ(main->placed[1].blend, 0.0f) << "1 - 2, clamped";
+    EXPECT_EQ(second->placed[1].blend, 1.0f);
+    EXPECT_EQ(second->offsets[1], std::make_pair(0.0f, 0.0f));
+
+    // The seek's replay of the triggers leaves the snapshots at rest (no
+    // trigger here); without a marker the main player takes the settings'
+    // offsets of slot 0.
+    r->m_hFxSettings = fx;
+    fx->m_fLateralOffset0 = 0.25f;
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    r->BuildCheckpoint(record, 300, -1, false, false);
+    for (RidingCharacter* c : {main.Get(), second.Get(), third.Get()})
+        c->placed.clear(), c->offsets.clear();
+    r->SeekTo(record);
+    const float seekMain = r->m_hSlotCurvesA->data()[0]->Evaluate(5.0f);
+    ASSERT_EQ(main->placed.size(), 1u);
+    EXPECT_FLOAT_EQ(main->placed[0].distance, seekMain);
+    EXPECT_TRUE(main->placed[0].hasOffset);
+    EXPECT_EQ(main->placed[0].ride, 0.5f);
+    EXPECT_EQ(main->placed[0].blend, 0.75f);
+    ASSERT_EQ(main->offsets.size(), 1u);
+    EXPECT_EQ(main->offsets[0], std::make_pair(0.25f, 0.0f));
+    ASSERT_EQ(third->placed.size(), 1u);
+    EXPECT_FLOAT_EQ(third->placed[0].distance, seekMain + 2.0f / 4.0f);
+    EXPECT_FLOAT_EQ(third->placed[0].blend, 0.8f);
+    ASSERT_EQ(third->offsets.size(), 1u);
+    EXPECT_EQ(third->offsets[0].first, -1.0f);
+    ASSERT_EQ(second->placed.size(), 1u);
+    EXPECT_EQ(second->placed[0].distance, 0.25f);
+    EXPECT_EQ(second->offsets[0], std::make_pair(1.5f, -0.5f));
+}
+
 TEST_F(LevelRun, WithoutARunnerTheGuardedFacadesAnswerTheirDefaultsAndThePlainOnesRaise)
 {
     m_Session->m_hRunner = nullptr;
