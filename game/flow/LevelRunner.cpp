@@ -553,7 +553,18 @@ void LevelRunner::ApplySlotTints(Ref<GameSessionState> session)
 {
     for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
         if (Ref<Character> c = HasSlot(slot) ? (slot == 0 ? session->GetPlayer() : session->GetExtraPlayer(slot)) : nullptr; c.Get() != nullptr)
+        {
+            ApplySlotGlow(slot, c);
             c->SetTint(GetSlotTint(slot));
+        }
+}
+
+void LevelRunner::ApplySlotGlow(int32_t slot, Ref<Character> c)
+{
+    if (m_hFxSettings == nullptr)
+        return;
+    const uint32_t i = static_cast<uint32_t>(slot);
+    c->SetGlow(m_hFxSettings->GetLightIntensity(i), m_hFxSettings->GetLightColor(i));
 }
 
 void LevelRunner::StepCharactersLate(Ref<GameSessionState> session, float dt, float t)

@@ -588,6 +588,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // Every present slot's character takes its slot's tint of this frame
     // (its colour with the slot's colour fades), before it moves.
     void ApplySlotTints(Ref<GameSessionState> session);
+    // The slot's glow light from the level's render settings (nothing in a
+    // level without them).
+    void ApplySlotGlow(int32_t slot, Ref<Character> c);
     // The late step of each slot's character, once every object has moved.
     void StepCharactersLate(Ref<GameSessionState> session, float dt, float t);
     static bool IsBehaviourEnabled(Ref<ZeruzEngine::Behaviour> behaviour) { return behaviour->get_enabled(); }

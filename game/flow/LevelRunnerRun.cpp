@@ -246,6 +246,7 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
     if (HasSlot(0))
         if (Ref<Character> p = session->GetPlayer(); p.Get() != nullptr)
         {
+            ApplySlotGlow(0, p);
             p->SetTint(GetSlotTint(0));
             if (m_iTrackMode == 0)
             {
@@ -317,6 +318,7 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
         Ref<Character> c = session->GetExtraPlayer(slot);
         if (c.Get() == nullptr)
             continue;
+        ApplySlotGlow(slot, c);
         c->SetTint(GetSlotTint(slot));
         if (m_iTrackMode != 0)
             continue;

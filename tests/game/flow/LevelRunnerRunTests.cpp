@@ -1252,13 +1252,15 @@ std::vector<Z::Color> TintsOf(int32_t index)
 struct TintedCharacter : Character
 {
     void SetTint(Z::Color c) override { g_Tints.emplace_back(m_iIndex, c); }
+    std::vector<std::pair<float, Z::Color>> glows;
+    void SetGlow(float intensity, Z::Color c) override { glows.emplace_back(intensity, c); }
     ZERUZ_CLASS(TintedCharacter, Character, "Game.dll", "RunTests", "TintedCharacter") {}
 };
 
 // Each frame every present slot's character takes its slot's tint, so a
 // colour fade on a slot colours its character while the fade runs, not
 // only at a seek; absent slots are left alone.
-TEST_F(LevelRun, EveryFramePresentSlotsTakeTheirSlotsTintWithItsColourFades)
+TEST_F(LevelRun, EveryFramePresentSlotsTakeTheirSlotsTintWithItsColourFadesAndTheirSlotsGlow)
 {
     Ref<LevelRunner> r = Runner();
     r->m_iPlayerMask = 0b1001;
@@ -1291,6 +1293,20 @@ TEST_F(LevelRun, EveryFramePresentSlotsTakeTheirSlotsTintWithItsColourFades)
     ASSERT_EQ(mains.size(), 2u);
     EXPECT_EQ(mains[1], r->GetSlotTint(0));
     EXPECT_TRUE(TintsOf(2).empty()) << "slot 2 takes no part";
+    g_Tints.clear();
+
+    // Their glow lights take the level settings' light of their slot; a
+    // level without settings leaves them alone.
+    EXPECT_TRUE(main->glows.empty());
+    Ref<RenderFxSettings> fx = Child(r->m_hRoot, "Settings")->AddComponent<RenderFxSettings>();
+    r->m_hFxSettings = fx;
+    fx->m_fLightIntensity3 = 2.5f, fx->m_lightColor3 = Z::Color(1, 0, 0, 1);
+    r->ApplySlotTints(m_Session);
+    ASSERT_EQ(main->glows.size(), 1u);
+    EXPECT_EQ(main->glows[0], std::make_pair(1.0f, Z::Color(1, 1, 1, 1)));
+    ASSERT_EQ(third->glows.size(), 1u);
+    EXPECT_EQ(third->glows[0], std::make_pair(2.5f, Z::Color(1, 0, 0, 1)));
+    EXPECT_TRUE(second->glows.empty());
     g_Tints.clear();
 }
 // A character that notes each track placement's values and offset targets,
