@@ -373,7 +373,8 @@ void LevelRunner::Update()
     // priority; the scan holds its references only for this frame.
     StepDelayedProps();
     StepPlayerZones(dt, t, HasSlot(0) ? own->GetPlayer() : nullptr);
-    StepRestartDecision();
+    if (StepRestartDecision())
+        StepObstacleZones(dt, t);
     UpdateProps(dt, t);
     StepSwitchesAndPads(dt, GetMainTrackPosition());
     pass(&LevelObject::TickAfterPlayers);
@@ -418,6 +419,13 @@ Ref<TriggerZone> LevelRunner::StepPlayerZones(float dt, float t, Ref<Character> 
     if (Ref<Player> p = rt::Cast<Player>(player); p != nullptr)
         p->CheckNearMiss();
     return fired;
+}
+
+void LevelRunner::StepObstacleZones(float dt, float t)
+{
+    PlayerProximity::Obstacles obstacles = PlayerProximity::ObstacleZones();
+    for (int32_t i = 0; i < PlayerProximity::s_iObstacleCount; ++i)
+        (*obstacles)[i]->Tick(dt, t);
 }
 
 void LevelRunner::StepElements(bool latePass, float t)

@@ -645,6 +645,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // against the same zones when the player takes part. The scan is kept
     // for the rest of the frame. Answers the zone that fired, or null.
     static Ref<TriggerZone> StepPlayerZones(float dt, float t, Ref<Character> player);
+    // After the restart decision, when no restart is pending: the obstacle
+    // zones of the same scan take their tick.
+    static void StepObstacleZones(float dt, float t);
     // After the zone pass: the restart decision; true when the second
     // zone list is to be ticked.
     bool StepRestartDecision();

@@ -312,11 +312,13 @@ TEST_F(PlayerZones, ObstacleZonesSkipTheFirstFrameAfterAGapAndMeasureTheirLead)
     z->Tick(0.016f, 1.0f);
     EXPECT_FALSE(z->HasFired()) << "first frame after the gap";
     PlayerProximity::Clear();
-    // The next engine frame is consecutive: the sweep runs.
-    GetTimeManager().Update();
-    PlayerProximity::Update(1.1f);
+    // The next engine frame is consecutive: the sweep runs, in the
+    // runner's obstacle step (its trigger-zone pass leaves obstacles alone).
+    Frame(1.1f, true);
     EXPECT_FALSE(z->m_bResetPrevious);
-    z->Tick(0.016f, 1.1f);
+    EXPECT_FALSE(z->HasFired());
+    LevelRunner::StepObstacleZones(0.016f, 1.1f);
+    PlayerProximity::Clear();
     EXPECT_TRUE(z->HasFired());
     EXPECT_FLOAT_EQ(z->m_fLeadFrames, 2.5f - 2.25f);
 }
