@@ -1368,6 +1368,37 @@ void Player::CheckNearMiss()
     m_iNearMissZone = 0;
 }
 
+bool Player::CanEnterSegment(Ref<DetourObstacleRegistry> table, int32_t route, float trackTime)
+{
+    if (!m_bOnSegment || m_bZonesDisabled || IsZoneSuspended())
+        return false;
+    Ref<LateralBandList> blockers = table->GetBlockers(m_iSegmentId);
+    if (blockers == nullptr || blockers->get_Count() == 0)
+        return false;
+    const float t = m_fTrackTimeOffset + trackTime;
+    if (route == -1)
+        route = m_iZone;
+    const int32_t owner = m_bUseLeadRoute ? 0 : m_iIndex;
+    // The route's own segment under the player rules it out on any zone.
+    if (m_hTrack->HasRouteSegment(owner, route, t))
+        return false;
+    const float u = m_hTrack->RemapSegmentTime(m_iIndex, route, t);
+    const int32_t z = m_hTrack->FindZone(m_iIndex, false, true, u, m_fLateralOffset);
+    const V3 p = m_hTrack->GetPathPosition(m_iIndex, route, route == -1, t, m_fLateralOffset);
+    if (route != z && m_hTrack->IsOnOrBelowZoneSurface(z, p))
+        return false;
+    // The list ends at its first end marker, which is not itself a blocker.
+    for (int32_t i = 0; i < blockers->get_Count(); ++i)
+    {
+        Ref<SegmentBlocker> b = blockers->get_Item(i);
+        if (b->flag)
+            break;
+        if (b->Covers(m_fLateralOffset))
+            return false;
+    }
+    return true;
+}
+
 // Bounds and probes.
 
 void Player::ShiftLateralOffset(float value)
@@ -1399,8 +1430,19 @@ void Player::OnTrackTime(float trackTime, float)
     m_bSwerving = false;
     float rate = Mathf::Min(GameSessionState::GetUnscaledDeltaTime() * 8.0f, 1.0f);
     V4 target = m_bBoundsOpen || !m_hTrack ? V4(-kOpenBound, kOpenBound, -kOpenBound, kOpenBound) : m_hTrack->EvaluateBounds(trackTime);
-    // No level object gives a segment its own bounds: bounds that were open snap back.
-    if (m_vBounds.x < -750.0f)
+    Ref<GameSessionState> session = GetSession();
+    // On a segment the level's objects may bound it (kind 2) or open it
+    // (kind 1); otherwise bounds that were open snap back.
+    Ref<LateralLimits> own;
+    if (m_bOnSegment && m_iSegmentId != -1 && session)
+        if (Ref<DetourObstacleRegistry> table = session->GetSegmentTable(); table != nullptr)
+            own = table->GetOverride(m_iSegmentId);
+    const int32_t kind = own != nullptr ? own->active : 0;
+    if (kind == 2)
+        target.x = own->range.x, target.y = own->range.y;
+    else if (kind == 1)
+        target = V4(-kOpenBound, kOpenBound, -kOpenBound, kOpenBound), rate = 1.0f;
+    else if (m_vBounds.x < -750.0f)
         rate = 1.0f;
     m_vBounds = V4::Lerp(m_vBounds, target, rate);
     if (m_hTrack && m_iZone >= 0)
@@ -1414,7 +1456,6 @@ void Player::OnTrackTime(float trackTime, float)
     // one, which it could never do against the corridor's bounds.
     if (m_bWrapZoneActive)
         m_vBounds.x = -kOpenBound, m_vBounds.y = kOpenBound;
-    Ref<GameSessionState> session = GetSession();
     if (m_bOnSegment || (session && (session->AreProbesSuspended() || session->IsInTimedSection())))
         return;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/character/Character.h"
+#include "game/levelobjects/DetourObstacles.h"
 #include "game/probes/LateralProbe.h"
 #include "game/probes/TriggerZone.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
@@ -522,6 +523,11 @@ struct Player : Character
     // zones near it.
     int32_t BuildNearMissRays(float length);
     void CheckNearMiss();
+    // The runner's test before it moves the airborne player onto a route
+    // (-1: the current zone) at a track time: true only when the route's
+    // segment is not under the player there and no blocker of the segment
+    // table's entry for the player's segment covers its lateral offset.
+    bool CanEnterSegment(Ref<DetourObstacleRegistry> table, int32_t route, float trackTime);
 
     // The Character's operations as the player has them.
     void Reset(bool keepAnimators) override;

@@ -11,6 +11,7 @@
 #include "game/flow/GameViewPresenter.h"
 #include "game/flow/OverlayQuadGate.h"
 #include "game/flow/SoundChannelManager.h"
+#include "game/flow/FlowRecords.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/ActionJudge.h"
 #include "game/input/GameInput.h"
@@ -779,6 +780,27 @@ bool GameFlowController::IsFrontEndOverlayOpen()
 bool GameFlowController::IsCarryOverRun() { return m_hFrontEnd != nullptr && m_hFrontEnd->IsCampaignActive(); }
 
 int32_t GameFlowController::GetCurrentSongIndex() { return m_hFrontEnd != nullptr ? m_hFrontEnd->GetCurrentSongIndex() : -1; }
+
+bool GameFlowController::IsStoryLevel() { return m_hFrontEnd != nullptr && m_hFrontEnd->IsStoryLevelSelected(); }
+
+int32_t GameFlowController::GetSelectedLevelIndex() { return m_hFrontEnd->m_iSelectedItem - 1; }
+
+Ref<RunResult> GameFlowController::GetResults()
+{
+    Ref<ScoreResult> score = m_hScoreSystem->GetResult();
+    Ref<RunResult> result = rt::New<RunResult>();
+    result->m_iScore = score->m_score;
+    result->m_iSeconds = score->m_fails;
+    result->m_iFlags = score->m_collectedMask;
+    return result;
+}
+
+float GameFlowController::GetIntroCurveValue()
+{
+    if (m_iIntroMode != 2 && m_iIntroMode != 3)
+        return 1.0f;
+    return TickCurve(m_iIntroMode == 3 ? FlowTickTunables::kOutro3 : FlowTickTunables::kOutro2, m_fIntroTime / m_fIntroDuration, 1.0f);
+}
 
 bool GameFlowController::UsesFrontEndSelection()
 {

@@ -22,6 +22,7 @@ struct RenderTexture;
 namespace Game
 {
 struct SceneNode;
+struct RunResult;
 struct CurveRGBA;
 struct FrontEndController;
 struct ScoreSystem;
@@ -342,6 +343,14 @@ struct GameFlowController : GameSessionState
     // A built front end with a song page current: the flow takes the page's
     // level cues (and start values) from it.
     virtual bool UsesFrontEndSelection();
+    // The front end's story flag (false without a front end); a story
+    // level's run starts from the saved score and banks it at a restart.
+    bool IsStoryLevel();
+    // The front end's selected item less one (raises without a front end).
+    int32_t GetSelectedLevelIndex();
+    // The score system's score, its fail counter and its collected set, as
+    // the results screen reads them.
+    Ref<RunResult> GetResults();
     // Where player 0 shows: viewport fractions from the centre, z its depth.
     virtual ZeruzEngine::Vector3 GetPlayerViewportPosition();
 
@@ -375,6 +384,16 @@ struct GameFlowController : GameSessionState
     int32_t GetIntroMode() { return m_iIntroMode; }
     bool IsIntroActive() { return m_iIntroMode != -1; }
     float GetIntroTime() { return m_fIntroTime; }
+    // An outro's (modes 2 and 3) volume curve at its unclamped progress;
+    // 1 in any other mode.
+    float GetIntroCurveValue();
+    bool IsAlwaysFalse() { return false; }
+    // The runner plays its timeline and no crash intro runs (false without
+    // a runner).
+    bool IsRunnerPlaying() { return m_hRunner != nullptr && m_hRunner->IsTimelineRunning() && m_iIntroMode != 0; }
+    // The runner stands inside one of its timed sections (false without a
+    // runner).
+    bool IsInCheckpointSection() { return m_hRunner != nullptr && m_hRunner->IsInTimedSection(); }
     Ref<ZeruzEngine::Material> GetOverlayMaterial() { return m_hOverlayMaterial; }
     Ref<ZeruzEngine::RenderTexture> GetOverlayTexture() { return m_hOverlayTexture; }
 

@@ -345,6 +345,8 @@ struct GameSessionState : System::Object
     virtual bool SuspendsNearMissB() { return false; }
     virtual bool NearMissFollowsCamera() { return false; }
     virtual Ref<ZeruzEngine::Transform> GetCameraPivot() { return m_hRunner != nullptr ? m_hRunner->GetCameraPivot() : nullptr; }
+    // The running level's segment table; null without a runner.
+    Ref<DetourObstacleRegistry> GetSegmentTable() { return m_hRunner != nullptr ? m_hRunner->GetSegmentTable() : nullptr; }
     // Whether a character slot is on screen: the runner rides it, it is
     // active and its model's anchor projects into the runner camera's
     // viewport, in front of the camera.

@@ -23,6 +23,7 @@
 #include "game/flow/RunRecords.h"
 #include "game/input/HintTracker.h"
 #include "game/levelobjects/ClipTimeline.h"
+#include "game/levelobjects/DetourObstacles.h"
 #include "game/menu/Spinner.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
@@ -371,12 +372,9 @@ void LevelRunner::Update()
     // The zones near the moved player, then the pending zone of greatest
     // priority; the scan holds its references only for this frame.
     StepDelayedProps();
-    PlayerProximity::Update(t);
-    PlayerProximity::Zones zones = PlayerProximity::TriggerZones();
-    for (int32_t i = 0; i < PlayerProximity::s_iTriggerCount; ++i)
-        zones->data()[i]->Tick(dt, t);
-    TriggerZone::FirePending(zones, PlayerProximity::s_iTriggerCount);
-    StepRestartDecision();
+    StepPlayerZones(dt, t, HasSlot(0) ? own->GetPlayer() : nullptr);
+    if (StepRestartDecision())
+        StepObstacleZones(dt, t);
     UpdateProps(dt, t);
     StepSwitchesAndPads(dt, GetMainTrackPosition());
     pass(&LevelObject::TickAfterPlayers);
@@ -409,6 +407,25 @@ void LevelRunner::Update()
         m_fLevelTime = m_fResumeTime;
         m_hTimelineAnimator->set_enabled(false);
     }
+}
+
+Ref<TriggerZone> LevelRunner::StepPlayerZones(float dt, float t, Ref<Character> player)
+{
+    PlayerProximity::Update(t);
+    PlayerProximity::Zones zones = PlayerProximity::TriggerZones();
+    for (int32_t i = 0; i < PlayerProximity::s_iTriggerCount; ++i)
+        zones->data()[i]->Tick(dt, t);
+    Ref<TriggerZone> fired = TriggerZone::FirePending(zones, PlayerProximity::s_iTriggerCount);
+    if (Ref<Player> p = rt::Cast<Player>(player); p != nullptr)
+        p->CheckNearMiss();
+    return fired;
+}
+
+void LevelRunner::StepObstacleZones(float dt, float t)
+{
+    PlayerProximity::Obstacles obstacles = PlayerProximity::ObstacleZones();
+    for (int32_t i = 0; i < PlayerProximity::s_iObstacleCount; ++i)
+        (*obstacles)[i]->Tick(dt, t);
 }
 
 void LevelRunner::StepElements(bool latePass, float t)
@@ -463,38 +480,72 @@ void LevelRunner::SetElementStart(LevelElement* element)
     m_hLateStarts->data()[index] = element->m_bLatePass ? start : LevelElement::kNever;
 }
 
+LevelRunner::SlotPlacement LevelRunner::GetSlotPlacement(int32_t slot)
+{
+    if (m_hFxSettings == nullptr)
+        return SlotPlacement{0.0f, 0.0f, 1.0f, 1.0f, 0.0f};
+    RenderFxSettings* fx = m_hFxSettings.Get();
+    const uint32_t i = static_cast<uint32_t>(slot);
+    return SlotPlacement{fx->GetLateralOffset(i), fx->GetSecondaryOffset(i), fx->GetTrackBlend(i), fx->GetTrackScale(i), fx->GetValue(i)};
+}
+
+float LevelRunner::AlongFirstTrack(float d)
+{
+    Ref<LevelTrack> first = GetTrack(0);
+    const float scale = first != nullptr ? first->GetTimeScale() : 1.0f;
+    return scale != 0.0f ? d / scale : 0.0f;
+}
+
+bool LevelRunner::SlotFollowsMainPlayer(int32_t slot)
+{
+    const int32_t n = m_hPlayers != nullptr ? m_hPlayers->get_Count() : 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (LevelPlayerEntry* e = m_hPlayers->get_Item(i).Get(); e != nullptr && e->m_iSlot == slot)
+            return e->m_bFollowsMainPlayer;
+    return false;
+}
+
 void LevelRunner::StepCharacters(Ref<GameSessionState> session, float dt, float t)
 {
-    // The characters of the slots in the player mask follow their slot
-    // curves along the track (a track level only), the main player first,
-    // then each takes its frame step.  Snapshot offsets, following
-    // distances and the settings' ride values and blends join with their
-    // steps; until then both blends are whole.
+    // The characters of the slots in the player mask follow the track (a
+    // track level only), the main player first, so the others can keep
+    // their distance to it; then each takes its frame step.
     auto character = [&](int32_t slot) { return slot == 0 ? session->GetPlayer() : session->GetExtraPlayer(slot); };
     ApplySlotTints(session);
     if (m_iTrackMode == 0)
+    {
+        auto along = [&](float d) { return AlongFirstTrack(d); };
+        float mainDistance = 0.0f;
         for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
-            if (Ref<Character> c = HasSlot(slot) ? character(slot) : nullptr; c.Get() != nullptr)
+        {
+            Ref<Character> c = HasSlot(slot) ? character(slot) : nullptr;
+            if (c.Get() == nullptr)
+                continue;
+            const SlotPlacement v = GetSlotPlacement(slot);
+            if (slot == 0)
             {
-                // Rails: an extra slot before its placement, the main one
-                // after it at its new track position.
-                if (slot != 0)
-                    UpdateSlotRail(slot, c, c->GetTrackDistance());
-                if (slot == 0)
-                {
-                    // The main player's snapshot pushes it along the track and
-                    // places it off its line.
-                    ObjectSnapshot* own = m_hPlayerSnapshot.Get();
-                    const float scale = m_hTrack != nullptr ? m_hTrack->GetTimeScale() : 1.0f;
-                    const float push = own != nullptr && scale != 0.0f ? own->secondaryOffset.z / scale : 0.0f;
-                    c->MoveAlongTrack(false, own != nullptr, own != nullptr ? own->placementOffset : Z::Vector3(), -1, dt,
-                                      m_hSlotCurvesA->data()[0]->Evaluate(t) + push, 1.0f, 1.0f);
-                }
-                else
-                    c->MoveAlongTrack(false, false, Z::Vector3(), -1, dt, m_hSlotCurvesA->data()[slot]->Evaluate(t), 1.0f, 1.0f);
-                if (slot == 0 && m_hTrack != nullptr)
+                // The main player's snapshot pushes it along the track and
+                // places it off its line.
+                ObjectSnapshot* own = m_hPlayerSnapshot.Get();
+                mainDistance = m_hSlotCurvesA->data()[0]->Evaluate(t) + (own != nullptr ? along(own->secondaryOffset.z) : 0.0f);
+                const float blend = Z::Mathf::Clamp01(v.blend + (own != nullptr ? own->distanceOffset : 0.0f));
+                c->MoveAlongTrack(false, own != nullptr, own != nullptr ? own->placementOffset : Z::Vector3(), -1, dt, mainDistance, v.ride, blend);
+                if (m_hTrack != nullptr)
                     FollowMainTrack(c, dt, c->GetTrackDistance() * m_hTrack->GetTimeScale());
+                continue;
             }
+            // Rails before the placement; then the slot's offsets, with its
+            // pivot's snapshot added when a trigger moves it.
+            UpdateSlotRail(slot, c, c->GetTrackDistance());
+            Ref<ObjectSnapshot> s = GetPlayerOffset(slot);
+            c->SetLateralOffset(false, v.lateral + (s != nullptr ? s->secondaryOffset.x : 0.0f));
+            c->SetTargetHeightOffset(v.secondary + (s != nullptr ? s->secondaryOffset.y : 0.0f), false);
+            const float blend = s != nullptr ? Z::Mathf::Clamp01(v.blend + s->distanceOffset) : v.blend;
+            const float d = SlotFollowsMainPlayer(slot) ? mainDistance + along(v.follow) + (s != nullptr ? along(s->secondaryOffset.z) : 0.0f)
+                                                        : m_hSlotCurvesA->data()[slot]->Evaluate(t);
+            c->MoveAlongTrack(false, s != nullptr, s != nullptr ? s->placementOffset : Z::Vector3(), -1, dt, d, v.ride, blend);
+        }
+    }
     // The main player's placed-object sequences follow its own step,
     // before the other players'.
     for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
@@ -510,7 +561,18 @@ void LevelRunner::ApplySlotTints(Ref<GameSessionState> session)
 {
     for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
         if (Ref<Character> c = HasSlot(slot) ? (slot == 0 ? session->GetPlayer() : session->GetExtraPlayer(slot)) : nullptr; c.Get() != nullptr)
+        {
+            ApplySlotGlow(slot, c);
             c->SetTint(GetSlotTint(slot));
+        }
+}
+
+void LevelRunner::ApplySlotGlow(int32_t slot, Ref<Character> c)
+{
+    if (m_hFxSettings == nullptr)
+        return;
+    const uint32_t i = static_cast<uint32_t>(slot);
+    c->SetGlow(m_hFxSettings->GetLightIntensity(i), m_hFxSettings->GetLightColor(i));
 }
 
 void LevelRunner::StepCharactersLate(Ref<GameSessionState> session, float dt, float t)
@@ -1223,6 +1285,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hTrack", &LevelRunner::m_hTrack, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hAltTrack", &LevelRunner::m_hAltTrack, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTrackLibrary", &LevelRunner::m_hTrackLibrary, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hSegmentTable", &LevelRunner::m_hSegmentTable, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fResumeTime", &LevelRunner::m_fResumeTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fBeatPulse", &LevelRunner::m_fBeatPulse, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bPlaying", &LevelRunner::m_bPlaying, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -64,6 +64,8 @@ struct PadObject;
 struct BoostObject;
 struct SwitchEffect;
 struct SceneNode;
+struct TriggerZone;
+struct DetourObstacleRegistry;
 struct RendererPropertyBlock;
 struct CurveRGBA;
 struct MirrorSection;
@@ -270,6 +272,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<LevelTrack> m_hTrack;
     Ref<LevelTrack> m_hAltTrack;
     Ref<TrackLibrary> m_hTrackLibrary;
+    // The lateral bands and limits the level's objects put on the detours
+    // of player 0's group, gathered afresh at every level start.
+    Ref<DetourObstacleRegistry> m_hSegmentTable;
     // Run state the start, seek and per-frame steps keep.
     float m_fResumeTime;
     float m_fBeatPulse;
@@ -544,6 +549,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     float GetClipLength(int32_t player, int32_t stateHash);
     ZeruzEngine::Color GetLevelColor(int32_t slot) { return GetSlotTint(slot); }
     Ref<LevelTrack> GetMainTrack() { return m_hTrack; }
+    Ref<DetourObstacleRegistry> GetSegmentTable() { return m_hSegmentTable; }
+    // Gathers the segment table from the level's obstacle sources.
+    void BuildSegmentTable();
     bool Is2DLevel() { return m_b2DLevel; }
     bool IsLevelKindB() { return m_bLevelKindB; }
     bool IsLevelKindC() { return m_bLevelKindC; }
@@ -564,9 +572,25 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     void StepElements(bool latePass, float t);
     // Moves the slots' characters along the track and steps them.
     void StepCharacters(Ref<GameSessionState> session, float dt, float t);
+    // A slot's values of the level's render settings that place its
+    // character on the track (the component's defaults without one).
+    struct SlotPlacement
+    {
+        float lateral, secondary, blend, ride, follow;
+    };
+    SlotPlacement GetSlotPlacement(int32_t slot);
+    // A distance in track positions as a distance along the first track
+    // (0 on a track of no length).
+    float AlongFirstTrack(float d);
+    // Whether the level lists the slot as one that keeps its distance to
+    // the main player instead of riding its own curve.
+    bool SlotFollowsMainPlayer(int32_t slot);
     // Every present slot's character takes its slot's tint of this frame
     // (its colour with the slot's colour fades), before it moves.
     void ApplySlotTints(Ref<GameSessionState> session);
+    // The slot's glow light from the level's render settings (nothing in a
+    // level without them).
+    void ApplySlotGlow(int32_t slot, Ref<Character> c);
     // The late step of each slot's character, once every object has moved.
     void StepCharactersLate(Ref<GameSessionState> session, float dt, float t);
     static bool IsBehaviourEnabled(Ref<ZeruzEngine::Behaviour> behaviour) { return behaviour->get_enabled(); }
@@ -616,6 +640,14 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     float GetMainTrackPosition();
     // Before the zone pass: the delayed props on the unscaled clock.
     void StepDelayedProps();
+    // The zone pass: the zones near the moved player, their ticks, the
+    // pending zone of greatest priority, then the player's near-miss check
+    // against the same zones when the player takes part. The scan is kept
+    // for the rest of the frame. Answers the zone that fired, or null.
+    static Ref<TriggerZone> StepPlayerZones(float dt, float t, Ref<Character> player);
+    // After the restart decision, when no restart is pending: the obstacle
+    // zones of the same scan take their tick.
+    static void StepObstacleZones(float dt, float t);
     // After the zone pass: the restart decision; true when the second
     // zone list is to be ticked.
     bool StepRestartDecision();

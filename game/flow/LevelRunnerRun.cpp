@@ -16,6 +16,7 @@
 #include "game/scoring/TimedHudSet.h"
 #include "game/actors/TrackRider.h"
 #include "game/flow/RunRecords.h"
+#include "game/levelobjects/DetourObstacleSource.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/probes/TriggerZone.h"
@@ -48,6 +49,14 @@ void ClearMarkerFlags(List<Ref<CheckpointMarker>>* checkpoints)
 }
 }  // namespace
 
+void LevelRunner::BuildSegmentTable()
+{
+    m_hSegmentTable = rt::New<DetourObstacleRegistry>();
+    for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
+        if (Ref<DetourObstacleSource> source = rt::Cast<DetourObstacleSource>(m_hActors->get_Item(i)); source != nullptr)
+            source->AddTo(m_hSegmentTable, m_hTrack);
+}
+
 void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, bool warmUpFactoryObjects)
 {
     m_bAltSession = altSession;
@@ -68,6 +77,7 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
             actor->Init(this);
     if (m_hLevelComponent != nullptr)
         m_hLevelComponent->Init(this);
+    BuildSegmentTable();
     // Every light cycle under the level, switched off ones too, set up
     // afresh: a start reads each light's own colour again.
     if (m_hRoot != nullptr)
@@ -236,13 +246,24 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
     if (HasSlot(0))
         if (Ref<Character> p = session->GetPlayer(); p.Get() != nullptr)
         {
+            ApplySlotGlow(0, p);
             p->SetTint(GetSlotTint(0));
             if (m_iTrackMode == 0)
             {
                 Ref<PlayerCheckpointState> state;
-                const float d = record->playerStates->TryGetValue(0, &state) && state != nullptr ? state->distance : 0.0f;
+                float d = record->playerStates->TryGetValue(0, &state) && state != nullptr ? state->distance : 0.0f;
+                // The settings' slot values, with the pivot's snapshot
+                // pushing it along the track.
+                const SlotPlacement v = GetSlotPlacement(0);
+                Ref<ObjectSnapshot> pushed = GetPlayerOffset(0);
+                float blend = v.blend;
+                if (pushed != nullptr)
+                {
+                    d += AlongFirstTrack(pushed->secondaryOffset.z);
+                    blend = Z::Mathf::Clamp01(blend + pushed->distanceOffset);
+                }
                 int32_t pose = -1;
-                float lateral = 0.0f, secondary = 0.0f;
+                float lateral = v.lateral, secondary = v.secondary;
                 if (marker != nullptr && (record->atCheckpoint || record->fromNextCheckpoint))
                 {
                     marker->lateral = lateral = marker->savedLateral;
@@ -284,7 +305,7 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
                 }
                 p->SetTargetLateralOffset(lateral, true);
                 p->SetTargetHeightOffset(secondary, true);
-                p->MoveAlongTrack(true, false, Z::Vector3(), pose, 0.0f, d, 1.0f, 1.0f);
+                p->MoveAlongTrack(true, pushed != nullptr, pushed != nullptr ? pushed->placementOffset : Z::Vector3(), pose, 0.0f, d, v.ride, blend);
                 UpdateTriggerZones(p, 0, 0.0f, x, p->GetLateralOffset(false));
             }
         }
@@ -297,16 +318,23 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
         Ref<Character> c = session->GetExtraPlayer(slot);
         if (c.Get() == nullptr)
             continue;
+        ApplySlotGlow(slot, c);
         c->SetTint(GetSlotTint(slot));
         if (m_iTrackMode != 0)
             continue;
         Ref<PlayerCheckpointState> state;
         if (!record->playerStates->TryGetValue(slot, &state) || state == nullptr)
             continue;
+        const SlotPlacement v = GetSlotPlacement(slot);
+        Ref<ObjectSnapshot> pushed = GetPlayerOffset(slot);
+        c->SetLateralOffset(true, v.lateral + (pushed != nullptr ? pushed->secondaryOffset.x : 0.0f));
+        c->SetTargetHeightOffset(v.secondary + (pushed != nullptr ? pushed->secondaryOffset.y : 0.0f), true);
+        const float blend = pushed != nullptr ? Z::Mathf::Clamp01(v.blend + pushed->distanceOffset) : v.blend;
         float d = state->distance;
         if (state->followsMainPlayer && session->GetPlayer().Get() != nullptr)
-            d = session->GetPlayer()->GetTrackDistance();
-        c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, d, 1.0f, 1.0f);
+            d = session->GetPlayer()->GetTrackDistance() + AlongFirstTrack(v.follow) +
+                (pushed != nullptr ? AlongFirstTrack(pushed->secondaryOffset.z) : 0.0f);
+        c->MoveAlongTrack(true, pushed != nullptr, pushed != nullptr ? pushed->placementOffset : Z::Vector3(), -1, 0.0f, d, v.ride, blend);
     }
 
     ApplySoughtSnapshots();

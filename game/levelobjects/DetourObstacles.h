@@ -27,7 +27,7 @@ struct LateralBand : System::Object
     bool Covers(float x) { return Contains(x); }
     ZERUZ_CLASS(LateralBand, System::Object, "Game.dll", "Game", "LateralBand")
     {
-        b.Field("centre", &LateralBand::centre).Field("width", &LateralBand::width).Field("flag", &LateralBand::flag);
+        b.Flags(rt::kClassSerializable).Field("centre", &LateralBand::centre).Field("width", &LateralBand::width).Field("flag", &LateralBand::flag);
     }
 };
 
@@ -41,7 +41,7 @@ struct LateralLimits : System::Object
     void CopyFrom(Ref<LateralLimits> other);
     ZERUZ_CLASS(LateralLimits, System::Object, "Game.dll", "Game", "LateralLimits")
     {
-        b.Field("active", &LateralLimits::active).Field("range", &LateralLimits::range);
+        b.Flags(rt::kClassSerializable).Field("active", &LateralLimits::active).Field("range", &LateralLimits::range);
     }
 };
 

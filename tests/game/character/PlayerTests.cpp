@@ -636,6 +636,107 @@ TEST_F(PlayerWorld, OpenBoundsEaseOutAndOnceClosedSnapBackInOneStep)
     EXPECT_FLOAT_EQ(p->m_vBounds.x, -2.0f - 0.4f);
 }
 
+// On a segment the level's segment table bounds the rider (kind 2: its own
+// sides at the easing rate) or opens every side at once (kind 1); another
+// segment's entry, or no runner, leaves the track's bounds.
+TEST_F(PlayerWorld, OnASegmentTheLevelsSegmentTableBoundsOrOpensTheTarget)
+{
+    Ref<LevelRunner> runner = rt::New<Z::GameObject>(rt::NewString("Runner"))->AddComponent<LevelRunner>();
+    runner->m_hSegmentTable = rt::New<DetourObstacleRegistry>();
+    Ref<LateralLimits> limits = rt::New<LateralLimits>();
+    limits->range = Z::Vector2(-1.0f, 1.5f);
+    runner->m_hSegmentTable->GetOrCreateBands(2);
+    runner->m_hSegmentTable->GetLimits(2)->CopyFrom(limits);
+    m_hSession->m_bSuspended = true;
+    GameSessionState::SetUnscaledDeltaTime(0.05f);
+    struct Case
+    {
+        const char* what;
+        bool runner;
+        bool onSegment;
+        int32_t segment;
+        int32_t kind;
+        Z::Vector4 bounds;
+    } cases[] = {
+        {"kind 2", true, true, 2, 2, {-3.0f + 2.0f * 0.4f, 3.0f - 1.5f * 0.4f, 0.0f, 4.0f}},
+        {"kind 1", true, true, 2, 1, {-1000.0f, 1000.0f, -1000.0f, 1000.0f}},
+        {"kind 0", true, true, 2, 0, {-3.0f, 3.0f, 0.0f, 4.0f}},
+        {"other segment", true, true, 5, 2, {-3.0f, 3.0f, 0.0f, 4.0f}},
+        {"not on a segment", true, false, 2, 2, {-3.0f, 3.0f, 0.0f, 4.0f}},
+        {"no runner", false, true, 2, 2, {-3.0f, 3.0f, 0.0f, 4.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        m_hSession->m_hRunner = c.runner ? runner : nullptr;
+        runner->m_hSegmentTable->GetLimits(2)->active = c.kind;
+        Ref<Player> p = Rider();
+        p->m_hTrack = BoundedTrack(10.0f);
+        p->m_hCheckpoint = rt::New<CheckpointRecord>();
+        p->m_vBounds = Z::Vector4(-3.0f, 3.0f, 0.0f, 4.0f);
+        p->m_bOnSegment = c.onSegment;
+        p->m_iSegmentId = c.segment;
+        p->OnTrackTime(0.5f, 0.0f);
+        EXPECT_NEAR(p->m_vBounds.x, c.bounds.x, 1e-4f) << c.what;
+        EXPECT_NEAR(p->m_vBounds.y, c.bounds.y, 1e-4f) << c.what;
+        EXPECT_NEAR(p->m_vBounds.z, c.bounds.z, 1e-4f) << c.what;
+        EXPECT_NEAR(p->m_vBounds.w, c.bounds.w, 1e-4f) << c.what;
+    }
+    m_hSession->m_hRunner = nullptr;
+}
+
+// The runner may move an airborne rider onto a route only while no blocker
+// of its segment's entry, up to the first end marker, covers its lateral
+// offset, and the route's own segment is not under it.
+TEST_F(PlayerWorld, ARiderMayEnterASegmentOnlyPastItsBlockersAndWithTheRoutesSegmentNotUnderIt)
+{
+    Ref<DetourObstacleRegistry> table = rt::New<DetourObstacleRegistry>();
+    auto band = [](float centre, float width, bool end) {
+        Ref<LateralBand> b = rt::New<LateralBand>();
+        b->Set(centre, width, end);
+        return b;
+    };
+    Ref<LateralBandList> bands = table->GetOrCreateBands(1);
+    bands->Add(band(2.0f, 1.0f, false));
+    bands->Add(band(0.0f, 0.0f, true));
+    bands->Add(band(-2.0f, 1.0f, false));
+    struct Case
+    {
+        const char* what;
+        bool onSegment;
+        int32_t segment;
+        float lateral;
+        float suspend;
+        bool routeUnder;
+        bool allowed;
+    } cases[] = {
+        {"clear", true, 1, 0.0f, -1.0f, false, true},
+        {"on the first blocker's edge", true, 1, 1.5f, -1.0f, false, false},
+        {"behind the end marker", true, 1, -2.0f, -1.0f, false, true},
+        {"no blockers for the segment", true, 4, 0.0f, -1.0f, false, false},
+        {"on the ground", false, 1, 0.0f, -1.0f, false, false},
+        {"zones suspended", true, 1, 0.0f, 1.0f, false, false},
+        {"the route's segment under it", true, 1, 0.0f, -1.0f, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<Player> p = Rider();
+        p->m_hTrack = BoundedTrack(10.0f);
+        if (c.routeUnder)
+        {
+            Ref<TrackDetour> d = rt::New<TrackDetour>();
+            d->m_iPlatformIndex = -1;
+            d->m_fStart = 0.0f;
+            d->m_fEnd = 1.0f;
+            p->m_hTrack->GetDetourGroup(1)->Add(d);
+        }
+        p->m_bOnSegment = c.onSegment;
+        p->m_iSegmentId = c.segment;
+        p->m_fLateralOffset = c.lateral;
+        p->m_fZoneSuspendTime = c.suspend;
+        EXPECT_EQ(p->CanEnterSegment(table, -1, 0.5f), c.allowed) << c.what;
+    }
+}
+
 // Inside a wrap zone the rider may steer past the corridor's sides, at
 // once, while its heights keep the track's; leaving the zone gives the
 // track's sides back in one step, and a lateral write clamps to them again.

@@ -20,6 +20,7 @@
 #include "game/actors/LevelActorPool.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterFx.h"
+#include "game/levelobjects/FrameWindow.h"
 #include "game/character/CharacterParts.h"
 #include "game/flow/FlowRecords.h"
 #include "game/flow/FrameTime.h"
@@ -934,6 +935,77 @@ TEST_F(FlowTest, SwitchesAndQueuesKeepTheirFirstOrOnlyEntry)
         EXPECT_FALSE((*flow->m_hEdgeBars)[i]->m_hRenderer->get_enabled());
     // The edge bars are on the HUD camera's only layer.
     EXPECT_EQ((*flow->m_hEdgeBars)[0]->m_hGameObject->get_layer(), 5);
+}
+
+// The session's small queries: the front end's story flag and selected
+// item, the runner's play and timed-section state, the score system's
+// result record and the outro's volume curve at its unclamped progress.
+TEST_F(FlowTest, TheQueriesReadTheFrontEndTheRunnerTheScoreSystemAndTheOutroCurve)
+{
+    Ref<GameFlowController> plain = Make();
+    EXPECT_FALSE(plain->IsStoryLevel());
+    EXPECT_EQ(gametest::Thrown([&] { plain->GetSelectedLevelIndex(); }), "NullReferenceException");
+    EXPECT_FALSE(plain->IsRunnerPlaying());
+    EXPECT_FALSE(plain->IsInCheckpointSection());
+    EXPECT_FALSE(plain->IsAlwaysFalse());
+
+    Ref<Game::FrontEndController> fe;
+    Ref<flowtest::PlacedPlayerSession> flow = AttachedPlacedFlow(&fe);
+    ASSERT_FALSE(HasFailure());
+    fe->m_bLevelFlag = true;
+    fe->m_iSelectedItem = 25;
+    EXPECT_TRUE(flow->IsStoryLevel());
+    EXPECT_EQ(flow->GetSelectedLevelIndex(), 24);
+    fe->m_iSelectedItem = 3;
+    EXPECT_FALSE(flow->IsStoryLevel());
+    EXPECT_EQ(flow->GetSelectedLevelIndex(), 2);
+
+    // The runner plays once its timeline runs, except under a crash intro.
+    Ref<Game::LevelRunner> runner = flow->m_hRunner;
+    EXPECT_FALSE(flow->IsRunnerPlaying());
+    runner->m_bPlaying = true;
+    runner->m_hTimelineAnimator = runner->get_gameObject()->AddComponent<Z::Animator>();
+    flow->m_iIntroMode = -1;
+    EXPECT_TRUE(flow->IsRunnerPlaying());
+    flow->m_iIntroMode = 0;
+    EXPECT_FALSE(flow->IsRunnerPlaying());
+    runner->m_hTimedSections = rt::New<Game::List<Ref<Game::FrameWindow>>>();
+    EXPECT_FALSE(flow->IsInCheckpointSection());
+
+    flow->m_hScoreSystem->m_score = 1234;
+    flow->m_hScoreSystem->m_failsTotal = 3;
+    flow->m_hScoreSystem->m_collectedMask = 0x105;
+    Ref<Game::RunResult> result = flow->GetResults();
+    EXPECT_EQ(result->m_iScore, 1234);
+    EXPECT_EQ(result->m_iSeconds, 3);
+    EXPECT_EQ(result->m_iFlags, 0x105);
+    EXPECT_NE(flow->GetResults().Get(), result.Get()) << "a new record each time";
+
+    // Modes 2 and 3 read their own outro curve past its end as well; the
+    // other modes answer 1.
+    flow->m_hTickTunables = rt::New<Game::FlowTickTunables>();
+    auto line = [](float slope) {
+        Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
+        c->AddKey(Z::Keyframe(0.0f, 0.0f, slope, slope));
+        c->AddKey(Z::Keyframe(1.0f, slope, slope, slope));
+        return c;
+    };
+    (*flow->m_hTickTunables->m_hCurves)[Game::FlowTickTunables::kOutro2] = line(1.0f);
+    (*flow->m_hTickTunables->m_hCurves)[Game::FlowTickTunables::kOutro3] = line(2.0f);
+    flow->m_fIntroTime = 0.5f, flow->m_fIntroDuration = 2.0f;
+    const struct
+    {
+        int32_t mode;
+        float value;
+    } cases[] = {{2, 0.25f}, {3, 0.5f}, {1, 1.0f}, {0, 1.0f}, {-1, 1.0f}};
+    for (const auto& c : cases)
+    {
+        flow->m_iIntroMode = c.mode;
+        EXPECT_FLOAT_EQ(flow->GetIntroCurveValue(), c.value) << c.mode;
+    }
+    flow->m_iIntroMode = 2;
+    flow->m_fIntroTime = 3.0f;
+    EXPECT_FLOAT_EQ(flow->GetIntroCurveValue(), line(1.0f)->Evaluate(1.5f)) << "not clamped";
 }
 
 TEST_F(FlowTest, WorldScoreEventsKeepAPositionOnlyStrictlyInsideTheView)

@@ -20,6 +20,7 @@
 #include "game/actors/TrackRider.h"
 #include "game/camera/CameraInput.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/RenderFxSettings.h"
 #include "game/flow/CameraPath.h"
 #include "game/character/Character.h"
 #include "game/character/Player.h"
@@ -36,7 +37,10 @@
 #include "game/levelobjects/TrackHitObjects.h"
 #include "game/levelobjects/TwinZone.h"
 #include "game/scene/Curves.h"
+#include "game/scene/SceneNode.h"
 #include "game/probes/TriggerZone.h"
+#include "game/levelobjects/DetourObstacleSource.h"
+#include "game/levelobjects/LevelTrack.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
 #include "game/services/LevelTrigger.h"
@@ -542,6 +546,68 @@ TEST_F(LevelRun, TheStartInitialisesTheMainActorLastAndTheResetsFollowStopAndRes
     }
 }
 
+// The start gathers the level's obstacle sources into the segment table
+// the session hands the player: each source's bands (copies, in order) and
+// its active limits under the detour of player 0's group onto its platform;
+// sources naming no platform, or one without such a detour, add nothing.
+TEST_F(LevelRun, TheStartGathersTheObstacleSourcesIntoTheSegmentTableByTheirPlatformsDetour)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_hTrack = rt::New<LevelTrack>();
+    for (int32_t platform : {7, 3})
+    {
+        Ref<TrackDetour> d = rt::New<TrackDetour>();
+        d->m_iPlatformIndex = platform;
+        r->m_hTrack->GetDetourGroup(1)->Add(d);
+    }
+    // Platform 9 has a detour in the shared group only, not player 0's.
+    Ref<TrackDetour> shared = rt::New<TrackDetour>();
+    shared->m_iPlatformIndex = 9;
+    r->m_hTrack->GetDetourGroup(0)->Add(shared);
+    auto source = [&](const char* name, int32_t platform, std::initializer_list<float> centres, int32_t kind) {
+        Ref<DetourObstacleSource> s = Child(r->m_hRoot, name)->AddComponent<DetourObstacleSource>();
+        s->m_iPlatformIndex = platform;
+        for (float c : centres)
+        {
+            Ref<LateralBand> b = rt::New<LateralBand>();
+            b->Set(c, 1.0f, false);
+            s->m_hBands->Add(b);
+        }
+        s->m_hLimits->active = kind;
+        s->m_hLimits->range = Z::Vector2(-1.0f, 2.0f);
+        r->m_hActors->Add(s);
+        return s;
+    };
+    Ref<DetourObstacleSource> first = source("A", 3, {1.0f, -1.0f}, 0);
+    source("B", 7, {}, 2);
+    source("C", 3, {4.0f}, 0);
+    source("D", -1, {5.0f}, 1);
+    source("E", 9, {6.0f}, 1);
+    EXPECT_EQ(m_Session->GetSegmentTable().Get(), nullptr) << "no runner yet";
+    m_Session->m_hRunner = r;
+    r->BeginLevel(false, false, false, false);
+    Ref<DetourObstacleRegistry> table = m_Session->GetSegmentTable();
+    ASSERT_NE(table.Get(), nullptr);
+    EXPECT_EQ(table->entries->get_Count(), 2);
+    Ref<LateralBandList> bands = table->GetBlockers(1);
+    ASSERT_NE(bands.Get(), nullptr);
+    std::vector<float> centres;
+    for (int32_t i = 0; i < bands->get_Count(); ++i)
+        centres.push_back(bands->get_Item(i)->centre);
+    EXPECT_EQ(centres, (std::vector<float>{1.0f, -1.0f, 4.0f}));
+    EXPECT_NE(bands->get_Item(0).Get(), first->m_hBands->get_Item(0).Get()) << "a copy";
+    EXPECT_EQ(table->GetOverride(1)->active, 0);
+    // Limits alone make an entry of their own.
+    ASSERT_NE(table->GetOverride(0).Get(), nullptr);
+    EXPECT_EQ(table->GetOverride(0)->active, 2);
+    EXPECT_EQ(table->GetOverride(0)->range, Z::Vector2(-1.0f, 2.0f));
+    EXPECT_EQ(table->GetBlockers(0)->get_Count(), 0);
+    // A second start gathers afresh rather than adding again.
+    r->BeginLevel(false, false, false, false);
+    EXPECT_EQ(m_Session->GetSegmentTable()->GetBlockers(1)->get_Count(), 3);
+    m_Session->m_hRunner = nullptr;
+}
+
 TEST_F(LevelRun, TheStartShowsTheWholeLevelAndTheSeekSnapsTheGameCameraBackToItsView)
 {
     // The camera's shader values need a device's projection.
@@ -643,6 +709,8 @@ TEST_F(LevelRun, ASeekHooksEveryActorOnceAndPlacesOnlyTheSlotsInTheMask)
     const std::vector<std::string> expected = {
         "OnSeek First", "OnSeek Second", "OnSeek Main", "Tint 0", "Lateral " + std::to_string(0.0f) + " 1", "Secondary " + std::to_string(0.0f) + " 1",
         "Place 0 1 -1 " + std::to_string(r->m_hSlotCurvesA->data()[0]->Evaluate(t)), "Tint 2",
+        // An extra slot takes the settings' offsets at once (0 without settings).
+        "Lateral " + std::to_string(0.0f) + " 1", "Secondary " + std::to_string(0.0f) + " 1",
         "Place 2 1 -1 " + std::to_string(r->m_hSlotCurvesA->data()[2]->Evaluate(t)), "OnSeekCompleted First", "OnSeekCompleted Second",
         "OnSeekCompleted Main"};
     EXPECT_EQ(g_Calls, expected);
@@ -1184,13 +1252,15 @@ std::vector<Z::Color> TintsOf(int32_t index)
 struct TintedCharacter : Character
 {
     void SetTint(Z::Color c) override { g_Tints.emplace_back(m_iIndex, c); }
+    std::vector<std::pair<float, Z::Color>> glows;
+    void SetGlow(float intensity, Z::Color c) override { glows.emplace_back(intensity, c); }
     ZERUZ_CLASS(TintedCharacter, Character, "Game.dll", "RunTests", "TintedCharacter") {}
 };
 
 // Each frame every present slot's character takes its slot's tint, so a
 // colour fade on a slot colours its character while the fade runs, not
 // only at a seek; absent slots are left alone.
-TEST_F(LevelRun, EveryFramePresentSlotsTakeTheirSlotsTintWithItsColourFades)
+TEST_F(LevelRun, EveryFramePresentSlotsTakeTheirSlotsTintWithItsColourFadesAndTheirSlotsGlow)
 {
     Ref<LevelRunner> r = Runner();
     r->m_iPlayerMask = 0b1001;
@@ -1224,7 +1294,161 @@ TEST_F(LevelRun, EveryFramePresentSlotsTakeTheirSlotsTintWithItsColourFades)
     EXPECT_EQ(mains[1], r->GetSlotTint(0));
     EXPECT_TRUE(TintsOf(2).empty()) << "slot 2 takes no part";
     g_Tints.clear();
+
+    // Their glow lights take the level settings' light of their slot; a
+    // level without settings leaves them alone.
+    EXPECT_TRUE(main->glows.empty());
+    Ref<RenderFxSettings> fx = Child(r->m_hRoot, "Settings")->AddComponent<RenderFxSettings>();
+    r->m_hFxSettings = fx;
+    fx->m_fLightIntensity3 = 2.5f, fx->m_lightColor3 = Z::Color(1, 0, 0, 1);
+    r->ApplySlotTints(m_Session);
+    ASSERT_EQ(main->glows.size(), 1u);
+    EXPECT_EQ(main->glows[0], std::make_pair(1.0f, Z::Color(1, 1, 1, 1)));
+    ASSERT_EQ(third->glows.size(), 1u);
+    EXPECT_EQ(third->glows[0], std::make_pair(2.5f, Z::Color(1, 0, 0, 1)));
+    EXPECT_TRUE(second->glows.empty());
+    g_Tints.clear();
 }
+// A character that notes each track placement's values and offset targets,
+// and takes no frame step of its own.
+struct RidingCharacter : PlacedCharacter
+{
+    struct Placed
+    {
+        bool hasOffset;
+        Z::Vector3 offset;
+        float distance, ride, blend;
+    };
+    std::vector<Placed> placed;
+    std::vector<std::pair<float, float>> offsets;  // lateral, secondary targets
+    float lateral = 0.0f;
+    void MoveAlongTrack(bool, bool hasOffset, Z::Vector3 offset, int32_t, float, float distance, float ride, float blend) override
+    {
+        placed.push_back({hasOffset, offset, distance, ride, blend});
+        m_fTrackTime = distance;
+    }
+    void SetTargetLateralOffset(float v, bool) override { lateral = v; }
+    void SetTargetHeightOffset(float v, bool) override { offsets.emplace_back(lateral, v); }
+    void Tick(float, float) override {}
+    void SetTint(Z::Color) override {}
+    ZERUZ_CLASS(RidingCharacter, PlacedCharacter, "Game.dll", "RunTests", "RidingCharacter") {}
+};
+
+// Each frame the slots ride with their level settings: the main player at
+// its curve's distance with its slot's ride value and blend (the blend plus
+// its snapshot's distance offset, clamped); an extra slot takes its lateral
+// and secondary offsets from the settings plus its pivot's snapshot, and a
+// follower keeps the settings' distance (over the track's time scale) to the
+// main player instead of riding its own curve. A seek places them the same
+// way from the record.
+TEST_F(LevelRun, EachFrameTheSlotsRideWithTheirSettingsValuesAndTheirPivotsSnapshots)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_iPlayerMask = 0b1101;
+    AddPlayer(r, 2, false);
+    AddPlayer(r, 3, true);
+    r->m_hSlotCurvesA->data()[2] = Curve({{0.0f, 0.25f}, {20.0f, 0.25f}});
+    r->m_hTrack = rt::New<LevelTrack>();
+    r->m_hTrack->m_fLength = 4.0f;
+    Ref<RenderFxSettings> fx = Child(r->m_hRoot, "Settings")->AddComponent<RenderFxSettings>();
+    r->m_hFxSettings = fx;
+    fx->m_fTrackScale0 = 0.5f, fx->m_fTrackBlend0 = 0.75f;
+    fx->m_fLateralOffset2 = 1.5f, fx->m_fSecondaryOffset2 = -0.5f, fx->m_fTrackBlend2 = 0.6f, fx->m_fTrackScale2 = 2.0f;
+    fx->m_fLateralOffset3 = -1.0f, fx->m_fTrackOffset3 = 2.0f, fx->m_fTrackBlend3 = 0.8f;
+    Ref<RidingCharacter> main = rt::New<RidingCharacter>(), second = rt::New<RidingCharacter>(), third = rt::New<RidingCharacter>();
+    main->m_iIndex = 0, second->m_iIndex = 2, third->m_iIndex = 3;
+    m_Session->SetPlayerRaw(main);
+    m_Session->SetExtraCharacter(2, second);
+    m_Session->SetExtraCharacter(3, third);
+    auto pivot = [&](Ref<RidingCharacter> c, const char* name) {
+        Ref<Z::GameObject> go = Child(r->m_hRoot, name);
+        c->m_hPivotNode = rt::New<SceneNode>();
+        c->m_hPivotNode->m_hGameObject = go;
+        c->m_hPivotNode->m_hTransform = go->get_transform();
+        return go->get_transform();
+    };
+    // The main player's snapshot (on its pivot), and one on the follower's.
+    r->m_hSnapshots = rt::New<List<Ref<ObjectSnapshot>>>();
+    r->m_hSnapshotIndex = rt::New<Dictionary<Ref<Z::Transform>, int32_t>>();
+    r->m_hPlayerSnapshot = rt::New<ObjectSnapshot>();
+    r->m_hPlayerSnapshot->target = pivot(main, "MainPivot");
+    Ref<ObjectSnapshot> follower = rt::New<ObjectSnapshot>();
+    follower->target = pivot(third, "Pivot");
+    for (Ref<ObjectSnapshot> snapshot : {r->m_hPlayerSnapshot, follower})
+    {
+        r->m_hSnapshotIndex->set_Item(snapshot->target, r->m_hSnapshots->get_Count());
+        r->m_hSnapshots->Add(snapshot);
+    }
+    r->m_hPlayerSnapshot->secondaryOffset = Z::Vector3(0.0f, 0.0f, 2.0f);
+    r->m_hPlayerSnapshot->distanceOffset = 0.5f;
+    follower->secondaryOffset = Z::Vector3(0.25f, 0.5f, 4.0f);
+    follower->distanceOffset = 0.5f;
+    follower->placementOffset = Z::Vector3(0.0f, 1.0f, 0.0f);
+
+    const float t = 10.0f;
+    r->StepCharacters(m_Session, 0.02f, t);
+    const float d0 = r->m_hSlotCurvesA->data()[0]->Evaluate(t) + 2.0f / 4.0f;
+    ASSERT_EQ(main->placed.size(), 1u);
+    EXPECT_FLOAT_EQ(main->placed[0].distance, d0);
+    EXPECT_EQ(main->placed[0].ride, 0.5f);
+    EXPECT_EQ(main->placed[0].blend, 1.0f) << "0.75 + 0.5, clamped";
+    EXPECT_TRUE(main->offsets.empty()) << "the main player's offsets are its own";
+
+    ASSERT_EQ(second->placed.size(), 1u);
+    EXPECT_EQ(second->placed[0].distance, 0.25f) << "its own curve";
+    EXPECT_FALSE(second->placed[0].hasOffset);
+    EXPECT_EQ(second->placed[0].ride, 2.0f);
+    EXPECT_FLOAT_EQ(second->placed[0].blend, 0.6f);
+    ASSERT_EQ(second->offsets.size(), 1u);
+    EXPECT_EQ(second->offsets[0], std::make_pair(1.5f, -0.5f));
+
+    ASSERT_EQ(third->placed.size(), 1u);
+    EXPECT_FLOAT_EQ(third->placed[0].distance, d0 + 2.0f / 4.0f + 4.0f / 4.0f);
+    EXPECT_TRUE(third->placed[0].hasOffset);
+    EXPECT_EQ(third->placed[0].offset, Z::Vector3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(third->placed[0].ride, 1.0f);
+    EXPECT_FLOAT_EQ(third->placed[0].blend, 1.0f) << "0.8 + 0.5, clamped";
+    ASSERT_EQ(third->offsets.size(), 1u);
+    EXPECT_FLOAT_EQ(third->offsets[0].first, -0.75f);
+    EXPECT_FLOAT_EQ(third->offsets[0].second, 0.5f);
+
+    // Without settings the slots ride whole: ride value and blend 1.
+    r->m_hFxSettings = nullptr;
+    r->m_hPlayerSnapshot->distanceOffset = -2.0f;
+    r->StepCharacters(m_Session, 0.02f, t);
+    EXPECT_EQ(main->placed[1].ride, 1.0f);
+    EXPECT_EQ(main->placed[1].blend, 0.0f) << "1 - 2, clamped";
+    EXPECT_EQ(second->placed[1].blend, 1.0f);
+    EXPECT_EQ(second->offsets[1], std::make_pair(0.0f, 0.0f));
+
+    // The seek's replay of the triggers leaves the snapshots at rest (no
+    // trigger here); without a marker the main player takes the settings'
+    // offsets of slot 0.
+    r->m_hFxSettings = fx;
+    fx->m_fLateralOffset0 = 0.25f;
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    r->BuildCheckpoint(record, 300, -1, false, false);
+    for (RidingCharacter* c : {main.Get(), second.Get(), third.Get()})
+        c->placed.clear(), c->offsets.clear();
+    r->SeekTo(record);
+    const float seekMain = r->m_hSlotCurvesA->data()[0]->Evaluate(5.0f);
+    ASSERT_EQ(main->placed.size(), 1u);
+    EXPECT_FLOAT_EQ(main->placed[0].distance, seekMain);
+    EXPECT_TRUE(main->placed[0].hasOffset);
+    EXPECT_EQ(main->placed[0].ride, 0.5f);
+    EXPECT_EQ(main->placed[0].blend, 0.75f);
+    ASSERT_EQ(main->offsets.size(), 1u);
+    EXPECT_EQ(main->offsets[0], std::make_pair(0.25f, 0.0f));
+    ASSERT_EQ(third->placed.size(), 1u);
+    EXPECT_FLOAT_EQ(third->placed[0].distance, seekMain + 2.0f / 4.0f);
+    EXPECT_FLOAT_EQ(third->placed[0].blend, 0.8f);
+    ASSERT_EQ(third->offsets.size(), 1u);
+    EXPECT_EQ(third->offsets[0].first, -1.0f);
+    ASSERT_EQ(second->placed.size(), 1u);
+    EXPECT_EQ(second->placed[0].distance, 0.25f);
+    EXPECT_EQ(second->offsets[0], std::make_pair(1.5f, -0.5f));
+}
+
 TEST_F(LevelRun, WithoutARunnerTheGuardedFacadesAnswerTheirDefaultsAndThePlainOnesRaise)
 {
     m_Session->m_hRunner = nullptr;

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "game/character/Player.h"
+#include "game/flow/LevelRunner.h"
 #include "game/flow/GameSessionState.h"
 #include "game/probes/TriggerZone.h"
 #include "game/services/GameTunables.h"
@@ -123,6 +124,16 @@ protected:
         m_hSession->SetPlayerRaw(p);
         return p;
     }
+    // A tracked player checked for near misses with rays of length 2, every
+    // frame's check past the interval.
+    Ref<Player> NearMissRunner()
+    {
+        Player::s_Rules.nearMiss = true;
+        Player::s_Rules.nearMissLength = 2.0f;
+        Player::s_Rules.nearMissInterval = 0.05f;
+        GameSessionState::SetUnscaledDeltaTime(0.1f);
+        return Runner();
+    }
     // The player moved from `from` to `to` in this frame.
     static void Move(const Ref<Player>& p, Z::Vector3 from, Z::Vector3 to)
     {
@@ -131,16 +142,14 @@ protected:
         for (int32_t i = 0; i < p->m_hProbePoints->get_Count(); ++i)
             p->m_hProbePoints->get_Item(i)->ComputeWorldPoint();
     }
-    // The runner's order in one engine frame: the scan, the zone ticks,
-    // the priority decision; the scan is cleared unless asked to keep it.
-    static Ref<TriggerZone> Frame(float t, bool keep = false)
+    // The runner's zone pass of one engine frame (the scan, the zone ticks,
+    // the priority decision, and the near-miss check of a taking-part
+    // player); the scan is cleared unless asked to keep it.
+    static Ref<TriggerZone> Frame(float t, bool keep = false, Ref<Character> player = nullptr)
     {
         GetTimeManager().Update();
         Z::Physics::SyncTransforms();
-        PlayerProximity::Update(t);
-        for (int32_t i = 0; i < PlayerProximity::s_iTriggerCount; ++i)
-            (*PlayerProximity::TriggerZones())[i]->Tick(0.016f, t);
-        Ref<TriggerZone> fired = TriggerZone::FirePending(PlayerProximity::TriggerZones(), PlayerProximity::s_iTriggerCount);
+        Ref<TriggerZone> fired = LevelRunner::StepPlayerZones(0.016f, t, player);
         if (!keep)
             PlayerProximity::Clear();
         return fired;
@@ -303,11 +312,13 @@ TEST_F(PlayerZones, ObstacleZonesSkipTheFirstFrameAfterAGapAndMeasureTheirLead)
     z->Tick(0.016f, 1.0f);
     EXPECT_FALSE(z->HasFired()) << "first frame after the gap";
     PlayerProximity::Clear();
-    // The next engine frame is consecutive: the sweep runs.
-    GetTimeManager().Update();
-    PlayerProximity::Update(1.1f);
+    // The next engine frame is consecutive: the sweep runs, in the
+    // runner's obstacle step (its trigger-zone pass leaves obstacles alone).
+    Frame(1.1f, true);
     EXPECT_FALSE(z->m_bResetPrevious);
-    z->Tick(0.016f, 1.1f);
+    EXPECT_FALSE(z->HasFired());
+    LevelRunner::StepObstacleZones(0.016f, 1.1f);
+    PlayerProximity::Clear();
     EXPECT_TRUE(z->HasFired());
     EXPECT_FLOAT_EQ(z->m_fLeadFrames, 2.5f - 2.25f);
 }
@@ -457,12 +468,7 @@ TEST_F(PlayerZones, RideModeProbesLeaveWithTheirModeAndASeekLeavesThePlayerStill
 
 TEST_F(PlayerZones, ANearMissIsReportedOncePerZoneUntilACheckHitsNothing)
 {
-    Player::s_Rules.nearMiss = true;
-    Player::s_Rules.nearMissLength = 2.0f;
-    // Every check passes the interval.
-    Player::s_Rules.nearMissInterval = 0.05f;
-    GameSessionState::SetUnscaledDeltaTime(0.1f);
-    Ref<Player> p = Runner();
+    Ref<Player> p = NearMissRunner();
     Ref<TriggerZone> side = Zone(1, Z::Vector3(1.5f, 0, 0));
     // Without the scan's zones the check hits nothing.
     auto check = [&](bool withZone) {
@@ -495,6 +501,30 @@ TEST_F(PlayerZones, ANearMissIsReportedOncePerZoneUntilACheckHitsNothing)
     p->ExtendHitTimer(1.0f);
     check(false);
     EXPECT_EQ(p->m_iNearMissZone, side->GetId());
+}
+
+// The runner's zone pass checks the taking-part player for a near miss
+// against the zones it has just scanned; a pass without the player (slot 0
+// not in the level's mask) checks nothing.
+TEST_F(PlayerZones, TheRunnersZonePassChecksTheTakingPartPlayerForANearMissOfTheScannedZones)
+{
+    Ref<Player> p = NearMissRunner();
+    Ref<TriggerZone> side = Zone(1, Z::Vector3(-1.5f, 0, 0));
+    side->m_bArmed = false;
+    Frame(1.0f);
+    EXPECT_TRUE(ZoneSession::s_Reports.empty()) << "no player handed to the pass";
+    EXPECT_FALSE(side->m_bPassed);
+    Frame(1.1f, false, p);
+    ASSERT_EQ(ZoneSession::s_Reports.size(), 1u);
+    EXPECT_EQ(ZoneSession::s_Reports[0].first, 8);
+    EXPECT_TRUE(side->m_bPassed);
+    EXPECT_EQ(p->m_iNearMissZone, side->GetId());
+    // The zone one ray length and a half away is out of reach.
+    ZoneSession::s_Reports.clear();
+    side->get_transform()->set_position(Z::Vector3(-3.6f, 0, 0));
+    Frame(1.2f, false, p);
+    EXPECT_TRUE(ZoneSession::s_Reports.empty());
+    EXPECT_EQ(p->m_iNearMissZone, 0);
 }
 
 TEST_F(PlayerZones, UpAndDownRaysCountOnlyWhileZonesAreSuspendedAndForwardRaysOnlyInTheCar)
