@@ -558,6 +558,9 @@ void BeatRidersActor::Restart()
     const int32_t rideHash = Z::Animator::StringToHash(rt::NewString(kRideState));
     for (int32_t slot : {5, 4})
     {
+        // The riders are placed by the section, not by their own track.
+        if (Ref<Character> rider = RiderPlayer(session, slot))
+            rider->SetExternallyDriven(true);
         Ref<Z::Animator> a = RiderModelAnimator(RiderPlayer(session, slot));
         if (a == nullptr)
             continue;

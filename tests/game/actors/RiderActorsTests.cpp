@@ -507,7 +507,7 @@ AnimatorController* RiderLoopController()
         {{"Base", {"Ride", "Rest"}, 1.0f}, {"Upper", {"Rest"}, 0.0f}, {"Loop", {"Rest", BeatRidersActor::kLoopState}, 0.0f}});
 }
 
-TEST_F(RiderActors, TheRidersLoopRestartsAtTheCyclesPhaseOnLayerTwo)
+TEST_F(RiderActors, TheRidersAreDrivenByTheSectionAndTheirLoopRestartsAtTheCyclesPhaseOnLayerTwo)
 {
     AnimatorController* controller = m_Controller = RiderLoopController();
     for (int32_t i : {4, 5})
@@ -524,8 +524,11 @@ TEST_F(RiderActors, TheRidersLoopRestartsAtTheCyclesPhaseOnLayerTwo)
     C(4)->GetModel()->GetAnimator()->Update(0.0f);
     Ref<BeatRidersActor> a = Actor<BeatRidersActor>();
     SeekTo(a, 80 * 3 + 20);
+    EXPECT_FALSE(C(0)->IsExternallyDriven());
+    EXPECT_FALSE(C(6)->IsExternallyDriven());
     for (int32_t i : {4, 5})
     {
+        EXPECT_TRUE(C(i)->IsExternallyDriven()) << "the restart drives rider " << i << " itself";
         Ref<Z::Animator> an = C(i)->GetModel()->GetAnimator();
         an->Update(0.0f);
         const Z::AnimatorStateInfo info = an->GetCurrentAnimatorStateInfo(2);
