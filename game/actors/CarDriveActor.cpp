@@ -57,11 +57,10 @@ void CarDriveActor::Init(Ref<LevelRunner> runner)
     m_hCarModel->Setup();
     m_hRig = rt::New<CarRig>();
     m_hRig->Setup(m_hCarModel->get_gameObject());
-    // The player's renderer effects reach the car through blocks of its own.
-    Ref<Character> p = GetSession()->GetPlayerByIndex(0);
-    Ref<rt::Array<Ref<Z::Renderer>>> renderers = m_hCarModel->GetComponentsInChildren<Z::Renderer>(true);
-    for (int32_t i = 0; p != nullptr && renderers != nullptr && i < renderers->get_Length(); ++i)
-        p->m_hExtraBlocks->Add(rt::New<RendererPropertyBlock>(renderers->data()[i]));
+    // Every renderer of the car joins player 0's entries, so the player's
+    // renderer effects reach the car too.
+    if (Player* p = dynamic_cast<Player*>(GetSession()->GetPlayerByIndex(0).Get()))
+        p->AddExtraRenderers(m_hCarModel);
 }
 
 void CarDriveActor::Restart()

@@ -453,55 +453,15 @@ float CerberusEvaluate(Ref<Z::AnimationCurve> curve, float at)
 }
 }  // namespace
 
-void CerberusEncounterActor::TrackPose::Ctor()
-{
-    m_vForward = Z::Vector3(0.0f, 0.0f, 1.0f);
-    m_vUp = Z::Vector3(0.0f, 1.0f, 0.0f);
-}
-
-void CerberusEncounterActor::TrackPose::Sample(Ref<LevelRunner> runner, int32_t startFrame, int32_t endFrame)
-{
-    m_fStartTime = FrameTime::ToSeconds(startFrame);
-    m_fEndTime = FrameTime::ToSeconds(endFrame);
-    Ref<LevelTrack> track = runner != nullptr ? runner->GetTrack(0) : nullptr;
-    Ref<Z::AnimationCurve> curve =
-        runner != nullptr && runner->m_hSlotCurvesA != nullptr && runner->m_hSlotCurvesA->get_Length() > 0 ? runner->m_hSlotCurvesA->data()[0] : nullptr;
-    if (track == nullptr || curve == nullptr)
-        return;
-    const float a = curve->Evaluate(m_fStartTime), b = curve->Evaluate(m_fEndTime);
-    m_fDistance = (b - a) * track->GetTimeScale();
-    m_vPosition = track->EvaluatePosition(b);
-    m_vForward = track->EvaluateRotationA(b);
-    m_vUp = track->EvaluateRotationB(b);
-}
-
 void CerberusEncounterActor::RideOpponents(float t)
 {
     Ref<TrackPose> pose = m_hRideInPose->Contains(t) ? m_hRideInPose : (m_hRideOutPose->Contains(t) ? m_hRideOutPose : nullptr);
     Ref<GameSessionState> session = GetSession();
     if (pose == nullptr || session == nullptr)
         return;
-    const float span = pose->m_fEndTime - pose->m_fStartTime;
-    // An empty window is at its end.
-    const float behind = (span > 0.0f ? 1.0f - (t - pose->m_fStartTime) / span : 0.0f) * pose->m_fDistance;
+    const float blend = pose->Progress(t);
     for (int32_t k = 0; k < kOpponents; ++k)
-    {
-        const int32_t j = kFirstOpponent + k;
-        Ref<Character> c = session->GetPlayerByIndex(j);
-        if (c == nullptr || c->GetRootNode() == nullptr)
-            continue;
-        Ref<Z::Transform> m = c->GetRootNode()->m_hTransform;
-        m->set_localRotation(Z::Quaternion::LookRotation(pose->m_vForward, pose->m_vUp));
-        Ref<Z::AnimationCurve> lateral =
-            m_hRunner != nullptr && m_hRunner->m_hSlotCurvesB != nullptr && j < m_hRunner->m_hSlotCurvesB->get_Length() ? m_hRunner->m_hSlotCurvesB->data()[j] : nullptr;
-        const float x = lateral != nullptr ? lateral->Evaluate(t) : 0.0f;
-        const float ahead = m_hRunner != nullptr && m_hRunner->m_hFxSettings != nullptr ? m_hRunner->m_hFxSettings->GetValue(static_cast<uint32_t>(j)) : 0.0f;
-        Z::Vector3 p = pose->m_vPosition + m->get_right() * x + m->get_forward() * (ahead - behind);
-        // A character the runner tracks keeps its record's offsets on the ride.
-        if (Ref<TrackedObject> record = m_hRunner != nullptr ? m_hRunner->GetPlayerTrackedObject(j) : nullptr)
-            p = p + m->get_right() * record->m_fLateralOffset + m->get_forward() * record->m_fForwardOffset;
-        m->set_localPosition(p);
-    }
+        pose->Place(m_hRunner, session->GetPlayerByIndex(kFirstOpponent + k), kFirstOpponent + k, t, blend);
 }
 
 void CerberusEncounterActor::InitTimeline()
@@ -1246,4 +1206,3 @@ ZERUZ_REGISTER(Game::HeadTarget)
 ZERUZ_REGISTER(Game::ObstacleTarget)
 ZERUZ_REGISTER(Game::WolfSounds)
 ZERUZ_REGISTER(Game::CerberusEncounterActor)
-ZERUZ_REGISTER(Game::CerberusEncounterActor::TrackPose)

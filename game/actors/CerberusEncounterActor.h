@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "game/actors/LevelActor.h"
+#include "game/actors/TrackSpanSample.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
@@ -114,34 +115,8 @@ struct ObstacleTarget : System::Object
 
 struct CerberusEncounterActor : LevelActor
 {
-    // One ride window's sample of the main track: its times, the track
-    // distance it covers and the track's pose at its end, where the
-    // opponents run to.
-    struct TrackPose : System::Object
-    {
-        float m_fEndTime;
-        float m_fStartTime;
-        float m_fDistance;
-        ZeruzEngine::Vector3 m_vPosition;
-        ZeruzEngine::Vector3 m_vForward;
-        ZeruzEngine::Vector3 m_vUp;
-
-        void Ctor();
-        // A runner without the main track or its first track-time curve
-        // leaves the record empty at the window's times.
-        void Sample(Ref<LevelRunner> runner, int32_t startFrame, int32_t endFrame);
-        bool Contains(float t) { return m_fStartTime <= t && t <= m_fEndTime; }
-        ZERUZ_CLASS(TrackPose, System::Object, "Game.dll", "Game", "CerberusEncounterActor/TrackPose")
-        {
-            b.Ctor<&TrackPose::Ctor>()
-                .Field("m_fEndTime", &TrackPose::m_fEndTime)
-                .Field("m_fStartTime", &TrackPose::m_fStartTime)
-                .Field("m_fDistance", &TrackPose::m_fDistance)
-                .Field("m_vPosition", &TrackPose::m_vPosition)
-                .Field("m_vForward", &TrackPose::m_vForward)
-                .Field("m_vUp", &TrackPose::m_vUp);
-        }
-    };
+    // One ride window's sample of the main track.
+    using TrackPose = TrackSpanSample;
 
     // Level data: the tags, the heads' names and the side objects' name.
     static constexpr const char kWolfTag[] = "Wolf";

@@ -6,6 +6,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/scene/SceneUtil.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 
 namespace Game
@@ -26,6 +27,7 @@ const Z::Color kPictureClear(0.0f, 0.0f, 0.0f, 0.0f);
 void PictureShowActor::Ctor()
 {
     m_hElements = rt::New<List<Ref<Level2DBackground>>>();
+    m_hViewSettings = rt::New<RenderTextureSettings>();
     m_bUseFrames = true;
     m_cFadeColor = Z::Color(0.0f, 0.0f, 0.0f, 1.0f);
     m_fFadeDuration = 1.0f;
@@ -49,6 +51,11 @@ Ref<Level2DBackground> PictureShowActor::Picture(int32_t i)
 void PictureShowActor::Init(Ref<LevelRunner> runner)
 {
     LevelObject::Init(runner);
+    if (Ref<Z::GameObject> camera = Z::GameObject::Find(rt::NewString(kCameraName)); camera != nullptr && m_hView == nullptr)
+    {
+        m_hView = rt::New<RenderTextureView>(m_hViewSettings != nullptr ? m_hViewSettings : rt::New<RenderTextureSettings>());
+        m_hView->Bind(this, ScreenChild(kScreenChild), camera->GetComponent<Z::Camera>());
+    }
     m_hElements = rt::New<List<Ref<Level2DBackground>>>();
     Ref<Z::Transform> root = runner != nullptr ? runner->get_transform()->get_root() : get_transform()->get_root();
     Ref<rt::Array<Ref<Level2DBackground>>> found = root->get_gameObject()->GetComponentsInChildren<Level2DBackground>(true);
@@ -61,9 +68,40 @@ void PictureShowActor::Init(Ref<LevelRunner> runner)
     }
 }
 
+Ref<Z::GameObject> PictureShowActor::ScreenChild(const char* name)
+{
+    Ref<Character> owner = GetSession()->GetPlayerByIndex(kScreenOwner);
+    Ref<CharacterModel> model = owner ? owner->GetModel() : nullptr;
+    return model ? SceneUtil::FindChildByName(model->get_gameObject(), rt::NewString(name), true) : nullptr;
+}
+
+void PictureShowActor::RefreshView()
+{
+    if (m_hView != nullptr)
+        m_hView->UpdateSize();
+}
+
+void PictureShowActor::ReleaseView()
+{
+    if (m_hView != nullptr)
+        m_hView->Release();
+}
+
+void PictureShowActor::OnLevelReset(bool deactivating)
+{
+    LevelActor::OnLevelReset(deactivating);
+    if (deactivating && m_hView != nullptr)
+        m_hView->Deactivate();
+}
+
 void PictureShowActor::Restart()
 {
     const int32_t f = FrameTime::ToFrames(m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : GetSession()->GetLevelTime());
+    if (m_hView != nullptr)
+    {
+        m_hView->Activate();
+        m_hView->MarkDirty();
+    }
     for (int32_t i = 0; i < m_hElements->get_Count(); ++i)
         PictureSetShown(m_hElements->get_Item(i), false);
     if (m_bUseFrames)
@@ -81,9 +119,7 @@ void PictureShowActor::Restart()
             break;
         }
     }
-    Ref<Character> owner = GetSession()->GetPlayerByIndex(kScreenOwner);
-    Ref<CharacterModel> model = owner ? owner->GetModel() : nullptr;
-    Ref<Z::GameObject> cover = model ? SceneUtil::FindChildByName(model->get_gameObject(), rt::NewString(kHiddenChild), true) : nullptr;
+    Ref<Z::GameObject> cover = ScreenChild(kHiddenChild);
     if (Ref<Z::Renderer> r = cover ? cover->GetComponent<Z::Renderer>() : nullptr)
         r->set_enabled(false);
 }
@@ -99,6 +135,8 @@ void PictureShowActor::Swap()
 
 void PictureShowActor::Update(float dt, float levelTime)
 {
+    if (m_hView != nullptr)
+        m_hView->Update();
     const float beat = m_hRunner != nullptr ? m_hRunner->GetBeatPulseValue() : 0.0f;
     for (int32_t i = 0; i < m_hElements->get_Count(); ++i)
         m_hElements->get_Item(i)->Step(dt, 1.0f, beat);
@@ -144,6 +182,7 @@ void Game::PictureShowActor::rt_Describe(rt::ClassBuilder<PictureShowActor>& b)
     constexpr uint32_t run = rt::kFieldPrivate | rt::kFieldNotSerialized;
     b.Ctor<&A::Ctor>()
         .Field("m_hElements", &A::m_hElements, run)
+        .Field("m_hViewSettings", &A::m_hViewSettings)
         .Field("m_bUseFrames", &A::m_bUseFrames)
         .Field("m_cFadeColor", &A::m_cFadeColor)
         .Field("m_fFadeDuration", &A::m_fFadeDuration)
@@ -152,7 +191,9 @@ void Game::PictureShowActor::rt_Describe(rt::ClassBuilder<PictureShowActor>& b)
         .Field("m_iCurrent", &A::m_iCurrent, run)
         .Field("m_iTarget", &A::m_iTarget, run)
         .Field("m_fSwitchElapsed", &A::m_fSwitchElapsed, run)
-        .Field("m_bSwitching", &A::m_bSwitching, run);
+        .Field("m_bSwitching", &A::m_bSwitching, run)
+        .Field("m_hView", &A::m_hView, run)
+        .Method<&A::OnDestroy>("OnDestroy");
 }
 
 ZERUZ_REGISTER(Game::PictureShowActor)

@@ -27,6 +27,11 @@ namespace Z = ZeruzEngine;
 
 namespace
 {
+bool RiderAlive(Ref<Z::Object> o)
+{
+    return o != nullptr && o->m_CachedPtr != nullptr;
+}
+
 Ref<Character> RiderPlayer(Ref<GameSessionState> session, int32_t slot)
 {
     return session != nullptr ? session->GetPlayerByIndex(slot) : nullptr;
@@ -66,15 +71,15 @@ void RiderCopyPose(Ref<Z::Transform> to, Ref<Z::Transform> from)
         to->SetPositionAndRotation(from->get_position(), from->get_rotation());
 }
 
-// The player's renderer effects reach an object ridden along with it
-// through a property block of its own.
+// An object ridden along with player 0 joins its renderer entries, so the
+// player's renderer effects reach it too.
 void RiderAddExtraRenderer(Ref<GameSessionState> session, Ref<Z::Component> holder)
 {
-    Ref<Character> p = RiderPlayer(session, 0);
-    if (p == nullptr || holder == nullptr)
+    Player* p = dynamic_cast<Player*>(RiderPlayer(session, 0).Get());
+    if (p == nullptr || !RiderAlive(holder))
         return;
     if (Ref<Z::Renderer> r = holder->GetComponentInChildren<Z::Renderer>(true))
-        p->m_hExtraBlocks->Add(rt::New<RendererPropertyBlock>(r));
+        p->AddExtraRenderer(r);
 }
 
 // The runner's level time, which the session answers with too.
@@ -83,10 +88,6 @@ float RiderLevelTime(Ref<LevelRunner> runner, Ref<GameSessionState> session)
     return runner != nullptr ? runner->GetLevelTime(false) : session->GetLevelTime();
 }
 
-bool RiderAlive(Ref<Z::Object> o)
-{
-    return o != nullptr && o->m_CachedPtr != nullptr;
-}
 }  // namespace
 
 // --- the companion --------------------------------------------------------
@@ -304,6 +305,10 @@ void RivalRidersActor::Ctor()
     m_hSwerve5Windows = rt::New<List<Ref<FrameWindow>>>();
     m_vSaved0 = m_vSaved4 = m_vSaved5 = Z::Vector3(0.0f, 0.0f, 0.0f);
     m_qSaved0 = m_qSaved4 = m_qSaved5 = Z::Quaternion::get_identity();
+    m_iSampleAStart = 0, m_iSampleAEnd = 500;
+    m_iSampleBStart = 3550, m_iSampleBEnd = 3640;
+    m_hSampleA = rt::New<TrackSpanSample>();
+    m_hSampleB = rt::New<TrackSpanSample>();
 }
 
 void RivalRidersActor::Init(Ref<LevelRunner> runner)
@@ -317,7 +322,10 @@ void RivalRidersActor::Init(Ref<LevelRunner> runner)
     m_hSwerve5Windows = RiderWindows(m_aSwerve5Frames, length);
     m_hPivot4Window = rt::New<FrameWindow>(m_iPivot4Start, m_iPivot4End);
     m_hPivot5Window = rt::New<FrameWindow>(m_iPivot5Start, m_iPivot5End);
+    m_hSampleA->Sample(runner, m_iSampleAStart, m_iSampleAEnd);
+    m_hSampleB->Sample(runner, m_iSampleBStart, m_iSampleBEnd);
     FindAnchors();
+    RiderAddExtraRenderer(GetSession(), m_hRenderer);
 }
 
 void RivalRidersActor::FindAnchors()
@@ -369,6 +377,11 @@ void RivalRidersActor::Restart()
     ApplyVolumes(RiderLevelTime(m_hRunner, GetSession()));
 }
 
+void RivalRidersActor::PlaceRider(Ref<TrackSpanSample> sample, int32_t n, float t, float blend)
+{
+    sample->Place(m_hRunner, RiderPlayer(GetSession(), n), n, t, blend);
+}
+
 void RivalRidersActor::Swerve(Ref<List<Ref<FrameWindow>>> windows, int32_t slot, float t)
 {
     Ref<GameSessionState> session = GetSession();
@@ -393,6 +406,15 @@ void RivalRidersActor::Swerve(Ref<List<Ref<FrameWindow>>> windows, int32_t slot,
 void RivalRidersActor::Update(float, float levelTime)
 {
     ApplyVolumes(levelTime);
+    // The rivals ride at sample A's end through its span; through sample
+    // B's, player 5 closes up from its distance behind (player 4 is left).
+    if (m_hSampleA->Contains(levelTime))
+    {
+        PlaceRider(m_hSampleA, 5, levelTime, 1.0f);
+        PlaceRider(m_hSampleA, 4, levelTime, 1.0f);
+    }
+    else if (m_hSampleB->Contains(levelTime))
+        PlaceRider(m_hSampleB, 5, levelTime, m_hSampleB->Progress(levelTime));
     Swerve(m_hSwerve4Windows, 4, levelTime);
     Swerve(m_hSwerve5Windows, 5, levelTime);
 }
@@ -536,6 +558,9 @@ void BeatRidersActor::Restart()
     const int32_t rideHash = Z::Animator::StringToHash(rt::NewString(kRideState));
     for (int32_t slot : {5, 4})
     {
+        // The riders are placed by the section, not by their own track.
+        if (Ref<Character> rider = RiderPlayer(session, slot))
+            rider->SetExternallyDriven(true);
         Ref<Z::Animator> a = RiderModelAnimator(RiderPlayer(session, slot));
         if (a == nullptr)
             continue;
@@ -617,9 +642,14 @@ void Game::RivalRidersActor::rt_Describe(rt::ClassBuilder<RivalRidersActor>& b)
         .Field("m_hYawCurve", &A::m_hYawCurve)
         .Field("m_aSwerve4Frames", &A::m_aSwerve4Frames)
         .Field("m_aSwerve5Frames", &A::m_aSwerve5Frames)
+        .Field("m_hRenderer", &A::m_hRenderer)
         .Field("m_hProp0", &A::m_hProp0)
         .Field("m_hProp4", &A::m_hProp4)
         .Field("m_hProp5", &A::m_hProp5)
+        .Field("m_iSampleAStart", &A::m_iSampleAStart)
+        .Field("m_iSampleAEnd", &A::m_iSampleAEnd)
+        .Field("m_iSampleBStart", &A::m_iSampleBStart)
+        .Field("m_iSampleBEnd", &A::m_iSampleBEnd)
         .Field("m_iPivot4Start", &A::m_iPivot4Start)
         .Field("m_iPivot4End", &A::m_iPivot4End)
         .Field("m_iPivot5Start", &A::m_iPivot5Start)
@@ -631,6 +661,8 @@ void Game::RivalRidersActor::rt_Describe(rt::ClassBuilder<RivalRidersActor>& b)
         .Field("m_hSwerve5Windows", &A::m_hSwerve5Windows, run)
         .Field("m_hPivot4Window", &A::m_hPivot4Window, run)
         .Field("m_hPivot5Window", &A::m_hPivot5Window, run)
+        .Field("m_hSampleA", &A::m_hSampleA, run)
+        .Field("m_hSampleB", &A::m_hSampleB, run)
         .Field("m_hAnchor0", &A::m_hAnchor0, run)
         .Field("m_hPivot4", &A::m_hPivot4, run)
         .Field("m_hAnchor4", &A::m_hAnchor4, run)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/actors/LevelActor.h"
+#include "game/actors/TrackSpanSample.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
@@ -87,9 +88,14 @@ struct RivalRidersActor : LevelActor
     Ref<ZeruzEngine::AnimationCurve> m_hYawCurve;
     Ref<rt::Array<int32_t>> m_aSwerve4Frames;
     Ref<rt::Array<int32_t>> m_aSwerve5Frames;
+    // Its renderer joins player 0's entries.
+    Ref<ZeruzEngine::Component> m_hRenderer;
     Ref<ZeruzEngine::Transform> m_hProp0;
     Ref<ZeruzEngine::Transform> m_hProp4;
     Ref<ZeruzEngine::Transform> m_hProp5;
+    // The two spans of the main track the rivals ride on, by frame.
+    int32_t m_iSampleAStart, m_iSampleAEnd;
+    int32_t m_iSampleBStart, m_iSampleBEnd;
     int32_t m_iPivot4Start, m_iPivot4End;
     int32_t m_iPivot5Start, m_iPivot5End;
     Ref<FrameWindow> m_hFadeOutWindow;
@@ -99,6 +105,7 @@ struct RivalRidersActor : LevelActor
     Ref<List<Ref<FrameWindow>>> m_hSwerve5Windows;
     Ref<FrameWindow> m_hPivot4Window;
     Ref<FrameWindow> m_hPivot5Window;
+    Ref<TrackSpanSample> m_hSampleA, m_hSampleB;
     Ref<ZeruzEngine::Transform> m_hAnchor0, m_hPivot4, m_hAnchor4, m_hPivot5, m_hAnchor5;
     ZeruzEngine::Vector3 m_vSaved0, m_vSaved4, m_vSaved5;
     ZeruzEngine::Quaternion m_qSaved0, m_qSaved4, m_qSaved5;
@@ -123,6 +130,7 @@ private:
     void FindAnchors();
     void ApplyVolumes(float t);
     void Swerve(Ref<List<Ref<FrameWindow>>> windows, int32_t slot, float t);
+    void PlaceRider(Ref<TrackSpanSample> sample, int32_t n, float t, float blend);
 };
 
 // Prop B rides on player 11's anchor; prop A stays at its own origin until

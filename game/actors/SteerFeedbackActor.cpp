@@ -7,6 +7,7 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/LevelProp.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
 #include "game/services/GameAudioManager.h"
@@ -51,6 +52,19 @@ void SteerFeedbackActor::Init(Ref<LevelRunner> runner)
         Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels();
         if (channels != nullptr)
             s_iChannel = channels->AddChannelForSound(Services::GetAudio()->GetSoundId(rt::NewString(kLoopSound)));
+    }
+    // The section's props of kinds 1, 3 and 4 take its own look.
+    for (int32_t i = 0; runner != nullptr && runner->m_hProps != nullptr && i < runner->m_hProps->get_Count(); ++i)
+    {
+        Ref<LevelProp> prop = runner->m_hProps->get_Item(i);
+        if (prop == nullptr)
+            continue;
+        if (prop->m_iKind == 1)
+            prop->SetAppearance(m_hPropKind1Mesh, m_hPropKind1Material);
+        else if (prop->m_iKind == 3)
+            prop->SetAppearance(m_hPropKind3Mesh, m_hPropKind3Material);
+        else if (prop->m_iKind == 4)
+            prop->SetAppearance(m_hPropKind4Mesh, m_hPropKind4Material);
     }
 }
 
@@ -156,6 +170,12 @@ void Game::SteerFeedbackActor::rt_Describe(rt::ClassBuilder<SteerFeedbackActor>&
     b.Ctor<&A::Ctor>()
         .Field("m_fOverrideSpeed", &A::m_fOverrideSpeed)
         .Field("m_fOverrideRate", &A::m_fOverrideRate)
+        .Field("m_hPropKind4Mesh", &A::m_hPropKind4Mesh)
+        .Field("m_hPropKind4Material", &A::m_hPropKind4Material)
+        .Field("m_hPropKind1Mesh", &A::m_hPropKind1Mesh)
+        .Field("m_hPropKind1Material", &A::m_hPropKind1Material)
+        .Field("m_hPropKind3Mesh", &A::m_hPropKind3Mesh)
+        .Field("m_hPropKind3Material", &A::m_hPropKind3Material)
         .Field("m_fLoopLevel", &A::m_fLoopLevel, run)
         .Field("m_bHasEffect", &A::m_bHasEffect, run)
         .Field("m_fEffectAngle", &A::m_fEffectAngle, run)

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "game/actors/LevelActor.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 
 namespace Game
 {
@@ -22,6 +24,13 @@ struct SteerFeedbackActor : LevelActor
 
     float m_fOverrideSpeed;
     float m_fOverrideRate;
+    // The new look of the level's props of kinds 4, 1 and 3.
+    Ref<ZeruzEngine::Mesh> m_hPropKind4Mesh;
+    Ref<ZeruzEngine::Material> m_hPropKind4Material;
+    Ref<ZeruzEngine::Mesh> m_hPropKind1Mesh;
+    Ref<ZeruzEngine::Material> m_hPropKind1Material;
+    Ref<ZeruzEngine::Mesh> m_hPropKind3Mesh;
+    Ref<ZeruzEngine::Material> m_hPropKind3Material;
     float m_fLoopLevel;
     bool m_bHasEffect;
     Effect2DHandle m_hEffect;

@@ -1,5 +1,6 @@
 #include "game/actors/TuningData.h"
 
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
 namespace Game
@@ -413,9 +414,12 @@ void Game::ViewScaleSettings::rt_Describe(rt::ClassBuilder<ViewScaleSettings>& b
 
 void Game::ObjectRegistry::rt_Describe(rt::ClassBuilder<ObjectRegistry>& b)
 {
-    b.Ctor<&ObjectRegistry::Ctor>()
+    b.Ctor<&ObjectRegistry::Ctor>();
+    Z::WithTexts(b)
         .Field("m_hTextures", &ObjectRegistry::m_hTextures)
-        .Field("m_hPrefabs", &ObjectRegistry::m_hPrefabs);
+        .Attribute<Z::HeaderAttribute>("Textures")
+        .Field("m_hPrefabs", &ObjectRegistry::m_hPrefabs)
+        .Attribute<Z::HeaderAttribute>("Prefabs");
 }
 
 void Game::LevelColourCurveSettings::rt_Describe(rt::ClassBuilder<LevelColourCurveSettings>& b)

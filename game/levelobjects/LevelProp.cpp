@@ -17,6 +17,8 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -349,6 +351,20 @@ void LevelProp::Release()
         m_hInstance->Destroy();
     m_hInstance = nullptr;
     m_hRunner = nullptr;
+}
+
+void LevelProp::SetAppearance(Ref<Z::Mesh> mesh, Ref<Z::Material> material)
+{
+    Ref<Z::GameObject> go = m_hInstance != nullptr ? m_hInstance->m_hGameObject : nullptr;
+    if (go == nullptr)
+        return;
+    // An unset mesh or material keeps the prop's own, so a section that
+    // authors no look for a kind leaves its props visible.
+    if (Ref<Z::MeshFilter> filter = go->GetComponentInChildren<Z::MeshFilter>(true); filter != nullptr && mesh != nullptr)
+        filter->set_sharedMesh(mesh);
+    Ref<Z::Renderer> renderer = m_hRenderer != nullptr ? m_hRenderer : go->GetComponentInChildren<Z::Renderer>(true);
+    if (renderer != nullptr && material != nullptr)
+        renderer->set_sharedMaterial(material);
 }
 
 Ref<Z::Transform> LevelProp::GetTransform()

@@ -15,6 +15,12 @@
 
 namespace ZeruzEngine
 {
+struct Mesh;
+struct Material;
+}  // namespace ZeruzEngine
+
+namespace ZeruzEngine
+{
 struct AnimationCurve;
 struct BoxCollider;
 struct Renderer;
@@ -137,6 +143,9 @@ struct LevelProp : System::Object
     virtual void Begin();
     virtual void Reset();
     virtual void Release();
+    // The prop's mesh and shared material replaced (its instance's first
+    // mesh filter and its renderer); an unset one is not replaced.
+    void SetAppearance(Ref<ZeruzEngine::Mesh> mesh, Ref<ZeruzEngine::Material> material);
     virtual void EnableRestart() {}
     virtual bool IsPointerKind() { return m_iKind == 0 || m_iKind == 2; }
     virtual bool IsTargetable();

@@ -533,11 +533,13 @@ TEST(PlayerBinary, APagesLevelStartFadesItsItemsAndClosesTheCameraInOnTheLevelRe
         EXPECT_NEAR(p[0], 40 * a, 2.0);
         EXPECT_NEAR(p[1], 160 * a, 2.0);
         EXPECT_NEAR(p[2], 80 * a, 2.0);
-        // Its edges: row 115 and column 60, clear of the start button.
+        // Its edges: row 115 and column 60, clear of the start button; its
+        // top looked for from the screen's middle down, under the page's
+        // picture above the middle.
         int right = -1, top = -1;
         for (int c = 0; c < 200; ++c)
             right = lit(c, 115) ? c : right;
-        for (int r = 0; r < 180 && top < 0; ++r)
+        for (int r = 90; r < 180 && top < 0; ++r)
             top = lit(60, r) ? r : top;
         EXPECT_NEAR(right + 1, 160.0 - 14400.0 / S, 1.0) << "the plate's right edge";
         EXPECT_NEAR(top, 90.0 + 8100.0 / S, 1.0) << "the plate's top";

@@ -221,6 +221,8 @@ void ExpectTheFirstSongsBestSaved(const zeruz_test::SharedRun& run, const std::s
 // stage's backdrop is (0.9, 0.6, 0.1), a song page's plate (40, 160, 80);
 // the carousel's display camera clears to black.
 const Rgb kTitleBlue{0.15 * 255, 0.3 * 255, 0.45 * 255}, kOrange{0.9 * 255, 0.6 * 255, 0.1 * 255}, kPlate{40, 160, 80}, kBlack{0, 0, 0};
+// Page 1's picture: cell 0 of the front end's first picture sheet.
+const Rgb kFirstPagePicture{200, 60, 40};
 }  // namespace
 
 // Tick 100 is inside the boot's clip (a test card of colour bars across the
@@ -259,11 +261,18 @@ TEST(PlayerBinary, TheGameBootsThroughItsClipIntoTheTitleAndItsMenu)
 // black: the page's plate (640 x 360 units about (-480, -270)) with its
 // caption and its start button (80 units square about (-800, -380),
 // white), the first threshold's digits about (480, 0), and neither the
-// title's logo nor its backdrop.
+// title's logo nor its backdrop.  The page's picture tile (300 units square
+// about (-480, 250)) shows its cell of the front end's picture sheets,
+// decoded when the front end was built: page 1's is the first sheet's
+// upper left cell, a plain (200, 60, 40); an upper row read upside down
+// would show the lower left cell's (80, 150, 40).
 TEST(PlayerBinary, TheGamesTitleWipeLeadsToTheCarouselsFirstPage)
 {
     const zeruz_test::Png page = Shot("carousel.png");
     ASSERT_TRUE(page.read);
+    for (const auto& [x, y] : {std::pair{-480, 250}, std::pair{-600, 370}, std::pair{-360, 130}})
+        EXPECT_TRUE(Near(At(page, x, y), kFirstPagePicture, 2)) << "the page's picture at " << x << ", " << y;
+    EXPECT_TRUE(Near(At(page, -480, 420), kBlack, 1)) << "above the picture";
     EXPECT_TRUE(Near(At(page, -200, -120), kPlate, 2)) << "the plate's upper right";
     EXPECT_TRUE(Near(At(page, -520, -420), kPlate, 2)) << "the plate's lower middle";
     EXPECT_GT(WhiteIn(page, -800, -380, 60, 60), 50) << "the start button";
@@ -765,7 +774,7 @@ TEST(PlayerBinary, TheGamesLevelStartFadesInFromItsPagesColourAlongTheFade)
 // (its hide runs at 2 a second), so by hidden.png (tick 2260) the level is
 // shown without it; once the leave is over the level goes ("level
 // complete") and the carousel comes back (back.png, tick 2340) with no
-// counter left over it.  Before the level's end (level.png, 18.4 s) the
+// counter left over it and its page's picture decoded again.  Before the level's end (level.png, 18.4 s) the
 // count is white.
 TEST(PlayerBinary, TheGamesLevelEndShowsItsResultThroughTheFlowsLeaveAndHidesItBeforeTheCarousel)
 {
@@ -827,6 +836,12 @@ TEST(PlayerBinary, TheGamesLevelEndShowsItsResultThroughTheFlowsLeaveAndHidesItB
     EXPECT_EQ(carousel.digits, 0) << "the result's digits over the carousel";
     EXPECT_EQ(carousel.rank, 0) << "the rank text over the carousel";
     EXPECT_EQ(carousel.white, 0);
+    // The level's start released the picture sheets; the return decodes
+    // them again for the carousel, which stands on the second page: its
+    // picture is the first sheet's second cell, (180, 75, 40).
+    const zeruz_test::Png backShot = Shot("back.png");
+    for (const auto& [x, y] : {std::pair{-480, 250}, std::pair{-600, 370}, std::pair{-360, 130}})
+        EXPECT_TRUE(Near(At(backShot, x, y), {180, 75, 40}, 2)) << "the second page's picture at " << x << ", " << y;
 }
 
 // The title is the game's own: none of the engine demo's title scripts (its

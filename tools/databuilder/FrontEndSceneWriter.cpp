@@ -15,10 +15,14 @@
 // names in the menu's font; with --second-set the second set's pages 24 to
 // 26 follow the first set's; with --no-preview-page N song page N has no
 // preview clip; with --start-fade S each song page stages its level's
-// start as a fade of S seconds from its background colour.
+// start as a fade of S seconds from its background colour.  Each song page
+// also shows its picture tile, a cell of the front end's picture sheets,
+// which are written as PNG files beside OUT and taken in as their bytes.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -33,7 +37,7 @@ using FE = Game::FrontEndController;
 
 // Script assets of the managers, by local id in globalgamemanagers.
 constexpr int kMenuQuadScript = 860, kMenuTextScript = 861, kSongSettingsScript = 862, kOptionSelectorScript = 863, kScreenAnchorScript = 864;
-constexpr int kMenuColoursScript = 869;
+constexpr int kMenuColoursScript = 869, kMenuTileScript = 870, kSheetLoaderScript = 871;
 // The sign wheel's plain stand-in panel, which carries a tint.
 constexpr int kPlainPanel = 18;
 constexpr int kFrontEndScript = 1520;
@@ -51,6 +55,77 @@ const char* const kTitleButtonTexts[4] = {"SIGNS", "SECOND SET", "SETTINGS", "ST
 constexpr int kMenuLayer = 12;
 // The carousel's position dots, in menu units.
 constexpr int kDotSize = 12;
+
+// The picture sheets: 3 x 3 cells of kSheetCell pixels each, enough sheets
+// for every song page's cell (page p shows cell p - 1).
+constexpr int kSheetCell = 16, kSheetCount = (Game::FrontEndController::kSpecialPage + 8) / 9;
+
+// Cell c of sheet s: a plain colour of its own, so a picture tells them apart.
+void SheetCellColour(int s, int c, uint8_t rgb[3])
+{
+    rgb[0] = uint8_t(200 - 20 * c);
+    rgb[1] = uint8_t(60 + 15 * c);
+    rgb[2] = uint8_t(40 + 90 * s);
+}
+
+uint32_t Crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes)
+    {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutBig32(std::string& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((v >> shift) & 0xFF);
+}
+
+// Sheet s as an RGBA PNG, its image data in one stored (uncompressed)
+// deflate block: the rows are small enough for one.
+std::string SheetPng(int s)
+{
+    constexpr int side = 3 * kSheetCell;
+    std::string raw;
+    for (int y = 0; y < side; ++y)
+    {
+        raw += char(0);
+        for (int x = 0; x < side; ++x)
+        {
+            uint8_t rgb[3];
+            // Row 0 of the file is the sheet's top: cells 0 to 2.
+            SheetCellColour(s, (y / kSheetCell) * 3 + x / kSheetCell, rgb);
+            raw += char(rgb[0]), raw += char(rgb[1]), raw += char(rgb[2]), raw += char(255);
+        }
+    }
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : raw)
+        a = (a + c) % 65521u, b = (b + a) % 65521u;
+    const uint16_t length = uint16_t(raw.size());
+    std::string z = {char(0x78), char(0x01), char(0x01), char(length & 0xFF), char(length >> 8), char(~length & 0xFF), char((~length >> 8) & 0xFF)};
+    z += raw;
+    PutBig32(z, (b << 16) | a);
+    const auto chunk = [](std::string& png, const char* type, const std::string& data) {
+        PutBig32(png, uint32_t(data.size()));
+        const std::string body = type + data;
+        png += body;
+        PutBig32(png, Crc32(body));
+    };
+    std::string header;
+    PutBig32(header, side);
+    PutBig32(header, side);
+    header += {char(8), char(6), char(0), char(0), char(0)};
+    std::string png = "\x89PNG\r\n\x1a\n";
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", z);
+    chunk(png, "IEND", "");
+    return png;
+}
 
 class SceneWriter
 {
@@ -86,7 +161,16 @@ public:
         out << "object " << kPlate << " Texture2D\nname FrontEndSongPlate\nsize 4 4\nformat 4\nmips 0\npattern solid 40 160 80 255\n";
         out << "object " << kTextShader << " Shader\npack data/shaders/MenuText.shader\n";
         out << "object " << kTextMaterial << " Material\nname FrontEndText\nshader " << kTextShader << "\ntexture _MainTex " << kFontTextureRef << "\n";
+        // The picture tiles' look and the picture sheets' bytes.
+        out << "object " << kTileShader << " Shader\npack data/shaders/MenuTile.shader\n";
+        out << "object " << kTileMaterial << " Material\nname FrontEndTile\nshader " << kTileShader << "\n";
+        for (int k = 0; k < kSheetCount; ++k)
+            out << "object " << kSheetText + k << " TextAsset\nname FrontEndSheet" << k + 1 << "\nbytes " << SheetPath(k) << "\n";
     }
+
+    // Where sheet k's PNG file lies: beside the scene's description.
+    std::string SheetPath(int k) const { return m_SheetPrefix + std::to_string(k + 1) + ".png"; }
+    std::string m_SheetPrefix;
 
     // A label in the menu's font.
     int Label(const std::string& name, int parent, const std::string& text, int size, const std::string& transformFields = "")
@@ -629,6 +713,14 @@ public:
         {
             Picture("SongPlate", m_SongPages[p - 1], kPlate, 640, 360, "position -480 -270 0\n");
             Label(FE::kCaptionName, m_SongPages[p - 1], "SONG " + std::to_string(p), 64, "position -480 -270 -1\n");
+            // The page's picture in the upper left quarter: cell p - 1 of
+            // the sheets, at its own size whatever the carousel's beat.
+            Node("SongPicture", m_SongPages[p - 1], "position -480 250 0\nscale " + std::to_string(kTileSize) + " " + std::to_string(kTileSize) + " 1\n");
+            Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+            Component("MeshRenderer", "material " + std::to_string(kTileMaterial) + "\n");
+            Script(kMenuTileScript, "field m_index " + std::to_string(p - 1) + "\nfield m_size.x " + std::to_string(kTileSize) + "\nfield m_size.y " +
+                                        std::to_string(kTileSize) + "\nfield m_hScaleCurve 0:1:0:0 1:1:0:0\n");
+            End();
         }
         // The title page's first colours: the opening's ramp (its backdrops)
         // and the reveal's (the splash), both 8 x 1.
@@ -651,6 +743,11 @@ public:
                                     "field WheelTempo 120\n" +
                                     "field OpeningRampTexture " + std::to_string(kOpeningRamp) + "\nfield RevealRampTexture " +
                                     std::to_string(kRevealRamp) + "\n");
+        // The picture sheets the front end decodes for the tiles.
+        std::string sheets;
+        for (int k = 0; k < kSheetCount; ++k)
+            sheets += "field m_hSources[" + std::to_string(k) + "] " + std::to_string(kSheetText + k) + "\n";
+        Script(kSheetLoaderScript, sheets);
         End();
         WriteOpeningSplash();
         WriteWheelSigns();
@@ -855,6 +952,8 @@ public:
 private:
     static constexpr int kShader = 300000, kWhite = 300001, kMesh = 300002, kMaterial = 300003, kBackdropMaterial = 300004, kScreenMaterial = 300005;
     static constexpr int kWipeShader = 400000;
+    static constexpr int kTileShader = 404800, kTileMaterial = 404801, kSheetText = 404810;
+    static constexpr int kTileSize = 300;
     static constexpr int kLogo = 400200, kMaskA = 400201, kMaskB = 400202, kRamp = 400203, kPlate = 400204, kTextShader = 400205, kTextMaterial = 400206;
     int m_TitlePage = 0;
     int m_BackdropPanel = 0;
@@ -939,6 +1038,19 @@ int main(int argc, char** argv)
     scene.m_NoPreviewPage = noPreviewPage;
     scene.m_StartFadeSeconds = startFade;
     scene.m_PageCount = secondSet ? FE::kSpecialPage : FE::kRequiredPages;
+    // The sheets' files are named after OUT, absolute, as the data builder
+    // runs in another folder.
+    scene.m_SheetPrefix = std::filesystem::absolute(argv[2]).string() + ".sheet";
+    for (int k = 0; k < kSheetCount; ++k)
+    {
+        std::ofstream png(scene.SheetPath(k), std::ios::binary);
+        png << SheetPng(k);
+        if (!png)
+        {
+            std::fprintf(stderr, "cannot write %s\n", scene.SheetPath(k).c_str());
+            return 1;
+        }
+    }
     scene.WriteScene();
     // The objects join the first file, before the second one starts.
     std::ostringstream text;

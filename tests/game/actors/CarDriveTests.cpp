@@ -336,6 +336,31 @@ TEST_F(CarDrive, ARestartUpToFrame900IsSilentAndTheSoundsRiseOverTheNextSecond)
     EXPECT_EQ(P()->m_iRideModeCode, -1);
 }
 
+// Every renderer under the car, an inactive one too, joins player 0's
+// renderer entries as an added entry with its own block, so the player's
+// renderer effects reach the car.
+TEST_F(CarDrive, EveryRendererOfTheCarJoinsPlayerZerosRendererEntries)
+{
+    Ref<Z::MeshRenderer> body = CarObject("Body", m_Car)->AddComponent<Z::MeshRenderer>();
+    Ref<Z::GameObject> hidden = CarObject("Hidden", m_Car);
+    Ref<Z::MeshRenderer> lamp = CarObject("Lamp", hidden)->AddComponent<Z::MeshRenderer>();
+    hidden->SetActive(false);
+    m_Actor->Init(m_Runner);
+    for (Z::MeshRenderer* r : {body.Get(), lamp.Get()})
+    {
+        int32_t found = 0;
+        for (int32_t i = 0; i < P()->m_hRendererEntries->get_Count(); ++i)
+            if (Ref<PlayerRendererEntry> e = P()->m_hRendererEntries->get_Item(i); e->m_hRenderer.Get() == r)
+            {
+                ++found;
+                EXPECT_TRUE(e->m_bAdded);
+                EXPECT_NE(e->m_hBlock, nullptr);
+            }
+        EXPECT_EQ(found, 1) << rt::ToUtf8(r->get_gameObject()->get_name().Get());
+    }
+    EXPECT_EQ(P()->m_hExtraBlocks->get_Count(), 0) << "not as bare blocks of the character's";
+}
+
 TEST_F(CarDrive, OnlyAnimationKindsZeroTwoAndThreeReachTheCar)
 {
     SeekTo(m_Actor, 1000);

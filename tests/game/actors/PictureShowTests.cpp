@@ -8,12 +8,18 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "game/actors/PictureShowActor.h"
+#include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/level2d/Level2DBackground.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "tests/game/camera/ShaderGlobalsProbe.h"
+#include "tests/game/flow/FixedScreen.h"
 #include "tests/game/scene/SceneFixture.h"
 
 namespace pictureshowtest
@@ -155,5 +161,59 @@ TEST_F(PictureShow, SeveralPassedFramesGoStraightToTheHighestAndEmptyEntriesAreS
     // Only entries above the current one are looked at.
     m_Show->Tick(0.25f, FrameTime::ToSeconds(300));
     EXPECT_FALSE(m_Show->m_bSwitching);
+}
+
+// With the scene's picture camera, Init makes the view: the camera draws
+// into its 1280 x 720 texture, which the screen child of player 12's model
+// shows.  A restart activates it and marks it for a refresh, the next
+// update refreshes it (the camera clears to the settings' background), a
+// deactivating reset gives the camera back and the actor's end releases
+// the view.  Without the camera there is no view.
+TEST_F(PictureShow, TheScenesPictureCameraDrawsIntoTheViewThatPlayerTwelvesScreenShows)
+{
+    void* screenSaved = gametest::InstallFixedScreen();
+    void* graphicsSaved = gametest::AllowRenderTextures();
+    Ref<ScreenMetrics> metricsSaved = Services::m_hScreenMetrics;
+    Services::m_hScreenMetrics = rt::New<ScreenMetrics>();
+    Services::m_hScreenMetrics->SetScreenHeight(800);
+    Services::m_hScreenMetrics->SetRenderScale(1.0f);
+    Author({100}, {0});
+    EXPECT_EQ(m_Show->m_hView, nullptr) << "no camera in the scene";
+    Ref<Z::Camera> camera = rt::New<Z::GameObject>(Str(PictureShowActor::kCameraName))->AddComponent<Z::Camera>();
+    Ref<Character> owner = rt::New<Character>();
+    Ref<CharacterModel> model = rt::New<Z::GameObject>(Str("Model"))->AddComponent<CharacterModel>();
+    Ref<Z::GameObject> screen = Instance("prefabs/quad");
+    screen->set_name(Str(PictureShowActor::kScreenChild));
+    screen->get_transform()->SetParent(model->get_transform(), false);
+    owner->SetModel(model);
+    Services::m_hSession->SetExtraCharacter(PictureShowActor::kScreenOwner, owner);
+    m_Show->Init(m_Runner);
+    Ref<RenderTextureView> view = m_Show->m_hView;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->m_hSourceCamera.Get(), camera.Get());
+    ASSERT_NE(view->m_hTexture, nullptr);
+    EXPECT_EQ(view->GetSettings()->m_iHeight, 720);
+    EXPECT_EQ(view->GetSettings()->m_iWidth, 1280);
+    Ref<Z::Material> shown = screen->GetComponent<Z::Renderer>()->get_material();
+    SeekTo(100);
+    EXPECT_TRUE(view->m_bActive);
+    EXPECT_TRUE(view->m_bRefreshPending);
+    EXPECT_EQ(camera->get_targetTexture().Get(), view->m_hTexture.Get());
+    EXPECT_EQ(shown->get_mainTexture().Get(), static_cast<Z::Texture*>(view->m_hTexture.Get()));
+    m_Show->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(101));
+    EXPECT_FALSE(view->m_bRefreshPending);
+    const Z::Color clear = camera->get_backgroundColor();
+    EXPECT_NEAR(clear.r, 36.0f / 255.0f, 1e-6f);
+    EXPECT_NEAR(clear.g, 14.0f / 255.0f, 1e-6f);
+    EXPECT_NEAR(clear.b, 59.0f / 255.0f, 1e-6f);
+    EXPECT_EQ(clear.a, 1.0f);
+    m_Show->OnLevelReset(true);
+    EXPECT_FALSE(view->m_bActive);
+    EXPECT_EQ(camera->get_targetTexture(), nullptr);
+    m_Show->OnDestroy();
+    EXPECT_EQ(view->m_hOverlayCamera, nullptr) << "released";
+    Services::m_hScreenMetrics = metricsSaved;
+    gametest::RestoreScreen(screenSaved);
+    gametest::RestoreRenderTextures(graphicsSaved);
 }
 }  // namespace pictureshowtest

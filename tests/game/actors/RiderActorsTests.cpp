@@ -27,6 +27,7 @@
 #include "game/scene/SceneUtil.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/actors/ActorSessionFixture.h"
@@ -305,6 +306,79 @@ TEST_F(RiderActors, RivalPropsFollowPivotsInsideTheirWindowAndAnchorsElsewhere)
     EXPECT_TRUE(Near(a->m_hProp4->get_position(), C(4)->m_hPivotNode->m_hTransform->get_position()));
 }
 
+// The rivals ride on two spans of a straight 200-unit track whose track
+// time runs 0 to 1 over 100 s: span A (frames 0 to 500, 8.33 s) ends at
+// z 16.67 and covers 16.67 units, span B (3550 to 3640) ends at z 121.33
+// and covers 3.  Player 5 rides 1.5 right by its lateral curve.  Through
+// A both rivals stand at its end; through B player 5 closes up from 3
+// behind and player 4 stays; outside both nobody is moved.
+TEST_F(RiderActors, TheRivalsRideAtTheirSpansEndsAndPlayerFiveClosesUpThroughTheSecond)
+{
+    m_Runner->m_hTrack = gametest::StraightTrack(200.0f);
+    m_Runner->m_hSlotCurvesA->data()[0] = Z::AnimationCurve::Linear(0.0f, 0.0f, 100.0f, 1.0f);
+    m_Runner->m_hSlotCurvesB->data()[5] = Z::AnimationCurve::Linear(0.0f, 1.5f, 100.0f, 1.5f);
+    Ref<RivalRidersActor> a = Actor<RivalRidersActor>();
+    const float endA = 200.0f * RiderAt(500) / 100.0f, endB = 200.0f * RiderAt(3640) / 100.0f;
+    EXPECT_NEAR(a->m_hSampleA->m_fDistance, endA, 1e-3f);
+    EXPECT_NEAR(a->m_hSampleB->m_fDistance, 3.0f, 1e-3f);
+    const auto root = [&](int32_t i) { return C(i)->GetRootNode()->m_hTransform->get_position(); };
+    struct Case
+    {
+        int32_t frame;
+        Z::Vector3 player5, player4;
+    };
+    const Z::Vector3 start4(40.0f, 0.0f, 0.0f);
+    const Case cases[] = {{0, {1.5f, 0.0f, endA}, {0.0f, 0.0f, endA}},
+                          {500, {1.5f, 0.0f, endA}, {0.0f, 0.0f, endA}},
+                          {3550, {1.5f, 0.0f, endB - 3.0f}, start4},
+                          {3595, {1.5f, 0.0f, endB - 1.5f}, start4},
+                          {3640, {1.5f, 0.0f, endB}, start4}};
+    for (const Case& c : cases)
+    {
+        C(4)->GetRootNode()->m_hTransform->set_position(start4);
+        a->Tick(FrameTime::kFrameLength, RiderAt(c.frame));
+        EXPECT_TRUE(Near(root(5), c.player5)) << c.frame << ": " << root(5).x << " " << root(5).y << " " << root(5).z;
+        EXPECT_TRUE(Near(root(4), c.player4)) << c.frame << ": " << root(4).x << " " << root(4).y << " " << root(4).z;
+        EXPECT_NEAR(Z::Vector3::Dot(C(5)->GetRootNode()->m_hTransform->get_forward(), Z::Vector3(0.0f, 0.0f, 1.0f)), 1.0f, 1e-5f) << c.frame;
+    }
+    C(5)->GetRootNode()->m_hTransform->set_position(Z::Vector3(50.0f, 0.0f, 0.0f));
+    a->Tick(FrameTime::kFrameLength, RiderAt(501));
+    a->Tick(FrameTime::kFrameLength, RiderAt(3641));
+    EXPECT_TRUE(Near(root(5), Z::Vector3(50.0f, 0.0f, 0.0f))) << "outside both spans";
+}
+
+// What rides along with player 0 joins its renderer entries as an added
+// entry with a block of its own, so the player's effects reach it: the
+// rivals' renderer object and the handed-over prop.
+TEST_F(RiderActors, TheRivalsRendererAndTheHandedPropJoinPlayerZerosRendererEntries)
+{
+    Ref<Z::MeshRenderer> rivalMesh = RiderObject("RivalMesh")->AddComponent<Z::MeshRenderer>();
+    Ref<Z::GameObject> prop = RiderObject("PropA");
+    Ref<Z::MeshRenderer> propMesh = RiderObject("PropMesh")->AddComponent<Z::MeshRenderer>();
+    propMesh->get_transform()->SetParent(prop->get_transform(), false);
+    Ref<RivalRidersActor> rivals = RiderObject("Actor")->AddComponent<RivalRidersActor>();
+    rivals->m_hRenderer = rivalMesh->get_transform();
+    rivals->Init(m_Runner);
+    Ref<PropHandoverActor> handover = RiderObject("Actor")->AddComponent<PropHandoverActor>();
+    handover->m_hPropA = prop->get_transform();
+    handover->Init(m_Runner);
+    Ref<List<Ref<PlayerRendererEntry>>> entries = static_cast<Player*>(C(0).Get())->m_hRendererEntries;
+    for (Z::Renderer* r : {static_cast<Z::Renderer*>(rivalMesh.Get()), static_cast<Z::Renderer*>(propMesh.Get())})
+    {
+        int32_t found = 0;
+        for (int32_t i = 0; i < entries->get_Count(); ++i)
+            if (Ref<PlayerRendererEntry> e = entries->get_Item(i); e->m_hRenderer.Get() == r)
+            {
+                ++found;
+                EXPECT_TRUE(e->m_bAdded);
+                EXPECT_TRUE(e->m_bOwnBlock);
+                EXPECT_NE(e->m_hBlock, nullptr);
+            }
+        EXPECT_EQ(found, 1) << rt::ToUtf8(r->get_gameObject()->get_name().Get());
+    }
+    EXPECT_EQ(C(0)->m_hExtraBlocks->get_Count(), 0) << "not as a bare block of the character's";
+}
+
 TEST_F(RiderActors, AnchorsOfPlayersPlacedAfterTheStartAreFoundOnTheFirstUpdate)
 {
     // The runner starts its level objects before it places the players.
@@ -433,7 +507,7 @@ AnimatorController* RiderLoopController()
         {{"Base", {"Ride", "Rest"}, 1.0f}, {"Upper", {"Rest"}, 0.0f}, {"Loop", {"Rest", BeatRidersActor::kLoopState}, 0.0f}});
 }
 
-TEST_F(RiderActors, TheRidersLoopRestartsAtTheCyclesPhaseOnLayerTwo)
+TEST_F(RiderActors, TheRidersAreDrivenByTheSectionAndTheirLoopRestartsAtTheCyclesPhaseOnLayerTwo)
 {
     AnimatorController* controller = m_Controller = RiderLoopController();
     for (int32_t i : {4, 5})
@@ -450,8 +524,11 @@ TEST_F(RiderActors, TheRidersLoopRestartsAtTheCyclesPhaseOnLayerTwo)
     C(4)->GetModel()->GetAnimator()->Update(0.0f);
     Ref<BeatRidersActor> a = Actor<BeatRidersActor>();
     SeekTo(a, 80 * 3 + 20);
+    EXPECT_FALSE(C(0)->IsExternallyDriven());
+    EXPECT_FALSE(C(6)->IsExternallyDriven());
     for (int32_t i : {4, 5})
     {
+        EXPECT_TRUE(C(i)->IsExternallyDriven()) << "the restart drives rider " << i << " itself";
         Ref<Z::Animator> an = C(i)->GetModel()->GetAnimator();
         an->Update(0.0f);
         const Z::AnimatorStateInfo info = an->GetCurrentAnimatorStateInfo(2);

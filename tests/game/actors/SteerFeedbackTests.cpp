@@ -8,11 +8,22 @@
 
 #include "game/actors/SteerFeedbackActor.h"
 #include "game/character/Player.h"
+#include "game/levelobjects/LevelProp.h"
+#include "game/scene/SceneUtil.h"
 #include "game/flow/FrameTime.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "tests/game/actors/ActorSessionFixture.h"
+
+namespace glyphtest
+{
+Object* NewNativeMaterial();
+}
 
 namespace steertest
 {
@@ -149,6 +160,49 @@ TEST_F(SteerFeedback, OnlyTheNamedEffectIsTaken)
     Ref<SteerFeedbackActor> a = Actor<SteerFeedbackActor>();
     a->OnEffect2DSpawned(Effect2DHandle());
     EXPECT_FALSE(a->m_bHasEffect) << "a stale handle answers kind -2";
+}
+
+// At its start the section gives the runner's props of kinds 1, 3 and 4
+// the mesh and material of their kind; props of other kinds keep theirs,
+// and so does a part of a look left unset.
+TEST_F(SteerFeedback, TheRunnersPropsOfKindsOneThreeAndFourTakeTheSectionsLook)
+{
+    const auto material = [] {
+        return rt::FromObject<ZeruzEngine::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(glyphtest::NewNativeMaterial())));
+    };
+    Ref<ZeruzEngine::Mesh> before = rt::New<ZeruzEngine::Mesh>();
+    Ref<ZeruzEngine::Material> beforeMaterial = material();
+    m_Runner->m_hProps = rt::New<List<Ref<LevelProp>>>();
+    std::vector<std::pair<Ref<ZeruzEngine::MeshFilter>, Ref<ZeruzEngine::MeshRenderer>>> parts;
+    for (int32_t kind = 0; kind <= 4; ++kind)
+    {
+        Ref<ZeruzEngine::GameObject> go = rt::New<ZeruzEngine::GameObject>(rt::NewString("Prop"));
+        Ref<ZeruzEngine::GameObject> body = rt::New<ZeruzEngine::GameObject>(rt::NewString("Body"));
+        body->get_transform()->SetParent(go->get_transform(), false);
+        Ref<ZeruzEngine::MeshFilter> filter = body->AddComponent<ZeruzEngine::MeshFilter>();
+        filter->set_sharedMesh(before);
+        Ref<ZeruzEngine::MeshRenderer> renderer = body->AddComponent<ZeruzEngine::MeshRenderer>();
+        renderer->set_sharedMaterial(beforeMaterial);
+        Ref<LevelProp> prop = rt::New<LevelProp>();
+        prop->m_iKind = kind;
+        prop->m_hInstance = prop->m_hPlaceholder = LevelProp::SceneUtils()->WrapGameObject(go);
+        m_Runner->m_hProps->Add(prop);
+        parts.push_back({filter, renderer});
+    }
+    Ref<SteerFeedbackActor> a = rt::New<ZeruzEngine::GameObject>(rt::NewString("Actor"))->AddComponent<SteerFeedbackActor>();
+    // Kind 4's look has no material: its props keep their own.
+    Ref<ZeruzEngine::Mesh> meshes[5] = {nullptr, rt::New<ZeruzEngine::Mesh>(), nullptr, rt::New<ZeruzEngine::Mesh>(), rt::New<ZeruzEngine::Mesh>()};
+    Ref<ZeruzEngine::Material> materials[5] = {nullptr, material(), nullptr, material(), nullptr};
+    a->m_hPropKind1Mesh = meshes[1], a->m_hPropKind1Material = materials[1];
+    a->m_hPropKind3Mesh = meshes[3], a->m_hPropKind3Material = materials[3];
+    a->m_hPropKind4Mesh = meshes[4], a->m_hPropKind4Material = materials[4];
+    a->Init(m_Runner);
+    for (int32_t kind = 0; kind <= 4; ++kind)
+    {
+        const bool restyled = kind == 1 || kind == 3 || kind == 4;
+        EXPECT_EQ(parts[kind].first->get_sharedMesh().Get(), restyled ? meshes[kind].Get() : before.Get()) << kind;
+        EXPECT_EQ(parts[kind].second->get_sharedMaterial().Get(), restyled && kind != 4 ? materials[kind].Get() : beforeMaterial.Get()) << kind;
+    }
 }
 }  // namespace steertest
 ZERUZ_REGISTER(steertest::SteerSession)

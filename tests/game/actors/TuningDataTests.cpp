@@ -11,6 +11,7 @@
 #include "game/actors/TuningData.h"
 #include "game/stage/SceneDataComponents.h"
 #include "platform/managed/Metadata.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/scene/SceneFixture.h"
@@ -245,6 +246,23 @@ TEST_F(TuningData, EveryComponentAndRecordStartsWithItsDefaults)
         size_t last = SIZE_MAX;
         for (const Expect& e : c.fields)
             Check(c.name, o, e, &last);
+    }
+}
+
+// The object registry's two lists show under their headings.
+TEST_F(TuningData, TheObjectRegistrysListsStandUnderTheirHeadings)
+{
+    const std::pair<const char*, const char*> headed[] = {{"m_hTextures", "Textures"}, {"m_hPrefabs", "Prefabs"}};
+    rt::RuntimeClass* k = rt::ClassOf<ObjectRegistry>();
+    for (const auto& [field, heading] : headed)
+    {
+        rt::RuntimeField* f = nullptr;
+        for (rt::RuntimeField* candidate : k->fields)
+            if (candidate->name == field)
+                f = candidate;
+        ASSERT_NE(f, nullptr) << field;
+        const char* text = ZeruzEngine::GetFieldAttributeText(f, rt::ClassOf<ZeruzEngine::HeaderAttribute>());
+        EXPECT_STREQ(text != nullptr ? text : "(none)", heading) << field;
     }
 }
 
