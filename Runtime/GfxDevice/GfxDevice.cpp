@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/GPUFenceManager.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/GfxDevice/ResourceIdMap.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -999,6 +1000,7 @@ void DestroyGfxDevice()
                            &caps.driverLibraryString})
         s->clear();
     GetResourceIdMap().FreePages();
+    DestroyGPUFenceManager();
 }
 
 int GetDepthStencilFormatForKind(int kind)

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
+#include "Runtime/Graphics/GPUFenceManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -100,6 +101,9 @@ void GfxDevice::SyncPendingJobFences()
         if (!handle.IsNull() && JobQueueExists())
             WaitForJobAndClear(handle);
     }
+    // Fences the GPU has passed go back to the pool.
+    if (GPUFenceManager* fences = GetGPUFenceManager())
+        fences->Update();
 }
 
 void GfxDevice::SyncJobsAtPoint(int point)

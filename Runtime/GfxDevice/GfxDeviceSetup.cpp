@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
+#include "Runtime/Graphics/GPUFenceManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 
@@ -134,6 +135,8 @@ bool InitializeGfxDevice()
         // Engine-drawn layouts (extra vertex streams, blits, sky, GUI) get
         // their format records now that a device can declare them.
         ResolveStaticVertexFormats();
+        if (GetGraphicsCaps().hasGPUFences)
+            CreateGPUFenceManager(*device);
     }
     g_API = api;
     if (g_Hooks.notifyGfxInited != nullptr)

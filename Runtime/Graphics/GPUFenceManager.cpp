@@ -1,6 +1,29 @@
 #include "Runtime/Graphics/GPUFenceManager.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Memory/MemoryMacros.h"
+
+namespace
+{
+GPUFenceManager* g_FenceManager = nullptr;
+}
+
+GPUFenceManager* GetGPUFenceManager()
+{
+    return g_FenceManager;
+}
+
+void CreateGPUFenceManager(GfxDevice& device)
+{
+    if (g_FenceManager == nullptr)
+        g_FenceManager = ZERUZ_NEW(GPUFenceManager, kMemGfxDevice, device);
+}
+
+void DestroyGPUFenceManager()
+{
+    ZERUZ_DELETE(g_FenceManager, kMemGfxDevice);
+    g_FenceManager = nullptr;
+}
 
 void GPUFenceRecordStack::Push(GPUFenceRecord* record)
 {
@@ -27,7 +50,7 @@ GPUFenceManager::GPUFenceManager(GfxDevice& device) : m_Device(device), m_Curren
 {
     for (int i = 0; i < kInitialRecords; ++i)
     {
-        GPUFenceRecord* r = new GPUFenceRecord();
+        GPUFenceRecord* r = ZERUZ_NEW(GPUFenceRecord, kMemGfxDevice);
         m_Owned.push_back(r);
         m_Free.Push(r);
     }
@@ -36,7 +59,7 @@ GPUFenceManager::GPUFenceManager(GfxDevice& device) : m_Device(device), m_Curren
 GPUFenceManager::~GPUFenceManager()
 {
     for (GPUFenceRecord* r : m_Owned)
-        delete r;
+        ZERUZ_DELETE(r, kMemGfxDevice);
 }
 
 GPUFenceRecord* GPUFenceManager::CreateFence()
@@ -44,7 +67,7 @@ GPUFenceRecord* GPUFenceManager::CreateFence()
     GPUFenceRecord* r = m_Free.Pop();
     if (r == nullptr)
     {
-        r = new GPUFenceRecord();
+        r = ZERUZ_NEW(GPUFenceRecord, kMemGfxDevice);
         int expected = 0;
         while (!m_OwnedLock.compare_exchange_weak(expected, 1, std::memory_order_acquire))
             expected = 0;

@@ -59,3 +59,10 @@ private:
     std::vector<GPUFenceRecord*> m_Owned;
     std::atomic<int> m_OwnedLock{0};
 };
+
+// The main device's pool: made at graphics start-up when the device can
+// fence the GPU, brought up to date whenever the device syncs its pending
+// job fences, and freed with the device's globals.
+GPUFenceManager* GetGPUFenceManager();
+void CreateGPUFenceManager(GfxDevice& device);
+void DestroyGPUFenceManager();

@@ -522,8 +522,9 @@ bool RenderTexture::CreateInternal(bool skipValidation)
     RegisterTextureID(m_TexID, this);
     if (m_DepthHasTexID)
         RegisterTextureID(m_SecondaryTexID, this);
-    device.SetRenderSurfaceName(m_ColorSurface, GetName());
-    device.SetRenderSurfaceName(m_DepthSurface, GetName());
+    // The surfaces carry the texture's name as their debug label.
+    device.SetRenderSurfaceDebugName(m_ColorSurface, GetName());
+    device.SetRenderSurfaceDebugName(m_DepthSurface, GetName());
     // The device start-up normally made the registry; tools and tests may
     // create textures without it.
     CreateRenderSurfaceRegistry();

@@ -187,6 +187,9 @@ struct GraphicsCaps
     // Instanced draws; compute programs and draws whose arguments come from
     // a device buffer (indirect draws need both).
     bool hasInstancing = true, hasComputeShaders = false, hasIndirectDrawArguments = false;
+    // Whether the device fences GPU work between queues; graphics start-up
+    // makes the GPU fence pool only then.
+    bool hasGPUFences = false;
     // Clears of part of a target: refused by the device (drawn instead), or
     // always drawn with the clear shader.
     bool noScissoredClear = false, needsShaderClear = false;

@@ -148,6 +148,9 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, MTLDevice& device)
     metal.fixedFlags[0] = metal.fixedFlags[1] = metal.fixedFlags[2] = true;
     metal.fixedFlags[3] = false;
     caps.hasInstancing = true;
+    // Its fences pass at once, so the pool takes every fence back at the
+    // next sync.
+    caps.hasGPUFences = true;
     caps.hasSRGB = true;
     caps.hasDepthTexture = true;
     caps.hasShadowMaps = true;

@@ -212,7 +212,7 @@ void GlesPlatformReleaseContext()
 bool GlesPlatformCheckDeviceLost(bool* lost)
 {
     if (lost != nullptr)
-        *lost = false;
+        *lost = GetGlesPlatformHooks().deviceLost != nullptr && GetGlesPlatformHooks().deviceLost();
     return true;
 }
 
@@ -557,8 +557,15 @@ bool GfxDeviceGLES::HandleInvalidState()
 {
     bool lost = false;
     GlesPlatformCheckDeviceLost(&lost);
-    if (lost && m_Contexts)
-        m_Contexts->ReleaseAll();
+    if (lost)
+    {
+        // The pooled GL buffers died with the context: drop them so no
+        // later request hands one out again.
+        if (GlesBufferManager* manager = FindGlesBufferManager(); manager != nullptr && manager->gl == &m_Table)
+            manager->ReleaseAll();
+        if (m_Contexts)
+            m_Contexts->ReleaseAll();
+    }
     InvalidateState();
     return true;
 }

@@ -35,6 +35,8 @@ struct GlesPlatformHooks
     std::shared_ptr<EAGLContext> (*mainDisplayContext)() = nullptr;
     // Receives each frame's statistics and presents the GL surface.
     void (*present)(const ZeruzFrameStats& stats) = nullptr;
+    // Whether the GL context was lost (null: never, as on this platform).
+    bool (*deviceLost)() = nullptr;
 };
 void SetGlesPlatformHooks(const GlesPlatformHooks& hooks);
 const GlesPlatformHooks& GetGlesPlatformHooks();

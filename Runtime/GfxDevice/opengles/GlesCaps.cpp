@@ -416,6 +416,9 @@ void InitGlesCaps(const GlesFunctionTable& gl, GraphicsCaps& caps, GlDeviceLevel
         flags |= 0x100000;
     const bool compute = (flags & 0x4000) != 0;
     caps.hasComputeShaders = compute;
+    // The device answers every GPU fence as passed; the pool still hands
+    // them out and takes them back.
+    caps.hasGPUFences = true;
 
     // Limits.
     caps.maxTextureUnits = std::min(Query(gl, GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);

@@ -16,8 +16,6 @@ BootConfig::Parameter<bool> g_ForceGfxMultiThreaded("force-gfx-mt", false);
 BootConfig::Parameter<bool> g_DisableMultiThreadedRendering("gfx-disable-mt-rendering", false);
 BootConfig::Parameter<const char*> g_GfxJobsSync("gfx-jobs-sync", "");
 
-int g_GfxJobsSyncPoint = 0;
-
 const char* const kGfxSyncPointNames[4] = {"end-of-frame", "after-script-update", "after-script-late-update",
                                            "wait-for-present"};
 
@@ -35,13 +33,6 @@ int GfxProcessorCount()
     // The processor count is the shell's to tell; without a shell the
     // engine runs as on one processor, so rendering stays direct.
     return hooks.processorCount != nullptr ? hooks.processorCount() : 1;
-}
-
-void GfxSyncJobsAtPoint(int point)
-{
-    GfxDevice* device = PeekGfxDevice();
-    if (device != nullptr && (point == 4 || point == g_GfxJobsSyncPoint))
-        device->SyncPendingJobFences();
 }
 }
 
@@ -117,29 +108,24 @@ GfxDevice* CreateGfxDeviceForMode(int renderer, int flags)
 
 void ReadGfxJobsSyncPoint(GfxDevice& device)
 {
-    g_GfxJobsSyncPoint = device.GetDefaultGfxJobsSyncPoint();
+    device.SetGfxJobsSyncPoint(device.GetDefaultGfxJobsSyncPoint());
     const char* text = g_GfxJobsSync.Get();
     if (text == nullptr || *text == '\0')
         return;
     for (int i = 0; i < 4; ++i)
         if (strcasecmp(text, kGfxSyncPointNames[i]) == 0)
         {
-            g_GfxJobsSyncPoint = i;
+            device.SetGfxJobsSyncPoint(i);
             return;
         }
 }
 
-int GetGfxJobsSyncPoint()
-{
-    return g_GfxJobsSyncPoint;
-}
-
 void GfxSyncJobsAfterScriptUpdate()
 {
-    GfxSyncJobsAtPoint(1);
+    GfxDevice::SyncJobsAtPoint(1);
 }
 
 void GfxSyncJobsAfterScriptLateUpdate()
 {
-    GfxSyncJobsAtPoint(2);
+    GfxDevice::SyncJobsAtPoint(2);
 }

@@ -21,10 +21,9 @@ GfxDevice* CreateRealGfxDevice(int renderer);
 // restored when that fails.
 GfxDevice* CreateGfxDeviceForMode(int renderer, int flags);
 
-// The text of "gfx-jobs-sync" (case-insensitive) as a sync point, else the
-// device's default.
+// The device's sync point: the text of "gfx-jobs-sync" (case-insensitive),
+// else the device's default.
 void ReadGfxJobsSyncPoint(GfxDevice& device);
-int GetGfxJobsSyncPoint();
 
 // The player loop's two sync hooks.
 void GfxSyncJobsAfterScriptUpdate();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Threads/Thread.h"
 
 namespace
 {
@@ -25,6 +26,22 @@ bool IsNoGraphicsDevice()
 {
     const GfxDevice* device = PeekRealGfxDevice();
     return device == nullptr || device->GetRenderer() == kGfxRendererNull;
+}
+
+// A variant's program may be bound to one of the device's stages or named by
+// commands still queued for the render thread, so it goes back through the
+// device, which unbinds it and frees it after those commands.  The device is
+// driven from the main thread only; elsewhere, or once the device is gone,
+// the variant frees its program itself.
+void ReleaseVariantGpuProgram(GpuProgram* program)
+{
+    if (program == nullptr)
+        return;
+    GfxDevice* device = CurrentThreadIsMainThread() ? PeekGfxDevice() : nullptr;
+    if (device != nullptr)
+        device->ReleaseNativeGpuProgram(program);
+    else
+        delete program;
 }
 
 bool HasShadowKeyword(const ShaderKeywordSet& set)
@@ -82,7 +99,7 @@ ParsedSubProgram::ParsedSubProgram(const char* programName, int type, const void
 
 ParsedSubProgram::~ParsedSubProgram()
 {
-    delete m_GpuProgram.load(std::memory_order_acquire);
+    ReleaseVariantGpuProgram(m_GpuProgram.load(std::memory_order_acquire));
 }
 
 void ParsedSubProgram::EnsureGpuProgram()
@@ -106,7 +123,7 @@ void ParsedSubProgram::EnsureGpuProgram()
     std::lock_guard<std::mutex> lock(m_CreateMutex);
     if (GetGpuProgram() != nullptr)
     {
-        // Another thread made one meanwhile.
+        // Another thread made one meanwhile; no device has seen this one.
         delete program;
         return;
     }

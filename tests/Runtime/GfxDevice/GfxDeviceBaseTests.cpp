@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/ShaderGlobals.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Graphics/GPUFenceManager.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
@@ -560,6 +561,43 @@ TEST(GfxDeviceHelpers, ShaderLevelsAspectFitAndMipSkips)
     EXPECT_EQ(GetDecompressionFallbackFormat(kTexFormatBC6H), kTexFormatRGBAHalf);
     caps.SetFormatSupported(kFormatR16G16B16A16_SFloat, kUsageSample, false);
     EXPECT_EQ(GetDecompressionFallbackFormat(kTexFormatBC6H), kTexFormatRGBA32);
+}
+
+TEST(GfxDeviceGlobals, TheGPUFencePoolLivesWithADeviceThatFencesTheGPU)
+{
+    DestroyGfxDevice();
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = [] { return 4; };
+    SetGfxDeviceShellHooks(hooks);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool hadFences = caps.hasGPUFences;
+
+    caps.hasGPUFences = false;
+    ASSERT_TRUE(InitializeGfxDevice());
+    EXPECT_EQ(GetGPUFenceManager(), nullptr) << "no pool for a device without GPU fences";
+    DestroyGfxDevice();
+
+    caps.hasGPUFences = true;
+    ASSERT_TRUE(InitializeGfxDevice());
+    GPUFenceManager* fences = GetGPUFenceManager();
+    ASSERT_NE(fences, nullptr);
+    GPUFenceRecord* fence = fences->CreateFence();
+    fence->refCount.fetch_add(1);
+    EXPECT_EQ(fence->version, 1);
+    // A sync point the device is not configured for leaves the pool alone;
+    // the end-of-frame point syncs the job fences and the pool with them.
+    GetGfxDevice().SetGfxJobsSyncPoint(0);
+    GfxDevice::SyncJobsAtPoint(2);
+    EXPECT_EQ(fence->version, 1);
+    GfxDevice::SyncJobsAtPoint(4);
+    EXPECT_EQ(fence->version, 2) << "the null device has passed every fence";
+    EXPECT_EQ(fence->refCount.load(), 1) << "the pending reference is dropped";
+    fences->ReleaseFence(fence);
+    DestroyGfxDevice();
+    EXPECT_EQ(GetGPUFenceManager(), nullptr) << "freed with the device's globals";
+
+    caps.hasGPUFences = hadFences;
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
 }
 
 TEST(GfxDeviceGlobals, DeviceTableThreadOwnerTimingAndReload)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
@@ -118,6 +119,22 @@ TEST_F(RenderTextureOnGles, ActiveTextureClearedThroughTheDeviceShowsTheColour)
     EXPECT_EQ(Pixel(t->GetColorSurface(), 0, 0), kGreen);
     EXPECT_EQ(Pixel(t->GetColorSurface(), 63, 63), kGreen);
     EXPECT_EQ(RenderTexture::GetActive(0), t);
+}
+
+// A created render texture's GL texture carries the texture's name.
+TEST_F(RenderTextureOnGles, ACreatedTargetsTextureIsLabelledWithItsName)
+{
+    GlesFunctionTable& gl = m_Device->GetFunctionTable();
+    ASSERT_NE(gl.glGetObjectLabel, nullptr) << "Mesa's ES 3 context has KHR debug";
+    RenderTexture* t = Make(16, 16);
+    t->SetName("Reflection Target");
+    ASSERT_TRUE(t->Create());
+    const GLuint name = GLuint(reinterpret_cast<uintptr_t>(m_Device->GetNativeTexturePointer(t->GetTextureIDValue())));
+    ASSERT_NE(name, 0u);
+    char label[64] = {};
+    GLsizei length = 0;
+    gl.glGetObjectLabel(GL_TEXTURE, name, sizeof label, &length, label);
+    EXPECT_EQ(std::string(label, size_t(length)), "Reflection Target");
 }
 
 // GL keeps a render texture's rows in the order it draws them, so a target

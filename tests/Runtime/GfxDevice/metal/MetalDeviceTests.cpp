@@ -19,6 +19,7 @@
 
 #include "Runtime/Misc/NativePlugins/NativePluginCallbacks.h"
 
+#include "Runtime/Graphics/GPUFenceManager.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -510,8 +511,18 @@ TEST_F(MetalDeviceTest, EngineCreationUsesTheMetalBackEndAndFallsBackWithoutADev
     EXPECT_EQ(&GetGfxDevice(), static_cast<GfxDevice*>(GetMetalDeviceObject()));
     EXPECT_EQ(g_MetalDeviceTestCapsReady, 1);
     EXPECT_EQ(GetGraphicsCaps().rendererString, "Zeruz Stand-in GPU");
+    // The device fences the GPU: start-up makes the pool, and a fence made
+    // in one frame has passed at the next sync.
+    GPUFenceManager* fences = GetGPUFenceManager();
+    ASSERT_NE(fences, nullptr);
+    GPUFenceRecord* fence = fences->CreateFence();
+    EXPECT_EQ(fence->version, 1);
+    GfxDevice::SyncJobsAtPoint(4);
+    EXPECT_EQ(fence->version, 2);
+    EXPECT_EQ(fence->refCount.load(), 0);
     DestroyGfxDevice();
     EXPECT_EQ(GetMetalDeviceObject(), nullptr);
+    EXPECT_EQ(GetGPUFenceManager(), nullptr);
 
     SetStandInDevice(nullptr);
     g_MetalDeviceTestCapsReady = 0;

@@ -358,6 +358,38 @@ TEST_F(GlesDevice, FrameEndsRecycleBuffersOnceTheGpuFinishedThem)
     ReleaseDataBuffer(again);
 }
 
+bool g_DeviceTestLost = false;
+bool DeviceTestLost()
+{
+    return g_DeviceTestLost;
+}
+
+TEST_F(GlesDevice, ALostContextDropsThePooledBuffersAndTheFramebufferRecords)
+{
+    GlesPlatformHooks hooks = GetGlesPlatformHooks();
+    hooks.deviceLost = &DeviceTestLost;
+    SetGlesPlatformHooks(hooks);
+    ASSERT_NE(Create(11), nullptr);
+    GlesBufferManager* manager = FindGlesBufferManager();
+    ASSERT_NE(manager, nullptr);
+    ReleaseDataBuffer(AcquireDataBuffer(*manager, 256, 8, false));
+    ASSERT_EQ(manager->pools[8].size(), 1u);
+    ASSERT_NE(m_Device->GetFramebufferCache(), nullptr);
+
+    // A context that is still there keeps both.
+    g_DeviceTestLost = false;
+    EXPECT_TRUE(m_Device->HandleInvalidState());
+    EXPECT_EQ(manager->pools[8].size(), 1u);
+    EXPECT_NE(m_Device->GetFramebufferCache(), nullptr);
+
+    g_DeviceTestLost = true;
+    EXPECT_TRUE(m_Device->HandleInvalidState());
+    g_DeviceTestLost = false;
+    EXPECT_TRUE(manager->pools[8].empty());
+    EXPECT_TRUE(manager->pending.empty());
+    EXPECT_EQ(m_Device->GetFramebufferCache(), nullptr);
+}
+
 TEST_F(GlesDevice, BlendStatesAreInternedAndAppliedWithTheFewestCalls)
 {
     ASSERT_NE(Create(11), nullptr);

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace glespasstest
@@ -213,6 +214,21 @@ TEST_F(GlesPass, PackedPassesDrawTheirColourTheirBlendAndTheErrorShader)
     EXPECT_NE(capture.console.find("exceeds the number of texture image units"), std::string::npos);
     EXPECT_EQ(m_Device->GetFunctionTable().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+// A shader destroyed while its program is the device's active one hands the
+// program back: the device no longer takes a freed program for active.
+TEST_F(GlesPass, ADestroyedShadersProgramIsNoLongerActive)
+{
+    Shader* colored = Pack(Source("Internal-Colored.shader"));
+    ASSERT_NE(colored, nullptr);
+    m_Material.SetVector(FastPropertyName("_Color"), ShaderVector4f{0.2f, 0.4f, 0.6f, 1.0f}, 0);
+    Draw(colored, GfxColor(0, 0, 0, 1));
+    ASSERT_TRUE(m_Device->IsShaderActive(1));
+    m_Owned.erase(std::find(m_Owned.begin(), m_Owned.end(), colored));
+    DestroySingleObject(colored);
+    EXPECT_FALSE(m_Device->IsShaderActive(1));
+    EXPECT_EQ(m_Device->GetFunctionTable().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // Each fog mode scales the colour by the share the fog leaves at the clip
 // depth: the triangle at z 0.5 (identity view and projection), fog density
 // 1 and a linear range from 0 to 1, the values the fog settings write:

@@ -1,6 +1,7 @@
 // The recording client in forwarding (1) and threaded (2) mode over the null
 // device: gates, mirrors, frame pacing, fences, ownership and the proxies.
 #include "tests/Runtime/GfxDevice/threaded/ClientTestRig.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -560,6 +561,29 @@ TEST(GfxDeviceClientProxies, ProgramsMadeWhileRecordingGoThroughTheRenderThread)
     rig.client->FinishCommands();
     EXPECT_EQ(1u, rig.device->CountCalls("CreateGpuProgram"));
 }
+// A program handed back on the main thread is freed on the render thread,
+// after the commands written before it: those may still draw with it.
+TEST(GfxDeviceClientProxies, ProgramsHandedBackAreFreedOnTheRenderThreadInStreamOrder)
+{
+    ClientRigWatchdog watchdog(60);
+    ClientRig rig(kGfxThreadingModeThreaded);
+    struct ProbeProgram : GpuProgram
+    {
+        explicit ProbeProgram(std::atomic<bool>& freed) : m_Freed(freed) {}
+        ~ProbeProgram() override { m_Freed = true; }
+        std::atomic<bool>& m_Freed;
+    };
+    std::atomic<bool> freed{false};
+    rig.HoldRenderThread();
+    rig.client->ReleaseNativeGpuProgram(new ProbeProgram(freed));
+    rig.client->GetWriter().Publish();
+    EXPECT_FALSE(freed.load()) << "the render thread has not reached it";
+    rig.Open();
+    rig.client->FinishCommands();
+    EXPECT_TRUE(freed.load());
+    EXPECT_EQ(1u, rig.device->CountCalls("ReleaseNativeGpuProgram"));
+}
+
 TEST(GfxDeviceClientProxies, DeviceStateRecordsCaptureTheSourceDescription)
 {
     ClientRig rig(kGfxThreadingModeNonThreaded);

@@ -106,13 +106,13 @@ TEST(GfxThreadingMode, SyncPointSettingIgnoresCaseAndUnknownTexts)
     GfxDeviceNull device;
     GetBootConfig().Set("gfx-jobs-sync", "AFTER-SCRIPT-UPDATE");
     ReadGfxJobsSyncPoint(device);
-    EXPECT_EQ(GetGfxJobsSyncPoint(), 1);
+    EXPECT_EQ(device.GetGfxJobsSyncPoint(), 1);
     GetBootConfig().Set("gfx-jobs-sync", "Wait-For-Present");
     ReadGfxJobsSyncPoint(device);
-    EXPECT_EQ(GetGfxJobsSyncPoint(), 3);
+    EXPECT_EQ(device.GetGfxJobsSyncPoint(), 3);
     GetBootConfig().Set("gfx-jobs-sync", "after-everything");
     ReadGfxJobsSyncPoint(device);
-    EXPECT_EQ(GetGfxJobsSyncPoint(), device.GetDefaultGfxJobsSyncPoint());
+    EXPECT_EQ(device.GetGfxJobsSyncPoint(), device.GetDefaultGfxJobsSyncPoint());
     GetBootConfig().Clear();
 }
 

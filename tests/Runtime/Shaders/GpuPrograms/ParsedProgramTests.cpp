@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Shaders/GpuPrograms/ParsedProgram.h"
+#include "Runtime/Threads/Thread.h"
 
 namespace
 {
@@ -195,4 +196,57 @@ TEST_F(SelectionTest, SelectionFromFourThreads)
     EXPECT_EQ(wrong, 0);
     EXPECT_LE(program->GetSearchCount(), 64u * 4);
     program->Release();
+}
+
+namespace
+{
+// The main-thread device, noting the programs handed back to it.
+class ReleaseRecordingDevice : public MetalNullDevice
+{
+public:
+    void ReleaseNativeGpuProgram(GpuProgram* program) override
+    {
+        released.push_back(program);
+        MetalNullDevice::ReleaseNativeGpuProgram(program);
+    }
+    std::vector<const GpuProgram*> released;
+};
+}  // namespace
+
+// A variant's program may be bound on the device or named by queued
+// commands: destroying the variant, purging it or destroying its stage
+// program hands it back to the main-thread device, which unbinds and frees
+// it; off the main thread the variant frees it itself.
+TEST_F(SelectionTest, DestroyedVariantsHandTheirProgramsBackToTheDevice)
+{
+    ReleaseRecordingDevice device;
+    SetGfxDevice(&device);
+    const ThreadId mainThread = GetMainThreadID();
+    RecordMainThreadID();
+
+    ParsedProgram* program = new ParsedProgram(2, 1);
+    program->AddSubProgram(Variant(Set({kA}), "bad"));
+    program->AddSubProgram(Variant(Set({}), "good"));
+    ShaderKeywordSet substituted;
+    int status = 0;
+    const GpuProgram* failed = program->SelectSubProgram(Set({kA}), &substituted, &status)->GetGpuProgram();
+    const GpuProgram* chosen = program->SelectSubProgram(Set({kA}), &substituted, &status)->GetGpuProgram();
+    ASSERT_NE(failed, nullptr);
+    ASSERT_NE(chosen, nullptr);
+    program->PurgeRejected(program->GetRejectedSets());
+    ASSERT_EQ(device.released.size(), 1u);
+    EXPECT_EQ(device.released[0], failed);
+    program->Release();
+    ASSERT_EQ(device.released.size(), 2u);
+    EXPECT_EQ(device.released[1], chosen);
+
+    // A variant destroyed on another thread does not reach the device.
+    ParsedSubProgram* variant = Variant(Set({}), "good");
+    variant->EnsureGpuProgram();
+    ASSERT_NE(variant->GetGpuProgram(), nullptr);
+    std::thread([variant] { DestroyParsedSubProgram(variant); }).join();
+    EXPECT_EQ(device.released.size(), 2u);
+
+    SetMainThreadID(mainThread);
+    SetGfxDevice(nullptr);
 }
