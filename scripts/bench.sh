@@ -14,8 +14,9 @@
 #   BINARY_REGEX limits the run to matching binaries (default: all); the
 #   player's row (the game's road headless at the default device: frame mean,
 #   p95, the level launch's shader warm-up and the longest frame after the
-#   boot, each naming whether the driver's program cache was filled, and
-#   the CPU time a frame of the main, render, worker and rasteriser threads)
+#   boot, each naming whether the driver's program cache was filled, the
+#   frames over 100 ms with what each printed, and the CPU time a frame of
+#   the main, render, worker and rasteriser threads)
 #   runs when it matches zeruz-player.
 # Results (one JSON file and one log per binary) stay in build/release/bench-results.
 set -euo pipefail
@@ -255,11 +256,20 @@ def player_row():
     if not os.path.exists(path):
         return [("zeruz-player road", "no results (see player-road.log)", "-", "-", "-", "-")]
     stamps, summary, warmups = [], None, []
+    # What each frame printed before its trace line (the player prints a
+    # frame's line at its end), which names the load step or script a slow
+    # frame ran: the lines with text, less the log's file-and-line notes.
+    printed, pending = {}, []
     for line in open(path, errors="replace"):
         stamp, _, text = line.partition(" ")
         m = re.match(r"frame=(\d+) ", text)
         if m:
             stamps.append((float(stamp), int(m.group(1))))
+            if pending:
+                printed[int(m.group(1))] = pending
+            pending = []
+        elif text.strip() and not text.startswith("(Filename:"):
+            pending.append(text.strip())
         m = re.match(r"Shader warmup: (\d+) shaders (\d+) combinations ([0-9.]+)s", text)
         if m:
             warmups.append((int(m.group(2)), float(m.group(3)) * 1000.0, stamps[-1][1] + 1 if stamps else 0))
@@ -268,8 +278,18 @@ def player_row():
             summary = (int(m.group(1)), float(m.group(2)), float(m.group(3)))
     if summary is None or len(stamps) < 2:
         return [("zeruz-player road", "no frame-time summary (see player-road.log)", "-", "-", "-", "-")]
-    longest, at = max((b[0] - a[0], b[1]) for a, b in zip(stamps, stamps[1:]))
-    longest *= 1000.0
+    gaps = [((b[0] - a[0]) * 1000.0, b[1]) for a, b in zip(stamps, stamps[1:])]
+    longest, at = max(gaps)
+    # Every frame after the boot over the 100 ms a frame may take, the
+    # longest ten of them listed in order with what they printed.
+    slow = [(ms, frame) for ms, frame in gaps if ms > 100.0]
+    slow_rows = [("zeruz-player road frames over 100 ms after the boot", "%d" % len(slow), "-", "-", "-", "-")]
+    for ms, frame in sorted(sorted(slow, reverse=True)[:10], key=lambda g: g[1]):
+        lines = printed.get(frame, [])
+        # The first line, and the script methods that logged in the frame.
+        scripts = [l for l in lines if re.match(r"[\w.]+:\w+ \(", l)]
+        what = "; ".join(dict.fromkeys(([lines[0][:48]] if lines else []) + scripts[:3])) or "nothing printed"
+        slow_rows.append(("zeruz-player road frame %d: %s" % (frame, what[:110]), fmt_ms(ms), "-", "-", "-", "-"))
     cache_path = os.path.join(results, "player-road.cache")
     cache = open(cache_path).read().strip() if os.path.exists(cache_path) else "unknown"
     # The warm-up's own time, as it prints it, within its frame's.
@@ -290,7 +310,7 @@ def player_row():
             if kind in kinds and total > 0:
                 split_rows.append(("zeruz-player road CPU a frame, %s (%.0f %% of the process)" % (kind, 100.0 * kinds[kind] / total),
                                    fmt_ms(kinds[kind] * 1000.0 / summary[0]), "-", "-", "-", "-"))
-    return warmup_rows + split_rows + [("zeruz-player road frame mean (%d frames)" % summary[0], fmt_ms(summary[1]), "-", "-", "ms<=16.6",
+    return warmup_rows + split_rows + slow_rows + [("zeruz-player road frame mean (%d frames)" % summary[0], fmt_ms(summary[1]), "-", "-", "ms<=16.6",
              "yes" if summary[1] <= 16.6 else "no"),
             ("zeruz-player road frame p95", fmt_ms(summary[2]), "-", "-", "ms<=20", "yes" if summary[2] <= 20.0 else "no"),
             ("zeruz-player road longest frame after the boot (frame %d, driver program cache %s)" % (at, cache), fmt_ms(longest), "-", "-", "ms<=100",
