@@ -68,19 +68,6 @@ void DemoLevelPlayer::Update()
         session->SetPlayer(m_hRider, true);
         m_hRider->MoveAlongTrack(true, false, ZeruzEngine::Vector3(), -1, 0.0f, state->distance, 1.0f, 1.0f);
         DemoLogF(kLevelPlayerLogPrefix, "rider placed at %.9g distance=%.9g", DemoLogNumber(t), DemoLogNumber(state->distance));
-        // The limb poses the rig holds and the model's solver they drive:
-        // its limbs with bones and with targets.
-        Ref<CharacterRig> rig = m_hRider->GetRig();
-        Ref<CharacterModel> model = m_hRider->GetModel();
-        Ref<IKKit::BipedComponent> ik = model != nullptr ? model->m_hIK : Ref<IKKit::BipedComponent>();
-        int32_t boned = 0, targeted = 0;
-        for (int32_t i = 0; ik != nullptr && i < IKKit::kLimbCount; ++i)
-        {
-            boned += ik->GetSolver()->GetLimbMapping(i)->GetEndBone() != nullptr ? 1 : 0;
-            targeted += ik->GetSolver()->GetEffector(i)->target != nullptr ? 1 : 0;
-        }
-        DemoLogF(kLevelPlayerLogPrefix, "player limbs poses=%d solver=%d boned=%d targeted=%d", rig != nullptr && rig->m_hLimbs != nullptr ? static_cast<int>(rig->m_hLimbs->m_hPoses->get_Count()) : -1,
-                 ik != nullptr ? 1 : 0, static_cast<int>(boned), static_cast<int>(targeted));
         return;
     }
     // A seek (the runner's seek time changed, or the level went back) puts
@@ -99,7 +86,6 @@ void DemoLevelPlayer::Update()
     }
     const float previous = m_fLastTime;
     m_fLastTime = t;
-    HoldTheGrips();
     EndTheRigEffect(previous, t);
     // Each frame the player slides or its drift fades: the slide's step,
     // the drift's ticks and level and the value its loop sound follows.
@@ -160,37 +146,6 @@ void DemoLevelPlayer::Update()
         DemoLogF(kLevelPlayerLogPrefix, "camera position=%.9g,%.9g,%.9g euler=%.9g,%.9g,%.9g fov=%.9g", DemoLogNumber(c.x), DemoLogNumber(c.y), DemoLogNumber(c.z),
                  DemoLogNumber(e.x), DemoLogNumber(e.y), DemoLogNumber(e.z), DemoLogNumber(camera->get_fieldOfView()));
     }
-}
-
-void DemoLevelPlayer::HoldTheGrips()
-{
-    Ref<CharacterModel> model = m_hRider->GetModel();
-    Ref<CharacterRig> rig = m_hRider->GetRig();
-    if (model == nullptr || model->m_hIK == nullptr || rig == nullptr || rig->m_hLimbs == nullptr)
-        return;
-    // The level plays the part of an actor's inverse-kinematics window: the
-    // rider's limbs follow their pose's targets at full weight (each reset
-    // of the character sets the weight back to 0).
-    model->EnableIKWeight();
-    // Every 30th frame, the hands where the solver put them (last frame's
-    // solve), the targets their pose gives them now and the camera drawing
-    // them, for a run's screenshot to find the hands in.
-    const int32_t frame = ZeruzEngine::Time::get_frameCount();
-    Ref<ZeruzEngine::Camera> camera = runner->GetGameCamera() != nullptr ? runner->GetGameCamera()->GetCamera() : nullptr;
-    if (frame % 30 != 0 || camera == nullptr)
-        return;
-    Ref<IKKit::BipedSolver> solver = model->m_hIK->GetSolver();
-    for (int32_t limb : {IKKit::kLeftHand, IKKit::kRightHand})
-    {
-        Ref<ZeruzEngine::Transform> end = solver->GetLimbMapping(limb)->GetEndBone();
-        Ref<ZeruzEngine::Transform> target = solver->GetEffector(limb)->target;
-        if (end == nullptr || target == nullptr)
-            continue;
-        const ZeruzEngine::Vector3 h = end->get_position(), g = target->get_position();
-        DemoLogF(kLevelPlayerLogPrefix, "hand %d frame=%d bone=%.9g,%.9g,%.9g target=%.9g,%.9g,%.9g", static_cast<int>(limb), static_cast<int>(frame),
-                 DemoLogNumber(h.x), DemoLogNumber(h.y), DemoLogNumber(h.z), DemoLogNumber(g.x), DemoLogNumber(g.y), DemoLogNumber(g.z));
-    }
-    LogCamera("hands", frame, camera);
 }
 
 void DemoLevelPlayer::LogCamera(const char* what, int32_t frame, Ref<ZeruzEngine::Camera> camera)

@@ -48,8 +48,6 @@ struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
         m_fWeaveStart = 6.0f, m_fWeaveOffset = 1.5f, m_fWeaveShift = 1.5f, m_fRigEffectEnd = m_fRigEffectReset = -1.0f, m_iLastSecond = -1;
     }
     void Update();
-    // Keeps the rider's hands on the handlebar and logs where they are.
-    void HoldTheGrips();
     // Ends or resets the bike's effect as the level time passes its times
     // and logs the after-images it leaves with the camera, each frame.
     void EndTheRigEffect(float previous, float now);
