@@ -9,7 +9,6 @@
 #include "game/character/Player.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/CheckpointRecord.h"
-#include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/input/GameInput.h"
@@ -70,18 +69,11 @@ void DemoLevelPlayer::Update()
         DemoLogF(kLevelPlayerLogPrefix, "rider placed at %.9g distance=%.9g", DemoLogNumber(t), DemoLogNumber(state->distance));
         return;
     }
-    // A seek (the runner's seek time changed, or the level went back) puts
-    // the weave where the level now is: the shifts that began before the
-    // new time count as made (the seek put the rider at the side its
-    // checkpoint holds), one beginning at it is made now; the seconds log
-    // again.
+    // A seek (the runner's seek time changed, or the level went back): the
+    // seconds log again from where the level now is.
     if (r->m_fSeekTime != m_fSeenSeekTime || t < m_fLastTime)
     {
         m_fSeenSeekTime = r->m_fSeekTime;
-        // Counted in whole frames: a seek lands on a frame's time, which
-        // lies a rounding above the shift's own second.
-        const int32_t frames = FrameTime::ToFrames(t) - FrameTime::ToFrames(m_fWeaveStart);
-        m_iWeaveStep = frames > 0 ? (frames + 119) / 120 : 0;
         m_iLastSecond = static_cast<int32_t>(std::floor(t)) - 1;
     }
     const float previous = m_fLastTime;
@@ -94,15 +86,6 @@ void DemoLevelPlayer::Update()
                  static_cast<int>(ZeruzEngine::Time::get_frameCount()), DemoLogNumber(t), DemoLogNumber(m_hRider->GetOffsetDelta().x),
                  static_cast<int>(m_hRider->m_iDriftTicks), m_hRider->m_bDrifting ? 1 : 0, DemoLogNumber(m_hRider->m_fDriftLevel),
                  DemoLogNumber(m_hRider->m_fDriftIntensity));
-    if (t >= m_fWeaveStart)
-    {
-        const int32_t step = static_cast<int32_t>(std::floor((t - m_fWeaveStart) / 2.0f));
-        if (step >= m_iWeaveStep)
-        {
-            m_iWeaveStep = step + 1;
-            m_hRider->StartLateralShift(nullptr, step % 2 == 0 ? m_fWeaveOffset : -m_fWeaveOffset, m_fWeaveShift);
-        }
-    }
     // The engine loop's level whenever it swings by a quarter, for a run's
     // log to find it in the sound.
     if (m_hRider->m_hEngineLoops->get_Count() > 0)
@@ -212,13 +195,9 @@ void Game::DemoLevelPlayer::rt_Describe(rt::ClassBuilder<DemoLevelPlayer>& b)
 {
     b.Ctor<&DemoLevelPlayer::Ctor>()
         .Field("runner", &DemoLevelPlayer::runner)
-        .Field("m_fWeaveStart", &DemoLevelPlayer::m_fWeaveStart)
-        .Field("m_fWeaveOffset", &DemoLevelPlayer::m_fWeaveOffset)
-        .Field("m_fWeaveShift", &DemoLevelPlayer::m_fWeaveShift)
         .Field("m_fRigEffectEnd", &DemoLevelPlayer::m_fRigEffectEnd)
         .Field("m_fRigEffectReset", &DemoLevelPlayer::m_fRigEffectReset)
         .Field("m_hRider", &DemoLevelPlayer::m_hRider, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_iWeaveStep", &DemoLevelPlayer::m_iWeaveStep, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLastSecond", &DemoLevelPlayer::m_iLastSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fLoggedEngineVolume", &DemoLevelPlayer::m_fLoggedEngineVolume, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fSeenSeekTime", &DemoLevelPlayer::m_fSeenSeekTime, rt::kFieldPrivate | rt::kFieldNotSerialized)

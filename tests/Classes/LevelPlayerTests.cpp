@@ -312,9 +312,10 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // the ten beacon states, the marker's switch, the camera shake and the
     // mesh sequence make one element each; the gate's timed trigger makes
     // the one trigger; the caption joins the level's captions instead; the
-    // spawned effect makes one element.
+    // spawned effect makes one element, and so does each of the weave's
+    // seven shifts.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=33 cues=9 checkpoints=3 elements=21 triggers=1 music=1");
+                               " length=20 frames=1200 events=40 cues=9 checkpoints=3 elements=28 triggers=1 music=1");
     std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
                                               {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
     // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
@@ -343,6 +344,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(lines[at++], "event 5200 kind=31 frame=330 params=0");
     // The spawned effect at 18 s: its flag and its spawn definition.
     EXPECT_EQ(lines[at++], "event 39010 kind=19 frame=1080 params=2");
+    // The weave: a shift (kind 6) every 2 s from 6 s, to 1.5 either side.
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(lines[at++], "event " + std::to_string(67001 + i) + " kind=6 frame=" + std::to_string(360 + 120 * i) + " params=1");
     // Cues in frame order: the beat cues starting on their beats (no lead),
     // each timed action's its 20 lead frames before its beat.
     for (int i = 0; i < 5; ++i)
@@ -549,13 +553,27 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     }
     EXPECT_EQ(riderSeconds, second) << "a line each level second";
     // The engine is up each time a weave shift starts (every 2 s from 6 s)
-    // and never before.
+    // and never before.  Once more in the shift at 10 s from -1.5 to 1.5
+    // over 1.48 s: on the track's middle tenth (9 to 11 s) lies its
+    // platform, 2 wide about the centre, which takes the rider once its
+    // centre comes within the platform's edge and holds it inside its
+    // limits, 0.38 from the centre, until the shift's ease carries it on
+    // past them; the engine falls while it is held and rises as it moves
+    // on.  The ease (1 - cos(pi u)) / 2 reaches the edge (-1) and the
+    // limit (-0.38) at these times.
+    const auto easedAt = [](double to) { return 10.0 + 1.48 * std::acos(1.0 - 2.0 * (to + 1.5) / 3.0) / M_PI; };
     ASSERT_GE(engineRises.size(), 4u) << log;
+    int offShift = 0;
     for (double rise : engineRises)
     {
         EXPECT_GE(rise, 6.0);
-        EXPECT_NEAR(std::fmod(rise - 6.0, 2.0), 0.1, 0.1) << rise;
+        if (std::fabs(std::fmod(rise - 6.0, 2.0) - 0.1) <= 0.1)
+            continue;
+        ++offShift;
+        EXPECT_GT(rise, easedAt(-1.0)) << rise;
+        EXPECT_LT(rise, easedAt(-0.38) + 0.1) << rise;
     }
+    EXPECT_LE(offShift, 1) << log;
 
     // Heard, far below the song: the engine's clicks at 870 a minute while
     // a shift runs, at their own pitch, since the listener on the game
