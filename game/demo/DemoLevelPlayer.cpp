@@ -9,7 +9,6 @@
 #include "game/character/Player.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/CheckpointRecord.h"
-#include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/input/GameInput.h"
@@ -68,38 +67,17 @@ void DemoLevelPlayer::Update()
         session->SetPlayer(m_hRider, true);
         m_hRider->MoveAlongTrack(true, false, ZeruzEngine::Vector3(), -1, 0.0f, state->distance, 1.0f, 1.0f);
         DemoLogF(kLevelPlayerLogPrefix, "rider placed at %.9g distance=%.9g", DemoLogNumber(t), DemoLogNumber(state->distance));
-        // The limb poses the rig holds and the model's solver they drive:
-        // its limbs with bones and with targets.
-        Ref<CharacterRig> rig = m_hRider->GetRig();
-        Ref<CharacterModel> model = m_hRider->GetModel();
-        Ref<IKKit::BipedComponent> ik = model != nullptr ? model->m_hIK : Ref<IKKit::BipedComponent>();
-        int32_t boned = 0, targeted = 0;
-        for (int32_t i = 0; ik != nullptr && i < IKKit::kLimbCount; ++i)
-        {
-            boned += ik->GetSolver()->GetLimbMapping(i)->GetEndBone() != nullptr ? 1 : 0;
-            targeted += ik->GetSolver()->GetEffector(i)->target != nullptr ? 1 : 0;
-        }
-        DemoLogF(kLevelPlayerLogPrefix, "player limbs poses=%d solver=%d boned=%d targeted=%d", rig != nullptr && rig->m_hLimbs != nullptr ? static_cast<int>(rig->m_hLimbs->m_hPoses->get_Count()) : -1,
-                 ik != nullptr ? 1 : 0, static_cast<int>(boned), static_cast<int>(targeted));
         return;
     }
-    // A seek (the runner's seek time changed, or the level went back) puts
-    // the weave where the level now is: the shifts that began before the
-    // new time count as made (the seek put the rider at the side its
-    // checkpoint holds), one beginning at it is made now; the seconds log
-    // again.
+    // A seek (the runner's seek time changed, or the level went back): the
+    // seconds log again from where the level now is.
     if (r->m_fSeekTime != m_fSeenSeekTime || t < m_fLastTime)
     {
         m_fSeenSeekTime = r->m_fSeekTime;
-        // Counted in whole frames: a seek lands on a frame's time, which
-        // lies a rounding above the shift's own second.
-        const int32_t frames = FrameTime::ToFrames(t) - FrameTime::ToFrames(m_fWeaveStart);
-        m_iWeaveStep = frames > 0 ? (frames + 119) / 120 : 0;
         m_iLastSecond = static_cast<int32_t>(std::floor(t)) - 1;
     }
     const float previous = m_fLastTime;
     m_fLastTime = t;
-    HoldTheGrips();
     EndTheRigEffect(previous, t);
     // Each frame the player slides or its drift fades: the slide's step,
     // the drift's ticks and level and the value its loop sound follows.
@@ -108,15 +86,6 @@ void DemoLevelPlayer::Update()
                  static_cast<int>(ZeruzEngine::Time::get_frameCount()), DemoLogNumber(t), DemoLogNumber(m_hRider->GetOffsetDelta().x),
                  static_cast<int>(m_hRider->m_iDriftTicks), m_hRider->m_bDrifting ? 1 : 0, DemoLogNumber(m_hRider->m_fDriftLevel),
                  DemoLogNumber(m_hRider->m_fDriftIntensity));
-    if (t >= m_fWeaveStart)
-    {
-        const int32_t step = static_cast<int32_t>(std::floor((t - m_fWeaveStart) / 2.0f));
-        if (step >= m_iWeaveStep)
-        {
-            m_iWeaveStep = step + 1;
-            m_hRider->StartLateralShift(nullptr, step % 2 == 0 ? m_fWeaveOffset : -m_fWeaveOffset, m_fWeaveShift);
-        }
-    }
     // The engine loop's level whenever it swings by a quarter, for a run's
     // log to find it in the sound.
     if (m_hRider->m_hEngineLoops->get_Count() > 0)
@@ -160,37 +129,6 @@ void DemoLevelPlayer::Update()
         DemoLogF(kLevelPlayerLogPrefix, "camera position=%.9g,%.9g,%.9g euler=%.9g,%.9g,%.9g fov=%.9g", DemoLogNumber(c.x), DemoLogNumber(c.y), DemoLogNumber(c.z),
                  DemoLogNumber(e.x), DemoLogNumber(e.y), DemoLogNumber(e.z), DemoLogNumber(camera->get_fieldOfView()));
     }
-}
-
-void DemoLevelPlayer::HoldTheGrips()
-{
-    Ref<CharacterModel> model = m_hRider->GetModel();
-    Ref<CharacterRig> rig = m_hRider->GetRig();
-    if (model == nullptr || model->m_hIK == nullptr || rig == nullptr || rig->m_hLimbs == nullptr)
-        return;
-    // The level plays the part of an actor's inverse-kinematics window: the
-    // rider's limbs follow their pose's targets at full weight (each reset
-    // of the character sets the weight back to 0).
-    model->EnableIKWeight();
-    // Every 30th frame, the hands where the solver put them (last frame's
-    // solve), the targets their pose gives them now and the camera drawing
-    // them, for a run's screenshot to find the hands in.
-    const int32_t frame = ZeruzEngine::Time::get_frameCount();
-    Ref<ZeruzEngine::Camera> camera = runner->GetGameCamera() != nullptr ? runner->GetGameCamera()->GetCamera() : nullptr;
-    if (frame % 30 != 0 || camera == nullptr)
-        return;
-    Ref<IKKit::BipedSolver> solver = model->m_hIK->GetSolver();
-    for (int32_t limb : {IKKit::kLeftHand, IKKit::kRightHand})
-    {
-        Ref<ZeruzEngine::Transform> end = solver->GetLimbMapping(limb)->GetEndBone();
-        Ref<ZeruzEngine::Transform> target = solver->GetEffector(limb)->target;
-        if (end == nullptr || target == nullptr)
-            continue;
-        const ZeruzEngine::Vector3 h = end->get_position(), g = target->get_position();
-        DemoLogF(kLevelPlayerLogPrefix, "hand %d frame=%d bone=%.9g,%.9g,%.9g target=%.9g,%.9g,%.9g", static_cast<int>(limb), static_cast<int>(frame),
-                 DemoLogNumber(h.x), DemoLogNumber(h.y), DemoLogNumber(h.z), DemoLogNumber(g.x), DemoLogNumber(g.y), DemoLogNumber(g.z));
-    }
-    LogCamera("hands", frame, camera);
 }
 
 void DemoLevelPlayer::LogCamera(const char* what, int32_t frame, Ref<ZeruzEngine::Camera> camera)
@@ -257,13 +195,9 @@ void Game::DemoLevelPlayer::rt_Describe(rt::ClassBuilder<DemoLevelPlayer>& b)
 {
     b.Ctor<&DemoLevelPlayer::Ctor>()
         .Field("runner", &DemoLevelPlayer::runner)
-        .Field("m_fWeaveStart", &DemoLevelPlayer::m_fWeaveStart)
-        .Field("m_fWeaveOffset", &DemoLevelPlayer::m_fWeaveOffset)
-        .Field("m_fWeaveShift", &DemoLevelPlayer::m_fWeaveShift)
         .Field("m_fRigEffectEnd", &DemoLevelPlayer::m_fRigEffectEnd)
         .Field("m_fRigEffectReset", &DemoLevelPlayer::m_fRigEffectReset)
         .Field("m_hRider", &DemoLevelPlayer::m_hRider, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_iWeaveStep", &DemoLevelPlayer::m_iWeaveStep, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLastSecond", &DemoLevelPlayer::m_iLastSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fLoggedEngineVolume", &DemoLevelPlayer::m_fLoggedEngineVolume, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fSeenSeekTime", &DemoLevelPlayer::m_fSeenSeekTime, rt::kFieldPrivate | rt::kFieldNotSerialized)

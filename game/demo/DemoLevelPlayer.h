@@ -4,11 +4,10 @@
 // record, hands the rider to the session as its player and places it on
 // the track, as the level start does (the rider is the controlled
 // player, steered by the input service's stick and keys); the runner moves and steps it from
-// then on.  From its weave time on it swings the rider's lateral target
-// from side to side every two seconds in a timed shift, as a level script
-// steers a rider.  At its rig-effect time it ends the bike's effect, as an
-// actor ending a rig effect does (the bike goes and leaves an after-image),
-// and a second later resets it, as a checkpoint does.
+// then on, and the level's events weave it from side to side.  At its
+// rig-effect time it ends the bike's effect, as an actor ending a rig
+// effect does (the bike goes and leaves an after-image), and a second
+// later resets it, as a checkpoint does.
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 
@@ -28,16 +27,10 @@ inline constexpr const char kLevelPlayerLogPrefix[] = "[DemoLevelPlayer] ";
 struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
 {
     rt::Ref<LevelRunner> runner;
-    // Level time the weave starts at, its lateral target either side and
-    // how long each shift there takes.
-    float m_fWeaveStart;
-    float m_fWeaveOffset;
-    float m_fWeaveShift;
     // Level times the bike's effect is ended and reset at (-1: never).
     float m_fRigEffectEnd;
     float m_fRigEffectReset;
     rt::Ref<Player> m_hRider;
-    int32_t m_iWeaveStep;
     int32_t m_iLastSecond;
     float m_fLoggedEngineVolume;
     // The runner's seek time and the level time last seen, to notice a seek.
@@ -45,11 +38,9 @@ struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
     float m_fLastTime;
     void Ctor()
     {
-        m_fWeaveStart = 6.0f, m_fWeaveOffset = 1.5f, m_fWeaveShift = 1.5f, m_fRigEffectEnd = m_fRigEffectReset = -1.0f, m_iLastSecond = -1;
+        m_fRigEffectEnd = m_fRigEffectReset = -1.0f, m_iLastSecond = -1;
     }
     void Update();
-    // Keeps the rider's hands on the handlebar and logs where they are.
-    void HoldTheGrips();
     // Ends or resets the bike's effect as the level time passes its times
     // and logs the after-images it leaves with the camera, each frame.
     void EndTheRigEffect(float previous, float now);

@@ -7,6 +7,8 @@
 
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
+#include "platform/ikkit/IKKit.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "game/demo/DemoLog.h"
 #include "game/camera/GameCamera.h"
 #include "game/levelobjects/TrackHitObjects.h"
@@ -160,6 +162,7 @@ void DemoLevelProbe::Update()
     LogSwitchHits(r);
     LogDualTriggerHits(r);
     LogPlacedObjects(r);
+    WatchHands(r);
     // The rider on the two frames after a restart, once its pose step
     // has run from the checkpoint.
     if (m_iRestartFrames > 0 && --m_iRestartFrames < 2)
@@ -450,6 +453,57 @@ void DemoLevelProbe::LogPlacedObjects(LevelRunner* r)
     m_iPlacedStates[0] = b != nullptr ? b->state : -1;
     m_iPlacedStates[1] = a != nullptr ? a->state : -1;
 }
+
+void DemoLevelProbe::WatchHands(LevelRunner* r)
+{
+    if (!m_bWatchHands)
+        return;
+    Ref<Character> rider = r->GetSession()->GetPlayer();
+    Ref<CharacterModel> model = rider != nullptr ? rider->GetModel() : nullptr;
+    Ref<CharacterRig> rig = rider != nullptr ? rider->GetRig() : nullptr;
+    Ref<ZeruzEngine::Camera> camera = r->GetGameCamera() != nullptr ? r->GetGameCamera()->GetCamera() : nullptr;
+    if (model == nullptr || rig == nullptr || camera == nullptr)
+        return;
+    Ref<IKKit::BipedComponent> ik = model->m_hIK;
+    if (!m_bLimbsLogged)
+    {
+        // The limb poses the rig holds and the model's solver they drive:
+        // its limbs with bones and with targets.
+        m_bLimbsLogged = true;
+        int32_t boned = 0, targeted = 0;
+        for (int32_t i = 0; ik != nullptr && i < IKKit::kLimbCount; ++i)
+        {
+            boned += ik->GetSolver()->GetLimbMapping(i)->GetEndBone() != nullptr ? 1 : 0;
+            targeted += ik->GetSolver()->GetEffector(i)->target != nullptr ? 1 : 0;
+        }
+        DemoLogF(kLevelProbeLogPrefix, "player limbs poses=%d solver=%d boned=%d targeted=%d",
+                 rig->m_hLimbs != nullptr ? static_cast<int>(rig->m_hLimbs->m_hPoses->get_Count()) : -1, ik != nullptr ? 1 : 0, static_cast<int>(boned),
+                 static_cast<int>(targeted));
+    }
+    const int32_t frame = ZeruzEngine::Time::get_frameCount();
+    if (ik == nullptr || frame % 30 != 0)
+        return;
+    // The hands where the solver put them (last frame's solve), the targets
+    // their pose gives them now, and the solver's weight.
+    Ref<IKKit::BipedSolver> solver = ik->GetSolver();
+    for (int32_t limb : {IKKit::kLeftHand, IKKit::kRightHand})
+    {
+        Ref<ZeruzEngine::Transform> end = solver->GetLimbMapping(limb)->GetEndBone();
+        Ref<ZeruzEngine::Transform> target = solver->GetEffector(limb)->target;
+        if (end == nullptr || target == nullptr)
+            continue;
+        const ZeruzEngine::Vector3 h = end->get_position(), g = target->get_position();
+        DemoLogF(kLevelProbeLogPrefix, "hand %d frame=%d weight=%.9g bone=%.9g,%.9g,%.9g target=%.9g,%.9g,%.9g", static_cast<int>(limb), static_cast<int>(frame),
+                 DemoLogNumber(solver->IKPositionWeight), DemoLogNumber(h.x), DemoLogNumber(h.y), DemoLogNumber(h.z), DemoLogNumber(g.x), DemoLogNumber(g.y),
+                 DemoLogNumber(g.z));
+    }
+    Ref<ZeruzEngine::Transform> view = camera->get_transform();
+    const ZeruzEngine::Vector3 c = view->get_position();
+    const ZeruzEngine::Quaternion q = view->get_rotation();
+    DemoLogF(kLevelProbeLogPrefix, "hands camera frame=%d level=%.9g position=%.9g,%.9g,%.9g rotation=%.9g,%.9g,%.9g,%.9g fov=%.9g", static_cast<int>(frame),
+             DemoLogNumber(r->GetLevelTime(false)), DemoLogNumber(c.x), DemoLogNumber(c.y), DemoLogNumber(c.z), DemoLogNumber(q.x), DemoLogNumber(q.y),
+             DemoLogNumber(q.z), DemoLogNumber(q.w), DemoLogNumber(camera->get_fieldOfView()));
+}
 }  // namespace Game
 
 void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
@@ -468,6 +522,8 @@ void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
         .Field("m_iCoinEvents", &DemoLevelProbe::m_iCoinEvents, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_aFireCounts", &DemoLevelProbe::m_aFireCounts, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bFlowPlays", &DemoLevelProbe::m_bFlowPlays)
+        .Field("m_bWatchHands", &DemoLevelProbe::m_bWatchHands)
+        .Field("m_bLimbsLogged", &DemoLevelProbe::m_bLimbsLogged, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelProbe::Update>("Update");
 }
 

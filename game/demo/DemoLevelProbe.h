@@ -71,6 +71,12 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     // The game flow plays the level (a level entered from the title): the
     // probe only watches it, from the frame its timeline runs.
     bool m_bFlowPlays;
+    // With m_bWatchHands, the rider's limbs as the flow plays it: once,
+    // then every 30th frame where the solver put its hands, their targets,
+    // the solver's weight and the camera drawing them.
+    bool m_bWatchHands;
+    bool m_bLimbsLogged;
+    void WatchHands(LevelRunner* r);
     ZERUZ_CLASS(DemoLevelProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelProbe");
 };
 }  // namespace Game

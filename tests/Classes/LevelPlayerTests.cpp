@@ -294,9 +294,10 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // the ten beacon states, the marker's switch, the camera shake and the
     // mesh sequence make one element each; the gate's timed trigger makes
     // the one trigger; the caption joins the level's captions instead; the
-    // spawned effect makes one element.
+    // spawned effect makes one element, and so does each of the weave's
+    // seven shifts.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=33 cues=9 checkpoints=3 elements=21 triggers=1 music=1");
+                               " length=20 frames=1200 events=40 cues=9 checkpoints=3 elements=28 triggers=1 music=1");
     std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
                                               {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
     // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
@@ -325,6 +326,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(lines[at++], "event 5200 kind=31 frame=330 params=0");
     // The spawned effect at 18 s: its flag and its spawn definition.
     EXPECT_EQ(lines[at++], "event 39010 kind=19 frame=1080 params=2");
+    // The weave: a shift (kind 6) every 2 s from 6 s, to 1.5 either side.
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(lines[at++], "event " + std::to_string(67001 + i) + " kind=6 frame=" + std::to_string(360 + 120 * i) + " params=1");
     // Cues in frame order: the beat cues starting on their beats (no lead),
     // each timed action's its 20 lead frames before its beat.
     for (int i = 0; i < 5; ++i)
@@ -531,13 +535,27 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     }
     EXPECT_EQ(riderSeconds, second) << "a line each level second";
     // The engine is up each time a weave shift starts (every 2 s from 6 s)
-    // and never before.
+    // and never before.  Once more in the shift at 10 s from -1.5 to 1.5
+    // over 1.48 s: on the track's middle tenth (9 to 11 s) lies its
+    // platform, 2 wide about the centre, which takes the rider once its
+    // centre comes within the platform's edge and holds it inside its
+    // limits, 0.38 from the centre, until the shift's ease carries it on
+    // past them; the engine falls while it is held and rises as it moves
+    // on.  The ease (1 - cos(pi u)) / 2 reaches the edge (-1) and the
+    // limit (-0.38) at these times.
+    const auto easedAt = [](double to) { return 10.0 + 1.48 * std::acos(1.0 - 2.0 * (to + 1.5) / 3.0) / M_PI; };
     ASSERT_GE(engineRises.size(), 4u) << log;
+    int offShift = 0;
     for (double rise : engineRises)
     {
         EXPECT_GE(rise, 6.0);
-        EXPECT_NEAR(std::fmod(rise - 6.0, 2.0), 0.1, 0.1) << rise;
+        if (std::fabs(std::fmod(rise - 6.0, 2.0) - 0.1) <= 0.1)
+            continue;
+        ++offShift;
+        EXPECT_GT(rise, easedAt(-1.0)) << rise;
+        EXPECT_LT(rise, easedAt(-0.38) + 0.1) << rise;
     }
+    EXPECT_LE(offShift, 1) << log;
 
     // Heard, far below the song: the engine's clicks at 870 a minute while
     // a shift runs, at their own pitch, since the listener on the game
@@ -1458,44 +1476,53 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
     }
 }
 
-// The rider's hands on the handlebar (descriptions/character-content.txt):
-// the bike's one limb pose puts the hand targets on the grips, 0.55 either
-// side of the steer node, and the model's solver (six arm bones, two hand
-// targets) brings each hand bone onto its target.  Every 30th frame the
-// player entry logs both hands' bones and targets and the camera; the
-// screenshot of that tick shows skin where each grip projects
-// through that camera (60 degrees high, looking along its +z), inside the
-// hand cube's bounding sphere (0.24 on a side), in at least 8 % of the
-// sphere's disc (the forearm's end covers its middle; 100 of some 1,250
-// pixels on the 750-high screen, 6 of 72 on the 180-high one), unless the
-// rider's own torso covers it: the rider leans into the bend, so at least
-// one hand shows in each shot (the left one does, in some 26 % of it).
+// The rider's hands on the handlebar (descriptions/character-content.txt),
+// in the song level played through the flow (bin/DemoRiderRoad): the
+// rider's riding state turns its model's solver on each frame it runs (a
+// state action of the rider's animator, action 13), the bike's one limb
+// pose puts the hand targets on the grips, 0.55 either side of the steer
+// node, and the solver (six arm bones, two hand targets) brings each hand
+// bone onto its target.  Every 30th frame the level's probe logs the
+// solver's weight, both hands' bones and targets and the camera; the
+// screenshot of that tick shows skin where each grip projects through
+// that camera (60 degrees high, looking along its +z), inside the hand
+// cube's bounding sphere (0.24 on a side), in at least 8 % of the
+// sphere's disc (the forearm's end covers its middle; 6 of 72 pixels on
+// the 180-high screen), unless the rider's own torso covers it: at least
+// one hand shows in each shot.  Without the state action the weight stays
+// 0 and the hands hang where the arms' animation leaves them.
 TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
 {
     const int ticks[] = {120, 150, 180};
-    const zeruz_test::SharedRun song = SongLevelRun();
-    const std::string log = SongLevelLog(song, 185);
-    ASSERT_FALSE(log.empty()) << song.log;
-    EXPECT_NE(log.find("[DemoLevelPlayer] player limbs poses=1 solver=1 boned=2 targeted=2"), std::string::npos) << log;
+    std::string options = "--frames 185 --events {run}/tap.events";
+    for (int tick : ticks)
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    const zeruz_test::SharedRun song =
+        zeruz_test::RunSharedPlayer("DemoRiderRoad", options + zeruz_test::kSharedSmallDeviceOption, {{"tap.events", kSongRoadTap}, zeruz_test::SharedSmallDeviceInput()});
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    const std::string& log = song.log;
+    EXPECT_NE(log.find("[DemoLevelProbe] player limbs poses=1 solver=1 boned=2 targeted=2"), std::string::npos) << log;
     struct Frame
     {
         levelview::V3 bone[2], target[2], camera;
-        double q[4] = {0, 0, 0, 1}, fov = 0;
+        double q[4] = {0, 0, 0, 1}, fov = 0, weight[2] = {-1, -1};
         bool hands[2] = {false, false}, seen = false;
     };
     std::map<int, Frame> frames;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix))
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
     {
         int limb = 0, frame = 0;
         levelview::V3 b, t, c;
-        double q[4] = {}, fov = 0;
-        if (std::sscanf(line.c_str(), "hand %d frame=%d bone=%lf,%lf,%lf target=%lf,%lf,%lf", &limb, &frame, &b.x, &b.y, &b.z, &t.x, &t.y, &t.z) == 8 && limb >= 0 &&
-            limb < 2)
+        double q[4] = {}, fov = 0, weight = 0, level = 0;
+        if (std::sscanf(line.c_str(), "hand %d frame=%d weight=%lf bone=%lf,%lf,%lf target=%lf,%lf,%lf", &limb, &frame, &weight, &b.x, &b.y, &b.z, &t.x, &t.y,
+                        &t.z) == 9 &&
+            limb >= 0 && limb < 2)
         {
-            frames[frame].bone[limb] = b, frames[frame].target[limb] = t, frames[frame].hands[limb] = true;
+            Frame& f = frames[frame];
+            f.bone[limb] = b, f.target[limb] = t, f.weight[limb] = weight, f.hands[limb] = true;
         }
-        else if (std::sscanf(line.c_str(), "hands camera frame=%d position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf fov=%lf", &frame, &c.x, &c.y, &c.z, &q[0], &q[1], &q[2], &q[3],
-                             &fov) == 9)
+        else if (std::sscanf(line.c_str(), "hands camera frame=%d level=%lf position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf fov=%lf", &frame, &level, &c.x, &c.y,
+                             &c.z, &q[0], &q[1], &q[2], &q[3], &fov) == 10)
         {
             Frame& f = frames[frame];
             f.camera = c, f.fov = fov, f.seen = true;
@@ -1506,9 +1533,11 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
     for (const auto& [frame, f] : frames)
     {
         ASSERT_TRUE(f.hands[0] && f.hands[1] && f.seen) << "frame " << frame;
-        // Each hand on its target, the targets the grips' width apart.
+        // The solver on, each hand on its target, the targets the grips'
+        // width apart.
         for (int h = 0; h < 2; ++h)
         {
+            EXPECT_EQ(f.weight[h], 1.0) << "frame " << frame;
             const levelview::V3 d = f.bone[h] - f.target[h];
             EXPECT_LT(std::sqrt(levelview::Dot(d, d)), 1e-3) << "hand " << h << " at frame " << frame;
         }
@@ -3543,7 +3572,7 @@ TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
 // run (330 ticks, no shots) is shorter than the first (720 ticks with its
 // shots): its samples are the first ones of the first run's, and its
 // level lines those of the first run to the same tick, past the speed
-// pad's shakes at frame 210.
+// pad's shakes at frame 210 (7 s).
 TEST(PlayerBinary, TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame)
 {
     const zeruz_test::SharedRun first = SongLevelRun(), second = SongLevelSecondRun();
@@ -3557,7 +3586,7 @@ TEST(PlayerBinary, TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame)
     EXPECT_TRUE(once.compare(0, again.size(), again) == 0) << "the two runs' sound differs";
     const std::vector<std::string> logs[2] = {zeruz_test::ScriptLines(SongLevelLog(first, 330), "[DemoLevel"),
                                               zeruz_test::ScriptLines(SongLevelLog(second, 330), "[DemoLevel")};
-    ASSERT_TRUE(std::any_of(logs[0].begin(), logs[0].end(), [](const std::string& l) { return l.find("hands camera frame=210") != std::string::npos; }))
+    ASSERT_TRUE(std::any_of(logs[0].begin(), logs[0].end(), [](const std::string& l) { return l.find("second 7 level=") != std::string::npos; }))
         << first.log;
     EXPECT_EQ(logs[0], logs[1]);
 }
