@@ -448,59 +448,6 @@ TEST(PlayerBinary, APairMountsBoardsRideBothRidersBodiesAcrossTheScreen)
     }
 }
 
-// DemoMountTint: a solo mount controller's tinted part (a 2-unit square at
-// x = 2) takes a copy of its red material, which the 2-pixel red to blue
-// ramp colours from frame 30 over 60 frames of level time: the ramp's keys
-// sit at 0 and 0.5, so the part is blue from 0.5 + 0.5 s on and, between,
-// blue by 2 (t - 0.5) / 1 s.  The untinted square at x = -2 shares the
-// original material and stays red.  The rider's model, a 1-unit square at
-// (0, 2.5), is green until frame 30 (0.5 s) and shows its other material,
-// blue, from then on.  The shot shows a frame a few ticks after the logged
-// one, so the mix and the swap are bounded by that span.
-TEST(PlayerBinary, ASoloMountsTintedPartRunsItsRampOnACopyOfItsMaterialAndTheModelSwapsAtItsFrame)
-{
-    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
-    {
-        // One run shows the three ticks.
-        const std::vector<int> ticks = {10, 22, 45};
-        zeruz_test::TempDir dir;
-        std::vector<zeruz_test::Png> pngs;
-        std::vector<float> times;
-        ASSERT_NO_FATAL_FAILURE(SetPieceTimedShotsAt("DemoMountTint", setting, ticks, dir, &pngs, &times));
-        for (size_t k = 0; k < ticks.size(); ++k)
-        {
-            const int tick = ticks[k];
-            const zeruz_test::Png& png = pngs[k];
-            const float time = times[k];
-            auto blueAt = [](float t) { return std::min(1.0f, std::max(0.0f, 2.0f * (t - 0.5f))); };
-            const float low = blueAt(time), high = blueAt(time + 4.0f / 30.0f);
-            for (const float x : {1.5f, 2.0f, 2.5f})
-            {
-                const uint8_t* c = png.At(SetPiecePixelX(x), SetPiecePixelY(0.0f));
-                EXPECT_GE(c[2] / 255.0f, low - 0.02f) << setting << " tick " << tick << " at " << x;
-                EXPECT_LE(c[2] / 255.0f, high + 0.02f) << setting << " tick " << tick << " at " << x;
-                EXPECT_NEAR(c[0] / 255.0f + c[2] / 255.0f, 1.0f, 0.03f) << setting << " tick " << tick << " a mix of red and blue";
-                EXPECT_LE(c[1], 8) << setting << " tick " << tick;
-            }
-            const uint8_t* look = png.At(SetPiecePixelX(0.0f), SetPiecePixelY(2.5f));
-            if (time >= 0.5f)
-            {
-                EXPECT_TRUE(look[0] <= 8 && look[1] <= 8 && look[2] >= 250) << setting << " tick " << tick << " the model's other material";
-            }
-            else if (time + 4.0f / 30.0f < 0.5f)
-            {
-                EXPECT_TRUE(look[0] <= 8 && look[1] >= 250 && look[2] <= 8) << setting << " tick " << tick << " the model's own material";
-            }
-            const uint8_t* untinted = png.At(SetPiecePixelX(-2.0f), SetPiecePixelY(0.0f));
-            EXPECT_GE(untinted[0], 250) << setting << " tick " << tick << " the shared material is untouched";
-            EXPECT_LE(untinted[2], 8) << setting << " tick " << tick;
-            // Black between and around the squares.
-            const uint8_t* gap = png.At(SetPiecePixelX(0.0f), SetPiecePixelY(0.0f));
-            EXPECT_LE(gap[0] + gap[1] + gap[2], 8) << setting << " tick " << tick;
-        }
-    }
-}
-
 namespace
 {
 // The red or green pixels' box in a part of the screen (x from `from` to

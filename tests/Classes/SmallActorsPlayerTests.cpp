@@ -45,13 +45,15 @@ bool IsSkin(const uint8_t* p, double keeps)
     return std::fabs(p[0] - 255.0 * keeps) <= 2.5 && std::fabs(p[1] - 191.25 * keeps) <= 2.5 && std::fabs(p[2] - 140.25 * keeps) <= 2.5;
 }
 
-// The pixels of the rows above BOTTOM that pass the test.
-RidersBox FindPixels(const zeruz_test::Png& png, int bottom, bool (*test)(const uint8_t*, double))
+// The pixels of the rows above BOTTOM whose place (column, row) and colour
+// (with the overlay's share kept there) PICKS takes.
+template <typename Picks>
+RidersBox PixelsWhere(const zeruz_test::Png& png, int bottom, Picks picks)
 {
     RidersBox box;
     for (int y = 0; y < std::min(bottom, png.height); ++y)
         for (int x = 0; x < png.width; ++x)
-            if (test(png.At(x, y), levelview::OverlayKeeps(x, y, png.width, png.height)))
+            if (picks(x, y, png.At(x, y), levelview::OverlayKeeps(x, y, png.width, png.height)))
             {
                 ++box.count;
                 box.x += x, box.y += y;
@@ -60,6 +62,12 @@ RidersBox FindPixels(const zeruz_test::Png& png, int bottom, bool (*test)(const 
     if (box.count > 0)
         box.x /= double(box.count), box.y /= double(box.count);
     return box;
+}
+
+// The pixels of the rows above BOTTOM that pass the test.
+RidersBox FindPixels(const zeruz_test::Png& png, int bottom, bool (*test)(const uint8_t*, double))
+{
+    return PixelsWhere(png, bottom, [test](int, int, const uint8_t* p, double keeps) { return test(p, keeps); });
 }
 
 // A small actor's road (the plain song level's with the actor) played as
@@ -79,14 +87,15 @@ std::string RunActorRoadSmall(const zeruz_test::TempDir& dir, const std::string&
                                    " --trace-time --events " + zeruz_test::Quote(tap) + zeruz_test::SmallDeviceOption(dir));
 }
 
-// A cube as the camera shows it: the area and centroid of the outline of
-// its eight projected corners (their convex hull), in pixels.
+// A box as the camera shows it: the area and centroid of the outline of
+// its eight projected corners (their convex hull), in pixels.  SIZE is its
+// extent along RIGHT, up and FORWARD.
 struct CubeView
 {
     double area = 0, x = 0, y = 0, perimeter = 0;
 };
-CubeView ProjectCube(const levelview::Camera& camera, levelview::V3 centre, double side, levelview::V3 right, levelview::V3 forward, int width,
-                     int height)
+CubeView ProjectBox(const levelview::Camera& camera, levelview::V3 centre, levelview::V3 size, levelview::V3 right, levelview::V3 forward, int width,
+                    int height)
 {
     struct P
     {
@@ -95,8 +104,8 @@ CubeView ProjectCube(const levelview::Camera& camera, levelview::V3 centre, doub
     std::vector<P> points;
     for (int i = 0; i < 8; ++i)
     {
-        const levelview::V3 corner = centre + right * (side * ((i & 1) ? 0.5 : -0.5)) + levelview::kUp * (side * ((i & 2) ? 0.5 : -0.5)) +
-                                     forward * (side * ((i & 4) ? 0.5 : -0.5));
+        const levelview::V3 corner = centre + right * (size.x * ((i & 1) ? 0.5 : -0.5)) + levelview::kUp * (size.y * ((i & 2) ? 0.5 : -0.5)) +
+                                     forward * (size.z * ((i & 4) ? 0.5 : -0.5));
         P p{};
         if (levelview::Project(camera, corner, width, height, &p.x, &p.y))
             points.push_back(p);
@@ -130,6 +139,11 @@ CubeView ProjectCube(const levelview::Camera& camera, levelview::V3 centre, doub
         v.x /= 3.0 * v.area, v.y /= 3.0 * v.area;
     v.area = std::fabs(v.area) / 2.0;
     return v;
+}
+CubeView ProjectCube(const levelview::Camera& camera, levelview::V3 centre, double side, levelview::V3 right, levelview::V3 forward, int width,
+                     int height)
+{
+    return ProjectBox(camera, centre, levelview::V3{side, side, side}, right, forward, width, height);
 }
 
 // The plain mount's unlit blue (0, 0, 1) under the overlay.
@@ -544,6 +558,86 @@ TEST(SmallActorsPlayer, TheSwappedInPlayersPuppetRidesItsBodyAndTheCreatureShows
         EXPECT_NEAR(double(creature.count), want.area, 0.6 * want.perimeter) << "u " << u;
         EXPECT_NEAR(creature.x + 0.5, want.x, 0.6);
         EXPECT_NEAR(creature.y + 0.5, want.y, 0.6);
+    }
+}
+
+// The pixels passing PICKS within REACH pixels of (X, Y).
+template <typename Picks>
+RidersBox PixelsNear(const zeruz_test::Png& png, double x, double y, double reach, Picks picks)
+{
+    return PixelsWhere(png, png.height, [&](int px, int py, const uint8_t* p, double keeps) {
+        return std::hypot(px + 0.5 - x, py + 0.5 - y) < reach && picks(p, keeps);
+    });
+}
+
+// The mount tint road (DemoMountTint: the plain road with the solo board
+// controller under the level's root, descriptions/mount-tint-*.txt) played
+// through the flow on the smallest screen.  The controller puts the
+// session's default player in the rider's place.  Its tinted part, an
+// unlit white box of 1.2 at (0, 1.5, 15), shows on a copy of its material
+// the colour its 2-texel ramp ((0, 0, 128) then (255, 0, 128), keys at 0
+// and 0.5) gives at (t - 2.5 s) / 1 s: blue 128 throughout, red 0 before
+// 2.5 s and rising evenly to full by 3.0 s.  The untinted box of 0.8 at
+// (10.5, 1.93, 10) shares the part's authored material and stays white.
+// From 3.5 s the default player's torso (its model's main renderer,
+// 0.7 x 0.9 x 0.45, its centre 1.65 above the track and 0.1 behind the
+// rider's) shows the model's other material, unlit magenta; before that no
+// magenta shows anywhere.  Shots at 2.3, 2.75 and 3.2 s, the boxes in view,
+// and at 5.5 s, when no popup covers the torso.
+TEST(SmallActorsPlayer, TheSoloBoardsTintedPartRunsItsRampOnACopyOfItsMaterialAndThePlayersModelSwapsAtItsFrame)
+{
+    zeruz_test::TempDir dir;
+    const int before = 185, during = 212, after = 239, swapped = 378;
+    int status = 0;
+    const std::string log = RunActorRoadSmall(dir, "DemoMountTint", {before, during, after, swapped}, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const double rampStart = 150.0 / 60.0, rampFull = rampStart + 0.5, swap = 210.0 / 60.0, frame = 1.0 / 60.0;
+    ASSERT_LT(zeruz_test::RoadLevelAtTick(log, before), rampStart - 0.5 * frame);
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, during), rampStart + 5.0 * frame);
+    ASSERT_LT(zeruz_test::RoadLevelAtTick(log, during), rampFull - 5.0 * frame);
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, after), rampFull + 0.5 * frame);
+    ASSERT_LT(zeruz_test::RoadLevelAtTick(log, after), swap - 0.5 * frame);
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, swapped), swap + 0.5 * frame);
+    const levelview::V3 x{1, 0, 0}, z{0, 0, 1};
+    for (int tick : {before, during, after, swapped})
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        ASSERT_EQ(png.width, 320);
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        const RidersBox magenta = FindPixels(png, png.height, IsBoxMagenta);
+        if (tick == swapped)
+        {
+            const double s = 20.0 * levelview::SlotDistance(level);
+            const levelview::V3 along = levelview::TrackForward(s);
+            const CubeView torso = ProjectBox(camera, levelview::TrackCentre(s) + levelview::kUp * 1.65 - along * 0.1, levelview::V3{0.7, 0.9, 0.45},
+                                              levelview::TrackRight(along), along, png.width, png.height);
+            EXPECT_NEAR(double(magenta.count), torso.area, 0.6 * torso.perimeter) << "the torso in the model's other material";
+            EXPECT_NEAR(magenta.x + 0.5, torso.x, 0.6);
+            EXPECT_NEAR(magenta.y + 0.5, torso.y, 0.6);
+            continue;
+        }
+        EXPECT_EQ(magenta.count, 0) << tick << " the model's own material before its frame";
+        // The tinted part's pixels in the ramp's colour for the frame drawn
+        // (a frame's step is 8.5 levels of red).
+        const double red = std::min(std::max(2.0 * (level - rampStart), 0.0), 1.0);
+        const CubeView part = ProjectCube(camera, levelview::V3{0.0, 1.5, 15.0}, 1.2, x, z, png.width, png.height);
+        const RidersBox tinted = PixelsNear(png, part.x, part.y, png.width, [red](const uint8_t* p, double keeps) {
+            return p[1] <= 2 && std::fabs(p[0] - 255.0 * red * keeps) <= 3.0 && std::fabs(p[2] - 128.0 * keeps) <= 3.0;
+        });
+        EXPECT_NEAR(double(tinted.count), part.area, 0.6 * part.perimeter) << tick << " red " << red;
+        EXPECT_NEAR(tinted.x + 0.5, part.x, 0.6) << tick;
+        EXPECT_NEAR(tinted.y + 0.5, part.y, 0.6) << tick;
+        // The box sharing the authored material: white where it stands (the
+        // popups' white text is farther off).
+        const CubeView plain = ProjectCube(camera, levelview::V3{10.5, 1.93, 10.0}, 0.8, x, z, png.width, png.height);
+        const RidersBox white = PixelsNear(png, plain.x, plain.y, 2.0 * std::sqrt(plain.area), [](const uint8_t* p, double keeps) {
+            return std::fabs(p[0] - 255.0 * keeps) <= 3.0 && std::fabs(p[1] - 255.0 * keeps) <= 3.0 && std::fabs(p[2] - 255.0 * keeps) <= 3.0;
+        });
+        EXPECT_NEAR(double(white.count), plain.area, 0.6 * plain.perimeter) << tick << " the untinted box";
+        EXPECT_NEAR(white.x + 0.5, plain.x, 0.6) << tick;
+        EXPECT_NEAR(white.y + 0.5, plain.y, 0.6) << tick;
     }
 }
 
