@@ -89,13 +89,13 @@ std::string RunActorRoadSmall(const zeruz_test::TempDir& dir, const std::string&
 
 // A box as the camera shows it: the area and centroid of the outline of
 // its eight projected corners (their convex hull), in pixels.  SIZE is its
-// extent along RIGHT, up and FORWARD.
+// extent along RIGHT, UP and FORWARD.
 struct CubeView
 {
     double area = 0, x = 0, y = 0, perimeter = 0;
 };
-CubeView ProjectBox(const levelview::Camera& camera, levelview::V3 centre, levelview::V3 size, levelview::V3 right, levelview::V3 forward, int width,
-                    int height)
+CubeView ProjectBox(const levelview::Camera& camera, levelview::V3 centre, levelview::V3 size, levelview::V3 right, levelview::V3 up,
+                    levelview::V3 forward, int width, int height)
 {
     struct P
     {
@@ -104,7 +104,7 @@ CubeView ProjectBox(const levelview::Camera& camera, levelview::V3 centre, level
     std::vector<P> points;
     for (int i = 0; i < 8; ++i)
     {
-        const levelview::V3 corner = centre + right * (size.x * ((i & 1) ? 0.5 : -0.5)) + levelview::kUp * (size.y * ((i & 2) ? 0.5 : -0.5)) +
+        const levelview::V3 corner = centre + right * (size.x * ((i & 1) ? 0.5 : -0.5)) + up * (size.y * ((i & 2) ? 0.5 : -0.5)) +
                                      forward * (size.z * ((i & 4) ? 0.5 : -0.5));
         P p{};
         if (levelview::Project(camera, corner, width, height, &p.x, &p.y))
@@ -143,7 +143,7 @@ CubeView ProjectBox(const levelview::Camera& camera, levelview::V3 centre, level
 CubeView ProjectCube(const levelview::Camera& camera, levelview::V3 centre, double side, levelview::V3 right, levelview::V3 forward, int width,
                      int height)
 {
-    return ProjectBox(camera, centre, levelview::V3{side, side, side}, right, forward, width, height);
+    return ProjectBox(camera, centre, levelview::V3{side, side, side}, right, levelview::kUp, forward, width, height);
 }
 
 // The plain mount's unlit blue (0, 0, 1) under the overlay.
@@ -612,7 +612,7 @@ TEST(SmallActorsPlayer, TheSoloBoardsTintedPartRunsItsRampOnACopyOfItsMaterialAn
             const double s = 20.0 * levelview::SlotDistance(level);
             const levelview::V3 along = levelview::TrackForward(s);
             const CubeView torso = ProjectBox(camera, levelview::TrackCentre(s) + levelview::kUp * 1.65 - along * 0.1, levelview::V3{0.7, 0.9, 0.45},
-                                              levelview::TrackRight(along), along, png.width, png.height);
+                                              levelview::TrackRight(along), levelview::kUp, along, png.width, png.height);
             EXPECT_NEAR(double(magenta.count), torso.area, 0.6 * torso.perimeter) << "the torso in the model's other material";
             EXPECT_NEAR(magenta.x + 0.5, torso.x, 0.6);
             EXPECT_NEAR(magenta.y + 0.5, torso.y, 0.6);
@@ -638,6 +638,56 @@ TEST(SmallActorsPlayer, TheSoloBoardsTintedPartRunsItsRampOnACopyOfItsMaterialAn
         EXPECT_NEAR(double(white.count), plain.area, 0.6 * plain.perimeter) << tick << " the untinted box";
         EXPECT_NEAR(white.x + 0.5, plain.x, 0.6) << tick;
         EXPECT_NEAR(white.y + 0.5, plain.y, 0.6) << tick;
+    }
+}
+
+// The mount boards road (DemoMountBoards: the plain road with the pair
+// board controller under the level's root and the level's partner,
+// character 13, on its slot curve 0.08 of the track ahead of slot 0's,
+// descriptions/mount-boards-*.txt) played through the flow on the
+// smallest screen.  After the players' update each board takes the pose
+// of its body, on the track's centre line at its rider's distance, turned
+// along the track there: the player's board carries a green box of 0.6 one
+// unit up and 1.5 to the right, the partner's a blue one one unit up and 3
+// to the left, so each box fills the outline its body's pose gives it.
+// The default player's body rides a wheel's radius (0.42) above the track,
+// upright.  The partner, a plain character, has its body on the track,
+// leaning into the track's right-hand bend by the lean's full 48 x 0.4 =
+// 19.2 degrees (its look-ahead lies more than the lean's full-scale 0.1
+// off its side plane all along this stretch).
+TEST(SmallActorsPlayer, ThePairsBoardsRideThePlayersAndThePartnersBodies)
+{
+    zeruz_test::TempDir dir;
+    const std::vector<int> ticks = {198, 288, 348};
+    int status = 0;
+    const std::string log = RunActorRoadSmall(dir, "DemoMountBoards", ticks, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    for (int tick : ticks)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        ASSERT_EQ(png.width, 320);
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        ASSERT_GT(level, 2.0) << "on the rider's camera";
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        // A body at distance S, HEIGHT above the track, leaning BANK
+        // degrees to its right; its board's box SIDE along its right.
+        const auto boxOn = [&](double s, double height, double bank, double side) {
+            const levelview::V3 along = levelview::TrackForward(s), flat = levelview::TrackRight(along);
+            const double c = std::cos(bank * M_PI / 180.0), n = std::sin(bank * M_PI / 180.0);
+            const levelview::V3 up = levelview::kUp * c + flat * n, right = flat * c - levelview::kUp * n;
+            const levelview::V3 centre = levelview::TrackCentre(s) + levelview::kUp * height + up + right * side;
+            return ProjectBox(camera, centre, levelview::V3{0.6, 0.6, 0.6}, right, up, along, png.width, png.height);
+        };
+        const double s = 20.0 * levelview::SlotDistance(level);
+        for (const auto& [found, want, what] :
+             {std::tuple{FindPixels(png, png.height, IsBoxGreen), boxOn(s, 0.42, 0.0, 1.5), "the player's board"},
+              std::tuple{FindPixels(png, png.height, IsBoxBlue), boxOn(s + 20.0 * 0.08, 0.0, 19.2, -3.0), "the partner's board"}})
+        {
+            EXPECT_NEAR(double(found.count), want.area, 0.6 * want.perimeter) << tick << " " << what;
+            EXPECT_NEAR(found.x + 0.5, want.x, 0.6) << tick << " " << what;
+            EXPECT_NEAR(found.y + 0.5, want.y, 0.6) << tick << " " << what;
+        }
     }
 }
 
