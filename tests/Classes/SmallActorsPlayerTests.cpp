@@ -691,6 +691,74 @@ TEST(SmallActorsPlayer, ThePairsBoardsRideThePlayersAndThePartnersBodies)
     }
 }
 
+// The boss carry road (DemoBossCarry: the plain road with the boss
+// encounter's actor under the level's root and the level's four
+// opponents, characters 7 to 10, on their slot curves 0.3 of the track
+// ahead of slot 0's, descriptions/boss-carry-*.txt) played through the
+// flow on the smallest screen.  In the carry window (frames 300 to 330,
+// 5 s to 5.5 s, after the level's camera shake from 4.4 s) the actor puts each opponent's root on its boss anchor at
+// (-5, -3, -1 and 1, 0.42, 24), facing +z, every frame.  The opponents are
+// plain characters, whose bodies keep the lean of their last ride along
+// the track's right-hand bend, the lean's full 19.2 degrees, so each head
+// (0.5 a side, 1.93 up the body) stands at the anchor plus 1.93 along the
+// leaning up.  Before the window (3.7 s) the opponents ride far ahead and
+// no skin shows at those heads, inside it (5.2 s) each head shows there,
+// after it (5.8 s) they ride on and are gone from there.  Fade B's unlit
+// red box of 1.2 at (0, 4, 30), high over the track, shows in the window
+// (before it the rider's head hides it) and is hidden after it.
+TEST(SmallActorsPlayer, TheBossCarriesTheFourOpponentsOnItsAnchorsInItsWindowAndFadeBEndsWithIt)
+{
+    zeruz_test::TempDir dir;
+    const int before = 268, during = 360, after = 396;
+    int status = 0;
+    const std::string log = RunActorRoadSmall(dir, "DemoBossCarry", {before, during, after}, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const double start = 300.0 / 60.0, end = 330.0 / 60.0, frame = 1.0 / 60.0;
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, before), 2.0);
+    ASSERT_LT(zeruz_test::RoadLevelAtTick(log, before), start - 0.5 * frame);
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, during), start + 0.5 * frame);
+    ASSERT_LT(zeruz_test::RoadLevelAtTick(log, during), end - 0.5 * frame);
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, after), end + 0.5 * frame);
+    const double lean = 19.2 * M_PI / 180.0;
+    const levelview::V3 z{0, 0, 1}, up{std::sin(lean), std::cos(lean), 0.0}, right{std::cos(lean), -std::sin(lean), 0.0};
+    for (int tick : {before, during, after})
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        ASSERT_EQ(png.width, 320);
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        for (int k = 0; k < 4; ++k)
+        {
+            const levelview::V3 anchor{-5.0 + 2.0 * k, 0.42, 24.0};
+            const CubeView head = ProjectBox(camera, anchor + up * 1.93, levelview::V3{0.5, 0.5, 0.5}, right, up, z, png.width, png.height);
+            const RidersBox skin = PixelsNear(png, head.x, head.y, 1.5 * std::sqrt(head.area), IsSkin);
+            if (tick != during)
+            {
+                EXPECT_EQ(skin.count, 0) << tick << " opponent " << k << " away from its anchor";
+                continue;
+            }
+            EXPECT_NEAR(double(skin.count), head.area, 0.6 * head.perimeter) << "opponent " << k << "'s head on its anchor";
+            EXPECT_NEAR(skin.x + 0.5, head.x, 0.6) << k;
+            EXPECT_NEAR(skin.y + 0.5, head.y, 0.6) << k;
+        }
+        if (tick == before)
+            continue;
+        const CubeView fade = ProjectCube(camera, levelview::V3{0.0, 4.0, 30.0}, 1.2, levelview::V3{1, 0, 0}, z, png.width, png.height);
+        const RidersBox red = PixelsNear(png, fade.x, fade.y, png.width, [](const uint8_t* p, double keeps) {
+            return p[1] <= 2 && p[2] <= 2 && std::fabs(p[0] - 255.0 * keeps) <= 3.0;
+        });
+        if (tick == after)
+        {
+            EXPECT_EQ(red.count, 0) << "fade B hidden from the window's end";
+            continue;
+        }
+        EXPECT_NEAR(double(red.count), fade.area, 0.6 * fade.perimeter) << "fade B in the window";
+        EXPECT_NEAR(red.x + 0.5, fade.x, 0.6);
+        EXPECT_NEAR(red.y + 0.5, fade.y, 0.6);
+    }
+}
+
 // The body offset bundle (DemoBodyOffset: the song level with the single
 // body offset actor under its root and level event 200 as a cue at 5 s,
 // played from the road's title through the flow) beside the plain song
