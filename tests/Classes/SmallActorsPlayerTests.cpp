@@ -1007,3 +1007,83 @@ TEST(SmallActorsPlayer, TheDuetsRigLoopsSoundInsideItsWindowOnlyThePartnersRidin
         EXPECT_NEAR(sum, inside ? 0.25 : 0.0, 0.01) << t << " s into the level";
     }
 }
+
+namespace
+{
+// A shot's mean brightness over its three channels, 0 to 255.
+double MeanBrightness(const zeruz_test::Png& png)
+{
+    double sum = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            sum += double(png.At(x, y)[0]) + png.At(x, y)[1] + png.At(x, y)[2];
+    return sum / (3.0 * png.width * png.height);
+}
+
+// The frames at which the title driver took the title back from a quit.
+std::vector<int> QuitFrames(const std::string& log)
+{
+    std::vector<int> frames;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[TitleDriver] "))
+        if (int frame = -1; std::sscanf(line.c_str(), "quit to the title at frame %d", &frame) == 1)
+            frames.push_back(frame);
+    return frames;
+}
+
+// The first traced frame at or after a time.
+int FrameAt(const std::vector<double>& times, double t)
+{
+    for (size_t i = 0; i < times.size(); ++i)
+        if (times[i] >= t)
+            return int(i);
+    return -1;
+}
+}  // namespace
+
+// The skippable sequence on a road launched in two sections (the second
+// from 2 s of the song): the process's first run is cut at once, in the
+// first section whose clock has not started, and the flow quits to the
+// title.  Tapped in again, the later run waits: a press 1 s into the second
+// section does nothing; one 3 s in fades the screen to black by twice the
+// fade's time, over the HUD's camera, and the title comes back on the first
+// frame past half a second of it.
+TEST(SmallActorsPlayer, TheSequencesFirstRunIsCutAtOnceAndALaterRunFadesToTheTitleOnAPressTwoSecondsIntoItsSection)
+{
+    zeruz_test::TempDir dir;
+    const double secondPress = 7.2;
+    const std::string events = dir.Write("skip.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n2.0 touch-began 1 160 90\n2.05 touch-ended 1 160 90\n"
+                                                        "5.2 key-down 32\n5.25 key-up 32\n7.2 key-down 32\n7.25 key-up 32\n");
+    const int before = 428, half = 446, late = 456;
+    int status = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoSkipSequence", 480, {before, half, late}, &status,
+                                                    " --trace-time --events " + zeruz_test::Quote(events) + zeruz_test::SmallDeviceOption(dir));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(log, 490);
+    std::vector<double> starts;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[TitleDriver] "))
+        if (double at = -1; std::sscanf(line.c_str(), "level started at %lf", &at) == 1)
+            starts.push_back(at);
+    const std::vector<int> quits = QuitFrames(log);
+    ASSERT_EQ(starts.size(), 2u) << log;
+    ASSERT_EQ(quits.size(), 2u) << log;
+    // The cut: the run's second frame, its cover never shown.
+    EXPECT_LE(times[size_t(quits[0])] - starts[0], 3.5 / 60.0) << log;
+    // The later run: the press at 5.2 s (1 s into the second section) left
+    // it; the one at 7.2 s fades from the next frame, whose fade time is 0.
+    const int pressed = FrameAt(times, secondPress), fadeStart = pressed + 1;
+    ASSERT_GT(pressed, 0);
+    EXPECT_GE(quits[1], fadeStart + 30) << "past half a second of the fade";
+    EXPECT_LE(quits[1], fadeStart + 31);
+    const zeruz_test::Png shotBefore = zeruz_test::ReadPng(dir.File(std::to_string(before) + ".png"));
+    ASSERT_TRUE(shotBefore.read);
+    ASSERT_EQ(shotBefore.width, 320);
+    const double unfaded = MeanBrightness(shotBefore);
+    ASSERT_GT(unfaded, 30.0);
+    for (int tick : {half, late})
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        const double d = std::min(2.0 * (times[size_t(tick + 2)] - times[size_t(fadeStart)]), 1.0);
+        EXPECT_NEAR(MeanBrightness(png) / unfaded, 1.0 - d, 0.06) << "tick " << tick << " faded by " << d;
+    }
+}
