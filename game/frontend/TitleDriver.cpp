@@ -396,6 +396,13 @@ void TitleDriver::Update()
         }
         else if (session->ConsumeExitRequest())
             Leave(false);
+        // The flow quit to the menus itself (a sequence's skip): with no
+        // built front end to bring them back, the title does.
+        else if ((m_hFrontEnd == nullptr || !m_hFrontEnd->m_Built) && session->m_hRunner == nullptr)
+        {
+            DemoLogF(kTitleDriverLogPrefix, "quit to the title at frame %d", static_cast<int>(Z::Time::get_frameCount()));
+            Leave(false);
+        }
         else if (m_hFrontEnd != nullptr && m_hFrontEnd->TakePauseChoice(3, true))
         {
             // Quit from the pause menu, once its close has played: the

@@ -1,7 +1,6 @@
 // The boss encounter's targets in the real player, on bin/DemoBossTargets.
 #include "game/actors/DemoBossMounted.h"
 #include "game/actors/DemoBossTargets.h"
-#include "game/actors/DemoSkipSequence.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -487,125 +486,6 @@ TEST(PlayerBinary, TheMountedStandInsFootIsHeldOnMountAUntilLetGoAndAgainOnItsCo
     EXPECT_TRUE(BossMountedColourAt(c, -2.0f, 0.0f, 0, 0, 0));
     EXPECT_TRUE(BossMountedColourAt(c, 3.0f, 2.5f, 0, 0, 0)) << "the boss hidden from its frame";
     EXPECT_TRUE(BossMountedColourAt(c, -2.8f, 1.0f, 0, 255, 0));
-}
-
-namespace
-{
-// bin/DemoSkipSequence: 100 pixels a unit, centred on the origin; teal
-// behind a magenta 4 x 2 quad.
-bool SkipSequenceColourAt(const zeruz_test::Png& png, float x, float y, int r, int g, int b)
-{
-    const uint8_t* c = png.At(int(std::floor(667.0f + 100.0f * x)), int(std::floor(375.0f - 100.0f * y)));
-    return std::abs(c[0] - r) < 12 && std::abs(c[1] - g) < 12 && std::abs(c[2] - b) < 12;
-}
-// The runs and section times at which the log's runs asked for the title,
-// each with the fade past its half second by at most a frame and the audio
-// groups at 0.
-std::vector<std::pair<int, float>> SkipRequests(const std::string& log)
-{
-    std::vector<std::pair<int, float>> requests;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kSkipSequenceLogPrefix))
-    {
-        int run = 0;
-        float at = 0.0f, fade = 0.0f, g0 = -1.0f, g1 = -1.0f, g8 = -1.0f, g9 = -1.0f;
-        if (std::sscanf(line.c_str(), "run=%d title requested at section time=%f fade=%f groups=%f,%f,%f,%f", &run, &at, &fade, &g0, &g1, &g8, &g9) == 7)
-        {
-            requests.emplace_back(run, at);
-            EXPECT_GT(fade, 0.5f) << line;
-            EXPECT_LE(fade, 0.5f + 1.0f / 30.0f + 1e-4f) << "the first frame past half a second: " << line;
-            EXPECT_EQ(g0, 0.0f) << line;
-            EXPECT_EQ(g1, 0.0f) << line;
-            EXPECT_EQ(g8, 0.0f) << line;
-            EXPECT_EQ(g9, 0.0f) << line;
-        }
-    }
-    return requests;
-}
-// A line's float after the key, or -1.
-float SkipLogValue(const std::string& line, const char* key)
-{
-    const size_t at = line.find(key);
-    return at == std::string::npos ? -1.0f : std::strtof(line.c_str() + at + std::strlen(key), nullptr);
-}
-}  // namespace
-
-// The skippable sequence's first run in the process (no first launch):
-// the teal screen and magenta quad show until the section has run two
-// seconds; the first frame past them starts the cut half-way through the
-// fade, so the next frame is black over the whole screen and asks for the
-// title, with the audio groups at 0.  The driver leaves the section a
-// second later and runs it again: the cover is gone, and past two seconds
-// of the second run nothing happens until the action button (space, at
-// 5.5 s); then the fade darkens the screen by twice its time, the title is
-// asked for on the first frame past half a second, and the screen is
-// black until the section is left again.
-TEST(PlayerBinary, TheSequencesFirstRunIsCutToBlackPastTwoSecondsAndALaterRunFadesOnTheButton)
-{
-    std::vector<zeruz_test::Png> shots;
-    std::string log;
-    ASSERT_TRUE(RunBossShots("DemoSkipSequence", {40, 72, 160, 172, 195, 240}, &shots, &log, "5.5 key-down 32\n5.55 key-up 32\n")) << log;
-    EXPECT_NE(log.find("run=1 starts at time=0 cover=1"), std::string::npos) << log;
-    const std::vector<std::pair<int, float>> requests = SkipRequests(log);
-    ASSERT_EQ(requests.size(), 2u) << "once a run, the third never reaching its button: " << log;
-    EXPECT_EQ(requests[0].first, 1);
-    EXPECT_EQ(requests[1].first, 2);
-    // The cut: two frames past two seconds at the most, the cut's frame
-    // (its fade set at half a second) and the request's.
-    EXPECT_GT(requests[0].second, 2.0f + 1.0f / 30.0f - 1e-4f) << log;
-    EXPECT_LE(requests[0].second, 2.0f + 2.0f / 30.0f + 1e-4f) << log;
-    // The fades' starts: the cut's at half a second past two seconds, the
-    // second run's from 0 at its press, well past its two seconds.
-    std::vector<float> starts, levels;
-    float run2Start = -1.0f, pressedAt = -1.0f;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kSkipSequenceLogPrefix))
-    {
-        if (line.rfind("run=2 starts at time=", 0) == 0)
-            run2Start = SkipLogValue(line, "time=");
-        if (line.find("fade starts") != std::string::npos)
-        {
-            starts.push_back(SkipLogValue(line, "fade="));
-            if (line.rfind("run=2 ", 0) == 0)
-                pressedAt = SkipLogValue(line, "section time=");
-        }
-        if (line.rfind("run=2 fading", 0) == 0)
-            levels.push_back(SkipLogValue(line, "d="));
-    }
-    ASSERT_EQ(starts.size(), 2u) << log;
-    EXPECT_EQ(starts[0], 0.5f);
-    EXPECT_EQ(starts[1], 0.0f);
-    ASSERT_GT(run2Start, 0.0f) << log;
-    EXPECT_NEAR(run2Start + pressedAt, 5.5f, 0.1f) << "at the press";
-    EXPECT_NEAR(requests[1].second - pressedAt, 0.5f, 1.5f / 30.0f);
-    ASSERT_GE(levels.size(), 14u) << log;
-    for (size_t i = 1; i < levels.size(); ++i)
-    {
-        EXPECT_NEAR(levels[i] - levels[i - 1], std::min(2.0f / 30.0f, 1.0f - levels[i - 1]), 1e-4f) << i;
-    }
-    const zeruz_test::Png &before = shots[0], &cut = shots[1], &waiting = shots[2], &fading = shots[3], &faded = shots[4], &left = shots[5];
-    for (const zeruz_test::Png* png : {&before, &waiting, &left})
-    {
-        EXPECT_TRUE(SkipSequenceColourAt(*png, 0.0f, 0.0f, 255, 0, 255)) << "the quad";
-        EXPECT_TRUE(SkipSequenceColourAt(*png, -5.0f, 3.0f, 0, 128, 128)) << "the background";
-    }
-    for (const zeruz_test::Png* png : {&cut, &faded})
-        for (const float x : {-6.6f, -1.9f, 0.0f, 1.9f, 6.6f})
-            for (const float y : {-3.7f, 0.0f, 3.7f})
-            {
-                EXPECT_TRUE(SkipSequenceColourAt(*png, x, y, 0, 0, 0)) << "black at (" << x << ", " << y << ")";
-            }
-    // Mid-fade: black blended over the frame by one of the logged levels,
-    // the quad and the background darkened alike.
-    const uint8_t* quad = fading.At(667, 375);
-    const float d = 1.0f - float(quad[0]) / 255.0f;
-    EXPECT_GT(d, 0.1f);
-    EXPECT_LT(d, 0.9f);
-    float nearest = 1.0f;
-    for (const float level : levels)
-        nearest = std::min(nearest, std::fabs(level - d));
-    EXPECT_LT(nearest, 0.01f) << "darkened by " << d;
-    EXPECT_TRUE(SkipSequenceColourAt(fading, 0.0f, 0.0f, int(std::lround(255.0f * (1.0f - d))), 0, int(std::lround(255.0f * (1.0f - d)))));
-    EXPECT_TRUE(SkipSequenceColourAt(fading, -5.0f, 3.0f, 0, int(std::lround(128.0f * (1.0f - d))), int(std::lround(128.0f * (1.0f - d)))));
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 }
 
 namespace

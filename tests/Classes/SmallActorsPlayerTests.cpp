@@ -46,13 +46,15 @@ bool IsSkin(const uint8_t* p, double keeps)
     return std::fabs(p[0] - 255.0 * keeps) <= 2.5 && std::fabs(p[1] - 191.25 * keeps) <= 2.5 && std::fabs(p[2] - 140.25 * keeps) <= 2.5;
 }
 
-// The pixels of the rows above BOTTOM that pass the test.
-RidersBox FindPixels(const zeruz_test::Png& png, int bottom, bool (*test)(const uint8_t*, double))
+// The pixels of the rows above BOTTOM whose place (column, row) and colour
+// (with the overlay's share kept there) PICKS takes.
+template <typename Picks>
+RidersBox PixelsWhere(const zeruz_test::Png& png, int bottom, Picks picks)
 {
     RidersBox box;
     for (int y = 0; y < std::min(bottom, png.height); ++y)
         for (int x = 0; x < png.width; ++x)
-            if (test(png.At(x, y), levelview::OverlayKeeps(x, y, png.width, png.height)))
+            if (picks(x, y, png.At(x, y), levelview::OverlayKeeps(x, y, png.width, png.height)))
             {
                 ++box.count;
                 box.x += x, box.y += y;
@@ -61,6 +63,12 @@ RidersBox FindPixels(const zeruz_test::Png& png, int bottom, bool (*test)(const 
     if (box.count > 0)
         box.x /= double(box.count), box.y /= double(box.count);
     return box;
+}
+
+// The pixels of the rows above BOTTOM that pass the test.
+RidersBox FindPixels(const zeruz_test::Png& png, int bottom, bool (*test)(const uint8_t*, double))
+{
+    return PixelsWhere(png, bottom, [test](int, int, const uint8_t* p, double keeps) { return test(p, keeps); });
 }
 
 // A small actor's road (the plain song level's with the actor) played as
@@ -81,14 +89,15 @@ std::string RunActorRoadSmall(const zeruz_test::TempDir& dir, const std::string&
                                    " --trace-time --events " + zeruz_test::Quote(tap) + zeruz_test::SmallDeviceOption(dir));
 }
 
-// A cube as the camera shows it: the area and centroid of the outline of
-// its eight projected corners (their convex hull), in pixels.
+// A box as the camera shows it: the area and centroid of the outline of
+// its eight projected corners (their convex hull), in pixels.  SIZE is its
+// extent along RIGHT, UP and FORWARD.
 struct CubeView
 {
     double area = 0, x = 0, y = 0, perimeter = 0;
 };
-CubeView ProjectCube(const levelview::Camera& camera, levelview::V3 centre, double side, levelview::V3 right, levelview::V3 forward, int width,
-                     int height)
+CubeView ProjectBox(const levelview::Camera& camera, levelview::V3 centre, levelview::V3 size, levelview::V3 right, levelview::V3 up,
+                    levelview::V3 forward, int width, int height)
 {
     struct P
     {
@@ -97,8 +106,8 @@ CubeView ProjectCube(const levelview::Camera& camera, levelview::V3 centre, doub
     std::vector<P> points;
     for (int i = 0; i < 8; ++i)
     {
-        const levelview::V3 corner = centre + right * (side * ((i & 1) ? 0.5 : -0.5)) + levelview::kUp * (side * ((i & 2) ? 0.5 : -0.5)) +
-                                     forward * (side * ((i & 4) ? 0.5 : -0.5));
+        const levelview::V3 corner = centre + right * (size.x * ((i & 1) ? 0.5 : -0.5)) + up * (size.y * ((i & 2) ? 0.5 : -0.5)) +
+                                     forward * (size.z * ((i & 4) ? 0.5 : -0.5));
         P p{};
         if (levelview::Project(camera, corner, width, height, &p.x, &p.y))
             points.push_back(p);
@@ -132,6 +141,11 @@ CubeView ProjectCube(const levelview::Camera& camera, levelview::V3 centre, doub
         v.x /= 3.0 * v.area, v.y /= 3.0 * v.area;
     v.area = std::fabs(v.area) / 2.0;
     return v;
+}
+CubeView ProjectCube(const levelview::Camera& camera, levelview::V3 centre, double side, levelview::V3 right, levelview::V3 forward, int width,
+                     int height)
+{
+    return ProjectBox(camera, centre, levelview::V3{side, side, side}, right, levelview::kUp, forward, width, height);
 }
 
 // The plain mount's unlit blue (0, 0, 1) under the overlay.
@@ -549,6 +563,204 @@ TEST(SmallActorsPlayer, TheSwappedInPlayersPuppetRidesItsBodyAndTheCreatureShows
     }
 }
 
+// The pixels passing PICKS within REACH pixels of (X, Y).
+template <typename Picks>
+RidersBox PixelsNear(const zeruz_test::Png& png, double x, double y, double reach, Picks picks)
+{
+    return PixelsWhere(png, png.height, [&](int px, int py, const uint8_t* p, double keeps) {
+        return std::hypot(px + 0.5 - x, py + 0.5 - y) < reach && picks(p, keeps);
+    });
+}
+
+// The mount tint road (DemoMountTint: the plain road with the solo board
+// controller under the level's root, descriptions/mount-tint-*.txt) played
+// through the flow on the smallest screen.  The controller puts the
+// session's default player in the rider's place.  Its tinted part, an
+// unlit white box of 1.2 at (0, 1.5, 15), shows on a copy of its material
+// the colour its 2-texel ramp ((0, 0, 128) then (255, 0, 128), keys at 0
+// and 0.5) gives at (t - 2.5 s) / 1 s: blue 128 throughout, red 0 before
+// 2.5 s and rising evenly to full by 3.0 s.  The untinted box of 0.8 at
+// (10.5, 1.93, 10) shares the part's authored material and stays white.
+// From 3.5 s the default player's torso (its model's main renderer,
+// 0.7 x 0.9 x 0.45, its centre 1.65 above the track and 0.1 behind the
+// rider's) shows the model's other material, unlit magenta; before that no
+// magenta shows anywhere.  Shots at 2.3, 2.75 and 3.2 s, the boxes in view,
+// and at 5.5 s, when no popup covers the torso.
+TEST(SmallActorsPlayer, TheSoloBoardsTintedPartRunsItsRampOnACopyOfItsMaterialAndThePlayersModelSwapsAtItsFrame)
+{
+    zeruz_test::TempDir dir;
+    const int before = 185, during = 212, after = 239, swapped = 378;
+    int status = 0;
+    const std::string log = RunActorRoadSmall(dir, "DemoMountTint", {before, during, after, swapped}, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const double rampStart = 150.0 / 60.0, rampFull = rampStart + 0.5, swap = 210.0 / 60.0, frame = 1.0 / 60.0;
+    ASSERT_LT(zeruz_test::RoadLevelAtTick(log, before), rampStart - 0.5 * frame);
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, during), rampStart + 5.0 * frame);
+    ASSERT_LT(zeruz_test::RoadLevelAtTick(log, during), rampFull - 5.0 * frame);
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, after), rampFull + 0.5 * frame);
+    ASSERT_LT(zeruz_test::RoadLevelAtTick(log, after), swap - 0.5 * frame);
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, swapped), swap + 0.5 * frame);
+    const levelview::V3 x{1, 0, 0}, z{0, 0, 1};
+    for (int tick : {before, during, after, swapped})
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        ASSERT_EQ(png.width, 320);
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        const RidersBox magenta = FindPixels(png, png.height, IsBoxMagenta);
+        if (tick == swapped)
+        {
+            const double s = 20.0 * levelview::SlotDistance(level);
+            const levelview::V3 along = levelview::TrackForward(s);
+            const CubeView torso = ProjectBox(camera, levelview::TrackCentre(s) + levelview::kUp * 1.65 - along * 0.1, levelview::V3{0.7, 0.9, 0.45},
+                                              levelview::TrackRight(along), levelview::kUp, along, png.width, png.height);
+            EXPECT_NEAR(double(magenta.count), torso.area, 0.6 * torso.perimeter) << "the torso in the model's other material";
+            EXPECT_NEAR(magenta.x + 0.5, torso.x, 0.6);
+            EXPECT_NEAR(magenta.y + 0.5, torso.y, 0.6);
+            continue;
+        }
+        EXPECT_EQ(magenta.count, 0) << tick << " the model's own material before its frame";
+        // The tinted part's pixels in the ramp's colour for the frame drawn
+        // (a frame's step is 8.5 levels of red).
+        const double red = std::min(std::max(2.0 * (level - rampStart), 0.0), 1.0);
+        const CubeView part = ProjectCube(camera, levelview::V3{0.0, 1.5, 15.0}, 1.2, x, z, png.width, png.height);
+        const RidersBox tinted = PixelsNear(png, part.x, part.y, png.width, [red](const uint8_t* p, double keeps) {
+            return p[1] <= 2 && std::fabs(p[0] - 255.0 * red * keeps) <= 3.0 && std::fabs(p[2] - 128.0 * keeps) <= 3.0;
+        });
+        EXPECT_NEAR(double(tinted.count), part.area, 0.6 * part.perimeter) << tick << " red " << red;
+        EXPECT_NEAR(tinted.x + 0.5, part.x, 0.6) << tick;
+        EXPECT_NEAR(tinted.y + 0.5, part.y, 0.6) << tick;
+        // The box sharing the authored material: white where it stands (the
+        // popups' white text is farther off).
+        const CubeView plain = ProjectCube(camera, levelview::V3{10.5, 1.93, 10.0}, 0.8, x, z, png.width, png.height);
+        const RidersBox white = PixelsNear(png, plain.x, plain.y, 2.0 * std::sqrt(plain.area), [](const uint8_t* p, double keeps) {
+            return std::fabs(p[0] - 255.0 * keeps) <= 3.0 && std::fabs(p[1] - 255.0 * keeps) <= 3.0 && std::fabs(p[2] - 255.0 * keeps) <= 3.0;
+        });
+        EXPECT_NEAR(double(white.count), plain.area, 0.6 * plain.perimeter) << tick << " the untinted box";
+        EXPECT_NEAR(white.x + 0.5, plain.x, 0.6) << tick;
+        EXPECT_NEAR(white.y + 0.5, plain.y, 0.6) << tick;
+    }
+}
+
+// The mount boards road (DemoMountBoards: the plain road with the pair
+// board controller under the level's root and the level's partner,
+// character 13, on its slot curve 0.08 of the track ahead of slot 0's,
+// descriptions/mount-boards-*.txt) played through the flow on the
+// smallest screen.  After the players' update each board takes the pose
+// of its body, on the track's centre line at its rider's distance, turned
+// along the track there: the player's board carries a green box of 0.6 one
+// unit up and 1.5 to the right, the partner's a blue one one unit up and 3
+// to the left, so each box fills the outline its body's pose gives it.
+// The default player's body rides a wheel's radius (0.42) above the track,
+// upright.  The partner, a plain character, has its body on the track,
+// leaning into the track's right-hand bend by the lean's full 48 x 0.4 =
+// 19.2 degrees (its look-ahead lies more than the lean's full-scale 0.1
+// off its side plane all along this stretch).
+TEST(SmallActorsPlayer, ThePairsBoardsRideThePlayersAndThePartnersBodies)
+{
+    zeruz_test::TempDir dir;
+    const std::vector<int> ticks = {198, 288, 348};
+    int status = 0;
+    const std::string log = RunActorRoadSmall(dir, "DemoMountBoards", ticks, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    for (int tick : ticks)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        ASSERT_EQ(png.width, 320);
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        ASSERT_GT(level, 2.0) << "on the rider's camera";
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        // A body at distance S, HEIGHT above the track, leaning BANK
+        // degrees to its right; its board's box SIDE along its right.
+        const auto boxOn = [&](double s, double height, double bank, double side) {
+            const levelview::V3 along = levelview::TrackForward(s), flat = levelview::TrackRight(along);
+            const double c = std::cos(bank * M_PI / 180.0), n = std::sin(bank * M_PI / 180.0);
+            const levelview::V3 up = levelview::kUp * c + flat * n, right = flat * c - levelview::kUp * n;
+            const levelview::V3 centre = levelview::TrackCentre(s) + levelview::kUp * height + up + right * side;
+            return ProjectBox(camera, centre, levelview::V3{0.6, 0.6, 0.6}, right, up, along, png.width, png.height);
+        };
+        const double s = 20.0 * levelview::SlotDistance(level);
+        for (const auto& [found, want, what] :
+             {std::tuple{FindPixels(png, png.height, IsBoxGreen), boxOn(s, 0.42, 0.0, 1.5), "the player's board"},
+              std::tuple{FindPixels(png, png.height, IsBoxBlue), boxOn(s + 20.0 * 0.08, 0.0, 19.2, -3.0), "the partner's board"}})
+        {
+            EXPECT_NEAR(double(found.count), want.area, 0.6 * want.perimeter) << tick << " " << what;
+            EXPECT_NEAR(found.x + 0.5, want.x, 0.6) << tick << " " << what;
+            EXPECT_NEAR(found.y + 0.5, want.y, 0.6) << tick << " " << what;
+        }
+    }
+}
+
+// The boss carry road (DemoBossCarry: the plain road with the boss
+// encounter's actor under the level's root and the level's four
+// opponents, characters 7 to 10, on their slot curves 0.3 of the track
+// ahead of slot 0's, descriptions/boss-carry-*.txt) played through the
+// flow on the smallest screen.  In the carry window (frames 300 to 330,
+// 5 s to 5.5 s, after the level's camera shake from 4.4 s) the actor puts each opponent's root on its boss anchor at
+// (-5, -3, -1 and 1, 0.42, 24), facing +z, every frame.  The opponents are
+// plain characters, whose bodies keep the lean of their last ride along
+// the track's right-hand bend, the lean's full 19.2 degrees, so each head
+// (0.5 a side, 1.93 up the body) stands at the anchor plus 1.93 along the
+// leaning up.  Before the window (3.7 s) the opponents ride far ahead and
+// no skin shows at those heads, inside it (5.2 s) each head shows there,
+// after it (5.8 s) they ride on and are gone from there.  Fade B's unlit
+// red box of 1.2 at (0, 4, 30), high over the track, shows in the window
+// (before it the rider's head hides it) and is hidden after it.
+TEST(SmallActorsPlayer, TheBossCarriesTheFourOpponentsOnItsAnchorsInItsWindowAndFadeBEndsWithIt)
+{
+    zeruz_test::TempDir dir;
+    const int before = 268, during = 360, after = 396;
+    int status = 0;
+    const std::string log = RunActorRoadSmall(dir, "DemoBossCarry", {before, during, after}, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const double start = 300.0 / 60.0, end = 330.0 / 60.0, frame = 1.0 / 60.0;
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, before), 2.0);
+    ASSERT_LT(zeruz_test::RoadLevelAtTick(log, before), start - 0.5 * frame);
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, during), start + 0.5 * frame);
+    ASSERT_LT(zeruz_test::RoadLevelAtTick(log, during), end - 0.5 * frame);
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, after), end + 0.5 * frame);
+    const double lean = 19.2 * M_PI / 180.0;
+    const levelview::V3 z{0, 0, 1}, up{std::sin(lean), std::cos(lean), 0.0}, right{std::cos(lean), -std::sin(lean), 0.0};
+    for (int tick : {before, during, after})
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        ASSERT_EQ(png.width, 320);
+        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        for (int k = 0; k < 4; ++k)
+        {
+            const levelview::V3 anchor{-5.0 + 2.0 * k, 0.42, 24.0};
+            const CubeView head = ProjectBox(camera, anchor + up * 1.93, levelview::V3{0.5, 0.5, 0.5}, right, up, z, png.width, png.height);
+            const RidersBox skin = PixelsNear(png, head.x, head.y, 1.5 * std::sqrt(head.area), IsSkin);
+            if (tick != during)
+            {
+                EXPECT_EQ(skin.count, 0) << tick << " opponent " << k << " away from its anchor";
+                continue;
+            }
+            EXPECT_NEAR(double(skin.count), head.area, 0.6 * head.perimeter) << "opponent " << k << "'s head on its anchor";
+            EXPECT_NEAR(skin.x + 0.5, head.x, 0.6) << k;
+            EXPECT_NEAR(skin.y + 0.5, head.y, 0.6) << k;
+        }
+        if (tick == before)
+            continue;
+        const CubeView fade = ProjectCube(camera, levelview::V3{0.0, 4.0, 30.0}, 1.2, levelview::V3{1, 0, 0}, z, png.width, png.height);
+        const RidersBox red = PixelsNear(png, fade.x, fade.y, png.width, [](const uint8_t* p, double keeps) {
+            return p[1] <= 2 && p[2] <= 2 && std::fabs(p[0] - 255.0 * keeps) <= 3.0;
+        });
+        if (tick == after)
+        {
+            EXPECT_EQ(red.count, 0) << "fade B hidden from the window's end";
+            continue;
+        }
+        EXPECT_NEAR(double(red.count), fade.area, 0.6 * fade.perimeter) << "fade B in the window";
+        EXPECT_NEAR(red.x + 0.5, fade.x, 0.6);
+        EXPECT_NEAR(red.y + 0.5, fade.y, 0.6);
+    }
+}
+
 // The body offset bundle (DemoBodyOffset: the song level with the single
 // body offset actor under its root and level event 200 as a cue at 5 s,
 // played from the road's title through the flow) beside the plain song
@@ -797,5 +1009,85 @@ TEST(SmallActorsPlayer, TheDuetsRigLoopsSoundInsideItsWindowOnlyThePartnersRidin
         const double sum = zeruz_test::ToneAmplitude(left, first, window, 440.0, rate) + zeruz_test::ToneAmplitude(left, first, window, 660.0, rate);
         const bool inside = t > 4.0 && t + 0.25 < 10.0;
         EXPECT_NEAR(sum, inside ? 0.25 : 0.0, 0.01) << t << " s into the level";
+    }
+}
+
+namespace
+{
+// A shot's mean brightness over its three channels, 0 to 255.
+double MeanBrightness(const zeruz_test::Png& png)
+{
+    double sum = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            sum += double(png.At(x, y)[0]) + png.At(x, y)[1] + png.At(x, y)[2];
+    return sum / (3.0 * png.width * png.height);
+}
+
+// The frames at which the title driver took the title back from a quit.
+std::vector<int> QuitFrames(const std::string& log)
+{
+    std::vector<int> frames;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[TitleDriver] "))
+        if (int frame = -1; std::sscanf(line.c_str(), "quit to the title at frame %d", &frame) == 1)
+            frames.push_back(frame);
+    return frames;
+}
+
+// The first traced frame at or after a time.
+int FrameAt(const std::vector<double>& times, double t)
+{
+    for (size_t i = 0; i < times.size(); ++i)
+        if (times[i] >= t)
+            return int(i);
+    return -1;
+}
+}  // namespace
+
+// The skippable sequence on a road launched in two sections (the second
+// from 2 s of the song): the process's first run is cut at once, in the
+// first section whose clock has not started, and the flow quits to the
+// title.  Tapped in again, the later run waits: a press 1 s into the second
+// section does nothing; one 3 s in fades the screen to black by twice the
+// fade's time, over the HUD's camera, and the title comes back on the first
+// frame past half a second of it.
+TEST(SmallActorsPlayer, TheSequencesFirstRunIsCutAtOnceAndALaterRunFadesToTheTitleOnAPressTwoSecondsIntoItsSection)
+{
+    zeruz_test::TempDir dir;
+    const double secondPress = 7.2;
+    const std::string events = dir.Write("skip.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n2.0 touch-began 1 160 90\n2.05 touch-ended 1 160 90\n"
+                                                        "5.2 key-down 32\n5.25 key-up 32\n7.2 key-down 32\n7.25 key-up 32\n");
+    const int before = 428, half = 446, late = 456;
+    int status = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoSkipSequence", 480, {before, half, late}, &status,
+                                                    " --trace-time --events " + zeruz_test::Quote(events) + zeruz_test::SmallDeviceOption(dir));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(log, 490);
+    std::vector<double> starts;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[TitleDriver] "))
+        if (double at = -1; std::sscanf(line.c_str(), "level started at %lf", &at) == 1)
+            starts.push_back(at);
+    const std::vector<int> quits = QuitFrames(log);
+    ASSERT_EQ(starts.size(), 2u) << log;
+    ASSERT_EQ(quits.size(), 2u) << log;
+    // The cut: the run's second frame, its cover never shown.
+    EXPECT_LE(times[size_t(quits[0])] - starts[0], 3.5 / 60.0) << log;
+    // The later run: the press at 5.2 s (1 s into the second section) left
+    // it; the one at 7.2 s fades from the next frame, whose fade time is 0.
+    const int pressed = FrameAt(times, secondPress), fadeStart = pressed + 1;
+    ASSERT_GT(pressed, 0);
+    EXPECT_GE(quits[1], fadeStart + 30) << "past half a second of the fade";
+    EXPECT_LE(quits[1], fadeStart + 31);
+    const zeruz_test::Png shotBefore = zeruz_test::ReadPng(dir.File(std::to_string(before) + ".png"));
+    ASSERT_TRUE(shotBefore.read);
+    ASSERT_EQ(shotBefore.width, 320);
+    const double unfaded = MeanBrightness(shotBefore);
+    ASSERT_GT(unfaded, 30.0);
+    for (int tick : {half, late})
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        const double d = std::min(2.0 * (times[size_t(tick + 2)] - times[size_t(fadeStart)]), 1.0);
+        EXPECT_NEAR(MeanBrightness(png) / unfaded, 1.0 - d, 0.06) << "tick " << tick << " faded by " << d;
     }
 }
