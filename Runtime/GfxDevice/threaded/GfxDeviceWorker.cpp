@@ -435,7 +435,7 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             const char* name = p.nameLength != 0 ? static_cast<const char*>(GfxStreamRead(stream, p.nameLength, 4)) : nullptr;
             void* object = reinterpret_cast<void*>(static_cast<uintptr_t>(p.object));
             if (id == 10207)
-                device.SetRenderSurfaceDebugName(static_cast<RenderSurfaceBase*>(object), name);
+                device.SetRenderSurfaceDebugName(ResolveSurface(static_cast<RenderSurfaceBase*>(object)), name);
             else if (id == 10208)
                 device.SetBufferDebugName(static_cast<GfxBuffer*>(object), name);
             else
