@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -62,6 +63,18 @@ using namespace Game;
 namespace Z = ZeruzEngine;
 
 std::vector<std::string> g_Calls;
+
+// The runtime frees a managed object without running its C++ destructor, so
+// what a test object records lives in a store the process frees at exit,
+// emptied when an object is made at an address a freed one had.
+template<class T>
+T& FreshRecordsOf(const void* owner)
+{
+    static std::map<const void*, T> s_records;
+    T& records = s_records[owner];
+    records = T();
+    return records;
+}
 
 // Notes its start, seek and reset hooks, with the session it then sees.
 struct HookActor : LevelActor
@@ -1252,7 +1265,7 @@ std::vector<Z::Color> TintsOf(int32_t index)
 struct TintedCharacter : Character
 {
     void SetTint(Z::Color c) override { g_Tints.emplace_back(m_iIndex, c); }
-    std::vector<std::pair<float, Z::Color>> glows;
+    std::vector<std::pair<float, Z::Color>>& glows = FreshRecordsOf<std::vector<std::pair<float, Z::Color>>>(this);
     void SetGlow(float intensity, Z::Color c) override { glows.emplace_back(intensity, c); }
     ZERUZ_CLASS(TintedCharacter, Character, "Game.dll", "RunTests", "TintedCharacter") {}
 };
@@ -1319,8 +1332,8 @@ struct RidingCharacter : PlacedCharacter
         Z::Vector3 offset;
         float distance, ride, blend;
     };
-    std::vector<Placed> placed;
-    std::vector<std::pair<float, float>> offsets;  // lateral, secondary targets
+    std::vector<Placed>& placed = FreshRecordsOf<std::vector<Placed>>(this);
+    std::vector<std::pair<float, float>>& offsets = FreshRecordsOf<std::vector<std::pair<float, float>>>(this);  // lateral, secondary targets
     float lateral = 0.0f;
     void MoveAlongTrack(bool, bool hasOffset, Z::Vector3 offset, int32_t, float, float distance, float ride, float blend) override
     {
