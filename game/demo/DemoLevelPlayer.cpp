@@ -1,7 +1,6 @@
 #include "game/demo/DemoLevelPlayer.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "game/camera/GameCamera.h"
 #include "game/character/CharacterFx.h"
@@ -11,11 +10,9 @@
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
-#include "game/input/GameInput.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
-#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 
@@ -69,66 +66,9 @@ void DemoLevelPlayer::Update()
         DemoLogF(kLevelPlayerLogPrefix, "rider placed at %.9g distance=%.9g", DemoLogNumber(t), DemoLogNumber(state->distance));
         return;
     }
-    // A seek (the runner's seek time changed, or the level went back): the
-    // seconds log again from where the level now is.
-    if (r->m_fSeekTime != m_fSeenSeekTime || t < m_fLastTime)
-    {
-        m_fSeenSeekTime = r->m_fSeekTime;
-        m_iLastSecond = static_cast<int32_t>(std::floor(t)) - 1;
-    }
     const float previous = m_fLastTime;
     m_fLastTime = t;
     EndTheRigEffect(previous, t);
-    // Each frame the player slides or its drift fades: the slide's step,
-    // the drift's ticks and level and the value its loop sound follows.
-    if (m_hRider->m_bDrifting || m_hRider->m_fDriftIntensity > 1e-4f || std::fabs(m_hRider->GetOffsetDelta().x) > 0.1f)
-        DemoLogF(kLevelPlayerLogPrefix, "drift frame=%d level-time=%.9g delta=%.9g ticks=%d drifting=%d level=%.9g intensity=%.9g",
-                 static_cast<int>(ZeruzEngine::Time::get_frameCount()), DemoLogNumber(t), DemoLogNumber(m_hRider->GetOffsetDelta().x),
-                 static_cast<int>(m_hRider->m_iDriftTicks), m_hRider->m_bDrifting ? 1 : 0, DemoLogNumber(m_hRider->m_fDriftLevel),
-                 DemoLogNumber(m_hRider->m_fDriftIntensity));
-    // The engine loop's level whenever it swings by a quarter, for a run's
-    // log to find it in the sound.
-    if (m_hRider->m_hEngineLoops->get_Count() > 0)
-    {
-        const float volume = m_hRider->m_hEngineLoops->get_Item(0)->get_volume();
-        if (std::fabs(volume - m_fLoggedEngineVolume) >= 0.25f)
-        {
-            m_fLoggedEngineVolume = volume;
-            DemoLogF(kLevelPlayerLogPrefix, "engine at %.9g volume=%.9g", DemoLogNumber(t), DemoLogNumber(volume));
-        }
-    }
-    // Where the rider is each whole level second, for a run's log.
-    const int32_t second = static_cast<int32_t>(std::floor(t));
-    if (second <= m_iLastSecond)
-        return;
-    m_iLastSecond = second;
-    const ZeruzEngine::Vector3 p = m_hRider->GetRootPosition();
-    DemoLogF(kLevelPlayerLogPrefix, "second %d level=%.9g distance=%.9g speed=%.9g lateral=%.9g height=%.9g position=%.9g,%.9g,%.9g", static_cast<int>(second),
-             DemoLogNumber(t), DemoLogNumber(m_hRider->GetTrackDistance()), DemoLogNumber(m_hRider->GetTrackSpeed()),
-             DemoLogNumber(m_hRider->GetLateralOffset(false)), DemoLogNumber(m_hRider->m_fHeightOffset), DemoLogNumber(p.x), DemoLogNumber(p.y), DemoLogNumber(p.z));
-    // The steering input the player read this frame and what it made of it.
-    DemoLogF(kLevelPlayerLogPrefix, "steer input=%.9g stick=%.9g steering=%.9g", DemoLogNumber(GameInput::GetPlayerHorizontal(false)),
-             DemoLogNumber(m_hRider->GetStick().x), DemoLogNumber(m_hRider->GetSteerVector().x));
-    // The drift the player scores and the loop sound that follows it.
-    DemoLogF(kLevelPlayerLogPrefix, "drift second %d intensity=%.9g sound=%d", static_cast<int>(second), DemoLogNumber(m_hRider->m_fDriftIntensity),
-             static_cast<int>(m_hRider->m_iDriftLoopSound));
-    // Its loops: the first engine source and the wind source playing.
-    auto loop = [](Ref<ZeruzEngine::AudioSource> source, const char* name) {
-        if (source)
-            DemoLogF(kLevelPlayerLogPrefix, "%s playing=%d volume=%.9g", name, source->get_isPlaying() ? 1 : 0, DemoLogNumber(source->get_volume()));
-    };
-    if (m_hRider->m_hEngineLoops->get_Count() > 0)
-        loop(m_hRider->m_hEngineLoops->get_Item(0), "engine");
-    if (m_hRider->m_iWindLoop >= 0 && m_hRider->m_iWindLoop < m_hRider->m_hWindLoops->get_Count())
-        loop(m_hRider->m_hWindLoops->get_Item(m_hRider->m_iWindLoop), "wind");
-    // And the camera that shows it, so a screenshot's rider can be found.
-    Ref<GameCamera> game = runner->GetGameCamera();
-    if (Ref<ZeruzEngine::Camera> camera = game != nullptr ? game->GetCamera() : nullptr)
-    {
-        const ZeruzEngine::Vector3 c = camera->get_transform()->get_position(), e = camera->get_transform()->get_eulerAngles();
-        DemoLogF(kLevelPlayerLogPrefix, "camera position=%.9g,%.9g,%.9g euler=%.9g,%.9g,%.9g fov=%.9g", DemoLogNumber(c.x), DemoLogNumber(c.y), DemoLogNumber(c.z),
-                 DemoLogNumber(e.x), DemoLogNumber(e.y), DemoLogNumber(e.z), DemoLogNumber(camera->get_fieldOfView()));
-    }
 }
 
 void DemoLevelPlayer::LogCamera(const char* what, int32_t frame, Ref<ZeruzEngine::Camera> camera)
@@ -198,9 +138,6 @@ void Game::DemoLevelPlayer::rt_Describe(rt::ClassBuilder<DemoLevelPlayer>& b)
         .Field("m_fRigEffectEnd", &DemoLevelPlayer::m_fRigEffectEnd)
         .Field("m_fRigEffectReset", &DemoLevelPlayer::m_fRigEffectReset)
         .Field("m_hRider", &DemoLevelPlayer::m_hRider, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_iLastSecond", &DemoLevelPlayer::m_iLastSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_fLoggedEngineVolume", &DemoLevelPlayer::m_fLoggedEngineVolume, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_fSeenSeekTime", &DemoLevelPlayer::m_fSeenSeekTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fLastTime", &DemoLevelPlayer::m_fLastTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelPlayer::Update>("Update");
 }

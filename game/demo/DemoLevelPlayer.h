@@ -4,7 +4,8 @@
 // record, hands the rider to the session as its player and places it on
 // the track, as the level start does (the rider is the controlled
 // player, steered by the input service's stick and keys); the runner moves and steps it from
-// then on, and the level's events weave it from side to side.  At its
+// then on, the level's events weave it from side to side and the level's
+// probe logs where it goes.  At its
 // rig-effect time it ends the bike's effect, as an actor ending a rig
 // effect does (the bike goes and leaves an after-image), and a second
 // later resets it, as a checkpoint does.
@@ -31,14 +32,11 @@ struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
     float m_fRigEffectEnd;
     float m_fRigEffectReset;
     rt::Ref<Player> m_hRider;
-    int32_t m_iLastSecond;
-    float m_fLoggedEngineVolume;
-    // The runner's seek time and the level time last seen, to notice a seek.
-    float m_fSeenSeekTime;
+    // The level time last seen, for the rig effect's times to be passed.
     float m_fLastTime;
     void Ctor()
     {
-        m_fRigEffectEnd = m_fRigEffectReset = -1.0f, m_iLastSecond = -1;
+        m_fRigEffectEnd = m_fRigEffectReset = -1.0f;
     }
     void Update();
     // Ends or resets the bike's effect as the level time passes its times

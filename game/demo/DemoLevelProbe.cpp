@@ -7,6 +7,8 @@
 
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
+#include "game/character/Player.h"
+#include "game/input/GameInput.h"
 #include "platform/ikkit/IKKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "game/demo/DemoLog.h"
@@ -163,6 +165,7 @@ void DemoLevelProbe::Update()
     LogDualTriggerHits(r);
     LogPlacedObjects(r);
     WatchHands(r);
+    WatchRider(r);
     // The rider on the two frames after a restart, once its pose step
     // has run from the checkpoint.
     if (m_iRestartFrames > 0 && --m_iRestartFrames < 2)
@@ -504,6 +507,67 @@ void DemoLevelProbe::WatchHands(LevelRunner* r)
              DemoLogNumber(r->GetLevelTime(false)), DemoLogNumber(c.x), DemoLogNumber(c.y), DemoLogNumber(c.z), DemoLogNumber(q.x), DemoLogNumber(q.y),
              DemoLogNumber(q.z), DemoLogNumber(q.w), DemoLogNumber(camera->get_fieldOfView()));
 }
+
+void DemoLevelProbe::WatchRider(LevelRunner* r)
+{
+    if (!r->IsTimelineRunning())
+        return;
+    Ref<Player> rider = rt::Cast<Player>(Ref<Character>(r->GetSession()->GetPlayer()));
+    if (rider == nullptr)
+        return;
+    const float t = r->GetLevelTime(false);
+    // A seek (the runner's seek time changed, or the level went back): the
+    // seconds log again from where the level now is.
+    if (r->m_fSeekTime != m_fSeenSeekTime || t < m_fRiderTime)
+    {
+        m_fSeenSeekTime = r->m_fSeekTime;
+        m_iRiderSecond = static_cast<int32_t>(std::floor(t)) - 1;
+    }
+    m_fRiderTime = t;
+    // The slide's step, the drift's ticks and level and the value its loop
+    // sound follows.
+    if (rider->m_bDrifting || rider->m_fDriftIntensity > 1e-4f || std::fabs(rider->GetOffsetDelta().x) > 0.1f)
+        DemoLogF(kLevelProbeLogPrefix, "drift frame=%d level-time=%.9g delta=%.9g ticks=%d drifting=%d level=%.9g intensity=%.9g",
+                 static_cast<int>(ZeruzEngine::Time::get_frameCount()), DemoLogNumber(t), DemoLogNumber(rider->GetOffsetDelta().x),
+                 static_cast<int>(rider->m_iDriftTicks), rider->m_bDrifting ? 1 : 0, DemoLogNumber(rider->m_fDriftLevel), DemoLogNumber(rider->m_fDriftIntensity));
+    // The engine loop's level, for a run's log to find it in the sound.
+    if (rider->m_hEngineLoops->get_Count() > 0)
+    {
+        const float volume = rider->m_hEngineLoops->get_Item(0)->get_volume();
+        if (std::fabs(volume - m_fLoggedEngineVolume) >= 0.25f)
+        {
+            m_fLoggedEngineVolume = volume;
+            DemoLogF(kLevelProbeLogPrefix, "engine at %.9g volume=%.9g", DemoLogNumber(t), DemoLogNumber(volume));
+        }
+    }
+    const int32_t second = static_cast<int32_t>(std::floor(t));
+    if (second <= m_iRiderSecond)
+        return;
+    m_iRiderSecond = second;
+    const ZeruzEngine::Vector3 p = rider->GetRootPosition();
+    DemoLogF(kLevelProbeLogPrefix, "second %d level=%.9g distance=%.9g speed=%.9g lateral=%.9g height=%.9g position=%.9g,%.9g,%.9g", static_cast<int>(second),
+             DemoLogNumber(t), DemoLogNumber(rider->GetTrackDistance()), DemoLogNumber(rider->GetTrackSpeed()), DemoLogNumber(rider->GetLateralOffset(false)),
+             DemoLogNumber(rider->m_fHeightOffset), DemoLogNumber(p.x), DemoLogNumber(p.y), DemoLogNumber(p.z));
+    DemoLogF(kLevelProbeLogPrefix, "steer input=%.9g stick=%.9g steering=%.9g", DemoLogNumber(GameInput::GetPlayerHorizontal(false)),
+             DemoLogNumber(rider->GetStick().x), DemoLogNumber(rider->GetSteerVector().x));
+    DemoLogF(kLevelProbeLogPrefix, "drift second %d intensity=%.9g sound=%d", static_cast<int>(second), DemoLogNumber(rider->m_fDriftIntensity),
+             static_cast<int>(rider->m_iDriftLoopSound));
+    // Its loops: the first engine source and the wind source playing.
+    auto loop = [](Ref<ZeruzEngine::AudioSource> source, const char* name) {
+        if (source)
+            DemoLogF(kLevelProbeLogPrefix, "%s playing=%d volume=%.9g", name, source->get_isPlaying() ? 1 : 0, DemoLogNumber(source->get_volume()));
+    };
+    if (rider->m_hEngineLoops->get_Count() > 0)
+        loop(rider->m_hEngineLoops->get_Item(0), "engine");
+    if (rider->m_iWindLoop >= 0 && rider->m_iWindLoop < rider->m_hWindLoops->get_Count())
+        loop(rider->m_hWindLoops->get_Item(rider->m_iWindLoop), "wind");
+    if (Ref<ZeruzEngine::Camera> camera = r->GetGameCamera() != nullptr ? r->GetGameCamera()->GetCamera() : nullptr)
+    {
+        const ZeruzEngine::Vector3 c = camera->get_transform()->get_position(), e = camera->get_transform()->get_eulerAngles();
+        DemoLogF(kLevelProbeLogPrefix, "camera position=%.9g,%.9g,%.9g euler=%.9g,%.9g,%.9g fov=%.9g", DemoLogNumber(c.x), DemoLogNumber(c.y), DemoLogNumber(c.z),
+                 DemoLogNumber(e.x), DemoLogNumber(e.y), DemoLogNumber(e.z), DemoLogNumber(camera->get_fieldOfView()));
+    }
+}
 }  // namespace Game
 
 void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
@@ -524,6 +588,10 @@ void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
         .Field("m_bFlowPlays", &DemoLevelProbe::m_bFlowPlays)
         .Field("m_bWatchHands", &DemoLevelProbe::m_bWatchHands)
         .Field("m_bLimbsLogged", &DemoLevelProbe::m_bLimbsLogged, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iRiderSecond", &DemoLevelProbe::m_iRiderSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fLoggedEngineVolume", &DemoLevelProbe::m_fLoggedEngineVolume, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fSeenSeekTime", &DemoLevelProbe::m_fSeenSeekTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fRiderTime", &DemoLevelProbe::m_fRiderTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelProbe::Update>("Update");
 }
 

@@ -35,7 +35,7 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     // coin events last logged.
     rt::Ref<List<rt::Ref<CoinProp>>> m_hCoinsSeen;
     int32_t m_iCoinEvents;
-    void Ctor() { m_iLastSecond = -1; }
+    void Ctor() { m_iLastSecond = m_iRiderSecond = -1; }
     void Update();
     // One line whenever a coin is collected or the score system counts a
     // coin event, so a run shows that each coin reached it once.
@@ -77,6 +77,15 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     bool m_bWatchHands;
     bool m_bLimbsLogged;
     void WatchHands(LevelRunner* r);
+    // The session's rider as the runner moves it: each frame it slides or
+    // its drift fades, whenever its engine loop swings by a quarter, and
+    // each whole level second (again from a seek) where it is, the steering
+    // it read, its drift and loops, and the camera showing it.
+    int32_t m_iRiderSecond;
+    float m_fLoggedEngineVolume;
+    float m_fSeenSeekTime;
+    float m_fRiderTime;
+    void WatchRider(LevelRunner* r);
     ZERUZ_CLASS(DemoLevelProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelProbe");
 };
 }  // namespace Game

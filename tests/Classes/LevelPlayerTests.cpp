@@ -277,12 +277,14 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
     // The props', the coins', the pickups', the pads', the gate's, the
     // camera's and the spawned effect's lines and the frame traces have
-    // their own tests.
+    // their own tests; the rider's are read below.
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [](const std::string& l) {
                                    return l.rfind("props ", 0) == 0 || l.rfind("coins ", 0) == 0 || l.rfind("pickups ", 0) == 0 ||
                                           l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0 || l.rfind("camera ", 0) == 0 ||
-                                          l.rfind("trace", 0) == 0 || l.rfind("effect ", 0) == 0;
+                                          l.rfind("trace", 0) == 0 || l.rfind("effect ", 0) == 0 || l.rfind("second ", 0) == 0 ||
+                                          l.rfind("steer ", 0) == 0 || l.rfind("drift ", 0) == 0 || l.rfind("engine ", 0) == 0 ||
+                                          l.rfind("wind ", 0) == 0;
                                }),
                 lines.end());
     ASSERT_GE(lines.size(), 40u) << log;
@@ -496,9 +498,10 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // distance, at the track's centre (a radius, 0.42, above the ground)
     // until the weave at 6 s shifts it 1.5 to either side, moving at the
     // curve's rate times the track's time scale of 20.
-    const std::vector<std::string> rider = zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix);
-    ASSERT_FALSE(rider.empty()) << log;
-    EXPECT_EQ(rider[0], "rider placed at 0 distance=0");
+    const std::vector<std::string> placed = zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix);
+    ASSERT_FALSE(placed.empty()) << log;
+    EXPECT_EQ(placed[0], "rider placed at 0 distance=0");
+    const std::vector<std::string> rider = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
     int riderSeconds = 0;
     std::vector<double> engineRises;
     double engine = 0;
@@ -652,7 +655,7 @@ TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherS
     const std::string log = RunTwoStickPushes(&wav);
     ASSERT_FALSE(log.empty());
     std::vector<double> lateral, input, drift;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix))
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
     {
         int s = 0;
         double level = 0, distance = 0, speed = 0, l = 0, height = 0, x = 0, y = 0, z = 0, h = 0, stick = 0, steering = 0;
@@ -769,7 +772,7 @@ TEST(PlayerBinary, TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift)
         int ticks;
     };
     std::vector<Frame> frames;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix))
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
     {
         int frame = 0, drifting = 0;
         Frame f{};
