@@ -1248,6 +1248,17 @@ std::vector<Z::Color> TintsOf(int32_t index)
     return out;
 }
 
+// Managed objects run no native destructor, so a test hands the native
+// notes of its characters back when it leaves, early or not.
+template<class F>
+struct AtScopeExit
+{
+    F f;
+    ~AtScopeExit() { f(); }
+};
+template<class F>
+AtScopeExit(F) -> AtScopeExit<F>;
+
 // A character that notes the tints it is given.
 struct TintedCharacter : Character
 {
@@ -1265,6 +1276,10 @@ TEST_F(LevelRun, EveryFramePresentSlotsTakeTheirSlotsTintWithItsColourFadesAndTh
     Ref<LevelRunner> r = Runner();
     r->m_iPlayerMask = 0b1001;
     Ref<TintedCharacter> main = rt::New<TintedCharacter>(), third = rt::New<TintedCharacter>(), second = rt::New<TintedCharacter>();
+    AtScopeExit forget{[&] {
+        for (TintedCharacter* c : {main.Get(), third.Get(), second.Get()})
+            decltype(c->glows)().swap(c->glows);
+    }};
     main->m_iIndex = 0, second->m_iIndex = 2, third->m_iIndex = 3;
     g_Tints.clear();
     m_Session->SetPlayerRaw(main);
@@ -1356,6 +1371,10 @@ TEST_F(LevelRun, EachFrameTheSlotsRideWithTheirSettingsValuesAndTheirPivotsSnaps
     fx->m_fLateralOffset2 = 1.5f, fx->m_fSecondaryOffset2 = -0.5f, fx->m_fTrackBlend2 = 0.6f, fx->m_fTrackScale2 = 2.0f;
     fx->m_fLateralOffset3 = -1.0f, fx->m_fTrackOffset3 = 2.0f, fx->m_fTrackBlend3 = 0.8f;
     Ref<RidingCharacter> main = rt::New<RidingCharacter>(), second = rt::New<RidingCharacter>(), third = rt::New<RidingCharacter>();
+    AtScopeExit forget{[&] {
+        for (RidingCharacter* c : {main.Get(), second.Get(), third.Get()})
+            decltype(c->placed)().swap(c->placed), decltype(c->offsets)().swap(c->offsets);
+    }};
     main->m_iIndex = 0, second->m_iIndex = 2, third->m_iIndex = 3;
     m_Session->SetPlayerRaw(main);
     m_Session->SetExtraCharacter(2, second);
