@@ -362,7 +362,7 @@ struct Character : System::Object
     static int32_t NextWindLoop(int32_t count, int32_t current);
 
     // The session's names for some of these.
-    virtual void OnLevelRefresh() {}
+    virtual void OnLevelRefresh() { ApplyPropertyBlocks(); }
     virtual void Release() { Dispose(); }
     virtual void ResetForRestart(bool keepAnimators) { Reset(keepAnimators); }
     virtual void BeginRun(Ref<CheckpointRecord> checkpoint, bool keepState) { ApplyCheckpoint(checkpoint, keepState); }

@@ -265,6 +265,8 @@ void GameSessionState::BeginRun(Ref<LevelRunner> runner, int32_t startFrame, int
 void GameSessionState::RefreshLevel()
 {
     ForEachCharacter([](Ref<Character> c) { c->OnLevelRefresh(); });
+    if (Z::Object::op_Implicit(m_hRunner.Get()))
+        m_hRunner->RefreshLevelVisuals();
 }
 
 bool AlternateSessionState::CuesEnabled()

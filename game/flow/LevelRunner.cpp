@@ -841,6 +841,15 @@ Ref<RailSegment> LevelRunner::FindRailSegment(float position)
     return nullptr;
 }
 
+void LevelRunner::RefreshLevelVisuals()
+{
+    // The timed HUD items hold no visual of their own to refresh.
+    if (Z::Object::op_Implicit(m_hLevelComponent.Get()))
+        m_hLevelComponent->OnApplyPropertyBlocks();
+    if (m_hTintBlock != nullptr)
+        m_hTintBlock->Apply();
+}
+
 Ref<LevelTrigger> LevelRunner::GetTrigger(int32_t eventId)
 {
     int32_t index = 0;

@@ -464,6 +464,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The first segment strictly containing the position.
     Ref<RailSegment> FindRailSegment(float position);
     static int32_t CompareSlotKeys(const SlotKey& a, const SlotKey& b);
+    // The level's part of the session's refresh, after its characters':
+    // the main actor's hook, then the tinted particles' shared block.
+    void RefreshLevelVisuals();
     // The trigger compiled from the kind-16 event with this id, or none.
     Ref<LevelTrigger> GetTrigger(int32_t eventId);
     // The HUD item compiled from the kind-35 event with this id, or none.

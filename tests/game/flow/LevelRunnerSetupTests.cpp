@@ -169,6 +169,7 @@ struct HookRecordingObject : LevelObject
     void Tick(float, float) override { Note("Tick"); }
     void TickAfterPlayers(float, float) override { Note("TickAfterPlayers"); }
     void TickLate(float, float) override { Note("TickLate"); }
+    void OnApplyPropertyBlocks() override { Note("OnApplyPropertyBlocks"); }
     void TickLast(float, float) override { Note("TickLast"); }
     ZERUZ_CLASS(HookRecordingObject, LevelObject, "Game.dll", "GameTests", "HookRecordingObject") {}
 };
@@ -182,6 +183,7 @@ struct InitRecordingActor : LevelActor
         Note("Init");
     }
     void TickEarly(float, float) override { Note("TickEarly"); }
+    void OnApplyPropertyBlocks() override { Note("OnApplyPropertyBlocks"); }
     ZERUZ_CLASS(InitRecordingActor, LevelActor, "Game.dll", "GameTests", "InitRecordingActor") {}
 };
 
@@ -1050,6 +1052,13 @@ TEST_F(LevelRunnerQueries, PlainLevelObjectsJoinTheListAndGetEveryListHook)
     runner->SeekTo(record);
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"OnSeek Scenery", "OnSeek Asleep", "OnSeekCompleted Scenery", "OnSeekCompleted Asleep"}));
     EXPECT_EQ(pose->get_transform()->get_localPosition(), Z::Vector3(1.0f, 2.0f, 3.0f));
+
+    // The session's level refresh reaches the main actor's hook alone (the
+    // fixture's session only counts registrations, so it is handed the runner).
+    m_Session->m_hRunner = runner;
+    g_Calls.clear();
+    m_Session->RefreshLevel();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"OnApplyPropertyBlocks LevelData"}));
 }
 
 TEST_F(LevelRunnerQueries, BeatLightsAndTheAmbientAlphaFollowTheMusicTimeEachRunningFrame)
