@@ -212,7 +212,10 @@ void ChainStrike::ReportImpact()
 {
     m_bImpactReported = true;
     if (Ref<GameSessionState> session = Services::GetSession(false))
+    {
+        session->StrikeImpact(m_hTarget);
         session->AddCameraShake(false, kImpactShake, kImpactShakeTime);
+    }
     if (Ref<ReactionTable> reactions = Services::GetReactions())
         reactions->Trigger(kImpactReaction);
 }

@@ -82,12 +82,12 @@ struct ChainStrike : SpawnedEffectBehaviour
 
     void Update(float dt) override;
     void OnRelease() override;
+    // The strike point on player 0's model; null without a player.
+    static Ref<ZeruzEngine::Transform> StrikePoint();
     ZERUZ_CLASS(ChainStrike, SpawnedEffectBehaviour, "Game.dll", "Game", "ChainStrike");
 
 private:
     void Start();
-    // The strike point on player 0's model; null without a player.
-    static Ref<ZeruzEngine::Transform> StrikePoint();
     void PlaceSegment(int32_t i, ZeruzEngine::Quaternion roll);
     void ReportImpact();
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/actors/AttachedEffect.h"
+#include "game/actors/ChainStrike.h"
 #include "game/flow/GameSessionState.h"
 #include "game/services/Effect2D.h"
 #include "game/flow/MusicTrackPlayer.h"
@@ -640,6 +641,15 @@ struct GameFlowController : GameSessionState
     float m_fNoiseTime;
     ZeruzEngine::Vector2 m_vNoiseTimes;
     Ref<List<Ref<AttachedEffect>>> m_hAttachedEffects;
+    // The strikes in flight, stepped with the attached effects.
+    Ref<List<Ref<ChainStrike>>> m_hStrikes;
+    // The strike's prefabs (level data) and how long its muzzle and impact
+    // effects show.
+    static constexpr const char kStrikePrefab[] = "Flow/ChainStrike";
+    static constexpr const char kStrikeMuzzlePrefab[] = "Flow/StrikeMuzzle";
+    static constexpr const char kStrikeImpactPrefab[] = "Flow/StrikeImpact";
+    static constexpr float kStrikeMuzzleTime = 0.15f;
+    static constexpr float kStrikeImpactTime = 0.3f;
     // The game camera's two effect blends as the ticks set them.
     float m_fCameraBlendA, m_fCameraBlendB;
     float m_fSavedScoreValue;
@@ -667,6 +677,12 @@ struct GameFlowController : GameSessionState
     // The shader noise values, written as globals.
     virtual void SetNoiseValue(int32_t index, ZeruzEngine::Vector4 value);
     void AddAttachedEffect(Ref<AttachedEffect> effect);
+    void LaunchChainStrike(Ref<ZeruzEngine::Transform> target, bool noMuzzle, const ZeruzEngine::Quaternion* launchRotation) override;
+    void StrikeImpact(Ref<ZeruzEngine::Transform> target) override;
+    // An effect from the pool on a copy of the prefab, following the
+    // object for the time; none without the prefab or the object.
+    void AttachEffect(const char* prefab, Ref<ZeruzEngine::Transform> followed, float seconds);
+    static Ref<ZeruzEngine::GameObject> StrikePrefab(const char* name);
     // The input's play state back at a new attempt's start.
     void ResetPlayInput();
     // Zeroes the input's hold time of the action (none without the service).

@@ -19,6 +19,7 @@
 #include "game/levelobjects/FrameWindow.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
+#include "game/scene/SceneUtil.h"
 #include "game/scoring/ScoreCounter.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
@@ -34,6 +35,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace Z = ZeruzEngine;
@@ -144,6 +146,60 @@ void GameFlowController::AddAttachedEffect(Ref<AttachedEffect> effect)
     m_hAttachedEffects->Add(effect);
 }
 
+Ref<Z::GameObject> GameFlowController::StrikePrefab(const char* name)
+{
+    // A session without the scene services has no content to show.
+    Ref<ObjectFactory> factory = Services::m_hObjectFactory;
+    Ref<SceneUtil> util = factory != nullptr ? factory->GetSceneUtil() : nullptr;
+    return util != nullptr ? util->LoadPrefab(Str(name)) : nullptr;
+}
+
+void GameFlowController::LaunchChainStrike(Ref<Z::Transform> target, bool noMuzzle, const Z::Quaternion* launchRotation)
+{
+    Ref<Z::GameObject> prefab = StrikePrefab(kStrikePrefab);
+    if (prefab == nullptr)
+        return;
+    // At the root: the segments are placed in world space.
+    Ref<SceneNode> node = Services::GetObjectFactory()->GetSceneUtil()->InstantiatePrefab(prefab, Z::Vector3(0.0f, 0.0f, 0.0f), Z::Vector3(1.0f, 1.0f, 1.0f), Z::Vector3(0.0f, 0.0f, 0.0f));
+    Ref<ChainStrike> strike = node->m_hGameObject->GetComponent<ChainStrike>();
+    if (strike == nullptr)
+    {
+        Z::Object::Destroy(node->m_hGameObject.Get());
+        return;
+    }
+    strike->SetNode(node);
+    strike->ClearFinished();
+    if (target != nullptr)
+        strike->SetTarget(target);
+    if (launchRotation != nullptr)
+        strike->SetLaunchRotation(*launchRotation);
+    if (m_hStrikes == nullptr)
+        m_hStrikes = rt::New<List<Ref<ChainStrike>>>();
+    m_hStrikes->Add(strike);
+    if (!noMuzzle)
+        AttachEffect(kStrikeMuzzlePrefab, ChainStrike::StrikePoint(), kStrikeMuzzleTime);
+}
+
+void GameFlowController::StrikeImpact(Ref<Z::Transform> target)
+{
+    AttachEffect(kStrikeImpactPrefab, target, kStrikeImpactTime);
+}
+
+void GameFlowController::AttachEffect(const char* prefabName, Ref<Z::Transform> followed, float seconds)
+{
+    if (followed == nullptr)
+        return;
+    Ref<Z::GameObject> prefab = StrikePrefab(prefabName);
+    if (prefab == nullptr)
+        return;
+    Ref<SceneNode> node = Services::GetObjectFactory()->GetSceneUtil()->InstantiatePrefab(prefab, followed->get_position(), Z::Vector3(1.0f, 1.0f, 1.0f), Z::Vector3(0.0f, 0.0f, 0.0f));
+    Ref<AttachedEffect> effect = ObjectPools::Get<AttachedEffect>();
+    effect->Bind(node);
+    effect->Follow(followed);
+    effect->SetDuration(seconds);
+    AddAttachedEffect(effect);
+}
+
 void GameFlowController::ResetPlayInput()
 {
     // A level played without the input service has none to reset.
@@ -159,6 +215,12 @@ void GameFlowController::ResetInputHoldTime()
 
 void GameFlowController::ReleaseAttachedEffects()
 {
+    if (m_hStrikes != nullptr)
+    {
+        for (int32_t i = 0; i < m_hStrikes->get_Count(); ++i)
+            m_hStrikes->get_Item(i)->Release();
+        m_hStrikes->Clear();
+    }
     if (m_hAttachedEffects == nullptr)
         return;
     for (int32_t i = 0; i < m_hAttachedEffects->get_Count(); ++i)
@@ -428,6 +490,21 @@ void GameFlowController::TickPlay(float dt)
             SetNoiseValue(2, Z::Vector4(Z::Random::Range(0.0f, 0.999f), Z::Random::Range(0.0f, 0.999f), 0.0f, 0.0f));
         }
         SetNoiseValue(3, Z::Vector4(Z::Random::Range(0.0f, 0.999f), Z::Random::Range(0.0f, 0.999f), 0.0f, 0.0f));
+        // Strikes first: an impact this frame attaches its effect, which
+        // then takes its first step in the same frame.
+        if (m_hStrikes != nullptr)
+            for (int32_t i = 0; i < m_hStrikes->get_Count();)
+            {
+                Ref<ChainStrike> strike = m_hStrikes->get_Item(i);
+                strike->Update(dt);
+                if (!strike->IsFinished())
+                {
+                    ++i;
+                    continue;
+                }
+                m_hStrikes->RemoveAt(i);
+                strike->Release();
+            }
         if (m_hAttachedEffects != nullptr)
             for (int32_t i = 0; i < m_hAttachedEffects->get_Count();)
             {

@@ -305,6 +305,12 @@ struct GameSessionState : System::Object
     virtual bool IsPresentationModeA() { return false; }
     virtual bool IsPresentationModeB() { return false; }
     virtual bool IsStrikeBlocked() { return false; }
+    // The strike's flight toward the struck object (none: toward the aim),
+    // with the muzzle effect at the player's model unless it is left out;
+    // and the impact effect on the struck object.  A session without the
+    // effects' prefabs shows none.
+    virtual void LaunchChainStrike(Ref<ZeruzEngine::Transform> /*target*/, bool /*noMuzzle*/, const ZeruzEngine::Quaternion* /*launchRotation*/) {}
+    virtual void StrikeImpact(Ref<ZeruzEngine::Transform> /*target*/) {}
     virtual float GetAimSpeedFactor() { return 1.0f; }
     // The runner's effect flag: false without a runner.
     bool IsRunnerEffectEnabled() { return m_hRunner != nullptr && m_hRunner->m_bCharacterEffects; }

@@ -251,13 +251,18 @@ bool ActionJudgeHost::FindAimTarget(AimTargetQuery* q)
     return true;
 }
 
-bool ActionJudgeHost::StrikeAimTarget(int32_t id, Vector2* point, bool* bonus)
+bool ActionJudgeHost::StrikeAimTarget(int32_t id, Vector2* point, Ref<ZeruzEngine::Transform>* struck, bool* bonus)
 {
     LevelRunner* runner = AimRunner();
     if (runner == nullptr || id < 0 || id >= runner->GetRuntimePropCount())
         return false;
-    Ref<ZeruzEngine::Transform> struck;
-    return runner->AimAtTarget(id, point, &struck, bonus);
+    return runner->AimAtTarget(id, point, struck, bonus);
+}
+
+void ActionJudgeHost::LaunchChainStrike(Ref<ZeruzEngine::Transform> struck)
+{
+    if (GameSessionState* session = Services::m_hSession.Get())
+        session->LaunchChainStrike(struck, false, nullptr);
 }
 
 void ActionJudgeHost::ReportTarget(bool found, const AimTargetQuery& q)
@@ -901,8 +906,9 @@ void ActionJudge::UpdateStrike()
     if (!release && (id == -1 || !(host->GetFirstMarkerProgress() > 0.99f)))
         return;
     Vector2 point(0.0f, 0.0f);
+    Ref<ZeruzEngine::Transform> struck;
     bool bonus = false;
-    if (!host->StrikeAimTarget(id, &point, &bonus))
+    if (!host->StrikeAimTarget(id, &point, &struck, &bonus))
     {
         host->DropTarget(id);
         return;
@@ -911,7 +917,7 @@ void ActionJudge::UpdateStrike()
         host->SpawnNamedEffect2D(point, timing.strikeEffectValue);
     else
         host->SpawnStrikeEffect2D(timing.strikeEffectChoice - 1, point, timing.strikeEffectValue);
-    host->LaunchChainStrike();
+    host->LaunchChainStrike(struck);
     host->AddCameraShake(0.2f, 0.05f);
     host->TriggerReaction(1);
     host->OnScoreEventAt(bonus ? 4 : 1, -1, point);

@@ -109,11 +109,13 @@ struct ActionJudgeHost
     virtual bool IsStrikeBlocked();
     virtual bool HasAimLockTime();
     virtual float GetFirstMarkerProgress();
-    // False when the level no longer has the target.
-    virtual bool StrikeAimTarget(int32_t id, ZeruzEngine::Vector2* point, bool* bonus);
+    // False when the level no longer has the target; gives its screen
+    // point and the struck object.
+    virtual bool StrikeAimTarget(int32_t id, ZeruzEngine::Vector2* point, Ref<ZeruzEngine::Transform>* struck, bool* bonus);
     virtual void SpawnNamedEffect2D(ZeruzEngine::Vector2, float) {}
     virtual void SpawnStrikeEffect2D(int32_t index, ZeruzEngine::Vector2 point, float value);
-    virtual void LaunchChainStrike() {}
+    // The strike's flight from the player's model to the struck object.
+    virtual void LaunchChainStrike(Ref<ZeruzEngine::Transform> struck);
     virtual void AddCameraShake(float amplitude, float duration);
     virtual void TriggerReaction(int32_t code);
     virtual void PlayPlayerEffect(int32_t) {}

@@ -407,13 +407,15 @@ TEST_F(TrackEncounterTest, TheAimFindsTheContactThroughTheRunnersCameraAndItsStr
     // The strike on it: its place on screen, and the linger.
     Z::Vector2 point(5.0f, 5.0f);
     bool bonus = true;
-    ASSERT_TRUE(host.StrikeAimTarget(q.targetId, &point, &bonus));
+    Ref<Z::Transform> struck;
+    ASSERT_TRUE(host.StrikeAimTarget(q.targetId, &point, &struck, &bonus));
+    EXPECT_NE(struck, nullptr) << "the struck contact's object";
     EXPECT_NEAR(point.x, 0.0f, 0.5f);
     EXPECT_NEAR(point.y, 0.0f, 0.5f);
     EXPECT_FALSE(bonus);
     EXPECT_EQ(e->lingerCountdown, e->GetTunables()->lingerTime);
     EXPECT_FALSE(host.FindAimTarget(&q)) << "a struck contact is no target";
-    EXPECT_FALSE(host.StrikeAimTarget(1, &point, &bonus)) << "no such target";
+    EXPECT_FALSE(host.StrikeAimTarget(1, &point, &struck, &bonus)) << "no such target";
 
     m_Session->m_hRunner = nullptr;
     Services::m_hInput = previousInput;

@@ -109,9 +109,16 @@ resource fonts/dejavu 1:40
 resource prefabs/flow/unlockbanner 1:100
 resource prefabs/flow/messagebanner 1:200
 resource prefabs/flow/spot 1:300
+resource prefabs/flow/chainstrike 1:400
+resource prefabs/flow/strikeimpact 1:420
 resource sounds/levelcuea 1:60
 resource sounds/levelcueb 1:61
 resource sounds/levelintro 1:62
+object 91 MonoScript
+name ChainStrike
+class ChainStrike
+namespace Game
+assembly Game.dll
 object 90 MonoScript
 name GlyphTextMesh
 class GlyphTextMesh
@@ -174,6 +181,41 @@ object 304 Material
 name Spot
 color _Color 1 1 1 1
 texture _MainTex 30
+object 400 GameObject
+name ChainStrike
+active 1
+component 401
+component 402
+object 401 Transform
+object 402 MonoBehaviour
+script 1:91
+enabled 1
+field m_hProgressCurve 0:0:4:4 0.25:1:4:4
+field m_hSegmentScaleCurve 0:2:0:0 1:2:0:0
+field m_hSegments 404 406
+object 403 GameObject
+name SegmentA
+active 1
+component 404
+object 404 Transform
+parent 401
+object 405 GameObject
+name SegmentB
+active 1
+component 406
+object 406 Transform
+parent 401
+object 420 GameObject
+name StrikeImpact
+active 1
+component 421
+component 422
+component 423
+object 421 Transform
+object 422 MeshFilter
+mesh 50
+object 423 MeshRenderer
+material 14
 object 30 Texture2D
 name Ramp80
 size 80 1
@@ -273,9 +315,10 @@ protected:
     {
         gametest::InstallNullDevice();
         SceneUtilFixture::SetUp();
-        // The banners' text script asset loads with the managers, before
-        // any prefab names it.
+        // The banners' text script and the strike's script assets load with
+        // the managers, before any prefab names them.
         ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", 90)), nullptr);
+        ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", 91)), nullptr);
         namespace S = Game;
         m_Previous = S::Services::m_hSession;
         S::Services::m_hSaveData = rt::New<S::SaveData>(true);
@@ -1704,6 +1747,9 @@ struct TickFlow : Game::GameFlowController
     float aim = 0.0f;
     ZeruzEngine::Vector2 aimDirection;
     bool pauseAction = false, windowOpen = false;
+    // A camera pivot of the test's own, when it sets one.
+    rt::Ref<ZeruzEngine::Transform> pivot;
+    rt::Ref<ZeruzEngine::Transform> GetCameraPivot() override { return pivot != nullptr ? pivot : Game::GameFlowController::GetCameraPivot(); }
     void UpdatePrompt(float) override { ++prompts; }
     void RequestPause(bool pause, bool button) override
     {
@@ -2382,6 +2428,68 @@ TEST_F(TickTest, AttachedEffectsFollowTheirTargetUntilItIsGoneThenTheirNodeGoes)
     flow->TickPlay(0.01f);
     EXPECT_EQ(flow->m_hAttachedEffects->get_Count(), 0);
     EXPECT_TRUE(b->IsFinished());
+}
+
+// The aim strike's flight as the judge launches it: the strike prefab's
+// copy at the root, its two segments leaving 1/120 s apart along the
+// straight path (no launch bend: the path starts along the forward it
+// aims) at the progress curve's linear pace, the impact effect on the
+// target when the lead has flown 0.25 s, the strike gone 0.4 s after its
+// last segment left and the impact after its 0.3 s.  The level has no
+// muzzle prefab, so no muzzle shows.
+TEST_F(TickTest, AStrikeTheJudgeLaunchesFliesToTheStruckObjectAndAttachesItsImpactThere)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Game::LevelActorPool::SetUp();
+    // The pivot at the origin looking along +z, as the strike leaves it
+    // without a player.
+    flow->pivot = rt::New<Z::GameObject>(Str("Pivot"))->get_transform();
+    Ref<Z::GameObject> target = rt::New<Z::GameObject>(Str("Target"));
+    target->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 10.0f));
+    Game::ActionJudgeHost host;
+    host.LaunchChainStrike(target->get_transform());
+    ASSERT_NE(flow->m_hStrikes, nullptr);
+    ASSERT_EQ(flow->m_hStrikes->get_Count(), 1);
+    Ref<Game::ChainStrike> strike = flow->m_hStrikes->get_Item(0);
+    ASSERT_NE(strike->m_hNode, nullptr);
+    EXPECT_EQ(strike->m_hNode->m_hGameObject.Get(), strike->get_gameObject().Get());
+    EXPECT_EQ(strike->m_hTarget.Get(), target->get_transform().Get());
+    EXPECT_EQ(flow->m_hAttachedEffects == nullptr ? 0 : flow->m_hAttachedEffects->get_Count(), 0) << "no muzzle prefab";
+    Ref<Z::Transform> lead = strike->m_hSegments->get_Item(0), last = strike->m_hSegments->get_Item(1);
+
+    const float dt = 0.0625f;
+    flow->TickPlay(dt);
+    ExpectVector(lead->get_localPosition(), Z::Vector3(0.0f, 0.0f, 10.0f * dt / 0.25f), "the lead a quarter of the way");
+    ExpectVector(lead->get_localScale(), Z::Vector3(2.0f, 2.0f, 2.0f), "the scale curve");
+    const float lastAge = dt - 1.0f / 120.0f;
+    ExpectVector(last->get_localPosition(), Z::Vector3(0.0f, 0.0f, 10.0f * lastAge / 0.25f), "the second, 1/120 s behind");
+    flow->TickPlay(dt);
+    flow->TickPlay(dt);
+    EXPECT_FALSE(strike->IsImpactReported()) << "the lead has flown 0.1875 s";
+    flow->TickPlay(dt);
+    EXPECT_TRUE(strike->IsImpactReported()) << "the lead has flown 0.25 s";
+    ExpectVector(lead->get_localPosition(), Z::Vector3(0.0f, 0.0f, 10.0f), "the lead at the target");
+    ASSERT_NE(flow->m_hAttachedEffects, nullptr);
+    ASSERT_EQ(flow->m_hAttachedEffects->get_Count(), 1);
+    Ref<Game::AttachedEffect> impact = flow->m_hAttachedEffects->get_Item(0);
+    ASSERT_NE(impact->m_hNode, nullptr);
+    EXPECT_NE(impact->m_hNode->m_hRenderer, nullptr) << "the impact prefab's copy";
+    EXPECT_EQ(impact->m_hTarget.Get(), target->get_transform().Get());
+    ExpectVector(impact->m_hNode->m_hTransform->get_position(), Z::Vector3(0.0f, 0.0f, 10.0f), "the impact on the target");
+    EXPECT_EQ(flow->GetCameraShakeCount(), 1) << "the impact's shake";
+
+    // The last segment left at 1/120 s: out 0.3667 s after six steps,
+    // 0.4292 s after seven.
+    flow->TickPlay(dt);
+    flow->TickPlay(dt);
+    EXPECT_EQ(flow->m_hStrikes->get_Count(), 1) << "the last segment out 0.3667 s";
+    flow->TickPlay(dt);
+    EXPECT_EQ(flow->m_hStrikes->get_Count(), 0) << "the last segment out 0.4292 s";
+    EXPECT_EQ(strike->m_hNode, nullptr) << "released, its node destroyed";
+    EXPECT_EQ(strike->m_hRecords->Count(), 0) << "its records back to the pool";
+    EXPECT_EQ(flow->m_hAttachedEffects->get_Count(), 1) << "the impact out 0.25 s";
+    flow->TickPlay(dt);
+    EXPECT_EQ(flow->m_hAttachedEffects->get_Count(), 0) << "the impact lived its 0.3 s";
 }
 
 TEST_F(TickTest, ShaderNoiseRefreshesAtEightyAndFortyMilliseconds)

@@ -335,6 +335,7 @@ TEST_F(JudgeFixture, TheStrikeEffectFollowsTheEffectChoiceAndAGoneTargetIsDroppe
     host.timing.strikeEffectChoice = 0;
     judge->Update(kStep);
     EXPECT_EQ(host.namedEffects, 1);
+    EXPECT_EQ(host.launched.size(), 1u) << "the strike's flight";
     EXPECT_TRUE(host.strikeEffects.empty());
     host.timing.strikeEffectChoice = 3;
     judge->Update(kStep);
@@ -344,6 +345,7 @@ TEST_F(JudgeFixture, TheStrikeEffectFollowsTheEffectChoiceAndAGoneTargetIsDroppe
     EXPECT_EQ(host.droppedTargets, std::vector<int32_t>{9});
     EXPECT_EQ(host.releasedTargets.size(), 2u);
     EXPECT_EQ(host.scores.size(), 2u);
+    EXPECT_EQ(host.launched.size(), 2u) << "a gone target launches nothing";
 }
 
 TEST_F(JudgeFixture, WithoutAPlayerNoStrikeRuns)

@@ -35,6 +35,8 @@ struct TestHost : Game::ActionJudgeHost
     int32_t firstTarget = -1, namedEffects = 0, shakes = 0;
     float aimBlend = 0.0f, markerProgress = 0.0f;
     std::vector<int32_t> reports, strikeEffects, releasedTargets, droppedTargets, reactions;
+    // Each strike's struck object.
+    std::vector<ZeruzEngine::Transform*> launched;
 
     Game::ActionTiming GetTiming() override { return timing; }
     bool CanMarkTargets() override { return canMark; }
@@ -53,13 +55,15 @@ struct TestHost : Game::ActionJudgeHost
     bool IsStrikeBlocked() override { return blocked; }
     bool HasAimLockTime() override { return lockTime; }
     float GetFirstMarkerProgress() override { return markerProgress; }
-    bool StrikeAimTarget(int32_t, ZeruzEngine::Vector2* point, bool* b) override
+    bool StrikeAimTarget(int32_t, ZeruzEngine::Vector2* point, rt::Ref<ZeruzEngine::Transform>* struck, bool* b) override
     {
         *point = ZeruzEngine::Vector2(3.0f, 4.0f);
+        *struck = nullptr;
         *b = bonus;
         return targetExists;
     }
     void SpawnNamedEffect2D(ZeruzEngine::Vector2, float) override { ++namedEffects; }
+    void LaunchChainStrike(rt::Ref<ZeruzEngine::Transform> struck) override { launched.push_back(struck.Get()); }
     void SpawnStrikeEffect2D(int32_t index, ZeruzEngine::Vector2, float) override { strikeEffects.push_back(index); }
     void AddCameraShake(float, float) override { ++shakes; }
     void TriggerReaction(int32_t r) override { reactions.push_back(r); }
