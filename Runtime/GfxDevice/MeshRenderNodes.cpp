@@ -188,13 +188,6 @@ void ApplyRendererCustomProperties(GfxDevice& device, const RenderNode& node, in
         device.ApplyShaderPropertiesCopied(*sheet);
 }
 
-void DrawRenderNodesInstanced(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count,
-                              uint32_t channelMask)
-{
-    for (int i = 0; i < count; ++i)
-        DrawSingleNode(device, queue, entries[i], channelMask);
-}
-
 void DrawRenderNodeMesh(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int subMesh)
 {
     GfxUnused(channelMask);
@@ -470,11 +463,6 @@ void DrawMeshRenderNodes(GfxDevice& device, const RenderNodeQueue& queue, const 
 {
     if (count <= 0)
         return;
-    if (queue.useInstancing)
-    {
-        DrawRenderNodesInstanced(device, queue, entries, count, channelMask);
-        return;
-    }
     ApplyRendererCustomProperties(device, queue.nodes[entries[0].nodeIndex], 0);
     const uint32_t mask = WidenBatchChannelMask(channelMask);
     const uint32_t maxStaticIndices = uint32_t(GfxDevice::GetMaxStaticBatchIndices());
@@ -566,7 +554,7 @@ void DrawMeshRenderNodeBatch(const RenderNodeQueue& queue, const RenderNodeDrawE
                              bool dynamicBatching)
 {
     GfxDevice& device = GetGfxDevice();
-    if (dynamicBatching || queue.useInstancing)
+    if (dynamicBatching)
     {
         DrawMeshRenderNodes(device, queue, entries, count, channelMask);
         return;
