@@ -85,6 +85,7 @@ void BaseRenderer::FillRenderNode(RenderNode& node, float lodFade) const
     node.secondDraw = nullptr;
     node.batchedDraw = nullptr;
     node.cleanup = nullptr;
+    node.prepareInstancedGeometry = nullptr;
     // The queue's nodes are not constructed: the batching fields need their
     // defaults here, or batch breaks and instancing choices read garbage.
     node.batchFlags = kRenderNodeBatchDynamic;

@@ -66,6 +66,20 @@ typedef void (*RenderNodeDrawFunction)(const RenderNodeQueue& queue, uint32_t no
 // dynamicBatching says whether the run may be combined into one draw.
 typedef void (*RenderNodeBatchDrawFunction)(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count,
                                             uint32_t channelMask, bool dynamicBatching);
+// What an instanced draw draws with: the geometry's buffers and range.
+struct InstancedGeometry
+{
+    GfxBuffer* indexBuffer = nullptr;
+    VertexStreamSource streams[4] = {};
+    int streamCount = 0;
+    VertexDeclaration* declaration = nullptr;
+    DrawBuffersRange range;
+};
+// The geometry an instanced batch draws, given by the batch's first node:
+// bit 0 of the result says the geometry is ready.
+struct RenderNode;
+typedef uint32_t (*PrepareInstancedGeometryFunction)(void* userData, const RenderNode& node, uint32_t subMesh,
+                                                     InstancedGeometry& geometry);
 // What a callback node runs at its place in the queue order.
 typedef void (*RenderNodeCallbackFunction)(int queue, uint32_t nodeIndex, struct PassApplyContext& context, void* userData);
 
@@ -216,6 +230,9 @@ struct RenderNode
     uint32_t batchFlags = kRenderNodeBatchDynamic;
     int32_t batchGroup = 0;
     RenderNodeBatchDrawFunction drawBatch = nullptr;
+    // Node types that can be drawn instanced give their geometry here; the
+    // user data passed is the pass state's channel mask.
+    PrepareInstancedGeometryFunction prepareInstancedGeometry = nullptr;
     int32_t callbackQueue = 0;
     RenderNodeCallbackFunction callback = nullptr;
     void* callbackData = nullptr;

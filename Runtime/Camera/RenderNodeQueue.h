@@ -45,7 +45,6 @@ struct RenderNodeQueue
     dynamic_array<JobWaitHandle> pendingFences;
 
     // Drawing options the render loop sets.
-    bool useInstancing = false;
     bool allowDynamicBatching = true;
 };
 

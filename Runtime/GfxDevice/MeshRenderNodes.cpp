@@ -188,13 +188,6 @@ void ApplyRendererCustomProperties(GfxDevice& device, const RenderNode& node, in
         device.ApplyShaderPropertiesCopied(*sheet);
 }
 
-void DrawRenderNodesInstanced(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count,
-                              uint32_t channelMask)
-{
-    for (int i = 0; i < count; ++i)
-        DrawSingleNode(device, queue, entries[i], channelMask);
-}
-
 void DrawRenderNodeMesh(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int subMesh)
 {
     GfxUnused(channelMask);
@@ -215,6 +208,27 @@ void DrawRenderNodeMesh(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32
     draw.vertexCount = s.vertexCount;
     draw.instanceCount = 1;
     GetGfxDevice().DrawBuffers(mesh.indexBuffer, kIndexFormat16, &stream, 1, &draw, 1, mesh.declaration);
+}
+
+uint32_t PrepareRenderNodeMeshInstancedGeometry(void*, const RenderNode& node, uint32_t subMesh, InstancedGeometry& geometry)
+{
+    if (node.mesh == nullptr || node.mesh->subMeshes.empty())
+        return 0;
+    const RenderNodeMesh& mesh = *node.mesh;
+    const MeshSubMeshRecord& s = ClampedSubMesh(mesh, subMesh);
+    geometry.indexBuffer = mesh.indexBuffer;
+    geometry.streams[0].buffer = mesh.vertexBuffer;
+    geometry.streams[0].stride = mesh.vertexStride;
+    geometry.streamCount = 1;
+    geometry.declaration = mesh.declaration;
+    geometry.range = DrawBuffersRange();
+    geometry.range.topology = s.topology;
+    geometry.range.firstIndexByte = s.firstIndexByte;
+    geometry.range.indexCount = s.indexCount;
+    geometry.range.firstVertex = s.firstVertex;
+    geometry.range.vertexCount = s.vertexCount;
+    geometry.range.instanceCount = 1;
+    return 1;
 }
 
 void DrawStaticBatchRun(GfxDevice& device, const Matrix4x4f& matrix, int transformType, const RenderNodeMesh& mesh,
@@ -449,11 +463,6 @@ void DrawMeshRenderNodes(GfxDevice& device, const RenderNodeQueue& queue, const 
 {
     if (count <= 0)
         return;
-    if (queue.useInstancing)
-    {
-        DrawRenderNodesInstanced(device, queue, entries, count, channelMask);
-        return;
-    }
     ApplyRendererCustomProperties(device, queue.nodes[entries[0].nodeIndex], 0);
     const uint32_t mask = WidenBatchChannelMask(channelMask);
     const uint32_t maxStaticIndices = uint32_t(GfxDevice::GetMaxStaticBatchIndices());
@@ -545,7 +554,7 @@ void DrawMeshRenderNodeBatch(const RenderNodeQueue& queue, const RenderNodeDrawE
                              bool dynamicBatching)
 {
     GfxDevice& device = GetGfxDevice();
-    if (dynamicBatching || queue.useInstancing)
+    if (dynamicBatching)
     {
         DrawMeshRenderNodes(device, queue, entries, count, channelMask);
         return;

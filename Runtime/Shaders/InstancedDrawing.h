@@ -83,19 +83,6 @@ void WriteSheetInstances(const InstancedPropertyEntry* entries, uint32_t entryCo
 void PrepareInstanceBuffers(const InstancingLayout& layout, GfxDevice& device, void** memory, ConstantBufferHandle* keys,
     int* sizes, uint32_t n);
 
-// What an instanced draw draws with: the geometry's buffers and range.
-struct InstancedGeometry
-{
-    GfxBuffer* indexBuffer = nullptr;
-    VertexStreamSource streams[4] = {};
-    int streamCount = 0;
-    VertexDeclaration* declaration = nullptr;
-    DrawBuffersRange range;
-};
-// The render loop's geometry step for a batch's first node; bit 0 of the
-// result says the geometry is ready.
-typedef uint32_t (*PrepareInstancedGeometryFunction)(void* userData, const RenderNode& node, uint32_t subMesh,
-    InstancedGeometry& geometry);
 // Where the draws' fill jobs are handed to the node queue's waiters.
 typedef void (*AddFillJobFunction)(void* userData, const JobWaitHandle& job);
 

@@ -597,6 +597,15 @@ bool PackShader(const ShaderDescription& d, const std::string& folder, Shader& s
                     v->name.Init(entry.second.property.c_str());
             }
             pass.m_ProgramMask = (1u << 1) | (1u << 2);
+            // A pass that compiles the instancing keywords can be drawn instanced.
+            for (const std::vector<std::string>& keywords : dp.keywordSets)
+                for (const std::string& k : keywords)
+                {
+                    if (k == "INSTANCING_ON")
+                        pass.m_HasInstancingVariant = true;
+                    else if (k == "PROCEDURAL_INSTANCING_ON")
+                        pass.m_HasProceduralInstancingVariant = true;
+                }
             std::string vertexSource, fragmentSource;
             if (!ReadFile(folder + "/" + dp.vertexFile, vertexSource) || !ReadFile(folder + "/" + dp.fragmentFile, fragmentSource))
             {

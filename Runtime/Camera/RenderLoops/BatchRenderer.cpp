@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/LODFade.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -59,14 +61,42 @@ void BatchRenderer::ApplyPassCommon(PassApplyContext& context, SharedMaterialDat
                                     ParsedPass& pass)
 {
     // The material's keywords join the context's for this application only.
+    ParsedSubProgram* chosen[kPassProgramSlots] = {};
     m_PassState = ApplyMaterialPassWithKeywords(material.stateKey, &material.properties, material.keywords, context, pass, shader,
-                                                subShaderIndex, nullptr, nullptr, nullptr);
+                                                subShaderIndex, nullptr, chosen, nullptr);
     const uint8_t batchingMode = static_cast<uint8_t>(ShaderBatchingMode(shader));
     m_PassFlags = static_cast<uint8_t>((m_PassState != -1 && (m_PassState & 1) != 0 ? 1u : 0u) | (batchingMode << 2));
-    // The instancing layout of the pass: this device draws instanced runs
-    // node by node, so only the keyword state decides.
-    m_Instancing = m_PassState != -1 && context.keywords.IsEnabled(BatchInstancingKeyword());
+    const void* programs[kPassProgramSlots] = {};
+    const GpuProgramParameterTable* tables[kPassProgramSlots] = {};
+    for (int i = 0; i < kPassProgramSlots; ++i)
+    {
+        programs[i] = chosen[i];
+        tables[i] = chosen[i] != nullptr ? &chosen[i]->parameters : nullptr;
+    }
+    SetupInstancing(context, material, programs, tables);
     m_InstancedLayoutTag = 0;
+}
+
+void BatchRenderer::SetupInstancing(PassApplyContext& context, SharedMaterialData& material, const void* const programs[kPassProgramSlots],
+                                    const GpuProgramParameterTable* const tables[kPassProgramSlots])
+{
+    m_Instancing = m_PassState != -1 && context.keywords.IsEnabled(BatchInstancingKeyword());
+    if (!m_Instancing)
+    {
+        if (m_LayoutBuilt)
+            m_Layout.Reset();
+        m_LayoutBuilt = false;
+        std::fill(std::begin(m_LastPrograms), std::end(m_LastPrograms), nullptr);
+        return;
+    }
+    // The layout is rebuilt only when the pass's programs change.
+    if (!m_LayoutBuilt || !std::equal(std::begin(m_LastPrograms), std::end(m_LastPrograms), programs))
+    {
+        m_Layout.Build(tables);
+        std::copy(programs, programs + kPassProgramSlots, m_LastPrograms);
+        m_LayoutBuilt = true;
+    }
+    m_Layout.sharedMaterial = &material;
 }
 
 int BatchRenderer::SetupPass(PassApplyContext& context, SharedMaterialData& material, Shader* shader, int subShaderIndex, ParsedPass& pass,
@@ -160,7 +190,7 @@ void BatchRenderer::Add(uint32_t nodeIndex, uint32_t subMesh)
             m_InstancedLayoutTag = data.layout;
             // Bit 6: the first block fits the batch's layout (it is the layout).
             m_BatchFlags |= 0x40;
-            if (data.sheet != nullptr && data.layout == 0)
+            if (data.sheet != nullptr && !m_Layout.IsSheetCompatible(*data.sheet))
             {
                 m_BatchFlags &= static_cast<uint8_t>(~0x40u);
                 m_Device.ApplyShaderPropertiesCopied(*data.sheet);
@@ -168,6 +198,8 @@ void BatchRenderer::Add(uint32_t nodeIndex, uint32_t subMesh)
         }
     }
     m_Pending.push_back(RenderNodeDrawEntry{nodeIndex, subMesh});
+    if (m_Instancing)
+        AppendInstance(nodeIndex, subMesh);
 }
 
 int BatchRenderer::CanJoinBatch(const RenderNode& node, uint32_t subMesh)
@@ -189,7 +221,7 @@ int BatchRenderer::CanJoinBatch(const RenderNode& node, uint32_t subMesh)
     if (tag != m_InstancedLayoutTag)
     {
         const bool previous = (m_BatchFlags & 0x40) != 0;
-        const bool fits = m_Pending.empty() || tag == 0 || m_InstancedLayoutTag == 0;
+        const bool fits = tag == 0 || data.sheet == nullptr || m_Layout.IsSheetCompatible(*data.sheet);
         m_InstancedLayoutTag = tag;
         if (fits)
             m_BatchFlags |= 0x40;
@@ -200,6 +232,48 @@ int BatchRenderer::CanJoinBatch(const RenderNode& node, uint32_t subMesh)
     return (m_BatchFlags & 0x40) != 0 ? kBatchJoins : kBatchBreakInstancedProperties;
 }
 
+namespace
+{
+int BuiltinVectorSlot(const char* name)
+{
+    int slot = -1;
+    return FindBuiltinVector(name, &slot) ? slot : -1;
+}
+// The per-instance built-ins in the order the instance stream carries them.
+const int* InstanceStreamSlots()
+{
+    static const int slots[10] = {
+        BuiltinVectorSlot("zeruz_SHAr"), BuiltinVectorSlot("zeruz_SHAg"), BuiltinVectorSlot("zeruz_SHAb"),
+        BuiltinVectorSlot("zeruz_SHBr"), BuiltinVectorSlot("zeruz_SHBg"), BuiltinVectorSlot("zeruz_SHBb"),
+        BuiltinVectorSlot("zeruz_SHC"), BuiltinVectorSlot("zeruz_ProbesOcclusion"), BuiltinVectorSlot("zeruz_LightmapST"),
+        BuiltinVectorSlot("zeruz_DynamicLightmapST")};
+    return slots;
+}
+} // namespace
+
+void BatchRenderer::AppendInstance(uint32_t nodeIndex, uint32_t subMesh)
+{
+    const InstanceRecordSlots slots = GetInstanceRecordSlots(m_Layout.builtinMask);
+    const size_t at = m_InstanceStream.size();
+    m_InstanceStream.resize(at + slots.slotsPerInstance, InstanceRecord{0, 0, {0, 0}});
+    m_InstanceStream[at].nodeIndex = nodeIndex;
+    m_InstanceStream[at].subMesh = subMesh;
+    // The built-in values the layout carries per instance follow the record,
+    // as the trackers left them in the device's block for this node.
+    const int* builtins = InstanceStreamSlots();
+    auto copy = [&](uint32_t offset, int first, int n) {
+        for (int i = 0; i < n; ++i)
+            if (builtins[first + i] >= 0)
+                std::memcpy(&m_InstanceStream[at + offset + i], &m_Device.GetBuiltinValues().GetVector(builtins[first + i]), 16);
+    };
+    if (slots.shOffset != 0)
+        copy(slots.shOffset, 0, 7);
+    if (slots.occlusionOffset != 0)
+        copy(slots.occlusionOffset, 7, 1);
+    if (slots.lightmapOffset != 0)
+        copy(slots.lightmapOffset, 8, 2);
+}
+
 void BatchRenderer::Flush(int reason)
 {
     (void)reason;
@@ -207,6 +281,44 @@ void BatchRenderer::Flush(int reason)
         return;
     DrawBatch(m_Pending.data(), static_cast<int>(m_Pending.size()));
     m_Pending.clear();
+    m_InstanceStream.clear();
+}
+
+namespace
+{
+void CollectFillJob(void* userData, const JobWaitHandle& job)
+{
+    static_cast<std::vector<JobWaitHandle>*>(userData)->push_back(job);
+}
+} // namespace
+
+bool BatchRenderer::DrawInstancedBatch(const RenderNodeDrawEntry* records, int count, uint32_t channelMask)
+{
+    const RenderNode& node = m_Queue.nodes[records[0].nodeIndex];
+    if (!m_LayoutBuilt || m_Layout.maxInstanceCount == 0 || m_Layout.maxInstanceCount == 0xFFFFFFFFu ||
+        node.prepareInstancedGeometry == nullptr)
+        return false;
+    const InstanceRecordSlots slots = GetInstanceRecordSlots(m_Layout.builtinMask);
+    // A single draw handed over by DrawSingle has no stream yet.
+    if (m_InstanceStream.size() != static_cast<size_t>(count) * slots.slotsPerInstance)
+    {
+        m_InstanceStream.clear();
+        for (int i = 0; i < count; ++i)
+            AppendInstance(records[i].nodeIndex, records[i].subMesh);
+    }
+    std::vector<JobWaitHandle> jobs;
+    InstancedNodeDrawArgs args;
+    args.prepareGeometry = node.prepareInstancedGeometry;
+    args.geometryUserData = reinterpret_cast<void*>(static_cast<uintptr_t>(channelMask));
+    args.addFillJob = &CollectFillJob;
+    args.fillJobUserData = &jobs;
+    DrawInstancedNodes(m_Device, m_Layout, m_Queue.nodes.data(), m_InstanceStream.data(), static_cast<uint32_t>(m_InstanceStream.size()),
+                       args);
+    // The fill jobs read the instance stream, which the next batch reuses.
+    if (!jobs.empty())
+        WaitForJobs(jobs.data(), static_cast<unsigned>(jobs.size()));
+    m_InstanceStream.clear();
+    return true;
 }
 
 void BatchRenderer::DrawBatch(const RenderNodeDrawEntry* records, int count)
@@ -216,6 +328,8 @@ void BatchRenderer::DrawBatch(const RenderNodeDrawEntry* records, int count)
     const uint32_t channelMask = static_cast<uint32_t>(m_PassState);
     const RenderNode& node = m_Queue.nodes[records[0].nodeIndex];
     ++m_DrawCalls;
+    if (m_Instancing && DrawInstancedBatch(records, count, channelMask))
+        return;
     if (count == 1 && !m_Instancing)
     {
         SetupObjectMatrix(m_Device, node);

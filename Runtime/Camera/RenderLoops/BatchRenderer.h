@@ -9,6 +9,8 @@
 
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
+#include "Runtime/Shaders/InstancedDrawing.h"
+#include "Runtime/Shaders/InstancingLayout.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 class GfxDevice;
@@ -83,6 +85,10 @@ private:
     };
     static NodeProperties NodeData(const RenderNode& node, uint32_t subMesh);
     bool ApplyBatchProperties();
+    void SetupInstancing(PassApplyContext& context, SharedMaterialData& material, const void* const programs[kPassProgramSlots],
+                         const GpuProgramParameterTable* const tables[kPassProgramSlots]);
+    void AppendInstance(uint32_t nodeIndex, uint32_t subMesh);
+    bool DrawInstancedBatch(const RenderNodeDrawEntry* records, int count, uint32_t channelMask);
     void DrawBatch(const RenderNodeDrawEntry* records, int count);
     void ApplyPassCommon(PassApplyContext& context, SharedMaterialData& material, Shader* shader, int subShaderIndex, ParsedPass& pass);
 
@@ -100,6 +106,12 @@ private:
     uint32_t m_InstancedLayoutTag = 0;
     uint8_t m_BatchFlags = 0;
     bool m_Instancing = false;
+    // The instancing layout of the last instanced pass and the programs it
+    // was built for.
+    InstancingLayout m_Layout;
+    const void* m_LastPrograms[kPassProgramSlots] = {};
+    bool m_LayoutBuilt = false;
+    std::vector<InstanceRecord> m_InstanceStream;
     bool m_DynamicBatchingAllowed = true;
     bool m_InstancingAllowed = false;
     float m_LastLODFade = 0.0f;

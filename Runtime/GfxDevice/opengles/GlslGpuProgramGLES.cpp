@@ -400,6 +400,7 @@ void ReflectGlslProgram(GlesFunctionTable& gl, uint32_t program, GpuProgramParam
         GLint location = gl.glGetUniformLocation(program, name);
         int index = location;
         int block = -1;
+        std::string glPrefix;
         if (location == -1 && uniformBuffers)
         {
             const GLuint ui = static_cast<GLuint>(u);
@@ -418,7 +419,10 @@ void ReflectGlslProgram(GlesFunctionTable& gl, uint32_t program, GpuProgramParam
             {
                 const std::string& prefix = blockNames[static_cast<size_t>(block)];
                 if (n.size() > prefix.size() + 1 && n.compare(0, prefix.size(), prefix) == 0 && n[prefix.size()] == '.')
+                {
+                    glPrefix = n.substr(0, prefix.size() + 1);
                     n.erase(0, prefix.size() + 1);
+                }
             }
         }
 
@@ -499,9 +503,8 @@ void ReflectGlslProgram(GlesFunctionTable& gl, uint32_t program, GpuProgramParam
                 sp.arraySize = std::max(sp.arraySize, elementIndex + 1);
                 continue;
             }
-            std::string second = element != std::string::npos
-                                     ? structName + "[1]." + member
-                                     : structName.substr(0, structName.size()) + "[1]." + member;
+            // GL knows the second element by its full name, block prefix included.
+            std::string second = glPrefix + structName + "[1]." + member;
             const GLchar* query = second.c_str();
             GLuint secondIndex = GL_INVALID_INDEX;
             gl.glGetUniformIndices(program, 1, &query, &secondIndex);

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Shaders/InstancedDrawing.h"
 
 #include <algorithm>
 #include <atomic>
@@ -285,6 +286,24 @@ void MeshRendererDrawNodeRun(const RenderNodeQueue& queue, const RenderNodeDrawE
     }
 }
 
+// An instanced batch draws its first node's sub-mesh once per instance.
+uint32_t MeshRendererInstancedGeometry(void* userData, const RenderNode& node, uint32_t subMesh, InstancedGeometry& geometry)
+{
+    const MeshRenderingData* record = static_cast<const MeshRenderingData*>(node.drawData);
+    if (record == nullptr)
+        return 0;
+    const uint32_t channelMask = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(userData));
+    MeshDrawBuffers buffers;
+    if (!Mesh::GetSubMeshDrawRange(buffers, geometry.range, GetGfxDevice(), *record, channelMask, subMesh, 0))
+        return 0;
+    geometry.indexBuffer = buffers.indexBuffer;
+    geometry.streamCount = static_cast<int>(buffers.streamCount);
+    for (uint32_t i = 0; i < buffers.streamCount && i < 4; ++i)
+        geometry.streams[i] = buffers.streams[i];
+    geometry.declaration = buffers.vertexDecl;
+    return 1;
+}
+
 void MeshRendererReleaseNodeGeometry(RenderNodeQueue& queue, uint32_t nodeIndex)
 {
     RenderNode& node = queue.nodes[nodeIndex];
@@ -306,6 +325,10 @@ void MeshRenderer::FillMeshNode(RenderNode& node) const
     node.drawData = record;
     node.draw = &MeshRendererDrawNode;
     node.drawBatch = &MeshRendererDrawNodeRun;
+    node.prepareInstancedGeometry = &MeshRendererInstancedGeometry;
+    // Statically batched meshes share one combined mesh and draw as it is.
+    if (m_StaticBatchSubMeshCount == 0)
+        node.batchFlags |= kRenderNodeBatchInstancing;
     node.cleanup = &MeshRendererReleaseNodeGeometry;
     node.subMeshCount = static_cast<uint16_t>(std::min<uint32_t>(m_CachedMesh->GetSubMeshCount(), 0xFFFFu));
     node.kind = kRenderNodeMeshRenderer;

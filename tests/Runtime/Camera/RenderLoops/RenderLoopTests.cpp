@@ -46,6 +46,8 @@
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/InstancingLayout.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -552,6 +554,107 @@ void RenderLoopOnGles::ExpectUnlitAndTransparentQuads()
 TEST_F(RenderLoopOnGles, MeshesShowTheirMaterialColoursAndTheTransparentQuadBlendsOverTheOneBehind)
 {
     ExpectUnlitAndTransparentQuads();
+}
+
+// The geometry step of instanced batches, counted: each call begins one
+// instanced draw of a run of nodes.
+int g_InstancedGeometryCalls = 0;
+uint32_t CountingInstancedGeometry(void* userData, const RenderNode& node, uint32_t subMesh, InstancedGeometry& geometry)
+{
+    ++g_InstancedGeometryCalls;
+    return PrepareRenderNodeMeshInstancedGeometry(userData, node, subMesh, geometry);
+}
+
+// Three quads of one material whose pass compiles an instancing variant:
+// the forward loop draws them in one instanced draw, each placed by its own
+// matrix from the instancing block, and the frame matches the one drawn
+// node by node with the plain variant.
+TEST_F(RenderLoopOnGles, QuadsOfAnInstancingMaterialDrawInOneInstancedDrawWithTheOneByOneFrame)
+{
+    // The device's own capability bits come back for the next test.
+    struct CapsRestore
+    {
+        uint32_t flags = GetGraphicsCaps().shaderCapsFlags;
+        ~CapsRestore()
+        {
+            GetGraphicsCaps().shaderCapsFlags = flags;
+            GetInstancingCaps().Update();
+        }
+    } restore;
+    GetGraphicsCaps().shaderCapsFlags |= kShaderCapsInstancing;
+    GetInstancingCaps().Update();
+    ASSERT_TRUE(IsInstancingAvailable());
+    {
+        std::ifstream in(Source("Unlit-Color.frag"));
+        std::ofstream(m_Folder + "/Unlit-Color.frag") << in.rdbuf();
+    }
+    std::ofstream(m_Folder + "/Instanced.vert") << R"(#version 450
+layout(location = 0) in vec4 in_POSITION0;
+#ifdef INSTANCING_ON
+struct PropsArray_t { mat4 zeruz_ObjectToWorldArray; };
+layout(std140, binding = 3) uniform ZeruzInstancing_Props { PropsArray_t PropsArray[4]; };
+#define OBJECT_TO_WORLD PropsArray[gl_InstanceID].zeruz_ObjectToWorldArray
+#else
+layout(std140, binding = 0) uniform ZeruzPerDraw { mat4 zeruz_ObjectToWorld; mat4 zeruz_WorldToObject; };
+#define OBJECT_TO_WORLD zeruz_ObjectToWorld
+#endif
+layout(std140, binding = 1) uniform ZeruzPerCamera { mat4 zeruz_MatrixVP; };
+void main() { gl_Position = zeruz_MatrixVP * (OBJECT_TO_WORLD * vec4(in_POSITION0.xyz, 1.0)); }
+)";
+    const std::string path = m_Folder + "/Instanced.shader";
+    std::ofstream(path) << "Shader \"Test/Instanced\"\nProperty _Color \"Color\" Color 1 1 1 1\nSubShader\n  Tag RenderType Opaque\n"
+                           "  Pass\n    Tag LIGHTMODE ALWAYS\n    Keywords\n    Keywords INSTANCING_ON\n"
+                           "    Vertex Instanced.vert\n    Fragment Unlit-Color.frag\nFallback \"\"\n";
+    Shader* shader = Pack(path);
+    ASSERT_NE(shader, nullptr);
+    Material* material = Material::CreateMaterial(shader, 0);
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf{0.2f, 0.6f, 1.0f, 1.0f});
+    material->SetEnableInstancingVariants(true);
+    m_Owned.push_back(material);
+    MakeCamera();
+    const std::vector<Vector3f> centres = {Vector3f(-2.5f, 0, 0), Vector3f(0, 1.5f, 0), Vector3f(2.5f, -1, 0)};
+    std::vector<uint32_t> nodes;
+    for (const Vector3f& c : centres)
+    {
+        nodes.push_back(AddQuad(c, 1.5f, {material}));
+        Queue().nodes[nodes.back()].batchFlags |= kRenderNodeBatchInstancing;
+        Queue().nodes[nodes.back()].prepareInstancedGeometry = &CountingInstancedGeometry;
+    }
+    const std::vector<Vector3f> probes = {centres[0], centres[1], centres[2], Vector3f(0, 0, 0), Vector3f(-2.5f, 1.5f, 0),
+                                          Vector3f(2.5f, 0.2f, 0)};
+    auto frame = [&] {
+        std::vector<RGBA8> pixels;
+        for (const Vector3f& p : probes)
+            pixels.push_back(PixelAt(p));
+        return pixels;
+    };
+
+    g_InstancedGeometryCalls = 0;
+    Render();
+    const std::vector<RGBA8> instanced = frame();
+    EXPECT_EQ(g_InstancedGeometryCalls, 1);
+    for (const std::string& line : DrawLog())
+        ADD_FAILURE() << "drawn outside the instanced draw: " << line;
+    for (int i = 0; i < 3; ++i)
+        ExpectColour(instanced[i], 0.2f, 0.6f, 1.0f, "quad centre");
+    for (int i = 3; i < 6; ++i)
+        ExpectColour(instanced[i], 0, 0, 0, "the clear between the quads");
+
+    // Without the nodes' instancing support the quads draw one by one.
+    for (uint32_t n : nodes)
+        Queue().nodes[n].batchFlags &= ~uint32_t(kRenderNodeBatchInstancing);
+    g_InstancedGeometryCalls = 0;
+    DrawLog().clear();
+    Render();
+    EXPECT_EQ(g_InstancedGeometryCalls, 0);
+    EXPECT_FALSE(DrawLog().empty());
+    const std::vector<RGBA8> single = frame();
+    for (size_t i = 0; i < probes.size(); ++i)
+    {
+        EXPECT_EQ(single[i].r, instanced[i].r) << i;
+        EXPECT_EQ(single[i].g, instanced[i].g) << i;
+        EXPECT_EQ(single[i].b, instanced[i].b) << i;
+    }
 }
 
 // The forward frame of the deferred tests' lit scene: Lambert quads under a

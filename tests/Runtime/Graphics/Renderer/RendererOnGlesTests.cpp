@@ -106,6 +106,29 @@ TEST_F(RendererOnGles, DemoCubeAndQuadDrawFromTheirRenderNodes)
     input.sources[kSceneListDynamic] = sources[kSceneListDynamic];
     ASSERT_TRUE(FinishPrepareRenderNodes(PrepareRenderNodes(queue, input, 0, 0)));
     ASSERT_EQ(queue.nodes.size(), 2u);
+    // Both nodes may be drawn instanced, and their instanced geometry is the
+    // sub-mesh range their own draw uses.
+    for (const RenderNode& node : queue.nodes)
+    {
+        EXPECT_NE(node.batchFlags & kRenderNodeBatchInstancing, 0u);
+        ASSERT_NE(node.prepareInstancedGeometry, nullptr);
+        Mesh* mesh = dynamic_cast<MeshRenderer*>(Object::IDToPointer(node.instanceID))->GetCachedMesh();
+        const uint32_t channelMask = 1;
+        MeshRenderingData record;
+        MeshRenderingData::Init(record, *mesh, nullptr, nullptr, nullptr);
+        MeshDrawBuffers expected;
+        DrawBuffersRange expectedRange;
+        ASSERT_TRUE(Mesh::GetSubMeshDrawRange(expected, expectedRange, *m_Device, record, channelMask, 0, 0));
+        MeshRenderingData::Release(record);
+        InstancedGeometry geometry;
+        ASSERT_EQ(node.prepareInstancedGeometry(reinterpret_cast<void*>(uintptr_t(channelMask)), node, 0, geometry) & 1u, 1u);
+        EXPECT_EQ(geometry.indexBuffer, expected.indexBuffer);
+        EXPECT_EQ(geometry.streamCount, static_cast<int>(expected.streamCount));
+        EXPECT_EQ(geometry.streams[0].buffer, expected.streams[0].buffer);
+        EXPECT_EQ(geometry.declaration, expected.vertexDecl);
+        EXPECT_EQ(geometry.range.indexCount, expectedRange.indexCount);
+        EXPECT_EQ(geometry.range.indexCount, mesh == cube->GetCachedMesh() ? 36u : 6u);
+    }
     m_Device->Clear(1, GfxColor(1, 0, 0, 1), 1.0f, 0);
     for (const RenderNode& node : queue.nodes)
         DrawNode(node);
