@@ -801,7 +801,8 @@ TEST_F(RendererComponentTest, FilledNodesStartWithTheDefaultBatchingFields)
     input.sources[kSceneListDynamic] = sources[kSceneListDynamic];
     EXPECT_TRUE(FinishPrepareRenderNodes(PrepareRenderNodes(queue, input, 0, 0)));
     ASSERT_EQ(queue.nodes.size(), 1u);
-    EXPECT_EQ(queue.nodes[0].batchFlags, uint32_t(kRenderNodeBatchDynamic));
+    // A mesh renderer's node that is not statically batched may draw instanced.
+    EXPECT_EQ(queue.nodes[0].batchFlags, uint32_t(kRenderNodeBatchDynamic | kRenderNodeBatchInstancing));
     EXPECT_EQ(queue.nodes[0].batchGroup, 0);
     RendererScene::ChangeIterationDepth(scene, false);
     scene.ApplyPendingChanges();
