@@ -561,10 +561,11 @@ TEST(PlayerBinary, APagesLevelStartFadesItsItemsAndClosesTheCameraInOnTheLevelRe
 // the pad, so the column stands still with ButtonDeltaYTouch (162) between
 // the buttons and, option 8 hidden, its centre lifted by half of that
 // (81): button 7 takes 8's row (162 + 81), 9 stands at 81, 10 at -81 and 11
-// at -243 units, 4 units a pixel from the centre row 135, so at pixel rows
-// 74.25, 114.75, 155.25 and 195.75; each button is 600 x 90 units (150 x
-// 22.5 pixels) in white over the 760 x 900 back in the not-selected colour
-// (0.55, 0.55, 0.6).
+// at -243 units.  On the smallest screen (320 x 180), 6 units a pixel from
+// the centre row 90, they stand at pixel rows 49.5, 76.5, 103.5 and 130.5;
+// each button is 600 x 90 units (100 x 15 pixels, columns 110..210) in
+// white over the 760 x 900 back (126.7 x 150 pixels, columns 96.7..223.3)
+// in the not-selected colour (0.55, 0.55, 0.6).
 TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResumesAndQuitsToTheCarousel)
 {
     zeruz_test::TempDir dir;
@@ -573,7 +574,7 @@ TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResume
     const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/pause.events";
     if (std::FILE* f = std::fopen(device.c_str(), "w"))
     {
-        std::fputs("screen = 480x270\nscale = 1\n", f);
+        std::fputs(zeruz_test::kSmallDeviceProfile, f);
         std::fclose(f);
     }
     const std::string paused = dir.File("paused.png"), resumed = dir.File("resumed.png"), carousel = dir.File("carousel.png");
@@ -628,11 +629,13 @@ TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResume
         int x, y;
         int r, g, b;
     } column[] = {
-        // Button rows 7, 9, 10 and 11 at the centre and near the ends.
-        {240, 74, 255, 255, 255}, {240, 115, 255, 255, 255}, {240, 155, 255, 255, 255}, {240, 196, 255, 255, 255},
-        {170, 115, 255, 255, 255}, {310, 155, 255, 255, 255},
-        // The back between the rows and beside the buttons.
-        {240, 95, 140, 140, 153}, {240, 135, 140, 140, 153}, {240, 176, 140, 140, 153}, {320, 115, 140, 140, 153}, {160, 196, 140, 140, 153},
+        // Button rows 7, 9, 10 and 11 at the centre and near the ends (3
+        // pixels inside them).
+        {160, 49, 255, 255, 255}, {160, 76, 255, 255, 255}, {160, 103, 255, 255, 255}, {160, 130, 255, 255, 255},
+        {113, 76, 255, 255, 255}, {206, 103, 255, 255, 255},
+        // The back between the rows (rows 57..69, 84..96, 111..123) and
+        // beside the buttons.
+        {160, 63, 140, 140, 153}, {160, 90, 140, 140, 153}, {160, 117, 140, 140, 153}, {216, 76, 140, 140, 153}, {103, 130, 140, 140, 153},
     };
     for (const auto& p : column)
     {
@@ -640,7 +643,7 @@ TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResume
         EXPECT_TRUE(Near(px, p.r, p.g, p.b)) << p.x << "," << p.y << ": " << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
     }
     // Outside the back the frozen level shows, neither white nor the back.
-    for (const auto& at : {std::pair<int, int>{60, 135}, std::pair<int, int>{420, 200}})
+    for (const auto& at : {std::pair<int, int>{40, 90}, std::pair<int, int>{280, 133}})
     {
         const uint8_t* px = shot.At(at.first, at.second);
         EXPECT_FALSE(Near(px, 140, 140, 153) || Near(px, 255, 255, 255)) << at.first << "," << at.second;
@@ -648,20 +651,23 @@ TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResume
     // Resumed, the column is gone.
     const zeruz_test::Png back = zeruz_test::ReadPng(resumed);
     ASSERT_TRUE(back.read);
-    for (const auto& at : {std::pair<int, int>{240, 115}, std::pair<int, int>{240, 95}})
+    for (const auto& at : {std::pair<int, int>{160, 76}, std::pair<int, int>{160, 63}})
     {
         const uint8_t* px = back.At(at.first, at.second);
         EXPECT_FALSE(Near(px, 140, 140, 153) || Near(px, 255, 255, 255)) << at.first << "," << at.second;
     }
     // On the carousel's first page again, drawn by the display camera with
-    // the screen quad off: the page's green plate (40..200 x 157..247) on
-    // black, neither the title's clear colour nor its backdrop.
+    // the screen quad off: the page's green plate (26.7..133.3 x
+    // 104.7..164.7) on black, neither the title's clear colour nor its
+    // backdrop.
     const zeruz_test::Png menu = zeruz_test::ReadPng(carousel);
     ASSERT_TRUE(menu.read);
-    EXPECT_TRUE(Near(menu.At(50, 240), 40, 160, 80));
-    EXPECT_TRUE(Near(menu.At(195, 165), 40, 160, 80));
-    EXPECT_TRUE(Near(menu.At(420, 60), 0, 0, 0));
-    EXPECT_TRUE(Near(menu.At(300, 250), 0, 0, 0));
+    ASSERT_EQ(menu.width, 320);
+    ASSERT_EQ(menu.height, 180);
+    EXPECT_TRUE(Near(menu.At(36, 160), 40, 160, 80));
+    EXPECT_TRUE(Near(menu.At(130, 110), 40, 160, 80));
+    EXPECT_TRUE(Near(menu.At(280, 40), 0, 0, 0));
+    EXPECT_TRUE(Near(menu.At(200, 167), 0, 0, 0));
 }
 
 // What a road's run reached: the driver's steps (times dropped), the
