@@ -1,10 +1,11 @@
-// The boot bundle (DemoBoot) run by the real player on a 480 x 270 device:
+// The boot bundle (DemoBoot) run by the real player on a 480 x 270 device
+// (the whole road on the smallest, 320 x 180):
 // the boot loader plays the 2 s intro clip, then shows the loading overlay
 // (backdrop in the boot camera's colour, the panel with the icon and two
 // open rings at the bottom right, the bar 300 x 6 at y -60) and loads the
 // main scene, which clears to green and finishes the overlay.  Positions
-// follow the overlay's layout: L = 270 / 1080, the panel at
-// (W / 2 - 220 L, 140 L - H / 2) scaled by L, one world unit a pixel.
+// follow the overlay's layout for the shot's W x H: L = H / 1080, the panel
+// at (W / 2 - 220 L, 140 L - H / 2) scaled by L, one world unit a pixel.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -29,7 +30,6 @@
 namespace
 {
 constexpr int kW = 480, kH = 270;
-constexpr float kL = kH / 1080.0f;
 // The bundle's colours (data/descriptions/boot.txt, boot-main.txt).
 const float kBackdrop[3] = {0.1f, 0.1f, 0.3f};
 const float kOrange[3] = {1.0f, 160.0f / 255.0f, 0.0f};
@@ -52,11 +52,13 @@ std::string BootBundlePath()
     return player.substr(0, player.rfind('/') + 1) + "DemoBoot";
 }
 
-// The player on BUNDLE and the small device for FRAMES frames, with shots at
-// ticks 100 and the overlay's tick and at the end; EXTRA adds host options.
-BootRun RunBoot(const zeruz_test::TempDir& dir, const std::string& bundle, int frames = kFrames, const std::string& extra = "")
+// The player on BUNDLE and the kW x kH device (or SCREEN) for FRAMES frames,
+// with shots at ticks 100 and the overlay's tick and at the end; EXTRA adds
+// host options.
+BootRun RunBoot(const zeruz_test::TempDir& dir, const std::string& bundle, int frames = kFrames, const std::string& extra = "",
+                const std::string& screen = "480x270")
 {
-    dir.Write("device.txt", "model = iPhone10,3\nscreen = 480x270\nscale = 1\n");
+    dir.Write("device.txt", "model = iPhone10,3\nscreen = " + screen + "\nscale = 1\n");
     const std::string shot = dir.File("boot.png"), last = dir.File("last.png"), video = dir.File("video.png"), out = dir.File("out.txt");
     const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " " +
                                 zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --device " +
@@ -80,7 +82,7 @@ BootRun RunBoot(const zeruz_test::TempDir& dir, const std::string& bundle, int f
 // The pixel under the world point (x, y) of the boot camera.
 const uint8_t* Under(const zeruz_test::Png& png, float x, float y)
 {
-    return png.At(static_cast<int>(kW * 0.5f + x), static_cast<int>(kH * 0.5f - y));
+    return png.At(static_cast<int>(png.width * 0.5f + x), static_cast<int>(png.height * 0.5f - y));
 }
 
 bool Near(const uint8_t* p, const float* want, int tolerance = 3)
@@ -106,10 +108,17 @@ int OrangeOnRing(const zeruz_test::Png& png, float cx, float cy, float radius)
     return orange;
 }
 
-// The panel's centre: the overlay's layout for this screen.
-const float kPanelX = kW * 0.5f - 220.0f * kL, kPanelY = 140.0f * kL - kH * 0.5f;
-// The middle of ring A's band.
-const float kBandA = kRingA * kL * 0.5f * (1.0f + kRingInner) * 0.5f;
+// The overlay's layout for a shot's screen: its scale L, the panel's
+// centre and the middle of ring A's band.
+struct BootLayout
+{
+    float l, panelX, panelY, bandA;
+};
+BootLayout LayoutOf(const zeruz_test::Png& png)
+{
+    const float l = png.height / 1080.0f;
+    return {l, png.width * 0.5f - 220.0f * l, 140.0f * l - png.height * 0.5f, kRingA * l * 0.5f * (1.0f + kRingInner) * 0.5f};
+}
 
 // Tick 100 inside the clip, tick 200 the overlay waiting for the load.
 void ExpectClipThenWaitingOverlay(const BootRun& run)
@@ -117,7 +126,7 @@ void ExpectClipThenWaitingOverlay(const BootRun& run)
     // Tick 100 is inside the clip's two seconds: its colour bars, not one
     // flat colour.
     std::set<int> colours;
-    for (int x = 0; x < kW; x += 8)
+    for (int x = 0; x < run.video.width; x += 8)
     {
         const uint8_t* p = run.video.At(x, 40);
         colours.insert((p[0] / 32) * 64 + (p[1] / 32) * 8 + p[2] / 32);
@@ -125,15 +134,19 @@ void ExpectClipThenWaitingOverlay(const BootRun& run)
     EXPECT_GE(colours.size(), 6u) << "tick 100 shows no clip";
 
     // Tick 200: the overlay, waiting for the load.
-    const float px = kPanelX, py = kPanelY;
+    const BootLayout layout = LayoutOf(run.shot);
+    const float kL = layout.l, px = layout.panelX, py = layout.panelY;
     EXPECT_TRUE(Near(Under(run.shot, 0.0f, 60.0f), kBackdrop)) << Rgb(Under(run.shot, 0.0f, 60.0f));
     EXPECT_TRUE(Near(Under(run.shot, px, py), kBackdrop)) << "the rings' open middle: " << Rgb(Under(run.shot, px, py));
-    const float bandA = kBandA, bandB = kRingB * kL * 0.5f * (1.0f + kRingInner) * 0.5f;
+    const float bandA = layout.bandA, bandB = kRingB * kL * 0.5f * (1.0f + kRingInner) * 0.5f;
     EXPECT_GE(OrangeOnRing(run.shot, px, py, bandA), 3) << "ring A";
     EXPECT_GE(OrangeOnRing(run.shot, px, py, bandB), 3) << "ring B";
-    // Between the rings and outside ring A: the backdrop.
+    // Between the rings, where the gap between them (4 L) is a pixel or
+    // more (on 480 x 270, not on 320 x 180), and outside ring A: the
+    // backdrop.
     const float between = (kRingB * kL * 0.5f + kRingA * kL * 0.5f * kRingInner) * 0.5f;
-    EXPECT_TRUE(Near(Under(run.shot, px - between, py), kBackdrop)) << Rgb(Under(run.shot, px - between, py));
+    if ((kRingA * kRingInner - kRingB) * 0.5f * kL >= 1.0f)
+        EXPECT_TRUE(Near(Under(run.shot, px - between, py), kBackdrop)) << Rgb(Under(run.shot, px - between, py));
     EXPECT_TRUE(Near(Under(run.shot, px - kRingA * kL * 0.5f - 4.0f, py), kBackdrop));
     EXPECT_TRUE(Near(Under(run.shot, px + kIconX * kL, py), kOrange, 8)) << "icon " << Rgb(Under(run.shot, px + kIconX * kL, py));
     // The bar: filled from its left edge, its back at the right end (the
@@ -161,7 +174,8 @@ TEST(PlayerBinary, BootPlaysTheClipThenLoadsTheMainSceneBehindTheOverlay)
     EXPECT_LE(run.mainFrame, 420) << run.log;
     EXPECT_GT(run.mainFrame, kShotTick) << "tick 200 must show the waiting overlay";
     // The last frame: the main scene's green everywhere the overlay was.
-    for (const auto& probe : {std::pair<float, float>{0.0f, 60.0f}, {kPanelX, kPanelY}, {kPanelX + kBandA, kPanelY}, {-kBarWidth * 0.5f + 2.0f, kBarY}, {0.0f, kBarY}})
+    const BootLayout layout = LayoutOf(run.last);
+    for (const auto& probe : {std::pair<float, float>{0.0f, 60.0f}, {layout.panelX, layout.panelY}, {layout.panelX + layout.bandA, layout.panelY}, {-kBarWidth * 0.5f + 2.0f, kBarY}, {0.0f, kBarY}})
         EXPECT_TRUE(Near(Under(run.last, probe.first, probe.second), kMain)) << probe.first << "," << probe.second << ": "
                                                                              << Rgb(Under(run.last, probe.first, probe.second));
 }
@@ -217,11 +231,16 @@ TEST(PlayerBinary, TheBootLeadsToTheTitleWhoseRoadPlaysTheLevelAndSavesItsScore)
     // The level runs 20 s from a start shortly after the tap; the run ends a
     // few seconds after the driver is back on the title.
     const int frames = static_cast<int>((tap + 22.0) * 60.0), inLevel = static_cast<int>((tap + 8.5) * 60.0);
+    // On the smallest screen, where the tap (240, 135) is on the title's
+    // first button too.
     const BootRun run = RunBoot(dir, bin + "DemoBootRoad", frames,
                                 " --trace-time --events " + zeruz_test::Quote(events) + " --screenshot-at " + std::to_string(frames - 60) + ":" +
                                     zeruz_test::Quote(dir.File("title.png")) + " --screenshot-at " + std::to_string(inLevel) + ":" +
-                                    zeruz_test::Quote(dir.File("level.png")));
+                                    zeruz_test::Quote(dir.File("level.png")),
+                                "320x180");
     ASSERT_TRUE(run.shot.read && run.last.read && run.video.read) << run.log;
+    ASSERT_EQ(run.shot.width, 320);
+    ASSERT_EQ(run.shot.height, 180);
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
     ExpectClipThenWaitingOverlay(run);
 
@@ -284,14 +303,15 @@ TEST(PlayerBinary, TheBootLeadsToTheTitleWhoseRoadPlaysTheLevelAndSavesItsScore)
     // Inside the level: the rider on the track, no overlay over it.
     const zeruz_test::Png level = zeruz_test::ReadPng(dir.File("level.png"));
     ASSERT_TRUE(level.read);
-    EXPECT_GT(levelview::FindRider(level).count, 200);
-    EXPECT_FALSE(Near(Under(level, kPanelX, kPanelY), kBackdrop, 8)) << Rgb(Under(level, kPanelX, kPanelY));
+    EXPECT_GT(levelview::FindRider(level).count, 200) << "rider pixels";
+    const BootLayout layout = LayoutOf(level);
+    EXPECT_FALSE(Near(Under(level, layout.panelX, layout.panelY), kBackdrop, 8)) << Rgb(Under(level, layout.panelX, layout.panelY));
 
     // Back on the title a second before the end: its picture, with nothing
     // of the finished overlay over it (no backdrop, no ring, no bar).
     const zeruz_test::Png title = zeruz_test::ReadPng(dir.File("title.png"));
     ASSERT_TRUE(title.read);
-    for (const auto& probe : {std::pair<float, float>{0.0f, 60.0f}, {kPanelX, kPanelY}, {kPanelX + kBandA, kPanelY}, {-kBarWidth * 0.5f + 2.0f, kBarY}})
+    for (const auto& probe : {std::pair<float, float>{0.0f, 60.0f}, {layout.panelX, layout.panelY}, {layout.panelX + layout.bandA, layout.panelY}, {-kBarWidth * 0.5f + 2.0f, kBarY}})
     {
         const uint8_t* p = Under(title, probe.first, probe.second);
         EXPECT_FALSE(Near(p, kBackdrop, 8) || Near(p, kOrange, 8) || Near(p, kBarBack, 8)) << probe.first << "," << probe.second << ": " << Rgb(p);
