@@ -1150,11 +1150,12 @@ TEST(PlayerBinary, KeptTryingTheSkipDialogIsOfferedAgainAndItsSecondShowingStand
 // result becomes the campaign's total and page 25's best score (song 24's,
 // value 188); the post-game stays closed (value 19), as a result was
 // still pending, and the campaign's running total (value 13) starts over
-// once the results are done.  The score panel, 4 units a pixel: its teal
-// backdrop (0.05 0.35 0.3) of 1400 x 800 units over pixels 65..415 x
-// 35..235, fading in over the show (1 s) and out over the hide (1 s) after
-// 4 s held; the title from the text table 300 units up (row 60); the
-// total's digits, 60 units apart, centred 40 units up (row 125).  Then the way
+// once the results are done.  The score panel on the smallest screen, 6
+// units a pixel about the centre (160, 90): its teal backdrop (0.05 0.35
+// 0.3) of 1400 x 800 units over pixels 43.3..276.7 x 23.3..156.7, fading in
+// over the show (1 s) and out over the hide (1 s) after 4 s held; the title
+// from the text table 300 units up (row 40); the total's digits, 60 units
+// apart, centred 40 units up (row 83.3).  Then the way
 // back (transition 8), Show + Idle + Hide = 6 s after the results began,
 // to page 25 with its new best score.
 TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsScore)
@@ -1170,7 +1171,7 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     const std::string show = dir.File("show.png"), idle = dir.File("idle.png"), hide = dir.File("hide.png"), back = dir.File("back.png");
     int raw = 0;
     const std::string log =
-        PauseRunPlayer(dir, "DemoFrontEndSecondSet", "frontend-second-set.events", 2545, {{2030, show}, {2200, idle}, {2340, hide}, {2540, back}}, &raw);
+        PauseRunPlayer(dir, "DemoFrontEndSecondSet", "frontend-second-set.events", 2545, {{2030, show}, {2200, idle}, {2340, hide}, {2540, back}}, &raw, "", true);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     int failure = -1, score = -1;
@@ -1212,36 +1213,40 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
 
     const zeruz_test::Png a = zeruz_test::ReadPng(show), b = zeruz_test::ReadPng(idle), c = zeruz_test::ReadPng(hide), d = zeruz_test::ReadPng(back);
     ASSERT_TRUE(a.read && b.read && c.read && d.read) << log;
-    // Held: the backdrop's own colour over the panel outside its texts,
-    // black outside it.
-    EXPECT_EQ(PauseCountNear(b, 70, 190, 410, 230, 13, 89, 77, 3), 340 * 40) << "the teal backdrop";
-    EXPECT_EQ(PauseCountNear(b, 0, 0, 480, 30, 0, 0, 0, 3), 480 * 30) << "nothing above it";
+    ASSERT_EQ(b.width, 320);
+    ASSERT_EQ(b.height, 180);
+    // Held: the backdrop's own colour over the panel outside its texts
+    // (below the rank text, 3 pixels inside the panel's edges), black
+    // outside it.
+    EXPECT_EQ(PauseCountNear(b, 47, 127, 273, 153, 13, 89, 77, 3), 226 * 26) << "the teal backdrop";
+    EXPECT_EQ(PauseCountNear(b, 0, 0, 320, 20, 0, 0, 0, 3), 320 * 20) << "nothing above it";
     // Nothing of page 25 over the results: its plate, its best-score row.
-    EXPECT_EQ(PauseCountNear(b, 100, 180, 110, 190, 40, 160, 80, 20), 0) << "no page plate";
-    // The title's white ink.
-    const auto inkColumns = [](const zeruz_test::Png& png, int y0, int y1, int* first, int* last) {
-        *first = 480, *last = -1;
-        for (int x = 70; x < 410; ++x)
+    EXPECT_EQ(PauseCountNear(b, 67, 120, 73, 126, 40, 160, 80, 20), 0) << "no page plate";
+    // The title's white ink: the columns of rows Y0..Y1 holding a pixel
+    // brighter than LEAST in each channel.
+    const auto inkColumns = [](const zeruz_test::Png& png, int y0, int y1, int* first, int* last, const int (&least)[3]) {
+        *first = 320, *last = -1;
+        for (int x = 47; x < 273; ++x)
             for (int y = y0; y < y1; ++y)
-                if (const uint8_t* p = png.At(x, y); p[0] > 200 && p[1] > 200 && p[2] > 200)
+                if (const uint8_t* p = png.At(x, y); p[0] > least[0] && p[1] > least[1] && p[2] > least[2])
                 {
                     *first = std::min(*first, x), *last = std::max(*last, x);
                     break;
                 }
     };
     int first = 0, last = 0;
-    inkColumns(b, 50, 70, &first, &last);
-    EXPECT_GT(last - first, 100) << "the title";
-    // The total centred on the panel: its digits 60 units (15 pixels)
+    inkColumns(b, 33, 47, &first, &last, {200, 200, 200});
+    EXPECT_GT(last - first, 66) << "the title";
+    // The total centred on the panel: its digits 60 units (10 pixels)
     // apart, each digit's ink centred on its quad and narrower than the
     // spacing, so the ink falls into one run of columns a digit, the runs'
-    // middles at 240 + 15 (k - (n - 1) / 2).
+    // middles at 160 + 10 (k - (n - 1) / 2).
     const int digits = static_cast<int>(std::to_string(score).size());
     std::vector<std::pair<int, int>> runs;
-    for (int x = 150; x < 330; ++x)
+    for (int x = 100; x < 220; ++x)
     {
         bool inked = false;
-        for (int y = 105; y < 145 && !inked; ++y)
+        for (int y = 70; y < 97 && !inked; ++y)
             if (const uint8_t* p = b.At(x, y); p[0] > 200 && p[1] > 200 && p[2] > 200)
                 inked = true;
         if (inked && !runs.empty() && runs.back().second == x - 1)
@@ -1252,27 +1257,30 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     ASSERT_EQ(runs.size(), static_cast<size_t>(digits)) << "one run of ink for each of the total's digits, none touching";
     for (int k = 0; k < digits; ++k)
     {
-        EXPECT_NEAR((runs[k].first + runs[k].second + 1) / 2.0, 240.0 + 15.0 * (k - (digits - 1) / 2.0), 1.0) << "digit " << k;
-        EXPECT_LT(runs[k].second - runs[k].first + 1, 15) << "digit " << k;
+        EXPECT_NEAR((runs[k].first + runs[k].second + 1) / 2.0, 160.0 + 10.0 * (k - (digits - 1) / 2.0), 1.0) << "digit " << k;
+        EXPECT_LT(runs[k].second - runs[k].first + 1, 10) << "digit " << k;
     }
-    EXPECT_EQ(PauseCountNear(b, 70, 190, 410, 230, 255, 255, 255, 60), 0) << "no digits elsewhere";
-    // The rank text 150 units down (row 172.5), 56 units (14 pixels) to
+    EXPECT_EQ(PauseCountNear(b, 47, 127, 273, 153, 255, 255, 255, 60), 0) << "no digits elsewhere";
+    // The rank text 150 units down (row 115), 56 units (9.33 pixels) to
     // the em in the menu font (advances of 2048 to the em): the total
     // against the page's thresholds 3000, 2000, 1000 earns rank 2,
     // "BRONZE" (8534 wide); ranks 1 and none would be "SILVER" (7285) and
     // "NO RANK" (9331).
     const int rankText = score >= 3000 ? 5804 : score >= 2000 ? 7285 : score >= 1000 ? 8534 : 9331;
-    inkColumns(b, 162, 184, &first, &last);
-    EXPECT_NEAR(last - first + 1, rankText * 14.0 / 2048.0, 3.0) << "the rank text for " << score;
-    EXPECT_NEAR((first + last) / 2.0, 240.0, 3.0) << "the rank text centred";
+    // Its glyphs' ends are mostly partly covered at this size: a column is
+    // the text's where a pixel is at least half white over the backdrop
+    // (the tolerances, 3 pixels of 480 x 270, scaled by 180 / 270).
+    inkColumns(b, 108, 123, &first, &last, {134, 172, 166});
+    EXPECT_NEAR(last - first + 1, rankText * 56.0 / 6.0 / 2048.0, 2.0) << "the rank text for " << score;
+    EXPECT_NEAR((first + last) / 2.0, 160.0, 2.0) << "the rank text centred";
     // The show's and the hide's fades: the backdrop at the phase's share.
     const double u = (2030 - began) / 60.0, rest = 1.0 - ((2340 - began) / 60.0 - 5.0);
     ASSERT_GT(u, 0.1);
     ASSERT_LT(u, 0.9);
     ASSERT_GT(rest, 0.1);
     ASSERT_LT(rest, 0.9);
-    EXPECT_NEAR(a.At(240, 200)[1] / 89.0, u, 0.08) << "fading in";
-    EXPECT_NEAR(c.At(240, 200)[1] / 89.0, rest, 0.08) << "fading out";
+    EXPECT_NEAR(a.At(160, 133)[1] / 89.0, u, 0.08) << "fading in";
+    EXPECT_NEAR(c.At(160, 133)[1] / 89.0, rest, 0.08) << "fading out";
     // The digits take the results' fade a: white at that share over the
     // backdrop at the same share, 255 a + 13 a (1 - a) in red where their
     // ink lies, nothing brighter, as no two digits' ink overlaps; held,
@@ -1280,8 +1288,8 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     const auto over = [](double a, double share) { return 255.0 * a + 13.0 * share * (1.0 - a); };
     const auto digitInk = [](const zeruz_test::Png& png, double single, int* near, int* above) {
         *near = *above = 0;
-        for (int y = 112; y < 140; ++y)
-            for (int x = 200; x < 280; ++x)
+        for (int y = 75; y < 93; ++y)
+            for (int x = 133; x < 187; ++x)
             {
                 const int r = png.At(x, y)[0];
                 *near += std::abs(r - single) <= 20.0 ? 1 : 0;
@@ -1292,26 +1300,28 @@ TEST(PlayerBinary, ARunFromTheSecondSetThatFailsEndsInTheCampaignResultsWithItsS
     {
         int nearSingle = 0, brighter = 0;
         digitInk(*shot, over(share, share), &nearSingle, &brighter);
-        EXPECT_GT(nearSingle, 30) << "the digits " << what << " at " << share;
+        // 30 pixels of 480 x 270 scaled by (180 / 270)^2: 13.
+        EXPECT_GT(nearSingle, 13) << "the digits " << what << " at " << share;
         EXPECT_EQ(brighter, 0) << "the digits " << what << " at " << share;
     }
     int held = 0, heldAbove = 0;
     digitInk(b, 255.0, &held, &heldAbove);
-    EXPECT_GT(held, 60) << "the digits held";
+    EXPECT_GT(held, 26) << "the digits held (60 pixels of 480 x 270 scaled)";
     // The level's HUD shows no result text over the results, in the show,
     // held or in the hide: nothing in the no-rank ramp's cyan (90 230 255 at
     // any share) where it would stand, under the counter in the upper left.
     for (const auto& [shot, what] : {std::pair{&a, "show"}, {&b, "idle"}, {&c, "hide"}})
     {
         int cyan = 0;
-        for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 64; ++x)
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 43; ++x)
                 if (const uint8_t* p = shot->At(x, y); p[2] >= 16 && p[1] * 10 >= p[2] * 7 && p[0] * 2 <= p[2])
                     ++cyan;
         EXPECT_EQ(cyan, 0) << "no result text in the results' " << what;
     }
     // Back on page 25: its plate and caption, its best-score row.
-    EXPECT_EQ(PauseCountNear(d, 100, 180, 110, 190, 40, 160, 80, 2), 100) << "page 25's plate";
-    EXPECT_GT(PauseCountNear(d, 315, 66, 375, 84, 255, 255, 255, 40), 60) << "its best-score row";
-    EXPECT_EQ(PauseCountNear(d, 70, 150, 90, 230, 13, 89, 77, 3), 0) << "the results have gone";
+    EXPECT_EQ(PauseCountNear(d, 67, 120, 73, 126, 40, 160, 80, 2), 6 * 6) << "page 25's plate";
+    // 60 pixels of 480 x 270 scaled by (180 / 270)^2: 26.
+    EXPECT_GT(PauseCountNear(d, 210, 44, 250, 56, 255, 255, 255, 40), 26) << "its best-score row";
+    EXPECT_EQ(PauseCountNear(d, 47, 100, 60, 153, 13, 89, 77, 3), 0) << "the results have gone";
 }
