@@ -147,14 +147,15 @@ pid_t SpawnPlayerInWindow(const zeruz_test::TempDir& dir, const XServer& x, cons
     return Spawn(argv, env, dir.File("out.txt"));
 }
 
-// The player in a window on bin/Game with EVENTS (none when empty);
-// while it runs, PRESS (when given) is called every half second with the
-// window.  Returns the log once the flow entered the level or the player
-// ended; the player is stopped either way.
+// The player in a window on bin/Game with EVENTS (none when empty), on
+// the smallest screen (only its log is read); while it runs, PRESS (when
+// given) is called every half second with the window.  Returns the log once
+// the flow entered the level or the player ended; the player is stopped
+// either way.
 std::string PlayInWindow(const zeruz_test::TempDir& dir, const XServer& x, const std::string& events,
                          const std::function<void(Display*, Window)>& press)
 {
-    dir.Write("device.txt", "screen = 480x270\nscale = 1\n");
+    dir.Write("device.txt", zeruz_test::kSmallDeviceProfile);
     std::vector<std::string> args = {"--bundle", BinDir() + "Game", "--device", dir.File("device.txt"), "--audio-wav", dir.File("out.wav"), "--frames", "20000"};
     if (!events.empty())
         args.insert(args.end(), {"--events", events});
