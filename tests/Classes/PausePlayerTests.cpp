@@ -61,15 +61,15 @@ std::string PauseRunPlayer(zeruz_test::TempDir& dir, const char* name, const cha
 // The pause column's road (bin/DemoFrontEndPause,
 // data/events/pause-stops.events: paused at 14 s, the selection first
 // moved at 15.25 s, resumed at 18.5 s), played once for the column's
-// picture and its sounds: 1140 ticks on 480 x 270, captured to
-// {run}/out.wav, the column at rest on option 9 shot at tick 900
-// (paused.png).
+// picture and its sounds: 1140 ticks on the smallest screen (320 x 180),
+// captured to {run}/out.wav, the column at rest on option 9 shot at tick
+// 900 (paused.png).
 zeruz_test::SharedRun PauseColumnRun()
 {
     return zeruz_test::RunSharedPlayer(
-        "DemoFrontEndPause", "--device {run}/device.txt --frames 1140 --events {run}/pause-stops.events --audio-wav {run}/out.wav" +
+        "DemoFrontEndPause", "--frames 1140 --events {run}/pause-stops.events --audio-wav {run}/out.wav" + std::string(zeruz_test::kSharedSmallDeviceOption) +
                                  zeruz_test::RoadShots({{900, "paused.png"}}),
-        {{"device.txt", "screen = 480x270\nscale = 1\n"}, zeruz_test::RoadEventsInput("pause-stops.events")});
+        {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput("pause-stops.events")});
 }
 
 // The label colours while the ramps are unauthored: selected (1, 0.85,
@@ -81,6 +81,27 @@ bool PauseIsSelectedInk(const uint8_t* px)
 bool PauseIsPlainInk(const uint8_t* px)
 {
     return std::abs(px[0] - px[1]) <= 6 && px[0] < 200 && px[0] > 110 && px[2] > px[0];
+}
+// The same colours, and whether a pixel shows INK over BACK at half its
+// coverage or more: its step from BACK runs along INK's (within 12 of that
+// line) at least half of the way.  On the smallest screen a label's
+// strokes are mostly blended pixels, which the solid tests above miss.
+constexpr float kPauseSelected[3] = {255.0f, 216.75f, 51.0f}, kPausePlain[3] = {140.25f, 140.25f, 153.0f}, kPauseWhite[3] = {255.0f, 255.0f, 255.0f};
+bool PauseIsHalfInk(const uint8_t* px, const float (&ink)[3], const float (&back)[3])
+{
+    float along = 0.0f, length = 0.0f, off = 0.0f;
+    for (int c = 0; c < 3; ++c)
+    {
+        along += (px[c] - back[c]) * (ink[c] - back[c]);
+        length += (ink[c] - back[c]) * (ink[c] - back[c]);
+    }
+    const float a = along / length;
+    for (int c = 0; c < 3; ++c)
+    {
+        const float d = px[c] - back[c] - a * (ink[c] - back[c]);
+        off += d * d;
+    }
+    return a >= 0.5f && a <= 1.1f && off <= 144.0f;
 }
 
 // Pixels of either ink inside a button's rectangle (150 x 22 pixels about
@@ -104,7 +125,21 @@ PauseInk PauseInkInRows(const zeruz_test::Png& shot, int x0, int x1, int row, in
         }
     return ink;
 }
-PauseInk PauseInkInButton(const zeruz_test::Png& shot, int row) { return PauseInkInRows(shot, 167, 313, row, 10, 245); }
+// A button of the column on the smallest screen (100 x 15 pixels about its
+// centre row): either ink at half its coverage over the white, and white.
+PauseInk PauseInkInButton(const zeruz_test::Png& shot, int row)
+{
+    PauseInk ink;
+    for (int y = row - 7; y <= row + 7; ++y)
+        for (int x = 111; x <= 208; ++x)
+        {
+            const uint8_t* px = shot.At(x, y);
+            ink.selected += PauseIsHalfInk(px, kPauseSelected, kPauseWhite) ? 1 : 0;
+            ink.plain += PauseIsHalfInk(px, kPausePlain, kPauseWhite) ? 1 : 0;
+            ink.white += px[0] > 245 && px[1] > 245 && px[2] > 245 ? 1 : 0;
+        }
+    return ink;
+}
 // The int32 of the save record at byte AT.
 int32_t PauseRecordWord(const std::string& bytes, size_t at)
 {
@@ -200,9 +235,9 @@ int PauseCountNear(const zeruz_test::Png& png, int x0, int y0, int x1, int y1, i
 }  // namespace
 
 // Touch controls beside the pad: the column stands still with 162 units
-// between the buttons and, option 8 hidden, its centre lifted by 81, 4
-// units a pixel from the centre row 135: buttons 7, 9, 10 and 11 at pixel
-// rows 74, 115, 155 and 196.  Opened by the pause button, the selection is
+// between the buttons and, option 8 hidden, its centre lifted by 81, 6
+// units a pixel from the centre row 90: buttons 7, 9, 10 and 11 at pixel
+// rows 49.5, 76.5, 103.5 and 130.5.  Opened by the pause button, the selection is
 // 9 (resume): its label is in the selected colour, the other three in the
 // not-selected one.  The events reach the level from the title and pause it
 // at 14 s (frame 841); the shot is a second later.
@@ -215,24 +250,27 @@ TEST(PlayerBinary, ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlig
     ASSERT_NE(log.find("[TitleDriver] pause menu at frame "), std::string::npos) << log;
     const zeruz_test::Png shot = zeruz_test::ReadPng(run.File("paused.png"));
     ASSERT_TRUE(shot.read) << log;
+    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 180);
     const struct
     {
         int id, row;
-    } buttons[] = {{7, 74}, {9, 115}, {10, 155}, {11, 196}};
+    } buttons[] = {{7, 49}, {9, 76}, {10, 103}, {11, 130}};
     for (const auto& b : buttons)
     {
         const PauseInk ink = PauseInkInButton(shot, b.row);
         // The label keeps to its button: most of the button stays white.
-        EXPECT_GT(ink.white, 147 * 21 * 3 / 4) << "option " << b.id << "'s button covered";
+        EXPECT_GT(ink.white, 98 * 15 * 3 / 4) << "option " << b.id << "'s button covered";
+        // The counts of 480 x 270 (40 and 10) scaled by (180 / 270)^2.
         if (b.id == 9)
         {
-            EXPECT_GT(ink.selected, 40) << "option 9's label in the selected colour";
-            EXPECT_LT(ink.plain, 10) << b.id;
+            EXPECT_GT(ink.selected, 17) << "option 9's label in the selected colour";
+            EXPECT_LT(ink.plain, 5) << b.id;
         }
         else
         {
-            EXPECT_GT(ink.plain, 40) << "option " << b.id << "'s label in the not-selected colour";
-            EXPECT_LT(ink.selected, 10) << b.id;
+            EXPECT_GT(ink.plain, 17) << "option " << b.id << "'s label in the not-selected colour";
+            EXPECT_LT(ink.selected, 5) << b.id;
         }
     }
 }
