@@ -141,12 +141,14 @@ void ExpectClipThenWaitingOverlay(const BootRun& run)
     const float bandA = layout.bandA, bandB = kRingB * kL * 0.5f * (1.0f + kRingInner) * 0.5f;
     EXPECT_GE(OrangeOnRing(run.shot, px, py, bandA), 3) << "ring A";
     EXPECT_GE(OrangeOnRing(run.shot, px, py, bandB), 3) << "ring B";
-    // Between the rings, where the gap between them (4 L) is a pixel or
-    // more (on 480 x 270, not on 320 x 180), and outside ring A: the
-    // backdrop.
+    // Between the rings, where the gap between them (4 L, H / 270 pixels)
+    // is a pixel or more (on 480 x 270, not on 320 x 180), and outside ring
+    // A: the backdrop.
     const float between = (kRingB * kL * 0.5f + kRingA * kL * 0.5f * kRingInner) * 0.5f;
-    if ((kRingA * kRingInner - kRingB) * 0.5f * kL >= 1.0f)
+    if (run.shot.height >= 270)
+    {
         EXPECT_TRUE(Near(Under(run.shot, px - between, py), kBackdrop)) << Rgb(Under(run.shot, px - between, py));
+    }
     EXPECT_TRUE(Near(Under(run.shot, px - kRingA * kL * 0.5f - 4.0f, py), kBackdrop));
     EXPECT_TRUE(Near(Under(run.shot, px + kIconX * kL, py), kOrange, 8)) << "icon " << Rgb(Under(run.shot, px + kIconX * kL, py));
     // The bar: filled from its left edge, its back at the right end (the

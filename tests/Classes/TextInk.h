@@ -106,7 +106,10 @@ inline TextInk MeasureTextInk(const Png& png, const std::string& font, int pixel
         return out;
     float axis[3], length = 0.0f;
     for (int c = 0; c < 3; ++c)
-        length += (axis[c] = ink[c] - background[c]) * axis[c];
+    {
+        axis[c] = ink[c] - background[c];
+        length += axis[c] * axis[c];
+    }
     const auto coverage = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= png.width || y >= png.height)
             return 0.0f;
