@@ -73,19 +73,10 @@ zeruz_test::SharedRun PauseColumnRun()
 }
 
 // The label colours while the ramps are unauthored: selected (1, 0.85,
-// 0.2), not selected (0.55, 0.55, 0.6).
-bool PauseIsSelectedInk(const uint8_t* px)
-{
-    return px[0] > 235 && px[1] > 195 && px[1] < 235 && px[2] < 110;
-}
-bool PauseIsPlainInk(const uint8_t* px)
-{
-    return std::abs(px[0] - px[1]) <= 6 && px[0] < 200 && px[0] > 110 && px[2] > px[0];
-}
-// The same colours, and whether a pixel shows INK over BACK at half its
-// coverage or more: its step from BACK runs along INK's (within 12 of that
-// line) at least half of the way.  On the smallest screen a label's
-// strokes are mostly blended pixels, which the solid tests above miss.
+// 0.2), not selected (0.55, 0.55, 0.6), and the lines' white; whether a
+// pixel shows INK over BACK at half its coverage or more: its step from
+// BACK runs along INK's (within 12 of that line) at least half of the way.
+// On the smallest screen a label's strokes are mostly blended pixels.
 constexpr float kPauseSelected[3] = {255.0f, 216.75f, 51.0f}, kPausePlain[3] = {140.25f, 140.25f, 153.0f}, kPauseWhite[3] = {255.0f, 255.0f, 255.0f};
 bool PauseIsHalfInk(const uint8_t* px, const float (&ink)[3], const float (&back)[3])
 {
@@ -104,42 +95,30 @@ bool PauseIsHalfInk(const uint8_t* px, const float (&ink)[3], const float (&back
     return a >= 0.5f && a <= 1.1f && off <= 144.0f;
 }
 
-// Pixels of either ink inside a button's rectangle (150 x 22 pixels about
-// its centre row).
+// Pixels of either ink, and of white, in a box about a row.
 struct PauseInk
 {
     int selected = 0, plain = 0, white = 0;
 };
-// Either ink, and white above WHITE, in columns X0..X1 and rows ROW -
-// HALF..ROW + HALF.
-PauseInk PauseInkInRows(const zeruz_test::Png& shot, int x0, int x1, int row, int half, int white)
+// Either ink at half its coverage over BACK in columns X0..X1 and rows
+// ROW - HALF..ROW + HALF, and white: above SOLID in each channel, or (SOLID
+// 0) at half its coverage over BACK too.
+PauseInk PauseHalfInkInRows(const zeruz_test::Png& shot, int x0, int x1, int row, int half, const float (&back)[3], int solid)
 {
     PauseInk ink;
     for (int y = row - half; y <= row + half; ++y)
         for (int x = x0; x <= x1; ++x)
         {
             const uint8_t* px = shot.At(x, y);
-            ink.selected += PauseIsSelectedInk(px) ? 1 : 0;
-            ink.plain += PauseIsPlainInk(px) ? 1 : 0;
-            ink.white += px[0] > white && px[1] > white && px[2] > white ? 1 : 0;
+            ink.selected += PauseIsHalfInk(px, kPauseSelected, back) ? 1 : 0;
+            ink.plain += PauseIsHalfInk(px, kPausePlain, back) ? 1 : 0;
+            ink.white += (solid > 0 ? px[0] > solid && px[1] > solid && px[2] > solid : PauseIsHalfInk(px, kPauseWhite, back)) ? 1 : 0;
         }
     return ink;
 }
 // A button of the column on the smallest screen (100 x 15 pixels about its
-// centre row): either ink at half its coverage over the white, and white.
-PauseInk PauseInkInButton(const zeruz_test::Png& shot, int row)
-{
-    PauseInk ink;
-    for (int y = row - 7; y <= row + 7; ++y)
-        for (int x = 111; x <= 208; ++x)
-        {
-            const uint8_t* px = shot.At(x, y);
-            ink.selected += PauseIsHalfInk(px, kPauseSelected, kPauseWhite) ? 1 : 0;
-            ink.plain += PauseIsHalfInk(px, kPausePlain, kPauseWhite) ? 1 : 0;
-            ink.white += px[0] > 245 && px[1] > 245 && px[2] > 245 ? 1 : 0;
-        }
-    return ink;
-}
+// centre row): either ink over the button's white, and white.
+PauseInk PauseInkInButton(const zeruz_test::Png& shot, int row) { return PauseHalfInkInRows(shot, 111, 208, row, 7, kPauseWhite, 245); }
 // The int32 of the save record at byte AT.
 int32_t PauseRecordWord(const std::string& bytes, size_t at)
 {
@@ -199,29 +178,36 @@ PauseStruggle PauseReadStruggle(const std::string& log)
 // The struggling road (bin/DemoFrontEndStruggle,
 // data/events/frontend-struggle-again.events: nothing pressed in the
 // level until its A at 25.6 s), played once for both skip dialog cases:
-// 1860 ticks on 480 x 270 with frame traces, so the case that looks
+// 1860 ticks on the smallest screen (320 x 180) with frame traces, so the case that looks
 // before the A reads the log up to its tick.  Shots:
 // first.png 1264, early.png 1350, late.png 1520, opened.png 1760,
 // lined.png 1790, in.png 1855.
 zeruz_test::SharedRun PauseStruggleRun()
 {
     return zeruz_test::RunSharedPlayer("DemoFrontEndStruggle",
-                                       "--device {run}/device.txt --frames 1860 --trace-time --events {run}/frontend-struggle-again.events" +
+                                       "--frames 1860 --trace-time --events {run}/frontend-struggle-again.events" +
+                                           std::string(zeruz_test::kSharedSmallDeviceOption) +
                                            zeruz_test::RoadShots({{1264, "first.png"},
                                                                   {1350, "early.png"},
                                                                   {1520, "late.png"},
                                                                   {1760, "opened.png"},
                                                                   {1790, "lined.png"},
                                                                   {1855, "in.png"}}),
-                                       {{"device.txt", "screen = 480x270\nscale = 1\n"}, zeruz_test::RoadEventsInput("frontend-struggle-again.events")});
+                                       {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput("frontend-struggle-again.events")});
 }
 
-// The skip dialog's ink on a row: its lines from the front end's text
-// table, white, 280 and 190 units up (rows 65 and 87.5); the box at rest
-// for option 5 holds the options 10, -120 and -250 units up (rows 132.5,
-// 165 and 197.5).  Each row is sampled 17 pixels high over the card's
-// middle.
-PauseInk PauseSkipInk(const zeruz_test::Png& shot, int row) { return PauseInkInRows(shot, 130, 350, row, 8, 230); }
+// The skip dialog's ink on a row, 6 units a pixel about the centre row
+// 90: its lines from the front end's text table, white, 280 and 190 units
+// up (rows 43.3 and 58.3); the box at rest for option 5 holds the options
+// 10, -120 and -250 units up (rows 88.3, 110 and 131.7).  Each row is
+// sampled 11 pixels high over the card's middle (columns 87..233), each
+// ink where it covers at least half a pixel over BACK: the navy card, or
+// the plates the options stand on in a second showing.
+constexpr float kPauseCard[3] = {20.0f, 30.0f, 70.0f}, kPausePlate[3] = {50.0f, 70.0f, 130.0f};
+PauseInk PauseSkipInk(const zeruz_test::Png& shot, int row, const float (&back)[3] = kPauseCard)
+{
+    return PauseHalfInkInRows(shot, 87, 233, row, 5, back, 0);
+}
 // Pixels of the box [x0, x1) x [y0, y1) within TOL of (r, g, b).
 int PauseCountNear(const zeruz_test::Png& png, int x0, int y0, int x1, int y1, int r, int g, int b, int tol)
 {
@@ -1040,12 +1026,14 @@ TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTh
     EXPECT_GT(skip - crashFrames[2], 1) << "not at once";
     const zeruz_test::Png a = zeruz_test::ReadPng(early), b = zeruz_test::ReadPng(late);
     ASSERT_TRUE(a.read && b.read) << log;
+    ASSERT_EQ(a.width, 320);
+    ASSERT_EQ(a.height, 180);
     // The dialog's card, 1100 x 760 units about the centre, is pixels
-    // 102.5..377.5 x 40..230; beside it the level shows, held.
-    const auto outsideCard = [](int x, int y) { return x < 100 || x > 380 || y < 37 || y > 233; };
+    // 68.3..251.7 x 26.7..153.3; beside it the level shows, held.
+    const auto outsideCard = [](int x, int y) { return x < 66 || x > 254 || y < 24 || y > 156; };
     int lit = 0, differing = 0, outside = 0;
-    for (int y = 0; y < 270; ++y)
-        for (int x = 0; x < 480; ++x)
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 320; ++x)
         {
             if (!outsideCard(x, y))
                 continue;
@@ -1058,16 +1046,18 @@ TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTh
     EXPECT_LT(differing, outside / 100) << "the level stands still under the dialog";
     for (const zeruz_test::Png* shot : {&a, &b})
     {
-        EXPECT_GT(PauseCountNear(*shot, 106, 44, 374, 56, 20, 30, 70, 8), 268 * 12 * 9 / 10) << "the navy card under the lines";
-        EXPECT_GT(PauseCountNear(*shot, 106, 140, 124, 226, 20, 30, 70, 8), 18 * 86 * 9 / 10) << "the navy card beside the options";
+        EXPECT_GT(PauseCountNear(*shot, 71, 29, 249, 37, 20, 30, 70, 8), 178 * 8 * 9 / 10) << "the navy card under the lines";
+        EXPECT_GT(PauseCountNear(*shot, 71, 93, 83, 151, 20, 30, 70, 8), 12 * 58 * 9 / 10) << "the navy card beside the options";
     }
-    const auto ink = PauseSkipInk;
+    const auto ink = [](const zeruz_test::Png& shot, int row) { return PauseSkipInk(shot, row); };
     // The first showing: 2.2 s in (frame 1350), line 2 is out (its reveal
     // starts after SkipIntro.TextDelay, 1 s), line 3 waits for the prompt
     // 2.5 s after that and the options for line 3: none of their ink yet.
-    EXPECT_GT(ink(a, 65).white, 40) << "line 2 revealed";
-    EXPECT_LT(ink(a, 87).white, 5) << "line 3 not yet";
-    for (int row : {132, 165, 197})
+    // (The counts of 480 x 270, 40 and 10, scaled by (180 / 270)^2 to 17
+    // and 5.)
+    EXPECT_GT(ink(a, 43).white, 17) << "line 2 revealed";
+    EXPECT_LT(ink(a, 58).white, 5) << "line 3 not yet";
+    for (int row : {88, 110, 132})
     {
         const PauseInk early3 = ink(a, row);
         EXPECT_LT(early3.selected + early3.plain + early3.white, 5) << "no option before line 3, row " << row;
@@ -1075,29 +1065,30 @@ TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTh
     // 5 s in (frame 1520): both lines, and the options faded in with
     // option 5 (the entry's selection) in the selected colour, 4 and 6 in
     // the not-selected one.
-    EXPECT_GT(ink(b, 65).white, 40) << "line 2";
-    EXPECT_GT(ink(b, 87).white, 40) << "line 3";
-    for (const auto& [row, id] : {std::pair{132, 4}, std::pair{165, 5}, std::pair{197, 6}})
+    EXPECT_GT(ink(b, 43).white, 17) << "line 2";
+    EXPECT_GT(ink(b, 58).white, 17) << "line 3";
+    for (const auto& [row, id] : {std::pair{88, 4}, std::pair{110, 5}, std::pair{132, 6}})
     {
         const PauseInk options = ink(b, row);
         // The table's texts, at most 11 letters of 48 units, keep within
-        // 70 pixels of the centre; an unknown key would show itself and
+        // 46.7 pixels of the centre; an unknown key would show itself and
         // the language's name, running nearly across the card.
         int wide = 0;
-        for (int y = row - 8; y <= row + 8; ++y)
-            for (int x = 130; x <= 350; ++x)
-                if (const uint8_t* px = b.At(x, y); (x < 170 || x > 310) && (PauseIsSelectedInk(px) || PauseIsPlainInk(px)))
+        for (int y = row - 5; y <= row + 5; ++y)
+            for (int x = 87; x <= 233; ++x)
+                if (const uint8_t* px = b.At(x, y);
+                    (x < 113 || x > 207) && (PauseIsHalfInk(px, kPauseSelected, kPauseCard) || PauseIsHalfInk(px, kPausePlain, kPauseCard)))
                     ++wide;
         EXPECT_EQ(wide, 0) << "option " << id << "'s text is its key's";
         if (id == 5)
         {
-            EXPECT_GT(options.selected, 40) << "option 5 highlighted";
-            EXPECT_LT(options.plain, 10) << id;
+            EXPECT_GT(options.selected, 17) << "option 5 highlighted";
+            EXPECT_LT(options.plain, 5) << id;
         }
         else
         {
-            EXPECT_GT(options.plain, 40) << "option " << id << " in the not-selected colour";
-            EXPECT_LT(options.selected, 10) << id;
+            EXPECT_GT(options.plain, 17) << "option " << id << " in the not-selected colour";
+            EXPECT_LT(options.selected, 5) << id;
         }
     }
 }
@@ -1109,8 +1100,8 @@ TEST(PlayerBinary, ThreeFailuresAtTheSameLevelTimeOfferTheSkipDialogWhichHoldsTh
 // the level restarts and fails at the same time again, and the struggle
 // offers the dialog a second time as that crash's transition ends.  The first showing
 // stored that it was seen (value 10), so the second opens quickly: its
-// option plates (600 x 90 units, 150 x 22.5 pixels about rows 132.5, 165
-// and 197.5, lighter than the card) stand from its first frame, which the
+// option plates (600 x 90 units, 100 x 15 pixels about rows 88.3, 110
+// and 131.7, lighter than the card) stand from its first frame, which the
 // first showing never shows; line 2 follows after a quarter of a second
 // and line 3 at once after it; by 1.7 s the options are in, option 5
 // highlighted.
@@ -1147,34 +1138,38 @@ TEST(PlayerBinary, KeptTryingTheSkipDialogIsOfferedAgainAndItsSecondShowingStand
 
     const zeruz_test::Png a = zeruz_test::ReadPng(first), b = zeruz_test::ReadPng(opened), c = zeruz_test::ReadPng(lined), d = zeruz_test::ReadPng(in);
     ASSERT_TRUE(a.read && b.read && c.read && d.read) << log;
-    // The plates' colour (50, 70, 130) at each option's two ends, 4 pixel
-    // columns inside either end and 13 rows about its middle, where no
-    // label reaches (the labels keep within 70 pixels of the centre).
+    ASSERT_EQ(d.width, 320);
+    ASSERT_EQ(d.height, 180);
+    // The plates' colour (50, 70, 130) at each option's two ends (columns
+    // 110..210), 3 pixel columns inside either end and 9 rows about its
+    // middle, where no label reaches (the labels keep within 46.7 pixels
+    // of the centre).
     const auto plate = [](const zeruz_test::Png& shot, int row) {
-        return PauseCountNear(shot, 166, row - 6, 170, row + 7, 50, 70, 130, 8) + PauseCountNear(shot, 311, row - 6, 315, row + 7, 50, 70, 130, 8);
+        return PauseCountNear(shot, 111, row - 4, 114, row + 5, 50, 70, 130, 8) + PauseCountNear(shot, 207, row - 4, 210, row + 5, 50, 70, 130, 8);
     };
-    for (int row : {132, 165, 197})
+    for (int row : {88, 110, 132})
     {
         EXPECT_EQ(plate(a, row), 0) << "the first showing draws no plate, row " << row;
         for (const zeruz_test::Png* shot : {&b, &c, &d})
         {
-            EXPECT_GT(plate(*shot, row), 8 * 13 * 9 / 10) << "the second showing's plate, row " << row;
+            EXPECT_GT(plate(*shot, row), 6 * 9 * 9 / 10) << "the second showing's plate, row " << row;
         }
-        const PauseInk labels = PauseSkipInk(b, row);
+        const PauseInk labels = PauseSkipInk(b, row, kPausePlate);
         EXPECT_LT(labels.selected + labels.plain + labels.white, 5) << "no label yet, row " << row;
     }
     // 0.1 s in no line; 0.6 s in line 2 alone; 1.7 s in both lines and the
-    // options, option 5 in the selected colour.
-    EXPECT_LT(PauseSkipInk(b, 65).white, 5) << "line 2 not yet";
-    EXPECT_GT(PauseSkipInk(c, 65).white, 40) << "line 2 a quarter of a second on";
-    EXPECT_LT(PauseSkipInk(c, 87).white, 5) << "line 3 after line 2";
-    EXPECT_GT(PauseSkipInk(d, 65).white, 40) << "line 2";
-    EXPECT_GT(PauseSkipInk(d, 87).white, 40) << "line 3";
-    for (const auto& [row, id] : {std::pair{132, 4}, std::pair{165, 5}, std::pair{197, 6}})
+    // options (on their plates), option 5 in the selected colour; the
+    // counts of 480 x 270 (40, 10) scaled by (180 / 270)^2 to 17 and 5.
+    EXPECT_LT(PauseSkipInk(b, 43).white, 5) << "line 2 not yet";
+    EXPECT_GT(PauseSkipInk(c, 43).white, 17) << "line 2 a quarter of a second on";
+    EXPECT_LT(PauseSkipInk(c, 58).white, 5) << "line 3 after line 2";
+    EXPECT_GT(PauseSkipInk(d, 43).white, 17) << "line 2";
+    EXPECT_GT(PauseSkipInk(d, 58).white, 17) << "line 3";
+    for (const auto& [row, id] : {std::pair{88, 4}, std::pair{110, 5}, std::pair{132, 6}})
     {
-        const PauseInk options = PauseSkipInk(d, row);
-        EXPECT_GT(id == 5 ? options.selected : options.plain, 40) << "option " << id << "'s label";
-        EXPECT_LT(id == 5 ? options.plain : options.selected, 10) << "option " << id << "'s label";
+        const PauseInk options = PauseSkipInk(d, row, kPausePlate);
+        EXPECT_GT(id == 5 ? options.selected : options.plain, 17) << "option " << id << "'s label";
+        EXPECT_LT(id == 5 ? options.plain : options.selected, 5) << "option " << id << "'s label";
     }
 }
 
