@@ -96,7 +96,7 @@ double SettingsRowSpacing(const zeruz_test::Png& shot)
 
 // The sign wheel's look as the scene and its tuning make it (the front
 // end's tuning description): on a black screen, the wheel's centre in the
-// screen's middle (240, 135), its signs 100 units (25 pixels) square on a
+// screen's middle ((240, 135) on 480 x 270), its signs 100 units (25 pixels) square on a
 // circle of 320 units (80 pixels), sign i at 30 i degrees clockwise from
 // the top with the wheel at rest on sign 0.  The top sign shows the menu
 // colour of its sign (i, or i + 12 on the second side), every other sign
@@ -126,11 +126,12 @@ double WheelSignAlpha(double degrees)
     auto ease = [](double s) { return 3.0 * s * s - 2.0 * s * s * s; };
     return degrees <= 90.0 ? 1.0 - 0.7 * ease(degrees / 90.0) : 0.3 * (1.0 - ease((degrees - 90.0) / 90.0));
 }
-// The pixel at `degrees` clockwise from the top, `radius` pixels out.
+// The pixel at `degrees` clockwise from the top, `radius` pixels out from
+// the screen's middle.
 const uint8_t* WheelPixel(const zeruz_test::Png& shot, double degrees, double radius)
 {
     const double a = degrees * 3.14159265358979323846 / 180.0;
-    return shot.At(int(std::lround(240.0 + radius * std::sin(a))), int(std::lround(135.0 - radius * std::cos(a))));
+    return shot.At(int(std::lround(shot.width * 0.5 + radius * std::sin(a))), int(std::lround(shot.height * 0.5 - radius * std::cos(a))));
 }
 // Every sign's middle pixel with `top` at rest on the top, the wheel at
 // `radius` pixels.
@@ -381,17 +382,21 @@ namespace
 {
 // The sign wheel's road (data/events/frontend-wheel.events) on the front
 // end's own bundle, played once for its pictures and its sounds: 1020
-// ticks on 480 x 270, captured to {run}/wheel.wav, shots wheel<tick>.png
-// at the ticks of kWheelShots.
+// ticks on the smallest screen (320 x 180, 6 units a pixel: the wheel's
+// signs 16.7 pixels square on a circle of kWheelSmallRadius about (160,
+// 90)), captured to {run}/wheel.wav, shots wheel<tick>.png at the ticks of
+// kWheelShots.
 constexpr int kWheelShots[] = {680, 693, 740, 800, 860, 940};
+constexpr double kWheelSmallRadius = 320.0 / 6.0;
 zeruz_test::SharedRun WheelRun()
 {
     std::string shots;
     for (int t : kWheelShots)
         shots += " --screenshot-at " + std::to_string(t) + ":{run}/wheel" + std::to_string(t) + ".png";
     return zeruz_test::RunSharedPlayer("DemoFrontEnd",
-                                       "--device {run}/device.txt --frames 1020 --events {run}/frontend-wheel.events --audio-wav {run}/wheel.wav" + shots,
-                                       {{"device.txt", "screen = 480x270\nscale = 1\n"}, zeruz_test::RoadEventsInput("frontend-wheel.events")});
+                                       "--frames 1020 --events {run}/frontend-wheel.events --audio-wav {run}/wheel.wav" +
+                                           std::string(zeruz_test::kSharedSmallDeviceOption) + shots,
+                                       {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput("frontend-wheel.events")});
 }
 }  // namespace
 
@@ -420,19 +425,21 @@ TEST(PlayerBinary, TheSignWheelTurnsOneSignAtATimeToThePadsStepsAndLeavesOnBack)
         SCOPED_TRACE(r.tick);
         const zeruz_test::Png shot = zeruz_test::ReadPng(run.File("wheel" + std::to_string(r.tick) + ".png"));
         ASSERT_TRUE(shot.read) << log;
-        ExpectWheelAtRest(shot, r.top, false, 80.0);
+        ASSERT_EQ(shot.width, 320);
+        ASSERT_EQ(shot.height, 180);
+        ExpectWheelAtRest(shot, r.top, false, kWheelSmallRadius);
     }
     const zeruz_test::Png mid = zeruz_test::ReadPng(run.File("wheel693.png"));
     ASSERT_TRUE(mid.read);
-    const uint8_t* top = WheelPixel(mid, 0.0, 80.0);
+    const uint8_t* top = WheelPixel(mid, 0.0, kWheelSmallRadius);
     EXPECT_LT(top[0] + top[1] + top[2], 40);
-    const uint8_t* next = WheelPixel(mid, 12.0, 80.0);
+    const uint8_t* next = WheelPixel(mid, 12.0, kWheelSmallRadius);
     EXPECT_GT(next[0] + next[1] + next[2], 200);
     // Back on the title: no sign colour at the top.
     const zeruz_test::Png title = zeruz_test::ReadPng(run.File("wheel940.png"));
     ASSERT_TRUE(title.read);
     const WheelRgb lit = WheelTinted(kWheelSignMenuColours[1], false);
-    const uint8_t* gone = WheelPixel(title, 0.0, 80.0);
+    const uint8_t* gone = WheelPixel(title, 0.0, kWheelSmallRadius);
     EXPECT_GT(std::abs(gone[0] - lit.r) + std::abs(gone[1] - lit.g) + std::abs(gone[2] - lit.b), 40);
 }
 
