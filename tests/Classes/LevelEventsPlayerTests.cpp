@@ -281,7 +281,9 @@ TEST(PlayerBinary, AHudItemHoldsTheGatesTriggerAndScreenEffectsShowAtTheirPointO
 // is its rest area, a third of the held area; a quarter second in,
 // (0.3 + 0.6 x 0.5) / 0.3 of it.
 //
-// The road's title is tapped at 0.5 s into the level, which starts at S
+// On the smallest screen (320 x 180), where the crest at rest covers about
+// 270 pixels.  The road's title is tapped at 0.5 s (at the screen's middle)
+// into the level, which starts at S
 // (the title driver's log); the flow makes, places and steps the rider.
 // A frame's level time is its game time (the traced time of the frame a
 // tick presents, tick + 2) less S, known to a frame: shots a frame or less
@@ -290,7 +292,7 @@ TEST(PlayerBinary, AHudItemHoldsTheGatesTriggerAndScreenEffectsShowAtTheirPointO
 TEST(PlayerBinary, AShapeWeightEventStretchesTheRidersCrestAlongItsCurve)
 {
     zeruz_test::TempDir dir;
-    const std::string events = "0.5 touch-began 1 333 187\n0.55 touch-ended 1 333 187\n";
+    const std::string events = "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n";
     std::vector<int> ticks = {560};
     for (int tick = 600; tick <= 900; tick += 10)
         ticks.push_back(tick);
@@ -298,7 +300,7 @@ TEST(PlayerBinary, AShapeWeightEventStretchesTheRidersCrestAlongItsCurve)
     const std::string log =
         levelview::RunWithShots(dir, "DemoRiderShape", 905, ticks, &raw,
                                 " --trace-time --events " + zeruz_test::Quote(dir.Write("tap.events", events)) + " --device " +
-                                    zeruz_test::Quote(dir.Write("device.txt", "screen = 667x375\nscale = 1\n")));
+                                    zeruz_test::Quote(dir.Write("device.txt", zeruz_test::kSmallDeviceProfile)));
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     const double started = zeruz_test::LevelStartedAt(log);
