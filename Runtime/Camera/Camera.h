@@ -187,6 +187,13 @@ public:
     // stereo into its target.
     int GetCameraType() const { return m_CameraType; }
     void SetCameraType(int type) { m_CameraType = type; }
+    // How transparent objects are ordered (0 by the projection, 1
+    // perspective, 2 orthographic, 3 along the axis): the graphics
+    // settings' choice when the camera is made or reset.
+    int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
+    const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
+    void SetTransparencySortMode(int32_t mode) { m_TransparencySortMode = mode; }
+    void SetTransparencySortAxis(const Vector3f& axis) { m_TransparencySortAxis = axis; }
     static void OnRenderTextureReleased(RenderTexture* texture);
 
     // Matrices, the pixel rectangle and point conversions.
@@ -402,6 +409,8 @@ private:
     // the camera is already rendering (each render path has its own text).
     bool BeginRendering(bool throughPipeline);
     int m_CameraType = 1;
+    int32_t m_TransparencySortMode = 0;
+    Vector3f m_TransparencySortAxis = Vector3f(0, 0, 1);
     // The world-position pass: its temporary texture and the shader, sought
     // on first use (0 when neither it nor its fallback was found).
     RenderTexture* m_ODSWorldTexture = nullptr;

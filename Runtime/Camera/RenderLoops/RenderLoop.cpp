@@ -304,8 +304,8 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
     if (camera != nullptr)
     {
         m = cameraMatrices != nullptr ? *cameraMatrices : camera->GetRenderMatrices();
-        SetupCameraRenderData(*context, m.worldToCamera, m.position, camera->GetOrthographic(), kTransparencySortDefault,
-                              Vector3f(0, 0, 1));
+        SetupCameraRenderData(*context, m.worldToCamera, m.position, camera->GetOrthographic(), camera->GetTransparencySortMode(),
+                              camera->GetTransparencySortAxis());
     }
     context->opaque.clear();
     context->transparent.clear();

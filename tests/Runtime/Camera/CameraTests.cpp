@@ -10,6 +10,7 @@
 
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
@@ -282,6 +283,81 @@ TEST_F(CameraTest, SetupWritesTheDepthBufferParameters)
     c.camera->SetOrthographic(true);
     c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
     EXPECT_EQ(GetGfxDevice().GetBuiltinValues().GetVector(index).w, 1.0f);
+}
+
+// A reversed depth buffer gets the mirrored linearisation terms (the same
+// eye depth from 1 - z) and a flipped device projection a negative sign in
+// _ProjectionParams; the mono eye's stereo slots hold the camera's matrices.
+TEST_F(CameraTest, SetupFollowsTheDepthDirectionTheProjectionFlipAndFillsTheMonoEye)
+{
+    CameraObject c = Make("Params");
+    int zIndex = 0, projectionIndex = 0;
+    ASSERT_TRUE(FindBuiltinVector("_ZBufferParams", &zIndex));
+    ASSERT_TRUE(FindBuiltinVector("_ProjectionParams", &projectionIndex));
+    GfxDevice& device = GetGfxDevice();
+    const BuiltinValueStore& store = device.GetBuiltinValues();
+    const bool reversedBefore = GetGraphicsCaps().usesReverseZ;
+    GetGraphicsCaps().usesReverseZ = true;
+    device.SetInvertProjectionMatrix(true);
+    c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+    GetGraphicsCaps().usesReverseZ = reversedBefore;
+    const ShaderVector4f z = store.GetVector(zIndex);
+    const double r = 1000.0 / 0.3, u = 1.0 - r;
+    EXPECT_NEAR(z.x, -u, 1e-2);
+    EXPECT_NEAR(z.y, 1.0, 1e-5);
+    EXPECT_NEAR(z.z, -u / 1000.0, 1e-5);
+    EXPECT_NEAR(z.w, 0.001, 1e-7);
+    // Eye depth 1 / (z * d + w): the reversed buffer holds 0 at the far
+    // plane and 1 at the near one.
+    EXPECT_NEAR(1.0 / (z.z * 0.0 + z.w), 1000.0, 1e-1);
+    EXPECT_NEAR(1.0 / (z.z * 1.0 + z.w), 0.3, 1e-4);
+    EXPECT_EQ(store.GetVector(projectionIndex).x, -1.0f);
+
+    device.SetInvertProjectionMatrix(false);
+    c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+    EXPECT_EQ(store.GetVector(projectionIndex).x, 1.0f);
+    EXPECT_NEAR(store.GetVector(zIndex).x, u, 1e-2);
+
+    struct Slot
+    {
+        const char* name;
+        int kind;
+    } slots[] = {{"zeruz_CameraInvProjection", 17}, {"zeruz_WorldToCamera", 4}, {"zeruz_CameraToWorld", 5}};
+    for (const Slot& slot : slots)
+    {
+        int index = 0;
+        ASSERT_TRUE(FindBuiltinMatrix(slot.name, &index)) << slot.name;
+        Matrix4x4f mono;
+        device.GetStereoMatrixOfType(2, slot.kind, &mono);
+        EXPECT_EQ(0, std::memcmp(mono.m_Data, store.GetMatrix(index).m_Data, sizeof(mono.m_Data))) << slot.name;
+    }
+}
+
+// Stereo cube faces offset each eye by half the camera's separation, to the
+// left for eye 0; without the cube keyword the value is left alone.
+TEST_F(CameraTest, StereoCubeFacesGetHalfTheSeparationSignedByTheirEye)
+{
+    CameraObject c = Make("Cube");
+    int eyeIndex = 0, halfIndex = 0;
+    ASSERT_TRUE(FindBuiltinVector("zeruz_StereoEyeIndex", &eyeIndex));
+    ASSERT_TRUE(FindBuiltinVector("zeruz_HalfStereoSeparation", &halfIndex));
+    BuiltinValueStore& store = GetGfxDevice().GetBuiltinValues();
+    store.GetVector(halfIndex) = ShaderVector4f{9, 9, 9, 9};
+    c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+    EXPECT_EQ(store.GetVector(halfIndex).x, 9.0f);
+    SetStereoCubemapKeyword(true);
+    const float separation = c.camera->GetRenderMatrices().stereoSeparation;
+    ASSERT_GT(separation, 0.0f);
+    for (int eye : {0, 1})
+    {
+        store.GetVector(eyeIndex) = ShaderVector4f{float(eye), float(eye), float(eye), float(eye)};
+        c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+        const ShaderVector4f half = store.GetVector(halfIndex);
+        EXPECT_FLOAT_EQ(half.x, eye == 0 ? -separation / 2 : separation / 2) << eye;
+        EXPECT_EQ(half.y, 0.0f);
+        EXPECT_EQ(half.w, 0.0f);
+    }
+    SetStereoCubemapKeyword(false);
 }
 
 // Each camera's set-up writes the shader time values from the installed
