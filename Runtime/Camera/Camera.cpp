@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Runtime/Camera/CameraAnimationBindings.h"
-#include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/CullingStages.h"
 #include "Runtime/Camera/ShadowMapCache.h"
@@ -1275,11 +1274,14 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
             if (!CameraIsAlive(*this, self))
                 return;
         }
-        InvokeCameraEvent(18, nodes);
-        if (s_CameraFinalFilters != nullptr && CameraIsAlive(*this, self))
-            s_CameraFinalFilters(*this);
-        if (CameraIsAlive(*this, self))
-            InvokeCameraEvent(19, nodes);
+        {
+            StereoCubemapKeywordOffScope flatImage;
+            InvokeCameraEvent(18, nodes);
+            if (s_CameraFinalFilters != nullptr && CameraIsAlive(*this, self))
+                s_CameraFinalFilters(*this);
+            if (CameraIsAlive(*this, self))
+                InvokeCameraEvent(19, nodes);
+        }
         // The GUI layer over the finished image, before the last event.
         if (s_CameraGUILayer != nullptr && ((renderFlags & kRenderFlagStandalone) != 0 || GetEnabled()) &&
             (renderFlags & kRenderFlagReplacementShader) == 0 && CameraIsAlive(*this, self))
@@ -1580,7 +1582,7 @@ void Camera::SetCameraShaderProps(const CameraRenderMatrices& matrices)
     device.SetStereoMatrix(monoEye, kStereoKindCameraToWorld, cameraToWorld);
     // Stereo cube faces offset each eye by half the separation along its
     // own right axis.
-    if (IsStereoCubemapKeywordEnabled())
+    if (IsStereoCubemapRenderKeywordOn())
     {
         static int eyeIndex = -1, halfSeparation = -1;
         static const bool found =

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -358,6 +359,35 @@ TEST_F(CameraTest, StereoCubeFacesGetHalfTheSeparationSignedByTheirEye)
         EXPECT_EQ(half.w, 0.0f);
     }
     SetStereoCubemapKeyword(false);
+}
+
+// Image filters work on flat images: the opaque and the final filters run
+// with the stereo cube-face keyword off, and it is back on after them.
+std::vector<bool>& FilterKeywordStates()
+{
+    static std::vector<bool> s_States;
+    return s_States;
+}
+
+void RecordFilterKeywordState(Camera&)
+{
+    FilterKeywordStates().push_back(IsStereoCubemapRenderKeywordOn());
+}
+
+TEST_F(CameraTest, ImageFiltersRunWithoutTheStereoCubeKeywordAndGetItBackAfter)
+{
+    Make("Filtered");
+    FilterKeywordStates().clear();
+    SetRenderLoopOpaqueFilters(&RecordFilterKeywordState);
+    Camera::SetFinalImageFilterHook(&RecordFilterKeywordState);
+    SetStereoCubemapKeyword(true);
+    Frame();
+    const bool after = IsStereoCubemapRenderKeywordOn();
+    SetStereoCubemapKeyword(false);
+    SetRenderLoopOpaqueFilters(nullptr);
+    Camera::SetFinalImageFilterHook(nullptr);
+    EXPECT_EQ(FilterKeywordStates(), (std::vector<bool>{false, false}));
+    EXPECT_TRUE(after);
 }
 
 // Each camera's set-up writes the shader time values from the installed
