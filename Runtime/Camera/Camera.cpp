@@ -352,14 +352,22 @@ void Camera::CheckConsistency()
     if (m_FarClip < m_NearClip + 0.01f)
         m_FarClip = m_NearClip + 0.01f;
     if (m_Orthographic)
-        m_ProjectionMatrixMode = 1;
-    else if (m_ProjectionMatrixMode == 2)
     {
-        m_SensorSize.x = std::max(m_SensorSize.x, 0.1f);
-        m_SensorSize.y = std::max(m_SensorSize.y, 0.1f);
-        if (m_ImplicitAspect)
-            ResetAspect();
-        m_FieldOfView = std::atan(m_SensorSize.y * 0.5f / m_FocalLength) * 114.59156f;
+        m_ProjectionMatrixMode = 1;
+        m_ImplicitNonJitteredProjection = true;
+    }
+    else
+    {
+        if (m_ProjectionMatrixMode == 2)
+        {
+            m_SensorSize.x = std::max(m_SensorSize.x, 0.1f);
+            m_SensorSize.y = std::max(m_SensorSize.y, 0.1f);
+            if (m_ImplicitAspect)
+                ResetAspect();
+            m_FieldOfView = std::atan(m_SensorSize.y * 0.5f / m_FocalLength) * 114.59156f;
+        }
+        if (m_ProjectionMatrixMode != 0)
+            m_ImplicitNonJitteredProjection = true;
     }
     m_FieldOfView = std::clamp(m_FieldOfView, 1e-5f, 179.0f);
 }
@@ -627,9 +635,21 @@ Matrix4x4f Camera::GetWorldToCameraMatrix() const
 
 Matrix4x4f Camera::GetProjectionMatrix() const
 {
-    Matrix4x4f projection;
     if (m_ProjectionMatrixMode == 0 && m_HasExplicitProjection)
         return m_ExplicitProjection;
+    return ComputeImplicitProjection();
+}
+
+Matrix4x4f Camera::GetNonJitteredProjectionMatrix() const
+{
+    if (!m_ImplicitNonJitteredProjection)
+        return m_NonJitteredProjection;
+    return ComputeImplicitProjection();
+}
+
+Matrix4x4f Camera::ComputeImplicitProjection() const
+{
+    Matrix4x4f projection;
     if (m_Orthographic)
         projection.SetOrtho(-m_OrthographicSize * m_Aspect, m_OrthographicSize * m_Aspect, -m_OrthographicSize, m_OrthographicSize, m_NearClip, m_FarClip);
     else if (m_ProjectionMatrixMode == 2)
@@ -733,11 +753,19 @@ void Camera::SetProjectionMatrix(const Matrix4x4f& projection)
     m_ExplicitProjection = projection;
     m_HasExplicitProjection = true;
     m_ProjectionMatrixMode = 0;
+    // An oblique near plane is no jitter: motion vectors keep the camera's
+    // own projection for it.
+    if (projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f)
+    {
+        m_NonJitteredProjection = projection;
+        m_ImplicitNonJitteredProjection = false;
+    }
 }
 
 void Camera::ResetProjectionMatrix()
 {
     m_HasExplicitProjection = false;
+    m_ImplicitNonJitteredProjection = true;
     m_ProjectionMatrixMode = 1;
     m_DirtyProjection = true;
 }
@@ -776,8 +804,10 @@ Camera::MatrixState Camera::SaveMatrixState() const
     MatrixState state;
     state.worldToCameraOverride = m_WorldToCameraOverride;
     state.explicitProjection = m_ExplicitProjection;
+    state.nonJitteredProjection = m_NonJitteredProjection;
     state.implicitWorldToCamera = m_ImplicitWorldToCamera;
     state.hasExplicitProjection = m_HasExplicitProjection;
+    state.implicitNonJitteredProjection = m_ImplicitNonJitteredProjection;
     state.projectionMatrixMode = m_ProjectionMatrixMode;
     return state;
 }
@@ -786,8 +816,10 @@ void Camera::RestoreMatrixState(const MatrixState& state)
 {
     m_WorldToCameraOverride = state.worldToCameraOverride;
     m_ExplicitProjection = state.explicitProjection;
+    m_NonJitteredProjection = state.nonJitteredProjection;
     m_ImplicitWorldToCamera = state.implicitWorldToCamera;
     m_HasExplicitProjection = state.hasExplicitProjection;
+    m_ImplicitNonJitteredProjection = state.implicitNonJitteredProjection;
     m_ProjectionMatrixMode = state.projectionMatrixMode;
     m_DirtyProjection = true;
 }

@@ -154,6 +154,11 @@ public:
     float GetEffectiveFieldOfView() const;
     void SetProjectionMatrix(const Matrix4x4f& projection);
     void ResetProjectionMatrix();
+    // The projection without sub-pixel jitter, for motion vectors: the one
+    // the camera makes itself, or an explicit projection set without an
+    // oblique near plane (row 2 columns 0 and 1 zero), which it takes as is.
+    Matrix4x4f GetNonJitteredProjectionMatrix() const;
+    bool HasImplicitNonJitteredProjection() const { return m_ImplicitNonJitteredProjection; }
     // The view and projection a caller replaces for a while (a stereo
     // cull, a shadow pass) and puts back; restoring marks the projection
     // dirty.
@@ -161,8 +166,10 @@ public:
     {
         Matrix4x4f worldToCameraOverride;
         Matrix4x4f explicitProjection;
+        Matrix4x4f nonJitteredProjection;
         bool implicitWorldToCamera = true;
         bool hasExplicitProjection = false;
+        bool implicitNonJitteredProjection = true;
         int32_t projectionMatrixMode = 1;
     };
     MatrixState SaveMatrixState() const;
@@ -347,6 +354,8 @@ private:
         float fieldOfView = 60.0f, aspect = 1.0f, lensShiftX = 0.0f, lensShiftY = 0.0f;
     };
     PhysicalFit ComputePhysicalFit() const;
+    // The projection of the camera's own settings (mode 1 or 2).
+    Matrix4x4f ComputeImplicitProjection() const;
     void SetCameraShaderProps(const CameraRenderMatrices& matrices);
 
     uint32_t m_ClearFlags = kSkybox;
@@ -429,9 +438,11 @@ private:
     };
     std::vector<RenderEventEntry> m_RenderEventCallbacks;
     Matrix4x4f m_ExplicitProjection;
+    Matrix4x4f m_NonJitteredProjection;
     Matrix4x4f m_ViewProjection;
     Matrix4x4f m_PreviousViewProjection;
     bool m_HasExplicitProjection = false;
+    bool m_ImplicitNonJitteredProjection = true;
     bool m_ImplicitWorldToCamera = true;
     Matrix4x4f m_WorldToCameraOverride;
     // Set by scripts, not stored.

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -413,6 +414,47 @@ TEST_F(CameraTest, SetupWritesTheShaderTimeValuesOfTheTimeSource)
     EXPECT_EQ(store.GetVector(timeIndex).w, 30.0f);
     EXPECT_EQ(store.GetVector(deltaIndex).x, 0.005f);
     EXPECT_EQ(store.GetVector(deltaIndex).z, 0.2f);
+}
+
+// A jittered projection (off-centre terms only) is the camera's non-jittered
+// one as it is; an oblique one (row 2 columns 0 and 1) leaves the camera's
+// own projection there, so its motion vectors see the plain view. Reset,
+// the matrix state and an orthographic consistency check make it the
+// camera's own again.
+TEST_F(CameraTest, AJitteredProjectionIsTheNonJitteredOneAndAnObliqueOneKeepsTheCamerasOwn)
+{
+    CameraObject c = Make("Jitter");
+    const auto same = [](const Matrix4x4f& a, const Matrix4x4f& b) { return std::memcmp(a.m_Data, b.m_Data, sizeof(a.m_Data)) == 0; };
+    const Matrix4x4f own = c.camera->GetProjectionMatrix();
+    EXPECT_TRUE(c.camera->HasImplicitNonJitteredProjection());
+    EXPECT_TRUE(same(c.camera->GetNonJitteredProjectionMatrix(), own));
+    const Matrix4x4f ownViewProjection = ComputeNonJitteredViewProjection(*c.camera, 2);
+
+    Matrix4x4f jittered = own;
+    jittered.Get(0, 2) = 0.01f;
+    jittered.Get(1, 2) = -0.02f;
+    c.camera->SetProjectionMatrix(jittered);
+    EXPECT_FALSE(c.camera->HasImplicitNonJitteredProjection());
+    EXPECT_TRUE(same(c.camera->GetNonJitteredProjectionMatrix(), jittered));
+    const Camera::MatrixState saved = c.camera->SaveMatrixState();
+
+    Matrix4x4f oblique = own;
+    oblique.Get(2, 0) = 0.3f;
+    oblique.Get(2, 1) = -0.1f;
+    c.camera->ResetProjectionMatrix();
+    EXPECT_TRUE(c.camera->HasImplicitNonJitteredProjection());
+    c.camera->SetProjectionMatrix(oblique);
+    EXPECT_TRUE(same(c.camera->GetProjectionMatrix(), oblique));
+    EXPECT_TRUE(same(c.camera->GetNonJitteredProjectionMatrix(), own));
+    EXPECT_TRUE(same(ComputeNonJitteredViewProjection(*c.camera, 2), ownViewProjection));
+
+    c.camera->RestoreMatrixState(saved);
+    EXPECT_TRUE(same(c.camera->GetNonJitteredProjectionMatrix(), jittered));
+    EXPECT_FALSE(same(ComputeNonJitteredViewProjection(*c.camera, 2), ownViewProjection));
+    c.camera->SetOrthographic(true);
+    c.camera->CheckConsistency();
+    EXPECT_TRUE(c.camera->HasImplicitNonJitteredProjection());
+    EXPECT_TRUE(same(c.camera->GetNonJitteredProjectionMatrix(), c.camera->GetProjectionMatrix()));
 }
 
 // An explicit projection gives its own near and far planes to the shader
