@@ -29,6 +29,7 @@
 #include "Runtime/BaseClasses/ObjectUnregisterCount.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/StereoState.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -249,8 +250,20 @@ ZERUZ_INSTANTIATE_TRANSFER(CameraVector2Field)
 ZERUZ_INSTANTIATE_TRANSFER(CameraRectField)
 ZERUZ_INSTANTIATE_TRANSFER(CameraBitField)
 
+namespace
+{
+// The graphics settings' order, or the projection's before they exist.
+void CopyGraphicsSettingsTransparencySort(int32_t& mode, Vector3f& axis)
+{
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    mode = settings != nullptr ? settings->m_TransparencySortMode : 0;
+    axis = settings != nullptr ? settings->m_TransparencySortAxis : Vector3f(0, 0, 1);
+}
+}  // namespace
+
 Camera::Camera(MemLabelId label) : Behaviour(label)
 {
+    CopyGraphicsSettingsTransparencySort(m_TransparencySortMode, m_TransparencySortAxis);
     m_ViewProjection.SetIdentity();
     m_PreviousViewProjection.SetIdentity();
     std::lock_guard<std::mutex> guard(CameraAllCamerasLock());
@@ -326,6 +339,7 @@ void Camera::Reset()
     m_ForceIntoRT = false;
     m_Aspect = 1.0f;
     m_ImplicitAspect = true;
+    CopyGraphicsSettingsTransparencySort(m_TransparencySortMode, m_TransparencySortAxis);
     m_DirtyProjection = true;
 }
 
@@ -338,14 +352,22 @@ void Camera::CheckConsistency()
     if (m_FarClip < m_NearClip + 0.01f)
         m_FarClip = m_NearClip + 0.01f;
     if (m_Orthographic)
-        m_ProjectionMatrixMode = 1;
-    else if (m_ProjectionMatrixMode == 2)
     {
-        m_SensorSize.x = std::max(m_SensorSize.x, 0.1f);
-        m_SensorSize.y = std::max(m_SensorSize.y, 0.1f);
-        if (m_ImplicitAspect)
-            ResetAspect();
-        m_FieldOfView = std::atan(m_SensorSize.y * 0.5f / m_FocalLength) * 114.59156f;
+        m_ProjectionMatrixMode = 1;
+        m_ImplicitNonJitteredProjection = true;
+    }
+    else
+    {
+        if (m_ProjectionMatrixMode == 2)
+        {
+            m_SensorSize.x = std::max(m_SensorSize.x, 0.1f);
+            m_SensorSize.y = std::max(m_SensorSize.y, 0.1f);
+            if (m_ImplicitAspect)
+                ResetAspect();
+            m_FieldOfView = std::atan(m_SensorSize.y * 0.5f / m_FocalLength) * 114.59156f;
+        }
+        if (m_ProjectionMatrixMode != 0)
+            m_ImplicitNonJitteredProjection = true;
     }
     m_FieldOfView = std::clamp(m_FieldOfView, 1e-5f, 179.0f);
 }
@@ -613,9 +635,21 @@ Matrix4x4f Camera::GetWorldToCameraMatrix() const
 
 Matrix4x4f Camera::GetProjectionMatrix() const
 {
-    Matrix4x4f projection;
     if (m_ProjectionMatrixMode == 0 && m_HasExplicitProjection)
         return m_ExplicitProjection;
+    return ComputeImplicitProjection();
+}
+
+Matrix4x4f Camera::GetNonJitteredProjectionMatrix() const
+{
+    if (!m_ImplicitNonJitteredProjection)
+        return m_NonJitteredProjection;
+    return ComputeImplicitProjection();
+}
+
+Matrix4x4f Camera::ComputeImplicitProjection() const
+{
+    Matrix4x4f projection;
     if (m_Orthographic)
         projection.SetOrtho(-m_OrthographicSize * m_Aspect, m_OrthographicSize * m_Aspect, -m_OrthographicSize, m_OrthographicSize, m_NearClip, m_FarClip);
     else if (m_ProjectionMatrixMode == 2)
@@ -719,11 +753,19 @@ void Camera::SetProjectionMatrix(const Matrix4x4f& projection)
     m_ExplicitProjection = projection;
     m_HasExplicitProjection = true;
     m_ProjectionMatrixMode = 0;
+    // An oblique near plane is no jitter: motion vectors keep the camera's
+    // own projection for it.
+    if (projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f)
+    {
+        m_NonJitteredProjection = projection;
+        m_ImplicitNonJitteredProjection = false;
+    }
 }
 
 void Camera::ResetProjectionMatrix()
 {
     m_HasExplicitProjection = false;
+    m_ImplicitNonJitteredProjection = true;
     m_ProjectionMatrixMode = 1;
     m_DirtyProjection = true;
 }
@@ -762,8 +804,10 @@ Camera::MatrixState Camera::SaveMatrixState() const
     MatrixState state;
     state.worldToCameraOverride = m_WorldToCameraOverride;
     state.explicitProjection = m_ExplicitProjection;
+    state.nonJitteredProjection = m_NonJitteredProjection;
     state.implicitWorldToCamera = m_ImplicitWorldToCamera;
     state.hasExplicitProjection = m_HasExplicitProjection;
+    state.implicitNonJitteredProjection = m_ImplicitNonJitteredProjection;
     state.projectionMatrixMode = m_ProjectionMatrixMode;
     return state;
 }
@@ -772,8 +816,10 @@ void Camera::RestoreMatrixState(const MatrixState& state)
 {
     m_WorldToCameraOverride = state.worldToCameraOverride;
     m_ExplicitProjection = state.explicitProjection;
+    m_NonJitteredProjection = state.nonJitteredProjection;
     m_ImplicitWorldToCamera = state.implicitWorldToCamera;
     m_HasExplicitProjection = state.hasExplicitProjection;
+    m_ImplicitNonJitteredProjection = state.implicitNonJitteredProjection;
     m_ProjectionMatrixMode = state.projectionMatrixMode;
     m_DirtyProjection = true;
 }
@@ -1260,11 +1306,14 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
             if (!CameraIsAlive(*this, self))
                 return;
         }
-        InvokeCameraEvent(18, nodes);
-        if (s_CameraFinalFilters != nullptr && CameraIsAlive(*this, self))
-            s_CameraFinalFilters(*this);
-        if (CameraIsAlive(*this, self))
-            InvokeCameraEvent(19, nodes);
+        {
+            StereoCubemapKeywordOffScope flatImage;
+            InvokeCameraEvent(18, nodes);
+            if (s_CameraFinalFilters != nullptr && CameraIsAlive(*this, self))
+                s_CameraFinalFilters(*this);
+            if (CameraIsAlive(*this, self))
+                InvokeCameraEvent(19, nodes);
+        }
         // The GUI layer over the finished image, before the last event.
         if (s_CameraGUILayer != nullptr && ((renderFlags & kRenderFlagStandalone) != 0 || GetEnabled()) &&
             (renderFlags & kRenderFlagReplacementShader) == 0 && CameraIsAlive(*this, self))
@@ -1527,13 +1576,22 @@ void Camera::SetCameraShaderProps(const CameraRenderMatrices& matrices)
             farPlane = (p.Get(3, 3) - p.Get(2, 3)) / farLength;
         }
     }
-    CameraSetBuiltinVector(device, kCameraProjectionParams, 1.0f, nearPlane, farPlane, farPlane != 0.0f ? 1.0f / farPlane : 1.0f);
+    // Shaders flip their screen-space y where the device flips the projection
+    // (render textures of a top-down device).
+    const float projectionSign = device.GetInvertProjectionMatrix() ? -1.0f : 1.0f;
+    CameraSetBuiltinVector(device, kCameraProjectionParams, projectionSign, nearPlane, farPlane, farPlane != 0.0f ? 1.0f / farPlane : 1.0f);
     float rect[4];
     GetScreenViewportRect(rect);
     CameraSetBuiltinVector(device, kCameraScreenParams, rect[2], rect[3], 1.0f + 1.0f / rect[2], 1.0f + 1.0f / rect[3]);
     const double r = nearPlane != 0.0f ? double(farPlane) / nearPlane : double(farPlane);
     const double u = 1.0 - r;
-    CameraSetBuiltinVector(device, kCameraZBufferParams, float(u), float(r), float(u / farPlane), float(r / farPlane));
+    const double v = u / farPlane, w = r / farPlane;
+    // A reversed depth buffer holds 1 - z: the same linearisation of it
+    // needs the terms mirrored (summed in double, where they nearly cancel).
+    if (GetGraphicsCaps().usesReverseZ)
+        CameraSetBuiltinVector(device, kCameraZBufferParams, float(-u), float(r + u), float(-v), float(w + v));
+    else
+        CameraSetBuiltinVector(device, kCameraZBufferParams, float(u), float(r), float(v), float(w));
     const bool orthographicRow = p.Get(3, 0) == 0.0f && p.Get(3, 1) == 0.0f && p.Get(3, 2) == 0.0f && p.Get(3, 3) == 1.0f;
     CameraSetBuiltinVector(device, kCameraOrthoParams, m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographicRow ? 1.0f : 0.0f);
     // Cameras seldom change their projection: its inverse is kept.
@@ -1548,6 +1606,27 @@ void Camera::SetCameraShaderProps(const CameraRenderMatrices& matrices)
     const Matrix4x4f inverseProjection = lastInverse;
     CameraSetBuiltinMatrix(device, kCameraProjection, p);
     CameraSetBuiltinMatrix(device, kCameraInvProjection, inverseProjection);
+    // The mono eye's slots of the stereo constants hold the same camera, so
+    // shaders built for either form read this camera.
+    const int monoEye = 2;
+    device.SetStereoMatrix(monoEye, kStereoKindCameraInverseProjection, inverseProjection);
+    device.SetStereoMatrix(monoEye, kStereoKindWorldToCamera, worldToCamera);
+    device.SetStereoMatrix(monoEye, kStereoKindCameraToWorld, cameraToWorld);
+    // Stereo cube faces offset each eye by half the separation along its
+    // own right axis.
+    if (IsStereoCubemapRenderKeywordOn())
+    {
+        static int eyeIndex = -1, halfSeparation = -1;
+        static const bool found =
+            FindBuiltinVector("zeruz_StereoEyeIndex", &eyeIndex) && FindBuiltinVector("zeruz_HalfStereoSeparation", &halfSeparation);
+        if (found)
+        {
+            BuiltinValueStore& builtins = device.GetBuiltinValues();
+            const float half = matrices.stereoSeparation * 0.5f;
+            builtins.GetVector(halfSeparation) = ShaderVector4f{builtins.GetVector(eyeIndex).x == 0.0f ? -half : half, 0.0f, 0.0f, 0.0f};
+            builtins.changed = 1;
+        }
+    }
 }
 
 GfxColor Camera::GetClearColor() const
@@ -1644,7 +1723,6 @@ void Camera::RenderSkybox()
     Material* material = GetSkyboxMaterial();
     if (material == nullptr)
         return;
-    // Camera events 14 and 15 frame the sky once command buffers exist.
     SkyboxHooks().draw(material, *this);
 }
 

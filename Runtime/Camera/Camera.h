@@ -154,6 +154,11 @@ public:
     float GetEffectiveFieldOfView() const;
     void SetProjectionMatrix(const Matrix4x4f& projection);
     void ResetProjectionMatrix();
+    // The projection without sub-pixel jitter, for motion vectors: the one
+    // the camera makes itself, or an explicit projection set without an
+    // oblique near plane (row 2 columns 0 and 1 zero), which it takes as is.
+    Matrix4x4f GetNonJitteredProjectionMatrix() const;
+    bool HasImplicitNonJitteredProjection() const { return m_ImplicitNonJitteredProjection; }
     // The view and projection a caller replaces for a while (a stereo
     // cull, a shadow pass) and puts back; restoring marks the projection
     // dirty.
@@ -161,8 +166,10 @@ public:
     {
         Matrix4x4f worldToCameraOverride;
         Matrix4x4f explicitProjection;
+        Matrix4x4f nonJitteredProjection;
         bool implicitWorldToCamera = true;
         bool hasExplicitProjection = false;
+        bool implicitNonJitteredProjection = true;
         int32_t projectionMatrixMode = 1;
     };
     MatrixState SaveMatrixState() const;
@@ -187,6 +194,13 @@ public:
     // stereo into its target.
     int GetCameraType() const { return m_CameraType; }
     void SetCameraType(int type) { m_CameraType = type; }
+    // How transparent objects are ordered (0 by the projection, 1
+    // perspective, 2 orthographic, 3 along the axis): the graphics
+    // settings' choice when the camera is made or reset.
+    int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
+    const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
+    void SetTransparencySortMode(int32_t mode) { m_TransparencySortMode = mode; }
+    void SetTransparencySortAxis(const Vector3f& axis) { m_TransparencySortAxis = axis; }
     static void OnRenderTextureReleased(RenderTexture* texture);
 
     // Matrices, the pixel rectangle and point conversions.
@@ -340,6 +354,8 @@ private:
         float fieldOfView = 60.0f, aspect = 1.0f, lensShiftX = 0.0f, lensShiftY = 0.0f;
     };
     PhysicalFit ComputePhysicalFit() const;
+    // The projection of the camera's own settings (mode 1 or 2).
+    Matrix4x4f ComputeImplicitProjection() const;
     void SetCameraShaderProps(const CameraRenderMatrices& matrices);
 
     uint32_t m_ClearFlags = kSkybox;
@@ -402,6 +418,8 @@ private:
     // the camera is already rendering (each render path has its own text).
     bool BeginRendering(bool throughPipeline);
     int m_CameraType = 1;
+    int32_t m_TransparencySortMode = 0;
+    Vector3f m_TransparencySortAxis = Vector3f(0, 0, 1);
     // The world-position pass: its temporary texture and the shader, sought
     // on first use (0 when neither it nor its fallback was found).
     RenderTexture* m_ODSWorldTexture = nullptr;
@@ -420,9 +438,11 @@ private:
     };
     std::vector<RenderEventEntry> m_RenderEventCallbacks;
     Matrix4x4f m_ExplicitProjection;
+    Matrix4x4f m_NonJitteredProjection;
     Matrix4x4f m_ViewProjection;
     Matrix4x4f m_PreviousViewProjection;
     bool m_HasExplicitProjection = false;
+    bool m_ImplicitNonJitteredProjection = true;
     bool m_ImplicitWorldToCamera = true;
     Matrix4x4f m_WorldToCameraOverride;
     // Set by scripts, not stored.

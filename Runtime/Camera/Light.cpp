@@ -137,7 +137,7 @@ SharedLightData::SharedLightData(const SharedLightData& o)
       m_LightShadowCasterMode(o.m_LightShadowCasterMode), m_HasCookie(o.m_HasCookie), m_DrawHalo(o.m_DrawHalo), m_Cookie(o.m_Cookie),
       m_CookieSnapshot(o.m_CookieSnapshot), m_ColorTemperature(o.m_ColorTemperature), m_UseColorTemperature(o.m_UseColorTemperature),
       m_Shadows(o.m_Shadows), m_VertexLight(o.m_VertexLight), m_FinalColor(o.m_FinalColor), m_AreaRange(o.m_AreaRange),
-      m_CommandBuffers(o.m_CommandBuffers), m_LocalToWorld(o.m_LocalToWorld), m_WorldToLocal(o.m_WorldToLocal),
+      m_LocalToWorld(o.m_LocalToWorld), m_WorldToLocal(o.m_WorldToLocal),
       m_BounceIntensity(o.m_BounceIntensity)
 {
     if (o.m_ExtraBlock != nullptr)
@@ -344,8 +344,6 @@ void Light::CleanupBeforeDestroy()
     Behaviour::CleanupBeforeDestroy();
     if (m_Data == nullptr)
         return;
-    for (int e = 0; e < kLightEventCount; ++e)
-        m_Data->m_CommandBuffers.ClearEvent(e);
     m_Data->Release();
     m_Data = nullptr;
 }

@@ -3,7 +3,6 @@
 // frame work on other threads holds counted references to the data block
 // and only ever reads it.
 #pragma once
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -89,15 +88,6 @@ struct LightCookieSnapshot
     float hdrDecode[4] = {0, 0, 0, 0};
 };
 
-// The command buffers attached to a light, one list per light event; they
-// are kept here and run once command-buffer execution exists.
-enum { kLightEventCount = 6 };
-struct LightCommandBufferLists
-{
-    std::array<std::vector<int32_t>, kLightEventCount> lists;  // buffer ids per event
-    void ClearEvent(int event) { lists[event].clear(); }
-};
-
 struct SharedLightData
 {
     explicit SharedLightData(MemLabelId label);
@@ -150,7 +140,6 @@ struct SharedLightData
     VertexLightData m_VertexLight;
     ColorRGBAf m_FinalColor{1, 1, 1, 1};
     float m_AreaRange = 7.053368f;
-    LightCommandBufferLists m_CommandBuffers;
     Matrix4x4f m_LocalToWorld;
     Matrix4x4f m_WorldToLocal;
     float m_BounceIntensity = 1.0f;

@@ -43,8 +43,8 @@ void LightStageCull(CullResults& results)
     CullLights(view, *results.visibleLights);
     VisibleLights& lights = *results.visibleLights;
     results.visibleLightCount = static_cast<uint32_t>(lights.lights.size());
-    // Shadow records for the directional and visible local lights; their
-    // casters are culled once shadows exist.
+    // Shadow records for the directional and visible local lights, whose
+    // casters are then culled.
     std::vector<ShadowedLightRecord> records;
     if (results.cullShadowCasters != 0 && results.shadowsDisabledByQuality == 0)
         AssignShadowCasterRecords(lights, records, 0,

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/CameraDepthTextures.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -26,7 +27,7 @@ void SetStereoCubemapKeyword(bool enabled)
         keywords.Disable(StereoCubemapShaderKeyword());
 }
 
-bool IsStereoCubemapKeywordEnabled() { return GetDefaultPassContext().keywords.IsEnabled(StereoCubemapShaderKeyword()); }
+bool IsStereoCubemapKeywordEnabled() { return IsStereoCubemapRenderKeywordOn(); }
 
 int32_t FindODSWorldTextureShader()
 {

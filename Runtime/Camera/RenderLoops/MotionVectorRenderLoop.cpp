@@ -317,7 +317,7 @@ Matrix4x4f ComputeNonJitteredViewProjection(const Camera& camera, int eye)
 {
     (void)eye;  // no stereo device is installed: every eye is the mono view
     GfxDevice& device = GetGfxDevice();
-    Matrix4x4f projection = camera.GetProjectionMatrix();
+    Matrix4x4f projection = camera.GetNonJitteredProjectionMatrix();
     device.CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().usesOpenGLTextureCoords, device.GetInvertProjectionMatrix());
     Matrix4x4f result = projection;
     result *= camera.GetWorldToCameraMatrix();

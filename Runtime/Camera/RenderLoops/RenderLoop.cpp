@@ -10,10 +10,12 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace
 {
@@ -304,8 +306,8 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
     if (camera != nullptr)
     {
         m = cameraMatrices != nullptr ? *cameraMatrices : camera->GetRenderMatrices();
-        SetupCameraRenderData(*context, m.worldToCamera, m.position, camera->GetOrthographic(), kTransparencySortDefault,
-                              Vector3f(0, 0, 1));
+        SetupCameraRenderData(*context, m.worldToCamera, m.position, camera->GetOrthographic(), camera->GetTransparencySortMode(),
+                              camera->GetTransparencySortAxis());
     }
     context->opaque.clear();
     context->transparent.clear();
@@ -349,10 +351,13 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
     }
     if (camera != nullptr)
     {
-        RenderLoopCameraEvent(camera, 12, context->nodes);
-        if (g_RenderLoopOpaqueFilters != nullptr)
-            g_RenderLoopOpaqueFilters(*camera);
-        RenderLoopCameraEvent(camera, 13, context->nodes);
+        {
+            StereoCubemapKeywordOffScope flatImage;
+            RenderLoopCameraEvent(camera, 12, context->nodes);
+            if (g_RenderLoopOpaqueFilters != nullptr)
+                g_RenderLoopOpaqueFilters(*camera);
+            RenderLoopCameraEvent(camera, 13, context->nodes);
+        }
         RestoreCameraMatrices(device, m);
     }
     RenderLoopCameraEvent(camera, 16, context->nodes);
@@ -366,6 +371,32 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
         g_RenderLoopDeferredRelease();
     if (GetLightCullingHooks().finishShadowMaps != nullptr)
         GetLightCullingHooks().finishShadowMaps();
+}
+
+namespace
+{
+ShaderKeyword StereoCubemapRenderKeyword()
+{
+    static const ShaderKeyword s_Keyword = CreateShaderKeyword("STEREO_CUBEMAP_RENDER_ON");
+    return s_Keyword;
+}
+}  // namespace
+
+bool IsStereoCubemapRenderKeywordOn()
+{
+    return GetDefaultPassContext().keywords.IsEnabled(StereoCubemapRenderKeyword());
+}
+
+StereoCubemapKeywordOffScope::StereoCubemapKeywordOffScope() : m_WasOn(IsStereoCubemapRenderKeywordOn())
+{
+    if (m_WasOn)
+        GetDefaultPassContext().keywords.Disable(StereoCubemapRenderKeyword());
+}
+
+StereoCubemapKeywordOffScope::~StereoCubemapKeywordOffScope()
+{
+    if (m_WasOn)
+        GetDefaultPassContext().keywords.Enable(StereoCubemapRenderKeyword());
 }
 
 void SetRenderLoopOpaqueFilters(RenderLoopCameraStep step)

@@ -112,6 +112,22 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
 // camera events 12 and 13 (installed by the image filter code).
 typedef void (*RenderLoopCameraStep)(Camera& camera);
 void SetRenderLoopOpaqueFilters(RenderLoopCameraStep step);
+// Image filters (and the camera events around them) work on flat images:
+// while one of these lives, the stereo cube-face keyword is off, and it
+// comes back as it was when the scope ends.
+class StereoCubemapKeywordOffScope
+{
+public:
+    StereoCubemapKeywordOffScope();
+    ~StereoCubemapKeywordOffScope();
+    StereoCubemapKeywordOffScope(const StereoCubemapKeywordOffScope&) = delete;
+    StereoCubemapKeywordOffScope& operator=(const StereoCubemapKeywordOffScope&) = delete;
+
+private:
+    bool m_WasOn;
+};
+// Whether stereo cube faces are being drawn (the keyword is on).
+bool IsStereoCubemapRenderKeywordOn();
 // The halos of the scene, drawn after the sky and the camera's motion and
 // before the opaque image effects.
 void SetRenderLoopHalos(RenderLoopCameraStep step);

@@ -215,11 +215,27 @@ std::unordered_map<int32_t, CommandBufferEventLists*>& LightCommandBufferTable()
 }
 }  // namespace
 
+namespace
+{
+// A light's lists go with the light: its destruction event (sent while its
+// instance ID is still its own) releases them and the buffers they hold.
+void ReleaseDestroyedLightCommandBuffers(void* userData, Object* sender, int eventKind)
+{
+    (void)userData;
+    if (eventKind == kDidDestroyObjectEvent && sender != nullptr)
+        ReleaseLightCommandBuffers(sender->GetInstanceID());
+}
+}  // namespace
+
 CommandBufferEventLists& GetLightCommandBuffers(int32_t lightID)
 {
     CommandBufferEventLists*& lists = LightCommandBufferTable()[lightID];
     if (lists == nullptr)
+    {
         lists = new CommandBufferEventLists(kLightCommandEventCount);
+        if (Object* light = Object::IDToPointer(lightID))
+            Object::AddEventCallback(light, &ReleaseDestroyedLightCommandBuffers, nullptr);
+    }
     return *lists;
 }
 
@@ -239,6 +255,8 @@ void ReleaseLightCommandBuffers(int32_t lightID)
     CommandBufferEventLists* lists = at->second;
     table.erase(at);
     delete lists;
+    if (Object* light = Object::IDToPointer(lightID))
+        Object::RemoveEventCallback(light, &ReleaseDestroyedLightCommandBuffers, nullptr);
 }
 
 void AddLightCommandBuffer(int32_t lightID, int event, RenderingCommandBuffer* buffer, uint32_t shadowPassMask)

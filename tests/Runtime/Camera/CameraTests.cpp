@@ -10,9 +10,12 @@
 
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -284,6 +287,110 @@ TEST_F(CameraTest, SetupWritesTheDepthBufferParameters)
     EXPECT_EQ(GetGfxDevice().GetBuiltinValues().GetVector(index).w, 1.0f);
 }
 
+// A reversed depth buffer gets the mirrored linearisation terms (the same
+// eye depth from 1 - z) and a flipped device projection a negative sign in
+// _ProjectionParams; the mono eye's stereo slots hold the camera's matrices.
+TEST_F(CameraTest, SetupFollowsTheDepthDirectionTheProjectionFlipAndFillsTheMonoEye)
+{
+    CameraObject c = Make("Params");
+    int zIndex = 0, projectionIndex = 0;
+    ASSERT_TRUE(FindBuiltinVector("_ZBufferParams", &zIndex));
+    ASSERT_TRUE(FindBuiltinVector("_ProjectionParams", &projectionIndex));
+    GfxDevice& device = GetGfxDevice();
+    const BuiltinValueStore& store = device.GetBuiltinValues();
+    const bool reversedBefore = GetGraphicsCaps().usesReverseZ;
+    GetGraphicsCaps().usesReverseZ = true;
+    device.SetInvertProjectionMatrix(true);
+    c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+    GetGraphicsCaps().usesReverseZ = reversedBefore;
+    const ShaderVector4f z = store.GetVector(zIndex);
+    const double r = 1000.0 / 0.3, u = 1.0 - r;
+    EXPECT_NEAR(z.x, -u, 1e-2);
+    EXPECT_NEAR(z.y, 1.0, 1e-5);
+    EXPECT_NEAR(z.z, -u / 1000.0, 1e-5);
+    EXPECT_NEAR(z.w, 0.001, 1e-7);
+    // Eye depth 1 / (z * d + w): the reversed buffer holds 0 at the far
+    // plane and 1 at the near one.
+    EXPECT_NEAR(1.0 / (z.z * 0.0 + z.w), 1000.0, 1e-1);
+    EXPECT_NEAR(1.0 / (z.z * 1.0 + z.w), 0.3, 1e-4);
+    EXPECT_EQ(store.GetVector(projectionIndex).x, -1.0f);
+
+    device.SetInvertProjectionMatrix(false);
+    c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+    EXPECT_EQ(store.GetVector(projectionIndex).x, 1.0f);
+    EXPECT_NEAR(store.GetVector(zIndex).x, u, 1e-2);
+
+    struct Slot
+    {
+        const char* name;
+        int kind;
+    } slots[] = {{"zeruz_CameraInvProjection", 17}, {"zeruz_WorldToCamera", 4}, {"zeruz_CameraToWorld", 5}};
+    for (const Slot& slot : slots)
+    {
+        int index = 0;
+        ASSERT_TRUE(FindBuiltinMatrix(slot.name, &index)) << slot.name;
+        Matrix4x4f mono;
+        device.GetStereoMatrixOfType(2, slot.kind, &mono);
+        EXPECT_EQ(0, std::memcmp(mono.m_Data, store.GetMatrix(index).m_Data, sizeof(mono.m_Data))) << slot.name;
+    }
+}
+
+// Stereo cube faces offset each eye by half the camera's separation, to the
+// left for eye 0; without the cube keyword the value is left alone.
+TEST_F(CameraTest, StereoCubeFacesGetHalfTheSeparationSignedByTheirEye)
+{
+    CameraObject c = Make("Cube");
+    int eyeIndex = 0, halfIndex = 0;
+    ASSERT_TRUE(FindBuiltinVector("zeruz_StereoEyeIndex", &eyeIndex));
+    ASSERT_TRUE(FindBuiltinVector("zeruz_HalfStereoSeparation", &halfIndex));
+    BuiltinValueStore& store = GetGfxDevice().GetBuiltinValues();
+    store.GetVector(halfIndex) = ShaderVector4f{9, 9, 9, 9};
+    c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+    EXPECT_EQ(store.GetVector(halfIndex).x, 9.0f);
+    SetStereoCubemapKeyword(true);
+    const float separation = c.camera->GetRenderMatrices().stereoSeparation;
+    ASSERT_GT(separation, 0.0f);
+    for (int eye : {0, 1})
+    {
+        store.GetVector(eyeIndex) = ShaderVector4f{float(eye), float(eye), float(eye), float(eye)};
+        c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+        const ShaderVector4f half = store.GetVector(halfIndex);
+        EXPECT_FLOAT_EQ(half.x, eye == 0 ? -separation / 2 : separation / 2) << eye;
+        EXPECT_EQ(half.y, 0.0f);
+        EXPECT_EQ(half.w, 0.0f);
+    }
+    SetStereoCubemapKeyword(false);
+}
+
+// Image filters work on flat images: the opaque and the final filters run
+// with the stereo cube-face keyword off, and it is back on after them.
+std::vector<bool>& FilterKeywordStates()
+{
+    static std::vector<bool> s_States;
+    return s_States;
+}
+
+void RecordFilterKeywordState(Camera&)
+{
+    FilterKeywordStates().push_back(IsStereoCubemapRenderKeywordOn());
+}
+
+TEST_F(CameraTest, ImageFiltersRunWithoutTheStereoCubeKeywordAndGetItBackAfter)
+{
+    Make("Filtered");
+    FilterKeywordStates().clear();
+    SetRenderLoopOpaqueFilters(&RecordFilterKeywordState);
+    Camera::SetFinalImageFilterHook(&RecordFilterKeywordState);
+    SetStereoCubemapKeyword(true);
+    Frame();
+    const bool after = IsStereoCubemapRenderKeywordOn();
+    SetStereoCubemapKeyword(false);
+    SetRenderLoopOpaqueFilters(nullptr);
+    Camera::SetFinalImageFilterHook(nullptr);
+    EXPECT_EQ(FilterKeywordStates(), (std::vector<bool>{false, false}));
+    EXPECT_TRUE(after);
+}
+
 // Each camera's set-up writes the shader time values from the installed
 // time source.
 void TenSecondsIntoTheGame(float& time, float& deltaTime, float& smoothDeltaTime)
@@ -307,6 +414,47 @@ TEST_F(CameraTest, SetupWritesTheShaderTimeValuesOfTheTimeSource)
     EXPECT_EQ(store.GetVector(timeIndex).w, 30.0f);
     EXPECT_EQ(store.GetVector(deltaIndex).x, 0.005f);
     EXPECT_EQ(store.GetVector(deltaIndex).z, 0.2f);
+}
+
+// A jittered projection (off-centre terms only) is the camera's non-jittered
+// one as it is; an oblique one (row 2 columns 0 and 1) leaves the camera's
+// own projection there, so its motion vectors see the plain view. Reset,
+// the matrix state and an orthographic consistency check make it the
+// camera's own again.
+TEST_F(CameraTest, AJitteredProjectionIsTheNonJitteredOneAndAnObliqueOneKeepsTheCamerasOwn)
+{
+    CameraObject c = Make("Jitter");
+    const auto same = [](const Matrix4x4f& a, const Matrix4x4f& b) { return std::memcmp(a.m_Data, b.m_Data, sizeof(a.m_Data)) == 0; };
+    const Matrix4x4f own = c.camera->GetProjectionMatrix();
+    EXPECT_TRUE(c.camera->HasImplicitNonJitteredProjection());
+    EXPECT_TRUE(same(c.camera->GetNonJitteredProjectionMatrix(), own));
+    const Matrix4x4f ownViewProjection = ComputeNonJitteredViewProjection(*c.camera, 2);
+
+    Matrix4x4f jittered = own;
+    jittered.Get(0, 2) = 0.01f;
+    jittered.Get(1, 2) = -0.02f;
+    c.camera->SetProjectionMatrix(jittered);
+    EXPECT_FALSE(c.camera->HasImplicitNonJitteredProjection());
+    EXPECT_TRUE(same(c.camera->GetNonJitteredProjectionMatrix(), jittered));
+    const Camera::MatrixState saved = c.camera->SaveMatrixState();
+
+    Matrix4x4f oblique = own;
+    oblique.Get(2, 0) = 0.3f;
+    oblique.Get(2, 1) = -0.1f;
+    c.camera->ResetProjectionMatrix();
+    EXPECT_TRUE(c.camera->HasImplicitNonJitteredProjection());
+    c.camera->SetProjectionMatrix(oblique);
+    EXPECT_TRUE(same(c.camera->GetProjectionMatrix(), oblique));
+    EXPECT_TRUE(same(c.camera->GetNonJitteredProjectionMatrix(), own));
+    EXPECT_TRUE(same(ComputeNonJitteredViewProjection(*c.camera, 2), ownViewProjection));
+
+    c.camera->RestoreMatrixState(saved);
+    EXPECT_TRUE(same(c.camera->GetNonJitteredProjectionMatrix(), jittered));
+    EXPECT_FALSE(same(ComputeNonJitteredViewProjection(*c.camera, 2), ownViewProjection));
+    c.camera->SetOrthographic(true);
+    c.camera->CheckConsistency();
+    EXPECT_TRUE(c.camera->HasImplicitNonJitteredProjection());
+    EXPECT_TRUE(same(c.camera->GetNonJitteredProjectionMatrix(), c.camera->GetProjectionMatrix()));
 }
 
 // An explicit projection gives its own near and far planes to the shader

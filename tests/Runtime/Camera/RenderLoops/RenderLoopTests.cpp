@@ -1134,6 +1134,29 @@ TEST_F(RenderLoopOnGles, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront
     EXPECT_NEAR(t.r, 0.25f * 255.0f, 1.5f);
 }
 
+// The graphics settings' sort along an axis, which a camera takes when it
+// is made, orders the transparent quads: along (0, 0, -1) the nearer blue
+// quad counts as the farther one and draws first.
+TEST_F(RenderLoopOnGles, TransparentQuadsFollowTheGraphicsSettingsSortAxisTheCameraTookWhenMade)
+{
+    SetRenderLoopTestBuiltinShader(4, 0, 0);
+    GetGraphicsSettings()->m_TransparencySortMode = kTransparencySortCustomAxis;
+    GetGraphicsSettings()->m_TransparencySortAxis = Vector3f(0, 0, -1);
+    MakeCamera();
+    ResetRenderLoopTestGraphicsSettings();
+    EXPECT_EQ(m_Camera.camera->GetTransparencySortMode(), kTransparencySortCustomAxis);
+    AddQuad(Vector3f(1.5f, 0, -7), 1, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
+    AddQuad(Vector3f(4.5f, 0, -1), 3, {MakeMaterial(m_Transparent, 1, 0, 0, 0.5f)});
+    Render();
+    // Blue first, then red over it: 0.5 red + 0.5 (0.5 blue).
+    const RGBA8 t = PixelAt(Vector3f(1.5f, 0, -7));
+    EXPECT_NEAR(t.r, 0.5f * 255.0f, 1.0f);
+    EXPECT_NEAR(t.b, 0.25f * 255.0f, 1.5f);
+    // The camera's own copy goes back to the projection's order on reset.
+    m_Camera.camera->Reset();
+    EXPECT_EQ(m_Camera.camera->GetTransparencySortMode(), kTransparencySortDefault);
+}
+
 // After the opaque objects: the sky between events 14 and 15 only for a
 // camera that clears with it, the halos (-1 in the trace), the opaque image
 // effects' events 12 and 13, then the transparent objects from event 16;

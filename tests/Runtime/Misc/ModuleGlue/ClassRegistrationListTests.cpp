@@ -7,6 +7,9 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
 #include "Runtime/Misc/StaticInitializer.h"
 
@@ -137,4 +140,21 @@ TEST(ClassRegistrationList, NonObjectTypesComeFirstWithTheirIDs)
         EXPECT_STREQ(type->className, p.name);
     }
 }
+// A light destroyed with command buffers still attached to its events
+// drops its lists and the references they held.
+TEST(ClassRegistrationList, ADestroyedLightReleasesTheCommandBuffersAttachedToIt)
+{
+    Object* made = Object::Produce(TypeOf<Light>(), TypeOf<Light>(), 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(made, nullptr);
+    const int32_t id = made->GetInstanceID();
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create();
+    AddLightCommandBuffer(id, 0, buffer, ~0u);
+    AddLightCommandBuffer(id, 5, buffer, ~0u);
+    EXPECT_EQ(buffer->GetReferenceCount(), 3);
+    DestroySingleObject(made);
+    EXPECT_EQ(PeekLightCommandBuffers(id), nullptr);
+    EXPECT_EQ(buffer->GetReferenceCount(), 1);
+    buffer->Release();
+}
+
 }  // namespace
