@@ -127,41 +127,6 @@ TEST(PlayerBinary, TheBossTargetsLoopAndPlayTheirHitAndKillSoundsOnTheirSideOfTh
     }
 }
 
-// The same scene run by the wolf pack's actor (bin/DemoWolfPack), which owns
-// the wolf only: the kill hides it and fades the view along the same curve
-// toward the same blue, while the five hits on the red obstacle are nothing
-// to the pack, which leaves it at (-4, -1) unpushed.
-TEST(PlayerBinary, TheWolfPacksKillHidesItsWolfAndFadesTheViewButLeavesTheObstaclesAlone)
-{
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoWolfPack";
-    zeruz_test::TempDir dir;
-    const std::string faded = dir.File("faded.png"), clear = dir.File("clear.png"), out = dir.File("out.txt");
-    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
-                                zeruz_test::SmallDeviceOption(dir) + " --headless --bundle " + zeruz_test::Quote(bundle) +
-                                " --frames 41 --screenshot-at 25:" + zeruz_test::Quote(faded) +
-                                " --screenshot-at 40:" + zeruz_test::Quote(clear) + " -- -force-gfx-mt >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
-    const zeruz_test::Png shotFaded = zeruz_test::ReadPng(faded), shotClear = zeruz_test::ReadPng(clear);
-    ASSERT_TRUE(shotFaded.read && shotClear.read);
-    // The fade's amount, read from the background, lies inside the curve's
-    // run from its start, and every pixel is mixed by it.
-    const int blue = shotFaded.At(BossTargetPixelX(0.0f), BossTargetPixelY(0.0f))[2];
-    EXPECT_GT(blue, 40) << "the view fades with the kill";
-    EXPECT_LT(blue, 215);
-    const float pushed = -4.0f + 12.8f * 0.25f;
-    for (const float d : {-0.3f, 0.0f, 0.3f})
-    {
-        EXPECT_TRUE(BossTargetColourAt(shotFaded, -4.0f + d, -1.0f + d, 255 - blue, 0, blue, 8)) << "the red obstacle where it stood";
-        EXPECT_TRUE(BossTargetColourAt(shotFaded, 3.0f + d, 2.0f + d, 0, 0, blue, 8)) << "the wolf hidden";
-        EXPECT_TRUE(BossTargetColourAt(shotClear, -4.0f + d, -1.0f + d, 255, 0, 0, 8)) << "never pushed";
-        EXPECT_TRUE(BossTargetColourAt(shotClear, pushed + d, -1.0f, 0, 0, 0, 8));
-        EXPECT_TRUE(BossTargetColourAt(shotClear, 3.0f + d, 2.0f + d, 0, 0, 0, 8)) << "the wolf stays hidden";
-        EXPECT_TRUE(BossTargetColourAt(shotClear, -4.0f + d, -3.0f + d, 255, 255, 0, 8)) << "the yellow obstacle";
-    }
-}
-
 namespace
 {
 // Runs the player on the bundle beside it (the default graphics) up to the

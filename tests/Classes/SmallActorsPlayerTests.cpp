@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <sys/wait.h>
 #include <tuple>
@@ -779,77 +780,111 @@ TEST(SmallActorsPlayer, TheBossCarriesTheFourOpponentsOnItsAnchorsInItsWindowAnd
 // (4.9 s) the three boxes stand at their places; in the fade (6.2 and
 // 6.5 s, past the kill's half second of camera shake) and after it (6.9 s,
 // before the speed pad's hit moves the camera) the red one is pushed and
-// the wolf gone.
-TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleToItsReachAndKillTheWolfWhoseKillFadesTheGameView)
+// the wolf gone.  The same road with the wolf pack's actor in the
+// encounter's place (DemoWolfPackRoad), run beside it: the pack owns the
+// wolf only, so the kill hides it and fades the view alike and scores its
+// 20, while the hits on the red obstacle are nothing to the pack, which
+// leaves it at its place (by 6.9 s the rider has passed it).
+TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleToItsReachAndKillTheWolfWhoseKillFadesTheGameViewAndThePackLeavesTheObstacle)
 {
-    zeruz_test::TempDir dir;
     const int before = 342, fadeA = 422, fadeB = 440, after = 462;
     const std::vector<int> ticks = {before, fadeA, fadeB, after};
-    const std::string pad = dir.Write("pad.events", "0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n"
-                                                        "4.7033 controller-button 0 x 1\n7.3033 controller-button 0 x 0\n");
-    int status = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoBossTargetsRoad", after, ticks, &status,
-                                                    " --trace-time --events " + zeruz_test::Quote(pad) + zeruz_test::SmallDeviceOption(dir));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    struct Road
+    {
+        const char* bundle;
+        bool pushes;
+        zeruz_test::TempDir dir;
+        int status = 0;
+        std::string log;
+    };
+    Road roads[2] = {{"DemoBossTargetsRoad", true, {}, 0, ""}, {"DemoWolfPackRoad", false, {}, 0, ""}};
+    std::vector<std::future<void>> runs;
+    for (Road& road : roads)
+        runs.push_back(std::async(std::launch::async, [&road, &ticks] {
+            const std::string pad = road.dir.Write("pad.events",
+                                                   "0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 160 90\n"
+                                                   "0.55 touch-ended 1 160 90\n4.7033 controller-button 0 x 1\n7.3033 controller-button 0 x 0\n");
+            road.log = levelview::RunWithShots(road.dir, road.bundle, ticks.back(), ticks, &road.status,
+                                               " --trace-time --events " + zeruz_test::Quote(pad) + zeruz_test::SmallDeviceOption(road.dir));
+        }));
+    for (std::future<void>& run : runs)
+        run.get();
     const double frame = 1.0 / 60.0, kill = 340.0 / 60.0;
-    ASSERT_LT(zeruz_test::RoadLevelAtTick(log, before), 300.0 / 60.0 - 0.5 * frame);
-    // The fade's shots come after the kill's half second of camera shake.
-    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, fadeA), kill + 0.5 + 0.5 * frame);
-    ASSERT_LT(zeruz_test::RoadLevelAtTick(log, fadeB), kill + 1.0);
-    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, after), kill + 1.0 + 0.5 * frame);
-    // The score: hits on the obstacle 100 each, then the kill's 20.
-    std::vector<int> scores;
-    for (const std::string& line : zeruz_test::ScriptLines(log, "[LevelScore] score="))
-        scores.push_back(std::atoi(line.c_str()));
-    const auto killed = std::find_if(scores.begin(), scores.end(), [](int s) { return s % 100 == 20; });
-    ASSERT_NE(killed, scores.end()) << "the kill's 20\n" << log;
-    const int hits = (*killed - 20) / 100;
-    EXPECT_GE(hits, 2) << "every shot in the window hits the obstacle";
-    for (int k = 0; k <= hits; ++k)
-        EXPECT_EQ(scores[size_t(k)], 100 * k) << "100 a hit, one score line each";
-
     const levelview::V3 x{1, 0, 0}, z{0, 0, 1};
     const levelview::V3 rest{-6.0, 0.75, 28.0}, pushed{-6.0, 0.75, 40.8}, yellow{9.0, 0.75, 36.0}, wolf{5.0, 1.5, 32.0};
-    for (int tick : ticks)
+    for (const Road& road : roads)
     {
-        SCOPED_TRACE("tick " + std::to_string(tick));
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
-        ASSERT_TRUE(png.read);
-        ASSERT_EQ(png.width, 320);
-        const double level = zeruz_test::RoadLevelAtTick(log, tick);
-        // The fade's clock counts the kill's own frame.
-        const double f = tick == before || tick == after ? 0.0 : 1.0 - (level - kill + frame);
-        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
-        // A box of 1.2 in its colour (red, green and blue shares) kept by
-        // the overlay, the view under it mixed toward the blue by the fade.
-        const auto shows = [&](levelview::V3 centre, double r, double g, double b) {
-            const CubeView view = ProjectCube(camera, centre, 1.2, x, z, png.width, png.height);
-            const RidersBox box = PixelsNear(png, view.x, view.y, 1.5 * std::sqrt(view.area), [&](const uint8_t* p, double keeps) {
-                return std::fabs(p[0] - 255.0 * keeps * r * (1.0 - f)) <= 4.0 && std::fabs(p[1] - 255.0 * keeps * g * (1.0 - f)) <= 4.0 &&
-                       std::fabs(p[2] - 255.0 * (keeps * b * (1.0 - f) + f)) <= 4.0;
-            });
-            return std::make_pair(view, box);
-        };
-        const auto expectBox = [&](levelview::V3 centre, double r, double g, double b, const char* what) {
-            const auto [view, box] = shows(centre, r, g, b);
-            EXPECT_NEAR(double(box.count), view.area, 0.6 * view.perimeter) << what << " at f " << f;
-            EXPECT_NEAR(box.x + 0.5, view.x, 0.6) << what;
-            EXPECT_NEAR(box.y + 0.5, view.y, 0.6) << what;
-        };
-        const auto expectNone = [&](levelview::V3 centre, double r, double g, double b, const char* what) {
-            EXPECT_EQ(shows(centre, r, g, b).second.count, 0) << what;
-        };
-        expectBox(yellow, 1.0, 1.0, 0.0, "the yellow obstacle, never armed, stays");
-        if (tick == before)
+        SCOPED_TRACE(road.bundle);
+        const std::string& log = road.log;
+        ASSERT_TRUE(WIFEXITED(road.status) && WEXITSTATUS(road.status) == 0) << log;
+        EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+        ASSERT_LT(zeruz_test::RoadLevelAtTick(log, before), 300.0 / 60.0 - 0.5 * frame);
+        // The fade's shots come after the kill's half second of camera shake.
+        ASSERT_GT(zeruz_test::RoadLevelAtTick(log, fadeA), kill + 0.5 + 0.5 * frame);
+        ASSERT_LT(zeruz_test::RoadLevelAtTick(log, fadeB), kill + 1.0);
+        ASSERT_GT(zeruz_test::RoadLevelAtTick(log, after), kill + 1.0 + 0.5 * frame);
+        // The score: hits on the obstacle 100 each (none for the pack),
+        // then the kill's 20.
+        std::vector<int> scores;
+        for (const std::string& line : zeruz_test::ScriptLines(log, "[LevelScore] score="))
+            scores.push_back(std::atoi(line.c_str()));
+        const auto killed = std::find_if(scores.begin(), scores.end(), [](int s) { return s % 100 == 20; });
+        ASSERT_NE(killed, scores.end()) << "the kill's 20\n" << log;
+        const int hits = (*killed - 20) / 100;
+        if (road.pushes)
+            EXPECT_GE(hits, 2) << "every shot in the window hits the obstacle";
+        else
+            EXPECT_EQ(hits, 0) << "the obstacle's hits are nothing to the pack";
+        for (int k = 0; k <= hits; ++k)
+            EXPECT_EQ(scores[size_t(k)], 100 * k) << "100 a hit, one score line each";
+
+        for (int tick : ticks)
         {
-            expectBox(rest, 1.0, 0.0, 0.0, "the red obstacle at its place");
-            expectBox(wolf, 0.0, 1.0, 0.0, "the wolf");
-            continue;
+            SCOPED_TRACE("tick " + std::to_string(tick));
+            const zeruz_test::Png png = zeruz_test::ReadPng(road.dir.File(std::to_string(tick) + ".png"));
+            ASSERT_TRUE(png.read);
+            ASSERT_EQ(png.width, 320);
+            const double level = zeruz_test::RoadLevelAtTick(log, tick);
+            // The fade's clock counts the kill's own frame.
+            const double f = tick == before || tick == after ? 0.0 : 1.0 - (level - kill + frame);
+            const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+            // A box of 1.2 in its colour (red, green and blue shares) kept by
+            // the overlay, the view under it mixed toward the blue by the fade.
+            const auto shows = [&](levelview::V3 centre, double r, double g, double b) {
+                const CubeView view = ProjectCube(camera, centre, 1.2, x, z, png.width, png.height);
+                const RidersBox box = PixelsNear(png, view.x, view.y, 1.5 * std::sqrt(view.area), [&](const uint8_t* p, double keeps) {
+                    return std::fabs(p[0] - 255.0 * keeps * r * (1.0 - f)) <= 4.0 && std::fabs(p[1] - 255.0 * keeps * g * (1.0 - f)) <= 4.0 &&
+                           std::fabs(p[2] - 255.0 * (keeps * b * (1.0 - f) + f)) <= 4.0;
+                });
+                return std::make_pair(view, box);
+            };
+            const auto expectBox = [&](levelview::V3 centre, double r, double g, double b, const char* what) {
+                const auto [view, box] = shows(centre, r, g, b);
+                EXPECT_NEAR(double(box.count), view.area, 0.6 * view.perimeter) << what << " at f " << f;
+                EXPECT_NEAR(box.x + 0.5, view.x, 0.6) << what;
+                EXPECT_NEAR(box.y + 0.5, view.y, 0.6) << what;
+            };
+            const auto expectNone = [&](levelview::V3 centre, double r, double g, double b, const char* what) {
+                EXPECT_EQ(shows(centre, r, g, b).second.count, 0) << what;
+            };
+            expectBox(yellow, 1.0, 1.0, 0.0, "the yellow obstacle, never armed, stays");
+            if (tick == before)
+            {
+                expectBox(rest, 1.0, 0.0, 0.0, "the red obstacle at its place");
+                expectBox(wolf, 0.0, 1.0, 0.0, "the wolf");
+                continue;
+            }
+            expectNone(wolf, 0.0, 1.0, 0.0, "the killed wolf hidden");
+            if (!road.pushes)
+            {
+                expectNone(pushed, 1.0, 0.0, 0.0, "the pack pushes nothing");
+                if (tick != after)
+                    expectBox(rest, 1.0, 0.0, 0.0, "the red obstacle left at its place");
+                continue;
+            }
+            expectBox(pushed, 1.0, 0.0, 0.0, "the red obstacle pushed to its reach");
+            expectNone(rest, 1.0, 0.0, 0.0, "and gone from its place");
         }
-        expectBox(pushed, 1.0, 0.0, 0.0, "the red obstacle pushed to its reach");
-        expectNone(rest, 1.0, 0.0, 0.0, "and gone from its place");
-        expectNone(wolf, 0.0, 1.0, 0.0, "the killed wolf hidden");
     }
 }
 
