@@ -929,9 +929,10 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
                 return std::make_pair(view, box);
             };
             // After the restart the boxes show up to 1.2 pixels higher than
-            // the camera maths put them (the same every run; the cause is
-            // not found: the targets' transforms are back at their places),
-            // which is far less than the 10 and more a push's reach moves
+            // the camera maths put them, the same every run and on either
+            // device, though the camera and the targets' transforms are the
+            // straight run's at the same level time (the cause is not
+            // found); far less than the 10 and more a push's reach moves
             // the red one.
             const double place = tick >= restarted ? 1.5 : 0.6;
             const auto expectBox = [&](levelview::V3 centre, double r, double g, double b, const char* what) {
