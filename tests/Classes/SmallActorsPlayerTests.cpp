@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <tuple>
@@ -147,6 +149,39 @@ CubeView ProjectCube(const levelview::Camera& camera, levelview::V3 centre, doub
                      int height)
 {
     return ProjectBox(camera, centre, levelview::V3{side, side, side}, right, levelview::kUp, forward, width, height);
+}
+
+// The drawn cameras' turns off their poses a run's level logger logged
+// ("camera turn frame N q=x,y,z,w", the turn in the camera's own frame),
+// by frame.
+std::map<int, std::array<double, 4>> CameraTurns(const std::string& log)
+{
+    std::map<int, std::array<double, 4>> turns;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] camera turn frame "))
+    {
+        int frame = 0;
+        std::array<double, 4> q{};
+        if (std::sscanf(line.c_str(), "%d q=%lf,%lf,%lf,%lf", &frame, &q[0], &q[1], &q[2], &q[3]) == 5)
+            turns[frame] = q;
+    }
+    return turns;
+}
+
+// A camera turned by Q in its own frame (x right, y up, z forward).
+levelview::Camera Turned(const levelview::Camera& c, const std::array<double, 4>& q)
+{
+    const auto rotate = [&](double x, double y, double z) {
+        // v + 2w (u x v) + 2 u x (u x v), u the quaternion's vector part.
+        const levelview::V3 u{q[0], q[1], q[2]}, v{x, y, z};
+        const levelview::V3 t = levelview::Cross(u, v) * 2.0;
+        const levelview::V3 r = v + t * q[3] + levelview::Cross(u, t);
+        return c.right * r.x + c.up * r.y + c.forward * r.z;
+    };
+    levelview::Camera turned = c;
+    turned.right = rotate(1, 0, 0);
+    turned.up = rotate(0, 1, 0);
+    turned.forward = rotate(0, 0, 1);
+    return turned;
 }
 
 // The plain mount's unlit blue (0, 0, 1) under the overlay.
@@ -879,6 +914,7 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
         // and the traced time since its frame, less a frame (the runner's
         // clock, which the flow logs, runs a frame behind the trace's).
         const std::vector<double> traced = zeruz_test::TracedFrameTimes(log, road.ticks.back() + 3);
+        const std::map<int, std::array<double, 4>> turns = CameraTurns(log);
         const auto levelAt = [&](int tick) {
             return tick < restarted || restartFrame < 0 ? zeruz_test::RoadLevelAtTick(log, tick)
                                                         : restartLevel + traced[size_t(tick + 2)] - traced[size_t(restartFrame)] - frame;
@@ -917,7 +953,11 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
             const double level = levelAt(tick);
             // The fade's clock counts the kill's own frame.
             const double f = tick == fadeA || tick == fadeB ? 1.0 - (level - kill + frame) : 0.0;
-            const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+            // Each shot shakes the camera, which turns the drawn one off the
+            // camera maths' pose at random: the turn its frame logged.
+            const auto turn = turns.find(tick + 2);
+            ASSERT_NE(turn, turns.end()) << "the camera's turn is logged";
+            const levelview::Camera camera = Turned(levelview::CameraAt(level, 0.0), turn->second);
             // A box of 1.2 in its colour (red, green and blue shares) kept by
             // the overlay, the view under it mixed toward the blue by the fade.
             const auto shows = [&](levelview::V3 centre, double r, double g, double b) {
@@ -928,13 +968,7 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
                 });
                 return std::make_pair(view, box);
             };
-            // After the restart the boxes show up to 1.2 pixels higher than
-            // the camera maths put them, the same every run and on either
-            // device, though the camera and the targets' transforms are the
-            // straight run's at the same level time (the cause is not
-            // found); far less than the 10 and more a push's reach moves
-            // the red one.
-            const double place = tick >= restarted ? 1.5 : 0.6;
+            const double place = 0.6;
             const auto expectBox = [&](levelview::V3 centre, double r, double g, double b, const char* what) {
                 const auto [view, box] = shows(centre, r, g, b);
                 EXPECT_NEAR(double(box.count), view.area, 0.6 * view.perimeter) << what << " at f " << f;
