@@ -823,6 +823,8 @@ TEST(SmallActorsPlayer, TheBossCarriesTheFourOpponentsOnItsAnchorsInItsWindowAnd
 // score goes back to the checkpoint's and the shots still flying from the
 // held X push the obstacle to its reach again and kill the wolf again, so
 // at 6.9 s of the replay the targets stand as they did at 6.9 s straight.
+// The boss road's mix is captured: its targets' loops and the kill's
+// sounds are heard on their sides of the camera.
 // The same road with the wolf pack's actor in the encounter's place
 // (DemoWolfPackRoad), run beside it up to 6.9 s: the pack owns the wolf
 // only, so the kill hides it and fades the view alike and scores its 20,
@@ -848,8 +850,9 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
             const std::string pad = road.dir.Write("pad.events",
                                                    "0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 160 90\n"
                                                    "0.55 touch-ended 1 160 90\n4.7033 controller-button 0 x 1\n");
+            const std::string mix = road.boss ? " --audio-wav " + zeruz_test::Quote(road.dir.File("mix.wav")) : "";
             road.log = levelview::RunWithShots(road.dir, road.bundle, road.ticks.back(), road.ticks, &road.status,
-                                               " --trace-time --events " + zeruz_test::Quote(pad) + zeruz_test::SmallDeviceOption(road.dir));
+                                               " --trace-time --events " + zeruz_test::Quote(pad) + zeruz_test::SmallDeviceOption(road.dir) + mix);
         }));
     for (std::future<void>& run : runs)
         run.get();
@@ -921,6 +924,46 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
         };
         if (road.boss)
         {
+            // The encounter's sounds in the mix, the boss sounds fixture's
+            // tones played where their targets stand: the obstacles' loops
+            // (300 Hz on the red one, left of the camera, 400 Hz on the
+            // yellow one, right of it) throughout, and the wolf's kill and a
+            // debris sound (800 and 1000 Hz, a quarter second) from the
+            // kill, right of the camera's axis, which the guns' tones (600,
+            // 900, 1800 and 2400 Hz) leave alone.  Medians of 10 ms windows,
+            // which the song's clicks do not move.
+            const double dsp = zeruz_test::LevelStartDsp(log), rate = 48000.0;
+            ASSERT_GE(dsp, 0.0) << log;
+            const std::vector<double> left = zeruz_test::WavLeftChannel(road.dir.File("mix.wav"), road.dir.File("left.dat"));
+            const std::vector<double> right = zeruz_test::WavRightChannel(road.dir.File("mix.wav"), road.dir.File("right.dat"));
+            ASSERT_EQ(left.size(), right.size());
+            const auto median = [&](const std::vector<double>& samples, double from, double to, double hz) {
+                std::vector<double> levels;
+                for (double t = dsp + from; t + 0.01 <= dsp + to; t += 0.01)
+                    if (size_t(t * rate) + 480 <= samples.size())
+                        levels.push_back(zeruz_test::ToneAmplitude(samples, size_t(t * rate), 480, hz, rate));
+                if (levels.empty())
+                    return -1.0;
+                std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+                return levels[levels.size() / 2];
+            };
+            const double loopFrom = 1.0, loopTo = kill - 0.1;
+            EXPECT_GT(median(left, loopFrom, loopTo, 300.0), 0.01) << "the red obstacle's loop";
+            EXPECT_GT(median(left, loopFrom, loopTo, 300.0), median(right, loopFrom, loopTo, 300.0)) << "on the left";
+            EXPECT_GT(median(right, loopFrom, loopTo, 400.0), 0.01) << "the yellow obstacle's loop";
+            EXPECT_GT(median(right, loopFrom, loopTo, 400.0), median(left, loopFrom, loopTo, 400.0)) << "on the right";
+            for (const double hz : {800.0, 1000.0})
+            {
+                SCOPED_TRACE(std::to_string(int(hz)) + " Hz");
+                // (The obstacle's hits, 600 Hz and starting anywhere in a
+                // window, spread a little into the others.)
+                const double l = median(left, kill + 0.04, kill + 0.22, hz), r = median(right, kill + 0.04, kill + 0.22, hz);
+                EXPECT_GT(l, 0.02) << "the kill's sounds";
+                EXPECT_GT(r, l) << "right of the camera";
+                EXPECT_LT(median(left, kill - 0.2, kill - 0.02, hz), 0.3 * l) << "nothing before the kill";
+                EXPECT_LT(median(right, kill - 0.2, kill - 0.02, hz), 0.3 * r);
+                EXPECT_LT(median(right, kill + 0.3, kill + 0.5, hz), 0.3 * r) << "a quarter second long";
+            }
             ASSERT_GT(restartFrame, 0) << "the failed run restarts\n" << log;
             EXPECT_NEAR(restartLevel, 5.0, 1e-3) << "from the checkpoint it passed";
             // The first line from the restart on is the checkpoint's score.
