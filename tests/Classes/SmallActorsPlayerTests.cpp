@@ -823,8 +823,8 @@ TEST(SmallActorsPlayer, TheBossCarriesTheFourOpponentsOnItsAnchorsInItsWindowAnd
 // score goes back to the checkpoint's and the shots still flying from the
 // held X push the obstacle to its reach again and kill the wolf again, so
 // at 6.9 s of the replay the targets stand as they did at 6.9 s straight.
-// The boss road's mix is captured: its targets' loops and the kill's
-// sounds are heard on their sides of the camera.
+// The boss road's mix is captured: its targets' loops, the obstacle's hit
+// sounds and the kill's are heard on their sides of the camera.
 // The same road with the wolf pack's actor in the encounter's place
 // (DemoWolfPackRoad), run beside it up to 6.9 s: the pack owns the wolf
 // only, so the kill hides it and fades the view alike and scores its 20,
@@ -952,6 +952,15 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
             EXPECT_GT(median(left, loopFrom, loopTo, 300.0), median(right, loopFrom, loopTo, 300.0)) << "on the left";
             EXPECT_GT(median(right, loopFrom, loopTo, 400.0), 0.01) << "the yellow obstacle's loop";
             EXPECT_GT(median(right, loopFrom, loopTo, 400.0), median(left, loopFrom, loopTo, 400.0)) << "on the right";
+            // The obstacle's hit sound (600 Hz, the guns' empty sound's tone
+            // too, which is silent before the hits) from its first hit.
+            const auto firstHit = std::find_if(scores.begin(), scores.end(), [](const std::pair<int, int>& p) { return p.first > 0; });
+            ASSERT_NE(firstHit, scores.end());
+            const double hit = zeruz_test::RoadLevelAtTick(log, firstHit->second - 2) - frame;
+            const double hitL = median(left, hit + 0.04, hit + 0.22, 600.0), hitR = median(right, hit + 0.04, hit + 0.22, 600.0);
+            EXPECT_GT(hitL, 0.02) << "the obstacle's hits";
+            EXPECT_GT(hitL, hitR) << "left of the camera";
+            EXPECT_LT(median(left, hit - 0.2, hit - 0.02, 600.0), 0.3 * hitL) << "nothing before the first hit";
             for (const double hz : {800.0, 1000.0})
             {
                 SCOPED_TRACE(std::to_string(int(hz)) + " Hz");
