@@ -330,7 +330,7 @@ labelled_player_cases=(
     AFingersMoveLaysTheTouchTrailBackAlongItsPath
     BakedBundleShowsTheLightmappedPlaneAndTheProbeLitSphere
     BootWhoseClipFailsToOpenStillReachesTheMainScene
-    TheWolfPacksKillHidesItsWolfAndFadesTheViewButLeavesTheObstaclesAlone
+    AWolfsKillThrowsThreePickupsAlongThePlayersWayThatDriftWithItsDebris
     DeferredDemoLightsAndShadowsItsFacesAsTheForwardDemoDoes
     FlowDrawsItsOverlayAndBarsAtTheLayoutsPixels
     TheFrontEndBuildsFromItsGeneratedSceneAndShowsTheSceneTextureOnTheScreenQuad

@@ -1,11 +1,13 @@
 #include "game/demo/DemoLevelLogger.h"
 
+#include "game/camera/GameCamera.h"
 #include "game/character/Player.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/input/ActionJudge.h"
+#include "game/scene/SceneNode.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -25,6 +27,8 @@ void DemoLevelLogger::LateUpdate()
         return;
     Ref<LevelRunner> runner = flow->IsLevelLoaded() ? flow->GetSectionRunner() : flow->m_hRunner;
     OpenRequiredAction(flow, runner);
+    if (m_bLogCameraTurn)
+        LogCameraTurn(runner);
     if (Ref<Player> player = rt::Cast<Player>(flow->GetPlayer()); player != nullptr && player != m_hLoggedPlayer)
         LogPlayer(player);
     if (flow->GetState() == m_iLoggedState)
@@ -55,6 +59,18 @@ void DemoLevelLogger::LogPlayer(Ref<Player> player)
     DemoLogF(kDemoLevelLogPrefix, "player sounds shot=%d empty=%d pose=%d turn=%d drift=%d hit=%d", static_cast<int>(player->m_iShotSound),
              static_cast<int>(player->m_iEmptySound), static_cast<int>(player->m_iSoundD), static_cast<int>(player->m_iTurnSound),
              static_cast<int>(player->m_iDriftLoopSound), static_cast<int>(player->m_iHitSound));
+}
+
+void DemoLevelLogger::LogCameraTurn(Ref<LevelRunner> runner)
+{
+    GameCamera* camera = runner != nullptr ? runner->GetGameCamera().Get() : nullptr;
+    SceneNode* node = camera != nullptr ? camera->m_hCameraNode.Get() : nullptr;
+    if (node == nullptr || node->m_hTransform == nullptr || node->m_hTransformState == nullptr)
+        return;
+    // The turn in the camera's own frame: drawn = pose * turn.
+    const ZeruzEngine::Quaternion q = ZeruzEngine::Quaternion::Inverse(node->m_hTransformState->m_rotation) * node->m_hTransform->get_localRotation();
+    DemoLogF(kDemoLevelLogPrefix, "camera turn frame %d q=%.9g,%.9g,%.9g,%.9g", static_cast<int>(ZeruzEngine::Time::get_frameCount()), DemoLogNumber(q.x),
+             DemoLogNumber(q.y), DemoLogNumber(q.z), DemoLogNumber(q.w));
 }
 
 void DemoLevelLogger::OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
@@ -93,6 +109,7 @@ void Game::DemoLevelLogger::rt_Describe(rt::ClassBuilder<DemoLevelLogger>& b)
         .Field("m_iLoggedState", &DemoLevelLogger::m_iLoggedState, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iRequiredFrame", &DemoLevelLogger::m_iRequiredFrame)
         .Field("m_bRequiredOpen", &DemoLevelLogger::m_bRequiredOpen, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bLogCameraTurn", &DemoLevelLogger::m_bLogCameraTurn)
         .Field("m_hLoggedPlayer", &DemoLevelLogger::m_hLoggedPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelLogger::Awake>("Awake")
         .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");

@@ -5,7 +5,9 @@
 // fixture played directly may ask for its frame rate (0 keeps the
 // player's), and a level may ask for one required timed action at a level
 // frame (0 none): left unpressed it fails the player, again each time a
-// restart brings the level back before that frame.
+// restart brings the level back before that frame.  A level may also ask
+// for the drawn camera's turn off the pose its drive gave it, each frame
+// (the running camera shakes turn it at random).
 #pragma once
 #include <cstdint>
 
@@ -27,6 +29,7 @@ struct DemoLevelLogger : LevelActor
     int32_t m_iRequiredFrame;
     // The required action is open in this run of the level.
     bool m_bRequiredOpen;
+    bool m_bLogCameraTurn;
     // The session's rider last logged.
     rt::Ref<Player> m_hLoggedPlayer;
     void Ctor() { m_iLoggedState = -1; }
@@ -34,6 +37,7 @@ struct DemoLevelLogger : LevelActor
     void LateUpdate();
     void OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogPlayer(Ref<Player> player);
+    void LogCameraTurn(Ref<LevelRunner> runner);
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
     ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger");
 };

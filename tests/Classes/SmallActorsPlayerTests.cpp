@@ -14,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <tuple>
@@ -146,6 +149,39 @@ CubeView ProjectCube(const levelview::Camera& camera, levelview::V3 centre, doub
                      int height)
 {
     return ProjectBox(camera, centre, levelview::V3{side, side, side}, right, levelview::kUp, forward, width, height);
+}
+
+// The drawn cameras' turns off their poses a run's level logger logged
+// ("camera turn frame N q=x,y,z,w", the turn in the camera's own frame),
+// by frame.
+std::map<int, std::array<double, 4>> CameraTurns(const std::string& log)
+{
+    std::map<int, std::array<double, 4>> turns;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] camera turn frame "))
+    {
+        int frame = 0;
+        std::array<double, 4> q{};
+        if (std::sscanf(line.c_str(), "%d q=%lf,%lf,%lf,%lf", &frame, &q[0], &q[1], &q[2], &q[3]) == 5)
+            turns[frame] = q;
+    }
+    return turns;
+}
+
+// A camera turned by Q in its own frame (x right, y up, z forward).
+levelview::Camera Turned(const levelview::Camera& c, const std::array<double, 4>& q)
+{
+    const auto rotate = [&](double x, double y, double z) {
+        // v + 2w (u x v) + 2 u x (u x v), u the quaternion's vector part.
+        const levelview::V3 u{q[0], q[1], q[2]}, v{x, y, z};
+        const levelview::V3 t = levelview::Cross(u, v) * 2.0;
+        const levelview::V3 r = v + t * q[3] + levelview::Cross(u, t);
+        return c.right * r.x + c.up * r.y + c.forward * r.z;
+    };
+    levelview::Camera turned = c;
+    turned.right = rotate(1, 0, 0);
+    turned.up = rotate(0, 1, 0);
+    turned.forward = rotate(0, 0, 1);
+    return turned;
 }
 
 // The plain mount's unlit blue (0, 0, 1) under the overlay.
@@ -758,6 +794,260 @@ TEST(SmallActorsPlayer, TheBossCarriesTheFourOpponentsOnItsAnchorsInItsWindowAnd
         EXPECT_NEAR(double(red.count), fade.area, 0.6 * fade.perimeter) << "fade B in the window";
         EXPECT_NEAR(red.x + 0.5, fade.x, 0.6);
         EXPECT_NEAR(red.y + 0.5, fade.y, 0.6);
+    }
+}
+
+// The boss encounter's targets shot through the flow (DemoBossTargetsRoad:
+// the guns level's ring from 4 s to 9.5 s, a pad's X held from 3.9 s on,
+// the encounter's actor as the level's main actor, its targets over the
+// runner's anchor; descriptions/boss-targets-road.txt).  Every shot flying
+// in the red obstacle's window (frames 312 to 340) hits its zone, and each
+// hit speeds the runner's push of it toward 2 a frame per hit taken, up to
+// the push's reach of 12.8 along its forward (+z): from (-6, 0.75, 28) to
+// z = 40.8.  The wolf's zone opens at frame 342 and a shot flying in its
+// window kills it (its damage above the wolf's 30 points; the kill's time
+// is its score line's frame): it is hidden, and the
+// game view fades toward the tint's blue from all of it at the kill to none
+// a second later: the view, the overlay's shade included, mixed toward the
+// blue by the fade f, so the yellow obstacle (whose zone never opens, so it
+// stays) shows red and green (1 - f) of its own and blue f, the pushed red
+// one red (1 - f) and blue f.  The score pays 100 a hit on the obstacle and
+// 20 for the kill.  Before the window (4.9 s) the three boxes stand at
+// their places; in the fade (6.33 and 6.6 s, past the kill's half second of
+// camera shake) and after it (6.9 s, before the speed pad's hit moves the
+// camera) the red one is pushed and the wolf gone.
+// The level's required action (8.5 s), left unpressed, fails the run, and
+// the flow restarts it from the checkpoint it passed at 5 s: the seek
+// resets the targets, so in the fifth of a second before the red zone
+// opens again the wolf stands and the red obstacle is back at its place; the
+// score goes back to the checkpoint's and the shots still flying from the
+// held X push the obstacle to its reach again and kill the wolf again, so
+// at 6.9 s of the replay the targets stand as they did at 6.9 s straight.
+// The boss road's mix is captured: its targets' loops, the obstacle's hit
+// sounds and the kill's are heard on their sides of the camera.
+// The same road with the wolf pack's actor in the encounter's place
+// (DemoWolfPackRoad), run beside it up to 6.9 s: the pack owns the wolf
+// only, so the kill hides it and fades the view alike and scores its 20,
+// while the hits on the red obstacle are nothing to the pack, which leaves
+// it at its place (by 6.9 s the rider has passed it).
+TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKillFadesTheViewAgainAfterACheckpointRestartAndThePackLeavesTheObstacle)
+{
+    const int before = 342, fadeA = 428, fadeB = 444, after = 462, restarted = 626, replayed = 732;
+    struct Road
+    {
+        const char* bundle;
+        bool boss;
+        std::vector<int> ticks;
+        zeruz_test::TempDir dir;
+        int status = 0;
+        std::string log;
+    };
+    Road roads[2] = {{"DemoBossTargetsRoad", true, {before, fadeA, fadeB, after, restarted, replayed}, {}, 0, ""},
+                     {"DemoWolfPackRoad", false, {before, fadeA, fadeB, after}, {}, 0, ""}};
+    std::vector<std::future<void>> runs;
+    for (Road& road : roads)
+        runs.push_back(std::async(std::launch::async, [&road] {
+            const std::string pad = road.dir.Write("pad.events",
+                                                   "0.2 controller-connect 0 extended wired no-motion Demo Pad\n0.5 touch-began 1 160 90\n"
+                                                   "0.55 touch-ended 1 160 90\n4.7033 controller-button 0 x 1\n");
+            const std::string mix = road.boss ? " --audio-wav " + zeruz_test::Quote(road.dir.File("mix.wav")) : "";
+            road.log = levelview::RunWithShots(road.dir, road.bundle, road.ticks.back(), road.ticks, &road.status,
+                                               " --trace-time --events " + zeruz_test::Quote(pad) + zeruz_test::SmallDeviceOption(road.dir) + mix);
+        }));
+    for (std::future<void>& run : runs)
+        run.get();
+    const double frame = 1.0 / 60.0, wolfOpens = 342.0 / 60.0;
+    const levelview::V3 x{1, 0, 0}, z{0, 0, 1};
+    const levelview::V3 rest{-6.0, 0.75, 28.0}, pushed{-6.0, 0.75, 40.8}, yellow{9.0, 0.75, 36.0}, wolf{5.0, 1.5, 32.0};
+    for (const Road& road : roads)
+    {
+        SCOPED_TRACE(road.bundle);
+        const std::string& log = road.log;
+        ASSERT_TRUE(WIFEXITED(road.status) && WEXITSTATUS(road.status) == 0) << log;
+        EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+        ASSERT_LT(zeruz_test::RoadLevelAtTick(log, before), 312.0 / 60.0 - 0.5 * frame);
+        // The score lines (score, frame) and the restart's frame and level
+        // time (the flow's state 3).
+        std::vector<std::pair<int, int>> scores;
+        int restartFrame = -1;
+        double restartLevel = -1.0;
+        for (const std::string& line : zeruz_test::ScriptLines(log, "[LevelScore] score="))
+        {
+            int score = 0, at = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%d at frame %d", &score, &at), 2) << line;
+            scores.emplace_back(score, at);
+        }
+        for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] flow state 3 frame "))
+            if (restartFrame < 0)
+                ASSERT_EQ(std::sscanf(line.c_str(), "%d music=%*f level=%lf", &restartFrame, &restartLevel), 2) << line;
+        // Hits on the obstacle 100 each (none for the pack), one line each,
+        // then the kill's 20; after the restart the same from the score the
+        // checkpoint kept.
+        const auto paid = [&](size_t from, int base, const char* what) {
+            size_t k = from;
+            while (k < scores.size() && scores[k].first % 100 != 20)
+                ++k;
+            if (k == scores.size())
+            {
+                ADD_FAILURE() << what << ": no kill's 20\n" << log;
+                return k;
+            }
+            const int hits = (scores[k].first - 20 - base) / 100;
+            if (road.boss)
+                EXPECT_GE(hits, 2) << what << ": every shot in the window hits the obstacle";
+            else
+                EXPECT_EQ(hits, 0) << what << ": the obstacle's hits are nothing to the pack";
+            for (int h = 0; h <= hits && from + size_t(h) < scores.size(); ++h)
+                EXPECT_EQ(scores[from + size_t(h)].first, base + 100 * h) << what << ": 100 a hit";
+            return k;
+        };
+        const size_t straightKill = paid(0, 0, "straight");
+        ASSERT_LT(straightKill, scores.size());
+        // The kill's level time: the frame before its score line's (the
+        // score is logged a frame after it counts).
+        const double kill = zeruz_test::RoadLevelAtTick(log, scores[straightKill].second - 2) - frame;
+        EXPECT_GT(kill, wolfOpens - 0.5 * frame) << "killed in the wolf's window";
+        EXPECT_LT(kill, 362.0 / 60.0 + 0.5 * frame);
+        // The fade's shots come after the kill's half second of camera shake.
+        ASSERT_GT(zeruz_test::RoadLevelAtTick(log, fadeA), kill + 0.5 + 0.5 * frame);
+        ASSERT_LT(zeruz_test::RoadLevelAtTick(log, fadeB), kill + 1.0);
+        ASSERT_GT(zeruz_test::RoadLevelAtTick(log, after), kill + 1.0 + 0.5 * frame);
+        // The level time of a tick: up to the restart the traced time since
+        // the level's start, from the restart on the restart's level time
+        // and the traced time since its frame, less a frame (the runner's
+        // clock, which the flow logs, runs a frame behind the trace's).
+        const std::vector<double> traced = zeruz_test::TracedFrameTimes(log, road.ticks.back() + 3);
+        const std::map<int, std::array<double, 4>> turns = CameraTurns(log);
+        const auto levelAt = [&](int tick) {
+            return tick < restarted || restartFrame < 0 ? zeruz_test::RoadLevelAtTick(log, tick)
+                                                        : restartLevel + traced[size_t(tick + 2)] - traced[size_t(restartFrame)] - frame;
+        };
+        if (road.boss)
+        {
+            // The encounter's sounds in the mix, the boss sounds fixture's
+            // tones played where their targets stand: the obstacles' loops
+            // (300 Hz on the red one, left of the camera, 400 Hz on the
+            // yellow one, right of it) throughout, and the wolf's kill and a
+            // debris sound (800 and 1000 Hz, a quarter second) from the
+            // kill, right of the camera's axis, which the guns' tones (600,
+            // 900, 1800 and 2400 Hz) leave alone.  Medians of 10 ms windows,
+            // which the song's clicks do not move.
+            const double dsp = zeruz_test::LevelStartDsp(log), rate = 48000.0;
+            ASSERT_GE(dsp, 0.0) << log;
+            const std::vector<double> left = zeruz_test::WavLeftChannel(road.dir.File("mix.wav"), road.dir.File("left.dat"));
+            const std::vector<double> right = zeruz_test::WavRightChannel(road.dir.File("mix.wav"), road.dir.File("right.dat"));
+            ASSERT_EQ(left.size(), right.size());
+            const auto median = [&](const std::vector<double>& samples, double from, double to, double hz) {
+                std::vector<double> levels;
+                for (double t = dsp + from; t + 0.01 <= dsp + to; t += 0.01)
+                    if (size_t(t * rate) + 480 <= samples.size())
+                        levels.push_back(zeruz_test::ToneAmplitude(samples, size_t(t * rate), 480, hz, rate));
+                if (levels.empty())
+                    return -1.0;
+                std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+                return levels[levels.size() / 2];
+            };
+            const double loopFrom = 1.0, loopTo = kill - 0.1;
+            EXPECT_GT(median(left, loopFrom, loopTo, 300.0), 0.01) << "the red obstacle's loop";
+            EXPECT_GT(median(left, loopFrom, loopTo, 300.0), median(right, loopFrom, loopTo, 300.0)) << "on the left";
+            EXPECT_GT(median(right, loopFrom, loopTo, 400.0), 0.01) << "the yellow obstacle's loop";
+            EXPECT_GT(median(right, loopFrom, loopTo, 400.0), median(left, loopFrom, loopTo, 400.0)) << "on the right";
+            // The obstacle's hit sound (600 Hz, the guns' empty sound's tone
+            // too, which is silent before the hits) from its first hit.
+            const auto firstHit = std::find_if(scores.begin(), scores.end(), [](const std::pair<int, int>& p) { return p.first > 0; });
+            ASSERT_NE(firstHit, scores.end());
+            const double hit = zeruz_test::RoadLevelAtTick(log, firstHit->second - 2) - frame;
+            const double hitL = median(left, hit + 0.04, hit + 0.22, 600.0), hitR = median(right, hit + 0.04, hit + 0.22, 600.0);
+            EXPECT_GT(hitL, 0.02) << "the obstacle's hits";
+            EXPECT_GT(hitL, hitR) << "left of the camera";
+            EXPECT_LT(median(left, hit - 0.2, hit - 0.02, 600.0), 0.3 * hitL) << "nothing before the first hit";
+            for (const double hz : {800.0, 1000.0})
+            {
+                SCOPED_TRACE(std::to_string(int(hz)) + " Hz");
+                // (The obstacle's hits, 600 Hz and starting anywhere in a
+                // window, spread a little into the others.)
+                const double l = median(left, kill + 0.04, kill + 0.22, hz), r = median(right, kill + 0.04, kill + 0.22, hz);
+                EXPECT_GT(l, 0.02) << "the kill's sounds";
+                EXPECT_GT(r, l) << "right of the camera";
+                EXPECT_LT(median(left, kill - 0.2, kill - 0.02, hz), 0.3 * l) << "nothing before the kill";
+                EXPECT_LT(median(right, kill - 0.2, kill - 0.02, hz), 0.3 * r);
+                EXPECT_LT(median(right, kill + 0.3, kill + 0.5, hz), 0.3 * r) << "a quarter second long";
+            }
+            ASSERT_GT(restartFrame, 0) << "the failed run restarts\n" << log;
+            EXPECT_NEAR(restartLevel, 5.0, 1e-3) << "from the checkpoint it passed";
+            // The first line from the restart on is the checkpoint's score.
+            size_t k = straightKill;
+            while (k < scores.size() && scores[k].second < restartFrame)
+                ++k;
+            ASSERT_LT(k + 1, scores.size()) << log;
+            EXPECT_EQ(scores[k].second, restartFrame);
+            ASSERT_LE(restartFrame, restarted + 2) << "the shot after the restart is on its frames";
+            ASSERT_GT(scores[k + 1].second, restarted + 2) << "and before the shots hit again";
+            const size_t replayKill = paid(k, scores[k].first, "replayed");
+            ASSERT_LT(replayKill, scores.size());
+            ASSERT_LT(levelAt(restarted), 312.0 / 60.0 - 0.5 * frame) << "the shot after the restart comes before the red zone opens";
+            ASSERT_GT(levelAt(replayed), levelAt(scores[replayKill].second - 2) - frame + 1.0 + 0.5 * frame) << "the replay's fade is over";
+        }
+        // The shots after the fades come before the speed pad's hit moves
+        // the camera.
+        double padEarliest = 0.0, padLatest = 0.0;
+        levelview::PadHitWindow(frame, &padEarliest, &padLatest);
+        ASSERT_LT(levelAt(after), padEarliest);
+        if (road.boss)
+            ASSERT_LT(levelAt(replayed), padEarliest);
+
+        for (int tick : road.ticks)
+        {
+            SCOPED_TRACE("tick " + std::to_string(tick));
+            const zeruz_test::Png png = zeruz_test::ReadPng(road.dir.File(std::to_string(tick) + ".png"));
+            ASSERT_TRUE(png.read);
+            ASSERT_EQ(png.width, 320);
+            const double level = levelAt(tick);
+            // The fade's clock counts the kill's own frame.
+            const double f = tick == fadeA || tick == fadeB ? 1.0 - (level - kill + frame) : 0.0;
+            // Each shot shakes the camera, which turns the drawn one off the
+            // camera maths' pose at random: the turn its frame logged.
+            const auto turn = turns.find(tick + 2);
+            ASSERT_NE(turn, turns.end()) << "the camera's turn is logged";
+            const levelview::Camera camera = Turned(levelview::CameraAt(level, 0.0), turn->second);
+            // A box of 1.2 in its colour (red, green and blue shares) kept by
+            // the overlay, the view under it mixed toward the blue by the fade.
+            const auto shows = [&](levelview::V3 centre, double r, double g, double b) {
+                const CubeView view = ProjectCube(camera, centre, 1.2, x, z, png.width, png.height);
+                const RidersBox box = PixelsNear(png, view.x, view.y, 1.5 * std::sqrt(view.area), [&](const uint8_t* p, double keeps) {
+                    return std::fabs(p[0] - 255.0 * keeps * r * (1.0 - f)) <= 4.0 && std::fabs(p[1] - 255.0 * keeps * g * (1.0 - f)) <= 4.0 &&
+                           std::fabs(p[2] - 255.0 * (keeps * b * (1.0 - f) + f)) <= 4.0;
+                });
+                return std::make_pair(view, box);
+            };
+            const double place = 0.6;
+            const auto expectBox = [&](levelview::V3 centre, double r, double g, double b, const char* what) {
+                const auto [view, box] = shows(centre, r, g, b);
+                EXPECT_NEAR(double(box.count), view.area, 0.6 * view.perimeter) << what << " at f " << f;
+                EXPECT_NEAR(box.x + 0.5, view.x, place) << what;
+                EXPECT_NEAR(box.y + 0.5, view.y, place) << what;
+            };
+            const auto expectNone = [&](levelview::V3 centre, double r, double g, double b, const char* what) {
+                EXPECT_EQ(shows(centre, r, g, b).second.count, 0) << what;
+            };
+            expectBox(yellow, 1.0, 1.0, 0.0, "the yellow obstacle, never armed, stays");
+            if (tick == before || tick == restarted)
+            {
+                expectBox(rest, 1.0, 0.0, 0.0, "the red obstacle at its place");
+                expectBox(wolf, 0.0, 1.0, 0.0, "the wolf");
+                continue;
+            }
+            expectNone(wolf, 0.0, 1.0, 0.0, "the killed wolf hidden");
+            if (!road.boss)
+            {
+                expectNone(pushed, 1.0, 0.0, 0.0, "the pack pushes nothing");
+                if (tick != after)
+                    expectBox(rest, 1.0, 0.0, 0.0, "the red obstacle left at its place");
+                continue;
+            }
+            expectBox(pushed, 1.0, 0.0, 0.0, "the red obstacle pushed to its reach");
+            expectNone(rest, 1.0, 0.0, 0.0, "and gone from its place");
+        }
     }
 }
 
