@@ -33,6 +33,7 @@
 #include "game/menu/MenuGroup.h"
 #include "game/input/ActionJudge.h"
 #include "game/input/GameInput.h"
+#include "game/input/InputVisualRecords.h"
 #include "game/input/InputKitManager.h"
 #include "game/input/InputSession.h"
 #include "platform/controller/GameController.h"
@@ -596,6 +597,38 @@ TEST_F(FlowTest, WithoutARunnerTheOverlayTextureIsRemadeButNotBound)
     // With a running level the letterbox bars are shown.
     Ref<Game::SceneNode> top = (*flow->m_hLetterboxBars)[1];
     EXPECT_FLOAT_EQ(top->m_hTransform->get_localPosition().y, top->m_localPosition.y);
+}
+
+// A re-layout builds the input's aim visuals again at the new screen's UI
+// scale, once the input's set-up has built them: the reticle is the
+// records' 64 pixels at 1080 lines.
+TEST_F(FlowTest, ALayoutRebuildsTheInputsAimVisualsAtTheNewUiScaleOnceTheyAreBuilt)
+{
+    Ref<GameFlowController> flow = Make();
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    struct Unset
+    {
+        ~Unset() { Game::Services::m_hInput = nullptr; }
+    } unset;
+    Ref<Z::GameObject> records = rt::New<Z::GameObject>(Str("InputTunables"));
+    input->m_hInputTunables = records->AddComponent<Game::InputTunables>();
+    input->m_hRingSettings = records->AddComponent<Game::RingSettings>();
+    rt::New<Z::GameObject>(Str(Game::GameInput::kVisualsParent));
+    std::string message;
+    Screen(1280, 720);
+    ASSERT_EQ(gametest::Thrown([&] { flow->LayoutScreen(); }, &message), "") << message;
+    EXPECT_EQ(input->m_hReticle.Get(), nullptr) << "nothing built before the input's set-up";
+    input->m_bSetUp = true;
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{2048, 1536}})
+    {
+        Screen(w, h);
+        Ref<Game::SceneNode> before = input->m_hReticle;
+        ASSERT_EQ(gametest::Thrown([&] { flow->LayoutScreen(); }, &message), "") << message;
+        ASSERT_NE(input->m_hReticle.Get(), nullptr) << w;
+        EXPECT_NE(input->m_hReticle.Get(), before.Get()) << w;
+        EXPECT_FLOAT_EQ(input->m_hReticle->m_hTransform->get_localScale().x, 64.0f * static_cast<float>(ViewHeight(w, h)) / 1080.0f) << w;
+    }
 }
 
 TEST_F(FlowTest, ALevelsLaunchBindsTheOverlayTextureTheLastLayoutMade)
