@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/camera/GameCamera.h"
 #include "game/character/Player.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
@@ -1148,6 +1149,16 @@ void GameFlowController::StepFadesAndIntro(float unscaled)
     if (m_bFlashActive)
     {
         m_fFlashTime += unscaled;
+        // The flash kicks the game camera's field of view along its curve,
+        // from the camera's base unless a rider camera drives its own.
+        if (!m_bFlashNoFov)
+            if (Ref<GameCamera> camera = runner->GetGameCamera(); camera != nullptr && camera->GetCamera() != nullptr)
+            {
+                if (!runner->m_bRiderCamera)
+                    camera->RestoreBaseFieldOfView();
+                Ref<Z::Camera> view = camera->GetCamera();
+                view->set_fieldOfView(view->get_fieldOfView() + TickCurve(TC::kFlash, m_fFlashTime, 0.0f));
+            }
         if (m_fFlashTime < 0.2f && m_iFlashRamp != -1)
             ColourOverlay((*m_hRampCurves)[m_iFlashRamp], Z::Mathf::Clamp01(m_fFlashTime / 0.2f));
         if (m_fFlashTime > (t != nullptr ? t->m_fFlashLength : 0.5f))

@@ -31,6 +31,7 @@
 #include "game/frontend/FrontEndPauseWidgets.h"
 #include "game/menu/LayeredMenuItem.h"
 #include "game/menu/MenuGroup.h"
+#include "game/camera/GameCamera.h"
 #include "game/input/ActionJudge.h"
 #include "game/input/GameInput.h"
 #include "game/input/InputVisualRecords.h"
@@ -3089,6 +3090,49 @@ TEST_F(TickTest, ACrashsIntroShowsTheSpotOnThePlayerSizedAndColouredByItsKind)
     flow->OnCrash(false, 1);
     EXPECT_FALSE(spot->m_hRenderer->get_enabled()) << "no player 0 in the level";
     flow->SetPlayerRaw(nullptr);
+}
+
+// A flash adds its curve at its time to the game camera's base field of
+// view; a rider camera's own view takes the curve on top of itself, and a
+// flash without the view kick leaves the view alone.
+TEST_F(TickTest, AFlashKicksTheGameCamerasFieldOfViewAlongItsCurve)
+{
+    using TC = Game::FlowTickTunables;
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Z::GameObject> timeline = rt::New<Z::GameObject>(Str("Timeline"));
+    Ref<Z::GameObject> view = rt::New<Z::GameObject>(Str(Game::GameCamera::kCameraObjectName));
+    view->get_transform()->SetParent(timeline->get_transform());
+    view->AddComponent<Z::Camera>()->set_fieldOfView(60.0f);
+    Ref<Game::LevelRunner> runner = flow->m_hRunner;
+    runner->m_hCamera = rt::New<Game::GameCamera>(runner, timeline);
+    Ref<Z::Camera> camera = runner->m_hCamera->GetCamera();
+    ASSERT_NE(camera.Get(), nullptr);
+    ASSERT_FLOAT_EQ(runner->m_hCamera->GetBaseFieldOfView(), 60.0f);
+    (*flow->m_hTickTunables->m_hCurves)[TC::kFlash] = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 10.0f);
+    flow->m_hTickTunables->m_fFlashLength = 0.5f;
+    // Frames of 20 ms.
+    Game::GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 0.02f, 0.333f, 1.0f, false);
+    const struct
+    {
+        bool noFov, rider;
+        float want;
+    } cases[] = {{false, false, 60.2f}, {false, true, 75.2f}, {true, false, 75.0f}};
+    for (const auto& c : cases)
+    {
+        runner->m_bRiderCamera = c.rider;
+        camera->set_fieldOfView(75.0f);
+        flow->StartFlash(c.noFov, -1);
+        flow->TickPresentation(0.01f);
+        EXPECT_NEAR(camera->get_fieldOfView(), c.want, 1e-3f) << c.noFov << c.rider;
+    }
+    // Each frame starts again from the base.
+    runner->m_bRiderCamera = false;
+    flow->StartFlash(false, -1);
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        flow->TickPresentation(0.01f);
+        EXPECT_NEAR(camera->get_fieldOfView(), 60.0f + 0.2f * static_cast<float>(frame), 1e-3f) << frame;
+    }
 }
 
 // A ramp fade starts screen effect 2 and colours the overlay by the
