@@ -1267,7 +1267,9 @@ void GameFlowController::TogglePause()
             m_hMusicPlayer->PlayFrom(m_fMusicTime);
         // The frame of the resume still counts as paused.
         m_bInputLockedThisFrame = true;
-        SetHudHidden(false);
+        // A story level's finished run keeps its counter away.
+        if (!(IsStoryLevel() && m_hScoreSystem->IsInRun()))
+            m_hScoreSystem->ShowCounter(false, m_fSavedScoreValue);
         next = kFlowPauseOut;
     }
     else
@@ -1282,7 +1284,7 @@ void GameFlowController::TogglePause()
         channels->PauseAll();
         if (m_hMusicPlayer != nullptr)
             m_hMusicPlayer->Stop();
-        SetHudHidden(true);
+        m_hScoreSystem->HideCounter(false);
         m_hActionJudge->SetFade(0.0f);
         m_hEffects2D->SetAlpha(0.0f);
         audio->SetGroupScale0(false, 0.0f);
@@ -1360,7 +1362,8 @@ void GameFlowController::RestartAtCheckpoint()
     }
     else
     {
-        SetHudHidden(false);
+        if (m_hScoreSystem != nullptr)
+            m_hScoreSystem->ShowCounter(false, 0.0f);
         if (IsFlowSetUp())
             ResetRun(false);
         runner->Stop(false, false);
@@ -1380,8 +1383,10 @@ void GameFlowController::ExitLevel()
     StopRunners();
     EndLevel(true, false, -1);
     if (m_hScoreSystem != nullptr)
+    {
         m_hScoreSystem->Reset(true, true);
-    SetHudHidden(true);
+        m_hScoreSystem->HideCounter(false);
+    }
 }
 
 void GameFlowController::QuitToMenu()
@@ -1391,8 +1396,10 @@ void GameFlowController::QuitToMenu()
     if (m_hActionJudge != nullptr)
         m_hActionJudge->Reset();
     if (m_hScoreSystem != nullptr)
+    {
         m_hScoreSystem->Reset(true, true);
-    SetHudHidden(true);
+        m_hScoreSystem->HideCounter(false);
+    }
     if (m_hFrontEnd != nullptr)
     {
         m_hFrontEnd->SetState(0);

@@ -2301,6 +2301,29 @@ TEST_F(TickTest, AResumeStillReportsPausedUntilTheNextFrame)
     EXPECT_FALSE(flow->IsInGamePaused());
 }
 
+// The in-game pause and the ways out of a level ask the HUD's score counter
+// to fade away; the resume and a rewind to the checkpoint ask it back.
+TEST_F(TickTest, ThePauseAndTheExitsHideTheScoreCounterAndTheResumeAndTheRewindShowIt)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::ScoreCounter> counter = flow->m_hScoreSystem->GetCounter();
+    ASSERT_NE(counter.Get(), nullptr);
+    counter->m_showRequested = true;
+    flow->TogglePause();
+    EXPECT_FALSE(counter->m_showRequested) << "paused";
+    flow->TogglePause();
+    EXPECT_TRUE(counter->m_showRequested) << "resumed";
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->QuitToMenu(); }, &message), "") << message;
+    EXPECT_FALSE(counter->m_showRequested) << "quit to the menus";
+    flow->m_hRunner = m_Level->GetComponent<Game::LevelRunner>();
+    ASSERT_EQ(gametest::Thrown([&] { flow->RestartAtCheckpoint(); }, &message), "") << message;
+    EXPECT_TRUE(counter->m_showRequested) << "back at the checkpoint";
+    flow->m_hRunner = m_Level->GetComponent<Game::LevelRunner>();
+    ASSERT_EQ(gametest::Thrown([&] { flow->ExitLevel(); }, &message), "") << message;
+    EXPECT_FALSE(counter->m_showRequested) << "left";
+}
+
 // Through play the pad rumbles with the reaction table's levels: the play
 // tick steps the input's rumble (during play the input's prompt step does
 // not).
