@@ -353,6 +353,9 @@ void GameFlowController::TickPlay(float dt)
             break;
         }
     }
+    if (runner != nullptr)
+        if (Ref<GameCamera> camera = runner->GetGameCamera(); camera != nullptr)
+            camera->SetPulseInputA(m_fCameraBlendA);
 
     // 4: what the flow states do to the 2D effects and the groups.
     if (m_iState != kFlowIdle)
@@ -1203,6 +1206,7 @@ void GameFlowController::StepFadesAndIntro(float unscaled)
     const float u = Z::Mathf::Clamp01(m_fIntroTime / std::max(m_fIntroDuration, Z::Mathf::Epsilon));
     // The volume falls to 0 over the last part of an intro.
     const float tail = 1.0f - Z::Mathf::Clamp01((u - 0.96f) / 0.02f);
+    const int32_t mode = m_iIntroMode;
     if (m_iIntroMode == 1)
     {
         const float v = TickCurve(TC::kIntroB, u, 1.0f) * tail;
@@ -1236,6 +1240,23 @@ void GameFlowController::StepFadesAndIntro(float unscaled)
         audio->SetGroupScale8(false, 1.0f);
         m_fCameraBlendB = 0.0f;
     }
+    // The intro's own camera curve drives the camera's second effect blend:
+    // the crash variant's in mode 0, the set's only one otherwise; a story
+    // level's intro follows the transition rather than the intro clock.
+    if (mode >= 0 && mode <= 3)
+    {
+        Ref<OverlayFxSet> set;
+        if (m_hOverlayFx != nullptr && m_hOverlayFx->TryGetValue(mode, &set) && set != nullptr)
+        {
+            const int32_t index = mode == 0 ? m_iOverlayFxVariant : 0;
+            const bool story = mode <= 1 && m_hFrontEnd != nullptr && m_hFrontEnd->IsStoryLevelSelected();
+            if (index >= 0 && index < set->GetCount())
+                if (Ref<Z::AnimationCurve> curve = set->GetCameraCurve(index); curve != nullptr)
+                    m_fCameraBlendB = curve->Evaluate(story ? GetStateProgress() : u);
+        }
+    }
+    if (Ref<GameCamera> camera = runner->GetGameCamera(); camera != nullptr)
+        camera->SetPulseInputB(m_fCameraBlendB);
     // A story level's results screen runs on the flow's clock, standing
     // while the flow is in a transition; once it has shown, the level ends
     // and the menu takes over.

@@ -3115,6 +3115,19 @@ TEST_F(TickTest, ACrashsIntroShowsTheSpotOnThePlayerSizedAndColouredByItsKind)
     flow->SetPlayerRaw(nullptr);
 }
 
+// The runner's game camera on a camera object of its own, with the given
+// field of view and, when asked, the camera's pulse component (returned).
+static Ref<Game::CameraPulseTarget> GiveGameCamera(Ref<Game::LevelRunner> runner, float fieldOfView, bool pulse)
+{
+    Ref<Z::GameObject> timeline = rt::New<Z::GameObject>(rt::NewString("Timeline"));
+    Ref<Z::GameObject> view = rt::New<Z::GameObject>(rt::NewString(Game::GameCamera::kCameraObjectName));
+    view->get_transform()->SetParent(timeline->get_transform());
+    view->AddComponent<Z::Camera>()->set_fieldOfView(fieldOfView);
+    Ref<Game::CameraPulseTarget> target = pulse ? view->AddComponent<Game::CameraPulseTarget>() : nullptr;
+    runner->m_hCamera = rt::New<Game::GameCamera>(runner, timeline);
+    return target;
+}
+
 // A flash adds its curve at its time to the game camera's base field of
 // view; a rider camera's own view takes the curve on top of itself, and a
 // flash without the view kick leaves the view alone.
@@ -3122,12 +3135,8 @@ TEST_F(TickTest, AFlashKicksTheGameCamerasFieldOfViewAlongItsCurve)
 {
     using TC = Game::FlowTickTunables;
     Ref<flowtest::TickFlow> flow = MakeRunning();
-    Ref<Z::GameObject> timeline = rt::New<Z::GameObject>(Str("Timeline"));
-    Ref<Z::GameObject> view = rt::New<Z::GameObject>(Str(Game::GameCamera::kCameraObjectName));
-    view->get_transform()->SetParent(timeline->get_transform());
-    view->AddComponent<Z::Camera>()->set_fieldOfView(60.0f);
     Ref<Game::LevelRunner> runner = flow->m_hRunner;
-    runner->m_hCamera = rt::New<Game::GameCamera>(runner, timeline);
+    GiveGameCamera(runner, 60.0f, false);
     Ref<Z::Camera> camera = runner->m_hCamera->GetCamera();
     ASSERT_NE(camera.Get(), nullptr);
     ASSERT_FLOAT_EQ(runner->m_hCamera->GetBaseFieldOfView(), 60.0f);
@@ -3156,6 +3165,57 @@ TEST_F(TickTest, AFlashKicksTheGameCamerasFieldOfViewAlongItsCurve)
         flow->TickPresentation(0.01f);
         EXPECT_NEAR(camera->get_fieldOfView(), 60.0f + 0.2f * static_cast<float>(frame), 1e-3f) << frame;
     }
+}
+
+// The intros drive the game camera's second effect blend by their camera
+// curve (the crash kind's in mode 0, the set's only one in the others,
+// also in the frame an outro ends) and no intro clears it; an open judge
+// window drives the first by its kind's curve.  Both reach the camera's
+// pulse component.
+TEST_F(TickTest, TheIntrosAndTheJudgesWindowsDriveTheGameCamerasTwoEffectBlends)
+{
+    using TC = Game::FlowTickTunables;
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::LevelRunner> runner = flow->m_hRunner;
+    Ref<Game::CameraPulseTarget> pulse = GiveGameCamera(runner, 60.0f, true);
+    ASSERT_NE(pulse.Get(), nullptr);
+    ASSERT_EQ(runner->m_hCamera->m_hPulseTarget.Get(), pulse.Get());
+    Ref<Game::OverlayFxSet> crash = rt::New<Game::OverlayFxSet>(2);
+    crash->SetCameraCurve(0, Z::AnimationCurve::Linear(0.0f, 0.9f, 1.0f, 0.9f));
+    crash->SetCameraCurve(1, Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 0.8f));
+    flow->m_hOverlayFx->set_Item(0, crash);
+    Ref<Game::OverlayFxSet> outro = rt::New<Game::OverlayFxSet>(1);
+    outro->SetCameraCurve(0, Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.5f));
+    flow->m_hOverlayFx->set_Item(2, outro);
+    const struct
+    {
+        int32_t mode, variant;
+        float time, want;
+        int32_t modeAfter;
+        const char* what;
+    } cases[] = {{0, 1, 0.5f, 0.4f, 0, "the crash kind's curve at half"},
+                 {2, 0, 0.25f, 0.875f, 2, "the outro's curve at a quarter"},
+                 {2, 0, 1.01f, 0.5f, -1, "the frame the outro ends"},
+                 {-1, 0, 0.0f, 0.0f, -1, "no intro"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        flow->m_iIntroMode = c.mode, flow->m_iOverlayFxVariant = c.variant;
+        flow->m_fIntroTime = c.time, flow->m_fIntroDuration = 1.0f;
+        pulse->m_fInputB = 0.3f;
+        flow->TickPresentation(0.01f);
+        EXPECT_EQ(flow->m_iIntroMode, c.modeAfter);
+        EXPECT_NEAR(flow->m_fCameraBlendB, c.want, 1e-5f);
+        EXPECT_NEAR(pulse->m_fInputB, c.want, 1e-5f);
+    }
+    (*flow->m_hTickTunables->m_hCurves)[TC::kWindowCamera0] = Z::AnimationCurve::Linear(0.0f, 0.75f, 1.0f, 0.75f);
+    Ref<Game::ActionJudge> judge = flow->m_hActionJudge;
+    judge->OpenWindow(judge->ShowPrompt(0, -1, false, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f), false, false, 0, 0, 1.0f, 0.5f, 0.5f, 0.0f, 0.0f);
+    flow->TickPlay(0.01f);
+    EXPECT_FLOAT_EQ(pulse->m_fInputA, 0.75f) << "an open window";
+    judge->Reset();
+    flow->TickPlay(0.01f);
+    EXPECT_FLOAT_EQ(pulse->m_fInputA, 0.0f) << "no window and no pulse";
 }
 
 // A ramp fade starts screen effect 2 and colours the overlay by the
