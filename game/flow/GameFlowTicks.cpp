@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/actors/LevelActor.h"
 #include "game/camera/GameCamera.h"
 #include "game/character/Player.h"
 #include "game/flow/CheckpointRecord.h"
@@ -392,8 +393,10 @@ void GameFlowController::TickPlay(float dt)
             const float s = ObjectFactory::SineEase(a);
             const Z::Vector2 d = GetAimDirection();
             const Z::Vector3 p(s * d.x, s * d.y, m_hOverlayRoot->m_localPosition.z);
+            m_hOverlayRoot->m_hTransformState->m_position = p;
+            m_hOverlayQuad->m_hTransformState->m_position = Z::Vector3(-p.x, -p.y, m_hOverlayQuad->m_localPosition.z);
             root->set_localPosition(p);
-            quad->set_localPosition(Z::Vector3(-p.x, -p.y, m_hOverlayQuad->m_localPosition.z));
+            quad->set_localPosition(m_hOverlayQuad->m_hTransformState->m_position);
             const float hold = GetAimHoldTime();
             const float k = hold == 0.0f ? 1.0f : TickCurve(TC::kAimZoom, hold, 1.0f);
             Z::Vector3 scale = root->get_localScale();
@@ -401,9 +404,13 @@ void GameFlowController::TickPlay(float dt)
             scale.x = Z::Mathf::Lerp(scale.x, k, step);
             scale.y = Z::Mathf::Lerp(scale.y, k, step);
             root->set_localScale(scale);
+            m_hOverlayRoot->m_hTransformState->m_scale = scale;
         }
         else
         {
+            m_hOverlayRoot->m_hTransformState->m_position = m_hOverlayRoot->m_localPosition;
+            m_hOverlayRoot->m_hTransformState->m_scale = m_hOverlayRoot->m_localScale;
+            m_hOverlayQuad->m_hTransformState->m_position = m_hOverlayQuad->m_localPosition;
             root->set_localPosition(m_hOverlayRoot->m_localPosition);
             root->set_localScale(m_hOverlayRoot->m_localScale);
             quad->set_localPosition(m_hOverlayQuad->m_localPosition);
@@ -606,8 +613,15 @@ void GameFlowController::TickFrame(float dt)
             if (Ref<Player> player = rt::Cast<Player>(GetPlayer()); player.Get() != nullptr)
                 player->StartPose();
         }
-        if (m_iIntroMode != 0 && !m_bInputLocked)
+        if (m_iIntroMode == 0)
+            StepCrashFreeze(unscaled);
+        else if (!m_bInputLocked)
             StepPlayTime(dt);
+        // The level's component steps at the real time scale with the flow,
+        // while no transition covers the screen and through a crash's freeze.
+        if (m_iState == kFlowIdle || m_iIntroMode == 0)
+            if (Ref<LevelActor> level = runner->GetLevelComponent(); level != nullptr)
+                level->OnFlowTick(unscaled, runner->GetLevelTime(false));
     }
     // 15: the level flow.  A single scene's runner is the flow's only once
     // the flow is set up: hosts that run a level without it drive their
@@ -626,6 +640,29 @@ void GameFlowController::TickFrame(float dt)
     // trail.
     if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
         input->LateUpdate();
+}
+
+void GameFlowController::StepCrashFreeze(float unscaled)
+{
+    // The overlay eases back from the pose the aim's sway left it in.
+    const float e = ObjectFactory::SineEase(m_fIntroTime / std::max(m_fIntroDuration, Z::Mathf::Epsilon));
+    if (m_hOverlayRoot != nullptr && m_hOverlayQuad != nullptr)
+    {
+        Ref<SceneNode> root = m_hOverlayRoot, quad = m_hOverlayQuad;
+        quad->m_hTransform->set_localPosition(Z::Vector3::Lerp(quad->m_hTransformState->m_position, quad->m_localPosition, e));
+        root->m_hTransform->set_localPosition(Z::Vector3::Lerp(root->m_hTransformState->m_position, root->m_localPosition, e));
+        root->m_hTransform->set_localScale(Z::Vector3::Lerp(root->m_hTransformState->m_scale, root->m_localScale, e));
+    }
+    // The level stands still at the freeze's time scale; the player goes on
+    // at the real one (the level's component too, by the flow's frame hook).
+    if (Ref<Character> player = GetPlayer(); player.Get() != nullptr)
+        player->Tick(unscaled, m_hRunner->GetLevelTime(false));
+    // A flash's colour left on the overlay dies away.
+    if (m_hOverlayMaterial != nullptr)
+    {
+        const float fade = m_hOverlayMaterial->GetFloat(Str(kFadeProperty));
+        m_hOverlayMaterial->SetFloat(Str(kFadeProperty), Z::Mathf::Lerp(fade, 0.0f, unscaled * 24.0f));
+    }
 }
 
 void GameFlowController::NeutraliseOverlay()
@@ -1087,6 +1124,11 @@ void GameFlowController::TickPresentation(float dt)
     m_hScoreSystem->Update(m_hRunner == nullptr, m_hRunner != nullptr && IsInGamePaused() ? 0.0f : unscaled);
     if (m_hRunner == nullptr)
         return;
+    // The level's component takes the presentation frame while no
+    // transition covers the screen.
+    if (m_iState == kFlowIdle)
+        if (Ref<LevelActor> level = m_hRunner->GetLevelComponent(); level != nullptr)
+            level->OnPresentationTick(unscaled, m_hRunner->GetLevelTime(false));
     // 7: the front end's music under the level (its intro, a campaign's
     // outro), while it has any and no crash is on its way.
     if (!m_bCrashPending && m_hFrontEnd != nullptr && m_hFrontEnd->WantsLevelMusic())
@@ -1220,6 +1262,10 @@ void GameFlowController::StepFadesAndIntro(float unscaled)
         if (audio->GetMixer() != nullptr)
             audio->SetMixerParameterA(TickCurve(TC::kIntroA, u, 1.0f) * m_fBaseVolumeA);
         audio->SetGroupScale0(false, TickCurve(TC::kIntroB, u, 1.0f) * tail * m_fBaseVolumeB);
+        // The stopped level places no camera: its pose comes back before
+        // this frame's shakes, which would pile up on the last ones.
+        if (Ref<GameCamera> camera = runner->GetGameCamera(); camera != nullptr)
+            camera->RestorePose();
         GameSessionState::Tick(unscaled);
         StepSpot(u);
     }

@@ -1849,6 +1849,30 @@ struct LayoutCountingLevel : Game::LevelActor
 
 ZERUZ_REGISTER(flowtest::LayoutCountingLevel)
 
+namespace flowtest
+{
+// A character and a level component that note their frame steps (plain
+// fields: the managed objects run no destructor).
+struct FrameNotingCharacter : Game::Character
+{
+    int32_t ticks;
+    float dt;
+    void Tick(float d, float) override { ++ticks, dt = d; }
+    ZERUZ_CLASS(FrameNotingCharacter, Game::Character, "Game.dll", "GameTests", "FrameNotingCharacter") {}
+};
+struct FrameNotingLevel : Game::LevelActor
+{
+    int32_t flowTicks, presentationTicks;
+    float dt;
+    void OnFlowTick(float d, float) override { ++flowTicks, dt = d; }
+    void OnPresentationTick(float, float) override { ++presentationTicks; }
+    ZERUZ_CLASS(FrameNotingLevel, Game::LevelActor, "Game.dll", "GameTests", "FrameNotingLevel") {}
+};
+}  // namespace flowtest
+
+ZERUZ_REGISTER(flowtest::FrameNotingCharacter)
+ZERUZ_REGISTER(flowtest::FrameNotingLevel)
+
 namespace scenefixture
 {
 namespace
@@ -3126,6 +3150,72 @@ static Ref<Game::CameraPulseTarget> GiveGameCamera(Ref<Game::LevelRunner> runner
     Ref<Game::CameraPulseTarget> target = pulse ? view->AddComponent<Game::CameraPulseTarget>() : nullptr;
     runner->m_hCamera = rt::New<Game::GameCamera>(runner, timeline);
     return target;
+}
+
+// Through a crash's freeze the overlay eases from the pose the aim's sway
+// left it in back to its rest, a flash's colour on it dies away, the
+// camera takes its pose again under the shakes, and the player and the
+// level's component step by the real frame time while the level stands
+// still.  The level's component takes the flow's and the
+// presentation's frames while no transition covers the screen.
+TEST_F(TickTest, ACrashsFreezeEasesTheOverlayBackAndStepsThePlayerAndTheLevelByTheRealFrameTime)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::OverlayFxSet> set = rt::New<Game::OverlayFxSet>(2);
+    set->SetDuration(0, 1.0f), set->SetDuration(1, 1.0f);
+    flow->m_hOverlayFx->set_Item(0, set);
+    Ref<flowtest::FrameNotingCharacter> player = rt::New<flowtest::FrameNotingCharacter>();
+    flow->SetPlayerRaw(player);
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("Level"));
+    Ref<flowtest::FrameNotingLevel> level = go->AddComponent<flowtest::FrameNotingLevel>();
+    flow->m_hRunner->m_hLevelComponent = level;
+    Ref<Game::SceneNode> root = flow->m_hOverlayRoot, quad = flow->m_hOverlayQuad;
+    // The aim sways the overlay before the crash.
+    flow->aim = 1.0f, flow->aimDirection = Z::Vector2(0.5f, -0.25f);
+    flow->TickPlay(0.01f);
+    const Z::Vector3 swayed = root->m_hTransform->get_localPosition();
+    ASSERT_NEAR(swayed.x, 0.5f, 1e-5f);
+    ExpectVector(root->m_hTransformState->m_position, swayed, "the sway is the root's current pose");
+    ExpectVector(quad->m_hTransformState->m_position, quad->m_hTransform->get_localPosition(), "and the quad's");
+    flow->aim = 0.0f;
+    GiveGameCamera(flow->m_hRunner, 60.0f, false);
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->OnCrash(false, 1); }, &message), "") << message;
+    ASSERT_EQ(flow->m_iIntroMode, 0);
+    ASSERT_NE(flow->GetState(), Game::kFlowIdle);
+    flow->m_fIntroTime = 0.3f;
+    flow->m_hOverlayMaterial->SetFloat(Str(GameFlowController::kFadeProperty), 1.0f);
+    // Last frame's shake on the camera, which stands still with the level.
+    Ref<Z::Transform> view = flow->m_hRunner->m_hCamera->GetCameraTransform();
+    view->set_localRotation(Z::Quaternion::Euler(10.0f, 0.0f, 0.0f));
+    flow->m_hCameraShakes->Clear();
+    const int32_t presentationTicks = level->presentationTicks;
+    flow->TickFrame(0.01f);
+    flow->TickPresentation(0.01f);
+    const float unscaled = flow->GetUnscaledDeltaTime();
+    ASSERT_GT(unscaled, 0.0f);
+    ASSERT_EQ(flow->m_iIntroMode, 0);
+    const float e = Game::ObjectFactory::SineEase(flow->m_fIntroTime);
+    ExpectVector(root->m_hTransform->get_localPosition(), Z::Vector3::Lerp(swayed, root->m_localPosition, e), "root eased");
+    ExpectVector(quad->m_hTransform->get_localPosition(), Z::Vector3::Lerp(Z::Vector3(-0.5f, 0.25f, quad->m_localPosition.z), quad->m_localPosition, e),
+                 "quad eased");
+    EXPECT_NEAR(flow->m_hOverlayMaterial->GetFloat(Str(GameFlowController::kFadeProperty)), 1.0f - std::min(unscaled * 24.0f, 1.0f), 1e-5f);
+    EXPECT_EQ(player->ticks, 1);
+    EXPECT_FLOAT_EQ(player->dt, unscaled);
+    EXPECT_EQ(level->flowTicks, 1);
+    EXPECT_FLOAT_EQ(level->dt, unscaled);
+    EXPECT_EQ(level->presentationTicks, presentationTicks) << "a transition covers the screen";
+    EXPECT_LT(Z::Quaternion::Angle(view->get_localRotation(), Z::Quaternion::get_identity()), 1e-3f) << "the camera back in its pose";
+    // Out of the freeze and the transition the flow no longer steps the
+    // player; the level's component takes both frames.
+    flow->SetState(0);
+    flow->m_iIntroMode = -1;
+    flow->TickFrame(0.01f);
+    flow->TickPresentation(0.01f);
+    EXPECT_EQ(player->ticks, 1);
+    EXPECT_EQ(level->flowTicks, 2);
+    EXPECT_EQ(level->presentationTicks, presentationTicks + 1);
+    flow->SetPlayerRaw(nullptr);
 }
 
 // A flash adds its curve at its time to the game camera's base field of
