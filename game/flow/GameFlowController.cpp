@@ -551,6 +551,8 @@ void GameFlowController::LayoutScreen()
     m_hLetterboxCamera->set_orthographicSize(H * 0.5f);
     LayoutBars();
     SetLetterboxAmount(IsLevelRunnerActive() ? 0.0f : 1.0f);
+    if (Services::m_hInput != nullptr)
+        Services::m_hInput->RefreshLayout();
     Services::GetLocalization()->RaiseLayoutChanged();
     if (m_hFrontEnd != nullptr)
         m_hFrontEnd->RefreshLayout();

@@ -778,6 +778,9 @@ private:
     // the quad at its stored scale.
     void NeutraliseOverlay();
     void StepFadesAndIntro(float unscaled);
+    // Presentation mode 0, a crash's freeze: the overlay back to rest, the
+    // player and the level's component at the real time scale.
+    void StepCrashFreeze(float unscaled);
     void ColourOverlay(Ref<CurveRGBA> ramp, float u);
 
 public:

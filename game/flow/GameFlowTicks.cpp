@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/actors/LevelActor.h"
+#include "game/camera/GameCamera.h"
 #include "game/character/Player.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
@@ -352,6 +354,9 @@ void GameFlowController::TickPlay(float dt)
             break;
         }
     }
+    if (runner != nullptr)
+        if (Ref<GameCamera> camera = runner->GetGameCamera(); camera != nullptr)
+            camera->SetPulseInputA(m_fCameraBlendA);
 
     // 4: what the flow states do to the 2D effects and the groups.
     if (m_iState != kFlowIdle)
@@ -388,8 +393,10 @@ void GameFlowController::TickPlay(float dt)
             const float s = ObjectFactory::SineEase(a);
             const Z::Vector2 d = GetAimDirection();
             const Z::Vector3 p(s * d.x, s * d.y, m_hOverlayRoot->m_localPosition.z);
+            m_hOverlayRoot->m_hTransformState->m_position = p;
+            m_hOverlayQuad->m_hTransformState->m_position = Z::Vector3(-p.x, -p.y, m_hOverlayQuad->m_localPosition.z);
             root->set_localPosition(p);
-            quad->set_localPosition(Z::Vector3(-p.x, -p.y, m_hOverlayQuad->m_localPosition.z));
+            quad->set_localPosition(m_hOverlayQuad->m_hTransformState->m_position);
             const float hold = GetAimHoldTime();
             const float k = hold == 0.0f ? 1.0f : TickCurve(TC::kAimZoom, hold, 1.0f);
             Z::Vector3 scale = root->get_localScale();
@@ -397,9 +404,13 @@ void GameFlowController::TickPlay(float dt)
             scale.x = Z::Mathf::Lerp(scale.x, k, step);
             scale.y = Z::Mathf::Lerp(scale.y, k, step);
             root->set_localScale(scale);
+            m_hOverlayRoot->m_hTransformState->m_scale = scale;
         }
         else
         {
+            m_hOverlayRoot->m_hTransformState->m_position = m_hOverlayRoot->m_localPosition;
+            m_hOverlayRoot->m_hTransformState->m_scale = m_hOverlayRoot->m_localScale;
+            m_hOverlayQuad->m_hTransformState->m_position = m_hOverlayQuad->m_localPosition;
             root->set_localPosition(m_hOverlayRoot->m_localPosition);
             root->set_localScale(m_hOverlayRoot->m_localScale);
             quad->set_localPosition(m_hOverlayQuad->m_localPosition);
@@ -602,8 +613,15 @@ void GameFlowController::TickFrame(float dt)
             if (Ref<Player> player = rt::Cast<Player>(GetPlayer()); player.Get() != nullptr)
                 player->StartPose();
         }
-        if (m_iIntroMode != 0 && !m_bInputLocked)
+        if (m_iIntroMode == 0)
+            StepCrashFreeze(unscaled);
+        else if (!m_bInputLocked)
             StepPlayTime(dt);
+        // The level's component steps at the real time scale with the flow,
+        // while no transition covers the screen and through a crash's freeze.
+        if (m_iState == kFlowIdle || m_iIntroMode == 0)
+            if (Ref<LevelActor> level = runner->GetLevelComponent(); level != nullptr)
+                level->OnFlowTick(unscaled, runner->GetLevelTime(false));
     }
     // 15: the level flow.  A single scene's runner is the flow's only once
     // the flow is set up: hosts that run a level without it drive their
@@ -622,6 +640,29 @@ void GameFlowController::TickFrame(float dt)
     // trail.
     if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
         input->LateUpdate();
+}
+
+void GameFlowController::StepCrashFreeze(float unscaled)
+{
+    // The overlay eases back from the pose the aim's sway left it in.
+    const float e = ObjectFactory::SineEase(m_fIntroTime / std::max(m_fIntroDuration, Z::Mathf::Epsilon));
+    if (m_hOverlayRoot != nullptr && m_hOverlayQuad != nullptr)
+    {
+        Ref<SceneNode> root = m_hOverlayRoot, quad = m_hOverlayQuad;
+        quad->m_hTransform->set_localPosition(Z::Vector3::Lerp(quad->m_hTransformState->m_position, quad->m_localPosition, e));
+        root->m_hTransform->set_localPosition(Z::Vector3::Lerp(root->m_hTransformState->m_position, root->m_localPosition, e));
+        root->m_hTransform->set_localScale(Z::Vector3::Lerp(root->m_hTransformState->m_scale, root->m_localScale, e));
+    }
+    // The level stands still at the freeze's time scale; the player goes on
+    // at the real one (the level's component too, by the flow's frame hook).
+    if (Ref<Character> player = GetPlayer(); player.Get() != nullptr)
+        player->Tick(unscaled, m_hRunner->GetLevelTime(false));
+    // A flash's colour left on the overlay dies away.
+    if (m_hOverlayMaterial != nullptr)
+    {
+        const float fade = m_hOverlayMaterial->GetFloat(Str(kFadeProperty));
+        m_hOverlayMaterial->SetFloat(Str(kFadeProperty), Z::Mathf::Lerp(fade, 0.0f, unscaled * 24.0f));
+    }
 }
 
 void GameFlowController::NeutraliseOverlay()
@@ -1083,6 +1124,11 @@ void GameFlowController::TickPresentation(float dt)
     m_hScoreSystem->Update(m_hRunner == nullptr, m_hRunner != nullptr && IsInGamePaused() ? 0.0f : unscaled);
     if (m_hRunner == nullptr)
         return;
+    // The level's component takes the presentation frame while no
+    // transition covers the screen.
+    if (m_iState == kFlowIdle)
+        if (Ref<LevelActor> level = m_hRunner->GetLevelComponent(); level != nullptr)
+            level->OnPresentationTick(unscaled, m_hRunner->GetLevelTime(false));
     // 7: the front end's music under the level (its intro, a campaign's
     // outro), while it has any and no crash is on its way.
     if (!m_bCrashPending && m_hFrontEnd != nullptr && m_hFrontEnd->WantsLevelMusic())
@@ -1148,6 +1194,16 @@ void GameFlowController::StepFadesAndIntro(float unscaled)
     if (m_bFlashActive)
     {
         m_fFlashTime += unscaled;
+        // The flash kicks the game camera's field of view along its curve,
+        // from the camera's base unless a rider camera drives its own.
+        if (!m_bFlashNoFov)
+            if (Ref<GameCamera> camera = runner->GetGameCamera(); camera != nullptr && camera->GetCamera() != nullptr)
+            {
+                if (!runner->m_bRiderCamera)
+                    camera->RestoreBaseFieldOfView();
+                Ref<Z::Camera> view = camera->GetCamera();
+                view->set_fieldOfView(view->get_fieldOfView() + TickCurve(TC::kFlash, m_fFlashTime, 0.0f));
+            }
         if (m_fFlashTime < 0.2f && m_iFlashRamp != -1)
             ColourOverlay((*m_hRampCurves)[m_iFlashRamp], Z::Mathf::Clamp01(m_fFlashTime / 0.2f));
         if (m_fFlashTime > (t != nullptr ? t->m_fFlashLength : 0.5f))
@@ -1192,6 +1248,7 @@ void GameFlowController::StepFadesAndIntro(float unscaled)
     const float u = Z::Mathf::Clamp01(m_fIntroTime / std::max(m_fIntroDuration, Z::Mathf::Epsilon));
     // The volume falls to 0 over the last part of an intro.
     const float tail = 1.0f - Z::Mathf::Clamp01((u - 0.96f) / 0.02f);
+    const int32_t mode = m_iIntroMode;
     if (m_iIntroMode == 1)
     {
         const float v = TickCurve(TC::kIntroB, u, 1.0f) * tail;
@@ -1205,6 +1262,10 @@ void GameFlowController::StepFadesAndIntro(float unscaled)
         if (audio->GetMixer() != nullptr)
             audio->SetMixerParameterA(TickCurve(TC::kIntroA, u, 1.0f) * m_fBaseVolumeA);
         audio->SetGroupScale0(false, TickCurve(TC::kIntroB, u, 1.0f) * tail * m_fBaseVolumeB);
+        // The stopped level places no camera: its pose comes back before
+        // this frame's shakes, which would pile up on the last ones.
+        if (Ref<GameCamera> camera = runner->GetGameCamera(); camera != nullptr)
+            camera->RestorePose();
         GameSessionState::Tick(unscaled);
         StepSpot(u);
     }
@@ -1225,6 +1286,23 @@ void GameFlowController::StepFadesAndIntro(float unscaled)
         audio->SetGroupScale8(false, 1.0f);
         m_fCameraBlendB = 0.0f;
     }
+    // The intro's own camera curve drives the camera's second effect blend:
+    // the crash variant's in mode 0, the set's only one otherwise; a story
+    // level's intro follows the transition rather than the intro clock.
+    if (mode >= 0 && mode <= 3)
+    {
+        Ref<OverlayFxSet> set;
+        if (m_hOverlayFx != nullptr && m_hOverlayFx->TryGetValue(mode, &set) && set != nullptr)
+        {
+            const int32_t index = mode == 0 ? m_iOverlayFxVariant : 0;
+            const bool story = mode <= 1 && m_hFrontEnd != nullptr && m_hFrontEnd->IsStoryLevelSelected();
+            if (index >= 0 && index < set->GetCount())
+                if (Ref<Z::AnimationCurve> curve = set->GetCameraCurve(index); curve != nullptr)
+                    m_fCameraBlendB = curve->Evaluate(story ? GetStateProgress() : u);
+        }
+    }
+    if (Ref<GameCamera> camera = runner->GetGameCamera(); camera != nullptr)
+        camera->SetPulseInputB(m_fCameraBlendB);
     // A story level's results screen runs on the flow's clock, standing
     // while the flow is in a transition; once it has shown, the level ends
     // and the menu takes over.
@@ -1256,7 +1334,9 @@ void GameFlowController::TogglePause()
             m_hMusicPlayer->PlayFrom(m_fMusicTime);
         // The frame of the resume still counts as paused.
         m_bInputLockedThisFrame = true;
-        SetHudHidden(false);
+        // A story level's finished run keeps its counter away.
+        if (!(IsStoryLevel() && m_hScoreSystem->IsInRun()))
+            m_hScoreSystem->ShowCounter(false, m_fSavedScoreValue);
         next = kFlowPauseOut;
     }
     else
@@ -1271,7 +1351,7 @@ void GameFlowController::TogglePause()
         channels->PauseAll();
         if (m_hMusicPlayer != nullptr)
             m_hMusicPlayer->Stop();
-        SetHudHidden(true);
+        m_hScoreSystem->HideCounter(false);
         m_hActionJudge->SetFade(0.0f);
         m_hEffects2D->SetAlpha(0.0f);
         audio->SetGroupScale0(false, 0.0f);
@@ -1349,7 +1429,8 @@ void GameFlowController::RestartAtCheckpoint()
     }
     else
     {
-        SetHudHidden(false);
+        if (m_hScoreSystem != nullptr)
+            m_hScoreSystem->ShowCounter(false, 0.0f);
         if (IsFlowSetUp())
             ResetRun(false);
         runner->Stop(false, false);
@@ -1369,8 +1450,10 @@ void GameFlowController::ExitLevel()
     StopRunners();
     EndLevel(true, false, -1);
     if (m_hScoreSystem != nullptr)
+    {
         m_hScoreSystem->Reset(true, true);
-    SetHudHidden(true);
+        m_hScoreSystem->HideCounter(false);
+    }
 }
 
 void GameFlowController::QuitToMenu()
@@ -1380,8 +1463,10 @@ void GameFlowController::QuitToMenu()
     if (m_hActionJudge != nullptr)
         m_hActionJudge->Reset();
     if (m_hScoreSystem != nullptr)
+    {
         m_hScoreSystem->Reset(true, true);
-    SetHudHidden(true);
+        m_hScoreSystem->HideCounter(false);
+    }
     if (m_hFrontEnd != nullptr)
     {
         m_hFrontEnd->SetState(0);

@@ -333,8 +333,13 @@ void LevelRunner::Update()
     }
     if (m_hCamera != nullptr)
         m_hCamera->UpdateBeat(music, m_fBeatLength);
+    // The colour reaches the tinted renderers in the same frame: nothing
+    // else pushes the block while the level plays.
     if (m_hTintBlock != nullptr)
+    {
         m_hTintBlock->SetColor(ShaderPropertyIds::Get(kTintColorProperty), m_cAmbient);
+        m_hTintBlock->Apply();
+    }
     // The lights take this frame's colour before any actor reads them.
     if (m_hLightCycles != nullptr)
         for (int32_t i = 0; i < m_hLightCycles->get_Count(); ++i)
@@ -399,6 +404,9 @@ void LevelRunner::Update()
         UpdateSpin(p->GetSpinInput(), dt);
     // The hint timers run on the frames the level's actors ran.
     Services::GetHints()->Update();
+    if (m_hTintedParticles != nullptr)
+        for (int32_t i = 0; i < m_hTintedParticles->get_Count(); ++i)
+            m_hTintedParticles->get_Item(i)->Step(dt);
 
     if (m_bAltSession && t >= m_fResumeTime)
     {
@@ -1331,6 +1339,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hLightCycles", &LevelRunner::m_hLightCycles, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTintBlock", &LevelRunner::m_hTintBlock, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_cAmbient", &LevelRunner::m_cAmbient, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTintedParticles", &LevelRunner::m_hTintedParticles, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hColorFades", &LevelRunner::m_hColorFades, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hLevelClips", &LevelRunner::m_hLevelClips, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraSamples", &LevelRunner::m_hCameraSamples, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -67,6 +67,7 @@ struct SceneNode;
 struct TriggerZone;
 struct DetourObstacleRegistry;
 struct RendererPropertyBlock;
+struct ParticleHandle;
 struct CurveRGBA;
 struct MirrorSection;
 struct SlotStateTable;
@@ -191,6 +192,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     static constexpr int32_t kColorFadeCapacity = 64;
     // The shared tint colour's entry in the game's shader property table.
     static constexpr int32_t kTintColorProperty = 2;
+    // The tags of the level's particle systems that the runner steps and
+    // tints itself, and of those that simulate in the main player's space.
+    static constexpr const char kTintTag[] = "LevelTint";
+    static constexpr const char kPlayerSpaceTag[] = "PlayerSpace";
     // The root's named children (the second anchor is under the timeline
     // object).
     static constexpr const char kTimelineName[] = "Timeline";
@@ -340,6 +345,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // alpha from the beat-light settings.
     Ref<RendererPropertyBlock> m_hTintBlock;
     ZeruzEngine::Color m_cAmbient;
+    // The tinted particle systems, stepped by the level's clock after
+    // everything else each frame, restarted by a seek and cleared by a stop.
+    Ref<List<Ref<ParticleHandle>>> m_hTintedParticles;
     Ref<PooledList<ColorFade>> m_hColorFades;
     // Clips the level's objects play, handed to the audio service's clip
     // collection at set-up.
@@ -555,6 +563,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<DetourObstacleRegistry> GetSegmentTable() { return m_hSegmentTable; }
     // Gathers the segment table from the level's obstacle sources.
     void BuildSegmentTable();
+    // The level start's tinted and player-space particle systems.
+    void PrepareLevelParticles();
     bool Is2DLevel() { return m_b2DLevel; }
     bool IsLevelKindB() { return m_bLevelKindB; }
     bool IsLevelKindC() { return m_bLevelKindC; }

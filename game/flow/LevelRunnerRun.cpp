@@ -19,8 +19,10 @@
 #include "game/levelobjects/DetourObstacleSource.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelTrack.h"
+#include "game/levelobjects/RunnerRecords.h"
 #include "game/probes/TriggerZone.h"
 #include "game/scene/RendererPropertyBlock.h"
+#include "game/scene/SceneNode.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/LevelCue.h"
@@ -31,6 +33,8 @@
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.ParticleSystemModule/ParticleSystemModule.h"
 
 namespace Game
 {
@@ -55,6 +59,44 @@ void LevelRunner::BuildSegmentTable()
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         if (Ref<DetourObstacleSource> source = rt::Cast<DetourObstacleSource>(m_hActors->get_Item(i)); source != nullptr)
             source->AddTo(m_hSegmentTable, m_hTrack);
+}
+
+void LevelRunner::PrepareLevelParticles()
+{
+    m_hTintedParticles = rt::New<List<Ref<ParticleHandle>>>();
+    if (m_hRoot == nullptr)
+        return;
+    m_hTintBlock = rt::New<RendererPropertyBlock>();
+    Ref<rt::Array<Ref<Z::ParticleSystem>>> systems = m_hRoot->GetComponentsInChildren<Z::ParticleSystem>(true);
+    if (systems->get_Length() == 0)
+        return;
+    Ref<System::String> tintTag = rt::NewString(kTintTag);
+    Ref<System::String> playerSpaceTag = rt::NewString(kPlayerSpaceTag);
+    // The main player's space is its root node's transform.
+    Ref<Z::Transform> playerSpace;
+    if (Ref<Character> player = Services::GetSession(false)->GetPlayer(); player.Get() != nullptr && player->GetRootNode() != nullptr)
+        playerSpace = player->GetRootNode()->m_hTransform;
+    for (int32_t i = 0; i < systems->get_Length(); ++i)
+    {
+        Ref<Z::ParticleSystem> system = systems->data()[i];
+        Ref<Z::GameObject> go = system->get_gameObject();
+        if (go->CompareTag(tintTag.Get()))
+        {
+            // From here on the level's clock plays it, never the engine's.
+            system->Stop(true, Z::ParticleSystemStopBehavior::StopEmittingAndClear);
+            system->Clear(true);
+            system->get_main().set_playOnAwake(false);
+            m_hTintedParticles->Add(rt::New<ParticleHandle>(system));
+            if (Ref<Z::ParticleSystemRenderer> renderer = go->GetComponent<Z::ParticleSystemRenderer>(); renderer != nullptr)
+                m_hTintBlock->AddRenderer(renderer);
+        }
+        else if (playerSpace != nullptr && go->CompareTag(playerSpaceTag.Get()))
+        {
+            Z::ParticleSystem::MainModule main = system->get_main();
+            main.set_simulationSpace(Z::ParticleSystemSimulationSpace::Custom);
+            main.set_customSimulationSpace(playerSpace);
+        }
+    }
 }
 
 void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, bool warmUpFactoryObjects)
@@ -90,6 +132,7 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
             cycles->data()[i]->Setup();
         }
     }
+    PrepareLevelParticles();
     m_iRunState = 1;
     m_iStartMode = loaderStart;
     WarmUpInactive(hidden.Get());
@@ -158,6 +201,9 @@ float LevelRunner::Stop(bool keepActive, bool pause)
     {
         ClearRuntimeState(!keepActive);
         ClearMarkerFlags(m_hCheckpoints.Get());
+        if (!keepActive && m_hTintedParticles != nullptr)
+            for (int32_t i = 0; i < m_hTintedParticles->get_Count(); ++i)
+                m_hTintedParticles->get_Item(i)->StopAndClear();
     }
     if (m_hLevelBehaviour != nullptr)
         m_hLevelBehaviour->set_enabled(!m_bAltSession && (keepActive || pause));
@@ -207,6 +253,9 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
     ResetTrackedObjects();
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         m_hActors->get_Item(i)->OnSeek();
+    if (m_hTintedParticles != nullptr)
+        for (int32_t i = 0; i < m_hTintedParticles->get_Count(); ++i)
+            m_hTintedParticles->get_Item(i)->MarkRestart();
     for (int32_t i = 0; i < m_hElements->get_Length(); ++i)
         m_hElements->data()[i]->SeekTo(T);
     for (int32_t i = 0; i < m_hCues->get_Length(); ++i)

@@ -346,6 +346,13 @@ struct GameInput : System::Object
     void BuildReticle();
     void BuildRing();
     void RebuildVisuals();
+    // After a screen change the aim visuals are built again at the new UI
+    // scale; before the set-up has built them there is nothing to re-lay.
+    void RefreshLayout()
+    {
+        if (m_bSetUp)
+            RebuildVisuals();
+    }
     void UpdateReticleFrames(int32_t set, float progress);
     void SetReticleRenderers(bool on);
     void SetRingRenderers(bool on);

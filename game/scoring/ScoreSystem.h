@@ -221,6 +221,11 @@ struct ScoreSystem : System::Object
     // The shown value still climbing to the total.
     bool IsCounterBusy() { return m_hCounter != nullptr && m_hCounter->IsBusy(); }
     Ref<ScoreCounter> GetCounter() { return m_hCounter; }
+    void ShowCounter(bool immediate, float hideProgress)
+    {
+        if (m_hCounter != nullptr)
+            m_hCounter->Show(immediate, hideProgress);
+    }
     void HideCounter(bool immediate)
     {
         if (m_hCounter != nullptr)

@@ -509,9 +509,12 @@ const Rgb kSky{0.2 * 255, 0.8 * 255, 255};
 // spark its stepper has drifted 0.25 t along +z from (6, 1.5, 100); the
 // lantern at (4, 0.8, 106), shown since 10 s and past its ramp, in the
 // ramp's sea green (40, 200, 120) instead of its own dark red; the
-// sky-blue wingman 1.6 left of the rider's track position and 1.2 up; and
-// the amber shuttle somewhere on its loop from (20, 2.5, 112) to 6 along
-// +x.
+// sky-blue wingman 1.6 left of the rider's track position and 1.2 up; the
+// yellow spark at (12.5, 2, 112.7) that the runner steps and tints with
+// the level's ambient colour, (0.5, 0.5, 0.5, 0.4) with the beat lights'
+// alpha of 0.8, which its shader doubles: 0.8 of its yellow over 0.2 of
+// the teal block behind it; and the amber shuttle somewhere on its loop
+// from (20, 2.5, 112) to 6 along +x.
 TEST(PlayerBinary, TheGamesFirstSongShowsItsSceneryWhereItsLevelObjectsPutIt)
 {
     const LevelShot shot = TheLevelShot();
@@ -534,6 +537,7 @@ TEST(PlayerBinary, TheGamesFirstSongShowsItsSceneryWhereItsLevelObjectsPutIt)
         {"the drifting spark", {6.0, 1.5, 100.0 + 0.25 * t}, {255, 0.4 * 255, 0.7 * 255}, 6},
         {"the revealed lantern", {4.0, 0.8, 106.0}, {40, 200, 120}, 3},
         {"the wingman", Wingman(t), kSky, 3},
+        {"the tinted spark", {12.5, 2.0, 112.7}, {0.8 * 255 + 0.2 * 0, 0.8 * 255 + 0.2 * 0.6 * 255, 0.8 * 0.2 * 255 + 0.2 * 0.6 * 255}, 6},
     };
     for (const Probe& p : probes)
     {

@@ -7,16 +7,21 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "game/actors/PivotAndEditorComponents.h"
 #include "game/actors/SceneryObjects.h"
+#include "game/character/Character.h"
 #include "game/camera/GameCamera.h"
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelTrack.h"
+#include "game/levelobjects/RunnerRecords.h"
+#include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.ParticleSystemModule/ParticleSystemModule.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/levelobjects/StraightTrack.h"
 #include "tests/game/scene/SceneFixture.h"
@@ -230,6 +235,88 @@ TEST_F(SceneryObjects, ParticleStepperAdvancesByTheTickAndKeepsItsRestartWhileIn
     asObject->OnSeek();
     asObject->Tick(0.125f, 0.2f);
     EXPECT_NEAR(time(), 0.125f, 1e-5f);
+}
+
+// The level's start takes over every particle system under the level root
+// whose object has the tint tag, inactive ones too: stopped and emptied,
+// no longer playing on awake, stepped by the runner's handles and drawn
+// through the runner's new shared block; systems tagged for the player's
+// space simulate in the main player's root transform.  A stop that keeps
+// the level active leaves the tinted particles; one that does not empties
+// them.
+TEST_F(SceneryObjects, TheLevelStartTakesOverTheTintedParticlesAndPutsThePlayerSpaceOnesInThePlayersSpace)
+{
+    // This world's tag manager is loaded afresh for every case.
+    constexpr uint32_t kTint = 20004, kPlayerSpace = 20005;
+    GetTagManager().RegisterTag(kTint, LevelRunner::kTintTag);
+    GetTagManager().RegisterTag(kPlayerSpace, LevelRunner::kPlayerSpaceTag);
+    Ref<Z::GameObject> root = rt::New<Z::GameObject>(Str("Level"));
+    auto child = [&](Ref<Z::GameObject> parent, const char* name) {
+        Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str(name));
+        go->get_transform()->SetParent(parent->get_transform());
+        return go;
+    };
+    Ref<LevelRunner> runner = child(root, "Runner")->AddComponent<LevelRunner>();
+    runner->m_hRoot = root;
+    auto native = [](Ref<Z::ParticleSystem> p) { return static_cast<::ParticleSystem*>(p->GetCachedPtr()); };
+    auto system = [&](Ref<Z::GameObject> parent, const char* name, uint32_t tag) {
+        Ref<Z::GameObject> go = child(parent, name);
+        static_cast<::GameObject*>(go->GetCachedPtr())->SetTag(tag);
+        go->AddComponent<Z::ParticleSystemRenderer>();
+        Ref<Z::ParticleSystem> p = go->AddComponent<Z::ParticleSystem>();
+        p->Play();
+        p->Emit(3);
+        return p;
+    };
+    Ref<Z::ParticleSystem> tinted = system(root, "Tinted", kTint);
+    Ref<Z::GameObject> off = child(root, "Off");
+    Ref<Z::ParticleSystem> asleep = system(off, "Asleep", kTint);
+    off->SetActive(false);
+    Ref<Z::ParticleSystem> plain = system(root, "Plain", 0);
+    Ref<Z::ParticleSystem> spaced = system(root, "Spaced", kPlayerSpace);
+    ASSERT_EQ(native(tinted)->GetParticleCount(), 3u);
+
+    Ref<Character> player = rt::New<Character>();
+    player->m_hRootNode = rt::New<SceneNode>();
+    player->m_hRootNode->m_hTransform = rt::New<Z::GameObject>(Str("Player"))->get_transform();
+    Services::GetSession(false)->SetPlayerRaw(player);
+    runner->BeginLevel(false, false, false, false);
+    Services::GetSession(false)->SetPlayerRaw(nullptr);
+
+    ASSERT_NE(runner->m_hTintedParticles.Get(), nullptr);
+    ASSERT_EQ(runner->m_hTintedParticles->get_Count(), 2);
+    EXPECT_EQ(runner->m_hTintedParticles->get_Item(0)->system.Get(), tinted.Get());
+    EXPECT_EQ(runner->m_hTintedParticles->get_Item(1)->system.Get(), asleep.Get());
+    ASSERT_NE(runner->m_hTintBlock.Get(), nullptr);
+    ASSERT_EQ(runner->m_hTintBlock->m_hEntries->get_Count(), 2);
+    for (Ref<Z::ParticleSystem> p : {tinted, asleep})
+    {
+        ::ParticleSystem* n = native(p);
+        EXPECT_EQ(n->GetParticleCount(), 0u) << rt::ToUtf8(p->get_gameObject()->get_name().Get());
+        EXPECT_FALSE(n->IsPlaying());
+        EXPECT_FALSE(n->GetReadOnlyState().playOnAwake);
+        EXPECT_TRUE(runner->m_hTintBlock->ContainsRenderer(p->GetComponent<Z::ParticleSystemRenderer>()));
+    }
+    EXPECT_FALSE(runner->m_hTintBlock->ContainsRenderer(plain->GetComponent<Z::ParticleSystemRenderer>()));
+    EXPECT_EQ(native(plain)->GetParticleCount(), 3u);
+    EXPECT_TRUE(native(plain)->IsPlaying());
+    EXPECT_TRUE(native(plain)->GetReadOnlyState().playOnAwake);
+    EXPECT_EQ(native(plain)->GetReadOnlyState().moveWithTransform, 0);
+    EXPECT_EQ(native(spaced)->GetReadOnlyState().moveWithTransform, 2);
+    EXPECT_EQ(native(spaced)->GetReadOnlyState().customSimulationSpace, player->m_hRootNode->m_hTransform->GetInstanceID());
+    EXPECT_TRUE(native(spaced)->IsPlaying()) << "only its space changes";
+
+    // The runner's handle plays the system from its start by the level's
+    // clock.
+    runner->m_hTintedParticles->get_Item(0)->Step(0.5f);
+    EXPECT_NEAR(native(tinted)->GetPlayback().t, 0.5f, 1e-5f);
+    const size_t emitted = native(tinted)->GetParticleCount();
+    ASSERT_GT(emitted, 0u);
+    runner->Stop(true, false);
+    EXPECT_EQ(native(tinted)->GetParticleCount(), emitted) << "a stop that keeps the level active";
+    runner->Stop(false, false);
+    EXPECT_EQ(native(tinted)->GetParticleCount(), 0u);
+    EXPECT_FALSE(native(tinted)->IsPlaying());
 }
 
 TEST_F(SceneryObjects, PivotFollowerCopiesOnlyThePivotsLocalPosition)

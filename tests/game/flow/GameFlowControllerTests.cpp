@@ -31,8 +31,10 @@
 #include "game/frontend/FrontEndPauseWidgets.h"
 #include "game/menu/LayeredMenuItem.h"
 #include "game/menu/MenuGroup.h"
+#include "game/camera/GameCamera.h"
 #include "game/input/ActionJudge.h"
 #include "game/input/GameInput.h"
+#include "game/input/InputVisualRecords.h"
 #include "game/input/InputKitManager.h"
 #include "game/input/InputSession.h"
 #include "platform/controller/GameController.h"
@@ -596,6 +598,38 @@ TEST_F(FlowTest, WithoutARunnerTheOverlayTextureIsRemadeButNotBound)
     // With a running level the letterbox bars are shown.
     Ref<Game::SceneNode> top = (*flow->m_hLetterboxBars)[1];
     EXPECT_FLOAT_EQ(top->m_hTransform->get_localPosition().y, top->m_localPosition.y);
+}
+
+// A re-layout builds the input's aim visuals again at the new screen's UI
+// scale, once the input's set-up has built them: the reticle is the
+// records' 64 pixels at 1080 lines.
+TEST_F(FlowTest, ALayoutRebuildsTheInputsAimVisualsAtTheNewUiScaleOnceTheyAreBuilt)
+{
+    Ref<GameFlowController> flow = Make();
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    struct Unset
+    {
+        ~Unset() { Game::Services::m_hInput = nullptr; }
+    } unset;
+    Ref<Z::GameObject> records = rt::New<Z::GameObject>(Str("InputTunables"));
+    input->m_hInputTunables = records->AddComponent<Game::InputTunables>();
+    input->m_hRingSettings = records->AddComponent<Game::RingSettings>();
+    rt::New<Z::GameObject>(Str(Game::GameInput::kVisualsParent));
+    std::string message;
+    Screen(1280, 720);
+    ASSERT_EQ(gametest::Thrown([&] { flow->LayoutScreen(); }, &message), "") << message;
+    EXPECT_EQ(input->m_hReticle.Get(), nullptr) << "nothing built before the input's set-up";
+    input->m_bSetUp = true;
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{2048, 1536}})
+    {
+        Screen(w, h);
+        Ref<Game::SceneNode> before = input->m_hReticle;
+        ASSERT_EQ(gametest::Thrown([&] { flow->LayoutScreen(); }, &message), "") << message;
+        ASSERT_NE(input->m_hReticle.Get(), nullptr) << w;
+        EXPECT_NE(input->m_hReticle.Get(), before.Get()) << w;
+        EXPECT_FLOAT_EQ(input->m_hReticle->m_hTransform->get_localScale().x, 64.0f * static_cast<float>(ViewHeight(w, h)) / 1080.0f) << w;
+    }
 }
 
 TEST_F(FlowTest, ALevelsLaunchBindsTheOverlayTextureTheLastLayoutMade)
@@ -1815,6 +1849,30 @@ struct LayoutCountingLevel : Game::LevelActor
 
 ZERUZ_REGISTER(flowtest::LayoutCountingLevel)
 
+namespace flowtest
+{
+// A character and a level component that note their frame steps (plain
+// fields: the managed objects run no destructor).
+struct FrameNotingCharacter : Game::Character
+{
+    int32_t ticks;
+    float dt;
+    void Tick(float d, float) override { ++ticks, dt = d; }
+    ZERUZ_CLASS(FrameNotingCharacter, Game::Character, "Game.dll", "GameTests", "FrameNotingCharacter") {}
+};
+struct FrameNotingLevel : Game::LevelActor
+{
+    int32_t flowTicks, presentationTicks;
+    float dt;
+    void OnFlowTick(float d, float) override { ++flowTicks, dt = d; }
+    void OnPresentationTick(float, float) override { ++presentationTicks; }
+    ZERUZ_CLASS(FrameNotingLevel, Game::LevelActor, "Game.dll", "GameTests", "FrameNotingLevel") {}
+};
+}  // namespace flowtest
+
+ZERUZ_REGISTER(flowtest::FrameNotingCharacter)
+ZERUZ_REGISTER(flowtest::FrameNotingLevel)
+
 namespace scenefixture
 {
 namespace
@@ -2265,6 +2323,29 @@ TEST_F(TickTest, AResumeStillReportsPausedUntilTheNextFrame)
     EXPECT_EQ(flow->GetState(), Game::kFlowPauseOut);
     flow->TickFrame(0.0f);
     EXPECT_FALSE(flow->IsInGamePaused());
+}
+
+// The in-game pause and the ways out of a level ask the HUD's score counter
+// to fade away; the resume and a rewind to the checkpoint ask it back.
+TEST_F(TickTest, ThePauseAndTheExitsHideTheScoreCounterAndTheResumeAndTheRewindShowIt)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::ScoreCounter> counter = flow->m_hScoreSystem->GetCounter();
+    ASSERT_NE(counter.Get(), nullptr);
+    counter->m_showRequested = true;
+    flow->TogglePause();
+    EXPECT_FALSE(counter->m_showRequested) << "paused";
+    flow->TogglePause();
+    EXPECT_TRUE(counter->m_showRequested) << "resumed";
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->QuitToMenu(); }, &message), "") << message;
+    EXPECT_FALSE(counter->m_showRequested) << "quit to the menus";
+    flow->m_hRunner = m_Level->GetComponent<Game::LevelRunner>();
+    ASSERT_EQ(gametest::Thrown([&] { flow->RestartAtCheckpoint(); }, &message), "") << message;
+    EXPECT_TRUE(counter->m_showRequested) << "back at the checkpoint";
+    flow->m_hRunner = m_Level->GetComponent<Game::LevelRunner>();
+    ASSERT_EQ(gametest::Thrown([&] { flow->ExitLevel(); }, &message), "") << message;
+    EXPECT_FALSE(counter->m_showRequested) << "left";
 }
 
 // Through play the pad rumbles with the reaction table's levels: the play
@@ -3056,6 +3137,175 @@ TEST_F(TickTest, ACrashsIntroShowsTheSpotOnThePlayerSizedAndColouredByItsKind)
     flow->OnCrash(false, 1);
     EXPECT_FALSE(spot->m_hRenderer->get_enabled()) << "no player 0 in the level";
     flow->SetPlayerRaw(nullptr);
+}
+
+// The runner's game camera on a camera object of its own, with the given
+// field of view and, when asked, the camera's pulse component (returned).
+static Ref<Game::CameraPulseTarget> GiveGameCamera(Ref<Game::LevelRunner> runner, float fieldOfView, bool pulse)
+{
+    Ref<Z::GameObject> timeline = rt::New<Z::GameObject>(rt::NewString("Timeline"));
+    Ref<Z::GameObject> view = rt::New<Z::GameObject>(rt::NewString(Game::GameCamera::kCameraObjectName));
+    view->get_transform()->SetParent(timeline->get_transform());
+    view->AddComponent<Z::Camera>()->set_fieldOfView(fieldOfView);
+    Ref<Game::CameraPulseTarget> target = pulse ? view->AddComponent<Game::CameraPulseTarget>() : nullptr;
+    runner->m_hCamera = rt::New<Game::GameCamera>(runner, timeline);
+    return target;
+}
+
+// Through a crash's freeze the overlay eases from the pose the aim's sway
+// left it in back to its rest, a flash's colour on it dies away, the
+// camera takes its pose again under the shakes, and the player and the
+// level's component step by the real frame time while the level stands
+// still.  The level's component takes the flow's and the
+// presentation's frames while no transition covers the screen.
+TEST_F(TickTest, ACrashsFreezeEasesTheOverlayBackAndStepsThePlayerAndTheLevelByTheRealFrameTime)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::OverlayFxSet> set = rt::New<Game::OverlayFxSet>(2);
+    set->SetDuration(0, 1.0f), set->SetDuration(1, 1.0f);
+    flow->m_hOverlayFx->set_Item(0, set);
+    Ref<flowtest::FrameNotingCharacter> player = rt::New<flowtest::FrameNotingCharacter>();
+    flow->SetPlayerRaw(player);
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("Level"));
+    Ref<flowtest::FrameNotingLevel> level = go->AddComponent<flowtest::FrameNotingLevel>();
+    flow->m_hRunner->m_hLevelComponent = level;
+    Ref<Game::SceneNode> root = flow->m_hOverlayRoot, quad = flow->m_hOverlayQuad;
+    // The aim sways the overlay before the crash.
+    flow->aim = 1.0f, flow->aimDirection = Z::Vector2(0.5f, -0.25f);
+    flow->TickPlay(0.01f);
+    const Z::Vector3 swayed = root->m_hTransform->get_localPosition();
+    ASSERT_NEAR(swayed.x, 0.5f, 1e-5f);
+    ExpectVector(root->m_hTransformState->m_position, swayed, "the sway is the root's current pose");
+    ExpectVector(quad->m_hTransformState->m_position, quad->m_hTransform->get_localPosition(), "and the quad's");
+    flow->aim = 0.0f;
+    GiveGameCamera(flow->m_hRunner, 60.0f, false);
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->OnCrash(false, 1); }, &message), "") << message;
+    ASSERT_EQ(flow->m_iIntroMode, 0);
+    ASSERT_NE(flow->GetState(), Game::kFlowIdle);
+    flow->m_fIntroTime = 0.3f;
+    flow->m_hOverlayMaterial->SetFloat(Str(GameFlowController::kFadeProperty), 1.0f);
+    // Last frame's shake on the camera, which stands still with the level.
+    Ref<Z::Transform> view = flow->m_hRunner->m_hCamera->GetCameraTransform();
+    view->set_localRotation(Z::Quaternion::Euler(10.0f, 0.0f, 0.0f));
+    flow->m_hCameraShakes->Clear();
+    const int32_t presentationTicks = level->presentationTicks;
+    flow->TickFrame(0.01f);
+    flow->TickPresentation(0.01f);
+    const float unscaled = flow->GetUnscaledDeltaTime();
+    ASSERT_GT(unscaled, 0.0f);
+    ASSERT_EQ(flow->m_iIntroMode, 0);
+    const float e = Game::ObjectFactory::SineEase(flow->m_fIntroTime);
+    ExpectVector(root->m_hTransform->get_localPosition(), Z::Vector3::Lerp(swayed, root->m_localPosition, e), "root eased");
+    ExpectVector(quad->m_hTransform->get_localPosition(), Z::Vector3::Lerp(Z::Vector3(-0.5f, 0.25f, quad->m_localPosition.z), quad->m_localPosition, e),
+                 "quad eased");
+    EXPECT_NEAR(flow->m_hOverlayMaterial->GetFloat(Str(GameFlowController::kFadeProperty)), 1.0f - std::min(unscaled * 24.0f, 1.0f), 1e-5f);
+    EXPECT_EQ(player->ticks, 1);
+    EXPECT_FLOAT_EQ(player->dt, unscaled);
+    EXPECT_EQ(level->flowTicks, 1);
+    EXPECT_FLOAT_EQ(level->dt, unscaled);
+    EXPECT_EQ(level->presentationTicks, presentationTicks) << "a transition covers the screen";
+    EXPECT_LT(Z::Quaternion::Angle(view->get_localRotation(), Z::Quaternion::get_identity()), 1e-3f) << "the camera back in its pose";
+    // Out of the freeze and the transition the flow no longer steps the
+    // player; the level's component takes both frames.
+    flow->SetState(0);
+    flow->m_iIntroMode = -1;
+    flow->TickFrame(0.01f);
+    flow->TickPresentation(0.01f);
+    EXPECT_EQ(player->ticks, 1);
+    EXPECT_EQ(level->flowTicks, 2);
+    EXPECT_EQ(level->presentationTicks, presentationTicks + 1);
+    flow->SetPlayerRaw(nullptr);
+}
+
+// A flash adds its curve at its time to the game camera's base field of
+// view; a rider camera's own view takes the curve on top of itself, and a
+// flash without the view kick leaves the view alone.
+TEST_F(TickTest, AFlashKicksTheGameCamerasFieldOfViewAlongItsCurve)
+{
+    using TC = Game::FlowTickTunables;
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::LevelRunner> runner = flow->m_hRunner;
+    GiveGameCamera(runner, 60.0f, false);
+    Ref<Z::Camera> camera = runner->m_hCamera->GetCamera();
+    ASSERT_NE(camera.Get(), nullptr);
+    ASSERT_FLOAT_EQ(runner->m_hCamera->GetBaseFieldOfView(), 60.0f);
+    (*flow->m_hTickTunables->m_hCurves)[TC::kFlash] = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 10.0f);
+    flow->m_hTickTunables->m_fFlashLength = 0.5f;
+    // Frames of 20 ms.
+    Game::GameSessionState::ComputeFrameTimes(1.0f, 1.0f, 0.02f, 0.333f, 1.0f, false);
+    const struct
+    {
+        bool noFov, rider;
+        float want;
+    } cases[] = {{false, false, 60.2f}, {false, true, 75.2f}, {true, false, 75.0f}};
+    for (const auto& c : cases)
+    {
+        runner->m_bRiderCamera = c.rider;
+        camera->set_fieldOfView(75.0f);
+        flow->StartFlash(c.noFov, -1);
+        flow->TickPresentation(0.01f);
+        EXPECT_NEAR(camera->get_fieldOfView(), c.want, 1e-3f) << c.noFov << c.rider;
+    }
+    // Each frame starts again from the base.
+    runner->m_bRiderCamera = false;
+    flow->StartFlash(false, -1);
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        flow->TickPresentation(0.01f);
+        EXPECT_NEAR(camera->get_fieldOfView(), 60.0f + 0.2f * static_cast<float>(frame), 1e-3f) << frame;
+    }
+}
+
+// The intros drive the game camera's second effect blend by their camera
+// curve (the crash kind's in mode 0, the set's only one in the others,
+// also in the frame an outro ends) and no intro clears it; an open judge
+// window drives the first by its kind's curve.  Both reach the camera's
+// pulse component.
+TEST_F(TickTest, TheIntrosAndTheJudgesWindowsDriveTheGameCamerasTwoEffectBlends)
+{
+    using TC = Game::FlowTickTunables;
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::LevelRunner> runner = flow->m_hRunner;
+    Ref<Game::CameraPulseTarget> pulse = GiveGameCamera(runner, 60.0f, true);
+    ASSERT_NE(pulse.Get(), nullptr);
+    ASSERT_EQ(runner->m_hCamera->m_hPulseTarget.Get(), pulse.Get());
+    Ref<Game::OverlayFxSet> crash = rt::New<Game::OverlayFxSet>(2);
+    crash->SetCameraCurve(0, Z::AnimationCurve::Linear(0.0f, 0.9f, 1.0f, 0.9f));
+    crash->SetCameraCurve(1, Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 0.8f));
+    flow->m_hOverlayFx->set_Item(0, crash);
+    Ref<Game::OverlayFxSet> outro = rt::New<Game::OverlayFxSet>(1);
+    outro->SetCameraCurve(0, Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.5f));
+    flow->m_hOverlayFx->set_Item(2, outro);
+    const struct
+    {
+        int32_t mode, variant;
+        float time, want;
+        int32_t modeAfter;
+        const char* what;
+    } cases[] = {{0, 1, 0.5f, 0.4f, 0, "the crash kind's curve at half"},
+                 {2, 0, 0.25f, 0.875f, 2, "the outro's curve at a quarter"},
+                 {2, 0, 1.01f, 0.5f, -1, "the frame the outro ends"},
+                 {-1, 0, 0.0f, 0.0f, -1, "no intro"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        flow->m_iIntroMode = c.mode, flow->m_iOverlayFxVariant = c.variant;
+        flow->m_fIntroTime = c.time, flow->m_fIntroDuration = 1.0f;
+        pulse->m_fInputB = 0.3f;
+        flow->TickPresentation(0.01f);
+        EXPECT_EQ(flow->m_iIntroMode, c.modeAfter);
+        EXPECT_NEAR(flow->m_fCameraBlendB, c.want, 1e-5f);
+        EXPECT_NEAR(pulse->m_fInputB, c.want, 1e-5f);
+    }
+    (*flow->m_hTickTunables->m_hCurves)[TC::kWindowCamera0] = Z::AnimationCurve::Linear(0.0f, 0.75f, 1.0f, 0.75f);
+    Ref<Game::ActionJudge> judge = flow->m_hActionJudge;
+    judge->OpenWindow(judge->ShowPrompt(0, -1, false, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f), false, false, 0, 0, 1.0f, 0.5f, 0.5f, 0.0f, 0.0f);
+    flow->TickPlay(0.01f);
+    EXPECT_FLOAT_EQ(pulse->m_fInputA, 0.75f) << "an open window";
+    judge->Reset();
+    flow->TickPlay(0.01f);
+    EXPECT_FLOAT_EQ(pulse->m_fInputA, 0.0f) << "no window and no pulse";
 }
 
 // A ramp fade starts screen effect 2 and colours the overlay by the
