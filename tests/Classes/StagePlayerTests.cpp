@@ -709,6 +709,15 @@ zeruz_test::SharedRun TouchRoadRun()
         ticks.push_back(tick);
     return EncounterRoadRun("DemoEncounterTouch", kStrikeShotsTo + 2, ticks);
 }
+// The run's shots at the ticks its clock knows, each read.
+std::map<int, zeruz_test::Png> TouchRoadShots(const zeruz_test::SharedRun& run, const EncounterRoadClock& clock, const std::vector<int>& ticks)
+{
+    std::map<int, zeruz_test::Png> shots;
+    for (int tick : ticks)
+        if (zeruz_test::Png png = clock.Knows(tick) ? zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png")) : zeruz_test::Png(); png.read)
+            shots[tick] = png;
+    return shots;
+}
 
 // The same level touched (bin/DemoEncounterTouch): an aim window opens at
 // 9.2 s, its charge fills a quarter second later, and from then the game
@@ -728,13 +737,8 @@ TEST(PlayerBinary, ATouchedEncounterLosesItsMarkerAndEffectWaitsEngagedAndFinish
     ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     const EncounterRoadClock clock(log, kStrikeShotsTo + 2);
-    std::map<int, zeruz_test::Png> shots;
-    for (int tick : ticks)
-    {
-        ASSERT_TRUE(clock.Knows(tick)) << tick;
-        shots[tick] = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
-        ASSERT_TRUE(shots[tick].read) << tick;
-    }
+    std::map<int, zeruz_test::Png> shots = TouchRoadShots(run, clock, ticks);
+    ASSERT_EQ(shots.size(), ticks.size()) << log;
     // The ticks' level times against the window: charged from 9.45 s,
     // the strike step's pick on the frame after.
     const double frame = 1.0 / 60.0;
@@ -802,13 +806,11 @@ TEST(PlayerBinary, AStruckTargetDrawsTheChainStrikeFromThePlayerAlongItsPathAndI
     ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     const EncounterRoadClock clock(log, kStrikeShotsTo + 2);
-    std::map<int, zeruz_test::Png> shots;
+    std::vector<int> ticks;
     for (int tick = kStrikeShotsFrom; tick <= kStrikeShotsTo; ++tick)
-    {
-        ASSERT_TRUE(clock.Knows(tick)) << tick;
-        shots[tick] = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
-        ASSERT_TRUE(shots[tick].read) << tick;
-    }
+        ticks.push_back(tick);
+    std::map<int, zeruz_test::Png> shots = TouchRoadShots(run, clock, ticks);
+    ASSERT_EQ(shots.size(), ticks.size()) << log;
     auto lead = [&](int tick) { return FindEncounterShade(shots[tick], 1.0, 1.0, 0.0); };
     auto second = [&](int tick) { return FindEncounterShade(shots[tick], 0.5, 0.5, 0.0); };
     auto impact = [&](int tick) { return FindEncounterShade(shots[tick], 0.5, 1.0, 0.5); };
