@@ -18,6 +18,7 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/level2d/Level2DStandardElement.h"
 #include "game/scene/SceneUtil.h"
+#include "game/input/HintTracker.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/ReactionTable.h"
@@ -568,6 +569,9 @@ void Level2DController::HostilePass()
     Ref<Level2DElement> near[2];
     int32_t nearCount = 0;
     const float nearDistance = 90.0f * Metrics()->GetUiScale();
+    // Near bullets count only while the hint tracker waits for them.
+    Ref<HintTracker> hints = Services::GetHints();
+    const bool counting = hints != nullptr && hints->IsCountingNearMisses();
     for (int32_t k = 0; k < m_hTouchableHostiles->get_Count(); ++k)
     {
         Ref<Level2DElement> h = m_hTouchableHostiles->get_Item(k);
@@ -579,7 +583,7 @@ void Level2DController::HostilePass()
                 return;
             }
         }
-        else if (h->GetKind() == 13 && nearCount < 2 && (h->GetBounds().m_Center - fb.m_Center).get_magnitude() < nearDistance)
+        else if (h->GetKind() == 13 && counting && nearCount < 2 && (h->GetBounds().m_Center - fb.m_Center).get_magnitude() < nearDistance)
         {
             near[nearCount++] = h;
         }
@@ -593,6 +597,7 @@ void Level2DController::HostilePass()
     if (nearCount == 2 && !hinted(near[0]) && !hinted(near[1]))
     {
         ++m_iNearMisses;
+        hints->CountNearMiss();
         m_hHintedBullets->Add(near[0]);
         m_hHintedBullets->Add(near[1]);
     }

@@ -31,6 +31,7 @@
 #include "game/level2d/SphereMaskFeeder.h"
 #include "game/services/Effect2D.h"
 #include "game/services/GameTunables.h"
+#include "game/input/HintTracker.h"
 #include "game/services/Services.h"
 #include "game/character/InspectorAttributes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
@@ -1377,12 +1378,16 @@ TEST_F(Level2DContacts, BoxesOfNoSizeNeverTouchEvenAtOnePoint)
     EXPECT_TRUE(m_Figure->IsKilled());
 }
 
+// Near bullets are looked for only while the hint tracker counts near
+// misses (hint 11 armed); each near miss is one of its 2D events.
 TEST_F(Level2DContacts, OfThreeNearBulletsTheFirstTwoMakeOneNearMissOnce)
 {
     // Near means within 90 px at UI scale 1.
     Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
     const float ui = metrics->GetUiScale();
     metrics->SetUiScale(1.0f);
+    Ref<HintTracker> savedHints = Services::m_hHints;
+    Ref<HintTracker> hints = Services::m_hHints = rt::New<HintTracker>();
     // A far one first is skipped.
     Ref<ContactElement> far = Element(13);
     SetBoxes(far, {{Z::Vector2(95.0f, 0.0f), Z::Vector2(2.0f, 2.0f)}});
@@ -1395,16 +1400,26 @@ TEST_F(Level2DContacts, OfThreeNearBulletsTheFirstTwoMakeOneNearMissOnce)
         SetBoxes(bullets[i], {{Z::Vector2(70.0f, 0.0f), Z::Vector2(10.0f, 10.0f)}});
         m_Controller->m_hTouchableHostiles->Add(bullets[i]);
     }
+    // Not armed: nothing is looked for.
+    m_Controller->HostilePass();
+    EXPECT_EQ(m_Controller->m_iNearMisses, 0);
+    EXPECT_EQ(m_Controller->m_hHintedBullets->get_Count(), 0);
+    EXPECT_EQ(hints->m_i2DCount, 0);
+
+    hints->m_bArmed11 = true;
     m_Controller->HostilePass();
     EXPECT_EQ(m_Controller->m_iNearMisses, 1);
+    EXPECT_EQ(hints->m_i2DCount, 1) << "counted with the hint tracker";
     ASSERT_EQ(m_Controller->m_hHintedBullets->get_Count(), 2);
     EXPECT_EQ(m_Controller->m_hHintedBullets->get_Item(0).Get(), bullets[0].Get());
     EXPECT_EQ(m_Controller->m_hHintedBullets->get_Item(1).Get(), bullets[1].Get());
     m_Controller->HostilePass();
     EXPECT_EQ(m_Controller->m_iNearMisses, 1) << "a pair counts once";
+    EXPECT_EQ(hints->m_i2DCount, 1);
     m_Controller->OnSeekCompleted();
     EXPECT_EQ(m_Controller->m_hHintedBullets->get_Count(), 0);
     metrics->SetUiScale(ui);
+    Services::m_hHints = savedHints;
 }
 
 TEST_F(Level2DContacts, ASecondShotDoesNotSeeAHostileTheFirstEnded)
