@@ -71,6 +71,7 @@ struct PresetLibrary : ZeruzEngine::MonoBehaviour
     ZERUZ_CLASS(PresetLibrary, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "PresetLibrary");
 };
 
-// The name the front end uses for the ramp half of the library.
+// The names the front end and the tunables' record table use for it.
 using RampTextureSet = PresetLibrary;
+using GlobalCurveTexture = PresetLibrary;
 }  // namespace Game

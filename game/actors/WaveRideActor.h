@@ -200,8 +200,7 @@ struct WaveRideActor : LevelActor
     void CollectAnchoredObjects(Ref<ZeruzEngine::Transform> first, Ref<ZeruzEngine::Transform> second);
     // The props' Animators and the ride prop's material.
     void FindProps();
-    // The frame's wave phase and centre (the player's root stands in for
-    // its reference node).
+    // The frame's wave phase and centre (player 0's reference node).
     float PhaseAt(float t) { return m_hPhaseCurve->Evaluate(t); }
     ZeruzEngine::Vector3 SurfaceCentre();
 

@@ -157,6 +157,11 @@ void WaveRideActor::FindProps()
 Z::Vector3 WaveRideActor::SurfaceCentre()
 {
     Ref<Character> p = WaveRider(GetSession());
+    // A rider without a reference node (no player, or not yet set up) is
+    // centred on its root.
+    Ref<Player> player = rt::Cast<Player>(p);
+    if (Ref<Z::Transform> reference = player != nullptr ? player->GetReferenceNodeTransform() : nullptr; reference != nullptr)
+        return reference->get_position();
     return p != nullptr ? p->GetRootPosition() : Z::Vector3(0.0f, 0.0f, 0.0f);
 }
 

@@ -36,20 +36,26 @@
 
 namespace Game
 {
-// The 2D level mode's settings: seventeen plain floats, read by the 2D
-// controller and level objects by position.
+// The 2D level mode's settings, seventeen floats in this order: the two
+// follow accumulators (x, y) the 2D controller adds to, the playfield angle
+// it shares each frame, the follow strength, two camera weights, the x and y
+// follow weights, the background parallax scale, the level's x and y offset
+// and its angle (degrees); the rest are read by position.
 struct Level2DRecord
 {
-    float m_fValue0, m_fValue1, m_fValue2, m_fValue3, m_fValue4, m_fValue5, m_fValue6, m_fValue7, m_fValue8;
-    float m_fValue9, m_fValue10, m_fValue11, m_fValue12, m_fValue13, m_fValue14, m_fValue15, m_fValue16;
+    float m_fFollowX, m_fFollowY, m_fPlayfieldAngle, m_fFollowStrength, m_fCameraWeightX, m_fCameraWeightY, m_fFollowWeightX, m_fFollowWeightY;
+    float m_fParallaxScale, m_fOffsetX, m_fOffsetY, m_fAngle;
+    float m_fValue12, m_fValue13, m_fValue14, m_fValue15, m_fValue16;
     ZERUZ_STRUCT(Level2DRecord, "Game.dll", "Game", "Level2DRecord", false)
     {
-        b.Field("m_fValue0", &Level2DRecord::m_fValue0).Field("m_fValue1", &Level2DRecord::m_fValue1).Field("m_fValue2", &Level2DRecord::m_fValue2)
-            .Field("m_fValue3", &Level2DRecord::m_fValue3).Field("m_fValue4", &Level2DRecord::m_fValue4).Field("m_fValue5", &Level2DRecord::m_fValue5)
-            .Field("m_fValue6", &Level2DRecord::m_fValue6).Field("m_fValue7", &Level2DRecord::m_fValue7).Field("m_fValue8", &Level2DRecord::m_fValue8)
-            .Field("m_fValue9", &Level2DRecord::m_fValue9).Field("m_fValue10", &Level2DRecord::m_fValue10).Field("m_fValue11", &Level2DRecord::m_fValue11)
-            .Field("m_fValue12", &Level2DRecord::m_fValue12).Field("m_fValue13", &Level2DRecord::m_fValue13).Field("m_fValue14", &Level2DRecord::m_fValue14)
-            .Field("m_fValue15", &Level2DRecord::m_fValue15).Field("m_fValue16", &Level2DRecord::m_fValue16);
+        using R = Level2DRecord;
+        b.Field("m_fFollowX", &R::m_fFollowX).Field("m_fFollowY", &R::m_fFollowY).Field("m_fPlayfieldAngle", &R::m_fPlayfieldAngle)
+            .Field("m_fFollowStrength", &R::m_fFollowStrength).Field("m_fCameraWeightX", &R::m_fCameraWeightX)
+            .Field("m_fCameraWeightY", &R::m_fCameraWeightY).Field("m_fFollowWeightX", &R::m_fFollowWeightX)
+            .Field("m_fFollowWeightY", &R::m_fFollowWeightY).Field("m_fParallaxScale", &R::m_fParallaxScale).Field("m_fOffsetX", &R::m_fOffsetX)
+            .Field("m_fOffsetY", &R::m_fOffsetY).Field("m_fAngle", &R::m_fAngle).Field("m_fValue12", &R::m_fValue12)
+            .Field("m_fValue13", &R::m_fValue13).Field("m_fValue14", &R::m_fValue14).Field("m_fValue15", &R::m_fValue15)
+            .Field("m_fValue16", &R::m_fValue16);
     }
 };
 

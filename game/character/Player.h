@@ -569,6 +569,9 @@ struct Player : Character
     bool IsDissolveStarted() { return m_bDissolveStarted; }
     float GetFlightSpeedFactor() { return m_fFlightSpeedFactor; }
     Ref<ZeruzEngine::Transform> GetFxSpaceTransform() { return m_hFxSpace ? m_hFxSpace->m_hTransform : nullptr; }
+    // The level actors' name for the same node: the player's place on its
+    // track, the centre the wave surface is strongest around.
+    Ref<ZeruzEngine::Transform> GetReferenceNodeTransform() { return GetFxSpaceTransform(); }
     Ref<ZeruzEngine::Transform> GetNamedNodeATransform() { return m_hNamedNodeA ? m_hNamedNodeA->m_hTransform : nullptr; }
     // The block of the first renderer entry; null without entries.
     Ref<RendererPropertyBlock> GetFirstEntryBlock();

@@ -72,7 +72,7 @@ struct CurveRGBA;
 struct MirrorSection;
 struct SlotStateTable;
 struct PlacedObjectRecord;
-struct TunablePreset;
+struct PresetLibraryPreset;
 struct CharacterModel;
 struct TrackRider;
 struct PickupRowProp;
@@ -1049,17 +1049,17 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     void PlayRunnerSound(int32_t index);
     void SetOverlay(bool on);
 
-    // The level's two tuning presets (authored: whether each is used, its
-    // 1-based place in the tunables' list, 0 to find it by name) and the
-    // ones the start picked, with the queries on their time limits.
+    // The level's two presets (authored: whether each is used, its 1-based
+    // place in the preset library's indexed presets, 0 to find it by name)
+    // and the ones the start picked, with the queries on their times.
     bool m_bUsePresetA;
     int32_t m_iPresetAIndex;
     Ref<System::String> m_sPresetAName;
     bool m_bUsePresetB;
     int32_t m_iPresetBIndex;
     Ref<System::String> m_sPresetBName;
-    Ref<TunablePreset> m_hPresetA;
-    Ref<TunablePreset> m_hPresetB;
+    Ref<PresetLibraryPreset> m_hPresetA;
+    Ref<PresetLibraryPreset> m_hPresetB;
     void PickPresets();
     bool IsBeforePresetALimit();
     bool IsWithinPresetBLimit(float time);

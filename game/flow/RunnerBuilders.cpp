@@ -219,6 +219,14 @@ void LevelRunner::BuildPadObjects()
         if (m_hPadSource->m_bRegister)
             RegisterAnchorComponent(p->m_hZone, true);
         p->m_hZone->add_Triggered(TriggerZone::Handler::Bind<&PadObject::OnZoneTriggered>(p.Get()));
+        // The pad animates when both parts' lists reach the hit entry.
+        if (gates != nullptr && gates->m_hPartAAnims != nullptr && gates->m_hPartBAnims != nullptr &&
+            gates->m_hPartAAnims->get_Count() > PadObject::kHit && gates->m_hPartBAnims->get_Count() > PadObject::kHit)
+        {
+            p->m_aAnims = rt::NewArray<PadObject::Anims>(PadObject::kParts);
+            (*p->m_aAnims)[0] = gates->m_hPartAAnims;
+            (*p->m_aAnims)[1] = gates->m_hPartBAnims;
+        }
         m_hPadObjects->Add(p);
     }
 }

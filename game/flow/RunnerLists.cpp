@@ -275,6 +275,8 @@ void LevelRunner::StepSwitchesAndPads(float dt, float position)
         p->Hit(1, nullptr, info, 1, 0, std::numeric_limits<float>::max());
     }
     m_fPadTime += dt;
+    for (int32_t i = 0; i < m_hPadObjects->get_Count(); ++i)
+        m_hPadObjects->get_Item(i)->Update(dt, m_fLevelTime);
 }
 
 void LevelRunner::StepCheckpoints(float t, float position)

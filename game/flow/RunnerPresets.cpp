@@ -1,5 +1,6 @@
-// The level start's choice of its two tuning presets and the queries on
-// their time limits.
+// The level start's choice of its two presets from the game's preset
+// library and the queries on their times.
+#include "game/actors/PresetLibrary.h"
 #include "game/flow/LevelRunner.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
@@ -8,43 +9,44 @@ namespace Game
 {
 namespace
 {
-// Place `index` (1-based) of the list, or without one the first preset of
-// kind 0 named so; `current` when none is named so.  A place past the
-// list's end is the level's data error: the list's index error.
-Ref<TunablePreset> Pick(List<Ref<TunablePreset>>* presets, int32_t index, System::String* name, Ref<TunablePreset> current)
+// Place `index` (1-based) of the library's indexed presets or, without one,
+// its first preset of kind 0 named so; `current` when none is named so.  A
+// place past the indexed presets is the level's data error: the array's
+// index error.
+Ref<PresetLibraryPreset> Pick(PresetLibrary* library, int32_t index, Ref<System::String> name, Ref<PresetLibraryPreset> current)
 {
     if (index != 0)
-        return presets->get_Item(index - 1);
-    const std::string wanted = name != nullptr ? rt::ToUtf8(name) : std::string();
-    for (int32_t i = 0; i < presets->get_Count(); ++i)
-        if (TunablePreset* p = presets->get_Item(i).Get(); p != nullptr && p->m_iKind == 0 && p->m_sName != nullptr && rt::ToUtf8(p->m_sName.Get()) == wanted)
-            return presets->get_Item(i);
-    return current;
+    {
+        Ref<rt::Array<Ref<PresetLibraryPreset>>> indexed =
+            library != nullptr && library->m_hPresetArray != nullptr ? library->m_hPresetArray : rt::NewArray<Ref<PresetLibraryPreset>>(0);
+        return (*indexed)[index - 1];
+    }
+    // A level's unset name is the empty name.
+    Ref<PresetLibraryPreset> found = library != nullptr ? library->FindPreset(name != nullptr ? name : rt::NewString("")) : nullptr;
+    return found != nullptr ? found : current;
 }
 }  // namespace
 
 void LevelRunner::PickPresets()
 {
-    // A level using neither leaves the tunables alone.
+    // A level using neither leaves its presets alone.
     if (!m_bUsePresetA && !m_bUsePresetB)
         return;
     Ref<GameTunables> tunables = Services::GetTunables();
-    Ref<List<Ref<TunablePreset>>> presets = tunables != nullptr ? tunables->GetPresets() : nullptr;
-    if (presets == nullptr)
-        presets = rt::New<List<Ref<TunablePreset>>>();
+    Ref<PresetLibrary> library = tunables != nullptr ? tunables->GetPresetLibrary() : nullptr;
     if (m_bUsePresetA)
-        m_hPresetA = Pick(presets.Get(), m_iPresetAIndex, m_sPresetAName.Get(), m_hPresetA);
+        m_hPresetA = Pick(library.Get(), m_iPresetAIndex, m_sPresetAName, m_hPresetA);
     if (m_bUsePresetB)
-        m_hPresetB = Pick(presets.Get(), m_iPresetBIndex, m_sPresetBName.Get(), m_hPresetB);
+        m_hPresetB = Pick(library.Get(), m_iPresetBIndex, m_sPresetBName, m_hPresetB);
 }
 
 bool LevelRunner::IsBeforePresetALimit()
 {
-    return m_hPresetA != nullptr && GetLevelTime(true) < m_hPresetA->m_fTimeLimit;
+    return m_hPresetA != nullptr && GetLevelTime(true) < m_hPresetA->m_fTime;
 }
 
 bool LevelRunner::IsWithinPresetBLimit(float time)
 {
-    return m_hPresetB != nullptr && time <= m_hPresetB->m_fTimeLimit;
+    return m_hPresetB != nullptr && time <= m_hPresetB->m_fTime;
 }
 }  // namespace Game

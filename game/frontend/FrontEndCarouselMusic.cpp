@@ -306,15 +306,25 @@ void FrontEndController::StepMenuBeat(const BeatSource& source)
     }
     else if (m_TransitionKind == 7)
         record = &LevelStart;
-    if (record == nullptr)
-        return;
-    const float x = record->Duration > 0.0f ? m_fTransitionTime / record->Duration : 1.0f;
-    const auto authored = [](const Ref<Z::AnimationCurve>& c) { return c != nullptr && c->get_length() > 0; };
-    if (authored(record->BeatScaleMultiplied))
-        m_fBeatScale = record->BeatScaleMultiplied->Evaluate(x);
-    m_fBeatValue = Z::Mathf::Lerp(1.0f, m_fBeatValue, m_fBeatScale);
-    if (m_TransitionKind != 1 && authored(record->EmblemOffsetY))
-        m_fLift = record->EmblemOffsetY->Evaluate(x);
+    if (record != nullptr)
+    {
+        const float x = record->Duration > 0.0f ? m_fTransitionTime / record->Duration : 1.0f;
+        const auto authored = [](const Ref<Z::AnimationCurve>& c) { return c != nullptr && c->get_length() > 0; };
+        if (authored(record->BeatScaleMultiplied))
+            m_fBeatScale = record->BeatScaleMultiplied->Evaluate(x);
+        m_fBeatValue = Z::Mathf::Lerp(1.0f, m_fBeatValue, m_fBeatScale);
+        if (m_TransitionKind != 1 && authored(record->EmblemOffsetY))
+            m_fLift = record->EmblemOffsetY->Evaluate(x);
+    }
+    // A song unlock on the page it shows brings the beat in as its emblem
+    // is revealed.
+    if (m_ShowUnlock && m_CurrentPage == m_TargetPage)
+    {
+        m_fBeatScale = 1.0f;
+        m_fLift = 0.0f;
+        const float reveal = UnlockTuning.RevealTime > 0.0f ? m_fUnlockRevealTime / UnlockTuning.RevealTime : 1.0f;
+        m_fBeatValue = Z::Mathf::Lerp(1.0f, m_fBeatValue, Z::Mathf::Clamp01(reveal));
+    }
 }
 
 void FrontEndController::AnimatePage(int32_t i, float dt, bool still)

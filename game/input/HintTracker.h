@@ -77,6 +77,9 @@ struct HintTracker : System::Object
     void OnEdgeWrap();
     bool IsHint11Armed() { return m_bArmed11; }
     void On2DEvent();
+    // The 2D mode's names for the same: its near misses are the 2D events.
+    bool IsCountingNearMisses() { return IsHint11Armed(); }
+    void CountNearMiss() { On2DEvent(); }
     void OnTitleEvent() { ++m_iTitleCount; }
     // The signed run of menu steps: a long run one way offers the scroll hint.
     void ClearScrollTotal() { m_iMenuSum = 0; }

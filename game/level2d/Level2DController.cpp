@@ -1,4 +1,6 @@
 #include "game/level2d/Level2DController.h"
+
+#include "game/camera/RenderFxSettings.h"
 #include "game/level2d/Level2DBullet.h"
 #include "game/level2d/Level2DBulletRing.h"
 #include "game/level2d/Level2DCannon.h"
@@ -18,6 +20,7 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/level2d/Level2DStandardElement.h"
 #include "game/scene/SceneUtil.h"
+#include "game/input/HintTracker.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/ReactionTable.h"
@@ -162,7 +165,7 @@ void Level2DController::Init(Ref<LevelRunner> runner)
     m_hPlayer = nullptr;
     m_hBoss = nullptr;
     m_hConfigOfKind20 = Level2DElement::GetConfigForKind(20);
-    m_hLevelComponent = runner != nullptr ? runner->GetLevelComponent() : nullptr;
+    m_hLevelComponent = runner != nullptr ? runner->m_hFxSettings : nullptr;
     if (runner != nullptr && runner->GetGameCamera() != nullptr && runner->GetGameCamera()->m_hEffects != nullptr)
         runner->GetGameCamera()->m_hEffects->SetLevel2DKeyword(true);
     LevelActor::Init(runner);
@@ -422,6 +425,8 @@ void Level2DController::SortBackgrounds()
 
 void Level2DController::Tick(float dt, float t)
 {
+    if (Level2DRecord* record = LevelRecord(); record != nullptr)
+        s_fPlayfieldAngle = record->m_fPlayfieldAngle;
     s_fImpactThrottle += dt;
     UpdatePresentation();
 
@@ -471,6 +476,17 @@ void Level2DController::TickLate(float dt, float t)
     const Z::Vector3 figure = GetFigureScreenPosition();
     m_vSmoothedFigurePosition = Z::Vector2(Z::Mathf::Lerp(m_vSmoothedFigurePosition.x, figure.x, Z::Mathf::Clamp01(4.0f * dt)),
                                            Z::Mathf::Lerp(m_vSmoothedFigurePosition.y, figure.y, Z::Mathf::Clamp01(4.0f * dt)));
+    if (Level2DRecord* record = LevelRecord(); record != nullptr)
+    {
+        const float x = m_vSmoothedFigurePosition.x, y = m_vSmoothedFigurePosition.y;
+        const float ex = m_hFollowX->Evaluate(std::fabs(2.0f * x)) * 0.5f * (x < 0.0f ? -1.0f : 1.0f);
+        const float ey = m_hFollowY->Evaluate(std::fabs(2.0f * y)) * 0.5f * (y < 0.0f ? -1.0f : 1.0f);
+        const float s = record->m_fFollowStrength;
+        record->m_fFollowX += s * ex * record->m_fFollowWeightX;
+        record->m_fFollowY += s * ey * record->m_fFollowWeightY;
+        if (m_hRunner != nullptr && m_hRunner->GetGameCamera() != nullptr)
+            m_hRunner->GetGameCamera()->SetFollow2D(s * ey * record->m_fCameraWeightY, s * ex * record->m_fCameraWeightX);
+    }
     if (m_iEffectStartFrame == -1 || FrameTime::ToFrames(t) < m_iEffectStartFrame)
     {
         SetEffectKeyword(false);
@@ -568,6 +584,9 @@ void Level2DController::HostilePass()
     Ref<Level2DElement> near[2];
     int32_t nearCount = 0;
     const float nearDistance = 90.0f * Metrics()->GetUiScale();
+    // Near bullets count only while the hint tracker waits for them.
+    Ref<HintTracker> hints = Services::GetHints();
+    const bool counting = hints != nullptr && hints->IsCountingNearMisses();
     for (int32_t k = 0; k < m_hTouchableHostiles->get_Count(); ++k)
     {
         Ref<Level2DElement> h = m_hTouchableHostiles->get_Item(k);
@@ -579,7 +598,7 @@ void Level2DController::HostilePass()
                 return;
             }
         }
-        else if (h->GetKind() == 13 && nearCount < 2 && (h->GetBounds().m_Center - fb.m_Center).get_magnitude() < nearDistance)
+        else if (h->GetKind() == 13 && counting && nearCount < 2 && (h->GetBounds().m_Center - fb.m_Center).get_magnitude() < nearDistance)
         {
             near[nearCount++] = h;
         }
@@ -593,6 +612,7 @@ void Level2DController::HostilePass()
     if (nearCount == 2 && !hinted(near[0]) && !hinted(near[1]))
     {
         ++m_iNearMisses;
+        hints->CountNearMiss();
         m_hHintedBullets->Add(near[0]);
         m_hHintedBullets->Add(near[1]);
     }
@@ -743,6 +763,29 @@ float Level2DController::BeatsToSeconds(float beats)
     return beats * m_hRunner->m_fBeatLength;
 }
 
+Level2DRecord* Level2DController::LevelRecord()
+{
+    return m_hLevelComponent != nullptr ? &m_hLevelComponent->m_level2DRecord : nullptr;
+}
+
+float Level2DController::GetLevelOffsetX()
+{
+    const Level2DRecord* record = LevelRecord();
+    return record != nullptr ? record->m_fOffsetX : 0.0f;
+}
+
+float Level2DController::GetLevelOffsetY()
+{
+    const Level2DRecord* record = LevelRecord();
+    return record != nullptr ? record->m_fOffsetY : 0.0f;
+}
+
+float Level2DController::GetLevelAngle()
+{
+    const Level2DRecord* record = LevelRecord();
+    return record != nullptr ? record->m_fAngle : 0.0f;
+}
+
 Z::Vector3 Level2DController::GetRootScale()
 {
     return m_hRoot != nullptr ? m_hRoot->m_hTransform->get_localScale() : Z::Vector3(1.0f, 1.0f, 1.0f);
@@ -875,10 +918,15 @@ void Level2DController::StepBackgrounds(float dt, float levelTime)
 {
     if (m_hFoundBackgrounds == nullptr)
         return;
-    float ox = m_vSmoothedFigurePosition.x * m_vBgParallax.x;
-    float oy = m_vSmoothedFigurePosition.y * m_vBgParallax.y;
+    const Level2DRecord* record = LevelRecord();
+    const float scale = record != nullptr ? record->m_fParallaxScale : 0.0f;
+    float ox = m_vSmoothedFigurePosition.x * m_vBgParallax.x * scale;
+    float oy = m_vSmoothedFigurePosition.y * m_vBgParallax.y * scale;
     if (m_aBackgroundLayers->get_Length() == m_iCurrentBackground + 1)
-        ox = oy = 0.0f;
+    {
+        ox = GetLevelOffsetX();
+        oy = GetLevelOffsetY();
+    }
     Ref<GameSessionState> session = GetSession();
     const float pulse = session != nullptr && session->m_hRunner != nullptr ? session->GetCurrentBeatPulse() : 0.0f;
     for (int32_t i = 0; i < m_hFoundBackgrounds->get_Length(); ++i)

@@ -24,6 +24,8 @@
 namespace Game
 {
 struct Level2DStandardElement;
+struct RenderFxSettings;
+struct Level2DRecord;
 struct Level2DController : LevelActor
 {
     // Names the level assets and the screen shader give these objects.
@@ -117,7 +119,9 @@ struct Level2DController : LevelActor
     bool m_bTransitionRunning;
     float m_fTransitionTime;
     float m_fRumbleTimer;
-    Ref<LevelActor> m_hLevelComponent;
+    // The level's animated settings, whose 2D record the controller reads
+    // and adds to; none outside a song level.
+    Ref<RenderFxSettings> m_hLevelComponent;
     Ref<ZeruzEngine::Material> m_hTwoDCharacterMaterial;
     Ref<Level2DElementConfig> m_hConfigOfKind20;
     bool m_bEffectStarted;
@@ -171,12 +175,14 @@ struct Level2DController : LevelActor
     ZeruzEngine::Vector3 GetScreenPixelPosition(Ref<Level2DElement> element);
     bool IsFigureInHudCorner();
     float GetFade() { return m_fFade; }
-    Ref<LevelActor> GetLevelComponent() { return m_hLevelComponent; }
-    // The level's offset and angle the boss follows: the level component
-    // carries no offset here, and the angle is the shared playfield angle.
-    float GetLevelOffsetX() { return 0.0f; }
-    float GetLevelOffsetY() { return 0.0f; }
-    float GetLevelAngle() { return s_fPlayfieldAngle; }
+    Ref<RenderFxSettings> GetLevelComponent() { return m_hLevelComponent; }
+    // The level's offset and angle (degrees), as its settings animate them;
+    // 0 without settings.
+    float GetLevelOffsetX();
+    float GetLevelOffsetY();
+    float GetLevelAngle();
+    // The 2D record of the level's settings; null without settings.
+    Level2DRecord* LevelRecord();
     void TriggerRumble(int32_t reactionId, bool force, float x, float y, float z);
     // The volume a sound at the position plays with.
     float GetFalloffVolume(float volume, ZeruzEngine::Vector3 position);

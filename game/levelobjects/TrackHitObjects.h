@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/ZoneProp.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 
 namespace Game
@@ -13,11 +14,19 @@ namespace Game
 struct SceneNode;
 struct TriggerZone;
 
-// A speed pad: its time, the placement push it gives (two components and
-// a third value), the speed curve set it starts, an optional impulse and
-// optional player animation states (-1 = none).
+// A speed pad (the level's zone prop): its time, the placement push it
+// gives (two components and a third value), the speed curve set it starts,
+// an optional impulse and optional player animation states (-1 = none).
+// With the entry lists of its two parts it shows up at its time with an
+// appear animation, moves with the beat until its gate fires, then plays
+// its hit animation; without them it only reports hits.
 struct PadObject : System::Object
 {
+    static constexpr int32_t kParts = 2;
+    static constexpr int32_t kAppear = 0;
+    static constexpr int32_t kIdle = 2;
+    static constexpr int32_t kHit = 3;
+    using Anims = Ref<List<Ref<ZonePropAnim>>>;
     float m_fTime;
     bool m_bHit;
     ZeruzEngine::Vector2 m_vValue;
@@ -32,13 +41,27 @@ struct PadObject : System::Object
     Ref<SceneNode> m_hModel;
     Ref<rt::Array<Ref<SceneNode>>> m_aParts;
     Ref<TriggerZone> m_hZone;
+    bool m_bVisible;
+    float m_fHitTime;
+    // The two parts' entry lists (appear, -, idle on the beat, hit); null
+    // without an animation record.
+    Ref<rt::Array<Anims>> m_aAnims;
 
     void Ctor();
-    void Reset() { m_bHit = false; }
+    // A seek: the hit state is cleared; an animated pad is hidden with its
+    // parts' meshes removed until its time comes again.
+    void Reset();
     // The gate's handler: the runner decides whether the hit counts.
     void OnZoneTriggered();
+    void Update(float dt, float levelTime);
+    void ShowFrame(int32_t part, ZonePropAnim* entry, float t);
+    // The part posed by the entry's curves at t (not clamped), then its
+    // sprite frame.
+    void ShowEntry(int32_t part, ZonePropAnim* entry, float t);
+    ZonePropAnim* Entry(int32_t part, int32_t index) { return m_aAnims->data()[part]->get_Item(index).Get(); }
     ZERUZ_CLASS(PadObject, System::Object, "Game.dll", "Game", "PadObject");
 };
+using ZoneProp = PadObject;
 
 // A boost object (the runner's dual-trigger object, the twin-zone
 // holder): the authored object's node, one gate and one model per side;

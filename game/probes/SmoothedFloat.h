@@ -1,7 +1,7 @@
 // A float that follows its target at a rate independent of the frame rate:
 // each step closes rate x dt of the remaining difference (all of it at 1 or
-// more, none when negative).  The owner writes the target, then steps or
-// snaps.
+// more, none when negative).  The owner writes the target, then steps (the
+// step answers the new value) or snaps.
 #pragma once
 #include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
@@ -17,7 +17,11 @@ struct SmoothedFloat
     SmoothedFloat() : rate(0.0f), target(0.0f), value(0.0f) {}
     explicit SmoothedFloat(float r) : rate(r), target(0.0f), value(0.0f) {}
     void Snap() { value = target; }
-    void Step(float dt) { value = ZeruzEngine::Mathf::Lerp(value, target, rate * dt); }
+    float Step(float dt)
+    {
+        value = ZeruzEngine::Mathf::Lerp(value, target, rate * dt);
+        return value;
+    }
 
     ZERUZ_STRUCT(SmoothedFloat, "Game.dll", "Game", "SmoothedFloat", false)
     {

@@ -223,7 +223,6 @@ void GameTunables::ResetLevel2DTable()
 void GameTunables::Ctor()
 {
     m_hLevel2DConfigs = rt::New<Level2DConfigTable>();
-    m_hPresets = rt::New<List<Ref<TunablePreset>>>();
     if (s_hPrefabSettings == nullptr || !s_hPrefabSettings->m_bLoaded)
         s_hPrefabSettings = PrefabSettings::LoadFromResources();
     Ref<PrefabSettings> s = s_hPrefabSettings;
@@ -271,7 +270,7 @@ void GameTunables::Ctor()
 
     m_hRampSetTunables->m_hRampCurve = s->GetRampCurve(m_hRampSetTunables->m_hRampTexture);
     m_hGlobalCurveTexture = RecordOn<GlobalCurveTexture>(s->m_hGlobalCurveTexturePrefab);
-    m_hGlobalCurveTexture->Bake();
+    m_hGlobalCurveTexture->BakeRamp();
 
     // Found by name; a component of another class counts as none.
     m_hActorTunables = Z::Api::Cast<ActorTunables>(
@@ -503,7 +502,6 @@ void Game::GameTunables::rt_Describe(rt::ClassBuilder<GameTunables>& b)
         .Field("m_hTargetingTunables", &GameTunables::m_hTargetingTunables, rt::kFieldPrivate)
         .Field("m_hHoldTunables", &GameTunables::m_hHoldTunables, rt::kFieldPrivate)
         .Field("m_hScreenWaveLibrary", &GameTunables::m_hScreenWaveLibrary, rt::kFieldPrivate)
-        .Field("m_hPresets", &GameTunables::m_hPresets, rt::kFieldPrivate)
         .StaticField("s_hPrefabSettings", &s_hPrefabSettings, rt::kFieldPrivate)
         .Method<&GameTunables::GetActionWindow>("get_ActionWindow")
         .Method<&GameTunables::GetCycleDuration>("get_CycleDuration");
@@ -559,16 +557,6 @@ ZERUZ_REGISTER(Game::TransitionTunables)
 ZERUZ_REGISTER(Game::TitleTunables)
 ZERUZ_REGISTER(Game::PrefabSettings)
 ZERUZ_REGISTER(Game::GameTunables)
-
-void Game::TunablePreset::rt_Describe(rt::ClassBuilder<TunablePreset>& b)
-{
-    b.Flags(rt::kClassSerializable)
-        .Field("m_iKind", &TunablePreset::m_iKind)
-        .Field("m_sName", &TunablePreset::m_sName)
-        .Field("m_fTimeLimit", &TunablePreset::m_fTimeLimit);
-}
-
-ZERUZ_REGISTER(Game::TunablePreset)
 
 void Game::LevelSelectTunables::rt_Describe(rt::ClassBuilder<LevelSelectTunables>& b)
 {

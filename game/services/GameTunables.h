@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/actors/GlobalCurveTexture.h"
+#include "game/actors/PresetLibrary.h"
 #include "game/level2d/Level2DTables.h"
 #include "game/services/HitTunables.h"
 #include "game/services/Localization.h"
@@ -94,16 +94,6 @@ struct PrefabSettings : System::Object
     X(TitleTunables, TitleTunables) X(BannerTunables, BannerTunables)          \
     X(ResultsTunables, ResultsTunables)
 
-// A tuning preset a level may pick by its 1-based place in the list or,
-// of kind 0, by name; the level reads its time limit.
-struct TunablePreset : System::Object
-{
-    int32_t m_iKind;
-    Ref<System::String> m_sName;
-    float m_fTimeLimit;
-    ZERUZ_CLASS(TunablePreset, System::Object, "Game.dll", "Game", "TunablePreset");
-};
-
 }  // namespace Game
 namespace ZeruzEngine
 {
@@ -186,9 +176,9 @@ struct GameTunables : System::Object
     // record's one lead serves both.
     float GetTextLead() { return m_RunnerFirstEntryValue; }
     float GetCameraLead() { return m_RunnerFirstEntryValue; }
-    // The presets levels pick from (none until the game's data lists some).
-    Ref<List<Ref<TunablePreset>>> m_hPresets;
-    Ref<List<Ref<TunablePreset>>> GetPresets() { return m_hPresets; }
+    // The game's presets and its baked ramp: the record on the first
+    // tuning prefab.
+    Ref<PresetLibrary> GetPresetLibrary() { return m_hGlobalCurveTexture; }
     // None until the game's data has a special last page.
     Ref<LevelSelectTunables> m_hLevelSelectTunables;
     Ref<LevelSelectTunables> GetLevelSelectTunables() { return m_hLevelSelectTunables; }

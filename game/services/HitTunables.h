@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/levelobjects/ZoneProp.h"
 #include "game/services/TunableRecords.h"
 
 namespace Game
@@ -26,6 +27,7 @@ ZERUZ_TUNABLE_ENTRY(EffectCurveSet, ZERUZ_EFFECT_CURVE_SET)
 namespace TunableTypes
 {
 using EffectSets = Ref<List<Ref<EffectCurveSet>>>;
+using ZoneAnims = Ref<List<Ref<ZonePropAnim>>>;
 }
 
 // The sets by curve-set number, then the gate's size, depth and the
@@ -34,7 +36,12 @@ using EffectSets = Ref<List<Ref<EffectCurveSet>>>;
     X(EffectSets, m_hSets, rt::New<List<Ref<EffectCurveSet>>>()) X(Float, m_fGateSize, 1.0f) X(Float, m_fGateDepth, 1.0f) \
     X(Float, m_fAltGateSize, 1.0f)
 ZERUZ_TUNABLE_RECORD(SwitchEffectTunables, ZeruzEngine::MonoBehaviour, ZERUZ_EFFECT_SET_RECORD)
-ZERUZ_TUNABLE_RECORD(SpeedEffectTunables, ZeruzEngine::MonoBehaviour, ZERUZ_EFFECT_SET_RECORD)
+// The speed pads' sets and gates, then the animation entries of the pad's
+// two parts (appear, -, idle on the beat, hit).
+#define ZERUZ_SPEED_EFFECT_RECORD(X)                                                           \
+    ZERUZ_EFFECT_SET_RECORD(X) X(ZoneAnims, m_hPartAAnims, rt::New<List<Ref<ZonePropAnim>>>()) \
+    X(ZoneAnims, m_hPartBAnims, rt::New<List<Ref<ZonePropAnim>>>())
+ZERUZ_TUNABLE_RECORD(SpeedEffectTunables, ZeruzEngine::MonoBehaviour, ZERUZ_SPEED_EFFECT_RECORD)
 
 #define ZERUZ_HIT_TUNABLES(X)                                                                                                \
     X(Float, m_fSwitchDuration0, 1.0f) X(Float, m_fSwitchDuration1, 1.0f) X(Float, m_fSwitchDuration2, 1.0f)                 \

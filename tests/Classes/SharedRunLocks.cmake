@@ -125,6 +125,10 @@ zeruz_take_turns(zeruz_shell_tests shared-run-guns-road
 zeruz_take_turns(zeruz_shell_tests shared-run-encounter-level
   PlayerBinary.ALevelsTrackEncounterRestsAheadOfTheRiderOnTheTrackAndLeavesOnItsTimes
   PlayerBinary.ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffectsNearSoundAndIndicator)
+# The touched encounter road: the touch and the strike of its second window.
+zeruz_take_turns(zeruz_shell_tests shared-run-encounter-touch
+  PlayerBinary.ATouchedEncounterLosesItsMarkerAndEffectWaitsEngagedAndFinishesWhenTheHoldEnds
+  PlayerBinary.AStruckTargetDrawsTheChainStrikeFromThePlayerAlongItsPathAndItsImpactOnTheTarget)
 # The song level with the pad's two stick pushes: the rider's path and
 # the drift loop's sound.
 zeruz_take_turns(zeruz_shell_tests shared-run-stick-pushes

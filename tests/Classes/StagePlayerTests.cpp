@@ -697,6 +697,28 @@ TEST(PlayerBinary, ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffe
     EXPECT_LE(near.length, 0.3);
     EXPECT_LT(FindEncounterTone(left, 2600.0, 2600.0, clock.sounded + 3.0, clock.sounded + 9.4, 0.02).length, 0.05);
 }
+// The touched level's one run (bin/DemoEncounterTouch), shared by the touch
+// and the strike cases: shots at the touch's four ticks and at every tick
+// of the strike's stretch.
+constexpr int kTouchBefore = 610, kTouchTouched = 626, kTouchPastItsTime = 653, kTouchReleased = 668;
+constexpr int kStrikeShotsFrom = 695, kStrikeShotsTo = 745;
+zeruz_test::SharedRun TouchRoadRun()
+{
+    std::vector<int> ticks = {kTouchBefore, kTouchTouched, kTouchPastItsTime, kTouchReleased};
+    for (int tick = kStrikeShotsFrom; tick <= kStrikeShotsTo; ++tick)
+        ticks.push_back(tick);
+    return EncounterRoadRun("DemoEncounterTouch", kStrikeShotsTo + 2, ticks);
+}
+// The run's shots at the ticks its clock knows, each read.
+std::map<int, zeruz_test::Png> TouchRoadShots(const zeruz_test::SharedRun& run, const EncounterRoadClock& clock, const std::vector<int>& ticks)
+{
+    std::map<int, zeruz_test::Png> shots;
+    for (int tick : ticks)
+        if (zeruz_test::Png png = clock.Knows(tick) ? zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png")) : zeruz_test::Png(); png.read)
+            shots[tick] = png;
+    return shots;
+}
+
 // The same level touched (bin/DemoEncounterTouch): an aim window opens at
 // 9.2 s, its charge fills a quarter second later, and from then the game
 // flow's strike step asks the runner for the target under the aim point:
@@ -708,20 +730,15 @@ TEST(PlayerBinary, ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffe
 // close at 10.2 s ends the hold and finishes it.
 TEST(PlayerBinary, ATouchedEncounterLosesItsMarkerAndEffectWaitsEngagedAndFinishesWhenTheHoldEnds)
 {
-    const int kBefore = 610, kTouched = 626, kPastItsTime = 653, kReleased = 668;
+    const int kBefore = kTouchBefore, kTouched = kTouchTouched, kPastItsTime = kTouchPastItsTime, kReleased = kTouchReleased;
     const std::vector<int> ticks = {kBefore, kTouched, kPastItsTime, kReleased};
-    const zeruz_test::SharedRun run = EncounterRoadRun("DemoEncounterTouch", kReleased + 2, ticks);
+    const zeruz_test::SharedRun run = TouchRoadRun();
     const std::string& log = run.log;
     ASSERT_TRUE(run.Succeeded()) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    const EncounterRoadClock clock(log, kReleased + 2);
-    std::map<int, zeruz_test::Png> shots;
-    for (int tick : ticks)
-    {
-        ASSERT_TRUE(clock.Knows(tick)) << tick;
-        shots[tick] = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
-        ASSERT_TRUE(shots[tick].read) << tick;
-    }
+    const EncounterRoadClock clock(log, kStrikeShotsTo + 2);
+    std::map<int, zeruz_test::Png> shots = TouchRoadShots(run, clock, ticks);
+    ASSERT_EQ(shots.size(), ticks.size()) << log;
     // The ticks' level times against the window: charged from 9.45 s,
     // the strike step's pick on the frame after.
     const double frame = 1.0 / 60.0;
@@ -767,6 +784,113 @@ TEST(PlayerBinary, ATouchedEncounterLosesItsMarkerAndEffectWaitsEngagedAndFinish
     // The hold's end finished it.
     EXPECT_EQ(FindEncounterColour(shots[kReleased], kCyan).count, 0);
     EXPECT_EQ(purple(kReleased), 0);
+}
+
+// The same run struck: from 10.3 s a timeline trigger makes a pink cube 1
+// a side at (-4, 2.5, 66) a target, and a second aim window from 10.42 s
+// for half a second charges, marks it and, as the aim lets go at its
+// close, strikes it.  The session copies the level's chain strike, which
+// leaves from player 0's model (a wheel's radius above the track's centre,
+// facing along the track) on the first step after the launch: its lead
+// segment, a yellow cube 0.5 a side, flies along
+// Lerp(start, Lerp(end + control, end, q), q), q = its age / 0.25 s (the
+// chain's straight progress curve), the start refreshed every step, the
+// end the target, and control = (start - end) + forward x |end - start|
+// as they were at the first step; the second, olive, leaves 1/120 s
+// later.  Once the lead has flown its quarter second the impact, a pale
+// green cube 1.6 a side, holds the target for 0.3 s, hiding it.
+TEST(PlayerBinary, AStruckTargetDrawsTheChainStrikeFromThePlayerAlongItsPathAndItsImpactOnTheTarget)
+{
+    const zeruz_test::SharedRun run = TouchRoadRun();
+    const std::string& log = run.log;
+    ASSERT_TRUE(run.Succeeded()) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const EncounterRoadClock clock(log, kStrikeShotsTo + 2);
+    std::vector<int> ticks;
+    for (int tick = kStrikeShotsFrom; tick <= kStrikeShotsTo; ++tick)
+        ticks.push_back(tick);
+    std::map<int, zeruz_test::Png> shots = TouchRoadShots(run, clock, ticks);
+    ASSERT_EQ(shots.size(), ticks.size()) << log;
+    auto lead = [&](int tick) { return FindEncounterShade(shots[tick], 1.0, 1.0, 0.0); };
+    auto second = [&](int tick) { return FindEncounterShade(shots[tick], 0.5, 0.5, 0.0); };
+    auto impact = [&](int tick) { return FindEncounterShade(shots[tick], 0.5, 1.0, 0.5); };
+    auto target = [&](int tick) { return FindEncounterShade(shots[tick], 1.0, 0.5, 1.0); };
+
+    // The strike's first step: the first shot showing a segment, after the
+    // second window's close.
+    int first = -1;
+    for (int tick = kStrikeShotsFrom; tick <= kStrikeShotsTo && first < 0; ++tick)
+        if (lead(tick).count + second(tick).count > 0)
+            first = tick;
+    ASSERT_GT(first, kStrikeShotsFrom) << "no segment before the strike";
+    EXPECT_GT(clock.LevelAt(first), 10.42 + 0.5) << "struck as the window closed";
+    EXPECT_LT(clock.LevelAt(first), 10.42 + 0.5 + 0.1);
+
+    using namespace levelview;
+    const V3 end{-4.0, 2.5, 66.0};
+    auto model = [&](int tick) {
+        const double s = 20.0 * SlotDistance(clock.LevelAt(tick));
+        return TrackCentre(s) + kUp * 0.42;
+    };
+    const V3 start0 = model(first), forward0 = TrackForward(20.0 * SlotDistance(clock.LevelAt(first)));
+    const V3 control = (start0 - end) + forward0 * std::sqrt(Dot(end - start0, end - start0));
+    const double step = 1.0 / 60.0;
+    auto onPath = [&](int tick, double age, double* px, double* py) {
+        const double q = std::min(std::max(age / 0.25, 0.0), 1.0);
+        const V3 at = model(tick) + ((end + control) + (end - (end + control)) * q - model(tick)) * q;
+        return Project(EncounterCameraAt(clock, tick), at, shots[tick].width, shots[tick].height, px, py);
+    };
+    // Mid-flight, past the rider's own figure: the lead at its point of the
+    // path; the second, small, on its own point 1/120 s behind wherever
+    // the lead's cube leaves it in sight.
+    int secondSeen = 0;
+    for (int k = 4; k <= 13; ++k)
+    {
+        const int tick = first + k;
+        const double age = (k + 1) * step;
+        double px = 0, py = 0;
+        ASSERT_TRUE(onPath(tick, age, &px, &py)) << tick;
+        const EncounterBlob b = lead(tick);
+        ASSERT_GT(b.count, 10) << tick;
+        EXPECT_NEAR(b.x, px, 2.0) << "the lead at age " << age << ", tick " << tick;
+        EXPECT_NEAR(b.y, py, 2.0) << "the lead at age " << age << ", tick " << tick;
+        const EncounterBlob c = second(tick);
+        if (c.count == 0)
+            continue;
+        ++secondSeen;
+        ASSERT_TRUE(onPath(tick, age - 1.0 / 120.0, &px, &py)) << tick;
+        EXPECT_NEAR(c.x, px, 2.5) << "the second at tick " << tick;
+        EXPECT_NEAR(c.y, py, 2.5) << "the second at tick " << tick;
+    }
+    EXPECT_GE(secondSeen, 5);
+    // The impact once the lead has flown its quarter second (its age after
+    // 15 steps of 1/60 s), on the target, for 0.3 s; the target shows
+    // again after it.
+    int struck = -1;
+    for (int tick = first; tick <= kStrikeShotsTo && struck < 0; ++tick)
+        if (impact(tick).count > 0)
+            struck = tick;
+    ASSERT_GT(struck, 0);
+    EXPECT_EQ(struck, first + 14);
+    for (int tick : {struck + 2, struck + 15})
+    {
+        double px = 0, py = 0;
+        ASSERT_TRUE(Project(EncounterCameraAt(clock, tick), end, shots[tick].width, shots[tick].height, &px, &py)) << tick;
+        const EncounterBlob b = impact(tick);
+        EXPECT_GT(b.count, 200) << tick;
+        EXPECT_NEAR(b.x, px, 3.0) << tick;
+        EXPECT_NEAR(b.y, py, 3.0) << tick;
+        EXPECT_EQ(target(tick).count, 0) << "held by the impact " << tick;
+    }
+    const int after = struck + 18;
+    ASSERT_LE(after, kStrikeShotsTo);
+    EXPECT_EQ(impact(after).count, 0);
+    double tx = 0, ty = 0;
+    ASSERT_TRUE(Project(EncounterCameraAt(clock, after), end, shots[after].width, shots[after].height, &tx, &ty));
+    const EncounterBlob shown = target(after);
+    EXPECT_GT(shown.count, 50);
+    EXPECT_NEAR(shown.x, tx, 4.0);
+    EXPECT_NEAR(shown.y, ty, 4.0);
 }
 
 // The same level shot (bin/DemoEncounterHits): a ring prompt opens the

@@ -1269,6 +1269,29 @@ TEST_F(WaveRide, ADecorationShowsItsRestRotationRightAfterASeek)
     EXPECT_GT(std::fabs(Z::Quaternion::Dot(m_Buoy->get_localRotation(), rest)), 0.999999f);
     EXPECT_GT(std::fabs(Z::Quaternion::Dot(m_Actor->m_hFloatingDecorations->get_Item(0)->m_qTilt, Z::Quaternion::get_identity())), 0.999999f);
 }
+// The surface is centred on player 0's reference node, its place on the
+// track, not on its root: with the root moved aside the height the surface
+// sends is the one about the node.
+TEST_F(WaveRide, TheSurfaceIsCentredOnThePlayersReferenceNode)
+{
+    C(0)->m_vBounds = Z::Vector4(-50.0f, 50.0f, -50.0f, 50.0f);
+    SeekTo(m_Actor, 100);
+    EXPECT_EQ(m_Actor->SurfaceCentre(), C(0)->GetRootPosition()) << "no node yet: the root";
+    P()->m_hFxSpace = DuetDeerNode("Reference", nullptr);
+    const Z::Vector3 node(-6.0f, 0.0f, 2.0f);
+    P()->m_hFxSpace->m_hTransform->set_position(node);
+    ASSERT_EQ(P()->GetReferenceNodeTransform().Get(), P()->m_hFxSpace->m_hTransform.Get());
+    EXPECT_EQ(m_Actor->SurfaceCentre(), node);
+    const Z::Vector3 body = Body()->get_position();
+    const float phase = m_Actor->PhaseAt(DuetDeerAt(100));
+    const float h = m_Actor->GetSurfaceHeight(body, phase, node);
+    ASSERT_GT(std::fabs(h - m_Actor->GetSurfaceHeight(body, phase, C(0)->GetRootPosition())), 1e-3f) << "the centre must matter here";
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(100));
+    EXPECT_NEAR(C(0)->m_fTargetHeightOffset, h, 1e-5f);
+    P()->m_hFxSpace->Destroy();
+    P()->m_hFxSpace = nullptr;
+}
+
 TEST_F(WaveRide, ThePlayerRidesTheSurfaceUntilTheEndFrameAndTheMountFromItsFrame)
 {
     C(0)->m_vBounds = Z::Vector4(-50.0f, 50.0f, -50.0f, 50.0f);

@@ -190,6 +190,31 @@ TEST_F(RunnerBuilders, APadGetsItsValuesAndAGateThatReportsItsHit)
     EXPECT_TRUE(p->m_bHit) << "the gate's handler is the pad hit";
 }
 
+// A pad takes its parts' animation lists from the speed tunables once both
+// reach the hit entry; with a shorter list it only reports hits.
+TEST_F(RunnerBuilders, APadAnimatesFromTheSpeedTunablesOnlyWhenBothPartListsReachTheHit)
+{
+    SpeedEffectTunables* speeds = Services::m_hTunables->m_hSpeedEffects.Get();
+    for (int32_t n = 0; n < 4; ++n)
+        speeds->m_hPartAAnims->Add(rt::New<ZonePropAnim>());
+    for (int32_t n = 0; n < 3; ++n)
+        speeds->m_hPartBAnims->Add(rt::New<ZonePropAnim>());
+    Ref<PadSettings> s;
+    Ref<TrackObjectItem> item = Item(&s, 1);
+    m_Runner->m_hPadSource = Source({item}, false);
+    m_Runner->BuildPadObjects();
+    EXPECT_EQ(m_Runner->m_hPadObjects->get_Item(0)->m_aAnims, nullptr);
+
+    speeds->m_hPartBAnims->Add(rt::New<ZonePropAnim>());
+    Ref<PadSettings> t;
+    m_Runner->m_hPadSource = Source({Item(&t, 1)}, false);
+    m_Runner->BuildPadObjects();
+    Ref<PadObject> p = m_Runner->m_hPadObjects->get_Item(0);
+    ASSERT_NE(p->m_aAnims, nullptr);
+    EXPECT_EQ((*p->m_aAnims)[0].Get(), speeds->m_hPartAAnims.Get());
+    EXPECT_EQ((*p->m_aAnims)[1].Get(), speeds->m_hPartBAnims.Get());
+}
+
 TEST_F(RunnerBuilders, AnObjectWarmsUpOncePerModeAndAComponentRegistersOnce)
 {
     Ref<Z::GameObject> object = rt::New<Z::GameObject>(rt::NewString("warm"));

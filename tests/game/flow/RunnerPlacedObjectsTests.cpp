@@ -345,27 +345,33 @@ TEST_F(PlacedObjects, ASeekStartsTheSequencesAgainOrEndsThemByTheirLastKey)
     EXPECT_FALSE(out->get_activeSelf());
 }
 
-// The level start's presets: by 1-based place, or of kind 0 by name (a
-// name matching none keeps the one there was), only when used; a place
-// past the list is the list's index error.  A's limit bounds the level
-// time before it, B's the time given, inclusive.
+// The level start's presets from the tunables' preset library: by 1-based
+// place among its indexed presets, or of kind 0 by name among its named
+// ones (a name matching none keeps the one there was), only when used; a
+// place past the indexed presets is the array's index error.  A's time
+// bounds the level time before it, B's the time given, inclusive.
 TEST_F(PlacedObjects, PresetsArePickedByPlaceOrByNameAndTheirLimitsBoundTheQueries)
 {
-    auto preset = [](int32_t kind, const char* name, float limit) {
-        Ref<TunablePreset> p = rt::New<TunablePreset>();
-        p->m_iKind = kind, p->m_sName = rt::NewString(name), p->m_fTimeLimit = limit;
+    auto preset = [](int32_t kind, const char* name, float time) {
+        Ref<PresetLibrary::Preset> p = rt::New<PresetLibrary::Preset>(kind);
+        p->m_sName = rt::NewString(name), p->m_fTime = time;
         return p;
     };
-    m_Tunables->m_hPresets = rt::New<List<Ref<TunablePreset>>>();
-    m_Tunables->m_hPresets->Add(preset(1, "Fast", 5.0f));
-    m_Tunables->m_hPresets->Add(preset(0, "Fast", 8.0f));
-    m_Tunables->m_hPresets->Add(preset(0, "Slow", 12.0f));
+    Ref<PresetLibrary> library = rt::New<Z::GameObject>(rt::NewString("Presets"))->AddComponent<PresetLibrary>();
+    m_Tunables->m_hGlobalCurveTexture = library;
+    library->m_hPresets->Add(preset(1, "Fast", 5.0f));
+    library->m_hPresets->Add(preset(0, "Fast", 8.0f));
+    library->m_hPresets->Add(preset(0, "Slow", 12.0f));
+    // The indexed presets are a list of their own: place 3 is none of the named.
+    library->m_hPresetArray = rt::NewArray<Ref<PresetLibrary::Preset>>(3);
+    for (int32_t i = 0; i < 3; ++i)
+        (*library->m_hPresetArray)[i] = preset(0, "Indexed", 10.0f + 2.0f * float(i));
     LevelRunner* r = m_Runner.Get();
     r->m_bUsePresetA = true, r->m_iPresetAIndex = 0, r->m_sPresetAName = rt::NewString("Fast");
-    r->m_bUsePresetB = true, r->m_iPresetBIndex = 3;
+    r->m_bUsePresetB = true, r->m_iPresetBIndex = 2;
     r->PickPresets();
-    EXPECT_EQ(r->m_hPresetA.Get(), m_Tunables->m_hPresets->get_Item(1).Get()) << "the first of kind 0 so named";
-    EXPECT_EQ(r->m_hPresetB.Get(), m_Tunables->m_hPresets->get_Item(2).Get());
+    EXPECT_EQ(r->m_hPresetA.Get(), library->m_hPresets->get_Item(1).Get()) << "the first of kind 0 so named";
+    EXPECT_EQ(r->m_hPresetB.Get(), (*library->m_hPresetArray)[1].Get());
     r->m_fLevelTime = 7.9f;
     EXPECT_TRUE(r->IsBeforePresetALimit());
     r->m_fLevelTime = 8.0f;
@@ -376,8 +382,8 @@ TEST_F(PlacedObjects, PresetsArePickedByPlaceOrByNameAndTheirLimitsBoundTheQueri
     r->m_sPresetAName = rt::NewString("None");
     r->m_bUsePresetB = false, r->m_iPresetBIndex = 1;
     r->PickPresets();
-    EXPECT_EQ(r->m_hPresetA.Get(), m_Tunables->m_hPresets->get_Item(1).Get()) << "kept";
-    EXPECT_EQ(r->m_hPresetB.Get(), m_Tunables->m_hPresets->get_Item(2).Get()) << "not used: not picked";
+    EXPECT_EQ(r->m_hPresetA.Get(), library->m_hPresets->get_Item(1).Get()) << "kept";
+    EXPECT_EQ(r->m_hPresetB.Get(), (*library->m_hPresetArray)[1].Get()) << "not used: not picked";
 
     r->m_iPresetAIndex = 4;
     EXPECT_ANY_THROW(r->PickPresets());

@@ -3122,11 +3122,23 @@ TEST_F(FrontEndTransitionTest, TheScenesLevelRecordsReachTheTransitionsAndShapeT
     fe->StepMenuBeat(FrontEndController::BeatSource{120.0f, 0.0f, 0.0f});
     EXPECT_NEAR(fe->m_fBeatScale, 0.5f, 1e-5f);
     EXPECT_NEAR(fe->m_fLift, 40.0f, 1e-5f);
-    // The song unlock's return leaves the beat to the unlock.
+    // The song unlock's return leaves the beat to the unlock: on its own
+    // page the beat comes in with the reveal (flat at its start, half of it
+    // half-way through RevealTime, all of it from the end on).
     fe->m_ShowUnlock = true;
-    fe->StepMenuBeat(FrontEndController::BeatSource{120.0f, 0.0f, 0.0f});
-    EXPECT_EQ(fe->m_fBeatScale, 1.0f);
-    EXPECT_EQ(fe->m_fLift, 0.0f);
+    ASSERT_EQ(fe->m_CurrentPage, fe->m_TargetPage);
+    fe->BeatCurve = rt::New<Z::AnimationCurve>();
+    fe->BeatCurve->AddKey(Z::Keyframe(0.0f, 3.0f, 0.0f, 0.0f));
+    fe->BeatCurve->AddKey(Z::Keyframe(1.0f, 3.0f, 0.0f, 0.0f));
+    const float reveal = fe->UnlockTuning.RevealTime;
+    for (const auto& [time, value] : std::vector<std::pair<float, float>>{{0.0f, 1.0f}, {0.5f * reveal, 2.0f}, {2.0f * reveal, 3.0f}})
+    {
+        fe->m_fUnlockRevealTime = time;
+        fe->StepMenuBeat(FrontEndController::BeatSource{120.0f, 0.0f, 0.0f});
+        EXPECT_EQ(fe->m_fBeatScale, 1.0f);
+        EXPECT_EQ(fe->m_fLift, 0.0f);
+        EXPECT_NEAR(fe->m_fBeatValue, value, 1e-5f) << "reveal time " << time;
+    }
 
     fe->m_ShowUnlock = false;
     fe->m_TransitionKind = 0;

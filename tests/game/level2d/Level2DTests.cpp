@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "game/camera/RenderFxSettings.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/level2d/Level2DAvatar.h"
@@ -31,6 +32,7 @@
 #include "game/level2d/SphereMaskFeeder.h"
 #include "game/services/Effect2D.h"
 #include "game/services/GameTunables.h"
+#include "game/input/HintTracker.h"
 #include "game/services/Services.h"
 #include "game/character/InspectorAttributes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
@@ -1377,12 +1379,16 @@ TEST_F(Level2DContacts, BoxesOfNoSizeNeverTouchEvenAtOnePoint)
     EXPECT_TRUE(m_Figure->IsKilled());
 }
 
+// Near bullets are looked for only while the hint tracker counts near
+// misses (hint 11 armed); each near miss is one of its 2D events.
 TEST_F(Level2DContacts, OfThreeNearBulletsTheFirstTwoMakeOneNearMissOnce)
 {
     // Near means within 90 px at UI scale 1.
     Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
     const float ui = metrics->GetUiScale();
     metrics->SetUiScale(1.0f);
+    Ref<HintTracker> savedHints = Services::m_hHints;
+    Ref<HintTracker> hints = Services::m_hHints = rt::New<HintTracker>();
     // A far one first is skipped.
     Ref<ContactElement> far = Element(13);
     SetBoxes(far, {{Z::Vector2(95.0f, 0.0f), Z::Vector2(2.0f, 2.0f)}});
@@ -1395,16 +1401,26 @@ TEST_F(Level2DContacts, OfThreeNearBulletsTheFirstTwoMakeOneNearMissOnce)
         SetBoxes(bullets[i], {{Z::Vector2(70.0f, 0.0f), Z::Vector2(10.0f, 10.0f)}});
         m_Controller->m_hTouchableHostiles->Add(bullets[i]);
     }
+    // Not armed: nothing is looked for.
+    m_Controller->HostilePass();
+    EXPECT_EQ(m_Controller->m_iNearMisses, 0);
+    EXPECT_EQ(m_Controller->m_hHintedBullets->get_Count(), 0);
+    EXPECT_EQ(hints->m_i2DCount, 0);
+
+    hints->m_bArmed11 = true;
     m_Controller->HostilePass();
     EXPECT_EQ(m_Controller->m_iNearMisses, 1);
+    EXPECT_EQ(hints->m_i2DCount, 1) << "counted with the hint tracker";
     ASSERT_EQ(m_Controller->m_hHintedBullets->get_Count(), 2);
     EXPECT_EQ(m_Controller->m_hHintedBullets->get_Item(0).Get(), bullets[0].Get());
     EXPECT_EQ(m_Controller->m_hHintedBullets->get_Item(1).Get(), bullets[1].Get());
     m_Controller->HostilePass();
     EXPECT_EQ(m_Controller->m_iNearMisses, 1) << "a pair counts once";
+    EXPECT_EQ(hints->m_i2DCount, 1);
     m_Controller->OnSeekCompleted();
     EXPECT_EQ(m_Controller->m_hHintedBullets->get_Count(), 0);
     metrics->SetUiScale(ui);
+    Services::m_hHints = savedHints;
 }
 
 TEST_F(Level2DContacts, ASecondShotDoesNotSeeAHostileTheFirstEnded)
@@ -2556,6 +2572,73 @@ TEST_F(Level2DScreens, WithoutTheTextureSwitchTheScreenIsHiddenAndNoTextureExist
     d->SetUpPresentation(nullptr);
     EXPECT_FALSE(m_Screen->get_activeSelf());
     EXPECT_EQ(d->m_hRenderTexture.Get(), nullptr);
+}
+
+// The layers follow the figure by the controller's parallax times the level
+// settings' scale, and sit at the level's own offset once the last
+// background is current; the follow step adds to the settings' accumulators.
+TEST_F(Level2DScreens, BackgroundsMoveByTheLevelsParallaxScaleAndTakeItsOffsetOnTheLastBackground)
+{
+    Ref<RenderFxSettings> fx = m_Runner->get_gameObject()->AddComponent<RenderFxSettings>();
+    Level2DRecord& r = fx->m_level2DRecord;
+    r.m_fParallaxScale = 0.5f;
+    r.m_fOffsetX = 40.0f;
+    r.m_fOffsetY = -12.0f;
+    r.m_fAngle = 15.0f;
+    m_Runner->m_hFxSettings = fx;
+    Ref<Level2DController> c = NewController(m_Runner);
+    c->m_hLevelComponent = fx;
+    c->m_vBgParallax = Z::Vector2(256.0f, 128.0f);
+    std::vector<Ref<Level2DBackground>> b = {Backdrop(), Backdrop()};
+    c->m_hFoundBackgrounds = rt::NewArray<Ref<Level2DBackground>>(2);
+    c->m_aBackgroundFrames = rt::NewArray<int32_t>(2);
+    c->m_aBackgroundLayers = rt::NewArray<Ref<Level2DBackground>>(2);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        (*c->m_hFoundBackgrounds)[i] = b[i];
+        (*c->m_aBackgroundFrames)[i] = i * 600;
+        (*c->m_aBackgroundLayers)[i] = b[i];
+    }
+    auto moved = [&](int32_t i) { return b[i]->GetNode()->m_hTransform->get_localPosition() - b[i]->GetNode()->m_localPosition; };
+    c->SeekBackgrounds(0.0f);
+    c->m_vSmoothedFigurePosition = Z::Vector2(0.25f, -0.1f);
+    c->StepBackgrounds(0.0f, 0.0f);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_FLOAT_EQ(moved(i).x, 0.25f * 256.0f * 0.5f);
+        EXPECT_FLOAT_EQ(moved(i).y, -0.1f * 128.0f * 0.5f);
+    }
+    c->SeekBackgrounds(11.0f);
+    ASSERT_EQ(c->m_iCurrentBackground, 1);
+    c->StepBackgrounds(0.0f, 11.0f);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_FLOAT_EQ(moved(i).x, 40.0f);
+        EXPECT_FLOAT_EQ(moved(i).y, -12.0f);
+    }
+    EXPECT_FLOAT_EQ(c->GetLevelOffsetX(), 40.0f);
+    EXPECT_FLOAT_EQ(c->GetLevelOffsetY(), -12.0f);
+    EXPECT_FLOAT_EQ(c->GetLevelAngle(), 15.0f);
+
+    // Follow: without a figure the screen position is 0, whose sign is 1,
+    // so a linear curve gives 0 and the accumulators stay.
+    r.m_fFollowStrength = 2.0f;
+    r.m_fFollowWeightX = 3.0f;
+    r.m_fFollowWeightY = 5.0f;
+    c->m_vSmoothedFigurePosition = Z::Vector2(0.0f, 0.0f);
+    c->m_hFollowX = Z::AnimationCurve::Linear(0.0f, 0.2f, 1.0f, 1.2f);
+    c->m_hFollowY = Z::AnimationCurve::Linear(0.0f, 0.4f, 1.0f, 1.4f);
+    c->TickLate(0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(r.m_fFollowX, 2.0f * 0.2f * 0.5f * 3.0f);
+    EXPECT_FLOAT_EQ(r.m_fFollowY, 2.0f * 0.4f * 0.5f * 5.0f);
+
+    // Without level settings there is no parallax and no offset.
+    c->m_hLevelComponent = nullptr;
+    c->SeekBackgrounds(0.0f);
+    c->m_vSmoothedFigurePosition = Z::Vector2(0.25f, -0.1f);
+    c->StepBackgrounds(0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(moved(0).x, 0.0f);
+    EXPECT_FLOAT_EQ(c->GetLevelAngle(), 0.0f);
 }
 
 TEST_F(Level2DScreens, BackgroundsDissolveThroughTheTransitionColourAndSwitchAtTheHalf)

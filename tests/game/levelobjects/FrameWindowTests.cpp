@@ -72,7 +72,7 @@ TEST(SmoothedFloat, StepsCloseTheDifferenceAtTheRateClampedToOneStep)
         SmoothedValue v(c.rate);
         v.value = 4.0f;
         v.target = 8.0f;
-        v.Step(c.dt);
+        EXPECT_FLOAT_EQ(v.Step(c.dt), c.expected) << "the step's answer " << c.rate << " " << c.dt;
         EXPECT_FLOAT_EQ(v.value, c.expected) << c.rate << " " << c.dt;
     }
     LerpedFloat snapped(6.0f);

@@ -23,7 +23,7 @@
 #include "game/levelobjects/RunnerRecords.h"
 #include "game/levelobjects/SceneTargetProp.h"
 #include "game/levelobjects/LevelProp.h"
-#include "game/levelobjects/ZoneProp.h"
+#include "game/levelobjects/TrackHitObjects.h"
 #include "game/probes/TriggerZone.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
@@ -1329,28 +1329,29 @@ protected:
         for (int32_t i = 0; i < 3; ++i)
             m_hFrames->Add(rt::New<Z::Mesh>());
         prop = rt::New<ZoneProp>();
-        prop->runner = m_hRunnerObject->AddComponent<LevelRunner>();
-        prop->startTime = kStart;
-        prop->root = LevelProp::SceneUtils()->WrapGameObject(rootObject);
+        prop->m_aAnims = rt::NewArray<ZoneProp::Anims>(ZoneProp::kParts);
+        prop->m_hRunner = m_hRunnerObject->AddComponent<LevelRunner>();
+        prop->m_fTime = kStart;
+        prop->m_hModel = LevelProp::SceneUtils()->WrapGameObject(rootObject);
         for (int32_t k = 0; k < ZoneProp::kParts; ++k)
         {
             Ref<Z::GameObject> part = rt::New<Z::GameObject>(rt::NewString(k == 0 ? "PartA" : "PartB"));
             part->AddComponent<Z::MeshFilter>();
             part->get_transform()->SetParent(rootObject->get_transform(), false);
             part->get_transform()->set_localPosition(Z::Vector3(0.0f, 1.0f + static_cast<float>(k), 0.0f));
-            prop->parts->data()[k] = LevelProp::SceneUtils()->WrapGameObject(part);
+            prop->m_aParts->data()[k] = LevelProp::SceneUtils()->WrapGameObject(part);
             Ref<List<Ref<ZonePropAnim>>> list = rt::New<List<Ref<ZonePropAnim>>>();
             list->Add(Entry(kAppear, 0.0f, 1.0f, m_hFrames));
             list->Add(Entry(1.0f, 0.0f, 0.0f));
             list->Add(Entry(kIdle, 2.0f, 3.0f));
             list->Add(Entry(kHit, 4.0f, 5.0f, m_hFrames));
-            prop->anims->data()[k] = list;
+            prop->m_aAnims->data()[k] = list;
         }
         Ref<Z::GameObject> zoneObject = rt::New<Z::GameObject>(rt::NewString("Zone"));
         zoneObject->get_transform()->SetParent(rootObject->get_transform(), false);
         zoneObject->AddComponent<Z::BoxCollider>();
-        prop->zone = zoneObject->AddComponent<TriggerZone>();
-        prop->zone->Arm();
+        prop->m_hZone = zoneObject->AddComponent<TriggerZone>();
+        prop->m_hZone->Arm();
         prop->Reset();
     }
     void TearDown() override
@@ -1364,8 +1365,8 @@ protected:
         physicstest::ResetWorld();
         gametest::CollectManagedHeap();
     }
-    float PartY(int32_t k) { return prop->parts->data()[k]->m_hTransform->get_localPosition().y; }
-    Ref<Z::Mesh> PartMesh(int32_t k) { return prop->parts->data()[k]->m_hGameObject->GetComponent<Z::MeshFilter>()->get_sharedMesh(); }
+    float PartY(int32_t k) { return prop->m_aParts->data()[k]->m_hTransform->get_localPosition().y; }
+    Ref<Z::Mesh> PartMesh(int32_t k) { return prop->m_aParts->data()[k]->m_hGameObject->GetComponent<Z::MeshFilter>()->get_sharedMesh(); }
     Ref<ZoneProp> prop;
     Ref<Z::GameObject> m_hRunnerObject;
     Ref<List<Ref<Z::Mesh>>> m_hFrames;
@@ -1376,14 +1377,14 @@ TEST_F(ZonePropWorld, APropShowsAtItsStartAppearsUntilTheEndOfTheEntryThenIdlesO
 {
     // Before the start: inactive and untouched.
     prop->Update(0.016f, kStart - 0.01f);
-    EXPECT_FALSE(prop->visible);
-    EXPECT_FALSE(prop->root->m_hGameObject->get_activeSelf());
+    EXPECT_FALSE(prop->m_bVisible);
+    EXPECT_FALSE(prop->m_hModel->m_hGameObject->get_activeSelf());
     EXPECT_FLOAT_EQ(PartY(1), 2.0f);
     // Exactly at the end of the appear entry it still shows it, at t = 1:
     // height 1 over the stored y, the last frame.
     prop->Update(0.016f, kStart + kAppear);
-    EXPECT_TRUE(prop->visible);
-    EXPECT_TRUE(prop->root->m_hGameObject->get_activeSelf());
+    EXPECT_TRUE(prop->m_bVisible);
+    EXPECT_TRUE(prop->m_hModel->m_hGameObject->get_activeSelf());
     for (int32_t k = 0; k < ZoneProp::kParts; ++k)
     {
         EXPECT_FLOAT_EQ(PartY(k), 1.0f + static_cast<float>(k) + 1.0f) << k;
@@ -1391,37 +1392,62 @@ TEST_F(ZonePropWorld, APropShowsAtItsStartAppearsUntilTheEndOfTheEntryThenIdlesO
     }
     // A moment later the idle entry at 1 minus the beat's pulse over two beats.
     const float later = kStart + kAppear + 0.05f;
-    prop->runner->m_fLevelTime = later;
+    prop->m_hRunner->m_fLevelTime = later;
     prop->Update(0.016f, later);
-    const float t = 1.0f - prop->runner->GetBeatPulse(1.0f / kIdle);
+    const float t = 1.0f - prop->m_hRunner->GetBeatPulse(1.0f / kIdle);
     EXPECT_NEAR(PartY(0), 1.0f + 2.0f + t, 1e-5f);
-    EXPECT_NEAR(prop->parts->data()[0]->m_hTransform->get_localPosition().z, 2.0f + t, 1e-5f);
-    EXPECT_NEAR(prop->parts->data()[0]->m_hTransform->get_localScale().x, 1.0f + t, 1e-5f);
+    EXPECT_NEAR(prop->m_aParts->data()[0]->m_hTransform->get_localPosition().z, 2.0f + t, 1e-5f);
+    EXPECT_NEAR(prop->m_aParts->data()[0]->m_hTransform->get_localScale().x, 1.0f + t, 1e-5f);
 }
 
 TEST_F(ZonePropWorld, AFiredZonePlaysTheHitOnTheFrameDeltaAndASeekHidesTheProp)
 {
     prop->Update(0.016f, kStart + 1.0f);
-    prop->zone->MarkFired();
+    prop->m_hZone->MarkFired();
     // The level time jumps about; only the deltas count.
     prop->Update(kHit * 0.25f, 100.0f);
     prop->Update(kHit * 0.25f, 0.0f);
-    EXPECT_FLOAT_EQ(prop->hitTime, kHit * 0.5f);
+    EXPECT_FLOAT_EQ(prop->m_fHitTime, kHit * 0.5f);
     EXPECT_NEAR(PartY(0), 1.0f + 4.0f + 0.5f, 1e-5f);
     EXPECT_EQ(PartMesh(0).Get(), m_hFrames->get_Item(1).Get());
     // Past its end the time is not clamped (the curve's own ends decide)
     // and the frame holds at the last.
     prop->Update(kHit, 0.0f);
-    EXPECT_FLOAT_EQ(prop->hitTime / kHit, 1.5f);
+    EXPECT_FLOAT_EQ(prop->m_fHitTime / kHit, 1.5f);
     EXPECT_NEAR(PartY(0), 1.0f + prop->Entry(0, ZoneProp::kHit)->Height->Evaluate(1.5f), 1e-5f);
     EXPECT_EQ(PartMesh(0).Get(), m_hFrames->get_Item(2).Get());
     prop->Reset();
-    EXPECT_FALSE(prop->visible);
-    EXPECT_FALSE(prop->hit);
-    EXPECT_EQ(prop->hitTime, 0.0f);
-    EXPECT_FALSE(prop->root->m_hGameObject->get_activeSelf());
+    EXPECT_FALSE(prop->m_bVisible);
+    EXPECT_FALSE(prop->m_bHit);
+    EXPECT_EQ(prop->m_fHitTime, 0.0f);
+    EXPECT_FALSE(prop->m_hModel->m_hGameObject->get_activeSelf());
     EXPECT_TRUE(PartMesh(0) == nullptr);
-    EXPECT_TRUE(prop->parts->data()[0]->m_hMesh == nullptr);
+    EXPECT_TRUE(prop->m_aParts->data()[0]->m_hMesh == nullptr);
+}
+
+// The runner steps its pads with its level time each frame; a pad without
+// its animation record keeps its model as authored through a seek and
+// only reports hits.
+TEST_F(ZonePropWorld, TheRunnerStepsItsPadsAndAPadWithoutAnimationsKeepsItsModel)
+{
+    Ref<LevelRunner> runner = prop->m_hRunner;
+    runner->EnsureTimedLists();
+    runner->m_hPadObjects->Add(prop);
+    runner->m_fLevelTime = kStart + 0.1f;
+    runner->StepSwitchesAndPads(0.016f, 0.0f);
+    EXPECT_TRUE(prop->m_bVisible);
+    EXPECT_TRUE(prop->m_hModel->m_hGameObject->get_activeSelf());
+    EXPECT_NEAR(PartY(0), 1.0f + 0.2f, 1e-5f) << "the appear entry at a fifth";
+
+    prop->m_aAnims = nullptr;
+    prop->m_bHit = true;
+    prop->Reset();
+    EXPECT_FALSE(prop->m_bHit);
+    EXPECT_TRUE(prop->m_hModel->m_hGameObject->get_activeSelf());
+    EXPECT_TRUE(PartMesh(0) != nullptr);
+    runner->m_fLevelTime = kStart + 0.3f;
+    runner->StepSwitchesAndPads(0.016f, 0.0f);
+    EXPECT_NEAR(PartY(0), 1.0f + 0.2f, 1e-5f);
 }
 
 TEST_F(ZonePropWorld, TheFrameIsClampedToTheEntrysFrames)
@@ -1436,7 +1462,7 @@ TEST_F(ZonePropWorld, TheFrameIsClampedToTheEntrysFrames)
     {
         prop->ShowFrame(0, e, c.t);
         EXPECT_EQ(PartMesh(0).Get(), m_hFrames->get_Item(c.frame).Get()) << c.t;
-        EXPECT_EQ(prop->parts->data()[0]->m_hMesh.Get(), m_hFrames->get_Item(c.frame).Get());
+        EXPECT_EQ(prop->m_aParts->data()[0]->m_hMesh.Get(), m_hFrames->get_Item(c.frame).Get());
     }
 }
 }  // namespace zoneproptest

@@ -74,6 +74,7 @@ struct Authored
     Ref<Z::Texture2D> sharedRamp;
     Ref<Z::Texture2D> fadeRamp;
     Ref<LocalizationSource> source;
+    Ref<PresetLibrary> library;
 };
 
 // Every prefab of the set, each with its record, as a designer would have
@@ -86,7 +87,14 @@ Ref<PrefabSettings> MakeSet(Authored* authored, bool loaded = true)
     authored->sharedRamp = Ramp(Z::Color(1, 0, 0, 1), Z::Color(0, 0, 1, 1));
     authored->fadeRamp = Ramp(Z::Color(0, 1, 0, 1), Z::Color(1, 1, 1, 0));
 
-    Add<GlobalCurveTexture>(s->m_hGlobalCurveTexturePrefab);
+    // The preset library with a rising ramp and one preset of each list.
+    authored->library = Add<PresetLibrary>(s->m_hGlobalCurveTexturePrefab);
+    authored->library->m_hRampCurve = rt::New<Z::AnimationCurve>();
+    authored->library->m_hRampCurve->AddKey(Z::Keyframe(0.0f, 0.0f, 1.0f, 1.0f));
+    authored->library->m_hRampCurve->AddKey(Z::Keyframe(1.0f, 1.0f, 1.0f, 1.0f));
+    authored->library->m_hPresetArray = rt::NewArray<Ref<PresetLibrary::Preset>>(1);
+    (*authored->library->m_hPresetArray)[0] = rt::New<PresetLibrary::Preset>(1);
+    authored->library->m_hPresets->Add(rt::New<PresetLibrary::Preset>(0));
     Add<FlowTunables>(s->m_hFlowPrefab);
     Add<CycleTunables>(s->m_hCyclePrefab)->m_hCycleCurve = EndingAt({0.0f, 2.5f});
     Add<LevelColorTunables>(s->m_hLevelColorPrefab);
@@ -295,6 +303,15 @@ TEST_F(GameTunablesTest, AnOfferedLoadedSetIsTheOneUsedAndItsValuesAreConvertedO
     EXPECT_EQ(t->GetTouchTunables().Get(), nullptr);
     EXPECT_EQ(t->GetLocalizationSource().Get(), authored.source.Get());
     EXPECT_EQ(Localization::GetSource().Get(), authored.source.Get());
+    // The preset library is the first prefab's record, its ramp baked once
+    // as the service was made, and its presets are the ones authored.
+    EXPECT_EQ(t->GetPresetLibrary().Get(), authored.library.Get());
+    EXPECT_EQ(t->GetGlobalCurveTexture().Get(), authored.library.Get());
+    Ref<Z::Texture2D> ramp = authored.library->m_hRampTexture;
+    ASSERT_FALSE(Z::Object::op_Equality(ramp.Get(), nullptr)) << "not baked";
+    EXPECT_NEAR((*ramp->GetPixels())[64].a, 0.5f, 0.5f / 255.0f + 1e-5f);
+    EXPECT_EQ(t->GetPresetLibrary()->GetPreset(1).Get(), (*authored.library->m_hPresetArray)[0].Get());
+    EXPECT_EQ(t->GetPresetLibrary()->FindPreset(rt::NewString("")).Get(), authored.library->m_hPresets->get_Item(0).Get());
 }
 
 TEST_F(GameTunablesTest, AnUnloadedOfferIsIgnoredAndTheResourcesAreLoaded)
@@ -437,33 +454,6 @@ TEST_F(NullDeviceTest, NewRecordComponentsStartWithTheirDefaults)
     EXPECT_EQ(Bits(a->m_fInputPulse), Bits(0.35f));
     Ref<RampSetTunables> r = go->AddComponent<RampSetTunables>();
     EXPECT_TRUE(r->m_bFlagA && r->m_bFlagB);
-}
-
-TEST_F(NullDeviceTest, AGlobalCurveTextureBakesTheCurveIntoA128By1GreyTexture)
-{
-    Ref<GlobalCurveTexture> g = Made("Global")->AddComponent<GlobalCurveTexture>();
-    g->Bake();
-    EXPECT_EQ(g->m_hTexture.Get(), nullptr);
-    g->m_hCurve = rt::New<Z::AnimationCurve>();
-    g->m_hCurve->AddKey(Z::Keyframe(0.0f, 0.0f, 1.0f, 1.0f));
-    g->m_hCurve->AddKey(Z::Keyframe(1.0f, 1.0f, 1.0f, 1.0f));
-    g->Bake();
-    Ref<Z::Texture2D> first = g->m_hTexture;
-    ASSERT_NE(first.Get(), nullptr);
-    EXPECT_EQ(first->get_width(), 128);
-    EXPECT_EQ(first->get_height(), 1);
-    Ref<rt::Array<Z::Color>> row = first->GetPixels();
-    ASSERT_EQ(row->get_Length(), 128);
-    for (int32_t i : {0, 32, 64, 127})
-    {
-        Z::Color c = (*row)[i];
-        EXPECT_NEAR(c.r, float(i) / 128.0f, 0.5f / 255.0f + 1e-6f) << i;
-        EXPECT_EQ(c.r, c.g) << i;
-        EXPECT_EQ(c.r, c.b) << i;
-    }
-    // Baked again: a new texture.
-    g->Bake();
-    EXPECT_NE(g->m_hTexture.Get(), first.Get());
 }
 
 TEST_F(GameTunablesTest, TheTextFontsFollowTheLanguage)
