@@ -249,6 +249,53 @@ void EvaluateStartColours4(const MinMaxGradient& gradient, MinMaxGradientInstanc
         EvaluateMinMaxGradient4<false, false>(gradient, times, randoms, out);
 }
 
+// A start colour times a parent's colour factor, each channel rounded to
+// nearest: a factor of 255 keeps the channel.
+uint8_t TintChannel(uint8_t c, uint8_t m)
+{
+    const uint32_t p = uint32_t(c) * uint32_t(m) + 128u;
+    return static_cast<uint8_t>((p + (p >> 8)) >> 8);
+}
+
+ColorRGBA32 TintStartColour(ColorRGBA32 c, ColorRGBA32 m)
+{
+    return ColorRGBA32(TintChannel(c.r, m.r), TintChannel(c.g, m.g), TintChannel(c.b, m.b), TintChannel(c.a, m.a));
+}
+
+// The start values of the optional streams of new particle i: whatever the
+// particle that last held its place carried is gone.
+void StartOptionalStreams(ParticleSystemParticles& ps, size_t i, const Vector3f& emitterVelocity, const Vector3f& axis, uint32_t ribbonGroup)
+{
+    // z is stream 2; x and y exist only with three-axis rotation.
+    if (ps.usesAngularVelocity)
+        for (int a = ps.uses3DRotation ? 0 : 2; a < 3; ++a)
+            ps.angularVelocity[a][i] = 0.0f;
+    for (int a = 0; a < 3; ++a)
+    {
+        if (ps.usesEmitterVelocity)
+            ps.emitterVelocity[a][i] = (&emitterVelocity.x)[a];
+        if (ps.usesNoiseSum)
+            ps.noiseSum[a][i] = 0.0f;
+        if (ps.usesNoiseSample)
+            ps.noiseSample[a][i] = 0.0f;
+        if (ps.usesAxisOfRotation)
+            ps.axisOfRotation[a][i] = (&axis.x)[a];
+    }
+    if (ps.usesSpeedModifier)
+        ps.speedModifier[i] = 1.0f;
+    if (ps.usesRibbonGroup)
+        ps.ribbonGroup[i] = ribbonGroup;
+    for (int c = 0; c < 2; ++c)
+    {
+        // A newborn has carried nothing to its birth sub-emitters.
+        if (ps.emitAccumulator[c].size() > i)
+            ps.emitAccumulator[c][i] = 0.0f;
+        if (ps.usesCustomData[c])
+            for (int a = 0; a < 4; ++a)
+                ps.customData[c][a][i] = 0.0f;
+    }
+}
+
 size_t RoundUpParticles(size_t n, size_t multiple)
 {
     return (n + multiple - 1) / multiple * multiple;
@@ -800,6 +847,8 @@ struct ParticleSystemUpdater
     bool parentEmission = false;
     Vector3f parentVelocity{0.0f, 0.0f, 0.0f};
     Matrix4x4f parentMatrix;  // the emission matrix at the parent particle
+    // What a parent particle hands its newborns; the defaults change nothing.
+    ParticleInheritedStart inherited;
     // Off while a parent's job emits into this system: what this one's
     // own sub-emitters do waits for its own update, where its jobs are
     // ordered against theirs.
@@ -1106,9 +1155,12 @@ struct ParticleSystemUpdater
     // normalised time t.  The start generator is drawn once per value and
     // group: seed, lifetime, size (then y and z in 3D), rotation (then x and
     // y in 3D), colour.  Velocities are the unit forward axis, to be scaled
-    // by the start speed.
+    // by the start speed.  A parent's inherited values scale the lifetime
+    // and sizes, offset the rotations and tint the colour here, before the
+    // shape and the first partial step see them.
     void StartGroups(size_t start, size_t n, float t, const Matrix4x4f& matrix)
     {
+        const ParticleInheritedStart& in = inherited;
         XorShiftRandom4& random = state.startRandom4;
         Vector3f forward(matrix.m_Data[8], matrix.m_Data[9], matrix.m_Data[10]);
         const float forwardLength2 = SqrMagnitude(forward);
@@ -1152,34 +1204,27 @@ struct ParticleSystemUpdater
                 ps.animatedVelocity[0][i] = ps.animatedVelocity[1][i] = ps.animatedVelocity[2][i] = 0.0f;
                 ps.agePercent[i] = 0.0f;
                 const float lifetime = ParticleSystemCurveValue(initial.startLifetime, t, lifeR[k]);
-                ps.invStartLifetime[i] = 1.0f / std::max(0.00001f, lifetime);
+                ps.invStartLifetime[i] = 1.0f / std::max(0.00001f, in.lifetimeFactor * lifetime);
                 const float size = std::max(0.0f, ParticleSystemCurveValue(initial.startSize, t, sizeR[k]));
-                ps.startSize[0][i] = size;
+                ps.startSize[0][i] = in.size.x * size;
                 if (ps.uses3DSize)
                 {
-                    ps.startSize[1][i] = size3D ? std::max(0.0f, ParticleSystemCurveValue(initial.startSizeY, t, sizeYR[k])) : size;
-                    ps.startSize[2][i] = size3D ? std::max(0.0f, ParticleSystemCurveValue(initial.startSizeZ, t, sizeZR[k])) : size;
+                    ps.startSize[1][i] = in.size.y * (size3D ? std::max(0.0f, ParticleSystemCurveValue(initial.startSizeY, t, sizeYR[k])) : size);
+                    ps.startSize[2][i] = in.size.z * (size3D ? std::max(0.0f, ParticleSystemCurveValue(initial.startSizeZ, t, sizeZR[k])) : size);
                 }
                 if (ps.usesSize)
                     for (int a = 0; a < (ps.uses3DSize ? 3 : 1); ++a)
                         ps.size[a][i] = ps.startSize[a][i];
+                // The direction turns the inherited offset with the rotation.
                 const float sign = ParticleRandom01(seeds[k], kRotationDirectionStream) > initial.randomizeRotationDirection ? 1.0f : -1.0f;
-                ps.rotation[2][i] = sign * ParticleSystemCurveValue(initial.startRotation, t, rotationR[k]);
+                ps.rotation[2][i] = sign * (in.rotation.z + ParticleSystemCurveValue(initial.startRotation, t, rotationR[k]));
                 if (ps.uses3DRotation)
                 {
-                    ps.rotation[0][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationX, t, rotationXR[k]) : 0.0f;
-                    ps.rotation[1][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationY, t, rotationYR[k]) : 0.0f;
+                    ps.rotation[0][i] = rotation3D ? sign * (in.rotation.x + ParticleSystemCurveValue(initial.startRotationX, t, rotationXR[k])) : 0.0f;
+                    ps.rotation[1][i] = rotation3D ? sign * (in.rotation.y + ParticleSystemCurveValue(initial.startRotationY, t, rotationYR[k])) : 0.0f;
                 }
-                // z is stream 2; x and y exist only with three-axis rotation.
-                if (ps.usesAngularVelocity)
-                    for (int a = ps.uses3DRotation ? 0 : 2; a < 3; ++a)
-                        ps.angularVelocity[a][i] = 0.0f;
-                if (ps.usesSpeedModifier)
-                    ps.speedModifier[i] = 1.0f;
-                // A newborn has carried nothing to its birth sub-emitters.
-                for (int a = 0; a < ps.emitAccumulatorCount; ++a)
-                    ps.emitAccumulator[a][i] = 0.0f;
-                ps.color[i] = colours[k];
+                StartOptionalStreams(ps, i, Vector3f(0.0f, 0.0f, 0.0f), in.axis, in.ribbonGroup);
+                ps.color[i] = TintStartColour(colours[k], in.colour);
             }
         }
     }
@@ -1220,10 +1265,6 @@ struct ParticleSystemUpdater
         const float tau1 = time / length;
         const float tau0 = (time - s) / length;
         StartGroups(start, granted, std::clamp(tau1, 0.0f, 1.0f), matrix);
-        // The system's own particles share ribbon group 0; a parent's
-        // emission writes its seed over it afterwards.
-        if (ps.usesRibbonGroup)
-            std::fill(ps.ribbonGroup.data() + start, ps.ribbonGroup.data() + start + granted, 0u);
         // The shape overwrites the start position and direction; rate
         // particles are spread over the step as their first steps are.
         ShapeModule& shape = system.m_Modules->m_ShapeModule;
@@ -1596,34 +1637,7 @@ void InitialModuleStartBatch(const InitialModule& initial, const ParticleSystemR
                 ps.rotation[0][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationX, t, rotationXR[k]) : 0.0f;
                 ps.rotation[1][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationY, t, rotationYR[k]) : 0.0f;
             }
-            if (ps.usesAngularVelocity)
-                for (int a = ps.uses3DRotation ? 0 : 2; a < 3; ++a)
-                    ps.angularVelocity[a][i] = 0.0f;
-            if (ps.usesEmitterVelocity)
-            {
-                ps.emitterVelocity[0][i] = emitterVelocity.x;
-                ps.emitterVelocity[1][i] = emitterVelocity.y;
-                ps.emitterVelocity[2][i] = emitterVelocity.z;
-            }
-            for (int a = 0; a < 3; ++a)
-            {
-                if (ps.usesNoiseSum)
-                    ps.noiseSum[a][i] = 0.0f;
-                if (ps.usesNoiseSample)
-                    ps.noiseSample[a][i] = 0.0f;
-                if (ps.usesAxisOfRotation)
-                    ps.axisOfRotation[a][i] = a == 2 ? 1.0f : 0.0f;
-            }
-            if (ps.usesSpeedModifier)
-                ps.speedModifier[i] = 1.0f;
-            for (int c = 0; c < 2; ++c)
-            {
-                if (ps.emitAccumulator[c].size() > i)
-                    ps.emitAccumulator[c][i] = 0.0f;
-                if (ps.usesCustomData[c])
-                    for (int a = 0; a < 4; ++a)
-                        ps.customData[c][a][i] = 0.0f;
-            }
+            StartOptionalStreams(ps, i, emitterVelocity, Vector3f(0.0f, 0.0f, 1.0f), 0u);
             ps.color[i] = colours[k];
         }
     }
@@ -1927,7 +1941,6 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
     ParticleSystemUpdater updater(*this, true);
     updater.EnsureModuleStreams();
     m_Playback.invalidateProcedural = true;
-    ParticleSystemParticles& ps = *m_Particles;
     const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
     // New particles start at the parent particle and leave along its
     // direction: a frame looking along the parent's velocity (its up axis
@@ -1974,34 +1987,8 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
     updater.parentVelocity = ro.moveWithTransform == 1 ? worldVelocity : worldToLocal.MultiplyVector3(worldVelocity);
     const float length = std::max(ro.lengthInSec, 0.0001f);
     const float time = std::isfinite(inherited.timeOverride) ? std::clamp(inherited.timeOverride, 0.0f, 1.0f) * length : m_Playback.t;
-    const size_t before = ps.GetParticleCount();
+    updater.inherited = inherited;
     updater.Spawn(std::min(rateCount, count), count, time, 0.0f, 0.0f);
-    const ColorRGBA32 c = inherited.colour;
-    for (size_t i = before; i < ps.GetParticleCount(); ++i)
-    {
-        ColorRGBA32& own = ps.color[i];
-        own = ColorRGBA32(static_cast<uint8_t>(own.r * c.r / 255), static_cast<uint8_t>(own.g * c.g / 255), static_cast<uint8_t>(own.b * c.b / 255),
-                          static_cast<uint8_t>(own.a * c.a / 255));
-        for (int a = 0; a < (ps.uses3DSize ? 3 : 1); ++a)
-        {
-            ps.startSize[a][i] *= (&inherited.size.x)[a];
-            if (ps.usesSize)
-                ps.size[a][i] *= (&inherited.size.x)[a];
-        }
-        ps.rotation[2][i] += inherited.rotation.z;
-        if (ps.uses3DRotation)
-        {
-            ps.rotation[0][i] += inherited.rotation.x;
-            ps.rotation[1][i] += inherited.rotation.y;
-        }
-        if (ps.usesAxisOfRotation)
-            for (int a = 0; a < 3; ++a)
-                ps.axisOfRotation[a][i] = (&inherited.axis.x)[a];
-        if (inherited.lifetimeFactor != 1.0f)
-            ps.invStartLifetime[i] = 1.0f / std::max(0.00001f, inherited.lifetimeFactor / ps.invStartLifetime[i]);
-        if (ps.usesRibbonGroup)
-            ps.ribbonGroup[i] = inherited.ribbonGroup;
-    }
 }
 
 void ParticleSystem::GetSubEmitterSystems(std::vector<ParticleSystem*>& out) const

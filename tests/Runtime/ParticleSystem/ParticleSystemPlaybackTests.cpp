@@ -1740,6 +1740,41 @@ TEST(ParticlePlayback, OlderMainSettingsAreConverted)
 
 // Loading keeps the start values in range: a lifetime of at least 0.0001 s,
 // rotations within 100000 degrees, sizes not below 0.
+// A new particle in the place a dead one left starts its optional streams
+// from their start values, not from what the dead particle carried.
+TEST(ParticlePlayback, ANewParticleStartsItsOptionalStreamsAfresh)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_ShapeModule.enabled = false;
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+    system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.1f);
+    ParticleSystemParticles& ps = system->GetParticles();
+    ps.EnableNoiseSum();
+    ps.EnableAxisOfRotation();
+    ps.EnableEmitterVelocity();
+    system->Play();
+    system->Emit(1);
+    ASSERT_EQ(system->GetParticleCount(), 1u);
+    for (int a = 0; a < 3; ++a)
+    {
+        ps.noiseSum[a][0] = 7.0f;
+        ps.axisOfRotation[a][0] = a == 0 ? 1.0f : 0.0f;
+        ps.emitterVelocity[a][0] = 5.0f;
+    }
+    PlaybackFrame();
+    ASSERT_EQ(system->GetParticleCount(), 0u);
+    system->Emit(1);
+    ASSERT_EQ(system->GetParticleCount(), 1u);
+    ASSERT_TRUE(ps.usesNoiseSum && ps.usesAxisOfRotation && ps.usesEmitterVelocity);
+    for (int a = 0; a < 3; ++a)
+    {
+        SCOPED_TRACE(a);
+        EXPECT_EQ(ps.noiseSum[a][0], 0.0f);
+        EXPECT_EQ(ps.axisOfRotation[a][0], a == 2 ? 1.0f : 0.0f);
+        EXPECT_EQ(ps.emitterVelocity[a][0], 0.0f);
+    }
+}
+
 TEST(ParticlePlayback, LoadedStartValuesAreKeptInRange)
 {
     BareParticleSystemPtr written(MakeBareParticleSystem());
@@ -3674,6 +3709,35 @@ TEST(ParticleSubEmitters, AnInheritedColourTakesTheOneParticleRule)
     PlaybackFrame();
     ASSERT_EQ(sub->GetParticleCount(), 1u);
     EXPECT_EQ(sub->GetParticles().color[0], ColorRGBA32(0, 100, 255, 255));
+}
+
+// The inherited values go into the start values as they are drawn: the
+// rotation offset turns with the particle's direction, and the colour factor
+// rounds each channel to the nearest.
+TEST(ParticleSubEmitters, InheritedValuesEnterTheStartValuesAsTheyAreDrawn)
+{
+    ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+    InitialModule& own = parent->GetModules().m_InitialModule;
+    own.startRotation.Reset(kMinMaxCurveConstant, 0.25f);
+    own.startColor.Reset(kMinMaxGradientColor);
+    own.startColor.maxColor = ColorRGBAf(128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f);
+    InitialModule& child = sub->GetModules().m_InitialModule;
+    child.startRotation.Reset(kMinMaxCurveConstant, 0.5f);
+    child.randomizeRotationDirection = 1.0f;
+    child.startColor.Reset(kMinMaxGradientColor);
+    child.startColor.maxColor = ColorRGBAf(3.0f / 255.0f, 1.0f, 200.0f / 255.0f, 1.0f);
+    GiveBurst(*sub, 1.0f);
+    AddSubEmitter(*parent, *sub, kSubEmitterDeath, kSubEmitterInheritRotation | kSubEmitterInheritColor);
+    parent->Play();
+    EmitShortLived(*parent, 1);
+    ASSERT_FLOAT_EQ(parent->GetParticles().rotation[2][0], 0.25f);
+    ASSERT_EQ(parent->GetParticles().color[0], ColorRGBA32(128, 128, 128, 255));
+    PlaybackFrame();
+    ASSERT_EQ(sub->GetParticleCount(), 1u);
+    const ParticleSystemParticles& ps = sub->GetParticles();
+    EXPECT_FLOAT_EQ(ps.rotation[2][0], -(0.25f + 0.5f)) << "every direction negated, offset included";
+    // 3 x 128 / 255 = 1.51, 255 x 128 / 255 = 128, 200 x 128 / 255 = 100.4.
+    EXPECT_EQ(ps.color[0], ColorRGBA32(2, 128, 100, 255));
 }
 
 TEST(ParticleSubEmitters, NewParticlesLeaveAlongTheParentsVelocity)
