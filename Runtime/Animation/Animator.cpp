@@ -1178,6 +1178,9 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
 {
     if (outputs.empty())
         return;
+    // The batch's delta is the last delta of its first output's graph.
+    const PlayableGraph* firstGraph = outputs.front()->GetGraph();
+    const bool batchAdvances = firstGraph != nullptr && firstGraph->GetLastDelta() != 0.0;
     AnimatorBatch batch;
     static uint32_t s_BatchMarks = 0;
     uint32_t mark = 0;
@@ -1251,6 +1254,10 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
                 c->AdvanceStartUpStage();
             if (a.m_Bound)
                 a.ApplyRootMotion();
+            // An unseen animator has had its first step once time moved: in
+            // culling mode 2 its state machines wait until it is seen again.
+            if (!a.m_Visible && batchAdvances)
+                a.m_FirstUpdate = false;
         }
     }
     if (runEvaluation)
@@ -1298,7 +1305,8 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
             a.m_PhaseFlags |= kAnimatorPhaseFinalUpdate;
             a.FinishUpdate();
             a.m_PhaseFlags &= ~kAnimatorPhaseFinalUpdate;
-            a.m_FirstUpdate = false;
+            if (batchAdvances)
+                a.m_FirstUpdate = false;
         }
     }
 }
