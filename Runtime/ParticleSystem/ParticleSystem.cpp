@@ -526,7 +526,7 @@ struct ParticleSystemUpdater
     // system's own emission takes them: the distance rate's (only when it
     // has a rate), the time rate's, then the bursts'.
     static size_t SubEmitterBirthCount(const ParticleSystem& sub, float speed, float t0, float t1, float D, float& remainder, XorShiftRandom& random,
-                                       size_t& rate)
+                                       size_t& rate, float& spacing)
     {
         const EmissionModule& e = sub.m_Modules->m_EmissionModule;
         const float length = std::max(sub.m_ReadOnlyState->lengthInSec, 0.0001f);
@@ -539,6 +539,8 @@ struct ParticleSystemUpdater
         // system's own bursts (probability, both ends of two constants).
         const int64_t bursts = CountEmissionBursts(random, e, true, D, std::max(t0, 0.0f), std::max(t1, 0.0f));
         const float produced = remainder + perSecond * std::max(t1 - t0, 0.0f);
+        const float fresh = perSecond * std::max(t1 - t0, 0.0f);
+        spacing = fresh >= 0.0001f ? 1.0f / fresh : 1.0f;
         rate = 0;
         // The remainder carried over many short steps falls short of a
         // whole particle by rounding: a hair below one counts as one.
@@ -568,18 +570,21 @@ struct ParticleSystemUpdater
         XorShiftRandom random(ps.randomSeed[i] + parent.m_Playback.emissionRandom.x);
         const ParticleSystem& sub = *link.system;
         size_t count = 0, rate = 0;
+        ParticleParentStep step;
         if (link.type == kSubEmitterBirth)
         {
             float carried = remainder != nullptr ? *remainder : 0.0f;
-            count = SubEmitterBirthCount(sub, Magnitude(velocity), t0, t1, D, carried, random, rate);
+            count = SubEmitterBirthCount(sub, Magnitude(velocity), t0, t1, D, carried, random, rate, step.spacing);
             if (remainder != nullptr)
                 *remainder = carried;
+            step.length = std::max(t1 - t0, 0.0f);
+            step.accumulator = carried;
         }
         else if (!sub.m_Modules->m_EmissionModule.bursts.empty())
             count = static_cast<size_t>(std::max(EvaluateEmissionBurstCount(random, sub.m_Modules->m_EmissionModule.bursts[0], u1), 0));
         if (count == 0)
             return;
-        link.system->EmitFromParent(position, velocity, Inherited(parent, ps, i, link.properties, u1), count, rate);
+        link.system->EmitFromParent(position, velocity, Inherited(parent, ps, i, link.properties, u1), count, rate, step);
     }
 
     // Collision, death and trigger events of particle i: the age fraction a
@@ -847,6 +852,7 @@ struct ParticleSystemUpdater
     bool parentEmission = false;
     Vector3f parentVelocity{0.0f, 0.0f, 0.0f};
     Matrix4x4f parentMatrix;  // the emission matrix at the parent particle
+    ParticleParentStep parentStep;  // spacing of its rate particles over its step
     // What a parent particle hands its newborns; the defaults change nothing.
     ParticleInheritedStart inherited;
     // Off while a parent's job emits into this system: what this one's
@@ -1261,6 +1267,10 @@ struct ParticleSystemUpdater
             matrix = parentMatrix;
             velocity = parentVelocity;
         }
+        // A parent's birth emission spreads its rate particles over the
+        // parent's step, not over this system's own.
+        const float spacing = parentEmission ? parentStep.spacing : state.particleSpacing;
+        const float accumulator = parentEmission ? parentStep.accumulator : state.toEmitAccumulator;
         const float length = ro.lengthInSec;
         const float tau1 = time / length;
         const float tau0 = (time - s) / length;
@@ -1269,7 +1279,7 @@ struct ParticleSystemUpdater
         // particles are spread over the step as their first steps are.
         ShapeModule& shape = system.m_Modules->m_ShapeModule;
         if (shape.enabled)
-            shape.PlaceNewParticles(state, ps, rateCount > 0 ? state.particleSpacing : 0.0f, state.toEmitAccumulator, matrix, start, true, granted);
+            shape.PlaceNewParticles(state, ps, rateCount > 0 ? spacing : 0.0f, accumulator, matrix, start, true, granted);
         // Which of the new particles carry a light is decided once, here.
         if (modules.m_LightsModule.enabled)
             modules.m_LightsModule.FlagNewParticles(ps, start, granted);
@@ -1278,7 +1288,7 @@ struct ParticleSystemUpdater
         for (size_t k = 0; k < granted; ++k)
         {
             const size_t i = start + k;
-            const float phi = k < rateCount ? std::clamp(state.particleSpacing * (state.toEmitAccumulator + static_cast<float>(k)), 0.000001f, 1.0f) : 0.000001f;
+            const float phi = k < rateCount ? std::clamp(spacing * (accumulator + static_cast<float>(k)), 0.000001f, 1.0f) : 0.000001f;
             const float emitTime = std::clamp(tau1 + phi * (tau0 - tau1), 0.0f, 1.0f);
             const float speed = ParticleSystemCurveValue(initial.startSpeed, emitTime, ParticleRandom01(ps.randomSeed[i], kStartSpeedStream));
             for (int a = 0; a < 3; ++a)
@@ -1934,7 +1944,7 @@ void ParticleSystem::GatherSubEmitterLinks(bool scheduledOnly)
 }
 
 void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, const ParticleInheritedStart& inherited, size_t count,
-                                    size_t rateCount)
+                                    size_t rateCount, const ParticleParentStep& step)
 {
     if (count == 0)
         return;
@@ -1988,7 +1998,10 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
     const float length = std::max(ro.lengthInSec, 0.0001f);
     const float time = std::isfinite(inherited.timeOverride) ? std::clamp(inherited.timeOverride, 0.0f, 1.0f) * length : m_Playback.t;
     updater.inherited = inherited;
-    updater.Spawn(std::min(rateCount, count), count, time, 0.0f, 0.0f);
+    updater.parentStep = step;
+    // Each newborn lives its share of the parent's step and starts where the
+    // parent was when it emitted it, back along the parent's velocity.
+    updater.Spawn(std::min(rateCount, count), count, time, std::isfinite(step.length) ? step.length : 0.0f, 0.0f);
 }
 
 void ParticleSystem::GetSubEmitterSystems(std::vector<ParticleSystem*>& out) const

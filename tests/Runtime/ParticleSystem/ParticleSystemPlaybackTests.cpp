@@ -3537,6 +3537,41 @@ TEST(ParticleSubEmitters, BirthSubEmittersFollowTheRateAndTheDelay)
     }
 }
 
+// A birth sub-emitter's rate particles are spread over the parent's step
+// they are born in: each lives its share of it before its own system's
+// update and starts where the parent was when it was emitted.
+TEST(ParticleSubEmitters, BirthRateParticlesLiveTheirShareOfTheParentsStep)
+{
+    // The 0.25 s frame in 9 parent steps of h = 0.25 / 9 s; 8 a second
+    // gives 2/9 of a particle a step.  The first whole one comes in step 5
+    // with 1/9 left over, half a step after its youngest possible birth;
+    // the second at the very end of step 9.
+    GetTimeManager().SetMaximumParticleTimestep(0.03f);
+    const float h = 0.25f / 9.0f;
+    ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+    parent->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 5.0f);
+    parent->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 4.0f);
+    sub->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 8.0f);
+    AddSubEmitter(*parent, *sub, kSubEmitterBirth);
+    parent->Play();
+    parent->Emit(1);
+    PlaybackFrame();
+    ASSERT_EQ(parent->GetParticleCount(), 1u);
+    ASSERT_EQ(sub->GetParticleCount(), 2u);
+    EXPECT_NEAR(parent->GetParticles().position[2][0], 1.0f, 1e-4f);
+    const ParticleSystemParticles& ps = sub->GetParticles();
+    const size_t older = ps.agePercent[0] > ps.agePercent[1] ? 0u : 1u;
+    const size_t younger = 1u - older;
+    // Lifetime 100 s: the sub-system's own 0.25 s update is 0.25 %, the
+    // older one's half step h / 2 more.
+    EXPECT_NEAR(ps.agePercent[younger], 0.25f, 1e-4f);
+    EXPECT_NEAR(ps.agePercent[older], 0.25f + 0.5f * h, 1e-4f);
+    // The parent at 4 units a second: at 1 after step 9, 4 x 4.5 h when
+    // the older one was emitted.
+    EXPECT_NEAR(ps.position[2][younger], 1.0f, 1e-4f);
+    EXPECT_NEAR(ps.position[2][older], 4.0f * 4.5f * h, 1e-4f);
+}
+
 TEST(ParticleSubEmitters, ABirthBurstAtAgeZeroFiresOncePerParentHoweverItWasBorn)
 {
     // The sub-emitter's one burst of 1 at time 0: each parent particle gives
