@@ -22,6 +22,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/HPlayableGraph.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Jobs/BlockRange.h"
@@ -832,7 +833,11 @@ void Animator::SetVisible(bool visible)
 {
     const bool became = visible && !m_Visible;
     m_Visible = visible;
-    if (became && IsAddedToManager() && EnsureBound())
+    // A frame that moves no time has nothing to catch up with: the next step
+    // shows the pose.
+    const DirectorFrameValues& frame = GetDirectorManager().GetFrameValues();
+    const float frameDelta = m_UpdateMode == 2 ? frame.unscaledDelta : frame.delta;
+    if (became && IsAddedToManager() && frameDelta != 0.0f && EnsureBound())
     {
         const bool runStateMachines = m_CullingMode == 2 || m_FirstUpdate;
         m_FirstUpdate = true;
