@@ -555,6 +555,23 @@ struct ParticleSystemUpdater
         return static_cast<size_t>(std::max<int64_t>(static_cast<int64_t>(rate) + bursts, 0));
     }
 
+    // The systems whose particles are emitting into a sub-emitter on this
+    // thread, outermost first: newborns fire their own birth sub-emitters
+    // at once, and a chain that leads back to one of these would write into
+    // a store that is being walked.
+    struct SubEmissionStack
+    {
+        static constexpr size_t kDepth = 16;
+        const ParticleSystem* systems[kDepth];
+        size_t depth = 0;
+        bool Holds(const ParticleSystem* s) const { return std::find(systems, systems + depth, s) != systems + depth; }
+    };
+    static SubEmissionStack& ThreadSubEmission()
+    {
+        static thread_local SubEmissionStack stack;
+        return stack;
+    }
+
     // One parent particle i and one link: the probability test (one draw
     // per parent particle), the count (birth: the rates and bursts over
     // [t0, t1); other events: the first burst at u1) and the emission.
@@ -562,6 +579,9 @@ struct ParticleSystemUpdater
                                   float t0, float t1, float u1, float D, float* remainder)
     {
         if (!(link.probability != 0.0f) || link.system == nullptr)
+            return;
+        SubEmissionStack& stack = ThreadSubEmission();
+        if (link.system == &parent || stack.Holds(link.system) || stack.depth == SubEmissionStack::kDepth)
             return;
         if (ParticleRandom01(ps.randomSeed[i], kSubEmitterProbabilityStream) > link.probability)
             return;
@@ -584,7 +604,9 @@ struct ParticleSystemUpdater
             count = static_cast<size_t>(std::max(EvaluateEmissionBurstCount(random, sub.m_Modules->m_EmissionModule.bursts[0], u1), 0));
         if (count == 0)
             return;
+        stack.systems[stack.depth++] = &parent;
         link.system->EmitFromParent(position, velocity, Inherited(parent, ps, i, link.properties, u1), count, rate, step);
+        --stack.depth;
     }
 
     // Collision, death and trigger events of particle i: the age fraction a
@@ -855,9 +877,9 @@ struct ParticleSystemUpdater
     ParticleParentStep parentStep;  // spacing of its rate particles over its step
     // What a parent particle hands its newborns; the defaults change nothing.
     ParticleInheritedStart inherited;
-    // Off while a parent's job emits into this system: what this one's
-    // own sub-emitters do waits for its own update, where its jobs are
-    // ordered against theirs.
+    // Off while a parent's job emits into this system: newborns dying at
+    // once and particles its ring buffer replaces fire no death
+    // sub-emitters there.
     bool fireSubEmitters = true;
     bool AnyPostModule() const
     {
@@ -1335,8 +1357,10 @@ struct ParticleSystemUpdater
         }
         UpdateModulesChunkPost(start, start + granted);
         // The newborns' first partial steps are part of their lives: a birth
-        // sub-emitter's burst at age 0 fires here or never.
-        if (modules.m_SubModule.enabled && fireSubEmitters && !system.m_SubEmitterLinks.empty())
+        // sub-emitter's burst at age 0 fires here or never, also for
+        // particles a parent emitted (their sub-emitters' jobs follow this
+        // system's, which follows the parent's).
+        if (modules.m_SubModule.enabled && !system.m_SubEmitterLinks.empty())
             UpdateBirthSubEmitters(start, start + granted, steps.data(), 0.0f);
         FinishRequest(start, c, granted, maxCount);
     }

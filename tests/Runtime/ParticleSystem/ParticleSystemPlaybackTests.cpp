@@ -3572,6 +3572,39 @@ TEST(ParticleSubEmitters, BirthRateParticlesLiveTheirShareOfTheParentsStep)
     EXPECT_NEAR(ps.position[2][older], 4.0f * 4.5f * h, 1e-4f);
 }
 
+// The newborns a parent emits fire their own birth sub-emitters in their
+// first partial step; a chain of births that leads back to a system already
+// emitting stops there.
+TEST(ParticleSubEmitters, NewbornsOfAParentFireTheirBirthSubEmittersOverTheirFirstStep)
+{
+    for (const bool cycle : {false, true})
+    {
+        SCOPED_TRACE(cycle ? "P -> S -> P" : "P -> S -> T");
+        GetTimeManager().SetMaximumParticleTimestep(0.03f);
+        ParticleSystemPtr p(MakeParticleSystem()), s(MakeParticleSystem()), t(MakeParticleSystem());
+        p->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 5.0f);
+        s->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 8.0f);
+        AddSubEmitter(*p, *s, kSubEmitterBirth);
+        ParticleSystem& last = cycle ? *p : *t;
+        AddSubEmitter(*s, last, kSubEmitterBirth);
+        if (!cycle)
+            t->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 100.0f);
+        p->Play();
+        p->Emit(1);
+        PlaybackFrame();
+        ASSERT_EQ(s->GetParticleCount(), 2u);
+        if (cycle)
+        {
+            EXPECT_EQ(p->GetParticleCount(), 1u) << "S's newborns emit nothing back into P while P emits";
+            continue;
+        }
+        // S's older newborn (h / 2 of P's step, h = 0.25 / 9 s) gives T
+        // 100 x h / 2 = 1.39 particles there: one, before S's own update
+        // gives each of S's two a quarter second's 25.
+        EXPECT_EQ(t->GetParticleCount(), 51u);
+    }
+}
+
 TEST(ParticleSubEmitters, ABirthBurstAtAgeZeroFiresOncePerParentHoweverItWasBorn)
 {
     // The sub-emitter's one burst of 1 at time 0: each parent particle gives
