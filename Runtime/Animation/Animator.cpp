@@ -22,6 +22,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/HPlayableGraph.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Jobs/BlockRange.h"
@@ -832,7 +833,11 @@ void Animator::SetVisible(bool visible)
 {
     const bool became = visible && !m_Visible;
     m_Visible = visible;
-    if (became && IsAddedToManager() && EnsureBound())
+    // A frame that moves no time has nothing to catch up with: the next step
+    // shows the pose.
+    const DirectorFrameValues& frame = GetDirectorManager().GetFrameValues();
+    const float frameDelta = m_UpdateMode == 2 ? frame.unscaledDelta : frame.delta;
+    if (became && IsAddedToManager() && frameDelta != 0.0f && EnsureBound())
     {
         const bool runStateMachines = m_CullingMode == 2 || m_FirstUpdate;
         m_FirstUpdate = true;
@@ -1178,6 +1183,9 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
 {
     if (outputs.empty())
         return;
+    // The batch's delta is the last delta of its first output's graph.
+    const PlayableGraph* firstGraph = outputs.front()->GetGraph();
+    const bool batchAdvances = firstGraph != nullptr && firstGraph->GetLastDelta() != 0.0;
     AnimatorBatch batch;
     static uint32_t s_BatchMarks = 0;
     uint32_t mark = 0;
@@ -1251,6 +1259,10 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
                 c->AdvanceStartUpStage();
             if (a.m_Bound)
                 a.ApplyRootMotion();
+            // An unseen animator has had its first step once time moved: in
+            // culling mode 2 its state machines wait until it is seen again.
+            if (!a.m_Visible && batchAdvances)
+                a.m_FirstUpdate = false;
         }
     }
     if (runEvaluation)
@@ -1298,7 +1310,8 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
             a.m_PhaseFlags |= kAnimatorPhaseFinalUpdate;
             a.FinishUpdate();
             a.m_PhaseFlags &= ~kAnimatorPhaseFinalUpdate;
-            a.m_FirstUpdate = false;
+            if (batchAdvances)
+                a.m_FirstUpdate = false;
         }
     }
 }

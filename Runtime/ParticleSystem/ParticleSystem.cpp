@@ -249,6 +249,53 @@ void EvaluateStartColours4(const MinMaxGradient& gradient, MinMaxGradientInstanc
         EvaluateMinMaxGradient4<false, false>(gradient, times, randoms, out);
 }
 
+// A start colour times a parent's colour factor, each channel rounded to
+// nearest: a factor of 255 keeps the channel.
+uint8_t TintChannel(uint8_t c, uint8_t m)
+{
+    const uint32_t p = uint32_t(c) * uint32_t(m) + 128u;
+    return static_cast<uint8_t>((p + (p >> 8)) >> 8);
+}
+
+ColorRGBA32 TintStartColour(ColorRGBA32 c, ColorRGBA32 m)
+{
+    return ColorRGBA32(TintChannel(c.r, m.r), TintChannel(c.g, m.g), TintChannel(c.b, m.b), TintChannel(c.a, m.a));
+}
+
+// The start values of the optional streams of new particle i: whatever the
+// particle that last held its place carried is gone.
+void StartOptionalStreams(ParticleSystemParticles& ps, size_t i, const Vector3f& emitterVelocity, const Vector3f& axis, uint32_t ribbonGroup)
+{
+    // z is stream 2; x and y exist only with three-axis rotation.
+    if (ps.usesAngularVelocity)
+        for (int a = ps.uses3DRotation ? 0 : 2; a < 3; ++a)
+            ps.angularVelocity[a][i] = 0.0f;
+    for (int a = 0; a < 3; ++a)
+    {
+        if (ps.usesEmitterVelocity)
+            ps.emitterVelocity[a][i] = (&emitterVelocity.x)[a];
+        if (ps.usesNoiseSum)
+            ps.noiseSum[a][i] = 0.0f;
+        if (ps.usesNoiseSample)
+            ps.noiseSample[a][i] = 0.0f;
+        if (ps.usesAxisOfRotation)
+            ps.axisOfRotation[a][i] = (&axis.x)[a];
+    }
+    if (ps.usesSpeedModifier)
+        ps.speedModifier[i] = 1.0f;
+    if (ps.usesRibbonGroup)
+        ps.ribbonGroup[i] = ribbonGroup;
+    for (int c = 0; c < 2; ++c)
+    {
+        // A newborn has carried nothing to its birth sub-emitters.
+        if (ps.emitAccumulator[c].size() > i)
+            ps.emitAccumulator[c][i] = 0.0f;
+        if (ps.usesCustomData[c])
+            for (int a = 0; a < 4; ++a)
+                ps.customData[c][a][i] = 0.0f;
+    }
+}
+
 size_t RoundUpParticles(size_t n, size_t multiple)
 {
     return (n + multiple - 1) / multiple * multiple;
@@ -479,7 +526,7 @@ struct ParticleSystemUpdater
     // system's own emission takes them: the distance rate's (only when it
     // has a rate), the time rate's, then the bursts'.
     static size_t SubEmitterBirthCount(const ParticleSystem& sub, float speed, float t0, float t1, float D, float& remainder, XorShiftRandom& random,
-                                       size_t& rate)
+                                       size_t& rate, float& spacing)
     {
         const EmissionModule& e = sub.m_Modules->m_EmissionModule;
         const float length = std::max(sub.m_ReadOnlyState->lengthInSec, 0.0001f);
@@ -492,6 +539,8 @@ struct ParticleSystemUpdater
         // system's own bursts (probability, both ends of two constants).
         const int64_t bursts = CountEmissionBursts(random, e, true, D, std::max(t0, 0.0f), std::max(t1, 0.0f));
         const float produced = remainder + perSecond * std::max(t1 - t0, 0.0f);
+        const float fresh = perSecond * std::max(t1 - t0, 0.0f);
+        spacing = fresh >= 0.0001f ? 1.0f / fresh : 1.0f;
         rate = 0;
         // The remainder carried over many short steps falls short of a
         // whole particle by rounding: a hair below one counts as one.
@@ -506,6 +555,23 @@ struct ParticleSystemUpdater
         return static_cast<size_t>(std::max<int64_t>(static_cast<int64_t>(rate) + bursts, 0));
     }
 
+    // The systems whose particles are emitting into a sub-emitter on this
+    // thread, outermost first: newborns fire their own birth sub-emitters
+    // at once, and a chain that leads back to one of these would write into
+    // a store that is being walked.
+    struct SubEmissionStack
+    {
+        static constexpr size_t kDepth = 16;
+        const ParticleSystem* systems[kDepth];
+        size_t depth = 0;
+        bool Holds(const ParticleSystem* s) const { return std::find(systems, systems + depth, s) != systems + depth; }
+    };
+    static SubEmissionStack& ThreadSubEmission()
+    {
+        static thread_local SubEmissionStack stack;
+        return stack;
+    }
+
     // One parent particle i and one link: the probability test (one draw
     // per parent particle), the count (birth: the rates and bursts over
     // [t0, t1); other events: the first burst at u1) and the emission.
@@ -514,6 +580,9 @@ struct ParticleSystemUpdater
     {
         if (!(link.probability != 0.0f) || link.system == nullptr)
             return;
+        SubEmissionStack& stack = ThreadSubEmission();
+        if (link.system == &parent || stack.Holds(link.system) || stack.depth == SubEmissionStack::kDepth)
+            return;
         if (ParticleRandom01(ps.randomSeed[i], kSubEmitterProbabilityStream) > link.probability)
             return;
         Vector3f position, velocity;
@@ -521,18 +590,23 @@ struct ParticleSystemUpdater
         XorShiftRandom random(ps.randomSeed[i] + parent.m_Playback.emissionRandom.x);
         const ParticleSystem& sub = *link.system;
         size_t count = 0, rate = 0;
+        ParticleParentStep step;
         if (link.type == kSubEmitterBirth)
         {
             float carried = remainder != nullptr ? *remainder : 0.0f;
-            count = SubEmitterBirthCount(sub, Magnitude(velocity), t0, t1, D, carried, random, rate);
+            count = SubEmitterBirthCount(sub, Magnitude(velocity), t0, t1, D, carried, random, rate, step.spacing);
             if (remainder != nullptr)
                 *remainder = carried;
+            step.length = std::max(t1 - t0, 0.0f);
+            step.accumulator = carried;
         }
         else if (!sub.m_Modules->m_EmissionModule.bursts.empty())
             count = static_cast<size_t>(std::max(EvaluateEmissionBurstCount(random, sub.m_Modules->m_EmissionModule.bursts[0], u1), 0));
         if (count == 0)
             return;
-        link.system->EmitFromParent(position, velocity, Inherited(parent, ps, i, link.properties, u1), count, rate);
+        stack.systems[stack.depth++] = &parent;
+        link.system->EmitFromParent(position, velocity, Inherited(parent, ps, i, link.properties, u1), count, rate, step);
+        --stack.depth;
     }
 
     // Collision, death and trigger events of particle i: the age fraction a
@@ -800,9 +874,12 @@ struct ParticleSystemUpdater
     bool parentEmission = false;
     Vector3f parentVelocity{0.0f, 0.0f, 0.0f};
     Matrix4x4f parentMatrix;  // the emission matrix at the parent particle
-    // Off while a parent's job emits into this system: what this one's
-    // own sub-emitters do waits for its own update, where its jobs are
-    // ordered against theirs.
+    ParticleParentStep parentStep;  // spacing of its rate particles over its step
+    // What a parent particle hands its newborns; the defaults change nothing.
+    ParticleInheritedStart inherited;
+    // Off while a parent's job emits into this system: newborns dying at
+    // once and particles its ring buffer replaces fire no death
+    // sub-emitters there.
     bool fireSubEmitters = true;
     bool AnyPostModule() const
     {
@@ -1106,9 +1183,12 @@ struct ParticleSystemUpdater
     // normalised time t.  The start generator is drawn once per value and
     // group: seed, lifetime, size (then y and z in 3D), rotation (then x and
     // y in 3D), colour.  Velocities are the unit forward axis, to be scaled
-    // by the start speed.
+    // by the start speed.  A parent's inherited values scale the lifetime
+    // and sizes, offset the rotations and tint the colour here, before the
+    // shape and the first partial step see them.
     void StartGroups(size_t start, size_t n, float t, const Matrix4x4f& matrix)
     {
+        const ParticleInheritedStart& in = inherited;
         XorShiftRandom4& random = state.startRandom4;
         Vector3f forward(matrix.m_Data[8], matrix.m_Data[9], matrix.m_Data[10]);
         const float forwardLength2 = SqrMagnitude(forward);
@@ -1152,34 +1232,27 @@ struct ParticleSystemUpdater
                 ps.animatedVelocity[0][i] = ps.animatedVelocity[1][i] = ps.animatedVelocity[2][i] = 0.0f;
                 ps.agePercent[i] = 0.0f;
                 const float lifetime = ParticleSystemCurveValue(initial.startLifetime, t, lifeR[k]);
-                ps.invStartLifetime[i] = 1.0f / std::max(0.00001f, lifetime);
+                ps.invStartLifetime[i] = 1.0f / std::max(0.00001f, in.lifetimeFactor * lifetime);
                 const float size = std::max(0.0f, ParticleSystemCurveValue(initial.startSize, t, sizeR[k]));
-                ps.startSize[0][i] = size;
+                ps.startSize[0][i] = in.size.x * size;
                 if (ps.uses3DSize)
                 {
-                    ps.startSize[1][i] = size3D ? std::max(0.0f, ParticleSystemCurveValue(initial.startSizeY, t, sizeYR[k])) : size;
-                    ps.startSize[2][i] = size3D ? std::max(0.0f, ParticleSystemCurveValue(initial.startSizeZ, t, sizeZR[k])) : size;
+                    ps.startSize[1][i] = in.size.y * (size3D ? std::max(0.0f, ParticleSystemCurveValue(initial.startSizeY, t, sizeYR[k])) : size);
+                    ps.startSize[2][i] = in.size.z * (size3D ? std::max(0.0f, ParticleSystemCurveValue(initial.startSizeZ, t, sizeZR[k])) : size);
                 }
                 if (ps.usesSize)
                     for (int a = 0; a < (ps.uses3DSize ? 3 : 1); ++a)
                         ps.size[a][i] = ps.startSize[a][i];
+                // The direction turns the inherited offset with the rotation.
                 const float sign = ParticleRandom01(seeds[k], kRotationDirectionStream) > initial.randomizeRotationDirection ? 1.0f : -1.0f;
-                ps.rotation[2][i] = sign * ParticleSystemCurveValue(initial.startRotation, t, rotationR[k]);
+                ps.rotation[2][i] = sign * (in.rotation.z + ParticleSystemCurveValue(initial.startRotation, t, rotationR[k]));
                 if (ps.uses3DRotation)
                 {
-                    ps.rotation[0][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationX, t, rotationXR[k]) : 0.0f;
-                    ps.rotation[1][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationY, t, rotationYR[k]) : 0.0f;
+                    ps.rotation[0][i] = rotation3D ? sign * (in.rotation.x + ParticleSystemCurveValue(initial.startRotationX, t, rotationXR[k])) : 0.0f;
+                    ps.rotation[1][i] = rotation3D ? sign * (in.rotation.y + ParticleSystemCurveValue(initial.startRotationY, t, rotationYR[k])) : 0.0f;
                 }
-                // z is stream 2; x and y exist only with three-axis rotation.
-                if (ps.usesAngularVelocity)
-                    for (int a = ps.uses3DRotation ? 0 : 2; a < 3; ++a)
-                        ps.angularVelocity[a][i] = 0.0f;
-                if (ps.usesSpeedModifier)
-                    ps.speedModifier[i] = 1.0f;
-                // A newborn has carried nothing to its birth sub-emitters.
-                for (int a = 0; a < ps.emitAccumulatorCount; ++a)
-                    ps.emitAccumulator[a][i] = 0.0f;
-                ps.color[i] = colours[k];
+                StartOptionalStreams(ps, i, Vector3f(0.0f, 0.0f, 0.0f), in.axis, in.ribbonGroup);
+                ps.color[i] = TintStartColour(colours[k], in.colour);
             }
         }
     }
@@ -1216,19 +1289,19 @@ struct ParticleSystemUpdater
             matrix = parentMatrix;
             velocity = parentVelocity;
         }
+        // A parent's birth emission spreads its rate particles over the
+        // parent's step, not over this system's own.
+        const float spacing = parentEmission ? parentStep.spacing : state.particleSpacing;
+        const float accumulator = parentEmission ? parentStep.accumulator : state.toEmitAccumulator;
         const float length = ro.lengthInSec;
         const float tau1 = time / length;
         const float tau0 = (time - s) / length;
         StartGroups(start, granted, std::clamp(tau1, 0.0f, 1.0f), matrix);
-        // The system's own particles share ribbon group 0; a parent's
-        // emission writes its seed over it afterwards.
-        if (ps.usesRibbonGroup)
-            std::fill(ps.ribbonGroup.data() + start, ps.ribbonGroup.data() + start + granted, 0u);
         // The shape overwrites the start position and direction; rate
         // particles are spread over the step as their first steps are.
         ShapeModule& shape = system.m_Modules->m_ShapeModule;
         if (shape.enabled)
-            shape.PlaceNewParticles(state, ps, rateCount > 0 ? state.particleSpacing : 0.0f, state.toEmitAccumulator, matrix, start, true, granted);
+            shape.PlaceNewParticles(state, ps, rateCount > 0 ? spacing : 0.0f, accumulator, matrix, start, true, granted);
         // Which of the new particles carry a light is decided once, here.
         if (modules.m_LightsModule.enabled)
             modules.m_LightsModule.FlagNewParticles(ps, start, granted);
@@ -1237,7 +1310,7 @@ struct ParticleSystemUpdater
         for (size_t k = 0; k < granted; ++k)
         {
             const size_t i = start + k;
-            const float phi = k < rateCount ? std::clamp(state.particleSpacing * (state.toEmitAccumulator + static_cast<float>(k)), 0.000001f, 1.0f) : 0.000001f;
+            const float phi = k < rateCount ? std::clamp(spacing * (accumulator + static_cast<float>(k)), 0.000001f, 1.0f) : 0.000001f;
             const float emitTime = std::clamp(tau1 + phi * (tau0 - tau1), 0.0f, 1.0f);
             const float speed = ParticleSystemCurveValue(initial.startSpeed, emitTime, ParticleRandom01(ps.randomSeed[i], kStartSpeedStream));
             for (int a = 0; a < 3; ++a)
@@ -1284,8 +1357,10 @@ struct ParticleSystemUpdater
         }
         UpdateModulesChunkPost(start, start + granted);
         // The newborns' first partial steps are part of their lives: a birth
-        // sub-emitter's burst at age 0 fires here or never.
-        if (modules.m_SubModule.enabled && fireSubEmitters && !system.m_SubEmitterLinks.empty())
+        // sub-emitter's burst at age 0 fires here or never, also for
+        // particles a parent emitted (their sub-emitters' jobs follow this
+        // system's, which follows the parent's).
+        if (modules.m_SubModule.enabled && !system.m_SubEmitterLinks.empty())
             UpdateBirthSubEmitters(start, start + granted, steps.data(), 0.0f);
         FinishRequest(start, c, granted, maxCount);
     }
@@ -1596,34 +1671,7 @@ void InitialModuleStartBatch(const InitialModule& initial, const ParticleSystemR
                 ps.rotation[0][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationX, t, rotationXR[k]) : 0.0f;
                 ps.rotation[1][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationY, t, rotationYR[k]) : 0.0f;
             }
-            if (ps.usesAngularVelocity)
-                for (int a = ps.uses3DRotation ? 0 : 2; a < 3; ++a)
-                    ps.angularVelocity[a][i] = 0.0f;
-            if (ps.usesEmitterVelocity)
-            {
-                ps.emitterVelocity[0][i] = emitterVelocity.x;
-                ps.emitterVelocity[1][i] = emitterVelocity.y;
-                ps.emitterVelocity[2][i] = emitterVelocity.z;
-            }
-            for (int a = 0; a < 3; ++a)
-            {
-                if (ps.usesNoiseSum)
-                    ps.noiseSum[a][i] = 0.0f;
-                if (ps.usesNoiseSample)
-                    ps.noiseSample[a][i] = 0.0f;
-                if (ps.usesAxisOfRotation)
-                    ps.axisOfRotation[a][i] = a == 2 ? 1.0f : 0.0f;
-            }
-            if (ps.usesSpeedModifier)
-                ps.speedModifier[i] = 1.0f;
-            for (int c = 0; c < 2; ++c)
-            {
-                if (ps.emitAccumulator[c].size() > i)
-                    ps.emitAccumulator[c][i] = 0.0f;
-                if (ps.usesCustomData[c])
-                    for (int a = 0; a < 4; ++a)
-                        ps.customData[c][a][i] = 0.0f;
-            }
+            StartOptionalStreams(ps, i, emitterVelocity, Vector3f(0.0f, 0.0f, 1.0f), 0u);
             ps.color[i] = colours[k];
         }
     }
@@ -1920,14 +1968,13 @@ void ParticleSystem::GatherSubEmitterLinks(bool scheduledOnly)
 }
 
 void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, const ParticleInheritedStart& inherited, size_t count,
-                                    size_t rateCount)
+                                    size_t rateCount, const ParticleParentStep& step)
 {
     if (count == 0)
         return;
     ParticleSystemUpdater updater(*this, true);
     updater.EnsureModuleStreams();
     m_Playback.invalidateProcedural = true;
-    ParticleSystemParticles& ps = *m_Particles;
     const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
     // New particles start at the parent particle and leave along its
     // direction: a frame looking along the parent's velocity (its up axis
@@ -1974,34 +2021,11 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
     updater.parentVelocity = ro.moveWithTransform == 1 ? worldVelocity : worldToLocal.MultiplyVector3(worldVelocity);
     const float length = std::max(ro.lengthInSec, 0.0001f);
     const float time = std::isfinite(inherited.timeOverride) ? std::clamp(inherited.timeOverride, 0.0f, 1.0f) * length : m_Playback.t;
-    const size_t before = ps.GetParticleCount();
-    updater.Spawn(std::min(rateCount, count), count, time, 0.0f, 0.0f);
-    const ColorRGBA32 c = inherited.colour;
-    for (size_t i = before; i < ps.GetParticleCount(); ++i)
-    {
-        ColorRGBA32& own = ps.color[i];
-        own = ColorRGBA32(static_cast<uint8_t>(own.r * c.r / 255), static_cast<uint8_t>(own.g * c.g / 255), static_cast<uint8_t>(own.b * c.b / 255),
-                          static_cast<uint8_t>(own.a * c.a / 255));
-        for (int a = 0; a < (ps.uses3DSize ? 3 : 1); ++a)
-        {
-            ps.startSize[a][i] *= (&inherited.size.x)[a];
-            if (ps.usesSize)
-                ps.size[a][i] *= (&inherited.size.x)[a];
-        }
-        ps.rotation[2][i] += inherited.rotation.z;
-        if (ps.uses3DRotation)
-        {
-            ps.rotation[0][i] += inherited.rotation.x;
-            ps.rotation[1][i] += inherited.rotation.y;
-        }
-        if (ps.usesAxisOfRotation)
-            for (int a = 0; a < 3; ++a)
-                ps.axisOfRotation[a][i] = (&inherited.axis.x)[a];
-        if (inherited.lifetimeFactor != 1.0f)
-            ps.invStartLifetime[i] = 1.0f / std::max(0.00001f, inherited.lifetimeFactor / ps.invStartLifetime[i]);
-        if (ps.usesRibbonGroup)
-            ps.ribbonGroup[i] = inherited.ribbonGroup;
-    }
+    updater.inherited = inherited;
+    updater.parentStep = step;
+    // Each newborn lives its share of the parent's step and starts where the
+    // parent was when it emitted it, back along the parent's velocity.
+    updater.Spawn(std::min(rateCount, count), count, time, std::isfinite(step.length) ? step.length : 0.0f, 0.0f);
 }
 
 void ParticleSystem::GetSubEmitterSystems(std::vector<ParticleSystem*>& out) const

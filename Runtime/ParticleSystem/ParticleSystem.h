@@ -173,6 +173,15 @@ struct ParticleInheritedStart
     uint32_t ribbonGroup = 0;
 };
 
+// The parent's step a birth emission spreads its rate particles over: each
+// newborn's first step is its share of it.  Other events give no step.
+struct ParticleParentStep
+{
+    float length = 0.0f;
+    float spacing = 1.0f;
+    float accumulator = 0.0f;
+};
+
 // One live sub-emitter of a system for the update under way.
 struct ParticleSubEmitterLink
 {
@@ -310,7 +319,7 @@ public:
     // with a world velocity.  Runs on the thread updating the parent; the
     // caller makes sure nothing else touches this system meanwhile.
     void EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, const ParticleInheritedStart& inherited, size_t count,
-                        size_t rateCount);
+                        size_t rateCount, const ParticleParentStep& step = {});
     // The sub-emitters the next update emits into (main thread); with
     // scheduledOnly only systems the manager updates this frame.
     void GatherSubEmitterLinks(bool scheduledOnly);

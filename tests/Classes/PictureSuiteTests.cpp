@@ -1253,7 +1253,12 @@ std::vector<Probe> ParticleScriptProbes()
 // being gone.  Right: the landing particle rests on the plane centred at
 // (3, -0.5) (columns 917 to 1016, rows 375 to 474), and its collision
 // sub-emitter's one still particle, 1.6 wide, sits centred on the contact:
-// x 2.2..3.8, y -1.3..0.3 (columns 887 to 1046, rows 345 to 504).
+// x 2.2..3.8, y -1.3..0.3 (columns 887 to 1046, rows 345 to 504).  Middle:
+// the inheriting sub-emitter's particle, 2 wide, turned -(0.2853982 + 0.5)
+// = -pi / 4 rad, is a diamond centred at x 0 and y 0 to -0.13 reaching 1.41
+// along each axis.  Turned by -0.5 + 0.2853982 instead (the offset not
+// turned with the rotation) it would reach about 1.02, short of the probes
+// 1.15 to 1.25 from the centre.
 std::vector<Probe> ParticleSubEmitterProbes()
 {
     return {{"death burst centre", 367, 400, 255, 255, 255, 0.5f},
@@ -1270,7 +1275,14 @@ std::vector<Probe> ParticleSubEmitterProbes()
             {"collision particle above the landed one", 967, 355, 255, 255, 255, 0.5f},
             {"collision particle below the landed one", 967, 495, 255, 255, 255, 0.5f},
             {"right of the collision particle", 1056, 425, 51, 51, 51, 0.5f},
-            {"above the collision particle", 967, 335, 51, 51, 51, 0.5f}};
+            {"above the collision particle", 967, 335, 51, 51, 51, 0.5f},
+            {"turned particle centre", 667, 382, 255, 255, 255, 0.5f},
+            {"turned particle's top corner", 667, 260, 255, 255, 255, 0.5f},
+            {"turned particle's bottom corner", 667, 500, 255, 255, 255, 0.5f},
+            {"turned particle's left corner", 547, 382, 255, 255, 255, 0.5f},
+            {"turned particle's right corner", 787, 382, 255, 255, 255, 0.5f},
+            {"beside the turned particle's upper right edge", 747, 300, 51, 51, 51, 0.5f},
+            {"beside the turned particle's lower left edge", 587, 460, 51, 51, 51, 0.5f}};
 }
 
 // The birth sub-emitter (particle-birth-subemitter.txt) at tick 15: the

@@ -921,7 +921,8 @@ bool PrepareShapeBatch(const ShapeModule& m, const ParticleSystemPlayback& state
     b.type = m.type;
     const bool edge = m.type == kShapeEdge;
     const MultiModeParameter& param = edge ? m.radius : m.arc;
-    b.mode = std::clamp(param.mode, int32_t(0), int32_t(3));
+    // Any mode but random, loop and ping-pong spreads like a burst.
+    b.mode = param.mode >= kMultiModeRandom && param.mode <= kMultiModePingPong ? param.mode : int32_t(kMultiModeBurstSpread);
     const bool sphereFamily = m.type == kShapeSphere || m.type == kShapeHemisphere;
     b.extent = edge ? m.radius.value : sphereFamily ? m.arc.value / 360.0f * 2.0f * 3.1415927f : m.arc.value * 0.017453292f;
     b.quantum = b.extent * param.spread;

@@ -1740,6 +1740,41 @@ TEST(ParticlePlayback, OlderMainSettingsAreConverted)
 
 // Loading keeps the start values in range: a lifetime of at least 0.0001 s,
 // rotations within 100000 degrees, sizes not below 0.
+// A new particle in the place a dead one left starts its optional streams
+// from their start values, not from what the dead particle carried.
+TEST(ParticlePlayback, ANewParticleStartsItsOptionalStreamsAfresh)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_ShapeModule.enabled = false;
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+    system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.1f);
+    ParticleSystemParticles& ps = system->GetParticles();
+    ps.EnableNoiseSum();
+    ps.EnableAxisOfRotation();
+    ps.EnableEmitterVelocity();
+    system->Play();
+    system->Emit(1);
+    ASSERT_EQ(system->GetParticleCount(), 1u);
+    for (int a = 0; a < 3; ++a)
+    {
+        ps.noiseSum[a][0] = 7.0f;
+        ps.axisOfRotation[a][0] = a == 0 ? 1.0f : 0.0f;
+        ps.emitterVelocity[a][0] = 5.0f;
+    }
+    PlaybackFrame();
+    ASSERT_EQ(system->GetParticleCount(), 0u);
+    system->Emit(1);
+    ASSERT_EQ(system->GetParticleCount(), 1u);
+    ASSERT_TRUE(ps.usesNoiseSum && ps.usesAxisOfRotation && ps.usesEmitterVelocity);
+    for (int a = 0; a < 3; ++a)
+    {
+        SCOPED_TRACE(a);
+        EXPECT_EQ(ps.noiseSum[a][0], 0.0f);
+        EXPECT_EQ(ps.axisOfRotation[a][0], a == 2 ? 1.0f : 0.0f);
+        EXPECT_EQ(ps.emitterVelocity[a][0], 0.0f);
+    }
+}
+
 TEST(ParticlePlayback, LoadedStartValuesAreKeptInRange)
 {
     BareParticleSystemPtr written(MakeBareParticleSystem());
@@ -3502,6 +3537,74 @@ TEST(ParticleSubEmitters, BirthSubEmittersFollowTheRateAndTheDelay)
     }
 }
 
+// A birth sub-emitter's rate particles are spread over the parent's step
+// they are born in: each lives its share of it before its own system's
+// update and starts where the parent was when it was emitted.
+TEST(ParticleSubEmitters, BirthRateParticlesLiveTheirShareOfTheParentsStep)
+{
+    // The 0.25 s frame in 9 parent steps of h = 0.25 / 9 s; 8 a second
+    // gives 2/9 of a particle a step.  The first whole one comes in step 5
+    // with 1/9 left over, half a step after its youngest possible birth;
+    // the second at the very end of step 9.
+    GetTimeManager().SetMaximumParticleTimestep(0.03f);
+    const float h = 0.25f / 9.0f;
+    ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+    parent->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 5.0f);
+    parent->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 4.0f);
+    sub->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 8.0f);
+    AddSubEmitter(*parent, *sub, kSubEmitterBirth);
+    parent->Play();
+    parent->Emit(1);
+    PlaybackFrame();
+    ASSERT_EQ(parent->GetParticleCount(), 1u);
+    ASSERT_EQ(sub->GetParticleCount(), 2u);
+    EXPECT_NEAR(parent->GetParticles().position[2][0], 1.0f, 1e-4f);
+    const ParticleSystemParticles& ps = sub->GetParticles();
+    const size_t older = ps.agePercent[0] > ps.agePercent[1] ? 0u : 1u;
+    const size_t younger = 1u - older;
+    // Lifetime 100 s: the sub-system's own 0.25 s update is 0.25 %, the
+    // older one's half step h / 2 more.
+    EXPECT_NEAR(ps.agePercent[younger], 0.25f, 1e-4f);
+    EXPECT_NEAR(ps.agePercent[older], 0.25f + 0.5f * h, 1e-4f);
+    // The parent at 4 units a second: at 1 after step 9, 4 x 4.5 h when
+    // the older one was emitted.
+    EXPECT_NEAR(ps.position[2][younger], 1.0f, 1e-4f);
+    EXPECT_NEAR(ps.position[2][older], 4.0f * 4.5f * h, 1e-4f);
+}
+
+// The newborns a parent emits fire their own birth sub-emitters in their
+// first partial step; a chain of births that leads back to a system already
+// emitting stops there.
+TEST(ParticleSubEmitters, NewbornsOfAParentFireTheirBirthSubEmittersOverTheirFirstStep)
+{
+    for (const bool cycle : {false, true})
+    {
+        SCOPED_TRACE(cycle ? "P -> S -> P" : "P -> S -> T");
+        GetTimeManager().SetMaximumParticleTimestep(0.03f);
+        ParticleSystemPtr p(MakeParticleSystem()), s(MakeParticleSystem()), t(MakeParticleSystem());
+        p->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 5.0f);
+        s->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 8.0f);
+        AddSubEmitter(*p, *s, kSubEmitterBirth);
+        ParticleSystem& last = cycle ? *p : *t;
+        AddSubEmitter(*s, last, kSubEmitterBirth);
+        if (!cycle)
+            t->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 100.0f);
+        p->Play();
+        p->Emit(1);
+        PlaybackFrame();
+        ASSERT_EQ(s->GetParticleCount(), 2u);
+        if (cycle)
+        {
+            EXPECT_EQ(p->GetParticleCount(), 1u) << "S's newborns emit nothing back into P while P emits";
+            continue;
+        }
+        // S's older newborn (h / 2 of P's step, h = 0.25 / 9 s) gives T
+        // 100 x h / 2 = 1.39 particles there: one, before S's own update
+        // gives each of S's two a quarter second's 25.
+        EXPECT_EQ(t->GetParticleCount(), 51u);
+    }
+}
+
 TEST(ParticleSubEmitters, ABirthBurstAtAgeZeroFiresOncePerParentHoweverItWasBorn)
 {
     // The sub-emitter's one burst of 1 at time 0: each parent particle gives
@@ -3674,6 +3777,35 @@ TEST(ParticleSubEmitters, AnInheritedColourTakesTheOneParticleRule)
     PlaybackFrame();
     ASSERT_EQ(sub->GetParticleCount(), 1u);
     EXPECT_EQ(sub->GetParticles().color[0], ColorRGBA32(0, 100, 255, 255));
+}
+
+// The inherited values go into the start values as they are drawn: the
+// rotation offset turns with the particle's direction, and the colour factor
+// rounds each channel to the nearest.
+TEST(ParticleSubEmitters, InheritedValuesEnterTheStartValuesAsTheyAreDrawn)
+{
+    ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+    InitialModule& own = parent->GetModules().m_InitialModule;
+    own.startRotation.Reset(kMinMaxCurveConstant, 0.25f);
+    own.startColor.Reset(kMinMaxGradientColor);
+    own.startColor.maxColor = ColorRGBAf(128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f);
+    InitialModule& child = sub->GetModules().m_InitialModule;
+    child.startRotation.Reset(kMinMaxCurveConstant, 0.5f);
+    child.randomizeRotationDirection = 1.0f;
+    child.startColor.Reset(kMinMaxGradientColor);
+    child.startColor.maxColor = ColorRGBAf(3.0f / 255.0f, 1.0f, 200.0f / 255.0f, 1.0f);
+    GiveBurst(*sub, 1.0f);
+    AddSubEmitter(*parent, *sub, kSubEmitterDeath, kSubEmitterInheritRotation | kSubEmitterInheritColor);
+    parent->Play();
+    EmitShortLived(*parent, 1);
+    ASSERT_FLOAT_EQ(parent->GetParticles().rotation[2][0], 0.25f);
+    ASSERT_EQ(parent->GetParticles().color[0], ColorRGBA32(128, 128, 128, 255));
+    PlaybackFrame();
+    ASSERT_EQ(sub->GetParticleCount(), 1u);
+    const ParticleSystemParticles& ps = sub->GetParticles();
+    EXPECT_FLOAT_EQ(ps.rotation[2][0], -(0.25f + 0.5f)) << "every direction negated, offset included";
+    // 3 x 128 / 255 = 1.51, 255 x 128 / 255 = 128, 200 x 128 / 255 = 100.4.
+    EXPECT_EQ(ps.color[0], ColorRGBA32(2, 128, 100, 255));
 }
 
 TEST(ParticleSubEmitters, NewParticlesLeaveAlongTheParentsVelocity)

@@ -324,6 +324,8 @@ TEST(ShapePlacement, ArcModesGiveTheirAngles)
         {"burst spread over a full circle", 360.0f, kMultiModeBurstSpread, 0.0f, 0.0f, 4, {0.0f, 90.0f, 180.0f, 270.0f}},
         {"burst spread over a half circle reaches its end", 180.0f, kMultiModeBurstSpread, 0.0f, 0.0f, 4, {0.0f, 60.0f, 120.0f, 180.0f}},
         {"burst spread of one", 180.0f, kMultiModeBurstSpread, 0.0f, 0.0f, 1, {0.0f}},
+        {"a mode below the known ones spreads like a burst", 360.0f, -1, 0.0f, 0.0f, 4, {0.0f, 90.0f, 180.0f, 270.0f}},
+        {"a mode above the known ones spreads like a burst", 360.0f, 7, 0.0f, 0.0f, 4, {0.0f, 90.0f, 180.0f, 270.0f}},
         {"loop with no emission spread: the current phase", 360.0f, kMultiModeLoop, 0.0f, 0.25f, 6, {90.0f, 90.0f, 90.0f, 90.0f, 90.0f, 90.0f}},
         {"loop wraps past the extent", 180.0f, kMultiModeLoop, 0.0f, 0.625f, 2, {45.0f, 45.0f}},
         {"ping-pong reflects at 1.25 extents", 180.0f, kMultiModePingPong, 0.0f, 0.625f, 2, {135.0f, 135.0f}},

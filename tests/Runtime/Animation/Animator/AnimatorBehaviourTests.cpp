@@ -123,6 +123,29 @@ using namespace animbehtest;
 float AnimBehScale() { return 1.0f; }
 float AnimBehDelta() { return 0.1f; }
 
+// The director on the tests' clock of 0.1 s steps while it lives; each step
+// runs the animation phases as a frame does.
+struct AnimBehClock
+{
+    DirectorManager& director = GetDirectorManager();
+    const DirectorManager::TimeSource saved = director.GetTimeSource();
+    AnimBehClock()
+    {
+        DirectorManager::TimeSource source = saved;
+        source.timeScale = &AnimBehScale;
+        source.delta = &AnimBehDelta;
+        source.unscaledDelta = &AnimBehDelta;
+        director.SetTimeSource(source);
+    }
+    ~AnimBehClock() { director.SetTimeSource(saved); }
+    void Step()
+    {
+        director.SampleTime();
+        director.RunPhase(kAnimationPhaseBegin);
+        director.RunPhase(kAnimationPhaseEnd);
+    }
+};
+
 AnimationClip* AnimBehClip(const char* name, float eventTime = -1.0f, bool movesRoot = false)
 {
     AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -420,14 +443,7 @@ TEST(AnimatorBehaviours, RootMotionAndIKMessagesReachScriptsAndBehaviours)
     Avatar* avatar = static_cast<Avatar*>(Object::Produce(TypeOf<Avatar>(), TypeOf<Avatar>(), 0, kMemBaseObject, kCreateObjectDefault));
     BuildHumanoidTestAvatar(*avatar);
     objects.push_back(avatar);
-
-    DirectorManager& director = GetDirectorManager();
-    const DirectorManager::TimeSource saved = director.GetTimeSource();
-    DirectorManager::TimeSource source = saved;
-    source.timeScale = &AnimBehScale;
-    source.delta = &AnimBehDelta;
-    source.unscaledDelta = &AnimBehDelta;
-    director.SetTimeSource(source);
+    AnimBehClock clock;
     GameObject* go = CreateGameObjectWithHideFlags("Walker", true, 0, {"Transform", "Animator"});
     behaviourtest::AddScript(*go, behaviourtest::ClassOf<AnimatorMessageListener>());
     Animator* a = go->QueryComponent<Animator>();
@@ -439,20 +455,15 @@ TEST(AnimatorBehaviours, RootMotionAndIKMessagesReachScriptsAndBehaviours)
     a->SetEnabled(true);
     ASSERT_NE(a->GetGraph(), nullptr);
     a->GetGraph()->Play();
-    director.ProcessCommands();
-    auto step = [&director]() {
-        director.SampleTime();
-        director.RunPhase(kAnimationPhaseBegin);
-        director.RunPhase(kAnimationPhaseEnd);
-    };
-    step();
-    step();
+    clock.director.ProcessCommands();
+    clock.Step();
+    clock.Step();
     ASSERT_TRUE(a->IsBound());
     ASSERT_TRUE(a->IsHuman());
     // A step: the script's move, then each layer's behaviour; after the
     // pose, one IK pass, for the one layer that has it.
     g_MoveAndIK.clear();
-    step();
+    clock.Step();
     EXPECT_EQ(g_MoveAndIK, (std::vector<std::string>{"OnAnimatorMove", "OnStateMove:0", "OnStateMove:1", "OnStateMove:2", "OnAnimatorIK:2",
                                "OnStateIK:2"}));
 
@@ -460,13 +471,52 @@ TEST(AnimatorBehaviours, RootMotionAndIKMessagesReachScriptsAndBehaviours)
     // IK pass for its behaviours.
     a->SetPlayableIK(true);
     g_MoveAndIK.clear();
-    step();
+    clock.Step();
     EXPECT_EQ(g_MoveAndIK, (std::vector<std::string>{"OnAnimatorMove", "OnStateMove:0", "OnStateMove:1", "OnStateMove:2", "OnAnimatorIK:0",
                                "OnStateIK:0", "OnAnimatorIK:2", "OnStateIK:2"}));
 
-    director.SetTimeSource(saved);
     behaviourtest::ResetWorld();
-    director.ProcessCommands();
+    clock.director.ProcessCommands();
+    for (Object* o : objects)
+        behaviourtest::Destroy(o);
+}
+
+// An animator culled as a whole (mode 2) with no renderer in sight runs its
+// state machine pass until a step has moved time, and then no more: its
+// scripts hear no further "OnAnimatorMove" while it stays unseen.
+TEST(AnimatorBehaviours, AnUnseenAnimatorCulledAsAWholeStopsStepping)
+{
+    behaviourtest::ResetWorld();
+    RegisterStateMachineBehaviourMethods();
+    g_MoveAndIK.clear();
+    std::vector<Object*> objects;
+    AnimatorController* controller = AnimBehLayeredController(objects, 0, {false, false, true});
+    AnimBehClock clock;
+    GameObject* go = CreateGameObjectWithHideFlags("Offstage", true, 0, {"Transform", "Animator"});
+    behaviourtest::AddScript(*go, behaviourtest::ClassOf<AnimatorMessageListener>());
+    Animator* a = go->QueryComponent<Animator>();
+    ASSERT_NE(a, nullptr);
+    a->SetEnabled(false);
+    a->SetCullingMode(2);
+    a->SetRuntimeAnimatorController(controller);
+    a->SetEnabled(true);
+    ASSERT_NE(a->GetGraph(), nullptr);
+    a->GetGraph()->Play();
+    clock.director.ProcessCommands();
+    // A started graph's first frame may move no time; the second does.
+    clock.Step();
+    clock.Step();
+    ASSERT_TRUE(a->IsBound());
+    ASSERT_FALSE(a->IsVisible());
+    const std::vector<std::string> first = g_MoveAndIK;
+    ASSERT_FALSE(first.empty()) << "its first steps run the pass";
+    EXPECT_LE(first.size(), 2u);
+    for (int i = 0; i < 3; ++i)
+        clock.Step();
+    EXPECT_EQ(g_MoveAndIK, first) << "unseen, its state machines wait";
+
+    behaviourtest::ResetWorld();
+    clock.director.ProcessCommands();
     for (Object* o : objects)
         behaviourtest::Destroy(o);
 }

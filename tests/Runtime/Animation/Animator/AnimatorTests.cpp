@@ -525,16 +525,33 @@ TEST_F(AnimatorTest, CulledAnimatorsKeepTheirStateMachinesAndCatchUpWhenSeen)
     animator->Update(0.5f);
     EXPECT_NEAR(level->levelTime, 1.5f, 1e-6f);
 
-    // Culling mode 2, enabled: becoming visible brings it up to date at once.
+    // Culling mode 2, enabled: becoming visible in a frame that moves time
+    // brings it up to date at once; in a frame of no time it waits for its
+    // next step.
+    DirectorFrameValues& frame = GetDirectorManager().GetFrameValues();
+    const DirectorFrameValues saved = frame;
     renderer->BecameInvisible();
     animator->SetCullingMode(2);
-    EXPECT_FALSE(animator->IsVisible());
     animator->SetEnabled(true);
-    animator->Update(0.5f);
-    const float culled = level->levelTime;
-    renderer->BecameVisible();
-    EXPECT_NE(level->levelTime, culled);
-    EXPECT_NEAR(level->levelTime, 2.0f, 1e-6f) << "the step ran when the renderer was seen";
+    // The controller's time: its first culled step moves it to 2, and a
+    // culled animator's later steps leave it there.
+    const float expected = 2.0f;
+    for (const float frameDelta : {0.0f, 0.1f})
+    {
+        SCOPED_TRACE(frameDelta);
+        if (animator->IsVisible())
+            renderer->BecameInvisible();
+        EXPECT_FALSE(animator->IsVisible());
+        animator->Update(0.5f);
+        const float culled = level->levelTime;
+        frame.delta = frame.unscaledDelta = frameDelta;
+        renderer->BecameVisible();
+        frame = saved;
+        if (frameDelta == 0.0f)
+            EXPECT_EQ(level->levelTime, culled);
+        else
+            EXPECT_NEAR(level->levelTime, expected, 1e-6f) << "the step ran when the renderer was seen";
+    }
     animator->SetEnabled(false);
     DestroySingleObject(renderer);
 }
