@@ -125,11 +125,12 @@ zeruz_take_turns(zeruz_shell_tests shared-run-guns-road
 zeruz_take_turns(zeruz_shell_tests shared-run-encounter-level
   PlayerBinary.ALevelsTrackEncounterRestsAheadOfTheRiderOnTheTrackAndLeavesOnItsTimes
   PlayerBinary.ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffectsNearSoundAndIndicator)
-# The song level with the pad's two stick pushes: the rider's path and
-# the drift loop's sound.
+# The song level through the flow with the pad's two stick pushes: the
+# rider's path, the drift loop's sound and the rider's hands.
 zeruz_take_turns(zeruz_shell_tests shared-run-stick-pushes
   PlayerBinary.APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherSide
-  PlayerBinary.TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift)
+  PlayerBinary.TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift
+  PlayerBinary.TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
 # The switch pair's level: its counted sides and the dual trigger's gate.
 zeruz_take_turns(zeruz_shell_tests shared-run-switch-pair
   PlayerBinary.TheRiderThroughASwitchPairCountsEachOnceByTheSideItsGateFired
