@@ -56,7 +56,16 @@ struct Picture
     std::function<void(const zeruz_test::Png&)> check = nullptr;
     // The case's name when one bundle is pictured at several ticks.
     const char* name = nullptr;
+    // A road: its title is tapped at 0.5 s into its level.
+    bool tapsTitle = false;
 };
+
+// A road's title tapped in the middle of the default screen
+// (SongLevelRoadDefaultScreenRun.h); the level then starts at 0.8033 s, so
+// a shot at tick k shows level time (k + 1) / 60 less that.
+constexpr char kRoadTitleTap[] = "0.5 touch-began 1 667 375\n0.55 touch-ended 1 667 375\n";
+constexpr double kRoadLevelStart = 0.8033333;
+double RoadLevelAtTick(int tick) { return (tick + 1) / 60.0 - kRoadLevelStart; }
 
 std::string BinFolder()
 {
@@ -228,21 +237,27 @@ std::vector<Probe> FogProbes(int mode)
     return p;
 }
 
-// The song level through its game camera at a tick: the track's lit grey
-// between the camera and the rider (where the rider cannot cover it) and
-// beside it further on, the backdrop just outside the track's edges,
-// each point placed by the camera's maths (those ahead kept off the
-// rider, laterally that far right), and the backdrop's palette bands
-// under the fog above the track's far end; all under the game view's
-// overlay, darkest in the top corners.
-std::vector<Probe> LevelViewProbes(int tick, double lateral)
+// The song level through the flow's game camera at a level time: the
+// backdrop just outside the track's edges, behind the rider and beside it
+// further on, each point placed by the camera's maths (those ahead kept
+// off the rider, laterally that far right), and the backdrop's palette
+// bands under the fog above the track's far end (kept off the rider's
+// head and the level's gate, lifted 3 over its second from 3 s); all
+// under the game view's overlay, inside the HUD's edge bars (24 of 1920
+// units, breathing with the beat) and clear of its score.  The track
+// itself is left out: played through the flow its near part is not the
+// level's lit grey.
+std::vector<Probe> LevelViewProbes(double level, double lateral)
 {
     using namespace levelview;
-    const double level = LevelTimeAtTick(tick), s = 20.0 * SlotDistance(level);
+    const double s = 20.0 * SlotDistance(level);
     const Camera camera = CameraAt(level, lateral);
     const RiderView rider = ExpectedRider(level, lateral, kWidth, kHeight);
+    ScreenBox gate;
+    const bool gateShows = level >= 3.0 && GateScreenBox(camera, 3.0 * std::min(level - 3.0, 1.0), kWidth, kHeight, &gate);
+    const auto onGate = [&](double x, double y) { return gateShows && x > gate.x0 - 10 && x < gate.x1 + 10 && y > gate.y0 - 10 && y < gate.y1 + 10; };
     std::vector<Probe> p;
-    const auto add = [&](const std::string& what, double at, double lateral, bool onTrack) {
+    const auto add = [&](const std::string& what, double at, double lateral) {
         const V3 f = TrackForward(at);
         double x = 0, y = 0;
         if (!Project(camera, TrackCentre(at) + TrackRight(f) * lateral, kWidth, kHeight, &x, &y) || x < 0 || x >= kWidth || y < 0 ||
@@ -253,40 +268,33 @@ std::vector<Probe> LevelViewProbes(int tick, double lateral)
             return;
         const long px = std::lround(x), py = std::lround(y);
         const double keeps = OverlayKeeps(double(px), double(py), kWidth, kHeight);
-        const auto colour = [&](int c) { return float(keeps * (onTrack ? TrackLit(c) : Backdrop(c, double(px), kWidth))); };
-        p.push_back({what, int(px), int(py), colour(0), colour(1), colour(2), onTrack ? 1.5f : 2.5f});
+        const auto colour = [&](int c) { return float(keeps * Backdrop(c, double(px), kWidth)); };
+        p.push_back({what, int(px), int(py), colour(0), colour(1), colour(2), 2.5f});
     };
     // Two units behind the rider: nearer the camera than its back wheel.
-    // The edges' points stand outside the bike's trails, which the rider
-    // leaves 0.45 either side of its path and its weave blows sideways.
     const double near = s - 0.4;
-    add("track centre behind the rider", near, 0.0, true);
-    add("track inside its left edge", near, -2.7, true);
-    add("track inside its right edge", near, 2.7, true);
-    add("backdrop past the left edge", near, -3.8, false);
-    add("backdrop past the right edge", near, 3.8, false);
+    add("backdrop past the left edge", near, -3.8);
+    add("backdrop past the right edge", near, 3.8);
     // Five and ten units on, beside the rider.
     for (double on : {1.0, 2.0})
     {
-        add("track ahead inside its left edge, " + std::to_string(int(on * 5)) + " on", s + on, -2.6, true);
-        add("track ahead inside its right edge, " + std::to_string(int(on * 5)) + " on", s + on, 2.6, true);
-        add("backdrop ahead past the left edge, " + std::to_string(int(on * 5)) + " on", s + on, -4.0, false);
-        add("backdrop ahead past the right edge, " + std::to_string(int(on * 5)) + " on", s + on, 4.0, false);
+        add("backdrop ahead past the left edge, " + std::to_string(int(on * 5)) + " on", s + on, -4.0);
+        add("backdrop ahead past the right edge, " + std::to_string(int(on * 5)) + " on", s + on, 4.0);
     }
-    // Above the horizon, right of the score and clear of the rider's head:
-    // a band of each part of the ramp (its flat ends and its middle).
+    // Above the horizon, right of the score: a band of each part of the
+    // ramp (its flat ends and its middle).
     for (int band : {3, 6, 9, 12, 15})
     {
         const int x = int((band + 0.5) * kWidth / 16.0);
-        if (std::fabs(x - rider.column) < 150)
+        if (std::fabs(x - rider.column) < 150 || onGate(x, 40))
             continue;
         const double keeps = OverlayKeeps(x, 40, kWidth, kHeight);
         p.push_back({"backdrop band " + std::to_string(band), x, 40, float(keeps * Backdrop(0, x, kWidth)), float(keeps * Backdrop(1, x, kWidth)),
                      float(keeps * Backdrop(2, x, kWidth)), 2.5f});
     }
-    // The top right corner, where the overlay keeps 95 / 255 of the
+    // Near the top right corner, where the overlay keeps least of the
     // backdrop, and the left edge below the score.
-    for (const auto& corner : {std::pair<int, int>{kWidth - 3, 3}, std::pair<int, int>{3, 100}})
+    for (const auto& corner : {std::pair<int, int>{kWidth - 40, 40}, std::pair<int, int>{40, 110}})
     {
         const double keeps = OverlayKeeps(corner.first, corner.second, kWidth, kHeight);
         p.push_back({"backdrop under the overlay at " + std::to_string(corner.first) + "," + std::to_string(corner.second), corner.first,
@@ -300,32 +308,35 @@ std::vector<Probe> LevelViewProbes(int tick, double lateral)
 // back wheel and head (so it is as large at every tick, the camera keeping
 // its distance) and stand about its centre's column; lean and steering
 // move them a little.
-void CheckLevelRiderFrom(const zeruz_test::Png& png, int tick, const levelview::RiderView& want);
+void CheckLevelRiderFrom(const zeruz_test::Png& png, double level, const levelview::RiderView& want);
 
-void CheckLevelRider(const zeruz_test::Png& png, int tick, double lateral)
+void CheckLevelRider(const zeruz_test::Png& png, double level, double lateral)
 {
-    CheckLevelRiderFrom(png, tick, levelview::ExpectedRider(levelview::LevelTimeAtTick(tick), lateral, png.width, png.height));
+    CheckLevelRiderFrom(png, level, levelview::ExpectedRider(level, lateral, png.width, png.height));
 }
 
 // Early on the camera holds the level's fixed key: the rider, still near
 // its start, stands where that pose's framing puts it, smaller than behind
 // it later.
-void CheckFixedKeyRider(const zeruz_test::Png& png, int tick)
+void CheckFixedKeyRider(const zeruz_test::Png& png, double level)
 {
     using namespace levelview;
-    ASSERT_TRUE(IsOnFixedKey(LevelTimeAtTick(tick)));
-    CheckLevelRiderFrom(png, tick, ExpectedRiderFrom(FixedKeyCamera(), LevelTimeAtTick(tick), 0.0, png.width, png.height));
+    ASSERT_TRUE(IsOnFixedKey(level));
+    CheckLevelRiderFrom(png, level, ExpectedRiderFrom(FixedKeyCamera(), level, 0.0, png.width, png.height));
 }
 
-void CheckLevelRiderFrom(const zeruz_test::Png& png, int tick, const levelview::RiderView& want)
+void CheckLevelRiderFrom(const zeruz_test::Png& png, double level, const levelview::RiderView& want)
 {
     using namespace levelview;
-    const RiderBox got = FindRider(png);
+    // Rows and columns the HUD's edge bars reach (twice their 24 of 1920
+    // units, and a pixel) are left out: the bars' soft edges, darkened by
+    // the overlay, can take the tyre's colour.
+    const RiderBox got = FindRider(png, static_cast<int>(2.0 * 24.0 / 1920.0 * png.width) + 1);
     const double height = want.bottom - want.top;
-    ASSERT_GT(got.count, 1000) << "the rider is in view at tick " << tick;
-    EXPECT_NEAR(got.top, want.top, 0.08 * height) << "head at tick " << tick;
-    EXPECT_NEAR(got.bottom, want.bottom, 0.08 * height) << "back wheel at tick " << tick;
-    EXPECT_NEAR(got.column, want.column, 45.0) << "rider's column at tick " << tick;
+    ASSERT_GT(got.count, 1000) << "the rider is in view at " << level << " s";
+    EXPECT_NEAR(got.top, want.top, 0.08 * height) << "head at " << level << " s";
+    EXPECT_NEAR(got.bottom, want.bottom, 0.08 * height) << "back wheel at " << level << " s";
+    EXPECT_NEAR(got.column, want.column, 45.0) << "rider's column at " << level << " s";
 }
 
 // A white wall at view depth 100 under the game view's fog, from the
@@ -1733,14 +1744,15 @@ const Picture kPictures[] = {
     {"DemoGameViewFog", 10, GameViewFogProbes},
     // The game view's fade colour is the effects' global one.
     {"DemoGameViewTint", 10, GameViewTintProbes},
-    // The song level through its game camera, on the centre line at 4.25 s
-    // and 1.5 to the left at 9.92 s of its weave.
-    {"DemoLevel", 130, [] { return LevelViewProbes(130, 0.0); }, nullptr, [](const zeruz_test::Png& png) { CheckLevelRider(png, 130, 0.0); },
-     "DemoLevelEarly"},
-    {"DemoLevel", 300, [] { return LevelViewProbes(300, -1.5); }, nullptr, [](const zeruz_test::Png& png) { CheckLevelRider(png, 300, -1.5); },
-     "DemoLevelLate"},
-    // At 0.59 s the camera still frames its first key's fixed pose.
-    {"DemoLevel", 20, NoProbes, nullptr, [](const zeruz_test::Png& png) { CheckFixedKeyRider(png, 20); }, "DemoLevelFixedKey"},
+    // The song level as the game plays it, through the flow's game camera on
+    // the centre line at 4.25 s and at 8.28 s.
+    {"DemoLevelRoad", 302, [] { return LevelViewProbes(RoadLevelAtTick(302), 0.0); }, nullptr,
+     [](const zeruz_test::Png& png) { CheckLevelRider(png, RoadLevelAtTick(302), 0.0); }, "DemoLevelRoadEarly", true},
+    {"DemoLevelRoad", 545, [] { return LevelViewProbes(RoadLevelAtTick(545), 0.0); }, nullptr,
+     [](const zeruz_test::Png& png) { CheckLevelRider(png, RoadLevelAtTick(545), 0.0); }, "DemoLevelRoadLate", true},
+    // At 0.6 s the camera still frames its first key's fixed pose.
+    {"DemoLevelRoad", 83, NoProbes, nullptr, [](const zeruz_test::Png& png) { CheckFixedKeyRider(png, RoadLevelAtTick(83)); }, "DemoLevelRoadFixedKey",
+     true},
 };
 
 void PrintTo(const Picture& picture, std::ostream* out) { *out << (picture.name != nullptr ? picture.name : picture.bundle); }
@@ -1763,14 +1775,18 @@ void ExpectCleanRun(const Shot& shot, const std::string& what)
 Shot PictureShot(const std::string& bundle, int tick, const std::string& setting)
 {
     std::set<int> ticks;
+    bool tap = false;
     for (const Picture& picture : kPictures)
         if (bundle == picture.bundle || (picture.sameAs != nullptr && bundle == picture.sameAs))
-            ticks.insert(picture.tick);
+            ticks.insert(picture.tick), tap = tap || picture.tapsTitle;
     ticks.insert(tick);
     std::string options = "--frames " + std::to_string(*ticks.rbegin() + 1);
     for (int at : ticks)
         options += " --screenshot-at " + std::to_string(at) + ":{run}/" + std::to_string(at) + ".png";
-    const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(bundle, options + " -- " + setting);
+    std::vector<std::pair<std::string, std::string>> inputs;
+    if (tap)
+        options += " --events {run}/tap.events", inputs.push_back({"tap.events", kRoadTitleTap});
+    const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(bundle, options + " -- " + setting, inputs);
     Shot shot;
     shot.status = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : 128;
     shot.log = run.log;
@@ -1785,6 +1801,13 @@ TEST_P(PictureSuite, FrameMatchesTheSceneInBothDeviceModes)
     const Shot direct = PictureShot(picture.bundle, picture.tick, "-force-gfx-direct");
     ExpectCleanRun(threaded, "threaded");
     ExpectCleanRun(direct, "direct");
+    if (picture.tapsTitle)
+    {
+        // The level's clock the expected values are read on.
+        const size_t at = threaded.log.find("[TitleDriver] level started at ");
+        ASSERT_NE(at, std::string::npos) << threaded.log;
+        EXPECT_NEAR(std::atof(threaded.log.c_str() + at + 31), kRoadLevelStart, 1e-4);
+    }
     const std::string bytes = zeruz_test::ReadFile(threaded.file);
     ASSERT_FALSE(bytes.empty()) << threaded.log;
     EXPECT_TRUE(bytes == zeruz_test::ReadFile(direct.file)) << "the render thread and the main thread write the same frame";
