@@ -131,6 +131,10 @@ zeruz_take_turns(zeruz_shell_tests shared-run-stick-pushes
   PlayerBinary.APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherSide
   PlayerBinary.TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift
   PlayerBinary.TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
+# The duet ride road: its partner's place and its rig loops' sound.
+zeruz_take_turns(zeruz_shell_tests shared-run-duet-road
+  SmallActorsPlayer.TheDuetsRigLoopsSoundInsideItsWindowOnlyThePartnersRidingLevelCarryingThem
+  SmallActorsPlayer.TheDuetsPartnerRidesItsSlotsLateralOffsetBesideThePlayer)
 # The switch pair's level: its counted sides and the dual trigger's gate.
 zeruz_take_turns(zeruz_shell_tests shared-run-switch-pair
   PlayerBinary.TheRiderThroughASwitchPairCountsEachOnceByTheSideItsGateFired

@@ -983,8 +983,19 @@ TEST(SmallActorsPlayer, TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly)
 
 // The duet ride road (DemoDuetRide: the song level with the duet actor
 // under its root and character 7 riding with the default player,
-// descriptions/duet-ride-*.txt) run by the real player with its mix
-// captured.  Both riders come from the rider's prefab, whose wind loops on
+// descriptions/duet-ride-*.txt) run by the real player for its cases:
+// 780 ticks (13 s) from the title's tap on the smallest screen, its mix
+// captured ({run}/out.wav), its frames traced, shots at 300 and 390
+// ({run}/TICK.png).
+zeruz_test::SharedRun DuetRoadRun()
+{
+    return zeruz_test::RunSharedPlayer("DemoDuetRide",
+                                       std::string("--frames 780 --trace-time --events {run}/tap.events --audio-wav {run}/out.wav") +
+                                           " --screenshot-at 300:{run}/300.png --screenshot-at 390:{run}/390.png" + zeruz_test::kSharedSmallDeviceOption,
+                                       {{"tap.events", zeruz_test::kSongRoadTap}, zeruz_test::SharedSmallDeviceInput()});
+}
+
+// Both riders come from the rider's prefab, whose wind loops on
 // this road are 2D tones at quarter scale (440 Hz and 660 Hz, 4 s each,
 // crossfaded by the rider over the quarter second before a clip's end, so
 // their two amplitudes sum to the loop's level).  A wind loop's level is
@@ -996,10 +1007,11 @@ TEST(SmallActorsPlayer, TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly)
 TEST(SmallActorsPlayer, TheDuetsRigLoopsSoundInsideItsWindowOnlyThePartnersRidingLevelCarryingThem)
 {
     zeruz_test::TempDir dir;
-    double start = 0;
-    const std::string failed = RunCarBundle(dir, "DemoDuetRide", "duet", 780, &start);
-    ASSERT_TRUE(failed.empty()) << failed;
-    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("duet.wav"), dir.File("duet.dat"));
+    const zeruz_test::SharedRun run = DuetRoadRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const double start = zeruz_test::LevelStartDsp(run.log);
+    ASSERT_GE(start, 0.0) << run.log;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("out.wav"), dir.File("duet.dat"));
     const double rate = 48000.0;
     const size_t window = 12000;
     ASSERT_GE(left.size(), size_t((start + 12.0) * rate));
@@ -1009,6 +1021,62 @@ TEST(SmallActorsPlayer, TheDuetsRigLoopsSoundInsideItsWindowOnlyThePartnersRidin
         const double sum = zeruz_test::ToneAmplitude(left, first, window, 440.0, rate) + zeruz_test::ToneAmplitude(left, first, window, 660.0, rate);
         const bool inside = t > 4.0 && t + 0.25 < 10.0;
         EXPECT_NEAR(sum, inside ? 0.25 : 0.0, 0.01) << t << " s into the level";
+    }
+}
+
+// The partner rides its slot's lateral offset of the level's camera
+// settings, 1.6 to the right, level with the player (the same slot
+// curve), which the duet keeps on the centre line and the camera follows.
+// In the shots at 300 and 390 (about 5.2 and 6.7 s of level time) the
+// riders' pixels stand in two groups, parted halfway between the columns
+// the camera's maths gives the player's centre and the partner's: each
+// group holds a rider.  The player's stands about its own column; the
+// partner, in the track's plain mode, leans 19.2 degrees into the bend
+// (to the right here) about its wheels, so its pixels' mean column lies
+// between its upright centre's and its leaned head's (2.6 up).  Rows and
+// columns the HUD's edge bars reach are left out (their soft edges take
+// the tyre's colour).
+TEST(SmallActorsPlayer, TheDuetsPartnerRidesItsSlotsLateralOffsetBesideThePlayer)
+{
+    const zeruz_test::SharedRun run = DuetRoadRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const double partner = 1.6;
+    for (int tick : {300, 390})
+    {
+        SCOPED_TRACE(testing::Message() << "tick " << tick);
+        const double level = zeruz_test::RoadLevelAtTick(run.log, tick);
+        ASSERT_GT(level, 4.0) << run.log;
+        const zeruz_test::Png png = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read);
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        const double own = levelview::ExpectedRiderFrom(camera, level, 0.0, png.width, png.height).column;
+        const double beside = levelview::ExpectedRiderFrom(camera, level, partner, png.width, png.height).column;
+        ASSERT_GT(beside - own, 20.0) << "the maths parts the riders";
+        const double split = 0.5 * (own + beside);
+        const double s = 20.0 * levelview::SlotDistance(level), lean = 19.2 * M_PI / 180.0;
+        const levelview::V3 f = levelview::TrackForward(s), right = levelview::TrackRight(f);
+        double head = 0, row = 0;
+        ASSERT_TRUE(levelview::Project(camera, levelview::TrackCentre(s) + right * (partner + 2.6 * std::sin(lean)) + levelview::kUp * (2.6 * std::cos(lean)),
+                                       png.width, png.height, &head, &row));
+        const int margin = static_cast<int>(2.0 * 24.0 / 1920.0 * png.width) + 1;
+        int count[2] = {0, 0};
+        double sum[2] = {0, 0};
+        for (int y = margin; y < png.height - margin; ++y)
+            for (int x = margin; x < png.width - margin; ++x)
+                if (levelview::IsRider(png.At(x, y), levelview::OverlayKeeps(x, y, png.width, png.height)))
+                {
+                    const int side = x < split ? 0 : 1;
+                    ++count[side];
+                    sum[side] += x;
+                }
+        // Over 250 pixels each on the 667 x 375 screen, in proportion here,
+        // and within 22 of its columns.
+        const double scale = png.width / 667.0;
+        for (int side = 0; side < 2; ++side)
+            ASSERT_GT(count[side], 250.0 * scale * scale) << (side == 0 ? "the player" : "the partner");
+        EXPECT_NEAR(sum[0] / count[0], own, 22.0 * scale) << "the player at level " << level;
+        EXPECT_GT(sum[1] / count[1], beside - 22.0 * scale) << "the partner at level " << level;
+        EXPECT_LT(sum[1] / count[1], head + 22.0 * scale) << "the partner at level " << level;
     }
 }
 
