@@ -8,6 +8,7 @@
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/DigitAtlas.h"
 #include "tools/databuilder/TextureFields.h"
@@ -63,7 +64,6 @@ struct Picture
 // A road's title tapped in the middle of the default screen
 // (SongLevelRoadDefaultScreenRun.h); the level then starts at 0.8033 s, so
 // a shot at tick k shows level time (k + 1) / 60 less that.
-constexpr char kRoadTitleTap[] = "0.5 touch-began 1 667 375\n0.55 touch-ended 1 667 375\n";
 constexpr double kRoadLevelStart = 0.8033333;
 double RoadLevelAtTick(int tick) { return (tick + 1) / 60.0 - kRoadLevelStart; }
 
@@ -238,15 +238,14 @@ std::vector<Probe> FogProbes(int mode)
 }
 
 // The song level through the flow's game camera at a level time: the
-// backdrop just outside the track's edges, behind the rider and beside it
-// further on, each point placed by the camera's maths (those ahead kept
-// off the rider, laterally that far right), and the backdrop's palette
-// bands under the fog above the track's far end (kept off the rider's
-// head and the level's gate, lifted 3 over its second from 3 s); all
-// under the game view's overlay, inside the HUD's edge bars (24 of 1920
-// units, breathing with the beat) and clear of its score.  The track
-// itself is left out: played through the flow its near part is not the
-// level's lit grey.
+// track's lit grey between the camera and the rider (where the rider
+// cannot cover it) and beside it further on, the backdrop just outside
+// the track's edges, each point placed by the camera's maths (those ahead
+// kept off the rider, laterally that far right), and the backdrop's
+// palette bands under the fog above the track's far end (kept off the
+// rider's head and the level's gate, lifted 3 over its second from 3 s);
+// all under the game view's overlay, inside the HUD's edge bars (24 of
+// 1920 units, breathing with the beat) and clear of its score.
 std::vector<Probe> LevelViewProbes(double level, double lateral)
 {
     using namespace levelview;
@@ -257,7 +256,7 @@ std::vector<Probe> LevelViewProbes(double level, double lateral)
     const bool gateShows = level >= 3.0 && GateScreenBox(camera, 3.0 * std::min(level - 3.0, 1.0), kWidth, kHeight, &gate);
     const auto onGate = [&](double x, double y) { return gateShows && x > gate.x0 - 10 && x < gate.x1 + 10 && y > gate.y0 - 10 && y < gate.y1 + 10; };
     std::vector<Probe> p;
-    const auto add = [&](const std::string& what, double at, double lateral) {
+    const auto add = [&](const std::string& what, double at, double lateral, bool onTrack) {
         const V3 f = TrackForward(at);
         double x = 0, y = 0;
         if (!Project(camera, TrackCentre(at) + TrackRight(f) * lateral, kWidth, kHeight, &x, &y) || x < 0 || x >= kWidth || y < 0 ||
@@ -268,18 +267,25 @@ std::vector<Probe> LevelViewProbes(double level, double lateral)
             return;
         const long px = std::lround(x), py = std::lround(y);
         const double keeps = OverlayKeeps(double(px), double(py), kWidth, kHeight);
-        const auto colour = [&](int c) { return float(keeps * Backdrop(c, double(px), kWidth)); };
-        p.push_back({what, int(px), int(py), colour(0), colour(1), colour(2), 2.5f});
+        const auto colour = [&](int c) { return float(keeps * (onTrack ? TrackLit(c) : Backdrop(c, double(px), kWidth))); };
+        p.push_back({what, int(px), int(py), colour(0), colour(1), colour(2), onTrack ? 1.5f : 2.5f});
     };
     // Two units behind the rider: nearer the camera than its back wheel.
+    // The edges' points stand outside the bike's trails, which the rider
+    // leaves 0.45 either side of its path and its weave blows sideways.
     const double near = s - 0.4;
-    add("backdrop past the left edge", near, -3.8);
-    add("backdrop past the right edge", near, 3.8);
+    add("track centre behind the rider", near, 0.0, true);
+    add("track inside its left edge", near, -2.7, true);
+    add("track inside its right edge", near, 2.7, true);
+    add("backdrop past the left edge", near, -3.8, false);
+    add("backdrop past the right edge", near, 3.8, false);
     // Five and ten units on, beside the rider.
     for (double on : {1.0, 2.0})
     {
-        add("backdrop ahead past the left edge, " + std::to_string(int(on * 5)) + " on", s + on, -4.0);
-        add("backdrop ahead past the right edge, " + std::to_string(int(on * 5)) + " on", s + on, 4.0);
+        add("track ahead inside its left edge, " + std::to_string(int(on * 5)) + " on", s + on, -2.6, true);
+        add("track ahead inside its right edge, " + std::to_string(int(on * 5)) + " on", s + on, 2.6, true);
+        add("backdrop ahead past the left edge, " + std::to_string(int(on * 5)) + " on", s + on, -4.0, false);
+        add("backdrop ahead past the right edge, " + std::to_string(int(on * 5)) + " on", s + on, 4.0, false);
     }
     // Above the horizon, right of the score: a band of each part of the
     // ramp (its flat ends and its middle).
@@ -1771,7 +1777,9 @@ void ExpectCleanRun(const Shot& shot, const std::string& what)
 // A bundle's run in one device mode, shared by every case that pictures it
 // or compares a frame with it: it plays to the latest tick the table names
 // the bundle at and keeps a shot of each, so a bundle pictured at several
-// ticks, or another's frame to match, is played once.
+// ticks, or another's frame to match, is played once.  The song level's
+// run on the render thread is the shell tests' own on the default screen,
+// which keeps shots of the rows' ticks.
 Shot PictureShot(const std::string& bundle, int tick, const std::string& setting)
 {
     std::set<int> ticks;
@@ -1785,8 +1793,15 @@ Shot PictureShot(const std::string& bundle, int tick, const std::string& setting
         options += " --screenshot-at " + std::to_string(at) + ":{run}/" + std::to_string(at) + ".png";
     std::vector<std::pair<std::string, std::string>> inputs;
     if (tap)
-        options += " --events {run}/tap.events", inputs.push_back({"tap.events", kRoadTitleTap});
-    const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(bundle, options + " -- " + setting, inputs);
+        options += " --events {run}/tap.events", inputs.push_back({"tap.events", zeruz_test::kSongRoadDefaultTap});
+    const bool songRoad = tap && setting == "-force-gfx-mt";
+    if (songRoad)
+        for (int at : ticks)
+            EXPECT_NE(std::find(std::begin(zeruz_test::kSongRoadPictureShots), std::end(zeruz_test::kSongRoadPictureShots), at),
+                      std::end(zeruz_test::kSongRoadPictureShots))
+                << "the song level's shared run keeps no shot of tick " << at;
+    const zeruz_test::SharedRun run =
+        songRoad ? zeruz_test::SongLevelRoadDefaultScreenRun() : zeruz_test::RunSharedPlayer(bundle, options + " -- " + setting, inputs);
     Shot shot;
     shot.status = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : 128;
     shot.log = run.log;

@@ -167,6 +167,9 @@ function(zeruz_pictures_take_turns lock)
   endforeach()
 endfunction()
 zeruz_pictures_take_turns(shared-picture-DemoLevelRoad DemoLevelRoadEarly DemoLevelRoadLate DemoLevelRoadFixedKey)
+# The song level's rows read the shell tests' run of it on the default
+# screen for their frame on the render thread.
+zeruz_pictures_take_turns(shared-run-song-road DemoLevelRoadEarly DemoLevelRoadLate DemoLevelRoadFixedKey)
 zeruz_pictures_take_turns(shared-picture-PictureStreamingOff PictureStreamingOff PictureStreamingNear)
 zeruz_pictures_take_turns(shared-picture-PictureParticleTrails PictureParticleTrails PictureParticleTrailsLit)
 zeruz_pictures_take_turns(shared-picture-PictureLayerMask PictureLayerMask PictureLayerMaskCamera)
