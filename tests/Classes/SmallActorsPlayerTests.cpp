@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <tuple>
@@ -1110,6 +1111,56 @@ int FrameAt(const std::vector<double>& times, double t)
             return int(i);
     return -1;
 }
+
+// The song's gain on the capture through the skip's fade.  A frame f of
+// fade time t sets the game's groups to the factor 1 - d, d = min(2 t, 1),
+// and the audio manager puts a factor s into the mixer as s x (base + 80) -
+// 80 dB on the -80..0 scale (the game mixer's base is 0 dB), so the gain is
+// 10^(-4 d): down 40 dB half-way, where a plain 1 - d would still be a
+// half.  The level's session ticks, putting the groups into the mixer,
+// before the runner steps its actors, so the mixer hears frame f's factor
+// in frame f + 1.  The mix runs in blocks of 1024 samples on the frames'
+// unscaled clock: a frame mixes the blocks that end by its time, with the
+// mixer's values of that frame, and a group's fader ramps evenly across a
+// block from the gain of the block before.  The mixer turns decibels into
+// gain within half a percent.
+struct SkipFadeGain
+{
+    static constexpr double kRate = 48000.0, kBlock = 1024.0;
+    std::vector<double> times, unscaled;
+    int pressed = 0;
+
+    double FadeOfFrame(int frame) const
+    {
+        return frame <= pressed ? 0.0 : std::min(2.0 * (times[size_t(frame)] - times[size_t(pressed)]), 1.0);
+    }
+    double BlockGain(long block) const
+    {
+        const double end = double(block + 1) * kBlock / kRate;
+        for (size_t f = 1; f < unscaled.size(); ++f)
+            if (unscaled[f] >= end - 1e-6)
+                return std::pow(10.0, (80.0 * (1.0 - FadeOfFrame(int(f) - 1)) - 80.0) / 20.0);
+        return -1.0;
+    }
+    double AtSample(long sample) const
+    {
+        const long block = long(std::floor(double(sample) / kBlock));
+        const double from = BlockGain(block - 1), to = BlockGain(block);
+        return from + (to - from) * (double(sample) - double(block) * kBlock) / kBlock;
+    }
+};
+
+// Each frame's unscaled time as --trace-time logged it; -1 where untraced.
+std::vector<double> TracedUnscaledTimes(const std::string& log, int frames)
+{
+    std::vector<double> times(size_t(frames), -1.0);
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (int frame = 0; std::sscanf(line.c_str(), "frame=%d", &frame) == 1 && frame >= 0 && frame < frames)
+            if (const size_t at = line.find(" unscaledTime="); at != std::string::npos)
+                times[size_t(frame)] = std::atof(line.c_str() + at + 14);
+    return times;
+}
 }  // namespace
 
 // The skippable sequence on a road launched in two sections (the second
@@ -1117,8 +1168,9 @@ int FrameAt(const std::vector<double>& times, double t)
 // first section whose clock has not started, and the flow quits to the
 // title.  Tapped in again, the later run waits: a press 1 s into the second
 // section does nothing; one 3 s in fades the screen to black by twice the
-// fade's time, over the HUD's camera, and the title comes back on the first
-// frame past half a second of it.
+// fade's time, over the HUD's camera, and the song with it on the mixer's
+// decibel scale, and the title comes back on the first frame past half a
+// second of it.
 TEST(SmallActorsPlayer, TheSequencesFirstRunIsCutAtOnceAndALaterRunFadesToTheTitleOnAPressTwoSecondsIntoItsSection)
 {
     zeruz_test::TempDir dir;
@@ -1128,7 +1180,8 @@ TEST(SmallActorsPlayer, TheSequencesFirstRunIsCutAtOnceAndALaterRunFadesToTheTit
     const int before = 428, half = 446, late = 456;
     int status = 0;
     const std::string log = levelview::RunWithShots(dir, "DemoSkipSequence", 480, {before, half, late}, &status,
-                                                    " --trace-time --events " + zeruz_test::Quote(events) + zeruz_test::SmallDeviceOption(dir));
+                                                    " --trace-time --events " + zeruz_test::Quote(events) + " --audio-wav " +
+                                                        zeruz_test::Quote(dir.File("out.wav")) + zeruz_test::SmallDeviceOption(dir));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     const std::vector<double> times = zeruz_test::TracedFrameTimes(log, 490);
     std::vector<double> starts;
@@ -1158,4 +1211,35 @@ TEST(SmallActorsPlayer, TheSequencesFirstRunIsCutAtOnceAndALaterRunFadesToTheTit
         const double d = std::min(2.0 * (times[size_t(tick + 2)] - times[size_t(fadeStart)]), 1.0);
         EXPECT_NEAR(MeanBrightness(png) / unfaded, 1.0 - d, 0.06) << "tick " << tick << " faded by " << d;
     }
+    // The song's click on the last beat before the press, and the one a beat
+    // (24000 samples) on, heard in the fade: sample by sample through its
+    // first 3 ms, scaled by the fade's gain there.
+    SkipFadeGain gain;
+    gain.times = times, gain.unscaled = TracedUnscaledTimes(log, 490), gain.pressed = pressed;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("out.wav"), dir.File("out.dat"));
+    long click = -1;
+    for (long i = long((secondPress - 0.15) * SkipFadeGain::kRate); i < long(secondPress * SkipFadeGain::kRate) && size_t(i) < left.size(); ++i)
+        if (click < 0 || std::fabs(left[size_t(i)]) > std::fabs(left[size_t(click)]))
+            click = i;
+    ASSERT_GT(click, 0);
+    ASSERT_GT(std::fabs(left[size_t(click)]), 0.5) << "the song's click before the press";
+    EXPECT_DOUBLE_EQ(gain.AtSample(click), 1.0) << "the click before the fade";
+    const long faded = click + 24000;
+    ASSERT_LT(size_t(faded + 144), left.size());
+    const double d = gain.FadeOfFrame(FrameAt(gain.unscaled, double(faded) / SkipFadeGain::kRate));
+    ASSERT_GT(d, 0.5) << "the click falls in the fade";
+    ASSERT_LT(d, 0.95) << "the click falls in the fade";
+    int compared = 0;
+    for (long i = 0; i < 144; ++i)
+    {
+        const double was = left[size_t(click + i)];
+        if (std::fabs(was) < 0.05)
+            continue;
+        ++compared;
+        const double expected = was * gain.AtSample(faded + i);
+        EXPECT_NEAR(left[size_t(faded + i)] / expected, 1.0, 0.01)
+            << "sample " << i << " of the click: heard " << left[size_t(faded + i)] << " against " << expected << " at fade " << d
+            << " (a plain 1 - d would give " << (1.0 - d) * was << ")";
+    }
+    EXPECT_GT(compared, 20);
 }
