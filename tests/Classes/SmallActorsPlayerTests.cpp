@@ -1117,13 +1117,11 @@ int FrameAt(const std::vector<double>& times, double t)
 // and the audio manager puts a factor s into the mixer as s x (base + 80) -
 // 80 dB on the -80..0 scale (the game mixer's base is 0 dB), so the gain is
 // 10^(-4 d): down 40 dB half-way, where a plain 1 - d would still be a
-// half.  The level's session ticks, putting the groups into the mixer,
-// before the runner steps its actors, so the mixer hears frame f's factor
-// in frame f + 1.  The mix runs in blocks of 1024 samples on the frames'
-// unscaled clock: a frame mixes the blocks that end by its time, with the
-// mixer's values of that frame, and a group's fader ramps evenly across a
-// block from the gain of the block before.  The mixer turns decibels into
-// gain within half a percent.
+// half.  The mix runs in blocks of 1024 samples on the frames' unscaled
+// clock; a block carries the group levels of the last frame whose unscaled
+// time is before the block's end, and a group's fader ramps evenly across
+// it from the gain of the block before.  The mixer turns decibels into gain
+// within half a percent.
 struct SkipFadeGain
 {
     static constexpr double kRate = 48000.0, kBlock = 1024.0;
@@ -1137,10 +1135,11 @@ struct SkipFadeGain
     double BlockGain(long block) const
     {
         const double end = double(block + 1) * kBlock / kRate;
-        for (size_t f = 1; f < unscaled.size(); ++f)
-            if (unscaled[f] >= end - 1e-6)
-                return std::pow(10.0, (80.0 * (1.0 - FadeOfFrame(int(f) - 1)) - 80.0) / 20.0);
-        return -1.0;
+        int last = -1;
+        for (size_t f = 0; f < unscaled.size(); ++f)
+            if (unscaled[f] >= 0.0 && unscaled[f] < end - 1e-6)
+                last = int(f);
+        return std::pow(10.0, (80.0 * (1.0 - FadeOfFrame(last)) - 80.0) / 20.0);
     }
     double AtSample(long sample) const
     {
