@@ -1112,34 +1112,34 @@ int FrameAt(const std::vector<double>& times, double t)
     return -1;
 }
 
-// The song's gain on the capture through the skip's fade.  A frame f of
-// fade time t sets the game's groups to the factor 1 - d, d = min(2 t, 1),
-// and the audio manager puts a factor s into the mixer as s x (base + 80) -
-// 80 dB on the -80..0 scale (the game mixer's base is 0 dB), so the gain is
+// The song's gain on the capture through the skip's fade.  The fade starts
+// on the frame after the press with fade time 0, and each frame of fade
+// time t sets the game's groups to the factor 1 - d, d = min(2 t, 1); the
+// audio manager puts a factor s into the mixer as s x (base + 80) - 80 dB
+// on the -80..0 scale (the game mixer's base is 0 dB), so the gain is
 // 10^(-4 d): down 40 dB half-way, where a plain 1 - d would still be a
 // half.  The mix runs in blocks of 1024 samples on the frames' unscaled
-// clock; a block carries the group levels of the last frame whose unscaled
-// time is before the block's end, and a group's fader ramps evenly across
-// it from the gain of the block before.  The mixer turns decibels into gain
+// clock: after a frame it mixes the blocks that end by the frame's time,
+// with that frame's levels, and a group's fader ramps evenly across a block
+// from the gain of the block before.  The mixer turns decibels into gain
 // within half a percent.
 struct SkipFadeGain
 {
     static constexpr double kRate = 48000.0, kBlock = 1024.0;
     std::vector<double> times, unscaled;
-    int pressed = 0;
+    int fadeStart = 0;
 
     double FadeOfFrame(int frame) const
     {
-        return frame <= pressed ? 0.0 : std::min(2.0 * (times[size_t(frame)] - times[size_t(pressed)]), 1.0);
+        return frame <= fadeStart ? 0.0 : std::min(2.0 * (times[size_t(frame)] - times[size_t(fadeStart)]), 1.0);
     }
     double BlockGain(long block) const
     {
         const double end = double(block + 1) * kBlock / kRate;
-        int last = -1;
         for (size_t f = 0; f < unscaled.size(); ++f)
-            if (unscaled[f] >= 0.0 && unscaled[f] < end - 1e-6)
-                last = int(f);
-        return std::pow(10.0, (80.0 * (1.0 - FadeOfFrame(last)) - 80.0) / 20.0);
+            if (unscaled[f] >= end - 1e-6)
+                return std::pow(10.0, (80.0 * (1.0 - FadeOfFrame(int(f))) - 80.0) / 20.0);
+        return -1.0;
     }
     double AtSample(long sample) const
     {
@@ -1214,7 +1214,7 @@ TEST(SmallActorsPlayer, TheSequencesFirstRunIsCutAtOnceAndALaterRunFadesToTheTit
     // (24000 samples) on, heard in the fade: sample by sample through its
     // first 3 ms, scaled by the fade's gain there.
     SkipFadeGain gain;
-    gain.times = times, gain.unscaled = TracedUnscaledTimes(log, 490), gain.pressed = pressed;
+    gain.times = times, gain.unscaled = TracedUnscaledTimes(log, 490), gain.fadeStart = fadeStart;
     const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("out.wav"), dir.File("out.dat"));
     long click = -1;
     for (long i = long((secondPress - 0.15) * SkipFadeGain::kRate); i < long(secondPress * SkipFadeGain::kRate) && size_t(i) < left.size(); ++i)
