@@ -180,9 +180,20 @@ inline bool Project(const Camera& c, V3 p, int width, int height, double* px, do
     return true;
 }
 
-// The track's lit grey: its colour (0.55, 0.55, 0.6) times the sun's cos 30
-// plus the flat ambient of 0.25, in 0..255.
-inline double TrackLit(int channel) { return 255.0 * (channel == 2 ? 0.6 : 0.55) * (std::cos(M_PI / 6.0) + 0.25); }
+// The track's lit grey as the flow plays the level, in 0..255: the title's
+// scene stays loaded beside it, so its sun (colour (1, 0.95, 0.85), 50
+// degrees down) lights the track too, and, casting shadows, it weighs
+// sixteen times its brightness against the level's own unshadowed white
+// sun: it is the main light.  The level's sun is then an additional
+// directional light, and the diffuse shader's additive pass, made for
+// point and spot lights only, adds nothing of it to the track.  So the
+// track shows its colour (0.55, 0.55, 0.6) times the title sun's colour
+// times sin 50 degrees, plus the level's flat ambient of 0.25.
+inline double TrackLit(int channel)
+{
+    const double sun[3] = {1.0, 0.95, 0.85};
+    return 255.0 * (channel == 2 ? 0.6 : 0.55) * (0.25 + sun[channel] * std::sin(50.0 * M_PI / 180.0));
+}
 // The backdrop behind the track at a pixel column: the game view's palette
 // target, the palette's two texels (red 0 and 255, blue 128) filtered
 // into 16 bands across the screen, under the fog at the backdrop's depth,

@@ -623,45 +623,179 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
 // Below, with the score sounds' case.
 std::vector<std::pair<double, double>> ToneRuns(const std::vector<double>& samples, double rate, double f, double amplitude);
 
-// The rider is the controlled player: a pad's left stick full right from
-// 2 s to 2.8 s steers it to the right edge of the track's bounds (lateral 3, less its
-// radius 0.42), where it stays once the stick is back; full left from 4 s
-// to 4.8 s takes it to the mirror place on the left.  Each logged
-// position is the track's centre plus the track's right times the offset,
-// so the rider drawn moves with it.  Each push starts a turn, which
-// plays the turn sound once: its 1500 Hz tone of 0.15 s at a pitch of 0.9
-// to 1.1, so 1350 to 1650 Hz for 0.136 to 0.167 s; letting go starts none.
-// The song level for 175 ticks with a pad's stick pushed full right from
-// 2 to 2.8 s and full left from 4 to 4.8 s on the smallest screen (its
-// cases read the log and the sound), one run for both cases: the log, or
-// "" when the player failed, and the recorded sound's file in *wav.
+// The song level as the game plays it, steered by a pad
+// (bin/DemoRiderRoad: bin/DemoLevelRoad's level through the flow, with the
+// rider's hands held on the grips and the level's probe watching it), one
+// run of 355 ticks on the smallest screen for the stick, drift and hands
+// cases: the title tapped at 0.5 s, a pad connected at 0.6 s, its left
+// stick full right from 2.79 s to 3.59 s and full left from 4.79 s to
+// 5.59 s of the run loop's clock, with frame traces, the sound
+// ({run}/out.wav) and shots at 90, 120 and 150 ({run}/TICK.png), before
+// the first push.  An event reaches the first frame whose tick is at or
+// after it; a frame's unscaled time is its tick's plus a frame, so each
+// push, a part of a frame before a tick, reaches the frame at about 2.02
+// and 4.02 s of level time.
+struct StickPush
+{
+    double at, x;
+};
+constexpr StickPush kStickPushes[] = {{2.79, 1.0}, {3.59, 0.0}, {4.79, -1.0}, {5.59, 0.0}};
+constexpr int kStickRunFrames = 355, kHandsShots[] = {90, 120, 150};
+
+zeruz_test::SharedRun StickPushRun()
+{
+    std::string keys = std::string(kSongRoadTap) + "0.6 controller-connect 0 extended wired no-motion Script Pad\n";
+    for (const StickPush& push : kStickPushes)
+    {
+        char line[80];
+        std::snprintf(line, sizeof line, "%.2f controller-axis 0 left-stick %g 0\n", push.at, push.x);
+        keys += line;
+    }
+    std::string options = "--frames " + std::to_string(kStickRunFrames) + " --trace-time --events {run}/keys.txt --audio-wav {run}/out.wav";
+    for (int tick : kHandsShots)
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    return zeruz_test::RunSharedPlayer("DemoRiderRoad", options + zeruz_test::kSharedSmallDeviceOption, {{"keys.txt", keys}, zeruz_test::SharedSmallDeviceInput()});
+}
+
+// The stick run's log, or "" when the player failed; its sound's file in
+// *wav.
 std::string RunTwoStickPushes(std::string* wav)
 {
-    const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(
-        "DemoLevel", std::string("--frames 175 --events {run}/keys.txt --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption,
-        {{"keys.txt", "0.5 controller-connect 0 extended wired no-motion Script Pad\n2.0 controller-axis 0 left-stick 1 0\n"
-                      "2.8 controller-axis 0 left-stick 0 0\n4.0 controller-axis 0 left-stick -1 0\n4.8 controller-axis 0 left-stick 0 0\n"},
-         zeruz_test::SharedSmallDeviceInput()});
+    const zeruz_test::SharedRun run = StickPushRun();
     *wav = run.File("out.wav");
     EXPECT_TRUE(run.Succeeded()) << run.log;
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
     return run.Succeeded() ? run.log : std::string();
 }
 
+// One level frame of the stick run as the rider's pose step makes it: its
+// frame count, level time, the stick's x, the lateral offset after the
+// step, the step's slide and the drift's ticks, level and value.
+struct SteerFrame
+{
+    int frame = 0;
+    double level = 0, stick = 0, lateral = 0, delta = 0;
+    int ticks = 0;
+    double driftLevel = 0, intensity = 0;
+};
+
+// The level frames of a run's traces (frame=N time=T ... unscaledTime=U),
+// each at level time T less the level's start and a frame, with the
+// stick's x of the last push at or before its tick (U less a frame), stepped
+// through the rider's steering at the frame's delta: the plain bike
+// (radius 0.42, edge zone 2.5) between the level's bounds of +-3 with the
+// default tunables (movement speed 15 and lerp 40, a linear input curve,
+// slide and strive 1, no curve push), each frame
+//  - the offset follows its target by min(24 dt, 1), within the bounds
+//    less the radius;
+//  - the edge factor f is 1, or the room left to the bound the stick
+//    points at over the edge zone once that room is less than it;
+//  - the move command gains 5.5 dt times the stick, within +-1, and eases
+//    to 0 by dt (21 - 18 f) while f < 1 or the stick rests;
+//  - its smoothed copy eases to it by min(40 dt, 1), and the target moves
+//    15 dt times that, within the bounds less the radius;
+//  - with no curve push the drift step holds the target, and the offset
+//    with it, 0.2 further in;
+// and the drift score: the step's slide counts while the stick and the
+// slide have been over 0.1 within the last 0.04 s and the stick does not
+// oppose the slide so far, each unit of it a tick and a half level (two
+// ticks a full drift), all of it lost once the slide stops counting; the
+// drift value eases to the level by 8 dt.
+std::vector<SteerFrame> SteerStickRun(const std::string& log)
+{
+    const double started = zeruz_test::LevelStartedAt(log), dt = 1.0 / 60.0;
+    std::vector<SteerFrame> frames;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+    {
+        int frame = 0;
+        double time = 0, delta = 0, unscaled = 0;
+        int steps = 0;
+        if (std::sscanf(line.c_str(), "frame=%d time=%lf deltaTime=%lf unscaledTime=%lf fixedSteps=%d", &frame, &time, &delta, &unscaled, &steps) != 5)
+            continue;
+        SteerFrame f;
+        f.frame = frame;
+        f.level = time - started - dt;
+        for (const StickPush& push : kStickPushes)
+            if (unscaled - dt >= push.at)
+                f.stick = push.x;
+        if (started >= 0.0 && f.level > -1e-4)
+            frames.push_back(f);
+    }
+    const double radius = 0.42, zone = 2.5, low = -3.0, high = 3.0, inner = high - radius - 0.2;
+    double x = 0, target = 0, move = 0, smooth = 0, slid = 0, gap = 0, level = 0, value = 0;
+    int ticks = 0;
+    for (SteerFrame& f : frames)
+    {
+        const double s = f.stick, before = x;
+        x = std::clamp(x + (target - x) * std::min(24.0 * dt, 1.0), low + radius, high - radius);
+        double edge = 1.0;
+        if (s > 0.0 && high < zone + x + radius)
+            edge = (high - x - radius) / zone;
+        if (s < 0.0 && low > x - radius - zone)
+            edge = std::fabs(radius + low - x) / zone;
+        move = std::clamp(move + dt * 5.5 * s, -1.0, 1.0);
+        if (edge < 1.0 || std::fabs(s) < 0.1)
+            move += (0.0 - move) * dt * (21.0 - 18.0 * edge);
+        smooth += (move - smooth) * std::min(40.0 * dt, 1.0);
+        target = std::clamp(target + 15.0 * dt * smooth, low + radius, high - radius);
+        const double held = target - std::clamp(target, -inner, inner);
+        target -= held, x -= held;
+        f.lateral = x;
+        f.delta = x - before;
+        gap = std::fabs(s) > 0.1 && std::fabs(f.delta) > 0.1 ? 0.0 : gap + dt;
+        const bool opposes = (s < 0.0 && slid > 0.0) || (s > 0.0 && slid < 0.0);
+        if (gap <= 0.04 && !opposes)
+        {
+            slid += f.delta;
+            if (std::fabs(slid) >= 1.0)
+                ++ticks, slid = 0.0, level = std::min(level + 0.5, 1.0);
+        }
+        else
+            ticks = 0, slid = 0.0, level = 0.0;
+        value += (level - value) * 8.0 * dt;
+        f.ticks = ticks, f.driftLevel = level, f.intensity = value;
+    }
+    return frames;
+}
+
+// The model's frame nearest a level time; null when there is none within
+// half a frame.
+const SteerFrame* SteerFrameAt(const std::vector<SteerFrame>& frames, double level)
+{
+    for (const SteerFrame& f : frames)
+        if (std::fabs(f.level - level) < 0.5 / 60.0)
+            return &f;
+    return nullptr;
+}
+
+// The rider is the controlled player: the stick full right from about 2 s
+// of level time to 2.8 s steers it towards the right bound (lateral 3),
+// where the drift step keeps it its radius and 0.2 inside (2.38); let go,
+// it glides on to that limit as its move command eases out; full left
+// from 4 to 4.8 s takes it to the mirror place.  Every level second's
+// offset is the steering's (above) at the flow's 60 frames a second.
+// Each push starts a turn, which plays the turn sound once: its 1500 Hz
+// tone of 0.15 s at a pitch of 0.9 to 1.1, so 1350 to 1650 Hz for 0.136
+// to 0.167 s; letting go starts none.
 TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherSide)
 {
     zeruz_test::TempDir dir;
     std::string wav;
     const std::string log = RunTwoStickPushes(&wav);
     ASSERT_FALSE(log.empty());
-    std::vector<double> lateral, input, drift;
+    const std::vector<SteerFrame> model = SteerStickRun(log);
+    const double dsp = zeruz_test::LevelStartDsp(log);
+    ASSERT_FALSE(model.empty()) << log;
+    ASSERT_GE(dsp, 0.0) << log;
+    std::vector<double> lateral, levels, input, drift;
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
     {
         int s = 0;
         double level = 0, distance = 0, speed = 0, l = 0, height = 0, x = 0, y = 0, z = 0, h = 0, stick = 0, steering = 0;
         if (std::sscanf(line.c_str(), "second %d level=%lf distance=%lf speed=%lf lateral=%lf height=%lf position=%lf,%lf,%lf", &s, &level, &distance,
                         &speed, &l, &height, &x, &y, &z) == 9)
-            lateral.push_back(l);
+            lateral.push_back(l), levels.push_back(level);
         int frame = 0, ticks = 0, drifting = 0;
         double dt = 0, delta = 0, dl = 0, dv = 0;
         if (std::sscanf(line.c_str(), "drift frame=%d level-time=%lf delta=%lf ticks=%d drifting=%d level=%lf intensity=%lf", &frame, &dt, &delta, &ticks,
@@ -678,35 +812,50 @@ TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherS
     ASSERT_GE(lateral.size(), 6u) << log;
     ASSERT_EQ(input.size(), lateral.size()) << log;
     // Seconds 0 and 1 untouched; 3 s is after the stick's push right.
-    const double radius = 0.42, bound = 3.0;
     for (int s : {0, 1})
     {
         EXPECT_EQ(lateral[s], 0.0) << s;
         EXPECT_EQ(input[s], 0.0) << s;
     }
     EXPECT_EQ(input[2], 1.0);
-    EXPECT_EQ(input[4], -1.0);
     EXPECT_EQ(input[3], 0.0);
+    EXPECT_EQ(input[4], -1.0);
+    EXPECT_EQ(input[5], 0.0);
+    for (size_t s = 0; s < lateral.size(); ++s)
+    {
+        const SteerFrame* f = SteerFrameAt(model, levels[s]);
+        ASSERT_NE(f, nullptr) << "second " << s << " at " << levels[s];
+        EXPECT_NEAR(lateral[s], f->lateral, 1e-3) << "second " << s;
+    }
+    const double inner = 3.0 - 0.42 - 0.2;
     EXPECT_GT(lateral[3], 1.0);
-    EXPECT_LE(lateral[3], bound - radius + 1e-4);
-    // Released, it keeps its place; the left key mirrors it.
-    EXPECT_NEAR(lateral[4], lateral[3], 0.01);
+    EXPECT_LE(lateral[3], inner + 1e-4);
+    // Released, it glides on to the limit; the left push mirrors the right.
+    EXPECT_GT(lateral[4], lateral[3]);
+    EXPECT_NEAR(lateral[4], inner, 0.01);
     EXPECT_NEAR(lateral[5], -lateral[3], 0.01);
 
-    // Heard: the longest tone run of the pitch's range near each push, and
-    // no tone anywhere else but where the drift loop sounds (the slides
-    // drift: the loop's tone, up to 1144 Hz, spreads into the band in
-    // 10 ms windows; the next case hears it).
+    // Heard: the longest tone run of the pitch's range near each push's
+    // first frame (in the capture's time: the level's first frame is its
+    // "dsp" time), and no tone anywhere else but where the drift loop
+    // sounds (the slides drift: the loop's tone, up to 1144 Hz, spreads
+    // into the band in 10 ms windows; the next case hears it).
     const std::vector<double> left = LeftSamples(dir, wav);
     ASSERT_GT(left.size(), size_t(48000 * 5)) << log;
     ASSERT_FALSE(drift.empty()) << log;
     auto drifting = [&](double t) {
         for (double d : drift)
-            if (std::fabs(d - t) < 0.1)
+            if (std::fabs(dsp + d - t) < 0.1)
                 return true;
         return false;
     };
-    const double pushes[] = {2.0, 4.0};
+    double pushes[2] = {-1, -1};
+    for (const SteerFrame& f : model)
+        for (int k = 0; k < 2; ++k)
+            if (pushes[k] < 0.0 && f.stick == (k == 0 ? 1.0 : -1.0))
+                pushes[k] = dsp + f.level;
+    ASSERT_GT(pushes[0], 0.0);
+    ASSERT_GT(pushes[1], 0.0);
     double longest[2] = {0, 0};
     for (double f = 1350.0; f <= 1650.0; f += 50.0)
         for (const auto& run : ToneRuns(left, 48000.0, f, 0.05))
@@ -752,36 +901,40 @@ std::pair<double, double> StrongestTone(const std::vector<double>& samples, doub
     return best;
 }
 
-// The same two pushes as above, with the level's drift score on: a frame's
-// slide of more than 0.1 while steering that way counts, each unit slid a
-// tick, two ticks a full drift.  The push right from the centre slides a
-// little over one unit (one tick: level 0.5), the push left from the right
-// bound almost five (level 1).  The drift value follows the level at eight
-// times the frame time and the drift loop (an 1100 Hz tone, looped) plays
-// at that volume and at that value plus 0.1 as its pitch: heard at
-// 1100 (v + 0.1) Hz while the rider slides, silent before.
+// The same two pushes as above, with the level's drift score on: the
+// steering's slides (above) counted while the stick pushes the way they
+// go.  At 60 frames a second the push right from the centre counts a
+// little over one unit (one tick: level 0.5) before its slide falls under
+// 0.1 a frame, the push left from the right bound over three (level 1).
+// The drift value follows the level at eight times the frame time and
+// the drift loop (an 1100 Hz tone, looped) plays at that volume and at
+// that value plus 0.1 as its pitch: heard at 1100 (v + 0.1) Hz while the
+// rider slides, silent before.
 TEST(PlayerBinary, TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift)
 {
     zeruz_test::TempDir dir;
     std::string wav;
     const std::string log = RunTwoStickPushes(&wav);
     ASSERT_FALSE(log.empty());
+    const std::vector<SteerFrame> model = SteerStickRun(log);
+    const double dsp = zeruz_test::LevelStartDsp(log);
+    ASSERT_GE(dsp, 0.0) << log;
     struct Frame
     {
         double t, delta, level, value;
-        int ticks;
+        int frame, ticks;
     };
     std::vector<Frame> frames;
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
     {
-        int frame = 0, drifting = 0;
+        int drifting = 0;
         Frame f{};
-        if (std::sscanf(line.c_str(), "drift frame=%d level-time=%lf delta=%lf ticks=%d drifting=%d level=%lf intensity=%lf", &frame, &f.t, &f.delta, &f.ticks,
-                        &drifting, &f.level, &f.value) == 7)
+        if (std::sscanf(line.c_str(), "drift frame=%d level-time=%lf delta=%lf ticks=%d drifting=%d level=%lf intensity=%lf", &f.frame, &f.t, &f.delta,
+                        &f.ticks, &drifting, &f.level, &f.value) == 7)
             frames.push_back(f);
     }
     ASSERT_FALSE(frames.empty()) << log;
-    double peak[2] = {0, 0}, level[2] = {0, 0};
+    double peak[2] = {0, 0}, level[2] = {0, 0}, modelPeak[2] = {0, 0};
     double previous = 0;
     for (const Frame& f : frames)
     {
@@ -792,20 +945,34 @@ TEST(PlayerBinary, TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift)
         level[push] = std::max(level[push], f.level);
         // The value moves an eighth-times-frame share toward the level (or
         // toward 0 once the slide ends) each frame.
-        EXPECT_LE(std::fabs(f.value - previous), 8.0 / 30.0 + 1e-3) << f.t;
+        EXPECT_LE(std::fabs(f.value - previous), 8.0 / 60.0 + 1e-3) << f.t;
         previous = f.value;
+        // Each frame's slide, ticks, level and value are the steering's.
+        const auto m = std::find_if(model.begin(), model.end(), [&](const SteerFrame& s) { return s.frame == f.frame; });
+        ASSERT_NE(m, model.end()) << "frame " << f.frame;
+        EXPECT_NEAR(f.t, m->level, 1e-3) << f.frame;
+        EXPECT_NEAR(f.delta, m->delta, 1e-3) << f.t;
+        EXPECT_EQ(f.ticks, m->ticks) << f.t;
+        EXPECT_EQ(f.level, m->driftLevel) << f.t;
+        EXPECT_NEAR(f.value, m->intensity, 2e-3) << f.t;
     }
+    for (const SteerFrame& s : model)
+        modelPeak[s.level < 3.9 ? 0 : 1] = std::max(modelPeak[s.level < 3.9 ? 0 : 1], s.intensity);
     EXPECT_EQ(level[0], 0.5);
     EXPECT_EQ(level[1], 1.0);
+    for (int k = 0; k < 2; ++k)
+        EXPECT_NEAR(peak[k], modelPeak[k], 2e-3) << k;
     EXPECT_GT(peak[0], 0.3);
     EXPECT_LT(peak[0], 0.5);
-    EXPECT_GT(peak[1], 0.9);
+    EXPECT_GT(peak[1], 0.8);
 
     const std::vector<double> left = LeftSamples(dir, wav);
     ASSERT_GT(left.size(), size_t(48000 * 5)) << log;
     const double rate = 48000.0, window = 0.04;
-    // The song's clicks, every half second (from 30 ms before), spread over
-    // every frequency for a window: windows touching one are left out.
+    // Level times below, heard at the capture's time: the level's first
+    // frame is at its "dsp" time.  The song's clicks, every half second of
+    // the level (from 30 ms before), spread over every frequency for a
+    // window: windows touching one are left out.
     auto nearClick = [&](double t) {
         const double c = 0.5 * std::round((t + 0.03) / 0.5);
         return t + window > c - 0.03 && t < c + 0.01;
@@ -823,17 +990,17 @@ TEST(PlayerBinary, TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift)
     for (double t = 0.6; t < 1.9; t += window)
         if (!nearClick(t))
         {
-            EXPECT_LT(StrongestTone(left, rate, t, window, 1050.0, 1200.0).second, 0.01) << t;
+            EXPECT_LT(StrongestTone(left, rate, dsp + t, window, 1050.0, 1200.0).second, 0.01) << t;
         }
-    // The second slide: loud near full pitch, and wherever the tone stands
-    // out its pitch is the drift value's.
+    // The second slide: loud near its value's peak (0.87: 1060 Hz), and
+    // wherever the tone stands out its pitch is the drift value's.
     double loudest = 0;
     int followed = 0;
     for (double t = 4.1; t < 4.65; t += 0.02)
     {
         if (nearClick(t))
             continue;
-        const std::pair<double, double> tone = StrongestTone(left, rate, t, window, 300.0, 1300.0);
+        const std::pair<double, double> tone = StrongestTone(left, rate, dsp + t, window, 300.0, 1300.0);
         double low = 0, high = 0;
         if (tone.second < 0.05 || !valuesAround(t, &low, &high))
             continue;
@@ -841,7 +1008,7 @@ TEST(PlayerBinary, TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift)
         EXPECT_LE(tone.first, 1100.0 * (high + 0.1) + 60.0) << t;
         ++followed;
         if (high > 0.8)
-            loudest = std::max(loudest, StrongestTone(left, rate, t, window, 1050.0, 1200.0).second);
+            loudest = std::max(loudest, StrongestTone(left, rate, dsp + t, window, 1100.0 * (low + 0.1) - 60.0, 1100.0 * (high + 0.1) + 60.0).second);
     }
     EXPECT_GE(followed, 5);
     EXPECT_GT(loudest, 0.1);
@@ -1480,7 +1647,8 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
 }
 
 // The rider's hands on the handlebar (descriptions/character-content.txt),
-// in the song level played through the flow (bin/DemoRiderRoad): the
+// in the song level played through the flow (bin/DemoRiderRoad, the stick
+// run above, its logged frames through both pushes): the
 // rider's riding state turns its model's solver on each frame it runs (a
 // state action of the rider's animator, action 13), the bike's one limb
 // pose puts the hand targets on the grips, 0.55 either side of the steer
@@ -1496,12 +1664,7 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
 // 0 and the hands hang where the arms' animation leaves them.
 TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
 {
-    const int ticks[] = {120, 150, 180};
-    std::string options = "--frames 185 --events {run}/tap.events";
-    for (int tick : ticks)
-        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
-    const zeruz_test::SharedRun song =
-        zeruz_test::RunSharedPlayer("DemoRiderRoad", options + zeruz_test::kSharedSmallDeviceOption, {{"tap.events", kSongRoadTap}, zeruz_test::SharedSmallDeviceInput()});
+    const zeruz_test::SharedRun song = StickPushRun();
     ASSERT_TRUE(song.Succeeded()) << song.log;
     const std::string& log = song.log;
     EXPECT_NE(log.find("[DemoLevelProbe] player limbs poses=1 solver=1 boned=2 targeted=2"), std::string::npos) << log;
@@ -1548,7 +1711,7 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
         EXPECT_NEAR(std::sqrt(levelview::Dot(w, w)), 1.1, 1e-3) << "frame " << frame;
     }
     const double kSkin[3] = {1.0, 0.75, 0.55};
-    for (int tick : ticks)
+    for (int tick : kHandsShots)
     {
         ASSERT_TRUE(frames.count(tick)) << "no hands logged at frame " << tick << "\n" << log;
         const Frame& f = frames[tick];

@@ -8,6 +8,7 @@
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/DigitAtlas.h"
 #include "tools/databuilder/TextureFields.h"
@@ -56,7 +57,15 @@ struct Picture
     std::function<void(const zeruz_test::Png&)> check = nullptr;
     // The case's name when one bundle is pictured at several ticks.
     const char* name = nullptr;
+    // A road: its title is tapped at 0.5 s into its level.
+    bool tapsTitle = false;
 };
+
+// A road's title tapped in the middle of the default screen
+// (SongLevelRoadDefaultScreenRun.h); the level then starts at 0.8033 s, so
+// a shot at tick k shows level time (k + 1) / 60 less that.
+constexpr double kRoadLevelStart = 0.8033333;
+double RoadLevelAtTick(int tick) { return (tick + 1) / 60.0 - kRoadLevelStart; }
 
 std::string BinFolder()
 {
@@ -228,19 +237,24 @@ std::vector<Probe> FogProbes(int mode)
     return p;
 }
 
-// The song level through its game camera at a tick: the track's lit grey
-// between the camera and the rider (where the rider cannot cover it) and
-// beside it further on, the backdrop just outside the track's edges,
-// each point placed by the camera's maths (those ahead kept off the
-// rider, laterally that far right), and the backdrop's palette bands
-// under the fog above the track's far end; all under the game view's
-// overlay, darkest in the top corners.
-std::vector<Probe> LevelViewProbes(int tick, double lateral)
+// The song level through the flow's game camera at a level time: the
+// track's lit grey between the camera and the rider (where the rider
+// cannot cover it) and beside it further on, the backdrop just outside
+// the track's edges, each point placed by the camera's maths (those ahead
+// kept off the rider, laterally that far right), and the backdrop's
+// palette bands under the fog above the track's far end (kept off the
+// rider's head and the level's gate, lifted 3 over its second from 3 s);
+// all under the game view's overlay, inside the HUD's edge bars (24 of
+// 1920 units, breathing with the beat) and clear of its score.
+std::vector<Probe> LevelViewProbes(double level, double lateral)
 {
     using namespace levelview;
-    const double level = LevelTimeAtTick(tick), s = 20.0 * SlotDistance(level);
+    const double s = 20.0 * SlotDistance(level);
     const Camera camera = CameraAt(level, lateral);
     const RiderView rider = ExpectedRider(level, lateral, kWidth, kHeight);
+    ScreenBox gate;
+    const bool gateShows = level >= 3.0 && GateScreenBox(camera, 3.0 * std::min(level - 3.0, 1.0), kWidth, kHeight, &gate);
+    const auto onGate = [&](double x, double y) { return gateShows && x > gate.x0 - 10 && x < gate.x1 + 10 && y > gate.y0 - 10 && y < gate.y1 + 10; };
     std::vector<Probe> p;
     const auto add = [&](const std::string& what, double at, double lateral, bool onTrack) {
         const V3 f = TrackForward(at);
@@ -273,20 +287,20 @@ std::vector<Probe> LevelViewProbes(int tick, double lateral)
         add("backdrop ahead past the left edge, " + std::to_string(int(on * 5)) + " on", s + on, -4.0, false);
         add("backdrop ahead past the right edge, " + std::to_string(int(on * 5)) + " on", s + on, 4.0, false);
     }
-    // Above the horizon, right of the score and clear of the rider's head:
-    // a band of each part of the ramp (its flat ends and its middle).
+    // Above the horizon, right of the score: a band of each part of the
+    // ramp (its flat ends and its middle).
     for (int band : {3, 6, 9, 12, 15})
     {
         const int x = int((band + 0.5) * kWidth / 16.0);
-        if (std::fabs(x - rider.column) < 150)
+        if (std::fabs(x - rider.column) < 150 || onGate(x, 40))
             continue;
         const double keeps = OverlayKeeps(x, 40, kWidth, kHeight);
         p.push_back({"backdrop band " + std::to_string(band), x, 40, float(keeps * Backdrop(0, x, kWidth)), float(keeps * Backdrop(1, x, kWidth)),
                      float(keeps * Backdrop(2, x, kWidth)), 2.5f});
     }
-    // The top right corner, where the overlay keeps 95 / 255 of the
+    // Near the top right corner, where the overlay keeps least of the
     // backdrop, and the left edge below the score.
-    for (const auto& corner : {std::pair<int, int>{kWidth - 3, 3}, std::pair<int, int>{3, 100}})
+    for (const auto& corner : {std::pair<int, int>{kWidth - 40, 40}, std::pair<int, int>{40, 110}})
     {
         const double keeps = OverlayKeeps(corner.first, corner.second, kWidth, kHeight);
         p.push_back({"backdrop under the overlay at " + std::to_string(corner.first) + "," + std::to_string(corner.second), corner.first,
@@ -300,32 +314,35 @@ std::vector<Probe> LevelViewProbes(int tick, double lateral)
 // back wheel and head (so it is as large at every tick, the camera keeping
 // its distance) and stand about its centre's column; lean and steering
 // move them a little.
-void CheckLevelRiderFrom(const zeruz_test::Png& png, int tick, const levelview::RiderView& want);
+void CheckLevelRiderFrom(const zeruz_test::Png& png, double level, const levelview::RiderView& want);
 
-void CheckLevelRider(const zeruz_test::Png& png, int tick, double lateral)
+void CheckLevelRider(const zeruz_test::Png& png, double level, double lateral)
 {
-    CheckLevelRiderFrom(png, tick, levelview::ExpectedRider(levelview::LevelTimeAtTick(tick), lateral, png.width, png.height));
+    CheckLevelRiderFrom(png, level, levelview::ExpectedRider(level, lateral, png.width, png.height));
 }
 
 // Early on the camera holds the level's fixed key: the rider, still near
 // its start, stands where that pose's framing puts it, smaller than behind
 // it later.
-void CheckFixedKeyRider(const zeruz_test::Png& png, int tick)
+void CheckFixedKeyRider(const zeruz_test::Png& png, double level)
 {
     using namespace levelview;
-    ASSERT_TRUE(IsOnFixedKey(LevelTimeAtTick(tick)));
-    CheckLevelRiderFrom(png, tick, ExpectedRiderFrom(FixedKeyCamera(), LevelTimeAtTick(tick), 0.0, png.width, png.height));
+    ASSERT_TRUE(IsOnFixedKey(level));
+    CheckLevelRiderFrom(png, level, ExpectedRiderFrom(FixedKeyCamera(), level, 0.0, png.width, png.height));
 }
 
-void CheckLevelRiderFrom(const zeruz_test::Png& png, int tick, const levelview::RiderView& want)
+void CheckLevelRiderFrom(const zeruz_test::Png& png, double level, const levelview::RiderView& want)
 {
     using namespace levelview;
-    const RiderBox got = FindRider(png);
+    // Rows and columns the HUD's edge bars reach (twice their 24 of 1920
+    // units, and a pixel) are left out: the bars' soft edges, darkened by
+    // the overlay, can take the tyre's colour.
+    const RiderBox got = FindRider(png, static_cast<int>(2.0 * 24.0 / 1920.0 * png.width) + 1);
     const double height = want.bottom - want.top;
-    ASSERT_GT(got.count, 1000) << "the rider is in view at tick " << tick;
-    EXPECT_NEAR(got.top, want.top, 0.08 * height) << "head at tick " << tick;
-    EXPECT_NEAR(got.bottom, want.bottom, 0.08 * height) << "back wheel at tick " << tick;
-    EXPECT_NEAR(got.column, want.column, 45.0) << "rider's column at tick " << tick;
+    ASSERT_GT(got.count, 1000) << "the rider is in view at " << level << " s";
+    EXPECT_NEAR(got.top, want.top, 0.08 * height) << "head at " << level << " s";
+    EXPECT_NEAR(got.bottom, want.bottom, 0.08 * height) << "back wheel at " << level << " s";
+    EXPECT_NEAR(got.column, want.column, 45.0) << "rider's column at " << level << " s";
 }
 
 // A white wall at view depth 100 under the game view's fog, from the
@@ -1745,14 +1762,15 @@ const Picture kPictures[] = {
     {"DemoGameViewFog", 10, GameViewFogProbes},
     // The game view's fade colour is the effects' global one.
     {"DemoGameViewTint", 10, GameViewTintProbes},
-    // The song level through its game camera, on the centre line at 4.25 s
-    // and 1.5 to the left at 9.92 s of its weave.
-    {"DemoLevel", 130, [] { return LevelViewProbes(130, 0.0); }, nullptr, [](const zeruz_test::Png& png) { CheckLevelRider(png, 130, 0.0); },
-     "DemoLevelEarly"},
-    {"DemoLevel", 300, [] { return LevelViewProbes(300, -1.5); }, nullptr, [](const zeruz_test::Png& png) { CheckLevelRider(png, 300, -1.5); },
-     "DemoLevelLate"},
-    // At 0.59 s the camera still frames its first key's fixed pose.
-    {"DemoLevel", 20, NoProbes, nullptr, [](const zeruz_test::Png& png) { CheckFixedKeyRider(png, 20); }, "DemoLevelFixedKey"},
+    // The song level as the game plays it, through the flow's game camera on
+    // the centre line at 4.25 s and at 8.28 s.
+    {"DemoLevelRoad", 302, [] { return LevelViewProbes(RoadLevelAtTick(302), 0.0); }, nullptr,
+     [](const zeruz_test::Png& png) { CheckLevelRider(png, RoadLevelAtTick(302), 0.0); }, "DemoLevelRoadEarly", true},
+    {"DemoLevelRoad", 545, [] { return LevelViewProbes(RoadLevelAtTick(545), 0.0); }, nullptr,
+     [](const zeruz_test::Png& png) { CheckLevelRider(png, RoadLevelAtTick(545), 0.0); }, "DemoLevelRoadLate", true},
+    // At 0.6 s the camera still frames its first key's fixed pose.
+    {"DemoLevelRoad", 83, NoProbes, nullptr, [](const zeruz_test::Png& png) { CheckFixedKeyRider(png, RoadLevelAtTick(83)); }, "DemoLevelRoadFixedKey",
+     true},
 };
 
 void PrintTo(const Picture& picture, std::ostream* out) { *out << (picture.name != nullptr ? picture.name : picture.bundle); }
@@ -1771,18 +1789,31 @@ void ExpectCleanRun(const Shot& shot, const std::string& what)
 // A bundle's run in one device mode, shared by every case that pictures it
 // or compares a frame with it: it plays to the latest tick the table names
 // the bundle at and keeps a shot of each, so a bundle pictured at several
-// ticks, or another's frame to match, is played once.
+// ticks, or another's frame to match, is played once.  The song level's
+// run on the render thread is the shell tests' own on the default screen,
+// which keeps shots of the rows' ticks.
 Shot PictureShot(const std::string& bundle, int tick, const std::string& setting)
 {
     std::set<int> ticks;
+    bool tap = false;
     for (const Picture& picture : kPictures)
         if (bundle == picture.bundle || (picture.sameAs != nullptr && bundle == picture.sameAs))
-            ticks.insert(picture.tick);
+            ticks.insert(picture.tick), tap = tap || picture.tapsTitle;
     ticks.insert(tick);
     std::string options = "--frames " + std::to_string(*ticks.rbegin() + 1);
     for (int at : ticks)
         options += " --screenshot-at " + std::to_string(at) + ":{run}/" + std::to_string(at) + ".png";
-    const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(bundle, options + " -- " + setting);
+    std::vector<std::pair<std::string, std::string>> inputs;
+    if (tap)
+        options += " --events {run}/tap.events", inputs.push_back({"tap.events", zeruz_test::kSongRoadDefaultTap});
+    const bool songRoad = tap && setting == "-force-gfx-mt";
+    if (songRoad)
+        for (int at : ticks)
+            EXPECT_NE(std::find(std::begin(zeruz_test::kSongRoadPictureShots), std::end(zeruz_test::kSongRoadPictureShots), at),
+                      std::end(zeruz_test::kSongRoadPictureShots))
+                << "the song level's shared run keeps no shot of tick " << at;
+    const zeruz_test::SharedRun run =
+        songRoad ? zeruz_test::SongLevelRoadDefaultScreenRun() : zeruz_test::RunSharedPlayer(bundle, options + " -- " + setting, inputs);
     Shot shot;
     shot.status = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : 128;
     shot.log = run.log;
@@ -1797,6 +1828,13 @@ TEST_P(PictureSuite, FrameMatchesTheSceneInBothDeviceModes)
     const Shot direct = PictureShot(picture.bundle, picture.tick, "-force-gfx-direct");
     ExpectCleanRun(threaded, "threaded");
     ExpectCleanRun(direct, "direct");
+    if (picture.tapsTitle)
+    {
+        // The level's clock the expected values are read on.
+        const size_t at = threaded.log.find("[TitleDriver] level started at ");
+        ASSERT_NE(at, std::string::npos) << threaded.log;
+        EXPECT_NEAR(std::atof(threaded.log.c_str() + at + 31), kRoadLevelStart, 1e-4);
+    }
     const std::string bytes = zeruz_test::ReadFile(threaded.file);
     ASSERT_FALSE(bytes.empty()) << threaded.log;
     EXPECT_TRUE(bytes == zeruz_test::ReadFile(direct.file)) << "the render thread and the main thread write the same frame";

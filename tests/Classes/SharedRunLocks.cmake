@@ -129,11 +129,16 @@ zeruz_take_turns(zeruz_shell_tests shared-run-encounter-level
 zeruz_take_turns(zeruz_shell_tests shared-run-encounter-touch
   PlayerBinary.ATouchedEncounterLosesItsMarkerAndEffectWaitsEngagedAndFinishesWhenTheHoldEnds
   PlayerBinary.AStruckTargetDrawsTheChainStrikeFromThePlayerAlongItsPathAndItsImpactOnTheTarget)
-# The song level with the pad's two stick pushes: the rider's path and
-# the drift loop's sound.
+# The song level through the flow with the pad's two stick pushes: the
+# rider's path, the drift loop's sound and the rider's hands.
 zeruz_take_turns(zeruz_shell_tests shared-run-stick-pushes
   PlayerBinary.APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherSide
-  PlayerBinary.TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift)
+  PlayerBinary.TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift
+  PlayerBinary.TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
+# The duet ride road: its partner's place and its rig loops' sound.
+zeruz_take_turns(zeruz_shell_tests shared-run-duet-road
+  SmallActorsPlayer.TheDuetsRigLoopsSoundInsideItsWindowOnlyThePartnersRidingLevelCarryingThem
+  SmallActorsPlayer.TheDuetsPartnerRidesItsSlotsLateralOffsetBesideThePlayer)
 # The switch pair's level: its counted sides and the dual trigger's gate.
 zeruz_take_turns(zeruz_shell_tests shared-run-switch-pair
   PlayerBinary.TheRiderThroughASwitchPairCountsEachOnceByTheSideItsGateFired
@@ -165,7 +170,10 @@ function(zeruz_pictures_take_turns lock)
     set(zeruz_locks_${key} ${zeruz_locks_${key}} PARENT_SCOPE)
   endforeach()
 endfunction()
-zeruz_pictures_take_turns(shared-picture-DemoLevel DemoLevelEarly DemoLevelLate DemoLevelFixedKey)
+zeruz_pictures_take_turns(shared-picture-DemoLevelRoad DemoLevelRoadEarly DemoLevelRoadLate DemoLevelRoadFixedKey)
+# The song level's rows read the shell tests' run of it on the default
+# screen for their frame on the render thread.
+zeruz_pictures_take_turns(shared-run-song-road DemoLevelRoadEarly DemoLevelRoadLate DemoLevelRoadFixedKey)
 zeruz_pictures_take_turns(shared-picture-PictureStreamingOff PictureStreamingOff PictureStreamingNear)
 zeruz_pictures_take_turns(shared-picture-PictureParticleTrails PictureParticleTrails PictureParticleTrailsLit)
 zeruz_pictures_take_turns(shared-picture-PictureLayerMask PictureLayerMask PictureLayerMaskCamera)

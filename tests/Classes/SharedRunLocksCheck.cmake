@@ -42,7 +42,7 @@ endif()
 foreach(missing
     "no case PlayerBinary.TheGamesTitleWipeLeadsToTheCarouselsFirstPage of zeruz_shell_tests takes turns on shared-run-game"
     "no case PlayerBinary.TheLevelsCoinsDrawInTheirMaterialsColour of zeruz_shell_tests takes turns on shared-run-song-road"
-    "no case Bundles/PictureSuite.FrameMatchesTheSceneInBothDeviceModes/DemoLevelLate  # GetParam() = DemoLevelLate of zeruz_picture_tests takes turns on shared-picture-DemoLevel")
+    "no case Bundles/PictureSuite.FrameMatchesTheSceneInBothDeviceModes/DemoLevelRoadLate  # GetParam() = DemoLevelRoadLate of zeruz_picture_tests takes turns on shared-picture-DemoLevelRoad")
   list(FIND warnings "SharedRunLocks.cmake: ${missing}" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "not reported: ${missing}\nreported: ${warnings}")

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <future>
 #include <map>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <tuple>
@@ -1273,8 +1274,19 @@ TEST(SmallActorsPlayer, TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly)
 
 // The duet ride road (DemoDuetRide: the song level with the duet actor
 // under its root and character 7 riding with the default player,
-// descriptions/duet-ride-*.txt) run by the real player with its mix
-// captured.  Both riders come from the rider's prefab, whose wind loops on
+// descriptions/duet-ride-*.txt) run by the real player for its cases:
+// 780 ticks (13 s) from the title's tap on the smallest screen, its mix
+// captured ({run}/out.wav), its frames traced, shots at 300 and 390
+// ({run}/TICK.png).
+zeruz_test::SharedRun DuetRoadRun()
+{
+    return zeruz_test::RunSharedPlayer("DemoDuetRide",
+                                       std::string("--frames 780 --trace-time --events {run}/tap.events --audio-wav {run}/out.wav") +
+                                           " --screenshot-at 300:{run}/300.png --screenshot-at 390:{run}/390.png" + zeruz_test::kSharedSmallDeviceOption,
+                                       {{"tap.events", zeruz_test::kSongRoadTap}, zeruz_test::SharedSmallDeviceInput()});
+}
+
+// Both riders come from the rider's prefab, whose wind loops on
 // this road are 2D tones at quarter scale (440 Hz and 660 Hz, 4 s each,
 // crossfaded by the rider over the quarter second before a clip's end, so
 // their two amplitudes sum to the loop's level).  A wind loop's level is
@@ -1286,10 +1298,11 @@ TEST(SmallActorsPlayer, TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly)
 TEST(SmallActorsPlayer, TheDuetsRigLoopsSoundInsideItsWindowOnlyThePartnersRidingLevelCarryingThem)
 {
     zeruz_test::TempDir dir;
-    double start = 0;
-    const std::string failed = RunCarBundle(dir, "DemoDuetRide", "duet", 780, &start);
-    ASSERT_TRUE(failed.empty()) << failed;
-    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("duet.wav"), dir.File("duet.dat"));
+    const zeruz_test::SharedRun run = DuetRoadRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const double start = zeruz_test::LevelStartDsp(run.log);
+    ASSERT_GE(start, 0.0) << run.log;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(run.File("out.wav"), dir.File("duet.dat"));
     const double rate = 48000.0;
     const size_t window = 12000;
     ASSERT_GE(left.size(), size_t((start + 12.0) * rate));
@@ -1299,6 +1312,62 @@ TEST(SmallActorsPlayer, TheDuetsRigLoopsSoundInsideItsWindowOnlyThePartnersRidin
         const double sum = zeruz_test::ToneAmplitude(left, first, window, 440.0, rate) + zeruz_test::ToneAmplitude(left, first, window, 660.0, rate);
         const bool inside = t > 4.0 && t + 0.25 < 10.0;
         EXPECT_NEAR(sum, inside ? 0.25 : 0.0, 0.01) << t << " s into the level";
+    }
+}
+
+// The partner rides its slot's lateral offset of the level's camera
+// settings, 1.6 to the right, level with the player (the same slot
+// curve), which the duet keeps on the centre line and the camera follows.
+// In the shots at 300 and 390 (about 5.2 and 6.7 s of level time) the
+// riders' pixels stand in two groups, parted halfway between the columns
+// the camera's maths gives the player's centre and the partner's: each
+// group holds a rider.  The player's stands about its own column; the
+// partner, in the track's plain mode, leans 19.2 degrees into the bend
+// (to the right here) about its wheels, so its pixels' mean column lies
+// between its upright centre's and its leaned head's (2.6 up).  Rows and
+// columns the HUD's edge bars reach are left out (their soft edges take
+// the tyre's colour).
+TEST(SmallActorsPlayer, TheDuetsPartnerRidesItsSlotsLateralOffsetBesideThePlayer)
+{
+    const zeruz_test::SharedRun run = DuetRoadRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const double partner = 1.6;
+    for (int tick : {300, 390})
+    {
+        SCOPED_TRACE(testing::Message() << "tick " << tick);
+        const double level = zeruz_test::RoadLevelAtTick(run.log, tick);
+        ASSERT_GT(level, 4.0) << run.log;
+        const zeruz_test::Png png = zeruz_test::ReadPng(run.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read);
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        const double own = levelview::ExpectedRiderFrom(camera, level, 0.0, png.width, png.height).column;
+        const double beside = levelview::ExpectedRiderFrom(camera, level, partner, png.width, png.height).column;
+        ASSERT_GT(beside - own, 20.0) << "the maths parts the riders";
+        const double split = 0.5 * (own + beside);
+        const double s = 20.0 * levelview::SlotDistance(level), lean = 19.2 * M_PI / 180.0;
+        const levelview::V3 f = levelview::TrackForward(s), right = levelview::TrackRight(f);
+        double head = 0, row = 0;
+        ASSERT_TRUE(levelview::Project(camera, levelview::TrackCentre(s) + right * (partner + 2.6 * std::sin(lean)) + levelview::kUp * (2.6 * std::cos(lean)),
+                                       png.width, png.height, &head, &row));
+        const int margin = static_cast<int>(2.0 * 24.0 / 1920.0 * png.width) + 1;
+        int count[2] = {0, 0};
+        double sum[2] = {0, 0};
+        for (int y = margin; y < png.height - margin; ++y)
+            for (int x = margin; x < png.width - margin; ++x)
+                if (levelview::IsRider(png.At(x, y), levelview::OverlayKeeps(x, y, png.width, png.height)))
+                {
+                    const int side = x < split ? 0 : 1;
+                    ++count[side];
+                    sum[side] += x;
+                }
+        // Over 250 pixels each on the 667 x 375 screen, in proportion here,
+        // and within 22 of its columns.
+        const double scale = png.width / 667.0;
+        for (int side = 0; side < 2; ++side)
+            ASSERT_GT(count[side], 250.0 * scale * scale) << (side == 0 ? "the player" : "the partner");
+        EXPECT_NEAR(sum[0] / count[0], own, 22.0 * scale) << "the player at level " << level;
+        EXPECT_GT(sum[1] / count[1], beside - 22.0 * scale) << "the partner at level " << level;
+        EXPECT_LT(sum[1] / count[1], head + 22.0 * scale) << "the partner at level " << level;
     }
 }
 
@@ -1332,6 +1401,55 @@ int FrameAt(const std::vector<double>& times, double t)
             return int(i);
     return -1;
 }
+
+// The song's gain on the capture through the skip's fade.  The fade starts
+// on the frame after the press with fade time 0, and each frame of fade
+// time t sets the game's groups to the factor 1 - d, d = min(2 t, 1); the
+// audio manager puts a factor s into the mixer as s x (base + 80) - 80 dB
+// on the -80..0 scale (the game mixer's base is 0 dB), so the gain is
+// 10^(-4 d): down 40 dB half-way, where a plain 1 - d would still be a
+// half.  The mix runs in blocks of 1024 samples on the frames' unscaled
+// clock: after a frame it mixes the blocks that end by the frame's time,
+// with that frame's levels, and a group's fader ramps evenly across a block
+// from the gain of the block before.  The mixer turns decibels into gain
+// within half a percent.
+struct SkipFadeGain
+{
+    static constexpr double kRate = 48000.0, kBlock = 1024.0;
+    std::vector<double> times, unscaled;
+    int fadeStart = 0;
+
+    double FadeOfFrame(int frame) const
+    {
+        return frame <= fadeStart ? 0.0 : std::min(2.0 * (times[size_t(frame)] - times[size_t(fadeStart)]), 1.0);
+    }
+    double BlockGain(long block) const
+    {
+        const double end = double(block + 1) * kBlock / kRate;
+        for (size_t f = 0; f < unscaled.size(); ++f)
+            if (unscaled[f] >= end - 1e-6)
+                return std::pow(10.0, (80.0 * (1.0 - FadeOfFrame(int(f))) - 80.0) / 20.0);
+        return -1.0;
+    }
+    double AtSample(long sample) const
+    {
+        const long block = long(std::floor(double(sample) / kBlock));
+        const double from = BlockGain(block - 1), to = BlockGain(block);
+        return from + (to - from) * (double(sample) - double(block) * kBlock) / kBlock;
+    }
+};
+
+// Each frame's unscaled time as --trace-time logged it; -1 where untraced.
+std::vector<double> TracedUnscaledTimes(const std::string& log, int frames)
+{
+    std::vector<double> times(size_t(frames), -1.0);
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (int frame = 0; std::sscanf(line.c_str(), "frame=%d", &frame) == 1 && frame >= 0 && frame < frames)
+            if (const size_t at = line.find(" unscaledTime="); at != std::string::npos)
+                times[size_t(frame)] = std::atof(line.c_str() + at + 14);
+    return times;
+}
 }  // namespace
 
 // The skippable sequence on a road launched in two sections (the second
@@ -1339,8 +1457,9 @@ int FrameAt(const std::vector<double>& times, double t)
 // first section whose clock has not started, and the flow quits to the
 // title.  Tapped in again, the later run waits: a press 1 s into the second
 // section does nothing; one 3 s in fades the screen to black by twice the
-// fade's time, over the HUD's camera, and the title comes back on the first
-// frame past half a second of it.
+// fade's time, over the HUD's camera, and the song with it on the mixer's
+// decibel scale, and the title comes back on the first frame past half a
+// second of it.
 TEST(SmallActorsPlayer, TheSequencesFirstRunIsCutAtOnceAndALaterRunFadesToTheTitleOnAPressTwoSecondsIntoItsSection)
 {
     zeruz_test::TempDir dir;
@@ -1350,7 +1469,8 @@ TEST(SmallActorsPlayer, TheSequencesFirstRunIsCutAtOnceAndALaterRunFadesToTheTit
     const int before = 428, half = 446, late = 456;
     int status = 0;
     const std::string log = levelview::RunWithShots(dir, "DemoSkipSequence", 480, {before, half, late}, &status,
-                                                    " --trace-time --events " + zeruz_test::Quote(events) + zeruz_test::SmallDeviceOption(dir));
+                                                    " --trace-time --events " + zeruz_test::Quote(events) + " --audio-wav " +
+                                                        zeruz_test::Quote(dir.File("out.wav")) + zeruz_test::SmallDeviceOption(dir));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     const std::vector<double> times = zeruz_test::TracedFrameTimes(log, 490);
     std::vector<double> starts;
@@ -1380,4 +1500,35 @@ TEST(SmallActorsPlayer, TheSequencesFirstRunIsCutAtOnceAndALaterRunFadesToTheTit
         const double d = std::min(2.0 * (times[size_t(tick + 2)] - times[size_t(fadeStart)]), 1.0);
         EXPECT_NEAR(MeanBrightness(png) / unfaded, 1.0 - d, 0.06) << "tick " << tick << " faded by " << d;
     }
+    // The song's click on the last beat before the press, and the one a beat
+    // (24000 samples) on, heard in the fade: sample by sample through its
+    // first 3 ms, scaled by the fade's gain there.
+    SkipFadeGain gain;
+    gain.times = times, gain.unscaled = TracedUnscaledTimes(log, 490), gain.fadeStart = fadeStart;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("out.wav"), dir.File("out.dat"));
+    long click = -1;
+    for (long i = long((secondPress - 0.15) * SkipFadeGain::kRate); i < long(secondPress * SkipFadeGain::kRate) && size_t(i) < left.size(); ++i)
+        if (click < 0 || std::fabs(left[size_t(i)]) > std::fabs(left[size_t(click)]))
+            click = i;
+    ASSERT_GT(click, 0);
+    ASSERT_GT(std::fabs(left[size_t(click)]), 0.5) << "the song's click before the press";
+    EXPECT_DOUBLE_EQ(gain.AtSample(click), 1.0) << "the click before the fade";
+    const long faded = click + 24000;
+    ASSERT_LT(size_t(faded + 144), left.size());
+    const double d = gain.FadeOfFrame(FrameAt(gain.unscaled, double(faded) / SkipFadeGain::kRate));
+    ASSERT_GT(d, 0.5) << "the click falls in the fade";
+    ASSERT_LT(d, 0.95) << "the click falls in the fade";
+    int compared = 0;
+    for (long i = 0; i < 144; ++i)
+    {
+        const double was = left[size_t(click + i)];
+        if (std::fabs(was) < 0.05)
+            continue;
+        ++compared;
+        const double expected = was * gain.AtSample(faded + i);
+        EXPECT_NEAR(left[size_t(faded + i)] / expected, 1.0, 0.01)
+            << "sample " << i << " of the click: heard " << left[size_t(faded + i)] << " against " << expected << " at fade " << d
+            << " (a plain 1 - d would give " << (1.0 - d) * was << ")";
+    }
+    EXPECT_GT(compared, 20);
 }

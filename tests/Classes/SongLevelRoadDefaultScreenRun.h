@@ -7,7 +7,8 @@
 // draws too coarsely, and the rival riders' road, whose frames are
 // compared with the plain level's (5.0 and 8.3 s: at 8.3 s the smallest
 // screen shows only a few pixels of the plain rider's head above its
-// centre).  A
+// centre), and the picture suite's rows of the level (0.60, 4.25 and
+// 8.28 s), which take it for their frame on the render thread.  A
 // shot at tick k ({run}/k.png) shows level time (k + 1) / 60 less the
 // level's start, 0.8033 s (RoadLevelAtTick, DemoRoadRuns.h).
 #pragma once
@@ -26,6 +27,7 @@ inline constexpr int kSongRoadCaptionShots[] = {76, 202, 376};
 inline constexpr int kSongRoadVaneShots[] = {335, 347, 359, 371, 383};
 inline constexpr int kSongRoadMeshShots[] = {347, 407, 449, 497};
 inline constexpr int kSongRoadActorShots[] = {347, 545};
+inline constexpr int kSongRoadPictureShots[] = {83, 302, 545};
 inline constexpr char kSongRoadDefaultTap[] = "0.5 touch-began 1 667 375\n0.55 touch-ended 1 667 375\n";
 
 inline SharedRun SongLevelRoadDefaultScreenRun()
@@ -35,10 +37,13 @@ inline SharedRun SongLevelRoadDefaultScreenRun()
     ticks.insert(ticks.end(), std::begin(kSongRoadVaneShots), std::end(kSongRoadVaneShots));
     ticks.insert(ticks.end(), std::begin(kSongRoadMeshShots), std::end(kSongRoadMeshShots));
     ticks.insert(ticks.end(), std::begin(kSongRoadActorShots), std::end(kSongRoadActorShots));
+    ticks.insert(ticks.end(), std::begin(kSongRoadPictureShots), std::end(kSongRoadPictureShots));
     std::sort(ticks.begin(), ticks.end());
     ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
     for (int tick : ticks)
         options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
-    return RunSharedPlayer("DemoLevelRoad", options, {{"tap.events", kSongRoadDefaultTap}});
+    // On the render thread, as the picture suite's rows compare it with
+    // their run on the main thread.
+    return RunSharedPlayer("DemoLevelRoad", options + " -- -force-gfx-mt", {{"tap.events", kSongRoadDefaultTap}});
 }
 }  // namespace zeruz_test
