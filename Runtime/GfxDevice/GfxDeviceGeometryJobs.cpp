@@ -1,6 +1,9 @@
 // The base device's geometry jobs, sync points, dynamic batching and
 // batched dynamic draws.
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/Graphics/GPUFenceManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -244,12 +248,28 @@ void GfxDevice::DrawBatchedDynamicGeometry(const GfxGeometryChunk& vertexChunk, 
     ReleaseGeometryJobFence(&released);
     if (drawCount <= 0)
         return;
-    VertexStreamSource stream;
-    stream.buffer = vertexChunk.buffer;
-    stream.stride = stride;
+    VertexStreamSource streams[2];
+    streams[0].buffer = vertexChunk.buffer;
+    streams[0].stride = stride;
+    int streamCount = 1;
+    // Channels the chunk lacks read the default values from a second
+    // stream, long enough for every vertex the draws reach.
+    auto addDefaultStream = [&](const DrawBuffersRange* ranges) {
+        if (decl == nullptr || !decl->UsesStream(1))
+            return;
+        uint64_t vertices = 1;
+        for (int i = 0; i < drawCount; ++i)
+            vertices = std::max<uint64_t>(vertices, uint64_t(ranges[i].baseVertex) + ranges[i].firstVertex + ranges[i].vertexCount);
+        uint32_t defaultStride = 0;
+        streams[1].buffer = GetDefaultVertexBuffer(0, int(std::min<uint64_t>(vertices, uint64_t(INT32_MAX))), &defaultStride);
+        streams[1].stride = defaultStride;
+        if (streams[1].buffer != nullptr)
+            streamCount = 2;
+    };
     if (vertexChunk.offset == 0 && indexChunk.offset == 0)
     {
-        DrawBuffers(indexChunk.buffer, indexFormat, &stream, 1, draws, drawCount, decl);
+        addDefaultStream(draws);
+        DrawBuffers(indexChunk.buffer, indexFormat, streams, streamCount, draws, drawCount, decl);
         return;
     }
     // Rebased copies: the index range by the index chunk's byte offset, the
@@ -272,5 +292,6 @@ void GfxDevice::DrawBatchedDynamicGeometry(const GfxGeometryChunk& vertexChunk, 
         else
             copies[i].firstVertex += vertexShift;
     }
-    DrawBuffers(indexChunk.buffer, indexFormat, &stream, 1, copies, drawCount, decl);
+    addDefaultStream(copies);
+    DrawBuffers(indexChunk.buffer, indexFormat, streams, streamCount, copies, drawCount, decl);
 }

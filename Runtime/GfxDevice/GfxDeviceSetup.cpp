@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -156,7 +157,16 @@ const char* GetGfxDeviceBackendName()
 
 const char* CheckGpuSupport()
 {
-    return "";
+    // The reason lives until the next check; only start-up asks.
+    static std::string s_Reason;
+    s_Reason.clear();
+    if (IsGfxDeviceCreated())
+    {
+        GfxDevice* real = PeekRealGfxDevice();
+        const int renderer = (real != nullptr ? *real : GetGfxDevice()).GetRenderer();
+        s_Reason = GetGraphicsCaps().GetUnsupportedGpuMessage(renderer);
+    }
+    return s_Reason.c_str();
 }
 
 void SetBackBufferSurfaces(RenderSurfaceBase* colour, RenderSurfaceBase* depth)

@@ -1,7 +1,7 @@
 // The global shader properties' texture setter as the device uses it: render
 // passes bind their input attachments under the "_ZeruzFBInput" names.  The
-// shader code installs its global sheet's setter; until then the bindings
-// are kept here.
+// texture library installs the setter that binds into the global sheet;
+// without it (device-only programs and tests) the bindings are kept here.
 #pragma once
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/FastPropertyName.h"

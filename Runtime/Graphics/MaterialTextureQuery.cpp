@@ -2,7 +2,9 @@
 // them through these answers, read from the texture when the sheet asks.
 #include "Runtime/Graphics/TextureBindingAnswers.h"
 
+#include "Runtime/GfxDevice/ShaderGlobals.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -23,10 +25,21 @@ const ShaderTextureQueries* AnswerComputeTexture(TextureID texture)
     s_Answers.facts = TextureBindingFacts();
     return GetTextureBindingFactsOfDeviceID(texture.m_ID, s_Answers.facts) ? &s_Answers : nullptr;
 }
+// Render passes bind their input attachments by device texture id into the
+// global properties, which every pass reads after the material's.
+void BindGlobalTextureOfDeviceID(FastPropertyName name, TextureID texture)
+{
+    ShaderPropertySheet& sheet = GetGlobalShaderProperties();
+    const ShaderTextureQueries* queries = texture.m_ID != 0 ? AnswerComputeTexture(texture) : nullptr;
+    sheet.SetTexture(TexturePropertyNames(name), queries);
+    if (queries == nullptr && texture.m_ID != 0)
+        sheet.SetTextureIds(name, int32_t(texture.m_ID), kTexDim2D, 1);
+}
 }  // namespace
 
 void InstallMaterialTextureQuery()
 {
     SetMaterialTextureQuery(&AnswerMaterialTexture);
     SetComputeTextureQuery(&AnswerComputeTexture);
+    SetGlobalShaderTextureSetter(&BindGlobalTextureOfDeviceID);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "Runtime/Archive/Decompressor.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -16,6 +17,8 @@ const ShaderRuntimeHooks* s_RuntimeHooks = nullptr;
 ParsedShader* s_DefaultRuntimeShader = nullptr;
 std::vector<int32_t> s_ReplaceList;
 std::vector<int32_t> s_RecheckList;
+// Pass set-up may queue from more than one thread (render jobs, warm-up).
+std::mutex s_DeferredListsMutex;
 }  // namespace
 
 void SetShaderRuntimeHooks(const ShaderRuntimeHooks* hooks)
@@ -45,12 +48,21 @@ std::vector<int32_t>& GetShaderRecheckList()
 
 void Shader::QueueReplaceWithDefault(Shader* shader)
 {
+    std::lock_guard<std::mutex> lock(s_DeferredListsMutex);
     s_ReplaceList.push_back(shader != nullptr ? shader->GetInstanceID() : 0);
 }
 
 void Shader::QueueRecheckSubShaders(Shader* shader)
 {
+    std::lock_guard<std::mutex> lock(s_DeferredListsMutex);
     s_RecheckList.push_back(shader != nullptr ? shader->GetInstanceID() : 0);
+}
+
+void TakeDeferredShaderChanges(std::vector<int32_t>& recheck, std::vector<int32_t>& replace)
+{
+    std::lock_guard<std::mutex> lock(s_DeferredListsMutex);
+    recheck.swap(s_RecheckList);
+    replace.swap(s_ReplaceList);
 }
 
 Shader::Shader(MemLabelId label) : NamedObject(label), m_ParsedForm(new SerializedShader())

@@ -194,3 +194,5 @@ void RegisterShaderClass();
 // Instance ids waiting for ProcessDeferredShaderChanges.
 std::vector<int32_t>& GetShaderReplaceList();
 std::vector<int32_t>& GetShaderRecheckList();
+// Moves both lists out (into empty vectors), leaving them empty.
+void TakeDeferredShaderChanges(std::vector<int32_t>& recheck, std::vector<int32_t>& replace);

@@ -311,8 +311,8 @@ int Shader::GetGlobalMaximumLOD()
 
 void Shader::ProcessDeferredShaderChanges()
 {
-    std::vector<int32_t>& recheck = GetShaderRecheckList();
-    std::vector<int32_t>& replace = GetShaderReplaceList();
+    std::vector<int32_t> recheck, replace;
+    TakeDeferredShaderChanges(recheck, replace);
     if (recheck.empty() && replace.empty())
         return;
     for (int32_t id : recheck)
@@ -321,12 +321,14 @@ void Shader::ProcessDeferredShaderChanges()
         if (shader == nullptr || shader->m_RuntimeShader == GetDefaultRuntimeShader() || shader->m_RuntimeShader == nullptr)
             continue;
         shader->m_RuntimeShader->RemoveUnsupportedSubShaders();
+        // The chosen subshader indices name places in the list just shortened.
+        if (!shader->m_RuntimeShader->subShaders.empty())
+            shader->m_RuntimeShader->ChooseSubShaders(shader);
         if (shader->m_ShadowCasterPass != nullptr)
             shader->FindShadowCasterPass();
         if (shader->m_RuntimeShader->subShaders.empty())
             replace.push_back(id);
     }
-    std::vector<int32_t>().swap(recheck);
     const size_t count = replace.size();
     for (size_t i = 0; i < count; ++i)
     {
@@ -338,7 +340,6 @@ void Shader::ProcessDeferredShaderChanges()
         shader->m_RuntimeShader = GetDefaultRuntimeShader();
         shader->SetShadowCasterPass(nullptr, 0);
     }
-    std::vector<int32_t>().swap(replace);
     RefreshMaterials(nullptr);
 }
 

@@ -1505,7 +1505,9 @@ bool GfxDeviceClient::HandleInvalidState()
         return true;
     if (IsValidState())
         return true;
+    // Nothing still writes into the buffers the lost device held.
     SyncPendingJobFences();
+    SyncGeometryJobs();
     ExecuteEndOfFrameCallbacks();
     bool wasInFrame = m_InsideFrame;
     if (wasInFrame)

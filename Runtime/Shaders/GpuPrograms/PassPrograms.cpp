@@ -42,10 +42,19 @@ int FallBackToErrorShader(const Shader* shader, int status, ParsedSubProgram* ou
     }
     if (shader != nullptr)
     {
+        // The next deferred-change pass drops what cannot run (failed
+        // variants) or gives the whole shader the error shader's form.
+        Shader* owner = const_cast<Shader*>(shader);
         if (status == kSelectErrorShader)
+        {
             RecordShaderUsingErrorShader(shader->GetInstanceID());
+            Shader::QueueReplaceWithDefault(owner);
+        }
         else
+        {
             RecordShaderWithFailedVariants(shader->GetInstanceID());
+            Shader::QueueRecheckSubShaders(owner);
+        }
     }
     return status;
 }

@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -25,6 +27,7 @@ public:
     std::vector<std::pair<GfxBuffer*, size_t>> ended;
     std::vector<DrawBuffersRange> draws;
     std::vector<GfxBuffer*> drawIndexBuffers;
+    std::vector<std::vector<VertexStreamSource>> drawStreams;
 
     std::vector<std::string> computeUploads;
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override
@@ -43,6 +46,7 @@ public:
         GfxDeviceNull::DrawBuffers(indexBuffer, indexFormat, streams, streamCount, ranges, count, decl);
         draws.insert(draws.end(), ranges, ranges + count);
         drawIndexBuffers.push_back(indexBuffer);
+        drawStreams.emplace_back(streams, streams + streamCount);
     }
     GfxBuffer* MakeBuffer(uint64_t size)
     {
@@ -372,6 +376,47 @@ void CountGeometrySyncJob(void*)
 {
     g_GeometrySyncJobRuns.fetch_add(1);
 }
+}
+
+TEST_F(GeometryJobsTest, BatchedDynamicGeometryAddsTheDefaultStreamWhereTheDeclarationReadsOne)
+{
+    GfxBuffer* vertices = device.MakeBuffer(4096);
+    GfxBuffer* indices = device.MakeBuffer(1024);
+    GfxGeometryChunk v, i;
+    v.buffer = vertices;
+    v.offset = 160;
+    i.buffer = indices;
+    DrawBuffersRange draw;
+    draw.indexCount = 6;
+    draw.vertexCount = 20;
+    draw.baseVertex = 3;
+
+    // Positions in the chunk; colours from stream 1, which the chunk lacks.
+    VertexChannelsInfo chunkOnly;
+    chunkOnly.channels[0] = ChannelInfo{0, 0, 0, 3};
+    VertexChannelsInfo withDefaults = chunkOnly;
+    withDefaults.channels[2] = ChannelInfo{1, 0, 2, 4};
+    VertexDeclaration plain(chunkOnly);
+    VertexDeclaration defaults(withDefaults);
+
+    device.DrawBatchedDynamicGeometry(v, 16, i, kIndexFormat16, kGeometryJobFenceNone, &draw, 1, &plain);
+    device.DrawBatchedDynamicGeometry(v, 16, i, kIndexFormat16, kGeometryJobFenceNone, &draw, 1, &defaults);
+    ASSERT_EQ(device.drawStreams.size(), 2u);
+    ASSERT_EQ(device.drawStreams[0].size(), 1u);
+    EXPECT_EQ(device.drawStreams[0][0].buffer, vertices);
+    ASSERT_EQ(device.drawStreams[1].size(), 2u);
+    EXPECT_EQ(device.drawStreams[1][0].buffer, vertices);
+    EXPECT_EQ(device.drawStreams[1][0].stride, 16u);
+    // The draw reaches vertex 10 (the chunk's offset) + 3 + 20: the
+    // default buffer holds 64 of its 16-byte elements.
+    uint32_t stride = 0;
+    GfxBuffer* expected = device.GetDefaultVertexBuffer(0, 33, &stride);
+    EXPECT_EQ(device.drawStreams[1][1].buffer, expected);
+    EXPECT_EQ(device.drawStreams[1][1].stride, stride);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(expected->GetSize(), GetGraphicsCaps().hasZeroStrideVertexStreams ? 16u : 64u * 16u);
+    device.DeleteBuffer(vertices);
+    device.DeleteBuffer(indices);
 }
 
 TEST_F(GeometryJobsTest, PendingJobFencesAreWaitedForAtTheConfiguredSyncPoint)

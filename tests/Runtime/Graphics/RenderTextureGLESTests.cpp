@@ -10,7 +10,11 @@
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
+#include "Runtime/GfxDevice/ShaderGlobals.h"
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
+#include "Runtime/Graphics/TextureBindingFacts.h"
+#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
@@ -268,5 +272,36 @@ TEST_F(RenderTextureOnGles, CubeFaceThreeIsClearedAndRead)
     m_Device->DisableScissor();
     EXPECT_EQ(Pixel(nullptr, 0, 0), 0xFF0000FFu);
     EXPECT_EQ(Pixel(nullptr, 8, 8), kGreen) << "face 3 kept its colour";
+}
+TEST_F(RenderTextureOnGles, ARenderPassBindsItsInputAttachmentAsAGlobalTexture)
+{
+    InstallMaterialTextureQuery();
+    RenderTexture* target = Make(16, 16);
+    RenderTexture* input = Make(16, 16);
+    ASSERT_TRUE(target->Create());
+    ASSERT_TRUE(input->Create());
+    // Subpass 0 draws into the input texture, subpass 1 into the target
+    // while reading the input.
+    RenderPassSetup pass;
+    pass.attachmentCount = 2;
+    pass.attachments[0].surface = target->GetColorSurface();
+    pass.attachments[1].surface = input->GetColorSurface();
+    pass.subPassCount = 2;
+    pass.subPasses[0].colorCount = 1;
+    pass.subPasses[0].colors[0] = 1;
+    pass.subPasses[1].colorCount = 1;
+    pass.subPasses[1].colors[0] = 0;
+    pass.subPasses[1].inputCount = 1;
+    pass.subPasses[1].inputs[0] = 1;
+    m_Device->ValidateAndBeginRenderPass(pass);
+    m_Device->ValidateAndNextSubPass();
+    const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+    const int offset = globals.FindProperty(FastPropertyName("_ZeruzFBInput0"));
+    ASSERT_GE(offset, 0) << "bound in the sheet the passes read";
+    const TextureBinding& binding = globals.GetTextureBindingAtOffset(offset);
+    EXPECT_EQ(binding.textureId, int32_t(input->GetTextureIDValue().m_ID));
+    EXPECT_EQ(binding.textureDimension, int32_t(kTexDim2D));
+    m_Device->ValidateAndEndRenderPass();
+    SetGlobalShaderTextureSetter(nullptr);
 }
 } // namespace

@@ -2,6 +2,9 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Graphics/AsyncGPUReadbackManager.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
@@ -324,6 +327,84 @@ TEST_P(EngineStartupColorSpace, SrgbWritesFollowTheActiveColorSpace)
 }
 
 INSTANTIATE_TEST_SUITE_P(GammaAndLinear, EngineStartupColorSpace, testing::Values(0, 1));
+
+namespace
+{
+// A device that reports itself as an OpenGL ES 3 device; the capabilities
+// the start-up check reads are set by the case.
+class GlesReportingDevice : public GfxDeviceNull
+{
+public:
+    GlesReportingDevice() { SetRendererKind(11, 1, 2); }
+};
+bool g_UseGlesReportingDevice = false;
+bool GlesReportingDeviceRunsHere(int renderer) { return g_UseGlesReportingDevice && renderer == 11; }
+GfxDevice* CreateGlesReportingDevice(int) { return new GlesReportingDevice(); }
+}  // namespace
+
+TEST(EngineStartup, AGpuBelowTheProjectsNeedsStopsTheGraphicsStartWithItsReason)
+{
+    RegisterGfxDeviceBackend(GfxDeviceBackend{"gles-reporting", &GlesReportingDeviceRunsHere, &CreateGlesReportingDevice});
+    struct Case
+    {
+        int level, major, minor;
+        bool sRGB;
+        int colorSpace;
+        const char* refusal;  // null: the start goes on
+    };
+    const Case cases[] = {
+        {2, 2, 0, true, 0,
+         "PlayerInitEngineGraphics: GPU not supported; OpenGL ES 3.0 is required. Your GPU (Test GPU) or OpenGL ES drivers only supports "
+         "OpenGL 2.0\n"},
+        {2, 0, 0, true, 0, "PlayerInitEngineGraphics: GPU not supported; Your GPU (Test GPU) or driver doesn't support OpenGL ES 3\n"},
+        {2, 3, 0, false, 1,
+         "PlayerInitEngineGraphics: GPU not supported; Your GPU (Test GPU) or driver doesn't support linear rendering\n"},
+        {3, 3, 0, true, 1,
+         "PlayerInitEngineGraphics: GPU not supported; OpenGL ES 3.1 is required. Your GPU (Test GPU) or OpenGL ES drivers only supports "
+         "OpenGL 3.0\n"},
+        {2, 3, 0, true, 1, nullptr},
+    };
+    const GraphicsCaps saved = GetGraphicsCaps();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.refusal != nullptr ? c.refusal : "accepted");
+        zeruz_test::TempDir dir;
+        zeruz_test::WriteDemoManagers(dir, "Data");
+        RuntimeInitialize();
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(dir.File("Data").c_str(), dir.Path().c_str()));
+        GetPlayerSettingsPtr()->m_ActiveColorSpace = c.colorSpace;
+        GfxDeviceShellHooks hooks;
+        hooks.selectedRenderingAPI = &SelectGLES3;
+        SetGfxDeviceShellHooks(hooks);
+        g_UseGlesReportingDevice = true;
+        ASSERT_TRUE(InitializeGfxDevice());
+        ASSERT_EQ(GetGfxDevice().GetRenderer(), 11);
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.rendererString = "Test GPU";
+        caps.gles.level = c.level;
+        caps.gles.glMajor = c.major;
+        caps.gles.glMinor = c.minor;
+        caps.hasSRGB = c.sRGB;
+        g_Console.clear();
+        SetConsolePrintCallback(&RecordConsole);
+        const bool started = PlayerInitEngineGraphics();
+        SetConsolePrintCallback(nullptr);
+        EXPECT_EQ(started, c.refusal == nullptr);
+        bool refused = false;
+        for (const std::string& line : g_Console)
+            if (line.find("GPU not supported") != std::string::npos)
+            {
+                refused = true;
+                EXPECT_EQ(line, c.refusal != nullptr ? c.refusal : "");
+            }
+        EXPECT_EQ(refused, c.refusal != nullptr);
+        g_UseGlesReportingDevice = false;
+        PlayerCleanup(true);
+        DestroyGfxDevice();
+        RuntimeCleanup();
+        GetGraphicsCaps() = saved;
+    }
+}
 
 TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
 {

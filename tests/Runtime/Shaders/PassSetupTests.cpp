@@ -3,6 +3,9 @@
 // biases, dynamic states, the stencil flag, the state cache and support.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
 
 namespace passsetuptest
@@ -299,6 +302,33 @@ TEST_F(PassSetup, AVariantFailingOnTheDeviceDrawsWithTheErrorShader)
     EXPECT_EQ(-1, Pass(alone)->ApplyPass(0, nullptr, context, alone, 0, nullptr, nullptr, nullptr));
     EXPECT_EQ(nullptr, device.depth);
     Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
+}
+
+TEST_F(PassSetup, AShaderWhosePassFailsLosesItAtTheNextDeferredChanges)
+{
+    Shader* error = Keep(BuildShader("Hidden/InternalErrorShader", {SubShader({NormalPass("Error", {}, "error")})}));
+    Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
+    // A failing first subshader with a working one behind it, and a shader
+    // with nothing but the failing pass.
+    Shader* rescued = Keep(BuildShader("Rescued", {SubShader({NormalPass("P", {}, "bad")}), SubShader({NormalPass("Q")})}));
+    Shader* lost = Keep(BuildShader("Lost", {SubShader({NormalPass("P", {}, "bad")})}));
+    PassApplyContext context = Context();
+    ParsedSubProgram* out[kPassProgramSlots] = {};
+    Pass(rescued)->ApplyPass(0, nullptr, context, rescued, 0, nullptr, out, nullptr);
+    Pass(lost)->ApplyPass(0, nullptr, context, lost, 0, nullptr, out, nullptr);
+    ASSERT_EQ(2u, rescued->GetShaderFormShader()->subShaders.size()) << "nothing changes before the deferred pass";
+    ASSERT_NE(error->GetShaderFormShader(), lost->GetShaderFormShader());
+
+    Shader::ProcessDeferredShaderChanges();
+    EXPECT_EQ(error->GetShaderFormShader(), lost->GetShaderFormShader());
+    const ParsedShader* form = rescued->GetShaderFormShader();
+    ASSERT_NE(error->GetShaderFormShader(), form);
+    ASSERT_EQ(1u, form->subShaders.size());
+    EXPECT_EQ(0, form->activeSubShader);
+    EXPECT_EQ("Q", std::string(Pass(rescued)->name.c_str()));
+    std::fill(out, out + kPassProgramSlots, nullptr);
+    EXPECT_NE(-1, Pass(rescued)->ApplyPass(0, nullptr, context, rescued, 0, nullptr, out, nullptr));
+    EXPECT_EQ(Pass(rescued)->state.GetProgram(2)->GetVariant(0), out[2]) << "its own fragment program now";
 }
 }  // namespace passsetuptest
 

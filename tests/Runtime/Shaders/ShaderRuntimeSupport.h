@@ -276,6 +276,9 @@ protected:
         }
         for (size_t i = owned.size(); i-- > 0;)
             DestroySingleObject(owned[i]);
+        // Failed selections queue their shaders; none outlives the case.
+        std::vector<int32_t> recheck, replace;
+        TakeDeferredShaderChanges(recheck, replace);
         SetManagerPtrInContext(kScriptMapper, nullptr);
         DestroySingleObject(mapper);
         Shader::SetDefaultRuntimeShader(nullptr);

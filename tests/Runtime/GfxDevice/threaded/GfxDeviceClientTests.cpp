@@ -302,8 +302,11 @@ TEST(GfxDeviceClient, InvalidDeviceInsideAFrameIsHandledAndTheFrameReopened)
         rig.client->BeginFrame();
         rig.client->FinishCommands();
         rig.device->SetDeviceLost(true, recoverable);
+        const size_t syncs = rig.device->CountCalls("SyncGeometryJobs");
         EXPECT_EQ(recoverable, rig.client->HandleInvalidState()) << recoverable;
         rig.client->FinishCommands();
+        // The geometry jobs are waited for before the device handles the loss.
+        EXPECT_EQ(syncs + 1, rig.device->CountCalls("SyncGeometryJobs")) << recoverable;
         EXPECT_EQ(recoverable ? 2u : 1u, rig.device->CountCalls("BeginFrame")) << recoverable;
         EXPECT_EQ(1u, rig.device->CountCalls("EndFrame")) << recoverable;
         EXPECT_EQ(recoverable, rig.client->IsInsideFrame()) << recoverable;

@@ -56,7 +56,13 @@ protected:
     {
         ProgramTest::SetUp();
         ClearShaderVariantRegistries();
+        DrainDeferredLists();
         m_Shader.reset(NewShader());
+    }
+    static void DrainDeferredLists()
+    {
+        std::vector<int32_t> recheck, replace;
+        TakeDeferredShaderChanges(recheck, replace);
     }
     void TearDown() override
     {
@@ -125,6 +131,10 @@ TEST_F(PassSelection, StageWithEveryVariantFailingFails)
         EXPECT_TRUE(state.broken);
         EXPECT_TRUE(HasShaderFailedVariants(Id()));
         EXPECT_FALSE(IsShaderUsingErrorShader(Id()));
+        // Queued for the recheck that drops what cannot run.
+        EXPECT_EQ(GetShaderRecheckList(), std::vector<int32_t>{Id()});
+        EXPECT_TRUE(GetShaderReplaceList().empty());
+        DrainDeferredLists();
         if (withErrorShader)
         {
             EXPECT_EQ(m_Out[1], m_ErrorPass.GetProgram(1)->GetVariant(0));
@@ -174,6 +184,9 @@ TEST_F(PassSelection, LinkedFragmentWithoutVertexDrawsWithTheErrorShader)
     EXPECT_EQ(m_Out[2], m_ErrorPass.GetProgram(2)->GetVariant(0));
     EXPECT_TRUE(IsShaderUsingErrorShader(Id()));
     EXPECT_FALSE(HasShaderFailedVariants(Id()));
+    // Queued to be replaced by the error shader as a whole.
+    EXPECT_EQ(GetShaderReplaceList(), std::vector<int32_t>{Id()});
+    EXPECT_EQ(GetShaderRecheckList(), std::vector<int32_t>{Id()}) << "from the failed selection before the error shader existed";
 }
 
 TEST_F(PassSelection, PlacingProgramsCarriesTheirRejectedSets)
