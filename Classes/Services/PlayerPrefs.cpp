@@ -1,4 +1,5 @@
 #include "Classes/Services/PlayerPrefs.h"
+#include "Classes/Services/PlayerPrefsCallbacks.h"
 
 #include <cstring>
 
@@ -149,4 +150,10 @@ void Sync()
 {
     foundation::StandardUserDefaults().Synchronize();
 }
+}
+
+CallbackArray1<int>& GetPlayerPrefsDeleteAllCallbacks()
+{
+    static CallbackArray1<int> s_Callbacks;
+    return s_Callbacks;
 }

@@ -1,6 +1,7 @@
 // Hands the TLS module's stages to the runtime module list when the
-// static-initialiser pass runs.  The list registers the TLS module first, so
-// its initialisation runs before any other module's.
+// static-initialiser pass runs.  The registry registers the TLS module ahead
+// of every other, so its initialisation runs first; the list names it again
+// and the once-flag keeps that second entry from handing the table twice.
 #include "Modules/tls/TlsInterface.h"
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/Misc/StaticInitializer.h"

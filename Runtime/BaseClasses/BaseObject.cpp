@@ -279,7 +279,6 @@ void Object::UnregisterInstance(Object* object)
     const uint32_t index = object->GetRuntimeTypeIndex();
     if (index < kMaxRuntimeTypeIndexCount)
         s_TypeSets[index].erase(object);
-    object->m_InstanceID = 0;
 }
 
 void Object::NotifyDestroying(Object* object)
@@ -299,7 +298,10 @@ void Object::NotifyDestroying(Object* object)
 
 void Object::ReleaseAfterUnregister(Object* object)
 {
+    // The clean-up still sees the object's own ID (what it filed under that
+    // ID, such as delayed calls, goes by it); no map resolves it any more.
     object->CleanupBeforeDestroy();
+    object->m_InstanceID = 0;
     if (GetScriptingObjectHooks() != nullptr && object->m_ScriptingHandle.HasTarget())
         object->SetCachedScriptingObject(nullptr);
 }

@@ -123,13 +123,14 @@ public:
     static void RegisterInstance(Object* object);
     static void RegisterInstanceLocked(Object* object);
     static void SetTypeIndexAndRegister(Object* object);
-    // Removes the object from the id map and its per-type set and clears its
-    // id; the caller holds the registry lock.  Callbacks are not run here:
-    // see NotifyDestroying and ReleaseAfterUnregister.
+    // Removes the object from the id map and its per-type set; the caller
+    // holds the registry lock.  Callbacks are not run here: see
+    // NotifyDestroying and ReleaseAfterUnregister.
     static void UnregisterInstance(Object* object);
     // Runs the object's event list with kind 2 and releases it.
     static void NotifyDestroying(Object* object);
-    // CleanupBeforeDestroy and the wrapper release of an unregistered object.
+    // CleanupBeforeDestroy, then the id cleared, then the wrapper release of
+    // an unregistered object.
     static void ReleaseAfterUnregister(Object* object);
     static void SetPersistent(Object* object, bool persistent);
     static bool HasHideFlag4(const Object* object) { return (object->GetHideFlags() & 4u) != 0; }

@@ -136,9 +136,12 @@ void RuntimeModuleRegistry::Initialize(void (*moduleList)())
 {
     if (m_Initialized)
         return;
+    // Set first, so a registration that starts the modules again does not
+    // register them twice.
     m_Initialized = true;
     if (moduleList != nullptr)
         moduleList();
+    stages[kRegistrationStage].Invoke(this);
     ClearComponentRequirementTables();
 }
 

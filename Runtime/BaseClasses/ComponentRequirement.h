@@ -22,11 +22,12 @@ struct ComponentRequirementList
 
 // The runtime module registry: each module's registration appends its
 // record (its required-component pairs, possibly none) and one callback to
-// each of the first three stages (0 initializes the module, 1 and 2 clean
-// it up).  Main thread, at start-up.
+// each of the first three stages (0 initializes the module, 1 does nothing,
+// 2 cleans it up).  Stage 3 is the registration stage, invoked once with the
+// registry when the modules have registered.  Main thread, at start-up.
 struct RuntimeModuleRegistry
 {
-    enum { kStageCount = 4 };
+    enum { kInitializeStage = 0, kSecondStage = 1, kCleanupStage = 2, kRegistrationStage = 3, kStageCount = 4 };
     typedef void (*StageFunction)(void* argument);
 
     std::vector<ComponentRequirementList> requirementLists;
@@ -34,8 +35,9 @@ struct RuntimeModuleRegistry
 
     static RuntimeModuleRegistry& Get();
 
-    // The first call runs the module list (later calls do nothing), then
-    // the requirement tables are rebuilt on their next query.
+    // The first call runs the module registrations, then the registration
+    // stage with the registry (later calls do nothing); the requirement
+    // tables are rebuilt on their next query.
     void Initialize(void (*moduleList)());
     bool IsInitialized() const { return m_Initialized; }
     void AddModule(const ComponentRequirementList& record, StageFunction initialize, StageFunction secondStage, StageFunction cleanup);

@@ -802,10 +802,9 @@ int SetNoBackupFlag(const char* path, bool set)
         const uint8_t value = 1;
         return ::setxattr(path, kNoBackupAttributeName, &value, 1, 0) == 0 ? 1 : 0;
     }
-    if (::removexattr(path, kNoBackupAttributeName) == 0)
-        return 1;
-    // Nothing to remove counts as done.
-    return errno == ENODATA ? 1 : 0;
+    // The answer is the system call's: removing a mark the file never had
+    // fails, as on the device.
+    return ::removexattr(path, kNoBackupAttributeName) == 0 ? 1 : 0;
 }
 
 bool LocalFileSystemiPhone::SetFlags(FileEntryData& entry, uint32_t mask, uint32_t values)

@@ -156,8 +156,10 @@ MonoBehaviour::MonoBehaviour(MemLabelId label)
 MonoBehaviour::~MonoBehaviour()
 {
     UnlinkFromManagers();
-    // References still waiting for this component's instance never get it.
-    DropDeferredScriptReferences(GetInstanceID());
+    // A behaviour freed without being registered (a load that gave up on it)
+    // still carries its ID here; a destroyed one gave its waits up already.
+    if (GetInstanceID() != 0)
+        DropDeferredScriptReferences(GetInstanceID());
 }
 
 bool MonoBehaviour::IsActive() const
@@ -276,6 +278,8 @@ void MonoBehaviour::CleanupBeforeDestroy()
     // another behaviour's coroutine, a handle kept by a script): take them
     // off before the behaviour goes.
     StopAllCoroutines();
+    // References still waiting for this component's instance never get it.
+    DropDeferredScriptReferences(GetInstanceID());
     m_Script.Release(this);
     Behaviour::CleanupBeforeDestroy();
 }

@@ -86,7 +86,7 @@ bool InstanceIDRemapper::ReserveInstanceIDs(int64_t n)
 {
     if (n < 0 || static_cast<int64_t>(INT32_MAX) - m_Highest < n)
     {
-        ErrorString("The highest instance ID in the Remapper has overflown. The application will now exit.");
+        FatalErrorString("The highest instance ID in the Remapper has overflown. The application will now exit.");
         return false;
     }
     m_Highest = static_cast<int32_t>(m_Highest + n);
@@ -147,21 +147,12 @@ void InstanceIDRemapper::RemoveInstanceID(int32_t id)
 
 bool InstanceIDRemapper::BeginPreallocatedRange(int slot, int64_t maxLocalID)
 {
-    // Reserved in 64 bits: 2 x a large local ID must not wrap.
-    if (maxLocalID < 0 || maxLocalID > INT32_MAX)
-    {
-        ErrorString("The highest instance ID in the Remapper has overflown. The application will now exit.");
+    // Counted in 64 bits: 2 x a large local ID must not wrap.
+    if (maxLocalID < 0 || maxLocalID > INT32_MAX || static_cast<int64_t>(INT32_MAX) - m_Highest < 2 + 2 * maxLocalID)
         return false;
-    }
-    const int32_t before = m_Highest;
-    if (!ReserveInstanceIDs(2))
-        return false;
+    ReserveInstanceIDs(2);
     const int32_t start = m_Highest;
-    if (!ReserveInstanceIDs(2 * maxLocalID))
-    {
-        m_Highest = before;
-        return false;
-    }
+    ReserveInstanceIDs(2 * maxLocalID);
     m_PreallocatedStart = start;
     m_PreallocatedEnd = m_Highest;
     m_PreallocatedMaxLocalID = maxLocalID;
@@ -893,7 +884,10 @@ bool PersistentManager::LoadFileCompletely(const std::string& path, const int64_
         for (int i = 0; i < count; ++i)
             largest = std::max(largest, localIDs[i]);
         if (!m_Remapper.BeginPreallocatedRange(slot, largest))
+        {
+            ErrorStringMsg("The objects of '%s' were not loaded: their local IDs need more instance IDs than are left.", path.c_str());
             return true;
+        }
     }
     for (int i = 0; i < count; ++i)
     {

@@ -38,14 +38,18 @@ enum PersistentLockFlags : int
 class InstanceIDRemapper
 {
 public:
-    // False (with the overflow message logged) when n more IDs do not fit.
+    // When n more IDs do not fit, the overflow is fatal: every later object
+    // would share an ID with another or get none.  False only when the fatal
+    // hook returns (tests).
     bool ReserveInstanceIDs(int64_t n);
-    // 0 for slot -1, or when no ID is left.
+    // 0 for slot -1 (or after the fatal overflow, when its hook returns).
     int32_t GetOrCreateInstanceID(int slot, int64_t localID);
     bool InstanceIDToLocalIdentifier(int32_t id, int& slot, int64_t& localID) const;
     void RemoveInstanceID(int32_t id);
     // Reserves one contiguous range for local IDs 0..maxLocalID of one file:
-    // ID = start + 2 x local ID.  False when the range does not fit.
+    // ID = start + 2 x local ID.  False, reserving nothing, when the range
+    // does not fit: the local IDs come from the file, so a file asking for
+    // more than is left is refused rather than ending the process.
     bool BeginPreallocatedRange(int slot, int64_t maxLocalID);
     void EndPreallocatedRange();
     int32_t GetPreallocatedStart() const { return m_PreallocatedStart; }

@@ -1,6 +1,7 @@
 // The internal calls behind the managed preferences class, over the shell's
 // preferences store.
 #include "Classes/Services/PlayerPrefs.h"
+#include "Classes/Services/PlayerPrefsCallbacks.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 
@@ -24,7 +25,15 @@ RuntimeString* GetString(RuntimeString* key, RuntimeString* defaultValue)
 }
 bool HasKey(RuntimeString* key) { return PlayerPrefs::HasKey(Text(key)); }
 void DeleteKey(RuntimeString* key) { PlayerPrefs::DeleteKey(Text(key)); }
-void DeleteAll() { PlayerPrefs::DeleteAll(); }
+void DeleteAll()
+{
+    CallbackArray1<int>& callbacks = GetPlayerPrefsDeleteAllCallbacks();
+    callbacks.Invoke(0);
+    PlayerPrefs::DeleteAll();
+    callbacks.Invoke(1);
+    // What the callbacks wrote back is stored too.
+    PlayerPrefs::Sync();
+}
 void Save() { PlayerPrefs::Sync(); }
 }  // namespace
 

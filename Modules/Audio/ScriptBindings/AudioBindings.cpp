@@ -110,10 +110,11 @@ void AudioSource_SetCustomCurve(ScriptingObjectPtr self, int32_t type, Scripting
             *exception = CreateArgumentNullException("curve");
             return;
         }
+        // Both refusals name the source, so the log leads to it.
         if (native->GetKeyCount() < 1)
-            AudioError("AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element.");
+            AudioErrorWithContext(source->GetInstanceID(), "AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element.");
         else if (type < 0 || type > 3)
-            AudioError("Unknown AudioSourceCurveType passed to AudioSource.SetCustomCurve.");
+            AudioErrorWithContext(source->GetInstanceID(), "Unknown AudioSourceCurveType passed to AudioSource.SetCustomCurve.");
         else
             source->SetCustomCurve(static_cast<AudioSource::CurveType>(type), *native);
     });

@@ -2,6 +2,7 @@
 
 #include "Runtime/Jobs/JobsRuntimeModule.h"
 #include "Runtime/Misc/ModuleGlue/ModuleClassLists.h"
+#include "Runtime/Misc/StaticInitializer.h"
 
 namespace
 {
@@ -177,12 +178,17 @@ void RegisterAllRuntimeModules()
 
 namespace
 {
-// The engine core's job system registers ahead of the program's list, so its
-// stages run before every listed module's.
+// The TLS module registers ahead of everything, so its initialisation is the
+// first of the stage (the list names it again; its stages run once), then
+// the engine core's job system, then the program's list.  The static
+// initialisers run before the registration stage, so the modules they start
+// find their stages registered.
 void RegisterEngineModules()
 {
+    RegisterModule<kModuleTLS>();
     RegisterJobsRuntimeModule();
     RegisterAllRuntimeModules();
+    ExecuteStaticInitializers();
 }
 }  // namespace
 
@@ -192,14 +198,12 @@ void InitializeRuntimeModules()
     // engine start and shutdown.
     RuntimeModuleRegistry& registry = RuntimeModuleRegistry::Get();
     registry.Initialize(&RegisterEngineModules);
-    registry.RunStage(0);
+    registry.RunStage(RuntimeModuleRegistry::kInitializeStage);
 }
 
 void CleanupRuntimeModules()
 {
-    RuntimeModuleRegistry& registry = RuntimeModuleRegistry::Get();
-    registry.RunStage(1);
-    registry.RunStage(2);
+    RuntimeModuleRegistry::Get().RunStage(RuntimeModuleRegistry::kCleanupStage);
 }
 
 void SetRuntimeModuleStages(RuntimeModuleIndex module, RuntimeModuleStageFunction initialize, RuntimeModuleStageFunction cleanup)

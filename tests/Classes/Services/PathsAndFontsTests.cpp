@@ -157,6 +157,9 @@ TEST_F(PathsAndFontsTest, BackupExclusionAttributeReadBackFromARealFile)
     EXPECT_EQ(SetNoBackupFlag(file.c_str(), false), 1);
     EXPECT_LT(::getxattr(file.c_str(), kNoBackupAttributeName, value, sizeof(value)), 0);
     EXPECT_FALSE(HasNoBackupFlag(file.c_str()));
+    // Removing the mark from a file that no longer has it answers failure.
+    EXPECT_EQ(SetNoBackupFlag(file.c_str(), false), 0);
+    EXPECT_FALSE(HasNoBackupFlag(file.c_str()));
 
     // A missing file changes nothing and reports failure either way.
     const std::string missing = m_Dir.File("missing.dat");

@@ -106,6 +106,14 @@ class TestAsset : public NamedObject
     ZERUZ_OBJECT_TYPE(TestAsset)
 public:
     explicit TestAsset(MemLabelId label) : NamedObject(label) {}
+    void CleanupBeforeDestroy() override
+    {
+        if (s_OnCleanup != nullptr)
+            s_OnCleanup(*this);
+        NamedObject::CleanupBeforeDestroy();
+    }
+    // Called from the clean-up of every test asset while it is set.
+    static inline void (*s_OnCleanup)(TestAsset&) = nullptr;
 };
 
 // Concrete global manager classes named like the engine's managers.

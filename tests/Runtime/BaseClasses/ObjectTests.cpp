@@ -170,6 +170,51 @@ TEST(ObjectBase, FlagWordHideFlagsPersistenceAndNames)
     DestroySingleObject(manager);
 }
 
+// The clean-up runs once the object has left the map and its type set, but
+// still under its own ID, so a class can drop what it filed under that ID;
+// the ID reads 0 only afterwards.  The destroy event comes first.
+TEST(ObjectBase, CleanupRunsUnderTheObjectsIDAfterItLeftTheRegistry)
+{
+    struct Seen
+    {
+        int32_t id = 0;
+        bool resolved = true;
+        size_t inTypeSet = 0;
+        bool eventFirst = false;
+    };
+    static Seen seen;
+    static bool eventRan;
+    static size_t setBefore;
+    setBefore = Object::CountObjectsOfExactType(TypeOf<TestAsset>());
+    TestAsset::s_OnCleanup = [](TestAsset& asset) {
+        seen.id = asset.GetInstanceID();
+        seen.resolved = Object::IDToPointer(seen.id) != nullptr || Object::IDToPointer(seen.id, true) != nullptr;
+        seen.inTypeSet = Object::CountObjectsOfExactType(TypeOf<TestAsset>());
+        seen.eventFirst = eventRan;
+    };
+    const ObjectEventCallback onEvent = [](void*, Object*, int kind) { eventRan = kind == 2; };
+
+    TestAsset* runtimeAsset = Make<TestAsset>();
+    Object* fileAsset = Object::Produce(TypeOf<TestAsset>(), TypeOf<TestAsset>(), 424242, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(fileAsset, nullptr);
+    for (Object* o : {static_cast<Object*>(runtimeAsset), fileAsset})
+    {
+        const int32_t id = o->GetInstanceID();
+        SCOPED_TRACE(id);
+        seen = Seen();
+        eventRan = false;
+        Object::AddEventCallback(o, onEvent, nullptr);
+        const size_t setCount = Object::CountObjectsOfExactType(TypeOf<TestAsset>());
+        DestroySingleObject(o);
+        EXPECT_EQ(seen.id, id);
+        EXPECT_FALSE(seen.resolved);
+        EXPECT_EQ(seen.inTypeSet, setCount - 1);
+        EXPECT_TRUE(seen.eventFirst);
+    }
+    TestAsset::s_OnCleanup = nullptr;
+    EXPECT_EQ(Object::CountObjectsOfExactType(TypeOf<TestAsset>()), setBefore);
+}
+
 TEST(ObjectBase, EventListSurvivesRemovalDuringInvoke)
 {
     struct Recorder

@@ -117,7 +117,8 @@ TEST_F(LocalOperationsTest, BackupExclusionFlagFollowsMaskAndValues)
     EXPECT_TRUE(flagged());
     EXPECT_TRUE(Local().SetFlags(entry, 8, 0));
     EXPECT_FALSE(flagged());
-    EXPECT_TRUE(Local().SetFlags(entry, 8, 0)) << "clearing twice is no failure";
+    EXPECT_FALSE(Local().SetFlags(entry, 8, 0)) << "the second clear finds no mark to remove: the shell reports failure";
+    EXPECT_FALSE(flagged());
     EXPECT_TRUE(Local().SetFlags(entry, 8, 8));
     EXPECT_TRUE(flagged());
     FileEntryData missing(m_Dir.File("missing").c_str());

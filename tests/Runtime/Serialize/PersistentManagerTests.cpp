@@ -26,6 +26,7 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/InstanceIDMap.h"
+#include "tests/support/DeathTest.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/DataBuilder.h"
 #include "tools/serialize/SerializedFileWriter.h"
@@ -290,15 +291,31 @@ TEST_F(PersistentManagerTest, InstanceIDsAndPreallocatedRanges)
     EXPECT_FALSE(r.InstanceIDToLocalIdentifier(start + 10, slot, local)) << "a closed range no longer maps to the file";
 }
 
-TEST_F(PersistentManagerTest, InstanceIDOverflowIsRefused)
+TEST_F(PersistentManagerTest, RunningOutOfInstanceIDsEndsTheProcess)
 {
     InstanceIDRemapper r;
     r.SetHighestInstanceID(INT32_MAX - 3);
     EXPECT_EQ(r.GetOrCreateInstanceID(0, 1), INT32_MAX - 1);
-    EXPECT_EQ(r.GetOrCreateInstanceID(0, 2), 0) << "no ID is handed out twice or wrapped";
-    EXPECT_EQ(Logged("The highest instance ID in the Remapper has overflown."), 1u);
     EXPECT_EQ(r.GetHighestInstanceID(), INT32_MAX - 1);
+    // The next object would get no ID of its own: the message, then the end.
+    // The dying child prints its log rather than capturing it.
+    ZERUZ_EXPECT_DEATH(
+        {
+            SetLogEntryCallback(nullptr);
+            r.GetOrCreateInstanceID(0, 2);
+        },
+        "The highest instance ID in the Remapper has overflown\\. The application will now exit\\.");
+    ZERUZ_EXPECT_DEATH(
+        {
+            SetLogEntryCallback(nullptr);
+            r.ReserveInstanceIDs(2);
+        },
+        "The application will now exit\\.");
+    EXPECT_TRUE(r.ReserveInstanceIDs(0)) << "nothing more asked, nothing overflows";
+}
 
+TEST_F(PersistentManagerTest, ARangeWiderThanTheIDsLeftIsRefusedAndReservesNothing)
+{
     // Twice a large local ID does not wrap in 32 bits.
     InstanceIDRemapper big;
     EXPECT_FALSE(big.BeginPreallocatedRange(0, int64_t(1) << 30));
@@ -307,6 +324,27 @@ TEST_F(PersistentManagerTest, InstanceIDOverflowIsRefused)
     int slot = 0;
     int64_t local = 0;
     EXPECT_FALSE(big.InstanceIDToLocalIdentifier(2, slot, local));
+    // The widest range that fits: 2 + 2 x max local ID up to the last ID.
+    EXPECT_TRUE(big.BeginPreallocatedRange(0, (INT32_MAX - 3) / 2));
+    EXPECT_EQ(big.GetPreallocatedStart(), 2);
+    EXPECT_EQ(big.GetHighestInstanceID(), INT32_MAX - 1);
+    big.EndPreallocatedRange();
+
+    // A file whose local IDs ask for such a range is not loaded; the process
+    // goes on and the IDs stay free for the next load.
+    WriteProbeFile("wide", {{int64_t(1) << 31, TypeOf<ProbeAsset>(), 7}});
+    WriteProbeFile("narrow", {{3, TypeOf<ProbeAsset>(), 9}});
+    Start();
+    const int32_t before = pm().GetRemapper().GetHighestInstanceID();
+    EXPECT_TRUE(pm().LoadFileCompletely("wide", nullptr, nullptr, -1, kLoadFileAllocateRange, nullptr)) << "the error flag";
+    EXPECT_EQ(Logged("The objects of '"), 1u);
+    EXPECT_EQ(Logged("wide' were not loaded: their local IDs need more instance IDs than are left."), 1u);
+    EXPECT_EQ(Logged("will now exit"), 0u);
+    EXPECT_EQ(pm().GetRemapper().GetHighestInstanceID(), before);
+    int32_t id = 0;
+    const int64_t three = 3;
+    ASSERT_FALSE(pm().LoadFileCompletely("narrow", &three, &id, 1, kLoadFileAllocateRange, nullptr));
+    EXPECT_EQ(id, before + 2 + 6);
 }
 
 TEST_F(PersistentManagerTest, PathsAreMatchedWithoutCaseAndStoredPathsStayInTheDataFolder)

@@ -50,12 +50,15 @@ namespace
 {
 MonoManager* g_AudioApiMono = nullptr;
 std::vector<std::string>* g_AudioApiLog = nullptr;
+// The object each captured line names (0 for none), in the same order.
+std::vector<int> g_AudioApiLogContexts;
 
 bool AudioApiCapture(const LogEntry& entry)
 {
     if (g_AudioApiLog == nullptr)
         return true;
     g_AudioApiLog->push_back(entry.message ? entry.message : "");
+    g_AudioApiLogContexts.push_back(entry.instanceID);
     return false;
 }
 
@@ -77,7 +80,11 @@ public:
 struct AudioApiLog
 {
     std::vector<std::string> lines;
-    AudioApiLog() { g_AudioApiLog = &lines; }
+    AudioApiLog()
+    {
+        g_AudioApiLog = &lines;
+        g_AudioApiLogContexts.clear();
+    }
     ~AudioApiLog() { g_AudioApiLog = nullptr; }
     size_t Count(const std::string& text) const
     {
@@ -85,6 +92,14 @@ struct AudioApiLog
         for (const std::string& l : lines)
             n += l.find(text) != std::string::npos;
         return n;
+    }
+    // The object the first line holding the text names; -1 when none holds it.
+    int ContextOf(const std::string& text) const
+    {
+        for (size_t i = 0; i < lines.size() && i < g_AudioApiLogContexts.size(); ++i)
+            if (lines[i].find(text) != std::string::npos)
+                return g_AudioApiLogContexts[i];
+        return -1;
     }
 };
 
@@ -214,6 +229,10 @@ TEST(AudioApi, PitchCurvesAndDestroyedSources)
     const AnimationCurve before = rig.source->spreadCustomCurve;
     s->SetCustomCurve(static_cast<ZE::AudioSourceCurveType>(5), curve);
     EXPECT_EQ(log.Count("Unknown AudioSourceCurveType passed to AudioSource.SetCustomCurve."), 1u);
+    EXPECT_EQ(log.ContextOf("Unknown AudioSourceCurveType"), rig.source->GetInstanceID()) << "the refusal names the source";
+    s->SetCustomCurve(ZE::AudioSourceCurveType::Spread, rt::New<ZE::AnimationCurve>());
+    EXPECT_EQ(log.Count("AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element."), 1u);
+    EXPECT_EQ(log.ContextOf("with at least 1 element"), rig.source->GetInstanceID());
     EXPECT_TRUE(rig.source->spreadCustomCurve == before);
     s->SetCustomCurve(ZE::AudioSourceCurveType::Spread, curve);
     EXPECT_EQ(rig.source->spreadCustomCurve.GetKey(0).value, 0.25f);

@@ -11,6 +11,7 @@
 
 #include "Classes/Input/Keyboard.h"
 #include "Classes/Input/TouchTracking.h"
+#include "Classes/Services/PlayerPrefsCallbacks.h"
 #include "Classes/Services/DeviceInfo.h"
 #include "Classes/Zeruz/DeferredPlatformEvents.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
@@ -420,6 +421,35 @@ TEST_F(PlatformTest, PreferencesKeepKindsDefaultsAndKeys)
     EXPECT_FALSE(PlayerPrefs::HasKey(S("empty")));
     PlayerPrefs::SetInt(S("a@b"), 5);
     EXPECT_EQ(PlayerPrefs::GetInt(S("a_b")), 5);  // the store writes "@" as "_"
+}
+
+// What the delete-all callbacks saw: the phase, and whether the key was
+// still stored then.  The second call writes a key back.
+namespace
+{
+std::vector<std::pair<int, bool>> g_DeleteAllCalls;
+void RecordDeleteAll(int phase)
+{
+    g_DeleteAllCalls.push_back({phase, PlayerPrefs::HasKey(S("kept"))});
+    if (phase == 1)
+        PlayerPrefs::SetInt(S("restored"), 9);
+}
+}  // namespace
+
+TEST_F(PlatformTest, DeletingAllPreferencesCallsItsListBeforeAndAfter)
+{
+    UseSandbox(dir.Path());
+    PlayerPrefs::SetInt(S("kept"), 3);
+    g_DeleteAllCalls.clear();
+    GetPlayerPrefsDeleteAllCallbacks().Register(&RecordDeleteAll);
+    PlayerPrefs::DeleteAll();
+    GetPlayerPrefsDeleteAllCallbacks().Unregister(&RecordDeleteAll);
+    const std::vector<std::pair<int, bool>> expected = {{0, true}, {1, false}};
+    EXPECT_EQ(g_DeleteAllCalls, expected) << "0 while the keys are there, 1 once they are gone";
+    EXPECT_FALSE(PlayerPrefs::HasKey(S("kept")));
+    EXPECT_EQ(PlayerPrefs::GetInt(S("restored")), 9) << "a key written back after the wipe stays";
+    PlayerPrefs::DeleteAll();
+    EXPECT_EQ(g_DeleteAllCalls.size(), 2u) << "an unregistered callback is not called";
 }
 
 // Runs in a second process of this binary when the parent asks for it.

@@ -19,6 +19,31 @@ namespace modtest
 // once a process, whichever case starts the modules first.
 size_t g_RecordsBeforeTheList = 0;
 
+// What the registration stage saw: how often it ran, its argument and the
+// initialise stage's entries at that time.
+int g_RegistrationStageRuns = 0;
+void* g_RegistrationStageArgument = nullptr;
+uint32_t g_InitializeEntriesAtRegistration = 0;
+void RecordRegistrationStage(void* registry)
+{
+    ++g_RegistrationStageRuns;
+    g_RegistrationStageArgument = registry;
+    g_InitializeEntriesAtRegistration = RuntimeModuleRegistry::Get().stages[RuntimeModuleRegistry::kInitializeStage].GetNumRegistered();
+}
+
+// The TLS module's stages, recording what had loaded before it.
+int g_TlsStarts = 0;
+int g_TlsCleanups = 0;
+bool g_JobsLoadedBeforeTls = false;
+bool g_AnimationLoadedBeforeTls = false;
+void StartTls()
+{
+    ++g_TlsStarts;
+    g_JobsLoadedBeforeTls = IsJobsRuntimeModuleLoaded();
+    g_AnimationLoadedBeforeTls = IsRuntimeModuleLoaded(kModuleAnimation);
+}
+void CleanupTls() { ++g_TlsCleanups; }
+
 #define MODTEST_COMPONENT(Name)                                       \
     class Name : public Zeruz::Component                              \
     {                                                                 \
@@ -68,6 +93,8 @@ public:
         Register<Light>("Light", 108, component);
         InitializeObjectModel();
         g_RecordsBeforeTheList = RuntimeModuleRegistry::Get().requirementLists.size();
+        RuntimeModuleRegistry::Get().stages[RuntimeModuleRegistry::kRegistrationStage].Register(&RecordRegistrationStage);
+        SetRuntimeModuleStages(kModuleTLS, &StartTls, &CleanupTls);
     }
     void TearDown() override
     {
@@ -87,40 +114,57 @@ TEST(RuntimeModuleList, RegistersEveryModuleOnceWithItsRecordAndStages)
     RuntimeModuleRegistry& registry = RuntimeModuleRegistry::Get();
     const size_t before = g_RecordsBeforeTheList;
     InitializeRuntimeModules();
-    // The job system's module, then the fourteen of the list that register
-    // a record.
-    ASSERT_EQ(registry.requirementLists.size(), before + 15) << "the job system and fourteen modules register a record";
+    // The TLS module, the job system's module, then the fourteen of the list
+    // that register a record (the TLS module among them again).
+    ASSERT_EQ(registry.requirementLists.size(), before + 16) << "TLS, the job system and fourteen modules register a record";
     for (int stage = 0; stage < 3; ++stage)
-        EXPECT_EQ(registry.stages[stage].GetNumRegistered(), 15u) << stage;
-    EXPECT_EQ(registry.stages[3].GetNumRegistered(), 0u);
+        EXPECT_EQ(registry.stages[stage].GetNumRegistered(), 16u) << stage;
 
-    // Records in registration order: the job system, then core, animation,
-    // audio, particle system, physics, text, canvas, GUI, image conversion,
-    // TLS, web requests, video, screen capture, Game Center.
-    const size_t counts[] = {0, 18, 6, 9, 6, 14, 3, 1, 0, 0, 0, 0, 1, 0, 0};
-    for (size_t i = 0; i < 15; ++i)
+    // Records in registration order: TLS, the job system, then core,
+    // animation, audio, particle system, physics, text, canvas, GUI, image
+    // conversion, TLS, web requests, video, screen capture, Game Center.
+    const size_t counts[] = {0, 0, 18, 6, 9, 6, 14, 3, 1, 0, 0, 0, 0, 1, 0, 0};
+    for (size_t i = 0; i < 16; ++i)
     {
         EXPECT_EQ(registry.requirementLists[before + i].count, counts[i]) << i;
         EXPECT_EQ(registry.requirementLists[before + i].pairs == nullptr, counts[i] == 0) << i;
     }
+
+    // The registration stage ran once, with the registry, after every module
+    // had registered; it holds only what was registered there.
+    EXPECT_EQ(g_RegistrationStageRuns, 1);
+    EXPECT_EQ(g_RegistrationStageArgument, &registry);
+    EXPECT_EQ(g_InitializeEntriesAtRegistration, 16u);
+    EXPECT_EQ(registry.stages[RuntimeModuleRegistry::kRegistrationStage].GetNumRegistered(), 1u);
+
+    // TLS started first, once although it is registered twice.
+    EXPECT_EQ(g_TlsStarts, 1);
+    EXPECT_FALSE(g_JobsLoadedBeforeTls);
+    EXPECT_FALSE(g_AnimationLoadedBeforeTls);
     EXPECT_TRUE(IsJobsRuntimeModuleLoaded());
     for (int m = kModuleCore; m < kRuntimeModuleCount; ++m)
         EXPECT_TRUE(IsRuntimeModuleLoaded(static_cast<RuntimeModuleIndex>(m))) << GetRuntimeModuleName(static_cast<RuntimeModuleIndex>(m));
 
-    // A second initialisation registers nothing more.
+    // A second initialisation registers nothing more and runs no stage twice.
     InitializeRuntimeModules();
-    EXPECT_EQ(registry.requirementLists.size(), before + 15);
-    EXPECT_EQ(registry.stages[0].GetNumRegistered(), 15u);
+    EXPECT_EQ(registry.requirementLists.size(), before + 16);
+    EXPECT_EQ(registry.stages[0].GetNumRegistered(), 16u);
+    EXPECT_EQ(g_RegistrationStageRuns, 1);
+    EXPECT_EQ(g_TlsStarts, 1);
 
-    // Clean-up clears the loaded bytes, the job system's too; the next start
-    // loads again.
+    // Clean-up clears the loaded bytes, the job system's too, and cleans TLS
+    // up once; the next start loads again.
     CleanupRuntimeModules();
     EXPECT_FALSE(IsRuntimeModuleLoaded(kModuleAudio));
+    EXPECT_FALSE(IsRuntimeModuleLoaded(kModuleTLS));
     EXPECT_FALSE(IsJobsRuntimeModuleLoaded());
+    EXPECT_EQ(g_TlsCleanups, 1);
     InitializeRuntimeModules();
     EXPECT_TRUE(IsRuntimeModuleLoaded(kModuleAudio));
     EXPECT_TRUE(IsJobsRuntimeModuleLoaded());
-    EXPECT_EQ(registry.requirementLists.size(), before + 15);
+    EXPECT_EQ(g_TlsStarts, 2);
+    EXPECT_EQ(registry.requirementLists.size(), before + 16);
+    EXPECT_EQ(g_RegistrationStageRuns, 1);
 }
 
 TEST(RuntimeModuleList, RequirementTablesFollowTheModuleRecords)

@@ -54,6 +54,32 @@ struct ReplaceID : GenerateIDFunctor
 };
 }  // namespace
 
+// A reference read before its script component had an instance waits for
+// it; when the component is destroyed first, the wait is given up with it and
+// no longer holds the holder (a later object under the same file ID would
+// otherwise fill the old holder's slot).
+TEST_F(ScriptReference, DestroyingAComponentGivesUpTheReferencesWaitingForIt)
+{
+    GameObject* go = MakeGameObject("A");
+    Object* produced = Object::Produce(TypeOf<MonoBehaviour>(), TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(produced, nullptr);
+    MonoBehaviour* target = static_cast<MonoBehaviour*>(produced);
+    go->AppendComponent(target);
+    ASSERT_EQ(target->GetCachedScriptingObject(), nullptr);
+
+    ScriptingArrayPtr holder = ScriptingArrayNew(rt::ClassOf<System::Object>(), sizeof(void*), 1);
+    ASSERT_NE(holder, nullptr);
+    auto* slot = static_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtr(holder, 0, sizeof(void*)));
+    const size_t before = GetDeferredScriptReferenceCount();
+    DeferScriptReferenceIfUnread(holder, slot, target->GetInstanceID(), 0);
+    ASSERT_EQ(GetDeferredScriptReferenceCount(), before + 1);
+
+    Destroy(target);
+    EXPECT_EQ(Object::IDToPointer(go->GetInstanceID()), go);
+    EXPECT_EQ(GetDeferredScriptReferenceCount(), before);
+    EXPECT_EQ(*slot, nullptr);
+}
+
 TEST_F(ScriptReference, TheSameScriptAgainKeepsTheInstance)
 {
     GameObject* go = MakeGameObject("A");
