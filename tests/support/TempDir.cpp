@@ -3,11 +3,48 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace zeruz_test
 {
+namespace
+{
+// The folders not yet removed, each with the process that made it. A death
+// test's child runs the test again up to its statement and leaves by exit(),
+// which runs no destructor, so the folders it made are removed at its exit;
+// a forked child never removes the folders its parent made.
+struct LiveFolders
+{
+    std::mutex lock;
+    std::map<std::string, pid_t> owners;
+};
+
+LiveFolders& Live()
+{
+    // Never freed: exit handlers may still read it after static destructors.
+    static LiveFolders* live = new LiveFolders;
+    return *live;
+}
+
+void RemoveFoldersLeftAtExit()
+{
+    LiveFolders& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    const pid_t self = getpid();
+    for (const auto& [path, owner] : live.owners)
+        if (owner == self)
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    live.owners.clear();
+}
+}  // namespace
+
 TempDir::TempDir()
 {
     const char* base = getenv("TMPDIR");
@@ -15,12 +52,20 @@ TempDir::TempDir()
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     m_Path = pattern;
+    static const bool registered = atexit(RemoveFoldersLeftAtExit) == 0;
+    (void)registered;
+    LiveFolders& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.owners[m_Path] = getpid();
 }
 
 TempDir::~TempDir()
 {
     std::error_code ec;
     std::filesystem::remove_all(m_Path, ec);
+    LiveFolders& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.owners.erase(m_Path);
 }
 
 std::string TempDir::Write(const std::string& name, const std::string& bytes) const

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -264,4 +266,39 @@ TEST_F(FileUtilities, DefaultSandboxRootFollowsTheEnvironment)
         home.Set(c.home);
         EXPECT_EQ(c.expected, S(DefaultSandboxRoot())) << (c.root ? c.root : "-") << " " << (c.xdg ? c.xdg : "-");
     }
+}
+
+// A child that leaves by exit(), as a death test's child does, runs no
+// destructor: the folders it made go at its exit all the same, while the
+// folder its parent made before the fork stays for the parent.
+TEST(TempFolders, AChildLeavingByExitRemovesItsOwnFoldersAndNotItsParents)
+{
+    zeruz_test::TempDir parents;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        close(fds[0]);
+        // Kept where no destructor reaches it, as a test's local in a
+        // death test's child.
+        alignas(zeruz_test::TempDir) static unsigned char storage[sizeof(zeruz_test::TempDir)];
+        auto* own = new (storage) zeruz_test::TempDir;
+        const std::string path = own->Write("kept/file", "x");
+        const ssize_t written = write(fds[1], own->Path().data(), own->Path().size());
+        exit(written == static_cast<ssize_t>(own->Path().size()) && std::filesystem::exists(path) ? 0 : 3);
+    }
+    close(fds[1]);
+    char buffer[4096];
+    const ssize_t got = read(fds[0], buffer, sizeof(buffer));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_GT(got, 0);
+    const std::string childs(buffer, static_cast<size_t>(got));
+    EXPECT_FALSE(std::filesystem::exists(childs)) << childs;
+    EXPECT_TRUE(std::filesystem::is_directory(parents.Path()));
 }
