@@ -216,6 +216,9 @@ struct GameCamera : System::Object
     void UpdateNoise(float dt);
     void UpdatePulse(float time, float beatLength);
     void RestorePose();
+    // The level has placed the camera (a snap since its reset); before
+    // that it shows the whole-level view.
+    bool IsPlaced() const { return m_mode >= 0; }
     void Publish() { PublishShaderGlobals(); }
     void PublishShaderGlobals();
     void RestoreBaseFieldOfView();

@@ -306,8 +306,11 @@ void GameFlowController::TickPlay(float dt)
     Ref<GameAudioManager> audio = Services::GetAudio();
     Ref<LevelRunner> runner = m_hRunner;
 
-    // 1-2: camera shakes; the voices that follow objects; the input's step.
+    // 1-2: camera shakes, then the camera's shader values from the shaken
+    // pose; the voices that follow objects; the input's step.
     GameSessionState::Tick(dt);
+    if (Ref<GameCamera> camera = runner != nullptr ? runner->GetGameCamera() : nullptr; camera != nullptr)
+        camera->Publish();
     if (Services::m_hObjectFactory != nullptr)
         if (Ref<SoundChannelManager> channels = Services::m_hObjectFactory->GetSoundChannels(); channels != nullptr)
             channels->UpdateFollow();
@@ -1124,6 +1127,17 @@ void GameFlowController::TickPresentation(float dt)
     m_hScoreSystem->Update(m_hRunner == nullptr, m_hRunner != nullptr && IsInGamePaused() ? 0.0f : unscaled);
     if (m_hRunner == nullptr)
         return;
+    // The placed game camera starts each frame from its stored pose and
+    // base view: last frame's shakes and view addition would otherwise
+    // stay on it, or pile up, whenever the level does not place it (a
+    // crash's freeze, the results).  A rider camera keeps its own view;
+    // the whole-level view before the first placement is left alone.
+    if (Ref<GameCamera> camera = m_hRunner->GetGameCamera(); camera != nullptr && camera->IsPlaced())
+    {
+        if (!m_hRunner->m_bRiderCamera)
+            camera->RestoreBaseFieldOfView();
+        camera->RestorePose();
+    }
     // The level's component takes the presentation frame while no
     // transition covers the screen.
     if (m_iState == kFlowIdle)
@@ -1262,10 +1276,6 @@ void GameFlowController::StepFadesAndIntro(float unscaled)
         if (audio->GetMixer() != nullptr)
             audio->SetMixerParameterA(TickCurve(TC::kIntroA, u, 1.0f) * m_fBaseVolumeA);
         audio->SetGroupScale0(false, TickCurve(TC::kIntroB, u, 1.0f) * tail * m_fBaseVolumeB);
-        // The stopped level places no camera: its pose comes back before
-        // this frame's shakes, which would pile up on the last ones.
-        if (Ref<GameCamera> camera = runner->GetGameCamera(); camera != nullptr)
-            camera->RestorePose();
         GameSessionState::Tick(unscaled);
         StepSpot(u);
     }

@@ -32,6 +32,7 @@
 #include "game/menu/LayeredMenuItem.h"
 #include "game/menu/MenuGroup.h"
 #include "game/camera/GameCamera.h"
+#include "game/scene/TransformState.h"
 #include "game/input/ActionJudge.h"
 #include "game/input/GameInput.h"
 #include "game/input/InputVisualRecords.h"
@@ -65,6 +66,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "tests/game/camera/ShaderGlobalsProbe.h"
 #include "tests/game/flow/FixedScreen.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/flow/NullDevice.h"
@@ -3179,6 +3181,7 @@ TEST_F(TickTest, ACrashsFreezeEasesTheOverlayBackAndStepsThePlayerAndTheLevelByT
     ExpectVector(quad->m_hTransformState->m_position, quad->m_hTransform->get_localPosition(), "and the quad's");
     flow->aim = 0.0f;
     GiveGameCamera(flow->m_hRunner, 60.0f, false);
+    flow->m_hRunner->m_hCamera->m_mode = 0;
     std::string message;
     ASSERT_EQ(gametest::Thrown([&] { flow->OnCrash(false, 1); }, &message), "") << message;
     ASSERT_EQ(flow->m_iIntroMode, 0);
@@ -3216,6 +3219,85 @@ TEST_F(TickTest, ACrashsFreezeEasesTheOverlayBackAndStepsThePlayerAndTheLevelByT
     EXPECT_EQ(level->flowTicks, 2);
     EXPECT_EQ(level->presentationTicks, presentationTicks + 1);
     flow->SetPlayerRaw(nullptr);
+}
+
+// Once the level has placed the game camera, every presentation frame
+// takes it back to its stored pose and its base view before anything
+// shakes it: behind the results the stopped level no longer places it,
+// so last frame's shake and view addition would stay on it.  A rider
+// camera keeps its own view, an external camera its own pose, and the
+// whole-level view before the first placement stays as it is.  The play
+// tick publishes the camera's shader values from the shaken pose.
+TEST_F(TickTest, ThePresentationTickTakesThePlacedCameraBackToItsPoseAndViewAndThePlayTickPublishesIt)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::LevelRunner> runner = flow->m_hRunner;
+    GiveGameCamera(runner, 60.0f, false);
+    Ref<Game::GameCamera> camera = runner->m_hCamera;
+    Ref<Z::Camera> view = camera->GetCamera();
+    Ref<Z::Transform> t = camera->GetCameraTransform();
+    ASSERT_NE(view.Get(), nullptr);
+    Ref<Game::TransformState> state = camera->m_hCameraNode->m_hTransformState;
+    state->m_position = Z::Vector3(1.0f, 2.0f, 3.0f);
+    state->m_rotation = Z::Quaternion::Euler(0.0f, 30.0f, 0.0f);
+    const Z::Quaternion shaken = state->m_rotation * Z::Quaternion::Euler(4.0f, 0.0f, -3.0f);
+    const auto shake = [&] {
+        t->set_localPosition(Z::Vector3(1.0f, 2.0f, 3.5f));
+        t->set_localRotation(shaken);
+        view->set_fieldOfView(72.0f);
+    };
+    const auto angle = [&] { return Z::Quaternion::Angle(t->get_localRotation(), state->m_rotation); };
+    // The whole-level view, not placed yet.
+    ASSERT_FALSE(camera->IsPlaced());
+    shake();
+    flow->TickPresentation(0.01f);
+    EXPECT_GT(angle(), 4.0f);
+    EXPECT_FLOAT_EQ(view->get_fieldOfView(), 72.0f);
+    // Placed, then the level ends and stops placing it, a shake on it.
+    camera->m_mode = 0;
+    runner->m_bPlaying = false;
+    const struct
+    {
+        bool rider, external;
+        float fieldOfView;
+        bool posed;
+        const char* what;
+    } cases[] = {{false, false, 60.0f, true, "the pose and the base view"},
+                 {true, false, 72.0f, true, "a rider camera keeps its view"},
+                 {false, true, 60.0f, false, "an external camera keeps its pose"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        runner->m_bRiderCamera = c.rider, camera->m_external = c.external;
+        shake();
+        flow->TickPresentation(0.01f);
+        EXPECT_FLOAT_EQ(view->get_fieldOfView(), c.fieldOfView);
+        if (c.posed)
+        {
+            EXPECT_LT(angle(), 1e-3f);
+            ExpectVector(t->get_localPosition(), state->m_position, "position");
+        }
+        else
+            EXPECT_GT(angle(), 4.0f);
+    }
+    runner->m_bRiderCamera = false, camera->m_external = false;
+    // The play tick's shader values: the view's angle and axes of this
+    // frame's pose.
+    shake();
+    view->set_fieldOfView(45.0f);
+    flow->m_hCameraShakes->Clear();
+    flow->TickPlay(0.01f);
+    EXPECT_FLOAT_EQ(gametest::GlobalFloat(Z::Shader::PropertyToID(Str("_CameraFov"))), 45.0f / 75.0f);
+    float euler[4], up[4];
+    gametest::GlobalVector(Z::Shader::PropertyToID(Str("_CameraEuler")), euler);
+    gametest::GlobalVector(Z::Shader::PropertyToID(Str("_CameraUp")), up);
+    const Z::Vector3 e = t->get_localEulerAngles(), u = t->get_up();
+    EXPECT_NEAR(euler[0], e.x, 1e-3f);
+    EXPECT_NEAR(euler[1], e.y, 1e-3f);
+    EXPECT_NEAR(euler[2], e.z, 1e-3f);
+    EXPECT_NEAR(up[0], u.x, 1e-5f);
+    EXPECT_NEAR(up[1], u.y, 1e-5f);
+    EXPECT_NEAR(up[2], u.z, 1e-5f);
 }
 
 // A flash adds its curve at its time to the game camera's base field of
