@@ -587,8 +587,9 @@ void Player::Tick(float dt, float t2)
     m_vTimers.y -= dt;
     if (m_hModel && m_hModel->m_hSecondAnimator)
         UpdatePoseEnter(dt);
-    // Without a checkpoint there is no level to ride.
-    if (!m_hCheckpoint)
+    // Without a checkpoint there is no level to ride; one whose characters
+    // do not follow their tracks leaves the player where it stands.
+    if (!m_hCheckpoint || m_hCheckpoint->trackMode != 0)
         return;
     Ref<GameSessionState> session = GetSession();
     const bool timed = session && session->IsInTimedSection();

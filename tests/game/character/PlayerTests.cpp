@@ -392,6 +392,31 @@ TEST_F(PlayerWorld, TheDriftValueFollowsTheDriftOnlyWithTheDriftSwitch)
     }
 }
 
+// A checkpoint whose characters do not follow their tracks (track mode 1)
+// holds the player's update after its timers and pose overlay: no stick is
+// read, the pose blend clock stands and the body is not posed.  Track mode
+// 0 runs the whole update.
+TEST_F(PlayerWorld, ACheckpointOffTheTracksHoldsTheUpdateAfterTheTimers)
+{
+    for (const int32_t mode : {1, 0})
+    {
+        Ref<Player> p = Rider();
+        p->m_hCheckpoint = rt::New<CheckpointRecord>();
+        p->m_hCheckpoint->trackMode = mode;
+        p->m_hRootNode->m_hTransformState = rt::New<TransformState>();
+        p->m_hBodyNode = NewNode("Body", p->m_hPivotNode);
+        p->m_vTimers = Z::Vector2(1.0f, 0.5f);
+        p->m_fPoseBlendTime = 0.0f;
+        p->SetStickMapping(0, 0, 0.0f);
+        GameInput::SetOverrideAxes(true, 0.75f, 0.0f);
+        ASSERT_EQ(gametest::Thrown([&] { p->Tick(0.05f, 0.0f); }), "") << mode;
+        EXPECT_FLOAT_EQ(p->m_vTimers.x, 0.95f) << mode;
+        EXPECT_FLOAT_EQ(p->m_vTimers.y, 0.45f) << mode;
+        EXPECT_FLOAT_EQ(p->GetStick().x, mode == 0 ? 0.75f : 0.0f) << mode;
+        EXPECT_FLOAT_EQ(p->m_fPoseBlendTime, mode == 0 ? 0.05f : 0.0f) << mode;
+    }
+}
+
 TEST_F(PlayerWorld, ALowSessionValueRaisesTheRigFadeOnceAndItsReturnClearsIt)
 {
     Ref<Player> p = Rider();
