@@ -482,7 +482,8 @@ void LevelRunner::SpawnEffect(int32_t definitionId, bool flag, float offset)
             e->detachTime = detachSeconds - offset;
         }
     }
-    // A flipbook of the meshes its state lists, over its own life.
+    // A flipbook of the meshes its sequence lists, over the sequence's own
+    // length (not the effect's life).
     if (d->m_bUseState && d->m_hState != nullptr)
     {
         e->hasFlipbook = true;
@@ -494,7 +495,7 @@ void LevelRunner::SpawnEffect(int32_t definitionId, bool flag, float offset)
                 e->meshes->Add(mesh);
         }
         e->meshFilter = e->instance->GetComponentInChildren<Z::MeshFilter>(true);
-        e->flipbookDuration = std::max(static_cast<float>(d->m_iStartFrame) * FrameTime::kFrameLength, Z::Mathf::Epsilon);
+        e->flipbookDuration = std::max(static_cast<float>(d->m_hState->m_iFrames) * FrameTime::kFrameLength, Z::Mathf::Epsilon);
         if (e->meshes->get_Count() == 0)
             e->hasFlipbook = false;
     }

@@ -50,13 +50,16 @@ struct TextureBytesLoader : ZeruzEngine::MonoBehaviour
     ZERUZ_CLASS(TextureBytesLoader, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TextureBytesLoader");
 };
 
+// A spawned effect's mesh sequence: its meshes, shown one after another
+// over its own length in frames.
 struct SpawnState : System::Object
 {
     Ref<List<Ref<System::Object>>> m_hEntries;
+    int32_t m_iFrames;
     void Ctor() { m_hEntries = rt::New<List<Ref<System::Object>>>(); }
     ZERUZ_CLASS(SpawnState, System::Object, "Game.dll", "Game", "SpawnState")
     {
-        b.Ctor<&SpawnState::Ctor>().Field("m_hEntries", &SpawnState::m_hEntries);
+        b.Ctor<&SpawnState::Ctor>().Field("m_hEntries", &SpawnState::m_hEntries).Field("m_iFrames", &SpawnState::m_iFrames);
     }
 };
 

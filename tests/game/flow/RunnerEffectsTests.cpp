@@ -13,6 +13,8 @@
 #include "game/services/DataRegistry.h"
 #include "game/services/PrefabPool.h"
 #include "game/services/Services.h"
+#include "game/services/SmallComponents.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 
@@ -202,6 +204,40 @@ TEST_F(RunnerEffects, AnEffectLaterThanItsLifeGoesOnTheNextUpdateAndAPooledOneRe
     behaviourtest::Frame();
     EXPECT_TRUE(madeCopy == nullptr) << "the copy made for it is destroyed";
 }
+// An effect with a mesh sequence flips through the sequence's meshes over
+// the sequence's own length, whatever its life; its mesh filter is the
+// first one under the spawned copy.  A sequence without meshes runs none.
+TEST_F(RunnerEffects, AMeshSequenceFlipsOverItsOwnLengthNotTheEffectsLife)
+{
+    Ref<Z::GameObject> prefab = rt::New<Z::GameObject>(rt::NewString("Flip"));
+    Ref<Z::GameObject> child = rt::New<Z::GameObject>(rt::NewString("Mesh"));
+    child->get_transform()->SetParent(prefab->get_transform(), false);
+    child->AddComponent<Z::MeshFilter>();
+    Ref<SpawnDefinition> d = Define(800, 60, -1, prefab);
+    d->m_bUseState = true;
+    d->m_hState = rt::New<SpawnState>();
+    d->m_hState->m_iFrames = 12;
+    for (int i = 0; i < 2; ++i)
+        d->m_hState->m_hEntries->Add(rt::New<Z::Mesh>());
+    m_hRunner->SpawnEffect(800, false, 0.0f);
+    SpawnedEffect* e = Last();
+    ASSERT_TRUE(e->hasFlipbook);
+    EXPECT_FLOAT_EQ(e->flipbookDuration, 12 * 0.016666668f);
+    EXPECT_FLOAT_EQ(e->remaining, 60 * 0.016666668f);
+    ASSERT_TRUE(e->meshFilter != nullptr);
+    EXPECT_EQ(rt::ToUtf8(e->meshFilter->get_gameObject()->get_name().Get()), "Mesh");
+    ASSERT_EQ(e->meshes->get_Count(), 2);
+    // 0.15 s in: the second of two meshes over 0.2 s.
+    RunnerLists::StepSpawnedEffects(m_hRunner->m_hEffects.Get(), m_hAnchor, 0.15f);
+    EXPECT_EQ(e->meshFilter->get_sharedMesh().Get(), e->meshes->get_Item(1).Get());
+    Ref<SpawnDefinition> empty = Define(801, 60, -1, prefab);
+    empty->m_bUseState = true;
+    empty->m_hState = rt::New<SpawnState>();
+    empty->m_hState->m_iFrames = 12;
+    m_hRunner->SpawnEffect(801, false, 0.0f);
+    EXPECT_FALSE(Last()->hasFlipbook);
+}
+
 TEST_F(RunnerEffects, TheRunnersObjectDeclaresLevelPoolsByPrefabNameSkippingEntriesWithoutPrefabOrCount)
 {
     Ref<PoolPreloadList> declared = m_hRunner->get_gameObject()->AddComponent<PoolPreloadList>();
