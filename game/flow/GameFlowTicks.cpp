@@ -1127,16 +1127,18 @@ void GameFlowController::TickPresentation(float dt)
     m_hScoreSystem->Update(m_hRunner == nullptr, m_hRunner != nullptr && IsInGamePaused() ? 0.0f : unscaled);
     if (m_hRunner == nullptr)
         return;
-    // The placed game camera starts each frame from its stored pose and
-    // base view: last frame's shakes and view addition would otherwise
-    // stay on it, or pile up, whenever the level does not place it (a
-    // crash's freeze, the results).  A rider camera keeps its own view;
-    // the whole-level view before the first placement is left alone.
+    // The placed game camera starts each frame from its base view, which
+    // the camera's step adds to (a rider camera keeps its own view).  A
+    // playing level places the camera from its stored pose itself; a
+    // stopped one (a crash's freeze, the results) does not, so the pose
+    // comes back here, or last frame's shakes would stay on it or pile up.
+    // The whole-level view before the first placement is left alone.
     if (Ref<GameCamera> camera = m_hRunner->GetGameCamera(); camera != nullptr && camera->IsPlaced())
     {
         if (!m_hRunner->m_bRiderCamera)
             camera->RestoreBaseFieldOfView();
-        camera->RestorePose();
+        if (!m_hRunner->IsLevelPlaying())
+            camera->RestorePose();
     }
     // The level's component takes the presentation frame while no
     // transition covers the screen.

@@ -3222,12 +3222,12 @@ TEST_F(TickTest, ACrashsFreezeEasesTheOverlayBackAndStepsThePlayerAndTheLevelByT
 }
 
 // Once the level has placed the game camera, every presentation frame
-// takes it back to its stored pose and its base view before anything
-// shakes it: behind the results the stopped level no longer places it,
-// so last frame's shake and view addition would stay on it.  A rider
-// camera keeps its own view, an external camera its own pose, and the
-// whole-level view before the first placement stays as it is.  The play
-// tick publishes the camera's shader values from the shaken pose.
+// takes it back to its base view, and, once the level stops placing it
+// (behind the results), to its stored pose, so last frame's shake and
+// view addition do not stay on it.  A rider camera keeps its own view, an
+// external camera its own pose, and the whole-level view before the first
+// placement stays as it is.  The play tick publishes the camera's shader
+// values from the shaken pose.
 TEST_F(TickTest, ThePresentationTickTakesThePlacedCameraBackToItsPoseAndViewAndThePlayTickPublishesIt)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
@@ -3253,8 +3253,14 @@ TEST_F(TickTest, ThePresentationTickTakesThePlacedCameraBackToItsPoseAndViewAndT
     flow->TickPresentation(0.01f);
     EXPECT_GT(angle(), 4.0f);
     EXPECT_FLOAT_EQ(view->get_fieldOfView(), 72.0f);
-    // Placed, then the level ends and stops placing it, a shake on it.
+    // Placed, in a playing level: the level's own step places it, the
+    // view comes back to the base.
     camera->m_mode = 0;
+    shake();
+    flow->TickPresentation(0.01f);
+    EXPECT_GT(angle(), 4.0f) << "the level places it";
+    EXPECT_FLOAT_EQ(view->get_fieldOfView(), 60.0f);
+    // The level ends and stops placing it, a shake on it.
     runner->m_bPlaying = false;
     const struct
     {
