@@ -716,6 +716,15 @@ void Character::ApplyCheckpoint(Ref<CheckpointRecord> checkpoint, bool keepState
         m_hModelNode->m_hTransformState->m_rotation = Q::get_identity();
         m_hModelNode->m_hTransformState->m_position = V3();
     }
+    // Off the tracks the character stands where its slot's entry puts it:
+    // nothing moves it along a track afterwards.
+    if (checkpoint->trackMode == 1 && m_hRootNode)
+    {
+        m_hRootNode->m_localPosition = entry->startOffset;
+        if (m_hRootNode->m_hTransformState)
+            m_hRootNode->m_hTransformState->m_position = entry->startOffset;
+        m_hRootNode->m_hTransform->set_localPosition(entry->startOffset);
+    }
 }
 
 void Character::SetVisibility(bool active, bool rigVisible)

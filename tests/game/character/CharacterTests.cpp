@@ -1777,6 +1777,30 @@ TEST_F(CharacterOnTrack, ACheckpointGivesTheCharacterItsSlotsTrackAndShownStateO
     }
 }
 
+// A checkpoint whose characters do not follow their tracks (track mode 1)
+// stands the root where the slot's entry puts it; track mode 0 leaves the
+// root to the move step.
+TEST_F(CharacterOnTrack, ACheckpointOffTheTracksStandsTheRootAtItsEntrysPosition)
+{
+    for (const int32_t mode : {1, 0})
+    {
+        Ref<Character> c = OnTrack(10.0f);
+        c->m_hRootNode->m_hTransform->set_localPosition(Z::Vector3(9.0f, 9.0f, 9.0f));
+        Ref<CheckpointRecord> record = SlotRecord(1, StraightTrack(10.0f), true, false);
+        record->trackMode = mode;
+        const Z::Vector3 at(1.5f, 0.25f, -4.0f);
+        record->playerStates->get_Item(1)->startOffset = at;
+        c->ApplyCheckpoint(record, false);
+        const Z::Vector3 want = mode == 1 ? at : Z::Vector3(9.0f, 9.0f, 9.0f);
+        EXPECT_EQ(c->m_hRootNode->m_hTransform->get_localPosition(), want) << mode;
+        if (mode == 1)
+        {
+            EXPECT_EQ(c->m_hRootNode->m_hTransformState->m_position, at);
+            EXPECT_EQ(c->m_hRootNode->m_localPosition, at);
+        }
+    }
+}
+
 TEST_F(CharacterOnTrack, FramesAlongASlotCurveCarryTheRootDownTheTrackAtItsSpeed)
 {
     // The level flow's frames: a placement at the record's distance, then
