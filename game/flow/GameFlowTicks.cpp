@@ -1128,18 +1128,14 @@ void GameFlowController::TickPresentation(float dt)
     if (m_hRunner == nullptr)
         return;
     // The placed game camera starts each frame from its base view, which
-    // the camera's step adds to (a rider camera keeps its own view).  A
-    // playing level places the camera from its stored pose itself; a
-    // stopped one (a crash's freeze, the results) does not, so the pose
-    // comes back here, or last frame's shakes would stay on it or pile up.
-    // The whole-level view before the first placement is left alone.
-    if (Ref<GameCamera> camera = m_hRunner->GetGameCamera(); camera != nullptr && camera->IsPlaced())
-    {
-        if (!m_hRunner->m_bRiderCamera)
-            camera->RestoreBaseFieldOfView();
-        if (!m_hRunner->IsLevelPlaying())
-            camera->RestorePose();
-    }
+    // the flash and the camera's step add to (a rider camera keeps its own
+    // view).  The whole-level view before the first placement is left
+    // alone.
+    Ref<GameCamera> placed = m_hRunner->GetGameCamera();
+    if (placed != nullptr && !placed->IsPlaced())
+        placed = nullptr;
+    if (placed != nullptr && !m_hRunner->m_bRiderCamera)
+        placed->RestoreBaseFieldOfView();
     // The level's component takes the presentation frame while no
     // transition covers the screen.
     if (m_iState == kFlowIdle)
@@ -1166,6 +1162,12 @@ void GameFlowController::TickPresentation(float dt)
     // The judge's prompts take the presentation step.
     if (m_hActionJudge != nullptr)
         m_hActionJudge->UpdatePrompts(dt);
+    // Then, before this frame's shakes, the camera goes back to its stored
+    // pose, so last frame's shakes neither stay on it nor pile up while
+    // nothing places it (a crash's freeze, the results).  The prompts above
+    // follow the player through the pose the last frame was drawn with.
+    if (placed != nullptr)
+        placed->RestorePose();
     StepFadesAndIntro(unscaled);
     // 13: the in-game pause toggle.
     if (!musicWaiting)

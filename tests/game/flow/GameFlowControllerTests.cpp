@@ -3253,15 +3253,19 @@ TEST_F(TickTest, ThePresentationTickTakesThePlacedCameraBackToItsPoseAndViewAndT
     flow->TickPresentation(0.01f);
     EXPECT_GT(angle(), 4.0f);
     EXPECT_FLOAT_EQ(view->get_fieldOfView(), 72.0f);
-    // Placed, in a playing level: the level's own step places it, the
-    // view comes back to the base.
+    // Placed: every frame, the level playing or not (a crash's freeze,
+    // the results), the shake comes off and the view comes back.
     camera->m_mode = 0;
-    shake();
-    flow->TickPresentation(0.01f);
-    EXPECT_GT(angle(), 4.0f) << "the level places it";
-    EXPECT_FLOAT_EQ(view->get_fieldOfView(), 60.0f);
-    // The level ends and stops placing it, a shake on it.
-    runner->m_bPlaying = false;
+    for (bool playing : {true, false})
+    {
+        SCOPED_TRACE(playing ? "playing" : "stopped");
+        runner->m_bPlaying = playing;
+        shake();
+        flow->TickPresentation(0.01f);
+        EXPECT_LT(angle(), 1e-3f);
+        ExpectVector(t->get_localPosition(), state->m_position, "position");
+        EXPECT_FLOAT_EQ(view->get_fieldOfView(), 60.0f);
+    }
     const struct
     {
         bool rider, external;
