@@ -1786,7 +1786,15 @@ struct TickFlow : Game::GameFlowController
     // A camera pivot of the test's own, when it sets one.
     rt::Ref<ZeruzEngine::Transform> pivot;
     rt::Ref<ZeruzEngine::Transform> GetCameraPivot() override { return pivot != nullptr ? pivot : Game::GameFlowController::GetCameraPivot(); }
-    void UpdatePrompt(float) override { ++prompts; }
+    // The pose of a watched transform when the button prompt steps.
+    rt::Ref<ZeruzEngine::Transform> watched;
+    ZeruzEngine::Quaternion seenAtPrompt;
+    void UpdatePrompt(float) override
+    {
+        ++prompts;
+        if (watched != nullptr)
+            seenAtPrompt = watched->get_localRotation();
+    }
     void RequestPause(bool pause, bool button) override
     {
         ++pauses;
@@ -3254,14 +3262,17 @@ TEST_F(TickTest, ThePresentationTickTakesThePlacedCameraBackToItsPoseAndViewAndT
     EXPECT_GT(angle(), 4.0f);
     EXPECT_FLOAT_EQ(view->get_fieldOfView(), 72.0f);
     // Placed: every frame, the level playing or not (a crash's freeze,
-    // the results), the shake comes off and the view comes back.
+    // the results), the shake comes off and the view comes back, after the
+    // prompts have followed the player through the pose last drawn.
     camera->m_mode = 0;
+    flow->watched = t;
     for (bool playing : {true, false})
     {
         SCOPED_TRACE(playing ? "playing" : "stopped");
         runner->m_bPlaying = playing;
         shake();
         flow->TickPresentation(0.01f);
+        EXPECT_LT(Z::Quaternion::Angle(flow->seenAtPrompt, shaken), 1e-3f) << "the prompts saw the pose last drawn";
         EXPECT_LT(angle(), 1e-3f);
         ExpectVector(t->get_localPosition(), state->m_position, "position");
         EXPECT_FLOAT_EQ(view->get_fieldOfView(), 60.0f);
@@ -3290,6 +3301,7 @@ TEST_F(TickTest, ThePresentationTickTakesThePlacedCameraBackToItsPoseAndViewAndT
         else
             EXPECT_GT(angle(), 4.0f);
     }
+    flow->watched = nullptr;
     runner->m_bRiderCamera = false, camera->m_external = false;
     // The play tick's shader values: the view's angle and axes of this
     // frame's pose.
