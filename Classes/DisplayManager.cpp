@@ -449,6 +449,25 @@ void DisplayManager::screenDidDisconnect(const app::ScreenInfo* screen)
 
 // ---- C interface ----
 
+namespace
+{
+// On Metal the main display's frame starts again on its proxy once another
+// surface has been built.  A main display that already took its drawable
+// this frame keeps it: releasing it would throw away what was drawn.
+void RestartMainFrameAfterRebuildMTL()
+{
+    DisplayConnection* main = g_DisplayManager != nullptr ? g_DisplayManager->mainDisplay() : nullptr;
+    ZeruzDisplaySurfaceBase* s = main != nullptr ? main->surface() : nullptr;
+    if (s == nullptr || s->api != apiMetal || static_cast<ZeruzDisplaySurfaceMTL*>(s)->drawableProxy[0] == nullptr)
+        return;
+    // The render thread touches the surface record while it presents.
+    ScopedGfxDeviceOwnership ownership;
+    auto* metal = static_cast<ZeruzDisplaySurfaceMTL*>(s);
+    if (metal->drawable == nullptr)
+        StartFrameRenderingMTL(metal);
+}
+}
+
 void EnsureDisplaySurface(DisplayConnection* connection)
 {
     if (connection == nullptr)
@@ -474,6 +493,8 @@ void EnsureDisplaySurface(DisplayConnection* connection)
         connection->recreateSurface(r);
         if (gles && engineContext)
             MakeEAGLContextCurrent(engineContext);
+        if (!gles)
+            RestartMainFrameAfterRebuildMTL();
     }
 }
 
